@@ -1,0 +1,67 @@
+#include "platform/ibx/FbRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace ibx {
+
+namespace {
+bool writeFile(const QString& path, const QByteArray& content, QString* error) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit()) {
+    if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool linkInto(const QString& target, const QString& link, QString* error) {
+  QFileInfo existing(link);
+  if (existing.isSymLink() && existing.symLinkTarget() == target) return true;
+  if (existing.exists() || existing.isSymLink()) QFile::remove(link);
+  if (!QFile::link(target, link)) {
+    if (error) *error = QStringLiteral("Cannot link %1 to %2").arg(link, target);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool MakeFirebirdRoot(const QString& rootDir, const AliasList& aliases, QString* error) {
+  const QString installed = QStringLiteral(QV_FIREBIRD_INSTALL_DIR);
+  if (!QDir().mkpath(rootDir)) {
+    if (error) *error = QStringLiteral("Cannot create %1").arg(rootDir);
+    return false;
+  }
+  QDir root(rootDir);
+  for (const char* name : {"plugins", "intl", "firebird.msg"}) {
+    if (!linkInto(installed + '/' + QLatin1String(name), root.filePath(QLatin1String(name)), error))
+      return false;
+  }
+  // Only the UDR engine is configured by the installation; the providers decide
+  // between the embedded engine (bare alias) and a server (host:alias).
+  QFile plugins(installed + QStringLiteral("/plugins.conf"));
+  QByteArray pluginsConf = plugins.open(QIODevice::ReadOnly) ? plugins.readAll() : QByteArray();
+  if (!writeFile(root.filePath("plugins.conf"), pluginsConf, error)) return false;
+
+  // SuperClassic lets several processes of this machine open the same files embedded.
+  const QByteArray conf =
+      "Providers = Remote, Engine12, Loopback\n"
+      "ServerMode = SuperClassic\n";
+  if (!writeFile(root.filePath("firebird.conf"), conf, error)) return false;
+
+  QByteArray dbConf;
+  for (const auto& [alias, file] : aliases) dbConf += alias.toUtf8() + " = " + file.toUtf8() + "\n";
+  return writeFile(root.filePath("databases.conf"), dbConf, error);
+}
+
+AliasList ProgramAliases(const QString& dataDir) {
+  return {{QStringLiteral("QUARVELON_REFERENCE"), dataDir + QStringLiteral("REFERENCE.GDB")},
+          {QStringLiteral("QUARVELON_USER"), dataDir + QStringLiteral("USER.GDB")}};
+}
+
+void UseFirebirdRoot(const QString& rootDir) { qputenv("FIREBIRD", QDir(rootDir).absolutePath().toLocal8Bit()); }
+
+}  // namespace ibx

@@ -1,0 +1,24 @@
+#pragma once
+// A Firebird root folder of the program's own: its firebird.conf and databases.conf,
+// with the plugins, character sets and messages linked from the installed Firebird.
+// The client library reads the root from the FIREBIRD environment variable when it
+// loads, so UseFirebirdRoot must run before LoadClientLibrary.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace ibx {
+
+using AliasList = QList<QPair<QString, QString>>;  // alias, database file
+
+// Makes or refreshes the root. Existing database files are never touched.
+bool MakeFirebirdRoot(const QString& rootDir, const AliasList& aliases, QString* error = nullptr);
+
+// The aliases of the two databases in a data folder (ending with "/").
+AliasList ProgramAliases(const QString& dataDir);
+
+// Points the client library (and tools started from this process) at the root.
+void UseFirebirdRoot(const QString& rootDir);
+
+}  // namespace ibx

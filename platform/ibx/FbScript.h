@@ -1,0 +1,18 @@
+#pragma once
+// Creates databases and runs SQL scripts with Firebird's own script tool (isql),
+// which understands SET TERM blocks; used by the database maker and the tests.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace ibx {
+
+// Creates dbFile (UTF8, dialect 3) and runs the scripts in order; a script that fails
+// stops the run and the half-made file is removed. An existing file is an error.
+bool CreateDatabaseFromScripts(const QString& dbFile, const QStringList& scriptFiles, QString* error = nullptr);
+
+// Runs SQL text against an existing database (a path, an alias or host:alias).
+bool RunScript(const QString& database, const QByteArray& sql, QString* error = nullptr);
+
+}  // namespace ibx

@@ -1,0 +1,39 @@
+#pragma once
+// Firebird for tests: each test process has one temporary Firebird root (the client
+// library reads it once, when it loads); each test gets fresh database files in a
+// temporary folder of its own, removed afterwards.
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+
+// The process's Firebird root; made by the test main before any test runs.
+QString RootDir();
+
+// Makes the root and points the client library at it. Called once from main.
+void SetUpFirebirdRoot();
+void TearDownFirebirdRoot();
+
+// Path of a file under the source tree (db/ scripts, fixtures).
+QString SourcePath(const QString& relative);
+
+class FirebirdTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // A fresh database made from the scripts; returns its path (fails the test on error).
+  QString CreateDatabase(const QString& fileName, const QStringList& scriptFiles);
+  // A fresh database made from inline SQL.
+  QString CreateDatabaseFromSql(const QString& fileName, const QByteArray& sql);
+
+  QString DataDir() const { return dir_.path() + '/'; }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+}  // namespace qvtest
