@@ -35,7 +35,9 @@ TEST(Log, Tags) {
   for (const Case& c : cases) {
     EXPECT_EQ(TAA_Log::GetTypeTag(c.value), QString(c.type)) << c.value;
     EXPECT_EQ(TAA_Log::GetLevelTag(c.value), QString(c.level)) << c.value;
-    if (*c.type) EXPECT_EQ(TAA_Log::GetTypeTag(c.value).size(), 9);
+    if (*c.type) {
+      EXPECT_EQ(TAA_Log::GetTypeTag(c.value).size(), 9);
+    }
   }
 }
 
