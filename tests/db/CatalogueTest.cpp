@@ -322,27 +322,41 @@ TEST_F(CatalogueTest, DesignDefaultsLieInsideEveryTemperatureGrid) {
   }
 }
 
-TEST_F(CatalogueTest, NoCodeIsThePrefixOfAnUnrelatedOutdoorUnit) {
-  // Module rows are found by "code begins with the combined unit's code".
-  const auto rows = db_->Query("SELECT OU_CODE, OU_MODULE FROM OUTDOOR_UNIT");
+// Codes that are the prefix of an outdoor unit other than their own module rows ("a -> b").
+// Module rows are found by "code begins with the combined unit's code".
+QStringList prefixConflicts(dbtest::Connection& db) {
   QMap<QString, bool> isModule;
-  for (const auto& r : rows) isModule[r[0].toString()] = !r[1].isNull();
-  ASSERT_GT(isModule.size(), 50);
+  for (const auto& r : db.Query("SELECT OU_CODE, OU_MODULE FROM OUTDOOR_UNIT")) isModule[r[0].toString()] = !r[1].isNull();
   QStringList codes = isModule.keys();
   // Other codes that documents and switch banks look up beside outdoor units.
   for (const char* sql : {"SELECT IU_CODE FROM INDOOR_UNIT", "SELECT CH_CODE FROM CHBOX", "SELECT MK_CODE FROM MULTIKIT"})
-    codes += db_->Column(sql);
+    codes += db.Column(sql);
+  QStringList conflicts;
   for (const QString& a : codes) {
     for (auto it = isModule.cbegin(); it != isModule.cend(); ++it) {
       const QString& b = it.key();
       if (a == b || !b.startsWith(a)) continue;
       const bool related = it.value() && isModule.contains(a) && !isModule[a] && b.mid(a.size()).startsWith('-');
-      EXPECT_TRUE(related) << a.toStdString() << " is the prefix of " << b.toStdString();
+      if (!related) conflicts << a + " -> " + b;
     }
   }
+  return conflicts;
 }
 
-TEST_F(CatalogueTest, NumbersStoredAsTextReadAsNumbers) {
+TEST_F(CatalogueTest, NoCodeIsThePrefixOfAnUnrelatedOutdoorUnit) {
+  EXPECT_GT(db_->Column("SELECT OU_CODE FROM OUTDOOR_UNIT").size(), 50);
+  EXPECT_EQ(prefixConflicts(*db_), QStringList());
+
+  dbtest::Connection broken(CreateReferenceDatabase("BROKEN.GDB"));
+  for (const char* sql : {"INSERT INTO OUTDOOR_UNIT (OU_CODE, TC_CODE) VALUES ('VRO-10KVL2H', 'VRF2PKVL')",
+                          "INSERT INTO OUTDOOR_UNIT (OU_CODE, TC_CODE) VALUES ('XB-6.0R10', 'VRF3PKDM')"})
+    ASSERT_TRUE(broken.Execute(sql)) << broken.Error().toStdString();
+  EXPECT_EQ(prefixConflicts(broken), (QStringList{"VRO-10KVL2 -> VRO-10KVL2H", "XB-6.0R1 -> XB-6.0R10"}));
+}
+
+// Text columns holding numbers whose text does not read as one, as 'table code column = text'.
+QStringList badNumbers(dbtest::Connection& db) {
+  QStringList bad;
   const struct {
     const char* table;
     const char* key;
@@ -375,23 +389,39 @@ TEST_F(CatalogueTest, NumbersStoredAsTextReadAsNumbers) {
       {"MM_INCH", "MM", {"MM"}, isNumber},
   };
   for (const auto& g : groups) {
-    const auto rows = db_->Query(QStringLiteral("SELECT %1, %2 FROM %3").arg(g.key, g.columns.join(", "), g.table));
-    ASSERT_FALSE(rows.empty()) << g.table << ": " << db_->Error().toStdString();
+    const auto rows = db.Query(QStringLiteral("SELECT %1, %2 FROM %3").arg(g.key, g.columns.join(", "), g.table));
+    if (rows.empty()) bad << QStringLiteral("%1 has no rows: %2").arg(g.table, db.Error());
     for (const auto& row : rows) {
       for (int i = 0; i < g.columns.size(); ++i) {
         const QVariant& v = row[i + 1];
         if (v.isNull()) continue;
-        EXPECT_TRUE(g.valid(v.toString())) << g.table << " " << row[0].toString().toStdString() << " "
-                                           << g.columns[i].toStdString() << " = '" << v.toString().toStdString() << "'";
+        if (!g.valid(v.toString()))
+          bad << QStringLiteral("%1 %2 %3 = '%4'").arg(g.table, row[0].toString(), g.columns[i], v.toString());
       }
     }
   }
+  return bad;
+}
+
+TEST_F(CatalogueTest, NumbersStoredAsTextReadAsNumbers) {
+  EXPECT_EQ(badNumbers(*db_), QStringList());
   // Pipe sizes in millimetres all have their inch form.
   EXPECT_EQ(Offenders("SELECT OU_CODE, OU_LIQUID_PIPE_SIZE_MM FROM OUTDOOR_UNIT WHERE OU_LIQUID_PIPE_SIZE_MM NOT IN (SELECT MM FROM MM_INCH) "
                       "OR OU_GAZ_PIPE_SIZE_LP_MM NOT IN (SELECT MM FROM MM_INCH) OR OU_GAZ_PIPE_SIZE_HP_MM NOT IN (SELECT MM FROM MM_INCH) "
                       "UNION ALL SELECT IU_CODE, IU_LIQUID_PIPE_SIZE_MM FROM INDOOR_UNIT WHERE IU_LIQUID_PIPE_SIZE_MM NOT IN (SELECT MM FROM MM_INCH) "
                       "OR IU_GAZ_PIPE_SIZE_MM NOT IN (SELECT MM FROM MM_INCH)"),
             QStringList());
+
+  dbtest::Connection broken(CreateReferenceDatabase("BROKEN.GDB"));
+  for (const char* sql : {"UPDATE INDOOR_UNIT SET IU_NOMINAL_COOLING_CAPACITY = '5.6 kW' WHERE IU_CODE = 'QJX-2.0KVL3'",
+                          "UPDATE INDOOR_UNIT SET IU_MAXIMUM_HEATING_CAPACITY = '7.9/3:7.5' WHERE IU_CODE = 'KNS2-2.5KVL3'",
+                          "UPDATE OUTDOOR_UNIT SET OU_MAX_LEN_BTW_OU_AND_FAR_IU = '17:165/1:120' WHERE OU_CODE = 'VRO-20KVL2'"})
+    ASSERT_TRUE(broken.Execute(sql)) << broken.Error().toStdString();
+  QStringList found = badNumbers(broken);
+  found.sort();
+  EXPECT_EQ(found, (QStringList{"INDOOR_UNIT KNS2-2.5KVL3 IU_MAXIMUM_HEATING_CAPACITY = '7.9/3:7.5'",
+                                "INDOOR_UNIT QJX-2.0KVL3 IU_NOMINAL_COOLING_CAPACITY = '5.6 kW'",
+                                "OUTDOOR_UNIT VRO-20KVL2 OU_MAX_LEN_BTW_OU_AND_FAR_IU = '17:165/1:120'"}));
 }
 
 TEST_F(CatalogueTest, UnitFiguresAreInRealisticRanges) {

@@ -128,6 +128,15 @@ TEST_F(UserSchemaTest, KeysComeFromGeneratorsStartingAtOne) {
   }
 }
 
+TEST_F(UserSchemaTest, UserWithoutKeyDrawsOne) {
+  for (const QString& path : {CreateUserDatabase(), CreateUserEmpty()}) {
+    dbtest::Connection c(path);
+    ASSERT_TRUE(c.Execute("INSERT INTO USERS (US_NAME, US_DEFAULT_USER) VALUES ('AUTONOME', 1)")) << c.Error().toStdString();
+    ASSERT_TRUE(c.Execute("INSERT INTO USERS (US_ID, US_NAME) VALUES (40, 'Marchal')")) << c.Error().toStdString();
+    EXPECT_EQ(c.Column("SELECT US_ID || ' ' || US_NAME FROM USERS ORDER BY US_ID"), (QStringList{"1 AUTONOME", "40 Marchal"}));
+  }
+}
+
 TEST_F(UserSchemaTest, PressFittedPieceListDrawsItsKeyAndNeedsItsDrawing) {
   dbtest::Connection c(CreateUserDatabase());
   for (const char* sql : {"INSERT INTO GROUPS (GR_ID) VALUES (1)", "INSERT INTO DRAWING (DR_ID, GR_ID) VALUES (1, 1)",
