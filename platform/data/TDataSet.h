@@ -176,6 +176,7 @@ class TDataSet : public QObject {
   struct TRecord {
     quint64 id = 0;
     int viewPos = -1;  // position among the visible records, -1 when hidden
+    bool calcDone = false;
     std::vector<QVariant> values;  // one slot per field
   };
 
@@ -195,6 +196,8 @@ class TDataSet : public QObject {
   void ClearRecords();
   // Creates data fields for the FieldDefs that have none (done by Open after InternalOpen).
   void CreateFields();
+  // After AddRecord outside Open/Refresh: re-applies order, filter and position.
+  void RecordsChanged() { if (Active()) { RebuildIndexes(); ApplyViewChange(); } }
 
   void DataEvent(TDataEvent event, const void* info = nullptr);
 
@@ -215,13 +218,15 @@ class TDataSet : public QObject {
 
   // Active buffer access for fields.
   const std::vector<QVariant>* ReadBuffer() const;
-  std::vector<QVariant>* WriteBuffer();
   QVariant GetFieldValue(const TField* field) const;
   QVariant GetOldValue(const TField* field) const;
   void SetFieldValue(TField* field, const QVariant& value);
 
   TRecord* CurrentRecord() const;
   TRecord* NewRecord();
+  void DoInsert(bool append);
+  void DropInserted();
+  void CheckRequiredFields();
   void CalculateFields(std::vector<QVariant>& values);
   void FetchCalcFields(TRecord* record);
   bool HasCalcFields() const { return m_calcFieldCount > 0; }
@@ -229,29 +234,33 @@ class TDataSet : public QObject {
 
   // Visible order.
   void RebuildView();
+  void ApplyViewChange();
   bool Accepts(TRecord* record);
   void Reposition(TRecord* preferred, int fallbackPos);
   void AfterCursorMove();
+  bool MasterRestricts() const;
+  void PrepareMasterValues();
   void MasterChanged();
 
   // Indexes.
   dataimpl::Index* BuildIndex(const QString& name, const QString& fields, TIndexOptions options);
-  dataimpl::Index* CurrentIndex() const { return m_currentIndex; }
   void SelectCurrentIndex();
+  void ChangeOrder(const QString& oldName, const QString& oldFields);
+  void RebuildIndexes();
   void IndexInsert(TRecord* record);
   void IndexRemove(TRecord* record);
   void DropIndexes();
   void IndexDefsChanged();
+  dataimpl::Index* MatchingIndex(const std::vector<TField*>& fields, TLocateOptions options) const;
   TRecord* FindRecord(const QStringList& names, const QVariantList& values, TLocateOptions options,
                       bool visibleOnly);
-  bool RecordMatches(TRecord* record, const std::vector<int>& slots, const QVariantList& values,
+  bool RecordMatches(TRecord* record, const std::vector<TField*>& fields, const QVariantList& values,
                      TLocateOptions options);
 
   // Links.
   void AddDataSource(TDataSource* source);
   void RemoveDataSource(TDataSource* source);
   void NotifyLinks(TDataEvent event, const void* info);
-  void UpdateLinkWindows(int oldCursor);
 
   void Fire(const TDataSetNotifyEvent& event) { if (event) event(this); }
   void DoAfterScroll();
@@ -266,6 +275,7 @@ class TDataSet : public QObject {
   bool m_modified = false;
   bool m_autoCalcFields = true;
   bool m_recalcOnFetch = true;
+  bool m_bulkLoading = false;
 
   std::vector<std::unique_ptr<TRecord>> m_records;  // natural order
   std::unordered_map<quint64, TRecord*> m_byId;
@@ -296,9 +306,12 @@ class TDataSet : public QObject {
   std::unique_ptr<TMasterDataLink> m_masterLink;
   QString m_masterFields;
   QString m_detailFields;
+  std::vector<int> m_detailSlots;  // set while a master restricts the records
+  QVariantList m_masterValues;
 
   std::vector<TDataSource*> m_dataSources;
   int m_disableCount = 0;
   TDataSetState m_disableState = dsInactive;
   bool m_enableEventPending = false;
+  bool m_enableStatePending = false;
 };

@@ -89,6 +89,7 @@ class TDataLink {
  private:
   friend class TDataSource;
   friend class TDataSet;
+  friend class TMasterDataLink;
   void DataEvent(TDataEvent event, const void* info);
   void UpdateState();
   void SetActive(bool active);
@@ -100,6 +101,7 @@ class TDataLink {
   bool m_editing = false;
   bool m_readOnly = false;
   bool m_updating = false;
+  bool m_isMasterLink = false;  // a detail dataset's link: notified before the controls
   int m_bufferCount = 1;
   int m_first = 0;  // visible position of the window's first row
 };
