@@ -99,3 +99,5 @@ extern std::function<void(QObject* page)> ManagerRefreshPageCaption;
 // modules exist; without them LoadDesignParameters reads them with its own queries.
 extern std::function<TDataSet*()> ManagerReferenceParameters;
 extern std::function<TDataSet*()> ManagerUserParameters;
+// Installs ApplicationMinimize as the application's minimize handler; set by the user interface.
+extern std::function<void()> ManagerInstallMinimizeHandler;
