@@ -4,12 +4,14 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "app/uDataModule_Ancestor.h"
 
 class TIBDatabase;
 class TIBTransaction;
+class TDataSet;
 
 class TDataModule_Main : public TDataModule_Ancestor {
  public:
@@ -30,6 +32,12 @@ class TDataModule_Main : public TDataModule_Ancestor {
   bool ConnectDatabase(TIBDatabase* database, const QString& alias);
   // Brings the user schema of the connection from the stored version to the program's.
   void UpgradeUserDatabase(TIBDatabase* database, const QString& storedVersion);
+
+  // The reference tables in memory (OUTDOOR_UNIT, DISTRIBUTOR) that the upgrade's fills
+  // look rows up in; set by the reference data module. Unset, the fills read them with
+  // their own queries on IBDatabase_Reference.
+  std::function<TDataSet*()> ReferenceOutdoorUnits;
+  std::function<TDataSet*()> ReferenceDistributors;
 
  private:
   std::unique_ptr<TIBDatabase> reference_, user_;

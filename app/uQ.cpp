@@ -36,7 +36,9 @@ bool TQ::ExecInOwnTransaction(int& rows) {
     transaction->CommitRetaining();
     rows = int(RowsAffected());
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LastError = QString::fromStdString(e.what());
+    if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) LastError = db->Message();
     try {
       if (transaction->InTransaction()) transaction->RollbackRetaining();
     } catch (const std::exception&) {
@@ -52,7 +54,9 @@ bool TQ::ExecInTransaction(int& rows) {
     ExecSQL();
     rows = int(RowsAffected());
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LastError = QString::fromStdString(e.what());
+    if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) LastError = db->Message();
     return false;
   }
 }
@@ -72,14 +76,17 @@ TQ_Reference::TQ_Reference(QObject* owner) : TQ(owner) { SetDatabase(referenceDa
 
 TSQL_User::TSQL_User(QObject* owner) : TQ(owner) { SetDatabase(userDatabase()); }
 
-bool ExecuteSQL(const QString& sql, int& rows, TIBDatabase* database) {
+bool ExecuteSQL(const QString& sql, int& rows, TIBDatabase* database, QString* error) {
   rows = -1;
   if (sql.isEmpty()) return true;
   try {
     TQ query;
     query.SetDatabase(database ? database : userDatabase());
-    return query.ExecSQLText(sql, rows);
-  } catch (const std::exception&) {
+    const bool ok = query.ExecSQLText(sql, rows);
+    if (!ok && error) *error = query.LastError;
+    return ok;
+  } catch (const std::exception& e) {
+    if (error) *error = QString::fromStdString(e.what());
     rows = -1;
     return false;
   }

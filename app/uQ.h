@@ -21,6 +21,9 @@ class TQ : public TIBQuery {
   // Runs the text in the running transaction when there is one, else in its own.
   // An empty text succeeds with -1 rows and touches no database.
   bool ExecSQLText(const QString& sql, int& rows);
+
+  // The message of the last failing statement run by the routines above.
+  QString LastError;
 };
 
 // Queries bound to the user and the reference connections of DataModule_Main.
@@ -40,7 +43,8 @@ class TSQL_User : public TQ {
 };
 
 // Runs one statement on the connection (the user database when none is given).
-bool ExecuteSQL(const QString& sql, int& rows, TIBDatabase* database = nullptr);
+// The failure's message goes to *error when given.
+bool ExecuteSQL(const QString& sql, int& rows, TIBDatabase* database = nullptr, QString* error = nullptr);
 
 // Posts a pending edit or insert of the query (a failing post raises), then commits its
 // transaction; a failing commit is rolled back the same way and gives false.
