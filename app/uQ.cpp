@@ -30,17 +30,29 @@ bool TQ::ExecInOwnTransaction(int& rows) {
   rows = -1;
   TIBTransaction* transaction = Transaction();
   if (!transaction) throw EIBClientError(QStringLiteral("Query has no transaction"));
-  if (!transaction->InTransaction()) transaction->StartTransaction();
+  // A transaction started here is ended here: kept open after a retaining commit, it
+  // would hold every later statement uncommitted. One already running is only retained.
+  const bool started = !transaction->InTransaction();
+  if (started) transaction->StartTransaction();
   try {
     ExecSQL();
-    transaction->CommitRetaining();
     rows = int(RowsAffected());
+    if (started)
+      transaction->Commit();
+    else
+      transaction->CommitRetaining();
     return true;
   } catch (const std::exception& e) {
+    rows = -1;
     LastError = QString::fromStdString(e.what());
     if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) LastError = db->Message();
     try {
-      if (transaction->InTransaction()) transaction->RollbackRetaining();
+      if (transaction->InTransaction()) {
+        if (started)
+          transaction->Rollback();
+        else
+          transaction->RollbackRetaining();
+      }
     } catch (const std::exception&) {
       // the connection is gone; nothing is left to undo
     }
@@ -182,12 +194,12 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
       int n = -1;
       q.SQL().SetText(statement);
       if (!q.ExecInTransaction(n)) {
-        if (own) transaction->RollbackRetaining();
+        if (own) transaction->Rollback();
         return false;
       }
       total += n;
     }
-    if (own) transaction->CommitRetaining();
+    if (own) transaction->Commit();
     rows = total;
     return true;
   } catch (const std::exception&) {

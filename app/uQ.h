@@ -13,8 +13,9 @@ class TQ : public TIBQuery {
  public:
   explicit TQ(QObject* owner = nullptr);
 
-  // Starts the query's transaction, runs the statement and commits retaining; a failure
-  // rolls back retaining. A failure to start the transaction raises.
+  // Runs the statement in a transaction of its own and commits it; a failure rolls it
+  // back. Called while the transaction runs, it commits or rolls back retaining.
+  // A failure to start the transaction raises.
   bool ExecInOwnTransaction(int& rows);
   // Runs the statement in the running transaction, which its owner commits or rolls back.
   bool ExecInTransaction(int& rows);
