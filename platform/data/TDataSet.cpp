@@ -31,7 +31,10 @@ class TMasterDataLink : public TDataLink {
 
  private:
   void Changed() {
-    if (!m_detail->Active()) return;
+    if (!m_detail->Active()) {
+      m_known = false;  // the detail reads the master afresh when it opens
+      return;
+    }
     QVariantList values = CurrentValues();
     if (m_known && values == m_values) return;
     m_known = true;

@@ -286,6 +286,20 @@ TEST_F(MasterDetail, ClosedMasterShowsAllAndUnlinkingRestores) {
   EXPECT_EQ(detail->RecordCount(), 5);
 }
 
+TEST_F(MasterDetail, ClosedDetailCatchesUpWhenItOpens) {
+  detail->Close();
+  master->Next();
+  detail->Open();
+  EXPECT_EQ(Ids(*detail), QList<int>());  // a memory table opens empty
+  detail->Append();
+  detail->FieldByName("ID")->SetAsInteger(20);
+  detail->FieldByName("GRP")->SetAsInteger(1);
+  detail->Post();
+  EXPECT_EQ(detail->RecordCount(), 0);  // master is on 2
+  master->Prior();
+  EXPECT_EQ(Ids(*detail), QList<int>({20}));
+}
+
 TEST_F(MasterDetail, CircularLinksAreRefused) {
   TDataSource detailSource;
   detailSource.SetDataSet(detail.get());
