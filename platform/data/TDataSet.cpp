@@ -1154,6 +1154,7 @@ Index* TDataSet::BuildIndex(const QString& name, const QString& fields, TIndexOp
 
 void TDataSet::SelectCurrentIndex() {
   m_currentIndex = nullptr;
+  if (!m_enableIndexes) return;
   if (!m_indexName.isEmpty()) {
     const TIndexDef* def = m_indexDefs.Find(m_indexName);
     if (!def) DatabaseError(QStringLiteral("Index '%1' not found").arg(m_indexName));
@@ -1198,8 +1199,21 @@ void TDataSet::ChangeOrder(const QString& oldName, const QString& oldFields) {
   ApplyViewChange();
 }
 
+void TDataSet::SetEnableIndexes(bool on) {
+  if (on == m_enableIndexes) return;
+  if (!Active()) {
+    m_enableIndexes = on;
+    return;
+  }
+  CheckBrowseMode();
+  m_enableIndexes = on;
+  if (!on) DropIndexes();
+  SelectCurrentIndex();
+  ApplyViewChange();
+}
+
 void TDataSet::UpdateIndexes() {
-  if (!Active()) return;
+  if (!Active() || !m_enableIndexes) return;
   CheckBrowseMode();
   // Drop indexes whose definition is gone, rebuild the others, build the new ones.
   std::vector<std::unique_ptr<Index>> kept;

@@ -1,4 +1,6 @@
 // States, event order, aborts, navigation, posting errors, bookmarks and the subclass hooks.
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -315,6 +317,25 @@ TEST(DataSetBookmarks, BookmarksSurviveInsertsDeletesAndReordering) {
     EXPECT_EQ(t->FieldByName("NAME")->AsString(), "blueberry");  // the next row takes its place
     EXPECT_FALSE(t->BookmarkValid(TBookmark()));
   }
+}
+
+TEST(DataSetBookmarks, BookmarksAreNumbersAboveTenNeverReused) {
+  auto t = Fruits();
+  QSet<qint64> seen;
+  for (t->First(); !t->Eof(); t->Next()) {
+    const qint64 n = t->Bookmark().toLongLong();
+    EXPECT_GT(n, 10);
+    seen << n;
+  }
+  t->Last();
+  const qint64 last = t->Bookmark().toLongLong();
+  t->Delete();
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(6);
+  t->Post();
+  EXPECT_FALSE(seen.contains(t->Bookmark().toLongLong()));
+  EXPECT_FALSE(t->BookmarkValid(QByteArray::number(last)));
+  for (qint64 n : {0, 5, 10}) EXPECT_FALSE(t->BookmarkValid(QByteArray::number(n)));
 }
 
 TEST(DataSetBookmarks, FilteredOutRecordIsNotReachable) {

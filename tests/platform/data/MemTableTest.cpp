@@ -97,6 +97,24 @@ TEST(MemTableIndexes, UnknownIndexAndClearedDefinitions) {
   EXPECT_EQ(Ids(*t), QList<int>({2, 1}));
 }
 
+TEST(MemTableIndexes, SwitchedOffIndexesShowTheNaturalOrderUntilRebuilt) {
+  auto t = Stock();
+  t->IndexDefs().Add("BY_NAME", "NAME");
+  t->SetIndexName("BY_NAME");
+  t->SetEnableIndexes(false);
+  EXPECT_EQ(t->IndexName(), "BY_NAME");
+  EXPECT_EQ(Ids(*t), QList<int>({1, 2, 3, 4, 5}));
+  t->Append();  // bulk work without index upkeep
+  t->FieldByName("ID")->SetAsInteger(6);
+  t->FieldByName("NAME")->SetAsString("Zed");
+  t->Post();
+  t->UpdateIndexes();  // nothing while switched off
+  EXPECT_EQ(Ids(*t), QList<int>({1, 2, 3, 4, 5, 6}));
+  t->SetEnableIndexes(true);
+  t->UpdateIndexes();
+  EXPECT_EQ(Ids(*t), QList<int>({2, 6, 3, 5, 4, 1}));
+}
+
 TEST(MemTableRanges, RangeOnTheCurrentIndex) {
   struct Case {
     QVariantList from, to;
