@@ -530,6 +530,7 @@ void TDataSet::DoInsert(bool append) {
   m_editBuffer.assign(m_fields.Count(), QVariant());
   SetState(dsInsert);
   try {
+    InternalInitRecord();
     if (OnNewRecord) OnNewRecord(this);
     if (HasCalcFields()) CalculateFields(m_editBuffer);
   } catch (...) {

@@ -187,6 +187,9 @@ class TDataSet : public QObject {
   // Hooks for subclasses.
   virtual void InternalOpen() {}
   virtual void InternalClose() {}
+  // A new record in insert state, before OnNewRecord: the place for default values such as
+  // generated keys (it runs even while controls are disabled).
+  virtual void InternalInitRecord() {}
   // Called with the pending values readable through the fields (state edit/insert);
   // OldValue gives the stored ones. Raise to refuse; the dataset stays in its state.
   virtual void InternalPost(bool inserting) {}

@@ -375,6 +375,7 @@ class StoreDataSet : public TDataSet {
     if (failWrites) DatabaseError("delete refused");
     store.erase(FieldByName("K")->AsInteger());
   }
+  void InternalInitRecord() override { FieldByName("V")->SetAsString("new"); }
   void InternalRefresh() override {
     ClearRecords();
     for (const auto& [k, v] : store) AddRecord({k, v});
@@ -395,7 +396,11 @@ TEST(DataSetSubclass, HooksWriteThroughAndFailuresKeepTheState) {
   EXPECT_EQ(ds.store.count(1), 0u);
   EXPECT_EQ(ds.store.at(5), "one");
 
+  ds.DisableControls();
+  ds.OnNewRecord = [](TDataSet* d) { EXPECT_EQ(d->FieldByName("V")->AsString(), "new"); };
   ds.Append();
+  ds.EnableControls();
+  EXPECT_FALSE(ds.Modified());  // defaults are not a change
   ds.FieldByName("K")->SetAsInteger(7);
   ds.FieldByName("V")->SetAsString("seven");
   ds.Post();
