@@ -272,6 +272,21 @@ TEST_F(IbxQueryTest, RetainingKeepsTheQueryOpenAndHardEndsCloseIt) {
   }
 }
 
+TEST_F(IbxQueryTest, QueryForgetsATransactionDestroyedBeforeIt) {
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select * from REV");
+  {
+    TIBTransaction own(&db);
+    q.SetTransaction(&own);
+    q.Open();
+  }
+  EXPECT_FALSE(q.Active());
+  EXPECT_EQ(q.Transaction(), &tra);
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 3);
+}
+
 TEST_F(IbxQueryTest, ExecSqlCountsRowsAndRefusesToOpenWithoutResult) {
   TIBQuery q;
   q.SetDatabase(&db);
