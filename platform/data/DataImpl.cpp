@@ -149,12 +149,10 @@ void Index::Build(const std::vector<std::unique_ptr<Record>>& records, const Rec
             [this](const Record* a, const Record* b) { return CompareRecords(a, b) < 0; });
 }
 
-std::pair<std::size_t, std::size_t> Index::EqualRange(const QVariantList& values, KeyCompare how) const {
+std::size_t Index::LowerBound(const QVariantList& values, KeyCompare how) const {
   auto lo = std::partition_point(rows.begin(), rows.end(),
                                  [&](const Record* r) { return CompareKey(r, values, how) < 0; });
-  auto hi = std::partition_point(lo, rows.end(),
-                                 [&](const Record* r) { return CompareKey(r, values, how) <= 0; });
-  return {std::size_t(lo - rows.begin()), std::size_t(hi - rows.begin())};
+  return std::size_t(lo - rows.begin());
 }
 
 // ---- Filter expressions ----

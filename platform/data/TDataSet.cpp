@@ -110,16 +110,11 @@ TDataSet::~TDataSet() {
 
 TDataSetState TDataSet::State() const { return m_tempBuffer ? m_tempState : m_state; }
 
+// Called from TField's constructor: raising there makes the new-expression free the field.
 void TDataSet::AddField(TField* field) {
-  if (Active()) {
-    delete field;
-    DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
-  }
-  if (m_fields.FindField(field->FieldName())) {
-    const QString name = field->FieldName();
-    delete field;
-    DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
-  }
+  if (Active()) DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+  if (m_fields.FindField(field->FieldName()))
+    DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(field->FieldName()));
   m_ownedFields.emplace_back(field);
   m_fields.m_list.push_back(field);
 }
@@ -337,7 +332,7 @@ void TDataSet::Open() {
     ClearRecords();
     InternalOpen();
     CreateFields();
-    if (m_filterExpr) m_filterExpr->Bind(this);
+    if (m_filterExpr && m_filtered) m_filterExpr->Bind(this);
   } catch (...) {
     m_bulkLoading = false;
     ClearRecords();
@@ -614,7 +609,7 @@ void TDataSet::Post() {
   IndexInsert(r);
   m_editBuffer.clear();
   SetState(dsBrowse);
-  RebuildView();
+  PlaceRecord(r);
   Reposition(r, pos);
   AfterCursorMove();
   DataEvent(deDataSetChange);
@@ -740,10 +735,10 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
       dataimpl::KeyCompare how;
       how.caseInsensitive = options.testFlag(loCaseInsensitive);
       how.partial = options.testFlag(loPartialKey);
-      const auto [lo, hi] = idx->EqualRange(keys, how);
       TRecord* best = nullptr;
-      for (std::size_t i = lo; i < hi; ++i) {
+      for (std::size_t i = idx->LowerBound(keys, how); i < idx->rows.size(); ++i) {
         TRecord* r = idx->rows[i];
+        if (idx->CompareKey(r, keys, how) != 0) break;
         if (visibleOnly && r->viewPos < 0) continue;
         if (!RecordMatches(r, fields, keys, options)) continue;
         if (!best || (visibleOnly && r->viewPos < best->viewPos)) best = r;
@@ -912,7 +907,7 @@ void TDataSet::SetFilter(const QString& text) {
   std::unique_ptr<dataimpl::FilterExpr> expr;
   if (!text.trimmed().isEmpty()) {
     expr = dataimpl::FilterExpr::Parse(text);
-    if (Active()) expr->Bind(this);
+    if (Active() && m_filtered) expr->Bind(this);
   }
   m_filterText = text;
   m_filterExpr = std::move(expr);
@@ -921,6 +916,7 @@ void TDataSet::SetFilter(const QString& text) {
 
 void TDataSet::SetFiltered(bool filtered) {
   if (filtered == m_filtered) return;
+  if (Active() && filtered && m_filterExpr) m_filterExpr->Bind(this);
   m_filtered = filtered;
   if (Active()) {
     try {
@@ -1016,6 +1012,36 @@ void TDataSet::RebuildView() {
   }
   for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
   m_linkRecord = nullptr;
+}
+
+// Moves one changed record to its place among the visible records, or out of them, without
+// re-filtering the others.
+void TDataSet::PlaceRecord(TRecord* record) {
+  PrepareMasterValues();
+  const int oldPos = record->viewPos;
+  if (oldPos >= 0) m_view.erase(m_view.begin() + oldPos);
+  record->viewPos = -1;
+  int newPos = -1;
+  if (Accepts(record)) {
+    if (m_currentIndex) {
+      // The visible records are a subsequence of the index order.
+      auto it = std::upper_bound(m_view.begin(), m_view.end(), record, [this](const TRecord* a, const TRecord* b) {
+        return m_currentIndex->CompareRecords(a, b) < 0;
+      });
+      newPos = int(it - m_view.begin());
+    } else if (oldPos >= 0) {
+      newPos = oldPos;  // the natural order does not change with the values
+    } else {
+      RebuildView();
+      return;
+    }
+    m_view.insert(m_view.begin() + newPos, record);
+  }
+  int from = oldPos < 0 ? newPos : (newPos < 0 ? oldPos : std::min(oldPos, newPos));
+  if (from < 0) return;
+  int to = oldPos < 0 || newPos < 0 ? int(m_view.size()) : std::max(oldPos, newPos) + 1;
+  to = std::min(to, int(m_view.size()));
+  for (int i = from; i < to; ++i) m_view[i]->viewPos = i;
 }
 
 void TDataSet::Reposition(TRecord* preferred, int fallbackPos) {

@@ -234,6 +234,7 @@ class TDataSet : public QObject {
 
   // Visible order.
   void RebuildView();
+  void PlaceRecord(TRecord* record);
   void ApplyViewChange();
   bool Accepts(TRecord* record);
   void Reposition(TRecord* preferred, int fallbackPos);
