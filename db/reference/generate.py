@@ -126,7 +126,7 @@ CATEGORIES = [
     ("VRF2PKVRTH", 1, "Tessaly KVRT-H 2-pipe", 0, 1.25, (-1, 3, 0, 2)),
     ("VRF3PKVRTH", 1, "Tessaly KVRT-H heat recovery", 1, 1.25, (2, 3, 2, 2)),
     ("VRF2PKZB", 1, "Tessaly mini ZB", 0, 1.3, (3, 2, 3, 2)),
-    ("TRELLIS", 1, "Trellis control bus", 0, None, (0, 0, 0, 0)),
+    ("TRELLIS", 1, "Trellis control bus", 0, 1.25, (0, 0, 0, 0)),
     ("WMB", 2, "Solvane centrifugal", 0, 1.25, (2, 2, 2, 2)),
     ("XOJ", 2, "Solvane XOJ ducted", 0, 1.25, (2, 2, 2, 2)),
     ("OXK", 2, "Solvane OXK ducted", 0, 1.25, (2, 2, 2, 2)),
@@ -469,6 +469,8 @@ def outdoor_units(iu_by_code):
             length = "1:165/33:190"
         if kvrt:
             length = "1:150/11:165"
+        if room:
+            length = "25"
         total = "1000" if hp >= 30 else ("500" if kvrt else ("300" if hp >= 8 else ("150" if not room else "40")))
         pk_twin = packaged and tc not in ("MULTI", "MONO")
         desc = "Outdoor unit %s %s HP" % (dict((c[0], c[2]) for c in CATEGORIES)[tc], num(hp))
@@ -482,7 +484,7 @@ def outdoor_units(iu_by_code):
         rows.append((code, e.get("state", 0), "VO%05d" % n[0], code.replace("-", " ", 1)[:20], tc, kit, refr,
                      "PS-1PH" if single else "PS-3PH", "COM-BUS", desc, None, None, modules,
                      maxiu, 1, rec, boxes,
-                     0.56 if not room else 0.8, e.get("small", -1.0), e.get("allsmall", 0.0), thr,
+                     0.8 if room or hp >= 30 else 0.56, e.get("small", -1.0), e.get("allsmall", 0.0), thr,
                      float(hp), minhp, maxhp,
                      cool, r1(cool * 0.5), r1(cool * 1.12), heat, r1(heat * 0.5), r1(heat * 1.12),
                      txt(int(50 + hp)), txt(int(66 + hp)), "1690" if hp >= 8 else "830", "760" if hp >= 8 else "340",
