@@ -74,6 +74,8 @@ class ConnectionTest : public ::testing::Test {
 
 TEST_F(ConnectionTest, NoHostAnywhereOpensBothBareAliasesLocally) {
   TDataModule_Main dm;
+  EXPECT_FALSE(dm.IBTransaction_Reference->InTransaction());  // not active at creation
+  EXPECT_FALSE(dm.IBTransaction_User->InTransaction());
   EXPECT_EQ(manager->ErrorText, "");
   EXPECT_EQ(manager->DatabaseHost, "");
   ASSERT_TRUE(dm.IBDatabase_Reference->Connected());
@@ -89,7 +91,6 @@ TEST_F(ConnectionTest, NoHostAnywhereOpensBothBareAliasesLocally) {
   EXPECT_EQ(dm.IBTransaction_User->Params(), (QStringList{"read_committed", "rec_version", "nowait"}));
   EXPECT_EQ(dm.IBDatabase_Reference->DefaultTransaction(), dm.IBTransaction_Reference);
   EXPECT_EQ(dm.IBDatabase_User->DefaultTransaction(), dm.IBTransaction_User);
-  EXPECT_FALSE(dm.IBTransaction_User->InTransaction());  // not active at creation
 }
 
 TEST_F(ConnectionTest, UnreachableHostFallsBackToTheLocalEngine) {
