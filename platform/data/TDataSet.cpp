@@ -15,6 +15,10 @@ class TMasterDataLink : public TDataLink {
 
  protected:
   void ActiveChanged() override { Changed(); }
+  // A pending detail edit is posted before the master leaves its record.
+  void CheckBrowseMode() override {
+    if (m_detail->Active()) m_detail->CheckBrowseMode();
+  }
   void DataSetChanged() override { Changed(); }
   void DataSetScrolled(int) override { Changed(); }
   void RecordChanged(TField* field) override {
