@@ -334,29 +334,32 @@ void TDataSet::SetActive(bool active) {
 void TDataSet::Open() {
   if (Active()) return;
   Fire(BeforeOpen);
-  m_bulkLoading = true;
-  try {
-    ClearRecords();
-    InternalOpen();
-    CreateFields();
-    if (m_filterExpr && m_filtered) m_filterExpr->Bind(this);
-  } catch (...) {
-    m_bulkLoading = false;
-    ClearRecords();
-    DropAutoFields();
-    throw;
-  }
-  m_bulkLoading = false;
-  m_state = dsBrowse;
-  m_modified = false;
-  try {
-    SelectCurrentIndex();
-    RebuildView();
-  } catch (...) {
+  // A failure leaves the dataset closed, with the subclass's store closed too.
+  bool opened = false;
+  auto undo = [&] {
     m_state = dsInactive;
+    if (opened) {
+      try {
+        InternalClose();
+      } catch (...) {
+      }
+    }
     ClearRecords();
     DropIndexes();
     DropAutoFields();
+  };
+  try {
+    ClearRecords();
+    InternalOpen();
+    opened = true;
+    CreateFields();
+    if (m_filterExpr && m_filtered) m_filterExpr->Bind(this);
+    m_state = dsBrowse;
+    m_modified = false;
+    SelectCurrentIndex();
+    RebuildView();
+  } catch (...) {
+    undo();
     throw;
   }
   m_cursor = m_view.empty() ? -1 : 0;
@@ -395,17 +398,16 @@ void TDataSet::Close() {
 void TDataSet::Refresh() {
   CheckBrowseMode();
   const int pos = m_cursor;
-  m_bulkLoading = true;
   try {
     InternalRefresh();
   } catch (...) {
-    m_bulkLoading = false;
+    // Show what the store gave before failing.
     RebuildIndexes();
     RebuildView();
     Reposition(nullptr, pos);
+    DataEvent(deDataSetChange);
     throw;
   }
-  m_bulkLoading = false;
   RebuildIndexes();
   RebuildView();
   Reposition(nullptr, pos);

@@ -283,7 +283,6 @@ class TDataSet : public QObject {
   bool m_modified = false;
   bool m_autoCalcFields = true;
   bool m_recalcOnFetch = true;
-  bool m_bulkLoading = false;
 
   std::vector<std::unique_ptr<TRecord>> m_records;  // natural order
   std::unordered_map<quint64, TRecord*> m_byId;
