@@ -1,6 +1,7 @@
 #include "platform/data/TDataSet.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/data/DataImpl.h"
 #include "platform/data/TDataSource.h"
@@ -609,18 +610,36 @@ void TDataSet::Post() {
       if (action == daAbort) Abort();
     }
   }
+  // The store has the change: keep the record, indexes and view consistent even when a
+  // calculated-field or filter handler fails, and report that failure afterwards.
+  std::exception_ptr handlerError;
   TRecord* r = inserting ? m_inserted : CurrentRecord();
   const int pos = m_cursor;
   if (!inserting) IndexRemove(r);
   r->values = m_editBuffer;
-  if (HasCalcFields()) CalculateFields(r->values);
-  r->calcDone = true;
+  try {
+    if (HasCalcFields()) CalculateFields(r->values);
+    r->calcDone = true;
+  } catch (...) {
+    handlerError = std::current_exception();
+  }
   m_inserted = nullptr;
   IndexInsert(r);
   m_editBuffer.clear();
-  SetState(dsBrowse);
-  PlaceRecord(r);
+  m_state = dsBrowse;
+  m_modified = false;
+  try {
+    PlaceRecord(r);
+  } catch (...) {
+    if (!handlerError) handlerError = std::current_exception();
+  }
   Reposition(r, pos);
+  m_linkRecord = nullptr;
+  DataEvent(deUpdateState);
+  if (handlerError) {
+    DataEvent(deDataSetChange);
+    std::rethrow_exception(handlerError);
+  }
   AfterCursorMove();
   DataEvent(deDataSetChange);
   Fire(AfterPost);
@@ -1032,7 +1051,14 @@ void TDataSet::PlaceRecord(TRecord* record) {
   if (oldPos >= 0) m_view.erase(m_view.begin() + oldPos);
   record->viewPos = -1;
   int newPos = -1;
-  if (Accepts(record)) {
+  std::exception_ptr filterError;
+  bool accepted = true;  // a failing filter handler leaves the record visible
+  try {
+    accepted = Accepts(record);
+  } catch (...) {
+    filterError = std::current_exception();
+  }
+  if (accepted) {
     if (m_currentIndex) {
       // The visible records are a subsequence of the index order.
       auto it = std::upper_bound(m_view.begin(), m_view.end(), record, [this](const TRecord* a, const TRecord* b) {
@@ -1042,16 +1068,17 @@ void TDataSet::PlaceRecord(TRecord* record) {
     } else if (oldPos >= 0) {
       newPos = oldPos;  // the natural order does not change with the values
     } else {
-      RebuildView();
-      return;
+      newPos = int(m_view.size());  // not visible before: goes last until the next rebuild
     }
     m_view.insert(m_view.begin() + newPos, record);
   }
-  int from = oldPos < 0 ? newPos : (newPos < 0 ? oldPos : std::min(oldPos, newPos));
-  if (from < 0) return;
-  int to = oldPos < 0 || newPos < 0 ? int(m_view.size()) : std::max(oldPos, newPos) + 1;
-  to = std::min(to, int(m_view.size()));
-  for (int i = from; i < to; ++i) m_view[i]->viewPos = i;
+  const int from = oldPos < 0 ? newPos : (newPos < 0 ? oldPos : std::min(oldPos, newPos));
+  if (from >= 0) {
+    int to = oldPos < 0 || newPos < 0 ? int(m_view.size()) : std::max(oldPos, newPos) + 1;
+    to = std::min(to, int(m_view.size()));
+    for (int i = from; i < to; ++i) m_view[i]->viewPos = i;
+  }
+  if (filterError) std::rethrow_exception(filterError);
 }
 
 void TDataSet::Reposition(TRecord* preferred, int fallbackPos) {
