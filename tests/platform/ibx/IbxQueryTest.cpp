@@ -88,7 +88,9 @@ TEST_F(IbxQueryTest, OpenFetchesEveryRowWithFieldsOfTheColumnTypes) {
   EXPECT_NE(q.FindField("CAST_1"), nullptr);
   q.Next();
   for (const Case& c : cases) {
-    if (QByteArray(c.field) != "ID") EXPECT_TRUE(q.FieldByName(c.field)->IsNull()) << c.field;
+    if (QByteArray(c.field) != "ID") {
+      EXPECT_TRUE(q.FieldByName(c.field)->IsNull()) << c.field;
+    }
   }
   EXPECT_FALSE(q.CanModify());
 }
@@ -286,7 +288,9 @@ TEST_F(IbxQueryTest, GeneratorDrawsTheKeyOfANewRecord) {
     if (c.disableControls) q.EnableControls();
     ++expected;
     EXPECT_EQ(keySeen.isValid(), c.keyInOnNewRecord);
-    if (c.keyInOnNewRecord) EXPECT_EQ(keySeen.toLongLong(), expected);
+    if (c.keyInOnNewRecord) {
+      EXPECT_EQ(keySeen.toLongLong(), expected);
+    }
     EXPECT_EQ(q.FieldByName("RE_ID")->AsLargeInt(), expected);
     EXPECT_EQ(Labels(QStringLiteral("RE_ID = %1").arg(expected)), QStringList{c.name});
   }
@@ -316,7 +320,9 @@ TEST_F(IbxQueryTest, RetainingKeepsTheQueryOpenAndHardEndsCloseIt) {
     EXPECT_TRUE(own.InTransaction());
     (own.*c.end)();
     EXPECT_EQ(q.Active(), c.staysOpen);
-    if (c.staysOpen) EXPECT_EQ(q.FieldByName("RE_ID")->AsInteger(), 2);
+    if (c.staysOpen) {
+      EXPECT_EQ(q.FieldByName("RE_ID")->AsInteger(), 2);
+    }
     if (own.InTransaction()) own.Commit();
   }
 }
