@@ -207,8 +207,27 @@ void TIBQuery::setMasterParams() {
 }
 
 void TIBQuery::fetchAll() {
-  QVariantList row(stmt_->Columns().size());
-  while (stmt_->Fetch(row.data())) AddRecord(row);
+  // A stored '' is not null: the fields' empty-as-null rule is for what the user types,
+  // not for what the database holds (else an unchanged post would write NULL).
+  CreateFields();
+  std::vector<TField*> textFields;
+  for (TField* f : Fields()) {
+    if (f->FieldKind() == fkData && (f->DataType() == ftString || f->DataType() == ftMemo) && f->EmptyAsNull()) {
+      f->SetEmptyAsNull(false);
+      textFields.push_back(f);
+    }
+  }
+  auto restore = [&] {
+    for (TField* f : textFields) f->SetEmptyAsNull(true);
+  };
+  try {
+    QVariantList row(stmt_->Columns().size());
+    while (stmt_->Fetch(row.data())) AddRecord(row);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 void TIBQuery::InternalOpen() {

@@ -95,6 +95,31 @@ TEST_F(IbxQueryTest, OpenFetchesEveryRowWithFieldsOfTheColumnTypes) {
   EXPECT_FALSE(q.CanModify());
 }
 
+TEST_F(IbxQueryTest, EmptyTextStaysDistinctFromNull) {
+  Exec("insert into ALLTYPES (ID, C_VARCHAR, C_MEMO) values (1, '', '')");
+  Exec("insert into ALLTYPES (ID) values (2)");
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select ID, C_VARCHAR, C_MEMO from ALLTYPES order by ID");
+  TIBUpdateSQL u;
+  u.ModifySQL().SetText("update ALLTYPES set C_VARCHAR = :C_VARCHAR, C_MEMO = :C_MEMO where ID = :OLD_ID");
+  q.SetUpdateObject(&u);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass ? "refreshed" : "opened");
+    if (pass) q.Refresh(); else q.Open();
+    q.First();
+    EXPECT_FALSE(q.FieldByName("C_VARCHAR")->IsNull());
+    EXPECT_FALSE(q.FieldByName("C_MEMO")->IsNull());
+    q.Next();
+    EXPECT_TRUE(q.FieldByName("C_VARCHAR")->IsNull());
+  }
+  // Posting the row unchanged writes back what was read.
+  q.First();
+  q.Edit();
+  q.Post();
+  EXPECT_EQ(Scalar("select count(*) from ALLTYPES where C_VARCHAR = '' and C_MEMO = ''"), QVariant(qlonglong(1)));
+}
+
 TEST_F(IbxQueryTest, ParametersByNameAndFromAMasterSource) {
   TIBQuery master;
   master.SetDatabase(&db);
