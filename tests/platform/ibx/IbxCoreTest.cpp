@@ -255,6 +255,16 @@ TEST_F(IbxTest, UniqueViolationAndSyntaxErrorCarryTheirCodesAndLeaveTheConnectio
   EXPECT_EQ(Scalar("SELECT NAME FROM T WHERE ID = 1"), QVariant(QStringLiteral("a")));
 }
 
+TEST_F(IbxTest, GeneratorValuesAreDrawnByPlainNameOnly) {
+  EXPECT_EQ(GenId(&db, nullptr, "T_ID"), 1);
+  EXPECT_EQ(GenId(&db, &tra, "t_id", 10), 11);
+  for (const char* bad : {"T_ID, 1) FROM RDB$DATABASE; --", "\"T_ID\"", "", "1GEN"}) {
+    EXPECT_THROW(GenId(&db, nullptr, bad), EIBClientError) << bad;
+  }
+  EXPECT_THROW(GenId(&db, nullptr, "NO_SUCH_GENERATOR"), EIBError);
+  EXPECT_EQ(GenId(&db, nullptr, "T_ID", 0), 11);
+}
+
 TEST_F(IbxTest, DdlAndPsqlRunAsWrittenWithoutParamCheck) {
   TIBSQL q(&db);
   q.SetParamCheck(false);
