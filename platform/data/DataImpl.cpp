@@ -232,8 +232,10 @@ class Parser {
       m_pos = j + 1;
       return;
     }
-    if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < m_text.size() && m_text[i + 1].isDigit())) {
-      int j = i;
+    const bool negative = c == QLatin1Char('-') && i + 1 < m_text.size() &&
+                          (m_text[i + 1].isDigit() || m_text[i + 1] == QLatin1Char('.'));
+    if (negative || c.isDigit() || (c == QLatin1Char('.') && i + 1 < m_text.size() && m_text[i + 1].isDigit())) {
+      int j = negative ? i + 1 : i;
       bool dot = false;
       while (j < m_text.size() && (m_text[j].isDigit() || (!dot && m_text[j] == QLatin1Char('.')))) {
         if (m_text[j] == QLatin1Char('.')) dot = true;
