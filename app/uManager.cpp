@@ -1,0 +1,181 @@
+#include "app/uManager.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Log.h"
+#include "Comp/AA_Registry.h"
+#include "app/uTextConstants.h"
+#include "platform/i18n/LangManager.h"
+
+TManager* Manager = nullptr;
+
+// Step pages register (and so create the manager) while the program loads: the hooks
+// are made before any other unit's load-time code runs.
+#define QV_EARLY __attribute__((init_priority(200)))
+
+std::function<void(const QString&)> ManagerShowInformation QV_EARLY = [](const QString& text) {
+  AA_Log().WriteMessage(text, 0, 0);
+  qInfo().noquote() << text;
+};
+std::function<void()> ManagerClearMessages QV_EARLY;
+std::function<void(QObject*)> ManagerRefreshPageCaption QV_EARLY;
+std::function<TDataSet*()> ManagerReferenceParameters QV_EARLY;
+std::function<TDataSet*()> ManagerUserParameters QV_EARLY;
+std::function<void()> ManagerInstallMinimizeHandler QV_EARLY;
+
+TManager* EnsureManager() {
+  if (!Manager) Manager = new TManager();
+  return Manager;
+}
+
+const char* const ProductKey = "Software\\Veltora\\Quarvelon";
+const char* const LocalesKey = "Software\\Veltora\\Quarvelon\\Locales";
+
+namespace {
+
+QString withSlash(const QString& dir) {
+  if (dir.isEmpty()) return dir;
+  return dir.endsWith(u'/') ? dir : dir + u'/';
+}
+
+QString programDir() {
+  // The manager exists before the application object; /proc gives the program file.
+  const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  if (!exe.isEmpty()) return QFileInfo(exe).absolutePath();
+  return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+}
+
+}  // namespace
+
+TManager::TManager() { Init({}); }
+
+TManager::TManager(const TManagerEnvironment& environment) { Init(environment); }
+
+TManager::~TManager() = default;
+
+void TManager::Init(const TManagerEnvironment& env) {
+  // Folders.
+  ExeDir = withSlash(env.ExeDir.isEmpty() ? programDir() : env.ExeDir);
+  CurrentDir = withSlash(env.CurrentDir.isEmpty() ? QDir::currentPath() : env.CurrentDir);
+  TempDir = withSlash(env.TempDir.isEmpty() ? QDir::tempPath() : env.TempDir);
+  InstallDir = ExeDir;
+  {
+    const QString trimmed = ExeDir.chopped(1);  // without the trailing "/"
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    if (slash >= 0 && trimmed.mid(slash + 1).compare(u"Bin", Qt::CaseInsensitive) == 0)
+      InstallDir = trimmed.left(slash + 1);
+  }
+  DataDir = InstallDir + QStringLiteral("Data/");
+  ProductDescDir = InstallDir + QStringLiteral("ProductDesc/");
+  UserManualDir = InstallDir + QStringLiteral("UserManual/");
+  CADDir = InstallDir + QStringLiteral("CAD/");
+  PDFDir = InstallDir + QStringLiteral("PDF/");
+  PDFTKDir = PDFDir + QStringLiteral("PDFTK/");
+
+  QString documents = env.DocumentsDir;
+  if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  MigrateWorkingDir(documents);
+
+  DeleteTempFiles();
+
+  const TFileVersion version{QV_VERSION_MAJOR, QV_VERSION_MINOR, QV_VERSION_RELEASE, QV_VERSION_BUILD};
+  ExeVersion = FormatVersionText(version, 0);
+  DisplayVersion = FormatVersionText(version, 1);
+
+  Sections = std::make_unique<TMain_Sections>();
+  for (int id = 1; id <= 8; ++id) Sections->Add()->SectionId = quint8(id);
+
+  i18n::LangManager().SetDefaultConstants(TextConstants(), TextConstantCount());
+  LoadLanguages();
+}
+
+void TManager::MigrateWorkingDir(const QString& documentsDir) {
+  const QString oldDir = (ExeDir != CurrentDir ? CurrentDir : InstallDir) + QStringLiteral("WorkingDir/");
+  // Without a documents folder the new candidate is a relative name, as a bare "/"
+  // prefix would point at the root folder.
+  const QString base = documentsDir.isEmpty() ? QString() : withSlash(documentsDir);
+  const QString newDir = base + QStringLiteral("Quarvelon/WorkingDir/");
+  if (!QFileInfo(newDir).isDir()) QDir().mkdir(newDir);  // one level only: its parent must exist
+  if (QFileInfo(newDir).isDir() && QFileInfo(oldDir).isDir()) {
+    if (CopyDirectory(oldDir, newDir, true)) {
+      DeleteFolderFiles(oldDir, QString());
+    } else {
+      ManagerShowInformation(QStringLiteral("A problem occurs during copy from old WorkingDir :\r\n") + oldDir +
+                             QStringLiteral("\r\nto new WorkingDir :\r\n") + newDir +
+                             QStringLiteral("\r\nPlease check your disk space and your access rights"));
+    }
+  }
+  if (QFileInfo(newDir).isDir())
+    WorkingDir = newDir;
+  else if (QFileInfo(oldDir).isDir())
+    WorkingDir = oldDir;
+  else
+    WorkingDir.clear();
+}
+
+QString TManager::GetText(const QString& key) const {
+  try {
+    return i18n::LangManager().GetConstant(key);
+  } catch (...) {
+    return QString();
+  }
+}
+
+void TManager::ApplyLanguage() {
+  if (LanguageAvailable) i18n::LangManager().SetLanguageID(quint32(LanguageID));
+}
+
+void TManager::LoadLanguages() {
+  {
+    TAA_Registry registry(sys::TRegistry::Access::Read);
+    if (registry.OpenKeyReadOnly(QString::fromLatin1(LocalesKey))) {
+      try {
+        if (registry.ValueExists(QStringLiteral("LanguageCode")))
+          LanguageCode = registry.ReadString(QStringLiteral("LanguageCode"));
+        if (registry.ValueExists(QStringLiteral("LanguageID")))
+          LanguageID = registry.ReadInteger(QStringLiteral("LanguageID"));
+      } catch (const sys::ERegistryException&) {
+        // a value of another kind: the field keeps its default
+      }
+    }
+  }
+  auto& lang = i18n::LangManager();
+  lang.ScanForLangFiles(ExeDir);
+  if (lang.IndexOfLanguageID(quint32(LanguageID)) >= 0) LanguageAvailable = true;
+  ApplyLanguage();
+}
+
+void TManager::RefreshStepTitles() {
+  for (int s = 0; s < Sections->Count(); ++s) {
+    TSteps& steps = Sections->GetItem(s)->Steps;
+    for (int i = 0; i < steps.Count(); ++i) {
+      TStep* step = steps.GetItem(i);
+      if (!step->Page()) continue;
+      if (ManagerRefreshPageCaption) ManagerRefreshPageCaption(step->Page());
+      if (step->PageClass) step->Title = step->PageClass->GetTitle();
+    }
+  }
+}
+
+void TManager::DeleteTempFiles() {
+  if (TempDir.isEmpty()) return;
+  QDir dir(TempDir);
+  const QStringList patterns = {QStringLiteral("YBX*.tmp"), QStringLiteral("YBX*.tmp.pdf"),
+                                QStringLiteral("YBX*.tmp.pdf.pdf"), QStringLiteral("YBX*.tmp.doc")};
+  const QFileInfoList files = dir.entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QFileInfo& f : files) {
+    QFile file(f.absoluteFilePath());
+    file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+    file.remove();  // a file that cannot be deleted is skipped
+  }
+}
+
+void TManager::ApplicationMinimize() {
+  if (ManagerClearMessages) ManagerClearMessages();
+}
