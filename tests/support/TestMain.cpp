@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FirebirdServer.h"
 #include "tests/support/FirebirdTest.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   qvtest::SetUpFirebirdRoot();
   const int result = RUN_ALL_TESTS();
+  qvtest::FirebirdServer::StopShared();
   qvtest::TearDownFirebirdRoot();
   return result;
 }

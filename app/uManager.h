@@ -1,0 +1,100 @@
+#pragma once
+// The application manager: folders, database host, language, design defaults and
+// limits, version texts, and the sections and steps of the work on a revision. One
+// instance, the global Manager, exists before any form or data module.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "app/uSections.h"
+
+class TDataSet;
+
+// Where the manager finds its folders; empty members take the system's values.
+struct TManagerEnvironment {
+  QString ExeDir;        // folder of the program file
+  QString CurrentDir;    // current folder at start
+  QString TempDir;       // temporary folder
+  QString DocumentsDir;  // user's documents folder
+};
+
+class TManager {
+ public:
+  TManager();
+  explicit TManager(const TManagerEnvironment& environment);
+  virtual ~TManager();
+  TManager(const TManager&) = delete;
+  TManager& operator=(const TManager&) = delete;
+
+  // Folders, each ending with "/".
+  QString ExeDir, CurrentDir, TempDir, InstallDir, DataDir, ProductDescDir, UserManualDir, CADDir, PDFDir,
+      PDFTKDir, WorkingDir;
+
+  QString DatabaseHost;  // empty: the local engine
+  QString ErrorText;     // connection failures of start-up
+
+  QString LanguageCode;  // "EN", "FR", ...; empty when not chosen
+  qint32 LanguageID = 0;
+  bool LanguageAvailable = false;
+
+  QString ExeVersion;      // "007000.000200.000000.000000"
+  QString DisplayVersion;  // "7.2.0.0"
+  QString UserDatabaseVersion;
+
+  double DefaultCoolIndoorTemp = 0, DefaultCoolOutdoorTemp = 0, DefaultHeatIndoorTemp = 0,
+         DefaultHeatOutdoorTemp = 0;
+  double CoolIndoorTemp = 0, CoolOutdoorTemp = 0, HeatIndoorTemp = 0, HeatOutdoorTemp = 0;
+  double PipingMaxLength = 0, PipingMaxHeight = 0;
+  bool SensibleCalc = false, TempCalc = false, PipingCalc = false, DefrostingCalc = false;
+  bool ShowHeaderPrint = true;
+  qint32 DisplayUnit = 1;
+  bool DisplayGrid = true;
+  qint32 MaxIndoorUnits = 64;
+  qint32 MaxChBoxes = 64;
+  double MaxOutdoorHorsePower = 70.2;
+
+  std::unique_ptr<TMain_Sections> Sections;
+
+  // Text of a named constant in the current language; empty for an unknown key.
+  QString GetText(const QString& key) const;
+  void ApplyLanguage();
+  void LoadLanguages();
+  // Design defaults, user settings and reference maxima; reads both databases through
+  // DataModule_Main (and the parameter sources below when they are set).
+  void LoadDesignParameters();
+  void RefreshStepTitles();
+  void DeleteTempFiles();
+  void ApplicationMinimize();
+
+  // Reads the design defaults from a reference PARAMETERS data set and the user
+  // settings from a user PARAMETERS data set (either may be null).
+  void ReadParameters(TDataSet* referenceParameters, TDataSet* userParameters);
+  // Reads the three reference maxima; database errors propagate.
+  void ReadReferenceMaxima();
+
+ private:
+  void Init(const TManagerEnvironment& environment);
+  void MigrateWorkingDir(const QString& documentsDir);
+};
+
+// Version text of four groups of six digits (major x 1000, minor x 100, release x 10, build),
+// which sort as byte strings in version order.
+QString FormatVersionText(int major, int minor, int release, int build);
+
+// The global manager; null until EnsureManager first runs.
+extern TManager* Manager;
+TManager* EnsureManager();
+
+// Shows an information message with OK; the user interface sets it, the default writes
+// to the program's log output.
+extern std::function<void(const QString& text)> ManagerShowInformation;
+// Clears the message window on minimize; set by the message manager.
+extern std::function<void()> ManagerClearMessages;
+// Remembers a step page's current caption as its own after a language change.
+extern std::function<void(QObject* page)> ManagerRefreshPageCaption;
+// Where the reference and user PARAMETERS rows come from once the parameter data
+// modules exist; without them LoadDesignParameters reads them with its own queries.
+extern std::function<TDataSet*()> ManagerReferenceParameters;
+extern std::function<TDataSet*()> ManagerUserParameters;

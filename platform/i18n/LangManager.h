@@ -1,0 +1,81 @@
+#pragma once
+// Stand-in for the translation component: a table of named constants with their
+// built-in (English) texts, and language files that translate those constants and
+// the stored texts of forms. The current language is chosen by its numeric language
+// identifier; the built-in language has DefaultLanguageID.
+//
+// Language file format (UTF-8, extension ".lng"):
+//   [Language]            ID=<identifier>, Name=<display name>
+//   [Constants]           <key>=<text>
+//   [<form or module>]    <component>.<property>=<text>
+// Lines starting with ";" are comments; in values "\n", "\r", "\t" and "\\" are escapes.
+// Section and constant names are matched ignoring case.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace i18n {
+
+constexpr quint32 DefaultLanguageID = 1033;  // English (United States)
+
+struct TConstantEntry {
+  const char* Key;
+  const char* Text;  // UTF-8
+};
+
+struct TLanguageInfo {
+  quint32 ID = 0;
+  QString Name;
+  QString FileName;
+};
+
+class TLanguageManager {
+ public:
+  // The built-in constants; later calls replace the table.
+  void SetDefaultConstants(const TConstantEntry* entries, int count);
+
+  // Finds the language files matching mask in dir (no subfolders); returns how many
+  // languages were added. Files without a valid [Language] ID are passed over.
+  int ScanForLangFiles(const QString& dir, const QString& mask = QStringLiteral("*.lng"));
+  const QList<TLanguageInfo>& Languages() const { return languages_; }
+  int IndexOfLanguageID(quint32 id) const;  // -1 when absent
+
+  quint32 LanguageID() const { return currentId_; }
+  // Switches to a scanned language (or back to the built-in one with DefaultLanguageID)
+  // and notifies the listeners; false when the language is unknown or its file unreadable.
+  bool SetLanguageID(quint32 id);
+
+  // Text of a constant in the current language, the built-in text when the language
+  // lacks it; empty for an unknown key. Never throws.
+  QString GetConstant(const QString& key) const;
+  // Whether the key is in the built-in table.
+  bool HasConstant(const QString& key) const;
+  // Translated stored text of a form's property ("Component.Property"); null QString
+  // when the current language has none, so callers keep their stored text.
+  QString TranslateProperty(const QString& section, const QString& entry) const;
+
+  // Called after every language switch (forms retranslate themselves).
+  int AddLanguageChangeListener(std::function<void()> listener);
+  void RemoveLanguageChangeListener(int handle);
+
+ private:
+  QHash<QString, QString> defaults_;                      // lower-case key -> text
+  QHash<QString, QString> constants_;                     // current language
+  QHash<QString, QHash<QString, QString>> properties_;    // lower-case section -> entry -> text
+  QList<TLanguageInfo> languages_;
+  quint32 currentId_ = DefaultLanguageID;
+  QHash<int, std::function<void()>> listeners_;
+  int nextHandle_ = 1;
+};
+
+// The process-wide instance.
+TLanguageManager& LangManager();
+
+// Reads one language file; false when it cannot be read or has no ID.
+bool ReadLangFile(const QString& fileName, TLanguageInfo* info, QHash<QString, QString>* constants,
+                  QHash<QString, QHash<QString, QString>>* properties);
+
+}  // namespace i18n

@@ -1,0 +1,627 @@
+#include "platform/ibx/FbStatement.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/ibx/FbStatus.h"
+
+using namespace Firebird;
+
+namespace ibx {
+
+namespace {
+
+constexpr unsigned kCharsetNone = 0;
+constexpr unsigned kCharsetOctets = 1;
+constexpr unsigned kCharsetUtf8 = 4;
+constexpr int kJulianDayOfDateZero = 2400001;  // ISC_DATE counts days from 1858-11-17
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+QChar closingOf(QChar open) {
+  switch (open.unicode()) {
+    case '(': return QLatin1Char(')');
+    case '[': return QLatin1Char(']');
+    case '{': return QLatin1Char('}');
+    case '<': return QLatin1Char('>');
+    default: return open;
+  }
+}
+
+qint64 pow10(int n) {
+  qint64 p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+EIBClientError outOfRange(const QString& what) {
+  return EIBClientError(QStringLiteral("Value out of range for %1").arg(what));
+}
+
+bool isIntegralVariant(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// value * 10^digits as an integer, rounding half away from zero on the decimal
+// value of the double (15 significant digits), so 2.675 at 2 digits gives 268.
+qint64 scaleToInteger(const QVariant& v, int digits, const QString& what) {
+  if (isIntegralVariant(v)) {
+    const __int128 r = __int128(v.toLongLong()) * pow10(digits);
+    if (r > std::numeric_limits<qint64>::max() || r < std::numeric_limits<qint64>::min()) throw outOfRange(what);
+    return qint64(r);
+  }
+  const double d = VariantToDouble(v, what);
+  if (!std::isfinite(d)) throw outOfRange(what);
+  // "d.dddddddddddddde+XX"
+  const QByteArray text = QByteArray::number(std::fabs(d), 'e', 14);
+  const qsizetype ePos = text.indexOf('e');
+  QByteArray mantissa = text.left(ePos);
+  mantissa.remove(1, 1);  // the point
+  const int exponent = text.mid(ePos + 1).toInt();
+  // value = 0.m1m2... * 10^(exponent+1); integer digits after scaling:
+  const int intDigits = exponent + 1 + digits;
+  __int128 r = 0;
+  for (int i = 0; i < intDigits; ++i) {
+    r = r * 10 + (i < mantissa.size() ? mantissa[i] - '0' : 0);
+    if (r > __int128(std::numeric_limits<qint64>::max())) throw outOfRange(what);
+  }
+  if (intDigits >= 0 && intDigits < mantissa.size() && mantissa[intDigits] >= '5') ++r;
+  if (r > __int128(std::numeric_limits<qint64>::max())) throw outOfRange(what);
+  return d < 0 ? -qint64(r) : qint64(r);
+}
+
+template <class T>
+void put(unsigned char* p, T value) {
+  std::memcpy(p, &value, sizeof value);
+}
+
+template <class T>
+T get(const unsigned char* p) {
+  T value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+// --- parameter parsing -----------------------------------------------------
+
+ParsedSQL ParseParams(const QString& sql) {
+  ParsedSQL result;
+  QString out;
+  out.reserve(sql.size());
+  const qsizetype n = sql.size();
+  qsizetype i = 0;
+  auto copyUntil = [&](qsizetype end) {
+    out += QStringView(sql).mid(i, end - i);
+    i = end;
+  };
+  while (i < n) {
+    const QChar c = sql[i];
+    const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      // '' inside a literal closes and reopens it: the loop handles it as two literals.
+      qsizetype end = sql.indexOf(c, i + 1);
+      copyUntil(end < 0 ? n : end + 1);
+    } else if ((c == QLatin1Char('q') || c == QLatin1Char('Q')) && next == QLatin1Char('\'') && i + 2 < n &&
+               (i == 0 || !isIdentChar(sql[i - 1]))) {
+      const QString close = QString(closingOf(sql[i + 2])) + QLatin1Char('\'');
+      qsizetype end = sql.indexOf(close, i + 3);
+      copyUntil(end < 0 ? n : end + 2);
+    } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+      qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+      copyUntil(end < 0 ? n : end);
+    } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+      qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+      copyUntil(end < 0 ? n : end + 2);
+    } else if (c == QLatin1Char(':') && next == QLatin1Char('"')) {
+      qsizetype end = sql.indexOf(QLatin1Char('"'), i + 2);
+      if (end < 0) throw EIBClientError(QStringLiteral("Unterminated parameter name in SQL"));
+      result.names.append(sql.mid(i + 2, end - i - 2));
+      out += QLatin1Char('?');
+      i = end + 1;
+    } else if (c == QLatin1Char(':') && isIdentStart(next)) {
+      qsizetype end = i + 1;
+      while (end < n && isIdentChar(sql[end])) ++end;
+      result.names.append(sql.mid(i + 1, end - i - 1).toUpper());
+      out += QLatin1Char('?');
+      i = end;
+    } else if (c == QLatin1Char('?')) {
+      result.names.append(QString());  // positional, reachable by index only
+      out += c;
+      ++i;
+    } else if (isIdentChar(c)) {
+      // Whole words, so that a "q" inside a name does not start a literal.
+      qsizetype end = i + 1;
+      while (end < n && isIdentChar(sql[end])) ++end;
+      copyUntil(end);
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  result.text = out.toUtf8();
+  return result;
+}
+
+// --- columns ---------------------------------------------------------------
+
+bool ColumnInfo::IsText() const {
+  if (sqlType == SQL_TEXT || sqlType == SQL_VARYING) return charSet != kCharsetOctets;
+  return sqlType == SQL_BLOB && subType == 1;
+}
+
+bool ColumnInfo::IsBinary() const {
+  if (sqlType == SQL_TEXT || sqlType == SQL_VARYING) return charSet == kCharsetOctets;
+  return sqlType == SQL_BLOB && subType != 1;
+}
+
+int ColumnInfo::CharLength() const {
+  if (sqlType != SQL_TEXT && sqlType != SQL_VARYING) return 0;
+  const unsigned perChar = charSet == kCharsetUtf8 ? 4 : charSet == 3 ? 3 : 1;
+  return int(length / perChar);
+}
+
+QMetaType::Type ColumnInfo::VariantType() const {
+  switch (sqlType) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+      return charSet == kCharsetOctets ? QMetaType::QByteArray : QMetaType::QString;
+    case SQL_SHORT:
+    case SQL_LONG:
+      return scale < 0 ? QMetaType::Double : QMetaType::Int;
+    case SQL_INT64:
+      return scale < 0 ? QMetaType::Double : QMetaType::LongLong;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      return QMetaType::Double;
+    case SQL_TYPE_DATE:
+      return QMetaType::QDate;
+    case SQL_TYPE_TIME:
+      return QMetaType::QTime;
+    case SQL_TIMESTAMP:
+      return QMetaType::QDateTime;
+    case SQL_BOOLEAN:
+      return QMetaType::Bool;
+    case SQL_BLOB:
+      return subType == 1 ? QMetaType::QString : QMetaType::QByteArray;
+    default:
+      return QMetaType::UnknownType;
+  }
+}
+
+// --- statement -------------------------------------------------------------
+
+Statement::Statement() = default;
+
+Statement::~Statement() {
+  try {
+    Unprepare();
+  } catch (...) {
+  }
+}
+
+void Statement::SetSQL(const QString& sql, bool paramCheck) {
+  Unprepare();
+  sql_ = sql;
+  paramCheck_ = paramCheck;
+  parsed_ = paramCheck ? ParseParams(sql) : ParsedSQL{sql.toUtf8(), {}};
+  std::vector<std::unique_ptr<TIBXSQLVAR>> old;
+  old.swap(params_);
+  positions_.clear();
+  for (const QString& name : parsed_.names) {
+    int index = -1;
+    if (!name.isEmpty()) {
+      for (size_t k = 0; k < params_.size(); ++k) {
+        if (params_[k]->Name() == name) index = int(k);
+      }
+    }
+    if (index < 0) {
+      auto param = std::make_unique<TIBXSQLVAR>(name);
+      for (const auto& o : old) {
+        if (!name.isEmpty() && o->Name() == name) param->SetValue(o->Value());
+      }
+      params_.push_back(std::move(param));
+      index = int(params_.size()) - 1;
+    }
+    positions_.push_back(index);
+  }
+}
+
+TIBXSQLVAR* Statement::FindParam(const QString& name) const {
+  const QString upper = name.toUpper();
+  for (const auto& p : params_) {
+    if (p->Name() == name || p->Name() == upper) return p.get();
+  }
+  return nullptr;
+}
+
+bool Statement::IsSelect() const {
+  return type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd;
+}
+
+void Statement::Prepare(IAttachment* att, ITransaction* tra) {
+  Unprepare();
+  if (parsed_.text.trimmed().isEmpty()) throw EIBClientError(QStringLiteral("Empty SQL statement"));
+  if (!status_) status_ = std::make_unique<Status>();
+  Status& st = *status_;
+  st.Call([&](auto* s) {
+    stmt_ = att->prepare(s, tra, parsed_.text.size(), parsed_.text.constData(), 3,
+                         IStatement::PREPARE_PREFETCH_METADATA);
+    att_ = att;
+    type_ = stmt_->getType(s);
+    inDescribed_ = stmt_->getInputMetadata(s);
+    outMeta_ = stmt_->getOutputMetadata(s);
+    const unsigned count = outMeta_->getCount(s);
+    columns_.clear();
+    for (unsigned i = 0; i < count; ++i) {
+      ColumnInfo c;
+      c.name = QString::fromUtf8(outMeta_->getAlias(s, i));
+      c.field = QString::fromUtf8(outMeta_->getField(s, i));
+      c.relation = QString::fromUtf8(outMeta_->getRelation(s, i));
+      c.sqlType = outMeta_->getType(s, i) & ~1u;
+      c.subType = outMeta_->getSubType(s, i);
+      c.scale = outMeta_->getScale(s, i);
+      c.length = outMeta_->getLength(s, i);
+      c.charSet = outMeta_->getCharSet(s, i);
+      c.nullable = outMeta_->isNullable(s, i);
+      c.offset = outMeta_->getOffset(s, i);
+      c.nullOffset = outMeta_->getNullOffset(s, i);
+      if (c.name.isEmpty()) c.name = c.field;
+      columns_.append(c);
+    }
+    outBuffer_.assign(outMeta_->getMessageLength(s), 0);
+  });
+  const unsigned inCount = st.Call([&](auto* s) { return inDescribed_->getCount(s); });
+  if (inCount != positions_.size()) {
+    const size_t named = positions_.size();
+    Unprepare();
+    throw EIBClientError(
+        QStringLiteral("The statement has %1 parameters but its text names %2").arg(inCount).arg(named));
+  }
+}
+
+void Statement::CloseCursor(bool releaseOnly) {
+  if (!cursor_) return;
+  IResultSet* rs = cursor_;
+  cursor_ = nullptr;
+  cursorTra_ = nullptr;
+  if (releaseOnly) {
+    rs->release();
+    return;
+  }
+  try {
+    status_->Call([&](auto* s) { rs->close(s); });
+  } catch (...) {
+    rs->release();  // the transaction already ended: the cursor is gone on the server
+  }
+}
+
+void Statement::Unprepare(bool releaseOnly) {
+  CloseCursor(releaseOnly);
+  if (inMeta_) inMeta_->release();
+  if (inDescribed_) inDescribed_->release();
+  if (outMeta_) outMeta_->release();
+  inMeta_ = inDescribed_ = outMeta_ = nullptr;
+  inLengths_.clear();
+  columns_.clear();
+  type_ = 0;
+  if (stmt_) {
+    IStatement* stmt = stmt_;
+    stmt_ = nullptr;
+    if (releaseOnly) {
+      stmt->release();
+    } else {
+      try {
+        status_->Call([&](auto* s) { stmt->free(s); });
+      } catch (...) {
+        stmt->release();
+      }
+    }
+  }
+  att_ = nullptr;
+}
+
+void Statement::buildInput(ITransaction* tra) {
+  Status& st = *status_;
+  const unsigned count = unsigned(positions_.size());
+  if (count == 0) return;
+  // Text goes as VARCHAR of its own length: the engine converts and reports a
+  // too-long value as its own truncation error.
+  std::vector<unsigned> lens(count, 0);
+  std::vector<QByteArray> texts(count);
+  std::vector<unsigned> types(count);
+  std::vector<unsigned> charsets(count);
+  std::vector<int> scales(count), subTypes(count);
+  st.Call([&](auto* s) {
+    for (unsigned i = 0; i < count; ++i) {
+      types[i] = inDescribed_->getType(s, i) & ~1u;
+      charsets[i] = inDescribed_->getCharSet(s, i);
+      scales[i] = inDescribed_->getScale(s, i);
+      subTypes[i] = inDescribed_->getSubType(s, i);
+    }
+  });
+  for (unsigned i = 0; i < count; ++i) {
+    if (types[i] == SQL_TEXT || types[i] == SQL_VARYING || types[i] == SQL_NULL) {
+      const QVariant& v = params_[positions_[i]]->Value();
+      if (v.isValid())
+        texts[i] = (charsets[i] == kCharsetOctets || v.typeId() == QMetaType::QByteArray) ? VariantToBytes(v)
+                                                                                          : VariantToString(v).toUtf8();
+      if (texts[i].size() > 32765)
+        throw EIBClientError(QStringLiteral("Text of parameter %1 is too long").arg(params_[positions_[i]]->Name()));
+      lens[i] = std::max<unsigned>(1, unsigned(texts[i].size()));
+    }
+  }
+  if (!inMeta_ || lens != inLengths_) {
+    if (inMeta_) inMeta_->release();
+    inMeta_ = nullptr;
+    st.Call([&](auto* s) {
+      IMetadataBuilder* b = inDescribed_->getBuilder(s);
+      try {
+        for (unsigned i = 0; i < count; ++i) {
+          if (!lens[i]) continue;
+          if (types[i] == SQL_NULL) b->setCharSet(s, i, kCharsetUtf8);
+          b->setType(s, i, SQL_VARYING);
+          b->setLength(s, i, lens[i]);
+        }
+        inMeta_ = b->getMetadata(s);
+      } catch (...) {
+        b->release();
+        throw;
+      }
+      b->release();
+      inBuffer_.assign(inMeta_->getMessageLength(s), 0);
+    });
+    inLengths_ = lens;
+  }
+  unsigned char* msg = inBuffer_.data();
+  st.Call([&](auto* s) {
+    for (unsigned i = 0; i < count; ++i) {
+      const TIBXSQLVAR& param = *params_[positions_[i]];
+      const QVariant& v = param.Value();
+      const QString what = param.Name().isEmpty() ? QStringLiteral("parameter %1").arg(i + 1) : param.Name();
+      unsigned char* p = msg + inMeta_->getOffset(s, i);
+      put<short>(msg + inMeta_->getNullOffset(s, i), v.isValid() ? 0 : -1);
+      if (!v.isValid()) continue;
+      const int digits = -scales[i];
+      switch (types[i]) {
+        case SQL_TEXT:
+        case SQL_VARYING:
+        case SQL_NULL:
+          put<unsigned short>(p, (unsigned short)texts[i].size());
+          std::memcpy(p + 2, texts[i].constData(), texts[i].size());
+          break;
+        case SQL_SHORT: {
+          const qint64 x = digits > 0 ? scaleToInteger(v, digits, what) : VariantToInt64(v, what);
+          if (x < std::numeric_limits<short>::min() || x > std::numeric_limits<short>::max()) throw outOfRange(what);
+          put<short>(p, short(x));
+          break;
+        }
+        case SQL_LONG: {
+          const qint64 x = digits > 0 ? scaleToInteger(v, digits, what) : VariantToInt64(v, what);
+          if (x < std::numeric_limits<ISC_LONG>::min() || x > std::numeric_limits<ISC_LONG>::max())
+            throw outOfRange(what);
+          put<ISC_LONG>(p, ISC_LONG(x));
+          break;
+        }
+        case SQL_INT64:
+          put<ISC_INT64>(p, digits > 0 ? scaleToInteger(v, digits, what) : VariantToInt64(v, what));
+          break;
+        case SQL_FLOAT:
+          put<float>(p, float(VariantToDouble(v, what)));
+          break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+          put<double>(p, VariantToDouble(v, what));
+          break;
+        case SQL_TYPE_DATE:
+          put<ISC_DATE>(p, ISC_DATE(VariantToDate(v, what).toJulianDay() - kJulianDayOfDateZero));
+          break;
+        case SQL_TYPE_TIME:
+          put<ISC_TIME>(p, ISC_TIME(VariantToTime(v, what).msecsSinceStartOfDay()) * 10);
+          break;
+        case SQL_TIMESTAMP: {
+          const QDateTime dt = VariantToDateTime(v, what);
+          ISC_TIMESTAMP ts;
+          ts.timestamp_date = ISC_DATE(dt.date().toJulianDay() - kJulianDayOfDateZero);
+          ts.timestamp_time = ISC_TIME(dt.time().msecsSinceStartOfDay()) * 10;
+          put<ISC_TIMESTAMP>(p, ts);
+          break;
+        }
+        case SQL_BOOLEAN: {
+          bool b = false;
+          if (v.typeId() == QMetaType::Bool)
+            b = v.toBool();
+          else if (v.typeId() == QMetaType::QString &&
+                   (v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                    v.toString().compare(QLatin1String("false"), Qt::CaseInsensitive) == 0))
+            b = v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+          else
+            b = VariantToInt64(v, what) != 0;
+          put<FB_BOOLEAN>(p, b ? FB_TRUE : FB_FALSE);
+          break;
+        }
+        case SQL_BLOB: {
+          const QByteArray data = (subTypes[i] == 1 && v.typeId() != QMetaType::QByteArray)
+                                      ? VariantToString(v).toUtf8()
+                                      : VariantToBytes(v);
+          ISC_QUAD id;
+          IBlob* blob = att_->createBlob(s, tra, &id, 0, nullptr);
+          try {
+            for (qsizetype at = 0; at < data.size(); at += 32768) {
+              const unsigned len = unsigned(std::min<qsizetype>(32768, data.size() - at));
+              blob->putSegment(s, len, data.constData() + at);
+            }
+            blob->close(s);
+          } catch (...) {
+            blob->release();
+            throw;
+          }
+          put<ISC_QUAD>(p, id);
+          break;
+        }
+        default:
+          throw EIBClientError(QStringLiteral("Unsupported parameter type %1 for %2").arg(types[i]).arg(what));
+      }
+    }
+  });
+}
+
+void Statement::decodeRow(const unsigned char* msg, QVariant* out) {
+  const qsizetype count = columns_.size();
+  for (qsizetype i = 0; i < count; ++i) {
+    const ColumnInfo& c = columns_[i];
+    if (get<short>(msg + c.nullOffset)) {
+      out[i] = QVariant();
+      continue;
+    }
+    const unsigned char* p = msg + c.offset;
+    switch (c.sqlType) {
+      case SQL_TEXT: {
+        if (c.charSet == kCharsetOctets) {
+          out[i] = QByteArray(reinterpret_cast<const char*>(p), c.length);
+          break;
+        }
+        // CHAR comes padded with blanks to its byte length; the value is the text without them.
+        unsigned len = c.length;
+        while (len > 0 && p[len - 1] == ' ') --len;
+        out[i] = QString::fromUtf8(reinterpret_cast<const char*>(p), len);
+        break;
+      }
+      case SQL_VARYING: {
+        const unsigned short len = get<unsigned short>(p);
+        if (c.charSet == kCharsetOctets)
+          out[i] = QByteArray(reinterpret_cast<const char*>(p + 2), len);
+        else
+          out[i] = QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
+        break;
+      }
+      case SQL_SHORT:
+        if (c.scale < 0)
+          out[i] = double(get<short>(p)) / double(pow10(-c.scale));
+        else
+          out[i] = int(get<short>(p));
+        break;
+      case SQL_LONG:
+        if (c.scale < 0)
+          out[i] = double(get<ISC_LONG>(p)) / double(pow10(-c.scale));
+        else
+          out[i] = int(get<ISC_LONG>(p));
+        break;
+      case SQL_INT64:
+        if (c.scale < 0)
+          out[i] = double(get<ISC_INT64>(p)) / double(pow10(-c.scale));
+        else
+          out[i] = qlonglong(get<ISC_INT64>(p));
+        break;
+      case SQL_FLOAT:
+        out[i] = double(get<float>(p));
+        break;
+      case SQL_DOUBLE:
+      case SQL_D_FLOAT:
+        out[i] = get<double>(p);
+        break;
+      case SQL_TYPE_DATE:
+        out[i] = QDate::fromJulianDay(get<ISC_DATE>(p) + kJulianDayOfDateZero);
+        break;
+      case SQL_TYPE_TIME:
+        out[i] = QTime::fromMSecsSinceStartOfDay(int(get<ISC_TIME>(p) / 10));
+        break;
+      case SQL_TIMESTAMP: {
+        const auto ts = get<ISC_TIMESTAMP>(p);
+        out[i] = QDateTime(QDate::fromJulianDay(ts.timestamp_date + kJulianDayOfDateZero),
+                           QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
+        break;
+      }
+      case SQL_BOOLEAN:
+        out[i] = get<FB_BOOLEAN>(p) != FB_FALSE;
+        break;
+      case SQL_BLOB: {
+        ISC_QUAD id = get<ISC_QUAD>(p);
+        QByteArray data;
+        status_->Call([&](auto* s) {
+          IBlob* blob = att_->openBlob(s, cursorTra_, &id, 0, nullptr);
+          try {
+            char buf[32768];
+            for (;;) {
+              unsigned got = 0;
+              const int r = blob->getSegment(s, sizeof buf, buf, &got);
+              if (r == IStatus::RESULT_NO_DATA) break;
+              data.append(buf, got);
+            }
+            blob->close(s);
+          } catch (...) {
+            blob->release();
+            throw;
+          }
+        });
+        if (c.subType == 1)
+          out[i] = QString::fromUtf8(data);
+        else
+          out[i] = data;
+        break;
+      }
+      case SQL_NULL:
+        out[i] = QVariant();
+        break;
+      default:
+        throw EIBClientError(QStringLiteral("Unsupported column type %1 of %2").arg(c.sqlType).arg(c.name));
+    }
+  }
+}
+
+void Statement::Execute(ITransaction* tra, QList<QVariant>* row) {
+  if (!stmt_) throw EIBClientError(QStringLiteral("Statement is not prepared"));
+  if (IsSelect()) throw EIBClientError(QStringLiteral("A SELECT is opened, not executed"));
+  buildInput(tra);
+  const bool hasOutput = !columns_.isEmpty();
+  status_->Call([&](auto* s) {
+    stmt_->execute(s, tra, positions_.empty() ? nullptr : inMeta_, positions_.empty() ? nullptr : inBuffer_.data(),
+                   hasOutput ? outMeta_ : nullptr, hasOutput ? outBuffer_.data() : nullptr);
+  });
+  if (hasOutput && row) {
+    row->resize(columns_.size());
+    cursorTra_ = tra;
+    decodeRow(outBuffer_.data(), row->data());
+    cursorTra_ = nullptr;
+  }
+}
+
+void Statement::Open(ITransaction* tra) {
+  if (!stmt_) throw EIBClientError(QStringLiteral("Statement is not prepared"));
+  if (!IsSelect()) throw EIBClientError(QStringLiteral("Only a SELECT has rows to open"));
+  CloseCursor();
+  buildInput(tra);
+  cursor_ = status_->Call([&](auto* s) {
+    return stmt_->openCursor(s, tra, positions_.empty() ? nullptr : inMeta_,
+                             positions_.empty() ? nullptr : inBuffer_.data(), outMeta_, 0);
+  });
+  cursorTra_ = tra;
+}
+
+bool Statement::Fetch(QVariant* out) {
+  if (!cursor_) return false;
+  const int r = status_->Call([&](auto* s) { return cursor_->fetchNext(s, outBuffer_.data()); });
+  if (r != IStatus::RESULT_OK) {
+    CloseCursor();
+    return false;
+  }
+  decodeRow(outBuffer_.data(), out);
+  return true;
+}
+
+qint64 Statement::RowsAffected() {
+  if (!stmt_) return -1;
+  return qint64(status_->Call([&](auto* s) { return stmt_->getAffectedRecords(s); }));
+}
+
+}  // namespace ibx

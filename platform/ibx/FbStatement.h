@@ -1,0 +1,119 @@
+#pragma once
+// The statement engine shared by TIBSQL and TIBQuery: named parameters turned into
+// positional ones, input messages built from parameter values, result rows decoded
+// into QVariants (blobs read at once). Not for use outside the layer.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+#include "platform/ibx/IBXSQLVar.h"
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IMessageMetadata;
+class IResultSet;
+}  // namespace Firebird
+
+namespace ibx {
+
+class Status;
+
+// The statement text with ":NAME" replaced by "?", and the name of each "?" in order.
+// Literals, quoted identifiers and comments are left alone. Names are upper case
+// unless quoted (:"Name").
+struct ParsedSQL {
+  QByteArray text;
+  QStringList names;
+};
+ParsedSQL ParseParams(const QString& sql);
+
+// One column of a result, as the engine describes it.
+struct ColumnInfo {
+  QString name;      // alias, or the column name
+  QString field;     // underlying column
+  QString relation;  // underlying table
+  unsigned sqlType = 0;
+  int subType = 0;
+  int scale = 0;
+  unsigned length = 0;  // bytes
+  unsigned charSet = 0;
+  bool nullable = true;
+  unsigned offset = 0;
+  unsigned nullOffset = 0;
+
+  bool IsText() const;    // CHAR/VARCHAR other than OCTETS, text blob
+  bool IsBinary() const;  // OCTETS text, binary blob
+  // Characters a text column holds (length in bytes / bytes per character).
+  int CharLength() const;
+  QMetaType::Type VariantType() const;
+};
+
+class Statement {
+ public:
+  Statement();
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Sets the text; the parameter list follows it (values of names kept are kept).
+  // Without paramCheck the text goes to the engine as written (PSQL bodies).
+  void SetSQL(const QString& sql, bool paramCheck = true);
+  const QString& SQL() const { return sql_; }
+
+  // Parameters, one per distinct name, in order of first appearance.
+  const std::vector<std::unique_ptr<TIBXSQLVAR>>& Params() const { return params_; }
+  TIBXSQLVAR* FindParam(const QString& name) const;
+
+  void Prepare(Firebird::IAttachment* att, Firebird::ITransaction* tra);
+  // Frees the prepared statement (and its cursor); the release-only form is for a lost attachment.
+  void Unprepare(bool releaseOnly = false);
+  bool Prepared() const { return stmt_ != nullptr; }
+  unsigned Type() const { return type_; }
+  bool IsSelect() const;
+
+  const QList<ColumnInfo>& Columns() const { return columns_; }
+
+  // Runs a statement that has no cursor; a singleton output (RETURNING, procedure)
+  // is decoded into row.
+  void Execute(Firebird::ITransaction* tra, QList<QVariant>* row = nullptr);
+  // Opens the cursor of a SELECT.
+  void Open(Firebird::ITransaction* tra);
+  bool CursorOpen() const { return cursor_ != nullptr; }
+  // Fetches the next row into out[0..Columns().size()); false at the end (cursor closed).
+  bool Fetch(QVariant* out);
+  void CloseCursor(bool releaseOnly = false);
+  qint64 RowsAffected();
+
+ private:
+  void buildInput(Firebird::ITransaction* tra);
+  void decodeRow(const unsigned char* msg, QVariant* out);
+
+  QString sql_;
+  ParsedSQL parsed_;
+  bool paramCheck_ = true;
+  std::vector<std::unique_ptr<TIBXSQLVAR>> params_;
+  std::vector<int> positions_;  // parameter index of each "?"
+
+  std::unique_ptr<Status> status_;
+  Firebird::IAttachment* att_ = nullptr;
+  Firebird::IStatement* stmt_ = nullptr;
+  Firebird::IMessageMetadata* inDescribed_ = nullptr;
+  Firebird::IMessageMetadata* inMeta_ = nullptr;
+  std::vector<unsigned> inLengths_;  // text lengths inMeta_ was built for
+  std::vector<unsigned char> inBuffer_;
+  Firebird::IMessageMetadata* outMeta_ = nullptr;
+  std::vector<unsigned char> outBuffer_;
+  Firebird::IResultSet* cursor_ = nullptr;
+  Firebird::ITransaction* cursorTra_ = nullptr;
+  unsigned type_ = 0;
+  QList<ColumnInfo> columns_;
+};
+
+}  // namespace ibx

@@ -1,0 +1,300 @@
+#include "platform/ibx/IBDatabase.h"
+
+#include "platform/ibx/FbStatus.h"
+
+using namespace Firebird;
+
+namespace {
+
+struct Dpb {
+  IXpbBuilder* builder;
+  explicit Dpb(ibx::Status& st) {
+    builder = st.Call([](auto* s) {
+      return ibx::Master()->getUtilInterface()->getXpbBuilder(s, IXpbBuilder::DPB, nullptr, 0);
+    });
+  }
+  ~Dpb() { builder->dispose(); }
+};
+
+void buildDpb(ibx::Status& st, IXpbBuilder* dpb, const QStringList& params, bool create) {
+  st.Call([&](auto* s) {
+    bool haveCharset = false;
+    for (const QString& line : params) {
+      if (line.trimmed().isEmpty()) continue;
+      const qsizetype eq = line.indexOf('=');
+      const QString name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
+      const QByteArray value = eq < 0 ? QByteArray() : line.mid(eq + 1).toUtf8();
+      if (name == QLatin1String("user_name"))
+        dpb->insertString(s, isc_dpb_user_name, value.constData());
+      else if (name == QLatin1String("password"))
+        dpb->insertString(s, isc_dpb_password, value.constData());
+      else if (name == QLatin1String("lc_ctype")) {
+        dpb->insertString(s, isc_dpb_lc_ctype, value.trimmed().constData());
+        haveCharset = true;
+      } else if (name == QLatin1String("sql_role_name"))
+        dpb->insertString(s, isc_dpb_sql_role_name, value.constData());
+      else if (name == QLatin1String("page_size")) {
+        bool ok = false;
+        const int size = value.trimmed().toInt(&ok);
+        if (!ok) throw EIBClientError(QStringLiteral("Invalid page_size \"%1\"").arg(QString::fromUtf8(value)));
+        if (create) dpb->insertInt(s, isc_dpb_page_size, size);
+      } else
+        throw EIBClientError(QStringLiteral("Unknown database parameter \"%1\"").arg(name));
+    }
+    // Text columns are UTF8 throughout the program.
+    if (!haveCharset) dpb->insertString(s, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertInt(s, isc_dpb_sql_dialect, 3);
+    if (create) {
+      dpb->insertInt(s, isc_dpb_set_db_sql_dialect, 3);
+      dpb->insertString(s, isc_dpb_set_db_charset, "UTF8");
+    }
+  });
+}
+
+}  // namespace
+
+// --- TIBDatabase -----------------------------------------------------------
+
+TIBDatabase::TIBDatabase() = default;
+
+TIBDatabase::~TIBDatabase() {
+  try {
+    Close();
+  } catch (...) {
+    if (attachment_) attachment_->release();  // the server is gone; drop the handle
+    attachment_ = nullptr;
+  }
+  for (TIBTransaction* t : transactions_) t->databaseGone();
+  const auto listeners = closeListeners_;
+  for (const auto& l : listeners) l.second(true);
+}
+
+void TIBDatabase::SetDatabaseName(const QString& name) {
+  if (Connected()) throw EIBClientError(QStringLiteral("Cannot change the database name while connected"));
+  databaseName_ = name;
+}
+
+void TIBDatabase::SetConnected(bool connected) {
+  if (connected)
+    Open();
+  else
+    Close();
+}
+
+void TIBDatabase::Open() {
+  if (!Connected()) attach(false);
+}
+
+void TIBDatabase::CreateDatabase() {
+  if (Connected()) throw EIBClientError(QStringLiteral("Cannot create a database while connected"));
+  attach(true);
+}
+
+void TIBDatabase::attach(bool create) {
+  if (databaseName_.trimmed().isEmpty()) throw EIBClientError(QStringLiteral("Database name is missing"));
+  ibx::Status st;
+  Dpb dpb(st);
+  buildDpb(st, dpb.builder, params_, create);
+  IProvider* provider = ibx::Master()->getDispatcher();
+  const QByteArray name = databaseName_.toUtf8();
+  try {
+    attachment_ = st.Call([&](auto* s) {
+      const unsigned len = dpb.builder->getBufferLength(s);
+      const unsigned char* buf = dpb.builder->getBuffer(s);
+      return create ? provider->createDatabase(s, name.constData(), len, buf)
+                    : provider->attachDatabase(s, name.constData(), len, buf);
+    });
+  } catch (...) {
+    provider->release();
+    throw;
+  }
+  provider->release();
+}
+
+void TIBDatabase::Close() {
+  if (!Connected()) return;
+  for (TIBTransaction* t : transactions_) {
+    if (t->InTransaction()) t->Rollback();
+  }
+  const auto listeners = closeListeners_;
+  for (const auto& l : listeners) l.second(false);
+  ibx::Status st;
+  IAttachment* att = attachment_;
+  try {
+    st.Call([&](auto* s) { att->detach(s); });
+  } catch (...) {
+    att->release();  // a lost connection cannot be detached; the handle is dropped all the same
+    attachment_ = nullptr;
+    throw;
+  }
+  attachment_ = nullptr;
+}
+
+void TIBDatabase::DropDatabase() {
+  IAttachment* att = Attachment();
+  for (TIBTransaction* t : transactions_) {
+    if (t->InTransaction()) t->Rollback();
+  }
+  const auto listeners = closeListeners_;
+  for (const auto& l : listeners) l.second(false);
+  ibx::Status st;
+  st.Call([&](auto* s) { att->dropDatabase(s); });
+  attachment_ = nullptr;
+}
+
+void TIBDatabase::SetDefaultTransaction(TIBTransaction* transaction) {
+  defaultTransaction_ = transaction;
+  if (transaction && !transaction->DefaultDatabase()) transaction->SetDefaultDatabase(this);
+}
+
+IAttachment* TIBDatabase::Attachment() const {
+  if (!attachment_) throw EIBClientError(QStringLiteral("Database %1 is not connected").arg(databaseName_));
+  return attachment_;
+}
+
+void TIBDatabase::AddCloseListener(const void* key, std::function<void(bool)> onClose) {
+  RemoveCloseListener(key);
+  closeListeners_.append({key, std::move(onClose)});
+}
+
+void TIBDatabase::RemoveCloseListener(const void* key) {
+  closeListeners_.removeIf([key](const auto& l) { return l.first == key; });
+}
+
+void TIBDatabase::addTransaction(TIBTransaction* t) {
+  if (!transactions_.contains(t)) transactions_.append(t);
+}
+
+void TIBDatabase::removeTransaction(TIBTransaction* t) {
+  transactions_.removeAll(t);
+  if (defaultTransaction_ == t) defaultTransaction_ = nullptr;
+}
+
+// --- TIBTransaction --------------------------------------------------------
+
+TIBTransaction::TIBTransaction(TIBDatabase* database) { SetDefaultDatabase(database); }
+
+TIBTransaction::~TIBTransaction() {
+  if (handle_) {
+    try {
+      Rollback();
+    } catch (...) {
+      handle_->release();
+      handle_ = nullptr;
+    }
+  }
+  if (database_) database_->removeTransaction(this);
+  notifyEnd(true);
+}
+
+void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
+  if (database == database_) return;
+  if (InTransaction()) throw EIBClientError(QStringLiteral("Cannot change the database of an active transaction"));
+  if (database_) database_->removeTransaction(this);
+  database_ = database;
+  if (database_) database_->addTransaction(this);
+}
+
+void TIBTransaction::StartTransaction() {
+  if (InTransaction()) throw EIBClientError(QStringLiteral("Transaction is already active"));
+  if (!database_) throw EIBClientError(QStringLiteral("Transaction has no database"));
+  IAttachment* att = database_->Attachment();
+  ibx::Status st;
+  IXpbBuilder* tpb =
+      st.Call([](auto* s) { return ibx::Master()->getUtilInterface()->getXpbBuilder(s, IXpbBuilder::TPB, nullptr, 0); });
+  try {
+    st.Call([&](auto* s) {
+      for (const QString& line : params_) {
+        const QString p = line.trimmed().toLower();
+        if (p.isEmpty()) continue;
+        static const QList<QPair<QString, int>> tags = {
+            {QStringLiteral("concurrency"), isc_tpb_concurrency},
+            {QStringLiteral("consistency"), isc_tpb_consistency},
+            {QStringLiteral("read_committed"), isc_tpb_read_committed},
+            {QStringLiteral("rec_version"), isc_tpb_rec_version},
+            {QStringLiteral("no_rec_version"), isc_tpb_no_rec_version},
+            {QStringLiteral("wait"), isc_tpb_wait},
+            {QStringLiteral("nowait"), isc_tpb_nowait},
+            {QStringLiteral("read"), isc_tpb_read},
+            {QStringLiteral("write"), isc_tpb_write},
+        };
+        int tag = -1;
+        for (const auto& [name, value] : tags) {
+          if (name == p) tag = value;
+        }
+        if (tag < 0) throw EIBClientError(QStringLiteral("Unknown transaction parameter \"%1\"").arg(line.trimmed()));
+        tpb->insertTag(s, tag);
+      }
+      handle_ = att->startTransaction(s, tpb->getBufferLength(s), tpb->getBuffer(s));
+    });
+  } catch (...) {
+    tpb->dispose();
+    throw;
+  }
+  tpb->dispose();
+}
+
+void TIBTransaction::EnsureStarted() {
+  if (!InTransaction()) StartTransaction();
+}
+
+ITransaction* TIBTransaction::Handle() const {
+  if (!handle_) throw EIBClientError(QStringLiteral("Transaction is not active"));
+  return handle_;
+}
+
+void TIBTransaction::notifyEnd(bool gone) {
+  const auto listeners = endListeners_;
+  for (const auto& l : listeners) l.second(gone);
+}
+
+void TIBTransaction::Commit() {
+  ITransaction* tra = Handle();
+  notifyEnd();
+  ibx::Status st;
+  st.Call([&](auto* s) { tra->commit(s); });
+  handle_ = nullptr;
+}
+
+void TIBTransaction::CommitRetaining() {
+  ITransaction* tra = Handle();
+  ibx::Status st;
+  st.Call([&](auto* s) { tra->commitRetaining(s); });
+}
+
+void TIBTransaction::Rollback() {
+  ITransaction* tra = Handle();
+  notifyEnd();
+  ibx::Status st;
+  try {
+    st.Call([&](auto* s) { tra->rollback(s); });
+  } catch (...) {
+    // A rollback that cannot reach the server leaves nothing to keep: the server
+    // rolls the transaction back when the connection goes.
+    tra->release();
+    handle_ = nullptr;
+    throw;
+  }
+  handle_ = nullptr;
+}
+
+void TIBTransaction::RollbackRetaining() {
+  ITransaction* tra = Handle();
+  ibx::Status st;
+  st.Call([&](auto* s) { tra->rollbackRetaining(s); });
+}
+
+void TIBTransaction::AddEndListener(const void* key, std::function<void(bool)> onEnd) {
+  RemoveEndListener(key);
+  endListeners_.append({key, std::move(onEnd)});
+}
+
+void TIBTransaction::RemoveEndListener(const void* key) {
+  endListeners_.removeIf([key](const auto& l) { return l.first == key; });
+}
+
+void TIBTransaction::databaseGone() {
+  if (handle_) handle_->release();
+  handle_ = nullptr;
+  database_ = nullptr;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Connection and transaction components over Firebird's object interface.
+// Only dialect 3 and no login prompt: the user name and password come from Params.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+}  // namespace Firebird
+
+class TIBTransaction;
+
+class TIBDatabase {
+ public:
+  TIBDatabase();
+  ~TIBDatabase();
+  TIBDatabase(const TIBDatabase&) = delete;
+  TIBDatabase& operator=(const TIBDatabase&) = delete;
+
+  // An alias, a path or "host:alias" / "host/port:alias" (served).
+  QString DatabaseName() const { return databaseName_; }
+  void SetDatabaseName(const QString& name);
+
+  // "name=value" lines: user_name, password, lc_ctype, sql_role_name; page_size when creating.
+  QStringList& Params() { return params_; }
+  const QStringList& Params() const { return params_; }
+
+  bool Connected() const { return attachment_ != nullptr; }
+  void SetConnected(bool connected);
+  void Open();
+  // Rolls back the transactions still active (their datasets close), then detaches.
+  void Close();
+
+  // Creates the database named by DatabaseName (dialect 3, UTF8) and stays connected.
+  void CreateDatabase();
+  // Drops the connected database and disconnects.
+  void DropDatabase();
+
+  TIBTransaction* DefaultTransaction() const { return defaultTransaction_; }
+  void SetDefaultTransaction(TIBTransaction* transaction);
+
+  // For the layer: the open attachment (throws when not connected).
+  Firebird::IAttachment* Attachment() const;
+
+  // Objects that hold prepared statements are told before the attachment goes away;
+  // gone is true when the database object itself is being destroyed.
+  void AddCloseListener(const void* key, std::function<void(bool gone)> onClose);
+  void RemoveCloseListener(const void* key);
+
+ private:
+  friend class TIBTransaction;
+  void attach(bool create);
+  void addTransaction(TIBTransaction* t);
+  void removeTransaction(TIBTransaction* t);
+
+  QString databaseName_;
+  QStringList params_;
+  Firebird::IAttachment* attachment_ = nullptr;
+  TIBTransaction* defaultTransaction_ = nullptr;
+  QList<TIBTransaction*> transactions_;
+  QList<QPair<const void*, std::function<void(bool)>>> closeListeners_;
+};
+
+class TIBTransaction {
+ public:
+  explicit TIBTransaction(TIBDatabase* database = nullptr);
+  // An active transaction is rolled back.
+  ~TIBTransaction();
+  TIBTransaction(const TIBTransaction&) = delete;
+  TIBTransaction& operator=(const TIBTransaction&) = delete;
+
+  TIBDatabase* DefaultDatabase() const { return database_; }
+  void SetDefaultDatabase(TIBDatabase* database);
+
+  // Transaction parameters, one per line: concurrency, consistency, read_committed,
+  // rec_version, no_rec_version, wait, nowait, read, write.
+  QStringList& Params() { return params_; }
+  const QStringList& Params() const { return params_; }
+
+  bool InTransaction() const { return handle_ != nullptr; }
+  bool Active() const { return InTransaction(); }
+  void StartTransaction();
+  // Hard ends close the datasets bound to the transaction first; the retaining forms
+  // keep the transaction context and the open cursors.
+  void Commit();
+  void CommitRetaining();
+  void Rollback();
+  void RollbackRetaining();
+
+  // For the layer: the running transaction (throws when not active).
+  Firebird::ITransaction* Handle() const;
+  // Starts the transaction when it is not running (datasets and statements do this).
+  void EnsureStarted();
+
+  // Datasets and statements bound to the transaction, closed before a hard end;
+  // gone is true when the transaction object itself is being destroyed.
+  void AddEndListener(const void* key, std::function<void(bool gone)> onEnd);
+  void RemoveEndListener(const void* key);
+
+ private:
+  friend class TIBDatabase;
+  void notifyEnd(bool gone = false);
+  void databaseGone();
+
+  TIBDatabase* database_ = nullptr;
+  QStringList params_;
+  Firebird::ITransaction* handle_ = nullptr;
+  QList<QPair<const void*, std::function<void(bool)>>> endListeners_;
+};

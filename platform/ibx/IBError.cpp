@@ -1,0 +1,61 @@
+#include "platform/ibx/IBError.h"
+
+#include <dlfcn.h>
+
+#include <firebird/Interface.h>
+
+#include "platform/ibx/FbClient.h"
+
+EIBError::EIBError(const QString& message, QList<qint64> codes, int sqlCode)
+    : std::runtime_error(message.toStdString()), message_(message), codes_(std::move(codes)), sqlCode_(sqlCode) {}
+
+bool EIBError::IsLockConflict() const {
+  for (qint64 code : codes_) {
+    if (code == ibx::kLockConflict || code == ibx::kDeadlock || code == ibx::kReadConflict ||
+        code == ibx::kUpdateConflict || code == ibx::kConcurrentTransaction)
+      return true;
+  }
+  return false;
+}
+
+bool IsLockConflict(const EIBError& error) { return error.IsLockConflict(); }
+
+namespace ibx {
+
+namespace {
+// isc_sqlcode has no counterpart in the object interface; it comes from the loaded library.
+int sqlCodeOf(const ISC_STATUS* vector) {
+  using SqlCode = ISC_LONG (*)(const ISC_STATUS*);
+  static SqlCode fn = [] {
+    void* handle = dlopen(ClientLibraryName(), RTLD_NOW | RTLD_NOLOAD);
+    return handle ? reinterpret_cast<SqlCode>(dlsym(handle, "isc_sqlcode")) : nullptr;
+  }();
+  return fn ? int(fn(vector)) : 0;
+}
+
+// Walks the clumplets of a status vector: (type, value) pairs, cstring has two values.
+QList<qint64> codesOf(const ISC_STATUS* v) {
+  QList<qint64> codes;
+  while (v && *v != isc_arg_end) {
+    const ISC_STATUS type = v[0];
+    if (type == isc_arg_gds) codes.append(qint64(v[1]));
+    v += (type == isc_arg_cstring) ? 3 : 2;
+  }
+  return codes;
+}
+}  // namespace
+
+EIBError ErrorFromStatus(const Firebird::IStatus* status) {
+  auto* st = const_cast<Firebird::IStatus*>(status);
+  const ISC_STATUS* vector = st->getErrors();
+  QString message;
+  if (Firebird::IMaster* master = Master()) {
+    char text[2048];
+    master->getUtilInterface()->formatStatus(text, sizeof text, st);
+    message = QString::fromUtf8(text).trimmed();
+  }
+  if (message.isEmpty()) message = QStringLiteral("Firebird error");
+  return EIBError(message, codesOf(vector), sqlCodeOf(vector));
+}
+
+}  // namespace ibx

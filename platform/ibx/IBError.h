@@ -1,0 +1,60 @@
+#pragma once
+// Errors of the Firebird layer. EIBError carries Firebird's status as the engine
+// reported it: every error code in order (first code first), the SQL code and the
+// formatted message. Errors raised by the layer itself (a parameter name that does
+// not exist, a statement without a database) have no codes.
+
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+namespace Firebird { class IStatus; }
+
+class EIBError : public std::runtime_error {
+ public:
+  EIBError(const QString& message, QList<qint64> codes = {}, int sqlCode = 0);
+
+  QString Message() const { return message_; }
+  // Every error code of the status vector, first code first; empty for client errors.
+  const QList<qint64>& ErrorCodes() const { return codes_; }
+  // The first error code (the one the Parts test), 0 when there is none.
+  qint64 IBErrorCode() const { return codes_.isEmpty() ? 0 : codes_.first(); }
+  bool HasErrorCode(qint64 code) const { return codes_.contains(code); }
+  int SQLCode() const { return sqlCode_; }
+
+  // Another transaction holds the row: the older no-wait lock code, or what Firebird 3
+  // reports instead (deadlock, read/update conflict, concurrent transaction).
+  bool IsLockConflict() const;
+
+ private:
+  QString message_;
+  QList<qint64> codes_;
+  int sqlCode_;
+};
+
+// Misuse of the layer (no database, unknown parameter, value that cannot be converted).
+class EIBClientError : public EIBError {
+ public:
+  explicit EIBClientError(const QString& message) : EIBError(message) {}
+};
+
+bool IsLockConflict(const EIBError& error);
+
+namespace ibx {
+
+// Well-known codes.
+constexpr qint64 kLockConflict = 335544345;        // lock conflict on no wait transaction
+constexpr qint64 kDeadlock = 335544336;            // deadlock
+constexpr qint64 kReadConflict = 335545096;        // read conflicts with concurrent update
+constexpr qint64 kUpdateConflict = 335544451;      // update conflicts with concurrent update
+constexpr qint64 kConcurrentTransaction = 335544878;
+constexpr qint64 kUniqueViolation = 335544665;     // violation of PRIMARY or UNIQUE KEY
+constexpr qint64 kForeignKeyViolation = 335544466;
+constexpr qint64 kSyntaxError = 335544634;         // token unknown
+constexpr qint64 kDsqlError = 335544569;           // dynamic SQL error
+
+// Builds the exception from a failed status.
+EIBError ErrorFromStatus(const Firebird::IStatus* status);
+
+}  // namespace ibx

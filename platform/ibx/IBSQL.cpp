@@ -1,0 +1,169 @@
+#include "platform/ibx/IBSQL.h"
+
+#include "platform/ibx/FbStatement.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
+
+TIBSQL::TIBSQL(TIBDatabase* database) : stmt_(std::make_unique<ibx::Statement>()) { SetDatabase(database); }
+
+TIBSQL::~TIBSQL() {
+  bindTransaction(nullptr);
+  if (database_) database_->RemoveCloseListener(this);
+}
+
+void TIBSQL::SetDatabase(TIBDatabase* database) {
+  if (database == database_) return;
+  Unprepare();
+  if (database_) database_->RemoveCloseListener(this);
+  database_ = database;
+  if (database_) {
+    database_->AddCloseListener(this, [this](bool gone) {
+      // Statements belong to the attachment: free them while it is still there.
+      open_ = false;
+      eof_ = true;
+      stmt_->Unprepare();
+      if (gone) {
+        bindTransaction(nullptr);
+        database_ = nullptr;
+      }
+    });
+  }
+}
+
+TIBTransaction* TIBSQL::Transaction() const {
+  if (transaction_) return transaction_;
+  return database_ ? database_->DefaultTransaction() : nullptr;
+}
+
+void TIBSQL::SetTransaction(TIBTransaction* transaction) {
+  Close();
+  transaction_ = transaction;
+}
+
+void TIBSQL::bindTransaction(TIBTransaction* t) {
+  if (t == boundTransaction_) return;
+  if (boundTransaction_) boundTransaction_->RemoveEndListener(this);
+  boundTransaction_ = t;
+  if (t) {
+    t->AddEndListener(this, [this](bool gone) {
+      Close();
+      if (gone) {
+        boundTransaction_ = nullptr;
+        if (transaction_ && !transaction_->InTransaction()) transaction_ = nullptr;
+      }
+    });
+  }
+}
+
+QString TIBSQL::SQL() const { return stmt_->SQL(); }
+
+void TIBSQL::SetSQL(const QString& sql) {
+  Close();
+  stmt_->SetSQL(sql, paramCheck_);
+  fields_.clear();
+}
+
+void TIBSQL::SetParamCheck(bool check) {
+  if (check == paramCheck_) return;
+  paramCheck_ = check;
+  SetSQL(stmt_->SQL());
+}
+
+int TIBSQL::ParamCount() const { return int(stmt_->Params().size()); }
+
+TIBXSQLVAR& TIBSQL::Params(int index) {
+  if (index < 0 || index >= ParamCount())
+    throw EIBClientError(QStringLiteral("Parameter index %1 out of range").arg(index));
+  return *stmt_->Params()[size_t(index)];
+}
+
+TIBXSQLVAR& TIBSQL::ParamByName(const QString& name) {
+  TIBXSQLVAR* p = stmt_->FindParam(name);
+  if (!p) throw EIBClientError(QStringLiteral("Parameter \"%1\" not found").arg(name));
+  return *p;
+}
+
+TIBTransaction* TIBSQL::requireTransaction() {
+  if (!database_) throw EIBClientError(QStringLiteral("TIBSQL has no database"));
+  TIBTransaction* t = Transaction();
+  if (!t) throw EIBClientError(QStringLiteral("TIBSQL has no transaction"));
+  database_->Open();
+  t->EnsureStarted();
+  return t;
+}
+
+void TIBSQL::Prepare() {
+  if (stmt_->Prepared()) return;
+  TIBTransaction* t = requireTransaction();
+  stmt_->Prepare(database_->Attachment(), t->Handle());
+  fields_.clear();
+  for (const ibx::ColumnInfo& c : stmt_->Columns()) fields_.emplace_back(c.name);
+}
+
+bool TIBSQL::Prepared() const { return stmt_->Prepared(); }
+
+void TIBSQL::Unprepare() {
+  Close();
+  stmt_->Unprepare();
+}
+
+void TIBSQL::fillFields(const QList<QVariant>& row) {
+  for (size_t i = 0; i < fields_.size() && i < size_t(row.size()); ++i) fields_[i].SetValue(row[qsizetype(i)]);
+}
+
+void TIBSQL::ExecQuery() {
+  Close();
+  TIBTransaction* t = requireTransaction();
+  Prepare();
+  rowsAffected_ = -1;
+  if (stmt_->IsSelect()) {
+    stmt_->Open(t->Handle());
+    bindTransaction(t);
+    open_ = true;
+    eof_ = false;
+    Next();
+  } else {
+    QList<QVariant> row;
+    stmt_->Execute(t->Handle(), &row);
+    fillFields(row);
+    rowsAffected_ = stmt_->RowsAffected();
+  }
+}
+
+bool TIBSQL::Next() {
+  if (!open_ || eof_) return false;
+  row_.resize(qsizetype(fields_.size()));
+  if (stmt_->Fetch(row_.data())) {
+    fillFields(row_);
+    return true;
+  }
+  eof_ = true;
+  for (auto& f : fields_) f.Clear();
+  return false;
+}
+
+void TIBSQL::Close() {
+  if (open_) stmt_->CloseCursor();
+  open_ = false;
+  eof_ = true;
+  bindTransaction(nullptr);
+}
+
+TIBXSQLVAR& TIBSQL::Fields(int index) {
+  if (index < 0 || index >= FieldCount())
+    throw EIBClientError(QStringLiteral("Field index %1 out of range").arg(index));
+  return fields_[size_t(index)];
+}
+
+TIBXSQLVAR* TIBSQL::FindField(const QString& name) {
+  for (auto& f : fields_) {
+    if (f.Name().compare(name, Qt::CaseInsensitive) == 0) return &f;
+  }
+  return nullptr;
+}
+
+TIBXSQLVAR& TIBSQL::FieldByName(const QString& name) {
+  TIBXSQLVAR* f = FindField(name);
+  if (!f) throw EIBClientError(QStringLiteral("Field \"%1\" not found").arg(name));
+  return *f;
+}

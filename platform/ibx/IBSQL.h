@@ -1,0 +1,80 @@
+#pragma once
+// One statement without a dataset: DML, DDL (run as written with ParamCheck off),
+// a procedure, or a SELECT read row by row through Fields.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "platform/ibx/IBXSQLVar.h"
+
+class TIBDatabase;
+class TIBTransaction;
+namespace ibx { class Statement; }
+
+class TIBSQL {
+ public:
+  explicit TIBSQL(TIBDatabase* database = nullptr);
+  ~TIBSQL();
+  TIBSQL(const TIBSQL&) = delete;
+  TIBSQL& operator=(const TIBSQL&) = delete;
+
+  TIBDatabase* Database() const { return database_; }
+  void SetDatabase(TIBDatabase* database);
+  // The database's default transaction when none is set.
+  TIBTransaction* Transaction() const;
+  void SetTransaction(TIBTransaction* transaction);
+
+  QString SQL() const;
+  // Closes and unprepares; parameters with the same name keep their values.
+  void SetSQL(const QString& sql);
+  // Off: the text is sent as written (":" in PSQL bodies), without parameters.
+  bool ParamCheck() const { return paramCheck_; }
+  void SetParamCheck(bool check);
+
+  int ParamCount() const;
+  TIBXSQLVAR& Params(int index);
+  // Throws EIBClientError for an unknown name.
+  TIBXSQLVAR& ParamByName(const QString& name);
+
+  void Prepare();
+  bool Prepared() const;
+  void Unprepare();
+
+  // Runs the statement (starting the transaction when needed). A SELECT opens its
+  // cursor and reads the first row; other statements fill Fields from a singleton
+  // output (RETURNING, procedure) when there is one.
+  void ExecQuery();
+  bool Open() const { return open_; }
+  bool Eof() const { return eof_; }
+  // Next row of a SELECT; false and Eof at the end.
+  bool Next();
+  void Close();
+
+  int FieldCount() const { return int(fields_.size()); }
+  TIBXSQLVAR& Fields(int index);
+  // Throws EIBClientError for an unknown name.
+  TIBXSQLVAR& FieldByName(const QString& name);
+  TIBXSQLVAR* FindField(const QString& name);
+
+  // Rows inserted, updated or deleted by the last ExecQuery.
+  qint64 RowsAffected() const { return rowsAffected_; }
+
+ private:
+  TIBTransaction* requireTransaction();
+  void bindTransaction(TIBTransaction* t);
+  void fillFields(const QList<QVariant>& row);
+
+  TIBDatabase* database_ = nullptr;
+  TIBTransaction* transaction_ = nullptr;
+  TIBTransaction* boundTransaction_ = nullptr;
+  bool paramCheck_ = true;
+  std::unique_ptr<ibx::Statement> stmt_;
+  std::vector<TIBXSQLVAR> fields_;
+  QList<QVariant> row_;
+  bool open_ = false;
+  bool eof_ = true;
+  qint64 rowsAffected_ = -1;
+};

@@ -1,0 +1,72 @@
+#include "platform/sys/System.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryFile>
+
+#include <mutex>
+
+namespace sys {
+
+namespace {
+QString withSlash(QString dir) {
+  if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+  return dir;
+}
+
+std::mutex openerMutex;
+ShellOpener& opener() {
+  static ShellOpener o;
+  return o;
+}
+}  // namespace
+
+QString TempDir() { return withSlash(QDir::tempPath()); }
+
+QString DocumentsDir() {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (dir.isEmpty()) dir = QDir::homePath();
+  return withSlash(dir);
+}
+
+QString HostName() { return QSysInfo::machineHostName(); }
+
+QString UniqueTempFileName(const QString& prefix) {
+  QTemporaryFile file(TempDir() + prefix + QStringLiteral("XXXXXX.tmp"));
+  file.setAutoRemove(false);
+  if (!file.open()) return QString();
+  return file.fileName();
+}
+
+SingleInstance::SingleInstance() = default;
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::Acquire(const QString& name) {
+  lock_ = std::make_unique<QLockFile>(TempDir() + name + QStringLiteral(".lock"));
+  lock_->setStaleLockTime(0);  // only a dead holder's lock is stale, however old
+  if (lock_->tryLock(0)) return true;
+  lock_.reset();
+  return false;
+}
+
+bool ShellOpen(const QString& path) {
+  ShellOpener o;
+  {
+    std::lock_guard guard(openerMutex);
+    o = opener();
+  }
+  if (o) return o(path);
+  if (path.isEmpty()) return false;
+  return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+}
+
+void SetShellOpener(ShellOpener o) {
+  std::lock_guard guard(openerMutex);
+  opener() = std::move(o);
+}
+
+}  // namespace sys

@@ -1,0 +1,204 @@
+// The application manager without databases: folders, the working-folder move,
+// temporary files, versions, texts and languages.
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/uManager.h"
+#include "tests/app/QtPrinters.h"
+#include "platform/i18n/LangManager.h"
+
+namespace {
+
+void touch(const QString& path, const QByteArray& content = "x") {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+}
+
+class ManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.filePath("settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.filePath("settings"));
+    QSettings(QStringLiteral("Veltora"), QStringLiteral("Quarvelon")).clear();
+    QDir().mkpath(root.filePath("docs"));
+    QDir().mkpath(root.filePath("temp"));
+    messages.clear();
+    ManagerShowInformation = [this](const QString& text) { messages << text; };
+  }
+  void TearDown() override { i18n::LangManager().SetLanguageID(i18n::DefaultLanguageID); }
+
+  TManagerEnvironment env(const QString& exeDir, const QString& currentDir) {
+    return {root.filePath(exeDir), root.filePath(currentDir), root.filePath("temp"), root.filePath("docs")};
+  }
+  QString path(const QString& relative) { return root.filePath(relative); }
+
+  QTemporaryDir root;
+  QStringList messages;
+};
+
+TEST_F(ManagerTest, InstallFolderIsLiftedOnlyAboveAFolderNamedBin) {
+  struct Case {
+    const char* exeDir;
+    const char* installDir;
+  } cases[] = {
+      {"inst/Bin", "inst/"}, {"inst/bin", "inst/"}, {"inst/BIN/", "inst/"},
+      {"inst/Binx", "inst/Binx/"}, {"inst/xBin", "inst/xBin/"}, {"inst", "inst/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exeDir);
+    TManager m(env(c.exeDir, "cur"));
+    EXPECT_EQ(m.ExeDir, path(c.exeDir).endsWith('/') ? path(c.exeDir) : path(c.exeDir) + '/');
+    EXPECT_EQ(m.InstallDir, path(c.installDir));
+    EXPECT_EQ(m.DataDir, path(c.installDir) + "Data/");
+    EXPECT_EQ(m.ProductDescDir, path(c.installDir) + "ProductDesc/");
+    EXPECT_EQ(m.UserManualDir, path(c.installDir) + "UserManual/");
+    EXPECT_EQ(m.CADDir, path(c.installDir) + "CAD/");
+    EXPECT_EQ(m.PDFDir, path(c.installDir) + "PDF/");
+    EXPECT_EQ(m.PDFTKDir, path(c.installDir) + "PDF/PDFTK/");
+    EXPECT_EQ(m.CurrentDir, path("cur/"));
+    EXPECT_EQ(m.TempDir, path("temp/"));
+  }
+}
+
+TEST_F(ManagerTest, OldWorkingFolderBesideTheIniFileMovesToDocuments) {
+  QDir().mkpath(path("docs/Quarvelon"));
+  touch(path("cur/WorkingDir/Project A/plan.qpr"), "plan");
+  TManager m(env("inst/Bin", "cur"));
+  EXPECT_EQ(m.WorkingDir, path("docs/Quarvelon/WorkingDir/"));
+  EXPECT_FALSE(QFileInfo::exists(path("cur/WorkingDir")));
+  QFile moved(path("docs/Quarvelon/WorkingDir/Project A/plan.qpr"));
+  ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(moved.readAll(), "plan");
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ManagerTest, WhenProgramRunsFromItsOwnFolderTheInstallFolderIsTheOldCandidate) {
+  QDir().mkpath(path("docs/Quarvelon"));
+  touch(path("inst/WorkingDir/a.txt"));
+  touch(path("inst/Bin/WorkingDir/b.txt"));  // beside the program: not a candidate
+  TManager m(env("inst/Bin", "inst/Bin"));
+  EXPECT_TRUE(QFileInfo::exists(path("docs/Quarvelon/WorkingDir/a.txt")));
+  EXPECT_FALSE(QFileInfo::exists(path("inst/WorkingDir")));
+  EXPECT_TRUE(QFileInfo::exists(path("inst/Bin/WorkingDir/b.txt")));
+}
+
+TEST_F(ManagerTest, FailedCopyKeepsBothFoldersAndTellsTheUser) {
+  QDir().mkpath(path("docs/Quarvelon"));
+  touch(path("cur/WorkingDir/a.txt"));
+  // A file in the new folder that cannot be replaced stops the copy.
+  QDir().mkpath(path("docs/Quarvelon/WorkingDir/a.txt"));
+  TManager m(env("inst/Bin", "cur"));
+  EXPECT_TRUE(QFileInfo::exists(path("cur/WorkingDir/a.txt")));
+  EXPECT_EQ(m.WorkingDir, path("docs/Quarvelon/WorkingDir/"));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith("A problem occurs during copy from old WorkingDir :\r\n" + path("cur/WorkingDir/")));
+  EXPECT_TRUE(messages[0].endsWith("Please check your disk space and your access rights"));
+}
+
+TEST_F(ManagerTest, WorkingFolderNeedsAnExistingQuarvelonFolderOrAnOldOne) {
+  // The new folder is made one level deep only; without docs/Quarvelon it cannot be.
+  {
+    TManager m(env("inst/Bin", "cur"));
+    EXPECT_EQ(m.WorkingDir, "");
+  }
+  touch(path("cur/WorkingDir/a.txt"));
+  {
+    TManager m(env("inst/Bin", "cur"));
+    EXPECT_EQ(m.WorkingDir, path("cur/WorkingDir/"));  // the old one stays in use
+    EXPECT_TRUE(QFileInfo::exists(path("cur/WorkingDir/a.txt")));
+  }
+  QDir().mkpath(path("docs/Quarvelon"));
+  {
+    TManager m(env("inst/Bin", "cur"));
+    EXPECT_EQ(m.WorkingDir, path("docs/Quarvelon/WorkingDir/"));
+    EXPECT_TRUE(QFileInfo::exists(path("docs/Quarvelon/WorkingDir/a.txt")));
+  }
+}
+
+TEST_F(ManagerTest, TemporaryFilesOfTheFourPatternsAreDeletedReadOnlyIncluded) {
+  const QStringList gone = {"YBX1.tmp", "YBX2.tmp.pdf", "YBX3.tmp.pdf.pdf", "YBX4.tmp.doc", "YBXro.tmp"};
+  const QStringList kept = {"YBX5.pdf", "ABC.tmp", "YBX6.tmp.txt", "YBX7.tmp.pdf.pdf.pdf", "YBX8.doc"};
+  for (const QString& f : gone + kept) touch(path("temp/" + f));
+  QFile::setPermissions(path("temp/YBXro.tmp"), QFileDevice::ReadOwner);
+  TManager m(env("inst", "cur"));
+  for (const QString& f : gone) EXPECT_FALSE(QFileInfo::exists(path("temp/" + f))) << f.toStdString();
+  for (const QString& f : kept) EXPECT_TRUE(QFileInfo::exists(path("temp/" + f))) << f.toStdString();
+}
+
+TEST_F(ManagerTest, VersionTextsSortInVersionOrder) {
+  EXPECT_EQ(FormatVersionText(6, 3, 2, 0), "006000.000300.000020.000000");
+  EXPECT_LT(FormatVersionText(6, 3, 2, 0), FormatVersionText(6, 4, 0, 0));
+  EXPECT_LT(FormatVersionText(1, 0, 0, 33), FormatVersionText(1, 1, 0, 2));
+  TManager m(env("inst", "cur"));
+  const QStringList parts = m.DisplayVersion.split('.');
+  ASSERT_EQ(parts.size(), 4);
+  EXPECT_EQ(m.ExeVersion, FormatVersionText(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()));
+  // Newer than the last schema change the program knows.
+  EXPECT_GT(m.ExeVersion, QString("007000.000100.000010.000000"));
+}
+
+TEST_F(ManagerTest, DefaultsBeforeAnyDatabaseIsRead) {
+  TManager m(env("inst", "cur"));
+  EXPECT_TRUE(m.ShowHeaderPrint);
+  EXPECT_TRUE(m.DisplayGrid);
+  EXPECT_EQ(m.DisplayUnit, 1);
+  EXPECT_FALSE(m.SensibleCalc || m.TempCalc || m.PipingCalc || m.DefrostingCalc);
+  EXPECT_EQ(m.LanguageCode, "");
+  EXPECT_EQ(m.LanguageID, 0);
+  EXPECT_FALSE(m.LanguageAvailable);
+  ASSERT_EQ(m.Sections->Count(), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(m.Sections->GetItem(i)->SectionId, i + 1);
+  EXPECT_EQ(m.Sections->CurrentSection(), nullptr);
+}
+
+TEST_F(ManagerTest, GetTextCoversTheNamedTextsAndIgnoresCase) {
+  TManager m(env("inst", "cur"));
+  EXPECT_EQ(m.GetText("_STEP"), "STEP");
+  EXPECT_EQ(m.GetText("_step"), m.GetText("_STEP"));
+  EXPECT_EQ(m.GetText("_MsgErr0002"), "can't connect to database.");
+  EXPECT_EQ(m.GetText("_MsgConf_Quit"), "Quit Quarvelon ?");
+  EXPECT_EQ(m.GetText("Title_Selection_Groups"), "IU Groupings");
+  EXPECT_EQ(m.GetText("Title_End_Project"), "");
+  EXPECT_EQ(m.GetText("_MsgErr_asked_Out_Temp"), m.GetText("_MsgErr_Asked_Out_Temp"));
+  EXPECT_FALSE(m.GetText("_MsgErr_Asked_Out_Temp").isEmpty());
+  EXPECT_EQ(m.GetText("_MsgWarn_Additional_Refrigernt"), "");  // not a key
+  EXPECT_EQ(m.GetText(""), "");
+  // Keys the program names without a given text have one of ours.
+  EXPECT_FALSE(m.GetText("_Text_Fan_Speed_High").isEmpty());
+  EXPECT_EQ(m.GetText("_MsgInfo_AvailablePiping_ThreeQuartersInch").right(4), "3/4\"");
+  EXPECT_TRUE(m.GetText("_MsgErr_No_Diameter_Correction_Factor").contains("\r\n"));
+}
+
+TEST_F(ManagerTest, LanguageFileWithTheRegistryIdentifierTranslates) {
+  touch(path("inst/Dutch.lng"), "[Language]\nID=1043\nName=Nederlands\n[Constants]\n_STEP=STAP\n");
+  {
+    QSettings s(QStringLiteral("Veltora"), QStringLiteral("Quarvelon"));
+    s.setValue("Locales/LanguageCode", "NL");
+    s.setValue("Locales/LanguageID", 1043);
+  }
+  TManager m(env("inst", "cur"));
+  EXPECT_EQ(m.LanguageCode, "NL");
+  EXPECT_EQ(m.LanguageID, 1043);
+  EXPECT_TRUE(m.LanguageAvailable);
+  EXPECT_EQ(m.GetText("_step"), "STAP");
+  EXPECT_EQ(m.GetText("_MsgConf_Quit"), "Quit Quarvelon ?");  // missing in the file: English
+}
+
+TEST_F(ManagerTest, UnknownLanguageIdentifierKeepsEnglish) {
+  {
+    QSettings s(QStringLiteral("Veltora"), QStringLiteral("Quarvelon"));
+    s.setValue("Locales/LanguageID", 1049);
+  }
+  TManager m(env("inst", "cur"));
+  EXPECT_FALSE(m.LanguageAvailable);
+  EXPECT_EQ(m.GetText("_STEP"), "STEP");
+}
+
+}  // namespace

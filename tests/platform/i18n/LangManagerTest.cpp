@@ -1,0 +1,88 @@
+// The translation stand-in: built-in constants, language files chosen by identifier.
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/i18n/LangManager.h"
+
+namespace {
+
+using i18n::TLanguageManager;
+
+const i18n::TConstantEntry kDefaults[] = {
+    {"_STEP", "STEP"},
+    {"Title_Welcome", "Welcome"},
+    {"_Empty", ""},
+};
+
+void writeFile(const QString& path, const QByteArray& content) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+}
+
+class LangManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath("French.lng"),
+              "; French\n[Language]\nID=1036\nName=Fran\xc3\xa7" "ais\n"
+              "[Constants]\n_step=\xc3\x89TAPE\nTwo_Lines=un\\ndeux \\\\ fin\n"
+              "[TForm_Welcome]\nLabel_Title.Caption=Bienvenue\n");
+    writeFile(dir.filePath("Broken.lng"), "[Constants]\n_STEP=no id\n");
+    writeFile(dir.filePath("German.txt"), "[Language]\nID=1031\n");
+    lang.SetDefaultConstants(kDefaults, 3);
+  }
+  QTemporaryDir dir;
+  TLanguageManager lang;
+};
+
+TEST_F(LangManagerTest, BuiltInTextsAreFoundIgnoringCase) {
+  EXPECT_EQ(lang.GetConstant("_STEP"), "STEP");
+  EXPECT_EQ(lang.GetConstant("_step"), "STEP");
+  EXPECT_EQ(lang.GetConstant("TITLE_WELCOME"), "Welcome");
+  EXPECT_EQ(lang.GetConstant("_Empty"), "");
+  EXPECT_EQ(lang.GetConstant("no such key"), "");
+  EXPECT_TRUE(lang.HasConstant("_empty"));
+  EXPECT_FALSE(lang.HasConstant("no such key"));
+}
+
+TEST_F(LangManagerTest, ScanFindsOnlyValidLanguageFilesOfTheMask) {
+  EXPECT_EQ(lang.ScanForLangFiles(dir.path()), 1);
+  ASSERT_EQ(lang.Languages().size(), 1);
+  EXPECT_EQ(lang.Languages()[0].ID, 1036u);
+  EXPECT_EQ(lang.Languages()[0].Name, QString::fromUtf8("Fran\xc3\xa7" "ais"));
+  EXPECT_EQ(lang.IndexOfLanguageID(1036), 0);
+  EXPECT_EQ(lang.IndexOfLanguageID(1031), -1);
+  // A second scan adds nothing twice.
+  EXPECT_EQ(lang.ScanForLangFiles(dir.path()), 0);
+}
+
+TEST_F(LangManagerTest, SwitchingLanguageTranslatesAndFallsBackToBuiltIn) {
+  lang.ScanForLangFiles(dir.path());
+  int notified = 0;
+  const int handle = lang.AddLanguageChangeListener([&] { ++notified; });
+
+  EXPECT_FALSE(lang.SetLanguageID(1031));
+  EXPECT_EQ(lang.LanguageID(), i18n::DefaultLanguageID);
+  EXPECT_EQ(notified, 0);
+
+  ASSERT_TRUE(lang.SetLanguageID(1036));
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(lang.GetConstant("_STEP"), QString::fromUtf8("\xc3\x89TAPE"));
+  EXPECT_EQ(lang.GetConstant("two_lines"), "un\ndeux \\ fin");
+  EXPECT_EQ(lang.GetConstant("Title_Welcome"), "Welcome");  // not translated: built-in text
+  EXPECT_EQ(lang.TranslateProperty("tform_welcome", "label_title.caption"), "Bienvenue");
+  EXPECT_TRUE(lang.TranslateProperty("TForm_Welcome", "Other.Caption").isNull());
+
+  ASSERT_TRUE(lang.SetLanguageID(i18n::DefaultLanguageID));
+  EXPECT_EQ(lang.GetConstant("_STEP"), "STEP");
+  EXPECT_TRUE(lang.TranslateProperty("TForm_Welcome", "Label_Title.Caption").isNull());
+
+  lang.RemoveLanguageChangeListener(handle);
+  lang.SetLanguageID(1036);
+  EXPECT_EQ(notified, 2);
+}
+
+}  // namespace
