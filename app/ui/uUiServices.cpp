@@ -1,5 +1,7 @@
 #include "app/ui/uUiServices.h"
 
+#include "app/uManager.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
@@ -11,21 +13,26 @@ TUiServices& UiServices() {
 
 QString UiGetText(const QString& key) {
   try {
-    return UiServices().GetText ? UiServices().GetText(key) : QString();
+    if (UiServices().GetText) return UiServices().GetText(key);
+    return Manager ? Manager->GetText(key) : QString();
   } catch (...) {
     return QString();
   }
 }
 
-QString UiWorkingDir() { return UiServices().WorkingDir ? UiServices().WorkingDir() : QString(); }
+QString UiWorkingDir() {
+  if (UiServices().WorkingDir) return UiServices().WorkingDir();
+  return Manager ? Manager->WorkingDir : QString();
+}
 
 QString UiDisplayVersion() {
   if (UiServices().DisplayVersion) return UiServices().DisplayVersion();
-  return QCoreApplication::applicationVersion();
+  return Manager ? Manager->DisplayVersion : QCoreApplication::applicationVersion();
 }
 
 void UiApplyLanguage() {
   if (UiServices().ApplyLanguage) UiServices().ApplyLanguage();
+  else if (Manager) Manager->ApplyLanguage();
 }
 
 static QString& TitleStore() {

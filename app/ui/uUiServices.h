@@ -1,5 +1,5 @@
-// What the user-interface frame needs from the application manager, set once at start-up.
-// Keeps the frame free of a link to the manager's library (and testable without it).
+// What the user-interface frame takes from the application manager. Each service defaults to
+// the global Manager (when it exists); a test or tool may set its own.
 #pragma once
 
 #include <QString>
