@@ -51,7 +51,9 @@ void TForm_Ancestor::FormCreate() {
   }
   // Required data controls report their changes to the check (tag 3 keeps its own handler).
   std::function<void(QWidget*)> bind = [&](QWidget* parent) {
-    for (QWidget* control : parent->findChildren<QWidget*>()) {
+    QList<QWidget*> candidates = parent->findChildren<QWidget*>();
+    candidates.prepend(parent);
+    for (QWidget* control : candidates) {
       if (ControlTag(control) == 3) continue;
       for (const TRequiredFieldKind& kind : RequiredKinds()) {
         QPointer<TForm_Ancestor> self(this);
