@@ -99,7 +99,7 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   Image_Background->setGeometry(0, 0, 1024, 743);
   Label_Top_Left = MakeLabel(this, "Label_Top_Left", QString(), QRect(30, 24, 160, 20), Qt::white, 13, false);
   SetTag(Label_Top_Left, 2);
-  AA_Button_Close = MakeButton(this, "AA_Button_Close", "CLOSE", QRect(844, 639, 130, 34));
+  AA_Button_Close = MakeButton(this, "AA_Button_Close", "CLOSE", QRect(51, 639, 130, 34));
   AA_Button_Previous = MakeButton(this, "AA_Button_Previous", "PREVIOUS", QRect(364, 639, 130, 34));
   AA_Button_Next = MakeButton(this, "AA_Button_Next", "NEXT", QRect(494, 639, 130, 34));
   SetTag(AA_Button_Previous, 2);

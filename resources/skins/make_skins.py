@@ -162,8 +162,8 @@ def unit_drawing(w, h, accent):
             f'<path d="M{w * 0.65} {h * 0.6}H{w * 0.8}V{h * 0.15}H{w * 0.95}" fill="none" stroke="{accent}" stroke-width="3"/>')
 
 
-svg("ImageCharacters1", 240, 170, unit_drawing(240, 170, ACCENT))
-svg("ImageCharacters2", 240, 170, unit_drawing(240, 170, "#2f8f6f"))
+svg("ImageCharacters1", 200, 140, unit_drawing(200, 140, ACCENT))
+svg("ImageCharacters2", 200, 140, unit_drawing(200, 140, "#2f8f6f"))
 svg("ImageWelcome", 420, 300,
     f'<rect width="420" height="300" rx="10" fill="#ffffff" stroke="{LINE}"/>' + unit_drawing(420, 300, ACCENT))
 svg("ImageLokringInside", 300, 140,
@@ -185,7 +185,7 @@ def logo(name, w, h, text, size, colour, mark=True):
 
 
 logo("ImageLogo_Business", 300, 56, "Quarvelon", 38, ACCENT)
-logo("ImageLogo_Short", 150, 34, "Quarvelon", 22, ACCENT)
+logo("ImageLogo_Short", 180, 34, "Quarvelon", 22, ACCENT)
 logo("ImageLogo_Firm", 150, 34, "Veltora", 24, "#2b3a4a")
 svg("ImageLogo_Maker", 40, 40, f'<rect x="2" y="2" width="36" height="36" rx="6" fill="none" stroke="{LINE}" stroke-width="3"/>'
     f'<path d="M10 28l10-16 10 16z" fill="{LINE}"/>')
@@ -194,6 +194,27 @@ svg("ImagePrintHeader_Left", 160, 50, f'<rect width="160" height="50" fill="{ACC
 svg("ImagePrintHeader_Middle", 10, 50, f'<rect width="10" height="50" fill="{ACCENT}"/><rect y="44" width="10" height="6" fill="#164f71"/>')
 svg("ImagePrintHeader_Right", 160, 50, f'<rect width="160" height="50" fill="{ACCENT}"/><rect y="44" width="160" height="6" fill="#164f71"/>'
     f'<text x="148" y="31" text-anchor="end" font-family="{FONT}" font-size="16" fill="#ffffff">Quarvelon</text>')
+
+def outdoor_unit(name, w, h, fans):
+    # Front view of an outdoor unit: casing, fan grilles side by side, a foot at each end.
+    body = f'<rect x="1" y="1" width="{w - 2}" height="{h - 8}" rx="3" fill="#e4e8ec" stroke="#59636d" stroke-width="2"/>'
+    r = min((w - 10) / (2 * fans), (h - 20) / 2) - 2
+    for i in range(fans):
+        cx = 5 + (w - 10) * (2 * i + 1) / (2 * fans)
+        cy = (h - 8) / 2
+        body += (f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="none" stroke="#59636d" stroke-width="2"/>'
+                 f'<path d="M{cx - r} {cy}h{2 * r} M{cx} {cy - r}v{2 * r}" stroke="#59636d"/>')
+    body += f'<rect x="6" y="{h - 7}" width="10" height="6" fill="#59636d"/><rect x="{w - 16}" y="{h - 7}" width="10" height="6" fill="#59636d"/>'
+    svg(name, w, h, body)
+
+
+outdoor_unit("Image_VUQ4055", 70, 60, 1)
+outdoor_unit("Image_VUQ65", 80, 90, 1)
+outdoor_unit("Image_VUQ72", 90, 100, 1)
+outdoor_unit("Image_VUQ90", 110, 100, 2)
+outdoor_unit("Image_VUQ130", 150, 110, 2)
+outdoor_unit("Image_VUN", 60, 50, 1)
+svg("ICON_BULLET", 12, 12, f'<circle cx="6" cy="6" r="4" fill="{ACCENT}"/>')
 
 for old in os.listdir(HERE):
     if old.endswith(".svg"):

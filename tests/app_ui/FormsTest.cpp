@@ -375,6 +375,7 @@ TEST_F(Frame, MainWindowPicture) {
   draw->UpdateReachableSteps(false, 10);
   draw->UpdateSectionButtons();
   const QImage image = draw->grab().toImage();
+  if (qEnvironmentVariableIsSet("QV_SAVE_GRAB")) image.save(qEnvironmentVariable("QV_SAVE_GRAB"));
   EXPECT_EQ(image.size(), QSize(1024, 743));
   EXPECT_EQ(draw->size(), QSize(1024, 743));
   EXPECT_EQ(draw->minimumSize(), QSize(1024, 743));

@@ -166,3 +166,61 @@ TEST(About, ShowsVersionAndClosesOnKey) {
   EXPECT_FALSE(about);
   UiServices().DisplayVersion = nullptr;
 }
+
+#include <QTableView>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+#include "app/uManager.h"
+#include "app/ui/uDebug.h"
+#include "app/ui/uSharedVariables.h"
+
+TEST(DebugWindows, OnlyTheExactArgumentCreatesThemHidden) {
+  QTemporaryDir dir;
+  TManagerEnvironment env;
+  env.ExeDir = env.CurrentDir = env.TempDir = env.DocumentsDir = dir.path();
+  Manager = new TManager(env);  // the debug mode needs one; keep it out of the user's folders
+  EXPECT_EQ(CreateDebugWindows({"prog", "Debug", "debug2"})[0], nullptr);
+  const auto windows = CreateDebugWindows({"prog", "host", "debug"});
+  for (TfDebug* w : windows) {
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->isVisible());
+  }
+  EXPECT_EQ(windows[1]->x(), 0);
+  EXPECT_EQ(windows[2]->y(), 100);
+  windows[0]->show();
+  windows[0]->close();
+  EXPECT_TRUE(windows[0]->Closed);
+  EXPECT_FALSE(windows[0]->isVisible());
+  EXPECT_EQ(windows[0]->AA_DBGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
+  for (TfDebug* w : windows) delete w;
+  delete Manager;
+  Manager = nullptr;
+}
+
+TEST(SharedVariables, GlobalLockIsReentrantAndExcludesOtherThreads) {
+  std::atomic<bool> otherGotIt{false};
+  std::thread other;
+  {
+    TGlobalLockGuard outer;
+    TGlobalLockGuard inner;  // the same thread may enter again
+    other = std::thread([&] {
+      AcquireGlobalLock();
+      otherGotIt = true;
+      ReleaseGlobalLock();
+    });
+    QThread::msleep(20);
+    EXPECT_FALSE(otherGotIt);
+  }
+  other.join();
+  EXPECT_TRUE(otherGotIt);
+}
+
+TEST(SharedVariables, PicturesOfTheHolders) {
+  EXPECT_NE(IconBullet(), nullptr);
+  for (const char* name : {"Image_VUQ4055", "Image_VUQ130", "Image_VUQ90", "Image_VUQ72", "Image_VUQ65", "Image_VUN"})
+    EXPECT_NE(ResourceDataPicture(name), nullptr) << name;
+  EXPECT_EQ(ResourceDataPicture("ImageIdle_New"), nullptr);
+}

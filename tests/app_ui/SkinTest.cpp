@@ -68,7 +68,11 @@ bool HasPart(const std::vector<TSkinPart>& parts, const QString& name) { return 
 TEST(SkinManager, PageLayouts) {
   TImage image;
   image.resize(1024, 743);
-  auto parts = SkinManager()->PaintBackground(&image, 6, 6, 0);
+  TSkinContext tab;
+  tab.CurrentSectionButton = QRect(31, 139, 172, 60);
+  tab.TopTitleTextWidth = 200;
+  auto parts = SkinManager()->PaintBackground(&image, 6, 6, 0, tab);
+  if (qEnvironmentVariableIsSet("QV_SAVE_SKIN")) image.Picture.save(qEnvironmentVariable("QV_SAVE_SKIN"));
   EXPECT_EQ(image.Picture.size(), QSize(1024, 743));
   EXPECT_EQ(PartArea(parts, "TabFrame"), QRect(197, 60, 803, 743 - 209));
   EXPECT_EQ(PartArea(parts, "InnerFrame"), QRect(21, 20, 1024 - 42, 743 - 40));
