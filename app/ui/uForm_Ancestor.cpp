@@ -315,6 +315,8 @@ void TForm_Ancestor_Modal::AA_Button_OKClick(QObject*) {
 
 void TForm_Ancestor_Modal::AA_Button_CancelClick(QObject*) { done(2); }
 
+void TForm_Ancestor_Modal::reject() { AA_Button_CancelClick(CaptionButton_Close); }
+
 void TForm_Ancestor_Modal::done(int result) {
   const bool agreed = Leave(true);
   Leaving = false;

@@ -177,6 +177,8 @@ class TForm_Ancestor_Modal : public TForm_Ancestor {
 
   // Closing goes through Leave: a dialog whose Save refuses stays open, whatever the result.
   void done(int result) override;
+  // Closing the window acts as CANCEL.
+  void reject() override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -187,6 +189,23 @@ class TForm_Ancestor_Modal : public TForm_Ancestor {
   bool dragging_ = false;
   QPoint dragStart_;
 };
+
+// The class descriptor of a step page class, for its unit's registration:
+//   const TPageClass TForm_X::Class = PageClassOf<TForm_X>("TForm_X", 2, 5, 1, true, "Title_X");
+//   static TStep* const registered = RegisterStep(TForm_X::Class);
+template <class Page>
+TPageClass PageClassOf(const char* className, quint8 sectionId, quint8 stepId, int stepOrder, bool directlyReachable,
+                       const char* titleKey) {
+  TPageClass c;
+  c.ClassName = QString::fromLatin1(className);
+  c.SectionId = sectionId;
+  c.StepId = stepId;
+  c.StepOrder = stepOrder;
+  c.DirectlyReachable = directlyReachable;
+  c.TitleKey = QString::fromLatin1(titleKey);
+  c.Create = [](QObject* owner) -> QObject* { return TForm_Ancestor::CreateWithParams<Page>(owner, nullptr); };
+  return c;
+}
 
 // Report language of a producer from a two-letter language code: "" leaves it unchanged.
 QString ReportLanguageFor(const QString& languageCode);

@@ -462,8 +462,10 @@ void TForm_Draw::PaintPageBackground() {
   SkinManager()->PaintBackground(Image_Background, CurrentPage->SkinStyle, CurrentPage->SkinVariant, 0, SkinContext());
 }
 
-void TForm_Draw::MakeDraggable() {
+void TForm_Draw::MakeDraggable(const QList<QWidget*>& extra) {
   dragSurfaces_ = {Image_Background, Label_Project, Label_Top_Left, Label_TitleStep, Label_Header_Title};
+  for (QWidget* w : extra)
+    if (w) dragSurfaces_ << w;
   for (QWidget* surface : dragSurfaces_) {
     surface->installEventFilter(this);
     surface->setMouseTracking(true);

@@ -85,7 +85,8 @@ class TForm_Draw : public QWidget, public IFormControls {
   void ArrangeButtons();
   bool CanLeaveFocusedControl();
   void ShowFormControls(QWidget* form, bool visible);
-  void MakeDraggable();
+  // Dragging surfaces: the background, the title labels and the given pages' labels.
+  void MakeDraggable(const QList<QWidget*>& extra = {});
   // The main window's state the background painter needs.
   TSkinContext SkinContext() const;
   void PaintPageBackground();

@@ -407,3 +407,23 @@ TEST_F(Frame, ResizeRenewsTheLayout) {
   EXPECT_EQ(Page(4)->AfterShows, afterShows + 1);
   EXPECT_EQ(draw->PJHotLabel_About->geometry().right() + 1, 1200 - 40);
 }
+
+namespace {
+class TClassPage : public TForm_Main {
+ public:
+  using TForm_Main::TForm_Main;
+  static const TPageClass Class;
+  const TPageClass* PageClass() const override { return &Class; }
+};
+const TPageClass TClassPage::Class = PageClassOf<TClassPage>("TClassPage", 3, 11, 1, false, "Title_None");
+}  // namespace
+
+TEST_F(Frame, PagesMadeFromTheirClassDescriptorBind) {
+  QPointer<TClassPage> page = dynamic_cast<TClassPage*>(TClassPage::Class.Create(qApp));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Step(11)->Page(), page.data());
+  EXPECT_FALSE(Step(11)->DirectlyReachable);
+  EXPECT_EQ(page->SectionId(), 3);
+  EXPECT_EQ(page->StepOrder(), 1);
+  delete page.data();
+}

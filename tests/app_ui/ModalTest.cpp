@@ -193,6 +193,12 @@ TEST_F(ModalFrame, ButtonsAndTitlePlaces) {
   EXPECT_EQ(draw->RunModal(dialog, nullptr), 2);
 }
 
+TEST_F(ModalFrame, ClosingTheWindowActsAsCancel) {
+  QPointer<TTestDialog> dialog;
+  Then([&] { dialog->close(); });
+  EXPECT_EQ(draw->ShowModalForm(dialog, nullptr), 2);
+}
+
 TEST_F(ModalFrame, NothingOpensWhileSwitching) {
   QPointer<TTestDialog> dialog;
   draw->Busy = true;
