@@ -23,6 +23,8 @@ using TForm_Params = QVariantList;
 // What a caller hands to an opening operation: the inputs and, for dialogs that answer, the
 // results they write before closing with OK (typed values, never addresses).
 struct TForm_Infos {
+  TForm_Infos() = default;
+  TForm_Infos(TForm_Params params) : Params(std::move(params)) {}
   TForm_Params Params;
   bool HasParams = true;  // false: the page keeps the parameters it has
   QVariantList Results;
