@@ -5,9 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
+#include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Registry.h"
 #include "app/uTextConstants.h"
 #include "platform/i18n/LangManager.h"
 
@@ -24,10 +25,9 @@ TManager* EnsureManager() {
   return Manager;
 }
 
-QString FormatVersionText(int major, int minor, int release, int build) {
-  auto group = [](int v) { return QStringLiteral("%1").arg(v, 6, 10, QLatin1Char('0')); };
-  return group(major * 1000) + u'.' + group(minor * 100) + u'.' + group(release * 10) + u'.' + group(build);
-}
+const char* const ProductKey = "Software\\Veltora\\Quarvelon";
+const char* const LocalesKey = "Software\\Veltora\\Quarvelon\\Locales";
+
 
 namespace {
 
@@ -41,24 +41,6 @@ QString programDir() {
   const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
   if (!exe.isEmpty()) return QFileInfo(exe).absolutePath();
   return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-}
-
-// Copies a folder tree; false at the first file or folder that cannot be made.
-bool copyTree(const QString& from, const QString& to) {
-  QDir source(from);
-  if (!QDir().mkpath(to)) return false;
-  const QFileInfoList entries =
-      source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  for (const QFileInfo& e : entries) {
-    const QString target = QDir(to).filePath(e.fileName());
-    if (e.isDir() && !e.isSymLink()) {
-      if (!copyTree(e.absoluteFilePath(), target)) return false;
-    } else {
-      if (QFile::exists(target)) QFile::remove(target);
-      if (!QFile::copy(e.absoluteFilePath(), target)) return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -94,12 +76,9 @@ void TManager::Init(const TManagerEnvironment& env) {
 
   DeleteTempFiles();
 
-  ExeVersion = FormatVersionText(QV_VERSION_MAJOR, QV_VERSION_MINOR, QV_VERSION_RELEASE, QV_VERSION_BUILD);
-  DisplayVersion = QStringLiteral("%1.%2.%3.%4")
-                       .arg(QV_VERSION_MAJOR)
-                       .arg(QV_VERSION_MINOR)
-                       .arg(QV_VERSION_RELEASE)
-                       .arg(QV_VERSION_BUILD);
+  const TFileVersion version{QV_VERSION_MAJOR, QV_VERSION_MINOR, QV_VERSION_RELEASE, QV_VERSION_BUILD};
+  ExeVersion = FormatVersionText(version, 0);
+  DisplayVersion = FormatVersionText(version, 1);
 
   Sections = std::make_unique<TMain_Sections>();
   for (int id = 1; id <= 8; ++id) Sections->Add()->SectionId = quint8(id);
@@ -116,8 +95,8 @@ void TManager::MigrateWorkingDir(const QString& documentsDir) {
   const QString newDir = base + QStringLiteral("Quarvelon/WorkingDir/");
   if (!QFileInfo(newDir).isDir()) QDir().mkdir(newDir);  // one level only: its parent must exist
   if (QFileInfo(newDir).isDir() && QFileInfo(oldDir).isDir()) {
-    if (copyTree(oldDir, newDir)) {
-      QDir(oldDir).removeRecursively();
+    if (CopyDirectory(oldDir, newDir, true)) {
+      DeleteFolderFiles(oldDir, QString());
     } else {
       ManagerShowInformation(QStringLiteral("A problem occurs during copy from old WorkingDir :\r\n") + oldDir +
                              QStringLiteral("\r\nto new WorkingDir :\r\n") + newDir +
@@ -145,11 +124,19 @@ void TManager::ApplyLanguage() {
 }
 
 void TManager::LoadLanguages() {
-  QSettings settings(QStringLiteral("Veltora"), QStringLiteral("Quarvelon"));
-  settings.beginGroup(QStringLiteral("Locales"));
-  LanguageCode = settings.value(QStringLiteral("LanguageCode")).toString();
-  LanguageID = settings.value(QStringLiteral("LanguageID"), 0).toInt();
-  settings.endGroup();
+  {
+    TAA_Registry registry(sys::TRegistry::Access::Read);
+    if (registry.OpenKeyReadOnly(QString::fromLatin1(LocalesKey))) {
+      try {
+        if (registry.ValueExists(QStringLiteral("LanguageCode")))
+          LanguageCode = registry.ReadString(QStringLiteral("LanguageCode"));
+        if (registry.ValueExists(QStringLiteral("LanguageID")))
+          LanguageID = registry.ReadInteger(QStringLiteral("LanguageID"));
+      } catch (const sys::ERegistryException&) {
+        // a value of another kind: the field keeps its default
+      }
+    }
+  }
   auto& lang = i18n::LangManager();
   lang.ScanForLangFiles(ExeDir);
   if (lang.IndexOfLanguageID(quint32(LanguageID)) >= 0) LanguageAvailable = true;

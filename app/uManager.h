@@ -79,9 +79,10 @@ class TManager {
   void MigrateWorkingDir(const QString& documentsDir);
 };
 
-// Version text of four groups of six digits (major x 1000, minor x 100, release x 10, build),
-// which sort as byte strings in version order.
-QString FormatVersionText(int major, int minor, int release, int build);
+
+// Registry keys of the product under the current user.
+extern const char* const ProductKey;
+extern const char* const LocalesKey;
 
 // The global manager; null until EnsureManager first runs.
 extern TManager* Manager;
@@ -98,3 +99,5 @@ extern std::function<void(QObject* page)> ManagerRefreshPageCaption;
 // modules exist; without them LoadDesignParameters reads them with its own queries.
 extern std::function<TDataSet*()> ManagerReferenceParameters;
 extern std::function<TDataSet*()> ManagerUserParameters;
+// Installs ApplicationMinimize as the application's minimize handler; set by the user interface.
+extern std::function<void()> ManagerInstallMinimizeHandler;

@@ -29,7 +29,11 @@ void buildDpb(ibx::Status& st, IXpbBuilder* dpb, const QStringList& params, bool
       else if (name == QLatin1String("password"))
         dpb->insertString(s, isc_dpb_password, value.constData());
       else if (name == QLatin1String("lc_ctype")) {
-        dpb->insertString(s, isc_dpb_lc_ctype, value.trimmed().constData());
+        // Text is decoded as UTF-8 throughout; another connection character set would garble it.
+        if (value.trimmed().toUpper() != "UTF8")
+          throw EIBClientError(QStringLiteral("Connection character set \"%1\" is not supported; use UTF8")
+                                   .arg(QString::fromUtf8(value.trimmed())));
+        dpb->insertString(s, isc_dpb_lc_ctype, "UTF8");
         haveCharset = true;
       } else if (name == QLatin1String("sql_role_name"))
         dpb->insertString(s, isc_dpb_sql_role_name, value.constData());

@@ -7,7 +7,7 @@
 #include "platform/ibx/FbClient.h"
 
 EIBError::EIBError(const QString& message, QList<qint64> codes, int sqlCode)
-    : std::runtime_error(message.toStdString()), message_(message), codes_(std::move(codes)), sqlCode_(sqlCode) {}
+    : EDatabaseError(message), codes_(std::move(codes)), sqlCode_(sqlCode) {}
 
 bool EIBError::IsLockConflict() const {
   for (qint64 code : codes_) {

@@ -7,15 +7,14 @@
 #include <QList>
 #include <QString>
 
-#include <stdexcept>
+#include "platform/data/DB.h"
 
 namespace Firebird { class IStatus; }
 
-class EIBError : public std::runtime_error {
+class EIBError : public EDatabaseError {
  public:
   EIBError(const QString& message, QList<qint64> codes = {}, int sqlCode = 0);
 
-  QString Message() const { return message_; }
   // Every error code of the status vector, first code first; empty for client errors.
   const QList<qint64>& ErrorCodes() const { return codes_; }
   // The first error code (the one the Parts test), 0 when there is none.
@@ -28,7 +27,6 @@ class EIBError : public std::runtime_error {
   bool IsLockConflict() const;
 
  private:
-  QString message_;
   QList<qint64> codes_;
   int sqlCode_;
 };

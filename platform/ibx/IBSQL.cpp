@@ -1,13 +1,19 @@
 #include "platform/ibx/IBSQL.h"
 
+#include <QRegularExpression>
+
 #include "platform/ibx/FbStatement.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 
-TIBSQL::TIBSQL(TIBDatabase* database) : stmt_(std::make_unique<ibx::Statement>()) { SetDatabase(database); }
+TIBSQL::TIBSQL(TIBDatabase* database) : stmt_(std::make_unique<ibx::Statement>()) {
+  sql_.OnChange = [this] { sqlChanged(); };
+  SetDatabase(database);
+}
 
 TIBSQL::~TIBSQL() {
   bindTransaction(nullptr);
+  if (transaction_) transaction_->RemoveEndListener(&transaction_);
   if (database_) database_->RemoveCloseListener(this);
 }
 
@@ -37,7 +43,12 @@ TIBTransaction* TIBSQL::Transaction() const {
 
 void TIBSQL::SetTransaction(TIBTransaction* transaction) {
   Close();
+  if (transaction_) transaction_->RemoveEndListener(&transaction_);
   transaction_ = transaction;
+  // Only to forget a transaction object that is destroyed first.
+  if (transaction_) transaction_->AddEndListener(&transaction_, [this](bool gone) {
+    if (gone) transaction_ = nullptr;
+  });
 }
 
 void TIBSQL::bindTransaction(TIBTransaction* t) {
@@ -47,26 +58,21 @@ void TIBSQL::bindTransaction(TIBTransaction* t) {
   if (t) {
     t->AddEndListener(this, [this](bool gone) {
       Close();
-      if (gone) {
-        boundTransaction_ = nullptr;
-        if (transaction_ && !transaction_->InTransaction()) transaction_ = nullptr;
-      }
+      if (gone) boundTransaction_ = nullptr;
     });
   }
 }
 
-QString TIBSQL::SQL() const { return stmt_->SQL(); }
-
-void TIBSQL::SetSQL(const QString& sql) {
+void TIBSQL::sqlChanged() {
   Close();
-  stmt_->SetSQL(sql, paramCheck_);
+  stmt_->SetSQL(sql_.Text(), paramCheck_);
   fields_.clear();
 }
 
 void TIBSQL::SetParamCheck(bool check) {
   if (check == paramCheck_) return;
   paramCheck_ = check;
-  SetSQL(stmt_->SQL());
+  sqlChanged();
 }
 
 int TIBSQL::ParamCount() const { return int(stmt_->Params().size()); }
@@ -166,4 +172,15 @@ TIBXSQLVAR& TIBSQL::FieldByName(const QString& name) {
   TIBXSQLVAR* f = FindField(name);
   if (!f) throw EIBClientError(QStringLiteral("Field \"%1\" not found").arg(name));
   return *f;
+}
+
+qint64 GenId(TIBDatabase* database, TIBTransaction* transaction, const QString& generator, qint64 increment) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+  if (!plain.match(generator).hasMatch())
+    throw EIBClientError(QStringLiteral("\"%1\" is not a generator name").arg(generator));
+  TIBSQL q(database);
+  if (transaction) q.SetTransaction(transaction);
+  q.SetSQL(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator.toUpper()).arg(increment));
+  q.ExecQuery();
+  return q.Fields(0).AsInt64();
 }

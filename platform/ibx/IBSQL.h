@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ibx/IBStrings.h"
 #include "platform/ibx/IBXSQLVar.h"
 
 class TIBDatabase;
@@ -27,9 +28,10 @@ class TIBSQL {
   TIBTransaction* Transaction() const;
   void SetTransaction(TIBTransaction* transaction);
 
-  QString SQL() const;
-  // Closes and unprepares; parameters with the same name keep their values.
-  void SetSQL(const QString& sql);
+  // Changing the text closes and unprepares; parameters with the same name keep their values.
+  TIBStrings& SQL() { return sql_; }
+  const TIBStrings& SQL() const { return sql_; }
+  void SetSQL(const QString& sql) { sql_.SetText(sql); }
   // Off: the text is sent as written (":" in PSQL bodies), without parameters.
   bool ParamCheck() const { return paramCheck_; }
   void SetParamCheck(bool check);
@@ -66,11 +68,13 @@ class TIBSQL {
   TIBTransaction* requireTransaction();
   void bindTransaction(TIBTransaction* t);
   void fillFields(const QList<QVariant>& row);
+  void sqlChanged();
 
   TIBDatabase* database_ = nullptr;
   TIBTransaction* transaction_ = nullptr;
   TIBTransaction* boundTransaction_ = nullptr;
   bool paramCheck_ = true;
+  TIBStrings sql_;
   std::unique_ptr<ibx::Statement> stmt_;
   std::vector<TIBXSQLVAR> fields_;
   QList<QVariant> row_;
@@ -78,3 +82,7 @@ class TIBSQL {
   bool eof_ = true;
   qint64 rowsAffected_ = -1;
 };
+
+// Draws the next value of a generator (GEN_ID) in the transaction (default: the
+// database's). The name must be a plain identifier; it cannot travel as a parameter.
+qint64 GenId(TIBDatabase* database, TIBTransaction* transaction, const QString& generator, qint64 increment = 1);

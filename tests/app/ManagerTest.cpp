@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Registry.h"
 #include "app/uManager.h"
 #include "tests/app/QtPrinters.h"
 #include "platform/i18n/LangManager.h"
@@ -133,13 +135,13 @@ TEST_F(ManagerTest, TemporaryFilesOfTheFourPatternsAreDeletedReadOnlyIncluded) {
 }
 
 TEST_F(ManagerTest, VersionTextsSortInVersionOrder) {
-  EXPECT_EQ(FormatVersionText(6, 3, 2, 0), "006000.000300.000020.000000");
-  EXPECT_LT(FormatVersionText(6, 3, 2, 0), FormatVersionText(6, 4, 0, 0));
-  EXPECT_LT(FormatVersionText(1, 0, 0, 33), FormatVersionText(1, 1, 0, 2));
+  EXPECT_EQ(FormatVersionText({6, 3, 2, 0}, 0), "006000.000300.000020.000000");
+  EXPECT_LT(FormatVersionText({6, 3, 2, 0}, 0), FormatVersionText({6, 4, 0, 0}, 0));
+  EXPECT_LT(FormatVersionText({1, 0, 0, 33}, 0), FormatVersionText({1, 1, 0, 2}, 0));
   TManager m(env("inst", "cur"));
   const QStringList parts = m.DisplayVersion.split('.');
   ASSERT_EQ(parts.size(), 4);
-  EXPECT_EQ(m.ExeVersion, FormatVersionText(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()));
+  EXPECT_EQ(m.ExeVersion, FormatVersionText({parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()}, 0));
   // Newer than the last schema change the program knows.
   EXPECT_GT(m.ExeVersion, QString("007000.000100.000010.000000"));
 }
@@ -179,9 +181,10 @@ TEST_F(ManagerTest, GetTextCoversTheNamedTextsAndIgnoresCase) {
 TEST_F(ManagerTest, LanguageFileWithTheRegistryIdentifierTranslates) {
   touch(path("inst/Dutch.lng"), "[Language]\nID=1043\nName=Nederlands\n[Constants]\n_STEP=STAP\n");
   {
-    QSettings s(QStringLiteral("Veltora"), QStringLiteral("Quarvelon"));
-    s.setValue("Locales/LanguageCode", "NL");
-    s.setValue("Locales/LanguageID", 1043);
+    TAA_Registry r;
+    ASSERT_TRUE(r.OpenKey(LocalesKey, true));
+    r.WriteString("LanguageCode", "NL");
+    r.WriteInteger("LanguageID", 1043);
   }
   TManager m(env("inst", "cur"));
   EXPECT_EQ(m.LanguageCode, "NL");
@@ -193,8 +196,9 @@ TEST_F(ManagerTest, LanguageFileWithTheRegistryIdentifierTranslates) {
 
 TEST_F(ManagerTest, UnknownLanguageIdentifierKeepsEnglish) {
   {
-    QSettings s(QStringLiteral("Veltora"), QStringLiteral("Quarvelon"));
-    s.setValue("Locales/LanguageID", 1049);
+    TAA_Registry r;
+    ASSERT_TRUE(r.OpenKey(LocalesKey, true));
+    r.WriteInteger("LanguageID", 1049);
   }
   TManager m(env("inst", "cur"));
   EXPECT_FALSE(m.LanguageAvailable);

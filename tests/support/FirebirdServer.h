@@ -12,8 +12,8 @@ namespace qvtest {
 
 class FirebirdServer {
  public:
-  // The process's server, started on first call with the given aliases (alias, file);
-  // null with the reason in *error when it cannot start.
+  // The process's server, started on first call; null with the reason in *error
+  // when it cannot start.
   static FirebirdServer* Shared(QString* error = nullptr);
   static void StopShared();
 

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 
 #include <memory>
 
+#include "db/DbMake.h"
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/FbScript.h"
 
@@ -14,6 +16,23 @@ namespace {
 std::unique_ptr<QTemporaryDir>& rootHolder() {
   static std::unique_ptr<QTemporaryDir> holder;
   return holder;
+}
+
+// One master copy per kind, made on first use in the process's root folder.
+QString masterCopy(qvdb::DatabaseKind kind) {
+  static QMap<int, QString> made;
+  const auto key = int(kind);
+  if (!made.contains(key)) {
+    const QString path = rootHolder()->path() + QStringLiteral("/masters/") + qvdb::FileName(kind);
+    QDir().mkpath(rootHolder()->path() + QStringLiteral("/masters"));
+    QString error;
+    if (!qvdb::CreateDatabase(kind, path, &error)) {
+      ADD_FAILURE() << "Cannot make " << path.toStdString() << ": " << error.toStdString();
+      return {};
+    }
+    made.insert(key, path);
+  }
+  return made.value(key);
 }
 }  // namespace
 
@@ -49,6 +68,30 @@ QString FirebirdTest::CreateDatabaseFromSql(const QString& fileName, const QByte
   f.write(sql);
   f.close();
   return CreateDatabase(fileName, {script});
+}
+
+namespace {
+QString copyMaster(qvdb::DatabaseKind kind, const QString& target) {
+  const QString master = masterCopy(kind);
+  if (master.isEmpty()) return {};
+  QFile::remove(target);
+  EXPECT_TRUE(QFile::copy(master, target)) << target.toStdString();
+  QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  return target;
+}
+}  // namespace
+
+QString FirebirdTest::CreateReferenceDatabase(const QString& fileName) {
+  return copyMaster(qvdb::DatabaseKind::Reference, DataDir() + fileName);
+}
+QString FirebirdTest::CreateUserDatabase(const QString& fileName) {
+  return copyMaster(qvdb::DatabaseKind::User, DataDir() + fileName);
+}
+QString FirebirdTest::CreateUserEmpty(const QString& fileName) {
+  return copyMaster(qvdb::DatabaseKind::UserEmpty, DataDir() + fileName);
+}
+QString FirebirdTest::CreateUserEmpty10(const QString& fileName) {
+  return copyMaster(qvdb::DatabaseKind::UserEmpty10, DataDir() + fileName);
 }
 
 }  // namespace qvtest

@@ -30,6 +30,13 @@ class FirebirdTest : public ::testing::Test {
   // A fresh database made from inline SQL.
   QString CreateDatabaseFromSql(const QString& fileName, const QByteArray& sql);
 
+  // The program's databases as db/ makes them (built once per process, copied per test);
+  // each returns the copy's path in DataDir().
+  QString CreateReferenceDatabase(const QString& fileName = QStringLiteral("REFERENCE.GDB"));
+  QString CreateUserDatabase(const QString& fileName = QStringLiteral("USER.GDB"));
+  QString CreateUserEmpty(const QString& fileName = QStringLiteral("USER_EMPTY"));
+  QString CreateUserEmpty10(const QString& fileName = QStringLiteral("USER_EMPTY_10"));
+
   QString DataDir() const { return dir_.path() + '/'; }
 
  private:

@@ -1,0 +1,58 @@
+#pragma once
+// The program's two connections, to the reference database and to the user database,
+// each with its transaction; and the upgrade of a user schema to the program's version.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "app/uDataModule_Ancestor.h"
+
+class TIBDatabase;
+class TIBTransaction;
+class TDataSet;
+
+class TDataModule_Main : public TDataModule_Ancestor {
+ public:
+  // With connect: reads the host, connects both databases (failures land in
+  // Manager->ErrorText) and applies the language.
+  explicit TDataModule_Main(QObject* owner = nullptr, bool connect = true);
+  // Rolls back what is still open on both connections.
+  ~TDataModule_Main() override;
+
+  TIBDatabase* IBDatabase_Reference;
+  TIBTransaction* IBTransaction_Reference;
+  TIBDatabase* IBDatabase_User;
+  TIBTransaction* IBTransaction_User;
+
+  void DataModuleCreate();
+  void DataModuleDestroy();
+  // Opens one connection by alias, on the configured host, else on the local engine.
+  bool ConnectDatabase(TIBDatabase* database, const QString& alias);
+  // Brings the user schema of the connection from the stored version to the program's.
+  void UpgradeUserDatabase(TIBDatabase* database, const QString& storedVersion);
+
+  // The reference tables in memory (OUTDOOR_UNIT, DISTRIBUTOR) that the upgrade's fills
+  // look rows up in; set by the reference data module. Unset, the fills read them with
+  // their own queries on IBDatabase_Reference.
+  std::function<TDataSet*()> ReferenceOutdoorUnits;
+  std::function<TDataSet*()> ReferenceDistributors;
+
+ private:
+  std::unique_ptr<TIBDatabase> reference_, user_;
+  std::unique_ptr<TIBTransaction> referenceTransaction_, userTransaction_;
+};
+
+extern TDataModule_Main* DataModule_Main;
+
+// The INI file of the workstation, in the folder current at start.
+constexpr const char* IniFileName = "Quarvelon.ini";
+constexpr const char* IniSection = "QUARVELON";
+
+// The database administrator's password: the environment variable
+// QUARVELON_DATABASE_PASSWORD, else key "DATABASE_PASSWORD" of the INI file's section,
+// else empty (the embedded engine needs none). Never logged or shown.
+QString AdministratorPassword();
+// Connection parameters of the administrator account.
+QStringList AdministratorParams();

@@ -1,0 +1,194 @@
+#include "db/DbMake.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+
+#include "platform/ibx/FbRoot.h"
+#include "platform/ibx/FbScript.h"
+
+namespace qvdb {
+
+namespace {
+
+QString& scriptDirOverride() {
+  static QString dir;
+  return dir;
+}
+
+void fail(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+QString manifestName(DatabaseKind kind) {
+  switch (kind) {
+    case DatabaseKind::Reference: return QStringLiteral("reference.list");
+    case DatabaseKind::User: return QStringLiteral("user.list");
+    case DatabaseKind::UserEmpty: return QStringLiteral("user_empty.list");
+    case DatabaseKind::UserEmpty10: return QStringLiteral("user_empty_10.list");
+  }
+  return {};
+}
+
+// The 'version' row a new database of the kind receives; empty for the reference database.
+QString versionRow(DatabaseKind kind) {
+  switch (kind) {
+    case DatabaseKind::Reference: return {};
+    case DatabaseKind::UserEmpty10: return QString::fromLatin1(kFormat10Version);
+    case DatabaseKind::User:
+    case DatabaseKind::UserEmpty: return ProgramVersion();
+  }
+  return {};
+}
+
+bool writeFile(const QString& path, const QByteArray& content, QString* error) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit()) {
+    fail(error, QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+    return false;
+  }
+  return true;
+}
+
+QByteArray readStamp(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+}  // namespace
+
+QString ProgramVersion() { return QStringLiteral(QV_PROGRAM_VERSION); }
+
+QString FileName(DatabaseKind kind) {
+  switch (kind) {
+    case DatabaseKind::Reference: return QStringLiteral("REFERENCE.GDB");
+    case DatabaseKind::User: return QStringLiteral("USER.GDB");
+    case DatabaseKind::UserEmpty: return QStringLiteral("USER_EMPTY");
+    case DatabaseKind::UserEmpty10: return QStringLiteral("USER_EMPTY_10");
+  }
+  return {};
+}
+
+QString ScriptDir() {
+  return scriptDirOverride().isEmpty() ? QStringLiteral(QV_DB_SOURCE_DIR) : scriptDirOverride();
+}
+
+void SetScriptDir(const QString& dir) { scriptDirOverride() = dir; }
+
+bool ManifestScripts(DatabaseKind kind, QStringList* scripts, QString* error) {
+  const QDir dir(ScriptDir());
+  const QString manifest = dir.filePath(manifestName(kind));
+  QFile f(manifest);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    fail(error, QStringLiteral("Cannot read the manifest %1").arg(manifest));
+    return false;
+  }
+  QStringList result;
+  for (const QByteArray& raw : f.readAll().split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    const QString path = dir.filePath(line);
+    if (!QFileInfo(path).isFile()) {
+      fail(error, QStringLiteral("%1 names %2, which does not exist").arg(manifest, line));
+      return false;
+    }
+    result << path;
+  }
+  if (result.isEmpty()) {
+    fail(error, QStringLiteral("The manifest %1 names no script").arg(manifest));
+    return false;
+  }
+  *scripts = result;
+  return true;
+}
+
+QByteArray SourceStamp(DatabaseKind kind, QString* error) {
+  QStringList scripts;
+  if (!ManifestScripts(kind, &scripts, error)) return {};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(FileName(kind).toUtf8() + '\n' + versionRow(kind).toUtf8() + '\n');
+  const QDir dir(ScriptDir());
+  for (const QString& path : scripts) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+      fail(error, QStringLiteral("Cannot read %1").arg(path));
+      return {};
+    }
+    hash.addData(dir.relativeFilePath(path).toUtf8() + '\n');
+    hash.addData(f.readAll());
+  }
+  return hash.result().toHex();
+}
+
+bool CreateDatabase(DatabaseKind kind, const QString& path, QString* error) {
+  QStringList scripts;
+  if (!ManifestScripts(kind, &scripts, error)) return false;
+  if (!ibx::CreateDatabaseFromScripts(path, scripts, error)) return false;
+  const QString version = versionRow(kind);
+  if (!version.isEmpty()) {
+    // Our own constant, not outside input: a literal is safe here.
+    const QByteArray sql = "INSERT INTO PARAMETERS (PA_CODE, PA_SHORT_NAME) VALUES ('version', '" +
+                           version.toLatin1() + "');";
+    if (!ibx::RunScript(path, sql, error)) {
+      QFile::remove(path);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MakeDataHome(const QString& home, QStringList* log, QString* error) {
+  const QString dataDir = QDir(home).absoluteFilePath(QStringLiteral("Data")) + '/';
+  const QString rootDir = QDir(home).absoluteFilePath(QStringLiteral("firebird"));
+  if (!QDir().mkpath(dataDir)) {
+    fail(error, QStringLiteral("Cannot create %1").arg(dataDir));
+    return false;
+  }
+  if (!ibx::MakeFirebirdRoot(rootDir, ibx::ProgramAliases(dataDir), error)) return false;
+  ibx::UseFirebirdRoot(rootDir);
+
+  // Catalogue and templates are the installation's own files: rebuilt when their scripts change.
+  for (DatabaseKind kind : {DatabaseKind::Reference, DatabaseKind::UserEmpty, DatabaseKind::UserEmpty10}) {
+    const QString target = dataDir + FileName(kind);
+    const QString stampFile = dataDir + '.' + FileName(kind) + QStringLiteral(".stamp");
+    const QByteArray stamp = SourceStamp(kind, error);
+    if (stamp.isEmpty()) return false;
+    if (QFileInfo::exists(target) && readStamp(stampFile) == stamp) continue;
+    const QString fresh = target + QStringLiteral(".new");
+    QFile::remove(fresh);
+    if (!CreateDatabase(kind, fresh, error)) return false;
+    QFile::remove(stampFile);
+    // rename() replaces the old file in one step; a program that has it open keeps its copy.
+    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) != 0) {
+      QFile::remove(fresh);
+      fail(error, QStringLiteral("Cannot replace %1").arg(target));
+      return false;
+    }
+    if (!writeFile(stampFile, stamp + '\n', error)) return false;
+    if (log) *log << QStringLiteral("made %1").arg(target);
+  }
+
+  // The user database holds the users' work: made once, never replaced.
+  const QString user = dataDir + FileName(DatabaseKind::User);
+  if (QFileInfo::exists(user)) {
+    if (log) *log << QStringLiteral("kept %1").arg(user);
+    return true;
+  }
+  const QString fresh = user + QStringLiteral(".new");
+  QFile::remove(fresh);
+  if (!CreateDatabase(DatabaseKind::User, fresh, error)) return false;
+  // QFile::rename refuses an existing target, so a user database that appeared meanwhile stays.
+  if (!QFile::rename(fresh, user)) {
+    QFile::remove(fresh);
+    fail(error, QStringLiteral("Cannot create %1").arg(user));
+    return false;
+  }
+  if (log) *log << QStringLiteral("made %1").arg(user);
+  return true;
+}
+
+}  // namespace qvdb

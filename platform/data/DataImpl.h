@@ -1,0 +1,58 @@
+#pragma once
+// Internals of the dataset layer: value comparison, sorted indexes and the filter
+// expression evaluator. Not for use outside platform/data.
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+#include "platform/data/TDataSet.h"
+
+namespace dataimpl {
+
+// Orders two stored values: null first, numbers by value, texts by text, dates by time.
+int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive = false);
+
+// A record's key keySlots compared against given values: whole values, or (partial) the
+// leading characters of texts.
+struct KeyCompare {
+  bool caseInsensitive = false;
+  bool partial = false;
+};
+
+struct Index {
+  using Record = TDataSet::TRecord;
+  QString name;  // empty for an IndexFieldNames order
+  QString fields;
+  TIndexOptions options;
+  std::vector<int> keySlots;
+  bool usesCalcFields = false;
+  std::vector<Record*> rows;  // key order, ties by record id
+
+  int CompareRecords(const Record* a, const Record* b) const;
+  // Sign of (record key - values) in index order, over the first values.size() key fields.
+  int CompareKey(const Record* r, const QVariantList& values, KeyCompare how) const;
+  void Insert(Record* r);
+  void Remove(Record* r);
+  void Build(const std::vector<std::unique_ptr<Record>>& records, const Record* skip);
+  // The first row whose leading key is not below values; equal keys follow it.
+  std::size_t LowerBound(const QVariantList& values, KeyCompare how) const;
+};
+
+// A parsed filter text. Field names are resolved on each Bind.
+class FilterExpr {
+ public:
+  static std::unique_ptr<FilterExpr> Parse(const QString& text);  // raises on a syntax error
+  ~FilterExpr();
+  void Bind(TDataSet* dataSet);  // raises when a field is unknown
+  bool Evaluate(TDataSet* dataSet, TFilterOptions options) const;
+
+  struct Node;
+
+ private:
+  std::unique_ptr<Node> m_root;
+};
+
+}  // namespace dataimpl

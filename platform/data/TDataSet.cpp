@@ -1,0 +1,1311 @@
+#include "platform/data/TDataSet.h"
+
+#include <algorithm>
+
+#include "platform/data/DataImpl.h"
+#include "platform/data/TDataSource.h"
+
+using dataimpl::CompareValues;
+using dataimpl::Index;
+
+// Follows the master dataset for a detail dataset.
+class TMasterDataLink : public TDataLink {
+ public:
+  explicit TMasterDataLink(TDataSet* detail) : m_detail(detail) { m_isMasterLink = true; }
+
+ protected:
+  void ActiveChanged() override { Changed(); }
+  void DataSetChanged() override { Changed(); }
+  void DataSetScrolled(int) override { Changed(); }
+  void RecordChanged(TField* field) override {
+    if (!field) {
+      Changed();
+      return;
+    }
+    for (const QString& n : SplitFieldNames(m_detail->MasterFields()))
+      if (n.compare(field->FieldName(), Qt::CaseInsensitive) == 0) {
+        Changed();
+        return;
+      }
+  }
+
+ private:
+  void Changed() {
+    if (!m_detail->Active()) {
+      m_known = false;  // the detail reads the master afresh when it opens
+      return;
+    }
+    QVariantList values = CurrentValues();
+    if (m_known && values == m_values) return;
+    m_known = true;
+    m_values = values;
+    m_detail->MasterChanged();
+  }
+  QVariantList CurrentValues() const {
+    QVariantList values;
+    TDataSet* master = DataSet();
+    if (!Active() || !master) return values;
+    for (const QString& n : SplitFieldNames(m_detail->MasterFields()))
+      values << master->FieldByName(n)->Value();
+    values << QVariant(true);  // marks an active master
+    return values;
+  }
+
+  friend class TDataSet;
+  TDataSet* m_detail;
+  bool m_known = false;
+  QVariantList m_values;
+};
+
+namespace {
+
+QVariantList KeyList(const QStringList& names, const QVariant& keyValues) {
+  QVariantList values;
+  if (names.size() == 1 && keyValues.typeId() != QMetaType::QVariantList) values << keyValues;
+  else values = keyValues.toList();
+  if (values.size() != names.size())
+    DatabaseError(QStringLiteral("Wrong number of key values: %1 fields, %2 values")
+                      .arg(names.size())
+                      .arg(values.size()));
+  return values;
+}
+
+const QString kNotEditing = QStringLiteral("Dataset not in edit or insert mode");
+
+}  // namespace
+
+// ---- TIndexDefs ----
+
+TIndexDef& TIndexDefs::Add(const QString& name, const QString& fields, TIndexOptions options) {
+  if (name.trimmed().isEmpty()) DatabaseError(QStringLiteral("Index name missing"));
+  if (IndexOf(name) >= 0) DatabaseError(QStringLiteral("Duplicate index name '%1'").arg(name));
+  if (SplitFieldNames(fields).isEmpty())
+    DatabaseError(QStringLiteral("Index '%1' has no fields").arg(name));
+  m_defs.push_back(TIndexDef{name, fields, options});
+  return m_defs.back();
+}
+
+void TIndexDefs::Clear() {
+  m_defs.clear();
+  m_owner->IndexDefsChanged();
+}
+
+int TIndexDefs::IndexOf(const QString& name) const {
+  for (int i = 0; i < Count(); ++i)
+    if (m_defs[i].Name.compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+const TIndexDef* TIndexDefs::Find(const QString& name) const {
+  const int i = IndexOf(name);
+  return i < 0 ? nullptr : &m_defs[i];
+}
+
+// ---- construction, fields ----
+
+TDataSet::TDataSet(QObject* owner) : QObject(owner) {}
+
+TDataSet::~TDataSet() {
+  m_masterLink.reset();
+  const auto sources = m_dataSources;
+  for (TDataSource* s : sources) s->SetDataSet(nullptr);
+}
+
+TDataSetState TDataSet::State() const { return m_tempBuffer ? m_tempState : m_state; }
+
+// Called from TField's constructor: raising there makes the new-expression free the field.
+void TDataSet::AddField(TField* field) {
+  if (Active()) DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+  if (m_fields.FindField(field->FieldName()))
+    DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(field->FieldName()));
+  m_ownedFields.emplace_back(field);
+  m_fields.m_list.push_back(field);
+}
+
+void TDataSet::CreateFields() {
+  if (!m_fields.m_list.empty() && m_fields.m_list.front()->m_bufferIndex >= 0 && Active()) return;
+  std::vector<TField*> ordered;
+  std::vector<TField*> rest = m_fields.m_list;
+  for (int i = 0; i < m_fieldDefs.Count(); ++i) {
+    const TFieldDef& def = m_fieldDefs[i];
+    auto it = std::find_if(rest.begin(), rest.end(), [&](TField* f) {
+      return f->FieldKind() == fkData && f->FieldName().compare(def.Name, Qt::CaseInsensitive) == 0;
+    });
+    if (it != rest.end()) {
+      ordered.push_back(*it);
+      rest.erase(it);
+      continue;
+    }
+    auto* f = new TField(nullptr, def.Name, def.DataType, def.Size, fkData);
+    f->m_dataSet = this;
+    f->m_required = def.Required;
+    f->m_autoCreated = true;
+    m_ownedFields.emplace_back(f);
+    ordered.push_back(f);
+  }
+  ordered.insert(ordered.end(), rest.begin(), rest.end());
+  m_fields.m_list = ordered;
+  BindFields();
+}
+
+void TDataSet::BindFields() {
+  m_calcFieldCount = 0;
+  for (int i = 0; i < m_fields.Count(); ++i) {
+    m_fields.m_list[i]->m_bufferIndex = i;
+    if (m_fields.m_list[i]->FieldKind() != fkData) ++m_calcFieldCount;
+  }
+}
+
+void TDataSet::DropAutoFields() {
+  auto& list = m_fields.m_list;
+  list.erase(std::remove_if(list.begin(), list.end(), [](TField* f) { return f->m_autoCreated; }),
+             list.end());
+  m_ownedFields.erase(std::remove_if(m_ownedFields.begin(), m_ownedFields.end(),
+                                     [](const std::unique_ptr<TField>& f) { return f->m_autoCreated; }),
+                      m_ownedFields.end());
+  for (TField* f : list) f->m_bufferIndex = -1;
+}
+
+void TDataSet::RemoveField(TField* field) {
+  auto& list = m_fields.m_list;
+  list.erase(std::remove(list.begin(), list.end(), field), list.end());
+}
+
+QVariant TDataSet::FieldValues(const QString& names) const {
+  const QStringList list = SplitFieldNames(names);
+  if (list.size() == 1) return FieldByName(list[0])->Value();
+  QVariantList values;
+  for (const QString& n : list) values << FieldByName(n)->Value();
+  return values;
+}
+
+// ---- records ----
+
+TDataSet::TRecord* TDataSet::NewRecord() {
+  auto r = std::make_unique<TRecord>();
+  r->id = m_nextId++;
+  r->values.resize(m_fields.Count());
+  TRecord* raw = r.get();
+  m_byId[raw->id] = raw;
+  m_records.push_back(std::move(r));
+  return raw;
+}
+
+void TDataSet::AddRecord(const QVariantList& values) {
+  if (m_fields.m_list.empty() || m_fields.m_list.front()->m_bufferIndex < 0) CreateFields();
+  TRecord* r = NewRecord();
+  const int n = std::min<int>(int(values.size()), m_fieldDefs.Count());
+  for (int i = 0; i < n; ++i) {
+    TField* f = m_fields.FindField(m_fieldDefs[i].Name);
+    if (f && f->FieldKind() == fkData) r->values[f->m_bufferIndex] = f->Convert(values[i]);
+  }
+}
+
+void TDataSet::ClearRecords() {
+  for (auto& idx : m_indexes) idx->rows.clear();
+  m_view.clear();
+  m_byId.clear();
+  m_records.clear();
+  m_inserted = nullptr;
+  m_linkRecord = nullptr;
+  m_cursor = -1;
+  m_bof = m_eof = true;
+}
+
+TDataSet::TRecord* TDataSet::CurrentRecord() const {
+  if (m_cursor < 0 || m_cursor >= int(m_view.size())) return nullptr;
+  return m_view[m_cursor];
+}
+
+// ---- buffers ----
+
+const std::vector<QVariant>* TDataSet::ReadBuffer() const {
+  if (m_tempBuffer) return m_tempBuffer;
+  if (m_linkRecord) return &m_linkRecord->values;
+  if (IsEditMode(m_state)) return &m_editBuffer;
+  TRecord* r = CurrentRecord();
+  return r ? &r->values : nullptr;
+}
+
+QVariant TDataSet::GetFieldValue(const TField* field) const {
+  if (field->m_bufferIndex < 0) return QVariant();
+  const std::vector<QVariant>* buf = ReadBuffer();
+  if (!buf || field->m_bufferIndex >= int(buf->size())) return QVariant();
+  return (*buf)[field->m_bufferIndex];
+}
+
+QVariant TDataSet::GetOldValue(const TField* field) const {
+  if (field->m_bufferIndex < 0 || m_state == dsInsert) return QVariant();
+  TRecord* r = CurrentRecord();
+  return r ? r->values[field->m_bufferIndex] : QVariant();
+}
+
+void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
+  if (field->m_bufferIndex < 0) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+  const TDataSetState state = State();
+  if (state == dsCalcFields) {
+    if (field->FieldKind() == fkData) DatabaseError(kNotEditing);
+    (*m_tempBuffer)[field->m_bufferIndex] = field->Convert(value);
+    return;
+  }
+  if (!IsEditMode(state) || m_tempBuffer) DatabaseError(kNotEditing);
+  if (field->FieldKind() == fkData && field->ReadOnly())
+    DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
+  if (field->FieldKind() == fkLookup) {
+    // Writing a lookup field chooses the lookup row: its keys go into KeyFields.
+    const QStringList keys = SplitFieldNames(field->KeyFields());
+    QVariantList keyValues;
+    if (value.isValid()) {
+      TDataSet* lookup = field->LookupDataSet();
+      if (!lookup) DatabaseError(QStringLiteral("Field '%1' has no lookup dataset").arg(field->DisplayName()));
+      const QVariant found = lookup->Lookup(field->LookupResultField(), value, field->LookupKeyFields());
+      if (!found.isValid())
+        DatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(value.toString(), field->DisplayName()));
+      keyValues = keys.size() == 1 ? QVariantList{found} : found.toList();
+    }
+    for (int i = 0; i < keys.size(); ++i) FieldByName(keys[i])->SetValue(keyValues.value(i));
+    return;
+  }
+  m_editBuffer[field->m_bufferIndex] = field->Convert(value);
+  if (field->FieldKind() == fkData) {
+    m_modified = true;
+    if (m_autoCalcFields && HasCalcFields()) CalculateFields(m_editBuffer);
+  }
+  if (field->OnChange) field->OnChange(field);
+  DataEvent(deFieldChange, field);
+}
+
+// ---- calculated and lookup fields ----
+
+void TDataSet::CalculateFields(std::vector<QVariant>& values) {
+  std::vector<QVariant>* savedBuffer = m_tempBuffer;
+  const TDataSetState savedState = m_tempState;
+  m_tempBuffer = &values;
+  m_tempState = dsCalcFields;
+  try {
+    for (TField* f : m_fields)
+      if (f->FieldKind() != fkData) values[f->m_bufferIndex] = QVariant();
+    for (TField* f : m_fields)
+      if (f->FieldKind() == fkLookup) values[f->m_bufferIndex] = LookupValue(f, values);
+    if (OnCalcFields) OnCalcFields(this);
+  } catch (...) {
+    m_tempBuffer = savedBuffer;
+    m_tempState = savedState;
+    throw;
+  }
+  m_tempBuffer = savedBuffer;
+  m_tempState = savedState;
+}
+
+QVariant TDataSet::LookupValue(const TField* field, const std::vector<QVariant>& values) {
+  TDataSet* lookup = field->LookupDataSet();
+  if (!lookup || !lookup->Active()) return QVariant();
+  QVariantList keys;
+  for (const QString& n : SplitFieldNames(field->KeyFields())) {
+    TField* k = FindField(n);
+    if (!k) DatabaseError(QStringLiteral("Field '%1' not found").arg(n));
+    const QVariant v = values[k->m_bufferIndex];
+    if (!v.isValid()) return QVariant();
+    keys << v;
+  }
+  if (keys.isEmpty()) return QVariant();
+  return lookup->Lookup(field->LookupKeyFields(), keys.size() == 1 ? keys[0] : QVariant(keys),
+                        field->LookupResultField());
+}
+
+void TDataSet::FetchCalcFields(TRecord* record) {
+  if (!record || !HasCalcFields() || record == m_inserted) return;
+  if (!m_recalcOnFetch && record->calcDone) return;
+  CalculateFields(record->values);
+  record->calcDone = true;
+}
+
+// ---- open, close, refresh ----
+
+void TDataSet::SetActive(bool active) {
+  if (active) Open();
+  else Close();
+}
+
+void TDataSet::Open() {
+  if (Active()) return;
+  Fire(BeforeOpen);
+  m_bulkLoading = true;
+  try {
+    ClearRecords();
+    InternalOpen();
+    CreateFields();
+    if (m_filterExpr && m_filtered) m_filterExpr->Bind(this);
+  } catch (...) {
+    m_bulkLoading = false;
+    ClearRecords();
+    DropAutoFields();
+    throw;
+  }
+  m_bulkLoading = false;
+  m_state = dsBrowse;
+  m_modified = false;
+  try {
+    SelectCurrentIndex();
+    RebuildView();
+  } catch (...) {
+    m_state = dsInactive;
+    ClearRecords();
+    DropIndexes();
+    DropAutoFields();
+    throw;
+  }
+  m_cursor = m_view.empty() ? -1 : 0;
+  m_bof = true;
+  m_eof = m_view.empty();
+  FetchCalcFields(CurrentRecord());
+  DataEvent(deUpdateState);
+  Fire(AfterOpen);
+  if (!IsEmpty()) DoAfterScroll();
+}
+
+void TDataSet::Close() {
+  if (!Active()) return;
+  Fire(BeforeClose);
+  m_inserted = nullptr;  // a pending insert is dropped with the records
+  m_editBuffer.clear();
+  m_linkRecord = nullptr;
+  m_state = dsInactive;
+  m_modified = false;
+  try {
+    InternalClose();
+  } catch (...) {
+    ClearRecords();
+    DropIndexes();
+    DropAutoFields();
+    DataEvent(deUpdateState);
+    throw;
+  }
+  ClearRecords();
+  DropIndexes();
+  DropAutoFields();
+  DataEvent(deUpdateState);
+  Fire(AfterClose);
+}
+
+void TDataSet::Refresh() {
+  CheckBrowseMode();
+  const int pos = m_cursor;
+  m_bulkLoading = true;
+  try {
+    InternalRefresh();
+  } catch (...) {
+    m_bulkLoading = false;
+    RebuildIndexes();
+    RebuildView();
+    Reposition(nullptr, pos);
+    throw;
+  }
+  m_bulkLoading = false;
+  RebuildIndexes();
+  RebuildView();
+  Reposition(nullptr, pos);
+  FetchCalcFields(CurrentRecord());
+  DataEvent(deDataSetChange);
+}
+
+void TDataSet::CheckActive() const {
+  if (!Active()) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TDataSet::SetState(TDataSetState state) {
+  if (m_state == state) return;
+  m_state = state;
+  m_modified = false;
+  DataEvent(deUpdateState);
+}
+
+// ---- navigation ----
+
+void TDataSet::DoBeforeScroll() { Fire(BeforeScroll); }
+void TDataSet::DoAfterScroll() { Fire(AfterScroll); }
+
+void TDataSet::First() {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  m_cursor = m_view.empty() ? -1 : 0;
+  m_bof = true;
+  m_eof = m_view.empty();
+  AfterCursorMove();
+  DataEvent(deDataSetChange);
+  DoAfterScroll();
+}
+
+void TDataSet::Last() {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  m_cursor = int(m_view.size()) - 1;
+  m_eof = true;
+  m_bof = m_view.empty();
+  AfterCursorMove();
+  DataEvent(deDataSetChange);
+  DoAfterScroll();
+}
+
+int TDataSet::MoveBy(int distance) {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  int moved = 0;
+  const int n = int(m_view.size());
+  if (n > 0 && ((distance > 0 && !m_eof) || (distance < 0 && !m_bof))) {
+    m_bof = m_eof = false;
+    int target = m_cursor + distance;
+    if (target >= n) {
+      target = n - 1;
+      m_eof = true;
+    } else if (target < 0) {
+      target = 0;
+      m_bof = true;
+    }
+    moved = target - m_cursor;
+    m_cursor = target;
+    AfterCursorMove();
+    DataEvent(deDataSetScroll);
+  }
+  DoAfterScroll();
+  return moved;
+}
+
+int TDataSet::RecNo() const {
+  if (!Active() || m_cursor < 0) return 0;
+  return m_cursor + 1;
+}
+
+void TDataSet::SetRecNo(int recNo) {
+  CheckBrowseMode();
+  if (m_view.empty()) return;
+  const int target = std::clamp(recNo, 1, int(m_view.size())) - 1;
+  if (target == m_cursor) return;
+  DoBeforeScroll();
+  m_cursor = target;
+  m_bof = m_eof = false;
+  AfterCursorMove();
+  DataEvent(deDataSetChange);
+  DoAfterScroll();
+}
+
+int TDataSet::RecordCount() const {
+  if (!Active()) return 0;
+  return int(m_view.size()) - (m_inserted ? 1 : 0);
+}
+
+void TDataSet::AfterCursorMove() {
+  m_linkRecord = nullptr;
+  FetchCalcFields(CurrentRecord());
+}
+
+// ---- editing ----
+
+void TDataSet::Append() { DoInsert(true); }
+void TDataSet::Insert() { DoInsert(false); }
+
+void TDataSet::DoInsert(bool append) {
+  CheckActive();
+  if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+  CheckBrowseMode();
+  Fire(BeforeInsert);
+  DoBeforeScroll();
+  TRecord* current = CurrentRecord();
+  TRecord* r = NewRecord();  // at the end of the natural order
+  if (!append && current) {
+    // Insert places the record before the current one in the natural order.
+    auto it = std::find_if(m_records.begin(), m_records.end(),
+                           [&](const std::unique_ptr<TRecord>& p) { return p.get() == current; });
+    std::unique_ptr<TRecord> owned = std::move(m_records.back());
+    m_records.pop_back();
+    m_records.insert(it, std::move(owned));
+  }
+  const int pos = append || m_cursor < 0 ? int(m_view.size()) : m_cursor;
+  m_view.insert(m_view.begin() + pos, r);
+  for (int i = pos; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  m_inserted = r;
+  m_cursor = pos;
+  m_bof = m_eof = false;
+  m_linkRecord = nullptr;
+  m_editBuffer.assign(m_fields.Count(), QVariant());
+  SetState(dsInsert);
+  try {
+    InternalInitRecord();
+    if (OnNewRecord) OnNewRecord(this);
+    if (HasCalcFields()) CalculateFields(m_editBuffer);
+  } catch (...) {
+    DropInserted();
+    SetState(dsBrowse);
+    DataEvent(deDataSetChange);
+    throw;
+  }
+  m_modified = false;
+  DataEvent(deDataSetChange);
+  Fire(AfterInsert);
+  DoAfterScroll();
+}
+
+void TDataSet::DropInserted() {
+  TRecord* r = m_inserted;
+  if (!r) return;
+  m_inserted = nullptr;
+  const int pos = r->viewPos;
+  m_view.erase(std::remove(m_view.begin(), m_view.end(), r), m_view.end());
+  for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  m_byId.erase(r->id);
+  m_records.erase(std::find_if(m_records.begin(), m_records.end(),
+                               [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
+  m_editBuffer.clear();
+  m_cursor = m_view.empty() ? -1 : std::clamp(pos, 0, int(m_view.size()) - 1);
+  m_bof = m_eof = m_view.empty();
+}
+
+void TDataSet::Edit() {
+  if (IsEditMode(m_state)) return;
+  CheckActive();
+  if (RecordCount() == 0) {
+    Insert();
+    return;
+  }
+  if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+  CheckBrowseMode();
+  Fire(BeforeEdit);
+  TRecord* r = CurrentRecord();
+  FetchCalcFields(r);
+  m_editBuffer = r->values;
+  m_linkRecord = nullptr;
+  SetState(dsEdit);
+  DataEvent(deRecordChange);
+  Fire(AfterEdit);
+}
+
+void TDataSet::CheckRequiredFields() {
+  for (TField* f : m_fields)
+    if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() && !m_editBuffer[f->m_bufferIndex].isValid())
+      DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
+}
+
+void TDataSet::Post() {
+  UpdateRecord();
+  if (!IsEditMode(m_state)) return;
+  DataEvent(deCheckBrowseMode);
+  Fire(BeforePost);
+  const bool inserting = m_state == dsInsert;
+  for (;;) {
+    try {
+      CheckRequiredFields();
+      InternalPost(inserting);
+      break;
+    } catch (EDatabaseError& e) {
+      TDataAction action = daFail;
+      if (OnPostError) OnPostError(this, e, action);
+      if (action == daFail) throw;
+      if (action == daAbort) Abort();
+    }
+  }
+  TRecord* r = inserting ? m_inserted : CurrentRecord();
+  const int pos = m_cursor;
+  if (!inserting) IndexRemove(r);
+  r->values = m_editBuffer;
+  if (HasCalcFields()) CalculateFields(r->values);
+  r->calcDone = true;
+  m_inserted = nullptr;
+  IndexInsert(r);
+  m_editBuffer.clear();
+  SetState(dsBrowse);
+  PlaceRecord(r);
+  Reposition(r, pos);
+  AfterCursorMove();
+  DataEvent(deDataSetChange);
+  Fire(AfterPost);
+}
+
+void TDataSet::Cancel() {
+  if (!IsEditMode(m_state)) return;
+  DataEvent(deCheckBrowseMode);
+  Fire(BeforeCancel);
+  if (m_state == dsInsert) DropInserted();
+  m_editBuffer.clear();
+  SetState(dsBrowse);
+  AfterCursorMove();
+  DataEvent(deDataSetChange);
+  Fire(AfterCancel);
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (m_state == dsInsert) {
+    Cancel();
+    return;
+  }
+  if (RecordCount() == 0) DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+  if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+  DataEvent(deCheckBrowseMode);
+  Fire(BeforeDelete);
+  DoBeforeScroll();
+  for (;;) {
+    try {
+      InternalDelete();
+      break;
+    } catch (EDatabaseError& e) {
+      TDataAction action = daFail;
+      if (OnDeleteError) OnDeleteError(this, e, action);
+      if (action == daFail) throw;
+      if (action == daAbort) Abort();
+    }
+  }
+  TRecord* r = CurrentRecord();
+  const int pos = m_cursor;
+  IndexRemove(r);
+  m_view.erase(m_view.begin() + pos);
+  for (int i = pos; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  m_byId.erase(r->id);
+  m_records.erase(std::find_if(m_records.begin(), m_records.end(),
+                               [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
+  m_editBuffer.clear();
+  m_cursor = m_view.empty() ? -1 : std::min(pos, int(m_view.size()) - 1);
+  m_bof = m_eof = m_view.empty();
+  SetState(dsBrowse);
+  AfterCursorMove();
+  DataEvent(deDataSetChange);
+  Fire(AfterDelete);
+  DoAfterScroll();
+}
+
+void TDataSet::UpdateRecord() {
+  if (!IsEditMode(m_state)) DatabaseError(kNotEditing);
+  DataEvent(deUpdateRecord);
+}
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  DataEvent(deCheckBrowseMode);
+  if (IsEditMode(m_state)) {
+    UpdateRecord();
+    if (m_modified) Post();
+    else Cancel();
+  }
+}
+
+// ---- searching ----
+
+bool TDataSet::RecordMatches(TRecord* record, const std::vector<TField*>& fields,
+                             const QVariantList& values, TLocateOptions options) {
+  const bool ci = options.testFlag(loCaseInsensitive);
+  const bool partial = options.testFlag(loPartialKey);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const QVariant& rv = record->values[fields[i]->m_bufferIndex];
+    const QVariant& kv = values[int(i)];
+    if (!kv.isValid() || !rv.isValid()) {
+      if (kv.isValid() != rv.isValid()) return false;
+      continue;
+    }
+    if (partial && rv.typeId() == QMetaType::QString) {
+      if (!rv.toString().startsWith(kv.toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive)) return false;
+      continue;
+    }
+    if (CompareValues(rv, kv, ci) != 0) return false;
+  }
+  return true;
+}
+
+TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariantList& values,
+                                        TLocateOptions options, bool visibleOnly) {
+  std::vector<TField*> fields;
+  QVariantList keys;
+  bool calcKey = false;
+  for (int i = 0; i < names.size(); ++i) {
+    TField* f = FieldByName(names[i]);
+    fields.push_back(f);
+    if (f->FieldKind() != fkData) calcKey = true;
+    // Key values take the field's type, so "5" finds 5; a value the field cannot hold finds nothing.
+    QVariant v;
+    try {
+      v = f->Convert(values[i]);
+    } catch (const EDatabaseError&) {
+      return nullptr;
+    }
+    if (options.testFlag(loPartialKey) && values[i].typeId() == QMetaType::QString &&
+        (f->DataType() == ftString || f->DataType() == ftMemo))
+      v = values[i].toString().isEmpty() ? QVariant(QString()) : values[i];
+    keys << v;
+  }
+  if (calcKey)
+    for (TRecord* r : m_view) FetchCalcFields(r);
+
+  // An index whose leading fields are the key fields finds the candidates by binary search.
+  if (!calcKey) {
+    if (Index* idx = MatchingIndex(fields, options)) {
+      dataimpl::KeyCompare how;
+      how.caseInsensitive = options.testFlag(loCaseInsensitive);
+      how.partial = options.testFlag(loPartialKey);
+      TRecord* best = nullptr;
+      for (std::size_t i = idx->LowerBound(keys, how); i < idx->rows.size(); ++i) {
+        TRecord* r = idx->rows[i];
+        if (idx->CompareKey(r, keys, how) != 0) break;
+        if (visibleOnly && r->viewPos < 0) continue;
+        if (!RecordMatches(r, fields, keys, options)) continue;
+        if (!best || (visibleOnly && r->viewPos < best->viewPos)) best = r;
+        if (idx == m_currentIndex) break;  // index order is the visible order
+      }
+      return best;
+    }
+  }
+  if (visibleOnly) {
+    for (TRecord* r : m_view)
+      if (r != m_inserted && RecordMatches(r, fields, keys, options)) return r;
+  } else {
+    for (const auto& r : m_records)
+      if (r.get() != m_inserted && RecordMatches(r.get(), fields, keys, options)) return r.get();
+  }
+  return nullptr;
+}
+
+Index* TDataSet::MatchingIndex(const std::vector<TField*>& fields, TLocateOptions options) const {
+  const bool ci = options.testFlag(loCaseInsensitive);
+  const bool partial = options.testFlag(loPartialKey);
+  auto isText = [](const TField* f) { return f->DataType() == ftString || f->DataType() == ftMemo; };
+  // A partial key keeps matches together only on the last field.
+  if (partial)
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+      if (isText(fields[i])) return nullptr;
+  bool anyText = false;
+  for (const TField* f : fields) anyText |= isText(f);
+  Index* found = nullptr;
+  for (const auto& idx : m_indexes) {
+    if (idx->usesCalcFields || idx->keySlots.size() < fields.size()) continue;
+    bool match = true;
+    for (std::size_t i = 0; i < fields.size() && match; ++i) match = idx->keySlots[i] == fields[i]->m_bufferIndex;
+    if (!match) continue;
+    if (ci && anyText && !idx->options.testFlag(ixCaseInsensitive)) continue;
+    if (idx.get() == m_currentIndex) return idx.get();
+    if (!found) found = idx.get();
+  }
+  return found;
+}
+
+bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
+  CheckBrowseMode();
+  const QStringList names = SplitFieldNames(keyFields);
+  const QVariantList values = KeyList(names, keyValues);
+  DoBeforeScroll();
+  TRecord* r = FindRecord(names, values, options, true);
+  if (!r) return false;
+  m_cursor = r->viewPos;
+  m_bof = m_eof = false;
+  AfterCursorMove();
+  DataEvent(deDataSetChange);
+  DoAfterScroll();
+  return true;
+}
+
+QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
+  CheckActive();
+  const QStringList names = SplitFieldNames(keyFields);
+  TRecord* r = FindRecord(names, KeyList(names, keyValues), {}, true);
+  if (!r) return QVariant();
+  const QStringList results = SplitFieldNames(resultFields);
+  QVariantList out;
+  bool calc = false;
+  for (const QString& n : results) calc |= FieldByName(n)->FieldKind() != fkData;
+  if (calc) FetchCalcFields(r);
+  for (const QString& n : results) out << r->values[FieldByName(n)->m_bufferIndex];
+  return out.size() == 1 ? out[0] : QVariant(out);
+}
+
+// ---- bookmarks ----
+
+TBookmark TDataSet::Bookmark() const {
+  TRecord* r = CurrentRecord();
+  if (!Active() || !r || r == m_inserted) return TBookmark();
+  return QByteArray::number(r->id);
+}
+
+static quint64 BookmarkId(const TBookmark& b) {
+  bool ok = false;
+  const quint64 id = b.toULongLong(&ok);
+  return ok ? id : 0;
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
+  if (!Active() || bookmark.isEmpty()) return false;
+  auto it = m_byId.find(BookmarkId(bookmark));
+  return it != m_byId.end() && it->second->viewPos >= 0 && it->second != m_inserted;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bookmark) {
+  CheckBrowseMode();
+  if (!BookmarkValid(bookmark)) DatabaseError(QStringLiteral("Record not found"));
+  DoBeforeScroll();
+  m_cursor = m_byId.at(BookmarkId(bookmark))->viewPos;
+  m_bof = m_eof = false;
+  AfterCursorMove();
+  DataEvent(deDataSetChange);
+  DoAfterScroll();
+}
+
+int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+  if (a.isEmpty() || b.isEmpty()) return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? -1 : 1);
+  const quint64 ia = BookmarkId(a), ib = BookmarkId(b);
+  auto ra = m_byId.find(ia), rb = m_byId.find(ib);
+  if (ra != m_byId.end() && rb != m_byId.end() && ra->second->viewPos >= 0 && rb->second->viewPos >= 0) {
+    const int pa = ra->second->viewPos, pb = rb->second->viewPos;
+    return pa < pb ? -1 : (pa > pb ? 1 : 0);
+  }
+  return ia < ib ? -1 : (ia > ib ? 1 : 0);
+}
+
+// ---- controls ----
+
+void TDataSet::DisableControls() {
+  if (m_disableCount == 0) {
+    m_disableState = m_state;
+    m_enableEventPending = false;
+    m_enableStatePending = false;
+  }
+  ++m_disableCount;
+}
+
+void TDataSet::EnableControls() {
+  if (m_disableCount == 0) return;
+  if (--m_disableCount > 0) return;
+  if (m_enableStatePending || m_disableState != m_state) NotifyLinks(deUpdateState, nullptr);
+  if (m_enableEventPending && m_state != dsInactive) NotifyLinks(deDataSetChange, nullptr);
+  m_enableEventPending = m_enableStatePending = false;
+}
+
+void TDataSet::DataEvent(TDataEvent event, const void* info) {
+  if (m_disableCount > 0) {
+    if (event == deUpdateState) {
+      m_enableStatePending = true;
+      if (m_state != dsInactive) return;  // links learn of a close at once
+    } else {
+      if (event != deUpdateRecord && event != deCheckBrowseMode && event != deFocusControl)
+        m_enableEventPending = true;
+      return;
+    }
+  }
+  NotifyLinks(event, info);
+}
+
+void TDataSet::AddDataSource(TDataSource* source) {
+  if (std::find(m_dataSources.begin(), m_dataSources.end(), source) == m_dataSources.end())
+    m_dataSources.push_back(source);
+}
+
+void TDataSet::RemoveDataSource(TDataSource* source) {
+  m_dataSources.erase(std::remove(m_dataSources.begin(), m_dataSources.end(), source), m_dataSources.end());
+}
+
+void TDataSet::NotifyLinks(TDataEvent event, const void* info) {
+  const auto sources = m_dataSources;
+  for (TDataSource* s : sources)
+    if (std::find(m_dataSources.begin(), m_dataSources.end(), s) != m_dataSources.end())
+      s->DataEvent(event, info);
+}
+
+// ---- filters and the visible order ----
+
+void TDataSet::SetFilter(const QString& text) {
+  if (text == m_filterText) return;
+  std::unique_ptr<dataimpl::FilterExpr> expr;
+  if (!text.trimmed().isEmpty()) {
+    expr = dataimpl::FilterExpr::Parse(text);
+    if (Active() && m_filtered) expr->Bind(this);
+  }
+  m_filterText = text;
+  m_filterExpr = std::move(expr);
+  if (Active() && m_filtered) ApplyViewChange();
+}
+
+void TDataSet::SetFiltered(bool filtered) {
+  if (filtered == m_filtered) return;
+  if (Active() && filtered && m_filterExpr) m_filterExpr->Bind(this);
+  m_filtered = filtered;
+  if (Active()) {
+    try {
+      ApplyViewChange();
+    } catch (...) {
+      m_filtered = !filtered;
+      ApplyViewChange();
+      throw;
+    }
+  }
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions options) {
+  if (options == m_filterOptions) return;
+  m_filterOptions = options;
+  if (Active() && m_filtered) ApplyViewChange();
+}
+
+void TDataSet::Resync() {
+  if (!Active()) return;
+  ApplyViewChange();
+}
+
+// Rebuilds the visible records after the filter, range, order or master changed; the
+// dataset stays on the same record when it is still visible, else goes to the first.
+void TDataSet::ApplyViewChange() {
+  CheckBrowseMode();
+  TRecord* current = CurrentRecord();
+  RebuildView();
+  if (current && current->viewPos >= 0) {
+    m_cursor = current->viewPos;
+    m_bof = m_eof = false;
+  } else {
+    m_cursor = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+  }
+  AfterCursorMove();
+  DataEvent(deDataSetChange);
+}
+
+bool TDataSet::Accepts(TRecord* record) {
+  const bool master = MasterRestricts();
+  if (!m_filtered && !m_rangeActive && !master) return true;
+  if (m_filtered && HasCalcFields()) FetchCalcFields(record);
+  if (master) {
+    for (std::size_t i = 0; i < m_detailSlots.size(); ++i)
+      if (CompareValues(record->values[m_detailSlots[i]], m_masterValues[int(i)]) != 0) return false;
+  }
+  if (m_rangeActive && m_currentIndex) {
+    dataimpl::KeyCompare how;
+    const bool desc = m_currentIndex->options.testFlag(ixDescending);
+    int lo = m_currentIndex->CompareKey(record, m_rangeStart, how);
+    int hi = m_currentIndex->CompareKey(record, m_rangeEnd, how);
+    if (desc) lo = -lo, hi = -hi;
+    if (lo < 0 || hi > 0) return false;
+  }
+  if (!m_filtered) return true;
+  std::vector<QVariant>* savedBuffer = m_tempBuffer;
+  const TDataSetState savedState = m_tempState;
+  m_tempBuffer = &record->values;
+  m_tempState = dsFilter;
+  bool accept = true;
+  try {
+    if (m_filterExpr) accept = m_filterExpr->Evaluate(this, m_filterOptions);
+    if (accept && OnFilterRecord) OnFilterRecord(this, accept);
+  } catch (...) {
+    m_tempBuffer = savedBuffer;
+    m_tempState = savedState;
+    throw;
+  }
+  m_tempBuffer = savedBuffer;
+  m_tempState = savedState;
+  return accept;
+}
+
+void TDataSet::RebuildView() {
+  PrepareMasterValues();
+  std::vector<TRecord*> view;
+  view.reserve(m_records.size());
+  if (m_currentIndex) {
+    for (TRecord* r : m_currentIndex->rows)
+      if (Accepts(r)) view.push_back(r);
+  } else {
+    for (const auto& r : m_records)
+      if (r.get() != m_inserted && Accepts(r.get())) view.push_back(r.get());
+  }
+  for (const auto& r : m_records) r->viewPos = -1;
+  m_view.swap(view);
+  if (m_inserted) {
+    const int pos = std::clamp(m_cursor, 0, int(m_view.size()));
+    m_view.insert(m_view.begin() + pos, m_inserted);
+  }
+  for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  m_linkRecord = nullptr;
+}
+
+// Moves one changed record to its place among the visible records, or out of them, without
+// re-filtering the others.
+void TDataSet::PlaceRecord(TRecord* record) {
+  PrepareMasterValues();
+  const int oldPos = record->viewPos;
+  if (oldPos >= 0) m_view.erase(m_view.begin() + oldPos);
+  record->viewPos = -1;
+  int newPos = -1;
+  if (Accepts(record)) {
+    if (m_currentIndex) {
+      // The visible records are a subsequence of the index order.
+      auto it = std::upper_bound(m_view.begin(), m_view.end(), record, [this](const TRecord* a, const TRecord* b) {
+        return m_currentIndex->CompareRecords(a, b) < 0;
+      });
+      newPos = int(it - m_view.begin());
+    } else if (oldPos >= 0) {
+      newPos = oldPos;  // the natural order does not change with the values
+    } else {
+      RebuildView();
+      return;
+    }
+    m_view.insert(m_view.begin() + newPos, record);
+  }
+  int from = oldPos < 0 ? newPos : (newPos < 0 ? oldPos : std::min(oldPos, newPos));
+  if (from < 0) return;
+  int to = oldPos < 0 || newPos < 0 ? int(m_view.size()) : std::max(oldPos, newPos) + 1;
+  to = std::min(to, int(m_view.size()));
+  for (int i = from; i < to; ++i) m_view[i]->viewPos = i;
+}
+
+void TDataSet::Reposition(TRecord* preferred, int fallbackPos) {
+  if (m_view.empty()) {
+    m_cursor = -1;
+    m_bof = m_eof = true;
+    return;
+  }
+  m_cursor = preferred && preferred->viewPos >= 0 ? preferred->viewPos
+                                                  : std::clamp(fallbackPos, 0, int(m_view.size()) - 1);
+  m_bof = m_eof = false;
+}
+
+// ---- master/detail ----
+
+TDataSource* TDataSet::MasterSource() const { return m_masterLink ? m_masterLink->DataSource() : nullptr; }
+
+void TDataSet::SetMasterSource(TDataSource* source) {
+  if (source == MasterSource()) return;
+  for (TDataSource* s = source; s && s->DataSet(); s = s->DataSet()->MasterSource())
+    if (s->DataSet() == this) DatabaseError(QStringLiteral("Circular datalinks are not allowed"));
+  if (!source) {
+    m_masterLink.reset();
+  } else {
+    if (!m_masterLink) m_masterLink = std::make_unique<TMasterDataLink>(this);
+    m_masterLink->m_known = false;
+    m_masterLink->SetDataSource(source);
+  }
+  if (Active()) ApplyViewChange();
+}
+
+void TDataSet::SetMasterFields(const QString& names) {
+  if (names == m_masterFields) return;
+  m_masterFields = names;
+  if (m_masterLink) m_masterLink->m_known = false;
+  if (Active()) ApplyViewChange();
+}
+
+void TDataSet::SetDetailFields(const QString& names) {
+  if (names == m_detailFields) return;
+  m_detailFields = names;
+  if (Active()) ApplyViewChange();
+}
+
+bool TDataSet::MasterRestricts() const { return !m_detailSlots.empty(); }
+
+void TDataSet::PrepareMasterValues() {
+  m_detailSlots.clear();
+  m_masterValues.clear();
+  if (!m_masterLink || !m_masterLink->Active() || !m_masterLink->DataSet()) return;
+  const QStringList masterNames = SplitFieldNames(m_masterFields);
+  if (masterNames.isEmpty()) return;
+  QStringList detailNames = SplitFieldNames(m_detailFields);
+  if (detailNames.isEmpty() && m_currentIndex) {
+    const QStringList indexNames = SplitFieldNames(m_currentIndex->fields);
+    if (indexNames.size() >= masterNames.size()) detailNames = indexNames.mid(0, masterNames.size());
+  }
+  if (detailNames.isEmpty()) detailNames = masterNames;
+  if (detailNames.size() != masterNames.size())
+    DatabaseError(QStringLiteral("The detail fields \"%1\" do not match the master fields \"%2\"")
+                      .arg(detailNames.join(QLatin1Char(';')), m_masterFields));
+  TDataSet* master = m_masterLink->DataSet();
+  for (int i = 0; i < masterNames.size(); ++i) {
+    TField* df = FieldByName(detailNames[i]);
+    m_detailSlots.push_back(df->m_bufferIndex);
+    QVariant v = master->FieldByName(masterNames[i])->Value();
+    try {
+      v = df->Convert(v);
+    } catch (const EDatabaseError&) {
+    }
+    m_masterValues << v;
+  }
+}
+
+void TDataSet::MasterChanged() {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  RebuildView();
+  m_cursor = m_view.empty() ? -1 : 0;
+  m_bof = true;
+  m_eof = m_view.empty();
+  AfterCursorMove();
+  DataEvent(deDataSetChange);
+  DoAfterScroll();
+}
+
+// ---- indexes ----
+
+Index* TDataSet::BuildIndex(const QString& name, const QString& fields, TIndexOptions options) {
+  auto idx = std::make_unique<Index>();
+  idx->name = name;
+  idx->fields = fields;
+  idx->options = options;
+  for (const QString& n : SplitFieldNames(fields)) {
+    TField* f = FieldByName(n);
+    if (f->IsBlob() && f->DataType() != ftMemo)
+      DatabaseError(QStringLiteral("Field '%1' cannot be indexed").arg(f->FieldName()));
+    idx->keySlots.push_back(f->m_bufferIndex);
+    if (f->FieldKind() != fkData) idx->usesCalcFields = true;
+  }
+  if (idx->usesCalcFields)
+    for (const auto& r : m_records) FetchCalcFields(r.get());
+  idx->Build(m_records, m_inserted);
+  m_indexes.push_back(std::move(idx));
+  return m_indexes.back().get();
+}
+
+void TDataSet::SelectCurrentIndex() {
+  m_currentIndex = nullptr;
+  if (!m_enableIndexes) return;
+  if (!m_indexName.isEmpty()) {
+    const TIndexDef* def = m_indexDefs.Find(m_indexName);
+    if (!def) DatabaseError(QStringLiteral("Index '%1' not found").arg(m_indexName));
+    for (const auto& idx : m_indexes)
+      if (idx->name.compare(def->Name, Qt::CaseInsensitive) == 0) m_currentIndex = idx.get();
+    if (!m_currentIndex) m_currentIndex = BuildIndex(def->Name, def->Fields, def->Options);
+  } else if (!m_indexFieldNames.isEmpty()) {
+    for (const auto& idx : m_indexes)
+      if (idx->name.isEmpty() && idx->fields == m_indexFieldNames) m_currentIndex = idx.get();
+    if (!m_currentIndex) m_currentIndex = BuildIndex(QString(), m_indexFieldNames, {});
+  }
+}
+
+void TDataSet::SetIndexName(const QString& name) {
+  if (name == m_indexName && m_indexFieldNames.isEmpty()) return;
+  const QString oldName = m_indexName, oldFields = m_indexFieldNames;
+  m_indexName = name;
+  m_indexFieldNames.clear();
+  ChangeOrder(oldName, oldFields);
+}
+
+void TDataSet::SetIndexFieldNames(const QString& names) {
+  if (names == m_indexFieldNames && m_indexName.isEmpty()) return;
+  const QString oldName = m_indexName, oldFields = m_indexFieldNames;
+  m_indexFieldNames = names;
+  m_indexName.clear();
+  ChangeOrder(oldName, oldFields);
+}
+
+void TDataSet::ChangeOrder(const QString& oldName, const QString& oldFields) {
+  m_rangeActive = false;
+  if (!Active()) return;
+  try {
+    CheckBrowseMode();
+    SelectCurrentIndex();
+  } catch (...) {
+    m_indexName = oldName;
+    m_indexFieldNames = oldFields;
+    SelectCurrentIndex();
+    throw;
+  }
+  ApplyViewChange();
+}
+
+void TDataSet::SetEnableIndexes(bool on) {
+  if (on == m_enableIndexes) return;
+  if (!Active()) {
+    m_enableIndexes = on;
+    return;
+  }
+  CheckBrowseMode();
+  m_enableIndexes = on;
+  if (!on) DropIndexes();
+  SelectCurrentIndex();
+  ApplyViewChange();
+}
+
+void TDataSet::UpdateIndexes() {
+  if (!Active() || !m_enableIndexes) return;
+  CheckBrowseMode();
+  // Drop indexes whose definition is gone, rebuild the others, build the new ones.
+  std::vector<std::unique_ptr<Index>> kept;
+  for (auto& idx : m_indexes)
+    if (idx->name.isEmpty() ? idx.get() == m_currentIndex : m_indexDefs.IndexOf(idx->name) >= 0)
+      kept.push_back(std::move(idx));
+  m_indexes.swap(kept);
+  for (auto& idx : m_indexes) {
+    if (!idx->name.isEmpty()) {
+      const TIndexDef* def = m_indexDefs.Find(idx->name);
+      idx->fields = def->Fields;
+      idx->options = def->Options;
+      idx->keySlots.clear();
+      idx->usesCalcFields = false;
+      for (const QString& n : SplitFieldNames(def->Fields)) {
+        TField* f = FieldByName(n);
+        idx->keySlots.push_back(f->m_bufferIndex);
+        if (f->FieldKind() != fkData) idx->usesCalcFields = true;
+      }
+    }
+    if (idx->usesCalcFields)
+      for (const auto& r : m_records) FetchCalcFields(r.get());
+    idx->Build(m_records, m_inserted);
+  }
+  for (int i = 0; i < m_indexDefs.Count(); ++i) {
+    const TIndexDef& def = m_indexDefs[i];
+    bool built = false;
+    for (const auto& idx : m_indexes) built |= idx->name.compare(def.Name, Qt::CaseInsensitive) == 0;
+    if (!built) BuildIndex(def.Name, def.Fields, def.Options);
+  }
+  if (!m_indexName.isEmpty() && !m_indexDefs.Find(m_indexName)) m_indexName.clear();
+  SelectCurrentIndex();
+  ApplyViewChange();
+}
+
+void TDataSet::RebuildIndexes() {
+  for (auto& idx : m_indexes) {
+    if (idx->usesCalcFields)
+      for (const auto& r : m_records) FetchCalcFields(r.get());
+    idx->Build(m_records, m_inserted);
+  }
+}
+
+void TDataSet::IndexDefsChanged() {
+  // Clearing the definitions drops their indexes; the current order falls back to natural.
+  if (!m_indexName.isEmpty() && !m_indexDefs.Find(m_indexName)) {
+    m_indexName.clear();
+    m_rangeActive = false;
+  }
+  std::vector<std::unique_ptr<Index>> kept;
+  for (auto& idx : m_indexes)
+    if (idx->name.isEmpty() || m_indexDefs.IndexOf(idx->name) >= 0) kept.push_back(std::move(idx));
+  m_indexes.swap(kept);
+  if (Active()) {
+    SelectCurrentIndex();
+    ApplyViewChange();
+  }
+}
+
+void TDataSet::IndexInsert(TRecord* record) {
+  for (auto& idx : m_indexes) idx->Insert(record);
+}
+
+void TDataSet::IndexRemove(TRecord* record) {
+  for (auto& idx : m_indexes) idx->Remove(record);
+}
+
+void TDataSet::DropIndexes() {
+  m_indexes.clear();
+  m_currentIndex = nullptr;
+  m_rangeActive = false;
+}
+
+void TDataSet::SetRange(const QVariantList& startValues, const QVariantList& endValues) {
+  CheckActive();
+  if (!m_currentIndex) DatabaseError(QStringLiteral("No index is active for a range"));
+  if (startValues.size() > int(m_currentIndex->keySlots.size()) || endValues.size() > int(m_currentIndex->keySlots.size()))
+    DatabaseError(QStringLiteral("A range has more values than the index has fields"));
+  auto typed = [&](const QVariantList& values) {
+    QVariantList out;
+    for (int i = 0; i < values.size(); ++i) out << m_fields[m_currentIndex->keySlots[i]]->Convert(values[i]);
+    return out;
+  };
+  m_rangeStart = typed(startValues);
+  m_rangeEnd = typed(endValues);
+  m_rangeActive = true;
+  ApplyViewChange();
+}
+
+void TDataSet::CancelRange() {
+  if (!m_rangeActive) return;
+  m_rangeActive = false;
+  if (Active()) ApplyViewChange();
+}

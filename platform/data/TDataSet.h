@@ -1,0 +1,326 @@
+#pragma once
+// TDataSet: a cursor over records held in memory, with states, events, fields, filters,
+// calculated and lookup fields, named indexes, ranges and master/detail links.
+//
+// Subclasses supply the rows and write changes through: they override InternalOpen
+// (fill FieldDefs, then AddRecord for each row), InternalPost/InternalDelete (write the
+// pending change to their store; raising keeps the dataset unchanged) and
+// InternalRefresh (ClearRecords, then AddRecord again). The base keeps records, indexes,
+// the visible order and the cursor.
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/data/DB.h"
+#include "platform/data/TField.h"
+
+class TDataSet;
+class TDataSource;
+class TDataLink;
+class TMasterDataLink;
+namespace dataimpl {
+class FilterExpr;
+struct Index;
+}
+
+using TDataSetNotifyEvent = std::function<void(TDataSet*)>;
+using TFilterRecordEvent = std::function<void(TDataSet*, bool& accept)>;
+using TDataSetErrorEvent = std::function<void(TDataSet*, EDatabaseError&, TDataAction&)>;
+
+struct TIndexDef {
+  QString Name;
+  QString Fields;  // "A;B"
+  TIndexOptions Options;
+};
+
+class TIndexDefs {
+ public:
+  explicit TIndexDefs(TDataSet* owner) : m_owner(owner) {}
+  TIndexDef& Add(const QString& name, const QString& fields, TIndexOptions options = {});
+  void Clear();
+  int Count() const { return int(m_defs.size()); }
+  const TIndexDef& operator[](int index) const { return m_defs.at(index); }
+  int IndexOf(const QString& name) const;  // case-insensitive
+  const TIndexDef* Find(const QString& name) const;
+
+ private:
+  TDataSet* m_owner;
+  std::vector<TIndexDef> m_defs;
+};
+
+class TDataSet : public QObject {
+ public:
+  explicit TDataSet(QObject* owner = nullptr);
+  ~TDataSet() override;
+
+  // Opening and closing.
+  void Open();
+  void Close();
+  bool Active() const { return m_state != dsInactive; }
+  void SetActive(bool active);
+  TDataSetState State() const;  // dsCalcFields / dsFilter while those run
+  virtual void FetchAll() {}
+  virtual bool IsSequenced() const { return true; }
+  virtual bool IsUnidirectional() const { return false; }
+  void Refresh();
+
+  // Navigation over the visible records (filter, range and master applied).
+  void First();
+  void Last();
+  void Next() { MoveBy(1); }
+  void Prior() { MoveBy(-1); }
+  int MoveBy(int distance);
+  bool Eof() const { return m_eof; }
+  bool Bof() const { return m_bof; }
+  int RecNo() const;  // 1-based; 0 when empty
+  void SetRecNo(int recNo);
+  int RecordCount() const;
+  bool IsEmpty() const { return RecordCount() == 0; }
+
+  // Fields.
+  TFields& Fields() { return m_fields; }
+  const TFields& Fields() const { return m_fields; }
+  int FieldCount() const { return m_fields.Count(); }
+  TFieldDefs& FieldDefs() { return m_fieldDefs; }
+  TField* FindField(const QString& name) const { return m_fields.FindField(name); }
+  TField* FieldByName(const QString& name) const { return m_fields.FieldByName(name); }
+  QVariant FieldValues(const QString& names) const;  // one value, or a list for "A;B"
+
+  // Editing.
+  void Append();
+  void Insert();
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();
+  bool CanModify() const { return GetCanModify(); }
+  bool ReadOnly() const { return m_readOnly; }
+  void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+  bool Modified() const { return m_modified; }
+  void UpdateRecord();
+  void CheckBrowseMode();
+  void CheckActive() const;
+
+  // Searching. Values: one QVariant for one field, a QVariantList for several.
+  bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {});
+  QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
+
+  // Bookmarks.
+  TBookmark Bookmark() const;
+  void SetBookmark(const TBookmark& bookmark) { GotoBookmark(bookmark); }
+  TBookmark GetBookmark() const { return Bookmark(); }
+  void GotoBookmark(const TBookmark& bookmark);
+  void FreeBookmark(TBookmark&) {}
+  bool BookmarkValid(const TBookmark& bookmark) const;
+  int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
+
+  // Data-aware controls.
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const { return m_disableCount > 0; }
+
+  // Filters: the expression text and the record event both apply while Filtered.
+  const QString& Filter() const { return m_filterText; }
+  void SetFilter(const QString& text);
+  bool Filtered() const { return m_filtered; }
+  void SetFiltered(bool filtered);
+  TFilterOptions FilterOptions() const { return m_filterOptions; }
+  void SetFilterOptions(TFilterOptions options);
+  // Re-applies filter, range and master restriction (after state the filter event reads changed).
+  void Resync();
+
+  // Calculated fields.
+  bool AutoCalcFields() const { return m_autoCalcFields; }
+  void SetAutoCalcFields(bool on) { m_autoCalcFields = on; }
+  // Off: calculated and lookup values are computed once per record and kept.
+  bool RecalcOnFetch() const { return m_recalcOnFetch; }
+  void SetRecalcOnFetch(bool on) { m_recalcOnFetch = on; }
+
+  // Indexes: a named definition, or IndexFieldNames for an ad-hoc ascending order.
+  TIndexDefs& IndexDefs() { return m_indexDefs; }
+  const QString& IndexName() const { return m_indexName; }
+  void SetIndexName(const QString& name);
+  const QString& IndexFieldNames() const { return m_indexFieldNames; }
+  void SetIndexFieldNames(const QString& names);
+  void UpdateIndexes();  // rebuilds every defined index
+  // Off: no index is kept up to date and the records show in their natural order; the
+  // definitions and IndexName stay. Switching on selects the current index again.
+  bool EnableIndexes() const { return m_enableIndexes; }
+  void SetEnableIndexes(bool on);
+  // Ranges on the current index's leading fields (inclusive bounds).
+  void SetRange(const QVariantList& startValues, const QVariantList& endValues);
+  void CancelRange();
+
+  // Master/detail: the visible records are those whose DetailFields (default: the
+  // current index's leading fields, else MasterFields) equal the master's MasterFields.
+  TDataSource* MasterSource() const;
+  void SetMasterSource(TDataSource* source);
+  const QString& MasterFields() const { return m_masterFields; }
+  void SetMasterFields(const QString& names);
+  const QString& DetailFields() const { return m_detailFields; }
+  void SetDetailFields(const QString& names);
+
+  // Events, in the platform's order.
+  TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+  TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+  TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
+  TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+  TDataSetNotifyEvent OnNewRecord, OnCalcFields;
+  TFilterRecordEvent OnFilterRecord;
+  TDataSetErrorEvent OnPostError, OnDeleteError;
+
+ protected:
+  struct TRecord {
+    quint64 id = 0;
+    int viewPos = -1;  // position among the visible records, -1 when hidden
+    bool calcDone = false;
+    std::vector<QVariant> values;  // one slot per field
+  };
+
+  // Hooks for subclasses.
+  virtual void InternalOpen() {}
+  virtual void InternalClose() {}
+  // A new record in insert state, before OnNewRecord: the place for default values such as
+  // generated keys (it runs even while controls are disabled).
+  virtual void InternalInitRecord() {}
+  // Called with the pending values readable through the fields (state edit/insert);
+  // OldValue gives the stored ones. Raise to refuse; the dataset stays in its state.
+  virtual void InternalPost(bool inserting) {}
+  virtual void InternalDelete() {}
+  virtual void InternalRefresh() {}
+  virtual bool GetCanModify() const { return !m_readOnly; }
+
+  // Record storage for subclasses (while opening or refreshing).
+  // Values follow FieldDefs order and are converted to the fields' types.
+  void AddRecord(const QVariantList& values);
+  void ClearRecords();
+  // Creates data fields for the FieldDefs that have none (done by Open after InternalOpen).
+  void CreateFields();
+  // After AddRecord outside Open/Refresh: re-applies order, filter and position.
+  void RecordsChanged() { if (Active()) { RebuildIndexes(); ApplyViewChange(); } }
+
+  void DataEvent(TDataEvent event, const void* info = nullptr);
+
+ private:
+  friend class TField;
+  friend class TIndexDefs;
+  friend class TDataSource;
+  friend class TDataLink;
+  friend class TMasterDataLink;
+  friend class dataimpl::FilterExpr;
+  friend struct dataimpl::Index;
+
+  void AddField(TField* field);
+  void RemoveField(TField* field);
+  void BindFields();
+  void DropAutoFields();
+  void SetState(TDataSetState state);
+
+  // Active buffer access for fields.
+  const std::vector<QVariant>* ReadBuffer() const;
+  QVariant GetFieldValue(const TField* field) const;
+  QVariant GetOldValue(const TField* field) const;
+  void SetFieldValue(TField* field, const QVariant& value);
+
+  TRecord* CurrentRecord() const;
+  TRecord* NewRecord();
+  void DoInsert(bool append);
+  void DropInserted();
+  void CheckRequiredFields();
+  void CalculateFields(std::vector<QVariant>& values);
+  void FetchCalcFields(TRecord* record);
+  bool HasCalcFields() const { return m_calcFieldCount > 0; }
+  QVariant LookupValue(const TField* field, const std::vector<QVariant>& values);
+
+  // Visible order.
+  void RebuildView();
+  void PlaceRecord(TRecord* record);
+  void ApplyViewChange();
+  bool Accepts(TRecord* record);
+  void Reposition(TRecord* preferred, int fallbackPos);
+  void AfterCursorMove();
+  bool MasterRestricts() const;
+  void PrepareMasterValues();
+  void MasterChanged();
+
+  // Indexes.
+  dataimpl::Index* BuildIndex(const QString& name, const QString& fields, TIndexOptions options);
+  void SelectCurrentIndex();
+  void ChangeOrder(const QString& oldName, const QString& oldFields);
+  void RebuildIndexes();
+  void IndexInsert(TRecord* record);
+  void IndexRemove(TRecord* record);
+  void DropIndexes();
+  void IndexDefsChanged();
+  dataimpl::Index* MatchingIndex(const std::vector<TField*>& fields, TLocateOptions options) const;
+  TRecord* FindRecord(const QStringList& names, const QVariantList& values, TLocateOptions options,
+                      bool visibleOnly);
+  bool RecordMatches(TRecord* record, const std::vector<TField*>& fields, const QVariantList& values,
+                     TLocateOptions options);
+
+  // Links.
+  void AddDataSource(TDataSource* source);
+  void RemoveDataSource(TDataSource* source);
+  void NotifyLinks(TDataEvent event, const void* info);
+
+  void Fire(const TDataSetNotifyEvent& event) { if (event) event(this); }
+  void DoAfterScroll();
+  void DoBeforeScroll();
+
+  TDataSetState m_state = dsInactive;
+  TFields m_fields;
+  std::vector<std::unique_ptr<TField>> m_ownedFields;
+  TFieldDefs m_fieldDefs;
+  int m_calcFieldCount = 0;
+  bool m_readOnly = false;
+  bool m_modified = false;
+  bool m_autoCalcFields = true;
+  bool m_recalcOnFetch = true;
+  bool m_bulkLoading = false;
+
+  std::vector<std::unique_ptr<TRecord>> m_records;  // natural order
+  std::unordered_map<quint64, TRecord*> m_byId;
+  quint64 m_nextId = 11;  // bookmarks of 10 or less are never valid
+  std::vector<TRecord*> m_view;  // visible records in the current order
+  int m_cursor = -1;
+  bool m_bof = true;
+  bool m_eof = true;
+  TRecord* m_inserted = nullptr;  // pending insert, already placed in m_view
+  std::vector<QVariant> m_editBuffer;
+  std::vector<QVariant>* m_tempBuffer = nullptr;  // calc fields / filter evaluation
+  TRecord* m_linkRecord = nullptr;  // a data link's ActiveRecord override
+  TDataSetState m_tempState = dsInactive;
+
+  QString m_filterText;
+  std::unique_ptr<dataimpl::FilterExpr> m_filterExpr;
+  bool m_filtered = false;
+  TFilterOptions m_filterOptions;
+
+  TIndexDefs m_indexDefs{this};
+  QString m_indexName;
+  QString m_indexFieldNames;
+  std::vector<std::unique_ptr<dataimpl::Index>> m_indexes;
+  dataimpl::Index* m_currentIndex = nullptr;
+  bool m_enableIndexes = true;
+  bool m_rangeActive = false;
+  QVariantList m_rangeStart, m_rangeEnd;
+
+  std::unique_ptr<TMasterDataLink> m_masterLink;
+  QString m_masterFields;
+  QString m_detailFields;
+  std::vector<int> m_detailSlots;  // set while a master restricts the records
+  QVariantList m_masterValues;
+
+  std::vector<TDataSource*> m_dataSources;
+  int m_disableCount = 0;
+  TDataSetState m_disableState = dsInactive;
+  bool m_enableEventPending = false;
+  bool m_enableStatePending = false;
+};

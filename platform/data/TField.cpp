@@ -1,0 +1,671 @@
+#include "platform/data/TField.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/data/TDataSet.h"
+
+namespace {
+
+// Days between the platform's date origin (1899-12-30) and a date.
+const QDate kDateOrigin(1899, 12, 30);
+
+QDateTime FromDays(double days) {
+  const qint64 ms = qint64(std::llround(days * 86400000.0));
+  return QDateTime(kDateOrigin, QTime(0, 0)).addMSecs(ms);
+}
+
+bool IsNumberVariant(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ParseDateTimeText(const QString& text, QDateTime* out) {
+  const QString t = text.trimmed();
+  static const char* dateFormats[] = {"yyyy-MM-dd", "dd/MM/yyyy", "d/M/yyyy", "dd.MM.yyyy", "d.M.yyyy"};
+  static const char* timeFormats[] = {"", " hh:mm:ss", " hh:mm", " h:mm:ss", " h:mm", "Thh:mm:ss",
+                                      " hh:mm:ss.zzz", "Thh:mm:ss.zzz"};
+  for (const char* df : dateFormats)
+    for (const char* tf : timeFormats) {
+      const QString format = QString::fromLatin1(df) + QString::fromLatin1(tf);
+      QDateTime dt = QDateTime::fromString(t, format);
+      if (dt.isValid()) {
+        *out = dt;
+        return true;
+      }
+    }
+  return false;
+}
+
+bool ParseTimeText(const QString& text, QTime* out) {
+  for (const char* f : {"hh:mm:ss", "hh:mm", "h:mm:ss", "h:mm", "hh:mm:ss.zzz"}) {
+    QTime t = QTime::fromString(text.trimmed(), QString::fromLatin1(f));
+    if (t.isValid()) {
+      *out = t;
+      return true;
+    }
+  }
+  return false;
+}
+
+QString FloatText(double v) {
+  QString s = QString::number(v, 'g', 15);
+  return s;
+}
+
+}  // namespace
+
+bool ParseNumber(const QString& text, double* value) {
+  QString t = text.trimmed();
+  if (t.isEmpty()) return false;
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (ok) *value = v;
+  return ok;
+}
+
+QStringList SplitFieldNames(const QString& names) {
+  QStringList out;
+  for (const QString& part : names.split(QLatin1Char(';'))) {
+    const QString n = part.trimmed();
+    if (!n.isEmpty()) out << n;
+  }
+  return out;
+}
+
+QString FormatFloat(const QString& format, double value) {
+  // Sections "positive;negative;zero" as the platform has them.
+  const QStringList sections = format.split(QLatin1Char(';'));
+  QString section = sections.value(0);
+  bool negativeSection = false;
+  if (value < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
+    section = sections[1];
+    negativeSection = true;
+  } else if (value == 0 && sections.size() > 2 && !sections[2].isEmpty()) {
+    section = sections[2];
+  }
+  // Split into literal prefix, digit pattern and literal suffix.
+  int first = -1, last = -1;
+  bool inQuote = false;
+  QChar quote;
+  for (int i = 0; i < section.size(); ++i) {
+    const QChar c = section[i];
+    if (inQuote) {
+      if (c == quote) inQuote = false;
+      continue;
+    }
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      inQuote = true;
+      quote = c;
+      continue;
+    }
+    if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',')) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  }
+  auto literal = [](const QString& s) {
+    QString out;
+    bool q = false;
+    QChar qc;
+    for (QChar c : s) {
+      if (q) {
+        if (c == qc) q = false; else out += c;
+      } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        q = true;
+        qc = c;
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  };
+  if (first < 0) return literal(section);
+  const QString prefix = literal(section.left(first));
+  const QString suffix = literal(section.mid(last + 1));
+  const QString pattern = section.mid(first, last - first + 1);
+  const int dot = pattern.indexOf(QLatin1Char('.'));
+  const QString intPart = dot < 0 ? pattern : pattern.left(dot);
+  const QString fracPart = dot < 0 ? QString() : pattern.mid(dot + 1);
+  const bool thousands = intPart.contains(QLatin1Char(','));
+  const int minInt = int(intPart.count(QLatin1Char('0')));
+  const int minFrac = int(fracPart.count(QLatin1Char('0')));
+  const int maxFrac = minFrac + int(fracPart.count(QLatin1Char('#')));
+
+  double v = negativeSection ? std::fabs(value) : value;
+  QString digits = QString::number(std::fabs(v), 'f', maxFrac);
+  const bool negative = !negativeSection && v < 0 && digits.toDouble() != 0.0;
+  QString ip = digits, fp;
+  const int d = digits.indexOf(QLatin1Char('.'));
+  if (d >= 0) {
+    ip = digits.left(d);
+    fp = digits.mid(d + 1);
+  }
+  while (fp.size() > minFrac && fp.endsWith(QLatin1Char('0'))) fp.chop(1);
+  if (ip == QLatin1String("0") && minInt == 0) ip.clear();
+  while (ip.size() < minInt) ip.prepend(QLatin1Char('0'));
+  if (thousands) {
+    for (int i = int(ip.size()) - 3; i > 0; i -= 3) ip.insert(i, QLatin1Char(','));
+  }
+  QString out = ip;
+  if (!fp.isEmpty()) out += QLatin1Char('.') + fp;
+  if (out.isEmpty()) out = QStringLiteral("0");
+  return prefix + (negative ? QStringLiteral("-") : QString()) + out + suffix;
+}
+
+QString FormatDateTime(const QString& format, const QDateTime& value) {
+  // Translate the platform's tokens into Qt's: "nn" is minutes, "mm" after an hour is minutes.
+  QString qt;
+  bool afterHour = false;
+  int i = 0;
+  auto run = [&](QChar c) {
+    int n = 0;
+    while (i + n < format.size() && format[i + n].toLower() == c) ++n;
+    return n;
+  };
+  while (i < format.size()) {
+    const QChar c = format[i].toLower();
+    if (format[i] == QLatin1Char('\'') || format[i] == QLatin1Char('"')) {
+      const QChar q = format[i];
+      int j = int(format.indexOf(q, i + 1));
+      if (j < 0) j = int(format.size());
+      qt += QLatin1Char('\'') + format.mid(i + 1, j - i - 1) + QLatin1Char('\'');
+      i = j + 1;
+      continue;
+    }
+    int n = run(c);
+    if (c == QLatin1Char('d')) {
+      if (n >= 6) qt += QStringLiteral("dddd d MMMM yyyy");
+      else if (n == 5) qt += QStringLiteral("dd/MM/yyyy");
+      else qt += QString(n, QLatin1Char('d'));
+      afterHour = false;
+    } else if (c == QLatin1Char('m')) {
+      qt += afterHour && n <= 2 ? QString(n, QLatin1Char('m')) : QString(n, QLatin1Char('M'));
+      afterHour = false;
+    } else if (c == QLatin1Char('y')) {
+      qt += n <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+    } else if (c == QLatin1Char('h')) {
+      qt += QString(n, QLatin1Char('h'));
+      afterHour = true;
+    } else if (c == QLatin1Char('n')) {
+      qt += QString(n, QLatin1Char('m'));
+    } else if (c == QLatin1Char('s')) {
+      qt += QString(n, QLatin1Char('s'));
+    } else if (c == QLatin1Char('z')) {
+      qt += QString(n, QLatin1Char('z'));
+    } else if (c.isLetter()) {
+      qt += QLatin1Char('\'') + format.mid(i, n) + QLatin1Char('\'');
+    } else {
+      qt += format.mid(i, n);
+    }
+    i += n;
+  }
+  return value.toString(qt);
+}
+
+// ---- TField ----
+
+TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size,
+               TFieldKind kind)
+    : m_dataSet(dataSet), m_fieldName(fieldName), m_dataType(dataType), m_size(size), m_kind(kind) {
+  if (dataSet) dataSet->AddField(this);
+}
+
+TField::~TField() = default;
+
+int TField::Index() const { return m_dataSet ? m_dataSet->Fields().IndexOf(this) : -1; }
+
+bool TField::IsBlob() const {
+  return m_dataType == ftMemo || m_dataType == ftBlob || m_dataType == ftGraphic;
+}
+
+bool TField::IsNumeric() const {
+  switch (m_dataType) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftFloat:
+    case ftBCD:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TField::SetLookupDataSet(TDataSet* dataSet) { m_lookupDataSet = dataSet; }
+
+QVariant TField::Value() const { return m_dataSet ? m_dataSet->GetFieldValue(this) : QVariant(); }
+
+void TField::SetValue(const QVariant& value) {
+  if (!m_dataSet) DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(DisplayName()));
+  m_dataSet->SetFieldValue(this, value);
+}
+
+bool TField::IsNull() const { return !Value().isValid(); }
+
+QVariant TField::OldValue() const { return m_dataSet ? m_dataSet->GetOldValue(this) : QVariant(); }
+
+QString TField::AsString() const { return FormatValue(Value(), false); }
+
+void TField::SetAsString(const QString& value) { SetValue(ConvertText(value)); }
+
+int TField::AsInteger() const {
+  const QVariant v = Value();
+  if (!v.isValid()) return 0;
+  const QVariant c = v.typeId() == QMetaType::QString ? ConvertText(v.toString()) : v;
+  if (c.typeId() == QMetaType::Double) return int(std::nearbyint(c.toDouble()));
+  if (c.typeId() == QMetaType::QDate || c.typeId() == QMetaType::QDateTime)
+    return int(AsFloat());
+  bool ok = false;
+  const qint64 i = c.toLongLong(&ok);
+  if (!ok) DatabaseError(QStringLiteral("Cannot access field '%1' as type Integer").arg(DisplayName()));
+  if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+    DatabaseError(QStringLiteral("%1 is not a valid integer value").arg(i));
+  return int(i);
+}
+
+qint64 TField::AsLargeInt() const {
+  const QVariant v = Value();
+  if (!v.isValid()) return 0;
+  if (v.typeId() == QMetaType::Double) return qint64(std::nearbyint(v.toDouble()));
+  if (v.typeId() == QMetaType::QString) {
+    double d = 0;
+    if (!ParseNumber(v.toString(), &d))
+      DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+    return qint64(std::nearbyint(d));
+  }
+  bool ok = false;
+  const qint64 i = v.toLongLong(&ok);
+  if (!ok) DatabaseError(QStringLiteral("Cannot access field '%1' as type Integer").arg(DisplayName()));
+  return i;
+}
+
+double TField::AsFloat() const {
+  const QVariant v = Value();
+  if (!v.isValid()) return 0.0;
+  switch (v.typeId()) {
+    case QMetaType::QDate:
+      return double(kDateOrigin.daysTo(v.toDate()));
+    case QMetaType::QDateTime: {
+      const QDateTime dt = v.toDateTime();
+      return double(QDateTime(kDateOrigin, QTime(0, 0)).msecsTo(dt)) / 86400000.0;
+    }
+    case QMetaType::QTime:
+      return double(QTime(0, 0).msecsTo(v.toTime())) / 86400000.0;
+    case QMetaType::QString: {
+      double d = 0;
+      if (!ParseNumber(v.toString(), &d))
+        DatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+      return d;
+    }
+    case QMetaType::Bool:
+      return v.toBool() ? 1.0 : 0.0;
+    default:
+      break;
+  }
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  if (!ok) DatabaseError(QStringLiteral("Cannot access field '%1' as type Float").arg(DisplayName()));
+  return d;
+}
+
+bool TField::AsBoolean() const {
+  const QVariant v = Value();
+  if (!v.isValid()) return false;
+  if (v.typeId() == QMetaType::Bool) return v.toBool();
+  if (IsNumberVariant(v)) return v.toDouble() != 0.0;
+  if (v.typeId() == QMetaType::QString) {
+    const QVariant b = TField(nullptr, QString(), ftBoolean).ConvertText(v.toString());
+    return b.toBool();
+  }
+  DatabaseError(QStringLiteral("Cannot access field '%1' as type Boolean").arg(DisplayName()));
+}
+
+QDateTime TField::AsDateTime() const {
+  const QVariant v = Value();
+  if (!v.isValid()) return QDateTime();
+  switch (v.typeId()) {
+    case QMetaType::QDateTime:
+      return v.toDateTime();
+    case QMetaType::QDate:
+      return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QTime:
+      return QDateTime(kDateOrigin, v.toTime());
+    case QMetaType::QString: {
+      QDateTime dt;
+      if (!ParseDateTimeText(v.toString(), &dt))
+        DatabaseError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+      return dt;
+    }
+    default:
+      if (IsNumberVariant(v)) return FromDays(v.toDouble());
+  }
+  DatabaseError(QStringLiteral("Cannot access field '%1' as type DateTime").arg(DisplayName()));
+}
+
+QByteArray TField::AsBytes() const {
+  const QVariant v = Value();
+  if (!v.isValid()) return QByteArray();
+  if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
+  return AsString().toUtf8();
+}
+
+void TField::LoadFromFile(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    DatabaseError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
+  LoadFromStream(file);
+}
+
+void TField::SaveToFile(const QString& fileName) const {
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    DatabaseError(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, file.errorString()));
+  SaveToStream(file);
+  if (!file.flush())
+    DatabaseError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()));
+}
+
+void TField::LoadFromStream(QIODevice& stream) {
+  const QByteArray bytes = stream.readAll();
+  if (m_dataType == ftMemo || m_dataType == ftString) SetValue(QString::fromUtf8(bytes));
+  else SetValue(bytes);
+}
+
+void TField::SaveToStream(QIODevice& stream) const {
+  const QByteArray bytes = AsBytes();
+  if (stream.write(bytes) != bytes.size())
+    DatabaseError(QStringLiteral("Cannot write field '%1': %2").arg(DisplayName(), stream.errorString()));
+}
+
+QString TField::Text() const { return FormatValue(Value(), false); }
+
+QString TField::DisplayText() const { return FormatValue(Value(), true); }
+
+bool TField::IsValidChar(QChar ch) const {
+  switch (m_dataType) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+      return ch.isDigit() || ch == QLatin1Char('+') || ch == QLatin1Char('-');
+    case ftFloat:
+    case ftBCD:
+      return ch.isDigit() || ch == QLatin1Char('+') || ch == QLatin1Char('-') ||
+             ch == QLatin1Char('.') || ch == QLatin1Char(',') || ch == QLatin1Char('e') ||
+             ch == QLatin1Char('E');
+    default:
+      return true;
+  }
+}
+
+int TField::DisplayWidth() const {
+  if (m_displayWidth >= 0) return m_displayWidth;
+  switch (m_dataType) {
+    case ftString:
+      return m_size > 0 ? m_size : 20;
+    case ftSmallint:
+      return 6;
+    case ftInteger:
+      return 11;
+    case ftLargeint:
+      return 15;
+    case ftBoolean:
+      return 5;
+    case ftFloat:
+    case ftBCD:
+      return 10;
+    case ftDate:
+      return 10;
+    case ftTime:
+      return 8;
+    case ftDateTime:
+      return 18;
+    default:
+      return 10;
+  }
+}
+
+TAlignment TField::Alignment() const {
+  if (m_alignmentSet) return m_alignment;
+  return IsNumeric() ? taRightJustify : taLeftJustify;
+}
+
+bool TField::CanModify() const {
+  if (m_readOnly || !m_dataSet || !m_dataSet->CanModify()) return false;
+  if (m_kind == fkData) return true;
+  if (m_kind == fkLookup) {
+    const QStringList keys = SplitFieldNames(m_keyFields);
+    if (keys.isEmpty()) return false;
+    for (const QString& k : keys) {
+      TField* f = m_dataSet->FindField(k);
+      if (!f || !f->CanModify()) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+QVariant TField::ConvertText(const QString& text) const {
+  switch (m_dataType) {
+    case ftString:
+    case ftMemo:
+      return Convert(text);
+    case ftBlob:
+    case ftGraphic:
+      return text.isEmpty() ? QVariant() : QVariant(text.toUtf8());
+    default:
+      break;
+  }
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return QVariant();
+  switch (m_dataType) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: {
+      bool ok = false;
+      const qlonglong i = t.startsWith(QLatin1Char('+')) ? t.mid(1).toLongLong(&ok) : t.toLongLong(&ok);
+      if (!ok) DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+      return Convert(QVariant::fromValue(i));
+    }
+    case ftFloat:
+    case ftBCD: {
+      double d = 0;
+      if (!ParseNumber(t, &d)) DatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+      return d;
+    }
+    case ftBoolean: {
+      const QString u = t.toUpper();
+      if (u == QLatin1String("TRUE") || u == QLatin1String("T") || u == QLatin1String("Y") ||
+          u == QLatin1String("YES") || u == QLatin1String("1"))
+        return true;
+      if (u == QLatin1String("FALSE") || u == QLatin1String("F") || u == QLatin1String("N") ||
+          u == QLatin1String("NO") || u == QLatin1String("0"))
+        return false;
+      DatabaseError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    }
+    case ftDate: {
+      QDateTime dt;
+      if (!ParseDateTimeText(t, &dt)) DatabaseError(QStringLiteral("'%1' is not a valid date").arg(text));
+      return dt.date();
+    }
+    case ftTime: {
+      QTime tm;
+      if (!ParseTimeText(t, &tm)) DatabaseError(QStringLiteral("'%1' is not a valid time").arg(text));
+      return tm;
+    }
+    case ftDateTime: {
+      QDateTime dt;
+      if (!ParseDateTimeText(t, &dt)) DatabaseError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+      return dt;
+    }
+    default:
+      return t;
+  }
+}
+
+QVariant TField::Convert(const QVariant& value) const {
+  if (!value.isValid()) return QVariant();
+  const int tid = value.typeId();
+  if (tid == QMetaType::Nullptr) return QVariant();
+  const bool isText = tid == QMetaType::QString;
+  switch (m_dataType) {
+    case ftString:
+    case ftMemo: {
+      QString s;
+      if (isText) s = value.toString();
+      else if (tid == QMetaType::Double) s = FloatText(value.toDouble());
+      else if (tid == QMetaType::Bool) s = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+      else if (tid == QMetaType::QByteArray) s = QString::fromUtf8(value.toByteArray());
+      else s = value.toString();
+      if (m_dataType == ftString && m_size > 0 && s.size() > m_size) s.truncate(m_size);
+      if (s.isEmpty() && m_emptyAsNull) return QVariant();
+      return s;
+    }
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: {
+      if (isText) return ConvertText(value.toString());
+      qint64 i = 0;
+      if (tid == QMetaType::Bool) i = value.toBool() ? 1 : 0;
+      else if (tid == QMetaType::Double || tid == QMetaType::Float) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+          DatabaseError(QStringLiteral("%1 is not a valid value for field '%2'").arg(d).arg(DisplayName()));
+        i = qint64(std::nearbyint(d));  // halves to even
+      } else if (IsNumberVariant(value)) i = value.toLongLong();
+      else DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+      qint64 lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+      if (m_dataType == ftSmallint) lo = -32768, hi = 32767;
+      if (m_dataType == ftLargeint) return QVariant::fromValue<qlonglong>(i);
+      if (i < lo || i > hi)
+        DatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+                          .arg(i).arg(DisplayName()).arg(lo).arg(hi));
+      return int(i);
+    }
+    case ftBoolean:
+      if (isText) return ConvertText(value.toString());
+      if (tid == QMetaType::Bool) return value.toBool();
+      if (IsNumberVariant(value)) return value.toDouble() != 0.0;
+      DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+    case ftFloat:
+    case ftBCD:
+      if (isText) return ConvertText(value.toString());
+      if (tid == QMetaType::Bool) return value.toBool() ? 1.0 : 0.0;
+      if (IsNumberVariant(value)) return value.toDouble();
+      DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+    case ftDate:
+      if (isText) return ConvertText(value.toString());
+      if (tid == QMetaType::QDate) return value.toDate().isValid() ? value : QVariant();
+      if (tid == QMetaType::QDateTime) return value.toDateTime().isValid() ? QVariant(value.toDateTime().date()) : QVariant();
+      if (IsNumberVariant(value)) return FromDays(value.toDouble()).date();
+      DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+    case ftTime:
+      if (isText) return ConvertText(value.toString());
+      if (tid == QMetaType::QTime) return value.toTime().isValid() ? value : QVariant();
+      if (tid == QMetaType::QDateTime) return value.toDateTime().time();
+      if (IsNumberVariant(value)) return FromDays(value.toDouble()).time();
+      DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+    case ftDateTime:
+      if (isText) return ConvertText(value.toString());
+      if (tid == QMetaType::QDateTime) return value.toDateTime().isValid() ? value : QVariant();
+      if (tid == QMetaType::QDate) return value.toDate().isValid() ? QVariant(QDateTime(value.toDate(), QTime(0, 0))) : QVariant();
+      if (IsNumberVariant(value)) return FromDays(value.toDouble());
+      DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+    case ftBlob:
+    case ftGraphic:
+      if (tid == QMetaType::QByteArray) return value.toByteArray().isEmpty() ? QVariant() : value;
+      if (isText) return ConvertText(value.toString());
+      DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+    case ftUnknown:
+      return value;
+  }
+  return value;
+}
+
+QString TField::FormatValue(const QVariant& v, bool display) const {
+  if (!v.isValid()) return QString();
+  const QString& format = m_displayFormat;
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+      if (display && !format.isEmpty()) return FormatFloat(format, v.toDouble());
+      return FloatText(v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+      if (display && !format.isEmpty()) return FormatFloat(format, v.toDouble());
+      return QString::number(v.toLongLong());
+    case QMetaType::QDate:
+      return FormatDateTime(display && !format.isEmpty() ? format : QStringLiteral("dd/mm/yyyy"),
+                            QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QTime:
+      return FormatDateTime(display && !format.isEmpty() ? format : QStringLiteral("hh:nn:ss"),
+                            QDateTime(kDateOrigin, v.toTime()));
+    case QMetaType::QDateTime:
+      return FormatDateTime(display && !format.isEmpty() ? format : QStringLiteral("dd/mm/yyyy hh:nn:ss"),
+                            v.toDateTime());
+    case QMetaType::QByteArray:
+      if (display && (m_dataType == ftBlob || m_dataType == ftGraphic))
+        return m_dataType == ftGraphic ? QStringLiteral("(GRAPHIC)") : QStringLiteral("(BLOB)");
+      return QString::fromUtf8(v.toByteArray());
+    default:
+      if (display && m_dataType == ftMemo) return QStringLiteral("(MEMO)");
+      return v.toString();
+  }
+}
+
+// ---- TFields / TFieldDefs ----
+
+TField* TFields::FindField(const QString& name) const {
+  for (TField* f : m_list)
+    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+  return nullptr;
+}
+
+TField* TFields::FieldByName(const QString& name) const {
+  TField* f = FindField(name);
+  if (!f) DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+  return f;
+}
+
+int TFields::IndexOf(const TField* field) const {
+  for (int i = 0; i < Count(); ++i)
+    if (m_list[i] == field) return i;
+  return -1;
+}
+
+TFieldDef& TFieldDefs::Add(const QString& name, TFieldType dataType, int size, bool required) {
+  if (name.trimmed().isEmpty()) DatabaseError(QStringLiteral("Field name missing"));
+  if (IndexOf(name) >= 0) DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+  m_defs.push_back(TFieldDef{name, dataType, size, required});
+  return m_defs.back();
+}
+
+int TFieldDefs::IndexOf(const QString& name) const {
+  for (int i = 0; i < Count(); ++i)
+    if (m_defs[i].Name.compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+const TFieldDef* TFieldDefs::Find(const QString& name) const {
+  const int i = IndexOf(name);
+  return i < 0 ? nullptr : &m_defs[i];
+}

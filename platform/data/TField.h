@@ -1,0 +1,197 @@
+#pragma once
+// Fields of a dataset: one typed column with its display properties. A field reads and
+// writes the dataset's active record buffer; values are QVariants, null is an invalid
+// QVariant.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/data/DB.h"
+
+class QIODevice;
+class TDataSet;
+class TField;
+
+using TFieldNotifyEvent = std::function<void(TField*)>;
+
+class TField {
+ public:
+  // A field created with a dataset is owned by it (persistent: it survives Close).
+  TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size = 0,
+         TFieldKind kind = fkData);
+  ~TField();
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+
+  TDataSet* DataSet() const { return m_dataSet; }
+  const QString& FieldName() const { return m_fieldName; }
+  TFieldType DataType() const { return m_dataType; }
+  int Size() const { return m_size; }
+  void SetSize(int size) { m_size = size; }
+  TFieldKind FieldKind() const { return m_kind; }
+  int Index() const;  // position in the dataset's Fields
+  bool IsBlob() const;
+  bool IsNumeric() const;
+
+  // Values. Reading a null gives the type's empty value (0, "", false, invalid date).
+  QVariant Value() const;
+  void SetValue(const QVariant& value);
+  QVariant AsVariant() const { return Value(); }
+  void SetAsVariant(const QVariant& value) { SetValue(value); }
+  bool IsNull() const;
+  void Clear() { SetValue(QVariant()); }
+  // The value of the record as stored, before the pending edit.
+  QVariant OldValue() const;
+
+  QString AsString() const;
+  void SetAsString(const QString& value);
+  int AsInteger() const;
+  void SetAsInteger(int value) { SetValue(value); }
+  qint64 AsLargeInt() const;
+  void SetAsLargeInt(qint64 value) { SetValue(QVariant::fromValue<qlonglong>(value)); }
+  double AsFloat() const;
+  void SetAsFloat(double value) { SetValue(value); }
+  bool AsBoolean() const;
+  void SetAsBoolean(bool value) { SetValue(value); }
+  QDateTime AsDateTime() const;
+  void SetAsDateTime(const QDateTime& value) { SetValue(value); }
+  QByteArray AsBytes() const;
+  void SetAsBytes(const QByteArray& value) { SetValue(value); }
+
+  // Blob contents.
+  int BlobSize() const { return AsBytes().size(); }
+  void LoadFromFile(const QString& fileName);
+  void SaveToFile(const QString& fileName) const;
+  void LoadFromStream(QIODevice& stream);
+  void SaveToStream(QIODevice& stream) const;
+
+  // Text for editing (no display format) and for showing (with DisplayFormat).
+  QString Text() const;
+  void SetText(const QString& text) { SetAsString(text); }
+  QString DisplayText() const;
+  const QString& DisplayFormat() const { return m_displayFormat; }
+  void SetDisplayFormat(const QString& format) { m_displayFormat = format; }
+  const QString& EditMask() const { return m_editMask; }
+  void SetEditMask(const QString& mask) { m_editMask = mask; }
+  bool IsValidChar(QChar ch) const;
+
+  QString DisplayLabel() const { return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel; }
+  void SetDisplayLabel(const QString& label) { m_displayLabel = label; }
+  QString DisplayName() const { return DisplayLabel(); }
+  int DisplayWidth() const;
+  void SetDisplayWidth(int width) { m_displayWidth = width; }
+  TAlignment Alignment() const;
+  void SetAlignment(TAlignment alignment) { m_alignment = alignment; m_alignmentSet = true; }
+  bool Visible() const { return m_visible; }
+  void SetVisible(bool visible) { m_visible = visible; }
+  bool Required() const { return m_required; }
+  void SetRequired(bool required) { m_required = required; }
+  bool ReadOnly() const { return m_readOnly; }
+  void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+  bool CanModify() const;
+  // An empty text assigned to a string field stores null.
+  bool EmptyAsNull() const { return m_emptyAsNull; }
+  void SetEmptyAsNull(bool on) { m_emptyAsNull = on; }
+  int Tag() const { return m_tag; }
+  void SetTag(int tag) { m_tag = tag; }
+
+  // Lookup fields: KeyFields of this dataset matched against LookupKeyFields of
+  // LookupDataSet give LookupResultField.
+  const QString& KeyFields() const { return m_keyFields; }
+  void SetKeyFields(const QString& names) { m_keyFields = names; }
+  TDataSet* LookupDataSet() const { return m_lookupDataSet.data(); }
+  void SetLookupDataSet(TDataSet* dataSet);
+  const QString& LookupKeyFields() const { return m_lookupKeyFields; }
+  void SetLookupKeyFields(const QString& names) { m_lookupKeyFields = names; }
+  const QString& LookupResultField() const { return m_lookupResultField; }
+  void SetLookupResultField(const QString& name) { m_lookupResultField = name; }
+  bool Lookup() const { return m_kind == fkLookup; }
+
+  TFieldNotifyEvent OnChange;
+
+  // Converts a value to this field's storage type; raises EDatabaseError when it cannot.
+  QVariant Convert(const QVariant& value) const;
+
+ private:
+  friend class TDataSet;
+  QVariant ConvertText(const QString& text) const;
+  QString FormatValue(const QVariant& v, bool display) const;
+
+  TDataSet* m_dataSet;
+  QString m_fieldName;
+  TFieldType m_dataType;
+  int m_size;
+  TFieldKind m_kind;
+  int m_bufferIndex = -1;   // slot in a record's values
+  bool m_autoCreated = false;  // made from FieldDefs at Open, dropped at Close
+  QString m_displayFormat;
+  QString m_editMask;
+  QString m_displayLabel;
+  int m_displayWidth = -1;
+  TAlignment m_alignment = taLeftJustify;
+  bool m_alignmentSet = false;
+  bool m_visible = true;
+  bool m_required = false;
+  bool m_readOnly = false;
+  bool m_emptyAsNull = true;
+  int m_tag = 0;
+  QString m_keyFields;
+  QPointer<TDataSet> m_lookupDataSet;
+  QString m_lookupKeyFields;
+  QString m_lookupResultField;
+};
+
+// The fields of a dataset in order.
+class TFields {
+ public:
+  int Count() const { return int(m_list.size()); }
+  TField* operator[](int index) const { return m_list.at(index); }
+  TField* Fields(int index) const { return m_list.at(index); }
+  TField* FindField(const QString& name) const;  // case-insensitive; null when absent
+  TField* FieldByName(const QString& name) const;  // raises when absent
+  int IndexOf(const TField* field) const;
+  auto begin() const { return m_list.begin(); }
+  auto end() const { return m_list.end(); }
+
+ private:
+  friend class TDataSet;
+  std::vector<TField*> m_list;
+};
+
+struct TFieldDef {
+  QString Name;
+  TFieldType DataType = ftUnknown;
+  int Size = 0;
+  bool Required = false;
+};
+
+class TFieldDefs {
+ public:
+  TFieldDef& Add(const QString& name, TFieldType dataType, int size = 0, bool required = false);
+  void Clear() { m_defs.clear(); }
+  int Count() const { return int(m_defs.size()); }
+  const TFieldDef& operator[](int index) const { return m_defs.at(index); }
+  TFieldDef& Items(int index) { return m_defs[index]; }
+  int IndexOf(const QString& name) const;  // case-insensitive; -1 when absent
+  const TFieldDef* Find(const QString& name) const;
+
+ private:
+  std::vector<TFieldDef> m_defs;
+};
+
+// Splits "A;B" field lists (blanks around names are ignored).
+QStringList SplitFieldNames(const QString& names);
+
+// Delphi-style number and date formats: "#0.00", "#,##0.0", "0", "dd/mm/yyyy hh:nn".
+QString FormatFloat(const QString& format, double value);
+QString FormatDateTime(const QString& format, const QDateTime& value);
+// Parses a number written with "." or "," as decimal separator; false when not a number.
+bool ParseNumber(const QString& text, double* value);

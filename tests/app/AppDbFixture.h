@@ -1,0 +1,58 @@
+#pragma once
+// A main data module whose two connections open databases made by the test, set as the
+// program's DataModule_Main for the query classes; and reads through a connection of
+// its own, which sees only committed work.
+#include <QVariant>
+
+#include <memory>
+
+#include "app/uDataModule_Main.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
+#include "tests/app/QtPrinters.h"
+#include "tests/app/TestManager.h"
+#include "tests/support/FirebirdTest.h"
+
+namespace qvtest {
+
+class AppDbTest : public FirebirdTest {
+ protected:
+  void SetUp() override {
+    FirebirdTest::SetUp();
+    manager = TestManager();
+    dm = std::make_unique<TDataModule_Main>(nullptr, false);
+    DataModule_Main = dm.get();
+  }
+  void TearDown() override {
+    DataModule_Main = nullptr;
+    dm.reset();
+  }
+
+ public:
+  static void Connect(TIBDatabase* db, const QString& path) {
+    db->SetDatabaseName(path);
+    db->Params() = QStringList{"user_name=sysdba"};
+    db->Open();
+  }
+
+  // First column of the first row, read on a fresh connection (committed data only).
+  static QVariant Committed(const QString& path, const QString& sql) {
+    TIBDatabase db;
+    TIBTransaction tr(&db);
+    db.SetDefaultTransaction(&tr);
+    Connect(&db, path);
+    TIBSQL q(&db);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    const QVariant v = q.Eof() ? QVariant() : q.Fields(0).Value();
+    q.Close();
+    tr.Commit();
+    return v;
+  }
+
+ protected:
+  TManager* manager = nullptr;
+  std::unique_ptr<TDataModule_Main> dm;
+};
+
+}  // namespace qvtest

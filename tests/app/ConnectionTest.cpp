@@ -1,0 +1,196 @@
+// The two connections: host from the INI file, fallback to the local engine, error text,
+// the administrator password setting and the roll-back on destruction.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "Comp/AA_IniFile.h"
+#include "app/uDataModule_Main.h"
+#include "platform/ibx/FbScript.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
+#include "tests/app/QtPrinters.h"
+#include "tests/app/TestManager.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/FirebirdTest.h"
+
+namespace {
+
+QVariant scalar(TIBDatabase* db, const QString& sql) {
+  TIBSQL q(db);
+  q.SetSQL(sql);
+  q.ExecQuery();
+  const QVariant v = q.Eof() ? QVariant() : q.Fields(0).Value();
+  q.Close();
+  return v;
+}
+
+// A database whose table WHERE_AM_I says which one it is.
+void makeMarked(const QString& path, const QString& mark) {
+  QFile::remove(path);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QString error;
+  const QString script = path + ".sql";
+  QFile f(script);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("CREATE TABLE WHERE_AM_I (MARK VARCHAR(20));\nINSERT INTO WHERE_AM_I VALUES ('%1');\nCOMMIT;\n")
+              .arg(mark)
+              .toUtf8());
+  f.close();
+  ASSERT_TRUE(ibx::CreateDatabaseFromScripts(path, {script}, &error)) << error.toStdString();
+  QFile::remove(script);
+}
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cur.isValid());
+    manager = qvtest::TestManager();
+    manager->CurrentDir = cur.path() + '/';
+    manager->DatabaseHost.clear();
+    manager->ErrorText.clear();
+    localData = qvtest::RootDir() + "/data/";
+    makeMarked(localData + "REFERENCE.GDB", "local reference");
+    makeMarked(localData + "USER.GDB", "local user");
+    qunsetenv("QUARVELON_DATABASE_PASSWORD");
+  }
+  void TearDown() override {
+    qunsetenv("QUARVELON_DATABASE_PASSWORD");
+    QFile::remove(localData + "REFERENCE.GDB");
+    QFile::remove(localData + "USER.GDB");
+    manager->DatabaseHost.clear();
+    manager->ErrorText.clear();
+  }
+  void writeIni(const QString& key, const QString& value) {
+    sys::TIniFile(cur.path() + "/Quarvelon.ini").WriteString("QUARVELON", key, value);
+  }
+
+  QTemporaryDir cur;
+  TManager* manager = nullptr;
+  QString localData;
+};
+
+TEST_F(ConnectionTest, NoHostAnywhereOpensBothBareAliasesLocally) {
+  TDataModule_Main dm;
+  EXPECT_EQ(manager->ErrorText, "");
+  EXPECT_EQ(manager->DatabaseHost, "");
+  ASSERT_TRUE(dm.IBDatabase_Reference->Connected());
+  ASSERT_TRUE(dm.IBDatabase_User->Connected());
+  EXPECT_EQ(dm.IBDatabase_Reference->DatabaseName(), "QUARVELON_REFERENCE");
+  EXPECT_EQ(dm.IBDatabase_User->DatabaseName(), "QUARVELON_USER");
+  EXPECT_EQ(scalar(dm.IBDatabase_Reference, "SELECT MARK FROM WHERE_AM_I").toString(), "local reference");
+  EXPECT_EQ(scalar(dm.IBDatabase_User, "SELECT MARK FROM WHERE_AM_I").toString(), "local user");
+  // The INI file is created, empty, when it is missing.
+  EXPECT_TRUE(QFileInfo::exists(cur.path() + "/Quarvelon.ini"));
+  EXPECT_EQ(dm.IBDatabase_User->Params(), (QStringList{"user_name=sysdba", "password="}));
+}
+
+TEST_F(ConnectionTest, UnreachableHostFallsBackToTheLocalEngine) {
+  writeIni("DATABASE_HOST", "127.0.0.1/1");  // nothing listens on port 1
+  TDataModule_Main dm;
+  EXPECT_EQ(manager->DatabaseHost, "127.0.0.1/1");
+  EXPECT_TRUE(dm.IBDatabase_Reference->Connected());
+  EXPECT_TRUE(dm.IBDatabase_User->Connected());
+  EXPECT_EQ(dm.IBDatabase_Reference->DatabaseName(), "QUARVELON_REFERENCE");
+  EXPECT_EQ(manager->ErrorText, "");
+}
+
+TEST_F(ConnectionTest, CommandLineHostWinsOverTheIniFile) {
+  writeIni("DATABASE_HOST", "ini-host");
+  manager->DatabaseHost = "127.0.0.1/1";
+  TDataModule_Main dm;
+  EXPECT_EQ(manager->DatabaseHost, "127.0.0.1/1");
+}
+
+TEST_F(ConnectionTest, BothAttemptsFailingGiveBothMessagesAndSkipTheUserDatabase) {
+  QFile::remove(localData + "REFERENCE.GDB");
+  manager->DatabaseHost = "127.0.0.1/1";
+  TDataModule_Main dm;
+  EXPECT_FALSE(dm.IBDatabase_Reference->Connected());
+  EXPECT_FALSE(dm.IBDatabase_User->Connected());
+  EXPECT_EQ(dm.IBDatabase_User->DatabaseName(), "");  // never attempted
+  const QStringList lines = manager->ErrorText.split("\r\n");
+  ASSERT_EQ(lines.size(), 2) << manager->ErrorText.toStdString();
+  EXPECT_FALSE(lines[0].isEmpty());
+  EXPECT_FALSE(lines[1].isEmpty());
+  EXPECT_NE(lines[0], lines[1]);
+}
+
+TEST_F(ConnectionTest, WrongAliasWithoutHostGivesOneMessage) {
+  TDataModule_Main dm(nullptr, false);
+  EXPECT_FALSE(dm.ConnectDatabase(dm.IBDatabase_Reference, "QUARVELON_NO_SUCH_ALIAS"));
+  EXPECT_FALSE(manager->ErrorText.isEmpty());
+  EXPECT_FALSE(manager->ErrorText.contains("\r\n"));
+  EXPECT_EQ(dm.IBDatabase_Reference->DatabaseName(), "QUARVELON_NO_SUCH_ALIAS");
+}
+
+TEST_F(ConnectionTest, DestructionRollsBackOpenWork) {
+  {
+    TDataModule_Main dm;
+    ASSERT_TRUE(dm.IBDatabase_User->Connected());
+    dm.IBTransaction_User->StartTransaction();
+    TIBSQL q(dm.IBDatabase_User);
+    q.SetSQL("INSERT INTO WHERE_AM_I VALUES ('uncommitted')");
+    q.ExecQuery();
+    q.Close();
+  }
+  TIBDatabase db;
+  TIBTransaction tr(&db);
+  db.SetDefaultTransaction(&tr);
+  db.SetDatabaseName("QUARVELON_USER");
+  db.Params() << "user_name=sysdba";
+  db.Open();
+  EXPECT_EQ(scalar(&db, "SELECT COUNT(*) FROM WHERE_AM_I").toInt(), 1);
+  tr.Commit();
+}
+
+// The server of the tests, with its own REFERENCE and USER files.
+class ServerConnectionTest : public ConnectionTest {
+ protected:
+  void SetUp() override {
+    ConnectionTest::SetUp();
+    QString error;
+    server = qvtest::FirebirdServer::Shared(&error);
+    if (!server) GTEST_SKIP() << "no test server: " << error.toStdString();
+    makeMarked(server->DataDir() + "REFERENCE.GDB", "server reference");
+    makeMarked(server->DataDir() + "USER.GDB", "server user");
+    manager->DatabaseHost = QStringLiteral("127.0.0.1/%1").arg(server->Port());
+  }
+  qvtest::FirebirdServer* server = nullptr;
+};
+
+TEST_F(ServerConnectionTest, ConfiguredHostIsUsedWithThePasswordSetting) {
+  qputenv("QUARVELON_DATABASE_PASSWORD", server->Password().toUtf8());
+  {
+    TDataModule_Main dm;
+    ASSERT_EQ(manager->ErrorText, "");
+    EXPECT_EQ(dm.IBDatabase_Reference->DatabaseName(), manager->DatabaseHost + ":QUARVELON_REFERENCE");
+    EXPECT_EQ(scalar(dm.IBDatabase_Reference, "SELECT MARK FROM WHERE_AM_I").toString(), "server reference");
+    EXPECT_EQ(scalar(dm.IBDatabase_User, "SELECT MARK FROM WHERE_AM_I").toString(), "server user");
+  }
+  // From the INI file when the environment has none.
+  qunsetenv("QUARVELON_DATABASE_PASSWORD");
+  writeIni("DATABASE_PASSWORD", server->Password());
+  EXPECT_EQ(AdministratorPassword(), server->Password());
+  TDataModule_Main dm;
+  EXPECT_EQ(scalar(dm.IBDatabase_User, "SELECT MARK FROM WHERE_AM_I").toString(), "server user");
+}
+
+TEST_F(ServerConnectionTest, RefusedPasswordFallsBackAndIsNeverInTheErrorText) {
+  const QString wrong = QStringLiteral("not-") + server->Password();
+  qputenv("QUARVELON_DATABASE_PASSWORD", wrong.toUtf8());
+  {
+    TDataModule_Main dm;
+    EXPECT_EQ(dm.IBDatabase_Reference->DatabaseName(), "QUARVELON_REFERENCE");
+    EXPECT_EQ(scalar(dm.IBDatabase_Reference, "SELECT MARK FROM WHERE_AM_I").toString(), "local reference");
+  }
+  QFile::remove(localData + "REFERENCE.GDB");
+  TDataModule_Main dm;
+  EXPECT_FALSE(dm.IBDatabase_Reference->Connected());
+  EXPECT_TRUE(manager->ErrorText.contains("\r\n"));
+  EXPECT_FALSE(manager->ErrorText.contains(wrong));
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// Served mode through a private server on loopback, and the row lock that marks an
+// open project, held by another process, embedded and served.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include <functional>
+
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSQL.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/FirebirdTest.h"
+
+namespace {
+
+const char* kProjectDdl[] = {
+    "CREATE TABLE PROJECT (PR_ID INTEGER NOT NULL PRIMARY KEY, PR_LABEL VARCHAR(50))",
+};
+
+struct Login {
+  QString database;
+  QString user;
+  QString password;
+};
+
+void connect(TIBDatabase& db, const Login& login) {
+  db.SetDatabaseName(login.database);
+  db.Params() << "user_name=" + login.user << "lc_ctype=UTF8";
+  if (!login.password.isEmpty()) db.Params() << "password=" + login.password;
+  db.Open();
+}
+
+void fillProjects(const Login& login) {
+  TIBDatabase db;
+  connect(db, login);
+  TIBTransaction tra(&db);
+  db.SetDefaultTransaction(&tra);
+  TIBSQL q(&db);
+  q.SetParamCheck(false);
+  for (const char* ddl : kProjectDdl) {
+    q.SetSQL(ddl);
+    q.ExecQuery();
+  }
+  tra.Commit();
+  q.SetParamCheck(true);
+  q.SetSQL("INSERT INTO PROJECT (PR_ID, PR_LABEL) VALUES (:ID, :L)");
+  for (int id : {1, 2}) {
+    q.ParamByName("ID").SetAsInteger(id);
+    q.ParamByName("L").SetAsString(QStringLiteral("Projekt %1").arg(id));
+    q.ExecQuery();
+  }
+  tra.Commit();
+}
+
+// Runs the helper process holding row 1; its replies are read line by line.
+class OtherStation {
+ public:
+  explicit OtherStation(const Login& login) {
+    helper_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper_.start(QStringLiteral(QV_LOCK_HELPER), {});
+    EXPECT_TRUE(helper_.waitForStarted(10000));
+    // Credentials travel on standard input, not on the command line.
+    helper_.write((login.database + '\n' + login.user + '\n' + login.password + "\n1\n").toUtf8());
+  }
+  ~OtherStation() {
+    if (helper_.state() != QProcess::NotRunning) {
+      helper_.kill();
+      helper_.waitForFinished(5000);
+    }
+  }
+  QString ReadLine() {
+    while (!helper_.canReadLine()) {
+      if (!helper_.waitForReadyRead(30000)) return QStringLiteral("(no answer)");
+    }
+    return QString::fromUtf8(helper_.readLine()).trimmed();
+  }
+  void Send(const char* line) {
+    helper_.write(QByteArray(line) + '\n');
+    helper_.waitForBytesWritten(5000);
+  }
+
+ private:
+  QProcess helper_;
+};
+
+void expectLockConflict(const std::function<void()>& action, const char* what) {
+  try {
+    action();
+    ADD_FAILURE() << what << ": the row held by the other process was reached";
+  } catch (const EIBError& e) {
+    EXPECT_TRUE(IsLockConflict(e)) << what << ": " << e.IBErrorCode() << " " << e.Message().toStdString();
+    // What Firebird 3 reports instead of the older no-wait lock code.
+    EXPECT_EQ(e.ErrorCodes(), (QList<qint64>{335544336, 335545096, 335544878})) << what;
+  }
+}
+
+void runLockScenario(const Login& login) {
+  fillProjects(login);
+  TIBDatabase db;
+  connect(db, login);
+  TIBTransaction lock(&db);
+  lock.Params() << "read_committed" << "no_rec_version" << "nowait";
+  TIBQuery project;
+  project.SetDatabase(&db);
+  project.SetTransaction(&lock);
+  TIBUpdateSQL update;
+  update.ModifySQL().SetText("update PROJECT set PR_LABEL = :PR_LABEL where PR_ID = :OLD_PR_ID");
+  project.SetUpdateObject(&update);
+  project.SQL().SetText("select * from PROJECT where PR_ID = :PROJECT_ID");
+  project.ParamByName("PROJECT_ID").SetAsInteger(1);
+  project.Open();
+
+  OtherStation a(login);
+  ASSERT_EQ(a.ReadLine(), QStringLiteral("LOCKED 1"));
+
+  // Posting the unchanged row, as the project lock does, fails at once; the edit stays.
+  project.Edit();
+  expectLockConflict([&] { project.Post(); }, "post");
+  EXPECT_EQ(project.State(), dsEdit);
+  project.Cancel();
+  TIBSQL q(&db);
+  q.SetTransaction(&lock);
+  q.SetSQL("UPDATE PROJECT SET PR_LABEL = PR_LABEL WHERE PR_ID = :PR_ID");
+  q.ParamByName("PR_ID").SetAsInteger(1);
+  expectLockConflict([&] { q.ExecQuery(); }, "update");
+  lock.Rollback();
+  EXPECT_FALSE(project.Active());
+  // Without record versions even reading the held row is refused: the lock test.
+  expectLockConflict([&] { project.Open(); }, "read");
+  EXPECT_FALSE(project.Active());
+  // Another row is free.
+  q.ParamByName("PR_ID").SetAsInteger(2);
+  q.ExecQuery();
+  EXPECT_EQ(q.RowsAffected(), 1);
+  lock.Rollback();
+
+  a.Send("COMMIT");
+  EXPECT_EQ(a.ReadLine(), QStringLiteral("DONE"));
+  project.Open();
+  project.Edit();
+  project.Post();
+  lock.Rollback();
+}
+
+class EmbeddedLockTest : public qvtest::FirebirdTest {};
+
+TEST_F(EmbeddedLockTest, RowHeldByAnotherProcessIsALockConflictUntilItCommits) {
+  const QString path = CreateDatabaseFromSql("LOCK.FDB", "");
+  ASSERT_FALSE(HasFailure());
+  runLockScenario({path, QStringLiteral("SYSDBA"), QString()});
+}
+
+class ServedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString error;
+    server = qvtest::FirebirdServer::Shared(&error);
+    ASSERT_NE(server, nullptr) << error.toStdString();
+  }
+  // A fresh database file created through the server.
+  Login Fresh(const QString& file) {
+    const Login login{server->ConnectString(server->DataDir() + file), server->User(), server->Password()};
+    QFile::remove(server->DataDir() + file);
+    TIBDatabase db;
+    db.SetDatabaseName(login.database);
+    db.Params() << "user_name=" + login.user << "password=" + login.password;
+    db.CreateDatabase();
+    return login;
+  }
+  qvtest::FirebirdServer* server = nullptr;
+};
+
+TEST_F(ServedTest, AliasOnLoopbackServesTheLayer) {
+  const QString file = server->DataDir() + "TEST.FDB";
+  QFile::remove(file);
+  const Login login{server->ConnectString("QUARVELON_TEST"), server->User(), server->Password()};
+  {
+    TIBDatabase create;
+    create.SetDatabaseName(login.database);
+    create.Params() << "user_name=" + login.user << "password=" + login.password;
+    create.CreateDatabase();
+  }
+  EXPECT_TRUE(QFile::exists(file));
+  fillProjects(login);
+  TIBDatabase db;
+  connect(db, login);
+  TIBTransaction tra(&db);
+  db.SetDefaultTransaction(&tra);
+  TIBSQL q(&db);
+  q.SetSQL("SELECT PR_LABEL, MON$REMOTE_PROTOCOL FROM PROJECT CROSS JOIN MON$ATTACHMENTS "
+           "WHERE PR_ID = :ID AND MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+  q.ParamByName("ID").SetAsInteger(2);
+  q.ExecQuery();
+  EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("Projekt 2"));
+  EXPECT_EQ(q.Fields(1).AsString(), QStringLiteral("TCPv4"));
+  db.Close();
+  EXPECT_THROW(db.DropDatabase(), EIBClientError);
+  EXPECT_TRUE(QFile::exists(file));
+  db.Open();
+  db.DropDatabase();
+  EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(ServedTest, WrongPasswordIsRefused) {
+  struct Case {
+    const char* what;
+    QString password;
+  } cases[] = {{"wrong", server->Password() + "x"}, {"none", QString()}};
+  for (const Case& c : cases) {
+    TIBDatabase db;
+    db.SetDatabaseName(server->ConnectString("QUARVELON_TEST"));
+    db.Params() << "user_name=SYSDBA";
+    if (!c.password.isEmpty()) db.Params() << "password=" + c.password;
+    try {
+      db.Open();
+      ADD_FAILURE() << c.what << " accepted";
+    } catch (const EIBError& e) {
+      EXPECT_EQ(e.IBErrorCode(), 335544472) << c.what;  // user name and password are not defined
+      EXPECT_FALSE(e.Message().contains(server->Password()));
+    }
+    EXPECT_FALSE(db.Connected());
+  }
+}
+
+TEST_F(ServedTest, RowHeldByAnotherProcessIsALockConflictUntilItCommits) {
+  runLockScenario(Fresh("LOCK.FDB"));
+}
+
+}  // namespace
