@@ -11,7 +11,10 @@ QString LogFolder() {
   try {
     QString dir = UiWorkingDir();
     if (dir.isEmpty()) {
-      dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Quarvelon/Logs/";
+      // The program's own data folder, as the run script sets it up.
+      QString home = qEnvironmentVariable("QUARVELON_HOME");
+      if (home.isEmpty()) home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Quarvelon";
+      dir = home + "/Logs/";
       QDir().mkpath(dir);
     }
     if (!dir.endsWith('/')) dir += '/';

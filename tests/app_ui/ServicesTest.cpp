@@ -34,13 +34,16 @@ TEST(Log, AppendsTimeTabAndText) {
   UiServices().WorkingDir = nullptr;
 }
 
-TEST(Log, UnwritableFileFailsQuietly) {
+TEST(Log, UnwritableFileFailsQuietlyAndNoWorkingFolderUsesTheProgramsLogFolder) {
   QTemporaryDir dir;
   UiServices().WorkingDir = [&] { return dir.path() + "/missing/folder/"; };
   EXPECT_FALSE(WriteLogLine("lost"));
   UiServices().WorkingDir = [] { return QString(); };
-  EXPECT_FALSE(LogFolder().isEmpty());
-  EXPECT_TRUE(LogFolder().endsWith('/'));
+  qputenv("QUARVELON_HOME", dir.path().toUtf8());
+  EXPECT_EQ(LogFolder(), dir.path() + "/Logs/");
+  EXPECT_TRUE(WriteLogLine("kept"));
+  EXPECT_TRUE(QFile::exists(dir.path() + "/Logs/Quarvelon.log"));
+  qunsetenv("QUARVELON_HOME");
   UiServices().WorkingDir = nullptr;
 }
 
