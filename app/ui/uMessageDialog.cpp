@@ -99,8 +99,9 @@ TMessageForm::TMessageForm(const QString& text, TMsgDlgType type, TMsgDlgButtons
   const TypeInfo& info = kTypes[type];
   const QScreen* screen = QApplication::primaryScreen();
   const int halfScreen = screen ? screen->geometry().width() / 2 : 512;
-  const QRect textRect =
-      fm.boundingRect(QRect(0, 0, halfScreen, 100000), Qt::TextWordWrap | Qt::TextExpandTabs, text);
+  QRect textRect = fm.boundingRect(QRect(0, 0, halfScreen, 100000), Qt::TextWordWrap | Qt::TextExpandTabs, text);
+  // The label wraps on its own: a little slack keeps it from breaking a line the measure kept whole.
+  textRect.setWidth(textRect.width() + 4);
   int iconTextWidth = textRect.width();
   if (info.hasIcon) iconTextWidth += 32 + hSpacing;
   const int headerHeight = 40;
