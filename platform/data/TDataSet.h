@@ -179,7 +179,7 @@ class TDataSet : public QObject {
  protected:
   struct TRecord {
     quint64 id = 0;
-    int viewPos = -1;  // position among the visible records, -1 when hidden
+    int viewPos = -1;  // -1 when hidden; else its visible position, renumbered lazily (ViewPos)
     bool calcDone = false;
     std::vector<QVariant> values;  // one slot per field
   };
@@ -241,7 +241,8 @@ class TDataSet : public QObject {
 
   // Visible order.
   void RebuildView();
-  void PlaceRecord(TRecord* record);
+  int PlaceRecord(TRecord* record);  // new visible position, -1 when hidden
+  int ViewPos(TRecord* record) const;  // -1 when hidden
   void ApplyViewChange();
   bool Accepts(TRecord* record);
   void Reposition(TRecord* preferred, int fallbackPos);
@@ -283,12 +284,12 @@ class TDataSet : public QObject {
   bool m_modified = false;
   bool m_autoCalcFields = true;
   bool m_recalcOnFetch = true;
-  bool m_bulkLoading = false;
 
   std::vector<std::unique_ptr<TRecord>> m_records;  // natural order
   std::unordered_map<quint64, TRecord*> m_byId;
   quint64 m_nextId = 11;  // bookmarks of 10 or less are never valid
   std::vector<TRecord*> m_view;  // visible records in the current order
+  mutable int m_viewPosValidTo = 0;  // m_view[i]->viewPos is exact below this
   int m_cursor = -1;
   bool m_bof = true;
   bool m_eof = true;

@@ -207,8 +207,27 @@ void TIBQuery::setMasterParams() {
 }
 
 void TIBQuery::fetchAll() {
-  QVariantList row(stmt_->Columns().size());
-  while (stmt_->Fetch(row.data())) AddRecord(row);
+  // A stored '' is not null: the fields' empty-as-null rule is for what the user types,
+  // not for what the database holds (else an unchanged post would write NULL).
+  CreateFields();
+  std::vector<TField*> textFields;
+  for (TField* f : Fields()) {
+    if (f->FieldKind() == fkData && (f->DataType() == ftString || f->DataType() == ftMemo) && f->EmptyAsNull()) {
+      f->SetEmptyAsNull(false);
+      textFields.push_back(f);
+    }
+  }
+  auto restore = [&] {
+    for (TField* f : textFields) f->SetEmptyAsNull(true);
+  };
+  try {
+    QVariantList row(stmt_->Columns().size());
+    while (stmt_->Fetch(row.data())) AddRecord(row);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 void TIBQuery::InternalOpen() {
@@ -299,7 +318,13 @@ void TIBQuery::MasterLink::RecordChanged(TField* field) {
 }
 
 void TIBQuery::InsertLink::EditingChanged() {
-  if (query_->State() == dsInsert) query_->applyGenerator(false);
+  if (query_->State() != dsInsert) return;
+  try {
+    query_->applyGenerator(false);
+  } catch (const EDatabaseError&) {
+    // Not raised inside the dataset's notification: the key stays empty and is
+    // drawn again on post, where a failure keeps the record in its insert state.
+  }
 }
 
 void TIBQuery::applyGenerator(bool onPost) {

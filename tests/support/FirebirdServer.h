@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "platform/ibx/FbRoot.h"
 
 namespace qvtest {
@@ -16,8 +18,13 @@ class FirebirdServer {
   // when it cannot start.
   static FirebirdServer* Shared(QString* error = nullptr);
   static void StopShared();
+  // A server of the caller's own (for tests that stop it); null with the reason on failure.
+  static std::unique_ptr<FirebirdServer> Start(QString* error);
+
 
   ~FirebirdServer();
+  // Stops the server now (the connections to it break).
+  void Stop() { stop(); }
 
   int Port() const { return port_; }
   QString User() const { return QStringLiteral("SYSDBA"); }

@@ -355,6 +355,7 @@ class StoreDataSet : public TDataSet {
   std::map<int, QString> store;
   QStringList log;
   bool failWrites = false;
+  int closes = 0;
 
  protected:
   void InternalOpen() override {
@@ -375,6 +376,7 @@ class StoreDataSet : public TDataSet {
     if (failWrites) DatabaseError("delete refused");
     store.erase(FieldByName("K")->AsInteger());
   }
+  void InternalClose() override { ++closes; }
   void InternalInitRecord() override { FieldByName("V")->SetAsString("new"); }
   void InternalRefresh() override {
     ClearRecords();
@@ -424,7 +426,18 @@ TEST(DataSetSubclass, HooksWriteThroughAndFailuresKeepTheState) {
   EXPECT_EQ(ds.RecordCount(), 3);
   EXPECT_TRUE(ds.Locate("K", 9));
   ds.Close();
+  EXPECT_EQ(ds.closes, 1);
   EXPECT_EQ(ds.FieldCount(), 0);  // fields made from definitions go with Close
+
+  // An open that fails after the store opened closes the store again.
+  ds.SetIndexName("NO_SUCH_INDEX");
+  EXPECT_THROW(ds.Open(), EDatabaseError);
+  EXPECT_FALSE(ds.Active());
+  EXPECT_EQ(ds.closes, 2);
+  EXPECT_EQ(ds.FieldCount(), 0);
+  ds.SetIndexName("");
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 3);
 }
 
 }  // namespace

@@ -277,6 +277,17 @@ TEST_F(MasterDetail, DetailScrollEventsAndNewRowsTakeTheMasterKey) {
   EXPECT_EQ(Ids(*detail), QList<int>({11, 14, 15}));
 }
 
+TEST_F(MasterDetail, PendingDetailEditIsPostedBeforeTheMasterMoves) {
+  QStringList order;
+  detail->AfterPost = [&](TDataSet*) { order << QString("detail posted, master on %1").arg(master->FieldByName("ID")->AsInteger()); };
+  detail->Edit();
+  detail->FieldByName("NAME")->SetAsString("changed");
+  master->Next();
+  EXPECT_EQ(order, QStringList({"detail posted, master on 1"}));
+  master->Prior();
+  EXPECT_EQ(detail->FieldByName("NAME")->AsString(), "changed");
+}
+
 TEST_F(MasterDetail, ClosedMasterShowsAllAndUnlinkingRestores) {
   master->Close();
   EXPECT_EQ(detail->RecordCount(), 5);

@@ -292,6 +292,27 @@ TEST_F(CalcLookup, EditingRecalculatesAtOnceOrOnPost) {
   EXPECT_DOUBLE_EQ(total->AsFloat(), 15.0);
 }
 
+TEST_F(CalcLookup, FailingCalculationAfterAPostKeepsTheRecordAndOrder) {
+  lines.SetIndexFieldNames("QTY");
+  EXPECT_EQ(Ids(lines), QList<int>({2, 1, 3}));
+  auto calc = lines.OnCalcFields;
+  lines.OnCalcFields = [calc](TDataSet* ds) {
+    if (ds->FieldByName("QTY")->AsInteger() == 99) DatabaseError("cannot price");
+    calc(ds);
+  };
+  ASSERT_TRUE(lines.Locate("ID", 2));
+  lines.SetAutoCalcFields(false);
+  lines.Edit();
+  lines.FieldByName("QTY")->SetAsInteger(99);
+  EXPECT_THROW(lines.Post(), EDatabaseError);
+  EXPECT_EQ(lines.State(), dsBrowse);  // posted: the failure came after
+  EXPECT_EQ(lines.FieldByName("ID")->AsInteger(), 2);
+  EXPECT_EQ(lines.RecNo(), 3);
+  lines.OnCalcFields = calc;
+  EXPECT_EQ(Ids(lines), QList<int>({1, 3, 2}));
+  EXPECT_TRUE(lines.Locate("QTY", 99));
+}
+
 TEST_F(CalcLookup, WritingALookupFieldChoosesTheKey) {
   lines.Edit();
   groupName->SetAsString("nut");

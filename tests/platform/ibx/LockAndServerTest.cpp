@@ -225,6 +225,38 @@ TEST_F(ServedTest, WrongPasswordIsRefused) {
   }
 }
 
+TEST(ServerGoneTest, BrokenConnectionIsReportedAndLetGo) {
+  QString error;
+  auto own = qvtest::FirebirdServer::Start(&error);
+  ASSERT_NE(own, nullptr) << error.toStdString();
+  TIBDatabase db;
+  db.SetDatabaseName(own->ConnectString(own->DataDir() + "GONE.FDB"));
+  db.Params() << "user_name=" + own->User() << "password=" + own->Password();
+  db.CreateDatabase();
+  TIBTransaction tra(&db);
+  db.SetDefaultTransaction(&tra);
+  TIBSQL q(&db);
+  q.SetSQL("SELECT 1 FROM RDB$DATABASE");
+  q.ExecQuery();
+  own->Stop();
+  try {
+    q.ExecQuery();
+    ADD_FAILURE() << "a stopped server answered";
+  } catch (const EIBError& e) {
+    EXPECT_FALSE(e.ErrorCodes().isEmpty());
+    EXPECT_FALSE(e.Message().contains(own->Password()));
+  }
+  try {
+    db.Close();  // the client may or may not report the broken link here
+  } catch (const EIBError&) {
+  }
+  EXPECT_FALSE(db.Connected());
+  EXPECT_FALSE(tra.InTransaction());
+  EXPECT_FALSE(q.Prepared());
+  EXPECT_THROW(db.Open(), EIBError);
+  EXPECT_FALSE(db.Connected());
+}
+
 TEST_F(ServedTest, RowHeldByAnotherProcessIsALockConflictUntilItCommits) {
   runLockScenario(Fresh("LOCK.FDB"));
 }
