@@ -1,0 +1,221 @@
+#include "Comp/ui/AA_ButtonEx.h"
+
+#include <QBitmap>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+TAA_ButtonEx::TAA_ButtonEx(QWidget* parent) : QWidget(parent) {
+  resize(70, 25);
+  color_ = palette().color(QPalette::Base);
+  setAttribute(Qt::WA_Hover, false);
+  repeatTimer_.setInterval(300);
+  // A repeat tick only reaches the button's own empty handling: it raises nothing.
+  connect(&repeatTimer_, &QTimer::timeout, this, [] {});
+}
+
+void TAA_ButtonEx::SetAutoSize(bool value) {
+  if (autoSize_ == value) return;
+  autoSize_ = value;
+  update();
+}
+
+void TAA_ButtonEx::SetAutoRepeat(bool value) {
+  autoRepeat_ = value;
+  UpdateRepeatTimer();
+}
+
+void TAA_ButtonEx::SetWaiting(bool value) {
+  if (waiting_ == value) return;
+  waiting_ = value;
+  update();
+}
+
+void TAA_ButtonEx::SetDown(bool value) {
+  if (down_ == value) return;
+  down_ = value;
+  UpdateRepeatTimer();
+  update();
+}
+
+void TAA_ButtonEx::SetTwoState(bool value) {
+  if (twoState_ == value) return;
+  twoState_ = value;
+  if (!value) {
+    toggle_ = false;
+    down_ = false;
+    UpdateRepeatTimer();
+  }
+  update();
+}
+
+void TAA_ButtonEx::SetToggle(bool value) {
+  toggle_ = value;
+  if (value) SetTwoState(true);
+}
+
+void TAA_ButtonEx::SetAlignment(Qt::Alignment value) {
+  if (alignment_ == value) return;
+  alignment_ = value;
+  update();
+}
+
+void TAA_ButtonEx::SetPaintMode(TPaintMode value) {
+  if (paintMode_ == value) return;
+  paintMode_ = value;
+  update();
+}
+
+void TAA_ButtonEx::SetCaption(const QString& value) {
+  caption_ = value;
+  update();
+}
+
+void TAA_ButtonEx::SetColor(const QColor& value) {
+  color_ = value;
+  update();
+}
+
+void TAA_ButtonEx::SetFontColor(const QColor& value) {
+  fontColor_ = value;
+  update();
+}
+
+void TAA_ButtonEx::SetPictureIdle(const QPixmap* picture) {
+  idle_ = picture;
+  update();
+}
+
+const QPixmap* TAA_ButtonEx::CurrentPicture() const {
+  if (!isEnabled() || waiting_) return disabled_;
+  if (toggle_ && pressed_ && down_ && hover_) return over_;
+  if (down_ && hover_) return downOver_;
+  if (!down_ && hover_) return over_;
+  if (down_) return downPic_;
+  return idle_;
+}
+
+void TAA_ButtonEx::paintEvent(QPaintEvent*) {
+  const QPixmap* picture = CurrentPicture();
+  if (!picture) return;  // no picture reference: neither picture nor caption
+  QPainter painter(this);
+  const bool drawnDisabled = !isEnabled() || waiting_;
+  if (!picture->isNull()) {
+    if (autoSize_ && (picture->width() > 0 || picture->height() > 0)) {
+      const QSize wanted(picture->width() > 0 ? picture->width() : width(),
+                         picture->height() > 0 ? picture->height() : height());
+      if (wanted != size()) resize(wanted);
+    }
+    if (paintMode_ == TPaintMode::pmTransparent) {
+      QPixmap copy = *picture;
+      const QColor key = picture->toImage().pixelColor(0, 0);
+      copy.setMask(picture->createMaskFromColor(key, Qt::MaskInColor));
+      painter.drawPixmap(rect(), copy);
+    } else {
+      painter.drawPixmap(0, (height() - picture->height()) / 2, *picture);
+    }
+  } else {
+    if (!transparent_) painter.fillRect(rect(), color_);
+    const bool sunken = down_ && !drawnDisabled;
+    const QColor shadow = palette().color(QPalette::Dark);
+    const QColor light = palette().color(QPalette::Light);
+    const QColor topLeft = sunken ? shadow : light;
+    const QColor bottomRight = sunken ? light : shadow;
+    painter.setPen(topLeft);
+    painter.drawLine(0, 0, width() - 1, 0);
+    painter.drawLine(0, 0, 0, height() - 1);
+    painter.setPen(bottomRight);
+    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+    painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+  }
+  if (caption_.isEmpty()) return;
+  QRect area(0, -1, width(), height());
+  if (alignment_ & Qt::AlignLeft) area.setLeft(area.left() + alignmentOffset_);
+  if (alignment_ & Qt::AlignRight) area.setRight(area.right() - alignmentOffset_);
+  // No mnemonic processing: an ampersand is shown as such.
+  const int flags = Qt::TextWordWrap | Qt::TextExpandTabs | int(alignment_ & Qt::AlignHorizontal_Mask);
+  painter.setFont(font());
+  painter.setPen(drawnDisabled ? QColor(192, 192, 192) : fontColor_);
+  const QRect measured = painter.boundingRect(QRect(area.left(), 0, area.width(), 100000), flags, caption_);
+  const int top = area.top() + area.height() / 2 - measured.height() / 2;
+  painter.drawText(QRect(area.left(), top, area.width(), measured.height()), flags, caption_);
+}
+
+void TAA_ButtonEx::mousePressEvent(QMouseEvent* event) {
+  if (Inactive() || event->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  draggedOut_ = false;
+  if (toggle_) {
+    if (down_) pressed_ = false;  // already down: no click will follow
+    else SetDown(true);
+  } else if (twoState_) {
+    SetDown(!down_);
+  } else {
+    SetDown(true);
+  }
+  update();
+}
+
+void TAA_ButtonEx::mouseMoveEvent(QMouseEvent* event) {
+  if (Inactive() || !pressed_) return;
+  const bool inside = rect().contains(event->position().toPoint());
+  if (!inside && !draggedOut_) {
+    draggedOut_ = true;
+    SetDown(false);
+  } else if (inside && draggedOut_) {
+    draggedOut_ = false;
+    SetDown(true);
+  }
+}
+
+void TAA_ButtonEx::mouseReleaseEvent(QMouseEvent* event) {
+  if (Inactive() || event->button() != Qt::LeftButton) return;
+  const bool clickAllowed = toggle_ && pressed_;
+  pressed_ = false;
+  draggedOut_ = false;
+  if (!twoState_) SetDown(false);
+  const QPointF p = event->position();
+  const bool inside = p.x() >= 0 && p.y() >= 0 && p.x() <= width() && p.y() <= height();
+  update();
+  if (inside && (clickAllowed || !toggle_)) RaiseClick();
+}
+
+void TAA_ButtonEx::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A double-click is a second press for the state machine.
+  mousePressEvent(event);
+}
+
+void TAA_ButtonEx::RaiseClick() {
+  emit Click();
+  if (OnClick) OnClick(this);
+}
+
+void TAA_ButtonEx::enterEvent(QEnterEvent*) {
+  if (hover_ || Inactive()) return;
+  hover_ = true;
+  update();
+  UpdateRepeatTimer();
+}
+
+void TAA_ButtonEx::leaveEvent(QEvent*) {
+  hover_ = false;
+  if (Inactive()) return;
+  update();
+  UpdateRepeatTimer();
+}
+
+void TAA_ButtonEx::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    if (!isEnabled()) hover_ = false;
+    UpdateRepeatTimer();
+    update();
+  }
+  QWidget::changeEvent(event);
+}
+
+void TAA_ButtonEx::UpdateRepeatTimer() {
+  const bool run = autoRepeat_ && hover_ && down_;
+  if (run && !repeatTimer_.isActive()) repeatTimer_.start();
+  if (!run) repeatTimer_.stop();
+}

@@ -1,0 +1,110 @@
+// Picture button: shows one of six state pictures (never owned) or a framed box, with a
+// word-wrapped caption over it.
+#pragma once
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QPixmap;
+
+enum class TPaintMode { pmNormal, pmCrop, pmTransparent };
+
+class TAA_ButtonEx : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TAA_ButtonEx(QWidget* parent = nullptr);
+
+  // Raised once per release inside the button (see mouseReleaseEvent); `OnClick` is what pages
+  // rebind, `Click` is the Qt signal for code that prefers connections.
+  std::function<void(QObject* sender)> OnClick;
+
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool value);
+  bool AutoRepeat() const { return autoRepeat_; }
+  void SetAutoRepeat(bool value);
+  bool Enabled() const { return isEnabled(); }
+  void SetEnabled(bool value) { setEnabled(value); }
+  bool Waiting() const { return waiting_; }
+  void SetWaiting(bool value);
+  bool Down() const { return down_; }
+  void SetDown(bool value);
+  bool TwoState() const { return twoState_; }
+  void SetTwoState(bool value);
+  bool Toggle() const { return toggle_; }
+  void SetToggle(bool value);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool value) { transparent_ = value; }
+  Qt::Alignment Alignment() const { return alignment_; }
+  void SetAlignment(Qt::Alignment value);  // Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter
+  int AlignmentOffset() const { return alignmentOffset_; }
+  void SetAlignmentOffset(int value) { alignmentOffset_ = value; }
+  TPaintMode PaintMode() const { return paintMode_; }
+  void SetPaintMode(TPaintMode value);
+  QString Caption() const { return caption_; }
+  void SetCaption(const QString& value);
+  QColor Color() const { return color_; }
+  void SetColor(const QColor& value);
+  QColor FontColor() const { return fontColor_; }
+  void SetFontColor(const QColor& value);
+  int Tag() const { return property("Tag").toInt(); }
+
+  void SetPictureIdle(const QPixmap* picture);
+  void SetPictureOver(const QPixmap* picture) { over_ = picture; }
+  void SetPictureDown(const QPixmap* picture) { downPic_ = picture; }
+  void SetPictureDownOver(const QPixmap* picture) { downOver_ = picture; }
+  void SetPictureDisabled(const QPixmap* picture) { disabled_ = picture; }
+  void SetPictureFocus(const QPixmap* picture) { focus_ = picture; }
+  const QPixmap* PictureFocus() const { return focus_; }
+
+  // The picture the next paint uses (first rule that applies).
+  const QPixmap* CurrentPicture() const;
+  bool Hover() const { return hover_; }
+  bool RepeatTimerActive() const { return repeatTimer_.isActive(); }
+
+ signals:
+  void Click();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  bool Inactive() const { return !isEnabled() || waiting_ || !isVisible(); }
+  void UpdateRepeatTimer();
+  void RaiseClick();
+
+  bool autoSize_ = true;
+  bool autoRepeat_ = false;
+  bool waiting_ = false;
+  bool down_ = false;
+  bool twoState_ = false;
+  bool toggle_ = false;
+  bool transparent_ = false;
+  Qt::Alignment alignment_ = Qt::AlignHCenter;
+  int alignmentOffset_ = 0;
+  TPaintMode paintMode_ = TPaintMode::pmNormal;
+  QString caption_;
+  QColor color_;
+  QColor fontColor_ = Qt::black;
+
+  const QPixmap* idle_ = nullptr;
+  const QPixmap* over_ = nullptr;
+  const QPixmap* downPic_ = nullptr;
+  const QPixmap* downOver_ = nullptr;
+  const QPixmap* disabled_ = nullptr;
+  const QPixmap* focus_ = nullptr;
+
+  bool hover_ = false;
+  bool pressed_ = false;
+  bool draggedOut_ = false;
+  QTimer repeatTimer_;
+};

@@ -1,0 +1,1 @@
+#include "Comp/ui/AA_StdControls.h"

@@ -1,0 +1,383 @@
+#include "app/ui/uForm_Ancestor.h"
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/CaptionButton.h"
+#include "app/uManager.h"
+#include "app/ui/uAbort.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uForm_Resource.h"
+#include "app/ui/uSkinManager.h"
+#include "app/ui/uUiServices.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+int ControlTag(const QObject* control) { return control ? control->property("Tag").toInt() : 0; }
+void SetTag(QObject* control, int tag) {
+  if (control) control->setProperty("Tag", tag);
+}
+bool ControlHasTag(const QObject* control, int tag) { return ControlTag(control) == tag; }
+
+namespace {
+std::vector<TRequiredFieldKind>& RequiredKinds() {
+  static std::vector<TRequiredFieldKind> kinds;
+  return kinds;
+}
+}  // namespace
+
+void RegisterRequiredFieldKind(const TRequiredFieldKind& kind) { RequiredKinds().push_back(kind); }
+
+TForm_Ancestor::TForm_Ancestor(QWidget* parent) : QDialog(parent) {}
+
+void TForm_Ancestor::TakeInfos(TForm_Infos* infos) {
+  Infos = infos;
+  if (infos && infos->HasParams) Params = infos->Params;
+}
+
+void TForm_Ancestor::FormCreate() {
+  SkinStyle = 6;
+  SkinVariant = 0;
+  if (!HostForm) HostForm = Form_Draw ? static_cast<QWidget*>(Form_Draw) : this;
+  // Every control placed directly on the form; all but tag 1 move, hidden, onto the host.
+  for (QObject* child : children()) {
+    auto* control = qobject_cast<QWidget*>(child);
+    if (!control || control->isWindow()) continue;
+    controls_ << control;
+    if (ControlTag(control) == 1) continue;
+    control->hide();
+    if (HostForm != this) control->setParent(HostForm);
+  }
+  // Required data controls report their changes to the check (tag 3 keeps its own handler).
+  std::function<void(QWidget*)> bind = [&](QWidget* parent) {
+    QList<QWidget*> candidates = parent->findChildren<QWidget*>();
+    candidates.prepend(parent);
+    for (QWidget* control : candidates) {
+      if (ControlTag(control) == 3) continue;
+      for (const TRequiredFieldKind& kind : RequiredKinds()) {
+        QPointer<TForm_Ancestor> self(this);
+        QPointer<QWidget> sender(control);
+        if (kind.Bind && kind.Bind(control, [self, sender] {
+              if (self && sender) self->CheckRequiredFields(sender);
+            }))
+          break;
+      }
+    }
+  };
+  for (const QPointer<QWidget>& control : controls_) {
+    if (!control) continue;
+    bind(control);
+  }
+  UiApplyLanguage();
+}
+
+QList<QWidget*> TForm_Ancestor::FormControls() const {
+  QList<QWidget*> list;
+  for (const QPointer<QWidget>& c : controls_)
+    if (c) list << c;
+  return list;
+}
+
+bool TForm_Ancestor::HasMissingRequiredField(QObject* owner) {
+  auto* form = qobject_cast<TForm_Ancestor*>(owner);
+  if (!form) return false;
+  auto missingIn = [](QWidget* control) {
+    for (const TRequiredFieldKind& kind : RequiredKinds()) {
+      bool missing = false;
+      if (kind.Test && kind.Test(control, missing)) return missing;
+    }
+    return false;
+  };
+  for (QWidget* control : form->FormControls()) {
+    if (missingIn(control)) return true;
+    for (QWidget* inner : control->findChildren<QWidget*>())
+      if (missingIn(inner)) return true;
+  }
+  return false;
+}
+
+void TForm_Ancestor::CheckRequiredFields(QObject* sender) {
+  if (!sender) return;
+  SetRequiredFieldsMissing(sender, HasMissingRequiredField(this));
+}
+
+bool TForm_Ancestor::Leave(bool forward) {
+  Leaving = true;
+  return Save(forward);
+}
+
+void TForm_Ancestor::EnsureParamCount(int index) {
+  if (index < 0) return;
+  while (Params.size() <= index) Params.append(QVariant());
+}
+
+bool TForm_Ancestor::IsParamEmpty(int index) {
+  EnsureParamCount(index);
+  return index < 0 || !Params[index].isValid() || Params[index].isNull();
+}
+
+bool TForm_Ancestor::IsParamZero(int index) {
+  if (IsParamEmpty(index)) return true;
+  bool ok = false;
+  const double value = Params[index].toDouble(&ok);
+  return ok && value == 0;
+}
+
+QVariant TForm_Ancestor::GetParam(int index) {
+  EnsureParamCount(index);
+  return index < 0 ? QVariant() : Params[index];
+}
+
+void TForm_Ancestor::SetParam0(const QVariant& value) {
+  EnsureParamCount(0);
+  Params[0] = value;
+}
+
+void TForm_Ancestor::SetParam1(const QVariant& value) {
+  EnsureParamCount(1);
+  Params[1] = value;
+}
+
+void TForm_Ancestor::SetResult(int index, const QVariant& value) {
+  if (!Infos || index < 0) return;
+  while (Infos->Results.size() <= index) Infos->Results.append(QVariant());
+  Infos->Results[index] = value;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TForm_Main::TForm_Main(QWidget* parent) : TForm_Ancestor(parent) {}
+
+void TForm_Main::FormCreate() {
+  TForm_Ancestor::FormCreate();
+  OriginalCaption = Caption();
+  SectionButtonsEnabled = PreviousEnabled = NextEnabled = true;
+  BindStep();
+}
+
+void TForm_Main::BindStep() {
+  if (SectionId() == 0 || StepId() == 0 || !Manager) return;
+  TMain_Section* section = Manager->Sections->FindSection(SectionId());
+  if (!section) return;
+  Step = section->Steps.FindStep(StepId());
+  if (!Step) return;
+  Step->SetPage(this);
+  Step->DirectlyReachable = IsDirectlyReachable();
+}
+
+void TForm_Main::SelectStep() {
+  if (SectionId() != 0 && Manager) {
+    if (TMain_Section* section = Manager->Sections->FindSection(SectionId())) {
+      Manager->Sections->SetCurrentSection(section);
+      if (StepId() != 0) {
+        Step = section->Steps.FindStep(StepId());
+        section->Steps.SetCurrentStep(Step);
+      }
+    }
+  }
+  UpdateNavigation();
+  if (Form_Draw) Form_Draw->UpdateSectionButtons();
+}
+
+void TForm_Main::SetRequiredFieldsMissing(QObject* sender, bool missing) {
+  TForm_Ancestor::SetRequiredFieldsMissing(sender, missing);
+  if (Form_Draw) Form_Draw->AA_Button_Next->SetEnabled(!missing);
+}
+
+void TForm_Main::EnterBackward() {
+  TForm_Ancestor::EnterBackward();
+  SelectStep();
+}
+
+void TForm_Main::EnterForward() {
+  TForm_Ancestor::EnterForward();
+  SelectStep();
+}
+
+void TForm_Main::UpdateNavigation() {
+  TForm_Draw* d = Form_Draw;
+  if (!d) return;
+  const int labelTag = SkinStyle >= 1 && SkinStyle <= 4 ? 2 : 0;
+  SetControlTag(d->Label_TitleStep, labelTag);
+  SetControlTag(d->Label_Header_Title, labelTag);
+  for (TAA_ButtonEx* b : d->SectionButtons()) SetControlTag(b, SectionButtonsEnabled ? 0 : 2);
+  auto navigation = [](TAA_ButtonEx* b, bool enabled) {
+    if (!enabled) SetControlTag(b, 2);
+    else if (ControlTag(b) != 4) SetControlTag(b, 0);
+  };
+  navigation(d->AA_Button_Previous, PreviousEnabled);
+  navigation(d->AA_Button_Next, NextEnabled);
+  QPointer<TForm_Main> self(this);
+  d->AA_Button_Previous->OnClick = [self](QObject* sender) {
+    if (self) self->PreviousClick(sender);
+  };
+  d->AA_Button_Next->OnClick = [self](QObject* sender) {
+    if (self) self->NextClick(sender);
+  };
+}
+
+void TForm_Main::PreviousClick(QObject*) {
+  if (CanGoPrevious()) GoToPreviousStep();
+}
+
+bool TForm_Main::CanGoPrevious() {
+  if (Form_Draw && ControlTag(Form_Draw->AA_Button_Previous) != 4 && Form_Draw->CanLeaveFocusedControl()) return true;
+  throw EAbort();
+}
+
+void TForm_Main::GoToPreviousStep() {
+  if (!Form_Draw) return;
+  TStep* target = Form_Draw->FindPreviousStep();
+  if (target && target->Page()) {
+    if (auto* page = qobject_cast<TForm_Main*>(target->Page())) {
+      Form_Draw->ShowPage(page, this, false);
+      return;
+    }
+  }
+  if (auto* previous = qobject_cast<TForm_Main*>(PreviousPage.data())) Form_Draw->ShowPage(previous, this, false);
+}
+
+void TForm_Main::NextClick(QObject*) {
+  if (!Form_Draw || ControlTag(Form_Draw->AA_Button_Next) == 4 || !Form_Draw->CanLeaveFocusedControl()) throw EAbort();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TForm_Ancestor_Modal::TForm_Ancestor_Modal(QWidget* parent) : TForm_Ancestor(parent) {
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  Image_Background = new TImage(this);
+  Image_Background->setObjectName("Image_Background");
+  Label_Title = new QLabel("TITLE", this);
+  Label_Title->setObjectName("Label_Title");
+  QFont titleFont = Label_Title->font();
+  titleFont.setBold(true);
+  Label_Title->setFont(titleFont);
+  QPalette pal = Label_Title->palette();
+  pal.setColor(QPalette::WindowText, Qt::white);
+  Label_Title->setPalette(pal);
+  Label_Title->move(12, 6);
+  AA_Button_OK = new TAA_ButtonEx(this);
+  AA_Button_OK->setObjectName("AA_Button_OK");
+  AA_Button_OK->SetCaption("OK");
+  AA_Button_Cancel = new TAA_ButtonEx(this);
+  AA_Button_Cancel->setObjectName("AA_Button_Cancel");
+  AA_Button_Cancel->SetCaption("CANCEL");
+  for (TAA_ButtonEx* b : {AA_Button_OK, AA_Button_Cancel}) {
+    b->SetAutoSize(false);
+    b->resize(130, 34);
+    b->SetFontColor(Qt::white);
+  }
+  CaptionButton_Close = new TCaptionButton(this);
+  CaptionButton_Close->setObjectName("CaptionButton_Close");
+  CaptionButton_Close->SetForceSystemMetrics(false);
+  CaptionButton_Close->SetUseRegionRoundCorner(true);
+  CaptionButton_Close->resize(18, 18);
+  CaptionButton_Close->move(0, 8);
+  Edit_Focus = new QLineEdit(this);
+  Edit_Focus->setObjectName("Edit_Focus");
+  Edit_Focus->setGeometry(0, -500, 10, 10);
+  resize(480, 320);
+}
+
+void TForm_Ancestor_Modal::FormCreate() {
+  SkinFrame = 1;
+  HostForm = this;
+  OriginalCaption = Caption();
+  Image_Background->setGeometry(rect());
+  SetRoundRegionInset(this, 19);
+  Image_Background->installEventFilter(this);
+  Label_Title->installEventFilter(this);
+  SkinButton(AA_Button_OK, 32);
+  SkinButton(AA_Button_Cancel, 26);
+  AA_Button_OK->OnClick = [this](QObject* sender) { AA_Button_OKClick(sender); };
+  AA_Button_Cancel->OnClick = [this](QObject* sender) { AA_Button_CancelClick(sender); };
+  CaptionButton_Close->OnClick = [this](QObject* sender) { AA_Button_CancelClick(sender); };
+  TForm_Ancestor::FormCreate();
+  // The inherited hook resets the style; a dialog's own is 9.
+  SkinStyle = 9;
+  SkinVariant = 0;
+}
+
+void TForm_Ancestor_Modal::SetRequiredFieldsMissing(QObject* sender, bool missing) {
+  TForm_Ancestor::SetRequiredFieldsMissing(sender, missing);
+  AA_Button_OK->SetEnabled(!missing);
+}
+
+void TForm_Ancestor_Modal::AA_Button_OKClick(QObject*) {
+  // The same focus test as the main window's, with the dialog's own hidden edit.
+  QWidget* focused = focusWidget();
+  if (focused && focused != Edit_Focus) {
+    if (FocusExitCheck && !FocusExitCheck(focused)) return;
+  }
+  done(QDialog::Accepted);
+}
+
+void TForm_Ancestor_Modal::AA_Button_CancelClick(QObject*) { done(2); }
+
+void TForm_Ancestor_Modal::reject() { AA_Button_CancelClick(CaptionButton_Close); }
+
+void TForm_Ancestor_Modal::done(int result) {
+  const bool agreed = Leave(true);
+  Leaving = false;
+  if (!agreed) return;
+  QDialog::done(result);
+  deleteLater();
+}
+
+void TForm_Ancestor_Modal::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // A disabled OK (a required field is empty) is not pressed by Enter either.
+    if (AA_Button_OK->Enabled()) AA_Button_OKClick(AA_Button_OK);
+    return;
+  }
+  if (event->key() == Qt::Key_Escape) {
+    AA_Button_CancelClick(AA_Button_Cancel);
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TForm_Ancestor_Modal::FormResize() {
+  Image_Background->setGeometry(rect());
+  SkinManager()->PaintBackground(Image_Background, SkinStyle, SkinVariant, SkinFrame);
+  SetRoundRegionInset(this, 19);
+  CaptionButton_Close->move(width() - CaptionButton_Close->width() - CaptionButton_Close->y(), CaptionButton_Close->y());
+  Label_Title->move(Label_Title->x(), 6);
+  const QPoint okPlace(60, height() - AA_Button_OK->height() - 15);
+  const QPoint cancelPlace(width() - AA_Button_Cancel->width() - 20, okPlace.y());
+  AA_Button_OK->move(SwapButtons ? cancelPlace : okPlace);
+  AA_Button_Cancel->move(SwapButtons ? okPlace : cancelPlace);
+}
+
+void TForm_Ancestor_Modal::resizeEvent(QResizeEvent*) { FormResize(); }
+
+bool TForm_Ancestor_Modal::eventFilter(QObject* watched, QEvent* event) {
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() != Qt::LeftButton) break;
+      dragging_ = true;
+      dragStart_ = mouse->globalPosition().toPoint();
+      return true;
+    case QEvent::MouseMove:
+      if (!dragging_) break;
+      move(pos() + mouse->globalPosition().toPoint() - dragStart_);
+      dragStart_ = mouse->globalPosition().toPoint();
+      return true;
+    case QEvent::MouseButtonRelease:
+      dragging_ = false;
+      break;
+    default:
+      break;
+  }
+  return TForm_Ancestor::eventFilter(watched, event);
+}
+
+QString ReportLanguageFor(const QString& languageCode) {
+  static const QHash<QString, QString> languages = {
+      {"NL", "Dutch"},   {"FR", "French"},  {"DE", "German"},  {"IT", "Italian"},
+      {"PT", "Portuguese"}, {"ES", "Spanish"}, {"EN", "English"}, {"EL", "English"},
+      {"RU", "English"}, {"HU", "English"}, {"FI", "English"}};
+  return languages.value(languageCode.toUpper());
+}

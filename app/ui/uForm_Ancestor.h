@@ -1,0 +1,213 @@
+// Form bases: every page and dialog derives from TForm_Ancestor (parameters, host form,
+// required-field check, enter/leave protocol); step pages from TForm_Main, modal dialogs from
+// TForm_Ancestor_Modal.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+
+#include "app/uSections.h"
+
+class QLabel;
+class QLineEdit;
+class TAA_ButtonEx;
+class TCaptionButton;
+class TImage;
+
+// The inputs of a page or dialog, read by index.
+using TForm_Params = QVariantList;
+
+// What a caller hands to an opening operation: the inputs and, for dialogs that answer, the
+// results they write before closing with OK (typed values, never addresses).
+struct TForm_Infos {
+  TForm_Infos() = default;
+  TForm_Infos(TForm_Params params) : Params(std::move(params)) {}
+  TForm_Params Params;
+  bool HasParams = true;  // false: the page keeps the parameters it has
+  QVariantList Results;
+
+  template <class T>
+  T Result(int index) const {
+    return Results.value(index).template value<T>();
+  }
+};
+
+// Control tags: 0 normal, 1 left alone by page switches, 2 hidden, 3 not bound to the
+// required-field check, 4 (PREVIOUS and NEXT) a page switch runs.
+int ControlTag(const QObject* control);
+void SetTag(QObject* control, int tag);
+bool ControlHasTag(const QObject* control, int tag);
+
+// A kind of data control that may be a required field: whether it is a required field showing
+// an empty text, and how its change (edit) or click (lookup combo) handler is taken over.
+struct TRequiredFieldKind {
+  std::function<bool(QWidget* control, bool& missing)> Test;  // false: not this kind
+  std::function<bool(QWidget* control, std::function<void()> check)> Bind;
+};
+void RegisterRequiredFieldKind(const TRequiredFieldKind& kind);
+
+// A form that lists its own controls (the main window and every page or dialog).
+class IFormControls {
+ public:
+  virtual ~IFormControls() = default;
+  // The controls placed directly on the form, wherever they are hosted now.
+  virtual QList<QWidget*> FormControls() const = 0;
+};
+
+class TForm_Ancestor : public QDialog, public IFormControls {
+  Q_OBJECT
+ public:
+  explicit TForm_Ancestor(QWidget* parent = nullptr);
+
+  // Creates a page or dialog by class: the form is made, takes the infos, then runs its
+  // creation hook (FormCreate), which finds every control the constructor placed.
+  template <class Form>
+  static Form* CreateWithParams(QObject* owner, TForm_Infos* infos) {
+    auto* form = new Form(nullptr);
+    if (owner) QObject::connect(owner, &QObject::destroyed, form, &QObject::deleteLater);
+    form->TakeInfos(infos);
+    form->FormCreate();
+    return form;
+  }
+  void TakeInfos(TForm_Infos* infos);
+
+  QWidget* HostForm = nullptr;
+  TForm_Params Params;
+  TForm_Infos* Infos = nullptr;
+  QString OriginalCaption;
+  QString DisplayCaption;
+  QPointer<TForm_Ancestor> PreviousPage;
+  bool Leaving = false;
+  quint8 SkinStyle = 6, SkinVariant = 0, SkinFrame = 0;
+
+  virtual bool HasMissingRequiredField(QObject* owner);
+  virtual void CheckRequiredFields(QObject* sender);
+  virtual void SetRequiredFieldsMissing(QObject* sender, bool missing) {}
+  virtual void EnterBackward() {}
+  virtual void EnterForward() {}
+  virtual bool Leave(bool forward);
+  virtual bool Save(bool forward) { return true; }
+  virtual void AfterShow() {}
+  // The form's own resize handler, run by the main window after it hosts the form's controls.
+  virtual void FormResize() {}
+  // Key and wheel handlers the main window passes its events to; true when handled.
+  virtual bool PageKeyPress(QKeyEvent* event) { return false; }
+  virtual bool PageMouseWheel(QWheelEvent* event) { return false; }
+
+  // Parameters: every access grows the array so the index exists.
+  void EnsureParamCount(int index);
+  bool IsParamEmpty(int index);
+  bool IsParamZero(int index);
+  QVariant GetParam(int index);
+  QVariant GetParam0() { return GetParam(0); }
+  QVariant GetParam1() { return GetParam(1); }
+  QVariant GetParam2() { return GetParam(2); }
+  QVariant GetParam3() { return GetParam(3); }
+  QVariant GetParam4() { return GetParam(4); }
+  void SetParam0(const QVariant& value);
+  void SetParam1(const QVariant& value);
+  // Hands a result back to the caller's infos (ignored without infos).
+  void SetResult(int index, const QVariant& value);
+
+  QList<QWidget*> FormControls() const override;
+  QString Caption() const { return windowTitle(); }
+  void SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+  // The creation hook; subclasses call the inherited one first, then set their own state.
+  virtual void FormCreate();
+
+ private:
+  QList<QPointer<QWidget>> controls_;
+};
+
+class TForm_Main : public TForm_Ancestor {
+  Q_OBJECT
+ public:
+  explicit TForm_Main(QWidget* parent = nullptr);
+
+  bool SectionButtonsEnabled = true, PreviousEnabled = true, NextEnabled = true;
+  TStep* Step = nullptr;
+  QString GroupLabel;
+
+  // Class-level answers come from the page's class descriptor (none here).
+  virtual const TPageClass* PageClass() const { return nullptr; }
+  quint8 SectionId() const { return PageClass() ? PageClass()->SectionId : 0; }
+  quint8 StepId() const { return PageClass() ? PageClass()->StepId : 0; }
+  int StepOrder() const { return PageClass() ? PageClass()->StepOrder : 0; }
+  bool IsDirectlyReachable() const { return PageClass() ? PageClass()->DirectlyReachable : true; }
+  QString ReadTitle() const { return PageClass() ? PageClass()->GetTitle() : QString(); }
+
+  void SetRequiredFieldsMissing(QObject* sender, bool missing) override;
+  void EnterBackward() override;
+  void EnterForward() override;
+
+  void BindStep();
+  void SelectStep();
+  virtual void UpdateNavigation();
+  virtual void PreviousClick(QObject* sender);
+  virtual bool CanGoPrevious();
+  virtual void GoToPreviousStep();
+  // Pages override it, call it first, then open their next page.
+  virtual void NextClick(QObject* sender);
+
+  void FormCreate() override;
+};
+
+class TForm_Ancestor_Modal : public TForm_Ancestor {
+  Q_OBJECT
+ public:
+  explicit TForm_Ancestor_Modal(QWidget* parent = nullptr);
+
+  TImage* Image_Background = nullptr;
+  QLabel* Label_Title = nullptr;
+  TAA_ButtonEx* AA_Button_OK = nullptr;
+  TAA_ButtonEx* AA_Button_Cancel = nullptr;
+  TCaptionButton* CaptionButton_Close = nullptr;
+  QLineEdit* Edit_Focus = nullptr;
+  bool SwapButtons = false;
+
+  void SetRequiredFieldsMissing(QObject* sender, bool missing) override;
+  virtual void AA_Button_OKClick(QObject* sender);
+  virtual void AA_Button_CancelClick(QObject* sender);
+  // Fills the dialog from its parameters just before it is shown.
+  virtual void PrepareDialog() {}
+  void FormResize() override;
+  void FormCreate() override;
+
+  // Closing goes through Leave: a dialog whose Save refuses stays open, whatever the result.
+  void done(int result) override;
+  // Closing the window acts as CANCEL.
+  void reject() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool dragging_ = false;
+  QPoint dragStart_;
+};
+
+// The class descriptor of a step page class, for its unit's registration:
+//   const TPageClass TForm_X::Class = PageClassOf<TForm_X>("TForm_X", 2, 5, 1, true, "Title_X");
+//   static TStep* const registered = RegisterStep(TForm_X::Class);
+template <class Page>
+TPageClass PageClassOf(const char* className, quint8 sectionId, quint8 stepId, int stepOrder, bool directlyReachable,
+                       const char* titleKey) {
+  TPageClass c;
+  c.ClassName = QString::fromLatin1(className);
+  c.SectionId = sectionId;
+  c.StepId = stepId;
+  c.StepOrder = stepOrder;
+  c.DirectlyReachable = directlyReachable;
+  c.TitleKey = QString::fromLatin1(titleKey);
+  c.Create = [](QObject* owner) -> QObject* { return TForm_Ancestor::CreateWithParams<Page>(owner, nullptr); };
+  return c;
+}
+
+// Report language of a producer from a two-letter language code: "" leaves it unchanged.
+QString ReportLanguageFor(const QString& languageCode);

@@ -1,0 +1,93 @@
+#include "app/ui/uForm_Ancestor_Popup.h"
+
+#include "Comp/ui/CaptionButton.h"
+#include "app/ui/uSkinManager.h"
+#include "app/ui/uUiServices.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+
+TForm_Ancestor_Popup::TForm_Ancestor_Popup(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  Image_Background = new TImage(this);
+  Image_Background->setObjectName("Image_Background");
+  Image_Background->lower();
+  Label_Title = new QLabel("TITLE", this);
+  Label_Title->setObjectName("Label_Title");
+  Label_Title->setGeometry(12, 8, 300, 20);
+  QPalette pal = Label_Title->palette();
+  pal.setColor(QPalette::WindowText, Qt::white);
+  Label_Title->setPalette(pal);
+  Image_Icon = new QLabel(this);
+  Image_Icon->setObjectName("Image_Icon");
+  CaptionButton_Close = new TCaptionButton(this);
+  CaptionButton_Close->setObjectName("CaptionButton_Close");
+  CaptionButton_Close->SetForceSystemMetrics(false);
+  CaptionButton_Close->resize(18, 18);
+  CaptionButton_Close->move(0, 6);
+  CaptionButton_Close->OnClick = [this](QObject*) { close(); };
+  resize(300, 200);
+}
+
+void TForm_Ancestor_Popup::SetCaption(const QString& caption) {
+  setWindowTitle(caption);
+  Label_Title->setText(caption);
+}
+
+void TForm_Ancestor_Popup::PlacePopup() {
+  const QWidget* main = UiMainWindow();
+  if (!main) return;
+  const QRect client = main->geometry();
+  move(client.width() + client.left() - width(), client.height() + client.top() - height());
+}
+
+void TForm_Ancestor_Popup::resizeEvent(QResizeEvent*) {
+  Image_Background->setGeometry(rect());
+  SkinManager()->PaintBackground(Image_Background, 9, 0, 2);
+  SetRoundRegionInset(this, 19);
+  CaptionButton_Close->move(width() - CaptionButton_Close->width() - CaptionButton_Close->y(), CaptionButton_Close->y());
+}
+
+void TForm_Ancestor_Popup::showEvent(QShowEvent* event) {
+  // Controls of a subclass exist only now: hook dragging once on what it placed.
+  if (!hooked_) {
+    hooked_ = true;
+    installEventFilter(this);
+    HookDragging(this);
+  }
+  QWidget::showEvent(event);
+}
+
+void TForm_Ancestor_Popup::HookDragging(QWidget* parent) {
+  for (QObject* child : parent->children()) {
+    if (auto* label = qobject_cast<QLabel*>(child)) label->installEventFilter(this);
+    else if (auto* image = qobject_cast<TImage*>(child)) image->installEventFilter(this);
+    else if (auto* scroll = qobject_cast<QScrollArea*>(child)) {
+      scroll->viewport()->installEventFilter(this);
+      if (scroll->widget()) HookDragging(scroll->widget());
+    }
+  }
+}
+
+bool TForm_Ancestor_Popup::eventFilter(QObject* watched, QEvent* event) {
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() != Qt::LeftButton) break;
+      dragging_ = true;
+      dragStart_ = mouse->globalPosition().toPoint();
+      return true;
+    case QEvent::MouseMove:
+      if (!dragging_) break;
+      move(pos() + mouse->globalPosition().toPoint() - dragStart_);
+      dragStart_ = mouse->globalPosition().toPoint();
+      return true;
+    case QEvent::MouseButtonRelease:
+      dragging_ = false;
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}

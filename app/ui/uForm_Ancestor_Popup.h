@@ -1,0 +1,57 @@
+// Base of the non-modal popups: skinned, rounded, draggable, placed in the main window's
+// bottom right corner.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class TCaptionButton;
+class TImage;
+
+class TForm_Ancestor_Popup : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm_Ancestor_Popup(QWidget* owner = nullptr);
+
+  QLabel* Label_Title = nullptr;
+  QLabel* Image_Icon = nullptr;
+  TImage* Image_Background = nullptr;
+  TCaptionButton* CaptionButton_Close = nullptr;
+
+  virtual int InitPopup(QObject* owner) { return -1; }
+  virtual void PlacePopup();
+  void SetCaption(const QString& caption);
+
+  // Closes the popup held by the variable (returns -1), or creates, initialises and shows one.
+  template <class Popup>
+  static int TogglePopup(QObject* owner, QPointer<Popup>& variable, bool closeAfterInit) {
+    if (variable) {
+      delete variable.data();
+      variable = nullptr;
+      return -1;
+    }
+    auto* popup = new Popup(nullptr);
+    variable = popup;
+    const int result = popup->InitPopup(owner);
+    if (closeAfterInit) {
+      delete popup;
+      variable = nullptr;
+      return result;
+    }
+    popup->PlacePopup();
+    popup->show();
+    return result;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  void showEvent(QShowEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void HookDragging(QWidget* parent);
+  bool hooked_ = false;
+  bool dragging_ = false;
+  QPoint dragStart_;
+};

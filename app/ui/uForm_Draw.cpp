@@ -1,0 +1,580 @@
+#include "app/ui/uForm_Draw.h"
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/CaptionButton.h"
+#include "app/uManager.h"
+#include "app/ui/uAbort.h"
+#include "app/ui/uApplication.h"
+#include "app/ui/uForm_About.h"
+#include "app/ui/uForm_Resource.h"
+#include "app/ui/uMessageDialog.h"
+#include "app/ui/uMessage_Manager.h"
+#include "app/ui/uResize.h"
+#include "app/ui/uUiServices.h"
+#include "app/ui/uWaitCursor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QThread>
+
+#include <limits>
+
+TForm_Draw* Form_Draw = nullptr;
+std::function<bool(QWidget* focused)> FocusExitCheck;
+
+void SetControlTag(QWidget* control, int tag, bool leaveVisibility) {
+  if (!control) return;
+  SetTag(control, tag);
+  if (leaveVisibility || (Form_Draw && Form_Draw->Busy) || (tag != 0 && tag != 2)) return;
+  control->setVisible(tag == 0);
+}
+
+void RefreshControls(QWidget* form) {
+  if (!form) return;
+  if (auto* list = dynamic_cast<IFormControls*>(form))
+    for (QWidget* control : list->FormControls()) control->update();
+  form->update();
+}
+
+void InstallManagerHooks() {
+  ManagerShowInformation = [](const QString& text) { ShowMessageDialog(text, mtInformation, mbOK); };
+  ManagerClearMessages = [] { MessageManager()->ShowMessage(QString()); };
+  ManagerRefreshPageCaption = [](QObject* page) {
+    if (auto* form = qobject_cast<TForm_Ancestor*>(page)) form->OriginalCaption = form->Caption();
+  };
+}
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, QColor colour, int pixelSize,
+                  bool bold) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  label->setFont(font);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, colour);
+  label->setPalette(pal);
+  return label;
+}
+
+TAA_ButtonEx* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+  auto* button = new TAA_ButtonEx(parent);
+  button->setObjectName(name);
+  button->SetCaption(caption);
+  button->SetAutoSize(false);
+  button->setGeometry(geometry);
+  QFont font = button->font();
+  font.setFamily("Liberation Sans Narrow");
+  font.setBold(true);
+  font.setPixelSize(14);
+  button->setFont(font);
+  button->SetFontColor(Qt::white);
+  return button;
+}
+
+}  // namespace
+
+TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  setObjectName("Form_Draw");
+  Form_Draw = this;
+  SetUiMainWindow(this);
+  MessageDialogOwner = [] { return static_cast<QWidget*>(Form_Draw); };
+  QFont windowFont("Liberation Sans Narrow");
+  windowFont.setPixelSize(13);
+  setFont(windowFont);
+  setWindowTitle(ApplicationTitle());
+
+  Image_Background = new TImage(this);
+  Image_Background->setObjectName("Image_Background");
+  Image_Background->setGeometry(0, 0, 1024, 743);
+  Label_Top_Left = MakeLabel(this, "Label_Top_Left", QString(), QRect(30, 24, 160, 20), Qt::white, 13, false);
+  SetTag(Label_Top_Left, 2);
+  AA_Button_Close = MakeButton(this, "AA_Button_Close", "CLOSE", QRect(51, 639, 130, 34));
+  AA_Button_Previous = MakeButton(this, "AA_Button_Previous", "PREVIOUS", QRect(364, 639, 130, 34));
+  AA_Button_Next = MakeButton(this, "AA_Button_Next", "NEXT", QRect(494, 639, 130, 34));
+  SetTag(AA_Button_Previous, 2);
+  SetTag(AA_Button_Next, 2);
+  Label_Project = MakeLabel(this, "Label_Project", "PROJECT :", QRect(40, 30, 380, 20), QColor(150, 150, 150), 13, true);
+  SetTag(Label_Project, 2);
+  Label_TitleStep = MakeLabel(this, "Label_TitleStep", "STEP", QRect(462, 30, 100, 20), QColor(237, 238, 240), 16, true);
+  SetTag(Label_TitleStep, 2);
+  Label_Header_Title = MakeLabel(this, "Label_Header_Title", QString(), QRect(567, 30, 420, 20), Qt::white, 16, true);
+  SetTag(Label_Header_Title, 2);
+  const std::pair<const char*, const char*> sections[7] = {
+      {"AA_Button_Project", "PROJECT"},
+      {"AA_Button_Selection", "SELECTION"},
+      {"AA_Button_Piping_Drawing", "PIPING DRAWING"},
+      {"AA_Button_Electrical_Drawing", "ELECTRICAL DRAWING"},
+      {"AA_Button_Product_Description", "PRODUCT DESCRIPTION"},
+      {"AA_Button_Quotation", "EQUIPMENT LIST"},
+      {"AA_Button_Commission", "COMMISSION"}};
+  TAA_ButtonEx** sectionFields[7] = {&AA_Button_Project,           &AA_Button_Selection, &AA_Button_Piping_Drawing,
+                                     &AA_Button_Electrical_Drawing, &AA_Button_Product_Description,
+                                     &AA_Button_Quotation,         &AA_Button_Commission};
+  for (int i = 0; i < 7; ++i) {
+    TAA_ButtonEx* b = MakeButton(this, sections[i].first, sections[i].second, QRect(31, 79 + 60 * i, 172, 60));
+    b->SetToggle(true);
+    SetTag(b, 2);
+    const int number = i + 1;
+    b->OnClick = [this, number](QObject*) {
+      GoToSection(number);
+      UpdateSectionButtons();
+    };
+    *sectionFields[i] = b;
+  }
+  PJHotLabel_About = MakeLabel(this, "PJHotLabel_About", "about", QRect(0, 0, 40, 16), QColor(150, 150, 150), 13, false);
+  PJHotLabel_About->setCursor(Qt::PointingHandCursor);
+  PJHotLabel_About->installEventFilter(this);
+  auto caption = [this](const char* name, TCaptionButtonType type) {
+    auto* b = new TCaptionButton(this);
+    b->setObjectName(name);
+    b->SetButtonType(type);
+    b->SetForceSystemMetrics(false);
+    b->SetUseRegionRoundCorner(true);
+    b->resize(22, 22);
+    SetTag(b, 2);
+    b->hide();
+    return b;
+  };
+  CaptionButton_Close = caption("CaptionButton_Close", TCaptionButtonType::cbtClose);
+  CaptionButton_Max = caption("CaptionButton_Max", TCaptionButtonType::cbtMax);
+  CaptionButton_Min = caption("CaptionButton_Min", TCaptionButtonType::cbtMin);
+  CaptionButton_Help = caption("CaptionButton_Help", TCaptionButtonType::cbtHelp);
+  CaptionButton_Close->OnClick = [this](QObject*) {
+    if (!Busy) close();
+  };
+  CaptionButton_Max->OnClick = [this](QObject*) { ToggleMaximized(); };
+  CaptionButton_Min->OnClick = [this](QObject*) {
+    if (Busy) return;
+    showMinimized();
+    MessageManager()->ClearToolTips(0);
+  };
+  Edit_Focus = new QLineEdit(this);
+  Edit_Focus->setObjectName("Edit_Focus");
+  Edit_Focus->setGeometry(0, -500, 10, 10);
+  Timer_DblClick.setInterval(100);
+  Timer_DblClick.setSingleShot(true);
+  connect(&Timer_DblClick, &QTimer::timeout, this, [this] { doubleClickGuard_ = false; });
+
+  for (QObject* child : children())
+    if (auto* w = qobject_cast<QWidget*>(child)) controls_ << w;
+
+  // Creation hook.
+  resize(1024, 743);
+  setMinimumSize(1024, 743);
+  if (Manager)
+    for (int i = 0; i < 7; ++i)
+      if (TMain_Section* section = Manager->Sections->FindSection(i + 1)) section->SetButton(*sectionFields[i]);
+  if (const QScreen* screen = QApplication::primaryScreen()) {
+    const QRect full = screen->geometry();
+    const int captionHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    int top = (full.height() + captionHeight - 743) / 2, left = (full.width() - 1024) / 2;
+    move(left > 4 ? left : 0, top > 4 ? top : 0);
+  }
+  SkinButton(AA_Button_Close, 26);
+  SkinButton(AA_Button_Previous, 31);
+  SkinButton(AA_Button_Next, 32);
+  for (TAA_ButtonEx* b : SectionButtons()) SkinTabButton(b);
+  AA_Button_Close->OnClick = [this](QObject*) {
+    if (!Busy) close();
+  };
+  // Until a page binds them, PREVIOUS and NEXT close the window too.
+  AA_Button_Previous->OnClick = AA_Button_Close->OnClick;
+  AA_Button_Next->OnClick = AA_Button_Close->OnClick;
+  UiApplyLanguage();
+  for (QWidget* w : FormControls())
+    if (ControlTag(w) == 2) w->hide();
+}
+
+TForm_Draw::~TForm_Draw() {
+  if (Form_Draw == this) Form_Draw = nullptr;
+  if (Manager)
+    for (int i = 1; i <= 7; ++i)
+      if (TMain_Section* section = Manager->Sections->FindSection(i)) section->SetButton(nullptr);
+}
+
+QList<TAA_ButtonEx*> TForm_Draw::SectionButtons() const {
+  return {AA_Button_Project,           AA_Button_Selection, AA_Button_Piping_Drawing, AA_Button_Electrical_Drawing,
+          AA_Button_Product_Description, AA_Button_Quotation, AA_Button_Commission};
+}
+
+QList<QWidget*> TForm_Draw::FormControls() const {
+  QList<QWidget*> list;
+  for (const QPointer<QWidget>& c : controls_)
+    if (c) list << c;
+  return list;
+}
+
+bool TForm_Draw::ShowPage(TForm_Main* page, TForm_Ancestor*, bool forward) { return SwitchToPage(page, forward); }
+
+bool TForm_Draw::GoToPage(TForm_Main* page, bool forward) {
+  if (Busy || !CurrentPage) return false;
+  return ShowPage(page, CurrentPage, forward);
+}
+
+int TForm_Draw::RunModal(TForm_Ancestor_Modal* dialog, TForm_Ancestor*) {
+  if (Busy || !dialog) return 0;
+  dialog->PreviousPage = CurrentPage.data();
+  dialog->DisplayCaption = dialog->OriginalCaption;
+  dialog->PrepareDialog();
+  ShowFormControls(dialog, true);
+  dialog->FormResize();
+  SkinManager()->PaintBackground(dialog->Image_Background, dialog->SkinStyle, dialog->SkinVariant, dialog->SkinFrame);
+  dialog->SetCaption(dialog->DisplayCaption);
+  dialog->Label_Title->setText(dialog->DisplayCaption);
+  dialog->Label_Title->adjustSize();
+  if (isVisible()) dialog->move(geometry().center() - dialog->rect().center());
+  return dialog->exec();
+}
+
+bool TForm_Draw::SwitchToPage(TForm_Main* page, bool forward) {
+  if (Busy || !page || page == CurrentPage) return false;
+  BeginWaitCursor();
+  for (TAA_ButtonEx* b : {AA_Button_Previous, AA_Button_Next}) {
+    b->SetWaiting(true);
+    SetControlTag(b, 4);
+  }
+  CanLeaveFocusedControl();  // moving the focus makes the focused editor commit its value
+  bool agreed = true;
+  if (CurrentPage) {
+    TForm_Main* old = CurrentPage;
+    try {
+      agreed = old->Leave(forward);
+    } catch (...) {
+      old->Leaving = false;
+      agreed = false;
+      ShowException(std::current_exception());
+    }
+    old->Leaving = false;
+  }
+  bool switched = false;
+  if (agreed) {
+    Busy = true;
+    MessageManager()->Clear(true);
+    AA_Button_Previous->SetEnabled(true);
+    AA_Button_Next->SetEnabled(true);
+    try {
+      TForm_Main* old = CurrentPage;
+      if (forward) page->PreviousPage = old;
+      page->DisplayCaption = page->OriginalCaption;
+      if (forward) page->EnterForward();
+      else page->EnterBackward();
+      if (old) ShowFormControls(old, false);
+      ShowFormControls(this, true);
+      ShowFormControls(page, true);
+      CurrentPage = page;
+      ArrangeButtons();
+      page->FormResize();
+      PaintPageBackground();
+      page->AfterShow();
+      switched = true;
+    } catch (...) {
+      ShowException(std::current_exception());
+    }
+    if (switched) {
+      setWindowTitle(page->DisplayCaption);
+      Label_Header_Title->setText(page->DisplayCaption);
+      Label_Header_Title->adjustSize();
+      UpdateStepLabel();
+    }
+    update();
+  }
+  // The buttons' tags follow what is shown now: a refused switch must not reveal a hidden one.
+  for (TAA_ButtonEx* b : {AA_Button_Previous, AA_Button_Next}) {
+    b->SetWaiting(false);
+    SetControlTag(b, b->isHidden() ? 2 : 0, true);
+  }
+  Busy = false;
+  EndWaitCursor();
+  return switched;
+}
+
+void TForm_Draw::ShowFormControls(QWidget* form, bool visible) {
+  auto* list = dynamic_cast<IFormControls*>(form);
+  if (!list) return;
+  for (QWidget* control : list->FormControls()) {
+    try {
+      if (control == Edit_Focus || ControlTag(control) == 1) continue;
+      if (!control->parentWidget() || !control->parentWidget()->isWindow()) continue;
+      control->setVisible(ControlTag(control) == 2 ? false : visible);
+    } catch (const std::exception& e) {
+      ShowMessageDialog(QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+  }
+}
+
+void TForm_Draw::ArrangeButtons() {
+  if (!CurrentPage) return;
+  const int style = CurrentPage->SkinStyle;
+  if (style >= 2 && style <= 6) AA_Button_Close->move(AA_Button_Close->x(), height() - AA_Button_Close->height() - 70);
+  else if (style == 7) AA_Button_Close->move(AA_Button_Close->x(), height() - AA_Button_Close->height() - 55);
+  AA_Button_Next->move(width() - AA_Button_Next->width() - 400, AA_Button_Close->y());
+  AA_Button_Previous->move(AA_Button_Next->x() - AA_Button_Previous->width(), AA_Button_Next->y());
+}
+
+QString TForm_Draw::StepLabelText() const {
+  if (!CurrentSection || !CurrentSection->Steps.GetCurrentStep()) return QString();
+  const TStep* step = CurrentSection->Steps.GetCurrentStep();
+  return UiGetText("_STEP") + " " + QString::number(step->Order + 1) + "/" +
+         QString::number(CurrentSection->Steps.Count()) + " :";
+}
+
+void TForm_Draw::UpdateStepLabel() {
+  if (!CurrentSection || !CurrentSection->Steps.GetCurrentStep()) return;
+  Label_TitleStep->setText(StepLabelText());
+  Label_TitleStep->adjustSize();
+  Label_Header_Title->move(Label_TitleStep->x() + Label_TitleStep->width() + 5, Label_Header_Title->y());
+}
+
+void TForm_Draw::UpdateSectionButtons() {
+  if (!Manager) return;
+  if (TMain_Section* current = Manager->Sections->CurrentSection()) CurrentSection = current;
+  for (int i = 0; i < Manager->Sections->Count(); ++i) {
+    TMain_Section* section = Manager->Sections->GetItem(i);
+    auto* button = qobject_cast<TAA_ButtonEx*>(section->Button());
+    if (!button) continue;
+    button->SetEnabled(section->Enabled());
+    if (!section->Enabled()) continue;
+    const bool isCurrent = section == CurrentSection;
+    button->SetDown(isCurrent);
+    button->SetFontColor(isCurrent ? Qt::black : Qt::white);
+  }
+}
+
+void TForm_Draw::GoToSection(int sectionNumber) {
+  if (Busy || !CurrentSection || !Manager || sectionNumber == CurrentSection->SectionId) return;
+  const TStep* currentStep = CurrentSection->Steps.GetCurrentStep();
+  const int before = currentStep ? currentStep->StepId : 0;
+  TMain_Section* target = Manager->Sections->FindSection(sectionNumber);
+  if (!target) return;
+  TStep* step = target->Steps.FindStepByOrder(sectionNumber == 1 ? 1 : 0);
+  if (!step) return;
+  target->Steps.SetCurrentStep(step);
+  GoToPage(qobject_cast<TForm_Main*>(step->Page()), step->StepId > before);
+}
+
+namespace {
+// Among the steps of a section below an order that are directly reachable or visited, the one
+// with the highest order.
+TStep* HighestReachable(const TSteps& steps, int belowOrder) {
+  TStep* best = nullptr;
+  for (int i = 0; i < steps.Count(); ++i) {
+    TStep* s = steps.GetItem(i);
+    if (s->Order < belowOrder && (s->DirectlyReachable || s->Visited) && (!best || s->Order > best->Order)) best = s;
+  }
+  return best;
+}
+}  // namespace
+
+TStep* TForm_Draw::FindPreviousStep() {
+  if (!CurrentSection || !Manager) return nullptr;
+  const TStep* current = CurrentSection->Steps.GetCurrentStep();
+  if (TStep* step = HighestReachable(CurrentSection->Steps, current ? current->Order : 0)) return step;
+  const TMain_Sections& sections = *Manager->Sections;
+  int index = -1;
+  for (int i = 0; i < sections.Count(); ++i)
+    if (sections.GetItem(i) == CurrentSection) index = i;
+  for (int i = index - 1; i >= 0; --i)
+    if (TStep* step = HighestReachable(sections.GetItem(i)->Steps, std::numeric_limits<int>::max())) return step;
+  return nullptr;
+}
+
+void TForm_Draw::UpdateReachableSteps(bool reset, int lastUsedStep) {
+  if (!CurrentSection || !Manager) return;
+  auto reached = [lastUsedStep](const TStep* s) { return s->StepId <= lastUsedStep && s->DirectlyReachable; };
+  const TStep* current = CurrentSection->Steps.GetCurrentStep();
+  const int currentOrder = current ? current->Order : -1;
+  TSteps& own = CurrentSection->Steps;
+  for (int i = 0; i < own.Count(); ++i) {
+    TStep* s = own.GetItem(i);
+    if (reset) {
+      if (s->Order > currentOrder) s->Visited = false;
+    } else {
+      s->Visited = reached(s);
+    }
+  }
+  const TMain_Sections& sections = *Manager->Sections;
+  int index = -1;
+  for (int i = 0; i < sections.Count(); ++i)
+    if (sections.GetItem(i) == CurrentSection) index = i;
+  auto firstVisited = [](const TMain_Section* section) {
+    const TStep* first = section->Steps.FindStepByOrder(0);
+    return first && first->Visited;
+  };
+  for (int i = index + 1; i < sections.Count(); ++i) {
+    TMain_Section* section = sections.GetItem(i);
+    for (int j = 0; j < section->Steps.Count(); ++j) {
+      TStep* s = section->Steps.GetItem(j);
+      s->Visited = !reset && reached(s);
+    }
+    section->SetEnabled(!reset && firstVisited(section));
+  }
+  for (int i = 0; i < index; ++i) {
+    TMain_Section* section = sections.GetItem(i);
+    for (int j = 0; j < section->Steps.Count(); ++j) {
+      TStep* s = section->Steps.GetItem(j);
+      if (!s->DirectlyReachable) s->Visited = false;
+    }
+    section->SetEnabled(firstVisited(section));
+  }
+}
+
+void TForm_Draw::SetStepVisited(bool visited, int stepNumber) {
+  if (!CurrentSection) return;
+  if (TStep* step = CurrentSection->Steps.FindStep(stepNumber)) step->Visited = visited;
+}
+
+bool TForm_Draw::CanLeaveFocusedControl() {
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused) return true;
+  if (focused == Edit_Focus) return true;
+  if (FocusExitCheck && !FocusExitCheck(focused)) return false;
+  Edit_Focus->setFocus();
+  const bool moved = Edit_Focus->window()->focusWidget() == Edit_Focus;
+  focused->setFocus();
+  return moved;
+}
+
+TSkinContext TForm_Draw::SkinContext() const {
+  TSkinContext context;
+  context.LastSectionButton = AA_Button_Commission->geometry();
+  if (CurrentSection && CurrentSection->Steps.GetCurrentStep()) {
+    if (auto* button = qobject_cast<QWidget*>(CurrentSection->Button())) context.CurrentSectionButton = button->geometry();
+    const QString caption = CurrentPage ? CurrentPage->DisplayCaption : QString();
+    context.TopTitleTextWidth = QFontMetrics(Label_TitleStep->font()).horizontalAdvance(StepLabelText() + " " + caption);
+  }
+  return context;
+}
+
+void TForm_Draw::PaintPageBackground() {
+  if (!CurrentPage) return;
+  Image_Background->setGeometry(rect());
+  SkinManager()->PaintBackground(Image_Background, CurrentPage->SkinStyle, CurrentPage->SkinVariant, 0, SkinContext());
+}
+
+void TForm_Draw::MakeDraggable(const QList<QWidget*>& extra) {
+  dragSurfaces_ = {Image_Background, Label_Project, Label_Top_Left, Label_TitleStep, Label_Header_Title};
+  for (QWidget* w : extra)
+    if (w) dragSurfaces_ << w;
+  for (QWidget* surface : dragSurfaces_) {
+    surface->installEventFilter(this);
+    surface->setMouseTracking(true);
+  }
+}
+
+void TForm_Draw::ToggleMaximized() {
+  if (Busy) return;
+  if (isMaximized()) {
+    showNormal();
+    CaptionButton_Max->SetButtonType(TCaptionButtonType::cbtMax);
+  } else {
+    showMaximized();
+    CaptionButton_Max->SetButtonType(TCaptionButtonType::cbtRestore);
+  }
+}
+
+bool TForm_Draw::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == PJHotLabel_About) {
+    if (event->type() == QEvent::MouseButtonRelease) ShowAbout();
+    return QWidget::eventFilter(watched, event);
+  }
+  if (!dragSurfaces_.contains(static_cast<QWidget*>(watched))) return QWidget::eventFilter(watched, event);
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+      if (Busy) return true;
+      ToggleMaximized();
+      doubleClickGuard_ = true;
+      Timer_DblClick.start();
+      return true;
+    case QEvent::MouseButtonPress:
+      if (mouse->button() != Qt::LeftButton || isMaximized() || doubleClickGuard_ || Busy) return true;
+      if (watched == Image_Background && BeginResizeIfOnBorder(this)) return true;
+      if (StartSystemMove(this)) return true;
+      dragging_ = true;
+      dragStart_ = mouse->globalPosition().toPoint();
+      return true;
+    case QEvent::MouseMove:
+      EndWaitCursor();
+      if (dragging_) {
+        move(pos() + mouse->globalPosition().toPoint() - dragStart_);
+        dragStart_ = mouse->globalPosition().toPoint();
+      }
+      if (watched == Image_Background) SetResizeCursor(Image_Background);
+      return true;
+    case QEvent::MouseButtonRelease:
+      dragging_ = false;
+      return true;
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
+}
+
+void TForm_Draw::closeEvent(QCloseEvent* event) {
+  if (Busy) {
+    event->ignore();
+    return;
+  }
+  if (ShowMessageDialog(" " + UiGetText("_MsgConf_Quit") + "\r\n", mtConfirmation, mbYesNo) != mrYes) {
+    event->ignore();
+    return;
+  }
+  if (CurrentPage) {
+    bool agreed = false;
+    try {
+      agreed = CurrentPage->Leave(true);
+    } catch (...) {
+      ShowException(std::current_exception());
+    }
+    CurrentPage->Leaving = false;
+    QElapsedTimer wait;
+    wait.start();
+    const int limit = agreed ? CloseWaitAgreedMs : CloseWaitRefusedMs;
+    while (wait.elapsed() < limit) {
+      QApplication::processEvents();
+      QThread::msleep(1);
+    }
+  }
+  event->accept();
+}
+
+void TForm_Draw::resizeEvent(QResizeEvent*) {
+  SetRoundRegion(this, 76);
+  int right = width() - CaptionButton_Close->width() - 50;
+  CaptionButton_Close->move(right, 6);
+  for (TCaptionButton* b : {CaptionButton_Max, CaptionButton_Min, CaptionButton_Help}) {
+    right -= b->width();
+    b->move(right, 6);
+  }
+  PJHotLabel_About->adjustSize();
+  PJHotLabel_About->move(width() - PJHotLabel_About->width() - 40, height() - PJHotLabel_About->height() - 25);
+  if (CurrentPage) {
+    ArrangeButtons();
+    PaintPageBackground();
+    CurrentPage->AfterShow();
+    CurrentPage->FormResize();
+  }
+  MessageManager()->ClearToolTips(0);
+}
+
+void TForm_Draw::moveEvent(QMoveEvent*) { MessageManager()->MoveToolTips(); }
+
+void TForm_Draw::keyPressEvent(QKeyEvent* event) {
+  if (CurrentPage && CurrentPage->PageKeyPress(event)) return;
+  QWidget::keyPressEvent(event);
+}
+
+void TForm_Draw::wheelEvent(QWheelEvent* event) {
+  if (CurrentPage && CurrentPage->PageMouseWheel(event)) return;
+  QWidget::wheelEvent(event);
+}

@@ -1,0 +1,124 @@
+// The main window: one borderless skinned window in which the step pages take turns, with the
+// section buttons, PREVIOUS, NEXT, CLOSE and the step label; every navigation goes through it.
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/ui/uForm_Ancestor.h"
+#include "app/ui/uSkinManager.h"
+
+class QLabel;
+class QLineEdit;
+class TAA_ButtonEx;
+class TCaptionButton;
+class TMain_Section;
+class TStep;
+
+class TForm_Draw : public QWidget, public IFormControls {
+  Q_OBJECT
+ public:
+  explicit TForm_Draw(QWidget* parent = nullptr);
+  ~TForm_Draw() override;
+
+  TImage* Image_Background = nullptr;
+  QLabel* Label_Top_Left = nullptr;
+  TAA_ButtonEx* AA_Button_Close = nullptr;
+  TAA_ButtonEx* AA_Button_Previous = nullptr;
+  TAA_ButtonEx* AA_Button_Next = nullptr;
+  QLabel* Label_Project = nullptr;
+  QLabel* Label_TitleStep = nullptr;
+  QLabel* Label_Header_Title = nullptr;
+  TAA_ButtonEx* AA_Button_Project = nullptr;
+  TAA_ButtonEx* AA_Button_Selection = nullptr;
+  TAA_ButtonEx* AA_Button_Piping_Drawing = nullptr;
+  TAA_ButtonEx* AA_Button_Electrical_Drawing = nullptr;
+  TAA_ButtonEx* AA_Button_Product_Description = nullptr;
+  TAA_ButtonEx* AA_Button_Quotation = nullptr;
+  TAA_ButtonEx* AA_Button_Commission = nullptr;
+  QLabel* PJHotLabel_About = nullptr;
+  TCaptionButton* CaptionButton_Close = nullptr;
+  TCaptionButton* CaptionButton_Max = nullptr;
+  TCaptionButton* CaptionButton_Min = nullptr;
+  TCaptionButton* CaptionButton_Help = nullptr;
+  QLineEdit* Edit_Focus = nullptr;
+  QTimer Timer_DblClick;
+
+  bool Busy = false;
+  TMain_Section* CurrentSection = nullptr;
+  QPointer<TForm_Main> CurrentPage;
+  // How long closing lets messages run after the page agreed or refused to leave.
+  int CloseWaitAgreedMs = 100, CloseWaitRefusedMs = 1000;
+
+  QList<TAA_ButtonEx*> SectionButtons() const;
+
+  // Opens a page by class into its instance variable (created on first use).
+  template <class Page>
+  bool OpenPage(QPointer<Page>& variable, TForm_Ancestor* caller, bool forward, TForm_Infos* infos = nullptr) {
+    if (Busy) return false;
+    if (!variable) variable = TForm_Ancestor::CreateWithParams<Page>(qApp, infos);
+    else if (infos && infos->HasParams) variable->Params = infos->Params;
+    return ShowPage(variable, caller, forward);
+  }
+  bool ShowPage(TForm_Main* page, TForm_Ancestor* caller, bool forward);
+  bool GoToPage(TForm_Main* page, bool forward);
+  // Opens a dialog by class (created when the variable is empty) and returns its modal result.
+  template <class Dialog>
+  int ShowModalForm(QPointer<Dialog>& variable, TForm_Ancestor* caller, TForm_Infos* infos = nullptr) {
+    if (Busy) return 0;
+    if (!variable) variable = TForm_Ancestor::CreateWithParams<Dialog>(qApp, infos);
+    return RunModal(variable, caller);
+  }
+  int RunModal(TForm_Ancestor_Modal* dialog, TForm_Ancestor* caller);
+  bool SwitchToPage(TForm_Main* page, bool forward);
+  void GoToSection(int sectionNumber);
+  TStep* FindPreviousStep();
+  void UpdateReachableSteps(bool reset, int lastUsedStep);
+  void SetStepVisited(bool visited, int stepNumber);
+  void UpdateStepLabel();
+  QString StepLabelText() const;  // "STEP 2/6 :"; empty without a current step
+  void UpdateSectionButtons();
+  void ArrangeButtons();
+  bool CanLeaveFocusedControl();
+  void ShowFormControls(QWidget* form, bool visible);
+  // Dragging surfaces: the background, the title labels and the given pages' labels.
+  void MakeDraggable(const QList<QWidget*>& extra = {});
+  // The main window's state the background painter needs.
+  TSkinContext SkinContext() const;
+  void PaintPageBackground();
+
+  QList<QWidget*> FormControls() const override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ToggleMaximized();
+  QList<QPointer<QWidget>> controls_;
+  QList<QWidget*> dragSurfaces_;
+  bool dragging_ = false;
+  bool doubleClickGuard_ = false;
+  QPoint dragStart_;
+};
+
+// The one main window (null until it is created).
+extern TForm_Draw* Form_Draw;
+
+// Sets a control's tag; tag 0 shows and tag 2 hides it unless asked to leave its visibility or a
+// page switch runs.
+void SetControlTag(QWidget* control, int tag, bool leaveVisibility = false);
+void RefreshControls(QWidget* form);
+// Whether the focused editor lets the focus go (an editor with content it rejects says no);
+// a data-control library sets it, the default lets every focus go.
+extern std::function<bool(QWidget* focused)> FocusExitCheck;
+// Connects the manager's information, message-clearing and caption hooks to this frame.
+void InstallManagerHooks();

@@ -1,0 +1,30 @@
+// The picture holder: every named picture of the skins and buttons, drawn once from the
+// program's resources. Buttons and skins keep pointers to these pictures, never copies.
+#pragma once
+
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+
+class TAA_ButtonEx;
+
+class TForm_Resource {
+ public:
+  TForm_Resource();
+  // The picture of that name, or nullptr when there is none.
+  const QPixmap* Picture(const QString& name) const;
+  QStringList Names() const { return pictures_.keys(); }
+
+ private:
+  QHash<QString, QPixmap> pictures_;
+};
+
+// Created on first use; lives until the process ends.
+TForm_Resource* FormResource();
+
+// Gives a picture button one of the 36 picture sets; any other number leaves it unchanged.
+void SkinButton(TAA_ButtonEx* button, int skin);
+// The name of a skin's picture set ("" for an unknown number).
+QString SkinSetName(int skin);
+// The section buttons' tab pictures.
+void SkinTabButton(TAA_ButtonEx* button);

@@ -1,0 +1,96 @@
+// The program's own message dialog: borderless, translated, draggable; it can repeat, count down
+// before Yes/OK may be pressed and close itself.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+enum TMsgDlgType { mtWarning = 0, mtError, mtInformation, mtConfirmation, mtCustom, mtReminder, mtOutOfRange };
+
+// Button set: bit n is button n.
+using TMsgDlgButtons = quint16;
+enum TMsgDlgBtn : quint16 {
+  mbYes = 1 << 0,
+  mbNo = 1 << 1,
+  mbOK = 1 << 2,
+  mbCancel = 1 << 3,
+  mbAbort = 1 << 4,
+  mbRetry = 1 << 5,
+  mbIgnore = 1 << 6,
+  mbAll = 1 << 7,
+  mbNoToAll = 1 << 8,
+  mbYesToAll = 1 << 9,
+  mbHelp = 1 << 10,
+};
+constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
+constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
+
+// Modal results.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+                    mrAll = 8, mrNoToAll = 9, mrYesToAll = 10 };
+
+// Shows the dialog, again while it closes with `repeatWhile` and it was shown fewer than
+// `maxShowings` times; returns the last result (0 and nothing shown when maxShowings <= 0).
+// countdownSeconds > 0 keeps Yes and OK disabled that long; autoCloseMs > 0 closes with Cancel.
+int ShowMessageDialog(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int countdownSeconds = 0,
+                      int maxShowings = 1, int repeatWhile = -1, int autoCloseMs = 0);
+
+// The title and button caption tables, translated now (fallback when a key has no text).
+QString MessageDialogTitle(TMsgDlgType type);
+QString MessageDialogCaption(int buttonBit);
+int MessageDialogResult(int buttonBit);
+
+class TMessageForm : public QDialog {
+  Q_OBJECT
+ public:
+  TMessageForm(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int countdownSeconds, int autoCloseMs,
+               QWidget* parent);
+
+  QLabel* TitleLabel = nullptr;
+  QLabel* MessageLabel = nullptr;
+  QLabel* IconImage = nullptr;
+  QPushButton* Button(int modalResult) const;
+  QPushButton* DefaultButton() const { return defaultButton_; }
+  QPushButton* EscapeButton() const { return escapeButton_; }
+  int Countdown() const { return countdown_; }
+
+  // One second of the countdown; the timer calls it every 1000 ms.
+  void CountdownTick();
+  QTimer CountdownTimer;
+  QTimer AutoCloseTimer;
+
+  void reject() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  struct ButtonInfo {
+    QPushButton* button;
+    QString caption;
+    int result;
+  };
+  std::vector<ButtonInfo> buttons_;
+  QPushButton* defaultButton_ = nullptr;
+  QPushButton* escapeButton_ = nullptr;
+  int escapeResult_ = mrCancel;
+  int countdown_ = 0;
+  bool dragging_ = false;
+  QPoint dragStart_;
+};
+
+// Called with every dialog just before it is shown (tests answer it from here).
+extern std::function<void(TMessageForm& dialog)> OnMessageDialogShown;
+// The window dialogs centre on (the main window once it exists).
+extern std::function<QWidget*()> MessageDialogOwner;

@@ -1,0 +1,75 @@
+#include "app/ui/uResize.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+int HitTestResizeZone(QPoint local, QSize size) {
+  const int dx = local.x(), dy = local.y();
+  const int fromRight = size.width() - dx, fromBottom = size.height() - dy;
+  auto in = [](int v, int limit) { return v >= 0 && v <= limit; };
+  if (in(dx, 20) && in(fromBottom, 20)) return 1;
+  if (in(dx, 20) && in(dy, 20)) return 0;
+  if (in(fromBottom, 20) && in(fromRight, 20)) return 2;
+  if (in(dy, 20) && in(fromRight, 20)) return 3;
+  if (in(dx, 8)) return 4;
+  if (in(dy, 8)) return 5;
+  if (in(fromRight, 8)) return 6;
+  if (in(fromBottom, 8)) return 7;
+  return 8;
+}
+
+int HitTestResizeZone(QWidget* control) {
+  return HitTestResizeZone(control->mapFromGlobal(QCursor::pos()), control->size());
+}
+
+void SetResizeCursor(QWidget* control) {
+  control->unsetCursor();
+  switch (HitTestResizeZone(control)) {
+    case 0: case 2: control->setCursor(Qt::SizeFDiagCursor); break;
+    case 1: case 3: control->setCursor(Qt::SizeBDiagCursor); break;
+    case 4: case 6: control->setCursor(Qt::SizeHorCursor); break;
+    case 5: case 7: control->setCursor(Qt::SizeVerCursor); break;
+    default: break;
+  }
+}
+
+void DragResize(QWidget* control, int zone) {
+  if (zone < 0 || zone > 7 || !(QApplication::mouseButtons() & Qt::LeftButton)) return;
+  QWidget* window = control->window();
+  static const Qt::Edges edges[8] = {Qt::TopEdge | Qt::LeftEdge,    Qt::BottomEdge | Qt::LeftEdge,
+                                     Qt::BottomEdge | Qt::RightEdge, Qt::TopEdge | Qt::RightEdge,
+                                     Qt::LeftEdge, Qt::TopEdge, Qt::RightEdge, Qt::BottomEdge};
+  if (window == control && window->windowHandle() && window->windowHandle()->startSystemResize(edges[zone])) return;
+  // No resize offered by the window system: follow the cursor until the button is released.
+  QPoint start = QCursor::pos();
+  while (QApplication::mouseButtons() & Qt::LeftButton) {
+    const QPoint now = QCursor::pos();
+    const QPoint d = now - start;
+    QRect g = control->geometry();
+    const Qt::Edges e = edges[zone];
+    if (e & Qt::LeftEdge) g.setLeft(g.left() + d.x());
+    if (e & Qt::TopEdge) g.setTop(g.top() + d.y());
+    if (e & Qt::RightEdge) g.setRight(g.right() + d.x());
+    if (e & Qt::BottomEdge) g.setBottom(g.bottom() + d.y());
+    g.setSize(g.size().expandedTo(control->minimumSize()));
+    control->setGeometry(g);
+    start = now;
+    QApplication::processEvents();
+    QThread::msleep(1);
+  }
+}
+
+bool BeginResizeIfOnBorder(QWidget* control) {
+  const int zone = HitTestResizeZone(control);
+  if (zone == 8) return false;
+  DragResize(control, zone);
+  return true;
+}
+
+bool StartSystemMove(QWidget* window) {
+  return window->windowHandle() && window->windowHandle()->startSystemMove();
+}

@@ -1,0 +1,83 @@
+// Painter of the windows' backgrounds from the picture holder's pieces, and rounded windows.
+#pragma once
+
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+// A picture control: shows its picture at the top left, painted once per switch or resize.
+class TImage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TImage(QWidget* parent = nullptr) : QWidget(parent) {}
+  QPixmap Picture;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+// What the painter needs to know of the main window.
+struct TSkinContext {
+  // The current section's button, when a section with a current step exists (opens the tab).
+  std::optional<QRect> CurrentSectionButton;
+  // The last section button (the techno frame sits under it).
+  QRect LastSectionButton{31, 439, 172, 60};
+  // Width of the step label + " " + caption in the step label's font; empty without a current step.
+  std::optional<int> TopTitleTextWidth;
+  bool WelcomePageExists = false;
+};
+
+// One nine-slice element; absent pieces draw nothing.
+class T9Image {
+ public:
+  int AreaLeft = 0, AreaTop = 0, AreaWidth = 0, AreaHeight = 0;
+  const QPixmap *TopLeft = nullptr, *TopMiddle = nullptr, *TopRight = nullptr;
+  const QPixmap *MiddleLeft = nullptr, *MiddleMiddle = nullptr, *MiddleRight = nullptr;
+  const QPixmap *BottomLeft = nullptr, *BottomMiddle = nullptr, *BottomRight = nullptr;
+  int BottomLeftHeight = 0, BottomMiddleHeight = 0, BottomRightHeight = 0;
+  bool TabMode = false;
+
+  void SetArea(int left, int top, int width, int height) {
+    AreaLeft = left, AreaTop = top, AreaWidth = width, AreaHeight = height;
+  }
+  QRect Area() const { return QRect(AreaLeft, AreaTop, AreaWidth, AreaHeight); }
+  int TopRowHeight() const;
+  void Paint(QPainter& painter, const TSkinContext& context) const;
+};
+
+// One element or picture drawn by PaintBackground, for those who must know where things went.
+struct TSkinPart {
+  QString Name;
+  QRect Area;
+};
+
+class TSkinManager {
+ public:
+  TSkinManager();
+  T9Image OuterFrame, InnerFrame, TopBand, TopTitle, TabFrame, TitleBand, Panel, TechnoFrame, BottomIconBar,
+      PopupTitleBand, PopupFrame, PopupBottomBand;
+
+  // Repaints a form's background picture in the given skin; returns what was drawn, in order.
+  std::vector<TSkinPart> PaintBackground(TImage* image, int style, int variant, int frameKind,
+                                         const TSkinContext& context = {});
+
+ private:
+  void Draw(QPainter& p, T9Image& element, const QString& name, const QRect& area, const TSkinContext& context,
+            std::vector<TSkinPart>& parts);
+  void DrawPicture(QPainter& p, const QString& name, QPoint at, std::vector<TSkinPart>& parts);
+  void TitleOn(QPainter& p, const QRect& panel, int dy, const TSkinContext& context, std::vector<TSkinPart>& parts);
+};
+
+TSkinManager* SkinManager();
+
+// Window shapes: rounded rectangle (0, 0)-(w + 1, h) and the inset variant (1, 1)-(w + 2, h + 1).
+void SetRoundRegion(QWidget* form, int diameter);
+void SetRoundRegionInset(QWidget* form, int diameter);

@@ -1,0 +1,174 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/uMessageDialog.h"
+#include "app/ui/uUiServices.h"
+
+namespace {
+
+// Answers each dialog in turn with the next action and records what it showed.
+struct Answerer {
+  std::vector<std::function<void(TMessageForm&)>> actions;
+  int shown = 0;
+  Answerer() {
+    OnMessageDialogShown = [this](TMessageForm& dialog) {
+      auto action = shown < int(actions.size()) ? actions[shown] : nullptr;
+      ++shown;
+      if (action) QTimer::singleShot(0, &dialog, [action, &dialog] { action(dialog); });
+    };
+  }
+  ~Answerer() { OnMessageDialogShown = nullptr; }
+};
+
+std::function<void(TMessageForm&)> Click(int result) {
+  return [result](TMessageForm& d) { d.Button(result)->click(); };
+}
+std::function<void(TMessageForm&)> Key(Qt::Key key) {
+  return [key](TMessageForm& d) { QTest::keyClick(&d, key); };
+}
+
+}  // namespace
+
+TEST(MessageDialog, RepetitionAndResults) {
+  struct Case {
+    const char* name;
+    TMsgDlgType type;
+    TMsgDlgButtons buttons;
+    int maxShowings, repeatWhile;
+    std::vector<int> answers;
+    int expected, expectedShown;
+  } cases[] = {
+      {"double confirmation, Yes twice", mtConfirmation, mbYesNo, 2, mrYes, {mrYes, mrYes}, mrYes, 2},
+      {"double confirmation, No first", mtConfirmation, mbYesNo, 2, mrYes, {mrNo}, mrNo, 1},
+      {"warning repeated while OK, three times", mtWarning, mbOKCancel, 3, mrOk, {mrOk, mrOk, mrOk}, mrOk, 3},
+      {"warning repeated while OK, Cancel second", mtWarning, mbOKCancel, 3, mrOk, {mrOk, mrCancel}, mrCancel, 2},
+      {"no showings", mtError, mbOK, 0, -1, {}, mrNone, 0},
+      {"single error", mtError, mbOK, 1, -1, {mrOk}, mrOk, 1},
+      {"warning with Ignore", mtWarning, mbOK | mbIgnore, 1, -1, {mrIgnore}, mrIgnore, 1},
+  };
+  for (const Case& c : cases) {
+    Answerer answerer;
+    for (int a : c.answers) answerer.actions.push_back(Click(a));
+    EXPECT_EQ(ShowMessageDialog("text", c.type, c.buttons, 0, c.maxShowings, c.repeatWhile), c.expected) << c.name;
+    EXPECT_EQ(answerer.shown, c.expectedShown) << c.name;
+  }
+}
+
+TEST(MessageDialog, DefaultAndEscapeButtons) {
+  struct Case {
+    TMsgDlgButtons buttons;
+    const char* defaultName;  // "" = none
+    int enterResult, escapeResult;
+  } cases[] = {
+      {mbOKCancel, "OK", mrOk, mrCancel},
+      {mbYesNo, "Yes", mrYes, mrNo},
+      {mbYes | mbNo | mbCancel, "Yes", mrYes, mrCancel},
+      {mbRetry | mbCancel, "Retry", mrRetry, mrCancel},
+      {mbOK, "OK", mrOk, mrOk},
+      {mbYes | mbNo | mbOK, "OK", mrOk, mrNo},
+  };
+  for (const Case& c : cases) {
+    {
+      Answerer answerer;
+      answerer.actions.push_back([&](TMessageForm& d) {
+        EXPECT_EQ(d.DefaultButton() ? d.DefaultButton()->objectName() : QString(), QString(c.defaultName));
+        QTest::keyClick(&d, Qt::Key_Return);
+      });
+      EXPECT_EQ(ShowMessageDialog("text", mtConfirmation, c.buttons), c.enterResult) << c.defaultName;
+    }
+    Answerer answerer;
+    answerer.actions.push_back(Key(Qt::Key_Escape));
+    EXPECT_EQ(ShowMessageDialog("text", mtConfirmation, c.buttons), c.escapeResult) << c.defaultName;
+  }
+}
+
+TEST(MessageDialog, CountdownKeepsOkDisabledAndCountsDown) {
+  Answerer answerer;
+  QStringList captions;
+  std::vector<bool> enabled;
+  answerer.actions.push_back([&](TMessageForm& d) {
+    QPushButton* ok = d.Button(mrOk);
+    EXPECT_TRUE(d.CountdownTimer.isActive());
+    EXPECT_EQ(d.CountdownTimer.interval(), 1000);
+    for (int tick = 0; tick < 4; ++tick) {
+      captions << ok->text();
+      enabled.push_back(ok->isEnabled());
+      d.CountdownTick();
+    }
+    EXPECT_FALSE(d.CountdownTimer.isActive());
+    ok->click();
+  });
+  EXPECT_EQ(ShowMessageDialog("text", mtWarning, mbOK, 3), mrOk);
+  EXPECT_EQ(captions, QStringList({"OK (3s)", "OK (2s)", "OK (1s)", "OK"}));
+  EXPECT_EQ(enabled, std::vector<bool>({false, false, false, true}));
+}
+
+TEST(MessageDialog, CountdownBlocksEnterUntilOver) {
+  Answerer answerer;
+  answerer.actions.push_back([](TMessageForm& d) {
+    d.Button(mrOk)->click();  // ignored: OK still disabled
+    d.Button(mrYes)->click();
+    EXPECT_TRUE(d.isVisible());
+    d.CountdownTick(), d.CountdownTick(), d.CountdownTick();
+    // Once the countdown is over, Enter answers with the default button again.
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+  EXPECT_EQ(ShowMessageDialog("text", mtConfirmation, mbYesNo | mbOK, 3), mrOk);
+}
+
+TEST(MessageDialog, AutoCloseReturnsCancelEvenWithOnlyOk) {
+  Answerer answerer;  // nobody answers
+  EXPECT_EQ(ShowMessageDialog("text", mtInformation, mbOK, 0, 1, -1, 30), mrCancel);
+  EXPECT_EQ(answerer.shown, 1);
+}
+
+TEST(MessageDialog, TitlesAndIcons) {
+  struct Case {
+    TMsgDlgType type;
+    const char* fallback;
+    const char* english;
+    bool icon;
+  } cases[] = {
+      {mtWarning, "Avertissement", "Warning", true},     {mtError, "Erreur", "Error", true},
+      {mtInformation, "Information", "Information", true}, {mtConfirmation, "Confirmation", "Confirm", true},
+      {mtReminder, "Information", "Reminder", true},     {mtOutOfRange, "Avertissement", "Out of range", true},
+  };
+  const QHash<QString, QString> english = {{"SMsgDlgWarning", "Warning"},        {"SMsgDlgError", "Error"},
+                                           {"SMsgDlgInformation", "Information"}, {"SMsgDlgConfirm", "Confirm"},
+                                           {"SMsgDlgReminder", "Reminder"},       {"SMsgDlgOutOfRange", "Out of range"},
+                                           {"SMsgDlgYes", "&Yes"}};
+  for (const Case& c : cases) {
+    UiServices().GetText = nullptr;
+    EXPECT_EQ(MessageDialogTitle(c.type), c.fallback);
+    UiServices().GetText = [&](const QString& key) { return english.value(key); };
+    EXPECT_EQ(MessageDialogTitle(c.type), c.english);
+    TMessageForm form("text", c.type, mbOK, 0, 0, nullptr);
+    EXPECT_EQ(form.IconImage != nullptr, c.icon);
+  }
+  EXPECT_EQ(MessageDialogCaption(0), "&Yes");
+  UiServices().GetText = nullptr;
+  EXPECT_EQ(MessageDialogCaption(0), "&Oui");
+
+  SetApplicationTitle("Quarvelon");
+  TMessageForm custom("text", mtCustom, mbOK, 0, 0, nullptr);
+  EXPECT_EQ(custom.TitleLabel->text(), "Quarvelon");
+  EXPECT_EQ(custom.IconImage, nullptr);
+}
+
+TEST(MessageDialog, ButtonsInBitOrderLeftToRight) {
+  TMessageForm form("a longer message text", mtConfirmation, mbHelp | mbYes | mbNo | mbCancel, 0, 0, nullptr);
+  const QPushButton* yes = form.Button(mrYes);
+  const QPushButton* no = form.Button(mrNo);
+  const QPushButton* cancel = form.Button(mrCancel);
+  ASSERT_TRUE(yes && no && cancel);
+  EXPECT_LT(yes->x(), no->x());
+  EXPECT_LT(no->x(), cancel->x());
+  EXPECT_EQ(yes->y(), form.height() - yes->height() - 8);
+  EXPECT_GE(form.width(), cancel->x() + cancel->width());
+  // The message sits below the title band and above the buttons.
+  EXPECT_LT(form.MessageLabel->geometry().bottom(), yes->y());
+}

@@ -1,0 +1,229 @@
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/ui/uAbort.h"
+#include "app/ui/uApplication.h"
+#include "app/ui/uForm_About.h"
+#include "app/ui/uForm_Resource.h"
+#include "app/ui/uLog.h"
+#include "app/ui/uMessageDialog.h"
+#include "app/ui/uMessage_Manager.h"
+#include "app/ui/uUiServices.h"
+
+#include <stdexcept>
+
+TEST(Log, AppendsTimeTabAndText) {
+  QTemporaryDir dir;
+  UiServices().WorkingDir = [&] { return dir.path() + "/"; };
+  EXPECT_TRUE(WriteLogLine("first"));
+  EXPECT_TRUE(WriteLogLine("second"));
+  QFile file(dir.path() + "/Quarvelon.log");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2);
+  const QRegularExpression format("^\\d\\d:\\d\\d:\\d\\d \\d\\d\\d\\tsecond$");
+  EXPECT_TRUE(format.match(lines[1]).hasMatch()) << lines[1].toStdString();
+  UiServices().WorkingDir = nullptr;
+}
+
+TEST(Log, UnwritableFileFailsQuietlyAndNoWorkingFolderUsesTheProgramsLogFolder) {
+  QTemporaryDir dir;
+  UiServices().WorkingDir = [&] { return dir.path() + "/missing/folder/"; };
+  EXPECT_FALSE(WriteLogLine("lost"));
+  UiServices().WorkingDir = [] { return QString(); };
+  qputenv("QUARVELON_HOME", dir.path().toUtf8());
+  EXPECT_EQ(LogFolder(), dir.path() + "/Logs/");
+  EXPECT_TRUE(WriteLogLine("kept"));
+  EXPECT_TRUE(QFile::exists(dir.path() + "/Logs/Quarvelon.log"));
+  qunsetenv("QUARVELON_HOME");
+  UiServices().WorkingDir = nullptr;
+}
+
+namespace {
+struct DialogRecorder {
+  QStringList texts;
+  DialogRecorder() {
+    OnMessageDialogShown = [this](TMessageForm& d) {
+      texts << d.MessageLabel->text();
+      QTimer::singleShot(0, &d, [&d] { d.done(mrOk); });
+    };
+  }
+  ~DialogRecorder() { OnMessageDialogShown = nullptr; }
+};
+}  // namespace
+
+TEST(ErrorBoundary, ShowsErrorsAndSwallowsTheSilentAbort) {
+  DialogRecorder recorder;
+  EXPECT_FALSE(RunGuarded([] { throw EAbort(); }));
+  EXPECT_TRUE(recorder.texts.isEmpty());
+  EXPECT_FALSE(RunGuarded([] { throw std::runtime_error("Disk full"); }));
+  EXPECT_EQ(recorder.texts, QStringList({"Disk full"}));
+  EXPECT_TRUE(RunGuarded([] {}));
+  EXPECT_EQ(recorder.texts.size(), 1);
+}
+
+namespace {
+struct ManagerFixture : ::testing::Test {
+  QWidget main;
+  TAA_ButtonEx* button = new TAA_ButtonEx(&main);
+  QLabel* control = new QLabel("field", &main);
+  TMessage_Manager manager;
+  bool foreground = true;
+  void SetUp() override {
+    main.resize(1024, 743);
+    control->setGeometry(100, 100, 80, 20);
+    main.show();
+    SetUiMainWindow(&main);
+    manager.IsForeground = [this] { return foreground; };
+    manager.AttachButton("Messages", button);
+  }
+  void TearDown() override {
+    manager.Clear(true);
+    SetUiMainWindow(nullptr);
+  }
+};
+}  // namespace
+
+TEST_F(ManagerFixture, SameTextTwiceReusesOneBalloonTip) {
+  manager.ShowMessage("Too long", false, false, control, 2, 7);
+  manager.ShowMessage(" Too long ", false, false, control, 2, 7);
+  ASSERT_EQ(manager.ToolTips().size(), 1);
+  TAA_ToolTip* tip = manager.ToolTips().first();
+  EXPECT_EQ(tip->BackGroundColor, QColor(227, 188, 174));
+  EXPECT_EQ(tip->TimeOut, 4000);
+  manager.ShowMessage("Other", false, false, control, 1, 8);
+  EXPECT_EQ(manager.ToolTips().size(), 2);
+  manager.ClearToolTips(7);
+  ASSERT_EQ(manager.ToolTips().size(), 1);
+  EXPECT_EQ(manager.ToolTips().first()->BackGroundColor, QColor(219, 225, 240));
+}
+
+TEST_F(ManagerFixture, BackgroundProgramOnlyClears) {
+  manager.ShowMessage("warning");
+  EXPECT_EQ(manager.LastMessage, "warning");
+  EXPECT_TRUE(manager.BlinkTimer.isActive());
+  foreground = false;
+  manager.ShowMessage("later", false, false, control, 2);
+  EXPECT_TRUE(manager.LastMessage.isEmpty());
+  EXPECT_TRUE(manager.ToolTips().isEmpty());
+  EXPECT_FALSE(manager.BlinkTimer.isActive());
+  EXPECT_TRUE(button->isHidden());
+}
+
+TEST_F(ManagerFixture, ButtonBlinksBetweenTwoSkins) {
+  const TForm_Resource* r = FormResource();
+  manager.ShowMessage("warning");
+  EXPECT_TRUE(button->isVisible());
+  manager.BlinkTick();
+  EXPECT_EQ(button->CurrentPicture(), r->Picture("ImageOver_Exclam"));
+  manager.BlinkTick();
+  EXPECT_EQ(button->CurrentPicture(), r->Picture("ImageIdle_Exclam"));
+  button->hide();
+  manager.BlinkTick();
+  EXPECT_FALSE(manager.BlinkTimer.isActive());
+}
+
+TEST_F(ManagerFixture, MessageWindowCollectsLinesWithoutTrailingBreaks) {
+  manager.ShowMessage("first\r\n\r\n", true);
+  ASSERT_TRUE(manager.MessageWindow);
+  EXPECT_FALSE(manager.BlinkTimer.isActive());
+  manager.ShowMessage("second");
+  EXPECT_EQ(manager.MessageWindow->Memo->toPlainText(), "first\nsecond");
+  manager.ShowMessage("third", false, true);
+  EXPECT_EQ(manager.MessageWindow->Memo->toPlainText(), "third");
+  // Placed in the main window's bottom right corner.
+  EXPECT_EQ(manager.MessageWindow->geometry().bottomRight(), main.geometry().bottomRight());
+  manager.ToggleMessageWindow();
+  QApplication::processEvents();
+  EXPECT_FALSE(manager.MessageWindow);
+}
+
+TEST(Popup, ToggleTwiceClosesAndReturnsMinusOne) {
+  QPointer<TForm_Message> popup;
+  EXPECT_EQ(TForm_Ancestor_Popup::TogglePopup(nullptr, popup, false), 0);
+  EXPECT_TRUE(popup);
+  EXPECT_EQ(TForm_Ancestor_Popup::TogglePopup(nullptr, popup, false), -1);
+  EXPECT_FALSE(popup);
+  EXPECT_EQ(TForm_Ancestor_Popup::TogglePopup(nullptr, popup, true), 0);
+  EXPECT_FALSE(popup);
+}
+
+TEST(About, ShowsVersionAndClosesOnKey) {
+  UiServices().DisplayVersion = [] { return QString("7.2.0.0"); };
+  QPointer<TForm_About> about = new TForm_About;
+  EXPECT_EQ(about->Label_YBX_Version->text(), "v7.2.0.0");
+  EXPECT_EQ(about->Label_ByORV->text(), "");
+  about->show();
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(about, &key);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(about);
+  UiServices().DisplayVersion = nullptr;
+}
+
+#include <QTableView>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+#include "app/uManager.h"
+#include "app/ui/uDebug.h"
+#include "app/ui/uSharedVariables.h"
+
+TEST(DebugWindows, OnlyTheExactArgumentCreatesThemHidden) {
+  QTemporaryDir dir;
+  TManagerEnvironment env;
+  env.ExeDir = env.CurrentDir = env.TempDir = env.DocumentsDir = dir.path();
+  Manager = new TManager(env);  // the debug mode needs one; keep it out of the user's folders
+  EXPECT_EQ(CreateDebugWindows({"prog", "Debug", "debug2"})[0], nullptr);
+  const auto windows = CreateDebugWindows({"prog", "host", "debug"});
+  for (TfDebug* w : windows) {
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->isVisible());
+  }
+  EXPECT_EQ(windows[1]->x(), 0);
+  EXPECT_EQ(windows[2]->y(), 100);
+  windows[0]->show();
+  windows[0]->close();
+  EXPECT_TRUE(windows[0]->Closed);
+  EXPECT_FALSE(windows[0]->isVisible());
+  EXPECT_EQ(windows[0]->AA_DBGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
+  for (TfDebug* w : windows) delete w;
+  delete Manager;
+  Manager = nullptr;
+}
+
+TEST(SharedVariables, GlobalLockIsReentrantAndExcludesOtherThreads) {
+  std::atomic<bool> otherGotIt{false};
+  std::thread other;
+  {
+    TGlobalLockGuard outer;
+    TGlobalLockGuard inner;  // the same thread may enter again
+    other = std::thread([&] {
+      AcquireGlobalLock();
+      otherGotIt = true;
+      ReleaseGlobalLock();
+    });
+    QThread::msleep(20);
+    EXPECT_FALSE(otherGotIt);
+  }
+  other.join();
+  EXPECT_TRUE(otherGotIt);
+}
+
+TEST(SharedVariables, PicturesOfTheHolders) {
+  EXPECT_NE(IconBullet(), nullptr);
+  for (const char* name : {"Image_VUQ4055", "Image_VUQ130", "Image_VUQ90", "Image_VUQ72", "Image_VUQ65", "Image_VUN"})
+    EXPECT_NE(ResourceDataPicture(name), nullptr) << name;
+  EXPECT_EQ(ResourceDataPicture("ImageIdle_New"), nullptr);
+}
