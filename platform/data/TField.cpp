@@ -635,8 +635,8 @@ QString TField::FormatValue(const QVariant& v, bool display) const {
 // ---- TFields / TFieldDefs ----
 
 TField* TFields::FindField(const QString& name) const {
-  for (TField* f : m_list)
-    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+  for (TField* f : m_list)  // the length test rejects most names cheaply
+    if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
   return nullptr;
 }
 
