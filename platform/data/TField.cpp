@@ -252,6 +252,10 @@ bool TField::IsNumeric() const {
 
 void TField::SetLookupDataSet(TDataSet* dataSet) { m_lookupDataSet = dataSet; }
 
+void TField::PropertyChanged(bool layout) {
+  if (m_dataSet && m_dataSet->Active()) m_dataSet->DataEvent(layout ? deLayoutChange : deDataSetChange);
+}
+
 QVariant TField::Value() const { return m_dataSet ? m_dataSet->GetFieldValue(this) : QVariant(); }
 
 void TField::SetValue(const QVariant& value) {
