@@ -450,6 +450,14 @@ bool Test(const FilterExpr::Node* n, TFilterOptions options) {
         return false;
       }
       const QVariant lv = Value(l, options), rv = Value(r, options);
+      // Empty texts are stored as null, so "F = ''" asks for an empty field.
+      const Node* emptyLit = (r->stringLiteral && rv.toString().isEmpty()) ? r
+                             : (l->stringLiteral && lv.toString().isEmpty()) ? l : nullptr;
+      if (emptyLit && (n->op == QLatin1String("=") || n->op == QLatin1String("<>"))) {
+        const QVariant& other = emptyLit == r ? lv : rv;
+        const bool empty = !other.isValid() || other.toString().isEmpty();
+        return n->op == QLatin1String("=") ? empty : !empty;
+      }
       if (!lv.isValid() || !rv.isValid()) return false;
       const bool ci = options.testFlag(foCaseInsensitive);
       // A text ending with '*' compares the leading characters only.

@@ -128,7 +128,7 @@ void TDataSet::AddField(TField* field) {
 }
 
 void TDataSet::CreateFields() {
-  if (!m_fields.m_list.empty() && m_fields.m_list.front()->m_bufferIndex >= 0 && Active()) return;
+  if (Active()) return;  // fields stay as they are while open
   std::vector<TField*> ordered;
   std::vector<TField*> rest = m_fields.m_list;
   for (int i = 0; i < m_fieldDefs.Count(); ++i) {
@@ -151,6 +151,11 @@ void TDataSet::CreateFields() {
   ordered.insert(ordered.end(), rest.begin(), rest.end());
   m_fields.m_list = ordered;
   BindFields();
+  m_defSlots.clear();
+  for (int i = 0; i < m_fieldDefs.Count(); ++i) {
+    TField* f = m_fields.FindField(m_fieldDefs[i].Name);
+    m_defSlots.push_back(f && f->FieldKind() == fkData ? f->m_bufferIndex : -1);
+  }
 }
 
 void TDataSet::BindFields() {
@@ -169,11 +174,6 @@ void TDataSet::DropAutoFields() {
                                      [](const std::unique_ptr<TField>& f) { return f->m_autoCreated; }),
                       m_ownedFields.end());
   for (TField* f : list) f->m_bufferIndex = -1;
-}
-
-void TDataSet::RemoveField(TField* field) {
-  auto& list = m_fields.m_list;
-  list.erase(std::remove(list.begin(), list.end(), field), list.end());
 }
 
 QVariant TDataSet::FieldValues(const QString& names) const {
@@ -197,13 +197,17 @@ TDataSet::TRecord* TDataSet::NewRecord() {
 }
 
 void TDataSet::AddRecord(const QVariantList& values) {
-  if (m_fields.m_list.empty() || m_fields.m_list.front()->m_bufferIndex < 0) CreateFields();
-  TRecord* r = NewRecord();
-  const int n = std::min<int>(int(values.size()), m_fieldDefs.Count());
+  if (m_fields.m_list.empty() || m_fields.m_list.front()->m_bufferIndex < 0 ||
+      int(m_defSlots.size()) != m_fieldDefs.Count())
+    CreateFields();
+  // Convert first: a value the field cannot hold raises before anything is stored.
+  std::vector<QVariant> row(m_fields.Count());
+  const int n = std::min<int>(int(values.size()), int(m_defSlots.size()));
   for (int i = 0; i < n; ++i) {
-    TField* f = m_fields.FindField(m_fieldDefs[i].Name);
-    if (f && f->FieldKind() == fkData) r->values[f->m_bufferIndex] = f->Convert(values[i]);
+    const int slot = m_defSlots[i];
+    if (slot >= 0) row[slot] = m_fields[slot]->Convert(values[i]);
   }
+  NewRecord()->values = std::move(row);
 }
 
 void TDataSet::ClearRecords() {

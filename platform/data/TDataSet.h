@@ -218,7 +218,6 @@ class TDataSet : public QObject {
   friend struct dataimpl::Index;
 
   void AddField(TField* field);
-  void RemoveField(TField* field);
   void BindFields();
   void DropAutoFields();
   void SetState(TDataSetState state);
@@ -279,6 +278,7 @@ class TDataSet : public QObject {
   TFields m_fields;
   std::vector<std::unique_ptr<TField>> m_ownedFields;
   TFieldDefs m_fieldDefs;
+  std::vector<int> m_defSlots;  // field slot of each FieldDef, -1 when it has no data field
   int m_calcFieldCount = 0;
   bool m_readOnly = false;
   bool m_modified = false;

@@ -70,8 +70,6 @@ void TIBUpdateSQL::unprepare() {
 
 TIBQuery::TIBQuery(QObject* owner) : TDataSet(owner), stmt_(std::make_unique<ibx::Statement>()) {
   sql_.OnChange = [this] { sqlChanged(); };
-  selfSource_.SetDataSet(this);
-  insertLink_.SetDataSource(&selfSource_);
 }
 
 TIBQuery::~TIBQuery() {
@@ -79,7 +77,6 @@ TIBQuery::~TIBQuery() {
     Close();
   } catch (...) {
   }
-  insertLink_.SetDataSource(nullptr);
   masterLink_.SetDataSource(nullptr);
   bindTransaction(nullptr);
   if (transaction_) transaction_->RemoveEndListener(&transaction_);
@@ -317,15 +314,7 @@ void TIBQuery::MasterLink::RecordChanged(TField* field) {
   if (!field) query_->masterChanged();
 }
 
-void TIBQuery::InsertLink::EditingChanged() {
-  if (query_->State() != dsInsert) return;
-  try {
-    query_->applyGenerator(false);
-  } catch (const EDatabaseError&) {
-    // Not raised inside the dataset's notification: the key stays empty and is
-    // drawn again on post, where a failure keeps the record in its insert state.
-  }
-}
+void TIBQuery::InternalInitRecord() { applyGenerator(false); }
 
 void TIBQuery::applyGenerator(bool onPost) {
   const TIBGeneratorField& g = generatorField_;

@@ -289,7 +289,7 @@ TEST_F(IbxQueryTest, GeneratorDrawsTheKeyOfANewRecord) {
     bool keyInOnNewRecord;
   } cases[] = {
       {"on new record", gamOnNewRecord, false, true},
-      {"controls disabled", gamOnNewRecord, true, false},
+      {"controls disabled", gamOnNewRecord, true, true},
       {"on post", gamOnPost, false, false},
   };
   qint64 expected = 100;
@@ -319,6 +319,17 @@ TEST_F(IbxQueryTest, GeneratorDrawsTheKeyOfANewRecord) {
     EXPECT_EQ(q.FieldByName("RE_ID")->AsLargeInt(), expected);
     EXPECT_EQ(Labels(QStringLiteral("RE_ID = %1").arg(expected)), QStringList{c.name});
   }
+  // A generator that cannot be drawn refuses the new record.
+  TIBQuery q;
+  TIBUpdateSQL u;
+  MakeRevisionQuery(q, u);
+  q.GeneratorField() = {"RE_ID", "NO_SUCH_GENERATOR"};
+  q.ParamByName("PR_ID").SetAsInteger(2);
+  q.Open();
+  const int before = q.RecordCount();
+  EXPECT_THROW(q.Append(), EIBError);
+  EXPECT_EQ(q.State(), dsBrowse);
+  EXPECT_EQ(q.RecordCount(), before);
 }
 
 TEST_F(IbxQueryTest, RetainingKeepsTheQueryOpenAndHardEndsCloseIt) {
