@@ -105,84 +105,57 @@ int Index::CompareRecords(const Record* a, const Record* b) const {
   return Sign(a->id, b->id);
 }
 
-namespace {
-
-int CompareKeyValue(const QVariant& rv, const QVariant& kv, bool partial, bool ci) {
-  if (partial && rv.typeId() == QMetaType::QString && kv.typeId() == QMetaType::QString) {
-    const QString& text = *static_cast<const QString*>(rv.constData());
-    const QString& prefix = *static_cast<const QString*>(kv.constData());
-    const int c = QStringView(text).left(prefix.size()).compare(prefix, ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
-  return CompareValues(rv, kv, ci);
-}
-
-}  // namespace
-
 int Index::CompareKey(const Record* r, const QVariantList& values, KeyCompare how) const {
   const bool ci = how.caseInsensitive || options.testFlag(ixCaseInsensitive);
   const bool desc = options.testFlag(ixDescending);
   const int n = std::min<int>(int(values.size()), int(keySlots.size()));
   for (int i = 0; i < n; ++i) {
-    const int c = CompareKeyValue(r->values[keySlots[i]], values[i], how.partial, ci);
+    const QVariant& rv = r->values[keySlots[i]];
+    const QVariant& kv = values[i];
+    int c;
+    if (how.partial && rv.typeId() == QMetaType::QString && kv.typeId() == QMetaType::QString) {
+      const QString& text = *static_cast<const QString*>(rv.constData());
+      const QString& prefix = *static_cast<const QString*>(kv.constData());
+      c = QStringView(text).left(prefix.size()).compare(prefix, ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+      c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    } else
+      c = CompareValues(rv, kv, ci);
     if (c) return desc ? -c : c;
   }
   return 0;
 }
 
-int Index::CompareKeyAt(std::size_t row, const QVariantList& values, KeyCompare how) const {
-  if (values.isEmpty()) return 0;
-  // The first key sits beside the row pointer: most probes never touch the record.
-  const bool ci = how.caseInsensitive || options.testFlag(ixCaseInsensitive);
-  const int c = CompareKeyValue(firstKeys[row], values[0], how.partial, ci);
-  if (c) return options.testFlag(ixDescending) ? -c : c;
-  return values.size() == 1 ? 0 : CompareKey(rows[row], values, how);
-}
-
 void Index::Insert(Record* r) {
   auto it = std::upper_bound(rows.begin(), rows.end(), r,
                              [this](const Record* a, const Record* b) { return CompareRecords(a, b) < 0; });
-  firstKeys.insert(firstKeys.begin() + (it - rows.begin()), r->values[keySlots[0]]);
   rows.insert(it, r);
 }
 
 void Index::Remove(Record* r) {
   auto it = std::lower_bound(rows.begin(), rows.end(), r,
                              [this](const Record* a, const Record* b) { return CompareRecords(a, b) < 0; });
-  if (it == rows.end() || *it != r) it = std::find(rows.begin(), rows.end(), r);  // a calculated key changed
-  if (it == rows.end()) return;
-  firstKeys.erase(firstKeys.begin() + (it - rows.begin()));
-  rows.erase(it);
-}
-
-void Index::Clear() {
-  rows.clear();
-  firstKeys.clear();
+  if (it != rows.end() && *it == r) {
+    rows.erase(it);
+    return;
+  }
+  // The key changed behind the index's back (a calculated key); find it the slow way.
+  auto pos = std::find(rows.begin(), rows.end(), r);
+  if (pos != rows.end()) rows.erase(pos);
 }
 
 void Index::Build(const std::vector<std::unique_ptr<Record>>& records, const Record* skip) {
-  Clear();
+  rows.clear();
   rows.reserve(records.size());
   for (const auto& r : records)
     if (r.get() != skip) rows.push_back(r.get());
   std::sort(rows.begin(), rows.end(),
             [this](const Record* a, const Record* b) { return CompareRecords(a, b) < 0; });
-  firstKeys.reserve(rows.size());
-  for (const Record* r : rows) firstKeys.push_back(r->values[keySlots[0]]);
 }
 
 std::size_t Index::LowerBound(const QVariantList& values, KeyCompare how) const {
-  std::size_t lo = 0, count = rows.size();
-  while (count > 0) {
-    const std::size_t step = count / 2;
-    if (CompareKeyAt(lo + step, values, how) < 0) {
-      lo += step + 1;
-      count -= step + 1;
-    } else {
-      count = step;
-    }
-  }
-  return lo;
+  auto lo = std::partition_point(rows.begin(), rows.end(),
+                                 [&](const Record* r) { return CompareKey(r, values, how) < 0; });
+  return std::size_t(lo - rows.begin());
 }
 
 // ---- Filter expressions ----

@@ -30,15 +30,12 @@ struct Index {
   std::vector<int> keySlots;
   bool usesCalcFields = false;
   std::vector<Record*> rows;  // key order, ties by record id
-  std::vector<QVariant> firstKeys;  // each row's first key value, for searching
 
   int CompareRecords(const Record* a, const Record* b) const;
   // Sign of (record key - values) in index order, over the first values.size() key fields.
   int CompareKey(const Record* r, const QVariantList& values, KeyCompare how) const;
-  int CompareKeyAt(std::size_t row, const QVariantList& values, KeyCompare how) const;
   void Insert(Record* r);
   void Remove(Record* r);
-  void Clear();
   void Build(const std::vector<std::unique_ptr<Record>>& records, const Record* skip);
   // The first row whose leading key is not below values; equal keys follow it.
   std::size_t LowerBound(const QVariantList& values, KeyCompare how) const;

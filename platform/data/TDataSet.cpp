@@ -211,7 +211,7 @@ void TDataSet::AddRecord(const QVariantList& values) {
 }
 
 void TDataSet::ClearRecords() {
-  for (auto& idx : m_indexes) idx->Clear();
+  for (auto& idx : m_indexes) idx->rows.clear();
   m_view.clear();
   m_byId.clear();
   m_records.clear();
@@ -772,8 +772,8 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
       how.partial = options.testFlag(loPartialKey);
       TRecord* best = nullptr;
       for (std::size_t i = idx->LowerBound(keys, how); i < idx->rows.size(); ++i) {
-        if (idx->CompareKeyAt(i, keys, how) != 0) break;
         TRecord* r = idx->rows[i];
+        if (idx->CompareKey(r, keys, how) != 0) break;
         if (visibleOnly && r->viewPos < 0) continue;
         if (!RecordMatches(r, fields, keys, options)) continue;
         if (!best || (visibleOnly && ViewPos(r) < ViewPos(best))) best = r;
@@ -1187,7 +1187,6 @@ Index* TDataSet::BuildIndex(const QString& name, const QString& fields, TIndexOp
   idx->name = name;
   idx->fields = fields;
   idx->options = options;
-  if (SplitFieldNames(fields).isEmpty()) DatabaseError(QStringLiteral("An index needs at least one field"));
   for (const QString& n : SplitFieldNames(fields)) {
     TField* f = FieldByName(n);
     if (f->IsBlob() && f->DataType() != ftMemo)
