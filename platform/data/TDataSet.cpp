@@ -110,16 +110,11 @@ TDataSet::~TDataSet() {
 
 TDataSetState TDataSet::State() const { return m_tempBuffer ? m_tempState : m_state; }
 
+// Called from TField's constructor: raising there makes the new-expression free the field.
 void TDataSet::AddField(TField* field) {
-  if (Active()) {
-    delete field;
-    DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
-  }
-  if (m_fields.FindField(field->FieldName())) {
-    const QString name = field->FieldName();
-    delete field;
-    DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
-  }
+  if (Active()) DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+  if (m_fields.FindField(field->FieldName()))
+    DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(field->FieldName()));
   m_ownedFields.emplace_back(field);
   m_fields.m_list.push_back(field);
 }
@@ -337,7 +332,7 @@ void TDataSet::Open() {
     ClearRecords();
     InternalOpen();
     CreateFields();
-    if (m_filterExpr) m_filterExpr->Bind(this);
+    if (m_filterExpr && m_filtered) m_filterExpr->Bind(this);
   } catch (...) {
     m_bulkLoading = false;
     ClearRecords();
@@ -912,7 +907,7 @@ void TDataSet::SetFilter(const QString& text) {
   std::unique_ptr<dataimpl::FilterExpr> expr;
   if (!text.trimmed().isEmpty()) {
     expr = dataimpl::FilterExpr::Parse(text);
-    if (Active()) expr->Bind(this);
+    if (Active() && m_filtered) expr->Bind(this);
   }
   m_filterText = text;
   m_filterExpr = std::move(expr);
@@ -921,6 +916,7 @@ void TDataSet::SetFilter(const QString& text) {
 
 void TDataSet::SetFiltered(bool filtered) {
   if (filtered == m_filtered) return;
+  if (Active() && filtered && m_filterExpr) m_filterExpr->Bind(this);
   m_filtered = filtered;
   if (Active()) {
     try {

@@ -170,7 +170,7 @@ int TDataLink::UpdateWindow() {
   if (cur < m_first) m_first = cur;
   else if (cur >= m_first + m_bufferCount) m_first = cur - m_bufferCount + 1;
   m_first = std::max(0, std::min(m_first, n - m_bufferCount));
-  return old - m_first;
+  return m_first - old;
 }
 
 int TDataLink::ActiveRecord() const {

@@ -94,7 +94,7 @@ class TDataLink {
   void UpdateState();
   void SetActive(bool active);
   void SetEditing(bool editing);
-  int UpdateWindow();  // returns the distance the window moved
+  int UpdateWindow();  // returns how many rows the window moved (forward > 0)
 
   TDataSource* m_dataSource = nullptr;
   bool m_active = false;

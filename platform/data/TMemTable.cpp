@@ -7,7 +7,9 @@ void TMemTable::InternalOpen() {
   for (TField* f : Fields())
     if (f->FieldKind() == fkData && FieldDefs().IndexOf(f->FieldName()) < 0)
       FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
-  if (FieldDefs().Count() == 0) DatabaseError(QStringLiteral("Table '%1' has no fields").arg(objectName()));
+  if (FieldDefs().Count() == 0)
+    DatabaseError(objectName().isEmpty() ? QStringLiteral("The table has no fields")
+                                         : QStringLiteral("Table '%1' has no fields").arg(objectName()));
 }
 
 void TMemTable::CreateTable() {

@@ -82,6 +82,7 @@ TIBQuery::~TIBQuery() {
   insertLink_.SetDataSource(nullptr);
   masterLink_.SetDataSource(nullptr);
   bindTransaction(nullptr);
+  if (transaction_) transaction_->RemoveEndListener(&transaction_);
   if (updateObject_) updateObject_->dataSet_ = nullptr;
   if (database_) database_->RemoveCloseListener(this);
 }
@@ -113,7 +114,12 @@ TIBTransaction* TIBQuery::Transaction() const {
 
 void TIBQuery::SetTransaction(TIBTransaction* transaction) {
   Close();
+  if (transaction_) transaction_->RemoveEndListener(&transaction_);
   transaction_ = transaction;
+  // Only to forget a transaction object that is destroyed first.
+  if (transaction_) transaction_->AddEndListener(&transaction_, [this](bool gone) {
+    if (gone) transaction_ = nullptr;
+  });
 }
 
 void TIBQuery::bindTransaction(TIBTransaction* t) {
@@ -124,10 +130,7 @@ void TIBQuery::bindTransaction(TIBTransaction* t) {
   t->AddEndListener(this, [this](bool gone) {
     // A hard commit or rollback ends the cursor's transaction: the query closes.
     Close();
-    if (gone) {
-      boundTransaction_ = nullptr;
-      if (transaction_ == nullptr || !transaction_->InTransaction()) transaction_ = nullptr;
-    }
+    if (gone) boundTransaction_ = nullptr;
   });
 }
 

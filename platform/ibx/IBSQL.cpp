@@ -13,6 +13,7 @@ TIBSQL::TIBSQL(TIBDatabase* database) : stmt_(std::make_unique<ibx::Statement>()
 
 TIBSQL::~TIBSQL() {
   bindTransaction(nullptr);
+  if (transaction_) transaction_->RemoveEndListener(&transaction_);
   if (database_) database_->RemoveCloseListener(this);
 }
 
@@ -42,7 +43,12 @@ TIBTransaction* TIBSQL::Transaction() const {
 
 void TIBSQL::SetTransaction(TIBTransaction* transaction) {
   Close();
+  if (transaction_) transaction_->RemoveEndListener(&transaction_);
   transaction_ = transaction;
+  // Only to forget a transaction object that is destroyed first.
+  if (transaction_) transaction_->AddEndListener(&transaction_, [this](bool gone) {
+    if (gone) transaction_ = nullptr;
+  });
 }
 
 void TIBSQL::bindTransaction(TIBTransaction* t) {
@@ -52,10 +58,7 @@ void TIBSQL::bindTransaction(TIBTransaction* t) {
   if (t) {
     t->AddEndListener(this, [this](bool gone) {
       Close();
-      if (gone) {
-        boundTransaction_ = nullptr;
-        if (transaction_ && !transaction_->InTransaction()) transaction_ = nullptr;
-      }
+      if (gone) boundTransaction_ = nullptr;
     });
   }
 }

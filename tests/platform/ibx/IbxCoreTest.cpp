@@ -425,4 +425,17 @@ TEST_F(IbxTest, ObjectsOutlivingTheDatabaseAreDetached) {
   EXPECT_THROW(q.ExecQuery(), EIBClientError);
 }
 
+TEST_F(IbxTest, StatementsForgetATransactionDestroyedBeforeThem) {
+  TIBSQL q(&db);
+  q.SetSQL("SELECT COUNT(*) FROM T");
+  {
+    TIBTransaction own(&db);
+    q.SetTransaction(&own);
+    q.ExecQuery();
+  }
+  EXPECT_EQ(q.Transaction(), &tra);  // back to the database's default
+  q.ExecQuery();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+}
+
 }  // namespace

@@ -1,0 +1,149 @@
+// The maker: a data home from nothing, what a second run keeps, what changed scripts rebuild,
+// and how broken scripts are reported.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "db/DbMake.h"
+#include "platform/ibx/FbRoot.h"
+#include "tests/db/DbRows.h"
+#include "tests/support/FirebirdTest.h"
+
+namespace {
+
+using qvdb::DatabaseKind;
+
+QString versionOf(const QString& db) {
+  dbtest::Connection c(db);
+  const QStringList v = c.Column("SELECT PA_SHORT_NAME FROM PARAMETERS WHERE PA_CODE = 'version'");
+  return v.size() == 1 ? v[0] : QStringLiteral("<%1 rows>").arg(v.size());
+}
+
+bool copyTree(const QString& from, const QString& to) {
+  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = to + '/' + QDir(from).relativeFilePath(file);
+    QDir().mkpath(QFileInfo(target).path());
+    if (!QFile::copy(file, target)) return false;
+  }
+  return true;
+}
+
+void appendTo(const QString& file, const QByteArray& text) {
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write(text);
+}
+
+class MakeDbTest : public qvtest::FirebirdTest {
+ protected:
+  void TearDown() override {
+    // The maker points the process at the home's root; later tests use the test root again.
+    ibx::UseFirebirdRoot(qvtest::RootDir());
+    qvdb::SetScriptDir(QString());
+  }
+  QString Home() const { return DataDir() + "home"; }
+  QString Data(const QString& name) const { return Home() + "/Data/" + name; }
+};
+
+TEST_F(MakeDbTest, DataHomeIsMadeFromNothingAndKeptOnTheNextRun) {
+  QStringList log;
+  QString error;
+  ASSERT_TRUE(qvdb::MakeDataHome(Home(), &log, &error)) << error.toStdString();
+  for (const char* name : {"REFERENCE.GDB", "USER.GDB", "USER_EMPTY", "USER_EMPTY_10"})
+    EXPECT_TRUE(QFile::exists(Data(name))) << name;
+  QFile conf(Home() + "/firebird/databases.conf");
+  ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+  const QByteArray aliases = conf.readAll();
+  EXPECT_TRUE(aliases.contains("QUARVELON_USER = " + QDir(Home()).absolutePath().toUtf8() + "/Data/USER.GDB"));
+  EXPECT_TRUE(aliases.contains("QUARVELON_REFERENCE = "));
+  EXPECT_EQ(log.size(), 4);
+
+  // Work stored in the user database survives a second run, which rebuilds nothing.
+  {
+    dbtest::Connection user(Data("USER.GDB"));
+    ASSERT_TRUE(user.Execute("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Froid d''Aunis')")) << user.Error().toStdString();
+  }
+  log.clear();
+  ASSERT_TRUE(qvdb::MakeDataHome(Home(), &log, &error)) << error.toStdString();
+  EXPECT_EQ(log, QStringList{"kept " + QDir(Home()).absolutePath() + "/Data/USER.GDB"});
+  dbtest::Connection user(Data("USER.GDB"));
+  EXPECT_EQ(user.Column("SELECT CO_LONG_NAME FROM COMPANY"), QStringList{"Froid d'Aunis"});
+}
+
+TEST_F(MakeDbTest, VersionRowsOfTheUserDatabases) {
+  const QRegularExpression format("^\\d{6}\\.\\d{6}\\.\\d{6}\\.\\d{6}$");
+  EXPECT_TRUE(format.match(qvdb::ProgramVersion()).hasMatch());
+  // Compared as text, like the schema upgrade does: no upgrade step may lie above the program.
+  EXPECT_GE(qvdb::ProgramVersion(), QStringLiteral("007000.000100.000010.000000"));
+  EXPECT_EQ(versionOf(CreateUserDatabase()), qvdb::ProgramVersion());
+  EXPECT_EQ(versionOf(CreateUserEmpty()), qvdb::ProgramVersion());
+  EXPECT_EQ(versionOf(CreateUserEmpty10()), QString(qvdb::kFormat10Version));
+}
+
+TEST_F(MakeDbTest, ChangedScriptsRebuildCatalogueButNeverTheUserDatabase) {
+  const QString scripts = DataDir() + "db";
+  ASSERT_TRUE(copyTree(qvtest::SourcePath("db"), scripts));
+  qvdb::SetScriptDir(scripts);
+  QString error;
+  ASSERT_TRUE(qvdb::MakeDataHome(Home(), nullptr, &error)) << error.toStdString();
+
+  appendTo(scripts + "/reference/data/general.sql",
+           "INSERT INTO COUNTRY (CU_CODE, CU_REF_STATE, CU_COUNTRY) VALUES ('Austria', 0, 'Austria');\n");
+  appendTo(scripts + "/user/load_calculation.sql", "CREATE TABLE EXTRA_TABLE (EX_ID INTEGER);\n");
+  QStringList log;
+  ASSERT_TRUE(qvdb::MakeDataHome(Home(), &log, &error)) << error.toStdString();
+  const QString data = QDir(Home()).absolutePath() + "/Data/";
+  EXPECT_EQ(log, (QStringList{"made " + data + "REFERENCE.GDB", "made " + data + "USER_EMPTY",
+                              "made " + data + "USER_EMPTY_10", "kept " + data + "USER.GDB"}));
+  dbtest::Connection ref(Data("REFERENCE.GDB"));
+  EXPECT_EQ(ref.Column("SELECT CU_COUNTRY FROM COUNTRY WHERE CU_CODE = 'Austria'"), QStringList{"Austria"});
+  dbtest::Connection user(Data("USER.GDB"));
+  EXPECT_TRUE(user.Column("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'EXTRA_TABLE'").isEmpty());
+}
+
+TEST_F(MakeDbTest, BrokenScriptIsReportedAndTheDatabaseInPlaceStays) {
+  const QString scripts = DataDir() + "db";
+  ASSERT_TRUE(copyTree(qvtest::SourcePath("db"), scripts));
+  qvdb::SetScriptDir(scripts);
+  QString error;
+  ASSERT_TRUE(qvdb::MakeDataHome(Home(), nullptr, &error)) << error.toStdString();
+
+  appendTo(scripts + "/reference/data/general.sql", "INSERT INTO NO_SUCH_TABLE VALUES (1);\n");
+  EXPECT_FALSE(qvdb::MakeDataHome(Home(), nullptr, &error));
+  EXPECT_TRUE(error.contains("NO_SUCH_TABLE")) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(Data("REFERENCE.GDB.new")));
+  dbtest::Connection ref(Data("REFERENCE.GDB"));
+  EXPECT_EQ(ref.Column("SELECT COUNT(*) FROM COUNTRY WHERE CU_CODE = 'Germany'"), QStringList{"1"});
+}
+
+TEST_F(MakeDbTest, ManifestErrorsNameTheMissingPiece) {
+  const QString scripts = DataDir() + "db";
+  ASSERT_TRUE(copyTree(qvtest::SourcePath("db"), scripts));
+  qvdb::SetScriptDir(scripts);
+  QStringList list;
+  QString error;
+
+  appendTo(scripts + "/user.list", "user/missing.sql\n");
+  EXPECT_FALSE(qvdb::ManifestScripts(DatabaseKind::User, &list, &error));
+  EXPECT_TRUE(error.contains("user/missing.sql")) << error.toStdString();
+  EXPECT_FALSE(qvdb::CreateDatabase(DatabaseKind::User, DataDir() + "U.GDB", &error));
+  EXPECT_FALSE(QFile::exists(DataDir() + "U.GDB"));
+
+  QFile::remove(scripts + "/reference.list");
+  EXPECT_FALSE(qvdb::ManifestScripts(DatabaseKind::Reference, &list, &error));
+  EXPECT_TRUE(error.contains("reference.list")) << error.toStdString();
+
+  // The exchange template made earlier must not be overwritten by a second creation.
+  qvdb::SetScriptDir(QString());
+  const QString tpl = CreateUserEmpty();
+  EXPECT_FALSE(qvdb::CreateDatabase(DatabaseKind::UserEmpty, tpl, &error));
+  EXPECT_EQ(versionOf(tpl), qvdb::ProgramVersion());
+}
+
+}  // namespace

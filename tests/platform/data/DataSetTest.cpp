@@ -1,0 +1,404 @@
+// States, event order, aborts, navigation, posting errors, bookmarks and the subclass hooks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "tests/platform/data/DataTestUtil.h"
+
+using namespace datatest;
+
+namespace {
+
+void SetName(TDataSet& t, const char* name) { t.FieldByName("NAME")->SetAsString(name); }
+
+struct OrderCase {
+  const char* name;
+  std::function<void(TDataSet&)> action;
+  QString events;
+  TDataSetState state;
+  int recordCount;
+};
+
+TEST(DataSetEvents, StateTransitionsAndEventOrder) {
+  const OrderCase cases[] = {
+      {"append", [](TDataSet& t) { t.Append(); },
+       "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll", dsInsert, 3},
+      {"insert", [](TDataSet& t) { t.Insert(); },
+       "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll", dsInsert, 3},
+      {"append and post",
+       [](TDataSet& t) {
+         t.Append();
+         t.FieldByName("ID")->SetAsInteger(9);
+         t.Post();
+       },
+       "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll,BeforePost,AfterPost", dsBrowse, 4},
+      {"append and cancel",
+       [](TDataSet& t) {
+         t.Append();
+         t.Cancel();
+       },
+       "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll,BeforeCancel,AfterCancel", dsBrowse, 3},
+      {"edit", [](TDataSet& t) { t.Edit(); }, "BeforeEdit,AfterEdit", dsEdit, 3},
+      {"edit twice", [](TDataSet& t) { t.Edit(); t.Edit(); }, "BeforeEdit,AfterEdit", dsEdit, 3},
+      {"edit and post",
+       [](TDataSet& t) {
+         t.Edit();
+         SetName(t, "x");
+         t.Post();
+       },
+       "BeforeEdit,AfterEdit,BeforePost,AfterPost", dsBrowse, 3},
+      {"edit and cancel",
+       [](TDataSet& t) {
+         t.Edit();
+         SetName(t, "x");
+         t.Cancel();
+       },
+       "BeforeEdit,AfterEdit,BeforeCancel,AfterCancel", dsBrowse, 3},
+      {"modified edit posts on scroll",
+       [](TDataSet& t) {
+         t.Edit();
+         SetName(t, "x");
+         t.Next();
+       },
+       "BeforeEdit,AfterEdit,BeforePost,AfterPost,BeforeScroll,AfterScroll", dsBrowse, 3},
+      {"untouched insert cancels on scroll",
+       [](TDataSet& t) {
+         t.Append();
+         t.Prior();
+       },
+       "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll,BeforeCancel,AfterCancel,"
+       "BeforeScroll,AfterScroll",
+       dsBrowse, 3},
+      {"delete", [](TDataSet& t) { t.Delete(); }, "BeforeDelete,BeforeScroll,AfterDelete,AfterScroll", dsBrowse, 2},
+      {"delete while inserting cancels",
+       [](TDataSet& t) {
+         t.Insert();
+         t.Delete();
+       },
+       "BeforeInsert,BeforeScroll,OnNewRecord,AfterInsert,AfterScroll,BeforeCancel,AfterCancel", dsBrowse, 3},
+      {"next", [](TDataSet& t) { t.Next(); }, "BeforeScroll,AfterScroll", dsBrowse, 3},
+      {"cancel in browse does nothing", [](TDataSet& t) { t.Cancel(); }, "", dsBrowse, 3},
+      {"close and open",
+       [](TDataSet& t) {
+         t.Close();
+         t.Open();
+       },
+       "BeforeClose,AfterClose,BeforeOpen,AfterOpen", dsBrowse, 0},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = MakeTable({{1, "a", 1, 1}, {2, "b", 2, 1}, {3, "c", 3, 1}});
+    EventLog log;
+    log.Attach(*t);
+    c.action(*t);
+    EXPECT_EQ(log.Take(), c.events);
+    EXPECT_EQ(t->State(), c.state);
+    EXPECT_EQ(t->RecordCount(), c.recordCount);
+  }
+}
+
+TEST(DataSetEvents, OnNewRecordValuesDoNotMarkTheRecordModified) {
+  auto t = Fruits();
+  t->OnNewRecord = [](TDataSet* ds) { ds->FieldByName("GRP")->SetAsInteger(42); };
+  t->Append();
+  EXPECT_EQ(t->FieldByName("GRP")->AsInteger(), 42);
+  EXPECT_FALSE(t->Modified());
+  t->FieldByName("ID")->SetAsInteger(6);
+  EXPECT_TRUE(t->Modified());
+  t->Post();
+  EXPECT_EQ(t->RecordCount(), 6);
+}
+
+struct AbortCase {
+  const char* name;
+  TDataSetNotifyEvent TDataSet::*event;
+  std::function<void(TDataSet&)> prepare;
+  std::function<void(TDataSet&)> action;
+  TDataSetState state;  // expected after the abort
+};
+
+TEST(DataSetAbort, AnAbortInABeforeEventLeavesTheDataSetUnchanged) {
+  auto none = [](TDataSet&) {};
+  auto editName = [](TDataSet& t) {
+    t.Edit();
+    SetName(t, "pending");
+  };
+  const AbortCase cases[] = {
+      {"insert", &TDataSet::BeforeInsert, none, [](TDataSet& t) { t.Append(); }, dsBrowse},
+      {"new record", &TDataSet::OnNewRecord, none, [](TDataSet& t) { t.Insert(); }, dsBrowse},
+      {"edit", &TDataSet::BeforeEdit, none, [](TDataSet& t) { t.Edit(); }, dsBrowse},
+      {"post", &TDataSet::BeforePost, editName, [](TDataSet& t) { t.Post(); }, dsEdit},
+      {"cancel", &TDataSet::BeforeCancel, editName, [](TDataSet& t) { t.Cancel(); }, dsEdit},
+      {"delete", &TDataSet::BeforeDelete, none, [](TDataSet& t) { t.Delete(); }, dsBrowse},
+      {"scroll", &TDataSet::BeforeScroll, none, [](TDataSet& t) { t.Next(); }, dsBrowse},
+      {"locate", &TDataSet::BeforeScroll, none, [](TDataSet& t) { t.Locate("ID", 3); }, dsBrowse},
+      {"close", &TDataSet::BeforeClose, none, [](TDataSet& t) { t.Close(); }, dsBrowse},
+  };
+  for (const AbortCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = Fruits();
+    t->Next();
+    c.prepare(*t);
+    (t.get()->*c.event) = [](TDataSet*) { Abort(); };
+    EXPECT_THROW(c.action(*t), EAbort);
+    EXPECT_EQ(t->State(), c.state);
+    EXPECT_EQ(t->RecNo(), 2);
+    EXPECT_EQ(t->FieldByName("NAME")->AsString(), c.state == dsEdit ? "pending" : "Banana");
+    (t.get()->*c.event) = nullptr;
+    t->Cancel();
+    EXPECT_EQ(Ids(*t), QList<int>({1, 2, 3, 4, 5}));
+  }
+}
+
+TEST(DataSetAbort, AbortInBeforeOpenKeepsItClosed) {
+  TMemTable t;
+  t.FieldDefs().Add("ID", ftInteger);
+  t.BeforeOpen = [](TDataSet*) { Abort(); };
+  EXPECT_THROW(t.Open(), EAbort);
+  EXPECT_FALSE(t.Active());
+  EXPECT_EQ(t.FieldCount(), 0);
+}
+
+TEST(DataSetNavigation, BofEofAndRecNo) {
+  auto t = Fruits();
+  EXPECT_TRUE(t->Bof());
+  EXPECT_FALSE(t->Eof());
+  EXPECT_EQ(t->RecNo(), 1);
+  EXPECT_EQ(t->MoveBy(3), 3);
+  EXPECT_EQ(t->RecNo(), 4);
+  EXPECT_EQ(t->MoveBy(10), 1);  // stops on the last row
+  EXPECT_TRUE(t->Eof());
+  EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 5);
+  t->Next();
+  EXPECT_TRUE(t->Eof());
+  EXPECT_EQ(t->RecNo(), 5);
+  t->Prior();
+  EXPECT_FALSE(t->Eof());
+  EXPECT_EQ(t->RecNo(), 4);
+  EXPECT_EQ(t->MoveBy(-10), -3);
+  EXPECT_TRUE(t->Bof());
+  t->Last();
+  EXPECT_TRUE(t->Eof());
+  EXPECT_EQ(t->RecNo(), 5);
+  t->SetRecNo(2);
+  EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Banana");
+  t->SetRecNo(99);
+  EXPECT_EQ(t->RecNo(), 5);
+}
+
+TEST(DataSetNavigation, EmptyAndClosedDataSets) {
+  auto t = MakeTable({});
+  EXPECT_TRUE(t->IsEmpty());
+  EXPECT_TRUE(t->Bof());
+  EXPECT_TRUE(t->Eof());
+  EXPECT_EQ(t->RecNo(), 0);
+  EXPECT_TRUE(t->FieldByName("ID")->IsNull());
+  EXPECT_THROW(t->Delete(), EDatabaseError);
+  t->Edit();  // editing an empty dataset inserts
+  EXPECT_EQ(t->State(), dsInsert);
+  t->Cancel();
+  t->Close();
+  EXPECT_THROW(t->First(), EDatabaseError);
+  EXPECT_THROW(t->Append(), EDatabaseError);
+  EXPECT_EQ(t->RecordCount(), 0);
+}
+
+TEST(DataSetEditing, InsertPlacesTheRowBeforeTheCurrentOneAndCancelReturns) {
+  auto t = Fruits();
+  t->SetRecNo(3);
+  t->Insert();
+  EXPECT_EQ(t->RecNo(), 3);
+  EXPECT_EQ(t->RecordCount(), 5);  // the pending row is not counted
+  t->FieldByName("ID")->SetAsInteger(10);
+  t->Post();
+  EXPECT_EQ(Ids(*t), QList<int>({1, 2, 10, 3, 4, 5}));
+  t->SetRecNo(3);
+  t->Insert();
+  t->Cancel();
+  EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 10);
+  t->Last();
+  t->Delete();
+  EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 4);  // deleting the last row shows the new last
+  EXPECT_TRUE(t->Eof() == false);
+}
+
+TEST(DataSetEditing, CancelRestoresTheStoredValuesAndOldValueShowsThem) {
+  auto t = Fruits();
+  t->Edit();
+  SetName(*t, "changed");
+  EXPECT_EQ(t->FieldByName("NAME")->OldValue().toString(), "apple");
+  EXPECT_TRUE(t->Modified());
+  t->Cancel();
+  EXPECT_EQ(t->FieldByName("NAME")->AsString(), "apple");
+  EXPECT_FALSE(t->Modified());
+}
+
+TEST(DataSetEditing, RequiredFieldsAndPostErrors) {
+  auto t = Fruits();
+  t->Append();
+  SetName(*t, "no id");
+  try {
+    t->Post();
+    FAIL() << "posted without a required value";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Field 'ID' must have a value");
+  }
+  EXPECT_EQ(t->State(), dsInsert);  // nothing lost: still editing
+  EXPECT_EQ(t->FieldByName("NAME")->AsString(), "no id");
+
+  struct Case {
+    TDataAction action;
+    bool throwsDatabaseError;
+    bool throwsAbort;
+  };
+  for (const Case c : {Case{daFail, true, false}, Case{daAbort, false, true}, Case{daRetry, false, false}}) {
+    SCOPED_TRACE(int(c.action));
+    int calls = 0;
+    t->OnPostError = [&](TDataSet* ds, EDatabaseError&, TDataAction& action) {
+      ++calls;
+      action = c.action;
+      if (c.action == daRetry) ds->FieldByName("ID")->SetAsInteger(77);  // fix it and retry
+    };
+    bool dbError = false, aborted = false;
+    try {
+      t->Post();
+    } catch (const EDatabaseError&) {
+      dbError = true;
+    } catch (const EAbort&) {
+      aborted = true;
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(dbError, c.throwsDatabaseError);
+    EXPECT_EQ(aborted, c.throwsAbort);
+  }
+  EXPECT_EQ(t->State(), dsBrowse);
+  EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 77);
+}
+
+TEST(DataSetEditing, ReadOnlyDataSetRefusesChanges) {
+  auto t = Fruits();
+  t->SetReadOnly(true);
+  EXPECT_THROW(t->Edit(), EDatabaseError);
+  EXPECT_THROW(t->Append(), EDatabaseError);
+  EXPECT_THROW(t->Delete(), EDatabaseError);
+  EXPECT_FALSE(t->FieldByName("NAME")->CanModify());
+  EXPECT_EQ(t->RecordCount(), 5);
+}
+
+TEST(DataSetBookmarks, BookmarksSurviveInsertsDeletesAndReordering) {
+  for (const char* order : {"", "NAME"}) {
+    SCOPED_TRACE(order);
+    auto t = Fruits();
+    t->SetIndexFieldNames(order);
+    ASSERT_TRUE(t->Locate("ID", 3));
+    const TBookmark cherry = t->Bookmark();
+    ASSERT_TRUE(t->Locate("ID", 4));
+    const TBookmark apricot = t->Bookmark();
+    t->First();
+    t->Insert();
+    t->FieldByName("ID")->SetAsInteger(20);
+    SetName(*t, "aaa");
+    t->Post();
+    ASSERT_TRUE(t->Locate("ID", 1));
+    t->Delete();
+    EXPECT_TRUE(t->BookmarkValid(cherry));
+    t->GotoBookmark(cherry);
+    EXPECT_EQ(t->FieldByName("NAME")->AsString(), "cherry");
+    EXPECT_LT(t->CompareBookmarks(t->Bookmark(), t->Bookmark()), 1);
+    EXPECT_EQ(t->CompareBookmarks(cherry, cherry), 0);
+    EXPECT_EQ(t->CompareBookmarks(apricot, cherry), QString(order).isEmpty() ? 1 : -1);
+    t->GotoBookmark(apricot);
+    t->Delete();
+    EXPECT_FALSE(t->BookmarkValid(apricot));
+    EXPECT_THROW(t->GotoBookmark(apricot), EDatabaseError);
+    EXPECT_EQ(t->FieldByName("NAME")->AsString(), "blueberry");  // the next row takes its place
+    EXPECT_FALSE(t->BookmarkValid(TBookmark()));
+  }
+}
+
+TEST(DataSetBookmarks, FilteredOutRecordIsNotReachable) {
+  auto t = Fruits();
+  ASSERT_TRUE(t->Locate("ID", 3));
+  const TBookmark b = t->Bookmark();
+  t->SetFilter("GRP = 1");
+  t->SetFiltered(true);
+  EXPECT_FALSE(t->BookmarkValid(b));
+  t->SetFiltered(false);
+  EXPECT_TRUE(t->BookmarkValid(b));
+}
+
+// A dataset over a store of its own, as a database-backed subclass writes through.
+class StoreDataSet : public TDataSet {
+ public:
+  std::map<int, QString> store;
+  QStringList log;
+  bool failWrites = false;
+
+ protected:
+  void InternalOpen() override {
+    FieldDefs().Clear();
+    FieldDefs().Add("K", ftInteger);
+    FieldDefs().Add("V", ftString, 10);
+    CreateFields();
+    for (const auto& [k, v] : store) AddRecord({k, v});
+  }
+  void InternalPost(bool inserting) override {
+    if (failWrites) DatabaseError("write refused");
+    const int k = FieldByName("K")->AsInteger();
+    log << QString("%1 %2 old=%3").arg(inserting ? "insert" : "update").arg(k).arg(FieldByName("K")->OldValue().toString());
+    if (!inserting) store.erase(FieldByName("K")->OldValue().toInt());
+    store[k] = FieldByName("V")->AsString();
+  }
+  void InternalDelete() override {
+    if (failWrites) DatabaseError("delete refused");
+    store.erase(FieldByName("K")->AsInteger());
+  }
+  void InternalRefresh() override {
+    ClearRecords();
+    for (const auto& [k, v] : store) AddRecord({k, v});
+  }
+};
+
+TEST(DataSetSubclass, HooksWriteThroughAndFailuresKeepTheState) {
+  StoreDataSet ds;
+  ds.store = {{1, "one"}, {2, "two"}};
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.FieldByName("V")->AsString(), "one");
+
+  ds.Edit();
+  ds.FieldByName("K")->SetAsInteger(5);
+  ds.Post();
+  EXPECT_EQ(ds.log.takeFirst(), "update 5 old=1");
+  EXPECT_EQ(ds.store.count(1), 0u);
+  EXPECT_EQ(ds.store.at(5), "one");
+
+  ds.Append();
+  ds.FieldByName("K")->SetAsInteger(7);
+  ds.FieldByName("V")->SetAsString("seven");
+  ds.Post();
+  EXPECT_EQ(ds.log.takeFirst(), "insert 7 old=");
+
+  ds.failWrites = true;
+  ds.Edit();
+  ds.FieldByName("V")->SetAsString("lost?");
+  EXPECT_THROW(ds.Post(), EDatabaseError);
+  EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_EQ(ds.FieldByName("V")->AsString(), "lost?");
+  ds.Cancel();
+  EXPECT_THROW(ds.Delete(), EDatabaseError);
+  EXPECT_EQ(ds.RecordCount(), 3);
+  ds.failWrites = false;
+  ds.Delete();
+  EXPECT_EQ(ds.store.size(), 2u);
+
+  ds.store[9] = "nine";  // changed behind the dataset's back
+  ds.Refresh();
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_TRUE(ds.Locate("K", 9));
+  ds.Close();
+  EXPECT_EQ(ds.FieldCount(), 0);  // fields made from definitions go with Close
+}
+
+}  // namespace

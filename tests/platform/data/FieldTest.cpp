@@ -1,0 +1,209 @@
+// Field values, conversions and display.
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/data/DataTestUtil.h"
+
+namespace {
+
+// One table with a field of each type, in insert state.
+class FieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.FieldDefs().Add("S", ftString, 5);
+    t.FieldDefs().Add("SI", ftSmallint);
+    t.FieldDefs().Add("I", ftInteger);
+    t.FieldDefs().Add("L", ftLargeint);
+    t.FieldDefs().Add("B", ftBoolean);
+    t.FieldDefs().Add("F", ftFloat);
+    t.FieldDefs().Add("D", ftDate);
+    t.FieldDefs().Add("DT", ftDateTime);
+    t.FieldDefs().Add("M", ftMemo);
+    t.FieldDefs().Add("BL", ftBlob);
+    t.CreateTable();
+    t.Append();
+  }
+  TField* F(const char* name) { return t.FieldByName(name); }
+  TMemTable t;
+};
+
+struct TextCase {
+  const char* field;
+  QString input;
+  QString asString;
+  bool isNull;
+};
+
+TEST_F(FieldTest, AssigningTextStoresTheFieldsType) {
+  const TextCase cases[] = {
+      {"S", "abcdefg", "abcde", false},  // cut to the size
+      {"S", "", "", true},               // empty text is null
+      {"SI", " 42 ", "42", false},
+      {"SI", "", "", true},
+      {"I", "-17", "-17", false},
+      {"I", "+8", "8", false},
+      {"L", "9000000000", "9000000000", false},
+      {"B", "true", "True", false},
+      {"B", "N", "False", false},
+      {"F", "2,5", "2.5", false},   // either decimal separator
+      {"F", "1.25", "1.25", false},
+      {"D", "2024-02-29", "29/02/2024", false},
+      {"D", "31/12/2023", "31/12/2023", false},
+      {"DT", "2024-01-02 13:45", "02/01/2024 13:45:00", false},
+      {"M", "long text", "long text", false},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " <- " + c.input.toStdString());
+    F(c.field)->SetAsString(c.input);
+    EXPECT_EQ(F(c.field)->AsString(), c.asString);
+    EXPECT_EQ(F(c.field)->IsNull(), c.isNull);
+  }
+}
+
+TEST_F(FieldTest, BadTextRaisesAndKeepsTheOldValue) {
+  const std::pair<const char*, QString> cases[] = {
+      {"I", "12a"}, {"SI", "40000"}, {"F", "1.2.3"}, {"B", "maybe"}, {"D", "2024-13-01"}, {"DT", "yesterday"}};
+  for (const auto& [field, text] : cases) {
+    SCOPED_TRACE(std::string(field) + " <- " + text.toStdString());
+    F(field)->SetAsString(QString(field) == "B" ? "T" : QString(field).startsWith("D") ? "2020-01-01" : "1");
+    const QVariant before = F(field)->Value();
+    EXPECT_THROW(F(field)->SetAsString(text), EDatabaseError);
+    EXPECT_EQ(F(field)->Value(), before);
+  }
+}
+
+TEST_F(FieldTest, NullReadsAsTheEmptyValueOfEachAccessor) {
+  EXPECT_TRUE(F("I")->IsNull());
+  EXPECT_EQ(F("I")->AsInteger(), 0);
+  EXPECT_EQ(F("F")->AsFloat(), 0.0);
+  EXPECT_EQ(F("S")->AsString(), "");
+  EXPECT_FALSE(F("B")->AsBoolean());
+  EXPECT_FALSE(F("DT")->AsDateTime().isValid());
+  EXPECT_TRUE(F("BL")->AsBytes().isEmpty());
+}
+
+TEST_F(FieldTest, CrossTypeAccessors) {
+  F("F")->SetAsFloat(2.5);
+  EXPECT_EQ(F("F")->AsInteger(), 2);  // halves to even
+  F("F")->SetAsFloat(3.5);
+  EXPECT_EQ(F("F")->AsInteger(), 4);
+  F("I")->SetAsFloat(2.5);
+  EXPECT_EQ(F("I")->AsInteger(), 2);
+  F("I")->SetValue(QVariant(true));
+  EXPECT_EQ(F("I")->AsInteger(), 1);
+  F("S")->SetAsString("3,75");
+  EXPECT_DOUBLE_EQ(F("S")->AsFloat(), 3.75);
+  F("S")->SetAsString("T");
+  EXPECT_TRUE(F("S")->AsBoolean());
+  F("B")->SetAsBoolean(true);
+  EXPECT_EQ(F("B")->AsString(), "True");
+  F("D")->SetAsDateTime(QDateTime(QDate(1899, 12, 31), QTime(18, 0)));
+  EXPECT_DOUBLE_EQ(F("D")->AsFloat(), 1.0);  // a date keeps no time
+  F("DT")->SetAsFloat(1.5);
+  EXPECT_EQ(F("DT")->AsDateTime(), QDateTime(QDate(1899, 12, 31), QTime(12, 0)));
+  F("S")->SetAsString("x");
+  EXPECT_THROW(F("S")->AsInteger(), EDatabaseError);
+  EXPECT_THROW(F("I")->SetAsLargeInt(5000000000LL), EDatabaseError);
+}
+
+TEST_F(FieldTest, DisplayFormats) {
+  struct Case {
+    const char* field;
+    QVariant value;
+    QString format;
+    QString display;
+  };
+  const Case cases[] = {
+      {"F", 3.14159, "#0.00", "3.14"},
+      {"F", 0.5, "#0.0", "0.5"},
+      {"F", 0.25, "#.##", ".25"},
+      {"F", 1234567.891, "#,##0.00", "1,234,567.89"},
+      {"F", -2.5, "0.00", "-2.50"},
+      {"F", -2.5, "0.0;(0.0)", "(2.5)"},
+      {"F", 12.0, "0.00 'kW'", "12.00 kW"},
+      {"F", 2.0, "", "2"},
+      {"I", 7, "000", "007"},
+      {"D", QDate(2024, 3, 5), "dd/mm/yyyy", "05/03/2024"},
+      {"DT", QDateTime(QDate(2024, 3, 5), QTime(9, 7)), "yyyy-mm-dd hh:nn", "2024-03-05 09:07"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.format + " " + c.value.toString()).toStdString());
+    F(c.field)->SetDisplayFormat(c.format);
+    F(c.field)->SetValue(c.value);
+    EXPECT_EQ(F(c.field)->DisplayText(), c.display);
+  }
+  F("F")->SetAsFloat(3.14159);
+  EXPECT_EQ(F("F")->Text(), "3.14159");  // editing text ignores the display format
+}
+
+TEST_F(FieldTest, PropertiesHaveTheirDefaults) {
+  EXPECT_EQ(F("F")->Alignment(), taRightJustify);
+  EXPECT_EQ(F("S")->Alignment(), taLeftJustify);
+  EXPECT_EQ(F("S")->DisplayWidth(), 5);
+  EXPECT_EQ(F("S")->DisplayLabel(), "S");
+  F("S")->SetDisplayLabel("Short");
+  EXPECT_EQ(F("S")->DisplayName(), "Short");
+  EXPECT_TRUE(F("I")->IsValidChar('5'));
+  EXPECT_FALSE(F("I")->IsValidChar('x'));
+  EXPECT_TRUE(F("F")->IsValidChar(','));
+  EXPECT_TRUE(F("S")->IsValidChar('x'));
+  EXPECT_TRUE(F("S")->CanModify());
+  F("S")->SetReadOnly(true);
+  EXPECT_FALSE(F("S")->CanModify());
+  EXPECT_THROW(F("S")->SetAsString("x"), EDatabaseError);
+}
+
+TEST_F(FieldTest, BlobBytesThroughStreamsAndFiles) {
+  const QByteArray bytes("\x00\x01\xFFpicture", 10);
+  QBuffer in;
+  in.setData(bytes);
+  in.open(QIODevice::ReadOnly);
+  F("BL")->LoadFromStream(in);
+  EXPECT_EQ(F("BL")->BlobSize(), 10);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("blob.bin");
+  F("BL")->SaveToFile(file);
+  F("BL")->Clear();
+  EXPECT_TRUE(F("BL")->IsNull());
+  F("BL")->LoadFromFile(file);
+  EXPECT_EQ(F("BL")->AsBytes(), bytes);
+  EXPECT_THROW(F("BL")->LoadFromFile(dir.filePath("missing.bin")), EDatabaseError);
+  EXPECT_EQ(F("BL")->AsBytes(), bytes);
+}
+
+TEST_F(FieldTest, OnChangeFiresAfterTheValueIsStored) {
+  QStringList seen;
+  F("I")->OnChange = [&](TField* f) { seen << f->AsString(); };
+  F("I")->SetAsInteger(5);
+  F("I")->SetAsString("6");
+  EXPECT_EQ(seen, QStringList({"5", "6"}));
+}
+
+TEST(FieldOutsideEditing, WritingInBrowseStateRaises) {
+  TMemTable t;
+  t.FieldDefs().Add("I", ftInteger);
+  t.CreateTable();
+  t.Append();
+  t.FieldByName("I")->SetAsInteger(1);
+  t.Post();
+  EXPECT_THROW(t.FieldByName("I")->SetAsInteger(2), EDatabaseError);
+  EXPECT_EQ(t.FieldByName("I")->AsInteger(), 1);
+  EXPECT_THROW(t.FieldByName("NOPE"), EDatabaseError);
+  EXPECT_EQ(t.FindField("nope"), nullptr);
+  EXPECT_EQ(t.FindField("i"), t.FieldByName("I"));  // names ignore case
+}
+
+TEST(FormatHelpers, ParseNumberAcceptsBothSeparators) {
+  double v = 0;
+  EXPECT_TRUE(ParseNumber("1,5", &v));
+  EXPECT_DOUBLE_EQ(v, 1.5);
+  EXPECT_TRUE(ParseNumber(" -2.25 ", &v));
+  EXPECT_DOUBLE_EQ(v, -2.25);
+  EXPECT_FALSE(ParseNumber("", &v));
+  EXPECT_FALSE(ParseNumber("1,000.5", &v));
+  EXPECT_EQ(SplitFieldNames(" A ; B;;C"), QStringList({"A", "B", "C"}));
+}
+
+}  // namespace

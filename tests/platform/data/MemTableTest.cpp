@@ -1,0 +1,337 @@
+// Memory tables: indexes, ranges, copying, emptying; calculated and lookup fields.
+#include <gtest/gtest.h>
+
+#include "tests/platform/data/DataTestUtil.h"
+
+using namespace datatest;
+
+namespace {
+
+std::unique_ptr<TMemTable> Stock() {
+  return MakeTable({{1, "pear", 2.0, 2},
+                    {2, "Apple", 1.0, 1},
+                    {3, "apple", 3.0, 1},
+                    {4, "fig", 2.0, 3},
+                    {5, "banana", 1.0, 2}});
+}
+
+TEST(MemTableIndexes, WalkingInIndexOrder) {
+  struct Case {
+    const char* index;
+    QList<int> ids;
+  };
+  const Case cases[] = {
+      {"", {1, 2, 3, 4, 5}},
+      {"BY_NAME", {2, 3, 5, 4, 1}},           // "Apple" < "apple" in character order
+      {"BY_NAME_CI", {2, 3, 5, 4, 1}},        // equal keys keep their insertion order
+      {"BY_NAME_DESC", {1, 4, 5, 3, 2}},
+      {"BY_PRICE_NAME", {2, 5, 4, 1, 3}},
+      {"BY_GRP_PRICE_DESC", {4, 1, 5, 3, 2}},
+  };
+  auto t = Stock();
+  t->IndexDefs().Add("BY_NAME", "NAME");
+  t->IndexDefs().Add("BY_NAME_CI", "NAME", ixCaseInsensitive);
+  t->IndexDefs().Add("BY_NAME_DESC", "NAME", ixDescending);
+  t->IndexDefs().Add("BY_PRICE_NAME", "PRICE;NAME");
+  t->IndexDefs().Add("BY_GRP_PRICE_DESC", "GRP;PRICE", ixDescending);
+  t->UpdateIndexes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    t->SetIndexName(c.index);
+    EXPECT_EQ(Ids(*t), c.ids);
+  }
+  t->SetIndexFieldNames("GRP;ID");
+  EXPECT_EQ(t->IndexName(), "");
+  EXPECT_EQ(Ids(*t), QList<int>({2, 3, 1, 5, 4}));
+}
+
+TEST(MemTableIndexes, IndexesFollowEditsInsertsAndDeletes) {
+  auto t = Stock();
+  t->IndexDefs().Add("BY_PRICE", "PRICE;ID");
+  t->SetIndexName("BY_PRICE");
+  EXPECT_EQ(Ids(*t), QList<int>({2, 5, 1, 4, 3}));
+  ASSERT_TRUE(t->Locate("ID", 3));
+  t->Edit();
+  t->FieldByName("PRICE")->SetAsFloat(0.5);
+  t->Post();
+  EXPECT_EQ(t->RecNo(), 1);  // the cursor follows the record to its new place
+  t->Insert();
+  t->FieldByName("ID")->SetAsInteger(6);
+  t->FieldByName("PRICE")->SetAsFloat(1.5);
+  t->Post();
+  EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 6);
+  EXPECT_EQ(t->RecNo(), 4);
+  ASSERT_TRUE(t->Locate("ID", 5));
+  t->Delete();
+  EXPECT_EQ(Ids(*t), QList<int>({3, 2, 6, 1, 4}));
+  // Found through the current index's binary search.
+  EXPECT_TRUE(t->Locate("PRICE;ID", QVariantList{1.5, 6}));
+}
+
+TEST(MemTableIndexes, UnknownIndexAndClearedDefinitions) {
+  auto t = Stock();
+  t->IndexDefs().Add("BY_NAME", "NAME");
+  t->SetIndexName("BY_NAME");
+  EXPECT_THROW(t->SetIndexName("NOPE"), EDatabaseError);
+  EXPECT_EQ(t->IndexName(), "BY_NAME");  // the old order stays
+  EXPECT_EQ(Ids(*t), QList<int>({2, 3, 5, 4, 1}));
+  EXPECT_THROW(t->IndexDefs().Add("by_name", "ID"), EDatabaseError);
+  EXPECT_THROW(t->IndexDefs().Add("X", ""), EDatabaseError);
+  EXPECT_THROW(t->SetIndexFieldNames("NOPE"), EDatabaseError);
+  t->IndexDefs().Clear();
+  EXPECT_EQ(t->IndexName(), "");
+  EXPECT_EQ(Ids(*t), QList<int>({1, 2, 3, 4, 5}));
+  // Definitions survive Close; the index is selected again on Open.
+  t->IndexDefs().Add("BY_NAME_DESC", "NAME", ixDescending);
+  t->SetIndexName("BY_NAME_DESC");
+  t->Close();
+  t->Open();
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(1);
+  t->FieldByName("NAME")->SetAsString("a");
+  t->Post();
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(2);
+  t->FieldByName("NAME")->SetAsString("b");
+  t->Post();
+  EXPECT_EQ(Ids(*t), QList<int>({2, 1}));
+}
+
+TEST(MemTableRanges, RangeOnTheCurrentIndex) {
+  struct Case {
+    QVariantList from, to;
+    QList<int> ids;
+  };
+  const Case cases[] = {
+      {{1}, {1}, {2, 3}},
+      {{1}, {2}, {2, 3, 5, 1}},
+      {{2, 2.0}, {3, 9.0}, {1, 4}},
+      {{5}, {9}, {}},
+      {{}, {}, {2, 3, 5, 1, 4}},
+  };
+  auto t = Stock();
+  t->SetIndexFieldNames("GRP;PRICE");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QVariant(c.from).toString().toStdString());
+    t->SetRange(c.from, c.to);
+    EXPECT_EQ(Ids(*t), c.ids);
+  }
+  t->SetRange({1}, {2});
+  t->SetFilter("PRICE > 1");
+  t->SetFiltered(true);
+  EXPECT_EQ(Ids(*t), QList<int>({3, 1}));
+  t->CancelRange();
+  EXPECT_EQ(Ids(*t), QList<int>({3, 1, 4}));
+  t->SetIndexFieldNames("");
+  EXPECT_THROW(t->SetRange({1}, {2}), EDatabaseError);
+}
+
+TEST(MemTableCopy, LoadFromDataSetMatchesFieldsByName) {
+  auto source = Stock();
+  source->SetFilter("GRP <> 3");
+  source->SetFiltered(true);
+  ASSERT_TRUE(source->Locate("ID", 5));
+
+  TMemTable copy;
+  copy.LoadFromDataSet(source.get(), mtcpoStructure);
+  EXPECT_EQ(copy.FieldCount(), 4);
+  EXPECT_EQ(copy.FieldByName("NAME")->Size(), 20);
+  EXPECT_EQ(Ids(copy), QList<int>({1, 2, 3, 5}));  // the rows the filter shows
+  EXPECT_EQ(source->FieldByName("ID")->AsInteger(), 5);  // the source keeps its place
+
+  copy.LoadFromDataSet(source.get(), mtcpoAppend);
+  EXPECT_EQ(copy.RecordCount(), 8);
+  copy.LoadFromDataSet(source.get(), {});
+  EXPECT_EQ(copy.RecordCount(), 4);
+
+  // A table of other fields takes only the matching ones.
+  TMemTable narrow;
+  narrow.FieldDefs().Add("NAME", ftString, 3);
+  narrow.FieldDefs().Add("OTHER", ftInteger);
+  narrow.FieldDefs().Add("grp", ftString, 5);
+  narrow.CreateTable();
+  narrow.LoadFromDataSet(source.get(), {});
+  narrow.First();
+  EXPECT_EQ(narrow.FieldByName("NAME")->AsString(), "pea");
+  EXPECT_TRUE(narrow.FieldByName("OTHER")->IsNull());
+  EXPECT_EQ(narrow.FieldByName("GRP")->AsString(), "2");
+
+  EXPECT_THROW(copy.LoadFromDataSet(&copy, {}), EDatabaseError);
+  source->Close();
+  EXPECT_THROW(copy.LoadFromDataSet(source.get(), {}), EDatabaseError);
+  EXPECT_EQ(copy.RecordCount(), 4);  // nothing lost on a refused copy
+}
+
+TEST(MemTableCopy, EmptyTableAndCopyStructure) {
+  auto t = Stock();
+  t->SetIndexFieldNames("NAME");
+  int events = 0;
+  t->BeforeDelete = [&](TDataSet*) { ++events; };
+  t->EmptyTable();
+  EXPECT_EQ(events, 0);
+  EXPECT_TRUE(t->IsEmpty());
+  EXPECT_TRUE(t->Active());
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(1);
+  t->Post();
+  EXPECT_EQ(t->RecordCount(), 1);
+
+  TMemTable shape;
+  shape.CopyStructure(t.get());
+  EXPECT_EQ(shape.FieldCount(), 4);
+  EXPECT_TRUE(shape.IsEmpty());
+}
+
+TEST(MemTableCopy, PersistentFieldsDefineTheTable) {
+  TMemTable t;
+  new TField(&t, "CODE", ftString, 10);
+  new TField(&t, "QTY", ftInteger);
+  t.CreateTable();
+  EXPECT_EQ(t.FieldDefs().Count(), 2);
+  t.Append();
+  t.FieldByName("QTY")->SetAsInteger(3);
+  t.Post();
+  t.Close();
+  EXPECT_EQ(t.FieldCount(), 2);  // persistent fields stay after Close
+  EXPECT_THROW(new TField(&t, "QTY", ftInteger), EDatabaseError);
+  t.Open();
+  EXPECT_THROW(new TField(&t, "MORE", ftInteger), EDatabaseError);  // not while open
+  TMemTable none;
+  EXPECT_THROW(none.CreateTable(), EDatabaseError);
+}
+
+// Calculated and lookup fields: lines that look up their group's name.
+class CalcLookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    groups = MakeTable({{1, "fruit", 0, 0}, {2, "nut", 0, 0}, {3, "berry", 0, 0}});
+    lines.FieldDefs().Add("ID", ftInteger);
+    lines.FieldDefs().Add("QTY", ftInteger);
+    lines.FieldDefs().Add("PRICE", ftFloat);
+    lines.FieldDefs().Add("GRP", ftInteger);
+    total = new TField(&lines, "TOTAL", ftFloat, 0, fkCalculated);
+    groupName = new TField(&lines, "GROUP_NAME", ftString, 20, fkLookup);
+    groupName->SetKeyFields("GRP");
+    groupName->SetLookupDataSet(groups.get());
+    groupName->SetLookupKeyFields("ID");
+    groupName->SetLookupResultField("NAME");
+    lines.OnCalcFields = [this](TDataSet* ds) {
+      ++calcCalls;
+      states << ds->State();
+      ds->FieldByName("TOTAL")->SetAsFloat(ds->FieldByName("QTY")->AsInteger() * ds->FieldByName("PRICE")->AsFloat());
+    };
+    lines.CreateTable();
+    for (auto [id, qty, price, grp] :
+         std::initializer_list<std::tuple<int, int, double, int>>{{1, 2, 1.5, 1}, {2, 1, 4.0, 2}, {3, 3, 1.0, 9}}) {
+      lines.Append();
+      lines.FieldByName("ID")->SetAsInteger(id);
+      lines.FieldByName("QTY")->SetAsInteger(qty);
+      lines.FieldByName("PRICE")->SetAsFloat(price);
+      lines.FieldByName("GRP")->SetAsInteger(grp);
+      lines.Post();
+    }
+    lines.First();
+  }
+  std::unique_ptr<TMemTable> groups;
+  TMemTable lines;
+  TField* total = nullptr;
+  TField* groupName = nullptr;
+  int calcCalls = 0;
+  QList<TDataSetState> states;
+};
+
+TEST_F(CalcLookup, ValuesFollowTheRecord) {
+  struct Case {
+    int id;
+    double total;
+    QVariant group;
+  };
+  for (const Case& c : {Case{1, 3.0, "fruit"}, Case{2, 4.0, "nut"}, Case{3, 3.0, QVariant()}}) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lines.Locate("ID", c.id));
+    EXPECT_DOUBLE_EQ(total->AsFloat(), c.total);
+    EXPECT_EQ(groupName->Value(), c.group);
+  }
+  EXPECT_TRUE(std::all_of(states.begin(), states.end(), [](TDataSetState s) { return s == dsCalcFields; }));
+  EXPECT_THROW(total->SetAsFloat(1), EDatabaseError);  // calculated outside its event
+  EXPECT_EQ(lines.Lookup("ID", 2, "TOTAL;GROUP_NAME"), QVariant(QVariantList{4.0, "nut"}));
+}
+
+TEST_F(CalcLookup, EditingRecalculatesAtOnceOrOnPost) {
+  lines.Edit();
+  lines.FieldByName("QTY")->SetAsInteger(10);
+  lines.FieldByName("GRP")->SetAsInteger(3);
+  EXPECT_DOUBLE_EQ(total->AsFloat(), 15.0);
+  EXPECT_EQ(groupName->AsString(), "berry");
+  lines.Cancel();
+  EXPECT_DOUBLE_EQ(total->AsFloat(), 3.0);
+
+  lines.SetAutoCalcFields(false);
+  lines.Edit();
+  lines.FieldByName("QTY")->SetAsInteger(10);
+  EXPECT_DOUBLE_EQ(total->AsFloat(), 3.0);  // not yet
+  lines.Post();
+  EXPECT_DOUBLE_EQ(total->AsFloat(), 15.0);
+}
+
+TEST_F(CalcLookup, WritingALookupFieldChoosesTheKey) {
+  lines.Edit();
+  groupName->SetAsString("nut");
+  EXPECT_EQ(lines.FieldByName("GRP")->AsInteger(), 2);
+  EXPECT_THROW(groupName->SetAsString("stone"), EDatabaseError);
+  EXPECT_EQ(lines.FieldByName("GRP")->AsInteger(), 2);
+  groupName->Clear();
+  EXPECT_TRUE(lines.FieldByName("GRP")->IsNull());
+  lines.Cancel();
+  EXPECT_TRUE(groupName->CanModify());
+}
+
+TEST_F(CalcLookup, FiltersIndexesAndCopiesSeeCalculatedValues) {
+  lines.SetFilter("GROUP_NAME IS NOT NULL AND TOTAL > 3.5");
+  lines.SetFiltered(true);
+  EXPECT_EQ(Ids(lines), QList<int>({2}));
+  lines.SetFiltered(false);
+  lines.SetIndexFieldNames("TOTAL;ID");
+  EXPECT_EQ(Ids(lines), QList<int>({1, 3, 2}));
+  EXPECT_TRUE(lines.Locate("GROUP_NAME", "nut"));
+  EXPECT_EQ(lines.FieldByName("ID")->AsInteger(), 2);
+
+  TMemTable flat;
+  flat.LoadFromDataSet(&lines, mtcpoStructure | mtcpoCalculated | mtcpoLookup);
+  EXPECT_EQ(flat.FieldByName("TOTAL")->FieldKind(), fkData);
+  ASSERT_TRUE(flat.Locate("ID", 2));
+  EXPECT_DOUBLE_EQ(flat.FieldByName("TOTAL")->AsFloat(), 4.0);
+  EXPECT_EQ(flat.FieldByName("GROUP_NAME")->AsString(), "nut");
+}
+
+TEST_F(CalcLookup, RecalcOnFetchOffKeepsComputedValues) {
+  lines.Last();
+  lines.First();
+  const int before = calcCalls;
+  lines.SetRecalcOnFetch(false);
+  groups->Locate("ID", 1);
+  groups->Edit();
+  groups->FieldByName("NAME")->SetAsString("FRUIT");
+  groups->Post();
+  lines.Next();
+  lines.Prior();
+  EXPECT_EQ(groupName->AsString(), "fruit");  // kept from the last calculation
+  EXPECT_EQ(calcCalls, before);
+  lines.SetRecalcOnFetch(true);
+  lines.Next();
+  lines.Prior();
+  EXPECT_EQ(groupName->AsString(), "FRUIT");
+  groups->Close();  // a closed lookup dataset gives null
+  lines.Next();
+  lines.Prior();
+  EXPECT_TRUE(groupName->IsNull());
+}
+
+TEST_F(CalcLookup, DestroyedLookupDataSetIsForgotten) {
+  groups.reset();
+  EXPECT_EQ(groupName->LookupDataSet(), nullptr);
+  lines.Next();
+  EXPECT_TRUE(groupName->IsNull());
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Locate and Lookup, with and without a matching index.
+#include <gtest/gtest.h>
+
+#include "tests/platform/data/DataTestUtil.h"
+
+using namespace datatest;
+
+namespace {
+
+std::unique_ptr<TMemTable> Catalogue() {
+  return MakeTable({{1, "apple", 1.5, 1},
+                    {2, "Banana", 0.5, 1},
+                    {3, "cherry", 4.0, 2},
+                    {4, "Apricot", 2.0, 2},
+                    {5, "apricot", 3.0, 3},
+                    {6, nullptr, 9.0, 3}});
+}
+
+struct LocateCase {
+  const char* fields;
+  QVariant values;
+  TLocateOptions options;
+  int expectedId;  // 0: not found
+};
+
+// The order a matching index imposes: which of several matches comes first.
+enum class Order { Natural, IndexedByName, IndexedByNameCaseInsensitive, IndexedByNameDescending, OtherIndexCurrent };
+
+void Prepare(TMemTable& t, Order setup) {
+  t.IndexDefs().Add("BY_NAME", "NAME");
+  t.IndexDefs().Add("BY_NAME_CI", "NAME", ixCaseInsensitive);
+  t.IndexDefs().Add("BY_NAME_DESC", "NAME;GRP", ixDescending);
+  t.IndexDefs().Add("BY_GRP_NAME", "GRP;NAME");
+  switch (setup) {
+    case Order::Natural:
+      break;
+    case Order::IndexedByName:
+      t.SetIndexName("BY_NAME");
+      break;
+    case Order::IndexedByNameCaseInsensitive:
+      t.SetIndexName("BY_NAME_CI");
+      break;
+    case Order::IndexedByNameDescending:
+      t.SetIndexName("BY_NAME_DESC");
+      break;
+    case Order::OtherIndexCurrent:
+      t.UpdateIndexes();  // every index built; the order stays natural
+      break;
+  }
+}
+
+TEST(Locate, EachOptionOnIndexedAndUnindexedFields) {
+  const LocateCase cases[] = {
+      {"NAME", "apricot", {}, 5},
+      {"NAME", "APRICOT", {}, 0},
+      {"NAME", "Cherry", loCaseInsensitive, 3},
+      {"NAME", "apr", loPartialKey, 5},
+      {"NAME", "ap", loPartialKey, 0},  // depends on order: checked below
+      {"NAME", "BAN", loCaseInsensitive | loPartialKey, 2},
+      {"NAME", "ban", loPartialKey, 0},
+      {"NAME", "kiwi", loCaseInsensitive | loPartialKey, 0},
+      {"NAME", QVariant(), {}, 6},  // null finds the null
+      {"ID", 3, {}, 3},
+      {"ID", "4", {}, 4},       // text converted to the field's type
+      {"ID", "four", {}, 0},    // not convertible: not found, no error
+      {"GRP;NAME", QVariantList{2, "apricot"}, {}, 0},
+      {"GRP;NAME", QVariantList{2, "apricot"}, loCaseInsensitive, 4},
+      {"GRP;NAME", QVariantList{3, "apr"}, loPartialKey, 5},
+      {"NAME;GRP", QVariantList{"apr", 3}, loPartialKey | loCaseInsensitive, 5},
+      {"PRICE", 2.0, {}, 4},
+  };
+  for (Order setup : {Order::Natural, Order::IndexedByName, Order::IndexedByNameCaseInsensitive,
+                      Order::IndexedByNameDescending, Order::OtherIndexCurrent}) {
+    for (const LocateCase& c : cases) {
+      SCOPED_TRACE(QString("setup %1, %2 = %3, options %4")
+                       .arg(int(setup))
+                       .arg(c.fields, c.values.toString())
+                       .arg(int(c.options))
+                       .toStdString());
+      auto t = Catalogue();
+      Prepare(*t, setup);
+      t->Last();
+      const bool found = t->Locate(c.fields, c.values, c.options);
+      if (QString(c.fields) == "NAME" && c.values == QVariant("ap")) {
+        // "apple", "apricot" and "Apricot" start with "ap" case-sensitively; the first in the
+        // visible order wins.
+        ASSERT_TRUE(found);
+        const int first = setup == Order::IndexedByNameDescending ? 5 : 1;
+        EXPECT_EQ(t->FieldByName("ID")->AsInteger(), first);
+        continue;
+      }
+      EXPECT_EQ(found, c.expectedId != 0);
+      if (found) EXPECT_EQ(t->FieldByName("ID")->AsInteger(), c.expectedId);
+      else EXPECT_TRUE(t->Eof());  // a failed Locate stays put
+    }
+  }
+}
+
+TEST(Locate, FindsTheFirstMatchInTheVisibleOrderAndRespectsFilters) {
+  auto t = Catalogue();
+  t->IndexDefs().Add("BY_NAME_CI", "NAME", ixCaseInsensitive);
+  t->IndexDefs().Add("BY_PRICE_DESC", "PRICE", ixDescending);
+  t->UpdateIndexes();
+  t->SetIndexName("BY_PRICE_DESC");
+  // Both apricots match case-insensitively; in price-descending order id 5 (3.0) comes first.
+  ASSERT_TRUE(t->Locate("NAME", "APRICOT", loCaseInsensitive));
+  EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 5);
+  t->SetFilter("GRP <> 3");
+  t->SetFiltered(true);
+  ASSERT_TRUE(t->Locate("NAME", "APRICOT", loCaseInsensitive));
+  EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 4);
+  EXPECT_FALSE(t->Locate("ID", 6));
+}
+
+TEST(Locate, PostsAPendingEditAndKeepsIndexesCurrent) {
+  auto t = Catalogue();
+  t->SetIndexFieldNames("NAME");
+  ASSERT_TRUE(t->Locate("ID", 3));
+  t->Edit();
+  t->FieldByName("NAME")->SetAsString("zucchini");
+  ASSERT_TRUE(t->Locate("NAME", "zucchini"));
+  EXPECT_EQ(t->State(), dsBrowse);
+  EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 3);
+  EXPECT_FALSE(t->Locate("NAME", "cherry"));
+  EXPECT_EQ(t->RecNo(), t->RecordCount());  // sorted last
+}
+
+TEST(Locate, BadArgumentsRaise) {
+  auto t = Catalogue();
+  EXPECT_THROW(t->Locate("NOPE", 1), EDatabaseError);
+  EXPECT_THROW(t->Locate("ID;NAME", 1), EDatabaseError);
+  EXPECT_THROW(t->Locate("ID;NAME", QVariantList{1}), EDatabaseError);
+}
+
+TEST(Lookup, ReturnsValuesWithoutMoving) {
+  auto t = Catalogue();
+  t->SetRecNo(2);
+  int scrolls = 0;
+  t->AfterScroll = [&](TDataSet*) { ++scrolls; };
+  EXPECT_EQ(t->Lookup("ID", 3, "NAME"), QVariant("cherry"));
+  EXPECT_EQ(t->Lookup("GRP;NAME", QVariantList{2, "Apricot"}, "ID;PRICE"), QVariant(QVariantList{4, 2.0}));
+  EXPECT_FALSE(t->Lookup("ID", 42, "NAME").isValid());
+  EXPECT_EQ(t->RecNo(), 2);
+  EXPECT_EQ(scrolls, 0);
+}
+
+}  // namespace

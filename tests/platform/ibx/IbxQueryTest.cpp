@@ -1,0 +1,318 @@
+// TIBQuery: rows fetched into the dataset, parameters, update statements with OLD_
+// values, generator keys, master parameters, and the transaction closing the cursor.
+#include <gtest/gtest.h>
+
+#include "platform/ibx/IBError.h"
+#include "platform/ibx/IBQuery.h"
+#include "tests/platform/ibx/IbxFixture.h"
+
+namespace {
+
+class IbxQueryTest : public ibxtest::IbxTest {
+ protected:
+  void SetUp() override {
+    IbxTest::SetUp();
+    ASSERT_FALSE(HasFailure());
+    for (int pr : {1, 2}) Exec("INSERT INTO T (ID, NAME) VALUES (:ID, :N)", {{"ID", pr}, {"N", QStringLiteral("P%1").arg(pr)}});
+    int re = 0;
+    for (int pr : {1, 1, 2}) Exec("INSERT INTO REV (RE_ID, PR_ID, LABEL) VALUES (:RE, :PR, :L)",
+                                  {{"RE", ++re}, {"PR", pr}, {"L", QStringLiteral("Revision %1").arg(re)}});
+    Exec("SET GENERATOR REV_ID TO 100");
+    tra.Commit();
+  }
+
+  // The revisions of a project, editable through an update object.
+  void MakeRevisionQuery(TIBQuery& q, TIBUpdateSQL& u) {
+    q.SetDatabase(&db);
+    q.SQL().SetText("select * from REV where PR_ID = :PR_ID order by RE_ID");
+    u.ModifySQL().SetText("update REV set RE_ID = :RE_ID, PR_ID = :PR_ID, LABEL = :LABEL where RE_ID = :OLD_RE_ID");
+    u.InsertSQL().SetText("insert into REV (RE_ID, PR_ID, LABEL) values (:RE_ID, :PR_ID, :LABEL)");
+    u.DeleteSQL().SetText("delete from REV where RE_ID = :OLD_RE_ID");
+    u.RefreshSQL().SetText("select * from REV where RE_ID = :RE_ID");
+    q.SetUpdateObject(&u);
+  }
+
+  QStringList Labels(const QString& where = "1 = 1") {
+    TIBSQL s(&db);
+    s.SetSQL("select LABEL from REV where " + where + " order by RE_ID");
+    s.ExecQuery();
+    QStringList labels;
+    for (; !s.Eof(); s.Next()) labels << s.Fields(0).AsString();
+    return labels;
+  }
+};
+
+TEST_F(IbxQueryTest, OpenFetchesEveryRowWithFieldsOfTheColumnTypes) {
+  Exec("INSERT INTO ALLTYPES VALUES (1, 7, 70000, 9000000000, 0.25, 12.34, 1.5, 12.5, '2026-12-14', "
+       "'2026-12-14 10:11:12.5', 'ab', 'Kälte', 'memo', :BIN, :OCT)",
+       {{"BIN", QByteArray("\x01\x02", 2)}, {"OCT", QByteArray("\xff", 1)}});
+  Exec("INSERT INTO ALLTYPES (ID) VALUES (2)");
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("SELECT A.*, CAST(NULL AS INTEGER), CAST(NULL AS INTEGER) FROM ALLTYPES A ORDER BY ID");
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 2);
+  struct Case {
+    const char* field;
+    TFieldType type;
+    int size;
+    QVariant value;
+  } cases[] = {
+      {"ID", ftInteger, 0, 1},
+      {"C_SMALL", ftSmallint, 0, 7},
+      {"C_INT", ftInteger, 0, 70000},
+      {"C_BIG", ftLargeint, 0, qlonglong(9000000000LL)},
+      {"C_DOUBLE", ftFloat, 0, 0.25},
+      {"C_NUM", ftBCD, 2, 12.34},
+      {"C_DEC", ftBCD, 3, 1.5},
+      {"C_NUM4", ftBCD, 1, 12.5},
+      {"C_DATE", ftDate, 0, QDate(2026, 12, 14)},
+      {"C_TS", ftDateTime, 0, QDateTime(QDate(2026, 12, 14), QTime(10, 11, 12, 500))},
+      {"C_CHAR", ftString, 5, QStringLiteral("ab")},
+      {"C_VARCHAR", ftString, 20, QStringLiteral("Kälte")},
+      {"C_MEMO", ftMemo, 0, QStringLiteral("memo")},
+      {"C_BIN", ftBlob, 0, QByteArray("\x01\x02", 2)},
+      {"C_OCTETS", ftBlob, 8, QByteArray("\xff", 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    TField* f = q.FieldByName(c.field);
+    EXPECT_EQ(f->DataType(), c.type);
+    EXPECT_EQ(f->Size(), c.size);
+    EXPECT_EQ(f->Value(), c.value);
+  }
+  EXPECT_TRUE(q.FieldByName("ID")->Required());
+  EXPECT_FALSE(q.FieldByName("C_INT")->Required());
+  // Unnamed expressions get distinct names.
+  EXPECT_NE(q.FindField("CAST"), nullptr);
+  EXPECT_NE(q.FindField("CAST_1"), nullptr);
+  q.Next();
+  for (const Case& c : cases) {
+    if (QByteArray(c.field) != "ID") EXPECT_TRUE(q.FieldByName(c.field)->IsNull()) << c.field;
+  }
+  EXPECT_FALSE(q.CanModify());
+}
+
+TEST_F(IbxQueryTest, ParametersByNameAndFromAMasterSource) {
+  TIBQuery master;
+  master.SetDatabase(&db);
+  master.SQL().SetText("select ID as PR_ID, NAME from T order by ID");
+  TDataSource source;
+  source.SetDataSet(&master);
+  TIBQuery detail;
+  detail.SetDatabase(&db);
+  detail.SQL().SetText("select LABEL from REV where PR_ID = :PR_ID or (PR_ID = :PR_ID + 100) order by RE_ID");
+  EXPECT_EQ(detail.ParamCount(), 1);
+  detail.ParamByName("pr_id").SetAsInteger(2);
+  detail.Open();
+  EXPECT_EQ(detail.RecordCount(), 1);
+
+  detail.SetDataSource(&source);
+  master.Open();
+  EXPECT_TRUE(detail.Active());
+  EXPECT_EQ(detail.RecordCount(), 2);
+  EXPECT_EQ(detail.FieldByName("LABEL")->AsString(), QStringLiteral("Revision 1"));
+  master.Next();
+  EXPECT_EQ(detail.RecordCount(), 1);
+  EXPECT_EQ(detail.FieldByName("LABEL")->AsString(), QStringLiteral("Revision 3"));
+  EXPECT_THROW(detail.ParamByName("NOPE"), EIBClientError);
+  TDataSource itself;
+  itself.SetDataSet(&detail);
+  EXPECT_THROW(detail.SetDataSource(&itself), EIBClientError);
+}
+
+TEST_F(IbxQueryTest, UpdateStatementsWriteEditsWithOldValues) {
+  TIBQuery q;
+  TIBUpdateSQL u;
+  MakeRevisionQuery(q, u);
+  q.ParamByName("PR_ID").SetAsInteger(1);
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 2);
+  EXPECT_TRUE(q.CanModify());
+
+  // The key itself changes: the statement finds the row by the old key.
+  q.Edit();
+  q.FieldByName("RE_ID")->SetAsInteger(50);
+  q.FieldByName("LABEL")->SetAsString("first");
+  q.Post();
+  EXPECT_EQ(Labels("RE_ID = 50"), QStringList{"first"});
+  EXPECT_TRUE(Labels("RE_ID = 1").isEmpty());
+  // RefreshSQL brought back what the trigger wrote.
+  EXPECT_EQ(q.FieldByName("STAMP")->AsDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+
+  q.Append();
+  q.FieldByName("RE_ID")->SetAsInteger(60);
+  q.FieldByName("PR_ID")->SetAsInteger(1);
+  q.FieldByName("LABEL")->SetAsString("it's new");
+  q.Post();
+  EXPECT_EQ(Labels("RE_ID = 60"), QStringList{"it's new"});
+
+  ASSERT_TRUE(q.Locate("RE_ID", 2));
+  q.Delete();
+  EXPECT_TRUE(Labels("RE_ID = 2").isEmpty());
+  EXPECT_EQ(q.RecordCount(), 2);
+
+  // The insert statement can be replaced while the query is open.
+  u.InsertSQL().SetText("insert into REV (RE_ID, PR_ID, LABEL) values (:RE_ID, :PR_ID, 'x' || :LABEL)");
+  q.Append();
+  q.FieldByName("RE_ID")->SetAsInteger(61);
+  q.FieldByName("PR_ID")->SetAsInteger(1);
+  q.FieldByName("LABEL")->SetAsString("y");
+  q.Post();
+  EXPECT_EQ(Labels("RE_ID = 61"), QStringList{"xy"});
+  EXPECT_EQ(q.FieldByName("LABEL")->AsString(), QStringLiteral("xy"));  // refreshed
+
+  // Nothing is committed by the query itself.
+  tra.Rollback();
+  EXPECT_FALSE(q.Active());
+  EXPECT_EQ(Labels(), (QStringList{"Revision 1", "Revision 2", "Revision 3"}));
+}
+
+TEST_F(IbxQueryTest, AChangeThatFindsNoRowOrFailsKeepsTheEdit) {
+  TIBQuery q;
+  TIBUpdateSQL u;
+  MakeRevisionQuery(q, u);
+  q.ParamByName("PR_ID").SetAsInteger(1);
+  q.Open();
+  // The row went away meanwhile (another statement of the same transaction).
+  Exec("delete from REV where RE_ID = 1");
+  q.Edit();
+  q.FieldByName("LABEL")->SetAsString("lost");
+  EXPECT_THROW(q.Post(), EIBError);
+  EXPECT_EQ(q.State(), dsEdit);
+  q.Cancel();
+  EXPECT_THROW(q.Delete(), EIBError);
+  EXPECT_EQ(q.RecordCount(), 2);
+
+  // A unique violation carries its code; the insert stays pending and can be cancelled.
+  q.Append();
+  q.FieldByName("RE_ID")->SetAsInteger(2);
+  q.FieldByName("PR_ID")->SetAsInteger(1);
+  q.FieldByName("LABEL")->SetAsString("dup");
+  try {
+    q.Post();
+    ADD_FAILURE() << "duplicate key accepted";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.IBErrorCode(), ibx::kUniqueViolation);
+  }
+  EXPECT_EQ(q.State(), dsInsert);
+  q.Cancel();
+  EXPECT_EQ(q.RecordCount(), 2);
+  EXPECT_EQ(Labels("PR_ID = 1"), QStringList{"Revision 2"});
+
+  // Without a DeleteSQL the delete is refused before anything is sent.
+  u.DeleteSQL().Clear();
+  EXPECT_THROW(q.Delete(), EIBClientError);
+}
+
+TEST_F(IbxQueryTest, GeneratorDrawsTheKeyOfANewRecord) {
+  struct Case {
+    const char* name;
+    TIBGeneratorApplyEvent event;
+    bool disableControls;
+    bool keyInOnNewRecord;
+  } cases[] = {
+      {"on new record", gamOnNewRecord, false, true},
+      {"controls disabled", gamOnNewRecord, true, false},
+      {"on post", gamOnPost, false, false},
+  };
+  qint64 expected = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIBQuery q;
+    TIBUpdateSQL u;
+    MakeRevisionQuery(q, u);
+    q.GeneratorField() = {"RE_ID", "REV_ID", 1, c.event};
+    q.ParamByName("PR_ID").SetAsInteger(2);
+    q.Open();
+    QVariant keySeen;
+    q.OnNewRecord = [&](TDataSet* ds) {
+      keySeen = ds->FieldByName("RE_ID")->Value();
+      ds->FieldByName("PR_ID")->SetAsInteger(2);
+    };
+    if (c.disableControls) q.DisableControls();
+    q.Append();
+    q.FieldByName("LABEL")->SetAsString(c.name);
+    q.Post();
+    if (c.disableControls) q.EnableControls();
+    ++expected;
+    EXPECT_EQ(keySeen.isValid(), c.keyInOnNewRecord);
+    if (c.keyInOnNewRecord) EXPECT_EQ(keySeen.toLongLong(), expected);
+    EXPECT_EQ(q.FieldByName("RE_ID")->AsLargeInt(), expected);
+    EXPECT_EQ(Labels(QStringLiteral("RE_ID = %1").arg(expected)), QStringList{c.name});
+  }
+}
+
+TEST_F(IbxQueryTest, RetainingKeepsTheQueryOpenAndHardEndsCloseIt) {
+  struct Case {
+    const char* name;
+    void (TIBTransaction::*end)();
+    bool staysOpen;
+  } cases[] = {
+      {"CommitRetaining", &TIBTransaction::CommitRetaining, true},
+      {"RollbackRetaining", &TIBTransaction::RollbackRetaining, true},
+      {"Commit", &TIBTransaction::Commit, false},
+      {"Rollback", &TIBTransaction::Rollback, false},
+  };
+  TIBTransaction own(&db);
+  own.Params() << "read_committed" << "rec_version" << "nowait";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIBQuery q;
+    q.SetDatabase(&db);
+    q.SetTransaction(&own);
+    q.SQL().SetText("select * from REV order by RE_ID");
+    q.Open();
+    q.Next();
+    EXPECT_TRUE(own.InTransaction());
+    (own.*c.end)();
+    EXPECT_EQ(q.Active(), c.staysOpen);
+    if (c.staysOpen) EXPECT_EQ(q.FieldByName("RE_ID")->AsInteger(), 2);
+    if (own.InTransaction()) own.Commit();
+  }
+}
+
+TEST_F(IbxQueryTest, QueryForgetsATransactionDestroyedBeforeIt) {
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select * from REV");
+  {
+    TIBTransaction own(&db);
+    q.SetTransaction(&own);
+    q.Open();
+  }
+  EXPECT_FALSE(q.Active());
+  EXPECT_EQ(q.Transaction(), &tra);
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 3);
+}
+
+TEST_F(IbxQueryTest, ExecSqlCountsRowsAndRefusesToOpenWithoutResult) {
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("update REV set LABEL = LABEL || '!' where PR_ID = :PR_ID");
+  q.ParamByName("PR_ID").SetAsInteger(1);
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 2);
+  EXPECT_THROW(q.Open(), EIBClientError);
+  EXPECT_FALSE(q.Active());
+  q.SQL().SetText("select * from REV where PR_ID = :PR_ID");
+  q.ParamByName("PR_ID").SetAsInteger(3);
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 0);
+  q.SQL().Clear();
+  q.SQL().Add("select count(*) from REV");
+  q.SQL().Add("where LABEL like :L");
+  q.ParamByName("L").SetAsString("%!");
+  q.Open();
+  EXPECT_EQ(q.Fields()[0]->AsInteger(), 2);
+  // A syntax error leaves the query closed and the connection usable.
+  q.SQL().SetText("selec 1 from REV");
+  EXPECT_THROW(q.Open(), EIBError);
+  EXPECT_FALSE(q.Active());
+  q.SQL().SetText("select 1 from RDB$DATABASE");
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 1);
+}
+
+}  // namespace
