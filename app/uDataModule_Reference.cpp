@@ -260,7 +260,7 @@ void TDataModule_Reference::LoadData() {
   fillOrientation();
   ProcessMessages();
 
-  for (const TableDef& def : tables_) {
+  for (const TReferenceTable& def : tables_) {
     LoadMemTable(def.table, def.sql, def.indexes);
     if (def.table != kbmMemTable_MM_INCH) continue;
     // The sizes are texts; MM_FLOAT carries them as numbers for the ordered walks.
@@ -300,10 +300,12 @@ void TDataModule_Reference::buildConditions() {
     if (combination.contains(bit)) combination[bit] += QStringLiteral(" CB.TC_CODE='") + literal + QStringLiteral("' OR ");
   }
   t->First();
-  // Drop the trailing " OR " and close the bracket (a bit without categories keeps " ").
-  for (auto it = line.begin(); it != line.end(); ++it) lineConditions_[it.key()] = it.value().chopped(4) + u')';
-  for (auto it = combination.begin(); it != combination.end(); ++it)
-    combinationConditions_[it.key()] = it.value().chopped(4) + u')';
+  // Drop the trailing " OR " and close the bracket; a bit without categories matches nothing.
+  auto close = [](const QString& condition) {
+    return condition.size() > 2 ? condition.chopped(4) + u')' : QStringLiteral(" (1=0)");
+  };
+  for (auto it = line.begin(); it != line.end(); ++it) lineConditions_[it.key()] = close(it.value());
+  for (auto it = combination.begin(); it != combination.end(); ++it) combinationConditions_[it.key()] = close(it.value());
 }
 
 int TDataModule_Reference::GetTechnologyBit(const QString& technologyCode) const {
