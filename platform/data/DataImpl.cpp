@@ -72,8 +72,8 @@ int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
     return Sign(a.toDouble(), b.toDouble());
   }
   const int ta = a.typeId(), tb = b.typeId();
-  if (ta == QMetaType::QString && tb == QMetaType::QString)
-    return QString::compare(a.toString(), b.toString(),
+  if (ta == QMetaType::QString && tb == QMetaType::QString)  // the hot path of index searches
+    return QString::compare(*static_cast<const QString*>(a.constData()), *static_cast<const QString*>(b.constData()),
                             caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
   if (IsNumeric(a) != IsNumeric(b) && (ta == QMetaType::QString || tb == QMetaType::QString)) {
     double x = 0;
@@ -113,9 +113,12 @@ int Index::CompareKey(const Record* r, const QVariantList& values, KeyCompare ho
     const QVariant& rv = r->values[keySlots[i]];
     const QVariant& kv = values[i];
     int c;
-    if (how.partial && rv.typeId() == QMetaType::QString && kv.typeId() == QMetaType::QString)
-      c = CompareValues(QVariant(rv.toString().left(kv.toString().size())), kv, ci);
-    else
+    if (how.partial && rv.typeId() == QMetaType::QString && kv.typeId() == QMetaType::QString) {
+      const QString& text = *static_cast<const QString*>(rv.constData());
+      const QString& prefix = *static_cast<const QString*>(kv.constData());
+      c = QStringView(text).left(prefix.size()).compare(prefix, ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+      c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    } else
       c = CompareValues(rv, kv, ci);
     if (c) return desc ? -c : c;
   }
@@ -149,12 +152,10 @@ void Index::Build(const std::vector<std::unique_ptr<Record>>& records, const Rec
             [this](const Record* a, const Record* b) { return CompareRecords(a, b) < 0; });
 }
 
-std::pair<std::size_t, std::size_t> Index::EqualRange(const QVariantList& values, KeyCompare how) const {
+std::size_t Index::LowerBound(const QVariantList& values, KeyCompare how) const {
   auto lo = std::partition_point(rows.begin(), rows.end(),
                                  [&](const Record* r) { return CompareKey(r, values, how) < 0; });
-  auto hi = std::partition_point(lo, rows.end(),
-                                 [&](const Record* r) { return CompareKey(r, values, how) <= 0; });
-  return {std::size_t(lo - rows.begin()), std::size_t(hi - rows.begin())};
+  return std::size_t(lo - rows.begin());
 }
 
 // ---- Filter expressions ----
@@ -234,8 +235,10 @@ class Parser {
       m_pos = j + 1;
       return;
     }
-    if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < m_text.size() && m_text[i + 1].isDigit())) {
-      int j = i;
+    const bool negative = c == QLatin1Char('-') && i + 1 < m_text.size() &&
+                          (m_text[i + 1].isDigit() || m_text[i + 1] == QLatin1Char('.'));
+    if (negative || c.isDigit() || (c == QLatin1Char('.') && i + 1 < m_text.size() && m_text[i + 1].isDigit())) {
+      int j = negative ? i + 1 : i;
       bool dot = false;
       while (j < m_text.size() && (m_text[j].isDigit() || (!dot && m_text[j] == QLatin1Char('.')))) {
         if (m_text[j] == QLatin1Char('.')) dot = true;
@@ -447,6 +450,14 @@ bool Test(const FilterExpr::Node* n, TFilterOptions options) {
         return false;
       }
       const QVariant lv = Value(l, options), rv = Value(r, options);
+      // Empty texts are stored as null, so "F = ''" asks for an empty field.
+      const Node* emptyLit = (r->stringLiteral && rv.toString().isEmpty()) ? r
+                             : (l->stringLiteral && lv.toString().isEmpty()) ? l : nullptr;
+      if (emptyLit && (n->op == QLatin1String("=") || n->op == QLatin1String("<>"))) {
+        const QVariant& other = emptyLit == r ? lv : rv;
+        const bool empty = !other.isValid() || other.toString().isEmpty();
+        return n->op == QLatin1String("=") ? empty : !empty;
+      }
       if (!lv.isValid() || !rv.isValid()) return false;
       const bool ci = options.testFlag(foCaseInsensitive);
       // A text ending with '*' compares the leading characters only.

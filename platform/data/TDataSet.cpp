@@ -1,6 +1,7 @@
 #include "platform/data/TDataSet.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/data/DataImpl.h"
 #include "platform/data/TDataSource.h"
@@ -15,6 +16,10 @@ class TMasterDataLink : public TDataLink {
 
  protected:
   void ActiveChanged() override { Changed(); }
+  // A pending detail edit is posted before the master leaves its record.
+  void CheckBrowseMode() override {
+    if (m_detail->Active()) m_detail->CheckBrowseMode();
+  }
   void DataSetChanged() override { Changed(); }
   void DataSetScrolled(int) override { Changed(); }
   void RecordChanged(TField* field) override {
@@ -31,7 +36,10 @@ class TMasterDataLink : public TDataLink {
 
  private:
   void Changed() {
-    if (!m_detail->Active()) return;
+    if (!m_detail->Active()) {
+      m_known = false;  // the detail reads the master afresh when it opens
+      return;
+    }
     QVariantList values = CurrentValues();
     if (m_known && values == m_values) return;
     m_known = true;
@@ -120,7 +128,7 @@ void TDataSet::AddField(TField* field) {
 }
 
 void TDataSet::CreateFields() {
-  if (!m_fields.m_list.empty() && m_fields.m_list.front()->m_bufferIndex >= 0 && Active()) return;
+  if (Active()) return;  // fields stay as they are while open
   std::vector<TField*> ordered;
   std::vector<TField*> rest = m_fields.m_list;
   for (int i = 0; i < m_fieldDefs.Count(); ++i) {
@@ -143,6 +151,11 @@ void TDataSet::CreateFields() {
   ordered.insert(ordered.end(), rest.begin(), rest.end());
   m_fields.m_list = ordered;
   BindFields();
+  m_defSlots.clear();
+  for (int i = 0; i < m_fieldDefs.Count(); ++i) {
+    TField* f = m_fields.FindField(m_fieldDefs[i].Name);
+    m_defSlots.push_back(f && f->FieldKind() == fkData ? f->m_bufferIndex : -1);
+  }
 }
 
 void TDataSet::BindFields() {
@@ -161,11 +174,6 @@ void TDataSet::DropAutoFields() {
                                      [](const std::unique_ptr<TField>& f) { return f->m_autoCreated; }),
                       m_ownedFields.end());
   for (TField* f : list) f->m_bufferIndex = -1;
-}
-
-void TDataSet::RemoveField(TField* field) {
-  auto& list = m_fields.m_list;
-  list.erase(std::remove(list.begin(), list.end(), field), list.end());
 }
 
 QVariant TDataSet::FieldValues(const QString& names) const {
@@ -189,13 +197,17 @@ TDataSet::TRecord* TDataSet::NewRecord() {
 }
 
 void TDataSet::AddRecord(const QVariantList& values) {
-  if (m_fields.m_list.empty() || m_fields.m_list.front()->m_bufferIndex < 0) CreateFields();
-  TRecord* r = NewRecord();
-  const int n = std::min<int>(int(values.size()), m_fieldDefs.Count());
+  if (m_fields.m_list.empty() || m_fields.m_list.front()->m_bufferIndex < 0 ||
+      int(m_defSlots.size()) != m_fieldDefs.Count())
+    CreateFields();
+  // Convert first: a value the field cannot hold raises before anything is stored.
+  std::vector<QVariant> row(m_fields.Count());
+  const int n = std::min<int>(int(values.size()), int(m_defSlots.size()));
   for (int i = 0; i < n; ++i) {
-    TField* f = m_fields.FindField(m_fieldDefs[i].Name);
-    if (f && f->FieldKind() == fkData) r->values[f->m_bufferIndex] = f->Convert(values[i]);
+    const int slot = m_defSlots[i];
+    if (slot >= 0) row[slot] = m_fields[slot]->Convert(values[i]);
   }
+  NewRecord()->values = std::move(row);
 }
 
 void TDataSet::ClearRecords() {
@@ -205,6 +217,7 @@ void TDataSet::ClearRecords() {
   m_records.clear();
   m_inserted = nullptr;
   m_linkRecord = nullptr;
+  m_viewPosValidTo = 0;
   m_cursor = -1;
   m_bof = m_eof = true;
 }
@@ -327,29 +340,32 @@ void TDataSet::SetActive(bool active) {
 void TDataSet::Open() {
   if (Active()) return;
   Fire(BeforeOpen);
-  m_bulkLoading = true;
-  try {
-    ClearRecords();
-    InternalOpen();
-    CreateFields();
-    if (m_filterExpr && m_filtered) m_filterExpr->Bind(this);
-  } catch (...) {
-    m_bulkLoading = false;
-    ClearRecords();
-    DropAutoFields();
-    throw;
-  }
-  m_bulkLoading = false;
-  m_state = dsBrowse;
-  m_modified = false;
-  try {
-    SelectCurrentIndex();
-    RebuildView();
-  } catch (...) {
+  // A failure leaves the dataset closed, with the subclass's store closed too.
+  bool opened = false;
+  auto undo = [&] {
     m_state = dsInactive;
+    if (opened) {
+      try {
+        InternalClose();
+      } catch (...) {
+      }
+    }
     ClearRecords();
     DropIndexes();
     DropAutoFields();
+  };
+  try {
+    ClearRecords();
+    InternalOpen();
+    opened = true;
+    CreateFields();
+    if (m_filterExpr && m_filtered) m_filterExpr->Bind(this);
+    m_state = dsBrowse;
+    m_modified = false;
+    SelectCurrentIndex();
+    RebuildView();
+  } catch (...) {
+    undo();
     throw;
   }
   m_cursor = m_view.empty() ? -1 : 0;
@@ -388,17 +404,16 @@ void TDataSet::Close() {
 void TDataSet::Refresh() {
   CheckBrowseMode();
   const int pos = m_cursor;
-  m_bulkLoading = true;
   try {
     InternalRefresh();
   } catch (...) {
-    m_bulkLoading = false;
+    // Show what the store gave before failing.
     RebuildIndexes();
     RebuildView();
     Reposition(nullptr, pos);
+    DataEvent(deDataSetChange);
     throw;
   }
-  m_bulkLoading = false;
   RebuildIndexes();
   RebuildView();
   Reposition(nullptr, pos);
@@ -519,7 +534,8 @@ void TDataSet::DoInsert(bool append) {
   }
   const int pos = append || m_cursor < 0 ? int(m_view.size()) : m_cursor;
   m_view.insert(m_view.begin() + pos, r);
-  for (int i = pos; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  r->viewPos = pos;
+  m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
   m_inserted = r;
   m_cursor = pos;
   m_bof = m_eof = false;
@@ -527,6 +543,7 @@ void TDataSet::DoInsert(bool append) {
   m_editBuffer.assign(m_fields.Count(), QVariant());
   SetState(dsInsert);
   try {
+    InternalInitRecord();
     if (OnNewRecord) OnNewRecord(this);
     if (HasCalcFields()) CalculateFields(m_editBuffer);
   } catch (...) {
@@ -545,9 +562,9 @@ void TDataSet::DropInserted() {
   TRecord* r = m_inserted;
   if (!r) return;
   m_inserted = nullptr;
-  const int pos = r->viewPos;
-  m_view.erase(std::remove(m_view.begin(), m_view.end(), r), m_view.end());
-  for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  const int pos = ViewPos(r);
+  m_view.erase(m_view.begin() + pos);
+  m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
   m_byId.erase(r->id);
   m_records.erase(std::find_if(m_records.begin(), m_records.end(),
                                [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
@@ -599,18 +616,36 @@ void TDataSet::Post() {
       if (action == daAbort) Abort();
     }
   }
+  // The store has the change: keep the record, indexes and view consistent even when a
+  // calculated-field or filter handler fails, and report that failure afterwards.
+  std::exception_ptr handlerError;
   TRecord* r = inserting ? m_inserted : CurrentRecord();
   const int pos = m_cursor;
   if (!inserting) IndexRemove(r);
   r->values = m_editBuffer;
-  if (HasCalcFields()) CalculateFields(r->values);
-  r->calcDone = true;
+  try {
+    if (HasCalcFields()) CalculateFields(r->values);
+    r->calcDone = true;
+  } catch (...) {
+    handlerError = std::current_exception();
+  }
   m_inserted = nullptr;
   IndexInsert(r);
   m_editBuffer.clear();
-  SetState(dsBrowse);
-  RebuildView();
+  m_state = dsBrowse;
+  m_modified = false;
+  try {
+    PlaceRecord(r);
+  } catch (...) {
+    if (!handlerError) handlerError = std::current_exception();
+  }
   Reposition(r, pos);
+  m_linkRecord = nullptr;
+  DataEvent(deUpdateState);
+  if (handlerError) {
+    DataEvent(deDataSetChange);
+    std::rethrow_exception(handlerError);
+  }
   AfterCursorMove();
   DataEvent(deDataSetChange);
   Fire(AfterPost);
@@ -654,7 +689,7 @@ void TDataSet::Delete() {
   const int pos = m_cursor;
   IndexRemove(r);
   m_view.erase(m_view.begin() + pos);
-  for (int i = pos; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
   m_byId.erase(r->id);
   m_records.erase(std::find_if(m_records.begin(), m_records.end(),
                                [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
@@ -735,13 +770,13 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
       dataimpl::KeyCompare how;
       how.caseInsensitive = options.testFlag(loCaseInsensitive);
       how.partial = options.testFlag(loPartialKey);
-      const auto [lo, hi] = idx->EqualRange(keys, how);
       TRecord* best = nullptr;
-      for (std::size_t i = lo; i < hi; ++i) {
+      for (std::size_t i = idx->LowerBound(keys, how); i < idx->rows.size(); ++i) {
         TRecord* r = idx->rows[i];
+        if (idx->CompareKey(r, keys, how) != 0) break;
         if (visibleOnly && r->viewPos < 0) continue;
         if (!RecordMatches(r, fields, keys, options)) continue;
-        if (!best || (visibleOnly && r->viewPos < best->viewPos)) best = r;
+        if (!best || (visibleOnly && ViewPos(r) < ViewPos(best))) best = r;
         if (idx == m_currentIndex) break;  // index order is the visible order
       }
       return best;
@@ -787,7 +822,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
   DoBeforeScroll();
   TRecord* r = FindRecord(names, values, options, true);
   if (!r) return false;
-  m_cursor = r->viewPos;
+  m_cursor = ViewPos(r);
   m_bof = m_eof = false;
   AfterCursorMove();
   DataEvent(deDataSetChange);
@@ -833,7 +868,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckBrowseMode();
   if (!BookmarkValid(bookmark)) DatabaseError(QStringLiteral("Record not found"));
   DoBeforeScroll();
-  m_cursor = m_byId.at(BookmarkId(bookmark))->viewPos;
+  m_cursor = ViewPos(m_byId.at(BookmarkId(bookmark)));
   m_bof = m_eof = false;
   AfterCursorMove();
   DataEvent(deDataSetChange);
@@ -845,7 +880,7 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
   const quint64 ia = BookmarkId(a), ib = BookmarkId(b);
   auto ra = m_byId.find(ia), rb = m_byId.find(ib);
   if (ra != m_byId.end() && rb != m_byId.end() && ra->second->viewPos >= 0 && rb->second->viewPos >= 0) {
-    const int pa = ra->second->viewPos, pb = rb->second->viewPos;
+    const int pa = ViewPos(ra->second), pb = ViewPos(rb->second);
     return pa < pb ? -1 : (pa > pb ? 1 : 0);
   }
   return ia < ib ? -1 : (ia > ib ? 1 : 0);
@@ -947,7 +982,7 @@ void TDataSet::ApplyViewChange() {
   TRecord* current = CurrentRecord();
   RebuildView();
   if (current && current->viewPos >= 0) {
-    m_cursor = current->viewPos;
+    m_cursor = ViewPos(current);
     m_bof = m_eof = false;
   } else {
     m_cursor = m_view.empty() ? -1 : 0;
@@ -1011,7 +1046,54 @@ void TDataSet::RebuildView() {
     m_view.insert(m_view.begin() + pos, m_inserted);
   }
   for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  m_viewPosValidTo = int(m_view.size());
   m_linkRecord = nullptr;
+}
+
+int TDataSet::ViewPos(TRecord* record) const {
+  if (!record || record->viewPos < 0) return -1;
+  const int pos = record->viewPos;
+  if (pos < int(m_view.size()) && m_view[pos] == record) return pos;
+  for (int i = m_viewPosValidTo; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  m_viewPosValidTo = int(m_view.size());
+  return record->viewPos;
+}
+
+// Moves one changed record to its place among the visible records, or out of them, without
+// re-filtering the others.
+int TDataSet::PlaceRecord(TRecord* record) {
+  PrepareMasterValues();
+  const int oldPos = ViewPos(record);
+  if (oldPos >= 0) m_view.erase(m_view.begin() + oldPos);
+  record->viewPos = -1;
+  int newPos = -1;
+  std::exception_ptr filterError;
+  bool accepted = true;  // a failing filter handler leaves the record visible
+  try {
+    accepted = Accepts(record);
+  } catch (...) {
+    filterError = std::current_exception();
+  }
+  if (accepted) {
+    if (m_currentIndex) {
+      // The visible records are a subsequence of the index order.
+      auto it = std::upper_bound(m_view.begin(), m_view.end(), record, [this](const TRecord* a, const TRecord* b) {
+        return m_currentIndex->CompareRecords(a, b) < 0;
+      });
+      newPos = int(it - m_view.begin());
+    } else if (oldPos >= 0) {
+      newPos = oldPos;  // the natural order does not change with the values
+    } else {
+      newPos = int(m_view.size());  // not visible before: goes last until the next rebuild
+    }
+    m_view.insert(m_view.begin() + newPos, record);
+    record->viewPos = newPos;
+  }
+  // Positions between the old and the new place shifted; they are renumbered when asked for.
+  const int from = oldPos < 0 ? newPos : (newPos < 0 ? oldPos : std::min(oldPos, newPos));
+  if (from >= 0) m_viewPosValidTo = std::min(m_viewPosValidTo, from);
+  if (filterError) std::rethrow_exception(filterError);
+  return newPos;
 }
 
 void TDataSet::Reposition(TRecord* preferred, int fallbackPos) {
@@ -1020,8 +1102,8 @@ void TDataSet::Reposition(TRecord* preferred, int fallbackPos) {
     m_bof = m_eof = true;
     return;
   }
-  m_cursor = preferred && preferred->viewPos >= 0 ? preferred->viewPos
-                                                  : std::clamp(fallbackPos, 0, int(m_view.size()) - 1);
+  const int pos = ViewPos(preferred);
+  m_cursor = pos >= 0 ? pos : std::clamp(fallbackPos, 0, int(m_view.size()) - 1);
   m_bof = m_eof = false;
 }
 
@@ -1121,6 +1203,7 @@ Index* TDataSet::BuildIndex(const QString& name, const QString& fields, TIndexOp
 
 void TDataSet::SelectCurrentIndex() {
   m_currentIndex = nullptr;
+  if (!m_enableIndexes) return;
   if (!m_indexName.isEmpty()) {
     const TIndexDef* def = m_indexDefs.Find(m_indexName);
     if (!def) DatabaseError(QStringLiteral("Index '%1' not found").arg(m_indexName));
@@ -1165,8 +1248,21 @@ void TDataSet::ChangeOrder(const QString& oldName, const QString& oldFields) {
   ApplyViewChange();
 }
 
+void TDataSet::SetEnableIndexes(bool on) {
+  if (on == m_enableIndexes) return;
+  if (!Active()) {
+    m_enableIndexes = on;
+    return;
+  }
+  CheckBrowseMode();
+  m_enableIndexes = on;
+  if (!on) DropIndexes();
+  SelectCurrentIndex();
+  ApplyViewChange();
+}
+
 void TDataSet::UpdateIndexes() {
-  if (!Active()) return;
+  if (!Active() || !m_enableIndexes) return;
   CheckBrowseMode();
   // Drop indexes whose definition is gone, rebuild the others, build the new ones.
   std::vector<std::unique_ptr<Index>> kept;

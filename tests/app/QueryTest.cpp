@@ -150,3 +150,46 @@ TEST_F(PostAndCommitTest, FailingPostRaisesToTheCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryTest, OwnTransactionCalledWhileOneRunsRetainsIt) {
+  TIBTransaction* tr = dm->IBTransaction_User;
+  if (tr->InTransaction()) tr->Commit();
+  tr->StartTransaction();
+  TQ q;
+  q.SetDatabase(dm->IBDatabase_User);
+  int rows = 0;
+  q.SQL().SetText("UPDATE T SET V = 3 WHERE ID = 3");
+  ASSERT_TRUE(q.ExecInOwnTransaction(rows));
+  EXPECT_EQ(rows, 1);
+  EXPECT_TRUE(tr->InTransaction());  // committed retaining
+  EXPECT_EQ(committedSum(), 3);
+  q.SQL().SetText("UPDATE T SET V = 4 WHERE ID = 4");
+  ASSERT_TRUE(q.ExecInTransaction(rows));
+  q.SQL().SetText("UPDATE T SET NAME = 'one' WHERE ID = 2");
+  EXPECT_FALSE(q.ExecInOwnTransaction(rows));
+  EXPECT_EQ(rows, -1);
+  EXPECT_TRUE(tr->InTransaction());  // rolled back retaining: the pending update is gone
+  tr->Commit();
+  EXPECT_EQ(committedSum(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QueryTest, WholeTextsKeepTheirColonsWhileQueriesBindParameters) {
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL("UPDATE T SET NOTE = 'at 10:30' WHERE ID = 1", rows));
+  ASSERT_TRUE(ExecuteSQL("EXECUTE BLOCK AS DECLARE X INTEGER = 6; BEGIN UPDATE T SET V = :X WHERE ID = 2; END", rows));
+  EXPECT_EQ(Committed(path, "SELECT NOTE FROM T WHERE ID = 1").toString(), "at 10:30");
+  EXPECT_EQ(committedSum(), 6);
+  TQ_User q;
+  q.SQL().SetText("SELECT NAME FROM T WHERE ID = :ID");
+  q.ParamByName("ID").SetValue(3);
+  q.Open();
+  EXPECT_EQ(q.FieldByName("NAME")->AsString(), "three");
+}
+
+}  // namespace

@@ -45,10 +45,14 @@ TEST(FilterText, ExpressionsSelectTheRightRecords) {
       {"NAME IS NULL", {5}},
       {"NAME is not null", {1, 2, 3, 4}},
       {"NAME = NULL", {5}},
+      {"NAME = ''", {5}},
+      {"NAME <> ''", {1, 2, 3, 4}},
       {"NAME <> NULL", {1, 2, 3, 4}},
       {"NAME > 'b'", {3, 4}},  // null never compares
       {"[GRP] = 2", {3, 4}},
       {"ID = '3'", {3}},
+      {"PRICE > -1 AND GRP<>-8", {1, 2, 3, 4, 5}},
+      {"PRICE < .6", {2}},
   };
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.text.toStdString());

@@ -24,6 +24,7 @@ class RecordingLink : public TDataLink {
   void CheckBrowseMode() override { log << "CheckBrowseMode"; }
   void DataSetChanged() override { log << "DataSetChanged"; }
   void DataSetScrolled(int distance) override { log << QString("Scrolled(%1)").arg(distance); }
+  void LayoutChanged() override { log << "LayoutChanged"; }
   void EditingChanged() override { log << QString("Editing(%1)").arg(Editing()); }
   void RecordChanged(TField* field) override { log << QString("RecordChanged(%1)").arg(field ? field->FieldName() : "*"); }
   void UpdateData() override { log << "UpdateData"; }
@@ -69,6 +70,9 @@ TEST(DataLinkNotifications, ArriveInOrder) {
          t.Open();
        },
        "Active(0),Active(1)"},
+      {"a field's look changes", [](TDataSet& t) { t.FieldByName("NAME")->SetVisible(false); }, "LayoutChanged"},
+      {"a field's format changes", [](TDataSet& t) { t.FieldByName("PRICE")->SetDisplayFormat("0.00"); },
+       "DataSetChanged"},
       {"disabled controls hear one change at the end",
        [](TDataSet& t) {
          t.DisableControls();
@@ -277,6 +281,17 @@ TEST_F(MasterDetail, DetailScrollEventsAndNewRowsTakeTheMasterKey) {
   EXPECT_EQ(Ids(*detail), QList<int>({11, 14, 15}));
 }
 
+TEST_F(MasterDetail, PendingDetailEditIsPostedBeforeTheMasterMoves) {
+  QStringList order;
+  detail->AfterPost = [&](TDataSet*) { order << QString("detail posted, master on %1").arg(master->FieldByName("ID")->AsInteger()); };
+  detail->Edit();
+  detail->FieldByName("NAME")->SetAsString("changed");
+  master->Next();
+  EXPECT_EQ(order, QStringList({"detail posted, master on 1"}));
+  master->Prior();
+  EXPECT_EQ(detail->FieldByName("NAME")->AsString(), "changed");
+}
+
 TEST_F(MasterDetail, ClosedMasterShowsAllAndUnlinkingRestores) {
   master->Close();
   EXPECT_EQ(detail->RecordCount(), 5);
@@ -284,6 +299,20 @@ TEST_F(MasterDetail, ClosedMasterShowsAllAndUnlinkingRestores) {
   EXPECT_EQ(detail->RecordCount(), 0);
   detail->SetMasterSource(nullptr);
   EXPECT_EQ(detail->RecordCount(), 5);
+}
+
+TEST_F(MasterDetail, ClosedDetailCatchesUpWhenItOpens) {
+  detail->Close();
+  master->Next();
+  detail->Open();
+  EXPECT_EQ(Ids(*detail), QList<int>());  // a memory table opens empty
+  detail->Append();
+  detail->FieldByName("ID")->SetAsInteger(20);
+  detail->FieldByName("GRP")->SetAsInteger(1);
+  detail->Post();
+  EXPECT_EQ(detail->RecordCount(), 0);  // master is on 2
+  master->Prior();
+  EXPECT_EQ(Ids(*detail), QList<int>({20}));
 }
 
 TEST_F(MasterDetail, CircularLinksAreRefused) {

@@ -88,9 +88,36 @@ TEST_F(IbxQueryTest, OpenFetchesEveryRowWithFieldsOfTheColumnTypes) {
   EXPECT_NE(q.FindField("CAST_1"), nullptr);
   q.Next();
   for (const Case& c : cases) {
-    if (QByteArray(c.field) != "ID") EXPECT_TRUE(q.FieldByName(c.field)->IsNull()) << c.field;
+    if (QByteArray(c.field) != "ID") {
+      EXPECT_TRUE(q.FieldByName(c.field)->IsNull()) << c.field;
+    }
   }
   EXPECT_FALSE(q.CanModify());
+}
+
+TEST_F(IbxQueryTest, EmptyTextStaysDistinctFromNull) {
+  Exec("insert into ALLTYPES (ID, C_VARCHAR, C_MEMO) values (1, '', '')");
+  Exec("insert into ALLTYPES (ID) values (2)");
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select ID, C_VARCHAR, C_MEMO from ALLTYPES order by ID");
+  TIBUpdateSQL u;
+  u.ModifySQL().SetText("update ALLTYPES set C_VARCHAR = :C_VARCHAR, C_MEMO = :C_MEMO where ID = :OLD_ID");
+  q.SetUpdateObject(&u);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass ? "refreshed" : "opened");
+    if (pass) q.Refresh(); else q.Open();
+    q.First();
+    EXPECT_FALSE(q.FieldByName("C_VARCHAR")->IsNull());
+    EXPECT_FALSE(q.FieldByName("C_MEMO")->IsNull());
+    q.Next();
+    EXPECT_TRUE(q.FieldByName("C_VARCHAR")->IsNull());
+  }
+  // Posting the row unchanged writes back what was read.
+  q.First();
+  q.Edit();
+  q.Post();
+  EXPECT_EQ(Scalar("select count(*) from ALLTYPES where C_VARCHAR = '' and C_MEMO = ''"), QVariant(qlonglong(1)));
 }
 
 TEST_F(IbxQueryTest, ParametersByNameAndFromAMasterSource) {
@@ -205,6 +232,55 @@ TEST_F(IbxQueryTest, AChangeThatFindsNoRowOrFailsKeepsTheEdit) {
   EXPECT_THROW(q.Delete(), EIBClientError);
 }
 
+TEST_F(IbxQueryTest, DeleteErrorHandlerSeesTheCodeAndAbortsSilently) {
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select * from T order by ID");
+  TIBUpdateSQL u;
+  u.DeleteSQL().SetText("delete from T where ID = :OLD_ID");
+  q.SetUpdateObject(&u);
+  q.Open();
+  qint64 seen = 0;
+  q.OnDeleteError = [&](TDataSet*, EDatabaseError& e, TDataAction& action) {
+    if (auto* ib = dynamic_cast<EIBError*>(&e)) seen = ib->IBErrorCode();
+    action = daAbort;
+  };
+  EXPECT_THROW(q.Delete(), EAbort);
+  EXPECT_EQ(seen, ibx::kForeignKeyViolation);
+  EXPECT_EQ(q.RecordCount(), 2);
+  EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 1);
+  // The connection goes on: a row without revisions can go.
+  Exec("delete from REV where PR_ID = 1");
+  q.Delete();
+  EXPECT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(Scalar("select count(*) from T"), QVariant(qlonglong(1)));
+}
+
+TEST_F(IbxQueryTest, BlobAndNumericFieldsPostThroughTheUpdateObject) {
+  Exec("insert into ALLTYPES (ID, C_MEMO, C_BIN, C_NUM) values (1, 'old', :B, 1)", {{"B", QByteArray("old")}});
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select ID, C_MEMO, C_BIN, C_NUM, C_DATE from ALLTYPES");
+  TIBUpdateSQL u;
+  u.ModifySQL().SetText(
+      "update ALLTYPES set C_MEMO = :C_MEMO, C_BIN = :C_BIN, C_NUM = :C_NUM, C_DATE = :C_DATE where ID = :OLD_ID");
+  q.SetUpdateObject(&u);
+  q.Open();
+  QString memo;
+  for (int i = 0; i < 5000; ++i) memo += QStringLiteral("Zeile %1 – Wärmepumpe\n").arg(i);
+  const QByteArray picture(70000, '\x89');
+  q.Edit();
+  q.FieldByName("C_MEMO")->SetAsString(memo);
+  q.FieldByName("C_BIN")->SetAsBytes(picture);
+  q.FieldByName("C_NUM")->SetAsFloat(19.995);
+  q.FieldByName("C_DATE")->SetAsDateTime(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+  q.Post();
+  EXPECT_EQ(Scalar("select C_MEMO from ALLTYPES"), QVariant(memo));
+  EXPECT_EQ(Scalar("select C_BIN from ALLTYPES"), QVariant(picture));
+  EXPECT_EQ(Scalar("select C_NUM from ALLTYPES"), QVariant(20.0));
+  EXPECT_EQ(Scalar("select C_DATE from ALLTYPES"), QVariant(QDate(2026, 12, 14)));
+}
+
 TEST_F(IbxQueryTest, GeneratorDrawsTheKeyOfANewRecord) {
   struct Case {
     const char* name;
@@ -213,7 +289,7 @@ TEST_F(IbxQueryTest, GeneratorDrawsTheKeyOfANewRecord) {
     bool keyInOnNewRecord;
   } cases[] = {
       {"on new record", gamOnNewRecord, false, true},
-      {"controls disabled", gamOnNewRecord, true, false},
+      {"controls disabled", gamOnNewRecord, true, true},
       {"on post", gamOnPost, false, false},
   };
   qint64 expected = 100;
@@ -237,10 +313,23 @@ TEST_F(IbxQueryTest, GeneratorDrawsTheKeyOfANewRecord) {
     if (c.disableControls) q.EnableControls();
     ++expected;
     EXPECT_EQ(keySeen.isValid(), c.keyInOnNewRecord);
-    if (c.keyInOnNewRecord) EXPECT_EQ(keySeen.toLongLong(), expected);
+    if (c.keyInOnNewRecord) {
+      EXPECT_EQ(keySeen.toLongLong(), expected);
+    }
     EXPECT_EQ(q.FieldByName("RE_ID")->AsLargeInt(), expected);
     EXPECT_EQ(Labels(QStringLiteral("RE_ID = %1").arg(expected)), QStringList{c.name});
   }
+  // A generator that cannot be drawn refuses the new record.
+  TIBQuery q;
+  TIBUpdateSQL u;
+  MakeRevisionQuery(q, u);
+  q.GeneratorField() = {"RE_ID", "NO_SUCH_GENERATOR"};
+  q.ParamByName("PR_ID").SetAsInteger(2);
+  q.Open();
+  const int before = q.RecordCount();
+  EXPECT_THROW(q.Append(), EIBError);
+  EXPECT_EQ(q.State(), dsBrowse);
+  EXPECT_EQ(q.RecordCount(), before);
 }
 
 TEST_F(IbxQueryTest, RetainingKeepsTheQueryOpenAndHardEndsCloseIt) {
@@ -267,7 +356,9 @@ TEST_F(IbxQueryTest, RetainingKeepsTheQueryOpenAndHardEndsCloseIt) {
     EXPECT_TRUE(own.InTransaction());
     (own.*c.end)();
     EXPECT_EQ(q.Active(), c.staysOpen);
-    if (c.staysOpen) EXPECT_EQ(q.FieldByName("RE_ID")->AsInteger(), 2);
+    if (c.staysOpen) {
+      EXPECT_EQ(q.FieldByName("RE_ID")->AsInteger(), 2);
+    }
     if (own.InTransaction()) own.Commit();
   }
 }
