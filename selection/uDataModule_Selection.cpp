@@ -74,7 +74,6 @@ TDataModule_Reference* reference() {
   return DataModule_Reference;
 }
 
-bool isEditing(const TDataSet* ds) { return ds->State() == dsEdit || ds->State() == dsInsert; }
 
 }  // namespace
 
