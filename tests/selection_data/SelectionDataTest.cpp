@@ -181,8 +181,17 @@ TEST_F(SelectionTest, FailedSaveIsUndoneWholeAndReported) {
   EXPECT_THROW(m->Post(), EAbort);
   ASSERT_EQ(errors.size(), 1);
   EXPECT_TRUE(errors[0].contains("line refused")) << errors[0].toStdString();
+  // A later save commits only itself, not what the failed one left behind.
+  const auto saveOtherLine = [&](double load) {
+    goToLine(21);
+    m->Edit();
+    m->FieldByName("IS_HEAT_LOAD")->SetAsFloat(load);
+    m->Post();
+  };
+  saveOtherLine(1.5);
   EXPECT_EQ(committed("SELECT RO_SHORT_NAME FROM ROOM WHERE RO_ID = 1").toString(), "Office");
   EXPECT_EQ(committed("SELECT IS_ORIENTATION FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toInt(), 2);
+  EXPECT_DOUBLE_EQ(committed("SELECT IS_HEAT_LOAD FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 21").toDouble(), 1.5);
 
   // Corrected, the same line saves with its room.
   goToLine(11);
@@ -197,6 +206,7 @@ TEST_F(SelectionTest, FailedSaveIsUndoneWholeAndReported) {
   sel->CurrentTechnology = 1;
   EXPECT_THROW(sel->AppendRoom(4, 1), EAbort);
   EXPECT_EQ(errors.size(), 2);
+  saveOtherLine(2.5);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM ROOM").toInt(), rooms);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION").toInt(), 4);
   EXPECT_FALSE(sel->RoomAppending);
