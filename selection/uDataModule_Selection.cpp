@@ -990,6 +990,56 @@ void TDataModule_Selection::MirrorLineToCalc(const MirrorValues& values) {
   restore();
 }
 
+void TDataModule_Selection::GetChBoxGroupInfo(int kind, int group, QVariant& result) {
+  result = QVariant();
+  TMemTable* calc = kbmMemTable_Calc_Selection;
+  if (kind != 4 || group != -1 || !calc->Active()) return;
+  const TBookmark mark = calc->IsEmpty() ? TBookmark() : calc->Bookmark();
+  int units = 0, grouped = 0;
+  QList<int> groups;
+  calc->DisableControls();
+  for (calc->First(); !calc->Eof(); calc->Next()) {
+    const QString code = calc->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
+    if (!(DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code))) ++units;
+    const int n = calc->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->AsInteger();
+    if (n > 0) {
+      ++grouped;
+      if (!groups.contains(n)) groups << n;
+    }
+  }
+  QString text = QStringLiteral("%1,%2").arg(units).arg(grouped);
+  if (!groups.isEmpty()) {
+    // A group's count takes every line of the selection, whatever the filter.
+    const QString filter = calc->Filter();
+    const bool filtered = calc->Filtered();
+    calc->SetFiltered(false);
+    QMap<int, int> counts;
+    for (calc->First(); !calc->Eof(); calc->Next())
+      ++counts[calc->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->AsInteger()];
+    applyFilter(calc, filter, filtered, false);
+    for (int n : groups) text += QStringLiteral(",%1=%2").arg(n).arg(counts.value(n));
+  }
+  if (!mark.isEmpty() && calc->BookmarkValid(mark)) calc->GotoBookmark(mark);
+  calc->EnableControls();
+  result = text;
+}
+
+void TDataModule_Selection::CountUnitsAndPower(int& count, double& horsePower, TDataSet* table, bool allLines) {
+  count = 0;
+  horsePower = 0;
+  TDataSet* t = table ? table : kbmMemTable_Calc_Selection;
+  if (!t->Active()) return;
+  const TBookmark mark = t->IsEmpty() ? TBookmark() : t->Bookmark();
+  t->DisableControls();
+  for (t->First(); !t->Eof(); t->Next()) {
+    const QString code = t->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
+    if (allLines || !(DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code))) ++count;
+    horsePower += t->FieldByName(QStringLiteral("iu_selected_horse_power"))->AsFloat();
+  }
+  if (!mark.isEmpty() && t->BookmarkValid(mark)) t->GotoBookmark(mark);
+  t->EnableControls();
+}
+
 bool TDataModule_Selection::UpdateDrawingItemsOfLine(int kind) {
   return SelectionServices().UpdateDrawingItemsOfLine(kind, MemT_Selection);
 }

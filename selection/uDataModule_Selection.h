@@ -189,6 +189,13 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   static QVariant Unchanged() { return QVariant(-1); }
   static MirrorValues AllUnchanged();
   void MirrorLineToCalc(const MirrorValues& values);
+  // Kind 4 with group -1: over the calculation copy under its filter, "units,grouped" and
+  // ",N=C" per change-over box group in order of appearance (C counted over all lines).
+  // Other kinds give an invalid result.
+  void GetChBoxGroupInfo(int kind, int group, QVariant& result);
+  // Lines of the table (the calculation copy when null): all of them, or those that are not
+  // heat-exchanger units; and the sum of their iu_selected_horse_power.
+  void CountUnitsAndPower(int& count, double& horsePower, TDataSet* table = nullptr, bool allLines = false);
   bool UpdateDrawingItemsOfLine(int kind);
   void BuildCombinationTable(int bit);
 

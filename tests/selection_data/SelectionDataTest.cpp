@@ -267,3 +267,74 @@ TEST_F(SelectionTest, ReferenceCopiesAreBuiltAtCreation) {
   EXPECT_GT(kelda->RecordCount(), 0);
   EXPECT_EQ(kelda->IndexName(), "_ckbmMemTable_Combination_KELDA_Index_0");
 }
+
+TEST_F(SelectionTest, ChangeOverBoxGroupsAndUnitCountsOfTheCalculationCopy) {
+  LoadSelection();
+  TMemTable* calc = sel->kbmMemTable_Calc_Selection;
+  QVariant info;
+  sel->GetChBoxGroupInfo(4, -1, info);
+  EXPECT_EQ(info.toString(), "4,0");
+
+  struct Change {
+    int line, group;
+    const char* code;
+  } changes[] = {{11, 1, nullptr}, {12, 1, nullptr}, {41, 2, nullptr}, {21, 2, "VOR-502KVL"}};  // 21: heat exchanger
+  for (const Change& c : changes) {
+    ASSERT_TRUE(calc->Locate("IS_ID", c.line));
+    calc->Edit();
+    calc->FieldByName("IS_CHBOX_GROUP")->SetAsInteger(c.group);
+    if (c.code) calc->FieldByName("IS_IU_CODE")->SetAsString(c.code);
+    calc->Post();
+  }
+  sel->GetChBoxGroupInfo(4, -1, info);
+  EXPECT_EQ(info.toString(), "3,4,1=2,2=2");
+  // Under a grouping's filter the group sizes still count every line; row and filter stay.
+  calc->SetFilter("GR_ID = 1");
+  calc->SetFiltered(true);
+  ASSERT_TRUE(calc->Locate("IS_ID", 41));
+  sel->GetChBoxGroupInfo(4, -1, info);
+  EXPECT_EQ(info.toString(), "3,3,1=2,2=2");
+  EXPECT_TRUE(calc->Filtered());
+  EXPECT_EQ(calc->RecordCount(), 3);
+  EXPECT_EQ(calc->FieldByName("IS_ID")->AsInteger(), 41);
+  sel->GetChBoxGroupInfo(3, -1, info);
+  EXPECT_FALSE(info.isValid());
+
+  calc->SetFiltered(false);
+  double expectedHp = 0;
+  for (calc->First(); !calc->Eof(); calc->Next()) expectedHp += calc->FieldByName("iu_selected_horse_power")->AsFloat();
+  ASSERT_TRUE(calc->Locate("IS_ID", 12));
+  int count = 0;
+  double hp = 0;
+  sel->CountUnitsAndPower(count, hp);
+  EXPECT_EQ(count, 3);
+  EXPECT_DOUBLE_EQ(hp, expectedHp);
+  sel->CountUnitsAndPower(count, hp, nullptr, true);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(calc->FieldByName("IS_ID")->AsInteger(), 12);
+}
+
+TEST_F(SelectionTest, OutdoorUnitsOfACategoryForTheEngine) {
+  TIBQuery* q = sel->IBQ_lkup_OU_By_TC;
+  q->ParamByName("TC_CODE").SetAsString("VRF2PKVL");
+  q->ParamByName("OU_MAX_NUMBER_OF_IU").SetAsInteger(20);
+  q->ParamByName("OU_REF_STATE").SetAsInteger(0);
+  q->Open();
+  ASSERT_GT(q->RecordCount(), 0);
+  double previous = 0;
+  for (q->First(); !q->Eof(); q->Next()) {
+    EXPECT_EQ(q->FieldByName("TC_CODE")->AsString(), "VRF2PKVL");
+    EXPECT_GE(q->FieldByName("OU_MAXIMUM_NUMBER_OF_IU")->AsInteger(), 20);
+    EXPECT_TRUE(q->FieldByName("OU_MODULE")->IsNull());
+    EXPECT_GE(q->FieldByName("OU_NOMINAL_HORSE_POWER")->AsFloat(), previous);
+    previous = q->FieldByName("OU_NOMINAL_HORSE_POWER")->AsFloat();
+  }
+}
+
+TEST_F(SelectionTest, ScrollingRemembersTheLineLeft) {
+  LoadSelection();
+  goToLine(12);
+  goToLine(41);
+  EXPECT_EQ(sel->PreviousLineId, 12);
+  EXPECT_EQ(sel->PreviousRoomId, 1);
+}
