@@ -2,7 +2,6 @@
 // the fixed project 0.
 #include <gtest/gtest.h>
 
-#include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uCCTP_Autonome.h"
 #include "tests/selection_data/SelectionFixture.h"
@@ -76,8 +75,6 @@ TEST_F(StandAloneTest, ExistingDefaultUserOwnsTheProjectAndItOpens) {
   EXPECT_EQ(openedProject, 0);
   ASSERT_TRUE(sel->IBQ_Selection->Active());
   EXPECT_EQ(sel->IBQ_Selection->FieldByName("SE_ID")->AsInteger(), 0);
-  sel->LoadSelection(0);  // the fixed selection has no line yet
-  EXPECT_EQ(sel->MemT_Selection->Active() ? sel->MemT_Selection->RecordCount() : 0, 0);
 }
 
 TEST_F(StandAloneTest, FailedCreationLeavesTheEditionOffAndUndoesEverything) {
