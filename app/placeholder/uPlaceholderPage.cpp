@@ -1,0 +1,27 @@
+#include "app/placeholder/uPlaceholderPage.h"
+
+#include "app/uManager.h"
+#include "app/ui/uForm_Draw.h"
+
+TPlaceholderPage::TPlaceholderPage(QWidget* parent, quint8 skinStyle, quint8 skinVariant) : TForm_Main(parent) {
+  SkinStyle = skinStyle;
+  SkinVariant = skinVariant;
+}
+
+void TPlaceholderPage::NextClick(QObject* sender) {
+  TForm_Main::NextClick(sender);
+  if (TForm_Main* next = NextStepPage(StepId())) Form_Draw->ShowPage(next, this, true);
+}
+
+TForm_Main* NextStepPage(int stepId) {
+  if (!Manager) return nullptr;
+  const TStep* best = nullptr;
+  for (int s = 0; s < Manager->Sections->Count(); ++s) {
+    const TSteps& steps = Manager->Sections->GetItem(s)->Steps;
+    for (int i = 0; i < steps.Count(); ++i) {
+      const TStep* step = steps.GetItem(i);
+      if (step->StepId > stepId && step->Page() && (!best || step->StepId < best->StepId)) best = step;
+    }
+  }
+  return best ? qobject_cast<TForm_Main*>(best->Page()) : nullptr;
+}

@@ -1,0 +1,65 @@
+// The program's entry: one instance per user, start-up, the message loop, clean-up and an
+// immediate end that runs no further destructors of forms and data modules.
+#include <QDir>
+
+#include <cstdio>
+#include <exception>
+
+#include <unistd.h>
+
+#include "app/startup/uStartup.h"
+#include "app/uManager.h"
+#include "app/ui/uApplication.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uLog.h"
+#include "platform/ibx/FbRoot.h"
+#include "platform/sys/System.h"
+
+namespace {
+[[noreturn]] void endProcess(int status) {
+  std::fflush(nullptr);
+  _exit(status);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The check comes before the manager exists: creating it deletes the temporary files, which
+  // must stay while another copy runs.
+  sys::SingleInstance instance;
+  if (!instance.Acquire(QStringLiteral("quarvelon"))) return 0;
+
+  // The client library reads its root when it loads.
+  const QString home = DataHome();
+  ibx::UseFirebirdRoot(home + QStringLiteral("/firebird"));
+
+  TQvApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+  QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
+
+  int status = 1;
+  try {
+    TManager* manager = EnsureManager();
+    manager->DataDir = home + QStringLiteral("/Data/");
+    InstallManagerHooks();
+    if (StartApplication(QApplication::arguments().mid(1))) {
+      Form_Draw->show();
+      status = QApplication::exec();
+    }
+  } catch (...) {
+    ShowException(std::current_exception());
+    try {
+      std::rethrow_exception(std::current_exception());
+    } catch (const std::exception& e) {
+      WriteLogLine(QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+      WriteLogLine(QStringLiteral("Start-up failed"));
+    }
+    status = 1;
+  }
+  try {
+    ShutDownApplication();
+  } catch (...) {
+    status = status ? status : 1;
+  }
+  endProcess(status);
+}

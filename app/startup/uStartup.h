@@ -1,0 +1,41 @@
+// Start-up and shut-down of the program: builds every data module and page once, behind the
+// splash, chooses the first page, and cleans up after the message loop.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Shown in the title bar and at the head of start-up errors.
+inline constexpr char ApplicationTitle[] = "Quarvelon";
+
+// The data modules of subsystems that live in later libraries; start-up calls each one that is
+// set at its place in the order (project after identification, drawing and switch after
+// selection) and reports it as a splash step either way.
+struct TStartupModules {
+  std::function<void()> CreateProject, CreateDrawing, CreateSwitch;
+};
+extern TStartupModules StartupModules;
+
+// Registers the steps of every step page with the manager (once per process).
+void RegisterAllPages();
+
+// Builds the program. arguments are those after the program name. False when the databases
+// could not be opened (the error has been shown): the main window must not be shown. Errors of
+// later steps propagate.
+bool StartApplication(const QStringList& arguments);
+
+// What start-up made, in the order it made it (class names); cleared by each start.
+const QStringList& StartupCreationOrder();
+
+// Rolls back what is open on the two connections (by freeing the main data module) and
+// deletes the program's temporary files. The program ends right after it.
+void ShutDownApplication();
+
+// Frees every object start-up made and clears their globals, so that a process may start the
+// program again (tests).
+void FreeApplicationObjects();
+
+// The Firebird root and data folders of a data home: <home>/firebird/ and <home>/Data/.
+QString DataHome();  // QUARVELON_HOME, else $XDG_DATA_HOME/Quarvelon, else ~/.local/share/Quarvelon

@@ -1,0 +1,18 @@
+#include "controls/uControlsPages.h"
+
+#include "app/ui/uForm_Draw.h"
+
+const TPageClass TForm_Selection_Regulation::Class = PageClassOf<TForm_Selection_Regulation>("TForm_Selection_Regulation", 0, 0, 0, true, "");
+QPointer<TForm_Selection_Regulation> Form_Selection_Regulation;
+const TPageClass TForm_Selection_Regulation_2::Class = PageClassOf<TForm_Selection_Regulation_2>("TForm_Selection_Regulation_2", 2, 12, 5, false, "Title_Regulation");
+QPointer<TForm_Selection_Regulation_2> Form_Selection_Regulation_2;
+const TPageClass TForm_Switch::Class = PageClassOf<TForm_Switch>("TForm_Switch", 7, 23, 1, true, "Title_Switch");
+QPointer<TForm_Switch> Form_Switch;
+
+void RegisterControlsPages() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterStep(TForm_Selection_Regulation_2::Class);
+  RegisterStep(TForm_Switch::Class);
+}

@@ -1,0 +1,11 @@
+// The controls pages and the switch page, until their own units replace them.
+#pragma once
+
+#include "app/placeholder/uPlaceholderPage.h"
+
+QV_PLACEHOLDER_PAGE(TForm_Selection_Regulation, Form_Selection_Regulation, 6, 8)
+QV_PLACEHOLDER_PAGE(TForm_Selection_Regulation_2, Form_Selection_Regulation_2, 6, 9)
+QV_PLACEHOLDER_PAGE(TForm_Switch, Form_Switch, 7, 11)
+
+// Adds the steps of these pages to the manager's sections; later calls do nothing.
+void RegisterControlsPages();

@@ -1,0 +1,22 @@
+#include "documents/uDocumentPages.h"
+
+#include "app/ui/uForm_Draw.h"
+
+const TPageClass TForm_Product_Description::Class = PageClassOf<TForm_Product_Description>("TForm_Product_Description", 5, 19, 0, true, "Title_Product_Description");
+QPointer<TForm_Product_Description> Form_Product_Description;
+const TPageClass TForm_Quotation::Class = PageClassOf<TForm_Quotation>("TForm_Quotation", 6, 20, 0, true, "Title_Quotation");
+QPointer<TForm_Quotation> Form_Quotation;
+const TPageClass TForm_Lokring_Quotation::Class = PageClassOf<TForm_Lokring_Quotation>("TForm_Lokring_Quotation", 6, 21, 1, false, "Title_Lokring_Quotation");
+QPointer<TForm_Lokring_Quotation> Form_Lokring_Quotation;
+const TPageClass TForm_Commission::Class = PageClassOf<TForm_Commission>("TForm_Commission", 7, 22, 0, true, "Title_Commission");
+QPointer<TForm_Commission> Form_Commission;
+
+void RegisterDocumentPages() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterStep(TForm_Product_Description::Class);
+  RegisterStep(TForm_Quotation::Class);
+  RegisterStep(TForm_Lokring_Quotation::Class);
+  RegisterStep(TForm_Commission::Class);
+}

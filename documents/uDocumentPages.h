@@ -1,0 +1,12 @@
+// The product description, equipment list and commission pages, until their own units replace them.
+#pragma once
+
+#include "app/placeholder/uPlaceholderPage.h"
+
+QV_PLACEHOLDER_PAGE(TForm_Product_Description, Form_Product_Description, 7, 11)
+QV_PLACEHOLDER_PAGE(TForm_Quotation, Form_Quotation, 7, 11)
+QV_PLACEHOLDER_PAGE(TForm_Lokring_Quotation, Form_Lokring_Quotation, 7, 11)
+QV_PLACEHOLDER_PAGE(TForm_Commission, Form_Commission, 6, 4)
+
+// Adds the steps of these pages to the manager's sections; later calls do nothing.
+void RegisterDocumentPages();

@@ -1,0 +1,13 @@
+// The selection wizard's step pages, until their own units replace them.
+#pragma once
+
+#include "app/placeholder/uPlaceholderPage.h"
+
+QV_PLACEHOLDER_PAGE(TForm_Selection_Type, Form_Selection_Type, 6, 4)
+QV_PLACEHOLDER_PAGE(TForm_Selection, Form_Selection, 6, 5)
+QV_PLACEHOLDER_PAGE(TForm_Selection_Groups, Form_Selection_Groups, 6, 5)
+QV_PLACEHOLDER_PAGE(TForm_Selection_Correction_Factors, Form_Selection_Correction_Factors, 6, 6)
+QV_PLACEHOLDER_PAGE(TForm_Selection_Outdoor_Unit, Form_Selection_Outdoor_Unit, 6, 7)
+
+// Adds the steps of these pages to the manager's sections; later calls do nothing.
+void RegisterSelectionPages();

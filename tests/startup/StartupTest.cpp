@@ -1,0 +1,382 @@
+// The real start-up on fresh databases (offscreen), the splash's minimum time, shut-down, and the
+// program file's single-instance rule.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLockFile>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/pages/uProjectPages.h"
+#include "app/startup/uForm_Splash.h"
+#include "app/startup/uStartup.h"
+#include "app/uDataModule_Main.h"
+#include "app/uManager.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uMessageDialog.h"
+#include "controls/uControlsPages.h"
+#include "documents/uDocumentPages.h"
+#include "drawings/uDrawingPages.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
+#include "selection_ui/uSelectionPages.h"
+#include "tests/app/TestManager.h"
+#include "tests/support/FirebirdTest.h"
+
+namespace {
+
+// A clock that only moves when start-up sleeps, so a fast start is as fast as a machine can be.
+struct FakeClock {
+  qint64 now = 0;
+  int sleeps = 0;
+  void Install() {
+    SplashClock = {[this] { return now; },
+                   [this](int ms) {
+                     now += ms;
+                     ++sleeps;
+                   }};
+  }
+};
+
+class StartupTest : public qvtest::FirebirdTest {
+ protected:
+  void SetUp() override {
+    FirebirdTest::SetUp();
+    manager = qvtest::TestManager();
+    manager->LanguageCode.clear();
+    manager->DatabaseHost.clear();
+    clock.Install();
+    aliasDir = qvtest::RootDir() + QStringLiteral("/data/");
+    QFile::remove(aliasDir + "REFERENCE.GDB");
+    QFile::remove(aliasDir + "USER.GDB");
+    dialogs.clear();
+    OnMessageDialogShown = [this](TMessageForm& d) {
+      dialogs << d.MessageLabel->text();
+      const int answer = d.Button(mrYes) ? answerYesNo : mrOk;
+      QTimer::singleShot(0, &d, [&d, answer] { d.done(answer); });
+    };
+  }
+  void TearDown() override {
+    OnMessageDialogShown = nullptr;
+    FreeApplicationObjects();
+    ResetSplashClock();
+    QFile::remove(aliasDir + "REFERENCE.GDB");
+    QFile::remove(aliasDir + "USER.GDB");
+  }
+
+  // Fresh databases behind the aliases of the process's Firebird root.
+  void MakeDatabases() {
+    ASSERT_TRUE(QFile::copy(CreateReferenceDatabase(), reference()));
+    ASSERT_TRUE(QFile::copy(CreateUserDatabase(), user()));
+  }
+  QString reference() const { return aliasDir + "REFERENCE.GDB"; }
+  QString user() const { return aliasDir + "USER.GDB"; }
+
+  static void Exec(const QString& path, const QString& sql) {
+    TIBDatabase db;
+    TIBTransaction tr(&db);
+    db.SetDefaultTransaction(&tr);
+    db.SetDatabaseName(path);
+    db.Params() = QStringList{"user_name=sysdba"};
+    db.Open();
+    TIBSQL q(&db);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    q.Close();
+    tr.Commit();
+  }
+  static QVariant Read(const QString& path, const QString& sql) {
+    TIBDatabase db;
+    TIBTransaction tr(&db);
+    db.SetDefaultTransaction(&tr);
+    db.SetDatabaseName(path);
+    db.Params() = QStringList{"user_name=sysdba"};
+    db.Open();
+    TIBSQL q(&db);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    const QVariant v = q.Eof() ? QVariant() : q.Fields(0).Value();
+    q.Close();
+    tr.Commit();
+    return v;
+  }
+
+  TManager* manager = nullptr;
+  FakeClock clock;
+  QString aliasDir;
+  QStringList dialogs;
+  int answerYesNo = mrYes;
+};
+
+TEST_F(StartupTest, NoCompanyOpensTheFirstRunPage) {
+  MakeDatabases();
+  ASSERT_TRUE(StartApplication({}));
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
+  ASSERT_TRUE(Form_First_Run);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_First_Run.data());
+  EXPECT_FALSE(Form_Welcome) << "the welcome page is made when first opened";
+  EXPECT_TRUE(Form_Selection && Form_Selection_Type && Form_Project_End);
+  EXPECT_FALSE(Form_Splash);
+  EXPECT_FALSE(Form_Draw->isVisible()) << "the main window shows when the message loop starts";
+  // First-run goes on to the welcome page.
+  Form_First_Run->NextClick(nullptr);
+  ASSERT_TRUE(Form_Welcome);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+}
+
+TEST_F(StartupTest, ACompanyOpensTheWelcomePage) {
+  MakeDatabases();
+  Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  ASSERT_TRUE(StartApplication({}));
+  ASSERT_TRUE(Form_Welcome);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+  EXPECT_FALSE(Form_First_Run);
+  EXPECT_EQ(manager->ErrorText, QString());
+}
+
+TEST_F(StartupTest, AMissingDatabaseEndsWithTheConnectionError) {
+  // Only the reference database exists: the user alias names no file.
+  ASSERT_TRUE(QFile::copy(CreateReferenceDatabase(), reference()));
+  EXPECT_FALSE(StartApplication({}));
+  ASSERT_EQ(dialogs.size(), 1);
+  const QString expected = QStringLiteral("Quarvelon ") + manager->GetText("_MsgErr0002") + "\r\n\r\n";
+  EXPECT_TRUE(dialogs[0].startsWith(expected)) << dialogs[0].toStdString();
+  EXPECT_FALSE(manager->ErrorText.isEmpty());
+  EXPECT_TRUE(dialogs[0].endsWith(manager->ErrorText));
+  EXPECT_FALSE(Form_Draw->isVisible());
+  EXPECT_FALSE(Form_Welcome || Form_First_Run || Form_Selection);
+  EXPECT_EQ(StartupCreationOrder(), QStringList({"TForm_Draw", "TForm_Splash", "TDataModule_Main"}));
+}
+
+TEST_F(StartupTest, CommandLineHost) {
+  // The host is taken before the connection; "debug" exactly and blanks are no host.
+  struct Case {
+    QStringList args;
+    QString host;
+  } cases[] = {{{}, ""}, {{"   "}, ""}, {{"debug"}, ""}, {{"Debug"}, "Debug"}, {{"  server1 "}, "server1"}};
+  for (const Case& c : cases) {
+    manager->DatabaseHost.clear();
+    MakeDatabases();
+    const bool started = StartApplication(c.args);
+    // A host that does not answer falls back to the local engine by the bare alias.
+    EXPECT_TRUE(started) << c.args.join(',').toStdString();
+    EXPECT_EQ(manager->DatabaseHost, c.host) << c.args.join(',').toStdString();
+    FreeApplicationObjects();
+    QFile::remove(reference());
+    QFile::remove(user());
+    dialogs.clear();
+  }
+}
+
+TEST_F(StartupTest, PagesAreCreatedAndRegisteredInOrder) {
+  MakeDatabases();
+  ASSERT_TRUE(StartApplication({}));
+  const QStringList expected = {
+      "TForm_Draw", "TForm_Splash", "TDataModule_Main", "TDataModule_Reference", "TDataModule_Parameters",
+      "TDataModule_Identification", "TDataModule_Selection", "TCCTP_Autonome", "TForm_Selection_Type",
+      "TForm_Selection", "TForm_First_Run", "TForm_Open_Project", "TForm_Project", "TForm_Selection_Groups",
+      "TForm_Selection_Correction_Factors", "TForm_Selection_Outdoor_Unit", "TForm_Selection_Regulation",
+      "TForm_Selection_Regulation_2", "TForm_Piping_Drawing_Menu", "TForm_Lokring_Menu", "TForm_Piping_Drawing",
+      "TForm_Electrical_Drawing_2", "TForm_Electrical_Drawing_1", "TForm_Product_Description", "TForm_Quotation",
+      "TForm_Lokring_Quotation", "TForm_Commission", "TForm_Switch", "TForm_Project_End"};
+  EXPECT_EQ(StartupCreationOrder(), expected);
+
+  struct Step {
+    int section, step, order;
+    const char* className;
+    const char* title;
+    bool reachable;
+    bool created;
+  } table[] = {
+      {1, 2, 0, "TForm_Welcome", "Title_Welcome", true, false},
+      {1, 3, 1, "TForm_Open_Project", "Title_Open_Project", true, true},
+      {1, 4, 2, "TForm_Project", "Title_Project", true, true},
+      {2, 6, 0, "TForm_Selection_Type", "Title_Type_Of_Selection", true, true},
+      {2, 7, 1, "TForm_Selection", "Title_Selection", true, true},
+      {2, 8, 2, "TForm_Selection_Groups", "Title_Selection_Groups", false, true},
+      {2, 9, 3, "TForm_Selection_Correction_Factors", "Title_Group", true, true},
+      {2, 10, 4, "TForm_Selection_Outdoor_Unit", "Title_Outdoor_Unit", false, true},
+      {2, 12, 5, "TForm_Selection_Regulation_2", "Title_Regulation", false, true},
+      {3, 13, 0, "TForm_Piping_Drawing_Menu", "Title_Drawing_Menu", true, true},
+      {3, 14, 1, "TForm_Lokring_Menu", "Title_Lokring_Menu", false, true},
+      {3, 15, 2, "TForm_Piping_Drawing", "Title_Drawing_Piping", false, true},
+      {4, 16, 0, "TForm_Electrical_Drawing_2", "Title_Electrical_Drawing_Regulation", true, true},
+      {4, 17, 1, "TForm_Electrical_Drawing_1", "Title_Electrical_Drawing_Power_Supply", false, true},
+      {5, 19, 0, "TForm_Product_Description", "Title_Product_Description", true, true},
+      {6, 20, 0, "TForm_Quotation", "Title_Quotation", true, true},
+      {6, 21, 1, "TForm_Lokring_Quotation", "Title_Lokring_Quotation", false, true},
+      {7, 22, 0, "TForm_Commission", "Title_Commission", true, true},
+      {7, 23, 1, "TForm_Switch", "Title_Switch", true, true},
+      {8, 24, 0, "TForm_Project_End", "Title_End_Project", true, true},
+  };
+  int registered = 0;
+  for (int s = 0; s < manager->Sections->Count(); ++s) registered += manager->Sections->GetItem(s)->Steps.Count();
+  EXPECT_EQ(registered, int(std::size(table))) << "each step page registers once";
+  for (const Step& t : table) {
+    SCOPED_TRACE(t.className);
+    TMain_Section* section = manager->Sections->FindSection(t.section);
+    ASSERT_TRUE(section);
+    TStep* step = section->Steps.FindStepByOrder(t.order);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->StepId, t.step);
+    ASSERT_TRUE(step->PageClass);
+    EXPECT_EQ(step->PageClass->ClassName, QString(t.className));
+    EXPECT_EQ(step->PageClass->TitleKey, QString(t.title));
+    EXPECT_EQ(step->PageClass->DirectlyReachable, t.reachable);
+    EXPECT_EQ(step->Page() != nullptr, t.created);
+    if (step->Page()) {
+      EXPECT_EQ(step->DirectlyReachable, t.reachable);
+    }
+  }
+  // Pages that are no step of a section.
+  EXPECT_EQ(Form_Selection_Regulation->SectionId(), 0);
+  EXPECT_EQ(Form_First_Run->StepId(), 1);
+}
+
+TEST_F(StartupTest, SectionsLeadToTheirPages) {
+  MakeDatabases();
+  Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  ASSERT_TRUE(StartApplication({}));
+  // NEXT walks every registered step in step order.
+  QStringList walked{Form_Draw->CurrentPage->PageClass()->ClassName};
+  for (int i = 0; i < 30 && Form_Draw->CurrentPage != Form_Project_End.data(); ++i) {
+    Form_Draw->CurrentPage->NextClick(nullptr);
+    walked << Form_Draw->CurrentPage->PageClass()->ClassName;
+  }
+  EXPECT_EQ(walked.size(), 20) << walked.join(',').toStdString();
+  EXPECT_EQ(walked.last(), "TForm_Project_End");
+  // Every section once visited: its button opens its first page (section 1 its open-project page).
+  const struct {
+    int section;
+    TForm_Main* page;
+  } sections[] = {{2, Form_Selection_Type}, {3, Form_Piping_Drawing_Menu}, {4, Form_Electrical_Drawing_2},
+                  {5, Form_Product_Description}, {6, Form_Quotation}, {7, Form_Commission},
+                  {1, Form_Open_Project}};
+  for (const auto& s : sections) {
+    Form_Draw->GoToSection(s.section);
+    EXPECT_EQ(Form_Draw->CurrentPage.data(), s.page) << "section " << s.section;
+    EXPECT_FALSE(Form_Draw->StepLabelText().isEmpty());
+  }
+}
+
+TEST_F(StartupTest, SplashStaysItsMinimumTime) {
+  // The splash on its own: closing before the minimum time is refused.
+  clock.now = 1000;
+  auto* splash = new TForm_Splash;
+  splash->Start();
+  EXPECT_EQ(splash->ProgressBar_Load->value(), 1);
+  EXPECT_EQ(splash->ProgressBar_Load->maximum(), 27);
+  clock.now = 2499;
+  EXPECT_FALSE(splash->CanClose());
+  EXPECT_FALSE(splash->close());
+  EXPECT_EQ(Form_Splash, splash);
+  clock.now = 2500;
+  EXPECT_TRUE(splash->CanClose());
+  EXPECT_TRUE(splash->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Form_Splash, nullptr);
+
+  // A start that takes no time still waits the whole minimum, in 1 ms sleeps.
+  clock.now = 0;
+  clock.sleeps = 0;
+  MakeDatabases();
+  ASSERT_TRUE(StartApplication({}));
+  EXPECT_EQ(clock.now, 1500);
+  EXPECT_EQ(clock.sleeps, 1500);
+}
+
+TEST_F(StartupTest, SplashStepsFillTheBar) {
+  auto* splash = new TForm_Splash;
+  splash->Start();
+  for (int i = 0; i < 28; ++i) SplashStep();
+  EXPECT_EQ(splash->ProgressBar_Load->value(), 27);
+  delete splash;
+  EXPECT_EQ(Form_Splash, nullptr);
+  SplashStep();  // no splash: nothing happens
+}
+
+TEST_F(StartupTest, TranslationOnlyWhenNeverTranslated) {
+  struct Case {
+    const char* language;
+    const char* state;  // TP_INTEGER_1 of the 'LNG' row before start
+    const char* languageAfter;
+  } cases[] = {{"FR", "NULL", "FR"}, {"FR", "0", "EN"}, {"", "NULL", "EN"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.state);
+    MakeDatabases();
+    Exec(reference(), QStringLiteral("UPDATE TRANSLATION_PARAMETERS SET TP_INTEGER_1 = %1 WHERE TP_CODE = 'LNG'")
+                          .arg(QString::fromLatin1(c.state)));
+    manager->LanguageCode = QString::fromLatin1(c.language);
+    ASSERT_TRUE(StartApplication({}));
+    FreeApplicationObjects();
+    EXPECT_EQ(Read(reference(), "SELECT TP_STRING_1 FROM TRANSLATION_PARAMETERS WHERE TP_CODE = 'LNG'").toString(),
+              QString::fromLatin1(c.languageAfter));
+    QFile::remove(reference());
+    QFile::remove(user());
+  }
+  manager->LanguageCode.clear();
+}
+
+TEST_F(StartupTest, QuittingRollsBackAndDeletesTemporaryFiles) {
+  MakeDatabases();
+  Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->CloseWaitAgreedMs = Form_Draw->CloseWaitRefusedMs = 0;
+  Form_Draw->show();
+
+  // Work left uncommitted on the user connection.
+  TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
+  if (!transaction->InTransaction()) transaction->StartTransaction();
+  TIBSQL q(DataModule_Main->IBDatabase_User);
+  q.SetTransaction(transaction);
+  q.SetSQL("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (2, 'Uncommitted')");
+  q.ExecQuery();
+  q.Close();
+
+  const QString temp = manager->TempDir;
+  QFile(temp + "YBX1234.tmp").open(QIODevice::WriteOnly);
+  QFile(temp + "other.tmp").open(QIODevice::WriteOnly);
+
+  answerYesNo = mrNo;
+  EXPECT_FALSE(Form_Draw->close());
+  EXPECT_TRUE(Form_Draw->isVisible());
+  answerYesNo = mrYes;
+  EXPECT_TRUE(Form_Draw->close());
+  ASSERT_EQ(dialogs.size(), 2);
+  EXPECT_TRUE(dialogs[1].contains(manager->GetText("_MsgConf_Quit")));
+
+  ShutDownApplication();
+  EXPECT_EQ(DataModule_Main, nullptr);
+  EXPECT_FALSE(QFile::exists(temp + "YBX1234.tmp"));
+  EXPECT_TRUE(QFile::exists(temp + "other.tmp"));
+  QFile::remove(temp + "other.tmp");
+  FreeApplicationObjects();
+  EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY").toInt(), 1);
+}
+
+TEST(ProgramFile, ASecondInstanceEndsAtOnceAndKeepsTheTemporaryFiles) {
+  QTemporaryDir temp, home;
+  ASSERT_TRUE(temp.isValid() && home.isValid());
+  QLockFile running(temp.filePath("quarvelon.lock"));
+  ASSERT_TRUE(running.tryLock(0));
+  QFile(temp.filePath("YBX1.tmp")).open(QIODevice::WriteOnly);
+
+  QProcess second;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", temp.path());
+  env.insert("QUARVELON_HOME", home.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  second.setProcessEnvironment(env);
+  second.start(QStringLiteral(QV_QUARVELON_EXE), {});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(QFile::exists(temp.filePath("YBX1.tmp")));
+  EXPECT_TRUE(QDir(home.path()).isEmpty()) << "the second copy touched nothing";
+}
+
+}  // namespace
