@@ -8,6 +8,11 @@ TPlaceholderPage::TPlaceholderPage(QWidget* parent, quint8 skinStyle, quint8 ski
   SkinVariant = skinVariant;
 }
 
+void TPlaceholderPage::FormCreate() {
+  SetCaption(ReadTitle());
+  TForm_Main::FormCreate();
+}
+
 void TPlaceholderPage::NextClick(QObject* sender) {
   TForm_Main::NextClick(sender);
   if (TForm_Main* next = NextStepPage(StepId())) Form_Draw->ShowPage(next, this, true);

@@ -11,6 +11,8 @@ class TPlaceholderPage : public TForm_Main {
  public:
   TPlaceholderPage(QWidget* parent, quint8 skinStyle, quint8 skinVariant);
   void NextClick(QObject* sender) override;
+  // The caption is the step's title, as the real page's designed caption will be.
+  void FormCreate() override;
 };
 
 // The page of the registered step with the lowest step number above stepId that has a page;

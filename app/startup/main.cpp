@@ -3,7 +3,6 @@
 #include <QDir>
 
 #include <cstdio>
-#include <exception>
 
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include "app/uManager.h"
 #include "app/ui/uApplication.h"
 #include "app/ui/uForm_Draw.h"
-#include "app/ui/uLog.h"
 #include "platform/ibx/FbRoot.h"
 #include "platform/sys/System.h"
 
@@ -36,26 +34,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
   QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
 
-  int status = 1;
-  try {
-    TManager* manager = EnsureManager();
-    manager->DataDir = home + QStringLiteral("/Data/");
-    InstallManagerHooks();
-    if (StartApplication(QApplication::arguments().mid(1))) {
-      Form_Draw->show();
-      status = QApplication::exec();
-    }
-  } catch (...) {
-    ShowException(std::current_exception());
-    try {
-      std::rethrow_exception(std::current_exception());
-    } catch (const std::exception& e) {
-      WriteLogLine(QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-      WriteLogLine(QStringLiteral("Start-up failed"));
-    }
-    status = 1;
-  }
+  TManager* manager = EnsureManager();
+  manager->DataDir = home + QStringLiteral("/Data/");
+  InstallManagerHooks();
+  int status = RunApplication(QApplication::arguments().mid(1));
   try {
     ShutDownApplication();
   } catch (...) {

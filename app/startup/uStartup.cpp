@@ -14,6 +14,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uTranslation.h"
+#include "app/ui/uApplication.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uLog.h"
@@ -32,6 +33,7 @@
 #include "selection_ui/uSelectionPages.h"
 
 TStartupModules StartupModules;
+std::function<bool()> LoadDatabaseClient = [] { return ibx::LoadClientLibrary(); };
 
 namespace {
 
@@ -150,8 +152,7 @@ bool StartApplication(const QStringList& arguments) {
 
   manager->ErrorText.clear();
   bool open = false;
-  QString loadError;
-  if (ibx::LoadClientLibrary(&loadError)) {
+  if (LoadDatabaseClient()) {
     try {
       DataModule_Main = new TDataModule_Main(nullptr);
       made("TDataModule_Main");
@@ -245,6 +246,26 @@ bool StartApplication(const QStringList& arguments) {
   QResizeEvent resize(Form_Draw->size(), Form_Draw->size());
   QApplication::sendEvent(Form_Draw, &resize);
   return true;
+}
+
+int RunApplication(const QStringList& arguments) {
+  try {
+    if (!StartApplication(arguments)) return 1;
+    Form_Draw->show();
+    return QApplication::exec();
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    QString text = QStringLiteral("Start-up failed");
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      text += QStringLiteral(": ") + QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    WriteLogLine(text);
+    ShowException(error);
+    return 1;
+  }
 }
 
 void ShutDownApplication() {

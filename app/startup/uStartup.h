@@ -18,6 +18,9 @@ struct TStartupModules {
 };
 extern TStartupModules StartupModules;
 
+// Loads the database client library; false when it cannot be loaded. Tests replace it.
+extern std::function<bool()> LoadDatabaseClient;
+
 // Registers the steps of every step page with the manager (once per process).
 void RegisterAllPages();
 
@@ -25,6 +28,11 @@ void RegisterAllPages();
 // could not be opened (the error has been shown): the main window must not be shown. Errors of
 // later steps propagate.
 bool StartApplication(const QStringList& arguments);
+
+// Start-up, then the message loop while the main window is open. Returns the exit status: 0
+// after a normal end, 1 when the databases could not be opened or a start-up step failed (the
+// error is shown and logged).
+int RunApplication(const QStringList& arguments);
 
 // What start-up made, in the order it made it (class names); cleared by each start.
 const QStringList& StartupCreationOrder();

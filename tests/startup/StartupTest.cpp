@@ -152,6 +152,33 @@ TEST_F(StartupTest, AMissingDatabaseEndsWithTheConnectionError) {
   EXPECT_EQ(StartupCreationOrder(), QStringList({"TForm_Draw", "TForm_Splash", "TDataModule_Main"}));
 }
 
+TEST_F(StartupTest, AMissingClientLibraryIsNamed) {
+  MakeDatabases();
+  const auto load = LoadDatabaseClient;
+  LoadDatabaseClient = [] { return false; };
+  EXPECT_FALSE(StartApplication({}));
+  LoadDatabaseClient = load;
+  ASSERT_EQ(dialogs.size(), 1);
+  EXPECT_TRUE(dialogs[0].endsWith("\r\n\r\nCan't load libfbclient.so.2")) << dialogs[0].toStdString();
+  EXPECT_EQ(DataModule_Main, nullptr);
+}
+
+TEST_F(StartupTest, ALaterFailureIsShownAndEndsWithAFailureStatus) {
+  MakeDatabases();
+  StartupModules.CreateProject = [] { throw std::runtime_error("project module broken"); };
+  const int status = RunApplication({});
+  StartupModules.CreateProject = nullptr;
+  EXPECT_NE(status, 0);
+  ASSERT_EQ(dialogs.size(), 1);
+  EXPECT_TRUE(dialogs[0].contains("project module broken")) << dialogs[0].toStdString();
+  EXPECT_FALSE(Form_Draw->isVisible());
+}
+
+TEST_F(StartupTest, AFailedConnectionEndsWithAFailureStatus) {
+  EXPECT_EQ(RunApplication({}), 1);
+  EXPECT_EQ(dialogs.size(), 1);
+}
+
 TEST_F(StartupTest, CommandLineHost) {
   // The host is taken before the connection; "debug" exactly and blanks are no host.
   struct Case {
