@@ -1,0 +1,35 @@
+#pragma once
+// Small routines shared by the pages: model codes, text export of an in-memory table,
+// opening documents, file-name characters and a search in a query.
+
+#include <QString>
+
+#include <memory>
+
+class QFile;
+class QIODevice;
+class TDataSet;
+class TMemTable;
+
+// Splits "PRE-12.5REST" into "PRE", "12.5" and "REST"; without "-" all three are empty.
+// The "VOR" sizes 502, 802 and 1002 read as 1.5, 2.0 and 2.5.
+void SplitModelCode(const QString& code, QString& prefix, QString& capacity, QString& rest);
+
+// Deletes the file (a failure is ignored) and returns a stream that creates it anew;
+// null for an empty name or a file that cannot be created.
+std::unique_ptr<QFile> RecreateFileStream(const QString& fileName);
+// Writes the text's bytes (UTF-8) without a terminator; the bytes written, 0 without a stream.
+qint64 WriteTextToStream(QIODevice* stream, const QString& text);
+// One line per record, from the first to the last: the text of every field tagged 1,
+// line breaks turned into blanks, each followed by ";"; lines end with CR LF.
+void WriteMemTableCsv(TDataSet* table, QIODevice* stream);
+void ExportMemTableToCsv(TDataSet* table, const QString& fileName);
+
+// Opens the document with its default program, optionally its folder first.
+void OpenDocument(const QString& path, bool openFolderFirst);
+
+bool IsValidFileNameChar(QChar c);
+QString RemoveInvalidFileNameChars(const QString& text);
+
+// Moves to the first row (from the first) whose field text equals the value exactly.
+bool LocateInQuery(TDataSet* query, const QString& fieldName, const QString& value);

@@ -1,0 +1,163 @@
+#include "app/uDataModule_Identification.h"
+
+#include <QDebug>
+
+#include "app/uDataModule_Main.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uManager.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
+#include "platform/ibx/IBQuery.h"
+
+TDataModule_Identification* DataModule_Identification = nullptr;
+std::function<void(const QString&)> IdentificationShowError = [](const QString& text) {
+  qWarning().noquote() << text;
+};
+
+namespace {
+
+struct FieldSpec {
+  const char* name;
+  TFieldType type;
+  int size;
+  bool required;
+  const char* label;
+};
+
+void addFields(TIBQuery* query, std::initializer_list<FieldSpec> specs) {
+  for (const FieldSpec& s : specs) {
+    auto* f = new TField(query, QString::fromLatin1(s.name), s.type, s.size);
+    f->SetRequired(s.required);
+    if (s.label) f->SetDisplayLabel(QString::fromLatin1(s.label));
+  }
+}
+
+TField* addLookup(TIBQuery* query, const char* name, int size, const char* key, TDataSet* source,
+                  const char* sourceKey, const char* result, const char* label) {
+  auto* f = new TField(query, QString::fromLatin1(name), ftString, size, fkLookup);
+  f->SetKeyFields(QString::fromLatin1(key));
+  f->SetLookupDataSet(source);
+  f->SetLookupKeyFields(QString::fromLatin1(sourceKey));
+  f->SetLookupResultField(QString::fromLatin1(result));
+  if (label) f->SetDisplayLabel(QString::fromLatin1(label));
+  return f;
+}
+
+// Statements that write every stored column, keyed by the old key.
+void setUpdateStatements(TIBUpdateSQL* update, const QString& table, const QStringList& columns, const QString& key) {
+  QStringList sets, params;
+  for (const QString& c : columns) {
+    sets << c + QStringLiteral(" = :") + c;
+    params << u':' + c;
+  }
+  const QString where = QStringLiteral(" WHERE ") + key + QStringLiteral(" = :OLD_") + key;
+  update->ModifySQL().SetText(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + where);
+  update->InsertSQL().SetText(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+                              QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + u')');
+  update->DeleteSQL().SetText(QStringLiteral("DELETE FROM ") + table + where);
+}
+
+}  // namespace
+
+TDataModule_Identification::TDataModule_Identification(QObject* owner, bool open)
+    : TDataModule_Ancestor(owner),
+      userTransaction_(std::make_unique<TIBTransaction>()),
+      companyUpdate_(std::make_unique<TIBUpdateSQL>()),
+      userUpdate_(std::make_unique<TIBUpdateSQL>()) {
+  TIBDatabase* user = DataModule_Main ? DataModule_Main->IBDatabase_User : nullptr;
+  IBTransaction_User = userTransaction_.get();
+  IBTransaction_User->SetDefaultDatabase(user);
+  IBTransaction_User->Params() = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                  QStringLiteral("nowait")};
+
+  IBQuery_Company = new TIBQuery(this);
+  IBQuery_Company->setObjectName(QStringLiteral("IBQuery_Company"));
+  IBQuery_Company->SetDatabase(user);
+  if (DataModule_Main) IBQuery_Company->SetTransaction(DataModule_Main->IBTransaction_User);
+  IBQuery_Company->SQL().SetText(QStringLiteral("select * from COMPANY"));
+  IBQuery_Company->GeneratorField() = {QStringLiteral("CO_ID"), QStringLiteral("COMPANY_ID")};
+  addFields(IBQuery_Company, {{"CO_ID", ftInteger, 0, false, nullptr},
+                              {"CO_LONG_NAME", ftString, 200, true, "Company"},
+                              {"CO_POSTAL_CODE", ftString, 10, true, "Postal Code"},
+                              {"CO_CITY", ftString, 200, true, "City"},
+                              {"DI_CODE", ftString, 20, false, "Distributor"},
+                              {"CO_ADDRESS_LINE_1", ftString, 200, true, "Address"},
+                              {"CO_ADDRESS_LINE_2", ftString, 200, false, "Address"},
+                              {"CO_LOGO", ftGraphic, 0, false, nullptr},
+                              {"CU_CODE", ftString, 50, true, nullptr}});
+  TDataModule_Reference* reference = DataModule_Reference;
+  addLookup(IBQuery_Company, "distributor", 50, "DI_CODE", reference ? reference->kbmMemTable_Distributor : nullptr,
+            "DI_CODE", "DI_SHORT_NAME", nullptr);
+  addLookup(IBQuery_Company, "country", 200, "CU_CODE", reference ? reference->kbmMemTable_Country : nullptr,
+            "CU_CODE", "CU_COUNTRY", nullptr)
+      ->SetRequired(true);
+  setUpdateStatements(companyUpdate_.get(), QStringLiteral("COMPANY"),
+                      {QStringLiteral("CO_ID"), QStringLiteral("CO_LONG_NAME"), QStringLiteral("CO_POSTAL_CODE"),
+                       QStringLiteral("CO_CITY"), QStringLiteral("DI_CODE"), QStringLiteral("CO_ADDRESS_LINE_1"),
+                       QStringLiteral("CO_ADDRESS_LINE_2"), QStringLiteral("CO_LOGO"), QStringLiteral("CU_CODE")},
+                      QStringLiteral("CO_ID"));
+  IBQuery_Company->SetUpdateObject(companyUpdate_.get());
+
+  IBQuery_User = new TIBQuery(this);
+  IBQuery_User->setObjectName(QStringLiteral("IBQuery_User"));
+  IBQuery_User->SetDatabase(user);
+  IBQuery_User->SetTransaction(IBTransaction_User);
+  IBQuery_User->SQL().SetText(QStringLiteral("select * from USERS order by US_ID"));
+  IBQuery_User->GeneratorField() = {QStringLiteral("US_ID"), QStringLiteral("USERS_ID")};
+  addFields(IBQuery_User, {{"US_ID", ftInteger, 0, false, nullptr},
+                           {"US_NAME", ftString, 200, true, "Surname"},
+                           {"US_FIRST_NAME", ftString, 200, false, "First name"},
+                           {"US_EMAIL", ftString, 200, false, "Email"},
+                           {"US_FAX", ftString, 20, false, "Fax"},
+                           {"US_DEFAULT_USER", ftSmallint, 0, false, "Default user"},
+                           {"US_PHONE", ftString, 20, false, nullptr},
+                           {"US_TYPE_OF_USER", ftString, 50, true, nullptr},
+                           {"US_JOB_TITLE", ftString, 50, false, nullptr}});
+  addLookup(IBQuery_User, "typeofuser", 200, "US_TYPE_OF_USER", reference ? reference->kbmMemTable_TypeOfUser : nullptr,
+            "TU_CODE", "TU_TYPE_OF_USER", "Type of user")
+      ->SetRequired(true);
+  setUpdateStatements(userUpdate_.get(), QStringLiteral("USERS"),
+                      {QStringLiteral("US_ID"), QStringLiteral("US_NAME"), QStringLiteral("US_FIRST_NAME"),
+                       QStringLiteral("US_EMAIL"), QStringLiteral("US_FAX"), QStringLiteral("US_DEFAULT_USER"),
+                       QStringLiteral("US_PHONE"), QStringLiteral("US_TYPE_OF_USER"), QStringLiteral("US_JOB_TITLE")},
+                      QStringLiteral("US_ID"));
+  IBQuery_User->SetUpdateObject(userUpdate_.get());
+  IBQuery_User->OnNewRecord = [this](TDataSet*) { IBQuery_UserNewRecord(); };
+  IBQuery_User->OnDeleteError = [this](TDataSet*, EDatabaseError& e, TDataAction& action) {
+    IBQuery_UserDeleteError(e, action);
+  };
+
+  if (open) {
+    IBQuery_Company->Open();
+    EnsureManager()->ApplyLanguage();
+  }
+}
+
+TDataModule_Identification::~TDataModule_Identification() {
+  // The queries go first: they let go of the transaction they are bound to.
+  delete IBQuery_User;
+  delete IBQuery_Company;
+  try {
+    if (IBTransaction_User->InTransaction()) IBTransaction_User->Commit();
+  } catch (const std::exception&) {
+    // the connection is gone; the server discards the work
+  }
+  if (DataModule_Identification == this) DataModule_Identification = nullptr;
+}
+
+void TDataModule_Identification::IBQuery_UserNewRecord() {
+  IBQuery_User->FieldByName(QStringLiteral("US_DEFAULT_USER"))->SetAsInteger(0);
+}
+
+void TDataModule_Identification::IBQuery_UserDeleteError(EDatabaseError& error, TDataAction& action) {
+  const auto* ib = dynamic_cast<const EIBError*>(&error);
+  if (!ib || !ib->HasErrorCode(ibx::kForeignKeyViolation)) return;
+  if (IdentificationShowError) IdentificationShowError(EnsureManager()->GetText(QStringLiteral("_MsgErr0004")));
+  action = daAbort;
+}
+
+QString TDataModule_Identification::CompanyCountryCode() const {
+  if (!IBQuery_Company->Active() || IBQuery_Company->IsEmpty()) return QString();
+  return IBQuery_Company->FieldByName(QStringLiteral("CU_CODE"))->AsString();
+}

@@ -1,0 +1,66 @@
+#include "app/uDataModule_Parameters.h"
+
+#include "app/uDataModule_Main.h"
+#include "app/uManager.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBQuery.h"
+
+TDataModule_Parameters* DataModule_Parameters = nullptr;
+
+TDataModule_Parameters::TDataModule_Parameters(QObject* owner)
+    : TDataModule_Ancestor(owner),
+      transaction_(std::make_unique<TIBTransaction>()),
+      update_(std::make_unique<TIBUpdateSQL>()) {
+  TIBDatabase* user = DataModule_Main ? DataModule_Main->IBDatabase_User : nullptr;
+  IBTransaction_Parameters = transaction_.get();
+  IBTransaction_Parameters->SetDefaultDatabase(user);
+  IBTransaction_Parameters->Params() = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                        QStringLiteral("nowait")};
+
+  IBQuery_Parameters = new TIBQuery(this);
+  IBQuery_Parameters->setObjectName(QStringLiteral("IBQuery_Parameters"));
+  IBQuery_Parameters->SetDatabase(user);
+  IBQuery_Parameters->SetTransaction(IBTransaction_Parameters);
+  IBQuery_Parameters->SQL().SetText(QStringLiteral("SELECT * FROM PARAMETERS ORDER BY PA_CODE"));
+  struct Spec {
+    const char* name;
+    TFieldType type;
+    int size;
+  };
+  for (const Spec& s : {Spec{"PA_CODE", ftString, 20}, Spec{"PA_SHORT_NAME", ftString, 50},
+                        Spec{"PA_LONG_NAME", ftString, 200}, Spec{"PA_STRING_1", ftString, 200},
+                        Spec{"PA_STRING_2", ftString, 200}, Spec{"PA_INTEGER_1", ftInteger, 0},
+                        Spec{"PA_INTEGER_2", ftInteger, 0}, Spec{"PA_NUMERIC_1", ftFloat, 0},
+                        Spec{"PA_NUMERIC_2", ftFloat, 0}})
+    new TField(IBQuery_Parameters, QString::fromLatin1(s.name), s.type, s.size);
+  IBQuery_Parameters->FieldByName(QStringLiteral("PA_CODE"))->SetRequired(true);
+
+  const QString columns = QStringLiteral(
+      "PA_CODE, PA_SHORT_NAME, PA_LONG_NAME, PA_STRING_1, PA_STRING_2, PA_INTEGER_1, PA_INTEGER_2, PA_NUMERIC_1, "
+      "PA_NUMERIC_2");
+  update_->ModifySQL().SetText(QStringLiteral(
+      "UPDATE PARAMETERS SET PA_CODE = :PA_CODE, PA_SHORT_NAME = :PA_SHORT_NAME, PA_LONG_NAME = :PA_LONG_NAME, "
+      "PA_STRING_1 = :PA_STRING_1, PA_STRING_2 = :PA_STRING_2, PA_INTEGER_1 = :PA_INTEGER_1, "
+      "PA_INTEGER_2 = :PA_INTEGER_2, PA_NUMERIC_1 = :PA_NUMERIC_1, PA_NUMERIC_2 = :PA_NUMERIC_2 "
+      "WHERE PA_CODE = :OLD_PA_CODE"));
+  update_->InsertSQL().SetText(QStringLiteral("INSERT INTO PARAMETERS (") + columns +
+                               QStringLiteral(") VALUES (:PA_CODE, :PA_SHORT_NAME, :PA_LONG_NAME, :PA_STRING_1, "
+                                              ":PA_STRING_2, :PA_INTEGER_1, :PA_INTEGER_2, :PA_NUMERIC_1, :PA_NUMERIC_2)"));
+  update_->DeleteSQL().SetText(QStringLiteral("DELETE FROM PARAMETERS WHERE PA_CODE = :OLD_PA_CODE"));
+  IBQuery_Parameters->SetUpdateObject(update_.get());
+
+  // The manager's design defaults read the user's rows through this query.
+  ManagerUserParameters = [this] { return static_cast<TDataSet*>(IBQuery_Parameters); };
+  EnsureManager()->ApplyLanguage();
+}
+
+TDataModule_Parameters::~TDataModule_Parameters() {
+  ManagerUserParameters = nullptr;
+  delete IBQuery_Parameters;
+  try {
+    if (IBTransaction_Parameters->InTransaction()) IBTransaction_Parameters->Commit();
+  } catch (const std::exception&) {
+    // the connection is gone; the server discards the work
+  }
+  if (DataModule_Parameters == this) DataModule_Parameters = nullptr;
+}

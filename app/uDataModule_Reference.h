@@ -1,0 +1,187 @@
+#pragma once
+// The reference database held in memory: product, option and limit tables loaded once
+// (and again after a translation), the technology conditions that the selection code
+// appends to its statements, the reference queries that other modules copy, and the
+// small look-ups used everywhere to classify units and technologies.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "app/uDataModule_Ancestor.h"
+
+class TDataSet;
+class TMemTable;
+class TIBQuery;
+class TField;
+
+class TDataModule_Reference : public TDataModule_Ancestor {
+ public:
+  // With load: LoadData, then the language is applied. The upgrade's fills and the
+  // manager's defaults read their reference rows from this module's tables from now on.
+  explicit TDataModule_Reference(QObject* owner = nullptr, bool load = true);
+  ~TDataModule_Reference() override;
+
+  // The technology bits of TC_SELECTION.
+  static constexpr int LineConditionBits[] = {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
+  static constexpr int CombinationConditionBits[] = {2, 4, 8, 16, 32, 64, 256, 512};
+
+  TMemTable* kbmMemTable_Orientation;
+  TMemTable* kbmMemTable_MM_INCH;
+  TMemTable* kbmMemTable_Disconnect;
+  TMemTable* kbmMemTable_Units;
+  TMemTable* kbmMemTable_TypeOfUser;
+  TMemTable* kbmMemTable_Distributor;
+  TMemTable* kbmMemTable_Country;
+  TMemTable* kbmMemTable_Technology_Category;
+  TMemTable* kbmMemTable_Indoor_Unit;
+  TMemTable* kbmMemTable_Outdoor_Unit;
+  TMemTable* kbmMemTable_IU_Type;
+  TMemTable* kbmMemTable_CF_Power;
+  TMemTable* kbmMemTable_CF_Sensible;
+  TMemTable* kbmMemTable_IT_DK;
+  TMemTable* kbmMemTable_RCS;
+  TMemTable* kbmMemTable_CH_TC;
+  TMemTable* kbmMemTable_Parameters;
+  TMemTable* kbmMemTable_Central_Station_System;
+  TMemTable* kbmMemTable_GASS_SS;
+  TMemTable* kbmMemTable_Timer;
+  TMemTable* kbmMemTable_Screen;
+  TMemTable* kbmMemTable_CF_Refrigerant_Diameter;
+  TMemTable* kbmMemTable_Refrigerant;
+  TMemTable* kbmMemTable_ChBox;
+  TMemTable* kbmMemTable_MK;
+  TMemTable* kbmMemTable_Header;
+  TMemTable* kbmMemTable_Dravolenti_Kit;
+  TMemTable* kbmMemTable_Remote_Sensor;
+  TMemTable* kbmMemTable_Infrared_Receiver;
+  TMemTable* kbmMemTable_Panel;
+  TMemTable* kbmMemTable_IU_Gateway;
+  TMemTable* kbmMemTable_VOR_Attenuator;
+  TMemTable* kbmMemTable_VOR_Exchanger;
+  TMemTable* kbmMemTable_QTB4R;
+  TMemTable* kbmMemTable_EEV;
+  TMemTable* kbmMemTable_Dry_Contact;
+  TMemTable* kbmMemTable_Motion_Sensor;
+  TMemTable* kbmMemTable_IU_IR;
+  TMemTable* kbmMemTable_Connexion;
+  TMemTable* MemT_Section_And_Multikit_Diameter;
+  TMemTable* kbmMemTable_RC_IR;
+  TMemTable* kbmMemTable_RC_IT;
+  TMemTable* kbmMemTable_IU_Available_HP;
+  TMemTable* kbmMemTable_Refrigerant_Quantity;
+  TMemTable* kbmMemTable_Loktube;
+  TMemTable* kbmMemTable_Lokring_Connector;
+  TMemTable* kbmMemTable_Lokring_Insert;
+  TMemTable* kbmMemTable_Lokprep;
+
+  // Reference queries (closed until a module opens them), on IBDatabase_Reference.
+  TIBQuery* IBQ_IU_Reference;
+  TIBQuery* IBQ_Combination_KELDA;
+  TIBQuery* IBQ_Combination_MULTI;
+  TIBQuery* IBQ_Combination_QJ;
+  TIBQuery* IBQ_Combination_DAVREL;
+  TIBQuery* IBQ_Combination_BRAVENTOL;
+  TIBQuery* IBQ_Combination_Solvane;
+  TIBQuery* IBQ_Combination_KORVALENTIS;
+  TIBQuery* IBQ_Combination_BRAVENTOLS;
+
+  // The tables loaded from the database, in loading order, with their statements and index lists.
+  struct TReferenceTable {
+    TMemTable* table;
+    QString sql;
+    QStringList indexes;
+  };
+  const std::vector<TReferenceTable>& ReferenceTables() const { return tables_; }
+
+  // One table loaded from the statement, in memory order; the given index lists (fields
+  // separated by ";") become indexes named table name + "_Index_" + number from 1.
+  // A failing statement raises.
+  void LoadMemTable(TMemTable* table, const QString& sql, const QStringList& indexLists);
+  // (Re)loads every table above and rebuilds the technology conditions; raises on a
+  // failing statement.
+  void LoadData() override;
+
+  // The SQL conditions of one technology bit: on IUS.IS_TECHNOLOGY_CATEGORY for lines,
+  // on CB.TC_CODE for combinations. Empty for a bit without a condition.
+  QString LineCondition(int bit) const { return lineConditions_.value(bit); }
+  QString CombinationCondition(int bit) const { return combinationConditions_.value(bit); }
+
+  // Predicates and look-ups: false, 0 or empty for a code not found. The Row variants
+  // read IS_TECHNOLOGY_CATEGORY of the row's current record.
+  int GetTechnologyBit(const QString& technologyCode) const;
+  bool IsTessalyCode(const QString& code) const { return GetTechnologyBit(code) == 1; }
+  bool IsWmbCode(const QString& code) const { return GetTechnologyBit(code) == 2; }
+  bool IsKeldaCode(const QString& code) const { return GetTechnologyBit(code) == 4; }
+  bool IsMultiCode(const QString& code) const { return GetTechnologyBit(code) == 8; }
+  bool IsQjCode(const QString& code) const { return GetTechnologyBit(code) == 16; }
+  bool IsDavrelCode(const QString& code) const { return GetTechnologyBit(code) == 32; }
+  bool IsBraventolCode(const QString& code) const { return GetTechnologyBit(code) == 64; }
+  bool IsKeldaVrfCode(const QString& code) const { return GetTechnologyBit(code) == 128; }
+  bool IsKorvalentisCode(const QString& code) const { return GetTechnologyBit(code) == 256; }
+  bool IsBraventolsCode(const QString& code) const { return GetTechnologyBit(code) == 512; }
+  bool IsWmbVrfCode(const QString& code) const { return GetTechnologyBit(code) == 1024; }
+  bool IsTessalyRow(const TDataSet* row) const { return RowBit(row) == 1; }
+  bool IsWmbRow(const TDataSet* row) const { return RowBit(row) == 2; }
+  bool IsKeldaRow(const TDataSet* row) const { return RowBit(row) == 4; }
+  bool IsMultiRow(const TDataSet* row) const { return RowBit(row) == 8; }
+  bool IsQjRow(const TDataSet* row) const { return RowBit(row) == 16; }
+  bool IsDavrelRow(const TDataSet* row) const { return RowBit(row) == 32; }
+  bool IsBraventolRow(const TDataSet* row) const { return RowBit(row) == 64; }
+  bool IsKeldaVrfRow(const TDataSet* row) const { return RowBit(row) == 128; }
+  bool IsKorvalentisRow(const TDataSet* row) const { return RowBit(row) == 256; }
+  bool IsBraventolsRow(const TDataSet* row) const { return RowBit(row) == 512; }
+  bool IsWmbVrfRow(const TDataSet* row) const { return RowBit(row) == 1024; }
+  // The control-bus pseudo category.
+  bool IsTrellisRow(const TDataSet* row) const;
+  bool IsDxInterfaceType(const QString& typeCode) const;
+  bool IsHeatExchangerType(const QString& typeCode) const;
+  bool IsStandaloneHeatExchanger(const QString& typeCode, const TDataSet* row) const;
+  bool IsLinkedHeatExchanger(const QString& typeCode, const TDataSet* row) const;
+  bool IsHeatExchangerUnit(const QString& indoorUnitCode) const;
+  bool TechnologyUsesChBox(const QString& technologyCode) const;
+
+  // A per-technology value text: a default, then items "/" bit ":" value
+  // ("5.6/128:5.0" reads 5.0 for bit 128 and 5.6 otherwise); 0 for a blank or bad text.
+  double GetValueForTechnology(const QString& text, const QString& technologyCode) const;
+  static double ValueForBit(const QString& text, int bit);
+  // The MM_INCH row within 0.1 mm of the size: its metric text (MM_DE when set) or its
+  // inch text; empty when no row is that close.
+  QString GetPipeSizeText(bool metric, double sizeMm) const;
+  // A diameter text shown in millimetres (unit 0) or inches (unit 1).
+  QString FormatPipeDiameter(const QString& diameter, int unit, bool addUnit) const;
+  double GetLokprepQuantity(double diameterMm) const;
+  double GetTubeWallThickness(double diameterMm) const;
+  // Average sensible cooling factor of the technology's indoor units at the fan speed;
+  // runs on the reference database, 0 without rows.
+  double GetAverageSensibleFactor(const QString& technologyCode, int fanSpeed) const;
+  bool MatchesOutdoorUnitList1(const QString& outdoorUnitCode) const;
+  bool MatchesOutdoorUnitList2(const QString& outdoorUnitCode) const;
+
+  // Model codes of packaged outdoor units that the drawing code treats apart: list 1
+  // matches a code containing one of its fragments or equal to one of its codes, list 2
+  // a code containing one of its codes.
+  QStringList OutdoorUnitList1Fragments;
+  QStringList OutdoorUnitList1Codes;
+  QStringList OutdoorUnitList2Codes;
+
+ private:
+  TMemTable* makeTable(const char* name);
+  TIBQuery* makeReferenceQuery(const char* name, const QString& sql);
+  void buildConditions();
+  void fillOrientation();
+  void iuReferenceCalcFields(TDataSet* dataSet);
+  int RowBit(const TDataSet* row) const;
+  QString rowCategory(const TDataSet* row) const;
+
+  std::vector<TReferenceTable> tables_;
+  QMap<int, QString> lineConditions_;
+  QMap<int, QString> combinationConditions_;
+  QMap<QString, int> bits_;  // TC_CODE -> TC_SELECTION, rebuilt by LoadData
+  TField* iuResultField_ = nullptr;
+  TField* iuSelectedHpField_ = nullptr;
+};
+
+extern TDataModule_Reference* DataModule_Reference;

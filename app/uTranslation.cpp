@@ -1,0 +1,317 @@
+#include "app/uTranslation.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <optional>
+
+#include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Registry.h"
+#include "app/uDataModule_Main.h"
+#include "app/uManager.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
+#include "platform/ibx/IBSQL.h"
+
+std::function<void(const QString&)> TranslationShowInformation = [](const QString& text) {
+  qInfo().noquote() << text;
+};
+
+namespace {
+
+TIBDatabase* database() {
+  if (!DataModule_Main || !DataModule_Main->IBDatabase_Reference)
+    throw EIBClientError(QStringLiteral("The reference database is not connected"));
+  return DataModule_Main->IBDatabase_Reference;
+}
+
+TIBTransaction* transaction() { return DataModule_Main->IBTransaction_Reference; }
+
+void ensureStarted() {
+  if (!transaction()->InTransaction()) transaction()->StartTransaction();
+}
+
+void rollbackQuietly() {
+  try {
+    if (transaction() && transaction()->InTransaction()) transaction()->RollbackRetaining();
+  } catch (const std::exception&) {
+    // the connection is gone; the server discards the work
+  }
+}
+
+// One statement in the reference transaction, committed retaining; a failure is rolled back.
+void execCommitted(const QString& sql, const std::function<void(TIBSQL&)>& bind = {}) {
+  TIBSQL q(database());
+  q.SetTransaction(transaction());
+  q.SetSQL(sql);
+  ensureStarted();
+  try {
+    if (bind) bind(q);
+    q.ExecQuery();
+    q.Close();
+    transaction()->CommitRetaining();
+  } catch (...) {
+    rollbackQuietly();
+    throw;
+  }
+}
+
+struct LanguageRow {
+  bool exists = false;
+  QVariant language;  // TP_STRING_1
+  QVariant state;     // TP_INTEGER_1
+};
+
+LanguageRow readLanguageRow() {
+  TIBSQL q(database());
+  q.SetTransaction(transaction());
+  q.SetSQL(QStringLiteral("SELECT TP_STRING_1, TP_INTEGER_1 FROM TRANSLATION_PARAMETERS WHERE TP_CODE = 'LNG'"));
+  ensureStarted();
+  q.ExecQuery();
+  LanguageRow row;
+  if (!q.Eof()) {
+    row.exists = true;
+    row.language = q.Fields(0).Value();
+    row.state = q.Fields(1).Value();
+  }
+  q.Close();
+  return row;
+}
+
+// The program's log; logging never interrupts the translation.
+void writeLogLine(const QString& line) {
+  const QString dir = Manager ? Manager->WorkingDir : QString();
+  if (dir.isEmpty()) return;
+  QFile file(dir + QStringLiteral("Quarvelon.log"));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  file.write((line + QStringLiteral("\r\n")).toUtf8());
+}
+
+QString quoteIdentifier(const QString& name) {
+  return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString quoteText(const QString& text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
+
+struct Column {
+  QString table, column;  // as the metadata spells them
+  int size = 0;
+};
+
+// The table and column as the database knows them: exactly as written, else in upper
+// case (how unquoted names are stored). Nothing for a name the database does not have.
+std::optional<Column> findColumn(const QString& table, const QString& column) {
+  TIBSQL q(database());
+  q.SetTransaction(transaction());
+  q.SetSQL(QStringLiteral(
+      "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), "
+      "COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH) "
+      "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+      "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+      "WHERE RF.RDB$RELATION_NAME = :T AND RF.RDB$FIELD_NAME = :C AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 "
+      "AND R.RDB$VIEW_BLR IS NULL"));
+  for (bool upper : {false, true}) {
+    const QString t = upper ? table.toUpper() : table;
+    const QString c = upper ? column.toUpper() : column;
+    if (t.isEmpty() || c.isEmpty()) return std::nullopt;
+    q.ParamByName(QStringLiteral("T")).SetAsString(t);
+    q.ParamByName(QStringLiteral("C")).SetAsString(c);
+    q.ExecQuery();
+    if (!q.Eof()) {
+      Column found{q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsInteger()};
+      q.Close();
+      return found;
+    }
+    q.Close();
+  }
+  return std::nullopt;
+}
+
+// Rewrites every listed column in the running reference transaction; raises on a
+// failure that is not one value's update.
+void rewriteTables(const QString& target) {
+  ensureStarted();
+  QList<QPair<QString, QString>> listed;
+  {
+    TIBSQL q(database());
+    q.SetTransaction(transaction());
+    q.SetSQL(QStringLiteral(
+        "Select TT_TABLE_NAME, TT_TABLE_FIELDS from TRANSLATION_TABLE ORDER BY TT_TABLE_NAME, TT_TABLE_FIELDS"));
+    for (q.ExecQuery(); !q.Eof(); q.Next()) listed.append({q.Fields(0).AsString().trimmed(), q.Fields(1).AsString().trimmed()});
+    q.Close();
+  }
+  for (const auto& [tableName, columnName] : listed) {
+    ProcessMessages();
+    const std::optional<Column> column = findColumn(tableName, columnName);
+    if (!column) {
+      writeLogLine(QStringLiteral("Translation: no column %1 in table %2, row skipped").arg(columnName, tableName));
+      continue;
+    }
+    const QString t = quoteIdentifier(column->table), c = quoteIdentifier(column->column);
+    QList<QVariant> values;
+    {
+      TIBSQL q(database());
+      q.SetTransaction(transaction());
+      q.SetSQL(QStringLiteral("SELECT DISTINCT ") + c + QStringLiteral(" FROM ") + t + QStringLiteral(" WHERE ") + c +
+               QStringLiteral(" IS NOT NULL"));
+      for (q.ExecQuery(); !q.Eof(); q.Next()) values.append(q.Fields(0).Value());
+      q.Close();
+    }
+    TIBSQL update(database());
+    update.SetTransaction(transaction());
+    update.SetSQL(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ") + c + QStringLiteral(" = :NEW_VALUE WHERE ") + c +
+                  QStringLiteral(" = :OLD_VALUE"));
+    for (const QVariant& v : values) {
+      ProcessMessages();
+      const QString value = v.toString();
+      QString translated;
+      TranslateLabel(value, QString(), target, translated);
+      if (translated.isEmpty() || translated == value) continue;
+      try {
+        update.ParamByName(QStringLiteral("NEW_VALUE")).SetAsString(translated);
+        update.ParamByName(QStringLiteral("OLD_VALUE")).SetValue(v);
+        update.ExecQuery();
+      } catch (const EIBError& e) {
+        if (e.ErrorCodes().isEmpty()) throw;  // the layer itself failed, not this value
+        // One value that does not fit (too long, refused by a constraint) stays as it was.
+        writeLogLine(QString::number(column->size) + QStringLiteral("    UPDATE ") + t + QStringLiteral(" SET ") + c +
+                     QStringLiteral(" = ") + quoteText(translated) + QStringLiteral(" WHERE ") + c + QStringLiteral(" = ") +
+                     quoteText(value));
+      }
+    }
+  }
+}
+
+// Texts and the recorded language change together or not at all.
+bool translateAll(const QString& source, const QString& target, std::optional<bool> recordLanguageRowExists) {
+  ProcessMessages();
+  try {
+    rewriteTables(target);
+    if (recordLanguageRowExists) {
+      TIBSQL q(database());
+      q.SetTransaction(transaction());
+      q.SetSQL(*recordLanguageRowExists
+                   ? QStringLiteral("Update TRANSLATION_PARAMETERS Set TP_STRING_1 = :CODE Where TP_CODE = 'LNG'")
+                   : QStringLiteral("Insert Into TRANSLATION_PARAMETERS (TP_CODE, TP_SHORT_NAME, TP_LONG_NAME, TP_STRING_1) "
+                                    "VALUES ('LNG','LANGUAGE','LANGUAGE',:CODE)"));
+      q.ParamByName(QStringLiteral("CODE")).SetAsString(target);
+      q.ExecQuery();
+    }
+    transaction()->CommitRetaining();
+    return true;
+  } catch (const std::exception& e) {
+    rollbackQuietly();
+    const auto* db = dynamic_cast<const EDatabaseError*>(&e);
+    if (TranslationShowInformation)
+      TranslationShowInformation(QStringLiteral("Error during translation. Database not translated. ") +
+                                 (db ? db->Message() : QString::fromStdString(e.what())));
+    return false;
+  }
+}
+
+}  // namespace
+
+void SetTranslationState(int state) {
+  execCommitted(QStringLiteral("Update TRANSLATION_PARAMETERS Set TP_INTEGER_1 = :STATE Where TP_CODE = 'LNG'"),
+                [state](TIBSQL& q) { q.ParamByName(QStringLiteral("STATE")).SetAsInteger(state); });
+}
+
+void SetTranslationTriggers(bool active) {
+  QStringList names;
+  {
+    TIBSQL q(database());
+    q.SetTransaction(transaction());
+    q.SetSQL(QStringLiteral("Select RDB$TRIGGER_NAME From RDB$TRIGGERS Where RDB$TRIGGER_NAME Like 'TRANS%'"));
+    ensureStarted();
+    for (q.ExecQuery(); !q.Eof(); q.Next()) names << q.Fields(0).AsString().trimmed();
+    q.Close();
+  }
+  for (const QString& name : names) {
+    TIBSQL q(database());
+    q.SetTransaction(transaction());
+    q.SetParamCheck(false);
+    q.SetSQL(QStringLiteral("Alter Trigger ") + quoteIdentifier(name) +
+             (active ? QStringLiteral(" ACTIVE") : QStringLiteral(" INACTIVE")));
+    ensureStarted();
+    try {
+      q.ExecQuery();
+      transaction()->CommitRetaining();
+    } catch (...) {
+      rollbackQuietly();
+      throw;
+    }
+  }
+}
+
+bool TranslateLabel(const QString& text, const QString& /*sourceLanguage*/, const QString& targetLanguage,
+                    QString& translated) {
+  // The text is recognised in whatever language it is written: the lowest label code wins.
+  TIBSQL q(database());
+  q.SetTransaction(transaction());
+  q.SetSQL(QStringLiteral(
+      "Select TR_LABEL from TRANSLATION Where TL_LANGUAGE_CODE = :TARGET And TR_LABEL_CODE = "
+      "(Select MIN(TR_LABEL_CODE) From TRANSLATION WHERE TR_LABEL = :LABEL)"));
+  q.ParamByName(QStringLiteral("TARGET")).SetAsString(targetLanguage);
+  q.ParamByName(QStringLiteral("LABEL")).SetAsString(text);
+  ensureStarted();
+  q.ExecQuery();
+  translated = text;
+  const bool found = !q.Eof();
+  if (found && !q.Fields(0).IsNull()) translated = q.Fields(0).AsString();
+  q.Close();
+  return found;
+}
+
+bool TranslateReferenceTables(const QString& sourceLanguage, const QString& targetLanguage) {
+  return translateAll(sourceLanguage, targetLanguage, std::nullopt);
+}
+
+int TranslateReferenceDatabase(const QString& languageCode) {
+  ProcessMessages();
+  int result = 255;
+  try {
+    SetTranslationTriggers(false);
+    const LanguageRow row = readLanguageRow();
+    const QString current =
+        row.language.isNull() || row.language.toString().isEmpty() ? QStringLiteral("EN") : row.language.toString();
+    SetTranslationState(1);
+    QString requested = languageCode;
+    if (requested.size() >= current.size()) requested.truncate(current.size());
+    if (requested == current)
+      result = 1;
+    else if (translateAll(current, requested, row.exists))
+      result = 1;
+    SetTranslationState(0);
+  } catch (const std::exception& e) {
+    const auto* db = dynamic_cast<const EDatabaseError*>(&e);
+    if (TranslationShowInformation)
+      TranslationShowInformation(QStringLiteral("Error during translation. Database not translated. ") +
+                                 (db ? db->Message() : QString::fromStdString(e.what())));
+    try {
+      SetTranslationState(0);
+    } catch (const std::exception&) {
+      // the state stays as it was; the next start-up decides again
+    }
+    result = 255;
+  }
+  try {
+    SetTranslationTriggers(true);
+  } catch (const std::exception& e) {
+    writeLogLine(QStringLiteral("Translation: triggers not switched on again: ") + QString::fromStdString(e.what()));
+  }
+  return result;
+}
+
+bool TranslateReferenceIfNeeded(const QString& languageCode) {
+  const LanguageRow row = readLanguageRow();
+  if (row.exists && !row.state.isNull() && row.state.toInt() == 1) return false;
+  TranslateReferenceDatabase(languageCode);
+  return true;
+}
+
+bool SaveLanguageSettings(const QString& languageCode, int languageId) {
+  const QString key = QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromLatin1(LocalesKey);
+  WriteRegistryValue(key, QStringLiteral("LanguageCode"), languageCode, QString(), kindString);
+  WriteRegistryValue(key, QStringLiteral("LanguageID"), languageId, QString(), kindInteger);
+  return true;
+}
