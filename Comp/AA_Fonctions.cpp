@@ -16,11 +16,8 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#ifndef QV_VERSION_MAJOR
-#define QV_VERSION_MAJOR 0
-#define QV_VERSION_MINOR 0
-#define QV_VERSION_RELEASE 0
-#define QV_VERSION_BUILD 0
+#ifndef QV_PROGRAM_VERSION
+#define QV_PROGRAM_VERSION "0.0.0.0"
 #endif
 
 // ---------------------------------------------------------------- waits
@@ -263,8 +260,11 @@ QString GetFileVersionText(const QString& fileName, int format) {
     const auto it = registeredVersions().constFind(file);
     if (it != registeredVersions().constEnd()) return FormatVersionText(*it, format);
   }
-  if (QCoreApplication::instance() && file == canonical(QCoreApplication::applicationFilePath()))
-    return FormatVersionText({QV_VERSION_MAJOR, QV_VERSION_MINOR, QV_VERSION_RELEASE, QV_VERSION_BUILD}, format);
+  if (QCoreApplication::instance() && file == canonical(QCoreApplication::applicationFilePath())) {
+    const QStringList parts = QStringLiteral(QV_PROGRAM_VERSION).split(QLatin1Char('.'));
+    return FormatVersionText({parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt(), parts.value(3).toInt()},
+                             format);
+  }
   return QString();
 }
 

@@ -1,6 +1,7 @@
 #include "Comp/AA_Process.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -122,10 +123,11 @@ Resolved resolve(const QString& target) {
   return {Target::Document, info.absoluteFilePath(), {}};
 }
 
-void configure(QProcess& process, const QString& program, const TFichier& f) {
+// The working folder is the folder named in Fichier; a bare program name runs in the current one.
+void configure(QProcess& process, const QString& program, const QString& target, const TFichier& f) {
   process.setProgram(program);
   process.setArguments(QProcess::splitCommand(f.Parametres));
-  process.setWorkingDirectory(QFileInfo(program).absolutePath());
+  process.setWorkingDirectory(target.contains(QLatin1Char('/')) ? QFileInfo(target).absolutePath() : QDir::currentPath());
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
@@ -188,7 +190,7 @@ qint64 RunProgram(TFichier& f, int mode) {
     result = 1;
   } else if (f.Attendre_Fermeture && f.ProcessName.isEmpty()) {
     child = std::make_unique<QProcess>();
-    configure(*child, resolved.path, f);
+    configure(*child, resolved.path, target, f);
     child->start();
     if (!child->waitForStarted(-1)) {
       fail(f, startError(*child));
@@ -197,7 +199,7 @@ qint64 RunProgram(TFichier& f, int mode) {
     pid = result = child->processId();
   } else {
     QProcess process;
-    configure(process, resolved.path, f);
+    configure(process, resolved.path, target, f);
     if (!process.startDetached(&pid)) {
       fail(f, startError(process));
       return 0;

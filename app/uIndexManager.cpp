@@ -25,6 +25,10 @@ TIndexManager::TIndexManager() : table_(std::make_unique<TMemTable>()) {
 
 TIndexManager::~TIndexManager() = default;
 
+void TIndexManager::Forget(qlonglong id) {
+  if (table_ && table_->Locate(QStringLiteral("FI_TABLE_ID"), id)) table_->Delete();
+}
+
 void TIndexManager::SetIndex(TDataSet* table, const QString& indexName) {
   if (!table) return;
   const qlonglong id = qlonglong(reinterpret_cast<quintptr>(table));
@@ -33,6 +37,9 @@ void TIndexManager::SetIndex(TDataSet* table, const QString& indexName) {
   } else {
     table_->Append();
     table_->FieldByName(QStringLiteral("FI_TABLE_ID"))->SetAsLargeInt(id);
+    // The identity is the table's address: forget it with the table, so that a table
+    // made later at the same address starts without a remembered index.
+    QObject::connect(table, &QObject::destroyed, table_.get(), [this, id] { Forget(id); });
   }
   TField* last = table_->FieldByName(QStringLiteral("FI_TABLE_LAST_INDEX"));
   if (indexName != QLatin1String(RestoreLastIndex)) {

@@ -2,6 +2,7 @@
 // Remembers, per in-memory table, the index it had before the last change, so that a
 // routine can switch a table's order and put the previous one back afterwards.
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -20,6 +21,7 @@ class TIndexManager {
   void SetIndex(TDataSet* table, const QString& indexName);
 
  private:
+  void Forget(qlonglong id);
   std::unique_ptr<TMemTable> table_;  // FI_TABLE_ID, FI_TABLE_LAST_INDEX
 };
 

@@ -3,6 +3,7 @@
 #include "app/uManager.h"
 #include "app/uQ.h"
 #include "platform/data/TDataSet.h"
+#include "platform/ibx/IBDatabase.h"
 
 std::function<void()> ManagerInstallMinimizeHandler;
 
@@ -93,14 +94,18 @@ void TManager::LoadDesignParameters() {
   }
   TDataSet* user = ManagerUserParameters ? ManagerUserParameters() : nullptr;
   std::unique_ptr<TQ> ownUser;
+  bool startedUserTransaction = false;
   if (!user) {
     ownUser = std::make_unique<TQ_User>();
     ownUser->SQL().SetText(QStringLiteral("SELECT * FROM PARAMETERS ORDER BY PA_CODE"));
+    startedUserTransaction = ownUser->Transaction() && !ownUser->Transaction()->InTransaction();
     user = ownUser.get();
   }
   if (!user->Active()) user->Open();
   ReadParameters(reference, user);
   user->Close();
+  // A read of our own leaves no user transaction behind: later statements commit on their own.
+  if (startedUserTransaction && ownUser->Transaction()->InTransaction()) ownUser->Transaction()->Commit();
 
   ReadReferenceMaxima();
 }

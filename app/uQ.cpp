@@ -17,6 +17,16 @@ struct SQLOptimizerHolder {
   }
 } holder;
 
+// Ends a transaction that a read started, so that the statements after it commit on their own.
+void endStartedTransaction(TIBTransaction* transaction, bool started) {
+  if (!started || !transaction || !transaction->InTransaction()) return;
+  try {
+    transaction->Commit();
+  } catch (const std::exception&) {
+    // nothing was written; the server ends it with the connection
+  }
+}
+
 TIBDatabase* userDatabase() { return DataModule_Main ? DataModule_Main->IBDatabase_User : nullptr; }
 TIBDatabase* referenceDatabase() { return DataModule_Main ? DataModule_Main->IBDatabase_Reference : nullptr; }
 }  // namespace
@@ -142,22 +152,33 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
       own->SetDatabase(db);
       q = own.get();
     }
+    TIBTransaction* transaction = q->Transaction();
+    const bool started = transaction && !transaction->InTransaction();
+    bool ok = true;
     try {
       q->Close();
       q->SQL().SetText(sql);
       q->Open();
+      if (!q->IsEmpty()) rows = 1;
     } catch (const std::exception&) {
-      return false;
+      ok = false;
     }
-    if (!q->IsEmpty()) rows = 1;
-    return true;
+    // A temporary query leaves no transaction behind; a given one stays open for its caller.
+    if (own || !ok) {
+      if (own) own->Close();
+      endStartedTransaction(transaction, started);
+    }
+    return ok;
   }
   if (kind != sqlrewrite::StatementKind::Delete && kind != sqlrewrite::StatementKind::Update) return true;
 
   auto runSubSelect = [db](const QString& subSelect, QVariantList* values) {
+    TQ sub;
+    sub.SetDatabase(db);
+    TIBTransaction* transaction = sub.Transaction();
+    const bool started = transaction && !transaction->InTransaction();
+    bool ok = true;
     try {
-      TQ sub;
-      sub.SetDatabase(db);
       sub.SQL().SetText(subSelect);
       sub.Open();
       for (sub.First(); !sub.Eof(); sub.Next()) {
@@ -165,10 +186,11 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
         values->append(f->IsNull() ? QVariant() : f->Value());
       }
       sub.Close();
-      return true;
     } catch (const std::exception&) {
-      return false;
+      ok = false;
     }
+    endStartedTransaction(transaction, started);
+    return ok;
   };
   const sqlrewrite::TRewrite plan = sqlrewrite::Rewrite(sql, runSubSelect);
   switch (plan.Result) {

@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -18,6 +21,7 @@
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/FbScript.h"
+#include "platform/ibx/FbStatement.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 
@@ -94,7 +98,7 @@ void BM_PlainClientLoop(benchmark::State& state) {
       const QDateTime changed(QDate::fromJulianDay(ts.timestamp_date + 2400001),
                               QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
       const qint64 big = get<ISC_INT64>(b + off[8]);
-      checksum += id + code.size() + label.size() + qty + price + rate + created.day() + changed.time().second() +
+      checksum += id + code.size() + label.size() + qty + price + rate + created.day() + changed.isValid() +
                   double(big);
       ++rows;
     }
@@ -132,16 +136,51 @@ void BM_TIBQuery(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_PlainClientLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_TIBQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The layer's statement engine alone (rows decoded into QVariants, not kept): shows
+// how much of the query's time is the dataset holding the rows.
+void BM_StatementFetch(benchmark::State& state) {
+  TIBDatabase db;
+  db.SetDatabaseName(databasePath);
+  db.Params() << "user_name=SYSDBA";
+  TIBTransaction tra(&db);
+  db.Open();
+  double checksum = 0;
+  for (auto _ : state) {
+    tra.StartTransaction();
+    ibx::Statement stmt;
+    stmt.SetSQL(QString::fromLatin1(kSelect));
+    stmt.Prepare(db.Attachment(), tra.Handle());
+    stmt.Open(tra.Handle());
+    QVariantList row(stmt.Columns().size());
+    int rows = 0;
+    while (stmt.Fetch(row.data())) {
+      checksum += row[4].toDouble();
+      ++rows;
+    }
+    stmt.Unprepare();
+    tra.Commit();
+    if (rows != kRows) state.SkipWithError("wrong row count");
+  }
+  benchmark::DoNotOptimize(checksum);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
 
-// Console output plus the mean real time of each benchmark, for the ratio.
+// Several repetitions: the ratio uses the fastest of each, the figure least disturbed
+// by other load on the machine.
+BENCHMARK(BM_PlainClientLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_StatementFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_TIBQuery)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+
+// Console output plus the fastest repetition of each benchmark, for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const auto [it, added] = times.emplace(r.run_name.function_name, r.GetAdjustedRealTime());
+      if (!added) it->second = std::min(it->second, r.GetAdjustedRealTime());
     }
   }
   std::map<std::string, double> times;

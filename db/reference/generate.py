@@ -469,6 +469,8 @@ def outdoor_units(iu_by_code):
             length = "1:165/33:190"
         if kvrt:
             length = "1:150/11:165"
+        if room:
+            length = "25"
         total = "1000" if hp >= 30 else ("500" if kvrt else ("300" if hp >= 8 else ("150" if not room else "40")))
         pk_twin = packaged and tc not in ("MULTI", "MONO")
         desc = "Outdoor unit %s %s HP" % (dict((c[0], c[2]) for c in CATEGORIES)[tc], num(hp))

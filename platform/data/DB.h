@@ -77,7 +77,9 @@ enum TIndexOption { ixPrimary = 0x1, ixUnique = 0x2, ixDescending = 0x4, ixCaseI
 Q_DECLARE_FLAGS(TIndexOptions, TIndexOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TIndexOptions)
 
-// A bookmark names one record for as long as it exists, whatever its position.
+// A bookmark names one record for as long as it exists, whatever its position. It is the
+// decimal text of a number above 10 that the dataset never reuses, so callers may keep it as
+// an integer (toLongLong / QByteArray::number).
 using TBookmark = QByteArray;
 
 bool IsEditMode(TDataSetState state);

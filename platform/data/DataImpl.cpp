@@ -149,12 +149,10 @@ void Index::Build(const std::vector<std::unique_ptr<Record>>& records, const Rec
             [this](const Record* a, const Record* b) { return CompareRecords(a, b) < 0; });
 }
 
-std::pair<std::size_t, std::size_t> Index::EqualRange(const QVariantList& values, KeyCompare how) const {
+std::size_t Index::LowerBound(const QVariantList& values, KeyCompare how) const {
   auto lo = std::partition_point(rows.begin(), rows.end(),
                                  [&](const Record* r) { return CompareKey(r, values, how) < 0; });
-  auto hi = std::partition_point(lo, rows.end(),
-                                 [&](const Record* r) { return CompareKey(r, values, how) <= 0; });
-  return {std::size_t(lo - rows.begin()), std::size_t(hi - rows.begin())};
+  return std::size_t(lo - rows.begin());
 }
 
 // ---- Filter expressions ----
@@ -234,8 +232,10 @@ class Parser {
       m_pos = j + 1;
       return;
     }
-    if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < m_text.size() && m_text[i + 1].isDigit())) {
-      int j = i;
+    const bool negative = c == QLatin1Char('-') && i + 1 < m_text.size() &&
+                          (m_text[i + 1].isDigit() || m_text[i + 1] == QLatin1Char('.'));
+    if (negative || c.isDigit() || (c == QLatin1Char('.') && i + 1 < m_text.size() && m_text[i + 1].isDigit())) {
+      int j = negative ? i + 1 : i;
       bool dot = false;
       while (j < m_text.size() && (m_text[j].isDigit() || (!dot && m_text[j] == QLatin1Char('.')))) {
         if (m_text[j] == QLatin1Char('.')) dot = true;

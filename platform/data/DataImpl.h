@@ -37,8 +37,8 @@ struct Index {
   void Insert(Record* r);
   void Remove(Record* r);
   void Build(const std::vector<std::unique_ptr<Record>>& records, const Record* skip);
-  // The records whose leading key equals values: [first, last).
-  std::pair<std::size_t, std::size_t> EqualRange(const QVariantList& values, KeyCompare how) const;
+  // The first row whose leading key is not below values; equal keys follow it.
+  std::size_t LowerBound(const QVariantList& values, KeyCompare how) const;
 };
 
 // A parsed filter text. Field names are resolved on each Bind.

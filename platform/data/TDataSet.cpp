@@ -1,6 +1,7 @@
 #include "platform/data/TDataSet.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/data/DataImpl.h"
 #include "platform/data/TDataSource.h"
@@ -15,6 +16,10 @@ class TMasterDataLink : public TDataLink {
 
  protected:
   void ActiveChanged() override { Changed(); }
+  // A pending detail edit is posted before the master leaves its record.
+  void CheckBrowseMode() override {
+    if (m_detail->Active()) m_detail->CheckBrowseMode();
+  }
   void DataSetChanged() override { Changed(); }
   void DataSetScrolled(int) override { Changed(); }
   void RecordChanged(TField* field) override {
@@ -31,7 +36,10 @@ class TMasterDataLink : public TDataLink {
 
  private:
   void Changed() {
-    if (!m_detail->Active()) return;
+    if (!m_detail->Active()) {
+      m_known = false;  // the detail reads the master afresh when it opens
+      return;
+    }
     QVariantList values = CurrentValues();
     if (m_known && values == m_values) return;
     m_known = true;
@@ -327,29 +335,32 @@ void TDataSet::SetActive(bool active) {
 void TDataSet::Open() {
   if (Active()) return;
   Fire(BeforeOpen);
-  m_bulkLoading = true;
-  try {
-    ClearRecords();
-    InternalOpen();
-    CreateFields();
-    if (m_filterExpr && m_filtered) m_filterExpr->Bind(this);
-  } catch (...) {
-    m_bulkLoading = false;
-    ClearRecords();
-    DropAutoFields();
-    throw;
-  }
-  m_bulkLoading = false;
-  m_state = dsBrowse;
-  m_modified = false;
-  try {
-    SelectCurrentIndex();
-    RebuildView();
-  } catch (...) {
+  // A failure leaves the dataset closed, with the subclass's store closed too.
+  bool opened = false;
+  auto undo = [&] {
     m_state = dsInactive;
+    if (opened) {
+      try {
+        InternalClose();
+      } catch (...) {
+      }
+    }
     ClearRecords();
     DropIndexes();
     DropAutoFields();
+  };
+  try {
+    ClearRecords();
+    InternalOpen();
+    opened = true;
+    CreateFields();
+    if (m_filterExpr && m_filtered) m_filterExpr->Bind(this);
+    m_state = dsBrowse;
+    m_modified = false;
+    SelectCurrentIndex();
+    RebuildView();
+  } catch (...) {
+    undo();
     throw;
   }
   m_cursor = m_view.empty() ? -1 : 0;
@@ -388,17 +399,16 @@ void TDataSet::Close() {
 void TDataSet::Refresh() {
   CheckBrowseMode();
   const int pos = m_cursor;
-  m_bulkLoading = true;
   try {
     InternalRefresh();
   } catch (...) {
-    m_bulkLoading = false;
+    // Show what the store gave before failing.
     RebuildIndexes();
     RebuildView();
     Reposition(nullptr, pos);
+    DataEvent(deDataSetChange);
     throw;
   }
-  m_bulkLoading = false;
   RebuildIndexes();
   RebuildView();
   Reposition(nullptr, pos);
@@ -527,6 +537,7 @@ void TDataSet::DoInsert(bool append) {
   m_editBuffer.assign(m_fields.Count(), QVariant());
   SetState(dsInsert);
   try {
+    InternalInitRecord();
     if (OnNewRecord) OnNewRecord(this);
     if (HasCalcFields()) CalculateFields(m_editBuffer);
   } catch (...) {
@@ -599,18 +610,36 @@ void TDataSet::Post() {
       if (action == daAbort) Abort();
     }
   }
+  // The store has the change: keep the record, indexes and view consistent even when a
+  // calculated-field or filter handler fails, and report that failure afterwards.
+  std::exception_ptr handlerError;
   TRecord* r = inserting ? m_inserted : CurrentRecord();
   const int pos = m_cursor;
   if (!inserting) IndexRemove(r);
   r->values = m_editBuffer;
-  if (HasCalcFields()) CalculateFields(r->values);
-  r->calcDone = true;
+  try {
+    if (HasCalcFields()) CalculateFields(r->values);
+    r->calcDone = true;
+  } catch (...) {
+    handlerError = std::current_exception();
+  }
   m_inserted = nullptr;
   IndexInsert(r);
   m_editBuffer.clear();
-  SetState(dsBrowse);
-  RebuildView();
+  m_state = dsBrowse;
+  m_modified = false;
+  try {
+    PlaceRecord(r);
+  } catch (...) {
+    if (!handlerError) handlerError = std::current_exception();
+  }
   Reposition(r, pos);
+  m_linkRecord = nullptr;
+  DataEvent(deUpdateState);
+  if (handlerError) {
+    DataEvent(deDataSetChange);
+    std::rethrow_exception(handlerError);
+  }
   AfterCursorMove();
   DataEvent(deDataSetChange);
   Fire(AfterPost);
@@ -735,10 +764,10 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
       dataimpl::KeyCompare how;
       how.caseInsensitive = options.testFlag(loCaseInsensitive);
       how.partial = options.testFlag(loPartialKey);
-      const auto [lo, hi] = idx->EqualRange(keys, how);
       TRecord* best = nullptr;
-      for (std::size_t i = lo; i < hi; ++i) {
+      for (std::size_t i = idx->LowerBound(keys, how); i < idx->rows.size(); ++i) {
         TRecord* r = idx->rows[i];
+        if (idx->CompareKey(r, keys, how) != 0) break;
         if (visibleOnly && r->viewPos < 0) continue;
         if (!RecordMatches(r, fields, keys, options)) continue;
         if (!best || (visibleOnly && r->viewPos < best->viewPos)) best = r;
@@ -1014,6 +1043,44 @@ void TDataSet::RebuildView() {
   m_linkRecord = nullptr;
 }
 
+// Moves one changed record to its place among the visible records, or out of them, without
+// re-filtering the others.
+void TDataSet::PlaceRecord(TRecord* record) {
+  PrepareMasterValues();
+  const int oldPos = record->viewPos;
+  if (oldPos >= 0) m_view.erase(m_view.begin() + oldPos);
+  record->viewPos = -1;
+  int newPos = -1;
+  std::exception_ptr filterError;
+  bool accepted = true;  // a failing filter handler leaves the record visible
+  try {
+    accepted = Accepts(record);
+  } catch (...) {
+    filterError = std::current_exception();
+  }
+  if (accepted) {
+    if (m_currentIndex) {
+      // The visible records are a subsequence of the index order.
+      auto it = std::upper_bound(m_view.begin(), m_view.end(), record, [this](const TRecord* a, const TRecord* b) {
+        return m_currentIndex->CompareRecords(a, b) < 0;
+      });
+      newPos = int(it - m_view.begin());
+    } else if (oldPos >= 0) {
+      newPos = oldPos;  // the natural order does not change with the values
+    } else {
+      newPos = int(m_view.size());  // not visible before: goes last until the next rebuild
+    }
+    m_view.insert(m_view.begin() + newPos, record);
+  }
+  const int from = oldPos < 0 ? newPos : (newPos < 0 ? oldPos : std::min(oldPos, newPos));
+  if (from >= 0) {
+    int to = oldPos < 0 || newPos < 0 ? int(m_view.size()) : std::max(oldPos, newPos) + 1;
+    to = std::min(to, int(m_view.size()));
+    for (int i = from; i < to; ++i) m_view[i]->viewPos = i;
+  }
+  if (filterError) std::rethrow_exception(filterError);
+}
+
 void TDataSet::Reposition(TRecord* preferred, int fallbackPos) {
   if (m_view.empty()) {
     m_cursor = -1;
@@ -1121,6 +1188,7 @@ Index* TDataSet::BuildIndex(const QString& name, const QString& fields, TIndexOp
 
 void TDataSet::SelectCurrentIndex() {
   m_currentIndex = nullptr;
+  if (!m_enableIndexes) return;
   if (!m_indexName.isEmpty()) {
     const TIndexDef* def = m_indexDefs.Find(m_indexName);
     if (!def) DatabaseError(QStringLiteral("Index '%1' not found").arg(m_indexName));
@@ -1165,8 +1233,21 @@ void TDataSet::ChangeOrder(const QString& oldName, const QString& oldFields) {
   ApplyViewChange();
 }
 
+void TDataSet::SetEnableIndexes(bool on) {
+  if (on == m_enableIndexes) return;
+  if (!Active()) {
+    m_enableIndexes = on;
+    return;
+  }
+  CheckBrowseMode();
+  m_enableIndexes = on;
+  if (!on) DropIndexes();
+  SelectCurrentIndex();
+  ApplyViewChange();
+}
+
 void TDataSet::UpdateIndexes() {
-  if (!Active()) return;
+  if (!Active() || !m_enableIndexes) return;
   CheckBrowseMode();
   // Drop indexes whose definition is gone, rebuild the others, build the new ones.
   std::vector<std::unique_ptr<Index>> kept;

@@ -150,6 +150,10 @@ class TDataSet : public QObject {
   const QString& IndexFieldNames() const { return m_indexFieldNames; }
   void SetIndexFieldNames(const QString& names);
   void UpdateIndexes();  // rebuilds every defined index
+  // Off: no index is kept up to date and the records show in their natural order; the
+  // definitions and IndexName stay. Switching on selects the current index again.
+  bool EnableIndexes() const { return m_enableIndexes; }
+  void SetEnableIndexes(bool on);
   // Ranges on the current index's leading fields (inclusive bounds).
   void SetRange(const QVariantList& startValues, const QVariantList& endValues);
   void CancelRange();
@@ -183,6 +187,9 @@ class TDataSet : public QObject {
   // Hooks for subclasses.
   virtual void InternalOpen() {}
   virtual void InternalClose() {}
+  // A new record in insert state, before OnNewRecord: the place for default values such as
+  // generated keys (it runs even while controls are disabled).
+  virtual void InternalInitRecord() {}
   // Called with the pending values readable through the fields (state edit/insert);
   // OldValue gives the stored ones. Raise to refuse; the dataset stays in its state.
   virtual void InternalPost(bool inserting) {}
@@ -234,6 +241,7 @@ class TDataSet : public QObject {
 
   // Visible order.
   void RebuildView();
+  void PlaceRecord(TRecord* record);
   void ApplyViewChange();
   bool Accepts(TRecord* record);
   void Reposition(TRecord* preferred, int fallbackPos);
@@ -275,11 +283,10 @@ class TDataSet : public QObject {
   bool m_modified = false;
   bool m_autoCalcFields = true;
   bool m_recalcOnFetch = true;
-  bool m_bulkLoading = false;
 
   std::vector<std::unique_ptr<TRecord>> m_records;  // natural order
   std::unordered_map<quint64, TRecord*> m_byId;
-  quint64 m_nextId = 1;
+  quint64 m_nextId = 11;  // bookmarks of 10 or less are never valid
   std::vector<TRecord*> m_view;  // visible records in the current order
   int m_cursor = -1;
   bool m_bof = true;
@@ -300,6 +307,7 @@ class TDataSet : public QObject {
   QString m_indexFieldNames;
   std::vector<std::unique_ptr<dataimpl::Index>> m_indexes;
   dataimpl::Index* m_currentIndex = nullptr;
+  bool m_enableIndexes = true;
   bool m_rangeActive = false;
   QVariantList m_rangeStart, m_rangeEnd;
 

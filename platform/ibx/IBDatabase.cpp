@@ -1,5 +1,7 @@
 #include "platform/ibx/IBDatabase.h"
 
+#include <exception>
+
 #include "platform/ibx/FbStatus.h"
 
 using namespace Firebird;
@@ -29,7 +31,11 @@ void buildDpb(ibx::Status& st, IXpbBuilder* dpb, const QStringList& params, bool
       else if (name == QLatin1String("password"))
         dpb->insertString(s, isc_dpb_password, value.constData());
       else if (name == QLatin1String("lc_ctype")) {
-        dpb->insertString(s, isc_dpb_lc_ctype, value.trimmed().constData());
+        // Text is decoded as UTF-8 throughout; another connection character set would garble it.
+        if (value.trimmed().toUpper() != "UTF8")
+          throw EIBClientError(QStringLiteral("Connection character set \"%1\" is not supported; use UTF8")
+                                   .arg(QString::fromUtf8(value.trimmed())));
+        dpb->insertString(s, isc_dpb_lc_ctype, "UTF8");
         haveCharset = true;
       } else if (name == QLatin1String("sql_role_name"))
         dpb->insertString(s, isc_dpb_sql_role_name, value.constData());
@@ -61,8 +67,7 @@ TIBDatabase::~TIBDatabase() {
   try {
     Close();
   } catch (...) {
-    if (attachment_) attachment_->release();  // the server is gone; drop the handle
-    attachment_ = nullptr;
+    // Close has let go of everything; a destructor cannot report the failure.
   }
   for (TIBTransaction* t : transactions_) t->databaseGone();
   const auto listeners = closeListeners_;
@@ -113,21 +118,27 @@ void TIBDatabase::attach(bool create) {
 
 void TIBDatabase::Close() {
   if (!Connected()) return;
+  // Everything is let go even when the server is gone; the first failure is reported.
+  std::exception_ptr failure;
   for (TIBTransaction* t : transactions_) {
-    if (t->InTransaction()) t->Rollback();
+    try {
+      if (t->InTransaction()) t->Rollback();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
   }
   const auto listeners = closeListeners_;
   for (const auto& l : listeners) l.second(false);
   ibx::Status st;
   IAttachment* att = attachment_;
+  attachment_ = nullptr;
   try {
     st.Call([&](auto* s) { att->detach(s); });
   } catch (...) {
-    att->release();  // a lost connection cannot be detached; the handle is dropped all the same
-    attachment_ = nullptr;
-    throw;
+    att->release();
+    if (!failure) failure = std::current_exception();
   }
-  attachment_ = nullptr;
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TIBDatabase::DropDatabase() {

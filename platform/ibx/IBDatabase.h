@@ -26,7 +26,8 @@ class TIBDatabase {
   QString DatabaseName() const { return databaseName_; }
   void SetDatabaseName(const QString& name);
 
-  // "name=value" lines: user_name, password, lc_ctype, sql_role_name; page_size when creating.
+  // "name=value" lines: user_name, password, lc_ctype (UTF8, the default), sql_role_name;
+  // page_size when creating. An unknown name is an error.
   QStringList& Params() { return params_; }
   const QStringList& Params() const { return params_; }
 

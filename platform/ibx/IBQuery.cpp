@@ -299,7 +299,13 @@ void TIBQuery::MasterLink::RecordChanged(TField* field) {
 }
 
 void TIBQuery::InsertLink::EditingChanged() {
-  if (query_->State() == dsInsert) query_->applyGenerator(false);
+  if (query_->State() != dsInsert) return;
+  try {
+    query_->applyGenerator(false);
+  } catch (const EDatabaseError&) {
+    // Not raised inside the dataset's notification: the key stays empty and is
+    // drawn again on post, where a failure keeps the record in its insert state.
+  }
 }
 
 void TIBQuery::applyGenerator(bool onPost) {

@@ -40,13 +40,24 @@ QList<ProcessEntry> ListProcesses() {
     e.exePath = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
     // A replaced executable shows as "<path> (deleted)"; the name is still the program's.
     if (e.exePath.endsWith(QLatin1String(" (deleted)"))) e.exePath.chop(10);
-    if (!e.exePath.isEmpty()) {
-      e.exeName = QFileInfo(e.exePath).fileName();
-    } else {
-      QFile cmdline(dir + QStringLiteral("/cmdline"));
-      if (cmdline.open(QIODevice::ReadOnly)) {
-        const QByteArray argv0 = cmdline.readAll().split('\0').value(0);
-        e.exeName = QFileInfo(QFile::decodeName(argv0)).fileName();
+    e.exeName = QFileInfo(e.exePath).fileName();
+    QStringList argv;
+    QFile cmdline(dir + QStringLiteral("/cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly))
+      for (const QByteArray& arg : cmdline.readAll().split('\0')) argv << QFile::decodeName(arg);
+    if (e.exeName.isEmpty() && !argv.isEmpty()) e.exeName = QFileInfo(argv.first()).fileName();
+    // A script runs in its interpreter, but the kernel names the process (comm, at most 15
+    // characters) after the script file: the program started is the script.
+    QFile commFile(dir + QStringLiteral("/comm"));
+    const QString comm = commFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(commFile.readAll()).trimmed() : QString();
+    if (!comm.isEmpty() && comm != e.exeName.left(15)) {
+      for (qsizetype i = 1; i < qMin<qsizetype>(argv.size(), 3); ++i) {
+        const QFileInfo script(QDir(QFileInfo(dir + QStringLiteral("/cwd")).symLinkTarget()), argv[i]);
+        if (!argv[i].isEmpty() && script.fileName().left(15) == comm) {
+          e.exePath = script.absoluteFilePath();
+          e.exeName = script.fileName();
+          break;
+        }
       }
     }
     list << e;

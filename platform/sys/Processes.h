@@ -9,8 +9,11 @@ namespace sys {
 struct ProcessEntry {
   qint64 pid = 0;
   uint uid = 0;
-  QString exePath;  // the executable's full path; empty when it cannot be read (another user's process)
-  QString exeName;  // the executable's file name; from the command line when the path is unreadable
+  // The program file started: the executable, or the script a shell or other interpreter
+  // runs. The path is empty when it cannot be read (another user's process); the name then
+  // comes from the command line.
+  QString exePath;
+  QString exeName;
 };
 
 QList<ProcessEntry> ListProcesses();  // zombies are left out: they have ended

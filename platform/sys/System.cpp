@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <mutex>
 
@@ -36,10 +36,16 @@ QString DocumentsDir() {
 QString HostName() { return QSysInfo::machineHostName(); }
 
 QString UniqueTempFileName(const QString& prefix) {
-  QTemporaryFile file(TempDir() + prefix + QStringLiteral("XXXXXX.tmp"));
-  file.setAutoRemove(false);
-  if (!file.open()) return QString();
-  return file.fileName();
+  // Created exclusively, so a name is never handed out twice, even across processes.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString name = TempDir() + prefix +
+                         QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')).toUpper() +
+                         QStringLiteral(".tmp");
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
+    if (!QFileInfo(TempDir()).isDir()) break;
+  }
+  return QString();
 }
 
 SingleInstance::SingleInstance() = default;

@@ -28,6 +28,7 @@ class AppDbTest : public FirebirdTest {
     dm.reset();
   }
 
+ public:
   static void Connect(TIBDatabase* db, const QString& path) {
     db->SetDatabaseName(path);
     db->Params() = QStringList{"user_name=sysdba"};
@@ -49,6 +50,7 @@ class AppDbTest : public FirebirdTest {
     return v;
   }
 
+ protected:
   TManager* manager = nullptr;
   std::unique_ptr<TDataModule_Main> dm;
 };

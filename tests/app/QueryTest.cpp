@@ -150,3 +150,29 @@ TEST_F(PostAndCommitTest, FailingPostRaisesToTheCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryTest, OwnTransactionCalledWhileOneRunsRetainsIt) {
+  TIBTransaction* tr = dm->IBTransaction_User;
+  if (tr->InTransaction()) tr->Commit();
+  tr->StartTransaction();
+  TQ q;
+  q.SetDatabase(dm->IBDatabase_User);
+  int rows = 0;
+  q.SQL().SetText("UPDATE T SET V = 3 WHERE ID = 3");
+  ASSERT_TRUE(q.ExecInOwnTransaction(rows));
+  EXPECT_EQ(rows, 1);
+  EXPECT_TRUE(tr->InTransaction());  // committed retaining
+  EXPECT_EQ(committedSum(), 3);
+  q.SQL().SetText("UPDATE T SET V = 4 WHERE ID = 4");
+  ASSERT_TRUE(q.ExecInTransaction(rows));
+  q.SQL().SetText("UPDATE T SET NAME = 'one' WHERE ID = 2");
+  EXPECT_FALSE(q.ExecInOwnTransaction(rows));
+  EXPECT_EQ(rows, -1);
+  EXPECT_TRUE(tr->InTransaction());  // rolled back retaining: the pending update is gone
+  tr->Commit();
+  EXPECT_EQ(committedSum(), 3);
+}
+
+}  // namespace

@@ -1,9 +1,12 @@
 // Sections and steps: registration of the step pages and the current-step rules.
+#include <QFile>
 #include <QObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "app/uSections.h"
+#include "platform/i18n/LangManager.h"
 #include "tests/app/QtPrinters.h"
 #include "tests/app/TestManager.h"
 
@@ -73,7 +76,8 @@ TEST_F(SectionsTest, EveryStepPageLandsInItsSectionWithItsTitle) {
       {7, 23, 1, "Switches"},      {8, 24, 0, ""},
   };
   int total = 0;
-  for (int s = 1; s <= 8; ++s) total += steps(s).Count();
+  for (int s = 1; s <= 8; ++s)
+    for (int i = 0; i < steps(s).Count(); ++i) total += steps(s).GetItem(i)->StepId <= 24;  // the program's own
   EXPECT_EQ(total, 20);  // the two pages of no section register nothing
   for (const Expect& e : expected) {
     SCOPED_TRACE(e.step);
@@ -158,6 +162,39 @@ TEST(StepsModel, CurrentSectionIsEnabledAndMirroredOnItsButton) {
   EXPECT_FALSE(button.property("enabled").toBool());
   EXPECT_EQ(sections.FindSection(2), two);
   EXPECT_EQ(sections.FindSection(9), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StepTitles, RefreshReadsTitlesOfCreatedPagesInTheNewLanguage) {
+  qvtest::TestManager();
+  static const TPageClass withPage = pageClass("TForm_Title_Page", 5, 30, 7, true, "Title_Welcome");
+  static const TPageClass withoutPage = pageClass("TForm_Title_NoPage", 5, 31, 8, true, "Title_Project");
+  TStep* created = RegisterStep(withPage);
+  TStep* notCreated = RegisterStep(withoutPage);
+  ASSERT_NE(created, nullptr);
+  QObject page;
+  created->SetPage(&page);
+  QList<QObject*> refreshed;
+  ManagerRefreshPageCaption = [&](QObject* p) { refreshed << p; };
+
+  QTemporaryDir dir;
+  QFile f(dir.filePath("Italiano.lng"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[Language]\nID=1040\n[Constants]\nTitle_Welcome=Benvenuto\nTitle_Project=Progetto\n");
+  f.close();
+  i18n::LangManager().ScanForLangFiles(dir.path());
+  ASSERT_TRUE(i18n::LangManager().SetLanguageID(1040));
+  Manager->RefreshStepTitles();
+  i18n::LangManager().SetLanguageID(i18n::DefaultLanguageID);
+  ManagerRefreshPageCaption = nullptr;
+
+  EXPECT_EQ(created->Title, "Benvenuto");
+  EXPECT_EQ(notCreated->Title, "Project");  // no page: left as registered
+  EXPECT_EQ(refreshed, QList<QObject*>{&page});
+  created->SetPage(nullptr);
 }
 
 }  // namespace

@@ -424,6 +424,68 @@ TEST_F(CatalogueTest, NumbersStoredAsTextReadAsNumbers) {
                                 "OUTDOOR_UNIT VRO-20KVL2 OU_MAX_LEN_BTW_OU_AND_FAR_IU = '17:165/1:120'"}));
 }
 
+TEST_F(CatalogueTest, StartUpStatementsRunAndFindRows) {
+  // What start-up reads into memory; a failing statement would stop the program. Tables that
+  // later work fills (pipe sections, refrigerant quantities, press-fitted pieces) may be empty.
+  const struct {
+    const char* sql;
+    bool mayBeEmpty;
+  } statements[] = {
+      {"SELECT MM,INCH,0.0000 MM_FLOAT,MM_DE,LOKPREP_ML FROM MM_INCH ORDER BY MM", false},
+      {"SELECT * FROM DISCONNECT_BREAKER ORDER BY DC_NB_PHASE,DC_VALUE", false},
+      {"SELECT * FROM UNITS ORDER BY UN_SORT_ORDER", false},
+      {"SELECT * FROM TYPE_OF_USER ORDER BY TU_CODE", false},
+      {"SELECT * FROM DISTRIBUTOR WHERE DI_REF_STATE=0 ORDER BY DI_CODE", false},
+      {"SELECT * FROM COUNTRY WHERE CU_REF_STATE=0 ORDER BY CU_COUNTRY", false},
+      {"SELECT * FROM TECHNOLOGY_CATEGORY ORDER BY TC_SORT_ORDER", false},
+      {"SELECT IU.* FROM INDOOR_UNIT IU, INDOOR_UNIT_TYPE IT WHERE IU.IT_CODE = IT.IT_CODE ORDER BY IT.IT_SORT_ORDER, IU.IU_NOMINAL_HORSE_POWER, IU.IU_CODE", false},
+      {"SELECT OU.* FROM OUTDOOR_UNIT OU, TECHNOLOGY_CATEGORY TC WHERE OU.TC_CODE=TC.TC_CODE AND OU.OU_MODULE IS NULL ORDER BY TC.TC_SORT_ORDER,OU.OU_NOMINAL_HORSE_POWER, OU.OU_DEPTH,OU.OU_CODE", false},
+      {"SELECT * FROM INDOOR_UNIT_TYPE ORDER BY IT_SORT_ORDER", false},
+      {"SELECT * FROM CF_POWER ORDER BY OU_CODE", false},
+      {"SELECT * FROM CF_SENSIBLE ORDER BY IU_CODE", false},
+      {"SELECT * FROM IT_DK ORDER BY IT_CODE", false},
+      {"SELECT * FROM REMOTE_CONTROL_SWITCH ORDER BY RC_CODE", false},
+      {"SELECT T1.*,T2.CH_REF_STATE FROM CH_TC T1,CHBOX T2 WHERE T2.CH_CODE = T1.CH_CODE ORDER BY TC_CODE", false},
+      {"SELECT * FROM PARAMETERS ORDER BY PA_CODE", false},
+      {"SELECT * FROM CENTRAL_STATION_SYSTEM ORDER BY SS_CODE", false},
+      {"SELECT DISTINCT GASS_SS.SS_CODE,GASS_SS.GA_SS_CODE,GASS_SS.GS_MANDATORY FROM GASS_SS ORDER BY GASS_SS.SS_CODE,GASS_SS.GA_SS_CODE", false},
+      {"SELECT * FROM TIMER ORDER BY TI_CODE", false},
+      {"SELECT * FROM SCREEN ORDER BY SC_CODE", false},
+      {"SELECT * FROM CF_REFRIGERANT_DIAMETER ORDER BY RE_CODE, OU_CODE", false},
+      {"SELECT * FROM REFRIGERANT ORDER BY RE_CODE", false},
+      {"SELECT * FROM CHBOX ORDER BY CH_CODE", false},
+      {"SELECT * FROM MULTIKIT WHERE MK_COLLECTOR = 0 ORDER BY MK_CODE", false},
+      {"SELECT * FROM MULTIKIT WHERE MK_COLLECTOR = 1 ORDER BY MK_CODE", false},
+      {"SELECT * FROM DRAVOLENTI_KIT ORDER BY DK_CODE", false},
+      {"SELECT * FROM REMOTE_SENSOR ORDER BY RS_CODE", false},
+      {"SELECT DISTINCT IU_IR.IU_CODE,IU_IR.IR_CODE,INFRARED_RECEIVER_TYPE.IR_TYPE FROM IU_IR INNER JOIN INFRARED_RECEIVER_TYPE ON IU_IR.IR_CODE=INFRARED_RECEIVER_TYPE.IR_CODE ORDER BY IU_IR.IU_CODE,IU_IR.IR_CODE", false},
+      {"SELECT * FROM CONNEXION ORDER BY CO_CODE", false},
+      {"SELECT * FROM SECTION_AND_MULTIKIT_DIAMETER ORDER BY OU_CODE,CH_CODE,MD_HEADER,MD_IU_HORSE_POWER_BREAK", true},
+      {"SELECT * FROM RC_IR ORDER BY RC_CODE,IR_CODE", false},
+      {"SELECT * FROM RC_IT ORDER BY RC_CODE,IT_CODE", false},
+      {"SELECT * FROM REFRIGERANT_QUANTITY ORDER BY RE_CODE,OU_CODE,RQ_COMBINATION,RQ_PIPING_LENGTH", true},
+      {"SELECT * FROM LOKTUBE ORDER BY LT_CODE", true},
+      {"SELECT * FROM LOKRING_CONNECTOR ORDER BY LC_CODE", true},
+      {"SELECT * FROM LOKRING_INSERT ORDER BY LI_CODE", true},
+      {"SELECT * FROM LOKPREP ORDER BY LP_CODE", true},
+      {"SELECT * FROM COMBINATION WHERE TC_CODE = 'MULTI' OR TC_CODE = 'MONO'", false},
+      {"SELECT TP_STRING_1, TP_INTEGER_1 FROM TRANSLATION_PARAMETERS WHERE TP_CODE = 'LNG'", false},
+      {"SELECT * FROM TECHNO_CAT_DOCUMENT WHERE TL_LANGUAGE_CODE = 'FR'", false},
+      {"SELECT * FROM MAX_PIPE_HEIGHT_CHBOX", true},
+      {"SELECT * FROM DIP_SWITCH D JOIN DIP_SWITCH_SET S ON S.DW_CODE = D.DW_CODE", true},
+      {"SELECT * FROM BLOCK B JOIN BLOCK_CONTENT C ON C.BL_CODE = B.BL_CODE JOIN DOCUMENT D ON D.BL_CODE = B.BL_CODE", true},
+      {"SELECT * FROM LOAD_CALCULATION_3 ORDER BY C1_CODE, C2_CODE, C3_SORT_ORDER", false},
+  };
+  for (int type = 1; type <= 10; ++type) {
+    EXPECT_FALSE(db_->Query(QStringLiteral("SELECT * FROM INFRARED_RECEIVER_TYPE WHERE IR_TYPE=%1 ORDER BY IR_CODE").arg(type)).empty())
+        << "IR_TYPE " << type;
+  }
+  for (const auto& s : statements) {
+    const auto rows = db_->Query(s.sql);
+    EXPECT_TRUE(!rows.empty() || (s.mayBeEmpty && db_->Error().isEmpty())) << s.sql << "\n" << db_->Error().toStdString();
+  }
+}
+
 TEST_F(CatalogueTest, UnitFiguresAreInRealisticRanges) {
   // Offered outdoor units: power range around nominal, about 2.8 kW of cooling per horse power,
   // limits the program's fall-backs assume (64 units, 70.2 HP), a small-unit threshold within the maximum.

@@ -53,6 +53,7 @@ Connection::~Connection() {
 std::vector<Row> Connection::Query(const QString& sql) {
   std::vector<Row> rows;
   if (!att_) return rows;
+  error_.clear();
   ThrowStatusWrapper status(Master()->getStatus());
   ITransaction* tra = nullptr;
   IStatement* stmt = nullptr;
@@ -139,6 +140,7 @@ QStringList Connection::Column(const QString& sql) {
 
 bool Connection::Execute(const QString& sql, long* code) {
   if (!att_) return false;
+  error_.clear();
   ThrowStatusWrapper status(Master()->getStatus());
   ITransaction* tra = nullptr;
   bool ok = true;

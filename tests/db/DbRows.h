@@ -21,6 +21,7 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   bool IsOpen() const { return att_ != nullptr; }
+  // The failure of the last statement (empty after a success) or of the attachment.
   QString Error() const { return error_; }
 
   // Every row of a SELECT; integers come as qint64, other numbers as double, the rest as text.

@@ -82,14 +82,21 @@ struct FirebirdServer::Impl {
   QProcess server;
 };
 
+std::unique_ptr<FirebirdServer> FirebirdServer::Start(QString* error) {
+  std::unique_ptr<FirebirdServer> s(new FirebirdServer);
+  QString reason;
+  if (s->start(&reason)) return s;
+  if (error) *error = reason;
+  return nullptr;
+}
+
 FirebirdServer* FirebirdServer::Shared(QString* error) {
   auto& holder = sharedHolder();
   static QString startError;
   static bool tried = false;
   if (!tried) {
     tried = true;
-    std::unique_ptr<FirebirdServer> s(new FirebirdServer);
-    if (s->start(&startError)) holder = std::move(s);
+    holder = Start(&startError);
   }
   if (!holder && error) *error = startError;
   return holder.get();

@@ -6,18 +6,25 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "platform/ibx/FbRoot.h"
 
 namespace qvtest {
 
 class FirebirdServer {
  public:
-  // The process's server, started on first call with the given aliases (alias, file);
-  // null with the reason in *error when it cannot start.
+  // The process's server, started on first call; null with the reason in *error
+  // when it cannot start.
   static FirebirdServer* Shared(QString* error = nullptr);
   static void StopShared();
+  // A server of the caller's own (for tests that stop it); null with the reason on failure.
+  static std::unique_ptr<FirebirdServer> Start(QString* error);
+
 
   ~FirebirdServer();
+  // Stops the server now (the connections to it break).
+  void Stop() { stop(); }
 
   int Port() const { return port_; }
   QString User() const { return QStringLiteral("SYSDBA"); }

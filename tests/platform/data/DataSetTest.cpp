@@ -1,4 +1,6 @@
 // States, event order, aborts, navigation, posting errors, bookmarks and the subclass hooks.
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -317,6 +319,25 @@ TEST(DataSetBookmarks, BookmarksSurviveInsertsDeletesAndReordering) {
   }
 }
 
+TEST(DataSetBookmarks, BookmarksAreNumbersAboveTenNeverReused) {
+  auto t = Fruits();
+  QSet<qint64> seen;
+  for (t->First(); !t->Eof(); t->Next()) {
+    const qint64 n = t->Bookmark().toLongLong();
+    EXPECT_GT(n, 10);
+    seen << n;
+  }
+  t->Last();
+  const qint64 last = t->Bookmark().toLongLong();
+  t->Delete();
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(6);
+  t->Post();
+  EXPECT_FALSE(seen.contains(t->Bookmark().toLongLong()));
+  EXPECT_FALSE(t->BookmarkValid(QByteArray::number(last)));
+  for (qint64 n : {0, 5, 10}) EXPECT_FALSE(t->BookmarkValid(QByteArray::number(n)));
+}
+
 TEST(DataSetBookmarks, FilteredOutRecordIsNotReachable) {
   auto t = Fruits();
   ASSERT_TRUE(t->Locate("ID", 3));
@@ -334,6 +355,7 @@ class StoreDataSet : public TDataSet {
   std::map<int, QString> store;
   QStringList log;
   bool failWrites = false;
+  int closes = 0;
 
  protected:
   void InternalOpen() override {
@@ -354,6 +376,8 @@ class StoreDataSet : public TDataSet {
     if (failWrites) DatabaseError("delete refused");
     store.erase(FieldByName("K")->AsInteger());
   }
+  void InternalClose() override { ++closes; }
+  void InternalInitRecord() override { FieldByName("V")->SetAsString("new"); }
   void InternalRefresh() override {
     ClearRecords();
     for (const auto& [k, v] : store) AddRecord({k, v});
@@ -374,7 +398,11 @@ TEST(DataSetSubclass, HooksWriteThroughAndFailuresKeepTheState) {
   EXPECT_EQ(ds.store.count(1), 0u);
   EXPECT_EQ(ds.store.at(5), "one");
 
+  ds.DisableControls();
+  ds.OnNewRecord = [](TDataSet* d) { EXPECT_EQ(d->FieldByName("V")->AsString(), "new"); };
   ds.Append();
+  ds.EnableControls();
+  EXPECT_FALSE(ds.Modified());  // defaults are not a change
   ds.FieldByName("K")->SetAsInteger(7);
   ds.FieldByName("V")->SetAsString("seven");
   ds.Post();
@@ -398,7 +426,18 @@ TEST(DataSetSubclass, HooksWriteThroughAndFailuresKeepTheState) {
   EXPECT_EQ(ds.RecordCount(), 3);
   EXPECT_TRUE(ds.Locate("K", 9));
   ds.Close();
+  EXPECT_EQ(ds.closes, 1);
   EXPECT_EQ(ds.FieldCount(), 0);  // fields made from definitions go with Close
+
+  // An open that fails after the store opened closes the store again.
+  ds.SetIndexName("NO_SUCH_INDEX");
+  EXPECT_THROW(ds.Open(), EDatabaseError);
+  EXPECT_FALSE(ds.Active());
+  EXPECT_EQ(ds.closes, 2);
+  EXPECT_EQ(ds.FieldCount(), 0);
+  ds.SetIndexName("");
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 3);
 }
 
 }  // namespace

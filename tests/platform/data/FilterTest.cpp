@@ -49,6 +49,8 @@ TEST(FilterText, ExpressionsSelectTheRightRecords) {
       {"NAME > 'b'", {3, 4}},  // null never compares
       {"[GRP] = 2", {3, 4}},
       {"ID = '3'", {3}},
+      {"PRICE > -1 AND GRP<>-8", {1, 2, 3, 4, 5}},
+      {"PRICE < .6", {2}},
   };
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.text.toStdString());

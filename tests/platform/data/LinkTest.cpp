@@ -277,6 +277,17 @@ TEST_F(MasterDetail, DetailScrollEventsAndNewRowsTakeTheMasterKey) {
   EXPECT_EQ(Ids(*detail), QList<int>({11, 14, 15}));
 }
 
+TEST_F(MasterDetail, PendingDetailEditIsPostedBeforeTheMasterMoves) {
+  QStringList order;
+  detail->AfterPost = [&](TDataSet*) { order << QString("detail posted, master on %1").arg(master->FieldByName("ID")->AsInteger()); };
+  detail->Edit();
+  detail->FieldByName("NAME")->SetAsString("changed");
+  master->Next();
+  EXPECT_EQ(order, QStringList({"detail posted, master on 1"}));
+  master->Prior();
+  EXPECT_EQ(detail->FieldByName("NAME")->AsString(), "changed");
+}
+
 TEST_F(MasterDetail, ClosedMasterShowsAllAndUnlinkingRestores) {
   master->Close();
   EXPECT_EQ(detail->RecordCount(), 5);
@@ -284,6 +295,20 @@ TEST_F(MasterDetail, ClosedMasterShowsAllAndUnlinkingRestores) {
   EXPECT_EQ(detail->RecordCount(), 0);
   detail->SetMasterSource(nullptr);
   EXPECT_EQ(detail->RecordCount(), 5);
+}
+
+TEST_F(MasterDetail, ClosedDetailCatchesUpWhenItOpens) {
+  detail->Close();
+  master->Next();
+  detail->Open();
+  EXPECT_EQ(Ids(*detail), QList<int>());  // a memory table opens empty
+  detail->Append();
+  detail->FieldByName("ID")->SetAsInteger(20);
+  detail->FieldByName("GRP")->SetAsInteger(1);
+  detail->Post();
+  EXPECT_EQ(detail->RecordCount(), 0);  // master is on 2
+  master->Prior();
+  EXPECT_EQ(Ids(*detail), QList<int>({20}));
 }
 
 TEST_F(MasterDetail, CircularLinksAreRefused) {

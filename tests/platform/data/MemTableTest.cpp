@@ -97,6 +97,24 @@ TEST(MemTableIndexes, UnknownIndexAndClearedDefinitions) {
   EXPECT_EQ(Ids(*t), QList<int>({2, 1}));
 }
 
+TEST(MemTableIndexes, SwitchedOffIndexesShowTheNaturalOrderUntilRebuilt) {
+  auto t = Stock();
+  t->IndexDefs().Add("BY_NAME", "NAME");
+  t->SetIndexName("BY_NAME");
+  t->SetEnableIndexes(false);
+  EXPECT_EQ(t->IndexName(), "BY_NAME");
+  EXPECT_EQ(Ids(*t), QList<int>({1, 2, 3, 4, 5}));
+  t->Append();  // bulk work without index upkeep
+  t->FieldByName("ID")->SetAsInteger(6);
+  t->FieldByName("NAME")->SetAsString("Zed");
+  t->Post();
+  t->UpdateIndexes();  // nothing while switched off
+  EXPECT_EQ(Ids(*t), QList<int>({1, 2, 3, 4, 5, 6}));
+  t->SetEnableIndexes(true);
+  t->UpdateIndexes();
+  EXPECT_EQ(Ids(*t), QList<int>({2, 6, 3, 5, 4, 1}));
+}
+
 TEST(MemTableRanges, RangeOnTheCurrentIndex) {
   struct Case {
     QVariantList from, to;
@@ -272,6 +290,27 @@ TEST_F(CalcLookup, EditingRecalculatesAtOnceOrOnPost) {
   EXPECT_DOUBLE_EQ(total->AsFloat(), 3.0);  // not yet
   lines.Post();
   EXPECT_DOUBLE_EQ(total->AsFloat(), 15.0);
+}
+
+TEST_F(CalcLookup, FailingCalculationAfterAPostKeepsTheRecordAndOrder) {
+  lines.SetIndexFieldNames("QTY");
+  EXPECT_EQ(Ids(lines), QList<int>({2, 1, 3}));
+  auto calc = lines.OnCalcFields;
+  lines.OnCalcFields = [calc](TDataSet* ds) {
+    if (ds->FieldByName("QTY")->AsInteger() == 99) DatabaseError("cannot price");
+    calc(ds);
+  };
+  ASSERT_TRUE(lines.Locate("ID", 2));
+  lines.SetAutoCalcFields(false);
+  lines.Edit();
+  lines.FieldByName("QTY")->SetAsInteger(99);
+  EXPECT_THROW(lines.Post(), EDatabaseError);
+  EXPECT_EQ(lines.State(), dsBrowse);  // posted: the failure came after
+  EXPECT_EQ(lines.FieldByName("ID")->AsInteger(), 2);
+  EXPECT_EQ(lines.RecNo(), 3);
+  lines.OnCalcFields = calc;
+  EXPECT_EQ(Ids(lines), QList<int>({1, 3, 2}));
+  EXPECT_TRUE(lines.Locate("QTY", 99));
 }
 
 TEST_F(CalcLookup, WritingALookupFieldChoosesTheKey) {

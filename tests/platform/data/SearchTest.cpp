@@ -1,6 +1,7 @@
 // Locate and Lookup, with and without a matching index.
 #include <gtest/gtest.h>
 
+#include "platform/data/TLocateObject.h"
 #include "tests/platform/data/DataTestUtil.h"
 
 using namespace datatest;
@@ -130,6 +131,36 @@ TEST(Locate, BadArgumentsRaise) {
   EXPECT_THROW(t->Locate("NOPE", 1), EDatabaseError);
   EXPECT_THROW(t->Locate("ID;NAME", 1), EDatabaseError);
   EXPECT_THROW(t->Locate("ID;NAME", QVariantList{1}), EDatabaseError);
+}
+
+TEST(LocateObject, SearchesTheTextOfAField) {
+  struct Case {
+    const char* field;
+    QString text;
+    bool exact, caseSensitive;
+    int expectedId;  // 0: not found, the record stays
+  };
+  const Case cases[] = {
+      {"NAME", "apr", false, true, 5},
+      {"NAME", "APR", false, false, 4},
+      {"NAME", "APR", false, true, 0},
+      {"NAME", "cherry", true, true, 3},
+      {"NAME", "cher", true, true, 0},
+      {"PRICE", "4", true, true, 3},  // numbers by their text
+      {"PRICE", "0.", false, true, 2},
+      {"ID", "7", true, true, 0},
+      {"NOPE", "x", true, true, 0},  // an error is not found
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((QString(c.field) + " " + c.text).toStdString());
+    auto t = Catalogue();
+    t->SetIndexFieldNames("NAME");
+    t->SetRecNo(2);
+    const int before = t->FieldByName("ID")->AsInteger();
+    TLocateObject locator(t.get());
+    EXPECT_EQ(locator.Locate(c.field, c.text, c.exact, c.caseSensitive), c.expectedId != 0);
+    EXPECT_EQ(t->FieldByName("ID")->AsInteger(), c.expectedId ? c.expectedId : before);
+  }
 }
 
 TEST(Lookup, ReturnsValuesWithoutMoving) {

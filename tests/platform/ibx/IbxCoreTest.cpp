@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
+#include "platform/ibx/FbScript.h"
 #include "platform/ibx/FbStatement.h"
 #include "platform/ibx/IBError.h"
 #include "tests/platform/ibx/IbxFixture.h"
@@ -363,6 +365,7 @@ TEST_F(IbxTest, ConnectionErrors) {
       {"", {"user_name=SYSDBA"}},
       {nullptr, {"user_name=SYSDBA", "colour=blue"}},
       {nullptr, {"user_name=SYSDBA", "page_size=big"}},
+      {nullptr, {"user_name=SYSDBA", "lc_ctype=WIN1252"}},
   };
   for (const Case& c : cases) {
     TIBDatabase d;
@@ -379,6 +382,25 @@ TEST_F(IbxTest, ConnectionErrors) {
     EXPECT_EQ(e.IBErrorCode(), 335544344) << e.Message().toStdString();  // I/O error
   }
   EXPECT_THROW(db.SetDatabaseName("other"), EIBClientError);
+}
+
+TEST_F(IbxTest, AliasOfTheFirebirdRootOpensEmbedded) {
+  // QUARVELON_USER names data/USER.GDB under the test process's root.
+  const QString file = qvtest::RootDir() + "/data/USER.GDB";
+  QString error;
+  ASSERT_TRUE(ibx::CreateDatabaseFromScripts(file, {}, &error)) << error.toStdString();
+  {
+    TIBDatabase d;
+    d.SetDatabaseName("QUARVELON_USER");
+    d.Params() << "user_name=SYSDBA" << "lc_ctype=utf8";
+    TIBTransaction t(&d);
+    d.SetDefaultTransaction(&t);
+    TIBSQL q(&d);
+    q.SetSQL("SELECT MON$DATABASE_NAME FROM MON$DATABASE");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsString(), QFileInfo(file).canonicalFilePath());
+  }
+  QFile::remove(file);
 }
 
 TEST_F(IbxTest, CreateAndDropDatabase) {

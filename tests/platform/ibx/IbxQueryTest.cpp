@@ -205,6 +205,55 @@ TEST_F(IbxQueryTest, AChangeThatFindsNoRowOrFailsKeepsTheEdit) {
   EXPECT_THROW(q.Delete(), EIBClientError);
 }
 
+TEST_F(IbxQueryTest, DeleteErrorHandlerSeesTheCodeAndAbortsSilently) {
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select * from T order by ID");
+  TIBUpdateSQL u;
+  u.DeleteSQL().SetText("delete from T where ID = :OLD_ID");
+  q.SetUpdateObject(&u);
+  q.Open();
+  qint64 seen = 0;
+  q.OnDeleteError = [&](TDataSet*, EDatabaseError& e, TDataAction& action) {
+    if (auto* ib = dynamic_cast<EIBError*>(&e)) seen = ib->IBErrorCode();
+    action = daAbort;
+  };
+  EXPECT_THROW(q.Delete(), EAbort);
+  EXPECT_EQ(seen, ibx::kForeignKeyViolation);
+  EXPECT_EQ(q.RecordCount(), 2);
+  EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 1);
+  // The connection goes on: a row without revisions can go.
+  Exec("delete from REV where PR_ID = 1");
+  q.Delete();
+  EXPECT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(Scalar("select count(*) from T"), QVariant(qlonglong(1)));
+}
+
+TEST_F(IbxQueryTest, BlobAndNumericFieldsPostThroughTheUpdateObject) {
+  Exec("insert into ALLTYPES (ID, C_MEMO, C_BIN, C_NUM) values (1, 'old', :B, 1)", {{"B", QByteArray("old")}});
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select ID, C_MEMO, C_BIN, C_NUM, C_DATE from ALLTYPES");
+  TIBUpdateSQL u;
+  u.ModifySQL().SetText(
+      "update ALLTYPES set C_MEMO = :C_MEMO, C_BIN = :C_BIN, C_NUM = :C_NUM, C_DATE = :C_DATE where ID = :OLD_ID");
+  q.SetUpdateObject(&u);
+  q.Open();
+  QString memo;
+  for (int i = 0; i < 5000; ++i) memo += QStringLiteral("Zeile %1 – Wärmepumpe\n").arg(i);
+  const QByteArray picture(70000, '\x89');
+  q.Edit();
+  q.FieldByName("C_MEMO")->SetAsString(memo);
+  q.FieldByName("C_BIN")->SetAsBytes(picture);
+  q.FieldByName("C_NUM")->SetAsFloat(19.995);
+  q.FieldByName("C_DATE")->SetAsDateTime(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+  q.Post();
+  EXPECT_EQ(Scalar("select C_MEMO from ALLTYPES"), QVariant(memo));
+  EXPECT_EQ(Scalar("select C_BIN from ALLTYPES"), QVariant(picture));
+  EXPECT_EQ(Scalar("select C_NUM from ALLTYPES"), QVariant(20.0));
+  EXPECT_EQ(Scalar("select C_DATE from ALLTYPES"), QVariant(QDate(2026, 12, 14)));
+}
+
 TEST_F(IbxQueryTest, GeneratorDrawsTheKeyOfANewRecord) {
   struct Case {
     const char* name;

@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QProcess>
 
+#include <functional>
+
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
+#include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/FirebirdTest.h"
@@ -83,28 +86,51 @@ class OtherStation {
   QProcess helper_;
 };
 
+void expectLockConflict(const std::function<void()>& action, const char* what) {
+  try {
+    action();
+    ADD_FAILURE() << what << ": the row held by the other process was reached";
+  } catch (const EIBError& e) {
+    EXPECT_TRUE(IsLockConflict(e)) << what << ": " << e.IBErrorCode() << " " << e.Message().toStdString();
+    // What Firebird 3 reports instead of the older no-wait lock code.
+    EXPECT_EQ(e.ErrorCodes(), (QList<qint64>{335544336, 335545096, 335544878})) << what;
+  }
+}
+
 void runLockScenario(const Login& login) {
   fillProjects(login);
-  OtherStation a(login);
-  ASSERT_EQ(a.ReadLine(), QStringLiteral("LOCKED 1"));
-
   TIBDatabase db;
   connect(db, login);
   TIBTransaction lock(&db);
   lock.Params() << "read_committed" << "no_rec_version" << "nowait";
+  TIBQuery project;
+  project.SetDatabase(&db);
+  project.SetTransaction(&lock);
+  TIBUpdateSQL update;
+  update.ModifySQL().SetText("update PROJECT set PR_LABEL = :PR_LABEL where PR_ID = :OLD_PR_ID");
+  project.SetUpdateObject(&update);
+  project.SQL().SetText("select * from PROJECT where PR_ID = :PROJECT_ID");
+  project.ParamByName("PROJECT_ID").SetAsInteger(1);
+  project.Open();
+
+  OtherStation a(login);
+  ASSERT_EQ(a.ReadLine(), QStringLiteral("LOCKED 1"));
+
+  // Posting the unchanged row, as the project lock does, fails at once; the edit stays.
+  project.Edit();
+  expectLockConflict([&] { project.Post(); }, "post");
+  EXPECT_EQ(project.State(), dsEdit);
+  project.Cancel();
   TIBSQL q(&db);
   q.SetTransaction(&lock);
   q.SetSQL("UPDATE PROJECT SET PR_LABEL = PR_LABEL WHERE PR_ID = :PR_ID");
   q.ParamByName("PR_ID").SetAsInteger(1);
-  try {
-    q.ExecQuery();
-    ADD_FAILURE() << "the row held by the other process was updated";
-  } catch (const EIBError& e) {
-    EXPECT_TRUE(e.IsLockConflict()) << e.IBErrorCode() << " " << e.Message().toStdString();
-    // What Firebird 3 reports instead of the older no-wait lock code.
-    EXPECT_EQ(e.ErrorCodes(), (QList<qint64>{335544336, 335545096, 335544878}));
-  }
+  expectLockConflict([&] { q.ExecQuery(); }, "update");
   lock.Rollback();
+  EXPECT_FALSE(project.Active());
+  // Without record versions even reading the held row is refused: the lock test.
+  expectLockConflict([&] { project.Open(); }, "read");
+  EXPECT_FALSE(project.Active());
   // Another row is free.
   q.ParamByName("PR_ID").SetAsInteger(2);
   q.ExecQuery();
@@ -113,10 +139,10 @@ void runLockScenario(const Login& login) {
 
   a.Send("COMMIT");
   EXPECT_EQ(a.ReadLine(), QStringLiteral("DONE"));
-  q.ParamByName("PR_ID").SetAsInteger(1);
-  q.ExecQuery();
-  EXPECT_EQ(q.RowsAffected(), 1);
-  lock.Commit();
+  project.Open();
+  project.Edit();
+  project.Post();
+  lock.Rollback();
 }
 
 class EmbeddedLockTest : public qvtest::FirebirdTest {};
@@ -197,6 +223,38 @@ TEST_F(ServedTest, WrongPasswordIsRefused) {
     }
     EXPECT_FALSE(db.Connected());
   }
+}
+
+TEST(ServerGoneTest, BrokenConnectionIsReportedAndLetGo) {
+  QString error;
+  auto own = qvtest::FirebirdServer::Start(&error);
+  ASSERT_NE(own, nullptr) << error.toStdString();
+  TIBDatabase db;
+  db.SetDatabaseName(own->ConnectString(own->DataDir() + "GONE.FDB"));
+  db.Params() << "user_name=" + own->User() << "password=" + own->Password();
+  db.CreateDatabase();
+  TIBTransaction tra(&db);
+  db.SetDefaultTransaction(&tra);
+  TIBSQL q(&db);
+  q.SetSQL("SELECT 1 FROM RDB$DATABASE");
+  q.ExecQuery();
+  own->Stop();
+  try {
+    q.ExecQuery();
+    ADD_FAILURE() << "a stopped server answered";
+  } catch (const EIBError& e) {
+    EXPECT_FALSE(e.ErrorCodes().isEmpty());
+    EXPECT_FALSE(e.Message().contains(own->Password()));
+  }
+  try {
+    db.Close();  // the client may or may not report the broken link here
+  } catch (const EIBError&) {
+  }
+  EXPECT_FALSE(db.Connected());
+  EXPECT_FALSE(tra.InTransaction());
+  EXPECT_FALSE(q.Prepared());
+  EXPECT_THROW(db.Open(), EIBError);
+  EXPECT_FALSE(db.Connected());
 }
 
 TEST_F(ServedTest, RowHeldByAnotherProcessIsALockConflictUntilItCommits) {

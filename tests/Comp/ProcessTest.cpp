@@ -1,0 +1,313 @@
+#include "Comp/AA_Process.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Log.h"
+#include "Comp/AA_Registry.h"
+#include "platform/sys/Processes.h"
+#include "platform/sys/System.h"
+#include "tests/platform/sys/TempSettings.h"
+
+namespace {
+[[maybe_unused]] const auto* registered = qvtest::TempSettings();
+
+TEST(CommandLine, ParseCommandLine) {
+  struct Case {
+    const char* line;
+    const char* fichier;
+    const char* parametres;
+  } cases[] = {
+      {"\"/opt/my tools/pdf merge\" -o \"out file.pdf\" a.pdf", "\"/opt/my tools/pdf merge\"", "-o \"out file.pdf\" a.pdf"},
+      {"notepad", "notepad", ""},
+      {"   /bin/ls   -l  ", "/bin/ls", "-l"},
+      {"'/a b/c' x", "'/a b/c'", "x"},
+      {"\"/unmatched quote x y", "\"/unmatched quote x y", ""},
+      {"a\"b c\"d e", "a\"b c\"d", "e"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    TFichier f;
+    f.MessageErreur = "stale";
+    f.Attendre_Fermeture = true;
+    f.AbortCheck = [] { return true; };
+    ParseCommandLine(c.line, f);
+    EXPECT_EQ(f.Fichier, QString(c.fichier)) << c.line;
+    EXPECT_EQ(f.Parametres, QString(c.parametres)) << c.line;
+    EXPECT_EQ(f.Chaine, QString(c.line));
+    // Every other field is reset.
+    EXPECT_TRUE(f.MessageErreur.isEmpty());
+    EXPECT_FALSE(f.Attendre_Fermeture);
+    EXPECT_FALSE(f.AbortCheck);
+    EXPECT_EQ(f.TypeShow, QChar('n'));
+    EXPECT_EQ(f.Attendre_TimeOut, 3600000);
+    EXPECT_TRUE(f.Actif);
+  }
+}
+
+TEST(CommandLine, RemoveQuotes) {
+  struct Case {
+    const char* text;
+    bool all;
+    const char* expected;
+  } cases[] = {
+      {"\"/a b/c\"", false, "/a b/c"}, {"' \"x\" '", false, "x"},   {"\"a'", false, "\"a'"},
+      {"\"a\"b\"", false, "a\"b"},     {"a\"b'c", true, "abc"},      {"\"\"", false, ""},
+      {"x", false, "x"},               {"", false, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RemoveQuotes(c.text, c.all), QString(c.expected)) << c.text;
+}
+
+TEST(CommandLine, RunLogLineListsSetFieldsAndEveryFlag) {
+  TFichier f;
+  ParseCommandLine("/bin/true -x", f);
+  f.Attendre_Fermeture = true;
+  EXPECT_EQ(RunLogLine(f),
+            "[Run] [Chaine] /bin/true -x [Fichier] /bin/true [Parametres] -x [TypeShow] n [Actif] OUI"
+            " [Attendre_Fermeture] OUI [Attendre_Registre] NON [Attendre_TimeOut] 3600000"
+            " [Attendre_Kill_If_TimeOut] NON");
+}
+
+class RunProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { AA_Log().SetFileName(dir_.path() + "/run.log"); }
+  void TearDown() override { AA_Log().SetFileName(QString()); }
+  QString log() {
+    QFile f(dir_.path() + "/run.log");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  // A script file of its own, started directly (no shell between it and its arguments).
+  QString script(const QString& name, const QByteArray& body) {
+    const QString path = dir_.path() + '/' + name;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    return path;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(RunProgramTest, StartsWaitsAndReportsTheExitStatus) {
+  const QString out = dir_.path() + "/args.txt";
+  const QString prog = script("args prog", "for a in \"$@\"; do echo \"[$a]\"; done > \"$OUT\"; pwd >> \"$OUT\"; exit 3\n");
+  qputenv("OUT", out.toUtf8());
+  TFichier f;
+  // Quotes group an argument; shell syntax in a parameter is only text.
+  ParseCommandLine("\"" + prog + "\" \"two words\" \";rm\" \"$(touch " + dir_.path() + "/pwned)\"", f);
+  f.Attendre_Fermeture = true;
+  EXPECT_NE(RunProgram(f, runAlways), 0);
+  EXPECT_EQ(f.ExitCode, 3);
+  EXPECT_TRUE(f.MessageErreur.isEmpty());
+  QFile result(out);
+  ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+  EXPECT_EQ(result.readAll(), "[two words]\n[;rm]\n[$(touch " + dir_.path().toUtf8() + "/pwned)]\n" + dir_.path().toUtf8() + "\n");
+  EXPECT_FALSE(QFile::exists(dir_.path() + "/pwned"));
+  EXPECT_TRUE(log().contains("[System ][Std   ] [Run] OK"));
+}
+
+TEST_F(RunProgramTest, WithoutWaitingReturnsAtOnce) {
+  TFichier f;
+  ParseCommandLine("/bin/sleep 5", f);
+  const qint64 start = TickCountMs();
+  const qint64 pid = RunProgram(f, runAlways);
+  EXPECT_GT(pid, 1);
+  EXPECT_LT(TickCountMs() - start, 2000);
+  EXPECT_EQ(f.ExitCode, -1);
+  EXPECT_TRUE(sys::ProcessExists(pid));
+  ProcessActionById(pid, actionTerminate);
+}
+
+TEST_F(RunProgramTest, TimeOutWithKillEndsOnlyTheStartedProgram) {
+  QProcess bystander;  // another process of the same name must survive
+  bystander.start("/bin/sleep", {"30"});
+  ASSERT_TRUE(bystander.waitForStarted());
+  TFichier f;
+  ParseCommandLine("/bin/sleep 30", f);
+  f.Attendre_Fermeture = true;
+  f.Attendre_TimeOut = 200;
+  f.Attendre_Kill_If_TimeOut = true;
+  const qint64 start = TickCountMs();
+  const qint64 pid = RunProgram(f, runAlways);
+  EXPECT_NE(pid, 0);  // it was started: the result stays non-zero
+  EXPECT_LT(TickCountMs() - start, 5000);
+  EXPECT_EQ(f.MessageErreur, "PROCESS_KILLED");
+  EXPECT_FALSE(sys::ProcessExists(pid));
+  EXPECT_EQ(bystander.state(), QProcess::Running);
+  EXPECT_TRUE(log().contains("[Run] Fin forcée du process sleep"));
+  bystander.kill();
+  bystander.waitForFinished();
+}
+
+TEST_F(RunProgramTest, TimeOutWithoutKillLeavesTheProgramRunning) {
+  TFichier f;
+  ParseCommandLine("/bin/sleep 30", f);
+  f.Attendre_Fermeture = true;
+  f.Attendre_TimeOut = 100;
+  const qint64 pid = RunProgram(f, runAlways);
+  ASSERT_GT(pid, 1);
+  EXPECT_TRUE(f.MessageErreur.isEmpty());
+  EXPECT_EQ(f.ExitCode, -1);
+  EXPECT_TRUE(sys::ProcessExists(pid));
+  ProcessActionById(pid, actionTerminate);
+}
+
+TEST_F(RunProgramTest, AbortCheckStopsTheWait) {
+  TFichier f;
+  ParseCommandLine("/bin/sleep 30", f);
+  f.Attendre_Fermeture = true;
+  f.Attendre_Kill_If_TimeOut = true;
+  int calls = 0;
+  f.AbortCheck = [&] { return ++calls >= 5; };
+  EXPECT_NE(RunProgram(f, runAlways), 0);
+  EXPECT_EQ(calls, 5);
+  EXPECT_EQ(f.MessageErreur, "PROCESS_KILLED");
+}
+
+TEST_F(RunProgramTest, RegistryWaitEndsWhenTheProgramWritesTheValue) {
+  const QString key = "HKEY_CURRENT_USER\\Software\\Veltora\\Quarvelon\\Run";
+  WriteRegistryValue(key, "State", QStringLiteral("busy"), QString(), kindString);
+  TFichier f;
+  ParseCommandLine("/bin/sleep 30", f);
+  f.Attendre_Registre = true;
+  f.Attendre_Registre_Cle = key;
+  f.Attendre_Registre_Nom = "State";
+  f.Attendre_Registre_Valeur = "ready";
+  f.Attendre_TimeOut = 5000;
+  f.Attendre_Kill_If_TimeOut = true;
+  QTimer::singleShot(100, [&] { WriteRegistryValue(key, "State", QStringLiteral("ready"), QString(), kindString); });
+  const qint64 pid = RunProgram(f, runAlways);
+  EXPECT_TRUE(f.MessageErreur.isEmpty());
+  EXPECT_TRUE(sys::ProcessExists(pid));  // the wait succeeded: nothing is ended
+  ProcessActionById(pid, actionTerminate);
+  // Never written: the wait times out and the started program is ended.
+  f.Attendre_Registre_Valeur = "never";
+  f.Attendre_TimeOut = 200;
+  const qint64 pid2 = RunProgram(f, runAlways);
+  EXPECT_EQ(f.MessageErreur, "PROCESS_KILLED");
+  for (int i = 0; i < 2000 && sys::ProcessExists(pid2); ++i) WaitAndProcessMessages(1, true, {});
+  EXPECT_FALSE(sys::ProcessExists(pid2));
+}
+
+TEST_F(RunProgramTest, FailuresAreReportedByResultAndRunRecord) {
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"", "Le programme à appeler n'est pas défini."},
+      {"/no/such/folder/prog -x", "Le chemin spécifié n'a pas été trouvé."},
+      {"no-such-program-qv-test", "Le fichier spécifié n'a pas été trouvé."},
+  };
+  for (const Case& c : cases) {
+    TFichier f;
+    ParseCommandLine(c.line, f);
+    EXPECT_EQ(RunProgram(f, runAlways), 0) << c.line;
+    EXPECT_EQ(f.MessageErreur, QString::fromUtf8(c.message)) << c.line;
+    EXPECT_TRUE(log().contains(QString::fromUtf8(c.message))) << c.line;
+  }
+  TFichier f;
+  ParseCommandLine(dir_.path() + "/missing-in-existing-folder", f);
+  EXPECT_EQ(RunProgram(f, runAlways), 0);
+  EXPECT_EQ(f.MessageErreur, QString::fromUtf8("Le fichier spécifié n'a pas été trouvé."));
+  EXPECT_TRUE(log().contains("[Error  ][Std   ] [Run] Le fichier spécifié"));
+}
+
+TEST_F(RunProgramTest, DocumentsGoToTheDesktopOpener) {
+  QFile doc(dir_.path() + "/manual.pdf");
+  ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+  doc.close();
+  QStringList opened;
+  bool accept = true;
+  sys::SetShellOpener([&](const QString& path) {
+    opened << path;
+    return accept;
+  });
+  TFichier f;
+  ParseCommandLine("\"" + doc.fileName() + "\"", f);
+  EXPECT_NE(RunProgram(f, runAlways), 0);
+  ParseCommandLine("\"" + dir_.path() + "\"", f);  // a folder
+  EXPECT_NE(RunProgram(f, runAlways), 0);
+  accept = false;
+  ParseCommandLine(doc.fileName(), f);
+  EXPECT_EQ(RunProgram(f, runAlways), 0);
+  EXPECT_EQ(f.MessageErreur, QString::fromUtf8("Il n'y a pas d'application asssociée à l'extension du fichier spécifié."));
+  sys::SetShellOpener({});
+  EXPECT_EQ(opened, QStringList({doc.fileName(), dir_.path(), doc.fileName()}));
+}
+
+TEST_F(RunProgramTest, ModesDependOnWhetherTheProgramRuns) {
+  // Short sleeps, so ending the script leaves no long-lived child behind.
+  const QString prog = script("qv-mode-test", "while :; do sleep 0.1; done\n");
+  TFichier f;
+  ParseCommandLine(prog, f);
+  EXPECT_EQ(RunProgram(f, runIfRunning), 0);  // not running yet: nothing started
+  EXPECT_FALSE(IsProcessRunning("qv-mode-test", prog));
+  const qint64 pid = RunProgram(f, runIfNotRunning);
+  ASSERT_NE(pid, 0);
+  for (int i = 0; i < 2000 && !IsProcessRunning("qv-mode-test", prog); ++i) WaitAndProcessMessages(1, true, {});
+  EXPECT_TRUE(IsProcessRunning("QV-MODE-TEST", QString()));  // names compare without case
+  EXPECT_EQ(RunProgram(f, runIfNotRunning), 0);             // running: nothing started
+  EXPECT_TRUE(log().contains("QV-MODE-TEST is running"));
+  EXPECT_EQ(ProcessActionByName("qv-mode-test", actionPid), pid);
+  EXPECT_EQ(ProcessActionByModule("qv-mode-test", pid, actionPid), pid);
+  EXPECT_EQ(ProcessActionByModule("other-name", pid, actionPid), 0);
+  EXPECT_EQ(ProcessActionByName("qv-mode-test", actionClose), 1);
+  for (int i = 0; i < 2000 && sys::ProcessExists(pid); ++i) WaitAndProcessMessages(1, true, {});
+  EXPECT_FALSE(sys::ProcessExists(pid));
+  EXPECT_EQ(ProcessActionByName("qv-mode-test", actionTerminate), 0);
+  EXPECT_EQ(ProcessActionByName("", actionPid), 0);
+}
+
+// A watched name: the started program hands over to another process and the wait follows
+// that one.
+TEST_F(RunProgramTest, WaitFollowsTheWatchedProcessName) {
+  const QString worker = script("qv-worker-test", "sleep 0.5\n");
+  const QString launcher = script("launcher", "\"$WORKER\" &\n");
+  qputenv("WORKER", worker.toUtf8());
+  TFichier f;
+  ParseCommandLine(launcher, f);
+  f.ProcessName = "qv-worker-test";
+  f.Attendre_Fermeture = true;
+  f.Attendre_TimeOut = 10000;
+  const qint64 start = TickCountMs();
+  EXPECT_NE(RunProgram(f, runAlways), 0);
+  EXPECT_GE(TickCountMs() - start, 300);
+  EXPECT_TRUE(f.MessageErreur.isEmpty());
+  EXPECT_FALSE(IsProcessRunning("qv-worker-test", QString()));
+}
+
+TEST(Waits, WaitForProcessEndAndWaitAndProcessMessages) {
+  QProcess child;
+  child.start("/bin/sh", {"-c", "sleep 0.2"});
+  ASSERT_TRUE(child.waitForStarted());
+  EXPECT_TRUE(WaitForProcessEnd(child.processId(), 5000, {}));
+  QProcess slow;
+  slow.start("/bin/sleep", {"30"});
+  ASSERT_TRUE(slow.waitForStarted());
+  EXPECT_FALSE(WaitForProcessEnd(slow.processId(), 50, {}));
+  EXPECT_FALSE(WaitForProcessEnd(slow.processId(), 5000, [] { return true; }));
+  slow.kill();
+  slow.waitForFinished();
+
+  qint64 start = TickCountMs();
+  EXPECT_EQ(WaitAndProcessMessages(100, true, {}), waitTimedOut);
+  EXPECT_GE(TickCountMs() - start, 100);
+  EXPECT_EQ(WaitAndProcessMessages(100, false, {}), waitTimedOut);
+  EXPECT_EQ(WaitAndProcessMessages(10000, true, [] { return true; }), waitAborted);
+  bool fired = false;
+  QTimer::singleShot(20, [&] { fired = true; });
+  EXPECT_EQ(WaitAndProcessMessages(5000, true, [&] { return fired; }), waitAborted);  // messages ran
+  SetApplicationTerminating(true);
+  EXPECT_EQ(WaitAndProcessMessages(10000, true, {}) & waitTerminating, waitTerminating);
+  SetApplicationTerminating(false);
+  EXPECT_EQ(GetWindowsVersion(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "platform/sys/IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using sys::EIniFileException;
+using sys::TIniFile;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  QString write(const QByteArray& content) {
+    QFile f(path());
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    return path();
+  }
+  QByteArray content() {
+    QFile f(path());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  }
+  QString path() const { return dir_.path() + "/Quarvelon.ini"; }
+  QTemporaryDir dir_;
+};
+
+// Names compare without case and are trimmed; values come back as written, CR LF or not.
+TEST_F(IniFileTest, ReadsWithTheProfileRules) {
+  TIniFile ini(write("; comment\r\n[Quarvelon]\r\n  Database_Host =  server 1 \r\nEmpty=\r\n"
+                     "[Other]\nDATABASE_HOST=other\nnumber=0x1F\nbad=12a\n"));
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"QUARVELON", "DATABASE_HOST", "  server 1 "},
+      {" quarvelon ", "database_host", "  server 1 "},
+      {"Quarvelon", "Empty", ""},
+      {"Quarvelon", "missing", "default"},
+      {"missing", "DATABASE_HOST", "default"},
+      {"other", "database_host", "other"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), QString::fromUtf8(c.expected)) << c.section << "/" << c.key;
+  EXPECT_EQ(ini.ReadInteger("Other", "number", 7), 31);
+  EXPECT_EQ(ini.ReadInteger("Other", "bad", 7), 7);
+  EXPECT_TRUE(ini.SectionExists("OTHER"));
+  EXPECT_TRUE(ini.ValueExists("other", "NUMBER"));
+  QStringList keys;
+  ini.ReadSection("quarvelon", keys);
+  EXPECT_EQ(keys, QStringList({"Database_Host", "Empty"}));
+  ini.ReadSections(keys);
+  EXPECT_EQ(keys, QStringList({"Quarvelon", "Other"}));
+}
+
+TEST_F(IniFileTest, WritesReplaceInPlaceAndAppendWhereTheyBelong) {
+  TIniFile ini(write("[A]\r\nkey=1\r\n\r\n[B]\r\nx=2\r\n"));
+  ini.WriteString("a", "KEY", "one");   // replaced, the file's spelling of the section kept
+  ini.WriteString("A", "new", " two ");  // appended to its section, before the blank line
+  ini.WriteInteger("C", "n", 3);         // a new section at the end
+  EXPECT_EQ(content(), QByteArray("[A]\r\nKEY=one\r\nnew= two \r\n\r\n[B]\r\nx=2\r\n[C]\r\nn=3\r\n"));
+  EXPECT_EQ(TIniFile(path()).ReadString("a", "new", ""), " two ");
+  ini.DeleteKey("A", "key");
+  ini.EraseSection("b");
+  EXPECT_EQ(content(), QByteArray("[A]\r\nnew= two \r\n\r\n[C]\r\nn=3\r\n"));
+}
+
+TEST_F(IniFileTest, WritingToAMissingFileCreatesIt) {
+  TIniFile ini(path());
+  EXPECT_EQ(ini.ReadString("QUARVELON", "DATABASE_HOST", "none"), "none");
+  ini.WriteString("QUARVELON", "DATABASE_HOST", "server");
+  EXPECT_EQ(content(), QByteArray("[QUARVELON]\r\nDATABASE_HOST=server\r\n"));
+}
+
+// A line break, a "]" in a section or a "=" in a key would write other entries: refused,
+// and the file is left as it was.
+TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldChangeOtherEntries) {
+  TIniFile ini(write("[A]\r\nk=1\r\n"));
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {{"A", "k", "x\r\n[B]"}, {"A", "k", "x\ny=2"}, {"A]", "k", "1"},
+               {"A", "k=1", "2"},      {"A", "", "1"},       {"", "k", "1"}};
+  for (const Case& c : cases) EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EIniFileException) << c.value;
+  EXPECT_EQ(content(), QByteArray("[A]\r\nk=1\r\n"));
+}
+
+TEST_F(IniFileTest, AnUnwritableFileRaises) {
+  TIniFile ini(dir_.path() + "/missing-folder/x.ini");
+  EXPECT_THROW(ini.WriteString("A", "k", "1"), EIniFileException);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "platform/sys/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/sys/TempSettings.h"
+
+using namespace sys;
+
+namespace {
+[[maybe_unused]] const auto* registered = qvtest::TempSettings();
+const QString kProduct = QStringLiteral("Software\\Veltora\\Quarvelon");
+
+struct KindCase {
+  const char* name;
+  int type;
+  QVariant value;
+};
+
+class RegistryTest : public ::testing::TestWithParam<KindCase> {};
+
+// Every kind reads back with its kind and value after the file is read again from disk,
+// including texts that look like a kind prefix.
+TEST_P(RegistryTest, ValueKeepsItsKindThroughTheFile) {
+  const KindCase& c = GetParam();
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kProduct + QStringLiteral("\\Kinds"), true));
+    ASSERT_TRUE(reg.PutData(QString::fromLatin1(c.name), c.value, c.type));
+  }
+  // A copy of the file under a new path is read from disk, not from the process's cache.
+  QTemporaryDir copyDir;
+  ASSERT_TRUE(QDir().mkpath(copyDir.path() + "/Veltora"));
+  ASSERT_TRUE(QFile::copy(qvtest::TempSettings()->UserFile(), copyDir.path() + "/Veltora/Quarvelon.conf"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, copyDir.path());
+  TRegistry reg(TRegistry::Access::Read);
+  const bool opened = reg.OpenKeyReadOnly(kProduct + QStringLiteral("\\Kinds"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qvtest::TempSettings()->UserDir());
+  ASSERT_TRUE(opened);
+  const QString name = QString::fromLatin1(c.name);
+  EXPECT_EQ(reg.GetDataType(name), c.type);
+  switch (c.type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ: EXPECT_EQ(reg.ReadString(name), c.value.toString()); break;
+    case REG_DWORD: EXPECT_EQ(reg.ReadInteger(name), c.value.toInt()); break;
+    case REG_BINARY: EXPECT_EQ(reg.ReadBinaryData(name), c.value.toByteArray()); break;
+    case REG_MULTI_SZ: EXPECT_EQ(reg.ReadMultiString(name), c.value.toStringList()); break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RegistryTest,
+    ::testing::Values(KindCase{"text", REG_SZ, QStringLiteral("Jean, Dupont; =x")},
+                      KindCase{"emptyText", REG_SZ, QString()},
+                      KindCase{"prefixText", REG_SZ, QStringLiteral("dword:00000001")},
+                      KindCase{"strText", REG_SZ, QStringLiteral("str:x")},
+                      KindCase{"digits", REG_SZ, QStringLiteral("0407")},
+                      KindCase{"expand", REG_EXPAND_SZ, QStringLiteral("%TEMP%\\x")},
+                      KindCase{"integer", REG_DWORD, 1},
+                      KindCase{"negative", REG_DWORD, -5},
+                      KindCase{"binary", REG_BINARY, QByteArray("\x0a\xff\x00", 3)},
+                      KindCase{"emptyBinary", REG_BINARY, QByteArray()},
+                      KindCase{"multi", REG_MULTI_SZ, QStringList{"a", "b,c", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Registry, ProductKeyIsTheTopOfTheUserSettings) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("software\\VELTORA\\Quarvelon\\Locales\\"), true));
+    reg.WriteString(QStringLiteral("LanguageCode"), QStringLiteral("FR"));
+    reg.WriteInteger(QStringLiteral("LanguageID"), 1036);
+  }
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltora"), QStringLiteral("Quarvelon"));
+  EXPECT_EQ(settings.value(QStringLiteral("Locales/LanguageCode")).toString(), QStringLiteral("FR"));
+  EXPECT_TRUE(settings.contains(QStringLiteral("Locales/LanguageID")));
+}
+
+TEST(Registry, MissingValuesAndWrongKinds) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kProduct + QStringLiteral("\\Missing"), true));
+  EXPECT_FALSE(reg.ValueExists(QStringLiteral("none")));
+  EXPECT_EQ(reg.GetDataType(QStringLiteral("none")), REG_NONE);
+  EXPECT_EQ(reg.GetDataSize(QStringLiteral("none")), -1);
+  EXPECT_EQ(reg.ReadString(QStringLiteral("none")), QString());
+  EXPECT_THROW(reg.ReadInteger(QStringLiteral("none")), ERegistryException);
+  reg.WriteString(QStringLiteral("text"), QStringLiteral("1"));
+  EXPECT_THROW(reg.ReadInteger(QStringLiteral("text")), ERegistryException);
+  EXPECT_TRUE(reg.DeleteValue(QStringLiteral("text")));
+  EXPECT_FALSE(reg.ValueExists(QStringLiteral("text")));
+}
+
+TEST(Registry, OpeningWithoutCreationNeedsAnExistingKey) {
+  TRegistry reg;
+  EXPECT_FALSE(reg.OpenKeyReadOnly(kProduct + QStringLiteral("\\NoSuchKey")));
+  EXPECT_FALSE(reg.KeyExists(kProduct + QStringLiteral("\\NoSuchKey")));
+  ASSERT_TRUE(reg.OpenKey(kProduct + QStringLiteral("\\NoSuchKey"), true));
+  reg.WriteInteger(QStringLiteral("x"), 1);
+  reg.CloseKey();
+  EXPECT_TRUE(reg.KeyExists(kProduct + QStringLiteral("\\NoSuchKey")));
+  EXPECT_TRUE(reg.OpenKeyReadOnly(kProduct + QStringLiteral("\\NoSuchKey")));
+}
+
+TEST(Registry, ReadOnlyAccessRefusesWrites) {
+  TRegistry reg(TRegistry::Access::Read);
+  ASSERT_TRUE(reg.OpenKey(kProduct, true));
+  EXPECT_FALSE(reg.PutData(QStringLiteral("x"), 1, REG_DWORD));
+  try {
+    reg.WriteInteger(QStringLiteral("x"), 1);
+    FAIL() << "no exception";
+  } catch (const ERegistryException& e) {
+    EXPECT_STREQ(e.what(), "Failed to set data for 'x'");
+  }
+}
+
+// The machine-wide roots live in the system-scope file, apart from the user's values.
+TEST(Registry, OtherRootsAreApartFromTheCurrentUser) {
+  {
+    TRegistry reg;
+    reg.RootKey = HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\Server\\Instances\\"), true));
+    reg.WriteString(QStringLiteral("DefaultInstance"), QStringLiteral("/opt/server/"));
+  }
+  TRegistry user;
+  ASSERT_TRUE(user.OpenKey(QStringLiteral("SOFTWARE\\Server\\Instances"), true));
+  EXPECT_FALSE(user.ValueExists(QStringLiteral("DefaultInstance")));
+  TRegistry machine;
+  machine.RootKey = HKEY_LOCAL_MACHINE;
+  ASSERT_TRUE(machine.OpenKeyReadOnly(QStringLiteral("SOFTWARE\\Server\\Instances")));
+  EXPECT_EQ(machine.ReadString(QStringLiteral("DefaultInstance")), QStringLiteral("/opt/server/"));
+  machine.RootKey = 0x1234;
+  EXPECT_FALSE(machine.OpenKey(QStringLiteral("x"), true));
+}
+
+}  // namespace
