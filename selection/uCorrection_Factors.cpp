@@ -34,6 +34,12 @@ TMemTable* referenceTable(TMemTable* TDataModule_Reference::*member) {
 
 double numberOf(const QString& text) { return StrToFloatDotComma(text, true); }
 
+// "Temperature factor not found" with the asked indoor temperature only.
+QString indoorTemperatureFactorMessage(const QString& outdoorUnit, double indoorTemp) {
+  return text("_MsgErr_Temperature_Factor_not_found") + u' ' + outdoorUnit + crlf() + text("_MsgErr_Asked_In_Temp") +
+         u' ' + FloatToStrDot(indoorTemp) + crlf() + text("_Text_UncheckCF");
+}
+
 }  // namespace
 
 std::vector<TFactorRow> FetchFactorRows(TQ& query, const QString& sql, std::initializer_list<TFactorParam> params) {
@@ -73,11 +79,6 @@ QString TemperatureFactorMessage(const QString& outdoorUnit, double outdoorTemp,
   return text("_MsgErr_Temperature_Factor_not_found") + u' ' + outdoorUnit + crlf() + text("_MsgErr_Asked_Out_Temp") +
          u' ' + FloatToStrDot(outdoorTemp) + u' ' + text("_MsgErr_Asked_In_Temp") + u' ' + FloatToStrDot(indoorTemp) +
          crlf() + text("_Text_UncheckCF");
-}
-
-static QString indoorTemperatureFactorMessage(const QString& outdoorUnit, double indoorTemp) {
-  return text("_MsgErr_Temperature_Factor_not_found") + u' ' + outdoorUnit + crlf() + text("_MsgErr_Asked_In_Temp") +
-         u' ' + FloatToStrDot(indoorTemp) + crlf() + text("_Text_UncheckCF");
 }
 
 bool InterpolateBracketRows(const std::vector<TRow>& rows, double indoorTemp, double outdoorTemp, double& cf) {
