@@ -1,8 +1,15 @@
 #include "selection/uSelection_Exceptions.h"
 
 #include "app/uManager.h"
+#include "platform/data/DB.h"
 
 QString SelectionText(const QString& key) { return Manager ? Manager->GetText(key) : QString(); }
+
+QString ExceptionMessage(const std::exception& e) {
+  if (auto* own = dynamic_cast<const ESelectionException*>(&e)) return own->Message();
+  if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->Message();
+  return QString::fromUtf8(e.what());
+}
 
 QString FormatIndexed(const QString& format, const QList<int>& args) {
   QString out;

@@ -20,6 +20,8 @@ class ESelectionException : public std::runtime_error {
 
 // The text of a key in the current language; empty without a manager or a text.
 QString SelectionText(const QString& key);
+// The text to show for any failure: the engine's and the database's own messages, else what().
+QString ExceptionMessage(const std::exception& e);
 // Formats "%0:d", "%1:d", ... (also "%d" taking the arguments in turn) with integers.
 QString FormatIndexed(const QString& format, const QList<int>& args);
 

@@ -130,4 +130,23 @@ TEST_F(EngineTest, CandidateChoiceOperations) {
   EXPECT_TRUE(calc->ChosenFromHeatingTable);
   EXPECT_EQ(calc->HeatingCandidates->RecordCount(), 1);
   EXPECT_EQ(calc->CoolingCandidates->RecordCount(), 0);
+
+  // Selected rows in both tables: the cooling one is the choice.
+  calc->CoolingCandidates->Append();
+  calc->CoolingCandidates->FieldByName("GR_OU_CODE")->SetAsString("VRO-14KVL2");
+  calc->CoolingCandidates->FieldByName("IS_SELECTED")->SetAsInteger(1);
+  calc->CoolingCandidates->Post();
+  calc->KeepSelectedCandidate();
+  EXPECT_EQ(calc->ChosenOutdoorUnit, "VRO-14KVL2");
+  EXPECT_FALSE(calc->ChosenFromHeatingTable);
+}
+
+TEST(SelectionExceptions, MessagesOfEveryKind) {
+  qvtest::TestManager();
+  EXPECT_EQ(ExceptionMessage(EFatalError("broken")), "broken");
+  EXPECT_EQ(ExceptionMessage(EDatabaseError("no table")), "no table");
+  EXPECT_EQ(ExceptionMessage(std::runtime_error("plain")), "plain");
+  EXPECT_TRUE(EIU_HP_SUM_EXCEED_MAX_OU_HP_Heat().Message().isEmpty());
+  EXPECT_TRUE(EIU_HP_SUM_EXCEED_MAX_OU_HP_Cool().Message().isEmpty());
+  EXPECT_EQ(EFirstLineEmpty().Message(), "No Calculation because one line is empty at least.");
 }
