@@ -53,6 +53,7 @@ TDataModule_Main::TDataModule_Main(QObject* owner, bool connect)
 
 TDataModule_Main::~TDataModule_Main() {
   DataModuleDestroy();
+  if (DataModule_Main == this) DataModule_Main = nullptr;
   // Transactions go before their databases.
   referenceTransaction_.reset();
   userTransaction_.reset();

@@ -9,7 +9,9 @@
 #include "app/uQ.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSQL.h"
 
 TDataModule_Reference* DataModule_Reference = nullptr;
 
@@ -62,7 +64,75 @@ QString combinationSql(const char* condition) {
 
 QString language() { return Manager ? Manager->LanguageCode : QString(); }
 
+// The field type that holds a fetched value.
+TFieldType typeOfValue(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+      return ftInteger;
+    case QMetaType::LongLong:
+      return ftLargeint;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return ftFloat;
+    case QMetaType::Bool:
+      return ftBoolean;
+    case QMetaType::QDate:
+      return ftDate;
+    case QMetaType::QTime:
+      return ftTime;
+    case QMetaType::QDateTime:
+      return ftDateTime;
+    case QMetaType::QByteArray:
+      return ftBlob;
+    default:
+      return ftString;
+  }
+}
+
 }  // namespace
+
+// A reference table filled straight from a statement's rows: one copy of the values
+// instead of a dataset's fetch followed by a copy, which keeps start-up short.
+class TReferenceMemTable : public TMemTable {
+ public:
+  using TMemTable::TMemTable;
+
+  void LoadRows(TIBSQL& query) {
+    QStringList names;
+    std::vector<QVariantList> rows;
+    query.ExecQuery();
+    for (int i = 0; i < query.FieldCount(); ++i) {
+      QString name = query.Fields(i).Name();
+      for (int n = 1; names.contains(name, Qt::CaseInsensitive); ++n) name = query.Fields(i).Name() + u'_' + QString::number(n);
+      names << name;
+    }
+    for (; !query.Eof(); query.Next()) {
+      QVariantList row;
+      row.reserve(names.size());
+      for (int i = 0; i < names.size(); ++i) row << query.Fields(i).Value();
+      rows.push_back(std::move(row));
+    }
+    query.Close();
+    // Each column takes the type of its first value; a column without values is text.
+    Close();
+    FieldDefs().Clear();
+    for (int i = 0; i < names.size(); ++i) {
+      TFieldType type = ftString;
+      int size = 0;
+      for (const QVariantList& row : rows) {
+        if (row[i].isNull()) continue;
+        if (type == ftString && size == 0) type = typeOfValue(row[i]);
+        if (type != ftString) break;
+        size = std::max(size, int(row[i].toString().size()));
+      }
+      FieldDefs().Add(names[i], type, type == ftString ? std::max(size, 1) : 0);
+    }
+    Open();
+    for (const QVariantList& row : rows) AddRecord(row);
+    RecordsChanged();
+  }
+};
 
 TDataModule_Reference::TDataModule_Reference(QObject* owner, bool load) : TDataModule_Ancestor(owner) {
   kbmMemTable_Orientation = makeTable("kbmMemTable_Orientation");
@@ -206,7 +276,7 @@ TDataModule_Reference::~TDataModule_Reference() {
 }
 
 TMemTable* TDataModule_Reference::makeTable(const char* name) {
-  auto* table = new TMemTable(this);
+  auto* table = new TReferenceMemTable(this);
   table->setObjectName(QString::fromLatin1(name));
   return table;
 }
@@ -224,13 +294,21 @@ TIBQuery* TDataModule_Reference::makeReferenceQuery(const char* name, const QStr
 }
 
 void TDataModule_Reference::LoadMemTable(TMemTable* table, const QString& sql, const QStringList& indexLists) {
-  TQ_Reference query;
-  query.SQL().SetText(sql);
-  query.Open();
   table->IndexDefs().Clear();
   table->SetIndexName(QString());
-  table->LoadFromDataSet(&query, mtcpoStructure);
-  query.Close();
+  if (auto* own = dynamic_cast<TReferenceMemTable*>(table)) {
+    if (!DataModule_Main) throw EIBClientError(QStringLiteral("The reference database is not connected"));
+    TIBSQL query(DataModule_Main->IBDatabase_Reference);
+    query.SetParamCheck(false);
+    query.SetSQL(sql);
+    own->LoadRows(query);
+  } else {
+    TQ_Reference query;
+    query.SQL().SetText(sql);
+    query.Open();
+    table->LoadFromDataSet(&query, mtcpoStructure);
+    query.Close();
+  }
   for (int i = 0; i < indexLists.size(); ++i)
     table->IndexDefs().Add(table->objectName() + QStringLiteral("_Index_") + QString::number(i + 1), indexLists[i]);
   table->UpdateIndexes();
@@ -260,7 +338,7 @@ void TDataModule_Reference::LoadData() {
   fillOrientation();
   ProcessMessages();
 
-  for (const TableDef& def : tables_) {
+  for (const TReferenceTable& def : tables_) {
     LoadMemTable(def.table, def.sql, def.indexes);
     if (def.table != kbmMemTable_MM_INCH) continue;
     // The sizes are texts; MM_FLOAT carries them as numbers for the ordered walks.
@@ -300,10 +378,12 @@ void TDataModule_Reference::buildConditions() {
     if (combination.contains(bit)) combination[bit] += QStringLiteral(" CB.TC_CODE='") + literal + QStringLiteral("' OR ");
   }
   t->First();
-  // Drop the trailing " OR " and close the bracket (a bit without categories keeps " ").
-  for (auto it = line.begin(); it != line.end(); ++it) lineConditions_[it.key()] = it.value().chopped(4) + u')';
-  for (auto it = combination.begin(); it != combination.end(); ++it)
-    combinationConditions_[it.key()] = it.value().chopped(4) + u')';
+  // Drop the trailing " OR " and close the bracket; a bit without categories matches nothing.
+  auto close = [](const QString& condition) {
+    return condition.size() > 2 ? condition.chopped(4) + u')' : QStringLiteral(" (1=0)");
+  };
+  for (auto it = line.begin(); it != line.end(); ++it) lineConditions_[it.key()] = close(it.value());
+  for (auto it = combination.begin(); it != combination.end(); ++it) combinationConditions_[it.key()] = close(it.value());
 }
 
 int TDataModule_Reference::GetTechnologyBit(const QString& technologyCode) const {

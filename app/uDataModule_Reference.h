@@ -88,6 +88,14 @@ class TDataModule_Reference : public TDataModule_Ancestor {
   TIBQuery* IBQ_Combination_KORVALENTIS;
   TIBQuery* IBQ_Combination_BRAVENTOLS;
 
+  // The tables loaded from the database, in loading order, with their statements and index lists.
+  struct TReferenceTable {
+    TMemTable* table;
+    QString sql;
+    QStringList indexes;
+  };
+  const std::vector<TReferenceTable>& ReferenceTables() const { return tables_; }
+
   // One table loaded from the statement, in memory order; the given index lists (fields
   // separated by ";") become indexes named table name + "_Index_" + number from 1.
   // A failing statement raises.
@@ -160,11 +168,6 @@ class TDataModule_Reference : public TDataModule_Ancestor {
   QStringList OutdoorUnitList2Codes;
 
  private:
-  struct TableDef {
-    TMemTable* table;
-    QString sql;
-    QStringList indexes;
-  };
   TMemTable* makeTable(const char* name);
   TIBQuery* makeReferenceQuery(const char* name, const QString& sql);
   void buildConditions();
@@ -173,7 +176,7 @@ class TDataModule_Reference : public TDataModule_Ancestor {
   int RowBit(const TDataSet* row) const;
   QString rowCategory(const TDataSet* row) const;
 
-  std::vector<TableDef> tables_;
+  std::vector<TReferenceTable> tables_;
   QMap<int, QString> lineConditions_;
   QMap<int, QString> combinationConditions_;
   QMap<QString, int> bits_;  // TC_CODE -> TC_SELECTION, rebuilt by LoadData

@@ -8,17 +8,26 @@
 #include <QStandardPaths>
 
 #include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Log.h"
 #include "Comp/AA_Registry.h"
 #include "app/uTextConstants.h"
 #include "platform/i18n/LangManager.h"
 
 TManager* Manager = nullptr;
 
-std::function<void(const QString&)> ManagerShowInformation = [](const QString& text) { qInfo().noquote() << text; };
-std::function<void()> ManagerClearMessages;
-std::function<void(QObject*)> ManagerRefreshPageCaption;
-std::function<TDataSet*()> ManagerReferenceParameters;
-std::function<TDataSet*()> ManagerUserParameters;
+// Step pages register (and so create the manager) while the program loads: the hooks
+// are made before any other unit's load-time code runs.
+#define QV_EARLY __attribute__((init_priority(200)))
+
+std::function<void(const QString&)> ManagerShowInformation QV_EARLY = [](const QString& text) {
+  AA_Log().WriteMessage(text, 0, 0);
+  qInfo().noquote() << text;
+};
+std::function<void()> ManagerClearMessages QV_EARLY;
+std::function<void(QObject*)> ManagerRefreshPageCaption QV_EARLY;
+std::function<TDataSet*()> ManagerReferenceParameters QV_EARLY;
+std::function<TDataSet*()> ManagerUserParameters QV_EARLY;
+std::function<void()> ManagerInstallMinimizeHandler QV_EARLY;
 
 TManager* EnsureManager() {
   if (!Manager) Manager = new TManager();
@@ -27,7 +36,6 @@ TManager* EnsureManager() {
 
 const char* const ProductKey = "Software\\Veltora\\Quarvelon";
 const char* const LocalesKey = "Software\\Veltora\\Quarvelon\\Locales";
-
 
 namespace {
 

@@ -89,7 +89,7 @@ extern TManager* Manager;
 TManager* EnsureManager();
 
 // Shows an information message with OK; the user interface sets it, the default writes
-// to the program's log output.
+// to the program log.
 extern std::function<void(const QString& text)> ManagerShowInformation;
 // Clears the message window on minimize; set by the message manager.
 extern std::function<void()> ManagerClearMessages;

@@ -5,8 +5,6 @@
 #include "platform/data/TDataSet.h"
 #include "platform/ibx/IBDatabase.h"
 
-std::function<void()> ManagerInstallMinimizeHandler;
-
 namespace {
 
 const QString kCode = QStringLiteral("PA_CODE");

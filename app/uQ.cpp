@@ -31,10 +31,7 @@ TIBDatabase* userDatabase() { return DataModule_Main ? DataModule_Main->IBDataba
 TIBDatabase* referenceDatabase() { return DataModule_Main ? DataModule_Main->IBDatabase_Reference : nullptr; }
 }  // namespace
 
-TQ::TQ(QObject* owner) : TIBQuery(owner) {
-  // Texts built in code carry no parameters; a ":" inside them is plain text.
-  SetParamCheck(false);
-}
+TQ::TQ(QObject* owner) : TIBQuery(owner) {}
 
 bool TQ::ExecInOwnTransaction(int& rows) {
   rows = -1;
@@ -86,6 +83,8 @@ bool TQ::ExecInTransaction(int& rows) {
 bool TQ::ExecSQLText(const QString& sql, int& rows) {
   rows = -1;
   if (sql.isEmpty()) return true;
+  // A text run as a whole has no parameters to bind: a ":" inside it is plain text.
+  SetParamCheck(false);
   SQL().SetText(sql);
   TIBTransaction* transaction = Transaction();
   if (transaction && transaction->InTransaction()) return ExecInTransaction(rows);

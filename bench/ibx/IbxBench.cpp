@@ -179,11 +179,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const auto [it, added] = times.emplace(r.run_name.function_name, r.GetAdjustedRealTime());
-      if (!added) it->second = std::min(it->second, r.GetAdjustedRealTime());
+      keepFastest(times, r.run_name.function_name, r.GetAdjustedRealTime());
+      keepFastest(cpuTimes, r.run_name.function_name, r.GetAdjustedCPUTime());
     }
   }
   std::map<std::string, double> times;
+  std::map<std::string, double> cpuTimes;
+
+ private:
+  static void keepFastest(std::map<std::string, double>& m, const std::string& name, double t) {
+    const auto [it, added] = m.emplace(name, t);
+    if (!added) it->second = std::min(it->second, t);
+  }
 };
 
 }  // namespace
@@ -215,6 +222,7 @@ int main(int argc, char** argv) {
   const auto layer = reporter.times.find("BM_TIBQuery");
   if (plain == reporter.times.end() || layer == reporter.times.end()) return 0;  // filtered run
   const double ratio = layer->second / plain->second;
-  std::printf("ratio TIBQuery / plain client loop: %.2f (limit 1.50)\n", ratio);
+  const double cpuRatio = reporter.cpuTimes["BM_TIBQuery"] / reporter.cpuTimes["BM_PlainClientLoop"];
+  std::printf("ratio TIBQuery / plain client loop: %.2f (limit 1.50); by CPU time %.2f\n", ratio, cpuRatio);
   return ratio <= 1.5 ? 0 : 2;
 }

@@ -72,8 +72,8 @@ int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
     return Sign(a.toDouble(), b.toDouble());
   }
   const int ta = a.typeId(), tb = b.typeId();
-  if (ta == QMetaType::QString && tb == QMetaType::QString)
-    return QString::compare(a.toString(), b.toString(),
+  if (ta == QMetaType::QString && tb == QMetaType::QString)  // the hot path of index searches
+    return QString::compare(*static_cast<const QString*>(a.constData()), *static_cast<const QString*>(b.constData()),
                             caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
   if (IsNumeric(a) != IsNumeric(b) && (ta == QMetaType::QString || tb == QMetaType::QString)) {
     double x = 0;
@@ -113,9 +113,12 @@ int Index::CompareKey(const Record* r, const QVariantList& values, KeyCompare ho
     const QVariant& rv = r->values[keySlots[i]];
     const QVariant& kv = values[i];
     int c;
-    if (how.partial && rv.typeId() == QMetaType::QString && kv.typeId() == QMetaType::QString)
-      c = CompareValues(QVariant(rv.toString().left(kv.toString().size())), kv, ci);
-    else
+    if (how.partial && rv.typeId() == QMetaType::QString && kv.typeId() == QMetaType::QString) {
+      const QString& text = *static_cast<const QString*>(rv.constData());
+      const QString& prefix = *static_cast<const QString*>(kv.constData());
+      c = QStringView(text).left(prefix.size()).compare(prefix, ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+      c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    } else
       c = CompareValues(rv, kv, ci);
     if (c) return desc ? -c : c;
   }
@@ -447,6 +450,14 @@ bool Test(const FilterExpr::Node* n, TFilterOptions options) {
         return false;
       }
       const QVariant lv = Value(l, options), rv = Value(r, options);
+      // Empty texts are stored as null, so "F = ''" asks for an empty field.
+      const Node* emptyLit = (r->stringLiteral && rv.toString().isEmpty()) ? r
+                             : (l->stringLiteral && lv.toString().isEmpty()) ? l : nullptr;
+      if (emptyLit && (n->op == QLatin1String("=") || n->op == QLatin1String("<>"))) {
+        const QVariant& other = emptyLit == r ? lv : rv;
+        const bool empty = !other.isValid() || other.toString().isEmpty();
+        return n->op == QLatin1String("=") ? empty : !empty;
+      }
       if (!lv.isValid() || !rv.isValid()) return false;
       const bool ci = options.testFlag(foCaseInsensitive);
       // A text ending with '*' compares the leading characters only.

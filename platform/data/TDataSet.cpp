@@ -128,7 +128,7 @@ void TDataSet::AddField(TField* field) {
 }
 
 void TDataSet::CreateFields() {
-  if (!m_fields.m_list.empty() && m_fields.m_list.front()->m_bufferIndex >= 0 && Active()) return;
+  if (Active()) return;  // fields stay as they are while open
   std::vector<TField*> ordered;
   std::vector<TField*> rest = m_fields.m_list;
   for (int i = 0; i < m_fieldDefs.Count(); ++i) {
@@ -151,6 +151,11 @@ void TDataSet::CreateFields() {
   ordered.insert(ordered.end(), rest.begin(), rest.end());
   m_fields.m_list = ordered;
   BindFields();
+  m_defSlots.clear();
+  for (int i = 0; i < m_fieldDefs.Count(); ++i) {
+    TField* f = m_fields.FindField(m_fieldDefs[i].Name);
+    m_defSlots.push_back(f && f->FieldKind() == fkData ? f->m_bufferIndex : -1);
+  }
 }
 
 void TDataSet::BindFields() {
@@ -169,11 +174,6 @@ void TDataSet::DropAutoFields() {
                                      [](const std::unique_ptr<TField>& f) { return f->m_autoCreated; }),
                       m_ownedFields.end());
   for (TField* f : list) f->m_bufferIndex = -1;
-}
-
-void TDataSet::RemoveField(TField* field) {
-  auto& list = m_fields.m_list;
-  list.erase(std::remove(list.begin(), list.end(), field), list.end());
 }
 
 QVariant TDataSet::FieldValues(const QString& names) const {
@@ -197,13 +197,17 @@ TDataSet::TRecord* TDataSet::NewRecord() {
 }
 
 void TDataSet::AddRecord(const QVariantList& values) {
-  if (m_fields.m_list.empty() || m_fields.m_list.front()->m_bufferIndex < 0) CreateFields();
-  TRecord* r = NewRecord();
-  const int n = std::min<int>(int(values.size()), m_fieldDefs.Count());
+  if (m_fields.m_list.empty() || m_fields.m_list.front()->m_bufferIndex < 0 ||
+      int(m_defSlots.size()) != m_fieldDefs.Count())
+    CreateFields();
+  // Convert first: a value the field cannot hold raises before anything is stored.
+  std::vector<QVariant> row(m_fields.Count());
+  const int n = std::min<int>(int(values.size()), int(m_defSlots.size()));
   for (int i = 0; i < n; ++i) {
-    TField* f = m_fields.FindField(m_fieldDefs[i].Name);
-    if (f && f->FieldKind() == fkData) r->values[f->m_bufferIndex] = f->Convert(values[i]);
+    const int slot = m_defSlots[i];
+    if (slot >= 0) row[slot] = m_fields[slot]->Convert(values[i]);
   }
+  NewRecord()->values = std::move(row);
 }
 
 void TDataSet::ClearRecords() {
@@ -213,6 +217,7 @@ void TDataSet::ClearRecords() {
   m_records.clear();
   m_inserted = nullptr;
   m_linkRecord = nullptr;
+  m_viewPosValidTo = 0;
   m_cursor = -1;
   m_bof = m_eof = true;
 }
@@ -529,7 +534,8 @@ void TDataSet::DoInsert(bool append) {
   }
   const int pos = append || m_cursor < 0 ? int(m_view.size()) : m_cursor;
   m_view.insert(m_view.begin() + pos, r);
-  for (int i = pos; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  r->viewPos = pos;
+  m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
   m_inserted = r;
   m_cursor = pos;
   m_bof = m_eof = false;
@@ -556,9 +562,9 @@ void TDataSet::DropInserted() {
   TRecord* r = m_inserted;
   if (!r) return;
   m_inserted = nullptr;
-  const int pos = r->viewPos;
-  m_view.erase(std::remove(m_view.begin(), m_view.end(), r), m_view.end());
-  for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  const int pos = ViewPos(r);
+  m_view.erase(m_view.begin() + pos);
+  m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
   m_byId.erase(r->id);
   m_records.erase(std::find_if(m_records.begin(), m_records.end(),
                                [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
@@ -683,7 +689,7 @@ void TDataSet::Delete() {
   const int pos = m_cursor;
   IndexRemove(r);
   m_view.erase(m_view.begin() + pos);
-  for (int i = pos; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
   m_byId.erase(r->id);
   m_records.erase(std::find_if(m_records.begin(), m_records.end(),
                                [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
@@ -770,7 +776,7 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
         if (idx->CompareKey(r, keys, how) != 0) break;
         if (visibleOnly && r->viewPos < 0) continue;
         if (!RecordMatches(r, fields, keys, options)) continue;
-        if (!best || (visibleOnly && r->viewPos < best->viewPos)) best = r;
+        if (!best || (visibleOnly && ViewPos(r) < ViewPos(best))) best = r;
         if (idx == m_currentIndex) break;  // index order is the visible order
       }
       return best;
@@ -816,7 +822,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
   DoBeforeScroll();
   TRecord* r = FindRecord(names, values, options, true);
   if (!r) return false;
-  m_cursor = r->viewPos;
+  m_cursor = ViewPos(r);
   m_bof = m_eof = false;
   AfterCursorMove();
   DataEvent(deDataSetChange);
@@ -862,7 +868,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckBrowseMode();
   if (!BookmarkValid(bookmark)) DatabaseError(QStringLiteral("Record not found"));
   DoBeforeScroll();
-  m_cursor = m_byId.at(BookmarkId(bookmark))->viewPos;
+  m_cursor = ViewPos(m_byId.at(BookmarkId(bookmark)));
   m_bof = m_eof = false;
   AfterCursorMove();
   DataEvent(deDataSetChange);
@@ -874,7 +880,7 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
   const quint64 ia = BookmarkId(a), ib = BookmarkId(b);
   auto ra = m_byId.find(ia), rb = m_byId.find(ib);
   if (ra != m_byId.end() && rb != m_byId.end() && ra->second->viewPos >= 0 && rb->second->viewPos >= 0) {
-    const int pa = ra->second->viewPos, pb = rb->second->viewPos;
+    const int pa = ViewPos(ra->second), pb = ViewPos(rb->second);
     return pa < pb ? -1 : (pa > pb ? 1 : 0);
   }
   return ia < ib ? -1 : (ia > ib ? 1 : 0);
@@ -976,7 +982,7 @@ void TDataSet::ApplyViewChange() {
   TRecord* current = CurrentRecord();
   RebuildView();
   if (current && current->viewPos >= 0) {
-    m_cursor = current->viewPos;
+    m_cursor = ViewPos(current);
     m_bof = m_eof = false;
   } else {
     m_cursor = m_view.empty() ? -1 : 0;
@@ -1040,14 +1046,24 @@ void TDataSet::RebuildView() {
     m_view.insert(m_view.begin() + pos, m_inserted);
   }
   for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  m_viewPosValidTo = int(m_view.size());
   m_linkRecord = nullptr;
+}
+
+int TDataSet::ViewPos(TRecord* record) const {
+  if (!record || record->viewPos < 0) return -1;
+  const int pos = record->viewPos;
+  if (pos < int(m_view.size()) && m_view[pos] == record) return pos;
+  for (int i = m_viewPosValidTo; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  m_viewPosValidTo = int(m_view.size());
+  return record->viewPos;
 }
 
 // Moves one changed record to its place among the visible records, or out of them, without
 // re-filtering the others.
-void TDataSet::PlaceRecord(TRecord* record) {
+int TDataSet::PlaceRecord(TRecord* record) {
   PrepareMasterValues();
-  const int oldPos = record->viewPos;
+  const int oldPos = ViewPos(record);
   if (oldPos >= 0) m_view.erase(m_view.begin() + oldPos);
   record->viewPos = -1;
   int newPos = -1;
@@ -1071,14 +1087,13 @@ void TDataSet::PlaceRecord(TRecord* record) {
       newPos = int(m_view.size());  // not visible before: goes last until the next rebuild
     }
     m_view.insert(m_view.begin() + newPos, record);
+    record->viewPos = newPos;
   }
+  // Positions between the old and the new place shifted; they are renumbered when asked for.
   const int from = oldPos < 0 ? newPos : (newPos < 0 ? oldPos : std::min(oldPos, newPos));
-  if (from >= 0) {
-    int to = oldPos < 0 || newPos < 0 ? int(m_view.size()) : std::max(oldPos, newPos) + 1;
-    to = std::min(to, int(m_view.size()));
-    for (int i = from; i < to; ++i) m_view[i]->viewPos = i;
-  }
+  if (from >= 0) m_viewPosValidTo = std::min(m_viewPosValidTo, from);
   if (filterError) std::rethrow_exception(filterError);
+  return newPos;
 }
 
 void TDataSet::Reposition(TRecord* preferred, int fallbackPos) {
@@ -1087,8 +1102,8 @@ void TDataSet::Reposition(TRecord* preferred, int fallbackPos) {
     m_bof = m_eof = true;
     return;
   }
-  m_cursor = preferred && preferred->viewPos >= 0 ? preferred->viewPos
-                                                  : std::clamp(fallbackPos, 0, int(m_view.size()) - 1);
+  const int pos = ViewPos(preferred);
+  m_cursor = pos >= 0 ? pos : std::clamp(fallbackPos, 0, int(m_view.size()) - 1);
   m_bof = m_eof = false;
 }
 

@@ -108,7 +108,9 @@ class TDataSet : public QObject {
   void CheckBrowseMode();
   void CheckActive() const;
 
-  // Searching. Values: one QVariant for one field, a QVariantList for several.
+  // Searching. Values: one QVariant for one field, a QVariantList for several; they are
+  // converted to the fields' types. Both search the visible records, Locate through a built
+  // index whose leading fields are the key fields when there is one, else by a scan.
   bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {});
   QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
 
@@ -179,7 +181,7 @@ class TDataSet : public QObject {
  protected:
   struct TRecord {
     quint64 id = 0;
-    int viewPos = -1;  // position among the visible records, -1 when hidden
+    int viewPos = -1;  // -1 when hidden; else its visible position, renumbered lazily (ViewPos)
     bool calcDone = false;
     std::vector<QVariant> values;  // one slot per field
   };
@@ -218,7 +220,6 @@ class TDataSet : public QObject {
   friend struct dataimpl::Index;
 
   void AddField(TField* field);
-  void RemoveField(TField* field);
   void BindFields();
   void DropAutoFields();
   void SetState(TDataSetState state);
@@ -241,7 +242,8 @@ class TDataSet : public QObject {
 
   // Visible order.
   void RebuildView();
-  void PlaceRecord(TRecord* record);
+  int PlaceRecord(TRecord* record);  // new visible position, -1 when hidden
+  int ViewPos(TRecord* record) const;  // -1 when hidden
   void ApplyViewChange();
   bool Accepts(TRecord* record);
   void Reposition(TRecord* preferred, int fallbackPos);
@@ -278,6 +280,7 @@ class TDataSet : public QObject {
   TFields m_fields;
   std::vector<std::unique_ptr<TField>> m_ownedFields;
   TFieldDefs m_fieldDefs;
+  std::vector<int> m_defSlots;  // field slot of each FieldDef, -1 when it has no data field
   int m_calcFieldCount = 0;
   bool m_readOnly = false;
   bool m_modified = false;
@@ -288,6 +291,7 @@ class TDataSet : public QObject {
   std::unordered_map<quint64, TRecord*> m_byId;
   quint64 m_nextId = 11;  // bookmarks of 10 or less are never valid
   std::vector<TRecord*> m_view;  // visible records in the current order
+  mutable int m_viewPosValidTo = 0;  // m_view[i]->viewPos is exact below this
   int m_cursor = -1;
   bool m_bof = true;
   bool m_eof = true;

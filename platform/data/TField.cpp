@@ -252,6 +252,10 @@ bool TField::IsNumeric() const {
 
 void TField::SetLookupDataSet(TDataSet* dataSet) { m_lookupDataSet = dataSet; }
 
+void TField::PropertyChanged(bool layout) {
+  if (m_dataSet && m_dataSet->Active()) m_dataSet->DataEvent(layout ? deLayoutChange : deDataSetChange);
+}
+
 QVariant TField::Value() const { return m_dataSet ? m_dataSet->GetFieldValue(this) : QVariant(); }
 
 void TField::SetValue(const QVariant& value) {
@@ -635,8 +639,8 @@ QString TField::FormatValue(const QVariant& v, bool display) const {
 // ---- TFields / TFieldDefs ----
 
 TField* TFields::FindField(const QString& name) const {
-  for (TField* f : m_list)
-    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+  for (TField* f : m_list)  // the length test rejects most names cheaply
+    if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
   return nullptr;
 }
 

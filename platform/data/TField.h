@@ -78,20 +78,24 @@ class TField {
   void SetText(const QString& text) { SetAsString(text); }
   QString DisplayText() const;
   const QString& DisplayFormat() const { return m_displayFormat; }
-  void SetDisplayFormat(const QString& format) { m_displayFormat = format; }
+  void SetDisplayFormat(const QString& format) { m_displayFormat = format; PropertyChanged(false); }
   const QString& EditMask() const { return m_editMask; }
   void SetEditMask(const QString& mask) { m_editMask = mask; }
   bool IsValidChar(QChar ch) const;
 
   QString DisplayLabel() const { return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel; }
-  void SetDisplayLabel(const QString& label) { m_displayLabel = label; }
+  void SetDisplayLabel(const QString& label) { m_displayLabel = label; PropertyChanged(true); }
   QString DisplayName() const { return DisplayLabel(); }
   int DisplayWidth() const;
-  void SetDisplayWidth(int width) { m_displayWidth = width; }
+  void SetDisplayWidth(int width) { m_displayWidth = width; PropertyChanged(true); }
   TAlignment Alignment() const;
-  void SetAlignment(TAlignment alignment) { m_alignment = alignment; m_alignmentSet = true; }
+  void SetAlignment(TAlignment alignment) {
+    m_alignment = alignment;
+    m_alignmentSet = true;
+    PropertyChanged(true);
+  }
   bool Visible() const { return m_visible; }
-  void SetVisible(bool visible) { m_visible = visible; }
+  void SetVisible(bool visible) { m_visible = visible; PropertyChanged(true); }
   bool Required() const { return m_required; }
   void SetRequired(bool required) { m_required = required; }
   bool ReadOnly() const { return m_readOnly; }
@@ -123,6 +127,8 @@ class TField {
  private:
   friend class TDataSet;
   QVariant ConvertText(const QString& text) const;
+  // Tells the controls of an open dataset: their layout (columns) or only the shown texts.
+  void PropertyChanged(bool layout);
   QString FormatValue(const QVariant& v, bool display) const;
 
   TDataSet* m_dataSet;

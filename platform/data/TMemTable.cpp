@@ -48,24 +48,28 @@ void TMemTable::LoadFromDataSet(TDataSet* source, TMemTableCopyOptions options) 
     }
   }
   if (!Active()) Open();
-  if (!options.testFlag(mtcpoAppend)) EmptyTable();
-  else CheckBrowseMode();
+  CheckBrowseMode();
 
   // Source field for each definition, matched by name.
-  std::vector<TField*> from;
+  std::vector<TField*> from, own;
   for (int i = 0; i < FieldDefs().Count(); ++i) {
-    TField* own = FindField(FieldDefs()[i].Name);
+    TField* mine = FindField(FieldDefs()[i].Name);
     TField* src = source->FindField(FieldDefs()[i].Name);
-    from.push_back(own && own->FieldKind() == fkData ? src : nullptr);
-    if (own && src && options.testFlag(mtcpoProperties)) {
-      own->SetDisplayLabel(src->DisplayLabel());
-      own->SetDisplayFormat(src->DisplayFormat());
-      own->SetDisplayWidth(src->DisplayWidth());
-      own->SetVisible(src->Visible());
-      own->SetEditMask(src->EditMask());
+    const bool copied = mine && mine->FieldKind() == fkData && src;
+    from.push_back(copied ? src : nullptr);
+    own.push_back(copied ? mine : nullptr);
+    if (mine && src && options.testFlag(mtcpoProperties)) {
+      mine->SetDisplayLabel(src->DisplayLabel());
+      mine->SetDisplayFormat(src->DisplayFormat());
+      mine->SetDisplayWidth(src->DisplayWidth());
+      mine->SetVisible(src->Visible());
+      mine->SetEditMask(src->EditMask());
     }
   }
 
+  // Read and convert every row before touching this table's rows: a value that does not
+  // fit raises while the old rows are still there.
+  std::vector<QVariantList> rows;
   const TBookmark mark = source->Bookmark();
   source->DisableControls();
   try {
@@ -73,17 +77,24 @@ void TMemTable::LoadFromDataSet(TDataSet* source, TMemTableCopyOptions options) 
     while (!source->Eof()) {
       QVariantList values;
       values.reserve(int(from.size()));
-      for (TField* src : from) values << (src ? src->Value() : QVariant());
-      AddRecord(values);
+      for (std::size_t i = 0; i < from.size(); ++i)
+        values << (from[i] ? own[i]->Convert(from[i]->Value()) : QVariant());
+      rows.push_back(std::move(values));
       source->Next();
     }
     if (source->BookmarkValid(mark)) source->GotoBookmark(mark);
   } catch (...) {
+    try {
+      if (source->BookmarkValid(mark)) source->GotoBookmark(mark);
+    } catch (...) {
+    }
     source->EnableControls();
-    RecordsChanged();
     throw;
   }
   source->EnableControls();
+
+  if (!options.testFlag(mtcpoAppend)) ClearRecords();
+  for (const QVariantList& values : rows) AddRecord(values);
   RecordsChanged();
   First();
 }

@@ -70,8 +70,6 @@ void TIBUpdateSQL::unprepare() {
 
 TIBQuery::TIBQuery(QObject* owner) : TDataSet(owner), stmt_(std::make_unique<ibx::Statement>()) {
   sql_.OnChange = [this] { sqlChanged(); };
-  selfSource_.SetDataSet(this);
-  insertLink_.SetDataSource(&selfSource_);
 }
 
 TIBQuery::~TIBQuery() {
@@ -79,7 +77,6 @@ TIBQuery::~TIBQuery() {
     Close();
   } catch (...) {
   }
-  insertLink_.SetDataSource(nullptr);
   masterLink_.SetDataSource(nullptr);
   bindTransaction(nullptr);
   if (transaction_) transaction_->RemoveEndListener(&transaction_);
@@ -207,8 +204,27 @@ void TIBQuery::setMasterParams() {
 }
 
 void TIBQuery::fetchAll() {
-  QVariantList row(stmt_->Columns().size());
-  while (stmt_->Fetch(row.data())) AddRecord(row);
+  // A stored '' is not null: the fields' empty-as-null rule is for what the user types,
+  // not for what the database holds (else an unchanged post would write NULL).
+  CreateFields();
+  std::vector<TField*> textFields;
+  for (TField* f : Fields()) {
+    if (f->FieldKind() == fkData && (f->DataType() == ftString || f->DataType() == ftMemo) && f->EmptyAsNull()) {
+      f->SetEmptyAsNull(false);
+      textFields.push_back(f);
+    }
+  }
+  auto restore = [&] {
+    for (TField* f : textFields) f->SetEmptyAsNull(true);
+  };
+  try {
+    QVariantList row(stmt_->Columns().size());
+    while (stmt_->Fetch(row.data())) AddRecord(row);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 void TIBQuery::InternalOpen() {
@@ -298,15 +314,7 @@ void TIBQuery::MasterLink::RecordChanged(TField* field) {
   if (!field) query_->masterChanged();
 }
 
-void TIBQuery::InsertLink::EditingChanged() {
-  if (query_->State() != dsInsert) return;
-  try {
-    query_->applyGenerator(false);
-  } catch (const EDatabaseError&) {
-    // Not raised inside the dataset's notification: the key stays empty and is
-    // drawn again on post, where a failure keeps the record in its insert state.
-  }
-}
+void TIBQuery::InternalInitRecord() { applyGenerator(false); }
 
 void TIBQuery::applyGenerator(bool onPost) {
   const TIBGeneratorField& g = generatorField_;

@@ -50,7 +50,8 @@ class TIBUpdateSQL {
 enum TIBGeneratorApplyEvent { gamOnNewRecord, gamOnPost, gamOnServer };
 
 // The key of a new record drawn from a generator: at Append/Insert (before
-// OnNewRecord), or on post when the field is still empty; gamOnServer leaves it to a trigger.
+// OnNewRecord; on post as well if the field was emptied), or only on post;
+// gamOnServer leaves it to a trigger.
 struct TIBGeneratorField {
   QString Field;
   QString Generator;
@@ -99,6 +100,7 @@ class TIBQuery : public TDataSet {
  protected:
   void InternalOpen() override;
   void InternalClose() override;
+  void InternalInitRecord() override;
   void InternalPost(bool inserting) override;
   void InternalDelete() override;
   void InternalRefresh() override;
@@ -114,17 +116,6 @@ class TIBQuery : public TDataSet {
    protected:
     void ActiveChanged() override;
     void RecordChanged(TField* field) override;
-
-   private:
-    TIBQuery* query_;
-  };
-  // Hears this query enter the insert state, to draw the generator key before OnNewRecord.
-  class InsertLink : public TDataLink {
-   public:
-    explicit InsertLink(TIBQuery* query) : query_(query) {}
-
-   protected:
-    void EditingChanged() override;
 
    private:
     TIBQuery* query_;
@@ -152,6 +143,4 @@ class TIBQuery : public TDataSet {
   TIBGeneratorField generatorField_;
   MasterLink masterLink_{this};
   bool refreshingFromMaster_ = false;
-  TDataSource selfSource_;
-  InsertLink insertLink_{this};
 };

@@ -74,6 +74,8 @@ class ConnectionTest : public ::testing::Test {
 
 TEST_F(ConnectionTest, NoHostAnywhereOpensBothBareAliasesLocally) {
   TDataModule_Main dm;
+  EXPECT_FALSE(dm.IBTransaction_Reference->InTransaction());  // not active at creation
+  EXPECT_FALSE(dm.IBTransaction_User->InTransaction());
   EXPECT_EQ(manager->ErrorText, "");
   EXPECT_EQ(manager->DatabaseHost, "");
   ASSERT_TRUE(dm.IBDatabase_Reference->Connected());
@@ -85,6 +87,10 @@ TEST_F(ConnectionTest, NoHostAnywhereOpensBothBareAliasesLocally) {
   // The INI file is created, empty, when it is missing.
   EXPECT_TRUE(QFileInfo::exists(cur.path() + "/Quarvelon.ini"));
   EXPECT_EQ(dm.IBDatabase_User->Params(), (QStringList{"user_name=sysdba", "password="}));
+  EXPECT_EQ(dm.IBTransaction_Reference->Params(), (QStringList{"concurrency", "nowait"}));
+  EXPECT_EQ(dm.IBTransaction_User->Params(), (QStringList{"read_committed", "rec_version", "nowait"}));
+  EXPECT_EQ(dm.IBDatabase_Reference->DefaultTransaction(), dm.IBTransaction_Reference);
+  EXPECT_EQ(dm.IBDatabase_User->DefaultTransaction(), dm.IBTransaction_User);
 }
 
 TEST_F(ConnectionTest, UnreachableHostFallsBackToTheLocalEngine) {

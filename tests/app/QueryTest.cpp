@@ -176,3 +176,20 @@ TEST_F(QueryTest, OwnTransactionCalledWhileOneRunsRetainsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryTest, WholeTextsKeepTheirColonsWhileQueriesBindParameters) {
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL("UPDATE T SET NOTE = 'at 10:30' WHERE ID = 1", rows));
+  ASSERT_TRUE(ExecuteSQL("EXECUTE BLOCK AS DECLARE X INTEGER = 6; BEGIN UPDATE T SET V = :X WHERE ID = 2; END", rows));
+  EXPECT_EQ(Committed(path, "SELECT NOTE FROM T WHERE ID = 1").toString(), "at 10:30");
+  EXPECT_EQ(committedSum(), 6);
+  TQ_User q;
+  q.SQL().SetText("SELECT NAME FROM T WHERE ID = :ID");
+  q.ParamByName("ID").SetValue(3);
+  q.Open();
+  EXPECT_EQ(q.FieldByName("NAME")->AsString(), "three");
+}
+
+}  // namespace

@@ -126,7 +126,9 @@ TEST_F(UpgradeTest, OlderExchangeFormatBecomesTheCurrentSchemaWithItsRows) {
     SCOPED_TRACE(f.group);
     const QVariant v = value(path, QString("SELECT GR_OU_CANT_USE_L_H_CF FROM GROUPS WHERE GR_ID = %1").arg(f.group));
     EXPECT_EQ(v.isNull(), f.flag.isNull());
-    if (!f.flag.isNull()) EXPECT_EQ(v.toInt(), f.flag.toInt());
+    if (!f.flag.isNull()) {
+      EXPECT_EQ(v.toInt(), f.flag.toInt());
+    }
   }
   // Fill C: the company's country from its distributor.
   EXPECT_EQ(value(path, "SELECT CU_CODE FROM COMPANY WHERE CO_ID = 1").toString(), "Cote d'Ivoire");
@@ -195,7 +197,9 @@ TEST_F(UpgradeTest, MissingVersionRunsEveryStepAndFailuresOnlyGoToTheLog) {
     SCOPED_TRACE(e.group);
     const QVariant v = value(path, QString("SELECT GR_OU_AVAILABLE_HP FROM GROUPS WHERE GR_ID = %1").arg(e.group));
     ASSERT_EQ(v.isNull(), e.hp.isNull());
-    if (!e.hp.isNull()) EXPECT_NEAR(v.toDouble(), e.hp.toDouble(), 1e-12);
+    if (!e.hp.isNull()) {
+      EXPECT_NEAR(v.toDouble(), e.hp.toDouble(), 1e-12);
+    }
   }
   // Step 7 now applies to the outdoor-unit items.
   EXPECT_EQ(value(path, "SELECT DI_PIPING_LENGTH FROM DRAWING_ITEMS WHERE DI_ID = 1").toDouble(), 0);

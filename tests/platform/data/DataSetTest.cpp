@@ -384,6 +384,41 @@ class StoreDataSet : public TDataSet {
   }
 };
 
+TEST(DataSetSubclass, OnDeleteErrorDecidesWhatAFailedDeleteDoes) {
+  struct Case {
+    TDataAction action;
+    bool throwsDatabaseError, throwsAbort;
+    int recordsLeft;
+  };
+  for (const Case c : {Case{daFail, true, false, 2}, Case{daAbort, false, true, 2}, Case{daRetry, false, false, 1}}) {
+    SCOPED_TRACE(int(c.action));
+    StoreDataSet ds;
+    ds.store = {{1, "one"}, {2, "two"}};
+    ds.Open();
+    ds.failWrites = true;
+    QStringList after;
+    ds.AfterDelete = [&](TDataSet*) { after << "deleted"; };
+    ds.OnDeleteError = [&](TDataSet*, EDatabaseError& e, TDataAction& action) {
+      EXPECT_EQ(e.Message(), "delete refused");
+      action = c.action;
+      ds.failWrites = false;  // a retry succeeds
+    };
+    bool dbError = false, aborted = false;
+    try {
+      ds.Delete();
+    } catch (const EDatabaseError&) {
+      dbError = true;
+    } catch (const EAbort&) {
+      aborted = true;
+    }
+    EXPECT_EQ(dbError, c.throwsDatabaseError);
+    EXPECT_EQ(aborted, c.throwsAbort);
+    EXPECT_EQ(ds.RecordCount(), c.recordsLeft);
+    EXPECT_EQ(int(ds.store.size()), c.recordsLeft);
+    EXPECT_EQ(after.size(), c.recordsLeft == 1 ? 1 : 0);
+  }
+}
+
 TEST(DataSetSubclass, HooksWriteThroughAndFailuresKeepTheState) {
   StoreDataSet ds;
   ds.store = {{1, "one"}, {2, "two"}};

@@ -45,6 +45,8 @@ TEST(FilterText, ExpressionsSelectTheRightRecords) {
       {"NAME IS NULL", {5}},
       {"NAME is not null", {1, 2, 3, 4}},
       {"NAME = NULL", {5}},
+      {"NAME = ''", {5}},
+      {"NAME <> ''", {1, 2, 3, 4}},
       {"NAME <> NULL", {1, 2, 3, 4}},
       {"NAME > 'b'", {3, 4}},  // null never compares
       {"[GRP] = 2", {3, 4}},

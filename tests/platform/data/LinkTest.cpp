@@ -24,6 +24,7 @@ class RecordingLink : public TDataLink {
   void CheckBrowseMode() override { log << "CheckBrowseMode"; }
   void DataSetChanged() override { log << "DataSetChanged"; }
   void DataSetScrolled(int distance) override { log << QString("Scrolled(%1)").arg(distance); }
+  void LayoutChanged() override { log << "LayoutChanged"; }
   void EditingChanged() override { log << QString("Editing(%1)").arg(Editing()); }
   void RecordChanged(TField* field) override { log << QString("RecordChanged(%1)").arg(field ? field->FieldName() : "*"); }
   void UpdateData() override { log << "UpdateData"; }
@@ -69,6 +70,9 @@ TEST(DataLinkNotifications, ArriveInOrder) {
          t.Open();
        },
        "Active(0),Active(1)"},
+      {"a field's look changes", [](TDataSet& t) { t.FieldByName("NAME")->SetVisible(false); }, "LayoutChanged"},
+      {"a field's format changes", [](TDataSet& t) { t.FieldByName("PRICE")->SetDisplayFormat("0.00"); },
+       "DataSetChanged"},
       {"disabled controls hear one change at the end",
        [](TDataSet& t) {
          t.DisableControls();

@@ -174,6 +174,18 @@ TEST(MemTableCopy, LoadFromDataSetMatchesFieldsByName) {
   EXPECT_TRUE(narrow.FieldByName("OTHER")->IsNull());
   EXPECT_EQ(narrow.FieldByName("GRP")->AsString(), "2");
 
+  // A value that does not fit leaves the rows as they were.
+  TMemTable numbers;
+  numbers.FieldDefs().Add("NAME", ftInteger);
+  numbers.CreateTable();
+  numbers.Append();
+  numbers.FieldByName("NAME")->SetAsInteger(7);
+  numbers.Post();
+  EXPECT_THROW(numbers.LoadFromDataSet(source.get(), {}), EDatabaseError);
+  EXPECT_EQ(numbers.RecordCount(), 1);
+  EXPECT_EQ(numbers.FieldByName("NAME")->AsInteger(), 7);
+  EXPECT_EQ(source->FieldByName("ID")->AsInteger(), 5);
+
   EXPECT_THROW(copy.LoadFromDataSet(&copy, {}), EDatabaseError);
   source->Close();
   EXPECT_THROW(copy.LoadFromDataSet(source.get(), {}), EDatabaseError);

@@ -156,7 +156,9 @@ TEST_F(IbxTest, ValuesThatDoNotFitAreRefused) {
       ADD_FAILURE() << "accepted";
     } catch (const EIBError& e) {
       EXPECT_EQ(!e.ErrorCodes().isEmpty(), c.engineError) << e.Message().toStdString();
-      if (c.engineError) EXPECT_TRUE(e.HasErrorCode(335544321)) << e.Message().toStdString();  // string truncation
+      if (c.engineError) {
+        EXPECT_TRUE(e.HasErrorCode(335544321)) << e.Message().toStdString();  // string truncation
+      }
     }
   }
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ALLTYPES"), QVariant(qlonglong(0)));
@@ -239,7 +241,9 @@ TEST_F(IbxTest, UniqueViolationAndSyntaxErrorCarryTheirCodesAndLeaveTheConnectio
       ADD_FAILURE() << "no error";
     } catch (const EIBError& e) {
       EXPECT_EQ(e.IBErrorCode(), c.first) << e.Message().toStdString();
-      if (c.also) EXPECT_TRUE(e.HasErrorCode(c.also)) << e.Message().toStdString();
+      if (c.also) {
+        EXPECT_TRUE(e.HasErrorCode(c.also)) << e.Message().toStdString();
+      }
       EXPECT_EQ(e.SQLCode(), c.sqlCode);
       EXPECT_FALSE(e.Message().isEmpty());
       EXPECT_FALSE(e.IsLockConflict());
@@ -249,6 +253,16 @@ TEST_F(IbxTest, UniqueViolationAndSyntaxErrorCarryTheirCodesAndLeaveTheConnectio
   }
   tra.Commit();
   EXPECT_EQ(Scalar("SELECT NAME FROM T WHERE ID = 1"), QVariant(QStringLiteral("a")));
+}
+
+TEST_F(IbxTest, GeneratorValuesAreDrawnByPlainNameOnly) {
+  EXPECT_EQ(GenId(&db, nullptr, "T_ID"), 1);
+  EXPECT_EQ(GenId(&db, &tra, "t_id", 10), 11);
+  for (const char* bad : {"T_ID, 1) FROM RDB$DATABASE; --", "\"T_ID\"", "", "1GEN"}) {
+    EXPECT_THROW(GenId(&db, nullptr, bad), EIBClientError) << bad;
+  }
+  EXPECT_THROW(GenId(&db, nullptr, "NO_SUCH_GENERATOR"), EIBError);
+  EXPECT_EQ(GenId(&db, nullptr, "T_ID", 0), 11);
 }
 
 TEST_F(IbxTest, DdlAndPsqlRunAsWrittenWithoutParamCheck) {
@@ -320,7 +334,9 @@ TEST_F(IbxTest, RetainingKeepsTheCursorAndHardEndsCloseIt) {
     (tra.*c.end)();
     EXPECT_EQ(q.Open(), c.keepsCursor);
     EXPECT_EQ(q.Next(), c.keepsCursor);
-    if (c.keepsCursor) EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+    if (c.keepsCursor) {
+      EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+    }
     // The statement stays prepared and runs again.
     q.ExecQuery();
     EXPECT_EQ(q.Fields(0).AsInteger(), 1);

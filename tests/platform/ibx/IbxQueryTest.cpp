@@ -88,9 +88,36 @@ TEST_F(IbxQueryTest, OpenFetchesEveryRowWithFieldsOfTheColumnTypes) {
   EXPECT_NE(q.FindField("CAST_1"), nullptr);
   q.Next();
   for (const Case& c : cases) {
-    if (QByteArray(c.field) != "ID") EXPECT_TRUE(q.FieldByName(c.field)->IsNull()) << c.field;
+    if (QByteArray(c.field) != "ID") {
+      EXPECT_TRUE(q.FieldByName(c.field)->IsNull()) << c.field;
+    }
   }
   EXPECT_FALSE(q.CanModify());
+}
+
+TEST_F(IbxQueryTest, EmptyTextStaysDistinctFromNull) {
+  Exec("insert into ALLTYPES (ID, C_VARCHAR, C_MEMO) values (1, '', '')");
+  Exec("insert into ALLTYPES (ID) values (2)");
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select ID, C_VARCHAR, C_MEMO from ALLTYPES order by ID");
+  TIBUpdateSQL u;
+  u.ModifySQL().SetText("update ALLTYPES set C_VARCHAR = :C_VARCHAR, C_MEMO = :C_MEMO where ID = :OLD_ID");
+  q.SetUpdateObject(&u);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass ? "refreshed" : "opened");
+    if (pass) q.Refresh(); else q.Open();
+    q.First();
+    EXPECT_FALSE(q.FieldByName("C_VARCHAR")->IsNull());
+    EXPECT_FALSE(q.FieldByName("C_MEMO")->IsNull());
+    q.Next();
+    EXPECT_TRUE(q.FieldByName("C_VARCHAR")->IsNull());
+  }
+  // Posting the row unchanged writes back what was read.
+  q.First();
+  q.Edit();
+  q.Post();
+  EXPECT_EQ(Scalar("select count(*) from ALLTYPES where C_VARCHAR = '' and C_MEMO = ''"), QVariant(qlonglong(1)));
 }
 
 TEST_F(IbxQueryTest, ParametersByNameAndFromAMasterSource) {
@@ -262,7 +289,7 @@ TEST_F(IbxQueryTest, GeneratorDrawsTheKeyOfANewRecord) {
     bool keyInOnNewRecord;
   } cases[] = {
       {"on new record", gamOnNewRecord, false, true},
-      {"controls disabled", gamOnNewRecord, true, false},
+      {"controls disabled", gamOnNewRecord, true, true},
       {"on post", gamOnPost, false, false},
   };
   qint64 expected = 100;
@@ -286,10 +313,23 @@ TEST_F(IbxQueryTest, GeneratorDrawsTheKeyOfANewRecord) {
     if (c.disableControls) q.EnableControls();
     ++expected;
     EXPECT_EQ(keySeen.isValid(), c.keyInOnNewRecord);
-    if (c.keyInOnNewRecord) EXPECT_EQ(keySeen.toLongLong(), expected);
+    if (c.keyInOnNewRecord) {
+      EXPECT_EQ(keySeen.toLongLong(), expected);
+    }
     EXPECT_EQ(q.FieldByName("RE_ID")->AsLargeInt(), expected);
     EXPECT_EQ(Labels(QStringLiteral("RE_ID = %1").arg(expected)), QStringList{c.name});
   }
+  // A generator that cannot be drawn refuses the new record.
+  TIBQuery q;
+  TIBUpdateSQL u;
+  MakeRevisionQuery(q, u);
+  q.GeneratorField() = {"RE_ID", "NO_SUCH_GENERATOR"};
+  q.ParamByName("PR_ID").SetAsInteger(2);
+  q.Open();
+  const int before = q.RecordCount();
+  EXPECT_THROW(q.Append(), EIBError);
+  EXPECT_EQ(q.State(), dsBrowse);
+  EXPECT_EQ(q.RecordCount(), before);
 }
 
 TEST_F(IbxQueryTest, RetainingKeepsTheQueryOpenAndHardEndsCloseIt) {
@@ -316,7 +356,9 @@ TEST_F(IbxQueryTest, RetainingKeepsTheQueryOpenAndHardEndsCloseIt) {
     EXPECT_TRUE(own.InTransaction());
     (own.*c.end)();
     EXPECT_EQ(q.Active(), c.staysOpen);
-    if (c.staysOpen) EXPECT_EQ(q.FieldByName("RE_ID")->AsInteger(), 2);
+    if (c.staysOpen) {
+      EXPECT_EQ(q.FieldByName("RE_ID")->AsInteger(), 2);
+    }
     if (own.InTransaction()) own.Commit();
   }
 }

@@ -1,0 +1,105 @@
+// Loading the whole catalogue into memory (LoadData) against a plain fetch of the same rows
+// through the client layer; prints the ratio of the two, which should stay at or below 1.5.
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "app/uDataModule_Main.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uManager.h"
+#include "db/DbMake.h"
+#include "platform/ibx/FbRoot.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
+
+namespace {
+
+std::unique_ptr<TDataModule_Reference> reference;
+
+void BM_LoadData(benchmark::State& state) {
+  for (auto _ : state) reference->LoadData();
+}
+
+void BM_PlainFetch(benchmark::State& state) {
+  for (auto _ : state) {
+    qint64 values = 0;
+    for (const auto& def : reference->ReferenceTables()) {
+      TIBSQL q(DataModule_Main->IBDatabase_Reference);
+      q.SetSQL(def.sql);
+      QVariantList row;
+      for (q.ExecQuery(); !q.Eof(); q.Next()) {
+        row.clear();
+        for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).Value();
+        values += row.size();
+      }
+      q.Close();
+    }
+    benchmark::DoNotOptimize(values);
+  }
+}
+
+// Interleaved repetitions: the machine's load drifts, and the ratio compares the best runs.
+BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK(BM_LoadData)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(false);
+
+// Keeps each benchmark's best time per iteration over its repetitions, for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const double t = run.GetAdjustedRealTime();
+      auto it = times.find(run.run_name.function_name);
+      if (it == times.end() || t < it->second) times[run.run_name.function_name] = t;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  const QString data = home.path() + "/data/";
+  QDir().mkpath(data);
+  QString error;
+  if (!ibx::MakeFirebirdRoot(home.path() + "/fb", ibx::ProgramAliases(data), &error)) {
+    std::fprintf(stderr, "Firebird root: %s\n", qPrintable(error));
+    return 1;
+  }
+  ibx::UseFirebirdRoot(home.path() + "/fb");
+  const QString path = data + qvdb::FileName(qvdb::DatabaseKind::Reference);
+  if (!qvdb::CreateDatabase(qvdb::DatabaseKind::Reference, path, &error)) {
+    std::fprintf(stderr, "Reference database: %s\n", qPrintable(error));
+    return 1;
+  }
+  // A manager on temporary folders: the benchmark must not touch a real working folder.
+  for (const char* dir : {"exe", "cur", "temp", "docs"}) QDir().mkpath(home.path() + "/" + dir);
+  Manager = new TManager({home.path() + "/exe", home.path() + "/cur", home.path() + "/temp", home.path() + "/docs"});
+  auto main = std::make_unique<TDataModule_Main>(nullptr, false);
+  DataModule_Main = main.get();
+  main->IBDatabase_Reference->SetDatabaseName(path);
+  main->IBDatabase_Reference->Params() = QStringList{"user_name=sysdba"};
+  main->IBDatabase_Reference->Open();
+  reference = std::make_unique<TDataModule_Reference>(nullptr, false);
+  DataModule_Reference = reference.get();
+
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double load = reporter.times["BM_LoadData"], fetch = reporter.times["BM_PlainFetch"];
+  if (load > 0 && fetch > 0) std::printf("LoadData / plain fetch = %.2f (limit 1.50)\n", load / fetch);
+
+  DataModule_Reference = nullptr;
+  reference.reset();
+  main->IBTransaction_Reference->Commit();
+  DataModule_Main = nullptr;
+  main.reset();
+  return 0;
+}

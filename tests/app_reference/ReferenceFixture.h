@@ -1,0 +1,70 @@
+#pragma once
+// The catalogue's reference database loaded into a reference data module.
+#include <memory>
+
+#include "app/uDataModule_Reference.h"
+#include "app/uQ.h"
+#include "platform/data/TMemTable.h"
+#include "tests/app/AppDbFixture.h"
+
+namespace qvtest {
+
+class ReferenceTest : public AppDbTest {
+ protected:
+  void SetUp() override {
+    AppDbTest::SetUp();
+    referencePath = CreateReferenceDatabase();
+    ASSERT_FALSE(HasFailure());
+    Connect(dm->IBDatabase_Reference, referencePath);
+    manager->LanguageCode = "EN";
+  }
+  void TearDown() override {
+    DataModule_Reference = nullptr;
+    ref.reset();
+    AppDbTest::TearDown();
+  }
+  void LoadReference() {
+    ref = std::make_unique<TDataModule_Reference>(nullptr, false);
+    DataModule_Reference = ref.get();
+    ref->LoadData();
+  }
+  // Every row of the statement, first column first, read on a connection of its own.
+  QList<QVariantList> Rows(const QString& sql) {
+    TIBDatabase db;
+    TIBTransaction tr(&db);
+    db.SetDefaultTransaction(&tr);
+    Connect(&db, referencePath);
+    TIBSQL q(&db);
+    q.SetSQL(sql);
+    QList<QVariantList> rows;
+    for (q.ExecQuery(); !q.Eof(); q.Next()) {
+      QVariantList row;
+      for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).Value();
+      rows << row;
+    }
+    q.Close();
+    tr.Commit();
+    return rows;
+  }
+
+  // Runs statements on a connection of their own, committed.
+  void Exec(const QStringList& statements) {
+    TIBDatabase db;
+    TIBTransaction tr(&db);
+    db.SetDefaultTransaction(&tr);
+    Connect(&db, referencePath);
+    for (const QString& sql : statements) {
+      TIBSQL q(&db);
+      q.SetParamCheck(false);
+      q.SetSQL(sql);
+      q.ExecQuery();
+      tr.CommitRetaining();
+    }
+    tr.Commit();
+  }
+
+  QString referencePath;
+  std::unique_ptr<TDataModule_Reference> ref;
+};
+
+}  // namespace qvtest

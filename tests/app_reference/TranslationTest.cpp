@@ -1,0 +1,247 @@
+// The in-place translation of the reference texts against the catalogue's database.
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "app/uTranslation.h"
+#include "tests/app_reference/ReferenceFixture.h"
+
+namespace {
+
+class TranslationTest : public qvtest::ReferenceTest {
+ protected:
+  void SetUp() override {
+    ReferenceTest::SetUp();
+    shown.clear();
+    savedWorkingDir = manager->WorkingDir;
+    manager->WorkingDir = DataDir() + "work/";
+    TranslationShowInformation = [this](const QString& text) { shown << text; };
+    QDir().mkpath(manager->WorkingDir);
+    QFile::remove(logFile());
+  }
+  void TearDown() override {
+    TranslationShowInformation = nullptr;
+    manager->WorkingDir = savedWorkingDir;
+    ReferenceTest::TearDown();
+  }
+  QString logFile() const { return manager->WorkingDir + "Quarvelon.log"; }
+  QString log() const {
+    QFile f(logFile());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
+  // Every row of every table, in storage order, by table name.
+  QMap<QString, QList<QVariantList>> Snapshot(const QStringList& tables) {
+    QMap<QString, QList<QVariantList>> all;
+    for (const QString& t : tables) all[t] = Rows("SELECT * FROM " + t + " ORDER BY RDB$DB_KEY");
+    return all;
+  }
+  QStringList ListedTables() {
+    QStringList tables;
+    for (const auto& r : Rows("SELECT DISTINCT TRIM(TT_TABLE_NAME) FROM TRANSLATION_TABLE")) tables << r[0].toString();
+    return tables;
+  }
+  QList<QPair<QString, QString>> Listed() {
+    QList<QPair<QString, QString>> listed;
+    for (const auto& r : Rows("SELECT TRIM(TT_TABLE_NAME), TRIM(TT_TABLE_FIELDS) FROM TRANSLATION_TABLE"))
+      listed.append({r[0].toString(), r[1].toString()});
+    return listed;
+  }
+  int ColumnIndex(const QString& table, const QString& column) {
+    const auto r = Rows(QString("SELECT RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' "
+                                "AND RDB$FIELD_NAME = '%2'")
+                            .arg(table, column));
+    return r.isEmpty() ? -1 : r[0][0].toInt();
+  }
+  // What a text becomes: the target text of the lowest label code whose text it is.
+  QVariant Expected(const QVariant& value, const QString& target) {
+    if (value.isNull()) return value;
+    QString v = value.toString();
+    const auto code = Rows("SELECT MIN(TR_LABEL_CODE) FROM TRANSLATION WHERE TR_LABEL = '" + v.replace("'", "''") + "'");
+    if (code[0][0].isNull()) return value;
+    const auto label = Rows(QString("SELECT TR_LABEL FROM TRANSLATION WHERE TR_LABEL_CODE = %1 AND TL_LANGUAGE_CODE = '%2'")
+                                .arg(code[0][0].toInt())
+                                .arg(target));
+    if (label.isEmpty() || label[0][0].isNull() || label[0][0].toString().isEmpty()) return value;
+    return label[0][0];
+  }
+  // Checks that only the listed columns changed, each into its expected text.
+  void ExpectTranslated(const QMap<QString, QList<QVariantList>>& before, const QString& target,
+                        const QSet<QString>& skipped = {}) {
+    const auto after = Snapshot(before.keys());
+    QMap<QString, QSet<int>> translated;
+    for (const auto& [t, c] : Listed())
+      if (!skipped.contains(t + "." + c)) translated[t].insert(ColumnIndex(t, c));
+    int changes = 0;
+    for (const QString& t : before.keys()) {
+      ASSERT_EQ(after[t].size(), before[t].size()) << t.toStdString();
+      for (int r = 0; r < before[t].size(); ++r)
+        for (int c = 0; c < before[t][r].size(); ++c) {
+          const QVariant old = before[t][r][c];
+          const QVariant expected = translated[t].contains(c) ? Expected(old, target) : old;
+          EXPECT_EQ(after[t][r][c], expected) << t.toStdString() << " row " << r << " column " << c;
+          if (after[t][r][c] != old) ++changes;
+        }
+    }
+    EXPECT_GT(changes, 0);
+  }
+  QVariantList LanguageRow() {
+    const auto r = Rows("SELECT TP_STRING_1, TP_INTEGER_1 FROM TRANSLATION_PARAMETERS WHERE TP_CODE = 'LNG'");
+    return r.isEmpty() ? QVariantList() : r[0];
+  }
+
+  QStringList shown;
+  QString savedWorkingDir;
+};
+
+TEST_F(TranslationTest, IntoFrenchThenFromFrenchIntoGerman) {
+  const QStringList tables = ListedTables() + QStringList{"TECHNOLOGY_CATEGORY", "OUTDOOR_UNIT"};
+  ASSERT_GE(ListedTables().size(), 3);
+  auto before = Snapshot(tables);
+  EXPECT_EQ(TranslateReferenceDatabase("FR"), 1);
+  ExpectTranslated(before, "FR");
+  EXPECT_EQ(LanguageRow(), (QVariantList{"FR", 0}));
+  // A text holding a quote is written and later found again.
+  EXPECT_EQ(Rows("SELECT TU_TYPE_OF_USER FROM TYPE_OF_USER WHERE TU_CODE = 'DESIGNER'")[0][0].toString(),
+            "Bureau d'études");
+  EXPECT_EQ(Rows("SELECT CU_COUNTRY FROM COUNTRY WHERE CU_CODE = 'Germany'")[0][0].toString(), "Allemagne");
+
+  before = Snapshot(tables);
+  EXPECT_EQ(TranslateReferenceDatabase("DE"), 1);
+  ExpectTranslated(before, "DE");
+  EXPECT_EQ(LanguageRow(), (QVariantList{"DE", 0}));
+  EXPECT_EQ(Rows("SELECT TU_TYPE_OF_USER FROM TYPE_OF_USER WHERE TU_CODE = 'DESIGNER'")[0][0].toString(), "Planungsbüro");
+  EXPECT_EQ(Rows("SELECT CU_COUNTRY FROM COUNTRY WHERE CU_CODE = 'Germany'")[0][0].toString(), "Deutschland");
+  EXPECT_TRUE(shown.isEmpty()) << shown.join("\n").toStdString();
+
+  // Memory follows after a reload.
+  LoadReference();
+  EXPECT_EQ(ref->kbmMemTable_Country->Lookup("CU_CODE", "Germany", "CU_COUNTRY").toString(), "Deutschland");
+}
+
+TEST_F(TranslationTest, SameLanguageChangesNothing) {
+  const auto before = Snapshot(ListedTables());
+  for (const char* code : {"EN", "ENG"}) {  // a longer code is cut to the recorded one's length
+    EXPECT_EQ(TranslateReferenceDatabase(code), 1) << code;
+    EXPECT_EQ(Snapshot(ListedTables()), before);
+    EXPECT_EQ(LanguageRow(), (QVariantList{"EN", 0}));
+  }
+}
+
+TEST_F(TranslationTest, WithoutALanguageRowTheTextsAreEnglishAndTheRowIsAdded) {
+  Exec({"DELETE FROM TRANSLATION_PARAMETERS WHERE TP_CODE = 'LNG'"});
+  EXPECT_TRUE(TranslateReferenceIfNeeded("FR"));
+  const auto r = Rows("SELECT TP_SHORT_NAME, TP_LONG_NAME, TP_STRING_1 FROM TRANSLATION_PARAMETERS WHERE TP_CODE = 'LNG'");
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r[0], (QVariantList{"LANGUAGE", "LANGUAGE", "FR"}));
+  EXPECT_EQ(Rows("SELECT CU_COUNTRY FROM COUNTRY WHERE CU_CODE = 'Spain'")[0][0].toString(), "Espagne");
+}
+
+TEST_F(TranslationTest, ARecordedRunningTranslationIsLeftAlone) {
+  Exec({"UPDATE TRANSLATION_PARAMETERS SET TP_INTEGER_1 = 1 WHERE TP_CODE = 'LNG'"});
+  const auto before = Snapshot(ListedTables());
+  EXPECT_FALSE(TranslateReferenceIfNeeded("FR"));
+  EXPECT_EQ(Snapshot(ListedTables()), before);
+  EXPECT_EQ(LanguageRow(), (QVariantList{"EN", 1}));
+  // Once a caller sets the state back, it runs.
+  SetTranslationState(0);
+  EXPECT_TRUE(TranslateReferenceIfNeeded("FR"));
+  EXPECT_EQ(LanguageRow(), (QVariantList{"FR", 0}));
+}
+
+TEST_F(TranslationTest, BrokenRowsAreSkippedAndLoggedAndChangeNothing) {
+  Exec({"DELETE FROM TRANSLATION_TABLE",
+        "INSERT INTO TRANSLATION_TABLE VALUES ('NO_SUCH_TABLE', 'CU_COUNTRY')",
+        "INSERT INTO TRANSLATION_TABLE VALUES ('COUNTRY', 'NO_SUCH_COLUMN')",
+        "INSERT INTO TRANSLATION_TABLE VALUES ('COUNTRY SET CU_CODE = ''X''; --', 'CU_COUNTRY')",
+        "INSERT INTO TRANSLATION_TABLE VALUES ('COUNTRY', 'CU_COUNTRY = CU_CODE --')",
+        "INSERT INTO TRANSLATION_TABLE VALUES ('RDB$RELATIONS', 'RDB$DESCRIPTION')"});
+  const QStringList tables{"COUNTRY", "TYPE_OF_USER", "UNITS"};
+  const auto before = Snapshot(tables);
+  EXPECT_EQ(TranslateReferenceDatabase("FR"), 1);
+  EXPECT_EQ(Snapshot(tables), before);
+  EXPECT_EQ(log().count("row skipped"), 5) << log().toStdString();
+
+  // Beside a good row, the broken ones do not stop it (as at the next start).
+  dm->IBTransaction_Reference->Commit();
+  Exec({"UPDATE TRANSLATION_PARAMETERS SET TP_STRING_1 = 'EN' WHERE TP_CODE = 'LNG'",
+        "INSERT INTO TRANSLATION_TABLE VALUES ('country', 'cu_country')"});  // unquoted names are upper case
+  EXPECT_EQ(TranslateReferenceDatabase("FR"), 1) << shown.join("\n").toStdString();
+  EXPECT_EQ(Rows("SELECT CU_COUNTRY FROM COUNTRY WHERE CU_CODE = 'Spain'")[0][0].toString(), "Espagne");
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM COUNTRY WHERE CU_CODE = 'X'")[0][0].toInt(), 0);
+}
+
+TEST_F(TranslationTest, AValueThatDoesNotFitIsLoggedAndTheOthersGoOn) {
+  const QString longText(60, 'x');  // CU_COUNTRY holds 50 characters
+  Exec({"UPDATE TRANSLATION SET TR_LABEL = '" + longText + "' WHERE TR_LABEL_CODE = 6 AND TL_LANGUAGE_CODE = 'FR'"});
+  EXPECT_EQ(TranslateReferenceDatabase("FR"), 1);
+  EXPECT_EQ(Rows("SELECT CU_COUNTRY FROM COUNTRY WHERE CU_CODE = 'Spain'")[0][0].toString(), "Spain");
+  EXPECT_EQ(Rows("SELECT CU_COUNTRY FROM COUNTRY WHERE CU_CODE = 'Italy'")[0][0].toString(), "Italie");
+  EXPECT_TRUE(log().contains("50    UPDATE \"COUNTRY\" SET \"CU_COUNTRY\" = '" + longText +
+                             "' WHERE \"CU_COUNTRY\" = 'Spain'"))
+      << log().toStdString();
+  EXPECT_EQ(LanguageRow(), (QVariantList{"FR", 0}));
+}
+
+TEST_F(TranslationTest, AFailureLeavesTheDatabaseAsItWas) {
+  // Recording the language fails after every text was rewritten.
+  Exec({"ALTER TABLE TRANSLATION_PARAMETERS ADD CONSTRAINT CK_NOT_FR CHECK (TP_STRING_1 IS DISTINCT FROM 'FR')"});
+  const auto before = Snapshot(ListedTables());
+  EXPECT_EQ(TranslateReferenceDatabase("FR"), 255);
+  EXPECT_EQ(Snapshot(ListedTables()), before);
+  EXPECT_EQ(LanguageRow(), (QVariantList{"EN", 0}));
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].startsWith("Error during translation. Database not translated. ")) << shown[0].toStdString();
+  EXPECT_GT(shown[0].size(), QString("Error during translation. Database not translated. ").size());
+  // The database stays usable for another language.
+  EXPECT_EQ(TranslateReferenceDatabase("DE"), 1);
+  EXPECT_EQ(LanguageRow(), (QVariantList{"DE", 0}));
+}
+
+TEST_F(TranslationTest, TransTriggersAreOffWhileTranslatingAndOnAfterwards) {
+  Exec({"CREATE EXCEPTION E_GUARD 'the texts are read-only'",
+        "CREATE TRIGGER TRANS_COUNTRY_GUARD FOR COUNTRY ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN EXCEPTION E_GUARD; END"});
+  EXPECT_EQ(TranslateReferenceDatabase("FR"), 1);
+  EXPECT_EQ(Rows("SELECT CU_COUNTRY FROM COUNTRY WHERE CU_CODE = 'Spain'")[0][0].toString(), "Espagne");
+  EXPECT_EQ(Rows("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRANS_COUNTRY_GUARD'")[0][0].toInt(),
+            0);
+  // Active again: an update outside the translation is refused.
+  EXPECT_THROW(Exec({"UPDATE COUNTRY SET CU_COUNTRY = 'x'"}), std::exception);
+  SetTranslationTriggers(false);
+  EXPECT_EQ(Rows("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRANS_COUNTRY_GUARD'")[0][0].toInt(),
+            1);
+  SetTranslationTriggers(true);
+}
+
+TEST_F(TranslationTest, LabelLookupInAnyLanguage) {
+  Exec({"INSERT INTO TRANSLATION VALUES (9001, 'EN', 'No French text')",
+        "INSERT INTO TRANSLATION VALUES (9001, 'FR', NULL)"});
+  const struct {
+    const char* text;
+    const char* target;
+    bool found;
+    const char* expected;
+  } cases[] = {
+      {"Germany", "FR", true, "Allemagne"},
+      {"Allemagne", "DE", true, "Deutschland"},  // recognised in whatever language it is written
+      {"Design office", "FR", true, "Bureau d'études"},
+      {"Bureau d'études", "DE", true, "Planungsbüro"},
+      {"Nowhere", "FR", false, "Nowhere"},
+      {"No French text", "FR", true, "No French text"},  // a null label keeps the text
+      {"Germany", "XX", false, "Germany"},              // no row in that language
+  };
+  for (const auto& c : cases) {
+    QString out;
+    EXPECT_EQ(TranslateLabel(c.text, "EN", c.target, out), c.found) << c.text;
+    EXPECT_EQ(out, c.expected) << c.text;
+  }
+}
+
+TEST_F(TranslationTest, TablesAloneCommitWithoutRecordingTheLanguage) {
+  EXPECT_TRUE(TranslateReferenceTables("EN", "FR"));
+  EXPECT_EQ(Rows("SELECT CU_COUNTRY FROM COUNTRY WHERE CU_CODE = 'Spain'")[0][0].toString(), "Espagne");
+  EXPECT_EQ(LanguageRow()[0].toString(), "EN");
+}
+
+}  // namespace
