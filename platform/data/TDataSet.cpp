@@ -1187,6 +1187,7 @@ Index* TDataSet::BuildIndex(const QString& name, const QString& fields, TIndexOp
   idx->name = name;
   idx->fields = fields;
   idx->options = options;
+  if (SplitFieldNames(fields).isEmpty()) DatabaseError(QStringLiteral("An index needs at least one field"));
   for (const QString& n : SplitFieldNames(fields)) {
     TField* f = FieldByName(n);
     if (f->IsBlob() && f->DataType() != ftMemo)

@@ -108,7 +108,9 @@ class TDataSet : public QObject {
   void CheckBrowseMode();
   void CheckActive() const;
 
-  // Searching. Values: one QVariant for one field, a QVariantList for several.
+  // Searching. Values: one QVariant for one field, a QVariantList for several; they are
+  // converted to the fields' types. Both search the visible records, Locate through a built
+  // index whose leading fields are the key fields when there is one, else by a scan.
   bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {});
   QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
 

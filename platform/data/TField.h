@@ -196,7 +196,7 @@ class TFieldDefs {
 // Splits "A;B" field lists (blanks around names are ignored).
 QStringList SplitFieldNames(const QString& names);
 
-// Delphi-style number and date formats: "#0.00", "#,##0.0", "0", "dd/mm/yyyy hh:nn".
+// Number and date pictures: "#0.00", "#,##0.0", "0;(0)", "dd/mm/yyyy hh:nn" ("nn" is minutes).
 QString FormatFloat(const QString& format, double value);
 QString FormatDateTime(const QString& format, const QDateTime& value);
 // Parses a number written with "." or "," as decimal separator; false when not a number.

@@ -97,3 +97,23 @@ TEST(CommonRoutines, LocateInQueryIsExactAndCaseSensitive) {
 }
 
 }  // namespace
+
+#include "Comp/AA_Registry.h"
+#include "app/uTranslation.h"
+#include "tests/platform/sys/TempSettings.h"
+
+namespace {
+
+// Settings of this process go to a temporary folder.
+const auto* const settings = qvtest::TempSettings();
+
+TEST(LanguageSettings, SavedUnderTheLocalesKey) {
+  EXPECT_TRUE(SaveLanguageSettings("FR", 1036));
+  QVariant code, id;
+  ReadRegistryValue("HKEY_CURRENT_USER\\Software\\Veltora\\Quarvelon\\Locales", "LanguageCode", "", code);
+  ReadRegistryValue("HKEY_CURRENT_USER\\Software\\Veltora\\Quarvelon\\Locales", "LanguageID", "", id);
+  EXPECT_EQ(code.toString(), "FR");
+  EXPECT_EQ(id.toInt(), 1036);
+}
+
+}  // namespace

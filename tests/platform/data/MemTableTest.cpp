@@ -78,6 +78,7 @@ TEST(MemTableIndexes, UnknownIndexAndClearedDefinitions) {
   EXPECT_THROW(t->IndexDefs().Add("by_name", "ID"), EDatabaseError);
   EXPECT_THROW(t->IndexDefs().Add("X", ""), EDatabaseError);
   EXPECT_THROW(t->SetIndexFieldNames("NOPE"), EDatabaseError);
+  EXPECT_THROW(t->SetIndexFieldNames(" ; "), EDatabaseError);
   t->IndexDefs().Clear();
   EXPECT_EQ(t->IndexName(), "");
   EXPECT_EQ(Ids(*t), QList<int>({1, 2, 3, 4, 5}));
