@@ -6,6 +6,7 @@
 #include "app/uManager.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
+#include "platform/ibx/IBQuery.h"
 
 TDataModule_Main* DataModule_Main = nullptr;
 
@@ -22,6 +23,20 @@ QString AdministratorPassword() {
   if (manager->CurrentDir.isEmpty()) return QString();
   const sys::TIniFile ini(manager->CurrentDir + QLatin1String(IniFileName));
   return ini.ReadString(QLatin1String(IniSection), QStringLiteral("DATABASE_PASSWORD"), QString());
+}
+
+TIBQuery* NewBoundQuery(QObject* owner, const char* name, TDatabaseKind database, const QString& sql,
+                        bool paramCheck) {
+  auto* query = new TIBQuery(owner);
+  query->setObjectName(QString::fromLatin1(name));
+  if (DataModule_Main) {
+    const bool user = database == TDatabaseKind::User;
+    query->SetDatabase(user ? DataModule_Main->IBDatabase_User : DataModule_Main->IBDatabase_Reference);
+    query->SetTransaction(user ? DataModule_Main->IBTransaction_User : DataModule_Main->IBTransaction_Reference);
+  }
+  if (!paramCheck) query->SetParamCheck(false);
+  query->SQL().SetText(sql);
+  return query;
 }
 
 QStringList AdministratorParams() {

@@ -12,6 +12,8 @@
 class TIBDatabase;
 class TIBTransaction;
 class TDataSet;
+class TIBQuery;
+class QObject;
 
 class TDataModule_Main : public TDataModule_Ancestor {
  public:
@@ -45,6 +47,14 @@ class TDataModule_Main : public TDataModule_Ancestor {
 };
 
 extern TDataModule_Main* DataModule_Main;
+
+// Which of the two connections a query of a data module runs on.
+enum class TDatabaseKind { Reference, User };
+
+// A query owned by a data module, bound to one of DataModule_Main's connections and
+// its transaction (left unbound while there is no main data module).
+TIBQuery* NewBoundQuery(QObject* owner, const char* name, TDatabaseKind database, const QString& sql,
+                        bool paramCheck = true);
 
 // The INI file of the workstation, in the folder current at start.
 constexpr const char* IniFileName = "Quarvelon.ini";

@@ -282,15 +282,7 @@ TMemTable* TDataModule_Reference::makeTable(const char* name) {
 }
 
 TIBQuery* TDataModule_Reference::makeReferenceQuery(const char* name, const QString& sql) {
-  auto* query = new TIBQuery(this);
-  query->setObjectName(QString::fromLatin1(name));
-  if (DataModule_Main) {
-    query->SetDatabase(DataModule_Main->IBDatabase_Reference);
-    query->SetTransaction(DataModule_Main->IBTransaction_Reference);
-  }
-  query->SetParamCheck(false);
-  query->SQL().SetText(sql);
-  return query;
+  return NewBoundQuery(this, name, TDatabaseKind::Reference, sql, false);
 }
 
 void TDataModule_Reference::LoadMemTable(TMemTable* table, const QString& sql, const QStringList& indexLists) {

@@ -1,5 +1,5 @@
 #pragma once
-// The stand-alone specification edition: switched on by the reference database, it works on
+// The stand-alone edition: switched on by the reference database, it works on
 // one fixed project (project 0, revision 0 "CCTPAUTO", selection 0) instead of the user's
 // projects, and keeps the constant-diameter setting of a grouping's drawing.
 

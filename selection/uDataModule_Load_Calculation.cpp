@@ -171,14 +171,7 @@ TDataModule_Load_Calculation::~TDataModule_Load_Calculation() {
 }
 
 TIBQuery* TDataModule_Load_Calculation::makeQuery(const char* name, bool user, const QString& sql) {
-  auto* q = new TIBQuery(this);
-  q->setObjectName(QString::fromLatin1(name));
-  if (DataModule_Main) {
-    q->SetDatabase(user ? DataModule_Main->IBDatabase_User : DataModule_Main->IBDatabase_Reference);
-    q->SetTransaction(user ? DataModule_Main->IBTransaction_User : DataModule_Main->IBTransaction_Reference);
-  }
-  q->SQL().SetText(sql);
-  return q;
+  return NewBoundQuery(this, name, user ? TDatabaseKind::User : TDatabaseKind::Reference, sql);
 }
 
 void TDataModule_Load_Calculation::DataModuleCreate() { EnsureManager()->ApplyLanguage(); }

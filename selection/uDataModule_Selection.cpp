@@ -301,26 +301,11 @@ TDataModule_Selection::~TDataModule_Selection() {
 }
 
 TIBQuery* TDataModule_Selection::makeUserQuery(const char* name, const QString& sql) {
-  auto* query = new TIBQuery(this);
-  query->setObjectName(QString::fromLatin1(name));
-  if (DataModule_Main) {
-    query->SetDatabase(DataModule_Main->IBDatabase_User);
-    query->SetTransaction(DataModule_Main->IBTransaction_User);
-  }
-  query->SQL().SetText(sql);
-  return query;
+  return NewBoundQuery(this, name, TDatabaseKind::User, sql);
 }
 
 TIBQuery* TDataModule_Selection::makeLookup(const char* name, const QString& sql) {
-  auto* query = new TIBQuery(this);
-  query->setObjectName(QString::fromLatin1(name));
-  if (DataModule_Main) {
-    query->SetDatabase(DataModule_Main->IBDatabase_Reference);
-    query->SetTransaction(DataModule_Main->IBTransaction_Reference);
-  }
-  query->SetParamCheck(false);
-  query->SQL().SetText(sql);
-  return query;
+  return NewBoundQuery(this, name, TDatabaseKind::Reference, sql, false);
 }
 
 TIBQuery* TDataModule_Selection::TcsLookup(int bit) const {

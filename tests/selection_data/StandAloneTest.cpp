@@ -1,4 +1,4 @@
-// The stand-alone specification edition: switched on by the reference database, it works on
+// The stand-alone edition: switched on by the reference database, it works on
 // the fixed project 0.
 #include <gtest/gtest.h>
 

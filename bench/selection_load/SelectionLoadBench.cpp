@@ -1,0 +1,127 @@
+// Loading a selection of many lines into the line table (LoadSelection) against a plain
+// fetch of the same rooms and lines through the client layer.
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/uDataModule_Main.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uManager.h"
+#include "db/DbMake.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/FbRoot.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSQL.h"
+#include "selection/uDataModule_Selection.h"
+
+namespace {
+
+std::unique_ptr<TDataModule_Selection> selection;
+
+void BM_LoadSelection(benchmark::State& state) {
+  for (auto _ : state) {
+    selection->LoadSelection(1);
+    benchmark::DoNotOptimize(selection->MemT_Selection->RecordCount());
+  }
+}
+
+void BM_PlainFetch(benchmark::State& state) {
+  for (auto _ : state) {
+    qint64 values = 0;
+    TIBSQL q(DataModule_Main->IBDatabase_User);
+    q.SetSQL("SELECT R.*, I.* FROM ROOM R JOIN INDOOR_UNIT_SELECTION I ON I.RO_ID = R.RO_ID WHERE R.SE_ID = 1 "
+             "ORDER BY R.RO_ID, I.IS_ID");
+    QVariantList row;
+    for (q.ExecQuery(); !q.Eof(); q.Next()) {
+      row.clear();
+      for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).Value();
+      values += row.size();
+    }
+    q.Close();
+    benchmark::DoNotOptimize(values);
+  }
+}
+
+BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LoadSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+bool open(TIBDatabase* db, const QString& path) {
+  db->SetDatabaseName(path);
+  db->Params() = QStringList{"user_name=sysdba"};
+  db->Open();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  const QString data = home.path() + "/data/";
+  QDir().mkpath(data);
+  QString error;
+  if (!ibx::MakeFirebirdRoot(home.path() + "/fb", ibx::ProgramAliases(data), &error)) {
+    std::fprintf(stderr, "Firebird root: %s\n", qPrintable(error));
+    return 1;
+  }
+  ibx::UseFirebirdRoot(home.path() + "/fb");
+  const QString refPath = data + qvdb::FileName(qvdb::DatabaseKind::Reference);
+  const QString userPath = data + qvdb::FileName(qvdb::DatabaseKind::User);
+  if (!qvdb::CreateDatabase(qvdb::DatabaseKind::Reference, refPath, &error) ||
+      !qvdb::CreateDatabase(qvdb::DatabaseKind::User, userPath, &error)) {
+    std::fprintf(stderr, "Databases: %s\n", qPrintable(error));
+    return 1;
+  }
+  for (const char* dir : {"exe", "cur", "temp", "docs"}) QDir().mkpath(home.path() + "/" + dir);
+  Manager = new TManager({home.path() + "/exe", home.path() + "/cur", home.path() + "/temp", home.path() + "/docs"});
+  auto main = std::make_unique<TDataModule_Main>(nullptr, false);
+  DataModule_Main = main.get();
+  open(main->IBDatabase_Reference, refPath);
+  open(main->IBDatabase_User, userPath);
+
+  // 100 rooms of five lines each.
+  {
+    TIBSQL q(main->IBDatabase_User);
+    q.SetParamCheck(false);
+    const auto run = [&q](const QString& sql) {
+      q.SetSQL(sql);
+      q.ExecQuery();
+      q.Close();
+    };
+    run("INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Bench')");
+    run("INSERT INTO PROJECT (PR_ID, US_ID) VALUES (1, 1)");
+    run("INSERT INTO REVISION (RE_ID, PR_ID) VALUES (1, 1)");
+    run("INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (1, 1, 2)");
+    for (int room = 1; room <= 100; ++room) {
+      run(QString("INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (%1, 1, 'Room %1', 5)").arg(room));
+      for (int line = 0; line < 5; ++line)
+        run(QString("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_HEAT_LOAD, IS_IU_TYPE, "
+                    "IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, IS_POWER_MODE) VALUES (%1, %2, 1, 2.5, 'QJX', 'VRF2PKVL', "
+                    "'QJX-1.0KVL3', 2)")
+                .arg(room * 10 + line)
+                .arg(room));
+    }
+    main->IBTransaction_User->Commit();
+  }
+  auto reference = std::make_unique<TDataModule_Reference>(nullptr, true);
+  DataModule_Reference = reference.get();
+  selection = std::make_unique<TDataModule_Selection>();
+  DataModule_Selection = selection.get();
+  selection->IBQ_Selection->ParamByName("RE_ID").SetAsInteger(1);
+  selection->IBQ_Selection->Open();
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+
+  DataModule_Selection = nullptr;
+  selection.reset();
+  DataModule_Reference = nullptr;
+  reference.reset();
+  DataModule_Main = nullptr;
+  main.reset();
+  return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The calculation of one grouping's outdoor unit: its parameters, its working copy of
+// the grouping's lines, the two tables of candidate outdoor units (examined against the
+// heating and against the cooling side) and the load check. The worker holds the state
+// of the run and the lookups.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TDataSet;
+class TMemTable;
+class TSelection_Calculation_Sub;
+
+class TSelection_Calculation : public QObject {
+ public:
+  // Makes the worker, the two candidate tables (defined, not opened), Parameters and
+  // Lines (opened, empty).
+  explicit TSelection_Calculation(QObject* owner = nullptr);
+  ~TSelection_Calculation() override;
+
+  // One row of load sums, made by SumLineLoads; owned by this object.
+  TMemTable* LoadSums = nullptr;
+  QString ChosenOutdoorUnit;
+  std::unique_ptr<TSelection_Calculation_Sub> Worker;
+  TMemTable* Lines;
+  TMemTable* HeatingCandidates;
+  TMemTable* CoolingCandidates;
+  TMemTable* Parameters;
+  // Asks the user to choose: must return with exactly one row of one table carrying
+  // IS_SELECTED = 1.
+  std::function<void(TDataSet* heating, TDataSet* cooling)> ChooseCallback;
+  bool HeatInconsistent = false, TotalCoolingInconsistent = false, SensibleInconsistent = false;
+  bool NoLoadOnFirstLine = false, BothCoolingLoads = false;
+  bool ChosenFromHeatingTable = false;
+
+  // Sets the worker's three Use flags from the lines' loads; raises EFirstLineEmpty,
+  // EFatalError or EALL_HEAT_EXCHANGER when the loads cannot be used.
+  void CheckLineLoads();
+  // Builds LoadSums from the used loads of the lines that are not heat exchangers.
+  void SumLineLoads();
+  // True when the first heating candidate names an outdoor unit (given before the run).
+  bool ReadGivenOutdoorUnit();
+  int CountCandidates() const;
+  // Marks the first row when exactly one of the two tables has rows.
+  void SelectSingleCandidate();
+  // Keeps the selected rows only; a selected cooling row wins over a heating one.
+  void KeepSelectedCandidate();
+  // The 52 fields of a candidate table, with their display formats.
+  static void DefineCandidateFields(TMemTable* table);
+
+  // A line whose indoor-unit type is a heat-exchanger type.
+  bool IsHeatExchangerLine() const;
+};

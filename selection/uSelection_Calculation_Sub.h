@@ -1,0 +1,101 @@
+#pragma once
+// The worker of one outdoor-unit calculation: the state of the run, the correction
+// factors of the candidates, the built-in room-unit temperature factors and the counts
+// of the lines by indoor-unit type. A fresh worker has every flag false, every number
+// 0 and every text empty.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "selection/uIU_CHGroup_Distribution.h"
+
+class TDataSet;
+class TMemTable;
+class TQ;
+class TQ_Reference;
+
+class TSelection_Calculation_Sub {
+ public:
+  TSelection_Calculation_Sub();
+  ~TSelection_Calculation_Sub();
+  TSelection_Calculation_Sub(const TSelection_Calculation_Sub&) = delete;
+  TSelection_Calculation_Sub& operator=(const TSelection_Calculation_Sub&) = delete;
+
+  // Query of the candidate search, on the reference connection.
+  std::unique_ptr<TQ_Reference> ReferenceQuery;
+  bool NoOutdoorUnitFound = false;
+  bool CheckTotalCooling = false, CheckSensibleCooling = false, CheckHeating = false;
+  // Built-in cooling factors of the room-unit series (IU_CODE, CT_CH_MODE,
+  // CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE, CT_TEMPERATURE_CF).
+  std::unique_ptr<TMemTable> RoomUnitTable;
+  TDataSet* Lines = nullptr;
+  TDataSet* Parameters = nullptr;
+  TDataSet* IndoorUnitReference = nullptr;
+  bool IndoorUnitsGiven = false;
+  bool HasGivenOutdoorUnit = false;
+  QString FirstLineCategory;
+  int IndoorUnitCount = 0, QjxCount = 0, Qjx1Count = 0, Kns2Count = 0, Kns2KvlhCount = 0;
+  int ChBoxGroupCount = 0;
+  std::unique_ptr<TIU_CHGroup_Distribution> Distribution;
+  QString ChBoxDescriptor;
+  double HeatLoadSum = 0, TotalCoolingLoadSum = 0, SensibleCoolingLoadSum = 0;
+  double Margin = 0;
+  bool RepeatChoice = false;
+  QString HeatingChoice, CoolingChoice;
+  bool ChosenFromHeatingTable = false;
+  bool Done = false;
+  bool UseTotalCoolingLoad = false, UseHeatingLoad = false, UseSensibleCoolingLoad = false;
+  bool UseSensibleCF = false;
+  int FanSpeed = 0;
+  bool UseTemperatureCF = false, UseDefrostingCF = false, UseLengthCF = false;
+
+  // Bounds of the built-in room-unit rows.
+  double RoomUnitLowestIndoor = 0, RoomUnitLowestOutdoor = 0, RoomUnitHighestOutdoor = 0;
+
+  // The change-over box group descriptor of the grouping's lines; set by whoever holds
+  // the selection's lines. Unset, the grouping has no change-over box groups.
+  std::function<QString()> ChBoxDescriptorSource;
+
+  // Reads the switches, the first line's category, the change-over box groups and the
+  // type counts. Needs Lines, Parameters and IndoorUnitsGiven.
+  void ReadCalculationParameters();
+  // IndoorUnitCount (the result) and the four type counts over Lines; heat-exchanger
+  // units are not counted.
+  int CountIndoorUnitTypes(TDataSet* lines);
+
+  // Correction factors of the current row of a candidate table. A factor left unset reads 0.
+  void ComputeTemperatureCF(TDataSet* candidate);
+  void ComputeDefrostingCF(TDataSet* candidate);
+  void ComputePipingCF(TDataSet* candidate);
+  // Mode 1 heating, 2 cooling. Raise EFatalError when the table has no row to use.
+  double GetTemperatureCF(const QString& outdoorUnit, double indoorTemp, double outdoorTemp, int mode);
+  double GetDefrostingCF(const QString& outdoorUnit, double outdoorTemp);
+  double GetPipingCF(const QString& outdoorUnit, double length, double height, int mode);
+  double GetFanSpeedFactor(bool cooling, double horsePower) const;
+  // 1 when the indoor unit has no row at the calculation's fan speed.
+  double GetSensibleCF(const QString& indoorUnit) const;
+
+  // Power curve of an outdoor unit on one side (mode 1 heating, 2 cooling): capacity
+  // HP x nominal/nominal HP up to the nominal HP, then HP x Rate2 + B1 up to Break, then
+  // the line through the break point and (maximum HP, maximum capacity). Without a
+  // CF_POWER row: Rate2 1, Break at the nominal HP.
+  struct TPowerCurve {
+    double Rate2 = 1, Break = 0, B1 = 0, Slope3 = 1, B3 = 0;
+  };
+  TPowerCurve ReadPowerCurve(const QString& outdoorUnit, int mode, double nominalHP, double nominal,
+                             double maximumHP, double maximum) const;
+
+  // The room-unit series: outdoor-unit code fragments, all matched case-sensitively.
+  static bool IsRoomUnitSeries(const QString& outdoorUnit);
+  void BuildRoomUnitTemperatureTable();
+  // True with the factor when the outdoor unit belongs to the room-unit series.
+  bool GetRoomUnitTemperatureCF(double& cf, const QString& outdoorUnit, double indoorTemp, double outdoorTemp,
+                                int mode, TQ& query);
+
+ private:
+  double temperatureCF(TQ& query, const QString& outdoorUnit, double indoorTemp, double outdoorTemp, int mode);
+  double roomUnitFactor(const QString& indoorUnit, int mode, double indoorTemp, double outdoorTemp) const;
+  int groupingLineCount() const;
+};
