@@ -9,6 +9,7 @@
 #include "app/startup/uStartup.h"
 #include "app/uManager.h"
 #include "app/ui/uApplication.h"
+#include "app/ui/uDebug.h"
 #include "app/ui/uForm_Draw.h"
 #include "platform/ibx/FbRoot.h"
 #include "platform/sys/System.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   TManager* manager = EnsureManager();
   manager->DataDir = home + QStringLiteral("/Data/");
   InstallManagerHooks();
+  CreateDebugWindows(QApplication::arguments());
   int status = RunApplication(QApplication::arguments().mid(1));
   try {
     ShutDownApplication();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QResizeEvent>
@@ -114,6 +115,20 @@ void optionalModule(const std::function<void()>& create, const char* name) {
   SplashStep();
 }
 
+// What the data layers tell the user goes through the message dialog and the main window.
+void installUserHooks() {
+  TSelectionServices& services = SelectionServices();
+  services.ShowError = [](const QString& text) { ShowMessageDialog(text, mtError, mbOK); };
+  services.ShowInformation = [](const QString& text) { ShowMessageDialog(text, mtInformation, mbOK); };
+  services.SetProjectCaption = [](const QString& text, bool visible) {
+    if (!Form_Draw) return;
+    Form_Draw->Label_Project->setText(text);
+    Form_Draw->Label_Project->setVisible(visible);
+  };
+  IdentificationShowError = [](const QString& text) { ShowMessageDialog(text, mtError, mbOK); };
+  TranslationShowInformation = [](const QString& text) { ShowMessageDialog(text, mtInformation, mbOK); };
+}
+
 }  // namespace
 
 void RegisterAllPages() {
@@ -132,6 +147,7 @@ bool StartApplication(const QStringList& arguments) {
   THourglass hourglass;
   TManager* manager = EnsureManager();
   RegisterAllPages();
+  installUserHooks();
 
   if (!dynamic_cast<THintStyle*>(QApplication::style())) QApplication::setStyle(new THintStyle);
 

@@ -138,6 +138,15 @@ TEST_F(StartupTest, ACompanyOpensTheWelcomePage) {
   EXPECT_EQ(manager->ErrorText, QString());
 }
 
+TEST_F(StartupTest, TheStandAloneEditionOpensTheSelectionPage) {
+  MakeDatabases();
+  Exec(reference(), "UPDATE PARAMETERS SET PA_INTEGER_1 = 1 WHERE PA_CODE = 'autonomeversion'");
+  Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  ASSERT_TRUE(StartApplication({}));
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data());
+  EXPECT_FALSE(Form_Welcome || Form_First_Run);
+}
+
 TEST_F(StartupTest, AMissingDatabaseEndsWithTheConnectionError) {
   // Only the reference database exists: the user alias names no file.
   ASSERT_TRUE(QFile::copy(CreateReferenceDatabase(), reference()));
