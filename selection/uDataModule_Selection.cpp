@@ -1,0 +1,1047 @@
+#include "selection/uDataModule_Selection.h"
+
+#include <QDebug>
+
+#include "app/uDataModule_Main.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uIndexManager.h"
+#include "app/uManager.h"
+#include "app/uQ.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSQL.h"
+
+TDataModule_Selection* DataModule_Selection = nullptr;
+
+namespace {
+
+const QStringList kSelectionColumns = {
+    "SE_ID", "RE_ID", "SE_MODE", "SE_SELECTION_TCS", "SE_USE_SENSIBLE_CF", "SE_USE_TEMPERATURE_CF",
+    "SE_USE_LENGTH_CF", "SE_USE_DEFROSTING_CF", "SE_FAN_SPEED", "SE_OUTDOOR_COOLING_TEMP", "SE_OUTDOOR_HEATING_TEMP",
+    "SE_INDOOR_COOLING_TEMP", "SE_INDOOR_HEATING_TEMP", "SE_QUOTATION_BY_GROUP"};
+
+const QStringList kRoomColumns = {"RO_ID",      "SE_ID",     "RO_SHORT_NAME", "RO_FLOOR",
+                                  "RO_SURFACE", "RO_VOLUME", "RO_NUMBER_OF_IU"};
+
+const QStringList kLineColumns = {
+    "IS_ID", "RO_ID", "GR_ID", "IS_ORIENTATION", "IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD",
+    "IS_IU_TYPE", "IS_TECHNOLOGY_CATEGORY", "IS_IU_CODE", "IS_POWER_MODE", "IS_CHBOX_GROUP", "IS_CH_CODE",
+    "IS_DK_CODE", "IS_IU_CORR_HEATING_CAPACITY", "IS_IU_CORR_COOLING_CAPACITY", "IS_RC_CODE", "IS_RCS_GROUP",
+    "IS_SS_CODE", "IS_TI_CODE", "IS_RS_CODE", "IS_IR_CODE", "IS_IR_CODE_PANEL", "IS_IR_CODE_GATEWAY",
+    "IS_IR_CODE_VOR_ATTENUATOR", "IS_IR_CODE_VOR_EXCHANGER", "IS_IR_CODE_QTB4R", "IS_IR_CODE_EEV",
+    "IS_IR_CODE_DRY_CONTACT", "IS_IR_CODE_MOTION_SENSOR", "IS_COMBINATION_GROUP"};
+
+const QStringList kGroupColumns = {
+    "GR_ID", "GR_SHORT_NAME", "GR_LONG_NAME", "GR_SORT_ORDER", "GR_USE_SENSIBLE_CF", "GR_USE_TEMPERATURE_CF",
+    "GR_USE_LENGTH_CF", "GR_USE_DEFROSTING_CF", "GR_FAN_SPEED", "GR_OUTDOOR_COOLING_TEMP", "GR_OUTDOOR_HEATING_TEMP",
+    "GR_INDOOR_COOLING_TEMP", "GR_INDOOR_HEATING_TEMP", "GR_PIPING_MAX_LENGTH", "GR_PIPING_MAX_HEIGHT", "GR_OU_CODE",
+    "GR_OU_CORR_HEATING_CAPACITY", "GR_OU_CORR_COOLING_CAPACITY", "GR_OU_AVAILABLE_HP", "GR_OU_CANT_USE_L_H_CF",
+    "GR_OU_CONNEXION_RATE", "GR_CALCULATED", "GR_CHECKLIST", "GR_COMMISSION_REPORT", "GR_NB_GATEWAY"};
+
+// Insert, modify, delete and refresh statements of one table keyed by one column.
+void setUpdateStatements(TIBUpdateSQL* upd, const QString& table, const QStringList& columns, const QString& key) {
+  QStringList params, sets;
+  for (const QString& c : columns) {
+    params << ':' + c;
+    if (c != key) sets << c + QStringLiteral(" = :") + c;
+  }
+  upd->InsertSQL().SetText(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+  upd->ModifySQL().SetText(
+      QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :OLD_%3").arg(table, sets.join(QStringLiteral(", ")), key));
+  upd->DeleteSQL().SetText(QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(table, key));
+  upd->RefreshSQL().SetText(
+      QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :%3").arg(columns.join(QStringLiteral(", ")), table, key));
+}
+
+QString tcsSql(int bit) {
+  return QStringLiteral(
+             "SELECT DISTINCT TC.TC_CODE, TC.TC_SHORT_NAME, TC.TC_REF_STATE, TC.TC_SELECTION, TC.TC_SORT_ORDER, "
+             "IU.IT_CODE FROM TECHNOLOGY_CATEGORY TC JOIN IU_TC ON IU_TC.TC_CODE = TC.TC_CODE "
+             "JOIN INDOOR_UNIT IU ON IU.IU_CODE = IU_TC.IU_CODE %1 ORDER BY TC.TC_SORT_ORDER, IU.IT_CODE")
+      .arg(bit > 0 ? QStringLiteral("WHERE TC.TC_SELECTION = %1").arg(bit) : QString());
+}
+
+QString irSql(const QString& types) {
+  return QStringLiteral("SELECT * FROM INFRARED_RECEIVER_TYPE WHERE IR_TYPE IN (%1) ORDER BY IR_CODE, IR_TYPE")
+      .arg(types);
+}
+
+TDataModule_Reference* reference() {
+  if (!DataModule_Reference) throw EDatabaseError(QStringLiteral("The reference data are not loaded"));
+  return DataModule_Reference;
+}
+
+
+}  // namespace
+
+// ---- services ----
+
+TSelectionServices& SelectionServices() {
+  static TSelectionServices services = [] {
+    TSelectionServices s;
+    s.CurrentRevisionId = [] { return 0; };
+    s.ProjectLongLabel = [] { return QString(); };
+    s.RevisionShortLabel = [] { return QString(); };
+    s.OpenProject = [](int) {};
+    s.SetProjectCaption = [](const QString&, bool) {};
+    s.UpdateDrawingItemsOfLine = [](int, TDataSet*) { return true; };
+    s.BuildCombinationTable = [](int) {};
+    s.ShowError = [](const QString& text) { qWarning().noquote() << text; };
+    s.ShowInformation = [](const QString& text) { qInfo().noquote() << text; };
+    return s;
+  }();
+  return services;
+}
+
+qint64 TUserGenerator::Value(int increment) const {
+  if (!DataModule_Main) throw EDatabaseError(QStringLiteral("The user database is not connected"));
+  TIBSQL q(DataModule_Main->IBDatabase_User);
+  q.SetTransaction(DataModule_Main->IBTransaction_User);
+  q.SetSQL(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(Generator).arg(increment));
+  q.ExecQuery();
+  const qint64 value = q.Fields(0).AsInt64();
+  q.Close();
+  return value;
+}
+
+QString TDataModule_Selection::Text(const char* key, const char* fallback) {
+  const QString text = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
+  return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+const std::vector<TDataModule_Selection::PackagedLine>& TDataModule_Selection::PackagedLines() {
+  static const std::vector<PackagedLine> lines = {{"Solvane", 2},     {"KELDA", 4},  {"QJ", 16},
+                                                  {"DAVREL", 32},     {"BRAVENTOL", 64}, {"MULTI", 8},
+                                                  {"KORVALENTIS", 256}, {"BRAVENTOLS", 512}};
+  return lines;
+}
+
+// ---- creation ----
+
+TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDataModule_Ancestor(owner) {
+  updSelection_ = std::make_unique<TIBUpdateSQL>();
+  updRoom_ = std::make_unique<TIBUpdateSQL>();
+  updIU_ = std::make_unique<TIBUpdateSQL>();
+  updGroups_ = std::make_unique<TIBUpdateSQL>();
+  IBUSQL_Selection = updSelection_.get();
+  IBUSQL_Room = updRoom_.get();
+  IBUSQL_IU_Selection = updIU_.get();
+  IBUSQL_Groups = updGroups_.get();
+  setUpdateStatements(IBUSQL_Selection, QStringLiteral("SELECTION"), kSelectionColumns, QStringLiteral("SE_ID"));
+  setUpdateStatements(IBUSQL_Room, QStringLiteral("ROOM"), kRoomColumns, QStringLiteral("RO_ID"));
+  setUpdateStatements(IBUSQL_IU_Selection, QStringLiteral("INDOOR_UNIT_SELECTION"), kLineColumns,
+                      QStringLiteral("IS_ID"));
+  setUpdateStatements(IBUSQL_Groups, QStringLiteral("GROUPS"), kGroupColumns, QStringLiteral("GR_ID"));
+
+  DS_Selection = new TDataSource(this);
+  DS_Room = new TDataSource(this);
+  DS_IU_Selection = new TDataSource(this);
+  DS_Groups = new TDataSource(this);
+  DS_MemT_Selection = new TDataSource(this);
+
+  IBQ_Selection = makeUserQuery("IBQ_Selection", QStringLiteral("SELECT * FROM SELECTION WHERE RE_ID=:RE_ID"));
+  IBQ_Selection->SetUpdateObject(IBUSQL_Selection);
+  IBQ_Selection->GeneratorField().Field = QStringLiteral("SE_ID");
+  IBQ_Selection->GeneratorField().Generator = QStringLiteral("SELECTION_ID");
+  IBQ_Selection->OnNewRecord = [this](TDataSet* ds) { IBQ_SelectionNewRecord(ds); };
+  DS_Selection->SetDataSet(IBQ_Selection);
+
+  IBQ_Room = makeUserQuery("IBQ_Room", QStringLiteral("SELECT %1 FROM ROOM WHERE SE_ID=:SE_ID ORDER BY RO_ID")
+                                           .arg(kRoomColumns.join(QStringLiteral(", "))));
+  IBQ_Room->SetUpdateObject(IBUSQL_Room);
+  IBQ_Room->SetDataSource(DS_Selection);
+  DS_Room->SetDataSet(IBQ_Room);
+
+  IBQ_IU_Selection =
+      makeUserQuery("IBQ_IU_Selection", QStringLiteral("SELECT %1 FROM INDOOR_UNIT_SELECTION WHERE RO_ID=:RO_ID "
+                                                       "ORDER BY IS_ID")
+                                            .arg(kLineColumns.join(QStringLiteral(", "))));
+  IBQ_IU_Selection->SetUpdateObject(IBUSQL_IU_Selection);
+  IBQ_IU_Selection->SetDataSource(DS_Room);
+
+  // Groupings reached through the selection's lines; blobs rule out DISTINCT, hence EXISTS.
+  const QString groupColumns = QStringLiteral("G.") + kGroupColumns.join(QStringLiteral(", G."));
+  IBQ_Groups = makeUserQuery(
+      "IBQ_Groups",
+      QStringLiteral("SELECT %1, S.SE_ID FROM GROUPS G, SELECTION S WHERE S.SE_ID = :SE_ID AND EXISTS "
+                     "(SELECT 1 FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID "
+                     "WHERE I.GR_ID = G.GR_ID AND R.SE_ID = S.SE_ID) ORDER BY G.GR_SORT_ORDER, G.GR_ID")
+          .arg(groupColumns));
+  IBQ_Groups->SetUpdateObject(IBUSQL_Groups);
+  auto* ouReference = new TField(IBQ_Groups, QStringLiteral("lkup_OU_REFERENCE"), ftString, 20, fkLookup);
+  ouReference->SetKeyFields(QStringLiteral("GR_OU_CODE"));
+  ouReference->SetLookupDataSet(DataModule_Reference ? DataModule_Reference->kbmMemTable_Outdoor_Unit : nullptr);
+  ouReference->SetLookupKeyFields(QStringLiteral("OU_CODE"));
+  ouReference->SetLookupResultField(QStringLiteral("OU_REFERENCE"));
+  IBQ_Groups->SetDataSource(DS_Selection);
+  DS_Groups->SetDataSet(IBQ_Groups);
+  IBQ_lkup_Groups = makeUserQuery(
+      "IBQ_lkup_Groups",
+      QStringLiteral("SELECT %1 FROM GROUPS G WHERE EXISTS (SELECT 1 FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON "
+                     "R.RO_ID = I.RO_ID WHERE I.GR_ID = G.GR_ID AND R.SE_ID = :SE_ID) ORDER BY G.GR_SORT_ORDER, G.GR_ID")
+          .arg(groupColumns));
+  IBQ_lkup_Groups->SetDataSource(DS_Groups);
+
+  // Reference lookups. The reference texts are translated in place, so they need no language.
+  IBQ_lkup_IU_Type = makeLookup(
+      "IBQ_lkup_IU_Type",
+      QStringLiteral("SELECT T.IT_CODE, T.IT_REF_STATE, T.IT_SORT_ORDER, T.TC_SELECTION, IT.IT_PICTURE FROM "
+                     "(SELECT DISTINCT IT.IT_CODE, IT.IT_REF_STATE, IT.IT_SORT_ORDER, TC.TC_SELECTION "
+                     "FROM INDOOR_UNIT_TYPE IT JOIN INDOOR_UNIT IU ON IU.IT_CODE = IT.IT_CODE "
+                     "JOIN IU_TC ON IU_TC.IU_CODE = IU.IU_CODE JOIN TECHNOLOGY_CATEGORY TC ON TC.TC_CODE = IU_TC.TC_CODE) T "
+                     "JOIN INDOOR_UNIT_TYPE IT ON IT.IT_CODE = T.IT_CODE ORDER BY T.IT_SORT_ORDER, T.IT_CODE"));
+  IBQ_lkup_IU_Type->OnFilterRecord = [this](TDataSet* ds, bool& a) { IBQ_lkup_IU_TypeFilterRecord(ds, a); };
+
+  IBQ_lkup_Range_Load = makeLookup(
+      "IBQ_lkup_Range_Load",
+      QStringLiteral("SELECT TC.TC_CODE, TC.TC_REF_STATE, TC.TC_SHORT_NAME, TC.TC_SORT_ORDER, IU.IT_CODE, "
+                     "MIN(IU.IU_MINIMUM_HORSE_POWER) MIN_POWER, MIN(IU.IU_NOMINAL_HORSE_POWER) MIN_NOMIN_POWER, "
+                     "MAX(IU.IU_NOMINAL_HORSE_POWER) MAX_NOMIN_POWER, MAX(IU.IU_MAXIMUM_HORSE_POWER) MAX_POWER "
+                     "FROM TECHNOLOGY_CATEGORY TC JOIN IU_TC ON IU_TC.TC_CODE = TC.TC_CODE "
+                     "JOIN INDOOR_UNIT IU ON IU.IU_CODE = IU_TC.IU_CODE WHERE TC.TC_SELECTION = 1 AND IU.IU_REF_STATE = 0 "
+                     "GROUP BY TC.TC_CODE, TC.TC_REF_STATE, TC.TC_SHORT_NAME, TC.TC_SORT_ORDER, IU.IT_CODE "
+                     "ORDER BY TC.TC_SORT_ORDER, IU.IT_CODE"));
+  new TField(IBQ_lkup_Range_Load, QStringLiteral("it_code_tc_code"), ftString, 41, fkCalculated);
+  new TField(IBQ_lkup_Range_Load, QStringLiteral("lkup_Result_Range_Load"), ftString, 200, fkCalculated);
+  IBQ_lkup_Range_Load->OnCalcFields = [this](TDataSet* ds) { IBQ_lkup_Range_LoadCalcFields(ds); };
+  IBQ_lkup_Range_Load->OnFilterRecord = [this](TDataSet* ds, bool& a) { IBQ_lkup_Range_LoadFilterRecord(ds, a); };
+
+  const auto rangeFilter = [this](TDataSet* ds, bool& a) { IBQ_lkup_Range_ReferenceFilterRecord(ds, a); };
+  IBQ_lkup_Range_Reference = makeLookup("IBQ_lkup_Range_Reference", tcsSql(0));
+  IBQ_lkup_Range_Reference->OnFilterRecord = rangeFilter;
+  IBQ_lkup_Solvane_TCS = makeLookup("IBQ_lkup_Solvane_TCS", tcsSql(2));
+  IBQ_lkup_KELDA_TCS = makeLookup("IBQ_lkup_KELDA_TCS", tcsSql(4));
+  IBQ_lkup_MULTI_TCS = makeLookup("IBQ_lkup_MULTI_TCS", tcsSql(8));
+  IBQ_lkup_QJ_TCS = makeLookup("IBQ_lkup_QJ_TCS", tcsSql(16));
+  IBQ_lkup_DAVREL_TCS = makeLookup("IBQ_lkup_DAVREL_TCS", tcsSql(32));
+  IBQ_lkup_BRAVENTOL_TCS = makeLookup("IBQ_lkup_BRAVENTOL_TCS", tcsSql(64));
+  IBQ_lkup_KORVALENTIS_TCS = makeLookup("IBQ_lkup_KORVALENTIS_TCS", tcsSql(256));
+  IBQ_lkup_BRAVENTOLS_TCS = makeLookup("IBQ_lkup_BRAVENTOLS_TCS", tcsSql(512));
+  for (const auto& line : PackagedLines()) TcsLookup(line.bit)->OnFilterRecord = rangeFilter;
+
+  IBQ_lkup_CHBox = makeLookup(
+      "IBQ_lkup_CHBox",
+      QStringLiteral("SELECT CT.TC_CODE, CH.CH_CODE, CH.CH_REF_STATE, CH.CH_REFERENCE, CH.CH_PICTURE, "
+                     "CH.CH_MAXIMUM_CAPACITY_OF_IU, CH.CH_MAXIMUM_NUMBER_OF_IU FROM CH_TC CT JOIN CHBOX CH ON "
+                     "CH.CH_CODE = CT.CH_CODE ORDER BY CH.CH_MAXIMUM_CAPACITY_OF_IU, CH.CH_MAXIMUM_NUMBER_OF_IU, CH.CH_CODE"));
+  IBQ_lkup_CHBox->OnFilterRecord = [this](TDataSet* ds, bool& a) { IBQ_lkup_CHBoxFilterRecord(ds, a); };
+  IBQ_lkup_Dravolenti_Kit = makeLookup(
+      "IBQ_lkup_Dravolenti_Kit",
+      QStringLiteral("SELECT DK.DK_CODE, DK.DK_REF_STATE, DK.DK_REFERENCE, DK.DK_PICTURE, ITDK.IT_CODE FROM "
+                     "DRAVOLENTI_KIT DK JOIN IT_DK ITDK ON ITDK.DK_CODE = DK.DK_CODE ORDER BY DK.DK_CODE, ITDK.IT_CODE"));
+  IBQ_lkup_Dravolenti_Kit->OnFilterRecord = [this](TDataSet* ds, bool& a) {
+    IBQ_lkup_Dravolenti_KitFilterRecord(ds, a);
+  };
+  IBQ_lkup_OU_By_TC = makeLookup(
+      "IBQ_lkup_OU_By_TC",
+      QStringLiteral("SELECT * FROM OUTDOOR_UNIT WHERE TC_CODE = :TC_CODE AND OU_MAXIMUM_NUMBER_OF_IU >= "
+                     ":OU_MAX_NUMBER_OF_IU AND (OU_REF_STATE = 0 OR OU_REF_STATE = :OU_REF_STATE) AND OU_MODULE IS NULL "
+                     "ORDER BY OU_NOMINAL_HORSE_POWER, OU_DEPTH, OU_CODE"));
+  IBQ_lkup_OU_By_TC->SetParamCheck(true);
+  IBQ_lkup_Panel = makeLookup("IBQ_lkup_Panel", irSql(QStringLiteral("1, 3")));
+  IBQ_lkup_IR_Receiver = makeLookup("IBQ_lkup_IR_Receiver", irSql(QStringLiteral("2")));
+  IBQ_lkup_IU_Gateway = makeLookup("IBQ_lkup_IU_Gateway", irSql(QStringLiteral("4")));
+  IBQ_lkup_VOR_Attenuator = makeLookup("IBQ_lkup_VOR_Attenuator", irSql(QStringLiteral("5")));
+  IBQ_lkup_VOR_Exchanger = makeLookup("IBQ_lkup_VOR_Exchanger", irSql(QStringLiteral("6")));
+  IBQ_lkup_QTB4R = makeLookup("IBQ_lkup_QTB4R", irSql(QStringLiteral("7")));
+  IBQ_lkup_EEV = makeLookup("IBQ_lkup_EEV", irSql(QStringLiteral("8")));
+  IBQ_lkup_Dry_Contact = makeLookup("IBQ_lkup_Dry_Contact", irSql(QStringLiteral("9")));
+  IBQ_lkup_Motion_Sensor = makeLookup("IBQ_lkup_Motion_Sensor", irSql(QStringLiteral("10")));
+  IBQ_lkup_RS = makeLookup("IBQ_lkup_RS", QStringLiteral("SELECT * FROM REMOTE_SENSOR WHERE RS_REF_STATE = 0 ORDER BY RS_CODE"));
+  IBQ_lkup_Timer = makeLookup("IBQ_lkup_Timer", QStringLiteral("SELECT * FROM TIMER WHERE TI_REF_STATE = 0 ORDER BY TI_CODE"));
+  IBQ_lkup_Screen = makeLookup("IBQ_lkup_Screen", QStringLiteral("SELECT * FROM SCREEN WHERE SC_REF_STATE = 0 ORDER BY SC_CODE"));
+  const QString ssSql =
+      QStringLiteral("SELECT * FROM CENTRAL_STATION_SYSTEM WHERE SS_REF_STATE = 0 AND SS_TYPE = %1 ORDER BY SS_CODE");
+  IBQ_lkup_CCS = makeLookup("IBQ_lkup_CCS", ssSql.arg(0));
+  IBQ_lkup_SMS_Gateway = makeLookup("IBQ_lkup_SMS_Gateway", ssSql.arg(0));
+  IBQ_lkup_CCS_Gateway = makeLookup("IBQ_lkup_CCS_Gateway", ssSql.arg(1));
+  IBQ_lkup_RCS = makeLookup(
+      "IBQ_lkup_RCS",
+      QStringLiteral("SELECT RC.*, T.TC_CODE FROM REMOTE_CONTROL_SWITCH RC JOIN (SELECT DISTINCT RC_IT.RC_CODE, "
+                     "IU_TC.TC_CODE FROM RC_IT JOIN INDOOR_UNIT IU ON IU.IT_CODE = RC_IT.IT_CODE JOIN IU_TC ON "
+                     "IU_TC.IU_CODE = IU.IU_CODE) T ON T.RC_CODE = RC.RC_CODE WHERE RC.RC_REF_STATE = 0 "
+                     "ORDER BY RC.RC_CODE, T.TC_CODE"));
+
+  kbmMemTable_IU_Reference = new TMemTable(this);
+  kbmMemTable_IU_Reference->setObjectName(QStringLiteral("kbmMemTable_IU_Reference"));
+  kbmMemTable_IU_Reference->OnFilterRecord = [this](TDataSet* ds, bool& a) {
+    kbmMemTable_IU_ReferenceFilterRecord(ds, a);
+  };
+  MemT_Selection = new TMemTable(this);
+  MemT_Selection->setObjectName(QStringLiteral("MemT_Selection"));
+  DS_MemT_Selection->SetDataSet(MemT_Selection);
+  defineLineTable();
+
+  kbmMemTable_Calc_Selection = new TMemTable(this);
+  kbmMemTable_Calc_Selection->setObjectName(QStringLiteral("kbmMemTable_Calc_Selection"));
+  defineCalcTable();
+
+  kbmMemTable_IU_Reference_Selection_Process = new TMemTable(this);
+  kbmMemTable_IU_Reference_Selection_Process->setObjectName(
+      QStringLiteral("kbmMemTable_IU_Reference_Selection_Process"));
+  for (const auto& line : PackagedLines()) {
+    auto* table = new TMemTable(this);
+    table->setObjectName(QStringLiteral("kbmMemTable_Combination_%1_Selection").arg(QLatin1String(line.name)));
+    CombinationCopies.insert(line.bit, table);
+  }
+
+  if (create) DataModuleCreate();
+}
+
+TDataModule_Selection::~TDataModule_Selection() {
+  if (DataModule_Selection == this) DataModule_Selection = nullptr;
+  // The update objects go before the queries that point at them.
+  for (TIBQuery* q : {IBQ_Selection, IBQ_Room, IBQ_IU_Selection, IBQ_Groups}) {
+    q->Close();
+    q->SetUpdateObject(nullptr);
+  }
+}
+
+TIBQuery* TDataModule_Selection::makeUserQuery(const char* name, const QString& sql) {
+  auto* query = new TIBQuery(this);
+  query->setObjectName(QString::fromLatin1(name));
+  if (DataModule_Main) {
+    query->SetDatabase(DataModule_Main->IBDatabase_User);
+    query->SetTransaction(DataModule_Main->IBTransaction_User);
+  }
+  query->SQL().SetText(sql);
+  return query;
+}
+
+TIBQuery* TDataModule_Selection::makeLookup(const char* name, const QString& sql) {
+  auto* query = new TIBQuery(this);
+  query->setObjectName(QString::fromLatin1(name));
+  if (DataModule_Main) {
+    query->SetDatabase(DataModule_Main->IBDatabase_Reference);
+    query->SetTransaction(DataModule_Main->IBTransaction_Reference);
+  }
+  query->SetParamCheck(false);
+  query->SQL().SetText(sql);
+  return query;
+}
+
+TIBQuery* TDataModule_Selection::TcsLookup(int bit) const {
+  switch (bit) {
+    case 2: return IBQ_lkup_Solvane_TCS;
+    case 4: return IBQ_lkup_KELDA_TCS;
+    case 8: return IBQ_lkup_MULTI_TCS;
+    case 16: return IBQ_lkup_QJ_TCS;
+    case 32: return IBQ_lkup_DAVREL_TCS;
+    case 64: return IBQ_lkup_BRAVENTOL_TCS;
+    case 256: return IBQ_lkup_KORVALENTIS_TCS;
+    case 512: return IBQ_lkup_BRAVENTOLS_TCS;
+    default: return nullptr;
+  }
+}
+
+std::vector<TIBQuery*> TDataModule_Selection::LookupQueries() const {
+  return {IBQ_lkup_IU_Type,       IBQ_lkup_Range_Load,     IBQ_lkup_Range_Reference, IBQ_lkup_Solvane_TCS,
+          IBQ_lkup_KELDA_TCS,     IBQ_lkup_MULTI_TCS,      IBQ_lkup_QJ_TCS,          IBQ_lkup_DAVREL_TCS,
+          IBQ_lkup_BRAVENTOL_TCS, IBQ_lkup_KORVALENTIS_TCS, IBQ_lkup_BRAVENTOLS_TCS, IBQ_lkup_CHBox,
+          IBQ_lkup_Dravolenti_Kit, IBQ_lkup_OU_By_TC,      IBQ_lkup_Panel,           IBQ_lkup_IR_Receiver,
+          IBQ_lkup_IU_Gateway,    IBQ_lkup_VOR_Attenuator, IBQ_lkup_VOR_Exchanger,   IBQ_lkup_QTB4R,
+          IBQ_lkup_EEV,           IBQ_lkup_Dry_Contact,    IBQ_lkup_Motion_Sensor,   IBQ_lkup_RS,
+          IBQ_lkup_Timer,         IBQ_lkup_Screen,         IBQ_lkup_CCS,             IBQ_lkup_SMS_Gateway,
+          IBQ_lkup_CCS_Gateway,   IBQ_lkup_RCS};
+}
+
+void TDataModule_Selection::OpenLookups() {
+  for (TIBQuery* q : LookupQueries())
+    if (q != IBQ_lkup_OU_By_TC && !q->Active()) q->Open();
+}
+
+void TDataModule_Selection::addLookupField(const char* name, TFieldType type, int size, const char* keyField,
+                                           TDataSet* lookup, const char* lookupKey, const char* result) {
+  auto* f = new TField(MemT_Selection, QString::fromLatin1(name), type, size, fkLookup);
+  f->SetKeyFields(QString::fromLatin1(keyField));
+  f->SetLookupDataSet(lookup);
+  f->SetLookupKeyFields(QString::fromLatin1(lookupKey));
+  f->SetLookupResultField(QString::fromLatin1(result));
+}
+
+void TDataModule_Selection::defineLineTable() {
+  struct Def {
+    const char* name;
+    TFieldType type;
+    int size;
+  };
+  static const Def defs[] = {
+      {"RO_ID", ftInteger, 0},           {"SE_ID", ftInteger, 0},
+      {"IS_ID", ftInteger, 0},           {"GR_ID", ftInteger, 0},
+      {"RO_SHORT_NAME", ftString, 50},   {"RO_FLOOR", ftString, 20},
+      {"RO_SURFACE", ftFloat, 0},        {"RO_VOLUME", ftFloat, 0},
+      {"RO_NUMBER_OF_IU", ftInteger, 0}, {"IS_ORIENTATION", ftInteger, 0},
+      {"IS_HEAT_LOAD", ftFloat, 0},      {"IS_TOTAL_COOLING_LOAD", ftFloat, 0},
+      {"IS_SENSIBLE_COOLING_LOAD", ftFloat, 0}, {"IS_IU_TYPE", ftString, 20},
+      {"IS_TECHNOLOGY_CATEGORY", ftString, 20}, {"IS_IT_CODE_TC_CODE", ftString, 40},
+      {"IS_IU_CODE", ftString, 20},      {"IS_POWER_MODE", ftInteger, 0},
+      {"IS_IU_POWER_MODE", ftString, 25}, {"IS_CHBOX_GROUP", ftInteger, 0},
+      {"IS_CH_CODE", ftString, 20},      {"IS_DK_CODE", ftString, 20},
+      {"IS_IU_CORR_HEATING_CAPACITY", ftFloat, 0}, {"IS_IU_CORR_COOLING_CAPACITY", ftFloat, 0},
+      {"IS_RC_CODE", ftString, 20},      {"IS_IR_CODE_PANEL", ftString, 20},
+      {"IS_IR_CODE", ftString, 20},      {"IS_IR_CODE_GATEWAY", ftString, 20},
+      {"IS_IR_CODE_VOR_ATTENUATOR", ftString, 20}, {"IS_IR_CODE_VOR_EXCHANGER", ftString, 20},
+      {"IS_IR_CODE_QTB4R", ftString, 20}, {"IS_IR_CODE_EEV", ftString, 20},
+      {"IS_IR_CODE_DRY_CONTACT", ftString, 20}, {"IS_IR_CODE_MOTION_SENSOR", ftString, 20},
+      {"IS_TI_CODE", ftString, 20},      {"IS_RS_CODE", ftString, 20},
+      {"IS_RCS_GROUP", ftInteger, 0},    {"IS_SS_CODE", ftSmallint, 0},
+      {"IS_COMBINATION_GROUP", ftInteger, 0}, {"FI_IS_CHBOX_TC", ftBoolean, 0},
+      {"FI_IS_HEAT_EXCHANGER", ftBoolean, 0}, {"FI_IS_DX_INTERFACE", ftBoolean, 0},
+      {"FI_TCS", ftInteger, 0},          {"Room_Alternate", ftInteger, 0},
+      {"Not_First_Room", ftBoolean, 0},  {"iu_nominal_cooling_capacity", ftFloat, 0},
+      {"iu_nominal_heating_capacity", ftFloat, 0}, {"iu_selected_horse_power", ftFloat, 0}};
+  for (const Def& d : defs) new TField(MemT_Selection, QString::fromLatin1(d.name), d.type, d.size);
+  MemT_Selection->FieldByName(QStringLiteral("RO_SHORT_NAME"))->SetDisplayLabel(QStringLiteral("Room"));
+  MemT_Selection->FieldByName(QStringLiteral("RO_NUMBER_OF_IU"))->SetDisplayLabel(QStringLiteral("No. IU"));
+
+  addLookupField("lkup_Picture", ftBlob, 0, "IS_IU_TYPE", IBQ_lkup_IU_Type, "IT_CODE", "IT_PICTURE");
+  addLookupField("lkup_Range_Load", ftString, 200, "IS_IT_CODE_TC_CODE", IBQ_lkup_Range_Load, "it_code_tc_code",
+                 "lkup_Result_Range_Load");
+  addLookupField("lkup_Range_Reference", ftString, 50, "IS_TECHNOLOGY_CATEGORY", IBQ_lkup_Range_Reference, "TC_CODE",
+                 "TC_SHORT_NAME");
+  addLookupField("lkup_IU_Reference", ftString, 50, "IS_IU_POWER_MODE", kbmMemTable_IU_Reference,
+                 "IS_IU_POWER_MODE", "lkup_Result_IU_Reference");
+  addLookupField("lkup_Orientation", ftString, 50, "IS_ORIENTATION",
+                 DataModule_Reference ? DataModule_Reference->kbmMemTable_Orientation : nullptr, "Orientation_ID",
+                 "Orientation_lib");
+  addLookupField("lkup_CHBox", ftString, 20, "IS_CH_CODE", IBQ_lkup_CHBox, "CH_CODE", "CH_REFERENCE");
+  addLookupField("lkup_GroupName", ftString, 50, "GR_ID", IBQ_lkup_Groups, "GR_ID", "GR_SHORT_NAME");
+  addLookupField("lkup_ou_code", ftString, 20, "GR_ID", IBQ_lkup_Groups, "GR_ID", "GR_OU_CODE");
+  addLookupField("lkup_Picture_RCS", ftBlob, 0, "IS_RC_CODE", IBQ_lkup_RCS, "RC_CODE", "RC_PICTURE");
+  addLookupField("lkup_Picture_Timer", ftBlob, 0, "IS_TI_CODE", IBQ_lkup_Timer, "TI_CODE", "TI_PICTURE");
+  addLookupField("lkup_Picture_Remote_Sensor", ftBlob, 0, "IS_RS_CODE", IBQ_lkup_RS, "RS_CODE", "RS_PICTURE");
+  addLookupField("lkup_Picture_Dravolenti_Kit", ftBlob, 0, "IS_DK_CODE", IBQ_lkup_Dravolenti_Kit, "DK_CODE",
+                 "DK_PICTURE");
+  addLookupField("lkup_IR_Receiver", ftString, 20, "IS_IR_CODE", IBQ_lkup_IR_Receiver, "IR_CODE", "IR_REFERENCE");
+  addLookupField("lkup_Panel", ftString, 20, "IS_IR_CODE_PANEL", IBQ_lkup_Panel, "IR_CODE", "IR_REFERENCE");
+  addLookupField("lkup_IU_Gateway", ftString, 20, "IS_IR_CODE_GATEWAY", IBQ_lkup_IU_Gateway, "IR_CODE", "IR_REFERENCE");
+  addLookupField("lkup_VOR_Attenuator", ftString, 20, "IS_IR_CODE_VOR_ATTENUATOR", IBQ_lkup_VOR_Attenuator, "IR_CODE",
+                 "IR_REFERENCE");
+  addLookupField("lkup_VOR_Exchanger", ftString, 20, "IS_IR_CODE_VOR_EXCHANGER", IBQ_lkup_VOR_Exchanger, "IR_CODE",
+                 "IR_REFERENCE");
+  addLookupField("lkup_QTB4R", ftString, 20, "IS_IR_CODE_QTB4R", IBQ_lkup_QTB4R, "IR_CODE", "IR_REFERENCE");
+  addLookupField("lkup_EEV", ftString, 20, "IS_IR_CODE_EEV", IBQ_lkup_EEV, "IR_CODE", "IR_REFERENCE");
+  addLookupField("lkup_Dry_Contact", ftString, 20, "IS_IR_CODE_DRY_CONTACT", IBQ_lkup_Dry_Contact, "IR_CODE",
+                 "IR_REFERENCE");
+  addLookupField("lkup_Motion_Sensor", ftString, 20, "IS_IR_CODE_MOTION_SENSOR", IBQ_lkup_Motion_Sensor, "IR_CODE",
+                 "IR_REFERENCE");
+
+  auto hook = [this](const char* name, void (TDataModule_Selection::*handler)(TField*)) {
+    MemT_Selection->FieldByName(QString::fromLatin1(name))->OnChange = [this, handler](TField* f) { (this->*handler)(f); };
+  };
+  hook("IS_IU_TYPE", &TDataModule_Selection::MemT_SelectionIS_IU_TYPEChange);
+  hook("IS_TECHNOLOGY_CATEGORY", &TDataModule_Selection::MemT_SelectionIS_TECHNOLOGY_CATEGORYChange);
+  hook("IS_IT_CODE_TC_CODE", &TDataModule_Selection::MemT_SelectionIS_IT_CODE_TC_CODEChange);
+  hook("IS_IU_CODE", &TDataModule_Selection::MemT_SelectionIS_IU_CODEChange);
+  hook("IS_POWER_MODE", &TDataModule_Selection::MemT_SelectionIS_POWER_MODEChange);
+  hook("IS_IU_POWER_MODE", &TDataModule_Selection::MemT_SelectionIS_IU_POWER_MODEChange);
+
+  beforeInsert_ = [this](TDataSet* ds) { MemT_SelectionBeforeInsert(ds); };
+  MemT_Selection->BeforeInsert = beforeInsert_;
+  MemT_Selection->BeforePost = [this](TDataSet* ds) { MemT_SelectionBeforePost(ds); };
+  MemT_Selection->BeforeScroll = [this](TDataSet* ds) { MemT_SelectionBeforeScroll(ds); };
+  MemT_Selection->AfterPost = [this](TDataSet* ds) { MemT_SelectionAfterPost(ds); };
+}
+
+void TDataModule_Selection::defineCalcTable() {
+  struct Def {
+    const char* name;
+    TFieldType type;
+    int size;
+  };
+  static const Def defs[] = {{"IS_ID", ftInteger, 0},           {"GR_ID", ftInteger, 0},
+                             {"IS_IU_TYPE", ftString, 20},      {"IS_IU_CODE", ftString, 20},
+                             {"IS_TECHNOLOGY_CATEGORY", ftString, 20}, {"iu_selected_horse_power", ftFloat, 0},
+                             {"IS_CHBOX_GROUP", ftInteger, 0},  {"IS_CH_CODE", ftString, 20},
+                             {"IS_RCS_GROUP", ftInteger, 0},    {"IS_RC_CODE", ftString, 20},
+                             {"IS_IR_CODE_PANEL", ftString, 20}, {"IS_IR_CODE", ftString, 20},
+                             {"IS_SS_CODE", ftSmallint, 0},     {"IS_TI_CODE", ftString, 20},
+                             {"FI_KNS_TYPE", ftInteger, 0},     {"IS_HEAT_LOAD", ftFloat, 0},
+                             {"FI_TCS", ftInteger, 0},          {"IS_COMBINATION_GROUP", ftInteger, 0}};
+  for (const Def& d : defs) kbmMemTable_Calc_Selection->FieldDefs().Add(QString::fromLatin1(d.name), d.type, d.size);
+}
+
+void TDataModule_Selection::DataModuleCreate() {
+  kbmMemTable_Calc_Selection->IndexDefs().Add(QStringLiteral("kbmMemTable_Calc_Selection_Index_1"),
+                                              QStringLiteral("IS_ID"));
+  LoadData();
+  EnsureManager()->ApplyLanguage();
+}
+
+void TDataModule_Selection::copyReference(TMemTable* target, TDataSet* source, const QStringList& indexNames,
+                                          const QStringList& indexFields) {
+  const bool opened = !source->Active();
+  if (opened) source->Open();
+  try {
+    target->SetFiltered(false);
+    target->IndexDefs().Clear();
+    target->SetIndexName(QString());
+    target->LoadFromDataSet(source, mtcpoStructure | mtcpoCalculated);
+  } catch (...) {
+    if (opened) source->Close();
+    throw;
+  }
+  if (opened) source->Close();
+  for (int i = 0; i < indexNames.size(); ++i) target->IndexDefs().Add(indexNames[i], indexFields[i]);
+  target->UpdateIndexes();
+  if (!indexNames.isEmpty()) target->SetIndexName(indexNames[0]);
+  target->First();
+}
+
+void TDataModule_Selection::LoadData() {
+  TDataModule_Ancestor::LoadData();
+  TDataModule_Reference* ref = reference();
+
+  kbmMemTable_IU_Reference->SetFiltered(false);
+  copyReference(kbmMemTable_IU_Reference, ref->IBQ_IU_Reference,
+                {QStringLiteral("kbmMemTable_IU_Reference_Index_0"), QStringLiteral("kbmMemTable_IU_Reference_Index_1"),
+                 QStringLiteral("kbmMemTable_IU_Reference_Index_2")},
+                {QStringLiteral("TC_CODE;IT_SORT_ORDER;IU_CODE_ULDO;iu_selected_horse_power;IU_NOMINAL_HORSE_POWER;IU_CODE"),
+                 QStringLiteral("IS_IU_POWER_MODE"), QStringLiteral("IU_CODE;IU_POWER_MODE")});
+
+  // The process table holds the rows the copy-mode filter accepts.
+  TMemTable* process = kbmMemTable_IU_Reference_Selection_Process;
+  ReferenceCopyMode = true;
+  try {
+    kbmMemTable_IU_Reference->SetFiltered(true);
+    process->IndexDefs().Clear();
+    process->SetIndexName(QString());
+    process->LoadFromDataSet(kbmMemTable_IU_Reference, mtcpoStructure);
+  } catch (...) {
+    kbmMemTable_IU_Reference->SetFiltered(false);
+    ReferenceCopyMode = false;
+    throw;
+  }
+  kbmMemTable_IU_Reference->SetFiltered(false);
+  ReferenceCopyMode = false;
+  process->IndexDefs().Add(QStringLiteral("kbmMemTable_IU_Reference_Selection_Process_Index_0"),
+                           QStringLiteral("TC_CODE;IT_SORT_ORDER;iu_selected_horse_power;IU_NOMINAL_HORSE_POWER;IU_CODE"));
+  process->IndexDefs().Add(QStringLiteral("kbmMemTable_IU_Reference_Selection_Process_Index_1"),
+                           QStringLiteral("TC_CODE;iu_selected_horse_power;IT_SORT_ORDER"));
+  process->UpdateIndexes();
+  process->SetIndexName(QStringLiteral("kbmMemTable_IU_Reference_Selection_Process_Index_0"));
+  process->First();
+
+  const QMap<int, TIBQuery*> sources = {{2, ref->IBQ_Combination_Solvane},   {4, ref->IBQ_Combination_KELDA},
+                                        {16, ref->IBQ_Combination_QJ},       {32, ref->IBQ_Combination_DAVREL},
+                                        {64, ref->IBQ_Combination_BRAVENTOL}, {8, ref->IBQ_Combination_MULTI},
+                                        {256, ref->IBQ_Combination_KORVALENTIS},
+                                        {512, ref->IBQ_Combination_BRAVENTOLS}};
+  for (const auto& line : PackagedLines()) {
+    const QString prefix = QStringLiteral("_ckbmMemTable_Combination_%1_Index_").arg(QLatin1String(line.name));
+    copyReference(CombinationCopies.value(line.bit), sources.value(line.bit), {prefix + '0', prefix + '1'},
+                  {QStringLiteral("IU_CODE;CB_IU_POWER_MODE"),
+                   QStringLiteral("OU_CODE;CB_COMB;CB_COMB_SUB;IU_CODE;CB_IU_POWER_MODE")});
+    BuildCombinationTable(line.bit);
+  }
+}
+
+void TDataModule_Selection::IBQ_SelectionNewRecord(TDataSet* ds) {
+  TManager* m = EnsureManager();
+  ds->FieldByName(QStringLiteral("RE_ID"))->SetAsInteger(SelectionServices().CurrentRevisionId());
+  ds->FieldByName(QStringLiteral("SE_MODE"))->SetAsInteger(2);
+  ds->FieldByName(QStringLiteral("SE_USE_SENSIBLE_CF"))->SetAsInteger(m->SensibleCalc ? 1 : 0);
+  ds->FieldByName(QStringLiteral("SE_USE_TEMPERATURE_CF"))->SetAsInteger(m->TempCalc ? 1 : 0);
+  ds->FieldByName(QStringLiteral("SE_USE_LENGTH_CF"))->SetAsInteger(m->PipingCalc ? 1 : 0);
+  ds->FieldByName(QStringLiteral("SE_USE_DEFROSTING_CF"))->SetAsInteger(m->DefrostingCalc ? 1 : 0);
+  ds->FieldByName(QStringLiteral("SE_FAN_SPEED"))->SetAsInteger(1);
+  ds->FieldByName(QStringLiteral("SE_INDOOR_COOLING_TEMP"))->SetAsFloat(m->CoolIndoorTemp);
+  ds->FieldByName(QStringLiteral("SE_OUTDOOR_COOLING_TEMP"))->SetAsFloat(m->CoolOutdoorTemp);
+  ds->FieldByName(QStringLiteral("SE_INDOOR_HEATING_TEMP"))->SetAsFloat(m->HeatIndoorTemp);
+  ds->FieldByName(QStringLiteral("SE_OUTDOOR_HEATING_TEMP"))->SetAsFloat(m->HeatOutdoorTemp);
+  ds->FieldByName(QStringLiteral("SE_QUOTATION_BY_GROUP"))->SetAsInteger(0);
+}
+
+QString TDataModule_Selection::ProjectCaption(TCaptionPage page, const QString& projectNameEdit, bool* visible) const {
+  if (page == TCaptionPage::Welcome || page == TCaptionPage::OpenProject || page == TCaptionPage::EndOfProject) {
+    if (visible) *visible = false;
+    return QString();
+  }
+  if (visible) *visible = true;
+  QString text = page == TCaptionPage::Project ? projectNameEdit
+                                               : SelectionServices().ProjectLongLabel().toUpper() + QStringLiteral(" - ") +
+                                                     SelectionServices().RevisionShortLabel().toUpper();
+  if (IBQ_Groups->Active() && MemT_Selection->Active() && MemT_Selection->Filtered() && !IBQ_Groups->IsEmpty()) {
+    const QString name = IBQ_Groups->FieldByName(QStringLiteral("GR_SHORT_NAME"))->AsString();
+    if (!name.isEmpty()) text += QStringLiteral(" - ") + name.toUpper();
+    const QString ou = IBQ_Groups->FieldByName(QStringLiteral("lkup_OU_REFERENCE"))->AsString();
+    if (!ou.isEmpty()) text += QStringLiteral(" - ") + ou.toUpper();
+  }
+  return text;
+}
+
+void TDataModule_Selection::UpdateProjectCaption(TCaptionPage page, const QString& projectNameEdit) {
+  bool visible = false;
+  const QString text = ProjectCaption(page, projectNameEdit, &visible);
+  SelectionServices().SetProjectCaption(text, visible);
+}
+
+void TDataModule_Selection::CloseSelection(bool keepSelection) {
+  IBQ_Groups->Close();
+  IBQ_lkup_Groups->Close();
+  IBQ_IU_Selection->Close();
+  IBQ_Room->Close();
+  MemT_Selection->Close();
+  kbmMemTable_Calc_Selection->Close();
+  for (TIBQuery* q : LookupQueries()) q->Close();
+  if (!keepSelection) IBQ_Selection->Close();
+}
+
+void TDataModule_Selection::AttachBeforeInsert() { MemT_Selection->BeforeInsert = beforeInsert_; }
+void TDataModule_Selection::DetachBeforeInsert() { MemT_Selection->BeforeInsert = nullptr; }
+
+int TDataModule_Selection::technologyOfCategory(const QString& category) const {
+  static const int order[] = {1, 2, 1024, 4, 128, 16, 32, 64, 8, 256, 512};
+  const int bit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
+  for (int b : order)
+    if (b == bit) return b;
+  return 0;
+}
+
+void TDataModule_Selection::copyRoomColumns(TDataSet* from, TDataSet* to) {
+  for (const QString& c : kRoomColumns) {
+    TField* src = from->FindField(c);
+    TField* dst = to->FindField(c);
+    if (src && dst) dst->SetValue(src->Value());
+  }
+}
+
+void TDataModule_Selection::copyLineColumns(TDataSet* from, TDataSet* to, bool skipRoomId) {
+  for (const QString& c : kLineColumns) {
+    if (skipRoomId && c == QLatin1String("RO_ID")) continue;
+    TField* src = from->FindField(c);
+    TField* dst = to->FindField(c);
+    if (src && dst) dst->SetValue(src->Value());
+  }
+}
+
+namespace {
+// Index memory of the line table: through the index manager when the program has one.
+void saveIndex(TDataSet* table, QString& kept) {
+  kept = table->IndexName();
+  if (IndexManager)
+    IndexManager->SetIndex(table, QString());
+  else
+    table->SetIndexName(QString());
+}
+void restoreIndex(TDataSet* table, const QString& kept) {
+  if (IndexManager)
+    IndexManager->SetIndex(table, QString::fromLatin1(TIndexManager::RestoreLastIndex));
+  else
+    table->SetIndexName(kept);
+}
+}  // namespace
+
+void TDataModule_Selection::LoadSelection(int selectionId) {
+  if (selectionId == 0) return;
+  Loading = true;
+  TMemTable* memT = MemT_Selection;
+  const QString keptFilter = memT->Filter();
+  const bool keptFiltered = memT->Filtered();
+  const bool keptAutoCalc = memT->AutoCalcFields();
+  const bool keptRecalc = memT->RecalcOnFetch();
+  const TDataSetNotifyEvent keptGroupsScroll = IBQ_Groups->AfterScroll;
+  QString keptIndex;
+  bool controlsDisabled = false, indexSaved = false, changed = false;
+
+  const auto restore = [&] {
+    IBQ_Groups->AfterScroll = keptGroupsScroll;
+    if (memT->Active() && IsEditMode(memT->State())) memT->Cancel();
+    memT->SetFilter(keptFilter);
+    memT->SetFiltered(keptFiltered);
+    if (indexSaved) restoreIndex(memT, keptIndex);
+    AttachBeforeInsert();
+    if (memT->Active()) memT->First();
+    if (controlsDisabled) memT->EnableControls();
+    memT->SetAutoCalcFields(keptAutoCalc);
+    memT->SetRecalcOnFetch(keptRecalc);
+    Loading = false;
+  };
+
+  try {
+    CloseSelection(true);
+    ClearLookupFilters();
+    if (DeleteEmptyRooms()) changed = true;
+
+    memT->SetFiltered(false);
+    memT->SetFilter(QString());
+    memT->DisableControls();
+    controlsDisabled = true;
+    memT->SetAutoCalcFields(false);
+    memT->SetRecalcOnFetch(false);
+    DetachBeforeInsert();
+    IBQ_Groups->AfterScroll = nullptr;
+    saveIndex(memT, keptIndex);
+    indexSaved = true;
+
+    if (!IBQ_Selection->Active()) IBQ_Selection->Open();
+    if (IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->AsInteger() != selectionId &&
+        !IBQ_Selection->Locate(QStringLiteral("SE_ID"), selectionId))
+      throw EDatabaseError(QStringLiteral("Selection %1 is not open").arg(selectionId));
+
+    kbmMemTable_Calc_Selection->CreateTable();
+    kbmMemTable_Calc_Selection->SetIndexName(QStringLiteral("kbmMemTable_Calc_Selection_Index_1"));
+    memT->CreateTable();
+    IBQ_Room->Open();
+    IBQ_IU_Selection->Open();
+    IBQ_Groups->Open();
+    IBQ_lkup_Groups->Open();
+    OpenLookups();
+    AlternateFlags.clear();
+
+    IBQ_Room->First();
+    while (!IBQ_Room->Eof()) {
+      const int roomId = IBQ_Room->FieldByName(QStringLiteral("RO_ID"))->AsInteger();
+      if (IBQ_Room->FieldByName(QStringLiteral("RO_NUMBER_OF_IU"))->AsInteger() == 0) {
+        TIBSQL count(DataModule_Main->IBDatabase_User);
+        count.SetTransaction(DataModule_Main->IBTransaction_User);
+        count.SetSQL(QStringLiteral("SELECT COUNT(IS_ID) FROM INDOOR_UNIT_SELECTION WHERE RO_ID = :RO_ID"));
+        count.ParamByName(QStringLiteral("RO_ID")).SetAsInteger(roomId);
+        count.ExecQuery();
+        const int lines = count.Fields(0).AsInteger();
+        count.Close();
+        IBQ_Room->Edit();
+        IBQ_Room->FieldByName(QStringLiteral("RO_NUMBER_OF_IU"))->SetAsInteger(lines);
+        IBQ_Room->Post();
+        changed = true;
+      }
+      IBQ_IU_Selection->First();
+      const int bit = IBQ_IU_Selection->IsEmpty()
+                          ? 0
+                          : technologyOfCategory(
+                                IBQ_IU_Selection->FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString());
+      if (bit) AlternateFlags[bit] = 1 - AlternateFlags.value(bit, 0);
+
+      bool first = true;
+      do {
+        memT->Append();
+        copyRoomColumns(IBQ_Room, memT);
+        if (!IBQ_IU_Selection->Eof()) {
+          TDataSet* line = IBQ_IU_Selection;
+          copyLineColumns(line, memT, true);
+          const QString type = line->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString();
+          const QString category = line->FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString();
+          const QString code = line->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
+          if (!type.isEmpty() && !category.isEmpty())
+            memT->FieldByName(QStringLiteral("IS_IT_CODE_TC_CODE"))->SetAsString(type + '~' + category);
+          if (!code.isEmpty())
+            memT->FieldByName(QStringLiteral("IS_IU_POWER_MODE"))
+                ->SetAsString(code + '~' + QString::number(line->FieldByName(QStringLiteral("IS_POWER_MODE"))->AsInteger()));
+          const int lineBit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
+          memT->FieldByName(QStringLiteral("FI_TCS"))->SetAsInteger(lineBit ? lineBit : 1);
+        }
+        memT->FieldByName(QStringLiteral("Room_Alternate"))->SetAsInteger(AlternateFlags.value(bit, 0));
+        memT->FieldByName(QStringLiteral("Not_First_Room"))->SetAsBoolean(!first);
+        memT->FieldByName(QStringLiteral("RO_ID"))->SetAsInteger(roomId);
+        memT->FieldByName(QStringLiteral("SE_ID"))->SetValue(IBQ_Room->FieldByName(QStringLiteral("SE_ID"))->Value());
+        RefreshLineFromReference(0);
+        memT->Post();
+        first = false;
+        if (!IBQ_IU_Selection->Eof()) IBQ_IU_Selection->Next();
+      } while (!IBQ_IU_Selection->Eof());
+      IBQ_Room->Next();
+    }
+    // Repaired unit counts and deleted empty rooms are kept.
+    if (changed && DataModule_Main->IBTransaction_User->InTransaction())
+      DataModule_Main->IBTransaction_User->CommitRetaining();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TDataModule_Selection::MemT_SelectionBeforeInsert(TDataSet*) { Abort(); }
+
+void TDataModule_Selection::MemT_SelectionBeforePost(TDataSet* ds) {
+  if (!Loading) PostState = ds->State();
+}
+
+void TDataModule_Selection::MemT_SelectionBeforeScroll(TDataSet* ds) {
+  if (!ds->Active() || ds->IsEmpty()) return;
+  PreviousLineId = ds->FieldByName(QStringLiteral("IS_ID"))->AsInteger();
+  PreviousRoomId = ds->FieldByName(QStringLiteral("RO_ID"))->AsInteger();
+}
+
+void TDataModule_Selection::MemT_SelectionAfterPost(TDataSet*) {
+  if (Loading) return;
+  MirrorWholeLineToCalc();
+  if (MigratingLines) return;
+  saveLine();
+}
+
+// The room of a room's first line and the line itself are written in the user transaction
+// and committed together; a failure undoes both and tells the user.
+void TDataModule_Selection::saveLine() {
+  TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
+  TMemTable* memT = MemT_Selection;
+  const int roomId = memT->FieldByName(QStringLiteral("RO_ID"))->AsInteger();
+  const int lineId = memT->FieldByName(QStringLiteral("IS_ID"))->AsInteger();
+  try {
+    if (PostState == dsEdit || PostState == dsInsert) {
+      if (!memT->FieldByName(QStringLiteral("Not_First_Room"))->AsBoolean()) {
+        if (IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId))
+          IBQ_Room->Edit();
+        else
+          IBQ_Room->Append();
+        copyRoomColumns(memT, IBQ_Room);
+        IBQ_Room->Post();
+        if (!UpdateDrawingItemsOfLine(1))
+          throw EDatabaseError(QStringLiteral("The drawing items of the line could not be updated"));
+      }
+      if (!IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId))
+        throw EDatabaseError(QStringLiteral("Room %1 is not stored").arg(roomId));
+      // A line whose earlier save failed is stored now.
+      if (IBQ_IU_Selection->Locate(QStringLiteral("IS_ID"), lineId))
+        IBQ_IU_Selection->Edit();
+      else
+        IBQ_IU_Selection->Append();
+      copyLineColumns(memT, IBQ_IU_Selection, true);
+      IBQ_IU_Selection->FieldByName(QStringLiteral("RO_ID"))->SetAsInteger(roomId);
+      IBQ_IU_Selection->Post();
+    }
+    if (transaction->InTransaction()) transaction->CommitRetaining();
+  } catch (const std::exception& e) {
+    QString detail = QString::fromStdString(e.what());
+    if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) detail = db->Message();
+    for (TDataSet* ds : {static_cast<TDataSet*>(IBQ_IU_Selection), static_cast<TDataSet*>(IBQ_Room)})
+      if (ds->Active() && IsEditMode(ds->State())) ds->Cancel();
+    try {
+      if (transaction->InTransaction()) transaction->RollbackRetaining();
+      // The stored rooms and lines again, without what was undone.
+      if (IBQ_Room->Active()) {
+        IBQ_Room->Close();
+        IBQ_Room->Open();
+        IBQ_IU_Selection->Open();
+        IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId);
+      }
+    } catch (const std::exception&) {
+      // the connection is gone; the server discards the work
+    }
+    SelectionServices().ShowError(
+        Text("_MsgErr_Save_Selection", "The line could not be saved. Your last change was not stored.") +
+        QStringLiteral("\n\n") + detail);
+    Abort();
+  }
+}
+
+// ---- operations of the rest of the engine ----
+
+void TDataModule_Selection::ClearLookupFilters() {
+  for (TIBQuery* q : LookupQueries()) {
+    q->SetFiltered(false);
+    q->SetFilter(QString());
+  }
+  kbmMemTable_IU_Reference->SetFiltered(false);
+  kbmMemTable_IU_Reference->SetFilter(QString());
+  ChBoxFilterCategory.clear();
+  ChBoxFilterMinUnits = 0;
+  ChBoxFilterMinCapacity = 0;
+}
+
+bool TDataModule_Selection::DeleteEmptyRooms() {
+  int rows = -1;
+  return ExecuteSQL(QStringLiteral("DELETE FROM ROOM WHERE NOT EXISTS (SELECT 1 FROM INDOOR_UNIT_SELECTION I "
+                                   "WHERE I.RO_ID = ROOM.RO_ID)"),
+                    rows) &&
+         rows > 0;
+}
+
+void TDataModule_Selection::ClearSelectionFilters() {
+  for (TDataSet* t : {static_cast<TDataSet*>(MemT_Selection), static_cast<TDataSet*>(kbmMemTable_Calc_Selection)}) {
+    if (t->Filtered() || !t->Filter().isEmpty()) {
+      t->SetFiltered(false);
+      t->SetFilter(QString());
+    }
+  }
+}
+
+namespace {
+void applyFilter(TDataSet* t, const QString& filter, bool filtered, bool keepPosition) {
+  if (!t->Active()) {
+    t->SetFilter(filter);
+    t->SetFiltered(filtered);
+    return;
+  }
+  const TBookmark mark = t->IsEmpty() ? TBookmark() : t->Bookmark();
+  if (filtered) {
+    if (t->Filter() != filter) t->SetFilter(filter);
+    if (!t->Filtered()) t->SetFiltered(true);
+  } else {
+    if (t->Filtered()) t->SetFiltered(false);
+    if (t->Filter() != filter) t->SetFilter(filter);
+  }
+  if (keepPosition && !mark.isEmpty() && t->BookmarkValid(mark)) t->GotoBookmark(mark);
+}
+}  // namespace
+
+void TDataModule_Selection::SetSelectionFilter(const QString& filter, bool filtered, bool keepPosition) {
+  applyFilter(MemT_Selection, filter, filtered, keepPosition);
+  applyFilter(kbmMemTable_Calc_Selection, filter, filtered, keepPosition);
+}
+
+QString TDataModule_Selection::lineText(const char* field) const {
+  return MemT_Selection->FieldByName(QString::fromLatin1(field))->AsString();
+}
+
+void TDataModule_Selection::RefreshLineFromReference(int) {
+  TMemTable* memT = MemT_Selection;
+  if (!memT->Active()) return;
+  if (!IsEditMode(memT->State())) memT->Edit();
+  const QString key = lineText("IS_IU_POWER_MODE");
+  const QString category = lineText("IS_TECHNOLOGY_CATEGORY");
+  TMemTable* ref = kbmMemTable_IU_Reference;
+  if (!key.isEmpty() && ref->Active()) {
+    const bool filtered = ref->Filtered();
+    ref->SetFiltered(false);
+    // One reference row per category and power mode: the line's category first.
+    bool found = ref->Locate(QStringLiteral("IS_IU_POWER_MODE;TC_CODE"), QVariantList{key, category});
+    if (!found) found = ref->Locate(QStringLiteral("IS_IU_POWER_MODE"), key);
+    if (found) {
+      const double cooling = DataModule_Reference ? DataModule_Reference->GetValueForTechnology(
+                                                        ref->FieldByName(QStringLiteral("IU_NOMINAL_COOLING_CAPACITY"))->AsString(), category)
+                                                  : 0;
+      const double heating = DataModule_Reference ? DataModule_Reference->GetValueForTechnology(
+                                                        ref->FieldByName(QStringLiteral("IU_NOMINAL_HEATING_CAPACITY"))->AsString(), category)
+                                                  : 0;
+      memT->FieldByName(QStringLiteral("iu_nominal_cooling_capacity"))->SetAsFloat(cooling);
+      memT->FieldByName(QStringLiteral("iu_nominal_heating_capacity"))->SetAsFloat(heating);
+      memT->FieldByName(QStringLiteral("iu_selected_horse_power"))
+          ->SetAsFloat(ref->FieldByName(QStringLiteral("iu_selected_horse_power"))->AsFloat());
+    }
+    ref->SetFiltered(filtered);
+  }
+  MirrorWholeLineToCalc();
+}
+
+TDataModule_Selection::MirrorValues TDataModule_Selection::AllUnchanged() {
+  const QVariant u = Unchanged();
+  return {u, u, u, u, u, u, u, u, u, u, u, u, u, u};
+}
+
+void TDataModule_Selection::MirrorWholeLineToCalc() {
+  TMemTable* m = MemT_Selection;
+  if (!m->Active()) return;
+  auto v = [m](const char* name) { return m->FieldByName(QString::fromLatin1(name))->Value(); };
+  MirrorLineToCalc({v("IS_IU_TYPE"), v("IS_IU_CODE"), v("IS_HEAT_LOAD"), v("IS_TI_CODE"), v("IS_SS_CODE"),
+                    v("IS_IR_CODE"), v("IS_IR_CODE_PANEL"), v("IS_RC_CODE"), v("IS_RCS_GROUP"), v("IS_CH_CODE"),
+                    v("IS_CHBOX_GROUP"), v("iu_selected_horse_power"), v("FI_TCS"), v("IS_TECHNOLOGY_CATEGORY")});
+}
+
+void TDataModule_Selection::MirrorLineToCalc(const MirrorValues& values) {
+  TMemTable* calc = kbmMemTable_Calc_Selection;
+  TMemTable* memT = MemT_Selection;
+  if (!calc->Active() || !memT->Active()) return;
+  const QVariant lineId = memT->FieldByName(QStringLiteral("IS_ID"))->Value();
+  if (!lineId.isValid()) return;
+  const QString keptFilter = calc->Filter();
+  const bool keptFiltered = calc->Filtered();
+  const auto isUnchanged = [](const QVariant& v) {
+    return v.isValid() && (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) && v.toLongLong() == -1;
+  };
+  const auto put = [&](const char* name, const QVariant& v) {
+    if (!isUnchanged(v)) calc->FieldByName(QString::fromLatin1(name))->SetValue(v);
+  };
+  const auto restore = [&] {
+    if (IsEditMode(calc->State())) calc->Cancel();
+    applyFilter(calc, keptFilter, keptFiltered, false);
+    calc->Locate(QStringLiteral("IS_ID"), lineId);
+  };
+  try {
+    calc->SetFiltered(false);
+    if (calc->Locate(QStringLiteral("IS_ID"), lineId)) {
+      calc->Edit();
+    } else {
+      calc->Append();
+      calc->FieldByName(QStringLiteral("IS_ID"))->SetValue(lineId);
+      calc->FieldByName(QStringLiteral("GR_ID"))->SetValue(memT->FieldByName(QStringLiteral("GR_ID"))->Value());
+      calc->FieldByName(QStringLiteral("IS_COMBINATION_GROUP"))
+          ->SetValue(memT->FieldByName(QStringLiteral("IS_COMBINATION_GROUP"))->Value());
+    }
+    put("IS_IU_TYPE", values.IS_IU_TYPE);
+    if (!isUnchanged(values.IS_IU_CODE)) {
+      const QString code = values.IS_IU_CODE.toString();
+      calc->FieldByName(QStringLiteral("IS_IU_CODE"))->SetValue(values.IS_IU_CODE);
+      int kns = 0;
+      if (values.IS_IU_CODE.isValid() && code.startsWith(QLatin1String("KNS")))
+        kns = code.contains(QLatin1String("KVL")) ? 2 : 1;
+      calc->FieldByName(QStringLiteral("FI_KNS_TYPE"))->SetAsInteger(kns);
+    }
+    put("IS_HEAT_LOAD", values.IS_HEAT_LOAD);
+    put("IS_TI_CODE", values.IS_TI_CODE);
+    put("IS_SS_CODE", values.IS_SS_CODE);
+    put("IS_IR_CODE", values.IS_IR_CODE);
+    put("IS_IR_CODE_PANEL", values.IS_IR_CODE_PANEL);
+    put("IS_RC_CODE", values.IS_RC_CODE);
+    put("IS_RCS_GROUP", values.IS_RCS_GROUP);
+    put("IS_CH_CODE", values.IS_CH_CODE);
+    put("IS_CHBOX_GROUP", values.IS_CHBOX_GROUP);
+    put("iu_selected_horse_power", values.iu_selected_horse_power);
+    put("FI_TCS", values.FI_TCS);
+    put("IS_TECHNOLOGY_CATEGORY", values.IS_TECHNOLOGY_CATEGORY);
+    calc->Post();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TDataModule_Selection::GetChBoxGroupInfo(int kind, int group, QVariant& result) {
+  result = QVariant();
+  TMemTable* calc = kbmMemTable_Calc_Selection;
+  if (kind != 4 || group != -1 || !calc->Active()) return;
+  const TBookmark mark = calc->IsEmpty() ? TBookmark() : calc->Bookmark();
+  int units = 0, grouped = 0;
+  QList<int> groups;
+  calc->DisableControls();
+  for (calc->First(); !calc->Eof(); calc->Next()) {
+    const QString code = calc->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
+    if (!(DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code))) ++units;
+    const int n = calc->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->AsInteger();
+    if (n > 0) {
+      ++grouped;
+      if (!groups.contains(n)) groups << n;
+    }
+  }
+  QString text = QStringLiteral("%1,%2").arg(units).arg(grouped);
+  if (!groups.isEmpty()) {
+    // A group's count takes every line of the selection, whatever the filter.
+    const QString filter = calc->Filter();
+    const bool filtered = calc->Filtered();
+    calc->SetFiltered(false);
+    QMap<int, int> counts;
+    for (calc->First(); !calc->Eof(); calc->Next())
+      ++counts[calc->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->AsInteger()];
+    applyFilter(calc, filter, filtered, false);
+    for (int n : groups) text += QStringLiteral(",%1=%2").arg(n).arg(counts.value(n));
+  }
+  if (!mark.isEmpty() && calc->BookmarkValid(mark)) calc->GotoBookmark(mark);
+  calc->EnableControls();
+  result = text;
+}
+
+void TDataModule_Selection::CountUnitsAndPower(int& count, double& horsePower, TDataSet* table, bool allLines) {
+  count = 0;
+  horsePower = 0;
+  TDataSet* t = table ? table : kbmMemTable_Calc_Selection;
+  if (!t->Active()) return;
+  const TBookmark mark = t->IsEmpty() ? TBookmark() : t->Bookmark();
+  t->DisableControls();
+  for (t->First(); !t->Eof(); t->Next()) {
+    const QString code = t->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
+    if (allLines || !(DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code))) ++count;
+    horsePower += t->FieldByName(QStringLiteral("iu_selected_horse_power"))->AsFloat();
+  }
+  if (!mark.isEmpty() && t->BookmarkValid(mark)) t->GotoBookmark(mark);
+  t->EnableControls();
+}
+
+bool TDataModule_Selection::UpdateDrawingItemsOfLine(int kind) {
+  return SelectionServices().UpdateDrawingItemsOfLine(kind, MemT_Selection);
+}
+
+void TDataModule_Selection::BuildCombinationTable(int bit) { SelectionServices().BuildCombinationTable(bit); }

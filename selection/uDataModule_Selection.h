@@ -1,0 +1,247 @@
+#pragma once
+// The selection of the current revision: its SELECTION row, rooms, indoor-unit lines and
+// groupings in the user database, and in memory the line table MemT_Selection that the
+// selection pages edit (one row per line, carrying its room's fields), its slimmer mirror
+// for the calculation, copies of the indoor-unit reference and of the packaged lines'
+// combination rows, and the lookups behind every code column.
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/uDataModule_Ancestor.h"
+#include "platform/data/TDataSet.h"
+
+class TDataSet;
+class TDataSource;
+class TField;
+class TIBQuery;
+class TIBUpdateSQL;
+class TMemTable;
+
+// Next value of a user-database generator, drawn in the user transaction.
+class TUserGenerator {
+ public:
+  explicit TUserGenerator(const QString& generator) : Generator(generator) {}
+  QString Generator;
+  qint64 Value(int increment = 1) const;
+};
+
+// The pages whose project caption differs (the main window sets the label).
+enum class TCaptionPage { Welcome, OpenProject, EndOfProject, Project, Other };
+
+// Services of modules built elsewhere that the selection module calls. Each has a plain
+// default until its owner sets it.
+struct TSelectionServices {
+  // The project data module's current revision and the labels of the caption.
+  std::function<int()> CurrentRevisionId;
+  std::function<QString()> ProjectLongLabel;
+  std::function<QString()> RevisionShortLabel;
+  // Makes project PR_ID current in the project data module (project and revision queries).
+  std::function<void(int projectId)> OpenProject;
+  // Writes the main window's project caption; visible false hides it and its label.
+  std::function<void(const QString& text, bool visible)> SetProjectCaption;
+  // Writes a line's data into its drawing items (kind 1: the room name); false on failure.
+  std::function<bool(int kind, TDataSet* line)> UpdateDrawingItemsOfLine;
+  // Builds the combination table of a packaged line from its copy.
+  std::function<void(int bit)> BuildCombinationTable;
+  // The message dialog: an error with OK, an information with OK.
+  std::function<void(const QString& text)> ShowError;
+  std::function<void(const QString& text)> ShowInformation;
+};
+TSelectionServices& SelectionServices();
+
+class TDataModule_Selection : public TDataModule_Ancestor {
+ public:
+  // With create: DataModuleCreate (the reference copies are built from DataModule_Reference).
+  explicit TDataModule_Selection(QObject* owner = nullptr, bool create = true);
+  ~TDataModule_Selection() override;
+
+  // Packaged lines in the order the reference copies are built, with their bits.
+  struct PackagedLine {
+    const char* name;
+    int bit;
+  };
+  static const std::vector<PackagedLine>& PackagedLines();
+
+  // ---- user database ----
+  TIBQuery* IBQ_Selection;
+  TIBQuery* IBQ_Room;
+  TIBQuery* IBQ_IU_Selection;
+  TIBQuery* IBQ_Groups;
+  TIBQuery* IBQ_lkup_Groups;
+  TIBUpdateSQL* IBUSQL_Selection;
+  TIBUpdateSQL* IBUSQL_Room;
+  TIBUpdateSQL* IBUSQL_IU_Selection;
+  TIBUpdateSQL* IBUSQL_Groups;
+  TUserGenerator IBGenRoom{QStringLiteral("ROOM_ID")};
+  TUserGenerator IBGenIUsel{QStringLiteral("INDOOR_UNIT_SELECTION_ID")};
+  TUserGenerator IBGenerator_Group{QStringLiteral("GROUPS_ID")};
+  TDataSource* DS_Selection;
+  TDataSource* DS_Room;
+  TDataSource* DS_IU_Selection;
+  TDataSource* DS_Groups;
+  TDataSource* DS_MemT_Selection;
+
+  // ---- reference lookups ----
+  TIBQuery* IBQ_lkup_IU_Type;
+  TIBQuery* IBQ_lkup_Range_Load;
+  TIBQuery* IBQ_lkup_Range_Reference;
+  TIBQuery* IBQ_lkup_Solvane_TCS;
+  TIBQuery* IBQ_lkup_KELDA_TCS;
+  TIBQuery* IBQ_lkup_MULTI_TCS;
+  TIBQuery* IBQ_lkup_QJ_TCS;
+  TIBQuery* IBQ_lkup_DAVREL_TCS;
+  TIBQuery* IBQ_lkup_BRAVENTOL_TCS;
+  TIBQuery* IBQ_lkup_KORVALENTIS_TCS;
+  TIBQuery* IBQ_lkup_BRAVENTOLS_TCS;
+  TIBQuery* IBQ_lkup_CHBox;
+  TIBQuery* IBQ_lkup_Dravolenti_Kit;
+  TIBQuery* IBQ_lkup_OU_By_TC;
+  TIBQuery* IBQ_lkup_Panel;
+  TIBQuery* IBQ_lkup_IR_Receiver;
+  TIBQuery* IBQ_lkup_IU_Gateway;
+  TIBQuery* IBQ_lkup_VOR_Attenuator;
+  TIBQuery* IBQ_lkup_VOR_Exchanger;
+  TIBQuery* IBQ_lkup_QTB4R;
+  TIBQuery* IBQ_lkup_EEV;
+  TIBQuery* IBQ_lkup_Dry_Contact;
+  TIBQuery* IBQ_lkup_Motion_Sensor;
+  TIBQuery* IBQ_lkup_RS;
+  TIBQuery* IBQ_lkup_Timer;
+  TIBQuery* IBQ_lkup_Screen;
+  TIBQuery* IBQ_lkup_CCS;
+  TIBQuery* IBQ_lkup_SMS_Gateway;
+  TIBQuery* IBQ_lkup_CCS_Gateway;
+  TIBQuery* IBQ_lkup_RCS;
+  // The _TCS lookup of a packaged bit (2, 4, 8, 16, 32, 64, 256, 512); null for others.
+  TIBQuery* TcsLookup(int bit) const;
+  // Every reference lookup above, for opening, closing and clearing filters together.
+  std::vector<TIBQuery*> LookupQueries() const;
+  // Opens the lookups that are closed.
+  void OpenLookups();
+
+  // ---- memory tables ----
+  TMemTable* MemT_Selection;
+  TMemTable* kbmMemTable_Calc_Selection;
+  TMemTable* kbmMemTable_IU_Reference;
+  TMemTable* kbmMemTable_IU_Reference_Selection_Process;
+  // kbmMemTable_Combination_ + line + _Selection, by bit.
+  QMap<int, TMemTable*> CombinationCopies;
+
+  // ---- state ----
+  int CurrentTechnology = 0;
+  bool Loading = false;
+  bool RoomAppending = false;
+  bool MigratingLines = false;
+  bool ReferenceCopyMode = false;
+  TDataSetState PostState = dsInactive;
+  int PreviousLineId = 0;
+  int PreviousRoomId = 0;
+  QString ChBoxFilterCategory;
+  int ChBoxFilterMinUnits = 0;
+  double ChBoxFilterMinCapacity = 0;
+  // Guards of the fields the module sets with SetFieldGuarded.
+  bool Guard_RO_SHORT_NAME = false, Guard_RO_FLOOR = false, Guard_RO_NUMBER_OF_IU = false;
+  bool Guard_IS_IU_TYPE = false, Guard_IS_TECHNOLOGY_CATEGORY = false, Guard_IS_IT_CODE_TC_CODE = false;
+  bool Guard_IS_IU_CODE = false, Guard_IS_IU_POWER_MODE = false;
+  // Guards of the running key maintenance.
+  bool TypeKeyGuard = false;     // type, category and combined type key
+  bool UnitCodeGuard = false;
+  bool PowerModeGuard = false;
+  bool UnitKeyGuard = false;
+  // Room_Alternate of the last room of each technology bit.
+  QMap<int, int> AlternateFlags;
+
+  // ---- lifecycle ----
+  void DataModuleCreate();
+  void LoadData() override;
+  void IBQ_SelectionNewRecord(TDataSet* dataSet);
+  QString ProjectCaption(TCaptionPage page, const QString& projectNameEdit, bool* visible = nullptr) const;
+  void UpdateProjectCaption(TCaptionPage page, const QString& projectNameEdit = QString());
+  void CloseSelection(bool keepSelection);
+  void LoadSelection(int selectionId);
+  void MemT_SelectionBeforeInsert(TDataSet* dataSet);
+  void MemT_SelectionBeforePost(TDataSet* dataSet);
+  void MemT_SelectionBeforeScroll(TDataSet* dataSet);
+  void MemT_SelectionAfterPost(TDataSet* dataSet);
+  // Attaches the before-insert handler again after the module's own appends.
+  void AttachBeforeInsert();
+  void DetachBeforeInsert();
+
+  // ---- operations of the rest of the engine used here ----
+  void ClearLookupFilters();
+  bool DeleteEmptyRooms();
+  void ClearSelectionFilters();
+  void SetSelectionFilter(const QString& filter, bool filtered, bool keepPosition);
+  void RefreshLineFromReference(int flag = 0);
+  void MirrorWholeLineToCalc();
+  // Values in the order of the calculation copy's mirrored columns; an invalid QVariant
+  // clears, Unchanged() leaves the column as it is.
+  struct MirrorValues {
+    QVariant IS_IU_TYPE, IS_IU_CODE, IS_HEAT_LOAD, IS_TI_CODE, IS_SS_CODE, IS_IR_CODE, IS_IR_CODE_PANEL, IS_RC_CODE,
+        IS_RCS_GROUP, IS_CH_CODE, IS_CHBOX_GROUP, iu_selected_horse_power, FI_TCS, IS_TECHNOLOGY_CATEGORY;
+  };
+  static QVariant Unchanged() { return QVariant(-1); }
+  static MirrorValues AllUnchanged();
+  void MirrorLineToCalc(const MirrorValues& values);
+  // Kind 4 with group -1: over the calculation copy under its filter, "units,grouped" and
+  // ",N=C" per change-over box group in order of appearance (C counted over all lines).
+  // Other kinds give an invalid result.
+  void GetChBoxGroupInfo(int kind, int group, QVariant& result);
+  // Lines of the table (the calculation copy when null): all of them, or those that are not
+  // heat-exchanger units; and the sum of their iu_selected_horse_power.
+  void CountUnitsAndPower(int& count, double& horsePower, TDataSet* table = nullptr, bool allLines = false);
+  bool UpdateDrawingItemsOfLine(int kind);
+  void BuildCombinationTable(int bit);
+
+  // ---- line editing ----
+  // kind 1 text, 3 integer, 32 any value; another kind sets nothing.
+  void SetFieldGuarded(TMemTable* table, const QString& fieldName, bool& guard, const QVariant& value, int kind);
+  bool IsIdle() const { return !Loading && !RoomAppending && !MigratingLines; }
+  void CopyStoredLineValues(int lineId, int roomId);
+  void MakeUniqueRoomName(const QString& prefix, const QString& proposed, QString& name);
+  void AppendRoom(int roomId, int bit);
+  void AppendRoomLine(int roomId);
+  void MemT_SelectionIS_IU_TYPEChange(TField* field);
+  void MemT_SelectionIS_TECHNOLOGY_CATEGORYChange(TField* field);
+  void MemT_SelectionIS_IT_CODE_TC_CODEChange(TField* field);
+  void MemT_SelectionIS_IU_CODEChange(TField* field);
+  void MemT_SelectionIS_POWER_MODEChange(TField* field);
+  void MemT_SelectionIS_IU_POWER_MODEChange(TField* field);
+  void IBQ_lkup_IU_TypeFilterRecord(TDataSet* dataSet, bool& accept);
+  void IBQ_lkup_Range_LoadFilterRecord(TDataSet* dataSet, bool& accept);
+  void IBQ_lkup_Dravolenti_KitFilterRecord(TDataSet* dataSet, bool& accept);
+  void IBQ_lkup_CHBoxFilterRecord(TDataSet* dataSet, bool& accept);
+  void IBQ_lkup_Range_ReferenceFilterRecord(TDataSet* dataSet, bool& accept);
+  void IBQ_lkup_Range_LoadCalcFields(TDataSet* dataSet);
+  void kbmMemTable_IU_ReferenceFilterRecord(TDataSet* dataSet, bool& accept);
+
+  // The texts shown by the module: the translated key, else the built-in text.
+  static QString Text(const char* key, const char* fallback);
+
+ private:
+  TIBQuery* makeUserQuery(const char* name, const QString& sql);
+  TIBQuery* makeLookup(const char* name, const QString& sql);
+  void defineLineTable();
+  void defineCalcTable();
+  void addLookupField(const char* name, TFieldType type, int size, const char* keyField, TDataSet* lookup,
+                      const char* lookupKey, const char* result);
+  void copyReference(TMemTable* target, TDataSet* source, const QStringList& indexNames,
+                     const QStringList& indexFields);
+  void saveLine();
+  void copyRoomColumns(TDataSet* from, TDataSet* to);
+  void copyLineColumns(TDataSet* from, TDataSet* to, bool skipRoomId);
+  int technologyOfCategory(const QString& category) const;
+  QString lineText(const char* field) const;
+
+  std::unique_ptr<TIBUpdateSQL> updSelection_, updRoom_, updIU_, updGroups_;
+  TDataSetNotifyEvent beforeInsert_;
+  TDataSetNotifyEvent groupsAfterScroll_;
+};
+
+extern TDataModule_Selection* DataModule_Selection;

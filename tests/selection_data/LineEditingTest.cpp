@@ -1,0 +1,235 @@
+// Appending rooms and lines, the combined lookup keys kept in step with their parts, and
+// the lookup filters of the line grid.
+#include <gtest/gtest.h>
+
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "tests/selection_data/SelectionFixture.h"
+
+using qvtest::SelectionTest;
+
+namespace {
+QString text(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
+}  // namespace
+
+TEST_F(SelectionTest, AppendedRoomTakesAFreeNameAndThePreviousLinesUnit) {
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  sel->CurrentTechnology = 1;
+  goToLine(12);
+  sel->AppendRoom(1, 1);
+  sel->AttachBeforeInsert();
+  EXPECT_FALSE(sel->RoomAppending);
+  EXPECT_EQ(m->State(), dsEdit);
+  EXPECT_EQ(text(m, "RO_SHORT_NAME"), "Room 01");
+  EXPECT_EQ(m->FieldByName("RO_NUMBER_OF_IU")->AsInteger(), 1);
+  EXPECT_FALSE(m->FieldByName("Not_First_Room")->AsBoolean());
+  EXPECT_EQ(text(m, "IS_IT_CODE_TC_CODE"), "QJX~VRF2PKVL");
+  EXPECT_EQ(text(m, "IS_IU_POWER_MODE"), "QJX-1.25KVL3~2");
+  EXPECT_EQ(m->FieldByName("FI_TCS")->AsInteger(), 1);
+  const int roomId = m->FieldByName("RO_ID")->AsInteger();
+  const int lineId = m->FieldByName("IS_ID")->AsInteger();
+  EXPECT_GT(roomId, 100);
+  EXPECT_GT(lineId, 100);
+  m->Cancel();
+  EXPECT_EQ(committed(QString("SELECT RO_SHORT_NAME FROM ROOM WHERE RO_ID = %1").arg(roomId)).toString(), "Room 01");
+  EXPECT_EQ(committed(QString("SELECT IS_IU_CODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1").arg(lineId)).toString(),
+            "QJX-1.25KVL3");
+
+  // A further line of that room.
+  sel->AppendRoomLine(roomId);
+  sel->AttachBeforeInsert();
+  EXPECT_TRUE(m->FieldByName("Not_First_Room")->AsBoolean());
+  EXPECT_EQ(text(m, "RO_SHORT_NAME"), "Room 01");
+  EXPECT_EQ(committed(QString("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE RO_ID = %1").arg(roomId)).toInt(), 2);
+
+  // Names in use are skipped; a packaged line gets its own prefix and its first category.
+  sel->CurrentTechnology = 4;
+  sel->AppendRoom(1, 1);
+  sel->AttachBeforeInsert();
+  EXPECT_EQ(text(m, "RO_SHORT_NAME"), "Room 02");
+  m->Cancel();
+  sel->AppendRoom(1, 4);
+  sel->AttachBeforeInsert();
+  EXPECT_EQ(text(m, "RO_SHORT_NAME"), "Room- 01");
+  EXPECT_EQ(text(m, "IS_TECHNOLOGY_CATEGORY"), "KELDA");
+  EXPECT_EQ(m->FieldByName("FI_TCS")->AsInteger(), 4);
+  m->Cancel();
+
+  sel->CloseSelection(false);
+  LoadSelection();
+  EXPECT_EQ(m->RecordCount(), 8);
+}
+
+TEST_F(SelectionTest, UniqueRoomNames) {
+  LoadSelection();
+  QString name;
+  sel->MakeUniqueRoomName("Room", "Hall", name);
+  EXPECT_EQ(name, "Room 01");  // proposed name in use
+  sel->MakeUniqueRoomName("Room", "Lobby", name);
+  EXPECT_EQ(name, "Lobby");
+  sel->MakeUniqueRoomName("Room", "", name);
+  EXPECT_EQ(name, "Room 01");
+}
+
+TEST_F(SelectionTest, CombinedKeysFollowTheirParts) {
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* type;
+    const char* category;
+    const char* typeKey;
+    const char* code;
+    int mode;
+    const char* unitKey;
+  } cases[] = {
+      // The range lookup sets the category only.
+      {"IS_IT_CODE_TC_CODE", "KLD~VRF3PKDM", "QJX", "VRF3PKDM", "KLD~VRF3PKDM", "QJX-1.0KVL3", 2, "QJX-1.0KVL3~2"},
+      {"IS_IT_CODE_TC_CODE", "NOTILDE", "QJX", "", "NOTILDE", "QJX-1.0KVL3", 2, "QJX-1.0KVL3~2"},
+      {"IS_IU_TYPE", "KLD", "KLD", "VRF2PKVL", "KLD~VRF2PKVL", "QJX-1.0KVL3", 2, "QJX-1.0KVL3~2"},
+      {"IS_IU_TYPE", "", "", "VRF2PKVL", "", "QJX-1.0KVL3", 2, "QJX-1.0KVL3~2"},
+      {"IS_TECHNOLOGY_CATEGORY", "VRF3PKDM", "QJX", "VRF3PKDM", "QJX~VRF3PKDM", "QJX-1.0KVL3", 2, "QJX-1.0KVL3~2"},
+      {"IS_IU_POWER_MODE", "QJX-1.25KVL3~3", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.25KVL3", 3, "QJX-1.25KVL3~3"},
+      {"IS_IU_POWER_MODE", "QJX-1.25KVL3~x", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.25KVL3", 0, "QJX-1.25KVL3~x"},
+      {"IS_IU_POWER_MODE", "", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "", 0, ""},
+      {"IS_IU_CODE", "QJX-1.25KVL3", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.25KVL3", 2, "QJX-1.25KVL3~2"},
+      {"IS_IU_CODE", "", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "", 2, ""},
+      {"IS_POWER_MODE", "1", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.0KVL3", 1, "QJX-1.0KVL3~1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+    goToLine(11);
+    m->Edit();
+    m->FieldByName(c.field)->SetAsString(c.value);
+    EXPECT_EQ(text(m, "IS_IU_TYPE"), c.type);
+    EXPECT_EQ(text(m, "IS_TECHNOLOGY_CATEGORY"), c.category);
+    EXPECT_EQ(text(m, "IS_IT_CODE_TC_CODE"), c.typeKey);
+    EXPECT_EQ(text(m, "IS_IU_CODE"), c.code);
+    EXPECT_EQ(m->FieldByName("IS_POWER_MODE")->AsInteger(), c.mode);
+    EXPECT_EQ(text(m, "IS_IU_POWER_MODE"), c.unitKey);
+    m->Cancel();
+  }
+  EXPECT_FALSE(sel->TypeKeyGuard || sel->UnitCodeGuard || sel->PowerModeGuard || sel->UnitKeyGuard);
+}
+
+TEST_F(SelectionTest, UnitChangeRefreshesFiguresAndTheCalculationMirror) {
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  goToLine(11);
+  const double before = m->FieldByName("iu_selected_horse_power")->AsFloat();
+  m->Edit();
+  m->FieldByName("IS_IU_POWER_MODE")->SetAsString("QJX-1.25KVL3~2");
+  EXPECT_GT(m->FieldByName("iu_selected_horse_power")->AsFloat(), before);
+  EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_cooling_capacity")->AsFloat(), 3.5);
+  m->FieldByName("IS_IU_TYPE")->SetAsString("KNS2");
+  m->FieldByName("IS_IU_CODE")->SetAsString("KNS2-1.0KVL");
+  TMemTable* calc = sel->kbmMemTable_Calc_Selection;
+  ASSERT_TRUE(calc->Locate("IS_ID", 11));
+  EXPECT_EQ(text(calc, "IS_IU_TYPE"), "KNS2");
+  EXPECT_EQ(text(calc, "IS_IU_CODE"), "KNS2-1.0KVL");
+  EXPECT_EQ(calc->FieldByName("FI_KNS_TYPE")->AsInteger(), 2);
+  m->Cancel();
+}
+
+TEST_F(SelectionTest, WhileLoadingOnlyTheFlagsFollow) {
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  goToLine(11);
+  m->Edit();
+  sel->Loading = true;
+  m->FieldByName("IS_TECHNOLOGY_CATEGORY")->SetAsString("KELDA");
+  m->FieldByName("IS_IU_CODE")->SetAsString("");
+  EXPECT_EQ(text(m, "IS_IT_CODE_TC_CODE"), "QJX~VRF2PKVL");
+  EXPECT_EQ(text(m, "IS_IU_POWER_MODE"), "QJX-1.0KVL3~2");
+  EXPECT_EQ(m->FieldByName("FI_TCS")->AsInteger(), 4);
+  sel->Loading = false;
+  m->Cancel();
+}
+
+TEST_F(SelectionTest, GuardedFieldsDoNotCascade) {
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  goToLine(11);
+  m->Edit();
+  sel->SetFieldGuarded(m, "IS_IU_TYPE", sel->Guard_IS_IU_TYPE, "KLD", 1);
+  EXPECT_EQ(text(m, "IS_IU_TYPE"), "KLD");
+  EXPECT_EQ(text(m, "IS_IT_CODE_TC_CODE"), "QJX~VRF2PKVL");
+  EXPECT_FALSE(sel->Guard_IS_IU_TYPE);
+  // A guard already held stays held; an unknown kind sets nothing.
+  sel->Guard_RO_FLOOR = true;
+  sel->SetFieldGuarded(m, "RO_FLOOR", sel->Guard_RO_FLOOR, "2", 1);
+  EXPECT_TRUE(sel->Guard_RO_FLOOR);
+  sel->SetFieldGuarded(m, "RO_FLOOR", sel->Guard_RO_FLOOR, "3", 5);
+  EXPECT_EQ(text(m, "RO_FLOOR"), "2");
+  sel->SetFieldGuarded(m, "RO_NUMBER_OF_IU", sel->Guard_RO_NUMBER_OF_IU, 5, 3);
+  EXPECT_EQ(m->FieldByName("RO_NUMBER_OF_IU")->AsInteger(), 5);
+  m->Cancel();
+  EXPECT_TRUE(sel->IsIdle());
+  sel->MigratingLines = true;
+  EXPECT_FALSE(sel->IsIdle());
+  sel->MigratingLines = false;
+}
+
+TEST_F(SelectionTest, LookupFiltersFollowTheLineAndTheTechnology) {
+  LoadSelection();
+  goToLine(11);  // type QJX
+  auto visible = [](TDataSet* ds) {
+    ds->SetFiltered(false);
+    ds->SetFiltered(true);
+    return ds->RecordCount();
+  };
+  auto all = [](TDataSet* ds, const char* field, const QString& wanted) {
+    for (ds->First(); !ds->Eof(); ds->Next())
+      if (ds->FieldByName(field)->AsString() != wanted) return false;
+    return true;
+  };
+
+  TIBQuery* types = sel->IBQ_lkup_IU_Type;
+  sel->CurrentTechnology = 4;
+  EXPECT_GT(visible(types), 0);
+  EXPECT_TRUE(all(types, "TC_SELECTION", "4"));
+
+  TIBQuery* range = sel->IBQ_lkup_Range_Reference;
+  struct Case {
+    int bit;
+    bool typeBound;
+  } cases[] = {{1, true}, {2, false}, {128, true}, {1024, true}, {8, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bit);
+    sel->CurrentTechnology = c.bit;
+    EXPECT_GT(visible(range), 0);
+    EXPECT_TRUE(all(range, "TC_SELECTION", QString::number(c.bit)));
+    if (c.typeBound) {
+      EXPECT_TRUE(all(range, "IT_CODE", "QJX"));
+    }
+  }
+
+  TIBQuery* load = sel->IBQ_lkup_Range_Load;
+  ASSERT_GT(visible(load), 0);
+  EXPECT_TRUE(all(load, "IT_CODE", "QJX"));
+  ASSERT_TRUE(load->Locate("it_code_tc_code", "QJX~VRF2PKVL"));
+  // The line has a heat load only.
+  const QString result = text(load, "lkup_Result_Range_Load");
+  EXPECT_TRUE(result.startsWith(text(load, "TC_SHORT_NAME"))) << result.toStdString();
+  EXPECT_TRUE(result.contains(" Heat:")) << result.toStdString();
+  EXPECT_FALSE(result.contains("Cool")) << result.toStdString();
+  EXPECT_TRUE(result.endsWith("kW")) << result.toStdString();
+
+  // Change-over boxes: the context's category and at least its number of units.
+  TIBQuery* boxes = sel->IBQ_lkup_CHBox;
+  sel->ChBoxFilterCategory = "VRF3PKDM";
+  sel->ChBoxFilterMinUnits = 4;
+  ASSERT_GT(visible(boxes), 0);
+  for (boxes->First(); !boxes->Eof(); boxes->Next()) {
+    EXPECT_EQ(text(boxes, "TC_CODE"), "VRF3PKDM");
+    EXPECT_EQ(boxes->FieldByName("CH_REF_STATE")->AsInteger(), 0);
+    EXPECT_GE(boxes->FieldByName("CH_MAXIMUM_NUMBER_OF_IU")->AsInteger(), 4);
+  }
+  sel->ChBoxFilterMinUnits = 1000;
+  EXPECT_EQ(visible(boxes), 0);
+  sel->ClearLookupFilters();
+  EXPECT_FALSE(boxes->Filtered());
+  EXPECT_TRUE(sel->ChBoxFilterCategory.isEmpty());
+}

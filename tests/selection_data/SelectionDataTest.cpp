@@ -1,0 +1,340 @@
+// Loading a revision's selection into the line table, writing edits back, filters,
+// the project caption and the defaults of a new selection.
+#include <gtest/gtest.h>
+
+#include "app/uManager.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "tests/selection_data/SelectionFixture.h"
+
+using qvtest::SelectionTest;
+
+namespace {
+QVariant value(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->Value(); }
+}  // namespace
+
+TEST_F(SelectionTest, LoadBuildsOneRowPerLineWithKeysShadingAndRepairs) {
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  ASSERT_EQ(m->RecordCount(), 4);  // Store had no line and is gone
+  EXPECT_FALSE(committed("SELECT COUNT(*) FROM ROOM WHERE RO_ID = 3").toInt());
+  // Shop's unit count is repaired from its lines, and kept.
+  EXPECT_EQ(committed("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = 2").toInt(), 1);
+
+  struct Row {
+    int line, room;
+    const char* typeKey;
+    const char* unitKey;
+    bool notFirst;
+    int alternate, bit;
+  } rows[] = {
+      {11, 1, "QJX~VRF2PKVL", "QJX-1.0KVL3~2", false, 1, 1},
+      {12, 1, "QJX~VRF2PKVL", "QJX-1.25KVL3~2", true, 1, 1},
+      {21, 2, "", "KEI-1.5KNSE~2", false, 1, 4},  // no type: no combined type key
+      {41, 4, "QJX~VRF2PKVL", "", false, 0, 1},   // the next room of the same line flips
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    goToLine(r.line);
+    EXPECT_EQ(value(m, "RO_ID").toInt(), r.room);
+    EXPECT_EQ(value(m, "SE_ID").toInt(), 1);
+    EXPECT_EQ(m->FieldByName("IS_IT_CODE_TC_CODE")->AsString(), r.typeKey);
+    EXPECT_EQ(m->FieldByName("IS_IU_POWER_MODE")->AsString(), r.unitKey);
+    EXPECT_EQ(m->FieldByName("Not_First_Room")->AsBoolean(), r.notFirst);
+    EXPECT_EQ(m->FieldByName("Room_Alternate")->AsInteger(), r.alternate);
+    EXPECT_EQ(m->FieldByName("FI_TCS")->AsInteger(), r.bit);
+  }
+  goToLine(11);
+  EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Office");
+  EXPECT_DOUBLE_EQ(m->FieldByName("IS_HEAT_LOAD")->AsFloat(), 3.2);
+  // Figures of the chosen unit come from the indoor-unit reference.
+  EXPECT_GT(m->FieldByName("iu_selected_horse_power")->AsFloat(), 0);
+  EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_cooling_capacity")->AsFloat(), 2.8);
+  EXPECT_FALSE(m->FieldByName("lkup_Range_Reference")->AsString().isEmpty());
+  EXPECT_EQ(m->FieldByName("lkup_GroupName")->AsString(), "West wing");
+
+  // Every line has its calculation mirror.
+  TMemTable* calc = sel->kbmMemTable_Calc_Selection;
+  EXPECT_EQ(calc->RecordCount(), 4);
+  ASSERT_TRUE(calc->Locate("IS_ID", 21));
+  EXPECT_EQ(calc->FieldByName("IS_IU_CODE")->AsString(), "KEI-1.5KNSE");
+  EXPECT_EQ(calc->FieldByName("FI_KNS_TYPE")->AsInteger(), 0);
+  EXPECT_EQ(calc->FieldByName("GR_ID")->AsInteger(), 2);
+  EXPECT_FALSE(sel->Loading);
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(SelectionTest, SelectionZeroLoadsNothing) {
+  LoadSelection();
+  goToLine(12);
+  sel->LoadSelection(0);
+  EXPECT_TRUE(sel->MemT_Selection->Active());
+  EXPECT_EQ(sel->MemT_Selection->RecordCount(), 4);
+  EXPECT_EQ(sel->MemT_Selection->FieldByName("IS_ID")->AsInteger(), 12);
+}
+
+TEST_F(SelectionTest, LoadRestoresHandlersFilterAndIndexAfterAFailure) {
+  TMemTable* m = sel->MemT_Selection;
+  m->SetFilter("FI_TCS = 1");
+  sel->IBQ_Selection->ParamByName("RE_ID").SetAsInteger(1);
+  EXPECT_ANY_THROW(sel->LoadSelection(999));  // not the revision's selection
+  EXPECT_FALSE(sel->Loading);
+  EXPECT_EQ(m->Filter(), "FI_TCS = 1");
+  EXPECT_TRUE(static_cast<bool>(m->BeforeInsert));
+  EXPECT_FALSE(m->ControlsDisabled());
+}
+
+TEST_F(SelectionTest, EditedLinesAreSavedAndReloaded) {
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  goToLine(11);
+  m->Edit();
+  m->FieldByName("RO_SHORT_NAME")->SetAsString("Board room");
+  m->FieldByName("IS_HEAT_LOAD")->SetAsFloat(4.5);
+  m->Post();
+  goToLine(12);
+  m->Edit();
+  m->FieldByName("IS_IU_POWER_MODE")->SetAsString("QJX-1.0KVL3~3");
+  m->Post();
+  EXPECT_TRUE(errors.isEmpty());
+
+  // Committed at once: another connection sees it.
+  EXPECT_EQ(committed("SELECT RO_SHORT_NAME FROM ROOM WHERE RO_ID = 1").toString(), "Board room");
+  EXPECT_DOUBLE_EQ(committed("SELECT IS_HEAT_LOAD FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toDouble(), 4.5);
+  EXPECT_EQ(committed("SELECT IS_IU_CODE || '/' || IS_POWER_MODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 12").toString(),
+            "QJX-1.0KVL3/3");
+
+  sel->CloseSelection(false);
+  LoadSelection();
+  goToLine(11);
+  EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Board room");
+  EXPECT_DOUBLE_EQ(m->FieldByName("IS_HEAT_LOAD")->AsFloat(), 4.5);
+  goToLine(12);
+  EXPECT_EQ(m->FieldByName("IS_IU_POWER_MODE")->AsString(), "QJX-1.0KVL3~3");
+  EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Board room");
+}
+
+TEST_F(SelectionTest, GridInsertsAreRefusedSilently) {
+  LoadSelection();
+  EXPECT_THROW(sel->MemT_Selection->Append(), EAbort);
+  EXPECT_EQ(sel->MemT_Selection->RecordCount(), 4);
+}
+
+TEST_F(SelectionTest, FiltersByProductLineAndGroupingOnBothTables) {
+  LoadSelection();
+  struct Case {
+    const char* filter;
+    int lines;
+  } cases[] = {{"FI_TCS = 1", 3}, {"FI_TCS = 4", 1}, {"GR_ID = 1", 3}, {"GR_ID = 2", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    sel->SetSelectionFilter(c.filter, true, true);
+    EXPECT_EQ(sel->MemT_Selection->RecordCount(), c.lines);
+    EXPECT_EQ(sel->kbmMemTable_Calc_Selection->RecordCount(), c.lines);
+  }
+  sel->ClearSelectionFilters();
+  EXPECT_EQ(sel->MemT_Selection->RecordCount(), 4);
+  EXPECT_FALSE(sel->kbmMemTable_Calc_Selection->Filtered());
+
+  // Keep position: the current line stays current when it passes the new filter.
+  goToLine(41);
+  sel->SetSelectionFilter("GR_ID = 1", true, true);
+  EXPECT_EQ(sel->MemT_Selection->FieldByName("IS_ID")->AsInteger(), 41);
+}
+
+TEST_F(SelectionTest, ProjectCaptionFollowsThePageAndTheShownGrouping) {
+  LoadSelection();
+  QString caption;
+  bool shown = true;
+  SelectionServices().SetProjectCaption = [&](const QString& text, bool visible) {
+    caption = text;
+    shown = visible;
+  };
+  sel->UpdateProjectCaption(TCaptionPage::Welcome);
+  EXPECT_EQ(caption, "");
+  EXPECT_FALSE(shown);
+  sel->UpdateProjectCaption(TCaptionPage::Project, "Typed name");
+  EXPECT_EQ(caption, "Typed name");
+  EXPECT_TRUE(shown);
+  sel->UpdateProjectCaption(TCaptionPage::Other);
+  EXPECT_EQ(caption, "TOWER BLOCK - A");
+
+  ASSERT_TRUE(sel->IBQ_Groups->Locate("GR_ID", 1));
+  sel->SetSelectionFilter("GR_ID = 1", true, false);
+  sel->UpdateProjectCaption(TCaptionPage::Other);
+  EXPECT_EQ(caption, "TOWER BLOCK - A - WEST WING - VRO 8KVL2");
+  ASSERT_TRUE(sel->IBQ_Groups->Locate("GR_ID", 2));  // no outdoor unit yet
+  sel->UpdateProjectCaption(TCaptionPage::Project, "Typed name");
+  EXPECT_EQ(caption, "Typed name - SHOP FLOOR");
+}
+
+TEST_F(SelectionTest, FailedSaveIsUndoneWholeAndReported) {
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  const int rooms = committed("SELECT COUNT(*) FROM ROOM").toInt();
+
+  // The first line of a room: the room's new name and the refused line go together.
+  goToLine(11);
+  m->Edit();
+  m->FieldByName("RO_SHORT_NAME")->SetAsString("Renamed");
+  m->FieldByName("IS_ORIENTATION")->SetAsInteger(7);
+  EXPECT_THROW(m->Post(), EAbort);
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].contains("line refused")) << errors[0].toStdString();
+  // A later save commits only itself, not what the failed one left behind.
+  const auto saveOtherLine = [&](double load) {
+    goToLine(21);
+    m->Edit();
+    m->FieldByName("IS_HEAT_LOAD")->SetAsFloat(load);
+    m->Post();
+  };
+  saveOtherLine(1.5);
+  EXPECT_EQ(committed("SELECT RO_SHORT_NAME FROM ROOM WHERE RO_ID = 1").toString(), "Office");
+  EXPECT_EQ(committed("SELECT IS_ORIENTATION FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toInt(), 2);
+  EXPECT_DOUBLE_EQ(committed("SELECT IS_HEAT_LOAD FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 21").toDouble(), 1.5);
+
+  // Corrected, the same line saves with its room.
+  goToLine(11);
+  m->Edit();
+  m->FieldByName("IS_ORIENTATION")->SetAsInteger(3);
+  m->Post();
+  EXPECT_EQ(committed("SELECT RO_SHORT_NAME FROM ROOM WHERE RO_ID = 1").toString(), "Renamed");
+  EXPECT_EQ(committed("SELECT IS_ORIENTATION FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toInt(), 3);
+
+  // A new room whose first line is refused is not stored either (Hall's orientation is copied).
+  goToLine(41);
+  sel->CurrentTechnology = 1;
+  EXPECT_THROW(sel->AppendRoom(4, 1), EAbort);
+  EXPECT_EQ(errors.size(), 2);
+  saveOtherLine(2.5);
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM ROOM").toInt(), rooms);
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION").toInt(), 4);
+  EXPECT_FALSE(sel->RoomAppending);
+  // What was stored before still loads whole.
+  sel->AttachBeforeInsert();
+  sel->CloseSelection(false);
+  LoadSelection();
+  EXPECT_EQ(m->RecordCount(), 4);
+}
+
+TEST_F(SelectionTest, NewSelectionTakesTheDesignDefaults) {
+  Manager->SensibleCalc = true;
+  Manager->TempCalc = false;
+  Manager->PipingCalc = true;
+  Manager->DefrostingCalc = false;
+  Manager->CoolIndoorTemp = 27;
+  Manager->CoolOutdoorTemp = 35;
+  Manager->HeatIndoorTemp = 20;
+  Manager->HeatOutdoorTemp = -5;
+  TIBQuery* q = sel->IBQ_Selection;
+  q->ParamByName("RE_ID").SetAsInteger(1);
+  q->Open();
+  q->Append();
+  EXPECT_EQ(value(q, "RE_ID").toInt(), 1);
+  EXPECT_EQ(value(q, "SE_MODE").toInt(), 2);
+  EXPECT_EQ(value(q, "SE_FAN_SPEED").toInt(), 1);
+  EXPECT_EQ(value(q, "SE_USE_SENSIBLE_CF").toInt(), 1);
+  EXPECT_EQ(value(q, "SE_USE_TEMPERATURE_CF").toInt(), 0);
+  EXPECT_EQ(value(q, "SE_USE_LENGTH_CF").toInt(), 1);
+  EXPECT_EQ(value(q, "SE_USE_DEFROSTING_CF").toInt(), 0);
+  EXPECT_DOUBLE_EQ(value(q, "SE_INDOOR_COOLING_TEMP").toDouble(), 27);
+  EXPECT_DOUBLE_EQ(value(q, "SE_OUTDOOR_HEATING_TEMP").toDouble(), -5);
+  EXPECT_EQ(value(q, "SE_QUOTATION_BY_GROUP").toInt(), 0);
+  q->Post();
+  dm->IBTransaction_User->CommitRetaining();
+  EXPECT_GT(value(q, "SE_ID").toInt(), 100);  // drawn from SELECTION_ID
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM SELECTION WHERE RE_ID = 1").toInt(), 2);
+}
+
+TEST_F(SelectionTest, ReferenceCopiesAreBuiltAtCreation) {
+  TMemTable* ref = sel->kbmMemTable_IU_Reference;
+  TMemTable* process = sel->kbmMemTable_IU_Reference_Selection_Process;
+  EXPECT_GT(ref->RecordCount(), 0);
+  EXPECT_EQ(ref->IndexName(), "kbmMemTable_IU_Reference_Index_0");
+  EXPECT_EQ(process->IndexName(), "kbmMemTable_IU_Reference_Selection_Process_Index_0");
+  // The process table holds only current units that can be chosen.
+  ASSERT_GT(process->RecordCount(), 0);
+  EXPECT_LE(process->RecordCount(), ref->RecordCount());
+  for (process->First(); !process->Eof(); process->Next()) {
+    EXPECT_EQ(process->FieldByName("IU_REF_STATE")->AsInteger(), 0);
+    EXPECT_FALSE(process->FieldByName("lkup_Result_IU_Reference")->AsString().isEmpty());
+  }
+  EXPECT_FALSE(ref->Filtered());
+  EXPECT_FALSE(sel->ReferenceCopyMode);
+  TMemTable* kelda = sel->CombinationCopies.value(4);
+  ASSERT_NE(kelda, nullptr);
+  EXPECT_EQ(kelda->objectName(), "kbmMemTable_Combination_KELDA_Selection");
+  EXPECT_GT(kelda->RecordCount(), 0);
+  EXPECT_EQ(kelda->IndexName(), "_ckbmMemTable_Combination_KELDA_Index_0");
+}
+
+TEST_F(SelectionTest, ChangeOverBoxGroupsAndUnitCountsOfTheCalculationCopy) {
+  LoadSelection();
+  TMemTable* calc = sel->kbmMemTable_Calc_Selection;
+  QVariant info;
+  sel->GetChBoxGroupInfo(4, -1, info);
+  EXPECT_EQ(info.toString(), "4,0");
+
+  struct Change {
+    int line, group;
+    const char* code;
+  } changes[] = {{11, 1, nullptr}, {12, 1, nullptr}, {41, 2, nullptr}, {21, 2, "VOR-502KVL"}};  // 21: heat exchanger
+  for (const Change& c : changes) {
+    ASSERT_TRUE(calc->Locate("IS_ID", c.line));
+    calc->Edit();
+    calc->FieldByName("IS_CHBOX_GROUP")->SetAsInteger(c.group);
+    if (c.code) calc->FieldByName("IS_IU_CODE")->SetAsString(c.code);
+    calc->Post();
+  }
+  sel->GetChBoxGroupInfo(4, -1, info);
+  EXPECT_EQ(info.toString(), "3,4,1=2,2=2");
+  // Under a grouping's filter the group sizes still count every line; row and filter stay.
+  calc->SetFilter("GR_ID = 1");
+  calc->SetFiltered(true);
+  ASSERT_TRUE(calc->Locate("IS_ID", 41));
+  sel->GetChBoxGroupInfo(4, -1, info);
+  EXPECT_EQ(info.toString(), "3,3,1=2,2=2");
+  EXPECT_TRUE(calc->Filtered());
+  EXPECT_EQ(calc->RecordCount(), 3);
+  EXPECT_EQ(calc->FieldByName("IS_ID")->AsInteger(), 41);
+  sel->GetChBoxGroupInfo(3, -1, info);
+  EXPECT_FALSE(info.isValid());
+
+  calc->SetFiltered(false);
+  double expectedHp = 0;
+  for (calc->First(); !calc->Eof(); calc->Next()) expectedHp += calc->FieldByName("iu_selected_horse_power")->AsFloat();
+  ASSERT_TRUE(calc->Locate("IS_ID", 12));
+  int count = 0;
+  double hp = 0;
+  sel->CountUnitsAndPower(count, hp);
+  EXPECT_EQ(count, 3);
+  EXPECT_DOUBLE_EQ(hp, expectedHp);
+  sel->CountUnitsAndPower(count, hp, nullptr, true);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(calc->FieldByName("IS_ID")->AsInteger(), 12);
+}
+
+TEST_F(SelectionTest, OutdoorUnitsOfACategoryForTheEngine) {
+  TIBQuery* q = sel->IBQ_lkup_OU_By_TC;
+  q->ParamByName("TC_CODE").SetAsString("VRF2PKVL");
+  q->ParamByName("OU_MAX_NUMBER_OF_IU").SetAsInteger(20);
+  q->ParamByName("OU_REF_STATE").SetAsInteger(0);
+  q->Open();
+  ASSERT_GT(q->RecordCount(), 0);
+  double previous = 0;
+  for (q->First(); !q->Eof(); q->Next()) {
+    EXPECT_EQ(q->FieldByName("TC_CODE")->AsString(), "VRF2PKVL");
+    EXPECT_GE(q->FieldByName("OU_MAXIMUM_NUMBER_OF_IU")->AsInteger(), 20);
+    EXPECT_TRUE(q->FieldByName("OU_MODULE")->IsNull());
+    EXPECT_GE(q->FieldByName("OU_NOMINAL_HORSE_POWER")->AsFloat(), previous);
+    previous = q->FieldByName("OU_NOMINAL_HORSE_POWER")->AsFloat();
+  }
+}
+
+TEST_F(SelectionTest, ScrollingRemembersTheLineLeft) {
+  LoadSelection();
+  goToLine(12);
+  goToLine(41);
+  EXPECT_EQ(sel->PreviousLineId, 12);
+  EXPECT_EQ(sel->PreviousRoomId, 1);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The program's reference catalogue and a user database holding one project with a
+// selection: rooms "Office" (two lines of a VRF category), "Shop" (a packaged line, its
+// unit count 0), "Store" (no line) and "Hall" (a VRF line), groupings 1 and 2. The
+// reference and selection data modules are created on them as start-up does.
+#include <QStringList>
+
+#include <memory>
+
+#include "app/uDataModule_Reference.h"
+#include "selection/uDataModule_Selection.h"
+#include "tests/app/AppDbFixture.h"
+
+namespace qvtest {
+
+class SelectionTest : public AppDbTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs statements on a connection of its own and commits them.
+  static void Exec(const QString& path, const QStringList& statements);
+  // Creates the modules on the databases; called by SetUp unless createModules is false.
+  void CreateModules();
+  // Opens revision 1's selection and loads it.
+  void LoadSelection();
+  QVariant committed(const QString& sql) const { return Committed(userPath, sql); }
+  // Moves the line table to the line.
+  void goToLine(int lineId);
+
+  bool createModules = true;
+  QString refPath, userPath;
+  std::unique_ptr<TDataModule_Reference> reference;
+  std::unique_ptr<TDataModule_Selection> sel;
+  QStringList errors, informations;
+  int openedProject = -1;
+  TSelectionServices savedServices;
+};
+
+}  // namespace qvtest

@@ -1,0 +1,110 @@
+// The stand-alone specification edition: switched on by the reference database, it works on
+// the fixed project 0.
+#include <gtest/gtest.h>
+
+#include "platform/ibx/IBQuery.h"
+#include "selection/uCCTP_Autonome.h"
+#include "tests/selection_data/SelectionFixture.h"
+
+namespace {
+
+class StandAloneTest : public qvtest::SelectionTest {
+ protected:
+  void SetUp() override {
+    createModules = false;
+    SelectionTest::SetUp();
+  }
+  void setEdition(const char* value) {
+    Exec(refPath, {QString("UPDATE PARAMETERS SET PA_INTEGER_1 = %1 WHERE PA_CODE = 'autonomeversion'").arg(value)});
+  }
+  int count(const char* sql) { return committed(sql).toInt(); }
+};
+
+}  // namespace
+
+TEST_F(StandAloneTest, EditionIsOffWithoutTheSetting) {
+  for (const char* value : {"0", "NULL", "2"}) {
+    SCOPED_TRACE(value);
+    setEdition(value);
+    CreateModules();
+    TCCTP_Autonome edition;
+    EXPECT_FALSE(edition.Active);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PROJECT WHERE PR_ID = 0"), 0);
+    sel.reset();
+    reference.reset();
+    dm->IBDatabase_User->Close();
+    dm->IBDatabase_Reference->Close();
+  }
+  Exec(refPath, {"DELETE FROM PARAMETERS WHERE PA_CODE = 'autonomeversion'"});
+  CreateModules();
+  EXPECT_FALSE(TCCTP_Autonome().Active);
+}
+
+TEST_F(StandAloneTest, FirstStartCreatesTheFixedProjectForAFirstUser) {
+  setEdition("1");
+  Exec(userPath, {"DELETE FROM INDOOR_UNIT_SELECTION", "DELETE FROM ROOM", "DELETE FROM SELECTION",
+                  "DELETE FROM REVISION", "DELETE FROM PROJECT", "DELETE FROM USERS",
+                  "SET GENERATOR USERS_ID TO 40"});
+  CreateModules();
+  TCCTP_Autonome edition;
+  EXPECT_TRUE(edition.Active);
+  EXPECT_TRUE(informations.isEmpty());
+  // The user gets a key of its own from the users' generator.
+  EXPECT_EQ(committed("SELECT US_ID FROM USERS WHERE US_NAME = 'AUTONOME' AND US_DEFAULT_USER = 1").toInt(), 41);
+  EXPECT_EQ(committed("SELECT US_ID FROM PROJECT WHERE PR_ID = 0 AND PR_LONG_LABEL = 'CCTPAUTO'").toInt(), 41);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM REVISION WHERE RE_ID = 0 AND PR_ID = 0 AND RE_SHORT_LABEL = 'CCTPAUTO' "
+                  "AND RE_DATE = CURRENT_DATE AND RE_LAST_USED_STEP IS NULL"),
+            1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM SELECTION WHERE SE_ID = 0 AND RE_ID = 0 AND SE_MODE = 2"), 1);
+
+  // Started again, nothing more is created.
+  TCCTP_Autonome again;
+  EXPECT_TRUE(again.Active);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM USERS"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM PROJECT"), 1);
+}
+
+TEST_F(StandAloneTest, ExistingDefaultUserOwnsTheProjectAndItOpens) {
+  setEdition("1");
+  Exec(userPath, {"INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (7, 'Second', 0)"});
+  CreateModules();
+  TCCTP_Autonome edition;
+  ASSERT_TRUE(edition.Active);
+  EXPECT_EQ(committed("SELECT US_ID FROM PROJECT WHERE PR_ID = 0").toInt(), 1);  // the default user
+  edition.OpenStandAloneProject();
+  EXPECT_EQ(openedProject, 0);
+  ASSERT_TRUE(sel->IBQ_Selection->Active());
+  EXPECT_EQ(sel->IBQ_Selection->FieldByName("SE_ID")->AsInteger(), 0);
+}
+
+TEST_F(StandAloneTest, FailedCreationLeavesTheEditionOffAndUndoesEverything) {
+  setEdition("1");
+  Exec(userPath, {"DELETE FROM INDOOR_UNIT_SELECTION", "DELETE FROM ROOM", "DELETE FROM SELECTION",
+                  "DELETE FROM REVISION", "DELETE FROM PROJECT", "DELETE FROM USERS",
+                  // A selection 0 that exists already makes the last insert fail.
+                  "INSERT INTO SELECTION (SE_ID, SE_MODE) VALUES (0, 1)"});
+  CreateModules();
+  TCCTP_Autonome edition;
+  EXPECT_FALSE(edition.Active);
+  ASSERT_EQ(informations.size(), 1);
+  EXPECT_TRUE(informations[0].startsWith("Error during creation of PROJECT 0 (CCTP Autonome Version). "));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM USERS"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM PROJECT"), 0);
+}
+
+TEST_F(StandAloneTest, ConstantDiameterOfAGroupingsDrawings) {
+  CreateModules();
+  TCCTP_Autonome edition;
+  // Without a drawing, reading creates one with 0.
+  EXPECT_EQ(edition.ConstantDiameterOfGroup(1, -1), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 1 AND DR_CONSTANT_DIAMETER = 0"), 1);
+  // Writing changes every drawing of the grouping.
+  Exec(userPath, {"INSERT INTO DRAWING (DR_ID, GR_ID, DR_CONSTANT_DIAMETER) VALUES (500, 1, 0)"});
+  EXPECT_EQ(edition.ConstantDiameterOfGroup(1, 1), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 1 AND DR_CONSTANT_DIAMETER = 1"), 2);
+  EXPECT_EQ(edition.ConstantDiameterOfGroup(1, -1), 1);
+  // Writing for a grouping without a drawing creates it with the value.
+  EXPECT_EQ(edition.ConstantDiameterOfGroup(2, 1), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 2 AND DR_CONSTANT_DIAMETER = 1"), 1);
+  EXPECT_TRUE(informations.isEmpty());
+}
