@@ -4,7 +4,9 @@
 // of the lines by indoor-unit type. A fresh worker has every flag false, every number
 // 0 and every text empty.
 
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 
 #include <functional>
@@ -92,6 +94,20 @@ class TSelection_Calculation_Sub {
   void KeepLinesOfOutdoorUnit(const QString& outdoorUnit, TDataSet* lines);
   // Set by ChooseIndoorUnits when a line's unit or power mode really changed.
   bool Changed = false;
+  // Within one calculation the parameters are fixed: a candidate's correction factors
+  // depend on the unit alone, and the reference table does not change.
+  QHash<QString, QVariantList> FactorCache;
+  // Row number of the first reference row of "category|type"; 0 when there is none.
+  QHash<QString, int> ReferenceFirstRow;
+  // ChooseIndoorUnitOfLine with the fields already resolved.
+  void chooseIndoorUnit(TDataSet* candidate, TDataSet* line, const void* fields);
+  // Reference look-ups of the lines, remembered for the calculation.
+  bool IsHeatExchangerUnitCached(const QString& indoorUnit);
+  bool IsHeatExchangerTypeCached(const QString& type);
+  // A capacity text's value for the grouping's category.
+  double CapacityValue(const QString& text);
+  QHash<QString, bool> HeatExchangerUnits, HeatExchangerTypes;
+  QHash<QString, double> CapacityValues;
 
   // Bounds of the built-in room-unit rows.
   double RoomUnitLowestIndoor = 0, RoomUnitLowestOutdoor = 0, RoomUnitHighestOutdoor = 0;

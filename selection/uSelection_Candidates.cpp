@@ -22,10 +22,6 @@ bool near(double a, double b) { return qAbs(a - b) <= kTol; }
 
 int bitOf(const QString& category) { return DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0; }
 
-bool isHeatExchangerUnit(const QString& code) {
-  return DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code);
-}
-
 const char* modeName(int powerMode) {
   switch (powerMode) {
     case 1: return "MINIMUM";
@@ -170,33 +166,47 @@ TSelection_Calculation_Sub::TPowerSums TSelection_Calculation_Sub::SumIndoorUnit
   TField* lineIu = lines->FieldByName(S("IS_IU_CODE"));
   TField* lineType = lines->FieldByName(S("IS_IU_TYPE"));
   TField* lineMode = lines->FieldByName(S("IS_POWER_MODE"));
+  TField* lineNomHP = lines->FieldByName(S("IS_IU_NOMINAL_HORSE_POWER"));
+  TField* lineNomHeat = lines->FieldByName(S("IS_IU_NOMINAL_HEATING_CAPACITY"));
+  TField* lineNomCool = lines->FieldByName(S("IS_IU_NOMINAL_COOLING_CAPACITY"));
+  // [power mode - 1]: horse power, heating, cooling of the line and of the unit.
+  TField *lineHP[3], *lineHeat[3], *lineCool[3], *unitHP[3] = {}, *unitHeat[3] = {}, *unitCool[3] = {};
+  for (int m = 0; m < 3; ++m) {
+    const QString mm = QLatin1String(modeName(m + 1));
+    lineHP[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HORSE_POWER").arg(mm));
+    lineHeat[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HEATING_CAPACITY").arg(mm));
+    lineCool[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_COOLING_CAPACITY").arg(mm));
+    if (units) {
+      unitHP[m] = units->FieldByName(QStringLiteral("IU_%1_HORSE_POWER").arg(mm));
+      unitHeat[m] = units->FieldByName(QStringLiteral("IU_%1_HEATING_CAPACITY").arg(mm));
+      unitCool[m] = units->FieldByName(QStringLiteral("IU_%1_COOLING_CAPACITY").arg(mm));
+    }
+  }
+  const bool smallHPRule = kvrt && !outdoorUnit.contains(QLatin1String("KVRT1E")) && !outdoorUnit.contains(QLatin1String("KVL3E"));
   for (lines->First(); !lines->Eof(); lines->Next()) {
     const QString lineOuCode = lineOu->AsString();
     if (!outdoorUnit.isEmpty() && !lineOuCode.isEmpty() && lineOuCode != outdoorUnit) continue;
     const QString iu = lineIu->AsString();
-    if (isHeatExchangerUnit(iu)) continue;
+    if (IsHeatExchangerUnitCached(iu)) continue;
     double hp = 0, heatCap = 0, coolCap = 0;
     if (units && !iu.isEmpty() && units->Locate(S("IU_CODE"), iu)) {
       if (!combination) {
-        const QString mode = QLatin1String(modeName(lineMode->AsInteger()));
-        hp = units->FieldByName(QStringLiteral("IU_%1_HORSE_POWER").arg(mode))->AsFloat();
-        heatCap = DataModule_Reference->GetValueForTechnology(
-            units->FieldByName(QStringLiteral("IU_%1_HEATING_CAPACITY").arg(mode))->AsString(), FirstLineCategory);
-        coolCap = DataModule_Reference->GetValueForTechnology(
-            units->FieldByName(QStringLiteral("IU_%1_COOLING_CAPACITY").arg(mode))->AsString(), FirstLineCategory);
+        int m = lineMode->AsInteger() - 1;
+        if (m < 0 || m > 2) m = 1;
+        hp = unitHP[m]->AsFloat();
+        heatCap = CapacityValue(unitHeat[m]->AsString());
+        coolCap = CapacityValue(unitCool[m]->AsString());
         lines->Edit();
-        lines->FieldByName(QStringLiteral("IS_IU_%1_HORSE_POWER").arg(mode))->SetAsFloat(hp);
-        lines->FieldByName(QStringLiteral("IS_IU_%1_HEATING_CAPACITY").arg(mode))->SetAsFloat(heatCap);
-        lines->FieldByName(QStringLiteral("IS_IU_%1_COOLING_CAPACITY").arg(mode))->SetAsFloat(coolCap);
+        lineHP[m]->SetAsFloat(hp);
+        lineHeat[m]->SetAsFloat(heatCap);
+        lineCool[m]->SetAsFloat(coolCap);
         lines->Post();
         // These outdoor units count an indoor unit of 0.6 HP or less as 0.5 HP.
-        if (kvrt && !outdoorUnit.contains(QLatin1String("KVRT1E")) && !outdoorUnit.contains(QLatin1String("KVL3E")) &&
-            lines->FieldByName(S("IS_IU_NOMINAL_HORSE_POWER"))->AsFloat() - kTol <= 0.6)
-          hp = 0.5;
+        if (smallHPRule && lineNomHP->AsFloat() - kTol <= 0.6) hp = 0.5;
       } else {
-        hp = lines->FieldByName(S("IS_IU_NOMINAL_HORSE_POWER"))->AsFloat();
-        heatCap = lines->FieldByName(S("IS_IU_NOMINAL_HEATING_CAPACITY"))->AsFloat();
-        coolCap = lines->FieldByName(S("IS_IU_NOMINAL_COOLING_CAPACITY"))->AsFloat();
+        hp = lineNomHP->AsFloat();
+        heatCap = lineNomHeat->AsFloat();
+        coolCap = lineNomCool->AsFloat();
       }
     }
     double counted = 0;
@@ -251,9 +261,21 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
     const double maxHeat = f("OU_MAXIMUM_HEATING_CAPACITY")->AsFloat();
     const double maxCool = f("OU_MAXIMUM_COOLING_CAPACITY")->AsFloat();
 
-    if (UseTemperatureCF) ComputeTemperatureCF(table);
-    if (UseDefrostingCF) ComputeDefrostingCF(table);
-    if (UseLengthCF) ComputePipingCF(table);
+    static const char* const factorFields[] = {"HEATING_TEMPERATURE_CF", "COOLING_TEMPERATURE_CF", "DEFROSTING_CF",
+                                               "HEAT_PIPE_CF", "COOL_PIPE_CF", "CANT_USE_LENGTH_AND_HEIGHT_CF"};
+    if (UseTemperatureCF || UseDefrostingCF || UseLengthCF) {
+      auto cached = FactorCache.constFind(code);
+      if (cached != FactorCache.cend()) {
+        for (int i = 0; i < int(std::size(factorFields)); ++i) f(factorFields[i])->SetValue(cached.value()[i]);
+      } else {
+        if (UseTemperatureCF) ComputeTemperatureCF(table);
+        if (UseDefrostingCF) ComputeDefrostingCF(table);
+        if (UseLengthCF) ComputePipingCF(table);
+        QVariantList values;
+        for (const char* name : factorFields) values << f(name)->Value();
+        FactorCache.insert(code, values);
+      }
+    }
     auto factor = [&](const char* name) {
       const double v = f(name)->AsFloat();
       return v == 0 ? 1.0 : v;

@@ -14,9 +14,6 @@ constexpr double kTol = 1e-4;
 
 QString S(const char* name) { return QLatin1String(name); }
 
-bool isHeatExchangerUnit(const QString& code) {
-  return DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code);
-}
 
 const char* modeName(int powerMode) {
   switch (powerMode) {
@@ -29,6 +26,30 @@ const char* modeName(int powerMode) {
 QString number(double value) { return QString::number(value, 'f', 2); }
 
 }  // namespace
+
+bool TSelection_Calculation_Sub::IsHeatExchangerUnitCached(const QString& indoorUnit) {
+  auto it = HeatExchangerUnits.constFind(indoorUnit);
+  if (it == HeatExchangerUnits.cend())
+    it = HeatExchangerUnits.insert(indoorUnit,
+                                   DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(indoorUnit));
+  return it.value();
+}
+
+bool TSelection_Calculation_Sub::IsHeatExchangerTypeCached(const QString& type) {
+  auto it = HeatExchangerTypes.constFind(type);
+  if (it == HeatExchangerTypes.cend())
+    it = HeatExchangerTypes.insert(type, DataModule_Reference && DataModule_Reference->IsHeatExchangerType(type));
+  return it.value();
+}
+
+double TSelection_Calculation_Sub::CapacityValue(const QString& text) {
+  const QString key = FirstLineCategory + u'|' + text;
+  auto it = CapacityValues.constFind(key);
+  if (it == CapacityValues.cend())
+    it = CapacityValues.insert(
+        key, DataModule_Reference ? DataModule_Reference->GetValueForTechnology(text, FirstLineCategory) : 0.0);
+  return it.value();
+}
 
 void TSelection_Calculation_Sub::DuplicateLinesForCandidates(TDataSet* lines, TDataSet* heating, TDataSet* cooling) {
   const int n = lines->RecordCount();
@@ -75,55 +96,99 @@ void TSelection_Calculation_Sub::ChooseIndoorUnitsOfTable(TDataSet* table) {
   for (table->First(); !table->Eof(); table->Next()) ChooseIndoorUnitsForCandidate(table);
 }
 
+namespace {
+
+// The fields the choice reads and writes, resolved once per candidate.
+struct ChoiceFields {
+  TField *iu, *type, *heat, *total, *sensible, *corrCool, *corrHeat, *mode, *maxIU, *reference;
+  TField* hp[3];
+  TField* cap[3][2];  // [power mode - 1][cooling, heating]
+  TField *refTc, *refType, *refMode, *refSelected, *refCode, *refReference, *refMinHP, *refNomHP;
+  TField* refHP[3];
+  TField* refCap[3][2];
+  ChoiceFields(TDataSet* line, TDataSet* ref) {
+    auto l = [line](const char* n) { return line->FieldByName(S(n)); };
+    auto r = [ref](const char* n) { return ref->FieldByName(S(n)); };
+    iu = l("IS_IU_CODE"), type = l("IS_IU_TYPE"), heat = l("IS_HEAT_LOAD"), total = l("IS_TOTAL_COOLING_LOAD");
+    sensible = l("IS_SENSIBLE_COOLING_LOAD"), corrCool = l("IS_IU_CORR_COOLING_CAPACITY");
+    corrHeat = l("IS_IU_CORR_HEATING_CAPACITY"), mode = l("IS_POWER_MODE"), maxIU = l("FI_MAX_IU");
+    reference = l("IS_IU_REFERENCE");
+    refTc = r("TC_CODE"), refType = r("IT_CODE"), refMode = r("IU_POWER_MODE");
+    refSelected = r("iu_selected_horse_power"), refCode = r("IU_CODE"), refReference = r("IU_REFERENCE");
+    refMinHP = r("IU_MINIMUM_HORSE_POWER"), refNomHP = r("IU_NOMINAL_HORSE_POWER");
+    for (int m = 0; m < 3; ++m) {
+      const QString mm = QLatin1String(modeName(m + 1));
+      hp[m] = line->FieldByName(QStringLiteral("IS_IU_%1_HORSE_POWER").arg(mm));
+      refHP[m] = ref->FieldByName(QStringLiteral("IU_%1_HORSE_POWER").arg(mm));
+      for (int side = 0; side < 2; ++side) {
+        const QString ss = side == 0 ? QStringLiteral("COOLING") : QStringLiteral("HEATING");
+        cap[m][side] = line->FieldByName(QStringLiteral("IS_IU_%1_%2_CAPACITY").arg(mm, ss));
+        refCap[m][side] = ref->FieldByName(QStringLiteral("IU_%1_%2_CAPACITY").arg(mm, ss));
+      }
+    }
+  }
+};
+
+}  // namespace
+
 void TSelection_Calculation_Sub::ChooseIndoorUnitsForCandidate(TDataSet* candidate) {
+  if (!IndoorUnitReference) return;
   const QString code = candidate->FieldByName(S("GR_OU_CODE"))->AsString();
+  const ChoiceFields fields(Lines, IndoorUnitReference);
   TField* ou = Lines->FieldByName(S("GR_OU_CODE"));
   for (Lines->First(); !Lines->Eof(); Lines->Next())
-    if (ou->AsString() == code) ChooseIndoorUnitOfLine(candidate, Lines);
+    if (ou->AsString() == code) chooseIndoorUnit(candidate, Lines, &fields);
 }
 
 void TSelection_Calculation_Sub::ChooseIndoorUnitOfLine(TDataSet* candidate, TDataSet* line) {
-  const QString currentUnit = line->FieldByName(S("IS_IU_CODE"))->AsString();
-  if (isHeatExchangerUnit(currentUnit)) return;
+  if (!IndoorUnitReference) return;
+  const ChoiceFields fields(line, IndoorUnitReference);
+  chooseIndoorUnit(candidate, line, &fields);
+}
+
+void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* candidate, TDataSet* line, const void* resolved) {
+  const ChoiceFields& F = *static_cast<const ChoiceFields*>(resolved);
+  const QString currentUnit = F.iu->AsString();
+  if (IsHeatExchangerUnitCached(currentUnit)) return;
   TDataSet* ref = IndoorUnitReference;
-  if (!ref) return;
-  const QString type = line->FieldByName(S("IS_IU_TYPE"))->AsString();
-  const double heatLoad = line->FieldByName(S("IS_HEAT_LOAD"))->AsFloat();
-  const double totalLoad = line->FieldByName(S("IS_TOTAL_COOLING_LOAD"))->AsFloat();
-  const double sensibleLoad = line->FieldByName(S("IS_SENSIBLE_COOLING_LOAD"))->AsFloat();
-  const double corrCool = line->FieldByName(S("IS_IU_CORR_COOLING_CAPACITY"))->AsFloat();
-  const double corrHeat = line->FieldByName(S("IS_IU_CORR_HEATING_CAPACITY"))->AsFloat();
-  const int currentMode = line->FieldByName(S("IS_POWER_MODE"))->AsInteger();
-  double currentHP = 0;
-  if (currentMode >= 1 && currentMode <= 3)
-    currentHP = line->FieldByName(QStringLiteral("IS_IU_%1_HORSE_POWER").arg(QLatin1String(modeName(currentMode))))->AsFloat();
+  const QString type = F.type->AsString();
+  const double corrCool = F.corrCool->AsFloat();
+  const double corrHeat = F.corrHeat->AsFloat();
+  const int currentMode = F.mode->AsInteger();
+  const double currentHP = currentMode >= 1 && currentMode <= 3 ? F.hp[currentMode - 1]->AsFloat() : 0;
 
-  if (!ref->Locate(S("TC_CODE;IT_CODE"), QVariantList{FirstLineCategory, type})) return;
-  TField* refTc = ref->FieldByName(S("TC_CODE"));
-  TField* refType = ref->FieldByName(S("IT_CODE"));
-  TField* refMode = ref->FieldByName(S("IU_POWER_MODE"));
-  TField* refSelected = ref->FieldByName(S("iu_selected_horse_power"));
-  const double minIUCapacity = candidate->FieldByName(S("OU_MIN_IU_CAPACITY"))->AsFloat();
+  const QString key = FirstLineCategory + u'|' + type;
+  auto first = ReferenceFirstRow.constFind(key);
+  if (first == ReferenceFirstRow.cend())
+    first = ReferenceFirstRow.insert(
+        key, ref->Locate(S("TC_CODE;IT_CODE"), QVariantList{FirstLineCategory, type}) ? ref->RecNo() : 0);
+  if (first.value() == 0) return;  // no unit of the type in the category: the line stays as it is
+
+  // No capacity known yet: the first choice. Otherwise a line whose capacities cover
+  // every compared load within the margin keeps its unit.
   const bool firstChoice = corrCool < kTol && corrHeat < kTol;
-
-  bool found = false, take = false, largest = false;
-  while (!ref->Eof() && refTc->AsString() == FirstLineCategory && refType->AsString() == type) {
-    bool acceptable = true;
+  if (!firstChoice) {
+    bool shortOfLoad = false;
+    auto shortOf = [&](double load, double capacity) {
+      if (capacity + kTol < load - Margin) shortOfLoad = true;
+    };
+    if (CheckSensibleCooling) shortOf(F.sensible->AsFloat(), corrCool);
+    if (CheckTotalCooling) shortOf(F.total->AsFloat(), corrCool);
+    if (CheckHeating) shortOf(F.heat->AsFloat(), corrHeat);
+    if (!shortOfLoad) return;
+  }
+  const double minIUCapacity = candidate->FieldByName(S("OU_MIN_IU_CAPACITY"))->AsFloat();
+  ref->SetRecNo(first.value());
+  bool take = false;
+  while (!ref->Eof() && F.refTc->AsString() == FirstLineCategory && F.refType->AsString() == type) {
+    bool acceptable;
     if (firstChoice) {
-      found = true;
-      const int mode = refMode->AsInteger();
-      if ((mode == 1 && ref->FieldByName(S("IU_MINIMUM_HORSE_POWER"))->AsFloat() < minIUCapacity) ||
-          (mode == 2 && ref->FieldByName(S("IU_NOMINAL_HORSE_POWER"))->AsFloat() < minIUCapacity))
-        acceptable = false;
+      // The smallest unit that reaches the outdoor unit's minimum indoor-unit power.
+      const int mode = F.refMode->AsInteger();
+      acceptable = !((mode == 1 && F.refMinHP->AsFloat() < minIUCapacity) ||
+                     (mode == 2 && F.refNomHP->AsFloat() < minIUCapacity));
     } else {
-      auto shortOf = [&](double load, double capacity) {
-        if (capacity + kTol >= load - Margin) return;
-        found = true;
-        if (acceptable) acceptable = refSelected->AsFloat() > currentHP + kTol;
-      };
-      if (CheckSensibleCooling) shortOf(sensibleLoad, corrCool);
-      if (CheckTotalCooling) shortOf(totalLoad, corrCool);
-      if (CheckHeating) shortOf(heatLoad, corrHeat);
+      acceptable = F.refSelected->AsFloat() > currentHP + kTol;  // the next larger unit
     }
     if (acceptable) {
       take = true;
@@ -131,33 +196,23 @@ void TSelection_Calculation_Sub::ChooseIndoorUnitOfLine(TDataSet* candidate, TDa
     }
     ref->Next();
   }
-  if (!take) {
-    // Past the last unit of the type: back to it, the largest one (at the end of the
-    // table the cursor still stands on it).
-    if (!ref->Eof()) ref->Prior();
-    found = largest = true;
-  }
-  if (!found) return;
+  // Past the last unit of the type: back to it, the largest one (at the end of the table
+  // the cursor still stands on it).
+  const bool largest = !take;
+  if (largest && !ref->Eof()) ref->Prior();
 
-  const QString unit = ref->FieldByName(S("IU_CODE"))->AsString();
-  const int mode = refMode->AsInteger();
+  const QString unit = F.refCode->AsString();
+  const int mode = F.refMode->AsInteger();
   if (unit != currentUnit || mode != currentMode) Changed = true;
   line->Edit();
-  line->FieldByName(S("IS_IU_CODE"))->SetAsString(unit);
-  line->FieldByName(S("IS_IU_REFERENCE"))->SetValue(ref->FieldByName(S("IU_REFERENCE"))->Value());
-  for (const char* m : {"MINIMUM", "NOMINAL", "MAXIMUM"}) {
-    const QString mm = QLatin1String(m);
-    line->FieldByName(QStringLiteral("IS_IU_%1_HORSE_POWER").arg(mm))
-        ->SetValue(ref->FieldByName(QStringLiteral("IU_%1_HORSE_POWER").arg(mm))->Value());
-    for (const char* side : {"COOLING", "HEATING"}) {
-      const QString s = QLatin1String(side);
-      const QString text = ref->FieldByName(QStringLiteral("IU_%1_%2_CAPACITY").arg(mm, s))->AsString();
-      line->FieldByName(QStringLiteral("IS_IU_%1_%2_CAPACITY").arg(mm, s))
-          ->SetAsFloat(DataModule_Reference->GetValueForTechnology(text, FirstLineCategory));
-    }
+  F.iu->SetAsString(unit);
+  F.reference->SetValue(F.refReference->Value());
+  for (int m = 0; m < 3; ++m) {
+    F.hp[m]->SetValue(F.refHP[m]->Value());
+    for (int side = 0; side < 2; ++side) F.cap[m][side]->SetAsFloat(CapacityValue(F.refCap[m][side]->AsString()));
   }
-  line->FieldByName(S("IS_POWER_MODE"))->SetAsInteger(mode);
-  if (largest) line->FieldByName(S("FI_MAX_IU"))->SetAsBoolean(true);
+  F.mode->SetAsInteger(mode);
+  if (largest) F.maxIU->SetAsBoolean(true);
   line->Post();
 }
 
@@ -173,17 +228,28 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
   TField* iu = lines->FieldByName(S("IS_IU_CODE"));
   TField* corrHeatField = lines->FieldByName(S("IS_IU_CORR_HEATING_CAPACITY"));
   TField* corrCoolField = lines->FieldByName(S("IS_IU_CORR_COOLING_CAPACITY"));
+  TField* typeField = lines->FieldByName(S("IS_IU_TYPE"));
+  TField* modeField = lines->FieldByName(S("IS_POWER_MODE"));
+  TField* maxIUField = lines->FieldByName(S("FI_MAX_IU"));
+  TField* heatLoadField = lines->FieldByName(S("IS_HEAT_LOAD"));
+  TField* totalLoadField = lines->FieldByName(S("IS_TOTAL_COOLING_LOAD"));
+  TField* sensibleLoadField = lines->FieldByName(S("IS_SENSIBLE_COOLING_LOAD"));
+  TField *heatCap[3], *coolCap[3];
+  for (int m = 0; m < 3; ++m) {
+    const QString mm = QLatin1String(modeName(m + 1));
+    heatCap[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HEATING_CAPACITY").arg(mm));
+    coolCap[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_COOLING_CAPACITY").arg(mm));
+  }
   for (lines->First(); !lines->Eof(); lines->Next()) {
     const QString lineOu = ou->AsString();
     if (!lineOu.isEmpty() && lineOu != outdoorUnit) continue;
-    if (isHeatExchangerUnit(iu->AsString())) continue;
+    if (IsHeatExchangerUnitCached(iu->AsString())) continue;
     const double sensF = UseSensibleCF ? GetSensibleCF(iu->AsString()) : 1;
-    const QString mode =
-        QLatin1String(combination ? "NOMINAL" : modeName(lines->FieldByName(S("IS_POWER_MODE"))->AsInteger()));
-    const double lineHeat = lines->FieldByName(QStringLiteral("IS_IU_%1_HEATING_CAPACITY").arg(mode))->AsFloat();
-    const double lineCool = lines->FieldByName(QStringLiteral("IS_IU_%1_COOLING_CAPACITY").arg(mode))->AsFloat();
-    const bool exchangerType =
-        DataModule_Reference && DataModule_Reference->IsHeatExchangerType(lines->FieldByName(S("IS_IU_TYPE"))->AsString());
+    int m = combination ? 1 : modeField->AsInteger() - 1;
+    if (m < 0 || m > 2) m = 1;
+    const double lineHeat = heatCap[m]->AsFloat();
+    const double lineCool = coolCap[m]->AsFloat();
+    const bool exchangerType = IsHeatExchangerTypeCached(typeField->AsString());
     if (coolCapSum != 0 || heatCapSum != 0) {
       lines->Edit();
       if (heatCapSum == 0 || lineHeat == 0) {
@@ -209,10 +275,10 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
 
     // At margin 0, once the choice has settled: a line on its largest unit that still
     // falls short needs a larger outdoor unit, or there is none.
-    if (!IndoorUnitsGiven && !RepeatChoice && Margin <= kTol && lines->FieldByName(S("FI_MAX_IU"))->AsBoolean()) {
-      const double heatLoad = lines->FieldByName(S("IS_HEAT_LOAD"))->AsFloat();
-      const double totalLoad = lines->FieldByName(S("IS_TOTAL_COOLING_LOAD"))->AsFloat();
-      const double sensibleLoad = lines->FieldByName(S("IS_SENSIBLE_COOLING_LOAD"))->AsFloat();
+    if (!IndoorUnitsGiven && !RepeatChoice && Margin <= kTol && maxIUField->AsBoolean()) {
+      const double heatLoad = heatLoadField->AsFloat();
+      const double totalLoad = totalLoadField->AsFloat();
+      const double sensibleLoad = sensibleLoadField->AsFloat();
       bool covered = true;
       if (CheckSensibleCooling) covered = CoversLoad(sensibleLoad, corrCoolField->AsFloat());
       if (CheckTotalCooling) covered = covered && CoversLoad(totalLoad, corrCoolField->AsFloat());
