@@ -126,7 +126,7 @@ void TSelection_Calculation_Sub::BuildCandidateQuery(TDataSet* lines, TMemTable*
   TQ_Reference& q = *ReferenceQuery;
   q.Close();
   q.SetParamCheck(true);
-  q.SQL().SetText(sql);
+  if (q.SQL().Text() != sql) q.SQL().SetText(sql);  // a new text would prepare again on every pass
   for (auto it = values.cbegin(); it != values.cend(); ++it) q.ParamByName(it.key()).SetValue(it.value());
   q.Open();
 
@@ -196,11 +196,15 @@ TSelection_Calculation_Sub::TPowerSums TSelection_Calculation_Sub::SumIndoorUnit
         hp = unitHP[m]->AsFloat();
         heatCap = CapacityValue(unitHeat[m]->AsString());
         coolCap = CapacityValue(unitCool[m]->AsString());
-        lines->Edit();
-        lineHP[m]->SetAsFloat(hp);
-        lineHeat[m]->SetAsFloat(heatCap);
-        lineCool[m]->SetAsFloat(coolCap);
-        lines->Post();
+        // Written only when they differ: every candidate reads the same lines again.
+        auto differs = [](TField* f, double v) { return f->IsNull() || f->AsFloat() != v; };
+        if (differs(lineHP[m], hp) || differs(lineHeat[m], heatCap) || differs(lineCool[m], coolCap)) {
+          lines->Edit();
+          lineHP[m]->SetAsFloat(hp);
+          lineHeat[m]->SetAsFloat(heatCap);
+          lineCool[m]->SetAsFloat(coolCap);
+          lines->Post();
+        }
         // These outdoor units count an indoor unit of 0.6 HP or less as 0.5 HP.
         if (smallHPRule && lineNomHP->AsFloat() - kTol <= 0.6) hp = 0.5;
       } else {

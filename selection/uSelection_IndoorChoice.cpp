@@ -251,26 +251,33 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
     const double lineCool = coolCap[m]->AsFloat();
     const bool exchangerType = IsHeatExchangerTypeCached(typeField->AsString());
     if (coolCapSum != 0 || heatCapSum != 0) {
-      lines->Edit();
-      if (heatCapSum == 0 || lineHeat == 0) {
-        corrHeatField->Clear();
-      } else if (heatCapSum >= corrHeat) {
-        double v = lineHeat * corrHeat / heatCapSum;
-        if (exchangerType) v = lineHeat + v - nomHeat * lineHeat / heatCapSum;
-        corrHeatField->SetAsFloat(v);
-      } else {
-        corrHeatField->SetAsFloat(lineHeat);
+      // An invalid value stands for null.
+      QVariant heat, cool;
+      if (heatCapSum != 0 && lineHeat != 0) {
+        double v = lineHeat;
+        if (heatCapSum >= corrHeat) {  // the indoor units ask for at least what the unit gives: a share
+          v = lineHeat * corrHeat / heatCapSum;
+          if (exchangerType) v = lineHeat + v - nomHeat * lineHeat / heatCapSum;
+        }
+        heat = v;
       }
-      if (coolCapSum == 0 || lineCool == 0) {
-        corrCoolField->Clear();
-      } else if (coolCapSum >= corrCool) {
-        double v = lineCool * sensF * corrCool / coolCapSum;
-        if (exchangerType) v = lineCool + v - nomCool * lineCool * sensF / coolCapSum;
-        corrCoolField->SetAsFloat(v);
-      } else {
-        corrCoolField->SetAsFloat(lineCool);
+      if (coolCapSum != 0 && lineCool != 0) {
+        double v = lineCool;
+        if (coolCapSum >= corrCool) {
+          v = lineCool * sensF * corrCool / coolCapSum;
+          if (exchangerType) v = lineCool + v - nomCool * lineCool * sensF / coolCapSum;
+        }
+        cool = v;
       }
-      lines->Post();
+      auto same = [](TField* f, const QVariant& v) {
+        return v.isValid() ? !f->IsNull() && f->AsFloat() == v.toDouble() : f->IsNull();
+      };
+      if (!same(corrHeatField, heat) || !same(corrCoolField, cool)) {
+        lines->Edit();
+        if (heat.isValid()) corrHeatField->SetAsFloat(heat.toDouble()); else corrHeatField->Clear();
+        if (cool.isValid()) corrCoolField->SetAsFloat(cool.toDouble()); else corrCoolField->Clear();
+        lines->Post();
+      }
     }
 
     // At margin 0, once the choice has settled: a line on its largest unit that still

@@ -1,12 +1,15 @@
 // A grouping of 64 indoor units selected by load, recalculated on the catalogue held in
 // memory: the whole outdoor-unit calculation as the outdoor-unit page runs it. Prints the
-// time per calculation, which should stay under 10 ms.
+// time per calculation, which should stay under 10 ms. The same grouping with the
+// temperature, piping and defrosting factors switched on (each candidate's factors are
+// read from the reference database) is measured beside it.
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "app/uDataModule_Main.h"
@@ -23,15 +26,16 @@
 namespace {
 
 TMemTable* group = nullptr;
+TMemTable* groupWithFactors = nullptr;
 TMemTable* lines = nullptr;
-double bestMs = 0;
+std::map<std::string, double> bestMs;
 
 void addField(TMemTable* t, const char* name, TFieldType type) {
   new TField(t, QLatin1String(name), type, type == ftString ? 20 : 0);
 }
 
-void makeGrouping() {
-  group = new TMemTable();
+TMemTable* makeGroup(bool factors) {
+  TMemTable* group = new TMemTable();
   for (const char* f : {"GR_CALCULATED", "GR_USE_SENSIBLE_CF", "GR_USE_TEMPERATURE_CF", "GR_USE_LENGTH_CF",
                         "GR_USE_DEFROSTING_CF", "GR_FAN_SPEED", "GR_OU_CANT_USE_L_H_CF"})
     addField(group, f, ftInteger);
@@ -43,15 +47,20 @@ void makeGrouping() {
   addField(group, "GR_OU_CODE", ftString);
   group->CreateTable();
   group->Append();
-  // The usual design settings, with the temperature, piping and defrosting factors on.
+  const int on = factors ? 1 : 0;
   const std::pair<const char*, QVariant> values[] = {
-      {"GR_CALCULATED", 0},          {"GR_USE_SENSIBLE_CF", 0},      {"GR_USE_TEMPERATURE_CF", 0},
-      {"GR_USE_LENGTH_CF", 0},       {"GR_USE_DEFROSTING_CF", 0},    {"GR_FAN_SPEED", 1},
+      {"GR_CALCULATED", 0},          {"GR_USE_SENSIBLE_CF", 0},      {"GR_USE_TEMPERATURE_CF", on},
+      {"GR_USE_LENGTH_CF", on},      {"GR_USE_DEFROSTING_CF", on},   {"GR_FAN_SPEED", 1},
       {"GR_INDOOR_HEATING_TEMP", 20}, {"GR_OUTDOOR_HEATING_TEMP", 5}, {"GR_INDOOR_COOLING_TEMP", 19},
       {"GR_OUTDOOR_COOLING_TEMP", 35}, {"GR_PIPING_MAX_LENGTH", 60},  {"GR_PIPING_MAX_HEIGHT", 10}};
   for (const auto& [name, v] : values) group->FieldByName(QLatin1String(name))->SetValue(v);
   group->Post();
+  return group;
+}
 
+void makeGrouping() {
+  group = makeGroup(false);
+  groupWithFactors = makeGroup(true);
   lines = new TMemTable();
   for (const char* f : {"IS_TECHNOLOGY_CATEGORY", "IS_IU_TYPE", "IS_IU_CODE"}) addField(lines, f, ftString);
   for (const char* f : {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD",
@@ -70,16 +79,19 @@ void makeGrouping() {
   }
 }
 
-void BM_RecalculateGroup(benchmark::State& state) {
+void run(benchmark::State& state, TMemTable* grouping) {
   int failures = 0;
   for (auto _ : state) {
     TSelection_Calculation* calc = nullptr;
-    if (!RecalculateGroup(calc, rmByLoad, false, lines, group, lines)) ++failures;
+    if (!RecalculateGroup(calc, rmByLoad, false, lines, grouping, lines)) ++failures;
     delete calc;
   }
   state.counters["failures"] = failures;
 }
+void BM_RecalculateGroup(benchmark::State& state) { run(state, group); }
+void BM_RecalculateGroupWithFactors(benchmark::State& state) { run(state, groupWithFactors); }
 BENCHMARK(BM_RecalculateGroup)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_RecalculateGroupWithFactors)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 
 class TimeReporter : public benchmark::ConsoleReporter {
  public:
@@ -87,7 +99,8 @@ class TimeReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
       const double ms = run.GetAdjustedRealTime();  // in the benchmark's unit
-      if (bestMs == 0 || ms < bestMs) bestMs = ms;
+      double& best = bestMs[run.run_name.function_name];
+      if (best == 0 || ms < best) best = ms;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -127,11 +140,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("RecalculateGroup, 64 indoor units by load: %.2f ms per calculation (limit 10 ms)\n", bestMs);
+  std::printf("RecalculateGroup, 64 indoor units by load: %.2f ms per calculation (limit 10 ms)\n",
+              bestMs["BM_RecalculateGroup"]);
+  std::printf("the same with temperature, piping and defrosting factors: %.2f ms per calculation\n",
+              bestMs["BM_RecalculateGroupWithFactors"]);
 
   SelectionShowFailure = nullptr;
   delete lines;
   delete group;
+  delete groupWithFactors;
   DataModule_Selection = nullptr;
   selection.reset();
   DataModule_Reference = nullptr;
