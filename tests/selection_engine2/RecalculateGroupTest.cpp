@@ -179,6 +179,63 @@ TEST_F(RecalculationTest, GroupingsOverALimitFailWithItsMessage) {
   }
 }
 
+// A 10 kW room on the mini range: the largest compact wall unit, KNS1-1.5 (4.7 kW
+// heating), falls short on every outdoor unit. The 4 and 5 HP units send the search on
+// to a larger one; on the largest, VRO-6KZB1, the line cannot be served. Its share there:
+// 1.5 HP on the 6 HP curve gives 1.5 x 18.9 / 6 = 4.725 kW heating, more than the unit's
+// own 4.7 kW, so the line keeps 4.7; cooling 1.5 x 2.8 = 4.2 equals the unit's 4.2 kW.
+TEST_F(RecalculationTest, ALineNoUnitCanServeEndsWithTheNoIndoorUnitMessage) {
+  Load({heatLoad("VRF2PKZB", "KNS1", 10.0)});
+  EXPECT_FALSE(Recalculate(rmByLoad));
+  ASSERT_EQ(failures.size(), 1);
+  const QString expected = T("_MsgErr_OU_Find") + kCrLf + T("_MsgErr_Make_More_Groups") + kCrLf + "-" + kCrLf +
+                           T("_MsgErr_IU_Find") + kCrLf + T("_MsgTechnology") + " Tessaly mini ZB" + kCrLf +
+                           T("_MsgOUCode") + " VRO-6KZB1" + kCrLf + T("_MsgType") + " KNS1" + kCrLf +
+                           T("_MsgHeatLoad") + " 10.00" + kCrLf + T("_Text_Max_Corrected_Cool_Load") + " : 4.20" +
+                           kCrLf + T("_Text_Max_Corrected_Heat_Load") + " : 4.70";
+  EXPECT_EQ(failures[0], expected);
+}
+
+// Cooling loads only: the candidates are examined against the cooling side alone. For
+// 2.0 kW, QJX-1.0 at minimum power (2.2 kW) covers the load at once; on 0.8 HP the
+// curve gives 2.24 kW, more than the unit's own, so the line keeps 2.2 kW.
+TEST_F(RecalculationTest, CoolingLoadsAloneSelectOnTheCoolingSide) {
+  LineSpec l;
+  l.category = "VRF2PKVL";
+  l.type = "QJX";
+  l.total = 2.0;
+  Load({l});
+  ASSERT_TRUE(Recalculate(rmByLoad)) << failures.join("|").toStdString();
+  EXPECT_FALSE(calc->ChosenFromHeatingTable);
+  EXPECT_EQ(ChosenCode(), "VRO-8KVL2");
+  EXPECT_EQ(LineUnits(), QStringList{"QJX-1.0KVL3/1"});
+  EXPECT_NEAR(calc->Lines->FieldByName("IS_IU_CORR_COOLING_CAPACITY")->AsFloat(), 2.2, 1e-9);
+}
+
+// Heating and cooling loads: both sides find the same units, and the cooling side's
+// duplicates go, so the heating side decides.
+TEST_F(RecalculationTest, HeatingAndCoolingLoadsKeepTheHeatingCandidates) {
+  LineSpec l = heatLoad("VRF2PKVL", "QJX", 3.0);
+  l.total = 2.0;
+  Load({l});
+  ASSERT_TRUE(Recalculate(rmByLoad)) << failures.join("|").toStdString();
+  EXPECT_TRUE(calc->ChosenFromHeatingTable);
+  EXPECT_EQ(calc->CoolingCandidates->RecordCount(), 0);
+  EXPECT_EQ(ChosenCode(), "VRO-8KVL2");
+}
+
+// Given units above every unit's maximum (20 x 8 HP = 160 HP; the largest, VRO-54KVL2,
+// allows 70.2 HP): no unit is fully valid, so the largest that passes the hard checks
+// is kept, marked as over its corrected maximum.
+TEST_F(RecalculationTest, TooMuchHorsePowerKeepsTheLargestUnitFlagged) {
+  Load(times(20, given("VRF2PKVL", "ZQD1", "ZQD1-8.0KVL3")));
+  ASSERT_TRUE(Recalculate(rmGivenUnits)) << failures.join("|").toStdString();
+  EXPECT_EQ(ChosenCode(), "VRO-54KVL2");
+  EXPECT_TRUE(Chosen()->FieldByName("ERR_OU_CORRECTED_MAX_HP")->AsBoolean());
+  EXPECT_NEAR(ChosenValue("AVAILABLE_HP"), 70.2 - 160, 1e-9);
+  EXPECT_FALSE(ConnectionRateWithinBounds(calc));
+}
+
 // Change-over boxes (VRF3PKDM, two main branches): three boxes of two units each fit the
 // 6 HP unit's addresses (8 units, 2 double: 6 single addresses = 2 + 2 + 2) but need
 // three main branches.
