@@ -81,6 +81,16 @@ TEST_F(RecalculationTest, ByLoadClimbsEachLineToTheUnitItsShareNeeds) {
   EXPECT_NEAR(page->FieldByName("IS_IU_CORR_HEATING_CAPACITY")->AsFloat(), 6.3 * 9.45 / 9.5, 1e-9);
   // 37.5 % of horse power lies between 50 % (minimum 4 HP of 8) and 130 %: too low.
   EXPECT_FALSE(ConnectionRateWithinBounds(calc));
+
+  // Once the page commits, the rows hold the results.
+  if (dm->IBTransaction_User->InTransaction()) dm->IBTransaction_User->Commit();
+  EXPECT_EQ(Committed(userPath, "SELECT GR_OU_CODE FROM GROUPS WHERE GR_ID = 1").toString(), "VRO-8KVL2");
+  EXPECT_NEAR(Committed(userPath, "SELECT GR_OU_CONNEXION_RATE FROM GROUPS WHERE GR_ID = 1").toDouble(), 37.5, 1e-9);
+  EXPECT_EQ(Committed(userPath, "SELECT IS_IU_CODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 12").toString(),
+            "QJX-2.0KVL3");
+  EXPECT_NEAR(Committed(userPath, "SELECT IS_IU_CORR_HEATING_CAPACITY FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 12")
+                  .toDouble(),
+              6.3 * 9.45 / 9.5, 1e-9);
 }
 
 // Four QJX-2.0 at nominal power: 8 HP. VRO-8KVL2 (maximum 10.4 HP) is the smallest unit
