@@ -42,6 +42,15 @@ void copyField(TDataSet* from, const char* fromName, TDataSet* to, const char* t
 
 }  // namespace
 
+bool GroupingNeedsOutdoorUnit(TDataSet* groupLines) {
+  if (!groupLines->Active() || groupLines->IsEmpty() || !DataModule_Reference) return true;
+  const TBookmark mark = groupLines->GetBookmark();
+  groupLines->Last();
+  const bool controlBus = DataModule_Reference->IsTrellisRow(groupLines);
+  if (groupLines->BookmarkValid(mark)) groupLines->GotoBookmark(mark);
+  return !controlBus;
+}
+
 void ShowChooseOutdoorUnitDialog(TDataSet* heating, TDataSet* cooling) {
   if (ChooseOutdoorUnitDialog) ChooseOutdoorUnitDialog(heating, cooling);
   QCoreApplication::processEvents();

@@ -18,6 +18,10 @@ enum TRecalculationMode { rmByLoad = 1, rmGivenUnits = 2 };
 bool RecalculateGroup(TSelection_Calculation*& calculation, int mode, bool manualOutdoorUnit, TDataSet* groupLines,
                       TDataSet* group, TDataSet* countTable = nullptr);
 
+// False for a grouping of the control-bus category (its last line's), which has no
+// outdoor unit and is not recalculated; lines keep their row.
+bool GroupingNeedsOutdoorUnit(TDataSet* groupLines);
+
 // Lets the user choose between the candidates of both tables: must return with exactly
 // one row carrying IS_SELECTED = 1. Calls ChooseOutdoorUnitDialog when it is set.
 void ShowChooseOutdoorUnitDialog(TDataSet* heating, TDataSet* cooling);

@@ -334,6 +334,17 @@ TEST_F(RecalculationTest, CalculatedGroupingKeepsItsStoredUnit) {
   EXPECT_EQ(LineUnits(), QStringList(2, "QJX-2.0KVL3/2"));
 }
 
+TEST_F(RecalculationTest, ControlBusGroupingNeedsNoOutdoorUnit) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3"), given("TRELLIS", "QJX", "QJX-2.0KVL3")});
+  EXPECT_FALSE(GroupingNeedsOutdoorUnit(sel->MemT_Selection));
+  EXPECT_EQ(sel->MemT_Selection->RecNo(), 1);
+}
+
+TEST_F(RecalculationTest, VrfGroupingNeedsAnOutdoorUnit) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")});
+  EXPECT_TRUE(GroupingNeedsOutdoorUnit(sel->MemT_Selection));
+}
+
 // Mode 2 takes a line's stored unit; mode 1 chooses it from the load instead. For 3.0 kW:
 // QJX-1.0 at minimum power (2.5 kW) is short, QJX-1.0 nominal (3.2 kW, its share of the
 // 1 HP curve 3.15 kW) covers it.
