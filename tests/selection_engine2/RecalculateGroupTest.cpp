@@ -309,6 +309,21 @@ TEST_F(RecalculationTest, HandPickedUnitThatFailsCannotBeChanged) {
   EXPECT_EQ(failures[0], T("_MsgErr_Cant_Change_OU") + kCrLf + T("_MsgErr_IU_Number_Too_High") + kCrLf);
 }
 
+// On the KVRT outdoor units (other than the KVRT1E and KVL3E models) an indoor unit of
+// 0.6 HP or less counts as 0.5 HP: a 0.56 HP wall unit then falls below their 0.56 HP
+// smallest indoor unit. VRO-8KVRT1E, the smallest of the range, counts it at 0.56 HP.
+TEST_F(RecalculationTest, KvrtUnitsCountTheSmallestIndoorUnitsAsHalfAHorsePower) {
+  Load({given("VRF2PKVRT", "QJX", "QJX-2.0KVL3"), given("VRF2PKVRT", "KNS1", "KNS1-0.56KVL3")});
+  ASSERT_TRUE(Recalculate(rmGivenUnits)) << failures.join("|").toStdString();
+  EXPECT_EQ(ChosenCode(), "VRO-8KVRT1E");
+  EXPECT_NEAR(ChosenValue("CONNECTION_RATE_HP"), 2.56 / 8 * 100, 1e-9);
+
+  TIBQuery* list = sel->IBQ_lkup_OU_By_TC;
+  ASSERT_TRUE(list->Locate("OU_CODE", "VRO-12KVRT2"));
+  EXPECT_FALSE(Recalculate(rmGivenUnits, true));
+  EXPECT_EQ(failures.value(0), T("_MsgErr_Cant_Change_OU") + kCrLf + T("_MsgErr_IU_Too_Small") + kCrLf);
+}
+
 // A calculated grouping keeps its stored unit and values; nothing is searched.
 TEST_F(RecalculationTest, CalculatedGroupingKeepsItsStoredUnit) {
   LineSpec l = given("VRF2PKVL", "QJX", "QJX-2.0KVL3");
