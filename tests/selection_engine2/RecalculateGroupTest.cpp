@@ -206,6 +206,20 @@ TEST_F(RecalculationTest, ALineNoUnitCanServeEndsWithTheNoIndoorUnitMessage) {
   EXPECT_EQ(failures[0], expected);
 }
 
+// A unit whose capacities are unknown for the range never gets a corrected capacity, so
+// every pass sees it as a first choice; it is chosen again unchanged, and the choice ends.
+TEST_F(RecalculationTest, AUnitWithoutCapacitiesDoesNotKeepTheChoiceGoing) {
+  Exec(refPath, {"UPDATE INDOOR_UNIT SET IU_MINIMUM_HEATING_CAPACITY = '0', IU_NOMINAL_HEATING_CAPACITY = '0', "
+                 "IU_MAXIMUM_HEATING_CAPACITY = '0', IU_MINIMUM_COOLING_CAPACITY = '0', "
+                 "IU_NOMINAL_COOLING_CAPACITY = '0', IU_MAXIMUM_COOLING_CAPACITY = '0' WHERE IT_CODE = 'KMW1'"});
+  Load({heatLoad("VRF2PKVL", "KMW1", 3.0)});
+  ASSERT_TRUE(Recalculate(rmByLoad)) << failures.join("|").toStdString();
+  EXPECT_EQ(ChosenCode(), "VRO-8KVL2");
+  // The smallest ceiling unit at minimum power (1.2 HP reaches the 0.56 HP minimum).
+  EXPECT_EQ(LineUnits(), QStringList{"KMW1-1.5KVL3/1"});
+  EXPECT_TRUE(calc->Lines->FieldByName("IS_IU_CORR_HEATING_CAPACITY")->IsNull());
+}
+
 // Cooling loads only: the candidates are examined against the cooling side alone. For
 // 2.0 kW, QJX-1.0 at minimum power (2.2 kW) covers the load at once; on 0.8 HP the
 // curve gives 2.24 kW, more than the unit's own, so the line keeps 2.2 kW.

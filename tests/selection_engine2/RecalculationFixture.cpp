@@ -8,7 +8,7 @@ namespace qvtest {
 
 namespace {
 
-void exec(const QString& path, const QStringList& statements) {
+void execute(const QString& path, const QStringList& statements) {
   TIBDatabase db;
   TIBTransaction tr(&db);
   db.SetDefaultTransaction(&tr);
@@ -30,6 +30,8 @@ QString sqlValue(const QVariant& v) {
 }
 
 }  // namespace
+
+void RecalculationTest::Exec(const QString& path, const QStringList& statements) { execute(path, statements); }
 
 void RecalculationTest::SetUp() {
   AppDbTest::SetUp();
@@ -90,7 +92,7 @@ void RecalculationTest::Load(const std::vector<LineSpec>& lines, const QStringLi
                .arg(l.chboxGroup ? QString::number(l.chboxGroup) : QStringLiteral("NULL"));
   }
   sql << "SET GENERATOR ROOM_ID TO 100" << "SET GENERATOR INDOOR_UNIT_SELECTION_ID TO 100";
-  exec(userPath, sql);
+  execute(userPath, sql);
 
   Connect(dm->IBDatabase_Reference, refPath);
   Connect(dm->IBDatabase_User, userPath);
