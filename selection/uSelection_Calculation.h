@@ -51,6 +51,16 @@ class TSelection_Calculation : public QObject {
   // The 52 fields of a candidate table, with their display formats.
   static void DefineCandidateFields(TMemTable* table);
 
+  // Runs the calculation once: true when an outdoor unit was chosen and accepted; false
+  // when a failure was shown (its text stays in FailureMessage).
+  bool Calculate(bool indoorUnitsGiven);
+  QString FailureMessage;
+  // The indoor units the choice may use; none means the selection module's process table.
+  TDataSet* IndoorUnitReference = nullptr;
+
   // A line whose indoor-unit type is a heat-exchanger type.
   bool IsHeatExchangerLine() const;
 };
+
+// Shows a failure of the calculation to the user (the message dialog); unset, nothing is shown.
+extern std::function<void(const QString& message)> SelectionShowFailure;

@@ -4,7 +4,10 @@
 // of the lines by indoor-unit type. A fresh worker has every flag false, every number
 // 0 and every text empty.
 
+#include <QHash>
 #include <QString>
+#include <QVariant>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -50,6 +53,61 @@ class TSelection_Calculation_Sub {
   bool UseSensibleCF = false;
   int FanSpeed = 0;
   bool UseTemperatureCF = false, UseDefrostingCF = false, UseLengthCF = false;
+
+  // ---- candidates, sums and limits (uSelection_Candidates.cpp) ----
+  enum TSide { sdHeating, sdCooling };
+  // What SumIndoorUnitPower and EvaluateCandidates compute for one candidate.
+  struct TPowerSums {
+    double HPSum = 0, HPSumSmall = 0, MinIUHP = 1e8, MaxIUHP = 0, MinQjxHP = 1e8, MaxQjxmKldHP = 0;
+    int SmallCount = 0;
+    double HeatCapSum = 0, CoolCapSum = 0;
+  };
+  // Market exclusions of the candidate search: outdoor-unit code patterns in LIKE syntax.
+  static const QStringList ExclusionPatternsA, ExclusionPatternsB;
+  // The nine packaged categories whose capacities come from their combinations.
+  static bool IsCombinationCategory(const QString& category);
+
+  void LoadCandidates(TDataSet* lines, TDataSet* loadSums, TMemTable* heating, TMemTable* cooling, int heatingSearchMode,
+                      int coolingSearchMode);
+  void BuildCandidateQuery(TDataSet* lines, TMemTable* heating, TMemTable* cooling, int heatingSearchMode,
+                           int coolingSearchMode);
+  bool EvaluateCandidates(bool withSums, bool choicePhase, TDataSet* lines, TMemTable* table, TSide side,
+                          int heatingSearchMode, int coolingSearchMode);
+  void RemoveDuplicateCandidates(TMemTable* heating, TMemTable* cooling);
+  TPowerSums SumIndoorUnitPower(TDataSet* lines, const QString& outdoorUnit, double smallCapacity);
+  static double CapacityOnFirstSegment(TSide side, double hp, double coolPerHP, double heatPerHP);
+  static double CapacityOnLine(TSide side, double hp, double coolIntercept, double coolSlope, double heatIntercept,
+                               double heatSlope);
+
+  // ---- indoor-unit choice and line capacities (uSelection_IndoorChoice.cpp) ----
+  void DuplicateLinesForCandidates(TDataSet* lines, TDataSet* heating, TDataSet* cooling);
+  void DuplicateLinesForOutdoorUnit(TDataSet* lines, const QString& outdoorUnit, int lineCount);
+  bool ChooseIndoorUnits(TDataSet* heating, TDataSet* cooling);
+  void ChooseIndoorUnitsOfTable(TDataSet* table);
+  void ChooseIndoorUnitsForCandidate(TDataSet* candidate);
+  void ChooseIndoorUnitOfLine(TDataSet* candidate, TDataSet* line);
+  // Writes each line's corrected capacities; gives the sums of them.
+  void ComputeLineCapacities(TDataSet* candidate, TSide side, TDataSet* lines, double coolCapSum, double heatCapSum,
+                             double corrCool, double corrHeat, const QString& outdoorUnit, double& indoorCorrHeatSum,
+                             double& indoorCorrCoolSum);
+  bool CoversLoad(double load, double capacity) const { return capacity + 1e-4 >= load - Margin; }
+  void KeepLinesOfOutdoorUnit(const QString& outdoorUnit, TDataSet* lines);
+  // Set by ChooseIndoorUnits when a line's unit or power mode really changed.
+  bool Changed = false;
+  // Within one calculation the parameters are fixed: a candidate's correction factors
+  // depend on the unit alone, and the reference table does not change.
+  QHash<QString, QVariantList> FactorCache;
+  // Row number of the first reference row of "category|type"; 0 when there is none.
+  QHash<QString, int> ReferenceFirstRow;
+  // ChooseIndoorUnitOfLine with the fields already resolved.
+  void chooseIndoorUnit(TDataSet* candidate, TDataSet* line, const void* fields);
+  // Reference look-ups of the lines, remembered for the calculation.
+  bool IsHeatExchangerUnitCached(const QString& indoorUnit);
+  bool IsHeatExchangerTypeCached(const QString& type);
+  // A capacity text's value for the grouping's category.
+  double CapacityValue(const QString& text);
+  QHash<QString, bool> HeatExchangerUnits, HeatExchangerTypes;
+  QHash<QString, double> CapacityValues;
 
   // Bounds of the built-in room-unit rows.
   double RoomUnitLowestIndoor = 0, RoomUnitLowestOutdoor = 0, RoomUnitHighestOutdoor = 0;

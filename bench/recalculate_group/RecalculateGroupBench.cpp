@@ -1,0 +1,159 @@
+// A grouping of 64 indoor units selected by load, recalculated on the catalogue held in
+// memory: the whole outdoor-unit calculation as the outdoor-unit page runs it. Prints the
+// time per calculation, which should stay under 10 ms. The same grouping with the
+// temperature, piping and defrosting factors switched on (each candidate's factors are
+// read from the reference database) is measured beside it.
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "app/uDataModule_Main.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uManager.h"
+#include "db/DbMake.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/FbRoot.h"
+#include "platform/ibx/IBDatabase.h"
+#include "selection/uDataModule_Selection.h"
+#include "selection/uGroup_Recalculation.h"
+#include "selection/uSelection_Calculation.h"
+
+namespace {
+
+TMemTable* group = nullptr;
+TMemTable* groupWithFactors = nullptr;
+TMemTable* lines = nullptr;
+std::map<std::string, double> bestMs;
+
+void addField(TMemTable* t, const char* name, TFieldType type) {
+  new TField(t, QLatin1String(name), type, type == ftString ? 20 : 0);
+}
+
+TMemTable* makeGroup(bool factors) {
+  TMemTable* group = new TMemTable();
+  for (const char* f : {"GR_CALCULATED", "GR_USE_SENSIBLE_CF", "GR_USE_TEMPERATURE_CF", "GR_USE_LENGTH_CF",
+                        "GR_USE_DEFROSTING_CF", "GR_FAN_SPEED", "GR_OU_CANT_USE_L_H_CF"})
+    addField(group, f, ftInteger);
+  for (const char* f : {"GR_INDOOR_HEATING_TEMP", "GR_OUTDOOR_HEATING_TEMP", "GR_INDOOR_COOLING_TEMP",
+                        "GR_OUTDOOR_COOLING_TEMP", "GR_PIPING_MAX_LENGTH", "GR_PIPING_MAX_HEIGHT",
+                        "GR_OU_CORR_HEATING_CAPACITY", "GR_OU_CORR_COOLING_CAPACITY", "GR_OU_AVAILABLE_HP",
+                        "GR_OU_CONNEXION_RATE"})
+    addField(group, f, ftFloat);
+  addField(group, "GR_OU_CODE", ftString);
+  group->CreateTable();
+  group->Append();
+  const int on = factors ? 1 : 0;
+  const std::pair<const char*, QVariant> values[] = {
+      {"GR_CALCULATED", 0},          {"GR_USE_SENSIBLE_CF", 0},      {"GR_USE_TEMPERATURE_CF", on},
+      {"GR_USE_LENGTH_CF", on},      {"GR_USE_DEFROSTING_CF", on},   {"GR_FAN_SPEED", 1},
+      {"GR_INDOOR_HEATING_TEMP", 20}, {"GR_OUTDOOR_HEATING_TEMP", 5}, {"GR_INDOOR_COOLING_TEMP", 19},
+      {"GR_OUTDOOR_COOLING_TEMP", 35}, {"GR_PIPING_MAX_LENGTH", 60},  {"GR_PIPING_MAX_HEIGHT", 10}};
+  for (const auto& [name, v] : values) group->FieldByName(QLatin1String(name))->SetValue(v);
+  group->Post();
+  return group;
+}
+
+void makeGrouping() {
+  group = makeGroup(false);
+  groupWithFactors = makeGroup(true);
+  lines = new TMemTable();
+  for (const char* f : {"IS_TECHNOLOGY_CATEGORY", "IS_IU_TYPE", "IS_IU_CODE"}) addField(lines, f, ftString);
+  for (const char* f : {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD",
+                        "IS_IU_CORR_HEATING_CAPACITY", "IS_IU_CORR_COOLING_CAPACITY", "iu_selected_horse_power"})
+    addField(lines, f, ftFloat);
+  for (const char* f : {"IS_CHBOX_GROUP", "IS_POWER_MODE", "GR_ID"}) addField(lines, f, ftInteger);
+  lines->CreateTable();
+  // Offices of different sizes on the 2-pipe range, with cassettes and wall units.
+  for (int i = 0; i < 64; ++i) {
+    lines->Append();
+    lines->FieldByName("IS_TECHNOLOGY_CATEGORY")->SetAsString("VRF2PKVL");
+    lines->FieldByName("IS_IU_TYPE")->SetAsString(i % 2 ? "KNS2" : "QJX");
+    lines->FieldByName("IS_HEAT_LOAD")->SetAsFloat(1.5 + (i % 5) * 0.4);
+    lines->FieldByName("GR_ID")->SetAsInteger(1);
+    lines->Post();
+  }
+}
+
+void run(benchmark::State& state, TMemTable* grouping) {
+  int failures = 0;
+  for (auto _ : state) {
+    TSelection_Calculation* calc = nullptr;
+    if (!RecalculateGroup(calc, rmByLoad, false, lines, grouping, lines)) ++failures;
+    delete calc;
+  }
+  state.counters["failures"] = failures;
+}
+void BM_RecalculateGroup(benchmark::State& state) { run(state, group); }
+void BM_RecalculateGroupWithFactors(benchmark::State& state) { run(state, groupWithFactors); }
+BENCHMARK(BM_RecalculateGroup)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_RecalculateGroupWithFactors)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
+
+class TimeReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const double ms = run.GetAdjustedRealTime();  // in the benchmark's unit
+      double& best = bestMs[run.run_name.function_name];
+      if (best == 0 || ms < best) best = ms;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  const QString data = home.path() + "/data/";
+  QDir().mkpath(data);
+  QString error;
+  if (!ibx::MakeFirebirdRoot(home.path() + "/fb", ibx::ProgramAliases(data), &error)) {
+    std::fprintf(stderr, "Firebird root: %s\n", qPrintable(error));
+    return 1;
+  }
+  ibx::UseFirebirdRoot(home.path() + "/fb");
+  const QString path = data + qvdb::FileName(qvdb::DatabaseKind::Reference);
+  if (!qvdb::CreateDatabase(qvdb::DatabaseKind::Reference, path, &error)) {
+    std::fprintf(stderr, "Reference database: %s\n", qPrintable(error));
+    return 1;
+  }
+  for (const char* dir : {"exe", "cur", "temp", "docs"}) QDir().mkpath(home.path() + "/" + dir);
+  Manager = new TManager({home.path() + "/exe", home.path() + "/cur", home.path() + "/temp", home.path() + "/docs"});
+  auto main = std::make_unique<TDataModule_Main>(nullptr, false);
+  DataModule_Main = main.get();
+  main->IBDatabase_Reference->SetDatabaseName(path);
+  main->IBDatabase_Reference->Params() = QStringList{"user_name=sysdba"};
+  main->IBDatabase_Reference->Open();
+  auto reference = std::make_unique<TDataModule_Reference>(nullptr, true);
+  DataModule_Reference = reference.get();
+  auto selection = std::make_unique<TDataModule_Selection>();
+  DataModule_Selection = selection.get();
+  makeGrouping();
+  SelectionShowFailure = [](const QString& text) { std::fprintf(stderr, "failure: %s\n", qPrintable(text)); };
+
+  benchmark::Initialize(&argc, argv);
+  TimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("RecalculateGroup, 64 indoor units by load: %.2f ms per calculation (limit 10 ms)\n",
+              bestMs["BM_RecalculateGroup"]);
+  std::printf("the same with temperature, piping and defrosting factors: %.2f ms per calculation\n",
+              bestMs["BM_RecalculateGroupWithFactors"]);
+
+  SelectionShowFailure = nullptr;
+  delete lines;
+  delete group;
+  delete groupWithFactors;
+  DataModule_Selection = nullptr;
+  selection.reset();
+  DataModule_Reference = nullptr;
+  reference.reset();
+  DataModule_Main = nullptr;
+  main.reset();
+  return 0;
+}

@@ -1,0 +1,490 @@
+// Candidate outdoor units of a grouping: the search in the catalogue, the sums over the
+// lines, the power curve, the limits that mark a candidate and the thinning out to the
+// smallest suitable size.
+
+#include <QVariant>
+
+#include "app/uDataModule_Identification.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uManager.h"
+#include "app/uQ.h"
+#include "platform/data/TMemTable.h"
+#include "selection/uSelection_Calculation_Sub.h"
+#include "selection/uSelection_Exceptions.h"
+
+namespace {
+
+constexpr double kTol = 1e-4;
+
+QString S(const char* name) { return QLatin1String(name); }
+
+bool near(double a, double b) { return qAbs(a - b) <= kTol; }
+
+int bitOf(const QString& category) { return DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0; }
+
+const char* modeName(int powerMode) {
+  switch (powerMode) {
+    case 1: return "MINIMUM";
+    case 3: return "MAXIMUM";
+    default: return "NOMINAL";
+  }
+}
+
+const char* const kHardErrors[] = {"ERR_OU_TOO_MANY_IU",       "ERR_OU_MIN_IU_CAPACITY",
+                                   "ERR_OU_MIN_IU_CAPACITY_QJX", "ERR_OU_MAX_IU_CAPACITY_QJXM_KLD_KLDI",
+                                   "ERR_IU_POWER_BALANCE",     "ERR_TOO_MANY_CHBOX",
+                                   "ERR_CHBOX_DISTRIBUTION"};
+
+bool hasHardError(TDataSet* row) {
+  for (const char* f : kHardErrors)
+    if (row->FieldByName(S(f))->AsBoolean()) return true;
+  return false;
+}
+
+bool isFullyValid(TDataSet* row, TSelection_Calculation_Sub::TSide side) {
+  return !hasHardError(row) && !row->FieldByName(S("ERR_OU_TOO_MANY_SMALL_IU"))->AsBoolean() &&
+         !row->FieldByName(S("ERR_OU_CORRECTED_MAX_HP"))->AsBoolean() &&
+         !(side == TSelection_Calculation_Sub::sdHeating && row->FieldByName(S("ERR_OU_MAX_HEATING_CAPACITY"))->AsBoolean()) &&
+         !(side == TSelection_Calculation_Sub::sdCooling && row->FieldByName(S("ERR_OU_MAX_COOLING_CAPACITY"))->AsBoolean());
+}
+
+}  // namespace
+
+// Configuration of the two markets: fragments of model codes kept out of the offer.
+const QStringList TSelection_Calculation_Sub::ExclusionPatternsA = {QStringLiteral("%KVLO%"), QStringLiteral("%KVLA%"),
+                                                                    QStringLiteral("%KVLB%")};
+const QStringList TSelection_Calculation_Sub::ExclusionPatternsB = {QStringLiteral("%KVLS%"), QStringLiteral("%KVL_M%"),
+                                                                    QStringLiteral("%KVLC%")};
+
+bool TSelection_Calculation_Sub::IsCombinationCategory(const QString& category) {
+  static const QStringList nine = {QStringLiteral("WMB"),       QStringLiteral("KELDA"), QStringLiteral("MULTI"),
+                                   QStringLiteral("MONO"),      QStringLiteral("QJ"),    QStringLiteral("DAVREL"),
+                                   QStringLiteral("BRAVENTOL"), QStringLiteral("KORVALENTIS"),
+                                   QStringLiteral("BRAVENTOLS")};
+  return nine.contains(category);
+}
+
+double TSelection_Calculation_Sub::CapacityOnFirstSegment(TSide side, double hp, double coolPerHP, double heatPerHP) {
+  return hp * (side == sdHeating ? heatPerHP : coolPerHP);
+}
+
+double TSelection_Calculation_Sub::CapacityOnLine(TSide side, double hp, double coolIntercept, double coolSlope,
+                                                  double heatIntercept, double heatSlope) {
+  return side == sdHeating ? hp * heatSlope + heatIntercept : hp * coolSlope + coolIntercept;
+}
+
+void TSelection_Calculation_Sub::LoadCandidates(TDataSet* lines, TDataSet* loadSums, TMemTable* heating,
+                                                TMemTable* cooling, int heatingSearchMode, int coolingSearchMode) {
+  try {
+    HeatLoadSum = TotalCoolingLoadSum = SensibleCoolingLoadSum = 0;
+    if (!IndoorUnitsGiven && loadSums) {
+      if (!loadSums->Active()) loadSums->Open();
+      loadSums->First();
+      HeatLoadSum = loadSums->FieldByName(S("HEAT_LOAD_SUM"))->AsFloat();
+      TotalCoolingLoadSum = loadSums->FieldByName(S("TOTAL_COOLING_SUM"))->AsFloat();
+      SensibleCoolingLoadSum = loadSums->FieldByName(S("SENSIBLE_COOLING_SUM"))->AsFloat();
+    }
+    BuildCandidateQuery(lines, heating, cooling, heatingSearchMode, coolingSearchMode);
+    const bool none = (!heating->Active() || heating->IsEmpty()) && (!cooling->Active() || cooling->IsEmpty());
+    if (none) throw ENoOutdoorUnitFound(SelectionText(S("_MsgErr_OU_Find")));
+    RemoveDuplicateCandidates(heating, cooling);
+  } catch (const ENoOutdoorUnitFound&) {
+    NoOutdoorUnitFound = true;
+    throw;
+  }
+}
+
+void TSelection_Calculation_Sub::BuildCandidateQuery(TDataSet* lines, TMemTable* heating, TMemTable* cooling,
+                                                     int heatingSearchMode, int coolingSearchMode) {
+  QString sql = QStringLiteral(
+      "SELECT OU_CODE AS GR_OU_CODE, TC_CODE, OU_REFERENCE, OU_NOMINAL_HEATING_CAPACITY, OU_MINIMUM_HEATING_CAPACITY, "
+      "OU_MAXIMUM_HEATING_CAPACITY, OU_NOMINAL_COOLING_CAPACITY, OU_MINIMUM_COOLING_CAPACITY, "
+      "OU_MAXIMUM_COOLING_CAPACITY, OU_MAXIMUM_NUMBER_OF_IU, OU_RECOMMENDED_NUMBER_OF_IU, OU_NOMINAL_HORSE_POWER, "
+      "OU_MINIMUM_HORSE_POWER, OU_MAXIMUM_HORSE_POWER, 0 AS CORRECTED_OU_MAX_HP, OU_VOLTAGE, OU_LENGTH, OU_DEPTH, "
+      "OU_HEIGHT, OU_WEIGHT, OU_MIN_IU_CAPACITY, OU_SMALL_IU_CAPACITY, OU_HP_WITH_ALL_SMALL_IU, "
+      "OU_NB_SMALL_IU_THRESHHOLD, OU_MAXIMUM_NUMBER_OF_CHBOX, %1 AS IS_SELECTED FROM OUTDOOR_UNIT "
+      "WHERE TC_CODE = :TC_CODE AND OU_REF_STATE = 0 AND OU_MODULE IS NULL")
+                    .arg(HasGivenOutdoorUnit ? 1 : 0);
+  QVariantMap values{{S("TC_CODE"), FirstLineCategory}};
+  if (HasGivenOutdoorUnit) {
+    sql += QStringLiteral(" AND OU_CODE = :GIVEN_OU");
+    values.insert(S("GIVEN_OU"), HeatingChoice);
+  }
+  const QString language = Manager ? Manager->LanguageCode : QString();
+  const bool russian = language == QLatin1String("RU");
+  if (!russian) sql += QStringLiteral(" AND OU_CODE NOT LIKE '%KVL1%'");
+  const QString country = DataModule_Identification ? DataModule_Identification->CompanyCountryCode() : QString();
+  const bool marketB = russian || country == QLatin1String("Marocco") || country == QLatin1String("Tunisia");
+  const QStringList& patterns = marketB ? ExclusionPatternsB : ExclusionPatternsA;
+  for (int i = 0; i < patterns.size(); ++i) {
+    const QString name = QStringLiteral("EXCLUDED_%1").arg(i);
+    sql += QStringLiteral(" AND OU_CODE NOT LIKE :%1").arg(name);
+    values.insert(name, patterns[i]);
+  }
+  sql += QStringLiteral(" ORDER BY OU_MAXIMUM_HORSE_POWER");
+
+  TQ_Reference& q = *ReferenceQuery;
+  q.Close();
+  q.SetParamCheck(true);
+  if (q.SQL().Text() != sql) q.SQL().SetText(sql);  // a new text would prepare again on every pass
+  for (auto it = values.cbegin(); it != values.cend(); ++it) q.ParamByName(it.key()).SetValue(it.value());
+  q.Open();
+
+  auto fill = [&](TMemTable* table) {
+    if (!table->Active()) table->Open();
+    table->LoadFromDataSet(&q, {});
+  };
+  if (IndoorUnitsGiven || UseHeatingLoad) {
+    if (!HasGivenOutdoorUnit) fill(heating);
+    EvaluateCandidates(IndoorUnitsGiven, false, lines, heating, sdHeating, heatingSearchMode, coolingSearchMode);
+  }
+  if (!IndoorUnitsGiven && (UseTotalCoolingLoad || UseSensibleCoolingLoad)) {
+    fill(cooling);
+    EvaluateCandidates(false, false, lines, cooling, sdCooling, heatingSearchMode, coolingSearchMode);
+  }
+  q.Close();
+}
+
+void TSelection_Calculation_Sub::RemoveDuplicateCandidates(TMemTable* heating, TMemTable* cooling) {
+  if (!heating->Active() || !cooling->Active() || heating->IsEmpty() || cooling->IsEmpty()) return;
+  const bool coolingWins = (CheckTotalCooling || CheckSensibleCooling) && !CheckHeating;
+  TMemTable* keep = coolingWins ? cooling : heating;
+  TMemTable* drop = coolingWins ? heating : cooling;
+  TField* keepCode = keep->FieldByName(S("GR_OU_CODE"));
+  for (keep->First(); !keep->Eof(); keep->Next())
+    if (drop->Locate(S("GR_OU_CODE"), keepCode->AsString())) drop->Delete();
+}
+
+TSelection_Calculation_Sub::TPowerSums TSelection_Calculation_Sub::SumIndoorUnitPower(TDataSet* lines,
+                                                                                     const QString& outdoorUnit,
+                                                                                     double smallCapacity) {
+  TPowerSums s;
+  TMemTable* units = DataModule_Reference ? DataModule_Reference->kbmMemTable_Indoor_Unit : nullptr;
+  const bool combination = IsCombinationCategory(FirstLineCategory);
+  const bool kvrt = FirstLineCategory == QLatin1String("VRF2PKVRT") || FirstLineCategory == QLatin1String("VRF3PKVRT");
+  TField* lineOu = lines->FieldByName(S("GR_OU_CODE"));
+  TField* lineIu = lines->FieldByName(S("IS_IU_CODE"));
+  TField* lineType = lines->FieldByName(S("IS_IU_TYPE"));
+  TField* lineMode = lines->FieldByName(S("IS_POWER_MODE"));
+  TField* lineNomHP = lines->FieldByName(S("IS_IU_NOMINAL_HORSE_POWER"));
+  TField* lineNomHeat = lines->FieldByName(S("IS_IU_NOMINAL_HEATING_CAPACITY"));
+  TField* lineNomCool = lines->FieldByName(S("IS_IU_NOMINAL_COOLING_CAPACITY"));
+  // [power mode - 1]: horse power, heating, cooling of the line and of the unit.
+  TField *lineHP[3], *lineHeat[3], *lineCool[3], *unitHP[3] = {}, *unitHeat[3] = {}, *unitCool[3] = {};
+  for (int m = 0; m < 3; ++m) {
+    const QString mm = QLatin1String(modeName(m + 1));
+    lineHP[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HORSE_POWER").arg(mm));
+    lineHeat[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HEATING_CAPACITY").arg(mm));
+    lineCool[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_COOLING_CAPACITY").arg(mm));
+    if (units) {
+      unitHP[m] = units->FieldByName(QStringLiteral("IU_%1_HORSE_POWER").arg(mm));
+      unitHeat[m] = units->FieldByName(QStringLiteral("IU_%1_HEATING_CAPACITY").arg(mm));
+      unitCool[m] = units->FieldByName(QStringLiteral("IU_%1_COOLING_CAPACITY").arg(mm));
+    }
+  }
+  const bool smallHPRule = kvrt && !outdoorUnit.contains(QLatin1String("KVRT1E")) && !outdoorUnit.contains(QLatin1String("KVL3E"));
+  for (lines->First(); !lines->Eof(); lines->Next()) {
+    const QString lineOuCode = lineOu->AsString();
+    if (!outdoorUnit.isEmpty() && !lineOuCode.isEmpty() && lineOuCode != outdoorUnit) continue;
+    const QString iu = lineIu->AsString();
+    if (IsHeatExchangerUnitCached(iu)) continue;
+    double hp = 0, heatCap = 0, coolCap = 0;
+    if (units && !iu.isEmpty() && units->Locate(S("IU_CODE"), iu)) {
+      if (!combination) {
+        int m = lineMode->AsInteger() - 1;
+        if (m < 0 || m > 2) m = 1;
+        hp = unitHP[m]->AsFloat();
+        heatCap = CapacityValue(unitHeat[m]->AsString());
+        coolCap = CapacityValue(unitCool[m]->AsString());
+        // Written only when they differ: every candidate reads the same lines again.
+        auto differs = [](TField* f, double v) { return f->IsNull() || f->AsFloat() != v; };
+        if (differs(lineHP[m], hp) || differs(lineHeat[m], heatCap) || differs(lineCool[m], coolCap)) {
+          lines->Edit();
+          lineHP[m]->SetAsFloat(hp);
+          lineHeat[m]->SetAsFloat(heatCap);
+          lineCool[m]->SetAsFloat(coolCap);
+          lines->Post();
+        }
+        // These outdoor units count an indoor unit of 0.6 HP or less as 0.5 HP.
+        if (smallHPRule && lineNomHP->AsFloat() - kTol <= 0.6) hp = 0.5;
+      } else {
+        hp = lineNomHP->AsFloat();
+        heatCap = lineNomHeat->AsFloat();
+        coolCap = lineNomCool->AsFloat();
+      }
+    }
+    double counted = 0;
+    if (hp > kTol) {
+      counted = hp;
+      if (hp + kTol < s.MinIUHP) s.MinIUHP = hp;
+      if (hp - kTol > s.MaxIUHP) s.MaxIUHP = hp;
+      const QString type = lineType->AsString();
+      if (type == QLatin1String("QJX") || type == QLatin1String("QJX1")) s.MinQjxHP = qMin(hp, s.MinQjxHP);
+      if (type == QLatin1String("QJXM") || type == QLatin1String("KLD") || type == QLatin1String("KLDI"))
+        s.MaxQjxmKldHP = qMax(hp, s.MaxQjxmKldHP);
+      if (smallCapacity > -1 && smallCapacity + kTol >= hp) {
+        counted = smallCapacity;
+        ++s.SmallCount;
+      }
+    }
+    s.HPSum += hp;
+    s.HPSumSmall += counted;
+    s.HeatCapSum += heatCap;
+    s.CoolCapSum += coolCap;
+  }
+  return s;
+}
+
+bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePhase, TDataSet* lines, TMemTable* table,
+                                                    TSide side, int heatingSearchMode, int coolingSearchMode) {
+  if (!table->Active() || table->IsEmpty()) return true;
+  const int bit = bitOf(FirstLineCategory);
+  const bool loadPhase = !withSums && bit == 1;
+  const bool vrfOwnMax = bit == 128 || bit == 1024;
+  bool anyFullyValid = false, anyPassesHardChecks = false;
+  auto f = [table](const char* name) { return table->FieldByName(S(name)); };
+  auto setFlag = [&](const char* name, bool value) { f(name)->SetAsBoolean(value); };
+
+  const int rowCount = table->RecordCount();
+  int recNo = 0;
+  for (table->First(); !table->Eof(); table->Next()) {
+    ++recNo;
+    table->Edit();
+    if (!choicePhase && recNo == rowCount) setFlag("IS_BIGGEST_OU", true);
+    const QString code = f("GR_OU_CODE")->AsString();
+    const double smallCapacity = f("OU_SMALL_IU_CAPACITY")->AsFloat();
+    const double allSmallHP = f("OU_HP_WITH_ALL_SMALL_IU")->AsFloat();
+    const int threshold = f("OU_NB_SMALL_IU_THRESHHOLD")->AsInteger();
+    const int maxIU = f("OU_MAXIMUM_NUMBER_OF_IU")->AsInteger();
+    const int recIU = f("OU_RECOMMENDED_NUMBER_OF_IU")->AsInteger();
+    const double nomHP = f("OU_NOMINAL_HORSE_POWER")->AsFloat();
+    const double minHP = f("OU_MINIMUM_HORSE_POWER")->AsFloat();
+    const double maxHP = f("OU_MAXIMUM_HORSE_POWER")->AsFloat();
+    const double nomHeat = f("OU_NOMINAL_HEATING_CAPACITY")->AsFloat();
+    const double nomCool = f("OU_NOMINAL_COOLING_CAPACITY")->AsFloat();
+    const double maxHeat = f("OU_MAXIMUM_HEATING_CAPACITY")->AsFloat();
+    const double maxCool = f("OU_MAXIMUM_COOLING_CAPACITY")->AsFloat();
+
+    static const char* const factorFields[] = {"HEATING_TEMPERATURE_CF", "COOLING_TEMPERATURE_CF", "DEFROSTING_CF",
+                                               "HEAT_PIPE_CF", "COOL_PIPE_CF", "CANT_USE_LENGTH_AND_HEIGHT_CF"};
+    if (UseTemperatureCF || UseDefrostingCF || UseLengthCF) {
+      auto cached = FactorCache.constFind(code);
+      if (cached != FactorCache.cend()) {
+        for (int i = 0; i < int(std::size(factorFields)); ++i) f(factorFields[i])->SetValue(cached.value()[i]);
+      } else {
+        if (UseTemperatureCF) ComputeTemperatureCF(table);
+        if (UseDefrostingCF) ComputeDefrostingCF(table);
+        if (UseLengthCF) ComputePipingCF(table);
+        QVariantList values;
+        for (const char* name : factorFields) values << f(name)->Value();
+        FactorCache.insert(code, values);
+      }
+    }
+    auto factor = [&](const char* name) {
+      const double v = f(name)->AsFloat();
+      return v == 0 ? 1.0 : v;
+    };
+    const double heatFactor = factor("HEATING_TEMPERATURE_CF") * factor("HEAT_PIPE_CF") * factor("DEFROSTING_CF");
+    const double coolFactor = factor("COOLING_TEMPERATURE_CF") * factor("COOL_PIPE_CF");
+
+    const double heatPerHP = nomHP == 0 ? 1 : nomHeat / nomHP;
+    const double coolPerHP = nomHP == 0 ? 1 : nomCool / nomHP;
+    const TPowerCurve heatCurve = ReadPowerCurve(code, 1, nomHP, nomHeat, maxHP, maxHeat);
+    const TPowerCurve coolCurve = ReadPowerCurve(code, 2, nomHP, nomCool, maxHP, maxCool);
+
+    TPowerSums s;
+    if (!loadPhase) s = SumIndoorUnitPower(lines, code, smallCapacity);
+    if (IsCombinationCategory(FirstLineCategory)) {
+      s.HeatCapSum = nomHeat;
+      s.CoolCapSum = nomCool;
+    }
+
+    double coolBasis, heatBasis;
+    if (bit == 1) {
+      if (s.HPSum <= nomHP + kTol) {
+        coolBasis = CapacityOnFirstSegment(sdCooling, s.HPSum, coolPerHP, heatPerHP);
+        heatBasis = CapacityOnFirstSegment(sdHeating, s.HPSum, coolPerHP, heatPerHP);
+      } else if (s.HPSum <= coolCurve.Break + kTol) {
+        coolBasis = CapacityOnLine(sdCooling, s.HPSum, coolCurve.B1, coolCurve.Rate2, heatCurve.B1, heatCurve.Rate2);
+        heatBasis = CapacityOnLine(sdHeating, s.HPSum, coolCurve.B1, coolCurve.Rate2, heatCurve.B1, heatCurve.Rate2);
+      } else {
+        coolBasis = CapacityOnLine(sdCooling, s.HPSum, coolCurve.B3, coolCurve.Slope3, heatCurve.B3, heatCurve.Slope3);
+        heatBasis = CapacityOnLine(sdHeating, s.HPSum, coolCurve.B3, coolCurve.Slope3, heatCurve.B3, heatCurve.Slope3);
+      }
+    } else {
+      coolBasis = s.CoolCapSum;
+      heatBasis = s.HeatCapSum;
+    }
+    const double corrCool = vrfOwnMax ? maxCool * coolFactor : coolBasis * coolFactor;
+    const double corrHeat = vrfOwnMax ? maxHeat * heatFactor : heatBasis * heatFactor;
+    f("GR_OU_CORR_COOLING_CAPACITY")->SetAsFloat(corrCool);
+    f("GR_OU_CORR_HEATING_CAPACITY")->SetAsFloat(corrHeat);
+
+    // Number of indoor units; some models count a type against the recommended number.
+    bool tooMany;
+    if (vrfOwnMax && Qjx1Count > 0 && IndoorUnitCount == Qjx1Count)
+      tooMany = IndoorUnitCount > threshold;
+    else if (code.contains(QLatin1String("KPWA")) || code.contains(QLatin1String("KVLY")))
+      tooMany = Kns2Count > recIU || IndoorUnitCount > maxIU;
+    else if (code.contains(QLatin1String("KVLM")))
+      tooMany = Kns2KvlhCount > recIU || IndoorUnitCount > maxIU;
+    else
+      tooMany = IndoorUnitCount > maxIU;
+    setFlag("ERR_OU_TOO_MANY_IU", tooMany);
+    setFlag("ERR_OU_MIN_IU_CAPACITY", s.MinIUHP + kTol < f("OU_MIN_IU_CAPACITY")->AsFloat());
+
+    bool balance = false;
+    if (bit == 1024 && s.MaxIUHP + kTol >= 8) {
+      const int n = IndoorUnitCount;
+      const bool big = s.MaxIUHP + kTol >= 10, small = s.MaxIUHP - kTol <= 8;
+      const bool ok =
+          n == 1 ||
+          (nomHP == 10 && big && n == 2 && (near(s.HPSum, 12) || near(s.HPSum, 13))) ||
+          (nomHP == 10 && big && n == 3 &&
+           ((near(s.HPSum, 12) && s.MinIUHP + kTol >= 1) || (near(s.HPSum, 13) && s.MinIUHP + kTol >= 1.5))) ||
+          (nomHP == 10 && small && n == 2 && (near(s.HPSum, 10) || near(s.HPSum, 11))) ||
+          (nomHP == 10 && small && n == 3 &&
+           ((near(s.HPSum, 10) && s.MinIUHP + kTol >= 1) || (near(s.HPSum, 11) && s.MinIUHP + kTol >= 1.5) ||
+            (near(s.HPSum, 12) && s.MinIUHP + kTol >= 2)));
+      balance = !ok;
+    }
+    setFlag("ERR_IU_POWER_BALANCE", balance);
+    setFlag("ERR_OU_MIN_IU_CAPACITY_QJX",
+            bit == 128 && nomHP == 2.5 && QjxCount + Qjx1Count > 0 && s.MinQjxHP + kTol < 1.5);
+    setFlag("ERR_OU_MAX_IU_CAPACITY_QJXM_KLD_KLDI", bit == 128 && IndoorUnitCount == 1 && s.MaxQjxmKldHP - kTol > 1.5);
+
+    if (ChBoxGroupCount > 0) {
+      TField* boxes = f("OU_MAXIMUM_NUMBER_OF_CHBOX");
+      setFlag("ERR_TOO_MANY_CHBOX", !boxes->IsNull() && boxes->AsInteger() < ChBoxGroupCount);
+      setFlag("ERR_CHBOX_DISTRIBUTION", !Distribution->CheckDistribution(code, ChBoxDescriptor));
+    } else {
+      setFlag("ERR_TOO_MANY_CHBOX", false);
+      setFlag("ERR_CHBOX_DISTRIBUTION", false);
+    }
+
+    // Small-unit rule: the usable maximum falls linearly from MaxHP at Threshold small
+    // units to OU_HP_WITH_ALL_SMALL_IU at MaxIU small units.
+    double maxHPCorr = maxHP;
+    if (!loadPhase) {
+      if (allSmallHP > kTol && s.SmallCount > threshold) {
+        const double d = double(threshold - maxIU);
+        if (d != 0) {
+          const double slope = (maxHP - allSmallHP) / d;
+          const double intercept = maxHP - threshold * slope;
+          maxHPCorr = s.SmallCount * slope + intercept;
+        }
+        setFlag("ERR_OU_TOO_MANY_SMALL_IU", false);
+      } else {
+        setFlag("ERR_OU_TOO_MANY_SMALL_IU", s.SmallCount > threshold && s.SmallCount < maxIU);
+      }
+    }
+    if (vrfOwnMax && IndoorUnitCount > 0 && threshold < maxIU &&
+        (IndoorUnitCount > threshold || IndoorUnitCount == Qjx1Count))
+      maxHPCorr = nomHP;
+    f("CORRECTED_OU_MAX_HP")->SetAsFloat(maxHPCorr);
+
+    double indoorCorrHeatSum = 0, indoorCorrCoolSum = 0;
+    ComputeLineCapacities(table, side, lines, s.CoolCapSum, s.HeatCapSum, corrCool, corrHeat, code, indoorCorrHeatSum,
+                          indoorCorrCoolSum);
+
+    f("AVAILABLE_HP")->SetAsFloat(maxHPCorr > kTol ? maxHPCorr - s.HPSumSmall : 0);
+    auto rate = [](double a, double b) { return b == 0 ? 0.0 : a / b * 100; };
+    f("CONNECTION_RATE_HP")->SetAsFloat(rate(s.HPSumSmall, nomHP));
+    f("MIN_CONNECTION_RATE_HP")->SetAsFloat(rate(minHP, nomHP));
+    f("MAX_CONNECTION_RATE_HP")->SetAsFloat(rate(maxHPCorr, nomHP));
+    f("CONNECTION_RATE_HEATING_CAPACITY")->SetAsFloat(rate(indoorCorrHeatSum, corrHeat));
+    f("CONNECTION_RATE_COOLING_CAPACITY")->SetAsFloat(rate(indoorCorrCoolSum, corrCool));
+
+    bool overMax = loadPhase ? f("ERR_OU_CORRECTED_MAX_HP")->AsBoolean() : maxHPCorr + kTol < s.HPSumSmall;
+    const int searchMode = side == sdHeating ? heatingSearchMode : coolingSearchMode;
+    if (!overMax && searchMode != 0) {
+      const QString previous = side == sdHeating ? HeatingChoice : CoolingChoice;
+      TMemTable* outdoor = DataModule_Reference ? DataModule_Reference->kbmMemTable_Outdoor_Unit : nullptr;
+      if (!previous.isEmpty() && outdoor && outdoor->Locate(S("OU_CODE"), previous)) {
+        const double prevMaxHP = outdoor->FieldByName(S("OU_MAXIMUM_HORSE_POWER"))->AsFloat();
+        overMax = searchMode == 1 ? maxHP + kTol < prevMaxHP : prevMaxHP + kTol >= maxHP;
+      }
+    }
+    setFlag("ERR_OU_CORRECTED_MAX_HP", overMax);
+
+    if (loadPhase) {
+      if (HeatLoadSum > kTol) CheckHeating = true;
+      if (TotalCoolingLoadSum > kTol) CheckTotalCooling = true;
+      if (SensibleCoolingLoadSum > kTol) CheckSensibleCooling = UseSensibleCF;
+      setFlag("ERR_OU_MAX_HEATING_CAPACITY", false);
+      setFlag("ERR_OU_MAX_COOLING_CAPACITY", false);
+    } else {
+      CheckHeating = true;
+    }
+    table->Post();
+    if (!hasHardError(table)) anyPassesHardChecks = true;
+    if (isFullyValid(table, side)) anyFullyValid = true;
+  }
+
+  // Thinning out: the valid rows of the smallest suitable size, else the largest that
+  // passes the hard checks, else the last row (for the message).
+  table->First();
+  while (!table->Eof()) {
+    const bool drop = anyFullyValid ? !isFullyValid(table, side) : anyPassesHardChecks ? hasHardError(table) : false;
+    if (drop)
+      table->Delete();
+    else
+      table->Next();
+  }
+  if (!anyFullyValid && !anyPassesHardChecks) {
+    while (table->RecordCount() > 1) {
+      table->First();
+      table->Delete();
+    }
+  }
+  if (anyFullyValid) {
+    table->First();
+    const double size = f("OU_NOMINAL_HORSE_POWER")->AsFloat();
+    table->Next();
+    while (!table->Eof()) {
+      if (qAbs(f("OU_NOMINAL_HORSE_POWER")->AsFloat() - size) > kTol)
+        table->Delete();
+      else
+        table->Next();
+    }
+  } else {
+    while (table->RecordCount() > 1) {
+      table->First();
+      table->Delete();
+    }
+  }
+  table->First();
+  if (anyPassesHardChecks) (side == sdHeating ? HeatingChoice : CoolingChoice) = f("GR_OU_CODE")->AsString();
+
+  if (choicePhase && !IndoorUnitsGiven && !anyFullyValid && !f("IS_BIGGEST_OU")->AsBoolean()) {
+    KeepLinesOfOutdoorUnit(QString(), lines);
+    if (side == sdHeating) throw EIU_HP_SUM_EXCEED_MAX_OU_HP_Heat();
+    throw EIU_HP_SUM_EXCEED_MAX_OU_HP_Cool();
+  }
+
+  if (!anyPassesHardChecks) {
+    const QString crlf = QLatin1String(kCrLf);
+    QString message;
+    if (loadPhase) {
+      message = SelectionText(S("_MsgErr_OU_Find")) + crlf + SelectionText(S("_MsgErr_IU_Number_Too_High")) + crlf +
+                SelectionText(S("_MsgErr_Make_More_Groups"));
+    } else {
+      message = SelectionText(HasGivenOutdoorUnit ? S("_MsgErr_Cant_Change_OU") : S("_MsgErr_OU_Find")) + crlf;
+      const std::pair<const char*, const char*> texts[] = {
+          {"ERR_OU_TOO_MANY_IU", "_MsgErr_IU_Number_Too_High"},
+          {"ERR_OU_MIN_IU_CAPACITY", "_MsgErr_IU_Too_Small"},
+          {"ERR_OU_MIN_IU_CAPACITY_QJX", "_MsgErr_IU_Too_Small_QJX"},
+          {"ERR_OU_MAX_IU_CAPACITY_QJXM_KLD_KLDI", "_MsgErr_IU_Too_High_QJXM_KLD_KLDI"},
+          {"ERR_IU_POWER_BALANCE", "_MsgErr_IU_Power_Balance"},
+          {"ERR_TOO_MANY_CHBOX", "_MsgErr_Too_Many_CHBOX"},
+          {"ERR_CHBOX_DISTRIBUTION", "_MsgErr_Bad_IU_CHGroup_Distrib_OU_Calc"},
+          {"ERR_OU_TOO_MANY_SMALL_IU", "_MsgErr_Too_Many_Min_Cap_IU"}};
+      for (const auto& [flag, key] : texts)
+        if (f(flag)->AsBoolean()) message += SelectionText(S(key)) + crlf;
+      if (!HasGivenOutdoorUnit) message += SelectionText(S("_MsgErr_Make_More_Groups"));
+    }
+    NoOutdoorUnitFound = true;
+    throw ENoOutdoorUnitFound(message);
+  }
+  return anyPassesHardChecks;
+}

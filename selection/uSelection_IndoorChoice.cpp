@@ -1,0 +1,354 @@
+// Indoor units chosen from the loads for every candidate outdoor unit, and each line's
+// share of a candidate's corrected capacity.
+
+#include <QVariant>
+
+#include "app/uDataModule_Reference.h"
+#include "platform/data/TMemTable.h"
+#include "selection/uSelection_Calculation_Sub.h"
+#include "selection/uSelection_Exceptions.h"
+
+namespace {
+
+constexpr double kTol = 1e-4;
+
+QString S(const char* name) { return QLatin1String(name); }
+
+
+const char* modeName(int powerMode) {
+  switch (powerMode) {
+    case 1: return "MINIMUM";
+    case 3: return "MAXIMUM";
+    default: return "NOMINAL";
+  }
+}
+
+QString number(double value) { return QString::number(value, 'f', 2); }
+
+}  // namespace
+
+bool TSelection_Calculation_Sub::IsHeatExchangerUnitCached(const QString& indoorUnit) {
+  auto it = HeatExchangerUnits.constFind(indoorUnit);
+  if (it == HeatExchangerUnits.cend())
+    it = HeatExchangerUnits.insert(indoorUnit,
+                                   DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(indoorUnit));
+  return it.value();
+}
+
+bool TSelection_Calculation_Sub::IsHeatExchangerTypeCached(const QString& type) {
+  auto it = HeatExchangerTypes.constFind(type);
+  if (it == HeatExchangerTypes.cend())
+    it = HeatExchangerTypes.insert(type, DataModule_Reference && DataModule_Reference->IsHeatExchangerType(type));
+  return it.value();
+}
+
+double TSelection_Calculation_Sub::CapacityValue(const QString& text) {
+  const QString key = FirstLineCategory + u'|' + text;
+  auto it = CapacityValues.constFind(key);
+  if (it == CapacityValues.cend())
+    it = CapacityValues.insert(
+        key, DataModule_Reference ? DataModule_Reference->GetValueForTechnology(text, FirstLineCategory) : 0.0);
+  return it.value();
+}
+
+void TSelection_Calculation_Sub::DuplicateLinesForCandidates(TDataSet* lines, TDataSet* heating, TDataSet* cooling) {
+  const int n = lines->RecordCount();
+  for (TDataSet* table : {heating, cooling}) {
+    if (!table->Active()) continue;
+    TField* code = table->FieldByName(S("GR_OU_CODE"));
+    for (table->First(); !table->Eof(); table->Next()) DuplicateLinesForOutdoorUnit(lines, code->AsString(), n);
+  }
+}
+
+void TSelection_Calculation_Sub::DuplicateLinesForOutdoorUnit(TDataSet* lines, const QString& outdoorUnit,
+                                                              int lineCount) {
+  TField* ou = lines->FieldByName(S("GR_OU_CODE"));
+  static const char* const copied[] = {"IS_TECHNOLOGY_CATEGORY", "IS_IU_TYPE", "IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD",
+                                       "IS_SENSIBLE_COOLING_LOAD"};
+  for (int i = 1; i <= lineCount; ++i) {
+    lines->SetRecNo(i);
+    if (ou->AsString().isEmpty()) {
+      lines->Edit();
+      ou->SetAsString(outdoorUnit);
+      lines->Post();
+      continue;
+    }
+    QVariantList values;
+    for (const char* name : copied) values << lines->FieldByName(S(name))->Value();
+    lines->Append();
+    for (int k = 0; k < int(std::size(copied)); ++k) lines->FieldByName(S(copied[k]))->SetValue(values[k]);
+    ou->SetAsString(outdoorUnit);
+    lines->FieldByName(S("FI_ORIGINAL"))->SetAsBoolean(false);
+    lines->FieldByName(S("FI_MAX_IU"))->SetAsBoolean(false);
+    lines->Post();
+  }
+}
+
+bool TSelection_Calculation_Sub::ChooseIndoorUnits(TDataSet* heating, TDataSet* cooling) {
+  Changed = false;
+  ChooseIndoorUnitsOfTable(heating);
+  ChooseIndoorUnitsOfTable(cooling);
+  return Changed;
+}
+
+void TSelection_Calculation_Sub::ChooseIndoorUnitsOfTable(TDataSet* table) {
+  if (!table->Active()) return;
+  for (table->First(); !table->Eof(); table->Next()) ChooseIndoorUnitsForCandidate(table);
+}
+
+namespace {
+
+// The fields the choice reads and writes, resolved once per candidate.
+struct ChoiceFields {
+  TField *iu, *type, *heat, *total, *sensible, *corrCool, *corrHeat, *mode, *maxIU, *reference;
+  TField* hp[3];
+  TField* cap[3][2];  // [power mode - 1][cooling, heating]
+  TField *refTc, *refType, *refMode, *refSelected, *refCode, *refReference, *refMinHP, *refNomHP;
+  TField* refHP[3];
+  TField* refCap[3][2];
+  ChoiceFields(TDataSet* line, TDataSet* ref) {
+    auto l = [line](const char* n) { return line->FieldByName(S(n)); };
+    auto r = [ref](const char* n) { return ref->FieldByName(S(n)); };
+    iu = l("IS_IU_CODE"), type = l("IS_IU_TYPE"), heat = l("IS_HEAT_LOAD"), total = l("IS_TOTAL_COOLING_LOAD");
+    sensible = l("IS_SENSIBLE_COOLING_LOAD"), corrCool = l("IS_IU_CORR_COOLING_CAPACITY");
+    corrHeat = l("IS_IU_CORR_HEATING_CAPACITY"), mode = l("IS_POWER_MODE"), maxIU = l("FI_MAX_IU");
+    reference = l("IS_IU_REFERENCE");
+    refTc = r("TC_CODE"), refType = r("IT_CODE"), refMode = r("IU_POWER_MODE");
+    refSelected = r("iu_selected_horse_power"), refCode = r("IU_CODE"), refReference = r("IU_REFERENCE");
+    refMinHP = r("IU_MINIMUM_HORSE_POWER"), refNomHP = r("IU_NOMINAL_HORSE_POWER");
+    for (int m = 0; m < 3; ++m) {
+      const QString mm = QLatin1String(modeName(m + 1));
+      hp[m] = line->FieldByName(QStringLiteral("IS_IU_%1_HORSE_POWER").arg(mm));
+      refHP[m] = ref->FieldByName(QStringLiteral("IU_%1_HORSE_POWER").arg(mm));
+      for (int side = 0; side < 2; ++side) {
+        const QString ss = side == 0 ? QStringLiteral("COOLING") : QStringLiteral("HEATING");
+        cap[m][side] = line->FieldByName(QStringLiteral("IS_IU_%1_%2_CAPACITY").arg(mm, ss));
+        refCap[m][side] = ref->FieldByName(QStringLiteral("IU_%1_%2_CAPACITY").arg(mm, ss));
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void TSelection_Calculation_Sub::ChooseIndoorUnitsForCandidate(TDataSet* candidate) {
+  if (!IndoorUnitReference) return;
+  const QString code = candidate->FieldByName(S("GR_OU_CODE"))->AsString();
+  const ChoiceFields fields(Lines, IndoorUnitReference);
+  TField* ou = Lines->FieldByName(S("GR_OU_CODE"));
+  for (Lines->First(); !Lines->Eof(); Lines->Next())
+    if (ou->AsString() == code) chooseIndoorUnit(candidate, Lines, &fields);
+}
+
+void TSelection_Calculation_Sub::ChooseIndoorUnitOfLine(TDataSet* candidate, TDataSet* line) {
+  if (!IndoorUnitReference) return;
+  const ChoiceFields fields(line, IndoorUnitReference);
+  chooseIndoorUnit(candidate, line, &fields);
+}
+
+void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* candidate, TDataSet* line, const void* resolved) {
+  const ChoiceFields& F = *static_cast<const ChoiceFields*>(resolved);
+  const QString currentUnit = F.iu->AsString();
+  if (IsHeatExchangerUnitCached(currentUnit)) return;
+  TDataSet* ref = IndoorUnitReference;
+  const QString type = F.type->AsString();
+  const double corrCool = F.corrCool->AsFloat();
+  const double corrHeat = F.corrHeat->AsFloat();
+  const int currentMode = F.mode->AsInteger();
+  const double currentHP = currentMode >= 1 && currentMode <= 3 ? F.hp[currentMode - 1]->AsFloat() : 0;
+
+  const QString key = FirstLineCategory + u'|' + type;
+  auto first = ReferenceFirstRow.constFind(key);
+  if (first == ReferenceFirstRow.cend())
+    first = ReferenceFirstRow.insert(
+        key, ref->Locate(S("TC_CODE;IT_CODE"), QVariantList{FirstLineCategory, type}) ? ref->RecNo() : 0);
+  if (first.value() == 0) return;  // no unit of the type in the category: the line stays as it is
+
+  // No capacity known yet: the first choice. Otherwise a line whose capacities cover
+  // every compared load within the margin keeps its unit.
+  const bool firstChoice = corrCool < kTol && corrHeat < kTol;
+  if (!firstChoice) {
+    bool shortOfLoad = false;
+    auto shortOf = [&](double load, double capacity) {
+      if (capacity + kTol < load - Margin) shortOfLoad = true;
+    };
+    if (CheckSensibleCooling) shortOf(F.sensible->AsFloat(), corrCool);
+    if (CheckTotalCooling) shortOf(F.total->AsFloat(), corrCool);
+    if (CheckHeating) shortOf(F.heat->AsFloat(), corrHeat);
+    if (!shortOfLoad) return;
+  }
+  const double minIUCapacity = candidate->FieldByName(S("OU_MIN_IU_CAPACITY"))->AsFloat();
+  ref->SetRecNo(first.value());
+  bool take = false;
+  while (!ref->Eof() && F.refTc->AsString() == FirstLineCategory && F.refType->AsString() == type) {
+    bool acceptable;
+    if (firstChoice) {
+      // The smallest unit that reaches the outdoor unit's minimum indoor-unit power.
+      const int mode = F.refMode->AsInteger();
+      acceptable = !((mode == 1 && F.refMinHP->AsFloat() < minIUCapacity) ||
+                     (mode == 2 && F.refNomHP->AsFloat() < minIUCapacity));
+    } else {
+      acceptable = F.refSelected->AsFloat() > currentHP + kTol;  // the next larger unit
+    }
+    if (acceptable) {
+      take = true;
+      break;
+    }
+    ref->Next();
+  }
+  // Past the last unit of the type: back to it, the largest one (at the end of the table
+  // the cursor still stands on it).
+  const bool largest = !take;
+  if (largest && !ref->Eof()) ref->Prior();
+
+  const QString unit = F.refCode->AsString();
+  const int mode = F.refMode->AsInteger();
+  if (unit != currentUnit || mode != currentMode) Changed = true;
+  line->Edit();
+  F.iu->SetAsString(unit);
+  F.reference->SetValue(F.refReference->Value());
+  for (int m = 0; m < 3; ++m) {
+    F.hp[m]->SetValue(F.refHP[m]->Value());
+    for (int side = 0; side < 2; ++side) F.cap[m][side]->SetAsFloat(CapacityValue(F.refCap[m][side]->AsString()));
+  }
+  F.mode->SetAsInteger(mode);
+  if (largest) F.maxIU->SetAsBoolean(true);
+  line->Post();
+}
+
+void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSide side, TDataSet* lines,
+                                                       double coolCapSum, double heatCapSum, double corrCool,
+                                                       double corrHeat, const QString& outdoorUnit,
+                                                       double& indoorCorrHeatSum, double& indoorCorrCoolSum) {
+  indoorCorrHeatSum = indoorCorrCoolSum = 0;
+  const bool combination = IsCombinationCategory(FirstLineCategory);
+  const double nomHeat = candidate->FieldByName(S("OU_NOMINAL_HEATING_CAPACITY"))->AsFloat();
+  const double nomCool = candidate->FieldByName(S("OU_NOMINAL_COOLING_CAPACITY"))->AsFloat();
+  TField* ou = lines->FieldByName(S("GR_OU_CODE"));
+  TField* iu = lines->FieldByName(S("IS_IU_CODE"));
+  TField* corrHeatField = lines->FieldByName(S("IS_IU_CORR_HEATING_CAPACITY"));
+  TField* corrCoolField = lines->FieldByName(S("IS_IU_CORR_COOLING_CAPACITY"));
+  TField* typeField = lines->FieldByName(S("IS_IU_TYPE"));
+  TField* modeField = lines->FieldByName(S("IS_POWER_MODE"));
+  TField* maxIUField = lines->FieldByName(S("FI_MAX_IU"));
+  TField* heatLoadField = lines->FieldByName(S("IS_HEAT_LOAD"));
+  TField* totalLoadField = lines->FieldByName(S("IS_TOTAL_COOLING_LOAD"));
+  TField* sensibleLoadField = lines->FieldByName(S("IS_SENSIBLE_COOLING_LOAD"));
+  TField *heatCap[3], *coolCap[3];
+  for (int m = 0; m < 3; ++m) {
+    const QString mm = QLatin1String(modeName(m + 1));
+    heatCap[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HEATING_CAPACITY").arg(mm));
+    coolCap[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_COOLING_CAPACITY").arg(mm));
+  }
+  for (lines->First(); !lines->Eof(); lines->Next()) {
+    const QString lineOu = ou->AsString();
+    if (!lineOu.isEmpty() && lineOu != outdoorUnit) continue;
+    if (IsHeatExchangerUnitCached(iu->AsString())) continue;
+    const double sensF = UseSensibleCF ? GetSensibleCF(iu->AsString()) : 1;
+    int m = combination ? 1 : modeField->AsInteger() - 1;
+    if (m < 0 || m > 2) m = 1;
+    const double lineHeat = heatCap[m]->AsFloat();
+    const double lineCool = coolCap[m]->AsFloat();
+    const bool exchangerType = IsHeatExchangerTypeCached(typeField->AsString());
+    if (coolCapSum != 0 || heatCapSum != 0) {
+      // An invalid value stands for null.
+      QVariant heat, cool;
+      if (heatCapSum != 0 && lineHeat != 0) {
+        double v = lineHeat;
+        if (heatCapSum >= corrHeat) {  // the indoor units ask for at least what the unit gives: a share
+          v = lineHeat * corrHeat / heatCapSum;
+          if (exchangerType) v = lineHeat + v - nomHeat * lineHeat / heatCapSum;
+        }
+        heat = v;
+      }
+      if (coolCapSum != 0 && lineCool != 0) {
+        double v = lineCool;
+        if (coolCapSum >= corrCool) {
+          v = lineCool * sensF * corrCool / coolCapSum;
+          if (exchangerType) v = lineCool + v - nomCool * lineCool * sensF / coolCapSum;
+        }
+        cool = v;
+      }
+      auto same = [](TField* f, const QVariant& v) {
+        return v.isValid() ? !f->IsNull() && f->AsFloat() == v.toDouble() : f->IsNull();
+      };
+      if (!same(corrHeatField, heat) || !same(corrCoolField, cool)) {
+        lines->Edit();
+        if (heat.isValid()) corrHeatField->SetAsFloat(heat.toDouble()); else corrHeatField->Clear();
+        if (cool.isValid()) corrCoolField->SetAsFloat(cool.toDouble()); else corrCoolField->Clear();
+        lines->Post();
+      }
+    }
+
+    // At margin 0, once the choice has settled: a line on its largest unit that still
+    // falls short needs a larger outdoor unit, or there is none.
+    if (!IndoorUnitsGiven && !RepeatChoice && Margin <= kTol && maxIUField->AsBoolean()) {
+      const double heatLoad = heatLoadField->AsFloat();
+      const double totalLoad = totalLoadField->AsFloat();
+      const double sensibleLoad = sensibleLoadField->AsFloat();
+      bool covered = true;
+      if (CheckSensibleCooling) covered = CoversLoad(sensibleLoad, corrCoolField->AsFloat());
+      if (CheckTotalCooling) covered = covered && CoversLoad(totalLoad, corrCoolField->AsFloat());
+      if (CheckHeating) covered = covered && CoversLoad(heatLoad, corrHeatField->AsFloat());
+      if (!covered) {
+        if (!candidate->FieldByName(S("IS_BIGGEST_OU"))->AsBoolean()) {
+          KeepLinesOfOutdoorUnit(QString(), lines);
+          if (side == sdHeating) throw EIU_HP_SUM_EXCEED_MAX_OU_HP_Heat();
+          throw EIU_HP_SUM_EXCEED_MAX_OU_HP_Cool();
+        }
+        const QString crlf = QLatin1String(kCrLf);
+        QString shortName = FirstLineCategory;
+        if (DataModule_Reference) {
+          const QVariant v = DataModule_Reference->kbmMemTable_Technology_Category->Lookup(
+              S("TC_CODE"), FirstLineCategory, S("TC_SHORT_NAME"));
+          if (!v.isNull()) shortName = v.toString();
+        }
+        QString m = SelectionText(S("_MsgErr_OU_Find")) + crlf + SelectionText(S("_MsgErr_Make_More_Groups")) + crlf +
+                    QStringLiteral("-") + crlf + SelectionText(S("_MsgErr_IU_Find")) + crlf +
+                    SelectionText(S("_MsgTechnology")) + u' ' + shortName + crlf + SelectionText(S("_MsgOUCode")) +
+                    u' ' + outdoorUnit + crlf + SelectionText(S("_MsgType")) + u' ' +
+                    lines->FieldByName(S("IS_IU_TYPE"))->AsString() + crlf;
+        const QString total = SelectionText(S("_MsgTotalCoolLoad")) + u' ' + number(totalLoad) + crlf;
+        const QString sensible = SelectionText(S("_MsgSensibleCoolLoad")) + u' ' + number(sensibleLoad) + crlf;
+        const QString heat = SelectionText(S("_MsgHeatLoad")) + u' ' + number(heatLoad) + crlf;
+        if (CheckTotalCooling)
+          m += total;
+        else if (CheckSensibleCooling)
+          m += sensible;
+        if (CheckHeating) m += heat;
+        m += SelectionText(S("_Text_Max_Corrected_Cool_Load")) + QStringLiteral(" : ") +
+             number(corrCoolField->AsFloat()) + crlf + SelectionText(S("_Text_Max_Corrected_Heat_Load")) +
+             QStringLiteral(" : ") + number(corrHeatField->AsFloat());
+        throw ENoIndoorUnitFound(m);
+      }
+    }
+    indoorCorrHeatSum += corrHeatField->AsFloat();
+    indoorCorrCoolSum += corrCoolField->AsFloat();
+  }
+}
+
+void TSelection_Calculation_Sub::KeepLinesOfOutdoorUnit(const QString& outdoorUnit, TDataSet* lines) {
+  if (!lines->Active() || lines->IsEmpty()) return;
+  TField* ou = lines->FieldByName(S("GR_OU_CODE"));
+  TField* original = lines->FieldByName(S("FI_ORIGINAL"));
+  lines->First();
+  while (!lines->Eof()) {
+    if (outdoorUnit.isEmpty() ? !original->AsBoolean() : ou->AsString() != outdoorUnit)
+      lines->Delete();
+    else
+      lines->Next();
+  }
+  static const char* const cleared[] = {
+      "IS_IU_CODE",  "IS_IU_REFERENCE", "IS_IU_MINIMUM_HORSE_POWER", "IS_IU_NOMINAL_HORSE_POWER",
+      "IS_IU_MAXIMUM_HORSE_POWER", "IS_IU_MINIMUM_COOLING_CAPACITY", "IS_IU_NOMINAL_COOLING_CAPACITY",
+      "IS_IU_MAXIMUM_COOLING_CAPACITY", "IS_IU_MINIMUM_HEATING_CAPACITY", "IS_IU_NOMINAL_HEATING_CAPACITY",
+      "IS_IU_MAXIMUM_HEATING_CAPACITY", "IS_IU_CORR_COOLING_CAPACITY", "IS_IU_CORR_HEATING_CAPACITY",
+      "IS_POWER_MODE", "FI_MAX_IU"};
+  for (lines->First(); !lines->Eof(); lines->Next()) {
+    lines->Edit();
+    ou->Clear();
+    if (outdoorUnit.isEmpty())
+      for (const char* name : cleared) lines->FieldByName(S(name))->Clear();
+    lines->Post();
+  }
+}
