@@ -44,20 +44,6 @@ TField* addLookup(TIBQuery* query, const char* name, int size, const char* key, 
   return f;
 }
 
-// Statements that write every stored column, keyed by the old key.
-void setUpdateStatements(TIBUpdateSQL* update, const QString& table, const QStringList& columns, const QString& key) {
-  QStringList sets, params;
-  for (const QString& c : columns) {
-    sets << c + QStringLiteral(" = :") + c;
-    params << u':' + c;
-  }
-  const QString where = QStringLiteral(" WHERE ") + key + QStringLiteral(" = :OLD_") + key;
-  update->ModifySQL().SetText(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + where);
-  update->InsertSQL().SetText(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-                              QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + u')');
-  update->DeleteSQL().SetText(QStringLiteral("DELETE FROM ") + table + where);
-}
-
 }  // namespace
 
 TDataModule_Identification::TDataModule_Identification(QObject* owner, bool open)
@@ -92,11 +78,11 @@ TDataModule_Identification::TDataModule_Identification(QObject* owner, bool open
   addLookup(IBQuery_Company, "country", 200, "CU_CODE", reference ? reference->kbmMemTable_Country : nullptr,
             "CU_CODE", "CU_COUNTRY", nullptr)
       ->SetRequired(true);
-  setUpdateStatements(companyUpdate_.get(), QStringLiteral("COMPANY"),
-                      {QStringLiteral("CO_ID"), QStringLiteral("CO_LONG_NAME"), QStringLiteral("CO_POSTAL_CODE"),
-                       QStringLiteral("CO_CITY"), QStringLiteral("DI_CODE"), QStringLiteral("CO_ADDRESS_LINE_1"),
-                       QStringLiteral("CO_ADDRESS_LINE_2"), QStringLiteral("CO_LOGO"), QStringLiteral("CU_CODE")},
-                      QStringLiteral("CO_ID"));
+  companyUpdate_->SetTableStatements(QStringLiteral("COMPANY"),
+                                    {QStringLiteral("CO_ID"), QStringLiteral("CO_LONG_NAME"), QStringLiteral("CO_POSTAL_CODE"),
+                                     QStringLiteral("CO_CITY"), QStringLiteral("DI_CODE"), QStringLiteral("CO_ADDRESS_LINE_1"),
+                                     QStringLiteral("CO_ADDRESS_LINE_2"), QStringLiteral("CO_LOGO"), QStringLiteral("CU_CODE")},
+                                    {QStringLiteral("CO_ID")});
   IBQuery_Company->SetUpdateObject(companyUpdate_.get());
 
   IBQuery_User = new TIBQuery(this);
@@ -117,11 +103,11 @@ TDataModule_Identification::TDataModule_Identification(QObject* owner, bool open
   addLookup(IBQuery_User, "typeofuser", 200, "US_TYPE_OF_USER", reference ? reference->kbmMemTable_TypeOfUser : nullptr,
             "TU_CODE", "TU_TYPE_OF_USER", "Type of user")
       ->SetRequired(true);
-  setUpdateStatements(userUpdate_.get(), QStringLiteral("USERS"),
-                      {QStringLiteral("US_ID"), QStringLiteral("US_NAME"), QStringLiteral("US_FIRST_NAME"),
-                       QStringLiteral("US_EMAIL"), QStringLiteral("US_FAX"), QStringLiteral("US_DEFAULT_USER"),
-                       QStringLiteral("US_PHONE"), QStringLiteral("US_TYPE_OF_USER"), QStringLiteral("US_JOB_TITLE")},
-                      QStringLiteral("US_ID"));
+  userUpdate_->SetTableStatements(QStringLiteral("USERS"),
+                                 {QStringLiteral("US_ID"), QStringLiteral("US_NAME"), QStringLiteral("US_FIRST_NAME"),
+                                  QStringLiteral("US_EMAIL"), QStringLiteral("US_FAX"), QStringLiteral("US_DEFAULT_USER"),
+                                  QStringLiteral("US_PHONE"), QStringLiteral("US_TYPE_OF_USER"), QStringLiteral("US_JOB_TITLE")},
+                                 {QStringLiteral("US_ID")});
   IBQuery_User->SetUpdateObject(userUpdate_.get());
   IBQuery_User->OnNewRecord = [this](TDataSet*) { IBQuery_UserNewRecord(); };
   IBQuery_User->OnDeleteError = [this](TDataSet*, EDatabaseError& e, TDataAction& action) {

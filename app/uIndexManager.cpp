@@ -32,21 +32,28 @@ void TIndexManager::Forget(qlonglong id) {
 void TIndexManager::SetIndex(TDataSet* table, const QString& indexName) {
   if (!table) return;
   const qlonglong id = qlonglong(reinterpret_cast<quintptr>(table));
-  if (table_->Locate(QStringLiteral("FI_TABLE_ID"), id)) {
+  const bool known = table_->Locate(QStringLiteral("FI_TABLE_ID"), id);
+  if (known) {
     table_->Edit();
   } else {
     table_->Append();
     table_->FieldByName(QStringLiteral("FI_TABLE_ID"))->SetAsLargeInt(id);
-    // The identity is the table's address: forget it with the table, so that a table
-    // made later at the same address starts without a remembered index.
-    QObject::connect(table, &QObject::destroyed, table_.get(), [this, id] { Forget(id); });
   }
   TField* last = table_->FieldByName(QStringLiteral("FI_TABLE_LAST_INDEX"));
-  if (indexName != QLatin1String(RestoreLastIndex)) {
-    last->SetAsString(table->IndexName());
-    table->SetIndexName(indexName);
-  } else {
-    table->SetIndexName(last->AsString());  // empty: the natural order
+  try {
+    if (indexName != QLatin1String(RestoreLastIndex)) {
+      last->SetAsString(table->IndexName());
+      table->SetIndexName(indexName);
+    } else {
+      table->SetIndexName(last->AsString());  // empty: the natural order
+    }
+    table_->Post();
+  } catch (...) {
+    // A name the table refuses changes nothing: the remembered name stays as it was.
+    table_->Cancel();
+    throw;
   }
-  table_->Post();
+  // The identity is the table's address: forget it with the table, so that a table
+  // made later at the same address starts without a remembered index.
+  if (!known) QObject::connect(table, &QObject::destroyed, table_.get(), [this, id] { Forget(id); });
 }

@@ -204,11 +204,12 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
   if (plan.Statements.size() == 1) return ExecuteSQL(plan.Statements.first(), rows, db);
 
   // A long key list split over several statements: all of them or none.
+  TQ q;
+  q.SetDatabase(db);
+  TIBTransaction* transaction = q.Transaction();
+  bool own = false;
   try {
-    TQ q;
-    q.SetDatabase(db);
-    TIBTransaction* transaction = q.Transaction();
-    const bool own = !transaction->InTransaction();
+    own = !transaction->InTransaction();
     if (own) transaction->StartTransaction();
     int total = 0;
     for (const QString& statement : plan.Statements) {
@@ -224,6 +225,12 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
     rows = total;
     return true;
   } catch (const std::exception&) {
+    // A failed commit must not leave its transaction running under later statements.
+    try {
+      if (own && transaction->InTransaction()) transaction->Rollback();
+    } catch (const std::exception&) {
+      // the connection is gone; the server discards the work
+    }
     rows = -1;
     return false;
   }

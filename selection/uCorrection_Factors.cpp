@@ -276,26 +276,31 @@ void TSelection_Calculation_Sub::ComputePipingCF(TDataSet* candidate) {
   TMemTable* units = referenceTable(&TDataModule_Reference::kbmMemTable_Outdoor_Unit);
   if (!units || !units->Locate(QStringLiteral("OU_CODE"), code)) return;
 
-  const bool own = !IsEditMode(candidate->State());
-  if (own) candidate->Edit();
-  auto refuse = [&] {
-    candidate->FieldByName(QStringLiteral("CANT_USE_LENGTH_AND_HEIGHT_CF"))->SetAsBoolean(true);
-    if (own) candidate->Post();
-  };
   const int count = groupingLineCount();
   const bool totalLength = FirstLineCategory == QLatin1String("MULTI") || FirstLineCategory == QLatin1String("MONO");
-  QString limit;
-  GetOutdoorUnitLimit(units, totalLength ? 2 : 1, count, limit, 0);
-  if (length > numberOf(limit) + kEps) return refuse();
-  GetOutdoorUnitLimit(units, 4, count, limit, 0);
-  if (height > numberOf(limit) + kEps) return refuse();
-  const double below = numberOf(units->FieldByName(QStringLiteral("OU_MAX_HEIGHT_BTW_OU_UNDER_IU"))->AsString());
-  if (height + kEps < -below) return refuse();
+  auto limitOf = [&](int kind) {
+    QString limit;
+    GetOutdoorUnitLimit(units, kind, count, limit, 0);
+    return numberOf(limit);
+  };
+  const bool refused =
+      length > limitOf(totalLength ? 2 : 1) + kEps || height > limitOf(4) + kEps ||
+      height + kEps < -numberOf(units->FieldByName(QStringLiteral("OU_MAX_HEIGHT_BTW_OU_UNDER_IU"))->AsString());
+  // Looked up before the row is edited: a missing factor row leaves the candidate untouched.
+  double heating = 0, cooling = 0;
+  if (!refused) {
+    heating = GetPipingCF(code, equivalentLength, height, 1);
+    cooling = GetPipingCF(code, equivalentLength, height, 2);
+  }
 
-  const double heating = GetPipingCF(code, equivalentLength, height, 1);
-  const double cooling = GetPipingCF(code, equivalentLength, height, 2);
-  candidate->FieldByName(QStringLiteral("HEAT_PIPE_CF"))->SetAsFloat(heating);
-  candidate->FieldByName(QStringLiteral("COOL_PIPE_CF"))->SetAsFloat(cooling);
+  const bool own = !IsEditMode(candidate->State());
+  if (own) candidate->Edit();
+  if (refused) {
+    candidate->FieldByName(QStringLiteral("CANT_USE_LENGTH_AND_HEIGHT_CF"))->SetAsBoolean(true);
+  } else {
+    candidate->FieldByName(QStringLiteral("HEAT_PIPE_CF"))->SetAsFloat(heating);
+    candidate->FieldByName(QStringLiteral("COOL_PIPE_CF"))->SetAsFloat(cooling);
+  }
   if (own) candidate->Post();
 }
 

@@ -9,28 +9,6 @@
 
 namespace {
 
-// Insert, modify, delete and refresh statements keyed by several columns.
-void setStatements(TIBUpdateSQL* upd, const QString& table, const QStringList& columns, const QStringList& keys) {
-  QStringList params, sets, where, whereNew;
-  for (const QString& c : columns) {
-    params << ':' + c;
-    if (!keys.contains(c)) sets << c + QStringLiteral(" = :") + c;
-  }
-  for (const QString& k : keys) {
-    where << k + QStringLiteral(" = :OLD_") + k;
-    whereNew << k + QStringLiteral(" = :") + k;
-  }
-  const QString and_ = QStringLiteral(" AND ");
-  upd->InsertSQL().SetText(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
-  upd->ModifySQL().SetText(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                               .arg(table, sets.join(QStringLiteral(", ")),
-                                    where.join(and_)));
-  upd->DeleteSQL().SetText(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(and_)));
-  upd->RefreshSQL().SetText(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                .arg(columns.join(QStringLiteral(", ")), table, whereNew.join(and_)));
-}
-
 const QStringList kUser1 = {"C1_CODE", "C1_SHORT_NAME", "C1_SORT_ORDER"};
 const QStringList kUser2 = {"C1_CODE", "C2_CODE", "C2_SHORT_NAME", "C2_SORT_ORDER"};
 const QStringList kUser3 = {"C1_CODE",       "C2_CODE",           "C3_CODE",           "C3_SHORT_NAME",
@@ -52,11 +30,11 @@ TDataModule_Load_Calculation::TDataModule_Load_Calculation(QObject* owner) : TDa
   upd1_ = std::make_unique<TIBUpdateSQL>();
   upd2_ = std::make_unique<TIBUpdateSQL>();
   upd3_ = std::make_unique<TIBUpdateSQL>();
-  setStatements(upd1_.get(), QStringLiteral("LOAD_CALCULATION_1"), kUser1, {QStringLiteral("C1_CODE")});
-  setStatements(upd2_.get(), QStringLiteral("LOAD_CALCULATION_2"), kUser2,
-                {QStringLiteral("C1_CODE"), QStringLiteral("C2_CODE")});
-  setStatements(upd3_.get(), QStringLiteral("LOAD_CALCULATION_3"), kUser3,
-                {QStringLiteral("C1_CODE"), QStringLiteral("C2_CODE"), QStringLiteral("C3_CODE")});
+  upd1_->SetTableStatements(QStringLiteral("LOAD_CALCULATION_1"), kUser1, {QStringLiteral("C1_CODE")});
+  upd2_->SetTableStatements(QStringLiteral("LOAD_CALCULATION_2"), kUser2,
+                            {QStringLiteral("C1_CODE"), QStringLiteral("C2_CODE")});
+  upd3_->SetTableStatements(QStringLiteral("LOAD_CALCULATION_3"), kUser3,
+                            {QStringLiteral("C1_CODE"), QStringLiteral("C2_CODE"), QStringLiteral("C3_CODE")});
   IBQuery_User_Calc1 = makeQuery("IBQuery_User_Calc1", true, QStringLiteral("SELECT * FROM LOAD_CALCULATION_1 ORDER BY C1_SORT_ORDER"));
   IBQuery_User_Calc2 = makeQuery("IBQuery_User_Calc2", true, QStringLiteral("SELECT * FROM LOAD_CALCULATION_2 ORDER BY C2_SORT_ORDER"));
   IBQuery_User_Calc3 = makeQuery("IBQuery_User_Calc3", true, QStringLiteral("SELECT * FROM LOAD_CALCULATION_3 ORDER BY C3_SORT_ORDER"));
@@ -129,12 +107,12 @@ TDataModule_Load_Calculation::TDataModule_Load_Calculation(QObject* owner) : TDa
   updRoom1_ = std::make_unique<TIBUpdateSQL>();
   updRoom2_ = std::make_unique<TIBUpdateSQL>();
   updRoom3_ = std::make_unique<TIBUpdateSQL>();
-  setStatements(updRoom1_.get(), QStringLiteral("LOAD_CALCULATION_1_ROOM"), kRoom1,
-                {QStringLiteral("RO_ID"), QStringLiteral("R1_CODE")});
-  setStatements(updRoom2_.get(), QStringLiteral("LOAD_CALCULATION_2_ROOM"), kRoom2,
-                {QStringLiteral("RO_ID"), QStringLiteral("R1_CODE"), QStringLiteral("R2_CODE")});
-  setStatements(updRoom3_.get(), QStringLiteral("LOAD_CALCULATION_3_ROOM"), kRoom3,
-                {QStringLiteral("RO_ID"), QStringLiteral("R1_CODE"), QStringLiteral("R2_CODE"), QStringLiteral("R3_CODE")});
+  updRoom1_->SetTableStatements(QStringLiteral("LOAD_CALCULATION_1_ROOM"), kRoom1,
+                                {QStringLiteral("RO_ID"), QStringLiteral("R1_CODE")});
+  updRoom2_->SetTableStatements(QStringLiteral("LOAD_CALCULATION_2_ROOM"), kRoom2,
+                                {QStringLiteral("RO_ID"), QStringLiteral("R1_CODE"), QStringLiteral("R2_CODE")});
+  updRoom3_->SetTableStatements(QStringLiteral("LOAD_CALCULATION_3_ROOM"), kRoom3,
+                                {QStringLiteral("RO_ID"), QStringLiteral("R1_CODE"), QStringLiteral("R2_CODE"), QStringLiteral("R3_CODE")});
   IBQuery_Room_Calc1 = makeQuery("IBQuery_Room_Calc1", true,
                                  QStringLiteral("SELECT * FROM LOAD_CALCULATION_1_ROOM WHERE RO_ID = :RO_ID ORDER BY R1_SORT_ORDER"));
   IBQuery_Room_Calc2 = makeQuery("IBQuery_Room_Calc2", true,

@@ -40,22 +40,6 @@ const QStringList kGroupColumns = {
     "GR_OU_CORR_HEATING_CAPACITY", "GR_OU_CORR_COOLING_CAPACITY", "GR_OU_AVAILABLE_HP", "GR_OU_CANT_USE_L_H_CF",
     "GR_OU_CONNEXION_RATE", "GR_CALCULATED", "GR_CHECKLIST", "GR_COMMISSION_REPORT", "GR_NB_GATEWAY"};
 
-// Insert, modify, delete and refresh statements of one table keyed by one column.
-void setUpdateStatements(TIBUpdateSQL* upd, const QString& table, const QStringList& columns, const QString& key) {
-  QStringList params, sets;
-  for (const QString& c : columns) {
-    params << ':' + c;
-    if (c != key) sets << c + QStringLiteral(" = :") + c;
-  }
-  upd->InsertSQL().SetText(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
-  upd->ModifySQL().SetText(
-      QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :OLD_%3").arg(table, sets.join(QStringLiteral(", ")), key));
-  upd->DeleteSQL().SetText(QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(table, key));
-  upd->RefreshSQL().SetText(
-      QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :%3").arg(columns.join(QStringLiteral(", ")), table, key));
-}
-
 QString tcsSql(int bit) {
   return QStringLiteral(
              "SELECT DISTINCT TC.TC_CODE, TC.TC_SHORT_NAME, TC.TC_REF_STATE, TC.TC_SELECTION, TC.TC_SORT_ORDER, "
@@ -130,11 +114,11 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
   IBUSQL_Room = updRoom_.get();
   IBUSQL_IU_Selection = updIU_.get();
   IBUSQL_Groups = updGroups_.get();
-  setUpdateStatements(IBUSQL_Selection, QStringLiteral("SELECTION"), kSelectionColumns, QStringLiteral("SE_ID"));
-  setUpdateStatements(IBUSQL_Room, QStringLiteral("ROOM"), kRoomColumns, QStringLiteral("RO_ID"));
-  setUpdateStatements(IBUSQL_IU_Selection, QStringLiteral("INDOOR_UNIT_SELECTION"), kLineColumns,
-                      QStringLiteral("IS_ID"));
-  setUpdateStatements(IBUSQL_Groups, QStringLiteral("GROUPS"), kGroupColumns, QStringLiteral("GR_ID"));
+  IBUSQL_Selection->SetTableStatements(QStringLiteral("SELECTION"), kSelectionColumns, {QStringLiteral("SE_ID")});
+  IBUSQL_Room->SetTableStatements(QStringLiteral("ROOM"), kRoomColumns, {QStringLiteral("RO_ID")});
+  IBUSQL_IU_Selection->SetTableStatements(QStringLiteral("INDOOR_UNIT_SELECTION"), kLineColumns,
+                                          {QStringLiteral("IS_ID")});
+  IBUSQL_Groups->SetTableStatements(QStringLiteral("GROUPS"), kGroupColumns, {QStringLiteral("GR_ID")});
 
   DS_Selection = new TDataSource(this);
   DS_Room = new TDataSource(this);

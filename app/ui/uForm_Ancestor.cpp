@@ -6,6 +6,7 @@
 #include "app/ui/uAbort.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
+#include "app/ui/uResize.h"
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
 
@@ -353,24 +354,7 @@ void TForm_Ancestor_Modal::FormResize() {
 void TForm_Ancestor_Modal::resizeEvent(QResizeEvent*) { FormResize(); }
 
 bool TForm_Ancestor_Modal::eventFilter(QObject* watched, QEvent* event) {
-  auto* mouse = static_cast<QMouseEvent*>(event);
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-      if (mouse->button() != Qt::LeftButton) break;
-      dragging_ = true;
-      dragStart_ = mouse->globalPosition().toPoint();
-      return true;
-    case QEvent::MouseMove:
-      if (!dragging_) break;
-      move(pos() + mouse->globalPosition().toPoint() - dragStart_);
-      dragStart_ = mouse->globalPosition().toPoint();
-      return true;
-    case QEvent::MouseButtonRelease:
-      dragging_ = false;
-      break;
-    default:
-      break;
-  }
+  if (drag_.Filter(this, event)) return true;
   return TForm_Ancestor::eventFilter(watched, event);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/uSections.h"
+#include "app/ui/uResize.h"
 
 class QLabel;
 class QLineEdit;
@@ -188,8 +189,7 @@ class TForm_Ancestor_Modal : public TForm_Ancestor {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool dragging_ = false;
-  QPoint dragStart_;
+  TWindowDrag drag_;
 };
 
 // The class descriptor of a step page class, for its unit's registration:

@@ -1,6 +1,7 @@
 #include "app/ui/uForm_Ancestor_Popup.h"
 
 #include "Comp/ui/CaptionButton.h"
+#include "app/ui/uResize.h"
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
 
@@ -71,23 +72,6 @@ void TForm_Ancestor_Popup::HookDragging(QWidget* parent) {
 }
 
 bool TForm_Ancestor_Popup::eventFilter(QObject* watched, QEvent* event) {
-  auto* mouse = static_cast<QMouseEvent*>(event);
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-      if (mouse->button() != Qt::LeftButton) break;
-      dragging_ = true;
-      dragStart_ = mouse->globalPosition().toPoint();
-      return true;
-    case QEvent::MouseMove:
-      if (!dragging_) break;
-      move(pos() + mouse->globalPosition().toPoint() - dragStart_);
-      dragStart_ = mouse->globalPosition().toPoint();
-      return true;
-    case QEvent::MouseButtonRelease:
-      dragging_ = false;
-      break;
-    default:
-      break;
-  }
+  if (drag_.Filter(this, event)) return true;
   return QWidget::eventFilter(watched, event);
 }

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/ui/uResize.h"
+
 class QLabel;
 class TCaptionButton;
 class TImage;
@@ -52,6 +54,5 @@ class TForm_Ancestor_Popup : public QWidget {
  private:
   void HookDragging(QWidget* parent);
   bool hooked_ = false;
-  bool dragging_ = false;
-  QPoint dragStart_;
+  TWindowDrag drag_;
 };

@@ -489,7 +489,8 @@ bool TForm_Draw::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
   }
   if (!dragSurfaces_.contains(static_cast<QWidget*>(watched))) return QWidget::eventFilter(watched, event);
-  auto* mouse = static_cast<QMouseEvent*>(event);
+  // Read as a mouse event only in the mouse cases: the surfaces get every kind of event.
+  const auto globalPos = [event] { return static_cast<QMouseEvent*>(event)->globalPosition().toPoint(); };
   switch (event->type()) {
     case QEvent::MouseButtonDblClick:
       if (Busy) return true;
@@ -498,22 +499,19 @@ bool TForm_Draw::eventFilter(QObject* watched, QEvent* event) {
       Timer_DblClick.start();
       return true;
     case QEvent::MouseButtonPress:
-      if (mouse->button() != Qt::LeftButton || isMaximized() || doubleClickGuard_ || Busy) return true;
+      if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || isMaximized() || doubleClickGuard_ || Busy)
+        return true;
       if (watched == Image_Background && BeginResizeIfOnBorder(this)) return true;
       if (StartSystemMove(this)) return true;
-      dragging_ = true;
-      dragStart_ = mouse->globalPosition().toPoint();
+      drag_.Press(globalPos());
       return true;
     case QEvent::MouseMove:
       EndWaitCursor();
-      if (dragging_) {
-        move(pos() + mouse->globalPosition().toPoint() - dragStart_);
-        dragStart_ = mouse->globalPosition().toPoint();
-      }
+      drag_.Move(this, globalPos());
       if (watched == Image_Background) SetResizeCursor(Image_Background);
       return true;
     case QEvent::MouseButtonRelease:
-      dragging_ = false;
+      drag_.Release();
       return true;
     default:
       return QWidget::eventFilter(watched, event);

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/ui/uForm_Ancestor.h"
+#include "app/ui/uResize.h"
 #include "app/ui/uSkinManager.h"
 
 class QLabel;
@@ -105,9 +106,8 @@ class TForm_Draw : public QWidget, public IFormControls {
   void ToggleMaximized();
   QList<QPointer<QWidget>> controls_;
   QList<QWidget*> dragSurfaces_;
-  bool dragging_ = false;
+  TWindowDrag drag_;
   bool doubleClickGuard_ = false;
-  QPoint dragStart_;
 };
 
 // The one main window (null until it is created).

@@ -251,19 +251,12 @@ bool TMessageForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMessageForm::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  dragging_ = true;
-  dragStart_ = event->globalPosition().toPoint();
+  if (event->button() == Qt::LeftButton) drag_.Press(event->globalPosition().toPoint());
 }
 
-void TMessageForm::mouseMoveEvent(QMouseEvent* event) {
-  if (!dragging_) return;
-  const QPoint now = event->globalPosition().toPoint();
-  move(pos() + now - dragStart_);
-  dragStart_ = now;
-}
+void TMessageForm::mouseMoveEvent(QMouseEvent* event) { drag_.Move(this, event->globalPosition().toPoint()); }
 
-void TMessageForm::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+void TMessageForm::mouseReleaseEvent(QMouseEvent*) { drag_.Release(); }
 
 int ShowMessageDialog(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int countdownSeconds,
                       int maxShowings, int repeatWhile, int autoCloseMs) {

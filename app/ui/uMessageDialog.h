@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/ui/uResize.h"
+
 class QLabel;
 class QPushButton;
 
@@ -86,8 +88,7 @@ class TMessageForm : public QDialog {
   QPushButton* escapeButton_ = nullptr;
   int escapeResult_ = mrCancel;
   int countdown_ = 0;
-  bool dragging_ = false;
-  QPoint dragStart_;
+  TWindowDrag drag_;
 };
 
 // Called with every dialog just before it is shown (tests answer it from here).

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -72,4 +73,30 @@ bool BeginResizeIfOnBorder(QWidget* control) {
 
 bool StartSystemMove(QWidget* window) {
   return window->windowHandle() && window->windowHandle()->startSystemMove();
+}
+
+bool TWindowDrag::Move(QWidget* window, QPoint globalPos) {
+  if (!dragging_) return false;
+  window->move(window->pos() + globalPos - start_);
+  start_ = globalPos;
+  return true;
+}
+
+bool TWindowDrag::Filter(QWidget* window, QEvent* event) {
+  // Only mouse events are read as such: a filter sees every kind of event.
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) return false;
+      Press(mouse->globalPosition().toPoint());
+      return true;
+    }
+    case QEvent::MouseMove:
+      return Move(window, static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    case QEvent::MouseButtonRelease:
+      Release();
+      return false;
+    default:
+      return false;
+  }
 }

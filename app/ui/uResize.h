@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QSize>
 
+class QEvent;
 class QWidget;
 
 // Zones: 0 top-left, 1 bottom-left, 2 bottom-right, 3 top-right corner (21 px squares),
@@ -15,3 +16,21 @@ void DragResize(QWidget* control, int zone);
 bool BeginResizeIfOnBorder(QWidget* control);
 // Moves a window with the mouse: the window system's own move where it offers one.
 bool StartSystemMove(QWidget* window);
+
+// Moves a borderless window by the distance the mouse travelled while the left button is down.
+class TWindowDrag {
+ public:
+  void Press(QPoint globalPos) {
+    dragging_ = true;
+    start_ = globalPos;
+  }
+  bool Move(QWidget* window, QPoint globalPos);  // false when no drag runs
+  void Release() { dragging_ = false; }
+  // Press, move and release seen on a surface of the window: true when the event was
+  // a drag step; a release is passed on.
+  bool Filter(QWidget* window, QEvent* event);
+
+ private:
+  bool dragging_ = false;
+  QPoint start_;
+};

@@ -6,11 +6,10 @@
 
 namespace dataimpl {
 
-namespace {
-
-bool IsNumeric(const QVariant& v) {
+bool IsNumeric(const QVariant& v, bool withBool) {
   switch (v.typeId()) {
     case QMetaType::Bool:
+      return withBool;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -26,6 +25,8 @@ bool IsNumeric(const QVariant& v) {
       return false;
   }
 }
+
+namespace {
 
 bool IsIntegral(const QVariant& v) {
   return IsNumeric(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;

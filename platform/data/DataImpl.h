@@ -12,6 +12,9 @@
 
 namespace dataimpl {
 
+// A value of a numeric type; Booleans count as numbers only where asked.
+bool IsNumeric(const QVariant& v, bool withBool = true);
+
 // Orders two stored values: null first, numbers by value, texts by text, dates by time.
 int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive = false);
 

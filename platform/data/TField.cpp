@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/data/DataImpl.h"
 #include "platform/data/TDataSet.h"
 
 namespace {
@@ -19,23 +20,7 @@ QDateTime FromDays(double days) {
   return QDateTime(kDateOrigin, QTime(0, 0)).addMSecs(ms);
 }
 
-bool IsNumberVariant(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsNumberVariant(const QVariant& v) { return dataimpl::IsNumeric(v, false); }
 
 bool ParseDateTimeText(const QString& text, QDateTime* out) {
   const QString t = text.trimmed();

@@ -62,6 +62,23 @@ TIBUpdateSQL::~TIBUpdateSQL() {
   if (dataSet_) dataSet_->updateObject_ = nullptr;
 }
 
+void TIBUpdateSQL::SetTableStatements(const QString& table, const QStringList& columns, const QStringList& keys) {
+  QStringList params, sets, where, whereNew;
+  for (const QString& c : columns) {
+    params << u':' + c;
+    if (!keys.contains(c)) sets << c + QStringLiteral(" = :") + c;
+  }
+  for (const QString& k : keys) {
+    where << k + QStringLiteral(" = :OLD_") + k;
+    whereNew << k + QStringLiteral(" = :") + k;
+  }
+  const QString comma = QStringLiteral(", "), and_ = QStringLiteral(" AND ");
+  InsertSQL().SetText(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(comma), params.join(comma)));
+  ModifySQL().SetText(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(comma), where.join(and_)));
+  DeleteSQL().SetText(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(and_)));
+  RefreshSQL().SetText(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(comma), table, whereNew.join(and_)));
+}
+
 void TIBUpdateSQL::unprepare() {
   for (auto& s : stmts_) s->Unprepare();
 }

@@ -5,6 +5,7 @@
 // rollback of the transaction closes the query; the retaining forms keep it open.
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -35,6 +36,10 @@ class TIBUpdateSQL {
   TIBStrings& RefreshSQL() { return sql_[Refresh]; }
 
   TIBQuery* DataSet() const { return dataSet_; }
+
+  // The four statements of one table that write every listed column, each row found by
+  // its key columns (":OLD_" values for modify and delete, the posted ones for refresh).
+  void SetTableStatements(const QString& table, const QStringList& columns, const QStringList& keys);
 
  private:
   friend class TIBQuery;

@@ -52,6 +52,22 @@ TEST(IndexManager, TablesAreRememberedApart) {
   EXPECT_EQ(two->FieldByName("A")->AsInteger(), 3);  // natural order again
 }
 
+TEST(IndexManager, AnIndexNameTheTableRefusesIsNotRemembered) {
+  auto t = tableWithIndexes();
+  IndexManager->SetIndex(t.get(), "ByA");
+  IndexManager->SetIndex(t.get(), "ByB");
+  EXPECT_ANY_THROW(IndexManager->SetIndex(t.get(), "NoSuchIndex"));
+  EXPECT_EQ(t->IndexName(), "ByB");
+  IndexManager->SetIndex(t.get(), TIndexManager::RestoreLastIndex);
+  EXPECT_EQ(t->IndexName(), "ByA");
+
+  auto unseen = tableWithIndexes();
+  unseen->SetIndexName("ByBA");
+  EXPECT_ANY_THROW(IndexManager->SetIndex(unseen.get(), "NoSuchIndex"));
+  IndexManager->SetIndex(unseen.get(), TIndexManager::RestoreLastIndex);
+  EXPECT_EQ(unseen->IndexName(), "");  // still never changed through the manager
+}
+
 TEST(IndexManager, RestoringAnUnseenTableLeavesItWithoutIndex) {
   auto t = tableWithIndexes();
   t->SetIndexName("ByA");

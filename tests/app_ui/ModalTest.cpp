@@ -1,8 +1,11 @@
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
@@ -191,6 +194,40 @@ TEST_F(ModalFrame, ButtonsAndTitlePlaces) {
     dialog->AA_Button_Cancel->OnClick(dialog->AA_Button_Cancel);
   });
   EXPECT_EQ(draw->RunModal(dialog, nullptr), 2);
+}
+
+TEST(ModalDrag, TitleDragsTheDialogWithTheLeftButtonOnly) {
+  std::unique_ptr<TTestDialog> owned(TForm_Ancestor::CreateWithParams<TTestDialog>(nullptr, nullptr));
+  TTestDialog& dialog = *owned;
+  dialog.show();
+  dialog.move(100, 100);
+  QLabel* title = dialog.Label_Title;
+  // Moves carry the button of the last press (Qt drops button-less moves); after the
+  // release that still shows the drag has ended.
+  Qt::MouseButton held = Qt::NoButton;
+  auto send = [&](QEvent::Type type, Qt::MouseButton button, QPoint global) {
+    if (type == QEvent::MouseButtonPress) held = button;
+    const bool move = type == QEvent::MouseMove;
+    QMouseEvent e(type, QPointF(5, 5), QPointF(global), move ? Qt::NoButton : button, move ? held : button,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(title, &e);
+  };
+  // Events of other kinds pass the filter untouched.
+  QEvent other(QEvent::FontChange);
+  QCoreApplication::sendEvent(title, &other);
+  EXPECT_EQ(dialog.pos(), QPoint(100, 100));
+
+  send(QEvent::MouseButtonPress, Qt::RightButton, {300, 300});
+  send(QEvent::MouseMove, Qt::NoButton, {320, 290});
+  EXPECT_EQ(dialog.pos(), QPoint(100, 100)) << "a right-button press starts no drag";
+
+  send(QEvent::MouseButtonPress, Qt::LeftButton, {300, 300});
+  send(QEvent::MouseMove, Qt::NoButton, {310, 295});
+  send(QEvent::MouseMove, Qt::NoButton, {330, 305});
+  EXPECT_EQ(dialog.pos(), QPoint(130, 105));
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, {330, 305});
+  send(QEvent::MouseMove, Qt::NoButton, {400, 400});
+  EXPECT_EQ(dialog.pos(), QPoint(130, 105)) << "released: the dialog stays";
 }
 
 TEST_F(ModalFrame, ClosingTheWindowActsAsCancel) {

@@ -228,6 +228,19 @@ TEST_F(EngineTest, ComputePipingChecksTheLimitsAndTheRatingPiping) {
   }
 }
 
+TEST_F(EngineTest, ComputePipingFailureLeavesTheCandidateUnedited) {
+  Damage({"DELETE FROM CF_LENGTH_AND_HEIGHT WHERE OU_CODE = 'VRO-10KVL2'"});
+  Load();
+  AddLine("VRF2PKVL", "QJX", "QJX-2.0KVL3");
+  Worker().FirstLineCategory = "VRF2PKVL";
+  SetParameter("PIPING_MAX_LENGTH", 40);
+  SetParameter("PIPING_MAX_HEIGHT", 10);
+  TMemTable* row = Candidate("VRO-10KVL2", "VRF2PKVL", 10);
+  EXPECT_THROW(Worker().ComputePipingCF(row), EFatalError);
+  EXPECT_EQ(row->State(), dsBrowse);
+  EXPECT_TRUE(row->FieldByName("HEAT_PIPE_CF")->IsNull());
+}
+
 TEST_F(EngineTest, SensibleFactorByFanSpeed) {
   Load();
   struct Case {
