@@ -4,7 +4,6 @@
 // temperature, piping and defrosting factors switched on (each candidate's factors are
 // read from the reference database) is measured beside it.
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +16,7 @@
 #include "app/uManager.h"
 #include "db/DbMake.h"
 #include "platform/data/TMemTable.h"
-#include "platform/ibx/FbRoot.h"
+#include "bench/support/BenchHome.h"
 #include "platform/ibx/IBDatabase.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection/uGroup_Recalculation.h"
@@ -109,27 +108,9 @@ class TimeReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir home;
-  const QString data = home.path() + "/data/";
-  QDir().mkpath(data);
-  QString error;
-  if (!ibx::MakeFirebirdRoot(home.path() + "/fb", ibx::ProgramAliases(data), &error)) {
-    std::fprintf(stderr, "Firebird root: %s\n", qPrintable(error));
-    return 1;
-  }
-  ibx::UseFirebirdRoot(home.path() + "/fb");
-  const QString path = data + qvdb::FileName(qvdb::DatabaseKind::Reference);
-  if (!qvdb::CreateDatabase(qvdb::DatabaseKind::Reference, path, &error)) {
-    std::fprintf(stderr, "Reference database: %s\n", qPrintable(error));
-    return 1;
-  }
-  for (const char* dir : {"exe", "cur", "temp", "docs"}) QDir().mkpath(home.path() + "/" + dir);
-  Manager = new TManager({home.path() + "/exe", home.path() + "/cur", home.path() + "/temp", home.path() + "/docs"});
-  auto main = std::make_unique<TDataModule_Main>(nullptr, false);
-  DataModule_Main = main.get();
-  main->IBDatabase_Reference->SetDatabaseName(path);
-  main->IBDatabase_Reference->Params() = QStringList{"user_name=sysdba"};
-  main->IBDatabase_Reference->Open();
+  BenchHome home;
+  if (!home.Make({qvdb::DatabaseKind::Reference})) return 1;
+  home.OpenMain();
   auto reference = std::make_unique<TDataModule_Reference>(nullptr, true);
   DataModule_Reference = reference.get();
   auto selection = std::make_unique<TDataModule_Selection>();
@@ -153,7 +134,5 @@ int main(int argc, char** argv) {
   selection.reset();
   DataModule_Reference = nullptr;
   reference.reset();
-  DataModule_Main = nullptr;
-  main.reset();
   return 0;
 }

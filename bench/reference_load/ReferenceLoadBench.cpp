@@ -1,7 +1,6 @@
 // Loading the whole catalogue into memory (LoadData) against a plain fetch of the same rows
 // through the client layer; prints the ratio of the two, which should stay at or below 1.5.
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +12,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "db/DbMake.h"
-#include "platform/ibx/FbRoot.h"
+#include "bench/support/BenchHome.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
 
@@ -65,28 +64,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir home;
-  const QString data = home.path() + "/data/";
-  QDir().mkpath(data);
-  QString error;
-  if (!ibx::MakeFirebirdRoot(home.path() + "/fb", ibx::ProgramAliases(data), &error)) {
-    std::fprintf(stderr, "Firebird root: %s\n", qPrintable(error));
-    return 1;
-  }
-  ibx::UseFirebirdRoot(home.path() + "/fb");
-  const QString path = data + qvdb::FileName(qvdb::DatabaseKind::Reference);
-  if (!qvdb::CreateDatabase(qvdb::DatabaseKind::Reference, path, &error)) {
-    std::fprintf(stderr, "Reference database: %s\n", qPrintable(error));
-    return 1;
-  }
-  // A manager on temporary folders: the benchmark must not touch a real working folder.
-  for (const char* dir : {"exe", "cur", "temp", "docs"}) QDir().mkpath(home.path() + "/" + dir);
-  Manager = new TManager({home.path() + "/exe", home.path() + "/cur", home.path() + "/temp", home.path() + "/docs"});
-  auto main = std::make_unique<TDataModule_Main>(nullptr, false);
-  DataModule_Main = main.get();
-  main->IBDatabase_Reference->SetDatabaseName(path);
-  main->IBDatabase_Reference->Params() = QStringList{"user_name=sysdba"};
-  main->IBDatabase_Reference->Open();
+  BenchHome home;
+  if (!home.Make({qvdb::DatabaseKind::Reference})) return 1;
+  TDataModule_Main* main = home.OpenMain();
   reference = std::make_unique<TDataModule_Reference>(nullptr, false);
   DataModule_Reference = reference.get();
 
@@ -99,7 +79,5 @@ int main(int argc, char** argv) {
   DataModule_Reference = nullptr;
   reference.reset();
   main->IBTransaction_Reference->Commit();
-  DataModule_Main = nullptr;
-  main.reset();
   return 0;
 }

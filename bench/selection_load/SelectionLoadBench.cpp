@@ -1,7 +1,6 @@
 // Loading a selection of many lines into the line table (LoadSelection) against a plain
 // fetch of the same rooms and lines through the client layer.
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +12,7 @@
 #include "app/uManager.h"
 #include "db/DbMake.h"
 #include "platform/data/TMemTable.h"
-#include "platform/ibx/FbRoot.h"
+#include "bench/support/BenchHome.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
@@ -50,38 +49,12 @@ void BM_PlainFetch(benchmark::State& state) {
 BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LoadSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-bool open(TIBDatabase* db, const QString& path) {
-  db->SetDatabaseName(path);
-  db->Params() = QStringList{"user_name=sysdba"};
-  db->Open();
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir home;
-  const QString data = home.path() + "/data/";
-  QDir().mkpath(data);
-  QString error;
-  if (!ibx::MakeFirebirdRoot(home.path() + "/fb", ibx::ProgramAliases(data), &error)) {
-    std::fprintf(stderr, "Firebird root: %s\n", qPrintable(error));
-    return 1;
-  }
-  ibx::UseFirebirdRoot(home.path() + "/fb");
-  const QString refPath = data + qvdb::FileName(qvdb::DatabaseKind::Reference);
-  const QString userPath = data + qvdb::FileName(qvdb::DatabaseKind::User);
-  if (!qvdb::CreateDatabase(qvdb::DatabaseKind::Reference, refPath, &error) ||
-      !qvdb::CreateDatabase(qvdb::DatabaseKind::User, userPath, &error)) {
-    std::fprintf(stderr, "Databases: %s\n", qPrintable(error));
-    return 1;
-  }
-  for (const char* dir : {"exe", "cur", "temp", "docs"}) QDir().mkpath(home.path() + "/" + dir);
-  Manager = new TManager({home.path() + "/exe", home.path() + "/cur", home.path() + "/temp", home.path() + "/docs"});
-  auto main = std::make_unique<TDataModule_Main>(nullptr, false);
-  DataModule_Main = main.get();
-  open(main->IBDatabase_Reference, refPath);
-  open(main->IBDatabase_User, userPath);
+  BenchHome home;
+  if (!home.Make({qvdb::DatabaseKind::Reference, qvdb::DatabaseKind::User})) return 1;
+  TDataModule_Main* main = home.OpenMain();
 
   // 100 rooms of five lines each.
   {
@@ -121,7 +94,5 @@ int main(int argc, char** argv) {
   selection.reset();
   DataModule_Reference = nullptr;
   reference.reset();
-  DataModule_Main = nullptr;
-  main.reset();
   return 0;
 }

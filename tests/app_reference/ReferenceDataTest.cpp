@@ -33,8 +33,9 @@ TEST_F(ReferenceTest, EveryTableLoadsAllRowsOfItsStatementWithItsIndexes) {
       QVariant previous;
       for (def.table->First(); !def.table->Eof(); def.table->Next()) {
         const QVariant v = def.table->FieldByName(first)->Value();
-        if (previous.isValid() && v.isValid())
+        if (previous.isValid() && v.isValid()) {
           EXPECT_NE(QVariant::compare(previous, v), QPartialOrdering::Greater) << first.toStdString();
+        }
         previous = v;
       }
     }

@@ -1,0 +1,27 @@
+#pragma once
+// A benchmark's own data home: a temporary Firebird root, databases made from db/, a
+// manager on temporary folders (never the user's working folder) and a main data
+// module with the made databases open.
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <initializer_list>
+#include <memory>
+
+#include "app/uDataModule_Main.h"
+#include "db/DbMake.h"
+
+class BenchHome {
+ public:
+  // False, with the reason on stderr, when the root or a database cannot be made.
+  bool Make(std::initializer_list<qvdb::DatabaseKind> kinds);
+  QString DatabasePath(qvdb::DatabaseKind kind) const;
+  // Sets Manager and DataModule_Main; the made reference and user databases are open.
+  TDataModule_Main* OpenMain();
+
+ private:
+  QTemporaryDir home_;
+  bool user_ = false;
+  std::unique_ptr<TDataModule_Main> main_;
+};
