@@ -248,6 +248,12 @@ class MasterDetail : public ::testing::Test {
     detail->SetMasterFields("ID");
     detail->SetMasterSource(&source);
   }
+  // The tables go before the source: its destruction would fire the detail's handlers,
+  // which capture locals of a test body that has ended.
+  void TearDown() override {
+    detail.reset();
+    master.reset();
+  }
   std::unique_ptr<TMemTable> master, detail;
   TDataSource source;
 };
