@@ -87,6 +87,14 @@ void TIBUpdateSQL::unprepare() {
 
 TIBQuery::TIBQuery(QObject* owner) : TDataSet(owner), stmt_(std::make_unique<ibx::Statement>()) {
   sql_.OnChange = [this] { sqlChanged(); };
+  binding_.OnDatabaseClose = [this](bool) {
+    // Statements belong to the attachment: free them while it is still there.
+    Close();
+    stmt_->Unprepare();
+    if (updateObject_) updateObject_->unprepare();
+  };
+  // A hard commit or rollback ends the cursor's transaction: the query closes.
+  binding_.OnTransactionEnd = [this] { Close(); };
 }
 
 TIBQuery::~TIBQuery() {
@@ -95,57 +103,20 @@ TIBQuery::~TIBQuery() {
   } catch (...) {
   }
   masterLink_.SetDataSource(nullptr);
-  bindTransaction(nullptr);
-  if (transaction_) transaction_->RemoveEndListener(&transaction_);
   if (updateObject_) updateObject_->dataSet_ = nullptr;
-  if (database_) database_->RemoveCloseListener(this);
 }
 
 void TIBQuery::SetDatabase(TIBDatabase* database) {
-  if (database == database_) return;
+  if (database == Database()) return;
   Close();
   stmt_->Unprepare();
   if (updateObject_) updateObject_->unprepare();
-  if (database_) database_->RemoveCloseListener(this);
-  database_ = database;
-  if (!database_) return;
-  database_->AddCloseListener(this, [this](bool gone) {
-    // Statements belong to the attachment: free them while it is still there.
-    Close();
-    stmt_->Unprepare();
-    if (updateObject_) updateObject_->unprepare();
-    if (gone) {
-      bindTransaction(nullptr);
-      database_ = nullptr;
-    }
-  });
-}
-
-TIBTransaction* TIBQuery::Transaction() const {
-  if (transaction_) return transaction_;
-  return database_ ? database_->DefaultTransaction() : nullptr;
+  binding_.SetDatabase(database);
 }
 
 void TIBQuery::SetTransaction(TIBTransaction* transaction) {
   Close();
-  if (transaction_) transaction_->RemoveEndListener(&transaction_);
-  transaction_ = transaction;
-  // Only to forget a transaction object that is destroyed first.
-  if (transaction_) transaction_->AddEndListener(&transaction_, [this](bool gone) {
-    if (gone) transaction_ = nullptr;
-  });
-}
-
-void TIBQuery::bindTransaction(TIBTransaction* t) {
-  if (t == boundTransaction_) return;
-  if (boundTransaction_) boundTransaction_->RemoveEndListener(this);
-  boundTransaction_ = t;
-  if (!t) return;
-  t->AddEndListener(this, [this](bool gone) {
-    // A hard commit or rollback ends the cursor's transaction: the query closes.
-    Close();
-    if (gone) boundTransaction_ = nullptr;
-  });
+  binding_.SetTransaction(transaction);
 }
 
 void TIBQuery::sqlChanged() {
@@ -191,18 +162,9 @@ void TIBQuery::SetUpdateObject(TIBUpdateSQL* updateObject) {
   }
 }
 
-TIBTransaction* TIBQuery::ready() {
-  if (!database_) throw EIBClientError(QStringLiteral("Query has no database"));
-  TIBTransaction* t = Transaction();
-  if (!t) throw EIBClientError(QStringLiteral("Query has no transaction"));
-  database_->Open();
-  t->EnsureStarted();
-  return t;
-}
-
 void TIBQuery::Prepare() {
-  TIBTransaction* t = ready();
-  if (!stmt_->Prepared()) stmt_->Prepare(database_->Attachment(), t->Handle());
+  TIBTransaction* t = binding_.Ready();
+  if (!stmt_->Prepared()) stmt_->Prepare(Database()->Attachment(), t->Handle());
 }
 
 void TIBQuery::UnPrepare() {
@@ -250,7 +212,7 @@ void TIBQuery::InternalOpen() {
   TIBTransaction* t = Transaction();
   setMasterParams();
   stmt_->Open(t->Handle());
-  bindTransaction(t);
+  binding_.Bind(t);
   FieldDefs().Clear();
   QSet<QString> used;
   for (const ibx::ColumnInfo& c : stmt_->Columns()) {
@@ -276,22 +238,22 @@ void TIBQuery::InternalOpen() {
 
 void TIBQuery::InternalClose() {
   stmt_->CloseCursor();
-  bindTransaction(nullptr);
+  binding_.Bind(nullptr);
 }
 
 void TIBQuery::InternalRefresh() {
-  TIBTransaction* t = ready();
+  TIBTransaction* t = binding_.Ready();
   Prepare();
   setMasterParams();
   stmt_->Open(t->Handle());
-  bindTransaction(t);
+  binding_.Bind(t);
   ClearRecords();
   fetchAll();
 }
 
 void TIBQuery::ExecSQL() {
   Close();
-  TIBTransaction* t = ready();
+  TIBTransaction* t = binding_.Ready();
   Prepare();
   setMasterParams();
   if (stmt_->IsSelect()) {
@@ -340,7 +302,7 @@ void TIBQuery::applyGenerator(bool onPost) {
   TField* f = FindField(g.Field);
   if (!f) throw EIBClientError(QStringLiteral("Generator field \"%1\" not found").arg(g.Field));
   if (onPost && g.ApplyEvent == gamOnNewRecord && !f->IsNull()) return;
-  f->SetValue(GenId(database_, Transaction(), g.Generator, g.IncrementBy));
+  f->SetValue(GenId(Database(), Transaction(), g.Generator, g.IncrementBy));
 }
 
 void TIBQuery::bindUpdateParams(ibx::Statement& stmt) {
@@ -374,8 +336,8 @@ void TIBQuery::runUpdate(int kind, bool checkRows) {
     stmt.SetSQL(text.Text(), true);
     updateObject_->changed_[kind] = false;
   }
-  TIBTransaction* t = ready();
-  if (!stmt.Prepared()) stmt.Prepare(database_->Attachment(), t->Handle());
+  TIBTransaction* t = binding_.Ready();
+  if (!stmt.Prepared()) stmt.Prepare(Database()->Attachment(), t->Handle());
   bindUpdateParams(stmt);
   if (stmt.IsSelect()) {
     // RefreshSQL: the posted row as the database holds it now.

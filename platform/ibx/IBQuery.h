@@ -12,6 +12,7 @@
 
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
+#include "platform/ibx/IBBinding.h"
 #include "platform/ibx/IBStrings.h"
 #include "platform/ibx/IBXSQLVar.h"
 
@@ -70,10 +71,10 @@ class TIBQuery : public TDataSet {
   explicit TIBQuery(QObject* owner = nullptr);
   ~TIBQuery() override;
 
-  TIBDatabase* Database() const { return database_; }
+  TIBDatabase* Database() const { return binding_.Database(); }
   void SetDatabase(TIBDatabase* database);
   // The database's default transaction when none is set.
-  TIBTransaction* Transaction() const;
+  TIBTransaction* Transaction() const { return binding_.Transaction(); }
   void SetTransaction(TIBTransaction* transaction);
 
   // Changing the text closes and unprepares the query; parameters keep values by name.
@@ -126,8 +127,6 @@ class TIBQuery : public TDataSet {
     TIBQuery* query_;
   };
 
-  TIBTransaction* ready();
-  void bindTransaction(TIBTransaction* t);
   void sqlChanged();
   void setMasterParams();
   void fetchAll();
@@ -137,9 +136,6 @@ class TIBQuery : public TDataSet {
   void runUpdate(int kind, bool checkRows);
   void refreshPosted();
 
-  TIBDatabase* database_ = nullptr;
-  TIBTransaction* transaction_ = nullptr;
-  TIBTransaction* boundTransaction_ = nullptr;
   TIBStrings sql_;
   bool paramCheck_ = true;
   std::unique_ptr<ibx::Statement> stmt_;
@@ -148,4 +144,6 @@ class TIBQuery : public TDataSet {
   TIBGeneratorField generatorField_;
   MasterLink masterLink_{this};
   bool refreshingFromMaster_ = false;
+  // Last, so its listeners go first when the query is destroyed.
+  ibx::Binding binding_{QStringLiteral("Query")};
 };

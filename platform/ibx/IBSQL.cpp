@@ -8,59 +8,27 @@
 
 TIBSQL::TIBSQL(TIBDatabase* database) : stmt_(std::make_unique<ibx::Statement>()) {
   sql_.OnChange = [this] { sqlChanged(); };
+  binding_.OnDatabaseClose = [this](bool) {
+    // Statements belong to the attachment: free them while it is still there.
+    open_ = false;
+    eof_ = true;
+    stmt_->Unprepare();
+  };
+  binding_.OnTransactionEnd = [this] { Close(); };
   SetDatabase(database);
 }
 
-TIBSQL::~TIBSQL() {
-  bindTransaction(nullptr);
-  if (transaction_) transaction_->RemoveEndListener(&transaction_);
-  if (database_) database_->RemoveCloseListener(this);
-}
+TIBSQL::~TIBSQL() = default;
 
 void TIBSQL::SetDatabase(TIBDatabase* database) {
-  if (database == database_) return;
+  if (database == Database()) return;
   Unprepare();
-  if (database_) database_->RemoveCloseListener(this);
-  database_ = database;
-  if (database_) {
-    database_->AddCloseListener(this, [this](bool gone) {
-      // Statements belong to the attachment: free them while it is still there.
-      open_ = false;
-      eof_ = true;
-      stmt_->Unprepare();
-      if (gone) {
-        bindTransaction(nullptr);
-        database_ = nullptr;
-      }
-    });
-  }
-}
-
-TIBTransaction* TIBSQL::Transaction() const {
-  if (transaction_) return transaction_;
-  return database_ ? database_->DefaultTransaction() : nullptr;
+  binding_.SetDatabase(database);
 }
 
 void TIBSQL::SetTransaction(TIBTransaction* transaction) {
   Close();
-  if (transaction_) transaction_->RemoveEndListener(&transaction_);
-  transaction_ = transaction;
-  // Only to forget a transaction object that is destroyed first.
-  if (transaction_) transaction_->AddEndListener(&transaction_, [this](bool gone) {
-    if (gone) transaction_ = nullptr;
-  });
-}
-
-void TIBSQL::bindTransaction(TIBTransaction* t) {
-  if (t == boundTransaction_) return;
-  if (boundTransaction_) boundTransaction_->RemoveEndListener(this);
-  boundTransaction_ = t;
-  if (t) {
-    t->AddEndListener(this, [this](bool gone) {
-      Close();
-      if (gone) boundTransaction_ = nullptr;
-    });
-  }
+  binding_.SetTransaction(transaction);
 }
 
 void TIBSQL::sqlChanged() {
@@ -89,19 +57,10 @@ TIBXSQLVAR& TIBSQL::ParamByName(const QString& name) {
   return *p;
 }
 
-TIBTransaction* TIBSQL::requireTransaction() {
-  if (!database_) throw EIBClientError(QStringLiteral("TIBSQL has no database"));
-  TIBTransaction* t = Transaction();
-  if (!t) throw EIBClientError(QStringLiteral("TIBSQL has no transaction"));
-  database_->Open();
-  t->EnsureStarted();
-  return t;
-}
-
 void TIBSQL::Prepare() {
   if (stmt_->Prepared()) return;
-  TIBTransaction* t = requireTransaction();
-  stmt_->Prepare(database_->Attachment(), t->Handle());
+  TIBTransaction* t = binding_.Ready();
+  stmt_->Prepare(Database()->Attachment(), t->Handle());
   fields_.clear();
   for (const ibx::ColumnInfo& c : stmt_->Columns()) fields_.emplace_back(c.name);
 }
@@ -119,12 +78,12 @@ void TIBSQL::fillFields(const QList<QVariant>& row) {
 
 void TIBSQL::ExecQuery() {
   Close();
-  TIBTransaction* t = requireTransaction();
+  TIBTransaction* t = binding_.Ready();
   Prepare();
   rowsAffected_ = -1;
   if (stmt_->IsSelect()) {
     stmt_->Open(t->Handle());
-    bindTransaction(t);
+    binding_.Bind(t);
     open_ = true;
     eof_ = false;
     Next();
@@ -152,7 +111,7 @@ void TIBSQL::Close() {
   if (open_) stmt_->CloseCursor();
   open_ = false;
   eof_ = true;
-  bindTransaction(nullptr);
+  binding_.Bind(nullptr);
 }
 
 TIBXSQLVAR& TIBSQL::Fields(int index) {

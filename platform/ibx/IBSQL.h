@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ibx/IBBinding.h"
 #include "platform/ibx/IBStrings.h"
 #include "platform/ibx/IBXSQLVar.h"
 
@@ -22,10 +23,10 @@ class TIBSQL {
   TIBSQL(const TIBSQL&) = delete;
   TIBSQL& operator=(const TIBSQL&) = delete;
 
-  TIBDatabase* Database() const { return database_; }
+  TIBDatabase* Database() const { return binding_.Database(); }
   void SetDatabase(TIBDatabase* database);
   // The database's default transaction when none is set.
-  TIBTransaction* Transaction() const;
+  TIBTransaction* Transaction() const { return binding_.Transaction(); }
   void SetTransaction(TIBTransaction* transaction);
 
   // Changing the text closes and unprepares; parameters with the same name keep their values.
@@ -65,14 +66,9 @@ class TIBSQL {
   qint64 RowsAffected() const { return rowsAffected_; }
 
  private:
-  TIBTransaction* requireTransaction();
-  void bindTransaction(TIBTransaction* t);
   void fillFields(const QList<QVariant>& row);
   void sqlChanged();
 
-  TIBDatabase* database_ = nullptr;
-  TIBTransaction* transaction_ = nullptr;
-  TIBTransaction* boundTransaction_ = nullptr;
   bool paramCheck_ = true;
   TIBStrings sql_;
   std::unique_ptr<ibx::Statement> stmt_;
@@ -81,6 +77,8 @@ class TIBSQL {
   bool open_ = false;
   bool eof_ = true;
   qint64 rowsAffected_ = -1;
+  // Last, so its listeners go first when the component is destroyed.
+  ibx::Binding binding_{QStringLiteral("TIBSQL")};
 };
 
 // Draws the next value of a generator (GEN_ID) in the transaction (default: the
