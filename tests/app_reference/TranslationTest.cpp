@@ -186,7 +186,7 @@ TEST_F(TranslationTest, AValueThatDoesNotFitIsLoggedAndTheOthersGoOn) {
       "\\d\\d:\\d\\d:\\d\\d \\d\\d\\d\t" +
       QRegularExpression::escape("50    UPDATE \"COUNTRY\" SET \"CU_COUNTRY\" = '" + longText +
                                  "' WHERE \"CU_COUNTRY\" = 'Spain'")));
-  const QStringList lines = log().split("\r\n");
+  const QStringList lines = log().split(u'\n');
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return line.match(l).hasMatch(); }))
       << log().toStdString();
   EXPECT_EQ(LanguageRow(), (QVariantList{"FR", 0}));
