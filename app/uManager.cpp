@@ -102,7 +102,10 @@ void TManager::MigrateWorkingDir(const QString& documentsDir) {
   const QString base = documentsDir.isEmpty() ? QString() : withSlash(documentsDir);
   const QString newDir = base + QStringLiteral("Quarvelon/WorkingDir/");
   if (!QFileInfo(newDir).isDir()) QDir().mkdir(newDir);  // one level only: its parent must exist
-  if (QFileInfo(newDir).isDir() && QFileInfo(oldDir).isDir()) {
+  // Started from the documents' Quarvelon folder, both candidates are one folder: moving it
+  // onto itself would end by deleting it.
+  const bool sameFolder = QFileInfo(oldDir).canonicalFilePath() == QFileInfo(newDir).canonicalFilePath();
+  if (QFileInfo(newDir).isDir() && QFileInfo(oldDir).isDir() && !sameFolder) {
     if (CopyDirectory(oldDir, newDir, true)) {
       DeleteFolderFiles(oldDir, QString());
     } else {

@@ -279,12 +279,17 @@ TRewrite Rewrite(const QString& sql, const SubSelectRunner& run, int maxInList) 
       return result;
     }
     QSet<QString> seen;
+    bool hadNull = false;
     for (const QVariant& v : values) {
       const QString lit = Literal(v);
+      hadNull = hadNull || lit.isEmpty();
       if (lit.isEmpty() || seen.contains(lit)) continue;
       seen.insert(lit);
       s.Literals.append(lit);
     }
+    // A null leaves the predicate unknown for every row outside the list; that only equals
+    // "false" where no negation can turn it round, so elsewhere the sub-select stays.
+    if (hadNull && !s.TopConjunct) s.Literals.clear();
     if (s.Literals.isEmpty()) {
       if (s.TopConjunct) emptyConjunct = true;
     } else {

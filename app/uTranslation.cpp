@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QTime>
 
 #include <optional>
 
@@ -78,13 +79,14 @@ LanguageRow readLanguageRow() {
   return row;
 }
 
-// The program's log; logging never interrupts the translation.
+// The program's log, in the lines the UI's WriteLogLine writes: the time, a tab and the text.
+// Logging never interrupts the translation.
 void writeLogLine(const QString& line) {
   const QString dir = Manager ? Manager->WorkingDir : QString();
   if (dir.isEmpty()) return;
   QFile file(dir + QStringLiteral("Quarvelon.log"));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-  file.write((line + QStringLiteral("\r\n")).toUtf8());
+  file.write((QTime::currentTime().toString(QStringLiteral("hh:mm:ss zzz")) + u'\t' + line + u'\n').toUtf8());
 }
 
 QString quoteIdentifier(const QString& name) {

@@ -104,6 +104,23 @@ TEST_F(ManagerTest, FailedCopyKeepsBothFoldersAndTellsTheUser) {
   EXPECT_TRUE(messages[0].endsWith("Please check your disk space and your access rights"));
 }
 
+TEST_F(ManagerTest, StartedInsideTheDocumentsFolderTheWorkingFolderIsKept) {
+  // Old and new candidates name one folder (directly or through a link): copying it onto
+  // itself and deleting the "old" one would delete every project file.
+  QDir().mkpath(path("docs/Quarvelon"));
+  touch(path("docs/Quarvelon/WorkingDir/Project A/plan.qpr"), "plan");
+  ASSERT_TRUE(QFile::link(path("docs/Quarvelon"), path("linked")));
+  for (const char* current : {"docs/Quarvelon", "linked"}) {
+    SCOPED_TRACE(current);
+    TManager m(env("inst/Bin", current));
+    EXPECT_EQ(m.WorkingDir, path("docs/Quarvelon/WorkingDir/"));
+    QFile kept(path("docs/Quarvelon/WorkingDir/Project A/plan.qpr"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "plan");
+    EXPECT_TRUE(messages.isEmpty());
+  }
+}
+
 TEST_F(ManagerTest, WorkingFolderNeedsAnExistingQuarvelonFolderOrAnOldOne) {
   // The new folder is made one level deep only; without docs/Quarvelon it cannot be.
   {

@@ -53,6 +53,9 @@ TEST_F(OptimizerTest, StatementsAndTheirOutcome) {
       // An empty NOT IN matches every row.
       {"empty NOT IN", "DELETE FROM C WHERE P_ID NOT IN (SELECT ID FROM P WHERE FLAG = 9) AND ID > 1990", true, 10,
        1984},
+      // A null among the keys of a NOT IN leaves every row unknown: nothing is deleted.
+      {"NOT IN with a null key", "DELETE FROM C WHERE P_ID NOT IN (SELECT IIF(ID = 1, NULL, ID) FROM P WHERE ID <= 2)",
+       true, 0, 1984},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

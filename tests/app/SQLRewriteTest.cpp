@@ -73,6 +73,12 @@ TEST(SQLRewrite, Cases) {
        {"DELETE FROM T WHERE ID NOT IN (" + sub + ")"}},
       {"NOT IN with keys", "DELETE FROM T WHERE ID NOT IN (" + sub + ")", {1, 2}, TRewrite::Run,
        {"DELETE FROM T WHERE ID NOT IN (1,2)"}},
+      // Under a negation a null among the keys leaves every other row unknown, so no row
+      // matches; without the null the keys alone would match them.
+      {"NOT IN with a null among keys", "DELETE FROM T WHERE ID NOT IN (" + sub + ")", {1, QVariant(), 2},
+       TRewrite::Run, {"DELETE FROM T WHERE ID NOT IN (" + sub + ")"}},
+      {"negated IN with a null among keys", "DELETE FROM T WHERE NOT (ID IN (" + sub + "))", {QVariant(), 1},
+       TRewrite::Run, {"DELETE FROM T WHERE NOT (ID IN (" + sub + "))"}},
       // With an alternative, an empty IN does not rule out every row.
       {"empty IN beside OR", "DELETE FROM T WHERE ID IN (" + sub + ") OR FLAG = 1", {}, TRewrite::Run,
        {"DELETE FROM T WHERE ID IN (" + sub + ") OR FLAG = 1"}},

@@ -1,6 +1,9 @@
 // The in-place translation of the reference texts against the catalogue's database.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -178,8 +181,13 @@ TEST_F(TranslationTest, AValueThatDoesNotFitIsLoggedAndTheOthersGoOn) {
   EXPECT_EQ(TranslateReferenceDatabase("FR"), 1);
   EXPECT_EQ(Rows("SELECT CU_COUNTRY FROM COUNTRY WHERE CU_CODE = 'Spain'")[0][0].toString(), "Spain");
   EXPECT_EQ(Rows("SELECT CU_COUNTRY FROM COUNTRY WHERE CU_CODE = 'Italy'")[0][0].toString(), "Italie");
-  EXPECT_TRUE(log().contains("50    UPDATE \"COUNTRY\" SET \"CU_COUNTRY\" = '" + longText +
-                             "' WHERE \"CU_COUNTRY\" = 'Spain'"))
+  // A log line: the time, a tab, the column's size, four blanks and the statement.
+  const QRegularExpression line(QRegularExpression::anchoredPattern(
+      "\\d\\d:\\d\\d:\\d\\d \\d\\d\\d\t" +
+      QRegularExpression::escape("50    UPDATE \"COUNTRY\" SET \"CU_COUNTRY\" = '" + longText +
+                                 "' WHERE \"CU_COUNTRY\" = 'Spain'")));
+  const QStringList lines = log().split(u'\n');
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return line.match(l).hasMatch(); }))
       << log().toStdString();
   EXPECT_EQ(LanguageRow(), (QVariantList{"FR", 0}));
 }
