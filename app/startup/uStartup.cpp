@@ -122,8 +122,14 @@ void installUserHooks() {
   services.ShowInformation = [](const QString& text) { ShowMessageDialog(text, mtInformation, mbOK); };
   services.SetProjectCaption = [](const QString& text, bool visible) {
     if (!Form_Draw) return;
-    Form_Draw->Label_Project->setText(text);
-    Form_Draw->Label_Project->setVisible(visible);
+    // The caption follows "PROJECT :"; both show by their tags, which a page switch applies.
+    QLabel* label = Form_Draw->Label_Project;
+    QLabel* caption = Form_Draw->Label_Top_Left;
+    caption->setText(text);
+    caption->adjustSize();
+    caption->move(label->x() + label->fontMetrics().horizontalAdvance(label->text()) + 6, label->y());
+    SetControlTag(label, visible ? 0 : 2);
+    SetControlTag(caption, visible ? 0 : 2);
   };
   IdentificationShowError = [](const QString& text) { ShowMessageDialog(text, mtError, mbOK); };
   TranslationShowInformation = [](const QString& text) { ShowMessageDialog(text, mtInformation, mbOK); };

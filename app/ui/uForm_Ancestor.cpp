@@ -306,10 +306,15 @@ void TForm_Ancestor_Modal::SetRequiredFieldsMissing(QObject* sender, bool missin
 }
 
 void TForm_Ancestor_Modal::AA_Button_OKClick(QObject*) {
-  // The same focus test as the main window's, with the dialog's own hidden edit.
+  // The same focus test as the main window's, with the dialog's own hidden edit: moving the
+  // focus makes the focused editor commit its text before Save reads it.
   QWidget* focused = focusWidget();
   if (focused && focused != Edit_Focus) {
     if (FocusExitCheck && !FocusExitCheck(focused)) return;
+    Edit_Focus->setFocus();
+    const bool moved = focusWidget() == Edit_Focus;
+    focused->setFocus();
+    if (!moved) return;
   }
   done(QDialog::Accepted);
 }
@@ -323,6 +328,7 @@ void TForm_Ancestor_Modal::done(int result) {
   Leaving = false;
   if (!agreed) return;
   QDialog::done(result);
+  released_ = true;
   deleteLater();
 }
 

@@ -182,6 +182,8 @@ class TForm_Ancestor_Modal : public TForm_Ancestor {
   void done(int result) override;
   // Closing the window acts as CANCEL.
   void reject() override;
+  // Closed: the dialog frees itself at the next turn of the event loop and must not be shown again.
+  bool Released() const { return released_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -190,6 +192,7 @@ class TForm_Ancestor_Modal : public TForm_Ancestor {
 
  private:
   TWindowDrag drag_;
+  bool released_ = false;
 };
 
 // The class descriptor of a step page class, for its unit's registration:

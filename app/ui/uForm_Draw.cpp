@@ -445,9 +445,25 @@ bool TForm_Draw::CanLeaveFocusedControl() {
   return moved;
 }
 
+namespace {
+// The welcome page is made on first opening; until then its skin lacks one picture.
+bool WelcomePageExists() {
+  if (!Manager) return false;
+  for (int s = 0; s < Manager->Sections->Count(); ++s) {
+    const TSteps& steps = Manager->Sections->GetItem(s)->Steps;
+    for (int i = 0; i < steps.Count(); ++i) {
+      const TStep* step = steps.GetItem(i);
+      if (step->Page() && step->PageClass && step->PageClass->ClassName == u"TForm_Welcome") return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
 TSkinContext TForm_Draw::SkinContext() const {
   TSkinContext context;
   context.LastSectionButton = AA_Button_Commission->geometry();
+  context.WelcomePageExists = WelcomePageExists();
   if (CurrentSection && CurrentSection->Steps.GetCurrentStep()) {
     if (auto* button = qobject_cast<QWidget*>(CurrentSection->Button())) context.CurrentSectionButton = button->geometry();
     const QString caption = CurrentPage ? CurrentPage->DisplayCaption : QString();

@@ -71,7 +71,8 @@ class TForm_Draw : public QWidget, public IFormControls {
   template <class Dialog>
   int ShowModalForm(QPointer<Dialog>& variable, TForm_Ancestor* caller, TForm_Infos* infos = nullptr) {
     if (Busy) return 0;
-    if (!variable) variable = TForm_Ancestor::CreateWithParams<Dialog>(qApp, infos);
+    // A dialog closed a moment ago is still there until the event loop frees it: it counts as gone.
+    if (!variable || variable->Released()) variable = TForm_Ancestor::CreateWithParams<Dialog>(qApp, infos);
     return RunModal(variable, caller);
   }
   int RunModal(TForm_Ancestor_Modal* dialog, TForm_Ancestor* caller);

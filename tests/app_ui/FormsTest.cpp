@@ -427,3 +427,30 @@ TEST_F(Frame, PagesMadeFromTheirClassDescriptorBind) {
   EXPECT_EQ(page->StepOrder(), 1);
   delete page.data();
 }
+
+namespace {
+class TWelcomePage : public TForm_Main {
+ public:
+  using TForm_Main::TForm_Main;
+  static const TPageClass Class;
+  const TPageClass* PageClass() const override { return &Class; }
+};
+const TPageClass TWelcomePage::Class = PageClassOf<TWelcomePage>("TForm_Welcome", 1, 20, 3, true, "Title_Welcome");
+}  // namespace
+
+TEST_F(Frame, StyleThreeAddsItsPictureOnceTheWelcomePageExists) {
+  RegisterStep(TWelcomePage::Class);
+  ASSERT_TRUE(draw->SwitchToPage(Page(1), true));
+  auto drawn = [&] {
+    QStringList names;
+    for (const TSkinPart& part : SkinManager()->PaintBackground(draw->Image_Background, 3, 0, 0, draw->SkinContext()))
+      names << part.Name;
+    return names;
+  };
+  EXPECT_FALSE(drawn().contains("ImageLokringInside"));
+  QPointer<TForm_Main> welcome = qobject_cast<TForm_Main*>(TWelcomePage::Class.Create(qApp));
+  ASSERT_TRUE(welcome);
+  EXPECT_TRUE(drawn().contains("ImageLokringInside"));
+  delete welcome.data();
+  EXPECT_FALSE(drawn().contains("ImageLokringInside"));
+}

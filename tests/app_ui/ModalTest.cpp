@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -252,4 +253,44 @@ TEST(ReportLanguage, ByLanguageCode) {
                {"ES", "Spanish"}, {"EN", "English"}, {"EL", "English"}, {"RU", "English"}, {"HU", "English"},
                {"FI", "English"}, {"PL", ""},        {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(ReportLanguageFor(c.code), c.language) << c.code;
+}
+
+TEST_F(ModalFrame, OkMovesTheFocusSoTheEditorCommitsBeforeSaving) {
+  // An editor that commits its text when it loses the focus, as data edits do.
+  struct TCommitDialog : TTestDialog {
+    using TTestDialog::TTestDialog;
+    QString committed, committedAtSave;
+    bool Save(bool forward) override {
+      committedAtSave = committed;
+      return TTestDialog::Save(forward);
+    }
+  };
+  QPointer<TCommitDialog> dialog;
+  Then([&] {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QObject::connect(dialog->Edit_Name, &QLineEdit::editingFinished, dialog,
+                     [d = dialog.data()] { d->committed = d->Edit_Name->text(); });
+    dialog->Edit_Name->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), dialog->Edit_Name);
+    QTest::keyClicks(dialog->Edit_Name, "typed");
+    dialog->AA_Button_OK->OnClick(dialog->AA_Button_OK);
+    if (dialog->isVisible()) dialog->AA_Button_Cancel->OnClick(dialog->AA_Button_Cancel);  // never hang
+  });
+  EXPECT_EQ(draw->ShowModalForm(dialog, nullptr), 1);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->committedAtSave, "typed");
+}
+
+TEST_F(ModalFrame, TheSameDialogOpensAgainRightAfterClosing) {
+  // The first dialog frees itself only when the event loop turns again.
+  QPointer<TTestDialog> dialog;
+  auto answerOk = [&] {
+    Then([&] {
+      if (dialog) dialog->AA_Button_OK->OnClick(dialog->AA_Button_OK);
+    });
+  };
+  answerOk();
+  EXPECT_EQ(draw->ShowModalForm(dialog, nullptr), 1);
+  answerOk();
+  EXPECT_EQ(draw->ShowModalForm(dialog, nullptr), 1);
 }

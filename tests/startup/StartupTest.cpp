@@ -23,6 +23,7 @@
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
+#include "selection/uDataModule_Selection.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/app/TestManager.h"
 #include "tests/support/FirebirdTest.h"
@@ -392,6 +393,25 @@ TEST_F(StartupTest, QuittingRollsBackAndDeletesTemporaryFiles) {
   QFile::remove(temp + "other.tmp");
   FreeApplicationObjects();
   EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY").toInt(), 1);
+}
+
+TEST_F(StartupTest, TheProjectCaptionFollowsProjectAndStaysAcrossPageSwitches) {
+  MakeDatabases();
+  Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  ASSERT_TRUE(StartApplication({}));
+  QLabel* caption = Form_Draw->Label_Top_Left;
+  QLabel* label = Form_Draw->Label_Project;
+  SelectionServices().SetProjectCaption("TOWER A - B", true);
+  Form_Draw->CurrentPage->NextClick(nullptr);  // a page switch shows the main window's controls by their tags
+  EXPECT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+  EXPECT_EQ(caption->text(), "TOWER A - B");
+  EXPECT_EQ(label->text(), "PROJECT :");
+  EXPECT_TRUE(caption->isVisibleTo(Form_Draw));
+  EXPECT_TRUE(label->isVisibleTo(Form_Draw));
+  EXPECT_GT(caption->x(), label->x()) << "the caption follows the label";
+  SelectionServices().SetProjectCaption(QString(), false);
+  EXPECT_FALSE(caption->isVisibleTo(Form_Draw));
+  EXPECT_FALSE(label->isVisibleTo(Form_Draw));
 }
 
 TEST(ProgramFile, ASecondInstanceEndsAtOnceAndKeepsTheTemporaryFiles) {
