@@ -3,14 +3,15 @@
 #include "app/uManager.h"
 #include "app/ui/uForm_Draw.h"
 
-TPlaceholderPage::TPlaceholderPage(QWidget* parent, quint8 skinStyle, quint8 skinVariant) : TForm_Main(parent) {
-  SkinStyle = skinStyle;
-  SkinVariant = skinVariant;
-}
+TPlaceholderPage::TPlaceholderPage(QWidget* parent, quint8 skinStyle, quint8 skinVariant)
+    : TForm_Main(parent), pageSkinStyle_(skinStyle), pageSkinVariant_(skinVariant) {}
 
 void TPlaceholderPage::FormCreate() {
   SetCaption(ReadTitle());
   TForm_Main::FormCreate();
+  // The base's creation sets the default skin; the page's own comes after it.
+  SkinStyle = pageSkinStyle_;
+  SkinVariant = pageSkinVariant_;
 }
 
 void TPlaceholderPage::NextClick(QObject* sender) {

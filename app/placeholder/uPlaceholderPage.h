@@ -13,6 +13,9 @@ class TPlaceholderPage : public TForm_Main {
   void NextClick(QObject* sender) override;
   // The caption is the step's title, as the real page's designed caption will be.
   void FormCreate() override;
+
+ private:
+  quint8 pageSkinStyle_, pageSkinVariant_;
 };
 
 // The page of the registered step with the lowest step number above stepId that has a page;

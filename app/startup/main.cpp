@@ -35,9 +35,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
   QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
 
+  // Hooks first: creating the manager moves the working folder and shows what went wrong.
+  InstallManagerHooks();
   TManager* manager = EnsureManager();
   manager->DataDir = home + QStringLiteral("/Data/");
-  InstallManagerHooks();
   CreateDebugWindows(QApplication::arguments());
   int status = RunApplication(QApplication::arguments().mid(1));
   try {

@@ -269,6 +269,9 @@ TEST_F(StartupTest, PagesAreCreatedAndRegisteredInOrder) {
       EXPECT_EQ(step->DirectlyReachable, t.reachable);
     }
   }
+  // Each page keeps its own skin once created.
+  EXPECT_EQ(std::make_pair(Form_Switch->SkinStyle, Form_Switch->SkinVariant), std::make_pair(quint8(7), quint8(11)));
+  EXPECT_EQ(std::make_pair(Form_Selection->SkinStyle, Form_Selection->SkinVariant), std::make_pair(quint8(6), quint8(5)));
   // Pages that are no step of a section.
   EXPECT_EQ(Form_Selection_Regulation->SectionId(), 0);
   EXPECT_EQ(Form_First_Run->StepId(), 1);
