@@ -22,16 +22,16 @@ TDataModule_Parameters::TDataModule_Parameters(QObject* owner)
   IBQuery_Parameters->SetDatabase(user);
   IBQuery_Parameters->SetTransaction(IBTransaction_Parameters);
   IBQuery_Parameters->SQL().SetText(QStringLiteral("SELECT * FROM PARAMETERS ORDER BY PA_CODE"));
-  struct Spec {
+  struct Column {
     const char* name;
     TFieldType type;
     int size;
   };
-  for (const Spec& s : {Spec{"PA_CODE", ftString, 20}, Spec{"PA_SHORT_NAME", ftString, 50},
-                        Spec{"PA_LONG_NAME", ftString, 200}, Spec{"PA_STRING_1", ftString, 200},
-                        Spec{"PA_STRING_2", ftString, 200}, Spec{"PA_INTEGER_1", ftInteger, 0},
-                        Spec{"PA_INTEGER_2", ftInteger, 0}, Spec{"PA_NUMERIC_1", ftFloat, 0},
-                        Spec{"PA_NUMERIC_2", ftFloat, 0}})
+  for (const Column& s : {Column{"PA_CODE", ftString, 20}, Column{"PA_SHORT_NAME", ftString, 50},
+                        Column{"PA_LONG_NAME", ftString, 200}, Column{"PA_STRING_1", ftString, 200},
+                        Column{"PA_STRING_2", ftString, 200}, Column{"PA_INTEGER_1", ftInteger, 0},
+                        Column{"PA_INTEGER_2", ftInteger, 0}, Column{"PA_NUMERIC_1", ftFloat, 0},
+                        Column{"PA_NUMERIC_2", ftFloat, 0}})
     new TField(IBQuery_Parameters, QString::fromLatin1(s.name), s.type, s.size);
   IBQuery_Parameters->FieldByName(QStringLiteral("PA_CODE"))->SetRequired(true);
 
