@@ -28,10 +28,10 @@ TDataModule_Parameters::TDataModule_Parameters(QObject* owner)
     int size;
   };
   for (const Column& s : {Column{"PA_CODE", ftString, 20}, Column{"PA_SHORT_NAME", ftString, 50},
-                        Column{"PA_LONG_NAME", ftString, 200}, Column{"PA_STRING_1", ftString, 200},
-                        Column{"PA_STRING_2", ftString, 200}, Column{"PA_INTEGER_1", ftInteger, 0},
-                        Column{"PA_INTEGER_2", ftInteger, 0}, Column{"PA_NUMERIC_1", ftFloat, 0},
-                        Column{"PA_NUMERIC_2", ftFloat, 0}})
+                          Column{"PA_LONG_NAME", ftString, 200}, Column{"PA_STRING_1", ftString, 200},
+                          Column{"PA_STRING_2", ftString, 200}, Column{"PA_INTEGER_1", ftInteger, 0},
+                          Column{"PA_INTEGER_2", ftInteger, 0}, Column{"PA_NUMERIC_1", ftFloat, 0},
+                          Column{"PA_NUMERIC_2", ftFloat, 0}})
     new TField(IBQuery_Parameters, QString::fromLatin1(s.name), s.type, s.size);
   IBQuery_Parameters->FieldByName(QStringLiteral("PA_CODE"))->SetRequired(true);
 
