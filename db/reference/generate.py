@@ -554,18 +554,21 @@ def combinations(combos, iu_by_code):
             for p in combo:
                 counts[p] = counts.get(p, 0) + 1
             for p in sorted(counts, reverse=True):
-                # Multi-split ports: group 1 for ports 1-3, group 2 for ports 4-6.
-                group = 1
+                # Multi-split ports: group 1 for ports 1-3, group 2 for ports 4-6, filled in port order;
+                # the positions of one size that run past port 3 belong to group 2.
+                spans = [(1, counts[p])]
                 if tc == "MULTI":
                     first = sum(c for q, c in counts.items() if q > p) + 1
-                    group = 1 if first <= 3 else 2
-                for iu in PACKAGED[tc]["iu"]:
-                    if abs(iu[2] - p) > 1e-9:
-                        continue
-                    order += 1
-                    share = p / total
-                    rows.append((ou, tc, order, iu[0], n, subs[n], counts[p], 2.0,
-                                 r1(ou_cool * share), r1(ou_heat * share), float(hp), ou_cool, ou_heat, group))
+                    in_first = max(0, min(counts[p], 4 - first))
+                    spans = [(g, k) for g, k in ((1, in_first), (2, counts[p] - in_first)) if k]
+                for group, positions in spans:
+                    for iu in PACKAGED[tc]["iu"]:
+                        if abs(iu[2] - p) > 1e-9:
+                            continue
+                        order += 1
+                        share = p / total
+                        rows.append((ou, tc, order, iu[0], n, subs[n], positions, 2.0,
+                                     r1(ou_cool * share), r1(ou_heat * share), float(hp), ou_cool, ou_heat, group))
     f.rows("COMBINATION", cols, rows)
     return f
 

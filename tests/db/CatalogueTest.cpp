@@ -537,4 +537,16 @@ TEST_F(CatalogueTest, CombinationPositionsAddUpToTheirSize) {
   }
 }
 
+TEST_F(CatalogueTest, MultiSplitPortGroupsHoldThreePortsEach) {
+  // Group 1 serves ports 1-3 and group 2 ports 4-6, filled in port order: a run of one indoor size
+  // that crosses port 3 splits into both groups.
+  EXPECT_EQ(Offenders("SELECT OU_CODE, CB_COMB, CB_COMB_SUB, CB_COMB_GROUP, SUM(CB_NB_IU) FROM ("
+                      "SELECT DISTINCT C.OU_CODE, C.CB_COMB, C.CB_COMB_SUB, C.CB_COMB_GROUP, C.CB_IU_POWER_MODE, "
+                      "I.IU_NOMINAL_HORSE_POWER, C.CB_NB_IU FROM COMBINATION C JOIN INDOOR_UNIT I ON I.IU_CODE = C.IU_CODE "
+                      "WHERE C.TC_CODE = 'MULTI') GROUP BY 1, 2, 3, 4 HAVING CB_COMB_GROUP NOT IN (1, 2) "
+                      "OR (CB_COMB_GROUP = 1 AND SUM(CB_NB_IU) <> MINVALUE(3, CB_COMB)) "
+                      "OR (CB_COMB_GROUP = 2 AND SUM(CB_NB_IU) <> CB_COMB - 3)"),
+            QStringList());
+}
+
 }  // namespace
