@@ -172,8 +172,13 @@ bool ForceCopyFile(const QString& source, const QString& target, bool failIfExis
     clearAttributes(target);
   }
   // Copy beside the target and rename over it, so a failed copy leaves the old target whole.
-  const QString partial = target + QStringLiteral(".partial");
-  QFile::remove(partial);
+  // The scratch name must be free: a file already there is someone's data, and QFile::copy
+  // never overwrites one.
+  QString partial = target + QStringLiteral(".partial");
+  for (int n = 1; QFileInfo::exists(partial) || QFileInfo(partial).isSymLink(); ++n) {
+    if (n > 1000) return false;
+    partial = target + QStringLiteral(".partial") + QString::number(n);
+  }
   if (!QFile::copy(source, partial)) return false;
   clearAttributes(partial);
   if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {

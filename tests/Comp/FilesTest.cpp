@@ -48,6 +48,18 @@ TEST_F(FilesTest, ForceCopyFile) {
   EXPECT_FALSE(exists("locked.txt.partial"));
 }
 
+// The copy goes beside the target first; a file of the user's that has that name is no
+// scratch space.
+TEST_F(FilesTest, ForceCopyFileKeepsAFileNamedLikeItsScratchCopy) {
+  make("src.txt", "new");
+  make("target.txt", "old");
+  make("target.txt.partial", "mine");
+  EXPECT_TRUE(ForceCopyFile(path("src.txt"), path("target.txt"), false));
+  EXPECT_EQ(read("target.txt"), "new");
+  EXPECT_EQ(read("target.txt.partial"), "mine");
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
 TEST_F(FilesTest, CopyDirectory) {
   make("src/a.txt", "a");
   make("src/.hidden", "h");
