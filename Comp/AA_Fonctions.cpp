@@ -26,13 +26,12 @@ namespace {
 std::atomic<bool> terminating{false};
 }
 
+// Milliseconds of the monotonic clock since boot: never 0 in a running program, so a start
+// tick read from it cannot be taken for "now" (0) by the waits.
 qint64 TickCountMs() {
-  static const QElapsedTimer clock = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return clock.elapsed();
+  QElapsedTimer t;
+  t.start();
+  return t.msecsSinceReference();
 }
 
 void ProcessMessages() {

@@ -357,6 +357,21 @@ TEST_F(RunProgramTest, WaitFollowsTheWatchedProcessName) {
   EXPECT_FALSE(IsProcessRunning("qv-worker-test", QString()));
 }
 
+// The first tick a program reads is a start time like any other, not "now": a registry wait
+// from it must not begin again.
+TEST(Waits, TheFirstTickIsAStartTime) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, whose tick clock is unread
+  EXPECT_EXIT(
+      {
+        const qint64 start = TickCountMs();
+        QThread::msleep(150);
+        const qint64 before = TickCountMs();
+        WaitRegistryValue("HKEY_CURRENT_USER\\Software\\Veltora\\Quarvelon\\Run", "NeverWritten", "done", start, 100);
+        std::exit(TickCountMs() - before < 50 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(Waits, WaitForProcessEndAndWaitAndProcessMessages) {
   QProcess child;
   child.start("/bin/sh", {"-c", "sleep 0.2"});
