@@ -1,5 +1,6 @@
 #include "Comp/AA_Process.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -358,18 +359,24 @@ TEST_F(RunProgramTest, WaitFollowsTheWatchedProcessName) {
 }
 
 // The first tick a program reads is a start time like any other, not "now": a registry wait
-// from it must not begin again.
+// from it must not begin again. Checked in a fresh run of this test program, whose tick
+// clock is unread.
 TEST(Waits, TheFirstTickIsAStartTime) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, whose tick clock is unread
-  EXPECT_EXIT(
-      {
-        const qint64 start = TickCountMs();
-        QThread::msleep(150);
-        const qint64 before = TickCountMs();
-        WaitRegistryValue("HKEY_CURRENT_USER\\Software\\Veltora\\Quarvelon\\Run", "NeverWritten", "done", start, 100);
-        std::exit(TickCountMs() - before < 50 ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  if (qEnvironmentVariableIsSet("QV_FIRST_TICK_RUN")) {
+    const qint64 start = TickCountMs();
+    QThread::msleep(150);
+    const qint64 before = TickCountMs();
+    WaitRegistryValue("HKEY_CURRENT_USER\\Software\\Veltora\\Quarvelon\\Run", "NeverWritten", "done", start, 100);
+    EXPECT_LT(TickCountMs() - before, 50);
+    return;
+  }
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QV_FIRST_TICK_RUN", "1");
+  run.setProcessEnvironment(env);
+  run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Waits.TheFirstTickIsAStartTime"});
+  ASSERT_TRUE(run.waitForFinished(60000));
+  EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
 }
 
 TEST(Waits, WaitForProcessEndAndWaitAndProcessMessages) {
