@@ -143,6 +143,9 @@ bool isFileSystemRoot(const QString& path) {
 
 // Deletes what a folder holds and the folder itself; links are removed, never followed.
 bool deleteTree(const QString& dir) {
+  // Deleting a folder's entries needs write access to it (a read-only attribute blocks
+  // nothing where these trees come from).
+  QFile::setPermissions(dir, QFile::permissions(dir) | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOwner);
   QDir d(dir);
   const QFileInfoList files =
       d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -158,8 +161,6 @@ bool deleteTree(const QString& dir) {
       return false;
     }
   }
-  // Removing an entry needs write access to the folder.
-  QFile::setPermissions(dir, QFile::permissions(dir) | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOwner);
   return QDir().rmdir(dir);
 }
 }  // namespace

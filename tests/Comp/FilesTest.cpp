@@ -1,10 +1,12 @@
 #include "Comp/AA_Fonctions.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,34 @@ TEST_F(FilesTest, DeleteFolderFilesWithoutAMaskRemovesTheTreeButNotWhatLinksPoin
   EXPECT_FALSE(exists("d"));
   EXPECT_EQ(read("outside/keep"), "k");
   EXPECT_FALSE(DeleteFolderFiles(path("d/"), QString()));  // gone already
+}
+
+// A folder without write permission keeps its entries from being deleted; where the tree
+// comes from, a read-only folder is no obstacle. Deleted by an ordinary user, as the
+// superuser ignores permissions.
+TEST_F(FilesTest, DeleteFolderFilesWithoutAMaskRemovesReadOnlyFolders) {
+  make("d/ro/a.txt");
+  make("d/ro/sub/b.txt");
+  const auto readOnlyDir = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser;
+  QFile::setPermissions(path("d/ro/sub"), readOnlyDir);
+  QFile::setPermissions(path("d/ro"), readOnlyDir);
+  const uid_t nobody = 65534;
+  if (::getuid() == 0) {
+    QStringList all = {dir_.path()};
+    for (QDirIterator it(dir_.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+      all << it.next();
+    for (const QString& entry : all) ASSERT_EQ(::lchown(QFile::encodeName(entry).constData(), nobody, nobody), 0);
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::getuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(2);
+    ::_exit(DeleteFolderFiles(path("d/"), QString()) ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(exists("d"));
 }
 
 // An empty folder text (the current folder) and file-system roots are refused.
