@@ -136,6 +136,10 @@ TEST_F(FilesTest, DeleteFolderFilesWithoutAMaskRemovesReadOnlyFolders) {
       all << it.next();
     for (const QString& entry : all) ASSERT_EQ(::lchown(QFile::encodeName(entry).constData(), nobody, nobody), 0);
   }
+  // The child runs library code between fork and exit, which is only sound while no other
+  // thread can hold a lock at the fork.
+  if (QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 1)
+    GTEST_SKIP() << "the test program runs more than one thread";
   const pid_t child = ::fork();
   if (child == 0) {
     if (::getuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(2);
