@@ -26,13 +26,12 @@ namespace {
 std::atomic<bool> terminating{false};
 }
 
+// Milliseconds of the monotonic clock since boot: never 0 in a running program, so a start
+// tick read from it cannot be taken for "now" (0) by the waits.
 qint64 TickCountMs() {
-  static const QElapsedTimer clock = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return clock.elapsed();
+  QElapsedTimer t;
+  t.start();
+  return t.msecsSinceReference();
 }
 
 void ProcessMessages() {
@@ -144,6 +143,9 @@ bool isFileSystemRoot(const QString& path) {
 
 // Deletes what a folder holds and the folder itself; links are removed, never followed.
 bool deleteTree(const QString& dir) {
+  // Deleting a folder's entries needs write access to it (a read-only attribute blocks
+  // nothing where these trees come from).
+  QFile::setPermissions(dir, QFile::permissions(dir) | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOwner);
   QDir d(dir);
   const QFileInfoList files =
       d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -159,8 +161,6 @@ bool deleteTree(const QString& dir) {
       return false;
     }
   }
-  // Removing an entry needs write access to the folder.
-  QFile::setPermissions(dir, QFile::permissions(dir) | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOwner);
   return QDir().rmdir(dir);
 }
 }  // namespace
@@ -172,8 +172,13 @@ bool ForceCopyFile(const QString& source, const QString& target, bool failIfExis
     clearAttributes(target);
   }
   // Copy beside the target and rename over it, so a failed copy leaves the old target whole.
-  const QString partial = target + QStringLiteral(".partial");
-  QFile::remove(partial);
+  // The scratch name must be free: a file already there is someone's data, and QFile::copy
+  // never overwrites one.
+  QString partial = target + QStringLiteral(".partial");
+  for (int n = 1; QFileInfo::exists(partial) || QFileInfo(partial).isSymLink(); ++n) {
+    if (n > 1000) return false;
+    partial = target + QStringLiteral(".partial") + QString::number(n);
+  }
   if (!QFile::copy(source, partial)) return false;
   clearAttributes(partial);
   if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {

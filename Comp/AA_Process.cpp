@@ -210,11 +210,15 @@ qint64 RunProgram(TFichier& f, int mode) {
   const qint64 start = TickCountMs();
 
   bool waitFailed = false;
+  // The identifier with its start time: once the process ended its identifier may be given
+  // to another process, which a forced end must spare.
   qint64 watchedPid = f.ProcessName.isEmpty() ? pid : 0;
+  qint64 watchedStart = sys::ProcessStartTime(watchedPid);
   if (f.Attendre_Fermeture) {
     if (!f.ProcessName.isEmpty()) {
       WaitAndProcessMessages(100, true, {});
       watchedPid = ProcessActionByName(f.ProcessName, actionPid);
+      watchedStart = sys::ProcessStartTime(watchedPid);
       // No such process: it has ended already, nothing to wait for.
       if (watchedPid != 0) waitFailed = !WaitForProcessEnd(watchedPid, f.Attendre_TimeOut, f.AbortCheck);
     } else if (child) {
@@ -232,12 +236,19 @@ qint64 RunProgram(TFichier& f, int mode) {
     AA_Log().WriteMessage(QStringLiteral("[Run] Fin forcée du process ") + watchedName, 0, 1);
     f.MessageErreur = QStringLiteral("PROCESS_KILLED");
     // Only the program this run started (or the one it watched), never others of that name.
-    if (child && child->state() != QProcess::NotRunning) {
-      child->kill();
-      child->waitForFinished(-1);
+    if (child) {
+      // A child that has ended was reaped, and its identifier is no longer ours.
+      if (child->state() != QProcess::NotRunning) {
+        child->kill();
+        child->waitForFinished(-1);
+      }
     } else {
-      if (watchedPid == 0 && !f.ProcessName.isEmpty()) watchedPid = ProcessActionByName(f.ProcessName, actionPid);
-      if (watchedPid != 0) ProcessActionById(watchedPid, actionTerminate);
+      if (watchedPid == 0 && !f.ProcessName.isEmpty()) {
+        watchedPid = ProcessActionByName(f.ProcessName, actionPid);
+        watchedStart = sys::ProcessStartTime(watchedPid);
+      }
+      if (watchedPid != 0 && watchedStart != 0 && sys::ProcessStartTime(watchedPid) == watchedStart)
+        ProcessActionById(watchedPid, actionTerminate);
     }
   }
   if (child && child->state() != QProcess::NotRunning) {

@@ -22,6 +22,16 @@ char processState(qint64 pid) {
   return text.at(close + 2);
 }
 
+// The fields of /proc/<pid>/stat from the state on (the third field).
+QList<QByteArray> statFields(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return {};
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  if (close < 0) return {};
+  return text.mid(close + 1).simplified().split(' ');
+}
+
 bool isRunningState(char state) { return state != 0 && state != 'Z' && state != 'X'; }
 }  // namespace
 
@@ -66,6 +76,11 @@ QList<ProcessEntry> ListProcesses() {
 }
 
 bool ProcessExists(qint64 pid) { return pid > 0 && isRunningState(processState(pid)); }
+
+qint64 ProcessStartTime(qint64 pid) {
+  const QList<QByteArray> fields = statFields(pid);
+  return fields.size() > 19 ? fields[19].toLongLong() : 0;  // field 22, starttime
+}
 
 bool SendSignal(qint64 pid, int signal) { return pid > 0 && ::kill(pid_t(pid), signal) == 0; }
 

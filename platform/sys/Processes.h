@@ -18,6 +18,9 @@ struct ProcessEntry {
 
 QList<ProcessEntry> ListProcesses();  // zombies are left out: they have ended
 bool ProcessExists(qint64 pid);       // true while the process runs (not a zombie)
+// When the process began (clock ticks since boot), 0 when there is none: an identifier and
+// its start time name one process, even after the identifier is given to another.
+qint64 ProcessStartTime(qint64 pid);
 bool SendSignal(qint64 pid, int signal);
 qint64 CurrentProcessId();
 uint CurrentUserId();

@@ -1,10 +1,12 @@
 #include "Comp/AA_Fonctions.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -46,6 +48,18 @@ TEST_F(FilesTest, ForceCopyFile) {
   EXPECT_EQ(read("locked.txt"), "new");
   EXPECT_FALSE(ForceCopyFile(path("src.txt"), path("no/such/folder.txt"), false));
   EXPECT_FALSE(exists("locked.txt.partial"));
+}
+
+// The copy goes beside the target first; a file of the user's that has that name is no
+// scratch space.
+TEST_F(FilesTest, ForceCopyFileKeepsAFileNamedLikeItsScratchCopy) {
+  make("src.txt", "new");
+  make("target.txt", "old");
+  make("target.txt.partial", "mine");
+  EXPECT_TRUE(ForceCopyFile(path("src.txt"), path("target.txt"), false));
+  EXPECT_EQ(read("target.txt"), "new");
+  EXPECT_EQ(read("target.txt.partial"), "mine");
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 TEST_F(FilesTest, CopyDirectory) {
@@ -103,6 +117,38 @@ TEST_F(FilesTest, DeleteFolderFilesWithoutAMaskRemovesTheTreeButNotWhatLinksPoin
   EXPECT_FALSE(exists("d"));
   EXPECT_EQ(read("outside/keep"), "k");
   EXPECT_FALSE(DeleteFolderFiles(path("d/"), QString()));  // gone already
+}
+
+// A folder without write permission keeps its entries from being deleted; where the tree
+// comes from, a read-only folder is no obstacle. Deleted by an ordinary user, as the
+// superuser ignores permissions.
+TEST_F(FilesTest, DeleteFolderFilesWithoutAMaskRemovesReadOnlyFolders) {
+  make("d/ro/a.txt");
+  make("d/ro/sub/b.txt");
+  const auto readOnlyDir = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser;
+  QFile::setPermissions(path("d/ro/sub"), readOnlyDir);
+  QFile::setPermissions(path("d/ro"), readOnlyDir);
+  const uid_t nobody = 65534;
+  if (::getuid() == 0) {
+    QStringList all = {dir_.path()};
+    for (QDirIterator it(dir_.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+      all << it.next();
+    for (const QString& entry : all) ASSERT_EQ(::lchown(QFile::encodeName(entry).constData(), nobody, nobody), 0);
+  }
+  // The child runs library code between fork and exit, which is only sound while no other
+  // thread can hold a lock at the fork.
+  if (QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 1)
+    GTEST_SKIP() << "the test program runs more than one thread";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::getuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(2);
+    ::_exit(DeleteFolderFiles(path("d/"), QString()) ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(exists("d"));
 }
 
 // An empty folder text (the current folder) and file-system roots are refused.

@@ -1,10 +1,18 @@
 #include "Comp/AA_Process.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+
+#include <iostream>
+#include <memory>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +273,73 @@ TEST_F(RunProgramTest, ModesDependOnWhetherTheProgramRuns) {
   EXPECT_EQ(ProcessActionByName("", actionPid), 0);
 }
 
+// Starts "sleep 30" as the process with that identifier (free again once its first owner
+// ended), through the kernel's last-identifier counter; none when that is not allowed.
+std::unique_ptr<QProcess> StartWithPid(qint64 pid) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    QFile last("/proc/sys/kernel/ns_last_pid");
+    if (!last.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || last.write(QByteArray::number(pid - 1)) < 0)
+      return {};
+    last.close();
+    auto p = std::make_unique<QProcess>();
+    p->start("/bin/sleep", {"30"});
+    if (!p->waitForStarted()) return {};
+    if (p->processId() == pid) return p;
+    p->kill();  // another process took the identifier first: try again
+    p->waitForFinished();
+  }
+  return {};
+}
+
+// The started program ends by itself but the registry wait fails: by the time it is to be
+// ended, another process may carry its identifier. That process must be spared.
+TEST_F(RunProgramTest, KillSparesAProcessThatTookTheEndedProgramsIdentifier) {
+  const QString pidFile = dir_.path() + "/pid";
+  qputenv("PIDFILE", pidFile.toUtf8());
+  const QString prog = script("qv-quick-test", "echo $$ > \"$PIDFILE\"\n");
+  // A program started without waiting is no child of ours; as its reaper we can free its
+  // identifier once it ended.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  for (bool waitForEnd : {true, false}) {
+    QFile::remove(pidFile);
+    TFichier f;
+    ParseCommandLine(prog, f);
+    f.Attendre_Fermeture = waitForEnd;
+    f.Attendre_Registre = true;
+    f.Attendre_Registre_Cle = "HKEY_CURRENT_USER\\Software\\Veltora\\Quarvelon\\Run";
+    f.Attendre_Registre_Nom = "NeverWritten";
+    f.Attendre_Registre_Valeur = "done";
+    f.Attendre_TimeOut = 1500;
+    f.Attendre_Kill_If_TimeOut = true;
+    std::unique_ptr<QProcess> other;
+    bool tried = false;
+    QTimer poll;  // runs while the registry wait lets messages run
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QFile file(pidFile);
+      bool ok = false;
+      const qint64 pid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong(&ok) : 0;
+      if (tried || !ok || sys::ProcessExists(pid)) return;
+      tried = true;
+      QThread::msleep(50);  // the ended program is reaped
+      if (!waitForEnd) ::waitpid(pid_t(pid), nullptr, 0);
+      other = StartWithPid(pid);
+    });
+    poll.start(20);
+    EXPECT_NE(RunProgram(f, runAlways), 0);
+    poll.stop();
+    EXPECT_EQ(f.MessageErreur, "PROCESS_KILLED");
+    if (!other) {
+      std::cout << "cannot place a process at a given identifier here; case skipped\n";
+      continue;
+    }
+    WaitAndProcessMessages(300, true, {});  // a signal sent takes a moment to end a process
+    EXPECT_TRUE(sys::ProcessExists(other->processId())) << "waitForEnd " << waitForEnd;
+    other->kill();
+    other->waitForFinished();
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
 // A watched name: the started program hands over to another process and the wait follows
 // that one.
 TEST_F(RunProgramTest, WaitFollowsTheWatchedProcessName) {
@@ -281,6 +356,27 @@ TEST_F(RunProgramTest, WaitFollowsTheWatchedProcessName) {
   EXPECT_GE(TickCountMs() - start, 300);
   EXPECT_TRUE(f.MessageErreur.isEmpty());
   EXPECT_FALSE(IsProcessRunning("qv-worker-test", QString()));
+}
+
+// The first tick a program reads is a start time like any other, not "now": a registry wait
+// from it must not begin again. Checked in a fresh run of this test program, whose tick
+// clock is unread.
+TEST(Waits, TheFirstTickIsAStartTime) {
+  if (qEnvironmentVariableIsSet("QV_FIRST_TICK_RUN")) {
+    const qint64 start = TickCountMs();
+    QThread::msleep(150);
+    const qint64 before = TickCountMs();
+    WaitRegistryValue("HKEY_CURRENT_USER\\Software\\Veltora\\Quarvelon\\Run", "NeverWritten", "done", start, 100);
+    EXPECT_LT(TickCountMs() - before, 50);
+    return;
+  }
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QV_FIRST_TICK_RUN", "1");
+  run.setProcessEnvironment(env);
+  run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Waits.TheFirstTickIsAStartTime"});
+  ASSERT_TRUE(run.waitForFinished(60000));
+  EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
 }
 
 TEST(Waits, WaitForProcessEndAndWaitAndProcessMessages) {
