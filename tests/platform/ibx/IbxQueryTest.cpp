@@ -281,6 +281,22 @@ TEST_F(IbxQueryTest, BlobAndNumericFieldsPostThroughTheUpdateObject) {
   EXPECT_EQ(Scalar("select C_DATE from ALLTYPES"), QVariant(QDate(2026, 12, 14)));
 }
 
+// A row is found again by the large numeric value it was read with.
+TEST_F(IbxQueryTest, LargeNumericReadBackFindsItsRow) {
+  Exec("insert into BIGNUM values (1, 12345678901234.56, 123456789012.3456)");
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select * from BIGNUM");
+  TIBUpdateSQL u;
+  u.ModifySQL().SetText("update BIGNUM set ID = :ID where C_NUM18 = :OLD_C_NUM18 and C_DEC18 = :OLD_C_DEC18");
+  q.SetUpdateObject(&u);
+  q.Open();
+  q.Edit();
+  q.FieldByName("ID")->SetAsInteger(2);
+  q.Post();
+  EXPECT_EQ(Scalar("select ID from BIGNUM"), QVariant(2));
+}
+
 TEST_F(IbxQueryTest, GeneratorDrawsTheKeyOfANewRecord) {
   struct Case {
     const char* name;
