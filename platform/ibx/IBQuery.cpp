@@ -289,6 +289,10 @@ void TIBQuery::MasterLink::ActiveChanged() {
   if (Active()) query_->masterChanged();
 }
 
+void TIBQuery::MasterLink::CheckBrowseMode() {
+  if (query_->Active()) query_->CheckBrowseMode();
+}
+
 void TIBQuery::MasterLink::RecordChanged(TField* field) {
   if (!field) query_->masterChanged();
 }

@@ -148,6 +148,33 @@ TEST_F(IbxQueryTest, ParametersByNameAndFromAMasterSource) {
   EXPECT_THROW(detail.SetDataSource(&itself), EIBClientError);
 }
 
+// The detail's pending change is posted before the master leaves its record, not
+// dropped when the detail reopens for the next one.
+TEST_F(IbxQueryTest, PendingDetailChangeIsPostedBeforeTheMasterMoves) {
+  TIBQuery master;
+  master.SetDatabase(&db);
+  master.SQL().SetText("select ID as PR_ID from T order by ID");
+  TDataSource source;
+  source.SetDataSet(&master);
+  TIBQuery detail;
+  TIBUpdateSQL u;
+  MakeRevisionQuery(detail, u);
+  detail.SetDataSource(&source);
+  master.Open();
+  detail.Open();
+  detail.Edit();
+  detail.FieldByName("LABEL")->SetAsString("edited");
+  master.Next();
+  EXPECT_EQ(Labels("RE_ID = 1"), QStringList{"edited"});
+  EXPECT_EQ(detail.FieldByName("LABEL")->AsString(), QStringLiteral("Revision 3"));
+  // A change the database refuses keeps the master where it was.
+  detail.Edit();
+  detail.FieldByName("RE_ID")->SetAsInteger(1);
+  EXPECT_THROW(master.Prior(), EIBError);
+  EXPECT_EQ(master.FieldByName("PR_ID")->AsInteger(), 2);
+  EXPECT_EQ(detail.State(), dsEdit);
+}
+
 TEST_F(IbxQueryTest, UpdateStatementsWriteEditsWithOldValues) {
   TIBQuery q;
   TIBUpdateSQL u;
