@@ -120,6 +120,29 @@ TEST_F(IbxQueryTest, EmptyTextStaysDistinctFromNull) {
   EXPECT_EQ(Scalar("select count(*) from ALLTYPES where C_VARCHAR = '' and C_MEMO = ''"), QVariant(qlonglong(1)));
 }
 
+// A field's size counts characters; one outside the basic plane takes two QChars, and a
+// full column of them must come back whole (and go back unchanged).
+TEST_F(IbxQueryTest, FullTextColumnsWithWideCharactersAreFetchedWhole) {
+  const QString wide = QString::fromUtf8("\xF0\x9F\x8C\xA1");  // one character, two QChars
+  const QString full = QString(18, QLatin1Char('a')) + wide + wide;  // VARCHAR(20) filled
+  const QString chars = QStringLiteral("ab") + wide + wide + wide;     // CHAR(5) filled
+  Exec("insert into ALLTYPES (ID, C_VARCHAR, C_CHAR) values (1, :V, :C)", {{"V", full}, {"C", chars}});
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select ID, C_VARCHAR, C_CHAR from ALLTYPES");
+  TIBUpdateSQL u;
+  u.ModifySQL().SetText("update ALLTYPES set C_VARCHAR = :C_VARCHAR, C_CHAR = :C_CHAR where ID = :OLD_ID");
+  q.SetUpdateObject(&u);
+  q.Open();
+  EXPECT_EQ(q.FieldByName("C_VARCHAR")->AsString(), full);
+  EXPECT_EQ(q.FieldByName("C_CHAR")->AsString(), chars);
+  EXPECT_EQ(q.FieldByName("C_VARCHAR")->Size(), 20);
+  q.Edit();
+  q.Post();
+  EXPECT_EQ(Scalar("select C_VARCHAR from ALLTYPES"), QVariant(full));
+  EXPECT_EQ(Scalar("select C_CHAR from ALLTYPES"), QVariant(chars));
+}
+
 TEST_F(IbxQueryTest, ParametersByNameAndFromAMasterSource) {
   TIBQuery master;
   master.SetDatabase(&db);
