@@ -1,5 +1,6 @@
 #include "platform/ibx/FbStatement.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -50,8 +51,24 @@ bool isIntegralVariant(const QVariant& v) {
   }
 }
 
+// The decimal digits of |d| ("d.ddd...e+XX" without the point) and its exponent;
+// 0 significant digits means the shortest text that reads back as d.
+void decimalDigits(double d, int significant, QByteArray* mantissa, int* exponent) {
+  char buf[64];
+  const std::to_chars_result r =
+      significant > 0 ? std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific, significant - 1)
+                      : std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific);
+  const QByteArray text(buf, r.ptr - buf);
+  const qsizetype ePos = text.indexOf('e');
+  *mantissa = text.left(ePos);
+  mantissa->replace(".", "");
+  *exponent = text.mid(ePos + 1).toInt();
+}
+
 // value * 10^digits as an integer, rounding half away from zero on the decimal
 // value of the double (15 significant digits), so 2.675 at 2 digits gives 268.
+// A value needing more than 15 digits at that scale takes every digit the double
+// holds instead, so NUMERIC(18,x) values keep their last digits.
 qint64 scaleToInteger(const QVariant& v, int digits, const QString& what) {
   if (isIntegralVariant(v)) {
     const __int128 r = __int128(v.toLongLong()) * pow10(digits);
@@ -60,12 +77,10 @@ qint64 scaleToInteger(const QVariant& v, int digits, const QString& what) {
   }
   const double d = VariantToDouble(v, what);
   if (!std::isfinite(d)) throw outOfRange(what);
-  // "d.dddddddddddddde+XX"
-  const QByteArray text = QByteArray::number(std::fabs(d), 'e', 14);
-  const qsizetype ePos = text.indexOf('e');
-  QByteArray mantissa = text.left(ePos);
-  mantissa.remove(1, 1);  // the point
-  const int exponent = text.mid(ePos + 1).toInt();
+  QByteArray mantissa;
+  int exponent = 0;
+  decimalDigits(d, 15, &mantissa, &exponent);
+  if (exponent + 1 + digits > 15) decimalDigits(d, 0, &mantissa, &exponent);
   // value = 0.m1m2... * 10^(exponent+1); integer digits after scaling:
   const int intDigits = exponent + 1 + digits;
   __int128 r = 0;

@@ -184,17 +184,26 @@ void TIBQuery::setMasterParams() {
 
 void TIBQuery::fetchAll() {
   // A stored '' is not null: the fields' empty-as-null rule is for what the user types,
-  // not for what the database holds (else an unchanged post would write NULL).
+  // not for what the database holds (else an unchanged post would write NULL). Nor is a
+  // stored text cut to the field's size: that counts characters, the cut counts QChars,
+  // and a character outside the basic plane takes two.
   CreateFields();
   std::vector<TField*> textFields;
+  std::vector<std::pair<TField*, int>> sizedFields;
   for (TField* f : Fields()) {
-    if (f->FieldKind() == fkData && (f->DataType() == ftString || f->DataType() == ftMemo) && f->EmptyAsNull()) {
+    if (f->FieldKind() != fkData || (f->DataType() != ftString && f->DataType() != ftMemo)) continue;
+    if (f->EmptyAsNull()) {
       f->SetEmptyAsNull(false);
       textFields.push_back(f);
+    }
+    if (f->Size() > 0) {
+      sizedFields.emplace_back(f, f->Size());
+      f->SetSize(0);
     }
   }
   auto restore = [&] {
     for (TField* f : textFields) f->SetEmptyAsNull(true);
+    for (const auto& [f, size] : sizedFields) f->SetSize(size);
   };
   try {
     QVariantList row(stmt_->Columns().size());
@@ -287,6 +296,10 @@ void TIBQuery::masterChanged() {
 
 void TIBQuery::MasterLink::ActiveChanged() {
   if (Active()) query_->masterChanged();
+}
+
+void TIBQuery::MasterLink::CheckBrowseMode() {
+  if (query_->Active()) query_->CheckBrowseMode();
 }
 
 void TIBQuery::MasterLink::RecordChanged(TField* field) {

@@ -121,6 +121,8 @@ class TIBQuery : public TDataSet {
 
    protected:
     void ActiveChanged() override;
+    // A pending change of the query is posted before the master leaves its record.
+    void CheckBrowseMode() override;
     void RecordChanged(TField* field) override;
 
    private:

@@ -135,6 +135,33 @@ TEST_F(IbxTest, EachColumnTypeRoundTrips) {
   }
 }
 
+// NUMERIC(18,x) holds more digits than the 15 that absorb a double's binary noise.
+TEST_F(IbxTest, LargeNumericsKeepEveryDigit) {
+  struct Case {
+    const char* column;
+    QVariant in;
+    const char* stored;
+  } cases[] = {
+      {"C_NUM18", 12345678901234.56, "12345678901234.56"},
+      {"C_NUM18", -65432109876543.21, "-65432109876543.21"},
+      {"C_NUM18", QStringLiteral("1234567890123,45"), "1234567890123.45"},
+      {"C_NUM18", 2.675, "2.68"},
+      {"C_DEC18", 123456789012.3456, "123456789012.3456"},
+      {"C_DEC18", 1.00005, "1.0001"},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 <- %2").arg(QLatin1String(c.column), c.in.toString()).toStdString());
+    ++id;
+    Exec(QStringLiteral("INSERT INTO BIGNUM (ID, %1) VALUES (:ID, :V)").arg(QLatin1String(c.column)),
+         {{"ID", id}, {"V", c.in}});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CAST(%1 AS VARCHAR(30)) FROM BIGNUM WHERE ID = :ID").arg(QLatin1String(c.column)),
+                     {{"ID", id}})
+                  .toString(),
+              QString::fromLatin1(c.stored));
+  }
+}
+
 TEST_F(IbxTest, ValuesThatDoNotFitAreRefused) {
   struct Case {
     const char* column;

@@ -120,6 +120,29 @@ TEST_F(IbxQueryTest, EmptyTextStaysDistinctFromNull) {
   EXPECT_EQ(Scalar("select count(*) from ALLTYPES where C_VARCHAR = '' and C_MEMO = ''"), QVariant(qlonglong(1)));
 }
 
+// A field's size counts characters; one outside the basic plane takes two QChars, and a
+// full column of them must come back whole (and go back unchanged).
+TEST_F(IbxQueryTest, FullTextColumnsWithWideCharactersAreFetchedWhole) {
+  const QString wide = QString::fromUtf8("\xF0\x9F\x8C\xA1");  // one character, two QChars
+  const QString full = QString(18, QLatin1Char('a')) + wide + wide;  // VARCHAR(20) filled
+  const QString chars = QStringLiteral("ab") + wide + wide + wide;     // CHAR(5) filled
+  Exec("insert into ALLTYPES (ID, C_VARCHAR, C_CHAR) values (1, :V, :C)", {{"V", full}, {"C", chars}});
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select ID, C_VARCHAR, C_CHAR from ALLTYPES");
+  TIBUpdateSQL u;
+  u.ModifySQL().SetText("update ALLTYPES set C_VARCHAR = :C_VARCHAR, C_CHAR = :C_CHAR where ID = :OLD_ID");
+  q.SetUpdateObject(&u);
+  q.Open();
+  EXPECT_EQ(q.FieldByName("C_VARCHAR")->AsString(), full);
+  EXPECT_EQ(q.FieldByName("C_CHAR")->AsString(), chars);
+  EXPECT_EQ(q.FieldByName("C_VARCHAR")->Size(), 20);
+  q.Edit();
+  q.Post();
+  EXPECT_EQ(Scalar("select C_VARCHAR from ALLTYPES"), QVariant(full));
+  EXPECT_EQ(Scalar("select C_CHAR from ALLTYPES"), QVariant(chars));
+}
+
 TEST_F(IbxQueryTest, ParametersByNameAndFromAMasterSource) {
   TIBQuery master;
   master.SetDatabase(&db);
@@ -146,6 +169,33 @@ TEST_F(IbxQueryTest, ParametersByNameAndFromAMasterSource) {
   TDataSource itself;
   itself.SetDataSet(&detail);
   EXPECT_THROW(detail.SetDataSource(&itself), EIBClientError);
+}
+
+// The detail's pending change is posted before the master leaves its record, not
+// dropped when the detail reopens for the next one.
+TEST_F(IbxQueryTest, PendingDetailChangeIsPostedBeforeTheMasterMoves) {
+  TIBQuery master;
+  master.SetDatabase(&db);
+  master.SQL().SetText("select ID as PR_ID from T order by ID");
+  TDataSource source;
+  source.SetDataSet(&master);
+  TIBQuery detail;
+  TIBUpdateSQL u;
+  MakeRevisionQuery(detail, u);
+  detail.SetDataSource(&source);
+  master.Open();
+  detail.Open();
+  detail.Edit();
+  detail.FieldByName("LABEL")->SetAsString("edited");
+  master.Next();
+  EXPECT_EQ(Labels("RE_ID = 1"), QStringList{"edited"});
+  EXPECT_EQ(detail.FieldByName("LABEL")->AsString(), QStringLiteral("Revision 3"));
+  // A change the database refuses keeps the master where it was.
+  detail.Edit();
+  detail.FieldByName("RE_ID")->SetAsInteger(1);
+  EXPECT_THROW(master.Prior(), EIBError);
+  EXPECT_EQ(master.FieldByName("PR_ID")->AsInteger(), 2);
+  EXPECT_EQ(detail.State(), dsEdit);
 }
 
 TEST_F(IbxQueryTest, UpdateStatementsWriteEditsWithOldValues) {
@@ -279,6 +329,22 @@ TEST_F(IbxQueryTest, BlobAndNumericFieldsPostThroughTheUpdateObject) {
   EXPECT_EQ(Scalar("select C_BIN from ALLTYPES"), QVariant(picture));
   EXPECT_EQ(Scalar("select C_NUM from ALLTYPES"), QVariant(20.0));
   EXPECT_EQ(Scalar("select C_DATE from ALLTYPES"), QVariant(QDate(2026, 12, 14)));
+}
+
+// A row is found again by the large numeric value it was read with.
+TEST_F(IbxQueryTest, LargeNumericReadBackFindsItsRow) {
+  Exec("insert into BIGNUM values (1, 12345678901234.56, 123456789012.3456)");
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select * from BIGNUM");
+  TIBUpdateSQL u;
+  u.ModifySQL().SetText("update BIGNUM set ID = :ID where C_NUM18 = :OLD_C_NUM18 and C_DEC18 = :OLD_C_DEC18");
+  q.SetUpdateObject(&u);
+  q.Open();
+  q.Edit();
+  q.FieldByName("ID")->SetAsInteger(2);
+  q.Post();
+  EXPECT_EQ(Scalar("select ID from BIGNUM"), QVariant(2));
 }
 
 TEST_F(IbxQueryTest, GeneratorDrawsTheKeyOfANewRecord) {
