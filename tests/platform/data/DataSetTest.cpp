@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 
@@ -153,6 +154,76 @@ TEST(DataSetAbort, AnAbortInABeforeEventLeavesTheDataSetUnchanged) {
   }
 }
 
+// Handlers that finish or undo the operation themselves leave nothing for it to do: it must
+// neither write an emptied record nor reach a record that is gone.
+TEST(DataSetAbort, HandlersThatEndTheOperationThemselves) {
+  struct Case {
+    const char* name;
+    std::function<void(TMemTable&)> hook;
+    std::function<void(TDataSet&)> action;
+    bool raises;
+    QList<int> ids;
+  };
+  auto editName = [](TDataSet& t) {
+    t.Edit();
+    SetName(t, "pending");
+  };
+  const Case cases[] = {
+      {"BeforePost cancels",
+       [](TMemTable& t) { t.BeforePost = [](TDataSet* d) { d->Cancel(); }; },
+       [&](TDataSet& t) {
+         editName(t);
+         t.Post();
+       },
+       false, {1, 2, 3, 4, 5}},
+      {"OnPostError cancels and retries",
+       [](TMemTable& t) {
+         t.OnPostError = [](TDataSet* d, EDatabaseError&, TDataAction& action) {
+           d->Cancel();
+           action = daRetry;
+         };
+       },
+       [&](TDataSet& t) {
+         editName(t);
+         t.FieldByName("ID")->Clear();  // required: the post fails
+         t.Post();
+       },
+       false, {1, 2, 3, 4, 5}},
+      {"BeforePost posts an insert itself",
+       [](TMemTable& t) {
+         t.BeforePost = [](TDataSet* d) {
+           d->BeforePost = nullptr;
+           d->Post();
+         };
+       },
+       [](TDataSet& t) {
+         t.Append();
+         t.FieldByName("ID")->SetAsInteger(6);
+         t.Post();
+       },
+       false, {1, 2, 3, 4, 5, 6}},
+      {"BeforeDelete empties the table",
+       [](TMemTable& t) { t.BeforeDelete = [&t](TDataSet*) { t.EmptyTable(); }; },
+       [](TDataSet& t) { t.Delete(); }, true, {}},
+      {"BeforeEdit empties the table",
+       [](TMemTable& t) { t.BeforeEdit = [&t](TDataSet*) { t.EmptyTable(); }; },
+       [](TDataSet& t) { t.Edit(); }, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = Fruits();
+    t->SetIndexFieldNames("NAME");
+    c.hook(*t);
+    if (c.raises) EXPECT_THROW(c.action(*t), EDatabaseError);
+    else EXPECT_NO_THROW(c.action(*t));
+    EXPECT_EQ(t->State(), dsBrowse);
+    t->SetIndexFieldNames("");
+    EXPECT_EQ(Ids(*t), c.ids);
+    EXPECT_TRUE(t->Locate("NAME", "apple") == !c.ids.isEmpty());
+    if (!c.ids.isEmpty()) EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 1);
+  }
+}
+
 TEST(DataSetAbort, AbortInBeforeOpenKeepsItClosed) {
   TMemTable t;
   t.FieldDefs().Add("ID", ftInteger);
@@ -187,6 +258,27 @@ TEST(DataSetNavigation, BofEofAndRecNo) {
   EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Banana");
   t->SetRecNo(99);
   EXPECT_EQ(t->RecNo(), 5);
+}
+
+TEST(DataSetNavigation, MoveByTheWholeIntRange) {
+  struct Case {
+    int startRecNo, distance, moved, recNo;
+    bool bof, eof;
+  };
+  const Case cases[] = {
+      {2, INT_MAX, 3, 5, false, true},
+      {4, INT_MIN, -3, 1, true, false},
+      {5, INT_MAX - 3, 0, 5, false, true},  // on the last row: stays, now at Eof
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("from %1 by %2").arg(c.startRecNo).arg(c.distance).toStdString());
+    auto t = Fruits();
+    t->SetRecNo(c.startRecNo);
+    EXPECT_EQ(t->MoveBy(c.distance), c.moved);
+    EXPECT_EQ(t->RecNo(), c.recNo);
+    EXPECT_EQ(t->Bof(), c.bof);
+    EXPECT_EQ(t->Eof(), c.eof);
+  }
 }
 
 TEST(DataSetNavigation, EmptyAndClosedDataSets) {
