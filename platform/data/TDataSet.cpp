@@ -909,9 +909,21 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
   if (a.isEmpty() || b.isEmpty()) return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? -1 : 1);
   const quint64 ia = BookmarkId(a), ib = BookmarkId(b);
   auto ra = m_byId.find(ia), rb = m_byId.find(ib);
-  if (ra != m_byId.end() && rb != m_byId.end() && ra->second->viewPos >= 0 && rb->second->viewPos >= 0) {
-    const int pa = ViewPos(ra->second), pb = ViewPos(rb->second);
-    return pa < pb ? -1 : (pa > pb ? 1 : 0);
+  if (ra != m_byId.end() && rb != m_byId.end()) {
+    if (ra->second->viewPos >= 0 && rb->second->viewPos >= 0) {
+      const int pa = ViewPos(ra->second), pb = ViewPos(rb->second);
+      return pa < pb ? -1 : (pa > pb ? 1 : 0);
+    }
+    // A hidden record keeps its place in the current order, so the order stays consistent
+    // for lists of bookmarks kept sorted across a filter change.
+    if (m_currentIndex) {
+      const int c = m_currentIndex->CompareRecords(ra->second, rb->second);
+      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    for (const auto& r : m_records) {
+      if (r.get() == ra->second) return r.get() == rb->second ? 0 : -1;
+      if (r.get() == rb->second) return 1;
+    }
   }
   return ia < ib ? -1 : (ia > ib ? 1 : 0);
 }

@@ -430,6 +430,37 @@ TEST(DataSetBookmarks, BookmarksAreNumbersAboveTenNeverReused) {
   for (qint64 n : {0, 5, 10}) EXPECT_FALSE(t->BookmarkValid(QByteArray::number(n)));
 }
 
+// Bookmarks compare in the current order whether their records are visible or filtered out,
+// so a list of bookmarks kept sorted (a grid's selection) stays sorted across a filter.
+TEST(DataSetBookmarks, CompareFollowsTheCurrentOrderForHiddenRecordsToo) {
+  for (bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed);
+    // Indexed by NAME: a, b, x. Natural order with x inserted before b: a, x, b.
+    auto t = MakeTable({{1, "b", 0, 1}, {3, "a", 0, 1}});
+    ASSERT_TRUE(t->Locate("ID", 1));
+    t->Insert();
+    t->FieldByName("ID")->SetAsInteger(2);
+    t->FieldByName("NAME")->SetAsString("x");
+    t->FieldByName("GRP")->SetAsInteger(2);
+    t->Post();
+    if (indexed) t->SetIndexFieldNames("NAME");
+    else EXPECT_EQ(Ids(*t), QList<int>({2, 1, 3}));
+    std::map<int, TBookmark> mark;
+    for (int id : {1, 2, 3}) {
+      ASSERT_TRUE(t->Locate("ID", id));
+      mark[id] = t->Bookmark();
+    }
+    const QList<int> order = indexed ? QList<int>({3, 1, 2}) : QList<int>({2, 1, 3});
+    t->SetFilter("GRP = 1");  // hides ID 2
+    t->SetFiltered(true);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(QString("%1 vs %2").arg(order[i]).arg(order[j]).toStdString());
+        EXPECT_EQ(t->CompareBookmarks(mark[order[i]], mark[order[j]]), i < j ? -1 : (i > j ? 1 : 0));
+      }
+  }
+}
+
 TEST(DataSetBookmarks, FilteredOutRecordIsNotReachable) {
   auto t = Fruits();
   ASSERT_TRUE(t->Locate("ID", 3));
