@@ -7,6 +7,20 @@
 
 namespace dataimpl {
 
+qsizetype TextLength(const QString& text) {
+  qsizetype n = text.size();
+  for (qsizetype i = 0; i + 1 < text.size(); ++i)
+    if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) --n, ++i;
+  return n;
+}
+
+QString TextLeft(const QString& text, qsizetype characters) {
+  qsizetype i = 0;
+  for (qsizetype kept = 0; i < text.size() && kept < characters; ++kept)
+    i += text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+  return text.left(i);
+}
+
 bool IsNumeric(const QVariant& v, bool withBool) {
   switch (v.typeId()) {
     case QMetaType::Bool:

@@ -82,7 +82,7 @@ QVariantList KeyList(const QStringList& names, const QVariant& keyValues) {
 bool KeyFitsField(const TField* f, const QVariant& key) {
   switch (f->DataType()) {
     case ftString:
-      return f->Size() <= 0 || key.typeId() != QMetaType::QString || key.toString().size() <= f->Size();
+      return f->Size() <= 0 || key.typeId() != QMetaType::QString || dataimpl::TextLength(key.toString()) <= f->Size();
     case ftSmallint:
     case ftInteger:
     case ftLargeint:

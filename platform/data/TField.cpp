@@ -538,7 +538,7 @@ QVariant TField::Convert(const QVariant& value) const {
       else if (tid == QMetaType::Bool) s = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
       else if (tid == QMetaType::QByteArray) s = QString::fromUtf8(value.toByteArray());
       else s = value.toString();
-      if (m_dataType == ftString && m_size > 0 && s.size() > m_size) s.truncate(m_size);
+      if (m_dataType == ftString && m_size > 0 && s.size() > m_size) s = dataimpl::TextLeft(s, m_size);
       if (s.isEmpty() && m_emptyAsNull) return QVariant();
       return s;
     }

@@ -42,6 +42,10 @@ struct TextCase {
 TEST_F(FieldTest, AssigningTextStoresTheFieldsType) {
   const TextCase cases[] = {
       {"S", "abcdefg", "abcde", false},  // cut to the size
+      // The size counts characters: one outside the basic plane is two QChars, never split.
+      {"S", QString::fromUtf8("a\U0001F600b\U0001F600cd"), QString::fromUtf8("a\U0001F600b\U0001F600c"), false},
+      {"S", QString::fromUtf8("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"),
+       QString::fromUtf8("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"), false},
       {"S", "", "", true},               // empty text is null
       {"SI", " 42 ", "42", false},
       {"SI", "", "", true},

@@ -157,6 +157,15 @@ TEST(Locate, KeysTheFieldCannotHoldFindNothing) {
   }
   auto t = MakeTable({{1, "abcdefghijklmnopqrst", 1, 1}, {2, "b", 2, 2}});
   EXPECT_TRUE(t->Locate("NAME", full20));  // the whole value still matches
+  // Twenty characters outside the basic plane fill the field too (forty QChars).
+  QString wide;
+  for (int i = 0; i < 20; ++i) wide += QString::fromUtf8("\U0001F600");
+  t->Edit();
+  t->FieldByName("NAME")->SetAsString(wide);
+  t->Post();
+  EXPECT_EQ(t->FieldByName("NAME")->AsString(), wide);
+  EXPECT_TRUE(t->Locate("NAME", wide));
+  EXPECT_FALSE(t->Locate("NAME", wide + "u"));
   EXPECT_TRUE(t->Locate("ID", 2.0));
   EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 2);
 }
