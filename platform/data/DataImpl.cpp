@@ -3,8 +3,23 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dataimpl {
+
+qsizetype TextLength(const QString& text) {
+  qsizetype n = text.size();
+  for (qsizetype i = 0; i + 1 < text.size(); ++i)
+    if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) --n, ++i;
+  return n;
+}
+
+QString TextLeft(const QString& text, qsizetype characters) {
+  qsizetype i = 0;
+  for (qsizetype kept = 0; i < text.size() && kept < characters; ++kept)
+    i += text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+  return text.left(i);
+}
 
 bool IsNumeric(const QVariant& v, bool withBool) {
   switch (v.typeId()) {
@@ -63,6 +78,14 @@ int Sign(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// NaN goes below every number and equals only NaN: index sorting needs a total order, and a
+// NaN must not match every key.
+int SignDouble(double a, double b) {
+  const bool an = std::isnan(a), bn = std::isnan(b);
+  if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+  return Sign(a, b);
+}
+
 }  // namespace
 
 int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
@@ -70,7 +93,7 @@ int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
   if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
   if (IsNumeric(a) && IsNumeric(b)) {
     if (IsIntegral(a) && IsIntegral(b)) return Sign(a.toLongLong(), b.toLongLong());
-    return Sign(a.toDouble(), b.toDouble());
+    return SignDouble(a.toDouble(), b.toDouble());
   }
   const int ta = a.typeId(), tb = b.typeId();
   if (ta == QMetaType::QString && tb == QMetaType::QString)  // the hot path of index searches
@@ -81,7 +104,7 @@ int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
     const QVariant& text = ta == QMetaType::QString ? a : b;
     if (ParseNumber(text.toString(), &x)) {
       const double y = (ta == QMetaType::QString ? b : a).toDouble();
-      return ta == QMetaType::QString ? Sign(x, y) : Sign(y, x);
+      return ta == QMetaType::QString ? SignDouble(x, y) : SignDouble(y, x);
     }
   }
   if (IsTemporal(a) || IsTemporal(b)) {

@@ -15,6 +15,12 @@ namespace dataimpl {
 // A value of a numeric type; Booleans count as numbers only where asked.
 bool IsNumeric(const QVariant& v, bool withBool = true);
 
+// A text's length in characters, as a string field's size counts it: a character outside the
+// basic plane is one character but two QChars.
+qsizetype TextLength(const QString& text);
+// The text cut to its first `characters` characters, never inside a surrogate pair.
+QString TextLeft(const QString& text, qsizetype characters);
+
 // Orders two stored values: null first, numbers by value, texts by text, dates by time.
 int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive = false);
 

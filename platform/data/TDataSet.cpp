@@ -1,7 +1,9 @@
 #include "platform/data/TDataSet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <utility>
 
 #include "platform/data/DataImpl.h"
 #include "platform/data/TDataSource.h"
@@ -75,7 +77,27 @@ QVariantList KeyList(const QStringList& names, const QVariant& keyValues) {
   return values;
 }
 
+// False when converting a key to the field's type would change it (a text longer than the
+// field, a fraction for an integer field): no stored value can equal such a key.
+bool KeyFitsField(const TField* f, const QVariant& key) {
+  switch (f->DataType()) {
+    case ftString:
+      return f->Size() <= 0 || key.typeId() != QMetaType::QString || dataimpl::TextLength(key.toString()) <= f->Size();
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+      if (key.typeId() == QMetaType::Double || key.typeId() == QMetaType::Float) {
+        const double d = key.toDouble();
+        return std::trunc(d) == d;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
 const QString kNotEditing = QStringLiteral("Dataset not in edit or insert mode");
+const QString kEmptyDataSet = QStringLiteral("Cannot perform this operation on an empty dataset");
 
 }  // namespace
 
@@ -466,7 +488,8 @@ int TDataSet::MoveBy(int distance) {
   const int n = int(m_view.size());
   if (n > 0 && ((distance > 0 && !m_eof) || (distance < 0 && !m_bof))) {
     m_bof = m_eof = false;
-    int target = m_cursor + distance;
+    // In 64 bits: a distance near INT_MAX or INT_MIN must not overflow.
+    qint64 target = qint64(m_cursor) + distance;
     if (target >= n) {
       target = n - 1;
       m_eof = true;
@@ -474,8 +497,8 @@ int TDataSet::MoveBy(int distance) {
       target = 0;
       m_bof = true;
     }
-    moved = target - m_cursor;
-    m_cursor = target;
+    moved = int(target) - m_cursor;
+    m_cursor = int(target);
     AfterCursorMove();
     DataEvent(deDataSetScroll);
   }
@@ -584,6 +607,7 @@ void TDataSet::Edit() {
   CheckBrowseMode();
   Fire(BeforeEdit);
   TRecord* r = CurrentRecord();
+  if (!r) DatabaseError(kEmptyDataSet);  // the handler removed every record
   FetchCalcFields(r);
   m_editBuffer = r->values;
   m_linkRecord = nullptr;
@@ -603,8 +627,12 @@ void TDataSet::Post() {
   if (!IsEditMode(m_state)) return;
   DataEvent(deCheckBrowseMode);
   Fire(BeforePost);
-  const bool inserting = m_state == dsInsert;
+  bool inserting = false;
   for (;;) {
+    // A BeforePost or OnPostError handler may have ended the edit itself (Cancel, Post):
+    // nothing is left to write.
+    if (!IsEditMode(m_state)) return;
+    inserting = m_state == dsInsert;
     try {
       CheckRequiredFields();
       InternalPost(inserting);
@@ -669,11 +697,12 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (RecordCount() == 0) DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+  if (RecordCount() == 0) DatabaseError(kEmptyDataSet);
   if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
   DataEvent(deCheckBrowseMode);
   Fire(BeforeDelete);
   DoBeforeScroll();
+  if (RecordCount() == 0) DatabaseError(kEmptyDataSet);  // the handlers removed every record
   for (;;) {
     try {
       InternalDelete();
@@ -756,6 +785,7 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
     } catch (const EDatabaseError&) {
       return nullptr;
     }
+    if (!KeyFitsField(f, values[i])) return nullptr;
     if (options.testFlag(loPartialKey) && values[i].typeId() == QMetaType::QString &&
         (f->DataType() == ftString || f->DataType() == ftMemo))
       v = values[i].toString().isEmpty() ? QVariant(QString()) : values[i];
@@ -879,9 +909,21 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
   if (a.isEmpty() || b.isEmpty()) return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? -1 : 1);
   const quint64 ia = BookmarkId(a), ib = BookmarkId(b);
   auto ra = m_byId.find(ia), rb = m_byId.find(ib);
-  if (ra != m_byId.end() && rb != m_byId.end() && ra->second->viewPos >= 0 && rb->second->viewPos >= 0) {
-    const int pa = ViewPos(ra->second), pb = ViewPos(rb->second);
-    return pa < pb ? -1 : (pa > pb ? 1 : 0);
+  if (ra != m_byId.end() && rb != m_byId.end()) {
+    if (ra->second->viewPos >= 0 && rb->second->viewPos >= 0) {
+      const int pa = ViewPos(ra->second), pb = ViewPos(rb->second);
+      return pa < pb ? -1 : (pa > pb ? 1 : 0);
+    }
+    // A hidden record keeps its place in the current order, so the order stays consistent
+    // for lists of bookmarks kept sorted across a filter change.
+    if (m_currentIndex) {
+      const int c = m_currentIndex->CompareRecords(ra->second, rb->second);
+      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    for (const auto& r : m_records) {
+      if (r.get() == ra->second) return r.get() == rb->second ? 0 : -1;
+      if (r.get() == rb->second) return 1;
+    }
   }
   return ia < ib ? -1 : (ia > ib ? 1 : 0);
 }
@@ -944,9 +986,13 @@ void TDataSet::SetFilter(const QString& text) {
     expr = dataimpl::FilterExpr::Parse(text);
     if (Active() && m_filtered) expr->Bind(this);
   }
-  m_filterText = text;
-  m_filterExpr = std::move(expr);
-  if (Active() && m_filtered) ApplyViewChange();
+  QString oldText = std::exchange(m_filterText, text);
+  std::unique_ptr<dataimpl::FilterExpr> oldExpr = std::exchange(m_filterExpr, std::move(expr));
+  if (Active() && m_filtered)
+    ApplyViewChangeOrRestore([&] {
+      m_filterText = oldText;
+      m_filterExpr = std::move(oldExpr);
+    });
 }
 
 void TDataSet::SetFiltered(bool filtered) {
@@ -966,13 +1012,26 @@ void TDataSet::SetFiltered(bool filtered) {
 
 void TDataSet::SetFilterOptions(TFilterOptions options) {
   if (options == m_filterOptions) return;
-  m_filterOptions = options;
-  if (Active() && m_filtered) ApplyViewChange();
+  const TFilterOptions old = std::exchange(m_filterOptions, options);
+  if (Active() && m_filtered) ApplyViewChangeOrRestore([&] { m_filterOptions = old; });
 }
 
 void TDataSet::Resync() {
   if (!Active()) return;
   ApplyViewChange();
+}
+
+// For a setting that changed what is visible: when the view cannot follow (a pending edit
+// that fails to post, a failing handler), the old setting is put back and the view rebuilt
+// for it, so the rows shown always match the settings in force.
+void TDataSet::ApplyViewChangeOrRestore(const std::function<void()>& restore) {
+  try {
+    ApplyViewChange();
+  } catch (...) {
+    restore();
+    ApplyViewChange();  // may raise again; the old setting is back either way
+    throw;
+  }
 }
 
 // Rebuilds the visible records after the filter, range, order or master changed; the
@@ -1115,6 +1174,7 @@ void TDataSet::SetMasterSource(TDataSource* source) {
   if (source == MasterSource()) return;
   for (TDataSource* s = source; s && s->DataSet(); s = s->DataSet()->MasterSource())
     if (s->DataSet() == this) DatabaseError(QStringLiteral("Circular datalinks are not allowed"));
+  if (Active()) CheckBrowseMode();  // a pending edit that fails to post keeps the old master
   if (!source) {
     m_masterLink.reset();
   } else {
@@ -1127,15 +1187,15 @@ void TDataSet::SetMasterSource(TDataSource* source) {
 
 void TDataSet::SetMasterFields(const QString& names) {
   if (names == m_masterFields) return;
-  m_masterFields = names;
+  const QString old = std::exchange(m_masterFields, names);
   if (m_masterLink) m_masterLink->m_known = false;
-  if (Active()) ApplyViewChange();
+  if (Active()) ApplyViewChangeOrRestore([&] { m_masterFields = old; });
 }
 
 void TDataSet::SetDetailFields(const QString& names) {
   if (names == m_detailFields) return;
-  m_detailFields = names;
-  if (Active()) ApplyViewChange();
+  const QString old = std::exchange(m_detailFields, names);
+  if (Active()) ApplyViewChangeOrRestore([&] { m_detailFields = old; });
 }
 
 bool TDataSet::MasterRestricts() const { return !m_detailSlots.empty(); }
@@ -1237,16 +1297,19 @@ void TDataSet::SetIndexFieldNames(const QString& names) {
 void TDataSet::ChangeOrder(const QString& oldName, const QString& oldFields) {
   m_rangeActive = false;
   if (!Active()) return;
+  auto restore = [&] {
+    m_indexName = oldName;
+    m_indexFieldNames = oldFields;
+    SelectCurrentIndex();
+  };
   try {
     CheckBrowseMode();
     SelectCurrentIndex();
   } catch (...) {
-    m_indexName = oldName;
-    m_indexFieldNames = oldFields;
-    SelectCurrentIndex();
+    restore();
     throw;
   }
-  ApplyViewChange();
+  ApplyViewChangeOrRestore(restore);
 }
 
 void TDataSet::SetEnableIndexes(bool on) {
@@ -1347,14 +1410,19 @@ void TDataSet::SetRange(const QVariantList& startValues, const QVariantList& end
     for (int i = 0; i < values.size(); ++i) out << m_fields[m_currentIndex->keySlots[i]]->Convert(values[i]);
     return out;
   };
-  m_rangeStart = typed(startValues);
-  m_rangeEnd = typed(endValues);
-  m_rangeActive = true;
-  ApplyViewChange();
+  QVariantList start = typed(startValues), end = typed(endValues);
+  QVariantList oldStart = std::exchange(m_rangeStart, std::move(start));
+  QVariantList oldEnd = std::exchange(m_rangeEnd, std::move(end));
+  const bool oldActive = std::exchange(m_rangeActive, true);
+  ApplyViewChangeOrRestore([&] {
+    m_rangeStart = oldStart;
+    m_rangeEnd = oldEnd;
+    m_rangeActive = oldActive;
+  });
 }
 
 void TDataSet::CancelRange() {
   if (!m_rangeActive) return;
   m_rangeActive = false;
-  if (Active()) ApplyViewChange();
+  if (Active()) ApplyViewChangeOrRestore([&] { m_rangeActive = true; });
 }

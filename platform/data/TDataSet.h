@@ -245,6 +245,7 @@ class TDataSet : public QObject {
   int PlaceRecord(TRecord* record);  // new visible position, -1 when hidden
   int ViewPos(TRecord* record) const;  // -1 when hidden
   void ApplyViewChange();
+  void ApplyViewChangeOrRestore(const std::function<void()>& restore);
   bool Accepts(TRecord* record);
   void Reposition(TRecord* preferred, int fallbackPos);
   void AfterCursorMove();

@@ -50,6 +50,14 @@ bool ParseTimeText(const QString& text, QTime* out) {
   return false;
 }
 
+// Halves to even; out of range (or NaN) raises instead of the cast's undefined result.
+qint64 RoundToLargeInt(double value) {
+  const double d = std::nearbyint(value);
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+    DatabaseError(QStringLiteral("%1 is not a valid integer value").arg(value));
+  return qint64(d);
+}
+
 QString FloatText(double v) {
   QString s = QString::number(v, 'g', 15);
   return s;
@@ -260,7 +268,13 @@ int TField::AsInteger() const {
   const QVariant v = Value();
   if (!v.isValid()) return 0;
   const QVariant c = v.typeId() == QMetaType::QString ? ConvertText(v.toString()) : v;
-  if (c.typeId() == QMetaType::Double) return int(std::nearbyint(c.toDouble()));
+  if (c.typeId() == QMetaType::Double) {
+    const double d = std::nearbyint(c.toDouble());
+    // Checked before the cast, which is undefined out of range.
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
+      DatabaseError(QStringLiteral("%1 is not a valid integer value").arg(c.toDouble()));
+    return int(d);
+  }
   if (c.typeId() == QMetaType::QDate || c.typeId() == QMetaType::QDateTime)
     return int(AsFloat());
   bool ok = false;
@@ -274,12 +288,12 @@ int TField::AsInteger() const {
 qint64 TField::AsLargeInt() const {
   const QVariant v = Value();
   if (!v.isValid()) return 0;
-  if (v.typeId() == QMetaType::Double) return qint64(std::nearbyint(v.toDouble()));
+  if (v.typeId() == QMetaType::Double) return RoundToLargeInt(v.toDouble());
   if (v.typeId() == QMetaType::QString) {
     double d = 0;
     if (!ParseNumber(v.toString(), &d))
       DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
-    return qint64(std::nearbyint(d));
+    return RoundToLargeInt(d);
   }
   bool ok = false;
   const qint64 i = v.toLongLong(&ok);
@@ -524,7 +538,7 @@ QVariant TField::Convert(const QVariant& value) const {
       else if (tid == QMetaType::Bool) s = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
       else if (tid == QMetaType::QByteArray) s = QString::fromUtf8(value.toByteArray());
       else s = value.toString();
-      if (m_dataType == ftString && m_size > 0 && s.size() > m_size) s.truncate(m_size);
+      if (m_dataType == ftString && m_size > 0 && s.size() > m_size) s = dataimpl::TextLeft(s, m_size);
       if (s.isEmpty() && m_emptyAsNull) return QVariant();
       return s;
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 
@@ -153,6 +154,76 @@ TEST(DataSetAbort, AnAbortInABeforeEventLeavesTheDataSetUnchanged) {
   }
 }
 
+// Handlers that finish or undo the operation themselves leave nothing for it to do: it must
+// neither write an emptied record nor reach a record that is gone.
+TEST(DataSetAbort, HandlersThatEndTheOperationThemselves) {
+  struct Case {
+    const char* name;
+    std::function<void(TMemTable&)> hook;
+    std::function<void(TDataSet&)> action;
+    bool raises;
+    QList<int> ids;
+  };
+  auto editName = [](TDataSet& t) {
+    t.Edit();
+    SetName(t, "pending");
+  };
+  const Case cases[] = {
+      {"BeforePost cancels",
+       [](TMemTable& t) { t.BeforePost = [](TDataSet* d) { d->Cancel(); }; },
+       [&](TDataSet& t) {
+         editName(t);
+         t.Post();
+       },
+       false, {1, 2, 3, 4, 5}},
+      {"OnPostError cancels and retries",
+       [](TMemTable& t) {
+         t.OnPostError = [](TDataSet* d, EDatabaseError&, TDataAction& action) {
+           d->Cancel();
+           action = daRetry;
+         };
+       },
+       [&](TDataSet& t) {
+         editName(t);
+         t.FieldByName("ID")->Clear();  // required: the post fails
+         t.Post();
+       },
+       false, {1, 2, 3, 4, 5}},
+      {"BeforePost posts an insert itself",
+       [](TMemTable& t) {
+         t.BeforePost = [](TDataSet* d) {
+           d->BeforePost = nullptr;
+           d->Post();
+         };
+       },
+       [](TDataSet& t) {
+         t.Append();
+         t.FieldByName("ID")->SetAsInteger(6);
+         t.Post();
+       },
+       false, {1, 2, 3, 4, 5, 6}},
+      {"BeforeDelete empties the table",
+       [](TMemTable& t) { t.BeforeDelete = [&t](TDataSet*) { t.EmptyTable(); }; },
+       [](TDataSet& t) { t.Delete(); }, true, {}},
+      {"BeforeEdit empties the table",
+       [](TMemTable& t) { t.BeforeEdit = [&t](TDataSet*) { t.EmptyTable(); }; },
+       [](TDataSet& t) { t.Edit(); }, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = Fruits();
+    t->SetIndexFieldNames("NAME");
+    c.hook(*t);
+    if (c.raises) EXPECT_THROW(c.action(*t), EDatabaseError);
+    else EXPECT_NO_THROW(c.action(*t));
+    EXPECT_EQ(t->State(), dsBrowse);
+    t->SetIndexFieldNames("");
+    EXPECT_EQ(Ids(*t), c.ids);
+    EXPECT_TRUE(t->Locate("NAME", "apple") == !c.ids.isEmpty());
+    if (!c.ids.isEmpty()) EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 1);
+  }
+}
+
 TEST(DataSetAbort, AbortInBeforeOpenKeepsItClosed) {
   TMemTable t;
   t.FieldDefs().Add("ID", ftInteger);
@@ -187,6 +258,27 @@ TEST(DataSetNavigation, BofEofAndRecNo) {
   EXPECT_EQ(t->FieldByName("NAME")->AsString(), "Banana");
   t->SetRecNo(99);
   EXPECT_EQ(t->RecNo(), 5);
+}
+
+TEST(DataSetNavigation, MoveByTheWholeIntRange) {
+  struct Case {
+    int startRecNo, distance, moved, recNo;
+    bool bof, eof;
+  };
+  const Case cases[] = {
+      {2, INT_MAX, 3, 5, false, true},
+      {4, INT_MIN, -3, 1, true, false},
+      {5, INT_MAX - 3, 0, 5, false, true},  // on the last row: stays, now at Eof
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("from %1 by %2").arg(c.startRecNo).arg(c.distance).toStdString());
+    auto t = Fruits();
+    t->SetRecNo(c.startRecNo);
+    EXPECT_EQ(t->MoveBy(c.distance), c.moved);
+    EXPECT_EQ(t->RecNo(), c.recNo);
+    EXPECT_EQ(t->Bof(), c.bof);
+    EXPECT_EQ(t->Eof(), c.eof);
+  }
 }
 
 TEST(DataSetNavigation, EmptyAndClosedDataSets) {
@@ -336,6 +428,37 @@ TEST(DataSetBookmarks, BookmarksAreNumbersAboveTenNeverReused) {
   EXPECT_FALSE(seen.contains(t->Bookmark().toLongLong()));
   EXPECT_FALSE(t->BookmarkValid(QByteArray::number(last)));
   for (qint64 n : {0, 5, 10}) EXPECT_FALSE(t->BookmarkValid(QByteArray::number(n)));
+}
+
+// Bookmarks compare in the current order whether their records are visible or filtered out,
+// so a list of bookmarks kept sorted (a grid's selection) stays sorted across a filter.
+TEST(DataSetBookmarks, CompareFollowsTheCurrentOrderForHiddenRecordsToo) {
+  for (bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed);
+    // Indexed by NAME: a, b, x. Natural order with x inserted before b: a, x, b.
+    auto t = MakeTable({{1, "b", 0, 1}, {3, "a", 0, 1}});
+    ASSERT_TRUE(t->Locate("ID", 1));
+    t->Insert();
+    t->FieldByName("ID")->SetAsInteger(2);
+    t->FieldByName("NAME")->SetAsString("x");
+    t->FieldByName("GRP")->SetAsInteger(2);
+    t->Post();
+    if (indexed) t->SetIndexFieldNames("NAME");
+    else EXPECT_EQ(Ids(*t), QList<int>({2, 1, 3}));
+    std::map<int, TBookmark> mark;
+    for (int id : {1, 2, 3}) {
+      ASSERT_TRUE(t->Locate("ID", id));
+      mark[id] = t->Bookmark();
+    }
+    const QList<int> order = indexed ? QList<int>({3, 1, 2}) : QList<int>({2, 1, 3});
+    t->SetFilter("GRP = 1");  // hides ID 2
+    t->SetFiltered(true);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(QString("%1 vs %2").arg(order[i]).arg(order[j]).toStdString());
+        EXPECT_EQ(t->CompareBookmarks(mark[order[i]], mark[order[j]]), i < j ? -1 : (i > j ? 1 : 0));
+      }
+  }
 }
 
 TEST(DataSetBookmarks, FilteredOutRecordIsNotReachable) {

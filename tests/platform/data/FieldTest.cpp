@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "tests/platform/data/DataTestUtil.h"
 
 namespace {
@@ -39,6 +42,10 @@ struct TextCase {
 TEST_F(FieldTest, AssigningTextStoresTheFieldsType) {
   const TextCase cases[] = {
       {"S", "abcdefg", "abcde", false},  // cut to the size
+      // The size counts characters: one outside the basic plane is two QChars, never split.
+      {"S", QString::fromUtf8("a\U0001F600b\U0001F600cd"), QString::fromUtf8("a\U0001F600b\U0001F600c"), false},
+      {"S", QString::fromUtf8("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"),
+       QString::fromUtf8("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"), false},
       {"S", "", "", true},               // empty text is null
       {"SI", " 42 ", "42", false},
       {"SI", "", "", true},
@@ -106,6 +113,32 @@ TEST_F(FieldTest, CrossTypeAccessors) {
   F("S")->SetAsString("x");
   EXPECT_THROW(F("S")->AsInteger(), EDatabaseError);
   EXPECT_THROW(F("I")->SetAsLargeInt(5000000000LL), EDatabaseError);
+}
+
+// A float too large for the integer asked for raises instead of giving a wrapped number.
+TEST_F(FieldTest, IntegerAccessorsRefuseFloatsOutOfRange) {
+  struct Case {
+    double value;
+    bool asIntegerRaises, asLargeIntRaises;
+  };
+  const Case cases[] = {
+      {2147483647.0, false, false},
+      {3e9, true, false},
+      {-3e9, true, false},
+      {1e20, true, true},
+      {-1e20, true, true},
+      {std::numeric_limits<double>::infinity(), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    F("F")->SetAsFloat(c.value);
+    if (c.asIntegerRaises) EXPECT_THROW(F("F")->AsInteger(), EDatabaseError);
+    else EXPECT_EQ(F("F")->AsInteger(), qint64(c.value));
+    if (c.asLargeIntRaises) EXPECT_THROW(F("F")->AsLargeInt(), EDatabaseError);
+    else EXPECT_EQ(F("F")->AsLargeInt(), qint64(c.value));
+    F("M")->SetAsString(QString::number(c.value, 'f', 0));
+    if (c.asLargeIntRaises && std::isfinite(c.value)) EXPECT_THROW(F("M")->AsLargeInt(), EDatabaseError);
+  }
 }
 
 TEST_F(FieldTest, DisplayFormats) {

@@ -1,6 +1,9 @@
 // Filter texts, the filter event, and navigation over the filtered records.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "platform/data/TDataSource.h"
 #include "tests/platform/data/DataTestUtil.h"
 
 using namespace datatest;
@@ -145,6 +148,88 @@ TEST(FilterEvent, EmptyResultIsBofAndEof) {
   EXPECT_TRUE(t->Bof());
   EXPECT_TRUE(t->Eof());
   EXPECT_TRUE(t->FieldByName("ID")->IsNull());
+}
+
+// A filter, range, order or master setting that cannot take effect (a pending edit that fails
+// to post, a failing filter handler) keeps the old setting, and the rows shown are those of the
+// setting in force: re-applying it changes nothing.
+TEST(ViewSettings, ASettingThatCannotApplyLeavesTheViewInStep) {
+  enum Failure { PostFails, HandlerFails };
+  struct Case {
+    const char* name;
+    std::function<void(TMemTable&, TDataSource&)> setup, change;
+    Failure failure;
+    QList<int> ids;
+  };
+  const Case cases[] = {
+      {"filter text", [](TMemTable& t, TDataSource&) { t.SetFilter("GRP <> 3"); },
+       [](TMemTable& t, TDataSource&) { t.SetFilter("GRP = 1"); }, PostFails, {1, 2, 3, 4}},
+      {"filter text", [](TMemTable& t, TDataSource&) { t.SetFilter("GRP <> 3"); },
+       [](TMemTable& t, TDataSource&) { t.SetFilter("GRP = 1"); }, HandlerFails, {1, 2, 3, 4}},
+      {"filter options", [](TMemTable& t, TDataSource&) { t.SetFilter("NAME = 'b*'"); },
+       [](TMemTable& t, TDataSource&) { t.SetFilterOptions(foCaseInsensitive); }, PostFails, {5}},
+      {"range", [](TMemTable& t, TDataSource&) { t.SetIndexFieldNames("GRP"); },
+       [](TMemTable& t, TDataSource&) { t.SetRange({1}, {1}); }, PostFails, {1, 2, 3, 4, 5}},
+      {"cancelled range",
+       [](TMemTable& t, TDataSource&) {
+         t.SetIndexFieldNames("GRP");
+         t.SetRange({2}, {3});
+       },
+       [](TMemTable& t, TDataSource&) { t.CancelRange(); }, PostFails, {3, 4, 5}},
+      {"order", [](TMemTable&, TDataSource&) {},
+       [](TMemTable& t, TDataSource&) { t.SetIndexFieldNames("NAME"); }, HandlerFails, {1, 2, 3, 4, 5}},
+      {"master fields",
+       [](TMemTable& t, TDataSource& master) {
+         t.SetDetailFields("GRP");
+         t.SetMasterFields("ID");
+         t.SetMasterSource(&master);
+       },
+       [](TMemTable& t, TDataSource&) { t.SetMasterFields("GRP"); }, PostFails, {5}},
+      {"master source",
+       [](TMemTable& t, TDataSource&) {
+         t.SetDetailFields("GRP");
+         t.SetMasterFields("ID");
+       },
+       [](TMemTable& t, TDataSource& master) { t.SetMasterSource(&master); }, PostFails, {1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.failure == PostFails ? ", post fails" : ", handler fails"));
+    auto master = MakeTable({{1, "m1", 0, 1}, {2, "m2", 0, 1}, {3, "m3", 0, 2}});
+    master->SetRecNo(3);  // ID 3, GRP 2
+    TDataSource masterSource;
+    masterSource.SetDataSet(master.get());
+    auto t = MakeTable({{1, "apple", 1.5, 1}, {2, "Banana", 0.5, 1}, {3, "cherry", 4.0, 2},
+                        {4, "apricot", 2.0, 2}, {5, "blueberry", 3.0, 3}});
+    bool fail = false;
+    t->OnFilterRecord = [&](TDataSet*, bool&) {
+      if (fail) DatabaseError("filter failed");
+    };
+    t->SetFiltered(true);
+    c.setup(*t, masterSource);
+    ASSERT_EQ(Ids(*t), c.ids);
+    const QString filter = t->Filter();
+    const TFilterOptions options = t->FilterOptions();
+    const QString order = t->IndexFieldNames(), masterFields = t->MasterFields();
+    TDataSource* source = t->MasterSource();
+    if (c.failure == PostFails) {
+      t->Edit();
+      t->FieldByName("ID")->Clear();  // required
+    } else {
+      fail = true;
+    }
+    EXPECT_THROW(c.change(*t, masterSource), EDatabaseError);
+    fail = false;
+    t->Cancel();
+    EXPECT_EQ(t->Filter(), filter);
+    EXPECT_EQ(t->FilterOptions(), options);
+    EXPECT_EQ(t->IndexFieldNames(), order);
+    EXPECT_EQ(t->MasterFields(), masterFields);
+    EXPECT_EQ(t->MasterSource(), source);
+    EXPECT_EQ(Ids(*t), c.ids);
+    t->Resync();
+    EXPECT_EQ(Ids(*t), c.ids);
+    t.reset();  // before the source it may follow
+  }
 }
 
 }  // namespace

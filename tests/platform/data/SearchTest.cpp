@@ -1,6 +1,8 @@
 // Locate and Lookup, with and without a matching index.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/data/TLocateObject.h"
 #include "tests/platform/data/DataTestUtil.h"
 
@@ -124,6 +126,70 @@ TEST(Locate, PostsAPendingEditAndKeepsIndexesCurrent) {
   EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 3);
   EXPECT_FALSE(t->Locate("NAME", "cherry"));
   EXPECT_EQ(t->RecNo(), t->RecordCount());  // sorted last
+}
+
+// A key the field could only store changed (cut to the field's size, rounded to an integer)
+// matches nothing, with or without an index.
+TEST(Locate, KeysTheFieldCannotHoldFindNothing) {
+  struct Case {
+    const char* field;
+    QVariant key;
+    TLocateOptions options;
+  };
+  const QString full20 = "abcdefghijklmnopqrst";  // NAME holds 20 characters
+  const Case cases[] = {
+      {"NAME", full20 + "u", {}},
+      {"NAME", full20 + "U", loCaseInsensitive},
+      {"NAME", full20 + "u", loPartialKey},
+      {"ID", 2.5, {}},
+      {"ID", 1.6, {}},
+  };
+  for (bool indexed : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(QString("%1 = %2, indexed %3").arg(c.field, c.key.toString()).arg(indexed).toStdString());
+      auto t = MakeTable({{1, "abcdefghijklmnopqrst", 1, 1}, {2, "b", 2, 2}, {3, "c", 3, 3}});
+      if (indexed) t->SetIndexFieldNames(c.field);
+      t->Last();
+      EXPECT_FALSE(t->Locate(c.field, c.key, c.options));
+      EXPECT_TRUE(t->Eof());
+      EXPECT_FALSE(t->Lookup(c.field, c.key, "ID").isValid());
+    }
+  }
+  auto t = MakeTable({{1, "abcdefghijklmnopqrst", 1, 1}, {2, "b", 2, 2}});
+  EXPECT_TRUE(t->Locate("NAME", full20));  // the whole value still matches
+  // Twenty characters outside the basic plane fill the field too (forty QChars).
+  QString wide;
+  for (int i = 0; i < 20; ++i) wide += QString::fromUtf8("\U0001F600");
+  t->Edit();
+  t->FieldByName("NAME")->SetAsString(wide);
+  t->Post();
+  EXPECT_EQ(t->FieldByName("NAME")->AsString(), wide);
+  EXPECT_TRUE(t->Locate("NAME", wide));
+  EXPECT_FALSE(t->Locate("NAME", wide + "u"));
+  EXPECT_TRUE(t->Locate("ID", 2.0));
+  EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 2);
+}
+
+// A NaN is a value of its own: it matches no number, and an index over it stays sorted.
+TEST(Locate, NaNMatchesNoNumber) {
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed);
+    auto t = MakeTable({{1, "nan", 0, 1}, {2, "one", 1.0, 1}, {3, "two", 2.0, 1}, {4, "half", 0.5, 1}});
+    t->Edit();
+    t->FieldByName("PRICE")->SetAsFloat(std::nan(""));
+    t->Post();
+    if (indexed) t->SetIndexFieldNames("PRICE");
+    for (double price : {0.5, 1.0, 2.0}) {
+      ASSERT_TRUE(t->Locate("PRICE", price));
+      EXPECT_EQ(t->FieldByName("PRICE")->AsFloat(), price);
+    }
+    EXPECT_FALSE(t->Locate("PRICE", 3.0));
+    t->SetFilter("PRICE = 1");
+    t->SetFiltered(true);
+    EXPECT_EQ(Ids(*t), QList<int>({2}));
+    t->SetFiltered(false);
+    if (indexed) EXPECT_EQ(Ids(*t), QList<int>({1, 4, 2, 3}));
+  }
 }
 
 TEST(Locate, BadArgumentsRaise) {
