@@ -184,26 +184,17 @@ void TIBQuery::setMasterParams() {
 
 void TIBQuery::fetchAll() {
   // A stored '' is not null: the fields' empty-as-null rule is for what the user types,
-  // not for what the database holds (else an unchanged post would write NULL). Nor is a
-  // stored text cut to the field's size: that counts characters, the cut counts QChars,
-  // and a character outside the basic plane takes two.
+  // not for what the database holds (else an unchanged post would write NULL).
   CreateFields();
   std::vector<TField*> textFields;
-  std::vector<std::pair<TField*, int>> sizedFields;
   for (TField* f : Fields()) {
-    if (f->FieldKind() != fkData || (f->DataType() != ftString && f->DataType() != ftMemo)) continue;
-    if (f->EmptyAsNull()) {
+    if (f->FieldKind() == fkData && (f->DataType() == ftString || f->DataType() == ftMemo) && f->EmptyAsNull()) {
       f->SetEmptyAsNull(false);
       textFields.push_back(f);
-    }
-    if (f->Size() > 0) {
-      sizedFields.emplace_back(f, f->Size());
-      f->SetSize(0);
     }
   }
   auto restore = [&] {
     for (TField* f : textFields) f->SetEmptyAsNull(true);
-    for (const auto& [f, size] : sizedFields) f->SetSize(size);
   };
   try {
     QVariantList row(stmt_->Columns().size());

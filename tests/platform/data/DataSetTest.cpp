@@ -220,7 +220,9 @@ TEST(DataSetAbort, HandlersThatEndTheOperationThemselves) {
     t->SetIndexFieldNames("");
     EXPECT_EQ(Ids(*t), c.ids);
     EXPECT_TRUE(t->Locate("NAME", "apple") == !c.ids.isEmpty());
-    if (!c.ids.isEmpty()) EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 1);
+    if (!c.ids.isEmpty()) {
+      EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 1);
+    }
   }
 }
 

@@ -137,7 +137,9 @@ TEST_F(FieldTest, IntegerAccessorsRefuseFloatsOutOfRange) {
     if (c.asLargeIntRaises) EXPECT_THROW(F("F")->AsLargeInt(), EDatabaseError);
     else EXPECT_EQ(F("F")->AsLargeInt(), qint64(c.value));
     F("M")->SetAsString(QString::number(c.value, 'f', 0));
-    if (c.asLargeIntRaises && std::isfinite(c.value)) EXPECT_THROW(F("M")->AsLargeInt(), EDatabaseError);
+    if (c.asLargeIntRaises && std::isfinite(c.value)) {
+      EXPECT_THROW(F("M")->AsLargeInt(), EDatabaseError);
+    }
   }
 }
 

@@ -188,7 +188,9 @@ TEST(Locate, NaNMatchesNoNumber) {
     t->SetFiltered(true);
     EXPECT_EQ(Ids(*t), QList<int>({2}));
     t->SetFiltered(false);
-    if (indexed) EXPECT_EQ(Ids(*t), QList<int>({1, 4, 2, 3}));
+    if (indexed) {
+      EXPECT_EQ(Ids(*t), QList<int>({1, 4, 2, 3}));
+    }
   }
 }
 
