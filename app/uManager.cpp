@@ -155,14 +155,10 @@ void TManager::LoadLanguages() {
 }
 
 void TManager::RefreshStepTitles() {
-  for (int s = 0; s < Sections->Count(); ++s) {
-    TSteps& steps = Sections->GetItem(s)->Steps;
-    for (int i = 0; i < steps.Count(); ++i) {
-      TStep* step = steps.GetItem(i);
-      if (!step->Page()) continue;
-      if (ManagerRefreshPageCaption) ManagerRefreshPageCaption(step->Page());
-      if (step->PageClass) step->Title = step->PageClass->GetTitle();
-    }
+  for (TStep* step : Sections->AllSteps()) {
+    if (!step->Page()) continue;
+    if (ManagerRefreshPageCaption) ManagerRefreshPageCaption(step->Page());
+    if (step->PageClass) step->Title = step->PageClass->GetTitle();
   }
 }
 

@@ -86,6 +86,13 @@ TMain_Section* TMain_Sections::FindSection(int sectionId) const {
   return nullptr;
 }
 
+std::vector<TStep*> TMain_Sections::AllSteps() const {
+  std::vector<TStep*> steps;
+  for (const auto& s : items_)
+    for (int i = 0; i < s->Steps.Count(); ++i) steps.push_back(s->Steps.GetItem(i));
+  return steps;
+}
+
 void TMain_Sections::SetCurrentSection(TMain_Section* section) {
   current_ = section;
   if (section) section->SetEnabled(true);

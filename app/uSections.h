@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // What a step page class answers at class level, and how to make one.
 struct TPageClass {
@@ -94,6 +95,8 @@ class TMain_Sections {
   int Count() const { return int(items_.size()); }
   TMain_Section* GetItem(int index) const;
   TMain_Section* FindSection(int sectionId) const;
+  // Every registered step, section by section in their order.
+  std::vector<TStep*> AllSteps() const;
   TMain_Section* CurrentSection() const { return current_; }
   void SetCurrentSection(TMain_Section* section);
 

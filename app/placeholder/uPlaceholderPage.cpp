@@ -22,12 +22,7 @@ void TPlaceholderPage::NextClick(QObject* sender) {
 TForm_Main* NextStepPage(int stepId) {
   if (!Manager) return nullptr;
   const TStep* best = nullptr;
-  for (int s = 0; s < Manager->Sections->Count(); ++s) {
-    const TSteps& steps = Manager->Sections->GetItem(s)->Steps;
-    for (int i = 0; i < steps.Count(); ++i) {
-      const TStep* step = steps.GetItem(i);
-      if (step->StepId > stepId && step->Page() && (!best || step->StepId < best->StepId)) best = step;
-    }
-  }
+  for (const TStep* step : Manager->Sections->AllSteps())
+    if (step->StepId > stepId && step->Page() && (!best || step->StepId < best->StepId)) best = step;
   return best ? qobject_cast<TForm_Main*>(best->Page()) : nullptr;
 }

@@ -339,13 +339,7 @@ void FreeApplicationObjects() {
   delete DataModule_Main;
   DataModule_Main = nullptr;
   if (Manager) {
-    for (int s = 0; s < Manager->Sections->Count(); ++s) {
-      TMain_Section* section = Manager->Sections->GetItem(s);
-      for (int i = 0; i < section->Steps.Count(); ++i) {
-        TStep* step = section->Steps.GetItem(i);
-        step->Current = step->Visited = false;
-      }
-    }
+    for (TStep* step : Manager->Sections->AllSteps()) step->Current = step->Visited = false;
     Manager->Sections->SetCurrentSection(nullptr);
   }
 }

@@ -306,16 +306,9 @@ void TForm_Ancestor_Modal::SetRequiredFieldsMissing(QObject* sender, bool missin
 }
 
 void TForm_Ancestor_Modal::AA_Button_OKClick(QObject*) {
-  // The same focus test as the main window's, with the dialog's own hidden edit: moving the
-  // focus makes the focused editor commit its text before Save reads it.
-  QWidget* focused = focusWidget();
-  if (focused && focused != Edit_Focus) {
-    if (FocusExitCheck && !FocusExitCheck(focused)) return;
-    Edit_Focus->setFocus();
-    const bool moved = focusWidget() == Edit_Focus;
-    focused->setFocus();
-    if (!moved) return;
-  }
+  // The main window's focus test with the dialog's own hidden edit, so the focused editor
+  // commits its text before Save reads it.
+  if (!FocusCanLeave(focusWidget(), Edit_Focus)) return;
   done(QDialog::Accepted);
 }
 

@@ -434,28 +434,23 @@ void TForm_Draw::SetStepVisited(bool visited, int stepNumber) {
   if (TStep* step = CurrentSection->Steps.FindStep(stepNumber)) step->Visited = visited;
 }
 
-bool TForm_Draw::CanLeaveFocusedControl() {
-  QWidget* focused = QApplication::focusWidget();
-  if (!focused) return true;
-  if (focused == Edit_Focus) return true;
+bool FocusCanLeave(QWidget* focused, QWidget* focusEdit) {
+  if (!focused || focused == focusEdit) return true;
   if (FocusExitCheck && !FocusExitCheck(focused)) return false;
-  Edit_Focus->setFocus();
-  const bool moved = Edit_Focus->window()->focusWidget() == Edit_Focus;
+  focusEdit->setFocus();
+  const bool moved = focusEdit->window()->focusWidget() == focusEdit;
   focused->setFocus();
   return moved;
 }
+
+bool TForm_Draw::CanLeaveFocusedControl() { return FocusCanLeave(QApplication::focusWidget(), Edit_Focus); }
 
 namespace {
 // The welcome page is made on first opening; until then its skin lacks one picture.
 bool WelcomePageExists() {
   if (!Manager) return false;
-  for (int s = 0; s < Manager->Sections->Count(); ++s) {
-    const TSteps& steps = Manager->Sections->GetItem(s)->Steps;
-    for (int i = 0; i < steps.Count(); ++i) {
-      const TStep* step = steps.GetItem(i);
-      if (step->Page() && step->PageClass && step->PageClass->ClassName == u"TForm_Welcome") return true;
-    }
-  }
+  for (const TStep* step : Manager->Sections->AllSteps())
+    if (step->Page() && step->PageClass && step->PageClass->ClassName == u"TForm_Welcome") return true;
   return false;
 }
 }  // namespace

@@ -121,5 +121,9 @@ void RefreshControls(QWidget* form);
 // Whether the focused editor lets the focus go (an editor with content it rejects says no);
 // a data-control library sets it, the default lets every focus go.
 extern std::function<bool(QWidget* focused)> FocusExitCheck;
+// The focus test before a page or dialog is left: a focused control other than `focusEdit`
+// must pass FocusExitCheck and let the focus go to `focusEdit` (which makes an editor commit
+// its text); the focus is given back afterwards.
+bool FocusCanLeave(QWidget* focused, QWidget* focusEdit);
 // Connects the manager's information, message-clearing and caption hooks to this frame.
 void InstallManagerHooks();

@@ -999,15 +999,7 @@ void TDataSet::SetFiltered(bool filtered) {
   if (filtered == m_filtered) return;
   if (Active() && filtered && m_filterExpr) m_filterExpr->Bind(this);
   m_filtered = filtered;
-  if (Active()) {
-    try {
-      ApplyViewChange();
-    } catch (...) {
-      m_filtered = !filtered;
-      ApplyViewChange();
-      throw;
-    }
-  }
+  if (Active()) ApplyViewChangeOrRestore([&] { m_filtered = !filtered; });
 }
 
 void TDataSet::SetFilterOptions(TFilterOptions options) {

@@ -269,11 +269,10 @@ int TField::AsInteger() const {
   if (!v.isValid()) return 0;
   const QVariant c = v.typeId() == QMetaType::QString ? ConvertText(v.toString()) : v;
   if (c.typeId() == QMetaType::Double) {
-    const double d = std::nearbyint(c.toDouble());
-    // Checked before the cast, which is undefined out of range.
-    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
+    const qint64 i = RoundToLargeInt(c.toDouble());
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
       DatabaseError(QStringLiteral("%1 is not a valid integer value").arg(c.toDouble()));
-    return int(d);
+    return int(i);
   }
   if (c.typeId() == QMetaType::QDate || c.typeId() == QMetaType::QDateTime)
     return int(AsFloat());

@@ -17,7 +17,7 @@ void Binding::SetDatabase(TIBDatabase* database) {
   database_ = database;
   if (!database_) return;
   database_->AddCloseListener(this, [this](bool gone) {
-    if (OnDatabaseClose) OnDatabaseClose(gone);
+    if (OnDatabaseClose) OnDatabaseClose();
     if (gone) {
       Bind(nullptr);
       database_ = nullptr;

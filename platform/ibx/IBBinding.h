@@ -19,9 +19,9 @@ class Binding {
   Binding& operator=(const Binding&) = delete;
   ~Binding();
 
-  // The database is closing (`gone`: being destroyed): the owner frees its statements. Called
-  // before the binding forgets a destroyed database.
-  std::function<void(bool gone)> OnDatabaseClose;
+  // The database is closing or being destroyed: the owner frees its statements. Called before
+  // the binding forgets a destroyed database.
+  std::function<void()> OnDatabaseClose;
   // A hard commit or rollback ended the cursor's transaction.
   std::function<void()> OnTransactionEnd;
 

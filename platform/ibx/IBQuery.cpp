@@ -87,12 +87,7 @@ void TIBUpdateSQL::unprepare() {
 
 TIBQuery::TIBQuery(QObject* owner) : TDataSet(owner), stmt_(std::make_unique<ibx::Statement>()) {
   sql_.OnChange = [this] { sqlChanged(); };
-  binding_.OnDatabaseClose = [this](bool) {
-    // Statements belong to the attachment: free them while it is still there.
-    Close();
-    stmt_->Unprepare();
-    if (updateObject_) updateObject_->unprepare();
-  };
+  binding_.OnDatabaseClose = [this] { freeStatements(); };
   // A hard commit or rollback ends the cursor's transaction: the query closes.
   binding_.OnTransactionEnd = [this] { Close(); };
 }
@@ -108,10 +103,14 @@ TIBQuery::~TIBQuery() {
 
 void TIBQuery::SetDatabase(TIBDatabase* database) {
   if (database == Database()) return;
-  Close();
-  stmt_->Unprepare();
-  if (updateObject_) updateObject_->unprepare();
+  freeStatements();
   binding_.SetDatabase(database);
+}
+
+// Statements belong to the attachment: they are freed while it is still there.
+void TIBQuery::freeStatements() {
+  UnPrepare();
+  if (updateObject_) updateObject_->unprepare();
 }
 
 void TIBQuery::SetTransaction(TIBTransaction* transaction) {

@@ -130,6 +130,7 @@ class TIBQuery : public TDataSet {
   };
 
   void sqlChanged();
+  void freeStatements();
   void setMasterParams();
   void fetchAll();
   void masterChanged();

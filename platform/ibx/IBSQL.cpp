@@ -8,7 +8,7 @@
 
 TIBSQL::TIBSQL(TIBDatabase* database) : stmt_(std::make_unique<ibx::Statement>()) {
   sql_.OnChange = [this] { sqlChanged(); };
-  binding_.OnDatabaseClose = [this](bool) {
+  binding_.OnDatabaseClose = [this] {
     // Statements belong to the attachment: free them while it is still there.
     open_ = false;
     eof_ = true;

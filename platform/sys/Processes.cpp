@@ -11,18 +11,8 @@
 namespace sys {
 
 namespace {
-// The state letter of /proc/<pid>/stat: the field after the parenthesised name, which may
-// itself hold blanks and parentheses.
-char processState(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray text = stat.readAll();
-  const qsizetype close = text.lastIndexOf(')');
-  if (close < 0 || close + 2 >= text.size()) return 0;
-  return text.at(close + 2);
-}
-
-// The fields of /proc/<pid>/stat from the state on (the third field).
+// The fields of /proc/<pid>/stat from the state on (the third field): they follow the
+// parenthesised name, which may itself hold blanks and parentheses.
 QList<QByteArray> statFields(qint64 pid) {
   QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
   if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return {};
@@ -30,6 +20,12 @@ QList<QByteArray> statFields(qint64 pid) {
   const qsizetype close = text.lastIndexOf(')');
   if (close < 0) return {};
   return text.mid(close + 1).simplified().split(' ');
+}
+
+// The state letter, 0 when there is no such process.
+char processState(qint64 pid) {
+  const QList<QByteArray> fields = statFields(pid);
+  return fields.isEmpty() || fields[0].isEmpty() ? 0 : fields[0].at(0);
 }
 
 bool isRunningState(char state) { return state != 0 && state != 'Z' && state != 'X'; }
