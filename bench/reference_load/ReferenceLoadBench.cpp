@@ -27,17 +27,7 @@ void BM_LoadData(benchmark::State& state) {
 void BM_PlainFetch(benchmark::State& state) {
   for (auto _ : state) {
     qint64 values = 0;
-    for (const auto& def : reference->ReferenceTables()) {
-      TIBSQL q(DataModule_Main->IBDatabase_Reference);
-      q.SetSQL(def.sql);
-      QVariantList row;
-      for (q.ExecQuery(); !q.Eof(); q.Next()) {
-        row.clear();
-        for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).Value();
-        values += row.size();
-      }
-      q.Close();
-    }
+    for (const auto& def : reference->ReferenceTables()) values += PlainFetch(DataModule_Main->IBDatabase_Reference, def.sql);
     benchmark::DoNotOptimize(values);
   }
 }

@@ -31,18 +31,9 @@ void BM_LoadSelection(benchmark::State& state) {
 
 void BM_PlainFetch(benchmark::State& state) {
   for (auto _ : state) {
-    qint64 values = 0;
-    TIBSQL q(DataModule_Main->IBDatabase_User);
-    q.SetSQL("SELECT R.*, I.* FROM ROOM R JOIN INDOOR_UNIT_SELECTION I ON I.RO_ID = R.RO_ID WHERE R.SE_ID = 1 "
-             "ORDER BY R.RO_ID, I.IS_ID");
-    QVariantList row;
-    for (q.ExecQuery(); !q.Eof(); q.Next()) {
-      row.clear();
-      for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).Value();
-      values += row.size();
-    }
-    q.Close();
-    benchmark::DoNotOptimize(values);
+    benchmark::DoNotOptimize(PlainFetch(DataModule_Main->IBDatabase_User,
+                                        "SELECT R.*, I.* FROM ROOM R JOIN INDOOR_UNIT_SELECTION I ON I.RO_ID = R.RO_ID "
+                                        "WHERE R.SE_ID = 1 ORDER BY R.RO_ID, I.IS_ID"));
   }
 }
 

@@ -8,6 +8,21 @@
 #include "app/uManager.h"
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
+
+qint64 PlainFetch(TIBDatabase* database, const QString& sql) {
+  qint64 values = 0;
+  TIBSQL q(database);
+  q.SetSQL(sql);
+  QVariantList row;
+  for (q.ExecQuery(); !q.Eof(); q.Next()) {
+    row.clear();
+    for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).Value();
+    values += row.size();
+  }
+  q.Close();
+  return values;
+}
 
 bool BenchHome::Make(std::initializer_list<qvdb::DatabaseKind> kinds) {
   QDir().mkpath(home_.path() + "/data");

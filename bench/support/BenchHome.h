@@ -12,6 +12,12 @@
 #include "app/uDataModule_Main.h"
 #include "db/DbMake.h"
 
+class TIBDatabase;
+
+// The baseline of the load benchmarks: every row of the statement fetched through the client
+// layer into a row of values, nothing more; returns the number of values read.
+qint64 PlainFetch(TIBDatabase* database, const QString& sql);
+
 class BenchHome {
  public:
   // False, with the reason on stderr, when the root or a database cannot be made.

@@ -50,6 +50,24 @@ class AppDbTest : public FirebirdTest {
     return v;
   }
 
+  // Runs the statements on a connection of their own, each committed before the next (so a
+  // statement sees what an earlier one defined).
+  static void Exec(const QString& path, const QStringList& statements) {
+    TIBDatabase db;
+    TIBTransaction tr(&db);
+    db.SetDefaultTransaction(&tr);
+    Connect(&db, path);
+    for (const QString& s : statements) {
+      TIBSQL q(&db);
+      q.SetParamCheck(false);
+      q.SetSQL(s);
+      q.ExecQuery();
+      q.Close();
+      tr.CommitRetaining();
+    }
+    tr.Commit();
+  }
+
  protected:
   TManager* manager = nullptr;
   std::unique_ptr<TDataModule_Main> dm;

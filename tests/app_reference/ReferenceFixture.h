@@ -48,20 +48,7 @@ class ReferenceTest : public AppDbTest {
   }
 
   // Runs statements on a connection of their own, committed.
-  void Exec(const QStringList& statements) {
-    TIBDatabase db;
-    TIBTransaction tr(&db);
-    db.SetDefaultTransaction(&tr);
-    Connect(&db, referencePath);
-    for (const QString& sql : statements) {
-      TIBSQL q(&db);
-      q.SetParamCheck(false);
-      q.SetSQL(sql);
-      q.ExecQuery();
-      tr.CommitRetaining();
-    }
-    tr.Commit();
-  }
+  void Exec(const QStringList& statements) { AppDbTest::Exec(referencePath, statements); }
 
   QString referencePath;
   std::unique_ptr<TDataModule_Reference> ref;

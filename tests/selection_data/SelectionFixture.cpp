@@ -5,22 +5,6 @@
 
 namespace qvtest {
 
-void SelectionTest::Exec(const QString& path, const QStringList& statements) {
-  TIBDatabase db;
-  TIBTransaction tr(&db);
-  db.SetDefaultTransaction(&tr);
-  Connect(&db, path);
-  for (const QString& s : statements) {
-    TIBSQL q(&db);
-    q.SetParamCheck(false);
-    q.SetSQL(s);
-    q.ExecQuery();
-    q.Close();
-    tr.CommitRetaining();
-  }
-  tr.Commit();
-}
-
 void SelectionTest::SetUp() {
   AppDbTest::SetUp();
   refPath = CreateReferenceDatabase();

@@ -18,8 +18,6 @@ class SelectionTest : public AppDbTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs statements on a connection of its own and commits them.
-  static void Exec(const QString& path, const QStringList& statements);
   // Creates the modules on the databases; called by SetUp unless createModules is false.
   void CreateModules();
   // Opens revision 1's selection and loads it.

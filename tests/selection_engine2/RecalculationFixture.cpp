@@ -8,21 +8,6 @@ namespace qvtest {
 
 namespace {
 
-void execute(const QString& path, const QStringList& statements) {
-  TIBDatabase db;
-  TIBTransaction tr(&db);
-  db.SetDefaultTransaction(&tr);
-  AppDbTest::Connect(&db, path);
-  for (const QString& s : statements) {
-    TIBSQL q(&db);
-    q.SetParamCheck(false);
-    q.SetSQL(s);
-    q.ExecQuery();
-    q.Close();
-  }
-  tr.Commit();
-}
-
 QString sqlValue(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
   if (v.typeId() == QMetaType::QString) return QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
@@ -30,8 +15,6 @@ QString sqlValue(const QVariant& v) {
 }
 
 }  // namespace
-
-void RecalculationTest::Exec(const QString& path, const QStringList& statements) { execute(path, statements); }
 
 void RecalculationTest::SetUp() {
   AppDbTest::SetUp();
@@ -92,7 +75,7 @@ void RecalculationTest::Load(const std::vector<LineSpec>& lines, const QStringLi
                .arg(l.chboxGroup ? QString::number(l.chboxGroup) : QStringLiteral("NULL"));
   }
   sql << "SET GENERATOR ROOM_ID TO 100" << "SET GENERATOR INDOOR_UNIT_SELECTION_ID TO 100";
-  execute(userPath, sql);
+  Exec(userPath, sql);
 
   Connect(dm->IBDatabase_Reference, refPath);
   Connect(dm->IBDatabase_User, userPath);

@@ -28,8 +28,6 @@ class RecalculationTest : public AppDbTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs statements on a database of the test and commits them.
-  static void Exec(const QString& path, const QStringList& statements);
   // Grouping 1 with its calculation settings (no correction factor switched on) and the
   // given extra column values, its lines in one room; then the modules and the selection.
   void Load(const std::vector<LineSpec>& lines, const QStringList& groupAssignments = {});

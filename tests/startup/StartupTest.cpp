@@ -25,6 +25,7 @@
 #include "platform/ibx/IBSQL.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uSelectionPages.h"
+#include "tests/app/AppDbFixture.h"
 #include "tests/app/TestManager.h"
 #include "tests/support/FirebirdTest.h"
 
@@ -77,34 +78,8 @@ class StartupTest : public qvtest::FirebirdTest {
   QString reference() const { return aliasDir + "REFERENCE.GDB"; }
   QString user() const { return aliasDir + "USER.GDB"; }
 
-  static void Exec(const QString& path, const QString& sql) {
-    TIBDatabase db;
-    TIBTransaction tr(&db);
-    db.SetDefaultTransaction(&tr);
-    db.SetDatabaseName(path);
-    db.Params() = QStringList{"user_name=sysdba"};
-    db.Open();
-    TIBSQL q(&db);
-    q.SetSQL(sql);
-    q.ExecQuery();
-    q.Close();
-    tr.Commit();
-  }
-  static QVariant Read(const QString& path, const QString& sql) {
-    TIBDatabase db;
-    TIBTransaction tr(&db);
-    db.SetDefaultTransaction(&tr);
-    db.SetDatabaseName(path);
-    db.Params() = QStringList{"user_name=sysdba"};
-    db.Open();
-    TIBSQL q(&db);
-    q.SetSQL(sql);
-    q.ExecQuery();
-    const QVariant v = q.Eof() ? QVariant() : q.Fields(0).Value();
-    q.Close();
-    tr.Commit();
-    return v;
-  }
+  static void Exec(const QString& path, const QString& sql) { qvtest::AppDbTest::Exec(path, {sql}); }
+  static QVariant Read(const QString& path, const QString& sql) { return qvtest::AppDbTest::Committed(path, sql); }
 
   TManager* manager = nullptr;
   FakeClock clock;
