@@ -26,6 +26,12 @@ function(_qv_check_arguments helper name)
   if(NOT _A_SOURCES)
     message(FATAL_ERROR "${helper}(${name}): SOURCES is required")
   endif()
+  # A misspelt keyword would otherwise pass as a source or a dependency of the one before it.
+  foreach(_qv_value IN LISTS _A_SOURCES _A_DEPS _A_PRIVATE_DEPS)
+    if(_qv_value MATCHES "^[A-Z][A-Z_]+$")
+      message(FATAL_ERROR "${helper}(${name}): unknown argument ${_qv_value}")
+    endif()
+  endforeach()
 endfunction()
 
 # qv_library(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
