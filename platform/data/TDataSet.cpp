@@ -407,19 +407,21 @@ void TDataSet::Close() {
   m_linkRecord = nullptr;
   m_state = dsInactive;
   m_modified = false;
-  try {
-    InternalClose();
-  } catch (...) {
+  // The records go whether the store closes or not. The state event notifies the controls and
+  // may raise, so this is not a scope guard: a destructor could not pass that error on.
+  auto dropRecords = [this] {
     ClearRecords();
     DropIndexes();
     DropAutoFields();
     DataEvent(deUpdateState);
+  };
+  try {
+    InternalClose();
+  } catch (...) {
+    dropRecords();
     throw;
   }
-  ClearRecords();
-  DropIndexes();
-  DropAutoFields();
-  DataEvent(deUpdateState);
+  dropRecords();
   Fire(AfterClose);
 }
 

@@ -260,6 +260,18 @@ TIBXSQLVAR* Statement::FindParam(const QString& name) const {
   return nullptr;
 }
 
+TIBXSQLVAR& Statement::ParamByName(const QString& name) const {
+  TIBXSQLVAR* p = FindParam(name);
+  if (!p) throw EIBClientError(QStringLiteral("Parameter \"%1\" not found").arg(name));
+  return *p;
+}
+
+TIBXSQLVAR& Statement::Param(int index) const {
+  if (index < 0 || index >= int(m_params.size()))
+    throw EIBClientError(QStringLiteral("Parameter index %1 out of range").arg(index));
+  return *m_params[size_t(index)];
+}
+
 bool Statement::IsSelect() const {
   return m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
 }

@@ -132,19 +132,11 @@ void TIBQuery::SetParamCheck(bool check) {
 
 int TIBQuery::ParamCount() const { return int(m_stmt->Params().size()); }
 
-TIBXSQLVAR& TIBQuery::Params(int index) {
-  if (index < 0 || index >= ParamCount())
-    throw EIBClientError(QStringLiteral("Parameter index %1 out of range").arg(index));
-  return *m_stmt->Params()[size_t(index)];
-}
+TIBXSQLVAR& TIBQuery::Params(int index) { return m_stmt->Param(index); }
 
 TIBXSQLVAR* TIBQuery::FindParam(const QString& name) { return m_stmt->FindParam(name); }
 
-TIBXSQLVAR& TIBQuery::ParamByName(const QString& name) {
-  TIBXSQLVAR* p = FindParam(name);
-  if (!p) throw EIBClientError(QStringLiteral("Parameter \"%1\" not found").arg(name));
-  return *p;
-}
+TIBXSQLVAR& TIBQuery::ParamByName(const QString& name) { return m_stmt->ParamByName(name); }
 
 void TIBQuery::SetDataSource(TDataSource* source) {
   if (source && source->DataSet() == this)
@@ -265,6 +257,7 @@ bool TIBQuery::GetCanModify() const { return !ReadOnly() && m_updateObject != nu
 void TIBQuery::masterChanged() {
   if (!Active() || m_refreshingFromMaster) return;
   m_refreshingFromMaster = true;
+  const auto done = qScopeGuard([this] { m_refreshingFromMaster = false; });
   try {
     DisableControls();
     Close();
@@ -272,10 +265,8 @@ void TIBQuery::masterChanged() {
     EnableControls();
   } catch (...) {
     EnableControls();
-    m_refreshingFromMaster = false;
     throw;
   }
-  m_refreshingFromMaster = false;
 }
 
 void TIBQuery::MasterLink::ActiveChanged() {

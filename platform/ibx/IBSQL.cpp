@@ -45,17 +45,9 @@ void TIBSQL::SetParamCheck(bool check) {
 
 int TIBSQL::ParamCount() const { return int(m_stmt->Params().size()); }
 
-TIBXSQLVAR& TIBSQL::Params(int index) {
-  if (index < 0 || index >= ParamCount())
-    throw EIBClientError(QStringLiteral("Parameter index %1 out of range").arg(index));
-  return *m_stmt->Params()[size_t(index)];
-}
+TIBXSQLVAR& TIBSQL::Params(int index) { return m_stmt->Param(index); }
 
-TIBXSQLVAR& TIBSQL::ParamByName(const QString& name) {
-  TIBXSQLVAR* p = m_stmt->FindParam(name);
-  if (!p) throw EIBClientError(QStringLiteral("Parameter \"%1\" not found").arg(name));
-  return *p;
-}
+TIBXSQLVAR& TIBSQL::ParamByName(const QString& name) { return m_stmt->ParamByName(name); }
 
 void TIBSQL::Prepare() {
   if (m_stmt->Prepared()) return;

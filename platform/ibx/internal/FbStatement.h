@@ -71,6 +71,9 @@ class Statement {
   // Parameters, one per distinct name, in order of first appearance.
   const std::vector<std::unique_ptr<TIBXSQLVAR>>& Params() const { return m_params; }
   TIBXSQLVAR* FindParam(const QString& name) const;
+  // As FindParam, and Params()[index], raising a client error for an unknown name or index.
+  TIBXSQLVAR& ParamByName(const QString& name) const;
+  TIBXSQLVAR& Param(int index) const;
 
   void Prepare(Firebird::IAttachment* att, Firebird::ITransaction* tra);
   // Frees the prepared statement (and its cursor); the release-only form is for a lost attachment.
