@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "platform/ibx/internal/FbHandle.h"
 #include "platform/ibx/internal/FbStatus.h"
 
 using namespace Firebird;
@@ -98,12 +97,12 @@ void TIBDatabase::attach(bool create) {
   buildDpb(st, dpb.Get(), m_params, create);
   const ibx::FbHandle<IProvider> provider(ibx::Master()->getDispatcher());
   const QByteArray name = m_databaseName.toUtf8();
-  m_attachment = st.Call([&](auto* s) {
+  m_attachment.Reset(st.Call([&](auto* s) {
     const unsigned len = dpb->getBufferLength(s);
     const unsigned char* buf = dpb->getBuffer(s);
     return create ? provider->createDatabase(s, name.constData(), len, buf)
                   : provider->attachDatabase(s, name.constData(), len, buf);
-  });
+  }));
 }
 
 void TIBDatabase::Close() {
@@ -120,7 +119,7 @@ void TIBDatabase::Close() {
   const auto listeners = m_closeListeners;
   for (const auto& l : listeners) l.second(false);
   ibx::Status st;
-  ibx::FbHandle<IAttachment> att(std::exchange(m_attachment, nullptr));
+  ibx::FbHandle<IAttachment> att = std::move(m_attachment);
   try {
     st.Call([&](auto* s) { att->detach(s); });
     att.Forget();  // detached and let go
@@ -139,7 +138,7 @@ void TIBDatabase::DropDatabase() {
   for (const auto& l : listeners) l.second(false);
   ibx::Status st;
   st.Call([&](auto* s) { att->dropDatabase(s); });
-  m_attachment = nullptr;
+  m_attachment.Forget();  // dropped and let go
 }
 
 void TIBDatabase::SetDefaultTransaction(TIBTransaction* transaction) {
@@ -149,7 +148,7 @@ void TIBDatabase::SetDefaultTransaction(TIBTransaction* transaction) {
 
 IAttachment* TIBDatabase::Attachment() const {
   if (!m_attachment) throw EIBClientError(QStringLiteral("Database %1 is not connected").arg(m_databaseName));
-  return m_attachment;
+  return m_attachment.Get();
 }
 
 void TIBDatabase::AddCloseListener(const void* key, std::function<void(bool)> onClose) {
@@ -179,8 +178,7 @@ TIBTransaction::~TIBTransaction() {
     try {
       Rollback();
     } catch (...) {
-      m_handle->release();
-      m_handle = nullptr;
+      m_handle.Reset();
     }
   }
   if (m_database) m_database->removeTransaction(this);
@@ -223,7 +221,7 @@ void TIBTransaction::StartTransaction() {
         if (tag < 0) throw EIBClientError(QStringLiteral("Unknown transaction parameter \"%1\"").arg(line.trimmed()));
         tpb->insertTag(s, tag);
       }
-    m_handle = att->startTransaction(s, tpb->getBufferLength(s), tpb->getBuffer(s));
+    m_handle.Reset(att->startTransaction(s, tpb->getBufferLength(s), tpb->getBuffer(s)));
   });
 }
 
@@ -233,7 +231,7 @@ void TIBTransaction::EnsureStarted() {
 
 ITransaction* TIBTransaction::Handle() const {
   if (!m_handle) throw EIBClientError(QStringLiteral("Transaction is not active"));
-  return m_handle;
+  return m_handle.Get();
 }
 
 void TIBTransaction::notifyEnd(bool gone) {
@@ -246,7 +244,7 @@ void TIBTransaction::Commit() {
   notifyEnd();
   ibx::Status st;
   st.Call([&](auto* s) { tra->commit(s); });
-  m_handle = nullptr;
+  m_handle.Forget();  // committed and let go
 }
 
 void TIBTransaction::CommitRetaining() {
@@ -256,10 +254,9 @@ void TIBTransaction::CommitRetaining() {
 }
 
 void TIBTransaction::Rollback() {
-  ITransaction* handle = Handle();
+  Handle();  // raises when there is no transaction
   notifyEnd();
-  ibx::FbHandle<ITransaction> tra(handle);
-  m_handle = nullptr;
+  ibx::FbHandle<ITransaction> tra = std::move(m_handle);
   ibx::Status st;
   // A rollback that cannot reach the server leaves nothing to keep: the server rolls the
   // transaction back when the connection goes, and the holder lets the handle go.
@@ -283,7 +280,6 @@ void TIBTransaction::RemoveEndListener(const void* key) {
 }
 
 void TIBTransaction::databaseGone() {
-  if (m_handle) m_handle->release();
-  m_handle = nullptr;
+  m_handle.Reset();
   m_database = nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "platform/ibx/FbHandle.h"
+
 namespace Firebird {
 class IAttachment;
 class ITransaction;
@@ -31,7 +33,7 @@ class TIBDatabase {
   QStringList& Params() { return m_params; }
   const QStringList& Params() const { return m_params; }
 
-  bool Connected() const { return m_attachment != nullptr; }
+  bool Connected() const { return bool(m_attachment); }
   void SetConnected(bool connected);
   void Open();
   // Rolls back the transactions still active (their datasets close), then detaches.
@@ -61,7 +63,7 @@ class TIBDatabase {
 
   QString m_databaseName;
   QStringList m_params;
-  Firebird::IAttachment* m_attachment = nullptr;
+  ibx::FbHandle<Firebird::IAttachment> m_attachment;
   TIBTransaction* m_defaultTransaction = nullptr;
   QList<TIBTransaction*> m_transactions;
   QList<QPair<const void*, std::function<void(bool)>>> m_closeListeners;
@@ -83,7 +85,7 @@ class TIBTransaction {
   QStringList& Params() { return m_params; }
   const QStringList& Params() const { return m_params; }
 
-  bool InTransaction() const { return m_handle != nullptr; }
+  bool InTransaction() const { return bool(m_handle); }
   bool Active() const { return InTransaction(); }
   void StartTransaction();
   // Hard ends close the datasets bound to the transaction first; the retaining forms
@@ -110,6 +112,6 @@ class TIBTransaction {
 
   TIBDatabase* m_database = nullptr;
   QStringList m_params;
-  Firebird::ITransaction* m_handle = nullptr;
+  ibx::FbHandle<Firebird::ITransaction> m_handle;
   QList<QPair<const void*, std::function<void(bool)>>> m_endListeners;
 };

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/ibx/IBXSQLVar.h"
-#include "platform/ibx/internal/FbHandle.h"
+#include "platform/ibx/FbHandle.h"
 
 namespace Firebird {
 class IAttachment;

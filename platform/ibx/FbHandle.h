@@ -3,11 +3,9 @@
 // the reference-counted ones (attachments, transactions, statements, cursors, blobs, metadata,
 // providers), dispose() for the disposable ones (parameter-block builders). A call that ends
 // the interface itself when it succeeds (close, free, detach, commit, rollback) is followed by
-// Forget(), so that only a failed one leaves the holder to release it.
+// Forget(), so that only a failed one leaves the holder to release it. The interface's type may
+// be only declared where the holder is declared; it is needed where the holder lets go.
 
-#include <firebird/Interface.h>
-
-#include <type_traits>
 #include <utility>
 
 namespace ibx {
@@ -39,7 +37,7 @@ class FbHandle {
 
  private:
   static void letGo(T* p) noexcept {
-    if constexpr (std::is_base_of_v<Firebird::IReferenceCounted, T>)
+    if constexpr (requires { p->release(); })
       p->release();
     else
       p->dispose();
