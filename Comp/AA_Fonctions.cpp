@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#ifndef QV_PROGRAM_VERSION
-#define QV_PROGRAM_VERSION "0.0.0.0"
+#ifndef QV_FILE_VERSION
+#define QV_FILE_VERSION "0.0.0.0"
 #endif
 
 // ---------------------------------------------------------------- waits
@@ -266,7 +266,7 @@ QString GetFileVersionText(const QString& fileName, int format) {
     if (it != registeredVersions().constEnd()) return FormatVersionText(*it, format);
   }
   if (QCoreApplication::instance() && file == canonical(QCoreApplication::applicationFilePath())) {
-    const QStringList parts = QStringLiteral(QV_PROGRAM_VERSION).split(QLatin1Char('.'));
+    const QStringList parts = QStringLiteral(QV_FILE_VERSION).split(QLatin1Char('.'));
     return FormatVersionText({parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt(), parts.value(3).toInt()},
                              format);
   }

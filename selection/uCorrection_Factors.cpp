@@ -12,7 +12,6 @@
 #include "app/uOutdoorUnitLimit.h"
 #include "app/uQ.h"
 #include "platform/data/TMemTable.h"
-#include "platform/ibx/FbStatement.h"
 #include "selection/uCorrection_Factors.h"
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uSelection_Exceptions.h"
@@ -47,9 +46,8 @@ std::vector<TFactorRow> FetchFactorRows(TQ& query, const QString& sql, std::init
   query.SetParamCheck(true);
   query.SQL().SetText(sql);
   // Values the statement does not name are not bound.
-  const QStringList names = ibx::ParseParams(sql).names;
   for (const TFactorParam& p : params)
-    if (names.contains(QLatin1String(p.name))) query.ParamByName(QLatin1String(p.name)).SetValue(p.value);
+    if (TIBXSQLVAR* param = query.FindParam(QLatin1String(p.name))) param->SetValue(p.value);
   query.Open();
   std::vector<TFactorRow> rows;
   for (query.First(); !query.Eof(); query.Next())

@@ -1,4 +1,4 @@
-#include "platform/data/DataImpl.h"
+#include "platform/data/internal/DataImpl.h"
 
 #include <QDateTime>
 

@@ -1,11 +1,13 @@
 #include "platform/data/TDataSet.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
 
-#include "platform/data/DataImpl.h"
+#include "platform/data/internal/DataImpl.h"
 #include "platform/data/TDataSource.h"
 
 using dataimpl::CompareValues;
@@ -65,6 +67,12 @@ class TMasterDataLink : public TDataLink {
 };
 
 namespace {
+
+// Puts a variable back to the value it has now when the scope ends, however it ends.
+template <class T>
+[[nodiscard]] auto keepValue(T& variable) {
+  return qScopeGuard([&variable, saved = variable] { variable = saved; });
+}
 
 QVariantList KeyList(const QStringList& names, const QVariant& keyValues) {
   QVariantList values;
@@ -310,23 +318,15 @@ void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
 // ---- calculated and lookup fields ----
 
 void TDataSet::CalculateFields(std::vector<QVariant>& values) {
-  std::vector<QVariant>* savedBuffer = m_tempBuffer;
-  const TDataSetState savedState = m_tempState;
+  const auto keepBuffer = keepValue(m_tempBuffer);
+  const auto keepState = keepValue(m_tempState);
   m_tempBuffer = &values;
   m_tempState = dsCalcFields;
-  try {
-    for (TField* f : m_fields)
-      if (f->FieldKind() != fkData) values[f->m_bufferIndex] = QVariant();
-    for (TField* f : m_fields)
-      if (f->FieldKind() == fkLookup) values[f->m_bufferIndex] = LookupValue(f, values);
-    if (OnCalcFields) OnCalcFields(this);
-  } catch (...) {
-    m_tempBuffer = savedBuffer;
-    m_tempState = savedState;
-    throw;
-  }
-  m_tempBuffer = savedBuffer;
-  m_tempState = savedState;
+  for (TField* f : m_fields)
+    if (f->FieldKind() != fkData) values[f->m_bufferIndex] = QVariant();
+  for (TField* f : m_fields)
+    if (f->FieldKind() == fkLookup) values[f->m_bufferIndex] = LookupValue(f, values);
+  if (OnCalcFields) OnCalcFields(this);
 }
 
 QVariant TDataSet::LookupValue(const TField* field, const std::vector<QVariant>& values) {
@@ -407,19 +407,21 @@ void TDataSet::Close() {
   m_linkRecord = nullptr;
   m_state = dsInactive;
   m_modified = false;
-  try {
-    InternalClose();
-  } catch (...) {
+  // The records go whether the store closes or not. The state event notifies the controls and
+  // may raise, so this is not a scope guard: a destructor could not pass that error on.
+  auto dropRecords = [this] {
     ClearRecords();
     DropIndexes();
     DropAutoFields();
     DataEvent(deUpdateState);
+  };
+  try {
+    InternalClose();
+  } catch (...) {
+    dropRecords();
     throw;
   }
-  ClearRecords();
-  DropIndexes();
-  DropAutoFields();
-  DataEvent(deUpdateState);
+  dropRecords();
   Fire(AfterClose);
 }
 
@@ -1061,21 +1063,13 @@ bool TDataSet::Accepts(TRecord* record) {
     if (lo < 0 || hi > 0) return false;
   }
   if (!m_filtered) return true;
-  std::vector<QVariant>* savedBuffer = m_tempBuffer;
-  const TDataSetState savedState = m_tempState;
+  const auto keepBuffer = keepValue(m_tempBuffer);
+  const auto keepState = keepValue(m_tempState);
   m_tempBuffer = &record->values;
   m_tempState = dsFilter;
   bool accept = true;
-  try {
-    if (m_filterExpr) accept = m_filterExpr->Evaluate(this, m_filterOptions);
-    if (accept && OnFilterRecord) OnFilterRecord(this, accept);
-  } catch (...) {
-    m_tempBuffer = savedBuffer;
-    m_tempState = savedState;
-    throw;
-  }
-  m_tempBuffer = savedBuffer;
-  m_tempState = savedState;
+  if (m_filterExpr) accept = m_filterExpr->Evaluate(this, m_filterOptions);
+  if (accept && OnFilterRecord) OnFilterRecord(this, accept);
   return accept;
 }
 

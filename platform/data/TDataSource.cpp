@@ -1,5 +1,7 @@
 #include "platform/data/TDataSource.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 #include "platform/data/TDataSet.h"
@@ -128,13 +130,8 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
   m_updating = true;
-  try {
-    UpdateData();
-  } catch (...) {
-    m_updating = false;
-    throw;
-  }
-  m_updating = false;
+  const auto done = qScopeGuard([this] { m_updating = false; });
+  UpdateData();
 }
 
 void TDataLink::UpdateState() {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/data/DataImpl.h"
+#include "platform/data/internal/DataImpl.h"
 #include "platform/data/TDataSet.h"
 
 namespace {

@@ -76,10 +76,10 @@ bool ReadLangFile(const QString& fileName, TLanguageInfo* info, QHash<QString, Q
 }
 
 void TLanguageManager::SetDefaultConstants(const TConstantEntry* entries, int count) {
-  defaults_.clear();
-  defaults_.reserve(count);
+  m_defaults.clear();
+  m_defaults.reserve(count);
   for (int i = 0; i < count; ++i)
-    defaults_.insert(QString::fromUtf8(entries[i].Key).toLower(), QString::fromUtf8(entries[i].Text));
+    m_defaults.insert(QString::fromUtf8(entries[i].Key).toLower(), QString::fromUtf8(entries[i].Text));
 }
 
 int TLanguageManager::ScanForLangFiles(const QString& dir, const QString& mask) {
@@ -89,60 +89,60 @@ int TLanguageManager::ScanForLangFiles(const QString& dir, const QString& mask) 
     TLanguageInfo info;
     if (!ReadLangFile(fi.absoluteFilePath(), &info, nullptr, nullptr)) continue;
     if (IndexOfLanguageID(info.ID) >= 0) continue;
-    languages_.append(info);
+    m_languages.append(info);
     ++added;
   }
   return added;
 }
 
 int TLanguageManager::IndexOfLanguageID(quint32 id) const {
-  for (int i = 0; i < languages_.size(); ++i)
-    if (languages_[i].ID == id) return i;
+  for (int i = 0; i < m_languages.size(); ++i)
+    if (m_languages[i].ID == id) return i;
   return -1;
 }
 
 bool TLanguageManager::SetLanguageID(quint32 id) {
   if (id == DefaultLanguageID && IndexOfLanguageID(id) < 0) {
-    constants_.clear();
-    properties_.clear();
+    m_constants.clear();
+    m_properties.clear();
   } else {
     const int index = IndexOfLanguageID(id);
     if (index < 0) return false;
     QHash<QString, QString> constants;
     QHash<QString, QHash<QString, QString>> properties;
-    if (!ReadLangFile(languages_[index].FileName, nullptr, &constants, &properties)) return false;
-    constants_ = std::move(constants);
-    properties_ = std::move(properties);
+    if (!ReadLangFile(m_languages[index].FileName, nullptr, &constants, &properties)) return false;
+    m_constants = std::move(constants);
+    m_properties = std::move(properties);
   }
-  currentId_ = id;
+  m_currentId = id;
   // A copy: a listener may add or remove listeners.
-  const auto listeners = listeners_;
+  const auto listeners = m_listeners;
   for (const auto& l : listeners) l();
   return true;
 }
 
 QString TLanguageManager::GetConstant(const QString& key) const {
   const QString k = key.toLower();
-  auto it = constants_.constFind(k);
-  if (it != constants_.constEnd()) return *it;
-  return defaults_.value(k);
+  auto it = m_constants.constFind(k);
+  if (it != m_constants.constEnd()) return *it;
+  return m_defaults.value(k);
 }
 
-bool TLanguageManager::HasConstant(const QString& key) const { return defaults_.contains(key.toLower()); }
+bool TLanguageManager::HasConstant(const QString& key) const { return m_defaults.contains(key.toLower()); }
 
 QString TLanguageManager::TranslateProperty(const QString& section, const QString& entry) const {
-  auto s = properties_.constFind(section.toLower());
-  if (s == properties_.constEnd()) return QString();
+  auto s = m_properties.constFind(section.toLower());
+  if (s == m_properties.constEnd()) return QString();
   return s->value(entry.toLower());
 }
 
 int TLanguageManager::AddLanguageChangeListener(std::function<void()> listener) {
-  const int handle = nextHandle_++;
-  listeners_.insert(handle, std::move(listener));
+  const int handle = m_nextHandle++;
+  m_listeners.insert(handle, std::move(listener));
   return handle;
 }
 
-void TLanguageManager::RemoveLanguageChangeListener(int handle) { listeners_.remove(handle); }
+void TLanguageManager::RemoveLanguageChangeListener(int handle) { m_listeners.remove(handle); }
 
 TLanguageManager& LangManager() {
   static TLanguageManager instance;

@@ -40,10 +40,10 @@ class TLanguageManager {
   // Finds the language files matching mask in dir (no subfolders); returns how many
   // languages were added. Files without a valid [Language] ID are passed over.
   int ScanForLangFiles(const QString& dir, const QString& mask = QStringLiteral("*.lng"));
-  const QList<TLanguageInfo>& Languages() const { return languages_; }
+  const QList<TLanguageInfo>& Languages() const { return m_languages; }
   int IndexOfLanguageID(quint32 id) const;  // -1 when absent
 
-  quint32 LanguageID() const { return currentId_; }
+  quint32 LanguageID() const { return m_currentId; }
   // Switches to a scanned language (or back to the built-in one with DefaultLanguageID)
   // and notifies the listeners; false when the language is unknown or its file unreadable.
   bool SetLanguageID(quint32 id);
@@ -62,13 +62,13 @@ class TLanguageManager {
   void RemoveLanguageChangeListener(int handle);
 
  private:
-  QHash<QString, QString> defaults_;                      // lower-case key -> text
-  QHash<QString, QString> constants_;                     // current language
-  QHash<QString, QHash<QString, QString>> properties_;    // lower-case section -> entry -> text
-  QList<TLanguageInfo> languages_;
-  quint32 currentId_ = DefaultLanguageID;
-  QHash<int, std::function<void()>> listeners_;
-  int nextHandle_ = 1;
+  QHash<QString, QString> m_defaults;                      // lower-case key -> text
+  QHash<QString, QString> m_constants;                     // current language
+  QHash<QString, QHash<QString, QString>> m_properties;    // lower-case section -> entry -> text
+  QList<TLanguageInfo> m_languages;
+  quint32 m_currentId = DefaultLanguageID;
+  QHash<int, std::function<void()>> m_listeners;
+  int m_nextHandle = 1;
 };
 
 // The process-wide instance.

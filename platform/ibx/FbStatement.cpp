@@ -1,11 +1,11 @@
-#include "platform/ibx/FbStatement.h"
+#include "platform/ibx/internal/FbStatement.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "platform/ibx/FbStatus.h"
+#include "platform/ibx/internal/FbStatus.h"
 
 using namespace Firebird;
 
@@ -227,17 +227,17 @@ Statement::~Statement() {
 
 void Statement::SetSQL(const QString& sql, bool paramCheck) {
   Unprepare();
-  sql_ = sql;
-  paramCheck_ = paramCheck;
-  parsed_ = paramCheck ? ParseParams(sql) : ParsedSQL{sql.toUtf8(), {}};
+  m_sql = sql;
+  m_paramCheck = paramCheck;
+  m_parsed = paramCheck ? ParseParams(sql) : ParsedSQL{sql.toUtf8(), {}};
   std::vector<std::unique_ptr<TIBXSQLVAR>> old;
-  old.swap(params_);
-  positions_.clear();
-  for (const QString& name : parsed_.names) {
+  old.swap(m_params);
+  m_positions.clear();
+  for (const QString& name : m_parsed.names) {
     int index = -1;
     if (!name.isEmpty()) {
-      for (size_t k = 0; k < params_.size(); ++k) {
-        if (params_[k]->Name() == name) index = int(k);
+      for (size_t k = 0; k < m_params.size(); ++k) {
+        if (m_params[k]->Name() == name) index = int(k);
       }
     }
     if (index < 0) {
@@ -245,60 +245,72 @@ void Statement::SetSQL(const QString& sql, bool paramCheck) {
       for (const auto& o : old) {
         if (!name.isEmpty() && o->Name() == name) param->SetValue(o->Value());
       }
-      params_.push_back(std::move(param));
-      index = int(params_.size()) - 1;
+      m_params.push_back(std::move(param));
+      index = int(m_params.size()) - 1;
     }
-    positions_.push_back(index);
+    m_positions.push_back(index);
   }
 }
 
 TIBXSQLVAR* Statement::FindParam(const QString& name) const {
   const QString upper = name.toUpper();
-  for (const auto& p : params_) {
+  for (const auto& p : m_params) {
     if (p->Name() == name || p->Name() == upper) return p.get();
   }
   return nullptr;
 }
 
+TIBXSQLVAR& Statement::ParamByName(const QString& name) const {
+  TIBXSQLVAR* p = FindParam(name);
+  if (!p) throw EIBClientError(QStringLiteral("Parameter \"%1\" not found").arg(name));
+  return *p;
+}
+
+TIBXSQLVAR& Statement::Param(int index) const {
+  if (index < 0 || index >= int(m_params.size()))
+    throw EIBClientError(QStringLiteral("Parameter index %1 out of range").arg(index));
+  return *m_params[size_t(index)];
+}
+
 bool Statement::IsSelect() const {
-  return type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd;
+  return m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
 }
 
 void Statement::Prepare(IAttachment* att, ITransaction* tra) {
   Unprepare();
-  if (parsed_.text.trimmed().isEmpty()) throw EIBClientError(QStringLiteral("Empty SQL statement"));
-  if (!status_) status_ = std::make_unique<Status>();
-  Status& st = *status_;
+  if (m_parsed.text.trimmed().isEmpty()) throw EIBClientError(QStringLiteral("Empty SQL statement"));
+  if (!m_status) m_status = std::make_unique<Status>();
+  Status& st = *m_status;
   st.Call([&](auto* s) {
-    stmt_ = att->prepare(s, tra, parsed_.text.size(), parsed_.text.constData(), 3,
-                         IStatement::PREPARE_PREFETCH_METADATA);
-    att_ = att;
-    type_ = stmt_->getType(s);
-    inDescribed_ = stmt_->getInputMetadata(s);
-    outMeta_ = stmt_->getOutputMetadata(s);
-    const unsigned count = outMeta_->getCount(s);
-    columns_.clear();
+    m_stmt.Reset(att->prepare(s, tra, m_parsed.text.size(), m_parsed.text.constData(), 3,
+                              IStatement::PREPARE_PREFETCH_METADATA));
+    m_att = att;
+    m_type = m_stmt->getType(s);
+    m_inDescribed.Reset(m_stmt->getInputMetadata(s));
+    m_outMeta.Reset(m_stmt->getOutputMetadata(s));
+    const unsigned count = m_outMeta->getCount(s);
+    m_columns.clear();
     for (unsigned i = 0; i < count; ++i) {
       ColumnInfo c;
-      c.name = QString::fromUtf8(outMeta_->getAlias(s, i));
-      c.field = QString::fromUtf8(outMeta_->getField(s, i));
-      c.relation = QString::fromUtf8(outMeta_->getRelation(s, i));
-      c.sqlType = outMeta_->getType(s, i) & ~1u;
-      c.subType = outMeta_->getSubType(s, i);
-      c.scale = outMeta_->getScale(s, i);
-      c.length = outMeta_->getLength(s, i);
-      c.charSet = outMeta_->getCharSet(s, i);
-      c.nullable = outMeta_->isNullable(s, i);
-      c.offset = outMeta_->getOffset(s, i);
-      c.nullOffset = outMeta_->getNullOffset(s, i);
+      c.name = QString::fromUtf8(m_outMeta->getAlias(s, i));
+      c.field = QString::fromUtf8(m_outMeta->getField(s, i));
+      c.relation = QString::fromUtf8(m_outMeta->getRelation(s, i));
+      c.sqlType = m_outMeta->getType(s, i) & ~1u;
+      c.subType = m_outMeta->getSubType(s, i);
+      c.scale = m_outMeta->getScale(s, i);
+      c.length = m_outMeta->getLength(s, i);
+      c.charSet = m_outMeta->getCharSet(s, i);
+      c.nullable = m_outMeta->isNullable(s, i);
+      c.offset = m_outMeta->getOffset(s, i);
+      c.nullOffset = m_outMeta->getNullOffset(s, i);
       if (c.name.isEmpty()) c.name = c.field;
-      columns_.append(c);
+      m_columns.append(c);
     }
-    outBuffer_.assign(outMeta_->getMessageLength(s), 0);
+    m_outBuffer.assign(m_outMeta->getMessageLength(s), 0);
   });
-  const unsigned inCount = st.Call([&](auto* s) { return inDescribed_->getCount(s); });
-  if (inCount != positions_.size()) {
-    const size_t named = positions_.size();
+  const unsigned inCount = st.Call([&](auto* s) { return m_inDescribed->getCount(s); });
+  if (inCount != m_positions.size()) {
+    const size_t named = m_positions.size();
     Unprepare();
     throw EIBClientError(
         QStringLiteral("The statement has %1 parameters but its text names %2").arg(inCount).arg(named));
@@ -306,49 +318,43 @@ void Statement::Prepare(IAttachment* att, ITransaction* tra) {
 }
 
 void Statement::CloseCursor(bool releaseOnly) {
-  if (!cursor_) return;
-  IResultSet* rs = cursor_;
-  cursor_ = nullptr;
-  cursorTra_ = nullptr;
-  if (releaseOnly) {
-    rs->release();
-    return;
-  }
+  if (!m_cursor) return;
+  FbHandle<IResultSet> rs = std::move(m_cursor);
+  m_cursorTra = nullptr;
+  if (releaseOnly) return;  // the holder lets it go
   try {
-    status_->Call([&](auto* s) { rs->close(s); });
+    m_status->Call([&](auto* s) { rs->close(s); });
+    rs.Forget();  // closed and let go
   } catch (...) {
-    rs->release();  // the transaction already ended: the cursor is gone on the server
+    // The transaction already ended: the cursor is gone on the server; the holder lets it go.
   }
 }
 
 void Statement::Unprepare(bool releaseOnly) {
   CloseCursor(releaseOnly);
-  if (inMeta_) inMeta_->release();
-  if (inDescribed_) inDescribed_->release();
-  if (outMeta_) outMeta_->release();
-  inMeta_ = inDescribed_ = outMeta_ = nullptr;
-  inLengths_.clear();
-  columns_.clear();
-  type_ = 0;
-  if (stmt_) {
-    IStatement* stmt = stmt_;
-    stmt_ = nullptr;
-    if (releaseOnly) {
-      stmt->release();
-    } else {
+  m_inMeta.Reset();
+  m_inDescribed.Reset();
+  m_outMeta.Reset();
+  m_inLengths.clear();
+  m_columns.clear();
+  m_type = 0;
+  if (m_stmt) {
+    FbHandle<IStatement> stmt = std::move(m_stmt);
+    if (!releaseOnly) {
       try {
-        status_->Call([&](auto* s) { stmt->free(s); });
+        m_status->Call([&](auto* s) { stmt->free(s); });
+        stmt.Forget();  // freed and let go
       } catch (...) {
-        stmt->release();
+        // The holder lets it go.
       }
     }
   }
-  att_ = nullptr;
+  m_att = nullptr;
 }
 
 void Statement::buildInput(ITransaction* tra) {
-  Status& st = *status_;
-  const unsigned count = unsigned(positions_.size());
+  Status& st = *m_status;
+  const unsigned count = unsigned(m_positions.size());
   if (count == 0) return;
   // Text goes as VARCHAR of its own length: the engine converts and reports a
   // too-long value as its own truncation error.
@@ -359,53 +365,48 @@ void Statement::buildInput(ITransaction* tra) {
   std::vector<int> scales(count), subTypes(count);
   st.Call([&](auto* s) {
     for (unsigned i = 0; i < count; ++i) {
-      types[i] = inDescribed_->getType(s, i) & ~1u;
-      charsets[i] = inDescribed_->getCharSet(s, i);
-      scales[i] = inDescribed_->getScale(s, i);
-      subTypes[i] = inDescribed_->getSubType(s, i);
+      types[i] = m_inDescribed->getType(s, i) & ~1u;
+      charsets[i] = m_inDescribed->getCharSet(s, i);
+      scales[i] = m_inDescribed->getScale(s, i);
+      subTypes[i] = m_inDescribed->getSubType(s, i);
     }
   });
   for (unsigned i = 0; i < count; ++i) {
     if (types[i] == SQL_TEXT || types[i] == SQL_VARYING || types[i] == SQL_NULL) {
-      const QVariant& v = params_[positions_[i]]->Value();
+      const QVariant& v = m_params[m_positions[i]]->Value();
       if (v.isValid())
         texts[i] = (charsets[i] == kCharsetOctets || v.typeId() == QMetaType::QByteArray) ? VariantToBytes(v)
                                                                                           : VariantToString(v).toUtf8();
       if (texts[i].size() > 32765)
-        throw EIBClientError(QStringLiteral("Text of parameter %1 is too long").arg(params_[positions_[i]]->Name()));
+        throw EIBClientError(QStringLiteral("Text of parameter %1 is too long").arg(m_params[m_positions[i]]->Name()));
       lens[i] = std::max<unsigned>(1, unsigned(texts[i].size()));
     }
   }
-  if (!inMeta_ || lens != inLengths_) {
-    if (inMeta_) inMeta_->release();
-    inMeta_ = nullptr;
+  if (!m_inMeta || lens != m_inLengths) {
+    m_inMeta.Reset();
     st.Call([&](auto* s) {
-      IMetadataBuilder* b = inDescribed_->getBuilder(s);
-      try {
+      {
+        const FbHandle<IMetadataBuilder> b(m_inDescribed->getBuilder(s));
         for (unsigned i = 0; i < count; ++i) {
           if (!lens[i]) continue;
           if (types[i] == SQL_NULL) b->setCharSet(s, i, kCharsetUtf8);
           b->setType(s, i, SQL_VARYING);
           b->setLength(s, i, lens[i]);
         }
-        inMeta_ = b->getMetadata(s);
-      } catch (...) {
-        b->release();
-        throw;
+        m_inMeta.Reset(b->getMetadata(s));
       }
-      b->release();
-      inBuffer_.assign(inMeta_->getMessageLength(s), 0);
+      m_inBuffer.assign(m_inMeta->getMessageLength(s), 0);
     });
-    inLengths_ = lens;
+    m_inLengths = lens;
   }
-  unsigned char* msg = inBuffer_.data();
+  unsigned char* msg = m_inBuffer.data();
   st.Call([&](auto* s) {
     for (unsigned i = 0; i < count; ++i) {
-      const TIBXSQLVAR& param = *params_[positions_[i]];
+      const TIBXSQLVAR& param = *m_params[m_positions[i]];
       const QVariant& v = param.Value();
       const QString what = param.Name().isEmpty() ? QStringLiteral("parameter %1").arg(i + 1) : param.Name();
-      unsigned char* p = msg + inMeta_->getOffset(s, i);
-      put<short>(msg + inMeta_->getNullOffset(s, i), v.isValid() ? 0 : -1);
+      unsigned char* p = msg + m_inMeta->getOffset(s, i);
+      put<short>(msg + m_inMeta->getNullOffset(s, i), v.isValid() ? 0 : -1);
       if (!v.isValid()) continue;
       const int digits = -scales[i];
       switch (types[i]) {
@@ -470,17 +471,13 @@ void Statement::buildInput(ITransaction* tra) {
                                       ? VariantToString(v).toUtf8()
                                       : VariantToBytes(v);
           ISC_QUAD id;
-          IBlob* blob = att_->createBlob(s, tra, &id, 0, nullptr);
-          try {
-            for (qsizetype at = 0; at < data.size(); at += 32768) {
-              const unsigned len = unsigned(std::min<qsizetype>(32768, data.size() - at));
-              blob->putSegment(s, len, data.constData() + at);
-            }
-            blob->close(s);
-          } catch (...) {
-            blob->release();
-            throw;
+          FbHandle<IBlob> blob(m_att->createBlob(s, tra, &id, 0, nullptr));
+          for (qsizetype at = 0; at < data.size(); at += 32768) {
+            const unsigned len = unsigned(std::min<qsizetype>(32768, data.size() - at));
+            blob->putSegment(s, len, data.constData() + at);
           }
+          blob->close(s);
+          blob.Forget();  // closed and let go
           put<ISC_QUAD>(p, id);
           break;
         }
@@ -492,9 +489,9 @@ void Statement::buildInput(ITransaction* tra) {
 }
 
 void Statement::decodeRow(const unsigned char* msg, QVariant* out) {
-  const qsizetype count = columns_.size();
+  const qsizetype count = m_columns.size();
   for (qsizetype i = 0; i < count; ++i) {
-    const ColumnInfo& c = columns_[i];
+    const ColumnInfo& c = m_columns[i];
     if (get<short>(msg + c.nullOffset)) {
       out[i] = QVariant();
       continue;
@@ -563,21 +560,17 @@ void Statement::decodeRow(const unsigned char* msg, QVariant* out) {
       case SQL_BLOB: {
         ISC_QUAD id = get<ISC_QUAD>(p);
         QByteArray data;
-        status_->Call([&](auto* s) {
-          IBlob* blob = att_->openBlob(s, cursorTra_, &id, 0, nullptr);
-          try {
-            char buf[32768];
-            for (;;) {
-              unsigned got = 0;
-              const int r = blob->getSegment(s, sizeof buf, buf, &got);
-              if (r == IStatus::RESULT_NO_DATA) break;
-              data.append(buf, got);
-            }
-            blob->close(s);
-          } catch (...) {
-            blob->release();
-            throw;
+        m_status->Call([&](auto* s) {
+          FbHandle<IBlob> blob(m_att->openBlob(s, m_cursorTra, &id, 0, nullptr));
+          char buf[32768];
+          for (;;) {
+            unsigned got = 0;
+            const int r = blob->getSegment(s, sizeof buf, buf, &got);
+            if (r == IStatus::RESULT_NO_DATA) break;
+            data.append(buf, got);
           }
+          blob->close(s);
+          blob.Forget();  // closed and let go
         });
         if (c.subType == 1)
           out[i] = QString::fromUtf8(data);
@@ -595,48 +588,48 @@ void Statement::decodeRow(const unsigned char* msg, QVariant* out) {
 }
 
 void Statement::Execute(ITransaction* tra, QList<QVariant>* row) {
-  if (!stmt_) throw EIBClientError(QStringLiteral("Statement is not prepared"));
+  if (!m_stmt) throw EIBClientError(QStringLiteral("Statement is not prepared"));
   if (IsSelect()) throw EIBClientError(QStringLiteral("A SELECT is opened, not executed"));
   buildInput(tra);
-  const bool hasOutput = !columns_.isEmpty();
-  status_->Call([&](auto* s) {
-    stmt_->execute(s, tra, positions_.empty() ? nullptr : inMeta_, positions_.empty() ? nullptr : inBuffer_.data(),
-                   hasOutput ? outMeta_ : nullptr, hasOutput ? outBuffer_.data() : nullptr);
+  const bool hasOutput = !m_columns.isEmpty();
+  m_status->Call([&](auto* s) {
+    m_stmt->execute(s, tra, m_positions.empty() ? nullptr : m_inMeta.Get(), m_positions.empty() ? nullptr : m_inBuffer.data(),
+                   hasOutput ? m_outMeta.Get() : nullptr, hasOutput ? m_outBuffer.data() : nullptr);
   });
   if (hasOutput && row) {
-    row->resize(columns_.size());
-    cursorTra_ = tra;
-    decodeRow(outBuffer_.data(), row->data());
-    cursorTra_ = nullptr;
+    row->resize(m_columns.size());
+    m_cursorTra = tra;
+    decodeRow(m_outBuffer.data(), row->data());
+    m_cursorTra = nullptr;
   }
 }
 
 void Statement::Open(ITransaction* tra) {
-  if (!stmt_) throw EIBClientError(QStringLiteral("Statement is not prepared"));
+  if (!m_stmt) throw EIBClientError(QStringLiteral("Statement is not prepared"));
   if (!IsSelect()) throw EIBClientError(QStringLiteral("Only a SELECT has rows to open"));
   CloseCursor();
   buildInput(tra);
-  cursor_ = status_->Call([&](auto* s) {
-    return stmt_->openCursor(s, tra, positions_.empty() ? nullptr : inMeta_,
-                             positions_.empty() ? nullptr : inBuffer_.data(), outMeta_, 0);
-  });
-  cursorTra_ = tra;
+  m_cursor.Reset(m_status->Call([&](auto* s) {
+    return m_stmt->openCursor(s, tra, m_positions.empty() ? nullptr : m_inMeta.Get(),
+                              m_positions.empty() ? nullptr : m_inBuffer.data(), m_outMeta.Get(), 0);
+  }));
+  m_cursorTra = tra;
 }
 
 bool Statement::Fetch(QVariant* out) {
-  if (!cursor_) return false;
-  const int r = status_->Call([&](auto* s) { return cursor_->fetchNext(s, outBuffer_.data()); });
+  if (!m_cursor) return false;
+  const int r = m_status->Call([&](auto* s) { return m_cursor->fetchNext(s, m_outBuffer.data()); });
   if (r != IStatus::RESULT_OK) {
     CloseCursor();
     return false;
   }
-  decodeRow(outBuffer_.data(), out);
+  decodeRow(m_outBuffer.data(), out);
   return true;
 }
 
 qint64 Statement::RowsAffected() {
-  if (!stmt_) return -1;
-  return qint64(status_->Call([&](auto* s) { return stmt_->getAffectedRecords(s); }));
+  if (!m_stmt) return -1;
+  return qint64(m_status->Call([&](auto* s) { return m_stmt->getAffectedRecords(s); }));
 }
 
 }  // namespace ibx

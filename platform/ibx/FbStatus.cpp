@@ -1,4 +1,4 @@
-#include "platform/ibx/FbStatus.h"
+#include "platform/ibx/internal/FbStatus.h"
 
 namespace ibx {
 
@@ -10,6 +10,6 @@ Firebird::IMaster* RequireMaster() {
   return Master();
 }
 
-Status::Status() : status_(RequireMaster()->getStatus()), wrapper_(status_) {}
+Status::Status() : m_status(RequireMaster()->getStatus()), m_wrapper(m_status) {}
 
 }  // namespace ibx

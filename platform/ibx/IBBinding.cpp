@@ -7,54 +7,54 @@ namespace ibx {
 
 Binding::~Binding() {
   Bind(nullptr);
-  if (transaction_) transaction_->RemoveEndListener(&transaction_);
-  if (database_) database_->RemoveCloseListener(this);
+  if (m_transaction) m_transaction->RemoveEndListener(&m_transaction);
+  if (m_database) m_database->RemoveCloseListener(this);
 }
 
 void Binding::SetDatabase(TIBDatabase* database) {
-  if (database == database_) return;
-  if (database_) database_->RemoveCloseListener(this);
-  database_ = database;
-  if (!database_) return;
-  database_->AddCloseListener(this, [this](bool gone) {
+  if (database == m_database) return;
+  if (m_database) m_database->RemoveCloseListener(this);
+  m_database = database;
+  if (!m_database) return;
+  m_database->AddCloseListener(this, [this](bool gone) {
     if (OnDatabaseClose) OnDatabaseClose();
     if (gone) {
       Bind(nullptr);
-      database_ = nullptr;
+      m_database = nullptr;
     }
   });
 }
 
 TIBTransaction* Binding::Transaction() const {
-  if (transaction_) return transaction_;
-  return database_ ? database_->DefaultTransaction() : nullptr;
+  if (m_transaction) return m_transaction;
+  return m_database ? m_database->DefaultTransaction() : nullptr;
 }
 
 void Binding::SetTransaction(TIBTransaction* transaction) {
-  if (transaction_) transaction_->RemoveEndListener(&transaction_);
-  transaction_ = transaction;
+  if (m_transaction) m_transaction->RemoveEndListener(&m_transaction);
+  m_transaction = transaction;
   // Only to forget a transaction object that is destroyed first.
-  if (transaction_) transaction_->AddEndListener(&transaction_, [this](bool gone) {
-    if (gone) transaction_ = nullptr;
+  if (m_transaction) m_transaction->AddEndListener(&m_transaction, [this](bool gone) {
+    if (gone) m_transaction = nullptr;
   });
 }
 
 void Binding::Bind(TIBTransaction* t) {
-  if (t == bound_) return;
-  if (bound_) bound_->RemoveEndListener(&bound_);
-  bound_ = t;
+  if (t == m_bound) return;
+  if (m_bound) m_bound->RemoveEndListener(&m_bound);
+  m_bound = t;
   if (!t) return;
-  t->AddEndListener(&bound_, [this](bool gone) {
+  t->AddEndListener(&m_bound, [this](bool gone) {
     if (OnTransactionEnd) OnTransactionEnd();
-    if (gone) bound_ = nullptr;
+    if (gone) m_bound = nullptr;
   });
 }
 
 TIBTransaction* Binding::Ready() {
-  if (!database_) throw EIBClientError(QStringLiteral("%1 has no database").arg(who_));
+  if (!m_database) throw EIBClientError(QStringLiteral("%1 has no database").arg(m_who));
   TIBTransaction* t = Transaction();
-  if (!t) throw EIBClientError(QStringLiteral("%1 has no transaction").arg(who_));
-  database_->Open();
+  if (!t) throw EIBClientError(QStringLiteral("%1 has no transaction").arg(m_who));
+  m_database->Open();
   t->EnsureStarted();
   return t;
 }

@@ -14,7 +14,7 @@ namespace ibx {
 // pointer behind. `who` names the component in errors ("Query", "TIBSQL").
 class Binding {
  public:
-  explicit Binding(QString who) : who_(std::move(who)) {}
+  explicit Binding(QString who) : m_who(std::move(who)) {}
   Binding(const Binding&) = delete;
   Binding& operator=(const Binding&) = delete;
   ~Binding();
@@ -25,7 +25,7 @@ class Binding {
   // A hard commit or rollback ended the cursor's transaction.
   std::function<void()> OnTransactionEnd;
 
-  TIBDatabase* Database() const { return database_; }
+  TIBDatabase* Database() const { return m_database; }
   void SetDatabase(TIBDatabase* database);
   // The transaction set on the component, or else the database's default one.
   TIBTransaction* Transaction() const;
@@ -36,10 +36,10 @@ class Binding {
   TIBTransaction* Ready();
 
  private:
-  QString who_;
-  TIBDatabase* database_ = nullptr;
-  TIBTransaction* transaction_ = nullptr;
-  TIBTransaction* bound_ = nullptr;
+  QString m_who;
+  TIBDatabase* m_database = nullptr;
+  TIBTransaction* m_transaction = nullptr;
+  TIBTransaction* m_bound = nullptr;
 };
 
 }  // namespace ibx

@@ -2,21 +2,16 @@
 
 #include <exception>
 
-#include "platform/ibx/FbStatus.h"
+#include "platform/ibx/internal/FbStatus.h"
 
 using namespace Firebird;
 
 namespace {
 
-struct Dpb {
-  IXpbBuilder* builder;
-  explicit Dpb(ibx::Status& st) {
-    builder = st.Call([](auto* s) {
-      return ibx::Master()->getUtilInterface()->getXpbBuilder(s, IXpbBuilder::DPB, nullptr, 0);
-    });
-  }
-  ~Dpb() { builder->dispose(); }
-};
+ibx::FbHandle<IXpbBuilder> newBuilder(ibx::Status& st, unsigned kind) {
+  return ibx::FbHandle<IXpbBuilder>(
+      st.Call([kind](auto* s) { return ibx::Master()->getUtilInterface()->getXpbBuilder(s, kind, nullptr, 0); }));
+}
 
 void buildDpb(ibx::Status& st, IXpbBuilder* dpb, const QStringList& params, bool create) {
   st.Call([&](auto* s) {
@@ -69,14 +64,14 @@ TIBDatabase::~TIBDatabase() {
   } catch (...) {
     // Close has let go of everything; a destructor cannot report the failure.
   }
-  for (TIBTransaction* t : transactions_) t->databaseGone();
-  const auto listeners = closeListeners_;
+  for (TIBTransaction* t : m_transactions) t->databaseGone();
+  const auto listeners = m_closeListeners;
   for (const auto& l : listeners) l.second(true);
 }
 
 void TIBDatabase::SetDatabaseName(const QString& name) {
   if (Connected()) throw EIBClientError(QStringLiteral("Cannot change the database name while connected"));
-  databaseName_ = name;
+  m_databaseName = name;
 }
 
 void TIBDatabase::SetConnected(bool connected) {
@@ -96,46 +91,39 @@ void TIBDatabase::CreateDatabase() {
 }
 
 void TIBDatabase::attach(bool create) {
-  if (databaseName_.trimmed().isEmpty()) throw EIBClientError(QStringLiteral("Database name is missing"));
+  if (m_databaseName.trimmed().isEmpty()) throw EIBClientError(QStringLiteral("Database name is missing"));
   ibx::Status st;
-  Dpb dpb(st);
-  buildDpb(st, dpb.builder, params_, create);
-  IProvider* provider = ibx::Master()->getDispatcher();
-  const QByteArray name = databaseName_.toUtf8();
-  try {
-    attachment_ = st.Call([&](auto* s) {
-      const unsigned len = dpb.builder->getBufferLength(s);
-      const unsigned char* buf = dpb.builder->getBuffer(s);
-      return create ? provider->createDatabase(s, name.constData(), len, buf)
-                    : provider->attachDatabase(s, name.constData(), len, buf);
-    });
-  } catch (...) {
-    provider->release();
-    throw;
-  }
-  provider->release();
+  const ibx::FbHandle<IXpbBuilder> dpb = newBuilder(st, IXpbBuilder::DPB);
+  buildDpb(st, dpb.Get(), m_params, create);
+  const ibx::FbHandle<IProvider> provider(ibx::Master()->getDispatcher());
+  const QByteArray name = m_databaseName.toUtf8();
+  m_attachment.Reset(st.Call([&](auto* s) {
+    const unsigned len = dpb->getBufferLength(s);
+    const unsigned char* buf = dpb->getBuffer(s);
+    return create ? provider->createDatabase(s, name.constData(), len, buf)
+                  : provider->attachDatabase(s, name.constData(), len, buf);
+  }));
 }
 
 void TIBDatabase::Close() {
   if (!Connected()) return;
   // Everything is let go even when the server is gone; the first failure is reported.
   std::exception_ptr failure;
-  for (TIBTransaction* t : transactions_) {
+  for (TIBTransaction* t : m_transactions) {
     try {
       if (t->InTransaction()) t->Rollback();
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }
   }
-  const auto listeners = closeListeners_;
+  const auto listeners = m_closeListeners;
   for (const auto& l : listeners) l.second(false);
   ibx::Status st;
-  IAttachment* att = attachment_;
-  attachment_ = nullptr;
+  ibx::FbHandle<IAttachment> att = std::move(m_attachment);
   try {
     st.Call([&](auto* s) { att->detach(s); });
+    att.Forget();  // detached and let go
   } catch (...) {
-    att->release();
     if (!failure) failure = std::current_exception();
   }
   if (failure) std::rethrow_exception(failure);
@@ -143,42 +131,42 @@ void TIBDatabase::Close() {
 
 void TIBDatabase::DropDatabase() {
   IAttachment* att = Attachment();
-  for (TIBTransaction* t : transactions_) {
+  for (TIBTransaction* t : m_transactions) {
     if (t->InTransaction()) t->Rollback();
   }
-  const auto listeners = closeListeners_;
+  const auto listeners = m_closeListeners;
   for (const auto& l : listeners) l.second(false);
   ibx::Status st;
   st.Call([&](auto* s) { att->dropDatabase(s); });
-  attachment_ = nullptr;
+  m_attachment.Forget();  // dropped and let go
 }
 
 void TIBDatabase::SetDefaultTransaction(TIBTransaction* transaction) {
-  defaultTransaction_ = transaction;
+  m_defaultTransaction = transaction;
   if (transaction && !transaction->DefaultDatabase()) transaction->SetDefaultDatabase(this);
 }
 
 IAttachment* TIBDatabase::Attachment() const {
-  if (!attachment_) throw EIBClientError(QStringLiteral("Database %1 is not connected").arg(databaseName_));
-  return attachment_;
+  if (!m_attachment) throw EIBClientError(QStringLiteral("Database %1 is not connected").arg(m_databaseName));
+  return m_attachment.Get();
 }
 
 void TIBDatabase::AddCloseListener(const void* key, std::function<void(bool)> onClose) {
   RemoveCloseListener(key);
-  closeListeners_.append({key, std::move(onClose)});
+  m_closeListeners.append({key, std::move(onClose)});
 }
 
 void TIBDatabase::RemoveCloseListener(const void* key) {
-  closeListeners_.removeIf([key](const auto& l) { return l.first == key; });
+  m_closeListeners.removeIf([key](const auto& l) { return l.first == key; });
 }
 
 void TIBDatabase::addTransaction(TIBTransaction* t) {
-  if (!transactions_.contains(t)) transactions_.append(t);
+  if (!m_transactions.contains(t)) m_transactions.append(t);
 }
 
 void TIBDatabase::removeTransaction(TIBTransaction* t) {
-  transactions_.removeAll(t);
-  if (defaultTransaction_ == t) defaultTransaction_ = nullptr;
+  m_transactions.removeAll(t);
+  if (m_defaultTransaction == t) m_defaultTransaction = nullptr;
 }
 
 // --- TIBTransaction --------------------------------------------------------
@@ -186,36 +174,33 @@ void TIBDatabase::removeTransaction(TIBTransaction* t) {
 TIBTransaction::TIBTransaction(TIBDatabase* database) { SetDefaultDatabase(database); }
 
 TIBTransaction::~TIBTransaction() {
-  if (handle_) {
+  if (m_handle) {
     try {
       Rollback();
     } catch (...) {
-      handle_->release();
-      handle_ = nullptr;
+      m_handle.Reset();
     }
   }
-  if (database_) database_->removeTransaction(this);
+  if (m_database) m_database->removeTransaction(this);
   notifyEnd(true);
 }
 
 void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
-  if (database == database_) return;
+  if (database == m_database) return;
   if (InTransaction()) throw EIBClientError(QStringLiteral("Cannot change the database of an active transaction"));
-  if (database_) database_->removeTransaction(this);
-  database_ = database;
-  if (database_) database_->addTransaction(this);
+  if (m_database) m_database->removeTransaction(this);
+  m_database = database;
+  if (m_database) m_database->addTransaction(this);
 }
 
 void TIBTransaction::StartTransaction() {
   if (InTransaction()) throw EIBClientError(QStringLiteral("Transaction is already active"));
-  if (!database_) throw EIBClientError(QStringLiteral("Transaction has no database"));
-  IAttachment* att = database_->Attachment();
+  if (!m_database) throw EIBClientError(QStringLiteral("Transaction has no database"));
+  IAttachment* att = m_database->Attachment();
   ibx::Status st;
-  IXpbBuilder* tpb =
-      st.Call([](auto* s) { return ibx::Master()->getUtilInterface()->getXpbBuilder(s, IXpbBuilder::TPB, nullptr, 0); });
-  try {
-    st.Call([&](auto* s) {
-      for (const QString& line : params_) {
+  const ibx::FbHandle<IXpbBuilder> tpb = newBuilder(st, IXpbBuilder::TPB);
+  st.Call([&](auto* s) {
+      for (const QString& line : m_params) {
         const QString p = line.trimmed().toLower();
         if (p.isEmpty()) continue;
         static const QList<QPair<QString, int>> tags = {
@@ -236,13 +221,8 @@ void TIBTransaction::StartTransaction() {
         if (tag < 0) throw EIBClientError(QStringLiteral("Unknown transaction parameter \"%1\"").arg(line.trimmed()));
         tpb->insertTag(s, tag);
       }
-      handle_ = att->startTransaction(s, tpb->getBufferLength(s), tpb->getBuffer(s));
-    });
-  } catch (...) {
-    tpb->dispose();
-    throw;
-  }
-  tpb->dispose();
+    m_handle.Reset(att->startTransaction(s, tpb->getBufferLength(s), tpb->getBuffer(s)));
+  });
 }
 
 void TIBTransaction::EnsureStarted() {
@@ -250,12 +230,12 @@ void TIBTransaction::EnsureStarted() {
 }
 
 ITransaction* TIBTransaction::Handle() const {
-  if (!handle_) throw EIBClientError(QStringLiteral("Transaction is not active"));
-  return handle_;
+  if (!m_handle) throw EIBClientError(QStringLiteral("Transaction is not active"));
+  return m_handle.Get();
 }
 
 void TIBTransaction::notifyEnd(bool gone) {
-  const auto listeners = endListeners_;
+  const auto listeners = m_endListeners;
   for (const auto& l : listeners) l.second(gone);
 }
 
@@ -264,7 +244,7 @@ void TIBTransaction::Commit() {
   notifyEnd();
   ibx::Status st;
   st.Call([&](auto* s) { tra->commit(s); });
-  handle_ = nullptr;
+  m_handle.Forget();  // committed and let go
 }
 
 void TIBTransaction::CommitRetaining() {
@@ -274,19 +254,14 @@ void TIBTransaction::CommitRetaining() {
 }
 
 void TIBTransaction::Rollback() {
-  ITransaction* tra = Handle();
+  Handle();  // raises when there is no transaction
   notifyEnd();
+  ibx::FbHandle<ITransaction> tra = std::move(m_handle);
   ibx::Status st;
-  try {
-    st.Call([&](auto* s) { tra->rollback(s); });
-  } catch (...) {
-    // A rollback that cannot reach the server leaves nothing to keep: the server
-    // rolls the transaction back when the connection goes.
-    tra->release();
-    handle_ = nullptr;
-    throw;
-  }
-  handle_ = nullptr;
+  // A rollback that cannot reach the server leaves nothing to keep: the server rolls the
+  // transaction back when the connection goes, and the holder lets the handle go.
+  st.Call([&](auto* s) { tra->rollback(s); });
+  tra.Forget();  // rolled back and let go
 }
 
 void TIBTransaction::RollbackRetaining() {
@@ -297,15 +272,14 @@ void TIBTransaction::RollbackRetaining() {
 
 void TIBTransaction::AddEndListener(const void* key, std::function<void(bool)> onEnd) {
   RemoveEndListener(key);
-  endListeners_.append({key, std::move(onEnd)});
+  m_endListeners.append({key, std::move(onEnd)});
 }
 
 void TIBTransaction::RemoveEndListener(const void* key) {
-  endListeners_.removeIf([key](const auto& l) { return l.first == key; });
+  m_endListeners.removeIf([key](const auto& l) { return l.first == key; });
 }
 
 void TIBTransaction::databaseGone() {
-  if (handle_) handle_->release();
-  handle_ = nullptr;
-  database_ = nullptr;
+  m_handle.Reset();
+  m_database = nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "platform/ibx/FbHandle.h"
+
 namespace Firebird {
 class IAttachment;
 class ITransaction;
@@ -23,15 +25,15 @@ class TIBDatabase {
   TIBDatabase& operator=(const TIBDatabase&) = delete;
 
   // An alias, a path or "host:alias" / "host/port:alias" (served).
-  QString DatabaseName() const { return databaseName_; }
+  QString DatabaseName() const { return m_databaseName; }
   void SetDatabaseName(const QString& name);
 
   // "name=value" lines: user_name, password, lc_ctype (UTF8, the default), sql_role_name;
   // page_size when creating. An unknown name is an error.
-  QStringList& Params() { return params_; }
-  const QStringList& Params() const { return params_; }
+  QStringList& Params() { return m_params; }
+  const QStringList& Params() const { return m_params; }
 
-  bool Connected() const { return attachment_ != nullptr; }
+  bool Connected() const { return bool(m_attachment); }
   void SetConnected(bool connected);
   void Open();
   // Rolls back the transactions still active (their datasets close), then detaches.
@@ -42,7 +44,7 @@ class TIBDatabase {
   // Drops the connected database and disconnects.
   void DropDatabase();
 
-  TIBTransaction* DefaultTransaction() const { return defaultTransaction_; }
+  TIBTransaction* DefaultTransaction() const { return m_defaultTransaction; }
   void SetDefaultTransaction(TIBTransaction* transaction);
 
   // For the layer: the open attachment (throws when not connected).
@@ -59,12 +61,12 @@ class TIBDatabase {
   void addTransaction(TIBTransaction* t);
   void removeTransaction(TIBTransaction* t);
 
-  QString databaseName_;
-  QStringList params_;
-  Firebird::IAttachment* attachment_ = nullptr;
-  TIBTransaction* defaultTransaction_ = nullptr;
-  QList<TIBTransaction*> transactions_;
-  QList<QPair<const void*, std::function<void(bool)>>> closeListeners_;
+  QString m_databaseName;
+  QStringList m_params;
+  ibx::FbHandle<Firebird::IAttachment> m_attachment;
+  TIBTransaction* m_defaultTransaction = nullptr;
+  QList<TIBTransaction*> m_transactions;
+  QList<QPair<const void*, std::function<void(bool)>>> m_closeListeners;
 };
 
 class TIBTransaction {
@@ -75,15 +77,15 @@ class TIBTransaction {
   TIBTransaction(const TIBTransaction&) = delete;
   TIBTransaction& operator=(const TIBTransaction&) = delete;
 
-  TIBDatabase* DefaultDatabase() const { return database_; }
+  TIBDatabase* DefaultDatabase() const { return m_database; }
   void SetDefaultDatabase(TIBDatabase* database);
 
   // Transaction parameters, one per line: concurrency, consistency, read_committed,
   // rec_version, no_rec_version, wait, nowait, read, write.
-  QStringList& Params() { return params_; }
-  const QStringList& Params() const { return params_; }
+  QStringList& Params() { return m_params; }
+  const QStringList& Params() const { return m_params; }
 
-  bool InTransaction() const { return handle_ != nullptr; }
+  bool InTransaction() const { return bool(m_handle); }
   bool Active() const { return InTransaction(); }
   void StartTransaction();
   // Hard ends close the datasets bound to the transaction first; the retaining forms
@@ -108,8 +110,8 @@ class TIBTransaction {
   void notifyEnd(bool gone = false);
   void databaseGone();
 
-  TIBDatabase* database_ = nullptr;
-  QStringList params_;
-  Firebird::ITransaction* handle_ = nullptr;
-  QList<QPair<const void*, std::function<void(bool)>>> endListeners_;
+  TIBDatabase* m_database = nullptr;
+  QStringList m_params;
+  ibx::FbHandle<Firebird::ITransaction> m_handle;
+  QList<QPair<const void*, std::function<void(bool)>>> m_endListeners;
 };

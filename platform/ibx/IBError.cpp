@@ -7,10 +7,10 @@
 #include "platform/ibx/FbClient.h"
 
 EIBError::EIBError(const QString& message, QList<qint64> codes, int sqlCode)
-    : EDatabaseError(message), codes_(std::move(codes)), sqlCode_(sqlCode) {}
+    : EDatabaseError(message), m_codes(std::move(codes)), m_sqlCode(sqlCode) {}
 
 bool EIBError::IsLockConflict() const {
-  for (qint64 code : codes_) {
+  for (qint64 code : m_codes) {
     if (code == ibx::kLockConflict || code == ibx::kDeadlock || code == ibx::kReadConflict ||
         code == ibx::kUpdateConflict || code == ibx::kConcurrentTransaction)
       return true;

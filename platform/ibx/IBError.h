@@ -16,19 +16,19 @@ class EIBError : public EDatabaseError {
   EIBError(const QString& message, QList<qint64> codes = {}, int sqlCode = 0);
 
   // Every error code of the status vector, first code first; empty for client errors.
-  const QList<qint64>& ErrorCodes() const { return codes_; }
-  // The first error code (the one the Parts test), 0 when there is none.
-  qint64 IBErrorCode() const { return codes_.isEmpty() ? 0 : codes_.first(); }
-  bool HasErrorCode(qint64 code) const { return codes_.contains(code); }
-  int SQLCode() const { return sqlCode_; }
+  const QList<qint64>& ErrorCodes() const { return m_codes; }
+  // The first error code (the one callers test), 0 when there is none.
+  qint64 IBErrorCode() const { return m_codes.isEmpty() ? 0 : m_codes.first(); }
+  bool HasErrorCode(qint64 code) const { return m_codes.contains(code); }
+  int SQLCode() const { return m_sqlCode; }
 
   // Another transaction holds the row: the older no-wait lock code, or what Firebird 3
   // reports instead (deadlock, read/update conflict, concurrent transaction).
   bool IsLockConflict() const;
 
  private:
-  QList<qint64> codes_;
-  int sqlCode_;
+  QList<qint64> m_codes;
+  int m_sqlCode;
 };
 
 // Misuse of the layer (no database, unknown parameter, value that cannot be converted).

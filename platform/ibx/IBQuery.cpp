@@ -1,10 +1,11 @@
 #include "platform/ibx/IBQuery.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <firebird/Interface.h>
 
-#include "platform/ibx/FbStatement.h"
+#include "platform/ibx/internal/FbStatement.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
@@ -53,13 +54,13 @@ int fieldSizeOf(const ibx::ColumnInfo& c) {
 
 TIBUpdateSQL::TIBUpdateSQL() {
   for (int k = 0; k < 4; ++k) {
-    stmts_[k] = std::make_unique<ibx::Statement>();
-    sql_[k].OnChange = [this, k] { changed_[k] = true; };
+    m_stmts[k] = std::make_unique<ibx::Statement>();
+    m_sql[k].OnChange = [this, k] { m_changed[k] = true; };
   }
 }
 
 TIBUpdateSQL::~TIBUpdateSQL() {
-  if (dataSet_) dataSet_->updateObject_ = nullptr;
+  if (m_dataSet) m_dataSet->m_updateObject = nullptr;
 }
 
 void TIBUpdateSQL::SetTableStatements(const QString& table, const QStringList& columns, const QStringList& keys) {
@@ -72,24 +73,24 @@ void TIBUpdateSQL::SetTableStatements(const QString& table, const QStringList& c
     where << k + QStringLiteral(" = :OLD_") + k;
     whereNew << k + QStringLiteral(" = :") + k;
   }
-  const QString comma = QStringLiteral(", "), and_ = QStringLiteral(" AND ");
+  const QString comma = QStringLiteral(", "), andText = QStringLiteral(" AND ");
   InsertSQL().SetText(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(comma), params.join(comma)));
-  ModifySQL().SetText(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(comma), where.join(and_)));
-  DeleteSQL().SetText(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(and_)));
-  RefreshSQL().SetText(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(comma), table, whereNew.join(and_)));
+  ModifySQL().SetText(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(comma), where.join(andText)));
+  DeleteSQL().SetText(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(andText)));
+  RefreshSQL().SetText(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(comma), table, whereNew.join(andText)));
 }
 
 void TIBUpdateSQL::unprepare() {
-  for (auto& s : stmts_) s->Unprepare();
+  for (auto& s : m_stmts) s->Unprepare();
 }
 
 // --- TIBQuery --------------------------------------------------------------
 
-TIBQuery::TIBQuery(QObject* owner) : TDataSet(owner), stmt_(std::make_unique<ibx::Statement>()) {
-  sql_.OnChange = [this] { sqlChanged(); };
-  binding_.OnDatabaseClose = [this] { freeStatements(); };
+TIBQuery::TIBQuery(QObject* owner) : TDataSet(owner), m_stmt(std::make_unique<ibx::Statement>()) {
+  m_sql.OnChange = [this] { sqlChanged(); };
+  m_binding.OnDatabaseClose = [this] { freeStatements(); };
   // A hard commit or rollback ends the cursor's transaction: the query closes.
-  binding_.OnTransactionEnd = [this] { Close(); };
+  m_binding.OnTransactionEnd = [this] { Close(); };
 }
 
 TIBQuery::~TIBQuery() {
@@ -97,86 +98,80 @@ TIBQuery::~TIBQuery() {
     Close();
   } catch (...) {
   }
-  masterLink_.SetDataSource(nullptr);
-  if (updateObject_) updateObject_->dataSet_ = nullptr;
+  m_masterLink.SetDataSource(nullptr);
+  if (m_updateObject) m_updateObject->m_dataSet = nullptr;
 }
 
 void TIBQuery::SetDatabase(TIBDatabase* database) {
   if (database == Database()) return;
   freeStatements();
-  binding_.SetDatabase(database);
+  m_binding.SetDatabase(database);
 }
 
 // Statements belong to the attachment: they are freed while it is still there.
 void TIBQuery::freeStatements() {
   UnPrepare();
-  if (updateObject_) updateObject_->unprepare();
+  if (m_updateObject) m_updateObject->unprepare();
 }
 
 void TIBQuery::SetTransaction(TIBTransaction* transaction) {
   Close();
-  binding_.SetTransaction(transaction);
+  m_binding.SetTransaction(transaction);
 }
 
 void TIBQuery::sqlChanged() {
   Close();
-  stmt_->SetSQL(sql_.Text(), paramCheck_);
+  m_stmt->SetSQL(m_sql.Text(), m_paramCheck);
 }
 
 void TIBQuery::SetParamCheck(bool check) {
-  if (check == paramCheck_) return;
-  paramCheck_ = check;
+  if (check == m_paramCheck) return;
+  m_paramCheck = check;
   sqlChanged();
 }
 
-int TIBQuery::ParamCount() const { return int(stmt_->Params().size()); }
+int TIBQuery::ParamCount() const { return int(m_stmt->Params().size()); }
 
-TIBXSQLVAR& TIBQuery::Params(int index) {
-  if (index < 0 || index >= ParamCount())
-    throw EIBClientError(QStringLiteral("Parameter index %1 out of range").arg(index));
-  return *stmt_->Params()[size_t(index)];
-}
+TIBXSQLVAR& TIBQuery::Params(int index) { return m_stmt->Param(index); }
 
-TIBXSQLVAR& TIBQuery::ParamByName(const QString& name) {
-  TIBXSQLVAR* p = stmt_->FindParam(name);
-  if (!p) throw EIBClientError(QStringLiteral("Parameter \"%1\" not found").arg(name));
-  return *p;
-}
+TIBXSQLVAR* TIBQuery::FindParam(const QString& name) { return m_stmt->FindParam(name); }
+
+TIBXSQLVAR& TIBQuery::ParamByName(const QString& name) { return m_stmt->ParamByName(name); }
 
 void TIBQuery::SetDataSource(TDataSource* source) {
   if (source && source->DataSet() == this)
     throw EIBClientError(QStringLiteral("A query cannot take its parameters from itself"));
-  masterLink_.SetDataSource(source);
+  m_masterLink.SetDataSource(source);
 }
 
 void TIBQuery::SetUpdateObject(TIBUpdateSQL* updateObject) {
-  if (updateObject == updateObject_) return;
-  if (updateObject_) updateObject_->dataSet_ = nullptr;
-  if (updateObject && updateObject->dataSet_) updateObject->dataSet_->updateObject_ = nullptr;
-  updateObject_ = updateObject;
-  if (updateObject_) {
-    updateObject_->dataSet_ = this;
-    updateObject_->unprepare();
-    updateObject_->changed_.fill(true);
+  if (updateObject == m_updateObject) return;
+  if (m_updateObject) m_updateObject->m_dataSet = nullptr;
+  if (updateObject && updateObject->m_dataSet) updateObject->m_dataSet->m_updateObject = nullptr;
+  m_updateObject = updateObject;
+  if (m_updateObject) {
+    m_updateObject->m_dataSet = this;
+    m_updateObject->unprepare();
+    m_updateObject->m_changed.fill(true);
   }
 }
 
 void TIBQuery::Prepare() {
-  TIBTransaction* t = binding_.Ready();
-  if (!stmt_->Prepared()) stmt_->Prepare(Database()->Attachment(), t->Handle());
+  TIBTransaction* t = m_binding.Ready();
+  if (!m_stmt->Prepared()) m_stmt->Prepare(Database()->Attachment(), t->Handle());
 }
 
 void TIBQuery::UnPrepare() {
   Close();
-  stmt_->Unprepare();
+  m_stmt->Unprepare();
 }
 
-bool TIBQuery::Prepared() const { return stmt_->Prepared(); }
+bool TIBQuery::Prepared() const { return m_stmt->Prepared(); }
 
 void TIBQuery::setMasterParams() {
-  TDataSet* master = masterLink_.DataSet();
+  TDataSet* master = m_masterLink.DataSet();
   if (!master || !master->Active()) return;
-  for (const auto& p : stmt_->Params()) {
+  for (const auto& p : m_stmt->Params()) {
     if (TField* f = master->FindField(p->Name())) p->SetValue(f->Value());
   }
 }
@@ -192,29 +187,23 @@ void TIBQuery::fetchAll() {
       textFields.push_back(f);
     }
   }
-  auto restore = [&] {
+  const auto restore = qScopeGuard([&] {
     for (TField* f : textFields) f->SetEmptyAsNull(true);
-  };
-  try {
-    QVariantList row(stmt_->Columns().size());
-    while (stmt_->Fetch(row.data())) AddRecord(row);
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  });
+  QVariantList row(m_stmt->Columns().size());
+  while (m_stmt->Fetch(row.data())) AddRecord(row);
 }
 
 void TIBQuery::InternalOpen() {
   Prepare();
-  if (!stmt_->IsSelect()) throw EIBClientError(QStringLiteral("The query has no result set; use ExecSQL"));
+  if (!m_stmt->IsSelect()) throw EIBClientError(QStringLiteral("The query has no result set; use ExecSQL"));
   TIBTransaction* t = Transaction();
   setMasterParams();
-  stmt_->Open(t->Handle());
-  binding_.Bind(t);
+  m_stmt->Open(t->Handle());
+  m_binding.Bind(t);
   FieldDefs().Clear();
   QSet<QString> used;
-  for (const ibx::ColumnInfo& c : stmt_->Columns()) {
+  for (const ibx::ColumnInfo& c : m_stmt->Columns()) {
     // Two columns of the same name (expressions without alias) get distinct field names.
     QString name = c.name;
     for (int n = 1; used.contains(name.toUpper()); ++n) name = c.name + QLatin1Char('_') + QString::number(n);
@@ -222,55 +211,53 @@ void TIBQuery::InternalOpen() {
     FieldDefs().Add(name, fieldTypeOf(c), fieldSizeOf(c), !c.nullable);
   }
   // The generator fills its field, so an empty key is not a missing value.
-  if (generatorField_.IsComplete()) {
-    const int i = FieldDefs().IndexOf(generatorField_.Field);
+  if (m_generatorField.IsComplete()) {
+    const int i = FieldDefs().IndexOf(m_generatorField.Field);
     if (i >= 0) FieldDefs().Items(i).Required = false;
-    if (TField* f = FindField(generatorField_.Field)) f->SetRequired(false);
+    if (TField* f = FindField(m_generatorField.Field)) f->SetRequired(false);
   }
-  try {
-    fetchAll();
-  } catch (...) {
-    stmt_->CloseCursor();
-    throw;
-  }
+  auto closeOnFailure = qScopeGuard([this] { m_stmt->CloseCursor(); });
+  fetchAll();
+  closeOnFailure.dismiss();
 }
 
 void TIBQuery::InternalClose() {
-  stmt_->CloseCursor();
-  binding_.Bind(nullptr);
+  m_stmt->CloseCursor();
+  m_binding.Bind(nullptr);
 }
 
 void TIBQuery::InternalRefresh() {
-  TIBTransaction* t = binding_.Ready();
+  TIBTransaction* t = m_binding.Ready();
   Prepare();
   setMasterParams();
-  stmt_->Open(t->Handle());
-  binding_.Bind(t);
+  m_stmt->Open(t->Handle());
+  m_binding.Bind(t);
   ClearRecords();
   fetchAll();
 }
 
 void TIBQuery::ExecSQL() {
   Close();
-  TIBTransaction* t = binding_.Ready();
+  TIBTransaction* t = m_binding.Ready();
   Prepare();
   setMasterParams();
-  if (stmt_->IsSelect()) {
-    stmt_->Open(t->Handle());
-    QVariantList row(stmt_->Columns().size());
-    rowsAffected_ = stmt_->Fetch(row.data()) ? 1 : 0;
-    stmt_->CloseCursor();
+  if (m_stmt->IsSelect()) {
+    m_stmt->Open(t->Handle());
+    QVariantList row(m_stmt->Columns().size());
+    m_rowsAffected = m_stmt->Fetch(row.data()) ? 1 : 0;
+    m_stmt->CloseCursor();
     return;
   }
-  stmt_->Execute(t->Handle());
-  rowsAffected_ = stmt_->RowsAffected();
+  m_stmt->Execute(t->Handle());
+  m_rowsAffected = m_stmt->RowsAffected();
 }
 
-bool TIBQuery::GetCanModify() const { return !ReadOnly() && updateObject_ != nullptr; }
+bool TIBQuery::GetCanModify() const { return !ReadOnly() && m_updateObject != nullptr; }
 
 void TIBQuery::masterChanged() {
-  if (!Active() || refreshingFromMaster_) return;
-  refreshingFromMaster_ = true;
+  if (!Active() || m_refreshingFromMaster) return;
+  m_refreshingFromMaster = true;
+  const auto done = qScopeGuard([this] { m_refreshingFromMaster = false; });
   try {
     DisableControls();
     Close();
@@ -278,28 +265,26 @@ void TIBQuery::masterChanged() {
     EnableControls();
   } catch (...) {
     EnableControls();
-    refreshingFromMaster_ = false;
     throw;
   }
-  refreshingFromMaster_ = false;
 }
 
 void TIBQuery::MasterLink::ActiveChanged() {
-  if (Active()) query_->masterChanged();
+  if (Active()) m_query->masterChanged();
 }
 
 void TIBQuery::MasterLink::CheckBrowseMode() {
-  if (query_->Active()) query_->CheckBrowseMode();
+  if (m_query->Active()) m_query->CheckBrowseMode();
 }
 
 void TIBQuery::MasterLink::RecordChanged(TField* field) {
-  if (!field) query_->masterChanged();
+  if (!field) m_query->masterChanged();
 }
 
 void TIBQuery::InternalInitRecord() { applyGenerator(false); }
 
 void TIBQuery::applyGenerator(bool onPost) {
-  const TIBGeneratorField& g = generatorField_;
+  const TIBGeneratorField& g = m_generatorField;
   if (!g.IsComplete() || g.ApplyEvent == gamOnServer) return;
   if (!onPost && g.ApplyEvent != gamOnNewRecord) return;
   TField* f = FindField(g.Field);
@@ -330,16 +315,16 @@ void TIBQuery::bindUpdateParams(ibx::Statement& stmt) {
 }
 
 void TIBQuery::runUpdate(int kind, bool checkRows) {
-  if (!updateObject_) throw EIBClientError(QStringLiteral("The query has no update object"));
-  TIBStrings& text = updateObject_->sql_[kind];
+  if (!m_updateObject) throw EIBClientError(QStringLiteral("The query has no update object"));
+  TIBStrings& text = m_updateObject->m_sql[kind];
   static const char* names[] = {"ModifySQL", "InsertSQL", "DeleteSQL", "RefreshSQL"};
   if (text.IsEmpty()) throw EIBClientError(QStringLiteral("The update object has no %1").arg(QLatin1String(names[kind])));
-  ibx::Statement& stmt = *updateObject_->stmts_[kind];
-  if (updateObject_->changed_[kind]) {
+  ibx::Statement& stmt = *m_updateObject->m_stmts[kind];
+  if (m_updateObject->m_changed[kind]) {
     stmt.SetSQL(text.Text(), true);
-    updateObject_->changed_[kind] = false;
+    m_updateObject->m_changed[kind] = false;
   }
-  TIBTransaction* t = binding_.Ready();
+  TIBTransaction* t = m_binding.Ready();
   if (!stmt.Prepared()) stmt.Prepare(Database()->Attachment(), t->Handle());
   bindUpdateParams(stmt);
   if (stmt.IsSelect()) {
@@ -365,7 +350,7 @@ void TIBQuery::runUpdate(int kind, bool checkRows) {
 void TIBQuery::InternalPost(bool inserting) {
   if (inserting) applyGenerator(true);
   runUpdate(inserting ? TIBUpdateSQL::Insert : TIBUpdateSQL::Modify, true);
-  if (updateObject_ && !updateObject_->sql_[TIBUpdateSQL::Refresh].IsEmpty()) runUpdate(TIBUpdateSQL::Refresh, false);
+  if (m_updateObject && !m_updateObject->m_sql[TIBUpdateSQL::Refresh].IsEmpty()) runUpdate(TIBUpdateSQL::Refresh, false);
 }
 
 void TIBQuery::InternalDelete() { runUpdate(TIBUpdateSQL::Delete, true); }

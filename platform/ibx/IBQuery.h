@@ -30,13 +30,13 @@ class TIBUpdateSQL {
   TIBUpdateSQL(const TIBUpdateSQL&) = delete;
   TIBUpdateSQL& operator=(const TIBUpdateSQL&) = delete;
 
-  TIBStrings& ModifySQL() { return sql_[Modify]; }
-  TIBStrings& InsertSQL() { return sql_[Insert]; }
-  TIBStrings& DeleteSQL() { return sql_[Delete]; }
+  TIBStrings& ModifySQL() { return m_sql[Modify]; }
+  TIBStrings& InsertSQL() { return m_sql[Insert]; }
+  TIBStrings& DeleteSQL() { return m_sql[Delete]; }
   // Reads the posted row back (values set by triggers); its parameters are those of ModifySQL.
-  TIBStrings& RefreshSQL() { return sql_[Refresh]; }
+  TIBStrings& RefreshSQL() { return m_sql[Refresh]; }
 
-  TIBQuery* DataSet() const { return dataSet_; }
+  TIBQuery* DataSet() const { return m_dataSet; }
 
   // The four statements of one table that write every listed column, each row found by
   // its key columns (":OLD_" values for modify and delete, the posted ones for refresh).
@@ -47,10 +47,10 @@ class TIBUpdateSQL {
   enum Kind { Modify, Insert, Delete, Refresh };
   void unprepare();
 
-  std::array<TIBStrings, 4> sql_;
-  std::array<std::unique_ptr<ibx::Statement>, 4> stmts_;
-  std::array<bool, 4> changed_{true, true, true, true};
-  TIBQuery* dataSet_ = nullptr;
+  std::array<TIBStrings, 4> m_sql;
+  std::array<std::unique_ptr<ibx::Statement>, 4> m_stmts;
+  std::array<bool, 4> m_changed{true, true, true, true};
+  TIBQuery* m_dataSet = nullptr;
 };
 
 enum TIBGeneratorApplyEvent { gamOnNewRecord, gamOnPost, gamOnServer };
@@ -71,23 +71,24 @@ class TIBQuery : public TDataSet {
   explicit TIBQuery(QObject* owner = nullptr);
   ~TIBQuery() override;
 
-  TIBDatabase* Database() const { return binding_.Database(); }
+  TIBDatabase* Database() const { return m_binding.Database(); }
   void SetDatabase(TIBDatabase* database);
   // The database's default transaction when none is set.
-  TIBTransaction* Transaction() const { return binding_.Transaction(); }
+  TIBTransaction* Transaction() const { return m_binding.Transaction(); }
   void SetTransaction(TIBTransaction* transaction);
 
   // Changing the text closes and unprepares the query; parameters keep values by name.
-  TIBStrings& SQL() { return sql_; }
-  bool ParamCheck() const { return paramCheck_; }
+  TIBStrings& SQL() { return m_sql; }
+  bool ParamCheck() const { return m_paramCheck; }
   void SetParamCheck(bool check);
   int ParamCount() const;
   TIBXSQLVAR& Params(int index);
   TIBXSQLVAR& ParamByName(const QString& name);  // raises for an unknown name
+  TIBXSQLVAR* FindParam(const QString& name);     // nullptr for a name the statement does not use
 
   // Master source: parameters named like one of its fields take that field's value,
   // and the query reopens when the master moves to another record.
-  TDataSource* DataSource() const { return masterLink_.DataSource(); }
+  TDataSource* DataSource() const { return m_masterLink.DataSource(); }
   void SetDataSource(TDataSource* source);
 
   void Prepare();
@@ -96,12 +97,12 @@ class TIBQuery : public TDataSet {
 
   // Runs a statement without a result set; a SELECT is run and its first row counted.
   void ExecSQL();
-  qint64 RowsAffected() const { return rowsAffected_; }
+  qint64 RowsAffected() const { return m_rowsAffected; }
 
-  TIBUpdateSQL* UpdateObject() const { return updateObject_; }
+  TIBUpdateSQL* UpdateObject() const { return m_updateObject; }
   void SetUpdateObject(TIBUpdateSQL* updateObject);
 
-  TIBGeneratorField& GeneratorField() { return generatorField_; }
+  TIBGeneratorField& GeneratorField() { return m_generatorField; }
 
  protected:
   void InternalOpen() override;
@@ -117,7 +118,7 @@ class TIBQuery : public TDataSet {
   // Hears the master source move.
   class MasterLink : public TDataLink {
    public:
-    explicit MasterLink(TIBQuery* query) : query_(query) {}
+    explicit MasterLink(TIBQuery* query) : m_query(query) {}
 
    protected:
     void ActiveChanged() override;
@@ -126,7 +127,7 @@ class TIBQuery : public TDataSet {
     void RecordChanged(TField* field) override;
 
    private:
-    TIBQuery* query_;
+    TIBQuery* m_query;
   };
 
   void sqlChanged();
@@ -139,14 +140,14 @@ class TIBQuery : public TDataSet {
   void runUpdate(int kind, bool checkRows);
   void refreshPosted();
 
-  TIBStrings sql_;
-  bool paramCheck_ = true;
-  std::unique_ptr<ibx::Statement> stmt_;
-  qint64 rowsAffected_ = -1;
-  TIBUpdateSQL* updateObject_ = nullptr;
-  TIBGeneratorField generatorField_;
-  MasterLink masterLink_{this};
-  bool refreshingFromMaster_ = false;
+  TIBStrings m_sql;
+  bool m_paramCheck = true;
+  std::unique_ptr<ibx::Statement> m_stmt;
+  qint64 m_rowsAffected = -1;
+  TIBUpdateSQL* m_updateObject = nullptr;
+  TIBGeneratorField m_generatorField;
+  MasterLink m_masterLink{this};
+  bool m_refreshingFromMaster = false;
   // Last, so its listeners go first when the query is destroyed.
-  ibx::Binding binding_{QStringLiteral("Query")};
+  ibx::Binding m_binding{QStringLiteral("Query")};
 };

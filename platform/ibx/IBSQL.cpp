@@ -2,19 +2,19 @@
 
 #include <QRegularExpression>
 
-#include "platform/ibx/FbStatement.h"
+#include "platform/ibx/internal/FbStatement.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 
-TIBSQL::TIBSQL(TIBDatabase* database) : stmt_(std::make_unique<ibx::Statement>()) {
-  sql_.OnChange = [this] { sqlChanged(); };
-  binding_.OnDatabaseClose = [this] {
+TIBSQL::TIBSQL(TIBDatabase* database) : m_stmt(std::make_unique<ibx::Statement>()) {
+  m_sql.OnChange = [this] { sqlChanged(); };
+  m_binding.OnDatabaseClose = [this] {
     // Statements belong to the attachment: free them while it is still there.
-    open_ = false;
-    eof_ = true;
-    stmt_->Unprepare();
+    m_open = false;
+    m_eof = true;
+    m_stmt->Unprepare();
   };
-  binding_.OnTransactionEnd = [this] { Close(); };
+  m_binding.OnTransactionEnd = [this] { Close(); };
   SetDatabase(database);
 }
 
@@ -23,105 +23,97 @@ TIBSQL::~TIBSQL() = default;
 void TIBSQL::SetDatabase(TIBDatabase* database) {
   if (database == Database()) return;
   Unprepare();
-  binding_.SetDatabase(database);
+  m_binding.SetDatabase(database);
 }
 
 void TIBSQL::SetTransaction(TIBTransaction* transaction) {
   Close();
-  binding_.SetTransaction(transaction);
+  m_binding.SetTransaction(transaction);
 }
 
 void TIBSQL::sqlChanged() {
   Close();
-  stmt_->SetSQL(sql_.Text(), paramCheck_);
-  fields_.clear();
+  m_stmt->SetSQL(m_sql.Text(), m_paramCheck);
+  m_fields.clear();
 }
 
 void TIBSQL::SetParamCheck(bool check) {
-  if (check == paramCheck_) return;
-  paramCheck_ = check;
+  if (check == m_paramCheck) return;
+  m_paramCheck = check;
   sqlChanged();
 }
 
-int TIBSQL::ParamCount() const { return int(stmt_->Params().size()); }
+int TIBSQL::ParamCount() const { return int(m_stmt->Params().size()); }
 
-TIBXSQLVAR& TIBSQL::Params(int index) {
-  if (index < 0 || index >= ParamCount())
-    throw EIBClientError(QStringLiteral("Parameter index %1 out of range").arg(index));
-  return *stmt_->Params()[size_t(index)];
-}
+TIBXSQLVAR& TIBSQL::Params(int index) { return m_stmt->Param(index); }
 
-TIBXSQLVAR& TIBSQL::ParamByName(const QString& name) {
-  TIBXSQLVAR* p = stmt_->FindParam(name);
-  if (!p) throw EIBClientError(QStringLiteral("Parameter \"%1\" not found").arg(name));
-  return *p;
-}
+TIBXSQLVAR& TIBSQL::ParamByName(const QString& name) { return m_stmt->ParamByName(name); }
 
 void TIBSQL::Prepare() {
-  if (stmt_->Prepared()) return;
-  TIBTransaction* t = binding_.Ready();
-  stmt_->Prepare(Database()->Attachment(), t->Handle());
-  fields_.clear();
-  for (const ibx::ColumnInfo& c : stmt_->Columns()) fields_.emplace_back(c.name);
+  if (m_stmt->Prepared()) return;
+  TIBTransaction* t = m_binding.Ready();
+  m_stmt->Prepare(Database()->Attachment(), t->Handle());
+  m_fields.clear();
+  for (const ibx::ColumnInfo& c : m_stmt->Columns()) m_fields.emplace_back(c.name);
 }
 
-bool TIBSQL::Prepared() const { return stmt_->Prepared(); }
+bool TIBSQL::Prepared() const { return m_stmt->Prepared(); }
 
 void TIBSQL::Unprepare() {
   Close();
-  stmt_->Unprepare();
+  m_stmt->Unprepare();
 }
 
 void TIBSQL::fillFields(const QList<QVariant>& row) {
-  for (size_t i = 0; i < fields_.size() && i < size_t(row.size()); ++i) fields_[i].SetValue(row[qsizetype(i)]);
+  for (size_t i = 0; i < m_fields.size() && i < size_t(row.size()); ++i) m_fields[i].SetValue(row[qsizetype(i)]);
 }
 
 void TIBSQL::ExecQuery() {
   Close();
-  TIBTransaction* t = binding_.Ready();
+  TIBTransaction* t = m_binding.Ready();
   Prepare();
-  rowsAffected_ = -1;
-  if (stmt_->IsSelect()) {
-    stmt_->Open(t->Handle());
-    binding_.Bind(t);
-    open_ = true;
-    eof_ = false;
+  m_rowsAffected = -1;
+  if (m_stmt->IsSelect()) {
+    m_stmt->Open(t->Handle());
+    m_binding.Bind(t);
+    m_open = true;
+    m_eof = false;
     Next();
   } else {
     QList<QVariant> row;
-    stmt_->Execute(t->Handle(), &row);
+    m_stmt->Execute(t->Handle(), &row);
     fillFields(row);
-    rowsAffected_ = stmt_->RowsAffected();
+    m_rowsAffected = m_stmt->RowsAffected();
   }
 }
 
 bool TIBSQL::Next() {
-  if (!open_ || eof_) return false;
-  row_.resize(qsizetype(fields_.size()));
-  if (stmt_->Fetch(row_.data())) {
-    fillFields(row_);
+  if (!m_open || m_eof) return false;
+  m_row.resize(qsizetype(m_fields.size()));
+  if (m_stmt->Fetch(m_row.data())) {
+    fillFields(m_row);
     return true;
   }
-  eof_ = true;
-  for (auto& f : fields_) f.Clear();
+  m_eof = true;
+  for (auto& f : m_fields) f.Clear();
   return false;
 }
 
 void TIBSQL::Close() {
-  if (open_) stmt_->CloseCursor();
-  open_ = false;
-  eof_ = true;
-  binding_.Bind(nullptr);
+  if (m_open) m_stmt->CloseCursor();
+  m_open = false;
+  m_eof = true;
+  m_binding.Bind(nullptr);
 }
 
 TIBXSQLVAR& TIBSQL::Fields(int index) {
   if (index < 0 || index >= FieldCount())
     throw EIBClientError(QStringLiteral("Field index %1 out of range").arg(index));
-  return fields_[size_t(index)];
+  return m_fields[size_t(index)];
 }
 
 TIBXSQLVAR* TIBSQL::FindField(const QString& name) {
-  for (auto& f : fields_) {
+  for (auto& f : m_fields) {
     if (f.Name().compare(name, Qt::CaseInsensitive) == 0) return &f;
   }
   return nullptr;

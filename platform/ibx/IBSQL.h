@@ -23,18 +23,18 @@ class TIBSQL {
   TIBSQL(const TIBSQL&) = delete;
   TIBSQL& operator=(const TIBSQL&) = delete;
 
-  TIBDatabase* Database() const { return binding_.Database(); }
+  TIBDatabase* Database() const { return m_binding.Database(); }
   void SetDatabase(TIBDatabase* database);
   // The database's default transaction when none is set.
-  TIBTransaction* Transaction() const { return binding_.Transaction(); }
+  TIBTransaction* Transaction() const { return m_binding.Transaction(); }
   void SetTransaction(TIBTransaction* transaction);
 
   // Changing the text closes and unprepares; parameters with the same name keep their values.
-  TIBStrings& SQL() { return sql_; }
-  const TIBStrings& SQL() const { return sql_; }
-  void SetSQL(const QString& sql) { sql_.SetText(sql); }
+  TIBStrings& SQL() { return m_sql; }
+  const TIBStrings& SQL() const { return m_sql; }
+  void SetSQL(const QString& sql) { m_sql.SetText(sql); }
   // Off: the text is sent as written (":" in PSQL bodies), without parameters.
-  bool ParamCheck() const { return paramCheck_; }
+  bool ParamCheck() const { return m_paramCheck; }
   void SetParamCheck(bool check);
 
   int ParamCount() const;
@@ -50,35 +50,35 @@ class TIBSQL {
   // cursor and reads the first row; other statements fill Fields from a singleton
   // output (RETURNING, procedure) when there is one.
   void ExecQuery();
-  bool Open() const { return open_; }
-  bool Eof() const { return eof_; }
+  bool Open() const { return m_open; }
+  bool Eof() const { return m_eof; }
   // Next row of a SELECT; false and Eof at the end.
   bool Next();
   void Close();
 
-  int FieldCount() const { return int(fields_.size()); }
+  int FieldCount() const { return int(m_fields.size()); }
   TIBXSQLVAR& Fields(int index);
   // Throws EIBClientError for an unknown name.
   TIBXSQLVAR& FieldByName(const QString& name);
   TIBXSQLVAR* FindField(const QString& name);
 
   // Rows inserted, updated or deleted by the last ExecQuery.
-  qint64 RowsAffected() const { return rowsAffected_; }
+  qint64 RowsAffected() const { return m_rowsAffected; }
 
  private:
   void fillFields(const QList<QVariant>& row);
   void sqlChanged();
 
-  bool paramCheck_ = true;
-  TIBStrings sql_;
-  std::unique_ptr<ibx::Statement> stmt_;
-  std::vector<TIBXSQLVAR> fields_;
-  QList<QVariant> row_;
-  bool open_ = false;
-  bool eof_ = true;
-  qint64 rowsAffected_ = -1;
+  bool m_paramCheck = true;
+  TIBStrings m_sql;
+  std::unique_ptr<ibx::Statement> m_stmt;
+  std::vector<TIBXSQLVAR> m_fields;
+  QList<QVariant> m_row;
+  bool m_open = false;
+  bool m_eof = true;
+  qint64 m_rowsAffected = -1;
   // Last, so its listeners go first when the component is destroyed.
-  ibx::Binding binding_{QStringLiteral("TIBSQL")};
+  ibx::Binding m_binding{QStringLiteral("TIBSQL")};
 };
 
 // Draws the next value of a generator (GEN_ID) in the transaction (default: the

@@ -9,12 +9,12 @@
 
 class TIBStrings {
  public:
-  QString Text() const { return lines_.join(QLatin1Char('\n')); }
+  QString Text() const { return m_lines.join(QLatin1Char('\n')); }
   void SetText(const QString& text);
   void Add(const QString& line);
   void Clear();
-  int Count() const { return int(lines_.size()); }
-  QString Strings(int index) const { return lines_.value(index); }
+  int Count() const { return int(m_lines.size()); }
+  QString Strings(int index) const { return m_lines.value(index); }
   QString operator[](int index) const { return Strings(index); }
   bool IsEmpty() const { return Text().trimmed().isEmpty(); }
 
@@ -24,22 +24,22 @@ class TIBStrings {
   void changed() {
     if (OnChange) OnChange();
   }
-  QStringList lines_;
+  QStringList m_lines;
 };
 
 inline void TIBStrings::SetText(const QString& text) {
   QString t = text;
   t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  lines_ = t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
+  m_lines = t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
   changed();
 }
 
 inline void TIBStrings::Add(const QString& line) {
-  lines_.append(line);
+  m_lines.append(line);
   changed();
 }
 
 inline void TIBStrings::Clear() {
-  lines_.clear();
+  m_lines.clear();
   changed();
 }

@@ -149,21 +149,21 @@ QByteArray VariantToBytes(const QVariant& v) {
 
 }  // namespace ibx
 
-QString TIBXSQLVAR::AsString() const { return ibx::VariantToString(value_); }
+QString TIBXSQLVAR::AsString() const { return ibx::VariantToString(m_value); }
 int TIBXSQLVAR::AsInteger() const {
-  const qint64 v = ibx::VariantToInt64(value_, name_);
+  const qint64 v = ibx::VariantToInt64(m_value, m_name);
   if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-    throw EIBClientError(QStringLiteral("Value %1 of %2 does not fit an integer").arg(v).arg(name_));
+    throw EIBClientError(QStringLiteral("Value %1 of %2 does not fit an integer").arg(v).arg(m_name));
   return int(v);
 }
-qint64 TIBXSQLVAR::AsInt64() const { return ibx::VariantToInt64(value_, name_); }
-double TIBXSQLVAR::AsFloat() const { return ibx::VariantToDouble(value_, name_); }
+qint64 TIBXSQLVAR::AsInt64() const { return ibx::VariantToInt64(m_value, m_name); }
+double TIBXSQLVAR::AsFloat() const { return ibx::VariantToDouble(m_value, m_name); }
 bool TIBXSQLVAR::AsBoolean() const {
   if (IsNull()) return false;
-  if (value_.typeId() == QMetaType::Bool) return value_.toBool();
-  return ibx::VariantToInt64(value_, name_) != 0;
+  if (m_value.typeId() == QMetaType::Bool) return m_value.toBool();
+  return ibx::VariantToInt64(m_value, m_name) != 0;
 }
-QDate TIBXSQLVAR::AsDate() const { return ibx::VariantToDate(value_, name_); }
-QTime TIBXSQLVAR::AsTime() const { return ibx::VariantToTime(value_, name_); }
-QDateTime TIBXSQLVAR::AsDateTime() const { return ibx::VariantToDateTime(value_, name_); }
-QByteArray TIBXSQLVAR::AsBytes() const { return ibx::VariantToBytes(value_); }
+QDate TIBXSQLVAR::AsDate() const { return ibx::VariantToDate(m_value, m_name); }
+QTime TIBXSQLVAR::AsTime() const { return ibx::VariantToTime(m_value, m_name); }
+QDateTime TIBXSQLVAR::AsDateTime() const { return ibx::VariantToDateTime(m_value, m_name); }
+QByteArray TIBXSQLVAR::AsBytes() const { return ibx::VariantToBytes(m_value); }

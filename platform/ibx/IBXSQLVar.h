@@ -12,14 +12,14 @@
 
 class TIBXSQLVAR {
  public:
-  explicit TIBXSQLVAR(const QString& name = QString()) : name_(name) {}
+  explicit TIBXSQLVAR(const QString& name = QString()) : m_name(name) {}
 
-  QString Name() const { return name_; }
+  QString Name() const { return m_name; }
 
-  const QVariant& Value() const { return value_; }
-  void SetValue(const QVariant& value) { value_ = value; }
-  bool IsNull() const { return !value_.isValid(); }
-  void Clear() { value_ = QVariant(); }
+  const QVariant& Value() const { return m_value; }
+  void SetValue(const QVariant& value) { m_value = value; }
+  bool IsNull() const { return !m_value.isValid(); }
+  void Clear() { m_value = QVariant(); }
 
   // Readers give 0, "" or an invalid date for null; a value that does not convert throws EIBClientError.
   QString AsString() const;
@@ -32,19 +32,19 @@ class TIBXSQLVAR {
   QDateTime AsDateTime() const;
   QByteArray AsBytes() const;  // binary blob, OCTETS text; text as UTF-8
 
-  void SetAsString(const QString& v) { value_ = v; }
-  void SetAsInteger(int v) { value_ = v; }
-  void SetAsInt64(qint64 v) { value_ = v; }
-  void SetAsFloat(double v) { value_ = v; }
-  void SetAsBoolean(bool v) { value_ = v; }
-  void SetAsDate(const QDate& v) { value_ = v.isValid() ? QVariant(v) : QVariant(); }
-  void SetAsTime(const QTime& v) { value_ = v.isValid() ? QVariant(v) : QVariant(); }
-  void SetAsDateTime(const QDateTime& v) { value_ = v.isValid() ? QVariant(v) : QVariant(); }
-  void SetAsBytes(const QByteArray& v) { value_ = v; }
+  void SetAsString(const QString& v) { m_value = v; }
+  void SetAsInteger(int v) { m_value = v; }
+  void SetAsInt64(qint64 v) { m_value = v; }
+  void SetAsFloat(double v) { m_value = v; }
+  void SetAsBoolean(bool v) { m_value = v; }
+  void SetAsDate(const QDate& v) { m_value = v.isValid() ? QVariant(v) : QVariant(); }
+  void SetAsTime(const QTime& v) { m_value = v.isValid() ? QVariant(v) : QVariant(); }
+  void SetAsDateTime(const QDateTime& v) { m_value = v.isValid() ? QVariant(v) : QVariant(); }
+  void SetAsBytes(const QByteArray& v) { m_value = v; }
 
  private:
-  QString name_;
-  QVariant value_;
+  QString m_name;
+  QVariant m_value;
 };
 
 namespace ibx {

@@ -70,7 +70,7 @@ bool hasBreak(const QString& text) {
 }  // namespace
 
 QStringList TIniFile::readLines() const {
-  QFile f(fileName_);
+  QFile f(m_fileName);
   if (!f.open(QIODevice::ReadOnly)) return {};
   QString text = QString::fromUtf8(f.readAll());
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -80,11 +80,11 @@ QStringList TIniFile::readLines() const {
 }
 
 void TIniFile::writeLines(const QStringList& lines) {
-  QSaveFile f(fileName_);
+  QSaveFile f(m_fileName);
   QByteArray data;
   for (const QString& line : lines) data += line.toUtf8() + "\r\n";
   if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-    throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+    throw EIniFileException(QStringLiteral("Unable to write to %1").arg(m_fileName));
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
@@ -116,7 +116,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
   if (s.isEmpty() || k.isEmpty() || hasBreak(section) || hasBreak(key) || hasBreak(value) ||
       s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('[')) ||
       k.startsWith(QLatin1Char(';')))
-    throw EIniFileException(QStringLiteral("Invalid section, key or value for %1").arg(fileName_));
+    throw EIniFileException(QStringLiteral("Invalid section, key or value for %1").arg(m_fileName));
   QStringList lines = readLines();
   const Range r = findSection(lines, s);
   const QString entry = k + QLatin1Char('=') + value;

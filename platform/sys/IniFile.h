@@ -18,10 +18,10 @@ class EIniFileException : public std::runtime_error {
 
 class TIniFile {
  public:
-  explicit TIniFile(const QString& fileName) : fileName_(fileName) {}
+  explicit TIniFile(const QString& fileName) : m_fileName(fileName) {}
   virtual ~TIniFile() = default;
 
-  const QString& FileName() const { return fileName_; }
+  const QString& FileName() const { return m_fileName; }
 
   QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
   int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
@@ -45,7 +45,7 @@ class TIniFile {
   QStringList readLines() const;
   void writeLines(const QStringList& lines);
 
-  QString fileName_;
+  QString m_fileName;
 };
 
 }  // namespace sys

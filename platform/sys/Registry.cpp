@@ -126,7 +126,7 @@ QString RootKeyName(HKEY root) {
   }
 }
 
-TRegistry::TRegistry(Access access) : access_(access) {}
+TRegistry::TRegistry(Access access) : m_access(access) {}
 TRegistry::~TRegistry() = default;
 
 bool TRegistry::open(const QString& key, bool canCreate, bool readOnly) {
@@ -142,9 +142,9 @@ bool TRegistry::open(const QString& key, bool canCreate, bool readOnly) {
     if (!exists) return false;
   }
   if (!group.isEmpty()) s->beginGroup(group);
-  settings_ = std::move(s);
-  currentPath_ = key;
-  readOnly_ = readOnly || access_ == Access::Read;
+  m_settings = std::move(s);
+  m_currentPath = key;
+  m_readOnly = readOnly || m_access == Access::Read;
   return true;
 }
 
@@ -152,9 +152,9 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) { return open(key, c
 bool TRegistry::OpenKeyReadOnly(const QString& key) { return open(key, false, true); }
 
 void TRegistry::CloseKey() {
-  if (settings_) settings_->sync();
-  settings_.reset();
-  currentPath_.clear();
+  if (m_settings) m_settings->sync();
+  m_settings.reset();
+  m_currentPath.clear();
 }
 
 bool TRegistry::KeyExists(const QString& key) {
@@ -171,13 +171,13 @@ static Stored readStored(QSettings* s, const QString& name) {
 }
 
 bool TRegistry::ValueExists(const QString& name) const {
-  return settings_ && settings_->contains(settingsName(name));
+  return m_settings && m_settings->contains(settingsName(name));
 }
 
-int TRegistry::GetDataType(const QString& name) const { return readStored(settings_.get(), name).type; }
+int TRegistry::GetDataType(const QString& name) const { return readStored(m_settings.get(), name).type; }
 
 int TRegistry::GetDataSize(const QString& name) const {
-  const Stored s = readStored(settings_.get(), name);
+  const Stored s = readStored(m_settings.get(), name);
   switch (s.type) {
     case REG_SZ:
     case REG_EXPAND_SZ: return int((s.value.toString().size() + 1) * 2);
@@ -195,35 +195,35 @@ int TRegistry::GetDataSize(const QString& name) const {
 static QString invalidType(const QString& name) { return QStringLiteral("Invalid data type for '%1'").arg(name); }
 
 QString TRegistry::ReadString(const QString& name) const {
-  const Stored s = readStored(settings_.get(), name);
+  const Stored s = readStored(m_settings.get(), name);
   if (s.type == REG_NONE) return QString();
   if (s.type != REG_SZ && s.type != REG_EXPAND_SZ) throw ERegistryException(invalidType(name));
   return s.value.toString();
 }
 
 int TRegistry::ReadInteger(const QString& name) const {
-  const Stored s = readStored(settings_.get(), name);
+  const Stored s = readStored(m_settings.get(), name);
   if (s.type != REG_DWORD) throw ERegistryException(invalidType(name));
   return s.value.toInt();
 }
 
 QByteArray TRegistry::ReadBinaryData(const QString& name) const {
-  const Stored s = readStored(settings_.get(), name);
+  const Stored s = readStored(m_settings.get(), name);
   if (s.type != REG_BINARY) throw ERegistryException(invalidType(name));
   return s.value.toByteArray();
 }
 
 QStringList TRegistry::ReadMultiString(const QString& name) const {
-  const Stored s = readStored(settings_.get(), name);
+  const Stored s = readStored(m_settings.get(), name);
   if (s.type != REG_MULTI_SZ) throw ERegistryException(invalidType(name));
   return s.value.toStringList();
 }
 
 bool TRegistry::PutData(const QString& name, const QVariant& data, int type) {
-  if (!settings_ || readOnly_) return false;
-  settings_->setValue(settingsName(name), encode(data, type));
-  settings_->sync();
-  return settings_->status() == QSettings::NoError;
+  if (!m_settings || m_readOnly) return false;
+  m_settings->setValue(settingsName(name), encode(data, type));
+  m_settings->sync();
+  return m_settings->status() == QSettings::NoError;
 }
 
 void TRegistry::PutDataOrRaise(const QString& name, const QVariant& data, int type) {
@@ -240,10 +240,10 @@ void TRegistry::WriteBinaryData(const QString& name, const QByteArray& value) {
 }
 
 bool TRegistry::DeleteValue(const QString& name) {
-  if (!settings_ || readOnly_ || !ValueExists(name)) return false;
-  settings_->remove(settingsName(name));
-  settings_->sync();
-  return settings_->status() == QSettings::NoError;
+  if (!m_settings || m_readOnly || !ValueExists(name)) return false;
+  m_settings->remove(settingsName(name));
+  m_settings->sync();
+  return m_settings->status() == QSettings::NoError;
 }
 
 }  // namespace sys

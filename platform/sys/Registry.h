@@ -55,7 +55,7 @@ class TRegistry {
   TRegistry& operator=(const TRegistry&) = delete;
 
   HKEY RootKey = HKEY_CURRENT_USER;
-  const QString& CurrentPath() const { return currentPath_; }
+  const QString& CurrentPath() const { return m_currentPath; }
 
   // Keys exist once they hold a value: opening a missing key succeeds with canCreate, and
   // the key appears on the first write.
@@ -90,10 +90,10 @@ class TRegistry {
  private:
   bool open(const QString& key, bool canCreate, bool readOnly);
 
-  Access access_;
-  bool readOnly_ = true;
-  QString currentPath_;
-  std::unique_ptr<QSettings> settings_;
+  Access m_access;
+  bool m_readOnly = true;
+  QString m_currentPath;
+  std::unique_ptr<QSettings> m_settings;
 };
 
 }  // namespace sys

@@ -52,10 +52,10 @@ SingleInstance::SingleInstance() = default;
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::Acquire(const QString& name) {
-  lock_ = std::make_unique<QLockFile>(TempDir() + name + QStringLiteral(".lock"));
-  lock_->setStaleLockTime(0);  // only a dead holder's lock is stale, however old
-  if (lock_->tryLock(0)) return true;
-  lock_.reset();
+  m_lock = std::make_unique<QLockFile>(TempDir() + name + QStringLiteral(".lock"));
+  m_lock->setStaleLockTime(0);  // only a dead holder's lock is stale, however old
+  if (m_lock->tryLock(0)) return true;
+  m_lock.reset();
   return false;
 }
 

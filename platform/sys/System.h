@@ -26,7 +26,7 @@ class SingleInstance {
   ~SingleInstance();
   bool Acquire(const QString& name);  // false when another live process holds it
  private:
-  std::unique_ptr<QLockFile> lock_;
+  std::unique_ptr<QLockFile> m_lock;
 };
 
 // Opens a document, folder or address with the desktop's default program, without waiting.

@@ -21,7 +21,7 @@
 #include "Comp/AA_Registry.h"
 #include "platform/sys/Processes.h"
 #include "platform/sys/System.h"
-#include "tests/platform/sys/TempSettings.h"
+#include "tests/support/TempSettings.h"
 
 namespace {
 [[maybe_unused]] const auto* registered = qvtest::TempSettings();

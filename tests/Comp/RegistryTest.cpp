@@ -9,7 +9,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_IniFile.h"
 #include "Comp/AA_Log.h"
-#include "tests/platform/sys/TempSettings.h"
+#include "tests/support/TempSettings.h"
 
 using namespace sys;
 

@@ -11,8 +11,8 @@
 #include "platform/ibx/FbScript.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
-#include "tests/app/QtPrinters.h"
-#include "tests/app/TestManager.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestManager.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/FirebirdTest.h"
 

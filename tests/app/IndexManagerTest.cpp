@@ -4,7 +4,7 @@
 #include "app/uIndexManager.h"
 #include "app/uOutdoorUnitLimit.h"
 #include "platform/data/TMemTable.h"
-#include "tests/app/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 

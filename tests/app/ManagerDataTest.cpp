@@ -7,7 +7,7 @@
 #include "Comp/AA_Registry.h"
 #include "app/uManager.h"
 #include "platform/data/DB.h"
-#include "tests/app/AppDbFixture.h"
+#include "tests/support/AppDbFixture.h"
 
 namespace {
 

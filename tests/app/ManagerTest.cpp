@@ -1,5 +1,6 @@
 // The application manager without databases: folders, the working-folder move,
 // temporary files, versions, texts and languages.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -10,7 +11,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Registry.h"
 #include "app/uManager.h"
-#include "tests/app/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "platform/i18n/LangManager.h"
 
 namespace {
@@ -161,6 +162,13 @@ TEST_F(ManagerTest, VersionTextsSortInVersionOrder) {
   EXPECT_EQ(m.ExeVersion, FormatVersionText({parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()}, 0));
   // Newer than the last schema change the program knows.
   EXPECT_GT(m.ExeVersion, QString("007000.000100.000010.000000"));
+}
+
+TEST_F(ManagerTest, ManagerVersionIsTheProgramsFileVersion) {
+  TManager m(env("inst", "cur"));
+  const QString program = QCoreApplication::applicationFilePath();
+  EXPECT_EQ(GetFileVersionText(program, 0), m.ExeVersion);
+  EXPECT_EQ(GetFileVersionText(program, 1), m.DisplayVersion);
 }
 
 TEST_F(ManagerTest, DefaultsBeforeAnyDatabaseIsRead) {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uQ.h"
-#include "tests/app/AppDbFixture.h"
+#include "tests/support/AppDbFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uSQLRewrite.h"
-#include "tests/app/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "app/uSections.h"
 #include "platform/i18n/LangManager.h"
-#include "tests/app/QtPrinters.h"
-#include "tests/app/TestManager.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestManager.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Comp/AA_Log.h"
 #include "app/uDataModule_Main.h"
 #include "platform/ibx/FbScript.h"
-#include "tests/app/AppDbFixture.h"
+#include "tests/support/AppDbFixture.h"
 
 namespace {
 

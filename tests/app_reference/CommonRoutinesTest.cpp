@@ -100,7 +100,7 @@ TEST(CommonRoutines, LocateInQueryIsExactAndCaseSensitive) {
 
 #include "Comp/AA_Registry.h"
 #include "app/uTranslation.h"
-#include "tests/platform/sys/TempSettings.h"
+#include "tests/support/TempSettings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uQ.h"
 #include "platform/data/TMemTable.h"
-#include "tests/app/AppDbFixture.h"
+#include "tests/support/AppDbFixture.h"
 
 namespace qvtest {
 

@@ -9,7 +9,7 @@
 
 #include "app/uDataModule_Reference.h"
 #include "selection/uDataModule_Selection.h"
-#include "tests/app/AppDbFixture.h"
+#include "tests/support/AppDbFixture.h"
 
 namespace qvtest {
 

@@ -25,8 +25,8 @@
 #include "platform/ibx/IBSQL.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uSelectionPages.h"
-#include "tests/app/AppDbFixture.h"
-#include "tests/app/TestManager.h"
+#include "tests/support/AppDbFixture.h"
+#include "tests/support/TestManager.h"
 #include "tests/support/FirebirdTest.h"
 
 namespace {

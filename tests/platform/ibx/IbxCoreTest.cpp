@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "platform/ibx/FbScript.h"
-#include "platform/ibx/FbStatement.h"
+#include "platform/ibx/internal/FbStatement.h"
 #include "platform/ibx/IBError.h"
 #include "tests/platform/ibx/IbxFixture.h"
 

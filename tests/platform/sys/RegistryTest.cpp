@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/sys/TempSettings.h"
+#include "tests/support/TempSettings.h"
 
 using namespace sys;
 

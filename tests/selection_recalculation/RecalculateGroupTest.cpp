@@ -10,7 +10,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uSelection_Exceptions.h"
-#include "tests/selection_engine2/RecalculationFixture.h"
+#include "tests/selection_recalculation/RecalculationFixture.h"
 
 namespace qvtest {
 namespace {

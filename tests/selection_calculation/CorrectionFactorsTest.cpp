@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "selection/uSelection_Exceptions.h"
-#include "tests/selection_engine/EngineFixture.h"
+#include "tests/selection_calculation/EngineFixture.h"
 
 using qvtest::EngineTest;
 

@@ -3,7 +3,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "selection/uIU_CHGroup_Distribution.h"
 #include "selection/uSelection_Exceptions.h"
-#include "tests/selection_engine/EngineFixture.h"
+#include "tests/selection_calculation/EngineFixture.h"
 
 using qvtest::EngineTest;
 

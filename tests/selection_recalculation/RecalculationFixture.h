@@ -12,7 +12,7 @@
 #include "selection/uDataModule_Selection.h"
 #include "selection/uGroup_Recalculation.h"
 #include "selection/uSelection_Calculation.h"
-#include "tests/app/AppDbFixture.h"
+#include "tests/support/AppDbFixture.h"
 
 namespace qvtest {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ibx/IBXSQLVar.h"
+#include "platform/ibx/FbHandle.h"
 
 namespace Firebird {
 class IAttachment;
@@ -65,27 +66,30 @@ class Statement {
   // Sets the text; the parameter list follows it (values of names kept are kept).
   // Without paramCheck the text goes to the engine as written (PSQL bodies).
   void SetSQL(const QString& sql, bool paramCheck = true);
-  const QString& SQL() const { return sql_; }
+  const QString& SQL() const { return m_sql; }
 
   // Parameters, one per distinct name, in order of first appearance.
-  const std::vector<std::unique_ptr<TIBXSQLVAR>>& Params() const { return params_; }
+  const std::vector<std::unique_ptr<TIBXSQLVAR>>& Params() const { return m_params; }
   TIBXSQLVAR* FindParam(const QString& name) const;
+  // As FindParam, and Params()[index], raising a client error for an unknown name or index.
+  TIBXSQLVAR& ParamByName(const QString& name) const;
+  TIBXSQLVAR& Param(int index) const;
 
   void Prepare(Firebird::IAttachment* att, Firebird::ITransaction* tra);
   // Frees the prepared statement (and its cursor); the release-only form is for a lost attachment.
   void Unprepare(bool releaseOnly = false);
-  bool Prepared() const { return stmt_ != nullptr; }
-  unsigned Type() const { return type_; }
+  bool Prepared() const { return bool(m_stmt); }
+  unsigned Type() const { return m_type; }
   bool IsSelect() const;
 
-  const QList<ColumnInfo>& Columns() const { return columns_; }
+  const QList<ColumnInfo>& Columns() const { return m_columns; }
 
   // Runs a statement that has no cursor; a singleton output (RETURNING, procedure)
   // is decoded into row.
   void Execute(Firebird::ITransaction* tra, QList<QVariant>* row = nullptr);
   // Opens the cursor of a SELECT.
   void Open(Firebird::ITransaction* tra);
-  bool CursorOpen() const { return cursor_ != nullptr; }
+  bool CursorOpen() const { return bool(m_cursor); }
   // Fetches the next row into out[0..Columns().size()); false at the end (cursor closed).
   bool Fetch(QVariant* out);
   void CloseCursor(bool releaseOnly = false);
@@ -95,25 +99,25 @@ class Statement {
   void buildInput(Firebird::ITransaction* tra);
   void decodeRow(const unsigned char* msg, QVariant* out);
 
-  QString sql_;
-  ParsedSQL parsed_;
-  bool paramCheck_ = true;
-  std::vector<std::unique_ptr<TIBXSQLVAR>> params_;
-  std::vector<int> positions_;  // parameter index of each "?"
+  QString m_sql;
+  ParsedSQL m_parsed;
+  bool m_paramCheck = true;
+  std::vector<std::unique_ptr<TIBXSQLVAR>> m_params;
+  std::vector<int> m_positions;  // parameter index of each "?"
 
-  std::unique_ptr<Status> status_;
-  Firebird::IAttachment* att_ = nullptr;
-  Firebird::IStatement* stmt_ = nullptr;
-  Firebird::IMessageMetadata* inDescribed_ = nullptr;
-  Firebird::IMessageMetadata* inMeta_ = nullptr;
-  std::vector<unsigned> inLengths_;  // text lengths inMeta_ was built for
-  std::vector<unsigned char> inBuffer_;
-  Firebird::IMessageMetadata* outMeta_ = nullptr;
-  std::vector<unsigned char> outBuffer_;
-  Firebird::IResultSet* cursor_ = nullptr;
-  Firebird::ITransaction* cursorTra_ = nullptr;
-  unsigned type_ = 0;
-  QList<ColumnInfo> columns_;
+  std::unique_ptr<Status> m_status;
+  Firebird::IAttachment* m_att = nullptr;
+  FbHandle<Firebird::IStatement> m_stmt;
+  FbHandle<Firebird::IMessageMetadata> m_inDescribed;
+  FbHandle<Firebird::IMessageMetadata> m_inMeta;
+  std::vector<unsigned> m_inLengths;  // text lengths m_inMeta was built for
+  std::vector<unsigned char> m_inBuffer;
+  FbHandle<Firebird::IMessageMetadata> m_outMeta;
+  std::vector<unsigned char> m_outBuffer;
+  FbHandle<Firebird::IResultSet> m_cursor;
+  Firebird::ITransaction* m_cursorTra = nullptr;
+  unsigned m_type = 0;
+  QList<ColumnInfo> m_columns;
 };
 
 }  // namespace ibx

@@ -13,7 +13,7 @@
 #include "platform/ibx/IBSQL.h"
 #include "selection/uSelection_Calculation.h"
 #include "selection/uSelection_Calculation_Sub.h"
-#include "tests/app/TestManager.h"
+#include "tests/support/TestManager.h"
 #include "tests/support/FirebirdTest.h"
 
 namespace qvtest {

@@ -9,8 +9,8 @@
 #include "app/uDataModule_Main.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
-#include "tests/app/QtPrinters.h"
-#include "tests/app/TestManager.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestManager.h"
 #include "tests/support/FirebirdTest.h"
 
 namespace qvtest {

@@ -1,4 +1,4 @@
-#include "tests/selection_engine2/RecalculationFixture.h"
+#include "tests/selection_recalculation/RecalculationFixture.h"
 
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"

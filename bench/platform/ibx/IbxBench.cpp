@@ -21,7 +21,7 @@
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/FbScript.h"
-#include "platform/ibx/FbStatement.h"
+#include "platform/ibx/internal/FbStatement.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 

@@ -3,7 +3,7 @@
 
 #include "platform/data/TMemTable.h"
 #include "selection/uSelection_Exceptions.h"
-#include "tests/selection_engine/EngineFixture.h"
+#include "tests/selection_calculation/EngineFixture.h"
 
 using qvtest::EngineTest;
 

@@ -11,25 +11,25 @@ namespace ibx {
 class Status {
  public:
   Status();
-  ~Status() { status_->dispose(); }
+  ~Status() { m_status->dispose(); }
   Status(const Status&) = delete;
   Status& operator=(const Status&) = delete;
 
-  Firebird::ThrowStatusWrapper* operator&() { return &wrapper_; }
+  Firebird::ThrowStatusWrapper* operator&() { return &m_wrapper; }
 
   // Runs f(&wrapper); a Firebird failure is rethrown as EIBError.
   template <class F>
   auto Call(F&& f) {
     try {
-      return f(&wrapper_);
+      return f(&m_wrapper);
     } catch (const Firebird::FbException& e) {
       throw ErrorFromStatus(e.getStatus());
     }
   }
 
  private:
-  Firebird::IStatus* status_;
-  Firebird::ThrowStatusWrapper wrapper_;
+  Firebird::IStatus* m_status;
+  Firebird::ThrowStatusWrapper m_wrapper;
 };
 
 // The master interface; loads the client library or throws EIBClientError.
