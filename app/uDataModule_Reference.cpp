@@ -7,6 +7,7 @@
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
@@ -337,13 +338,14 @@ void TDataModule_Reference::LoadData() {
     TMemTable* t = kbmMemTable_MM_INCH;
     TField* mm = t->FieldByName(QStringLiteral("MM"));
     TField* mmFloat = t->FieldByName(QStringLiteral("MM_FLOAT"));
-    t->DisableControls();
-    for (t->First(); !t->Eof(); t->Next()) {
-      t->Edit();
-      mmFloat->SetAsFloat(StrToFloatDotComma(mm->AsString(), true));
-      t->Post();
+    {
+      const TControlsDisabler controlsOff(t);
+      for (t->First(); !t->Eof(); t->Next()) {
+        t->Edit();
+        mmFloat->SetAsFloat(StrToFloatDotComma(mm->AsString(), true));
+        t->Post();
+      }
     }
-    t->EnableControls();
     t->SetIndexName(QStringLiteral("kbmMemTable_MM_INCH_Index_1"));
     t->First();
   }

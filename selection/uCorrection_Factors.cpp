@@ -11,6 +11,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uOutdoorUnitLimit.h"
 #include "app/uQ.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/FbStatement.h"
 #include "selection/uCorrection_Factors.h"
@@ -249,12 +250,10 @@ int TSelection_Calculation_Sub::groupingLineCount() const {
   if (!original) return Lines->RecordCount();
   // Copies made for other candidates are not lines of the grouping.
   int count = 0;
-  const TBookmark mark = Lines->GetBookmark();
-  Lines->DisableControls();
+  const TControlsDisabler controlsOff(Lines);
+  const TBookmarkKeeper position(Lines);
   for (Lines->First(); !Lines->Eof(); Lines->Next())
     if (original->IsNull() || original->AsBoolean()) ++count;
-  if (Lines->BookmarkValid(mark)) Lines->GotoBookmark(mark);
-  Lines->EnableControls();
   return count;
 }
 

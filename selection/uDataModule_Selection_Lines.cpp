@@ -4,6 +4,7 @@
 
 #include "app/uDataModule_Reference.h"
 #include "app/uIndexManager.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
@@ -350,8 +351,8 @@ void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
   // The first unit of state 0 and the row's type whose horse-power column equals the value.
   const auto capacities = [&](const char* hpField, double hp, const char* coolField, const char* heatField,
                               double& cool, double& heat) {
-    const TBookmark mark = units->IsEmpty() ? TBookmark() : units->Bookmark();
-    units->DisableControls();
+    const TControlsDisabler controlsOff(units);
+    const TBookmarkKeeper position(units);
     for (units->First(); !units->Eof(); units->Next()) {
       if (fld(units, "IU_REF_STATE")->AsInteger() != 0 || str(units, "IT_CODE") != type) continue;
       if (qAbs(fld(units, hpField)->AsFloat() - hp) > 1e-9) continue;
@@ -359,8 +360,6 @@ void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
       heat = DataModule_Reference->GetValueForTechnology(str(units, heatField), category);
       break;
     }
-    if (!mark.isEmpty() && units->BookmarkValid(mark)) units->GotoBookmark(mark);
-    units->EnableControls();
   };
   const double minPower = fld(ds, "MIN_POWER")->AsFloat();
   const double minNominal = fld(ds, "MIN_NOMIN_POWER")->AsFloat();
