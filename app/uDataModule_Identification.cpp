@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
@@ -11,9 +12,6 @@
 #include "platform/ibx/IBQuery.h"
 
 TDataModule_Identification* DataModule_Identification = nullptr;
-std::function<void(const QString&)> IdentificationShowError = [](const QString& text) {
-  qWarning().noquote() << text;
-};
 
 namespace {
 
@@ -139,7 +137,7 @@ void TDataModule_Identification::IBQuery_UserNewRecord() {
 void TDataModule_Identification::IBQuery_UserDeleteError(EDatabaseError& error, TDataAction& action) {
   const auto* ib = dynamic_cast<const EIBError*>(&error);
   if (!ib || !ib->HasErrorCode(ibx::kForeignKeyViolation)) return;
-  if (IdentificationShowError) IdentificationShowError(EnsureManager()->GetText(QStringLiteral("_MsgErr0004")));
+  CoreServices().ShowError(EnsureManager()->GetText(QStringLiteral("_MsgErr0004")));
   action = daAbort;
 }
 

@@ -42,4 +42,3 @@ extern TDataModule_Identification* DataModule_Identification;
 
 // Shows an error message with an OK button; the user interface sets it, the default
 // writes to the program's log output.
-extern std::function<void(const QString& text)> IdentificationShowError;

@@ -1,5 +1,6 @@
 // The manager's settings read from the two databases.
 #include "Comp/AA_Registry.h"
+#include "app/uCoreServices.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
 #include "platform/data/TDataSet.h"
@@ -72,7 +73,7 @@ void TManager::ReadReferenceMaxima() {
 }
 
 void TManager::LoadDesignParameters() {
-  if (ManagerInstallMinimizeHandler) ManagerInstallMinimizeHandler();
+  CoreServices().InstallMinimizeHandler();
   DisplayGrid = true;
   {
     TAA_Registry registry;

@@ -2,11 +2,13 @@
 
 #include <QDebug>
 
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uIndexManager.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
@@ -73,8 +75,6 @@ TSelectionServices& SelectionServices() {
     s.SetProjectCaption = [](const QString&, bool) {};
     s.UpdateDrawingItemsOfLine = [](int, TDataSet*) { return true; };
     s.BuildCombinationTable = [](int) {};
-    s.ShowError = [](const QString& text) { qWarning().noquote() << text; };
-    s.ShowInformation = [](const QString& text) { qInfo().noquote() << text; };
     return s;
   }();
   return services;
@@ -790,7 +790,7 @@ void TDataModule_Selection::saveLine() {
     } catch (const std::exception&) {
       // the connection is gone; the server discards the work
     }
-    SelectionServices().ShowError(
+    CoreServices().ShowError(
         Text("_MsgErr_Save_Selection", "The line could not be saved. Your last change was not stored.") +
         QStringLiteral("\n\n") + detail);
     Abort();
@@ -963,10 +963,10 @@ void TDataModule_Selection::GetChBoxGroupInfo(int kind, int group, QVariant& res
   result = QVariant();
   TMemTable* calc = kbmMemTable_Calc_Selection;
   if (kind != 4 || group != -1 || !calc->Active()) return;
-  const TBookmark mark = calc->IsEmpty() ? TBookmark() : calc->Bookmark();
+  const TControlsDisabler controlsOff(calc);
+  const TBookmarkKeeper position(calc);
   int units = 0, grouped = 0;
   QList<int> groups;
-  calc->DisableControls();
   for (calc->First(); !calc->Eof(); calc->Next()) {
     const QString code = calc->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
     if (!(DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code))) ++units;
@@ -988,8 +988,6 @@ void TDataModule_Selection::GetChBoxGroupInfo(int kind, int group, QVariant& res
     applyFilter(calc, filter, filtered, false);
     for (int n : groups) text += QStringLiteral(",%1=%2").arg(n).arg(counts.value(n));
   }
-  if (!mark.isEmpty() && calc->BookmarkValid(mark)) calc->GotoBookmark(mark);
-  calc->EnableControls();
   result = text;
 }
 
@@ -998,15 +996,13 @@ void TDataModule_Selection::CountUnitsAndPower(int& count, double& horsePower, T
   horsePower = 0;
   TDataSet* t = table ? table : kbmMemTable_Calc_Selection;
   if (!t->Active()) return;
-  const TBookmark mark = t->IsEmpty() ? TBookmark() : t->Bookmark();
-  t->DisableControls();
+  const TControlsDisabler controlsOff(t);
+  const TBookmarkKeeper position(t);
   for (t->First(); !t->Eof(); t->Next()) {
     const QString code = t->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
     if (allLines || !(DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code))) ++count;
     horsePower += t->FieldByName(QStringLiteral("iu_selected_horse_power"))->AsFloat();
   }
-  if (!mark.isEmpty() && t->BookmarkValid(mark)) t->GotoBookmark(mark);
-  t->EnableControls();
 }
 
 bool TDataModule_Selection::UpdateDrawingItemsOfLine(int kind) {

@@ -49,9 +49,6 @@ struct TSelectionServices {
   std::function<bool(int kind, TDataSet* line)> UpdateDrawingItemsOfLine;
   // Builds the combination table of a packaged line from its copy.
   std::function<void(int bit)> BuildCombinationTable;
-  // The message dialog: an error with OK, an information with OK.
-  std::function<void(const QString& text)> ShowError;
-  std::function<void(const QString& text)> ShowInformation;
 };
 TSelectionServices& SelectionServices();
 

@@ -6,13 +6,13 @@
 #include <QVariant>
 
 #include "app/uDataModule_Reference.h"
+#include "app/uCoreServices.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection/uSelection_Calculation.h"
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uSelection_Exceptions.h"
 
-std::function<void(const QString& message)> SelectionShowFailure;
 
 namespace {
 
@@ -126,7 +126,7 @@ bool TSelection_Calculation::Calculate(bool indoorUnitsGiven) {
   } catch (const std::exception& e) {
     w.Done = true;
     FailureMessage = ExceptionMessage(e);
-    if (SelectionShowFailure) SelectionShowFailure(FailureMessage);
+    CoreServices().CalculationFailed(FailureMessage);
     QCoreApplication::processEvents();
   }
   return false;

@@ -117,9 +117,8 @@ void optionalModule(const std::function<void()>& create, const char* name) {
 
 // What the data layers tell the user goes through the message dialog and the main window.
 void installUserHooks() {
+  InstallUserServices();
   TSelectionServices& services = SelectionServices();
-  services.ShowError = [](const QString& text) { ShowMessageDialog(text, mtError, mbOK); };
-  services.ShowInformation = [](const QString& text) { ShowMessageDialog(text, mtInformation, mbOK); };
   services.SetProjectCaption = [](const QString& text, bool visible) {
     if (!Form_Draw) return;
     // The caption follows "PROJECT :"; both show by their tags, which a page switch applies.
@@ -131,8 +130,6 @@ void installUserHooks() {
     SetControlTag(label, visible ? 0 : 2);
     SetControlTag(caption, visible ? 0 : 2);
   };
-  IdentificationShowError = [](const QString& text) { ShowMessageDialog(text, mtError, mbOK); };
-  TranslationShowInformation = [](const QString& text) { ShowMessageDialog(text, mtInformation, mbOK); };
 }
 
 }  // namespace
