@@ -6,12 +6,15 @@
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uStartupRegistry.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
 
 TDataModule_Identification* DataModule_Identification = nullptr;
+
+void TDataModule_Identification::Register() { RegisterDataModule(DataModule_Identification, "TDataModule_Identification", TStartupStage::UserData, 10); }
 
 namespace {
 

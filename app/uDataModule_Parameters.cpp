@@ -2,10 +2,13 @@
 
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
+#include "app/uStartupRegistry.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 
 TDataModule_Parameters* DataModule_Parameters = nullptr;
+
+void TDataModule_Parameters::Register() { RegisterDataModule(DataModule_Parameters, "TDataModule_Parameters", TStartupStage::ReferenceData, 20); }
 
 TDataModule_Parameters::TDataModule_Parameters(QObject* owner)
     : TDataModule_Ancestor(owner),

@@ -7,6 +7,7 @@
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/uStartupRegistry.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
@@ -15,6 +16,8 @@
 #include "platform/ibx/IBSQL.h"
 
 TDataModule_Reference* DataModule_Reference = nullptr;
+
+void TDataModule_Reference::Register() { RegisterDataModule(DataModule_Reference, "TDataModule_Reference", TStartupStage::ReferenceData, 10); }
 
 namespace {
 

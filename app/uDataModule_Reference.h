@@ -22,6 +22,8 @@ class TDataModule_Reference : public TDataModule_Ancestor {
   // With load: LoadData, then the language is applied. The upgrade's fills and the
   // manager's defaults read their reference rows from this module's tables from now on.
   explicit TDataModule_Reference(QObject* owner = nullptr, bool load = true);
+  // Adds the module to the objects start-up makes (uStartupRegistry.h).
+  static void Register();
   ~TDataModule_Reference() override;
 
   // The technology bits of TC_SELECTION.

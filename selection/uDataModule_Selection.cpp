@@ -8,6 +8,7 @@
 #include "app/uIndexManager.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/uStartupRegistry.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
@@ -16,6 +17,8 @@
 #include "platform/ibx/IBSQL.h"
 
 TDataModule_Selection* DataModule_Selection = nullptr;
+
+void TDataModule_Selection::Register() { RegisterDataModule(DataModule_Selection, "TDataModule_Selection", TStartupStage::UserData, 30); }
 
 namespace {
 

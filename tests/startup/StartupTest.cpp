@@ -16,6 +16,7 @@
 #include "app/startup/uStartup.h"
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
+#include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
 #include "controls/uControlsPages.h"
@@ -150,9 +151,12 @@ TEST_F(StartupTest, AMissingClientLibraryIsNamed) {
 
 TEST_F(StartupTest, ALaterFailureIsShownAndEndsWithAFailureStatus) {
   MakeDatabases();
-  StartupModules.CreateProject = [] { throw std::runtime_error("project module broken"); };
+  RegisterStartupObjects();
+  TStartupEntry* project = StartupRegistry().Find("TDataModule_Project");
+  ASSERT_NE(project, nullptr);
+  project->Create = [] { throw std::runtime_error("project module broken"); };
   const int status = RunApplication({});
-  StartupModules.CreateProject = nullptr;
+  project->Create = nullptr;
   EXPECT_NE(status, 0);
   ASSERT_EQ(dialogs.size(), 1);
   EXPECT_TRUE(dialogs[0].contains("project module broken")) << dialogs[0].toStdString();
