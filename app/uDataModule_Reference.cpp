@@ -58,7 +58,9 @@ QString iuReferenceSql() {
          QStringLiteral(" UNION ALL ") + part(3, "MAXIMUM", "IU.IU_MAXIMUM_HORSE_POWER <> 0");
 }
 
-QString combinationSql(const char* condition) {
+// The COMBINATION rows of a packaged line.
+QString combinationSql(TTechnology technology) {
+  const char* condition = InfoOf(technology).CombinationFilter;
   return QStringLiteral(
              "SELECT OU_CODE, TC_CODE, CB_SORT_ORDER, IU_CODE, CB_COMB, CB_COMB_SUB, CB_NB_IU, CB_IU_POWER_MODE, "
              "CB_IU_COOL_CAP, CB_IU_HEAT_CAP, CB_OU_HORSE_POWER, CB_OU_COOL_CAP, CB_OU_HEAT_CAP, CB_COMB_GROUP "
@@ -241,17 +243,14 @@ TDataModule_Reference::TDataModule_Reference(QObject* owner, bool load) : TDataM
   iuResultField_ = new TField(IBQ_IU_Reference, QStringLiteral("lkup_Result_IU_Reference"), ftString, 50, fkCalculated);
   iuSelectedHpField_ = new TField(IBQ_IU_Reference, QStringLiteral("iu_selected_horse_power"), ftFloat, 0, fkCalculated);
   IBQ_IU_Reference->OnCalcFields = [this](TDataSet* ds) { iuReferenceCalcFields(ds); };
-  IBQ_Combination_KELDA = makeReferenceQuery("IBQ_Combination_KELDA", combinationSql("TC_CODE = 'KELDA'"));
-  IBQ_Combination_MULTI =
-      makeReferenceQuery("IBQ_Combination_MULTI", combinationSql("(TC_CODE = 'MULTI' OR TC_CODE = 'MONO')"));
-  IBQ_Combination_QJ = makeReferenceQuery("IBQ_Combination_QJ", combinationSql("TC_CODE = 'QJ'"));
-  IBQ_Combination_DAVREL = makeReferenceQuery("IBQ_Combination_DAVREL", combinationSql("TC_CODE = 'DAVREL'"));
-  IBQ_Combination_BRAVENTOL = makeReferenceQuery("IBQ_Combination_BRAVENTOL", combinationSql("TC_CODE = 'BRAVENTOL'"));
-  IBQ_Combination_Solvane = makeReferenceQuery("IBQ_Combination_Solvane", combinationSql("TC_CODE = 'WMB'"));
-  IBQ_Combination_KORVALENTIS =
-      makeReferenceQuery("IBQ_Combination_KORVALENTIS", combinationSql("TC_CODE = 'KORVALENTIS'"));
-  IBQ_Combination_BRAVENTOLS =
-      makeReferenceQuery("IBQ_Combination_BRAVENTOLS", combinationSql("TC_CODE = 'BRAVENTOLS'"));
+  IBQ_Combination_KELDA = makeReferenceQuery("IBQ_Combination_KELDA", combinationSql(TTechnology::Kelda));
+  IBQ_Combination_MULTI = makeReferenceQuery("IBQ_Combination_MULTI", combinationSql(TTechnology::Multi));
+  IBQ_Combination_QJ = makeReferenceQuery("IBQ_Combination_QJ", combinationSql(TTechnology::Qj));
+  IBQ_Combination_DAVREL = makeReferenceQuery("IBQ_Combination_DAVREL", combinationSql(TTechnology::Davrel));
+  IBQ_Combination_BRAVENTOL = makeReferenceQuery("IBQ_Combination_BRAVENTOL", combinationSql(TTechnology::Braventol));
+  IBQ_Combination_Solvane = makeReferenceQuery("IBQ_Combination_Solvane", combinationSql(TTechnology::Wmb));
+  IBQ_Combination_KORVALENTIS = makeReferenceQuery("IBQ_Combination_KORVALENTIS", combinationSql(TTechnology::Korvalentis));
+  IBQ_Combination_BRAVENTOLS = makeReferenceQuery("IBQ_Combination_BRAVENTOLS", combinationSql(TTechnology::Braventols));
 
   // Packaged outdoor units of the catalogue that the drawing code treats apart.
   OutdoorUnitList1Fragments = {QStringLiteral("VUQ3"), QStringLiteral("VUQ4"), QStringLiteral("VUQ6")};

@@ -11,6 +11,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uOutdoorUnitLimit.h"
 #include "app/uQ.h"
+#include "app/uTechnology.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/FbStatement.h"
@@ -134,7 +135,7 @@ void TSelection_Calculation_Sub::ComputeTemperatureCF(TDataSet* candidate) {
 
   const QString category = candidate->FieldByName(QStringLiteral("TC_CODE"))->AsString();
   const int bit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
-  if ((bit == 128 || bit == 1024) && UseSensibleCF && FanSpeed > 1) {
+  if (IsMakerVrfBit(bit) && UseSensibleCF && FanSpeed > 1) {
     const double hp = candidate->FieldByName(QStringLiteral("OU_NOMINAL_HORSE_POWER"))->AsFloat();
     heating *= GetFanSpeedFactor(false, hp);
     cooling *= GetFanSpeedFactor(true, hp);

@@ -9,6 +9,7 @@
 #include "app/uManager.h"
 #include "app/uQ.h"
 #include "app/uStartupRegistry.h"
+#include "app/uTechnology.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
@@ -100,9 +101,12 @@ QString TDataModule_Selection::Text(const char* key, const char* fallback) {
 }
 
 const std::vector<TDataModule_Selection::PackagedLine>& TDataModule_Selection::PackagedLines() {
-  static const std::vector<PackagedLine> lines = {{"Solvane", 2},     {"KELDA", 4},  {"QJ", 16},
-                                                  {"DAVREL", 32},     {"BRAVENTOL", 64}, {"MULTI", 8},
-                                                  {"KORVALENTIS", 256}, {"BRAVENTOLS", 512}};
+  static const std::vector<PackagedLine> lines = [] {
+    std::vector<PackagedLine> packaged;
+    for (const TTechnologyInfo& t : Technologies)
+      if (t.CombinationFilter) packaged.push_back({t.ShortName, BitOf(t.Technology)});
+    return packaged;
+  }();
   return lines;
 }
 
@@ -199,14 +203,14 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
   const auto rangeFilter = [this](TDataSet* ds, bool& a) { IBQ_lkup_Range_ReferenceFilterRecord(ds, a); };
   IBQ_lkup_Range_Reference = makeLookup("IBQ_lkup_Range_Reference", tcsSql(0));
   IBQ_lkup_Range_Reference->OnFilterRecord = rangeFilter;
-  IBQ_lkup_Solvane_TCS = makeLookup("IBQ_lkup_Solvane_TCS", tcsSql(2));
-  IBQ_lkup_KELDA_TCS = makeLookup("IBQ_lkup_KELDA_TCS", tcsSql(4));
-  IBQ_lkup_MULTI_TCS = makeLookup("IBQ_lkup_MULTI_TCS", tcsSql(8));
-  IBQ_lkup_QJ_TCS = makeLookup("IBQ_lkup_QJ_TCS", tcsSql(16));
-  IBQ_lkup_DAVREL_TCS = makeLookup("IBQ_lkup_DAVREL_TCS", tcsSql(32));
-  IBQ_lkup_BRAVENTOL_TCS = makeLookup("IBQ_lkup_BRAVENTOL_TCS", tcsSql(64));
-  IBQ_lkup_KORVALENTIS_TCS = makeLookup("IBQ_lkup_KORVALENTIS_TCS", tcsSql(256));
-  IBQ_lkup_BRAVENTOLS_TCS = makeLookup("IBQ_lkup_BRAVENTOLS_TCS", tcsSql(512));
+  IBQ_lkup_Solvane_TCS = makeLookup("IBQ_lkup_Solvane_TCS", tcsSql(BitOf(TTechnology::Wmb)));
+  IBQ_lkup_KELDA_TCS = makeLookup("IBQ_lkup_KELDA_TCS", tcsSql(BitOf(TTechnology::Kelda)));
+  IBQ_lkup_MULTI_TCS = makeLookup("IBQ_lkup_MULTI_TCS", tcsSql(BitOf(TTechnology::Multi)));
+  IBQ_lkup_QJ_TCS = makeLookup("IBQ_lkup_QJ_TCS", tcsSql(BitOf(TTechnology::Qj)));
+  IBQ_lkup_DAVREL_TCS = makeLookup("IBQ_lkup_DAVREL_TCS", tcsSql(BitOf(TTechnology::Davrel)));
+  IBQ_lkup_BRAVENTOL_TCS = makeLookup("IBQ_lkup_BRAVENTOL_TCS", tcsSql(BitOf(TTechnology::Braventol)));
+  IBQ_lkup_KORVALENTIS_TCS = makeLookup("IBQ_lkup_KORVALENTIS_TCS", tcsSql(BitOf(TTechnology::Korvalentis)));
+  IBQ_lkup_BRAVENTOLS_TCS = makeLookup("IBQ_lkup_BRAVENTOLS_TCS", tcsSql(BitOf(TTechnology::Braventols)));
   for (const auto& line : PackagedLines()) TcsLookup(line.bit)->OnFilterRecord = rangeFilter;
 
   IBQ_lkup_CHBox = makeLookup(
@@ -297,14 +301,14 @@ TIBQuery* TDataModule_Selection::makeLookup(const char* name, const QString& sql
 
 TIBQuery* TDataModule_Selection::TcsLookup(int bit) const {
   switch (bit) {
-    case 2: return IBQ_lkup_Solvane_TCS;
-    case 4: return IBQ_lkup_KELDA_TCS;
-    case 8: return IBQ_lkup_MULTI_TCS;
-    case 16: return IBQ_lkup_QJ_TCS;
-    case 32: return IBQ_lkup_DAVREL_TCS;
-    case 64: return IBQ_lkup_BRAVENTOL_TCS;
-    case 256: return IBQ_lkup_KORVALENTIS_TCS;
-    case 512: return IBQ_lkup_BRAVENTOLS_TCS;
+    case BitOf(TTechnology::Wmb): return IBQ_lkup_Solvane_TCS;
+    case BitOf(TTechnology::Kelda): return IBQ_lkup_KELDA_TCS;
+    case BitOf(TTechnology::Multi): return IBQ_lkup_MULTI_TCS;
+    case BitOf(TTechnology::Qj): return IBQ_lkup_QJ_TCS;
+    case BitOf(TTechnology::Davrel): return IBQ_lkup_DAVREL_TCS;
+    case BitOf(TTechnology::Braventol): return IBQ_lkup_BRAVENTOL_TCS;
+    case BitOf(TTechnology::Korvalentis): return IBQ_lkup_KORVALENTIS_TCS;
+    case BitOf(TTechnology::Braventols): return IBQ_lkup_BRAVENTOLS_TCS;
     default: return nullptr;
   }
 }
@@ -497,11 +501,11 @@ void TDataModule_Selection::LoadData() {
   process->SetIndexName(QStringLiteral("kbmMemTable_IU_Reference_Selection_Process_Index_0"));
   process->First();
 
-  const QMap<int, TIBQuery*> sources = {{2, ref->IBQ_Combination_Solvane},   {4, ref->IBQ_Combination_KELDA},
-                                        {16, ref->IBQ_Combination_QJ},       {32, ref->IBQ_Combination_DAVREL},
-                                        {64, ref->IBQ_Combination_BRAVENTOL}, {8, ref->IBQ_Combination_MULTI},
-                                        {256, ref->IBQ_Combination_KORVALENTIS},
-                                        {512, ref->IBQ_Combination_BRAVENTOLS}};
+  const QMap<int, TIBQuery*> sources = {{BitOf(TTechnology::Wmb), ref->IBQ_Combination_Solvane},   {BitOf(TTechnology::Kelda), ref->IBQ_Combination_KELDA},
+                                        {BitOf(TTechnology::Qj), ref->IBQ_Combination_QJ},       {BitOf(TTechnology::Davrel), ref->IBQ_Combination_DAVREL},
+                                        {BitOf(TTechnology::Braventol), ref->IBQ_Combination_BRAVENTOL}, {BitOf(TTechnology::Multi), ref->IBQ_Combination_MULTI},
+                                        {BitOf(TTechnology::Korvalentis), ref->IBQ_Combination_KORVALENTIS},
+                                        {BitOf(TTechnology::Braventols), ref->IBQ_Combination_BRAVENTOLS}};
   for (const auto& line : PackagedLines()) {
     const QString prefix = QStringLiteral("_ckbmMemTable_Combination_%1_Index_").arg(QLatin1String(line.name));
     copyReference(CombinationCopies.value(line.bit), sources.value(line.bit), {prefix + '0', prefix + '1'},
@@ -566,11 +570,8 @@ void TDataModule_Selection::AttachBeforeInsert() { MemT_Selection->BeforeInsert 
 void TDataModule_Selection::DetachBeforeInsert() { MemT_Selection->BeforeInsert = nullptr; }
 
 int TDataModule_Selection::technologyOfCategory(const QString& category) const {
-  static const int order[] = {1, 2, 1024, 4, 128, 16, 32, 64, 8, 256, 512};
   const int bit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
-  for (int b : order)
-    if (b == bit) return b;
-  return 0;
+  return TechnologyOfBit(bit) ? bit : 0;
 }
 
 void TDataModule_Selection::copyRoomColumns(TDataSet* from, TDataSet* to) {

@@ -5,6 +5,7 @@
 
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Reference.h"
+#include "app/uTechnology.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
@@ -83,7 +84,7 @@ bool RecalculateGroup(TSelection_Calculation*& calculation, int mode, bool manua
   QString category;
   for (groupLines->First(); !groupLines->Eof(); groupLines->Next()) {
     category = groupLines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
-    const bool bit1 = DataModule_Reference && DataModule_Reference->GetTechnologyBit(category) == 1;
+    const bool bit1 = DataModule_Reference && DataModule_Reference->GetTechnologyBit(category) == BitOf(TTechnology::Tessaly);
     lines->Append();
     lines->FieldByName(S("FI_ORIGINAL"))->SetAsBoolean(true);
     lines->FieldByName(S("FI_MAX_IU"))->SetAsBoolean(false);
