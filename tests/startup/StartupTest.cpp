@@ -29,6 +29,7 @@
 #include "tests/app/AppDbFixture.h"
 #include "tests/app/TestManager.h"
 #include "tests/support/FirebirdTest.h"
+#include "tests/support/MessageDialogAnswerer.h"
 
 namespace {
 
@@ -56,15 +57,9 @@ class StartupTest : public qvtest::FirebirdTest {
     aliasDir = qvtest::RootDir() + QStringLiteral("/data/");
     QFile::remove(aliasDir + "REFERENCE.GDB");
     QFile::remove(aliasDir + "USER.GDB");
-    dialogs.clear();
-    OnMessageDialogShown = [this](TMessageForm& d) {
-      dialogs << d.MessageLabel->text();
-      const int answer = d.Button(mrYes) ? answerYesNo : mrOk;
-      QTimer::singleShot(0, &d, [&d, answer] { d.done(answer); });
-    };
+    answerer.Default = [this](TMessageForm& d) { d.done(d.Button(mrYes) ? answerYesNo : mrOk); };
   }
   void TearDown() override {
-    OnMessageDialogShown = nullptr;
     FreeApplicationObjects();
     ResetSplashClock();
     QFile::remove(aliasDir + "REFERENCE.GDB");
@@ -85,7 +80,8 @@ class StartupTest : public qvtest::FirebirdTest {
   TManager* manager = nullptr;
   FakeClock clock;
   QString aliasDir;
-  QStringList dialogs;
+  qvtest::MessageDialogAnswerer answerer;
+  QStringList& dialogs = answerer.Texts;
   int answerYesNo = mrYes;
 };
 
