@@ -24,6 +24,12 @@ class TransactionScopeTest : public ibxtest::IbxTest {
     other.Commit();
     return n;
   }
+  // Inserts a row inside a scope, then fails.
+  void failInScope(int id) {
+    TIBTransactionScope scope(&tra);
+    insert(id);
+    throw std::runtime_error("the work failed");
+  }
   void insert(int id) { Exec("INSERT INTO T (ID, NAME) VALUES (:ID, :NAME)", {{"ID", id}, {"NAME", QString::number(id)}}); }
 };
 
@@ -38,13 +44,7 @@ TEST_F(TransactionScopeTest, AnIdleTransactionIsStartedAndEndedByTheScope) {
   EXPECT_FALSE(tra.InTransaction());
   EXPECT_EQ(committedRows(), 1);
 
-  EXPECT_THROW(
-      {
-        TIBTransactionScope scope(&tra);
-        insert(2);
-        throw std::runtime_error("the work failed");
-      },
-      std::runtime_error);
+  EXPECT_THROW(failInScope(2), std::runtime_error);
   EXPECT_FALSE(tra.InTransaction()) << "the scope rolled back what it started";
   EXPECT_EQ(committedRows(), 1);
 
@@ -67,13 +67,7 @@ TEST_F(TransactionScopeTest, ARunningTransactionIsOnlyRetainedForItsOwner) {
   EXPECT_TRUE(tra.InTransaction()) << "the outer owner still ends it";
   EXPECT_EQ(committedRows(), 1);
 
-  EXPECT_THROW(
-      {
-        TIBTransactionScope scope(&tra);
-        insert(2);
-        throw std::runtime_error("the work failed");
-      },
-      std::runtime_error);
+  EXPECT_THROW(failInScope(2), std::runtime_error);
   EXPECT_TRUE(tra.InTransaction());
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T").toInt(), 1) << "the failed insert is undone";
   tra.Commit();
