@@ -41,13 +41,11 @@ TDataModule_Parameters::TDataModule_Parameters(QObject* owner)
   parameters.SetStatementsWritingKeys(update_.get());
   IBQuery_Parameters->SetUpdateObject(update_.get());
 
-  // The manager's design defaults read the user's rows through this query.
-  ManagerUserParameters = [this] { return static_cast<TDataSet*>(IBQuery_Parameters); };
+  // The manager's design defaults read the user's rows through this query (DataModule_Parameters).
   EnsureManager()->ApplyLanguage();
 }
 
 TDataModule_Parameters::~TDataModule_Parameters() {
-  ManagerUserParameters = nullptr;
   delete IBQuery_Parameters;
   try {
     if (IBTransaction_Parameters->InTransaction()) IBTransaction_Parameters->Commit();

@@ -261,7 +261,6 @@ TDataModule_Reference::TDataModule_Reference(QObject* owner, bool load) : TDataM
     DataModule_Main->ReferenceOutdoorUnits = [this] { return static_cast<TDataSet*>(kbmMemTable_Outdoor_Unit); };
     DataModule_Main->ReferenceDistributors = [this] { return static_cast<TDataSet*>(kbmMemTable_Distributor); };
   }
-  ManagerReferenceParameters = [this] { return static_cast<TDataSet*>(kbmMemTable_Parameters); };
 
   if (load) {
     LoadData();
@@ -274,7 +273,6 @@ TDataModule_Reference::~TDataModule_Reference() {
     DataModule_Main->ReferenceOutdoorUnits = nullptr;
     DataModule_Main->ReferenceDistributors = nullptr;
   }
-  ManagerReferenceParameters = nullptr;
   if (DataModule_Reference == this) DataModule_Reference = nullptr;
 }
 

@@ -16,13 +16,6 @@
 
 TManager* Manager = nullptr;
 
-// Step pages register (and so create the manager) while the program loads: the hooks
-// are made before any other unit's load-time code runs.
-#define QV_EARLY __attribute__((init_priority(200)))
-
-std::function<TDataSet*()> ManagerReferenceParameters QV_EARLY;
-std::function<TDataSet*()> ManagerUserParameters QV_EARLY;
-
 TManager* EnsureManager() {
   if (!Manager) Manager = new TManager();
   return Manager;

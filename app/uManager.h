@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 #include "app/uSections.h"
@@ -88,7 +87,3 @@ extern const char* const LocalesKey;
 extern TManager* Manager;
 TManager* EnsureManager();
 
-// Where the reference and user PARAMETERS rows come from once the parameter data
-// modules exist; without them LoadDesignParameters reads them with its own queries.
-extern std::function<TDataSet*()> ManagerReferenceParameters;
-extern std::function<TDataSet*()> ManagerUserParameters;
