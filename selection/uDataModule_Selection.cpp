@@ -983,13 +983,13 @@ void TDataModule_Selection::GetChBoxGroupInfo(int kind, int group, QVariant& res
   QString text = QStringLiteral("%1,%2").arg(units).arg(grouped);
   if (!groups.isEmpty()) {
     // A group's count takes every line of the selection, whatever the filter.
-    const QString filter = calc->Filter();
-    const bool filtered = calc->Filtered();
-    calc->SetFiltered(false);
     QMap<int, int> counts;
-    for (calc->First(); !calc->Eof(); calc->Next())
-      ++counts[calc->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->AsInteger()];
-    applyFilter(calc, filter, filtered, false);
+    {
+      const TFilterKeeper keptFilter(calc);
+      calc->SetFiltered(false);
+      for (calc->First(); !calc->Eof(); calc->Next())
+        ++counts[calc->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->AsInteger()];
+    }
     for (int n : groups) text += QStringLiteral(",%1=%2").arg(n).arg(counts.value(n));
   }
   result = text;
