@@ -2,35 +2,51 @@
 
 #include <QDebug>
 
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uStartupRegistry.h"
+#include "app/uTableColumns.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
 
 TDataModule_Identification* DataModule_Identification = nullptr;
-std::function<void(const QString&)> IdentificationShowError = [](const QString& text) {
-  qWarning().noquote() << text;
-};
+
+void TDataModule_Identification::Register() { RegisterDataModule(DataModule_Identification, "TDataModule_Identification", TStartupStage::UserData, 10); }
 
 namespace {
 
-struct FieldSpec {
-  const char* name;
-  TFieldType type;
-  int size;
-  bool required;
-  const char* label;
-};
+const TTableSpec& companyTable() {
+  static const TTableSpec spec{QStringLiteral("COMPANY"),
+                               {{"CO_ID", ftInteger, 0, false, nullptr},
+                                {"CO_LONG_NAME", ftString, 200, true, "Company"},
+                                {"CO_POSTAL_CODE", ftString, 10, true, "Postal Code"},
+                                {"CO_CITY", ftString, 200, true, "City"},
+                                {"DI_CODE", ftString, 20, false, "Distributor"},
+                                {"CO_ADDRESS_LINE_1", ftString, 200, true, "Address"},
+                                {"CO_ADDRESS_LINE_2", ftString, 200, false, "Address"},
+                                {"CO_LOGO", ftGraphic, 0, false, nullptr},
+                                {"CU_CODE", ftString, 50, true, nullptr}},
+                               {QStringLiteral("CO_ID")}};
+  return spec;
+}
 
-void addFields(TIBQuery* query, std::initializer_list<FieldSpec> specs) {
-  for (const FieldSpec& s : specs) {
-    auto* f = new TField(query, QString::fromLatin1(s.name), s.type, s.size);
-    f->SetRequired(s.required);
-    if (s.label) f->SetDisplayLabel(QString::fromLatin1(s.label));
-  }
+const TTableSpec& usersTable() {
+  static const TTableSpec spec{QStringLiteral("USERS"),
+                               {{"US_ID", ftInteger, 0, false, nullptr},
+                                {"US_NAME", ftString, 200, true, "Surname"},
+                                {"US_FIRST_NAME", ftString, 200, false, "First name"},
+                                {"US_EMAIL", ftString, 200, false, "Email"},
+                                {"US_FAX", ftString, 20, false, "Fax"},
+                                {"US_DEFAULT_USER", ftSmallint, 0, false, "Default user"},
+                                {"US_PHONE", ftString, 20, false, nullptr},
+                                {"US_TYPE_OF_USER", ftString, 50, true, nullptr},
+                                {"US_JOB_TITLE", ftString, 50, false, nullptr}},
+                               {QStringLiteral("US_ID")}};
+  return spec;
 }
 
 TField* addLookup(TIBQuery* query, const char* name, int size, const char* key, TDataSet* source,
@@ -63,26 +79,14 @@ TDataModule_Identification::TDataModule_Identification(QObject* owner, bool open
   if (DataModule_Main) IBQuery_Company->SetTransaction(DataModule_Main->IBTransaction_User);
   IBQuery_Company->SQL().SetText(QStringLiteral("select * from COMPANY"));
   IBQuery_Company->GeneratorField() = {QStringLiteral("CO_ID"), QStringLiteral("COMPANY_ID")};
-  addFields(IBQuery_Company, {{"CO_ID", ftInteger, 0, false, nullptr},
-                              {"CO_LONG_NAME", ftString, 200, true, "Company"},
-                              {"CO_POSTAL_CODE", ftString, 10, true, "Postal Code"},
-                              {"CO_CITY", ftString, 200, true, "City"},
-                              {"DI_CODE", ftString, 20, false, "Distributor"},
-                              {"CO_ADDRESS_LINE_1", ftString, 200, true, "Address"},
-                              {"CO_ADDRESS_LINE_2", ftString, 200, false, "Address"},
-                              {"CO_LOGO", ftGraphic, 0, false, nullptr},
-                              {"CU_CODE", ftString, 50, true, nullptr}});
+  companyTable().AddFields(IBQuery_Company);
   TDataModule_Reference* reference = DataModule_Reference;
   addLookup(IBQuery_Company, "distributor", 50, "DI_CODE", reference ? reference->kbmMemTable_Distributor : nullptr,
             "DI_CODE", "DI_SHORT_NAME", nullptr);
   addLookup(IBQuery_Company, "country", 200, "CU_CODE", reference ? reference->kbmMemTable_Country : nullptr,
             "CU_CODE", "CU_COUNTRY", nullptr)
       ->SetRequired(true);
-  companyUpdate_->SetTableStatements(QStringLiteral("COMPANY"),
-                                    {QStringLiteral("CO_ID"), QStringLiteral("CO_LONG_NAME"), QStringLiteral("CO_POSTAL_CODE"),
-                                     QStringLiteral("CO_CITY"), QStringLiteral("DI_CODE"), QStringLiteral("CO_ADDRESS_LINE_1"),
-                                     QStringLiteral("CO_ADDRESS_LINE_2"), QStringLiteral("CO_LOGO"), QStringLiteral("CU_CODE")},
-                                    {QStringLiteral("CO_ID")});
+  companyTable().SetStatements(companyUpdate_.get());
   IBQuery_Company->SetUpdateObject(companyUpdate_.get());
 
   IBQuery_User = new TIBQuery(this);
@@ -91,23 +95,11 @@ TDataModule_Identification::TDataModule_Identification(QObject* owner, bool open
   IBQuery_User->SetTransaction(IBTransaction_User);
   IBQuery_User->SQL().SetText(QStringLiteral("select * from USERS order by US_ID"));
   IBQuery_User->GeneratorField() = {QStringLiteral("US_ID"), QStringLiteral("USERS_ID")};
-  addFields(IBQuery_User, {{"US_ID", ftInteger, 0, false, nullptr},
-                           {"US_NAME", ftString, 200, true, "Surname"},
-                           {"US_FIRST_NAME", ftString, 200, false, "First name"},
-                           {"US_EMAIL", ftString, 200, false, "Email"},
-                           {"US_FAX", ftString, 20, false, "Fax"},
-                           {"US_DEFAULT_USER", ftSmallint, 0, false, "Default user"},
-                           {"US_PHONE", ftString, 20, false, nullptr},
-                           {"US_TYPE_OF_USER", ftString, 50, true, nullptr},
-                           {"US_JOB_TITLE", ftString, 50, false, nullptr}});
+  usersTable().AddFields(IBQuery_User);
   addLookup(IBQuery_User, "typeofuser", 200, "US_TYPE_OF_USER", reference ? reference->kbmMemTable_TypeOfUser : nullptr,
             "TU_CODE", "TU_TYPE_OF_USER", "Type of user")
       ->SetRequired(true);
-  userUpdate_->SetTableStatements(QStringLiteral("USERS"),
-                                 {QStringLiteral("US_ID"), QStringLiteral("US_NAME"), QStringLiteral("US_FIRST_NAME"),
-                                  QStringLiteral("US_EMAIL"), QStringLiteral("US_FAX"), QStringLiteral("US_DEFAULT_USER"),
-                                  QStringLiteral("US_PHONE"), QStringLiteral("US_TYPE_OF_USER"), QStringLiteral("US_JOB_TITLE")},
-                                 {QStringLiteral("US_ID")});
+  usersTable().SetStatements(userUpdate_.get());
   IBQuery_User->SetUpdateObject(userUpdate_.get());
   IBQuery_User->OnNewRecord = [this](TDataSet*) { IBQuery_UserNewRecord(); };
   IBQuery_User->OnDeleteError = [this](TDataSet*, EDatabaseError& e, TDataAction& action) {
@@ -139,7 +131,7 @@ void TDataModule_Identification::IBQuery_UserNewRecord() {
 void TDataModule_Identification::IBQuery_UserDeleteError(EDatabaseError& error, TDataAction& action) {
   const auto* ib = dynamic_cast<const EIBError*>(&error);
   if (!ib || !ib->HasErrorCode(ibx::kForeignKeyViolation)) return;
-  if (IdentificationShowError) IdentificationShowError(EnsureManager()->GetText(QStringLiteral("_MsgErr0004")));
+  CoreServices().ShowError(EnsureManager()->GetText(QStringLiteral("_MsgErr0004")));
   action = daAbort;
 }
 

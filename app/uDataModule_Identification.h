@@ -18,6 +18,8 @@ class TDataModule_Identification : public TDataModule_Ancestor {
  public:
   // With open: opens IBQuery_Company and applies the language.
   explicit TDataModule_Identification(QObject* owner = nullptr, bool open = true);
+  // Adds the module to the objects start-up makes (uStartupRegistry.h).
+  static void Register();
   // Commits the users' transaction when it is still running.
   ~TDataModule_Identification() override;
 
@@ -42,4 +44,3 @@ extern TDataModule_Identification* DataModule_Identification;
 
 // Shows an error message with an OK button; the user interface sets it, the default
 // writes to the program's log output.
-extern std::function<void(const QString& text)> IdentificationShowError;

@@ -7,6 +7,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Log.h"
 #include "app/uDataModule_Main.h"
+#include "app/uDataModule_Parameters.h"
 #include "app/uManager.h"
 #include "app/uOutdoorUnitLimit.h"
 #include "app/uQ.h"
@@ -288,7 +289,5 @@ void TDataModule_Main::UpgradeUserDatabase(TIBDatabase* database, const QString&
   if (transaction && transaction->InTransaction()) transaction->Commit();
 
   if (database == IBDatabase_User) manager->UserDatabaseVersion = manager->ExeVersion;
-  if (ManagerUserParameters) {
-    if (TDataSet* parameters = ManagerUserParameters()) parameters->Close();
-  }
+  if (DataModule_Parameters) DataModule_Parameters->IBQuery_Parameters->Close();
 }

@@ -2,10 +2,14 @@
 
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
+#include "app/uStartupRegistry.h"
+#include "app/uTableColumns.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 
 TDataModule_Parameters* DataModule_Parameters = nullptr;
+
+void TDataModule_Parameters::Register() { RegisterDataModule(DataModule_Parameters, "TDataModule_Parameters", TStartupStage::ReferenceData, 20); }
 
 TDataModule_Parameters::TDataModule_Parameters(QObject* owner)
     : TDataModule_Ancestor(owner),
@@ -22,40 +26,26 @@ TDataModule_Parameters::TDataModule_Parameters(QObject* owner)
   IBQuery_Parameters->SetDatabase(user);
   IBQuery_Parameters->SetTransaction(IBTransaction_Parameters);
   IBQuery_Parameters->SQL().SetText(QStringLiteral("SELECT * FROM PARAMETERS ORDER BY PA_CODE"));
-  struct Column {
-    const char* name;
-    TFieldType type;
-    int size;
-  };
-  for (const Column& s : {Column{"PA_CODE", ftString, 20}, Column{"PA_SHORT_NAME", ftString, 50},
-                          Column{"PA_LONG_NAME", ftString, 200}, Column{"PA_STRING_1", ftString, 200},
-                          Column{"PA_STRING_2", ftString, 200}, Column{"PA_INTEGER_1", ftInteger, 0},
-                          Column{"PA_INTEGER_2", ftInteger, 0}, Column{"PA_NUMERIC_1", ftFloat, 0},
-                          Column{"PA_NUMERIC_2", ftFloat, 0}})
-    new TField(IBQuery_Parameters, QString::fromLatin1(s.name), s.type, s.size);
-  IBQuery_Parameters->FieldByName(QStringLiteral("PA_CODE"))->SetRequired(true);
-
-  const QString columns = QStringLiteral(
-      "PA_CODE, PA_SHORT_NAME, PA_LONG_NAME, PA_STRING_1, PA_STRING_2, PA_INTEGER_1, PA_INTEGER_2, PA_NUMERIC_1, "
-      "PA_NUMERIC_2");
-  update_->ModifySQL().SetText(QStringLiteral(
-      "UPDATE PARAMETERS SET PA_CODE = :PA_CODE, PA_SHORT_NAME = :PA_SHORT_NAME, PA_LONG_NAME = :PA_LONG_NAME, "
-      "PA_STRING_1 = :PA_STRING_1, PA_STRING_2 = :PA_STRING_2, PA_INTEGER_1 = :PA_INTEGER_1, "
-      "PA_INTEGER_2 = :PA_INTEGER_2, PA_NUMERIC_1 = :PA_NUMERIC_1, PA_NUMERIC_2 = :PA_NUMERIC_2 "
-      "WHERE PA_CODE = :OLD_PA_CODE"));
-  update_->InsertSQL().SetText(QStringLiteral("INSERT INTO PARAMETERS (") + columns +
-                               QStringLiteral(") VALUES (:PA_CODE, :PA_SHORT_NAME, :PA_LONG_NAME, :PA_STRING_1, "
-                                              ":PA_STRING_2, :PA_INTEGER_1, :PA_INTEGER_2, :PA_NUMERIC_1, :PA_NUMERIC_2)"));
-  update_->DeleteSQL().SetText(QStringLiteral("DELETE FROM PARAMETERS WHERE PA_CODE = :OLD_PA_CODE"));
+  static const TTableSpec parameters{QStringLiteral("PARAMETERS"),
+                                     {{"PA_CODE", ftString, 20, true},
+                                      {"PA_SHORT_NAME", ftString, 50},
+                                      {"PA_LONG_NAME", ftString, 200},
+                                      {"PA_STRING_1", ftString, 200},
+                                      {"PA_STRING_2", ftString, 200},
+                                      {"PA_INTEGER_1", ftInteger},
+                                      {"PA_INTEGER_2", ftInteger},
+                                      {"PA_NUMERIC_1", ftFloat},
+                                      {"PA_NUMERIC_2", ftFloat}},
+                                     {QStringLiteral("PA_CODE")}};
+  parameters.AddFields(IBQuery_Parameters);
+  parameters.SetStatementsWritingKeys(update_.get());
   IBQuery_Parameters->SetUpdateObject(update_.get());
 
-  // The manager's design defaults read the user's rows through this query.
-  ManagerUserParameters = [this] { return static_cast<TDataSet*>(IBQuery_Parameters); };
+  // The manager's design defaults read the user's rows through this query (DataModule_Parameters).
   EnsureManager()->ApplyLanguage();
 }
 
 TDataModule_Parameters::~TDataModule_Parameters() {
-  ManagerUserParameters = nullptr;
   delete IBQuery_Parameters;
   try {
     if (IBTransaction_Parameters->InTransaction()) IBTransaction_Parameters->Commit();

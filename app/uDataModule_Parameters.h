@@ -13,6 +13,8 @@ class TIBUpdateSQL;
 class TDataModule_Parameters : public TDataModule_Ancestor {
  public:
   explicit TDataModule_Parameters(QObject* owner = nullptr);
+  // Adds the module to the objects start-up makes (uStartupRegistry.h).
+  static void Register();
   // Commits IBTransaction_Parameters when it is still running.
   ~TDataModule_Parameters() override;
 

@@ -7,6 +7,8 @@
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/uStartupRegistry.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
@@ -14,6 +16,8 @@
 #include "platform/ibx/IBSQL.h"
 
 TDataModule_Reference* DataModule_Reference = nullptr;
+
+void TDataModule_Reference::Register() { RegisterDataModule(DataModule_Reference, "TDataModule_Reference", TStartupStage::ReferenceData, 10); }
 
 namespace {
 
@@ -54,7 +58,9 @@ QString iuReferenceSql() {
          QStringLiteral(" UNION ALL ") + part(3, "MAXIMUM", "IU.IU_MAXIMUM_HORSE_POWER <> 0");
 }
 
-QString combinationSql(const char* condition) {
+// The COMBINATION rows of a packaged line.
+QString combinationSql(TTechnology technology) {
+  const char* condition = InfoOf(technology).CombinationFilter;
   return QStringLiteral(
              "SELECT OU_CODE, TC_CODE, CB_SORT_ORDER, IU_CODE, CB_COMB, CB_COMB_SUB, CB_NB_IU, CB_IU_POWER_MODE, "
              "CB_IU_COOL_CAP, CB_IU_HEAT_CAP, CB_OU_HORSE_POWER, CB_OU_COOL_CAP, CB_OU_HEAT_CAP, CB_COMB_GROUP "
@@ -237,17 +243,14 @@ TDataModule_Reference::TDataModule_Reference(QObject* owner, bool load) : TDataM
   iuResultField_ = new TField(IBQ_IU_Reference, QStringLiteral("lkup_Result_IU_Reference"), ftString, 50, fkCalculated);
   iuSelectedHpField_ = new TField(IBQ_IU_Reference, QStringLiteral("iu_selected_horse_power"), ftFloat, 0, fkCalculated);
   IBQ_IU_Reference->OnCalcFields = [this](TDataSet* ds) { iuReferenceCalcFields(ds); };
-  IBQ_Combination_KELDA = makeReferenceQuery("IBQ_Combination_KELDA", combinationSql("TC_CODE = 'KELDA'"));
-  IBQ_Combination_MULTI =
-      makeReferenceQuery("IBQ_Combination_MULTI", combinationSql("(TC_CODE = 'MULTI' OR TC_CODE = 'MONO')"));
-  IBQ_Combination_QJ = makeReferenceQuery("IBQ_Combination_QJ", combinationSql("TC_CODE = 'QJ'"));
-  IBQ_Combination_DAVREL = makeReferenceQuery("IBQ_Combination_DAVREL", combinationSql("TC_CODE = 'DAVREL'"));
-  IBQ_Combination_BRAVENTOL = makeReferenceQuery("IBQ_Combination_BRAVENTOL", combinationSql("TC_CODE = 'BRAVENTOL'"));
-  IBQ_Combination_Solvane = makeReferenceQuery("IBQ_Combination_Solvane", combinationSql("TC_CODE = 'WMB'"));
-  IBQ_Combination_KORVALENTIS =
-      makeReferenceQuery("IBQ_Combination_KORVALENTIS", combinationSql("TC_CODE = 'KORVALENTIS'"));
-  IBQ_Combination_BRAVENTOLS =
-      makeReferenceQuery("IBQ_Combination_BRAVENTOLS", combinationSql("TC_CODE = 'BRAVENTOLS'"));
+  IBQ_Combination_KELDA = makeReferenceQuery("IBQ_Combination_KELDA", combinationSql(TTechnology::Kelda));
+  IBQ_Combination_MULTI = makeReferenceQuery("IBQ_Combination_MULTI", combinationSql(TTechnology::Multi));
+  IBQ_Combination_QJ = makeReferenceQuery("IBQ_Combination_QJ", combinationSql(TTechnology::Qj));
+  IBQ_Combination_DAVREL = makeReferenceQuery("IBQ_Combination_DAVREL", combinationSql(TTechnology::Davrel));
+  IBQ_Combination_BRAVENTOL = makeReferenceQuery("IBQ_Combination_BRAVENTOL", combinationSql(TTechnology::Braventol));
+  IBQ_Combination_Solvane = makeReferenceQuery("IBQ_Combination_Solvane", combinationSql(TTechnology::Wmb));
+  IBQ_Combination_KORVALENTIS = makeReferenceQuery("IBQ_Combination_KORVALENTIS", combinationSql(TTechnology::Korvalentis));
+  IBQ_Combination_BRAVENTOLS = makeReferenceQuery("IBQ_Combination_BRAVENTOLS", combinationSql(TTechnology::Braventols));
 
   // Packaged outdoor units of the catalogue that the drawing code treats apart.
   OutdoorUnitList1Fragments = {QStringLiteral("VUQ3"), QStringLiteral("VUQ4"), QStringLiteral("VUQ6")};
@@ -258,7 +261,6 @@ TDataModule_Reference::TDataModule_Reference(QObject* owner, bool load) : TDataM
     DataModule_Main->ReferenceOutdoorUnits = [this] { return static_cast<TDataSet*>(kbmMemTable_Outdoor_Unit); };
     DataModule_Main->ReferenceDistributors = [this] { return static_cast<TDataSet*>(kbmMemTable_Distributor); };
   }
-  ManagerReferenceParameters = [this] { return static_cast<TDataSet*>(kbmMemTable_Parameters); };
 
   if (load) {
     LoadData();
@@ -271,7 +273,6 @@ TDataModule_Reference::~TDataModule_Reference() {
     DataModule_Main->ReferenceOutdoorUnits = nullptr;
     DataModule_Main->ReferenceDistributors = nullptr;
   }
-  ManagerReferenceParameters = nullptr;
   if (DataModule_Reference == this) DataModule_Reference = nullptr;
 }
 
@@ -337,13 +338,14 @@ void TDataModule_Reference::LoadData() {
     TMemTable* t = kbmMemTable_MM_INCH;
     TField* mm = t->FieldByName(QStringLiteral("MM"));
     TField* mmFloat = t->FieldByName(QStringLiteral("MM_FLOAT"));
-    t->DisableControls();
-    for (t->First(); !t->Eof(); t->Next()) {
-      t->Edit();
-      mmFloat->SetAsFloat(StrToFloatDotComma(mm->AsString(), true));
-      t->Post();
+    {
+      const TControlsDisabler controlsOff(t);
+      for (t->First(); !t->Eof(); t->Next()) {
+        t->Edit();
+        mmFloat->SetAsFloat(StrToFloatDotComma(mm->AsString(), true));
+        t->Post();
+      }
     }
-    t->EnableControls();
     t->SetIndexName(QStringLiteral("kbmMemTable_MM_INCH_Index_1"));
     t->First();
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/uDataModule_Ancestor.h"
+#include "app/uTechnology.h"
 
 class TDataSet;
 class TMemTable;
@@ -22,11 +23,15 @@ class TDataModule_Reference : public TDataModule_Ancestor {
   // With load: LoadData, then the language is applied. The upgrade's fills and the
   // manager's defaults read their reference rows from this module's tables from now on.
   explicit TDataModule_Reference(QObject* owner = nullptr, bool load = true);
+  // Adds the module to the objects start-up makes (uStartupRegistry.h).
+  static void Register();
   ~TDataModule_Reference() override;
 
   // The technology bits of TC_SELECTION.
-  static constexpr int LineConditionBits[] = {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
-  static constexpr int CombinationConditionBits[] = {2, 4, 8, 16, 32, 64, 256, 512};
+  static constexpr auto LineConditionBits =
+      TechnologyBitsWhere<CountTechnologyBits(HasLineCondition)>(HasLineCondition);
+  static constexpr auto CombinationConditionBits =
+      TechnologyBitsWhere<CountTechnologyBits(IsPackagedBit)>(IsPackagedBit);
 
   TMemTable* kbmMemTable_Orientation;
   TMemTable* kbmMemTable_MM_INCH;
@@ -112,28 +117,28 @@ class TDataModule_Reference : public TDataModule_Ancestor {
   // Predicates and look-ups: false, 0 or empty for a code not found. The Row variants
   // read IS_TECHNOLOGY_CATEGORY of the row's current record.
   int GetTechnologyBit(const QString& technologyCode) const;
-  bool IsTessalyCode(const QString& code) const { return GetTechnologyBit(code) == 1; }
-  bool IsWmbCode(const QString& code) const { return GetTechnologyBit(code) == 2; }
-  bool IsKeldaCode(const QString& code) const { return GetTechnologyBit(code) == 4; }
-  bool IsMultiCode(const QString& code) const { return GetTechnologyBit(code) == 8; }
-  bool IsQjCode(const QString& code) const { return GetTechnologyBit(code) == 16; }
-  bool IsDavrelCode(const QString& code) const { return GetTechnologyBit(code) == 32; }
-  bool IsBraventolCode(const QString& code) const { return GetTechnologyBit(code) == 64; }
-  bool IsKeldaVrfCode(const QString& code) const { return GetTechnologyBit(code) == 128; }
-  bool IsKorvalentisCode(const QString& code) const { return GetTechnologyBit(code) == 256; }
-  bool IsBraventolsCode(const QString& code) const { return GetTechnologyBit(code) == 512; }
-  bool IsWmbVrfCode(const QString& code) const { return GetTechnologyBit(code) == 1024; }
-  bool IsTessalyRow(const TDataSet* row) const { return RowBit(row) == 1; }
-  bool IsWmbRow(const TDataSet* row) const { return RowBit(row) == 2; }
-  bool IsKeldaRow(const TDataSet* row) const { return RowBit(row) == 4; }
-  bool IsMultiRow(const TDataSet* row) const { return RowBit(row) == 8; }
-  bool IsQjRow(const TDataSet* row) const { return RowBit(row) == 16; }
-  bool IsDavrelRow(const TDataSet* row) const { return RowBit(row) == 32; }
-  bool IsBraventolRow(const TDataSet* row) const { return RowBit(row) == 64; }
-  bool IsKeldaVrfRow(const TDataSet* row) const { return RowBit(row) == 128; }
-  bool IsKorvalentisRow(const TDataSet* row) const { return RowBit(row) == 256; }
-  bool IsBraventolsRow(const TDataSet* row) const { return RowBit(row) == 512; }
-  bool IsWmbVrfRow(const TDataSet* row) const { return RowBit(row) == 1024; }
+  bool IsTessalyCode(const QString& code) const { return GetTechnologyBit(code) == BitOf(TTechnology::Tessaly); }
+  bool IsWmbCode(const QString& code) const { return GetTechnologyBit(code) == BitOf(TTechnology::Wmb); }
+  bool IsKeldaCode(const QString& code) const { return GetTechnologyBit(code) == BitOf(TTechnology::Kelda); }
+  bool IsMultiCode(const QString& code) const { return GetTechnologyBit(code) == BitOf(TTechnology::Multi); }
+  bool IsQjCode(const QString& code) const { return GetTechnologyBit(code) == BitOf(TTechnology::Qj); }
+  bool IsDavrelCode(const QString& code) const { return GetTechnologyBit(code) == BitOf(TTechnology::Davrel); }
+  bool IsBraventolCode(const QString& code) const { return GetTechnologyBit(code) == BitOf(TTechnology::Braventol); }
+  bool IsKeldaVrfCode(const QString& code) const { return GetTechnologyBit(code) == BitOf(TTechnology::KeldaVrf); }
+  bool IsKorvalentisCode(const QString& code) const { return GetTechnologyBit(code) == BitOf(TTechnology::Korvalentis); }
+  bool IsBraventolsCode(const QString& code) const { return GetTechnologyBit(code) == BitOf(TTechnology::Braventols); }
+  bool IsWmbVrfCode(const QString& code) const { return GetTechnologyBit(code) == BitOf(TTechnology::WmbVrf); }
+  bool IsTessalyRow(const TDataSet* row) const { return RowBit(row) == BitOf(TTechnology::Tessaly); }
+  bool IsWmbRow(const TDataSet* row) const { return RowBit(row) == BitOf(TTechnology::Wmb); }
+  bool IsKeldaRow(const TDataSet* row) const { return RowBit(row) == BitOf(TTechnology::Kelda); }
+  bool IsMultiRow(const TDataSet* row) const { return RowBit(row) == BitOf(TTechnology::Multi); }
+  bool IsQjRow(const TDataSet* row) const { return RowBit(row) == BitOf(TTechnology::Qj); }
+  bool IsDavrelRow(const TDataSet* row) const { return RowBit(row) == BitOf(TTechnology::Davrel); }
+  bool IsBraventolRow(const TDataSet* row) const { return RowBit(row) == BitOf(TTechnology::Braventol); }
+  bool IsKeldaVrfRow(const TDataSet* row) const { return RowBit(row) == BitOf(TTechnology::KeldaVrf); }
+  bool IsKorvalentisRow(const TDataSet* row) const { return RowBit(row) == BitOf(TTechnology::Korvalentis); }
+  bool IsBraventolsRow(const TDataSet* row) const { return RowBit(row) == BitOf(TTechnology::Braventols); }
+  bool IsWmbVrfRow(const TDataSet* row) const { return RowBit(row) == BitOf(TTechnology::WmbVrf); }
   // The control-bus pseudo category.
   bool IsTrellisRow(const TDataSet* row) const;
   bool IsDxInterfaceType(const QString& typeCode) const;

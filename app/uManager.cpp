@@ -10,24 +10,11 @@
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Log.h"
 #include "Comp/AA_Registry.h"
+#include "app/uCoreServices.h"
 #include "app/uTextConstants.h"
 #include "platform/i18n/LangManager.h"
 
 TManager* Manager = nullptr;
-
-// Step pages register (and so create the manager) while the program loads: the hooks
-// are made before any other unit's load-time code runs.
-#define QV_EARLY __attribute__((init_priority(200)))
-
-std::function<void(const QString&)> ManagerShowInformation QV_EARLY = [](const QString& text) {
-  AA_Log().WriteMessage(text, 0, 0);
-  qInfo().noquote() << text;
-};
-std::function<void()> ManagerClearMessages QV_EARLY;
-std::function<void(QObject*)> ManagerRefreshPageCaption QV_EARLY;
-std::function<TDataSet*()> ManagerReferenceParameters QV_EARLY;
-std::function<TDataSet*()> ManagerUserParameters QV_EARLY;
-std::function<void()> ManagerInstallMinimizeHandler QV_EARLY;
 
 TManager* EnsureManager() {
   if (!Manager) Manager = new TManager();
@@ -109,7 +96,7 @@ void TManager::MigrateWorkingDir(const QString& documentsDir) {
     if (CopyDirectory(oldDir, newDir, true)) {
       DeleteFolderFiles(oldDir, QString());
     } else {
-      ManagerShowInformation(QStringLiteral("A problem occurs during copy from old WorkingDir :\r\n") + oldDir +
+      CoreServices().ShowInformation(QStringLiteral("A problem occurs during copy from old WorkingDir :\r\n") + oldDir +
                              QStringLiteral("\r\nto new WorkingDir :\r\n") + newDir +
                              QStringLiteral("\r\nPlease check your disk space and your access rights"));
     }
@@ -157,7 +144,7 @@ void TManager::LoadLanguages() {
 void TManager::RefreshStepTitles() {
   for (TStep* step : Sections->AllSteps()) {
     if (!step->Page()) continue;
-    if (ManagerRefreshPageCaption) ManagerRefreshPageCaption(step->Page());
+    CoreServices().RefreshPageCaption(step->Page());
     if (step->PageClass) step->Title = step->PageClass->GetTitle();
   }
 }
@@ -176,5 +163,5 @@ void TManager::DeleteTempFiles() {
 }
 
 void TManager::ApplicationMinimize() {
-  if (ManagerClearMessages) ManagerClearMessages();
+  CoreServices().ClearMessages();
 }

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 #include "app/uSections.h"
@@ -88,16 +87,3 @@ extern const char* const LocalesKey;
 extern TManager* Manager;
 TManager* EnsureManager();
 
-// Shows an information message with OK; the user interface sets it, the default writes
-// to the program log.
-extern std::function<void(const QString& text)> ManagerShowInformation;
-// Clears the message window on minimize; set by the message manager.
-extern std::function<void()> ManagerClearMessages;
-// Remembers a step page's current caption as its own after a language change.
-extern std::function<void(QObject* page)> ManagerRefreshPageCaption;
-// Where the reference and user PARAMETERS rows come from once the parameter data
-// modules exist; without them LoadDesignParameters reads them with its own queries.
-extern std::function<TDataSet*()> ManagerReferenceParameters;
-extern std::function<TDataSet*()> ManagerUserParameters;
-// Installs ApplicationMinimize as the application's minimize handler; set by the user interface.
-extern std::function<void()> ManagerInstallMinimizeHandler;

@@ -1,8 +1,12 @@
 // The manager's settings read from the two databases.
 #include "Comp/AA_Registry.h"
+#include "app/uCoreServices.h"
+#include "app/uDataModule_Parameters.h"
+#include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
 #include "platform/data/TDataSet.h"
+#include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
 
 namespace {
@@ -72,7 +76,7 @@ void TManager::ReadReferenceMaxima() {
 }
 
 void TManager::LoadDesignParameters() {
-  if (ManagerInstallMinimizeHandler) ManagerInstallMinimizeHandler();
+  CoreServices().InstallMinimizeHandler();
   DisplayGrid = true;
   {
     TAA_Registry registry;
@@ -82,7 +86,7 @@ void TManager::LoadDesignParameters() {
 
   // The reference rows are held in memory by the reference data module once it exists;
   // until then, and for the user rows without the parameters module, own queries read them.
-  TDataSet* reference = ManagerReferenceParameters ? ManagerReferenceParameters() : nullptr;
+  TDataSet* reference = DataModule_Reference ? DataModule_Reference->kbmMemTable_Parameters : nullptr;
   std::unique_ptr<TQ> ownReference;
   if (!reference) {
     ownReference = std::make_unique<TQ_Reference>();
@@ -90,7 +94,7 @@ void TManager::LoadDesignParameters() {
     ownReference->Open();
     reference = ownReference.get();
   }
-  TDataSet* user = ManagerUserParameters ? ManagerUserParameters() : nullptr;
+  TDataSet* user = DataModule_Parameters ? DataModule_Parameters->IBQuery_Parameters : nullptr;
   std::unique_ptr<TQ> ownUser;
   bool startedUserTransaction = false;
   if (!user) {

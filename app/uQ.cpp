@@ -4,6 +4,7 @@
 #include "app/uSQLRewrite.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
+#include "platform/ibx/IBTransactionScope.h"
 
 TSQLOptimizer* SQLOptimizer = nullptr;
 
@@ -39,30 +40,17 @@ bool TQ::ExecInOwnTransaction(int& rows) {
   if (!transaction) throw EIBClientError(QStringLiteral("Query has no transaction"));
   // A transaction started here is ended here: kept open after a retaining commit, it
   // would hold every later statement uncommitted. One already running is only retained.
-  const bool started = !transaction->InTransaction();
-  if (started) transaction->StartTransaction();
+  TIBTransactionScope scope(transaction);
   try {
     ExecSQL();
     rows = int(RowsAffected());
-    if (started)
-      transaction->Commit();
-    else
-      transaction->CommitRetaining();
+    scope.Commit();
     return true;
   } catch (const std::exception& e) {
     rows = -1;
     LastError = QString::fromStdString(e.what());
     if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) LastError = db->Message();
-    try {
-      if (transaction->InTransaction()) {
-        if (started)
-          transaction->Rollback();
-        else
-          transaction->RollbackRetaining();
-      }
-    } catch (const std::exception&) {
-      // the connection is gone; nothing is left to undo
-    }
+    scope.Rollback();
     return false;
   }
 }

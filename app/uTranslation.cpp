@@ -8,15 +8,13 @@
 
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Registry.h"
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
 
-std::function<void(const QString&)> TranslationShowInformation = [](const QString& text) {
-  qInfo().noquote() << text;
-};
 
 namespace {
 
@@ -204,8 +202,7 @@ bool translateAll(const QString& source, const QString& target, std::optional<bo
   } catch (const std::exception& e) {
     rollbackQuietly();
     const auto* db = dynamic_cast<const EDatabaseError*>(&e);
-    if (TranslationShowInformation)
-      TranslationShowInformation(QStringLiteral("Error during translation. Database not translated. ") +
+    CoreServices().ShowInformation(QStringLiteral("Error during translation. Database not translated. ") +
                                  (db ? db->Message() : QString::fromStdString(e.what())));
     return false;
   }
@@ -286,8 +283,7 @@ int TranslateReferenceDatabase(const QString& languageCode) {
     SetTranslationState(0);
   } catch (const std::exception& e) {
     const auto* db = dynamic_cast<const EDatabaseError*>(&e);
-    if (TranslationShowInformation)
-      TranslationShowInformation(QStringLiteral("Error during translation. Database not translated. ") +
+    CoreServices().ShowInformation(QStringLiteral("Error during translation. Database not translated. ") +
                                  (db ? db->Message() : QString::fromStdString(e.what())));
     try {
       SetTranslationState(0);

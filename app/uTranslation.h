@@ -27,4 +27,3 @@ bool SaveLanguageSettings(const QString& languageCode, int languageId);
 
 // Shows an information message with OK; the user interface sets it, the default writes
 // to the program's log output.
-extern std::function<void(const QString& text)> TranslationShowInformation;

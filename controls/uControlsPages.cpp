@@ -1,5 +1,6 @@
 #include "controls/uControlsPages.h"
 
+#include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 
 const TPageClass TForm_Selection_Regulation::Class = PageClassOf<TForm_Selection_Regulation>("TForm_Selection_Regulation", 0, 0, 0, true, "");
@@ -13,6 +14,7 @@ void RegisterControlsPages() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterStep(TForm_Selection_Regulation_2::Class);
-  RegisterStep(TForm_Switch::Class);
+  RegisterStepPage(Form_Selection_Regulation, TStartupStage::AfterFirstPage, 60);
+  RegisterStepPage(Form_Selection_Regulation_2, TStartupStage::AfterFirstPage, 70);
+  RegisterStepPage(Form_Switch, TStartupStage::AfterFirstPage, 170);
 }

@@ -7,5 +7,6 @@ QV_PLACEHOLDER_PAGE(TForm_Selection_Regulation, Form_Selection_Regulation, 6, 8)
 QV_PLACEHOLDER_PAGE(TForm_Selection_Regulation_2, Form_Selection_Regulation_2, 6, 9)
 QV_PLACEHOLDER_PAGE(TForm_Switch, Form_Switch, 7, 11)
 
-// Adds the steps of these pages to the manager's sections; later calls do nothing.
+// Registers these pages: their steps with the manager and their place in start-up
+// (uStartupRegistry.h); later calls do nothing.
 void RegisterControlsPages();

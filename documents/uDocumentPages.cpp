@@ -1,5 +1,6 @@
 #include "documents/uDocumentPages.h"
 
+#include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 
 const TPageClass TForm_Product_Description::Class = PageClassOf<TForm_Product_Description>("TForm_Product_Description", 5, 19, 0, true, "Title_Product_Description");
@@ -15,8 +16,8 @@ void RegisterDocumentPages() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterStep(TForm_Product_Description::Class);
-  RegisterStep(TForm_Quotation::Class);
-  RegisterStep(TForm_Lokring_Quotation::Class);
-  RegisterStep(TForm_Commission::Class);
+  RegisterStepPage(Form_Product_Description, TStartupStage::AfterFirstPage, 130);
+  RegisterStepPage(Form_Quotation, TStartupStage::AfterFirstPage, 140);
+  RegisterStepPage(Form_Lokring_Quotation, TStartupStage::AfterFirstPage, 150);
+  RegisterStepPage(Form_Commission, TStartupStage::AfterFirstPage, 160);
 }

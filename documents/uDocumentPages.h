@@ -8,5 +8,6 @@ QV_PLACEHOLDER_PAGE(TForm_Quotation, Form_Quotation, 7, 11)
 QV_PLACEHOLDER_PAGE(TForm_Lokring_Quotation, Form_Lokring_Quotation, 7, 11)
 QV_PLACEHOLDER_PAGE(TForm_Commission, Form_Commission, 6, 4)
 
-// Adds the steps of these pages to the manager's sections; later calls do nothing.
+// Registers these pages: their steps with the manager and their place in start-up
+// (uStartupRegistry.h); later calls do nothing.
 void RegisterDocumentPages();

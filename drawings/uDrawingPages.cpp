@@ -1,5 +1,6 @@
 #include "drawings/uDrawingPages.h"
 
+#include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 
 const TPageClass TForm_Piping_Drawing_Menu::Class = PageClassOf<TForm_Piping_Drawing_Menu>("TForm_Piping_Drawing_Menu", 3, 13, 0, true, "Title_Drawing_Menu");
@@ -17,9 +18,9 @@ void RegisterDrawingPages() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterStep(TForm_Piping_Drawing_Menu::Class);
-  RegisterStep(TForm_Lokring_Menu::Class);
-  RegisterStep(TForm_Piping_Drawing::Class);
-  RegisterStep(TForm_Electrical_Drawing_2::Class);
-  RegisterStep(TForm_Electrical_Drawing_1::Class);
+  RegisterStepPage(Form_Piping_Drawing_Menu, TStartupStage::AfterFirstPage, 80);
+  RegisterStepPage(Form_Lokring_Menu, TStartupStage::AfterFirstPage, 90);
+  RegisterStepPage(Form_Piping_Drawing, TStartupStage::AfterFirstPage, 100);
+  RegisterStepPage(Form_Electrical_Drawing_2, TStartupStage::AfterFirstPage, 110);
+  RegisterStepPage(Form_Electrical_Drawing_1, TStartupStage::AfterFirstPage, 120);
 }

@@ -9,5 +9,6 @@ QV_PLACEHOLDER_PAGE(TForm_Piping_Drawing, Form_Piping_Drawing, 7, 10)
 QV_PLACEHOLDER_PAGE(TForm_Electrical_Drawing_2, Form_Electrical_Drawing_2, 7, 10)
 QV_PLACEHOLDER_PAGE(TForm_Electrical_Drawing_1, Form_Electrical_Drawing_1, 7, 11)
 
-// Adds the steps of these pages to the manager's sections; later calls do nothing.
+// Registers these pages: their steps with the manager and their place in start-up
+// (uStartupRegistry.h); later calls do nothing.
 void RegisterDrawingPages();

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
 #include "platform/data/TDataSet.h"
@@ -116,7 +117,7 @@ bool TCCTP_Autonome::CreateStandAloneProject() {
     return true;
   } catch (const std::exception& e) {
     rollbackRetaining();
-    SelectionServices().ShowInformation(
+    CoreServices().ShowInformation(
         QStringLiteral("Error during creation of PROJECT 0 (CCTP Autonome Version). ") + errorText(e));
     return false;
   }
@@ -166,7 +167,7 @@ int TCCTP_Autonome::ConstantDiameterOfGroup(int groupId, int value) {
     return value == -1 ? 0 : value;
   } catch (const std::exception& e) {
     rollbackRetaining();
-    SelectionServices().ShowInformation(
+    CoreServices().ShowInformation(
         QStringLiteral("Error during creation or update of default drawing (CCTP Autonome Version). ") + errorText(e));
     return 0;
   }

@@ -11,6 +11,8 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uOutdoorUnitLimit.h"
 #include "app/uQ.h"
+#include "app/uTechnology.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uCorrection_Factors.h"
 #include "selection/uSelection_Calculation_Sub.h"
@@ -131,7 +133,7 @@ void TSelection_Calculation_Sub::ComputeTemperatureCF(TDataSet* candidate) {
 
   const QString category = candidate->FieldByName(QStringLiteral("TC_CODE"))->AsString();
   const int bit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
-  if ((bit == 128 || bit == 1024) && UseSensibleCF && FanSpeed > 1) {
+  if (IsMakerVrfBit(bit) && UseSensibleCF && FanSpeed > 1) {
     const double hp = candidate->FieldByName(QStringLiteral("OU_NOMINAL_HORSE_POWER"))->AsFloat();
     heating *= GetFanSpeedFactor(false, hp);
     cooling *= GetFanSpeedFactor(true, hp);
@@ -247,12 +249,10 @@ int TSelection_Calculation_Sub::groupingLineCount() const {
   if (!original) return Lines->RecordCount();
   // Copies made for other candidates are not lines of the grouping.
   int count = 0;
-  const TBookmark mark = Lines->GetBookmark();
-  Lines->DisableControls();
+  const TControlsDisabler controlsOff(Lines);
+  const TBookmarkKeeper position(Lines);
   for (Lines->First(); !Lines->Eof(); Lines->Next())
     if (original->IsNull() || original->AsBoolean()) ++count;
-  if (Lines->BookmarkValid(mark)) Lines->GotoBookmark(mark);
-  Lines->EnableControls();
   return count;
 }
 

@@ -2,11 +2,15 @@
 
 #include <QDebug>
 
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uIndexManager.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/uStartupRegistry.h"
+#include "app/uTechnology.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
@@ -14,6 +18,8 @@
 #include "platform/ibx/IBSQL.h"
 
 TDataModule_Selection* DataModule_Selection = nullptr;
+
+void TDataModule_Selection::Register() { RegisterDataModule(DataModule_Selection, "TDataModule_Selection", TStartupStage::UserData, 30); }
 
 namespace {
 
@@ -73,8 +79,6 @@ TSelectionServices& SelectionServices() {
     s.SetProjectCaption = [](const QString&, bool) {};
     s.UpdateDrawingItemsOfLine = [](int, TDataSet*) { return true; };
     s.BuildCombinationTable = [](int) {};
-    s.ShowError = [](const QString& text) { qWarning().noquote() << text; };
-    s.ShowInformation = [](const QString& text) { qInfo().noquote() << text; };
     return s;
   }();
   return services;
@@ -97,9 +101,12 @@ QString TDataModule_Selection::Text(const char* key, const char* fallback) {
 }
 
 const std::vector<TDataModule_Selection::PackagedLine>& TDataModule_Selection::PackagedLines() {
-  static const std::vector<PackagedLine> lines = {{"Solvane", 2},     {"KELDA", 4},  {"QJ", 16},
-                                                  {"DAVREL", 32},     {"BRAVENTOL", 64}, {"MULTI", 8},
-                                                  {"KORVALENTIS", 256}, {"BRAVENTOLS", 512}};
+  static const std::vector<PackagedLine> lines = [] {
+    std::vector<PackagedLine> packaged;
+    for (const TTechnologyInfo& t : Technologies)
+      if (t.CombinationFilter) packaged.push_back({t.ShortName, BitOf(t.Technology)});
+    return packaged;
+  }();
   return lines;
 }
 
@@ -196,14 +203,14 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
   const auto rangeFilter = [this](TDataSet* ds, bool& a) { IBQ_lkup_Range_ReferenceFilterRecord(ds, a); };
   IBQ_lkup_Range_Reference = makeLookup("IBQ_lkup_Range_Reference", tcsSql(0));
   IBQ_lkup_Range_Reference->OnFilterRecord = rangeFilter;
-  IBQ_lkup_Solvane_TCS = makeLookup("IBQ_lkup_Solvane_TCS", tcsSql(2));
-  IBQ_lkup_KELDA_TCS = makeLookup("IBQ_lkup_KELDA_TCS", tcsSql(4));
-  IBQ_lkup_MULTI_TCS = makeLookup("IBQ_lkup_MULTI_TCS", tcsSql(8));
-  IBQ_lkup_QJ_TCS = makeLookup("IBQ_lkup_QJ_TCS", tcsSql(16));
-  IBQ_lkup_DAVREL_TCS = makeLookup("IBQ_lkup_DAVREL_TCS", tcsSql(32));
-  IBQ_lkup_BRAVENTOL_TCS = makeLookup("IBQ_lkup_BRAVENTOL_TCS", tcsSql(64));
-  IBQ_lkup_KORVALENTIS_TCS = makeLookup("IBQ_lkup_KORVALENTIS_TCS", tcsSql(256));
-  IBQ_lkup_BRAVENTOLS_TCS = makeLookup("IBQ_lkup_BRAVENTOLS_TCS", tcsSql(512));
+  IBQ_lkup_Solvane_TCS = makeLookup("IBQ_lkup_Solvane_TCS", tcsSql(BitOf(TTechnology::Wmb)));
+  IBQ_lkup_KELDA_TCS = makeLookup("IBQ_lkup_KELDA_TCS", tcsSql(BitOf(TTechnology::Kelda)));
+  IBQ_lkup_MULTI_TCS = makeLookup("IBQ_lkup_MULTI_TCS", tcsSql(BitOf(TTechnology::Multi)));
+  IBQ_lkup_QJ_TCS = makeLookup("IBQ_lkup_QJ_TCS", tcsSql(BitOf(TTechnology::Qj)));
+  IBQ_lkup_DAVREL_TCS = makeLookup("IBQ_lkup_DAVREL_TCS", tcsSql(BitOf(TTechnology::Davrel)));
+  IBQ_lkup_BRAVENTOL_TCS = makeLookup("IBQ_lkup_BRAVENTOL_TCS", tcsSql(BitOf(TTechnology::Braventol)));
+  IBQ_lkup_KORVALENTIS_TCS = makeLookup("IBQ_lkup_KORVALENTIS_TCS", tcsSql(BitOf(TTechnology::Korvalentis)));
+  IBQ_lkup_BRAVENTOLS_TCS = makeLookup("IBQ_lkup_BRAVENTOLS_TCS", tcsSql(BitOf(TTechnology::Braventols)));
   for (const auto& line : PackagedLines()) TcsLookup(line.bit)->OnFilterRecord = rangeFilter;
 
   IBQ_lkup_CHBox = makeLookup(
@@ -294,14 +301,14 @@ TIBQuery* TDataModule_Selection::makeLookup(const char* name, const QString& sql
 
 TIBQuery* TDataModule_Selection::TcsLookup(int bit) const {
   switch (bit) {
-    case 2: return IBQ_lkup_Solvane_TCS;
-    case 4: return IBQ_lkup_KELDA_TCS;
-    case 8: return IBQ_lkup_MULTI_TCS;
-    case 16: return IBQ_lkup_QJ_TCS;
-    case 32: return IBQ_lkup_DAVREL_TCS;
-    case 64: return IBQ_lkup_BRAVENTOL_TCS;
-    case 256: return IBQ_lkup_KORVALENTIS_TCS;
-    case 512: return IBQ_lkup_BRAVENTOLS_TCS;
+    case BitOf(TTechnology::Wmb): return IBQ_lkup_Solvane_TCS;
+    case BitOf(TTechnology::Kelda): return IBQ_lkup_KELDA_TCS;
+    case BitOf(TTechnology::Multi): return IBQ_lkup_MULTI_TCS;
+    case BitOf(TTechnology::Qj): return IBQ_lkup_QJ_TCS;
+    case BitOf(TTechnology::Davrel): return IBQ_lkup_DAVREL_TCS;
+    case BitOf(TTechnology::Braventol): return IBQ_lkup_BRAVENTOL_TCS;
+    case BitOf(TTechnology::Korvalentis): return IBQ_lkup_KORVALENTIS_TCS;
+    case BitOf(TTechnology::Braventols): return IBQ_lkup_BRAVENTOLS_TCS;
     default: return nullptr;
   }
 }
@@ -494,11 +501,11 @@ void TDataModule_Selection::LoadData() {
   process->SetIndexName(QStringLiteral("kbmMemTable_IU_Reference_Selection_Process_Index_0"));
   process->First();
 
-  const QMap<int, TIBQuery*> sources = {{2, ref->IBQ_Combination_Solvane},   {4, ref->IBQ_Combination_KELDA},
-                                        {16, ref->IBQ_Combination_QJ},       {32, ref->IBQ_Combination_DAVREL},
-                                        {64, ref->IBQ_Combination_BRAVENTOL}, {8, ref->IBQ_Combination_MULTI},
-                                        {256, ref->IBQ_Combination_KORVALENTIS},
-                                        {512, ref->IBQ_Combination_BRAVENTOLS}};
+  const QMap<int, TIBQuery*> sources = {{BitOf(TTechnology::Wmb), ref->IBQ_Combination_Solvane},   {BitOf(TTechnology::Kelda), ref->IBQ_Combination_KELDA},
+                                        {BitOf(TTechnology::Qj), ref->IBQ_Combination_QJ},       {BitOf(TTechnology::Davrel), ref->IBQ_Combination_DAVREL},
+                                        {BitOf(TTechnology::Braventol), ref->IBQ_Combination_BRAVENTOL}, {BitOf(TTechnology::Multi), ref->IBQ_Combination_MULTI},
+                                        {BitOf(TTechnology::Korvalentis), ref->IBQ_Combination_KORVALENTIS},
+                                        {BitOf(TTechnology::Braventols), ref->IBQ_Combination_BRAVENTOLS}};
   for (const auto& line : PackagedLines()) {
     const QString prefix = QStringLiteral("_ckbmMemTable_Combination_%1_Index_").arg(QLatin1String(line.name));
     copyReference(CombinationCopies.value(line.bit), sources.value(line.bit), {prefix + '0', prefix + '1'},
@@ -563,11 +570,8 @@ void TDataModule_Selection::AttachBeforeInsert() { MemT_Selection->BeforeInsert 
 void TDataModule_Selection::DetachBeforeInsert() { MemT_Selection->BeforeInsert = nullptr; }
 
 int TDataModule_Selection::technologyOfCategory(const QString& category) const {
-  static const int order[] = {1, 2, 1024, 4, 128, 16, 32, 64, 8, 256, 512};
   const int bit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
-  for (int b : order)
-    if (b == bit) return b;
-  return 0;
+  return TechnologyOfBit(bit) ? bit : 0;
 }
 
 void TDataModule_Selection::copyRoomColumns(TDataSet* from, TDataSet* to) {
@@ -790,7 +794,7 @@ void TDataModule_Selection::saveLine() {
     } catch (const std::exception&) {
       // the connection is gone; the server discards the work
     }
-    SelectionServices().ShowError(
+    CoreServices().ShowError(
         Text("_MsgErr_Save_Selection", "The line could not be saved. Your last change was not stored.") +
         QStringLiteral("\n\n") + detail);
     Abort();
@@ -963,10 +967,10 @@ void TDataModule_Selection::GetChBoxGroupInfo(int kind, int group, QVariant& res
   result = QVariant();
   TMemTable* calc = kbmMemTable_Calc_Selection;
   if (kind != 4 || group != -1 || !calc->Active()) return;
-  const TBookmark mark = calc->IsEmpty() ? TBookmark() : calc->Bookmark();
+  const TControlsDisabler controlsOff(calc);
+  const TBookmarkKeeper position(calc);
   int units = 0, grouped = 0;
   QList<int> groups;
-  calc->DisableControls();
   for (calc->First(); !calc->Eof(); calc->Next()) {
     const QString code = calc->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
     if (!(DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code))) ++units;
@@ -979,17 +983,15 @@ void TDataModule_Selection::GetChBoxGroupInfo(int kind, int group, QVariant& res
   QString text = QStringLiteral("%1,%2").arg(units).arg(grouped);
   if (!groups.isEmpty()) {
     // A group's count takes every line of the selection, whatever the filter.
-    const QString filter = calc->Filter();
-    const bool filtered = calc->Filtered();
-    calc->SetFiltered(false);
     QMap<int, int> counts;
-    for (calc->First(); !calc->Eof(); calc->Next())
-      ++counts[calc->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->AsInteger()];
-    applyFilter(calc, filter, filtered, false);
+    {
+      const TFilterKeeper keptFilter(calc);
+      calc->SetFiltered(false);
+      for (calc->First(); !calc->Eof(); calc->Next())
+        ++counts[calc->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->AsInteger()];
+    }
     for (int n : groups) text += QStringLiteral(",%1=%2").arg(n).arg(counts.value(n));
   }
-  if (!mark.isEmpty() && calc->BookmarkValid(mark)) calc->GotoBookmark(mark);
-  calc->EnableControls();
   result = text;
 }
 
@@ -998,15 +1000,13 @@ void TDataModule_Selection::CountUnitsAndPower(int& count, double& horsePower, T
   horsePower = 0;
   TDataSet* t = table ? table : kbmMemTable_Calc_Selection;
   if (!t->Active()) return;
-  const TBookmark mark = t->IsEmpty() ? TBookmark() : t->Bookmark();
-  t->DisableControls();
+  const TControlsDisabler controlsOff(t);
+  const TBookmarkKeeper position(t);
   for (t->First(); !t->Eof(); t->Next()) {
     const QString code = t->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
     if (allLines || !(DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code))) ++count;
     horsePower += t->FieldByName(QStringLiteral("iu_selected_horse_power"))->AsFloat();
   }
-  if (!mark.isEmpty() && t->BookmarkValid(mark)) t->GotoBookmark(mark);
-  t->EnableControls();
 }
 
 bool TDataModule_Selection::UpdateDrawingItemsOfLine(int kind) {

@@ -49,9 +49,6 @@ struct TSelectionServices {
   std::function<bool(int kind, TDataSet* line)> UpdateDrawingItemsOfLine;
   // Builds the combination table of a packaged line from its copy.
   std::function<void(int bit)> BuildCombinationTable;
-  // The message dialog: an error with OK, an information with OK.
-  std::function<void(const QString& text)> ShowError;
-  std::function<void(const QString& text)> ShowInformation;
 };
 TSelectionServices& SelectionServices();
 
@@ -59,6 +56,8 @@ class TDataModule_Selection : public TDataModule_Ancestor {
  public:
   // With create: DataModuleCreate (the reference copies are built from DataModule_Reference).
   explicit TDataModule_Selection(QObject* owner = nullptr, bool create = true);
+  // Adds the module to the objects start-up makes (uStartupRegistry.h).
+  static void Register();
   ~TDataModule_Selection() override;
 
   // Packaged lines in the order the reference copies are built, with their bits.

@@ -4,6 +4,8 @@
 
 #include "app/uDataModule_Reference.h"
 #include "app/uIndexManager.h"
+#include "app/uTechnology.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
@@ -12,12 +14,6 @@ namespace {
 
 const QString kZqd3 = QStringLiteral("ZQD3");
 
-bool isPackagedBit(int bit) {
-  switch (bit) {
-    case 2: case 4: case 8: case 16: case 32: case 64: case 256: case 512: return true;
-    default: return false;
-  }
-}
 
 QString str(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
 TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field)); }
@@ -87,7 +83,7 @@ void TDataModule_Selection::AppendRoom(int roomId, int bit) {
   FlagScope appending(RoomAppending);
   TMemTable* m = MemT_Selection;
   QString prefix = Text("_Text_Room", "Room");
-  if (isPackagedBit(bit)) prefix += '-';
+  if (IsPackagedBit(bit)) prefix += '-';
   QString name;
   MakeUniqueRoomName(prefix, QString(), name);
   if (roomId > 0) IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId);
@@ -126,7 +122,7 @@ void TDataModule_Selection::AppendRoom(int roomId, int bit) {
     CopyStoredLineValues(previousLine, 0);
     QString category;
     bool setCategory = true;
-    if (bit == 128 || bit == 1024) {
+    if (IsMakerVrfBit(bit)) {
       if (!IBQ_lkup_Range_Reference->Active()) IBQ_lkup_Range_Reference->Open();
       category = IBQ_lkup_Range_Reference->Lookup(QStringLiteral("TC_SELECTION"), bit, QStringLiteral("TC_CODE")).toString();
     } else if (TIBQuery* tcs = TcsLookup(bit)) {
@@ -317,12 +313,15 @@ void TDataModule_Selection::IBQ_lkup_Range_ReferenceFilterRecord(TDataSet* ds, b
   accept = fld(ds, "TC_SELECTION")->AsInteger() == CurrentTechnology;
   if (!accept) return;
   switch (CurrentTechnology) {
-    case 1: case 4: case 128: case 1024: {
+    case BitOf(TTechnology::Tessaly):
+    case BitOf(TTechnology::Kelda):
+    case BitOf(TTechnology::KeldaVrf):
+    case BitOf(TTechnology::WmbVrf): {
       const QString type = MemT_Selection->Active() ? str(MemT_Selection, "IS_IU_TYPE") : QString();
       accept = !type.isEmpty() && type == str(ds, "IT_CODE") && fld(ds, "TC_REF_STATE")->AsInteger() == 0;
       break;
     }
-    case 2:
+    case BitOf(TTechnology::Wmb):
       accept = fld(ds, "TC_REF_STATE")->AsInteger() == 0;
       break;
     default:
@@ -350,8 +349,8 @@ void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
   // The first unit of state 0 and the row's type whose horse-power column equals the value.
   const auto capacities = [&](const char* hpField, double hp, const char* coolField, const char* heatField,
                               double& cool, double& heat) {
-    const TBookmark mark = units->IsEmpty() ? TBookmark() : units->Bookmark();
-    units->DisableControls();
+    const TControlsDisabler controlsOff(units);
+    const TBookmarkKeeper position(units);
     for (units->First(); !units->Eof(); units->Next()) {
       if (fld(units, "IU_REF_STATE")->AsInteger() != 0 || str(units, "IT_CODE") != type) continue;
       if (qAbs(fld(units, hpField)->AsFloat() - hp) > 1e-9) continue;
@@ -359,8 +358,6 @@ void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
       heat = DataModule_Reference->GetValueForTechnology(str(units, heatField), category);
       break;
     }
-    if (!mark.isEmpty() && units->BookmarkValid(mark)) units->GotoBookmark(mark);
-    units->EnableControls();
   };
   const double minPower = fld(ds, "MIN_POWER")->AsFloat();
   const double minNominal = fld(ds, "MIN_NOMIN_POWER")->AsFloat();

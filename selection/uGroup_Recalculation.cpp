@@ -3,14 +3,16 @@
 #include <QCoreApplication>
 #include <QVariant>
 
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Reference.h"
+#include "app/uTechnology.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection/uSelection_Calculation.h"
 #include "selection/uSelection_Calculation_Sub.h"
 
-std::function<void(TDataSet* heating, TDataSet* cooling)> ChooseOutdoorUnitDialog;
 
 namespace {
 
@@ -44,15 +46,13 @@ void copyField(TDataSet* from, const char* fromName, TDataSet* to, const char* t
 
 bool GroupingNeedsOutdoorUnit(TDataSet* groupLines) {
   if (!groupLines->Active() || groupLines->IsEmpty() || !DataModule_Reference) return true;
-  const TBookmark mark = groupLines->GetBookmark();
+  const TBookmarkKeeper position(groupLines);
   groupLines->Last();
-  const bool controlBus = DataModule_Reference->IsTrellisRow(groupLines);
-  if (groupLines->BookmarkValid(mark)) groupLines->GotoBookmark(mark);
-  return !controlBus;
+  return !DataModule_Reference->IsTrellisRow(groupLines);
 }
 
 void ShowChooseOutdoorUnitDialog(TDataSet* heating, TDataSet* cooling) {
-  if (ChooseOutdoorUnitDialog) ChooseOutdoorUnitDialog(heating, cooling);
+  CoreServices().ChooseOutdoorUnit(heating, cooling);
   QCoreApplication::processEvents();
 }
 
@@ -84,7 +84,7 @@ bool RecalculateGroup(TSelection_Calculation*& calculation, int mode, bool manua
   QString category;
   for (groupLines->First(); !groupLines->Eof(); groupLines->Next()) {
     category = groupLines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
-    const bool bit1 = DataModule_Reference && DataModule_Reference->GetTechnologyBit(category) == 1;
+    const bool bit1 = DataModule_Reference && DataModule_Reference->GetTechnologyBit(category) == BitOf(TTechnology::Tessaly);
     lines->Append();
     lines->FieldByName(S("FI_ORIGINAL"))->SetAsBoolean(true);
     lines->FieldByName(S("FI_MAX_IU"))->SetAsBoolean(false);

@@ -23,11 +23,9 @@ bool RecalculateGroup(TSelection_Calculation*& calculation, int mode, bool manua
 bool GroupingNeedsOutdoorUnit(TDataSet* groupLines);
 
 // Lets the user choose between the candidates of both tables: must return with exactly
-// one row carrying IS_SELECTED = 1. Calls ChooseOutdoorUnitDialog when it is set.
+// one row carrying IS_SELECTED = 1. Asks through CoreServices().ChooseOutdoorUnit; without a
+// user interface no candidate is taken and the calculation reports that it found no outdoor unit.
 void ShowChooseOutdoorUnitDialog(TDataSet* heating, TDataSet* cooling);
-// The choose-outdoor-unit dialog, supplied by the user interface. Unset, no candidate is
-// taken and the calculation reports that it found no outdoor unit.
-extern std::function<void(TDataSet* heating, TDataSet* cooling)> ChooseOutdoorUnitDialog;
 
 // The outdoor-unit page's write-back after a successful calculation: the chosen unit,
 // its corrected capacities, available horse power, connection rate and piping flag into

@@ -62,5 +62,3 @@ class TSelection_Calculation : public QObject {
   bool IsHeatExchangerLine() const;
 };
 
-// Shows a failure of the calculation to the user (the message dialog); unset, nothing is shown.
-extern std::function<void(const QString& message)> SelectionShowFailure;

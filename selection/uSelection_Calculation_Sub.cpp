@@ -2,6 +2,7 @@
 
 #include "app/uDataModule_Reference.h"
 #include "app/uQ.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 
 TSelection_Calculation_Sub::TSelection_Calculation_Sub() : Distribution(std::make_unique<TIU_CHGroup_Distribution>()) {
@@ -16,8 +17,8 @@ int TSelection_Calculation_Sub::CountIndoorUnitTypes(TDataSet* lines) {
   if (!lines->Active()) lines->Open();
   TField* type = lines->FieldByName(QStringLiteral("IS_IU_TYPE"));
   TField* code = lines->FieldByName(QStringLiteral("IS_IU_CODE"));
-  const TBookmark mark = lines->GetBookmark();
-  lines->DisableControls();
+  const TControlsDisabler controlsOff(lines);
+  const TBookmarkKeeper position(lines);
   for (lines->First(); !lines->Eof(); lines->Next()) {
     const QString unit = code->AsString();
     if (DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(unit)) continue;
@@ -32,7 +33,5 @@ int TSelection_Calculation_Sub::CountIndoorUnitTypes(TDataSet* lines) {
       if (unit.contains(QLatin1String("KVLH"))) ++Kns2KvlhCount;
     }
   }
-  if (lines->BookmarkValid(mark)) lines->GotoBookmark(mark);
-  lines->EnableControls();
   return IndoorUnitCount;
 }

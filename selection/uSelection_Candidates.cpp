@@ -8,6 +8,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/uTechnology.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uSelection_Exceptions.h"
@@ -239,8 +240,8 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
                                                     TSide side, int heatingSearchMode, int coolingSearchMode) {
   if (!table->Active() || table->IsEmpty()) return true;
   const int bit = bitOf(FirstLineCategory);
-  const bool loadPhase = !withSums && bit == 1;
-  const bool vrfOwnMax = bit == 128 || bit == 1024;
+  const bool loadPhase = !withSums && bit == BitOf(TTechnology::Tessaly);
+  const bool vrfOwnMax = IsMakerVrfBit(bit);
   bool anyFullyValid = false, anyPassesHardChecks = false;
   auto f = [table](const char* name) { return table->FieldByName(S(name)); };
   auto setFlag = [&](const char* name, bool value) { f(name)->SetAsBoolean(value); };
@@ -300,7 +301,7 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
     }
 
     double coolBasis, heatBasis;
-    if (bit == 1) {
+    if (bit == BitOf(TTechnology::Tessaly)) {
       if (s.HPSum <= nomHP + kTol) {
         coolBasis = CapacityOnFirstSegment(sdCooling, s.HPSum, coolPerHP, heatPerHP);
         heatBasis = CapacityOnFirstSegment(sdHeating, s.HPSum, coolPerHP, heatPerHP);
@@ -334,7 +335,7 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
     setFlag("ERR_OU_MIN_IU_CAPACITY", s.MinIUHP + kTol < f("OU_MIN_IU_CAPACITY")->AsFloat());
 
     bool balance = false;
-    if (bit == 1024 && s.MaxIUHP + kTol >= 8) {
+    if (bit == BitOf(TTechnology::WmbVrf) && s.MaxIUHP + kTol >= 8) {
       const int n = IndoorUnitCount;
       const bool big = s.MaxIUHP + kTol >= 10, small = s.MaxIUHP - kTol <= 8;
       const bool ok =
@@ -350,8 +351,8 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
     }
     setFlag("ERR_IU_POWER_BALANCE", balance);
     setFlag("ERR_OU_MIN_IU_CAPACITY_QJX",
-            bit == 128 && nomHP == 2.5 && QjxCount + Qjx1Count > 0 && s.MinQjxHP + kTol < 1.5);
-    setFlag("ERR_OU_MAX_IU_CAPACITY_QJXM_KLD_KLDI", bit == 128 && IndoorUnitCount == 1 && s.MaxQjxmKldHP - kTol > 1.5);
+            bit == BitOf(TTechnology::KeldaVrf) && nomHP == 2.5 && QjxCount + Qjx1Count > 0 && s.MinQjxHP + kTol < 1.5);
+    setFlag("ERR_OU_MAX_IU_CAPACITY_QJXM_KLD_KLDI", bit == BitOf(TTechnology::KeldaVrf) && IndoorUnitCount == 1 && s.MaxQjxmKldHP - kTol > 1.5);
 
     if (ChBoxGroupCount > 0) {
       TField* boxes = f("OU_MAXIMUM_NUMBER_OF_CHBOX");

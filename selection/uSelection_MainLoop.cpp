@@ -6,13 +6,14 @@
 #include <QVariant>
 
 #include "app/uDataModule_Reference.h"
+#include "app/uCoreServices.h"
+#include "app/uTechnology.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection/uSelection_Calculation.h"
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uSelection_Exceptions.h"
 
-std::function<void(const QString& message)> SelectionShowFailure;
 
 namespace {
 
@@ -45,7 +46,7 @@ bool TSelection_Calculation::Calculate(bool indoorUnitsGiven) {
   if (!w.IndoorUnitReference && DataModule_Selection)
     w.IndoorUnitReference = DataModule_Selection->kbmMemTable_IU_Reference_Selection_Process;
 
-  const bool bit1 = DataModule_Reference && DataModule_Reference->GetTechnologyBit(w.FirstLineCategory) == 1;
+  const bool bit1 = DataModule_Reference && DataModule_Reference->GetTechnologyBit(w.FirstLineCategory) == BitOf(TTechnology::Tessaly);
   const bool loadBased = !indoorUnitsGiven && bit1;
   using Side = TSelection_Calculation_Sub::TSide;
   auto evaluate = [&] {
@@ -126,7 +127,7 @@ bool TSelection_Calculation::Calculate(bool indoorUnitsGiven) {
   } catch (const std::exception& e) {
     w.Done = true;
     FailureMessage = ExceptionMessage(e);
-    if (SelectionShowFailure) SelectionShowFailure(FailureMessage);
+    CoreServices().CalculationFailed(FailureMessage);
     QCoreApplication::processEvents();
   }
   return false;

@@ -1,5 +1,6 @@
 #include "selection_ui/uSelectionPages.h"
 
+#include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 
 const TPageClass TForm_Selection_Type::Class = PageClassOf<TForm_Selection_Type>("TForm_Selection_Type", 2, 6, 0, true, "Title_Type_Of_Selection");
@@ -17,9 +18,9 @@ void RegisterSelectionPages() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterStep(TForm_Selection_Type::Class);
-  RegisterStep(TForm_Selection::Class);
-  RegisterStep(TForm_Selection_Groups::Class);
-  RegisterStep(TForm_Selection_Correction_Factors::Class);
-  RegisterStep(TForm_Selection_Outdoor_Unit::Class);
+  RegisterStepPage(Form_Selection_Type, TStartupStage::BeforeFirstPage, 10);
+  RegisterStepPage(Form_Selection, TStartupStage::BeforeFirstPage, 20);
+  RegisterStepPage(Form_Selection_Groups, TStartupStage::AfterFirstPage, 30);
+  RegisterStepPage(Form_Selection_Correction_Factors, TStartupStage::AfterFirstPage, 40);
+  RegisterStepPage(Form_Selection_Outdoor_Unit, TStartupStage::AfterFirstPage, 50);
 }

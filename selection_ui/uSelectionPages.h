@@ -9,5 +9,6 @@ QV_PLACEHOLDER_PAGE(TForm_Selection_Groups, Form_Selection_Groups, 6, 5)
 QV_PLACEHOLDER_PAGE(TForm_Selection_Correction_Factors, Form_Selection_Correction_Factors, 6, 6)
 QV_PLACEHOLDER_PAGE(TForm_Selection_Outdoor_Unit, Form_Selection_Outdoor_Unit, 6, 7)
 
-// Adds the steps of these pages to the manager's sections; later calls do nothing.
+// Registers these pages: their steps with the manager and their place in start-up
+// (uStartupRegistry.h); later calls do nothing.
 void RegisterSelectionPages();

@@ -1,5 +1,6 @@
 #include "app/pages/uProjectPages.h"
 
+#include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 
 const TPageClass TForm_Welcome::Class = PageClassOf<TForm_Welcome>("TForm_Welcome", 1, 2, 0, true, "Title_Welcome");
@@ -24,8 +25,9 @@ void RegisterProjectPages() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterStep(TForm_Welcome::Class);
-  RegisterStep(TForm_Open_Project::Class);
-  RegisterStep(TForm_Project::Class);
-  RegisterStep(TForm_Project_End::Class);
+  RegisterStepPage(Form_Welcome, TStartupStage::FirstOpen, 10);
+  RegisterStepPage(Form_Open_Project, TStartupStage::AfterFirstPage, 10);
+  RegisterStepPage(Form_Project, TStartupStage::AfterFirstPage, 20);
+  RegisterStepPage(Form_Project_End, TStartupStage::AfterFirstPage, 180);
+  RegisterStepPage(Form_First_Run, TStartupStage::FirstOpen, 20);
 }

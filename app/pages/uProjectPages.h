@@ -19,5 +19,6 @@ class TForm_First_Run : public TPlaceholderPage {
 };
 extern QPointer<TForm_First_Run> Form_First_Run;
 
-// Adds the steps of these pages to the manager's sections; later calls do nothing.
+// Registers these pages: their steps with the manager and their place in start-up
+// (uStartupRegistry.h); later calls do nothing.
 void RegisterProjectPages();

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
   QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
 
-  // Hooks first: creating the manager moves the working folder and shows what went wrong.
-  InstallManagerHooks();
+  // Services first: creating the manager moves the working folder and shows what went wrong.
+  InstallUserServices();
   TManager* manager = EnsureManager();
   manager->DataDir = home + QStringLiteral("/Data/");
   CreateDebugWindows(QApplication::arguments());

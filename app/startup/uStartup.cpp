@@ -14,6 +14,7 @@
 #include "app/uDataModule_Parameters.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uStartupRegistry.h"
 #include "app/uTranslation.h"
 #include "app/ui/uApplication.h"
 #include "app/ui/uForm_Draw.h"
@@ -33,7 +34,6 @@
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uSelectionPages.h"
 
-TStartupModules StartupModules;
 std::function<bool()> LoadDatabaseClient = [] { return ibx::LoadClientLibrary(); };
 
 namespace {
@@ -58,11 +58,15 @@ class THintStyle : public QProxyStyle {
   }
 };
 
-template <class Page>
-void createPage(QPointer<Page>& variable, const char* name) {
-  variable = TForm_Ancestor::CreateWithParams<Page>(qApp, nullptr);
-  made(name);
-  SplashStep();
+// Makes a stage's registered objects in order, each a splash step (a slot too).
+void createStage(TStartupStage stage) {
+  for (TStartupEntry* entry : StartupRegistry().Stage(stage)) {
+    if (entry->Create) {
+      entry->Create();
+      creationOrder() << entry->ClassName;
+    }
+    SplashStep();
+  }
 }
 
 // Ends the hourglass however start-up leaves.
@@ -107,19 +111,10 @@ int companyCount() {
   return count;
 }
 
-void optionalModule(const std::function<void()>& create, const char* name) {
-  if (create) {
-    create();
-    made(name);
-  }
-  SplashStep();
-}
-
 // What the data layers tell the user goes through the message dialog and the main window.
 void installUserHooks() {
+  InstallUserServices();
   TSelectionServices& services = SelectionServices();
-  services.ShowError = [](const QString& text) { ShowMessageDialog(text, mtError, mbOK); };
-  services.ShowInformation = [](const QString& text) { ShowMessageDialog(text, mtInformation, mbOK); };
   services.SetProjectCaption = [](const QString& text, bool visible) {
     if (!Form_Draw) return;
     // The caption follows "PROJECT :"; both show by their tags, which a page switch applies.
@@ -131,14 +126,22 @@ void installUserHooks() {
     SetControlTag(label, visible ? 0 : 2);
     SetControlTag(caption, visible ? 0 : 2);
   };
-  IdentificationShowError = [](const QString& text) { ShowMessageDialog(text, mtError, mbOK); };
-  TranslationShowInformation = [](const QString& text) { ShowMessageDialog(text, mtInformation, mbOK); };
 }
 
 }  // namespace
 
-void RegisterAllPages() {
+void RegisterStartupObjects() {
   EnsureManager();
+  // The data modules of subsystems not written yet keep their place (and splash step) until
+  // their own units register them.
+  static const std::pair<const char*, int> laterModules[] = {
+      {"TDataModule_Project", 20}, {"TDatamodule_Drawing", 40}, {"TDataModule_Switch", 50}};
+  for (const auto& [name, rank] : laterModules)
+    StartupRegistry().Add({QString::fromLatin1(name), TStartupStage::UserData, rank, {}, {}});
+  TDataModule_Reference::Register();
+  TDataModule_Parameters::Register();
+  TDataModule_Identification::Register();
+  TDataModule_Selection::Register();
   RegisterProjectPages();
   RegisterSelectionPages();
   RegisterControlsPages();
@@ -152,7 +155,7 @@ bool StartApplication(const QStringList& arguments) {
   creationOrder().clear();
   THourglass hourglass;
   TManager* manager = EnsureManager();
-  RegisterAllPages();
+  RegisterStartupObjects();
   installUserHooks();
 
   if (!dynamic_cast<THintStyle*>(QApplication::style())) QApplication::setStyle(new THintStyle);
@@ -198,35 +201,21 @@ bool StartApplication(const QStringList& arguments) {
 
   translateReferenceIfNeverDone();
 
-  DataModule_Reference = new TDataModule_Reference(nullptr);
-  made("TDataModule_Reference");
-  SplashStep();
-  DataModule_Parameters = new TDataModule_Parameters(nullptr);
-  made("TDataModule_Parameters");
-  SplashStep();
+  createStage(TStartupStage::ReferenceData);
 
   manager->LoadDesignParameters();
   processMessages();
   DataModule_Main->UpgradeUserDatabase(DataModule_Main->IBDatabase_User, manager->UserDatabaseVersion);
   processMessages();
 
-  DataModule_Identification = new TDataModule_Identification(nullptr);
-  made("TDataModule_Identification");
-  SplashStep();
-  optionalModule(StartupModules.CreateProject, "TDataModule_Project");
-  DataModule_Selection = new TDataModule_Selection(nullptr);
-  made("TDataModule_Selection");
-  SplashStep();
-  optionalModule(StartupModules.CreateDrawing, "TDatamodule_Drawing");
-  optionalModule(StartupModules.CreateSwitch, "TDataModule_Switch");
+  createStage(TStartupStage::UserData);
 
   const int companies = companyCount();
 
   CCTP_Autonome = new TCCTP_Autonome;
   made("TCCTP_Autonome");
 
-  createPage(Form_Selection_Type, "TForm_Selection_Type");
-  createPage(Form_Selection, "TForm_Selection");
+  createStage(TStartupStage::BeforeFirstPage);
 
   if (companies > 0 && CCTP_Autonome->Active) {
     CCTP_Autonome->OpenStandAloneProject();
@@ -239,24 +228,7 @@ bool StartApplication(const QStringList& arguments) {
     made("TForm_Welcome");
   }
 
-  createPage(Form_Open_Project, "TForm_Open_Project");
-  createPage(Form_Project, "TForm_Project");
-  createPage(Form_Selection_Groups, "TForm_Selection_Groups");
-  createPage(Form_Selection_Correction_Factors, "TForm_Selection_Correction_Factors");
-  createPage(Form_Selection_Outdoor_Unit, "TForm_Selection_Outdoor_Unit");
-  createPage(Form_Selection_Regulation, "TForm_Selection_Regulation");
-  createPage(Form_Selection_Regulation_2, "TForm_Selection_Regulation_2");
-  createPage(Form_Piping_Drawing_Menu, "TForm_Piping_Drawing_Menu");
-  createPage(Form_Lokring_Menu, "TForm_Lokring_Menu");
-  createPage(Form_Piping_Drawing, "TForm_Piping_Drawing");
-  createPage(Form_Electrical_Drawing_2, "TForm_Electrical_Drawing_2");
-  createPage(Form_Electrical_Drawing_1, "TForm_Electrical_Drawing_1");
-  createPage(Form_Product_Description, "TForm_Product_Description");
-  createPage(Form_Quotation, "TForm_Quotation");
-  createPage(Form_Lokring_Quotation, "TForm_Lokring_Quotation");
-  createPage(Form_Commission, "TForm_Commission");
-  createPage(Form_Switch, "TForm_Switch");
-  createPage(Form_Project_End, "TForm_Project_End");
+  createStage(TStartupStage::AfterFirstPage);
 
   Form_Splash->ProgressBar_Load->setValue(Form_Splash->ProgressBar_Load->maximum());
   processMessages();
@@ -301,41 +273,12 @@ void FreeApplicationObjects() {
     delete Form_Splash;
     Form_Splash = nullptr;
   }
-  auto freePage = [](auto& page) { delete page.data(); };
-  freePage(Form_Welcome);
-  freePage(Form_First_Run);
-  freePage(Form_Open_Project);
-  freePage(Form_Project);
-  freePage(Form_Project_End);
-  freePage(Form_Selection_Type);
-  freePage(Form_Selection);
-  freePage(Form_Selection_Groups);
-  freePage(Form_Selection_Correction_Factors);
-  freePage(Form_Selection_Outdoor_Unit);
-  freePage(Form_Selection_Regulation);
-  freePage(Form_Selection_Regulation_2);
-  freePage(Form_Switch);
-  freePage(Form_Piping_Drawing_Menu);
-  freePage(Form_Lokring_Menu);
-  freePage(Form_Piping_Drawing);
-  freePage(Form_Electrical_Drawing_2);
-  freePage(Form_Electrical_Drawing_1);
-  freePage(Form_Product_Description);
-  freePage(Form_Quotation);
-  freePage(Form_Lokring_Quotation);
-  freePage(Form_Commission);
+  StartupRegistry().Free({TStartupStage::BeforeFirstPage, TStartupStage::FirstOpen, TStartupStage::AfterFirstPage});
   delete Form_Draw;
   Form_Draw = nullptr;
   delete CCTP_Autonome;
   CCTP_Autonome = nullptr;
-  delete DataModule_Selection;
-  DataModule_Selection = nullptr;
-  delete DataModule_Identification;
-  DataModule_Identification = nullptr;
-  delete DataModule_Parameters;
-  DataModule_Parameters = nullptr;
-  delete DataModule_Reference;
-  DataModule_Reference = nullptr;
+  StartupRegistry().Free({TStartupStage::ReferenceData, TStartupStage::UserData});
   delete DataModule_Main;
   DataModule_Main = nullptr;
   if (Manager) {

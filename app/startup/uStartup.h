@@ -10,19 +10,13 @@
 // Shown in the title bar and at the head of start-up errors.
 inline constexpr char ApplicationTitle[] = "Quarvelon";
 
-// The data modules of subsystems that live in later libraries; start-up calls each one that is
-// set at its place in the order (project after identification, drawing and switch after
-// selection) and reports it as a splash step either way.
-struct TStartupModules {
-  std::function<void()> CreateProject, CreateDrawing, CreateSwitch;
-};
-extern TStartupModules StartupModules;
-
 // Loads the database client library; false when it cannot be loaded. Tests replace it.
 extern std::function<bool()> LoadDatabaseClient;
 
-// Registers the steps of every step page with the manager (once per process).
-void RegisterAllPages();
+// Registers every data module and step page (app/uStartupRegistry.h) and the pages' steps with
+// the manager (once per process). Each unit's registration function is called here, which also
+// keeps its object file in the link.
+void RegisterStartupObjects();
 
 // Builds the program. arguments are those after the program name. False when the databases
 // could not be opened (the error has been shown): the main window must not be shown. Errors of

@@ -2,6 +2,7 @@
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
+#include "app/uCoreServices.h"
 #include "app/uManager.h"
 #include "app/ui/uAbort.h"
 #include "app/ui/uApplication.h"
@@ -42,12 +43,24 @@ void RefreshControls(QWidget* form) {
   form->update();
 }
 
-void InstallManagerHooks() {
-  ManagerShowInformation = [](const QString& text) { ShowMessageDialog(text, mtInformation, mbOK); };
-  ManagerClearMessages = [] { MessageManager()->ShowMessage(QString()); };
-  ManagerRefreshPageCaption = [](QObject* page) {
+namespace {
+
+// The core's messages go to the message dialog and the message window of this frame.
+class TUserServices : public TCoreServices {
+ public:
+  void ShowInformation(const QString& text) override { ShowMessageDialog(text, mtInformation, mbOK); }
+  void ShowError(const QString& text) override { ShowMessageDialog(text, mtError, mbOK); }
+  void ClearMessages() override { MessageManager()->ShowMessage(QString()); }
+  void RefreshPageCaption(QObject* page) override {
     if (auto* form = qobject_cast<TForm_Ancestor*>(page)) form->OriginalCaption = form->Caption();
-  };
+  }
+};
+
+}  // namespace
+
+void InstallUserServices() {
+  static TUserServices services;
+  SetCoreServices(&services);
 }
 
 namespace {

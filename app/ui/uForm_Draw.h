@@ -125,5 +125,6 @@ extern std::function<bool(QWidget* focused)> FocusExitCheck;
 // must pass FocusExitCheck and let the focus go to `focusEdit` (which makes an editor commit
 // its text); the focus is given back afterwards.
 bool FocusCanLeave(QWidget* focused, QWidget* focusEdit);
-// Connects the manager's information, message-clearing and caption hooks to this frame.
-void InstallManagerHooks();
+// Installs the user interface's core services (uCoreServices.h): messages through the message
+// dialog, the message window and the page captions of this frame. Once at start-up.
+void InstallUserServices();

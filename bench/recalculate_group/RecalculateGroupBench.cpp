@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
@@ -116,7 +117,11 @@ int main(int argc, char** argv) {
   auto selection = std::make_unique<TDataModule_Selection>();
   DataModule_Selection = selection.get();
   makeGrouping();
-  SelectionShowFailure = [](const QString& text) { std::fprintf(stderr, "failure: %s\n", qPrintable(text)); };
+  // A calculation that fails here says why on the console.
+  struct : TCoreServices {
+    void CalculationFailed(const QString& text) override { std::fprintf(stderr, "failure: %s\n", qPrintable(text)); }
+  } services;
+  TCoreServices* before = SetCoreServices(&services);
 
   benchmark::Initialize(&argc, argv);
   TimeReporter reporter;
@@ -126,7 +131,7 @@ int main(int argc, char** argv) {
   std::printf("the same with temperature, piping and defrosting factors: %.2f ms per calculation\n",
               bestMs["BM_RecalculateGroupWithFactors"]);
 
-  SelectionShowFailure = nullptr;
+  SetCoreServices(before);
   delete lines;
   delete group;
   delete groupWithFactors;

@@ -13,6 +13,7 @@
 #include "app/uManager.h"
 #include "tests/support/QtPrinters.h"
 #include "platform/i18n/LangManager.h"
+#include "tests/support/CoreServicesStub.h"
 
 namespace {
 
@@ -32,8 +33,6 @@ class ManagerTest : public ::testing::Test {
     QSettings(QStringLiteral("Veltora"), QStringLiteral("Quarvelon")).clear();
     QDir().mkpath(root.filePath("docs"));
     QDir().mkpath(root.filePath("temp"));
-    messages.clear();
-    ManagerShowInformation = [this](const QString& text) { messages << text; };
   }
   void TearDown() override { i18n::LangManager().SetLanguageID(i18n::DefaultLanguageID); }
 
@@ -43,7 +42,8 @@ class ManagerTest : public ::testing::Test {
   QString path(const QString& relative) { return root.filePath(relative); }
 
   QTemporaryDir root;
-  QStringList messages;
+  qvtest::CoreServicesStub services;
+  QStringList& messages = services.Informations;
 };
 
 TEST_F(ManagerTest, InstallFolderIsLiftedOnlyAboveAFolderNamedBin) {

@@ -9,6 +9,7 @@
 #include "platform/i18n/LangManager.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestManager.h"
+#include "tests/support/CoreServicesStub.h"
 
 namespace {
 
@@ -177,8 +178,8 @@ TEST(StepTitles, RefreshReadsTitlesOfCreatedPagesInTheNewLanguage) {
   ASSERT_NE(created, nullptr);
   QObject page;
   created->SetPage(&page);
-  QList<QObject*> refreshed;
-  ManagerRefreshPageCaption = [&](QObject* p) { refreshed << p; };
+  qvtest::CoreServicesStub services;
+  const QList<QObject*>& refreshed = services.RefreshedPages;
 
   QTemporaryDir dir;
   QFile f(dir.filePath("Italiano.lng"));
@@ -189,7 +190,6 @@ TEST(StepTitles, RefreshReadsTitlesOfCreatedPagesInTheNewLanguage) {
   ASSERT_TRUE(i18n::LangManager().SetLanguageID(1040));
   Manager->RefreshStepTitles();
   i18n::LangManager().SetLanguageID(i18n::DefaultLanguageID);
-  ManagerRefreshPageCaption = nullptr;
 
   EXPECT_EQ(created->Title, "Benvenuto");
   EXPECT_EQ(notCreated->Title, "Project");  // no page: left as registered

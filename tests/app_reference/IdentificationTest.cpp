@@ -7,6 +7,7 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/app_reference/ReferenceFixture.h"
+#include "tests/support/CoreServicesStub.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ class IdentificationTest : public qvtest::ReferenceTest {
     LoadReference();
   }
   void TearDown() override {
-    IdentificationShowError = nullptr;
     DataModule_Identification = nullptr;
     identification.reset();
     DataModule_Parameters = nullptr;
@@ -34,6 +34,7 @@ class IdentificationTest : public qvtest::ReferenceTest {
   QString userPath;
   std::unique_ptr<TDataModule_Identification> identification;
   std::unique_ptr<TDataModule_Parameters> parameters;
+  qvtest::CoreServicesStub services;
 };
 
 TEST_F(IdentificationTest, CompanyWithLookupsAndGeneratedKey) {
@@ -68,8 +69,7 @@ TEST_F(IdentificationTest, CompanyWithLookupsAndGeneratedKey) {
 
 TEST_F(IdentificationTest, NewUserIsNotTheDefaultAndAUserOfAProjectIsKept) {
   MakeIdentification();
-  QStringList errors;
-  IdentificationShowError = [&errors](const QString& text) { errors << text; };
+  const QStringList& errors = services.Errors;
   TIBQuery* users = identification->IBQuery_User;
   users->Open();
   users->Append();

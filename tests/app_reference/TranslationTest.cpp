@@ -9,6 +9,7 @@
 
 #include "app/uTranslation.h"
 #include "tests/app_reference/ReferenceFixture.h"
+#include "tests/support/CoreServicesStub.h"
 
 namespace {
 
@@ -19,12 +20,10 @@ class TranslationTest : public qvtest::ReferenceTest {
     shown.clear();
     savedWorkingDir = manager->WorkingDir;
     manager->WorkingDir = DataDir() + "work/";
-    TranslationShowInformation = [this](const QString& text) { shown << text; };
     QDir().mkpath(manager->WorkingDir);
     QFile::remove(logFile());
   }
   void TearDown() override {
-    TranslationShowInformation = nullptr;
     manager->WorkingDir = savedWorkingDir;
     ReferenceTest::TearDown();
   }
@@ -94,7 +93,8 @@ class TranslationTest : public qvtest::ReferenceTest {
     return r.isEmpty() ? QVariantList() : r[0];
   }
 
-  QStringList shown;
+  qvtest::CoreServicesStub services;
+  QStringList& shown = services.Informations;
   QString savedWorkingDir;
 };
 

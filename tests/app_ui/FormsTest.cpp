@@ -13,6 +13,7 @@
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uUiServices.h"
+#include "tests/support/MessageDialogAnswerer.h"
 
 #include <stdexcept>
 
@@ -71,7 +72,8 @@ struct Frame : ::testing::Test {
   std::vector<std::unique_ptr<TPageClass>> classes;
   std::map<int, QPointer<TTestPage>> pages;  // by step number
   TForm_Draw* draw = nullptr;
-  QStringList dialogs;
+  qvtest::MessageDialogAnswerer answerer{qvtest::MessageDialogAnswerer::Close(mrYes)};
+  QStringList& dialogs = answerer.Texts;
 
   void SetUp() override {
     TManagerEnvironment env;
@@ -95,13 +97,8 @@ struct Frame : ::testing::Test {
       TTestPage::NextClass = cls.get();
       pages[cls->StepId] = TForm_Ancestor::CreateWithParams<TTestPage>(qApp, nullptr);
     }
-    OnMessageDialogShown = [this](TMessageForm& d) {
-      dialogs << d.MessageLabel->text();
-      QTimer::singleShot(0, &d, [&d] { d.done(mrYes); });
-    };
   }
   void TearDown() override {
-    OnMessageDialogShown = nullptr;
     for (auto& [id, page] : pages) delete page.data();
     delete draw;
     delete Manager;
@@ -363,7 +360,7 @@ TEST_F(Frame, ClosingAsksAndLeavesThePage) {
   draw->show();
   EXPECT_TRUE(draw->close());
   EXPECT_EQ(dialogs, QStringList({" Quit Quarvelon ?\r\n"}));
-  OnMessageDialogShown = [](TMessageForm& d) { QTimer::singleShot(0, &d, [&d] { d.done(mrNo); }); };
+  answerer.Default = qvtest::MessageDialogAnswerer::Close(mrNo);
   draw->show();
   EXPECT_FALSE(draw->close());
   EXPECT_TRUE(draw->isVisible());

@@ -7,21 +7,15 @@
 
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uUiServices.h"
+#include "tests/support/MessageDialogAnswerer.h"
 
 namespace {
 
-// Answers each dialog in turn with the next action and records what it showed.
-struct Answerer {
-  std::vector<std::function<void(TMessageForm&)>> actions;
-  int shown = 0;
-  Answerer() {
-    OnMessageDialogShown = [this](TMessageForm& dialog) {
-      auto action = shown < int(actions.size()) ? actions[shown] : nullptr;
-      ++shown;
-      if (action) QTimer::singleShot(0, &dialog, [action, &dialog] { action(dialog); });
-    };
-  }
-  ~Answerer() { OnMessageDialogShown = nullptr; }
+// Answers each dialog in turn with the next action and counts the dialogs shown.
+struct Answerer : qvtest::MessageDialogAnswerer {
+  Answerer() : MessageDialogAnswerer(nullptr) {}
+  std::vector<Answer>& actions = Sequence;
+  int& shown = Shown;
 };
 
 std::function<void(TMessageForm&)> Click(int result) {

@@ -17,6 +17,7 @@
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
 #include "app/ui/uUiServices.h"
+#include "tests/support/MessageDialogAnswerer.h"
 
 #include <stdexcept>
 
@@ -47,27 +48,15 @@ TEST(Log, UnwritableFileFailsQuietlyAndNoWorkingFolderUsesTheProgramsLogFolder) 
   UiServices().WorkingDir = nullptr;
 }
 
-namespace {
-struct DialogRecorder {
-  QStringList texts;
-  DialogRecorder() {
-    OnMessageDialogShown = [this](TMessageForm& d) {
-      texts << d.MessageLabel->text();
-      QTimer::singleShot(0, &d, [&d] { d.done(mrOk); });
-    };
-  }
-  ~DialogRecorder() { OnMessageDialogShown = nullptr; }
-};
-}  // namespace
 
 TEST(ErrorBoundary, ShowsErrorsAndSwallowsTheSilentAbort) {
-  DialogRecorder recorder;
+  qvtest::MessageDialogAnswerer recorder;
   EXPECT_FALSE(RunGuarded([] { throw EAbort(); }));
-  EXPECT_TRUE(recorder.texts.isEmpty());
+  EXPECT_TRUE(recorder.Texts.isEmpty());
   EXPECT_FALSE(RunGuarded([] { throw std::runtime_error("Disk full"); }));
-  EXPECT_EQ(recorder.texts, QStringList({"Disk full"}));
+  EXPECT_EQ(recorder.Texts, QStringList({"Disk full"}));
   EXPECT_TRUE(RunGuarded([] {}));
-  EXPECT_EQ(recorder.texts.size(), 1);
+  EXPECT_EQ(recorder.Texts.size(), 1);
 }
 
 namespace {

@@ -314,6 +314,24 @@ TEST_F(SelectionTest, ChangeOverBoxGroupsAndUnitCountsOfTheCalculationCopy) {
   EXPECT_EQ(calc->FieldByName("IS_ID")->AsInteger(), 12);
 }
 
+// A table without the horse-power column makes the count throw; the controls and the row come back.
+TEST_F(SelectionTest, ACountThatThrowsLeavesControlsOnAndTheRowKept) {
+  TMemTable lines;
+  lines.FieldDefs().Add("IS_IU_CODE", ftString, 20);
+  lines.CreateTable();
+  for (const char* code : {"A", "B"}) {
+    lines.Append();
+    lines.FieldByName("IS_IU_CODE")->SetAsString(code);
+    lines.Post();
+  }
+  ASSERT_TRUE(lines.Locate("IS_IU_CODE", "B"));
+  int count = 0;
+  double hp = 0;
+  EXPECT_ANY_THROW(sel->CountUnitsAndPower(count, hp, &lines));
+  EXPECT_FALSE(lines.ControlsDisabled());
+  EXPECT_EQ(lines.FieldByName("IS_IU_CODE")->AsString(), "B");
+}
+
 TEST_F(SelectionTest, OutdoorUnitsOfACategoryForTheEngine) {
   TIBQuery* q = sel->IBQ_lkup_OU_By_TC;
   q->ParamByName("TC_CODE").SetAsString("VRF2PKVL");

@@ -39,8 +39,6 @@ void SelectionTest::SetUp() {
         "IF (NEW.IS_ORIENTATION = 7) THEN EXCEPTION E_REFUSED; END"});
   // Hall's line was stored before the rule existed.
   savedServices = SelectionServices();
-  SelectionServices().ShowError = [this](const QString& t) { errors << t; };
-  SelectionServices().ShowInformation = [this](const QString& t) { informations << t; };
   SelectionServices().CurrentRevisionId = [] { return 1; };
   SelectionServices().OpenProject = [this](int id) { openedProject = id; };
   SelectionServices().ProjectLongLabel = [] { return QStringLiteral("Tower block"); };

@@ -10,6 +10,7 @@
 #include "app/uDataModule_Reference.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/AppDbFixture.h"
+#include "tests/support/CoreServicesStub.h"
 
 namespace qvtest {
 
@@ -30,7 +31,9 @@ class SelectionTest : public AppDbTest {
   QString refPath, userPath;
   std::unique_ptr<TDataModule_Reference> reference;
   std::unique_ptr<TDataModule_Selection> sel;
-  QStringList errors, informations;
+  CoreServicesStub services;
+  QStringList& errors = services.Errors;
+  QStringList& informations = services.Informations;
   int openedProject = -1;
   TSelectionServices savedServices;
 };

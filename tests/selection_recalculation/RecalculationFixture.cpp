@@ -21,8 +21,7 @@ void RecalculationTest::SetUp() {
   refPath = CreateReferenceDatabase();
   userPath = CreateUserDatabase();
   ASSERT_FALSE(HasFailure());
-  SelectionShowFailure = [this](const QString& text) { failures << text; };
-  ChooseOutdoorUnitDialog = [this](TDataSet* heating, TDataSet* cooling) {
+  services.OnChooseOutdoorUnit = [this](TDataSet* heating, TDataSet* cooling) {
     ++chooserCalls;
     if (chooser) chooser(heating, cooling);
   };
@@ -30,8 +29,6 @@ void RecalculationTest::SetUp() {
   chooserCalls = 0;
   savedServices = SelectionServices();
   SelectionServices().CurrentRevisionId = [] { return 1; };
-  SelectionServices().ShowError = [](const QString&) {};
-  SelectionServices().ShowInformation = [](const QString&) {};
 }
 
 void RecalculationTest::TearDown() {
@@ -41,8 +38,6 @@ void RecalculationTest::TearDown() {
   DataModule_Selection = nullptr;
   reference.reset();
   DataModule_Reference = nullptr;
-  SelectionShowFailure = nullptr;
-  ChooseOutdoorUnitDialog = nullptr;
   SelectionServices() = savedServices;
   AppDbTest::TearDown();
 }

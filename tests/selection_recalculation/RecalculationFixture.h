@@ -13,6 +13,7 @@
 #include "selection/uGroup_Recalculation.h"
 #include "selection/uSelection_Calculation.h"
 #include "tests/support/AppDbFixture.h"
+#include "tests/support/CoreServicesStub.h"
 
 namespace qvtest {
 
@@ -44,7 +45,8 @@ class RecalculationTest : public AppDbTest {
   std::unique_ptr<TDataModule_Reference> reference;
   std::unique_ptr<TDataModule_Selection> sel;
   TSelection_Calculation* calc = nullptr;
-  QStringList failures;
+  CoreServicesStub services;
+  QStringList& failures = services.Failures;
   int chooserCalls = 0;
   TSelectionServices savedServices;
   // What the chooser does; unset, it takes nothing.

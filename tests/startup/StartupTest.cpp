@@ -16,6 +16,7 @@
 #include "app/startup/uStartup.h"
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
+#include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
 #include "controls/uControlsPages.h"
@@ -28,6 +29,7 @@
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/FirebirdTest.h"
+#include "tests/support/MessageDialogAnswerer.h"
 
 namespace {
 
@@ -55,15 +57,9 @@ class StartupTest : public qvtest::FirebirdTest {
     aliasDir = qvtest::RootDir() + QStringLiteral("/data/");
     QFile::remove(aliasDir + "REFERENCE.GDB");
     QFile::remove(aliasDir + "USER.GDB");
-    dialogs.clear();
-    OnMessageDialogShown = [this](TMessageForm& d) {
-      dialogs << d.MessageLabel->text();
-      const int answer = d.Button(mrYes) ? answerYesNo : mrOk;
-      QTimer::singleShot(0, &d, [&d, answer] { d.done(answer); });
-    };
+    answerer.Default = [this](TMessageForm& d) { d.done(d.Button(mrYes) ? answerYesNo : mrOk); };
   }
   void TearDown() override {
-    OnMessageDialogShown = nullptr;
     FreeApplicationObjects();
     ResetSplashClock();
     QFile::remove(aliasDir + "REFERENCE.GDB");
@@ -84,7 +80,8 @@ class StartupTest : public qvtest::FirebirdTest {
   TManager* manager = nullptr;
   FakeClock clock;
   QString aliasDir;
-  QStringList dialogs;
+  qvtest::MessageDialogAnswerer answerer;
+  QStringList& dialogs = answerer.Texts;
   int answerYesNo = mrYes;
 };
 
@@ -150,9 +147,12 @@ TEST_F(StartupTest, AMissingClientLibraryIsNamed) {
 
 TEST_F(StartupTest, ALaterFailureIsShownAndEndsWithAFailureStatus) {
   MakeDatabases();
-  StartupModules.CreateProject = [] { throw std::runtime_error("project module broken"); };
+  RegisterStartupObjects();
+  TStartupEntry* project = StartupRegistry().Find("TDataModule_Project");
+  ASSERT_NE(project, nullptr);
+  project->Create = [] { throw std::runtime_error("project module broken"); };
   const int status = RunApplication({});
-  StartupModules.CreateProject = nullptr;
+  project->Create = nullptr;
   EXPECT_NE(status, 0);
   ASSERT_EQ(dialogs.size(), 1);
   EXPECT_TRUE(dialogs[0].contains("project module broken")) << dialogs[0].toStdString();

@@ -1,0 +1,66 @@
+#pragma once
+// What the program's core (managers, data modules, the selection engine) asks of whoever runs
+// it: show a message, ask the user to choose, clear or refresh what the main window shows.
+// Core code never opens a dialog itself. The user interface installs its implementation once at
+// start-up; tests install their own (tests/support/CoreServicesStub.h). Without one installed,
+// the defaults below write to the program's output and ask nothing.
+
+#include <QDebug>
+#include <QString>
+
+#include "Comp/AA_Log.h"
+
+class QObject;
+class TDataSet;
+
+class TCoreServices {
+ public:
+  virtual ~TCoreServices() = default;
+
+  // An information with OK.
+  virtual void ShowInformation(const QString& text) {
+    AA_Log().WriteMessage(text, 0, 0);
+    qInfo().noquote() << text;
+  }
+  // An error with OK.
+  virtual void ShowError(const QString& text) { qWarning().noquote() << text; }
+  // A selection calculation ended without a result; the page shows the reason where it wants it.
+  virtual void CalculationFailed(const QString& message) { Q_UNUSED(message); }
+  // The user chooses one outdoor unit among the heating and cooling candidates: the chosen row
+  // gets IS_SELECTED = 1. Without a user nothing is chosen.
+  virtual void ChooseOutdoorUnit(TDataSet* heating, TDataSet* cooling) {
+    Q_UNUSED(heating);
+    Q_UNUSED(cooling);
+  }
+  // Clears the message window (the program was minimized).
+  virtual void ClearMessages() {}
+  // A step page takes its current caption as its own after a language change.
+  virtual void RefreshPageCaption(QObject* page) { Q_UNUSED(page); }
+  // Installs the manager's ApplicationMinimize as the application's minimize handler.
+  virtual void InstallMinimizeHandler() {}
+};
+
+namespace coreservices_detail {
+inline TCoreServices& defaults() {
+  static TCoreServices services;
+  return services;
+}
+inline TCoreServices*& installed() {
+  static TCoreServices* services = nullptr;
+  return services;
+}
+}  // namespace coreservices_detail
+
+// The services in use: the installed ones, else the defaults.
+inline TCoreServices& CoreServices() {
+  TCoreServices* services = coreservices_detail::installed();
+  return services ? *services : coreservices_detail::defaults();
+}
+
+// Installs services (not owned; they must outlive their use); null goes back to the defaults.
+// Returns the ones installed before, so a test can put them back.
+inline TCoreServices* SetCoreServices(TCoreServices* services) {
+  TCoreServices* before = coreservices_detail::installed();
+  coreservices_detail::installed() = services;
+  return before;
+}

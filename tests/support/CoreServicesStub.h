@@ -1,0 +1,41 @@
+#pragma once
+// The core services of a test: records what the core reports and answers what it asks, and puts
+// back the services it replaced when it goes. One per fixture:
+//   qvtest::CoreServicesStub services;
+//   services.OnChooseOutdoorUnit = [](TDataSet* heating, TDataSet* cooling) { ... };
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+#include "app/uCoreServices.h"
+
+namespace qvtest {
+
+class CoreServicesStub : public TCoreServices {
+ public:
+  CoreServicesStub() : m_before(SetCoreServices(this)) {}
+  ~CoreServicesStub() override { SetCoreServices(m_before); }
+  CoreServicesStub(const CoreServicesStub&) = delete;
+  CoreServicesStub& operator=(const CoreServicesStub&) = delete;
+
+  void ShowInformation(const QString& text) override { Informations << text; }
+  void ShowError(const QString& text) override { Errors << text; }
+  void CalculationFailed(const QString& message) override { Failures << message; }
+  void ChooseOutdoorUnit(TDataSet* heating, TDataSet* cooling) override {
+    if (OnChooseOutdoorUnit) OnChooseOutdoorUnit(heating, cooling);
+  }
+  void ClearMessages() override { ++MessageClears; }
+  void RefreshPageCaption(QObject* page) override { RefreshedPages << page; }
+
+  QStringList Informations, Errors, Failures;
+  QList<QObject*> RefreshedPages;
+  int MessageClears = 0;
+  std::function<void(TDataSet* heating, TDataSet* cooling)> OnChooseOutdoorUnit;
+
+ private:
+  TCoreServices* m_before;
+};
+
+}  // namespace qvtest
