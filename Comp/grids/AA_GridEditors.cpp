@@ -31,6 +31,8 @@ TInplaceEdit::TInplaceEdit(TAA_CustomGrid* grid) : QLineEdit(grid->viewport()), 
   setFocusPolicy(Qt::ClickFocus);
   setAttribute(Qt::WA_MacShowFocusRect, false);
   setFont(grid->font());
+  // Tab from the editor leads where Tab from the grid leads.
+  QWidget::setTabOrder(grid, this);
   hide();
   // Every edit goes to the grid at once.
   connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -212,8 +214,8 @@ void TInplaceEdit::EditKeyPress(QChar& key, bool& drop) {
 }
 
 bool TInplaceEdit::event(QEvent* e) {
-  // Tab and Shift+Tab belong to the grid's cell moves, not to focus changes.
-  if (e->type() == QEvent::KeyPress) {
+  // Tab and Shift+Tab move between cells when the grid wants them, else they leave the grid.
+  if (e->type() == QEvent::KeyPress && grid_->WantsTabKey()) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
       keyPressEvent(k);

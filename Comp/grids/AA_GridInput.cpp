@@ -96,7 +96,7 @@ void TAA_CustomGrid::ClampInView(TGridCoord cell) {
   const TGridDrawInfo info = ComputeLayout();
   const TGridCoord max = CalcMaxTopLeft(info);
   TGridCoord tl = topLeft_;
-  auto axis = [](const TGridAxisDrawInfo& a, int index, int first, int maxFirst) {
+  auto axis = [](const TGridAxisDrawInfo& a, int index, int first) {
     if (index < a.FixedCellCount) return first;
     if (index < first) return index;
     if (index <= a.LastFullVisibleCell) return first;
@@ -110,10 +110,10 @@ void TAA_CustomGrid::ClampInView(TGridCoord cell) {
       used += more;
       --i;
     }
-    return std::min(std::max(i, first), maxFirst < i ? i : maxFirst);
+    return i;
   };
-  tl.X = axis(info.Horz, cell.X, tl.X, max.X);
-  tl.Y = axis(info.Vert, cell.Y, tl.Y, max.Y);
+  tl.X = std::min(axis(info.Horz, cell.X, tl.X), std::max(max.X, tl.X));
+  tl.Y = std::min(axis(info.Vert, cell.Y, tl.Y), std::max(max.Y, tl.Y));
   MoveTopLeft(tl.X, tl.Y);
 }
 
@@ -267,6 +267,11 @@ void TAA_CustomGrid::KeyPress(QChar& key) {
 
 void TAA_CustomGrid::keyPressEvent(QKeyEvent* event) {
   int key = event->key();
+  // Enter belongs to the grid only while it edits; otherwise the form's default button takes it.
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(options_ & Editing)) {
+    event->ignore();
+    return;
+  }
   KeyDown(key, event->modifiers());
   if (key == 0) {
     event->accept();
@@ -285,8 +290,10 @@ void TAA_CustomGrid::keyPressEvent(QKeyEvent* event) {
     if (editor_ && editor_->isVisible()) {
       QKeyEvent copy(QEvent::KeyPress, event->key(), event->modifiers(), QString(ch));
       QApplication::sendEvent(editor_, &copy);
+      return;
     }
   }
+  event->ignore();
 }
 
 bool TAA_CustomGrid::WantsTabKey() const { return (options_ & TabsMove) && !(options_ & RowSelect); }
@@ -356,7 +363,12 @@ void TAA_CustomGrid::DoDblClick() {
 
 void TAA_CustomGrid::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  MouseDown(event->button(), event->modifiers(), p.x(), p.y(), false);
+  try {
+    MouseDown(event->button(), event->modifiers(), p.x(), p.y(), false);
+  } catch (...) {
+    if (gridState_ != TGridState::Normal) EndState();  // no drag line left behind
+    throw;
+  }
 }
 
 void TAA_CustomGrid::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -681,9 +693,10 @@ void TAA_CustomGrid::UpdateScrollBars() {
   const bool wantH = scrollBars_ == TScrollStyle::ssHorizontal || scrollBars_ == TScrollStyle::ssBoth;
   const bool wantV = scrollBars_ == TScrollStyle::ssVertical || scrollBars_ == TScrollStyle::ssBoth;
   // The client area as if no scroll bar were shown, then with the bars that this asks for.
+  // A bar that a derived grid drives itself keeps its room.
   QSize full = viewport()->size();
-  if (verticalScrollBar()->isVisible()) full.rwidth() += verticalScrollBar()->sizeHint().width();
-  if (horizontalScrollBar()->isVisible()) full.rheight() += horizontalScrollBar()->sizeHint().height();
+  if (wantV && verticalScrollBar()->isVisible()) full.rwidth() += verticalScrollBar()->sizeHint().width();
+  if (wantH && horizontalScrollBar()->isVisible()) full.rheight() += horizontalScrollBar()->sizeHint().height();
   const int sbw = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   auto needs = [this](QSize client, bool vertical) {
     TGridDrawInfo info = ComputeFixedLayout();
@@ -707,7 +720,7 @@ void TAA_CustomGrid::UpdateScrollBars() {
   const TGridCoord max = {MaxTopLeft(info.Horz), MaxTopLeft(info.Vert)};
   QScrollBar* v = verticalScrollBar();
   QScrollBar* h = horizontalScrollBar();
-  v->setRange(0, needV ? kScrollScale : 0);
+  if (wantV || scrollBars_ == TScrollStyle::ssNone) v->setRange(0, needV ? kScrollScale : 0);
   if (OneColumnScroll()) {
     const int range = std::max(0, GetColumnWidth(0) - client.width());
     colOffset_ = std::clamp(colOffset_, 0, range);
@@ -719,8 +732,10 @@ void TAA_CustomGrid::UpdateScrollBars() {
     h->setSingleStep(1);
     h->setPageStep(8);
   }
-  v->setSingleStep(1);
-  v->setPageStep(8);
+  if (wantV) {
+    v->setSingleStep(1);
+    v->setPageStep(8);
+  }
   const TGridCoord tl = {std::min(topLeft_.X, std::max(fixedCols_, max.X)),
                          std::min(topLeft_.Y, std::max(fixedRows_, max.Y))};
   done.dismiss();
@@ -729,7 +744,7 @@ void TAA_CustomGrid::UpdateScrollBars() {
     MoveTopLeft(tl.X, tl.Y);  // updates the positions again
     return;
   }
-  v->setSliderPosition(ScrollBarPos(Qt::Vertical));
+  if (wantV) v->setSliderPosition(ScrollBarPos(Qt::Vertical));
   if (OneColumnScroll())
     h->setSliderPosition(colOffset_);
   else
@@ -796,6 +811,7 @@ void TAA_CustomGrid::ModifyScrollBar(Qt::Orientation bar, int action, int thumb)
 // Focus, size, font
 
 void TAA_CustomGrid::FocusLeft() {
+  if (gridState_ != TGridState::Normal) EndState();  // a drag ends with the focus
   if (!(options_ & AlwaysShowEditor)) {
     HideEditor();
   } else if (editor_) {

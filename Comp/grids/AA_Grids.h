@@ -269,6 +269,11 @@ class TAA_CustomGrid : public QAbstractScrollArea {
   virtual void DoClick();
   virtual void DoDblClick();
 
+  // A scroll-bar action (QAbstractSlider::SliderAction; SliderNoAction: the thumb was released).
+  // The data grid drives its vertical bar by records here.
+  virtual void ScrollBarAction(Qt::Orientation bar, int action);
+  void ModifyScrollBar(Qt::Orientation bar, int action, int thumb);
+
   // Moves a column or row with its extents; hooks run as a drag's release runs them.
   void MoveColumn(int fromIndex, int toIndex);
   void MoveRow(int fromIndex, int toIndex);
@@ -312,9 +317,7 @@ class TAA_CustomGrid : public QAbstractScrollArea {
   void InvalidateRange(TGridRect range);
   void ChangeCounts(int cols, int rows);
   void ResizeExtents(std::vector<int>& list, bool& exists, int newCount, int def);
-  void ModifyScrollBar(Qt::Orientation bar, int action, int thumb);
   int ScrollBarPos(Qt::Orientation bar) const;
-  void ScrollBarAction(Qt::Orientation bar, int action);
   void StartTimer();
   void StopTimer();
   void EndState();

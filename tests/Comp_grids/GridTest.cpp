@@ -215,13 +215,19 @@ TEST_F(Grid, TabSkipsColumnsWithoutTabStop) {
   for (int c = 1; c < 6; ++c) grid->SetColumnTabStop(c, false);
   Key(Qt::Key_Tab);  // none left: the same column of the next row
   EXPECT_EQ(Name(Current()), Name({4, 3}));
-  // Without TabsMove, Tab leaves the grid.
-  SetOptions({}, TabsMove);
+  // Without TabsMove, Tab leaves the grid, from the grid or from its editor.
+  SetOptions(Editing, TabsMove);
   auto* other = new QLineEdit(&form);
   other->setGeometry(0, 250, 100, 20);
   other->show();
-  Key(Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), other);
+  for (bool editing : {false, true}) {
+    grid->setFocus();
+    if (editing) Key(Qt::Key_F2);
+    ASSERT_EQ(grid->Editor() != nullptr && grid->Editor()->hasFocus(), editing);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), other) << editing;
+    EXPECT_EQ(Name(Current()), Name({4, 3}));
+  }
 }
 
 TEST_F(Grid, RowSelectMovesRowsWithLeftAndRight) {
