@@ -362,7 +362,12 @@ void TInplaceEditList::DropDown() {
   int h = activeList_->height();
   if (activeList_ == pickList_) {
     LoadPickList();
-    pickList_->setPalette(palette());
+    // Never active, the list shows its choice in the active highlight.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    pickList_->setPalette(pal);
     pickList_->setFont(font());
     const int n = pickList_->count();
     const int rows = (dropDownRows_ > 0 && n >= dropDownRows_) ? dropDownRows_ : n;
@@ -400,8 +405,7 @@ void TInplaceEditList::PlaceList(QWidget* list, int width, int height) {
 
 void TInplaceEditList::CloseUp(bool accept) {
   if (!listVisible_ || !pickList_ || activeList_ != pickList_) return;
-  if (QWidget::mouseGrabber() == this) releaseMouse();
-  tracking_ = pressed_ = false;
+  tracking_ = pressed_ = passedToList_ = false;
   pickList_->hide();
   listVisible_ = false;
   update();
@@ -524,7 +528,7 @@ void TInplaceEditList::mousePressEvent(QMouseEvent* event) {
     if (listVisible_) {
       CloseUp(false);
     } else {
-      grabMouse();
+      // The press's implicit grab keeps the pointer's moves and release here while tracking.
       tracking_ = pressed_ = true;
       DropDown();
       update();
@@ -534,28 +538,38 @@ void TInplaceEditList::mousePressEvent(QMouseEvent* event) {
   TInplaceEdit::mousePressEvent(event);
 }
 
+// The list's viewport, where its items take the pointer.
+static QWidget* ListSurface(QWidget* list) {
+  if (auto* view = qobject_cast<QAbstractScrollArea*>(list)) return view->viewport();
+  return list;
+}
+
+static void SendMouse(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+  const QPoint local = target->mapFromGlobal(global);
+  QMouseEvent e(type, QPointF(local), QPointF(global), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                buttons, Qt::NoModifier);
+  QApplication::sendEvent(target, &e);
+}
+
 void TInplaceEditList::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
+  const QPoint g = event->globalPosition().toPoint();
+  if (passedToList_ && listVisible_ && activeList_) {
+    SendMouse(ListSurface(activeList_), QEvent::MouseMove, g, Qt::LeftButton);
+    return;
+  }
   if (tracking_) {
     const bool over = GetButtonRect().contains(p);
     if (over != pressed_) {
       pressed_ = over;
       update();
     }
-    if (listVisible_ && activeList_) {
-      const QPoint g = event->globalPosition().toPoint();
-      if (activeList_->rect().contains(activeList_->mapFromGlobal(g))) {
-        releaseMouse();
-        tracking_ = pressed_ = false;
-        update();
-        // The press continues in the list.
-        QWidget* target = activeList_;
-        if (auto* view = qobject_cast<QAbstractScrollArea*>(activeList_)) target = view->viewport();
-        const QPoint local = target->mapFromGlobal(g);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(g), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-      }
+    if (listVisible_ && activeList_ && activeList_->rect().contains(activeList_->mapFromGlobal(g))) {
+      // The press continues in the list.
+      tracking_ = pressed_ = false;
+      passedToList_ = true;
+      update();
+      SendMouse(ListSurface(activeList_), QEvent::MouseButtonPress, g, Qt::LeftButton);
     }
     return;
   }
@@ -564,8 +578,14 @@ void TInplaceEditList::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TInplaceEditList::mouseReleaseEvent(QMouseEvent* event) {
+  if (passedToList_) {
+    passedToList_ = false;
+    if (listVisible_ && activeList_)
+      SendMouse(ListSurface(activeList_), QEvent::MouseButtonRelease, event->globalPosition().toPoint(),
+                Qt::NoButton);
+    return;
+  }
   if (tracking_) {
-    if (QWidget::mouseGrabber() == this) releaseMouse();
     const bool wasPressed = pressed_;
     tracking_ = pressed_ = false;
     update();
@@ -622,7 +642,7 @@ void TInplaceEditList::leaveEvent(QEvent* event) {
 
 TPopupListbox::TPopupListbox(TInplaceEditList* editor) : QListWidget(editor), editor_(editor) {
   // A tool-tip window is never activated by the window system, so the editor keeps the focus.
-  setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+  setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
   viewport()->setFocusPolicy(Qt::NoFocus);

@@ -130,6 +130,7 @@ class TInplaceEditList : public TInplaceEdit {
   bool pressed_ = false;
   bool mouseInControl_ = false;
   bool pickListLoaded_ = false;
+  bool passedToList_ = false;  // a button press went on into the open list
 };
 
 // The pick list: a bordered list window that is never activated, with a search while typing.

@@ -391,13 +391,7 @@ void TAA_CustomGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shi
   hitTest_ = {x, y};
   if (button == Qt::LeftButton) lastLeftPress_ = QDateTime::currentMSecsSinceEpoch();
   // The editor's window goes away (its text stored); editor mode stays as it is.
-  if (editor_ && editor_->isVisible()) {
-    auto forget = qScopeGuard([this] {
-      editorCell_ = {-1, -1};
-      editor_->HideEditorWindow();
-    });
-    StoreEditorText();
-  }
+  if (editor_ && editor_->isVisible()) HideEdit();
   if (focusPolicy() != Qt::NoFocus && isEnabled()) {
     setFocus(Qt::MouseFocusReason);
     if (!IsActiveControl() && window()->isActiveWindow()) return;
@@ -598,27 +592,36 @@ void TAA_CustomGrid::timerEvent(QTimerEvent* event) {
   }
 }
 
+namespace {
+
+// Moves one entry of a list from one index to another, the entries between shifting by one.
+template <typename List>
+void MoveEntry(List& list, int from, int to) {
+  if (from < to)
+    std::rotate(list.begin() + from, list.begin() + from + 1, list.begin() + to + 1);
+  else
+    std::rotate(list.begin() + to, list.begin() + from, list.begin() + from + 1);
+}
+
+// Where an index ends up after such a move.
+void FollowMove(int& index, int from, int to) {
+  if (index == from)
+    index = to;
+  else if (from < to && index > from && index <= to)
+    --index;
+  else if (from > to && index >= to && index < from)
+    ++index;
+}
+
+}  // namespace
+
 void TAA_CustomGrid::MoveColumn(int from, int to) {
   if (from == to || from < 0 || to < 0 || from >= colCount_ || to >= colCount_) return;
-  auto rotate = [from, to](auto& v) {
-    if (from < to)
-      std::rotate(v.begin() + from, v.begin() + from + 1, v.begin() + to + 1);
-    else
-      std::rotate(v.begin() + to, v.begin() + from, v.begin() + from + 1);
-  };
-  if (hasColWidths_) rotate(colWidths_);
-  if (hasTabStops_) rotate(tabStops_);
-  auto follow = [from, to](int& v) {
-    if (v == from)
-      v = to;
-    else if (from < to && v > from && v <= to)
-      --v;
-    else if (from > to && v >= to && v < from)
-      ++v;
-  };
-  follow(current_.X);
-  follow(anchor_.X);
-  if (editorCell_.X >= 0) follow(editorCell_.X);
+  if (hasColWidths_) MoveEntry(colWidths_, from, to);
+  if (hasTabStops_) MoveEntry(tabStops_, from, to);
+  FollowMove(current_.X, from, to);
+  FollowMove(anchor_.X, from, to);
+  if (editorCell_.X >= 0) FollowMove(editorCell_.X, from, to);
   InvalidateGrid();
   ColumnMovedHook(from, to);
   ColumnWidthsChanged();
@@ -627,23 +630,10 @@ void TAA_CustomGrid::MoveColumn(int from, int to) {
 
 void TAA_CustomGrid::MoveRow(int from, int to) {
   if (from == to || from < 0 || to < 0 || from >= rowCount_ || to >= rowCount_) return;
-  if (hasRowHeights_) {
-    if (from < to)
-      std::rotate(rowHeights_.begin() + from, rowHeights_.begin() + from + 1, rowHeights_.begin() + to + 1);
-    else
-      std::rotate(rowHeights_.begin() + to, rowHeights_.begin() + from, rowHeights_.begin() + from + 1);
-  }
-  auto follow = [from, to](int& v) {
-    if (v == from)
-      v = to;
-    else if (from < to && v > from && v <= to)
-      --v;
-    else if (from > to && v >= to && v < from)
-      ++v;
-  };
-  follow(current_.Y);
-  follow(anchor_.Y);
-  if (editorCell_.Y >= 0) follow(editorCell_.Y);
+  if (hasRowHeights_) MoveEntry(rowHeights_, from, to);
+  FollowMove(current_.Y, from, to);
+  FollowMove(anchor_.Y, from, to);
+  if (editorCell_.Y >= 0) FollowMove(editorCell_.Y, from, to);
   InvalidateGrid();
   RowMovedHook(from, to);
   RowHeightsChanged();
@@ -814,12 +804,8 @@ void TAA_CustomGrid::FocusLeft() {
   if (gridState_ != TGridState::Normal) EndState();  // a drag ends with the focus
   if (!(options_ & AlwaysShowEditor)) {
     HideEditor();
-  } else if (editor_) {
-    auto forget = qScopeGuard([this] {
-      editorCell_ = {-1, -1};
-      editor_->HideEditorWindow();
-    });
-    StoreEditorText();
+  } else {
+    HideEdit();
   }
   InvalidateRange(Selection());
 }

@@ -745,13 +745,7 @@ void TAA_CustomGrid::UpdateEditor() {
     editor_ = CreateCellEditor();
     LoadEditor();
   } else if (!(current_ == editorCell_)) {
-    {
-      auto forget = qScopeGuard([this] {
-        editorCell_ = {-1, -1};
-        editor_->HideEditorWindow();
-      });
-      StoreEditorText();
-    }
+    HideEdit();
     LoadEditor();
   }
   if (CanShowEditor()) editor_->PlaceEditor(GetCellBounds(current_.X, current_.Y), true);
@@ -769,7 +763,12 @@ void TAA_CustomGrid::ShowEditor() {
 
 void TAA_CustomGrid::HideEditor() {
   editorMode_ = false;
+  HideEdit();
+}
+
+void TAA_CustomGrid::HideEdit() {
   if (!editor_) return;
+  // The editor forgets its cell and goes away even when storing the text fails.
   auto forget = qScopeGuard([this] {
     editorCell_ = {-1, -1};
     editor_->HideEditorWindow();

@@ -326,6 +326,7 @@ class TAA_CustomGrid : public QAbstractScrollArea {
   void UpdateMoveTarget(QPoint pos);
   void FocusLeft();
   void StoreEditorText();
+  void HideEdit();  // stores the text and hides the editor's window; editor mode stays
   void LoadEditor();
   bool IsActiveControl() const;
   bool OneColumnScroll() const { return colCount_ == 1; }

@@ -562,13 +562,23 @@ TEST_F(PickList, ChoosingWithTheMouse) {
   EXPECT_EQ(grid->data[2][2], "Cherry");
   EXPECT_EQ(QApplication::focusWidget(), e);
 
+  // Pressing the button and dragging into the list chooses where the button is released.
+  QTest::mousePress(e, Qt::LeftButton, {}, button.center());
+  ASSERT_TRUE(e->ListVisible());
+  const QPoint banana =
+      e->mapFromGlobal(Box()->viewport()->mapToGlobal(Box()->visualItemRect(Box()->item(1)).center()));
+  QTest::mouseMove(e, banana);
+  QTest::mouseRelease(e, Qt::LeftButton, {}, banana);
+  EXPECT_FALSE(e->ListVisible());
+  EXPECT_EQ(grid->data[2][2], "Banana");
+
   // A click elsewhere in the grid closes an open list without accepting.
   QTest::mouseClick(e, Qt::LeftButton, {}, button.center());
   ASSERT_TRUE(e->ListVisible());
   Box()->setCurrentRow(0);
   Click(4, 4);
   EXPECT_FALSE(e->ListVisible());
-  EXPECT_EQ(grid->data[2][2], "Cherry");
+  EXPECT_EQ(grid->data[2][2], "Banana");
 }
 
 TEST_F(PickList, DropDownRowsAndTypedSearch) {
@@ -696,10 +706,12 @@ TEST_F(Grid, GrabAtTwoSizes) {
     grid->resize(s.size);
     QApplication::processEvents();
     EXPECT_TRUE(grid->Editor()->isVisible()) << s.name;
-    const QImage img = form.grab(QRect(0, 0, 500, 300)).toImage();
+    // The form with the dropped-down list drawn where it stands on the screen.
+    QImage img = form.grab(QRect(0, 0, 500, 300)).toImage();
+    TPopupListbox* box = grid->List()->GetPickListBox();
+    ASSERT_TRUE(box->isVisible()) << s.name;
+    QPainter(&img).drawPixmap(form.mapFromGlobal(box->mapToGlobal(QPoint(0, 0))), box->grab());
     EXPECT_TRUE(img.save(dir + "/" + s.name)) << s.name;
     EXPECT_TRUE(CurrentFullyShown() || s.size.height() < 160);
   }
-  const QImage list = grid->List()->GetPickListBox()->grab().toImage();
-  EXPECT_TRUE(list.save(dir + "/grid_picklist.png"));
 }
