@@ -689,14 +689,11 @@ void TAA_CustomGrid::UpdateScrollBars() {
   if (wantH && horizontalScrollBar()->isVisible()) full.rheight() += horizontalScrollBar()->sizeHint().height();
   const int sbw = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   auto needs = [this](QSize client, bool vertical) {
-    TGridDrawInfo info = ComputeFixedLayout();
-    info.Horz.GridExtent = client.width();
-    info.Vert.GridExtent = client.height();
     if (!vertical && OneColumnScroll()) return GetColumnWidth(0) > client.width();
-    const TGridAxisDrawInfo& a = vertical ? info.Vert : info.Horz;
-    TGridAxisDrawInfo copy = a;
-    copy.GridExtent = vertical ? client.height() : client.width();
-    return MaxTopLeft(copy) > a.FixedCellCount;
+    const TGridDrawInfo info = ComputeFixedLayout();
+    TGridAxisDrawInfo a = vertical ? info.Vert : info.Horz;
+    a.GridExtent = vertical ? client.height() : client.width();
+    return MaxTopLeft(a) > a.FixedCellCount;
   };
   bool needV = wantV && needs(full, true);
   bool needH = wantH && needs(QSize(full.width() - (needV ? sbw : 0), full.height()), false);

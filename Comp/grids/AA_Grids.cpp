@@ -379,7 +379,7 @@ void TAA_CustomGrid::CalcAxis(TGridAxisDrawInfo& a, int clientExtent) const {
   }
 }
 
-static TGridDrawInfo MakeInfo(const TAA_CustomGrid* g, TGridCoord topLeft, QSize client) {
+static TGridDrawInfo MakeInfo(const TAA_CustomGrid* g, TGridCoord topLeft) {
   TGridDrawInfo info;
   const TGridOptions o = g->GridOptions();
   info.Horz.Grid = info.Vert.Grid = g;
@@ -393,19 +393,18 @@ static TGridDrawInfo MakeInfo(const TAA_CustomGrid* g, TGridCoord topLeft, QSize
   info.Vert.FirstGridCell = topLeft.Y;
   info.Horz.GridCellCount = g->ColumnCount();
   info.Vert.GridCellCount = g->RowCount();
-  (void)client;
   return info;
 }
 
 TGridDrawInfo TAA_CustomGrid::ComputeLayout() const {
-  TGridDrawInfo info = MakeInfo(this, topLeft_, viewport()->size());
+  TGridDrawInfo info = MakeInfo(this, topLeft_);
   CalcAxis(info.Horz, ClientWidth());
   CalcAxis(info.Vert, ClientHeight());
   return info;
 }
 
 TGridDrawInfo TAA_CustomGrid::ComputeFixedLayout() const {
-  TGridDrawInfo info = MakeInfo(this, {fixedCols_, fixedRows_}, viewport()->size());
+  TGridDrawInfo info = MakeInfo(this, {fixedCols_, fixedRows_});
   CalcAxis(info.Horz, ClientWidth());
   CalcAxis(info.Vert, ClientHeight());
   return info;

@@ -26,9 +26,10 @@ class ArrayGrid : public TAA_CustomGrid {
   std::vector<std::vector<QString>> data;
   std::map<int, TEditStyle> styles;  // edit style per column
   QStringList pickItems{"Apple", "Banana", "Cherry"};
+  int readOnlyColumn = -1;  // its cells may not be modified
   int editorMeasure = 0;  // a fixed font measure for the editor (0: the font's)
   int editButtonClicks = 0;
-  std::vector<std::pair<int, int>> moves;  // column moves seen by the hook
+  std::vector<std::pair<int, int>> moves, rowMoves;  // moves seen by the hooks
   std::vector<TGridDrawState> drawStates;
   int drawnCells = 0;
   std::function<void()> onStore;  // runs before a text is stored
@@ -56,6 +57,7 @@ class ArrayGrid : public TAA_CustomGrid {
     if (onStore) onStore();
     if (r < int(data.size()) && c < int(data[r].size())) data[r][c] = text;
   }
+  int GetEditMaxLength() override { return CurrentColumn() == readOnlyColumn ? -1 : 0; }
   TEditStyle GetCellEditStyle(int c, int r) override {
     const auto it = styles.find(c);
     return it == styles.end() ? TEditStyle::Simple : it->second;
@@ -72,6 +74,7 @@ class ArrayGrid : public TAA_CustomGrid {
     TAA_CustomGrid::KeyDown(key, shift);
   }
   void ColumnMovedHook(int from, int to) override { moves.emplace_back(from, to); }
+  void RowMovedHook(int from, int to) override { rowMoves.emplace_back(from, to); }
   TInplaceEdit* CreateCellEditor() override;
 };
 

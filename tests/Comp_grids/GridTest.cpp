@@ -353,6 +353,20 @@ TEST_F(Grid, MovingColumnsByTheirTitle) {
   EXPECT_EQ(grid->moves.size(), 1u);
 }
 
+TEST_F(Grid, MovingRowsByTheirFixedCell) {
+  SetOptions(RowMoving);
+  grid->SetRowHeight(4, 30);
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, Centre(0, 4));
+  EXPECT_EQ(grid->GridState(), TGridState::RowMoving);
+  QTest::mouseMove(grid->viewport(), Centre(0, 2));
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, Centre(0, 2));
+  ASSERT_EQ(grid->rowMoves.size(), 1u);
+  EXPECT_EQ(grid->rowMoves[0], std::make_pair(4, 2));
+  EXPECT_EQ(grid->GetRowHeight(2), 30);
+  EXPECT_EQ(grid->GetRowHeight(4), 24);
+  EXPECT_EQ(grid->GridState(), TGridState::Normal);
+}
+
 TEST_F(Grid, WheelMovesTheCurrentRowAndIsAlwaysHandled) {
   auto wheel = [this](int delta) {
     QWheelEvent e(QPointF(Centre(2, 2)), QPointF(grid->viewport()->mapToGlobal(Centre(2, 2))), QPoint(),
@@ -466,9 +480,34 @@ TEST_F(Grid, AlwaysShownEditorFollowsTheCurrentCell) {
   Key(Qt::Key_Home);
   Key(Qt::Key_Left);
   EXPECT_EQ(grid->CurrentColumn(), 1);
+  // Enter selects all the text, a second Enter collapses the selection; the editor stays.
+  Key(Qt::Key_Return);
+  EXPECT_EQ(grid->Editor()->selectedText(), "R1C1");
+  Key(Qt::Key_Return);
+  EXPECT_FALSE(grid->Editor()->hasSelectedText());
+  EXPECT_TRUE(grid->Editor()->isVisible());
   // RowSelect takes AlwaysShowEditor away.
   SetOptions(RowSelect);
   EXPECT_FALSE(grid->GridOptions() & AlwaysShowEditor);
+}
+
+TEST_F(Grid, EditorKeysOfACellThatMayNotBeModified) {
+  SetOptions(Editing);
+  grid->readOnlyColumn = 2;
+  grid->MoveCurrentCell(2, 2, true, true);
+  Key(Qt::Key_F2);
+  ASSERT_TRUE(grid->Editor()->isVisible());
+  EXPECT_FALSE(grid->CanModify());
+  Type("ab");
+  Key(Qt::Key_Backspace);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(grid->Editor()->text(), "R2C2");
+  // Ctrl+Delete and Ctrl+Backspace are the grid's keys; Page Down moves the grid.
+  Key(Qt::Key_Backspace, Qt::ControlModifier);
+  EXPECT_EQ(grid->Editor()->text(), "R2C2");
+  Key(Qt::Key_PageDown);
+  EXPECT_GT(grid->CurrentRow(), 2);
+  EXPECT_EQ(grid->data[2][2], "R2C2");
 }
 
 TEST_F(Grid, HideEditorForgetsItsCellWhenStoringFails) {
