@@ -223,31 +223,38 @@ class TAA_CustomGrid : public QAbstractScrollArea {
   void DblClick();
 
  protected:
-  // Hooks of the grid (see the header comment of each).
+  // Sizing zone under the pointer (column edges in the fixed rows, row edges in the fixed columns).
   virtual TGridSizing GetSizingState(QPoint pos, const TGridDrawInfo& info) const;
+  // The in-place editor, created on first need (the base makes a TInplaceEditList).
   virtual TInplaceEdit* CreateCellEditor();
+  // Editing on, RowSelect off, editor mode on, and AlwaysShowEditor or the grid holds the focus.
   virtual bool CanShowEditor() const;
+  // Draws a cell's content; with default drawing the cell is already filled and the painter holds
+  // the grid's font and the text colour. The state never holds gdFocused.
   virtual void DrawCellContent(QPainter& painter, int col, int row, const QRect& rect, TGridDrawState state) {}
-  virtual bool CanSelectCell(int col, int row) { return true; }
-  virtual void RemoveColumn(int col);
+  virtual bool CanSelectCell(int col, int row) { return true; }  // may refuse a move
+  virtual void RemoveColumn(int col);  // moved to the end, then the count lowered
   virtual void RemoveRow(int row);
   // Inserts (count > 0) or deletes (count < 0) columns or rows at an index.
   virtual void AdjustCount(bool columns, int index, int count);
+  // The editor's questions and answers about the current cell.
   virtual bool AcceptsEditKey(QChar key) { return true; }
   virtual bool AcceptsGridKey(int key, Qt::KeyboardModifiers shift) { return true; }
   virtual bool CanModifyCell() { return canModify_; }
   virtual QString GetCellEditText(int col, int row) { return {}; }
-  virtual void SetCellEditText(int col, int row, const QString& text) {}
+  virtual void SetCellEditText(int col, int row, const QString& text) {}  // every change, at once
   virtual int GetEditMaxLength() { return 0; }  // -1: the cell may not be modified
-  virtual QString GetCellEditMask(int col, int row) { return {}; }
+  virtual QString GetCellEditMask(int col, int row) { return {}; }  // a QLineEdit input mask
   virtual TEditStyle GetCellEditStyle(int col, int row) { return TEditStyle::Simple; }
+  // Notifications after a move, a count change, a scroll, an extent change.
   virtual void ColumnMovedHook(int fromIndex, int toIndex) {}
   virtual void RowMovedHook(int fromIndex, int toIndex) {}
   virtual void CountsChanged() {}
-  virtual void TopLeftMoved(TGridCoord oldTopLeft);
-  virtual void AutoScrollStep(QPoint pos);
-  virtual void ColumnWidthsChanged();
+  virtual void TopLeftMoved(TGridCoord oldTopLeft);  // the base moves the editor along
+  virtual void AutoScrollStep(QPoint pos);            // a timer tick of a selecting drag outside
+  virtual void ColumnWidthsChanged();                 // the base updates bars and editor, repaints
   virtual void RowHeightsChanged();
+  // Column and row drags may be vetoed or redirected at their start, at each drop place, at the end.
   virtual bool CanStartColumnDrag(int& origin, QPoint pos) { return true; }
   virtual bool CanStartRowDrag(int& origin, QPoint pos) { return true; }
   virtual bool CanDropColumn(int origin, int& destination) { return true; }
