@@ -615,28 +615,32 @@ void FollowMove(int& index, int from, int to) {
 
 }  // namespace
 
-void TAA_CustomGrid::MoveColumn(int from, int to) {
-  if (from == to || from < 0 || to < 0 || from >= colCount_ || to >= colCount_) return;
-  if (hasColWidths_) MoveEntry(colWidths_, from, to);
-  if (hasTabStops_) MoveEntry(tabStops_, from, to);
-  FollowMove(current_.X, from, to);
-  FollowMove(anchor_.X, from, to);
-  if (editorCell_.X >= 0) FollowMove(editorCell_.X, from, to);
-  InvalidateGrid();
-  ColumnMovedHook(from, to);
-  ColumnWidthsChanged();
-  UpdateEditor();
-}
+void TAA_CustomGrid::MoveColumn(int from, int to) { MoveLine(true, from, to); }
+void TAA_CustomGrid::MoveRow(int from, int to) { MoveLine(false, from, to); }
 
-void TAA_CustomGrid::MoveRow(int from, int to) {
-  if (from == to || from < 0 || to < 0 || from >= rowCount_ || to >= rowCount_) return;
-  if (hasRowHeights_) MoveEntry(rowHeights_, from, to);
-  FollowMove(current_.Y, from, to);
-  FollowMove(anchor_.Y, from, to);
-  if (editorCell_.Y >= 0) FollowMove(editorCell_.Y, from, to);
+// Moves a column or row with its extent (and tab stop); the current cell, anchor and editor cell
+// follow their data.
+void TAA_CustomGrid::MoveLine(bool columns, int from, int to) {
+  const int count = columns ? colCount_ : rowCount_;
+  if (from == to || from < 0 || to < 0 || from >= count || to >= count) return;
+  if (columns) {
+    if (hasColWidths_) MoveEntry(colWidths_, from, to);
+    if (hasTabStops_) MoveEntry(tabStops_, from, to);
+  } else if (hasRowHeights_) {
+    MoveEntry(rowHeights_, from, to);
+  }
+  auto index = [columns](TGridCoord& c) -> int& { return columns ? c.X : c.Y; };
+  FollowMove(index(current_), from, to);
+  FollowMove(index(anchor_), from, to);
+  if (index(editorCell_) >= 0) FollowMove(index(editorCell_), from, to);
   InvalidateGrid();
-  RowMovedHook(from, to);
-  RowHeightsChanged();
+  if (columns) {
+    ColumnMovedHook(from, to);
+    ColumnWidthsChanged();
+  } else {
+    RowMovedHook(from, to);
+    RowHeightsChanged();
+  }
   UpdateEditor();
 }
 

@@ -71,26 +71,24 @@ bool TAA_CustomGrid::GetColumnTabStop(int col) const {
   return tabStops_[col] != 0;
 }
 
-void TAA_CustomGrid::SetColumnWidth(int col, int value) {
-  if (!hasColWidths_) {
-    colWidths_.assign(colCount_, defaultColWidth_);
-    hasColWidths_ = true;
+// Creates the list on the first change; reports whether the value changed.
+bool TAA_CustomGrid::StoreExtent(std::vector<int>& list, bool& exists, int count, int def, int index, int value) {
+  if (!exists) {
+    list.assign(count, def);
+    exists = true;
   }
-  if (col < 0 || col >= colCount_) throw EInvalidGridOperation(kIndexOutOfRange);
-  if (colWidths_[col] == value) return;
-  colWidths_[col] = value;
-  ColumnWidthsChanged();
+  if (index < 0 || index >= count) throw EInvalidGridOperation(kIndexOutOfRange);
+  if (list[index] == value) return false;
+  list[index] = value;
+  return true;
+}
+
+void TAA_CustomGrid::SetColumnWidth(int col, int value) {
+  if (StoreExtent(colWidths_, hasColWidths_, colCount_, defaultColWidth_, col, value)) ColumnWidthsChanged();
 }
 
 void TAA_CustomGrid::SetRowHeight(int row, int value) {
-  if (!hasRowHeights_) {
-    rowHeights_.assign(rowCount_, defaultRowHeight_);
-    hasRowHeights_ = true;
-  }
-  if (row < 0 || row >= rowCount_) throw EInvalidGridOperation(kIndexOutOfRange);
-  if (rowHeights_[row] == value) return;
-  rowHeights_[row] = value;
-  RowHeightsChanged();
+  if (StoreExtent(rowHeights_, hasRowHeights_, rowCount_, defaultRowHeight_, row, value)) RowHeightsChanged();
 }
 
 void TAA_CustomGrid::SetColumnTabStop(int col, bool value) {

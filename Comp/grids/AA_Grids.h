@@ -285,6 +285,7 @@ class TAA_CustomGrid : public QAbstractScrollArea {
   void MoveColumn(int fromIndex, int toIndex);
   void MoveRow(int fromIndex, int toIndex);
   void FocusCell(int col, int row, bool moveAnchor);
+  void MoveLine(bool columns, int fromIndex, int toIndex);
   void UpdateScrollBars();
   int CellOrigin(bool columns, int index) const;  // client x or y of a shown cell, else INT_MIN
   void InvalidateGrid() { viewport()->update(); }
@@ -324,6 +325,7 @@ class TAA_CustomGrid : public QAbstractScrollArea {
   void InvalidateRange(TGridRect range);
   void ChangeCounts(int cols, int rows);
   void ResizeExtents(std::vector<int>& list, bool& exists, int newCount, int def);
+  bool StoreExtent(std::vector<int>& list, bool& exists, int count, int def, int index, int value);
   int ScrollBarPos(Qt::Orientation bar) const;
   void StartTimer();
   void StopTimer();
