@@ -1,0 +1,108 @@
+// Painting one screen of a drawn grid and paging through it, for 1,000 and 100,000 rows in one
+// run. A page (Page Down, then the paint of the whole client area) must stay well under one
+// frame (16 ms) and must not grow with the row count: the grid paints only the cells it shows.
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Comp/grids/AA_Grids.h"
+
+namespace {
+
+constexpr int kColumns = 12;
+
+// Draws each cell's text from its coordinates, as a data grid draws its field texts.
+class TextGrid : public TAA_CustomGrid {
+ public:
+  explicit TextGrid(int rows) {
+    SetColumnCount(kColumns);
+    SetRowCount(rows);
+    SetColumnWidth(1, 140);
+  }
+
+ protected:
+  void DrawCellContent(QPainter& p, int col, int row, const QRect& rect, TGridDrawState state) override {
+    const QString text = col == 0 ? QString::number(row) : QStringLiteral("Cell %1.%2").arg(row).arg(col);
+    p.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+  }
+};
+
+struct Screen {
+  explicit Screen(int rows) : grid(rows), image(1024, 720, QImage::Format_ARGB32_Premultiplied) {
+    grid.resize(1024, 720);
+    grid.show();
+    QApplication::processEvents();
+  }
+  void Paint() {
+    image.fill(Qt::white);
+    grid.viewport()->render(&image);
+  }
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(&grid, &press);
+  }
+  TextGrid grid;
+  QImage image;
+};
+
+// One screen painted from scratch.
+void BM_PaintScreen(benchmark::State& state) {
+  Screen s(int(state.range(0)));
+  s.Key(Qt::Key_End, Qt::ControlModifier);  // the far end of the data
+  for (auto _ : state) s.Paint();
+  state.counters["rows_shown"] = s.grid.GetVisibleRowCount();
+}
+
+// Page Down and the paint of the new page; back to the top when the end is reached.
+void BM_PageDown(benchmark::State& state) {
+  Screen s(int(state.range(0)));
+  int pages = 0;
+  for (auto _ : state) {
+    if (s.grid.CurrentRow() == s.grid.RowCount() - 1) s.Key(Qt::Key_Home, Qt::ControlModifier);
+    s.Key(Qt::Key_PageDown);
+    s.Paint();
+    ++pages;
+  }
+  state.counters["pages"] = pages;
+}
+
+BENCHMARK(BM_PaintScreen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDown)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration to print the comparison at the end.
+class PageReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0;  // ms
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  PageReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* name : {"BM_PaintScreen", "BM_PageDown"}) {
+    const double small = reporter.times[std::string(name) + "/1000"];
+    const double large = reporter.times[std::string(name) + "/100000"];
+    if (small > 0 && large > 0)
+      std::printf("%s: %.3f ms per page at 1,000 rows, %.3f ms at 100,000 rows (ratio %.2f; limit 16 ms)\n", name,
+                  small, large, large / small);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
