@@ -15,6 +15,34 @@ QPageLayout ppPageLayout(const TppPage& page) {
   return QPageLayout(size, page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
+namespace {
+// The PDF writer rounds its media boxes to whole points (A4 becomes 595 x 842). Each box is
+// rewritten with the paper's exact size in the same number of bytes, so the file's cross
+// references stay valid.
+void ExactMediaBoxes(const QString& fileName, const TppPageList& pages) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadWrite)) return;
+  QByteArray data = f.readAll();
+  auto box = [](double w, double h) {
+    return QByteArray("/MediaBox [0 0 ") + QByteArray::number(w, 'f', 6) + ' ' + QByteArray::number(h, 'f', 6) + ']';
+  };
+  qsizetype from = 0;
+  bool changed = false;
+  for (const auto& page : pages) {
+    const double w = page->PaperWidth * 72.0 / ppMicronsPerInch, h = page->PaperHeight * 72.0 / ppMicronsPerInch;
+    const QByteArray rounded = box(qRound(w), qRound(h)), exact = box(w, h);
+    const qsizetype at = data.indexOf(rounded, from);
+    if (at < 0) continue;
+    if (exact.size() == rounded.size()) {
+      data.replace(at, rounded.size(), exact);
+      changed = true;
+    }
+    from = at + rounded.size();
+  }
+  if (changed && f.seek(0)) f.write(data);
+}
+}  // namespace
+
 bool TppPDFDevice::Print(const TppPageList& pages) {
   if (pages.empty()) return true;
   QPdfWriter writer(FileName);
@@ -44,6 +72,7 @@ bool TppPDFDevice::Print(const TppPageList& pages) {
     }
   }
   painter.end();
+  ExactMediaBoxes(FileName, pages);
   return true;
 }
 

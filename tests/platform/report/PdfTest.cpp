@@ -1,0 +1,171 @@
+// Reports to PDF, read back with poppler's pdfinfo and pdftotext: page count, title, texts on
+// their pages and paper sizes; the printer device through QPrinter's PDF output.
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/report/ppArchive.h"
+#include "platform/report/ppDevices.h"
+#include "tests/platform/report/ReportFixture.h"
+
+using namespace reporttest;
+
+namespace {
+
+QString RunTool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+    ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+    return {};
+  }
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString InfoField(const QString& info, const QString& field) {
+  const QRegularExpression re(QStringLiteral("^%1:\\s*(.*)$").arg(QRegularExpression::escape(field)),
+                              QRegularExpression::MultilineOption);
+  return re.match(info).captured(1).trimmed();
+}
+
+QString PageText(const QString& pdf, int page) {
+  return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                           QString::number(page), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+// "595.276 x 841.89" of every page.
+QStringList PageSizes(const QString& pdf, int pages) {
+  const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                      QString::number(pages), pdf});
+  QStringList sizes;
+  const QRegularExpression re(QStringLiteral("Page\\s+\\d+ size:\\s*([0-9.]+ x [0-9.]+) pts"));
+  for (auto it = re.globalMatch(info); it.hasNext();) sizes << it.next().captured(1);
+  return sizes;
+}
+
+}  // namespace
+
+class ReportPdf : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString File(const QString& name) const { return dir.filePath(name); }
+};
+
+TEST_F(ReportPdf, BookToPdfHasItsPagesTitleAndTexts) {
+  Book book;
+  book.Report.DeviceType = ppDevice::PDF;
+  book.Report.ShowPrintDialog = false;
+  book.Report.ShowCancelDialog = false;
+  book.Report.PDFSettings.OutputFile = File(QStringLiteral("book.pdf"));
+  ASSERT_TRUE(book.Report.Print()) << book.Report.LastError().toStdString();
+  const TppPageList& pages = book.Report.Pages();
+  const QString pdf = book.Report.PDFSettings.OutputFile;
+  const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+  EXPECT_EQ(InfoField(info, QStringLiteral("Pages")).toInt(), int(pages.size()));
+  EXPECT_EQ(InfoField(info, QStringLiteral("Title")), QStringLiteral("Equipment book"));
+  EXPECT_TRUE(InfoField(info, QStringLiteral("Page size")).startsWith(QStringLiteral("595.2"))) << info.toStdString();
+
+  // Texts land on the pages the layout put them on.
+  for (int i : {0, 1, int(pages.size()) / 2, int(pages.size()) - 1}) {
+    const TppPage& page = *pages[i];
+    const QString text = PageText(pdf, i + 1);
+    SCOPED_TRACE(QStringLiteral("page %1").arg(i + 1).toStdString());
+    EXPECT_TRUE(text.contains(QStringLiteral("EQUIPMENT BOOK")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page.PageNo).arg(page.PageCount)));
+    for (const auto& c : page.Commands) {
+      if (c->Component && c->Component->Name() == QLatin1String("ppDBText_Name")) {
+        const QString name = static_cast<const TppDrawText&>(*c).Text();
+        EXPECT_TRUE(text.contains(name + QLatin1Char(' '))) << name.toStdString();
+      }
+    }
+  }
+  EXPECT_TRUE(PageText(pdf, 1).contains(QStringLiteral("Group G01")));
+  EXPECT_TRUE(PageText(pdf, int(pages.size())).contains(QStringLiteral("GRAND TOTAL 250250.00")));
+}
+
+TEST_F(ReportPdf, PaperSizesAndOrientations) {
+  struct Case {
+    const char* paper;
+    QPageLayout::Orientation orientation;
+    const char* size;
+  };
+  const Case cases[] = {{"A4", QPageLayout::Portrait, "595.276 x 841.89"},
+                        {"A4", QPageLayout::Landscape, "841.89 x 595.276"},
+                        {"A3", QPageLayout::Portrait, "841.89 x 1190.55"},
+                        {"A3", QPageLayout::Landscape, "1190.55 x 841.89"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    TppReport r;
+    r.PrinterSetup.PaperName = QString::fromLatin1(c.paper);
+    r.PrinterSetup.Orientation = c.orientation;
+    r.DetailBand()->SetHeight(10);
+    AddLabel(r.DetailBand(), "ppLabel_Corner", "CORNER", 0, 0);
+    r.PDFSettings.OutputFile = File(QStringLiteral("size.pdf"));
+    r.ShowCancelDialog = false;
+    ASSERT_TRUE(r.PrintToDevice(ppDevice::PDF));
+    EXPECT_EQ(PageSizes(r.PDFSettings.OutputFile, 1), QStringList{QString::fromLatin1(c.size)});
+    EXPECT_TRUE(PageText(r.PDFSettings.OutputFile, 1).contains(QStringLiteral("CORNER")));
+  }
+}
+
+TEST_F(ReportPdf, MixedPaperSizesInOneDocument) {
+  TppPage a4, a3;
+  a3.PaperName = QStringLiteral("A3");
+  a3.PaperWidth = 420000;
+  a3.PaperHeight = 297000;
+  a3.Landscape = true;
+  TppPDFDevice pdf;
+  pdf.FileName = File(QStringLiteral("mixed.pdf"));
+  ASSERT_TRUE(pdf.Print({std::make_shared<TppPage>(a4), std::make_shared<TppPage>(a3)}));
+  EXPECT_EQ(PageSizes(pdf.FileName, 2), (QStringList{"595.276 x 841.89", "1190.55 x 841.89"}));
+}
+
+TEST_F(ReportPdf, PrinterDeviceThroughQPrinterPdfOutput) {
+  Book book(120, 60);
+  ASSERT_TRUE(book.Report.GeneratePages());
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(File(QStringLiteral("printer.pdf")));
+  printer.setDocName(book.Report.PrinterSetup.DocumentName);
+  TppPrinterDevice device(printer);
+  ASSERT_TRUE(device.Print(book.Report.Pages()));
+  const QString info = RunTool(QStringLiteral("pdfinfo"), {printer.outputFileName()});
+  EXPECT_EQ(InfoField(info, QStringLiteral("Pages")).toInt(), book.Report.AbsolutePageCount());
+  const QString first = PageText(printer.outputFileName(), 1);
+  EXPECT_TRUE(first.contains(QStringLiteral("Group G01")));
+  EXPECT_TRUE(first.contains(QStringLiteral("Item 1 ")));
+}
+
+TEST_F(ReportPdf, ArchiveReaderReplaysToPdf) {
+  Book book(300, 100);
+  book.Report.ArchiveFileName = File(QStringLiteral("book.raf"));
+  ASSERT_TRUE(book.Report.PrintToDevice(ppDevice::ArchiveFile));
+  TppArchiveReader reader;
+  reader.ArchiveFileName = book.Report.ArchiveFileName;
+  reader.PrinterSetup.DocumentName = QStringLiteral("Replayed book");
+  reader.PDFSettings.OutputFile = File(QStringLiteral("replayed.pdf"));
+  reader.ShowCancelDialog = false;
+  ASSERT_TRUE(reader.PrintToDevice(ppDevice::PDF)) << reader.LastError().toStdString();
+  const QString info = RunTool(QStringLiteral("pdfinfo"), {reader.PDFSettings.OutputFile});
+  EXPECT_EQ(InfoField(info, QStringLiteral("Pages")).toInt(), book.Report.AbsolutePageCount());
+  EXPECT_EQ(InfoField(info, QStringLiteral("Title")), QStringLiteral("Replayed book"));
+  const TppPage& last = *book.Report.Pages().back();
+  EXPECT_TRUE(PageText(reader.PDFSettings.OutputFile, reader.AbsolutePageCount())
+                  .contains(QStringLiteral("Page %1 of %2").arg(last.PageNo).arg(last.PageCount)));
+}
+
+TEST_F(ReportPdf, UnwritableOutputIsReported) {
+  TppReport r;
+  r.DetailBand()->SetHeight(10);
+  AddLabel(r.DetailBand(), "L", "x", 0, 0);
+  r.PDFSettings.OutputFile = File(QStringLiteral("missing/folder/out.pdf"));
+  r.ShowCancelDialog = false;
+  EXPECT_FALSE(r.PrintToDevice(ppDevice::PDF));
+  EXPECT_FALSE(r.LastError().isEmpty());
+  r.ArchiveFileName = File(QStringLiteral("missing/folder/out.raf"));
+  EXPECT_FALSE(r.PrintToDevice(ppDevice::ArchiveFile));
+  EXPECT_FALSE(r.PrintToDevice(QStringLiteral("Plotter")));
+}
