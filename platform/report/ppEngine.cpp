@@ -121,28 +121,52 @@ void TppEngine::GenerateBody(TppCustomReport& r, int xOffset, const TppBlockSink
       TppDataPipeline* p = groups[g]->DataPipeline ? groups[g]->DataPipeline : pipeline;
       return p ? p->GetFieldValue(groups[g]->BreakName) : QVariant();
     };
+    // A kept-together group is gathered from its header to its footer, then placed behind a
+    // marker that moves it to a fresh page (or column) when it fits there but not here.
+    std::vector<TppBlock> kept;
+    int keptLevel = -1;
+    const TppBlockSink bodySink = [&](TppBlock&& b) {
+      if (keptLevel >= 0) kept.push_back(std::move(b));
+      else sink(std::move(b));
+    };
+    auto flushKept = [&] {
+      TppBlock marker;
+      marker.KeepTotal = 0;
+      for (const TppBlock& b : kept) marker.KeepTotal += b.Height;
+      if (!kept.empty()) {
+        std::swap(marker.NewPage, kept.front().NewPage);
+        std::swap(marker.ResetPageNo, kept.front().ResetPageNo);
+        std::swap(marker.NewColumn, kept.front().NewColumn);
+      }
+      marker.XOffset = xOffset;
+      keptLevel = -1;
+      sink(std::move(marker));
+      for (TppBlock& b : kept) sink(std::move(b));
+      kept.clear();
+    };
     std::vector<QVariant> last(n);
     int from = 0;
     bool first = true;
     while (!m_stopped) {
       for (int g = from; g < n; ++g) {
         last[g] = breakValue(g);
+        if (keptLevel < 0 && groups[g]->KeepTogether) keptLevel = g;
         TppBlock flags;
         flags.NewPage = groups[g]->NewPage && !first;
         flags.ResetPageNo = groups[g]->ResetPageNo;
         flags.NewColumn = groups[g]->NewColumn && !first;
-        if (!BandBlock(groups[g]->HeaderBand(), xOffset, sink, std::move(flags))) {
+        if (!BandBlock(groups[g]->HeaderBand(), xOffset, bodySink, std::move(flags))) {
           TppBlock marker;
           marker.NewPage = groups[g]->NewPage && !first;
           marker.ResetPageNo = groups[g]->ResetPageNo;
           marker.NewColumn = groups[g]->NewColumn && !first;
           marker.XOffset = xOffset;
-          sink(std::move(marker));
+          bodySink(std::move(marker));
         }
       }
       for (TppDBCalc* c : calcs)
         if (calcPipeline(c) == pipeline) c->Accumulate();
-      BandBlock(r.DetailBand(), xOffset, sink);
+      BandBlock(r.DetailBand(), xOffset, bodySink);
       if (!pipeline) break;
       pipeline->Next();
       const bool eof = pipeline->Eof();
@@ -155,9 +179,10 @@ void TppEngine::GenerateBody(TppCustomReport& r, int xOffset, const TppBlockSink
       if (changed < n) {
         if (!eof) pipeline->Prior();  // footers read the group's last record
         for (int g = n - 1; g >= changed; --g) {
-          BandBlock(groups[g]->FooterBand(), xOffset, sink);
+          BandBlock(groups[g]->FooterBand(), xOffset, bodySink);
           for (TppDBCalc* c : calcs)
             if (c->ResetGroup == groups[g].get()) c->Reset();
+          if (g == keptLevel) flushKept();
         }
         if (!eof) pipeline->Next();
       }
@@ -165,6 +190,7 @@ void TppEngine::GenerateBody(TppCustomReport& r, int xOffset, const TppBlockSink
       from = changed;
       first = false;
     }
+    if (!kept.empty()) flushKept();
   }
   if (!m_stopped && (!noData || (r.NoDataBehaviors & ndBlankReport))) BandBlock(r.SummaryBand(), xOffset, sink);
   if (pipeline) pipeline->Close();
