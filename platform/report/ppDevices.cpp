@@ -43,35 +43,47 @@ void ExactMediaBoxes(const QString& fileName, const TppPageList& pages) {
 }
 }  // namespace
 
+// Paints every page on a paged device (PDF writer or printer), each page with its own layout.
+bool TppDevice::PaintPages(QPagedPaintDevice& device, TppDeviceKind kind, double dpi, const TppPageList& pages,
+                           const std::function<void()>& cancel) {
+  device.setPageLayout(ppPageLayout(*pages.front()));
+  QPainter painter;
+  if (!painter.begin(&device)) {
+    LastError = QStringLiteral("The output could not be started.");
+    return false;
+  }
+  TppDrawContext context;
+  context.Kind = kind;
+  context.Dpi = dpi;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0) {
+      device.setPageLayout(ppPageLayout(*pages[i]));
+      device.newPage();
+    }
+    ppPaintPage(painter, *pages[i], context);  // the painter's origin is the paper's corner
+    if (!Progress(int(i + 1), int(pages.size()))) {
+      cancel();
+      painter.end();
+      LastError = QStringLiteral("Printing cancelled.");
+      return false;
+    }
+  }
+  painter.end();
+  return true;
+}
+
 bool TppPDFDevice::Print(const TppPageList& pages) {
   if (pages.empty()) return true;
   QPdfWriter writer(FileName);
   writer.setTitle(Title);
   writer.setCreator(QStringLiteral("Quarvelon"));
   writer.setResolution(Resolution);
-  writer.setPageLayout(ppPageLayout(*pages.front()));
-  QPainter painter;
-  if (!painter.begin(&writer)) {
-    LastError = QStringLiteral("Cannot write the PDF file %1.").arg(FileName);
+  bool cancelled = false;
+  if (!PaintPages(writer, TppDeviceKind::dkPDF, writer.resolution(), pages, [&] { cancelled = true; })) {
+    if (cancelled) QFile::remove(FileName);
+    else LastError = QStringLiteral("Cannot write the PDF file %1.").arg(FileName);
     return false;
   }
-  TppDrawContext context;
-  context.Kind = TppDeviceKind::dkPDF;
-  context.Dpi = writer.resolution();
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0) {
-      writer.setPageLayout(ppPageLayout(*pages[i]));
-      writer.newPage();
-    }
-    ppPaintPage(painter, *pages[i], context);
-    if (!Progress(int(i + 1), int(pages.size()))) {
-      painter.end();
-      QFile::remove(FileName);
-      LastError = QStringLiteral("Printing cancelled.");
-      return false;
-    }
-  }
-  painter.end();
   ExactMediaBoxes(FileName, pages);
   return true;
 }
@@ -79,30 +91,7 @@ bool TppPDFDevice::Print(const TppPageList& pages) {
 bool TppPrinterDevice::Print(const TppPageList& pages) {
   if (pages.empty()) return true;
   m_printer.setFullPage(true);
-  m_printer.setPageLayout(ppPageLayout(*pages.front()));
-  QPainter painter;
-  if (!painter.begin(&m_printer)) {
-    LastError = QStringLiteral("The printer could not be started.");
-    return false;
-  }
-  TppDrawContext context;
-  context.Kind = TppDeviceKind::dkPrinter;
-  context.Dpi = m_printer.resolution();
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0) {
-      m_printer.setPageLayout(ppPageLayout(*pages[i]));
-      m_printer.newPage();
-    }
-    // Full-page mode: the painter's origin is the paper's corner.
-    ppPaintPage(painter, *pages[i], context);
-    if (!Progress(int(i + 1), int(pages.size()))) {
-      m_printer.abort();
-      LastError = QStringLiteral("Printing cancelled.");
-      return false;
-    }
-  }
-  painter.end();
-  return true;
+  return PaintPages(m_printer, TppDeviceKind::dkPrinter, m_printer.resolution(), pages, [this] { m_printer.abort(); });
 }
 
 bool TppArchiveDevice::Print(const TppPageList& pages) { return ppWriteArchive(FileName, pages, &LastError); }

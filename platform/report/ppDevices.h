@@ -9,6 +9,7 @@
 
 #include "platform/report/ppPage.h"
 
+class QPagedPaintDevice;
 class QPrinter;
 
 class TppDevice {
@@ -21,6 +22,8 @@ class TppDevice {
 
  protected:
   bool Progress(int done, int count) { return !OnProgress || OnProgress(done, count); }
+  bool PaintPages(QPagedPaintDevice& device, TppDeviceKind kind, double dpi, const TppPageList& pages,
+                  const std::function<void()>& cancel);
 };
 
 class TppPDFDevice : public TppDevice {

@@ -212,8 +212,7 @@ TEST_F(ReportArchive, OnePageContainerBytes) {
   TppReport r;
   r.DetailBand()->SetHeight(10);
   AddLabel(r.DetailBand(), "ppLabel_Text", "vtPageNo typed\r\nby a user", 0, 0, 80, 10);
-  auto* page = Add<TppSystemVariable>(r.DetailBand(), "ppSystemVariable_Page", 100, 0, 50, 5);
-  page->VarType = TppSystemVarType::vtPageSetDesc;
+  AddSystemVariable(r.DetailBand(), "ppSystemVariable_Page", TppSystemVarType::vtPageSetDesc, 100, 0, 50);
   r.ArchiveFileName = dir.filePath(QStringLiteral("one.raf"));
   ASSERT_TRUE(r.PrintToDevice(ppDevice::ArchiveFile));
   QFile f(r.ArchiveFileName);

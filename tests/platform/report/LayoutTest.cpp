@@ -133,11 +133,9 @@ TEST(ReportLayout, GoldenHeaderFooterTotalMemoImageLineShape) {
   shape->BrushColor = ppColorFromBGR(0x2E27BD);
   shape->PenWidth = 0;
   r.FooterBand()->SetHeight(8);
-  auto* page = Add<TppSystemVariable>(r.FooterBand(), "ppSystemVariable_Page", 0, 1, 50, 5);
-  page->VarType = TppSystemVarType::vtPageSetDesc;
-  auto* date = Add<TppSystemVariable>(r.FooterBand(), "ppSystemVariable_Date", 100, 1, 84, 5);
-  date->VarType = TppSystemVarType::vtPrintDateTime;
-  date->DisplayFormat = QStringLiteral("dddddd");
+  AddSystemVariable(r.FooterBand(), "ppSystemVariable_Page", TppSystemVarType::vtPageSetDesc, 0, 1, 50);
+  AddSystemVariable(r.FooterBand(), "ppSystemVariable_Date", TppSystemVarType::vtPrintDateTime, 100, 1, 84,
+                    QStringLiteral("dddddd"));
   TppBand* d = r.DetailBand();
   d->SetHeight(6);
   d->PrintHeight = TppPrintHeight::phDynamic;

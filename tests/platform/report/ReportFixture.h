@@ -102,6 +102,14 @@ inline TppDBText* AddDBText(TppBand* band, const QString& name, const QString& f
   return t;
 }
 
+inline TppSystemVariable* AddSystemVariable(TppBand* band, const QString& name, TppSystemVarType type, double left,
+                                            double top, double width, const QString& format = {}) {
+  auto* v = Add<TppSystemVariable>(band, name, left, top, width, 5);
+  v->VarType = type;
+  v->DisplayFormat = format;
+  return v;
+}
+
 // The 1,000-record book: header and footer on every page, a group per "GRP" that starts a
 // page and restarts its numbering, a detail band with a stretching note pushing a line, a
 // detail hidden for record 500, a kept-together sub-report of 12 caller-fed rows in each
@@ -127,18 +135,15 @@ struct Book {
 
     r.HeaderBand()->SetHeight(15);
     AddLabel(r.HeaderBand(), "ppLabel_Title", "EQUIPMENT BOOK", 0, 2, 100, 6)->Font.Size = 14;
-    auto* pageSet = Add<TppSystemVariable>(r.HeaderBand(), "ppSystemVariable_Page", 140, 2, 44, 5);
-    pageSet->VarType = TppSystemVarType::vtPageSetDesc;
+    auto* pageSet = AddSystemVariable(r.HeaderBand(), "ppSystemVariable_Page", TppSystemVarType::vtPageSetDesc, 140, 2, 44);
     pageSet->Alignment = TppTextAlignment::taRightJustify;
     auto* rule = Add<TppLine>(r.HeaderBand(), "ppLine_Header", 0, 13, 184.6, 1);
     rule->Weight = 1;
 
     r.FooterBand()->SetHeight(10);
-    auto* pageNo = Add<TppSystemVariable>(r.FooterBand(), "ppSystemVariable_PageNo", 0, 3, 40, 5);
-    pageNo->VarType = TppSystemVarType::vtPageNoDesc;
-    auto* date = Add<TppSystemVariable>(r.FooterBand(), "ppSystemVariable_Date", 120, 3, 64, 5);
-    date->VarType = TppSystemVarType::vtPrintDateTime;
-    date->DisplayFormat = QStringLiteral("dddddd");
+    AddSystemVariable(r.FooterBand(), "ppSystemVariable_PageNo", TppSystemVarType::vtPageNoDesc, 0, 3, 40);
+    auto* date = AddSystemVariable(r.FooterBand(), "ppSystemVariable_Date", TppSystemVarType::vtPrintDateTime, 120, 3, 64,
+                                   QStringLiteral("dddddd"));
     date->Alignment = TppTextAlignment::taRightJustify;
 
     TppGroup* g = r.AddGroup(QStringLiteral("GRP"));

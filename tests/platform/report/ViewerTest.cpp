@@ -30,14 +30,19 @@ void Click(QWidget* w, QPoint at) {
   QApplication::sendEvent(w, &press);
 }
 
+// A shown viewer of the report, not yet generated.
+void Show(TppViewer& viewer, TppProducer& report, QSize size = QSize(800, 600)) {
+  viewer.resize(size);
+  viewer.show();
+  viewer.SetReport(&report);
+}
+
 }  // namespace
 
 TEST(ReportViewer, PagingAndPageNumbers) {
   Book book(300, 100);
   TppViewer viewer;
-  viewer.resize(800, 600);
-  viewer.show();
-  viewer.SetReport(&book.Report);
+  Show(viewer, book.Report);
   EXPECT_EQ(viewer.PageCount(), 0);
   int changes = 0;
   viewer.OnPageChange = [&](TppViewer*) { ++changes; };
@@ -79,9 +84,7 @@ TEST(ReportViewer, ClickOnACommandReportsItsValue) {
   QVariant fromComponent, fromViewer;
   label->OnDrawCommandClick = [&](TppComponent*, TppDrawCommand* cmd) { fromComponent = cmd->ClickValue; };
   TppViewer viewer;
-  viewer.resize(900, 700);
-  viewer.show();
-  viewer.SetReport(&r);
+  Show(viewer, r, QSize(900, 700));
   ASSERT_TRUE(viewer.RegenerateReport());
   viewer.OnDrawCommandClick = [&](TppViewer*, TppDrawCommand* cmd) { fromViewer = cmd->ClickValue; };
   const TppDrawCommand& cmd = *viewer.CurrentPage()->Commands.front();
@@ -96,9 +99,7 @@ TEST(ReportViewer, ClickOnACommandReportsItsValue) {
 TEST(ReportViewer, WheelTurnsGoToTheOwner) {
   Book book(200, 100);
   TppViewer viewer;
-  viewer.resize(800, 600);
-  viewer.show();
-  viewer.SetReport(&book.Report);
+  Show(viewer, book.Report);
   ASSERT_TRUE(viewer.RegenerateReport());
   int delta = 0;
   viewer.OnMouseWheel = [&](TppViewer*, QWheelEvent* e) { delta += e->angleDelta().y(); };
