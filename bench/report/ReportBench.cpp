@@ -37,6 +37,7 @@ void Report(benchmark::State& state, int pages) {
 
 void BM_LayoutAndPdf(benchmark::State& state) {
   reporttest::Book book(kRecords, kGroupSize);
+  book.Report.ShowPrintDialog = false;
   book.Report.ShowCancelDialog = false;
   book.Report.PDFSettings.OutputFile = OutputFolder() + QStringLiteral("/book.pdf");
   for (auto _ : state)

@@ -74,7 +74,8 @@ bool TppProducer::SendToDevice(const QString& type, bool allowDialog) {
     return ok;
   };
 
-  if (type.compare(ppDevice::PDF, Qt::CaseInsensitive) == 0) {
+  const bool pdfDevice = type.compare(ppDevice::PDF, Qt::CaseInsensitive) == 0;
+  if (pdfDevice && !(ShowPrintDialog && allowDialog)) {
     TppPDFDevice pdf;
     pdf.FileName = PDFSettings.OutputFile;
     pdf.Title = title;
@@ -85,9 +86,16 @@ bool TppProducer::SendToDevice(const QString& type, bool allowDialog) {
     archive.FileName = ArchiveFileName;
     return run(archive);
   }
-  if (type.compare(ppDevice::Printer, Qt::CaseInsensitive) == 0) {
+  // The printer, or PDF through the print dialog preset to PDF output (the user may still
+  // pick a printer there).
+  if (pdfDevice || type.compare(ppDevice::Printer, Qt::CaseInsensitive) == 0) {
     QPrinter printer(QPrinter::HighResolution);
-    if (!PrinterSetup.PrinterName.isEmpty()) printer.setPrinterName(PrinterSetup.PrinterName);
+    if (pdfDevice) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(PDFSettings.OutputFile);
+    } else if (!PrinterSetup.PrinterName.isEmpty()) {
+      printer.setPrinterName(PrinterSetup.PrinterName);
+    }
     printer.setDocName(PrinterSetup.DocumentName);
     printer.setCopyCount(std::max(1, PrinterSetup.Copies));
     if (!m_pages.empty()) printer.setPageLayout(ppPageLayout(*m_pages.front()));

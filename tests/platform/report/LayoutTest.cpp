@@ -102,6 +102,8 @@ TEST(ReportLayout, BookOfThousandRecords) {
     if (const TppDrawText* lines = FindText(page, QStringLiteral("Lines of the group"))) {
       for (int k = 1; k <= 12; ++k) EXPECT_NE(FindText(page, QStringLiteral("Line %1").arg(k)), nullptr) << k;
       EXPECT_NE(FindText(page, QStringLiteral("TOTAL ")), nullptr);
+      // The footer reads the group's last record, not the next group's first.
+      EXPECT_NE(FindText(page, QStringLiteral("End of G%1").arg(groupStarts.size(), 2, 10, QLatin1Char('0'))), nullptr);
       Q_UNUSED(lines);
     }
   }

@@ -1,6 +1,9 @@
 // Reports to PDF, read back with poppler's pdfinfo and pdftotext: page count, title, texts on
 // their pages and paper sizes; the printer device through QPrinter's PDF output.
+#include <QApplication>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -104,6 +107,7 @@ TEST_F(ReportPdf, PaperSizesAndOrientations) {
     r.DetailBand()->SetHeight(10);
     AddLabel(r.DetailBand(), "ppLabel_Corner", "CORNER", 0, 0);
     r.PDFSettings.OutputFile = File(QStringLiteral("size.pdf"));
+    r.ShowPrintDialog = false;
     r.ShowCancelDialog = false;
     ASSERT_TRUE(r.PrintToDevice(ppDevice::PDF));
     EXPECT_EQ(PageSizes(r.PDFSettings.OutputFile, 1), QStringList{QString::fromLatin1(c.size)});
@@ -147,6 +151,7 @@ TEST_F(ReportPdf, ArchiveReaderReplaysToPdf) {
   reader.ArchiveFileName = book.Report.ArchiveFileName;
   reader.PrinterSetup.DocumentName = QStringLiteral("Replayed book");
   reader.PDFSettings.OutputFile = File(QStringLiteral("replayed.pdf"));
+  reader.ShowPrintDialog = false;
   reader.ShowCancelDialog = false;
   ASSERT_TRUE(reader.PrintToDevice(ppDevice::PDF)) << reader.LastError().toStdString();
   const QString info = RunTool(QStringLiteral("pdfinfo"), {reader.PDFSettings.OutputFile});
@@ -157,11 +162,42 @@ TEST_F(ReportPdf, ArchiveReaderReplaysToPdf) {
                   .contains(QStringLiteral("Page %1 of %2").arg(last.PageNo).arg(last.PageCount)));
 }
 
+TEST_F(ReportPdf, PdfThroughThePrintDialogPresetToPdf) {
+  for (bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "cancelled");
+    TppReport r;
+    r.DetailBand()->SetHeight(10);
+    AddLabel(r.DetailBand(), "ppLabel_Body", "THROUGH THE DIALOG", 0, 0);
+    r.DeviceType = ppDevice::PDF;
+    r.ShowCancelDialog = false;
+    r.PrinterSetup.DocumentName = QStringLiteral("Dialog book");
+    r.PDFSettings.OutputFile = File(accept ? QStringLiteral("dialog.pdf") : QStringLiteral("cancelled.pdf"));
+    bool sawPdf = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      sawPdf = dialog->printer()->outputFormat() == QPrinter::PdfFormat &&
+               dialog->printer()->outputFileName() == r.PDFSettings.OutputFile;
+      if (accept) dialog->accept();
+      else dialog->reject();
+    });
+    ASSERT_TRUE(r.Print());
+    EXPECT_TRUE(sawPdf);
+    ASSERT_EQ(QFile::exists(r.PDFSettings.OutputFile), accept);
+    if (accept) {
+      EXPECT_EQ(InfoField(RunTool(QStringLiteral("pdfinfo"), {r.PDFSettings.OutputFile}), QStringLiteral("Title")),
+                QStringLiteral("Dialog book"));
+      EXPECT_TRUE(PageText(r.PDFSettings.OutputFile, 1).contains(QStringLiteral("THROUGH THE DIALOG")));
+    }
+  }
+}
+
 TEST_F(ReportPdf, UnwritableOutputIsReported) {
   TppReport r;
   r.DetailBand()->SetHeight(10);
   AddLabel(r.DetailBand(), "L", "x", 0, 0);
   r.PDFSettings.OutputFile = File(QStringLiteral("missing/folder/out.pdf"));
+  r.ShowPrintDialog = false;
   r.ShowCancelDialog = false;
   EXPECT_FALSE(r.PrintToDevice(ppDevice::PDF));
   EXPECT_FALSE(r.LastError().isEmpty());

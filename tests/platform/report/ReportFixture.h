@@ -160,6 +160,8 @@ struct Book {
     subtotal->DisplayFormat = QStringLiteral("#0.00");
     subtotal->ResetGroup = g;
     subtotal->OnGetText = [](TppComponent*, QString& text) { text = QStringLiteral("TOTAL ") + text; };
+    auto* groupEnd = AddDBText(g->FooterBand(), "ppDBText_GroupEnd", "GRP", 0, 1, 60, 5);
+    groupEnd->OnGetText = [](TppComponent*, QString& text) { text = QStringLiteral("End of ") + text; };
     Sub = Add<TppSubReport>(g->FooterBand(), "ppSubReport_Lines", 0, 7, 184.6, 1);
     Sub->KeepTogether = true;
     TppChildReport* child = Sub->ChildReport();

@@ -148,6 +148,7 @@ TEST(ReportViewer, ViewerPrintLaysTheReportOutAgain) {
   auto* label = AddLabel(r.DetailBand(), "ppLabel_Mode", "", 0, 0);
   label->OnGetText = [&](TppComponent*, QString& t) { t = printing ? QStringLiteral("PRINTED") : QStringLiteral("SCREEN"); };
   r.DeviceType = ppDevice::PDF;
+  r.ShowPrintDialog = false;
   r.ShowCancelDialog = false;
   r.PDFSettings.OutputFile = dir.filePath(QStringLiteral("viewer.pdf"));
   TppViewer viewer;
