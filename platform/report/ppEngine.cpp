@@ -177,14 +177,14 @@ void TppEngine::GenerateBody(TppCustomReport& r, int xOffset, const TppBlockSink
           break;
         }
       if (changed < n) {
-        if (!eof) pipeline->Prior();  // footers read the group's last record
+        pipeline->Prior();  // footers read the group's last record
         for (int g = n - 1; g >= changed; --g) {
           BandBlock(groups[g]->FooterBand(), xOffset, bodySink);
           for (TppDBCalc* c : calcs)
             if (c->ResetGroup == groups[g].get()) c->Reset();
           if (g == keptLevel) flushKept();
         }
-        if (!eof) pipeline->Next();
+        pipeline->Next();
       }
       if (eof) break;
       from = changed;

@@ -8,6 +8,7 @@ TDataSet* TppDBPipeline::DataSet() const { return m_dataSource ? m_dataSource->D
 
 void TppDBPipeline::Open() {
   m_singleDone = false;
+  m_heldAtEnd = false;
   if (TDataSet* ds = DataSet(); ds && !ds->Active()) ds->Open();
 }
 
@@ -15,22 +16,27 @@ void TppDBPipeline::Close() {}
 
 void TppDBPipeline::First() {
   m_singleDone = false;
+  m_heldAtEnd = false;
   if (TDataSet* ds = DataSet(); ds && ds->Active() && !CurrentRecordOnly) ds->First();
 }
 
 void TppDBPipeline::Next() {
-  if (CurrentRecordOnly) m_singleDone = true;
+  if (m_heldAtEnd) m_heldAtEnd = false;
+  else if (CurrentRecordOnly) m_singleDone = true;
   else if (TDataSet* ds = DataSet(); ds && ds->Active()) ds->Next();
 }
 
 void TppDBPipeline::Prior() {
+  TDataSet* ds = DataSet();
   if (CurrentRecordOnly) m_singleDone = false;
-  else if (TDataSet* ds = DataSet(); ds && ds->Active()) ds->Prior();
+  else if (ds && ds->Active() && ds->Eof()) m_heldAtEnd = true;  // the cursor stays on the last record
+  else if (ds && ds->Active()) ds->Prior();
 }
 
 bool TppDBPipeline::Eof() const {
   TDataSet* ds = DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty()) return true;
+  if (m_heldAtEnd) return false;
   return CurrentRecordOnly ? m_singleDone : ds->Eof();
 }
 

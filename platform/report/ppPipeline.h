@@ -22,7 +22,9 @@ class TppDataPipeline : public QObject {
   virtual void Close() {}
   virtual void First() = 0;
   virtual void Next() = 0;
-  virtual void Prior() = 0;  // back over the last Next (the engine reads a group's last record)
+  // Back over the last Next, also one that reached the end (group footers read the group's
+  // last record); the following Next returns where that Next went.
+  virtual void Prior() = 0;
   virtual bool Eof() const = 0;
   virtual int RecordCount() const = 0;
   virtual QVariant GetFieldValue(const QString& fieldName) const = 0;  // names match ignoring case
@@ -53,6 +55,7 @@ class TppDBPipeline : public TppDataPipeline {
  private:
   QPointer<TDataSource> m_dataSource;
   bool m_singleDone = false;
+  bool m_heldAtEnd = false;  // backed over a Next that reached the end
 };
 
 // Records come from the caller: the record count is set when the pipeline opens
