@@ -1,6 +1,7 @@
 #include "platform/report/ppPage.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImageReader>
 #include <QMutex>
@@ -8,6 +9,7 @@
 #include <QSvgRenderer>
 
 #include "platform/report/ppArchive.h"
+#include "platform/report/ppText.h"
 
 QRectF TppDrawContext::Map(const QRect& r) const {
   return QRectF(Origin.x() + Px(r.x()), Origin.y() + Px(r.y()), Px(r.width()), Px(r.height()));
@@ -110,9 +112,28 @@ void TppDrawText::Draw(QPainter& p, const TppDrawContext& c) const {
   flags |= Alignment == TppTextAlignment::taCenter        ? Qt::AlignHCenter
            : Alignment == TppTextAlignment::taRightJustify ? Qt::AlignRight
                                                            : Qt::AlignLeft;
+  // Raster devices draw hinted glyphs that can run wider than the reference measure the lines
+  // were broken by; such a line is narrowed to its measured width so it stays in its frame.
+  const bool fit = c.Kind != TppDeviceKind::dkPDF;
+  const QFontMetricsF deviceMetrics(p.font(), p.device());
   for (int i = 0; i < Lines.size(); ++i) {
     const QRectF lr(r.x(), r.y() + i * lh, r.width(), lh);
-    p.drawText(lr, int(flags | Qt::TextDontClip | Qt::TextSingleLine), Lines[i]);
+    const double deviceWidth = fit ? deviceMetrics.horizontalAdvance(Lines[i]) : 0;
+    const double measured = fit ? c.Px(ppTextWidth(Font, Lines[i])) : 0;
+    if (fit && deviceWidth > measured * 1.005 && measured > 0) {
+      const double sx = measured / deviceWidth;
+      const double x = Alignment == TppTextAlignment::taCenter        ? lr.center().x() - measured / 2
+                       : Alignment == TppTextAlignment::taRightJustify ? lr.right() - measured
+                                                                       : lr.left();
+      p.save();
+      p.translate(x, lr.top());
+      p.scale(sx, 1);
+      p.drawText(QRectF(0, 0, deviceWidth, lh), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine),
+                 Lines[i]);
+      p.restore();
+    } else {
+      p.drawText(lr, int(flags | Qt::TextDontClip | Qt::TextSingleLine), Lines[i]);
+    }
   }
 }
 
