@@ -44,7 +44,7 @@ void ExactMediaBoxes(const QString& fileName, const TppPageList& pages) {
 }  // namespace
 
 // Paints every page on a paged device (PDF writer or printer), each page with its own layout.
-bool TppDevice::PaintPages(QPagedPaintDevice& device, TppDeviceKind kind, double dpi, const TppPageList& pages,
+bool TppDevice::PaintPages(QPagedPaintDevice& device, const TppDrawContext& context, const TppPageList& pages,
                            const std::function<void()>& cancel) {
   device.setPageLayout(ppPageLayout(*pages.front()));
   QPainter painter;
@@ -52,9 +52,6 @@ bool TppDevice::PaintPages(QPagedPaintDevice& device, TppDeviceKind kind, double
     LastError = QStringLiteral("The output could not be started.");
     return false;
   }
-  TppDrawContext context;
-  context.Kind = kind;
-  context.Dpi = dpi;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i > 0) {
       device.setPageLayout(ppPageLayout(*pages[i]));
@@ -78,8 +75,12 @@ bool TppPDFDevice::Print(const TppPageList& pages) {
   writer.setTitle(Title);
   writer.setCreator(QStringLiteral("Quarvelon"));
   writer.setResolution(Resolution);
+  TppDrawContext context;
+  context.Kind = TppDeviceKind::dkPDF;
+  context.Dpi = writer.resolution();
+  context.ScaleImages = ScaleImages;
   bool cancelled = false;
-  if (!PaintPages(writer, TppDeviceKind::dkPDF, writer.resolution(), pages, [&] { cancelled = true; })) {
+  if (!PaintPages(writer, context, pages, [&] { cancelled = true; })) {
     if (cancelled) QFile::remove(FileName);
     else LastError = QStringLiteral("Cannot write the PDF file %1.").arg(FileName);
     return false;
@@ -91,7 +92,10 @@ bool TppPDFDevice::Print(const TppPageList& pages) {
 bool TppPrinterDevice::Print(const TppPageList& pages) {
   if (pages.empty()) return true;
   m_printer.setFullPage(true);
-  return PaintPages(m_printer, TppDeviceKind::dkPrinter, m_printer.resolution(), pages, [this] { m_printer.abort(); });
+  TppDrawContext context;
+  context.Kind = TppDeviceKind::dkPrinter;
+  context.Dpi = m_printer.resolution();
+  return PaintPages(m_printer, context, pages, [this] { m_printer.abort(); });
 }
 
 bool TppArchiveDevice::Print(const TppPageList& pages) { return ppWriteArchive(FileName, pages, &LastError); }

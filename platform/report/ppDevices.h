@@ -22,7 +22,7 @@ class TppDevice {
 
  protected:
   bool Progress(int done, int count) { return !OnProgress || OnProgress(done, count); }
-  bool PaintPages(QPagedPaintDevice& device, TppDeviceKind kind, double dpi, const TppPageList& pages,
+  bool PaintPages(QPagedPaintDevice& device, const TppDrawContext& context, const TppPageList& pages,
                   const std::function<void()>& cancel);
 };
 
@@ -32,6 +32,7 @@ class TppPDFDevice : public TppDevice {
   QString FileName;
   QString Title;
   int Resolution = 600;
+  bool ScaleImages = true;
 };
 
 class TppPrinterDevice : public TppDevice {

@@ -207,7 +207,11 @@ void TppDrawImage::Draw(QPainter& p, const TppDrawContext& c) const {
     if (m_decoded.isNull()) m_decoded = QImage::fromData(Data);
     if (!m_decoded.isNull()) {
       p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(target, m_decoded);
+      const QSize printed = target.size().toSize();
+      if (c.ScaleImages && printed.isValid() && printed.width() < m_decoded.width() && printed.height() < m_decoded.height())
+        p.drawImage(target, m_decoded.scaled(printed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      else
+        p.drawImage(target, m_decoded);
     }
   }
   p.restore();

@@ -28,6 +28,9 @@ struct TppDrawContext {
   TppDeviceKind Kind = TppDeviceKind::dkScreen;
   double Dpi = ppScreenDpi;
   QPointF Origin;
+  // Pictures are resampled to their printed size at Dpi when larger (smaller files); off, they
+  // keep every pixel.
+  bool ScaleImages = false;
   QRectF Map(const QRect& microns) const;
   double Px(double microns) const { return ppMicronsToPixels(microns, Dpi); }
 };

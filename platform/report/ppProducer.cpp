@@ -79,6 +79,7 @@ bool TppProducer::SendToDevice(const QString& type, bool allowDialog) {
     TppPDFDevice pdf;
     pdf.FileName = PDFSettings.OutputFile;
     pdf.Title = title;
+    pdf.ScaleImages = PDFSettings.ScaleImages;
     return run(pdf);
   }
   if (type.compare(ppDevice::ArchiveFile, Qt::CaseInsensitive) == 0) {
@@ -109,6 +110,7 @@ bool TppProducer::SendToDevice(const QString& type, bool allowDialog) {
       TppPDFDevice pdf;
       pdf.FileName = printer.outputFileName();
       pdf.Title = title;
+      pdf.ScaleImages = PDFSettings.ScaleImages;
       return run(pdf);
     }
     TppPrinterDevice device(printer);

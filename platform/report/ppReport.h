@@ -357,7 +357,7 @@ struct TppPrinterSetup {
 struct TppPDFSettings {
   QString Title;
   QString OutputFile;
-  bool ScaleImages = true;  // off: pictures keep their pixels
+  bool ScaleImages = true;  // pictures resampled to their printed size; off: they keep their pixels
 };
 
 // Makes pages and routes them to the device named by DeviceType.

@@ -1,6 +1,7 @@
 // Reports to PDF, read back with poppler's pdfinfo and pdftotext: page count, title, texts on
 // their pages and paper sizes; the printer device through QPrinter's PDF output.
 #include <QApplication>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -190,6 +191,28 @@ TEST_F(ReportPdf, PdfThroughThePrintDialogPresetToPdf) {
       EXPECT_TRUE(PageText(r.PDFSettings.OutputFile, 1).contains(QStringLiteral("THROUGH THE DIALOG")));
     }
   }
+}
+
+TEST_F(ReportPdf, ImageScalingOffKeepsThePicturesPixels) {
+  qint64 sizes[2] = {};
+  for (bool scale : {true, false}) {
+    TppReport r;
+    r.DetailBand()->SetHeight(30);
+    auto* image = Add<TppImage>(r.DetailBand(), "ppImage_Big", 0, 0, 20, 20);
+    QImage big(1200, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y)
+      for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, (x ^ y) & 255));
+    image->SetPicture(big);
+    image->Stretch = true;
+    r.PDFSettings.ScaleImages = scale;
+    r.PDFSettings.OutputFile = File(QStringLiteral("image.pdf"));
+    r.ShowPrintDialog = false;
+    r.ShowCancelDialog = false;
+    ASSERT_TRUE(r.PrintToDevice(ppDevice::PDF));
+    sizes[scale ? 0 : 1] = QFileInfo(r.PDFSettings.OutputFile).size();
+  }
+  // 20 mm at 600 dpi is 472 pixels: the scaled picture is much smaller than the original.
+  EXPECT_LT(sizes[0] * 3, sizes[1]);
 }
 
 TEST_F(ReportPdf, UnwritableOutputIsReported) {
