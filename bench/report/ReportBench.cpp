@@ -1,0 +1,76 @@
+// Laying out and writing to PDF a report of about 100 pages (the 2,600-record book: groups
+// starting pages, stretching notes, kept-together sub-reports). The goal is under 5 ms a page;
+// "time_per_page" prints the figure. Layout alone and PDF alone are measured beside it.
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/report/ppDevices.h"
+#include "tests/platform/report/ReportFixture.h"
+
+namespace {
+
+constexpr int kRecords = 2600;
+constexpr int kGroupSize = 260;
+
+// A private folder under the user's cache, removed at exit.
+QString OutputFolder() {
+  static const QString cache = [] {
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(path);
+    return path;
+  }();
+  static QTemporaryDir dir(QDir(cache).filePath(QStringLiteral("bench-report-XXXXXX")));
+  if (!dir.isValid()) qFatal("No folder for the benchmark's PDF files under %s", qPrintable(cache));
+  return dir.path();
+}
+
+void Report(benchmark::State& state, int pages) {
+  state.counters["pages"] = pages;
+  // Seconds per page, printed with its SI prefix ("2.3ms").
+  state.counters["time_per_page"] =
+      benchmark::Counter(double(state.iterations()) * pages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_LayoutAndPdf(benchmark::State& state) {
+  reporttest::Book book(kRecords, kGroupSize);
+  book.Report.ShowPrintDialog = false;
+  book.Report.ShowCancelDialog = false;
+  book.Report.PDFSettings.OutputFile = OutputFolder() + QStringLiteral("/book.pdf");
+  for (auto _ : state)
+    if (!book.Report.PrintToDevice(ppDevice::PDF)) state.SkipWithError("PDF not written");
+  Report(state, book.Report.AbsolutePageCount());
+}
+BENCHMARK(BM_LayoutAndPdf)->Unit(benchmark::kMillisecond);
+
+void BM_LayoutOnly(benchmark::State& state) {
+  reporttest::Book book(kRecords, kGroupSize);
+  for (auto _ : state) book.Report.GeneratePages();
+  Report(state, book.Report.AbsolutePageCount());
+}
+BENCHMARK(BM_LayoutOnly)->Unit(benchmark::kMillisecond);
+
+void BM_PdfOnly(benchmark::State& state) {
+  reporttest::Book book(kRecords, kGroupSize);
+  book.Report.GeneratePages();
+  TppPDFDevice pdf;
+  pdf.FileName = OutputFolder() + QStringLiteral("/pages.pdf");
+  for (auto _ : state) pdf.Print(book.Report.Pages());
+  Report(state, book.Report.AbsolutePageCount());
+}
+BENCHMARK(BM_PdfOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quarvelon"));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

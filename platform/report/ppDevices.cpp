@@ -1,0 +1,101 @@
+#include "platform/report/ppDevices.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+#include "platform/report/ppArchive.h"
+
+QPageLayout ppPageLayout(const TppPage& page) {
+  const double w = std::min(page.PaperWidth, page.PaperHeight) / 1000.0;
+  const double h = std::max(page.PaperWidth, page.PaperHeight) / 1000.0;
+  const QPageSize size(QSizeF(w, h), QPageSize::Millimeter, page.PaperName, QPageSize::FuzzyMatch);
+  return QPageLayout(size, page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+namespace {
+// The PDF writer rounds its media boxes to whole points (A4 becomes 595 x 842). Each box is
+// rewritten with the paper's exact size in the same number of bytes, so the file's cross
+// references stay valid.
+void ExactMediaBoxes(const QString& fileName, const TppPageList& pages) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadWrite)) return;
+  QByteArray data = f.readAll();
+  auto box = [](double w, double h) {
+    return QByteArray("/MediaBox [0 0 ") + QByteArray::number(w, 'f', 6) + ' ' + QByteArray::number(h, 'f', 6) + ']';
+  };
+  qsizetype from = 0;
+  bool changed = false;
+  for (const auto& page : pages) {
+    const double w = page->PaperWidth * 72.0 / ppMicronsPerInch, h = page->PaperHeight * 72.0 / ppMicronsPerInch;
+    const QByteArray rounded = box(qRound(w), qRound(h)), exact = box(w, h);
+    const qsizetype at = data.indexOf(rounded, from);
+    if (at < 0) continue;
+    if (exact.size() == rounded.size()) {
+      data.replace(at, rounded.size(), exact);
+      changed = true;
+    }
+    from = at + rounded.size();
+  }
+  if (changed && f.seek(0)) f.write(data);
+}
+}  // namespace
+
+// Paints every page on a paged device (PDF writer or printer), each page with its own layout.
+bool TppDevice::PaintPages(QPagedPaintDevice& device, const TppDrawContext& context, const TppPageList& pages,
+                           const std::function<void()>& cancel) {
+  device.setPageLayout(ppPageLayout(*pages.front()));
+  QPainter painter;
+  if (!painter.begin(&device)) {
+    LastError = QStringLiteral("The output could not be started.");
+    return false;
+  }
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0) {
+      device.setPageLayout(ppPageLayout(*pages[i]));
+      device.newPage();
+    }
+    ppPaintPage(painter, *pages[i], context);  // the painter's origin is the paper's corner
+    if (!Progress(int(i + 1), int(pages.size()))) {
+      cancel();
+      painter.end();
+      LastError = QStringLiteral("Printing cancelled.");
+      return false;
+    }
+  }
+  painter.end();
+  return true;
+}
+
+bool TppPDFDevice::Print(const TppPageList& pages) {
+  if (pages.empty()) return true;
+  QPdfWriter writer(FileName);
+  writer.setTitle(Title);
+  writer.setCreator(QStringLiteral("Quarvelon"));
+  writer.setResolution(Resolution);
+  TppDrawContext context;
+  context.Kind = TppDeviceKind::dkPDF;
+  context.Dpi = writer.resolution();
+  context.ScaleImages = ScaleImages;
+  bool cancelled = false;
+  if (!PaintPages(writer, context, pages, [&] { cancelled = true; })) {
+    if (cancelled) QFile::remove(FileName);
+    else LastError = QStringLiteral("Cannot write the PDF file %1.").arg(FileName);
+    return false;
+  }
+  ExactMediaBoxes(FileName, pages);
+  return true;
+}
+
+bool TppPrinterDevice::Print(const TppPageList& pages) {
+  if (pages.empty()) return true;
+  m_printer.setFullPage(true);
+  TppDrawContext context;
+  context.Kind = TppDeviceKind::dkPrinter;
+  context.Dpi = m_printer.resolution();
+  return PaintPages(m_printer, context, pages, [this] { m_printer.abort(); });
+}
+
+bool TppArchiveDevice::Print(const TppPageList& pages) { return ppWriteArchive(FileName, pages, &LastError); }

@@ -1,0 +1,54 @@
+#pragma once
+// Devices replay pages: PDF (QPdfWriter), printer (QPrinter, page layout per page) and
+// archive file. The screen is the viewer (ppViewer.h).
+
+#include <QPageLayout>
+#include <QString>
+
+#include <functional>
+
+#include "platform/report/ppPage.h"
+
+class QPagedPaintDevice;
+class QPrinter;
+
+class TppDevice {
+ public:
+  virtual ~TppDevice() = default;
+  // False with LastError on failure or when OnProgress asked to stop.
+  virtual bool Print(const TppPageList& pages) = 0;
+  QString LastError;
+  std::function<bool(int done, int count)> OnProgress;  // false cancels
+
+ protected:
+  bool Progress(int done, int count) { return !OnProgress || OnProgress(done, count); }
+  bool PaintPages(QPagedPaintDevice& device, const TppDrawContext& context, const TppPageList& pages,
+                  const std::function<void()>& cancel);
+};
+
+class TppPDFDevice : public TppDevice {
+ public:
+  bool Print(const TppPageList& pages) override;
+  QString FileName;
+  QString Title;
+  int Resolution = 600;
+  bool ScaleImages = true;
+};
+
+class TppPrinterDevice : public TppDevice {
+ public:
+  explicit TppPrinterDevice(QPrinter& printer) : m_printer(printer) {}
+  bool Print(const TppPageList& pages) override;
+
+ private:
+  QPrinter& m_printer;
+};
+
+class TppArchiveDevice : public TppDevice {
+ public:
+  bool Print(const TppPageList& pages) override;
+  QString FileName;
+};
+
+// The page layout of a page: its paper (A4 and A3 by their names), orientation, no margins.
+QPageLayout ppPageLayout(const TppPage& page);

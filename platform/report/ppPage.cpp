@@ -1,0 +1,426 @@
+#include "platform/report/ppPage.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImageReader>
+#include <QMutex>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include "platform/report/ppArchive.h"
+#include "platform/report/ppText.h"
+
+QRectF TppDrawContext::Map(const QRect& r) const {
+  return QRectF(Origin.x() + Px(r.x()), Origin.y() + Px(r.y()), Px(r.width()), Px(r.height()));
+}
+
+// ---- base command
+
+void TppDrawCommand::WriteProperties(TppPropWriter& w) const {
+  w.Integer("Left", Rect.x());
+  w.Integer("Top", Rect.y());
+  w.Integer("Width", Rect.width());
+  w.Integer("Height", Rect.height());
+}
+
+bool TppDrawCommand::ReadProperty(const QString& name, const TppPropValue& v) {
+  if (name == QLatin1String("Left")) Rect.moveLeft(v.Int);
+  else if (name == QLatin1String("Top")) Rect.moveTop(v.Int);
+  else if (name == QLatin1String("Width")) Rect.setWidth(v.Int);
+  else if (name == QLatin1String("Height")) Rect.setHeight(v.Int);
+  else return false;
+  return true;
+}
+
+bool TppDrawCommand::Equals(const TppDrawCommand& o) const { return ClassName() == o.ClassName() && Rect == o.Rect; }
+
+void TppDrawCommand::Assign(const TppDrawCommand& s) {
+  Rect = s.Rect;
+  Component = s.Component;
+  ClickValue = s.ClickValue;
+}
+
+namespace {
+QString AlignmentName(TppTextAlignment a) {
+  switch (a) {
+    case TppTextAlignment::taRightJustify: return QStringLiteral("taRightJustify");
+    case TppTextAlignment::taCenter: return QStringLiteral("taCenter");
+    case TppTextAlignment::taLeftJustify: break;
+  }
+  return QStringLiteral("taLeftJustify");
+}
+TppTextAlignment AlignmentFromName(const QString& s) {
+  if (s == QLatin1String("taRightJustify")) return TppTextAlignment::taRightJustify;
+  if (s == QLatin1String("taCenter")) return TppTextAlignment::taCenter;
+  return TppTextAlignment::taLeftJustify;
+}
+QColor ColorOf(const TppPropValue& v) { return QColor::fromRgba(quint32(v.Int)); }
+
+// A device-pixel font: points at the painter's device resolution, which QPainter applies itself.
+QFont DeviceFont(const TppFont& f, QPainter& p) {
+  QFont q = f.ToQFont();
+  Q_UNUSED(p);
+  return q;
+}
+}  // namespace
+
+// ---- text
+
+void TppDrawText::WriteProperties(TppPropWriter& w) const {
+  TppDrawCommand::WriteProperties(w);
+  w.String("FontName", Font.Name);
+  w.Integer("FontSize", qint32(qRound(Font.Size * 100)));
+  w.Bool("FontBold", Font.Bold);
+  w.Bool("FontItalic", Font.Italic);
+  w.Bool("FontUnderline", Font.Underline);
+  w.Color("FontColor", Font.Color);
+  w.Ident("Alignment", AlignmentName(Alignment));
+  w.Integer("LineHeight", LineHeight);
+  w.Bool("Transparent", Transparent);
+  w.Color("BackColor", BackColor);
+  // The text, then its kind, end the command: the merge finds a kind's text just before it.
+  w.String("Text", Text());
+  if (Kind != TppPageNumberKind::pkNone) w.Ident("Kind", ppPageKindName(Kind));
+}
+
+bool TppDrawText::ReadProperty(const QString& n, const TppPropValue& v) {
+  if (n == QLatin1String("FontName")) Font.Name = v.Str;
+  else if (n == QLatin1String("FontSize")) Font.Size = v.Int / 100.0;
+  else if (n == QLatin1String("FontBold")) Font.Bold = v.Bool();
+  else if (n == QLatin1String("FontItalic")) Font.Italic = v.Bool();
+  else if (n == QLatin1String("FontUnderline")) Font.Underline = v.Bool();
+  else if (n == QLatin1String("FontColor")) Font.Color = ColorOf(v);
+  else if (n == QLatin1String("Alignment")) Alignment = AlignmentFromName(v.Str);
+  else if (n == QLatin1String("LineHeight")) LineHeight = v.Int;
+  else if (n == QLatin1String("Transparent")) Transparent = v.Bool();
+  else if (n == QLatin1String("BackColor")) BackColor = ColorOf(v);
+  else if (n == QLatin1String("Text")) Lines = v.Str.split(QStringLiteral("\r\n"));
+  else if (n == QLatin1String("Kind")) Kind = ppPageKindFromName(v.Str);
+  else return TppDrawCommand::ReadProperty(n, v);
+  return true;
+}
+
+void TppDrawText::Draw(QPainter& p, const TppDrawContext& c) const {
+  const QRectF r = c.Map(Rect);
+  if (!Transparent) p.fillRect(r, BackColor);
+  if (Lines.isEmpty()) return;
+  p.setFont(DeviceFont(Font, p));
+  p.setPen(Font.Color);
+  const double lh = LineHeight > 0 ? c.Px(LineHeight) : r.height() / Lines.size();
+  Qt::Alignment flags = Qt::AlignTop;
+  flags |= Alignment == TppTextAlignment::taCenter        ? Qt::AlignHCenter
+           : Alignment == TppTextAlignment::taRightJustify ? Qt::AlignRight
+                                                           : Qt::AlignLeft;
+  // Raster devices draw hinted glyphs that can run wider than the reference measure the lines
+  // were broken by; such a line is narrowed to its measured width so it stays in its frame.
+  const bool fit = c.Kind != TppDeviceKind::dkPDF;
+  const QFontMetricsF deviceMetrics(p.font(), p.device());
+  for (int i = 0; i < Lines.size(); ++i) {
+    const QRectF lr(r.x(), r.y() + i * lh, r.width(), lh);
+    const double deviceWidth = fit ? deviceMetrics.horizontalAdvance(Lines[i]) : 0;
+    const double measured = fit ? c.Px(ppTextWidth(Font, Lines[i])) : 0;
+    if (fit && deviceWidth > measured * 1.005 && measured > 0) {
+      const double sx = measured / deviceWidth;
+      const double x = Alignment == TppTextAlignment::taCenter        ? lr.center().x() - measured / 2
+                       : Alignment == TppTextAlignment::taRightJustify ? lr.right() - measured
+                                                                       : lr.left();
+      p.save();
+      p.translate(x, lr.top());
+      p.scale(sx, 1);
+      p.drawText(QRectF(0, 0, deviceWidth, lh), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine),
+                 Lines[i]);
+      p.restore();
+    } else {
+      p.drawText(lr, int(flags | Qt::TextDontClip | Qt::TextSingleLine), Lines[i]);
+    }
+  }
+}
+
+bool TppDrawText::Equals(const TppDrawCommand& o) const {
+  if (!TppDrawCommand::Equals(o)) return false;
+  const auto& t = static_cast<const TppDrawText&>(o);
+  return Font == t.Font && Alignment == t.Alignment && Lines == t.Lines && LineHeight == t.LineHeight &&
+         Transparent == t.Transparent && (Transparent || BackColor == t.BackColor) && Kind == t.Kind;
+}
+
+void TppDrawText::Assign(const TppDrawCommand& s) {
+  if (auto t = dynamic_cast<const TppDrawText*>(&s)) *this = *t;
+  else TppDrawCommand::Assign(s);
+}
+
+// ---- image
+
+void TppDrawImage::WriteProperties(TppPropWriter& w) const {
+  TppDrawCommand::WriteProperties(w);
+  w.String("Name", Name);
+  w.Ident("Format", Format);
+  w.Bool("Stretch", Stretch);
+  w.Bool("MaintainAspectRatio", MaintainAspectRatio);
+  w.Bool("Center", Center);
+  w.Binary("Picture", Data);
+}
+
+bool TppDrawImage::ReadProperty(const QString& n, const TppPropValue& v) {
+  if (n == QLatin1String("Name")) Name = v.Str;
+  else if (n == QLatin1String("Format")) Format = v.Str;
+  else if (n == QLatin1String("Stretch")) Stretch = v.Bool();
+  else if (n == QLatin1String("MaintainAspectRatio")) MaintainAspectRatio = v.Bool();
+  else if (n == QLatin1String("Center")) Center = v.Bool();
+  else if (n == QLatin1String("Picture")) Data = v.Bytes;
+  else return TppDrawCommand::ReadProperty(n, v);
+  return true;
+}
+
+QSizeF TppDrawImage::NaturalSizeMicrons() const {
+  if (Format.compare(QLatin1String("SVG"), Qt::CaseInsensitive) == 0) {
+    QSvgRenderer svg(Data);
+    const QSizeF s = svg.defaultSize();  // SVG user units are screen pixels
+    return QSizeF(s.width() * ppMicronsPerInch / ppScreenDpi, s.height() * ppMicronsPerInch / ppScreenDpi);
+  }
+  if (m_decoded.isNull()) m_decoded = QImage::fromData(Data);
+  if (m_decoded.isNull()) return {};
+  const double dpmX = m_decoded.dotsPerMeterX() > 0 ? m_decoded.dotsPerMeterX() : 3780;
+  const double dpmY = m_decoded.dotsPerMeterY() > 0 ? m_decoded.dotsPerMeterY() : 3780;
+  return QSizeF(m_decoded.width() * 1e6 / dpmX, m_decoded.height() * 1e6 / dpmY);
+}
+
+QRectF TppDrawImage::TargetRect(QSizeF natural) const {
+  const QRectF box(Rect);
+  if (natural.isEmpty()) return box;
+  QSizeF size = natural;
+  if (Stretch) size = MaintainAspectRatio ? natural.scaled(box.size(), Qt::KeepAspectRatio) : box.size();
+  QPointF at = box.topLeft();
+  if (Center) at += QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2);
+  return QRectF(at, size);
+}
+
+void TppDrawImage::Draw(QPainter& p, const TppDrawContext& c) const {
+  const QRectF um = TargetRect(NaturalSizeMicrons());
+  const QRectF target(c.Origin.x() + c.Px(um.x()), c.Origin.y() + c.Px(um.y()), c.Px(um.width()), c.Px(um.height()));
+  p.save();
+  p.setClipRect(c.Map(Rect), Qt::IntersectClip);
+  if (Format.compare(QLatin1String("SVG"), Qt::CaseInsensitive) == 0) {
+    QSvgRenderer svg(Data);
+    svg.render(&p, target);
+  } else {
+    if (m_decoded.isNull()) m_decoded = QImage::fromData(Data);
+    if (!m_decoded.isNull()) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      const QSize printed = target.size().toSize();
+      if (c.ScaleImages && printed.isValid() && printed.width() < m_decoded.width() && printed.height() < m_decoded.height())
+        p.drawImage(target, m_decoded.scaled(printed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      else
+        p.drawImage(target, m_decoded);
+    }
+  }
+  p.restore();
+}
+
+bool TppDrawImage::Equals(const TppDrawCommand& o) const {
+  if (!TppDrawCommand::Equals(o)) return false;
+  const auto& t = static_cast<const TppDrawImage&>(o);
+  return Data == t.Data && Format == t.Format && Stretch == t.Stretch && MaintainAspectRatio == t.MaintainAspectRatio &&
+         Center == t.Center && Name == t.Name;
+}
+
+void TppDrawImage::Assign(const TppDrawCommand& s) {
+  if (auto t = dynamic_cast<const TppDrawImage*>(&s)) *this = *t;
+  else TppDrawCommand::Assign(s);
+}
+
+// ---- line
+
+namespace {
+const char* const kLinePositions[] = {"lpTop", "lpBottom", "lpLeft", "lpRight"};
+const char* const kPenStyles[] = {"psSolid", "psDash", "psDot"};
+const char* const kShapes[] = {"stRectangle", "stRoundRect", "stEllipse"};
+template <typename E, size_t N>
+E EnumFromName(const char* const (&names)[N], const QString& s) {
+  for (size_t i = 0; i < N; ++i)
+    if (s == QLatin1String(names[i])) return E(i);
+  return E(0);
+}
+Qt::PenStyle QtPenStyle(TppPenStyle s) {
+  return s == TppPenStyle::psDash ? Qt::DashLine : s == TppPenStyle::psDot ? Qt::DotLine : Qt::SolidLine;
+}
+}  // namespace
+
+void TppDrawLine::WriteProperties(TppPropWriter& w) const {
+  TppDrawCommand::WriteProperties(w);
+  w.Ident("Position", QLatin1String(kLinePositions[int(Position)]));
+  w.Integer("Weight", Weight);
+  w.Color("Color", Color);
+  w.Ident("Style", QLatin1String(kPenStyles[int(Style)]));
+}
+
+bool TppDrawLine::ReadProperty(const QString& n, const TppPropValue& v) {
+  if (n == QLatin1String("Position")) Position = EnumFromName<TppLinePosition>(kLinePositions, v.Str);
+  else if (n == QLatin1String("Weight")) Weight = v.Int;
+  else if (n == QLatin1String("Color")) Color = ColorOf(v);
+  else if (n == QLatin1String("Style")) Style = EnumFromName<TppPenStyle>(kPenStyles, v.Str);
+  else return TppDrawCommand::ReadProperty(n, v);
+  return true;
+}
+
+void TppDrawLine::Draw(QPainter& p, const TppDrawContext& c) const {
+  const QRectF r = c.Map(Rect);
+  const double w = std::max(c.Px(Weight), 1.0);
+  QPen pen(Color, w, QtPenStyle(Style), Qt::FlatCap);
+  p.setPen(pen);
+  const double h = w / 2;  // the line lies inside the rectangle, along its edge
+  switch (Position) {
+    case TppLinePosition::lpTop: p.drawLine(QPointF(r.left(), r.top() + h), QPointF(r.right(), r.top() + h)); break;
+    case TppLinePosition::lpBottom: p.drawLine(QPointF(r.left(), r.bottom() - h), QPointF(r.right(), r.bottom() - h)); break;
+    case TppLinePosition::lpLeft: p.drawLine(QPointF(r.left() + h, r.top()), QPointF(r.left() + h, r.bottom())); break;
+    case TppLinePosition::lpRight: p.drawLine(QPointF(r.right() - h, r.top()), QPointF(r.right() - h, r.bottom())); break;
+  }
+}
+
+bool TppDrawLine::Equals(const TppDrawCommand& o) const {
+  if (!TppDrawCommand::Equals(o)) return false;
+  const auto& t = static_cast<const TppDrawLine&>(o);
+  return Position == t.Position && Weight == t.Weight && Color == t.Color && Style == t.Style;
+}
+
+void TppDrawLine::Assign(const TppDrawCommand& s) {
+  if (auto t = dynamic_cast<const TppDrawLine*>(&s)) *this = *t;
+  else TppDrawCommand::Assign(s);
+}
+
+// ---- shape
+
+void TppDrawShape::WriteProperties(TppPropWriter& w) const {
+  TppDrawCommand::WriteProperties(w);
+  w.Ident("Shape", QLatin1String(kShapes[int(Shape)]));
+  w.Integer("PenWidth", PenWidth);
+  w.Color("PenColor", PenColor);
+  w.Bool("BrushClear", BrushClear);
+  w.Color("BrushColor", BrushColor);
+  w.Integer("CornerRadius", CornerRadius);
+}
+
+bool TppDrawShape::ReadProperty(const QString& n, const TppPropValue& v) {
+  if (n == QLatin1String("Shape")) Shape = EnumFromName<TppShapeType>(kShapes, v.Str);
+  else if (n == QLatin1String("PenWidth")) PenWidth = v.Int;
+  else if (n == QLatin1String("PenColor")) PenColor = ColorOf(v);
+  else if (n == QLatin1String("BrushClear")) BrushClear = v.Bool();
+  else if (n == QLatin1String("BrushColor")) BrushColor = ColorOf(v);
+  else if (n == QLatin1String("CornerRadius")) CornerRadius = v.Int;
+  else return TppDrawCommand::ReadProperty(n, v);
+  return true;
+}
+
+void TppDrawShape::Draw(QPainter& p, const TppDrawContext& c) const {
+  const double w = PenWidth > 0 ? std::max(c.Px(PenWidth), 1.0) : 0;
+  const QRectF r = c.Map(Rect).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+  p.setPen(PenWidth > 0 ? QPen(PenColor, w) : QPen(Qt::NoPen));
+  p.setBrush(BrushClear ? QBrush(Qt::NoBrush) : QBrush(BrushColor));
+  p.setRenderHint(QPainter::Antialiasing, Shape != TppShapeType::stRectangle);
+  switch (Shape) {
+    case TppShapeType::stRectangle: p.drawRect(r); break;
+    case TppShapeType::stRoundRect: p.drawRoundedRect(r, c.Px(CornerRadius), c.Px(CornerRadius)); break;
+    case TppShapeType::stEllipse: p.drawEllipse(r); break;
+  }
+  p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+bool TppDrawShape::Equals(const TppDrawCommand& o) const {
+  if (!TppDrawCommand::Equals(o)) return false;
+  const auto& t = static_cast<const TppDrawShape&>(o);
+  return Shape == t.Shape && PenWidth == t.PenWidth && PenColor == t.PenColor && BrushClear == t.BrushClear &&
+         BrushColor == t.BrushColor && CornerRadius == t.CornerRadius;
+}
+
+void TppDrawShape::Assign(const TppDrawCommand& s) {
+  if (auto t = dynamic_cast<const TppDrawShape*>(&s)) *this = *t;
+  else TppDrawCommand::Assign(s);
+}
+
+// ---- page
+
+TppPage::TppPage(const TppPage& o)
+    : PaperWidth(o.PaperWidth), PaperHeight(o.PaperHeight), Landscape(o.Landscape), PaperName(o.PaperName),
+      AbsolutePageNo(o.AbsolutePageNo), PageNo(o.PageNo), PageCount(o.PageCount) {
+  Commands.reserve(o.Commands.size());
+  for (const auto& c : o.Commands) Commands.push_back(c->Clone());
+}
+
+bool TppPage::Equals(const TppPage& o) const {
+  if (PaperWidth != o.PaperWidth || PaperHeight != o.PaperHeight || Landscape != o.Landscape ||
+      Commands.size() != o.Commands.size())
+    return false;
+  for (size_t i = 0; i < Commands.size(); ++i)
+    if (!Commands[i]->Equals(*o.Commands[i])) return false;
+  return true;
+}
+
+void ppPaintPage(QPainter& p, const TppPage& page, const TppDrawContext& c) {
+  p.save();
+  p.fillRect(c.Map(QRect(0, 0, page.PaperWidth, page.PaperHeight)), Qt::white);
+  for (const auto& cmd : page.Commands) {
+    p.save();
+    if (c.Kind == TppDeviceKind::dkPDF) {
+      if (TppPDFRenderer r = TppRegistry::PDFRenderer(cmd->ClassName())) r(*cmd, p, c);
+      else cmd->Draw(p, c);
+    } else {
+      cmd->Draw(p, c);
+    }
+    p.restore();
+  }
+  p.restore();
+}
+
+QImage ppRenderPage(const TppPage& page, double dpi, TppDeviceKind kind) {
+  const QSize size(qCeil(ppMicronsToPixels(page.PaperWidth, dpi)), qCeil(ppMicronsToPixels(page.PaperHeight, dpi)));
+  QImage image(size, QImage::Format_RGB32);
+  const int dpm = qRound(dpi / 0.0254);
+  image.setDotsPerMeterX(dpm);
+  image.setDotsPerMeterY(dpm);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  TppDrawContext c;
+  c.Kind = kind;
+  c.Dpi = dpi;
+  ppPaintPage(p, page, c);
+  return image;
+}
+
+// ---- registry
+
+namespace {
+struct RegistryEntry {
+  TppDrawCommandFactory Factory;
+  TppPDFRenderer Renderer;
+};
+QHash<QString, RegistryEntry>& Registry() {
+  static QHash<QString, RegistryEntry> map = {
+      {QStringLiteral("TppDrawText"), {[] { return std::make_unique<TppDrawText>(); }, {}}},
+      {QStringLiteral("TppDrawImage"), {[] { return std::make_unique<TppDrawImage>(); }, {}}},
+      {QStringLiteral("TppDrawLine"), {[] { return std::make_unique<TppDrawLine>(); }, {}}},
+      {QStringLiteral("TppDrawShape"), {[] { return std::make_unique<TppDrawShape>(); }, {}}},
+  };
+  return map;
+}
+QMutex& RegistryLock() {
+  static QMutex m;
+  return m;
+}
+}  // namespace
+
+void TppRegistry::RegisterCommand(const QString& className, TppDrawCommandFactory factory, TppPDFRenderer renderer) {
+  QMutexLocker lock(&RegistryLock());
+  Registry().insert(className, {std::move(factory), std::move(renderer)});
+}
+
+std::unique_ptr<TppDrawCommand> TppRegistry::CreateCommand(const QString& className) {
+  QMutexLocker lock(&RegistryLock());
+  auto it = Registry().constFind(className);
+  return it == Registry().constEnd() || !it->Factory ? nullptr : it->Factory();
+}
+
+TppPDFRenderer TppRegistry::PDFRenderer(const QString& className) {
+  QMutexLocker lock(&RegistryLock());
+  auto it = Registry().constFind(className);
+  return it == Registry().constEnd() ? TppPDFRenderer() : it->Renderer;
+}

@@ -1,0 +1,176 @@
+#pragma once
+// Device-independent pages: a page is its paper and a list of draw commands in micrometres.
+// Screen, printer, PDF and archive replay the same commands; each command draws itself
+// through a painter at the device's resolution.
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/report/ppTypes.h"
+
+class QPainter;
+class TppComponent;
+class TppPropWriter;
+struct TppPropValue;
+
+enum class TppDeviceKind { dkScreen, dkPrinter, dkPDF };
+
+// Where a command draws: micrometres map to device pixels at Dpi, from Origin.
+struct TppDrawContext {
+  TppDeviceKind Kind = TppDeviceKind::dkScreen;
+  double Dpi = ppScreenDpi;
+  QPointF Origin;
+  // Pictures are resampled to their printed size at Dpi when larger (smaller files); off, they
+  // keep every pixel.
+  bool ScaleImages = false;
+  QRectF Map(const QRect& microns) const;
+  double Px(double microns) const { return ppMicronsToPixels(microns, Dpi); }
+};
+
+class TppDrawCommand {
+ public:
+  virtual ~TppDrawCommand() = default;
+  virtual QString ClassName() const = 0;
+  virtual std::unique_ptr<TppDrawCommand> Clone() const = 0;
+  // Archive form: properties after the class name; unknown names are ignored by readers.
+  virtual void WriteProperties(TppPropWriter& writer) const;
+  virtual bool ReadProperty(const QString& name, const TppPropValue& value);
+  virtual void Draw(QPainter& painter, const TppDrawContext& context) const = 0;
+  // Equal in everything that is archived.
+  virtual bool Equals(const TppDrawCommand& other) const;
+  virtual void Assign(const TppDrawCommand& source);
+
+  QRect Rect;  // micrometres, page coordinates
+  // Live only (never archived): the component that made the command and the value a click reports.
+  QPointer<TppComponent> Component;
+  QVariant ClickValue;
+};
+
+class TppDrawText : public TppDrawCommand {
+ public:
+  QString ClassName() const override { return QStringLiteral("TppDrawText"); }
+  std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawText>(*this); }
+  void WriteProperties(TppPropWriter& writer) const override;
+  bool ReadProperty(const QString& name, const TppPropValue& value) override;
+  void Draw(QPainter& painter, const TppDrawContext& context) const override;
+  bool Equals(const TppDrawCommand& other) const override;
+  void Assign(const TppDrawCommand& source) override;
+  QString Text() const { return Lines.join(QStringLiteral("\r\n")); }
+
+  TppFont Font;
+  TppTextAlignment Alignment = TppTextAlignment::taLeftJustify;
+  QStringList Lines;    // already broken
+  int LineHeight = 0;   // micrometres; 0: the rectangle's height shared by the lines
+  bool Transparent = true;
+  QColor BackColor = Qt::white;
+  TppPageNumberKind Kind = TppPageNumberKind::pkNone;
+};
+
+class TppDrawImage : public TppDrawCommand {
+ public:
+  QString ClassName() const override { return QStringLiteral("TppDrawImage"); }
+  std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawImage>(*this); }
+  void WriteProperties(TppPropWriter& writer) const override;
+  bool ReadProperty(const QString& name, const TppPropValue& value) override;
+  void Draw(QPainter& painter, const TppDrawContext& context) const override;
+  bool Equals(const TppDrawCommand& other) const override;
+  void Assign(const TppDrawCommand& source) override;
+  // Where the picture lands inside Rect (micrometres), after stretch, aspect and centring.
+  QRectF TargetRect(QSizeF naturalMicrons) const;
+  QSizeF NaturalSizeMicrons() const;
+
+  QByteArray Data;                  // encoded picture
+  QString Format = QStringLiteral("PNG");  // PNG, JPEG or SVG
+  bool Stretch = false;
+  bool MaintainAspectRatio = false;
+  bool Center = false;
+  QString Name;
+
+ private:
+  mutable QImage m_decoded;  // decoded once per command
+};
+
+enum class TppLinePosition { lpTop, lpBottom, lpLeft, lpRight };
+enum class TppPenStyle { psSolid, psDash, psDot };
+
+class TppDrawLine : public TppDrawCommand {
+ public:
+  QString ClassName() const override { return QStringLiteral("TppDrawLine"); }
+  std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawLine>(*this); }
+  void WriteProperties(TppPropWriter& writer) const override;
+  bool ReadProperty(const QString& name, const TppPropValue& value) override;
+  void Draw(QPainter& painter, const TppDrawContext& context) const override;
+  bool Equals(const TppDrawCommand& other) const override;
+  void Assign(const TppDrawCommand& source) override;
+
+  TppLinePosition Position = TppLinePosition::lpTop;
+  int Weight = 265;  // pen width in micrometres (0.75 pt)
+  QColor Color = Qt::black;
+  TppPenStyle Style = TppPenStyle::psSolid;
+};
+
+enum class TppShapeType { stRectangle, stRoundRect, stEllipse };
+
+class TppDrawShape : public TppDrawCommand {
+ public:
+  QString ClassName() const override { return QStringLiteral("TppDrawShape"); }
+  std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawShape>(*this); }
+  void WriteProperties(TppPropWriter& writer) const override;
+  bool ReadProperty(const QString& name, const TppPropValue& value) override;
+  void Draw(QPainter& painter, const TppDrawContext& context) const override;
+  bool Equals(const TppDrawCommand& other) const override;
+  void Assign(const TppDrawCommand& source) override;
+
+  TppShapeType Shape = TppShapeType::stRectangle;
+  int PenWidth = 265;  // micrometres; 0 draws no outline
+  QColor PenColor = Qt::black;
+  bool BrushClear = false;
+  QColor BrushColor = Qt::white;
+  int CornerRadius = 2000;  // micrometres, for round rectangles
+};
+
+using TppDrawCommandList = std::vector<std::unique_ptr<TppDrawCommand>>;
+
+class TppPage {
+ public:
+  TppPage() = default;
+  TppPage(const TppPage& other);
+  TppPage& operator=(const TppPage&) = delete;
+
+  bool Equals(const TppPage& other) const;  // paper and every command
+  void Add(std::unique_ptr<TppDrawCommand> command) { Commands.push_back(std::move(command)); }
+
+  int PaperWidth = 210000;   // micrometres, as printed (landscape pages are wider than high)
+  int PaperHeight = 297000;
+  bool Landscape = false;
+  QString PaperName = QStringLiteral("A4");
+  int AbsolutePageNo = 0;  // 1-based place in the document
+  int PageNo = 0;          // number within its page set (groups can restart it)
+  int PageCount = 0;       // pages in its set
+  TppDrawCommandList Commands;
+};
+using TppPageList = std::vector<std::shared_ptr<TppPage>>;
+
+// Paints a page: white paper, then every command in order (renderer replaced per class on PDF).
+void ppPaintPage(QPainter& painter, const TppPage& page, const TppDrawContext& context);
+// A page rendered to an image at dpi (screen kind), for previews and comparisons.
+QImage ppRenderPage(const TppPage& page, double dpi, TppDeviceKind kind = TppDeviceKind::dkScreen);
+
+// Command classes known to archive readers and the PDF device. The standard classes are
+// always known; custom ones are registered by an explicit call at start-up.
+using TppDrawCommandFactory = std::function<std::unique_ptr<TppDrawCommand>()>;
+using TppPDFRenderer = std::function<void(const TppDrawCommand&, QPainter&, const TppDrawContext&)>;
+class TppRegistry {
+ public:
+  static void RegisterCommand(const QString& className, TppDrawCommandFactory factory, TppPDFRenderer renderer = {});
+  static std::unique_ptr<TppDrawCommand> CreateCommand(const QString& className);  // null when unknown
+  static TppPDFRenderer PDFRenderer(const QString& className);
+};

@@ -1,0 +1,85 @@
+#include "platform/report/ppText.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <memory>
+
+namespace {
+QImage& ReferenceImage() {
+  static QImage image = [] {
+    QImage i(1, 1, QImage::Format_RGB32);
+    const int dpm = qRound(ppReferenceDpi / 0.0254);
+    i.setDotsPerMeterX(dpm);
+    i.setDotsPerMeterY(dpm);
+    return i;
+  }();
+  return image;
+}
+
+struct Measure {
+  QFont Font;
+  std::unique_ptr<QFontMetricsF> Metrics;
+  int LineHeight = 0;
+};
+
+QString Key(const TppFont& f) {
+  return QStringLiteral("%1|%2|%3%4%5").arg(f.Name).arg(f.Size).arg(f.Bold).arg(f.Italic).arg(f.Underline);
+}
+
+const Measure& MeasureOf(const TppFont& f) {
+  static QHash<QString, std::shared_ptr<Measure>> cache;
+  static QMutex lock;
+  QMutexLocker l(&lock);
+  const QString key = Key(f);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    auto m = std::make_shared<Measure>();
+    m->Font = f.ToQFont();
+    m->Metrics = std::make_unique<QFontMetricsF>(m->Font, &ReferenceImage());
+    m->LineHeight = ppReferenceToMicrons(m->Metrics->lineSpacing());
+    it = cache.insert(key, m);
+  }
+  return **it;
+}
+}  // namespace
+
+QPaintDevice* ppReferenceDevice() { return &ReferenceImage(); }
+
+int ppLineHeight(const TppFont& font) { return MeasureOf(font).LineHeight; }
+
+int ppTextWidth(const TppFont& font, const QString& text) {
+  return ppReferenceToMicrons(MeasureOf(font).Metrics->horizontalAdvance(text));
+}
+
+QStringList ppWrapText(const TppFont& font, const QString& text, int widthMicrons) {
+  static const QRegularExpression lineEnds(QStringLiteral("\r\n|\r|\n"));
+  const QStringList paragraphs = text.split(lineEnds);
+  if (widthMicrons <= 0) return paragraphs;
+  const Measure& m = MeasureOf(font);
+  const double width = ppMicronsToReference(widthMicrons);
+  QStringList lines;
+  for (const QString& para : paragraphs) {
+    if (para.isEmpty() || m.Metrics->horizontalAdvance(para) <= width) {
+      lines.append(para);
+      continue;
+    }
+    QTextLayout layout(para, m.Font, ppReferenceDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      QString piece = para.mid(line.textStart(), line.textLength());
+      while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
+      lines.append(piece);
+    }
+    layout.endLayout();
+  }
+  return lines;
+}

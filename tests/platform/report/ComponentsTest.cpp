@@ -1,0 +1,229 @@
+// Components beyond plain texts: custom components and their PDF renderers, rich text,
+// pictures from blob fields, regions, kept-together groups, and pipelines over datasets
+// with filters and master/detail links.
+#include <QBuffer>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/report/ppArchive.h"
+#include "platform/report/ppDevices.h"
+#include "platform/report/ppText.h"
+#include "tests/platform/report/ReportFixture.h"
+
+using namespace reporttest;
+
+namespace {
+
+// A command drawn one way on screen and replaced by a picture in PDF output, like the DIP switch.
+class TppDrawTestSwitch : public TppDrawCommand {
+ public:
+  QString ClassName() const override { return QStringLiteral("TppDrawTestSwitch"); }
+  std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawTestSwitch>(*this); }
+  void WriteProperties(TppPropWriter& w) const override {
+    TppDrawCommand::WriteProperties(w);
+    w.Integer("Position", Position);
+  }
+  bool ReadProperty(const QString& n, const TppPropValue& v) override {
+    if (n == QLatin1String("Position")) return Position = v.Int, true;
+    return TppDrawCommand::ReadProperty(n, v);
+  }
+  void Draw(QPainter& p, const TppDrawContext& c) const override { p.fillRect(c.Map(Rect), Qt::black); }
+  bool Equals(const TppDrawCommand& o) const override {
+    return TppDrawCommand::Equals(o) && static_cast<const TppDrawTestSwitch&>(o).Position == Position;
+  }
+  int Position = 0;
+};
+
+class TestSwitch : public TppCustomComponent {
+ public:
+  using TppCustomComponent::TppCustomComponent;
+  std::unique_ptr<TppDrawCommand> CreateDrawCommand() override { return std::make_unique<TppDrawTestSwitch>(); }
+  void FillDrawCommand(TppDrawCommand& cmd, TppGenerateContext&) override {
+    static_cast<TppDrawTestSwitch&>(cmd).Position = ++Printed;
+  }
+  int Printed = 0;
+};
+
+QByteArray Png(QColor color) {
+  QImage image(8, 4, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  image.save(&b, "PNG");
+  return bytes;
+}
+
+}  // namespace
+
+TEST(ReportComponents, CustomComponentWithItsOwnPdfRenderer) {
+  int rendered = 0;
+  TppRegistry::RegisterCommand(
+      QStringLiteral("TppDrawTestSwitch"), [] { return std::make_unique<TppDrawTestSwitch>(); },
+      [&](const TppDrawCommand& cmd, QPainter& p, const TppDrawContext& c) {
+        ++rendered;
+        TppDrawImage image;
+        image.Rect = cmd.Rect;
+        image.Data = Png(Qt::red);
+        image.Stretch = true;
+        image.Name = QStringLiteral("ppTestSwitch%1").arg(rendered);
+        image.Draw(p, c);
+      });
+  TppReport r;
+  TppJITPipeline rows;
+  rows.OnOpenDataSet = [](TppJITPipeline* p) { p->SetRecordCount(2); };
+  r.DataPipeline = &rows;
+  r.DetailBand()->SetHeight(10);
+  auto* sw = Add<TestSwitch>(r.DetailBand(), "ppTestSwitch", 0, 0, 20, 8);
+  ASSERT_TRUE(r.GeneratePages());
+  const TppPage& page = *r.Pages()[0];
+  ASSERT_EQ(page.Commands.size(), 2u);
+  EXPECT_EQ(static_cast<const TppDrawTestSwitch&>(*page.Commands[1]).Position, 2);
+  EXPECT_EQ(page.Commands[0]->Component, sw);
+  // Screen draws black; PDF goes through the renderer.
+  EXPECT_EQ(ppRenderPage(page, 96).pixelColor(QPoint(60, 60)), QColor(Qt::black));
+  QTemporaryDir dir;
+  TppPDFDevice pdf;
+  pdf.FileName = dir.filePath(QStringLiteral("switch.pdf"));
+  ASSERT_TRUE(pdf.Print(r.Pages()));
+  EXPECT_EQ(rendered, 2);
+  // Archived and read back through the registry.
+  std::unique_ptr<TppPage> back = ppReadPageData(ppWritePageData(page));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->Equals(page));
+}
+
+TEST(ReportComponents, RichTextBecomesOneTextPerFragment) {
+  TppReport r;
+  r.DetailBand()->SetHeight(10);
+  r.DetailBand()->PrintHeight = TppPrintHeight::phDynamic;
+  auto* rich = Add<TppRichText>(r.DetailBand(), "ppRichText_Doc", 0, 0, 100, 5);
+  rich->RichText = QStringLiteral("<p>Plain <b>bold</b> and <span style='color:#ff0000'>red</span>.</p><p>Second paragraph.</p>");
+  rich->Stretch = true;
+  auto* after = AddLabel(r.DetailBand(), "ppLabel_After", "AFTER", 0, 6);
+  after->SetShiftRelativeTo(rich);
+  ASSERT_TRUE(r.GeneratePages());
+  const TppPage& page = *r.Pages()[0];
+  const TppDrawText* bold = FindText(page, QStringLiteral("bold"));
+  const TppDrawText* red = FindText(page, QStringLiteral("red"));
+  const TppDrawText* second = FindText(page, QStringLiteral("Second paragraph."));
+  ASSERT_TRUE(bold && red && second);
+  EXPECT_TRUE(bold->Font.Bold);
+  EXPECT_EQ(red->Font.Color, QColor(255, 0, 0));
+  EXPECT_GT(bold->Rect.left(), FindText(page, QStringLiteral("Plain"))->Rect.left());
+  EXPECT_EQ(bold->Rect.top(), red->Rect.top());
+  EXPECT_GT(second->Rect.top(), bold->Rect.top());
+  EXPECT_EQ(FindText(page, QStringLiteral("AFTER"))->Rect.top(), second->Rect.top() + second->Rect.height() + 1000);
+}
+
+TEST(ReportComponents, PicturesFromBlobFieldsAndAutoSize) {
+  TMemTable t;
+  t.FieldDefs().Add("ID", ftInteger);
+  t.FieldDefs().Add("PICTURE", ftBlob);
+  t.CreateTable();
+  for (int i = 1; i <= 2; ++i) {
+    t.Append();
+    t.FieldByName("ID")->SetAsInteger(i);
+    if (i == 1) t.FieldByName("PICTURE")->SetAsVariant(Png(Qt::green));
+    t.Post();
+  }
+  TDataSource source;
+  source.SetDataSet(&t);
+  TppDBPipeline pipeline;
+  pipeline.SetDataSource(&source);
+  TppReport r;
+  r.DataPipeline = &pipeline;
+  r.DetailBand()->SetHeight(20);
+  auto* image = Add<TppImage>(r.DetailBand(), "ppImage_Picture", 0, 0, 30, 15);
+  image->DataField = QStringLiteral("picture");
+  image->AutoSize = true;
+  ASSERT_TRUE(r.GeneratePages());
+  const TppPage& page = *r.Pages()[0];
+  ASSERT_EQ(page.Commands.size(), 1u) << "the empty blob prints nothing";
+  // 8 x 4 pixels at the PNG's 3,780 dots a metre.
+  EXPECT_EQ(page.Commands[0]->Rect.size(), QSize(2116, 1058));
+  EXPECT_EQ(static_cast<const TppDrawImage&>(*page.Commands[0]).Name, QStringLiteral("ppImage_Picture"));
+  TppImage bad;
+  EXPECT_FALSE(bad.LoadPicture("not a picture"));
+}
+
+TEST(ReportComponents, RegionHidesAndMovesItsComponents) {
+  for (bool visible : {true, false}) {
+    TppReport r;
+    r.DetailBand()->SetHeight(30);
+    r.DetailBand()->PrintHeight = TppPrintHeight::phDynamic;
+    auto* region = Add<TppRegion>(r.DetailBand(), "ppRegion_Legend", 0, 0, 100, 10);
+    region->PenWidth = 300;
+    region->Stretch = true;
+    auto* memo = Add<TppMemo>(r.DetailBand(), "ppMemo_Legend", 2, 2, 90, 5);
+    memo->SetRegion(region);
+    memo->Stretch = true;
+    memo->Lines = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+    auto* after = AddLabel(r.DetailBand(), "ppLabel_After", "AFTER", 0, 12);
+    after->SetShiftRelativeTo(region);
+    region->OnPrint = [visible](TppComponent* c) { c->SetVisible(visible); };
+    ASSERT_TRUE(r.GeneratePages());
+    const TppPage& page = *r.Pages()[0];
+    EXPECT_EQ(FindText(page, QStringLiteral("one")) != nullptr, visible);
+    const int lines = 3 * ppLineHeight(memo->Font);
+    const int expectedTop = visible ? 12700 + 2000 + lines + 3000 + 2000 : 12700 + 2000;
+    EXPECT_EQ(FindText(page, QStringLiteral("AFTER"))->Rect.top(), expectedTop) << visible;
+  }
+}
+
+TEST(ReportComponents, KeptTogetherGroupStartsAFreshPageWhenItFits) {
+  auto table = MakeRecords(30, 10);
+  TDataSource source;
+  source.SetDataSet(table.get());
+  TppDBPipeline pipeline;
+  pipeline.SetDataSource(&source);
+  TppReport r;
+  r.DataPipeline = &pipeline;
+  r.TitleBand()->SetHeight(200);
+  AddLabel(r.TitleBand(), "ppLabel_Filler", "FILLER", 0, 0);
+  TppGroup* g = r.AddGroup(QStringLiteral("GRP"));
+  g->KeepTogether = true;
+  g->HeaderBand()->SetHeight(8);
+  AddDBText(g->HeaderBand(), "ppDBText_Group", "GRP", 0, 0);
+  r.DetailBand()->SetHeight(6);
+  AddDBText(r.DetailBand(), "ppDBText_ID", "ID", 0, 0);
+  ASSERT_TRUE(r.GeneratePages());
+  // Each group takes 68 mm: 71.6 mm are left under the title for G01; G02 moves to page 2.
+  const TppPageList& pages = r.Pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NE(FindText(*pages[0], QStringLiteral("G01")), nullptr);
+  EXPECT_EQ(FindText(*pages[0], QStringLiteral("G02")), nullptr);
+  EXPECT_NE(FindText(*pages[1], QStringLiteral("G02")), nullptr);
+  EXPECT_NE(FindText(*pages[1], QStringLiteral("G03")), nullptr);
+}
+
+TEST(ReportComponents, DBPipelineFollowsFiltersAndMasterDetail) {
+  auto master = MakeRecords(3, 1);  // groups G01..G03
+  auto detail = MakeRecords(9, 3);
+  detail->SetFilter(QStringLiteral("ID <> 5"));
+  detail->SetFiltered(true);
+  TDataSource masterSource, detailSource;
+  masterSource.SetDataSet(master.get());
+  detailSource.SetDataSet(detail.get());
+  detail->SetIndexFieldNames(QStringLiteral("GRP"));
+  detail->SetMasterFields(QStringLiteral("GRP"));
+  detail->SetDetailFields(QStringLiteral("GRP"));
+  detail->SetMasterSource(&masterSource);
+  TppDBPipeline masterPipeline, detailPipeline;
+  masterPipeline.SetDataSource(&masterSource);
+  detailPipeline.SetDataSource(&detailSource);
+  TppReport r;
+  r.DataPipeline = &masterPipeline;
+  r.DetailBand()->SetHeight(6);
+  AddDBText(r.DetailBand(), "ppDBText_Master", "GRP", 0, 0);
+  auto* sub = Add<TppSubReport>(r.DetailBand(), "ppSubReport_Detail", 10, 6, 100, 1);
+  sub->ChildReport()->DataPipeline = &detailPipeline;
+  sub->ChildReport()->DetailBand()->SetHeight(5);
+  AddDBText(sub->ChildReport()->DetailBand(), "ppDBText_Detail", "ID", 0, 0);
+  ASSERT_TRUE(r.GeneratePages());
+  EXPECT_EQ(Texts(*r.Pages()[0]), (QStringList{"G01", "1", "2", "3", "G02", "4", "6", "G03", "7", "8", "9"}));
+  EXPECT_EQ(FindText(*r.Pages()[0], QStringLiteral("4"))->Rect.left(), 12700 + 10000);
+}

@@ -1,0 +1,162 @@
+// The viewer and preview window on the offscreen platform: paging, page number and count,
+// clicks on commands with their value, wheel turns handed to the owner, preview hooks.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "platform/report/ppViewer.h"
+#include "tests/platform/report/ReportFixture.h"
+
+using namespace reporttest;
+
+namespace {
+
+QPoint ViewportPointOf(TppViewer& viewer, const TppDrawCommand& cmd) {
+  // At 100 %: 96 dpi, the page 10 px from the viewport's corner when scrolled to the top.
+  const double scale = 96.0 / 25400;
+  const QPointF centre = QRectF(cmd.Rect).center() * scale;
+  const QSize page(qCeil(viewer.CurrentPage()->PaperWidth * scale), 0);
+  const int x = page.width() + 20 < viewer.viewport()->width() ? (viewer.viewport()->width() - page.width()) / 2
+                                                                : 10 - viewer.horizontalScrollBar()->value();
+  return QPoint(x + int(centre.x()), 10 - viewer.verticalScrollBar()->value() + int(centre.y()));
+}
+
+void Click(QWidget* w, QPoint at) {
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+}
+
+// A shown viewer of the report, not yet generated.
+void Show(TppViewer& viewer, TppProducer& report, QSize size = QSize(800, 600)) {
+  viewer.resize(size);
+  viewer.show();
+  viewer.SetReport(&report);
+}
+
+}  // namespace
+
+TEST(ReportViewer, PagingAndPageNumbers) {
+  Book book(300, 100);
+  TppViewer viewer;
+  Show(viewer, book.Report);
+  EXPECT_EQ(viewer.PageCount(), 0);
+  int changes = 0;
+  viewer.OnPageChange = [&](TppViewer*) { ++changes; };
+  ASSERT_TRUE(viewer.RegenerateReport());
+  const int count = book.Report.AbsolutePageCount();
+  ASSERT_GT(count, 3);
+  EXPECT_EQ(viewer.PageCount(), count);
+  EXPECT_EQ(viewer.AbsolutePageNo(), 1);
+  viewer.NextPage();
+  viewer.NextPage();
+  EXPECT_EQ(viewer.AbsolutePageNo(), 3);
+  viewer.PriorPage();
+  EXPECT_EQ(viewer.AbsolutePageNo(), 2);
+  viewer.LastPage();
+  EXPECT_EQ(viewer.AbsolutePageNo(), count);
+  viewer.NextPage();  // past the end: nothing happens
+  EXPECT_EQ(viewer.AbsolutePageNo(), count);
+  viewer.FirstPage();
+  viewer.PriorPage();
+  EXPECT_EQ(viewer.AbsolutePageNo(), 1);
+  EXPECT_EQ(changes, 6);
+  EXPECT_EQ(viewer.ZoomPercentage(), 100);
+  EXPECT_GT(viewer.verticalScrollBar()->maximum(), 0);  // an A4 page is taller than 600 px
+  // The page is painted: the title's ink shows in the grab.
+  const QImage shot = viewer.grab().toImage();
+  int dark = 0;
+  for (int y = 60; y < 100; ++y)
+    for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 100;
+  EXPECT_GT(dark, 50);
+  viewer.Reset();
+  EXPECT_EQ(viewer.CurrentPage(), nullptr);
+}
+
+TEST(ReportViewer, ClickOnACommandReportsItsValue) {
+  TppReport r;
+  r.DetailBand()->SetHeight(20);
+  auto* label = AddLabel(r.DetailBand(), "ppLabel_Switch", "SW 1", 10, 5, 40, 8);
+  label->OnDrawCommandCreate = [](TppComponent*, TppDrawCommand* cmd) { cmd->ClickValue = 4711; };
+  QVariant fromComponent, fromViewer;
+  label->OnDrawCommandClick = [&](TppComponent*, TppDrawCommand* cmd) { fromComponent = cmd->ClickValue; };
+  TppViewer viewer;
+  Show(viewer, r, QSize(900, 700));
+  ASSERT_TRUE(viewer.RegenerateReport());
+  viewer.OnDrawCommandClick = [&](TppViewer*, TppDrawCommand* cmd) { fromViewer = cmd->ClickValue; };
+  const TppDrawCommand& cmd = *viewer.CurrentPage()->Commands.front();
+  Click(viewer.viewport(), ViewportPointOf(viewer, cmd));
+  EXPECT_EQ(fromComponent, QVariant(4711));
+  EXPECT_EQ(fromViewer, QVariant(4711));
+  fromViewer.clear();
+  Click(viewer.viewport(), QPoint(5, 650));  // off the label
+  EXPECT_FALSE(fromViewer.isValid());
+}
+
+TEST(ReportViewer, WheelTurnsGoToTheOwner) {
+  Book book(200, 100);
+  TppViewer viewer;
+  Show(viewer, book.Report);
+  ASSERT_TRUE(viewer.RegenerateReport());
+  int delta = 0;
+  viewer.OnMouseWheel = [&](TppViewer*, QWheelEvent* e) { delta += e->angleDelta().y(); };
+  QWheelEvent wheel(QPointF(100, 100), viewer.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewer.viewport(), &wheel);
+  EXPECT_EQ(delta, -120);
+  EXPECT_EQ(viewer.verticalScrollBar()->value(), 0) << "the viewer does not scroll itself";
+  EXPECT_EQ(viewer.verticalScrollBar()->singleStep(), 30);
+}
+
+TEST(ReportViewer, PreviewWindowIsNotModalAndClosesBeforeTheNextPrint) {
+  Book book(150, 100);
+  int created = 0, closed = 0;
+  QWidget* last = nullptr;
+  book.Report.OnPreviewFormCreate = [&](TppProducer*, QWidget* form) {
+    ++created;
+    last = form;
+    form->setGeometry(20, 30, 640, 480);  // the caller places it, as over the main window
+  };
+  book.Report.OnPreviewFormClose = [&](TppProducer*) { ++closed; };
+  book.Report.DeviceType = ppDevice::Screen;
+  ASSERT_TRUE(book.Report.Print());
+  ASSERT_NE(book.Report.PreviewForm(), nullptr);
+  EXPECT_EQ(book.Report.PreviewForm(), last);
+  EXPECT_TRUE(last->isVisible());
+  EXPECT_FALSE(last->isModal());
+  EXPECT_EQ(last->geometry().size(), QSize(640, 480));
+  auto* viewer = last->findChild<TppViewer*>(QStringLiteral("ppViewer"));
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->PageCount(), book.Report.AbsolutePageCount());
+  ASSERT_TRUE(book.Report.Print());  // the open preview closes first
+  EXPECT_EQ(created, 2);
+  EXPECT_EQ(closed, 1);
+  book.Report.ClosePreview();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(closed, 2);
+  EXPECT_EQ(book.Report.PreviewForm(), nullptr);
+}
+
+TEST(ReportViewer, ViewerPrintLaysTheReportOutAgain) {
+  QTemporaryDir dir;
+  TppReport r;
+  bool printing = false;
+  r.DetailBand()->SetHeight(10);
+  auto* label = AddLabel(r.DetailBand(), "ppLabel_Mode", "", 0, 0);
+  label->OnGetText = [&](TppComponent*, QString& t) { t = printing ? QStringLiteral("PRINTED") : QStringLiteral("SCREEN"); };
+  r.DeviceType = ppDevice::PDF;
+  r.ShowPrintDialog = false;
+  r.ShowCancelDialog = false;
+  r.PDFSettings.OutputFile = dir.filePath(QStringLiteral("viewer.pdf"));
+  TppViewer viewer;
+  viewer.SetReport(&r);
+  ASSERT_TRUE(viewer.RegenerateReport());
+  EXPECT_EQ(Texts(*viewer.CurrentPage()), QStringList{"SCREEN"});
+  printing = true;
+  ASSERT_TRUE(viewer.Print());
+  EXPECT_TRUE(QFile::exists(r.PDFSettings.OutputFile));
+  EXPECT_EQ(Texts(*viewer.CurrentPage()), QStringList{"PRINTED"});
+}
