@@ -117,18 +117,18 @@ void TShutdownWatcher::RequestClose(Reason reason) {
   }
   m_ending = true;
   m_reason = reason;
-  if (m_workRunning) {
+  if (WorkRunning()) {
     m_workWait.start();  // EndWork or the time-out goes on
     return;
   }
   askClose();
 }
 
-void TShutdownWatcher::BeginWork() { m_workRunning = true; }
+void TShutdownWatcher::BeginWork() { ++m_work; }
 
 void TShutdownWatcher::EndWork() {
-  m_workRunning = false;
-  if (m_ending && m_workWait.isActive()) {
+  if (m_work > 0) --m_work;
+  if (!WorkRunning() && m_ending && m_workWait.isActive()) {
     m_workWait.stop();
     askClose();
   }

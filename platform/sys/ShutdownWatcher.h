@@ -41,10 +41,11 @@ class TShutdownWatcher : public QObject {
   Reason LastReason() const { return m_reason; }
 
   // The owner's work that must end before the program closes (a save, a commit): a request
-  // that arrives meanwhile waits for EndWork, at most the work wait, before asking to close.
+  // that arrives meanwhile waits until every BeginWork has had its EndWork, at most the work
+  // wait, before asking to close.
   void BeginWork();
   void EndWork();
-  bool WorkRunning() const { return m_workRunning; }
+  bool WorkRunning() const { return m_work > 0; }
 
   void SetWorkWaitMs(int ms) { m_workWait.setInterval(ms); }
   // How long the owner has to end its event loop once asked; then the watcher ends every
@@ -71,7 +72,7 @@ class TShutdownWatcher : public QObject {
 
   bool m_active = false;
   bool m_ending = false;
-  bool m_workRunning = false;
+  int m_work = 0;  // works begun and not ended
   Reason m_reason = Reason::Terminate;
   QSocketNotifier* m_notifier = nullptr;
   QTimer m_workWait;

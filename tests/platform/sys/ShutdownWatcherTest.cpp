@@ -95,7 +95,10 @@ TEST(ShutdownWatcher, RunningWorkDelaysTheCloseUntilItEndsOrTheWaitRunsOut) {
   for (const Row& row : {Row{"work ends", 300, 5000, 250, 3000}, Row{"work never ends", -1, 300, 250, 3000}}) {
     TShutdownWatcher watcher;
     watcher.SetWorkWaitMs(row.workWaitMs);
+    // Nested work: the close waits for the outer end.
     watcher.BeginWork();
+    watcher.BeginWork();
+    QTimer::singleShot(100, [&] { watcher.EndWork(); });
     QElapsedTimer clock;
     qint64 askedAfter = -1;
     QObject::connect(&watcher, &TShutdownWatcher::closeRequested, [&] {
