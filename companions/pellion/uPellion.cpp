@@ -1,0 +1,73 @@
+#include "companions/pellion/uPellion.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include "Comp/AA_IniFile.h"
+#include "companions/uCompanion.h"
+#include "platform/sys/DataHome.h"
+
+namespace pellion {
+
+using companion::Log;
+using companion::LogType;
+
+namespace {
+const char* const kIniFile = "Quarvelon.ini";
+const char* const kSection = "QUARVELON";
+const char* const kHostKey = "DATABASE_HOST";
+}  // namespace
+
+QString HostFileName() { return QCoreApplication::applicationDirPath() + QStringLiteral("/Corvath"); }
+
+QString IniFileName(const QStringList& arguments) {
+  const QString given = arguments.value(0);
+  if (given.isEmpty()) return sys::DataHome() + QLatin1Char('/') + QLatin1String(kIniFile);
+  if (QFileInfo(given).isDir()) return given + QLatin1Char('/') + QLatin1String(kIniFile);
+  return given;
+}
+
+bool ReadHostName(const QString& hostFile, QString* host, QString* error) {
+  QFile file(hostFile);
+  if (!QFileInfo(hostFile).isFile() || !file.open(QIODevice::ReadOnly)) {
+    *error = QStringLiteral("Cannot read the host file %1: %2")
+                 .arg(hostFile, file.exists() ? file.errorString() : QStringLiteral("it does not exist"));
+    return false;
+  }
+  QByteArray line = file.readLine(4096);
+  *host = QString::fromUtf8(line).trimmed();
+  return true;
+}
+
+bool WriteDatabaseHost(const QString& iniFile, const QString& host, QString* error) {
+  try {
+    TAA_IniFile ini(iniFile);
+    ini.WriteString(QLatin1String(kSection), QLatin1String(kHostKey), host);
+    return true;
+  } catch (const std::exception& e) {
+    *error = QString::fromUtf8(e.what());
+    return false;
+  }
+}
+
+int Configure(const QStringList& arguments) {
+  const QString hostFile = HostFileName();
+  QString host, error;
+  if (!ReadHostName(hostFile, &host, &error)) {
+    Log(error, LogType::Error);
+    return companion::ExitFailed;
+  }
+  const QString iniFile = IniFileName(arguments);
+  if (!WriteDatabaseHost(iniFile, host, &error)) {
+    Log(error, LogType::Error);
+    return companion::ExitFailed;
+  }
+  if (host.isEmpty())
+    Log(QStringLiteral("%1 of %2 emptied: Quarvelon uses the databases of this machine").arg(QLatin1String(kHostKey), iniFile));
+  else
+    Log(QStringLiteral("%1 of %2 set to \"%3\"").arg(QLatin1String(kHostKey), iniFile, host));
+  return companion::ExitOk;
+}
+
+}  // namespace pellion

@@ -1,0 +1,183 @@
+#include "companions/corvath/uCorvath.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "platform/sys/System.h"
+#include "tests/companions/CompanionRun.h"
+
+using namespace qvtest;
+
+namespace {
+
+const ibx::AliasList kAliases{{"QUARVELON_REFERENCE", "/i/Data/REFERENCE.GDB"}, {"QUARVELON_USER", "/i/Data/USER.GDB"}};
+const QByteArray kStockAliases =
+    "# Aliases\n"
+    "security.db = $(dir_secDb)/security3.fdb\n"
+    "{\n"
+    "\tRemoteAccess = false\n"
+    "}\n";
+const QByteArray kOurLines =
+    "QUARVELON_REFERENCE = /i/Data/REFERENCE.GDB\n"
+    "QUARVELON_USER = /i/Data/USER.GDB\n";
+
+TEST(Corvath, MergeAliasesReplacesOnlyItsOwnLines) {
+  struct Row {
+    const char* name;
+    QByteArray before;
+    QByteArray after;
+  };
+  const Row rows[] = {
+      {"empty file", "", kOurLines},
+      {"other aliases and the server's own kept", kStockAliases + "OTHER = /x.fdb\n",
+       kStockAliases + "OTHER = /x.fdb\n" + kOurLines},
+      {"last line without a line end", "OTHER = /x.fdb", "OTHER = /x.fdb\n" + kOurLines},
+      {"replaced in place, any case, its block kept",
+       "A = /a.fdb\nquarvelon_user=/old/USER.GDB\n{\n  RemoteAccess = true\n}\nB = /b.fdb\n",
+       "A = /a.fdb\nQUARVELON_USER = /i/Data/USER.GDB\n{\n  RemoteAccess = true\n}\nB = /b.fdb\n"
+       "QUARVELON_REFERENCE = /i/Data/REFERENCE.GDB\n"},
+      {"a duplicate goes with its block",
+       kOurLines + "OTHER = /x.fdb\nQUARVELON_USER = /dup.fdb\n\n{\n  X = 1\n}\nLAST = /l.fdb\n",
+       kOurLines + "OTHER = /x.fdb\nLAST = /l.fdb\n"},
+      {"comments naming an alias kept", "#QUARVELON_USER = /c.fdb\n", "#QUARVELON_USER = /c.fdb\n" + kOurLines},
+      {"CR LF line ends kept", "A = /a.fdb\r\nQUARVELON_REFERENCE = /old\r\n",
+       "A = /a.fdb\r\nQUARVELON_REFERENCE = /i/Data/REFERENCE.GDB\r\nQUARVELON_USER = /i/Data/USER.GDB\r\n"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(corvath::MergeAliases(row.before, kAliases).toStdString(), row.after.toStdString()) << row.name;
+    // Running again changes nothing.
+    EXPECT_EQ(corvath::MergeAliases(row.after, kAliases), row.after) << row.name;
+  }
+}
+
+TEST(Corvath, ServerListenAndHostLine) {
+  struct Row {
+    const char* conf;
+    bool localOnly;
+    QString hostLine;
+  };
+  const Row rows[] = {
+      {"", false, "vm"},
+      {"#RemoteBindAddress = localhost\n", false, "vm"},
+      {"RemoteBindAddress = localhost\n", true, "vm"},
+      {"remotebindaddress=127.0.0.1 # loopback\nRemoteServicePort = 3051\n", true, "vm/3051"},
+      {"RemoteBindAddress = 10.0.0.5\nRemoteServicePort = 3050\n", false, "vm"},
+  };
+  auto dir = OpenTempDir();
+  for (const Row& row : rows) {
+    const QString conf = dir->filePath("firebird.conf");
+    ASSERT_TRUE(WriteText(conf, row.conf));
+    const corvath::TServerListen listen = corvath::ReadServerListen(conf);
+    EXPECT_EQ(listen.LocalOnly(), row.localOnly) << row.conf;
+    EXPECT_EQ(corvath::HostLine("vm", listen), row.hostLine) << row.conf;
+  }
+}
+
+// An installation folder and a server folder as an installer leaves them.
+struct Installation {
+  std::unique_ptr<QTemporaryDir> dir = OpenTempDir();
+  QString install = dir->filePath("install/");
+  QString server = dir->filePath("server/");
+  Installation(const QByteArray& firebirdConf = "RemoteBindAddress =\n") {
+    for (const char* sub : {"Data", "firebird", "Inst"}) QDir().mkpath(install + sub);
+    WriteText(server + "databases.conf", kStockAliases + "OTHER = /x.fdb\n");
+    WriteText(server + "firebird.conf", firebirdConf);
+  }
+  QByteArray expectedLines() const {
+    return ("QUARVELON_REFERENCE = " + install + "Data/REFERENCE.GDB\nQUARVELON_USER = " + install +
+            "Data/USER.GDB\n")
+        .toUtf8();
+  }
+};
+
+TEST(Corvath, WritesBothAliasFilesAndTheHostFile) {
+  struct Row {
+    const char* name;
+    QByteArray firebirdConf;
+    bool serverByEnvironment;
+    QString hostSuffix;
+    bool localWarning;
+  };
+  const Row rows[] = {
+      {"server folder as argument", "RemoteBindAddress =\n", false, "", false},
+      {"server folder from FIREBIRD", "", true, "", false},
+      {"server on another port, local only", "RemoteBindAddress = localhost\nRemoteServicePort = 3051\n", false, "/3051",
+       true},
+  };
+  for (const Row& row : rows) {
+    Installation s(row.firebirdConf);
+    TCompanionOptions options;
+    QStringList arguments{s.install};
+    if (row.serverByEnvironment)
+      options.Environment.insert("FIREBIRD", s.server);
+    else
+      arguments << s.server;
+    const TCompanionResult r = RunCompanion(QV_CORVATH_EXE, arguments, options);
+    ASSERT_EQ(r.ExitCode, 0) << row.name << "\n" << r.Log.toStdString();
+    EXPECT_EQ(ReadText(s.install + "firebird/databases.conf"), s.expectedLines()) << row.name;
+    EXPECT_EQ(ReadText(s.server + "databases.conf"), kStockAliases + "OTHER = /x.fdb\n" + s.expectedLines())
+        << row.name;
+    EXPECT_EQ(ReadText(s.install + "Inst/Corvath"), (sys::HostName() + row.hostSuffix + "\n").toUtf8()) << row.name;
+    EXPECT_EQ(r.Log.contains("listens only on the local address"), row.localWarning) << row.name;
+  }
+}
+
+TEST(Corvath, FailuresAreReportedAndStopTheRun) {
+  // Unwritable for the account that runs it: as root the program runs as "nobody", since
+  // root may write anywhere.
+  const auto nobody = FindAccount("nobody");
+  if (RunningAsRoot() && !nobody) GTEST_SKIP() << "no account \"nobody\" to run without root's rights";
+  {
+    Installation s;
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(s.server + "databases.conf", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(s.server, readOnly);
+    TCompanionOptions options;
+    if (RunningAsRoot()) {
+      // The installation's folders belong to the account; the server's stay root's.
+      for (const char* sub : {"", "firebird", "Inst", "Data"})
+        ASSERT_EQ(::chown(QFile::encodeName(s.install + sub).constData(), nobody->Uid, nobody->Gid), 0);
+      options.As = nobody;
+    }
+    const TCompanionResult r = RunCompanion(QV_CORVATH_EXE, {s.install, s.server}, options);
+    EXPECT_EQ(r.ExitCode, 1) << r.Log.toStdString();
+    EXPECT_TRUE(r.Log.contains("Cannot write " + s.server + "databases.conf")) << r.Log.toStdString();
+    EXPECT_EQ(ReadText(s.server + "databases.conf"), kStockAliases + "OTHER = /x.fdb\n");
+    EXPECT_FALSE(QFileInfo::exists(s.install + "Inst/Corvath")) << "the steps after the failure do not run";
+    QFile::setPermissions(s.server, readOnly | QFile::WriteOwner);
+  }
+  {
+    Installation s;
+    QDir(s.install + "Inst").removeRecursively();
+    const TCompanionResult r = RunCompanion(QV_CORVATH_EXE, {s.install, s.server});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(r.Log.contains("the folder " + s.install + "Inst does not exist")) << r.Log.toStdString();
+    EXPECT_EQ(ReadText(s.install + "firebird/databases.conf"), s.expectedLines()) << "written before the failure";
+  }
+  {
+    const TCompanionResult r = RunCompanion(QV_CORVATH_EXE, {"  "});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_TRUE(r.Log.contains("Usage: corvath")) << r.Log.toStdString();
+  }
+}
+
+TEST(Corvath, SigtermClosesItThroughTheWatcher) {
+  Installation s;
+  TCompanionOptions options;
+  options.Environment.insert("QUARVELON_COMPANION_CLOSE_MS", "60000");
+  options.SignalWhenLogged = "Host file";
+  options.Signal = SIGTERM;
+  const TCompanionResult r = RunCompanion(QV_CORVATH_EXE, {s.install, s.server}, options);
+  EXPECT_TRUE(r.Finished) << r.Log.toStdString();
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_TRUE(r.Log.contains("Closing at the system's request (SIGTERM)")) << r.Log.toStdString();
+  EXPECT_TRUE(r.Log.contains("Corvath ended"));
+  EXPECT_EQ(ReadText(s.install + "Inst/Corvath"), (sys::HostName() + "\n").toUtf8());
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "companions/pellion/uPellion.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "platform/sys/IniFile.h"
+#include "tests/companions/CompanionRun.h"
+
+using namespace qvtest;
+
+namespace {
+
+// Pellion reads the host file beside its own program file: each test installs a copy of the
+// program in a client folder of its own.
+struct Client {
+  std::unique_ptr<QTemporaryDir> dir = OpenTempDir();
+  QString inst = dir->filePath("Inst/");
+  QString program = inst + "pellion";
+  QString home = dir->filePath("home/");
+  Client() {
+    QDir().mkpath(inst);
+    QDir().mkpath(home);
+    QFile::copy(QV_PELLION_EXE, program);
+  }
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUARVELON_HOME", home);
+    return env;
+  }
+  TCompanionResult run(const QStringList& arguments, TCompanionOptions options = {}) const {
+    options.Environment = environment();
+    return RunCompanion(program, arguments, options);
+  }
+};
+
+QString iniValue(const QString& file, const QString& section, const QString& key) {
+  return sys::TIniFile(file).ReadString(section, key, "<missing>");
+}
+
+TEST(Pellion, CopiesTheFirstLineOfTheHostFileKeepingTheIniFile) {
+  struct Row {
+    const char* name;
+    QByteArray hostFile;
+    QString host;
+  };
+  const Row rows[] = {
+      {"a host name", "server1\n", "server1"},
+      {"only the first line counts", "server1\nserver2\n", "server1"},
+      {"an empty first line", "\nserver2\n", ""},
+      {"CR LF and blanks", "  server1/3051 \r\nx\r\n", "server1/3051"},
+      {"no line end", "server1", "server1"},
+  };
+  for (const Row& row : rows) {
+    Client c;
+    ASSERT_TRUE(WriteText(c.inst + "Corvath", row.hostFile));
+    const QString ini = c.dir->filePath("client/Quarvelon.ini");
+    ASSERT_TRUE(WriteText(ini, "[QUARVELON]\r\nDATABASE_PASSWORD=s3cret\r\nDATABASE_HOST=old\r\n[OTHER]\r\nA=1\r\n"));
+    const TCompanionResult r = c.run({ini});
+    ASSERT_EQ(r.ExitCode, 0) << row.name << "\n" << r.Log.toStdString();
+    EXPECT_EQ(iniValue(ini, "QUARVELON", "DATABASE_HOST"), row.host) << row.name;
+    EXPECT_EQ(iniValue(ini, "QUARVELON", "DATABASE_PASSWORD"), "s3cret") << row.name;
+    EXPECT_EQ(iniValue(ini, "OTHER", "A"), "1") << row.name;
+    EXPECT_FALSE(r.Log.contains("s3cret"));
+  }
+}
+
+TEST(Pellion, TheIniFileByArgument) {
+  struct Row {
+    const char* name;
+    QString argument;  // relative to the client folder; "-" for none
+    QString iniFile;
+  };
+  const Row rows[] = {
+      {"no argument: the data home's", "-", "home/Quarvelon.ini"},
+      {"a folder: its Quarvelon.ini", "home", "home/Quarvelon.ini"},
+      {"a file, made with its folder", "other/Q.ini", "other/Q.ini"},
+  };
+  for (const Row& row : rows) {
+    Client c;
+    ASSERT_TRUE(WriteText(c.inst + "Corvath", "server1\n"));
+    const QStringList arguments = row.argument == "-" ? QStringList() : QStringList{c.dir->filePath(row.argument)};
+    const TCompanionResult r = c.run(arguments);
+    ASSERT_EQ(r.ExitCode, 0) << row.name << "\n" << r.Log.toStdString();
+    EXPECT_EQ(iniValue(c.dir->filePath(row.iniFile), "QUARVELON", "DATABASE_HOST"), "server1") << row.name;
+  }
+}
+
+TEST(Pellion, AMissingHostFileLeavesTheIniFileAlone) {
+  Client c;
+  const TCompanionResult r = c.run({});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_TRUE(r.Log.contains("Cannot read the host file " + c.inst + "Corvath")) << r.Log.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(c.home + "Quarvelon.ini"));
+}
+
+TEST(Pellion, SigtermClosesItThroughTheWatcher) {
+  Client c;
+  ASSERT_TRUE(WriteText(c.inst + "Corvath", "server1\n"));
+  TCompanionOptions options;
+  options.SignalWhenLogged = "DATABASE_HOST of";
+  options.Signal = SIGTERM;
+  QProcessEnvironment env = c.environment();
+  env.insert("QUARVELON_COMPANION_CLOSE_MS", "60000");
+  options.Environment = env;
+  const TCompanionResult r = RunCompanion(c.program, {}, options);
+  EXPECT_TRUE(r.Finished) << r.Log.toStdString();
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_TRUE(r.Log.contains("Closing at the system's request (SIGTERM)")) << r.Log.toStdString();
+  EXPECT_EQ(iniValue(c.home + "Quarvelon.ini", "QUARVELON", "DATABASE_HOST"), "server1");
+}
+
+}  // namespace
