@@ -265,14 +265,6 @@ void TGO_Entity::Paint(QPainter& canvas, TGO_View& view) {
     canvas.setBrush(Qt::white);
     frameRect(canvas, PixelCorner1X, PixelCorner1Y, PixelCorner2X, PixelCorner2Y);
     view.FontColor = view.Highlight;
-  } else if (Kind == 19) {
-    canvas.setPen(QPen(Color, PixelLineWidth));
-    canvas.setBrush(Qt::NoBrush);
-    const int left = PixelCorner1X - view.ModelToPixel(TGO_View::Size, 6);
-    const int right = PixelCorner2X + view.ModelToPixel(TGO_View::Size, 12);
-    const qreal radius = view.ModelToPixel(TGO_View::Size, 10) / 2.0;
-    canvas.drawRoundedRect(QRectF(left, PixelCorner1Y, right - left - 1, PixelCorner2Y - PixelCorner1Y - 1), radius,
-                           radius);
   }
   if (const TGO_Image* image = GetImage(); image && !image->Display.isNull())
     canvas.drawImage(QRect(PixelImageX, PixelImageY, PixelImageW, PixelImageH), image->Display);
@@ -282,6 +274,17 @@ void TGO_Entity::Paint(QPainter& canvas, TGO_View& view) {
     canvas.setPen(QPen(Qt::white, PixelLineWidth));
     canvas.setBrush(Qt::NoBrush);
     frameRect(canvas, PixelCorner1X, PixelCorner1Y, PixelCorner2X, PixelCorner2Y);
+  }
+  if (Kind == 19 && !Selected) {
+    // The comment's rounded frame, wider than the box, drawn after the clearing so that it
+    // shows whole on every device.
+    canvas.setPen(QPen(Color, PixelLineWidth));
+    canvas.setBrush(Qt::NoBrush);
+    const int left = PixelCorner1X - view.ModelToPixel(TGO_View::Size, 6);
+    const int right = PixelCorner2X + view.ModelToPixel(TGO_View::Size, 12);
+    const qreal radius = view.ModelToPixel(TGO_View::Size, 10) / 2.0;
+    canvas.drawRoundedRect(QRectF(left, PixelCorner1Y, right - left - 1, PixelCorner2Y - PixelCorner1Y - 1), radius,
+                           radius);
   }
   view.FontColor = Selected ? view.Highlight : QColor(Qt::black);
   SetEntityFont(canvas, view);

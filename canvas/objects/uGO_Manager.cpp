@@ -12,10 +12,20 @@ void TGO_Manager::Clear() {
   if (Painter) Painter->Selection.clear();
 }
 
-void TGO_Manager::AddObject(TGO* object) { Objects.append(object); }
+void TGO_Manager::AddObject(TGO* object) {
+  Objects.append(object);
+  ++Revision;
+}
 
 void TGO_Manager::ExtractObject(TGO* object) {
-  Objects.removeOne(object);
+  // Objects go mostly from the end (cable segments) or the front (Clear).
+  if (!Objects.isEmpty() && Objects.first() == object) {
+    Objects.removeFirst();
+  } else {
+    const qsizetype at = Objects.lastIndexOf(object);
+    if (at >= 0) Objects.removeAt(at);
+  }
+  ++Revision;
   if (Painter) Painter->Selection.removeAll(object);
 }
 

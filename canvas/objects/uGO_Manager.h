@@ -44,6 +44,9 @@ class TGO_Manager {
   QList<TGO_Cable*> Cables;
   std::function<void(int identifier, bool selected)> OnSelect;
   std::function<void(int identifier, bool selected)> OnChange;
+  // Counts every object added or taken out, so a pass over a copy of Objects can tell that
+  // a notification changed the drawing under it.
+  quint64 Revision = 0;
 
   void Clear();
   void AddObject(TGO* object);

@@ -185,10 +185,8 @@ bool TGO_Painter::IsPassiveObject(const TGO* object) {
 }
 
 void TGO_Painter::ClearSelection() {
-  const QList<TGO*> selection = Selection;
-  for (TGO* object : selection)
-    if (ObjectManager && ObjectManager->Objects.contains(object)) object->SetSelected(false);
-  Selection.clear();
+  // A freed object leaves the selection itself (TGO_Manager::ExtractObject).
+  while (!Selection.isEmpty()) Selection.takeFirst()->SetSelected(false);
 }
 
 void TGO_Painter::PickObjects(int mode, Qt::KeyboardModifiers shift) {
@@ -196,7 +194,9 @@ void TGO_Painter::PickObjects(int mode, Qt::KeyboardModifiers shift) {
   const bool ctrl = shift & Qt::ControlModifier;
   const QPoint a = BandStart, b = BandEnd;
   const QList<TGO*> objects = ObjectManager->Objects;
-  auto alive = [this](TGO* object) { return ObjectManager->Objects.contains(object); };
+  const quint64 revision = ObjectManager->Revision;
+  // A selection handler of the page that rebuilds the drawing ends the pass.
+  auto changed = [&] { return ObjectManager->Revision != revision; };
 
   // Pass 1: forget the picks; the topmost object under a click decides whether a click on an
   // unselected unit drops the rest of the selection.
@@ -215,7 +215,8 @@ void TGO_Painter::PickObjects(int mode, Qt::KeyboardModifiers shift) {
   bool hit = false;
   for (qsizetype i = objects.size() - 1; i >= 0; --i) {
     TGO* object = objects[i];
-    if (!alive(object) || object->Picked || IsPassiveObject(object)) continue;
+    if (changed()) return;
+    if (object->Picked || IsPassiveObject(object)) continue;
     if (object->IntersectsRect(a, b)) {
       TGO* target = object;
       if (!object->TopLevel) {
@@ -243,7 +244,7 @@ void TGO_Painter::PickObjects(int mode, Qt::KeyboardModifiers shift) {
       Selection.removeAll(object);
     }
   }
-  if (mode == 1 && !ctrl && !hit) ClearSelection();
+  if (mode == 1 && !ctrl && !hit && !changed()) ClearSelection();
 }
 
 bool TGO_Painter::DragSelection(int x, int y) {
