@@ -4,7 +4,10 @@
 
 TGO_Manager::TGO_Manager() = default;
 
-TGO_Manager::~TGO_Manager() { Clear(); }
+TGO_Manager::~TGO_Manager() {
+  Clear();
+  if (Painter && Painter->ObjectManager == this) Painter->ObjectManager = nullptr;
+}
 
 void TGO_Manager::Clear() {
   // A child always follows its parent, which frees it (and a connector its cables).

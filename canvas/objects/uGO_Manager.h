@@ -5,6 +5,7 @@
 #include "canvas/objects/uGO_Entity.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <functional>
 
@@ -40,7 +41,7 @@ class TGO_Manager {
 
   QList<TGO*> Objects;       // every object, creation order; frees what Clear reaches
   QList<TGO_Image*> Images;  // ImageIndex refers to this order
-  TGO_Painter* Painter = nullptr;
+  QPointer<TGO_Painter> Painter;  // not owned; forgotten when the painter goes first
   QList<TGO_Cable*> Cables;
   std::function<void(int identifier, bool selected)> OnSelect;
   std::function<void(int identifier, bool selected)> OnChange;

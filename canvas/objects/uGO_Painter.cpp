@@ -30,9 +30,7 @@ TGO_Painter::TGO_Painter(QWidget* owner) : QWidget(owner) {
   BackBuffer = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
 }
 
-TGO_Painter::~TGO_Painter() {
-  if (ObjectManager && ObjectManager->Painter == this) ObjectManager->Painter = nullptr;
-}
+TGO_Painter::~TGO_Painter() = default;
 
 TGO_View TGO_Painter::View() const {
   TGO_View view;
