@@ -98,9 +98,13 @@ void TGO_Manager::Assign(const TGO_Manager& source) {
 }
 
 void TGO_Manager::UpdateAll() {
-  const QList<TGO*> objects = Objects;
-  for (TGO* object : objects)
-    if (object->TopLevel && Objects.contains(object)) object->Changed();
+  // Re-routing frees and makes cable segments as it goes: only the top-level objects of the
+  // start are visited, each while it still exists.
+  QList<TGO*> topLevel;
+  for (TGO* object : Objects)
+    if (object->TopLevel) topLevel.append(object);
+  for (TGO* object : topLevel)
+    if (Objects.contains(object)) object->Changed();
 }
 
 TGO_Connector* TGO_Manager::AddConnector(int kind, bool downward, TExtended x, TExtended y, TExtended width,
