@@ -53,6 +53,7 @@ void TGO_Painter::SetZoom(TExtended value) {
   Zoom = value;
   BackBuffer = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
   LayoutObjects();
+  update();
 }
 
 void TGO_Painter::LayoutObjects() {

@@ -301,6 +301,34 @@ TEST(GO_Export, PicturesAreOpaqueUnlessTransparencyIsAsked) {
   manager.Painter = nullptr;
 }
 
+TEST(GO_Export, BackgroundUnitIsPaintedFirst) {
+  TGO_Manager manager;
+  TGO_Painter painter;
+  painter.ObjectManager = &manager;
+  manager.Painter = &painter;
+  QImage green(130, 120, QImage::Format_RGB32);
+  green.fill(QColor(0, 160, 0));
+  manager.AddImage(QString(), 0, 0, 0, 0, nullptr, false, false, &green);
+  TGO_EntityOptions unit;
+  unit.Kind = 8;
+  unit.Text1 = "INDOOR";
+  manager.AddEntity(unit);
+  TGO_EntityOptions background;
+  background.Kind = 5;  // created last, painted first
+  background.ImageIndex = 0;
+  manager.AddEntity(background);
+  const std::unique_ptr<QPicture> picture = painter.ExportMetafile(false, 1);
+  QImage image(picture->boundingRect().size(), QImage::Format_RGB32);
+  QPainter p(&image);
+  picture->play(&p);
+  p.end();
+  int red = 0;
+  for (int y = 90; y < 120; ++y)
+    for (int x = 0; x < 130; ++x) red += image.pixelColor(x, y).red() > 150 ? 1 : 0;
+  EXPECT_GT(red, 10) << "the unit's name stands over the background picture";
+  manager.Painter = nullptr;
+}
+
 // The control-system layout exported at scale 1 and 2: picture, SVG file and its rendering.
 TEST(GO_Export, ControlLayoutAsPictureAndSvg) {
   TGO_Manager manager;
