@@ -77,17 +77,16 @@ bool PointNearSegment(QPoint point, QPoint a, QPoint b) {
   return false;
 }
 
-namespace {
-
-// Text drawn from its top-left corner, as the platform's text output does.
-void textOut(QPainter& canvas, int x, int y, const QString& text, const QColor& color) {
+void GO_TextOut(QPainter& canvas, int x, int y, const QString& text, const QColor& color) {
   canvas.save();
   canvas.setPen(color);
   canvas.drawText(x, y + canvas.fontMetrics().ascent(), text);
   canvas.restore();
 }
 
-}  // namespace
+void GO_FrameRect(QPainter& canvas, int x1, int y1, int x2, int y2) {
+  canvas.drawRect(x1, y1, std::max(0, x2 - x1 - 1), std::max(0, y2 - y1 - 1));
+}
 
 // ---------------------------------------------------------------------------------------------
 // TGO
@@ -368,7 +367,7 @@ void TGO_Square::Paint(QPainter& canvas, TGO_View& view) {
   QPen pen = canvas.pen();
   pen.setWidth(PixelLineWidth);
   canvas.setPen(pen);
-  canvas.drawRect(PixelCorner1X, PixelCorner1Y, PixelCorner2X - PixelCorner1X, PixelCorner2Y - PixelCorner1Y);
+  GO_FrameRect(canvas, PixelCorner1X, PixelCorner1Y, PixelCorner2X, PixelCorner2Y);
   int shift = 1;
   if (OpenLeft) {
     canvas.save();
@@ -386,7 +385,7 @@ void TGO_Square::Paint(QPainter& canvas, TGO_View& view) {
   const int x = PixelX + (PixelWidth - textWidth) / 2 + shift;
   const int y = Downward ? PixelY + (PixelHeight - textHeight - contactHeight) / 2
                          : PixelY + (PixelHeight + contactHeight + PixelLineWidth - textHeight) / 2;
-  textOut(canvas, x, y, Caption, fontColor);
+  GO_TextOut(canvas, x, y, Caption, fontColor);
 }
 
 void TGO_Square::GetAttachPoint(int cableNumber, TAvPoint& point) const {

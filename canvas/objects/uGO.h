@@ -66,6 +66,11 @@ void LineEquation(QPoint p, QPoint q, TExtended& slope, int& axis, TExtended& in
 // segment's span along it.
 bool PointNearSegment(QPoint point, QPoint a, QPoint b);
 
+// Drawing as the platform's canvas does: text from its top-left corner in a colour, and a
+// frame from corner 1 to corner 2 with the far edges excluded.
+void GO_TextOut(QPainter& canvas, int x, int y, const QString& text, const QColor& color);
+void GO_FrameRect(QPainter& canvas, int x1, int y1, int x2, int y2);
+
 class TGO {
  public:
   explicit TGO(TGO_Manager* manager);

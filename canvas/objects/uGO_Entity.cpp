@@ -15,13 +15,6 @@ const QColor Green(0x00, 0xC0, 0x40);   // platform colour 0x40C000
 const QColor Grey(0x80, 0x80, 0x80);    // controller links
 const QColor LineEndBlue(0, 0, 0xFF);   // control-line ends
 
-void textOut(QPainter& canvas, int x, int y, const QString& text, const QColor& color) {
-  canvas.save();
-  canvas.setPen(color);
-  canvas.drawText(x, y + canvas.fontMetrics().ascent(), text);
-  canvas.restore();
-}
-
 QSize textSize(const QPainter& canvas, const QString& text) {
   const QFontMetrics metrics = canvas.fontMetrics();
   return {metrics.horizontalAdvance(text), metrics.height()};
@@ -37,11 +30,6 @@ void setUnderline(QPainter& canvas, bool underline) {
   QFont font = canvas.font();
   font.setUnderline(underline);
   canvas.setFont(font);
-}
-
-// Rectangle from corner 1 to corner 2, the far edges excluded as the platform draws it.
-void frameRect(QPainter& canvas, int x1, int y1, int x2, int y2) {
-  canvas.drawRect(x1, y1, std::max(0, x2 - x1 - 1), std::max(0, y2 - y1 - 1));
 }
 
 struct ConnectorSpec {
@@ -263,7 +251,7 @@ void TGO_Entity::Paint(QPainter& canvas, TGO_View& view) {
   if (framed && Selected) {
     canvas.setPen(QPen(view.Highlight, PixelLineWidth));
     canvas.setBrush(Qt::white);
-    frameRect(canvas, PixelCorner1X, PixelCorner1Y, PixelCorner2X, PixelCorner2Y);
+    GO_FrameRect(canvas, PixelCorner1X, PixelCorner1Y, PixelCorner2X, PixelCorner2Y);
     view.FontColor = view.Highlight;
   }
   if (const TGO_Image* image = GetImage(); image && !image->Display.isNull())
@@ -273,7 +261,7 @@ void TGO_Entity::Paint(QPainter& canvas, TGO_View& view) {
     // Clears a former highlight frame.
     canvas.setPen(QPen(Qt::white, PixelLineWidth));
     canvas.setBrush(Qt::NoBrush);
-    frameRect(canvas, PixelCorner1X, PixelCorner1Y, PixelCorner2X, PixelCorner2Y);
+    GO_FrameRect(canvas, PixelCorner1X, PixelCorner1Y, PixelCorner2X, PixelCorner2Y);
   }
   if (Kind == 19 && !Selected) {
     // The comment's rounded frame, wider than the box, drawn after the clearing so that it
@@ -300,81 +288,81 @@ void TGO_Entity::PaintTexts(QPainter& canvas, TGO_View& view) {
     const QSize t1 = textSize(canvas, Text1), t3 = textSize(canvas, Text3), t4 = textSize(canvas, Text4);
     const int r = GO_Round(entityFontPoints(*this, view) * (view.ExportMode ? view.ExportScale : 1));
     const int x1 = std::max(x, std::min(x + w - t3.width() - t4.width() - t1.width() - 2 - r, x + (w - t1.width()) / 2));
-    textOut(canvas, x1, y, Text1, first);
+    GO_TextOut(canvas, x1, y, Text1, first);
     view.FontColor = Qt::black;
     if (Kind <= 3) {
-      textOut(canvas, x + w - t3.width() - t4.width() - 2, y, Text3, view.FontColor);
-      textOut(canvas, x + w - t4.width(), y, Text4, view.FontColor);
+      GO_TextOut(canvas, x + w - t3.width() - t4.width() - 2, y, Text3, view.FontColor);
+      GO_TextOut(canvas, x + w - t4.width(), y, Text4, view.FontColor);
     }
     setBold(canvas, false);
   } else if (Kind >= 8 && Kind <= 13) {
     setUnderline(canvas, true);
-    textOut(canvas, centred(Text1), y + h - textSize(canvas, Text1).height() - 2, Text1, first);
+    GO_TextOut(canvas, centred(Text1), y + h - textSize(canvas, Text1).height() - 2, Text1, first);
     setUnderline(canvas, false);
-    textOut(canvas, centred(Text2), y + h - 2 * textSize(canvas, Text2).height() - 2, Text2, first);
+    GO_TextOut(canvas, centred(Text2), y + h - 2 * textSize(canvas, Text2).height() - 2, Text2, first);
     view.FontColor = Qt::black;
     if (Kind == 8 || Kind == 9) {
       setBold(canvas, true);
       const QSize t3 = textSize(canvas, Text3), t4 = textSize(canvas, Text4);
       if (Connector1) {
         const int right = Connector1->PixelX + Connector1->PixelWidth;
-        textOut(canvas, right, y, Text3, view.FontColor);
-        textOut(canvas, right + t3.width(), y, Text4, view.FontColor);
+        GO_TextOut(canvas, right, y, Text3, view.FontColor);
+        GO_TextOut(canvas, right + t3.width(), y, Text4, view.FontColor);
       } else {
-        textOut(canvas, x + w - t3.width() - t4.width() - 2, y, Text3, view.FontColor);
-        textOut(canvas, x + w - t4.width() - 2, y, Text4, view.FontColor);
+        GO_TextOut(canvas, x + w - t3.width() - t4.width() - 2, y, Text3, view.FontColor);
+        GO_TextOut(canvas, x + w - t4.width() - 2, y, Text4, view.FontColor);
       }
       setBold(canvas, false);
       if (ControllerSymbol && ControllerSymbol->Text1.isEmpty()) {
         canvas.save();
         ControllerSymbol->SetEntityFont(canvas, view);
         setBold(canvas, true);
-        textOut(canvas, x + w - t3.width() - t4.width() - 2, y + t3.height() + t4.height(), ControllerSymbol->Text2,
+        GO_TextOut(canvas, x + w - t3.width() - t4.width() - 2, y + t3.height() + t4.height(), ControllerSymbol->Text2,
                 view.FontColor);
         canvas.restore();
       }
       if (Connector2 && Connector2->Kind == 12) {
         canvas.save();
         if (SensorSymbol) SensorSymbol->SetEntityFont(canvas, view);
-        textOut(canvas, Connector2->PixelX, Connector2->PixelY + Connector2->PixelHeight, QStringLiteral("THM4"),
+        GO_TextOut(canvas, Connector2->PixelX, Connector2->PixelY + Connector2->PixelHeight, QStringLiteral("THM4"),
                 view.FontColor);
         canvas.restore();
       }
       if (Connector3 && Connector3->Kind == 14) {
         canvas.save();
         if (KitSymbol) KitSymbol->SetEntityFont(canvas, view);
-        textOut(canvas, Connector3->PixelX, Connector3->PixelY + Connector3->PixelHeight, QStringLiteral("CN17"),
+        GO_TextOut(canvas, Connector3->PixelX, Connector3->PixelY + Connector3->PixelHeight, QStringLiteral("CN17"),
                 view.FontColor);
         canvas.restore();
       }
     } else if (Kind == 10 || Kind == 11) {
-      textOut(canvas, centred(Text7), y, Text7, view.FontColor);
+      GO_TextOut(canvas, centred(Text7), y, Text7, view.FontColor);
       const QString rest = QStringLiteral(" / ") + Text6;
       const QSize line = textSize(canvas, Text5 + rest);
       const int lx = x + (w - line.width()) / 2;
       const int ly = y + line.height() + 2;
-      textOut(canvas, lx, ly, Text5, Green);
-      textOut(canvas, lx + textSize(canvas, Text5).width(), ly, rest, Qt::blue);
+      GO_TextOut(canvas, lx, ly, Text5, Green);
+      GO_TextOut(canvas, lx + textSize(canvas, Text5).width(), ly, rest, Qt::blue);
     }
   } else if (Kind == 14) {
     setUnderline(canvas, true);
-    textOut(canvas, centred(Text2), y, Text2, first);
+    GO_TextOut(canvas, centred(Text2), y, Text2, first);
     setUnderline(canvas, false);
     view.FontColor = Qt::black;
   } else if (Kind == 15) {
     if (!Text1.isEmpty()) {
-      textOut(canvas, centred(Text1), y + h, Text1, view.FontColor);
+      GO_TextOut(canvas, centred(Text1), y + h, Text1, view.FontColor);
       const int below = y + h + textSize(canvas, Text1).height();
       setBold(canvas, true);
-      textOut(canvas, centred(Text2), below, Text2, view.FontColor);
+      GO_TextOut(canvas, centred(Text2), below, Text2, view.FontColor);
       setBold(canvas, false);
     }
   } else if (Kind == 16) {
     const int x1 = centred(Text1);
-    textOut(canvas, x1, y + h, Text1, view.FontColor);
-    textOut(canvas, x1, y + h + 30, Text2, view.FontColor);
+    GO_TextOut(canvas, x1, y + h, Text1, view.FontColor);
+    GO_TextOut(canvas, x1, y + h + 30, Text2, view.FontColor);
   } else if (Kind == 17) {
-    textOut(canvas, centred(Text1), y + h, Text1, view.FontColor);
+    GO_TextOut(canvas, centred(Text1), y + h, Text1, view.FontColor);
   } else if (Kind == 19) {
     if (!Selected) view.FontColor = Qt::black;
     canvas.save();

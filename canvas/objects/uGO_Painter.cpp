@@ -3,7 +3,6 @@
 #include "canvas/objects/uGO_Services.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -130,8 +129,7 @@ void TGO_Painter::prepareExport(TExtended scale, QSize& size) {
   size = QSize(GO_Round(scale * width()), GO_Round(scale * height()));
 }
 
-template <class Device>
-void TGO_Painter::renderExport(Device& device, const QSize& size, bool transparentImages, TExtended scale) {
+bool TGO_Painter::renderExport(QPaintDevice& device, const QSize& size, bool transparentImages, TExtended scale) {
   struct Restore {
     TGO_Painter* painter;
     ~Restore() {
@@ -140,7 +138,8 @@ void TGO_Painter::renderExport(Device& device, const QSize& size, bool transpare
       painter->LayoutObjects();  // the screen's pixel places again
     }
   } restore{this};
-  QPainter canvas(&device);
+  QPainter canvas;
+  if (!canvas.begin(&device)) return false;
   ExportMode = true;
   TransparentImages = transparentImages;
   ExportClip = QRect(QPoint(0, 0), size);
@@ -150,6 +149,7 @@ void TGO_Painter::renderExport(Device& device, const QSize& size, bool transpare
   LayoutObjects();
   TGO_View view = View();
   PaintDrawing(canvas, view);
+  return canvas.end();
 }
 
 std::unique_ptr<QPicture> TGO_Painter::ExportMetafile(bool transparentImages, TExtended scale) {
@@ -171,8 +171,7 @@ bool TGO_Painter::ExportSvg(const QString& fileName, bool transparentImages, TEx
   generator.setViewBox(QRect(QPoint(0, 0), size));
   generator.setResolution(96);
   generator.setTitle(QStringLiteral("Quarvelon drawing"));
-  renderExport(generator, size, transparentImages, scale);
-  return QFileInfo::exists(fileName);
+  return renderExport(generator, size, transparentImages, scale);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -76,8 +76,7 @@ class TGO_Painter : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  template <class Device>
-  void renderExport(Device& device, const QSize& size, bool transparentImages, TExtended scale);
+  bool renderExport(QPaintDevice& device, const QSize& size, bool transparentImages, TExtended scale);
   void prepareExport(TExtended scale, QSize& size);
   void renderBackBuffer();
   void closeCommentEditor();

@@ -387,6 +387,8 @@ TEST(GO_Export, ControlLayoutAsPictureAndSvg) {
       fromPicture.save(keep + QStringLiteral("/layout_picture_%1.png").arg(scale));
     }
   }
+  EXPECT_FALSE(painter.ExportSvg(dir.filePath("no such folder/layout.svg"), false, 1));
+  EXPECT_FALSE(painter.ExportMode);
   manager.Painter = nullptr;
 }
 
