@@ -1,11 +1,12 @@
 #include "canvas/objects/uGO_Services.h"
 
 #include "Comp/AA_Log.h"
+#include "app/uCoreServices.h"
 #include "app/uManager.h"
 
 void GO_ReportMessage(const QString& text) {
   AA_Log().WriteMessage(text, 2, 1);
-  if (ManagerShowInformation) ManagerShowInformation(text);
+  CoreServices().ShowInformation(text);
 }
 
 QString GO_Text(const QString& key) { return Manager ? Manager->GetText(key) : QString(); }
