@@ -16,7 +16,7 @@ int roundInt(double v) { return static_cast<int>(RoundHalfEven(v)); }
 
 // The picture with every pixel of the mask colour transparent.
 QImage masked(const QImage& picture, const QColor& mask) {
-  QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+  QImage out = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (!mask.isValid()) return out;
   const QRgb key = mask.rgb() & 0xFFFFFF;
   for (int y = 0; y < out.height(); ++y) {

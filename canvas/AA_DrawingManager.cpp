@@ -422,20 +422,38 @@ void TAA_DrawingContainer::removeCell(TAA_CellObject* cell) {
   Invalidate(cell->Bounds());
 }
 
-void TAA_DrawingContainer::addLabel(TAA_Label* label) { labels_.push_back(label); }
+void TAA_DrawingContainer::addLabel(TAA_Label* label) {
+  label->slot_ = labels_.size();
+  label->z_ = ++zCounter_;
+  labels_.push_back(label);
+  orderDirty_ = true;
+}
 
 void TAA_DrawingContainer::removeLabel(TAA_Label* label) {
-  std::erase(labels_, label);
+  const std::size_t slot = label->slot_;
+  if (slot < labels_.size() && labels_[slot] == label) {
+    labels_[slot] = labels_.back();
+    labels_[slot]->slot_ = slot;
+    labels_.pop_back();
+  }
+  orderDirty_ = true;
   if (pressedLabel_ == label) pressedLabel_ = nullptr;
 }
 
 void TAA_DrawingContainer::BringToFront(TAA_Label* label) {
-  if (!labels_.empty() && labels_.back() == label) return;
-  auto it = std::find(labels_.begin(), labels_.end(), label);
-  if (it == labels_.end()) return;
-  labels_.erase(it);
-  labels_.push_back(label);
+  if (label->parent_ != this || label->z_ == zCounter_) return;
+  label->z_ = ++zCounter_;
+  orderDirty_ = true;
   Invalidate(label->Bounds());
+}
+
+const std::vector<TAA_Label*>& TAA_DrawingContainer::Labels() const {
+  if (orderDirty_) {
+    ordered_ = labels_;
+    std::sort(ordered_.begin(), ordered_.end(), [](const TAA_Label* a, const TAA_Label* b) { return a->z_ < b->z_; });
+    orderDirty_ = false;
+  }
+  return ordered_;
 }
 
 void TAA_DrawingContainer::Invalidate(const QRect& area) {
@@ -458,7 +476,8 @@ QRect TAA_DrawingContainer::VisibleArea() const {
 }
 
 TAA_Label* TAA_DrawingContainer::LabelAt(const QPoint& pos) const {
-  for (auto it = labels_.rbegin(); it != labels_.rend(); ++it)
+  const std::vector<TAA_Label*>& labels = Labels();
+  for (auto it = labels.rbegin(); it != labels.rend(); ++it)
     if ((*it)->Visible && (*it)->Bounds().contains(pos)) return *it;
   return nullptr;
 }
@@ -526,20 +545,31 @@ void TAA_DrawingContainer::Render(QPainter& painter, double scale, const TAA_Ren
   painter.restore();
 
   const QRect area = clip.isNull() ? rect() : clip.adjusted(-1, -1, 1, 1);
+  const QTransform base = painter.transform();
   for (TAA_CellObject* cell : cells_) {
     if (!cell->Visible || !cell->Bounds().intersects(area)) continue;
-    painter.save();
+    painter.setTransform(base);
     painter.translate(cell->Left() * scale, cell->Top() * scale);
     cell->Paint(painter, scale);
-    painter.restore();
   }
-  for (const TAA_Label* label : labels_) {
+  painter.setTransform(base);
+  // Neighbouring labels mostly share font and colour, which are costly to set anew.
+  const TAA_Label* previous = nullptr;
+  for (const TAA_Label* label : Labels()) {
     if (!label->Visible || label->EditorOpen() || !label->Bounds().intersects(area)) continue;
-    painter.save();
-    painter.translate(label->Left() * scale, label->Top() * scale);
-    label->Paint(painter, scale);
-    painter.restore();
+    const bool sameStyle = previous && previous->shownFontSize_ == label->shownFontSize_ &&
+                           previous->FontColor == label->FontColor && previous->family_ == label->family_;
+    if (scale == 1.0) {
+      // At the screen's scale the label is drawn in place, without changing the transform.
+      label->paint(painter, scale, sameStyle, label->Bounds().topLeft());
+    } else {
+      painter.setTransform(base);
+      painter.translate(label->Left() * scale, label->Top() * scale);
+      label->paint(painter, scale, sameStyle);
+    }
+    previous = label;
   }
+  painter.setTransform(base);
 }
 
 void TAA_DrawingContainer::paintEvent(QPaintEvent* event) {

@@ -150,7 +150,7 @@ class TAA_DrawingContainer : public QWidget {
 
   // Cells and labels shown on this container, labels in painting order (last on top).
   const std::vector<TAA_CellObject*>& Cells() const { return cells_; }
-  const std::vector<TAA_Label*>& Labels() const { return labels_; }
+  const std::vector<TAA_Label*>& Labels() const;
   void BringToFront(TAA_Label* label);
   // Repaints the area of an item (with its frame); an empty rect repaints everything. Held
   // back while the manager lays out all cells, which repaints once at the end.
@@ -190,7 +190,13 @@ class TAA_DrawingContainer : public QWidget {
   TAA_DrawingManager* manager_ = nullptr;
   bool showGrid_ = true, showMargin_ = true;
   std::vector<TAA_CellObject*> cells_;
+  // Labels in no order, each knowing its slot; their stacking order is their z number,
+  // and the ordered list is rebuilt when needed (bringing to front must stay cheap when a
+  // relayout does it for thousands of labels).
   std::vector<TAA_Label*> labels_;
+  mutable std::vector<TAA_Label*> ordered_;
+  mutable bool orderDirty_ = false;
+  qint64 zCounter_ = 0;
   // Mouse state: a pressed label, or a cell that may start a drag.
   TAA_Label* pressedLabel_ = nullptr;
   TAA_CellObject* pressedCell_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -17,6 +18,23 @@
 namespace {
 int roundInt(double v) { return static_cast<int>(RoundHalfEven(v)); }
 const QString kDefaultFamily = QStringLiteral("Liberation Sans");
+
+// Fonts and their metrics by family and pixel size: a drawing has thousands of labels in
+// a few sizes, and a zoom change gives every one a new size.
+struct FontEntry {
+  QFont Font;
+  QFontMetrics Metrics;
+};
+const FontEntry& fontEntry(const QString& family, int pixelSize) {
+  static QHash<QPair<QString, int>, FontEntry*> cache;
+  FontEntry*& entry = cache[qMakePair(family, pixelSize)];
+  if (!entry) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    entry = new FontEntry{font, QFontMetrics(font)};
+  }
+  return *entry;
+}
 }  // namespace
 
 QPoint OffsetOriginAnchor(TAA_OffsetOrigin origin, QSize cellSize, QSize labelSize, int gridX, int inputPipe) {
@@ -74,6 +92,7 @@ QPoint OffsetOriginAnchor(TAA_OffsetOrigin origin, QSize cellSize, QSize labelSi
 }
 
 TAA_Label::TAA_Label(TAA_CellObject* cell, int textIndex) : cell_(cell), textIndex_(textIndex), family_(kDefaultFamily) {
+  updateFont();
   AdjustBounds();
 }
 
@@ -95,6 +114,7 @@ void TAA_Label::Assign(const TAA_Label& source) {
   family_ = source.family_;
   fontSize_ = source.fontSize_;
   shownFontSize_ = source.shownFontSize_;
+  updateFont();
   FontColor = source.FontColor;
   Alignment = source.Alignment;
   Transparent = source.Transparent;
@@ -138,19 +158,19 @@ void TAA_Label::SetFontSize(int size) {
 void TAA_Label::SetShownFontSize(int size) {
   if (size == shownFontSize_) return;
   shownFontSize_ = size;
+  updateFont();
   AdjustBounds();
 }
 
 void TAA_Label::SetFontFamily(const QString& family) {
   family_ = family;
+  updateFont();
   AdjustBounds();
 }
 
-QFont TAA_Label::Font() const {
-  QFont font(family_);
+void TAA_Label::updateFont() {
   // Points at 96 dpi, so the canvas keeps its pixel layout on any device.
-  font.setPixelSize(std::max(1, roundInt(shownFontSize_ * 96.0 / 72.0)));
-  return font;
+  font_ = fontEntry(family_, std::max(1, roundInt(shownFontSize_ * 96.0 / 72.0))).Font;
 }
 
 void TAA_Label::SetParent(TAA_DrawingContainer* container) {
@@ -177,12 +197,28 @@ void TAA_Label::MoveTo(int left, int top) {
 }
 
 void TAA_Label::AdjustBounds() {
+  const QFontMetrics& metrics = fontEntry(family_, font_.pixelSize()).Metrics;
   const QString caption = Caption();
-  const QFontMetrics metrics(Font());
-  QSize size = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop,
-                                    caption.isEmpty() ? QStringLiteral(" ") : caption)
-                   .size();
-  if (caption.isEmpty()) size.setWidth(0);
+  const QStringList lines = caption.split(QLatin1Char('\n'));
+  if (caption != laidOut_ || lines_.empty()) {
+    // The static texts follow the painter's font by themselves; only new text needs new ones.
+    laidOut_ = caption;
+    lines_.clear();
+    for (const QString& line : lines) {
+      QStaticText text(line);
+      text.setTextFormat(Qt::PlainText);
+      text.setPerformanceHint(QStaticText::AggressiveCaching);
+      lines_.push_back(text);
+    }
+  }
+  lineWidths_.clear();
+  lineHeight_ = metrics.height();
+  QSize size(0, lineHeight_ * static_cast<int>(lines.size()));
+  for (const QString& line : lines) {
+    const int w = metrics.horizontalAdvance(line);
+    size.setWidth(std::max(size.width(), w));
+    lineWidths_.push_back(w);
+  }
   if (OffsetOrigin == ooComment) size += QSize(12, 8);
   if (parent_) parent_->Invalidate(bounds_);
   if (Alignment & Qt::AlignRight) {
@@ -219,22 +255,36 @@ void TAA_Label::UpdatePosition(bool apply) {
   if (apply) MoveTo(HomeLeft, HomeTop);
 }
 
-void TAA_Label::Paint(QPainter& painter, double scale) const {
-  painter.save();
-  if (scale != 1.0) painter.scale(scale, scale);
-  const QRect r(0, 0, Width(), Height());
+void TAA_Label::Paint(QPainter& painter, double scale) const { paint(painter, scale, false, {}); }
+
+void TAA_Label::paint(QPainter& painter, double scale, bool sameStyle, QPoint origin) const {
+  if (scale != 1.0) {
+    painter.save();
+    painter.scale(scale, scale);
+  }
+  const QRect r(origin, bounds_.size());
   if (!Transparent) painter.fillRect(r, Color);
-  painter.setFont(Font());
-  painter.setPen(FontColor);
-  QRect text = r;
-  if (OffsetOrigin == ooComment) text.adjust(6, 4, -6, -4);
-  painter.drawText(text, static_cast<int>(Alignment) | Qt::AlignTop | Qt::TextWordWrap, Caption());
+  if (!sameStyle) {
+    painter.setFont(font_);
+    painter.setPen(FontColor);
+  }
+  QRect area = r;
+  if (OffsetOrigin == ooComment) area.adjust(6, 4, -6, -4);
+  int y = area.top();
+  for (std::size_t i = 0; i < lines_.size(); ++i, y += lineHeight_) {
+    int x = area.left();
+    if (Alignment & Qt::AlignHCenter)
+      x += (area.width() - lineWidths_[i]) / 2;
+    else if (Alignment & Qt::AlignRight)
+      x += area.width() - lineWidths_[i];
+    painter.drawStaticText(x, y, lines_[i]);
+  }
   if (ShowRect) {
-    painter.setPen(QPen(Qt::black, 1));
+    painter.setPen(QPen(FontColor, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(r.adjusted(0, 0, -1, -1), 5, 5);
   }
-  painter.restore();
+  if (scale != 1.0) painter.restore();
 }
 
 // ---- editing ----

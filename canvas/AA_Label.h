@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 
 #include <vector>
@@ -97,7 +98,7 @@ class TAA_Label : public QObject {
   QString FontFamily() const { return family_; }
   void SetFontFamily(const QString& family);
   // The font drawn with (pixel size from the shown point size at 96 dpi).
-  QFont Font() const;
+  const QFont& Font() const { return font_; }
 
   // ---- place ----
   TAA_DrawingContainer* Parent() const { return parent_; }
@@ -137,6 +138,9 @@ class TAA_Label : public QObject {
   friend class TAA_DrawingContainer;
   friend class TAA_DrawingManager;
   void textChanged();
+  void updateFont();
+  // Paints at origin; with sameStyle the painter already holds this label's font and colour.
+  void paint(QPainter& painter, double scale, bool sameStyle, QPoint origin = {}) const;
   // Moves by a drag step (in zoomed pixels).
   void shift(int dx, int dy);
 
@@ -145,7 +149,15 @@ class TAA_Label : public QObject {
   QString prefix_, suffix_, value_;
   int fontSize_ = 8, shownFontSize_ = 8;
   QString family_;
+  QFont font_;
+  // The caption's lines laid out once for painting, with their widths.
+  QString laidOut_;  // the caption lines_ hold
+  std::vector<QStaticText> lines_;
+  std::vector<int> lineWidths_;
+  int lineHeight_ = 0;
   TAA_DrawingContainer* parent_ = nullptr;
+  std::size_t slot_ = 0;  // index in the container's label list
+  qint64 z_ = 0;          // stacking order on the container
   QRect bounds_;
   TAA_LabelEditor* editor_ = nullptr;
   Qt::MouseButtons held_;
