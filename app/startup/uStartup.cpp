@@ -25,6 +25,7 @@
 #include "app/ui/uWaitCursor.h"
 #include "controls/uControlsPages.h"
 #include "documents/uDocumentPages.h"
+#include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBDatabase.h"
@@ -132,6 +133,10 @@ void installUserHooks() {
     SetControlTag(caption, visible ? 0 : 2);
   };
   IdentificationShowError = [](const QString& text) { ShowMessageDialog(text, mtError, mbOK); };
+  DrawingServices().ShowError = [](const QString& text) {
+    ShowMessageDialog(text, mtError, mbOK);
+    QCoreApplication::processEvents();
+  };
   TranslationShowInformation = [](const QString& text) { ShowMessageDialog(text, mtInformation, mbOK); };
 }
 
@@ -217,7 +222,13 @@ bool StartApplication(const QStringList& arguments) {
   DataModule_Selection = new TDataModule_Selection(nullptr);
   made("TDataModule_Selection");
   SplashStep();
-  optionalModule(StartupModules.CreateDrawing, "TDatamodule_Drawing");
+  if (StartupModules.CreateDrawing) {
+    optionalModule(StartupModules.CreateDrawing, "TDatamodule_Drawing");
+  } else {
+    Datamodule_Drawing = new TDatamodule_Drawing(nullptr);
+    made("TDatamodule_Drawing");
+    SplashStep();
+  }
   optionalModule(StartupModules.CreateSwitch, "TDataModule_Switch");
 
   const int companies = companyCount();
@@ -328,6 +339,8 @@ void FreeApplicationObjects() {
   Form_Draw = nullptr;
   delete CCTP_Autonome;
   CCTP_Autonome = nullptr;
+  delete Datamodule_Drawing;
+  Datamodule_Drawing = nullptr;
   delete DataModule_Selection;
   DataModule_Selection = nullptr;
   delete DataModule_Identification;
