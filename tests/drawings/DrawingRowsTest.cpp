@@ -10,6 +10,7 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
+#include "selection/uDataModule_Selection.h"
 #include "tests/app/AppDbFixture.h"
 
 namespace qvtest {
@@ -28,7 +29,9 @@ class DrawingRowsTest : public AppDbTest {
           "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL) VALUES (1, 1, 'A', 'First')",
           "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (1, 1, 2)",
           "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (1, 'West wing', 'VRO-8KVL2', 1)",
-          "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_SORT_ORDER) VALUES (2, 'East wing', 2)"});
+          "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_SORT_ORDER) VALUES (2, 'East wing', 2)",
+          "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', 1)",
+          "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID) VALUES (1, 1, 1)"});
     Connect(dm->IBDatabase_Reference, refPath);
     Connect(dm->IBDatabase_User, userPath);
     reference = std::make_unique<TDataModule_Reference>(nullptr, true);
@@ -146,6 +149,25 @@ TEST_F(DrawingRowsTest, MarkingADrawingForTheListsClearsTheOthersOnly) {
   DataModule_Main->IBTransaction_User->CommitRetaining();
   EXPECT_EQ(count("SELECT SUM(DR_QUANTITATIVE) FROM DRAWING WHERE GR_ID = 1"), 0);
   EXPECT_EQ(count("SELECT SUM(DR_QUANTITATIVE) FROM DRAWING WHERE GR_ID = 2"), 1);
+}
+
+TEST_F(DrawingRowsTest, ByDefaultTheGroupingIsTheSelectionModulesCurrentOne) {
+  DrawingServices().CurrentGroupId = saved.CurrentGroupId;
+  DrawingServices().CurrentOutdoorUnitCode = saved.CurrentOutdoorUnitCode;
+  drawing->NewDrawing(1, 0);  // no grouping open: refused by the database, reported
+  EXPECT_EQ(errors.size(), 1);
+  auto selection = std::make_unique<TDataModule_Selection>();
+  DataModule_Selection = selection.get();
+  selection->IBQ_Selection->ParamByName(QStringLiteral("RE_ID")).SetAsInteger(1);
+  selection->IBQ_Selection->Open();
+  selection->IBQ_Groups->Open();
+  setDiameterMode(0);
+  drawing->NewDrawing(1, 0);
+  EXPECT_EQ(errors.size(), 1);
+  EXPECT_EQ(committed("SELECT GR_ID || '/' || DR_CONSTANT_DIAMETER FROM DRAWING").toString(), "1/1");
+  drawing.reset();
+  selection.reset();
+  DataModule_Selection = nullptr;
 }
 
 class DrawingCascadeTest : public DrawingRowsTest {
