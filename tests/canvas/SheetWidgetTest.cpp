@@ -1,5 +1,7 @@
 // The bar and the sheet driven by real mouse and key events on the offscreen platform:
 // dragging cells and labels, the in-place editor, and the painted sheet.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
@@ -119,6 +121,24 @@ TEST_F(SheetWidgetTest, DropOnAnEmptyPlaceWithMarginsReportsTheGridPlace) {
   drag(bar, {75, 56}, sheet, {20 + 160, 20 + 10});
   EXPECT_EQ(place, QPoint(1, 0));
   EXPECT_EQ(cell->Parent(), bar);  // the canvas itself never moves a cell
+}
+
+TEST_F(SheetWidgetTest, ContextMenuOfASheetCellGoesToTheOwner) {
+  ShowWindow();
+  TAA_CellObject* onSheet = Place(2, 1, 1, 5);
+  Place(1, 0, 0, 6);
+  std::vector<std::pair<int, QPoint>> popups;
+  manager->OnPopupMenu = [&](TAA_CellObject* cell, const QPoint& at) { popups.emplace_back(cell->Data.toInt(), at); };
+  auto rightClick = [](QWidget* w, QPoint pos) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, w->mapToGlobal(pos));
+    QApplication::sendEvent(w, &event);
+    return event.isAccepted();
+  };
+  EXPECT_TRUE(rightClick(sheet, onSheet->Bounds().center()));
+  EXPECT_TRUE(rightClick(bar, {75, 56}));  // handled, but the bar's cells have no menu
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0].first, 5);
+  EXPECT_EQ(popups[0].second, sheet->mapToGlobal(onSheet->Bounds().center()));
 }
 
 TEST_F(SheetWidgetTest, LabelDraggedAtHalfZoomMovesItsOffsetsAndItsGroup) {
