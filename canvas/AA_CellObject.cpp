@@ -273,8 +273,11 @@ bool TAA_CellObject::CellContextPopup(const QPoint& screenPos) {
 void TAA_CellObject::chooseGlyph() {
   active_ = nullptr;
   activeIsBranch_ = activeIsHeader_ = false;
-  auto apply = [this](const TGlyphChoice& c) -> TVO* {
-    TVO& g = glyphs_[static_cast<std::size_t>(c.Glyph)];
+  auto apply = [this](const TGlyphChoice& c, int family, int code) -> TVO* {
+    const auto index = static_cast<std::size_t>(c.Glyph);
+    TVO& g = glyphs_[index];
+    if (glyphCode_[index] == family * 16 + code) return &g;
+    glyphCode_[index] = family * 16 + code;
     g.Rotate(g.Pivot.X, g.Pivot.Y, c.Rotation);
     if (c.Mirrored == TGlyphChoice::EastWest) g.Mirror(g.Pivot.X, -1);
     if (c.Mirrored == TGlyphChoice::NorthSouth) g.Mirror(-1, g.Pivot.Y);
@@ -285,10 +288,10 @@ void TAA_CellObject::chooseGlyph() {
   TVO* valve = nullptr;
   TVO* stopper = nullptr;
   TVO* header = nullptr;
-  if (auto c = BranchGlyphChoice(BranchGlyph)) branch = apply(*c);
-  if (auto c = ValveGlyphChoice(ValveGlyph)) valve = apply(*c);
-  if (auto c = StopperGlyphChoice(StopperGlyph)) stopper = apply(*c);
-  if (auto c = HeaderGlyphChoice(HeaderGlyph)) header = apply(*c);
+  if (auto c = BranchGlyphChoice(BranchGlyph)) branch = apply(*c, 1, BranchGlyph);
+  if (auto c = ValveGlyphChoice(ValveGlyph)) valve = apply(*c, 2, ValveGlyph);
+  if (auto c = StopperGlyphChoice(StopperGlyph)) stopper = apply(*c, 3, StopperGlyph);
+  if (auto c = HeaderGlyphChoice(HeaderGlyph)) header = apply(*c, 4, HeaderGlyph);
   if (branch) {
     active_ = branch;
     activeIsBranch_ = true;

@@ -170,6 +170,9 @@ class TAA_CellObject : public QObject {
   QImage stored_, fitted_, zoomed_;
   std::vector<std::unique_ptr<TAA_Label>> labels_;
   std::array<TVO, 9> glyphs_;
+  // The code each glyph was last turned for (family x 16 + code; -1: none), so painting
+  // does not turn it again.
+  std::array<int, 9> glyphCode_{-1, -1, -1, -1, -1, -1, -1, -1, -1};
   const TVO* active_ = nullptr;
   bool activeIsBranch_ = false, activeIsHeader_ = false;
 };
