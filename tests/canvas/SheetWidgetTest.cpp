@@ -275,6 +275,24 @@ TEST_F(SheetWidgetTest, EditorOfASingleLabelAndOfReadOnlyLabels) {
   EXPECT_TRUE(only->EditorOpen());  // nothing else to go to
 }
 
+TEST_F(SheetWidgetTest, EditorScrollsItsLabelIntoViewAndGrowsWhileTyping) {
+  ShowWindow();
+  TAA_CellObject* cell = Place(2, 12, 1);  // beyond the right edge of the scroll box
+  TAA_Label* label = editable(cell, 0, QStringLiteral("1"));
+  ASSERT_GT(label->Left(), sheet->VisibleArea().right());
+  label->OpenEditor();
+  ASSERT_TRUE(label->EditorOpen());
+  const QRect visible = sheet->VisibleArea();
+  EXPECT_GT(box->horizontalScrollBar()->value(), 0);
+  EXPECT_TRUE(visible.contains(label->Bounds())) << visible.x() << " " << label->Left();
+  QPlainTextEdit* edit = label->Editor()->Edit();
+  const int width = label->Editor()->width();
+  ASSERT_LT(width, 100);
+  QTest::keyClicks(edit, QStringLiteral("123456"));
+  EXPECT_GE(label->Editor()->width(), width + 30);
+  EXPECT_EQ(label->Editor()->width() % 30, width % 30);
+}
+
 // A small piping layout with every glyph, painted at zoom 1 and 0.5. Set QV_CANVAS_GRABS
 // to a folder to keep the pictures.
 TEST_F(SheetWidgetTest, PaintedSheetShowsEveryGlyph) {
