@@ -26,6 +26,7 @@
 #include "app/ui/uWaitCursor.h"
 #include "controls/uControlsPages.h"
 #include "documents/uDocumentPages.h"
+#include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/sys/DataHome.h"
@@ -136,13 +137,14 @@ void RegisterStartupObjects() {
   // The data modules of subsystems not written yet keep their place (and splash step) until
   // their own units register them.
   static const std::pair<const char*, int> laterModules[] = {
-      {"TDataModule_Project", 20}, {"TDatamodule_Drawing", 40}, {"TDataModule_Switch", 50}};
+      {"TDataModule_Project", 20}, {"TDataModule_Switch", 50}};
   for (const auto& [name, rank] : laterModules)
     StartupRegistry().Add({QString::fromLatin1(name), TStartupStage::UserData, rank, {}, {}});
   TDataModule_Reference::Register();
   TDataModule_Parameters::Register();
   TDataModule_Identification::Register();
   TDataModule_Selection::Register();
+  TDatamodule_Drawing::Register();
   RegisterProjectPages();
   RegisterSelectionPages();
   RegisterControlsPages();

@@ -1,0 +1,104 @@
+// A sheet of 600 cells with 12 labels each: painting it whole, laying it out again after a
+// zoom change, and painting it at the new zoom.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+
+#include "canvas/AA_DrawingManager.h"
+
+namespace {
+
+struct Sheet {
+  TAA_DrawingManager manager;
+  TAA_DrawingBar bar;
+  TAA_Drawing sheet;
+
+  Sheet() {
+    bar.SetDrawingManager(&manager);
+    sheet.SetDrawingManager(&manager);
+    sheet.resize(24 * 150, 25 * 112);
+    QImage unit(110, 70, QImage::Format_RGB32);
+    unit.fill(QColor(0xD3, 0xD4, 0xD5));
+    for (int i = 0; i < 600; ++i) {
+      TAA_CellObject* cell = manager.NewCell(i + 1);
+      cell->SetContainerKind(2);
+      cell->SetGridX(i % 24);
+      cell->SetGridY(i / 24);
+      cell->SetInputPipe(PipeWest);
+      cell->SetOutputPipes(PipeBit(PipeEast) | PipeBit(PipeSouth));
+      switch (i % 4) {
+        case 0: cell->BranchGlyph = 11; break;
+        case 1: cell->HeaderGlyph = 3; break;
+        case 2: cell->SetPicture(unit); break;
+        default: break;
+      }
+      for (int k = 0; k < 12; ++k) {
+        TAA_Label* label = cell->GetLabel(k);
+        label->OffsetOrigin = static_cast<TAA_OffsetOrigin>(k * 2);
+        label->SetValue(QString::number(i * 12 + k));
+        label->SetSuffix(QStringLiteral(" m"));
+        label->ShowRect = k == 10;
+      }
+      manager.LayoutCell(&sheet, cell, false);
+    }
+  }
+};
+
+Sheet& sheet() {
+  static Sheet s;
+  return s;
+}
+
+void paintOnce(benchmark::State& state, double zoom) {
+  Sheet& s = sheet();
+  s.manager.SetZoom(zoom);
+  QImage image(s.sheet.size(), QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&image);
+    s.sheet.Render(p, 1.0, {true, true});
+    p.end();
+    benchmark::DoNotOptimize(image.bits());
+  }
+}
+
+void BM_PaintSheetZoom1(benchmark::State& state) { paintOnce(state, 1.0); }
+void BM_PaintSheetAfterZoomChange(benchmark::State& state) { paintOnce(state, 0.5); }
+
+// Each iteration changes the zoom: every cell, picture and label is laid out again.
+void BM_RelayoutOnZoomChange(benchmark::State& state) {
+  Sheet& s = sheet();
+  double zoom = 1.0;
+  for (auto _ : state) {
+    zoom = zoom == 1.0 ? 0.5 : 1.0;
+    s.manager.SetZoom(zoom);
+  }
+  s.manager.SetZoom(1.0);
+}
+
+// Laying out again at the same zoom (no pictures rebuilt).
+void BM_RelayoutSameZoom(benchmark::State& state) {
+  Sheet& s = sheet();
+  s.manager.SetZoom(1.0);
+  for (auto _ : state) s.manager.Relayout(false);
+}
+
+BENCHMARK(BM_PaintSheetZoom1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintSheetAfterZoomChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayoutOnZoomChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayoutSameZoom)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
