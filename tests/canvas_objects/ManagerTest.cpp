@@ -3,6 +3,7 @@
 #include "canvas/objects/uGO_Painter.h"
 #include "platform/data/TMemTable.h"
 #include "tests/support/GO_Layouts.h"
+#include "tests/support/CoreServicesStub.h"
 
 #include <gtest/gtest.h>
 
@@ -141,16 +142,12 @@ TEST(GO_Manager, FindsUnitsByIdentifierAndKind) {
 class GO_ImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = ManagerShowInformation;
-    ManagerShowInformation = [this](const QString& text) { messages_ << text; };
     table_.FieldDefs().Add("PICTURE", ftBlob);
     table_.CreateTable();
     table_.Append();
   }
-  void TearDown() override { ManagerShowInformation = saved_; }
-
-  std::function<void(const QString&)> saved_;
-  QStringList messages_;
+  qvtest::CoreServicesStub services_;
+  QStringList& messages_ = services_.Informations;
   TMemTable table_;
 };
 
