@@ -608,8 +608,8 @@ void restoreIndex(TDataSet* table, const QString& kept) {
 }
 }  // namespace
 
-void TDataModule_Selection::LoadSelection(int selectionId) {
-  if (selectionId == 0) return;
+void TDataModule_Selection::LoadSelection(int mode) {
+  if (mode == 0) return;
   Loading = true;
   TMemTable* memT = MemT_Selection;
   const QString keptFilter = memT->Filter();
@@ -651,9 +651,9 @@ void TDataModule_Selection::LoadSelection(int selectionId) {
     indexSaved = true;
 
     if (!IBQ_Selection->Active()) IBQ_Selection->Open();
-    if (IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->AsInteger() != selectionId &&
-        !IBQ_Selection->Locate(QStringLiteral("SE_ID"), selectionId))
-      throw EDatabaseError(QStringLiteral("Selection %1 is not open").arg(selectionId));
+    if (IBQ_Selection->IsEmpty())
+      throw EDatabaseError(QStringLiteral("The revision %1 has no selection to load")
+                               .arg(IBQ_Selection->ParamByName(QStringLiteral("RE_ID")).AsString()));
 
     kbmMemTable_Calc_Selection->CreateTable();
     kbmMemTable_Calc_Selection->SetIndexName(QStringLiteral("kbmMemTable_Calc_Selection_Index_1"));

@@ -163,7 +163,9 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   QString ProjectCaption(TCaptionPage page, const QString& projectNameEdit, bool* visible = nullptr) const;
   void UpdateProjectCaption(TCaptionPage page, const QString& projectNameEdit = QString());
   void CloseSelection(bool keepSelection);
-  void LoadSelection(int selectionId);
+  // Loads the rooms and lines of the open SELECTION row into the line table. The pages pass
+  // the selection's mode (SE_MODE): 0 does nothing, any other value loads.
+  void LoadSelection(int mode);
   void MemT_SelectionBeforeInsert(TDataSet* dataSet);
   void MemT_SelectionBeforePost(TDataSet* dataSet);
   void MemT_SelectionBeforeScroll(TDataSet* dataSet);

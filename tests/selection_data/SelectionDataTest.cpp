@@ -64,7 +64,7 @@ TEST_F(SelectionTest, LoadBuildsOneRowPerLineWithKeysShadingAndRepairs) {
   EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(SelectionTest, SelectionZeroLoadsNothing) {
+TEST_F(SelectionTest, ModeZeroLoadsNothing) {
   LoadSelection();
   goToLine(12);
   sel->LoadSelection(0);
@@ -73,11 +73,26 @@ TEST_F(SelectionTest, SelectionZeroLoadsNothing) {
   EXPECT_EQ(sel->MemT_Selection->FieldByName("IS_ID")->AsInteger(), 12);
 }
 
+// The pages pass the selection's mode, whatever the key of the open selection.
+TEST_F(SelectionTest, AnyOtherModeLoadsTheOpenSelection) {
+  Exec(userPath, {"UPDATE SELECTION SET SE_MODE = 1 WHERE SE_ID = 1"});
+  for (int mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    sel->CloseSelection(false);
+    sel->IBQ_Selection->ParamByName("RE_ID").SetAsInteger(1);
+    sel->IBQ_Selection->Open();
+    sel->LoadSelection(mode == 1 ? sel->IBQ_Selection->FieldByName("SE_MODE")->AsInteger() : mode);
+    EXPECT_EQ(sel->MemT_Selection->RecordCount(), 4);
+    EXPECT_EQ(sel->kbmMemTable_Calc_Selection->RecordCount(), 4);
+  }
+  EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(SelectionTest, LoadRestoresHandlersFilterAndIndexAfterAFailure) {
   TMemTable* m = sel->MemT_Selection;
   m->SetFilter("FI_TCS = 1");
-  sel->IBQ_Selection->ParamByName("RE_ID").SetAsInteger(1);
-  EXPECT_ANY_THROW(sel->LoadSelection(999));  // not the revision's selection
+  sel->IBQ_Selection->ParamByName("RE_ID").SetAsInteger(2);
+  EXPECT_ANY_THROW(sel->LoadSelection(2));  // the revision has no selection
   EXPECT_FALSE(sel->Loading);
   EXPECT_EQ(m->Filter(), "FI_TCS = 1");
   EXPECT_TRUE(static_cast<bool>(m->BeforeInsert));

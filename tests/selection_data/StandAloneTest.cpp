@@ -2,6 +2,7 @@
 // the fixed project 0.
 #include <gtest/gtest.h>
 
+#include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uCCTP_Autonome.h"
 #include "tests/selection_data/SelectionFixture.h"
@@ -107,4 +108,38 @@ TEST_F(StandAloneTest, ConstantDiameterOfAGroupingsDrawings) {
   EXPECT_EQ(edition.ConstantDiameterOfGroup(2, 1), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 2 AND DR_CONSTANT_DIAMETER = 1"), 1);
   EXPECT_TRUE(informations.isEmpty());
+}
+
+// The edition's selection pages load selection 0 by its mode, add rooms and lines to it and
+// find them again.
+TEST_F(StandAloneTest, TheFixedSelectionLoadsEditsAndReloads) {
+  setEdition("1");
+  CreateModules();
+  TCCTP_Autonome edition;
+  ASSERT_TRUE(edition.Active);
+  edition.OpenStandAloneProject();
+  TIBQuery* selection = sel->IBQ_Selection;
+  const auto load = [&] {
+    sel->LoadSelection(selection->FieldByName("SE_MODE")->AsInteger());
+    return sel->MemT_Selection->RecordCount();
+  };
+  ASSERT_EQ(load(), 0);
+  TMemTable* m = sel->MemT_Selection;
+  sel->CurrentTechnology = 1;
+  sel->AppendRoom(0, 1);
+  m->FieldByName("IS_IU_TYPE")->SetAsString("QJX");
+  m->FieldByName("IS_TECHNOLOGY_CATEGORY")->SetAsString("VRF2PKVL");
+  m->FieldByName("IS_IU_POWER_MODE")->SetAsString("QJX-1.0KVL3~2");
+  m->Post();
+  sel->AppendRoomLine(m->FieldByName("RO_ID")->AsInteger());
+  sel->AttachBeforeInsert();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ROOM WHERE SE_ID = 0 AND RO_SHORT_NAME = 'Room 01'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID WHERE R.SE_ID = 0"), 2);
+
+  sel->CloseSelection(true);
+  ASSERT_EQ(load(), 2);
+  ASSERT_TRUE(m->Locate("IS_IU_CODE", "QJX-1.0KVL3"));
+  EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Room 01");
+  EXPECT_EQ(m->FieldByName("IS_IT_CODE_TC_CODE")->AsString(), "QJX~VRF2PKVL");
 }
