@@ -15,6 +15,7 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSavepointScope.h"
 #include "platform/ibx/IBSQL.h"
 
 TDataModule_Selection* DataModule_Selection = nullptr;
@@ -582,6 +583,28 @@ void TDataModule_Selection::copyRoomColumns(TDataSet* from, TDataSet* to) {
   }
 }
 
+// The stored line's columns into the current memory line (in edit, while Loading), with the
+// combined keys and the technology bit that loading derives from them.
+void TDataModule_Selection::copyStoredLine(TDataSet* line) {
+  TMemTable* memT = MemT_Selection;
+  copyLineColumns(line, memT, true);
+  const QString type = line->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString();
+  const QString category = line->FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString();
+  const QString code = line->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
+  TField* typeKey = memT->FieldByName(QStringLiteral("IS_IT_CODE_TC_CODE"));
+  if (!type.isEmpty() && !category.isEmpty())
+    typeKey->SetAsString(type + '~' + category);
+  else
+    typeKey->Clear();
+  TField* unitKey = memT->FieldByName(QStringLiteral("IS_IU_POWER_MODE"));
+  if (!code.isEmpty())
+    unitKey->SetAsString(code + '~' + QString::number(line->FieldByName(QStringLiteral("IS_POWER_MODE"))->AsInteger()));
+  else
+    unitKey->Clear();
+  const int lineBit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
+  memT->FieldByName(QStringLiteral("FI_TCS"))->SetAsInteger(lineBit ? lineBit : 1);
+}
+
 void TDataModule_Selection::copyLineColumns(TDataSet* from, TDataSet* to, bool skipRoomId) {
   for (const QString& c : kLineColumns) {
     if (skipRoomId && c == QLatin1String("RO_ID")) continue;
@@ -693,18 +716,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
         memT->Append();
         copyRoomColumns(IBQ_Room, memT);
         if (!IBQ_IU_Selection->Eof()) {
-          TDataSet* line = IBQ_IU_Selection;
-          copyLineColumns(line, memT, true);
-          const QString type = line->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString();
-          const QString category = line->FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString();
-          const QString code = line->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
-          if (!type.isEmpty() && !category.isEmpty())
-            memT->FieldByName(QStringLiteral("IS_IT_CODE_TC_CODE"))->SetAsString(type + '~' + category);
-          if (!code.isEmpty())
-            memT->FieldByName(QStringLiteral("IS_IU_POWER_MODE"))
-                ->SetAsString(code + '~' + QString::number(line->FieldByName(QStringLiteral("IS_POWER_MODE"))->AsInteger()));
-          const int lineBit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
-          memT->FieldByName(QStringLiteral("FI_TCS"))->SetAsInteger(lineBit ? lineBit : 1);
+          copyStoredLine(IBQ_IU_Selection);
         }
         memT->FieldByName(QStringLiteral("Room_Alternate"))->SetAsInteger(AlternateFlags.value(bit, 0));
         memT->FieldByName(QStringLiteral("Not_First_Room"))->SetAsBoolean(!first);
@@ -746,15 +758,18 @@ void TDataModule_Selection::MemT_SelectionAfterPost(TDataSet*) {
   saveLine();
 }
 
-// The room of a room's first line and the line itself are written in the user transaction
-// and committed together; a failure undoes both and tells the user.
+// The room of a room's first line and the line itself are written together under a savepoint
+// of the shared user transaction, then committed with whatever else is pending. A refusal
+// undoes only this save: the memory line shows what is stored again (a line never stored
+// leaves the table), the user is told and the post is aborted.
 void TDataModule_Selection::saveLine() {
   TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
   TMemTable* memT = MemT_Selection;
-  const int roomId = memT->FieldByName(QStringLiteral("RO_ID"))->AsInteger();
-  const int lineId = memT->FieldByName(QStringLiteral("IS_ID"))->AsInteger();
-  try {
-    if (PostState == dsEdit || PostState == dsInsert) {
+  if (PostState == dsEdit || PostState == dsInsert) {
+    const int roomId = memT->FieldByName(QStringLiteral("RO_ID"))->AsInteger();
+    const int lineId = memT->FieldByName(QStringLiteral("IS_ID"))->AsInteger();
+    try {
+      TIBSavepointScope savepoint(transaction);
       if (!memT->FieldByName(QStringLiteral("Not_First_Room"))->AsBoolean()) {
         if (IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId))
           IBQ_Room->Edit();
@@ -767,7 +782,6 @@ void TDataModule_Selection::saveLine() {
       }
       if (!IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId))
         throw EDatabaseError(QStringLiteral("Room %1 is not stored").arg(roomId));
-      // A line whose earlier save failed is stored now.
       if (IBQ_IU_Selection->Locate(QStringLiteral("IS_ID"), lineId))
         IBQ_IU_Selection->Edit();
       else
@@ -775,30 +789,57 @@ void TDataModule_Selection::saveLine() {
       copyLineColumns(memT, IBQ_IU_Selection, true);
       IBQ_IU_Selection->FieldByName(QStringLiteral("RO_ID"))->SetAsInteger(roomId);
       IBQ_IU_Selection->Post();
+      savepoint.Release();
+    } catch (const std::exception& e) {
+      QString detail = QString::fromStdString(e.what());
+      if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) detail = db->Message();
+      showStoredLine(roomId, lineId);
+      CoreServices().ShowError(
+          Text("_MsgErr_Save_Selection", "The line could not be saved. Your last change was not stored.") +
+          QStringLiteral("\n\n") + detail);
+      Abort();
     }
-    if (transaction->InTransaction()) transaction->CommitRetaining();
-  } catch (const std::exception& e) {
-    QString detail = QString::fromStdString(e.what());
-    if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) detail = db->Message();
-    for (TDataSet* ds : {static_cast<TDataSet*>(IBQ_IU_Selection), static_cast<TDataSet*>(IBQ_Room)})
-      if (ds->Active() && IsEditMode(ds->State())) ds->Cancel();
-    try {
-      if (transaction->InTransaction()) transaction->RollbackRetaining();
-      // The stored rooms and lines again, without what was undone.
-      if (IBQ_Room->Active()) {
-        IBQ_Room->Close();
-        IBQ_Room->Open();
-        IBQ_IU_Selection->Open();
-        IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId);
-      }
-    } catch (const std::exception&) {
-      // the connection is gone; the server discards the work
-    }
-    CoreServices().ShowError(
-        Text("_MsgErr_Save_Selection", "The line could not be saved. Your last change was not stored.") +
-        QStringLiteral("\n\n") + detail);
-    Abort();
   }
+  if (SaveBatchDepth == 0 && transaction->InTransaction()) transaction->CommitRetaining();
+}
+
+// After a save was undone: the room and line queries reread, and the memory line (and its
+// calculation mirror) put back to the stored row, or removed when the line is not stored.
+void TDataModule_Selection::showStoredLine(int roomId, int lineId) {
+  TMemTable* memT = MemT_Selection;
+  for (TDataSet* ds : {static_cast<TDataSet*>(IBQ_IU_Selection), static_cast<TDataSet*>(IBQ_Room)})
+    if (ds->Active() && IsEditMode(ds->State())) ds->Cancel();
+  bool stored = false;
+  if (IBQ_Room->Active()) {
+    IBQ_Room->Close();
+    IBQ_Room->Open();
+    IBQ_IU_Selection->Open();
+    stored = IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId) &&
+             IBQ_IU_Selection->Locate(QStringLiteral("IS_ID"), lineId);
+  }
+  if (IsEditMode(memT->State())) memT->Cancel();
+  if (memT->FieldByName(QStringLiteral("IS_ID"))->AsInteger() != lineId &&
+      !memT->Locate(QStringLiteral("IS_ID"), lineId))
+    return;
+  if (!stored) {
+    memT->Delete();
+    removeCalcLine(lineId);
+    return;
+  }
+  FlagScope loading(Loading);
+  memT->Edit();
+  copyRoomColumns(IBQ_Room, memT);
+  copyStoredLine(IBQ_IU_Selection);
+  RefreshLineFromReference(0);
+  memT->Post();
+}
+
+void TDataModule_Selection::removeCalcLine(int lineId) {
+  TMemTable* calc = kbmMemTable_Calc_Selection;
+  if (!calc->Active()) return;
+  const TFilterKeeper keptFilter(calc);
+  calc->SetFiltered(false);
+  if (calc->Locate(QStringLiteral("IS_ID"), lineId)) calc->Delete();
 }
 
 // ---- operations of the rest of the engine ----

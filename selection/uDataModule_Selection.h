@@ -138,6 +138,8 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   bool RoomAppending = false;
   bool MigratingLines = false;
   bool ReferenceCopyMode = false;
+  // Open save batches (TSelectionSaveBatch): line saves leave the commit to the outermost one.
+  int SaveBatchDepth = 0;
   TDataSetState PostState = dsInactive;
   int PreviousLineId = 0;
   int PreviousRoomId = 0;
@@ -222,6 +224,17 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   void IBQ_lkup_Range_LoadCalcFields(TDataSet* dataSet);
   void kbmMemTable_IU_ReferenceFilterRecord(TDataSet* dataSet, bool& accept);
 
+  // Holds a flag for a scope and clears it on leaving, also when an exception passes, unless
+  // it was already held.
+  struct FlagScope {
+    bool& flag;
+    bool was;
+    explicit FlagScope(bool& f) : flag(f), was(f) { flag = true; }
+    ~FlagScope() {
+      if (!was) flag = false;
+    }
+  };
+
   // The texts shown by the module: the translated key, else the built-in text.
   static QString Text(const char* key, const char* fallback);
 
@@ -235,6 +248,9 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   void copyReference(TMemTable* target, TDataSet* source, const QStringList& indexNames,
                      const QStringList& indexFields);
   void saveLine();
+  void showStoredLine(int roomId, int lineId);
+  void removeCalcLine(int lineId);
+  void copyStoredLine(TDataSet* line);
   void copyRoomColumns(TDataSet* from, TDataSet* to);
   void copyLineColumns(TDataSet* from, TDataSet* to, bool skipRoomId);
   int technologyOfCategory(const QString& category) const;

@@ -5,6 +5,7 @@
 #include "app/uManager.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSQL.h"
 #include "tests/selection_data/SelectionFixture.h"
 
 using qvtest::SelectionTest;
@@ -183,20 +184,55 @@ TEST_F(SelectionTest, ProjectCaptionFollowsThePageAndTheShownGrouping) {
   EXPECT_EQ(caption, "Typed name - SHOP FLOOR");
 }
 
-TEST_F(SelectionTest, FailedSaveIsUndoneWholeAndReported) {
+// A save the database refuses undoes only its own work: memory and database stay equal and
+// other pending work of the user transaction is kept.
+TEST_F(SelectionTest, FailedSaveIsUndoneAloneAndReported) {
   LoadSelection();
   TMemTable* m = sel->MemT_Selection;
+  TMemTable* calc = sel->kbmMemTable_Calc_Selection;
   const int rooms = committed("SELECT COUNT(*) FROM ROOM").toInt();
+  const auto pending = [&](const QString& sql) {
+    TIBSQL q(dm->IBDatabase_User);
+    q.SetTransaction(dm->IBTransaction_User);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    const QVariant v = q.Fields(0).Value();
+    q.Close();
+    return v;
+  };
+  // A grouping renamed a moment before, not committed yet.
+  ASSERT_TRUE(sel->IBQ_Groups->Locate("GR_ID", 1));
+  sel->IBQ_Groups->Edit();
+  sel->IBQ_Groups->FieldByName("GR_SHORT_NAME")->SetAsString("East wing");
+  sel->IBQ_Groups->Post();
 
   // The first line of a room: the room's new name and the refused line go together.
   goToLine(11);
   m->Edit();
   m->FieldByName("RO_SHORT_NAME")->SetAsString("Renamed");
+  m->FieldByName("IS_HEAT_LOAD")->SetAsFloat(9);
+  m->FieldByName("IS_IU_POWER_MODE")->SetAsString("QJX-1.25KVL3~2");
   m->FieldByName("IS_ORIENTATION")->SetAsInteger(7);
   EXPECT_THROW(m->Post(), EAbort);
   ASSERT_EQ(errors.size(), 1);
   EXPECT_TRUE(errors[0].contains("line refused")) << errors[0].toStdString();
-  // A later save commits only itself, not what the failed one left behind.
+  // The line shows what is stored again, keys and figures included.
+  goToLine(11);
+  EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Office");
+  EXPECT_EQ(m->FieldByName("IS_ORIENTATION")->AsInteger(), 2);
+  EXPECT_DOUBLE_EQ(m->FieldByName("IS_HEAT_LOAD")->AsFloat(), 3.2);
+  EXPECT_EQ(m->FieldByName("IS_IU_POWER_MODE")->AsString(), "QJX-1.0KVL3~2");
+  EXPECT_EQ(m->FieldByName("IS_IU_CODE")->AsString(), "QJX-1.0KVL3");
+  EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_cooling_capacity")->AsFloat(), 2.8);
+  EXPECT_EQ(m->FieldByName("IS_IT_CODE_TC_CODE")->AsString(), "QJX~VRF2PKVL");
+  ASSERT_TRUE(calc->Locate("IS_ID", 11));
+  EXPECT_EQ(calc->FieldByName("IS_IU_CODE")->AsString(), "QJX-1.0KVL3");
+  EXPECT_DOUBLE_EQ(calc->FieldByName("IS_HEAT_LOAD")->AsFloat(), 3.2);
+  // The grouping's new name is still pending, on screen and in the transaction.
+  EXPECT_EQ(sel->IBQ_Groups->FieldByName("GR_SHORT_NAME")->AsString(), "East wing");
+  EXPECT_EQ(pending("SELECT GR_SHORT_NAME FROM GROUPS WHERE GR_ID = 1").toString(), "East wing");
+
+  // A later save commits itself and the pending work, not what the failed one tried.
   const auto saveOtherLine = [&](double load) {
     goToLine(21);
     m->Edit();
@@ -207,26 +243,33 @@ TEST_F(SelectionTest, FailedSaveIsUndoneWholeAndReported) {
   EXPECT_EQ(committed("SELECT RO_SHORT_NAME FROM ROOM WHERE RO_ID = 1").toString(), "Office");
   EXPECT_EQ(committed("SELECT IS_ORIENTATION FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toInt(), 2);
   EXPECT_DOUBLE_EQ(committed("SELECT IS_HEAT_LOAD FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 21").toDouble(), 1.5);
+  EXPECT_EQ(committed("SELECT GR_SHORT_NAME FROM GROUPS WHERE GR_ID = 1").toString(), "East wing");
 
   // Corrected, the same line saves with its room.
   goToLine(11);
   m->Edit();
+  m->FieldByName("RO_SHORT_NAME")->SetAsString("Renamed");
   m->FieldByName("IS_ORIENTATION")->SetAsInteger(3);
   m->Post();
   EXPECT_EQ(committed("SELECT RO_SHORT_NAME FROM ROOM WHERE RO_ID = 1").toString(), "Renamed");
   EXPECT_EQ(committed("SELECT IS_ORIENTATION FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toInt(), 3);
 
-  // A new room whose first line is refused is not stored either (Hall's orientation is copied).
+  // A new room whose first line is refused (Hall's orientation is copied) leaves no row behind,
+  // in memory or in the database, for a later edit to store.
   goToLine(41);
   sel->CurrentTechnology = 1;
+  const int alternate = sel->AlternateFlags.value(1);
   EXPECT_THROW(sel->AppendRoom(4, 1), EAbort);
   EXPECT_EQ(errors.size(), 2);
+  EXPECT_FALSE(sel->RoomAppending);
+  EXPECT_EQ(m->RecordCount(), 4);
+  EXPECT_EQ(calc->RecordCount(), 4);
+  EXPECT_EQ(sel->AlternateFlags.value(1), alternate);
+  sel->AttachBeforeInsert();
   saveOtherLine(2.5);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM ROOM").toInt(), rooms);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION").toInt(), 4);
-  EXPECT_FALSE(sel->RoomAppending);
-  // What was stored before still loads whole.
-  sel->AttachBeforeInsert();
+  // What was stored still loads whole.
   sel->CloseSelection(false);
   LoadSelection();
   EXPECT_EQ(m->RecordCount(), 4);
