@@ -790,6 +790,7 @@ void TDataModule_Selection::saveLine() {
       IBQ_IU_Selection->FieldByName(QStringLiteral("RO_ID"))->SetAsInteger(roomId);
       IBQ_IU_Selection->Post();
       savepoint.Release();
+      if (SaveBatchDepth > 0) BatchSavedLines.append({roomId, lineId});
     } catch (const std::exception& e) {
       QString detail = QString::fromStdString(e.what());
       if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) detail = db->Message();
@@ -832,6 +833,53 @@ void TDataModule_Selection::showStoredLine(int roomId, int lineId) {
   copyStoredLine(IBQ_IU_Selection);
   RefreshLineFromReference(0);
   memT->Post();
+}
+
+// ---- save batches ----
+
+TSelectionSaveBatch::TSelectionSaveBatch(TDataModule_Selection* module) : m_module(module) {
+  m_savepoint = std::make_unique<TIBSavepointScope>(DataModule_Main->IBTransaction_User);
+  ++m_module->SaveBatchDepth;
+  m_firstLine = int(m_module->BatchSavedLines.size());
+}
+
+TSelectionSaveBatch::~TSelectionSaveBatch() {
+  // Left without Commit or Rollback: the savepoint scope undoes the database work.
+  if (m_open) end();
+}
+
+void TSelectionSaveBatch::end() {
+  m_open = false;
+  --m_module->SaveBatchDepth;
+  while (m_module->BatchSavedLines.size() > m_firstLine) m_module->BatchSavedLines.removeLast();
+}
+
+void TSelectionSaveBatch::Commit() {
+  if (!m_open) return;
+  m_savepoint->Release();
+  const QList<QPair<int, int>> saved = m_module->BatchSavedLines.mid(m_firstLine);
+  end();
+  TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
+  if (m_module->SaveBatchDepth == 0) {
+    if (transaction->InTransaction()) transaction->CommitRetaining();
+  } else {
+    m_module->BatchSavedLines.append(saved);  // the outer batch may still undo them
+  }
+}
+
+void TSelectionSaveBatch::Rollback() {
+  if (!m_open) return;
+  m_savepoint->Rollback();
+  const QList<QPair<int, int>> saved = m_module->BatchSavedLines.mid(m_firstLine);
+  end();
+  TIBQuery* groups = m_module->IBQ_Groups;
+  if (groups->Active()) {
+    if (IsEditMode(groups->State())) groups->Cancel();
+    const QVariant groupId = groups->IsEmpty() ? QVariant() : groups->FieldByName(QStringLiteral("GR_ID"))->Value();
+    groups->Refresh();
+    if (groupId.isValid()) groups->Locate(QStringLiteral("GR_ID"), groupId);
+  }
+  for (const auto& [roomId, lineId] : saved) m_module->showStoredLine(roomId, lineId);
 }
 
 void TDataModule_Selection::removeCalcLine(int lineId) {

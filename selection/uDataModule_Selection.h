@@ -5,7 +5,9 @@
 // for the calculation, copies of the indoor-unit reference and of the packaged lines'
 // combination rows, and the lookups behind every code column.
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
@@ -138,8 +140,10 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   bool RoomAppending = false;
   bool MigratingLines = false;
   bool ReferenceCopyMode = false;
-  // Open save batches (TSelectionSaveBatch): line saves leave the commit to the outermost one.
+  // Open save batches (TSelectionSaveBatch): line saves leave the commit to the outermost
+  // one and note the lines they stored (room and line ids) for a batch that is undone.
   int SaveBatchDepth = 0;
+  QList<QPair<int, int>> BatchSavedLines;
   TDataSetState PostState = dsInactive;
   int PreviousLineId = 0;
   int PreviousRoomId = 0;
@@ -248,6 +252,7 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   void copyReference(TMemTable* target, TDataSet* source, const QStringList& indexNames,
                      const QStringList& indexFields);
   void saveLine();
+  friend class TSelectionSaveBatch;
   void showStoredLine(int roomId, int lineId);
   void removeCalcLine(int lineId);
   void copyStoredLine(TDataSet* line);
@@ -262,3 +267,29 @@ class TDataModule_Selection : public TDataModule_Ancestor {
 };
 
 extern TDataModule_Selection* DataModule_Selection;
+
+class TIBSavepointScope;
+
+// Several writes to the selection's rows as one piece of work (a grouping's results and all
+// its lines): they run under one savepoint of the user transaction, the lines' own saves
+// commit nothing meanwhile, and Commit stores them all (committing the transaction, retaining,
+// when it is the outermost batch). Rollback undoes them all and shows the groupings and the
+// saved lines as stored again; leaving the scope without either undoes the database work only.
+class TSelectionSaveBatch {
+ public:
+  explicit TSelectionSaveBatch(TDataModule_Selection* module);
+  ~TSelectionSaveBatch();
+  TSelectionSaveBatch(const TSelectionSaveBatch&) = delete;
+  TSelectionSaveBatch& operator=(const TSelectionSaveBatch&) = delete;
+
+  void Commit();
+  void Rollback();
+
+ private:
+  void end();
+
+  TDataModule_Selection* m_module;
+  std::unique_ptr<TIBSavepointScope> m_savepoint;
+  int m_firstLine = 0;
+  bool m_open = true;
+};
