@@ -956,13 +956,17 @@ void TDataModule_Selection::RefreshLineFromReference(int) {
   const QString key = lineText("IS_IU_POWER_MODE");
   const QString category = lineText("IS_TECHNOLOGY_CATEGORY");
   TMemTable* ref = kbmMemTable_IU_Reference;
-  if (!key.isEmpty() && ref->Active()) {
+  if (ref->Active()) {
     const bool filtered = ref->Filtered();
     ref->SetFiltered(false);
     // One reference row per category and power mode: the line's category first.
-    bool found = ref->Locate(QStringLiteral("IS_IU_POWER_MODE;TC_CODE"), QVariantList{key, category});
-    if (!found) found = ref->Locate(QStringLiteral("IS_IU_POWER_MODE"), key);
-    if (found) {
+    bool found = !key.isEmpty() && ref->Locate(QStringLiteral("IS_IU_POWER_MODE;TC_CODE"), QVariantList{key, category});
+    if (!found && !key.isEmpty()) found = ref->Locate(QStringLiteral("IS_IU_POWER_MODE"), key);
+    if (!found) {
+      // No unit, or one the reference does not know: nothing of it may count in the totals.
+      for (const char* name : {"iu_nominal_cooling_capacity", "iu_nominal_heating_capacity", "iu_selected_horse_power"})
+        memT->FieldByName(QString::fromLatin1(name))->Clear();
+    } else {
       const double cooling = DataModule_Reference ? DataModule_Reference->GetValueForTechnology(
                                                         ref->FieldByName(QStringLiteral("IU_NOMINAL_COOLING_CAPACITY"))->AsString(), category)
                                                   : 0;

@@ -133,6 +133,30 @@ TEST_F(SelectionTest, UnitChangeRefreshesFiguresAndTheCalculationMirror) {
   m->Cancel();
 }
 
+// A line without a unit, or with a code the reference does not know, counts no unit.
+TEST_F(SelectionTest, ClearingTheUnitClearsItsFigures) {
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  TMemTable* calc = sel->kbmMemTable_Calc_Selection;
+  struct Case {
+    const char* field;
+    const char* value;
+  } cases[] = {{"IS_IU_POWER_MODE", ""}, {"IS_IU_CODE", ""}, {"IS_IU_CODE", "QJX-9.9XXX"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+    goToLine(11);
+    ASSERT_GT(m->FieldByName("iu_selected_horse_power")->AsFloat(), 0);
+    m->Edit();
+    m->FieldByName(c.field)->SetAsString(c.value);
+    for (const char* f : {"iu_selected_horse_power", "iu_nominal_cooling_capacity", "iu_nominal_heating_capacity"})
+      EXPECT_TRUE(m->FieldByName(f)->IsNull()) << f;
+    ASSERT_TRUE(calc->Locate("IS_ID", 11));
+    EXPECT_TRUE(calc->FieldByName("iu_selected_horse_power")->IsNull());
+    m->Cancel();
+    sel->MirrorWholeLineToCalc();
+  }
+}
+
 TEST_F(SelectionTest, WhileLoadingOnlyTheFlagsFollow) {
   LoadSelection();
   TMemTable* m = sel->MemT_Selection;
