@@ -904,12 +904,34 @@ void TDataModule_Selection::ClearLookupFilters() {
   ChBoxFilterMinCapacity = 0;
 }
 
+// The open selection's rooms without lines go, with the rows of their load calculations,
+// all together or not at all; other selections' rooms are not this module's business.
 bool TDataModule_Selection::DeleteEmptyRooms() {
+  if (!IBQ_Selection->Active()) IBQ_Selection->Open();
+  if (IBQ_Selection->IsEmpty()) return false;
+  const int selectionId = IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->AsInteger();
+  const QString emptyRooms = QStringLiteral(
+      "SELECT R.RO_ID FROM ROOM R WHERE R.SE_ID = :SE_ID AND NOT EXISTS "
+      "(SELECT 1 FROM INDOOR_UNIT_SELECTION I WHERE I.RO_ID = R.RO_ID)");
+  QStringList statements;
+  for (const char* table : {"LOAD_CALCULATION_3_ROOM", "LOAD_CALCULATION_2_ROOM", "LOAD_CALCULATION_1_ROOM"})
+    statements << QStringLiteral("DELETE FROM %1 WHERE RO_ID IN (%2)").arg(QLatin1String(table), emptyRooms);
+  statements << QStringLiteral("DELETE FROM ROOM WHERE RO_ID IN (%1)").arg(emptyRooms);
+
+  TIBSavepointScope savepoint(DataModule_Main->IBTransaction_User);
   int rows = -1;
-  return ExecuteSQL(QStringLiteral("DELETE FROM ROOM WHERE NOT EXISTS (SELECT 1 FROM INDOOR_UNIT_SELECTION I "
-                                   "WHERE I.RO_ID = ROOM.RO_ID)"),
-                    rows) &&
-         rows > 0;
+  for (const QString& sql : statements) {
+    TQ_User q;
+    q.SetTransaction(DataModule_Main->IBTransaction_User);
+    q.SQL().SetText(sql);
+    q.ParamByName(QStringLiteral("SE_ID")).SetAsInteger(selectionId);
+    if (!q.ExecInTransaction(rows)) {
+      qWarning().noquote() << "The empty rooms of the selection could not be deleted:" << q.LastError;
+      return false;
+    }
+  }
+  savepoint.Release();
+  return rows > 0;
 }
 
 void TDataModule_Selection::ClearSelectionFilters() {

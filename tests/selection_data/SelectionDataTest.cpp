@@ -65,6 +65,26 @@ TEST_F(SelectionTest, LoadBuildsOneRowPerLineWithKeysShadingAndRepairs) {
   EXPECT_TRUE(errors.isEmpty());
 }
 
+// Loading deletes the empty rooms of its own selection only, with their load calculations.
+TEST_F(SelectionTest, LoadDeletesOnlyItsOwnEmptyRoomsWithTheirLoadCalculations) {
+  Exec(userPath,
+       {"INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL) VALUES (2, 1, 'B', 'Second')",
+        "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (2, 2, 2)",
+        "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (5, 2, 'Attic', 0)"});
+  for (int room : {3, 5})
+    Exec(userPath, {QString("INSERT INTO LOAD_CALCULATION_1_ROOM (RO_ID, R1_CODE) VALUES (%1, 'A')").arg(room),
+                    QString("INSERT INTO LOAD_CALCULATION_2_ROOM (RO_ID, R1_CODE, R2_CODE) VALUES (%1, 'A', 'B')").arg(room),
+                    QString("INSERT INTO LOAD_CALCULATION_3_ROOM (RO_ID, R1_CODE, R2_CODE, R3_CODE) VALUES (%1, 'A', 'B', "
+                            "'C')")
+                        .arg(room)});
+  LoadSelection();
+  EXPECT_EQ(committed("SELECT LIST(RO_ID) FROM (SELECT RO_ID FROM ROOM ORDER BY RO_ID)").toString(), "1,2,4,5");
+  for (const char* table : {"LOAD_CALCULATION_1_ROOM", "LOAD_CALCULATION_2_ROOM", "LOAD_CALCULATION_3_ROOM"}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(committed(QString("SELECT LIST(RO_ID) FROM %1").arg(table)).toString(), "5");
+  }
+}
+
 TEST_F(SelectionTest, ModeZeroLoadsNothing) {
   LoadSelection();
   goToLine(12);
