@@ -78,6 +78,43 @@ TEST_F(StandAloneTest, ExistingDefaultUserOwnsTheProjectAndItOpens) {
   EXPECT_EQ(sel->IBQ_Selection->FieldByName("SE_ID")->AsInteger(), 0);
 }
 
+// A fixed project left half made (an older start, a copy of the database) is completed.
+TEST_F(StandAloneTest, OnlyWhatIsMissingOfTheFixedProjectIsCreated) {
+  setEdition("1");
+  struct Case {
+    const char* name;
+    QStringList present;
+  } cases[] = {
+      {"project without revision",
+       {"INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (0, 1, 'OLD', 'Kept')"}},
+      {"revision without selection",
+       {"INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (0, 1, 'OLD', 'Kept')",
+        "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL) VALUES (0, 0, 'OLD', 'Kept')"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec(userPath, {"DELETE FROM SELECTION WHERE RE_ID = 0", "DELETE FROM REVISION WHERE PR_ID = 0",
+                    "DELETE FROM PROJECT WHERE PR_ID = 0"});
+    Exec(userPath, c.present);
+    CreateModules();
+    {
+      TCCTP_Autonome edition;
+      EXPECT_TRUE(edition.Active);
+      EXPECT_TRUE(informations.isEmpty()) << informations.join("|").toStdString();
+      EXPECT_EQ(committed("SELECT PR_LONG_LABEL FROM PROJECT WHERE PR_ID = 0").toString(), "Kept");
+      EXPECT_EQ(count("SELECT COUNT(*) FROM REVISION WHERE RE_ID = 0 AND PR_ID = 0"), 1);
+      EXPECT_EQ(count("SELECT COUNT(*) FROM SELECTION WHERE SE_ID = 0 AND RE_ID = 0"), 1);
+      edition.OpenStandAloneProject();
+      EXPECT_EQ(sel->IBQ_Selection->RecordCount(), 1);
+    }
+    informations.clear();
+    sel.reset();
+    reference.reset();
+    dm->IBDatabase_User->Close();
+    dm->IBDatabase_Reference->Close();
+  }
+}
+
 TEST_F(StandAloneTest, FailedCreationLeavesTheEditionOffAndUndoesEverything) {
   setEdition("1");
   Exec(userPath, {"DELETE FROM INDOOR_UNIT_SELECTION", "DELETE FROM ROOM", "DELETE FROM SELECTION",
