@@ -378,7 +378,10 @@ void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
 
   QString cool, heat;
   if (MemT_Selection->Active() && !MemT_Selection->IsEmpty()) {
-    const auto num = [](double v) { return QString::number(v, 'g', 15); };
+    // Shown to the user: the user's number format, as everywhere a figure is read.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const auto num = [&locale](double v) { return locale.toString(v, 'g', 15); };
     const QString unit = Text("_LoadUnit", "kW");
     if (fld(MemT_Selection, "IS_SENSIBLE_COOLING_LOAD")->AsFloat() != 0 ||
         fld(MemT_Selection, "IS_TOTAL_COOLING_LOAD")->AsFloat() != 0)

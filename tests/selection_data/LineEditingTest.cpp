@@ -2,6 +2,9 @@
 // the lookup filters of the line grid.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <QScopeGuard>
+
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/selection_data/SelectionFixture.h"
@@ -256,4 +259,25 @@ TEST_F(SelectionTest, LookupFiltersFollowTheLineAndTheTechnology) {
   sel->ClearLookupFilters();
   EXPECT_FALSE(boxes->Filtered());
   EXPECT_TRUE(sel->ChBoxFilterCategory.isEmpty());
+}
+
+// The range of a type is written in the user's number format.
+TEST_F(SelectionTest, RangeTextUsesTheUsersNumberFormat) {
+  LoadSelection();
+  goToLine(11);  // a heat load only
+  const auto restoreLocale = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+  TIBQuery* load = sel->IBQ_lkup_Range_Load;
+  const auto heatRange = [&](const QLocale& locale) {
+    QLocale::setDefault(locale);
+    load->Close();
+    load->Open();
+    load->SetFiltered(true);
+    EXPECT_TRUE(load->Locate("it_code_tc_code", "QJX~VRF2PKVL"));
+    const QString result = text(load, "lkup_Result_Range_Load");
+    return result.mid(result.indexOf("Heat:") + 5);
+  };
+  const QString english = heatRange(QLocale(QLocale::English, QLocale::UnitedKingdom));
+  const QString german = heatRange(QLocale(QLocale::German, QLocale::Germany));
+  ASSERT_TRUE(english.contains('.')) << english.toStdString();
+  EXPECT_EQ(german, QString(english).replace('.', ',')) << german.toStdString();
 }
