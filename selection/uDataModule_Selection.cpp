@@ -47,12 +47,19 @@ const QStringList kGroupColumns = {
     "GR_OU_CORR_HEATING_CAPACITY", "GR_OU_CORR_COOLING_CAPACITY", "GR_OU_AVAILABLE_HP", "GR_OU_CANT_USE_L_H_CF",
     "GR_OU_CONNEXION_RATE", "GR_CALCULATED", "GR_CHECKLIST", "GR_COMMISSION_REPORT", "GR_NB_GATEWAY"};
 
+// The categories (TC) offered in the language of the parameter TL_LANGUAGE_CODE: those with
+// their documents in it; a null language (none chosen yet) restricts nothing.
+const QString kLanguageCondition = QStringLiteral(
+    "EXISTS (SELECT 1 FROM TECHNO_CAT_DOCUMENT D WHERE D.TC_CODE = TC.TC_CODE AND "
+    "(D.TL_LANGUAGE_CODE = :TL_LANGUAGE_CODE OR CAST(:TL_LANGUAGE_CODE AS VARCHAR(10)) IS NULL))");
+
+// Bit 0: every category, in the language.
 QString tcsSql(int bit) {
   return QStringLiteral(
              "SELECT DISTINCT TC.TC_CODE, TC.TC_SHORT_NAME, TC.TC_REF_STATE, TC.TC_SELECTION, TC.TC_SORT_ORDER, "
              "IU.IT_CODE FROM TECHNOLOGY_CATEGORY TC JOIN IU_TC ON IU_TC.TC_CODE = TC.TC_CODE "
-             "JOIN INDOOR_UNIT IU ON IU.IU_CODE = IU_TC.IU_CODE %1 ORDER BY TC.TC_SORT_ORDER, IU.IT_CODE")
-      .arg(bit > 0 ? QStringLiteral("WHERE TC.TC_SELECTION = %1").arg(bit) : QString());
+             "JOIN INDOOR_UNIT IU ON IU.IU_CODE = IU_TC.IU_CODE WHERE %1 ORDER BY TC.TC_SORT_ORDER, IU.IT_CODE")
+      .arg(bit > 0 ? QStringLiteral("TC.TC_SELECTION = %1").arg(bit) : kLanguageCondition);
 }
 
 QString irSql(const QString& types) {
@@ -177,14 +184,17 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
           .arg(groupColumns));
   IBQ_lkup_Groups->SetDataSource(DS_Groups);
 
-  // Reference lookups. The reference texts are translated in place, so they need no language.
+  // Reference lookups. The reference texts are translated in place; the three that take the
+  // language offer only the categories with documents in it.
   IBQ_lkup_IU_Type = makeLookup(
       "IBQ_lkup_IU_Type",
       QStringLiteral("SELECT T.IT_CODE, T.IT_REF_STATE, T.IT_SORT_ORDER, T.TC_SELECTION, IT.IT_PICTURE FROM "
                      "(SELECT DISTINCT IT.IT_CODE, IT.IT_REF_STATE, IT.IT_SORT_ORDER, TC.TC_SELECTION "
                      "FROM INDOOR_UNIT_TYPE IT JOIN INDOOR_UNIT IU ON IU.IT_CODE = IT.IT_CODE "
-                     "JOIN IU_TC ON IU_TC.IU_CODE = IU.IU_CODE JOIN TECHNOLOGY_CATEGORY TC ON TC.TC_CODE = IU_TC.TC_CODE) T "
-                     "JOIN INDOOR_UNIT_TYPE IT ON IT.IT_CODE = T.IT_CODE ORDER BY T.IT_SORT_ORDER, T.IT_CODE"));
+                     "JOIN IU_TC ON IU_TC.IU_CODE = IU.IU_CODE JOIN TECHNOLOGY_CATEGORY TC ON TC.TC_CODE = IU_TC.TC_CODE "
+                     "WHERE %1) T "
+                     "JOIN INDOOR_UNIT_TYPE IT ON IT.IT_CODE = T.IT_CODE ORDER BY T.IT_SORT_ORDER, T.IT_CODE")
+          .arg(kLanguageCondition));
   IBQ_lkup_IU_Type->OnFilterRecord = [this](TDataSet* ds, bool& a) { IBQ_lkup_IU_TypeFilterRecord(ds, a); };
 
   IBQ_lkup_Range_Load = makeLookup(
@@ -194,8 +204,9 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
                      "MAX(IU.IU_NOMINAL_HORSE_POWER) MAX_NOMIN_POWER, MAX(IU.IU_MAXIMUM_HORSE_POWER) MAX_POWER "
                      "FROM TECHNOLOGY_CATEGORY TC JOIN IU_TC ON IU_TC.TC_CODE = TC.TC_CODE "
                      "JOIN INDOOR_UNIT IU ON IU.IU_CODE = IU_TC.IU_CODE WHERE TC.TC_SELECTION = 1 AND IU.IU_REF_STATE = 0 "
-                     "GROUP BY TC.TC_CODE, TC.TC_REF_STATE, TC.TC_SHORT_NAME, TC.TC_SORT_ORDER, IU.IT_CODE "
-                     "ORDER BY TC.TC_SORT_ORDER, IU.IT_CODE"));
+                     "AND %1 GROUP BY TC.TC_CODE, TC.TC_REF_STATE, TC.TC_SHORT_NAME, TC.TC_SORT_ORDER, IU.IT_CODE "
+                     "ORDER BY TC.TC_SORT_ORDER, IU.IT_CODE")
+          .arg(kLanguageCondition));
   new TField(IBQ_lkup_Range_Load, QStringLiteral("it_code_tc_code"), ftString, 41, fkCalculated);
   new TField(IBQ_lkup_Range_Load, QStringLiteral("lkup_Result_Range_Load"), ftString, 200, fkCalculated);
   IBQ_lkup_Range_Load->OnCalcFields = [this](TDataSet* ds) { IBQ_lkup_Range_LoadCalcFields(ds); };
@@ -280,7 +291,20 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
     CombinationCopies.insert(line.bit, table);
   }
 
+  for (TIBQuery* q : {IBQ_lkup_IU_Type, IBQ_lkup_Range_Load, IBQ_lkup_Range_Reference}) q->SetParamCheck(true);
+  applyLanguage();
   if (create) DataModuleCreate();
+}
+
+void TDataModule_Selection::applyLanguage() {
+  const QString language = Manager ? Manager->LanguageCode : QString();
+  for (TIBQuery* q : {IBQ_lkup_IU_Type, IBQ_lkup_Range_Load, IBQ_lkup_Range_Reference}) {
+    TIBXSQLVAR& param = q->ParamByName(QStringLiteral("TL_LANGUAGE_CODE"));
+    if (language.isEmpty())
+      param.SetValue(QVariant());
+    else
+      param.SetAsString(language);
+  }
 }
 
 TDataModule_Selection::~TDataModule_Selection() {
@@ -564,6 +588,7 @@ void TDataModule_Selection::CloseSelection(bool keepSelection) {
   MemT_Selection->Close();
   kbmMemTable_Calc_Selection->Close();
   for (TIBQuery* q : LookupQueries()) q->Close();
+  applyLanguage();
   if (!keepSelection) IBQ_Selection->Close();
 }
 

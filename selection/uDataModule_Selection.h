@@ -251,6 +251,8 @@ class TDataModule_Selection : public TDataModule_Ancestor {
                       const char* lookupKey, const char* result);
   void copyReference(TMemTable* target, TDataSet* source, const QStringList& indexNames,
                      const QStringList& indexFields);
+  // TL_LANGUAGE_CODE of the three lookups that take it: the manager's language code.
+  void applyLanguage();
   void saveLine();
   friend class TSelectionSaveBatch;
   void showStoredLine(int roomId, int lineId);

@@ -6,7 +6,9 @@
 #include <QScopeGuard>
 
 #include "platform/data/TMemTable.h"
+#include "app/uManager.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSQL.h"
 #include "tests/selection_data/SelectionFixture.h"
 
 using qvtest::SelectionTest;
@@ -280,4 +282,37 @@ TEST_F(SelectionTest, RangeTextUsesTheUsersNumberFormat) {
   const QString german = heatRange(QLocale(QLocale::German, QLocale::Germany));
   ASSERT_TRUE(english.contains('.')) << english.toStdString();
   EXPECT_EQ(german, QString(english).replace('.', ',')) << german.toStdString();
+}
+
+// The type and range lookups offer the categories that have their documents in the user's
+// language.
+TEST_F(SelectionTest, LookupsOfferTheCategoriesOfTheLanguage) {
+  const QString keptLanguage = Manager->LanguageCode;
+  const auto restoreLanguage = qScopeGuard([&] { Manager->LanguageCode = keptLanguage; });
+  // Not offered in French: the 3-pipe range and the KELDA line.
+  TIBSQL drop(dm->IBDatabase_Reference);
+  drop.SetTransaction(dm->IBTransaction_Reference);
+  drop.SetSQL("DELETE FROM TECHNO_CAT_DOCUMENT WHERE TL_LANGUAGE_CODE = 'FR' AND (TC_CODE = 'VRF3PKDM' OR TC_CODE IN "
+              "(SELECT TC_CODE FROM TECHNOLOGY_CATEGORY WHERE TC_SELECTION = 4))");
+  drop.ExecQuery();
+  const auto rows = [](TDataSet* ds, const char* field, const QString& value) {
+    ds->SetFiltered(false);
+    int n = 0;
+    for (ds->First(); !ds->Eof(); ds->Next()) n += ds->FieldByName(field)->AsString() == value;
+    return n;
+  };
+  struct Case {
+    const char* language;
+    bool offered;
+  } cases[] = {{"EN", true}, {"FR", false}, {"", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    Manager->LanguageCode = c.language;
+    sel->CloseSelection(false);
+    LoadSelection();
+    EXPECT_EQ(rows(sel->IBQ_lkup_Range_Reference, "TC_CODE", "VRF3PKDM") > 0, c.offered);
+    EXPECT_EQ(rows(sel->IBQ_lkup_Range_Load, "TC_CODE", "VRF3PKDM") > 0, c.offered);
+    EXPECT_EQ(rows(sel->IBQ_lkup_IU_Type, "TC_SELECTION", "4") > 0, c.offered);
+    EXPECT_GT(rows(sel->IBQ_lkup_Range_Reference, "TC_CODE", "VRF2PKVL"), 0);
+  }
 }
