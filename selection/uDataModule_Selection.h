@@ -253,6 +253,8 @@ class TDataModule_Selection : public TDataModule_Ancestor {
                      const QStringList& indexFields);
   // TL_LANGUAGE_CODE of the three lookups that take it: the manager's language code.
   void applyLanguage();
+  bool combinationCapacities(int bit, double& cooling, double& heating);
+  void refreshPackagedLines();
   void saveLine();
   friend class TSelectionSaveBatch;
   void showStoredLine(int roomId, int lineId);

@@ -85,6 +85,48 @@ TEST_F(SelectionTest, LoadDeletesOnlyItsOwnEmptyRoomsWithTheirLoadCalculations) 
   }
 }
 
+// A packaged line rated by its grouping's combination: two multi-split rooms on RVO-40VUQ2,
+// one with a 2.5 and a 2.0 kW unit (sub-combination 2), one with two 2.5 kW units (sub 3),
+// and a line whose grouping has no outdoor unit yet (its own rating).
+TEST_F(SelectionTest, PackagedLinesTakeTheCapacitiesOfTheirCombination) {
+  QStringList sql = {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (3, 'Flat A', 'RVO-40VUQ2')",
+                     "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (4, 'Flat B', 'RVO-40VUQ2')",
+                     "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME) VALUES (5, 'Flat C')",
+                     "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (6, 1, 'Living A', 2)",
+                     "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (7, 1, 'Living B', 2)",
+                     "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (8, 1, 'Living C', 1)"};
+  struct Line {
+    int line, room, group;
+    const char* unit;
+    double cool, heat;
+  } lines[] = {{61, 6, 3, "RAI-25VUM1ZB1", 2.7, 3.1}, {62, 6, 3, "RAI-20VUM1ZB1", 2.2, 2.4},
+               {71, 7, 4, "RAI-25VUM1ZB1", 2.5, 2.8}, {72, 7, 4, "RAI-25VUM1ZB1", 2.5, 2.8},
+               {81, 8, 5, "RAI-25VUM1ZB1", 2.8, 3.2}};
+  for (const Line& l : lines)
+    sql << QString("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
+                   "IS_IU_CODE, IS_POWER_MODE) VALUES (%1, %2, %3, 'VUM1', 'MULTI', '%4', 2)")
+               .arg(l.line)
+               .arg(l.room)
+               .arg(l.group)
+               .arg(l.unit);
+  Exec(userPath, sql);
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.line);
+    goToLine(l.line);
+    EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_cooling_capacity")->AsFloat(), l.cool);
+    EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_heating_capacity")->AsFloat(), l.heat);
+  }
+  // Another unit chosen: the line takes its place in the combination that fits.
+  goToLine(62);
+  m->Edit();
+  m->FieldByName("IS_IU_POWER_MODE")->SetAsString("RAI-25VUM1ZB1~2");
+  EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_cooling_capacity")->AsFloat(), 2.5);
+  EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_heating_capacity")->AsFloat(), 2.8);
+  m->Cancel();
+}
+
 TEST_F(SelectionTest, ModeZeroLoadsNothing) {
   LoadSelection();
   goToLine(12);
