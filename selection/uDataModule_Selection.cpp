@@ -820,7 +820,12 @@ void TDataModule_Selection::saveLine() {
     } catch (const std::exception& e) {
       QString detail = QString::fromStdString(e.what());
       if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) detail = db->Message();
-      showStoredLine(roomId, lineId);
+      try {
+        showStoredLine(roomId, lineId);
+      } catch (const std::exception& restoreError) {
+        // the connection is gone: reloading the selection shows what is stored
+        qWarning().noquote() << "The stored line could not be shown again:" << restoreError.what();
+      }
       CoreServices().ShowError(
           Text("_MsgErr_Save_Selection", "The line could not be saved. Your last change was not stored.") +
           QStringLiteral("\n\n") + detail);

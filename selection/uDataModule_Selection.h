@@ -140,10 +140,8 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   bool RoomAppending = false;
   bool MigratingLines = false;
   bool ReferenceCopyMode = false;
-  // Open save batches (TSelectionSaveBatch): line saves leave the commit to the outermost
-  // one and note the lines they stored (room and line ids) for a batch that is undone.
+  // Open save batches (TSelectionSaveBatch): line saves leave the commit to the outermost one.
   int SaveBatchDepth = 0;
-  QList<QPair<int, int>> BatchSavedLines;
   TDataSetState PostState = dsInactive;
   int PreviousLineId = 0;
   int PreviousRoomId = 0;
@@ -228,6 +226,11 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   void IBQ_lkup_Range_LoadCalcFields(TDataSet* dataSet);
   void kbmMemTable_IU_ReferenceFilterRecord(TDataSet* dataSet, bool& accept);
 
+  // The texts shown by the module: the translated key, else the built-in text.
+  static QString Text(const char* key, const char* fallback);
+
+ private:
+  friend class TSelectionSaveBatch;
   // Holds a flag for a scope and clears it on leaving, also when an exception passes, unless
   // it was already held.
   struct FlagScope {
@@ -239,10 +242,10 @@ class TDataModule_Selection : public TDataModule_Ancestor {
     }
   };
 
-  // The texts shown by the module: the translated key, else the built-in text.
-  static QString Text(const char* key, const char* fallback);
+  // The lines (room and line ids) stored during the open save batches, shown as stored again
+  // when a batch is undone.
+  QList<QPair<int, int>> BatchSavedLines;
 
- private:
   TIBQuery* makeUserQuery(const char* name, const QString& sql);
   TIBQuery* makeLookup(const char* name, const QString& sql);
   void defineLineTable();
@@ -256,7 +259,6 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   bool combinationCapacities(int bit, double& cooling, double& heating);
   void refreshPackagedLines();
   void saveLine();
-  friend class TSelectionSaveBatch;
   void showStoredLine(int roomId, int lineId);
   void removeCalcLine(int lineId);
   void copyStoredLine(TDataSet* line);
