@@ -35,6 +35,15 @@ void rollbackRetaining() {
   }
 }
 
+// The count statement returns more than 0.
+bool rowsExist(const QString& countSql) {
+  UserSQL q(countSql);
+  q.ExecQuery();
+  const bool found = q.Fields(0).AsInteger() > 0;
+  q.Close();
+  return found;
+}
+
 QString errorText(const std::exception& e) {
   if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->Message();
   return QString::fromStdString(e.what());
@@ -44,7 +53,7 @@ QString errorText(const std::exception& e) {
 
 TCCTP_Autonome::TCCTP_Autonome() {
   Active = ReadStandAloneSetting();
-  if (Active && !HasStandAloneRevision()) Active = CreateStandAloneProject();
+  if (Active && !(HasStandAloneRevision() && HasStandAloneSelection())) Active = CreateStandAloneProject();
 }
 
 TCCTP_Autonome::~TCCTP_Autonome() {
@@ -63,56 +72,32 @@ bool TCCTP_Autonome::ReadStandAloneSetting() {
 }
 
 bool TCCTP_Autonome::HasStandAloneRevision() {
-  UserSQL q(QStringLiteral("Select count(*) as compteur from Revision Where PR_ID = 0 and RE_ID = 0"));
-  q.ExecQuery();
-  const bool found = q.FieldByName(QStringLiteral("compteur")).AsInteger() > 0;
-  q.Close();
-  return found;
+  return rowsExist(QStringLiteral("Select count(*) as compteur from Revision Where PR_ID = 0 and RE_ID = 0"));
 }
 
+bool TCCTP_Autonome::HasStandAloneSelection() {
+  return rowsExist(QStringLiteral("SELECT COUNT(*) FROM SELECTION WHERE RE_ID = 0"));
+}
+
+// Creates the rows of the fixed project that are missing: a project left without its
+// revision or selection (an interrupted start, an older database) is completed, not refused.
 bool TCCTP_Autonome::CreateStandAloneProject() {
   try {
-    int userId = 0;
-    bool found = false;
-    {
-      UserSQL users(QStringLiteral("SELECT US_ID, US_DEFAULT_USER FROM USERS ORDER BY US_ID"));
-      users.ExecQuery();
-      while (!users.Eof()) {
-        if (!found || users.Fields(1).AsInteger() == 1) {
-          const bool isDefault = users.Fields(1).AsInteger() == 1;
-          userId = users.Fields(0).AsInteger();
-          found = true;
-          if (isDefault) break;
-        }
-        users.Next();
-      }
-      users.Close();
+    if (!rowsExist(QStringLiteral("SELECT COUNT(*) FROM PROJECT WHERE PR_ID = 0"))) createProject();
+    if (!HasStandAloneRevision()) {
+      UserSQL revision(QStringLiteral(
+          "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL, RE_DATE, RE_DESCRIPTION, RE_STATUS, "
+          "RE_CUSTOMER, RE_CS_CODE, RE_NUMBER_OF_CSS, RE_LAST_USED_STEP) "
+          "VALUES (0, 0, :LABEL, :LABEL2, :RE_DATE, NULL, NULL, NULL, NULL, NULL, NULL)"));
+      revision.ParamByName(QStringLiteral("LABEL")).SetAsString(kLabel);
+      revision.ParamByName(QStringLiteral("LABEL2")).SetAsString(kLabel);
+      revision.ParamByName(QStringLiteral("RE_DATE")).SetAsDate(QDate::currentDate());
+      revision.ExecQuery();
     }
-    if (!found) {
-      // The user's key is drawn from its generator, like every other user.
-      UserSQL insert(QStringLiteral("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) "
-                                    "VALUES (GEN_ID(USERS_ID, 1), 'AUTONOME', 1) RETURNING US_ID"));
-      insert.ExecQuery();
-      userId = insert.Fields(0).AsInteger();
-      insert.Close();
+    if (!HasStandAloneSelection()) {
+      UserSQL selection(QStringLiteral("INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (0, 0, 2)"));
+      selection.ExecQuery();
     }
-    UserSQL project(QStringLiteral(
-        "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL, PR_ADDRESS, PR_POSTAL_CODE, PR_CITY, "
-        "PR_LAST_USED_REVISION) VALUES (0, :US_ID, :LABEL, :LABEL2, NULL, NULL, NULL, 0)"));
-    project.ParamByName(QStringLiteral("US_ID")).SetAsInteger(userId);
-    project.ParamByName(QStringLiteral("LABEL")).SetAsString(kLabel);
-    project.ParamByName(QStringLiteral("LABEL2")).SetAsString(kLabel);
-    project.ExecQuery();
-    UserSQL revision(QStringLiteral(
-        "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL, RE_DATE, RE_DESCRIPTION, RE_STATUS, "
-        "RE_CUSTOMER, RE_CS_CODE, RE_NUMBER_OF_CSS, RE_LAST_USED_STEP) "
-        "VALUES (0, 0, :LABEL, :LABEL2, :RE_DATE, NULL, NULL, NULL, NULL, NULL, NULL)"));
-    revision.ParamByName(QStringLiteral("LABEL")).SetAsString(kLabel);
-    revision.ParamByName(QStringLiteral("LABEL2")).SetAsString(kLabel);
-    revision.ParamByName(QStringLiteral("RE_DATE")).SetAsDate(QDate::currentDate());
-    revision.ExecQuery();
-    UserSQL selection(QStringLiteral("INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (0, 0, 2)"));
-    selection.ExecQuery();
     userTransaction()->CommitRetaining();
     return true;
   } catch (const std::exception& e) {
@@ -121,6 +106,42 @@ bool TCCTP_Autonome::CreateStandAloneProject() {
         QStringLiteral("Error during creation of PROJECT 0 (CCTP Autonome Version). ") + errorText(e));
     return false;
   }
+}
+
+// Project 0 for the default user (the first one when none is the default), made first when
+// the database has no user at all.
+void TCCTP_Autonome::createProject() {
+  int userId = 0;
+  bool found = false;
+  {
+    UserSQL users(QStringLiteral("SELECT US_ID, US_DEFAULT_USER FROM USERS ORDER BY US_ID"));
+    users.ExecQuery();
+    while (!users.Eof()) {
+      if (!found || users.Fields(1).AsInteger() == 1) {
+        const bool isDefault = users.Fields(1).AsInteger() == 1;
+        userId = users.Fields(0).AsInteger();
+        found = true;
+        if (isDefault) break;
+      }
+      users.Next();
+    }
+    users.Close();
+  }
+  if (!found) {
+    // The user's key is drawn from its generator, like every other user.
+    UserSQL insert(QStringLiteral("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) "
+                                  "VALUES (GEN_ID(USERS_ID, 1), 'AUTONOME', 1) RETURNING US_ID"));
+    insert.ExecQuery();
+    userId = insert.Fields(0).AsInteger();
+    insert.Close();
+  }
+  UserSQL project(QStringLiteral(
+      "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL, PR_ADDRESS, PR_POSTAL_CODE, PR_CITY, "
+      "PR_LAST_USED_REVISION) VALUES (0, :US_ID, :LABEL, :LABEL2, NULL, NULL, NULL, 0)"));
+  project.ParamByName(QStringLiteral("US_ID")).SetAsInteger(userId);
+  project.ParamByName(QStringLiteral("LABEL")).SetAsString(kLabel);
+  project.ParamByName(QStringLiteral("LABEL2")).SetAsString(kLabel);
+  project.ExecQuery();
 }
 
 void TCCTP_Autonome::OpenStandAloneProject() {

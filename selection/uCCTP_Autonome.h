@@ -16,14 +16,19 @@ class TCCTP_Autonome {
   static bool ReadStandAloneSetting();
   // Revision 0 of project 0 exists in the user database.
   static bool HasStandAloneRevision();
-  // Creates the user (when there is none), project, revision and selection with key 0 in
-  // one transaction; false after showing the error.
+  // Revision 0 has its selection.
+  static bool HasStandAloneSelection();
+  // Creates what is missing of the project, revision and selection with key 0 (and the user,
+  // when there is none) in one transaction; false after showing the error.
   bool CreateStandAloneProject();
   // Makes the fixed project current in the project, identification and selection modules.
   void OpenStandAloneProject();
   // Reads (value -1) or writes DR_CONSTANT_DIAMETER of the grouping's drawings, creating
   // a drawing when it has none; 0 after showing an error.
   int ConstantDiameterOfGroup(int groupId, int value);
+
+ private:
+  static void createProject();
 };
 
 extern TCCTP_Autonome* CCTP_Autonome;

@@ -15,6 +15,7 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSavepointScope.h"
 #include "platform/ibx/IBSQL.h"
 
 TDataModule_Selection* DataModule_Selection = nullptr;
@@ -46,12 +47,19 @@ const QStringList kGroupColumns = {
     "GR_OU_CORR_HEATING_CAPACITY", "GR_OU_CORR_COOLING_CAPACITY", "GR_OU_AVAILABLE_HP", "GR_OU_CANT_USE_L_H_CF",
     "GR_OU_CONNEXION_RATE", "GR_CALCULATED", "GR_CHECKLIST", "GR_COMMISSION_REPORT", "GR_NB_GATEWAY"};
 
+// The categories (TC) offered in the language of the parameter TL_LANGUAGE_CODE: those with
+// their documents in it; a null language (none chosen yet) restricts nothing.
+const QString kLanguageCondition = QStringLiteral(
+    "EXISTS (SELECT 1 FROM TECHNO_CAT_DOCUMENT D WHERE D.TC_CODE = TC.TC_CODE AND "
+    "(D.TL_LANGUAGE_CODE = :TL_LANGUAGE_CODE OR CAST(:TL_LANGUAGE_CODE AS VARCHAR(10)) IS NULL))");
+
+// Bit 0: every category, in the language.
 QString tcsSql(int bit) {
   return QStringLiteral(
              "SELECT DISTINCT TC.TC_CODE, TC.TC_SHORT_NAME, TC.TC_REF_STATE, TC.TC_SELECTION, TC.TC_SORT_ORDER, "
              "IU.IT_CODE FROM TECHNOLOGY_CATEGORY TC JOIN IU_TC ON IU_TC.TC_CODE = TC.TC_CODE "
-             "JOIN INDOOR_UNIT IU ON IU.IU_CODE = IU_TC.IU_CODE %1 ORDER BY TC.TC_SORT_ORDER, IU.IT_CODE")
-      .arg(bit > 0 ? QStringLiteral("WHERE TC.TC_SELECTION = %1").arg(bit) : QString());
+             "JOIN INDOOR_UNIT IU ON IU.IU_CODE = IU_TC.IU_CODE WHERE %1 ORDER BY TC.TC_SORT_ORDER, IU.IT_CODE")
+      .arg(bit > 0 ? QStringLiteral("TC.TC_SELECTION = %1").arg(bit) : kLanguageCondition);
 }
 
 QString irSql(const QString& types) {
@@ -176,14 +184,17 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
           .arg(groupColumns));
   IBQ_lkup_Groups->SetDataSource(DS_Groups);
 
-  // Reference lookups. The reference texts are translated in place, so they need no language.
+  // Reference lookups. The reference texts are translated in place; the three that take the
+  // language offer only the categories with documents in it.
   IBQ_lkup_IU_Type = makeLookup(
       "IBQ_lkup_IU_Type",
       QStringLiteral("SELECT T.IT_CODE, T.IT_REF_STATE, T.IT_SORT_ORDER, T.TC_SELECTION, IT.IT_PICTURE FROM "
                      "(SELECT DISTINCT IT.IT_CODE, IT.IT_REF_STATE, IT.IT_SORT_ORDER, TC.TC_SELECTION "
                      "FROM INDOOR_UNIT_TYPE IT JOIN INDOOR_UNIT IU ON IU.IT_CODE = IT.IT_CODE "
-                     "JOIN IU_TC ON IU_TC.IU_CODE = IU.IU_CODE JOIN TECHNOLOGY_CATEGORY TC ON TC.TC_CODE = IU_TC.TC_CODE) T "
-                     "JOIN INDOOR_UNIT_TYPE IT ON IT.IT_CODE = T.IT_CODE ORDER BY T.IT_SORT_ORDER, T.IT_CODE"));
+                     "JOIN IU_TC ON IU_TC.IU_CODE = IU.IU_CODE JOIN TECHNOLOGY_CATEGORY TC ON TC.TC_CODE = IU_TC.TC_CODE "
+                     "WHERE %1) T "
+                     "JOIN INDOOR_UNIT_TYPE IT ON IT.IT_CODE = T.IT_CODE ORDER BY T.IT_SORT_ORDER, T.IT_CODE")
+          .arg(kLanguageCondition));
   IBQ_lkup_IU_Type->OnFilterRecord = [this](TDataSet* ds, bool& a) { IBQ_lkup_IU_TypeFilterRecord(ds, a); };
 
   IBQ_lkup_Range_Load = makeLookup(
@@ -193,8 +204,9 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
                      "MAX(IU.IU_NOMINAL_HORSE_POWER) MAX_NOMIN_POWER, MAX(IU.IU_MAXIMUM_HORSE_POWER) MAX_POWER "
                      "FROM TECHNOLOGY_CATEGORY TC JOIN IU_TC ON IU_TC.TC_CODE = TC.TC_CODE "
                      "JOIN INDOOR_UNIT IU ON IU.IU_CODE = IU_TC.IU_CODE WHERE TC.TC_SELECTION = 1 AND IU.IU_REF_STATE = 0 "
-                     "GROUP BY TC.TC_CODE, TC.TC_REF_STATE, TC.TC_SHORT_NAME, TC.TC_SORT_ORDER, IU.IT_CODE "
-                     "ORDER BY TC.TC_SORT_ORDER, IU.IT_CODE"));
+                     "AND %1 GROUP BY TC.TC_CODE, TC.TC_REF_STATE, TC.TC_SHORT_NAME, TC.TC_SORT_ORDER, IU.IT_CODE "
+                     "ORDER BY TC.TC_SORT_ORDER, IU.IT_CODE")
+          .arg(kLanguageCondition));
   new TField(IBQ_lkup_Range_Load, QStringLiteral("it_code_tc_code"), ftString, 41, fkCalculated);
   new TField(IBQ_lkup_Range_Load, QStringLiteral("lkup_Result_Range_Load"), ftString, 200, fkCalculated);
   IBQ_lkup_Range_Load->OnCalcFields = [this](TDataSet* ds) { IBQ_lkup_Range_LoadCalcFields(ds); };
@@ -279,7 +291,20 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
     CombinationCopies.insert(line.bit, table);
   }
 
+  for (TIBQuery* q : {IBQ_lkup_IU_Type, IBQ_lkup_Range_Load, IBQ_lkup_Range_Reference}) q->SetParamCheck(true);
+  applyLanguage();
   if (create) DataModuleCreate();
+}
+
+void TDataModule_Selection::applyLanguage() {
+  const QString language = Manager ? Manager->LanguageCode : QString();
+  for (TIBQuery* q : {IBQ_lkup_IU_Type, IBQ_lkup_Range_Load, IBQ_lkup_Range_Reference}) {
+    TIBXSQLVAR& param = q->ParamByName(QStringLiteral("TL_LANGUAGE_CODE"));
+    if (language.isEmpty())
+      param.SetValue(QVariant());
+    else
+      param.SetAsString(language);
+  }
 }
 
 TDataModule_Selection::~TDataModule_Selection() {
@@ -563,6 +588,7 @@ void TDataModule_Selection::CloseSelection(bool keepSelection) {
   MemT_Selection->Close();
   kbmMemTable_Calc_Selection->Close();
   for (TIBQuery* q : LookupQueries()) q->Close();
+  applyLanguage();
   if (!keepSelection) IBQ_Selection->Close();
 }
 
@@ -580,6 +606,28 @@ void TDataModule_Selection::copyRoomColumns(TDataSet* from, TDataSet* to) {
     TField* dst = to->FindField(c);
     if (src && dst) dst->SetValue(src->Value());
   }
+}
+
+// The stored line's columns into the current memory line (in edit, while Loading), with the
+// combined keys and the technology bit that loading derives from them.
+void TDataModule_Selection::copyStoredLine(TDataSet* line) {
+  TMemTable* memT = MemT_Selection;
+  copyLineColumns(line, memT, true);
+  const QString type = line->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString();
+  const QString category = line->FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString();
+  const QString code = line->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
+  TField* typeKey = memT->FieldByName(QStringLiteral("IS_IT_CODE_TC_CODE"));
+  if (!type.isEmpty() && !category.isEmpty())
+    typeKey->SetAsString(type + '~' + category);
+  else
+    typeKey->Clear();
+  TField* unitKey = memT->FieldByName(QStringLiteral("IS_IU_POWER_MODE"));
+  if (!code.isEmpty())
+    unitKey->SetAsString(code + '~' + QString::number(line->FieldByName(QStringLiteral("IS_POWER_MODE"))->AsInteger()));
+  else
+    unitKey->Clear();
+  const int lineBit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
+  memT->FieldByName(QStringLiteral("FI_TCS"))->SetAsInteger(lineBit ? lineBit : 1);
 }
 
 void TDataModule_Selection::copyLineColumns(TDataSet* from, TDataSet* to, bool skipRoomId) {
@@ -608,8 +656,8 @@ void restoreIndex(TDataSet* table, const QString& kept) {
 }
 }  // namespace
 
-void TDataModule_Selection::LoadSelection(int selectionId) {
-  if (selectionId == 0) return;
+void TDataModule_Selection::LoadSelection(int mode) {
+  if (mode == 0) return;
   Loading = true;
   TMemTable* memT = MemT_Selection;
   const QString keptFilter = memT->Filter();
@@ -651,9 +699,9 @@ void TDataModule_Selection::LoadSelection(int selectionId) {
     indexSaved = true;
 
     if (!IBQ_Selection->Active()) IBQ_Selection->Open();
-    if (IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->AsInteger() != selectionId &&
-        !IBQ_Selection->Locate(QStringLiteral("SE_ID"), selectionId))
-      throw EDatabaseError(QStringLiteral("Selection %1 is not open").arg(selectionId));
+    if (IBQ_Selection->IsEmpty())
+      throw EDatabaseError(QStringLiteral("The revision %1 has no selection to load")
+                               .arg(IBQ_Selection->ParamByName(QStringLiteral("RE_ID")).AsString()));
 
     kbmMemTable_Calc_Selection->CreateTable();
     kbmMemTable_Calc_Selection->SetIndexName(QStringLiteral("kbmMemTable_Calc_Selection_Index_1"));
@@ -693,18 +741,7 @@ void TDataModule_Selection::LoadSelection(int selectionId) {
         memT->Append();
         copyRoomColumns(IBQ_Room, memT);
         if (!IBQ_IU_Selection->Eof()) {
-          TDataSet* line = IBQ_IU_Selection;
-          copyLineColumns(line, memT, true);
-          const QString type = line->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString();
-          const QString category = line->FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString();
-          const QString code = line->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
-          if (!type.isEmpty() && !category.isEmpty())
-            memT->FieldByName(QStringLiteral("IS_IT_CODE_TC_CODE"))->SetAsString(type + '~' + category);
-          if (!code.isEmpty())
-            memT->FieldByName(QStringLiteral("IS_IU_POWER_MODE"))
-                ->SetAsString(code + '~' + QString::number(line->FieldByName(QStringLiteral("IS_POWER_MODE"))->AsInteger()));
-          const int lineBit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
-          memT->FieldByName(QStringLiteral("FI_TCS"))->SetAsInteger(lineBit ? lineBit : 1);
+          copyStoredLine(IBQ_IU_Selection);
         }
         memT->FieldByName(QStringLiteral("Room_Alternate"))->SetAsInteger(AlternateFlags.value(bit, 0));
         memT->FieldByName(QStringLiteral("Not_First_Room"))->SetAsBoolean(!first);
@@ -717,6 +754,7 @@ void TDataModule_Selection::LoadSelection(int selectionId) {
       } while (!IBQ_IU_Selection->Eof());
       IBQ_Room->Next();
     }
+    refreshPackagedLines();
     // Repaired unit counts and deleted empty rooms are kept.
     if (changed && DataModule_Main->IBTransaction_User->InTransaction())
       DataModule_Main->IBTransaction_User->CommitRetaining();
@@ -746,15 +784,18 @@ void TDataModule_Selection::MemT_SelectionAfterPost(TDataSet*) {
   saveLine();
 }
 
-// The room of a room's first line and the line itself are written in the user transaction
-// and committed together; a failure undoes both and tells the user.
+// The room of a room's first line and the line itself are written together under a savepoint
+// of the shared user transaction, then committed with whatever else is pending. A refusal
+// undoes only this save: the memory line shows what is stored again (a line never stored
+// leaves the table), the user is told and the post is aborted.
 void TDataModule_Selection::saveLine() {
   TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
   TMemTable* memT = MemT_Selection;
-  const int roomId = memT->FieldByName(QStringLiteral("RO_ID"))->AsInteger();
-  const int lineId = memT->FieldByName(QStringLiteral("IS_ID"))->AsInteger();
-  try {
-    if (PostState == dsEdit || PostState == dsInsert) {
+  if (PostState == dsEdit || PostState == dsInsert) {
+    const int roomId = memT->FieldByName(QStringLiteral("RO_ID"))->AsInteger();
+    const int lineId = memT->FieldByName(QStringLiteral("IS_ID"))->AsInteger();
+    try {
+      TIBSavepointScope savepoint(transaction);
       if (!memT->FieldByName(QStringLiteral("Not_First_Room"))->AsBoolean()) {
         if (IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId))
           IBQ_Room->Edit();
@@ -767,7 +808,6 @@ void TDataModule_Selection::saveLine() {
       }
       if (!IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId))
         throw EDatabaseError(QStringLiteral("Room %1 is not stored").arg(roomId));
-      // A line whose earlier save failed is stored now.
       if (IBQ_IU_Selection->Locate(QStringLiteral("IS_ID"), lineId))
         IBQ_IU_Selection->Edit();
       else
@@ -775,30 +815,110 @@ void TDataModule_Selection::saveLine() {
       copyLineColumns(memT, IBQ_IU_Selection, true);
       IBQ_IU_Selection->FieldByName(QStringLiteral("RO_ID"))->SetAsInteger(roomId);
       IBQ_IU_Selection->Post();
-    }
-    if (transaction->InTransaction()) transaction->CommitRetaining();
-  } catch (const std::exception& e) {
-    QString detail = QString::fromStdString(e.what());
-    if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) detail = db->Message();
-    for (TDataSet* ds : {static_cast<TDataSet*>(IBQ_IU_Selection), static_cast<TDataSet*>(IBQ_Room)})
-      if (ds->Active() && IsEditMode(ds->State())) ds->Cancel();
-    try {
-      if (transaction->InTransaction()) transaction->RollbackRetaining();
-      // The stored rooms and lines again, without what was undone.
-      if (IBQ_Room->Active()) {
-        IBQ_Room->Close();
-        IBQ_Room->Open();
-        IBQ_IU_Selection->Open();
-        IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId);
+      savepoint.Release();
+      if (SaveBatchDepth > 0) BatchSavedLines.append({roomId, lineId});
+    } catch (const std::exception& e) {
+      QString detail = QString::fromStdString(e.what());
+      if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) detail = db->Message();
+      try {
+        showStoredLine(roomId, lineId);
+      } catch (const std::exception& restoreError) {
+        // the connection is gone: reloading the selection shows what is stored
+        qWarning().noquote() << "The stored line could not be shown again:" << restoreError.what();
       }
-    } catch (const std::exception&) {
-      // the connection is gone; the server discards the work
+      CoreServices().ShowError(
+          Text("_MsgErr_Save_Selection", "The line could not be saved. Your last change was not stored.") +
+          QStringLiteral("\n\n") + detail);
+      Abort();
     }
-    CoreServices().ShowError(
-        Text("_MsgErr_Save_Selection", "The line could not be saved. Your last change was not stored.") +
-        QStringLiteral("\n\n") + detail);
-    Abort();
   }
+  if (SaveBatchDepth == 0 && transaction->InTransaction()) transaction->CommitRetaining();
+}
+
+// After a save was undone: the room and line queries reread, and the memory line (and its
+// calculation mirror) put back to the stored row, or removed when the line is not stored.
+void TDataModule_Selection::showStoredLine(int roomId, int lineId) {
+  TMemTable* memT = MemT_Selection;
+  for (TDataSet* ds : {static_cast<TDataSet*>(IBQ_IU_Selection), static_cast<TDataSet*>(IBQ_Room)})
+    if (ds->Active() && IsEditMode(ds->State())) ds->Cancel();
+  bool stored = false;
+  if (IBQ_Room->Active()) {
+    IBQ_Room->Close();
+    IBQ_Room->Open();
+    IBQ_IU_Selection->Open();
+    stored = IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId) &&
+             IBQ_IU_Selection->Locate(QStringLiteral("IS_ID"), lineId);
+  }
+  if (IsEditMode(memT->State())) memT->Cancel();
+  if (memT->FieldByName(QStringLiteral("IS_ID"))->AsInteger() != lineId &&
+      !memT->Locate(QStringLiteral("IS_ID"), lineId))
+    return;
+  if (!stored) {
+    memT->Delete();
+    removeCalcLine(lineId);
+    return;
+  }
+  FlagScope loading(Loading);
+  memT->Edit();
+  copyRoomColumns(IBQ_Room, memT);
+  copyStoredLine(IBQ_IU_Selection);
+  RefreshLineFromReference(0);
+  memT->Post();
+}
+
+// ---- save batches ----
+
+TSelectionSaveBatch::TSelectionSaveBatch(TDataModule_Selection* module) : m_module(module) {
+  m_savepoint = std::make_unique<TIBSavepointScope>(DataModule_Main->IBTransaction_User);
+  ++m_module->SaveBatchDepth;
+  m_firstLine = int(m_module->BatchSavedLines.size());
+}
+
+TSelectionSaveBatch::~TSelectionSaveBatch() {
+  // Left without Commit or Rollback: the savepoint scope undoes the database work.
+  if (m_open) end();
+}
+
+void TSelectionSaveBatch::end() {
+  m_open = false;
+  --m_module->SaveBatchDepth;
+  while (m_module->BatchSavedLines.size() > m_firstLine) m_module->BatchSavedLines.removeLast();
+}
+
+void TSelectionSaveBatch::Commit() {
+  if (!m_open) return;
+  m_savepoint->Release();
+  const QList<QPair<int, int>> saved = m_module->BatchSavedLines.mid(m_firstLine);
+  end();
+  TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
+  if (m_module->SaveBatchDepth == 0) {
+    if (transaction->InTransaction()) transaction->CommitRetaining();
+  } else {
+    m_module->BatchSavedLines.append(saved);  // the outer batch may still undo them
+  }
+}
+
+void TSelectionSaveBatch::Rollback() {
+  if (!m_open) return;
+  m_savepoint->Rollback();
+  const QList<QPair<int, int>> saved = m_module->BatchSavedLines.mid(m_firstLine);
+  end();
+  TIBQuery* groups = m_module->IBQ_Groups;
+  if (groups->Active()) {
+    if (IsEditMode(groups->State())) groups->Cancel();
+    const QVariant groupId = groups->IsEmpty() ? QVariant() : groups->FieldByName(QStringLiteral("GR_ID"))->Value();
+    groups->Refresh();
+    if (groupId.isValid()) groups->Locate(QStringLiteral("GR_ID"), groupId);
+  }
+  for (const auto& [roomId, lineId] : saved) m_module->showStoredLine(roomId, lineId);
+}
+
+void TDataModule_Selection::removeCalcLine(int lineId) {
+  TMemTable* calc = kbmMemTable_Calc_Selection;
+  if (!calc->Active()) return;
+  const TFilterKeeper keptFilter(calc);
+  calc->SetFiltered(false);
+  if (calc->Locate(QStringLiteral("IS_ID"), lineId)) calc->Delete();
 }
 
 // ---- operations of the rest of the engine ----
@@ -815,12 +935,34 @@ void TDataModule_Selection::ClearLookupFilters() {
   ChBoxFilterMinCapacity = 0;
 }
 
+// The open selection's rooms without lines go, with the rows of their load calculations,
+// all together or not at all; other selections' rooms are not this module's business.
 bool TDataModule_Selection::DeleteEmptyRooms() {
+  if (!IBQ_Selection->Active()) IBQ_Selection->Open();
+  if (IBQ_Selection->IsEmpty()) return false;
+  const int selectionId = IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->AsInteger();
+  const QString emptyRooms = QStringLiteral(
+      "SELECT R.RO_ID FROM ROOM R WHERE R.SE_ID = :SE_ID AND NOT EXISTS "
+      "(SELECT 1 FROM INDOOR_UNIT_SELECTION I WHERE I.RO_ID = R.RO_ID)");
+  QStringList statements;
+  for (const char* table : {"LOAD_CALCULATION_3_ROOM", "LOAD_CALCULATION_2_ROOM", "LOAD_CALCULATION_1_ROOM"})
+    statements << QStringLiteral("DELETE FROM %1 WHERE RO_ID IN (%2)").arg(QLatin1String(table), emptyRooms);
+  statements << QStringLiteral("DELETE FROM ROOM WHERE RO_ID IN (%1)").arg(emptyRooms);
+
+  TIBSavepointScope savepoint(DataModule_Main->IBTransaction_User);
   int rows = -1;
-  return ExecuteSQL(QStringLiteral("DELETE FROM ROOM WHERE NOT EXISTS (SELECT 1 FROM INDOOR_UNIT_SELECTION I "
-                                   "WHERE I.RO_ID = ROOM.RO_ID)"),
-                    rows) &&
-         rows > 0;
+  for (const QString& sql : statements) {
+    TQ_User q;
+    q.SetTransaction(DataModule_Main->IBTransaction_User);
+    q.SQL().SetText(sql);
+    q.ParamByName(QStringLiteral("SE_ID")).SetAsInteger(selectionId);
+    if (!q.ExecInTransaction(rows)) {
+      qWarning().noquote() << "The empty rooms of the selection could not be deleted:" << q.LastError;
+      return false;
+    }
+  }
+  savepoint.Release();
+  return rows > 0;
 }
 
 void TDataModule_Selection::ClearSelectionFilters() {
@@ -867,27 +1009,155 @@ void TDataModule_Selection::RefreshLineFromReference(int) {
   const QString key = lineText("IS_IU_POWER_MODE");
   const QString category = lineText("IS_TECHNOLOGY_CATEGORY");
   TMemTable* ref = kbmMemTable_IU_Reference;
-  if (!key.isEmpty() && ref->Active()) {
+  if (ref->Active()) {
     const bool filtered = ref->Filtered();
     ref->SetFiltered(false);
     // One reference row per category and power mode: the line's category first.
-    bool found = ref->Locate(QStringLiteral("IS_IU_POWER_MODE;TC_CODE"), QVariantList{key, category});
-    if (!found) found = ref->Locate(QStringLiteral("IS_IU_POWER_MODE"), key);
-    if (found) {
+    bool found = !key.isEmpty() && ref->Locate(QStringLiteral("IS_IU_POWER_MODE;TC_CODE"), QVariantList{key, category});
+    if (!found && !key.isEmpty()) found = ref->Locate(QStringLiteral("IS_IU_POWER_MODE"), key);
+    if (!found) {
+      // No unit, or one the reference does not know: nothing of it may count in the totals.
+      for (const char* name : {"iu_nominal_cooling_capacity", "iu_nominal_heating_capacity", "iu_selected_horse_power"})
+        memT->FieldByName(QString::fromLatin1(name))->Clear();
+    } else {
       const double cooling = DataModule_Reference ? DataModule_Reference->GetValueForTechnology(
                                                         ref->FieldByName(QStringLiteral("IU_NOMINAL_COOLING_CAPACITY"))->AsString(), category)
                                                   : 0;
       const double heating = DataModule_Reference ? DataModule_Reference->GetValueForTechnology(
                                                         ref->FieldByName(QStringLiteral("IU_NOMINAL_HEATING_CAPACITY"))->AsString(), category)
                                                   : 0;
-      memT->FieldByName(QStringLiteral("iu_nominal_cooling_capacity"))->SetAsFloat(cooling);
-      memT->FieldByName(QStringLiteral("iu_nominal_heating_capacity"))->SetAsFloat(heating);
+      // A packaged line is rated by its place in its grouping's combination, once there is one.
+      double combinationCooling = 0, combinationHeating = 0;
+      const int bit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
+      const bool inCombination =
+          IsPackagedBit(bit) && combinationCapacities(bit, combinationCooling, combinationHeating);
+      memT->FieldByName(QStringLiteral("iu_nominal_cooling_capacity"))
+          ->SetAsFloat(inCombination ? combinationCooling : cooling);
+      memT->FieldByName(QStringLiteral("iu_nominal_heating_capacity"))
+          ->SetAsFloat(inCombination ? combinationHeating : heating);
       memT->FieldByName(QStringLiteral("iu_selected_horse_power"))
           ->SetAsFloat(ref->FieldByName(QStringLiteral("iu_selected_horse_power"))->AsFloat());
     }
     ref->SetFiltered(filtered);
   }
   MirrorWholeLineToCalc();
+}
+
+namespace {
+
+// Positions of a sub-combination that the same units may fill, with the capacities each
+// unit has there.
+struct CombinationSlot {
+  int mode = 0, group = 0, positions = 0;
+  double cooling = 0, heating = 0;
+  QStringList units;
+};
+
+// A unit of the grouping: its power mode (-1: any) and combination group (0: any).
+struct CombinationUnit {
+  QString unit;
+  int mode = -1, group = 0;
+};
+
+// Puts units[i..] on free positions of places whose units include theirs; chosen[i] is the place
+// of units[i].
+bool placeUnits(const QList<CombinationUnit>& units, int i, QList<CombinationSlot>& places, QList<int>& chosen) {
+  if (i == units.size()) return true;
+  const CombinationUnit& u = units[i];
+  for (int k = 0; k < places.size(); ++k) {
+    CombinationSlot& place = places[k];
+    if (place.positions == 0 || !place.units.contains(u.unit) || (u.mode >= 0 && place.mode != u.mode) ||
+        (u.group > 0 && place.group != u.group))
+      continue;
+    --place.positions;
+    chosen.append(k);
+    if (placeUnits(units, i + 1, places, chosen)) return true;
+    chosen.removeLast();
+    ++place.positions;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The current line's capacities in its grouping's combination: the first sub-combination of
+// the grouping's outdoor unit whose positions take exactly the grouping's units (the line at
+// its power mode). False when the grouping has no outdoor unit yet, the unit is rated by the
+// reference ("VUN" units) or no sub-combination takes the units.
+bool TDataModule_Selection::combinationCapacities(int bit, double& cooling, double& heating) {
+  TMemTable* table = CombinationCopies.value(bit);
+  TMemTable* memT = MemT_Selection;
+  const int groupId = memT->FieldByName(QStringLiteral("GR_ID"))->AsInteger();
+  const QString unit = lineText("IS_IU_CODE");
+  if (!table || !table->Active() || groupId <= 0 || unit.isEmpty() || !IBQ_lkup_Groups->Active()) return false;
+  const QString outdoor =
+      IBQ_lkup_Groups->Lookup(QStringLiteral("GR_ID"), groupId, QStringLiteral("GR_OU_CODE")).toString();
+  if (outdoor.isEmpty() || outdoor.contains(QLatin1String("VUN"))) return false;
+
+  QList<CombinationUnit> units{{unit, memT->FieldByName(QStringLiteral("IS_POWER_MODE"))->AsInteger(),
+                                memT->FieldByName(QStringLiteral("IS_COMBINATION_GROUP"))->AsInteger()}};
+  TMemTable* calc = kbmMemTable_Calc_Selection;
+  if (calc->Active()) {
+    const int lineId = memT->FieldByName(QStringLiteral("IS_ID"))->AsInteger();
+    const TControlsDisabler controlsOff(calc);
+    const TBookmarkKeeper position(calc);
+    const TFilterKeeper keptFilter(calc);
+    calc->SetFiltered(false);
+    for (calc->First(); !calc->Eof(); calc->Next()) {
+      if (calc->FieldByName(QStringLiteral("GR_ID"))->AsInteger() != groupId ||
+          calc->FieldByName(QStringLiteral("IS_ID"))->AsInteger() == lineId)
+        continue;
+      const QString other = calc->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
+      if (DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(other)) continue;
+      units.append({other, -1, calc->FieldByName(QStringLiteral("IS_COMBINATION_GROUP"))->AsInteger()});
+    }
+  }
+
+  QMap<int, QList<CombinationSlot>> subCombinations;
+  {
+    const TControlsDisabler controlsOff(table);
+    const TBookmarkKeeper position(table);
+    for (table->First(); !table->Eof(); table->Next()) {
+      if (table->FieldByName(QStringLiteral("OU_CODE"))->AsString() != outdoor ||
+          table->FieldByName(QStringLiteral("CB_COMB"))->AsInteger() != units.size())
+        continue;
+      CombinationSlot row;
+      row.mode = table->FieldByName(QStringLiteral("CB_IU_POWER_MODE"))->AsInteger();
+      row.group = table->FieldByName(QStringLiteral("CB_COMB_GROUP"))->AsInteger();
+      row.positions = table->FieldByName(QStringLiteral("CB_NB_IU"))->AsInteger();
+      row.cooling = table->FieldByName(QStringLiteral("CB_IU_COOL_CAP"))->AsFloat();
+      row.heating = table->FieldByName(QStringLiteral("CB_IU_HEAT_CAP"))->AsFloat();
+      QList<CombinationSlot>& places = subCombinations[table->FieldByName(QStringLiteral("CB_COMB_SUB"))->AsInteger()];
+      // Rows of the same positions differ only by the unit that fills them.
+      auto same = std::find_if(places.begin(), places.end(), [&](const CombinationSlot& s) {
+        return s.mode == row.mode && s.group == row.group && s.positions == row.positions &&
+               qAbs(s.cooling - row.cooling) < 1e-9 && qAbs(s.heating - row.heating) < 1e-9;
+      });
+      if (same == places.end()) same = places.insert(places.end(), row);
+      same->units << table->FieldByName(QStringLiteral("IU_CODE"))->AsString();
+    }
+  }
+  for (QList<CombinationSlot>& places : subCombinations) {
+    QList<int> chosen;
+    if (!placeUnits(units, 0, places, chosen)) continue;
+    cooling = places[chosen[0]].cooling;
+    heating = places[chosen[0]].heating;
+    return true;
+  }
+  return false;
+}
+
+// Once every line is in: packaged lines rated by their grouping's combination.
+void TDataModule_Selection::refreshPackagedLines() {
+  TMemTable* memT = MemT_Selection;
+  for (memT->First(); !memT->Eof(); memT->Next()) {
+    if (!IsPackagedBit(memT->FieldByName(QStringLiteral("FI_TCS"))->AsInteger()) ||
+        memT->FieldByName(QStringLiteral("GR_ID"))->AsInteger() <= 0)
+      continue;
+    memT->Edit();
+    RefreshLineFromReference(0);
+    memT->Post();
+  }
 }
 
 TDataModule_Selection::MirrorValues TDataModule_Selection::AllUnchanged() {

@@ -5,7 +5,9 @@
 // for the calculation, copies of the indoor-unit reference and of the packaged lines'
 // combination rows, and the lookups behind every code column.
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
@@ -138,6 +140,8 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   bool RoomAppending = false;
   bool MigratingLines = false;
   bool ReferenceCopyMode = false;
+  // Open save batches (TSelectionSaveBatch): line saves leave the commit to the outermost one.
+  int SaveBatchDepth = 0;
   TDataSetState PostState = dsInactive;
   int PreviousLineId = 0;
   int PreviousRoomId = 0;
@@ -163,7 +167,9 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   QString ProjectCaption(TCaptionPage page, const QString& projectNameEdit, bool* visible = nullptr) const;
   void UpdateProjectCaption(TCaptionPage page, const QString& projectNameEdit = QString());
   void CloseSelection(bool keepSelection);
-  void LoadSelection(int selectionId);
+  // Loads the rooms and lines of the open SELECTION row into the line table. The pages pass
+  // the selection's mode (SE_MODE): 0 does nothing, any other value loads.
+  void LoadSelection(int mode);
   void MemT_SelectionBeforeInsert(TDataSet* dataSet);
   void MemT_SelectionBeforePost(TDataSet* dataSet);
   void MemT_SelectionBeforeScroll(TDataSet* dataSet);
@@ -224,6 +230,22 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   static QString Text(const char* key, const char* fallback);
 
  private:
+  friend class TSelectionSaveBatch;
+  // Holds a flag for a scope and clears it on leaving, also when an exception passes, unless
+  // it was already held.
+  struct FlagScope {
+    bool& flag;
+    bool was;
+    explicit FlagScope(bool& f) : flag(f), was(f) { flag = true; }
+    ~FlagScope() {
+      if (!was) flag = false;
+    }
+  };
+
+  // The lines (room and line ids) stored during the open save batches, shown as stored again
+  // when a batch is undone.
+  QList<QPair<int, int>> BatchSavedLines;
+
   TIBQuery* makeUserQuery(const char* name, const QString& sql);
   TIBQuery* makeLookup(const char* name, const QString& sql);
   void defineLineTable();
@@ -232,7 +254,14 @@ class TDataModule_Selection : public TDataModule_Ancestor {
                       const char* lookupKey, const char* result);
   void copyReference(TMemTable* target, TDataSet* source, const QStringList& indexNames,
                      const QStringList& indexFields);
+  // TL_LANGUAGE_CODE of the three lookups that take it: the manager's language code.
+  void applyLanguage();
+  bool combinationCapacities(int bit, double& cooling, double& heating);
+  void refreshPackagedLines();
   void saveLine();
+  void showStoredLine(int roomId, int lineId);
+  void removeCalcLine(int lineId);
+  void copyStoredLine(TDataSet* line);
   void copyRoomColumns(TDataSet* from, TDataSet* to);
   void copyLineColumns(TDataSet* from, TDataSet* to, bool skipRoomId);
   int technologyOfCategory(const QString& category) const;
@@ -244,3 +273,29 @@ class TDataModule_Selection : public TDataModule_Ancestor {
 };
 
 extern TDataModule_Selection* DataModule_Selection;
+
+class TIBSavepointScope;
+
+// Several writes to the selection's rows as one piece of work (a grouping's results and all
+// its lines): they run under one savepoint of the user transaction, the lines' own saves
+// commit nothing meanwhile, and Commit stores them all (committing the transaction, retaining,
+// when it is the outermost batch). Rollback undoes them all and shows the groupings and the
+// saved lines as stored again; leaving the scope without either undoes the database work only.
+class TSelectionSaveBatch {
+ public:
+  explicit TSelectionSaveBatch(TDataModule_Selection* module);
+  ~TSelectionSaveBatch();
+  TSelectionSaveBatch(const TSelectionSaveBatch&) = delete;
+  TSelectionSaveBatch& operator=(const TSelectionSaveBatch&) = delete;
+
+  void Commit();
+  void Rollback();
+
+ private:
+  void end();
+
+  TDataModule_Selection* m_module;
+  std::unique_ptr<TIBSavepointScope> m_savepoint;
+  int m_firstLine = 0;
+  bool m_open = true;
+};

@@ -18,14 +18,6 @@ const QString kZqd3 = QStringLiteral("ZQD3");
 QString str(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
 TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field)); }
 
-// Clears a flag on leaving a scope, also when an exception passes.
-struct FlagScope {
-  bool& flag;
-  bool was;
-  explicit FlagScope(bool& f) : flag(f), was(f) { flag = true; }
-  ~FlagScope() { if (!was) flag = false; }
-};
-
 }  // namespace
 
 void TDataModule_Selection::SetFieldGuarded(TMemTable* table, const QString& fieldName, bool& guard,
@@ -106,12 +98,14 @@ void TDataModule_Selection::AppendRoom(int roomId, int bit) {
     SetSelectionFilter(keptFilter, keptFiltered, true);
   };
 
+  const int keptAlternate = AlternateFlags.value(bit, 0);
+  int newRoomId = 0;
   try {
     m->Append();
-    AlternateFlags[bit] = 1 - AlternateFlags.value(bit, 0);
+    AlternateFlags[bit] = 1 - keptAlternate;
     fld(m, "Room_Alternate")->SetAsInteger(AlternateFlags[bit]);
     fld(m, "Not_First_Room")->SetAsBoolean(false);
-    const int newRoomId = int(IBGenRoom.Value());
+    newRoomId = int(IBGenRoom.Value());
     fld(m, "RO_ID")->SetAsInteger(newRoomId);
     fld(m, "IS_ID")->SetAsInteger(int(IBGenIUsel.Value()));
     fld(m, "SE_ID")->SetValue(IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->Value());
@@ -147,6 +141,8 @@ void TDataModule_Selection::AppendRoom(int roomId, int bit) {
     }
   } catch (...) {
     if (IsEditMode(m->State())) m->Cancel();
+    // A room that was not made leaves the shading sequence as it was.
+    if (!m->Locate(QStringLiteral("RO_ID"), newRoomId)) AlternateFlags[bit] = keptAlternate;
     restore();
     throw;
   }
@@ -382,7 +378,10 @@ void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
 
   QString cool, heat;
   if (MemT_Selection->Active() && !MemT_Selection->IsEmpty()) {
-    const auto num = [](double v) { return QString::number(v, 'g', 15); };
+    // Shown to the user: the user's number format, as everywhere a figure is read.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const auto num = [&locale](double v) { return locale.toString(v, 'g', 15); };
     const QString unit = Text("_LoadUnit", "kW");
     if (fld(MemT_Selection, "IS_SENSIBLE_COOLING_LOAD")->AsFloat() != 0 ||
         fld(MemT_Selection, "IS_TOTAL_COOLING_LOAD")->AsFloat() != 0)

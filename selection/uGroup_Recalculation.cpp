@@ -42,6 +42,8 @@ void copyField(TDataSet* from, const char* fromName, TDataSet* to, const char* t
   to->FieldByName(S(toName))->SetValue(from->FieldByName(S(fromName))->Value());
 }
 
+void writeBack(TSelection_Calculation* calc, TDataSet* group, TDataSet* groupLines);
+
 }  // namespace
 
 bool GroupingNeedsOutdoorUnit(TDataSet* groupLines) {
@@ -193,6 +195,22 @@ bool RecalculateGroup(TSelection_Calculation*& calculation, int mode, bool manua
 }
 
 void WriteBackCalculation(TSelection_Calculation* calc, TDataSet* group, TDataSet* groupLines) {
+  // The grouping and its lines are stored together or not at all.
+  if (!DataModule_Selection) throw EDatabaseError(QStringLiteral("The selection data are not loaded"));
+  TSelectionSaveBatch batch(DataModule_Selection);
+  try {
+    writeBack(calc, group, groupLines);
+    batch.Commit();
+  } catch (...) {
+    if (IsEditMode(group->State())) group->Cancel();
+    if (IsEditMode(groupLines->State())) groupLines->Cancel();
+    batch.Rollback();
+    throw;
+  }
+}
+
+namespace {
+void writeBack(TSelection_Calculation* calc, TDataSet* group, TDataSet* groupLines) {
   TDataSet* chosen = calc->ChosenFromHeatingTable ? calc->HeatingCandidates : calc->CoolingCandidates;
   chosen->First();
   group->Edit();
@@ -215,6 +233,7 @@ void WriteBackCalculation(TSelection_Calculation* calc, TDataSet* group, TDataSe
     groupLines->Post();
   }
 }
+}  // namespace
 
 bool ConnectionRateWithinBounds(TSelection_Calculation* calc) {
   TDataSet* chosen = calc->ChosenFromHeatingTable ? calc->HeatingCandidates : calc->CoolingCandidates;

@@ -31,7 +31,9 @@ void ShowChooseOutdoorUnitDialog(TDataSet* heating, TDataSet* cooling);
 // its corrected capacities, available horse power, connection rate and piping flag into
 // the group row (marked calculated), and each line's chosen indoor unit, power mode and
 // corrected capacities into groupLines, row by row in order. Both datasets are put in
-// edit and posted.
+// edit and posted, all in one save batch of the selection module: committed together, or,
+// when any write fails, none stored and both datasets showing what is stored (the failure
+// propagates).
 void WriteBackCalculation(TSelection_Calculation* calculation, TDataSet* group, TDataSet* groupLines);
 // The chosen unit's connection rate lies within its bounds (tolerance 1e-4).
 bool ConnectionRateWithinBounds(TSelection_Calculation* calculation);

@@ -2,8 +2,13 @@
 // the lookup filters of the line grid.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <QScopeGuard>
+
 #include "platform/data/TMemTable.h"
+#include "app/uManager.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSQL.h"
 #include "tests/selection_data/SelectionFixture.h"
 
 using qvtest::SelectionTest;
@@ -133,6 +138,30 @@ TEST_F(SelectionTest, UnitChangeRefreshesFiguresAndTheCalculationMirror) {
   m->Cancel();
 }
 
+// A line without a unit, or with a code the reference does not know, counts no unit.
+TEST_F(SelectionTest, ClearingTheUnitClearsItsFigures) {
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  TMemTable* calc = sel->kbmMemTable_Calc_Selection;
+  struct Case {
+    const char* field;
+    const char* value;
+  } cases[] = {{"IS_IU_POWER_MODE", ""}, {"IS_IU_CODE", ""}, {"IS_IU_CODE", "QJX-9.9XXX"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+    goToLine(11);
+    ASSERT_GT(m->FieldByName("iu_selected_horse_power")->AsFloat(), 0);
+    m->Edit();
+    m->FieldByName(c.field)->SetAsString(c.value);
+    for (const char* f : {"iu_selected_horse_power", "iu_nominal_cooling_capacity", "iu_nominal_heating_capacity"})
+      EXPECT_TRUE(m->FieldByName(f)->IsNull()) << f;
+    ASSERT_TRUE(calc->Locate("IS_ID", 11));
+    EXPECT_TRUE(calc->FieldByName("iu_selected_horse_power")->IsNull());
+    m->Cancel();
+    sel->MirrorWholeLineToCalc();
+  }
+}
+
 TEST_F(SelectionTest, WhileLoadingOnlyTheFlagsFollow) {
   LoadSelection();
   TMemTable* m = sel->MemT_Selection;
@@ -232,4 +261,58 @@ TEST_F(SelectionTest, LookupFiltersFollowTheLineAndTheTechnology) {
   sel->ClearLookupFilters();
   EXPECT_FALSE(boxes->Filtered());
   EXPECT_TRUE(sel->ChBoxFilterCategory.isEmpty());
+}
+
+// The range of a type is written in the user's number format.
+TEST_F(SelectionTest, RangeTextUsesTheUsersNumberFormat) {
+  LoadSelection();
+  goToLine(11);  // a heat load only
+  const auto restoreLocale = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+  TIBQuery* load = sel->IBQ_lkup_Range_Load;
+  const auto heatRange = [&](const QLocale& locale) {
+    QLocale::setDefault(locale);
+    load->Close();
+    load->Open();
+    load->SetFiltered(true);
+    EXPECT_TRUE(load->Locate("it_code_tc_code", "QJX~VRF2PKVL"));
+    const QString result = text(load, "lkup_Result_Range_Load");
+    return result.mid(result.indexOf("Heat:") + 5);
+  };
+  const QString english = heatRange(QLocale(QLocale::English, QLocale::UnitedKingdom));
+  const QString german = heatRange(QLocale(QLocale::German, QLocale::Germany));
+  ASSERT_TRUE(english.contains('.')) << english.toStdString();
+  EXPECT_EQ(german, QString(english).replace('.', ',')) << german.toStdString();
+}
+
+// The type and range lookups offer the categories that have their documents in the user's
+// language.
+TEST_F(SelectionTest, LookupsOfferTheCategoriesOfTheLanguage) {
+  const QString keptLanguage = Manager->LanguageCode;
+  const auto restoreLanguage = qScopeGuard([&] { Manager->LanguageCode = keptLanguage; });
+  // Not offered in French: the 3-pipe range and the KELDA line.
+  TIBSQL drop(dm->IBDatabase_Reference);
+  drop.SetTransaction(dm->IBTransaction_Reference);
+  drop.SetSQL("DELETE FROM TECHNO_CAT_DOCUMENT WHERE TL_LANGUAGE_CODE = 'FR' AND (TC_CODE = 'VRF3PKDM' OR TC_CODE IN "
+              "(SELECT TC_CODE FROM TECHNOLOGY_CATEGORY WHERE TC_SELECTION = 4))");
+  drop.ExecQuery();
+  const auto rows = [](TDataSet* ds, const char* field, const QString& value) {
+    ds->SetFiltered(false);
+    int n = 0;
+    for (ds->First(); !ds->Eof(); ds->Next()) n += ds->FieldByName(field)->AsString() == value;
+    return n;
+  };
+  struct Case {
+    const char* language;
+    bool offered;
+  } cases[] = {{"EN", true}, {"FR", false}, {"", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    Manager->LanguageCode = c.language;
+    sel->CloseSelection(false);
+    LoadSelection();
+    EXPECT_EQ(rows(sel->IBQ_lkup_Range_Reference, "TC_CODE", "VRF3PKDM") > 0, c.offered);
+    EXPECT_EQ(rows(sel->IBQ_lkup_Range_Load, "TC_CODE", "VRF3PKDM") > 0, c.offered);
+    EXPECT_EQ(rows(sel->IBQ_lkup_IU_Type, "TC_SELECTION", "4") > 0, c.offered);
+    EXPECT_GT(rows(sel->IBQ_lkup_Range_Reference, "TC_CODE", "VRF2PKVL"), 0);
+  }
 }

@@ -5,6 +5,7 @@
 #include "app/uManager.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSQL.h"
 #include "tests/selection_data/SelectionFixture.h"
 
 using qvtest::SelectionTest;
@@ -64,7 +65,69 @@ TEST_F(SelectionTest, LoadBuildsOneRowPerLineWithKeysShadingAndRepairs) {
   EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(SelectionTest, SelectionZeroLoadsNothing) {
+// Loading deletes the empty rooms of its own selection only, with their load calculations.
+TEST_F(SelectionTest, LoadDeletesOnlyItsOwnEmptyRoomsWithTheirLoadCalculations) {
+  Exec(userPath,
+       {"INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL) VALUES (2, 1, 'B', 'Second')",
+        "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (2, 2, 2)",
+        "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (5, 2, 'Attic', 0)"});
+  for (int room : {3, 5})
+    Exec(userPath, {QString("INSERT INTO LOAD_CALCULATION_1_ROOM (RO_ID, R1_CODE) VALUES (%1, 'A')").arg(room),
+                    QString("INSERT INTO LOAD_CALCULATION_2_ROOM (RO_ID, R1_CODE, R2_CODE) VALUES (%1, 'A', 'B')").arg(room),
+                    QString("INSERT INTO LOAD_CALCULATION_3_ROOM (RO_ID, R1_CODE, R2_CODE, R3_CODE) VALUES (%1, 'A', 'B', "
+                            "'C')")
+                        .arg(room)});
+  LoadSelection();
+  EXPECT_EQ(committed("SELECT LIST(RO_ID) FROM (SELECT RO_ID FROM ROOM ORDER BY RO_ID)").toString(), "1,2,4,5");
+  for (const char* table : {"LOAD_CALCULATION_1_ROOM", "LOAD_CALCULATION_2_ROOM", "LOAD_CALCULATION_3_ROOM"}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(committed(QString("SELECT LIST(RO_ID) FROM %1").arg(table)).toString(), "5");
+  }
+}
+
+// A packaged line rated by its grouping's combination: two multi-split rooms on RVO-40VUQ2,
+// one with a 2.5 and a 2.0 kW unit (sub-combination 2), one with two 2.5 kW units (sub 3),
+// and a line whose grouping has no outdoor unit yet (its own rating).
+TEST_F(SelectionTest, PackagedLinesTakeTheCapacitiesOfTheirCombination) {
+  QStringList sql = {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (3, 'Flat A', 'RVO-40VUQ2')",
+                     "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (4, 'Flat B', 'RVO-40VUQ2')",
+                     "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME) VALUES (5, 'Flat C')",
+                     "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (6, 1, 'Living A', 2)",
+                     "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (7, 1, 'Living B', 2)",
+                     "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (8, 1, 'Living C', 1)"};
+  struct Line {
+    int line, room, group;
+    const char* unit;
+    double cool, heat;
+  } lines[] = {{61, 6, 3, "RAI-25VUM1ZB1", 2.7, 3.1}, {62, 6, 3, "RAI-20VUM1ZB1", 2.2, 2.4},
+               {71, 7, 4, "RAI-25VUM1ZB1", 2.5, 2.8}, {72, 7, 4, "RAI-25VUM1ZB1", 2.5, 2.8},
+               {81, 8, 5, "RAI-25VUM1ZB1", 2.8, 3.2}};
+  for (const Line& l : lines)
+    sql << QString("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
+                   "IS_IU_CODE, IS_POWER_MODE) VALUES (%1, %2, %3, 'VUM1', 'MULTI', '%4', 2)")
+               .arg(l.line)
+               .arg(l.room)
+               .arg(l.group)
+               .arg(l.unit);
+  Exec(userPath, sql);
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.line);
+    goToLine(l.line);
+    EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_cooling_capacity")->AsFloat(), l.cool);
+    EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_heating_capacity")->AsFloat(), l.heat);
+  }
+  // Another unit chosen: the line takes its place in the combination that fits.
+  goToLine(62);
+  m->Edit();
+  m->FieldByName("IS_IU_POWER_MODE")->SetAsString("RAI-25VUM1ZB1~2");
+  EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_cooling_capacity")->AsFloat(), 2.5);
+  EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_heating_capacity")->AsFloat(), 2.8);
+  m->Cancel();
+}
+
+TEST_F(SelectionTest, ModeZeroLoadsNothing) {
   LoadSelection();
   goToLine(12);
   sel->LoadSelection(0);
@@ -73,11 +136,26 @@ TEST_F(SelectionTest, SelectionZeroLoadsNothing) {
   EXPECT_EQ(sel->MemT_Selection->FieldByName("IS_ID")->AsInteger(), 12);
 }
 
+// The pages pass the selection's mode, whatever the key of the open selection.
+TEST_F(SelectionTest, AnyOtherModeLoadsTheOpenSelection) {
+  Exec(userPath, {"UPDATE SELECTION SET SE_MODE = 1 WHERE SE_ID = 1"});
+  for (int mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    sel->CloseSelection(false);
+    sel->IBQ_Selection->ParamByName("RE_ID").SetAsInteger(1);
+    sel->IBQ_Selection->Open();
+    sel->LoadSelection(mode == 1 ? sel->IBQ_Selection->FieldByName("SE_MODE")->AsInteger() : mode);
+    EXPECT_EQ(sel->MemT_Selection->RecordCount(), 4);
+    EXPECT_EQ(sel->kbmMemTable_Calc_Selection->RecordCount(), 4);
+  }
+  EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(SelectionTest, LoadRestoresHandlersFilterAndIndexAfterAFailure) {
   TMemTable* m = sel->MemT_Selection;
   m->SetFilter("FI_TCS = 1");
-  sel->IBQ_Selection->ParamByName("RE_ID").SetAsInteger(1);
-  EXPECT_ANY_THROW(sel->LoadSelection(999));  // not the revision's selection
+  sel->IBQ_Selection->ParamByName("RE_ID").SetAsInteger(2);
+  EXPECT_ANY_THROW(sel->LoadSelection(2));  // the revision has no selection
   EXPECT_FALSE(sel->Loading);
   EXPECT_EQ(m->Filter(), "FI_TCS = 1");
   EXPECT_TRUE(static_cast<bool>(m->BeforeInsert));
@@ -168,20 +246,55 @@ TEST_F(SelectionTest, ProjectCaptionFollowsThePageAndTheShownGrouping) {
   EXPECT_EQ(caption, "Typed name - SHOP FLOOR");
 }
 
-TEST_F(SelectionTest, FailedSaveIsUndoneWholeAndReported) {
+// A save the database refuses undoes only its own work: memory and database stay equal and
+// other pending work of the user transaction is kept.
+TEST_F(SelectionTest, FailedSaveIsUndoneAloneAndReported) {
   LoadSelection();
   TMemTable* m = sel->MemT_Selection;
+  TMemTable* calc = sel->kbmMemTable_Calc_Selection;
   const int rooms = committed("SELECT COUNT(*) FROM ROOM").toInt();
+  const auto pending = [&](const QString& sql) {
+    TIBSQL q(dm->IBDatabase_User);
+    q.SetTransaction(dm->IBTransaction_User);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    const QVariant v = q.Fields(0).Value();
+    q.Close();
+    return v;
+  };
+  // A grouping renamed a moment before, not committed yet.
+  ASSERT_TRUE(sel->IBQ_Groups->Locate("GR_ID", 1));
+  sel->IBQ_Groups->Edit();
+  sel->IBQ_Groups->FieldByName("GR_SHORT_NAME")->SetAsString("East wing");
+  sel->IBQ_Groups->Post();
 
   // The first line of a room: the room's new name and the refused line go together.
   goToLine(11);
   m->Edit();
   m->FieldByName("RO_SHORT_NAME")->SetAsString("Renamed");
+  m->FieldByName("IS_HEAT_LOAD")->SetAsFloat(9);
+  m->FieldByName("IS_IU_POWER_MODE")->SetAsString("QJX-1.25KVL3~2");
   m->FieldByName("IS_ORIENTATION")->SetAsInteger(7);
   EXPECT_THROW(m->Post(), EAbort);
   ASSERT_EQ(errors.size(), 1);
   EXPECT_TRUE(errors[0].contains("line refused")) << errors[0].toStdString();
-  // A later save commits only itself, not what the failed one left behind.
+  // The line shows what is stored again, keys and figures included.
+  goToLine(11);
+  EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Office");
+  EXPECT_EQ(m->FieldByName("IS_ORIENTATION")->AsInteger(), 2);
+  EXPECT_DOUBLE_EQ(m->FieldByName("IS_HEAT_LOAD")->AsFloat(), 3.2);
+  EXPECT_EQ(m->FieldByName("IS_IU_POWER_MODE")->AsString(), "QJX-1.0KVL3~2");
+  EXPECT_EQ(m->FieldByName("IS_IU_CODE")->AsString(), "QJX-1.0KVL3");
+  EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_cooling_capacity")->AsFloat(), 2.8);
+  EXPECT_EQ(m->FieldByName("IS_IT_CODE_TC_CODE")->AsString(), "QJX~VRF2PKVL");
+  ASSERT_TRUE(calc->Locate("IS_ID", 11));
+  EXPECT_EQ(calc->FieldByName("IS_IU_CODE")->AsString(), "QJX-1.0KVL3");
+  EXPECT_DOUBLE_EQ(calc->FieldByName("IS_HEAT_LOAD")->AsFloat(), 3.2);
+  // The grouping's new name is still pending, on screen and in the transaction.
+  EXPECT_EQ(sel->IBQ_Groups->FieldByName("GR_SHORT_NAME")->AsString(), "East wing");
+  EXPECT_EQ(pending("SELECT GR_SHORT_NAME FROM GROUPS WHERE GR_ID = 1").toString(), "East wing");
+
+  // A later save commits itself and the pending work, not what the failed one tried.
   const auto saveOtherLine = [&](double load) {
     goToLine(21);
     m->Edit();
@@ -192,26 +305,33 @@ TEST_F(SelectionTest, FailedSaveIsUndoneWholeAndReported) {
   EXPECT_EQ(committed("SELECT RO_SHORT_NAME FROM ROOM WHERE RO_ID = 1").toString(), "Office");
   EXPECT_EQ(committed("SELECT IS_ORIENTATION FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toInt(), 2);
   EXPECT_DOUBLE_EQ(committed("SELECT IS_HEAT_LOAD FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 21").toDouble(), 1.5);
+  EXPECT_EQ(committed("SELECT GR_SHORT_NAME FROM GROUPS WHERE GR_ID = 1").toString(), "East wing");
 
   // Corrected, the same line saves with its room.
   goToLine(11);
   m->Edit();
+  m->FieldByName("RO_SHORT_NAME")->SetAsString("Renamed");
   m->FieldByName("IS_ORIENTATION")->SetAsInteger(3);
   m->Post();
   EXPECT_EQ(committed("SELECT RO_SHORT_NAME FROM ROOM WHERE RO_ID = 1").toString(), "Renamed");
   EXPECT_EQ(committed("SELECT IS_ORIENTATION FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toInt(), 3);
 
-  // A new room whose first line is refused is not stored either (Hall's orientation is copied).
+  // A new room whose first line is refused (Hall's orientation is copied) leaves no row behind,
+  // in memory or in the database, for a later edit to store.
   goToLine(41);
   sel->CurrentTechnology = 1;
+  const int alternate = sel->AlternateFlags.value(1);
   EXPECT_THROW(sel->AppendRoom(4, 1), EAbort);
   EXPECT_EQ(errors.size(), 2);
+  EXPECT_FALSE(sel->RoomAppending);
+  EXPECT_EQ(m->RecordCount(), 4);
+  EXPECT_EQ(calc->RecordCount(), 4);
+  EXPECT_EQ(sel->AlternateFlags.value(1), alternate);
+  sel->AttachBeforeInsert();
   saveOtherLine(2.5);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM ROOM").toInt(), rooms);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION").toInt(), 4);
-  EXPECT_FALSE(sel->RoomAppending);
-  // What was stored before still loads whole.
-  sel->AttachBeforeInsert();
+  // What was stored still loads whole.
   sel->CloseSelection(false);
   LoadSelection();
   EXPECT_EQ(m->RecordCount(), 4);

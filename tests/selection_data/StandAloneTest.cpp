@@ -2,6 +2,7 @@
 // the fixed project 0.
 #include <gtest/gtest.h>
 
+#include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uCCTP_Autonome.h"
 #include "tests/selection_data/SelectionFixture.h"
@@ -77,6 +78,43 @@ TEST_F(StandAloneTest, ExistingDefaultUserOwnsTheProjectAndItOpens) {
   EXPECT_EQ(sel->IBQ_Selection->FieldByName("SE_ID")->AsInteger(), 0);
 }
 
+// A fixed project left half made (an older start, a copy of the database) is completed.
+TEST_F(StandAloneTest, OnlyWhatIsMissingOfTheFixedProjectIsCreated) {
+  setEdition("1");
+  struct Case {
+    const char* name;
+    QStringList present;
+  } cases[] = {
+      {"project without revision",
+       {"INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (0, 1, 'OLD', 'Kept')"}},
+      {"revision without selection",
+       {"INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (0, 1, 'OLD', 'Kept')",
+        "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL) VALUES (0, 0, 'OLD', 'Kept')"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec(userPath, {"DELETE FROM SELECTION WHERE RE_ID = 0", "DELETE FROM REVISION WHERE PR_ID = 0",
+                    "DELETE FROM PROJECT WHERE PR_ID = 0"});
+    Exec(userPath, c.present);
+    CreateModules();
+    {
+      TCCTP_Autonome edition;
+      EXPECT_TRUE(edition.Active);
+      EXPECT_TRUE(informations.isEmpty()) << informations.join("|").toStdString();
+      EXPECT_EQ(committed("SELECT PR_LONG_LABEL FROM PROJECT WHERE PR_ID = 0").toString(), "Kept");
+      EXPECT_EQ(count("SELECT COUNT(*) FROM REVISION WHERE RE_ID = 0 AND PR_ID = 0"), 1);
+      EXPECT_EQ(count("SELECT COUNT(*) FROM SELECTION WHERE SE_ID = 0 AND RE_ID = 0"), 1);
+      edition.OpenStandAloneProject();
+      EXPECT_EQ(sel->IBQ_Selection->RecordCount(), 1);
+    }
+    informations.clear();
+    sel.reset();
+    reference.reset();
+    dm->IBDatabase_User->Close();
+    dm->IBDatabase_Reference->Close();
+  }
+}
+
 TEST_F(StandAloneTest, FailedCreationLeavesTheEditionOffAndUndoesEverything) {
   setEdition("1");
   Exec(userPath, {"DELETE FROM INDOOR_UNIT_SELECTION", "DELETE FROM ROOM", "DELETE FROM SELECTION",
@@ -107,4 +145,38 @@ TEST_F(StandAloneTest, ConstantDiameterOfAGroupingsDrawings) {
   EXPECT_EQ(edition.ConstantDiameterOfGroup(2, 1), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 2 AND DR_CONSTANT_DIAMETER = 1"), 1);
   EXPECT_TRUE(informations.isEmpty());
+}
+
+// The edition's selection pages load selection 0 by its mode, add rooms and lines to it and
+// find them again.
+TEST_F(StandAloneTest, TheFixedSelectionLoadsEditsAndReloads) {
+  setEdition("1");
+  CreateModules();
+  TCCTP_Autonome edition;
+  ASSERT_TRUE(edition.Active);
+  edition.OpenStandAloneProject();
+  TIBQuery* selection = sel->IBQ_Selection;
+  const auto load = [&] {
+    sel->LoadSelection(selection->FieldByName("SE_MODE")->AsInteger());
+    return sel->MemT_Selection->RecordCount();
+  };
+  ASSERT_EQ(load(), 0);
+  TMemTable* m = sel->MemT_Selection;
+  sel->CurrentTechnology = 1;
+  sel->AppendRoom(0, 1);
+  m->FieldByName("IS_IU_TYPE")->SetAsString("QJX");
+  m->FieldByName("IS_TECHNOLOGY_CATEGORY")->SetAsString("VRF2PKVL");
+  m->FieldByName("IS_IU_POWER_MODE")->SetAsString("QJX-1.0KVL3~2");
+  m->Post();
+  sel->AppendRoomLine(m->FieldByName("RO_ID")->AsInteger());
+  sel->AttachBeforeInsert();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ROOM WHERE SE_ID = 0 AND RO_SHORT_NAME = 'Room 01'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID WHERE R.SE_ID = 0"), 2);
+
+  sel->CloseSelection(true);
+  ASSERT_EQ(load(), 2);
+  ASSERT_TRUE(m->Locate("IS_IU_CODE", "QJX-1.0KVL3"));
+  EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Room 01");
+  EXPECT_EQ(m->FieldByName("IS_IT_CODE_TC_CODE")->AsString(), "QJX~VRF2PKVL");
 }

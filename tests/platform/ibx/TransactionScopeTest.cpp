@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "platform/ibx/IBSavepointScope.h"
 #include "platform/ibx/IBTransactionScope.h"
 #include "tests/platform/ibx/IbxFixture.h"
 
@@ -71,6 +72,49 @@ TEST_F(TransactionScopeTest, ARunningTransactionIsOnlyRetainedForItsOwner) {
   EXPECT_TRUE(tra.InTransaction());
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T").toInt(), 1) << "the failed insert is undone";
   tra.Commit();
+}
+
+
+// A savepoint scope undoes only its own work and leaves the rest of the transaction running.
+class SavepointScopeTest : public TransactionScopeTest {
+ protected:
+  void failInSavepoint(int id) {
+    TIBSavepointScope savepoint(&tra);
+    insert(id);
+    throw std::runtime_error("the work failed");
+  }
+};
+
+TEST_F(SavepointScopeTest, AFailureUndoesOnlyTheScopesOwnWork) {
+  tra.StartTransaction();
+  insert(1);  // pending work of the transaction's owner
+  EXPECT_THROW(failInSavepoint(2), std::runtime_error);
+  ASSERT_TRUE(tra.InTransaction());
+  EXPECT_EQ(Scalar("SELECT LIST(ID) FROM T").toString(), "1");
+  {
+    TIBSavepointScope savepoint(&tra);
+    insert(3);
+    {
+      TIBSavepointScope inner(&tra);  // nested scopes keep their own savepoints
+      insert(4);
+    }  // left without Release
+    savepoint.Release();
+  }
+  EXPECT_EQ(Scalar("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)").toString(), "1,3");
+  EXPECT_EQ(committedRows(), 0) << "released work waits for the owner's commit";
+  tra.Commit();
+  EXPECT_EQ(committedRows(), 2);
+}
+
+TEST_F(SavepointScopeTest, AnIdleTransactionIsStartedForTheOwnerToEnd) {
+  {
+    TIBSavepointScope savepoint(&tra);
+    insert(1);
+    savepoint.Release();
+  }
+  EXPECT_TRUE(tra.InTransaction());
+  tra.Commit();
+  EXPECT_EQ(committedRows(), 1);
 }
 
 }  // namespace
