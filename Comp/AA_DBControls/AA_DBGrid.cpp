@@ -471,7 +471,7 @@ void TAA_DBGrid::DrawGroupBands(QPainter& p, TColumn* column, const QRect& inner
   const QRect lower(QPoint(cell.left(), middle + 2), cell.bottomRight());
   p.setFont(column->Title().Font());
   p.setBrush(column->Title().Color());
-  p.setPen(palette().color(QPalette::ButtonText));
+  p.setPen(column->Title().FontColor());
   DrawCellText(p, lower, column->Title().Caption(), true, inset, 0,
                column->Title().Alignment() == taRightJustify ? 1 : (column->Title().Alignment() == taCenter ? 2 : 0), 1,
                true, true, 0, 0);

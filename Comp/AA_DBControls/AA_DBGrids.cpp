@@ -147,8 +147,18 @@ void TColumnTitle::SetFont(const QFont& value) {
   font_ = value;
   Changed();
 }
+QColor TColumnTitle::FontColor() const {
+  if (fontColor_) return *fontColor_;
+  if (TAA_CustomDBGrid* g = column_->GetGrid()) return g->TitleFontColor();
+  return QApplication::palette().color(QPalette::ButtonText);
+}
+void TColumnTitle::SetFontColor(const QColor& value) {
+  fontColor_ = value;
+  Changed();
+}
 void TColumnTitle::Assign(const TColumnTitle& other) {
   caption_ = other.caption_;
+  fontColor_ = other.fontColor_;
   alignment_ = other.alignment_;
   color_ = other.color_;
   font_ = other.font_;
@@ -159,6 +169,7 @@ void TColumnTitle::RestoreDefaults() {
   alignment_.reset();
   color_.reset();
   font_.reset();
+  fontColor_.reset();
   Changed();
 }
 void TColumnTitle::Changed() { column_->Changed(true); }
@@ -604,6 +615,15 @@ void TAA_CustomDBGrid::SetReadOnly(bool value) {
   InvalidateGrid();
 }
 
+QColor TAA_CustomDBGrid::TitleFontColor() const {
+  return titleFontColor_.isValid() ? titleFontColor_ : palette().color(QPalette::ButtonText);
+}
+
+void TAA_CustomDBGrid::SetTitleFontColor(const QColor& colour) {
+  titleFontColor_ = colour;
+  InvalidateGrid();
+}
+
 void TAA_CustomDBGrid::SetTitleFont(const QFont& font) {
   titleFont_ = font;
   LayoutChanged();
@@ -1011,7 +1031,7 @@ void TAA_CustomDBGrid::DrawTitleCell(QPainter& p, TColumn* column, QRect rect, T
   const int inset = lines ? 1 : 2;
   p.setFont(column->Title().Font());
   p.setBrush(column->Title().Color());
-  p.setPen(palette().color(QPalette::ButtonText));
+  p.setPen(column->Title().FontColor());
   if (lines) rect.adjust(-1, -1, 1, 1);  // the cell as the base gives it
   QRect r = rect;
   if (lines) r.adjust(1, 1, -1, -1);

@@ -66,6 +66,9 @@ class TColumnTitle {
   void SetColor(const QColor& value);
   QFont Font() const;
   void SetFont(const QFont& value);
+  // The colour the title is written in (the font's colour).
+  QColor FontColor() const;
+  void SetFontColor(const QColor& value);
   bool CaptionAssigned() const { return caption_.has_value(); }
   bool FontAssigned() const { return font_.has_value(); }
   void Assign(const TColumnTitle& other);
@@ -78,6 +81,7 @@ class TColumnTitle {
   std::optional<TAlignment> alignment_;
   std::optional<QColor> color_;
   std::optional<QFont> font_;
+  std::optional<QColor> fontColor_;
 };
 
 class TColumn {
@@ -269,6 +273,8 @@ class TAA_CustomDBGrid : public TAA_CustomGrid {
   void SetDefaultDrawing(bool value) { defaultDrawing_ = value; }
   QFont TitleFont() const { return titleFont_; }
   void SetTitleFont(const QFont& font);
+  QColor TitleFontColor() const;  // the button-text colour until set
+  void SetTitleFontColor(const QColor& colour);
   int GetSelectedIndex() const;
   void SetSelectedIndex(int value);
   TField* GetSelectedField() const;
@@ -386,6 +392,7 @@ class TAA_CustomDBGrid : public TAA_CustomGrid {
   bool readOnly_ = false;
   bool defaultDrawing_ = true;
   QFont titleFont_;
+  QColor titleFontColor_;
   int titleOffset_ = 1, indicatorOffset_ = 1;
   int updateLock_ = 0, layoutLock_ = 0;
   bool layoutPending_ = false;
