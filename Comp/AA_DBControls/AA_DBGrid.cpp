@@ -237,12 +237,12 @@ TAA_DBGrid::TAA_DBGrid(QWidget* parent) : TAA_DBGridCustom(parent, true) {
   }
 }
 
-TAA_DBGrid::~TAA_DBGrid() { delete frame_; }
+TAA_DBGrid::~TAA_DBGrid() { delete frame_.data(); }
 
 void TAA_DBGrid::SetAA_DropDownButton(const QPixmap& picture) { dropDownButton_ = picture; }
 void TAA_DBGrid::SetAA_LineColor(const QColor& value) {
   lineColor_ = value;
-  frame_->update();
+  if (frame_) frame_->update();
   InvalidateGrid();
 }
 void TAA_DBGrid::SetAA_FixedLineColor(const QColor& value) {

@@ -4,11 +4,12 @@
 // menu that only reports actions.
 #pragma once
 
+#include <QFrame>
 #include <QPixmap>
+#include <QPointer>
 
 #include "Comp/AA_DBControls/AA_DBGrids.h"
 
-class QFrame;
 class TAA_JvDBLookupList;
 
 enum TAA_DBGridOption : unsigned {
@@ -220,7 +221,7 @@ class TAA_DBGrid : public TAA_DBGridCustom {
   bool ctrlDown_ = false;
   bool cornerPressed_ = false;
   QMenu* popupMenu_ = nullptr;
-  QFrame* frame_ = nullptr;
+  QPointer<QFrame> frame_;
   int hintColumn_ = -2;
   QString ownHint_ = QStringLiteral("#%HINT_CREATE%#");
   int inputLock_ = 0;

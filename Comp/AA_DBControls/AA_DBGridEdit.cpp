@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QToolTip>
@@ -246,4 +247,12 @@ bool TDBGridInplaceEdit::event(QEvent* e) {
   bool result = false;
   if (!sys::RunInBoundary([&] { result = TInplaceEditList::event(e); })) return true;
   return result;
+}
+
+void TDBGridInplaceEdit::focusOutEvent(QFocusEvent* event) {
+  TInplaceEditList::focusOutEvent(event);
+  QWidget* to = QApplication::focusWidget();
+  if (to && (to == grid_ || grid_->isAncestorOf(to))) return;
+  if (event->reason() == Qt::PopupFocusReason) return;
+  DBGrid()->FocusLeftGrid();
 }

@@ -41,6 +41,7 @@ class TDBGridInplaceEdit : public TInplaceEditList {
   QPixmap ButtonPicture() const override;
   void DrawLookupPicture(QPainter& painter, const QRect& rect) override;
   bool event(QEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   TAA_CustomDBGrid* DBGrid() const;

@@ -1305,6 +1305,10 @@ void TAA_CustomDBGrid::focusOutEvent(QFocusEvent* e) {
   TAA_CustomGrid::focusOutEvent(e);
   QWidget* to = QApplication::focusWidget();
   if (to && (to == this || isAncestorOf(to))) return;
+  FocusLeftGrid();
+}
+
+void TAA_CustomDBGrid::FocusLeftGrid() {
   if (!dataLink_.Active()) return;
   TDataSet* ds = dataLink_.DataSet();
   try {

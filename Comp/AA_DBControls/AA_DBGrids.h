@@ -292,6 +292,9 @@ class TAA_CustomDBGrid : public TAA_CustomGrid {
   bool IsLoading() const { return loading_; }
   // Undoes the pending edit (reload when modified, else cancel).
   void CancelEdit();
+  // The focus went to a control outside the grid and its editor: an untouched new record is
+  // cancelled (dgCancelOnExit), else the pending edit is written to its field.
+  void FocusLeftGrid();
 
   // The grid's events.
   TDBGridClickEvent OnCellClick, OnColEnter, OnColExit, OnTitleClick, OnEditButtonClick;

@@ -3,6 +3,7 @@
 // lookup drop-down, key-field rules, the input lock, hints and balloons, row selection.
 #include <QFontMetrics>
 #include <QFrame>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -251,6 +252,26 @@ TEST_F(GridTest, ARefusedPostKeepsTheEditAndItsMessageReachesTheBoundary) {
   Key(Qt::Key_Escape);
   EXPECT_EQ(t.rooms.State(), dsBrowse);
   EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3");
+}
+
+TEST_F(GridTest, LeavingTheGridWritesThePendingEditOrDropsAnUntouchedNewRecord) {
+  Make();
+  auto* other = new QLineEdit(&form);
+  other->setGeometry(10, 330, 100, 20);
+  other->show();
+  GoToCell("NAME", 2);
+  Key(Qt::Key_F2);
+  Type("b");
+  other->setFocus();  // from the editor
+  EXPECT_EQ(t.rooms.State(), dsEdit);
+  EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 2b");
+  t.rooms.Post();
+  grid->setFocus();
+  Key(Qt::Key_Insert);
+  EXPECT_EQ(t.rooms.State(), dsInsert);
+  other->setFocus();  // from the grid
+  EXPECT_EQ(t.rooms.State(), dsBrowse);
+  EXPECT_EQ(t.rooms.RecordCount(), 40);
 }
 
 TEST_F(GridTest, DownOnTheLastRecordAppendsAndUpCancelsTheUntouchedRecord) {
