@@ -555,7 +555,8 @@ void TAA_JvDBLookupList::UpdateScrollBar() {
     return;
   }
   const int n = ds->RecordCount();
-  if (lookupLink_->RecordCount() == DataRowCount() && n != DataRowCount()) {
+  // The record count is compared with the rows, the empty item counted.
+  if (lookupLink_->RecordCount() == DataRowCount() && n != rowCount_) {
     bar->setRange(0, 4);
     bar->setPageStep(1);
     const int first = ds->RecNo() - lookupLink_->ActiveRecord();

@@ -304,6 +304,32 @@ TEST_F(GridTest, EnterActsAsTabWithTheOption) {
   EXPECT_EQ(grid->GetSelectedIndex(), 2);
 }
 
+TEST_F(GridTest, CtrlTabLeavesTheGridWithTheOption) {
+  Make();
+  auto* other = new QLineEdit(&form);
+  other->setGeometry(10, 330, 100, 20);
+  other->show();
+  grid->setFocus();
+  Key(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_TRUE(grid->hasFocus());
+  grid->SetAA_Options(grid->AA_Options() | AA_SortieSurCtrlTab);
+  Key(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_TRUE(other->hasFocus());
+}
+
+TEST_F(GridTest, ShiftDownExtendsTheSelectionAndShiftUpTakesItBack) {
+  Make();
+  grid->SetOptions(grid->Options() | dgMultiSelect);
+  GoToCell("NAME", 2);
+  Key(Qt::Key_Down, Qt::ShiftModifier);
+  Key(Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(grid->SelectedRows().Count(), 3);
+  Key(Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(grid->SelectedRows().Count(), 2);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(grid->SelectedRows().Count(), 0);
+}
+
 TEST_F(GridTest, ColumnMovesAndColumnEvents) {
   Make();
   QStringList seen;

@@ -1,5 +1,6 @@
 // The lookup list on its own: bound to a lookup field, the empty item, moving with keys,
 // searching while typing, formats.
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -125,4 +126,27 @@ TEST_F(LookupList, RowCountAndHeightStayInStep) {
   EXPECT_EQ(list->height(), list->BorderHeight() + 3 * list->ItemHeight());
   list->SetItemHeight(1);
   EXPECT_EQ(list->ItemHeight(), list->fontMetrics().height());
+}
+
+TEST_F(LookupList, SevenRowsWithAnEmptyItemOverSevenRecordsShowNoBar) {
+  list->SetDataSource(nullptr);
+  for (const char* code : {"E", "F", "G"}) {
+    t.types.Append();
+    t.types.FieldByName("CODE")->SetAsString(code);
+    t.types.FieldByName("NAME")->SetAsString(QStringLiteral("Type ") + code);
+    t.types.Post();
+  }
+  TDataSource types;
+  types.SetDataSet(&t.types);
+  list->SetRowCount(7);
+  list->SetDisplayEmpty("(none)");
+  list->SetLookupSource(&types);
+  list->SetLookupField("CODE");
+  list->SetLookupDisplay("NAME");
+  list->SetValueVariant("A");
+  EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+  for (int i = 0; i < 6; ++i) Key(Qt::Key_Down);
+  EXPECT_EQ(list->KeyText(), "G");  // the 7th record
+  QApplication::processEvents();
+  list->grab().save(qEnvironmentVariable("QV_GRAB_DIR", "/nonexistent") + "/lookup-empty-item.png");
 }
