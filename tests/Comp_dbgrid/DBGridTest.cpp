@@ -695,6 +695,13 @@ TEST_F(GridTest, ShiftClickSelectsTheRangeOfRecordNumbersAndCtrlToggles) {
   EXPECT_EQ(t.rooms.RecNo(), 7);
   Click(Col("NAME"), RowOf(5), Qt::ControlModifier);
   EXPECT_EQ(grid->SelectedRows().Count(), 4);
+  // Every cell of a selected record is highlighted, check boxes included; the others are not.
+  const QColor highlight = grid->palette().color(QPalette::Highlight);
+  for (const char* field : {"ID", "ACTIVE"}) {
+    SCOPED_TRACE(field);
+    EXPECT_EQ(CellPixel(Col(field), RowOf(3), {1, 1}), highlight);
+    EXPECT_NE(CellPixel(Col(field), RowOf(5), {1, 1}), highlight);
+  }
   Grab("selection");
   grid->ClearSelectedRows();
   EXPECT_EQ(grid->SelectedRows().Count(), 0);
