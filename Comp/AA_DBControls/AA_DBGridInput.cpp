@@ -12,6 +12,7 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "Comp/AA_DBControls/AA_DBGrids.h"
+#include "platform/sys/ErrorBoundary.h"
 
 // ---------------------------------------------------------------------------------------------
 // Records
@@ -381,10 +382,17 @@ bool TAA_CustomDBGrid::DoMouseWheel(int delta, Qt::KeyboardModifiers shift, QPoi
 // The vertical bar moves by records
 
 void TAA_CustomDBGrid::ScrollBarAction(Qt::Orientation bar, int action) {
-  if (bar != Qt::Vertical) {
-    TAA_CustomGrid::ScrollBarAction(bar, action);
-    return;
-  }
+  // Called from the scroll bar's own input: what the data set raises ends at the boundary.
+  sys::RunInBoundary([&] {
+    if (bar == Qt::Vertical)
+      ScrollByRecords(action);
+    else
+      TAA_CustomGrid::ScrollBarAction(bar, action);
+  });
+}
+
+void TAA_CustomDBGrid::ScrollByRecords(int action) {
+  if (action == QAbstractSlider::SliderMove) return;  // the records follow when the thumb is released
   if (focusPolicy() != Qt::NoFocus && isEnabled()) setFocus(Qt::MouseFocusReason);
   if (!dataLink_.Active()) return;
   TAA_DBGrid* dg = DataGrid();

@@ -344,6 +344,7 @@ class TAA_CustomDBGrid : public TAA_CustomGrid {
   bool CanSelectCell(int col, int row) override;
   bool IsColumnHidden(int col) const override;
   void ScrollBarAction(Qt::Orientation bar, int action) override;
+  void ScrollByRecords(int action);  // the vertical bar's action
   bool DoMouseWheel(int delta, Qt::KeyboardModifiers shift, QPoint pos) override;
   virtual void EditButtonClick();
 

@@ -215,7 +215,19 @@ TEST_F(GridTest, ScrollsALargeTableThroughTheBufferWindow) {
   EXPECT_EQ(t.rooms.RecNo(), 1);
   Key(Qt::Key_Down, Qt::ControlModifier);
   EXPECT_EQ(t.rooms.RecNo(), page);
+  // Releasing the thumb goes to its record number.
+  QScrollBar* bar = grid->verticalScrollBar();
+  bar->setSliderPosition(12345);
+  emit bar->sliderReleased();
+  EXPECT_EQ(t.rooms.RecNo(), 12345);
+  EXPECT_EQ(bar->value(), 12345);
   Grab("scrolled");
+  // A move the data set refuses ends at the error boundary.
+  t.rooms.BeforeScroll = [](TDataSet*) { DatabaseError("No scrolling now"); };
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(boundary.messages, QStringList{"No scrolling now"});
+  EXPECT_EQ(t.rooms.RecNo(), 12345);
+  t.rooms.BeforeScroll = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
