@@ -872,7 +872,7 @@ void TAA_CustomDBGrid::UpdateScrollBar() {
     v->setPageStep(std::max(1, dataLink_.BufferCount()));
     v->setSingleStep(1);
     if (ds->State() != dsInsert) v->setSliderPosition(std::max(1, ds->RecNo()));
-    v->setEnabled(n > dataLink_.BufferCount() || n > 1);
+    v->setEnabled(n > 1);
   } else {
     v->setRange(0, 4);
     v->setPageStep(1);
@@ -1103,7 +1103,6 @@ void TAA_CustomDBGrid::DrawCellContent(QPainter& p, int col, int row, const QRec
   QFont font = column->Font();
   QColor back = column->Color();
   QColor text = palette().color(QPalette::Text);
-  if (column->font_) text = palette().color(QPalette::Text);
   const int dataRow = row - titleOffset_;
   if (!active || dataRow >= dataLink_.RecordCount()) {
     p.fillRect(cellRect, back);

@@ -416,6 +416,38 @@ TEST_F(GridTest, DropDownWidthFollowsTheColumnSetting) {
   editor->CloseUp(false);
 }
 
+TEST_F(GridTest, DeleteClearsALookupKeyWithTheOption) {
+  Make();
+  GoToCell("TYPE_NAME", 3);
+  Key(Qt::Key_Delete);
+  EXPECT_FALSE(t.rooms.FieldByName("TYPE_CODE")->IsNull());
+  grid->SetAA_Options(grid->AA_Options() | AA_SupprEffaceChampLookup);
+  Key(Qt::Key_Delete);
+  EXPECT_TRUE(t.rooms.FieldByName("TYPE_CODE")->IsNull());
+  EXPECT_EQ(t.rooms.State(), dsEdit);
+  // Not on an ordinary text cell.
+  t.rooms.Cancel();
+  GoToCell("NAME", 3);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3");
+}
+
+TEST_F(GridTest, LeftPressIsReportedAndSuppressedPaintingLeavesTheScreen) {
+  Make();
+  QList<QPoint> presses;
+  grid->OnMouseDownAA = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) { presses << QPoint(x, y); };
+  Click(Col("NAME"), RowOf(2));
+  Click(Col("NAME"), RowOf(3), {}, Qt::RightButton);
+  ASSERT_EQ(presses.size(), 1);
+  EXPECT_EQ(presses[0], Centre(Col("NAME"), RowOf(2)));
+  grid->SuppressPaint = true;
+  QImage img(grid->viewport()->size(), QImage::Format_ARGB32);
+  img.fill(Qt::magenta);
+  grid->viewport()->render(&img);
+  EXPECT_EQ(img.pixelColor(50, 50), QColor(Qt::magenta));
+  grid->SuppressPaint = false;
+}
+
 TEST_F(GridTest, WheelScrollsTheOpenListNotTheRecords) {
   Make();
   GoToCell("TYPE_NAME", 1);  // "B"
