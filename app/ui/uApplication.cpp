@@ -2,6 +2,7 @@
 
 #include "app/ui/uAbort.h"
 #include "app/ui/uMessageDialog.h"
+#include "platform/sys/ErrorBoundary.h"
 
 #include <QDebug>
 
@@ -34,7 +35,10 @@ bool RunGuarded(const std::function<void()>& action) {
   }
 }
 
-TQvApplication::TQvApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TQvApplication::TQvApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Widgets of the lower layers catch what their handlers raise and hand it over here.
+  sys::SetErrorBoundary(&ShowException);
+}
 
 bool TQvApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -879,7 +879,8 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
 // ---- bookmarks ----
 
 TBookmark TDataSet::Bookmark() const {
-  TRecord* r = CurrentRecord();
+  // A data link's ActiveRecord names the record that the fields read.
+  TRecord* r = m_linkRecord ? m_linkRecord : CurrentRecord();
   if (!Active() || !r || r == m_inserted) return TBookmark();
   return QByteArray::number(r->id);
 }

@@ -1,0 +1,258 @@
+#include "Comp/AA_DBControls/AA_DBGridEdit.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QToolTip>
+
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/AA_Graphics.h"
+#include "platform/sys/ErrorBoundary.h"
+
+TAA_jvPopupDataList::TAA_jvPopupDataList(QWidget* parent) : TAA_JvDBLookupList(parent) {
+  // A tool-tip window is never activated by the window system: a click in the list leaves the
+  // focus in the editor.
+  setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFocusPolicy(Qt::NoFocus);
+  viewport()->setFocusPolicy(Qt::NoFocus);
+  setFrameShape(QFrame::Box);
+  setLineWidth(1);
+  SetIsPopup(true);
+  hide();
+}
+
+TDBGridInplaceEdit::TDBGridInplaceEdit(TAA_CustomDBGrid* grid)
+    : TInplaceEditList(grid), lookupSource_(std::make_unique<TDataSource>()) {}
+
+TDBGridInplaceEdit::~TDBGridInplaceEdit() {
+  if (dataList_) dataList_->SetLookupSource(nullptr);
+}
+
+TAA_CustomDBGrid* TDBGridInplaceEdit::DBGrid() const { return static_cast<TAA_CustomDBGrid*>(grid_); }
+
+void TDBGridInplaceEdit::LoadCellValue() {
+  TInplaceEditList::LoadCellValue();
+  TAA_CustomDBGrid* g = DBGrid();
+  if (useDataList_) {
+    if (!dataList_) {
+      dataList_ = new TAA_jvPopupDataList(this);
+      dataList_->OnListMouseUp = [this](QPoint global) { ListMouseReleased(global); };
+      dataList_->OnListMouseMove = [this](QPoint pos) { ShowListHint(pos); };
+      dataList_->OnGetImage = [this](QObject*, bool isEmpty, QImage& picture, int& margin) {
+        GetListImage(isEmpty, picture, margin);
+      };
+    }
+    try {
+      dataList_->SetItemHeight(g->GetRowHeight(g->TAA_CustomGrid::CurrentRow()));
+    } catch (...) {
+    }
+    SetActiveList(dataList_);
+  }
+  if (TColumn* c = g->CurrentColumn()) {
+    setReadOnly(c->ReadOnly());
+    setFont(c->Font());
+  }
+}
+
+void TDBGridInplaceEdit::DropDown() {
+  TAA_CustomDBGrid* g = DBGrid();
+  TColumn* column = g->CurrentColumn();
+  if (!ActiveList() || !column) return;
+  if (TAA_DBGrid* dg = g->DataGrid()) {
+    const TAA_Field* entry = nullptr;
+    try {
+      entry = dg->FindKeyFieldEntry(column, false);
+    } catch (...) {
+    }
+    if (entry && entry->ReadOnly) return;
+  }
+  if (!ListVisible()) {
+    if (ActiveList() == dataList_) {
+      if (g->OnDropDown) g->OnDropDown(column);
+      try {
+        QPalette pal = dataList_->palette();
+        pal.setColor(QPalette::Base, GetCellColours().Background);
+        const QFont f = column->Font();
+        pal.setColor(QPalette::Text, palette().color(QPalette::Text));
+        dataList_->setPalette(pal);
+        dataList_->setFont(f);
+        dataList_->SetRowCount(column->DropDownRows);
+        TField* field = column->GetField();
+        lookupSource_->SetDataSet(field->LookupDataSet());
+        dataList_->SetLookupField(field->LookupKeyFields());
+        dataList_->SetLookupDisplay(field->LookupResultField());
+        QString key;
+        TDataSet* ds = g->DataLink()->DataSet();
+        TField* keyField = ds ? ds->FindField(field->KeyFields()) : nullptr;
+        if (keyField) key = keyField->IsNull() ? QString() : keyField->Text();
+        dataList_->SetValueVariant(key.isEmpty() ? QVariant() : QVariant(key));
+        dataList_->SetLookupSource(lookupSource_.get());
+        if (!key.isEmpty()) dataList_->SetValueVariant(key);
+      } catch (...) {
+        // the list shows what it could take
+      }
+    } else if (ActiveList() == pickList_) {
+      pickList_->clear();
+      pickList_->addItems(column->PickList);
+      pickListLoaded_ = true;
+      SetDropDownRows(column->DropDownRows);
+    }
+    if (column->AA_DropDownWidth > 0)
+      SetDropDownWidth(column->AA_DropDownWidth);
+    else if (column->AA_DropDownWidth == -1)
+      SetDropDownWidth(width() + ButtonWidth());
+    else
+      SetDropDownWidth(0);
+  }
+  TInplaceEditList::DropDown();
+}
+
+
+void TDBGridInplaceEdit::CloseUp(bool accept) {
+  if (!ActiveList() || !ListVisible()) return;
+  TAA_CustomDBGrid* g = DBGrid();
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  tracking_ = pressed_ = passedToList_ = false;
+  QVariant value;
+  if (ActiveList() == dataList_) {
+    value = dataList_->GetValueVariant();
+  } else if (pickList_ && pickList_->currentItem() && pickList_->currentItem()->isSelected()) {
+    value = pickList_->currentItem()->text();
+  }
+  ActiveList()->hide();
+  listVisible_ = false;
+  if (g->OnCloseUp) g->OnCloseUp(g->CurrentColumn());
+  if (dataList_) {
+    dataList_->SetLookupSource(nullptr);
+    lookupSource_->SetDataSet(nullptr);
+  }
+  update();
+  if (!accept) return;
+  TColumn* column = g->CurrentColumn();
+  TField* field = column ? column->GetField() : nullptr;
+  if (!field) return;
+  if (ActiveList() == dataList_) {
+    try {
+      TDataSet* ds = g->DataLink()->DataSet();
+      TField* keyField = ds ? ds->FindField(field->KeyFields()) : nullptr;
+      if (keyField && keyField->CanModify() && g->DataLink()->Edit()) {
+        keyField->SetValue(value.isValid() ? value : QVariant());
+        g->InvalidateEditor();
+      }
+    } catch (...) {
+      // the cell keeps its value
+    }
+  } else if (value.isValid() && MayModify()) {
+    field->SetText(value.toString());
+    setText(value.toString());
+    g->SetCellEditText(g->TAA_CustomGrid::CurrentColumn(), g->TAA_CustomGrid::CurrentRow(), value.toString());
+  }
+}
+
+void TDBGridInplaceEdit::RaiseEditButtonClick() { DBGrid()->EditButtonClick(); }
+
+void TDBGridInplaceEdit::ShowListHint(QPoint pos) {
+  TAA_CustomDBGrid* g = DBGrid();
+  TColumn* column = g->CurrentColumn();
+  if (!column || !dataList_) return;
+  TDataLink* link = dataList_->ListLink();
+  const int row = pos.y() / std::max(1, dataList_->ItemHeight()) - (dataList_->EmptyItem() ? 1 : 0);
+  const int old = link->ActiveRecord();
+  link->SetActiveRecord(row);
+  auto restore = qScopeGuard([&] { link->SetActiveRecord(old); });
+  QString hint;
+  TAA_DBGrid* dg = g->DataGrid();
+  if (dg && dg->OnShowListHintAA) {
+    const TGridCoord cell = g->CellAtPoint(x(), y());
+    const QString value = dataList_->DisplayField() && row >= 0 && row < link->RecordCount()
+                              ? dataList_->DisplayField()->DisplayText()
+                              : QString();
+    dg->OnShowListHintAA(column, cell, value, hint);
+  }
+  if (hint != dataList_->toolTip() || hint.isEmpty()) {
+    QToolTip::hideText();
+    dataList_->setToolTip(hint);
+    if (!hint.isEmpty()) QToolTip::showText(dataList_->viewport()->mapToGlobal(pos), hint, dataList_);
+  }
+}
+
+void TDBGridInplaceEdit::GetListImage(bool isEmpty, QImage& picture, int& textMargin) {
+  try {
+    TAA_CustomDBGrid* g = DBGrid();
+    TAA_DBGrid* dg = g->DataGrid();
+    TField* field = nullptr;
+    if (dg && dg->OnGetImageAA) dg->OnGetImageAA(dataList_, isEmpty, field, picture, textMargin);
+    if (!field && !isEmpty) {
+      TDataSet* lookup = lookupSource_->DataSet();
+      field = lookup ? lookup->FindField(dataList_->LookupDisplay()) : nullptr;
+    }
+    if (!field || (field->DataType() != ftBlob && field->DataType() != ftGraphic)) return;
+    QImage img;
+    if (LoadPictureFromBytes(img, field->AsBytes())) picture = img;
+    if (textMargin == 0) textMargin = width() - ButtonWidth();
+  } catch (...) {
+    picture = QImage();
+  }
+}
+
+QByteArray TDBGridInplaceEdit::LookupPictureData() const {
+  TAA_CustomDBGrid* g = DBGrid();
+  if (!g->DataGrid()) return {};
+  TColumn* c = g->CurrentColumn();
+  TField* f = c ? c->GetField() : nullptr;
+  if (!f || f->FieldKind() != fkLookup || !f->LookupDataSet()) return {};
+  TField* result = f->LookupDataSet()->FindField(f->LookupResultField());
+  if (!result || (result->DataType() != ftBlob && result->DataType() != ftGraphic)) return {};
+  TDataSet* ds = g->DataLink()->DataSet();
+  TField* key = ds ? ds->FindField(f->KeyFields()) : nullptr;
+  if (!key || key->IsNull()) return {};
+  const QVariant found = f->LookupDataSet()->Lookup(f->LookupKeyFields(), key->Text(), f->LookupResultField());
+  return found.isValid() ? found.toByteArray() : QByteArray();
+}
+
+bool TDBGridInplaceEdit::IsPictureLookupFound() const {
+  try {
+    return !LookupPictureData().isEmpty();
+  } catch (...) {
+    return false;
+  }
+}
+
+void TDBGridInplaceEdit::DrawLookupPicture(QPainter& painter, const QRect& rect) {
+  try {
+    DrawPictureInRect(painter, LookupPictureData(), 0, rect);
+  } catch (...) {
+  }
+}
+
+bool TDBGridInplaceEdit::ButtonHidden() const {
+  TAA_CustomDBGrid* g = DBGrid();
+  TAA_DBGrid* dg = g->DataGrid();
+  TField* f = g->GetSelectedField();
+  if (!dg || !f) return false;
+  for (const TAA_DBGridKeyField& rule : dg->AA_KeyFields())
+    if (!rule.GroupTitle && rule.EntryFor(f->FieldName())) return rule.HideLookupButton;
+  return false;
+}
+
+QPixmap TDBGridInplaceEdit::ButtonPicture() const {
+  TAA_DBGrid* dg = DBGrid()->DataGrid();
+  return dg ? dg->AA_DropDownButton() : QPixmap();
+}
+
+bool TDBGridInplaceEdit::event(QEvent* e) {
+  bool result = false;
+  if (!sys::RunInBoundary([&] { result = TInplaceEditList::event(e); })) return true;
+  return result;
+}
+
+void TDBGridInplaceEdit::focusOutEvent(QFocusEvent* event) {
+  TInplaceEditList::focusOutEvent(event);
+  QWidget* to = QApplication::focusWidget();
+  if (to && (to == grid_ || grid_->isAncestorOf(to))) return;
+  if (event->reason() == Qt::PopupFocusReason) return;
+  DBGrid()->FocusLeftGrid();
+}

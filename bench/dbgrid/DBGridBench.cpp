@@ -1,0 +1,120 @@
+// Painting a full screen of the data grid over an in-memory table and paging through it, for
+// 1,000 and 100,000 records in one run. A page (Page Down, then the paint of the whole client
+// area) must stay well under one frame (16 ms) and must not grow with the record count: the
+// grid reads only the records of its buffer window.
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "platform/data/TMemTable.h"
+
+namespace {
+
+struct Screen {
+  explicit Screen(int records) : image(1024, 720, QImage::Format_ARGB32_Premultiplied) {
+    const std::pair<const char*, TFieldType> defs[] = {{"ID", ftInteger},    {"NAME", ftString}, {"CODE", ftString},
+                                                       {"LOAD", ftFloat},    {"ACTIVE", ftSmallint},
+                                                       {"LEVEL", ftInteger}, {"NOTE", ftString}};
+    for (auto [name, type] : defs) table.FieldDefs().Add(name, type, type == ftString ? 40 : 0);
+    table.CreateTable();
+    table.DisableControls();
+    for (int i = 1; i <= records; ++i) {
+      table.Append();
+      table.Fields()[0]->SetAsInteger(i);
+      table.Fields()[1]->SetAsString(QStringLiteral("Room %1 on the floor").arg(i));
+      table.Fields()[2]->SetAsString(QStringLiteral("U-%1").arg(i % 97));
+      table.Fields()[3]->SetAsFloat(i * 0.25);
+      table.Fields()[4]->SetAsInteger(i % 2);
+      table.Fields()[5]->SetAsInteger(i % 5);
+      table.Fields()[6]->SetAsString(i % 3 ? QStringLiteral("a longer note that is cut with an ellipsis") : QString());
+      table.Post();
+    }
+    table.First();
+    table.EnableControls();
+    source.SetDataSet(&table);
+    grid.resize(1024, 720);
+    grid.SetDefaultRowHeight(20);
+    grid.SetAA_AlternateColor(QColor(211, 212, 213));
+    TAA_DBGridKeyField& rule = grid.AA_KeyFields().Add();
+    rule.FieldName = "LEVEL";
+    rule.KeyValue = "0";
+    grid.SetDataSource(&source);
+    grid.Loaded();
+    grid.show();
+    QApplication::processEvents();
+  }
+  void Paint() {
+    image.fill(Qt::white);
+    grid.viewport()->render(&image);
+  }
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(&grid, &press);
+  }
+  TMemTable table;
+  TDataSource source;
+  TAA_DBGrid grid;
+  QImage image;
+};
+
+// One screen painted from scratch, in the middle of the data.
+void BM_PaintScreen(benchmark::State& state) {
+  Screen s(int(state.range(0)));
+  s.table.SetRecNo(int(state.range(0)) / 2);
+  for (auto _ : state) s.Paint();
+  state.counters["records_shown"] = s.grid.DataLink()->RecordCount();
+}
+
+// Page Down and the paint of the new page; back to the first record at the end.
+void BM_PageDown(benchmark::State& state) {
+  Screen s(int(state.range(0)));
+  int pages = 0;
+  for (auto _ : state) {
+    if (s.table.Eof()) s.Key(Qt::Key_Home, Qt::ControlModifier);
+    s.Key(Qt::Key_PageDown);
+    s.Paint();
+    ++pages;
+  }
+  state.counters["pages"] = pages;
+}
+
+BENCHMARK(BM_PaintScreen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDown)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration to print the comparison at the end.
+class PageReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0;  // ms
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  PageReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* name : {"BM_PaintScreen", "BM_PageDown"}) {
+    const double small = reporter.times[std::string(name) + "/1000"];
+    const double large = reporter.times[std::string(name) + "/100000"];
+    if (small > 0 && large > 0)
+      std::printf("%s: %.3f ms per page at 1,000 records, %.3f ms at 100,000 records (ratio %.2f; limit 16 ms)\n",
+                  name, small, large, large / small);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

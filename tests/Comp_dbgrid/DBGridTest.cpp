@@ -1,0 +1,770 @@
+// The data grid over an in-memory table, driven by real key and mouse events on the offscreen
+// platform: rows and titles, check-box cells, the buffer window, editing and posting, the
+// lookup drop-down, key-field rules, the input lock, hints and balloons, row selection.
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include "tests/Comp_dbgrid/DBGridFixture.h"
+
+using namespace dbgridtest;
+
+namespace {
+
+class UnidirectionalTable : public TMemTable {
+ public:
+  bool IsUnidirectional() const override { return true; }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Rows, columns, titles
+
+TEST_F(GridTest, ShowsOneRecordPerRowWithTitlesAndOnlyTheVisibleRecordsBuffered) {
+  Make();
+  EXPECT_EQ(grid->TitleOffset(), 1);
+  EXPECT_EQ(grid->ColumnCount(), 6);  // indicator + five
+  EXPECT_EQ(grid->Columns()[1]->Title().Caption(), "NAME");
+  EXPECT_EQ(grid->GetRowHeight(0), grid->AA_TitleHeight());
+  const int buffered = grid->DataLink()->BufferCount();
+  EXPECT_GT(buffered, 5);
+  EXPECT_LT(buffered, 40);
+  EXPECT_EQ(grid->RowCount(), 1 + buffered);
+  EXPECT_EQ(grid->CurrentRecordRow(), 1);
+  // The last row is fully visible: the window holds only what the client shows.
+  const QRect last = grid->GetCellBounds(1, grid->RowCount() - 1);
+  EXPECT_LE(last.bottom(), grid->viewport()->height());
+  Grab("rows");
+}
+
+TEST_F(GridTest, LoadingWithoutColumnsMakesOneStoredColumnPerField) {
+  form.resize(700, 400);
+  grid = new TAA_DBGrid(&form);
+  grid->BeginLoad();
+  grid->SetDataSource(&t.roomSource);
+  grid->Loaded();
+  ASSERT_EQ(grid->Columns().Count(), t.rooms.FieldCount());
+  EXPECT_EQ(grid->Columns().State(), TDBGridColumnsState::csCustomized);
+  EXPECT_EQ(grid->Columns()[0]->FieldName(), "ID");
+  EXPECT_EQ(grid->Columns()[6]->FieldName(), "TYPE_NAME");
+}
+
+TEST_F(GridTest, ColumnByFieldNameIsCaseSensitive) {
+  Make();
+  EXPECT_EQ(ColumnByFieldName(grid, "NAME"), grid->Columns()[1]);
+  EXPECT_EQ(ColumnByFieldName(grid, "Name"), nullptr);
+  EXPECT_EQ(ColumnByFieldName(nullptr, "NAME"), nullptr);
+}
+
+TEST_F(GridTest, UnidirectionalDataSetIsRefused) {
+  UnidirectionalTable table;
+  table.FieldDefs().Add("A", ftInteger);
+  table.CreateTable();
+  TDataSource source;
+  source.SetDataSet(&table);
+  Make();
+  try {
+    grid->SetDataSource(&source);
+    FAIL() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Operation not allowed on a unidirectional dataset");
+  }
+  EXPECT_EQ(grid->GetDataSource(), &t.roomSource);
+}
+
+TEST_F(GridTest, RecordRowsKeepTheirHeightWithALargeFont) {
+  Make();
+  QFont big = grid->font();
+  big.setPixelSize(30);
+  grid->Columns()[1]->SetFont(big);
+  EXPECT_EQ(grid->GetRowHeight(2), 16);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text in cells
+
+TEST(DrawCellTextTest, ShortensToTheLongestPrefixThatFits) {
+  QImage img(200, 100, QImage::Format_ARGB32);
+  QPainter p(&img);
+  const QFontMetrics fm(p.font());
+  const int flags = Qt::TextWordWrap;
+  const QString text = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda";
+  int h = 0;
+  const QString fitted = FitTextWithEllipsis(fm, text, 80, 2 * fm.height(), flags, &h);
+  ASSERT_TRUE(fitted.endsWith("..."));
+  const QString prefix = fitted.chopped(3);
+  EXPECT_TRUE(text.startsWith(prefix));
+  EXPECT_LE(h, 2 * fm.height());
+  // One character more would not fit.
+  const QString longer = text.left(prefix.length() + 1) + "...";
+  const QRect r = fm.boundingRect(QRect(0, 0, 80, 1), flags, longer);
+  EXPECT_TRUE(r.height() > 2 * fm.height() || r.width() > 80);
+  // The one-character candidate is taken even when it overflows; one character is dropped.
+  EXPECT_EQ(FitTextWithEllipsis(fm, "WW", 1, 1, flags), "W...");
+  EXPECT_EQ(FitTextWithEllipsis(fm, "W", 1, 1, flags), "");
+  EXPECT_EQ(FitTextWithEllipsis(fm, "", 100, 100, flags), "");
+  EXPECT_EQ(FitTextWithEllipsis(fm, "ok", 100, 100, flags), "ok");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Check-box cells
+
+TEST_F(GridTest, CheckBoxCellsShowTheirStateAndFlipOnAPress) {
+  Make();
+  const int col = Col("ACTIVE");
+  t.rooms.First();
+  t.rooms.Edit();
+  t.rooms.FieldByName("ACTIVE")->Clear();  // record 1: null
+  t.rooms.Post();
+  t.rooms.Next();
+  t.rooms.Edit();
+  t.rooms.FieldByName("ACTIVE")->SetAsInteger(5);  // record 2: 5
+  t.rooms.Post();
+  t.rooms.First();
+  // Null shows the grey box, 0 the empty box, other numbers the tick (flat-thin set: glyphs 8-11).
+  const QImage shot = grid->viewport()->grab().toImage();
+  auto shows = [&](int recNo, int glyph) {
+    const QRect r = grid->GetCellBounds(col, RowOf(recNo));
+    const QPoint origin(r.left() + (r.width() - 16) / 2, r.top() + (r.height() - 16) / 2);
+    const QImage& strip = TAA_CustomDBGrid::CheckBoxStrip();
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const QColor g = strip.pixelColor(glyph * 16 + x, y);
+        if (g.alpha() == 255 && shot.pixelColor(origin + QPoint(x, y)) != g) return false;
+      }
+    return true;
+  };
+  EXPECT_TRUE(shows(1, 8 + 3));
+  EXPECT_TRUE(shows(2, 8 + 1));
+  EXPECT_TRUE(shows(3, 8 + 1));
+  EXPECT_TRUE(shows(4, 8 + 0));
+  EXPECT_FALSE(shows(4, 8 + 1));
+  Grab("checkboxes");
+
+  struct Case {
+    int recNo;
+    QVariant before;
+    int after;
+  } cases[] = {{1, QVariant(), 1}, {2, 5, 0}, {4, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recNo);
+    t.rooms.SetRecNo(c.recNo);
+    Click(col, RowOf(c.recNo));
+    EXPECT_FALSE(grid->Editor() && grid->Editor()->isVisible());
+    EXPECT_EQ(t.rooms.FieldByName("ACTIVE")->AsInteger(), c.after);
+    t.rooms.Post();
+  }
+  // A click that only makes the cell current flips it too; a double click flips once.
+  GoToCell("NAME", 6);
+  // What the window system sends for a double click: press, release, press, double click, release.
+  const QPoint at = Centre(col, RowOf(6));
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent e(type, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                  down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &e);
+  }
+  EXPECT_EQ(t.rooms.RecNo(), 6);
+  EXPECT_EQ(t.rooms.FieldByName("ACTIVE")->AsInteger(), 1);  // was 0
+}
+
+TEST_F(GridTest, RightAlignedCheckBoxIsCentred) {
+  Make();
+  ColumnByFieldName(grid, "ACTIVE")->SetAlignment(taRightJustify);
+  ColumnByFieldName(grid, "ACTIVE")->SetWidth(80);
+  t.rooms.SetRecNo(2);  // 2 % 2 == 0: unchecked
+  QApplication::processEvents();
+  const QRect r = grid->GetCellBounds(Col("ACTIVE"), RowOf(2));
+  const QImage shot = grid->viewport()->grab().toImage();
+  const QImage strip = TAA_CustomDBGrid::CheckBoxStrip();
+  const int x = r.left() + (r.width() - 16) / 2, y = r.top() + (r.height() - 16) / 2;
+  // The box's frame is where a centred glyph has it.
+  EXPECT_EQ(shot.pixelColor(x + 2, y + 8), strip.pixelColor(8 * 16 + 2, 8));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The buffer window over a large table
+
+TEST_F(GridTest, ScrollsALargeTableThroughTheBufferWindow) {
+  t.AddRooms(0);
+  t.rooms.EmptyTable();
+  t.AddRooms(20000);
+  Make();
+  const int page = grid->DataLink()->BufferCount();
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(t.rooms.RecNo(), 1 + page);
+  EXPECT_EQ(grid->RowCount(), 1 + page);
+  EXPECT_EQ(grid->verticalScrollBar()->value(), 1 + page);
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(t.rooms.RecNo(), 20000);
+  EXPECT_EQ(grid->CurrentRecordRow(), page);  // the last row shows the last record
+  EXPECT_EQ(grid->verticalScrollBar()->maximum(), 20000);
+  // The bar's page step and line steps move by records.
+  grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+  EXPECT_EQ(t.rooms.RecNo(), 20000 - page);
+  grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(t.rooms.RecNo(), 20000 - page - 1);  // the record above the first one shown
+  grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(t.rooms.RecNo(), 1);
+  Key(Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(t.rooms.RecNo(), page);
+  // Releasing the thumb goes to its record number.
+  QScrollBar* bar = grid->verticalScrollBar();
+  bar->setSliderPosition(12345);
+  emit bar->sliderReleased();
+  EXPECT_EQ(t.rooms.RecNo(), 12345);
+  EXPECT_EQ(bar->value(), 12345);
+  Grab("scrolled");
+  // A move the data set refuses ends at the error boundary.
+  t.rooms.BeforeScroll = [](TDataSet*) { DatabaseError("No scrolling now"); };
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(boundary.messages, QStringList{"No scrolling now"});
+  EXPECT_EQ(t.rooms.RecNo(), 12345);
+  t.rooms.BeforeScroll = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+TEST_F(GridTest, EditingACellPostsThroughTheDataSetWhenTheRowChanges) {
+  Make();
+  GoToCell("NAME", 3);
+  Type("Kitchen");
+  ASSERT_TRUE(grid->Editor() && grid->Editor()->isVisible());
+  EXPECT_EQ(t.rooms.State(), dsEdit);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(t.rooms.State(), dsBrowse);
+  EXPECT_EQ(t.rooms.RecNo(), 4);
+  t.rooms.SetRecNo(3);
+  EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3Kitchen");
+  EXPECT_TRUE(boundary.messages.isEmpty());
+}
+
+TEST_F(GridTest, ARefusedPostKeepsTheEditAndItsMessageReachesTheBoundary) {
+  Make();
+  t.rooms.BeforePost = [](TDataSet*) { DatabaseError("The name is taken"); };
+  GoToCell("NAME", 3);
+  Key(Qt::Key_F2);
+  Type("X");
+  Key(Qt::Key_Down);
+  ASSERT_EQ(boundary.messages, QStringList{"The name is taken"});
+  EXPECT_EQ(t.rooms.State(), dsEdit);
+  EXPECT_EQ(t.rooms.RecNo(), 3);
+  EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3X");
+  // Esc undoes it.
+  t.rooms.BeforePost = nullptr;
+  Key(Qt::Key_Escape);
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(t.rooms.State(), dsBrowse);
+  EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3");
+}
+
+TEST_F(GridTest, LeavingTheGridWritesThePendingEditOrDropsAnUntouchedNewRecord) {
+  Make();
+  auto* other = new QLineEdit(&form);
+  other->setGeometry(10, 330, 100, 20);
+  other->show();
+  GoToCell("NAME", 2);
+  Key(Qt::Key_F2);
+  Type("b");
+  other->setFocus();  // from the editor
+  EXPECT_EQ(t.rooms.State(), dsEdit);
+  EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 2b");
+  t.rooms.Post();
+  grid->setFocus();
+  Key(Qt::Key_Insert);
+  EXPECT_EQ(t.rooms.State(), dsInsert);
+  other->setFocus();  // from the grid
+  EXPECT_EQ(t.rooms.State(), dsBrowse);
+  EXPECT_EQ(t.rooms.RecordCount(), 40);
+}
+
+TEST_F(GridTest, DownOnTheLastRecordAppendsAndUpCancelsTheUntouchedRecord) {
+  Make();
+  Key(Qt::Key_End, Qt::ControlModifier);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(t.rooms.State(), dsInsert);
+  EXPECT_EQ(t.rooms.RecordCount(), 40);
+  Key(Qt::Key_Down);  // nothing on the untouched new record
+  EXPECT_EQ(t.rooms.State(), dsInsert);
+  Key(Qt::Key_Up);
+  EXPECT_EQ(t.rooms.State(), dsBrowse);
+  EXPECT_EQ(t.rooms.RecordCount(), 40);
+  EXPECT_EQ(t.rooms.RecNo(), 40);
+  // No key deletes a record.
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(t.rooms.RecordCount(), 40);
+}
+
+TEST_F(GridTest, EnterActsAsTabWithTheOption) {
+  Make();
+  GoToCell("NAME", 2);
+  Key(Qt::Key_Return);  // without the option: the editor opens
+  EXPECT_TRUE(grid->EditorMode());
+  Key(Qt::Key_Escape);
+  grid->SetAA_Options(grid->AA_Options() | AA_EntreeEgalTab);
+  GoToCell("NAME", 2);
+  Key(Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->GetSelectedIndex(), 2);
+}
+
+TEST_F(GridTest, CtrlTabLeavesTheGridWithTheOption) {
+  Make();
+  auto* other = new QLineEdit(&form);
+  other->setGeometry(10, 330, 100, 20);
+  other->show();
+  grid->setFocus();
+  Key(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_TRUE(grid->hasFocus());
+  grid->SetAA_Options(grid->AA_Options() | AA_SortieSurCtrlTab);
+  Key(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_TRUE(other->hasFocus());
+}
+
+TEST_F(GridTest, ShiftDownExtendsTheSelectionAndShiftUpTakesItBack) {
+  Make();
+  grid->SetOptions(grid->Options() | dgMultiSelect);
+  GoToCell("NAME", 2);
+  Key(Qt::Key_Down, Qt::ShiftModifier);
+  Key(Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(grid->SelectedRows().Count(), 3);
+  Key(Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(grid->SelectedRows().Count(), 2);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(grid->SelectedRows().Count(), 0);
+}
+
+TEST_F(GridTest, ColumnMovesAndColumnEvents) {
+  Make();
+  QStringList seen;
+  grid->OnColExit = [&](TColumn* c) { seen << "exit " + c->FieldName(); };
+  grid->OnColEnter = [&](TColumn* c) { seen << "enter " + c->FieldName(); };
+  GoToCell("ID", 1);
+  seen.clear();
+  Key(Qt::Key_Right);
+  EXPECT_EQ(seen, (QStringList{"exit ID", "enter NAME"}));
+  Key(Qt::Key_Home);
+  EXPECT_EQ(grid->GetSelectedIndex(), 0);
+  Key(Qt::Key_End);
+  EXPECT_EQ(grid->GetSelectedIndex(), 4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup cells
+
+TEST_F(GridTest, LookupCellDropsItsListAndWritesTheKey) {
+  Make();
+  ColumnByFieldName(grid, "TYPE_NAME")->AA_DropDownWidth = 300;
+  QStringList events;
+  grid->OnDropDown = [&](TColumn* c) { events << "drop " + c->FieldName(); };
+  grid->OnCloseUp = [&](TColumn* c) { events << "close " + c->FieldName(); };
+  GoToCell("TYPE_NAME", 2);  // TYPE_CODE "C" (2 % 4)
+  Key(Qt::Key_F2);
+  auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+  ASSERT_TRUE(editor && editor->isVisible());
+  EXPECT_TRUE(editor->UseDataList());
+  Key(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(editor->ListVisible());
+  TAA_jvPopupDataList* list = editor->LookupList();
+  ASSERT_TRUE(list && list->isVisible());
+  EXPECT_EQ(list->width(), 300);
+  EXPECT_EQ(list->KeyText(), "C");  // positioned on the key
+  EXPECT_EQ(list->SelectedRow(), 2);
+  list->grab().save(qEnvironmentVariable("QV_GRAB_DIR", "/nonexistent") + "/lookup-list.png");
+  Grab("lookup-open");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(list->KeyText(), "D");
+  Key(Qt::Key_Return);
+  EXPECT_FALSE(editor->ListVisible());
+  EXPECT_EQ(t.rooms.FieldByName("TYPE_CODE")->AsString(), "D");
+  EXPECT_EQ(t.rooms.FieldByName("TYPE_NAME")->AsString(), "Floor");
+  EXPECT_EQ(events, (QStringList{"drop TYPE_NAME", "close TYPE_NAME"}));
+  // Closing without accepting still raises the close-up and keeps the value.
+  events.clear();
+  Key(Qt::Key_Down, Qt::AltModifier);
+  Key(Qt::Key_Up);
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(t.rooms.FieldByName("TYPE_CODE")->AsString(), "D");
+  EXPECT_EQ(events, (QStringList{"drop TYPE_NAME", "close TYPE_NAME"}));
+}
+
+TEST_F(GridTest, DropDownWidthFollowsTheColumnSetting) {
+  Make();
+  TColumn* c = ColumnByFieldName(grid, "TYPE_NAME");
+  c->AA_DropDownWidth = -1;
+  GoToCell("TYPE_NAME", 1);
+  Key(Qt::Key_F2);
+  auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+  ASSERT_TRUE(editor);
+  editor->DropDown();
+  EXPECT_EQ(editor->LookupList()->width(), editor->width() + editor->ButtonWidthValue());
+  editor->CloseUp(false);
+  // An empty key opens the list unpositioned.
+  t.rooms.Edit();
+  t.rooms.FieldByName("TYPE_CODE")->Clear();
+  editor->DropDown();
+  EXPECT_TRUE(editor->LookupList()->KeyText().isEmpty());
+  EXPECT_EQ(editor->LookupList()->SelectedRow(), -1);
+  editor->CloseUp(false);
+}
+
+TEST_F(GridTest, DeleteClearsALookupKeyWithTheOption) {
+  Make();
+  GoToCell("TYPE_NAME", 3);
+  Key(Qt::Key_Delete);
+  EXPECT_FALSE(t.rooms.FieldByName("TYPE_CODE")->IsNull());
+  grid->SetAA_Options(grid->AA_Options() | AA_SupprEffaceChampLookup);
+  Key(Qt::Key_Delete);
+  EXPECT_TRUE(t.rooms.FieldByName("TYPE_CODE")->IsNull());
+  EXPECT_EQ(t.rooms.State(), dsEdit);
+  // Not on an ordinary text cell.
+  t.rooms.Cancel();
+  GoToCell("NAME", 3);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3");
+}
+
+TEST_F(GridTest, LeftPressIsReportedAndSuppressedPaintingLeavesTheScreen) {
+  Make();
+  QList<QPoint> presses;
+  grid->OnMouseDownAA = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) { presses << QPoint(x, y); };
+  Click(Col("NAME"), RowOf(2));
+  Click(Col("NAME"), RowOf(3), {}, Qt::RightButton);
+  ASSERT_EQ(presses.size(), 1);
+  EXPECT_EQ(presses[0], Centre(Col("NAME"), RowOf(2)));
+  grid->SuppressPaint = true;
+  QImage img(grid->viewport()->size(), QImage::Format_ARGB32);
+  img.fill(Qt::magenta);
+  grid->viewport()->render(&img);
+  EXPECT_EQ(img.pixelColor(50, 50), QColor(Qt::magenta));
+  grid->SuppressPaint = false;
+}
+
+TEST_F(GridTest, WheelScrollsTheOpenListNotTheRecords) {
+  Make();
+  GoToCell("TYPE_NAME", 1);  // "B"
+  Key(Qt::Key_F2);
+  auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+  editor->DropDown();
+  ASSERT_TRUE(editor->ListVisible());
+  EXPECT_TRUE(grid->DoMouseWheel(-120, {}, {}));
+  EXPECT_EQ(editor->LookupList()->KeyText(), "C");
+  EXPECT_EQ(t.rooms.RecNo(), 1);
+  editor->CloseUp(false);
+  EXPECT_TRUE(grid->DoMouseWheel(-120, {}, {}));
+  EXPECT_EQ(t.rooms.RecNo(), 5);
+  grid->SetAA_Options(grid->AA_Options() & ~TAA_DBGridOptions(AA_MouseWheel));
+  EXPECT_FALSE(grid->DoMouseWheel(-120, {}, {}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key-field rules
+
+namespace {
+TAA_DBGridKeyField& EqualityRule(TAA_DBGrid* grid, const QString& field, const QString& value) {
+  TAA_DBGridKeyField& rule = grid->AA_KeyFields().Add();
+  rule.FieldName = field;
+  rule.KeyValue = value;
+  for (TAA_Field& e : rule.Fields) e.Color = QColor(Qt::black);  // leaves the background alone
+  return rule;
+}
+TAA_Field& EntryOf(TAA_DBGridKeyField& rule, const QString& field) {
+  for (TAA_Field& e : rule.Fields)
+    if (e.FieldName == field) return e;
+  return rule.AddEntry(field);
+}
+}  // namespace
+
+TEST_F(GridTest, RulesMatchByValueAndTheLastOneWins) {
+  Make();
+  TAA_DBGridKeyField& zero = EqualityRule(grid, "LEVEL", "0");
+  EntryOf(zero, "NAME").Color = QColor(200, 0, 0);
+  TAA_DBGridKeyField& later = EqualityRule(grid, "LEVEL", "0");
+  EntryOf(later, "NAME").Color = QColor(0, 0, 200);
+  grid->SetAA_AlternateColor(Qt::black);  // off
+  struct Case {
+    int recNo;
+    QColor background;
+  } cases[] = {{3, QColor(0, 0, 200)}, {6, QColor(0, 0, 200)}, {1, grid->Color()}, {2, grid->Color()}};
+  t.rooms.SetRecNo(1);
+  grid->clearFocus();
+  QApplication::processEvents();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recNo);
+    EXPECT_EQ(CellPixel(Col("NAME"), RowOf(c.recNo)), c.background);
+  }
+  // First and last entries.
+  t.rooms.SetRecNo(3);
+  EXPECT_EQ(grid->FindKeyFieldEntry(ColumnByFieldName(grid, "NAME"), true), &grid->AA_KeyFields()[0].Fields[1]);
+  EXPECT_EQ(grid->FindKeyFieldEntry(ColumnByFieldName(grid, "NAME"), false), &grid->AA_KeyFields()[1].Fields[1]);
+  Grab("rules");
+}
+
+TEST_F(GridTest, HiddenCellTakesTheFirstRuleColourUnlessItOwnsOne) {
+  Make();
+  TAA_DBGridKeyField& first = EqualityRule(grid, "LEVEL", "0");
+  EntryOf(first, "NOTE");
+  EntryOf(first, "NAME").Color = QColor(10, 200, 10);
+  TAA_DBGridKeyField& second = EqualityRule(grid, "LEVEL", "0");
+  EntryOf(second, "NAME").ShowValue = false;
+  EntryOf(second, "NAME").Color = QColor(250, 250, 0);
+  grid->SetAA_AlternateColor(Qt::black);
+  grid->clearFocus();
+  t.rooms.SetRecNo(1);
+  QApplication::processEvents();
+  EXPECT_EQ(CellPixel(Col("NAME"), RowOf(3), {20, 5}), QColor(10, 200, 10));
+  EntryOf(second, "NAME").OwnsColor = true;
+  grid->viewport()->repaint();
+  EXPECT_EQ(CellPixel(Col("NAME"), RowOf(3), {20, 5}), QColor(250, 250, 0));
+  // No editor on a hidden value.
+  GoToCell("NAME", 3);
+  Key(Qt::Key_F2);
+  EXPECT_FALSE(grid->Editor() && grid->Editor()->isVisible());
+}
+
+TEST_F(GridTest, ReadOnlyEntriesRefuseEditsAndNullRulesOnlyColour) {
+  Make();
+  TAA_DBGridKeyField& rule = EqualityRule(grid, "LEVEL", "1");
+  EntryOf(rule, "NAME").ReadOnly = true;
+  GoToCell("NAME", 1);  // LEVEL 1
+  Type("abc");
+  EXPECT_EQ(t.rooms.State(), dsBrowse);
+  EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 1");
+  // A "Null" rule matches a null for drawing but its read-only entry does not stop a change.
+  grid->AA_KeyFields().Clear();
+  TAA_DBGridKeyField& nullRule = EqualityRule(grid, "NOTE", "Null");
+  EntryOf(nullRule, "NAME").ReadOnly = true;
+  EntryOf(nullRule, "NAME").Color = QColor(1, 2, 250);
+  EXPECT_NE(grid->FindKeyFieldEntry(ColumnByFieldName(grid, "NAME"), false), nullptr);
+  GoToCell("NAME", 1);
+  Key(Qt::Key_Escape);
+  Type("Z");
+  EXPECT_EQ(t.rooms.State(), dsEdit);
+}
+
+TEST_F(GridTest, TabPassesOverLockedColumnsAndComparisonRules) {
+  Make({"ID", "NAME", "NOTE", "LEVEL"});
+  TAA_DBGridKeyField& rule = EqualityRule(grid, "LEVEL", "2");
+  EntryOf(rule, "NOTE").ReadOnly = true;
+  GoToCell("NAME", 2);  // LEVEL 2
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(grid->GetSelectedIndex(), 3);  // NOTE passed over
+  GoToCell("NAME", 1);  // LEVEL 1
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(grid->GetSelectedIndex(), 2);
+  EXPECT_EQ(grid->LastEditableColumn(), ColumnByFieldName(grid, "LEVEL"));
+  // Comparison rules read both fields as numbers; different needs two values.
+  grid->AA_KeyFields().Clear();
+  TAA_DBGridKeyField& cmp = grid->AA_KeyFields().Add();
+  cmp.FieldName = "ID";
+  cmp.FieldNameComparaison = "LEVEL";
+  TColumn* name = ColumnByFieldName(grid, "NAME");
+  struct Case {
+    TTypeComparaison type;
+    int recNo;
+    bool match;
+  } cases[] = {{TTypeComparaison::tcSup, 4, true},   {TTypeComparaison::tcInf, 4, false},
+               {TTypeComparaison::tcEgal, 1, true},  {TTypeComparaison::tcInfEgal, 2, true},
+               {TTypeComparaison::tcAucun, 4, false}, {TTypeComparaison::tcDifferent, 4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    cmp.TypeComparaison = c.type;
+    t.rooms.SetRecNo(c.recNo);
+    EXPECT_EQ(grid->FindKeyFieldEntry(name, false) != nullptr, c.match);
+  }
+  t.rooms.SetRecNo(4);
+  t.rooms.Edit();
+  t.rooms.FieldByName("LEVEL")->Clear();
+  EXPECT_EQ(grid->FindKeyFieldEntry(name, false), nullptr);  // different with a null
+  t.rooms.Cancel();
+  EXPECT_EQ(cmp.DisplayName(), "ID <> LEVEL");
+}
+
+TEST_F(GridTest, GroupTitleBandsAndNoColumnMoves) {
+  Make();
+  grid->SetAA_TitleHeight(40);
+  TAA_DBGridKeyField& group = grid->AA_KeyFields().Add();
+  group.GroupTitle = true;
+  group.FieldName = "Room";
+  group.Fields.clear();
+  group.AddEntry("ID");
+  group.AddEntry("NAME");
+  group.Color = QColor(189, 39, 46);
+  group.FontColor = Qt::white;
+  QApplication::processEvents();
+  const QRect id = grid->GetCellBounds(Col("ID"), 0);
+  const QImage shot = grid->viewport()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(id.left() + 3, id.top() + 3), QColor(189, 39, 46));
+  EXPECT_NE(shot.pixelColor(id.left() + 3, id.bottom() - 3), QColor(189, 39, 46));
+  const QRect level = grid->GetCellBounds(Col("LEVEL"), 0);
+  EXPECT_NE(shot.pixelColor(level.left() + 3, level.top() + 3), QColor(189, 39, 46));
+  Grab("group-titles");
+  // Dragging a title moves nothing.
+  const QPoint from = id.center(), to = grid->GetCellBounds(Col("LEVEL"), 0).center();
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(grid->viewport(), to);
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+  EXPECT_EQ(grid->Columns()[0]->FieldName(), "ID");
+}
+
+TEST_F(GridTest, FixedColumnsAreClampedAndKeptWhileInactive) {
+  Make();
+  grid->SetAA_FixedCols(10);
+  EXPECT_EQ(grid->AA_FixedCols(), 4);  // count - 1 - indicator
+  grid->SetAA_FixedCols(1);
+  EXPECT_EQ(grid->AA_FixedCols(), 1);
+  EXPECT_FALSE(grid->GetColumnTabStop(1));
+  Key(Qt::Key_Home);
+  EXPECT_EQ(grid->GetSelectedIndex(), 1);
+  Key(Qt::Key_Left);
+  EXPECT_EQ(grid->GetSelectedIndex(), 1);
+  t.rooms.Close();
+  EXPECT_EQ(grid->AA_FixedCols(), 1);
+  grid->SetAA_FixedCols(-3);
+  EXPECT_EQ(grid->AA_FixedCols(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input lock, hints, balloon, menu
+
+TEST_F(GridTest, InputLockDropsKeysAndPressesButNotReleases) {
+  Make();
+  GoToCell("NAME", 1);
+  grid->LockInput();
+  EXPECT_TRUE(grid->IsInputLocked());
+  Key(Qt::Key_Down);
+  EXPECT_EQ(t.rooms.RecNo(), 1);
+  Click(Col("NAME"), RowOf(4));
+  EXPECT_EQ(t.rooms.RecNo(), 1);
+  int clicks = 0;
+  grid->OnCellClick = [&](TColumn*) { ++clicks; };
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, Centre(Col("NAME"), RowOf(1)));
+  EXPECT_EQ(clicks, 1);
+  grid->UnlockInput();
+  grid->UnlockInput();  // never below 0
+  EXPECT_FALSE(grid->IsInputLocked());
+  grid->LockInput();
+  EXPECT_TRUE(grid->IsInputLocked());
+  grid->UnlockInput();
+  Key(Qt::Key_Down);
+  EXPECT_EQ(t.rooms.RecNo(), 2);
+}
+
+TEST_F(GridTest, HintsFollowTheColumnAndTheRecordUnderThePointer) {
+  Make();
+  grid->setToolTip("grid hint");
+  ColumnByFieldName(grid, "NAME")->AA_Hint = "name hint";
+  QString seenName;
+  grid->OnShowHintAA = [&](TColumn* c, TGridCoord cell, QString& hint) {
+    seenName = t.rooms.FieldByName("NAME")->AsString();
+    if (c && c->FieldName() == "LEVEL") hint = "level of " + seenName;
+  };
+  QTest::mouseMove(grid->viewport(), Centre(Col("NAME"), RowOf(3)));
+  EXPECT_EQ(grid->toolTip(), "name hint");
+  EXPECT_EQ(seenName, "Room 3");
+  EXPECT_EQ(t.rooms.RecNo(), 1);  // the current record is back
+  QTest::mouseMove(grid->viewport(), Centre(Col("LEVEL"), RowOf(5)));
+  EXPECT_EQ(grid->toolTip(), "level of Room 5");
+  QTest::mouseMove(grid->viewport(), Centre(Col("ID"), 0));
+  EXPECT_EQ(grid->toolTip(), "grid hint");
+}
+
+TEST_F(GridTest, TitleBalloonPointsAtTheColumnTitle) {
+  Make();
+  const QRect name = grid->GetCellBounds(Col("NAME"), 0);
+  const QPoint p = grid->TitleBalloonPoint(1);
+  EXPECT_NEAR(p.x(), name.center().x(), 2);
+  EXPECT_EQ(p.y(), grid->AA_TitleHeight() / 2);
+  grid->SetAA_FixedCols(1);
+  EXPECT_EQ(grid->TitleBalloonPoint(0).x(), -1);
+  grid->ShowTitleBalloon(&form, "Too many units", 2, 1);
+  grid->ShowTitleBalloon(&form, "Check the room", 1, 3);
+  const auto balloons = form.findChildren<QWidget*>("AA_ToolTip", Qt::FindDirectChildrenOnly);
+  int visible = 0;
+  for (QWidget* b : balloons) visible += b->isVisible() ? 1 : 0;
+  EXPECT_EQ(visible, 1);
+  grid->ShowTitleBalloon(&form, "nothing", -1, 1);
+  grid->ShowTitleBalloon(&form, "nothing", 99, 1);
+}
+
+TEST_F(GridTest, CornerMenuReportsActionsOnly) {
+  Make();
+  ASSERT_EQ(grid->IndicatorOffset(), 1);
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, Centre(0, 0));
+  EXPECT_TRUE(grid->CornerPressed());
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, Centre(0, 0));
+  EXPECT_FALSE(grid->CornerPressed());
+  EXPECT_FALSE(grid->GridPopupMenu()->isVisible());  // no OnActionAA: no menu
+  QList<TAA_DBGridAction> actions;
+  grid->OnActionAA = [&](QObject*, TAA_DBGridAction a) { actions << a; };
+  const QList<QAction*> entries = grid->GridPopupMenu()->actions();
+  ASSERT_EQ(entries.size(), 10);
+  entries[0]->trigger();
+  entries[9]->trigger();
+  EXPECT_EQ(actions, (QList<TAA_DBGridAction>{TAA_DBGridAction::aaCopierLigne, TAA_DBGridAction::aaImprimer}));
+}
+
+TEST_F(GridTest, FrameSurroundsTheGridOnItsParent) {
+  Make();
+  grid->SetGridLineWidth(2);
+  grid->SetAA_BorderShape(true);
+  QFrame* frame = grid->BorderFrame();
+  ASSERT_EQ(frame->parentWidget(), &form);
+  EXPECT_EQ(frame->geometry(), QRect(8, 9, 604, 303));
+  EXPECT_TRUE(frame->isVisible());
+  grid->SetAA_BorderShape(false);
+  EXPECT_FALSE(frame->isVisible());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row selection
+
+TEST_F(GridTest, ShiftClickSelectsTheRangeOfRecordNumbersAndCtrlToggles) {
+  Make();
+  grid->SetOptions(grid->Options() | dgMultiSelect);
+  Click(Col("NAME"), RowOf(3));
+  ASSERT_EQ(grid->SelectedRows().Count(), 1);
+  EXPECT_EQ(grid->SelectedRows().RecNoAt(0), 3);
+  Click(Col("NAME"), RowOf(7), Qt::ShiftModifier);
+  ASSERT_EQ(grid->SelectedRows().Count(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(grid->SelectedRows().RecNoAt(i), 3 + i);
+  EXPECT_EQ(t.rooms.RecNo(), 7);
+  Click(Col("NAME"), RowOf(5), Qt::ControlModifier);
+  EXPECT_EQ(grid->SelectedRows().Count(), 4);
+  // Every cell of a selected record is highlighted, check boxes included; the others are not.
+  const QColor highlight = grid->palette().color(QPalette::Highlight);
+  for (const char* field : {"ID", "ACTIVE"}) {
+    SCOPED_TRACE(field);
+    EXPECT_EQ(CellPixel(Col(field), RowOf(3), {1, 1}), highlight);
+    EXPECT_NE(CellPixel(Col(field), RowOf(5), {1, 1}), highlight);
+  }
+  Grab("selection");
+  grid->ClearSelectedRows();
+  EXPECT_EQ(grid->SelectedRows().Count(), 0);
+  t.rooms.Close();
+  try {
+    grid->SelectedRows().GetCurrentRowSelected();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Cannot perform this operation on a closed dataset");
+  }
+}
+
+TEST_F(GridTest, MouseChoosesRecordsOnlyWithTheOption) {
+  Make();
+  grid->SetAA_Options(grid->AA_Options() | AA_DesactiverLaSouris);
+  GoToCell("LEVEL", 1);
+  Click(Col("NAME"), RowOf(4));
+  EXPECT_EQ(t.rooms.RecNo(), 4);
+  EXPECT_EQ(grid->GetSelectedIndex(), 0);
+  Click(Col("ACTIVE"), RowOf(4));
+  EXPECT_EQ(t.rooms.State(), dsBrowse);  // no check-box flip
+}
