@@ -28,6 +28,7 @@
 #include "documents/uDocumentPages.h"
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/FbClient.h"
+#include "platform/sys/DataHome.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
 #include "selection/uCCTP_Autonome.h"
@@ -287,10 +288,4 @@ void FreeApplicationObjects() {
   }
 }
 
-QString DataHome() {
-  const QString home = qEnvironmentVariable("QUARVELON_HOME");
-  if (!home.isEmpty()) return QDir(home).absolutePath();
-  QString base = qEnvironmentVariable("XDG_DATA_HOME");
-  if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
-  return QDir(base).absolutePath() + QStringLiteral("/Quarvelon");
-}
+QString DataHome() { return sys::DataHome(); }

@@ -1,0 +1,81 @@
+#pragma once
+// Closes the program in order when the system ends it: SIGTERM (a service stop, a log-out, a
+// shut-down, `kill`), SIGHUP (the session or terminal went away) and, in a program with windows,
+// the session manager's request, which the program forwards to RequestClose. The watcher never
+// closes anything itself while its owner answers: it asks the owner, on the main thread, through
+// closeRequested, and only ends the event loops when the owner does not close in time. Every
+// wait in it is a timer of the main thread's event loop, so each is bounded and none blocks.
+//
+// Signal handlers are process-wide: one watcher is active at a time (a second one stays inert).
+// Create it on the main thread, after the application object.
+
+#include <QObject>
+#include <QTimer>
+
+class QSocketNotifier;
+
+namespace sys {
+
+class TShutdownWatcher : public QObject {
+  Q_OBJECT
+ public:
+  enum class Reason { Terminate, HangUp, SessionEnd };
+  Q_ENUM(Reason)
+
+  static constexpr int DefaultWorkWaitMs = 10000;
+  static constexpr int DefaultCloseWaitMs = 20000;
+  // The exit status of the event loops when the owner did not close within the close wait.
+  static constexpr int ForcedExitStatus = 1;
+
+  // Installs the handlers of SIGTERM and SIGHUP (the earlier ones come back on destruction).
+  explicit TShutdownWatcher(QObject* parent = nullptr);
+  ~TShutdownWatcher() override;
+  TShutdownWatcher(const TShutdownWatcher&) = delete;
+  TShutdownWatcher& operator=(const TShutdownWatcher&) = delete;
+
+  static TShutdownWatcher* Instance();  // the active watcher, or null
+  bool IsActive() const { return m_active; }
+
+  // True from the first request on, so that the program's clean-up knows why it ends.
+  bool Ending() const { return m_ending; }
+  Reason LastReason() const { return m_reason; }
+
+  // The owner's work that must end before the program closes (a save, a commit): a request
+  // that arrives meanwhile waits for EndWork, at most the work wait, before asking to close.
+  void BeginWork();
+  void EndWork();
+  bool WorkRunning() const { return m_workRunning; }
+
+  void SetWorkWaitMs(int ms) { m_workWait.setInterval(ms); }
+  // How long the owner has to end its event loop once asked; then the watcher ends every
+  // running event loop with ForcedExitStatus.
+  void SetCloseWaitMs(int ms) { m_closeWait.setInterval(ms); }
+
+  static QString ReasonText(Reason reason);  // "SIGTERM", "SIGHUP", "session end"
+
+ public slots:
+  // Thread-safe. The first request asks the owner to close; one arriving while the program
+  // is already closing ends the event loops at once (status 0), as a second SIGTERM expects.
+  void RequestClose(sys::TShutdownWatcher::Reason reason);
+
+ signals:
+  // Emitted on the main thread, once per close: close the main window, or quit, as a normal
+  // close does. Without a receiver the watcher quits the event loops itself (status 0).
+  void closeRequested(sys::TShutdownWatcher::Reason reason);
+
+ private:
+  void readSignals();
+  void askClose();
+  void closeTimedOut();
+  void loopEnded();
+
+  bool m_active = false;
+  bool m_ending = false;
+  bool m_workRunning = false;
+  Reason m_reason = Reason::Terminate;
+  QSocketNotifier* m_notifier = nullptr;
+  QTimer m_workWait;
+  QTimer m_closeWait;
+};
+
+}  // namespace sys
