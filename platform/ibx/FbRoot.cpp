@@ -62,6 +62,20 @@ AliasList ProgramAliases(const QString& dataDir) {
           {QStringLiteral("QUARVELON_USER"), dataDir + QStringLiteral("USER.GDB")}};
 }
 
-void UseFirebirdRoot(const QString& rootDir) { qputenv("FIREBIRD", QDir(rootDir).absolutePath().toLocal8Bit()); }
+QString LockDir(const QString& rootDir) { return QDir(rootDir).absolutePath() + QStringLiteral("/lock"); }
+
+QString EngineTempDir(const QString& rootDir) { return QDir(rootDir).absolutePath() + QStringLiteral("/tmp"); }
+
+void UseFirebirdRoot(const QString& rootDir) {
+  // The engine's lock files and sort files go into folders of the root's owner: without them it
+  // uses machine-wide folders that an ordinary user may not write, or that other users share.
+  for (const QString& dir : {LockDir(rootDir), EngineTempDir(rootDir)}) {
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  qputenv("FIREBIRD", QDir(rootDir).absolutePath().toLocal8Bit());
+  qputenv("FIREBIRD_LOCK", LockDir(rootDir).toLocal8Bit());
+  qputenv("FIREBIRD_TMP", EngineTempDir(rootDir).toLocal8Bit());
+}
 
 }  // namespace ibx

@@ -18,7 +18,12 @@ bool MakeFirebirdRoot(const QString& rootDir, const AliasList& aliases, QString*
 // The aliases of the two databases in a data folder (ending with "/").
 AliasList ProgramAliases(const QString& dataDir);
 
-// Points the client library (and tools started from this process) at the root.
+// Points the client library (and tools started from this process) at the root, with the
+// engine's lock and temporary folders inside it (made, private to the user, when missing).
+// Every process that opens the same database files embedded must use the same root.
 void UseFirebirdRoot(const QString& rootDir);
+
+QString LockDir(const QString& rootDir);        // <root>/lock
+QString EngineTempDir(const QString& rootDir);  // <root>/tmp
 
 }  // namespace ibx
