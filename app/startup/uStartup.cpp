@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QResizeEvent>
+#include <QSessionManager>
 
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
@@ -28,9 +29,10 @@
 #include "documents/uDocumentPages.h"
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/FbClient.h"
-#include "platform/sys/DataHome.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/sys/DataHome.h"
+#include "platform/sys/ShutdownWatcher.h"
 #include "selection/uCCTP_Autonome.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uSelectionPages.h"
@@ -183,6 +185,9 @@ bool StartApplication(const QStringList& arguments) {
       DataModule_Main = new TDataModule_Main(nullptr);
       made("TDataModule_Main");
       open = true;
+      // The client library puts its own SIGTERM handler in place when it first connects: it would
+      // shut the engine down under the open window.
+      if (sys::TShutdownWatcher* watcher = sys::TShutdownWatcher::Instance()) watcher->ClaimSignals();
     } catch (const std::exception& e) {
       manager->ErrorText += QString::fromUtf8(e.what());
     }
@@ -246,7 +251,15 @@ bool StartApplication(const QStringList& arguments) {
 int RunApplication(const QStringList& arguments) {
   try {
     if (!StartApplication(arguments)) return 1;
+    const sys::TShutdownWatcher* watcher = sys::TShutdownWatcher::Instance();
+    if (watcher && watcher->Ending()) {
+      // The system asked to end while the program was starting: nothing was shown or changed.
+      WriteLogLine(QStringLiteral("Start-up ended at the system's request (%1)")
+                       .arg(sys::TShutdownWatcher::ReasonText(watcher->LastReason())));
+      return 0;
+    }
     Form_Draw->show();
+    WriteLogLine(QStringLiteral("Started: the main window is shown"));
     return QApplication::exec();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
@@ -261,6 +274,23 @@ int RunApplication(const QStringList& arguments) {
     ShowException(error);
     return 1;
   }
+}
+
+void WatchSystemShutdown(sys::TShutdownWatcher& watcher) {
+  using Reason = sys::TShutdownWatcher::Reason;
+  QObject::connect(&watcher, &sys::TShutdownWatcher::closeRequested, qApp, [](Reason reason) {
+    WriteLogLine(QStringLiteral("Closing at the system's request (%1)").arg(sys::TShutdownWatcher::ReasonText(reason)));
+    // While start-up runs the main window is not shown yet: start-up stops before the message loop.
+    if (Form_Draw && Form_Draw->isVisible() && Form_Draw->CloseAtSystemRequest()) QCoreApplication::exit(0);
+  });
+  // The session manager asks before the session ends; the program keeps no session to restore.
+  QObject::connect(
+      qApp, &QGuiApplication::commitDataRequest, &watcher,
+      [&watcher](QSessionManager& session) {
+        session.setRestartHint(QSessionManager::RestartNever);
+        watcher.RequestClose(Reason::SessionEnd);
+      },
+      Qt::DirectConnection);
 }
 
 void ShutDownApplication() {

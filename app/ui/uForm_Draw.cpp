@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -547,7 +548,8 @@ void TForm_Draw::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (ShowMessageDialog(" " + UiGetText("_MsgConf_Quit") + "\r\n", mtConfirmation, mbYesNo) != mrYes) {
+  if (!closingForSystem_ &&
+      ShowMessageDialog(" " + UiGetText("_MsgConf_Quit") + "\r\n", mtConfirmation, mbYesNo) != mrYes) {
     event->ignore();
     return;
   }
@@ -568,6 +570,25 @@ void TForm_Draw::closeEvent(QCloseEvent* event) {
     }
   }
   event->accept();
+}
+
+bool TForm_Draw::CloseAtSystemRequest() {
+  closingForSystem_ = true;
+  // A question left open would hold the close: each open dialog is cancelled, innermost first.
+  for (int i = 0; i < 20; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == this) break;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    if (QApplication::activeModalWidget() == modal) modal->hide();
+  }
+  if (Busy) {
+    QTimer::singleShot(100, this, [this] { CloseAtSystemRequest(); });
+    return false;
+  }
+  return close();
 }
 
 void TForm_Draw::resizeEvent(QResizeEvent*) {

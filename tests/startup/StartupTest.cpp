@@ -3,13 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLockFile>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
@@ -24,6 +25,8 @@
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/sys/ShutdownWatcher.h"
+#include "platform/sys/System.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/support/AppDbFixture.h"
@@ -373,6 +376,59 @@ TEST_F(StartupTest, QuittingRollsBackAndDeletesTemporaryFiles) {
   EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY").toInt(), 1);
 }
 
+namespace {
+volatile sig_atomic_t g_libraryHandlerRan = 0;
+void libraryHandler(int) { g_libraryHandlerRan = 1; }
+}  // namespace
+
+TEST_F(StartupTest, SigtermClosesTheMainWindowAsCloseDoesWithoutAsking) {
+  MakeDatabases();
+  Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  sys::TShutdownWatcher watcher;
+  WatchSystemShutdown(watcher);
+  // The database client puts a SIGTERM handler of its own in place when it first connects (in
+  // this process that happened long ago): start-up must take the signal back.
+  struct sigaction library {};
+  library.sa_handler = libraryHandler;
+  sigemptyset(&library.sa_mask);
+  ASSERT_EQ(::sigaction(SIGTERM, &library, nullptr), 0);
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->CloseWaitAgreedMs = Form_Draw->CloseWaitRefusedMs = 0;
+  Form_Draw->show();
+
+  TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
+  if (!transaction->InTransaction()) transaction->StartTransaction();
+  TIBSQL q(DataModule_Main->IBDatabase_User);
+  q.SetTransaction(transaction);
+  q.SetSQL("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (2, 'Uncommitted')");
+  q.ExecQuery();
+  q.Close();
+
+  // A question is open when the signal comes: it is cancelled, and no "Quit ?" is asked.
+  answerer.Default = [](TMessageForm&) { ::raise(SIGTERM); };
+  int question = -1;
+  QTimer::singleShot(0, [&] { question = ShowMessageDialog("Save the drawing?", mtConfirmation, mbYesNo); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(15000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(g_libraryHandlerRan, 0);
+  EXPECT_NE(question, mrYes);
+  EXPECT_EQ(dialogs, QStringList{"Save the drawing?"});
+  EXPECT_FALSE(Form_Draw->isVisible());
+  EXPECT_TRUE(watcher.Ending());
+
+  // The engine is still there for the clean-up, which rolls the open work back.
+  q.SetSQL("SELECT COUNT(*) FROM COMPANY");
+  q.ExecQuery();
+  EXPECT_EQ(q.Fields(0).Value().toInt(), 2) << "the open work is still there";
+  q.Close();
+  ShutDownApplication();
+  FreeApplicationObjects();
+  EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY").toInt(), 1);
+}
+
 TEST_F(StartupTest, TheProjectCaptionFollowsProjectAndStaysAcrossPageSwitches) {
   MakeDatabases();
   Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
@@ -393,15 +449,22 @@ TEST_F(StartupTest, TheProjectCaptionFollowsProjectAndStaysAcrossPageSwitches) {
 }
 
 TEST(ProgramFile, ASecondInstanceEndsAtOnceAndKeepsTheTemporaryFiles) {
-  QTemporaryDir temp, home;
-  ASSERT_TRUE(temp.isValid() && home.isValid());
-  QLockFile running(temp.filePath("quarvelon.lock"));
-  ASSERT_TRUE(running.tryLock(0));
+  QTemporaryDir temp, home, runtime;
+  ASSERT_TRUE(temp.isValid() && home.isValid() && runtime.isValid());
+  // This process holds the lock of a user whose runtime folder is `runtime`.
+  const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+  sys::SingleInstance running;
+  const bool held = running.Acquire(QStringLiteral("quarvelon"));
+  qputenv("XDG_RUNTIME_DIR", savedRuntime);
+  ASSERT_TRUE(held);
   QFile(temp.filePath("YBX1.tmp")).open(QIODevice::WriteOnly);
 
   QProcess second;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TMPDIR", temp.path());
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.remove("XDG_SESSION_ID");
   env.insert("QUARVELON_HOME", home.path());
   env.insert("QT_QPA_PLATFORM", "offscreen");
   second.setProcessEnvironment(env);
