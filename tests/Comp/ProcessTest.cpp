@@ -1,6 +1,7 @@
 #include "Comp/AA_Process.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -248,6 +249,34 @@ TEST_F(RunProgramTest, DocumentsGoToTheDesktopOpener) {
   EXPECT_EQ(f.MessageErreur, QString::fromUtf8("Il n'y a pas d'application asssociée à l'extension du fichier spécifié."));
   sys::SetShellOpener({});
   EXPECT_EQ(opened, QStringList({doc.fileName(), dir_.path(), doc.fileName()}));
+}
+
+TEST_F(RunProgramTest, AnApostropheInAPathIsPartOfTheName) {
+  // Only the quotes that wrap the whole name are removed.
+  const QString folder = dir_.path() + QString::fromUtf8("/Bureau d'études");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile doc(folder + "/plan.pdf");
+  ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+  doc.close();
+  QStringList opened;
+  sys::SetShellOpener([&](const QString& path) {
+    opened << path;
+    return true;
+  });
+  TFichier f;
+  for (const QString& quote : {QStringLiteral("\""), QStringLiteral("'")}) {
+    ParseCommandLine(quote + doc.fileName() + quote, f);
+    EXPECT_NE(RunProgram(f, runAlways), 0) << f.MessageErreur.toStdString();
+  }
+  sys::SetShellOpener({});
+  EXPECT_EQ(opened, QStringList({doc.fileName(), doc.fileName()}));
+
+  const QString prog = folder + "/l'outil";
+  QFile::copy(script("tool", "exit 4\n"), prog);
+  ParseCommandLine("\"" + prog + "\"", f);
+  f.Attendre_Fermeture = true;
+  EXPECT_NE(RunProgram(f, runAlways), 0) << f.MessageErreur.toStdString();
+  EXPECT_EQ(f.ExitCode, 4);
 }
 
 TEST_F(RunProgramTest, ModesDependOnWhetherTheProgramRuns) {
