@@ -30,6 +30,7 @@
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/sys/DataHome.h"
 #include "platform/sys/ShutdownWatcher.h"
@@ -131,6 +132,21 @@ void installUserHooks() {
   };
 }
 
+void showConnectionFailure(const QString& errorText) {
+  const QString text = QString::fromLatin1(ApplicationTitle) + u' ' + Manager->GetText(QStringLiteral("_MsgErr0002")) +
+                       QStringLiteral("\r\n\r\n") + errorText;
+  WriteLogLine(text);
+  ShowMessageDialog(text, mtError, mbOK);
+}
+
+// "QUARVELON_REFERENCE = <file>" and the same for the user database, one a line.
+QString databaseFiles() {
+  QStringList lines;
+  for (const TIBDatabase* database : {DataModule_Main->IBDatabase_Reference, DataModule_Main->IBDatabase_User})
+    lines << database->DatabaseName() + QStringLiteral(" = ") + DatabaseFileLabel(database->DatabaseName());
+  return lines.join(QStringLiteral("\r\n"));
+}
+
 }  // namespace
 
 void RegisterStartupObjects() {
@@ -196,27 +212,30 @@ bool StartApplication(const QStringList& arguments) {
   }
   processMessages();
   open = open && manager->ErrorText.isEmpty();
-  if (!open) {
-    const QString text = QString::fromLatin1(ApplicationTitle) + u' ' + manager->GetText(QStringLiteral("_MsgErr0002")) +
-                         QStringLiteral("\r\n\r\n") + manager->ErrorText;
-    WriteLogLine(text);
-    ShowMessageDialog(text, mtError, mbOK);
-  }
+  if (!open) showConnectionFailure(manager->ErrorText);
   SplashStep();
   if (!open) return false;
 
-  translateReferenceIfNeverDone();
+  int companies = 0;
+  try {
+    translateReferenceIfNeverDone();
 
-  createStage(TStartupStage::ReferenceData);
+    createStage(TStartupStage::ReferenceData);
 
-  manager->LoadDesignParameters();
-  processMessages();
-  DataModule_Main->UpgradeUserDatabase(DataModule_Main->IBDatabase_User, manager->UserDatabaseVersion);
-  processMessages();
+    manager->LoadDesignParameters();
+    processMessages();
+    DataModule_Main->UpgradeUserDatabase(DataModule_Main->IBDatabase_User, manager->UserDatabaseVersion);
+    processMessages();
 
-  createStage(TStartupStage::UserData);
+    createStage(TStartupStage::UserData);
 
-  const int companies = companyCount();
+    companies = companyCount();
+  } catch (const EIBError& e) {
+    // A database that opens but is not what the program needs (another schema, damaged): the
+    // same failure as a connection's, naming the files the user can look for.
+    showConnectionFailure(e.Message() + QStringLiteral("\r\n\r\n") + databaseFiles());
+    return false;
+  }
 
   CCTP_Autonome = new TCCTP_Autonome;
   made("TCCTP_Autonome");

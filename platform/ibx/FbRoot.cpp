@@ -62,6 +62,26 @@ AliasList ProgramAliases(const QString& dataDir) {
           {QStringLiteral("QUARVELON_USER"), dataDir + QStringLiteral("USER.GDB")}};
 }
 
+QString AliasFile(const QString& alias) {
+  const QString root = qEnvironmentVariable("FIREBIRD");
+  if (root.isEmpty() || alias.trimmed().isEmpty()) return QString();
+  QFile conf(QDir(root).filePath(QStringLiteral("databases.conf")));
+  if (!conf.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+  int depth = 0;  // lines inside an alias's "{ ... }" block are its settings
+  while (!conf.atEnd()) {
+    QString line = QString::fromUtf8(conf.readLine());
+    const qsizetype hash = line.indexOf(QLatin1Char('#'));
+    if (hash >= 0) line.truncate(hash);
+    line = line.trimmed();
+    if (line.startsWith(QLatin1Char('{'))) ++depth;
+    if (line.startsWith(QLatin1Char('}'))) depth = qMax(0, depth - 1);
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (depth > 0 || eq < 0) continue;
+    if (line.left(eq).trimmed().compare(alias.trimmed(), Qt::CaseInsensitive) == 0) return line.mid(eq + 1).trimmed();
+  }
+  return QString();
+}
+
 QString LockDir(const QString& rootDir) { return QDir(rootDir).absolutePath() + QStringLiteral("/lock"); }
 
 QString EngineTempDir(const QString& rootDir) { return QDir(rootDir).absolutePath() + QStringLiteral("/tmp"); }

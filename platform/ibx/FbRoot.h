@@ -23,6 +23,10 @@ AliasList ProgramAliases(const QString& dataDir);
 // Every process that opens the same database files embedded must use the same root.
 void UseFirebirdRoot(const QString& rootDir);
 
+// The database file an alias names in the databases.conf of the root the client library uses
+// ($FIREBIRD); empty when the alias is not there.
+QString AliasFile(const QString& alias);
+
 QString LockDir(const QString& rootDir);        // <root>/lock
 QString EngineTempDir(const QString& rootDir);  // <root>/tmp
 

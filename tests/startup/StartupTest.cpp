@@ -132,9 +132,22 @@ TEST_F(StartupTest, AMissingDatabaseEndsWithTheConnectionError) {
   EXPECT_TRUE(dialogs[0].startsWith(expected)) << dialogs[0].toStdString();
   EXPECT_FALSE(manager->ErrorText.isEmpty());
   EXPECT_TRUE(dialogs[0].endsWith(manager->ErrorText));
+  EXPECT_TRUE(manager->ErrorText.startsWith(user() + ": ")) << "the missing file is named";
   EXPECT_FALSE(Form_Draw->isVisible());
   EXPECT_FALSE(Form_Welcome || Form_First_Run || Form_Selection);
   EXPECT_EQ(StartupCreationOrder(), QStringList({"TForm_Draw", "TForm_Splash", "TDataModule_Main"}));
+}
+
+TEST_F(StartupTest, AReferenceDatabaseOfAnotherSchemaEndsWithItsFileNamed) {
+  // A database that opens but holds none of the reference tables.
+  ASSERT_TRUE(QFile::copy(CreateDatabaseFromSql("OTHER.GDB", "CREATE TABLE SOMETHING_ELSE (A INTEGER);\n"), reference()));
+  ASSERT_TRUE(QFile::copy(CreateUserDatabase(), user()));
+  EXPECT_EQ(RunApplication({}), 1);
+  ASSERT_EQ(dialogs.size(), 1);
+  const QString expected = QStringLiteral("Quarvelon ") + manager->GetText("_MsgErr0002") + "\r\n\r\n";
+  EXPECT_TRUE(dialogs[0].startsWith(expected)) << dialogs[0].toStdString();
+  EXPECT_TRUE(dialogs[0].contains("QUARVELON_REFERENCE = " + reference())) << dialogs[0].toStdString();
+  EXPECT_FALSE(Form_Draw->isVisible());
 }
 
 TEST_F(StartupTest, AMissingClientLibraryIsNamed) {
