@@ -323,7 +323,22 @@ TEST_F(StartupTest, SplashStaysItsMinimumTime) {
 TEST_F(StartupTest, SplashStepsFillTheBar) {
   auto* splash = new TForm_Splash;
   splash->Start();
-  for (int i = 0; i < 28; ++i) SplashStep();
+  // Half way, the progress and the bar's edge stand out from the band they lie on.
+  for (int i = 0; i < 13; ++i) SplashStep();
+  const QImage shot = splash->grab().toImage();
+  const QRect bar = splash->ProgressBar_Load->geometry();
+  if (!qEnvironmentVariableIsEmpty("QV_SHOTS")) shot.save(qEnvironmentVariable("QV_SHOTS") + "/splash.png");
+  const auto distance = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  const QColor band = shot.pixelColor(bar.left() - 6, bar.center().y());
+  const QColor done = shot.pixelColor(bar.left() + 20, bar.top() + 4);
+  const QColor todo = shot.pixelColor(bar.right() - 20, bar.top() + 4);
+  const QColor edge = shot.pixelColor(bar.right() - 20, bar.top());
+  EXPECT_GT(distance(done, band), 150) << done.name().toStdString() << " on " << band.name().toStdString();
+  EXPECT_GT(distance(done, todo), 150) << done.name().toStdString() << " beside " << todo.name().toStdString();
+  EXPECT_GT(distance(edge, band), 150) << edge.name().toStdString() << " on " << band.name().toStdString();
+  for (int i = 0; i < 15; ++i) SplashStep();
   EXPECT_EQ(splash->ProgressBar_Load->value(), 27);
   delete splash;
   EXPECT_EQ(Form_Splash, nullptr);
