@@ -527,15 +527,29 @@ bool TForm_Draw::eventFilter(QObject* watched, QEvent* event) {
       if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || isMaximized() || doubleClickGuard_ || Busy)
         return true;
       if (watched == Image_Background && BeginResizeIfOnBorder(this)) return true;
-      if (StartSystemMove(this)) return true;
-      drag_.Press(globalPos());
+      // The move starts once the mouse moves: a window system's move would take the mouse at
+      // once and swallow the second click of a double-click.
+      movePending_ = true;
+      pressedAt_ = globalPos();
+      drag_.Press(pressedAt_);
       return true;
-    case QEvent::MouseMove:
+    case QEvent::MouseMove: {
       EndWaitCursor();
-      drag_.Move(this, globalPos());
+      const bool leftDown = static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton;
+      if (movePending_ && leftDown &&
+          (globalPos() - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        movePending_ = false;
+        if (StartSystemMove(this)) {
+          drag_.Release();
+          return true;
+        }
+      }
+      if (leftDown) drag_.Move(this, globalPos());
       if (watched == Image_Background) SetResizeCursor(Image_Background);
       return true;
+    }
     case QEvent::MouseButtonRelease:
+      movePending_ = false;
       drag_.Release();
       return true;
     default:

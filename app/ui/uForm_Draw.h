@@ -116,6 +116,8 @@ class TForm_Draw : public QWidget, public IFormControls {
   QList<QWidget*> dragSurfaces_;
   TWindowDrag drag_;
   bool doubleClickGuard_ = false;
+  bool movePending_ = false;  // pressed on a dragging surface, not moved far enough yet
+  QPoint pressedAt_;
   bool closingForSystem_ = false;
 };
 
