@@ -14,6 +14,7 @@
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "Comp/AA_Registry.h"
 #include "platform/sys/Processes.h"
 #include "platform/sys/System.h"
+#include "tests/support/Skips.h"
 #include "tests/support/TempSettings.h"
 
 namespace {
@@ -323,6 +325,7 @@ std::unique_ptr<QProcess> StartWithPid(qint64 pid) {
 // The started program ends by itself but the registry wait fails: by the time it is to be
 // ended, another process may carry its identifier. That process must be spared.
 TEST_F(RunProgramTest, KillSparesAProcessThatTookTheEndedProgramsIdentifier) {
+  if (::geteuid() != 0) GTEST_SKIP() << "placing a process at a given identifier needs root; this run is not root";
   const QString pidFile = dir_.path() + "/pid";
   qputenv("PIDFILE", pidFile.toUtf8());
   const QString prog = script("qv-quick-test", "echo $$ > \"$PIDFILE\"\n");
@@ -358,7 +361,8 @@ TEST_F(RunProgramTest, KillSparesAProcessThatTookTheEndedProgramsIdentifier) {
     poll.stop();
     EXPECT_EQ(f.MessageErreur, "PROCESS_KILLED");
     if (!other) {
-      std::cout << "cannot place a process at a given identifier here; case skipped\n";
+      qvtest::CannotRunHere("cannot place a process at a given identifier (/proc/sys/kernel/ns_last_pid), case " +
+                            std::string(waitForEnd ? "waiting" : "not waiting"));
       continue;
     }
     WaitAndProcessMessages(300, true, {});  // a signal sent takes a moment to end a process

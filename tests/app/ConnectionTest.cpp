@@ -13,6 +13,7 @@
 #include "platform/ibx/IBSQL.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/Skips.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/FirebirdTest.h"
@@ -187,7 +188,9 @@ class ServerConnectionTest : public ConnectionTest {
     ConnectionTest::SetUp();
     QString error;
     server = qvtest::FirebirdServer::Shared(&error);
-    if (!server) GTEST_SKIP() << "no test server: " << error.toStdString();
+    if (!server) {
+      QV_SKIP_UNLESS_CI("the test server does not start: " + error.toStdString());
+    }
     makeMarked(server->DataDir() + "REFERENCE.GDB", "server reference");
     makeMarked(server->DataDir() + "USER.GDB", "server user");
     manager->DatabaseHost = QStringLiteral("127.0.0.1/%1").arg(server->Port());
