@@ -89,13 +89,19 @@ QString EngineTempDir(const QString& rootDir) { return QDir(rootDir).absolutePat
 void UseFirebirdRoot(const QString& rootDir) {
   // The engine's lock files and sort files go into folders of the root's owner: without them it
   // uses machine-wide folders that an ordinary user may not write, or that other users share.
-  for (const QString& dir : {LockDir(rootDir), EngineTempDir(rootDir)}) {
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  // The engine reads them once per process, so the first root decides them, also for the tools
+  // this process starts: every engine that opens the same files must use the same lock folder.
+  const struct {
+    const char* variable;
+    QString dir;
+  } folders[] = {{"FIREBIRD_LOCK", LockDir(rootDir)}, {"FIREBIRD_TMP", EngineTempDir(rootDir)}};
+  for (const auto& f : folders) {
+    if (!qEnvironmentVariableIsEmpty(f.variable)) continue;
+    QDir().mkpath(f.dir);
+    QFile::setPermissions(f.dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv(f.variable, f.dir.toLocal8Bit());
   }
   qputenv("FIREBIRD", QDir(rootDir).absolutePath().toLocal8Bit());
-  qputenv("FIREBIRD_LOCK", LockDir(rootDir).toLocal8Bit());
-  qputenv("FIREBIRD_TMP", EngineTempDir(rootDir).toLocal8Bit());
 }
 
 }  // namespace ibx
