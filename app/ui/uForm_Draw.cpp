@@ -539,10 +539,14 @@ bool TForm_Draw::eventFilter(QObject* watched, QEvent* event) {
       if (movePending_ && leftDown &&
           (globalPos() - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
         movePending_ = false;
+        // The window first catches up with the mouse, then the window system moves it on.
+        const QPoint before = pos();
+        move(before + globalPos() - pressedAt_);
         if (StartSystemMove(this)) {
           drag_.Release();
           return true;
         }
+        move(before);
       }
       if (leftDown) drag_.Move(this, globalPos());
       if (watched == Image_Background) SetResizeCursor(Image_Background);
