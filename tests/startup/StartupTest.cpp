@@ -78,6 +78,16 @@ class StartupTest : public qvtest::FirebirdTest {
   QString user() const { return aliasDir + "USER.GDB"; }
 
   static void Exec(const QString& path, const QString& sql) { qvtest::AppDbTest::Exec(path, {sql}); }
+  // Work left uncommitted on the user connection of the started program: a second company.
+  static void leaveACompanyUncommitted() {
+    TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
+    if (!transaction->InTransaction()) transaction->StartTransaction();
+    TIBSQL q(DataModule_Main->IBDatabase_User);
+    q.SetTransaction(transaction);
+    q.SetSQL("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (2, 'Uncommitted')");
+    q.ExecQuery();
+    q.Close();
+  }
   static QVariant Read(const QString& path, const QString& sql) { return qvtest::AppDbTest::Committed(path, sql); }
 
   TManager* manager = nullptr;
@@ -374,14 +384,7 @@ TEST_F(StartupTest, QuittingRollsBackAndDeletesTemporaryFiles) {
   Form_Draw->CloseWaitAgreedMs = Form_Draw->CloseWaitRefusedMs = 0;
   Form_Draw->show();
 
-  // Work left uncommitted on the user connection.
-  TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
-  if (!transaction->InTransaction()) transaction->StartTransaction();
-  TIBSQL q(DataModule_Main->IBDatabase_User);
-  q.SetTransaction(transaction);
-  q.SetSQL("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (2, 'Uncommitted')");
-  q.ExecQuery();
-  q.Close();
+  leaveACompanyUncommitted();
 
   const QString temp = manager->TempDir;
   QFile(temp + "YBX1234.tmp").open(QIODevice::WriteOnly);
@@ -424,13 +427,7 @@ TEST_F(StartupTest, SigtermClosesTheMainWindowAsCloseDoesWithoutAsking) {
   Form_Draw->CloseWaitAgreedMs = Form_Draw->CloseWaitRefusedMs = 0;
   Form_Draw->show();
 
-  TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
-  if (!transaction->InTransaction()) transaction->StartTransaction();
-  TIBSQL q(DataModule_Main->IBDatabase_User);
-  q.SetTransaction(transaction);
-  q.SetSQL("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (2, 'Uncommitted')");
-  q.ExecQuery();
-  q.Close();
+  leaveACompanyUncommitted();
 
   // A question is open when the signal comes: it is cancelled, and no "Quit ?" is asked.
   answerer.Default = [](TMessageForm&) { ::raise(SIGTERM); };
@@ -448,6 +445,8 @@ TEST_F(StartupTest, SigtermClosesTheMainWindowAsCloseDoesWithoutAsking) {
   EXPECT_TRUE(watcher.Ending());
 
   // The engine is still there for the clean-up, which rolls the open work back.
+  TIBSQL q(DataModule_Main->IBDatabase_User);
+  q.SetTransaction(DataModule_Main->IBTransaction_User);
   q.SetSQL("SELECT COUNT(*) FROM COMPANY");
   q.ExecQuery();
   EXPECT_EQ(q.Fields(0).Value().toInt(), 2) << "the open work is still there";
