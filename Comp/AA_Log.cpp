@@ -55,12 +55,17 @@ QString TAA_Log::GetLevelTag(int level) {
   return level >= 0 && level < 3 ? QString::fromLatin1(tags[level]) : QString();
 }
 
-QString TAA_Log::FormatLine(const QString& text, int type, int level) {
+QString TAA_Log::OneLine(const QString& text) {
   QString t = text;
   t.replace(QLatin1String("\r\n"), QLatin1String(" "));
   // A lone line feed (the usual break here) or carriage return would split the line too.
   t.replace(QLatin1Char('\n'), QLatin1Char(' '));
   t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  return t;
+}
+
+QString TAA_Log::FormatLine(const QString& text, int type, int level) {
+  const QString t = OneLine(text);
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss zzz"));
   return QLatin1Char('[') + stamp + QLatin1Char(']') + GetTypeTag(type) + GetLevelTag(level) + QLatin1Char(' ') + t;
 }

@@ -36,6 +36,8 @@ class TAA_Log {
 
   static QString GetTypeTag(int type);    // "[Info   ]" ... "[Stop   ]", "" for others
   static QString GetLevelTag(int level);  // "[Main  ]", "[Std   ]", "[Detail]", "" for others
+  // The text with each line break (CR LF, LF or CR) turned into one blank.
+  static QString OneLine(const QString& text);
   // "[yyyy/mm/dd hh:nn:ss zzz]" + type tag + level tag + " " + text, line breaks as blanks.
   static QString FormatLine(const QString& text, int type, int level);
 

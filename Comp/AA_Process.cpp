@@ -166,7 +166,8 @@ qint64 RunProgram(TFichier& f, int mode) {
     AA_Log().WriteMessage(f.MessageErreur, 2, 1);
     return 0;
   }
-  const QString target = RemoveQuotes(f.Fichier, true);
+  // A name may hold quotes of its own ("Bureau d'études"): only those wrapping it go.
+  const QString target = RemoveQuotes(f.Fichier, false);
   const QString watchedName = f.ProcessName.isEmpty() ? QFileInfo(target).fileName() : f.ProcessName;
   const QString watchedPath = f.ProcessName.isEmpty() ? target : QString();
   if (mode == runIfRunning || mode == runIfNotRunning) {

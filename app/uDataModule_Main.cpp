@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 
 #include "Comp/AA_IniFile.h"
+#include "app/uCoreServices.h"
 #include "app/uManager.h"
+#include "platform/ibx/FbRoot.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
@@ -23,6 +25,12 @@ QString AdministratorPassword() {
   if (manager->CurrentDir.isEmpty()) return QString();
   const sys::TIniFile ini(manager->CurrentDir + QLatin1String(IniFileName));
   return ini.ReadString(QLatin1String(IniSection), QStringLiteral("DATABASE_PASSWORD"), QString());
+}
+
+QString DatabaseFileLabel(const QString& databaseName) {
+  if (databaseName.contains(QLatin1Char(':')) || databaseName.contains(QLatin1Char('/'))) return databaseName;
+  const QString file = ibx::AliasFile(databaseName);
+  return file.isEmpty() ? databaseName : file;
 }
 
 TIBQuery* NewBoundQuery(QObject* owner, const char* name, TDatabaseKind database, const QString& sql,
@@ -79,14 +87,15 @@ TDataModule_Main::~TDataModule_Main() {
 void TDataModule_Main::DataModuleCreate() {
   TManager* manager = EnsureManager();
   if (!manager->CurrentDir.isEmpty()) {
-    TAA_IniFile ini(manager->CurrentDir + QLatin1String(IniFileName));
     try {
-      ini.EnsureFileExists();
-    } catch (const std::exception&) {
-      // a read-only folder: the file is read as empty
+      const TAA_IniFile ini(manager->CurrentDir + QLatin1String(IniFileName));
+      if (manager->DatabaseHost.isEmpty())
+        manager->DatabaseHost = ini.ReadString(QLatin1String(IniSection), QStringLiteral("DATABASE_HOST"), QString());
+    } catch (const aa::EInOutError& e) {
+      // A folder the user may not write: said once, and the program goes on without the file,
+      // on the local databases unless the command line names a host.
+      CoreServices().ShowError(QString::fromUtf8(e.what()));
     }
-    if (manager->DatabaseHost.isEmpty())
-      manager->DatabaseHost = ini.ReadString(QLatin1String(IniSection), QStringLiteral("DATABASE_HOST"), QString());
   }
   if (ConnectDatabase(IBDatabase_Reference, QStringLiteral("QUARVELON_REFERENCE")))
     ConnectDatabase(IBDatabase_User, QStringLiteral("QUARVELON_USER"));
@@ -112,24 +121,32 @@ bool TDataModule_Main::ConnectDatabase(TIBDatabase* database, const QString& ali
     database->SetDatabaseName(manager->DatabaseHost.isEmpty() ? alias : manager->DatabaseHost + u':' + alias);
     database->Params() = AdministratorParams();
   }
+  const auto failure = [database](const EIBError& e) {
+    return DatabaseFileLabel(database->DatabaseName()) + QStringLiteral(": ") + e.Message();
+  };
   QString kept;
   try {
     database->Open();
     processMessages();
     return true;
   } catch (const EIBError& e) {
-    kept = e.Message();
+    kept = failure(e);
   }
   bool connected = false;
   if (!manager->DatabaseHost.isEmpty()) {
     // The configured server is unreachable: try the local one by the bare alias.
-    kept += QStringLiteral("\r\n");
     try {
       database->SetDatabaseName(alias);
       database->Open();
       connected = true;
+      if (!hostFailureShown_) {
+        // Working on this computer's databases instead of the shared ones must not go unnoticed.
+        hostFailureShown_ = true;
+        CoreServices().ShowError(manager->GetText(QStringLiteral("_MsgWarn_Host_Unreachable")) +
+                                 QStringLiteral("\r\n\r\n") + kept);
+      }
     } catch (const EIBError& e) {
-      kept += e.Message();
+      kept += QStringLiteral("\r\n") + failure(e);
     }
   }
   if (!connected) manager->ErrorText = kept;

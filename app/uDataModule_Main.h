@@ -30,7 +30,9 @@ class TDataModule_Main : public TDataModule_Ancestor {
 
   void DataModuleCreate();
   void DataModuleDestroy();
-  // Opens one connection by alias, on the configured host, else on the local engine.
+  // Opens one connection by alias, on the configured host, else on the local engine. Each
+  // failure's text starts with what the user can look for (DatabaseFileLabel). When the
+  // configured host fails and the local engine answers, the host's failure is shown once.
   bool ConnectDatabase(TIBDatabase* database, const QString& alias);
   // Brings the user schema of the connection from the stored version to the program's.
   void UpgradeUserDatabase(TIBDatabase* database, const QString& storedVersion);
@@ -44,6 +46,7 @@ class TDataModule_Main : public TDataModule_Ancestor {
  private:
   std::unique_ptr<TIBDatabase> reference_, user_;
   std::unique_ptr<TIBTransaction> referenceTransaction_, userTransaction_;
+  bool hostFailureShown_ = false;
 };
 
 extern TDataModule_Main* DataModule_Main;
@@ -66,3 +69,7 @@ constexpr const char* IniSection = "QUARVELON";
 QString AdministratorPassword();
 // Connection parameters of the administrator account.
 QStringList AdministratorParams();
+
+// What a database name stands for, as the user can look for it: the file that a local alias
+// names in the engine's databases.conf, else the name itself ("host:alias", an unknown alias).
+QString DatabaseFileLabel(const QString& databaseName);

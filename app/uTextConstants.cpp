@@ -412,6 +412,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgWarn_Diff_Techno", "The indoor units are of different technologies."},
     {"_MsgWarn_EraseFile", "WARNING ! This will replace your current file version."},
     {"_MsgWarn_ExceedePiping", "A piping length rule or a piping height rule has been broken.\r\nA value exceed the maximum value allowed for this outdoor unit !"},
+    {"_MsgWarn_Host_Unreachable", "The database server does not answer: the databases of this computer are used instead."},
     {"_MsgWarn_HPRate_Dlg", "WARNING ! YOUR SELECTION DOES NOT RESPECT MANUFACTURER'S RECOMMENDATION"},
     {"_MsgWarn_HPRate_Inf", "WARNING ! YOUR SELECTION IS OUTSIDE MANUFACTURER'S RECOMMENDATION. THE CONNECTION RATE IS TOO LOW. MAKE SOME NEW INDOOR UNIT GROUPINGS OR SELECT ANOTHER OUTDOOR UNIT."},
     {"_MsgWarn_HPRate_Sup", "WARNING ! \n\nYou made a manual modification, your selection is outside manufacturer's recommendation. The connection rate is too high. Make some new indoor unit groupings or select another outdoor unit."},

@@ -12,6 +12,7 @@
 #include "app/ui/uDebug.h"
 #include "app/ui/uForm_Draw.h"
 #include "platform/ibx/FbRoot.h"
+#include "platform/sys/ShutdownWatcher.h"
 #include "platform/sys/System.h"
 
 namespace {
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
   TManager* manager = EnsureManager();
   manager->DataDir = home + QStringLiteral("/Data/");
   CreateDebugWindows(QApplication::arguments());
+  // SIGTERM, SIGHUP and the session's end close the main window as CLOSE does.
+  sys::TShutdownWatcher watcher;
+  WatchSystemShutdown(watcher);
   int status = RunApplication(QApplication::arguments().mid(1));
   try {
     ShutDownApplication();

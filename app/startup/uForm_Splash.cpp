@@ -41,9 +41,10 @@ TForm_Splash::TForm_Splash(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
   ProgressBar_Load->setTextVisible(true);
   ProgressBar_Load->setAlignment(Qt::AlignCenter);
   ProgressBar_Load->setFormat(QStringLiteral("Load in progress, please wait..."));
+  // A black bar on the splash's black band: its edge and the progress must stand out from it.
   ProgressBar_Load->setStyleSheet(QStringLiteral(
-      "QProgressBar { border: 1px solid black; background: #505050; color: white; font-weight: bold; }"
-      "QProgressBar::chunk { background: black; }"));
+      "QProgressBar { border: 1px solid #9a9a9a; background: black; color: white; font-weight: bold; }"
+      "QProgressBar::chunk { background: #2b78b0; }"));
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect full = screen->geometry();

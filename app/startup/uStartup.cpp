@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QResizeEvent>
+#include <QSessionManager>
 
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
@@ -29,9 +30,11 @@
 #include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/FbClient.h"
-#include "platform/sys/DataHome.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/sys/DataHome.h"
+#include "platform/sys/ShutdownWatcher.h"
 #include "selection/uCCTP_Autonome.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uSelectionPages.h"
@@ -130,6 +133,21 @@ void installUserHooks() {
   };
 }
 
+void showConnectionFailure(const QString& errorText) {
+  const QString text = QString::fromLatin1(ApplicationTitle) + u' ' + Manager->GetText(QStringLiteral("_MsgErr0002")) +
+                       QStringLiteral("\r\n\r\n") + errorText;
+  WriteLogLine(text);
+  ShowMessageDialog(text, mtError, mbOK);
+}
+
+// "QUARVELON_REFERENCE = <file>" and the same for the user database, one a line.
+QString databaseFiles() {
+  QStringList lines;
+  for (const TIBDatabase* database : {DataModule_Main->IBDatabase_Reference, DataModule_Main->IBDatabase_User})
+    lines << database->DatabaseName() + QStringLiteral(" = ") + DatabaseFileLabel(database->DatabaseName());
+  return lines.join(QStringLiteral("\r\n"));
+}
+
 }  // namespace
 
 void RegisterStartupObjects() {
@@ -185,6 +203,9 @@ bool StartApplication(const QStringList& arguments) {
       DataModule_Main = new TDataModule_Main(nullptr);
       made("TDataModule_Main");
       open = true;
+      // The client library puts its own SIGTERM handler in place when it first connects: it would
+      // shut the engine down under the open window.
+      if (sys::TShutdownWatcher* watcher = sys::TShutdownWatcher::Instance()) watcher->ClaimSignals();
     } catch (const std::exception& e) {
       manager->ErrorText += QString::fromUtf8(e.what());
     }
@@ -193,27 +214,30 @@ bool StartApplication(const QStringList& arguments) {
   }
   processMessages();
   open = open && manager->ErrorText.isEmpty();
-  if (!open) {
-    const QString text = QString::fromLatin1(ApplicationTitle) + u' ' + manager->GetText(QStringLiteral("_MsgErr0002")) +
-                         QStringLiteral("\r\n\r\n") + manager->ErrorText;
-    WriteLogLine(text);
-    ShowMessageDialog(text, mtError, mbOK);
-  }
+  if (!open) showConnectionFailure(manager->ErrorText);
   SplashStep();
   if (!open) return false;
 
-  translateReferenceIfNeverDone();
+  int companies = 0;
+  try {
+    translateReferenceIfNeverDone();
 
-  createStage(TStartupStage::ReferenceData);
+    createStage(TStartupStage::ReferenceData);
 
-  manager->LoadDesignParameters();
-  processMessages();
-  DataModule_Main->UpgradeUserDatabase(DataModule_Main->IBDatabase_User, manager->UserDatabaseVersion);
-  processMessages();
+    manager->LoadDesignParameters();
+    processMessages();
+    DataModule_Main->UpgradeUserDatabase(DataModule_Main->IBDatabase_User, manager->UserDatabaseVersion);
+    processMessages();
 
-  createStage(TStartupStage::UserData);
+    createStage(TStartupStage::UserData);
 
-  const int companies = companyCount();
+    companies = companyCount();
+  } catch (const EIBError& e) {
+    // A database that opens but is not what the program needs (another schema, damaged): the
+    // same failure as a connection's, naming the files the user can look for.
+    showConnectionFailure(e.Message() + QStringLiteral("\r\n\r\n") + databaseFiles());
+    return false;
+  }
 
   CCTP_Autonome = new TCCTP_Autonome;
   made("TCCTP_Autonome");
@@ -248,7 +272,15 @@ bool StartApplication(const QStringList& arguments) {
 int RunApplication(const QStringList& arguments) {
   try {
     if (!StartApplication(arguments)) return 1;
+    const sys::TShutdownWatcher* watcher = sys::TShutdownWatcher::Instance();
+    if (watcher && watcher->Ending()) {
+      // The system asked to end while the program was starting: nothing was shown or changed.
+      WriteLogLine(QStringLiteral("Start-up ended at the system's request (%1)")
+                       .arg(sys::TShutdownWatcher::ReasonText(watcher->LastReason())));
+      return 0;
+    }
     Form_Draw->show();
+    WriteLogLine(QStringLiteral("Started: the main window is shown"));
     return QApplication::exec();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
@@ -263,6 +295,23 @@ int RunApplication(const QStringList& arguments) {
     ShowException(error);
     return 1;
   }
+}
+
+void WatchSystemShutdown(sys::TShutdownWatcher& watcher) {
+  using Reason = sys::TShutdownWatcher::Reason;
+  QObject::connect(&watcher, &sys::TShutdownWatcher::closeRequested, qApp, [](Reason reason) {
+    WriteLogLine(QStringLiteral("Closing at the system's request (%1)").arg(sys::TShutdownWatcher::ReasonText(reason)));
+    // While start-up runs the main window is not shown yet: start-up stops before the message loop.
+    if (Form_Draw && Form_Draw->isVisible() && Form_Draw->CloseAtSystemRequest()) QCoreApplication::exit(0);
+  });
+  // The session manager asks before the session ends; the program keeps no session to restore.
+  QObject::connect(
+      qApp, &QGuiApplication::commitDataRequest, &watcher,
+      [&watcher](QSessionManager& session) {
+        session.setRestartHint(QSessionManager::RestartNever);
+        watcher.RequestClose(Reason::SessionEnd);
+      },
+      Qt::DirectConnection);
 }
 
 void ShutDownApplication() {

@@ -24,9 +24,19 @@ void RegisterStartupObjects();
 bool StartApplication(const QStringList& arguments);
 
 // Start-up, then the message loop while the main window is open. Returns the exit status: 0
-// after a normal end, 1 when the databases could not be opened or a start-up step failed (the
-// error is shown and logged).
+// after a normal end (also one the system asked for), 1 when the databases could not be opened
+// or a start-up step failed (the error is shown and logged).
 int RunApplication(const QStringList& arguments);
+
+namespace sys {
+class TShutdownWatcher;
+}
+
+// Answers the system's requests to end (SIGTERM, SIGHUP through the watcher, the session
+// manager's commit request) by closing the main window on the main thread as CLOSE does,
+// without the question; the message loop then ends with status 0. A request during start-up
+// makes RunApplication stop before the main window shows.
+void WatchSystemShutdown(sys::TShutdownWatcher& watcher);
 
 // What start-up made, in the order it made it (class names); cleared by each start.
 const QStringList& StartupCreationOrder();

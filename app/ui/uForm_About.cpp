@@ -2,6 +2,7 @@
 
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
+#include "platform/sys/System.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,14 +36,15 @@ TForm_About::TForm_About(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     const QString address = LinkAddress(key);
     label->setText(QString("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()));
     label->setTextFormat(Qt::RichText);
-    label->setOpenExternalLinks(true);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // Opened with the desktop's default program; the box stays open.
+    connect(label, &QLabel::linkActivated, this, [](const QString& address) { sys::ShellOpen(address); });
     label->setGeometry(24, top, 400, 20);
     return label;
   };
   Label_Link_Product = link("Label_Link_Product", "ProductUrl", 120);
   Label_Link_Firm = link("Label_Link_Firm", "FirmUrl", 145);
   Label_Link_Maker = link("Label_Link_Maker", "MakerUrl", 170);
-  Label_Link_Maker->installEventFilter(this);
   resize(480, 300);
   UiApplyLanguage();
 }

@@ -1,4 +1,5 @@
-// The about box: program logo, version and links; any key or a click on it closes it.
+// The about box: program logo, version and links; any key or a click on the box (not on a
+// link, which opens its address) closes it.
 #pragma once
 
 #include <QDialog>

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -526,15 +527,33 @@ bool TForm_Draw::eventFilter(QObject* watched, QEvent* event) {
       if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || isMaximized() || doubleClickGuard_ || Busy)
         return true;
       if (watched == Image_Background && BeginResizeIfOnBorder(this)) return true;
-      if (StartSystemMove(this)) return true;
-      drag_.Press(globalPos());
+      // The move starts once the mouse moves: a window system's move would take the mouse at
+      // once and swallow the second click of a double-click.
+      movePending_ = true;
+      pressedAt_ = globalPos();
+      drag_.Press(pressedAt_);
       return true;
-    case QEvent::MouseMove:
+    case QEvent::MouseMove: {
       EndWaitCursor();
-      drag_.Move(this, globalPos());
+      const bool leftDown = static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton;
+      if (movePending_ && leftDown &&
+          (globalPos() - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        movePending_ = false;
+        // The window first catches up with the mouse, then the window system moves it on.
+        const QPoint before = pos();
+        move(before + globalPos() - pressedAt_);
+        if (StartSystemMove(this)) {
+          drag_.Release();
+          return true;
+        }
+        move(before);
+      }
+      if (leftDown) drag_.Move(this, globalPos());
       if (watched == Image_Background) SetResizeCursor(Image_Background);
       return true;
+    }
     case QEvent::MouseButtonRelease:
+      movePending_ = false;
       drag_.Release();
       return true;
     default:
@@ -547,7 +566,8 @@ void TForm_Draw::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (ShowMessageDialog(" " + UiGetText("_MsgConf_Quit") + "\r\n", mtConfirmation, mbYesNo) != mrYes) {
+  if (!closingForSystem_ &&
+      ShowMessageDialog(" " + UiGetText("_MsgConf_Quit") + "\r\n", mtConfirmation, mbYesNo) != mrYes) {
     event->ignore();
     return;
   }
@@ -568,6 +588,25 @@ void TForm_Draw::closeEvent(QCloseEvent* event) {
     }
   }
   event->accept();
+}
+
+bool TForm_Draw::CloseAtSystemRequest() {
+  closingForSystem_ = true;
+  // A question left open would hold the close: each open dialog is cancelled, innermost first.
+  for (int i = 0; i < 20; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == this) break;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    if (QApplication::activeModalWidget() == modal) modal->hide();
+  }
+  if (Busy) {
+    QTimer::singleShot(100, this, [this] { CloseAtSystemRequest(); });
+    return false;
+  }
+  return close();
 }
 
 void TForm_Draw::resizeEvent(QResizeEvent*) {

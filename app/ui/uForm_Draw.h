@@ -95,6 +95,13 @@ class TForm_Draw : public QWidget, public IFormControls {
 
   QList<QWidget*> FormControls() const override;
 
+  // The system ends the session or the program (SIGTERM, SIGHUP, the session manager): closes
+  // as CLOSE does, without asking, after the open modal dialogs are closed (their callers see
+  // them cancelled). True when the window closed; while a page switch runs it tries again
+  // shortly. ClosingForSystem tells the pages why they are left.
+  bool CloseAtSystemRequest();
+  bool ClosingForSystem() const { return closingForSystem_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -109,6 +116,9 @@ class TForm_Draw : public QWidget, public IFormControls {
   QList<QWidget*> dragSurfaces_;
   TWindowDrag drag_;
   bool doubleClickGuard_ = false;
+  bool movePending_ = false;  // pressed on a dragging surface, not moved far enough yet
+  QPoint pressedAt_;
+  bool closingForSystem_ = false;
 };
 
 // The one main window (null until it is created).

@@ -1,5 +1,6 @@
 #include "app/ui/uLog.h"
 
+#include "Comp/AA_Log.h"
 #include "app/ui/uUiServices.h"
 
 #include <QDir>
@@ -28,7 +29,9 @@ bool WriteLogLine(const QString& text, const QString& fileName) {
   try {
     QFile file(LogFolder() + fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return false;
-    const QByteArray line = (QTime::currentTime().toString("hh:mm:ss zzz") + '\t' + text + '\n').toUtf8();
+    // One event, one line.
+    const QByteArray line =
+        (QTime::currentTime().toString("hh:mm:ss zzz") + '\t' + TAA_Log::OneLine(text) + '\n').toUtf8();
     return file.write(line) == line.size();
   } catch (...) {
     return false;

@@ -46,22 +46,31 @@ void DragResize(QWidget* control, int zone) {
                                      Qt::LeftEdge, Qt::TopEdge, Qt::RightEdge, Qt::BottomEdge};
   if (window == control && window->windowHandle() && window->windowHandle()->startSystemResize(edges[zone])) return;
   // No resize offered by the window system: follow the cursor until the button is released.
-  QPoint start = QCursor::pos();
+  // The geometry follows the cursor from where the drag started, so an edge held at the minimum
+  // meets the cursor again when it comes back.
+  const QPoint start = QCursor::pos();
+  const QRect initial = control->geometry();
   while (QApplication::mouseButtons() & Qt::LeftButton) {
-    const QPoint now = QCursor::pos();
-    const QPoint d = now - start;
-    QRect g = control->geometry();
-    const Qt::Edges e = edges[zone];
-    if (e & Qt::LeftEdge) g.setLeft(g.left() + d.x());
-    if (e & Qt::TopEdge) g.setTop(g.top() + d.y());
-    if (e & Qt::RightEdge) g.setRight(g.right() + d.x());
-    if (e & Qt::BottomEdge) g.setBottom(g.bottom() + d.y());
-    g.setSize(g.size().expandedTo(control->minimumSize()));
-    control->setGeometry(g);
-    start = now;
+    const QRect g = ResizedGeometry(initial, zone, QCursor::pos() - start, control->minimumSize());
+    if (g != control->geometry()) control->setGeometry(g);
     QApplication::processEvents();
     QThread::msleep(1);
   }
+}
+
+QRect ResizedGeometry(const QRect& geometry, int zone, QPoint d, QSize minimum) {
+  static const Qt::Edges edges[8] = {Qt::TopEdge | Qt::LeftEdge,    Qt::BottomEdge | Qt::LeftEdge,
+                                     Qt::BottomEdge | Qt::RightEdge, Qt::TopEdge | Qt::RightEdge,
+                                     Qt::LeftEdge, Qt::TopEdge, Qt::RightEdge, Qt::BottomEdge};
+  if (zone < 0 || zone > 7) return geometry;
+  const Qt::Edges e = edges[zone];
+  QRect g = geometry;
+  const int minW = qMax(1, minimum.width()), minH = qMax(1, minimum.height());
+  if (e & Qt::LeftEdge) g.setLeft(qMin(geometry.left() + d.x(), geometry.right() + 1 - minW));
+  if (e & Qt::RightEdge) g.setRight(qMax(geometry.right() + d.x(), geometry.left() + minW - 1));
+  if (e & Qt::TopEdge) g.setTop(qMin(geometry.top() + d.y(), geometry.bottom() + 1 - minH));
+  if (e & Qt::BottomEdge) g.setBottom(qMax(geometry.bottom() + d.y(), geometry.top() + minH - 1));
+  return g;
 }
 
 bool BeginResizeIfOnBorder(QWidget* control) {
@@ -71,9 +80,11 @@ bool BeginResizeIfOnBorder(QWidget* control) {
   return true;
 }
 
-bool StartSystemMove(QWidget* window) {
+std::function<bool(QWidget* window)> SystemMoveStarter = [](QWidget* window) {
   return window->windowHandle() && window->windowHandle()->startSystemMove();
-}
+};
+
+bool StartSystemMove(QWidget* window) { return SystemMoveStarter && SystemMoveStarter(window); }
 
 bool TWindowDrag::Move(QWidget* window, QPoint globalPos) {
   if (!dragging_) return false;

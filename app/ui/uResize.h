@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
+
+#include <functional>
 
 class QEvent;
 class QWidget;
@@ -14,8 +17,15 @@ int HitTestResizeZone(QWidget* control);  // at the cursor position
 void SetResizeCursor(QWidget* control);
 void DragResize(QWidget* control, int zone);
 bool BeginResizeIfOnBorder(QWidget* control);
-// Moves a window with the mouse: the window system's own move where it offers one.
+// The geometry after the edges of a zone moved by d: an edge that would make the window smaller
+// than its minimum stops there, and the opposite edge stays where it is.
+QRect ResizedGeometry(const QRect& geometry, int zone, QPoint d, QSize minimum);
+// Moves a window with the mouse: the window system's own move where it offers one. The window
+// system then owns the mouse until the button is released, so a caller starts it only once the
+// mouse has moved with the button down (a click or double-click never starts it).
 bool StartSystemMove(QWidget* window);
+// What StartSystemMove calls; tests replace it.
+extern std::function<bool(QWidget* window)> SystemMoveStarter;
 
 // Moves a borderless window by the distance the mouse travelled while the left button is down.
 class TWindowDrag {

@@ -425,22 +425,67 @@ void TDataSet::Close() {
   Fire(AfterClose);
 }
 
+namespace {
+// One text per key: the values with their types, so that 1 and "1" and null stay apart.
+QString keyText(const std::vector<QVariant>& values, const std::vector<int>& keySlots) {
+  QString text;
+  for (const int slot : keySlots) {
+    const QVariant& v = values[size_t(slot)];
+    text += v.isNull() ? QStringLiteral("\x01") : QString::number(v.typeId()) + u':' + v.toString();
+    text += QChar(0x1f);
+  }
+  return text;
+}
+}  // namespace
+
 void TDataSet::Refresh() {
   CheckBrowseMode();
   const int pos = m_cursor;
+  // Records found again by their key keep their identity (the cursor's record, bookmarks).
+  std::vector<int> keySlots;
+  for (const QString& name : SplitFieldNames(RefreshKeyFields())) {
+    TField* f = FindField(name);
+    if (!f || f->FieldKind() != fkData || f->m_bufferIndex < 0) {
+      keySlots.clear();
+      break;
+    }
+    keySlots.push_back(f->m_bufferIndex);
+  }
+  std::unordered_map<QString, quint64> oldIds;
+  if (!keySlots.empty())
+    for (const auto& r : m_records) oldIds.emplace(keyText(r->values, keySlots), r->id);
+  const TRecord* current = CurrentRecord();
+  const quint64 currentId = current ? current->id : 0;
+  const auto keepIdentities = [&] {
+    if (keySlots.empty()) return;
+    for (const auto& r : m_records) {
+      const auto it = oldIds.find(keyText(r->values, keySlots));
+      if (it == oldIds.end()) continue;
+      m_byId.erase(r->id);
+      r->id = it->second;
+      m_byId[r->id] = r.get();
+      oldIds.erase(it);  // a key met twice: only the first takes the identity
+    }
+  };
+  const auto preferred = [&]() -> TRecord* {
+    const auto it = m_byId.find(currentId);
+    return keySlots.empty() || it == m_byId.end() ? nullptr : it->second;
+  };
   try {
     InternalRefresh();
   } catch (...) {
     // Show what the store gave before failing.
+    keepIdentities();
     RebuildIndexes();
     RebuildView();
-    Reposition(nullptr, pos);
+    Reposition(preferred(), pos);
     DataEvent(deDataSetChange);
     throw;
   }
+  keepIdentities();
   RebuildIndexes();
   RebuildView();
-  Reposition(nullptr, pos);
+  Reposition(preferred(), pos);
   FetchCalcFields(CurrentRecord());
   DataEvent(deDataSetChange);
 }

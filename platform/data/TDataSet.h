@@ -69,7 +69,13 @@ class TDataSet : public QObject {
   virtual void FetchAll() {}
   virtual bool IsSequenced() const { return true; }
   virtual bool IsUnidirectional() const { return false; }
+  // Reads the records again. With key fields (RefreshKeyFields), a record found again by its
+  // key keeps its identity: the cursor stays on it and its bookmarks stay valid, whatever rows
+  // came or went before it; without, the cursor keeps its row number.
   void Refresh();
+  // The fields whose values identify a record (";" between names); empty by default.
+  const QString& KeyFieldNames() const { return m_keyFieldNames; }
+  void SetKeyFieldNames(const QString& names) { m_keyFieldNames = names; }
 
   // Navigation over the visible records (filter, range and master applied).
   void First();
@@ -197,6 +203,8 @@ class TDataSet : public QObject {
   virtual void InternalPost(bool inserting) {}
   virtual void InternalDelete() {}
   virtual void InternalRefresh() {}
+  // The key Refresh finds records again by: KeyFieldNames unless a subclass knows better.
+  virtual QString RefreshKeyFields() const { return m_keyFieldNames; }
   virtual bool GetCanModify() const { return !m_readOnly; }
 
   // Record storage for subclasses (while opening or refreshing).
@@ -291,6 +299,7 @@ class TDataSet : public QObject {
   std::vector<std::unique_ptr<TRecord>> m_records;  // natural order
   std::unordered_map<quint64, TRecord*> m_byId;
   quint64 m_nextId = 11;  // bookmarks of 10 or less are never valid
+  QString m_keyFieldNames;
   std::vector<TRecord*> m_view;  // visible records in the current order
   mutable int m_viewPosValidTo = 0;  // m_view[i]->viewPos is exact below this
   int m_cursor = -1;

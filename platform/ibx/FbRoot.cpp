@@ -62,6 +62,46 @@ AliasList ProgramAliases(const QString& dataDir) {
           {QStringLiteral("QUARVELON_USER"), dataDir + QStringLiteral("USER.GDB")}};
 }
 
-void UseFirebirdRoot(const QString& rootDir) { qputenv("FIREBIRD", QDir(rootDir).absolutePath().toLocal8Bit()); }
+QString AliasFile(const QString& alias) {
+  const QString root = qEnvironmentVariable("FIREBIRD");
+  if (root.isEmpty() || alias.trimmed().isEmpty()) return QString();
+  QFile conf(QDir(root).filePath(QStringLiteral("databases.conf")));
+  if (!conf.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+  int depth = 0;  // lines inside an alias's "{ ... }" block are its settings
+  while (!conf.atEnd()) {
+    QString line = QString::fromUtf8(conf.readLine());
+    const qsizetype hash = line.indexOf(QLatin1Char('#'));
+    if (hash >= 0) line.truncate(hash);
+    line = line.trimmed();
+    if (line.startsWith(QLatin1Char('{'))) ++depth;
+    if (line.startsWith(QLatin1Char('}'))) depth = qMax(0, depth - 1);
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (depth > 0 || eq < 0) continue;
+    if (line.left(eq).trimmed().compare(alias.trimmed(), Qt::CaseInsensitive) == 0) return line.mid(eq + 1).trimmed();
+  }
+  return QString();
+}
+
+QString LockDir(const QString& rootDir) { return QDir(rootDir).absolutePath() + QStringLiteral("/lock"); }
+
+QString EngineTempDir(const QString& rootDir) { return QDir(rootDir).absolutePath() + QStringLiteral("/tmp"); }
+
+void UseFirebirdRoot(const QString& rootDir) {
+  // The engine's lock files and sort files go into folders of the root's owner: without them it
+  // uses machine-wide folders that an ordinary user may not write, or that other users share.
+  // The engine reads them once per process, so the first root decides them, also for the tools
+  // this process starts: every engine that opens the same files must use the same lock folder.
+  const struct {
+    const char* variable;
+    QString dir;
+  } folders[] = {{"FIREBIRD_LOCK", LockDir(rootDir)}, {"FIREBIRD_TMP", EngineTempDir(rootDir)}};
+  for (const auto& f : folders) {
+    if (!qEnvironmentVariableIsEmpty(f.variable)) continue;
+    QDir().mkpath(f.dir);
+    QFile::setPermissions(f.dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv(f.variable, f.dir.toLocal8Bit());
+  }
+  qputenv("FIREBIRD", QDir(rootDir).absolutePath().toLocal8Bit());
+}
 
 }  // namespace ibx

@@ -18,7 +18,17 @@ bool MakeFirebirdRoot(const QString& rootDir, const AliasList& aliases, QString*
 // The aliases of the two databases in a data folder (ending with "/").
 AliasList ProgramAliases(const QString& dataDir);
 
-// Points the client library (and tools started from this process) at the root.
+// Points the client library (and tools started from this process) at the root. The engine's
+// lock and temporary folders go inside it (made, private to the user, when missing) unless the
+// process has them already: the engine reads them once, so the first root keeps them.
+// Every process that opens the same database files embedded must use the same lock folder.
 void UseFirebirdRoot(const QString& rootDir);
+
+// The database file an alias names in the databases.conf of the root the client library uses
+// ($FIREBIRD); empty when the alias is not there.
+QString AliasFile(const QString& alias);
+
+QString LockDir(const QString& rootDir);        // <root>/lock
+QString EngineTempDir(const QString& rootDir);  // <root>/tmp
 
 }  // namespace ibx

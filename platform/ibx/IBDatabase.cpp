@@ -16,11 +16,15 @@ ibx::FbHandle<IXpbBuilder> newBuilder(ibx::Status& st, unsigned kind) {
 void buildDpb(ibx::Status& st, IXpbBuilder* dpb, const QStringList& params, bool create) {
   st.Call([&](auto* s) {
     bool haveCharset = false;
+    int number = 0;
     for (const QString& line : params) {
+      ++number;
       if (line.trimmed().isEmpty()) continue;
       const qsizetype eq = line.indexOf('=');
-      const QString name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
-      const QByteArray value = eq < 0 ? QByteArray() : line.mid(eq + 1).toUtf8();
+      // A line without "=" may hold a value typed wrongly (a password): only its place is told.
+      if (eq < 0) throw EIBClientError(QStringLiteral("Database parameter line %1 is not name=value").arg(number));
+      const QString name = line.left(eq).trimmed().toLower();
+      const QByteArray value = line.mid(eq + 1).toUtf8();
       if (name == QLatin1String("user_name"))
         dpb->insertString(s, isc_dpb_user_name, value.constData());
       else if (name == QLatin1String("password"))

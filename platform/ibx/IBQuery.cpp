@@ -1,5 +1,6 @@
 #include "platform/ibx/IBQuery.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -250,6 +251,20 @@ void TIBQuery::ExecSQL() {
   }
   m_stmt->Execute(t->Handle());
   m_rowsAffected = m_stmt->RowsAffected();
+}
+
+QString TIBQuery::RefreshKeyFields() const {
+  if (!KeyFieldNames().isEmpty() || !m_updateObject) return KeyFieldNames();
+  static const QRegularExpression oldParam(QStringLiteral(":OLD_(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+  for (TIBStrings* sql : {&m_updateObject->ModifySQL(), &m_updateObject->DeleteSQL()}) {
+    QStringList names;
+    for (auto it = oldParam.globalMatch(sql->Text()); it.hasNext();) {
+      const QString name = it.next().captured(1);
+      if (!names.contains(name, Qt::CaseInsensitive)) names << name;
+    }
+    if (!names.isEmpty()) return names.join(u';');
+  }
+  return QString();
 }
 
 bool TIBQuery::GetCanModify() const { return !ReadOnly() && m_updateObject != nullptr; }

@@ -111,6 +111,8 @@ class TIBQuery : public TDataSet {
   void InternalPost(bool inserting) override;
   void InternalDelete() override;
   void InternalRefresh() override;
+  // KeyFieldNames, else the fields whose old values the update statements match rows by.
+  QString RefreshKeyFields() const override;
   bool GetCanModify() const override;
 
  private:

@@ -16,14 +16,15 @@ bool isSectionLine(const QString& line, QString* name = nullptr) {
   return true;
 }
 
-// A "key=value" line: key trimmed, value as written. Comments (";") are no entries.
+// A "key=value" line: key and value trimmed ("HOST = server1" names "server1"). Comments (";")
+// are no entries.
 bool isEntryLine(const QString& line, QString* key, QString* value = nullptr) {
   const QString t = line.trimmed();
   if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('['))) return false;
   const qsizetype eq = line.indexOf(QLatin1Char('='));
   if (eq < 0) return false;
   *key = line.left(eq).trimmed();
-  if (value) *value = line.mid(eq + 1);
+  if (value) *value = line.mid(eq + 1).trimmed();
   return !key->isEmpty();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // An INI file read and written with the profile rules of the original platform: section
-// and key names compare case-insensitively and are trimmed, values are kept as written
-// (untrimmed), CR LF and LF line ends are both read, and every write goes to the file at
+// and key names compare case-insensitively, names and values are read trimmed (the blanks
+// around "=" belong to neither), CR LF and LF line ends are both read, and every write goes to the file at
 // once (lines are written with CR LF). A missing file reads as empty.
 
 #include <QString>

@@ -79,6 +79,12 @@ TShutdownWatcher::~TShutdownWatcher() {
 
 TShutdownWatcher* TShutdownWatcher::Instance() { return g_instance; }
 
+void TShutdownWatcher::ClaimSignals() {
+  if (!m_active) return;
+  install(SIGTERM, nullptr);
+  install(SIGHUP, nullptr);
+}
+
 QString TShutdownWatcher::ReasonText(Reason reason) {
   switch (reason) {
     case Reason::Terminate: return QStringLiteral("SIGTERM");

@@ -36,6 +36,11 @@ class TShutdownWatcher : public QObject {
   static TShutdownWatcher* Instance();  // the active watcher, or null
   bool IsActive() const { return m_active; }
 
+  // Takes SIGTERM and SIGHUP back after a library has put handlers of its own over the
+  // watcher's (a database client that shuts its engine down on SIGTERM does so when it first
+  // connects). The handlers restored on destruction stay those from before the watcher.
+  void ClaimSignals();
+
   // True from the first request on, so that the program's clean-up knows why it ends.
   bool Ending() const { return m_ending; }
   Reason LastReason() const { return m_reason; }

@@ -2,13 +2,16 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QRandomGenerator>
 
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace sys {
 
@@ -48,15 +51,41 @@ QString UniqueTempFileName(const QString& prefix) {
   return QString();
 }
 
+QString RuntimeDir() {
+  // $XDG_RUNTIME_DIR when it is the user's private folder, else one Qt makes for the user.
+  const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  return dir.isEmpty() ? QString() : withSlash(dir);
+}
+
 SingleInstance::SingleInstance() = default;
-SingleInstance::~SingleInstance() = default;
+
+SingleInstance::~SingleInstance() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+QString SingleInstance::LockFileName(const QString& name) const {
+  QString session = qEnvironmentVariable("XDG_SESSION_ID");
+  session.remove(QLatin1Char('/'));
+  return RuntimeDir() + name + (session.isEmpty() ? QString() : QLatin1Char('-') + session) + QStringLiteral(".lock");
+}
 
 bool SingleInstance::Acquire(const QString& name) {
-  m_lock = std::make_unique<QLockFile>(TempDir() + name + QStringLiteral(".lock"));
-  m_lock->setStaleLockTime(0);  // only a dead holder's lock is stale, however old
-  if (m_lock->tryLock(0)) return true;
-  m_lock.reset();
-  return false;
+  if (m_fd >= 0) return true;
+  if (RuntimeDir().isEmpty()) return true;  // no private folder: nothing to share a lock in
+  const QByteArray path = QFile::encodeName(LockFileName(name));
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return true;  // an unusable folder must not stop the program
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // The holder's process number, for whoever looks.
+  const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+  if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) < 0) {
+    // only informative
+  }
+  m_fd = fd;
+  return true;
 }
 
 bool ShellOpen(const QString& path) {

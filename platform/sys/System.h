@@ -7,8 +7,6 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
-
 namespace sys {
 
 QString TempDir();       // the system temporary folder, ending with "/"
@@ -18,15 +16,25 @@ QString HostName();      // this machine's host name
 // A new empty file in the temporary folder whose name starts with prefix; empty on failure.
 QString UniqueTempFileName(const QString& prefix);
 
-// A lock file "<name>.lock" in the temporary folder, held while the object lives. A lock
-// left by a crashed process is taken over.
+// The user's runtime folder ($XDG_RUNTIME_DIR when it is the user's private folder, else a
+// private folder Qt makes for the user), ending with "/"; empty when none can be had.
+QString RuntimeDir();
+
+// One running copy per user and session: an exclusive lock on the file
+// "<name>[-<session>].lock" in the user's runtime folder, held by the open file itself. The lock
+// ends with the process whatever the way out (a crash, _exit, SIGKILL), so it is never left
+// behind; other users and other sessions have locks of their own.
 class SingleInstance {
  public:
   SingleInstance();
   ~SingleInstance();
-  bool Acquire(const QString& name);  // false when another live process holds it
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+  bool Acquire(const QString& name);  // false when another copy holds it
+  QString LockFileName(const QString& name) const;
+
  private:
-  std::unique_ptr<QLockFile> m_lock;
+  int m_fd = -1;
 };
 
 // Opens a document, folder or address with the desktop's default program, without waiting.

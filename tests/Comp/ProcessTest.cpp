@@ -1,6 +1,7 @@
 #include "Comp/AA_Process.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +14,7 @@
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "Comp/AA_Registry.h"
 #include "platform/sys/Processes.h"
 #include "platform/sys/System.h"
+#include "tests/support/Skips.h"
 #include "tests/support/TempSettings.h"
 
 namespace {
@@ -250,6 +253,34 @@ TEST_F(RunProgramTest, DocumentsGoToTheDesktopOpener) {
   EXPECT_EQ(opened, QStringList({doc.fileName(), dir_.path(), doc.fileName()}));
 }
 
+TEST_F(RunProgramTest, AnApostropheInAPathIsPartOfTheName) {
+  // Only the quotes that wrap the whole name are removed.
+  const QString folder = dir_.path() + QString::fromUtf8("/Bureau d'études");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile doc(folder + "/plan.pdf");
+  ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+  doc.close();
+  QStringList opened;
+  sys::SetShellOpener([&](const QString& path) {
+    opened << path;
+    return true;
+  });
+  TFichier f;
+  for (const QString& quote : {QStringLiteral("\""), QStringLiteral("'")}) {
+    ParseCommandLine(quote + doc.fileName() + quote, f);
+    EXPECT_NE(RunProgram(f, runAlways), 0) << f.MessageErreur.toStdString();
+  }
+  sys::SetShellOpener({});
+  EXPECT_EQ(opened, QStringList({doc.fileName(), doc.fileName()}));
+
+  const QString prog = folder + "/l'outil";
+  QFile::copy(script("tool", "exit 4\n"), prog);
+  ParseCommandLine("\"" + prog + "\"", f);
+  f.Attendre_Fermeture = true;
+  EXPECT_NE(RunProgram(f, runAlways), 0) << f.MessageErreur.toStdString();
+  EXPECT_EQ(f.ExitCode, 4);
+}
+
 TEST_F(RunProgramTest, ModesDependOnWhetherTheProgramRuns) {
   // Short sleeps, so ending the script leaves no long-lived child behind.
   const QString prog = script("qv-mode-test", "while :; do sleep 0.1; done\n");
@@ -294,6 +325,7 @@ std::unique_ptr<QProcess> StartWithPid(qint64 pid) {
 // The started program ends by itself but the registry wait fails: by the time it is to be
 // ended, another process may carry its identifier. That process must be spared.
 TEST_F(RunProgramTest, KillSparesAProcessThatTookTheEndedProgramsIdentifier) {
+  if (::geteuid() != 0) GTEST_SKIP() << "placing a process at a given identifier needs root; this run is not root";
   const QString pidFile = dir_.path() + "/pid";
   qputenv("PIDFILE", pidFile.toUtf8());
   const QString prog = script("qv-quick-test", "echo $$ > \"$PIDFILE\"\n");
@@ -329,7 +361,8 @@ TEST_F(RunProgramTest, KillSparesAProcessThatTookTheEndedProgramsIdentifier) {
     poll.stop();
     EXPECT_EQ(f.MessageErreur, "PROCESS_KILLED");
     if (!other) {
-      std::cout << "cannot place a process at a given identifier here; case skipped\n";
+      qvtest::CannotRunHere("cannot place a process at a given identifier (/proc/sys/kernel/ns_last_pid), case " +
+                            std::string(waitForEnd ? "waiting" : "not waiting"));
       continue;
     }
     WaitAndProcessMessages(300, true, {});  // a signal sent takes a moment to end a process

@@ -11,7 +11,9 @@
 #include "platform/ibx/FbScript.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
+#include "tests/support/CoreServicesStub.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/Skips.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/FirebirdTest.h"
@@ -93,13 +95,39 @@ TEST_F(ConnectionTest, NoHostAnywhereOpensBothBareAliasesLocally) {
   EXPECT_EQ(dm.IBDatabase_User->DefaultTransaction(), dm.IBTransaction_User);
 }
 
-TEST_F(ConnectionTest, UnreachableHostFallsBackToTheLocalEngine) {
-  writeIni("DATABASE_HOST", "127.0.0.1/1");  // nothing listens on port 1
+TEST_F(ConnectionTest, UnreachableHostFallsBackToTheLocalEngineAndSaysSo) {
+  // Written by hand, with blanks around "=": the host is the text between them.
+  QFile ini(cur.path() + "/Quarvelon.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[QUARVELON]\r\nDATABASE_HOST = 127.0.0.1/1 \r\n");  // nothing listens on port 1
+  ini.close();
+  qvtest::CoreServicesStub services;
   TDataModule_Main dm;
   EXPECT_EQ(manager->DatabaseHost, "127.0.0.1/1");
   EXPECT_TRUE(dm.IBDatabase_Reference->Connected());
   EXPECT_TRUE(dm.IBDatabase_User->Connected());
   EXPECT_EQ(dm.IBDatabase_Reference->DatabaseName(), "QUARVELON_REFERENCE");
+  EXPECT_EQ(manager->ErrorText, "");
+  // The user learns once that the shared databases are not the ones in use, and why.
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_TRUE(services.Errors[0].startsWith(manager->GetText("_MsgWarn_Host_Unreachable") + "\r\n\r\n"))
+      << services.Errors[0].toStdString();
+  EXPECT_TRUE(services.Errors[0].contains("127.0.0.1/1:QUARVELON_REFERENCE: ")) << services.Errors[0].toStdString();
+}
+
+TEST_F(ConnectionTest, AnIniFileThatCannotBeMadeIsShownAndTheProgramGoesOn) {
+  // The folder of the INI file cannot be made: a file stands where the folder should be.
+  QFile blocker(cur.path() + "/file");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  manager->CurrentDir = cur.path() + "/file/sub/";
+  qvtest::CoreServicesStub services;
+  TDataModule_Main dm;
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_EQ(services.Errors[0],
+            QString::fromUtf8("Impossible de créer le fichier d'initialisation ") + manager->CurrentDir + "Quarvelon.ini");
+  EXPECT_TRUE(dm.IBDatabase_Reference->Connected());
+  EXPECT_TRUE(dm.IBDatabase_User->Connected());
   EXPECT_EQ(manager->ErrorText, "");
 }
 
@@ -119,9 +147,10 @@ TEST_F(ConnectionTest, BothAttemptsFailingGiveBothMessagesAndSkipTheUserDatabase
   EXPECT_EQ(dm.IBDatabase_User->DatabaseName(), "");  // never attempted
   const QStringList lines = manager->ErrorText.split("\r\n");
   ASSERT_EQ(lines.size(), 2) << manager->ErrorText.toStdString();
-  EXPECT_FALSE(lines[0].isEmpty());
-  EXPECT_FALSE(lines[1].isEmpty());
-  EXPECT_NE(lines[0], lines[1]);
+  // Each names what the user can look for: the server's alias, then the local file.
+  EXPECT_TRUE(lines[0].startsWith("127.0.0.1/1:QUARVELON_REFERENCE: ")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(localData + "REFERENCE.GDB: ")) << lines[1].toStdString();
+  EXPECT_GT(lines[1].size(), (localData + "REFERENCE.GDB: ").size());
 }
 
 TEST_F(ConnectionTest, WrongAliasWithoutHostGivesOneMessage) {
@@ -159,7 +188,9 @@ class ServerConnectionTest : public ConnectionTest {
     ConnectionTest::SetUp();
     QString error;
     server = qvtest::FirebirdServer::Shared(&error);
-    if (!server) GTEST_SKIP() << "no test server: " << error.toStdString();
+    if (!server) {
+      QV_SKIP_UNLESS_CI("the test server does not start: " + error.toStdString());
+    }
     makeMarked(server->DataDir() + "REFERENCE.GDB", "server reference");
     makeMarked(server->DataDir() + "USER.GDB", "server user");
     manager->DatabaseHost = QStringLiteral("127.0.0.1/%1").arg(server->Port());

@@ -405,6 +405,63 @@ TEST_F(Frame, ResizeRenewsTheLayout) {
   EXPECT_EQ(draw->PJHotLabel_About->geometry().right() + 1, 1200 - 40);
 }
 
+TEST_F(Frame, DoubleClickMaximisesAndOnlyAMovedPressStartsTheWindowSystemsMove) {
+  draw->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(draw));
+  // Under a window manager the system's move owns the mouse from its start: started on a plain
+  // press, it would swallow the second click of a double-click.
+  int moves = 0;
+  const auto systemMove = SystemMoveStarter;
+  SystemMoveStarter = [&](QWidget*) {
+    ++moves;
+    return true;
+  };
+  const QPoint inside(600, 400);
+  for (QWidget* surface : {static_cast<QWidget*>(draw->Image_Background), static_cast<QWidget*>(draw->Label_TitleStep)}) {
+    SCOPED_TRACE(surface->objectName().toStdString());
+    const QPoint at = surface == draw->Image_Background ? inside : QPoint(5, 5);
+    QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(moves, 0);
+    QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(draw->isMaximized());
+    EXPECT_EQ(moves, 0);
+    QTest::qWait(150);  // the double-click guard ends
+    QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_FALSE(draw->isMaximized());
+    QTest::qWait(150);
+  }
+  // A press that moves starts it, once.
+  QTest::mousePress(draw->Image_Background, Qt::LeftButton, Qt::NoModifier, inside);
+  QMouseEvent move(QEvent::MouseMove, QPointF(inside + QPoint(30, 0)), draw->Image_Background->mapToGlobal(QPointF(inside + QPoint(30, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(draw->Image_Background, &move);
+  QApplication::sendEvent(draw->Image_Background, &move);
+  QTest::mouseRelease(draw->Image_Background, Qt::LeftButton, Qt::NoModifier, inside + QPoint(30, 0));
+  EXPECT_EQ(moves, 1);
+  SystemMoveStarter = systemMove;
+}
+
+TEST_F(Frame, DraggingTheLeftEdgeInwardStopsAtTheMinimumWidth) {
+  draw->move(200, 100);
+  draw->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(draw));
+  const QRect before = draw->geometry();
+  ASSERT_EQ(before.size(), draw->minimumSize());
+  // The window system offers no resize here: the window follows the cursor itself.
+  const QPoint edge(3, 300);
+  const auto dragLeftEdge = [&](int dx) {
+    QCursor::setPos(draw->mapToGlobal(edge));
+    const QPoint to = draw->mapToGlobal(edge) + QPoint(dx, 0);
+    QTimer::singleShot(30, [to] { QCursor::setPos(to); });
+    QTimer::singleShot(120, [&] { QTest::mouseRelease(draw->Image_Background, Qt::LeftButton, Qt::NoModifier, edge); });
+    QTest::mousePress(draw->Image_Background, Qt::LeftButton, Qt::NoModifier, edge);  // returns once released
+  };
+  dragLeftEdge(300);
+  EXPECT_EQ(draw->geometry(), before) << "the window neither shrank nor slid";
+  dragLeftEdge(-100);
+  EXPECT_EQ(draw->geometry(), before.adjusted(-100, 0, 0, 0)) << "outward, the edge follows the cursor";
+}
+
 namespace {
 class TClassPage : public TForm_Main {
  public:

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
 #include "app/ui/uUiServices.h"
+#include "platform/sys/System.h"
 #include "tests/support/MessageDialogAnswerer.h"
 
 #include <stdexcept>
@@ -26,12 +28,15 @@ TEST(Log, AppendsTimeTabAndText) {
   UiServices().WorkingDir = [&] { return dir.path() + "/"; };
   EXPECT_TRUE(WriteLogLine("first"));
   EXPECT_TRUE(WriteLogLine("second"));
+  // A message with line breaks of every kind stays one line of the log.
+  EXPECT_TRUE(WriteLogLine("can't connect\r\n\r\nfile\nmissing\rhere"));
   QFile file(dir.path() + "/Quarvelon.log");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 2);
+  ASSERT_EQ(lines.size(), 3);
   const QRegularExpression format("^\\d\\d:\\d\\d:\\d\\d \\d\\d\\d\\tsecond$");
   EXPECT_TRUE(format.match(lines[1]).hasMatch()) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].endsWith("\tcan't connect  file missing here")) << lines[2].toStdString();
   UiServices().WorkingDir = nullptr;
 }
 
@@ -157,6 +162,29 @@ TEST(About, ShowsVersionAndClosesOnKey) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(about);
   UiServices().DisplayVersion = nullptr;
+}
+
+TEST(About, TheLinksOpenTheirAddressesAndLeaveTheBoxOpen) {
+  QStringList opened;
+  sys::SetShellOpener([&](const QString& address) {
+    opened << address;
+    return true;
+  });
+  QPointer<TForm_About> about = new TForm_About;
+  about->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+  for (QLabel* link : {about->Label_Link_Maker, about->Label_Link_Product}) {
+    const QPoint onText(link->fontMetrics().horizontalAdvance(QStringLiteral("ht")), link->height() / 2);
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, onText);
+    QApplication::processEvents();
+    ASSERT_TRUE(about) << link->objectName().toStdString() << " closed the box";
+  }
+  EXPECT_EQ(opened, QStringList({TForm_About::LinkAddress("MakerUrl"), TForm_About::LinkAddress("ProductUrl")}));
+  // A click beside the links still closes it.
+  QTest::mouseClick(about->Label_ByORV, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(about);
+  sys::SetShellOpener({});
 }
 
 #include <QTableView>

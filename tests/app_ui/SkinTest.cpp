@@ -165,6 +165,28 @@ TEST(Resize, HitTestZones) {
   for (const Case& c : cases) EXPECT_EQ(HitTestResizeZone(c.at, size), c.zone) << c.at.x() << "," << c.at.y();
 }
 
+TEST(Resize, AnEdgeStopsAtTheMinimumSizeAndTheOppositeEdgeStays) {
+  const QRect window(200, 100, 1100, 800);
+  const QSize minimum(1024, 743);
+  struct Case {
+    const char* name;
+    int zone;
+    QPoint d;
+    QRect expected;
+  } cases[] = {
+      {"left edge outward", 4, {-50, 0}, QRect(150, 100, 1150, 800)},
+      {"left edge inward within the minimum", 4, {50, 0}, QRect(250, 100, 1050, 800)},
+      {"left edge inward past the minimum", 4, {500, 0}, QRect(276, 100, 1024, 800)},
+      {"top edge down past the minimum", 5, {0, 400}, QRect(200, 157, 1100, 743)},
+      {"right edge inward past the minimum", 6, {-500, 0}, QRect(200, 100, 1024, 800)},
+      {"bottom edge up past the minimum", 7, {0, -400}, QRect(200, 100, 1100, 743)},
+      {"top-left corner inward past both", 0, {500, 500}, QRect(276, 157, 1024, 743)},
+      {"bottom-right corner outward", 2, {10, 20}, QRect(200, 100, 1110, 820)},
+      {"no zone", 8, {10, 20}, window},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResizedGeometry(window, c.zone, c.d, minimum), c.expected) << c.name;
+}
+
 TEST(WaitCursor, NestsAndRestoresAfterTheOutermostEnd) {
   BeginWaitCursor();
   BeginWaitCursor();

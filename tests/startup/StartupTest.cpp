@@ -3,13 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLockFile>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
@@ -24,6 +25,8 @@
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/sys/ShutdownWatcher.h"
+#include "platform/sys/System.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/support/AppDbFixture.h"
@@ -75,6 +78,16 @@ class StartupTest : public qvtest::FirebirdTest {
   QString user() const { return aliasDir + "USER.GDB"; }
 
   static void Exec(const QString& path, const QString& sql) { qvtest::AppDbTest::Exec(path, {sql}); }
+  // Work left uncommitted on the user connection of the started program: a second company.
+  static void leaveACompanyUncommitted() {
+    TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
+    if (!transaction->InTransaction()) transaction->StartTransaction();
+    TIBSQL q(DataModule_Main->IBDatabase_User);
+    q.SetTransaction(transaction);
+    q.SetSQL("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (2, 'Uncommitted')");
+    q.ExecQuery();
+    q.Close();
+  }
   static QVariant Read(const QString& path, const QString& sql) { return qvtest::AppDbTest::Committed(path, sql); }
 
   TManager* manager = nullptr;
@@ -129,9 +142,22 @@ TEST_F(StartupTest, AMissingDatabaseEndsWithTheConnectionError) {
   EXPECT_TRUE(dialogs[0].startsWith(expected)) << dialogs[0].toStdString();
   EXPECT_FALSE(manager->ErrorText.isEmpty());
   EXPECT_TRUE(dialogs[0].endsWith(manager->ErrorText));
+  EXPECT_TRUE(manager->ErrorText.startsWith(user() + ": ")) << "the missing file is named";
   EXPECT_FALSE(Form_Draw->isVisible());
   EXPECT_FALSE(Form_Welcome || Form_First_Run || Form_Selection);
   EXPECT_EQ(StartupCreationOrder(), QStringList({"TForm_Draw", "TForm_Splash", "TDataModule_Main"}));
+}
+
+TEST_F(StartupTest, AReferenceDatabaseOfAnotherSchemaEndsWithItsFileNamed) {
+  // A database that opens but holds none of the reference tables.
+  ASSERT_TRUE(QFile::copy(CreateDatabaseFromSql("OTHER.GDB", "CREATE TABLE SOMETHING_ELSE (A INTEGER);\n"), reference()));
+  ASSERT_TRUE(QFile::copy(CreateUserDatabase(), user()));
+  EXPECT_EQ(RunApplication({}), 1);
+  ASSERT_EQ(dialogs.size(), 1);
+  const QString expected = QStringLiteral("Quarvelon ") + manager->GetText("_MsgErr0002") + "\r\n\r\n";
+  EXPECT_TRUE(dialogs[0].startsWith(expected)) << dialogs[0].toStdString();
+  EXPECT_TRUE(dialogs[0].contains("QUARVELON_REFERENCE = " + reference())) << dialogs[0].toStdString();
+  EXPECT_FALSE(Form_Draw->isVisible());
 }
 
 TEST_F(StartupTest, AMissingClientLibraryIsNamed) {
@@ -307,7 +333,22 @@ TEST_F(StartupTest, SplashStaysItsMinimumTime) {
 TEST_F(StartupTest, SplashStepsFillTheBar) {
   auto* splash = new TForm_Splash;
   splash->Start();
-  for (int i = 0; i < 28; ++i) SplashStep();
+  // Half way, the progress and the bar's edge stand out from the band they lie on.
+  for (int i = 0; i < 13; ++i) SplashStep();
+  const QImage shot = splash->grab().toImage();
+  const QRect bar = splash->ProgressBar_Load->geometry();
+  if (!qEnvironmentVariableIsEmpty("QV_SHOTS")) shot.save(qEnvironmentVariable("QV_SHOTS") + "/splash.png");
+  const auto distance = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  const QColor band = shot.pixelColor(bar.left() - 6, bar.center().y());
+  const QColor done = shot.pixelColor(bar.left() + 20, bar.top() + 4);
+  const QColor todo = shot.pixelColor(bar.right() - 20, bar.top() + 4);
+  const QColor edge = shot.pixelColor(bar.right() - 20, bar.top());
+  EXPECT_GT(distance(done, band), 150) << done.name().toStdString() << " on " << band.name().toStdString();
+  EXPECT_GT(distance(done, todo), 150) << done.name().toStdString() << " beside " << todo.name().toStdString();
+  EXPECT_GT(distance(edge, band), 150) << edge.name().toStdString() << " on " << band.name().toStdString();
+  for (int i = 0; i < 15; ++i) SplashStep();
   EXPECT_EQ(splash->ProgressBar_Load->value(), 27);
   delete splash;
   EXPECT_EQ(Form_Splash, nullptr);
@@ -343,14 +384,7 @@ TEST_F(StartupTest, QuittingRollsBackAndDeletesTemporaryFiles) {
   Form_Draw->CloseWaitAgreedMs = Form_Draw->CloseWaitRefusedMs = 0;
   Form_Draw->show();
 
-  // Work left uncommitted on the user connection.
-  TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
-  if (!transaction->InTransaction()) transaction->StartTransaction();
-  TIBSQL q(DataModule_Main->IBDatabase_User);
-  q.SetTransaction(transaction);
-  q.SetSQL("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (2, 'Uncommitted')");
-  q.ExecQuery();
-  q.Close();
+  leaveACompanyUncommitted();
 
   const QString temp = manager->TempDir;
   QFile(temp + "YBX1234.tmp").open(QIODevice::WriteOnly);
@@ -369,6 +403,55 @@ TEST_F(StartupTest, QuittingRollsBackAndDeletesTemporaryFiles) {
   EXPECT_FALSE(QFile::exists(temp + "YBX1234.tmp"));
   EXPECT_TRUE(QFile::exists(temp + "other.tmp"));
   QFile::remove(temp + "other.tmp");
+  FreeApplicationObjects();
+  EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY").toInt(), 1);
+}
+
+namespace {
+volatile sig_atomic_t g_libraryHandlerRan = 0;
+void libraryHandler(int) { g_libraryHandlerRan = 1; }
+}  // namespace
+
+TEST_F(StartupTest, SigtermClosesTheMainWindowAsCloseDoesWithoutAsking) {
+  MakeDatabases();
+  Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  sys::TShutdownWatcher watcher;
+  WatchSystemShutdown(watcher);
+  // The database client puts a SIGTERM handler of its own in place when it first connects (in
+  // this process that happened long ago): start-up must take the signal back.
+  struct sigaction library {};
+  library.sa_handler = libraryHandler;
+  sigemptyset(&library.sa_mask);
+  ASSERT_EQ(::sigaction(SIGTERM, &library, nullptr), 0);
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->CloseWaitAgreedMs = Form_Draw->CloseWaitRefusedMs = 0;
+  Form_Draw->show();
+
+  leaveACompanyUncommitted();
+
+  // A question is open when the signal comes: it is cancelled, and no "Quit ?" is asked.
+  answerer.Default = [](TMessageForm&) { ::raise(SIGTERM); };
+  int question = -1;
+  QTimer::singleShot(0, [&] { question = ShowMessageDialog("Save the drawing?", mtConfirmation, mbYesNo); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(15000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(g_libraryHandlerRan, 0);
+  EXPECT_NE(question, mrYes);
+  EXPECT_EQ(dialogs, QStringList{"Save the drawing?"});
+  EXPECT_FALSE(Form_Draw->isVisible());
+  EXPECT_TRUE(watcher.Ending());
+
+  // The engine is still there for the clean-up, which rolls the open work back.
+  TIBSQL q(DataModule_Main->IBDatabase_User);
+  q.SetTransaction(DataModule_Main->IBTransaction_User);
+  q.SetSQL("SELECT COUNT(*) FROM COMPANY");
+  q.ExecQuery();
+  EXPECT_EQ(q.Fields(0).Value().toInt(), 2) << "the open work is still there";
+  q.Close();
+  ShutDownApplication();
   FreeApplicationObjects();
   EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY").toInt(), 1);
 }
@@ -393,15 +476,22 @@ TEST_F(StartupTest, TheProjectCaptionFollowsProjectAndStaysAcrossPageSwitches) {
 }
 
 TEST(ProgramFile, ASecondInstanceEndsAtOnceAndKeepsTheTemporaryFiles) {
-  QTemporaryDir temp, home;
-  ASSERT_TRUE(temp.isValid() && home.isValid());
-  QLockFile running(temp.filePath("quarvelon.lock"));
-  ASSERT_TRUE(running.tryLock(0));
+  QTemporaryDir temp, home, runtime;
+  ASSERT_TRUE(temp.isValid() && home.isValid() && runtime.isValid());
+  // This process holds the lock of a user whose runtime folder is `runtime`.
+  const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+  sys::SingleInstance running;
+  const bool held = running.Acquire(QStringLiteral("quarvelon"));
+  qputenv("XDG_RUNTIME_DIR", savedRuntime);
+  ASSERT_TRUE(held);
   QFile(temp.filePath("YBX1.tmp")).open(QIODevice::WriteOnly);
 
   QProcess second;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TMPDIR", temp.path());
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.remove("XDG_SESSION_ID");
   env.insert("QUARVELON_HOME", home.path());
   env.insert("QT_QPA_PLATFORM", "offscreen");
   second.setProcessEnvironment(env);

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include "platform/ibx/FbRoot.h"
+
 namespace qvtest {
 
 namespace {
@@ -71,8 +73,8 @@ bool writeFile(const QString& path, const QByteArray& content) {
 QProcessEnvironment serverEnvironment(const QString& root) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("FIREBIRD"), root);
-  env.insert(QStringLiteral("FIREBIRD_LOCK"), root + QStringLiteral("/lock"));
-  env.insert(QStringLiteral("FIREBIRD_TMP"), root + QStringLiteral("/tmp"));
+  env.insert(QStringLiteral("FIREBIRD_LOCK"), ibx::LockDir(root));
+  env.insert(QStringLiteral("FIREBIRD_TMP"), ibx::EngineTempDir(root));
   return env;
 }
 }  // namespace
@@ -123,8 +125,8 @@ bool FirebirdServer::start(QString* error) {
     *error = QStringLiteral("Cannot make a temporary folder");
     return false;
   }
-  QDir(root).mkpath(QStringLiteral("lock"));
-  QDir(root).mkpath(QStringLiteral("tmp"));
+  QDir().mkpath(ibx::LockDir(root));
+  QDir().mkpath(ibx::EngineTempDir(root));
   QDir(root).mkpath(QStringLiteral("data"));
   if (!ibx::MakeFirebirdRoot(root, {}, error)) return false;
   const QString security = root + QStringLiteral("/security3.fdb");

@@ -427,6 +427,26 @@ TEST_F(IbxTest, ConnectionErrors) {
   EXPECT_THROW(db.SetDatabaseName("other"), EIBClientError);
 }
 
+TEST_F(IbxTest, AMalformedParameterLineIsNeverEchoedWhole) {
+  // A line without "=" may be a password typed wrongly: the error names the line, not its text.
+  struct Case {
+    const char* line;
+    const char* shown;
+  } cases[] = {{"password s3cret-Value", "line 2"}, {"passwords3cret-Value", "line 2"}, {"colour=s3cret-Value", "colour"}};
+  for (const Case& c : cases) {
+    TIBDatabase d;
+    d.SetDatabaseName(path);
+    d.Params() = QStringList{"user_name=SYSDBA", QString::fromUtf8(c.line)};
+    try {
+      d.Open();
+      ADD_FAILURE() << c.line;
+    } catch (const EIBError& e) {
+      EXPECT_FALSE(e.Message().contains("s3cret")) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.shown))) << e.Message().toStdString();
+    }
+  }
+}
+
 TEST_F(IbxTest, AliasOfTheFirebirdRootOpensEmbedded) {
   // QUARVELON_USER names data/USER.GDB under the test process's root.
   const QString file = qvtest::RootDir() + "/data/USER.GDB";

@@ -120,6 +120,53 @@ TEST_F(IbxQueryTest, EmptyTextStaysDistinctFromNull) {
   EXPECT_EQ(Scalar("select count(*) from ALLTYPES where C_VARCHAR = '' and C_MEMO = ''"), QVariant(qlonglong(1)));
 }
 
+TEST_F(IbxQueryTest, RefreshKeepsTheCurrentRecordAndBookmarksByKey) {
+  struct Case {
+    const char* name;
+    bool updateObject;  // the key comes from its OLD_ parameters
+    const char* keyFields;
+  } cases[] = {{"key of the update statements", true, ""}, {"key fields set", false, "ID"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The projects 1 and 2 of the fixture hold revisions: the rows of the test come after them.
+    Exec("DELETE FROM T WHERE ID > 2");
+    for (int id : {10, 20, 30, 40}) Exec("INSERT INTO T (ID, NAME) VALUES (:ID, :ID)", {{"ID", id}});
+    TIBQuery q;
+    q.SetDatabase(&db);
+    q.SQL().SetText("select ID, NAME from T order by ID");
+    TIBUpdateSQL u;
+    u.ModifySQL().SetText("update T set NAME = :NAME where ID = :OLD_ID");
+    if (c.updateObject) q.SetUpdateObject(&u);
+    q.SetKeyFieldNames(QString::fromLatin1(c.keyFields));
+    q.Open();
+    ASSERT_TRUE(q.Locate("ID", 30));
+    const TBookmark at30 = q.Bookmark();
+    q.Last();
+    const TBookmark at40 = q.Bookmark();
+    ASSERT_TRUE(q.Locate("ID", 10));
+    const TBookmark at10 = q.Bookmark();
+    ASSERT_TRUE(q.Locate("ID", 30));
+    // Rows come and go before it: another row number, the same record.
+    Exec("INSERT INTO T (ID, NAME) VALUES (5, 'five')");
+    Exec("INSERT INTO T (ID, NAME) VALUES (25, 'twenty-five')");
+    Exec("DELETE FROM T WHERE ID = 10");
+    q.Refresh();
+    EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 30);
+    EXPECT_EQ(q.RecNo(), 6);  // 1, 2, 5, 20, 25, 30
+    EXPECT_TRUE(q.BookmarkValid(at40));
+    EXPECT_FALSE(q.BookmarkValid(at10)) << "its row is gone";
+    q.GotoBookmark(at40);
+    EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 40);
+    q.GotoBookmark(at30);
+    EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 30);
+    // The current row itself gone: the cursor keeps its row number.
+    Exec("DELETE FROM T WHERE ID = 30");
+    q.Refresh();
+    EXPECT_EQ(q.RecNo(), 6);
+    EXPECT_EQ(q.FieldByName("ID")->AsInteger(), 40);
+  }
+}
+
 // A field's size counts characters; one outside the basic plane takes two QChars, and a
 // full column of them must come back whole (and go back unchanged).
 TEST_F(IbxQueryTest, FullTextColumnsWithWideCharactersAreFetchedWhole) {

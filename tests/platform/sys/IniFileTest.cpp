@@ -27,7 +27,7 @@ class IniFileTest : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
-// Names compare without case and are trimmed; values come back as written, CR LF or not.
+// Names compare without case; names and values are trimmed, CR LF or not.
 TEST_F(IniFileTest, ReadsWithTheProfileRules) {
   TIniFile ini(write("; comment\r\n[Quarvelon]\r\n  Database_Host =  server 1 \r\nEmpty=\r\n"
                      "[Other]\nDATABASE_HOST=other\nnumber=0x1F\nbad=12a\n"));
@@ -36,8 +36,8 @@ TEST_F(IniFileTest, ReadsWithTheProfileRules) {
     const char* key;
     const char* expected;
   } cases[] = {
-      {"QUARVELON", "DATABASE_HOST", "  server 1 "},
-      {" quarvelon ", "database_host", "  server 1 "},
+      {"QUARVELON", "DATABASE_HOST", "server 1"},
+      {" quarvelon ", "database_host", "server 1"},
       {"Quarvelon", "Empty", ""},
       {"Quarvelon", "missing", "default"},
       {"missing", "DATABASE_HOST", "default"},
@@ -62,7 +62,7 @@ TEST_F(IniFileTest, WritesReplaceInPlaceAndAppendWhereTheyBelong) {
   ini.WriteString("A", "new", " two ");  // appended to its section, before the blank line
   ini.WriteInteger("C", "n", 3);         // a new section at the end
   EXPECT_EQ(content(), QByteArray("[A]\r\nKEY=one\r\nnew= two \r\n\r\n[B]\r\nx=2\r\n[C]\r\nn=3\r\n"));
-  EXPECT_EQ(TIniFile(path()).ReadString("a", "new", ""), " two ");
+  EXPECT_EQ(TIniFile(path()).ReadString("a", "new", ""), "two") << "read back trimmed, as every value";
   ini.DeleteKey("A", "key");
   ini.EraseSection("b");
   EXPECT_EQ(content(), QByteArray("[A]\r\nnew= two \r\n\r\n[C]\r\nn=3\r\n"));

@@ -157,4 +157,32 @@ TEST(ShutdownWatcher, OneActiveWatcherAndTheEarlierHandlersComeBack) {
   ::sigaction(SIGHUP, &before, nullptr);
 }
 
+TEST(ShutdownWatcher, ClaimingTheSignalsBackFromALibrary) {
+  // A library that installs its own SIGTERM handler after the watcher (as a database client
+  // does when it connects) would otherwise act on the signal instead of the owner.
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
+  {
+    TShutdownWatcher watcher;
+    struct sigaction library {};
+    library.sa_handler = earlierHandler;
+    sigemptyset(&library.sa_mask);
+    ASSERT_EQ(::sigaction(SIGTERM, &library, nullptr), 0);
+    watcher.ClaimSignals();
+    g_earlierHandlerRan = 0;
+    int asked = 0;
+    QObject::connect(&watcher, &TShutdownWatcher::closeRequested, [&] {
+      ++asked;
+      QCoreApplication::exit(0);
+    });
+    raiseSoon(SIGTERM);
+    EXPECT_EQ(runLoop(), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(g_earlierHandlerRan, 0);
+  }
+  struct sigaction after {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, before.sa_handler) << "the handler from before the watcher comes back";
+}
+
 }  // namespace

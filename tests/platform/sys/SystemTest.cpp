@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
@@ -45,21 +46,40 @@ TEST(System, SingleInstanceLockIsHeldUntilReleased) {
   EXPECT_TRUE(second.Acquire(name));
 }
 
-// A lock file left by a process that is gone does not block the next start.
-TEST(System, SingleInstanceTakesOverALockOfADeadProcess) {
-  const QString name = QStringLiteral("qv-test-stale-%1").arg(CurrentProcessId());
+// The lock is the open file's: a holder that dies, however, leaves nothing that blocks the next
+// start, and the file lies in the user's runtime folder, not in the shared temporary folder.
+TEST(System, SingleInstanceEndsWithItsHolderProcess) {
+  const QString name = QStringLiteral("qv-test-holder-%1").arg(CurrentProcessId());
+  SingleInstance probe;
+  const QString file = probe.LockFileName(name);
+  EXPECT_TRUE(file.startsWith(RuntimeDir())) << file.toStdString();
+  EXPECT_NE(QFileInfo(file).path() + '/', TempDir()) << file.toStdString();
   QProcess holder;
-  holder.start("/bin/sh", {"-c", "echo $$; sleep 30"});
-  ASSERT_TRUE(holder.waitForReadyRead(5000));
-  const qint64 deadPid = holder.readLine().trimmed().toLongLong();
-  holder.kill();
+  // One process from the lock to its end (no fork), so killing it ends every holder of the file.
+  holder.start("flock", {"--no-fork", "--nonblock", file, "sh", "-c", "echo held; exec sleep 30"});
+  ASSERT_TRUE(holder.waitForReadyRead(5000)) << "flock(1) from util-linux runs the holder";
+  EXPECT_FALSE(probe.Acquire(name)) << "a second copy ends at once";
+  holder.kill();  // SIGKILL: no clean-up runs in the holder
   holder.waitForFinished();
-  QFile lock(TempDir() + name + ".lock");
-  ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-  lock.write(QByteArray::number(deadPid) + "\nsh\n" + HostName().toUtf8() + "\n");
-  lock.close();
-  SingleInstance instance;
-  EXPECT_TRUE(instance.Acquire(name));
+  EXPECT_TRUE(QFileInfo::exists(file));
+  EXPECT_TRUE(probe.Acquire(name)) << "a crashed copy's lock is gone";
+}
+
+TEST(System, SingleInstanceLocksArePerUserRuntimeFolder) {
+  // Two users have two runtime folders: each one's program holds its own lock.
+  QTemporaryDir a, b;
+  ASSERT_TRUE(a.isValid() && b.isValid());
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  const QString name = QStringLiteral("qv-test-user-%1").arg(CurrentProcessId());
+  SingleInstance first, second, again;
+  qputenv("XDG_RUNTIME_DIR", a.path().toLocal8Bit());
+  EXPECT_EQ(RuntimeDir(), a.path() + '/');
+  ASSERT_TRUE(first.Acquire(name));
+  EXPECT_FALSE(again.Acquire(name));
+  qputenv("XDG_RUNTIME_DIR", b.path().toLocal8Bit());
+  EXPECT_TRUE(second.Acquire(name));
+  EXPECT_TRUE(QFileInfo::exists(b.filePath(name + ".lock")));
+  qputenv("XDG_RUNTIME_DIR", saved);
 }
 
 TEST(System, ShellOpenUsesTheInstalledOpener) {

@@ -1,0 +1,264 @@
+// The program file as users run it: made and started by an ordinary user, two users at once, a
+// crashed copy, and the system's SIGTERM. Each run has a home of its own (data home, runtime
+// folder, log) inside a temporary folder; the program runs offscreen with a clean environment.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+const QString kStarted = QStringLiteral("Started: the main window is shown");
+
+bool run(const QString& program, const QStringList& args, QString* output = nullptr) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (output) *output = QString::fromLocal8Bit(p.readAll());
+  return ok;
+}
+
+// An ordinary account made with the system's tools for one test and removed afterwards; its home
+// lies in the test's temporary folder, never under /home.
+class TestUser {
+ public:
+  explicit TestUser(const QString& homeDir) {
+    name_ = QStringLiteral("qvt%1x%2").arg(::getpid()).arg(counter()++);
+    QString output;
+    if (!run(QStringLiteral("useradd"), {"--no-create-home", "--home-dir", homeDir, "--shell", "/usr/sbin/nologin",
+                                         "--user-group", name_},
+             &output)) {
+      error_ = QStringLiteral("useradd failed: ") + output;
+      name_.clear();
+      return;
+    }
+    const passwd* pw = ::getpwnam(name_.toLocal8Bit().constData());
+    if (!pw) {
+      error_ = QStringLiteral("the new account is unknown");
+      return;
+    }
+    uid_ = pw->pw_uid;
+    gid_ = pw->pw_gid;
+  }
+  ~TestUser() {
+    if (!name_.isEmpty()) run(QStringLiteral("userdel"), {name_});
+  }
+  TestUser(const TestUser&) = delete;
+  TestUser& operator=(const TestUser&) = delete;
+
+  bool Valid() const { return error_.isEmpty(); }
+  const QString& Error() const { return error_; }
+  uid_t Uid() const { return uid_; }
+  gid_t Gid() const { return gid_; }
+
+ private:
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+  QString name_, error_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+// A home folder with the program's data home and runtime folder; commands run in it as its
+// owner (a test user when given), with only the variables a desktop session would give.
+class ProgramHome {
+ public:
+  ProgramHome(const QString& base, const QString& name, const TestUser* user) : user_(user) {
+    home_ = base + '/' + name;
+    QDir().mkpath(home_ + QStringLiteral("/run"));
+    QFile::setPermissions(home_ + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (user_) run(QStringLiteral("chown"), {"-R", QStringLiteral("%1:%2").arg(user_->Uid()).arg(user_->Gid()), home_});
+  }
+
+  QString DataHome() const { return home_ + QStringLiteral("/data"); }
+  QString LogFile() const { return DataHome() + QStringLiteral("/Logs/Quarvelon.log"); }
+  QString Log() const {
+    QFile f(LogFile());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
+  // Sets up a process to run the program in this home, as its owner.
+  void Prepare(QProcess& p, const QString& program, const QStringList& args) const {
+    QStringList envArgs = {"-i",
+                           "HOME=" + home_,
+                           "PATH=/usr/local/bin:/usr/bin:/bin",
+                           "QUARVELON_HOME=" + DataHome(),
+                           "XDG_RUNTIME_DIR=" + home_ + "/run",
+                           "QT_QPA_PLATFORM=offscreen",
+                           program};
+    envArgs += args;
+    if (user_) {
+      // setpriv runs the command in place (no session, no extra process): the process started
+      // here is the program itself, so SIGTERM reaches it directly.
+      p.setProgram(QStringLiteral("setpriv"));
+      p.setArguments(QStringList{QStringLiteral("--reuid=%1").arg(user_->Uid()),
+                                 QStringLiteral("--regid=%1").arg(user_->Gid()), "--clear-groups", "env"} +
+                     envArgs);
+    } else {
+      p.setProgram(QStringLiteral("env"));
+      p.setArguments(envArgs);
+    }
+    p.setWorkingDirectory(home_);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+  }
+
+  bool MakeDatabases(QString* output) const {
+    QProcess p;
+    Prepare(p, QStringLiteral(QV_MAKEDB_EXE), {DataHome()});
+    p.start();
+    const bool ok = p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    *output = QString::fromLocal8Bit(p.readAll());
+    return ok;
+  }
+
+  void Start(QProcess& p) const {
+    Prepare(p, QStringLiteral(QV_QUARVELON_EXE), {});
+    p.start();
+  }
+
+  // Waits until the log holds the line `count` times (the program reached its main window).
+  bool WaitForLog(const QString& line, int count, QProcess& p, int ms = 120000) const {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+      if (Log().count(line) >= count) return true;
+      if (p.state() == QProcess::NotRunning) return Log().count(line) >= count;
+      QThread::msleep(50);
+    }
+    return false;
+  }
+
+ private:
+  const TestUser* user_;
+  QString home_;
+};
+
+// Ends a started program that a failed check left running, by its own process id.
+struct Stopper {
+  QProcess& p;
+  ~Stopper() {
+    if (p.state() != QProcess::NotRunning) {
+      p.kill();
+      p.waitForFinished(10000);
+    }
+  }
+};
+
+// SIGTERM, then the end within a bounded time; the exit status.
+int terminate(QProcess& p, qint64* ms) {
+  QElapsedTimer clock;
+  clock.start();
+  p.terminate();
+  if (!p.waitForFinished(20000)) return -1;
+  *ms = clock.elapsed();
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+}
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(base_.isValid());
+    // Other accounts must reach their homes inside it.
+    QFile::setPermissions(base_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                            QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+  }
+  QString Base() const { return base_.path(); }
+
+  void MakeDatabases(const ProgramHome& home) {
+    QString output;
+    ASSERT_TRUE(home.MakeDatabases(&output)) << output.toStdString();
+  }
+
+  void StartAndReachTheMainWindow(const ProgramHome& home, QProcess& p, int startedLines = 1) {
+    home.Start(p);
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(home.WaitForLog(kStarted, startedLines, p))
+        << "exit " << p.exitCode() << "\n" << p.readAll().toStdString() << "\nlog:\n" << home.Log().toStdString();
+  }
+
+  void TerminateAsClose(const ProgramHome& home, QProcess& p) {
+    qint64 ms = 0;
+    EXPECT_EQ(terminate(p, &ms), 0) << p.readAll().toStdString() << "\nlog:\n" << home.Log().toStdString();
+    EXPECT_LT(ms, 15000);
+    EXPECT_TRUE(home.Log().contains("Closing at the system's request (SIGTERM)")) << home.Log().toStdString();
+  }
+
+ private:
+  QTemporaryDir base_;
+};
+
+TEST_F(ProgramRun, SigtermClosesAsCloseDoesAndANewStartFindsEverythingWhole) {
+  ProgramHome home(Base(), QStringLiteral("me"), nullptr);
+  MakeDatabases(home);
+  QProcess program;
+  Stopper stop{program};
+  StartAndReachTheMainWindow(home, program);
+  TerminateAsClose(home, program);
+  // No lock is left and both databases open again.
+  QProcess again;
+  Stopper stopAgain{again};
+  StartAndReachTheMainWindow(home, again, 2);
+  TerminateAsClose(home, again);
+}
+
+TEST_F(ProgramRun, ACrashedCopyLeavesNoLockAndASecondCopyEndsAtOnce) {
+  ProgramHome home(Base(), QStringLiteral("me"), nullptr);
+  MakeDatabases(home);
+  QProcess first;
+  Stopper stopFirst{first};
+  StartAndReachTheMainWindow(home, first);
+
+  QProcess second;
+  home.Start(second);
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(home.Log().count(kStarted), 1) << "the second copy of the same user ended at once";
+
+  first.kill();  // a crash: nothing of the program's own runs
+  first.waitForFinished(10000);
+  QProcess next;
+  Stopper stopNext{next};
+  StartAndReachTheMainWindow(home, next, 2);
+  TerminateAsClose(home, next);
+}
+
+TEST_F(ProgramRun, AnOrdinaryUserMakesTheDatabasesAndRunsTheProgramBesideAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a test account needs root; this run is not root";
+  const QString userHome = Base() + QStringLiteral("/user");
+  TestUser user(userHome);
+  ASSERT_TRUE(user.Valid()) << user.Error().toStdString();
+  ProgramHome mine(Base(), QStringLiteral("user"), &user);
+  MakeDatabases(mine);
+  QProcess program;
+  Stopper stop{program};
+  StartAndReachTheMainWindow(mine, program);
+
+  // Another user (here root, with a home of its own) starts the program meanwhile: each has its
+  // own lock, so both run.
+  ProgramHome other(Base(), QStringLiteral("other"), nullptr);
+  MakeDatabases(other);
+  QProcess otherProgram;
+  Stopper stopOther{otherProgram};
+  StartAndReachTheMainWindow(other, otherProgram);
+  EXPECT_EQ(program.state(), QProcess::Running);
+
+  TerminateAsClose(mine, program);
+  TerminateAsClose(other, otherProgram);
+  EXPECT_TRUE(QDir(userHome).exists());
+}
+
+}  // namespace
