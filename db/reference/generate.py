@@ -468,6 +468,30 @@ COMBINED = [("VRO-30KVL2", "VRF2PKVL", ["VRO-14KVL2", "VRO-16KVL2"], "IMK-2KVL")
             ("VRO-54KVL2", "VRF2PKVL", ["VRO-14KVL2", "VRO-20KVL2", "VRO-20KVL2"], "IMK-3KVL")]
 
 
+OU_INFO = {}  # every sellable outdoor unit as the pipe sizing sees it, filled by outdoor_units()
+
+# Branch sizing by the indoor power downstream: (break in HP, liquid, gas, high-pressure gas).
+# A row serves a branch whose power lies below its break.
+SECTION_LADDER = [(2.01, "6.35", "12.7", "9.52"), (4.01, "9.52", "15.88", "12.7"), (6.01, "9.52", "19.05", "15.88"),
+                  (8.01, "9.52", "22.22", "19.05"), (12.01, "12.7", "25.4", "19.05"), (16.01, "12.7", "28.58", "22.22"),
+                  (24.01, "15.88", "28.58", "22.22"), (36.01, "19.05", "34.92", "28.58"), (99.0, "22.22", "41.28", "34.92")]
+# Kits by their capacity in HP (the code carries tenths of kW: 56 = 5.6 kW = 2 HP).
+KIT_HP = [(2, "56"), (4, "112"), (8, "224"), (16, "450"), (24, "680"), (99, "1000")]
+
+
+def kit_for(hp, three=False):
+    """The branch kit carrying hp: two-pipe "RZ-<cap>Y1", three-pipe "RZ3-<cap>Y3" (from 112)."""
+    for most, cap in KIT_HP:
+        if hp <= most + 1e-9:
+            if three:
+                return "RZ3-%sY3" % ("112" if cap == "56" else cap)
+            return "RZ-%sY1" % cap
+
+
+def kit_capacity(code):
+    return int(code.split("-")[1].split("Y")[0])
+
+
 def ou_pipes(hp):
     for limit, liq, gas, hpgas in ((3, "9.52", "15.88", "12.7"), (6, "9.52", "19.05", "15.88"),
                                    (8, "9.52", "19.05", "15.88"), (10, "9.52", "22.22", "19.05"),
@@ -548,11 +572,10 @@ def outdoor_units(iu_by_code):
         desc = "Outdoor unit %s %s HP" % (dict((c[0], c[2]) for c in CATEGORIES)[tc], num(hp))
         if e.get("desc"):
             desc += ", " + e["desc"]
-        kit = "RZ-112Y1" if hp <= 6 else ("RZ-224Y1" if hp <= 12 else "RZ-450Y1")
-        if three:
-            kit = "RZ3-224Y3" if hp <= 12 else "RZ3-450Y3"
-        if room:
-            kit = None
+        kit = None if room else kit_for(hp, three)
+        OU_INFO[code] = dict(tc=tc, hp=hp, maxhp=maxhp, maxiu=maxiu, boxes=boxes, kit=kit, liq=liq, gas=gas,
+                             hpgas=hpgas if three else None, three=three, room=room, refr=refr,
+                             mini=mini, state=e.get("state", 0))
         rows.append((code, e.get("state", 0), "VO%05d" % n[0], code.replace("-", " ", 1)[:20], tc, kit, refr,
                      "PS-1PH" if single else "PS-3PH", "COM-BUS", desc, None, None, modules,
                      maxiu, 1, rec, boxes,
@@ -730,24 +753,135 @@ def type_links(units):
     return sorted(tc_it)
 
 
+KITS = [("RZ-56Y1", 0, 2), ("RZ-112Y1", 0, 2), ("RZ-224Y1", 0, 2), ("RZ-450Y1", 0, 2), ("RZ-680Y1", 0, 2),
+        ("RZ-1000Y1", 0, 2), ("RZ3-112Y3", 0, 2), ("RZ3-224Y3", 0, 2), ("RZ3-450Y3", 0, 2), ("RZ3-680Y3", 0, 2),
+        ("RZ3-1000Y3", 0, 2),
+        # distribution kits of the packaged lines: twin, triple, quad
+        ("RZQ-112W1", 0, 2), ("RZQ-160T1", 0, 3), ("RZQ-224Q1", 0, 4),
+        ("RZH-4H1", 1, 4), ("RZH-6H1", 1, 6), ("RZH-8H1", 1, 8)]
+# code, HP, units, kit below it, liquid / gas / high-pressure gas from the outdoor unit, liquid / gas to the units
+BOXES = [("XB-6.0R1", 6.0, 4, "RZ-224Y1", "9.52", "19.05", "15.88", "9.52", "19.05"),
+         ("XB-6.0R2", 6.0, 8, "RZ-224Y1", "9.52", "19.05", "15.88", "9.52", "19.05"),
+         ("XB-10.0R1", 10.0, 4, "RZ-450Y1", "12.7", "22.22", "19.05", "9.52", "22.22"),
+         ("XB-10.0R2", 10.0, 8, "RZ-450Y1", "12.7", "22.22", "19.05", "9.52", "22.22")]
+HEADER_LINES = ("KELDA", "KELDA_VRF", "WMB", "WMB_VRF")
+
+
+def smaller(a, b):
+    return a if float(a) <= float(b) else b
+
+
+def ladder(most, cap=None):
+    """The section rows up to the first whose break covers most HP, sizes capped to cap (liquid, gas, HP gas)."""
+    rows = []
+    for brk, liq, gas, hpgas in SECTION_LADDER:
+        if cap:
+            liq, gas = smaller(liq, cap[0]), smaller(gas, cap[1])
+            hpgas = smaller(hpgas, cap[2]) if cap[2] else hpgas
+        rows.append((brk, liq, gas, hpgas))
+        if brk >= most:
+            break
+    return rows
+
+
+def section_sizes():
+    cols = ["OU_CODE", "CH_CODE", "MK_CODE", "MD_HEADER", "MD_NB_PIPES", "MD_FIRST_MULTIKIT", "MD_IU_HORSE_POWER_BREAK",
+            "MD_LIQUID_PIPE_DIAMETER_MM", "MD_GAZ_PIPE_DIAMETER_MM", "MD_GAZ_HP_PIPE_DIAMETER_MM", "MD_POLYGON"]
+    rows = []
+    for code, u in OU_INFO.items():
+        if u["room"]:
+            continue  # multi-split units are piped unit by unit with the indoor units' own sizes
+        tc, three = u["tc"], u["three"]
+        cap = (u["liq"], u["gas"], u["hpgas"])
+        ou_kit_cap = kit_capacity(u["kit"])
+
+        def kit(hp, pipes=2):
+            k = kit_for(hp, pipes == 3)
+            return k if kit_capacity(k) <= ou_kit_cap else kit_for(KIT_HP[[c for _, c in KIT_HP].index(str(ou_kit_cap))][0], pipes == 3)
+
+        # Main pipe up to the first branch; past 90 m to the farthest unit the liquid line goes one size up.
+        for pipes in ((2, 3) if three else (2,)):
+            hp_gas = u["hpgas"] if pipes == 3 else None
+            first = (code, None, kit_for(u["hp"], pipes == 3), 0, pipes, 1, u["maxhp"], u["liq"], u["gas"], hp_gas)
+            if u["hp"] >= 16 and not u["mini"]:
+                rows.append(first + ("(0,-40|90,-40|90,50|0,50)",))
+                up = [m for m in ("12.7", "15.88", "19.05", "22.22", "25.4") if float(m) > float(u["liq"])][0]
+                rows.append(first[:6] + (u["maxhp"] + 0.01, up) + first[8:] + (None,))
+            else:
+                rows.append(first + (None,))
+        # Branches: by the indoor units' count on the count-break lines, else by their power.
+        if tc in ("QJ", "KELDA_VRF"):
+            for n in range(1, u["maxiu"] + 1):
+                brk, liq, gas, _ = ladder(n * u["maxhp"] / u["maxiu"], cap)[-1]
+                rows.append((code, None, kit(n * u["maxhp"] / u["maxiu"]), 0, 2, 0, float(n), liq, gas, None, None))
+        else:
+            for brk, liq, gas, hpgas in ladder(u["maxhp"], cap):
+                rows.append((code, None, kit(brk - 0.01), 0, 2, 0, brk, liq, gas, None, None))
+        if three:
+            for brk, liq, gas, hpgas in ladder(u["maxhp"], cap):
+                rows.append((code, None, kit(brk - 0.01, 3), 0, 3, 0, brk, liq, gas, hpgas, None))
+        # Header lines: header sizing rows (a plain kit, which the calculation reads) and the real
+        # headers the layout and the menu offer, each with its "power limit=units" pairs.
+        if tc in HEADER_LINES:
+            for brk, liq, gas, hpgas in ladder(u["maxhp"], cap):
+                rows.append((code, None, kit(brk - 0.01), 1, 2, 0, brk, liq, gas, None, None))
+            for header, outs in (("RZH-4H1", 4), ("RZH-6H1", 6), ("RZH-8H1", 8)):
+                if outs <= u["maxiu"]:
+                    pairs = ",".join("%s=%d" % (num(round(u["maxhp"] * k / outs, 1)), k) for k in range(2, outs + 1, 2))
+                    rows.append((code, None, header, 1, 2, 0, u["maxhp"] + outs / 100.0, u["liq"], u["gas"], None, pairs))
+        if tc == "QJ":
+            # Twin, triple and quad kits chosen by the number of indoor units piped.
+            for kitcode, outs in (("RZQ-112W1", 2), ("RZQ-160T1", 3), ("RZQ-224Q1", 4)):
+                if outs <= u["maxiu"]:
+                    rows.append((code, None, kitcode, 1, 2, 0, float(outs), u["liq"], u["gas"], None, None))
+    for box, hp, n, kitcode, liq, gas, hpgas, liq_iu, gas_iu in BOXES:
+        rows.append((None, box, kitcode, 0, 2, 1, hp, liq_iu, gas_iu, None, None))
+        for brk, l, g, h in ladder(hp, (liq_iu, gas_iu, None)):
+            rows.append((None, box, kit_for(brk - 0.01) if kit_capacity(kit_for(brk - 0.01)) <= kit_capacity(kitcode) else kitcode,
+                         0, 2, 0, brk, l, g, None, None))
+        # The box's own gas connections by the power it serves.
+        for brk, l, g, h in ladder(hp, (liq, gas, hpgas)):
+            rows.append((None, box, kitcode, 0, 3, 0, brk, l, g, h, None))
+    return cols, rows
+
+
 def piping():
-    f = File("piping.sql", "Branch kits and headers, change-over boxes and the lines that use them.")
-    kits = [("RZ-56Y1", 0, 2), ("RZ-112Y1", 0, 2), ("RZ-224Y1", 0, 2), ("RZ-450Y1", 0, 2), ("RZ-680Y1", 0, 2),
-            ("RZ-1000Y1", 0, 2), ("RZ3-224Y3", 0, 2), ("RZ3-450Y3", 0, 2),
-            ("RZH-4H1", 1, 4), ("RZH-6H1", 1, 6), ("RZH-8H1", 1, 8)]
+    f = File("piping.sql", "Branch kits and headers, change-over boxes, pipe sections by capacity, height between boxes, refrigerant quantities.")
     f.rows("MULTIKIT", ["MK_CODE", "MK_REF_STATE", "MK_CODE_ULDO", "MK_REFERENCE", "MK_COLLECTOR", "MK_NUMBER_OF_OUT_PIPE"],
-           [(c, 0, "VK%04d" % i, c.replace("-", " "), col, float(outs)) for i, (c, col, outs) in enumerate(kits, 1)])
-    boxes = [("XB-6.0R1", 6.0, 4), ("XB-6.0R2", 6.0, 8), ("XB-10.0R1", 10.0, 4), ("XB-10.0R2", 10.0, 8)]
+           [(c, 0, "VK%04d" % i, c.replace("-", " "), col, float(outs)) for i, (c, col, outs) in enumerate(KITS, 1)])
     f.rows("CHBOX", ["CH_CODE", "CH_REF_STATE", "CH_CODE_ULDO", "CH_REFERENCE", "CH_DESCRIPTION", "CH_MAXIMUM_CAPACITY_OF_IU",
                      "CH_MAXIMUM_NUMBER_OF_IU", "CO_CODE_POWER_SUPPLY", "MK_CODE", "CH_VOLTAGE", "CH_MAXIMUM_INTENSITY",
                      "CH_CIRCUIT_BREAKER", "CH_POWER_SUPPLY_LINE_SIZE", "CH_LIQUID_SIZE_FROM_OU_MM", "CH_GAZ_SIZE_LP_FROM_OU_MM",
                      "CH_GAZ_SIZE_HP_FROM_OU_MM", "CH_LIQUID_PIPE_SIZE_TO_IU_MM", "CH_GAZ_PIPE_SIZE_LP_TO_IU_MM"],
            [(c, 0, "VX%04d" % i, c.replace("-", " "), "Change-over box %s HP, %d indoor units" % (num(hp), n), hp, n,
-             "PS-1PH", "RZ-112Y1", "230/1/50", "0.5", "6A", "3G1.5",
-             "9.52" if hp <= 6 else "12.7", "19.05" if hp <= 6 else "22.22", "15.88" if hp <= 6 else "19.05",
-             "9.52", "15.88") for i, (c, hp, n) in enumerate(boxes, 1)])
+             "PS-1PH", kitcode, "230/1/50", "0.5", "6A", "3G1.5", liq, gas, hpgas, liq_iu, gas_iu)
+            for i, (c, hp, n, kitcode, liq, gas, hpgas, liq_iu, gas_iu) in enumerate(BOXES, 1)])
     f.rows("CH_TC", ["TC_CODE", "CH_CODE"],
-           [(c[0], b[0]) for c in CATEGORIES if c[3] for b in boxes])
+           [(c[0], b[0]) for c in CATEGORIES if c[3] for b in BOXES])
+    cols, rows = section_sizes()
+    f.rows("SECTION_AND_MULTIKIT_DIAMETER", cols, rows)
+    # Height between change-over boxes: case 1 with no indoor unit below the outdoor unit, case 2
+    # otherwise; the first row whose box count reaches the drawing's applies.
+    heights = []
+    for code, u in OU_INFO.items():
+        if u["three"]:
+            for case, (few, many) in ((1, (30.0, 15.0)), (2, (15.0, 10.0))):
+                heights.append((code, case, min(4, u["boxes"]), few))
+                if u["boxes"] > 4:
+                    heights.append((code, case, u["boxes"], many))
+    f.rows("MAX_PIPE_HEIGHT_CHBOX", ["OU_CODE", "MP_CASE", "MP_NUMBER_OF_CHBOX", "MP_MAX_HEIGHT_BETWEEN_CHBOX"], heights)
+    # Multi-split units are charged by the number of rooms and the total length: the factory charge
+    # covers 15 m a room, then 20 g a metre charged in steps of 10 m.
+    quantities = []
+    for code, u in OU_INFO.items():
+        if u["tc"] != "MULTI":
+            continue
+        for count in range(2, u["maxiu"] + 1):
+            covered = 15 * count
+            quantities.append((u["refr"], code, count, 0.0, 0.0))
+            for step in range(0, 6):
+                quantities.append((u["refr"], code, count, float(covered + 10 * step), round(0.2 * (step + 1), 2)))
+    f.rows("REFRIGERANT_QUANTITY", ["RE_CODE", "OU_CODE", "RQ_COMBINATION", "RQ_PIPING_LENGTH", "RQ_REFRIGERANT_CHARGE"], quantities)
     return f
 
 

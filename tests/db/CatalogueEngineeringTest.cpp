@@ -2,6 +2,7 @@
 // correction factors that move the right way, one refrigerant per line, indoor units a line's
 // outdoor units can take, and the rules on preloaded charge and small units exercised somewhere.
 #include <QMap>
+#include <QString>
 
 #include <utility>
 
@@ -125,6 +126,95 @@ TEST_F(CatalogueTest, ChargeAndSmallUnitRulesHaveUnitsToRunOn) {
                       "AND B.RE_CODE = A.RE_CODE AND B.IU_NOMINAL_HORSE_POWER > A.IU_NOMINAL_HORSE_POWER "
                       "AND B.IU_HEAT_EXCHANGER = A.IU_HEAT_EXCHANGER WHERE B.IU_REFRIGERANT_LOAD < A.IU_REFRIGERANT_LOAD "
                       "UNION ALL SELECT IU_CODE, '' FROM INDOOR_UNIT WHERE IU_HEAT_EXCHANGER = 1 AND IU_REFRIGERANT_LOAD <> 0"),
+            QStringList());
+}
+
+// Section rows of one table of one outdoor unit or box ("the table"): same unit, box, header flag,
+// pipe count and first-multikit flag, plain kits only (rows naming real headers serve the layout).
+const char* const kSameTable =
+    "B.OU_CODE IS NOT DISTINCT FROM A.OU_CODE AND B.CH_CODE IS NOT DISTINCT FROM A.CH_CODE AND B.MD_HEADER = A.MD_HEADER "
+    "AND B.MD_NB_PIPES = A.MD_NB_PIPES AND B.MD_FIRST_MULTIKIT = A.MD_FIRST_MULTIKIT";
+QString sectionsShrinkingWithPower(dbtest::Connection& db) {
+  return CatalogueTest::Offenders(
+             db, QStringLiteral("SELECT A.OU_CODE, A.CH_CODE, A.MD_IU_HORSE_POWER_BREAK, B.MD_IU_HORSE_POWER_BREAK "
+                                "FROM SECTION_AND_MULTIKIT_DIAMETER A JOIN SECTION_AND_MULTIKIT_DIAMETER B ON %1 "
+                                "AND B.MD_IU_HORSE_POWER_BREAK > A.MD_IU_HORSE_POWER_BREAK "
+                                "JOIN MULTIKIT KA ON KA.MK_CODE = A.MK_CODE JOIN MULTIKIT KB ON KB.MK_CODE = B.MK_CODE "
+                                "WHERE KA.MK_COLLECTOR = 0 AND KB.MK_COLLECTOR = 0 AND ("
+                                "CAST(B.MD_LIQUID_PIPE_DIAMETER_MM AS DOUBLE PRECISION) < CAST(A.MD_LIQUID_PIPE_DIAMETER_MM AS DOUBLE PRECISION) "
+                                "OR CAST(B.MD_GAZ_PIPE_DIAMETER_MM AS DOUBLE PRECISION) < CAST(A.MD_GAZ_PIPE_DIAMETER_MM AS DOUBLE PRECISION) "
+                                "OR CAST(B.MD_GAZ_HP_PIPE_DIAMETER_MM AS DOUBLE PRECISION) < CAST(A.MD_GAZ_HP_PIPE_DIAMETER_MM AS DOUBLE PRECISION))")
+                     .arg(kSameTable))
+      .join("\n");
+}
+
+TEST_F(CatalogueTest, PipeSectionsForEveryUnitAndBoxGrowWithCapacity) {
+  // Every piped outdoor unit (multi-split units take their indoor units' sizes) has its main-pipe
+  // row and branch rows reaching its largest power (or unit count on the count-sized lines);
+  // three-pipe units also have three-pipe rows; header lines have headers where four units fit.
+  EXPECT_EQ(Offenders("SELECT O.OU_CODE FROM OUTDOOR_UNIT O JOIN TECHNOLOGY_CATEGORY T ON T.TC_CODE = O.TC_CODE "
+                      "WHERE O.OU_MODULE IS NULL AND O.TC_CODE NOT IN ('MULTI', 'MONO') AND ("
+                      "NOT EXISTS (SELECT 1 FROM SECTION_AND_MULTIKIT_DIAMETER S WHERE S.OU_CODE = O.OU_CODE AND S.MD_FIRST_MULTIKIT = 1 AND S.MD_NB_PIPES = 2) "
+                      "OR NOT EXISTS (SELECT 1 FROM SECTION_AND_MULTIKIT_DIAMETER S WHERE S.OU_CODE = O.OU_CODE AND S.MD_FIRST_MULTIKIT = 0 "
+                      "AND S.MD_HEADER = 0 AND S.MD_NB_PIPES = 2 AND S.MD_IU_HORSE_POWER_BREAK >= "
+                      "IIF(O.TC_CODE IN ('QJ', 'KELDA_VRF'), O.OU_MAXIMUM_NUMBER_OF_IU, O.OU_MAXIMUM_HORSE_POWER)) "
+                      "OR (T.TC_USE_CHBOX = 1 AND NOT EXISTS (SELECT 1 FROM SECTION_AND_MULTIKIT_DIAMETER S WHERE S.OU_CODE = O.OU_CODE "
+                      "AND S.MD_NB_PIPES = 3 AND S.MD_FIRST_MULTIKIT = 0 AND S.MD_GAZ_HP_PIPE_DIAMETER_MM IS NOT NULL)) "
+                      "OR (O.TC_CODE IN ('KELDA', 'KELDA_VRF', 'WMB', 'WMB_VRF') AND O.OU_MAXIMUM_NUMBER_OF_IU >= 4 AND NOT EXISTS (SELECT 1 FROM SECTION_AND_MULTIKIT_DIAMETER S "
+                      "JOIN MULTIKIT K ON K.MK_CODE = S.MK_CODE WHERE S.OU_CODE = O.OU_CODE AND S.MD_HEADER = 1 AND K.MK_COLLECTOR = 1)))"),
+            QStringList());
+  // Every change-over box: branches below it and the gas sizes of its own connections.
+  EXPECT_EQ(Offenders("SELECT CH_CODE FROM CHBOX C WHERE NOT EXISTS (SELECT 1 FROM SECTION_AND_MULTIKIT_DIAMETER S "
+                      "WHERE S.CH_CODE = C.CH_CODE AND S.MD_NB_PIPES = 2 AND S.MD_FIRST_MULTIKIT = 0 AND S.MD_IU_HORSE_POWER_BREAK >= C.CH_MAXIMUM_CAPACITY_OF_IU) "
+                      "OR NOT EXISTS (SELECT 1 FROM SECTION_AND_MULTIKIT_DIAMETER S WHERE S.CH_CODE = C.CH_CODE AND S.MD_NB_PIPES = 3 "
+                      "AND S.MD_FIRST_MULTIKIT = 0 AND S.MD_HEADER = 0 AND S.MD_IU_HORSE_POWER_BREAK >= C.CH_MAXIMUM_CAPACITY_OF_IU)"),
+            QStringList());
+  // Rows name a kit, an outdoor unit or a box (one of them), and sizes that have an inch form.
+  EXPECT_EQ(Offenders("SELECT OU_CODE, CH_CODE, MK_CODE FROM SECTION_AND_MULTIKIT_DIAMETER WHERE MK_CODE NOT IN (SELECT MK_CODE FROM MULTIKIT) "
+                      "OR (OU_CODE IS NULL) = (CH_CODE IS NULL) OR OU_CODE NOT IN (SELECT OU_CODE FROM OUTDOOR_UNIT WHERE OU_MODULE IS NULL) "
+                      "OR CH_CODE NOT IN (SELECT CH_CODE FROM CHBOX) OR MD_NB_PIPES NOT IN (2, 3) "
+                      "OR MD_LIQUID_PIPE_DIAMETER_MM NOT IN (SELECT MM FROM MM_INCH) OR MD_GAZ_PIPE_DIAMETER_MM NOT IN (SELECT MM FROM MM_INCH) "
+                      "OR MD_GAZ_HP_PIPE_DIAMETER_MM NOT IN (SELECT MM FROM MM_INCH)"),
+            QStringList());
+  // A branch never gets a larger pipe than the unit's own connection.
+  EXPECT_EQ(Offenders("SELECT S.OU_CODE, S.MD_IU_HORSE_POWER_BREAK FROM SECTION_AND_MULTIKIT_DIAMETER S JOIN OUTDOOR_UNIT O "
+                      "ON O.OU_CODE = S.OU_CODE WHERE S.MD_FIRST_MULTIKIT = 0 AND ("
+                      "CAST(S.MD_LIQUID_PIPE_DIAMETER_MM AS DOUBLE PRECISION) > CAST(O.OU_LIQUID_PIPE_SIZE_MM AS DOUBLE PRECISION) "
+                      "OR CAST(S.MD_GAZ_PIPE_DIAMETER_MM AS DOUBLE PRECISION) > CAST(O.OU_GAZ_PIPE_SIZE_LP_MM AS DOUBLE PRECISION))"),
+            QStringList());
+  EXPECT_EQ(sectionsShrinkingWithPower(*db_), "");
+
+  dbtest::Connection broken(CreateReferenceDatabase("BROKEN.GDB"));
+  ASSERT_TRUE(broken.Execute("UPDATE SECTION_AND_MULTIKIT_DIAMETER SET MD_LIQUID_PIPE_DIAMETER_MM = '6.35' "
+                             "WHERE OU_CODE = 'VRO-20KVL2' AND MD_IU_HORSE_POWER_BREAK BETWEEN 16 AND 16.02 AND MD_NB_PIPES = 2"))
+      << broken.Error().toStdString();
+  const QString found = sectionsShrinkingWithPower(broken);
+  EXPECT_TRUE(found.contains("VRO-20KVL2 | <null> | 12.01 | 16.01")) << found.toStdString();
+}
+
+TEST_F(CatalogueTest, BoxHeightsAndChargeTablesCoverTheirUnits) {
+  // Height between change-over boxes: both cases for every change-over unit, up to its box
+  // count, never higher for more boxes.
+  EXPECT_EQ(Offenders("SELECT O.OU_CODE, C.MP_CASE FROM OUTDOOR_UNIT O JOIN TECHNOLOGY_CATEGORY T ON T.TC_CODE = O.TC_CODE "
+                      "CROSS JOIN (SELECT 1 MP_CASE FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE) C "
+                      "WHERE T.TC_USE_CHBOX = 1 AND O.OU_MODULE IS NULL AND NOT EXISTS (SELECT 1 FROM MAX_PIPE_HEIGHT_CHBOX M "
+                      "WHERE M.OU_CODE = O.OU_CODE AND M.MP_CASE = C.MP_CASE AND M.MP_NUMBER_OF_CHBOX >= O.OU_MAXIMUM_NUMBER_OF_CHBOX)"),
+            QStringList());
+  EXPECT_EQ(Offenders("SELECT A.OU_CODE FROM MAX_PIPE_HEIGHT_CHBOX A JOIN MAX_PIPE_HEIGHT_CHBOX B ON B.OU_CODE = A.OU_CODE "
+                      "AND B.MP_CASE = A.MP_CASE AND B.MP_NUMBER_OF_CHBOX > A.MP_NUMBER_OF_CHBOX "
+                      "WHERE B.MP_MAX_HEIGHT_BETWEEN_CHBOX > A.MP_MAX_HEIGHT_BETWEEN_CHBOX OR A.MP_CASE NOT IN (1, 2) "
+                      "OR A.OU_CODE NOT IN (SELECT OU_CODE FROM OUTDOOR_UNIT)"),
+            QStringList());
+  // Charge tables: every multi-split unit, every number of rooms from 2, a charge that never falls
+  // as the piping grows, in the unit's refrigerant.
+  EXPECT_EQ(Offenders("SELECT O.OU_CODE FROM OUTDOOR_UNIT O WHERE O.TC_CODE = 'MULTI' AND O.OU_MODULE IS NULL AND "
+                      "(SELECT COUNT(DISTINCT Q.RQ_COMBINATION) FROM REFRIGERANT_QUANTITY Q WHERE Q.OU_CODE = O.OU_CODE "
+                      "AND Q.RE_CODE = O.RE_CODE) <> O.OU_MAXIMUM_NUMBER_OF_IU - 1"),
+            QStringList());
+  EXPECT_EQ(Offenders("SELECT A.OU_CODE, A.RQ_COMBINATION, A.RQ_PIPING_LENGTH FROM REFRIGERANT_QUANTITY A JOIN REFRIGERANT_QUANTITY B "
+                      "ON B.OU_CODE = A.OU_CODE AND B.RQ_COMBINATION = A.RQ_COMBINATION AND B.RQ_PIPING_LENGTH > A.RQ_PIPING_LENGTH "
+                      "WHERE B.RQ_REFRIGERANT_CHARGE < A.RQ_REFRIGERANT_CHARGE OR A.RQ_COMBINATION > "
+                      "(SELECT OU_MAXIMUM_NUMBER_OF_IU FROM OUTDOOR_UNIT O WHERE O.OU_CODE = A.OU_CODE)"),
             QStringList());
 }
 

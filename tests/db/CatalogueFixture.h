@@ -16,14 +16,8 @@
 inline void PrintTo(const QStringList& list, std::ostream* os) { *os << "{" << list.join(" ; ").toStdString() << "}"; }
 
 class CatalogueTest : public qvtest::FirebirdTest {
- protected:
-  void SetUp() override {
-    FirebirdTest::SetUp();
-    db_ = std::make_unique<dbtest::Connection>(CreateReferenceDatabase());
-    ASSERT_TRUE(db_->IsOpen()) << db_->Error().toStdString();
-  }
+ public:
   // Rows of a statement that lists offenders, as text; also fails on a broken statement.
-  QStringList Offenders(const QString& sql) { return Offenders(*db_, sql); }
   static QStringList Offenders(dbtest::Connection& db, const QString& sql) {
     const auto rows = db.Query(sql + " ROWS 20");
     QStringList out;
@@ -35,5 +29,13 @@ class CatalogueTest : public qvtest::FirebirdTest {
     if (!db.Error().isEmpty()) out << "statement failed: " + db.Error();
     return out;
   }
+
+ protected:
+  void SetUp() override {
+    FirebirdTest::SetUp();
+    db_ = std::make_unique<dbtest::Connection>(CreateReferenceDatabase());
+    ASSERT_TRUE(db_->IsOpen()) << db_->Error().toStdString();
+  }
+  QStringList Offenders(const QString& sql) { return Offenders(*db_, sql); }
   std::unique_ptr<dbtest::Connection> db_;
 };
