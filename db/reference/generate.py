@@ -1062,6 +1062,82 @@ def translation():
     f.rows("TRANSLATION", ["TR_LABEL_CODE", "TL_LANGUAGE_CODE", "TR_LABEL"], rows)
     return f
 
+# ---------------------------------------------------------------------------------------------
+# Press-fitted connection pieces
+
+PRESS_SIZES = [6.35, 9.52, 12.7, 15.88, 19.05, 22.22, 28.6, 34.92, 41.28]  # 1" lines take the 28.6 pieces
+GERMAN_SIZE = {6.35: 6, 9.52: 10, 12.7: 12, 15.88: 16, 19.05: 18, 22.22: 22, 28.6: 28, 34.92: 35, 41.28: 42}
+
+
+def mm_code(d):
+    """9.52 -> "0952", 28.6 -> "2860": the size in hundredths, four digits."""
+    return "%04d" % int(round(d * 100))
+
+
+def mm_text(d):
+    """The size as the fitter reads it: "9,52"."""
+    return num(d).replace(".", ",")
+
+
+def wall_thicknesses(d):
+    """Every wall thickness the program asks an insert for at this diameter, whatever the language."""
+    base = 0.8 if d < 15 else (1.2 if d > 29 else 1.0)
+    found = {base}
+    if d < 9:
+        found.add(0.7)  # EN
+    if 15 < d < 17:
+        found.add(0.9)  # EN
+    found.add(1.0 if d < 15 else (1.5 if d > 28 else base))  # DE
+    if d < 15:
+        found.add(0.7)  # NL
+    return sorted(found)
+
+
+def press_fittings():
+    f = File("press_fittings.sql", "Press-fitted connection pieces: tube pieces and headers, joints, stoppers, stabilisation inserts, preparation.")
+    tubes = []
+    for family, sizes in (("YT", PRESS_SIZES[1:]), ("YP", PRESS_SIZES[1:7])):
+        for d in sizes:
+            tubes.append(("LOKTUBE%s-%s" % (family, mm_code(d)), "LT %s %s" % (family, mm_code(d)),
+                          "LOKTUBE %s %s" % (family, mm_text(d)), 0, 2.0, d, d))
+    # Header tubes: four outlets of one size from a larger inlet.
+    for inlet, outlet in ((15.88, 12.7), (19.05, 15.88), (22.22, 15.88), (22.22, 19.05), (28.6, 19.05), (28.6, 22.22)):
+        tubes.append(("LOKTUBE-H4-%s-%s" % (mm_code(inlet), mm_code(outlet)), "LT H4 %s %s" % (mm_code(inlet), mm_code(outlet)),
+                      "LOKTUBE H %s/%s" % (mm_code(inlet), mm_code(outlet)), 1, 4.0, inlet, outlet))
+    f.rows("LOKTUBE", ["LT_CODE", "LT_REF_STATE", "LT_REF_LOKRING", "LT_REFERENCE", "LT_COLLECTOR", "LT_NUMBER_OF_OUT_PIPE",
+                       "LT_INLET_DIAMETER_MM", "LT_OUTLET_DIAMETER_MM"],
+           [(c, 0, r, ref, col, outs, i, o) for c, r, ref, col, outs, i, o in tubes])
+    joints = []  # code, Lokring reference, designation, flare, without Lokring, stopper, inlet, outlet
+    for d in PRESS_SIZES:
+        joints.append(("NK-%s" % mm_code(d), "%s NK" % mm_text(d), "NK %s" % mm_text(d), 0, 0, 0, d, d))
+    for i, big in enumerate(PRESS_SIZES):
+        for small in PRESS_SIZES[:i]:
+            joints.append(("NR-%s-%s" % (mm_code(big), mm_code(small)), "%s-%s NR" % (mm_text(big), mm_text(small)),
+                           "NR %s/%s" % (mm_text(big), mm_text(small)), 0, 0, 0, big, small))
+    for d in PRESS_SIZES:
+        g = GERMAN_SIZE[d]
+        joints.append(("NR-%s-M%02d" % (mm_code(d), g), "%s-%d NR" % (mm_text(d), g),
+                       "NR %s/M%d" % (mm_text(d), g), 0, 0, 0, d, float(g)))
+    for d in PRESS_SIZES[:6]:  # unit connections are flared below 20 mm; change-over boxes up to 22.22
+        joints.append(("FLARE-%s" % mm_code(d), "%s FLARE" % mm_text(d), "FLARE %s" % mm_text(d), 1, 0, 0, d, d))
+        joints.append(("FLARE-TUBE-%s" % mm_code(d), "%s FLARE TUBE" % mm_text(d), "FLARE TUBE %s" % mm_text(d),
+                       1, 1, 0, d, d))
+    for d in PRESS_SIZES:
+        joints.append(("VS-%s" % mm_code(d), "%s VS" % mm_text(d), "VS %s" % mm_text(d), 0, 0, 1, d, d))
+    f.rows("LOKRING_CONNECTOR", ["LC_CODE", "LC_REF_STATE", "LC_REF_LOKRING", "LC_REFERENCE", "LC_FLARE", "LC_WITHOUT_LOKRING",
+                                 "LC_STOPPER", "LC_INLET_DIAMETER_MM", "LC_OUTLET_DIAMETER_MM"],
+           [(c, 0, r, ref, fl, wl, st, i, o) for c, r, ref, fl, wl, st, i, o in joints])
+    inserts = []
+    for d in sorted(set(PRESS_SIZES) | {float(g) for g in GERMAN_SIZE.values()}):
+        for t in wall_thicknesses(d):
+            inserts.append(("VH-%s-%02d" % (mm_code(d), int(round(t * 10))), "%s VH Ms %02d" % (mm_text(d), int(round(t * 10))), d, t))
+    f.rows("LOKRING_INSERT", ["LI_CODE", "LI_REF_STATE", "LI_REF_LOKRING", "LI_REFERENCE", "LI_DIAMETER_MM", "LI_THICKNESS_MM"],
+           [(c, 0, ref, ref, d, t) for c, ref, d, t in inserts])
+    f.rows("LOKPREP", ["LP_CODE", "LP_REF_STATE", "LP_REF_LOKRING", "LP_REFERENCE", "LP_CAPACITY_ML"],
+           [("LOKPREP-50", 0, "LOKPREP 65G 50", "LOKPREP LT/HT 50 ml", 50.0),
+            ("LOKPREP-15", 0, "LOKPREP 65G 15", "LOKPREP LT/HT 15 ml", 15.0)])
+    return f
+
 
 def main():
     os.makedirs(OUT, exist_ok=True)
@@ -1069,7 +1145,7 @@ def main():
     iu_file, units = indoor_units()
     files[-1].rows("TC_IT", ["IT_CODE", "TC_CODE"], type_links(units))
     ou_file, offered, combos = outdoor_units({u["code"]: u for u in units})
-    files += [iu_file, ou_file, combinations(combos, None), factors(offered, units), piping(), controls(units),
+    files += [iu_file, ou_file, combinations(combos, None), factors(offered, units), piping(), press_fittings(), controls(units),
               load_calculation()]
     for f in files:
         f.write()

@@ -1,9 +1,11 @@
 // The catalogue read as a designer of such systems reads it: electrical protection that holds,
 // correction factors that move the right way, one refrigerant per line, indoor units a line's
 // outdoor units can take, and the rules on preloaded charge and small units exercised somewhere.
+#include <QList>
 #include <QMap>
 #include <QString>
 
+#include <cmath>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -216,6 +218,76 @@ TEST_F(CatalogueTest, BoxHeightsAndChargeTablesCoverTheirUnits) {
                       "WHERE B.RQ_REFRIGERANT_CHARGE < A.RQ_REFRIGERANT_CHARGE OR A.RQ_COMBINATION > "
                       "(SELECT OU_MAXIMUM_NUMBER_OF_IU FROM OUTDOOR_UNIT O WHERE O.OU_CODE = A.OU_CODE)"),
             QStringList());
+}
+
+// Wall thicknesses the program asks an insert for, by language: base 0.8 below 15 mm, 1.2 above
+// 29, else 1.0; English 0.7 below 9 and 0.9 between 15 and 17; German 1.0 below 15 and 1.5 above
+// 28; Dutch 0.7 below 15.
+QList<double> wallThicknesses(double d) {
+  const double base = d < 15 ? 0.8 : (d > 29 ? 1.2 : 1.0);
+  const double en = d < 9 ? 0.7 : (d > 15 && d < 17 ? 0.9 : base);
+  const double de = d < 15 ? 1.0 : (d > 28 ? 1.5 : base);
+  const double nl = d < 15 ? 0.7 : base;
+  return {base, en, de, nl};
+}
+
+TEST_F(CatalogueTest, PressFittedPiecesJoinEverySizeTheDrawingsUse) {
+  // Every pipe size of the sections, units and boxes (1" lines take the 28.6 pieces).
+  const QStringList sizes = db_->Column(
+      "SELECT DISTINCT CAST(S AS DOUBLE PRECISION) FROM ("
+      "SELECT MD_LIQUID_PIPE_DIAMETER_MM S FROM SECTION_AND_MULTIKIT_DIAMETER UNION SELECT MD_GAZ_PIPE_DIAMETER_MM FROM SECTION_AND_MULTIKIT_DIAMETER "
+      "UNION SELECT MD_GAZ_HP_PIPE_DIAMETER_MM FROM SECTION_AND_MULTIKIT_DIAMETER UNION SELECT OU_LIQUID_PIPE_SIZE_MM FROM OUTDOOR_UNIT "
+      "UNION SELECT OU_GAZ_PIPE_SIZE_LP_MM FROM OUTDOOR_UNIT UNION SELECT OU_GAZ_PIPE_SIZE_HP_MM FROM OUTDOOR_UNIT "
+      "UNION SELECT IU_LIQUID_PIPE_SIZE_MM FROM INDOOR_UNIT UNION SELECT IU_GAZ_PIPE_SIZE_MM FROM INDOOR_UNIT "
+      "UNION SELECT CH_GAZ_SIZE_LP_FROM_OU_MM FROM CHBOX UNION SELECT CH_GAZ_PIPE_SIZE_LP_TO_IU_MM FROM CHBOX) WHERE S IS NOT NULL");
+  ASSERT_GT(sizes.size(), 6) << db_->Error().toStdString();
+  QStringList missing;
+  auto has = [&](const QString& sql) { return !db_->Column(sql).isEmpty(); };
+  for (const QString& text : sizes) {
+    double d = text.toDouble();
+    if (std::abs(d - 25.4) < 0.5 || std::abs(d - 28.58) < 0.1) d = 28.6;
+    const QString near = QStringLiteral("BETWEEN %1 AND %2").arg(d - 0.1).arg(d + 0.1);
+    if (!has(QStringLiteral("SELECT LC_CODE FROM LOKRING_CONNECTOR WHERE LC_CODE CONTAINING 'NK' AND LC_INLET_DIAMETER_MM %1 AND LC_OUTLET_DIAMETER_MM %1").arg(near)))
+      missing << "straight joint " + text;
+    if (!has(QStringLiteral("SELECT LC_CODE FROM LOKRING_CONNECTOR WHERE LC_STOPPER = 1 AND LC_INLET_DIAMETER_MM %1").arg(near)))
+      missing << "stopper " + text;
+    if (d >= 9 && !has(QStringLiteral("SELECT LT_CODE FROM LOKTUBE WHERE LT_CODE CONTAINING 'LOKTUBEYT' AND LT_REFERENCE STARTING WITH 'LOKTUBE YT' "
+                                      "AND LT_COLLECTOR = 0 AND LT_INLET_DIAMETER_MM %1").arg(near)))
+      missing << "Y tube piece " + text;
+    if (d < 20 && !has(QStringLiteral("SELECT LC_CODE FROM LOKRING_CONNECTOR WHERE LC_FLARE = 1 AND LC_WITHOUT_LOKRING = 0 AND LC_INLET_DIAMETER_MM %1").arg(near)))
+      missing << "flare " + text;
+    if (d < 20 && !has(QStringLiteral("SELECT LC_CODE FROM LOKRING_CONNECTOR WHERE LC_CODE CONTAINING 'TUBE' AND LC_WITHOUT_LOKRING = 1 AND LC_INLET_DIAMETER_MM %1").arg(near)))
+      missing << "flare without press ring " + text;
+  }
+  EXPECT_EQ(missing, QStringList());
+  // A tube piece joins every smaller size through a reducer.
+  EXPECT_EQ(Offenders("SELECT T.LT_CODE, C.LC_OUTLET_DIAMETER_MM FROM LOKTUBE T CROSS JOIN (SELECT DISTINCT LC_OUTLET_DIAMETER_MM FROM LOKRING_CONNECTOR "
+                      "WHERE LC_CODE CONTAINING 'NK') C WHERE C.LC_OUTLET_DIAMETER_MM < T.LT_INLET_DIAMETER_MM - 0.3 AND NOT EXISTS ("
+                      "SELECT 1 FROM LOKRING_CONNECTOR R WHERE R.LC_CODE CONTAINING 'NR' AND ABS(R.LC_INLET_DIAMETER_MM - T.LT_INLET_DIAMETER_MM) < 0.1 "
+                      "AND ABS(R.LC_OUTLET_DIAMETER_MM - C.LC_OUTLET_DIAMETER_MM) < 0.3)"),
+            QStringList());
+  // Each joint is of one kind by its code; header tube pieces are apart from the Y families.
+  EXPECT_EQ(Offenders("SELECT LC_CODE FROM LOKRING_CONNECTOR WHERE IIF(LC_CODE CONTAINING 'NK', 1, 0) + IIF(LC_CODE CONTAINING 'NR', 1, 0) "
+                      "+ IIF(LC_CODE CONTAINING 'FLARE', 1, 0) + IIF(LC_CODE CONTAINING 'VS', 1, 0) <> 1 "
+                      "OR (LC_CODE CONTAINING 'VS') <> (LC_STOPPER = 1) OR (LC_CODE CONTAINING 'FLARE') <> (LC_FLARE = 1) "
+                      "OR (LC_CODE CONTAINING 'TUBE') <> (LC_WITHOUT_LOKRING = 1) "
+                      "UNION ALL SELECT LT_CODE FROM LOKTUBE WHERE LT_CODE NOT CONTAINING 'LOKTUBE' OR (LT_COLLECTOR = 1) <> "
+                      "(LT_CODE NOT CONTAINING 'LOKTUBEYT' AND LT_CODE NOT CONTAINING 'LOKTUBEYP')"),
+            QStringList());
+  EXPECT_TRUE(has("SELECT LT_CODE FROM LOKTUBE WHERE LT_COLLECTOR = 1 AND LT_NUMBER_OF_OUT_PIPE = 4"));
+  // An insert for every joint and tube diameter at every wall thickness asked for.
+  QStringList noInsert;
+  const QStringList diameters = db_->Column("SELECT LC_INLET_DIAMETER_MM FROM LOKRING_CONNECTOR UNION SELECT LC_OUTLET_DIAMETER_MM FROM LOKRING_CONNECTOR "
+                                            "UNION SELECT LT_INLET_DIAMETER_MM FROM LOKTUBE UNION SELECT LT_OUTLET_DIAMETER_MM FROM LOKTUBE");
+  for (const QString& text : diameters) {
+    for (double t : wallThicknesses(text.toDouble())) {
+      if (!has(QStringLiteral("SELECT LI_CODE FROM LOKRING_INSERT WHERE LI_CODE CONTAINING 'VH' AND LI_DIAMETER_MM = %1 "
+                              "AND ABS(LI_THICKNESS_MM - %2) < 0.001").arg(text).arg(t)))
+        noInsert << QStringLiteral("%1 x %2").arg(text).arg(t);
+    }
+  }
+  EXPECT_EQ(noInsert, QStringList());
+  EXPECT_EQ(db_->Column("SELECT LP_CAPACITY_ML FROM LOKPREP WHERE LP_CODE CONTAINING 'LOKPREP' ORDER BY 1"), (QStringList{"15", "50"}));
 }
 
 }  // namespace
