@@ -468,6 +468,7 @@ COMBINED = [("VRO-30KVL2", "VRF2PKVL", ["VRO-14KVL2", "VRO-16KVL2"], "IMK-2KVL")
             ("VRO-54KVL2", "VRF2PKVL", ["VRO-14KVL2", "VRO-20KVL2", "VRO-20KVL2"], "IMK-3KVL")]
 
 
+INDOOR_UNITS = []  # every indoor unit as indoor_units() made it
 OU_INFO = {}  # every sellable outdoor unit as the pipe sizing sees it, filled by outdoor_units()
 
 # Branch sizing by the indoor power downstream: (break in HP, liquid, gas, high-pressure gas).
@@ -1138,6 +1139,107 @@ def press_fittings():
             ("LOKPREP-15", 0, "LOKPREP 65G 15", "LOKPREP LT/HT 15 ml", 15.0)])
     return f
 
+# ---------------------------------------------------------------------------------------------
+# Switch banks of the unit models and their settings
+
+OU_BANK_TEXTS = {
+    "SW1": "Capacity setting", "SW2": "Main or sub unit", "SW3": "Refrigerant system address",
+    "SW4": "Number of indoor units", "SW5": "Piping length", "SW6": "Height difference",
+    "SW7": "Piping length and height", "SW8": "Options",
+}
+IU_BANK_TEXTS = {"S1": "Capacity code", "S2": "Fresh-air kit", "S3": "Indoor unit address",
+                 "S4": "Refrigerant system address", "S5": "Options"}
+SETTING_TEXTS = ["Main unit (address 0)", "Sub unit", "Standard", "17 indoor units or more", "Piping up to 60 m",
+                 "Piping over 60 m", "Outdoor unit above", "Outdoor unit below", "Long or high piping",
+                 "Silent night mode", "Snow protection", "Piping over 100 m", "Without fresh-air kit", "With fresh-air kit",
+                 "Filter sign 2500 h", "High ceiling", "Minimum capacity", "Nominal capacity", "Maximum capacity"]
+# Polygons in metres: x the piping length to the farthest unit, y the height difference.
+UP_TO_60 = "(0,-110|60,-110|60,110|0,110)"
+OVER_60 = "(60,-110|1000,-110|1000,110|60,110)"
+ABOVE = "(0,0|1000,0|1000,110|0,110)"
+BELOW = "(0,-110|1000,-110|1000,0|0,0)"
+SHORT_AND_LOW = "(0,-40|90,-40|90,50|0,50)"
+OVER_100 = "(100,-110|1000,-110|1000,110|100,110)"
+
+
+def switches():
+    f = File("switches.sql", "Switch banks of the outdoor and indoor unit models and the settings each bank allows.")
+    banks, sets = [], []  # banks: DW_CODE, OU_CODE, IU_CODE, SR_CODE, text, switches, style, read only, manual, auto, order
+
+    def bank(dw, ou, iu, rule, count, style, read_only, manual, auto, order, settings):
+        text = (OU_BANK_TEXTS if ou else IU_BANK_TEXTS)[dw]
+        banks.append((dw, ou, iu, rule, text, count, style, read_only, manual, auto, order))
+        if settings == "addresses":
+            return  # one setting per address, written by a statement below
+        for number, position, description, default, value, polygon in settings:
+            sets.append((dw, ou, iu, number, position, polygon, description, value, default, default))
+
+    # Outdoor units: the sellable ones and the module rows of combined units (their banks are read
+    # per module); the multi-split range is commissioned without switches.
+    codes = [(c, u) for c, u in OU_INFO.items() if not u["room"]]
+    for code, tc, models, kit in COMBINED:
+        for pos, m in enumerate(models, 1):
+            codes.append(("%s-%d" % (code, pos), OU_INFO[m]))
+    for code, u in codes:
+        line = sorted({x["hp"] for x in OU_INFO.values() if x["tc"] == u["tc"]})[:16]
+        bank("SW1", code, None, "OUTYPE", 16, 1, 1, 0, 0, 1,
+             [(i + 1, i, "%s kW" % num(r1(hp * COOL_PER_HP)), 1 if hp == u["hp"] else 0, None, None) for i, hp in enumerate(line)])
+        bank("SW2", code, None, "OUEA", 2, 0, 1, 0, 0, 2,
+             [(1, 1, "Main unit (address 0)", 0, None, None), (2, 2, "Sub unit", 0, None, None)])
+        bank("SW3", code, None, "IUOUEA", 64, 4, 1, 0, 0, 3, "addresses")
+        if u["maxiu"] >= 17:
+            bank("SW4", code, None, "OUIU", 1, 3, 1, 0, 0, 4,
+                 [(1, 0, "Standard", 1, 0.0, None), (2, 1, "17 indoor units or more", 0, 17.0, None)])
+        if u["tc"].startswith("VRF") and "KVRT" in u["tc"]:
+            bank("SW7", code, None, "OULENHEI", 2, 0, 1, 0, 0, 5,
+                 [(1, 0, "Standard", 0, None, SHORT_AND_LOW), (2, 1, "Long or high piping", 0, None, OVER_60)])
+        else:
+            bank("SW5", code, None, "OULENGTH", 2, 0, 1, 0, 0, 5,
+                 [(1, 0, "Piping up to 60 m", 0, None, UP_TO_60), (2, 1, "Piping over 60 m", 0, None, OVER_60)])
+            bank("SW6", code, None, "OUHEIGHT", 2, 0, 1, 0, 0, 6,
+                 [(1, 0, "Outdoor unit above", 0, None, ABOVE), (2, 2, "Outdoor unit below", 0, None, BELOW)])
+        # Options: the bits without polygon are the user's; the long-piping bit follows the drawing.
+        bank("SW8", code, None, "OUOPT", 4, 0, 0, 1, 0, 8,
+             [(1, 0, "Standard", 1, None, None), (2, 1, "Silent night mode", 0, None, None),
+              (3, 2, "Snow protection", 0, None, None), (4, 8, "Piping over 100 m", 0, None, OVER_100)])
+    # Indoor units with refrigerant of the lines commissioned with switches, and the heat exchangers.
+    for u in INDOOR_UNITS:
+        if u.get("room"):
+            continue
+        hx = u.get("hx", u["type"] in HX_TYPES)
+        vrf = any(BIT.get(c, 1) in VRF_BITS for c in u["cats"])
+        code = u["code"]
+        step = int(round(u["hp"] * 4))  # capacity code: quarters of a horse power
+        if vrf and not hx:
+            bank("S1", None, code, "IUHP", 16, 1, 1, 0, 1, 1,
+                 [(1, max(0, step - 1) % 16, "Minimum capacity", 0, None, None), (2, step % 16, "Nominal capacity", 1, None, None),
+                  (3, (step + 1) % 16, "Maximum capacity", 0, None, None)])
+        else:
+            bank("S1", None, code, "IUHP", 16, 1, 1, 0, 1, 1, [(2, step % 16, "Nominal capacity", 1, None, None)])
+        if u["type"] in ("QJX", "ZQDM", "ZQD1"):
+            bank("S2", None, code, "IUTYPE", 1, 0, 1, 0, 1, 2,
+                 [(1, 0, "Without fresh-air kit", 1, None, None), (2, 1, "With fresh-air kit", 0, None, None)])
+        if vrf:
+            bank("S3", None, code, "IUEA", 64, 4, 1, 0, 1, 3, "addresses")
+            bank("S4", None, code, "IUOUEA", 16, 1, 1, 0, 1, 4, "addresses")
+        options = [(1, 0, "Standard", 1, None, None), (2, 1, "Filter sign 2500 h", 0, None, None)]
+        if u["type"].startswith("QJX"):
+            options.append((3, 2, "High ceiling", 0, None, None))
+        bank("S5", None, code, "IUOPT", 4, 3, 0, 1, 0, 5, options)
+    f.rows("DIP_SWITCH", ["DW_CODE", "OU_CODE", "IU_CODE", "SR_CODE", "DW_DESCRIPTION", "DW_NUMBER_OF_SWITCH", "DW_STYLE",
+                          "DW_READ_ONLY", "DW_MANUAL_SETTING", "DW_AUTOMATICALLY_SET", "DW_SORT_ORDER"], banks)
+    f.rows("DIP_SWITCH_SET", ["DW_CODE", "OU_CODE", "IU_CODE", "DS_NUMBER", "DS_POSITION", "DS_POLYGON", "DS_DESCRIPTION",
+                              "DS_VALUE_1", "DS_FACTORY_SETTING", "DS_DEFAULT"], sets)
+    # Address banks: setting n + 1 sets address n, as many addresses as the bank's switches give
+    # (a 64-value bank addresses 64 indoor units or, on an outdoor unit, 16 refrigerant systems).
+    for dw, key, last in (("SW3", "OU_CODE", 15), ("S3", "IU_CODE", 63), ("S4", "IU_CODE", 15)):
+        f.lines.append(
+            "INSERT INTO DIP_SWITCH_SET (DW_CODE, %(k)s, DS_NUMBER, DS_POSITION, DS_DESCRIPTION, DS_FACTORY_SETTING, DS_DEFAULT)\n"
+            "  WITH RECURSIVE A (N) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM A WHERE N < %(last)d)\n"
+            "  SELECT D.DW_CODE, D.%(k)s, A.N + 1, A.N, CAST(A.N AS VARCHAR(10)), 0, 0 FROM DIP_SWITCH D CROSS JOIN A\n"
+            "  WHERE D.DW_CODE = '%(dw)s' AND D.%(k)s IS NOT NULL;" % dict(k=key, last=last, dw=dw))
+    return f
+
 
 def main():
     os.makedirs(OUT, exist_ok=True)
@@ -1145,7 +1247,8 @@ def main():
     iu_file, units = indoor_units()
     files[-1].rows("TC_IT", ["IT_CODE", "TC_CODE"], type_links(units))
     ou_file, offered, combos = outdoor_units({u["code"]: u for u in units})
-    files += [iu_file, ou_file, combinations(combos, None), factors(offered, units), piping(), press_fittings(), controls(units),
+    INDOOR_UNITS.extend(units)
+    files += [iu_file, ou_file, combinations(combos, None), factors(offered, units), piping(), press_fittings(), switches(), controls(units),
               load_calculation()]
     for f in files:
         f.write()

@@ -290,4 +290,82 @@ TEST_F(CatalogueTest, PressFittedPiecesJoinEverySizeTheDrawingsUse) {
   EXPECT_EQ(db_->Column("SELECT LP_CAPACITY_ML FROM LOKPREP WHERE LP_CODE CONTAINING 'LOKPREP' ORDER BY 1"), (QStringList{"15", "50"}));
 }
 
+// Banks or settings that break the switch rules, as "code bank: why".
+QStringList switchFaults(dbtest::Connection& db) {
+  QStringList faults;
+  const QString unitOf = "COALESCE(S.OU_CODE, S.IU_CODE)";
+  const QString sameBank = "S.DW_CODE = D.DW_CODE AND S.OU_CODE IS NOT DISTINCT FROM D.OU_CODE AND S.IU_CODE IS NOT DISTINCT FROM D.IU_CODE";
+  const struct {
+    const char* why;
+    QString sql;
+  } checks[] = {
+      {"bank of no unit", "SELECT COALESCE(OU_CODE, IU_CODE, '?'), DW_CODE FROM DIP_SWITCH WHERE (OU_CODE IS NULL) = (IU_CODE IS NULL) "
+                          "OR OU_CODE NOT IN (SELECT OU_CODE FROM OUTDOOR_UNIT) OR IU_CODE NOT IN (SELECT IU_CODE FROM INDOOR_UNIT)"},
+      {"rule unknown for its side",
+       "SELECT COALESCE(OU_CODE, IU_CODE), DW_CODE FROM DIP_SWITCH WHERE (OU_CODE IS NOT NULL AND SR_CODE NOT IN "
+       "('OUTYPE', 'OUOPT', 'OULENGTH', 'OUHEIGHT', 'OULENHEI', 'OUEA', 'IUOUEA', 'OUIU')) OR (IU_CODE IS NOT NULL AND SR_CODE NOT IN "
+       "('IUHP', 'IUTYPE', 'IUEA', 'IUOUEA', 'IUOPT')) OR DW_STYLE NOT BETWEEN 0 AND 4 OR DW_NUMBER_OF_SWITCH NOT BETWEEN 1 AND 64"},
+      {"bank without settings", QStringLiteral("SELECT COALESCE(D.OU_CODE, D.IU_CODE), D.DW_CODE FROM DIP_SWITCH D WHERE NOT EXISTS "
+                                               "(SELECT 1 FROM DIP_SWITCH_SET S WHERE %1)").arg(sameBank)},
+      {"setting without bank", QStringLiteral("SELECT %1, S.DW_CODE FROM DIP_SWITCH_SET S WHERE NOT EXISTS (SELECT 1 FROM DIP_SWITCH D WHERE %2)")
+                                   .arg(unitOf, sameBank)},
+      {"position beyond the bank",
+       QStringLiteral("SELECT %1, S.DW_CODE, S.DS_NUMBER FROM DIP_SWITCH_SET S JOIN DIP_SWITCH D ON %2 WHERE S.DS_POSITION < 0 OR "
+                      "(D.DW_STYLE IN (0, 2, 3) AND S.DS_POSITION >= POWER(2, D.DW_NUMBER_OF_SWITCH)) OR (D.DW_STYLE = 1 AND S.DS_POSITION >= D.DW_NUMBER_OF_SWITCH) "
+                      "OR (D.DW_STYLE = 4 AND S.DS_POSITION >= 64)")
+           .arg(unitOf, sameBank)},
+      {"not exactly one default",
+       QStringLiteral("SELECT COALESCE(D.OU_CODE, D.IU_CODE), D.DW_CODE FROM DIP_SWITCH D WHERE D.SR_CODE IN ('OUTYPE', 'OUOPT', 'IUOPT', 'OUIU') "
+                      "AND (SELECT COUNT(*) FROM DIP_SWITCH_SET S WHERE %1 AND S.DS_DEFAULT = 1) <> 1")
+           .arg(sameBank)},
+      {"address settings not numbered from address 0",
+       QStringLiteral("SELECT %1, S.DW_CODE, S.DS_NUMBER FROM DIP_SWITCH_SET S JOIN DIP_SWITCH D ON %2 WHERE D.SR_CODE IN ('OUEA', 'IUOUEA', 'IUEA', 'IUHP') "
+                      "AND (S.DS_NUMBER < 1 OR (D.SR_CODE <> 'IUHP' AND D.SR_CODE <> 'OUEA' AND S.DS_POSITION <> S.DS_NUMBER - 1))")
+           .arg(unitOf, sameBank)},
+      {"length and height banks without polygons",
+       QStringLiteral("SELECT %1, S.DW_CODE, S.DS_NUMBER FROM DIP_SWITCH_SET S JOIN DIP_SWITCH D ON %2 WHERE D.SR_CODE IN ('OULENGTH', 'OUHEIGHT', 'OULENHEI') "
+                      "AND (S.DS_POLYGON IS NULL OR S.DS_POLYGON NOT LIKE '(%,%|%,%|%,%)')")
+           .arg(unitOf, sameBank)},
+      {"options without a free bit or a polygon bit",
+       QStringLiteral("SELECT D.OU_CODE, D.DW_CODE FROM DIP_SWITCH D WHERE D.SR_CODE = 'OUOPT' AND (NOT EXISTS (SELECT 1 FROM DIP_SWITCH_SET S "
+                      "WHERE %1 AND S.DS_POLYGON IS NULL AND S.DS_POSITION > 0) OR NOT EXISTS (SELECT 1 FROM DIP_SWITCH_SET S WHERE %1 AND S.DS_POLYGON IS NOT NULL))")
+           .arg(sameBank)},
+      {"count rule without a threshold",
+       QStringLiteral("SELECT D.OU_CODE, D.DW_CODE FROM DIP_SWITCH D WHERE D.SR_CODE = 'OUIU' AND NOT EXISTS (SELECT 1 FROM DIP_SWITCH_SET S "
+                      "WHERE %1 AND S.DS_VALUE_1 > 0)").arg(sameBank)},
+      {"unit commissioned without banks",
+       "SELECT O.OU_CODE, '' FROM OUTDOOR_UNIT O WHERE O.TC_CODE NOT IN ('MULTI', 'MONO') AND O.OU_INTER_MODULE_KIT IS NULL "
+       "AND NOT EXISTS (SELECT 1 FROM DIP_SWITCH D WHERE D.OU_CODE = O.OU_CODE AND D.SR_CODE = 'OUTYPE') "
+       "UNION ALL SELECT U.IU_CODE, '' FROM INDOOR_UNIT U WHERE U.IT_CODE NOT STARTING WITH 'VU' "
+       "AND NOT EXISTS (SELECT 1 FROM DIP_SWITCH D WHERE D.IU_CODE = U.IU_CODE AND D.SR_CODE = 'IUHP')"},
+  };
+  for (const auto& c : checks) {
+    for (const QString& row : CatalogueTest::Offenders(db, c.sql)) faults << row + ": " + c.why;
+  }
+  return faults;
+}
+
+TEST_F(CatalogueTest, SwitchBanksFollowTheirRules) {
+  EXPECT_EQ(switchFaults(*db_), QStringList());
+  // Every rule the settings engine knows has a model to run on.
+  EXPECT_EQ(db_->Column("SELECT DISTINCT SR_CODE FROM DIP_SWITCH ORDER BY 1"),
+            (QStringList{"IUEA", "IUHP", "IUOPT", "IUOUEA", "IUTYPE", "OUEA", "OUHEIGHT", "OUIU", "OULENGTH", "OULENHEI", "OUOPT", "OUTYPE"}));
+  // A combined unit's banks are read per module.
+  EXPECT_FALSE(db_->Column("SELECT DW_CODE FROM DIP_SWITCH WHERE OU_CODE = 'VRO-30KVL2-1' AND SR_CODE = 'OUTYPE'").isEmpty());
+  // Address banks reach the largest address: 64 indoor units.
+  EXPECT_EQ(db_->Column("SELECT MAX(DS_NUMBER) FROM DIP_SWITCH_SET WHERE IU_CODE = 'QJX-2.0KVL3' AND DW_CODE = 'S3'"), QStringList{"64"});
+
+  dbtest::Connection broken(CreateReferenceDatabase("BROKEN.GDB"));
+  for (const char* sql : {"UPDATE DIP_SWITCH_SET SET DS_DEFAULT = 1 WHERE OU_CODE = 'VRO-10KVL2' AND DW_CODE = 'SW1'",
+                          "UPDATE DIP_SWITCH_SET SET DS_POSITION = 4 WHERE OU_CODE = 'VRO-10KVL2' AND DW_CODE = 'SW2' AND DS_NUMBER = 2",
+                          "DELETE FROM DIP_SWITCH_SET WHERE IU_CODE = 'KLD-2.0KVL3' AND DW_CODE = 'S5'"})
+    ASSERT_TRUE(broken.Execute(sql)) << broken.Error().toStdString();
+  QStringList found = switchFaults(broken);
+  found.sort();
+  EXPECT_EQ(found.join("\n").toStdString(), QStringList({"KLD-2.0KVL3 | S5: bank without settings", "KLD-2.0KVL3 | S5: not exactly one default",
+                                                         "VRO-10KVL2 | SW1: not exactly one default", "VRO-10KVL2 | SW2 | 2: position beyond the bank"})
+                                                 .join("\n")
+                                                 .toStdString());
+}
+
 }  // namespace
