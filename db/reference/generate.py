@@ -1240,6 +1240,245 @@ def switches():
             "  WHERE D.DW_CODE = '%(dw)s' AND D.%(k)s IS NOT NULL;" % dict(k=key, last=last, dw=dw))
     return f
 
+# ---------------------------------------------------------------------------------------------
+# Product description blocks and the commissioning templates
+
+def rtf_text(text):
+    """Plain text as RTF: braces and backslashes escaped, other than ASCII as Unicode escapes."""
+    out = []
+    for ch in text:
+        if ch in "\\{}":
+            out.append("\\" + ch)
+        elif ord(ch) > 127:
+            code = ord(ch)
+            out.append("\\u%d?" % (code - 65536 if code > 32767 else code))
+        else:
+            out.append(ch)
+    return "".join(out)
+
+
+def rtf(paragraphs, title=None):
+    body = []
+    if title:
+        body.append("{\\b\\fs24 %s}\\par" % rtf_text(title))
+    body += ["%s\\par" % rtf_text(p) for p in paragraphs]
+    return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20\n" + "\n".join(body) + "\n}"
+
+
+# Families of documents: block prefix, the product lines, the letter the text treatments read in
+# TECHNO_CAT (per line), the document block and its title.
+DOC_FAMILIES = [
+    ("", ["VRF2PKVL", "VRF3PKDM", "VRF2PKVRT", "VRF3PKVRT", "VRF2PKVRTH", "VRF3PKVRTH", "VRF2PKZB", "KELDA_VRF", "WMB_VRF"],
+     {"KELDA_VRF": "I", "WMB_VRF": "C"}, "V", "DESC_VRF"),
+    ("Q", ["WMB", "XOJ", "OXK", "KELDA", "QJ", "DAVREL", "BRAVENTOL", "KORVALENTIS", "BRAVENTOLS"], {}, "Q", "DESC_PACKAGED"),
+    ("U", ["MULTI", "MONO"], {}, "U", "DESC_ROOM"),
+]
+# Sub-blocks of each family (those whose code the text engine treats exist per family as it names them).
+SUB_BLOCKS = {"": ["CALCVAL3", "CALCVAL21Bis", "CALCVAL22Bis", "CALCVAL22Ter", "OULIST", "PAR18", "PAR31"],
+              "Q": ["CALCVAL3", "CALCVAL21Bis", "CALCVAL22Bis", "CALCVAL22Ter", "OULIST", "PAR18", "PAR31"],
+              "U": ["CALCVAL3", "OULIST", "PAR18", "PAR31"]}
+
+# The revision's calculated groupings of the family's lines (user database).
+REVISION_LINES = ("FROM GROUPS G JOIN INDOOR_UNIT_SELECTION I ON I.GR_ID = G.GR_ID JOIN ROOM R ON R.RO_ID = I.RO_ID "
+                  "JOIN SELECTION S ON S.SE_ID = R.SE_ID WHERE S.RE_ID = :RE_ID AND G.GR_CALCULATED = 1 "
+                  "AND I.IS_TECHNOLOGY_CATEGORY IN (%s)")
+
+BLOCK_TEXTS = {
+    # block: {language: (title or None, paragraphs)}
+    "DESC": {
+        "EN": ("Product description", ["This description covers the equipment chosen for the project.",
+                                       "<#CODBLOCK_{p}OULIST>", "<#CODBLOCK_{p}CALCVAL3>", "{more}",
+                                       "Indoor units:", "<#CODBLOCK_{p}PAR18>", "Refrigerant piping:", "<#CODBLOCK_{p}PAR31>"]),
+        "FR": ("Descriptif produit", ["Ce descriptif présente les équipements retenus pour le projet.",
+                                      "<#CODBLOCK_{p}OULIST>", "<#CODBLOCK_{p}CALCVAL3>", "{more}",
+                                      "Unités intérieures :", "<#CODBLOCK_{p}PAR18>", "Tuyauteries frigorifiques :", "<#CODBLOCK_{p}PAR31>"]),
+        "DE": ("Produktbeschreibung", ["Diese Beschreibung umfasst die für das Projekt gewählten Geräte.",
+                                       "<#CODBLOCK_{p}OULIST>", "<#CODBLOCK_{p}CALCVAL3>", "{more}",
+                                       "Innengeräte:", "<#CODBLOCK_{p}PAR18>", "Kältemittelleitungen:", "<#CODBLOCK_{p}PAR31>"]),
+    },
+    "OULIST": {
+        "EN": ["Outdoor unit <#OU_REFERENCE>: <#OU_DESCRIPTION>, nominal cooling <#OU_NOMINAL_COOLING_CAPACITY> kW, "
+               "heating <#OU_NOMINAL_HEATING_CAPACITY> kW, supply <#OU_VOLTAGE>, oil <#OU_OIL>, "
+               "height between change-over boxes <#OU_MAX_HEIGHT_BTW_CHBOX>."],
+        "FR": ["Unité extérieure <#OU_REFERENCE> : <#OU_DESCRIPTION>, froid nominal <#OU_NOMINAL_COOLING_CAPACITY> kW, "
+               "chaud <#OU_NOMINAL_HEATING_CAPACITY> kW, alimentation <#OU_VOLTAGE>, huile <#OU_OIL>, "
+               "dénivelé entre boîtiers <#OU_MAX_HEIGHT_BTW_CHBOX>."],
+        "DE": ["Außengerät <#OU_REFERENCE>: <#OU_DESCRIPTION>, Kühlleistung <#OU_NOMINAL_COOLING_CAPACITY> kW, "
+               "Heizleistung <#OU_NOMINAL_HEATING_CAPACITY> kW, Versorgung <#OU_VOLTAGE>, Öl <#OU_OIL>, "
+               "Höhe zwischen Umschaltboxen <#OU_MAX_HEIGHT_BTW_CHBOX>."],
+    },
+    "CALCVAL3": {
+        "EN": ["The outdoor units use <#OU_SCROLL_TYPE> compressors with <#OU_INVERTER_REGULATION_TYPE> regulation."],
+        "FR": ["Les unités extérieures utilisent des compresseurs <#OU_SCROLL_TYPE> à régulation <#OU_INVERTER_REGULATION_TYPE>."],
+        "DE": ["Die Außengeräte arbeiten mit <#OU_SCROLL_TYPE>-Verdichtern und <#OU_INVERTER_REGULATION_TYPE>-Regelung."],
+    },
+    "CALCVAL21Bis": {
+        "EN": ["Electronic regulation module <#OU_E_REGULATION_MODULE_TYPE>."],
+        "FR": ["Module de régulation électronique <#OU_E_REGULATION_MODULE_TYPE>."],
+        "DE": ["Elektronisches Regelmodul <#OU_E_REGULATION_MODULE_TYPE>."],
+    },
+    "CALCVAL22Bis": {
+        "EN": ["<#OU_REFERENCE>: vertical air discharge|0"],
+        "FR": ["<#OU_REFERENCE> : soufflage vertical|0"],
+        "DE": ["<#OU_REFERENCE>: Luftaustritt nach oben|0"],
+    },
+    "CALCVAL22Ter": {
+        "EN": ["<#OU_REFERENCE>: horizontal air discharge|0"],
+        "FR": ["<#OU_REFERENCE> : soufflage horizontal|0"],
+        "DE": ["<#OU_REFERENCE>: Luftaustritt seitlich|0"],
+    },
+    "PAR18": {
+        "EN": ["<#IU_REFERENCE> (<#IT_SHORT_NAME>): <#IU_MINIMUM_HORSE_POWER> to <#IU_MAXIMUM_HORSE_POWER> HP, "
+               "nominal cooling <#IU_NOMINAL_COOLING_CAPACITY> kW, liquid <#IU_LIQUID_PIPE_SIZE_MM>, gas <#IU_GAZ_PIPE_SIZE_MM>"],
+        "FR": ["<#IU_REFERENCE> (<#IT_SHORT_NAME>) : <#IU_MINIMUM_HORSE_POWER> à <#IU_MAXIMUM_HORSE_POWER> CV, "
+               "froid nominal <#IU_NOMINAL_COOLING_CAPACITY> kW, liquide <#IU_LIQUID_PIPE_SIZE_MM>, gaz <#IU_GAZ_PIPE_SIZE_MM>"],
+        "DE": ["<#IU_REFERENCE> (<#IT_SHORT_NAME>): <#IU_MINIMUM_HORSE_POWER> bis <#IU_MAXIMUM_HORSE_POWER> PS, "
+               "Kühlleistung <#IU_NOMINAL_COOLING_CAPACITY> kW, Flüssigkeit <#IU_LIQUID_PIPE_SIZE_MM>, Gas <#IU_GAZ_PIPE_SIZE_MM>"],
+    },
+    "PAR31": {
+        "EN": ["<#GR_SHORT_NAME>: main pipes liquid <#DI_LIQUID_PIPE_SIZE_MM>, gas <#DI_LP_GAZ_PIPE_SIZE_MM>; "
+               "at most <#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC> m to the farthest indoor unit, <#OU_MAX_LEN_FROM_OU_TO_ALL_IU_CALC> m in all."],
+        "FR": ["<#GR_SHORT_NAME> : tuyauteries principales liquide <#DI_LIQUID_PIPE_SIZE_MM>, gaz <#DI_LP_GAZ_PIPE_SIZE_MM> ; "
+               "au plus <#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC> m jusqu'à l'unité la plus éloignée, <#OU_MAX_LEN_FROM_OU_TO_ALL_IU_CALC> m au total."],
+        "DE": ["<#GR_SHORT_NAME>: Hauptleitungen Flüssigkeit <#DI_LIQUID_PIPE_SIZE_MM>, Gas <#DI_LP_GAZ_PIPE_SIZE_MM>; "
+               "höchstens <#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC> m bis zum entferntesten Innengerät, <#OU_MAX_LEN_FROM_OU_TO_ALL_IU_CALC> m insgesamt."],
+    },
+}
+FAMILY_TITLES = {"": ("Variable refrigerant flow systems", "Systèmes à débit de réfrigérant variable", "Systeme mit variablem Kältemittelstrom"),
+                 "Q": ("Packaged split systems", "Systèmes split packagés", "Split-Kompaktsysteme"),
+                 "U": ("Room air systems", "Systèmes résidentiels", "Raumklimasysteme")}
+
+
+def block_sql(sub, cats):
+    where = REVISION_LINES % ", ".join("'%s'" % c for c in cats)
+    techno = "IIF(I.IS_TECHNOLOGY_CATEGORY = 'KELDA_VRF', 'I', IIF(I.IS_TECHNOLOGY_CATEGORY = 'WMB_VRF', 'C', '%s'))"
+    if sub in ("CALCVAL3", "CALCVAL21Bis", "CALCVAL22Bis", "CALCVAL22Ter", "OULIST"):
+        return "SELECT DISTINCT G.GR_OU_CODE " + where + " ORDER BY 1"
+    if sub == "PAR18":
+        return "SELECT DISTINCT I.IS_IU_CODE, I.IS_IU_TYPE, %s AS TECHNO_CAT " % techno + where + " ORDER BY 2, 1"
+    if sub == "PAR31":
+        return ("SELECT DISTINCT D.DR_ID, G.GR_SHORT_NAME, G.GR_OU_CODE, (SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION X "
+                "WHERE X.GR_ID = G.GR_ID) AS NB_IU FROM DRAWING D JOIN GROUPS G ON G.GR_ID = D.GR_ID JOIN INDOOR_UNIT_SELECTION I "
+                "ON I.GR_ID = G.GR_ID JOIN ROOM R ON R.RO_ID = I.RO_ID JOIN SELECTION S ON S.SE_ID = R.SE_ID WHERE S.RE_ID = :RE_ID "
+                "AND G.GR_CALCULATED = 1 AND D.DR_QUANTITATIVE = 1 AND I.IS_TECHNOLOGY_CATEGORY IN (%s) ORDER BY 2"
+                % ", ".join("'%s'" % c for c in cats))
+
+
+def documents():
+    f = File("documents.sql", "Product description blocks per language, the document of each product line, and the "
+                              "check-list and commissioning templates (OpenDocument text with merge fields).")
+    blocks, contents, docs = [], [], []
+    for prefix, cats, letters, letter, doc in DOC_FAMILIES:
+        subs = SUB_BLOCKS[prefix]
+        blocks.append((doc, FAMILY_TITLES[prefix][0], None))
+        more = {"EN": "", "FR": "", "DE": ""}
+        for i, lang in enumerate(LANGS):
+            title, paras = BLOCK_TEXTS["DESC"][lang]
+            body = []
+            for p in paras:
+                if p == "{more}":
+                    body += ["<#CODBLOCK_%s%s>" % (prefix, s) for s in subs if s.startswith("CALCVAL2")]
+                else:
+                    body.append(p.replace("{p}", prefix))
+            contents.append((doc, lang, rtf(body, "%s - %s" % (title, FAMILY_TITLES[prefix][i]))))
+        for sub in subs:
+            code = prefix + sub
+            sql = block_sql(sub, cats)
+            if sub == "PAR18":
+                sql = sql % letter
+            blocks.append((code, sub, sql))
+            for lang in LANGS:
+                contents.append((code, lang, rtf(BLOCK_TEXTS[sub][lang])))
+        docs += [(doc, c) for c in cats]
+    f.rows("BLOCK", ["BL_CODE", "BL_SHORT_NAME", "BL_SQL"], blocks)
+    f.rows("BLOCK_CONTENT", ["BL_CODE", "TL_LANGUAGE_CODE", "BC_CONTENT"], contents)
+    f.rows("DOCUMENT", ["BL_CODE", "TC_CODE"], docs)
+    for lang in LANGS:
+        f.lines.append("")
+        f.lines.append("UPDATE TECHNO_CAT_DOCUMENT SET TD_CHECK_LIST_MODELE = x'%s', TD_COMMISSIONING_MODELE = x'%s' "
+                       "WHERE TL_LANGUAGE_CODE = '%s';" % (odt_template("check", lang).hex().upper(),
+                                                          odt_template("commissioning", lang).hex().upper(), lang))
+    return f
+
+
+MERGE_FIELDS = ["COMPANY_NAME", "COMPANY_ADDRESS", "COMPANY_POSTAL_CODE", "COMPANY_CITY", "USER_FULL_NAME", "PROJECT_NAME",
+                "PROJECT_ADDRESS", "PROJECT_POSTAL_CODE", "PROJECT_CITY", "GROUP_NAME", "REVISION_NUMBER"]
+TEMPLATE_TEXTS = {
+    "check": {
+        "EN": ("Installation check list", ["Installer", "Project", "System", "Revision"],
+               ["Refrigerant pipes pressure tested (nitrogen, 24 h)", "Vacuum below 500 microns held for 1 h",
+                "Pipes and fittings insulated", "Condensate drains tested", "Power supply and breakers checked",
+                "Communication bus connected and polarity checked", "Switches set as listed", "Additional refrigerant charged"]),
+        "FR": ("Liste de contrôle de l'installation", ["Installateur", "Projet", "Système", "Révision"],
+               ["Tuyauteries éprouvées sous pression (azote, 24 h)", "Vide inférieur à 500 microns tenu 1 h",
+                "Tuyauteries et raccords isolés", "Évacuations des condensats testées", "Alimentation et disjoncteurs vérifiés",
+                "Bus de communication raccordé, polarité vérifiée", "Interrupteurs réglés selon la liste", "Complément de réfrigérant effectué"]),
+        "DE": ("Prüfliste der Installation", ["Installateur", "Projekt", "System", "Revision"],
+               ["Kältemittelleitungen druckgeprüft (Stickstoff, 24 h)", "Vakuum unter 500 Mikron 1 h gehalten",
+                "Leitungen und Verbindungen isoliert", "Kondensatabläufe geprüft", "Stromversorgung und Schutzschalter geprüft",
+                "Kommunikationsbus angeschlossen, Polarität geprüft", "Schalter laut Liste eingestellt", "Kältemittel nachgefüllt"]),
+    },
+    "commissioning": {
+        "EN": ("Commissioning report", ["Installer", "Project", "System", "Revision"],
+               ["Supply voltage (V)", "Outdoor temperature (°C)", "Suction pressure (bar)", "Discharge pressure (bar)",
+                "Discharge temperature (°C)", "Air temperature at the indoor units (°C)", "Refrigerant charge added (kg)",
+                "Test run without fault code"]),
+        "FR": ("Rapport de mise en service", ["Installateur", "Projet", "Système", "Révision"],
+               ["Tension d'alimentation (V)", "Température extérieure (°C)", "Pression d'aspiration (bar)", "Pression de refoulement (bar)",
+                "Température de refoulement (°C)", "Température de soufflage des unités intérieures (°C)", "Réfrigérant ajouté (kg)",
+                "Essai de fonctionnement sans code défaut"]),
+        "DE": ("Inbetriebnahmeprotokoll", ["Installateur", "Projekt", "System", "Revision"],
+               ["Versorgungsspannung (V)", "Außentemperatur (°C)", "Saugdruck (bar)", "Hochdruck (bar)",
+                "Heißgastemperatur (°C)", "Ausblastemperatur der Innengeräte (°C)", "Nachgefülltes Kältemittel (kg)",
+                "Probelauf ohne Fehlercode"]),
+    },
+}
+
+
+def odt_template(kind, lang):
+    """A small OpenDocument text: a title, the merge fields of the project, then lines to tick or fill."""
+    import io
+    import zipfile
+    from xml.sax.saxutils import escape
+
+    title, heads, items = TEMPLATE_TEXTS[kind][lang]
+
+    def field(name):
+        return ('<text:database-display text:table-name="QUARVELON" text:table-type="table" text:column-name="%s" '
+                'text:database-name="QUARVELON">&lt;%s&gt;</text:database-display>' % (name, name))
+    groups = [(heads[0], ["COMPANY_NAME", "COMPANY_ADDRESS", "COMPANY_POSTAL_CODE", "COMPANY_CITY", "USER_FULL_NAME"]),
+              (heads[1], ["PROJECT_NAME", "PROJECT_ADDRESS", "PROJECT_POSTAL_CODE", "PROJECT_CITY"]),
+              (heads[2], ["GROUP_NAME"]), (heads[3], ["REVISION_NUMBER"])]
+    body = ['<text:h text:outline-level="1">%s</text:h>' % escape(title)]
+    for head, names in groups:
+        body.append('<text:p text:style-name="Head">%s : %s</text:p>' % (escape(head), " ".join(field(n) for n in names)))
+    marker = "\u2610 " if kind == "check" else ""
+    tail = "" if kind == "check" else " ____________"
+    body += ["<text:p>%s%s%s</text:p>" % (marker, escape(i), tail) for i in items]
+    content = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+               '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+               'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+               'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
+               'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2">'
+               '<office:automatic-styles><style:style style:name="Head" style:family="paragraph">'
+               '<style:text-properties fo:font-weight="bold"/></style:style></office:automatic-styles>'
+               '<office:body><office:text>' + "".join(body) + '</office:text></office:body></office:document-content>')
+    manifest = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+                '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">'
+                '<manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.text"/>'
+                '<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>'
+                '</manifest:manifest>')
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        def put(name, data, method):
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+            info.compress_type = method
+            z.writestr(info, data)
+        put("mimetype", "application/vnd.oasis.opendocument.text", zipfile.ZIP_STORED)  # first and unpacked, as the format asks
+        put("content.xml", content.encode("utf-8"), zipfile.ZIP_DEFLATED)
+        put("META-INF/manifest.xml", manifest.encode("utf-8"), zipfile.ZIP_DEFLATED)
+    return buf.getvalue()
+
 
 def main():
     os.makedirs(OUT, exist_ok=True)
@@ -1248,7 +1487,7 @@ def main():
     files[-1].rows("TC_IT", ["IT_CODE", "TC_CODE"], type_links(units))
     ou_file, offered, combos = outdoor_units({u["code"]: u for u in units})
     INDOOR_UNITS.extend(units)
-    files += [iu_file, ou_file, combinations(combos, None), factors(offered, units), piping(), press_fittings(), switches(), controls(units),
+    files += [iu_file, ou_file, combinations(combos, None), factors(offered, units), piping(), press_fittings(), switches(), controls(units), documents(),
               load_calculation()]
     for f in files:
         f.write()

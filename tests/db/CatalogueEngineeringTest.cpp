@@ -3,6 +3,7 @@
 // outdoor units can take, and the rules on preloaded charge and small units exercised somewhere.
 #include <QList>
 #include <QMap>
+#include <QRegularExpression>
 #include <QString>
 
 #include <cmath>
@@ -366,6 +367,50 @@ TEST_F(CatalogueTest, SwitchBanksFollowTheirRules) {
                                                          "VRO-10KVL2 | SW1: not exactly one default", "VRO-10KVL2 | SW2 | 2: position beyond the bank"})
                                                  .join("\n")
                                                  .toStdString());
+}
+
+TEST_F(CatalogueTest, DocumentBlocksRunAndNameWhatExists) {
+  // Every product line with outdoor units has its document; documents and nested blocks name blocks
+  // that exist, with a text in every language.
+  EXPECT_EQ(Offenders("SELECT TC_CODE FROM TECHNOLOGY_CATEGORY T WHERE TC_CODE <> 'TRELLIS' AND NOT EXISTS "
+                      "(SELECT 1 FROM DOCUMENT D WHERE D.TC_CODE = T.TC_CODE) "
+                      "UNION ALL SELECT BL_CODE || ' ' || TC_CODE FROM DOCUMENT WHERE BL_CODE NOT IN (SELECT BL_CODE FROM BLOCK) "
+                      "OR TC_CODE NOT IN (SELECT TC_CODE FROM TECHNOLOGY_CATEGORY) "
+                      "UNION ALL SELECT B.BL_CODE || ' ' || L.TL_LANGUAGE_CODE FROM BLOCK B CROSS JOIN TRANSLATION_LANGUAGE L "
+                      "WHERE NOT EXISTS (SELECT 1 FROM BLOCK_CONTENT C WHERE C.BL_CODE = B.BL_CODE AND C.TL_LANGUAGE_CODE = L.TL_LANGUAGE_CODE)"),
+            QStringList());
+  const auto contents = db_->Query("SELECT BL_CODE, TL_LANGUAGE_CODE, CAST(SUBSTRING(BC_CONTENT FROM 1 FOR 8000) AS VARCHAR(8000)) FROM BLOCK_CONTENT");
+  ASSERT_FALSE(contents.empty()) << db_->Error().toStdString();
+  const QStringList blocks = db_->Column("SELECT BL_CODE FROM BLOCK");
+  static const QRegularExpression nested("<#CODBLOCK_([^>]*)>", QRegularExpression::CaseInsensitiveOption);
+  QStringList faults;
+  for (const auto& row : contents) {
+    const QString text = row[2].toString();
+    if (!text.startsWith("{\\rtf1") || text.count('{') != text.count('}'))
+      faults << row[0].toString() + " " + row[1].toString() + ": not rich text";
+    for (auto it = nested.globalMatch(text); it.hasNext();) {
+      const QString code = it.next().captured(1);
+      if (!blocks.contains(code)) faults << row[0].toString() + " " + row[1].toString() + ": no block " + code;
+    }
+  }
+  EXPECT_EQ(faults, QStringList());
+  // Each block's statement runs on a user database, with the engine's parameters bound.
+  dbtest::Connection user(CreateUserDatabase());
+  ASSERT_TRUE(user.IsOpen()) << user.Error().toStdString();
+  const auto statements = db_->Query("SELECT BL_CODE, CAST(BL_SQL AS VARCHAR(4000)) FROM BLOCK WHERE BL_SQL IS NOT NULL");
+  EXPECT_GE(statements.size(), 10u) << db_->Error().toStdString();
+  for (const auto& row : statements) {
+    QString sql = row[1].toString();
+    sql.replace(":PR_ID", "1").replace(":RE_ID", "1").replace(":OU_CODE", "'VRO-10KVL2'").replace(":IU_CODE", "'QJX-2.0KVL3'");
+    user.Query(sql);
+    EXPECT_EQ(user.Error(), QString()) << row[0].toString().toStdString();
+  }
+  // The check-list and commissioning templates: an OpenDocument text for every line and language.
+  EXPECT_EQ(Offenders("SELECT TC_CODE, TL_LANGUAGE_CODE FROM TECHNO_CAT_DOCUMENT WHERE TD_CHECK_LIST_MODELE IS NULL "
+                      "OR TD_COMMISSIONING_MODELE IS NULL OR SUBSTRING(TD_CHECK_LIST_MODELE FROM 1 FOR 2) <> 'PK' "
+                      "OR POSITION('mimetypeapplication/vnd.oasis.opendocument.text' IN TD_CHECK_LIST_MODELE) = 0 "
+                      "OR POSITION('mimetypeapplication/vnd.oasis.opendocument.text' IN TD_COMMISSIONING_MODELE) = 0"),
+            QStringList());
 }
 
 }  // namespace
