@@ -8,6 +8,9 @@ Run it after changing the catalogue below: python3 db/reference/generate.py
 import os
 import sys
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+import pictures as pic  # noqa: E402
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 
 
@@ -1479,6 +1482,50 @@ def odt_template(kind, lang):
         put("META-INF/manifest.xml", manifest.encode("utf-8"), zipfile.ZIP_DEFLATED)
     return buf.getvalue()
 
+# ---------------------------------------------------------------------------------------------
+# Pictures
+
+def pictures():
+    f = File("pictures.sql", "Product pictures (small PNG drawings made by db/reference/pictures.py).")
+    f.lines.append("")
+    groups = {}  # (table, column, key) -> picture -> keys
+
+    def put(table, column, key, picture, value):
+        groups.setdefault((table, column, key), {}).setdefault(picture, []).append(value)
+
+    for code, u in OU_INFO.items():
+        modules = next((len(m) for c, t, m, k in COMBINED if c == code), 1)
+        put("OUTDOOR_UNIT", "OU_PICTURE", "OU_CODE", pic.outdoor_unit(u["hp"], modules, u["room"]), code)
+    for t in TYPES:
+        put("INDOOR_UNIT_TYPE", "IT_PICTURE", "IT_CODE", pic.indoor_type(t[0]), t[0])
+    for b in BOXES:
+        put("CHBOX", "CH_PICTURE", "CH_CODE", pic.change_over_box(b[2]), b[0])
+    for code, collector, outs in KITS:
+        if collector:
+            picture = pic.header(outs)
+        elif code.startswith("RZQ-"):
+            picture = pic.distribution_kit(outs)
+        else:
+            picture = pic.branch_kit(kit_capacity(code), code.startswith("RZ3-"))
+        put("MULTIKIT", "MK_PICTURE", "MK_CODE", picture, code)
+    for key, (table, column, picture) in {
+            "RC_INFRARED_RECEIVER = 1": ("REMOTE_CONTROL_SWITCH", "RC_PICTURE", pic.wireless_remote()),
+            "RC_INFRARED_RECEIVER = 0 AND RC_CODE <> 'KBR-8'": ("REMOTE_CONTROL_SWITCH", "RC_PICTURE", pic.wired_controller()),
+            "RC_CODE = 'KBR-8'": ("REMOTE_CONTROL_SWITCH", "RC_PICTURE", pic.wired_controller(sensor=True)),
+            "SS_TYPE = 0": ("CENTRAL_STATION_SYSTEM", "SS_PICTURE", pic.touch_panel()),
+            "SS_TYPE = 1": ("CENTRAL_STATION_SYSTEM", "SS_PICTURE", pic.gateway()),
+            "TI_CODE IS NOT NULL": ("TIMER", "TI_PICTURE", pic.timer()),
+            "SC_CODE IS NOT NULL": ("SCREEN", "SC_PICTURE", pic.touch_panel(wide=True)),
+            "RS_CODE IS NOT NULL": ("REMOTE_SENSOR", "RS_PICTURE", pic.remote_sensor()),
+            "DK_CODE IS NOT NULL": ("DRAVOLENTI_KIT", "DK_PICTURE", pic.fresh_air_kit()),
+            **{"IR_TYPE = %d" % k: ("INFRARED_RECEIVER_TYPE", "IR_PICTURE", pic.option(k)) for k in range(1, 11)}}.items():
+        f.lines.append("UPDATE %s SET %s = x'%s' WHERE %s;" % (table, column, picture.hex().upper(), key))
+    for (table, column, key), by_picture in groups.items():
+        for picture, values in by_picture.items():
+            f.lines.append("UPDATE %s SET %s = x'%s' WHERE %s IN (%s);"
+                           % (table, column, picture.hex().upper(), key, ", ".join(lit(v) for v in values)))
+    return f
+
 
 def main():
     os.makedirs(OUT, exist_ok=True)
@@ -1487,7 +1534,7 @@ def main():
     files[-1].rows("TC_IT", ["IT_CODE", "TC_CODE"], type_links(units))
     ou_file, offered, combos = outdoor_units({u["code"]: u for u in units})
     INDOOR_UNITS.extend(units)
-    files += [iu_file, ou_file, combinations(combos, None), factors(offered, units), piping(), press_fittings(), switches(), controls(units), documents(),
+    files += [iu_file, ou_file, combinations(combos, None), factors(offered, units), piping(), press_fittings(), switches(), controls(units), documents(), pictures(),
               load_calculation()]
     for f in files:
         f.write()

@@ -413,4 +413,31 @@ TEST_F(CatalogueTest, DocumentBlocksRunAndNameWhatExists) {
             QStringList());
 }
 
+TEST_F(CatalogueTest, EveryProductShownHasItsPicture) {
+  const struct {
+    const char* table;
+    const char* key;
+    const char* picture;
+    const char* which;
+  } tables[] = {{"OUTDOOR_UNIT", "OU_CODE", "OU_PICTURE", "OU_MODULE IS NULL"},
+                {"INDOOR_UNIT_TYPE", "IT_CODE", "IT_PICTURE", "1 = 1"},
+                {"CHBOX", "CH_CODE", "CH_PICTURE", "1 = 1"},
+                {"MULTIKIT", "MK_CODE", "MK_PICTURE", "1 = 1"},
+                {"REMOTE_CONTROL_SWITCH", "RC_CODE", "RC_PICTURE", "1 = 1"},
+                {"CENTRAL_STATION_SYSTEM", "SS_CODE", "SS_PICTURE", "1 = 1"},
+                {"TIMER", "TI_CODE", "TI_PICTURE", "1 = 1"},
+                {"SCREEN", "SC_CODE", "SC_PICTURE", "1 = 1"},
+                {"REMOTE_SENSOR", "RS_CODE", "RS_PICTURE", "1 = 1"},
+                {"DRAVOLENTI_KIT", "DK_CODE", "DK_PICTURE", "1 = 1"},
+                {"INFRARED_RECEIVER_TYPE", "IR_CODE", "IR_PICTURE", "1 = 1"}};
+  for (const auto& t : tables) {
+    // A PNG file: its signature, and small enough for a card or a drawing cell.
+    EXPECT_EQ(Offenders(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (%4 IS NULL OR SUBSTRING(%4 FROM 2 FOR 3) <> 'PNG' "
+                                       "OR OCTET_LENGTH(%4) > 20000)")
+                            .arg(t.key, t.table, t.which, t.picture)),
+              QStringList())
+        << t.table;
+  }
+}
+
 }  // namespace
