@@ -1047,9 +1047,95 @@ TEXTS = {
     "Room console": ("Room console", "Console résidentielle", "Truhengerät Wohnraum"),
     "Room duct": ("Room duct", "Gainable résidentiel", "Kanalgerät Wohnraum"),
 }
+TEXTS.update({
+    # switch banks and their settings
+    "Capacity setting": ("Capacity setting", "Réglage de puissance", "Leistungseinstellung"),
+    "Main or sub unit": ("Main or sub unit", "Unité maître ou esclave", "Haupt- oder Nebengerät"),
+    "Refrigerant system address": ("Refrigerant system address", "Adresse du circuit frigorifique", "Adresse des Kältekreises"),
+    "Number of indoor units": ("Number of indoor units", "Nombre d'unités intérieures", "Anzahl der Innengeräte"),
+    "Piping length": ("Piping length", "Longueur de tuyauterie", "Leitungslänge"),
+    "Height difference": ("Height difference", "Dénivelé", "Höhenunterschied"),
+    "Piping length and height": ("Piping length and height", "Longueur et dénivelé", "Leitungslänge und Höhe"),
+    "Options": ("Options", "Options", "Optionen"),
+    "Capacity code": ("Capacity code", "Code de puissance", "Leistungscode"),
+    "Fresh-air kit": ("Fresh-air kit", "Kit d'air neuf", "Frischluftbausatz"),
+    "Indoor unit address": ("Indoor unit address", "Adresse de l'unité intérieure", "Adresse des Innengeräts"),
+    "Main unit (address 0)": ("Main unit (address 0)", "Unité maître (adresse 0)", "Hauptgerät (Adresse 0)"),
+    "Sub unit": ("Sub unit", "Unité esclave", "Nebengerät"),
+    "Standard": ("Standard", "Standard", "Standard"),
+    "17 indoor units or more": ("17 indoor units or more", "17 unités intérieures ou plus", "17 Innengeräte oder mehr"),
+    "Piping up to 60 m": ("Piping up to 60 m", "Tuyauterie jusqu'à 60 m", "Leitung bis 60 m"),
+    "Piping over 60 m": ("Piping over 60 m", "Tuyauterie au-delà de 60 m", "Leitung über 60 m"),
+    "Outdoor unit above": ("Outdoor unit above", "Unité extérieure au-dessus", "Außengerät oben"),
+    "Outdoor unit below": ("Outdoor unit below", "Unité extérieure en dessous", "Außengerät unten"),
+    "Long or high piping": ("Long or high piping", "Tuyauterie longue ou haute", "Lange oder hohe Leitung"),
+    "Silent night mode": ("Silent night mode", "Mode nuit silencieux", "Leiser Nachtbetrieb"),
+    "Snow protection": ("Snow protection", "Protection neige", "Schneeschutz"),
+    "Piping over 100 m": ("Piping over 100 m", "Tuyauterie au-delà de 100 m", "Leitung über 100 m"),
+    "Without fresh-air kit": ("Without fresh-air kit", "Sans kit d'air neuf", "Ohne Frischluftbausatz"),
+    "With fresh-air kit": ("With fresh-air kit", "Avec kit d'air neuf", "Mit Frischluftbausatz"),
+    "Filter sign 2500 h": ("Filter sign 2500 h", "Signal filtre 2500 h", "Filteranzeige 2500 h"),
+    "High ceiling": ("High ceiling", "Plafond haut", "Hohe Decke"),
+    "Minimum capacity": ("Minimum capacity", "Puissance minimale", "Minimale Leistung"),
+    "Nominal capacity": ("Nominal capacity", "Puissance nominale", "Nennleistung"),
+    "Maximum capacity": ("Maximum capacity", "Puissance maximale", "Maximale Leistung"),
+    # change-over boxes
+    "Change-over box 6 HP, 4 indoor units": ("Change-over box 6 HP, 4 indoor units", "Boîtier de commutation 6 CV, 4 unités intérieures",
+                                             "Umschaltbox 6 PS, 4 Innengeräte"),
+    "Change-over box 6 HP, 8 indoor units": ("Change-over box 6 HP, 8 indoor units", "Boîtier de commutation 6 CV, 8 unités intérieures",
+                                             "Umschaltbox 6 PS, 8 Innengeräte"),
+    "Change-over box 10 HP, 4 indoor units": ("Change-over box 10 HP, 4 indoor units", "Boîtier de commutation 10 CV, 4 unités intérieures",
+                                              "Umschaltbox 10 PS, 4 Innengeräte"),
+    "Change-over box 10 HP, 8 indoor units": ("Change-over box 10 HP, 8 indoor units", "Boîtier de commutation 10 CV, 8 unités intérieures",
+                                              "Umschaltbox 10 PS, 8 Innengeräte"),
+    # controls
+    "Wired controller simple": ("Wired controller simple", "Télécommande filaire simple", "Kabelfernbedienung einfach"),
+    "Wired controller with motion sensor": ("Wired controller with motion sensor", "Télécommande filaire avec détecteur de présence",
+                                            "Kabelfernbedienung mit Präsenzmelder"),
+    "Wireless kit for cassette 600*600 KVL4": ("Wireless kit for cassette 600*600 KVL4", "Kit infrarouge pour cassette 600*600 KVL4",
+                                               "Infrarotset für Kassette 600*600 KVL4"),
+    "Wireless kit for cassette 600*600": ("Wireless kit for cassette 600*600", "Kit infrarouge pour cassette 600*600",
+                                          "Infrarotset für Kassette 600*600"),
+    "Infrared remote wall": ("Infrared remote wall", "Télécommande infrarouge murale", "Infrarotfernbedienung Wandgerät"),
+    "Infrared remote wall design": ("Infrared remote wall design", "Télécommande infrarouge murale design", "Infrarotfernbedienung Wandgerät Design"),
+    "Infrared remote cassette": ("Infrared remote cassette", "Télécommande infrarouge cassette", "Infrarotfernbedienung Kassette"),
+    "Infrared remote with timer": ("Infrared remote with timer", "Télécommande infrarouge avec programmation", "Infrarotfernbedienung mit Zeitschaltung"),
+    "Infrared remote console": ("Infrared remote console", "Télécommande infrarouge console", "Infrarotfernbedienung Truhengerät"),
+    "Wired controller duct": ("Wired controller duct", "Télécommande filaire gainable", "Kabelfernbedienung Kanalgerät"),
+    "Infrared remote VRF wall": ("Infrared remote VRF wall", "Télécommande infrarouge murale DRV", "Infrarotfernbedienung VRF-Wandgerät"),
+    "Room wired controller A": ("Room wired controller A", "Télécommande filaire résidentielle A", "Kabelfernbedienung Wohnraum A"),
+    "Room wired controller B": ("Room wired controller B", "Télécommande filaire résidentielle B", "Kabelfernbedienung Wohnraum B"),
+    "Panel for 4-way cassette": ("Panel for 4-way cassette", "Façade pour cassette 4 voies", "Blende für Kassette 4-Wege"),
+    "Panel for cassette 600*600": ("Panel for cassette 600*600", "Façade pour cassette 600*600", "Blende für Kassette 600*600"),
+    "Infrared receiver": ("Infrared receiver", "Récepteur infrarouge", "Infrarotempfänger"),
+    "Panel with infrared receiver": ("Panel with infrared receiver", "Façade avec récepteur infrarouge", "Blende mit Infrarotempfänger"),
+    "Unit gateway": ("Unit gateway", "Passerelle d'unité", "Geräte-Gateway"),
+    "Heat exchanger sound attenuator": ("Heat exchanger sound attenuator", "Silencieux de récupérateur", "Schalldämpfer für Wärmetauscher"),
+    "Heat exchanger DX coil": ("Heat exchanger DX coil", "Batterie DX de récupérateur", "DX-Register für Wärmetauscher"),
+    "Option board 4 relays": ("Option board 4 relays", "Carte option 4 relais", "Optionsplatine 4 Relais"),
+    "Expansion valve kit": ("Expansion valve kit", "Kit détendeur", "Expansionsventilbausatz"),
+    "Dry contact kit": ("Dry contact kit", "Kit contacts secs", "Bausatz potentialfreie Kontakte"),
+    "Motion sensor": ("Motion sensor", "Détecteur de présence", "Präsenzmelder"),
+    "Remote room temperature sensor": ("Remote room temperature sensor", "Sonde d'ambiance déportée", "Externer Raumtemperaturfühler"),
+    "Fresh-air intake kit": ("Fresh-air intake kit", "Kit de prise d'air neuf", "Frischluftansaugbausatz"),
+    "Weekly timer": ("Weekly timer", "Programmateur hebdomadaire", "Wochenzeitschaltuhr"),
+    "Daily timer": ("Daily timer", "Programmateur journalier", "Tageszeitschaltuhr"),
+    "Touch screen 7 inch": ("Touch screen 7 inch", "Écran tactile 7 pouces", "Touchscreen 7 Zoll"),
+    "Touch screen 10 inch": ("Touch screen 10 inch", "Écran tactile 10 pouces", "Touchscreen 10 Zoll"),
+    "Central control 64 units": ("Central control 64 units", "Commande centralisée 64 unités", "Zentralsteuerung 64 Geräte"),
+    "Room air central control": ("Room air central control", "Commande centralisée résidentielle", "Zentralsteuerung Wohnraum"),
+    "Web central control": ("Web central control", "Commande centralisée web", "Web-Zentralsteuerung"),
+    "Room air bus gateway": ("Room air bus gateway", "Passerelle bus résidentielle", "Bus-Gateway Wohnraum"),
+    "Building management gateway": ("Building management gateway", "Passerelle GTB", "Gebäudeleittechnik-Gateway"),
+    "Modbus gateway": ("Modbus gateway", "Passerelle Modbus", "Modbus-Gateway"),
+})
 TRANSLATED = [("COUNTRY", "CU_COUNTRY"), ("TYPE_OF_USER", "TU_TYPE_OF_USER"), ("INDOOR_UNIT_TYPE", "IT_SHORT_NAME"),
               ("LOAD_CALCULATION_1", "C1_SHORT_NAME"), ("LOAD_CALCULATION_2", "C2_SHORT_NAME"),
-              ("LOAD_CALCULATION_3", "C3_SHORT_NAME")]
+              ("LOAD_CALCULATION_3", "C3_SHORT_NAME"), ("DIP_SWITCH", "DW_DESCRIPTION"), ("DIP_SWITCH_SET", "DS_DESCRIPTION"),
+              ("CHBOX", "CH_DESCRIPTION"), ("REMOTE_CONTROL_SWITCH", "RC_DESCRIPTION"),
+              ("INFRARED_RECEIVER_TYPE", "IR_DESCRIPTION"), ("CENTRAL_STATION_SYSTEM", "SS_DESCRIPTION"),
+              ("TIMER", "TI_DESCRIPTION"), ("SCREEN", "SC_DESCRIPTION"), ("REMOTE_SENSOR", "RS_DESCRIPTION"),
+              ("DRAVOLENTI_KIT", "DK_DESCRIPTION")]
 
 
 def translation():
@@ -1539,7 +1625,8 @@ def main():
     for f in files:
         f.write()
     # Every text of the translated columns must have its translations.
-    for t in [n for _, n in COUNTRIES] + [n for _, n in USER_TYPES] + [t[2] for t in TYPES]:
+    for t in ([n for _, n in COUNTRIES] + [n for _, n in USER_TYPES] + [t[2] for t in TYPES] + list(OU_BANK_TEXTS.values())
+              + list(IU_BANK_TEXTS.values()) + SETTING_TEXTS):
         if t not in TEXTS:
             sys.exit("no translation for " + t)
 

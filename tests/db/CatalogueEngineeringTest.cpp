@@ -440,4 +440,22 @@ TEST_F(CatalogueTest, EveryProductShownHasItsPicture) {
   }
 }
 
+TEST_F(CatalogueTest, EveryTextOfATranslatedColumnHasItsTranslations) {
+  // Figures and figures with a unit ("22.4 kW", "12") read the same in every language.
+  static const QRegularExpression figure("^[0-9]+([.,][0-9]+)?( kW)?$");
+  const int languages = db_->Column("SELECT TL_LANGUAGE_CODE FROM TRANSLATION_LANGUAGE").size();
+  QStringList untranslated;
+  for (const auto& t : db_->Query("SELECT TRIM(TT_TABLE_NAME), TRIM(TT_TABLE_FIELDS) FROM TRANSLATION_TABLE")) {
+    const QString table = t[0].toString(), column = t[1].toString();
+    for (const QString& text : db_->Column(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 IS NOT NULL AND %1 <> ''").arg(column, table))) {
+      if (figure.match(text).hasMatch()) continue;
+      const auto rows = db_->Query(QStringLiteral("SELECT COUNT(DISTINCT T.TL_LANGUAGE_CODE) FROM TRANSLATION T WHERE T.TR_LABEL_CODE IN "
+                                                  "(SELECT S.TR_LABEL_CODE FROM TRANSLATION S WHERE S.TR_LABEL = '%1')")
+                                       .arg(QString(text).replace('\'', "''")));
+      if (rows.empty() || rows[0][0].toInt() != languages) untranslated << table + "." + column + ": " + text;
+    }
+  }
+  EXPECT_EQ(untranslated.join("\n").toStdString(), "");
+}
+
 }  // namespace
