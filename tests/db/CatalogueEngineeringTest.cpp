@@ -458,4 +458,30 @@ TEST_F(CatalogueTest, EveryTextOfATranslatedColumnHasItsTranslations) {
   EXPECT_EQ(untranslated.join("\n").toStdString(), "");
 }
 
+// A limit text's value for the most indoor units: a plain number, or the last "count:value" item.
+double limitForMostUnits(const QString& text) { return text.split('/').last().split(':').last().toDouble(); }
+
+TEST_F(CatalogueTest, LimitsAndRatingsGrowWithCapacityWithinALine) {
+  const QStringList columns = {"OU_MAX_LEN_FROM_OU_TO_ALL_IU", "OU_MAX_LEN_BTW_OU_AND_FAR_IU", "OU_MAX_HEIGHT_BTW_OU_AND_IU",
+                               "OU_MAXIMUM_NUMBER_OF_IU", "OU_REFRIGERANT_LOAD", "OU_MAX_ADDITIONAL_REFRIGERANT",
+                               "OU_MAXIMUM_INTENSITY", "OU_LIQUID_PIPE_SIZE_MM", "OU_GAZ_PIPE_SIZE_LP_MM"};
+  const auto rows = db_->Query("SELECT TC_CODE, OU_CODE, OU_NOMINAL_HORSE_POWER, OU_VOLTAGE, " + columns.join(", ") +
+                               " FROM OUTDOOR_UNIT WHERE OU_MODULE IS NULL AND OU_REF_STATE = 0 ORDER BY TC_CODE, OU_NOMINAL_HORSE_POWER");
+  ASSERT_GT(rows.size(), 40u) << db_->Error().toStdString();
+  QStringList shrinking;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const auto &a = rows[i - 1], &b = rows[i];
+    // Same line, more power; single- and three-phase units draw different currents.
+    if (a[0] != b[0] || b[2].toDouble() <= a[2].toDouble()) continue;
+    for (int c = 0; c < columns.size(); ++c) {
+      if (columns[c] == "OU_MAXIMUM_INTENSITY" && a[3] != b[3]) continue;
+      const double before = limitForMostUnits(a[4 + c].toString()), after = limitForMostUnits(b[4 + c].toString());
+      if (after + 1e-9 < before)
+        shrinking << QStringLiteral("%1 %2 -> %3: %4 %5 -> %6").arg(a[0].toString(), a[1].toString(), b[1].toString(), columns[c])
+                         .arg(before).arg(after);
+    }
+  }
+  EXPECT_EQ(shrinking.join("\n").toStdString(), "");
+}
+
 }  // namespace
