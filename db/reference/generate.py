@@ -559,10 +559,10 @@ def outdoor_units(iu_by_code):
         refr = "R32" if room else "R410A"  # a line's indoor units share their outdoor units' refrigerant
         single = hp <= 6 and not tc.startswith("VRF3P")
         amps = r1(hp * (4.5 if single else 2.2))
-        # The factory charge covers the smallest indoor units of the compact and "H" ranges: those
-        # below the break add nothing, the larger ones their own charge.
+        # The factory charge of the compact and "H" variable-flow ranges covers their smallest indoor
+        # units: those below the break add nothing, the larger ones their own charge.
         preloaded_iu, iu_break = 0, 0.0
-        if not room and (mini or tc.endswith("KVRTH")):
+        if BIT[tc] in VRF_BITS and (mini or tc.endswith("KVRTH")):
             preloaded_iu, iu_break = (2 if mini else 4), 2.0
         length = "165" if hp >= 8 else ("1:70/4:90" if mini else "120")
         if hp >= 30:
