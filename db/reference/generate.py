@@ -1204,6 +1204,9 @@ def press_fittings():
         for small in PRESS_SIZES[:i]:
             joints.append(("NR-%s-%s" % (mm_code(big), mm_code(small)), "%s-%s NR" % (mm_text(big), mm_text(small)),
                            "NR %s/%s" % (mm_text(big), mm_text(small)), 0, 0, 0, big, small))
+    # A 1" line kept in inches (no replacement by 28.6) joins the 28.6 and larger pieces through a reducer.
+    for big in [d for d in PRESS_SIZES if d > 25.4]:
+        joints.append(("NR-%s-2540" % mm_code(big), "%s-25,4 NR" % mm_text(big), "NR %s/25,4" % mm_text(big), 0, 0, 0, big, 25.4))
     for d in PRESS_SIZES:
         g = GERMAN_SIZE[d]
         joints.append(("NR-%s-M%02d" % (mm_code(d), g), "%s-%d NR" % (mm_text(d), g),
@@ -1218,7 +1221,7 @@ def press_fittings():
                                  "LC_STOPPER", "LC_INLET_DIAMETER_MM", "LC_OUTLET_DIAMETER_MM"],
            [(c, 0, r, ref, fl, wl, st, i, o) for c, r, ref, fl, wl, st, i, o in joints])
     inserts = []
-    for d in sorted(set(PRESS_SIZES) | {float(g) for g in GERMAN_SIZE.values()}):
+    for d in sorted(set(PRESS_SIZES) | {25.4} | {float(g) for g in GERMAN_SIZE.values()}):
         for t in wall_thicknesses(d):
             inserts.append(("VH-%s-%02d" % (mm_code(d), int(round(t * 10))), "%s VH Ms %02d" % (mm_text(d), int(round(t * 10))), d, t))
     f.rows("LOKRING_INSERT", ["LI_CODE", "LI_REF_STATE", "LI_REF_LOKRING", "LI_REFERENCE", "LI_DIAMETER_MM", "LI_THICKNESS_MM"],

@@ -276,6 +276,9 @@ TEST_F(CatalogueTest, PressFittedPiecesJoinEverySizeTheDrawingsUse) {
                       "(LT_CODE NOT CONTAINING 'LOKTUBEYT' AND LT_CODE NOT CONTAINING 'LOKTUBEYP')"),
             QStringList());
   EXPECT_TRUE(has("SELECT LT_CODE FROM LOKTUBE WHERE LT_COLLECTOR = 1 AND LT_NUMBER_OF_OUT_PIPE = 4"));
+  // A 1" line left in inches takes the 28.6 tube piece and a reducer back to 25.4.
+  EXPECT_TRUE(has("SELECT LC_CODE FROM LOKRING_CONNECTOR WHERE LC_CODE CONTAINING 'NR' AND ABS(LC_INLET_DIAMETER_MM - 28.6) < 0.1 "
+                  "AND ABS(LC_OUTLET_DIAMETER_MM - 25.4) < 0.3"));
   // An insert for every joint and tube diameter at every wall thickness asked for.
   QStringList noInsert;
   const QStringList diameters = db_->Column("SELECT LC_INLET_DIAMETER_MM FROM LOKRING_CONNECTOR UNION SELECT LC_OUTLET_DIAMETER_MM FROM LOKRING_CONNECTOR "
