@@ -8,6 +8,9 @@ Run it after changing the catalogue below: python3 db/reference/generate.py
 import os
 import sys
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+import pictures as pic  # noqa: E402
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 
 
@@ -86,7 +89,7 @@ def general():
     f.rows("UNITS", ["UN_CODE", "UN_LABEL", "UN_SORT_ORDER"], [
         ("nounit", "", 1), ("msquare", "m²", 2), ("mcube", "m³", 3), ("watt", "W", 4)])
     f.rows("DISCONNECT_BREAKER", ["DC_NB_PHASE", "DC_VALUE"], [
-        (1, "16A"), (1, "20A"), (1, "32A"), (3, "16A"), (3, "25A"), (3, "40A"), (3, "63A")])
+        *[(1, "%dA" % b) for b in (16, 20, 25, 32, 40)], *[(3, "%dA" % b) for b in (16, 20, 25, 32, 40, 50, 63, 80, 125)]])
     f.rows("MM_INCH", ["MM", "INCH", "MM_DE", "LOKPREP_ML"], [
         ("6.35", '1/4"', 6.0, 0.1), ("9.52", '3/8"', 10.0, 0.15), ("12.7", '1/2"', 12.0, 0.2),
         ("15.88", '5/8"', 16.0, 0.25), ("19.05", '3/4"', 18.0, 0.3), ("22.22", '7/8"', 22.0, 0.35),
@@ -206,7 +209,24 @@ def vrf_indoor_units():
         units.append(dict(code="VOR-%sKVL" % model, type="VOR", hp=hp,
                           cats=VRF_BIT1 + ["TRELLIS", "KELDA_VRF", "WMB_VRF", "WMB", "KELDA", "QJ"]))
     units.append(dict(code="VOR-502XKVL", type="VOR", hp=1.5, cats=["VRF2PKVL", "VRF3PKDM", "TRELLIS"]))
+    # Heat exchangers with a direct-expansion coil: piped and counted like any indoor unit.
+    for model, hp in (("802", 2.0), ("1002", 2.5)):
+        units.append(dict(code="VOR-%sDKVL" % model, type="VOR", hp=hp, hx=False,
+                          cats=VRF_BIT1 + ["KELDA_VRF", "WMB_VRF"]))
     return units
+
+
+def line_max_hp():
+    """The most indoor power each line's largest outdoor unit takes."""
+    most = {}
+    for code, tc, hp, e in vrf_outdoor_units():
+        if e.get("state", 0) == 0:
+            most[tc] = max(most.get(tc, 0), round(hp * 1.3, 2))
+    for code, tc, models, kit in COMBINED:
+        most[tc] = max(most.get(tc, 0), round(sum(int(m.split("-")[1].split("K")[0]) for m in models) * 1.3, 2))
+    for tc, line in PACKAGED.items():
+        most[tc] = max(most.get(tc, 0), max(hp for _, hp, _ in line["ou"]))
+    return most
 
 
 # Packaged lines: their indoor units (code, type, HP) and outdoor units (code, HP, combinations of
@@ -228,7 +248,7 @@ PACKAGED = {
             ("KEI-3.0ZQDE", "ZQDM", 3.0)],
         ou=[("KEO-2.5KE1", 2.5, [[2.5], [1.5, 1.0]]),
             ("KEO-4KE1", 4.0, [[2.0, 2.0], [1.5, 1.5, 1.0], [1.0, 1.0, 1.0, 1.0]]),
-            ("KEO-5KE1", 5.0, [[2.5, 2.5], [2.0, 1.5, 1.5], [3.0, 2.0]]),
+            ("KEO-5KE1", 5.0, [[2.5, 2.5], [2.0, 1.5, 1.5], [3.0, 2.0], [1.5, 1.5, 1.0, 1.0]]),
             ("KEO-6KE1", 6.0, [[3.0, 3.0], [2.0, 2.0, 2.0], [1.5, 1.5, 1.5, 1.5]])]),
     "MULTI": dict(
         iu=[("RAI-20VUM1ZB1", "VUM1", 0.8), ("RAI-25VUM1ZB1", "VUM1", 1.0), ("RAI-35VUM1ZB1", "VUM1", 1.3),
@@ -270,6 +290,26 @@ PACKAGED = {
         ou=[("BSO-4BS1", 4.0, [[4.0], [2.0, 2.0]]), ("BSO-6BS1", 6.0, [[6.0], [3.0, 3.0], [2.0, 2.0, 2.0]])]),
 }
 
+# Standard breaker ratings (A) and the copper cross-section (mm²) a designer lays for each,
+# multi-core cable in a ventilated run.
+BREAKERS = [6, 10, 16, 20, 25, 32, 40, 50, 63, 80, 100, 125, 160]
+CABLE_FOR_BREAKER = {6: 1.5, 10: 1.5, 16: 2.5, 20: 2.5, 25: 4, 32: 6, 40: 10, 50: 10, 63: 16, 80: 25, 100: 35,
+                     125: 50, 160: 70}
+
+
+def breaker(current):
+    """The smallest standard breaker at or above the maximum running current."""
+    for b in BREAKERS:
+        if b + 1e-9 >= current:
+            return b
+    sys.exit("no breaker for %.1f A" % current)
+
+
+def supply_cable(current, phases):
+    """Cores (3 single-phase: L N PE; 5 three-phase: L1 L2 L3 N PE) "G" cross-section, sized on the breaker."""
+    return "%dG%s" % (3 if phases == 1 else 5, num(float(CABLE_FOR_BREAKER[breaker(current)])))
+
+
 COOL_PER_HP = 2.8   # kW per horse power, cooling
 HEAT_PER_HP = 3.15  # kW per horse power, heating
 
@@ -286,11 +326,31 @@ def iu_pipes(hp):
     return "12.7", "25.4"
 
 
+def iu_charge(hp, typ, hx, room):
+    """Refrigerant (kg) the charge adds for an indoor unit: the coils of the larger units hold
+    more than the factory charge of the outdoor unit allows for; room-air units are covered by it."""
+    if hx or room or typ == "EXV":
+        return 0.0
+    if hp < 2:
+        return 0.0
+    if hp < 4:
+        return 0.2
+    if hp < 8:
+        return 0.5
+    return 1.0
+
+
 def indoor_units():
     f = File("indoor_units.sql", "Indoor units and the product lines that offer them.")
     rows, iu_tc = [], []
     seen = {}
     units = vrf_indoor_units()
+    # A line offers no indoor unit larger than its largest outdoor unit takes (a two-part unit
+    # counts both parts).
+    most = line_max_hp()
+    for u in units:
+        power = u["hp"] * (2 if "KVL3PE-" in u["code"] else 1)
+        u["cats"] = [c for c in u["cats"] if c not in most or power <= most[c] + 1e-9]
     for tc, line in PACKAGED.items():
         for code, typ, hp in line["iu"]:
             if code in seen:
@@ -313,7 +373,7 @@ def indoor_units():
             "IU_CIRCUIT_BREAKER", "IU_HEAT_EXCHANGER", "IU_DX_INTERFACE"]
     for n, u in enumerate(units, 1):
         hp, typ = u["hp"], u["type"]
-        hx = typ in HX_TYPES
+        hx = u.get("hx", typ in HX_TYPES)
         vrf = not u.get("room") and any(BIT.get(c, 1) in VRF_BITS for c in u["cats"])
         if vrf and not hx:
             mn, mx = round(hp * 0.8, 2), round(hp * 1.25, 2)
@@ -335,6 +395,7 @@ def indoor_units():
                     caps[3], caps[4] if mn else caps[3], caps[5] if mx else caps[3]]
         liq, gas = iu_pipes(hp)
         big = hp >= 6
+        iu_amps = 0.3 + hp * 0.4
         rule, rule_mm = (15.0, "9.52") if liq == "6.35" else (None, None)
         dk = "DVK-1" if typ in ("ZQD1", "ZQDM", "QJX") and vrf else None
         rs = "RSN-1" if vrf and not hx else None
@@ -346,9 +407,9 @@ def indoor_units():
                      num(r1(14 + hp * 6)), txt(28 + int(hp * 2)), txt(25 + int(hp * 2)), txt(22 + int(hp * 2)),
                      txt(int(420 + hp * 300)), txt(int(360 + hp * 260)), txt(int(300 + hp * 220)),
                      "50" if typ.startswith("ZQD") else None,
-                     0.0, rule, rule_mm, liq, gas, "32", "1.2 - 2.4" if typ == "EXV" else None,
+                     iu_charge(hp, typ, hx, u.get("room")), rule, rule_mm, liq, gas, "32", "1.2 - 2.4" if typ == "EXV" else None,
                      "230/1/50" if not big else "400/3/50", "198" if not big else "342", "264" if not big else "456",
-                     num(r1(0.3 + hp * 0.4)), "3G1.5" if not big else "5G2.5", "10A" if not big else "16A",
+                     num(r1(iu_amps)), supply_cable(iu_amps, 3 if big else 1), "%dA" % max(10, breaker(iu_amps)),
                      1 if hx else 0, 1 if typ == "EXV" else 0))
         for c in u["cats"]:
             iu_tc.append((c, u["code"]))
@@ -391,8 +452,16 @@ def vrf_outdoor_units():
             ("KVO-8KDV1", "KELDA_VRF", 8, dict(maxiu=8, thr=6)),
             ("KVO-10KDV1", "KELDA_VRF", 10, dict(maxiu=8, thr=6))]
     ous += [("WVO-8WMV1", "WMB_VRF", 8, dict(maxiu=6, thr=4)), ("WVO-10WMV1", "WMB_VRF", 10, dict(maxiu=6, thr=4))]
-    # A unit with a small-unit rule: above 13 small units the usable power falls to 17 HP at 26 units.
-    ous = [(c, t, hp, dict(e, small=0.8, allsmall=17.0, thr=13) if c == "VRO-16KVL2" else e) for c, t, hp, e in ous]
+    # Small-unit rules: units of 0.8 HP or less count 0.8 HP; above the threshold the usable power
+    # falls linearly to the all-small figure at the maximum count (e.g. 17 HP at 26 units on the 16 HP).
+    small = {"VRO-16KVL2": (17.0, 13), "VRO-20KVL2": (21.0, 16),
+             "KVO-2.5KDV1": (2.4, 2), "KVO-4KDV1": (4.8, 4), "KVO-5KDV1": (5.6, 5), "KVO-6KDV1": (6.4, 6),
+             "KVO-8KDV1": (6.4, 6), "KVO-10KDV1": (6.4, 6),
+             "VRO-4KZB1": (4.8, 4), "VRO-5KZB1": (6.4, 6), "VRO-6KZB1": (7.5, 8)}
+    ous = [(c, t, hp, dict(e, small=0.8, allsmall=small[c][0], thr=small[c][1]) if c in small else e) for c, t, hp, e in ous]
+    # The larger KVRT units are charged for part of the piping in the factory: that much less to add.
+    ous = [(c, t, hp, dict(e, compensation=1.0) if t in ("VRF2PKVRT", "VRF3PKVRT") and hp >= 12 else e)
+           for c, t, hp, e in ous]
     return ous
 
 
@@ -400,6 +469,31 @@ def vrf_outdoor_units():
 COMBINED = [("VRO-30KVL2", "VRF2PKVL", ["VRO-14KVL2", "VRO-16KVL2"], "IMK-2KVL"),
             ("VRO-40KVL2", "VRF2PKVL", ["VRO-20KVL2", "VRO-20KVL2"], "IMK-2KVL"),
             ("VRO-54KVL2", "VRF2PKVL", ["VRO-14KVL2", "VRO-20KVL2", "VRO-20KVL2"], "IMK-3KVL")]
+
+
+INDOOR_UNITS = []  # every indoor unit as indoor_units() made it
+OU_INFO = {}  # every sellable outdoor unit as the pipe sizing sees it, filled by outdoor_units()
+
+# Branch sizing by the indoor power downstream: (break in HP, liquid, gas, high-pressure gas).
+# A row serves a branch whose power lies below its break.
+SECTION_LADDER = [(2.01, "6.35", "12.7", "9.52"), (4.01, "9.52", "15.88", "12.7"), (6.01, "9.52", "19.05", "15.88"),
+                  (8.01, "9.52", "22.22", "19.05"), (12.01, "12.7", "25.4", "19.05"), (16.01, "12.7", "28.58", "22.22"),
+                  (24.01, "15.88", "28.58", "22.22"), (36.01, "19.05", "34.92", "28.58"), (99.0, "22.22", "41.28", "34.92")]
+# Kits by their capacity in HP (the code carries tenths of kW: 56 = 5.6 kW = 2 HP).
+KIT_HP = [(2, "56"), (4, "112"), (8, "224"), (16, "450"), (24, "680"), (99, "1000")]
+
+
+def kit_for(hp, three=False):
+    """The branch kit carrying hp: two-pipe "RZ-<cap>Y1", three-pipe "RZ3-<cap>Y3" (from 112)."""
+    for most, cap in KIT_HP:
+        if hp <= most + 1e-9:
+            if three:
+                return "RZ3-%sY3" % ("112" if cap == "56" else cap)
+            return "RZ-%sY1" % cap
+
+
+def kit_capacity(code):
+    return int(code.split("-")[1].split("Y")[0])
 
 
 def ou_pipes(hp):
@@ -462,8 +556,14 @@ def outdoor_units(iu_by_code):
             minhp, maxhp = hp, hp
         liq, gas, hpgas = ou_pipes(hp)
         three = tc.startswith("VRF3P")
-        refr = "R32" if room or tc in ("VRF2PKZB", "KELDA_VRF") else "R410A"
+        refr = "R32" if room else "R410A"  # a line's indoor units share their outdoor units' refrigerant
         single = hp <= 6 and not tc.startswith("VRF3P")
+        amps = r1(hp * (4.5 if single else 2.2))
+        # The factory charge of the compact and "H" variable-flow ranges covers their smallest indoor
+        # units: those below the break add nothing, the larger ones their own charge.
+        preloaded_iu, iu_break = 0, 0.0
+        if BIT[tc] in VRF_BITS and (mini or tc.endswith("KVRTH")):
+            preloaded_iu, iu_break = (2 if mini else 4), 2.0
         length = "165" if hp >= 8 else ("1:70/4:90" if mini else "120")
         if hp >= 30:
             length = "1:165/33:190"
@@ -476,11 +576,10 @@ def outdoor_units(iu_by_code):
         desc = "Outdoor unit %s %s HP" % (dict((c[0], c[2]) for c in CATEGORIES)[tc], num(hp))
         if e.get("desc"):
             desc += ", " + e["desc"]
-        kit = "RZ-112Y1" if hp <= 6 else ("RZ-224Y1" if hp <= 12 else "RZ-450Y1")
-        if three:
-            kit = "RZ3-224Y3" if hp <= 12 else "RZ3-450Y3"
-        if room:
-            kit = None
+        kit = None if room else kit_for(hp, three)
+        OU_INFO[code] = dict(tc=tc, hp=hp, maxhp=maxhp, maxiu=maxiu, boxes=boxes, kit=kit, liq=liq, gas=gas,
+                             hpgas=hpgas if three else None, three=three, room=room, refr=refr,
+                             mini=mini, state=e.get("state", 0))
         rows.append((code, e.get("state", 0), "VO%05d" % n[0], code.replace("-", " ", 1)[:20], tc, kit, refr,
                      "PS-1PH" if single else "PS-3PH", "COM-BUS", desc, None, None, modules,
                      maxiu, 1, rec, boxes,
@@ -489,12 +588,12 @@ def outdoor_units(iu_by_code):
                      cool, r1(cool * 0.5), r1(cool * 1.12), heat, r1(heat * 0.5), r1(heat * 1.12),
                      txt(int(50 + hp)), txt(int(66 + hp)), "1690" if hp >= 8 else "830", "760" if hp >= 8 else "340",
                      txt(int(930 + max(0, hp - 8) * 40)) if hp >= 8 else "900", txt(int(40 + hp * 17)),
-                     txt(int(hp * 1000 + 2000)), 0.0, 30.0 if mini else 0.0, r1(2.0 + hp * 0.6), 0.0, 0.0,
+                     txt(int(hp * 1000 + 2000)), float(preloaded_iu), 30.0 if mini else 0.0, r1(2.0 + hp * 0.6),
+                     e.get("compensation", 0.0), iu_break,
                      float(int(hp * 2)) if not room else 0.0,
                      liq, gas, hpgas if three else None, "32", "10" if not room else None, e.get("oil"),
                      "230/1/50" if single else "400/3/50", "198" if single else "342", "264" if single else "456",
-                     num(r1(hp * (4.5 if single else 2.2))), "3G4" if single else "5G6",
-                     "2x0.75", ("%dA" % (16 if hp <= 4 else 25)) if single else ("%dA" % (20 if hp <= 12 else 32 if hp <= 20 else 63)),
+                     num(amps), supply_cable(amps, 1 if single else 3), "2x0.75", "%dA" % breaker(amps),
                      two, 0 if room else (1 if mini else 2), "Scroll DC inverter", txt(1 if hp < 20 else 2),
                      txt(1 if hp < 20 else 2), "PAM inverter", "%s-%s HP" % (num(minhp), num(maxhp)), 0.0 if mini else 60.0,
                      "EV" if not room else None, "1" if hp >= 8 else "0",
@@ -604,7 +703,8 @@ def factors(offered, units):
             # The smallest mini unit is rated over its whole piping range: no length correction.
             lh.append((code, 7.5, 7.5, 0.0, 7.5, 7.5, 0.0, 7.5, 7.5, 0.0, 7.5, 7.5, 0.0))
         else:
-            lh.append((code, 7.5, 2000.0, 5.0, 7.5, 1000.0, -5.0, 7.5, 2000.0, -5.0, 7.5, 1000.0, 5.0))
+            # Both modes lose capacity with the height difference, whichever unit stands higher.
+            lh.append((code, 7.5, 2000.0, -5.0, 7.5, 1000.0, -5.0, 7.5, 2000.0, 5.0, 7.5, 1000.0, 5.0))
         if not (tc == "VRF2PKZB" and hp == 5):  # power curve optional: this one follows the default line
             rate = round(0.55 * COOL_PER_HP, 3)
             power.append((code, 1, round(0.55 * HEAT_PER_HP, 3), round(hp * 1.15, 2)))
@@ -614,11 +714,11 @@ def factors(offered, units):
             refr.append((re, code, size, round(REFRIGERANT_PER_M[size] * k, 4)))
     sens = []
     for u in units:
-        if u["type"] in HX_TYPES or u["type"] == "EXV":  # no row: the ratio counts as 1
+        if u.get("hx", u["type"] in HX_TYPES) or u["type"] == "EXV":  # no row: the ratio counts as 1
             continue
         base = 0.72 if u["type"].startswith("QJX") else 0.75
-        for speed in (1, 2, 3):
-            sens.append((u["code"], speed, round(base + 0.03 * (speed - 1), 2)))
+        for speed in (1, 2, 3):  # 1 high, 3 low: slower air over the coil dries more, less of it is sensible
+            sens.append((u["code"], speed, round(base - 0.03 * (speed - 1), 2)))
     f.rows("CF_TEMPERATURE", ["OU_CODE", "CT_CH_MODE", "CT_INDOOR_TEMPERATURE", "CT_OUTDOOR_TEMPERATURE", "CT_TEMPERATURE_CF"], temp)
     f.rows("CF_DEFROSTING", ["OU_CODE", "CD_OUTDOOR_TEMPERATURE", "CD_DEFROSTING_CF"], defrost)
     f.rows("CF_LENGTH_AND_HEIGHT", ["OU_CODE", "CL_HEATING_POS_100", "CL_HEATING_POS_0", "CL_HEATING_POS_RATE",
@@ -657,24 +757,135 @@ def type_links(units):
     return sorted(tc_it)
 
 
+KITS = [("RZ-56Y1", 0, 2), ("RZ-112Y1", 0, 2), ("RZ-224Y1", 0, 2), ("RZ-450Y1", 0, 2), ("RZ-680Y1", 0, 2),
+        ("RZ-1000Y1", 0, 2), ("RZ3-112Y3", 0, 2), ("RZ3-224Y3", 0, 2), ("RZ3-450Y3", 0, 2), ("RZ3-680Y3", 0, 2),
+        ("RZ3-1000Y3", 0, 2),
+        # distribution kits of the packaged lines: twin, triple, quad
+        ("RZQ-112W1", 0, 2), ("RZQ-160T1", 0, 3), ("RZQ-224Q1", 0, 4),
+        ("RZH-4H1", 1, 4), ("RZH-6H1", 1, 6), ("RZH-8H1", 1, 8)]
+# code, HP, units, kit below it, liquid / gas / high-pressure gas from the outdoor unit, liquid / gas to the units
+BOXES = [("XB-6.0R1", 6.0, 4, "RZ-224Y1", "9.52", "19.05", "15.88", "9.52", "19.05"),
+         ("XB-6.0R2", 6.0, 8, "RZ-224Y1", "9.52", "19.05", "15.88", "9.52", "19.05"),
+         ("XB-10.0R1", 10.0, 4, "RZ-450Y1", "12.7", "22.22", "19.05", "9.52", "22.22"),
+         ("XB-10.0R2", 10.0, 8, "RZ-450Y1", "12.7", "22.22", "19.05", "9.52", "22.22")]
+HEADER_LINES = ("KELDA", "KELDA_VRF", "WMB", "WMB_VRF")
+
+
+def smaller(a, b):
+    return a if float(a) <= float(b) else b
+
+
+def ladder(most, cap=None):
+    """The section rows up to the first whose break covers most HP, sizes capped to cap (liquid, gas, HP gas)."""
+    rows = []
+    for brk, liq, gas, hpgas in SECTION_LADDER:
+        if cap:
+            liq, gas = smaller(liq, cap[0]), smaller(gas, cap[1])
+            hpgas = smaller(hpgas, cap[2]) if cap[2] else hpgas
+        rows.append((brk, liq, gas, hpgas))
+        if brk >= most:
+            break
+    return rows
+
+
+def section_sizes():
+    cols = ["OU_CODE", "CH_CODE", "MK_CODE", "MD_HEADER", "MD_NB_PIPES", "MD_FIRST_MULTIKIT", "MD_IU_HORSE_POWER_BREAK",
+            "MD_LIQUID_PIPE_DIAMETER_MM", "MD_GAZ_PIPE_DIAMETER_MM", "MD_GAZ_HP_PIPE_DIAMETER_MM", "MD_POLYGON"]
+    rows = []
+    for code, u in OU_INFO.items():
+        if u["room"]:
+            continue  # multi-split units are piped unit by unit with the indoor units' own sizes
+        tc, three = u["tc"], u["three"]
+        cap = (u["liq"], u["gas"], u["hpgas"])
+        ou_kit_cap = kit_capacity(u["kit"])
+
+        def kit(hp, pipes=2):
+            k = kit_for(hp, pipes == 3)
+            return k if kit_capacity(k) <= ou_kit_cap else kit_for(KIT_HP[[c for _, c in KIT_HP].index(str(ou_kit_cap))][0], pipes == 3)
+
+        # Main pipe up to the first branch; past 90 m to the farthest unit the liquid line goes one size up.
+        for pipes in ((2, 3) if three else (2,)):
+            hp_gas = u["hpgas"] if pipes == 3 else None
+            first = (code, None, kit_for(u["hp"], pipes == 3), 0, pipes, 1, u["maxhp"], u["liq"], u["gas"], hp_gas)
+            if u["hp"] >= 16 and not u["mini"]:
+                rows.append(first + ("(0,-40|90,-40|90,50|0,50)",))
+                up = [m for m in ("12.7", "15.88", "19.05", "22.22", "25.4") if float(m) > float(u["liq"])][0]
+                rows.append(first[:6] + (u["maxhp"] + 0.01, up) + first[8:] + (None,))
+            else:
+                rows.append(first + (None,))
+        # Branches: by the indoor units' count on the count-break lines, else by their power.
+        if tc in ("QJ", "KELDA_VRF"):
+            for n in range(1, u["maxiu"] + 1):
+                brk, liq, gas, _ = ladder(n * u["maxhp"] / u["maxiu"], cap)[-1]
+                rows.append((code, None, kit(n * u["maxhp"] / u["maxiu"]), 0, 2, 0, float(n), liq, gas, None, None))
+        else:
+            for brk, liq, gas, hpgas in ladder(u["maxhp"], cap):
+                rows.append((code, None, kit(brk - 0.01), 0, 2, 0, brk, liq, gas, None, None))
+        if three:
+            for brk, liq, gas, hpgas in ladder(u["maxhp"], cap):
+                rows.append((code, None, kit(brk - 0.01, 3), 0, 3, 0, brk, liq, gas, hpgas, None))
+        # Header lines: header sizing rows (a plain kit, which the calculation reads) and the real
+        # headers the layout and the menu offer, each with its "power limit=units" pairs.
+        if tc in HEADER_LINES:
+            for brk, liq, gas, hpgas in ladder(u["maxhp"], cap):
+                rows.append((code, None, kit(brk - 0.01), 1, 2, 0, brk, liq, gas, None, None))
+            for header, outs in (("RZH-4H1", 4), ("RZH-6H1", 6), ("RZH-8H1", 8)):
+                if outs <= u["maxiu"]:
+                    pairs = ",".join("%s=%d" % (num(round(u["maxhp"] * k / outs, 1)), k) for k in range(2, outs + 1, 2))
+                    rows.append((code, None, header, 1, 2, 0, u["maxhp"] + outs / 100.0, u["liq"], u["gas"], None, pairs))
+        if tc == "QJ":
+            # Twin, triple and quad kits chosen by the number of indoor units piped.
+            for kitcode, outs in (("RZQ-112W1", 2), ("RZQ-160T1", 3), ("RZQ-224Q1", 4)):
+                if outs <= u["maxiu"]:
+                    rows.append((code, None, kitcode, 1, 2, 0, float(outs), u["liq"], u["gas"], None, None))
+    for box, hp, n, kitcode, liq, gas, hpgas, liq_iu, gas_iu in BOXES:
+        rows.append((None, box, kitcode, 0, 2, 1, hp, liq_iu, gas_iu, None, None))
+        for brk, l, g, h in ladder(hp, (liq_iu, gas_iu, None)):
+            rows.append((None, box, kit_for(brk - 0.01) if kit_capacity(kit_for(brk - 0.01)) <= kit_capacity(kitcode) else kitcode,
+                         0, 2, 0, brk, l, g, None, None))
+        # The box's own gas connections by the power it serves.
+        for brk, l, g, h in ladder(hp, (liq, gas, hpgas)):
+            rows.append((None, box, kitcode, 0, 3, 0, brk, l, g, h, None))
+    return cols, rows
+
+
 def piping():
-    f = File("piping.sql", "Branch kits and headers, change-over boxes and the lines that use them.")
-    kits = [("RZ-56Y1", 0, 2), ("RZ-112Y1", 0, 2), ("RZ-224Y1", 0, 2), ("RZ-450Y1", 0, 2), ("RZ-680Y1", 0, 2),
-            ("RZ-1000Y1", 0, 2), ("RZ3-224Y3", 0, 2), ("RZ3-450Y3", 0, 2),
-            ("RZH-4H1", 1, 4), ("RZH-6H1", 1, 6), ("RZH-8H1", 1, 8)]
+    f = File("piping.sql", "Branch kits and headers, change-over boxes, pipe sections by capacity, height between boxes, refrigerant quantities.")
     f.rows("MULTIKIT", ["MK_CODE", "MK_REF_STATE", "MK_CODE_ULDO", "MK_REFERENCE", "MK_COLLECTOR", "MK_NUMBER_OF_OUT_PIPE"],
-           [(c, 0, "VK%04d" % i, c.replace("-", " "), col, float(outs)) for i, (c, col, outs) in enumerate(kits, 1)])
-    boxes = [("XB-6.0R1", 6.0, 4), ("XB-6.0R2", 6.0, 8), ("XB-10.0R1", 10.0, 4), ("XB-10.0R2", 10.0, 8)]
+           [(c, 0, "VK%04d" % i, c.replace("-", " "), col, float(outs)) for i, (c, col, outs) in enumerate(KITS, 1)])
     f.rows("CHBOX", ["CH_CODE", "CH_REF_STATE", "CH_CODE_ULDO", "CH_REFERENCE", "CH_DESCRIPTION", "CH_MAXIMUM_CAPACITY_OF_IU",
                      "CH_MAXIMUM_NUMBER_OF_IU", "CO_CODE_POWER_SUPPLY", "MK_CODE", "CH_VOLTAGE", "CH_MAXIMUM_INTENSITY",
                      "CH_CIRCUIT_BREAKER", "CH_POWER_SUPPLY_LINE_SIZE", "CH_LIQUID_SIZE_FROM_OU_MM", "CH_GAZ_SIZE_LP_FROM_OU_MM",
                      "CH_GAZ_SIZE_HP_FROM_OU_MM", "CH_LIQUID_PIPE_SIZE_TO_IU_MM", "CH_GAZ_PIPE_SIZE_LP_TO_IU_MM"],
            [(c, 0, "VX%04d" % i, c.replace("-", " "), "Change-over box %s HP, %d indoor units" % (num(hp), n), hp, n,
-             "PS-1PH", "RZ-112Y1", "230/1/50", "0.5", "6A", "3G1.5",
-             "9.52" if hp <= 6 else "12.7", "19.05" if hp <= 6 else "22.22", "15.88" if hp <= 6 else "19.05",
-             "9.52", "15.88") for i, (c, hp, n) in enumerate(boxes, 1)])
+             "PS-1PH", kitcode, "230/1/50", "0.5", "6A", "3G1.5", liq, gas, hpgas, liq_iu, gas_iu)
+            for i, (c, hp, n, kitcode, liq, gas, hpgas, liq_iu, gas_iu) in enumerate(BOXES, 1)])
     f.rows("CH_TC", ["TC_CODE", "CH_CODE"],
-           [(c[0], b[0]) for c in CATEGORIES if c[3] for b in boxes])
+           [(c[0], b[0]) for c in CATEGORIES if c[3] for b in BOXES])
+    cols, rows = section_sizes()
+    f.rows("SECTION_AND_MULTIKIT_DIAMETER", cols, rows)
+    # Height between change-over boxes: case 1 with no indoor unit below the outdoor unit, case 2
+    # otherwise; the first row whose box count reaches the drawing's applies.
+    heights = []
+    for code, u in OU_INFO.items():
+        if u["three"]:
+            for case, (few, many) in ((1, (30.0, 15.0)), (2, (15.0, 10.0))):
+                heights.append((code, case, min(4, u["boxes"]), few))
+                if u["boxes"] > 4:
+                    heights.append((code, case, u["boxes"], many))
+    f.rows("MAX_PIPE_HEIGHT_CHBOX", ["OU_CODE", "MP_CASE", "MP_NUMBER_OF_CHBOX", "MP_MAX_HEIGHT_BETWEEN_CHBOX"], heights)
+    # Multi-split units are charged by the number of rooms and the total length: the factory charge
+    # covers 15 m a room, then 20 g a metre charged in steps of 10 m.
+    quantities = []
+    for code, u in OU_INFO.items():
+        if u["tc"] != "MULTI":
+            continue
+        for count in range(2, u["maxiu"] + 1):
+            covered = 15 * count
+            quantities.append((u["refr"], code, count, 0.0, 0.0))
+            for step in range(0, 6):
+                quantities.append((u["refr"], code, count, float(covered + 10 * step), round(0.2 * (step + 1), 2)))
+    f.rows("REFRIGERANT_QUANTITY", ["RE_CODE", "OU_CODE", "RQ_COMBINATION", "RQ_PIPING_LENGTH", "RQ_REFRIGERANT_CHARGE"], quantities)
     return f
 
 
@@ -836,9 +1047,95 @@ TEXTS = {
     "Room console": ("Room console", "Console résidentielle", "Truhengerät Wohnraum"),
     "Room duct": ("Room duct", "Gainable résidentiel", "Kanalgerät Wohnraum"),
 }
+TEXTS.update({
+    # switch banks and their settings
+    "Capacity setting": ("Capacity setting", "Réglage de puissance", "Leistungseinstellung"),
+    "Main or sub unit": ("Main or sub unit", "Unité maître ou esclave", "Haupt- oder Nebengerät"),
+    "Refrigerant system address": ("Refrigerant system address", "Adresse du circuit frigorifique", "Adresse des Kältekreises"),
+    "Number of indoor units": ("Number of indoor units", "Nombre d'unités intérieures", "Anzahl der Innengeräte"),
+    "Piping length": ("Piping length", "Longueur de tuyauterie", "Leitungslänge"),
+    "Height difference": ("Height difference", "Dénivelé", "Höhenunterschied"),
+    "Piping length and height": ("Piping length and height", "Longueur et dénivelé", "Leitungslänge und Höhe"),
+    "Options": ("Options", "Options", "Optionen"),
+    "Capacity code": ("Capacity code", "Code de puissance", "Leistungscode"),
+    "Fresh-air kit": ("Fresh-air kit", "Kit d'air neuf", "Frischluftbausatz"),
+    "Indoor unit address": ("Indoor unit address", "Adresse de l'unité intérieure", "Adresse des Innengeräts"),
+    "Main unit (address 0)": ("Main unit (address 0)", "Unité maître (adresse 0)", "Hauptgerät (Adresse 0)"),
+    "Sub unit": ("Sub unit", "Unité esclave", "Nebengerät"),
+    "Standard": ("Standard", "Standard", "Standard"),
+    "17 indoor units or more": ("17 indoor units or more", "17 unités intérieures ou plus", "17 Innengeräte oder mehr"),
+    "Piping up to 60 m": ("Piping up to 60 m", "Tuyauterie jusqu'à 60 m", "Leitung bis 60 m"),
+    "Piping over 60 m": ("Piping over 60 m", "Tuyauterie au-delà de 60 m", "Leitung über 60 m"),
+    "Outdoor unit above": ("Outdoor unit above", "Unité extérieure au-dessus", "Außengerät oben"),
+    "Outdoor unit below": ("Outdoor unit below", "Unité extérieure en dessous", "Außengerät unten"),
+    "Long or high piping": ("Long or high piping", "Tuyauterie longue ou haute", "Lange oder hohe Leitung"),
+    "Silent night mode": ("Silent night mode", "Mode nuit silencieux", "Leiser Nachtbetrieb"),
+    "Snow protection": ("Snow protection", "Protection neige", "Schneeschutz"),
+    "Piping over 100 m": ("Piping over 100 m", "Tuyauterie au-delà de 100 m", "Leitung über 100 m"),
+    "Without fresh-air kit": ("Without fresh-air kit", "Sans kit d'air neuf", "Ohne Frischluftbausatz"),
+    "With fresh-air kit": ("With fresh-air kit", "Avec kit d'air neuf", "Mit Frischluftbausatz"),
+    "Filter sign 2500 h": ("Filter sign 2500 h", "Signal filtre 2500 h", "Filteranzeige 2500 h"),
+    "High ceiling": ("High ceiling", "Plafond haut", "Hohe Decke"),
+    "Minimum capacity": ("Minimum capacity", "Puissance minimale", "Minimale Leistung"),
+    "Nominal capacity": ("Nominal capacity", "Puissance nominale", "Nennleistung"),
+    "Maximum capacity": ("Maximum capacity", "Puissance maximale", "Maximale Leistung"),
+    # change-over boxes
+    "Change-over box 6 HP, 4 indoor units": ("Change-over box 6 HP, 4 indoor units", "Boîtier de commutation 6 CV, 4 unités intérieures",
+                                             "Umschaltbox 6 PS, 4 Innengeräte"),
+    "Change-over box 6 HP, 8 indoor units": ("Change-over box 6 HP, 8 indoor units", "Boîtier de commutation 6 CV, 8 unités intérieures",
+                                             "Umschaltbox 6 PS, 8 Innengeräte"),
+    "Change-over box 10 HP, 4 indoor units": ("Change-over box 10 HP, 4 indoor units", "Boîtier de commutation 10 CV, 4 unités intérieures",
+                                              "Umschaltbox 10 PS, 4 Innengeräte"),
+    "Change-over box 10 HP, 8 indoor units": ("Change-over box 10 HP, 8 indoor units", "Boîtier de commutation 10 CV, 8 unités intérieures",
+                                              "Umschaltbox 10 PS, 8 Innengeräte"),
+    # controls
+    "Wired controller simple": ("Wired controller simple", "Télécommande filaire simple", "Kabelfernbedienung einfach"),
+    "Wired controller with motion sensor": ("Wired controller with motion sensor", "Télécommande filaire avec détecteur de présence",
+                                            "Kabelfernbedienung mit Präsenzmelder"),
+    "Wireless kit for cassette 600*600 KVL4": ("Wireless kit for cassette 600*600 KVL4", "Kit infrarouge pour cassette 600*600 KVL4",
+                                               "Infrarotset für Kassette 600*600 KVL4"),
+    "Wireless kit for cassette 600*600": ("Wireless kit for cassette 600*600", "Kit infrarouge pour cassette 600*600",
+                                          "Infrarotset für Kassette 600*600"),
+    "Infrared remote wall": ("Infrared remote wall", "Télécommande infrarouge murale", "Infrarotfernbedienung Wandgerät"),
+    "Infrared remote wall design": ("Infrared remote wall design", "Télécommande infrarouge murale design", "Infrarotfernbedienung Wandgerät Design"),
+    "Infrared remote cassette": ("Infrared remote cassette", "Télécommande infrarouge cassette", "Infrarotfernbedienung Kassette"),
+    "Infrared remote with timer": ("Infrared remote with timer", "Télécommande infrarouge avec programmation", "Infrarotfernbedienung mit Zeitschaltung"),
+    "Infrared remote console": ("Infrared remote console", "Télécommande infrarouge console", "Infrarotfernbedienung Truhengerät"),
+    "Wired controller duct": ("Wired controller duct", "Télécommande filaire gainable", "Kabelfernbedienung Kanalgerät"),
+    "Infrared remote VRF wall": ("Infrared remote VRF wall", "Télécommande infrarouge murale DRV", "Infrarotfernbedienung VRF-Wandgerät"),
+    "Room wired controller A": ("Room wired controller A", "Télécommande filaire résidentielle A", "Kabelfernbedienung Wohnraum A"),
+    "Room wired controller B": ("Room wired controller B", "Télécommande filaire résidentielle B", "Kabelfernbedienung Wohnraum B"),
+    "Panel for 4-way cassette": ("Panel for 4-way cassette", "Façade pour cassette 4 voies", "Blende für Kassette 4-Wege"),
+    "Panel for cassette 600*600": ("Panel for cassette 600*600", "Façade pour cassette 600*600", "Blende für Kassette 600*600"),
+    "Infrared receiver": ("Infrared receiver", "Récepteur infrarouge", "Infrarotempfänger"),
+    "Panel with infrared receiver": ("Panel with infrared receiver", "Façade avec récepteur infrarouge", "Blende mit Infrarotempfänger"),
+    "Unit gateway": ("Unit gateway", "Passerelle d'unité", "Geräte-Gateway"),
+    "Heat exchanger sound attenuator": ("Heat exchanger sound attenuator", "Silencieux de récupérateur", "Schalldämpfer für Wärmetauscher"),
+    "Heat exchanger DX coil": ("Heat exchanger DX coil", "Batterie DX de récupérateur", "DX-Register für Wärmetauscher"),
+    "Option board 4 relays": ("Option board 4 relays", "Carte option 4 relais", "Optionsplatine 4 Relais"),
+    "Expansion valve kit": ("Expansion valve kit", "Kit détendeur", "Expansionsventilbausatz"),
+    "Dry contact kit": ("Dry contact kit", "Kit contacts secs", "Bausatz potentialfreie Kontakte"),
+    "Motion sensor": ("Motion sensor", "Détecteur de présence", "Präsenzmelder"),
+    "Remote room temperature sensor": ("Remote room temperature sensor", "Sonde d'ambiance déportée", "Externer Raumtemperaturfühler"),
+    "Fresh-air intake kit": ("Fresh-air intake kit", "Kit de prise d'air neuf", "Frischluftansaugbausatz"),
+    "Weekly timer": ("Weekly timer", "Programmateur hebdomadaire", "Wochenzeitschaltuhr"),
+    "Daily timer": ("Daily timer", "Programmateur journalier", "Tageszeitschaltuhr"),
+    "Touch screen 7 inch": ("Touch screen 7 inch", "Écran tactile 7 pouces", "Touchscreen 7 Zoll"),
+    "Touch screen 10 inch": ("Touch screen 10 inch", "Écran tactile 10 pouces", "Touchscreen 10 Zoll"),
+    "Central control 64 units": ("Central control 64 units", "Commande centralisée 64 unités", "Zentralsteuerung 64 Geräte"),
+    "Room air central control": ("Room air central control", "Commande centralisée résidentielle", "Zentralsteuerung Wohnraum"),
+    "Web central control": ("Web central control", "Commande centralisée web", "Web-Zentralsteuerung"),
+    "Room air bus gateway": ("Room air bus gateway", "Passerelle bus résidentielle", "Bus-Gateway Wohnraum"),
+    "Building management gateway": ("Building management gateway", "Passerelle GTB", "Gebäudeleittechnik-Gateway"),
+    "Modbus gateway": ("Modbus gateway", "Passerelle Modbus", "Modbus-Gateway"),
+})
 TRANSLATED = [("COUNTRY", "CU_COUNTRY"), ("TYPE_OF_USER", "TU_TYPE_OF_USER"), ("INDOOR_UNIT_TYPE", "IT_SHORT_NAME"),
               ("LOAD_CALCULATION_1", "C1_SHORT_NAME"), ("LOAD_CALCULATION_2", "C2_SHORT_NAME"),
-              ("LOAD_CALCULATION_3", "C3_SHORT_NAME")]
+              ("LOAD_CALCULATION_3", "C3_SHORT_NAME"), ("DIP_SWITCH", "DW_DESCRIPTION"), ("DIP_SWITCH_SET", "DS_DESCRIPTION"),
+              ("CHBOX", "CH_DESCRIPTION"), ("REMOTE_CONTROL_SWITCH", "RC_DESCRIPTION"),
+              ("INFRARED_RECEIVER_TYPE", "IR_DESCRIPTION"), ("CENTRAL_STATION_SYSTEM", "SS_DESCRIPTION"),
+              ("TIMER", "TI_DESCRIPTION"), ("SCREEN", "SC_DESCRIPTION"), ("REMOTE_SENSOR", "RS_DESCRIPTION"),
+              ("DRAVOLENTI_KIT", "DK_DESCRIPTION")]
 
 
 def translation():
@@ -855,6 +1152,469 @@ def translation():
     f.rows("TRANSLATION", ["TR_LABEL_CODE", "TL_LANGUAGE_CODE", "TR_LABEL"], rows)
     return f
 
+# ---------------------------------------------------------------------------------------------
+# Press-fitted connection pieces
+
+PRESS_SIZES = [6.35, 9.52, 12.7, 15.88, 19.05, 22.22, 28.6, 34.92, 41.28]  # 1" lines take the 28.6 pieces
+GERMAN_SIZE = {6.35: 6, 9.52: 10, 12.7: 12, 15.88: 16, 19.05: 18, 22.22: 22, 28.6: 28, 34.92: 35, 41.28: 42}
+
+
+def mm_code(d):
+    """9.52 -> "0952", 28.6 -> "2860": the size in hundredths, four digits."""
+    return "%04d" % int(round(d * 100))
+
+
+def mm_text(d):
+    """The size as the fitter reads it: "9,52"."""
+    return num(d).replace(".", ",")
+
+
+def wall_thicknesses(d):
+    """Every wall thickness the program asks an insert for at this diameter, whatever the language."""
+    base = 0.8 if d < 15 else (1.2 if d > 29 else 1.0)
+    found = {base}
+    if d < 9:
+        found.add(0.7)  # EN
+    if 15 < d < 17:
+        found.add(0.9)  # EN
+    found.add(1.0 if d < 15 else (1.5 if d > 28 else base))  # DE
+    if d < 15:
+        found.add(0.7)  # NL
+    return sorted(found)
+
+
+def press_fittings():
+    f = File("press_fittings.sql", "Press-fitted connection pieces: tube pieces and headers, joints, stoppers, stabilisation inserts, preparation.")
+    tubes = []
+    for family, sizes in (("YT", PRESS_SIZES[1:]), ("YP", PRESS_SIZES[1:7])):
+        for d in sizes:
+            tubes.append(("LOKTUBE%s-%s" % (family, mm_code(d)), "LT %s %s" % (family, mm_code(d)),
+                          "LOKTUBE %s %s" % (family, mm_text(d)), 0, 2.0, d, d))
+    # Header tubes: four outlets of one size from a larger inlet.
+    for inlet, outlet in ((15.88, 12.7), (19.05, 15.88), (22.22, 15.88), (22.22, 19.05), (28.6, 19.05), (28.6, 22.22)):
+        tubes.append(("LOKTUBE-H4-%s-%s" % (mm_code(inlet), mm_code(outlet)), "LT H4 %s %s" % (mm_code(inlet), mm_code(outlet)),
+                      "LOKTUBE H %s/%s" % (mm_code(inlet), mm_code(outlet)), 1, 4.0, inlet, outlet))
+    f.rows("LOKTUBE", ["LT_CODE", "LT_REF_STATE", "LT_REF_LOKRING", "LT_REFERENCE", "LT_COLLECTOR", "LT_NUMBER_OF_OUT_PIPE",
+                       "LT_INLET_DIAMETER_MM", "LT_OUTLET_DIAMETER_MM"],
+           [(c, 0, r, ref, col, outs, i, o) for c, r, ref, col, outs, i, o in tubes])
+    joints = []  # code, Lokring reference, designation, flare, without Lokring, stopper, inlet, outlet
+    for d in PRESS_SIZES:
+        joints.append(("NK-%s" % mm_code(d), "%s NK" % mm_text(d), "NK %s" % mm_text(d), 0, 0, 0, d, d))
+    for i, big in enumerate(PRESS_SIZES):
+        for small in PRESS_SIZES[:i]:
+            joints.append(("NR-%s-%s" % (mm_code(big), mm_code(small)), "%s-%s NR" % (mm_text(big), mm_text(small)),
+                           "NR %s/%s" % (mm_text(big), mm_text(small)), 0, 0, 0, big, small))
+    # A 1" line kept in inches (no replacement by 28.6) joins the 28.6 and larger pieces through a reducer.
+    for big in [d for d in PRESS_SIZES if d > 25.4]:
+        joints.append(("NR-%s-2540" % mm_code(big), "%s-25,4 NR" % mm_text(big), "NR %s/25,4" % mm_text(big), 0, 0, 0, big, 25.4))
+    for d in PRESS_SIZES:
+        g = GERMAN_SIZE[d]
+        joints.append(("NR-%s-M%02d" % (mm_code(d), g), "%s-%d NR" % (mm_text(d), g),
+                       "NR %s/M%d" % (mm_text(d), g), 0, 0, 0, d, float(g)))
+    for d in PRESS_SIZES[:6]:  # unit connections are flared below 20 mm; change-over boxes up to 22.22
+        joints.append(("FLARE-%s" % mm_code(d), "%s FLARE" % mm_text(d), "FLARE %s" % mm_text(d), 1, 0, 0, d, d))
+        joints.append(("FLARE-TUBE-%s" % mm_code(d), "%s FLARE TUBE" % mm_text(d), "FLARE TUBE %s" % mm_text(d),
+                       1, 1, 0, d, d))
+    for d in PRESS_SIZES:
+        joints.append(("VS-%s" % mm_code(d), "%s VS" % mm_text(d), "VS %s" % mm_text(d), 0, 0, 1, d, d))
+    f.rows("LOKRING_CONNECTOR", ["LC_CODE", "LC_REF_STATE", "LC_REF_LOKRING", "LC_REFERENCE", "LC_FLARE", "LC_WITHOUT_LOKRING",
+                                 "LC_STOPPER", "LC_INLET_DIAMETER_MM", "LC_OUTLET_DIAMETER_MM"],
+           [(c, 0, r, ref, fl, wl, st, i, o) for c, r, ref, fl, wl, st, i, o in joints])
+    inserts = []
+    for d in sorted(set(PRESS_SIZES) | {25.4} | {float(g) for g in GERMAN_SIZE.values()}):
+        for t in wall_thicknesses(d):
+            inserts.append(("VH-%s-%02d" % (mm_code(d), int(round(t * 10))), "%s VH Ms %02d" % (mm_text(d), int(round(t * 10))), d, t))
+    f.rows("LOKRING_INSERT", ["LI_CODE", "LI_REF_STATE", "LI_REF_LOKRING", "LI_REFERENCE", "LI_DIAMETER_MM", "LI_THICKNESS_MM"],
+           [(c, 0, ref, ref, d, t) for c, ref, d, t in inserts])
+    f.rows("LOKPREP", ["LP_CODE", "LP_REF_STATE", "LP_REF_LOKRING", "LP_REFERENCE", "LP_CAPACITY_ML"],
+           [("LOKPREP-50", 0, "LOKPREP 65G 50", "LOKPREP LT/HT 50 ml", 50.0),
+            ("LOKPREP-15", 0, "LOKPREP 65G 15", "LOKPREP LT/HT 15 ml", 15.0)])
+    return f
+
+# ---------------------------------------------------------------------------------------------
+# Switch banks of the unit models and their settings
+
+OU_BANK_TEXTS = {
+    "SW1": "Capacity setting", "SW2": "Main or sub unit", "SW3": "Refrigerant system address",
+    "SW4": "Number of indoor units", "SW5": "Piping length", "SW6": "Height difference",
+    "SW7": "Piping length and height", "SW8": "Options",
+}
+IU_BANK_TEXTS = {"S1": "Capacity code", "S2": "Fresh-air kit", "S3": "Indoor unit address",
+                 "S4": "Refrigerant system address", "S5": "Options"}
+SETTING_TEXTS = ["Main unit (address 0)", "Sub unit", "Standard", "17 indoor units or more", "Piping up to 60 m",
+                 "Piping over 60 m", "Outdoor unit above", "Outdoor unit below", "Long or high piping",
+                 "Silent night mode", "Snow protection", "Piping over 100 m", "Without fresh-air kit", "With fresh-air kit",
+                 "Filter sign 2500 h", "High ceiling", "Minimum capacity", "Nominal capacity", "Maximum capacity"]
+# Polygons in metres: x the piping length to the farthest unit, y the height difference.
+UP_TO_60 = "(0,-110|60,-110|60,110|0,110)"
+OVER_60 = "(60,-110|1000,-110|1000,110|60,110)"
+ABOVE = "(0,0|1000,0|1000,110|0,110)"
+BELOW = "(0,-110|1000,-110|1000,0|0,0)"
+SHORT_AND_LOW = "(0,-40|90,-40|90,50|0,50)"
+OVER_100 = "(100,-110|1000,-110|1000,110|100,110)"
+
+
+def switches():
+    f = File("switches.sql", "Switch banks of the outdoor and indoor unit models and the settings each bank allows.")
+    banks, sets = [], []  # banks: DW_CODE, OU_CODE, IU_CODE, SR_CODE, text, switches, style, read only, manual, auto, order
+
+    def bank(dw, ou, iu, rule, count, style, read_only, manual, auto, order, settings):
+        text = (OU_BANK_TEXTS if ou else IU_BANK_TEXTS)[dw]
+        banks.append((dw, ou, iu, rule, text, count, style, read_only, manual, auto, order))
+        if settings == "addresses":
+            return  # one setting per address, written by a statement below
+        for number, position, description, default, value, polygon in settings:
+            sets.append((dw, ou, iu, number, position, polygon, description, value, default, default))
+
+    # Outdoor units: the sellable ones and the module rows of combined units (their banks are read
+    # per module); the multi-split range is commissioned without switches.
+    codes = [(c, u) for c, u in OU_INFO.items() if not u["room"]]
+    for code, tc, models, kit in COMBINED:
+        for pos, m in enumerate(models, 1):
+            codes.append(("%s-%d" % (code, pos), OU_INFO[m]))
+    for code, u in codes:
+        line = sorted({x["hp"] for x in OU_INFO.values() if x["tc"] == u["tc"]})[:16]
+        bank("SW1", code, None, "OUTYPE", 16, 1, 1, 0, 0, 1,
+             [(i + 1, i, "%s kW" % num(r1(hp * COOL_PER_HP)), 1 if hp == u["hp"] else 0, None, None) for i, hp in enumerate(line)])
+        bank("SW2", code, None, "OUEA", 2, 0, 1, 0, 0, 2,
+             [(1, 1, "Main unit (address 0)", 0, None, None), (2, 2, "Sub unit", 0, None, None)])
+        bank("SW3", code, None, "IUOUEA", 64, 4, 1, 0, 0, 3, "addresses")
+        if u["maxiu"] >= 17:
+            bank("SW4", code, None, "OUIU", 1, 3, 1, 0, 0, 4,
+                 [(1, 0, "Standard", 1, 0.0, None), (2, 1, "17 indoor units or more", 0, 17.0, None)])
+        if u["tc"].startswith("VRF") and "KVRT" in u["tc"]:
+            bank("SW7", code, None, "OULENHEI", 2, 0, 1, 0, 0, 5,
+                 [(1, 0, "Standard", 0, None, SHORT_AND_LOW), (2, 1, "Long or high piping", 0, None, OVER_60)])
+        else:
+            bank("SW5", code, None, "OULENGTH", 2, 0, 1, 0, 0, 5,
+                 [(1, 0, "Piping up to 60 m", 0, None, UP_TO_60), (2, 1, "Piping over 60 m", 0, None, OVER_60)])
+            bank("SW6", code, None, "OUHEIGHT", 2, 0, 1, 0, 0, 6,
+                 [(1, 0, "Outdoor unit above", 0, None, ABOVE), (2, 2, "Outdoor unit below", 0, None, BELOW)])
+        # Options: the bits without polygon are the user's; the long-piping bit follows the drawing.
+        bank("SW8", code, None, "OUOPT", 4, 0, 0, 1, 0, 8,
+             [(1, 0, "Standard", 1, None, None), (2, 1, "Silent night mode", 0, None, None),
+              (3, 2, "Snow protection", 0, None, None), (4, 8, "Piping over 100 m", 0, None, OVER_100)])
+    # Indoor units with refrigerant of the lines commissioned with switches, and the heat exchangers.
+    for u in INDOOR_UNITS:
+        if u.get("room"):
+            continue
+        hx = u.get("hx", u["type"] in HX_TYPES)
+        vrf = any(BIT.get(c, 1) in VRF_BITS for c in u["cats"])
+        code = u["code"]
+        step = int(round(u["hp"] * 4))  # capacity code: quarters of a horse power
+        if vrf and not hx:
+            bank("S1", None, code, "IUHP", 16, 1, 1, 0, 1, 1,
+                 [(1, max(0, step - 1) % 16, "Minimum capacity", 0, None, None), (2, step % 16, "Nominal capacity", 1, None, None),
+                  (3, (step + 1) % 16, "Maximum capacity", 0, None, None)])
+        else:
+            bank("S1", None, code, "IUHP", 16, 1, 1, 0, 1, 1, [(2, step % 16, "Nominal capacity", 1, None, None)])
+        if u["type"] in ("QJX", "ZQDM", "ZQD1"):
+            bank("S2", None, code, "IUTYPE", 1, 0, 1, 0, 1, 2,
+                 [(1, 0, "Without fresh-air kit", 1, None, None), (2, 1, "With fresh-air kit", 0, None, None)])
+        if vrf:
+            bank("S3", None, code, "IUEA", 64, 4, 1, 0, 1, 3, "addresses")
+            bank("S4", None, code, "IUOUEA", 16, 1, 1, 0, 1, 4, "addresses")
+        options = [(1, 0, "Standard", 1, None, None), (2, 1, "Filter sign 2500 h", 0, None, None)]
+        if u["type"].startswith("QJX"):
+            options.append((3, 2, "High ceiling", 0, None, None))
+        bank("S5", None, code, "IUOPT", 4, 3, 0, 1, 0, 5, options)
+    f.rows("DIP_SWITCH", ["DW_CODE", "OU_CODE", "IU_CODE", "SR_CODE", "DW_DESCRIPTION", "DW_NUMBER_OF_SWITCH", "DW_STYLE",
+                          "DW_READ_ONLY", "DW_MANUAL_SETTING", "DW_AUTOMATICALLY_SET", "DW_SORT_ORDER"], banks)
+    f.rows("DIP_SWITCH_SET", ["DW_CODE", "OU_CODE", "IU_CODE", "DS_NUMBER", "DS_POSITION", "DS_POLYGON", "DS_DESCRIPTION",
+                              "DS_VALUE_1", "DS_FACTORY_SETTING", "DS_DEFAULT"], sets)
+    # Address banks: setting n + 1 sets address n, as many addresses as the bank's switches give
+    # (a 64-value bank addresses 64 indoor units or, on an outdoor unit, 16 refrigerant systems).
+    for dw, key, last in (("SW3", "OU_CODE", 15), ("S3", "IU_CODE", 63), ("S4", "IU_CODE", 15)):
+        f.lines.append(
+            "INSERT INTO DIP_SWITCH_SET (DW_CODE, %(k)s, DS_NUMBER, DS_POSITION, DS_DESCRIPTION, DS_FACTORY_SETTING, DS_DEFAULT)\n"
+            "  WITH RECURSIVE A (N) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM A WHERE N < %(last)d)\n"
+            "  SELECT D.DW_CODE, D.%(k)s, A.N + 1, A.N, CAST(A.N AS VARCHAR(10)), 0, 0 FROM DIP_SWITCH D CROSS JOIN A\n"
+            "  WHERE D.DW_CODE = '%(dw)s' AND D.%(k)s IS NOT NULL;" % dict(k=key, last=last, dw=dw))
+    return f
+
+# ---------------------------------------------------------------------------------------------
+# Product description blocks and the commissioning templates
+
+def rtf_text(text):
+    """Plain text as RTF: braces and backslashes escaped, other than ASCII as Unicode escapes."""
+    out = []
+    for ch in text:
+        if ch in "\\{}":
+            out.append("\\" + ch)
+        elif ord(ch) > 127:
+            code = ord(ch)
+            out.append("\\u%d?" % (code - 65536 if code > 32767 else code))
+        else:
+            out.append(ch)
+    return "".join(out)
+
+
+def rtf(paragraphs, title=None):
+    body = []
+    if title:
+        body.append("{\\b\\fs24 %s}\\par" % rtf_text(title))
+    body += ["%s\\par" % rtf_text(p) for p in paragraphs]
+    return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20\n" + "\n".join(body) + "\n}"
+
+
+# Families of documents: block prefix, the product lines, the letter the text treatments read in
+# TECHNO_CAT (per line), the document block and its title.
+DOC_FAMILIES = [
+    ("", ["VRF2PKVL", "VRF3PKDM", "VRF2PKVRT", "VRF3PKVRT", "VRF2PKVRTH", "VRF3PKVRTH", "VRF2PKZB", "KELDA_VRF", "WMB_VRF"],
+     {"KELDA_VRF": "I", "WMB_VRF": "C"}, "V", "DESC_VRF"),
+    ("Q", ["WMB", "XOJ", "OXK", "KELDA", "QJ", "DAVREL", "BRAVENTOL", "KORVALENTIS", "BRAVENTOLS"], {}, "Q", "DESC_PACKAGED"),
+    ("U", ["MULTI", "MONO"], {}, "U", "DESC_ROOM"),
+]
+# Sub-blocks of each family (those whose code the text engine treats exist per family as it names them).
+SUB_BLOCKS = {"": ["CALCVAL3", "CALCVAL21Bis", "CALCVAL22Bis", "CALCVAL22Ter", "OULIST", "PAR18", "PAR31"],
+              "Q": ["CALCVAL3", "CALCVAL21Bis", "CALCVAL22Bis", "CALCVAL22Ter", "OULIST", "PAR18", "PAR31"],
+              "U": ["CALCVAL3", "OULIST", "PAR18", "PAR31"]}
+
+# The revision's calculated groupings of the family's lines (user database).
+REVISION_LINES = ("FROM GROUPS G JOIN INDOOR_UNIT_SELECTION I ON I.GR_ID = G.GR_ID JOIN ROOM R ON R.RO_ID = I.RO_ID "
+                  "JOIN SELECTION S ON S.SE_ID = R.SE_ID WHERE S.RE_ID = :RE_ID AND G.GR_CALCULATED = 1 "
+                  "AND I.IS_TECHNOLOGY_CATEGORY IN (%s)")
+
+BLOCK_TEXTS = {
+    # block: {language: (title or None, paragraphs)}
+    "DESC": {
+        "EN": ("Product description", ["This description covers the equipment chosen for the project.",
+                                       "<#CODBLOCK_{p}OULIST>", "<#CODBLOCK_{p}CALCVAL3>", "{more}",
+                                       "Indoor units:", "<#CODBLOCK_{p}PAR18>", "Refrigerant piping:", "<#CODBLOCK_{p}PAR31>"]),
+        "FR": ("Descriptif produit", ["Ce descriptif présente les équipements retenus pour le projet.",
+                                      "<#CODBLOCK_{p}OULIST>", "<#CODBLOCK_{p}CALCVAL3>", "{more}",
+                                      "Unités intérieures :", "<#CODBLOCK_{p}PAR18>", "Tuyauteries frigorifiques :", "<#CODBLOCK_{p}PAR31>"]),
+        "DE": ("Produktbeschreibung", ["Diese Beschreibung umfasst die für das Projekt gewählten Geräte.",
+                                       "<#CODBLOCK_{p}OULIST>", "<#CODBLOCK_{p}CALCVAL3>", "{more}",
+                                       "Innengeräte:", "<#CODBLOCK_{p}PAR18>", "Kältemittelleitungen:", "<#CODBLOCK_{p}PAR31>"]),
+    },
+    "OULIST": {
+        "EN": ["Outdoor unit <#OU_REFERENCE>: <#OU_DESCRIPTION>, nominal cooling <#OU_NOMINAL_COOLING_CAPACITY> kW, "
+               "heating <#OU_NOMINAL_HEATING_CAPACITY> kW, supply <#OU_VOLTAGE>, oil <#OU_OIL>, "
+               "height between change-over boxes <#OU_MAX_HEIGHT_BTW_CHBOX>."],
+        "FR": ["Unité extérieure <#OU_REFERENCE> : <#OU_DESCRIPTION>, froid nominal <#OU_NOMINAL_COOLING_CAPACITY> kW, "
+               "chaud <#OU_NOMINAL_HEATING_CAPACITY> kW, alimentation <#OU_VOLTAGE>, huile <#OU_OIL>, "
+               "dénivelé entre boîtiers <#OU_MAX_HEIGHT_BTW_CHBOX>."],
+        "DE": ["Außengerät <#OU_REFERENCE>: <#OU_DESCRIPTION>, Kühlleistung <#OU_NOMINAL_COOLING_CAPACITY> kW, "
+               "Heizleistung <#OU_NOMINAL_HEATING_CAPACITY> kW, Versorgung <#OU_VOLTAGE>, Öl <#OU_OIL>, "
+               "Höhe zwischen Umschaltboxen <#OU_MAX_HEIGHT_BTW_CHBOX>."],
+    },
+    "CALCVAL3": {
+        "EN": ["The outdoor units use <#OU_SCROLL_TYPE> compressors with <#OU_INVERTER_REGULATION_TYPE> regulation."],
+        "FR": ["Les unités extérieures utilisent des compresseurs <#OU_SCROLL_TYPE> à régulation <#OU_INVERTER_REGULATION_TYPE>."],
+        "DE": ["Die Außengeräte arbeiten mit <#OU_SCROLL_TYPE>-Verdichtern und <#OU_INVERTER_REGULATION_TYPE>-Regelung."],
+    },
+    "CALCVAL21Bis": {
+        "EN": ["Electronic regulation module <#OU_E_REGULATION_MODULE_TYPE>."],
+        "FR": ["Module de régulation électronique <#OU_E_REGULATION_MODULE_TYPE>."],
+        "DE": ["Elektronisches Regelmodul <#OU_E_REGULATION_MODULE_TYPE>."],
+    },
+    "CALCVAL22Bis": {
+        "EN": ["<#OU_REFERENCE>: vertical air discharge|0"],
+        "FR": ["<#OU_REFERENCE> : soufflage vertical|0"],
+        "DE": ["<#OU_REFERENCE>: Luftaustritt nach oben|0"],
+    },
+    "CALCVAL22Ter": {
+        "EN": ["<#OU_REFERENCE>: horizontal air discharge|0"],
+        "FR": ["<#OU_REFERENCE> : soufflage horizontal|0"],
+        "DE": ["<#OU_REFERENCE>: Luftaustritt seitlich|0"],
+    },
+    "PAR18": {
+        "EN": ["<#IU_REFERENCE> (<#IT_SHORT_NAME>): <#IU_MINIMUM_HORSE_POWER> to <#IU_MAXIMUM_HORSE_POWER> HP, "
+               "nominal cooling <#IU_NOMINAL_COOLING_CAPACITY> kW, liquid <#IU_LIQUID_PIPE_SIZE_MM>, gas <#IU_GAZ_PIPE_SIZE_MM>"],
+        "FR": ["<#IU_REFERENCE> (<#IT_SHORT_NAME>) : <#IU_MINIMUM_HORSE_POWER> à <#IU_MAXIMUM_HORSE_POWER> CV, "
+               "froid nominal <#IU_NOMINAL_COOLING_CAPACITY> kW, liquide <#IU_LIQUID_PIPE_SIZE_MM>, gaz <#IU_GAZ_PIPE_SIZE_MM>"],
+        "DE": ["<#IU_REFERENCE> (<#IT_SHORT_NAME>): <#IU_MINIMUM_HORSE_POWER> bis <#IU_MAXIMUM_HORSE_POWER> PS, "
+               "Kühlleistung <#IU_NOMINAL_COOLING_CAPACITY> kW, Flüssigkeit <#IU_LIQUID_PIPE_SIZE_MM>, Gas <#IU_GAZ_PIPE_SIZE_MM>"],
+    },
+    "PAR31": {
+        "EN": ["<#GR_SHORT_NAME>: main pipes liquid <#DI_LIQUID_PIPE_SIZE_MM>, gas <#DI_LP_GAZ_PIPE_SIZE_MM>; "
+               "at most <#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC> m to the farthest indoor unit, <#OU_MAX_LEN_FROM_OU_TO_ALL_IU_CALC> m in all."],
+        "FR": ["<#GR_SHORT_NAME> : tuyauteries principales liquide <#DI_LIQUID_PIPE_SIZE_MM>, gaz <#DI_LP_GAZ_PIPE_SIZE_MM> ; "
+               "au plus <#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC> m jusqu'à l'unité la plus éloignée, <#OU_MAX_LEN_FROM_OU_TO_ALL_IU_CALC> m au total."],
+        "DE": ["<#GR_SHORT_NAME>: Hauptleitungen Flüssigkeit <#DI_LIQUID_PIPE_SIZE_MM>, Gas <#DI_LP_GAZ_PIPE_SIZE_MM>; "
+               "höchstens <#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC> m bis zum entferntesten Innengerät, <#OU_MAX_LEN_FROM_OU_TO_ALL_IU_CALC> m insgesamt."],
+    },
+}
+FAMILY_TITLES = {"": ("Variable refrigerant flow systems", "Systèmes à débit de réfrigérant variable", "Systeme mit variablem Kältemittelstrom"),
+                 "Q": ("Packaged split systems", "Systèmes split packagés", "Split-Kompaktsysteme"),
+                 "U": ("Room air systems", "Systèmes résidentiels", "Raumklimasysteme")}
+
+
+def block_sql(sub, cats):
+    where = REVISION_LINES % ", ".join("'%s'" % c for c in cats)
+    techno = "IIF(I.IS_TECHNOLOGY_CATEGORY = 'KELDA_VRF', 'I', IIF(I.IS_TECHNOLOGY_CATEGORY = 'WMB_VRF', 'C', '%s'))"
+    if sub in ("CALCVAL3", "CALCVAL21Bis", "CALCVAL22Bis", "CALCVAL22Ter", "OULIST"):
+        return "SELECT DISTINCT G.GR_OU_CODE " + where + " ORDER BY 1"
+    if sub == "PAR18":
+        return "SELECT DISTINCT I.IS_IU_CODE, I.IS_IU_TYPE, %s AS TECHNO_CAT " % techno + where + " ORDER BY 2, 1"
+    if sub == "PAR31":
+        return ("SELECT DISTINCT D.DR_ID, G.GR_SHORT_NAME, G.GR_OU_CODE, (SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION X "
+                "WHERE X.GR_ID = G.GR_ID) AS NB_IU FROM DRAWING D JOIN GROUPS G ON G.GR_ID = D.GR_ID JOIN INDOOR_UNIT_SELECTION I "
+                "ON I.GR_ID = G.GR_ID JOIN ROOM R ON R.RO_ID = I.RO_ID JOIN SELECTION S ON S.SE_ID = R.SE_ID WHERE S.RE_ID = :RE_ID "
+                "AND G.GR_CALCULATED = 1 AND D.DR_QUANTITATIVE = 1 AND I.IS_TECHNOLOGY_CATEGORY IN (%s) ORDER BY 2"
+                % ", ".join("'%s'" % c for c in cats))
+
+
+def documents():
+    f = File("documents.sql", "Product description blocks per language, the document of each product line, and the "
+                              "check-list and commissioning templates (OpenDocument text with merge fields).")
+    blocks, contents, docs = [], [], []
+    for prefix, cats, letters, letter, doc in DOC_FAMILIES:
+        subs = SUB_BLOCKS[prefix]
+        blocks.append((doc, FAMILY_TITLES[prefix][0], None))
+        more = {"EN": "", "FR": "", "DE": ""}
+        for i, lang in enumerate(LANGS):
+            title, paras = BLOCK_TEXTS["DESC"][lang]
+            body = []
+            for p in paras:
+                if p == "{more}":
+                    body += ["<#CODBLOCK_%s%s>" % (prefix, s) for s in subs if s.startswith("CALCVAL2")]
+                else:
+                    body.append(p.replace("{p}", prefix))
+            contents.append((doc, lang, rtf(body, "%s - %s" % (title, FAMILY_TITLES[prefix][i]))))
+        for sub in subs:
+            code = prefix + sub
+            sql = block_sql(sub, cats)
+            if sub == "PAR18":
+                sql = sql % letter
+            blocks.append((code, sub, sql))
+            for lang in LANGS:
+                contents.append((code, lang, rtf(BLOCK_TEXTS[sub][lang])))
+        docs += [(doc, c) for c in cats]
+    f.rows("BLOCK", ["BL_CODE", "BL_SHORT_NAME", "BL_SQL"], blocks)
+    f.rows("BLOCK_CONTENT", ["BL_CODE", "TL_LANGUAGE_CODE", "BC_CONTENT"], contents)
+    f.rows("DOCUMENT", ["BL_CODE", "TC_CODE"], docs)
+    for lang in LANGS:
+        f.lines.append("")
+        f.lines.append("UPDATE TECHNO_CAT_DOCUMENT SET TD_CHECK_LIST_MODELE = x'%s', TD_COMMISSIONING_MODELE = x'%s' "
+                       "WHERE TL_LANGUAGE_CODE = '%s';" % (odt_template("check", lang).hex().upper(),
+                                                          odt_template("commissioning", lang).hex().upper(), lang))
+    return f
+
+
+MERGE_FIELDS = ["COMPANY_NAME", "COMPANY_ADDRESS", "COMPANY_POSTAL_CODE", "COMPANY_CITY", "USER_FULL_NAME", "PROJECT_NAME",
+                "PROJECT_ADDRESS", "PROJECT_POSTAL_CODE", "PROJECT_CITY", "GROUP_NAME", "REVISION_NUMBER"]
+TEMPLATE_TEXTS = {
+    "check": {
+        "EN": ("Installation check list", ["Installer", "Project", "System", "Revision"],
+               ["Refrigerant pipes pressure tested (nitrogen, 24 h)", "Vacuum below 500 microns held for 1 h",
+                "Pipes and fittings insulated", "Condensate drains tested", "Power supply and breakers checked",
+                "Communication bus connected and polarity checked", "Switches set as listed", "Additional refrigerant charged"]),
+        "FR": ("Liste de contrôle de l'installation", ["Installateur", "Projet", "Système", "Révision"],
+               ["Tuyauteries éprouvées sous pression (azote, 24 h)", "Vide inférieur à 500 microns tenu 1 h",
+                "Tuyauteries et raccords isolés", "Évacuations des condensats testées", "Alimentation et disjoncteurs vérifiés",
+                "Bus de communication raccordé, polarité vérifiée", "Interrupteurs réglés selon la liste", "Complément de réfrigérant effectué"]),
+        "DE": ("Prüfliste der Installation", ["Installateur", "Projekt", "System", "Revision"],
+               ["Kältemittelleitungen druckgeprüft (Stickstoff, 24 h)", "Vakuum unter 500 Mikron 1 h gehalten",
+                "Leitungen und Verbindungen isoliert", "Kondensatabläufe geprüft", "Stromversorgung und Schutzschalter geprüft",
+                "Kommunikationsbus angeschlossen, Polarität geprüft", "Schalter laut Liste eingestellt", "Kältemittel nachgefüllt"]),
+    },
+    "commissioning": {
+        "EN": ("Commissioning report", ["Installer", "Project", "System", "Revision"],
+               ["Supply voltage (V)", "Outdoor temperature (°C)", "Suction pressure (bar)", "Discharge pressure (bar)",
+                "Discharge temperature (°C)", "Air temperature at the indoor units (°C)", "Refrigerant charge added (kg)",
+                "Test run without fault code"]),
+        "FR": ("Rapport de mise en service", ["Installateur", "Projet", "Système", "Révision"],
+               ["Tension d'alimentation (V)", "Température extérieure (°C)", "Pression d'aspiration (bar)", "Pression de refoulement (bar)",
+                "Température de refoulement (°C)", "Température de soufflage des unités intérieures (°C)", "Réfrigérant ajouté (kg)",
+                "Essai de fonctionnement sans code défaut"]),
+        "DE": ("Inbetriebnahmeprotokoll", ["Installateur", "Projekt", "System", "Revision"],
+               ["Versorgungsspannung (V)", "Außentemperatur (°C)", "Saugdruck (bar)", "Hochdruck (bar)",
+                "Heißgastemperatur (°C)", "Ausblastemperatur der Innengeräte (°C)", "Nachgefülltes Kältemittel (kg)",
+                "Probelauf ohne Fehlercode"]),
+    },
+}
+
+
+def odt_template(kind, lang):
+    """A small OpenDocument text: a title, the merge fields of the project, then lines to tick or fill."""
+    import io
+    import zipfile
+    from xml.sax.saxutils import escape
+
+    title, heads, items = TEMPLATE_TEXTS[kind][lang]
+
+    def field(name):
+        return ('<text:database-display text:table-name="QUARVELON" text:table-type="table" text:column-name="%s" '
+                'text:database-name="QUARVELON">&lt;%s&gt;</text:database-display>' % (name, name))
+    groups = [(heads[0], ["COMPANY_NAME", "COMPANY_ADDRESS", "COMPANY_POSTAL_CODE", "COMPANY_CITY", "USER_FULL_NAME"]),
+              (heads[1], ["PROJECT_NAME", "PROJECT_ADDRESS", "PROJECT_POSTAL_CODE", "PROJECT_CITY"]),
+              (heads[2], ["GROUP_NAME"]), (heads[3], ["REVISION_NUMBER"])]
+    body = ['<text:h text:outline-level="1">%s</text:h>' % escape(title)]
+    for head, names in groups:
+        body.append('<text:p text:style-name="Head">%s : %s</text:p>' % (escape(head), " ".join(field(n) for n in names)))
+    marker = "\u2610 " if kind == "check" else ""
+    tail = "" if kind == "check" else " ____________"
+    body += ["<text:p>%s%s%s</text:p>" % (marker, escape(i), tail) for i in items]
+    content = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+               '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+               'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+               'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
+               'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2">'
+               '<office:automatic-styles><style:style style:name="Head" style:family="paragraph">'
+               '<style:text-properties fo:font-weight="bold"/></style:style></office:automatic-styles>'
+               '<office:body><office:text>' + "".join(body) + '</office:text></office:body></office:document-content>')
+    manifest = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+                '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">'
+                '<manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.text"/>'
+                '<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>'
+                '</manifest:manifest>')
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        def put(name, data, method):
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+            info.compress_type = method
+            z.writestr(info, data)
+        put("mimetype", "application/vnd.oasis.opendocument.text", zipfile.ZIP_STORED)  # first and unpacked, as the format asks
+        put("content.xml", content.encode("utf-8"), zipfile.ZIP_DEFLATED)
+        put("META-INF/manifest.xml", manifest.encode("utf-8"), zipfile.ZIP_DEFLATED)
+    return buf.getvalue()
+
+# ---------------------------------------------------------------------------------------------
+# Pictures
+
+def pictures():
+    f = File("pictures.sql", "Product pictures (small PNG drawings made by db/reference/pictures.py).")
+    f.lines.append("")
+    groups = {}  # (table, column, key) -> picture -> keys
+
+    def put(table, column, key, picture, value):
+        groups.setdefault((table, column, key), {}).setdefault(picture, []).append(value)
+
+    for code, u in OU_INFO.items():
+        modules = next((len(m) for c, t, m, k in COMBINED if c == code), 1)
+        put("OUTDOOR_UNIT", "OU_PICTURE", "OU_CODE", pic.outdoor_unit(u["hp"], modules, u["room"]), code)
+    for t in TYPES:
+        put("INDOOR_UNIT_TYPE", "IT_PICTURE", "IT_CODE", pic.indoor_type(t[0]), t[0])
+    for b in BOXES:
+        put("CHBOX", "CH_PICTURE", "CH_CODE", pic.change_over_box(b[2]), b[0])
+    for code, collector, outs in KITS:
+        if collector:
+            picture = pic.header(outs)
+        elif code.startswith("RZQ-"):
+            picture = pic.distribution_kit(outs)
+        else:
+            picture = pic.branch_kit(kit_capacity(code), code.startswith("RZ3-"))
+        put("MULTIKIT", "MK_PICTURE", "MK_CODE", picture, code)
+    for key, (table, column, picture) in {
+            "RC_INFRARED_RECEIVER = 1": ("REMOTE_CONTROL_SWITCH", "RC_PICTURE", pic.wireless_remote()),
+            "RC_INFRARED_RECEIVER = 0 AND RC_CODE <> 'KBR-8'": ("REMOTE_CONTROL_SWITCH", "RC_PICTURE", pic.wired_controller()),
+            "RC_CODE = 'KBR-8'": ("REMOTE_CONTROL_SWITCH", "RC_PICTURE", pic.wired_controller(sensor=True)),
+            "SS_TYPE = 0": ("CENTRAL_STATION_SYSTEM", "SS_PICTURE", pic.touch_panel()),
+            "SS_TYPE = 1": ("CENTRAL_STATION_SYSTEM", "SS_PICTURE", pic.gateway()),
+            "TI_CODE IS NOT NULL": ("TIMER", "TI_PICTURE", pic.timer()),
+            "SC_CODE IS NOT NULL": ("SCREEN", "SC_PICTURE", pic.touch_panel(wide=True)),
+            "RS_CODE IS NOT NULL": ("REMOTE_SENSOR", "RS_PICTURE", pic.remote_sensor()),
+            "DK_CODE IS NOT NULL": ("DRAVOLENTI_KIT", "DK_PICTURE", pic.fresh_air_kit()),
+            **{"IR_TYPE = %d" % k: ("INFRARED_RECEIVER_TYPE", "IR_PICTURE", pic.option(k)) for k in range(1, 11)}}.items():
+        f.lines.append("UPDATE %s SET %s = x'%s' WHERE %s;" % (table, column, picture.hex().upper(), key))
+    for (table, column, key), by_picture in groups.items():
+        for picture, values in by_picture.items():
+            f.lines.append("UPDATE %s SET %s = x'%s' WHERE %s IN (%s);"
+                           % (table, column, picture.hex().upper(), key, ", ".join(lit(v) for v in values)))
+    return f
+
 
 def main():
     os.makedirs(OUT, exist_ok=True)
@@ -862,12 +1622,14 @@ def main():
     iu_file, units = indoor_units()
     files[-1].rows("TC_IT", ["IT_CODE", "TC_CODE"], type_links(units))
     ou_file, offered, combos = outdoor_units({u["code"]: u for u in units})
-    files += [iu_file, ou_file, combinations(combos, None), factors(offered, units), piping(), controls(units),
+    INDOOR_UNITS.extend(units)
+    files += [iu_file, ou_file, combinations(combos, None), factors(offered, units), piping(), press_fittings(), switches(), controls(units), documents(), pictures(),
               load_calculation()]
     for f in files:
         f.write()
     # Every text of the translated columns must have its translations.
-    for t in [n for _, n in COUNTRIES] + [n for _, n in USER_TYPES] + [t[2] for t in TYPES]:
+    for t in ([n for _, n in COUNTRIES] + [n for _, n in USER_TYPES] + [t[2] for t in TYPES] + list(OU_BANK_TEXTS.values())
+              + list(IU_BANK_TEXTS.values()) + SETTING_TEXTS):
         if t not in TEXTS:
             sys.exit("no translation for " + t)
 

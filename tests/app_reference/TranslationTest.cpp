@@ -1,6 +1,7 @@
 // The in-place translation of the reference texts against the catalogue's database.
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -59,6 +60,14 @@ class TranslationTest : public qvtest::ReferenceTest {
   // What a text becomes: the target text of the lowest label code whose text it is.
   QVariant Expected(const QVariant& value, const QString& target) {
     if (value.isNull()) return value;
+    // The catalogue repeats its texts over thousands of rows: each is looked up once.
+    const QString key = target + '\n' + value.toString();
+    auto known = expected_.constFind(key);
+    if (known == expected_.cend()) known = expected_.insert(key, ExpectedText(value, target));
+    return known.value();
+  }
+  QHash<QString, QVariant> expected_;
+  QVariant ExpectedText(const QVariant& value, const QString& target) {
     QString v = value.toString();
     const auto code = Rows("SELECT MIN(TR_LABEL_CODE) FROM TRANSLATION WHERE TR_LABEL = '" + v.replace("'", "''") + "'");
     if (code[0][0].isNull()) return value;
@@ -77,13 +86,16 @@ class TranslationTest : public qvtest::ReferenceTest {
       if (!skipped.contains(t + "." + c)) translated[t].insert(ColumnIndex(t, c));
     int changes = 0;
     for (const QString& t : before.keys()) {
-      ASSERT_EQ(after[t].size(), before[t].size()) << t.toStdString();
-      for (int r = 0; r < before[t].size(); ++r)
-        for (int c = 0; c < before[t][r].size(); ++c) {
-          const QVariant old = before[t][r][c];
-          const QVariant expected = translated[t].contains(c) ? Expected(old, target) : old;
-          EXPECT_EQ(after[t][r][c], expected) << t.toStdString() << " row " << r << " column " << c;
-          if (after[t][r][c] != old) ++changes;
+      // Taken once: a constant map's [] hands out a copy of the whole table.
+      const QList<QVariantList> was = before.value(t), is = after.value(t);
+      const QSet<int> columns = translated.value(t);
+      ASSERT_EQ(is.size(), was.size()) << t.toStdString();
+      for (int r = 0; r < was.size(); ++r)
+        for (int c = 0; c < was[r].size(); ++c) {
+          const QVariant old = was[r][c];
+          const QVariant expected = columns.contains(c) ? Expected(old, target) : old;
+          EXPECT_EQ(is[r][c], expected) << t.toStdString() << " row " << r << " column " << c;
+          if (is[r][c] != old) ++changes;
         }
     }
     EXPECT_GT(changes, 0);

@@ -9,8 +9,7 @@
 
 #include <cmath>
 
-#include "tests/db/DbRows.h"
-#include "tests/support/FirebirdTest.h"
+#include "tests/db/CatalogueFixture.h"
 
 namespace {
 
@@ -62,27 +61,6 @@ TEST(TextNumberRules, AcceptAndRefuse) {
   EXPECT_FALSE(isLimit("abc"));
 }
 
-class CatalogueTest : public qvtest::FirebirdTest {
- protected:
-  void SetUp() override {
-    FirebirdTest::SetUp();
-    db_ = std::make_unique<dbtest::Connection>(CreateReferenceDatabase());
-    ASSERT_TRUE(db_->IsOpen()) << db_->Error().toStdString();
-  }
-  // Rows of a statement that lists offenders, as text; also fails on a broken statement.
-  QStringList Offenders(const QString& sql) {
-    const auto rows = db_->Query(sql + " ROWS 20");
-    QStringList out;
-    for (const auto& row : rows) {
-      QStringList cells;
-      for (const QVariant& v : row) cells << (v.isNull() ? "<null>" : v.toString());
-      out << cells.join(" | ");
-    }
-    return out;
-  }
-  std::unique_ptr<dbtest::Connection> db_;
-};
-
 struct Check {
   const char* what;
   const char* sql;  // lists the rows that break the rule
@@ -121,7 +99,8 @@ const Check kReferences[] = {
     {"indoor unit codes", "SELECT IU_CODE FROM INDOOR_UNIT WHERE IT_CODE NOT IN (SELECT IT_CODE FROM INDOOR_UNIT_TYPE) "
      "OR DK_CODE NOT IN (SELECT DK_CODE FROM DRAVOLENTI_KIT) OR RS_CODE NOT IN (SELECT RS_CODE FROM REMOTE_SENSOR) "
      "OR RE_CODE NOT IN (SELECT RE_CODE FROM REFRIGERANT)"},
-    {"heat exchangers have a heat-exchanger type", "SELECT U.IU_CODE FROM INDOOR_UNIT U JOIN INDOOR_UNIT_TYPE T ON T.IT_CODE = U.IT_CODE WHERE U.IU_HEAT_EXCHANGER <> T.IT_HEAT_EXCHANGER OR U.IU_DX_INTERFACE <> T.IT_DX_INTERFACE"},
+    // A heat-exchanger type also holds units with a coil, which are piped like any indoor unit.
+    {"heat exchangers have a heat-exchanger type", "SELECT U.IU_CODE FROM INDOOR_UNIT U JOIN INDOOR_UNIT_TYPE T ON T.IT_CODE = U.IT_CODE WHERE (U.IU_HEAT_EXCHANGER = 1 AND T.IT_HEAT_EXCHANGER <> 1) OR U.IU_DX_INTERFACE <> T.IT_DX_INTERFACE"},
     {"type connections", "SELECT IT_CODE FROM INDOOR_UNIT_TYPE WHERE CO_CODE_POWER_SUPPLY NOT IN (SELECT CO_CODE FROM CONNEXION) "
      "OR CO_CODE_COMM_LINE_CONN NOT IN (SELECT CO_CODE FROM CONNEXION) OR CO_CODE_REGULATION_CONN NOT IN (SELECT CO_CODE FROM CONNEXION) "
      "OR CO_CODE_DRAVOLENTI_KIT_CONN NOT IN (SELECT CO_CODE FROM CONNEXION) OR CO_CODE_REMOTE_SENSOR_CONN NOT IN (SELECT CO_CODE FROM CONNEXION)"},
@@ -425,8 +404,7 @@ TEST_F(CatalogueTest, NumbersStoredAsTextReadAsNumbers) {
 }
 
 TEST_F(CatalogueTest, StartUpStatementsRunAndFindRows) {
-  // What start-up reads into memory; a failing statement would stop the program. Tables that
-  // later work fills (pipe sections, refrigerant quantities, press-fitted pieces) may be empty.
+  // What start-up reads into memory; a failing statement would stop the program.
   const struct {
     const char* sql;
     bool mayBeEmpty;
@@ -460,20 +438,21 @@ TEST_F(CatalogueTest, StartUpStatementsRunAndFindRows) {
       {"SELECT * FROM REMOTE_SENSOR ORDER BY RS_CODE", false},
       {"SELECT DISTINCT IU_IR.IU_CODE,IU_IR.IR_CODE,INFRARED_RECEIVER_TYPE.IR_TYPE FROM IU_IR INNER JOIN INFRARED_RECEIVER_TYPE ON IU_IR.IR_CODE=INFRARED_RECEIVER_TYPE.IR_CODE ORDER BY IU_IR.IU_CODE,IU_IR.IR_CODE", false},
       {"SELECT * FROM CONNEXION ORDER BY CO_CODE", false},
-      {"SELECT * FROM SECTION_AND_MULTIKIT_DIAMETER ORDER BY OU_CODE,CH_CODE,MD_HEADER,MD_IU_HORSE_POWER_BREAK", true},
+      {"SELECT * FROM SECTION_AND_MULTIKIT_DIAMETER ORDER BY OU_CODE,CH_CODE,MD_HEADER,MD_IU_HORSE_POWER_BREAK", false},
       {"SELECT * FROM RC_IR ORDER BY RC_CODE,IR_CODE", false},
       {"SELECT * FROM RC_IT ORDER BY RC_CODE,IT_CODE", false},
-      {"SELECT * FROM REFRIGERANT_QUANTITY ORDER BY RE_CODE,OU_CODE,RQ_COMBINATION,RQ_PIPING_LENGTH", true},
-      {"SELECT * FROM LOKTUBE ORDER BY LT_CODE", true},
-      {"SELECT * FROM LOKRING_CONNECTOR ORDER BY LC_CODE", true},
-      {"SELECT * FROM LOKRING_INSERT ORDER BY LI_CODE", true},
-      {"SELECT * FROM LOKPREP ORDER BY LP_CODE", true},
+      {"SELECT * FROM REFRIGERANT_QUANTITY ORDER BY RE_CODE,OU_CODE,RQ_COMBINATION,RQ_PIPING_LENGTH", false},
+      {"SELECT * FROM LOKTUBE ORDER BY LT_CODE", false},
+      {"SELECT * FROM LOKRING_CONNECTOR ORDER BY LC_CODE", false},
+      {"SELECT * FROM LOKRING_INSERT ORDER BY LI_CODE", false},
+      {"SELECT * FROM LOKPREP ORDER BY LP_CODE", false},
       {"SELECT * FROM COMBINATION WHERE TC_CODE = 'MULTI' OR TC_CODE = 'MONO'", false},
       {"SELECT TP_STRING_1, TP_INTEGER_1 FROM TRANSLATION_PARAMETERS WHERE TP_CODE = 'LNG'", false},
       {"SELECT * FROM TECHNO_CAT_DOCUMENT WHERE TL_LANGUAGE_CODE = 'FR'", false},
-      {"SELECT * FROM MAX_PIPE_HEIGHT_CHBOX", true},
-      {"SELECT * FROM DIP_SWITCH D JOIN DIP_SWITCH_SET S ON S.DW_CODE = D.DW_CODE", true},
-      {"SELECT * FROM BLOCK B JOIN BLOCK_CONTENT C ON C.BL_CODE = B.BL_CODE JOIN DOCUMENT D ON D.BL_CODE = B.BL_CODE", true},
+      {"SELECT * FROM MAX_PIPE_HEIGHT_CHBOX", false},
+      {"SELECT * FROM DIP_SWITCH D JOIN DIP_SWITCH_SET S ON S.DW_CODE = D.DW_CODE AND S.OU_CODE IS NOT DISTINCT FROM D.OU_CODE "
+       "AND S.IU_CODE IS NOT DISTINCT FROM D.IU_CODE", false},
+      {"SELECT * FROM BLOCK B JOIN BLOCK_CONTENT C ON C.BL_CODE = B.BL_CODE JOIN DOCUMENT D ON D.BL_CODE = B.BL_CODE", false},
       {"SELECT * FROM LOAD_CALCULATION_3 ORDER BY C1_CODE, C2_CODE, C3_SORT_ORDER", false},
   };
   for (int type = 1; type <= 10; ++type) {
