@@ -617,9 +617,8 @@ void TCustomDBLookupComboBox::RefreshKeyDisplay() {
   update();
 }
 
-void TCustomDBLookupComboBox::ListDataChanged() {
-  if (listActive_ && !listVisible_) RefreshKeyDisplay();
-}
+// The combo box's own searches move the list: its text follows the key, not the list's cursor.
+void TCustomDBLookupComboBox::ListDataChanged() { update(); }
 
 void TCustomDBLookupComboBox::OpenDropDown() {
   if (!listActive_ || listVisible_) return;
