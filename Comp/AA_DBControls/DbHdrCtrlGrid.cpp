@@ -723,10 +723,17 @@ void TDbHdrCtrlGrid::MoveRecord(int distance, bool keepPanels) {
   {
     TControlsDisabler disabler(ds);
     if (keepPanels) {
+      // The link's window follows each of the two steps (it would otherwise follow only the
+      // end position once the controls are enabled again), so the panels stay in place.
+      auto step = [&](int by) {
+        const int moved = ds->MoveBy(by);
+        link_->SetBufferCount(link_->BufferCount());
+        return moved;
+      };
       if (distance > 0)
-        ds->MoveBy(distance - ds->MoveBy(distance + link_->BufferCount() - link_->ActiveRecord() - 1));
+        step(distance - step(distance + link_->BufferCount() - link_->ActiveRecord() - 1));
       else
-        ds->MoveBy(distance - ds->MoveBy(distance - link_->ActiveRecord()));
+        step(distance - step(distance - link_->ActiveRecord()));
     } else {
       const int moved = ds->MoveBy(distance);
       appendAtEnd = distance == 1 && moved == 0 && ds->Eof();
@@ -829,6 +836,7 @@ void TDbHdrCtrlGrid::mousePressEvent(QMouseEvent* event) {
     QWidget* target = panel_->childAt(inPanel);
     if (target) {
       mouseTarget_ = target;
+      if (target->focusPolicy() & Qt::ClickFocus) target->setFocus(Qt::MouseFocusReason);
       QMouseEvent forwarded(event->type(), target->mapFrom(panel_, inPanel), event->scenePosition(), event->globalPosition(),
                             event->button(), event->buttons(), event->modifiers());
       QApplication::sendEvent(target, &forwarded);
