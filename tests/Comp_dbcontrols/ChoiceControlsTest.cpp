@@ -84,6 +84,7 @@ TEST_F(ComboTest, DropDownListsTheRowsAndEnterAccepts) {
   TPopupDataList* list = combo->DataList();
   EXPECT_EQ(list->RowCount(), 3);  // three countries, fewer than the seven rows
   EXPECT_EQ(list->SelectedText(), "France");
+  if (const QString dir = qEnvironmentVariable("QV_TEST_PICTURES"); !dir.isEmpty()) list->grab().save(dir + "/drop-down.png");
   QTest::keyClick(list, Qt::Key_Down);
   EXPECT_EQ(people->State(), dsBrowse);  // the list moves, the record waits
   QTest::keyClick(list, Qt::Key_Return);
@@ -252,6 +253,38 @@ TEST_F(PickerTest, ShowOnlySnapsBackWhileBrowsingAndClearEmpties) {
   QTest::mouseClick(free->ClearButton(), Qt::LeftButton);
   EXPECT_TRUE(free->ShowsNull());
   EXPECT_DOUBLE_EQ(free->DateTimeNumber(), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A long text stops before the clear button; the date picker of a null date looks empty.
+TEST_F(ComboTest, LongTextStopsBeforeTheClearButton) {
+  ASSERT_TRUE(countries->Locate("CU_CODE", "DE"));
+  countries->Edit();
+  countries->FieldByName("CU_NAME")->SetAsString("Allemagne, République fédérale d'Allemagne");
+  countries->Post();
+  combo->SetDataField("");
+  combo->SetDataField("COUNTRY");
+  auto* picker = new TAA_DBDateTimePicker(form.get());
+  picker->setGeometry(20, 120, 160, picker->height());
+  picker->SetDataSource(source.get());
+  picker->SetDataField("DAY");
+  people->Next();
+  ShowForm();
+  after->setFocus();
+  const QImage image = form->grab().toImage();
+  const QString dir = qEnvironmentVariable("QV_TEST_PICTURES");
+  if (!dir.isEmpty()) image.save(dir + "/choice-controls.png");
+  // Nothing of the text is painted under the clear button.
+  const QRect clear = combo->ClearButton()->geometry().translated(combo->pos());
+  int dark = 0;
+  for (int x = clear.left(); x <= clear.right(); ++x)
+    for (int y = clear.top() + 2; y < clear.bottom() - 1; ++y)
+      if (image.pixelColor(x, y).lightness() < 60) ++dark;
+  EXPECT_LT(dark, 20);  // the glyph's own few pixels
+  EXPECT_TRUE(picker->ShowsNull());
 }
 
 }  // namespace
