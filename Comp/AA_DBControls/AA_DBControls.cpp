@@ -31,15 +31,6 @@ void SetUnderline(QWidget* control, bool on) {
   control->setFont(font);
 }
 
-qint64 NowMs() {
-  static QElapsedTimer clock = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return clock.elapsed() + 1000000;
-}
-
 // The blinking arrow beside a focused edit, drawn on the edit's form.
 class TIndicatorArrow : public QWidget {
  public:
@@ -57,6 +48,17 @@ class TIndicatorArrow : public QWidget {
     p.drawPolyline(arrow, 8);
   }
 };
+
+// The tree-view behaviour: Tab (Shift+Tab) steps to the next (previous) entry by posting a
+// Down (Up) key instead of leaving the control. True when the event was such a Tab.
+bool TreeviewTab(QWidget* control, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
+  const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+  QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyPress, back ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier));
+  return true;
+}
 
 QIcon ClearIcon() {
   const QPixmap glyphs = ClearButtonGlyphs();
@@ -106,33 +108,40 @@ QPixmap ClearButtonGlyphs() {
   return pixmap;
 }
 
-// ---- TAA_DBEdit ----
+// ---- TAA_EditLook ----
 
-TAA_DBEdit::TAA_DBEdit(QWidget* parent) : TCustomDBEdit(parent) {
+template <class Base>
+TAA_EditLook<Base>::TAA_EditLook(QWidget* parent) : Base(parent) {
   colorOnFocus_ = WindowColor();
   colorNotOnFocus_ = ControlColor(this);
   stateLink_.OnEditingChange = [this](TFieldDataLink*) { EditingStateChanged(); };
-  indicatorTimer_.setSingleShot(false);
-  connect(&indicatorTimer_, &QTimer::timeout, this, [this] { IndicatorTimer(); });
 }
 
-TAA_DBEdit::~TAA_DBEdit() {
+template <class Base>
+TAA_EditLook<Base>::~TAA_EditLook() {
   stateLink_.OnEditingChange = nullptr;
-  delete indicator_.data();
 }
 
-void TAA_DBEdit::SetAA_DataSource(TDataSource* source) {
+template <class Base>
+void TAA_EditLook<Base>::SetAA_DataSource(TDataSource* source) {
   stateLink_.SetDataSource(source);
-  SetDataSource(source);
+  this->SetDataSource(source);
 }
 
-void TAA_DBEdit::SetLook(const QColor& color, bool readOnly, bool tabStop) {
+template <class Base>
+bool TAA_EditLook<Base>::DataSourceEditing() const {
+  return Editing(this->DataSource());
+}
+
+template <class Base>
+void TAA_EditLook<Base>::SetLook(const QColor& color, bool readOnly, bool tabStop) {
   SetControlColor(this, color);
-  SetReadOnly(readOnly);
-  setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+  this->SetReadOnly(readOnly);
+  this->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-void TAA_DBEdit::SetAA_ShowOnly(bool on) {
+template <class Base>
+void TAA_EditLook<Base>::SetAA_ShowOnly(bool on) {
   showOnly_ = on;
   if (on) {
     showAsLabel_ = false;
@@ -142,61 +151,92 @@ void TAA_DBEdit::SetAA_ShowOnly(bool on) {
   }
 }
 
-void TAA_DBEdit::SetAA_ShowAsLabel(bool on) {
+template <class Base>
+void TAA_EditLook<Base>::SetAA_ShowAsLabel(bool on) {
   showAsLabel_ = on;
   if (on) {
     showOnly_ = false;
     colorNotOnFocus_ = ParentBrushColor(this);
-    setFrame(false);
+    SetBorder(false);
     SetLook(colorNotOnFocus_, true, false);
   } else if (!showOnly_) {
-    setFrame(true);
+    SetBorder(true);
     SetLook(WindowColor(), false, true);
   }
 }
 
-void TAA_DBEdit::EditingStateChanged() {
+template <class Base>
+void TAA_EditLook<Base>::EditingStateChanged() {
   if (!showOnly_ || showAsLabel_) return;
-  if (Editing(DataSource())) SetLook(WindowColor(), false, true);
+  if (DataSourceEditing()) SetLook(WindowColor(), false, true);
   else SetLook(ParentBrushColor(this), true, false);
-  setFrame(true);
+  SetBorder(true);
 }
 
-void TAA_DBEdit::DoEnter() {
-  StartIndicator();
-  if (DataSource() && !showAsLabel_ && (!showOnly_ || Editing(DataSource()))) {
+template <class Base>
+void TAA_EditLook<Base>::EnterLook(bool needsDataSource) {
+  if ((this->DataSource() || !needsDataSource) && !showAsLabel_ && (!showOnly_ || DataSourceEditing())) {
     SetControlColor(this, colorOnFocus_);
     if (showOnly_) SetUnderline(this, true);
   }
-  if (cursorEndField_ && !AutoSelect()) end(false);
+}
+
+template <class Base>
+void TAA_EditLook<Base>::ExitLook() {
+  if (!showAsLabel_ && !showOnly_) {
+    SetControlColor(this, colorNotOnFocus_);
+  } else if (showOnly_ && DataSourceEditing()) {
+    SetControlColor(this, WindowColor());
+    SetUnderline(this, false);
+  }
+}
+
+template <class Base>
+bool TAA_EditLook<Base>::EnterMovesOn(QKeyEvent* event) {
+  if (!IsEnterKey(event) || !enterLikeTab_) return false;
+  SelectNextControl(this, true);
+  event->accept();
+  return true;
+}
+
+template <class Base>
+QChar TAA_EditLook<Base>::CaseOf(QChar ch, int caret, const QString& text) const {
+  return ApplyCaseMode(caseMode_, ch, caret == 0, caret > 0 && caret <= text.size() ? text.at(caret - 1) : QChar());
+}
+
+template class TAA_EditLook<TCustomDBEdit>;
+template class TAA_EditLook<TCustomDBMemo>;
+
+// ---- TAA_DBEdit ----
+
+TAA_DBEdit::TAA_DBEdit(QWidget* parent) : TAA_EditLook<TCustomDBEdit>(parent) {
+  indicatorTimer_.setSingleShot(false);
+  connect(&indicatorTimer_, &QTimer::timeout, this, [this] { IndicatorTimer(); });
+}
+
+TAA_DBEdit::~TAA_DBEdit() { delete indicator_.data(); }
+
+void TAA_DBEdit::DoEnter() {
+  StartIndicator();
+  EnterLook(true);
+  if (AA_CursorEndField() && !AutoSelect()) end(false);
   if (OnEnter) OnEnter(this);
 }
 
 void TAA_DBEdit::DoExit() {
   TCustomDBEdit::DoExit();
   StopIndicator();
-  if (!showAsLabel_ && !showOnly_) {
-    SetControlColor(this, colorNotOnFocus_);
-  } else if (showOnly_ && Editing(DataSource())) {
-    SetControlColor(this, WindowColor());
-    SetUnderline(this, false);
-  }
+  ExitLook();
   if (OnExit) OnExit(this);
 }
 
 void TAA_DBEdit::keyPressEvent(QKeyEvent* event) {
-  if (IsEnterKey(event) && enterLikeTab_) {
-    SelectNextControl(this, true);
-    event->accept();
-    return;
-  }
+  if (EnterMovesOn(event)) return;
   TCustomDBEdit::keyPressEvent(event);
 }
 
 QChar TAA_DBEdit::AdjustTypedChar(QChar ch) {
-  const int pos = hasSelectedText() ? selectionStart() : cursorPosition();
-  const QString current = text();
-  return ApplyCaseMode(caseMode_, ch, pos == 0, pos > 0 && pos <= current.size() ? current.at(pos - 1) : QChar());
+  return CaseOf(ch, hasSelectedText() ? selectionStart() : cursorPosition(), text());
 }
 
 void TAA_DBEdit::StartIndicator() {
@@ -235,15 +275,9 @@ QWidget* TAA_DBEdit::IndicatorWidget() const { return indicator_ && indicator_->
 
 // ---- TAA_DBMemo ----
 
-TAA_DBMemo::TAA_DBMemo(QWidget* parent) : TCustomDBMemo(parent) {
-  colorOnFocus_ = WindowColor();
-  colorNotOnFocus_ = ControlColor(this);
-  stateLink_.OnEditingChange = [this](TFieldDataLink*) { EditingStateChanged(); };
-  SetScrollBars(ssNone);
-}
+TAA_DBMemo::TAA_DBMemo(QWidget* parent) : TAA_EditLook<TCustomDBMemo>(parent) { SetScrollBars(ssNone); }
 
 TAA_DBMemo::~TAA_DBMemo() {
-  stateLink_.OnEditingChange = nullptr;
   if (zoomForm_) {
     zoomForm_->EditedMemo = nullptr;
     delete zoomForm_.data();
@@ -255,81 +289,26 @@ void TAA_DBMemo::SetAA_DataField(const QString& name) {
   SetDataField(name);
 }
 
-void TAA_DBMemo::SetAA_DataSource(TDataSource* source) {
-  stateLink_.SetDataSource(source);
-  SetDataSource(source);
-}
-
 void TAA_DBMemo::SetScrollBars(TScrollStyle style) {
   designScrollBars_ = style;
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-bool TAA_DBMemo::DataSourceEditing() const { return Editing(DataSource()); }
-
-void TAA_DBMemo::SetLook(const QColor& color, bool readOnly, bool tabStop) {
-  SetControlColor(this, color);
-  SetReadOnly(readOnly);
-  setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-}
-
-void TAA_DBMemo::SetAA_ShowOnly(bool on) {
-  showOnly_ = on;
-  if (on) {
-    showAsLabel_ = false;
-    SetLook(ParentBrushColor(this), true, false);
-  } else if (!showAsLabel_) {
-    SetLook(WindowColor(), false, true);
-  }
-}
-
-void TAA_DBMemo::SetAA_ShowAsLabel(bool on) {
-  showAsLabel_ = on;
-  if (on) {
-    showOnly_ = false;
-    colorNotOnFocus_ = ParentBrushColor(this);
-    setFrameShape(QFrame::NoFrame);
-    SetLook(colorNotOnFocus_, true, false);
-  } else if (!showOnly_) {
-    setFrameShape(QFrame::StyledPanel);
-    SetLook(WindowColor(), false, true);
-  }
-}
-
-void TAA_DBMemo::EditingStateChanged() {
-  if (!showOnly_ || showAsLabel_) return;
-  if (DataSourceEditing()) SetLook(WindowColor(), false, true);
-  else SetLook(ParentBrushColor(this), true, false);
-  setFrameShape(QFrame::StyledPanel);
-}
-
 void TAA_DBMemo::DoEnter() {
-  if (!showAsLabel_ && (!showOnly_ || DataSourceEditing())) {
-    SetControlColor(this, colorOnFocus_);
-    if (showOnly_) SetUnderline(this, true);
-  }
-  if (cursorEndField_) moveCursor(QTextCursor::End);
+  EnterLook(false);
+  if (AA_CursorEndField()) moveCursor(QTextCursor::End);
   if (OnEnter) OnEnter(this);
 }
 
 void TAA_DBMemo::DoExit() {
   TCustomDBMemo::DoExit();
-  if (!showAsLabel_ && !showOnly_) {
-    SetControlColor(this, colorNotOnFocus_);
-  } else if (showOnly_ && DataSourceEditing()) {
-    SetControlColor(this, WindowColor());
-    SetUnderline(this, false);
-  }
+  ExitLook();
   if (OnExit) OnExit(this);
 }
 
 void TAA_DBMemo::keyPressEvent(QKeyEvent* event) {
-  if (IsEnterKey(event) && enterLikeTab_) {
-    SelectNextControl(this, true);
-    event->accept();
-    return;
-  }
+  if (EnterMovesOn(event)) return;
   const QString text = event->text();
   const bool typed = !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0) != QChar(127) &&
                      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
@@ -341,12 +320,7 @@ void TAA_DBMemo::keyPressEvent(QKeyEvent* event) {
   TCustomDBMemo::keyPressEvent(event);
 }
 
-QChar TAA_DBMemo::AdjustTypedChar(QChar ch) {
-  const QTextCursor cursor = textCursor();
-  const int pos = cursor.selectionStart();
-  const QString current = toPlainText();
-  return ApplyCaseMode(caseMode_, ch, pos == 0, pos > 0 && pos <= current.size() ? current.at(pos - 1) : QChar());
-}
+QChar TAA_DBMemo::AdjustTypedChar(QChar ch) { return CaseOf(ch, textCursor().selectionStart(), toPlainText()); }
 
 void TAA_DBMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   TCustomDBMemo::mouseDoubleClickEvent(event);
@@ -362,15 +336,15 @@ void TAA_DBMemo::OpenZoomWindow() {
   zoomForm_ = form;
   form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   form->Memo->setPlainText(toPlainText());
-  const bool vertical = designScrollBars_ == ssVertical || designScrollBars_ == ssBoth;
-  const bool horizontal = designScrollBars_ == ssHorizontal || designScrollBars_ == ssBoth;
-  form->Memo->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  form->Memo->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  const TScrollStyle bars = designScrollBars_;
+  form->Memo->setVerticalScrollBarPolicy(bars == ssVertical || bars == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  form->Memo->setHorizontalScrollBarPolicy(bars == ssHorizontal || bars == ssBoth ? Qt::ScrollBarAlwaysOn
+                                                                                   : Qt::ScrollBarAlwaysOff);
   SetControlColor(form->Memo, ControlColor(this));
   form->Memo->setFont(font());
   form->Memo->setLineWrapMode(lineWrapMode());
   form->Memo->setToolTip(hint);
-  form->Memo->setReadOnly(showOnly_ && !DataSourceEditing());
+  form->Memo->setReadOnly(AA_ShowOnly() && !DataSourceEditing());
   const int bar = hint.indexOf(QLatin1Char('|'));
   const QString longHint = bar >= 0 ? hint.mid(bar + 1) : hint;
   form->setWindowTitle(longHint);
@@ -638,31 +612,12 @@ void TAA_DBLookupComboBox::ClearButtonClick() {
 bool TAA_DBLookupComboBox::HandleSearchChar(QChar ch) {
   const bool taken = TCustomDBLookupComboBox::HandleSearchChar(ch);
   if (searchField_.isEmpty() || !listActive_ || ch.unicode() < 32 || !IsModifiable()) return taken;
-  const qint64 now = NowMs();
-  if (now - s_searchFieldTick > 2000) typedText_.clear();
-  s_searchFieldTick = now;
-  if (typedText_.size() >= 32) return true;
-  const QString text = typedText_ + ch;
-  try {
-    if (LocatePrefix(searchField_, text)) {
-      ChooseKeyValue(listKeyField_->Value());
-      typedText_ = text;
-    }
-  } catch (...) {
-    typedText_ = text;
-  }
+  SearchByField(searchField_, ch, s_searchFieldTick);
   return true;
 }
 
 bool TAA_DBLookupComboBox::event(QEvent* event) {
-  if (event->type() == QEvent::KeyPress && treeviewBehavior_) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-      const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-      QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, back ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier));
-      return true;
-    }
-  }
+  if (treeviewBehavior_ && TreeviewTab(this, event)) return true;
   return TCustomDBLookupComboBox::event(event);
 }
 
@@ -896,14 +851,7 @@ void TAA_DBDateTimePicker::PrepareCopy(bool begin) {
 }
 
 bool TAA_DBDateTimePicker::event(QEvent* event) {
-  if (event->type() == QEvent::KeyPress && treeviewBehavior_) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-      const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-      QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, back ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier));
-      return true;
-    }
-  }
+  if (treeviewBehavior_ && TreeviewTab(this, event)) return true;
   return QDateTimeEdit::event(event);
 }
 

@@ -26,13 +26,15 @@ QChar ApplyCaseMode(TCaseMode mode, QChar ch, bool atStart, QChar before);
 // The clear button's two glyphs side by side (normal, disabled), 24 x 11 pixels.
 QPixmap ClearButtonGlyphs();
 
-// ---- Edit ----
+// ---- Edit and memo ----
 
-class TAA_DBEdit : public TCustomDBEdit {
-  Q_OBJECT
+// What the data edit and memo share: colours that follow the focus, Enter as Tab, the
+// show-only mode driven by StateLink, the label look and the case of typed characters.
+template <class Base>
+class TAA_EditLook : public Base {
  public:
-  explicit TAA_DBEdit(QWidget* parent = nullptr);
-  ~TAA_DBEdit() override;
+  explicit TAA_EditLook(QWidget* parent);
+  ~TAA_EditLook() override;
 
   TCaseMode AA_CaseMode() const { return caseMode_; }
   void SetAA_CaseMode(TCaseMode mode) { caseMode_ = mode; }
@@ -49,19 +51,51 @@ class TAA_DBEdit : public TCustomDBEdit {
   bool AA_ShowOnly() const { return showOnly_; }
   void SetAA_ShowOnly(bool on);
   QString AA_DataField() const { return stateLink_.FieldName(); }
-  void SetAA_DataField(const QString& name) { stateLink_.SetFieldName(name); }
   TDataSource* AA_DataSource() const { return stateLink_.DataSource(); }
+  // Also sets DataSource.
   void SetAA_DataSource(TDataSource* source);
+  TCaseMode CharCase() const { return cmNormal; }
+  TFieldDataLink& StateLink() { return stateLink_; }
+  // True while the data source edits or inserts.
+  bool DataSourceEditing() const;
+
+  void EditingStateChanged();
+
+ protected:
+  // The colours of entry and exit (the edit changes them only when it has a data source).
+  void EnterLook(bool needsDataSource);
+  void ExitLook();
+  // Enter as Tab; true when the key was taken.
+  bool EnterMovesOn(QKeyEvent* event);
+  QChar CaseOf(QChar ch, int caret, const QString& text) const;
+  virtual void SetBorder(bool single) = 0;
+
+  TFieldDataLink stateLink_;
+
+ private:
+  void SetLook(const QColor& color, bool readOnly, bool tabStop);
+
+  TCaseMode caseMode_ = cmNormal;
+  bool cursorEndField_ = true;
+  QColor colorOnFocus_;
+  QColor colorNotOnFocus_;
+  bool enterLikeTab_ = true;
+  bool showAsLabel_ = false;
+  bool showOnly_ = false;
+};
+
+class TAA_DBEdit : public TAA_EditLook<TCustomDBEdit> {
+  Q_OBJECT
+ public:
+  explicit TAA_DBEdit(QWidget* parent = nullptr);
+  ~TAA_DBEdit() override;
+
+  void SetAA_DataField(const QString& name) { stateLink_.SetFieldName(name); }
   bool AA_ShowIndicator() const { return showIndicator_; }
   void SetAA_ShowIndicator(bool on) { showIndicator_ = on; }
   int AA_IndicatorInterval() const { return indicatorInterval_; }
   void SetAA_IndicatorInterval(int ms) { indicatorInterval_ = ms; }
-  TCaseMode CharCase() const { return cmNormal; }
-  TFieldDataLink& StateLink() { return stateLink_; }
-  // The control's own read-only state (show-only, label look or the property).
-  bool IsReadOnlyNow() const { return ReadOnly(); }
 
-  void EditingStateChanged();
   void StartIndicator();
   void StopIndicator();
   void IndicatorTimer();
@@ -75,52 +109,24 @@ class TAA_DBEdit : public TCustomDBEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   QChar AdjustTypedChar(QChar ch) override;
+  void SetBorder(bool single) override { setFrame(single); }
 
  private:
-  void SetLook(const QColor& color, bool readOnly, bool tabStop);
-
-  TCaseMode caseMode_ = cmNormal;
-  bool cursorEndField_ = true;
-  QColor colorOnFocus_;
-  QColor colorNotOnFocus_;
-  bool enterLikeTab_ = true;
-  bool showAsLabel_ = false;
-  bool showOnly_ = false;
   bool showIndicator_ = false;
   int indicatorInterval_ = 500;
   bool indicatorPhaseDraw_ = false;
   QTimer indicatorTimer_;
   QPointer<QWidget> indicator_;
-  TFieldDataLink stateLink_;
 };
 
-// ---- Memo ----
-
-class TAA_DBMemo : public TCustomDBMemo {
+class TAA_DBMemo : public TAA_EditLook<TCustomDBMemo> {
   Q_OBJECT
  public:
   explicit TAA_DBMemo(QWidget* parent = nullptr);
   ~TAA_DBMemo() override;
 
-  TCaseMode AA_CaseMode() const { return caseMode_; }
-  void SetAA_CaseMode(TCaseMode mode) { caseMode_ = mode; }
-  bool AA_CursorEndField() const { return cursorEndField_; }
-  void SetAA_CursorEndField(bool on) { cursorEndField_ = on; }
-  QColor AA_ColorOnFocus() const { return colorOnFocus_; }
-  void SetAA_ColorOnFocus(const QColor& color) { colorOnFocus_ = color; }
-  QColor AA_ColorNotOnFocus() const { return colorNotOnFocus_; }
-  void SetAA_ColorNotOnFocus(const QColor& color) { colorNotOnFocus_ = color; }
-  bool AA_EnterLikeTab() const { return enterLikeTab_; }
-  void SetAA_EnterLikeTab(bool on) { enterLikeTab_ = on; }
-  bool AA_ShowAsLabel() const { return showAsLabel_; }
-  void SetAA_ShowAsLabel(bool on);
-  bool AA_ShowOnly() const { return showOnly_; }
-  void SetAA_ShowOnly(bool on);
-  QString AA_DataField() const { return stateLink_.FieldName(); }
   // Also sets DataField.
   void SetAA_DataField(const QString& name);
-  TDataSource* AA_DataSource() const { return stateLink_.DataSource(); }
-  void SetAA_DataSource(TDataSource* source);
   bool AA_AllowMemoWindow() const { return allowMemoWindow_; }
   void SetAA_AllowMemoWindow(bool on) { allowMemoWindow_ = on; }
   bool AA_AutoTab() const { return autoTab_; }
@@ -128,12 +134,8 @@ class TAA_DBMemo : public TCustomDBMemo {
   // The scroll bars of the form description: the zoom window shows them, the memo none.
   TScrollStyle DesignScrollBars() const { return designScrollBars_; }
   void SetScrollBars(TScrollStyle style);
-  TFieldDataLink& StateLink() { return stateLink_; }
   TAA_ZipForm* ZoomForm() const { return zoomForm_; }
-  // True while the data source edits or inserts.
-  bool DataSourceEditing() const;
 
-  void EditingStateChanged();
   void OpenZoomWindow();
   void ZoomWindowClosed();
 
@@ -145,23 +147,14 @@ class TAA_DBMemo : public TCustomDBMemo {
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   QChar AdjustTypedChar(QChar ch) override;
+  void SetBorder(bool single) override { setFrameShape(single ? QFrame::StyledPanel : QFrame::NoFrame); }
 
  private:
-  void SetLook(const QColor& color, bool readOnly, bool tabStop);
-
-  TCaseMode caseMode_ = cmNormal;
-  bool cursorEndField_ = true;
-  QColor colorOnFocus_;
-  QColor colorNotOnFocus_;
-  bool enterLikeTab_ = true;
-  bool showAsLabel_ = false;
-  bool showOnly_ = false;
   bool allowMemoWindow_ = true;
   bool autoTab_ = false;
   bool zoomOpen_ = false;
   TScrollStyle designScrollBars_ = ssNone;
   QPointer<TAA_ZipForm> zoomForm_;
-  TFieldDataLink stateLink_;
 };
 
 // The zoom window of a memo: a larger editor of the same text, written back with OK.

@@ -1,4 +1,5 @@
 #include "Comp/AA_DBControls/AA_DBCtrls.h"
+#include "Comp/AA_DBControls/internal/DBCtrlsShared.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -24,17 +25,7 @@ bool g_paintingCopy = false;
 
 const QString kDataSourceFixed = QStringLiteral("Opération non autorisée dans un DBCtrlGrid");
 
-Qt::Alignment AlignmentOf(const TField* field) {
-  if (!field) return Qt::AlignLeft;
-  switch (field->Alignment()) {
-    case taRightJustify:
-      return Qt::AlignRight;
-    case taCenter:
-      return Qt::AlignHCenter;
-    default:
-      return Qt::AlignLeft;
-  }
-}
+using dbctrls::AlignmentOf;
 
 // The edit actions of a context menu; the changing ones ask for the record in edit first.
 struct TEditActions {
@@ -89,6 +80,27 @@ void PaintCopyText(QWidget* control, const QString& text, Qt::Alignment alignmen
 }  // namespace
 
 bool EditingKey(QKeyEvent* event);
+
+// The editing protocol of a key that changes the text: a character the field refuses is
+// dropped with a beep, and so is any change while the record cannot be put in edit. False
+// when the key is dropped; `replaced` is set when the typed character changes case.
+bool AdmitEditingKey(QKeyEvent* event, bool enter, TFieldDataLink& link, const std::function<QChar(QChar)>& adjust,
+                     QChar& replaced) {
+  const QString text = event->text();
+  const bool typed = !enter && !text.isEmpty() && text.at(0).unicode() >= 32 && event->key() != Qt::Key_Delete &&
+                     event->key() != Qt::Key_Backspace && !(event->modifiers() & Qt::ControlModifier);
+  if (typed && link.Field() && !link.Field()->IsValidChar(text.at(0))) {
+    QApplication::beep();
+    return false;
+  }
+  if (!link.Edit()) return false;
+  if (typed) {
+    const QChar adjusted = adjust(text.at(0));
+    if (adjusted.isNull()) return false;
+    if (adjusted != text.at(0)) replaced = adjusted;
+  }
+  return true;
+}
 
 // ---- shared helpers ----
 
@@ -240,31 +252,16 @@ void TCustomDBEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (IsEditingKey(event)) {
-    const QString text = event->text();
-    const bool typed = !text.isEmpty() && text.at(0).unicode() >= 32 && event->key() != Qt::Key_Delete &&
-                       event->key() != Qt::Key_Backspace && !(event->modifiers() & Qt::ControlModifier);
-    QChar ch = typed ? text.at(0) : QChar();
-    if (typed && Field() && !Field()->IsValidChar(ch)) {
-      QApplication::beep();
+    QChar replaced;
+    if (!AdmitEditingKey(event, false, dataLink_, [this](QChar ch) { return AdjustTypedChar(ch); }, replaced)) {
       event->accept();
       return;
     }
-    if (!dataLink_.Edit()) {
+    if (!replaced.isNull()) {
+      QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(replaced));
+      QLineEdit::keyPressEvent(&changed);
       event->accept();
       return;
-    }
-    if (typed) {
-      const QChar adjusted = AdjustTypedChar(ch);
-      if (adjusted.isNull()) {
-        event->accept();
-        return;
-      }
-      if (adjusted != ch) {
-        QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(adjusted));
-        QLineEdit::keyPressEvent(&changed);
-        event->accept();
-        return;
-      }
     }
   }
   QLineEdit::keyPressEvent(event);
@@ -574,31 +571,19 @@ void TCustomDBMemo::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (enter || EditingKey(event)) {
-    const QString text = event->text();
-    const bool typed = !enter && !text.isEmpty() && text.at(0).unicode() >= 32 && event->key() != Qt::Key_Delete &&
-                       event->key() != Qt::Key_Backspace && !(event->modifiers() & Qt::ControlModifier);
-    if (typed && Field() && !Field()->IsValidChar(text.at(0))) {
-      QApplication::beep();
-      event->accept();
-      return;
-    }
-    if (!dataLink_.Edit()) {
-      event->accept();
-      return;
-    }
+    QChar replaced;
+    const bool admitted =
+        AdmitEditingKey(event, enter, dataLink_, [this](QChar ch) { return AdjustTypedChar(ch); }, replaced);
     UpdateReadOnly();
-    if (typed) {
-      const QChar adjusted = AdjustTypedChar(text.at(0));
-      if (adjusted.isNull()) {
-        event->accept();
-        return;
-      }
-      if (adjusted != text.at(0)) {
-        QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(adjusted));
-        QPlainTextEdit::keyPressEvent(&changed);
-        event->accept();
-        return;
-      }
+    if (!admitted) {
+      event->accept();
+      return;
+    }
+    if (!replaced.isNull()) {
+      QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(replaced));
+      QPlainTextEdit::keyPressEvent(&changed);
+      event->accept();
+      return;
     }
   }
   QPlainTextEdit::keyPressEvent(event);

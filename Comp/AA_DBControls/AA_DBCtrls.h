@@ -331,6 +331,9 @@ class TCustomDBLookupControl : public QWidget, public TDBControlBase {
   QString FieldText(TField* field) const;
   // A locate of the first list record whose field starts with text (case ignored).
   bool LocatePrefix(const QString& fieldName, const QString& text);
+  // One typed character searched in a field of the list: a new text after 2000 ms since
+  // `tick`, at most 32 characters; a found record's key is chosen.
+  void SearchByField(const QString& fieldName, QChar ch, qint64& tick);
 
   TDataSourceLink dataLink_{this};
   TListSourceLink listLink_{this};

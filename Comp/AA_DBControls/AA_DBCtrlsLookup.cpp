@@ -10,38 +10,15 @@
 #include <QStyleOptionFrame>
 
 #include "Comp/AA_DBControls/AA_DBCtrls.h"
+#include "Comp/AA_DBControls/internal/DBCtrlsShared.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TField.h"
 
 namespace {
 
-bool IsNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-bool SameValue(const QVariant& a, const QVariant& b) {
-  if (IsNullValue(a) || IsNullValue(b)) return IsNullValue(a) && IsNullValue(b);
-  return a == b;
-}
-
-Qt::Alignment AlignmentOf(const TField* field) {
-  if (!field) return Qt::AlignLeft;
-  switch (field->Alignment()) {
-    case taRightJustify:
-      return Qt::AlignRight;
-    case taCenter:
-      return Qt::AlignHCenter;
-    default:
-      return Qt::AlignLeft;
-  }
-}
-
-qint64 NowTick() {
-  static QElapsedTimer clock = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return clock.elapsed() + 1000000;  // far from the "never" value 0
-}
+using dbctrls::AlignmentOf;
+using dbctrls::IsNullValue;
+using dbctrls::SameValue;
 
 // Makes a row of a link's window the record the fields read, and the current one again after.
 class TActiveRecordScope {
@@ -54,8 +31,6 @@ class TActiveRecordScope {
   TDataLink& link_;
   int saved_;
 };
-
-const QString kDataSourceFixed = QStringLiteral("Opération non autorisée dans un DBCtrlGrid");
 
 }  // namespace
 
@@ -91,7 +66,7 @@ TCustomDBLookupControl::~TCustomDBLookupControl() {
   listLink_.SetDataSource(nullptr);
 }
 
-qint64 TCustomDBLookupControl::SearchTick() { return NowTick(); }
+qint64 TCustomDBLookupControl::SearchTick() { return dbctrls::SearchClockMs(); }
 
 void TCustomDBLookupControl::SetDataSource(TDataSource* source) {
   if (source == DataSource()) return;
@@ -112,7 +87,7 @@ TDataSource* TCustomDBLookupControl::ListSource() const { return lookupMode_ ? n
 
 void TCustomDBLookupControl::SetListSource(TDataSource* source) {
   if (lookupMode_) DatabaseError(QStringLiteral("Property already defined by lookup field"));
-  if (DataSourceFixed()) DatabaseError(kDataSourceFixed);
+  CheckNotFixed();
   if (source && DataSource() && source->DataSet() && DataSource()->IsLinkedTo(source->DataSet()))
     DatabaseError(QStringLiteral("Circular datalinks are not allowed"));
   userListSource_ = source;
@@ -122,7 +97,7 @@ void TCustomDBLookupControl::SetListSource(TDataSource* source) {
 
 void TCustomDBLookupControl::SetKeyField(const QString& name) {
   if (lookupMode_) DatabaseError(QStringLiteral("Property already defined by lookup field"));
-  if (DataSourceFixed()) DatabaseError(kDataSourceFixed);
+  CheckNotFixed();
   keyFieldName_ = name;
   listKeyFieldName_ = name;
   BindListFields();
@@ -234,20 +209,25 @@ bool TCustomDBLookupControl::HandleSearchChar(QChar ch) {
     return true;
   }
   if (ch.unicode() < 32 || !IsModifiable()) return false;
-  const qint64 now = NowTick();
-  if (now - s_searchTick > 2000) typedText_.clear();
-  s_searchTick = now;
-  if (typedText_.size() >= 32) return true;
+  SearchByField(listField_->FieldName(), ch, s_searchTick);
+  return true;
+}
+
+void TCustomDBLookupControl::SearchByField(const QString& fieldName, QChar ch, qint64& tick) {
+  const qint64 now = dbctrls::SearchClockMs();
+  if (now - tick > 2000) typedText_.clear();
+  tick = now;
+  if (typedText_.size() >= 32) return;
   const QString text = typedText_ + ch;
   try {
-    if (LocatePrefix(listField_->FieldName(), text)) {
+    if (LocatePrefix(fieldName, text)) {
       ChooseKeyValue(listKeyField_->Value());
       typedText_ = text;
     }
   } catch (...) {
+    // a list that cannot be searched keeps what was typed
     typedText_ = text;
   }
-  return true;
 }
 
 void TCustomDBLookupControl::ChooseKeyValue(const QVariant& value) {
@@ -522,19 +502,7 @@ TPopupDataList::TPopupDataList(QWidget* parent) : TCustomDBLookupListBox(parent)
 bool TPopupDataList::HandleSearchChar(QChar ch) {
   const bool taken = TCustomDBLookupListBox::HandleSearchChar(ch);
   if (searchField_.isEmpty() || !listActive_ || ch.unicode() < 32) return taken;
-  const qint64 now = NowTick();
-  if (now - s_searchTick > 2000) typedText_.clear();
-  s_searchTick = now;
-  if (typedText_.size() >= 32) return true;
-  const QString text = typedText_ + ch;
-  try {
-    if (LocatePrefix(searchField_, text)) {
-      ChooseKeyValue(listKeyField_->Value());
-      typedText_ = text;
-    }
-  } catch (...) {
-    typedText_ = text;
-  }
+  SearchByField(searchField_, ch, s_searchTick);
   return true;
 }
 

@@ -52,6 +52,16 @@ TEST_F(ComboTest, FollowsTheRecordAndChoosesWithTheArrowKeys) {
   QTest::keyClick(combo, Qt::Key_Up);
   EXPECT_EQ(F("CU_CODE")->AsString(), "BE");
   EXPECT_EQ(clicks, 3);
+  // The tree-view behaviour: Tab steps through the list instead of leaving.
+  combo->SetAA_TreeviewBehavior(true);
+  QTest::keyClick(combo, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(F("CU_CODE")->AsString(), "FR");
+  EXPECT_TRUE(combo->hasFocus());
+  QTest::keyClick(combo, Qt::Key_Backtab, Qt::ShiftModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(F("CU_CODE")->AsString(), "BE");
+  combo->SetAA_TreeviewBehavior(false);
   QTest::keyClick(combo, Qt::Key_Return);  // Enter moves on
   EXPECT_TRUE(after->hasFocus());
   EXPECT_THROW(combo->SetKeyField("CU_NAME"), EDatabaseError);  // the lookup field defines it

@@ -98,7 +98,7 @@ TEST_F(RequiredFieldTest, EmptiedEditDisablesOk) {
   QTimer::singleShot(0, draw, [&] {
     ASSERT_TRUE(dialog);
     dialog->activateWindow();
-    QTest::qWaitForWindowActive(dialog);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
     TAA_DBEdit* edit = dialog->Edit_Name;
     edit->setFocus();
     edit->selectAll();
