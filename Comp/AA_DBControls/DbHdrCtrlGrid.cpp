@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyleOptionFocusRect>
+#include <QTimer>
 #include <qdrawutil.h>
 
 #include "Comp/AA_DBControls/AA_DBCtrls.h"
@@ -560,7 +561,26 @@ QList<QWidget*> TDbHdrCtrlGrid::TabOrderList() const {
 
 void TDbHdrCtrlGrid::FocusFirstControl() {
   const QList<QWidget*> list = TabOrderList();
+  movingFocus_ = true;
+  const auto done = qScopeGuard([this] { movingFocus_ = false; });
   if (!list.isEmpty()) list.first()->setFocus(Qt::TabFocusReason);
+}
+
+void TDbHdrCtrlGrid::LeavePanelByTab(bool forward) {
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !panel_->isAncestorOf(focused)) return;
+  if (!forward) {
+    setFocus(Qt::BacktabFocusReason);
+    return;
+  }
+  for (QWidget* w = focused->nextInFocusChain(); w && w != focused; w = w->nextInFocusChain()) {
+    if (w == this || isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled() ||
+        w->window() != window())
+      continue;
+    w->setFocus(Qt::TabFocusReason);
+    return;
+  }
+  setFocus(Qt::TabFocusReason);
 }
 
 void TDbHdrCtrlGrid::ToggleEditing() {
@@ -600,6 +620,8 @@ void TDbHdrCtrlGrid::SelectNextPanelControl(bool forward) {
     if (again.isEmpty()) return;
     target = again.at(forward ? 0 : again.size() - 1);
   }
+  movingFocus_ = true;
+  const auto done = qScopeGuard([this] { movingFocus_ = false; });
   target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
@@ -697,6 +719,16 @@ bool TDbHdrCtrlGrid::eventFilter(QObject* watched, QEvent* event) {
     // A control deleted while bound: its section is unbound (the pointer is already cleared).
     for (int i = 0; i < headers_->Count(); ++i) headers_->Items(i)->Update();
     return false;
+  }
+  if (event->type() == QEvent::FocusIn && watched != panel_ && !movingFocus_) {
+    // The form's tab order skips the panel's controls: Tab from the grid goes on past them,
+    // Shift+Tab into them goes back to the grid.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && panel_->isAncestorOf(widget) && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+      QTimer::singleShot(0, this, [this, forward = reason == Qt::TabFocusReason] { LeavePanelByTab(forward); });
+      return false;
+    }
   }
   if (event->type() == QEvent::KeyPress && watched != panel_) {
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -220,6 +220,7 @@ class TDbHdrCtrlGrid : public QWidget {
   void ToggleEditing();
   void CancelRecord();
   void FocusFirstControl();
+  void LeavePanelByTab(bool forward);
   void SelectNextPanelControl(bool forward);
   void VerticalAction(int action);
   void HorizontalScrolled(int value);
@@ -252,5 +253,6 @@ class TDbHdrCtrlGrid : public QWidget {
   int paintingRow_ = -1;  // the buffer row painted as a copy, -1 for the real panel
   bool focused_ = false;
   bool selecting_ = false;  // a click moves the record: no refocusing
+  bool movingFocus_ = false;  // the grid itself moves the focus between the panel's controls
   QPointer<QWidget> mouseTarget_;
 };

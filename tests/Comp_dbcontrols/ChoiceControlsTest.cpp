@@ -84,6 +84,13 @@ TEST_F(ComboTest, ClearButtonEmptiesTheKeyOnlyWhileEditing) {
   EXPECT_EQ(combo->ClearButton()->geometry().right() + 1, combo->width() - 2 - combo->ButtonWidth());
   combo->SetAA_AllowClear(false);
   EXPECT_FALSE(combo->ClearButton()->isVisible());
+  // The null-value shortcut clears the field too, putting a browsing record in edit.
+  people->Cancel();
+  combo->SetNullValueKey(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(people->State(), dsEdit);
+  EXPECT_TRUE(F("CU_CODE")->IsNull());
 }
 
 TEST_F(ComboTest, DropDownListsTheRowsAndEnterAccepts) {

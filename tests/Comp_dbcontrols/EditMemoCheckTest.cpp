@@ -265,6 +265,7 @@ TEST_F(MemoTest, MaxLengthRefusesLettersAndEnterButNotBackspace) {
 TEST_F(MemoTest, ZoomWindowEditsTheSameField) {
   ShowForm();
   memo->setToolTip("Note|The revision's note");
+  memo->SetAA_AutoTab(true);
   QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
   TAA_ZipForm* zoom = memo->ZoomForm();
   ASSERT_NE(zoom, nullptr);
@@ -282,6 +283,7 @@ TEST_F(MemoTest, ZoomWindowEditsTheSameField) {
   EXPECT_EQ(F("NOTE")->AsString(), "first note and more");
   EXPECT_EQ(memo->toPlainText(), "first note and more");
   EXPECT_EQ(memo->textCursor().position(), 0);
+  EXPECT_EQ(form->focusWidget(), after);  // the focus moved on after the window closed
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(closed);
 

@@ -225,6 +225,14 @@ TEST_F(GridTest, TabWrapsToTheNextRecordAndEnterTogglesEditing) {
   EXPECT_TRUE(active->hasFocus());
   QTest::keyClick(active, Qt::Key_F2);
   EXPECT_TRUE(grid->hasFocus());
+  // The form's own Tab goes past the panel's controls, Shift+Tab back to the grid.
+  QTest::keyClick(grid, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(after->hasFocus());
+  QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(grid->hasFocus());
+  EXPECT_EQ(people->RecNo(), 1);
 }
 
 TEST_F(GridTest, PageMovesKeepThePanelsInPlace) {

@@ -109,4 +109,23 @@ TEST_F(RevisionCardsTest, CardsShowTheRowsAndWriteTheEditsBack) {
   EXPECT_FALSE(Committed(path, "SELECT RE_DATE FROM REVISION WHERE RE_ID = 2").isValid());  // never touched
 }
 
+// A lookup combo box whose list query is closed while its connection is open opens it once the
+// form is built.
+TEST_F(RevisionCardsTest, ComboOpensItsClosedListQuery) {
+  TQ_User users;
+  users.SQL().SetText("SELECT US_ID, US_NAME FROM USERS ORDER BY US_NAME");
+  TDataSource usersSource;
+  usersSource.SetDataSet(&users);
+  TAA_DBLookupComboBox box(form.get());
+  box.SetListSource(&usersSource);
+  box.SetKeyField("US_ID");
+  box.SetListField("US_NAME");
+  box.SetKeyValue(1);
+  EXPECT_FALSE(box.ListActive());
+  box.Loaded();
+  EXPECT_TRUE(users.Active());
+  EXPECT_EQ(box.Text(), "Dupont");
+  box.SetListSource(nullptr);
+}
+
 }  // namespace
