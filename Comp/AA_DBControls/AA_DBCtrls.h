@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -390,8 +391,13 @@ class TCustomDBLookupListBox : public TCustomDBLookupControl {
   void SelectCurrent();
   void MoveList(int distance);
   virtual bool PopupMode() const { return false; }
+  // The three-position scroll bar (top, middle, bottom), shown while the rows are full.
+  void UpdateScrollBar();
+  void ScrollAction(int action);
+  int RowsWidth() const;
 
   int rowCount_ = 7;
+  QScrollBar* scrollBar_ = nullptr;
   bool tracking_ = false;
   bool listMoving_ = false;
   QTimer trackTimer_;

@@ -288,7 +288,84 @@ TCustomDBLookupListBox::TCustomDBLookupListBox(QWidget* parent) : TCustomDBLooku
     MoveList(trackDistance_ < 0 ? -1 : 1);
     trackTimer_.start(std::max(0, 200 - 15 * std::abs(trackDistance_)));
   });
+  scrollBar_ = new QScrollBar(Qt::Vertical, this);
+  scrollBar_->setFocusPolicy(Qt::NoFocus);
+  scrollBar_->setRange(0, 4);
+  scrollBar_->setPageStep(0);
+  scrollBar_->hide();
+  connect(scrollBar_, &QScrollBar::actionTriggered, this, [this](int action) { ScrollAction(action); });
+  connect(scrollBar_, &QScrollBar::sliderReleased, this, [this] { ScrollAction(QAbstractSlider::SliderMove); });
   resize(121, RowHeight() * rowCount_ + BorderHeight());
+}
+
+int TCustomDBLookupListBox::RowsWidth() const { return width() - (scrollBar_->isVisibleTo(this) ? scrollBar_->width() : 0); }
+
+void TCustomDBLookupListBox::UpdateScrollBar() {
+  TDataSet* ds = ListDataSet();
+  const bool full = listActive_ && ds && listLink_.RecordCount() >= rowCount_ && ds->RecordCount() > rowCount_;
+  scrollBar_->setVisible(full);
+  if (!full) return;
+  const int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  scrollBar_->setGeometry(width() - w - 1, 1, w, height() - 2);
+  const int first = listLink_.ActiveRecord();
+  const int position = ds->RecNo() - first <= 1 ? 0 : ds->RecNo() - first + rowCount_ - 1 >= ds->RecordCount() ? 4 : 2;
+  const QSignalBlocker blocker(scrollBar_);
+  scrollBar_->setValue(position);
+  scrollBar_->setSliderPosition(position);
+}
+
+void TCustomDBLookupListBox::ScrollAction(int action) {
+  TDataSet* ds = ListDataSet();
+  if (!listActive_ || !ds) return;
+  listMoving_ = true;
+  const auto done = qScopeGuard([this] { listMoving_ = false; });
+  const int index = listLink_.ActiveRecord();
+  const int count = listLink_.RecordCount();
+  auto pageUp = [&] { ds->MoveBy(-index - count + 1); };
+  auto pageDown = [&] { ds->MoveBy(count - index + count - 2); };
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+      ds->MoveBy(-index - 1);
+      break;
+    case QAbstractSlider::SliderSingleStepAdd:
+      ds->MoveBy(count - index);
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      pageUp();
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      pageDown();
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      ds->First();
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      ds->Last();
+      break;
+    case QAbstractSlider::SliderMove:
+      if (scrollBar_->isSliderDown()) return;
+      switch (scrollBar_->sliderPosition()) {
+        case 0:
+          ds->First();
+          break;
+        case 1:
+          pageUp();
+          break;
+        case 3:
+          pageDown();
+          break;
+        case 4:
+          ds->Last();
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+  UpdateScrollBar();
+  update();
 }
 
 int TCustomDBLookupListBox::RowHeight() const { return fontMetrics().height(); }
@@ -308,11 +385,13 @@ void TCustomDBLookupListBox::resizeEvent(QResizeEvent* event) {
     rowCount_ = rows;
     listLink_.SetBufferCount(rowCount_);
   }
+  UpdateScrollBar();
 }
 
 void TCustomDBLookupListBox::BindListFields() {
   listLink_.SetBufferCount(rowCount_);
   TCustomDBLookupControl::BindListFields();
+  UpdateScrollBar();
 }
 
 int TCustomDBLookupListBox::VisibleRecordCount() const { return listActive_ ? listLink_.RecordCount() : 0; }
@@ -343,7 +422,10 @@ void TCustomDBLookupListBox::RefreshKeyDisplay() {
   update();
 }
 
-void TCustomDBLookupListBox::ListDataChanged() { update(); }
+void TCustomDBLookupListBox::ListDataChanged() {
+  UpdateScrollBar();
+  update();
+}
 
 void TCustomDBLookupListBox::SelectCurrent() {
   if (!listActive_ || ListDataSet()->IsEmpty()) return;
@@ -458,7 +540,7 @@ void TCustomDBLookupListBox::paintEvent(QPaintEvent*) {
   const int records = listLink_.RecordCount();
   for (int row = 0; row < records; ++row) {
     scope.Set(row);
-    const QRect rowRect(2, 2 + row * rh, width() - 4, rh);
+    const QRect rowRect(2, 2 + row * rh, RowsWidth() - 4, rh);
     const bool selected = row == keyRow;
     if (selected) p.fillRect(rowRect, palette().color(QPalette::Highlight));
     p.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
@@ -486,7 +568,7 @@ void TCustomDBLookupListBox::paintEvent(QPaintEvent*) {
   if (keyRow < 0 && records > 0 && (hasFocus() || PopupMode()) && IsNullValue(keyValue_)) {
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
-    focus.rect = QRect(2, 2, width() - 4, rh);
+    focus.rect = QRect(2, 2, RowsWidth() - 4, rh);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
   }
 }

@@ -2,6 +2,7 @@
 // and the clear button) and the date picker.
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
@@ -120,6 +121,36 @@ TEST_F(ComboTest, DropDownListsTheRowsAndEnterAccepts) {
   Click(combo);
   EXPECT_EQ(combo->DataList()->RowCount(), 7);
   QTest::keyClick(combo->DataList(), Qt::Key_Escape);
+}
+
+TEST_F(ComboTest, LongListScrollsWithItsThreePositionBar) {
+  for (int i = 0; i < 9; ++i) AppendRow(countries.get(), {QStringLiteral("X%1").arg(i), QStringLiteral("Xland %1").arg(i), "XX"});
+  ShowForm();
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+  TPopupDataList* list = combo->DataList();
+  ASSERT_TRUE(combo->ListVisible());
+  EXPECT_EQ(list->RowCount(), 7);
+  QScrollBar* bar = list->findChild<QScrollBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->maximum(), 4);
+  EXPECT_EQ(bar->value(), 2);  // the window starts at the chosen row, France
+  bar->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(bar->value(), 0);
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(bar->value(), 4);
+  EXPECT_EQ(list->KeyRow(), -1);  // scrolling shows other rows and chooses nothing
+  bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(bar->value(), 2);
+  list->SelectRow(6);  // the rows show the 5th to 11th countries
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(F("CU_CODE")->AsString(), "X7");
+  if (const QString dir = qEnvironmentVariable("QV_TEST_PICTURES"); !dir.isEmpty()) {
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    combo->DataList()->grab().save(dir + "/drop-down-long.png");
+    QTest::keyClick(combo->DataList(), Qt::Key_Escape);
+  }
 }
 
 TEST_F(ComboTest, SearchWhileTypingAndBySearchField) {
