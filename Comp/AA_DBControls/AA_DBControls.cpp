@@ -797,7 +797,10 @@ void TAA_DBDateTimePicker::ReloadTimer() {
 
 void TAA_DBDateTimePicker::SetNullValue(double value) {
   nullValue_ = value;
-  UserChange();
+  // A bound picker shows its field again: taken as a user's change, the shown date (today for
+  // a null) would be written into a record nobody edited.
+  if (Field()) LoadFromField();
+  else UserChange();
 }
 
 void TAA_DBDateTimePicker::SetAllowClear(bool on) {

@@ -245,10 +245,12 @@ TEST_F(PickerTest, ShowsTheFieldAndLooksEmptyForNoDate) {
   people->Next();  // 31 December 1899 is a date while the null value is 0
   EXPECT_FALSE(picker->ShowsNull());
   picker->SetNullValue(1.0);
-  people->First();
-  people->Last();
   EXPECT_TRUE(picker->ShowsNull());
+  EXPECT_EQ(people->State(), dsBrowse);  // a new null value edits no record
+  people->Prior();
+  picker->SetNullValue(2.0);
   EXPECT_EQ(people->State(), dsBrowse);
+  EXPECT_TRUE(F("DAY")->IsNull());
 }
 
 TEST_F(PickerTest, WritesTheDateTheUserPicks) {
