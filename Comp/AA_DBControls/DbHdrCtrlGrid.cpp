@@ -36,6 +36,33 @@ class TDbHdrCtrlGrid::Link : public TDataLink {
 
 // ---- sections, headers ----
 
+// The header control of a header item: owner-drawn sections are painted by the item.
+class THeaderControl : public QHeaderView {
+ public:
+  THeaderControl(TdhcgHeader* item, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), item_(item) {}
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    TdhcgSection* section = logicalIndex < item_->SectionCount() ? item_->Section(logicalIndex) : nullptr;
+    if (!section || !section->OwnerDraw()) {
+      QHeaderView::paintSection(painter, rect, logicalIndex);
+      return;
+    }
+    const bool pressed = (QApplication::mouseButtons() & Qt::LeftButton) &&
+                         logicalIndexAt(mapFromGlobal(QCursor::pos())) == logicalIndex && underMouse();
+    if (item_->OnDrawSection) {
+      item_->canvas_ = painter;
+      const auto done = qScopeGuard([this] { item_->canvas_ = nullptr; });
+      item_->OnDrawSection(const_cast<THeaderControl*>(this), section, rect, pressed);
+    } else {
+      painter->fillRect(rect, palette().brush(QPalette::Button));
+    }
+  }
+
+ private:
+  TdhcgHeader* item_;
+};
+
 TdhcgSection::TdhcgSection(TdhcgHeader* header) : header_(header) {
   leftMargin_ = header->Headers()->DefaultLeftMargin();
   rightMargin_ = header->Headers()->DefaultRightMargin();
@@ -80,6 +107,11 @@ void TdhcgSection::SetLeftMargin(int margin) {
   RepositionControl();
 }
 
+void TdhcgSection::SetOwnerDraw(bool on) {
+  ownerDraw_ = on;
+  header_->HeaderControl()->viewport()->update();
+}
+
 void TdhcgSection::SetRightMargin(int margin) {
   rightMargin_ = std::max(-1, margin);
   RepositionControl();
@@ -97,7 +129,7 @@ void TdhcgSection::RepositionControl() {
 
 TdhcgHeader::TdhcgHeader(TdhcgHeaders* headers, TDbHdrCtrlGrid* grid) : headers_(headers), grid_(grid) {
   model_ = new QStandardItemModel(0, 0, grid);
-  control_ = new QHeaderView(Qt::Horizontal, grid);
+  control_ = new THeaderControl(this, grid);
   control_->setModel(model_);
   control_->setSectionsClickable(true);
   control_->setStretchLastSection(false);

@@ -52,6 +52,9 @@ class TdhcgSection {
   void SetLeftMargin(int margin);  // -1 and above
   int RightMargin() const { return rightMargin_; }
   void SetRightMargin(int margin);  // -1 and above
+  // An owner-drawn section is painted by its header's OnDrawSection (or filled plainly).
+  bool OwnerDraw() const { return ownerDraw_; }
+  void SetOwnerDraw(bool on);
   // The bound control's name, a blank and the text in parentheses; else the text.
   QString DisplayName() const;
   void RepositionControl();
@@ -64,6 +67,7 @@ class TdhcgSection {
   QPointer<QWidget> control_;
   int leftMargin_ = -1;
   int rightMargin_ = 0;
+  bool ownerDraw_ = false;
 };
 
 class TdhcgHeader {
@@ -81,7 +85,9 @@ class TdhcgHeader {
   // controls from that section on are repositioned and the grid's layout recomputed.
   void Update(TdhcgSection* section = nullptr);
 
+  // Draws an owner-drawn section on Canvas().
   std::function<void(QHeaderView*, TdhcgSection*, const QRect&, bool pressed)> OnDrawSection;
+  QPainter* Canvas() const { return canvas_; }
 
  private:
   TdhcgHeaders* headers_;
@@ -90,6 +96,8 @@ class TdhcgHeader {
   QStandardItemModel* model_;
   std::vector<std::unique_ptr<TdhcgSection>> sections_;
   bool updating_ = false;
+  QPainter* canvas_ = nullptr;
+  friend class THeaderControl;
 };
 
 class TdhcgHeaders {

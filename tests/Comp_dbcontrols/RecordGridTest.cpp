@@ -299,6 +299,17 @@ TEST_F(GridTest, HeaderSectionsPlaceTheirControls) {
   EXPECT_EQ(flag->width(), 96);
   ShowForm();
   Save("record-grid-headers.png");
+  // An owner-drawn section is painted by its header item's handler, on its canvas.
+  int draws = 0;
+  header->OnDrawSection = [&](QHeaderView*, TdhcgSection* s, const QRect& r, bool) {
+    if (s == second) ++draws;
+    header->Canvas()->fillRect(r, Qt::red);
+  };
+  second->SetOwnerDraw(true);
+  const QImage image = header->HeaderControl()->grab().toImage();
+  EXPECT_GT(draws, 0);
+  EXPECT_EQ(image.pixelColor(second->Left() + 10, 5), QColor(Qt::red));
+  EXPECT_NE(image.pixelColor(10, 5), QColor(Qt::red));
 }
 
 TEST_F(GridTest, OnlyControlsThatPaintAsCopiesGoOnThePanel) {
