@@ -1,5 +1,6 @@
 #include "app/ui/uForm_Ancestor.h"
 
+#include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
 #include "app/uManager.h"
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include "platform/data/TDataSet.h"
+
 int ControlTag(const QObject* control) { return control ? control->property("Tag").toInt() : 0; }
 void SetTag(QObject* control, int tag) {
   if (control) control->setProperty("Tag", tag);
@@ -29,6 +32,45 @@ std::vector<TRequiredFieldKind>& RequiredKinds() {
 }  // namespace
 
 void RegisterRequiredFieldKind(const TRequiredFieldKind& kind) { RequiredKinds().push_back(kind); }
+
+namespace {
+bool RequiredAndEmpty(const TField* field, const QString& text) { return field && field->Required() && text.isEmpty(); }
+
+// The data edit (its change event) and the lookup combo box (its click event) are the program's
+// required-field controls; they are tested before any kind registered later.
+void RegisterDataControlKinds() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  auto& kinds = RequiredKinds();
+  kinds.insert(kinds.begin(),
+               {[](QWidget* control, bool& missing) {
+                  auto* edit = qobject_cast<TAA_DBEdit*>(control);
+                  if (!edit) return false;
+                  missing = RequiredAndEmpty(edit->Field(), edit->text());
+                  return true;
+                },
+                [](QWidget* control, std::function<void()> check) {
+                  auto* edit = qobject_cast<TAA_DBEdit*>(control);
+                  if (!edit) return false;
+                  edit->OnChange = [check](QObject*) { check(); };
+                  return true;
+                }});
+  kinds.insert(kinds.begin() + 1,
+               {[](QWidget* control, bool& missing) {
+                  auto* combo = qobject_cast<TAA_DBLookupComboBox*>(control);
+                  if (!combo) return false;
+                  missing = RequiredAndEmpty(combo->Field(), combo->Text());
+                  return true;
+                },
+                [](QWidget* control, std::function<void()> check) {
+                  auto* combo = qobject_cast<TAA_DBLookupComboBox*>(control);
+                  if (!combo) return false;
+                  combo->OnClick = [check](QObject*) { check(); };
+                  return true;
+                }});
+}
+}  // namespace
 
 TForm_Ancestor::TForm_Ancestor(QWidget* parent) : QDialog(parent) {}
 
@@ -51,6 +93,7 @@ void TForm_Ancestor::FormCreate() {
     if (HostForm != this) control->setParent(HostForm);
   }
   // Required data controls report their changes to the check (tag 3 keeps its own handler).
+  RegisterDataControlKinds();
   std::function<void(QWidget*)> bind = [&](QWidget* parent) {
     QList<QWidget*> candidates = parent->findChildren<QWidget*>();
     candidates.prepend(parent);
