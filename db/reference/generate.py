@@ -86,7 +86,7 @@ def general():
     f.rows("UNITS", ["UN_CODE", "UN_LABEL", "UN_SORT_ORDER"], [
         ("nounit", "", 1), ("msquare", "m²", 2), ("mcube", "m³", 3), ("watt", "W", 4)])
     f.rows("DISCONNECT_BREAKER", ["DC_NB_PHASE", "DC_VALUE"], [
-        (1, "16A"), (1, "20A"), (1, "32A"), (3, "16A"), (3, "25A"), (3, "40A"), (3, "63A")])
+        *[(1, "%dA" % b) for b in (16, 20, 25, 32, 40)], *[(3, "%dA" % b) for b in (16, 20, 25, 32, 40, 50, 63, 80, 125)]])
     f.rows("MM_INCH", ["MM", "INCH", "MM_DE", "LOKPREP_ML"], [
         ("6.35", '1/4"', 6.0, 0.1), ("9.52", '3/8"', 10.0, 0.15), ("12.7", '1/2"', 12.0, 0.2),
         ("15.88", '5/8"', 16.0, 0.25), ("19.05", '3/4"', 18.0, 0.3), ("22.22", '7/8"', 22.0, 0.35),
@@ -206,7 +206,24 @@ def vrf_indoor_units():
         units.append(dict(code="VOR-%sKVL" % model, type="VOR", hp=hp,
                           cats=VRF_BIT1 + ["TRELLIS", "KELDA_VRF", "WMB_VRF", "WMB", "KELDA", "QJ"]))
     units.append(dict(code="VOR-502XKVL", type="VOR", hp=1.5, cats=["VRF2PKVL", "VRF3PKDM", "TRELLIS"]))
+    # Heat exchangers with a direct-expansion coil: piped and counted like any indoor unit.
+    for model, hp in (("802", 2.0), ("1002", 2.5)):
+        units.append(dict(code="VOR-%sDKVL" % model, type="VOR", hp=hp, hx=False,
+                          cats=VRF_BIT1 + ["KELDA_VRF", "WMB_VRF"]))
     return units
+
+
+def line_max_hp():
+    """The most indoor power each line's largest outdoor unit takes."""
+    most = {}
+    for code, tc, hp, e in vrf_outdoor_units():
+        if e.get("state", 0) == 0:
+            most[tc] = max(most.get(tc, 0), round(hp * 1.3, 2))
+    for code, tc, models, kit in COMBINED:
+        most[tc] = max(most.get(tc, 0), round(sum(int(m.split("-")[1].split("K")[0]) for m in models) * 1.3, 2))
+    for tc, line in PACKAGED.items():
+        most[tc] = max(most.get(tc, 0), max(hp for _, hp, _ in line["ou"]))
+    return most
 
 
 # Packaged lines: their indoor units (code, type, HP) and outdoor units (code, HP, combinations of
@@ -270,6 +287,26 @@ PACKAGED = {
         ou=[("BSO-4BS1", 4.0, [[4.0], [2.0, 2.0]]), ("BSO-6BS1", 6.0, [[6.0], [3.0, 3.0], [2.0, 2.0, 2.0]])]),
 }
 
+# Standard breaker ratings (A) and the copper cross-section (mm²) a designer lays for each,
+# multi-core cable in a ventilated run.
+BREAKERS = [6, 10, 16, 20, 25, 32, 40, 50, 63, 80, 100, 125, 160]
+CABLE_FOR_BREAKER = {6: 1.5, 10: 1.5, 16: 2.5, 20: 2.5, 25: 4, 32: 6, 40: 10, 50: 10, 63: 16, 80: 25, 100: 35,
+                     125: 50, 160: 70}
+
+
+def breaker(current):
+    """The smallest standard breaker at or above the maximum running current."""
+    for b in BREAKERS:
+        if b + 1e-9 >= current:
+            return b
+    sys.exit("no breaker for %.1f A" % current)
+
+
+def supply_cable(current, phases):
+    """Cores (3 single-phase: L N PE; 5 three-phase: L1 L2 L3 N PE) "G" cross-section, sized on the breaker."""
+    return "%dG%s" % (3 if phases == 1 else 5, num(float(CABLE_FOR_BREAKER[breaker(current)])))
+
+
 COOL_PER_HP = 2.8   # kW per horse power, cooling
 HEAT_PER_HP = 3.15  # kW per horse power, heating
 
@@ -286,11 +323,31 @@ def iu_pipes(hp):
     return "12.7", "25.4"
 
 
+def iu_charge(hp, typ, hx, room):
+    """Refrigerant (kg) the charge adds for an indoor unit: the coils of the larger units hold
+    more than the factory charge of the outdoor unit allows for; room-air units are covered by it."""
+    if hx or room or typ == "EXV":
+        return 0.0
+    if hp < 2:
+        return 0.0
+    if hp < 4:
+        return 0.2
+    if hp < 8:
+        return 0.5
+    return 1.0
+
+
 def indoor_units():
     f = File("indoor_units.sql", "Indoor units and the product lines that offer them.")
     rows, iu_tc = [], []
     seen = {}
     units = vrf_indoor_units()
+    # A line offers no indoor unit larger than its largest outdoor unit takes (a two-part unit
+    # counts both parts).
+    most = line_max_hp()
+    for u in units:
+        power = u["hp"] * (2 if "KVL3PE-" in u["code"] else 1)
+        u["cats"] = [c for c in u["cats"] if c not in most or power <= most[c] + 1e-9]
     for tc, line in PACKAGED.items():
         for code, typ, hp in line["iu"]:
             if code in seen:
@@ -313,7 +370,7 @@ def indoor_units():
             "IU_CIRCUIT_BREAKER", "IU_HEAT_EXCHANGER", "IU_DX_INTERFACE"]
     for n, u in enumerate(units, 1):
         hp, typ = u["hp"], u["type"]
-        hx = typ in HX_TYPES
+        hx = u.get("hx", typ in HX_TYPES)
         vrf = not u.get("room") and any(BIT.get(c, 1) in VRF_BITS for c in u["cats"])
         if vrf and not hx:
             mn, mx = round(hp * 0.8, 2), round(hp * 1.25, 2)
@@ -335,6 +392,7 @@ def indoor_units():
                     caps[3], caps[4] if mn else caps[3], caps[5] if mx else caps[3]]
         liq, gas = iu_pipes(hp)
         big = hp >= 6
+        iu_amps = 0.3 + hp * 0.4
         rule, rule_mm = (15.0, "9.52") if liq == "6.35" else (None, None)
         dk = "DVK-1" if typ in ("ZQD1", "ZQDM", "QJX") and vrf else None
         rs = "RSN-1" if vrf and not hx else None
@@ -346,9 +404,9 @@ def indoor_units():
                      num(r1(14 + hp * 6)), txt(28 + int(hp * 2)), txt(25 + int(hp * 2)), txt(22 + int(hp * 2)),
                      txt(int(420 + hp * 300)), txt(int(360 + hp * 260)), txt(int(300 + hp * 220)),
                      "50" if typ.startswith("ZQD") else None,
-                     0.0, rule, rule_mm, liq, gas, "32", "1.2 - 2.4" if typ == "EXV" else None,
+                     iu_charge(hp, typ, hx, u.get("room")), rule, rule_mm, liq, gas, "32", "1.2 - 2.4" if typ == "EXV" else None,
                      "230/1/50" if not big else "400/3/50", "198" if not big else "342", "264" if not big else "456",
-                     num(r1(0.3 + hp * 0.4)), "3G1.5" if not big else "5G2.5", "10A" if not big else "16A",
+                     num(r1(iu_amps)), supply_cable(iu_amps, 3 if big else 1), "%dA" % max(10, breaker(iu_amps)),
                      1 if hx else 0, 1 if typ == "EXV" else 0))
         for c in u["cats"]:
             iu_tc.append((c, u["code"]))
@@ -391,8 +449,16 @@ def vrf_outdoor_units():
             ("KVO-8KDV1", "KELDA_VRF", 8, dict(maxiu=8, thr=6)),
             ("KVO-10KDV1", "KELDA_VRF", 10, dict(maxiu=8, thr=6))]
     ous += [("WVO-8WMV1", "WMB_VRF", 8, dict(maxiu=6, thr=4)), ("WVO-10WMV1", "WMB_VRF", 10, dict(maxiu=6, thr=4))]
-    # A unit with a small-unit rule: above 13 small units the usable power falls to 17 HP at 26 units.
-    ous = [(c, t, hp, dict(e, small=0.8, allsmall=17.0, thr=13) if c == "VRO-16KVL2" else e) for c, t, hp, e in ous]
+    # Small-unit rules: units of 0.8 HP or less count 0.8 HP; above the threshold the usable power
+    # falls linearly to the all-small figure at the maximum count (e.g. 17 HP at 26 units on the 16 HP).
+    small = {"VRO-16KVL2": (17.0, 13), "VRO-20KVL2": (21.0, 16),
+             "KVO-2.5KDV1": (2.4, 2), "KVO-4KDV1": (4.8, 4), "KVO-5KDV1": (5.6, 5), "KVO-6KDV1": (6.4, 6),
+             "KVO-8KDV1": (6.4, 6), "KVO-10KDV1": (6.4, 6),
+             "VRO-4KZB1": (4.8, 4), "VRO-5KZB1": (6.4, 6), "VRO-6KZB1": (7.5, 8)}
+    ous = [(c, t, hp, dict(e, small=0.8, allsmall=small[c][0], thr=small[c][1]) if c in small else e) for c, t, hp, e in ous]
+    # The larger KVRT units are charged for part of the piping in the factory: that much less to add.
+    ous = [(c, t, hp, dict(e, compensation=1.0) if t in ("VRF2PKVRT", "VRF3PKVRT") and hp >= 12 else e)
+           for c, t, hp, e in ous]
     return ous
 
 
@@ -462,8 +528,14 @@ def outdoor_units(iu_by_code):
             minhp, maxhp = hp, hp
         liq, gas, hpgas = ou_pipes(hp)
         three = tc.startswith("VRF3P")
-        refr = "R32" if room or tc in ("VRF2PKZB", "KELDA_VRF") else "R410A"
+        refr = "R32" if room else "R410A"  # a line's indoor units share their outdoor units' refrigerant
         single = hp <= 6 and not tc.startswith("VRF3P")
+        amps = r1(hp * (4.5 if single else 2.2))
+        # The factory charge covers the smallest indoor units of the compact and "H" ranges: those
+        # below the break add nothing, the larger ones their own charge.
+        preloaded_iu, iu_break = 0, 0.0
+        if not room and (mini or tc.endswith("KVRTH")):
+            preloaded_iu, iu_break = (2 if mini else 4), 2.0
         length = "165" if hp >= 8 else ("1:70/4:90" if mini else "120")
         if hp >= 30:
             length = "1:165/33:190"
@@ -489,12 +561,12 @@ def outdoor_units(iu_by_code):
                      cool, r1(cool * 0.5), r1(cool * 1.12), heat, r1(heat * 0.5), r1(heat * 1.12),
                      txt(int(50 + hp)), txt(int(66 + hp)), "1690" if hp >= 8 else "830", "760" if hp >= 8 else "340",
                      txt(int(930 + max(0, hp - 8) * 40)) if hp >= 8 else "900", txt(int(40 + hp * 17)),
-                     txt(int(hp * 1000 + 2000)), 0.0, 30.0 if mini else 0.0, r1(2.0 + hp * 0.6), 0.0, 0.0,
+                     txt(int(hp * 1000 + 2000)), float(preloaded_iu), 30.0 if mini else 0.0, r1(2.0 + hp * 0.6),
+                     e.get("compensation", 0.0), iu_break,
                      float(int(hp * 2)) if not room else 0.0,
                      liq, gas, hpgas if three else None, "32", "10" if not room else None, e.get("oil"),
                      "230/1/50" if single else "400/3/50", "198" if single else "342", "264" if single else "456",
-                     num(r1(hp * (4.5 if single else 2.2))), "3G4" if single else "5G6",
-                     "2x0.75", ("%dA" % (16 if hp <= 4 else 25)) if single else ("%dA" % (20 if hp <= 12 else 32 if hp <= 20 else 63)),
+                     num(amps), supply_cable(amps, 1 if single else 3), "2x0.75", "%dA" % breaker(amps),
                      two, 0 if room else (1 if mini else 2), "Scroll DC inverter", txt(1 if hp < 20 else 2),
                      txt(1 if hp < 20 else 2), "PAM inverter", "%s-%s HP" % (num(minhp), num(maxhp)), 0.0 if mini else 60.0,
                      "EV" if not room else None, "1" if hp >= 8 else "0",
@@ -604,7 +676,8 @@ def factors(offered, units):
             # The smallest mini unit is rated over its whole piping range: no length correction.
             lh.append((code, 7.5, 7.5, 0.0, 7.5, 7.5, 0.0, 7.5, 7.5, 0.0, 7.5, 7.5, 0.0))
         else:
-            lh.append((code, 7.5, 2000.0, 5.0, 7.5, 1000.0, -5.0, 7.5, 2000.0, -5.0, 7.5, 1000.0, 5.0))
+            # Both modes lose capacity with the height difference, whichever unit stands higher.
+            lh.append((code, 7.5, 2000.0, -5.0, 7.5, 1000.0, -5.0, 7.5, 2000.0, 5.0, 7.5, 1000.0, 5.0))
         if not (tc == "VRF2PKZB" and hp == 5):  # power curve optional: this one follows the default line
             rate = round(0.55 * COOL_PER_HP, 3)
             power.append((code, 1, round(0.55 * HEAT_PER_HP, 3), round(hp * 1.15, 2)))
@@ -614,11 +687,11 @@ def factors(offered, units):
             refr.append((re, code, size, round(REFRIGERANT_PER_M[size] * k, 4)))
     sens = []
     for u in units:
-        if u["type"] in HX_TYPES or u["type"] == "EXV":  # no row: the ratio counts as 1
+        if u.get("hx", u["type"] in HX_TYPES) or u["type"] == "EXV":  # no row: the ratio counts as 1
             continue
         base = 0.72 if u["type"].startswith("QJX") else 0.75
-        for speed in (1, 2, 3):
-            sens.append((u["code"], speed, round(base + 0.03 * (speed - 1), 2)))
+        for speed in (1, 2, 3):  # 1 high, 3 low: slower air over the coil dries more, less of it is sensible
+            sens.append((u["code"], speed, round(base - 0.03 * (speed - 1), 2)))
     f.rows("CF_TEMPERATURE", ["OU_CODE", "CT_CH_MODE", "CT_INDOOR_TEMPERATURE", "CT_OUTDOOR_TEMPERATURE", "CT_TEMPERATURE_CF"], temp)
     f.rows("CF_DEFROSTING", ["OU_CODE", "CD_OUTDOOR_TEMPERATURE", "CD_DEFROSTING_CF"], defrost)
     f.rows("CF_LENGTH_AND_HEIGHT", ["OU_CODE", "CL_HEATING_POS_100", "CL_HEATING_POS_0", "CL_HEATING_POS_RATE",

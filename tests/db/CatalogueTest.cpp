@@ -9,8 +9,7 @@
 
 #include <cmath>
 
-#include "tests/db/DbRows.h"
-#include "tests/support/FirebirdTest.h"
+#include "tests/db/CatalogueFixture.h"
 
 namespace {
 
@@ -62,27 +61,6 @@ TEST(TextNumberRules, AcceptAndRefuse) {
   EXPECT_FALSE(isLimit("abc"));
 }
 
-class CatalogueTest : public qvtest::FirebirdTest {
- protected:
-  void SetUp() override {
-    FirebirdTest::SetUp();
-    db_ = std::make_unique<dbtest::Connection>(CreateReferenceDatabase());
-    ASSERT_TRUE(db_->IsOpen()) << db_->Error().toStdString();
-  }
-  // Rows of a statement that lists offenders, as text; also fails on a broken statement.
-  QStringList Offenders(const QString& sql) {
-    const auto rows = db_->Query(sql + " ROWS 20");
-    QStringList out;
-    for (const auto& row : rows) {
-      QStringList cells;
-      for (const QVariant& v : row) cells << (v.isNull() ? "<null>" : v.toString());
-      out << cells.join(" | ");
-    }
-    return out;
-  }
-  std::unique_ptr<dbtest::Connection> db_;
-};
-
 struct Check {
   const char* what;
   const char* sql;  // lists the rows that break the rule
@@ -121,7 +99,8 @@ const Check kReferences[] = {
     {"indoor unit codes", "SELECT IU_CODE FROM INDOOR_UNIT WHERE IT_CODE NOT IN (SELECT IT_CODE FROM INDOOR_UNIT_TYPE) "
      "OR DK_CODE NOT IN (SELECT DK_CODE FROM DRAVOLENTI_KIT) OR RS_CODE NOT IN (SELECT RS_CODE FROM REMOTE_SENSOR) "
      "OR RE_CODE NOT IN (SELECT RE_CODE FROM REFRIGERANT)"},
-    {"heat exchangers have a heat-exchanger type", "SELECT U.IU_CODE FROM INDOOR_UNIT U JOIN INDOOR_UNIT_TYPE T ON T.IT_CODE = U.IT_CODE WHERE U.IU_HEAT_EXCHANGER <> T.IT_HEAT_EXCHANGER OR U.IU_DX_INTERFACE <> T.IT_DX_INTERFACE"},
+    // A heat-exchanger type also holds units with a coil, which are piped like any indoor unit.
+    {"heat exchangers have a heat-exchanger type", "SELECT U.IU_CODE FROM INDOOR_UNIT U JOIN INDOOR_UNIT_TYPE T ON T.IT_CODE = U.IT_CODE WHERE (U.IU_HEAT_EXCHANGER = 1 AND T.IT_HEAT_EXCHANGER <> 1) OR U.IU_DX_INTERFACE <> T.IT_DX_INTERFACE"},
     {"type connections", "SELECT IT_CODE FROM INDOOR_UNIT_TYPE WHERE CO_CODE_POWER_SUPPLY NOT IN (SELECT CO_CODE FROM CONNEXION) "
      "OR CO_CODE_COMM_LINE_CONN NOT IN (SELECT CO_CODE FROM CONNEXION) OR CO_CODE_REGULATION_CONN NOT IN (SELECT CO_CODE FROM CONNEXION) "
      "OR CO_CODE_DRAVOLENTI_KIT_CONN NOT IN (SELECT CO_CODE FROM CONNEXION) OR CO_CODE_REMOTE_SENSOR_CONN NOT IN (SELECT CO_CODE FROM CONNEXION)"},

@@ -152,7 +152,8 @@ TEST_F(EngineTest, DefrostingFactor) {
 TEST_F(EngineTest, PipingFactorByModeAndSignOfHeight) {
   Damage({"DELETE FROM CF_LENGTH_AND_HEIGHT WHERE OU_CODE = 'VRO-10KVL2'"});
   Load();
-  // Catalogue rows: heating (7.5, 2000, rate 5 above / -5 below), cooling (7.5, 1000, -5 above / 5 below).
+  // Catalogue rows: heating (7.5, 2000, rate -5 above / 5 below), cooling (7.5, 1000, -5 above / 5 below):
+  // both factors fall with the height difference, whichever side the outdoor unit stands.
   struct Case {
     const char* name;
     const char* unit;
@@ -160,11 +161,11 @@ TEST_F(EngineTest, PipingFactorByModeAndSignOfHeight) {
     int mode;
     double expected;
   } cases[] = {
-      {"heating, outdoor unit above", "VRO-8KVL2", 48, 10, 1, (2000 + 2 - 48) / 1992.5},
+      {"heating, outdoor unit above", "VRO-8KVL2", 48, 10, 1, (2000 - 2 - 48) / 1992.5},  // 10 / -5 = -2
       {"cooling, outdoor unit above", "VRO-8KVL2", 48, 10, 2, (1000 - 2 - 48) / 992.5},
       {"height 0 counts as below", "VRO-8KVL2", 48, 0, 1, (2000 - 48) / 1992.5},
       {"cooling below", "VRO-8KVL2", 48, -10, 2, (1000 - 2 - 48) / 992.5},
-      {"heating below", "VRO-8KVL2", 48, -10, 1, (2000 + 2 - 48) / 1992.5},
+      {"heating below", "VRO-8KVL2", 48, -10, 1, (2000 - 2 - 48) / 1992.5},  // -10 / 5 = -2
       {"at the rated length", "VRO-8KVL2", 7.5, 0, 1, 1.0},
       {"_0 equal to _100", "VRO-4KZB1", 48, 10, 1, 1.0},
   };
@@ -196,13 +197,14 @@ TEST_F(EngineTest, ComputePipingChecksTheLimitsAndTheRatingPiping) {
     double heating;  // NAN: no factor written
   } cases[] = {
       {"rating piping", "VRO-8KVL2", "VRF2PKVL", 1, 5, 0, false, NAN},
-      {"5 m with a height", "VRO-8KVL2", "VRF2PKVL", 1, 5, 0.5, false, (2000 + 0.1 - 6) / 1992.5},
-      {"40 m, 10 m above", "VRO-8KVL2", "VRF2PKVL", 1, 40, 10, false, (2000 + 2 - 48) / 1992.5},
-      {"category missing counts 1.25", "VRO-8KVL2", "NOSUCH", 1, 40, 10, false, (2000 + 2 - 50) / 1992.5},
+      // Heating: (2000 + height / rate - 1.2 x length) / (2000 - 7.5), rate -5 above and 5 below.
+      {"5 m with a height", "VRO-8KVL2", "VRF2PKVL", 1, 5, 0.5, false, (2000 - 0.1 - 6) / 1992.5},
+      {"40 m, 10 m above", "VRO-8KVL2", "VRF2PKVL", 1, 40, 10, false, (2000 - 2 - 48) / 1992.5},
+      {"category missing counts 1.25", "VRO-8KVL2", "NOSUCH", 1, 40, 10, false, (2000 - 2 - 50) / 1992.5},
       {"length over by 0.0001 m", "VRO-8KVL2", "VRF2PKVL", 1, 165.0001, 0, false, (2000 - 198.00012) / 1992.5},
       {"length over by 0.001 m", "VRO-8KVL2", "VRF2PKVL", 1, 165.001, 0, true, NAN},
       {"too high above", "VRO-8KVL2", "VRF2PKVL", 1, 40, 50.01, true, NAN},
-      {"at the height limit below", "VRO-8KVL2", "VRF2PKVL", 1, 40, -40, false, (2000 + 8 - 48) / 1992.5},
+      {"at the height limit below", "VRO-8KVL2", "VRF2PKVL", 1, 40, -40, false, (2000 - 8 - 48) / 1992.5},
       {"too far below", "VRO-8KVL2", "VRF2PKVL", 1, 40, -40.01, true, NAN},
       {"limit by line count: 3 lines", "VRO-6KZB1", "VRF2PKZB", 3, 80, 0, true, NAN},
       {"limit by line count: 4 lines", "VRO-6KZB1", "VRF2PKZB", 4, 80, 0, false, (2000 - 104) / 1992.5},
@@ -247,7 +249,8 @@ TEST_F(EngineTest, SensibleFactorByFanSpeed) {
     const char* unit;
     int speed;
     double expected;
-  } cases[] = {{"QJX-2.0KVL3", 1, 0.72}, {"QJX-2.0KVL3", 3, 0.78}, {"KNS2-1.5KVL3", 2, 0.78},
+  // The ratio falls with the fan speed (1 high, 3 low) by 0.03 a step: cassettes 0.72, others 0.75 at high speed.
+  } cases[] = {{"QJX-2.0KVL3", 1, 0.72}, {"QJX-2.0KVL3", 3, 0.66}, {"KNS2-1.5KVL3", 2, 0.72},
                {"VOR-502KVL", 1, 1.0},   {"QJX-2.0KVL3", 4, 1.0},  {"NO-SUCH-UNIT", 1, 1.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.unit << " speed " << c.speed);
