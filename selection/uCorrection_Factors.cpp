@@ -103,10 +103,7 @@ void TSelection_Calculation_Sub::ReadCalculationParameters() {
   FanSpeed = Parameters->FieldByName(QStringLiteral("FAN_SPEED"))->AsInteger();
   UseSensibleCF = Parameters->FieldByName(QStringLiteral("USE_SENSIBLE_CF"))->AsBoolean();
   UseTemperatureCF = Parameters->FieldByName(QStringLiteral("USE_TEMPERATURE_CF"))->AsBoolean();
-  // Read before the loads are checked: only given indoor units or an already set
-  // heating load switch the defrosting factor on.
-  UseDefrostingCF =
-      Parameters->FieldByName(QStringLiteral("USE_DEFROSTING_CF"))->AsBoolean() && (IndoorUnitsGiven || UseHeatingLoad);
+  DecideDefrosting();
   UseLengthCF = Parameters->FieldByName(QStringLiteral("USE_LENGTH_CF"))->AsBoolean();
 
   if (!Lines->Active()) Lines->Open();
@@ -118,6 +115,11 @@ void TSelection_Calculation_Sub::ReadCalculationParameters() {
   if (Distribution->ParseDescriptor(ChBoxDescriptor)) ChBoxGroupCount = Distribution->GroupCount;
 
   CountIndoorUnitTypes(Lines);
+}
+
+void TSelection_Calculation_Sub::DecideDefrosting() {
+  UseDefrostingCF =
+      Parameters->FieldByName(QStringLiteral("USE_DEFROSTING_CF"))->AsBoolean() && (IndoorUnitsGiven || UseHeatingLoad);
 }
 
 void TSelection_Calculation_Sub::ComputeTemperatureCF(TDataSet* candidate) {

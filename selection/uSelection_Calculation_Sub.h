@@ -119,6 +119,9 @@ class TSelection_Calculation_Sub {
   // Reads the switches, the first line's category, the change-over box groups and the
   // type counts. Needs Lines, Parameters and IndoorUnitsGiven.
   void ReadCalculationParameters();
+  // The defrosting factor applies when its switch is on and the heating side takes part:
+  // given indoor units, or a heating load. Decided again once the loads are checked.
+  void DecideDefrosting();
   // IndoorUnitCount (the result) and the four type counts over Lines; heat-exchanger
   // units are not counted.
   int CountIndoorUnitTypes(TDataSet* lines);

@@ -63,6 +63,8 @@ bool TSelection_Calculation::Calculate(bool indoorUnitsGiven) {
     } else {
       w.UseHeatingLoad = true;
     }
+    // The switches were read before the loads were known.
+    w.DecideDefrosting();
     w.Done = false;
     int searchPasses = 0;
     while (!w.Done) {
