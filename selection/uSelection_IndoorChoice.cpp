@@ -253,17 +253,20 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
     if (coolCapSum != 0 || heatCapSum != 0) {
       // An invalid value stands for null.
       QVariant heat, cool;
+      // The indoor units ask for at least what the outdoor unit gives (within the
+      // tolerance): each line gets its share; otherwise its own capacity.
       if (heatCapSum != 0 && lineHeat != 0) {
         double v = lineHeat;
-        if (heatCapSum >= corrHeat) {  // the indoor units ask for at least what the unit gives: a share
+        if (heatCapSum + kTol >= corrHeat) {
           v = lineHeat * corrHeat / heatCapSum;
           if (exchangerType) v = lineHeat + v - nomHeat * lineHeat / heatCapSum;
         }
         heat = v;
       }
+      // Only the sensible part of a line's cooling counts, whichever way it is found.
       if (coolCapSum != 0 && lineCool != 0) {
-        double v = lineCool;
-        if (coolCapSum >= corrCool) {
+        double v = lineCool * sensF;
+        if (coolCapSum + kTol >= corrCool) {
           v = lineCool * sensF * corrCool / coolCapSum;
           if (exchangerType) v = lineCool + v - nomCool * lineCool * sensF / coolCapSum;
         }
