@@ -130,6 +130,13 @@ void TSelection_Calculation_Sub::BuildCandidateQuery(TDataSet* lines, TMemTable*
   if (q.SQL().Text() != sql) q.SQL().SetText(sql);  // a new text would prepare again on every pass
   for (auto it = values.cbegin(); it != values.cend(); ++it) q.ParamByName(it.key()).SetValue(it.value());
   q.Open();
+  // A unit picked by hand that the search does not offer (another market, a unit no longer
+  // current) is refused rather than examined without its catalogue values.
+  if (HasGivenOutdoorUnit && q.IsEmpty()) {
+    q.Close();
+    throw ENoOutdoorUnitFound(SelectionText(S("_MsgErr_Cant_Change_OU")) + QLatin1String(kCrLf) +
+                              SelectionText(S("_MsgErr_OU_Not_Offered")));
+  }
 
   auto fill = [&](TMemTable* table) {
     if (!table->Active()) table->Open();
