@@ -57,6 +57,10 @@ bool TSelection_Calculation::Calculate(bool indoorUnitsGiven) {
   };
 
   try {
+    // Heat exchangers alone need no outdoor unit of their own: chosen by load, every line
+    // is of a heat-exchanger type; given, every unit is a heat exchanger.
+    if (!Lines->IsEmpty() && (loadBased ? OnlyHeatExchangerLines() : w.IndoorUnitCount == 0))
+      throw EALL_HEAT_EXCHANGER();
     if (loadBased) {
       CheckLineLoads();
       SumLineLoads();
