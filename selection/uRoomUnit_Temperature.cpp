@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "app/uQ.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uCorrection_Factors.h"
 #include "selection/uSelection_Calculation_Sub.h"
@@ -105,16 +104,12 @@ double TSelection_Calculation_Sub::roomUnitFactor(const QString& indoorUnit, int
 }
 
 bool TSelection_Calculation_Sub::GetRoomUnitTemperatureCF(double& cf, const QString& outdoorUnit, double indoorTemp,
-                                                          double outdoorTemp, int mode, TQ& query) {
+                                                          double outdoorTemp, int mode) {
   if (!IsRoomUnitSeries(outdoorUnit)) return false;
 
   const std::vector<TFactorRow> rows =
-      FetchFactorRows(query,
-                      TemperatureSelect() + QStringLiteral(" AND ") +
-                          TemperatureBracket("CT_OUTDOOR_TEMPERATURE", "TOUT", true) + QStringLiteral(" AND ") +
-                          TemperatureBracket("CT_INDOOR_TEMPERATURE", "TIN", true) +
-                          QStringLiteral(" ORDER BY CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE"),
-                      {{"OU", outdoorUnit}, {"MODE", mode}, {"TIN", indoorTemp}, {"TOUT", outdoorTemp}});
+      TemperatureRows(outdoorUnit, mode, TTemperatureMatch::BracketInclusive, indoorTemp,
+                      TTemperatureMatch::BracketInclusive, outdoorTemp);
   if (rows.empty()) throw EFatalError(TemperatureFactorMessage(outdoorUnit, outdoorTemp, indoorTemp));
   auto fromReference = [&] {
     if (!InterpolateBracketRows(rows, indoorTemp, outdoorTemp, cf))

@@ -16,7 +16,6 @@
 
 class TDataSet;
 class TMemTable;
-class TQ;
 class TQ_Reference;
 
 class TSelection_Calculation_Sub {
@@ -153,10 +152,9 @@ class TSelection_Calculation_Sub {
   void BuildRoomUnitTemperatureTable();
   // True with the factor when the outdoor unit belongs to the room-unit series.
   bool GetRoomUnitTemperatureCF(double& cf, const QString& outdoorUnit, double indoorTemp, double outdoorTemp,
-                                int mode, TQ& query);
+                                int mode);
 
  private:
-  double temperatureCF(TQ& query, const QString& outdoorUnit, double indoorTemp, double outdoorTemp, int mode);
   double roomUnitFactor(const QString& indoorUnit, int mode, double indoorTemp, double outdoorTemp) const;
   int groupingLineCount() const;
 };
