@@ -331,10 +331,19 @@ double TSelection_Calculation_Sub::GetPipingCF(const QString& outdoorUnit, doubl
 }
 
 double TSelection_Calculation_Sub::GetSensibleCF(const QString& indoorUnit) const {
+  // The fan speed is fixed for the calculation: one look-up per indoor unit.
+  if (SensibleFanSpeed != FanSpeed) {
+    SensibleFactors.clear();
+    SensibleFanSpeed = FanSpeed;
+  }
+  auto it = SensibleFactors.constFind(indoorUnit);
+  if (it != SensibleFactors.cend()) return it.value();
+  double cf = 1;
   TMemTable* sensible = referenceTable(&TDataModule_Reference::kbmMemTable_CF_Sensible);
-  if (!sensible || !sensible->Locate(QStringLiteral("IU_CODE;CS_FAN_SPEED"), QVariantList{indoorUnit, FanSpeed}))
-    return 1;
-  return sensible->FieldByName(QStringLiteral("CS_SENSIBLE_COOLING_CF"))->AsFloat();
+  if (sensible && sensible->Locate(QStringLiteral("IU_CODE;CS_FAN_SPEED"), QVariantList{indoorUnit, FanSpeed}))
+    cf = sensible->FieldByName(QStringLiteral("CS_SENSIBLE_COOLING_CF"))->AsFloat();
+  SensibleFactors.insert(indoorUnit, cf);
+  return cf;
 }
 
 TSelection_Calculation_Sub::TPowerCurve TSelection_Calculation_Sub::ReadPowerCurve(const QString& outdoorUnit, int mode,

@@ -7,7 +7,11 @@
 
 TSelection_Calculation_Sub::TSelection_Calculation_Sub() : Distribution(std::make_unique<TIU_CHGroup_Distribution>()) {
   ReferenceQuery = std::make_unique<TQ_Reference>();
-  BuildRoomUnitTemperatureTable();
+}
+
+TMemTable* TSelection_Calculation_Sub::RoomUnits() {
+  if (!RoomUnitTable) BuildRoomUnitTemperatureTable();
+  return RoomUnitTable.get();
 }
 
 TSelection_Calculation_Sub::~TSelection_Calculation_Sub() = default;

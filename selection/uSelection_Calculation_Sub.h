@@ -30,8 +30,10 @@ class TSelection_Calculation_Sub {
   bool NoOutdoorUnitFound = false;
   bool CheckTotalCooling = false, CheckSensibleCooling = false, CheckHeating = false;
   // Built-in cooling factors of the room-unit series (IU_CODE, CT_CH_MODE,
-  // CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE, CT_TEMPERATURE_CF).
+  // CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE, CT_TEMPERATURE_CF); built when a unit
+  // of the series is first examined (RoomUnits()).
   std::unique_ptr<TMemTable> RoomUnitTable;
+  TMemTable* RoomUnits();
   TDataSet* Lines = nullptr;
   TDataSet* Parameters = nullptr;
   TDataSet* IndoorUnitReference = nullptr;
@@ -106,7 +108,20 @@ class TSelection_Calculation_Sub {
   // A capacity text's value for the grouping's category.
   double CapacityValue(const QString& text);
   QHash<QString, bool> HeatExchangerUnits, HeatExchangerTypes;
+  // By capacity text, for CapacityCategory.
   QHash<QString, double> CapacityValues;
+  QString CapacityCategory;
+  // What the sums read of an indoor unit of the in-memory table, by power mode, for
+  // CapacityCategory.
+  struct TUnitRatings {
+    bool found = false, heatExchanger = false;
+    double hp[3] = {}, heat[3] = {}, cool[3] = {};
+  };
+  const TUnitRatings& UnitRatings(const QString& indoorUnit);
+  QHash<QString, TUnitRatings> UnitRatingsCache;
+  // Sensible factors by indoor unit at SensibleFanSpeed.
+  mutable QHash<QString, double> SensibleFactors;
+  mutable int SensibleFanSpeed = 0;
 
   // Bounds of the built-in room-unit rows.
   double RoomUnitLowestIndoor = 0, RoomUnitLowestOutdoor = 0, RoomUnitHighestOutdoor = 0;

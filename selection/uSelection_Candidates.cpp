@@ -167,7 +167,6 @@ TSelection_Calculation_Sub::TPowerSums TSelection_Calculation_Sub::SumIndoorUnit
                                                                                      const QString& outdoorUnit,
                                                                                      double smallCapacity) {
   TPowerSums s;
-  TMemTable* units = DataModule_Reference ? DataModule_Reference->kbmMemTable_Indoor_Unit : nullptr;
   const bool combination = IsCombinationCategory(FirstLineCategory);
   const bool kvrt = FirstLineCategory == QLatin1String("VRF2PKVRT") || FirstLineCategory == QLatin1String("VRF3PKVRT");
   TField* lineOu = lines->FieldByName(S("GR_OU_CODE"));
@@ -177,33 +176,29 @@ TSelection_Calculation_Sub::TPowerSums TSelection_Calculation_Sub::SumIndoorUnit
   TField* lineNomHP = lines->FieldByName(S("IS_IU_NOMINAL_HORSE_POWER"));
   TField* lineNomHeat = lines->FieldByName(S("IS_IU_NOMINAL_HEATING_CAPACITY"));
   TField* lineNomCool = lines->FieldByName(S("IS_IU_NOMINAL_COOLING_CAPACITY"));
-  // [power mode - 1]: horse power, heating, cooling of the line and of the unit.
-  TField *lineHP[3], *lineHeat[3], *lineCool[3], *unitHP[3] = {}, *unitHeat[3] = {}, *unitCool[3] = {};
+  // [power mode - 1]: horse power, heating, cooling of the line.
+  TField *lineHP[3], *lineHeat[3], *lineCool[3];
   for (int m = 0; m < 3; ++m) {
     const QString mm = QLatin1String(modeName(m + 1));
     lineHP[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HORSE_POWER").arg(mm));
     lineHeat[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HEATING_CAPACITY").arg(mm));
     lineCool[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_COOLING_CAPACITY").arg(mm));
-    if (units) {
-      unitHP[m] = units->FieldByName(QStringLiteral("IU_%1_HORSE_POWER").arg(mm));
-      unitHeat[m] = units->FieldByName(QStringLiteral("IU_%1_HEATING_CAPACITY").arg(mm));
-      unitCool[m] = units->FieldByName(QStringLiteral("IU_%1_COOLING_CAPACITY").arg(mm));
-    }
   }
   const bool smallHPRule = kvrt && !outdoorUnit.contains(QLatin1String("KVRT1E")) && !outdoorUnit.contains(QLatin1String("KVL3E"));
   for (lines->First(); !lines->Eof(); lines->Next()) {
     const QString lineOuCode = lineOu->AsString();
     if (!outdoorUnit.isEmpty() && !lineOuCode.isEmpty() && lineOuCode != outdoorUnit) continue;
     const QString iu = lineIu->AsString();
-    if (IsHeatExchangerUnitCached(iu)) continue;
+    const TUnitRatings& ratings = UnitRatings(iu);
+    if (ratings.heatExchanger) continue;
     double hp = 0, heatCap = 0, coolCap = 0;
-    if (units && !iu.isEmpty() && units->Locate(S("IU_CODE"), iu)) {
+    if (ratings.found) {
       if (!combination) {
         int m = lineMode->AsInteger() - 1;
         if (m < 0 || m > 2) m = 1;
-        hp = unitHP[m]->AsFloat();
-        heatCap = CapacityValue(unitHeat[m]->AsString());
-        coolCap = CapacityValue(unitCool[m]->AsString());
+        hp = ratings.hp[m];
+        heatCap = ratings.heat[m];
+        coolCap = ratings.cool[m];
         // Written only when they differ: every candidate reads the same lines again.
         auto differs = [](TField* f, double v) { return f->IsNull() || f->AsFloat() != v; };
         if (differs(lineHP[m], hp) || differs(lineHeat[m], heatCap) || differs(lineCool[m], coolCap)) {

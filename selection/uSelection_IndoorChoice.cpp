@@ -43,12 +43,35 @@ bool TSelection_Calculation_Sub::IsHeatExchangerTypeCached(const QString& type) 
 }
 
 double TSelection_Calculation_Sub::CapacityValue(const QString& text) {
-  const QString key = FirstLineCategory + u'|' + text;
-  auto it = CapacityValues.constFind(key);
+  if (CapacityCategory != FirstLineCategory) {
+    CapacityCategory = FirstLineCategory;
+    CapacityValues.clear();
+    UnitRatingsCache.clear();
+  }
+  auto it = CapacityValues.constFind(text);
   if (it == CapacityValues.cend())
     it = CapacityValues.insert(
-        key, DataModule_Reference ? DataModule_Reference->GetValueForTechnology(text, FirstLineCategory) : 0.0);
+        text, DataModule_Reference ? DataModule_Reference->GetValueForTechnology(text, FirstLineCategory) : 0.0);
   return it.value();
+}
+
+const TSelection_Calculation_Sub::TUnitRatings& TSelection_Calculation_Sub::UnitRatings(const QString& indoorUnit) {
+  if (CapacityCategory != FirstLineCategory) CapacityValue(QString());  // a new category: values read again
+  auto it = UnitRatingsCache.constFind(indoorUnit);
+  if (it != UnitRatingsCache.cend()) return it.value();
+  TUnitRatings r;
+  r.heatExchanger = IsHeatExchangerUnitCached(indoorUnit);
+  TMemTable* units = DataModule_Reference ? DataModule_Reference->kbmMemTable_Indoor_Unit : nullptr;
+  if (units && !indoorUnit.isEmpty() && units->Locate(S("IU_CODE"), indoorUnit)) {
+    r.found = true;
+    for (int m = 0; m < 3; ++m) {
+      const QString mm = QLatin1String(modeName(m + 1));
+      r.hp[m] = units->FieldByName(QStringLiteral("IU_%1_HORSE_POWER").arg(mm))->AsFloat();
+      r.heat[m] = CapacityValue(units->FieldByName(QStringLiteral("IU_%1_HEATING_CAPACITY").arg(mm))->AsString());
+      r.cool[m] = CapacityValue(units->FieldByName(QStringLiteral("IU_%1_COOLING_CAPACITY").arg(mm))->AsString());
+    }
+  }
+  return UnitRatingsCache.insert(indoorUnit, r).value();
 }
 
 void TSelection_Calculation_Sub::DuplicateLinesForCandidates(TDataSet* lines, TDataSet* heating, TDataSet* cooling) {
@@ -243,14 +266,15 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
   for (lines->First(); !lines->Eof(); lines->Next()) {
     const QString lineOu = ou->AsString();
     if (!lineOu.isEmpty() && lineOu != outdoorUnit) continue;
-    if (IsHeatExchangerUnitCached(iu->AsString())) continue;
-    const double sensF = UseSensibleCF ? GetSensibleCF(iu->AsString()) : 1;
-    int m = combination ? 1 : modeField->AsInteger() - 1;
-    if (m < 0 || m > 2) m = 1;
-    const double lineHeat = heatCap[m]->AsFloat();
-    const double lineCool = coolCap[m]->AsFloat();
-    const bool exchangerType = IsHeatExchangerTypeCached(typeField->AsString());
+    const QString unit = iu->AsString();
+    if (IsHeatExchangerUnitCached(unit)) continue;
     if (coolCapSum != 0 || heatCapSum != 0) {
+      const double sensF = UseSensibleCF ? GetSensibleCF(unit) : 1;
+      int m = combination ? 1 : modeField->AsInteger() - 1;
+      if (m < 0 || m > 2) m = 1;
+      const double lineHeat = heatCap[m]->AsFloat();
+      const double lineCool = coolCap[m]->AsFloat();
+      const bool exchangerType = IsHeatExchangerTypeCached(typeField->AsString());
       // An invalid value stands for null.
       QVariant heat, cool;
       // The indoor units ask for at least what the outdoor unit gives (within the
