@@ -351,10 +351,21 @@ TSelection_Calculation_Sub::TPowerCurve TSelection_Calculation_Sub::ReadPowerCur
                                                                                     double maximumHP, double maximum) const {
   TPowerCurve curve;
   curve.Break = nominalHP;
-  TMemTable* power = referenceTable(&TDataModule_Reference::kbmMemTable_CF_Power);
-  if (power && power->Locate(QStringLiteral("OU_CODE;CP_CH_MODE"), QVariantList{outdoorUnit, mode})) {
-    curve.Rate2 = power->FieldByName(QStringLiteral("CP_SECOND_RATE"))->AsFloat();
-    curve.Break = power->FieldByName(QStringLiteral("CP_SECOND_TO_THIRD_RATE_BREAK"))->AsFloat();
+  QHash<QString, TPowerRow>& rows = PowerRows[mode == 1 ? 0 : 1];
+  auto it = rows.constFind(outdoorUnit);
+  if (it == rows.cend()) {
+    TPowerRow row;
+    TMemTable* power = referenceTable(&TDataModule_Reference::kbmMemTable_CF_Power);
+    if (power && power->Locate(QStringLiteral("OU_CODE;CP_CH_MODE"), QVariantList{outdoorUnit, mode})) {
+      row.found = true;
+      row.rate2 = power->FieldByName(QStringLiteral("CP_SECOND_RATE"))->AsFloat();
+      row.breakHP = power->FieldByName(QStringLiteral("CP_SECOND_TO_THIRD_RATE_BREAK"))->AsFloat();
+    }
+    it = rows.insert(outdoorUnit, row);
+  }
+  if (it->found) {
+    curve.Rate2 = it->rate2;
+    curve.Break = it->breakHP;
   }
   curve.B1 = nominal - curve.Rate2 * nominalHP;
   const double run = curve.Break - maximumHP;

@@ -128,12 +128,22 @@ bool RecalculateGroup(TSelection_Calculation*& calculation, int mode, bool manua
   if (sel) sel->CountUnitsAndPower(count, horsePower, countTable, false);
   TIBQuery* list = sel ? sel->IBQ_lkup_OU_By_TC : nullptr;
   if (!manualOutdoorUnit && list) {
-    list->Close();
-    list->SetFiltered(false);
-    list->ParamByName(S("TC_CODE")).SetValue(category);
-    list->ParamByName(S("OU_MAX_NUMBER_OF_IU")).SetValue(count);
-    list->ParamByName(S("OU_REF_STATE")).SetValue(1);
-    list->Open();
+    // The reference data do not change while the program runs: a list already open on
+    // the same values is only put back unfiltered on its first row.
+    const bool same = list->Active() && list->ParamByName(S("TC_CODE")).Value() == QVariant(category) &&
+                      list->ParamByName(S("OU_MAX_NUMBER_OF_IU")).Value() == QVariant(count) &&
+                      list->ParamByName(S("OU_REF_STATE")).Value() == QVariant(1);
+    if (same) {
+      list->SetFiltered(false);
+      list->First();
+    } else {
+      list->Close();
+      list->SetFiltered(false);
+      list->ParamByName(S("TC_CODE")).SetValue(category);
+      list->ParamByName(S("OU_MAX_NUMBER_OF_IU")).SetValue(count);
+      list->ParamByName(S("OU_REF_STATE")).SetValue(1);
+      list->Open();
+    }
   }
 
   if (calculated || manualOutdoorUnit) {

@@ -100,8 +100,13 @@ class TSelection_Calculation_Sub {
   QHash<QString, QVariantList> FactorCache;
   // Row number of the first reference row of "category|type"; 0 when there is none.
   QHash<QString, int> ReferenceFirstRow;
-  // ChooseIndoorUnitOfLine with the fields already resolved.
-  void chooseIndoorUnit(TDataSet* candidate, TDataSet* line, const void* fields);
+  // ChooseIndoorUnitOfLine with the fields already resolved and the candidate's smallest
+  // indoor-unit horse power read.
+  struct TChoiceFields;
+  void chooseIndoorUnit(TDataSet* line, const TChoiceFields& fields, double minIUCapacity);
+  // The fields of Lines and of IndoorUnitReference that the choice uses, resolved once.
+  const TChoiceFields& ChoiceFields();
+  std::shared_ptr<TChoiceFields> ChoiceFieldCache;
   // Reference look-ups of the lines, remembered for the calculation.
   bool IsHeatExchangerUnitCached(const QString& indoorUnit);
   bool IsHeatExchangerTypeCached(const QString& type);
@@ -161,6 +166,12 @@ class TSelection_Calculation_Sub {
   };
   TPowerCurve ReadPowerCurve(const QString& outdoorUnit, int mode, double nominalHP, double nominal,
                              double maximumHP, double maximum) const;
+  // The CF_POWER row of a unit by mode (index mode - 1), remembered for the calculation.
+  struct TPowerRow {
+    bool found = false;
+    double rate2 = 1, breakHP = 0;
+  };
+  mutable QHash<QString, TPowerRow> PowerRows[2];
 
   // The room-unit series: outdoor-unit code fragments, all matched case-sensitively.
   static bool IsRoomUnitSeries(const QString& outdoorUnit);

@@ -4,6 +4,8 @@
 
 #include <QVariant>
 
+#include <unordered_map>
+
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
@@ -36,17 +38,32 @@ const char* const kHardErrors[] = {"ERR_OU_TOO_MANY_IU",       "ERR_OU_MIN_IU_CA
                                    "ERR_IU_POWER_BALANCE",     "ERR_TOO_MANY_CHBOX",
                                    "ERR_CHBOX_DISTRIBUTION"};
 
-bool hasHardError(TDataSet* row) {
-  for (const char* f : kHardErrors)
-    if (row->FieldByName(S(f))->AsBoolean()) return true;
+// The fields of one candidate table by name, each resolved once: a table is examined
+// row by row many times in a calculation.
+class TCandidateFields {
+ public:
+  explicit TCandidateFields(TDataSet* table) : m_table(table) {}
+  TField* operator()(const char* name) {
+    TField*& slot = m_fields[name];
+    if (!slot) slot = m_table->FieldByName(S(name));
+    return slot;
+  }
+
+ private:
+  TDataSet* m_table;
+  std::unordered_map<const char*, TField*> m_fields;  // by the address of the literal
+};
+
+bool hasHardError(TCandidateFields& f) {
+  for (const char* name : kHardErrors)
+    if (f(name)->AsBoolean()) return true;
   return false;
 }
 
-bool isFullyValid(TDataSet* row, TSelection_Calculation_Sub::TSide side) {
-  return !hasHardError(row) && !row->FieldByName(S("ERR_OU_TOO_MANY_SMALL_IU"))->AsBoolean() &&
-         !row->FieldByName(S("ERR_OU_CORRECTED_MAX_HP"))->AsBoolean() &&
-         !(side == TSelection_Calculation_Sub::sdHeating && row->FieldByName(S("ERR_OU_MAX_HEATING_CAPACITY"))->AsBoolean()) &&
-         !(side == TSelection_Calculation_Sub::sdCooling && row->FieldByName(S("ERR_OU_MAX_COOLING_CAPACITY"))->AsBoolean());
+bool isFullyValid(TCandidateFields& f, TSelection_Calculation_Sub::TSide side) {
+  return !hasHardError(f) && !f("ERR_OU_TOO_MANY_SMALL_IU")->AsBoolean() && !f("ERR_OU_CORRECTED_MAX_HP")->AsBoolean() &&
+         !(side == TSelection_Calculation_Sub::sdHeating && f("ERR_OU_MAX_HEATING_CAPACITY")->AsBoolean()) &&
+         !(side == TSelection_Calculation_Sub::sdCooling && f("ERR_OU_MAX_COOLING_CAPACITY")->AsBoolean());
 }
 
 }  // namespace
@@ -245,7 +262,7 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
   const bool loadPhase = !withSums && bit == BitOf(TTechnology::Tessaly);
   const bool vrfOwnMax = IsMakerVrfBit(bit);
   bool anyFullyValid = false, anyPassesHardChecks = false;
-  auto f = [table](const char* name) { return table->FieldByName(S(name)); };
+  TCandidateFields f(table);
   auto setFlag = [&](const char* name, bool value) { f(name)->SetAsBoolean(value); };
 
   const int rowCount = table->RecordCount();
@@ -420,15 +437,15 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
       CheckHeating = true;
     }
     table->Post();
-    if (!hasHardError(table)) anyPassesHardChecks = true;
-    if (isFullyValid(table, side)) anyFullyValid = true;
+    if (!hasHardError(f)) anyPassesHardChecks = true;
+    if (isFullyValid(f, side)) anyFullyValid = true;
   }
 
   // Thinning out: the valid rows of the smallest suitable size, else the largest that
   // passes the hard checks, else the last row (for the message).
   table->First();
   while (!table->Eof()) {
-    const bool drop = anyFullyValid ? !isFullyValid(table, side) : anyPassesHardChecks ? hasHardError(table) : false;
+    const bool drop = anyFullyValid ? !isFullyValid(f, side) : anyPassesHardChecks ? hasHardError(f) : false;
     if (drop)
       table->Delete();
     else

@@ -119,23 +119,22 @@ void TSelection_Calculation_Sub::ChooseIndoorUnitsOfTable(TDataSet* table) {
   for (table->First(); !table->Eof(); table->Next()) ChooseIndoorUnitsForCandidate(table);
 }
 
-namespace {
-
-// The fields the choice reads and writes, resolved once per candidate.
-struct ChoiceFields {
-  TField *iu, *type, *heat, *total, *sensible, *corrCool, *corrHeat, *mode, *maxIU, *reference;
+// The fields the choice reads and writes.
+struct TSelection_Calculation_Sub::TChoiceFields {
+  TDataSet *lines, *ref;
+  TField *iu, *type, *heat, *total, *sensible, *corrCool, *corrHeat, *mode, *maxIU, *reference, *ou;
   TField* hp[3];
   TField* cap[3][2];  // [power mode - 1][cooling, heating]
   TField *refTc, *refType, *refMode, *refSelected, *refCode, *refReference, *refMinHP, *refNomHP;
   TField* refHP[3];
   TField* refCap[3][2];
-  ChoiceFields(TDataSet* line, TDataSet* ref) {
+  TChoiceFields(TDataSet* line, TDataSet* reference_) : lines(line), ref(reference_) {
     auto l = [line](const char* n) { return line->FieldByName(S(n)); };
-    auto r = [ref](const char* n) { return ref->FieldByName(S(n)); };
+    auto r = [this](const char* n) { return ref->FieldByName(S(n)); };
     iu = l("IS_IU_CODE"), type = l("IS_IU_TYPE"), heat = l("IS_HEAT_LOAD"), total = l("IS_TOTAL_COOLING_LOAD");
     sensible = l("IS_SENSIBLE_COOLING_LOAD"), corrCool = l("IS_IU_CORR_COOLING_CAPACITY");
     corrHeat = l("IS_IU_CORR_HEATING_CAPACITY"), mode = l("IS_POWER_MODE"), maxIU = l("FI_MAX_IU");
-    reference = l("IS_IU_REFERENCE");
+    reference = l("IS_IU_REFERENCE"), ou = l("GR_OU_CODE");
     refTc = r("TC_CODE"), refType = r("IT_CODE"), refMode = r("IU_POWER_MODE");
     refSelected = r("iu_selected_horse_power"), refCode = r("IU_CODE"), refReference = r("IU_REFERENCE");
     refMinHP = r("IU_MINIMUM_HORSE_POWER"), refNomHP = r("IU_NOMINAL_HORSE_POWER");
@@ -152,25 +151,28 @@ struct ChoiceFields {
   }
 };
 
-}  // namespace
+const TSelection_Calculation_Sub::TChoiceFields& TSelection_Calculation_Sub::ChoiceFields() {
+  if (!ChoiceFieldCache || ChoiceFieldCache->lines != Lines || ChoiceFieldCache->ref != IndoorUnitReference)
+    ChoiceFieldCache = std::make_shared<TChoiceFields>(Lines, IndoorUnitReference);
+  return *ChoiceFieldCache;
+}
 
 void TSelection_Calculation_Sub::ChooseIndoorUnitsForCandidate(TDataSet* candidate) {
   if (!IndoorUnitReference) return;
   const QString code = candidate->FieldByName(S("GR_OU_CODE"))->AsString();
-  const ChoiceFields fields(Lines, IndoorUnitReference);
-  TField* ou = Lines->FieldByName(S("GR_OU_CODE"));
+  const double minIUCapacity = candidate->FieldByName(S("OU_MIN_IU_CAPACITY"))->AsFloat();
+  const TChoiceFields& fields = ChoiceFields();
   for (Lines->First(); !Lines->Eof(); Lines->Next())
-    if (ou->AsString() == code) chooseIndoorUnit(candidate, Lines, &fields);
+    if (fields.ou->AsString() == code) chooseIndoorUnit(Lines, fields, minIUCapacity);
 }
 
 void TSelection_Calculation_Sub::ChooseIndoorUnitOfLine(TDataSet* candidate, TDataSet* line) {
   if (!IndoorUnitReference) return;
-  const ChoiceFields fields(line, IndoorUnitReference);
-  chooseIndoorUnit(candidate, line, &fields);
+  const TChoiceFields fields(line, IndoorUnitReference);
+  chooseIndoorUnit(line, fields, candidate->FieldByName(S("OU_MIN_IU_CAPACITY"))->AsFloat());
 }
 
-void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* candidate, TDataSet* line, const void* resolved) {
-  const ChoiceFields& F = *static_cast<const ChoiceFields*>(resolved);
+void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* line, const TChoiceFields& F, double minIUCapacity) {
   const QString currentUnit = F.iu->AsString();
   if (IsHeatExchangerUnitCached(currentUnit)) return;
   TDataSet* ref = IndoorUnitReference;
@@ -200,7 +202,6 @@ void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* candidate, TDataSet*
     if (CheckHeating) shortOf(F.heat->AsFloat(), corrHeat);
     if (!shortOfLoad) return;
   }
-  const double minIUCapacity = candidate->FieldByName(S("OU_MIN_IU_CAPACITY"))->AsFloat();
   ref->SetRecNo(first.value());
   bool take = false;
   while (!ref->Eof() && F.refTc->AsString() == FirstLineCategory && F.refType->AsString() == type) {
