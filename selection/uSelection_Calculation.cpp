@@ -100,8 +100,7 @@ void TSelection_Calculation::DefineCandidateFields(TMemTable* table) {
 }
 
 bool TSelection_Calculation::IsHeatExchangerLine() const {
-  return DataModule_Reference &&
-         DataModule_Reference->IsHeatExchangerType(Lines->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString());
+  return Worker->IsHeatExchangerTypeCached(Lines->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString());
 }
 
 bool TSelection_Calculation::OnlyHeatExchangerLines() const {

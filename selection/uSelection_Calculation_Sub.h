@@ -25,8 +25,12 @@ class TSelection_Calculation_Sub {
   TSelection_Calculation_Sub(const TSelection_Calculation_Sub&) = delete;
   TSelection_Calculation_Sub& operator=(const TSelection_Calculation_Sub&) = delete;
 
-  // Query of the candidate search, on the reference connection.
+  // Query of the candidate search, on the reference connection, and the rows it gave for
+  // the statement and values kept beside them.
   std::unique_ptr<TQ_Reference> ReferenceQuery;
+  std::unique_ptr<TMemTable> CandidateRows;
+  QString CandidateRowsSql;
+  QVariantMap CandidateRowsValues;
   bool NoOutdoorUnitFound = false;
   bool CheckTotalCooling = false, CheckSensibleCooling = false, CheckHeating = false;
   // Built-in cooling factors of the room-unit series (IU_CODE, CT_CH_MODE,
@@ -98,8 +102,10 @@ class TSelection_Calculation_Sub {
   // Within one calculation the parameters are fixed: a candidate's correction factors
   // depend on the unit alone, and the reference table does not change.
   QHash<QString, QVariantList> FactorCache;
-  // Row number of the first reference row of "category|type"; 0 when there is none.
+  // Row number of the first reference row of a type in ReferenceFirstRowCategory; 0 when
+  // there is none.
   QHash<QString, int> ReferenceFirstRow;
+  QString ReferenceFirstRowCategory;
   // ChooseIndoorUnitOfLine with the fields already resolved and the candidate's smallest
   // indoor-unit horse power read.
   struct TChoiceFields;

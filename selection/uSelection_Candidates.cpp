@@ -141,23 +141,30 @@ void TSelection_Calculation_Sub::BuildCandidateQuery(TDataSet* lines, TMemTable*
   }
   sql += QStringLiteral(" ORDER BY OU_MAXIMUM_HORSE_POWER");
 
-  TQ_Reference& q = *ReferenceQuery;
-  q.Close();
-  q.SetParamCheck(true);
-  if (q.SQL().Text() != sql) q.SQL().SetText(sql);  // a new text would prepare again on every pass
-  for (auto it = values.cbegin(); it != values.cend(); ++it) q.ParamByName(it.key()).SetValue(it.value());
-  q.Open();
+  // Every pass of a calculation asks the same: the rows are fetched once and kept.
+  if (!CandidateRows || CandidateRowsSql != sql || CandidateRowsValues != values) {
+    TQ_Reference& q = *ReferenceQuery;
+    q.Close();
+    q.SetParamCheck(true);
+    if (q.SQL().Text() != sql) q.SQL().SetText(sql);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) q.ParamByName(it.key()).SetValue(it.value());
+    q.Open();
+    auto rows = std::make_unique<TMemTable>();
+    rows->LoadFromDataSet(&q, mtcpoStructure);
+    q.Close();
+    CandidateRows = std::move(rows);
+    CandidateRowsSql = sql;
+    CandidateRowsValues = values;
+  }
   // A unit picked by hand that the search does not offer (another market, a unit no longer
   // current) is refused rather than examined without its catalogue values.
-  if (HasGivenOutdoorUnit && q.IsEmpty()) {
-    q.Close();
+  if (HasGivenOutdoorUnit && CandidateRows->IsEmpty())
     throw ENoOutdoorUnitFound(SelectionText(S("_MsgErr_Cant_Change_OU")) + QLatin1String(kCrLf) +
                               SelectionText(S("_MsgErr_OU_Not_Offered")));
-  }
 
   auto fill = [&](TMemTable* table) {
     if (!table->Active()) table->Open();
-    table->LoadFromDataSet(&q, {});
+    table->LoadFromDataSet(CandidateRows.get(), {});
   };
   if (IndoorUnitsGiven || UseHeatingLoad) {
     if (!HasGivenOutdoorUnit) fill(heating);
@@ -167,7 +174,6 @@ void TSelection_Calculation_Sub::BuildCandidateQuery(TDataSet* lines, TMemTable*
     fill(cooling);
     EvaluateCandidates(false, false, lines, cooling, sdCooling, heatingSearchMode, coolingSearchMode);
   }
-  q.Close();
 }
 
 void TSelection_Calculation_Sub::RemoveDuplicateCandidates(TMemTable* heating, TMemTable* cooling) {

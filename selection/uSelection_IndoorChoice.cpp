@@ -3,6 +3,8 @@
 
 #include <QVariant>
 
+#include <vector>
+
 #include "app/uDataModule_Reference.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uSelection_Calculation_Sub.h"
@@ -182,7 +184,11 @@ void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* line, const TChoiceF
   const int currentMode = F.mode->AsInteger();
   const double currentHP = currentMode >= 1 && currentMode <= 3 ? F.hp[currentMode - 1]->AsFloat() : 0;
 
-  const QString key = FirstLineCategory + u'|' + type;
+  if (ReferenceFirstRowCategory != FirstLineCategory) {
+    ReferenceFirstRowCategory = FirstLineCategory;
+    ReferenceFirstRow.clear();
+  }
+  const QString& key = type;
   auto first = ReferenceFirstRow.constFind(key);
   if (first == ReferenceFirstRow.cend())
     first = ReferenceFirstRow.insert(
@@ -264,12 +270,17 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
     heatCap[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HEATING_CAPACITY").arg(mm));
     coolCap[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_COOLING_CAPACITY").arg(mm));
   }
+  const bool share = coolCapSum != 0 || heatCapSum != 0;
+  const bool finalCheck = !IndoorUnitsGiven && !RepeatChoice && Margin <= kTol;
   for (lines->First(); !lines->Eof(); lines->Next()) {
+    // Nothing to share and nothing to check: only the lines' corrected capacities count.
+    if (!share && corrHeatField->IsNull() && corrCoolField->IsNull() && !(finalCheck && maxIUField->AsBoolean()))
+      continue;
     const QString lineOu = ou->AsString();
     if (!lineOu.isEmpty() && lineOu != outdoorUnit) continue;
     const QString unit = iu->AsString();
     if (IsHeatExchangerUnitCached(unit)) continue;
-    if (coolCapSum != 0 || heatCapSum != 0) {
+    if (share) {
       const double sensF = UseSensibleCF ? GetSensibleCF(unit) : 1;
       int m = combination ? 1 : modeField->AsInteger() - 1;
       if (m < 0 || m > 2) m = 1;
@@ -310,7 +321,7 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
 
     // At margin 0, once the choice has settled: a line on its largest unit that still
     // falls short needs a larger outdoor unit, or there is none.
-    if (!IndoorUnitsGiven && !RepeatChoice && Margin <= kTol && maxIUField->AsBoolean()) {
+    if (finalCheck && maxIUField->AsBoolean()) {
       const double heatLoad = heatLoadField->AsFloat();
       const double totalLoad = totalLoadField->AsFloat();
       const double sensibleLoad = sensibleLoadField->AsFloat();
@@ -372,11 +383,13 @@ void TSelection_Calculation_Sub::KeepLinesOfOutdoorUnit(const QString& outdoorUn
       "IS_IU_MAXIMUM_COOLING_CAPACITY", "IS_IU_MINIMUM_HEATING_CAPACITY", "IS_IU_NOMINAL_HEATING_CAPACITY",
       "IS_IU_MAXIMUM_HEATING_CAPACITY", "IS_IU_CORR_COOLING_CAPACITY", "IS_IU_CORR_HEATING_CAPACITY",
       "IS_POWER_MODE", "FI_MAX_IU"};
+  std::vector<TField*> clearedFields;
+  if (outdoorUnit.isEmpty())
+    for (const char* name : cleared) clearedFields.push_back(lines->FieldByName(S(name)));
   for (lines->First(); !lines->Eof(); lines->Next()) {
     lines->Edit();
     ou->Clear();
-    if (outdoorUnit.isEmpty())
-      for (const char* name : cleared) lines->FieldByName(S(name))->Clear();
+    for (TField* field : clearedFields) field->Clear();
     lines->Post();
   }
 }
