@@ -282,6 +282,11 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
   if (create) DataModuleCreate();
 }
 
+TQ_Reference& TDataModule_Selection::CandidateQuery() {
+  if (!candidateQuery_) candidateQuery_ = std::make_unique<TQ_Reference>();
+  return *candidateQuery_;
+}
+
 TDataModule_Selection::~TDataModule_Selection() {
   if (DataModule_Selection == this) DataModule_Selection = nullptr;
   // The update objects go before the queries that point at them.

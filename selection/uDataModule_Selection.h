@@ -22,6 +22,7 @@ class TField;
 class TIBQuery;
 class TIBUpdateSQL;
 class TMemTable;
+class TQ_Reference;
 
 // Next value of a user-database generator, drawn in the user transaction.
 class TUserGenerator {
@@ -223,7 +224,12 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // The texts shown by the module: the translated key, else the built-in text.
   static QString Text(const char* key, const char* fallback);
 
+  // The query of the calculations' outdoor-unit candidate search, on the reference
+  // connection, kept (and its statement prepared) from one calculation to the next.
+  TQ_Reference& CandidateQuery();
+
  private:
+  std::unique_ptr<TQ_Reference> candidateQuery_;
   TIBQuery* makeUserQuery(const char* name, const QString& sql);
   TIBQuery* makeLookup(const char* name, const QString& sql);
   void defineLineTable();

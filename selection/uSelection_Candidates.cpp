@@ -12,6 +12,7 @@
 #include "app/uQ.h"
 #include "app/uTechnology.h"
 #include "platform/data/TMemTable.h"
+#include "selection/uDataModule_Selection.h"
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uSelection_Exceptions.h"
 
@@ -143,7 +144,7 @@ void TSelection_Calculation_Sub::BuildCandidateQuery(TDataSet* lines, TMemTable*
 
   // Every pass of a calculation asks the same: the rows are fetched once and kept.
   if (!CandidateRows || CandidateRowsSql != sql || CandidateRowsValues != values) {
-    TQ_Reference& q = *ReferenceQuery;
+    TQ_Reference& q = DataModule_Selection ? DataModule_Selection->CandidateQuery() : *ReferenceQuery;
     q.Close();
     q.SetParamCheck(true);
     if (q.SQL().Text() != sql) q.SQL().SetText(sql);

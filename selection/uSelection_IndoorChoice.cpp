@@ -175,28 +175,11 @@ void TSelection_Calculation_Sub::ChooseIndoorUnitOfLine(TDataSet* candidate, TDa
 }
 
 void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* line, const TChoiceFields& F, double minIUCapacity) {
-  const QString currentUnit = F.iu->AsString();
-  if (IsHeatExchangerUnitCached(currentUnit)) return;
-  TDataSet* ref = IndoorUnitReference;
-  const QString type = F.type->AsString();
+  // No capacity known yet: the first choice. Otherwise a line whose capacities cover
+  // every compared load within the margin keeps its unit (the usual case, so it is
+  // decided first).
   const double corrCool = F.corrCool->AsFloat();
   const double corrHeat = F.corrHeat->AsFloat();
-  const int currentMode = F.mode->AsInteger();
-  const double currentHP = currentMode >= 1 && currentMode <= 3 ? F.hp[currentMode - 1]->AsFloat() : 0;
-
-  if (ReferenceFirstRowCategory != FirstLineCategory) {
-    ReferenceFirstRowCategory = FirstLineCategory;
-    ReferenceFirstRow.clear();
-  }
-  const QString& key = type;
-  auto first = ReferenceFirstRow.constFind(key);
-  if (first == ReferenceFirstRow.cend())
-    first = ReferenceFirstRow.insert(
-        key, ref->Locate(S("TC_CODE;IT_CODE"), QVariantList{FirstLineCategory, type}) ? ref->RecNo() : 0);
-  if (first.value() == 0) return;  // no unit of the type in the category: the line stays as it is
-
-  // No capacity known yet: the first choice. Otherwise a line whose capacities cover
-  // every compared load within the margin keeps its unit.
   const bool firstChoice = corrCool < kTol && corrHeat < kTol;
   if (!firstChoice) {
     bool shortOfLoad = false;
@@ -208,6 +191,24 @@ void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* line, const TChoiceF
     if (CheckHeating) shortOf(F.heat->AsFloat(), corrHeat);
     if (!shortOfLoad) return;
   }
+
+  const QString currentUnit = F.iu->AsString();
+  if (IsHeatExchangerUnitCached(currentUnit)) return;
+  TDataSet* ref = IndoorUnitReference;
+  const QString type = F.type->AsString();
+  const int currentMode = F.mode->AsInteger();
+  const double currentHP = currentMode >= 1 && currentMode <= 3 ? F.hp[currentMode - 1]->AsFloat() : 0;
+
+  if (ReferenceFirstRowCategory != FirstLineCategory) {
+    ReferenceFirstRowCategory = FirstLineCategory;
+    ReferenceFirstRow.clear();
+  }
+  auto first = ReferenceFirstRow.constFind(type);
+  if (first == ReferenceFirstRow.cend())
+    first = ReferenceFirstRow.insert(
+        type, ref->Locate(S("TC_CODE;IT_CODE"), QVariantList{FirstLineCategory, type}) ? ref->RecNo() : 0);
+  if (first.value() == 0) return;  // no unit of the type in the category: the line stays as it is
+
   ref->SetRecNo(first.value());
   bool take = false;
   while (!ref->Eof() && F.refTc->AsString() == FirstLineCategory && F.refType->AsString() == type) {
