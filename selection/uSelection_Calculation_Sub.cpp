@@ -9,6 +9,12 @@ TSelection_Calculation_Sub::TSelection_Calculation_Sub() : Distribution(std::mak
   ReferenceQuery = std::make_unique<TQ_Reference>();
 }
 
+TField* TSelection_Calculation_Sub::FieldOf(TDataSet* table, const char* name) {
+  TField*& slot = FieldsByTable[table][name];
+  if (!slot) slot = table->FieldByName(QLatin1String(name));
+  return slot;
+}
+
 TMemTable* TSelection_Calculation_Sub::RoomUnits() {
   if (!RoomUnitTable) BuildRoomUnitTemperatureTable();
   return RoomUnitTable.get();

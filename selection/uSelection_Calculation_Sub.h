@@ -11,10 +11,12 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "selection/uIU_CHGroup_Distribution.h"
 
 class TDataSet;
+class TField;
 class TMemTable;
 class TQ_Reference;
 
@@ -119,6 +121,10 @@ class TSelection_Calculation_Sub {
   // A capacity text's value for the grouping's category.
   double CapacityValue(const QString& text);
   QHash<QString, bool> HeatExchangerUnits, HeatExchangerTypes;
+  // A field of one of the calculation's tables, resolved once (names are literals, kept
+  // by address): the tables are walked row by row many times in a calculation.
+  TField* FieldOf(TDataSet* table, const char* name);
+  std::unordered_map<const TDataSet*, std::unordered_map<const char*, TField*>> FieldsByTable;
   // By capacity text, for CapacityCategory.
   QHash<QString, double> CapacityValues;
   QString CapacityCategory;

@@ -4,8 +4,6 @@
 
 #include <QVariant>
 
-#include <unordered_map>
-
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
@@ -39,20 +37,15 @@ const char* const kHardErrors[] = {"ERR_OU_TOO_MANY_IU",       "ERR_OU_MIN_IU_CA
                                    "ERR_IU_POWER_BALANCE",     "ERR_TOO_MANY_CHBOX",
                                    "ERR_CHBOX_DISTRIBUTION"};
 
-// The fields of one candidate table by name, each resolved once: a table is examined
-// row by row many times in a calculation.
+// The fields of one candidate table by name, each resolved once for the calculation.
 class TCandidateFields {
  public:
-  explicit TCandidateFields(TDataSet* table) : m_table(table) {}
-  TField* operator()(const char* name) {
-    TField*& slot = m_fields[name];
-    if (!slot) slot = m_table->FieldByName(S(name));
-    return slot;
-  }
+  TCandidateFields(TSelection_Calculation_Sub& worker, TDataSet* table) : m_worker(worker), m_table(table) {}
+  TField* operator()(const char* name) { return m_worker.FieldOf(m_table, name); }
 
  private:
+  TSelection_Calculation_Sub& m_worker;
   TDataSet* m_table;
-  std::unordered_map<const char*, TField*> m_fields;  // by the address of the literal
 };
 
 bool hasHardError(TCandidateFields& f) {
@@ -193,20 +186,25 @@ TSelection_Calculation_Sub::TPowerSums TSelection_Calculation_Sub::SumIndoorUnit
   TPowerSums s;
   const bool combination = IsCombinationCategory(FirstLineCategory);
   const bool kvrt = FirstLineCategory == QLatin1String("VRF2PKVRT") || FirstLineCategory == QLatin1String("VRF3PKVRT");
-  TField* lineOu = lines->FieldByName(S("GR_OU_CODE"));
-  TField* lineIu = lines->FieldByName(S("IS_IU_CODE"));
-  TField* lineType = lines->FieldByName(S("IS_IU_TYPE"));
-  TField* lineMode = lines->FieldByName(S("IS_POWER_MODE"));
-  TField* lineNomHP = lines->FieldByName(S("IS_IU_NOMINAL_HORSE_POWER"));
-  TField* lineNomHeat = lines->FieldByName(S("IS_IU_NOMINAL_HEATING_CAPACITY"));
-  TField* lineNomCool = lines->FieldByName(S("IS_IU_NOMINAL_COOLING_CAPACITY"));
+  TField* lineOu = FieldOf(lines, "GR_OU_CODE");
+  TField* lineIu = FieldOf(lines, "IS_IU_CODE");
+  TField* lineType = FieldOf(lines, "IS_IU_TYPE");
+  TField* lineMode = FieldOf(lines, "IS_POWER_MODE");
+  TField* lineNomHP = FieldOf(lines, "IS_IU_NOMINAL_HORSE_POWER");
+  TField* lineNomHeat = FieldOf(lines, "IS_IU_NOMINAL_HEATING_CAPACITY");
+  TField* lineNomCool = FieldOf(lines, "IS_IU_NOMINAL_COOLING_CAPACITY");
   // [power mode - 1]: horse power, heating, cooling of the line.
+  static const char* const hpNames[3] = {"IS_IU_MINIMUM_HORSE_POWER", "IS_IU_NOMINAL_HORSE_POWER",
+                                         "IS_IU_MAXIMUM_HORSE_POWER"};
+  static const char* const heatNames[3] = {"IS_IU_MINIMUM_HEATING_CAPACITY", "IS_IU_NOMINAL_HEATING_CAPACITY",
+                                           "IS_IU_MAXIMUM_HEATING_CAPACITY"};
+  static const char* const coolNames[3] = {"IS_IU_MINIMUM_COOLING_CAPACITY", "IS_IU_NOMINAL_COOLING_CAPACITY",
+                                           "IS_IU_MAXIMUM_COOLING_CAPACITY"};
   TField *lineHP[3], *lineHeat[3], *lineCool[3];
   for (int m = 0; m < 3; ++m) {
-    const QString mm = QLatin1String(modeName(m + 1));
-    lineHP[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HORSE_POWER").arg(mm));
-    lineHeat[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HEATING_CAPACITY").arg(mm));
-    lineCool[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_COOLING_CAPACITY").arg(mm));
+    lineHP[m] = FieldOf(lines, hpNames[m]);
+    lineHeat[m] = FieldOf(lines, heatNames[m]);
+    lineCool[m] = FieldOf(lines, coolNames[m]);
   }
   const bool smallHPRule = kvrt && !outdoorUnit.contains(QLatin1String("KVRT1E")) && !outdoorUnit.contains(QLatin1String("KVL3E"));
   for (lines->First(); !lines->Eof(); lines->Next()) {
@@ -269,7 +267,7 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
   const bool loadPhase = !withSums && bit == BitOf(TTechnology::Tessaly);
   const bool vrfOwnMax = IsMakerVrfBit(bit);
   bool anyFullyValid = false, anyPassesHardChecks = false;
-  TCandidateFields f(table);
+  TCandidateFields f(*this, table);
   auto setFlag = [&](const char* name, bool value) { f(name)->SetAsBoolean(value); };
 
   const int rowCount = table->RecordCount();

@@ -253,23 +253,26 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
                                                        double& indoorCorrHeatSum, double& indoorCorrCoolSum) {
   indoorCorrHeatSum = indoorCorrCoolSum = 0;
   const bool combination = IsCombinationCategory(FirstLineCategory);
-  const double nomHeat = candidate->FieldByName(S("OU_NOMINAL_HEATING_CAPACITY"))->AsFloat();
-  const double nomCool = candidate->FieldByName(S("OU_NOMINAL_COOLING_CAPACITY"))->AsFloat();
-  TField* ou = lines->FieldByName(S("GR_OU_CODE"));
-  TField* iu = lines->FieldByName(S("IS_IU_CODE"));
-  TField* corrHeatField = lines->FieldByName(S("IS_IU_CORR_HEATING_CAPACITY"));
-  TField* corrCoolField = lines->FieldByName(S("IS_IU_CORR_COOLING_CAPACITY"));
-  TField* typeField = lines->FieldByName(S("IS_IU_TYPE"));
-  TField* modeField = lines->FieldByName(S("IS_POWER_MODE"));
-  TField* maxIUField = lines->FieldByName(S("FI_MAX_IU"));
-  TField* heatLoadField = lines->FieldByName(S("IS_HEAT_LOAD"));
-  TField* totalLoadField = lines->FieldByName(S("IS_TOTAL_COOLING_LOAD"));
-  TField* sensibleLoadField = lines->FieldByName(S("IS_SENSIBLE_COOLING_LOAD"));
+  const double nomHeat = FieldOf(candidate, "OU_NOMINAL_HEATING_CAPACITY")->AsFloat();
+  const double nomCool = FieldOf(candidate, "OU_NOMINAL_COOLING_CAPACITY")->AsFloat();
+  TField* ou = FieldOf(lines, "GR_OU_CODE");
+  TField* iu = FieldOf(lines, "IS_IU_CODE");
+  TField* corrHeatField = FieldOf(lines, "IS_IU_CORR_HEATING_CAPACITY");
+  TField* corrCoolField = FieldOf(lines, "IS_IU_CORR_COOLING_CAPACITY");
+  TField* typeField = FieldOf(lines, "IS_IU_TYPE");
+  TField* modeField = FieldOf(lines, "IS_POWER_MODE");
+  TField* maxIUField = FieldOf(lines, "FI_MAX_IU");
+  TField* heatLoadField = FieldOf(lines, "IS_HEAT_LOAD");
+  TField* totalLoadField = FieldOf(lines, "IS_TOTAL_COOLING_LOAD");
+  TField* sensibleLoadField = FieldOf(lines, "IS_SENSIBLE_COOLING_LOAD");
+  static const char* const heatNames[3] = {"IS_IU_MINIMUM_HEATING_CAPACITY", "IS_IU_NOMINAL_HEATING_CAPACITY",
+                                           "IS_IU_MAXIMUM_HEATING_CAPACITY"};
+  static const char* const coolNames[3] = {"IS_IU_MINIMUM_COOLING_CAPACITY", "IS_IU_NOMINAL_COOLING_CAPACITY",
+                                           "IS_IU_MAXIMUM_COOLING_CAPACITY"};
   TField *heatCap[3], *coolCap[3];
   for (int m = 0; m < 3; ++m) {
-    const QString mm = QLatin1String(modeName(m + 1));
-    heatCap[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HEATING_CAPACITY").arg(mm));
-    coolCap[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_COOLING_CAPACITY").arg(mm));
+    heatCap[m] = FieldOf(lines, heatNames[m]);
+    coolCap[m] = FieldOf(lines, coolNames[m]);
   }
   const bool share = coolCapSum != 0 || heatCapSum != 0;
   const bool finalCheck = !IndoorUnitsGiven && !RepeatChoice && Margin <= kTol;
@@ -287,7 +290,8 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
       if (m < 0 || m > 2) m = 1;
       const double lineHeat = heatCap[m]->AsFloat();
       const double lineCool = coolCap[m]->AsFloat();
-      const bool exchangerType = IsHeatExchangerTypeCached(typeField->AsString());
+      // Read only where a share is taken.
+      auto exchangerType = [&] { return IsHeatExchangerTypeCached(typeField->AsString()); };
       // An invalid value stands for null.
       QVariant heat, cool;
       // The indoor units ask for at least what the outdoor unit gives (within the
@@ -296,7 +300,7 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
         double v = lineHeat;
         if (heatCapSum + kTol >= corrHeat) {
           v = lineHeat * corrHeat / heatCapSum;
-          if (exchangerType) v = lineHeat + v - nomHeat * lineHeat / heatCapSum;
+          if (exchangerType()) v = lineHeat + v - nomHeat * lineHeat / heatCapSum;
         }
         heat = v;
       }
@@ -305,7 +309,7 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
         double v = lineCool * sensF;
         if (coolCapSum + kTol >= corrCool) {
           v = lineCool * sensF * corrCool / coolCapSum;
-          if (exchangerType) v = lineCool + v - nomCool * lineCool * sensF / coolCapSum;
+          if (exchangerType()) v = lineCool + v - nomCool * lineCool * sensF / coolCapSum;
         }
         cool = v;
       }
