@@ -1,8 +1,8 @@
 // A grouping of 64 indoor units selected by load, recalculated on the catalogue held in
 // memory: the whole outdoor-unit calculation as the outdoor-unit page runs it. Prints the
-// time per calculation, which should stay under 10 ms. The same grouping with the
-// temperature, piping and defrosting factors switched on (each candidate's factors are
-// read from the reference database) is measured beside it.
+// time per calculation with the correction factors off (limit 3 ms) and with every
+// factor switched on (temperature, piping, defrosting and sensible; limit 5 ms). Each
+// case fails unless it chose the expected outdoor unit.
 #include <QDir>
 
 #include <benchmark/benchmark.h>
@@ -131,9 +131,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("RecalculateGroup, 64 indoor units by load: %.2f ms per calculation (limit 10 ms)\n",
+  std::printf("RecalculateGroup, 64 indoor units by load: %.2f ms per calculation (limit 3 ms)\n",
               bestMs["BM_RecalculateGroup"]);
-  std::printf("the same with temperature, piping and defrosting factors: %.2f ms per calculation\n",
+  std::printf("the same with every correction factor on: %.2f ms per calculation (limit 5 ms)\n",
               bestMs["BM_RecalculateGroupWithFactors"]);
 
   SetCoreServices(before);
