@@ -146,6 +146,14 @@ void TSelection_Calculation_Sub::ReadCalculationParameters() {
   if (Distribution->ParseDescriptor(ChBoxDescriptor)) ChBoxGroupCount = Distribution->GroupCount;
 
   CountIndoorUnitTypes(Lines);
+
+  LinesMayHoldHeatExchangerTypes = false;
+  {
+    TField* type = Lines->FieldByName(QStringLiteral("IS_IU_TYPE"));
+    const TBookmarkKeeper position(Lines);
+    for (Lines->First(); !Lines->Eof() && !LinesMayHoldHeatExchangerTypes; Lines->Next())
+      LinesMayHoldHeatExchangerTypes = IsHeatExchangerTypeCached(type->AsString());
+  }
 }
 
 void TSelection_Calculation_Sub::DecideDefrosting() {

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -108,6 +109,9 @@ class TSelection_Calculation_Sub {
   // there is none.
   QHash<QString, int> ReferenceFirstRow;
   QString ReferenceFirstRowCategory;
+  // The six capacities of a reference row (by row number) for ReferenceFirstRowCategory:
+  // [power mode - 1][cooling, heating].
+  QHash<int, std::array<double, 6>> ReferenceCapacities;
   // ChooseIndoorUnitOfLine with the fields already resolved and the candidate's smallest
   // indoor-unit horse power read.
   struct TChoiceFields;
@@ -121,6 +125,9 @@ class TSelection_Calculation_Sub {
   // A capacity text's value for the grouping's category.
   double CapacityValue(const QString& text);
   QHash<QString, bool> HeatExchangerUnits, HeatExchangerTypes;
+  // False once ReadCalculationParameters found no line of a heat-exchanger type (the lines'
+  // types do not change during a calculation).
+  bool LinesMayHoldHeatExchangerTypes = true;
   // A field of one of the calculation's tables, resolved once (names are literals, kept
   // by address): the tables are walked row by row many times in a calculation.
   TField* FieldOf(TDataSet* table, const char* name);

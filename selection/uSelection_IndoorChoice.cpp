@@ -3,6 +3,7 @@
 
 #include <QVariant>
 
+#include <array>
 #include <vector>
 
 #include "app/uDataModule_Reference.h"
@@ -202,6 +203,7 @@ void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* line, const TChoiceF
   if (ReferenceFirstRowCategory != FirstLineCategory) {
     ReferenceFirstRowCategory = FirstLineCategory;
     ReferenceFirstRow.clear();
+    ReferenceCapacities.clear();
   }
   auto first = ReferenceFirstRow.constFind(type);
   if (first == ReferenceFirstRow.cend())
@@ -238,9 +240,16 @@ void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* line, const TChoiceF
   line->Edit();
   F.iu->SetAsString(unit);
   F.reference->SetValue(F.refReference->Value());
+  auto capacities = ReferenceCapacities.constFind(ref->RecNo());
+  if (capacities == ReferenceCapacities.cend()) {
+    std::array<double, 6> values;
+    for (int m = 0; m < 3; ++m)
+      for (int side = 0; side < 2; ++side) values[size_t(m * 2 + side)] = CapacityValue(F.refCap[m][side]->AsString());
+    capacities = ReferenceCapacities.insert(ref->RecNo(), values);
+  }
   for (int m = 0; m < 3; ++m) {
     F.hp[m]->SetValue(F.refHP[m]->Value());
-    for (int side = 0; side < 2; ++side) F.cap[m][side]->SetAsFloat(CapacityValue(F.refCap[m][side]->AsString()));
+    for (int side = 0; side < 2; ++side) F.cap[m][side]->SetAsFloat((*capacities)[size_t(m * 2 + side)]);
   }
   F.mode->SetAsInteger(mode);
   if (largest) F.maxIU->SetAsBoolean(true);
@@ -291,7 +300,9 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
       const double lineHeat = heatCap[m]->AsFloat();
       const double lineCool = coolCap[m]->AsFloat();
       // Read only where a share is taken.
-      auto exchangerType = [&] { return IsHeatExchangerTypeCached(typeField->AsString()); };
+      auto exchangerType = [&] {
+        return LinesMayHoldHeatExchangerTypes && IsHeatExchangerTypeCached(typeField->AsString());
+      };
       // An invalid value stands for null.
       QVariant heat, cool;
       // The indoor units ask for at least what the outdoor unit gives (within the
