@@ -5,9 +5,7 @@
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 
-TSelection_Calculation_Sub::TSelection_Calculation_Sub() : Distribution(std::make_unique<TIU_CHGroup_Distribution>()) {
-  ReferenceQuery = std::make_unique<TQ_Reference>();
-}
+TSelection_Calculation_Sub::TSelection_Calculation_Sub() : Distribution(std::make_unique<TIU_CHGroup_Distribution>()) {}
 
 TField* TSelection_Calculation_Sub::FieldOf(TDataSet* table, const char* name) {
   TField*& slot = FieldsByTable[table][name];

@@ -137,6 +137,7 @@ void TSelection_Calculation_Sub::BuildCandidateQuery(TDataSet* lines, TMemTable*
 
   // Every pass of a calculation asks the same: the rows are fetched once and kept.
   if (!CandidateRows || CandidateRowsSql != sql || CandidateRowsValues != values) {
+    if (!DataModule_Selection && !ReferenceQuery) ReferenceQuery = std::make_unique<TQ_Reference>();
     TQ_Reference& q = DataModule_Selection ? DataModule_Selection->CandidateQuery() : *ReferenceQuery;
     q.Close();
     q.SetParamCheck(true);
