@@ -5,6 +5,7 @@
 // for the calculation, copies of the indoor-unit reference and of the packaged lines'
 // combination rows, and the lookups behind every code column.
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -224,12 +225,17 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // The texts shown by the module: the translated key, else the built-in text.
   static QString Text(const char* key, const char* fallback);
 
-  // The query of the calculations' outdoor-unit candidate search, on the reference
-  // connection, kept (and its statement prepared) from one calculation to the next.
-  TQ_Reference& CandidateQuery();
+  // The rows of a reference statement with its values bound, copied into a new table.
+  static std::unique_ptr<TMemTable> FetchReferenceRows(TQ_Reference& query, const QString& sql,
+                                                       const QVariantMap& values);
+  // The rows of the calculations' outdoor-unit candidate search for a statement and its
+  // values: the reference data do not change while the program runs, so each search is
+  // fetched once (on a query kept prepared) and kept.
+  TMemTable* CandidateRows(const QString& sql, const QVariantMap& values);
 
  private:
   std::unique_ptr<TQ_Reference> candidateQuery_;
+  QHash<QString, std::shared_ptr<TMemTable>> candidateRows_;
   TIBQuery* makeUserQuery(const char* name, const QString& sql);
   TIBQuery* makeLookup(const char* name, const QString& sql);
   void defineLineTable();

@@ -28,8 +28,8 @@ class TSelection_Calculation_Sub {
   TSelection_Calculation_Sub(const TSelection_Calculation_Sub&) = delete;
   TSelection_Calculation_Sub& operator=(const TSelection_Calculation_Sub&) = delete;
 
-  // Query of the candidate search on the reference connection when there is no selection
-  // module to lend its own (made on first use), and the rows the search gave for the
+  // Without a selection module to keep them: the query of the candidate search on the
+  // reference connection (made on first use), and the rows the search gave for the
   // statement and values kept beside them.
   std::unique_ptr<TQ_Reference> ReferenceQuery;
   std::unique_ptr<TMemTable> CandidateRows;

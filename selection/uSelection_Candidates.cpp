@@ -135,31 +135,28 @@ void TSelection_Calculation_Sub::BuildCandidateQuery(TDataSet* lines, TMemTable*
   }
   sql += QStringLiteral(" ORDER BY OU_MAXIMUM_HORSE_POWER");
 
-  // Every pass of a calculation asks the same: the rows are fetched once and kept.
-  if (!CandidateRows || CandidateRowsSql != sql || CandidateRowsValues != values) {
-    if (!DataModule_Selection && !ReferenceQuery) ReferenceQuery = std::make_unique<TQ_Reference>();
-    TQ_Reference& q = DataModule_Selection ? DataModule_Selection->CandidateQuery() : *ReferenceQuery;
-    q.Close();
-    q.SetParamCheck(true);
-    if (q.SQL().Text() != sql) q.SQL().SetText(sql);
-    for (auto it = values.cbegin(); it != values.cend(); ++it) q.ParamByName(it.key()).SetValue(it.value());
-    q.Open();
-    auto rows = std::make_unique<TMemTable>();
-    rows->LoadFromDataSet(&q, mtcpoStructure);
-    q.Close();
-    CandidateRows = std::move(rows);
-    CandidateRowsSql = sql;
-    CandidateRowsValues = values;
+  // Every pass asks the same; the selection module keeps the rows of each search.
+  TMemTable* candidates = nullptr;
+  if (DataModule_Selection) {
+    candidates = DataModule_Selection->CandidateRows(sql, values);
+  } else {
+    if (!CandidateRows || CandidateRowsSql != sql || CandidateRowsValues != values) {
+      if (!ReferenceQuery) ReferenceQuery = std::make_unique<TQ_Reference>();
+      CandidateRows = TDataModule_Selection::FetchReferenceRows(*ReferenceQuery, sql, values);
+      CandidateRowsSql = sql;
+      CandidateRowsValues = values;
+    }
+    candidates = CandidateRows.get();
   }
   // A unit picked by hand that the search does not offer (another market, a unit no longer
   // current) is refused rather than examined without its catalogue values.
-  if (HasGivenOutdoorUnit && CandidateRows->IsEmpty())
+  if (HasGivenOutdoorUnit && candidates->IsEmpty())
     throw ENoOutdoorUnitFound(SelectionText(S("_MsgErr_Cant_Change_OU")) + QLatin1String(kCrLf) +
                               SelectionText(S("_MsgErr_OU_Not_Offered")));
 
   auto fill = [&](TMemTable* table) {
     if (!table->Active()) table->Open();
-    table->LoadFromDataSet(CandidateRows.get(), {});
+    table->LoadFromDataSet(candidates, {});
   };
   if (IndoorUnitsGiven || UseHeatingLoad) {
     if (!HasGivenOutdoorUnit) fill(heating);
