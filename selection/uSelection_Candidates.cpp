@@ -24,14 +24,6 @@ bool near(double a, double b) { return qAbs(a - b) <= kTol; }
 
 int bitOf(const QString& category) { return DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0; }
 
-const char* modeName(int powerMode) {
-  switch (powerMode) {
-    case 1: return "MINIMUM";
-    case 3: return "MAXIMUM";
-    default: return "NOMINAL";
-  }
-}
-
 const char* const kHardErrors[] = {"ERR_OU_TOO_MANY_IU",       "ERR_OU_MIN_IU_CAPACITY",
                                    "ERR_OU_MIN_IU_CAPACITY_QJX", "ERR_OU_MAX_IU_CAPACITY_QJXM_KLD_KLDI",
                                    "ERR_IU_POWER_BALANCE",     "ERR_TOO_MANY_CHBOX",
