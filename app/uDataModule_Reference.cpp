@@ -176,13 +176,13 @@ TDataModule_Reference::TDataModule_Reference(QObject* owner, bool load) : TDataM
       {s("OU_CODE;CP_CH_MODE")});
   add(kbmMemTable_CF_Sensible, "kbmMemTable_CF_Sensible", s("SELECT * FROM CF_SENSIBLE ORDER BY IU_CODE"),
       {s("IU_CODE;CS_FAN_SPEED")});
+  // The factor tables are read by unit through FactorRowsOf, which indexes them itself.
   add(kbmMemTable_CF_Temperature, "kbmMemTable_CF_Temperature",
-      s("SELECT * FROM CF_TEMPERATURE ORDER BY OU_CODE, CT_CH_MODE, CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE"),
-      {s("OU_CODE;CT_CH_MODE")});
+      s("SELECT * FROM CF_TEMPERATURE ORDER BY OU_CODE, CT_CH_MODE, CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE"), {});
   add(kbmMemTable_CF_Defrosting, "kbmMemTable_CF_Defrosting",
-      s("SELECT * FROM CF_DEFROSTING ORDER BY OU_CODE, CD_OUTDOOR_TEMPERATURE"), {s("OU_CODE")});
+      s("SELECT * FROM CF_DEFROSTING ORDER BY OU_CODE, CD_OUTDOOR_TEMPERATURE"), {});
   add(kbmMemTable_CF_Length_And_Height, "kbmMemTable_CF_Length_And_Height",
-      s("SELECT * FROM CF_LENGTH_AND_HEIGHT ORDER BY OU_CODE"), {s("OU_CODE")});
+      s("SELECT * FROM CF_LENGTH_AND_HEIGHT ORDER BY OU_CODE"), {});
   add(kbmMemTable_IT_DK, "kbmMemTable_IT_DK", s("SELECT * FROM IT_DK ORDER BY IT_CODE"), {s("IT_CODE;DK_CODE")});
   add(kbmMemTable_RCS, "kbmMemTable_RCS", s("SELECT * FROM REMOTE_CONTROL_SWITCH ORDER BY RC_CODE"), {s("RC_CODE")});
   add(kbmMemTable_CH_TC, "kbmMemTable_CH_TC",
