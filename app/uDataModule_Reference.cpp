@@ -176,6 +176,13 @@ TDataModule_Reference::TDataModule_Reference(QObject* owner, bool load) : TDataM
       {s("OU_CODE;CP_CH_MODE")});
   add(kbmMemTable_CF_Sensible, "kbmMemTable_CF_Sensible", s("SELECT * FROM CF_SENSIBLE ORDER BY IU_CODE"),
       {s("IU_CODE;CS_FAN_SPEED")});
+  // The factor tables are read by unit through FactorRowsOf, which indexes them itself.
+  add(kbmMemTable_CF_Temperature, "kbmMemTable_CF_Temperature",
+      s("SELECT * FROM CF_TEMPERATURE ORDER BY OU_CODE, CT_CH_MODE, CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE"), {});
+  add(kbmMemTable_CF_Defrosting, "kbmMemTable_CF_Defrosting",
+      s("SELECT * FROM CF_DEFROSTING ORDER BY OU_CODE, CD_OUTDOOR_TEMPERATURE"), {});
+  add(kbmMemTable_CF_Length_And_Height, "kbmMemTable_CF_Length_And_Height",
+      s("SELECT * FROM CF_LENGTH_AND_HEIGHT ORDER BY OU_CODE"), {});
   add(kbmMemTable_IT_DK, "kbmMemTable_IT_DK", s("SELECT * FROM IT_DK ORDER BY IT_CODE"), {s("IT_CODE;DK_CODE")});
   add(kbmMemTable_RCS, "kbmMemTable_RCS", s("SELECT * FROM REMOTE_CONTROL_SWITCH ORDER BY RC_CODE"), {s("RC_CODE")});
   add(kbmMemTable_CH_TC, "kbmMemTable_CH_TC",
@@ -328,6 +335,8 @@ void TDataModule_Reference::fillOrientation() {
 
 void TDataModule_Reference::LoadData() {
   TDataModule_Ancestor::LoadData();
+  factorRows_.clear();
+  factorRowsIndexed_ = false;
   fillOrientation();
   ProcessMessages();
 
@@ -350,6 +359,53 @@ void TDataModule_Reference::LoadData() {
     t->First();
   }
   buildConditions();
+}
+
+const TDataModule_Reference::TFactorRows& TDataModule_Reference::FactorRowsOf(const QString& outdoorUnit) const {
+  if (!factorRowsIndexed_) {
+    // One walk over each table; the engine looks a unit's rows up for every candidate.
+    factorRowsIndexed_ = true;
+    auto walk = [](TMemTable* t, const auto& take) {
+      if (!t || !t->Active()) return;
+      const TControlsDisabler controlsOff(t);
+      const TBookmarkKeeper position(t);
+      TField* code = t->FieldByName(QStringLiteral("OU_CODE"));
+      for (t->First(); !t->Eof(); t->Next()) take(code->AsString());
+    };
+    {
+      TMemTable* t = kbmMemTable_CF_Temperature;
+      TField *mode = t->FindField(QStringLiteral("CT_CH_MODE")), *in = t->FindField(QStringLiteral("CT_INDOOR_TEMPERATURE")),
+             *out = t->FindField(QStringLiteral("CT_OUTDOOR_TEMPERATURE")), *cf = t->FindField(QStringLiteral("CT_TEMPERATURE_CF"));
+      walk(t, [&](const QString& code) {
+        if (in->IsNull() || out->IsNull()) return;
+        factorRows_[code].Temperature.push_back({mode->AsInteger(), in->AsFloat(), out->AsFloat(), cf->AsFloat()});
+      });
+    }
+    {
+      TMemTable* t = kbmMemTable_CF_Defrosting;
+      TField *temp = t->FindField(QStringLiteral("CD_OUTDOOR_TEMPERATURE")), *cf = t->FindField(QStringLiteral("CD_DEFROSTING_CF"));
+      walk(t, [&](const QString& code) {
+        if (!temp->IsNull()) factorRows_[code].Defrosting.push_back({temp->AsFloat(), cf->AsFloat()});
+      });
+    }
+    {
+      TMemTable* t = kbmMemTable_CF_Length_And_Height;
+      static const char* const columns[12] = {
+          "CL_HEATING_POS_100", "CL_HEATING_POS_0", "CL_HEATING_POS_RATE", "CL_COOLING_POS_100",
+          "CL_COOLING_POS_0",   "CL_COOLING_POS_RATE", "CL_HEATING_NEG_100", "CL_HEATING_NEG_0",
+          "CL_HEATING_NEG_RATE", "CL_COOLING_NEG_100", "CL_COOLING_NEG_0",  "CL_COOLING_NEG_RATE"};
+      TField* fields[12];
+      for (int i = 0; i < 12; ++i) fields[i] = t->FindField(QLatin1String(columns[i]));
+      walk(t, [&](const QString& code) {
+        std::array<double, 12> row{};
+        for (int i = 0; i < 12; ++i) row[size_t(i)] = fields[i] ? fields[i]->AsFloat() : 0.0;
+        factorRows_[code].Piping.push_back(row);
+      });
+    }
+  }
+  static const TFactorRows none;
+  const auto it = factorRows_.constFind(outdoorUnit);
+  return it == factorRows_.cend() ? none : it.value();
 }
 
 void TDataModule_Reference::buildConditions() {

@@ -4,10 +4,13 @@
 // appends to its statements, the reference queries that other modules copy, and the
 // small look-ups used everywhere to classify units and technologies.
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "app/uDataModule_Ancestor.h"
@@ -46,6 +49,9 @@ class TDataModule_Reference : public TDataModule_Ancestor {
   TMemTable* kbmMemTable_IU_Type;
   TMemTable* kbmMemTable_CF_Power;
   TMemTable* kbmMemTable_CF_Sensible;
+  TMemTable* kbmMemTable_CF_Temperature;
+  TMemTable* kbmMemTable_CF_Defrosting;
+  TMemTable* kbmMemTable_CF_Length_And_Height;
   TMemTable* kbmMemTable_IT_DK;
   TMemTable* kbmMemTable_RCS;
   TMemTable* kbmMemTable_CH_TC;
@@ -108,6 +114,22 @@ class TDataModule_Reference : public TDataModule_Ancestor {
   // (Re)loads every table above and rebuilds the technology conditions; raises on a
   // failing statement.
   void LoadData() override;
+
+  // The correction-factor rows of one outdoor unit, from the in-memory factor tables in
+  // their order: temperature rows (mode, indoor, outdoor, factor), defrosting rows
+  // (outdoor temperature, factor) and piping rows (the twelve CL_ columns in table order).
+  // A row whose temperature is null is left out; a null factor reads 0. Empty for a unit
+  // without rows. Indexed by unit on first use after each load.
+  struct TFactorRows {
+    struct TTemperature {
+      int mode;
+      double indoor, outdoor, cf;
+    };
+    std::vector<TTemperature> Temperature;
+    std::vector<std::pair<double, double>> Defrosting;
+    std::vector<std::array<double, 12>> Piping;
+  };
+  const TFactorRows& FactorRowsOf(const QString& outdoorUnit) const;
 
   // The SQL conditions of one technology bit: on IUS.IS_TECHNOLOGY_CATEGORY for lines,
   // on CB.TC_CODE for combinations. Empty for a bit without a condition.
@@ -183,6 +205,8 @@ class TDataModule_Reference : public TDataModule_Ancestor {
 
   std::vector<TReferenceTable> tables_;
   QMap<int, QString> lineConditions_;
+  mutable QHash<QString, TFactorRows> factorRows_;
+  mutable bool factorRowsIndexed_ = false;
   QMap<int, QString> combinationConditions_;
   QMap<QString, int> bits_;  // TC_CODE -> TC_SELECTION, rebuilt by LoadData
   TField* iuResultField_ = nullptr;

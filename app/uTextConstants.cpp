@@ -323,6 +323,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_No_Project_In_File", "There is no project in this file."},
     {"_MsgErr_Only_Heat_Exchanger", "There are only Heat Exchangers."},
     {"_MsgErr_OU_Find", "There is no Outdoor Unit corresponding to your selection."},
+    {"_MsgErr_OU_Not_Offered", "This outdoor unit is not offered for this selection: it belongs to another market or is no longer current."},
     {"_MsgErr_Part_IU", "Your selection is invalid. Missing part of ZQD block."},
     {"_MsgErr_Piping_Correction_Factor_Not_Found", "Piping Correction Factor not found for the outdoor unit"},
     {"_MsgErr_Project_Already_Open", "This project is already open by another user. It cannot be opened by more than one user."},

@@ -4,13 +4,15 @@
 
 #include <QVariant>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "Comp/AA_Fonctions.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uOutdoorUnitLimit.h"
-#include "app/uQ.h"
 #include "app/uTechnology.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
@@ -43,37 +45,66 @@ QString indoorTemperatureFactorMessage(const QString& outdoorUnit, double indoor
 
 }  // namespace
 
-std::vector<TFactorRow> FetchFactorRows(TQ& query, const QString& sql, std::initializer_list<TFactorParam> params) {
-  query.Close();
-  query.SetParamCheck(true);
-  query.SQL().SetText(sql);
-  // Values the statement does not name are not bound.
-  for (const TFactorParam& p : params)
-    if (TIBXSQLVAR* param = query.FindParam(QLatin1String(p.name))) param->SetValue(p.value);
-  query.Open();
+namespace {
+
+// Table values around x among the values given: the smallest above and the largest below
+// (or equal, when inclusive); either may be missing.
+struct TBracket {
+  bool hasLow = false, hasHigh = false;
+  double low = 0, high = 0;
+  bool Contains(double v) const { return (hasLow && v == low) || (hasHigh && v == high); }
+};
+
+template <typename Values>
+TBracket BracketOf(const Values& values, double x, bool inclusive) {
+  TBracket b;
+  for (const double v : values) {
+    if (inclusive ? v >= x : v > x) {
+      if (!b.hasHigh || v < b.high) b.high = v;
+      b.hasHigh = true;
+    }
+    if (inclusive ? v <= x : v < x) {
+      if (!b.hasLow || v > b.low) b.low = v;
+      b.hasLow = true;
+    }
+  }
+  return b;
+}
+
+}  // namespace
+
+std::vector<TFactorRow> TemperatureRows(const QString& outdoorUnit, int mode, TTemperatureMatch indoor, double indoorTemp,
+                                        TTemperatureMatch outdoor, double outdoorTemp) {
+  std::vector<TFactorRow> all;
+  if (DataModule_Reference)
+    for (const auto& r : DataModule_Reference->FactorRowsOf(outdoorUnit).Temperature)
+      if (r.mode == mode) all.push_back({r.indoor, r.outdoor, r.cf});
+  auto matcher = [&all](TTemperatureMatch match, double x, double TFactorRow::*column) {
+    std::vector<double> values;
+    values.reserve(all.size());
+    for (const TFactorRow& r : all) values.push_back(r.*column);
+    const TBracket b = BracketOf(values, x, match == TTemperatureMatch::BracketInclusive);
+    return [match, x, b, column](const TFactorRow& r) {
+      switch (match) {
+        case TTemperatureMatch::Any: return true;
+        case TTemperatureMatch::Equal: return r.*column == x;
+        default: return b.Contains(r.*column);
+      }
+    };
+  };
+  const auto indoorOk = matcher(indoor, indoorTemp, &TFactorRow::in);
+  const auto outdoorOk = matcher(outdoor, outdoorTemp, &TFactorRow::out);
   std::vector<TFactorRow> rows;
-  for (query.First(); !query.Eof(); query.Next())
-    rows.push_back({query.Fields()[0]->AsFloat(), query.Fields()[1]->AsFloat(), query.Fields()[2]->AsFloat()});
-  query.Close();
+  for (const TFactorRow& r : all)
+    if (indoorOk(r) && outdoorOk(r)) rows.push_back(r);
+  auto key = [](const TFactorRow& r) { return std::tie(r.in, r.out, r.cf); };
+  std::sort(rows.begin(), rows.end(), [&](const TFactorRow& a, const TFactorRow& b) { return key(a) < key(b); });
+  rows.erase(std::unique(rows.begin(), rows.end(), [&](const TFactorRow& a, const TFactorRow& b) { return key(a) == key(b); }),
+             rows.end());
   return rows;
 }
 
 double Interpolate(double x, double x1, double y1, double x2, double y2) { return y1 + (y2 - y1) * (x - x1) / (x2 - x1); }
-
-QString TemperatureBracket(const char* column, const char* param, bool inclusive) {
-  const QString sub = QStringLiteral(
-      "(SELECT %1(%2) FROM CF_TEMPERATURE WHERE OU_CODE = :OU AND CT_CH_MODE = :MODE AND %2 %3 :%4)");
-  const QString c = QLatin1String(column), p = QLatin1String(param);
-  return QStringLiteral("(%1 = %2 OR %1 = %3)")
-      .arg(c, sub.arg(QStringLiteral("MIN"), c, inclusive ? QStringLiteral(">=") : QStringLiteral(">"), p),
-           sub.arg(QStringLiteral("MAX"), c, inclusive ? QStringLiteral("<=") : QStringLiteral("<"), p));
-}
-
-QString TemperatureSelect() {
-  return QStringLiteral(
-      "SELECT DISTINCT CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE, CT_TEMPERATURE_CF FROM CF_TEMPERATURE "
-      "WHERE OU_CODE = :OU AND CT_CH_MODE = :MODE");
-}
 
 QString TemperatureFactorMessage(const QString& outdoorUnit, double outdoorTemp, double indoorTemp) {
   return text("_MsgErr_Temperature_Factor_not_found") + u' ' + outdoorUnit + crlf() + text("_MsgErr_Asked_Out_Temp") +
@@ -103,10 +134,7 @@ void TSelection_Calculation_Sub::ReadCalculationParameters() {
   FanSpeed = Parameters->FieldByName(QStringLiteral("FAN_SPEED"))->AsInteger();
   UseSensibleCF = Parameters->FieldByName(QStringLiteral("USE_SENSIBLE_CF"))->AsBoolean();
   UseTemperatureCF = Parameters->FieldByName(QStringLiteral("USE_TEMPERATURE_CF"))->AsBoolean();
-  // Read before the loads are checked: only given indoor units or an already set
-  // heating load switch the defrosting factor on.
-  UseDefrostingCF =
-      Parameters->FieldByName(QStringLiteral("USE_DEFROSTING_CF"))->AsBoolean() && (IndoorUnitsGiven || UseHeatingLoad);
+  DecideDefrosting();
   UseLengthCF = Parameters->FieldByName(QStringLiteral("USE_LENGTH_CF"))->AsBoolean();
 
   if (!Lines->Active()) Lines->Open();
@@ -118,6 +146,19 @@ void TSelection_Calculation_Sub::ReadCalculationParameters() {
   if (Distribution->ParseDescriptor(ChBoxDescriptor)) ChBoxGroupCount = Distribution->GroupCount;
 
   CountIndoorUnitTypes(Lines);
+
+  LinesMayHoldHeatExchangerTypes = false;
+  {
+    TField* type = Lines->FieldByName(QStringLiteral("IS_IU_TYPE"));
+    const TBookmarkKeeper position(Lines);
+    for (Lines->First(); !Lines->Eof() && !LinesMayHoldHeatExchangerTypes; Lines->Next())
+      LinesMayHoldHeatExchangerTypes = IsHeatExchangerTypeCached(type->AsString());
+  }
+}
+
+void TSelection_Calculation_Sub::DecideDefrosting() {
+  UseDefrostingCF =
+      Parameters->FieldByName(QStringLiteral("USE_DEFROSTING_CF"))->AsBoolean() && (IndoorUnitsGiven || UseHeatingLoad);
 }
 
 void TSelection_Calculation_Sub::ComputeTemperatureCF(TDataSet* candidate) {
@@ -127,9 +168,8 @@ void TSelection_Calculation_Sub::ComputeTemperatureCF(TDataSet* candidate) {
   const double outdoorCooling = Parameters->FieldByName(QStringLiteral("OUTDOOR_COOLING_TEMP"))->AsFloat();
   const QString code = candidate->FieldByName(QStringLiteral("GR_OU_CODE"))->AsString();
 
-  TQ_Reference query;
-  double heating = temperatureCF(query, code, indoorHeating, outdoorHeating, 1);
-  double cooling = temperatureCF(query, code, indoorCooling, outdoorCooling, 2);
+  double heating = GetTemperatureCF(code, indoorHeating, outdoorHeating, 1);
+  double cooling = GetTemperatureCF(code, indoorCooling, outdoorCooling, 2);
 
   const QString category = candidate->FieldByName(QStringLiteral("TC_CODE"))->AsString();
   const int bit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
@@ -147,54 +187,39 @@ void TSelection_Calculation_Sub::ComputeTemperatureCF(TDataSet* candidate) {
 
 double TSelection_Calculation_Sub::GetTemperatureCF(const QString& outdoorUnit, double indoorTemp, double outdoorTemp,
                                                     int mode) {
-  TQ_Reference query;
-  return temperatureCF(query, outdoorUnit, indoorTemp, outdoorTemp, mode);
-}
-
-double TSelection_Calculation_Sub::temperatureCF(TQ& query, const QString& outdoorUnit, double indoorTemp,
-                                                 double outdoorTemp, int mode) {
   double cf = 0;
-  if (GetRoomUnitTemperatureCF(cf, outdoorUnit, indoorTemp, outdoorTemp, mode, query)) return cf;
+  if (GetRoomUnitTemperatureCF(cf, outdoorUnit, indoorTemp, outdoorTemp, mode)) return cf;
 
-  auto run = [&](const QString& where, const QString& order) {
-    return FetchFactorRows(query, TemperatureSelect() + where + order,
-                     {{"OU", outdoorUnit}, {"MODE", mode}, {"TIN", indoorTemp}, {"TOUT", outdoorTemp}});
+  using M = TTemperatureMatch;
+  auto rows = [&](M indoor, M outdoor) {
+    return TemperatureRows(outdoorUnit, mode, indoor, indoorTemp, outdoor, outdoorTemp);
   };
-  const QString atIndoor = QStringLiteral(" AND CT_INDOOR_TEMPERATURE = :TIN");
-  const QString atOutdoor = QStringLiteral(" AND CT_OUTDOOR_TEMPERATURE = :TOUT");
-  const QString byIndoor = QStringLiteral(" ORDER BY CT_INDOOR_TEMPERATURE");
-  const QString byOutdoor = QStringLiteral(" ORDER BY CT_OUTDOOR_TEMPERATURE");
-  const QString byBoth = QStringLiteral(" ORDER BY CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE");
-  const QString outdoorBracket = QStringLiteral(" AND ") + TemperatureBracket("CT_OUTDOOR_TEMPERATURE", "TOUT", false);
-  const QString indoorBracket = QStringLiteral(" AND ") + TemperatureBracket("CT_INDOOR_TEMPERATURE", "TIN", false);
-
-  const bool indoorIsTableValue = !run(atIndoor, QString()).empty();
-  const bool outdoorIsTableValue = !run(atOutdoor, QString()).empty();
+  const bool indoorIsTableValue = !rows(M::Equal, M::Any).empty();
+  const bool outdoorIsTableValue = !rows(M::Any, M::Equal).empty();
 
   if (!indoorIsTableValue && !outdoorIsTableValue) {
-    const std::vector<TRow> rows = run(outdoorBracket + indoorBracket, byBoth);
     // No row, or three corners of a grid that misses its fourth: no factor to use.
-    if (!InterpolateBracketRows(rows, indoorTemp, outdoorTemp, cf))
+    if (!InterpolateBracketRows(rows(M::Bracket, M::Bracket), indoorTemp, outdoorTemp, cf))
       throw EFatalError(TemperatureFactorMessage(outdoorUnit, outdoorTemp, indoorTemp));
     return cf;
   }
   if (!indoorIsTableValue) {
-    const std::vector<TRow> rows = run(atOutdoor + indoorBracket, byIndoor);
-    if (rows.empty()) throw EFatalError(indoorTemperatureFactorMessage(outdoorUnit, indoorTemp));
-    const TRow& a = rows[0];
-    const TRow& b = rows.size() > 1 ? rows[1] : rows[0];
+    const std::vector<TRow> r = rows(M::Bracket, M::Equal);
+    if (r.empty()) throw EFatalError(indoorTemperatureFactorMessage(outdoorUnit, indoorTemp));
+    const TRow& a = r[0];
+    const TRow& b = r.size() > 1 ? r[1] : r[0];
     return std::fabs(a.in - b.in) <= kEps ? a.cf : Interpolate(indoorTemp, a.in, a.cf, b.in, b.cf);
   }
   if (!outdoorIsTableValue) {
-    const std::vector<TRow> rows = run(atIndoor + outdoorBracket, byOutdoor);
-    if (rows.empty()) throw EFatalError(TemperatureFactorMessage(outdoorUnit, outdoorTemp, indoorTemp));
-    const TRow& a = rows[0];
-    const TRow& b = rows.size() > 1 ? rows[1] : rows[0];
+    const std::vector<TRow> r = rows(M::Equal, M::Bracket);
+    if (r.empty()) throw EFatalError(TemperatureFactorMessage(outdoorUnit, outdoorTemp, indoorTemp));
+    const TRow& a = r[0];
+    const TRow& b = r.size() > 1 ? r[1] : r[0];
     return std::fabs(a.out - b.out) <= kEps ? a.cf : Interpolate(outdoorTemp, a.out, a.cf, b.out, b.cf);
   }
   // Both are table values; a grid without that crossing gives 0, which counts as 1.
-  const std::vector<TRow> rows = run(atIndoor + atOutdoor, QString());
-  return rows.empty() ? 0.0 : rows[0].cf;
+  const std::vector<TRow> r = rows(M::Equal, M::Equal);
+  return r.empty() ? 0.0 : r[0].cf;
 }
 
 double TSelection_Calculation_Sub::GetFanSpeedFactor(bool cooling, double horsePower) const {
@@ -221,26 +246,23 @@ void TSelection_Calculation_Sub::ComputeDefrostingCF(TDataSet* candidate) {
 }
 
 double TSelection_Calculation_Sub::GetDefrostingCF(const QString& outdoorUnit, double outdoorTemp) {
-  TQ_Reference query;
-  const QString select = QStringLiteral(
-      "SELECT CAST(0 AS DOUBLE PRECISION), CD_OUTDOOR_TEMPERATURE, CD_DEFROSTING_CF FROM CF_DEFROSTING WHERE OU_CODE = :OU");
-  std::vector<TRow> rows =
-      FetchFactorRows(query, select + QStringLiteral(" AND CD_OUTDOOR_TEMPERATURE = :T"), {{"OU", outdoorUnit}, {"T", outdoorTemp}});
-  if (!rows.empty()) return rows[0].cf;
-  const QString sub =
-      QStringLiteral("(SELECT %1(CD_OUTDOOR_TEMPERATURE) FROM CF_DEFROSTING WHERE OU_CODE = :OU AND CD_OUTDOOR_TEMPERATURE %2 :T)");
-  rows = FetchFactorRows(query,
-                   select + QStringLiteral(" AND (CD_OUTDOOR_TEMPERATURE = %1 OR CD_OUTDOOR_TEMPERATURE = %2)")
-                                .arg(sub.arg(QStringLiteral("MIN"), QStringLiteral(">")),
-                                     sub.arg(QStringLiteral("MAX"), QStringLiteral("<"))) +
-                       QStringLiteral(" ORDER BY CD_OUTDOOR_TEMPERATURE"),
-                   {{"OU", outdoorUnit}, {"T", outdoorTemp}});
+  const std::vector<std::pair<double, double>> none;
+  const auto& all = DataModule_Reference ? DataModule_Reference->FactorRowsOf(outdoorUnit).Defrosting : none;
+  for (const auto& [t, cf] : all)
+    if (t == outdoorTemp) return cf;
+  std::vector<double> temperatures;
+  for (const auto& row : all) temperatures.push_back(row.first);
+  const TBracket bracket = BracketOf(temperatures, outdoorTemp, false);
+  std::vector<std::pair<double, double>> rows;
+  for (const auto& row : all)
+    if (bracket.Contains(row.first)) rows.push_back(row);
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   if (rows.empty())
     throw EFatalError(text("_MsgErr_Defrosting_Factor_not_found") + u' ' + outdoorUnit + crlf() +
                       text("_MsgErr_asked_Out_Temp") + u' ' + FloatToStrDot(outdoorTemp) + crlf() + text("_Text_UncheckCF"));
-  const TRow& a = rows[0];
-  const TRow& b = rows.size() > 1 ? rows[1] : rows[0];
-  return std::fabs(a.out - b.out) <= kEps ? a.cf : Interpolate(outdoorTemp, a.out, a.cf, b.out, b.cf);
+  const auto& a = rows[0];
+  const auto& b = rows.size() > 1 ? rows[1] : rows[0];
+  return std::fabs(a.first - b.first) <= kEps ? a.second : Interpolate(outdoorTemp, a.first, a.second, b.first, b.second);
 }
 
 int TSelection_Calculation_Sub::groupingLineCount() const {
@@ -303,29 +325,33 @@ void TSelection_Calculation_Sub::ComputePipingCF(TDataSet* candidate) {
 }
 
 double TSelection_Calculation_Sub::GetPipingCF(const QString& outdoorUnit, double length, double height, int mode) {
-  // An outdoor unit at the height of its indoor units counts as below them.
-  const QString prefix = QStringLiteral("CL_%1_%2_")
-                             .arg(mode == 1 ? QStringLiteral("HEATING") : QStringLiteral("COOLING"),
-                                  height > 0 ? QStringLiteral("POS") : QStringLiteral("NEG"));
-  TQ_Reference query;
-  const std::vector<TRow> rows =
-      FetchFactorRows(query,
-                QStringLiteral("SELECT ") + prefix + QStringLiteral("100, ") + prefix + QStringLiteral("0, ") + prefix +
-                    QStringLiteral("RATE FROM CF_LENGTH_AND_HEIGHT WHERE OU_CODE = :OU"),
-                {{"OU", outdoorUnit}});
+  const std::vector<std::array<double, 12>> none;
+  const auto& rows = DataModule_Reference ? DataModule_Reference->FactorRowsOf(outdoorUnit).Piping : none;
   if (rows.empty())
     throw EFatalError(text("_MsgErr_Piping_Correction_Factor_Not_Found") + u' ' + outdoorUnit + crlf() +
                       text("_Text_UncheckCF"));
-  const double l100 = rows[0].in, l0 = rows[0].out, rate = rows[0].cf;
+  // Columns: heating above, cooling above, heating below, cooling below (100, 0, rate each).
+  // An outdoor unit at the height of its indoor units counts as below them.
+  const size_t first = (height > 0 ? 0 : 6) + (mode == 1 ? 0 : 3);
+  const double l100 = rows[0][first], l0 = rows[0][first + 1], rate = rows[0][first + 2];
   if (l0 == l100 || rate == 0) return 1;
   return (l0 + height / rate - length) / (l0 - l100);
 }
 
 double TSelection_Calculation_Sub::GetSensibleCF(const QString& indoorUnit) const {
+  // The fan speed is fixed for the calculation: one look-up per indoor unit.
+  if (SensibleFanSpeed != FanSpeed) {
+    SensibleFactors.clear();
+    SensibleFanSpeed = FanSpeed;
+  }
+  auto it = SensibleFactors.constFind(indoorUnit);
+  if (it != SensibleFactors.cend()) return it.value();
+  double cf = 1;
   TMemTable* sensible = referenceTable(&TDataModule_Reference::kbmMemTable_CF_Sensible);
-  if (!sensible || !sensible->Locate(QStringLiteral("IU_CODE;CS_FAN_SPEED"), QVariantList{indoorUnit, FanSpeed}))
-    return 1;
-  return sensible->FieldByName(QStringLiteral("CS_SENSIBLE_COOLING_CF"))->AsFloat();
+  if (sensible && sensible->Locate(QStringLiteral("IU_CODE;CS_FAN_SPEED"), QVariantList{indoorUnit, FanSpeed}))
+    cf = sensible->FieldByName(QStringLiteral("CS_SENSIBLE_COOLING_CF"))->AsFloat();
+  SensibleFactors.insert(indoorUnit, cf);
+  return cf;
 }
 
 TSelection_Calculation_Sub::TPowerCurve TSelection_Calculation_Sub::ReadPowerCurve(const QString& outdoorUnit, int mode,
@@ -333,10 +359,21 @@ TSelection_Calculation_Sub::TPowerCurve TSelection_Calculation_Sub::ReadPowerCur
                                                                                     double maximumHP, double maximum) const {
   TPowerCurve curve;
   curve.Break = nominalHP;
-  TMemTable* power = referenceTable(&TDataModule_Reference::kbmMemTable_CF_Power);
-  if (power && power->Locate(QStringLiteral("OU_CODE;CP_CH_MODE"), QVariantList{outdoorUnit, mode})) {
-    curve.Rate2 = power->FieldByName(QStringLiteral("CP_SECOND_RATE"))->AsFloat();
-    curve.Break = power->FieldByName(QStringLiteral("CP_SECOND_TO_THIRD_RATE_BREAK"))->AsFloat();
+  QHash<QString, TPowerRow>& rows = PowerRows[mode == 1 ? 0 : 1];
+  auto it = rows.constFind(outdoorUnit);
+  if (it == rows.cend()) {
+    TPowerRow row;
+    TMemTable* power = referenceTable(&TDataModule_Reference::kbmMemTable_CF_Power);
+    if (power && power->Locate(QStringLiteral("OU_CODE;CP_CH_MODE"), QVariantList{outdoorUnit, mode})) {
+      row.found = true;
+      row.rate2 = power->FieldByName(QStringLiteral("CP_SECOND_RATE"))->AsFloat();
+      row.breakHP = power->FieldByName(QStringLiteral("CP_SECOND_TO_THIRD_RATE_BREAK"))->AsFloat();
+    }
+    it = rows.insert(outdoorUnit, row);
+  }
+  if (it->found) {
+    curve.Rate2 = it->rate2;
+    curve.Break = it->breakHP;
   }
   curve.B1 = nominal - curve.Rate2 * nominalHP;
   const double run = curve.Break - maximumHP;

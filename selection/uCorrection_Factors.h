@@ -5,28 +5,21 @@
 #include <QString>
 #include <QVariant>
 
-#include <initializer_list>
 #include <vector>
 
-class TQ;
-
 struct TFactorRow {
-  double in = 0, out = 0, cf = 0;  // the three columns selected, in order
+  double in = 0, out = 0, cf = 0;  // indoor and outdoor temperature, factor
 };
 
-struct TFactorParam {
-  const char* name;
-  QVariant value;
-};
+// How a temperature column is matched: any value, the asked one, or the table values
+// bracketing it (the smallest above and the largest below, or equal to it when inclusive),
+// bracket values being taken among all the rows of the unit and mode.
+enum class TTemperatureMatch { Any, Equal, Bracket, BracketInclusive };
 
-// Runs a SELECT of three number columns with its values bound as parameters.
-std::vector<TFactorRow> FetchFactorRows(TQ& query, const QString& sql, std::initializer_list<TFactorParam> params);
-
-// SELECT of CF_TEMPERATURE rows of :OU and :MODE; conditions are appended with AND.
-QString TemperatureSelect();
-// Condition: the column equals the smallest table value above the parameter or the
-// largest below it (or equal to it, when inclusive), among the rows of :OU and :MODE.
-QString TemperatureBracket(const char* column, const char* param, bool inclusive);
+// The temperature rows of one outdoor unit and mode from the reference data in memory,
+// distinct and ordered by indoor, then outdoor temperature, restricted as asked.
+std::vector<TFactorRow> TemperatureRows(const QString& outdoorUnit, int mode, TTemperatureMatch indoor, double indoorTemp,
+                                        TTemperatureMatch outdoor, double outdoorTemp);
 
 // Interpolation of bracket rows ordered by indoor, then outdoor temperature: one row is
 // its factor; two rows interpolate along the temperature in which they differ; four rows

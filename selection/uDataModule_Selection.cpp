@@ -307,6 +307,30 @@ void TDataModule_Selection::applyLanguage() {
   }
 }
 
+std::unique_ptr<TMemTable> TDataModule_Selection::FetchReferenceRows(TQ_Reference& query, const QString& sql,
+                                                                     const QVariantMap& values) {
+  query.Close();
+  query.SetParamCheck(true);
+  if (query.SQL().Text() != sql) query.SQL().SetText(sql);  // a new text would prepare again
+  for (auto it = values.cbegin(); it != values.cend(); ++it) query.ParamByName(it.key()).SetValue(it.value());
+  query.Open();
+  auto rows = std::make_unique<TMemTable>();
+  rows->LoadFromDataSet(&query, mtcpoStructure);
+  query.Close();
+  return rows;
+}
+
+TMemTable* TDataModule_Selection::CandidateRows(const QString& sql, const QVariantMap& values) {
+  QString key = sql;
+  for (auto it = values.cbegin(); it != values.cend(); ++it) key += u'\n' + it.key() + u'=' + it.value().toString();
+  std::shared_ptr<TMemTable>& rows = candidateRows_[key];
+  if (!rows) {
+    if (!candidateQuery_) candidateQuery_ = std::make_unique<TQ_Reference>();
+    rows = FetchReferenceRows(*candidateQuery_, sql, values);
+  }
+  return rows.get();
+}
+
 TDataModule_Selection::~TDataModule_Selection() {
   if (DataModule_Selection == this) DataModule_Selection = nullptr;
   // The update objects go before the queries that point at them.

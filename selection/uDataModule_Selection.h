@@ -6,6 +6,7 @@
 // combination rows, and the lookups behind every code column.
 
 #include <QList>
+#include <QHash>
 #include <QMap>
 #include <QPair>
 #include <QString>
@@ -24,6 +25,7 @@ class TField;
 class TIBQuery;
 class TIBUpdateSQL;
 class TMemTable;
+class TQ_Reference;
 
 // Next value of a user-database generator, drawn in the user transaction.
 class TUserGenerator {
@@ -229,6 +231,14 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // The texts shown by the module: the translated key, else the built-in text.
   static QString Text(const char* key, const char* fallback);
 
+  // The rows of a reference statement with its values bound, copied into a new table.
+  static std::unique_ptr<TMemTable> FetchReferenceRows(TQ_Reference& query, const QString& sql,
+                                                       const QVariantMap& values);
+  // The rows of the calculations' outdoor-unit candidate search for a statement and its
+  // values: the reference data do not change while the program runs, so each search is
+  // fetched once (on a query kept prepared) and kept.
+  TMemTable* CandidateRows(const QString& sql, const QVariantMap& values);
+
  private:
   friend class TSelectionSaveBatch;
   // Holds a flag for a scope and clears it on leaving, also when an exception passes, unless
@@ -246,6 +256,8 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // when a batch is undone.
   QList<QPair<int, int>> BatchSavedLines;
 
+  std::unique_ptr<TQ_Reference> candidateQuery_;
+  QHash<QString, std::shared_ptr<TMemTable>> candidateRows_;
   TIBQuery* makeUserQuery(const char* name, const QString& sql);
   TIBQuery* makeLookup(const char* name, const QString& sql);
   void defineLineTable();

@@ -83,35 +83,36 @@ bool RecalculateGroup(TSelection_Calculation*& calculation, int mode, bool manua
   groupLines->SetRecalcOnFetch(false);
   if (!groupLines->Active()) groupLines->Open();
   TMemTable* lines = calc->Lines;
+  // Fields resolved once: a grouping may hold many lines.
+  TSelection_Calculation_Sub& w = *calc->Worker;
+  auto copy = [&](const char* from, const char* to) { w.FieldOf(lines, to)->SetValue(w.FieldOf(groupLines, from)->Value()); };
   QString category;
   for (groupLines->First(); !groupLines->Eof(); groupLines->Next()) {
-    category = groupLines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
+    category = w.FieldOf(groupLines, "IS_TECHNOLOGY_CATEGORY")->AsString();
     const bool bit1 = DataModule_Reference && DataModule_Reference->GetTechnologyBit(category) == BitOf(TTechnology::Tessaly);
     lines->Append();
-    lines->FieldByName(S("FI_ORIGINAL"))->SetAsBoolean(true);
-    lines->FieldByName(S("FI_MAX_IU"))->SetAsBoolean(false);
-    for (const char* name : {"IS_TECHNOLOGY_CATEGORY", "IS_CHBOX_GROUP", "IS_IU_TYPE"})
-      copyField(groupLines, name, lines, name);
+    w.FieldOf(lines, "FI_ORIGINAL")->SetAsBoolean(true);
+    w.FieldOf(lines, "FI_MAX_IU")->SetAsBoolean(false);
+    for (const char* name : {"IS_TECHNOLOGY_CATEGORY", "IS_CHBOX_GROUP", "IS_IU_TYPE"}) copy(name, name);
     auto copyLoads = [&] {
-      for (const char* name : {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD"})
-        copyField(groupLines, name, lines, name);
+      for (const char* name : {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD"}) copy(name, name);
     };
     if (calculated) {
       copyLoads();
-      copyField(groupLines, "IS_IU_CODE", lines, "IS_IU_CODE");
-      copyField(groupLines, "IS_POWER_MODE", lines, "IS_POWER_MODE");
+      copy("IS_IU_CODE", "IS_IU_CODE");
+      copy("IS_POWER_MODE", "IS_POWER_MODE");
       // A corrected capacity stored as 0 means none.
       for (const char* name : {"IS_IU_CORR_HEATING_CAPACITY", "IS_IU_CORR_COOLING_CAPACITY"}) {
-        const double v = groupLines->FieldByName(S(name))->AsFloat();
-        if (v != 0) lines->FieldByName(S(name))->SetAsFloat(v);
+        const double v = w.FieldOf(groupLines, name)->AsFloat();
+        if (v != 0) w.FieldOf(lines, name)->SetAsFloat(v);
       }
     } else if (mode == rmByLoad && bit1) {
       copyLoads();
     } else if (mode != rmGivenUnits && bit1) {
       // nothing more
     } else {
-      copyField(groupLines, "IS_IU_CODE", lines, "IS_IU_CODE");
-      copyField(groupLines, "IS_POWER_MODE", lines, "IS_POWER_MODE");
+      copy("IS_IU_CODE", "IS_IU_CODE");
+      copy("IS_POWER_MODE", "IS_POWER_MODE");
       if (TSelection_Calculation_Sub::IsCombinationCategory(category)) {
         const std::pair<const char*, const char*> nominal[] = {
             {"iu_nominal_cooling_capacity", "IS_IU_NOMINAL_COOLING_CAPACITY"},
@@ -130,12 +131,22 @@ bool RecalculateGroup(TSelection_Calculation*& calculation, int mode, bool manua
   if (sel) sel->CountUnitsAndPower(count, horsePower, countTable, false);
   TIBQuery* list = sel ? sel->IBQ_lkup_OU_By_TC : nullptr;
   if (!manualOutdoorUnit && list) {
-    list->Close();
-    list->SetFiltered(false);
-    list->ParamByName(S("TC_CODE")).SetValue(category);
-    list->ParamByName(S("OU_MAX_NUMBER_OF_IU")).SetValue(count);
-    list->ParamByName(S("OU_REF_STATE")).SetValue(1);
-    list->Open();
+    // The reference data do not change while the program runs: a list already open on
+    // the same values is only put back unfiltered on its first row.
+    const bool same = list->Active() && list->ParamByName(S("TC_CODE")).Value() == QVariant(category) &&
+                      list->ParamByName(S("OU_MAX_NUMBER_OF_IU")).Value() == QVariant(count) &&
+                      list->ParamByName(S("OU_REF_STATE")).Value() == QVariant(1);
+    if (same) {
+      list->SetFiltered(false);
+      list->First();
+    } else {
+      list->Close();
+      list->SetFiltered(false);
+      list->ParamByName(S("TC_CODE")).SetValue(category);
+      list->ParamByName(S("OU_MAX_NUMBER_OF_IU")).SetValue(count);
+      list->ParamByName(S("OU_REF_STATE")).SetValue(1);
+      list->Open();
+    }
   }
 
   if (calculated || manualOutdoorUnit) {

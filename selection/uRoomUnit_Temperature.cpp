@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "app/uQ.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uCorrection_Factors.h"
 #include "selection/uSelection_Calculation_Sub.h"
@@ -99,22 +98,18 @@ void TSelection_Calculation_Sub::BuildRoomUnitTemperatureTable() {
 
 double TSelection_Calculation_Sub::roomUnitFactor(const QString& indoorUnit, int mode, double indoorTemp,
                                                   double outdoorTemp) const {
-  TMemTable* t = RoomUnitTable.get();
+  TMemTable* t = RoomUnitTable.get();  // built by the caller
   if (!t->Locate(kIndexFields, QVariantList{indoorUnit, mode, indoorTemp, outdoorTemp})) return 0;
   return t->FieldByName(QStringLiteral("CT_TEMPERATURE_CF"))->AsFloat();
 }
 
 bool TSelection_Calculation_Sub::GetRoomUnitTemperatureCF(double& cf, const QString& outdoorUnit, double indoorTemp,
-                                                          double outdoorTemp, int mode, TQ& query) {
+                                                          double outdoorTemp, int mode) {
   if (!IsRoomUnitSeries(outdoorUnit)) return false;
 
   const std::vector<TFactorRow> rows =
-      FetchFactorRows(query,
-                      TemperatureSelect() + QStringLiteral(" AND ") +
-                          TemperatureBracket("CT_OUTDOOR_TEMPERATURE", "TOUT", true) + QStringLiteral(" AND ") +
-                          TemperatureBracket("CT_INDOOR_TEMPERATURE", "TIN", true) +
-                          QStringLiteral(" ORDER BY CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE"),
-                      {{"OU", outdoorUnit}, {"MODE", mode}, {"TIN", indoorTemp}, {"TOUT", outdoorTemp}});
+      TemperatureRows(outdoorUnit, mode, TTemperatureMatch::BracketInclusive, indoorTemp,
+                      TTemperatureMatch::BracketInclusive, outdoorTemp);
   if (rows.empty()) throw EFatalError(TemperatureFactorMessage(outdoorUnit, outdoorTemp, indoorTemp));
   auto fromReference = [&] {
     if (!InterpolateBracketRows(rows, indoorTemp, outdoorTemp, cf))
@@ -125,11 +120,11 @@ bool TSelection_Calculation_Sub::GetRoomUnitTemperatureCF(double& cf, const QStr
   if (!(rows.size() < 4 && outdoorTemp < out1)) return fromReference();
 
   // Below the reference rows: the built-in rows of the line's indoor unit.
+  TMemTable* t = RoomUnits();
   double inLo = RoomUnitLowestIndoor, outLo = RoomUnitLowestOutdoor, outHi = RoomUnitHighestOutdoor;
   const QString indoorUnit = Lines && Lines->Active() && !Lines->IsEmpty()
                                  ? Lines->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString()
                                  : QString();
-  TMemTable* t = RoomUnitTable.get();
   if (!t->Locate(QStringLiteral("IU_CODE;CT_CH_MODE"), QVariantList{indoorUnit, mode})) return fromReference();
   TField* code = t->FieldByName(QStringLiteral("IU_CODE"));
   TField* rowMode = t->FieldByName(QStringLiteral("CT_CH_MODE"));

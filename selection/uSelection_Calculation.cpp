@@ -1,6 +1,7 @@
 #include "selection/uSelection_Calculation.h"
 
 #include "app/uDataModule_Reference.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uSelection_Exceptions.h"
@@ -99,8 +100,14 @@ void TSelection_Calculation::DefineCandidateFields(TMemTable* table) {
 }
 
 bool TSelection_Calculation::IsHeatExchangerLine() const {
-  return DataModule_Reference &&
-         DataModule_Reference->IsHeatExchangerType(Lines->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString());
+  return Worker->IsHeatExchangerTypeCached(Lines->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString());
+}
+
+bool TSelection_Calculation::OnlyHeatExchangerLines() const {
+  const TBookmarkKeeper position(Lines);
+  for (Lines->First(); !Lines->Eof(); Lines->Next())
+    if (!IsHeatExchangerLine()) return false;
+  return true;
 }
 
 void TSelection_Calculation::CheckLineLoads() {

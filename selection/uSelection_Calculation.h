@@ -60,5 +60,7 @@ class TSelection_Calculation : public QObject {
 
   // A line whose indoor-unit type is a heat-exchanger type.
   bool IsHeatExchangerLine() const;
+  // Every line is of a heat-exchanger type.
+  bool OnlyHeatExchangerLines() const;
 };
 

@@ -5,9 +5,17 @@
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 
-TSelection_Calculation_Sub::TSelection_Calculation_Sub() : Distribution(std::make_unique<TIU_CHGroup_Distribution>()) {
-  ReferenceQuery = std::make_unique<TQ_Reference>();
-  BuildRoomUnitTemperatureTable();
+TSelection_Calculation_Sub::TSelection_Calculation_Sub() : Distribution(std::make_unique<TIU_CHGroup_Distribution>()) {}
+
+TField* TSelection_Calculation_Sub::FieldOf(TDataSet* table, const char* name) {
+  TField*& slot = FieldsByTable[table][name];
+  if (!slot) slot = table->FieldByName(QLatin1String(name));
+  return slot;
+}
+
+TMemTable* TSelection_Calculation_Sub::RoomUnits() {
+  if (!RoomUnitTable) BuildRoomUnitTemperatureTable();
+  return RoomUnitTable.get();
 }
 
 TSelection_Calculation_Sub::~TSelection_Calculation_Sub() = default;

@@ -9,14 +9,16 @@
 #include <QVariant>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "selection/uIU_CHGroup_Distribution.h"
 
 class TDataSet;
+class TField;
 class TMemTable;
-class TQ;
 class TQ_Reference;
 
 class TSelection_Calculation_Sub {
@@ -26,13 +28,20 @@ class TSelection_Calculation_Sub {
   TSelection_Calculation_Sub(const TSelection_Calculation_Sub&) = delete;
   TSelection_Calculation_Sub& operator=(const TSelection_Calculation_Sub&) = delete;
 
-  // Query of the candidate search, on the reference connection.
+  // Without a selection module to keep them: the query of the candidate search on the
+  // reference connection (made on first use), and the rows the search gave for the
+  // statement and values kept beside them.
   std::unique_ptr<TQ_Reference> ReferenceQuery;
+  std::unique_ptr<TMemTable> CandidateRows;
+  QString CandidateRowsSql;
+  QVariantMap CandidateRowsValues;
   bool NoOutdoorUnitFound = false;
   bool CheckTotalCooling = false, CheckSensibleCooling = false, CheckHeating = false;
   // Built-in cooling factors of the room-unit series (IU_CODE, CT_CH_MODE,
-  // CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE, CT_TEMPERATURE_CF).
+  // CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE, CT_TEMPERATURE_CF); built when a unit
+  // of the series is first examined (RoomUnits()).
   std::unique_ptr<TMemTable> RoomUnitTable;
+  TMemTable* RoomUnits();
   TDataSet* Lines = nullptr;
   TDataSet* Parameters = nullptr;
   TDataSet* IndoorUnitReference = nullptr;
@@ -97,17 +106,47 @@ class TSelection_Calculation_Sub {
   // Within one calculation the parameters are fixed: a candidate's correction factors
   // depend on the unit alone, and the reference table does not change.
   QHash<QString, QVariantList> FactorCache;
-  // Row number of the first reference row of "category|type"; 0 when there is none.
+  // Row number of the first reference row of a type in ReferenceFirstRowCategory; 0 when
+  // there is none.
   QHash<QString, int> ReferenceFirstRow;
-  // ChooseIndoorUnitOfLine with the fields already resolved.
-  void chooseIndoorUnit(TDataSet* candidate, TDataSet* line, const void* fields);
+  QString ReferenceFirstRowCategory;
+  // The six capacities of a reference row (by row number) for ReferenceFirstRowCategory:
+  // [power mode - 1][cooling, heating].
+  QHash<int, std::array<double, 6>> ReferenceCapacities;
+  // ChooseIndoorUnitOfLine with the fields already resolved and the candidate's smallest
+  // indoor-unit horse power read.
+  struct TChoiceFields;
+  void chooseIndoorUnit(TDataSet* line, const TChoiceFields& fields, double minIUCapacity);
+  // The fields of Lines and of IndoorUnitReference that the choice uses, resolved once.
+  const TChoiceFields& ChoiceFields();
+  std::shared_ptr<TChoiceFields> ChoiceFieldCache;
   // Reference look-ups of the lines, remembered for the calculation.
   bool IsHeatExchangerUnitCached(const QString& indoorUnit);
   bool IsHeatExchangerTypeCached(const QString& type);
   // A capacity text's value for the grouping's category.
   double CapacityValue(const QString& text);
   QHash<QString, bool> HeatExchangerUnits, HeatExchangerTypes;
+  // False once ReadCalculationParameters found no line of a heat-exchanger type (the lines'
+  // types do not change during a calculation).
+  bool LinesMayHoldHeatExchangerTypes = true;
+  // A field of one of the calculation's tables, resolved once (names are literals, kept
+  // by address): the tables are walked row by row many times in a calculation.
+  TField* FieldOf(TDataSet* table, const char* name);
+  std::unordered_map<const TDataSet*, std::unordered_map<const char*, TField*>> FieldsByTable;
+  // By capacity text, for CapacityCategory.
   QHash<QString, double> CapacityValues;
+  QString CapacityCategory;
+  // What the sums read of an indoor unit of the in-memory table, by power mode, for
+  // CapacityCategory.
+  struct TUnitRatings {
+    bool found = false, heatExchanger = false;
+    double hp[3] = {}, heat[3] = {}, cool[3] = {};
+  };
+  const TUnitRatings& UnitRatings(const QString& indoorUnit);
+  QHash<QString, TUnitRatings> UnitRatingsCache;
+  // Sensible factors by indoor unit at SensibleFanSpeed.
+  mutable QHash<QString, double> SensibleFactors;
+  mutable int SensibleFanSpeed = 0;
 
   // Bounds of the built-in room-unit rows.
   double RoomUnitLowestIndoor = 0, RoomUnitLowestOutdoor = 0, RoomUnitHighestOutdoor = 0;
@@ -119,6 +158,9 @@ class TSelection_Calculation_Sub {
   // Reads the switches, the first line's category, the change-over box groups and the
   // type counts. Needs Lines, Parameters and IndoorUnitsGiven.
   void ReadCalculationParameters();
+  // The defrosting factor applies when its switch is on and the heating side takes part:
+  // given indoor units, or a heating load. Decided again once the loads are checked.
+  void DecideDefrosting();
   // IndoorUnitCount (the result) and the four type counts over Lines; heat-exchanger
   // units are not counted.
   int CountIndoorUnitTypes(TDataSet* lines);
@@ -144,16 +186,21 @@ class TSelection_Calculation_Sub {
   };
   TPowerCurve ReadPowerCurve(const QString& outdoorUnit, int mode, double nominalHP, double nominal,
                              double maximumHP, double maximum) const;
+  // The CF_POWER row of a unit by mode (index mode - 1), remembered for the calculation.
+  struct TPowerRow {
+    bool found = false;
+    double rate2 = 1, breakHP = 0;
+  };
+  mutable QHash<QString, TPowerRow> PowerRows[2];
 
   // The room-unit series: outdoor-unit code fragments, all matched case-sensitively.
   static bool IsRoomUnitSeries(const QString& outdoorUnit);
   void BuildRoomUnitTemperatureTable();
   // True with the factor when the outdoor unit belongs to the room-unit series.
   bool GetRoomUnitTemperatureCF(double& cf, const QString& outdoorUnit, double indoorTemp, double outdoorTemp,
-                                int mode, TQ& query);
+                                int mode);
 
  private:
-  double temperatureCF(TQ& query, const QString& outdoorUnit, double indoorTemp, double outdoorTemp, int mode);
   double roomUnitFactor(const QString& indoorUnit, int mode, double indoorTemp, double outdoorTemp) const;
   int groupingLineCount() const;
 };

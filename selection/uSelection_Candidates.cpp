@@ -10,6 +10,7 @@
 #include "app/uQ.h"
 #include "app/uTechnology.h"
 #include "platform/data/TMemTable.h"
+#include "selection/uDataModule_Selection.h"
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uSelection_Exceptions.h"
 
@@ -23,30 +24,32 @@ bool near(double a, double b) { return qAbs(a - b) <= kTol; }
 
 int bitOf(const QString& category) { return DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0; }
 
-const char* modeName(int powerMode) {
-  switch (powerMode) {
-    case 1: return "MINIMUM";
-    case 3: return "MAXIMUM";
-    default: return "NOMINAL";
-  }
-}
-
 const char* const kHardErrors[] = {"ERR_OU_TOO_MANY_IU",       "ERR_OU_MIN_IU_CAPACITY",
                                    "ERR_OU_MIN_IU_CAPACITY_QJX", "ERR_OU_MAX_IU_CAPACITY_QJXM_KLD_KLDI",
                                    "ERR_IU_POWER_BALANCE",     "ERR_TOO_MANY_CHBOX",
                                    "ERR_CHBOX_DISTRIBUTION"};
 
-bool hasHardError(TDataSet* row) {
-  for (const char* f : kHardErrors)
-    if (row->FieldByName(S(f))->AsBoolean()) return true;
+// The fields of one candidate table by name, each resolved once for the calculation.
+class TCandidateFields {
+ public:
+  TCandidateFields(TSelection_Calculation_Sub& worker, TDataSet* table) : m_worker(worker), m_table(table) {}
+  TField* operator()(const char* name) { return m_worker.FieldOf(m_table, name); }
+
+ private:
+  TSelection_Calculation_Sub& m_worker;
+  TDataSet* m_table;
+};
+
+bool hasHardError(TCandidateFields& f) {
+  for (const char* name : kHardErrors)
+    if (f(name)->AsBoolean()) return true;
   return false;
 }
 
-bool isFullyValid(TDataSet* row, TSelection_Calculation_Sub::TSide side) {
-  return !hasHardError(row) && !row->FieldByName(S("ERR_OU_TOO_MANY_SMALL_IU"))->AsBoolean() &&
-         !row->FieldByName(S("ERR_OU_CORRECTED_MAX_HP"))->AsBoolean() &&
-         !(side == TSelection_Calculation_Sub::sdHeating && row->FieldByName(S("ERR_OU_MAX_HEATING_CAPACITY"))->AsBoolean()) &&
-         !(side == TSelection_Calculation_Sub::sdCooling && row->FieldByName(S("ERR_OU_MAX_COOLING_CAPACITY"))->AsBoolean());
+bool isFullyValid(TCandidateFields& f, TSelection_Calculation_Sub::TSide side) {
+  return !hasHardError(f) && !f("ERR_OU_TOO_MANY_SMALL_IU")->AsBoolean() && !f("ERR_OU_CORRECTED_MAX_HP")->AsBoolean() &&
+         !(side == TSelection_Calculation_Sub::sdHeating && f("ERR_OU_MAX_HEATING_CAPACITY")->AsBoolean()) &&
+         !(side == TSelection_Calculation_Sub::sdCooling && f("ERR_OU_MAX_COOLING_CAPACITY")->AsBoolean());
 }
 
 }  // namespace
@@ -124,16 +127,28 @@ void TSelection_Calculation_Sub::BuildCandidateQuery(TDataSet* lines, TMemTable*
   }
   sql += QStringLiteral(" ORDER BY OU_MAXIMUM_HORSE_POWER");
 
-  TQ_Reference& q = *ReferenceQuery;
-  q.Close();
-  q.SetParamCheck(true);
-  if (q.SQL().Text() != sql) q.SQL().SetText(sql);  // a new text would prepare again on every pass
-  for (auto it = values.cbegin(); it != values.cend(); ++it) q.ParamByName(it.key()).SetValue(it.value());
-  q.Open();
+  // Every pass asks the same; the selection module keeps the rows of each search.
+  TMemTable* candidates = nullptr;
+  if (DataModule_Selection) {
+    candidates = DataModule_Selection->CandidateRows(sql, values);
+  } else {
+    if (!CandidateRows || CandidateRowsSql != sql || CandidateRowsValues != values) {
+      if (!ReferenceQuery) ReferenceQuery = std::make_unique<TQ_Reference>();
+      CandidateRows = TDataModule_Selection::FetchReferenceRows(*ReferenceQuery, sql, values);
+      CandidateRowsSql = sql;
+      CandidateRowsValues = values;
+    }
+    candidates = CandidateRows.get();
+  }
+  // A unit picked by hand that the search does not offer (another market, a unit no longer
+  // current) is refused rather than examined without its catalogue values.
+  if (HasGivenOutdoorUnit && candidates->IsEmpty())
+    throw ENoOutdoorUnitFound(SelectionText(S("_MsgErr_Cant_Change_OU")) + QLatin1String(kCrLf) +
+                              SelectionText(S("_MsgErr_OU_Not_Offered")));
 
   auto fill = [&](TMemTable* table) {
     if (!table->Active()) table->Open();
-    table->LoadFromDataSet(&q, {});
+    table->LoadFromDataSet(candidates, {});
   };
   if (IndoorUnitsGiven || UseHeatingLoad) {
     if (!HasGivenOutdoorUnit) fill(heating);
@@ -143,7 +158,6 @@ void TSelection_Calculation_Sub::BuildCandidateQuery(TDataSet* lines, TMemTable*
     fill(cooling);
     EvaluateCandidates(false, false, lines, cooling, sdCooling, heatingSearchMode, coolingSearchMode);
   }
-  q.Close();
 }
 
 void TSelection_Calculation_Sub::RemoveDuplicateCandidates(TMemTable* heating, TMemTable* cooling) {
@@ -160,43 +174,43 @@ TSelection_Calculation_Sub::TPowerSums TSelection_Calculation_Sub::SumIndoorUnit
                                                                                      const QString& outdoorUnit,
                                                                                      double smallCapacity) {
   TPowerSums s;
-  TMemTable* units = DataModule_Reference ? DataModule_Reference->kbmMemTable_Indoor_Unit : nullptr;
   const bool combination = IsCombinationCategory(FirstLineCategory);
   const bool kvrt = FirstLineCategory == QLatin1String("VRF2PKVRT") || FirstLineCategory == QLatin1String("VRF3PKVRT");
-  TField* lineOu = lines->FieldByName(S("GR_OU_CODE"));
-  TField* lineIu = lines->FieldByName(S("IS_IU_CODE"));
-  TField* lineType = lines->FieldByName(S("IS_IU_TYPE"));
-  TField* lineMode = lines->FieldByName(S("IS_POWER_MODE"));
-  TField* lineNomHP = lines->FieldByName(S("IS_IU_NOMINAL_HORSE_POWER"));
-  TField* lineNomHeat = lines->FieldByName(S("IS_IU_NOMINAL_HEATING_CAPACITY"));
-  TField* lineNomCool = lines->FieldByName(S("IS_IU_NOMINAL_COOLING_CAPACITY"));
-  // [power mode - 1]: horse power, heating, cooling of the line and of the unit.
-  TField *lineHP[3], *lineHeat[3], *lineCool[3], *unitHP[3] = {}, *unitHeat[3] = {}, *unitCool[3] = {};
+  TField* lineOu = FieldOf(lines, "GR_OU_CODE");
+  TField* lineIu = FieldOf(lines, "IS_IU_CODE");
+  TField* lineType = FieldOf(lines, "IS_IU_TYPE");
+  TField* lineMode = FieldOf(lines, "IS_POWER_MODE");
+  TField* lineNomHP = FieldOf(lines, "IS_IU_NOMINAL_HORSE_POWER");
+  TField* lineNomHeat = FieldOf(lines, "IS_IU_NOMINAL_HEATING_CAPACITY");
+  TField* lineNomCool = FieldOf(lines, "IS_IU_NOMINAL_COOLING_CAPACITY");
+  // [power mode - 1]: horse power, heating, cooling of the line.
+  static const char* const hpNames[3] = {"IS_IU_MINIMUM_HORSE_POWER", "IS_IU_NOMINAL_HORSE_POWER",
+                                         "IS_IU_MAXIMUM_HORSE_POWER"};
+  static const char* const heatNames[3] = {"IS_IU_MINIMUM_HEATING_CAPACITY", "IS_IU_NOMINAL_HEATING_CAPACITY",
+                                           "IS_IU_MAXIMUM_HEATING_CAPACITY"};
+  static const char* const coolNames[3] = {"IS_IU_MINIMUM_COOLING_CAPACITY", "IS_IU_NOMINAL_COOLING_CAPACITY",
+                                           "IS_IU_MAXIMUM_COOLING_CAPACITY"};
+  TField *lineHP[3], *lineHeat[3], *lineCool[3];
   for (int m = 0; m < 3; ++m) {
-    const QString mm = QLatin1String(modeName(m + 1));
-    lineHP[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HORSE_POWER").arg(mm));
-    lineHeat[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HEATING_CAPACITY").arg(mm));
-    lineCool[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_COOLING_CAPACITY").arg(mm));
-    if (units) {
-      unitHP[m] = units->FieldByName(QStringLiteral("IU_%1_HORSE_POWER").arg(mm));
-      unitHeat[m] = units->FieldByName(QStringLiteral("IU_%1_HEATING_CAPACITY").arg(mm));
-      unitCool[m] = units->FieldByName(QStringLiteral("IU_%1_COOLING_CAPACITY").arg(mm));
-    }
+    lineHP[m] = FieldOf(lines, hpNames[m]);
+    lineHeat[m] = FieldOf(lines, heatNames[m]);
+    lineCool[m] = FieldOf(lines, coolNames[m]);
   }
   const bool smallHPRule = kvrt && !outdoorUnit.contains(QLatin1String("KVRT1E")) && !outdoorUnit.contains(QLatin1String("KVL3E"));
   for (lines->First(); !lines->Eof(); lines->Next()) {
     const QString lineOuCode = lineOu->AsString();
     if (!outdoorUnit.isEmpty() && !lineOuCode.isEmpty() && lineOuCode != outdoorUnit) continue;
     const QString iu = lineIu->AsString();
-    if (IsHeatExchangerUnitCached(iu)) continue;
+    const TUnitRatings& ratings = UnitRatings(iu);
+    if (ratings.heatExchanger) continue;
     double hp = 0, heatCap = 0, coolCap = 0;
-    if (units && !iu.isEmpty() && units->Locate(S("IU_CODE"), iu)) {
+    if (ratings.found) {
       if (!combination) {
         int m = lineMode->AsInteger() - 1;
         if (m < 0 || m > 2) m = 1;
-        hp = unitHP[m]->AsFloat();
-        heatCap = CapacityValue(unitHeat[m]->AsString());
-        coolCap = CapacityValue(unitCool[m]->AsString());
+        hp = ratings.hp[m];
+        heatCap = ratings.heat[m];
+        coolCap = ratings.cool[m];
         // Written only when they differ: every candidate reads the same lines again.
         auto differs = [](TField* f, double v) { return f->IsNull() || f->AsFloat() != v; };
         if (differs(lineHP[m], hp) || differs(lineHeat[m], heatCap) || differs(lineCool[m], coolCap)) {
@@ -243,7 +257,7 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
   const bool loadPhase = !withSums && bit == BitOf(TTechnology::Tessaly);
   const bool vrfOwnMax = IsMakerVrfBit(bit);
   bool anyFullyValid = false, anyPassesHardChecks = false;
-  auto f = [table](const char* name) { return table->FieldByName(S(name)); };
+  TCandidateFields f(*this, table);
   auto setFlag = [&](const char* name, bool value) { f(name)->SetAsBoolean(value); };
 
   const int rowCount = table->RecordCount();
@@ -418,15 +432,15 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
       CheckHeating = true;
     }
     table->Post();
-    if (!hasHardError(table)) anyPassesHardChecks = true;
-    if (isFullyValid(table, side)) anyFullyValid = true;
+    if (!hasHardError(f)) anyPassesHardChecks = true;
+    if (isFullyValid(f, side)) anyFullyValid = true;
   }
 
   // Thinning out: the valid rows of the smallest suitable size, else the largest that
   // passes the hard checks, else the last row (for the message).
   table->First();
   while (!table->Eof()) {
-    const bool drop = anyFullyValid ? !isFullyValid(table, side) : anyPassesHardChecks ? hasHardError(table) : false;
+    const bool drop = anyFullyValid ? !isFullyValid(f, side) : anyPassesHardChecks ? hasHardError(f) : false;
     if (drop)
       table->Delete();
     else

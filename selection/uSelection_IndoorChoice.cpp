@@ -3,6 +3,9 @@
 
 #include <QVariant>
 
+#include <array>
+#include <vector>
+
 #include "app/uDataModule_Reference.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uSelection_Calculation_Sub.h"
@@ -43,12 +46,35 @@ bool TSelection_Calculation_Sub::IsHeatExchangerTypeCached(const QString& type) 
 }
 
 double TSelection_Calculation_Sub::CapacityValue(const QString& text) {
-  const QString key = FirstLineCategory + u'|' + text;
-  auto it = CapacityValues.constFind(key);
+  if (CapacityCategory != FirstLineCategory) {
+    CapacityCategory = FirstLineCategory;
+    CapacityValues.clear();
+    UnitRatingsCache.clear();
+  }
+  auto it = CapacityValues.constFind(text);
   if (it == CapacityValues.cend())
     it = CapacityValues.insert(
-        key, DataModule_Reference ? DataModule_Reference->GetValueForTechnology(text, FirstLineCategory) : 0.0);
+        text, DataModule_Reference ? DataModule_Reference->GetValueForTechnology(text, FirstLineCategory) : 0.0);
   return it.value();
+}
+
+const TSelection_Calculation_Sub::TUnitRatings& TSelection_Calculation_Sub::UnitRatings(const QString& indoorUnit) {
+  if (CapacityCategory != FirstLineCategory) CapacityValue(QString());  // a new category: values read again
+  auto it = UnitRatingsCache.constFind(indoorUnit);
+  if (it != UnitRatingsCache.cend()) return it.value();
+  TUnitRatings r;
+  r.heatExchanger = IsHeatExchangerUnitCached(indoorUnit);
+  TMemTable* units = DataModule_Reference ? DataModule_Reference->kbmMemTable_Indoor_Unit : nullptr;
+  if (units && !indoorUnit.isEmpty() && units->Locate(S("IU_CODE"), indoorUnit)) {
+    r.found = true;
+    for (int m = 0; m < 3; ++m) {
+      const QString mm = QLatin1String(modeName(m + 1));
+      r.hp[m] = units->FieldByName(QStringLiteral("IU_%1_HORSE_POWER").arg(mm))->AsFloat();
+      r.heat[m] = CapacityValue(units->FieldByName(QStringLiteral("IU_%1_HEATING_CAPACITY").arg(mm))->AsString());
+      r.cool[m] = CapacityValue(units->FieldByName(QStringLiteral("IU_%1_COOLING_CAPACITY").arg(mm))->AsString());
+    }
+  }
+  return UnitRatingsCache.insert(indoorUnit, r).value();
 }
 
 void TSelection_Calculation_Sub::DuplicateLinesForCandidates(TDataSet* lines, TDataSet* heating, TDataSet* cooling) {
@@ -96,23 +122,22 @@ void TSelection_Calculation_Sub::ChooseIndoorUnitsOfTable(TDataSet* table) {
   for (table->First(); !table->Eof(); table->Next()) ChooseIndoorUnitsForCandidate(table);
 }
 
-namespace {
-
-// The fields the choice reads and writes, resolved once per candidate.
-struct ChoiceFields {
-  TField *iu, *type, *heat, *total, *sensible, *corrCool, *corrHeat, *mode, *maxIU, *reference;
+// The fields the choice reads and writes.
+struct TSelection_Calculation_Sub::TChoiceFields {
+  TDataSet *lines, *ref;
+  TField *iu, *type, *heat, *total, *sensible, *corrCool, *corrHeat, *mode, *maxIU, *reference, *ou;
   TField* hp[3];
   TField* cap[3][2];  // [power mode - 1][cooling, heating]
   TField *refTc, *refType, *refMode, *refSelected, *refCode, *refReference, *refMinHP, *refNomHP;
   TField* refHP[3];
   TField* refCap[3][2];
-  ChoiceFields(TDataSet* line, TDataSet* ref) {
+  TChoiceFields(TDataSet* line, TDataSet* reference_) : lines(line), ref(reference_) {
     auto l = [line](const char* n) { return line->FieldByName(S(n)); };
-    auto r = [ref](const char* n) { return ref->FieldByName(S(n)); };
+    auto r = [this](const char* n) { return ref->FieldByName(S(n)); };
     iu = l("IS_IU_CODE"), type = l("IS_IU_TYPE"), heat = l("IS_HEAT_LOAD"), total = l("IS_TOTAL_COOLING_LOAD");
     sensible = l("IS_SENSIBLE_COOLING_LOAD"), corrCool = l("IS_IU_CORR_COOLING_CAPACITY");
     corrHeat = l("IS_IU_CORR_HEATING_CAPACITY"), mode = l("IS_POWER_MODE"), maxIU = l("FI_MAX_IU");
-    reference = l("IS_IU_REFERENCE");
+    reference = l("IS_IU_REFERENCE"), ou = l("GR_OU_CODE");
     refTc = r("TC_CODE"), refType = r("IT_CODE"), refMode = r("IU_POWER_MODE");
     refSelected = r("iu_selected_horse_power"), refCode = r("IU_CODE"), refReference = r("IU_REFERENCE");
     refMinHP = r("IU_MINIMUM_HORSE_POWER"), refNomHP = r("IU_NOMINAL_HORSE_POWER");
@@ -129,43 +154,33 @@ struct ChoiceFields {
   }
 };
 
-}  // namespace
+const TSelection_Calculation_Sub::TChoiceFields& TSelection_Calculation_Sub::ChoiceFields() {
+  if (!ChoiceFieldCache || ChoiceFieldCache->lines != Lines || ChoiceFieldCache->ref != IndoorUnitReference)
+    ChoiceFieldCache = std::make_shared<TChoiceFields>(Lines, IndoorUnitReference);
+  return *ChoiceFieldCache;
+}
 
 void TSelection_Calculation_Sub::ChooseIndoorUnitsForCandidate(TDataSet* candidate) {
   if (!IndoorUnitReference) return;
   const QString code = candidate->FieldByName(S("GR_OU_CODE"))->AsString();
-  const ChoiceFields fields(Lines, IndoorUnitReference);
-  TField* ou = Lines->FieldByName(S("GR_OU_CODE"));
+  const double minIUCapacity = candidate->FieldByName(S("OU_MIN_IU_CAPACITY"))->AsFloat();
+  const TChoiceFields& fields = ChoiceFields();
   for (Lines->First(); !Lines->Eof(); Lines->Next())
-    if (ou->AsString() == code) chooseIndoorUnit(candidate, Lines, &fields);
+    if (fields.ou->AsString() == code) chooseIndoorUnit(Lines, fields, minIUCapacity);
 }
 
 void TSelection_Calculation_Sub::ChooseIndoorUnitOfLine(TDataSet* candidate, TDataSet* line) {
   if (!IndoorUnitReference) return;
-  const ChoiceFields fields(line, IndoorUnitReference);
-  chooseIndoorUnit(candidate, line, &fields);
+  const TChoiceFields fields(line, IndoorUnitReference);
+  chooseIndoorUnit(line, fields, candidate->FieldByName(S("OU_MIN_IU_CAPACITY"))->AsFloat());
 }
 
-void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* candidate, TDataSet* line, const void* resolved) {
-  const ChoiceFields& F = *static_cast<const ChoiceFields*>(resolved);
-  const QString currentUnit = F.iu->AsString();
-  if (IsHeatExchangerUnitCached(currentUnit)) return;
-  TDataSet* ref = IndoorUnitReference;
-  const QString type = F.type->AsString();
+void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* line, const TChoiceFields& F, double minIUCapacity) {
+  // No capacity known yet: the first choice. Otherwise a line whose capacities cover
+  // every compared load within the margin keeps its unit (the usual case, so it is
+  // decided first).
   const double corrCool = F.corrCool->AsFloat();
   const double corrHeat = F.corrHeat->AsFloat();
-  const int currentMode = F.mode->AsInteger();
-  const double currentHP = currentMode >= 1 && currentMode <= 3 ? F.hp[currentMode - 1]->AsFloat() : 0;
-
-  const QString key = FirstLineCategory + u'|' + type;
-  auto first = ReferenceFirstRow.constFind(key);
-  if (first == ReferenceFirstRow.cend())
-    first = ReferenceFirstRow.insert(
-        key, ref->Locate(S("TC_CODE;IT_CODE"), QVariantList{FirstLineCategory, type}) ? ref->RecNo() : 0);
-  if (first.value() == 0) return;  // no unit of the type in the category: the line stays as it is
-
-  // No capacity known yet: the first choice. Otherwise a line whose capacities cover
-  // every compared load within the margin keeps its unit.
   const bool firstChoice = corrCool < kTol && corrHeat < kTol;
   if (!firstChoice) {
     bool shortOfLoad = false;
@@ -177,7 +192,25 @@ void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* candidate, TDataSet*
     if (CheckHeating) shortOf(F.heat->AsFloat(), corrHeat);
     if (!shortOfLoad) return;
   }
-  const double minIUCapacity = candidate->FieldByName(S("OU_MIN_IU_CAPACITY"))->AsFloat();
+
+  const QString currentUnit = F.iu->AsString();
+  if (IsHeatExchangerUnitCached(currentUnit)) return;
+  TDataSet* ref = IndoorUnitReference;
+  const QString type = F.type->AsString();
+  const int currentMode = F.mode->AsInteger();
+  const double currentHP = currentMode >= 1 && currentMode <= 3 ? F.hp[currentMode - 1]->AsFloat() : 0;
+
+  if (ReferenceFirstRowCategory != FirstLineCategory) {
+    ReferenceFirstRowCategory = FirstLineCategory;
+    ReferenceFirstRow.clear();
+    ReferenceCapacities.clear();
+  }
+  auto first = ReferenceFirstRow.constFind(type);
+  if (first == ReferenceFirstRow.cend())
+    first = ReferenceFirstRow.insert(
+        type, ref->Locate(S("TC_CODE;IT_CODE"), QVariantList{FirstLineCategory, type}) ? ref->RecNo() : 0);
+  if (first.value() == 0) return;  // no unit of the type in the category: the line stays as it is
+
   ref->SetRecNo(first.value());
   bool take = false;
   while (!ref->Eof() && F.refTc->AsString() == FirstLineCategory && F.refType->AsString() == type) {
@@ -207,9 +240,16 @@ void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* candidate, TDataSet*
   line->Edit();
   F.iu->SetAsString(unit);
   F.reference->SetValue(F.refReference->Value());
+  auto capacities = ReferenceCapacities.constFind(ref->RecNo());
+  if (capacities == ReferenceCapacities.cend()) {
+    std::array<double, 6> values;
+    for (int m = 0; m < 3; ++m)
+      for (int side = 0; side < 2; ++side) values[size_t(m * 2 + side)] = CapacityValue(F.refCap[m][side]->AsString());
+    capacities = ReferenceCapacities.insert(ref->RecNo(), values);
+  }
   for (int m = 0; m < 3; ++m) {
     F.hp[m]->SetValue(F.refHP[m]->Value());
-    for (int side = 0; side < 2; ++side) F.cap[m][side]->SetAsFloat(CapacityValue(F.refCap[m][side]->AsString()));
+    for (int side = 0; side < 2; ++side) F.cap[m][side]->SetAsFloat((*capacities)[size_t(m * 2 + side)]);
   }
   F.mode->SetAsInteger(mode);
   if (largest) F.maxIU->SetAsBoolean(true);
@@ -222,50 +262,65 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
                                                        double& indoorCorrHeatSum, double& indoorCorrCoolSum) {
   indoorCorrHeatSum = indoorCorrCoolSum = 0;
   const bool combination = IsCombinationCategory(FirstLineCategory);
-  const double nomHeat = candidate->FieldByName(S("OU_NOMINAL_HEATING_CAPACITY"))->AsFloat();
-  const double nomCool = candidate->FieldByName(S("OU_NOMINAL_COOLING_CAPACITY"))->AsFloat();
-  TField* ou = lines->FieldByName(S("GR_OU_CODE"));
-  TField* iu = lines->FieldByName(S("IS_IU_CODE"));
-  TField* corrHeatField = lines->FieldByName(S("IS_IU_CORR_HEATING_CAPACITY"));
-  TField* corrCoolField = lines->FieldByName(S("IS_IU_CORR_COOLING_CAPACITY"));
-  TField* typeField = lines->FieldByName(S("IS_IU_TYPE"));
-  TField* modeField = lines->FieldByName(S("IS_POWER_MODE"));
-  TField* maxIUField = lines->FieldByName(S("FI_MAX_IU"));
-  TField* heatLoadField = lines->FieldByName(S("IS_HEAT_LOAD"));
-  TField* totalLoadField = lines->FieldByName(S("IS_TOTAL_COOLING_LOAD"));
-  TField* sensibleLoadField = lines->FieldByName(S("IS_SENSIBLE_COOLING_LOAD"));
+  const double nomHeat = FieldOf(candidate, "OU_NOMINAL_HEATING_CAPACITY")->AsFloat();
+  const double nomCool = FieldOf(candidate, "OU_NOMINAL_COOLING_CAPACITY")->AsFloat();
+  TField* ou = FieldOf(lines, "GR_OU_CODE");
+  TField* iu = FieldOf(lines, "IS_IU_CODE");
+  TField* corrHeatField = FieldOf(lines, "IS_IU_CORR_HEATING_CAPACITY");
+  TField* corrCoolField = FieldOf(lines, "IS_IU_CORR_COOLING_CAPACITY");
+  TField* typeField = FieldOf(lines, "IS_IU_TYPE");
+  TField* modeField = FieldOf(lines, "IS_POWER_MODE");
+  TField* maxIUField = FieldOf(lines, "FI_MAX_IU");
+  TField* heatLoadField = FieldOf(lines, "IS_HEAT_LOAD");
+  TField* totalLoadField = FieldOf(lines, "IS_TOTAL_COOLING_LOAD");
+  TField* sensibleLoadField = FieldOf(lines, "IS_SENSIBLE_COOLING_LOAD");
+  static const char* const heatNames[3] = {"IS_IU_MINIMUM_HEATING_CAPACITY", "IS_IU_NOMINAL_HEATING_CAPACITY",
+                                           "IS_IU_MAXIMUM_HEATING_CAPACITY"};
+  static const char* const coolNames[3] = {"IS_IU_MINIMUM_COOLING_CAPACITY", "IS_IU_NOMINAL_COOLING_CAPACITY",
+                                           "IS_IU_MAXIMUM_COOLING_CAPACITY"};
   TField *heatCap[3], *coolCap[3];
   for (int m = 0; m < 3; ++m) {
-    const QString mm = QLatin1String(modeName(m + 1));
-    heatCap[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_HEATING_CAPACITY").arg(mm));
-    coolCap[m] = lines->FieldByName(QStringLiteral("IS_IU_%1_COOLING_CAPACITY").arg(mm));
+    heatCap[m] = FieldOf(lines, heatNames[m]);
+    coolCap[m] = FieldOf(lines, coolNames[m]);
   }
+  const bool share = coolCapSum != 0 || heatCapSum != 0;
+  const bool finalCheck = !IndoorUnitsGiven && !RepeatChoice && Margin <= kTol;
   for (lines->First(); !lines->Eof(); lines->Next()) {
+    // Nothing to share and nothing to check: only the lines' corrected capacities count.
+    if (!share && corrHeatField->IsNull() && corrCoolField->IsNull() && !(finalCheck && maxIUField->AsBoolean()))
+      continue;
     const QString lineOu = ou->AsString();
     if (!lineOu.isEmpty() && lineOu != outdoorUnit) continue;
-    if (IsHeatExchangerUnitCached(iu->AsString())) continue;
-    const double sensF = UseSensibleCF ? GetSensibleCF(iu->AsString()) : 1;
-    int m = combination ? 1 : modeField->AsInteger() - 1;
-    if (m < 0 || m > 2) m = 1;
-    const double lineHeat = heatCap[m]->AsFloat();
-    const double lineCool = coolCap[m]->AsFloat();
-    const bool exchangerType = IsHeatExchangerTypeCached(typeField->AsString());
-    if (coolCapSum != 0 || heatCapSum != 0) {
+    const QString unit = iu->AsString();
+    if (IsHeatExchangerUnitCached(unit)) continue;
+    if (share) {
+      const double sensF = UseSensibleCF ? GetSensibleCF(unit) : 1;
+      int m = combination ? 1 : modeField->AsInteger() - 1;
+      if (m < 0 || m > 2) m = 1;
+      const double lineHeat = heatCap[m]->AsFloat();
+      const double lineCool = coolCap[m]->AsFloat();
+      // Read only where a share is taken.
+      auto exchangerType = [&] {
+        return LinesMayHoldHeatExchangerTypes && IsHeatExchangerTypeCached(typeField->AsString());
+      };
       // An invalid value stands for null.
       QVariant heat, cool;
+      // The indoor units ask for at least what the outdoor unit gives (within the
+      // tolerance): each line gets its share; otherwise its own capacity.
       if (heatCapSum != 0 && lineHeat != 0) {
         double v = lineHeat;
-        if (heatCapSum >= corrHeat) {  // the indoor units ask for at least what the unit gives: a share
+        if (heatCapSum + kTol >= corrHeat) {
           v = lineHeat * corrHeat / heatCapSum;
-          if (exchangerType) v = lineHeat + v - nomHeat * lineHeat / heatCapSum;
+          if (exchangerType()) v = lineHeat + v - nomHeat * lineHeat / heatCapSum;
         }
         heat = v;
       }
+      // Only the sensible part of a line's cooling counts, whichever way it is found.
       if (coolCapSum != 0 && lineCool != 0) {
-        double v = lineCool;
-        if (coolCapSum >= corrCool) {
+        double v = lineCool * sensF;
+        if (coolCapSum + kTol >= corrCool) {
           v = lineCool * sensF * corrCool / coolCapSum;
-          if (exchangerType) v = lineCool + v - nomCool * lineCool * sensF / coolCapSum;
+          if (exchangerType()) v = lineCool + v - nomCool * lineCool * sensF / coolCapSum;
         }
         cool = v;
       }
@@ -282,7 +337,7 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
 
     // At margin 0, once the choice has settled: a line on its largest unit that still
     // falls short needs a larger outdoor unit, or there is none.
-    if (!IndoorUnitsGiven && !RepeatChoice && Margin <= kTol && maxIUField->AsBoolean()) {
+    if (finalCheck && maxIUField->AsBoolean()) {
       const double heatLoad = heatLoadField->AsFloat();
       const double totalLoad = totalLoadField->AsFloat();
       const double sensibleLoad = sensibleLoadField->AsFloat();
@@ -344,11 +399,13 @@ void TSelection_Calculation_Sub::KeepLinesOfOutdoorUnit(const QString& outdoorUn
       "IS_IU_MAXIMUM_COOLING_CAPACITY", "IS_IU_MINIMUM_HEATING_CAPACITY", "IS_IU_NOMINAL_HEATING_CAPACITY",
       "IS_IU_MAXIMUM_HEATING_CAPACITY", "IS_IU_CORR_COOLING_CAPACITY", "IS_IU_CORR_HEATING_CAPACITY",
       "IS_POWER_MODE", "FI_MAX_IU"};
+  std::vector<TField*> clearedFields;
+  if (outdoorUnit.isEmpty())
+    for (const char* name : cleared) clearedFields.push_back(lines->FieldByName(S(name)));
   for (lines->First(); !lines->Eof(); lines->Next()) {
     lines->Edit();
     ou->Clear();
-    if (outdoorUnit.isEmpty())
-      for (const char* name : cleared) lines->FieldByName(S(name))->Clear();
+    for (TField* field : clearedFields) field->Clear();
     lines->Post();
   }
 }

@@ -57,12 +57,18 @@ bool TSelection_Calculation::Calculate(bool indoorUnitsGiven) {
   };
 
   try {
+    // Heat exchangers alone need no outdoor unit of their own: chosen by load, every line
+    // is of a heat-exchanger type; given, every unit is a heat exchanger.
+    if (!Lines->IsEmpty() && (loadBased ? OnlyHeatExchangerLines() : w.IndoorUnitCount == 0))
+      throw EALL_HEAT_EXCHANGER();
     if (loadBased) {
       CheckLineLoads();
       SumLineLoads();
     } else {
       w.UseHeatingLoad = true;
     }
+    // The switches were read before the loads were known.
+    w.DecideDefrosting();
     w.Done = false;
     int searchPasses = 0;
     while (!w.Done) {

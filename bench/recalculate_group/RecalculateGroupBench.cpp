@@ -1,8 +1,8 @@
 // A grouping of 64 indoor units selected by load, recalculated on the catalogue held in
 // memory: the whole outdoor-unit calculation as the outdoor-unit page runs it. Prints the
-// time per calculation, which should stay under 10 ms. The same grouping with the
-// temperature, piping and defrosting factors switched on (each candidate's factors are
-// read from the reference database) is measured beside it.
+// time per calculation with the correction factors off (limit 3 ms) and with every
+// factor switched on (temperature, piping, defrosting and sensible; limit 5 ms). Each
+// case fails unless it chose the expected outdoor unit.
 #include <QDir>
 
 #include <benchmark/benchmark.h>
@@ -49,7 +49,7 @@ TMemTable* makeGroup(bool factors) {
   group->Append();
   const int on = factors ? 1 : 0;
   const std::pair<const char*, QVariant> values[] = {
-      {"GR_CALCULATED", 0},          {"GR_USE_SENSIBLE_CF", 0},      {"GR_USE_TEMPERATURE_CF", on},
+      {"GR_CALCULATED", 0},          {"GR_USE_SENSIBLE_CF", on},     {"GR_USE_TEMPERATURE_CF", on},
       {"GR_USE_LENGTH_CF", on},      {"GR_USE_DEFROSTING_CF", on},   {"GR_FAN_SPEED", 1},
       {"GR_INDOOR_HEATING_TEMP", 20}, {"GR_OUTDOOR_HEATING_TEMP", 5}, {"GR_INDOOR_COOLING_TEMP", 19},
       {"GR_OUTDOOR_COOLING_TEMP", 35}, {"GR_PIPING_MAX_LENGTH", 60},  {"GR_PIPING_MAX_HEIGHT", 10}};
@@ -79,17 +79,22 @@ void makeGrouping() {
   }
 }
 
-void run(benchmark::State& state, TMemTable* grouping) {
+void run(benchmark::State& state, TMemTable* grouping, const QString& expected) {
   int failures = 0;
+  QString chosen;
   for (auto _ : state) {
     TSelection_Calculation* calc = nullptr;
     if (!RecalculateGroup(calc, rmByLoad, false, lines, grouping, lines)) ++failures;
+    chosen = calc->ChosenOutdoorUnit;
     delete calc;
   }
   state.counters["failures"] = failures;
+  // A fast wrong answer is no result.
+  if (failures || chosen != expected)
+    state.SkipWithError(qPrintable(QStringLiteral("chose %1 instead of %2").arg(chosen, expected)));
 }
-void BM_RecalculateGroup(benchmark::State& state) { run(state, group); }
-void BM_RecalculateGroupWithFactors(benchmark::State& state) { run(state, groupWithFactors); }
+void BM_RecalculateGroup(benchmark::State& state) { run(state, group, QStringLiteral("VRO-54KVL2")); }
+void BM_RecalculateGroupWithFactors(benchmark::State& state) { run(state, groupWithFactors, QStringLiteral("VRO-54KVL2")); }
 BENCHMARK(BM_RecalculateGroup)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 BENCHMARK(BM_RecalculateGroupWithFactors)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 
@@ -126,9 +131,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("RecalculateGroup, 64 indoor units by load: %.2f ms per calculation (limit 10 ms)\n",
+  std::printf("RecalculateGroup, 64 indoor units by load: %.2f ms per calculation (limit 3 ms)\n",
               bestMs["BM_RecalculateGroup"]);
-  std::printf("the same with temperature, piping and defrosting factors: %.2f ms per calculation\n",
+  std::printf("the same with every correction factor on: %.2f ms per calculation (limit 5 ms)\n",
               bestMs["BM_RecalculateGroupWithFactors"]);
 
   SetCoreServices(before);

@@ -1,5 +1,6 @@
-// What every calculation pays before its first candidate: a worker with its built-in
-// room-unit table, and the calculation object with its tables; and a built-in lookup.
+// What every calculation pays before its first candidate: a worker, and the calculation
+// object with its tables; the built-in room-unit table, made when a unit of the series is
+// first examined; and a built-in lookup.
 
 #include <benchmark/benchmark.h>
 
@@ -10,10 +11,18 @@
 static void BM_WorkerConstruction(benchmark::State& state) {
   for (auto _ : state) {
     TSelection_Calculation_Sub worker;
-    benchmark::DoNotOptimize(worker.RoomUnitTable.get());
+    benchmark::DoNotOptimize(worker.Distribution.get());
   }
 }
 BENCHMARK(BM_WorkerConstruction);
+
+static void BM_RoomUnitTable(benchmark::State& state) {
+  for (auto _ : state) {
+    TSelection_Calculation_Sub worker;
+    benchmark::DoNotOptimize(worker.RoomUnits());
+  }
+}
+BENCHMARK(BM_RoomUnitTable);
 
 static void BM_CalculationConstruction(benchmark::State& state) {
   for (auto _ : state) {
@@ -25,7 +34,7 @@ BENCHMARK(BM_CalculationConstruction);
 
 static void BM_RoomUnitRowLocate(benchmark::State& state) {
   TSelection_Calculation_Sub worker;
-  TMemTable* t = worker.RoomUnitTable.get();
+  TMemTable* t = worker.RoomUnits();
   const QString fields = QStringLiteral("IU_CODE;CT_CH_MODE;CT_INDOOR_TEMPERATURE;CT_OUTDOOR_TEMPERATURE");
   const QVariantList key{QStringLiteral("RAI-35VUOZA2"), 2, 19.0, 27.0};
   for (auto _ : state) benchmark::DoNotOptimize(t->Locate(fields, key));

@@ -15,7 +15,7 @@ const int kBits[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
 
 TEST_F(ReferenceTest, EveryTableLoadsAllRowsOfItsStatementWithItsIndexes) {
   LoadReference();
-  ASSERT_EQ(ref->ReferenceTables().size(), 47u);
+  ASSERT_EQ(ref->ReferenceTables().size(), 50u);
   for (const auto& def : ref->ReferenceTables()) {
     const QString name = def.table->objectName();
     SCOPED_TRACE(name.toStdString());
@@ -64,6 +64,42 @@ TEST_F(ReferenceTest, LoadDataReplacesRowsInsteadOfAddingThem) {
   EXPECT_EQ(ref->kbmMemTable_Indoor_Unit->RecordCount(), units);
   EXPECT_EQ(ref->kbmMemTable_Indoor_Unit->IndexDefs().Count(), 3);
   EXPECT_EQ(ref->kbmMemTable_Orientation->RecordCount(), 9);
+}
+
+// The factor rows of one outdoor unit are those of the database, in the tables' order;
+// a unit without rows has none, and a new load indexes them again.
+TEST_F(ReferenceTest, FactorRowsOfAnOutdoorUnit) {
+  LoadReference();
+  const auto& rows = ref->FactorRowsOf("VRO-8KVL2");
+  const auto temperature = Rows(
+      "SELECT CT_CH_MODE, CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE, CT_TEMPERATURE_CF FROM CF_TEMPERATURE "
+      "WHERE OU_CODE = 'VRO-8KVL2' ORDER BY CT_CH_MODE, CT_INDOOR_TEMPERATURE, CT_OUTDOOR_TEMPERATURE");
+  ASSERT_EQ(rows.Temperature.size(), size_t(temperature.size()));
+  for (size_t i = 0; i < rows.Temperature.size(); ++i) {
+    EXPECT_EQ(rows.Temperature[i].mode, temperature[int(i)][0].toInt());
+    EXPECT_EQ(rows.Temperature[i].indoor, temperature[int(i)][1].toDouble());
+    EXPECT_EQ(rows.Temperature[i].outdoor, temperature[int(i)][2].toDouble());
+    EXPECT_EQ(rows.Temperature[i].cf, temperature[int(i)][3].toDouble());
+  }
+  const auto defrosting = Rows(
+      "SELECT CD_OUTDOOR_TEMPERATURE, CD_DEFROSTING_CF FROM CF_DEFROSTING WHERE OU_CODE = 'VRO-8KVL2' "
+      "ORDER BY CD_OUTDOOR_TEMPERATURE");
+  ASSERT_EQ(rows.Defrosting.size(), size_t(defrosting.size()));
+  EXPECT_EQ(rows.Defrosting.front().first, defrosting.first()[0].toDouble());
+  EXPECT_EQ(rows.Defrosting.front().second, defrosting.first()[1].toDouble());
+  const auto piping = Rows("SELECT CL_HEATING_POS_100, CL_COOLING_NEG_RATE FROM CF_LENGTH_AND_HEIGHT WHERE OU_CODE = 'VRO-8KVL2'");
+  ASSERT_EQ(rows.Piping.size(), 1u);
+  EXPECT_EQ(rows.Piping[0][0], piping.first()[0].toDouble());
+  EXPECT_EQ(rows.Piping[0][11], piping.first()[1].toDouble());
+
+  const auto& none = ref->FactorRowsOf("NO-SUCH-UNIT");
+  EXPECT_TRUE(none.Temperature.empty() && none.Defrosting.empty() && none.Piping.empty());
+
+  Exec({"DELETE FROM CF_DEFROSTING WHERE OU_CODE = 'VRO-8KVL2'"});
+  if (dm->IBTransaction_Reference->InTransaction()) dm->IBTransaction_Reference->Commit();  // to see the change
+  ref->LoadData();
+  EXPECT_TRUE(ref->FactorRowsOf("VRO-8KVL2").Defrosting.empty());
+  EXPECT_FALSE(ref->FactorRowsOf("VRO-8KVL2").Temperature.empty());
 }
 
 TEST_F(ReferenceTest, OrientationRowsCarryTheTextsOfTheLanguage) {

@@ -150,3 +150,31 @@ TEST(SelectionExceptions, MessagesOfEveryKind) {
   EXPECT_TRUE(EIU_HP_SUM_EXCEED_MAX_OU_HP_Cool().Message().isEmpty());
   EXPECT_EQ(EFirstLineEmpty().Message(), "No Calculation because one line is empty at least.");
 }
+
+// A line's share of the outdoor unit is decided by comparing the sums with the engine's
+// tolerance: indoor units summing to 25.199999999999996 reach an outdoor unit's
+// 25.200000000000003 (as four 6.3 kW units against 8 HP x 3.15 kW). A heat-exchanger-type line with a coil then takes its capacity
+// moved by the difference between the corrected and the nominal capacity (20 kW here):
+// 6.3 + 6.3 x 25.2 / 25.2 - 20 x 6.3 / 25.2 = 7.6, where its own capacity would be 6.3.
+TEST_F(EngineTest, LineSharesCompareTheSumsWithTheTolerance) {
+  Load();
+  AddLine("VRF2PKVL", "VOR", "VOR-802DKVL");
+  TMemTable* lines = calc->Lines;
+  lines->First();
+  lines->Edit();
+  lines->FieldByName("IS_POWER_MODE")->SetAsInteger(2);
+  lines->FieldByName("IS_IU_NOMINAL_HEATING_CAPACITY")->SetAsFloat(6.3);
+  lines->Post();
+  Worker().FirstLineCategory = "VRF2PKVL";
+  Worker().IndoorUnitsGiven = true;
+  TMemTable* candidate = Candidate("VRO-8KVL2", "VRF2PKVL", 8);
+  candidate->Edit();
+  candidate->FieldByName("OU_NOMINAL_HEATING_CAPACITY")->SetAsFloat(20);
+  candidate->Post();
+  const double heatCapSum = 25.199999999999996, corrHeat = 25.200000000000003;
+  ASSERT_LT(heatCapSum, corrHeat);
+  double heatSum = 0, coolSum = 0;
+  Worker().ComputeLineCapacities(candidate, TSelection_Calculation_Sub::sdHeating, lines, 0, heatCapSum, 0, corrHeat,
+                                 "VRO-8KVL2", heatSum, coolSum);
+  EXPECT_NEAR(heatSum, 7.6, 1e-9);
+}

@@ -8,7 +8,7 @@ using qvtest::EngineTest;
 
 TEST_F(EngineTest, RoomUnitTableHoldsItsRowsUnderItsIndex) {
   Load();
-  TMemTable* t = Worker().RoomUnitTable.get();
+  TMemTable* t = Worker().RoomUnits();
   EXPECT_EQ(t->RecordCount(), 406);
   EXPECT_EQ(t->IndexName(), "_index_1");
   ASSERT_TRUE(t->Locate("IU_CODE;CT_CH_MODE;CT_INDOOR_TEMPERATURE;CT_OUTDOOR_TEMPERATURE",
