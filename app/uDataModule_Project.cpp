@@ -316,9 +316,20 @@ void TDataModule_Project::RunWithLockReleased(const std::function<void()>& write
     return;
   }
   if (projectId == -1) projectId = CurrentProjectId();
+  TIBTransaction* user = DataModule_Main->IBTransaction_User;
   UnlockProject();
   try {
+    // The user transaction holds the row from now until the write is committed, so that no
+    // other workstation opens the project while the lock transaction lets go of it.
+    TIBSavepointScope savepoint(user);
+    TQ_User hold;
+    hold.SetTransaction(user);
+    hold.SQL().SetText(QStringLiteral("UPDATE PROJECT SET PR_ID = PR_ID WHERE PR_ID = :PR_ID"));
+    hold.ParamByName(QStringLiteral("PR_ID")).SetAsInteger(projectId);
+    hold.ExecSQL();
     write();
+    savepoint.Release();
+    user->CommitRetaining();
   } catch (...) {
     try {
       LockProject(projectId);
@@ -330,11 +341,14 @@ void TDataModule_Project::RunWithLockReleased(const std::function<void()>& write
   LockProject(projectId);
 }
 
-bool TDataModule_Project::IsProjectLocked(int projectId, bool silent) {
-  if (projectId <= 0) return false;
+namespace {
+
+// Reads the project row in a transaction of its own (read committed, no record versions, no
+// wait): only a lock conflict means that another transaction holds it.
+bool projectRowHeld(int projectId) {
   TIBTransaction transaction(DataModule_Main->IBDatabase_User);
   transaction.Params() = {QStringLiteral("read_committed"), QStringLiteral("no_rec_version"), QStringLiteral("nowait")};
-  bool locked = false;
+  bool held = false;
   {
     TQ_User query;
     query.SetTransaction(&transaction);
@@ -345,10 +359,36 @@ bool TDataModule_Project::IsProjectLocked(int projectId, bool silent) {
       query.Close();
     } catch (const EIBError& e) {
       if (!e.IsLockConflict()) throw;
-      locked = true;
+      held = true;
     }
   }
   if (transaction.InTransaction()) transaction.Rollback();
+  return held;
+}
+
+// A new attachment has the embedded engine drop what processes that died still held (a
+// workstation killed while it had a project open); a server notices that by itself.
+void attachOnce(const TIBDatabase* database) {
+  try {
+    TIBDatabase probe;
+    probe.SetDatabaseName(database->DatabaseName());
+    probe.Params() = database->Params();
+    probe.Open();
+    probe.Close();
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "The database could not be attached once more:" << e.what();
+  }
+}
+
+}  // namespace
+
+bool TDataModule_Project::IsProjectLocked(int projectId, bool silent) {
+  if (projectId <= 0) return false;
+  bool locked = projectRowHeld(projectId);
+  if (locked) {
+    attachOnce(DataModule_Main->IBDatabase_User);
+    locked = projectRowHeld(projectId);
+  }
   if (locked && !silent)
     CoreServices().ShowInformation(EnsureManager()->GetText(QStringLiteral("_MsgErr_Project_Already_Open")));
   return locked;
