@@ -85,9 +85,12 @@ class TDataModule_Project : public TDataModule_Ancestor {
   // Releases this workstation's lock (rolls the lock transaction back).
   void UnlockProject();
   // Runs a write of this workstation that must lock the PROJECT row (a new revision, the
-  // project row itself, a deleted user): the lock held here is released around it and taken
-  // again on project PR_ID (-1: the current project) afterwards, also when the write raises
-  // (its error passes on). Without a lock held the write just runs.
+  // project row itself, deleting the project): the lock transaction lets go of the row and the
+  // user transaction holds it instead until the write is committed, so no other workstation
+  // opens the project meanwhile; then the lock of project PR_ID (-1: the current project) is
+  // taken again. The write runs in the user transaction and leaves the commit to this routine
+  // (commit retaining); a write that raises is undone, its error passes on and the lock is
+  // taken again all the same. Without a lock held the write just runs (nothing committed).
   void RunWithLockReleased(const std::function<void()>& write, int projectId = -1);
   // True while this workstation holds a lock (the lock transaction is active).
   bool HoldsLock() const;
