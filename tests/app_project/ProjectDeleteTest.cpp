@@ -35,6 +35,24 @@ TEST_F(ProjectDeleteTest, DeletingAProjectRemovesEveryRowOfItAndNoOtherRow) {
   for (auto it = after.cbegin(); it != after.cend(); ++it) EXPECT_FALSE(it.value().isEmpty()) << it.key().toStdString();
 }
 
+// The project page deletes the project it holds locked: with the lock let go for the write.
+TEST_F(ProjectDeleteTest, TheLockedCurrentProjectIsDeletedAroundItsLock) {
+  project->OpenProject(1000);
+  project->LockProject();
+  EXPECT_FALSE(project->Delete(0, 1000, true));  // the lock holds the row
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_TRUE(services.Errors[0].startsWith("The project could not be deleted.")) << services.Errors[0].toStdString();
+  CommitUserWork();
+  EXPECT_EQ(Snapshot(), before);
+
+  bool deleted = false;
+  project->RunWithLockReleased([&] { deleted = project->Delete(0, 1000, true); }, 1000);
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(project->IsProjectLocked(1000, true));
+  project->UnlockProject();
+  EXPECT_EQ(Snapshot(), Only(before, 2000, 3000));  // committed by RunWithLockReleased
+}
+
 TEST_F(ProjectDeleteTest, OwnerRowsStayWhenAskedAndRevisionsGoAlone) {
   struct Case {
     const char* what;
