@@ -442,24 +442,32 @@ void TDataModule_Project::RefreshRevisionLookup() {
   IBQ_lkup_Revision->Open();
 }
 
+namespace {
+// A field of the current row; a row being inserted counts (a new project's first revision).
+TField* currentField(const TIBQuery* query, const char* name) {
+  if (!query->Active() || (query->IsEmpty() && query->State() != dsInsert)) return nullptr;
+  return query->FieldByName(QLatin1String(name));
+}
+}  // namespace
+
 int TDataModule_Project::CurrentProjectId() const {
-  if (!IBQuery_Project->Active() || IBQuery_Project->IsEmpty()) return 0;
-  return IBQuery_Project->FieldByName(QStringLiteral("PR_ID"))->AsInteger();
+  const TField* f = currentField(IBQuery_Project, "PR_ID");
+  return f ? f->AsInteger() : 0;
 }
 
 int TDataModule_Project::CurrentRevisionId() const {
-  if (!IBQuery_Revision->Active() || IBQuery_Revision->IsEmpty()) return 0;
-  return IBQuery_Revision->FieldByName(QStringLiteral("RE_ID"))->AsInteger();
+  const TField* f = currentField(IBQuery_Revision, "RE_ID");
+  return f ? f->AsInteger() : 0;
 }
 
 QString TDataModule_Project::ProjectLongLabel() const {
-  if (!IBQuery_Project->Active() || IBQuery_Project->IsEmpty()) return QString();
-  return IBQuery_Project->FieldByName(QStringLiteral("PR_LONG_LABEL"))->AsString();
+  const TField* f = currentField(IBQuery_Project, "PR_LONG_LABEL");
+  return f ? f->AsString() : QString();
 }
 
 QString TDataModule_Project::RevisionShortLabel() const {
-  if (!IBQuery_Revision->Active() || IBQuery_Revision->IsEmpty()) return QString();
-  return IBQuery_Revision->FieldByName(QStringLiteral("RE_SHORT_LABEL"))->AsString();
+  const TField* f = currentField(IBQuery_Revision, "RE_SHORT_LABEL");
+  return f ? f->AsString() : QString();
 }
 
 // ---- delete ----

@@ -144,6 +144,16 @@ TEST_F(ProjectTest, NewRevisionGetsItsDefaultsAndIsWrittenAroundTheLock) {
   });
   EXPECT_FALSE(project->HoldsLock());
   EXPECT_TRUE(Committed(userPath, "SELECT PR_CITY FROM PROJECT WHERE PR_ID = 7").isNull());
+
+  // The first revision of a project still being inserted belongs to that project.
+  project->OpenProject(-5);
+  row->Append();
+  revision->Append();
+  EXPECT_GT(row->FieldByName("PR_ID")->AsInteger(), 0);
+  EXPECT_EQ(revision->FieldByName("PR_ID")->AsInteger(), row->FieldByName("PR_ID")->AsInteger());
+  EXPECT_EQ(revision->FieldByName("RE_SHORT_LABEL")->AsString(), "Revision 1");
+  revision->Cancel();
+  row->Cancel();
 }
 
 TEST_F(ProjectTest, LockTestOfKeyZeroTouchesNoDatabaseAndOwnLockCounts) {
