@@ -36,6 +36,9 @@ class TCoreServices {
   virtual void ClearMessages() {}
   // A step page takes its current caption as its own after a language change.
   virtual void RefreshPageCaption(QObject* page) { Q_UNUSED(page); }
+  // The steps after the current one lose their visited marks (a page's change made them
+  // invalid).
+  virtual void ResetReachableSteps() {}
   // Installs the manager's ApplicationMinimize as the application's minimize handler.
   virtual void InstallMinimizeHandler() {}
 };

@@ -28,6 +28,17 @@ void endStartedTransaction(TIBTransaction* transaction, bool started) {
   }
 }
 
+// Gives the statement's named parameters their values; names it does not use are skipped.
+void bindParams(TIBQuery& query, const QVariantMap& params) {
+  for (auto it = params.cbegin(); it != params.cend(); ++it)
+    if (TIBXSQLVAR* param = query.FindParam(it.key())) param->SetValue(it.value());
+}
+
+QString errorText(const std::exception& e) {
+  if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->Message();
+  return QString::fromStdString(e.what());
+}
+
 TIBDatabase* userDatabase() { return DataModule_Main ? DataModule_Main->IBDatabase_User : nullptr; }
 TIBDatabase* referenceDatabase() { return DataModule_Main ? DataModule_Main->IBDatabase_Reference : nullptr; }
 }  // namespace
@@ -125,8 +136,10 @@ bool PostAndCommit(TIBQuery* query, bool retaining) {
   }
 }
 
-bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database, TQ* query) {
+bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database, TQ* query,
+                            const QVariantMap& params) {
   rows = -1;
+  LastError.clear();
   TIBDatabase* db = database ? database : userDatabase();
   const QList<sqlrewrite::Token> tokens = sqlrewrite::Tokenize(sql);
   const sqlrewrite::StatementKind kind = sqlrewrite::KindOf(tokens);
@@ -145,9 +158,11 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
     try {
       q->Close();
       q->SQL().SetText(sql);
+      bindParams(*q, params);
       q->Open();
       if (!q->IsEmpty()) rows = 1;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      LastError = errorText(e);
       ok = false;
     }
     // A temporary query leaves no transaction behind; a given one stays open for its caller.
@@ -159,7 +174,7 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
   }
   if (kind != sqlrewrite::StatementKind::Delete && kind != sqlrewrite::StatementKind::Update) return true;
 
-  auto runSubSelect = [db](const QString& subSelect, QVariantList* values) {
+  auto runSubSelect = [this, db, &params](const QString& subSelect, QVariantList* values) {
     TQ sub;
     sub.SetDatabase(db);
     TIBTransaction* transaction = sub.Transaction();
@@ -167,13 +182,15 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
     bool ok = true;
     try {
       sub.SQL().SetText(subSelect);
+      bindParams(sub, params);
       sub.Open();
       for (sub.First(); !sub.Eof(); sub.Next()) {
         TField* f = sub.Fields().Fields(0);
         values->append(f->IsNull() ? QVariant() : f->Value());
       }
       sub.Close();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      LastError = errorText(e);
       ok = false;
     }
     endStartedTransaction(transaction, started);
@@ -185,11 +202,12 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
       return true;  // no row can match: nothing to delete or update
     case sqlrewrite::TRewrite::Failed:
     case sqlrewrite::TRewrite::NotRewritten:
+      if (LastError.isEmpty()) LastError = QStringLiteral("The statement could not be prepared: ") + sql;
       return false;
     case sqlrewrite::TRewrite::Run:
       break;
   }
-  if (plan.Statements.size() == 1) return ExecuteSQL(plan.Statements.first(), rows, db);
+  if (plan.Statements.size() == 1 && params.isEmpty()) return ExecuteSQL(plan.Statements.first(), rows, db, &LastError);
 
   // A long key list split over several statements: all of them or none.
   TQ q;
@@ -203,7 +221,9 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
     for (const QString& statement : plan.Statements) {
       int n = -1;
       q.SQL().SetText(statement);
+      bindParams(q, params);
       if (!q.ExecInTransaction(n)) {
+        LastError = q.LastError;
         if (own) transaction->Rollback();
         return false;
       }
@@ -212,7 +232,8 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
     if (own) transaction->Commit();
     rows = total;
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LastError = errorText(e);
     // A failed commit must not leave its transaction running under later statements.
     try {
       if (own && transaction->InTransaction()) transaction->Rollback();

@@ -4,6 +4,7 @@
 // failing statement.
 
 #include <QString>
+#include <QVariantMap>
 
 #include "platform/ibx/IBQuery.h"
 
@@ -53,9 +54,13 @@ bool PostAndCommit(TIBQuery* query, bool retaining);
 
 // Runs a DELETE or UPDATE after putting the values of its IN sub-selects in their place;
 // for a SELECT tells whether it returns rows (leaving a given query open on the first).
+// Named parameters of the statement (in its sub-selects too) take their values from params.
 class TSQLOptimizer {
  public:
-  bool ExecSQL(const QString& sql, int& rows, TIBDatabase* database = nullptr, TQ* query = nullptr);
+  bool ExecSQL(const QString& sql, int& rows, TIBDatabase* database = nullptr, TQ* query = nullptr,
+               const QVariantMap& params = {});
+  // The message of the last failure of ExecSQL; empty after a success.
+  QString LastError;
 };
 
 extern TSQLOptimizer* SQLOptimizer;

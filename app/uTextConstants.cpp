@@ -287,6 +287,8 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_Concealed_Type", "Floor concoaled type can not be used with other unit types"},
     {"_MsgErr_Cool_OU_Find", "No outdoor unit found for the cooling load."},
     {"_MsgErr_Defrosting_Factor_not_found", "Defrosting Correction Factor Not found for the Outdoor Unit"},
+    {"_MsgErr_Delete_Project", "The project could not be deleted. Nothing was changed."},
+    {"_MsgErr_Delete_Revision", "The revision could not be deleted. Nothing was changed."},
     {"_MsgErr_EmptyLine_Regulation", "There is at least one indoor unit with no control system.\nAdd it into a RCS group, or Check the Use CCS column."},
     {"_MsgErr_Empty_RangeLoad", "The selection must be finished to proceed to the next step."},
     {"_MsgErr_Empty_Reference", "The selection must be finished to proceed to the next step."},

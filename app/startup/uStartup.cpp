@@ -13,6 +13,7 @@
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Parameters.h"
+#include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uStartupRegistry.h"
@@ -120,6 +121,12 @@ int companyCount() {
 void installUserHooks() {
   InstallUserServices();
   TSelectionServices& services = SelectionServices();
+  services.CurrentRevisionId = [] { return DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0; };
+  services.ProjectLongLabel = [] { return DataModule_Project ? DataModule_Project->ProjectLongLabel() : QString(); };
+  services.RevisionShortLabel = [] { return DataModule_Project ? DataModule_Project->RevisionShortLabel() : QString(); };
+  services.OpenProject = [](int projectId) {
+    if (DataModule_Project) DataModule_Project->OpenProject(projectId);
+  };
   services.SetProjectCaption = [](const QString& text, bool visible) {
     if (!Form_Draw) return;
     // The caption follows "PROJECT :"; both show by their tags, which a page switch applies.
@@ -155,12 +162,13 @@ void RegisterStartupObjects() {
   // The data modules of subsystems not written yet keep their place (and splash step) until
   // their own units register them.
   static const std::pair<const char*, int> laterModules[] = {
-      {"TDataModule_Project", 20}, {"TDataModule_Switch", 50}};
+      {"TDataModule_Switch", 50}};
   for (const auto& [name, rank] : laterModules)
     StartupRegistry().Add({QString::fromLatin1(name), TStartupStage::UserData, rank, {}, {}});
   TDataModule_Reference::Register();
   TDataModule_Parameters::Register();
   TDataModule_Identification::Register();
+  TDataModule_Project::Register();
   TDataModule_Selection::Register();
   TDatamodule_Drawing::Register();
   RegisterProjectPages();

@@ -52,6 +52,9 @@ class TUserServices : public TCoreServices {
   void ShowInformation(const QString& text) override { ShowMessageDialog(text, mtInformation, mbOK); }
   void ShowError(const QString& text) override { ShowMessageDialog(text, mtError, mbOK); }
   void ClearMessages() override { MessageManager()->ShowMessage(QString()); }
+  void ResetReachableSteps() override {
+    if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
+  }
   void RefreshPageCaption(QObject* page) override {
     if (auto* form = qobject_cast<TForm_Ancestor*>(page)) form->OriginalCaption = form->Caption();
   }

@@ -66,6 +66,34 @@ TEST_F(OptimizerTest, StatementsAndTheirOutcome) {
   }
 }
 
+// Named parameters take their values in the sub-selects and in the statement itself; a
+// failure leaves its message.
+TEST_F(OptimizerTest, ParametersAndTheFailureMessage) {
+  struct Case {
+    const char* sql;
+    QVariantMap params;
+    bool result;
+    int rows;
+  } cases[] = {
+      {"DELETE FROM C WHERE P_ID IN (SELECT ID FROM P WHERE ID <= :LAST) AND V = :V", {{"LAST", 4}, {"V", 0}}, true, 4},
+      {"UPDATE C SET V = :V WHERE P_ID IN (SELECT ID FROM P WHERE ID > :FIRST)", {{"V", 5}, {"FIRST", 1990}}, true, 10},
+      {"DELETE FROM C WHERE ID = :ID", {{"ID", 2000}, {"UNUSED", 1}}, true, 1},
+      {"DELETE FROM C WHERE P_ID IN (SELECT ID FROM P WHERE ID = :NONE)", {{"NONE", 0}}, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    int rows = 0;
+    EXPECT_EQ(SQLOptimizer->ExecSQL(c.sql, rows, nullptr, nullptr, c.params), c.result);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_TRUE(SQLOptimizer->LastError.isEmpty());
+  }
+  EXPECT_EQ(children(), 1995);
+  EXPECT_EQ(Committed(path, "SELECT COUNT(*) FROM C WHERE V = 5").toInt(), 9);
+  int rows = 0;
+  EXPECT_FALSE(SQLOptimizer->ExecSQL("DELETE FROM C WHERE P_ID IN (SELECT NO_SUCH FROM P)", rows));
+  EXPECT_TRUE(SQLOptimizer->LastError.contains("NO_SUCH")) << SQLOptimizer->LastError.toStdString();
+}
+
 TEST_F(OptimizerTest, MoreKeysThanAnInListTakes) {
   int rows = 0;
   ASSERT_TRUE(SQLOptimizer->ExecSQL("DELETE FROM C WHERE P_ID IN (SELECT ID FROM P WHERE ID > 100)", rows));

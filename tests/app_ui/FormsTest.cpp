@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/uCoreServices.h"
 #include "app/uManager.h"
 #include "app/ui/uAbort.h"
 #include "app/ui/uForm_Draw.h"
@@ -266,6 +267,17 @@ TEST_F(Frame, SectionButtonsFollowTheLastUsedStep) {
   EXPECT_FALSE(Step(4)->Visited);
   EXPECT_FALSE(draw->AA_Button_Selection->Enabled());
   EXPECT_FALSE(draw->AA_Button_Piping_Drawing->Enabled());
+
+  // The core asks for the same through the user's services (a forced last used step).
+  draw->UpdateReachableSteps(false, 10);
+  ASSERT_TRUE(Step(4)->Visited);
+  Form_Draw = draw;
+  InstallUserServices();
+  CoreServices().ResetReachableSteps();
+  SetCoreServices(nullptr);
+  Form_Draw = nullptr;
+  EXPECT_FALSE(Step(4)->Visited);
+  EXPECT_FALSE(draw->AA_Button_Selection->Enabled());
 }
 
 TEST_F(Frame, GoToSection) {

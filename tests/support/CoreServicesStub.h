@@ -27,11 +27,13 @@ class CoreServicesStub : public TCoreServices {
     if (OnChooseOutdoorUnit) OnChooseOutdoorUnit(heating, cooling);
   }
   void ClearMessages() override { ++MessageClears; }
+  void ResetReachableSteps() override { ++ReachableResets; }
   void RefreshPageCaption(QObject* page) override { RefreshedPages << page; }
 
   QStringList Informations, Errors, Failures;
   QList<QObject*> RefreshedPages;
   int MessageClears = 0;
+  int ReachableResets = 0;
   std::function<void(TDataSet* heating, TDataSet* cooling)> OnChooseOutdoorUnit;
 
  private:

@@ -1,0 +1,187 @@
+// The lock of an open project between two workstations (two processes), on the embedded
+// engine and through the private server of the test run.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include "app/uQ.h"
+#include "platform/ibx/IBError.h"
+#include "platform/ibx/IBQuery.h"
+#include "tests/app_project/ProjectFixture.h"
+#include "tests/support/FirebirdServer.h"
+
+namespace qvtest {
+namespace {
+
+struct Login {
+  QString database, user, password;
+};
+
+// The other workstation: the project data module in a process of its own.
+class OtherStation {
+ public:
+  explicit OtherStation(const Login& login) {
+    helper_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper_.start(QStringLiteral(QV_PROJECT_LOCK_HELPER), {});
+    EXPECT_TRUE(helper_.waitForStarted(10000));
+    // Credentials travel on standard input, not on the command line.
+    helper_.write((login.database + '\n' + login.user + '\n' + login.password + '\n').toUtf8());
+    EXPECT_EQ(ReadLine(), "READY");
+  }
+  ~OtherStation() { Kill(); }
+  QString Ask(const QString& command) {
+    helper_.write(command.toUtf8() + '\n');
+    helper_.waitForBytesWritten(5000);
+    return ReadLine();
+  }
+  void Kill() {
+    if (helper_.state() == QProcess::NotRunning) return;
+    helper_.kill();
+    helper_.waitForFinished(5000);
+  }
+
+ private:
+  QString ReadLine() {
+    while (!helper_.canReadLine())
+      if (!helper_.waitForReadyRead(30000)) return QStringLiteral("(no answer)");
+    return QString::fromUtf8(helper_.readLine()).trimmed();
+  }
+  QProcess helper_;
+};
+
+class ProjectLockTest : public ProjectTest {
+ protected:
+  // This workstation's module on the database of the login (the fixture's own file, or one
+  // made on the server).
+  void Use(const Login& login) {
+    login_ = login;
+    DataModule_Project = nullptr;
+    project.reset();
+    dm->IBDatabase_User->Close();
+    dm->IBDatabase_User->SetDatabaseName(login.database);
+    dm->IBDatabase_User->Params() = QStringList{"user_name=" + login.user};
+    if (!login.password.isEmpty()) dm->IBDatabase_User->Params() << "password=" + login.password;
+    dm->IBDatabase_User->Open();
+    project = std::make_unique<TDataModule_Project>(nullptr, false);
+    DataModule_Project = project.get();
+    for (const QString& sql : {QStringLiteral("INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (1, 1, 'One')"),
+                               QStringLiteral("INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (2, 1, 'Two')")}) {
+      int rows = 0;
+      ASSERT_TRUE(ExecuteSQL(sql, rows)) << sql.toStdString();
+    }
+  }
+
+  // A project open on one workstation is refused on the other until it is released; a holder
+  // whose process dies frees it.
+  void RunScenario() {
+    OtherStation other(login_);
+    ASSERT_EQ(other.Ask("LOCK 1"), "LOCKED");
+    EXPECT_TRUE(project->IsProjectLocked(1, false));
+    EXPECT_EQ(services.Informations,
+              QStringList{"This project is already open by another user. It cannot be opened by more than one user."});
+    EXPECT_TRUE(project->IsProjectLocked(1, true));
+    EXPECT_EQ(services.Informations.size(), 1);  // silent
+    EXPECT_FALSE(project->IsProjectLocked(2, false));
+    try {
+      project->LockProject(1);
+      ADD_FAILURE() << "a project held by the other workstation was locked here";
+    } catch (const EIBError& e) {
+      EXPECT_TRUE(e.IsLockConflict()) << e.Message().toStdString();
+    }
+    project->UnlockProject();
+
+    // Released, it opens here, and then the other workstation is refused.
+    ASSERT_EQ(other.Ask("UNLOCK"), "UNLOCKED");
+    EXPECT_FALSE(project->IsProjectLocked(1, true));
+    project->OpenProject(1);
+    project->LockProject();
+    EXPECT_EQ(other.Ask("CHECK 1"), "HELD");
+    EXPECT_TRUE(other.Ask("LOCK 1").startsWith("ERROR 335544336")) << "deadlock code first";
+    EXPECT_EQ(other.Ask("UNLOCK"), "UNLOCKED");
+
+    // This workstation's own writes that need the project row (the row itself, a new
+    // revision) run while the row stays held against the other workstation.
+    TIBQuery* row = project->IBQuery_Project;
+    TIBQuery* revision = project->IBQuery_Revision;
+    auto otherIsKeptOut = [&](const char* write) {
+      EXPECT_EQ(other.Ask("CHECK 1"), "HELD") << "the project was free during the write of " << write;
+      const QString lock = other.Ask("LOCK 1");
+      EXPECT_TRUE(lock.startsWith("ERROR")) << "the other workstation opened the project during the write of " << write;
+      if (lock == "LOCKED") other.Ask("UNLOCK");
+    };
+    project->RunWithLockReleased([&] {
+      revision->Append();
+      revision->Post();
+      otherIsKeptOut("a revision");
+    });
+    EXPECT_TRUE(project->HoldsLock());
+    project->RunWithLockReleased([&] {
+      row->Edit();
+      row->FieldByName("PR_CITY")->SetAsString("Lyon");
+      row->Post();
+      otherIsKeptOut("the project row");
+    });
+    EXPECT_EQ(CommittedHere("SELECT PR_CITY FROM PROJECT WHERE PR_ID = 1"), "Lyon");
+    EXPECT_EQ(CommittedHere("SELECT COUNT(*) FROM REVISION WHERE PR_ID = 1"), "1");
+    EXPECT_TRUE(project->HoldsLock());
+    EXPECT_EQ(other.Ask("CHECK 1"), "HELD");
+    project->UnlockProject();
+    EXPECT_EQ(other.Ask("CHECK 1"), "FREE");
+
+    // A holder that dies frees the project.
+    ASSERT_EQ(other.Ask("LOCK 2"), "LOCKED");
+    EXPECT_TRUE(project->IsProjectLocked(2, true));
+    other.Kill();
+    bool freed = false;
+    for (int i = 0; i < 100 && !freed; ++i) {
+      freed = !project->IsProjectLocked(2, true);
+      if (!freed) QThread::msleep(100);
+    }
+    EXPECT_TRUE(freed) << "the lock of a killed holder stayed";
+    project->OpenProject(2);
+    EXPECT_NO_THROW(project->LockProject());
+    project->UnlockProject();
+  }
+
+  // First value of a statement, read in a transaction of its own on this workstation's
+  // connection: what is committed.
+  QString CommittedHere(const QString& sql) {
+    TIBTransaction transaction(dm->IBDatabase_User);
+    transaction.Params() = {"read_committed", "rec_version", "nowait"};
+    TIBSQL q(dm->IBDatabase_User);
+    q.SetTransaction(&transaction);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    const QString value = q.Eof() ? QString() : q.Fields(0).Value().toString();
+    q.Close();
+    transaction.Rollback();
+    return value;
+  }
+
+  Login login_;
+};
+
+TEST_F(ProjectLockTest, Embedded) {
+  Use({userPath, "SYSDBA", QString()});
+  ASSERT_FALSE(HasFailure());
+  RunScenario();
+}
+
+TEST_F(ProjectLockTest, ThroughTheServer) {
+  QString error;
+  FirebirdServer* server = FirebirdServer::Shared(&error);
+  ASSERT_NE(server, nullptr) << error.toStdString();
+  // The fixture's user database, copied where the server reaches it.
+  const QString file = server->DataDir() + "PROJECT_LOCK.FDB";
+  QFile::remove(file);
+  dm->IBDatabase_User->Close();
+  ASSERT_TRUE(QFile::copy(userPath, file));
+  Use({server->ConnectString(file), server->User(), server->Password()});
+  ASSERT_FALSE(HasFailure());
+  RunScenario();
+}
+
+}  // namespace
+}  // namespace qvtest
