@@ -4,6 +4,7 @@
 #include "app/uSQLRewrite.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
+#include "platform/ibx/IBSQL.h"
 #include "platform/ibx/IBTransactionScope.h"
 
 TSQLOptimizer* SQLOptimizer = nullptr;
@@ -30,6 +31,178 @@ void endStartedTransaction(TIBTransaction* transaction, bool started) {
 
 TIBDatabase* userDatabase() { return DataModule_Main ? DataModule_Main->IBDatabase_User : nullptr; }
 TIBDatabase* referenceDatabase() { return DataModule_Main ? DataModule_Main->IBDatabase_Reference : nullptr; }
+
+// --- the IN sub-selects of a DELETE or UPDATE --------------------------------------------
+
+// The engine's plan of a statement, one line per query, the statement's own last; empty when
+// the statement does not prepare. A transaction started for it is ended.
+QStringList planOf(TIBDatabase* db, const QString& sql, bool parameters = false) {
+  TIBSQL q(db);
+  q.SetParamCheck(parameters);
+  q.SetSQL(sql);
+  TIBTransaction* transaction = q.Transaction();
+  const bool started = transaction && !transaction->InTransaction();
+  QStringList lines;
+  try {
+    for (const QString& line : q.Plan().split(u'\n'))
+      if (!line.trimmed().isEmpty()) lines << line.trimmed();
+  } catch (const std::exception&) {
+    lines.clear();
+  }
+  q.Unprepare();
+  endStartedTransaction(transaction, started);
+  return lines;
+}
+
+enum class TChoice { Invalid, AsWritten, Literals };
+
+// Which form runs faster. Firebird 3 evaluates "x IN (SELECT ...)" row by row of the target
+// table, through an index of the sub-select's table when its key has one; literals in place
+// of the sub-select pay when they reach the target rows through an index, or when the
+// sub-select has no index to answer each row with; else the statement as written is faster
+// (a literal list is compared value by value for every row).
+TChoice chooseForm(TIBDatabase* db, const QString& sql, const sqlrewrite::TAnalysis& analysis) {
+  const QStringList own = planOf(db, sql);
+  if (own.isEmpty()) return TChoice::Invalid;
+  if (!own.last().contains(QLatin1String("NATURAL"))) return TChoice::AsWritten;  // few target rows already
+  const QStringList withLiterals = planOf(db, analysis.WithParameters, true);
+  if (!withLiterals.isEmpty() && !withLiterals.last().contains(QLatin1String("NATURAL"))) return TChoice::Literals;
+  for (qsizetype i = 0; i + 1 < own.size(); ++i)
+    if (own[i].contains(QLatin1String("INDEX"))) return TChoice::AsWritten;
+  return TChoice::Literals;
+}
+
+// Runs a query on its own connection's default transaction and ends a transaction it started.
+template <typename Fn>
+bool withQuery(TIBDatabase* db, const QString& sql, Fn&& fn) {
+  TQ q;
+  q.SetDatabase(db);
+  TIBTransaction* transaction = q.Transaction();
+  const bool started = transaction && !transaction->InTransaction();
+  bool ok = true;
+  try {
+    q.SQL().SetText(sql);
+    q.Open();
+    fn(q);
+    q.Close();
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  endStartedTransaction(transaction, started);
+  return ok;
+}
+
+// The sub-select's column with the server's own text of each value: the platform reads
+// scaled numbers as doubles and times to the millisecond, the text keeps every digit.
+bool exactLiterals(TIBDatabase* db, const QString& subSelect, QStringList* literals) {
+  const QString sql = QStringLiteral("SELECT QV_KEY, QV_KEY || '' FROM (") + subSelect +
+                      QStringLiteral("\n) QV_SUB (QV_KEY)");
+  return withQuery(db, sql, [&](TQ& q) {
+    TField* value = q.Fields().Fields(0);
+    TField* text = q.Fields().Fields(1);
+    sqlrewrite::LiteralKind kind = sqlrewrite::LiteralKind::Text;
+    switch (value->DataType()) {
+      case ftSmallint:
+      case ftInteger:
+      case ftLargeint: kind = sqlrewrite::LiteralKind::Integer; break;
+      case ftBCD: kind = sqlrewrite::LiteralKind::Scaled; break;
+      case ftFloat: kind = sqlrewrite::LiteralKind::Double; break;
+      case ftBoolean: kind = sqlrewrite::LiteralKind::Boolean; break;
+      case ftDate: kind = sqlrewrite::LiteralKind::Date; break;
+      case ftTime: kind = sqlrewrite::LiteralKind::Time; break;
+      case ftDateTime: kind = sqlrewrite::LiteralKind::Timestamp; break;
+      case ftBlob: kind = sqlrewrite::LiteralKind::Binary; break;
+      default: break;
+    }
+    for (q.First(); !q.Eof(); q.Next())
+      literals->append(value->IsNull() ? QString() : sqlrewrite::ExactLiteral(kind, value->Value(), text->AsString()));
+  });
+}
+
+// Whether the sub-select gives at least one value that is not null.
+bool givesValue(TIBDatabase* db, const QString& subSelect, bool* value) {
+  *value = false;
+  return withQuery(db,
+                   QStringLiteral("SELECT FIRST 1 1 FROM (") + subSelect +
+                       QStringLiteral("\n) QV_SUB (QV_KEY) WHERE QV_KEY IS NOT NULL"),
+                   [&](TQ& q) { *value = !q.IsEmpty(); });
+}
+
+// The statement as written, with the outcome the literal form would have: when no sub-select
+// gives a value and one of them must hold for every row, nothing is run (true, -1 rows).
+bool runAsWritten(TIBDatabase* db, const QString& sql, const sqlrewrite::TAnalysis& analysis, int& rows) {
+  bool mustHold = false;
+  for (const sqlrewrite::TInSubSelect& s : analysis.SubSelects) mustHold = mustHold || s.TopConjunct;
+  if (mustHold) {
+    bool anyValue = false;
+    for (const sqlrewrite::TInSubSelect& s : analysis.SubSelects) {
+      bool value = false;
+      if (!givesValue(db, s.Text, &value)) {
+        anyValue = true;  // the statement itself tells
+        break;
+      }
+      if (value) {
+        anyValue = true;
+        break;
+      }
+    }
+    if (!anyValue) return true;
+  }
+  return ExecuteSQL(sql, rows, db);
+}
+
+bool runWithLiterals(TIBDatabase* db, const QString& sql, int& rows) {
+  rows = -1;
+  const auto runSubSelect = [db](const QString& subSelect, QStringList* literals) {
+    return exactLiterals(db, subSelect, literals);
+  };
+  const sqlrewrite::TRewrite plan = sqlrewrite::Rewrite(sql, runSubSelect);
+  switch (plan.Result) {
+    case sqlrewrite::TRewrite::Skip:
+      return true;  // no row can match: nothing to delete or update
+    case sqlrewrite::TRewrite::Failed:
+      // A sub-select that cannot run alone (one naming the target's columns): the statement
+      // as written, which prepared.
+      return ExecuteSQL(sql, rows, db);
+    case sqlrewrite::TRewrite::NotRewritten:
+      return false;
+    case sqlrewrite::TRewrite::Run:
+      break;
+  }
+  if (plan.Statements.size() == 1) return ExecuteSQL(plan.Statements.first(), rows, db);
+
+  // A long key list split over several statements: all of them or none.
+  TQ q;
+  q.SetDatabase(db);
+  TIBTransaction* transaction = q.Transaction();
+  bool own = false;
+  try {
+    own = !transaction->InTransaction();
+    if (own) transaction->StartTransaction();
+    int total = 0;
+    for (const QString& statement : plan.Statements) {
+      int n = -1;
+      q.SQL().SetText(statement);
+      if (!q.ExecInTransaction(n)) {
+        if (own) transaction->Rollback();
+        return false;
+      }
+      total += n;
+    }
+    if (own) transaction->Commit();
+    rows = total;
+    return true;
+  } catch (const std::exception&) {
+    // A failed commit must not leave its transaction running under later statements.
+    try {
+      if (own && transaction->InTransaction()) transaction->Rollback();
+    } catch (const std::exception&) {
+      // the connection is gone; the server discards the work
+    }
+    rows = -1;
+    return false;
+  }
+}
 }  // namespace
 
 TQ::TQ(QObject* owner) : TIBQuery(owner) {}
@@ -127,6 +300,7 @@ bool PostAndCommit(TIBQuery* query, bool retaining) {
 
 bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database, TQ* query) {
   rows = -1;
+  m_lastForm = TForm::None;
   TIBDatabase* db = database ? database : userDatabase();
   const QList<sqlrewrite::Token> tokens = sqlrewrite::Tokenize(sql);
   const sqlrewrite::StatementKind kind = sqlrewrite::KindOf(tokens);
@@ -159,67 +333,17 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
   }
   if (kind != sqlrewrite::StatementKind::Delete && kind != sqlrewrite::StatementKind::Update) return true;
 
-  auto runSubSelect = [db](const QString& subSelect, QVariantList* values) {
-    TQ sub;
-    sub.SetDatabase(db);
-    TIBTransaction* transaction = sub.Transaction();
-    const bool started = transaction && !transaction->InTransaction();
-    bool ok = true;
-    try {
-      sub.SQL().SetText(subSelect);
-      sub.Open();
-      for (sub.First(); !sub.Eof(); sub.Next()) {
-        TField* f = sub.Fields().Fields(0);
-        values->append(f->IsNull() ? QVariant() : f->Value());
-      }
-      sub.Close();
-    } catch (const std::exception&) {
-      ok = false;
-    }
-    endStartedTransaction(transaction, started);
-    return ok;
-  };
-  const sqlrewrite::TRewrite plan = sqlrewrite::Rewrite(sql, runSubSelect);
-  switch (plan.Result) {
-    case sqlrewrite::TRewrite::Skip:
-      return true;  // no row can match: nothing to delete or update
-    case sqlrewrite::TRewrite::Failed:
-    case sqlrewrite::TRewrite::NotRewritten:
+  const sqlrewrite::TAnalysis analysis = sqlrewrite::Analyze(sql);
+  if (analysis.SubSelects.isEmpty()) return ExecuteSQL(sql, rows, db);
+  switch (chooseForm(db, sql, analysis)) {
+    case TChoice::Invalid:
       return false;
-    case sqlrewrite::TRewrite::Run:
+    case TChoice::AsWritten:
+      m_lastForm = TSQLOptimizer::TForm::AsWritten;
+      return runAsWritten(db, sql, analysis, rows);
+    case TChoice::Literals:
       break;
   }
-  if (plan.Statements.size() == 1) return ExecuteSQL(plan.Statements.first(), rows, db);
-
-  // A long key list split over several statements: all of them or none.
-  TQ q;
-  q.SetDatabase(db);
-  TIBTransaction* transaction = q.Transaction();
-  bool own = false;
-  try {
-    own = !transaction->InTransaction();
-    if (own) transaction->StartTransaction();
-    int total = 0;
-    for (const QString& statement : plan.Statements) {
-      int n = -1;
-      q.SQL().SetText(statement);
-      if (!q.ExecInTransaction(n)) {
-        if (own) transaction->Rollback();
-        return false;
-      }
-      total += n;
-    }
-    if (own) transaction->Commit();
-    rows = total;
-    return true;
-  } catch (const std::exception&) {
-    // A failed commit must not leave its transaction running under later statements.
-    try {
-      if (own && transaction->InTransaction()) transaction->Rollback();
-    } catch (const std::exception&) {
-      // the connection is gone; the server discards the work
-    }
-    rows = -1;
-    return false;
-  }
+  m_lastForm = TSQLOptimizer::TForm::Literals;
+  return runWithLiterals(db, sql, rows);
 }
