@@ -1,5 +1,7 @@
 #include "app/uQ.h"
 
+#include <QHash>
+
 #include "app/uDataModule_Main.h"
 #include "app/uSQLRewrite.h"
 #include "platform/ibx/IBDatabase.h"
@@ -54,22 +56,24 @@ QStringList planOf(TIBDatabase* db, const QString& sql, bool parameters = false)
   return lines;
 }
 
-enum class TChoice { Invalid, AsWritten, Literals };
+enum class TChoice { Invalid, AsWritten, Literals, LiteralsIfFew };
 
 // Which form runs faster. Firebird 3 evaluates "x IN (SELECT ...)" row by row of the target
-// table, through an index of the sub-select's table when its key has one; literals in place
-// of the sub-select pay when they reach the target rows through an index, or when the
-// sub-select has no index to answer each row with; else the statement as written is faster
-// (a literal list is compared value by value for every row).
+// table, through an index of the sub-select's table when its key has one. Literals in place
+// of the sub-select pay when the sub-select has no such index (each target row would scan
+// it), and when they reach the target rows through an index while being few beside the
+// target's rows (a literal costs the engine some ten times a row of the scan); else the
+// statement as written is faster (a literal list is compared value by value for every row).
 TChoice chooseForm(TIBDatabase* db, const QString& sql, const sqlrewrite::TAnalysis& analysis) {
   const QStringList own = planOf(db, sql);
   if (own.isEmpty()) return TChoice::Invalid;
   if (!own.last().contains(QLatin1String("NATURAL"))) return TChoice::AsWritten;  // few target rows already
+  bool ownIndexed = false;
+  for (qsizetype i = 0; i + 1 < own.size(); ++i) ownIndexed = ownIndexed || own[i].contains(QLatin1String("INDEX"));
+  if (!ownIndexed) return TChoice::Literals;
   const QStringList withLiterals = planOf(db, analysis.WithParameters, true);
-  if (!withLiterals.isEmpty() && !withLiterals.last().contains(QLatin1String("NATURAL"))) return TChoice::Literals;
-  for (qsizetype i = 0; i + 1 < own.size(); ++i)
-    if (own[i].contains(QLatin1String("INDEX"))) return TChoice::AsWritten;
-  return TChoice::Literals;
+  if (!withLiterals.isEmpty() && !withLiterals.last().contains(QLatin1String("NATURAL"))) return TChoice::LiteralsIfFew;
+  return TChoice::AsWritten;
 }
 
 // Runs a query on its own connection's default transaction and ends a transaction it started.
@@ -94,8 +98,9 @@ bool withQuery(TIBDatabase* db, const QString& sql, Fn&& fn) {
 
 // The sub-select's column with the server's own text of each value: the platform reads
 // scaled numbers as doubles and times to the millisecond, the text keeps every digit.
-bool exactLiterals(TIBDatabase* db, const QString& subSelect, QStringList* literals) {
-  const QString sql = QStringLiteral("SELECT QV_KEY, QV_KEY || '' FROM (") + subSelect +
+bool exactLiterals(TIBDatabase* db, const QString& subSelect, QStringList* literals, int atMost = -1) {
+  const QString first = atMost < 0 ? QString() : QStringLiteral("FIRST %1 ").arg(atMost);
+  const QString sql = QStringLiteral("SELECT ") + first + QStringLiteral("QV_KEY, QV_KEY || '' FROM (") + subSelect +
                       QStringLiteral("\n) QV_SUB (QV_KEY)");
   return withQuery(db, sql, [&](TQ& q) {
     TField* value = q.Fields().Fields(0);
@@ -151,9 +156,31 @@ bool runAsWritten(TIBDatabase* db, const QString& sql, const sqlrewrite::TAnalys
   return ExecuteSQL(sql, rows, db);
 }
 
-bool runWithLiterals(TIBDatabase* db, const QString& sql, int& rows) {
+// Literal lists longer than this run slower than the scan they save on any table.
+constexpr int kFewLiterals = sqlrewrite::MaxInListValues;
+// A literal costs the engine about as much as this many target rows read with an index probe.
+constexpr int kRowsPerLiteral = 16;
+
+// Whether the target table holds at least the given number of rows (reads no more).
+bool holdsAtLeast(TIBDatabase* db, const QString& table, qint64 count) {
+  if (table.isEmpty()) return false;
+  qint64 found = 0;
+  const bool ok = withQuery(db,
+                            QStringLiteral("SELECT COUNT(*) FROM (SELECT FIRST %1 1 AS QV_ONE FROM ").arg(count) + table +
+                                QStringLiteral(")"),
+                            [&](TQ& q) { found = q.Fields().Fields(0)->AsLargeInt(); });
+  return ok && found >= count;
+}
+
+bool runWithLiterals(TIBDatabase* db, const QString& sql, int& rows,
+                     const QHash<QString, QStringList>& fetched = QHash<QString, QStringList>()) {
   rows = -1;
-  const auto runSubSelect = [db](const QString& subSelect, QStringList* literals) {
+  const auto runSubSelect = [db, &fetched](const QString& subSelect, QStringList* literals) {
+    const auto it = fetched.constFind(subSelect);
+    if (it != fetched.constEnd()) {
+      *literals = *it;
+      return true;
+    }
     return exactLiterals(db, subSelect, literals);
   };
   const sqlrewrite::TRewrite plan = sqlrewrite::Rewrite(sql, runSubSelect);
@@ -343,6 +370,27 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
       return runAsWritten(db, sql, analysis, rows);
     case TChoice::Literals:
       break;
+    case TChoice::LiteralsIfFew: {
+      // The values of every sub-select, up to a few; then whether the target outnumbers them.
+      QHash<QString, QStringList> fetched;
+      qint64 count = 0;
+      bool few = true;
+      for (const sqlrewrite::TInSubSelect& s : analysis.SubSelects) {
+        QStringList literals;
+        if (!exactLiterals(db, s.Text, &literals, kFewLiterals + 1) || literals.size() > kFewLiterals) {
+          few = false;
+          break;
+        }
+        count += literals.size();
+        fetched.insert(s.Text, literals);
+      }
+      if (few && holdsAtLeast(db, analysis.Target, kRowsPerLiteral * count + 1)) {
+        m_lastForm = TSQLOptimizer::TForm::Literals;
+        return runWithLiterals(db, sql, rows, fetched);
+      }
+      m_lastForm = TSQLOptimizer::TForm::AsWritten;
+      return runAsWritten(db, sql, analysis, rows);
+    }
   }
   m_lastForm = TSQLOptimizer::TForm::Literals;
   return runWithLiterals(db, sql, rows);

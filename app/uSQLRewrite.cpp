@@ -342,6 +342,13 @@ TAnalysis Analyze(const QString& sql) {
   const TParsed p = parse(sql);
   TAnalysis a;
   a.Kind = p.kind;
+  // DELETE FROM <target> ..., UPDATE <target> ...
+  for (qsizetype i = 0; i < p.t.size(); ++i) {
+    if (!p.t[i].IsWord("FROM") && !p.t[i].IsWord("UPDATE")) continue;
+    const qsizetype name = nextSignificant(p.t, i);
+    if (name >= 0 && (p.t[name].Kind == TokenKind::Word || p.t[name].Kind == TokenKind::QuotedName)) a.Target = p.t[name].Text;
+    break;
+  }
   std::map<qsizetype, std::pair<qsizetype, QString>> replace;
   for (const SubSelect& s : p.subs) {
     a.SubSelects.append({Join(p.t, s.Open + 1, s.Close).trimmed(), s.Negated, s.TopConjunct});

@@ -60,6 +60,7 @@ struct TInSubSelect {
 };
 struct TAnalysis {
   StatementKind Kind = StatementKind::Other;
+  QString Target;  // the table deleted from or updated, as written
   QList<TInSubSelect> SubSelects;
   // The statement with every IN sub-select replaced by a parameter, "(:QV_KEY)": its plan tells
   // whether the literals would reach the rows through an index.

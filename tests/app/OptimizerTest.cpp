@@ -197,8 +197,11 @@ TEST_F(OptimizerTest, TheFasterFormIsChosenPerShape) {
     const char* sql;
     F form;
   } cases[] = {
-      // Keys reach the rows through the child's index: literals.
+      // A few keys reach the rows through the child's index: literals.
       {"DELETE FROM C WHERE P_ID IN (SELECT ID FROM P WHERE FLAG = 1)", F::Literals},
+      // Keys many beside the target's rows: each literal costs more than the scan it saves.
+      {"UPDATE C SET V = V + 1 WHERE P_ID IN (SELECT ID FROM P WHERE ID <= 200)", F::AsWritten},
+      {"UPDATE C SET V = V + 1 WHERE P_ID IN (SELECT ID FROM P WHERE ID > 200)", F::AsWritten},
       // Text keys whose sub-select has no index to answer each row: literals.
       {"DELETE FROM C WHERE P_CODE IN (SELECT CODE FROM P WHERE ID < 10)", F::Literals},
       // A literal list is compared value by value: the parent's key index does better.
