@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QHash>
 #include <QTime>
 
 #include <optional>
@@ -194,31 +195,56 @@ void rewriteTables(const QString& target) {
       continue;
     }
     const QString t = quoteIdentifier(column->table), c = quoteIdentifier(column->column);
-    QList<QVariant> values;
+    // The rows of each distinct value (as the database compares texts), updated by their row
+    // keys: a statement per value that searched the table would read it once per value.
+    struct Value {
+      QVariant value;
+      QList<QVariant> rows;
+    };
+    QList<Value> values;
     {
+      std::unordered_map<QString, qsizetype> index;
       TIBSQL q(database());
       q.SetTransaction(transaction());
-      q.SetSQL(QStringLiteral("SELECT DISTINCT ") + c + QStringLiteral(" FROM ") + t + QStringLiteral(" WHERE ") + c +
+      q.SetSQL(QStringLiteral("SELECT RDB$DB_KEY, ") + c + QStringLiteral(" FROM ") + t + QStringLiteral(" WHERE ") + c +
                QStringLiteral(" IS NOT NULL"));
-      for (q.ExecQuery(); !q.Eof(); q.Next()) values.append(q.Fields(0).Value());
+      for (q.ExecQuery(); !q.Eof(); q.Next()) {
+        const QVariant v = q.Fields(1).Value();
+        const auto [it, added] = index.try_emplace(labelKey(v.toString()), values.size());
+        if (added) values.append({v, {}});
+        values[it->second].rows.append(q.Fields(0).Value());
+      }
       q.Close();
     }
-    TIBSQL update(database());
-    update.SetTransaction(transaction());
-    update.SetSQL(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ") + c + QStringLiteral(" = :NEW_VALUE WHERE ") + c +
-                  QStringLiteral(" = :OLD_VALUE"));
-    for (const QVariant& v : values) {
+    TIBSQL update(database()), mark(database()), undo(database()), release(database());
+    for (TIBSQL* q : {&update, &mark, &undo, &release}) q->SetTransaction(transaction());
+    update.SetSQL(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ") + c +
+                  QStringLiteral(" = :NEW_VALUE WHERE RDB$DB_KEY = :ROW_KEY"));
+    mark.SetSQL(QStringLiteral("SAVEPOINT QV_TRANSLATED_VALUE"));
+    undo.SetSQL(QStringLiteral("ROLLBACK TO SAVEPOINT QV_TRANSLATED_VALUE"));
+    release.SetSQL(QStringLiteral("RELEASE SAVEPOINT QV_TRANSLATED_VALUE ONLY"));
+    for (const Value& v : values) {
       ProcessMessages();
-      const QString value = v.toString();
+      const QString value = v.value.toString();
       QString translated;
       dictionary.Translate(value, translated);
       if (translated.isEmpty() || translated == value) continue;
+      // The rows of one value change together or not at all.
+      const bool several = v.rows.size() > 1;
+      if (several) mark.ExecQuery();
       try {
         update.ParamByName(QStringLiteral("NEW_VALUE")).SetAsString(translated);
-        update.ParamByName(QStringLiteral("OLD_VALUE")).SetValue(v);
-        update.ExecQuery();
+        for (const QVariant& row : v.rows) {
+          update.ParamByName(QStringLiteral("ROW_KEY")).SetValue(row);
+          update.ExecQuery();
+        }
+        if (several) release.ExecQuery();
       } catch (const EIBError& e) {
         if (e.ErrorCodes().isEmpty()) throw;  // the layer itself failed, not this value
+        if (several) {
+          undo.ExecQuery();
+          release.ExecQuery();
+        }
         // One value that does not fit (too long, refused by a constraint) stays as it was.
         writeLogLine(QString::number(column->size) + QStringLiteral("    UPDATE ") + t + QStringLiteral(" SET ") + c +
                      QStringLiteral(" = ") + quoteText(translated) + QStringLiteral(" WHERE ") + c + QStringLiteral(" = ") +
@@ -264,11 +290,12 @@ bool translateAll(const QString& source, const QString& target, std::optional<bo
 }
 
 // Whether another connection holds the 'LNG' row: a translation running elsewhere. The probe
-// waits a moment, which lets the engine find that the holder's process is gone.
+// waits past the engine's deadlock scan (DeadlockTimeout, 10 s by default), which is when it
+// releases the locks of a process that is gone.
 bool languageRowHeldElsewhere() {
   TIBTransaction probe(database());
   probe.Params() = {QStringLiteral("read_committed"), QStringLiteral("no_rec_version"), QStringLiteral("wait"),
-                    QStringLiteral("lock_timeout=2")};
+                    QStringLiteral("lock_timeout=11")};
   TIBSQL q(database());
   q.SetTransaction(&probe);
   q.SetSQL(QStringLiteral("Update TRANSLATION_PARAMETERS Set TP_INTEGER_1 = TP_INTEGER_1 Where TP_CODE = 'LNG'"));
