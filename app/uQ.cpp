@@ -58,19 +58,47 @@ QStringList planOf(TIBDatabase* db, const QString& sql, bool parameters = false)
 
 enum class TChoice { Invalid, AsWritten, Literals, LiteralsIfFew };
 
+// Whether an active index of the table has the column as its first segment.
+bool leadsAnIndex(TIBDatabase* db, const QString& table, const QString& column) {
+  TIBSQL q(db);
+  q.SetSQL(QStringLiteral(
+      "SELECT FIRST 1 1 FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+      "WHERE I.RDB$RELATION_NAME = :T AND S.RDB$FIELD_NAME = :C AND S.RDB$FIELD_POSITION = 0 "
+      "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0"));
+  TIBTransaction* transaction = q.Transaction();
+  const bool started = transaction && !transaction->InTransaction();
+  bool found = false;
+  try {
+    q.ParamByName(QStringLiteral("T")).SetAsString(table);
+    q.ParamByName(QStringLiteral("C")).SetAsString(column);
+    q.ExecQuery();
+    found = !q.Eof();
+    q.Close();
+  } catch (const std::exception&) {
+    found = false;
+  }
+  endStartedTransaction(transaction, started);
+  return found;
+}
+
 // Which form runs faster. Firebird 3 evaluates "x IN (SELECT ...)" row by row of the target
 // table, through an index of the sub-select's table when its key has one. Literals in place
-// of the sub-select pay when the sub-select has no such index (each target row would scan
-// it), and when they reach the target rows through an index while being few beside the
+// of the sub-select pay when the sub-select has no such index (each target row would run it
+// whole), and when they reach the target rows through an index while being few beside the
 // target's rows (a literal costs the engine some ten times a row of the scan); else the
 // statement as written is faster (a literal list is compared value by value for every row).
 TChoice chooseForm(TIBDatabase* db, const QString& sql, const sqlrewrite::TAnalysis& analysis) {
   const QStringList own = planOf(db, sql);
   if (own.isEmpty()) return TChoice::Invalid;
   if (!own.last().contains(QLatin1String("NATURAL"))) return TChoice::AsWritten;  // few target rows already
-  bool ownIndexed = false;
-  for (qsizetype i = 0; i + 1 < own.size(); ++i) ownIndexed = ownIndexed || own[i].contains(QLatin1String("INDEX"));
-  if (!ownIndexed) return TChoice::Literals;
+  // Whether an index answers the row-by-row question of each sub-select: an index led by the
+  // key column of a one-table sub-select; for another sub-select, a plan inside the statement
+  // that differs from its plan alone.
+  for (const sqlrewrite::TInSubSelect& s : analysis.SubSelects) {
+    const bool answered = s.KeyColumn.isEmpty() ? planOf(db, s.Text) != own.mid(0, own.size() - 1)
+                                                : leadsAnIndex(db, s.KeyTable, s.KeyColumn);
+    if (!answered) return TChoice::Literals;
+  }
   const QStringList withLiterals = planOf(db, analysis.WithParameters, true);
   if (!withLiterals.isEmpty() && !withLiterals.last().contains(QLatin1String("NATURAL"))) return TChoice::LiteralsIfFew;
   return TChoice::AsWritten;

@@ -336,6 +336,46 @@ QString build(const QList<Token>& t, const std::map<qsizetype, std::pair<qsizety
   return out;
 }
 
+// A name as the database stores it: unquoted names in upper case.
+QString storedName(const Token& t) {
+  if (t.Kind == TokenKind::QuotedName) return t.Text.mid(1, t.Text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+  return t.Text.toUpper();
+}
+
+// The table and column of "SELECT [DISTINCT] [alias.]column FROM table [alias] [WHERE ...]".
+void simpleKey(const QString& subSelect, QString* table, QString* column) {
+  QList<Token> t;
+  for (const Token& k : Tokenize(subSelect))
+    if (significant(k)) t.append(k);
+  auto name = [&](qsizetype i) { return i < t.size() && (t[i].Kind == TokenKind::Word || t[i].Kind == TokenKind::QuotedName); };
+  qsizetype i = 0;
+  if (t.isEmpty() || !t[i++].IsWord("SELECT")) return;
+  if (i < t.size() && (t[i].IsWord("DISTINCT") || t[i].IsWord("ALL"))) ++i;
+  if (!name(i)) return;
+  qsizetype col = i++;
+  if (i + 1 < t.size() && t[i].Kind == TokenKind::Symbol && t[i].Text == u"." && name(i + 1)) {
+    col = i + 1;
+    i += 2;
+  }
+  if (i >= t.size() || !t[i++].IsWord("FROM") || !name(i)) return;
+  const qsizetype tab = i++;
+  if (name(i) && !t[i].IsWord("WHERE") && !t[i].IsWord("ORDER") && !t[i].IsWord("PLAN") && !t[i].IsWord("ROWS") &&
+      !t[i].IsWord("GROUP") && !t[i].IsWord("UNION") && !t[i].IsWord("JOIN") && !t[i].IsWord("INNER") &&
+      !t[i].IsWord("LEFT") && !t[i].IsWord("RIGHT") && !t[i].IsWord("FULL") && !t[i].IsWord("NATURAL") &&
+      !t[i].IsWord("CROSS"))
+    ++i;  // alias
+  if (i < t.size() && !t[i].IsWord("WHERE")) return;
+  // Nothing at the top level after it that joins, groups or adds rows.
+  int depth = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i].Kind == TokenKind::LParen) ++depth;
+    if (t[i].Kind == TokenKind::RParen) --depth;
+    if (depth == 0 && (t[i].IsWord("UNION") || t[i].IsWord("GROUP") || t[i].IsWord("JOIN"))) return;
+  }
+  *table = storedName(t[tab]);
+  *column = storedName(t[col]);
+}
+
 }  // namespace
 
 TAnalysis Analyze(const QString& sql) {
@@ -351,7 +391,12 @@ TAnalysis Analyze(const QString& sql) {
   }
   std::map<qsizetype, std::pair<qsizetype, QString>> replace;
   for (const SubSelect& s : p.subs) {
-    a.SubSelects.append({Join(p.t, s.Open + 1, s.Close).trimmed(), s.Negated, s.TopConjunct});
+    TInSubSelect in;
+    in.Text = Join(p.t, s.Open + 1, s.Close).trimmed();
+    in.Negated = s.Negated;
+    in.TopConjunct = s.TopConjunct;
+    simpleKey(in.Text, &in.KeyTable, &in.KeyColumn);
+    a.SubSelects.append(in);
     replace[s.Open] = {s.Close + 1, QStringLiteral("(:QV_KEY)")};
   }
   a.WithParameters = build(p.t, replace);

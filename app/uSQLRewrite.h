@@ -55,6 +55,9 @@ using SubSelectRunner = std::function<bool(const QString& subSelect, QStringList
 // The IN sub-selects of the WHERE clause of a DELETE or UPDATE.
 struct TInSubSelect {
   QString Text;             // without its parentheses
+  // For "SELECT [DISTINCT] column FROM table ..." (one table, one column): their names as the
+  // database stores them; empty otherwise.
+  QString KeyTable, KeyColumn;
   bool Negated = false;     // NOT IN
   bool TopConjunct = false;  // every row that matches must satisfy it
 };

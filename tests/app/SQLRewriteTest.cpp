@@ -112,6 +112,35 @@ TEST(SQLRewrite, Cases) {
   }
 }
 
+TEST(SQLRewrite, AnalysisNamesTheTargetAndTheKeysOfOneTableSubSelects) {
+  const struct {
+    const char* sub;
+    const char* table;
+    const char* column;
+  } cases[] = {
+      {"SELECT PR_ID FROM PROJECT WHERE US_ID = 7", "PROJECT", "PR_ID"},
+      {"select distinct p.pr_id from project p where p.us_id = 7", "PROJECT", "PR_ID"},
+      {"SELECT \"Key\" FROM \"My Table\"", "My Table", "Key"},
+      {"SELECT A.ID FROM A JOIN B ON B.ID = A.ID", "", ""},
+      {"SELECT ID FROM A, B", "", ""},
+      {"SELECT ID FROM A UNION SELECT ID FROM B", "", ""},
+      {"SELECT ID + 1 FROM A", "", ""},
+      {"SELECT MAX(ID) FROM A", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sub);
+    const TAnalysis a = Analyze(QString("DELETE FROM REVISION R WHERE R.PR_ID IN (%1) AND RE_ID > 0").arg(c.sub));
+    EXPECT_EQ(a.Target, "REVISION");
+    ASSERT_EQ(a.SubSelects.size(), 1);
+    EXPECT_EQ(a.SubSelects[0].Text, c.sub);
+    EXPECT_TRUE(a.SubSelects[0].TopConjunct);
+    EXPECT_EQ(a.SubSelects[0].KeyTable, c.table);
+    EXPECT_EQ(a.SubSelects[0].KeyColumn, c.column);
+    EXPECT_EQ(a.WithParameters, "DELETE FROM REVISION R WHERE R.PR_ID IN (:QV_KEY) AND RE_ID > 0");
+  }
+  EXPECT_EQ(Analyze("UPDATE \"T\" SET A = 1 WHERE A NOT IN (SELECT B FROM U)").Target, "\"T\"");
+}
+
 TEST(SQLRewrite, NestedSubSelectRunsAsPartOfItsOuterOne) {
   const QString inner = "SELECT RE_ID FROM REVISION WHERE PR_ID IN (SELECT PR_ID FROM PROJECT)";
   QStringList asked;
