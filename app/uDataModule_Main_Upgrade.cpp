@@ -1,18 +1,23 @@
 // The schema upgrade of a user database: version-gated steps of statements, reconnects
 // (so that later statements see new columns) and data fills.
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Log.h"
 #include "app/uDataModule_Main.h"
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Parameters.h"
 #include "app/uManager.h"
 #include "app/uOutdoorUnitLimit.h"
 #include "app/uQ.h"
 #include "app/uSQLRewrite.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
 
 namespace {
 
@@ -135,6 +140,64 @@ const std::vector<Step>& upgradeSteps() {
 
 void processMessages() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+bool changesData(const Action& action) {
+  if (action.Kind == Act::FillA || action.Kind == Act::FillB || action.Kind == Act::FillC) return true;
+  if (action.Kind != Act::Sql) return false;
+  const QString verb = action.Sql.section(u' ', 0, 0).toUpper();
+  return verb == u"UPDATE" || verb == u"DELETE" || verb == u"INSERT";
+}
+
+// The version of the latest step whose change of structure the database already holds. A
+// version row set back (by an older program, or lost) would otherwise run the data changes of
+// the steps again on data already in their new form, and those are not repeatable (piping
+// lengths reset, press-fitted piece lines deleted).
+QString versionShownBySchema(TIBDatabase* database) {
+  QSet<QString> columns, tables;
+  {
+    TIBSQL q(database);
+    q.SetSQL(QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
+                            "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                            "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"));
+    for (q.ExecQuery(); !q.Eof(); q.Next()) {
+      tables.insert(q.Fields(0).AsString());
+      columns.insert(q.Fields(0).AsString() + u'.' + q.Fields(1).AsString());
+    }
+    q.Close();
+  }
+  static const QRegularExpression addColumn(QStringLiteral("^ALTER TABLE (\\w+) ADD (\\w+) "));
+  static const QRegularExpression dropColumn(QStringLiteral("^ALTER TABLE (\\w+) DROP (\\w+)$"));
+  static const QRegularExpression createTable(QStringLiteral("^CREATE TABLE (\\w+) "));
+  // The columns each step adds, to tell a dropped column from one never added.
+  const std::vector<Step>& steps = upgradeSteps();
+  std::vector<QStringList> added(steps.size());
+  for (size_t k = 0; k < steps.size(); ++k)
+    for (const Action& action : steps[k].Actions)
+      if (const auto m = addColumn.match(action.Sql); action.Kind == Act::Sql && m.hasMatch())
+        added[k] << m.captured(1) + u'.' + m.captured(2);
+  QString shown;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    bool present = false;
+    for (const QString& column : added[k]) present = present || columns.contains(column);
+    for (const Action& action : steps[k].Actions) {
+      if (action.Kind != Act::Sql) continue;
+      if (const auto m = createTable.match(action.Sql); m.hasMatch()) {
+        present = present || tables.contains(m.captured(1));
+      } else if (const auto m = dropColumn.match(action.Sql); m.hasMatch()) {
+        // Gone while a column added beside it is there: dropped, not never added.
+        const QString column = m.captured(1) + u'.' + m.captured(2);
+        if (columns.contains(column)) continue;
+        for (size_t j = 0; j < k; ++j)
+          if (added[j].contains(column))
+            for (const QString& sibling : added[j]) present = present || (sibling != column && columns.contains(sibling));
+      }
+    }
+    if (present) shown = QString::fromLatin1(steps[k].Version);
+  }
+  TIBTransaction* transaction = database->DefaultTransaction();
+  if (transaction && transaction->InTransaction()) transaction->Commit();
+  return shown;
 }
 
 // A number stored as text (a limit of the catalogue); 0 when it is not one.
@@ -262,10 +325,31 @@ class TUpgradeRun {
 
 void TDataModule_Main::UpgradeUserDatabase(TIBDatabase* database, const QString& storedVersion) {
   TManager* manager = EnsureManager();
+  // A database of a newer program is opened as it is: its version row is never set back, else
+  // the next upgrade would run steps again on data already in their new form.
+  if (!storedVersion.isEmpty() && storedVersion > manager->ExeVersion) {
+    const QString text = manager->GetText(QStringLiteral("_MsgInfo_Database_Newer")).replace(QStringLiteral("%s"), storedVersion);
+    AA_Log().WriteMessage(QStringLiteral("Schema upgrade: database version ") + storedVersion + QStringLiteral(" is newer than ") +
+                              manager->ExeVersion + QStringLiteral(": opened as it is"),
+                          1, 1);
+    CoreServices().ShowInformation(text);
+    if (database == IBDatabase_User) manager->UserDatabaseVersion = storedVersion;
+    if (DataModule_Parameters) DataModule_Parameters->IBQuery_Parameters->Close();
+    return;
+  }
+  const QString shownBySchema = versionShownBySchema(database);
   TUpgradeRun run(this, database);
   for (const Step& step : upgradeSteps()) {
     if (!storedVersion.isEmpty() && storedVersion >= QLatin1String(step.Version)) continue;
+    const bool dataDone = !shownBySchema.isEmpty() && shownBySchema >= QLatin1String(step.Version);
     for (const Action& action : step.Actions) {
+      if (dataDone && changesData(action)) {
+        AA_Log().WriteMessage(QStringLiteral("Schema upgrade: data change of step ") + QLatin1String(step.Version) +
+                                  QStringLiteral(" already applied, not run again: ") +
+                                  (action.Kind == Act::Sql ? action.Sql : QStringLiteral("fill")),
+                              1, 1);
+        continue;
+      }
       switch (action.Kind) {
         case Act::Sql: run.Exec(action.Sql); break;
         case Act::Reconnect: run.Reconnect(); break;
@@ -277,7 +361,7 @@ void TDataModule_Main::UpgradeUserDatabase(TIBDatabase* database, const QString&
   }
 
   int rows = -1;
-  const QString version = sqlrewrite::Literal(manager->ExeVersion);
+  const QString version = sqlrewrite::Literal(QVariant(manager->ExeVersion));
   if (!ExecuteSQL(QStringLiteral("UPDATE PARAMETERS SET PA_SHORT_NAME = ") + version +
                       QStringLiteral(" WHERE PA_CODE = 'version'"),
                   rows, database) ||

@@ -79,6 +79,7 @@ void TManager::Init(const TManagerEnvironment& env) {
   for (int id = 1; id <= 8; ++id) Sections->Add()->SectionId = quint8(id);
 
   i18n::LangManager().SetDefaultConstants(TextConstants(), TextConstantCount());
+  i18n::SetLogSink([](const QString& line) { AA_Log().WriteMessage(line, 1, 1); });
   LoadLanguages();
 }
 

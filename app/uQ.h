@@ -54,13 +54,23 @@ bool PostAndCommit(TIBQuery* query, bool retaining);
 
 // Runs a DELETE or UPDATE after putting the values of its IN sub-selects in their place;
 // for a SELECT tells whether it returns rows (leaving a given query open on the first).
-// Named parameters of the statement (in its sub-selects too) take their values from params.
+// A DELETE or UPDATE runs in whichever form is faster on the statement's shape (see uQ.cpp):
+// as written, or with the sub-selects' values in their place; the outcome is the same.
+// Named parameters of the statement (in its sub-selects too) take their values from params; a
+// statement with parameters runs as written, with them bound.
 class TSQLOptimizer {
  public:
   bool ExecSQL(const QString& sql, int& rows, TIBDatabase* database = nullptr, TQ* query = nullptr,
                const QVariantMap& params = {});
   // The message of the last failure of ExecSQL; empty after a success.
   QString LastError;
+
+  enum class TForm { None, AsWritten, Literals };
+  // The form the last DELETE or UPDATE with IN sub-selects ran in (None for other statements).
+  TForm LastForm() const { return m_lastForm; }
+
+ private:
+  TForm m_lastForm = TForm::None;
 };
 
 extern TSQLOptimizer* SQLOptimizer;

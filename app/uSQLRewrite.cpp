@@ -5,6 +5,9 @@
 #include <QSet>
 #include <QTime>
 
+#include <QLocale>
+
+#include <cmath>
 #include <map>
 
 namespace sqlrewrite {
@@ -144,9 +147,31 @@ StatementKind KindOf(const QList<Token>& tokens) {
   return StatementKind::Other;
 }
 
+namespace {
+QString quoted(QString s) { return u'\'' + s.replace(u'\'', QStringLiteral("''")) + u'\''; }
+
+// A double as an expression that the server evaluates to the same bits: its odd integer
+// mantissa (below 2^53, which the server reads exactly) times a power of two. A decimal text
+// is not enough: the server's own conversion of 17 digits can miss the last bit.
+QString doubleLiteral(double v) {
+  if (!std::isfinite(v)) return QString();
+  if (v == 0) return QStringLiteral("0e0");
+  int exponent = 0;
+  const double fraction = std::frexp(v, &exponent);
+  qint64 mantissa = qint64(std::ldexp(fraction, 53));
+  exponent -= 53;
+  while ((mantissa & 1) == 0) {
+    mantissa /= 2;
+    ++exponent;
+  }
+  const QString m = QString::number(mantissa) + QStringLiteral("e0");
+  if (exponent == 0) return m;
+  return u'(' + m + QStringLiteral(" * POWER(2e0, ") + QString::number(exponent) + QStringLiteral("))");
+}
+}  // namespace
+
 QString Literal(const QVariant& value) {
   if (value.isNull() || !value.isValid()) return QString();
-  auto quote = [](QString s) { return u'\'' + s.replace(u'\'', QStringLiteral("''")) + u'\''; };
   switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -159,30 +184,67 @@ QString Literal(const QVariant& value) {
       return value.toString();
     case QMetaType::Double:
     case QMetaType::Float:
-      return QString::number(value.toDouble(), 'g', 17);
+      return doubleLiteral(value.toDouble());
     case QMetaType::Bool:
       return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case QMetaType::QDate:
-      return quote(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+      return QStringLiteral("DATE ") + quoted(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
     case QMetaType::QTime:
-      return quote(value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
+      return QStringLiteral("TIME ") + quoted(value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
     case QMetaType::QDateTime:
-      return quote(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+      return QStringLiteral("TIMESTAMP ") + quoted(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     case QMetaType::QByteArray:
-      return quote(QString::fromUtf8(value.toByteArray()));
+      return QStringLiteral("X'") + QString::fromLatin1(value.toByteArray().toHex().toUpper()) + u'\'';
     default:
-      return quote(value.toString());
+      return quoted(value.toString());
   }
 }
 
-TRewrite Rewrite(const QString& sql, const SubSelectRunner& run, int maxInList) {
-  TRewrite result;
-  const QList<Token> t = Tokenize(sql);
-  const StatementKind kind = KindOf(t);
-  if (kind != StatementKind::Delete && kind != StatementKind::Update) return result;
+QString ExactLiteral(LiteralKind kind, const QVariant& value, const QString& serverText) {
+  if (value.isNull() || !value.isValid()) return QString();
+  switch (kind) {
+    case LiteralKind::Integer:
+    case LiteralKind::Scaled:
+    case LiteralKind::Boolean:
+      // The server's digits: a NUMERIC keeps its scale, so the comparison stays exact.
+      return serverText.isEmpty() ? Literal(value) : serverText;
+    case LiteralKind::Double:
+      return doubleLiteral(value.toDouble());
+    case LiteralKind::Date:
+      return serverText.isEmpty() ? Literal(value) : QStringLiteral("DATE ") + quoted(serverText);
+    case LiteralKind::Time:
+      return serverText.isEmpty() ? Literal(value) : QStringLiteral("TIME ") + quoted(serverText);
+    case LiteralKind::Timestamp:
+      return serverText.isEmpty() ? Literal(value) : QStringLiteral("TIMESTAMP ") + quoted(serverText);
+    case LiteralKind::Binary:
+      return Literal(QVariant(value.toByteArray()));
+    case LiteralKind::Text:
+      return quoted(value.toString());
+  }
+  return QString();
+}
+
+namespace {
+
+struct TParsed {
+  QList<Token> t;
+  StatementKind kind = StatementKind::Other;
+  qsizetype where = -1, whereEnd = 0;
+  bool setTargetInWhere = false;
+  QList<SubSelect> subs;
+};
+
+TParsed parse(const QString& sql) {
+  TParsed p;
+  p.t = Tokenize(sql);
+  const QList<Token>& t = p.t;
+  p.kind = KindOf(t);
+  p.whereEnd = t.size();
+  if (p.kind != StatementKind::Delete && p.kind != StatementKind::Update) return p;
 
   // The WHERE clause at the statement's own level, and for an UPDATE its SET targets.
-  qsizetype where = -1, whereEnd = t.size();
+  qsizetype& where = p.where;
+  qsizetype& whereEnd = p.whereEnd;
   QSet<QString> setTargets;
   {
     int depth = 0;
@@ -206,64 +268,148 @@ TRewrite Rewrite(const QString& sql, const SubSelectRunner& run, int maxInList) 
       }
     }
   }
-  if (where < 0) {
-    result.Result = TRewrite::Run;
-    result.Statements << sql;
-    return result;
-  }
+  if (where < 0) return p;
 
   // Whether the clause is a plain conjunction at its top level (no OR, no negation).
   bool conjunction = true;
-  bool setTargetInWhere = false;
   {
     int depth = 0;
     for (qsizetype i = where + 1; i < whereEnd; ++i) {
       if (t[i].Kind == TokenKind::LParen) ++depth;
       if (t[i].Kind == TokenKind::RParen) --depth;
-      if (t[i].Kind == TokenKind::Word && setTargets.contains(t[i].Text.toUpper())) setTargetInWhere = true;
+      if (t[i].Kind == TokenKind::Word && setTargets.contains(t[i].Text.toUpper())) p.setTargetInWhere = true;
       if (depth == 0 && (t[i].IsWord("OR") || (t[i].IsWord("NOT") && !isOperatorNot(t, i)))) conjunction = false;
     }
   }
 
-  QList<SubSelect> subs;
-  {
-    int depth = 0;
-    for (qsizetype i = where + 1; i < whereEnd; ++i) {
-      if (t[i].Kind == TokenKind::RParen) --depth;
-      if (t[i].Kind != TokenKind::LParen) continue;
-      const qsizetype first = nextSignificant(t, i);
-      const qsizetype in = prevSignificant(t, i);
-      if (first < 0 || !t[first].IsWord("SELECT") || in < 0 || !t[in].IsWord("IN")) {
-        ++depth;
-        continue;
-      }
-      SubSelect s;
-      s.Open = i;
-      s.Close = matchingParen(t, i);
-      if (s.Close < 0 || s.Close >= whereEnd) break;  // unbalanced: left to the server
-      s.In = in;
-      qsizetype operandEnd = in;
-      const qsizetype beforeIn = prevSignificant(t, in);
-      if (beforeIn >= 0 && t[beforeIn].IsWord("NOT")) {
-        s.Negated = true;
-        operandEnd = beforeIn;
-      }
-      // The operand reaches back to the nearest AND, OR, negation, WHERE or open parenthesis.
-      int back = 0;
-      qsizetype start = operandEnd;
-      for (qsizetype j = operandEnd - 1; j > where; --j) {
-        if (t[j].Kind == TokenKind::RParen) ++back;
-        if (t[j].Kind == TokenKind::LParen && --back < 0) break;
-        if (back == 0 && (t[j].IsWord("AND") || t[j].IsWord("OR") || (t[j].IsWord("NOT") && !isOperatorNot(t, j))))
-          break;
-        if (significant(t[j])) start = j;
-      }
-      s.PredicateStart = start;
-      s.TopConjunct = conjunction && depth == 0 && !s.Negated;
-      subs.append(s);
-      i = s.Close;  // nested sub-selects belong to this one
+  int depth = 0;
+  for (qsizetype i = where + 1; i < whereEnd; ++i) {
+    if (t[i].Kind == TokenKind::RParen) --depth;
+    if (t[i].Kind != TokenKind::LParen) continue;
+    const qsizetype first = nextSignificant(t, i);
+    const qsizetype in = prevSignificant(t, i);
+    if (first < 0 || !t[first].IsWord("SELECT") || in < 0 || !t[in].IsWord("IN")) {
+      ++depth;
+      continue;
+    }
+    SubSelect s;
+    s.Open = i;
+    s.Close = matchingParen(t, i);
+    if (s.Close < 0 || s.Close >= whereEnd) break;  // unbalanced: left to the server
+    s.In = in;
+    qsizetype operandEnd = in;
+    const qsizetype beforeIn = prevSignificant(t, in);
+    if (beforeIn >= 0 && t[beforeIn].IsWord("NOT")) {
+      s.Negated = true;
+      operandEnd = beforeIn;
+    }
+    // The operand reaches back to the nearest AND, OR, negation, WHERE or open parenthesis.
+    int back = 0;
+    qsizetype start = operandEnd;
+    for (qsizetype j = operandEnd - 1; j > where; --j) {
+      if (t[j].Kind == TokenKind::RParen) ++back;
+      if (t[j].Kind == TokenKind::LParen && --back < 0) break;
+      if (back == 0 && (t[j].IsWord("AND") || t[j].IsWord("OR") || (t[j].IsWord("NOT") && !isOperatorNot(t, j))))
+        break;
+      if (significant(t[j])) start = j;
+    }
+    s.PredicateStart = start;
+    s.TopConjunct = conjunction && depth == 0 && !s.Negated;
+    p.subs.append(s);
+    i = s.Close;  // nested sub-selects belong to this one
+  }
+  return p;
+}
+
+// The statement with some token ranges replaced: first token -> (token after the range, text).
+QString build(const QList<Token>& t, const std::map<qsizetype, std::pair<qsizetype, QString>>& r) {
+  QString out;
+  for (qsizetype i = 0; i < t.size();) {
+    auto it = r.find(i);
+    if (it != r.end()) {
+      out += it->second.second;
+      i = it->second.first;
+    } else {
+      out += t[i++].Text;
     }
   }
+  return out;
+}
+
+// A name as the database stores it: unquoted names in upper case.
+QString storedName(const Token& t) {
+  if (t.Kind == TokenKind::QuotedName) return t.Text.mid(1, t.Text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+  return t.Text.toUpper();
+}
+
+// The table and column of "SELECT [DISTINCT] [alias.]column FROM table [alias] [WHERE ...]".
+void simpleKey(const QString& subSelect, QString* table, QString* column) {
+  QList<Token> t;
+  for (const Token& k : Tokenize(subSelect))
+    if (significant(k)) t.append(k);
+  auto name = [&](qsizetype i) { return i < t.size() && (t[i].Kind == TokenKind::Word || t[i].Kind == TokenKind::QuotedName); };
+  qsizetype i = 0;
+  if (t.isEmpty() || !t[i++].IsWord("SELECT")) return;
+  if (i < t.size() && (t[i].IsWord("DISTINCT") || t[i].IsWord("ALL"))) ++i;
+  if (!name(i)) return;
+  qsizetype col = i++;
+  if (i + 1 < t.size() && t[i].Kind == TokenKind::Symbol && t[i].Text == u"." && name(i + 1)) {
+    col = i + 1;
+    i += 2;
+  }
+  if (i >= t.size() || !t[i++].IsWord("FROM") || !name(i)) return;
+  const qsizetype tab = i++;
+  if (name(i) && !t[i].IsWord("WHERE") && !t[i].IsWord("ORDER") && !t[i].IsWord("PLAN") && !t[i].IsWord("ROWS") &&
+      !t[i].IsWord("GROUP") && !t[i].IsWord("UNION") && !t[i].IsWord("JOIN") && !t[i].IsWord("INNER") &&
+      !t[i].IsWord("LEFT") && !t[i].IsWord("RIGHT") && !t[i].IsWord("FULL") && !t[i].IsWord("NATURAL") &&
+      !t[i].IsWord("CROSS"))
+    ++i;  // alias
+  if (i < t.size() && !t[i].IsWord("WHERE")) return;
+  // Nothing at the top level after it that joins, groups or adds rows.
+  int depth = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i].Kind == TokenKind::LParen) ++depth;
+    if (t[i].Kind == TokenKind::RParen) --depth;
+    if (depth == 0 && (t[i].IsWord("UNION") || t[i].IsWord("GROUP") || t[i].IsWord("JOIN"))) return;
+  }
+  *table = storedName(t[tab]);
+  *column = storedName(t[col]);
+}
+
+}  // namespace
+
+TAnalysis Analyze(const QString& sql) {
+  const TParsed p = parse(sql);
+  TAnalysis a;
+  a.Kind = p.kind;
+  // DELETE FROM <target> ..., UPDATE <target> ...
+  for (qsizetype i = 0; i < p.t.size(); ++i) {
+    if (!p.t[i].IsWord("FROM") && !p.t[i].IsWord("UPDATE")) continue;
+    const qsizetype name = nextSignificant(p.t, i);
+    if (name >= 0 && (p.t[name].Kind == TokenKind::Word || p.t[name].Kind == TokenKind::QuotedName)) a.Target = p.t[name].Text;
+    break;
+  }
+  std::map<qsizetype, std::pair<qsizetype, QString>> replace;
+  for (const SubSelect& s : p.subs) {
+    TInSubSelect in;
+    in.Text = Join(p.t, s.Open + 1, s.Close).trimmed();
+    in.Negated = s.Negated;
+    in.TopConjunct = s.TopConjunct;
+    simpleKey(in.Text, &in.KeyTable, &in.KeyColumn);
+    a.SubSelects.append(in);
+    replace[s.Open] = {s.Close + 1, QStringLiteral("(:QV_KEY)")};
+  }
+  a.WithParameters = build(p.t, replace);
+  return a;
+}
+
+TRewrite Rewrite(const QString& sql, const SubSelectRunner& run, int maxInList) {
+  TRewrite result;
+  TParsed p = parse(sql);
+  const QList<Token>& t = p.t;
+  const StatementKind kind = p.kind;
+  if (kind != StatementKind::Delete && kind != StatementKind::Update) return result;
+  QList<SubSelect>& subs = p.subs;
   result.SubSelects = int(subs.size());
   if (subs.isEmpty()) {
     result.Result = TRewrite::Run;
@@ -273,15 +419,14 @@ TRewrite Rewrite(const QString& sql, const SubSelectRunner& run, int maxInList) 
 
   bool anyValue = false, emptyConjunct = false;
   for (SubSelect& s : subs) {
-    QVariantList values;
-    if (!run(Join(t, s.Open + 1, s.Close).trimmed(), &values)) {
+    QStringList literals;
+    if (!run(Join(t, s.Open + 1, s.Close).trimmed(), &literals)) {
       result.Result = TRewrite::Failed;
       return result;
     }
     QSet<QString> seen;
     bool hadNull = false;
-    for (const QVariant& v : values) {
-      const QString lit = Literal(v);
+    for (const QString& lit : literals) {
       hadNull = hadNull || lit.isEmpty();
       if (lit.isEmpty() || seen.contains(lit)) continue;
       seen.insert(lit);
@@ -314,7 +459,6 @@ TRewrite Rewrite(const QString& sql, const SubSelectRunner& run, int maxInList) 
     return out;
   };
 
-  // Replacements: first token -> (token after the replaced range, text).
   std::map<qsizetype, std::pair<qsizetype, QString>> replace;
   int split = -1;
   for (int k = 0; k < subs.size(); ++k) {
@@ -326,7 +470,7 @@ TRewrite Rewrite(const QString& sql, const SubSelectRunner& run, int maxInList) 
     }
     // A long list on a predicate every row must pass runs as one statement per part of
     // the list; an UPDATE qualifies only when it changes no column its condition reads.
-    if (split < 0 && s.TopConjunct && !(kind == StatementKind::Update && setTargetInWhere)) {
+    if (split < 0 && s.TopConjunct && !(kind == StatementKind::Update && p.setTargetInWhere)) {
       split = k;
       continue;
     }
@@ -339,29 +483,15 @@ TRewrite Rewrite(const QString& sql, const SubSelectRunner& run, int maxInList) 
                                  u'(' + parts.join(s.Negated ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + u')'};
   }
 
-  auto build = [&](const std::map<qsizetype, std::pair<qsizetype, QString>>& r) {
-    QString out;
-    for (qsizetype i = 0; i < t.size();) {
-      auto it = r.find(i);
-      if (it != r.end()) {
-        out += it->second.second;
-        i = it->second.first;
-      } else {
-        out += t[i++].Text;
-      }
-    }
-    return out;
-  };
-
   result.Result = TRewrite::Run;
   if (split < 0) {
-    result.Statements << build(replace);
+    result.Statements << build(t, replace);
   } else {
     const SubSelect& s = subs[split];
     for (const QStringList& c : chunks(s.Literals)) {
       auto r = replace;
       r[s.Open] = {s.Close + 1, u'(' + c.join(u',') + u')'};
-      result.Statements << build(r);
+      result.Statements << build(t, r);
     }
   }
   return result;

@@ -391,6 +391,8 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgInfo_PipingLength", "Please check the piping lengths."},
     {"_MsgInfo_SelectionDone", "The selection is finished. Click on \"Next\" to continue."},
     {"_MsgInfo_Tranlation", "Translation in progress, please wait."},
+    {"_MsgInfo_Database_Newer",
+     "This database was written by a newer version of the program (%s). It is opened as it is, without any change to its structure or its version."},
     {"_MsgInf_Export_CAD_Empty", "There is nothing to export."},
     {"_MsgInf_Export_CAD_Ended", "The CAD export is finished."},
     {"_MsgIUNumber", "Number of indoor units :"},

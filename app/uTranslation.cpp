@@ -2,9 +2,11 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QHash>
 #include <QTime>
 
 #include <optional>
+#include <unordered_map>
 
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Registry.h"
@@ -127,10 +129,55 @@ std::optional<Column> findColumn(const QString& table, const QString& column) {
   return std::nullopt;
 }
 
+// Texts compare as the database compares them: trailing blanks do not count.
+QString labelKey(QString text) {
+  qsizetype n = text.size();
+  while (n > 0 && text.at(n - 1) == u' ') --n;
+  text.truncate(n);
+  return text;
+}
+
+// The translation table read once: what TranslateLabel asks of the database for each value,
+// answered from memory (the looked-up text column is too wide for an index).
+class TLabelDictionary {
+ public:
+  explicit TLabelDictionary(const QString& target) {
+    TIBSQL q(database());
+    q.SetTransaction(transaction());
+    q.SetSQL(QStringLiteral("SELECT TR_LABEL_CODE, TL_LANGUAGE_CODE, TR_LABEL FROM TRANSLATION"));
+    const QString targetKey = labelKey(target);
+    for (q.ExecQuery(); !q.Eof(); q.Next()) {
+      const qint64 code = q.Fields(0).AsInt64();
+      const QVariant label = q.Fields(2).Value();
+      if (!label.isNull()) {
+        auto [it, added] = m_lowestCode.try_emplace(labelKey(label.toString()), code);
+        if (!added && code < it->second) it->second = code;
+      }
+      if (labelKey(q.Fields(1).AsString()) == targetKey) m_target.insert({code, label});
+    }
+    q.Close();
+  }
+  // As TranslateLabel.
+  bool Translate(const QString& text, QString& translated) const {
+    translated = text;
+    const auto code = m_lowestCode.find(labelKey(text));
+    if (code == m_lowestCode.end()) return false;
+    const auto label = m_target.find(code->second);
+    if (label == m_target.end()) return false;
+    if (!label->second.isNull()) translated = label->second.toString();
+    return true;
+  }
+
+ private:
+  std::unordered_map<QString, qint64> m_lowestCode;
+  std::unordered_map<qint64, QVariant> m_target;
+};
+
 // Rewrites every listed column in the running reference transaction; raises on a
 // failure that is not one value's update.
 void rewriteTables(const QString& target) {
   ensureStarted();
+  const TLabelDictionary dictionary(target);
   QList<QPair<QString, QString>> listed;
   {
     TIBSQL q(database());
@@ -148,31 +195,56 @@ void rewriteTables(const QString& target) {
       continue;
     }
     const QString t = quoteIdentifier(column->table), c = quoteIdentifier(column->column);
-    QList<QVariant> values;
+    // The rows of each distinct value (as the database compares texts), updated by their row
+    // keys: a statement per value that searched the table would read it once per value.
+    struct Value {
+      QVariant value;
+      QList<QVariant> rows;
+    };
+    QList<Value> values;
     {
+      std::unordered_map<QString, qsizetype> index;
       TIBSQL q(database());
       q.SetTransaction(transaction());
-      q.SetSQL(QStringLiteral("SELECT DISTINCT ") + c + QStringLiteral(" FROM ") + t + QStringLiteral(" WHERE ") + c +
+      q.SetSQL(QStringLiteral("SELECT RDB$DB_KEY, ") + c + QStringLiteral(" FROM ") + t + QStringLiteral(" WHERE ") + c +
                QStringLiteral(" IS NOT NULL"));
-      for (q.ExecQuery(); !q.Eof(); q.Next()) values.append(q.Fields(0).Value());
+      for (q.ExecQuery(); !q.Eof(); q.Next()) {
+        const QVariant v = q.Fields(1).Value();
+        const auto [it, added] = index.try_emplace(labelKey(v.toString()), values.size());
+        if (added) values.append({v, {}});
+        values[it->second].rows.append(q.Fields(0).Value());
+      }
       q.Close();
     }
-    TIBSQL update(database());
-    update.SetTransaction(transaction());
-    update.SetSQL(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ") + c + QStringLiteral(" = :NEW_VALUE WHERE ") + c +
-                  QStringLiteral(" = :OLD_VALUE"));
-    for (const QVariant& v : values) {
+    TIBSQL update(database()), mark(database()), undo(database()), release(database());
+    for (TIBSQL* q : {&update, &mark, &undo, &release}) q->SetTransaction(transaction());
+    update.SetSQL(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ") + c +
+                  QStringLiteral(" = :NEW_VALUE WHERE RDB$DB_KEY = :ROW_KEY"));
+    mark.SetSQL(QStringLiteral("SAVEPOINT QV_TRANSLATED_VALUE"));
+    undo.SetSQL(QStringLiteral("ROLLBACK TO SAVEPOINT QV_TRANSLATED_VALUE"));
+    release.SetSQL(QStringLiteral("RELEASE SAVEPOINT QV_TRANSLATED_VALUE ONLY"));
+    for (const Value& v : values) {
       ProcessMessages();
-      const QString value = v.toString();
+      const QString value = v.value.toString();
       QString translated;
-      TranslateLabel(value, QString(), target, translated);
+      dictionary.Translate(value, translated);
       if (translated.isEmpty() || translated == value) continue;
+      // The rows of one value change together or not at all.
+      const bool several = v.rows.size() > 1;
+      if (several) mark.ExecQuery();
       try {
         update.ParamByName(QStringLiteral("NEW_VALUE")).SetAsString(translated);
-        update.ParamByName(QStringLiteral("OLD_VALUE")).SetValue(v);
-        update.ExecQuery();
+        for (const QVariant& row : v.rows) {
+          update.ParamByName(QStringLiteral("ROW_KEY")).SetValue(row);
+          update.ExecQuery();
+        }
+        if (several) release.ExecQuery();
       } catch (const EIBError& e) {
         if (e.ErrorCodes().isEmpty()) throw;  // the layer itself failed, not this value
+        if (several) {
+          undo.ExecQuery();
+          release.ExecQuery();
+        }
         // One value that does not fit (too long, refused by a constraint) stays as it was.
         writeLogLine(QString::number(column->size) + QStringLiteral("    UPDATE ") + t + QStringLiteral(" SET ") + c +
                      QStringLiteral(" = ") + quoteText(translated) + QStringLiteral(" WHERE ") + c + QStringLiteral(" = ") +
@@ -182,10 +254,19 @@ void rewriteTables(const QString& target) {
   }
 }
 
-// Texts and the recorded language change together or not at all.
+// Texts and the recorded language change together or not at all. While they are rewritten
+// the transaction holds the 'LNG' row, which tells another workstation (and a later start) a
+// translation that runs from one whose process ended.
 bool translateAll(const QString& source, const QString& target, std::optional<bool> recordLanguageRowExists) {
   ProcessMessages();
   try {
+    if (recordLanguageRowExists && *recordLanguageRowExists) {
+      ensureStarted();
+      TIBSQL hold(database());
+      hold.SetTransaction(transaction());
+      hold.SetSQL(QStringLiteral("Update TRANSLATION_PARAMETERS Set TP_INTEGER_1 = 1 Where TP_CODE = 'LNG'"));
+      hold.ExecQuery();
+    }
     rewriteTables(target);
     if (recordLanguageRowExists) {
       TIBSQL q(database());
@@ -206,6 +287,31 @@ bool translateAll(const QString& source, const QString& target, std::optional<bo
                                  (db ? db->Message() : QString::fromStdString(e.what())));
     return false;
   }
+}
+
+// Whether another connection holds the 'LNG' row: a translation running elsewhere. The probe
+// waits past the engine's deadlock scan (DeadlockTimeout, 10 s by default), which is when it
+// releases the locks of a process that is gone.
+bool languageRowHeldElsewhere() {
+  TIBTransaction probe(database());
+  probe.Params() = {QStringLiteral("read_committed"), QStringLiteral("no_rec_version"), QStringLiteral("wait"),
+                    QStringLiteral("lock_timeout=11")};
+  TIBSQL q(database());
+  q.SetTransaction(&probe);
+  q.SetSQL(QStringLiteral("Update TRANSLATION_PARAMETERS Set TP_INTEGER_1 = TP_INTEGER_1 Where TP_CODE = 'LNG'"));
+  bool held = false;
+  try {
+    probe.StartTransaction();
+    q.ExecQuery();
+  } catch (const std::exception&) {
+    held = true;
+  }
+  try {
+    if (probe.InTransaction()) probe.Rollback();
+  } catch (const std::exception&) {
+    // nothing was changed
+  }
+  return held;
 }
 
 }  // namespace
@@ -268,6 +374,9 @@ bool TranslateReferenceTables(const QString& sourceLanguage, const QString& targ
 int TranslateReferenceDatabase(const QString& languageCode) {
   ProcessMessages();
   int result = 255;
+  // The state goes back to 0 only once the triggers are on again: a process that ends before
+  // leaves 1, which the next start finds (CompleteInterruptedTranslation).
+  bool stateKnown = false;
   try {
     SetTranslationTriggers(false);
     const LanguageRow row = readLanguageRow();
@@ -280,24 +389,35 @@ int TranslateReferenceDatabase(const QString& languageCode) {
       result = 1;
     else if (translateAll(current, requested, row.exists))
       result = 1;
-    SetTranslationState(0);
+    stateKnown = true;
   } catch (const std::exception& e) {
     const auto* db = dynamic_cast<const EDatabaseError*>(&e);
     CoreServices().ShowInformation(QStringLiteral("Error during translation. Database not translated. ") +
                                  (db ? db->Message() : QString::fromStdString(e.what())));
-    try {
-      SetTranslationState(0);
-    } catch (const std::exception&) {
-      // the state stays as it was; the next start-up decides again
-    }
     result = 255;
   }
   try {
     SetTranslationTriggers(true);
   } catch (const std::exception& e) {
     writeLogLine(QStringLiteral("Translation: triggers not switched on again: ") + QString::fromStdString(e.what()));
+    if (stateKnown) return result;  // state 1 stays: the next start switches them on
+  }
+  try {
+    SetTranslationState(0);
+  } catch (const std::exception&) {
+    // the state stays as it was; the next start-up decides again
   }
   return result;
+}
+
+bool CompleteInterruptedTranslation(const QString& languageCode) {
+  const LanguageRow row = readLanguageRow();
+  if (!row.exists || row.state.isNull() || row.state.toInt() != 1) return false;
+  if (languageRowHeldElsewhere()) return false;
+  writeLogLine(QStringLiteral("Translation: an interrupted translation is completed"));
+  const QString current = row.language.isNull() ? QString() : row.language.toString();
+  TranslateReferenceDatabase(languageCode.isEmpty() ? (current.isEmpty() ? QStringLiteral("EN") : current) : languageCode);
+  return true;
 }
 
 bool TranslateReferenceIfNeeded(const QString& languageCode) {

@@ -12,6 +12,10 @@
 bool TranslateReferenceIfNeeded(const QString& languageCode);
 // 1 when done or nothing to do, 255 when the translation failed (nothing changed).
 int TranslateReferenceDatabase(const QString& languageCode);
+// A translation whose process ended part-way (state 1, no other connection holding the 'LNG'
+// row) is run again into the given language (the recorded one when empty), which switches
+// the triggers on and the state to 0; true when there was one.
+bool CompleteInterruptedTranslation(const QString& languageCode);
 // Writes TP_INTEGER_1 of the 'LNG' row, committed.
 void SetTranslationState(int state);
 // Switches the database's triggers whose names begin with "TRANS" on or off, committed.

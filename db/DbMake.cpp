@@ -59,6 +59,20 @@ QByteArray readStamp(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
 }
 
+// Whether the database opens and every page of its tables can be read: a file cut short or
+// overwritten keeps its stamp but not its data.
+bool readable(const QString& path) {
+  static const QByteArray check =
+      "SET TERM ^ ;\n"
+      "EXECUTE BLOCK AS DECLARE N VARCHAR(63); DECLARE C BIGINT; BEGIN\n"
+      "  FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS\n"
+      "      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL INTO :N DO\n"
+      "    EXECUTE STATEMENT 'SELECT COUNT(*) FROM \"' || REPLACE(N, '\"', '\"\"') || '\"' INTO :C;\n"
+      "END^\n"
+      "SET TERM ; ^\n";
+  return ibx::RunScript(path, check);
+}
+
 }  // namespace
 
 QString ProgramVersion() { return QStringLiteral(QV_PROGRAM_VERSION); }
@@ -151,13 +165,17 @@ bool MakeDataHome(const QString& home, QStringList* log, QString* error) {
   if (!ibx::MakeFirebirdRoot(rootDir, ibx::ProgramAliases(dataDir), error)) return false;
   ibx::UseFirebirdRoot(rootDir);
 
-  // Catalogue and templates are the installation's own files: rebuilt when their scripts change.
+  // Catalogue and templates are the installation's own files: rebuilt when their scripts change
+  // or when they can no longer be read.
   for (DatabaseKind kind : {DatabaseKind::Reference, DatabaseKind::UserEmpty, DatabaseKind::UserEmpty10}) {
     const QString target = dataDir + FileName(kind);
     const QString stampFile = dataDir + '.' + FileName(kind) + QStringLiteral(".stamp");
     const QByteArray stamp = SourceStamp(kind, error);
     if (stamp.isEmpty()) return false;
-    if (QFileInfo::exists(target) && readStamp(stampFile) == stamp) continue;
+    if (QFileInfo::exists(target) && readStamp(stampFile) == stamp) {
+      if (readable(target)) continue;
+      if (log) *log << QStringLiteral("damaged %1").arg(target);
+    }
     const QString fresh = target + QStringLiteral(".new");
     QFile::remove(fresh);
     if (!CreateDatabase(kind, fresh, error)) return false;

@@ -90,6 +90,8 @@ struct THourglass {
 // The reference database is translated in place when a language is chosen and the 'LNG' row
 // holds no state: it has never been brought into a language.
 void translateReferenceIfNeverDone() {
+  // A translation cut short (the program was ended) is completed in the chosen language.
+  if (CompleteInterruptedTranslation(Manager->LanguageCode)) return;
   if (Manager->LanguageCode.isEmpty()) return;
   TIBTransaction* transaction = DataModule_Main->IBTransaction_Reference;
   TIBSQL q(DataModule_Main->IBDatabase_Reference);

@@ -2,7 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTextStream>
+#include <QDebug>
+#include <QStringDecoder>
 
 namespace i18n {
 
@@ -29,30 +30,75 @@ QString unescape(const QString& value) {
   return out;
 }
 
+std::function<void(const QString&)>& logSink() {
+  static std::function<void(const QString&)> sink;
+  return sink;
+}
+
+void writeLog(const QString& line) {
+  if (logSink())
+    logSink()(line);
+  else
+    qWarning().noquote() << line;
+}
+
+// Bytes 0x80-0x9F of the Windows Western code page; the rest of it is Latin-1.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString fromWindows1252(const QByteArray& bytes) {
+  QString out;
+  out.reserve(bytes.size());
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += QChar(b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : char16_t(b));
+  }
+  return out;
+}
+
+// The file's text: UTF-16 or UTF-8 by their byte-order mark, else UTF-8 when the bytes are
+// valid UTF-8, else the Windows Western code page the older language files were written in.
+QString decodeLangFile(const QString& fileName, const QByteArray& bytes) {
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    return utf16.decode(bytes.mid(2));
+  }
+  const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  const QString text = utf8.decode(body);
+  if (!utf8.hasError()) return text;
+  writeLog(QStringLiteral("Language file %1 is not UTF-8: read as Windows-1252").arg(fileName));
+  return fromWindows1252(body);
+}
+
 }  // namespace
+
+void SetLogSink(std::function<void(const QString&)> sink) { logSink() = std::move(sink); }
 
 bool ReadLangFile(const QString& fileName, TLanguageInfo* info, QHash<QString, QString>* constants,
                   QHash<QString, QHash<QString, QString>>* properties) {
   QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
-  QTextStream in(&f);
-  in.setEncoding(QStringConverter::Utf8);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QString text = decodeLangFile(fileName, f.readAll());
   QString section;
   TLanguageInfo found;
   found.FileName = fileName;
   bool hasId = false;
-  while (!in.atEnd()) {
-    const QString line = in.readLine();
-    const QString trimmed = line.trimmed();
+  for (QStringView line : QStringView(text).split(u'\n')) {
+    if (line.endsWith(u'\r')) line.chop(1);
+    const QStringView trimmed = line.trimmed();
     if (trimmed.isEmpty() || trimmed.startsWith(u';')) continue;
     if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
-      section = trimmed.mid(1, trimmed.size() - 2).trimmed().toLower();
+      section = trimmed.mid(1, trimmed.size() - 2).trimmed().toString().toLower();
       continue;
     }
     const qsizetype eq = line.indexOf(u'=');
     if (eq <= 0) continue;
-    const QString name = line.left(eq).trimmed();
-    const QString value = unescape(line.mid(eq + 1));
+    const QString name = line.left(eq).trimmed().toString();
+    // Blanks around "=" belong to the layout, not to the text ("\t" keeps a wanted one).
+    const QString value = unescape(line.mid(eq + 1).trimmed().toString());
     if (section == u"language") {
       if (name.compare(u"ID", Qt::CaseInsensitive) == 0) {
         bool ok = false;
@@ -64,6 +110,9 @@ bool ReadLangFile(const QString& fileName, TLanguageInfo* info, QHash<QString, Q
       } else if (name.compare(u"Name", Qt::CaseInsensitive) == 0) {
         found.Name = value.trimmed();
       }
+    } else if (value.isEmpty()) {
+      // An empty text is an untranslated one: the built-in or stored text stays.
+      continue;
     } else if (section == u"constants") {
       if (constants) constants->insert(name.toLower(), value);
     } else if (!section.isEmpty() && properties) {

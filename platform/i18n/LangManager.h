@@ -9,7 +9,10 @@
 //   [Constants]           <key>=<text>
 //   [<form or module>]    <component>.<property>=<text>
 // Lines starting with ";" are comments; in values "\n", "\r", "\t" and "\\" are escapes.
-// Section and constant names are matched ignoring case.
+// Section and constant names are matched ignoring case. Blanks around a value are not part
+// of it, and an empty value leaves the built-in (or stored) text in place. A file with a
+// UTF-16 byte-order mark is read as UTF-16; one that is not valid UTF-8 is read in the
+// Windows Western code page, with a line in the log.
 
 #include <QHash>
 #include <QList>
@@ -73,6 +76,9 @@ class TLanguageManager {
 
 // The process-wide instance.
 TLanguageManager& LangManager();
+
+// Where the layer's log lines go (the program's log); without one, to qWarning.
+void SetLogSink(std::function<void(const QString&)> sink);
 
 // Reads one language file; false when it cannot be read or has no ID.
 bool ReadLangFile(const QString& fileName, TLanguageInfo* info, QHash<QString, QString>* constants,

@@ -276,6 +276,16 @@ bool Statement::IsSelect() const {
   return m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
 }
 
+QString Statement::Plan() {
+  if (!m_stmt) throw EIBClientError(QStringLiteral("Statement is not prepared"));
+  QString plan;
+  m_status->Call([&](auto* s) {
+    const char* text = m_stmt->getPlan(s, false);
+    plan = text ? QString::fromUtf8(text).trimmed() : QString();
+  });
+  return plan;
+}
+
 void Statement::Prepare(IAttachment* att, ITransaction* tra) {
   Unprepare();
   if (m_parsed.text.trimmed().isEmpty()) throw EIBClientError(QStringLiteral("Empty SQL statement"));

@@ -218,6 +218,14 @@ void TIBTransaction::StartTransaction() {
             {QStringLiteral("read"), isc_tpb_read},
             {QStringLiteral("write"), isc_tpb_write},
         };
+        // "lock_timeout=<seconds>": how long a wait transaction waits for a held lock.
+        if (p.startsWith(QStringLiteral("lock_timeout="))) {
+          bool ok = false;
+          const int seconds = p.mid(13).toInt(&ok);
+          if (!ok || seconds < 0) throw EIBClientError(QStringLiteral("Invalid lock timeout \"%1\"").arg(line.trimmed()));
+          tpb->insertInt(s, isc_tpb_lock_timeout, seconds);
+          continue;
+        }
         int tag = -1;
         for (const auto& [name, value] : tags) {
           if (name == p) tag = value;

@@ -81,7 +81,7 @@ class TIBTransaction {
   void SetDefaultDatabase(TIBDatabase* database);
 
   // Transaction parameters, one per line: concurrency, consistency, read_committed,
-  // rec_version, no_rec_version, wait, nowait, read, write.
+  // rec_version, no_rec_version, wait, nowait, read, write, and lock_timeout=<seconds>.
   QStringList& Params() { return m_params; }
   const QStringList& Params() const { return m_params; }
 

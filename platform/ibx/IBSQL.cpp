@@ -59,6 +59,11 @@ void TIBSQL::Prepare() {
 
 bool TIBSQL::Prepared() const { return m_stmt->Prepared(); }
 
+QString TIBSQL::Plan() {
+  Prepare();
+  return m_stmt->Plan();
+}
+
 void TIBSQL::Unprepare() {
   Close();
   m_stmt->Unprepare();

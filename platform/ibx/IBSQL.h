@@ -45,6 +45,9 @@ class TIBSQL {
   void Prepare();
   bool Prepared() const;
   void Unprepare();
+  // The engine's access plan (prepares the statement when needed): one "PLAN ..." line per
+  // query the statement holds, the sub-queries before the statement's own.
+  QString Plan();
 
   // Runs the statement (starting the transaction when needed). A SELECT opens its
   // cursor and reads the first row; other statements fill Fields from a singleton

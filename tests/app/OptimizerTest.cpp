@@ -129,4 +129,124 @@ TEST_F(OptimizerTest, SelectTellsWhetherRowsComeBack) {
   EXPECT_EQ(q.RecordCount(), 3);
 }
 
+// Keys of every type the schemas use, in a parent table P and a child table C; every third
+// parent is flagged. Values where a double or a millisecond is not exact: 1.2345 (a NUMERIC(18,4)
+// whose double is 1.2344999999999999), cents beyond a double's 17 digits at scale 2, four
+// decimals of a second, thirds as doubles, quotes in texts.
+QByteArray keySchema(bool childIndexed) {
+  QByteArray sql =
+      "CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY, FLAG INTEGER, K_INT INTEGER, K_SMALL SMALLINT, K_BIG BIGINT,"
+      " K_N2 NUMERIC(15,2), K_N4 NUMERIC(18,4), K_N1 NUMERIC(9,1), K_DBL DOUBLE PRECISION, K_TXT VARCHAR(30),"
+      " K_DATE DATE, K_TS TIMESTAMP);\n"
+      "CREATE TABLE C (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER, K_INT INTEGER, K_SMALL SMALLINT, K_BIG BIGINT,"
+      " K_N2 NUMERIC(15,2), K_N4 NUMERIC(18,4), K_N1 NUMERIC(9,1), K_DBL DOUBLE PRECISION, K_TXT VARCHAR(30),"
+      " K_DATE DATE, K_TS TIMESTAMP);\n"
+      "SET TERM ^ ;\n"
+      "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
+      "  WHILE (I <= 300) DO BEGIN\n"
+      "    INSERT INTO P VALUES (:I, IIF(MOD(:I, 3) = 0, 1, 0), :I * 7, :I - 150, :I * 100000000000,\n"
+      "      9999999999990.00 + :I / 100.00, 1.2345 + :I * 1000000000.0001, :I / 10.0 - 15,\n"
+      "      CAST(:I AS DOUBLE PRECISION) / 3, 'O''Neil ' || :I, DATEADD(:I DAY TO DATE '2024-02-20'),\n"
+      "      DATEADD(:I * 1001 MILLISECOND TO TIMESTAMP '2024-01-01 10:00:00.1234') + 0.00001157 * MOD(:I, 7));\n"
+      "    I = I + 1;\n"
+      "  END\n"
+      "END^\n"
+      "SET TERM ; ^\n"
+      "INSERT INTO C SELECT ID, 0, K_INT, K_SMALL, K_BIG, K_N2, K_N4, K_N1, K_DBL, K_TXT, K_DATE, K_TS FROM P;\n"
+      "INSERT INTO C SELECT ID + 1000, 0, K_INT + 1, K_SMALL + 1, K_BIG + 1, K_N2 + 0.01, K_N4 + 0.0001, K_N1 + 0.1,\n"
+      "  K_DBL * 1.0000001, K_TXT || 'x', DATEADD(1000 DAY TO K_DATE), DATEADD(1 MILLISECOND TO K_TS) FROM P;\n"
+      "UPDATE P SET K_N4 = 1.2345, K_N2 = 0.01 WHERE ID = 3;\n"
+      "UPDATE C SET K_N4 = 1.2345, K_N2 = 0.01 WHERE ID = 3;\n"
+      "CREATE TABLE C_FIRST (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER, K_INT INTEGER, K_SMALL SMALLINT, K_BIG BIGINT,"
+      " K_N2 NUMERIC(15,2), K_N4 NUMERIC(18,4), K_N1 NUMERIC(9,1), K_DBL DOUBLE PRECISION, K_TXT VARCHAR(30),"
+      " K_DATE DATE, K_TS TIMESTAMP);\n"
+      "INSERT INTO C_FIRST SELECT * FROM C;\n"
+      "COMMIT;\n";
+  if (childIndexed)
+    for (const char* c : {"K_INT", "K_SMALL", "K_BIG", "K_N2", "K_N4", "K_N1", "K_DBL", "K_TXT", "K_DATE", "K_TS"})
+      sql += QByteArray("CREATE INDEX C_") + c + " ON C (" + c + ");\n";
+  return sql + "COMMIT;\n";
+}
+
+class OptimizerKeyTest : public qvtest::AppDbTest, public ::testing::WithParamInterface<bool> {};
+
+// The optimizer against Firebird's own statement, on two copies of one database.
+TEST_P(OptimizerKeyTest, EveryKeyTypeMatchesTheStatementAsWritten) {
+  const bool indexed = GetParam();
+  const QString optimized = CreateDatabaseFromSql("KEYS_A.FDB", keySchema(indexed));
+  const QString asWritten = CreateDatabaseFromSql("KEYS_B.FDB", keySchema(indexed));
+  ASSERT_FALSE(HasFailure());
+  TIBDatabase own;
+  TIBTransaction ownTransaction(&own);
+  own.SetDefaultTransaction(&ownTransaction);
+  Connect(&own, asWritten);
+  Connect(dm->IBDatabase_User, optimized);
+
+  const QStringList keys{"K_INT", "K_SMALL", "K_BIG", "K_N2", "K_N4", "K_N1", "K_DBL", "K_TXT", "K_DATE", "K_TS"};
+  int rows = 0;
+  const QStringList shapes{
+      "DELETE FROM C WHERE %1 IN (SELECT %1 FROM P WHERE FLAG = 1)",
+      "UPDATE C SET V = V + 1 WHERE %1 IN (SELECT %1 FROM P WHERE FLAG = 0 AND ID < 200) AND V >= 0",
+      "DELETE FROM C WHERE %1 NOT IN (SELECT %1 FROM P WHERE ID > 5) AND ID < 1100",
+      "UPDATE C SET V = V + 10 WHERE V = 99 OR %1 IN (SELECT %1 FROM P WHERE ID BETWEEN 100 AND 260)",
+  };
+  for (const QString& key : keys) {
+    // Each key starts from the same rows.
+    const QStringList reset{"DELETE FROM C", "INSERT INTO C SELECT * FROM C_FIRST"};
+    Exec(asWritten, reset);
+    for (const QString& r : reset) ASSERT_TRUE(ExecuteSQL(r, rows));
+    for (const QString& shape : shapes) {
+      const QString sql = shape.arg(key);
+      SCOPED_TRACE(sql.toStdString());
+      int ownRows = -2;
+      rows = -2;
+      ASSERT_TRUE(SQLOptimizer->ExecSQL(sql, rows));
+      ASSERT_TRUE(ExecuteSQL(sql, ownRows, &own));
+      EXPECT_EQ(rows, ownRows);
+      EXPECT_GT(ownRows, 0);
+      const QString content = "SELECT LIST(ID || ':' || V, ',') FROM (SELECT ID, V FROM C ORDER BY ID)";
+      EXPECT_EQ(Committed(optimized, content), Committed(asWritten, content));
+    }
+  }
+  dm->IBDatabase_User->Close();
+  own.Close();
+}
+
+// Indexed keys take the literal form for IN; without indexes the statements run as written.
+INSTANTIATE_TEST_SUITE_P(ChildKeys, OptimizerKeyTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Indexed" : "Unindexed"; });
+
+TEST_F(OptimizerTest, TheFasterFormIsChosenPerShape) {
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL("CREATE INDEX C_P_CODE ON C (P_CODE)", rows));
+  ASSERT_TRUE(ExecuteSQL("CREATE INDEX C_P_ID ON C (P_ID)", rows));
+  using F = TSQLOptimizer::TForm;
+  const struct {
+    const char* sql;
+    F form;
+  } cases[] = {
+      // A few keys reach the rows through the child's index: literals.
+      {"DELETE FROM C WHERE P_ID IN (SELECT ID FROM P WHERE FLAG = 1)", F::Literals},
+      // Keys many beside the target's rows: each literal costs more than the scan it saves.
+      {"UPDATE C SET V = V + 1 WHERE P_ID IN (SELECT ID FROM P WHERE ID <= 200)", F::AsWritten},
+      {"UPDATE C SET V = V + 1 WHERE P_ID IN (SELECT ID FROM P WHERE ID > 200)", F::AsWritten},
+      // Text keys whose sub-select has no index to answer each row: literals.
+      {"DELETE FROM C WHERE P_CODE IN (SELECT CODE FROM P WHERE ID < 10)", F::Literals},
+      // A literal list is compared value by value: the parent's key index does better.
+      {"DELETE FROM C WHERE P_ID NOT IN (SELECT ID FROM P WHERE ID > 5)", F::AsWritten},
+      {"DELETE FROM C WHERE V IN (SELECT ID FROM P WHERE FLAG = 1)", F::AsWritten},
+      {"DELETE FROM C WHERE V = 7 OR P_ID IN (SELECT ID FROM P WHERE FLAG = 1)", F::AsWritten},
+      // The target rows come through another index already.
+      {"DELETE FROM C WHERE ID = 5 AND V IN (SELECT ID FROM P)", F::AsWritten},
+      // No index on either side: literals, compared in memory, beat a scan per row.
+      {"DELETE FROM C WHERE V IN (SELECT FLAG FROM P)", F::Literals},
+      {"DELETE FROM C WHERE ID = 1", F::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_TRUE(SQLOptimizer->ExecSQL(c.sql, rows));
+    EXPECT_EQ(SQLOptimizer->LastForm(), c.form);
+  }
+}
+
 }  // namespace

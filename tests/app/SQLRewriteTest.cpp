@@ -1,6 +1,7 @@
 // The tokenizer and the rewriting of IN sub-selects (the database runs are tested with
 // TSQLOptimizer against Firebird).
 #include <QDate>
+#include <QDateTime>
 #include <QMap>
 
 #include <gtest/gtest.h>
@@ -12,12 +13,12 @@ namespace {
 
 using namespace sqlrewrite;
 
-// Answers sub-selects from a table keyed by their text.
+// Answers sub-selects from a table keyed by their text, with the literals of the values.
 SubSelectRunner answers(const QMap<QString, QVariantList>& table, QStringList* asked = nullptr) {
-  return [table, asked](const QString& sub, QVariantList* values) {
+  return [table, asked](const QString& sub, QStringList* literals) {
     if (asked) asked->append(sub);
     if (!table.contains(sub)) return false;
-    *values = table.value(sub);
+    for (const QVariant& v : table.value(sub)) literals->append(Literal(v));
     return true;
   };
 }
@@ -44,11 +45,23 @@ TEST(SQLTokenizer, KeepsTextAndSeparatesQuotedParts) {
 TEST(SQLTokenizer, LiteralsFollowTheValueType) {
   EXPECT_EQ(Literal(QVariant(42)), "42");
   EXPECT_EQ(Literal(QVariant(qlonglong(1) << 40)), "1099511627776");
-  EXPECT_EQ(Literal(QVariant(2.5)), "2.5");
+  // Doubles keep every bit: an odd mantissa times a power of two.
+  EXPECT_EQ(Literal(QVariant(2.5)), "(5e0 * POWER(2e0, -1))");
+  EXPECT_EQ(Literal(QVariant(-3.0)), "-3e0");
+  EXPECT_EQ(Literal(QVariant(1.0 / 3)), "(6004799503160661e0 * POWER(2e0, -54))");
+  EXPECT_EQ(Literal(QVariant(0.0)), "0e0");
   EXPECT_EQ(Literal(QVariant(QString("O'Brien"))), "'O''Brien'");
-  EXPECT_EQ(Literal(QVariant(QDate(2024, 2, 29))), "'2024-02-29'");
+  EXPECT_EQ(Literal(QVariant(QDate(2024, 2, 29))), "DATE '2024-02-29'");
+  EXPECT_EQ(Literal(QVariant(QByteArray("\x01\xab"))), "X'01AB'");
   EXPECT_EQ(Literal(QVariant()), "");
   EXPECT_EQ(Literal(QVariant(QMetaType::fromType<int>())), "");  // typed null
+  // Scaled numbers and times take the server's own digits.
+  EXPECT_EQ(ExactLiteral(LiteralKind::Scaled, 1.2345, "1.2345"), "1.2345");
+  EXPECT_EQ(ExactLiteral(LiteralKind::Scaled, 12.3, "12.30"), "12.30");
+  EXPECT_EQ(ExactLiteral(LiteralKind::Timestamp, QDateTime(), "2024-01-02 03:04:05.6789"),
+            "TIMESTAMP '2024-01-02 03:04:05.6789'");
+  EXPECT_EQ(ExactLiteral(LiteralKind::Time, QTime(3, 4, 5, 678), "03:04:05.6789"), "TIME '03:04:05.6789'");
+  EXPECT_EQ(ExactLiteral(LiteralKind::Scaled, QVariant(), "1"), "");
 }
 
 TEST(SQLRewrite, Cases) {
@@ -97,6 +110,35 @@ TEST(SQLRewrite, Cases) {
     EXPECT_EQ(r.Result, c.outcome);
     EXPECT_EQ(r.Statements, c.statements);
   }
+}
+
+TEST(SQLRewrite, AnalysisNamesTheTargetAndTheKeysOfOneTableSubSelects) {
+  const struct {
+    const char* sub;
+    const char* table;
+    const char* column;
+  } cases[] = {
+      {"SELECT PR_ID FROM PROJECT WHERE US_ID = 7", "PROJECT", "PR_ID"},
+      {"select distinct p.pr_id from project p where p.us_id = 7", "PROJECT", "PR_ID"},
+      {"SELECT \"Key\" FROM \"My Table\"", "My Table", "Key"},
+      {"SELECT A.ID FROM A JOIN B ON B.ID = A.ID", "", ""},
+      {"SELECT ID FROM A, B", "", ""},
+      {"SELECT ID FROM A UNION SELECT ID FROM B", "", ""},
+      {"SELECT ID + 1 FROM A", "", ""},
+      {"SELECT MAX(ID) FROM A", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sub);
+    const TAnalysis a = Analyze(QString("DELETE FROM REVISION R WHERE R.PR_ID IN (%1) AND RE_ID > 0").arg(c.sub));
+    EXPECT_EQ(a.Target, "REVISION");
+    ASSERT_EQ(a.SubSelects.size(), 1);
+    EXPECT_EQ(a.SubSelects[0].Text, c.sub);
+    EXPECT_TRUE(a.SubSelects[0].TopConjunct);
+    EXPECT_EQ(a.SubSelects[0].KeyTable, c.table);
+    EXPECT_EQ(a.SubSelects[0].KeyColumn, c.column);
+    EXPECT_EQ(a.WithParameters, "DELETE FROM REVISION R WHERE R.PR_ID IN (:QV_KEY) AND RE_ID > 0");
+  }
+  EXPECT_EQ(Analyze("UPDATE \"T\" SET A = 1 WHERE A NOT IN (SELECT B FROM U)").Target, "\"T\"");
 }
 
 TEST(SQLRewrite, NestedSubSelectRunsAsPartOfItsOuterOne) {

@@ -3,12 +3,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Comp/AA_Log.h"
 #include "app/uDataModule_Main.h"
 #include "platform/ibx/FbScript.h"
 #include "tests/support/AppDbFixture.h"
+#include "tests/support/CoreServicesStub.h"
 
 namespace {
 
@@ -162,7 +165,8 @@ TEST_F(UpgradeTest, OlderExchangeFormatBecomesTheCurrentSchemaWithItsRows) {
 }
 
 TEST_F(UpgradeTest, MissingVersionRunsEveryStepAndFailuresOnlyGoToTheLog) {
-  // The current schema without its version row: every change is already there.
+  // The current schema without its version row: every change is already there, so the
+  // statements that change data do not run again.
   const QString path = withRows(CreateUserEmpty("NOVERSION.QPR"));
   QString error;
   ASSERT_TRUE(ibx::RunScript(path, "DELETE FROM PARAMETERS WHERE PA_CODE = 'version'; COMMIT;", &error));
@@ -188,21 +192,10 @@ TEST_F(UpgradeTest, MissingVersionRunsEveryStepAndFailuresOnlyGoToTheLog) {
   const QString text = QString::fromUtf8(log.readAll());
   EXPECT_TRUE(text.contains("statement skipped: ALTER TABLE GROUPS ADD GR_OU_AVAILABLE_HP D_NUM"));
 
-  // Fill A: the available horse power of calculated groupings.
-  struct Expect {
-    int group;
-    QVariant hp;
-  } expected[] = {{1, 10.0}, {2, 0.0}, {3, 20 * (1 - 100.0 / 130)}, {4, QVariant()}, {5, QVariant()}, {6, 20 * (1 - 100.0 / 130)}};
-  for (const Expect& e : expected) {
-    SCOPED_TRACE(e.group);
-    const QVariant v = value(path, QString("SELECT GR_OU_AVAILABLE_HP FROM GROUPS WHERE GR_ID = %1").arg(e.group));
-    ASSERT_EQ(v.isNull(), e.hp.isNull());
-    if (!e.hp.isNull()) {
-      EXPECT_NEAR(v.toDouble(), e.hp.toDouble(), 1e-12);
-    }
-  }
-  // Step 7 now applies to the outdoor-unit items.
-  EXPECT_EQ(value(path, "SELECT DI_PIPING_LENGTH FROM DRAWING_ITEMS WHERE DI_ID = 1").toDouble(), 0);
+  EXPECT_TRUE(text.contains("already applied, not run again: UPDATE DRAWING_ITEMS SET DI_PIPING_LENGTH = 0"));
+  // No fill and no step 7 on data already in the new form.
+  EXPECT_TRUE(value(path, "SELECT MAX(GR_OU_AVAILABLE_HP) FROM GROUPS").isNull());
+  EXPECT_EQ(value(path, "SELECT DI_PIPING_LENGTH FROM DRAWING_ITEMS WHERE DI_ID = 1").toDouble(), 12);
   EXPECT_EQ(value(path, "SELECT DI_PIPING_LENGTH FROM DRAWING_ITEMS WHERE DI_ID = 2").toDouble(), 7);
 }
 
@@ -211,15 +204,18 @@ TEST_F(UpgradeTest, StoredVersionDecidesWhichStepsRun) {
     const char* name;
     QString stored;
     const char* wattUnit;  // step 12 renames W to watt
+    QString versionAfter;
   } cases[] = {
-      {"just before the unit renaming", "001000.000200.000000.000008", "watt"},
-      {"at the unit renaming", "001000.000200.000000.000009", "W"},
-      {"the program's own", manager->ExeVersion, "W"},
-      {"a newer program's", "999000.000000.000000.000000", "W"},
+      {"just before the unit renaming", "001000.000200.000000.000008", "watt", manager->ExeVersion},
+      {"at the unit renaming", "001000.000200.000000.000009", "W", manager->ExeVersion},
+      {"the program's own", manager->ExeVersion, "W", manager->ExeVersion},
+      // Never set back: the next upgrade would run steps again on data in their new form.
+      {"a newer program's", "999000.000000.000000.000000", "W", "999000.000000.000000.000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = withRows(CreateUserEmpty(QString("V%1.QPR").arg(c.name).replace(' ', '_')));
+    qvtest::CoreServicesStub services;
+    const QString path = withRows(CreateUserEmpty10(QString("V%1.QPR").arg(c.name).replace(' ', '_')));
     QString error;
     ASSERT_TRUE(ibx::RunScript(path, "UPDATE PARAMETERS SET PA_SHORT_NAME = '" + c.stored.toUtf8() +
                                          "' WHERE PA_CODE = 'version'; COMMIT;", &error));
@@ -227,9 +223,70 @@ TEST_F(UpgradeTest, StoredVersionDecidesWhichStepsRun) {
     dm->UpgradeUserDatabase(dm->IBDatabase_User, c.stored);
     dm->IBDatabase_User->Close();
     EXPECT_EQ(value(path, "SELECT C3_UNIT FROM LOAD_CALCULATION_3 WHERE C3_CODE = 'WATT'").toString(), c.wattUnit);
-    // The version row is set to the program's, even back from a newer one.
-    EXPECT_EQ(value(path, "SELECT PA_SHORT_NAME FROM PARAMETERS WHERE PA_CODE = 'version'").toString(), manager->ExeVersion);
+    EXPECT_EQ(value(path, "SELECT PA_SHORT_NAME FROM PARAMETERS WHERE PA_CODE = 'version'").toString(), c.versionAfter);
     EXPECT_EQ(value(path, "SELECT COUNT(*) FROM PARAMETERS WHERE PA_CODE = 'version'").toInt(), 1);
+    EXPECT_EQ(manager->UserDatabaseVersion, c.versionAfter);
+    // Only a newer database is worth a word to the user.
+    EXPECT_EQ(services.Informations.size(), c.versionAfter == manager->ExeVersion ? 0 : 1);
+    if (!services.Informations.isEmpty()) {
+      EXPECT_TRUE(services.Informations[0].contains("999000.000000.000000.000000")) << services.Informations[0].toStdString();
+    }
+  }
+}
+
+// Every value of every row, table by table.
+QMap<QString, QList<QStringList>> contentOf(const QString& path) {
+  TIBDatabase db;
+  TIBTransaction tr(&db);
+  db.SetDefaultTransaction(&tr);
+  qvtest::AppDbTest::Connect(&db, path);
+  QMap<QString, QList<QStringList>> content;
+  for (const QString& table :
+       column(&db, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"))
+    for (const QString& row : column(&db, "SELECT * FROM " + table)) content[table] << row.split('|');
+  tr.Commit();
+  for (auto& rows : content) std::sort(rows.begin(), rows.end());
+  return content;
+}
+
+TEST_F(UpgradeTest, AVersionRowSetBackChangesNoRowAndNoValue) {
+  // Data in the current form: press-fitted piece lines 4 to 6, an outdoor-unit item's piping
+  // length, and nulls and units the old data steps would fill or rename.
+  struct Case {
+    const char* name;
+    const char* setBack;  // SQL that sets the version row back
+    QString stored;
+  } cases[] = {
+      {"by the oldest program", "UPDATE PARAMETERS SET PA_SHORT_NAME = '001000.000000.000000.000010' WHERE PA_CODE = 'version'",
+       "001000.000000.000000.000010"},
+      {"by the older exchange format", "UPDATE PARAMETERS SET PA_SHORT_NAME = '001000.000000.000000.000033' WHERE PA_CODE = 'version'",
+       kFormat10Version},
+      {"before the press-fitted pieces", "UPDATE PARAMETERS SET PA_SHORT_NAME = '006000.000100.000000.000008' WHERE PA_CODE = 'version'",
+       "006000.000100.000000.000008"},
+      {"lost", "DELETE FROM PARAMETERS WHERE PA_CODE = 'version'", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = withRows(CreateUserEmpty(QString("SETBACK_%1.QPR").arg(c.name).replace(' ', '_')));
+    QString error;
+    ASSERT_TRUE(ibx::RunScript(path,
+                               "INSERT INTO LOKRING_RECAP (DI_ID, DR_ID, LR_LINE, LR_CODE) VALUES (1, 1, 4, 'A');"
+                               "INSERT INTO LOKRING_RECAP (DI_ID, DR_ID, LR_LINE, LR_CODE) VALUES (1, 1, 5, 'B');"
+                               "INSERT INTO LOKRING_RECAP (DI_ID, DR_ID, LR_LINE, LR_CODE) VALUES (2, 1, 6, 'C');"
+                               "UPDATE DRAWING SET DR_USE_LOKRING = 1, DR_CONNECTOR_TYPE = 2 WHERE DR_ID = 1;"
+                               "INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME) VALUES (2, 2, 'No press-fitted choice yet');"
+                               "COMMIT;",
+                               &error))
+        << error.toStdString();
+    const auto before = contentOf(path);
+    ASSERT_TRUE(ibx::RunScript(path, QByteArray(c.setBack) + "; COMMIT;", &error)) << error.toStdString();
+    Connect(dm->IBDatabase_User, path);
+    dm->UpgradeUserDatabase(dm->IBDatabase_User, c.stored);
+    dm->IBDatabase_User->Close();
+    auto after = contentOf(path);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(value(path, "SELECT COUNT(*) FROM LOKRING_RECAP").toInt(), 3);
+    EXPECT_EQ(value(path, "SELECT DI_PIPING_LENGTH FROM DRAWING_ITEMS WHERE DI_ID = 1").toDouble(), 12);
   }
 }
 

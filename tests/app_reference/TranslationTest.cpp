@@ -1,5 +1,7 @@
 // The in-place translation of the reference texts against the catalogue's database.
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -232,6 +234,46 @@ TEST_F(TranslationTest, TransTriggersAreOffWhileTranslatingAndOnAfterwards) {
   EXPECT_EQ(Rows("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRANS_COUNTRY_GUARD'")[0][0].toInt(),
             1);
   SetTranslationTriggers(true);
+}
+
+TEST_F(TranslationTest, ATranslationKilledPartWayIsCompletedAtTheNextStart) {
+  Exec({"CREATE EXCEPTION E_GUARD 'the texts are read-only'",
+        "CREATE TRIGGER TRANS_COUNTRY_GUARD FOR COUNTRY ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN EXCEPTION E_GUARD; END"});
+  const QStringList tables = ListedTables();
+  const auto before = Snapshot(tables);
+  dm->IBDatabase_Reference->Close();  // the other process is the program that gets killed
+
+  QProcess helper;
+  helper.start(QV_TRANSLATION_HELPER, {referencePath, "FR", "12"});
+  ASSERT_TRUE(helper.waitForStarted(10000));
+  QElapsedTimer waited;
+  waited.start();
+  while (!helper.canReadLine() && waited.elapsed() < 60000) helper.waitForReadyRead(100);
+  const QString line = QString::fromUtf8(helper.readLine()).trimmed();
+  ASSERT_EQ(line, "STOPPED") << helper.readAllStandardError().toStdString();
+
+  // Part-way: the state says a translation runs, the triggers are off, no text has changed yet.
+  EXPECT_EQ(LanguageRow(), (QVariantList{"EN", 1}));
+  EXPECT_EQ(Rows("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRANS_COUNTRY_GUARD'")[0][0].toInt(), 1);
+  EXPECT_EQ(Snapshot(tables), before);
+  // While it runs, a start elsewhere leaves it alone.
+  Connect(dm->IBDatabase_Reference, referencePath);
+  EXPECT_FALSE(CompleteInterruptedTranslation("FR"));
+  dm->IBTransaction_Reference->Commit();
+  EXPECT_EQ(LanguageRow(), (QVariantList{"EN", 1}));
+
+  helper.kill();
+  ASSERT_TRUE(helper.waitForFinished(10000));
+
+  // The next start completes it in the chosen language and switches the triggers on.
+  EXPECT_TRUE(CompleteInterruptedTranslation("FR"));
+  dm->IBTransaction_Reference->Commit();
+  ExpectTranslated(before, "FR");
+  EXPECT_EQ(LanguageRow(), (QVariantList{"FR", 0}));
+  EXPECT_EQ(Rows("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRANS_COUNTRY_GUARD'")[0][0].toInt(), 0);
+  EXPECT_TRUE(shown.isEmpty()) << shown.join("\n").toStdString();
+  // Nothing left to complete.
+  EXPECT_FALSE(CompleteInterruptedTranslation("FR"));
 }
 
 TEST_F(TranslationTest, LabelLookupInAnyLanguage) {

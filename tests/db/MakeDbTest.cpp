@@ -107,6 +107,39 @@ TEST_F(MakeDbTest, ChangedScriptsRebuildCatalogueButNeverTheUserDatabase) {
   EXPECT_TRUE(user.Column("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'EXTRA_TABLE'").isEmpty());
 }
 
+TEST_F(MakeDbTest, DamagedCatalogueAndTemplatesAreMadeAgainButTheUserDatabaseIsNeverTouched) {
+  QString error;
+  ASSERT_TRUE(qvdb::MakeDataHome(Home(), nullptr, &error)) << error.toStdString();
+  const QString data = QDir(Home()).absolutePath() + "/Data/";
+  // Cut short, overwritten at its start, emptied: the stamps still match.
+  ASSERT_TRUE(QFile::resize(Data("REFERENCE.GDB"), QFileInfo(Data("REFERENCE.GDB")).size() / 2));
+  {
+    QFile f(Data("USER_EMPTY"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write(QByteArray(4096, 'x'));
+  }
+  ASSERT_TRUE(QFile::resize(Data("USER_EMPTY_10"), 0));
+  ASSERT_TRUE(QFile::resize(Data("USER.GDB"), QFileInfo(Data("USER.GDB")).size() / 2));
+  const QByteArray userBefore = [&] {
+    QFile f(Data("USER.GDB"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+
+  QStringList log;
+  ASSERT_TRUE(qvdb::MakeDataHome(Home(), &log, &error)) << error.toStdString();
+  EXPECT_EQ(log, (QStringList{"damaged " + data + "REFERENCE.GDB", "made " + data + "REFERENCE.GDB",
+                              "damaged " + data + "USER_EMPTY", "made " + data + "USER_EMPTY",
+                              "damaged " + data + "USER_EMPTY_10", "made " + data + "USER_EMPTY_10",
+                              "kept " + data + "USER.GDB"}));
+  dbtest::Connection ref(Data("REFERENCE.GDB"));
+  EXPECT_EQ(ref.Column("SELECT COUNT(*) FROM COUNTRY WHERE CU_CODE = 'Germany'"), QStringList{"1"});
+  EXPECT_EQ(versionOf(Data("USER_EMPTY")), qvdb::ProgramVersion());
+  EXPECT_EQ(versionOf(Data("USER_EMPTY_10")), QString(qvdb::kFormat10Version));
+  QFile user(Data("USER.GDB"));
+  ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(user.readAll() == userBefore);
+}
+
 TEST_F(MakeDbTest, BrokenScriptIsReportedAndTheDatabaseInPlaceStays) {
   const QString scripts = DataDir() + "db";
   ASSERT_TRUE(copyTree(qvtest::SourcePath("db"), scripts));

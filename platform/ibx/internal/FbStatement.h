@@ -81,6 +81,8 @@ class Statement {
   bool Prepared() const { return bool(m_stmt); }
   unsigned Type() const { return m_type; }
   bool IsSelect() const;
+  // The engine's access plan of the prepared statement, one line per stream ("PLAN (T NATURAL)").
+  QString Plan();
 
   const QList<ColumnInfo>& Columns() const { return m_columns; }
 

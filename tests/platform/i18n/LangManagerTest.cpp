@@ -85,4 +85,41 @@ TEST_F(LangManagerTest, SwitchingLanguageTranslatesAndFallsBackToBuiltIn) {
   EXPECT_EQ(notified, 2);
 }
 
+TEST_F(LangManagerTest, ValuesAreTrimmedAndEmptyOnesFallBack) {
+  writeFile(dir.filePath("Italian.lng"),
+            "[Language]\nID = 1040 \n[Constants]\n_STEP =  PASSO  \r\nTitle_Welcome=\n_Tab= \\tx\\t \n"
+            "[TForm_Welcome]\nLabel_Title.Caption=   \n");
+  lang.ScanForLangFiles(dir.path());
+  ASSERT_TRUE(lang.SetLanguageID(1040));
+  EXPECT_EQ(lang.GetConstant("_STEP"), "PASSO");
+  EXPECT_EQ(lang.GetConstant("Title_Welcome"), "Welcome");  // empty: the built-in text
+  EXPECT_EQ(lang.GetConstant("_Tab"), "\tx\t");           // escapes keep wanted blanks
+  EXPECT_TRUE(lang.TranslateProperty("TForm_Welcome", "Label_Title.Caption").isNull());
+}
+
+TEST_F(LangManagerTest, FilesInOtherEncodingsAreReadAsWritten) {
+  QStringList logged;
+  i18n::SetLogSink([&](const QString& line) { logged << line; });
+  // Windows Western code page: e acute, euro sign; UTF-16 with its mark; UTF-8 with its mark.
+  writeFile(dir.filePath("a.lng"), "[Language]\nID=1034\n[Constants]\n_STEP=\xc9TAPE \x80\n");
+  const QString german = QString::fromUtf8("[Language]\nID=1031\n[Constants]\n_STEP=SCHRITT \xc3\xbc\n");
+  QByteArray utf16("\xff\xfe");
+  utf16.append(reinterpret_cast<const char*>(german.utf16()), german.size() * 2);
+  writeFile(dir.filePath("b.lng"), utf16);
+  writeFile(dir.filePath("c.lng"), "\xef\xbb\xbf[Language]\nID=1040\n[Constants]\n_STEP=PASSO \xc3\xa0\n");
+  lang.ScanForLangFiles(dir.path());
+  const struct {
+    quint32 id;
+    const char* text;
+  } cases[] = {{1034, "\xc3\x89TAPE \xe2\x82\xac"}, {1031, "SCHRITT \xc3\xbc"}, {1040, "PASSO \xc3\xa0"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(lang.SetLanguageID(c.id)) << c.id;
+    EXPECT_EQ(lang.GetConstant("_STEP"), QString::fromUtf8(c.text)) << c.id;
+  }
+  ASSERT_FALSE(logged.isEmpty());
+  EXPECT_TRUE(logged[0].contains("a.lng")) << logged[0].toStdString();
+  EXPECT_TRUE(logged.filter("b.lng").isEmpty() && logged.filter("c.lng").isEmpty());
+  i18n::SetLogSink(nullptr);
+}
+
 }  // namespace
