@@ -241,8 +241,10 @@ void TDataSet::AddRecord(const QVariantList& values) {
 }
 
 void TDataSet::ClearRecords() {
-  for (auto& idx : m_indexes) idx->rows.clear();
+  for (auto& idx : m_indexes) idx->Clear();
   m_view.clear();
+  m_viewPending.clear();
+  m_cursorRecord = nullptr;
   m_byId.clear();
   m_records.clear();
   m_inserted = nullptr;
@@ -253,6 +255,7 @@ void TDataSet::ClearRecords() {
 }
 
 TDataSet::TRecord* TDataSet::CurrentRecord() const {
+  if (m_cursorRecord) return m_cursorRecord;
   if (m_cursor < 0 || m_cursor >= int(m_view.size())) return nullptr;
   return m_view[m_cursor];
 }
@@ -427,6 +430,7 @@ void TDataSet::Close() {
 
 void TDataSet::Refresh() {
   CheckBrowseMode();
+  SettleView();
   const int pos = m_cursor;
   try {
     InternalRefresh();
@@ -464,6 +468,7 @@ void TDataSet::DoAfterScroll() { Fire(AfterScroll); }
 void TDataSet::First() {
   CheckBrowseMode();
   DoBeforeScroll();
+  SettleView();
   m_cursor = m_view.empty() ? -1 : 0;
   m_bof = true;
   m_eof = m_view.empty();
@@ -475,6 +480,7 @@ void TDataSet::First() {
 void TDataSet::Last() {
   CheckBrowseMode();
   DoBeforeScroll();
+  SettleView();
   m_cursor = int(m_view.size()) - 1;
   m_eof = true;
   m_bof = m_view.empty();
@@ -486,6 +492,7 @@ void TDataSet::Last() {
 int TDataSet::MoveBy(int distance) {
   CheckBrowseMode();
   DoBeforeScroll();
+  SettleView();
   int moved = 0;
   const int n = int(m_view.size());
   if (n > 0 && ((distance > 0 && !m_eof) || (distance < 0 && !m_bof))) {
@@ -509,16 +516,19 @@ int TDataSet::MoveBy(int distance) {
 }
 
 int TDataSet::RecNo() const {
+  const_cast<TDataSet*>(this)->SettleView();
   if (!Active() || m_cursor < 0) return 0;
   return m_cursor + 1;
 }
 
 void TDataSet::SetRecNo(int recNo) {
   CheckBrowseMode();
+  SettleView();
   if (m_view.empty()) return;
   const int target = std::clamp(recNo, 1, int(m_view.size())) - 1;
   if (target == m_cursor) return;
   DoBeforeScroll();
+  SettleView();
   m_cursor = target;
   m_bof = m_eof = false;
   AfterCursorMove();
@@ -528,7 +538,7 @@ void TDataSet::SetRecNo(int recNo) {
 
 int TDataSet::RecordCount() const {
   if (!Active()) return 0;
-  return int(m_view.size()) - (m_inserted ? 1 : 0);
+  return int(m_view.size() + m_viewPending.size()) - (m_inserted ? 1 : 0);
 }
 
 void TDataSet::AfterCursorMove() {
@@ -547,6 +557,8 @@ void TDataSet::DoInsert(bool append) {
   CheckBrowseMode();
   Fire(BeforeInsert);
   DoBeforeScroll();
+  // An append goes last, after any queued records; an insert needs the settled position.
+  if (!append) SettleView();
   TRecord* current = CurrentRecord();
   TRecord* r = NewRecord();  // at the end of the natural order
   if (!append && current) {
@@ -562,6 +574,7 @@ void TDataSet::DoInsert(bool append) {
   r->viewPos = pos;
   m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
   m_inserted = r;
+  m_cursorRecord = nullptr;
   m_cursor = pos;
   m_bof = m_eof = false;
   m_linkRecord = nullptr;
@@ -586,6 +599,7 @@ void TDataSet::DoInsert(bool append) {
 void TDataSet::DropInserted() {
   TRecord* r = m_inserted;
   if (!r) return;
+  SettleView();
   m_inserted = nullptr;
   const int pos = ViewPos(r);
   m_view.erase(m_view.begin() + pos);
@@ -649,8 +663,10 @@ void TDataSet::Post() {
   // The store has the change: keep the record, indexes and view consistent even when a
   // calculated-field or filter handler fails, and report that failure afterwards.
   std::exception_ptr handlerError;
+  if (!inserting) SettleView();
   TRecord* r = inserting ? m_inserted : CurrentRecord();
-  const int pos = m_cursor;
+  // A pending append stands after the queued records.
+  const int pos = m_cursor + (inserting ? int(m_viewPending.size()) : 0);
   if (!inserting) IndexRemove(r);
   r->values = m_editBuffer;
   try {
@@ -658,6 +674,11 @@ void TDataSet::Post() {
     r->calcDone = true;
   } catch (...) {
     handlerError = std::current_exception();
+  }
+  if (inserting && !m_view.empty() && m_view.back() == r) {
+    // A posted append leaves the end of the view without settling the records queued before it.
+    m_view.pop_back();
+    r->viewPos = -1;
   }
   m_inserted = nullptr;
   IndexInsert(r);
@@ -716,6 +737,7 @@ void TDataSet::Delete() {
       if (action == daAbort) Abort();
     }
   }
+  SettleView();
   TRecord* r = CurrentRecord();
   const int pos = m_cursor;
   IndexRemove(r);
@@ -793,6 +815,7 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
       v = values[i].toString().isEmpty() ? QVariant(QString()) : values[i];
     keys << v;
   }
+  SettleView();
   if (calcKey)
     for (TRecord* r : m_view) FetchCalcFields(r);
 
@@ -803,8 +826,9 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
       how.caseInsensitive = options.testFlag(loCaseInsensitive);
       how.partial = options.testFlag(loPartialKey);
       TRecord* best = nullptr;
-      for (std::size_t i = idx->LowerBound(keys, how); i < idx->rows.size(); ++i) {
-        TRecord* r = idx->rows[i];
+      const std::vector<TRecord*>& rows = idx->Rows();
+      for (std::size_t i = idx->LowerBound(keys, how); i < rows.size(); ++i) {
+        TRecord* r = rows[i];
         if (idx->CompareKey(r, keys, how) != 0) break;
         if (visibleOnly && r->viewPos < 0) continue;
         if (!RecordMatches(r, fields, keys, options)) continue;
@@ -900,6 +924,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckBrowseMode();
   if (!BookmarkValid(bookmark)) DatabaseError(QStringLiteral("Record not found"));
   DoBeforeScroll();
+  SettleView();
   m_cursor = ViewPos(m_byId.at(BookmarkId(bookmark)));
   m_bof = m_eof = false;
   AfterCursorMove();
@@ -1074,11 +1099,12 @@ bool TDataSet::Accepts(TRecord* record) {
 }
 
 void TDataSet::RebuildView() {
+  SettleView();
   PrepareMasterValues();
   std::vector<TRecord*> view;
   view.reserve(m_records.size());
   if (m_currentIndex) {
-    for (TRecord* r : m_currentIndex->rows)
+    for (TRecord* r : m_currentIndex->Rows())
       if (Accepts(r)) view.push_back(r);
   } else {
     for (const auto& r : m_records)
@@ -1097,6 +1123,7 @@ void TDataSet::RebuildView() {
 
 int TDataSet::ViewPos(TRecord* record) const {
   if (!record || record->viewPos < 0) return -1;
+  const_cast<TDataSet*>(this)->SettleView();
   const int pos = record->viewPos;
   if (pos < int(m_view.size()) && m_view[pos] == record) return pos;
   for (int i = m_viewPosValidTo; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
@@ -1120,7 +1147,11 @@ int TDataSet::PlaceRecord(TRecord* record) {
     filterError = std::current_exception();
   }
   if (accepted) {
-    if (m_currentIndex) {
+    if (m_currentIndex && !m_currentIndex->usesCalcFields) {
+      // Queued: its place among the others is found when the order is next read.
+      m_viewPending.push_back(record);
+      newPos = TRecord::kPendingPos;
+    } else if (m_currentIndex) {
       // The visible records are a subsequence of the index order.
       auto it = std::upper_bound(m_view.begin(), m_view.end(), record, [this](const TRecord* a, const TRecord* b) {
         return m_currentIndex->CompareRecords(a, b) < 0;
@@ -1131,17 +1162,24 @@ int TDataSet::PlaceRecord(TRecord* record) {
     } else {
       newPos = int(m_view.size());  // not visible before: goes last until the next rebuild
     }
-    m_view.insert(m_view.begin() + newPos, record);
+    if (newPos != TRecord::kPendingPos) m_view.insert(m_view.begin() + newPos, record);
     record->viewPos = newPos;
   }
   // Positions between the old and the new place shifted; they are renumbered when asked for.
-  const int from = oldPos < 0 ? newPos : (newPos < 0 ? oldPos : std::min(oldPos, newPos));
+  const int from = oldPos < 0 ? newPos : (newPos < 0 ? oldPos : std::min(oldPos, newPos));  // kPendingPos: none
   if (from >= 0) m_viewPosValidTo = std::min(m_viewPosValidTo, from);
   if (filterError) std::rethrow_exception(filterError);
   return newPos;
 }
 
 void TDataSet::Reposition(TRecord* preferred, int fallbackPos) {
+  if (preferred && preferred->viewPos == TRecord::kPendingPos) {
+    m_cursorRecord = preferred;
+    m_cursor = -1;
+    m_bof = m_eof = false;
+    return;
+  }
+  SettleView();
   if (m_view.empty()) {
     m_cursor = -1;
     m_bof = m_eof = true;
@@ -1150,6 +1188,24 @@ void TDataSet::Reposition(TRecord* preferred, int fallbackPos) {
   const int pos = ViewPos(preferred);
   m_cursor = pos >= 0 ? pos : std::clamp(fallbackPos, 0, int(m_view.size()) - 1);
   m_bof = m_eof = false;
+}
+
+void TDataSet::SettleView() {
+  if (m_viewPending.empty()) return;
+  TRecord* current = CurrentRecord();
+  TRecord* tail = m_inserted && !m_view.empty() && m_view.back() == m_inserted ? m_inserted : nullptr;
+  if (tail) m_view.pop_back();
+  if (const Index* idx = m_currentIndex)
+    dataimpl::MergePending(m_view, m_viewPending, [idx](const TRecord* a, const TRecord* b) { return idx->Less(a, b); });
+  if (!m_viewPending.empty()) {  // no index to place them by: they keep the order they came in
+    m_view.insert(m_view.end(), m_viewPending.begin(), m_viewPending.end());
+    m_viewPending.clear();
+  }
+  if (tail) m_view.push_back(tail);
+  for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  m_viewPosValidTo = int(m_view.size());
+  m_cursorRecord = nullptr;
+  if (current) m_cursor = current->viewPos;
 }
 
 // ---- master/detail ----
@@ -1249,6 +1305,7 @@ Index* TDataSet::BuildIndex(const QString& name, const QString& fields, TIndexOp
 }
 
 void TDataSet::SelectCurrentIndex() {
+  SettleView();  // queued records are placed by the order they were queued for
   m_currentIndex = nullptr;
   if (!m_enableIndexes) return;
   if (!m_indexName.isEmpty()) {
@@ -1314,6 +1371,7 @@ void TDataSet::SetEnableIndexes(bool on) {
 void TDataSet::UpdateIndexes() {
   if (!Active() || !m_enableIndexes) return;
   CheckBrowseMode();
+  SettleView();
   // Drop indexes whose definition is gone, rebuild the others, build the new ones.
   std::vector<std::unique_ptr<Index>> kept;
   for (auto& idx : m_indexes)
@@ -1357,6 +1415,7 @@ void TDataSet::RebuildIndexes() {
 }
 
 void TDataSet::IndexDefsChanged() {
+  SettleView();
   // Clearing the definitions drops their indexes; the current order falls back to natural.
   if (!m_indexName.isEmpty() && !m_indexDefs.Find(m_indexName)) {
     m_indexName.clear();
@@ -1381,6 +1440,7 @@ void TDataSet::IndexRemove(TRecord* record) {
 }
 
 void TDataSet::DropIndexes() {
+  SettleView();
   m_indexes.clear();
   m_currentIndex = nullptr;
   m_rangeActive = false;

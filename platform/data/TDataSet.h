@@ -181,6 +181,7 @@ class TDataSet : public QObject {
  protected:
   struct TRecord {
     quint64 id = 0;
+    static constexpr int kPendingPos = 0x7fffffff;  // visible, its place not settled yet
     int viewPos = -1;  // -1 when hidden; else its visible position, renumbered lazily (ViewPos)
     bool calcDone = false;
     std::vector<QVariant> values;  // one slot per field
@@ -242,8 +243,10 @@ class TDataSet : public QObject {
 
   // Visible order.
   void RebuildView();
-  int PlaceRecord(TRecord* record);  // new visible position, -1 when hidden
+  int PlaceRecord(TRecord* record);  // new visible position (kPendingPos when queued), -1 when hidden
   int ViewPos(TRecord* record) const;  // -1 when hidden
+  // Puts the records queued by PlaceRecord into their places in m_view (and the cursor with them).
+  void SettleView();
   void ApplyViewChange();
   void ApplyViewChangeOrRestore(const std::function<void()>& restore);
   bool Accepts(TRecord* record);
@@ -293,6 +296,11 @@ class TDataSet : public QObject {
   quint64 m_nextId = 11;  // bookmarks of 10 or less are never valid
   std::vector<TRecord*> m_view;  // visible records in the current order
   mutable int m_viewPosValidTo = 0;  // m_view[i]->viewPos is exact below this
+  // Visible records posted in index order but not yet placed in m_view (viewPos kPendingPos):
+  // a run of posts costs one merge when the order is next read. Only a pending append may
+  // stand after them, at the end of m_view.
+  std::vector<TRecord*> m_viewPending;
+  TRecord* m_cursorRecord = nullptr;  // the current record while it is queued (m_cursor unknown)
   int m_cursor = -1;
   bool m_bof = true;
   bool m_eof = true;
