@@ -182,9 +182,11 @@ void TDataSet::CreateFields() {
   m_fields.m_list = ordered;
   BindFields();
   m_defSlots.clear();
+  m_defSlotsInOrder = m_fieldDefs.Count() == m_fields.Count();
   for (int i = 0; i < m_fieldDefs.Count(); ++i) {
     TField* f = m_fields.FindField(m_fieldDefs[i].Name);
     m_defSlots.push_back(f && f->FieldKind() == fkData ? f->m_bufferIndex : -1);
+    m_defSlotsInOrder &= m_defSlots.back() == i;
   }
 }
 
@@ -216,28 +218,52 @@ QVariant TDataSet::FieldValues(const QString& names) const {
 
 // ---- records ----
 
-TDataSet::TRecord* TDataSet::NewRecord() {
+TDataSet::TRecord* TDataSet::NewRecord(std::vector<QVariant> values) {
   auto r = std::make_unique<TRecord>();
   r->id = m_nextId++;
-  r->values.resize(m_fields.Count());
+  r->values = std::move(values);
   TRecord* raw = r.get();
-  m_byId[raw->id] = raw;
+  if (m_byIdComplete) m_byId[raw->id] = raw;
   m_records.push_back(std::move(r));
   return raw;
 }
 
+TDataSet::TRecord* TDataSet::RecordById(quint64 id) const {
+  if (!m_byIdComplete) {
+    // Records added in bulk are found by id only once a bookmark is asked for.
+    m_byId.clear();
+    m_byId.reserve(m_records.size());
+    for (const auto& r : m_records) m_byId.emplace(r->id, r.get());
+    m_byIdComplete = true;
+  }
+  const auto it = m_byId.find(id);
+  return it == m_byId.end() ? nullptr : it->second;
+}
+
 void TDataSet::AddRecord(const QVariantList& values) {
+  AddRecordFrom(std::vector<QVariant>(values.begin(), values.end()));
+}
+
+void TDataSet::AddRecordFrom(std::vector<QVariant>&& values) {
   if (m_fields.m_list.empty() || m_fields.m_list.front()->m_bufferIndex < 0 ||
       int(m_defSlots.size()) != m_fieldDefs.Count())
     CreateFields();
   // Convert first: a value the field cannot hold raises before anything is stored.
-  std::vector<QVariant> row(m_fields.Count());
   const int n = std::min<int>(int(values.size()), int(m_defSlots.size()));
   for (int i = 0; i < n; ++i) {
     const int slot = m_defSlots[i];
-    if (slot >= 0) row[slot] = m_fields[slot]->Convert(values[i]);
+    if (slot >= 0 && !m_fields[slot]->Holds(values[i])) values[i] = m_fields[slot]->Convert(values[i]);
   }
-  NewRecord()->values = std::move(row);
+  std::vector<QVariant> row;
+  if (m_defSlotsInOrder && values.size() == m_defSlots.size()) {
+    row = std::move(values);
+  } else {
+    row.resize(m_fields.Count());
+    for (int i = 0; i < n; ++i)
+      if (m_defSlots[i] >= 0) row[m_defSlots[i]] = std::move(values[i]);
+  }
+  m_byIdComplete = false;
+  NewRecord(std::move(row));
 }
 
 void TDataSet::ClearRecords() {
@@ -246,6 +272,7 @@ void TDataSet::ClearRecords() {
   m_viewPending.clear();
   m_cursorRecord = nullptr;
   m_byId.clear();
+  m_byIdComplete = true;
   m_records.clear();
   m_inserted = nullptr;
   m_linkRecord = nullptr;
@@ -560,7 +587,7 @@ void TDataSet::DoInsert(bool append) {
   // An append goes last, after any queued records; an insert needs the settled position.
   if (!append) SettleView();
   TRecord* current = CurrentRecord();
-  TRecord* r = NewRecord();  // at the end of the natural order
+  TRecord* r = NewRecord(std::vector<QVariant>(m_fields.Count()));  // at the end of the natural order
   if (!append && current) {
     // Insert places the record before the current one in the natural order.
     auto it = std::find_if(m_records.begin(), m_records.end(),
@@ -604,7 +631,7 @@ void TDataSet::DropInserted() {
   const int pos = ViewPos(r);
   m_view.erase(m_view.begin() + pos);
   m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
-  m_byId.erase(r->id);
+  if (m_byIdComplete) m_byId.erase(r->id);
   m_records.erase(std::find_if(m_records.begin(), m_records.end(),
                                [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
   m_editBuffer.clear();
@@ -743,7 +770,7 @@ void TDataSet::Delete() {
   IndexRemove(r);
   m_view.erase(m_view.begin() + pos);
   m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
-  m_byId.erase(r->id);
+  if (m_byIdComplete) m_byId.erase(r->id);
   m_records.erase(std::find_if(m_records.begin(), m_records.end(),
                                [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
   m_editBuffer.clear();
@@ -916,8 +943,8 @@ static quint64 BookmarkId(const TBookmark& b) {
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
   if (!Active() || bookmark.isEmpty()) return false;
-  auto it = m_byId.find(BookmarkId(bookmark));
-  return it != m_byId.end() && it->second->viewPos >= 0 && it->second != m_inserted;
+  const TRecord* r = RecordById(BookmarkId(bookmark));
+  return r && r->viewPos >= 0 && r != m_inserted;
 }
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
@@ -925,7 +952,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   if (!BookmarkValid(bookmark)) DatabaseError(QStringLiteral("Record not found"));
   DoBeforeScroll();
   SettleView();
-  m_cursor = ViewPos(m_byId.at(BookmarkId(bookmark)));
+  m_cursor = ViewPos(RecordById(BookmarkId(bookmark)));
   m_bof = m_eof = false;
   AfterCursorMove();
   DataEvent(deDataSetChange);
@@ -935,21 +962,22 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
 int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
   if (a.isEmpty() || b.isEmpty()) return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? -1 : 1);
   const quint64 ia = BookmarkId(a), ib = BookmarkId(b);
-  auto ra = m_byId.find(ia), rb = m_byId.find(ib);
-  if (ra != m_byId.end() && rb != m_byId.end()) {
-    if (ra->second->viewPos >= 0 && rb->second->viewPos >= 0) {
-      const int pa = ViewPos(ra->second), pb = ViewPos(rb->second);
+  TRecord* ra = RecordById(ia);
+  TRecord* rb = RecordById(ib);
+  if (ra && rb) {
+    if (ra->viewPos >= 0 && rb->viewPos >= 0) {
+      const int pa = ViewPos(ra), pb = ViewPos(rb);
       return pa < pb ? -1 : (pa > pb ? 1 : 0);
     }
     // A hidden record keeps its place in the current order, so the order stays consistent
     // for lists of bookmarks kept sorted across a filter change.
     if (m_currentIndex) {
-      const int c = m_currentIndex->CompareRecords(ra->second, rb->second);
+      const int c = m_currentIndex->CompareRecords(ra, rb);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     for (const auto& r : m_records) {
-      if (r.get() == ra->second) return r.get() == rb->second ? 0 : -1;
-      if (r.get() == rb->second) return 1;
+      if (r.get() == ra) return r.get() == rb ? 0 : -1;
+      if (r.get() == rb) return 1;
     }
   }
   return ia < ib ? -1 : (ia > ib ? 1 : 0);

@@ -203,6 +203,8 @@ class TDataSet : public QObject {
   // Record storage for subclasses (while opening or refreshing).
   // Values follow FieldDefs order and are converted to the fields' types.
   void AddRecord(const QVariantList& values);
+  // As AddRecord, taking the values over: those already of their field's type are not copied.
+  void AddRecordFrom(std::vector<QVariant>&& values);
   void ClearRecords();
   // Creates data fields for the FieldDefs that have none (done by Open after InternalOpen).
   void CreateFields();
@@ -232,7 +234,8 @@ class TDataSet : public QObject {
   void SetFieldValue(TField* field, const QVariant& value);
 
   TRecord* CurrentRecord() const;
-  TRecord* NewRecord();
+  TRecord* NewRecord(std::vector<QVariant> values);
+  TRecord* RecordById(quint64 id) const;  // null when there is none
   void DoInsert(bool append);
   void DropInserted();
   void CheckRequiredFields();
@@ -285,6 +288,7 @@ class TDataSet : public QObject {
   std::vector<std::unique_ptr<TField>> m_ownedFields;
   TFieldDefs m_fieldDefs;
   std::vector<int> m_defSlots;  // field slot of each FieldDef, -1 when it has no data field
+  bool m_defSlotsInOrder = false;  // FieldDef i fills slot i, and there are no other slots
   int m_calcFieldCount = 0;
   bool m_readOnly = false;
   bool m_modified = false;
@@ -292,7 +296,8 @@ class TDataSet : public QObject {
   bool m_recalcOnFetch = true;
 
   std::vector<std::unique_ptr<TRecord>> m_records;  // natural order
-  std::unordered_map<quint64, TRecord*> m_byId;
+  mutable std::unordered_map<quint64, TRecord*> m_byId;
+  mutable bool m_byIdComplete = true;  // false: m_byId is rebuilt when next asked
   quint64 m_nextId = 11;  // bookmarks of 10 or less are never valid
   std::vector<TRecord*> m_view;  // visible records in the current order
   mutable int m_viewPosValidTo = 0;  // m_view[i]->viewPos is exact below this

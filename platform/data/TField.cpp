@@ -523,6 +523,36 @@ QVariant TField::ConvertText(const QString& text) const {
   }
 }
 
+bool TField::Holds(const QVariant& value) const {
+  if (!value.isValid()) return true;
+  switch (m_dataType) {
+    case ftString:
+    case ftMemo: {
+      if (value.typeId() != QMetaType::QString) return false;
+      const QString& s = *static_cast<const QString*>(value.constData());
+      if (s.isEmpty()) return !m_emptyAsNull;
+      return m_dataType == ftMemo || m_size <= 0 || s.size() <= m_size;
+    }
+    case ftSmallint:
+      return value.typeId() == QMetaType::Int && value.toInt() >= -32768 && value.toInt() <= 32767;
+    case ftInteger:
+      return value.typeId() == QMetaType::Int;
+    case ftLargeint:
+      return value.typeId() == QMetaType::LongLong;
+    case ftFloat:
+    case ftBCD:
+      return value.typeId() == QMetaType::Double;
+    case ftBoolean:
+      return value.typeId() == QMetaType::Bool;
+    case ftDate:
+      return value.typeId() == QMetaType::QDate && value.toDate().isValid();
+    case ftDateTime:
+      return value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid();
+    default:
+      return false;
+  }
+}
+
 QVariant TField::Convert(const QVariant& value) const {
   if (!value.isValid()) return QVariant();
   const int tid = value.typeId();

@@ -127,6 +127,8 @@ class TField {
  private:
   friend class TDataSet;
   QVariant ConvertText(const QString& text) const;
+  // True when Convert would give the value back as it is: rows read in bulk skip the copy.
+  bool Holds(const QVariant& value) const;
   // Tells the controls of an open dataset: their layout (columns) or only the shown texts.
   void PropertyChanged(bool layout);
   QString FormatValue(const QVariant& v, bool display) const;
