@@ -155,6 +155,7 @@ void TDataSet::AddField(TField* field) {
     DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(field->FieldName()));
   m_ownedFields.emplace_back(field);
   m_fields.m_list.push_back(field);
+  m_fields.Changed();
 }
 
 void TDataSet::CreateFields() {
@@ -179,7 +180,10 @@ void TDataSet::CreateFields() {
     ordered.push_back(f);
   }
   ordered.insert(ordered.end(), rest.begin(), rest.end());
-  m_fields.m_list = ordered;
+  if (ordered != m_fields.m_list) {
+    m_fields.m_list = ordered;
+    m_fields.Changed();
+  }
   BindFields();
   m_defSlots.clear();
   m_defSlotsInOrder = m_fieldDefs.Count() == m_fields.Count();
@@ -202,6 +206,7 @@ void TDataSet::DropAutoFields() {
   auto& list = m_fields.m_list;
   list.erase(std::remove_if(list.begin(), list.end(), [](TField* f) { return f->m_autoCreated; }),
              list.end());
+  m_fields.Changed();
   m_ownedFields.erase(std::remove_if(m_ownedFields.begin(), m_ownedFields.end(),
                                      [](const std::unique_ptr<TField>& f) { return f->m_autoCreated; }),
                       m_ownedFields.end());

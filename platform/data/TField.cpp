@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QSet>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -76,11 +78,21 @@ bool ParseNumber(const QString& text, double* value) {
 }
 
 QStringList SplitFieldNames(const QString& names) {
+  // The same few lists (key fields of lookups, master fields) are split on every record: the
+  // last splits are kept.
+  struct Split {
+    QString names;
+    QStringList parts;
+  };
+  thread_local std::array<Split, 256> kept;
+  Split& slot = kept[qHash(names) % kept.size()];
+  if (!names.isNull() && slot.names == names && !slot.names.isNull()) return slot.parts;
   QStringList out;
   for (const QString& part : names.split(QLatin1Char(';'))) {
     const QString n = part.trimmed();
     if (!n.isEmpty()) out << n;
   }
+  if (!names.isNull()) slot = Split{names, out};
   return out;
 }
 
@@ -667,8 +679,31 @@ QString TField::FormatValue(const QVariant& v, bool display) const {
 // ---- TFields / TFieldDefs ----
 
 TField* TFields::FindField(const QString& name) const {
-  for (TField* f : m_list)  // the length test rejects most names cheaply
-    if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+  Found& slot = m_found[(quintptr(name.constData()) >> 4) % m_found.size()];
+  // The field found last time for this address, when it still bears exactly this name.
+  if (slot.name == name.constData() && slot.size == name.size() && slot.position < int(m_list.size()) &&
+      m_list[slot.position]->FieldName() == name)
+    return m_list[slot.position];
+  if (!m_namesChecked) {
+    QSet<QString> folded;
+    for (TField* f : m_list) folded.insert(f->FieldName().toCaseFolded());
+    m_namesDistinct = folded.size() == qsizetype(m_list.size());
+    m_namesChecked = true;
+  }
+  if (m_namesDistinct) {
+    for (int i = 0; i < int(m_list.size()); ++i)
+      if (m_list[i]->FieldName() == name) {
+        slot = Found{name.constData(), name.size(), i};
+        return m_list[i];
+      }
+  }
+  for (int i = 0; i < int(m_list.size()); ++i) {  // the length test rejects most names cheaply
+    const QString& n = m_list[i]->FieldName();
+    if (n.size() == name.size() && n.compare(name, Qt::CaseInsensitive) == 0) {
+      if (n == name) slot = Found{name.constData(), name.size(), i};
+      return m_list[i];
+    }
+  }
   return nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <array>
 #include <vector>
 
 #include "platform/data/DB.h"
@@ -171,7 +172,24 @@ class TFields {
 
  private:
   friend class TDataSet;
+  void Changed() {  // after every change of m_list
+    m_found.fill({});
+    m_namesChecked = false;
+  }
+
   std::vector<TField*> m_list;
+  // Names asked for again and again (mostly literals, the same text at the same address) find
+  // their field without a scan: each slot holds a name's address, size and field position.
+  struct Found {
+    const QChar* name = nullptr;
+    qsizetype size = 0;
+    int position = 0;
+  };
+  mutable std::array<Found, 64> m_found{};
+  // No two names differ only in case (checked when first needed): a name written exactly as
+  // the field's is then its only match.
+  mutable bool m_namesChecked = false;
+  mutable bool m_namesDistinct = false;
 };
 
 struct TFieldDef {
