@@ -185,13 +185,10 @@ void TDataSet::CreateFields() {
     m_fields.Changed();
   }
   BindFields();
-  m_defSlots.clear();
+  // Definition i has the data field at position i: the fields above were laid out that way.
+  m_defSlots.resize(std::size_t(m_fieldDefs.Count()));
+  for (int i = 0; i < m_fieldDefs.Count(); ++i) m_defSlots[std::size_t(i)] = i;
   m_defSlotsInOrder = m_fieldDefs.Count() == m_fields.Count();
-  for (int i = 0; i < m_fieldDefs.Count(); ++i) {
-    TField* f = m_fields.FindField(m_fieldDefs[i].Name);
-    m_defSlots.push_back(f && f->FieldKind() == fkData ? f->m_bufferIndex : -1);
-    m_defSlotsInOrder &= m_defSlots.back() == i;
-  }
 }
 
 void TDataSet::BindFields() {
@@ -853,7 +850,9 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
 
   // An index whose leading fields are the key fields finds the candidates by binary search.
   if (!calcKey) {
-    if (Index* idx = MatchingIndex(fields, options)) {
+    Index* idx = MatchingIndex(fields, options);
+    if (!idx) idx = SearchIndex(fields, options);
+    if (idx) {
       dataimpl::KeyCompare how;
       how.caseInsensitive = options.testFlag(loCaseInsensitive);
       how.partial = options.testFlag(loPartialKey);
@@ -878,6 +877,27 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
       if (r.get() != m_inserted && RecordMatches(r.get(), fields, keys, options)) return r.get();
   }
   return nullptr;
+}
+
+// Searches repeated on the same fields of a table with no index for them (lookup fields, a
+// Locate per line) get an index of their own, kept up to date like the others and never
+// the current order: each search is then a binary search instead of a scan.
+Index* TDataSet::SearchIndex(const std::vector<TField*>& fields, TLocateOptions options) {
+  constexpr int kScansBeforeIndex = 4;
+  constexpr std::size_t kRecordsWorthIndex = 16;
+  if (!m_enableIndexes || options.testFlag(loCaseInsensitive) || options.testFlag(loPartialKey) ||
+      m_records.size() < kRecordsWorthIndex)
+    return nullptr;
+  QStringList names;
+  for (const TField* f : fields) {
+    if (f->IsBlob() && f->DataType() != ftMemo) return nullptr;
+    names << f->FieldName();
+  }
+  const QString key = names.join(QLatin1Char(';'));
+  if (++m_searchScans[key] < kScansBeforeIndex) return nullptr;
+  Index* idx = BuildIndex(QString(), key, {});
+  idx->automatic = true;
+  return idx;
 }
 
 Index* TDataSet::MatchingIndex(const std::vector<TField*>& fields, TLocateOptions options) const {
@@ -1349,7 +1369,7 @@ void TDataSet::SelectCurrentIndex() {
     if (!m_currentIndex) m_currentIndex = BuildIndex(def->Name, def->Fields, def->Options);
   } else if (!m_indexFieldNames.isEmpty()) {
     for (const auto& idx : m_indexes)
-      if (idx->name.isEmpty() && idx->fields == m_indexFieldNames) m_currentIndex = idx.get();
+      if (idx->name.isEmpty() && !idx->automatic && idx->fields == m_indexFieldNames) m_currentIndex = idx.get();
     if (!m_currentIndex) m_currentIndex = BuildIndex(QString(), m_indexFieldNames, {});
   }
 }
@@ -1475,6 +1495,7 @@ void TDataSet::IndexRemove(TRecord* record) {
 void TDataSet::DropIndexes() {
   SettleView();
   m_indexes.clear();
+  m_searchScans.clear();
   m_currentIndex = nullptr;
   m_rangeActive = false;
 }

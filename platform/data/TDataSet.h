@@ -8,6 +8,7 @@
 // InternalRefresh (ClearRecords, then AddRecord again). The base keeps records, indexes,
 // the visible order and the cursor.
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -269,6 +270,7 @@ class TDataSet : public QObject {
   void DropIndexes();
   void IndexDefsChanged();
   dataimpl::Index* MatchingIndex(const std::vector<TField*>& fields, TLocateOptions options) const;
+  dataimpl::Index* SearchIndex(const std::vector<TField*>& fields, TLocateOptions options);
   TRecord* FindRecord(const QStringList& names, const QVariantList& values, TLocateOptions options,
                       bool visibleOnly);
   bool RecordMatches(TRecord* record, const std::vector<TField*>& fields, const QVariantList& values,
@@ -325,6 +327,7 @@ class TDataSet : public QObject {
   QString m_indexFieldNames;
   std::vector<std::unique_ptr<dataimpl::Index>> m_indexes;
   dataimpl::Index* m_currentIndex = nullptr;
+  QHash<QString, int> m_searchScans;  // scans by key fields, until they earn an index
   bool m_enableIndexes = true;
   bool m_rangeActive = false;
   QVariantList m_rangeStart, m_rangeEnd;

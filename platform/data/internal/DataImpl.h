@@ -40,6 +40,7 @@ struct Index {
   TIndexOptions options;
   std::vector<int> keySlots;
   bool usesCalcFields = false;
+  bool automatic = false;  // built for repeated searches, never the current order
 
   int CompareRecords(const Record* a, const Record* b) const;
   bool Less(const Record* a, const Record* b) const { return CompareRecords(a, b) < 0; }
