@@ -1,11 +1,17 @@
 // Loading a selection of many lines into the line table (LoadSelection) against a plain
-// fetch of the same rooms and lines through the client layer.
+// fetch of the same rooms and lines through the client layer. Prints the ratio of the fastest
+// runs and fails above 3.
 #include <QDir>
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
@@ -37,8 +43,23 @@ void BM_PlainFetch(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_LoadSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_LoadSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
+
+// Console output plus the fastest repetition of each benchmark, for the ratio.
+class FastestReporter : public benchmark::ConsoleReporter {
+ public:
+  FastestReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const auto [it, added] = times.emplace(r.run_name.function_name, r.GetAdjustedRealTime());
+      if (!added) it->second = std::min(it->second, r.GetAdjustedRealTime());
+    }
+  }
+  std::map<std::string, double> times;
+};
 
 }  // namespace
 
@@ -79,11 +100,18 @@ int main(int argc, char** argv) {
   selection->IBQ_Selection->Open();
 
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  FastestReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
 
   DataModule_Selection = nullptr;
   selection.reset();
   DataModule_Reference = nullptr;
   reference.reset();
-  return 0;
+  const auto plain = reporter.times.find("BM_PlainFetch");
+  const auto load = reporter.times.find("BM_LoadSelection");
+  if (plain == reporter.times.end() || load == reporter.times.end()) return 0;  // filtered run
+  const double ratio = load->second / plain->second;
+  std::printf("ratio LoadSelection / plain fetch: %.2f (limit 3.00)\n", ratio);
+  return ratio <= 3.0 ? 0 : 2;
 }

@@ -545,8 +545,11 @@ bool TField::Holds(const QVariant& value) const {
       if (s.isEmpty()) return !m_emptyAsNull;
       return m_dataType == ftMemo || m_size <= 0 || s.size() <= m_size;
     }
-    case ftSmallint:
-      return value.typeId() == QMetaType::Int && value.toInt() >= -32768 && value.toInt() <= 32767;
+    case ftSmallint: {
+      if (value.typeId() != QMetaType::Int) return false;
+      const int i = *static_cast<const int*>(value.constData());
+      return i >= -32768 && i <= 32767;
+    }
     case ftInteger:
       return value.typeId() == QMetaType::Int;
     case ftLargeint:
@@ -557,9 +560,9 @@ bool TField::Holds(const QVariant& value) const {
     case ftBoolean:
       return value.typeId() == QMetaType::Bool;
     case ftDate:
-      return value.typeId() == QMetaType::QDate && value.toDate().isValid();
+      return value.typeId() == QMetaType::QDate && static_cast<const QDate*>(value.constData())->isValid();
     case ftDateTime:
-      return value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid();
+      return value.typeId() == QMetaType::QDateTime && static_cast<const QDateTime*>(value.constData())->isValid();
     default:
       return false;
   }

@@ -1,5 +1,5 @@
 // Fetching 100,000 rows of a mixed-type table: TIBQuery against a plain loop on the
-// client API, in the same run. Prints the ratio layer / plain (it should stay <= 1.5).
+// client API, in the same run. Prints the ratio layer / plain and fails above 1.2.
 #include <benchmark/benchmark.h>
 
 #include <firebird/Interface.h>
@@ -223,6 +223,6 @@ int main(int argc, char** argv) {
   if (plain == reporter.times.end() || layer == reporter.times.end()) return 0;  // filtered run
   const double ratio = layer->second / plain->second;
   const double cpuRatio = reporter.cpuTimes["BM_TIBQuery"] / reporter.cpuTimes["BM_PlainClientLoop"];
-  std::printf("ratio TIBQuery / plain client loop: %.2f (limit 1.50); by CPU time %.2f\n", ratio, cpuRatio);
-  return ratio <= 1.5 ? 0 : 2;
+  std::printf("ratio TIBQuery / plain client loop: %.2f (limit 1.20); by CPU time %.2f\n", ratio, cpuRatio);
+  return ratio <= 1.2 ? 0 : 2;
 }
