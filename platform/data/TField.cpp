@@ -77,7 +77,7 @@ bool ParseNumber(const QString& text, double* value) {
   return ok;
 }
 
-QStringList SplitFieldNames(const QString& names) {
+const QStringList SplitFieldNames(const QString& names) {
   // The same few lists (key fields of lookups, master fields) are split on every record: the
   // last splits are kept.
   struct Split {

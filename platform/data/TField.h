@@ -213,8 +213,9 @@ class TFieldDefs {
   std::vector<TFieldDef> m_defs;
 };
 
-// Splits "A;B" field lists (blanks around names are ignored).
-QStringList SplitFieldNames(const QString& names);
+// Splits "A;B" field lists (blanks around names are ignored). The list is shared with a cache of
+// recent splits; const, so that walking it never copies it.
+const QStringList SplitFieldNames(const QString& names);
 
 // Number and date pictures: "#0.00", "#,##0.0", "0;(0)", "dd/mm/yyyy hh:nn" ("nn" is minutes).
 QString FormatFloat(const QString& format, double value);
