@@ -5,13 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
@@ -19,6 +14,7 @@
 #include "db/DbMake.h"
 #include "platform/data/TMemTable.h"
 #include "bench/support/BenchHome.h"
+#include "bench/support/FastestReporter.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
@@ -45,21 +41,6 @@ void BM_PlainFetch(benchmark::State& state) {
 
 BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
 BENCHMARK(BM_LoadSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
-
-// Console output plus the fastest repetition of each benchmark, for the ratio.
-class FastestReporter : public benchmark::ConsoleReporter {
- public:
-  FastestReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const auto [it, added] = times.emplace(r.run_name.function_name, r.GetAdjustedRealTime());
-      if (!added) it->second = std::min(it->second, r.GetAdjustedRealTime());
-    }
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 
@@ -108,10 +89,9 @@ int main(int argc, char** argv) {
   selection.reset();
   DataModule_Reference = nullptr;
   reference.reset();
-  const auto plain = reporter.times.find("BM_PlainFetch");
-  const auto load = reporter.times.find("BM_LoadSelection");
-  if (plain == reporter.times.end() || load == reporter.times.end()) return 0;  // filtered run
-  const double ratio = load->second / plain->second;
+  const double plain = reporter.Time("BM_PlainFetch"), load = reporter.Time("BM_LoadSelection");
+  if (plain <= 0 || load <= 0) return 0;  // filtered run
+  const double ratio = load / plain;
   std::printf("ratio LoadSelection / plain fetch: %.2f (limit 3.00)\n", ratio);
   return ratio <= 3.0 ? 0 : 2;
 }

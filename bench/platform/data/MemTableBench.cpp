@@ -5,15 +5,12 @@
 // above them.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/support/FastestReporter.h"
 #include "platform/data/TMemTable.h"
 
 namespace {
@@ -94,35 +91,12 @@ BENCHMARK(BM_LocateIndexed)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark:
 BENCHMARK(BM_LocateUnindexed)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Walk)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-namespace {
-
-// Console output plus the fastest repetition of each run, for the checks.
-class FastestReporter : public benchmark::ConsoleReporter {
- public:
-  FastestReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const auto [it, added] = times.emplace(r.run_name.function_name + "/" + r.run_name.args, r.GetAdjustedRealTime());
-      if (!added) it->second = std::min(it->second, r.GetAdjustedRealTime());
-    }
-  }
-  std::map<std::string, double> times;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const auto& t = reporter.times;
-  auto time = [&](const char* name, int rows) {
-    const auto it = t.find(std::string(name) + "/" + std::to_string(rows));
-    return it == t.end() ? -1.0 : it->second;
-  };
+  auto time = [&](const char* name, int rows) { return reporter.Time(std::string(name) + "/" + std::to_string(rows)); };
   bool ok = true;
   const double indexed = time("BM_BuildIndexed", 50000), then = time("BM_BuildThenIndex", 50000);
   if (indexed > 0 && then > 0) {
