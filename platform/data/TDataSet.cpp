@@ -1156,20 +1156,40 @@ void TDataSet::RebuildView() {
   PrepareMasterValues();
   std::vector<TRecord*> view;
   view.reserve(m_records.size());
-  if (m_currentIndex) {
-    for (TRecord* r : m_currentIndex->Rows())
-      if (Accepts(r)) view.push_back(r);
+  if (!m_filtered && !m_rangeActive && !MasterRestricts()) {
+    // Every record shows: numbered in the same pass (the usual case on opening).
+    auto add = [&view](TRecord* r) {
+      r->viewPos = int(view.size());
+      view.push_back(r);
+    };
+    if (m_currentIndex) {
+      for (TRecord* r : m_currentIndex->Rows()) add(r);
+    } else {
+      for (const auto& r : m_records)
+        if (r.get() != m_inserted) add(r.get());
+    }
+    m_view.swap(view);
+    if (m_inserted) {
+      const int pos = std::clamp(m_cursor, 0, int(m_view.size()));
+      m_view.insert(m_view.begin() + pos, m_inserted);
+      for (int i = pos; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+    }
   } else {
-    for (const auto& r : m_records)
-      if (r.get() != m_inserted && Accepts(r.get())) view.push_back(r.get());
+    if (m_currentIndex) {
+      for (TRecord* r : m_currentIndex->Rows())
+        if (Accepts(r)) view.push_back(r);
+    } else {
+      for (const auto& r : m_records)
+        if (r.get() != m_inserted && Accepts(r.get())) view.push_back(r.get());
+    }
+    for (const auto& r : m_records) r->viewPos = -1;
+    m_view.swap(view);
+    if (m_inserted) {
+      const int pos = std::clamp(m_cursor, 0, int(m_view.size()));
+      m_view.insert(m_view.begin() + pos, m_inserted);
+    }
+    for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
   }
-  for (const auto& r : m_records) r->viewPos = -1;
-  m_view.swap(view);
-  if (m_inserted) {
-    const int pos = std::clamp(m_cursor, 0, int(m_view.size()));
-    m_view.insert(m_view.begin() + pos, m_inserted);
-  }
-  for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
   m_viewPosValidTo = int(m_view.size());
   m_linkRecord = nullptr;
 }
