@@ -1,6 +1,8 @@
-// A memory table with an index: building it, Locate through the index against a scan, and a
-// full walk. Row counts 5,000, 50,000 and 500,000: indexed Locate should grow with log(rows),
-// the scan with the rows. Appending to an indexed table must stay within 1.5 times appending
+// A memory table with an index: building it, Locate through the index and on a field without
+// one, and a full walk. Row counts 5,000, 50,000 and 500,000: indexed Locate should grow with
+// log(rows); repeated Locates on the field without an index get a search index of their own
+// after the first few scans, so they grow with log(rows) too. Appending to an indexed table
+// must stay within 1.5 times appending
 // and indexing afterwards (50,000 rows) and grow as n log n; the run prints both and fails
 // above them.
 #include <benchmark/benchmark.h>
