@@ -731,11 +731,26 @@ void TDataModule_Selection::LoadSelection(int mode) {
     kbmMemTable_Calc_Selection->SetIndexName(QStringLiteral("kbmMemTable_Calc_Selection_Index_1"));
     memT->CreateTable();
     IBQ_Room->Open();
-    IBQ_IU_Selection->Open();
     IBQ_Groups->Open();
     IBQ_lkup_Groups->Open();
     OpenLookups();
     AlternateFlags.clear();
+
+    // Every line of the selection in one statement, in the rooms' order and each room's line
+    // order: the line query follows the rooms only once they are all read, instead of running
+    // again for each room.
+    std::unique_ptr<TIBQuery> lines(
+        NewBoundQuery(nullptr, "lines", TDatabaseKind::User,
+                      QStringLiteral("SELECT I.%1 FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID "
+                                     "WHERE R.SE_ID = :SE_ID ORDER BY I.RO_ID, I.IS_ID")
+                          .arg(kLineColumns.join(QStringLiteral(", I.")))));
+    lines->ParamByName(QStringLiteral("SE_ID")).SetValue(IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->Value());
+    lines->Open();
+    TField* lineRoom = lines->FieldByName(QStringLiteral("RO_ID"));
+    const auto roomHasLine = [&](int roomId) {
+      while (!lines->Eof() && lineRoom->AsInteger() < roomId) lines->Next();
+      return !lines->Eof() && lineRoom->AsInteger() == roomId;
+    };
 
     IBQ_Room->First();
     while (!IBQ_Room->Eof()) {
@@ -753,19 +768,18 @@ void TDataModule_Selection::LoadSelection(int mode) {
         IBQ_Room->Post();
         changed = true;
       }
-      IBQ_IU_Selection->First();
-      const int bit = IBQ_IU_Selection->IsEmpty()
-                          ? 0
-                          : technologyOfCategory(
-                                IBQ_IU_Selection->FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString());
+      bool lineLeft = roomHasLine(roomId);
+      const int bit = !lineLeft ? 0
+                                : technologyOfCategory(
+                                      lines->FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString());
       if (bit) AlternateFlags[bit] = 1 - AlternateFlags.value(bit, 0);
 
       bool first = true;
       do {
         memT->Append();
         copyRoomColumns(IBQ_Room, memT);
-        if (!IBQ_IU_Selection->Eof()) {
-          copyStoredLine(IBQ_IU_Selection);
+        if (lineLeft) {
+          copyStoredLine(lines.get());
         }
         memT->FieldByName(QStringLiteral("Room_Alternate"))->SetAsInteger(AlternateFlags.value(bit, 0));
         memT->FieldByName(QStringLiteral("Not_First_Room"))->SetAsBoolean(!first);
@@ -774,15 +788,28 @@ void TDataModule_Selection::LoadSelection(int mode) {
         RefreshLineFromReference(0);
         memT->Post();
         first = false;
-        if (!IBQ_IU_Selection->Eof()) IBQ_IU_Selection->Next();
-      } while (!IBQ_IU_Selection->Eof());
+        if (lineLeft) {
+          lines->Next();
+          lineLeft = roomHasLine(roomId);
+        }
+      } while (lineLeft);
       IBQ_Room->Next();
     }
     refreshPackagedLines();
+    // The line query as following the rooms left it: the last room's lines, past the last.
+    IBQ_IU_Selection->Open();
+    IBQ_IU_Selection->Last();
     // Repaired unit counts and deleted empty rooms are kept.
     if (changed && DataModule_Main->IBTransaction_User->InTransaction())
       DataModule_Main->IBTransaction_User->CommitRetaining();
   } catch (...) {
+    // The line query follows the room reached, as it did while the rooms were read.
+    if (IBQ_Room->Active() && !IBQ_IU_Selection->Active()) {
+      try {
+        IBQ_IU_Selection->Open();
+      } catch (...) {  // the first failure is the one reported
+      }
+    }
     restore();
     throw;
   }

@@ -1,5 +1,6 @@
 // Loading a selection of many lines into the line table (LoadSelection) against a plain
-// fetch of the same rooms and lines through the client layer.
+// fetch of the same rooms and lines through the client layer. Prints the ratio of the fastest
+// runs and fails above 3.
 #include <QDir>
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "db/DbMake.h"
 #include "platform/data/TMemTable.h"
 #include "bench/support/BenchHome.h"
+#include "bench/support/FastestReporter.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
@@ -37,8 +39,8 @@ void BM_PlainFetch(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_LoadSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_LoadSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
 
 }  // namespace
 
@@ -79,11 +81,17 @@ int main(int argc, char** argv) {
   selection->IBQ_Selection->Open();
 
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  FastestReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
 
   DataModule_Selection = nullptr;
   selection.reset();
   DataModule_Reference = nullptr;
   reference.reset();
-  return 0;
+  const double plain = reporter.Time("BM_PlainFetch"), load = reporter.Time("BM_LoadSelection");
+  if (plain <= 0 || load <= 0) return 0;  // filtered run
+  const double ratio = load / plain;
+  std::printf("ratio LoadSelection / plain fetch: %.2f (limit 3.00)\n", ratio);
+  return ratio <= 3.0 ? 0 : 2;
 }

@@ -150,33 +150,47 @@ int Index::CompareKey(const Record* r, const QVariantList& values, KeyCompare ho
 }
 
 void Index::Insert(Record* r) {
-  auto it = std::upper_bound(rows.begin(), rows.end(), r,
-                             [this](const Record* a, const Record* b) { return CompareRecords(a, b) < 0; });
-  rows.insert(it, r);
+  if (usesCalcFields) {
+    // A calculated key can change behind the index's back: place it now, as it is now.
+    Settle();
+    m_rows.insert(std::upper_bound(m_rows.begin(), m_rows.end(), r, [this](auto a, auto b) { return Less(a, b); }), r);
+    return;
+  }
+  m_pending.push_back(r);
+}
+
+void Index::Settle() const {
+  if (m_pending.empty()) return;
+  MergePending(m_rows, m_pending, [this](const Record* a, const Record* b) { return Less(a, b); });
 }
 
 void Index::Remove(Record* r) {
-  auto it = std::lower_bound(rows.begin(), rows.end(), r,
-                             [this](const Record* a, const Record* b) { return CompareRecords(a, b) < 0; });
-  if (it != rows.end() && *it == r) {
-    rows.erase(it);
+  Settle();
+  auto it = std::lower_bound(m_rows.begin(), m_rows.end(), r, [this](auto a, auto b) { return Less(a, b); });
+  if (it != m_rows.end() && *it == r) {
+    m_rows.erase(it);
     return;
   }
   // The key changed behind the index's back (a calculated key); find it the slow way.
-  auto pos = std::find(rows.begin(), rows.end(), r);
-  if (pos != rows.end()) rows.erase(pos);
+  auto pos = std::find(m_rows.begin(), m_rows.end(), r);
+  if (pos != m_rows.end()) m_rows.erase(pos);
+}
+
+void Index::Clear() {
+  m_rows.clear();
+  m_pending.clear();
 }
 
 void Index::Build(const std::vector<std::unique_ptr<Record>>& records, const Record* skip) {
-  rows.clear();
-  rows.reserve(records.size());
+  Clear();
+  m_rows.reserve(records.size());
   for (const auto& r : records)
-    if (r.get() != skip) rows.push_back(r.get());
-  std::sort(rows.begin(), rows.end(),
-            [this](const Record* a, const Record* b) { return CompareRecords(a, b) < 0; });
+    if (r.get() != skip) m_rows.push_back(r.get());
+  std::sort(m_rows.begin(), m_rows.end(), [this](const Record* a, const Record* b) { return Less(a, b); });
 }
 
 std::size_t Index::LowerBound(const QVariantList& values, KeyCompare how) const {
+  const std::vector<Record*>& rows = Rows();
   auto lo = std::partition_point(rows.begin(), rows.end(),
                                  [&](const Record* r) { return CompareKey(r, values, how) < 0; });
   return std::size_t(lo - rows.begin());

@@ -155,6 +155,7 @@ void TDataSet::AddField(TField* field) {
     DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(field->FieldName()));
   m_ownedFields.emplace_back(field);
   m_fields.m_list.push_back(field);
+  m_fields.Changed();
 }
 
 void TDataSet::CreateFields() {
@@ -179,13 +180,15 @@ void TDataSet::CreateFields() {
     ordered.push_back(f);
   }
   ordered.insert(ordered.end(), rest.begin(), rest.end());
-  m_fields.m_list = ordered;
-  BindFields();
-  m_defSlots.clear();
-  for (int i = 0; i < m_fieldDefs.Count(); ++i) {
-    TField* f = m_fields.FindField(m_fieldDefs[i].Name);
-    m_defSlots.push_back(f && f->FieldKind() == fkData ? f->m_bufferIndex : -1);
+  if (ordered != m_fields.m_list) {
+    m_fields.m_list = ordered;
+    m_fields.Changed();
   }
+  BindFields();
+  // Definition i has the data field at position i: the fields above were laid out that way.
+  m_defSlots.resize(std::size_t(m_fieldDefs.Count()));
+  for (int i = 0; i < m_fieldDefs.Count(); ++i) m_defSlots[std::size_t(i)] = i;
+  m_defSlotsInOrder = m_fieldDefs.Count() == m_fields.Count();
 }
 
 void TDataSet::BindFields() {
@@ -200,6 +203,7 @@ void TDataSet::DropAutoFields() {
   auto& list = m_fields.m_list;
   list.erase(std::remove_if(list.begin(), list.end(), [](TField* f) { return f->m_autoCreated; }),
              list.end());
+  m_fields.Changed();
   m_ownedFields.erase(std::remove_if(m_ownedFields.begin(), m_ownedFields.end(),
                                      [](const std::unique_ptr<TField>& f) { return f->m_autoCreated; }),
                       m_ownedFields.end());
@@ -216,34 +220,61 @@ QVariant TDataSet::FieldValues(const QString& names) const {
 
 // ---- records ----
 
-TDataSet::TRecord* TDataSet::NewRecord() {
+TDataSet::TRecord* TDataSet::NewRecord(std::vector<QVariant> values) {
   auto r = std::make_unique<TRecord>();
   r->id = m_nextId++;
-  r->values.resize(m_fields.Count());
+  r->values = std::move(values);
   TRecord* raw = r.get();
-  m_byId[raw->id] = raw;
+  if (m_byIdComplete) m_byId[raw->id] = raw;
   m_records.push_back(std::move(r));
   return raw;
 }
 
+TDataSet::TRecord* TDataSet::RecordById(quint64 id) const {
+  if (!m_byIdComplete) {
+    // Records added in bulk are found by id only once a bookmark is asked for.
+    m_byId.clear();
+    m_byId.reserve(m_records.size());
+    for (const auto& r : m_records) m_byId.emplace(r->id, r.get());
+    m_byIdComplete = true;
+  }
+  const auto it = m_byId.find(id);
+  return it == m_byId.end() ? nullptr : it->second;
+}
+
 void TDataSet::AddRecord(const QVariantList& values) {
+  AddRecordFrom(std::vector<QVariant>(values.begin(), values.end()));
+}
+
+void TDataSet::AddRecordFrom(std::vector<QVariant>&& values) {
   if (m_fields.m_list.empty() || m_fields.m_list.front()->m_bufferIndex < 0 ||
       int(m_defSlots.size()) != m_fieldDefs.Count())
     CreateFields();
   // Convert first: a value the field cannot hold raises before anything is stored.
-  std::vector<QVariant> row(m_fields.Count());
   const int n = std::min<int>(int(values.size()), int(m_defSlots.size()));
   for (int i = 0; i < n; ++i) {
     const int slot = m_defSlots[i];
-    if (slot >= 0) row[slot] = m_fields[slot]->Convert(values[i]);
+    if (slot >= 0 && !m_fields[slot]->Holds(values[i])) values[i] = m_fields[slot]->Convert(values[i]);
   }
-  NewRecord()->values = std::move(row);
+  std::vector<QVariant> row;
+  if (m_defSlotsInOrder && values.size() == m_defSlots.size()) {
+    row = std::move(values);
+  } else {
+    row.resize(m_fields.Count());
+    for (int i = 0; i < n; ++i)
+      if (m_defSlots[i] >= 0) row[m_defSlots[i]] = std::move(values[i]);
+  }
+  m_byIdComplete = false;
+  NewRecord(std::move(row));
 }
 
 void TDataSet::ClearRecords() {
-  for (auto& idx : m_indexes) idx->rows.clear();
+  for (auto& idx : m_indexes) idx->Clear();
   m_view.clear();
+  m_viewPending.clear();
+  m_cursorRecord = nullptr;
   m_byId.clear();
+  m_byIdComplete = true;
   m_records.clear();
   m_inserted = nullptr;
   m_linkRecord = nullptr;
@@ -253,6 +284,7 @@ void TDataSet::ClearRecords() {
 }
 
 TDataSet::TRecord* TDataSet::CurrentRecord() const {
+  if (m_cursorRecord) return m_cursorRecord;
   if (m_cursor < 0 || m_cursor >= int(m_view.size())) return nullptr;
   return m_view[m_cursor];
 }
@@ -440,6 +472,7 @@ QString keyText(const std::vector<QVariant>& values, const std::vector<int>& key
 
 void TDataSet::Refresh() {
   CheckBrowseMode();
+  SettleView();
   const int pos = m_cursor;
   // Records found again by their key keep their identity (the cursor's record, bookmarks).
   std::vector<int> keySlots;
@@ -509,6 +542,7 @@ void TDataSet::DoAfterScroll() { Fire(AfterScroll); }
 void TDataSet::First() {
   CheckBrowseMode();
   DoBeforeScroll();
+  SettleView();
   m_cursor = m_view.empty() ? -1 : 0;
   m_bof = true;
   m_eof = m_view.empty();
@@ -520,6 +554,7 @@ void TDataSet::First() {
 void TDataSet::Last() {
   CheckBrowseMode();
   DoBeforeScroll();
+  SettleView();
   m_cursor = int(m_view.size()) - 1;
   m_eof = true;
   m_bof = m_view.empty();
@@ -531,6 +566,7 @@ void TDataSet::Last() {
 int TDataSet::MoveBy(int distance) {
   CheckBrowseMode();
   DoBeforeScroll();
+  SettleView();
   int moved = 0;
   const int n = int(m_view.size());
   if (n > 0 && ((distance > 0 && !m_eof) || (distance < 0 && !m_bof))) {
@@ -554,16 +590,19 @@ int TDataSet::MoveBy(int distance) {
 }
 
 int TDataSet::RecNo() const {
+  const_cast<TDataSet*>(this)->SettleView();
   if (!Active() || m_cursor < 0) return 0;
   return m_cursor + 1;
 }
 
 void TDataSet::SetRecNo(int recNo) {
   CheckBrowseMode();
+  SettleView();
   if (m_view.empty()) return;
   const int target = std::clamp(recNo, 1, int(m_view.size())) - 1;
   if (target == m_cursor) return;
   DoBeforeScroll();
+  SettleView();
   m_cursor = target;
   m_bof = m_eof = false;
   AfterCursorMove();
@@ -573,7 +612,7 @@ void TDataSet::SetRecNo(int recNo) {
 
 int TDataSet::RecordCount() const {
   if (!Active()) return 0;
-  return int(m_view.size()) - (m_inserted ? 1 : 0);
+  return int(m_view.size() + m_viewPending.size()) - (m_inserted ? 1 : 0);
 }
 
 void TDataSet::AfterCursorMove() {
@@ -592,8 +631,10 @@ void TDataSet::DoInsert(bool append) {
   CheckBrowseMode();
   Fire(BeforeInsert);
   DoBeforeScroll();
+  // An append goes last, after any queued records; an insert needs the settled position.
+  if (!append) SettleView();
   TRecord* current = CurrentRecord();
-  TRecord* r = NewRecord();  // at the end of the natural order
+  TRecord* r = NewRecord(std::vector<QVariant>(m_fields.Count()));  // at the end of the natural order
   if (!append && current) {
     // Insert places the record before the current one in the natural order.
     auto it = std::find_if(m_records.begin(), m_records.end(),
@@ -607,6 +648,7 @@ void TDataSet::DoInsert(bool append) {
   r->viewPos = pos;
   m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
   m_inserted = r;
+  m_cursorRecord = nullptr;
   m_cursor = pos;
   m_bof = m_eof = false;
   m_linkRecord = nullptr;
@@ -631,11 +673,12 @@ void TDataSet::DoInsert(bool append) {
 void TDataSet::DropInserted() {
   TRecord* r = m_inserted;
   if (!r) return;
+  SettleView();
   m_inserted = nullptr;
   const int pos = ViewPos(r);
   m_view.erase(m_view.begin() + pos);
   m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
-  m_byId.erase(r->id);
+  if (m_byIdComplete) m_byId.erase(r->id);
   m_records.erase(std::find_if(m_records.begin(), m_records.end(),
                                [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
   m_editBuffer.clear();
@@ -694,8 +737,10 @@ void TDataSet::Post() {
   // The store has the change: keep the record, indexes and view consistent even when a
   // calculated-field or filter handler fails, and report that failure afterwards.
   std::exception_ptr handlerError;
+  if (!inserting) SettleView();
   TRecord* r = inserting ? m_inserted : CurrentRecord();
-  const int pos = m_cursor;
+  // A pending append stands after the queued records.
+  const int pos = m_cursor + (inserting ? int(m_viewPending.size()) : 0);
   if (!inserting) IndexRemove(r);
   r->values = m_editBuffer;
   try {
@@ -703,6 +748,11 @@ void TDataSet::Post() {
     r->calcDone = true;
   } catch (...) {
     handlerError = std::current_exception();
+  }
+  if (inserting && !m_view.empty() && m_view.back() == r) {
+    // A posted append leaves the end of the view without settling the records queued before it.
+    m_view.pop_back();
+    r->viewPos = -1;
   }
   m_inserted = nullptr;
   IndexInsert(r);
@@ -761,12 +811,13 @@ void TDataSet::Delete() {
       if (action == daAbort) Abort();
     }
   }
+  SettleView();
   TRecord* r = CurrentRecord();
   const int pos = m_cursor;
   IndexRemove(r);
   m_view.erase(m_view.begin() + pos);
   m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
-  m_byId.erase(r->id);
+  if (m_byIdComplete) m_byId.erase(r->id);
   m_records.erase(std::find_if(m_records.begin(), m_records.end(),
                                [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
   m_editBuffer.clear();
@@ -838,18 +889,22 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
       v = values[i].toString().isEmpty() ? QVariant(QString()) : values[i];
     keys << v;
   }
+  SettleView();
   if (calcKey)
     for (TRecord* r : m_view) FetchCalcFields(r);
 
   // An index whose leading fields are the key fields finds the candidates by binary search.
   if (!calcKey) {
-    if (Index* idx = MatchingIndex(fields, options)) {
+    Index* idx = MatchingIndex(fields, options);
+    if (!idx) idx = SearchIndex(fields, options);
+    if (idx) {
       dataimpl::KeyCompare how;
       how.caseInsensitive = options.testFlag(loCaseInsensitive);
       how.partial = options.testFlag(loPartialKey);
       TRecord* best = nullptr;
-      for (std::size_t i = idx->LowerBound(keys, how); i < idx->rows.size(); ++i) {
-        TRecord* r = idx->rows[i];
+      const std::vector<TRecord*>& rows = idx->Rows();
+      for (std::size_t i = idx->LowerBound(keys, how); i < rows.size(); ++i) {
+        TRecord* r = rows[i];
         if (idx->CompareKey(r, keys, how) != 0) break;
         if (visibleOnly && r->viewPos < 0) continue;
         if (!RecordMatches(r, fields, keys, options)) continue;
@@ -867,6 +922,27 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
       if (r.get() != m_inserted && RecordMatches(r.get(), fields, keys, options)) return r.get();
   }
   return nullptr;
+}
+
+// Searches repeated on the same fields of a table with no index for them (lookup fields, a
+// Locate per line) get an index of their own, kept up to date like the others and never
+// the current order: each search is then a binary search instead of a scan.
+Index* TDataSet::SearchIndex(const std::vector<TField*>& fields, TLocateOptions options) {
+  constexpr int kScansBeforeIndex = 4;
+  constexpr std::size_t kRecordsWorthIndex = 16;
+  if (!m_enableIndexes || options.testFlag(loCaseInsensitive) || options.testFlag(loPartialKey) ||
+      m_records.size() < kRecordsWorthIndex)
+    return nullptr;
+  QStringList names;
+  for (const TField* f : fields) {
+    if (f->IsBlob() && f->DataType() != ftMemo) return nullptr;
+    names << f->FieldName();
+  }
+  const QString key = names.join(QLatin1Char(';'));
+  if (++m_searchScans[key] < kScansBeforeIndex) return nullptr;
+  Index* idx = BuildIndex(QString(), key, {});
+  idx->automatic = true;
+  return idx;
 }
 
 Index* TDataSet::MatchingIndex(const std::vector<TField*>& fields, TLocateOptions options) const {
@@ -938,15 +1014,16 @@ static quint64 BookmarkId(const TBookmark& b) {
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
   if (!Active() || bookmark.isEmpty()) return false;
-  auto it = m_byId.find(BookmarkId(bookmark));
-  return it != m_byId.end() && it->second->viewPos >= 0 && it->second != m_inserted;
+  const TRecord* r = RecordById(BookmarkId(bookmark));
+  return r && r->viewPos >= 0 && r != m_inserted;
 }
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckBrowseMode();
   if (!BookmarkValid(bookmark)) DatabaseError(QStringLiteral("Record not found"));
   DoBeforeScroll();
-  m_cursor = ViewPos(m_byId.at(BookmarkId(bookmark)));
+  SettleView();
+  m_cursor = ViewPos(RecordById(BookmarkId(bookmark)));
   m_bof = m_eof = false;
   AfterCursorMove();
   DataEvent(deDataSetChange);
@@ -956,21 +1033,22 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
 int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
   if (a.isEmpty() || b.isEmpty()) return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? -1 : 1);
   const quint64 ia = BookmarkId(a), ib = BookmarkId(b);
-  auto ra = m_byId.find(ia), rb = m_byId.find(ib);
-  if (ra != m_byId.end() && rb != m_byId.end()) {
-    if (ra->second->viewPos >= 0 && rb->second->viewPos >= 0) {
-      const int pa = ViewPos(ra->second), pb = ViewPos(rb->second);
+  TRecord* ra = RecordById(ia);
+  TRecord* rb = RecordById(ib);
+  if (ra && rb) {
+    if (ra->viewPos >= 0 && rb->viewPos >= 0) {
+      const int pa = ViewPos(ra), pb = ViewPos(rb);
       return pa < pb ? -1 : (pa > pb ? 1 : 0);
     }
     // A hidden record keeps its place in the current order, so the order stays consistent
     // for lists of bookmarks kept sorted across a filter change.
     if (m_currentIndex) {
-      const int c = m_currentIndex->CompareRecords(ra->second, rb->second);
+      const int c = m_currentIndex->CompareRecords(ra, rb);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     for (const auto& r : m_records) {
-      if (r.get() == ra->second) return r.get() == rb->second ? 0 : -1;
-      if (r.get() == rb->second) return 1;
+      if (r.get() == ra) return r.get() == rb ? 0 : -1;
+      if (r.get() == rb) return 1;
     }
   }
   return ia < ib ? -1 : (ia > ib ? 1 : 0);
@@ -1120,29 +1198,51 @@ bool TDataSet::Accepts(TRecord* record) {
 }
 
 void TDataSet::RebuildView() {
+  SettleView();
   PrepareMasterValues();
   std::vector<TRecord*> view;
   view.reserve(m_records.size());
-  if (m_currentIndex) {
-    for (TRecord* r : m_currentIndex->rows)
-      if (Accepts(r)) view.push_back(r);
+  if (!m_filtered && !m_rangeActive && !MasterRestricts()) {
+    // Every record shows: numbered in the same pass (the usual case on opening).
+    auto add = [&view](TRecord* r) {
+      r->viewPos = int(view.size());
+      view.push_back(r);
+    };
+    if (m_currentIndex) {
+      for (TRecord* r : m_currentIndex->Rows()) add(r);
+    } else {
+      for (const auto& r : m_records)
+        if (r.get() != m_inserted) add(r.get());
+    }
+    m_view.swap(view);
+    if (m_inserted) {
+      const int pos = std::clamp(m_cursor, 0, int(m_view.size()));
+      m_view.insert(m_view.begin() + pos, m_inserted);
+      for (int i = pos; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+    }
   } else {
-    for (const auto& r : m_records)
-      if (r.get() != m_inserted && Accepts(r.get())) view.push_back(r.get());
+    if (m_currentIndex) {
+      for (TRecord* r : m_currentIndex->Rows())
+        if (Accepts(r)) view.push_back(r);
+    } else {
+      for (const auto& r : m_records)
+        if (r.get() != m_inserted && Accepts(r.get())) view.push_back(r.get());
+    }
+    for (const auto& r : m_records) r->viewPos = -1;
+    m_view.swap(view);
+    if (m_inserted) {
+      const int pos = std::clamp(m_cursor, 0, int(m_view.size()));
+      m_view.insert(m_view.begin() + pos, m_inserted);
+    }
+    for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
   }
-  for (const auto& r : m_records) r->viewPos = -1;
-  m_view.swap(view);
-  if (m_inserted) {
-    const int pos = std::clamp(m_cursor, 0, int(m_view.size()));
-    m_view.insert(m_view.begin() + pos, m_inserted);
-  }
-  for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
   m_viewPosValidTo = int(m_view.size());
   m_linkRecord = nullptr;
 }
 
 int TDataSet::ViewPos(TRecord* record) const {
   if (!record || record->viewPos < 0) return -1;
+  const_cast<TDataSet*>(this)->SettleView();
   const int pos = record->viewPos;
   if (pos < int(m_view.size()) && m_view[pos] == record) return pos;
   for (int i = m_viewPosValidTo; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
@@ -1166,7 +1266,11 @@ int TDataSet::PlaceRecord(TRecord* record) {
     filterError = std::current_exception();
   }
   if (accepted) {
-    if (m_currentIndex) {
+    if (m_currentIndex && !m_currentIndex->usesCalcFields) {
+      // Queued: its place among the others is found when the order is next read.
+      m_viewPending.push_back(record);
+      newPos = TRecord::kPendingPos;
+    } else if (m_currentIndex) {
       // The visible records are a subsequence of the index order.
       auto it = std::upper_bound(m_view.begin(), m_view.end(), record, [this](const TRecord* a, const TRecord* b) {
         return m_currentIndex->CompareRecords(a, b) < 0;
@@ -1177,17 +1281,24 @@ int TDataSet::PlaceRecord(TRecord* record) {
     } else {
       newPos = int(m_view.size());  // not visible before: goes last until the next rebuild
     }
-    m_view.insert(m_view.begin() + newPos, record);
+    if (newPos != TRecord::kPendingPos) m_view.insert(m_view.begin() + newPos, record);
     record->viewPos = newPos;
   }
   // Positions between the old and the new place shifted; they are renumbered when asked for.
-  const int from = oldPos < 0 ? newPos : (newPos < 0 ? oldPos : std::min(oldPos, newPos));
+  const int from = oldPos < 0 ? newPos : (newPos < 0 ? oldPos : std::min(oldPos, newPos));  // kPendingPos: none
   if (from >= 0) m_viewPosValidTo = std::min(m_viewPosValidTo, from);
   if (filterError) std::rethrow_exception(filterError);
   return newPos;
 }
 
 void TDataSet::Reposition(TRecord* preferred, int fallbackPos) {
+  if (preferred && preferred->viewPos == TRecord::kPendingPos) {
+    m_cursorRecord = preferred;
+    m_cursor = -1;
+    m_bof = m_eof = false;
+    return;
+  }
+  SettleView();
   if (m_view.empty()) {
     m_cursor = -1;
     m_bof = m_eof = true;
@@ -1196,6 +1307,24 @@ void TDataSet::Reposition(TRecord* preferred, int fallbackPos) {
   const int pos = ViewPos(preferred);
   m_cursor = pos >= 0 ? pos : std::clamp(fallbackPos, 0, int(m_view.size()) - 1);
   m_bof = m_eof = false;
+}
+
+void TDataSet::SettleView() {
+  if (m_viewPending.empty()) return;
+  TRecord* current = CurrentRecord();
+  TRecord* tail = m_inserted && !m_view.empty() && m_view.back() == m_inserted ? m_inserted : nullptr;
+  if (tail) m_view.pop_back();
+  if (const Index* idx = m_currentIndex)
+    dataimpl::MergePending(m_view, m_viewPending, [idx](const TRecord* a, const TRecord* b) { return idx->Less(a, b); });
+  if (!m_viewPending.empty()) {  // no index to place them by: they keep the order they came in
+    m_view.insert(m_view.end(), m_viewPending.begin(), m_viewPending.end());
+    m_viewPending.clear();
+  }
+  if (tail) m_view.push_back(tail);
+  for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
+  m_viewPosValidTo = int(m_view.size());
+  m_cursorRecord = nullptr;
+  if (current) m_cursor = current->viewPos;
 }
 
 // ---- master/detail ----
@@ -1295,6 +1424,7 @@ Index* TDataSet::BuildIndex(const QString& name, const QString& fields, TIndexOp
 }
 
 void TDataSet::SelectCurrentIndex() {
+  SettleView();  // queued records are placed by the order they were queued for
   m_currentIndex = nullptr;
   if (!m_enableIndexes) return;
   if (!m_indexName.isEmpty()) {
@@ -1305,7 +1435,7 @@ void TDataSet::SelectCurrentIndex() {
     if (!m_currentIndex) m_currentIndex = BuildIndex(def->Name, def->Fields, def->Options);
   } else if (!m_indexFieldNames.isEmpty()) {
     for (const auto& idx : m_indexes)
-      if (idx->name.isEmpty() && idx->fields == m_indexFieldNames) m_currentIndex = idx.get();
+      if (idx->name.isEmpty() && !idx->automatic && idx->fields == m_indexFieldNames) m_currentIndex = idx.get();
     if (!m_currentIndex) m_currentIndex = BuildIndex(QString(), m_indexFieldNames, {});
   }
 }
@@ -1360,6 +1490,7 @@ void TDataSet::SetEnableIndexes(bool on) {
 void TDataSet::UpdateIndexes() {
   if (!Active() || !m_enableIndexes) return;
   CheckBrowseMode();
+  SettleView();
   // Drop indexes whose definition is gone, rebuild the others, build the new ones.
   std::vector<std::unique_ptr<Index>> kept;
   for (auto& idx : m_indexes)
@@ -1403,6 +1534,7 @@ void TDataSet::RebuildIndexes() {
 }
 
 void TDataSet::IndexDefsChanged() {
+  SettleView();
   // Clearing the definitions drops their indexes; the current order falls back to natural.
   if (!m_indexName.isEmpty() && !m_indexDefs.Find(m_indexName)) {
     m_indexName.clear();
@@ -1427,7 +1559,9 @@ void TDataSet::IndexRemove(TRecord* record) {
 }
 
 void TDataSet::DropIndexes() {
+  SettleView();
   m_indexes.clear();
+  m_searchScans.clear();
   m_currentIndex = nullptr;
   m_rangeActive = false;
 }

@@ -8,6 +8,7 @@
 // InternalRefresh (ClearRecords, then AddRecord again). The base keeps records, indexes,
 // the visible order and the cursor.
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -187,6 +188,7 @@ class TDataSet : public QObject {
  protected:
   struct TRecord {
     quint64 id = 0;
+    static constexpr int kPendingPos = 0x7fffffff;  // visible, its place not settled yet
     int viewPos = -1;  // -1 when hidden; else its visible position, renumbered lazily (ViewPos)
     bool calcDone = false;
     std::vector<QVariant> values;  // one slot per field
@@ -210,6 +212,8 @@ class TDataSet : public QObject {
   // Record storage for subclasses (while opening or refreshing).
   // Values follow FieldDefs order and are converted to the fields' types.
   void AddRecord(const QVariantList& values);
+  // As AddRecord, taking the values over: those already of their field's type are not copied.
+  void AddRecordFrom(std::vector<QVariant>&& values);
   void ClearRecords();
   // Creates data fields for the FieldDefs that have none (done by Open after InternalOpen).
   void CreateFields();
@@ -239,7 +243,8 @@ class TDataSet : public QObject {
   void SetFieldValue(TField* field, const QVariant& value);
 
   TRecord* CurrentRecord() const;
-  TRecord* NewRecord();
+  TRecord* NewRecord(std::vector<QVariant> values);
+  TRecord* RecordById(quint64 id) const;  // null when there is none
   void DoInsert(bool append);
   void DropInserted();
   void CheckRequiredFields();
@@ -250,8 +255,10 @@ class TDataSet : public QObject {
 
   // Visible order.
   void RebuildView();
-  int PlaceRecord(TRecord* record);  // new visible position, -1 when hidden
+  int PlaceRecord(TRecord* record);  // new visible position (kPendingPos when queued), -1 when hidden
   int ViewPos(TRecord* record) const;  // -1 when hidden
+  // Puts the records queued by PlaceRecord into their places in m_view (and the cursor with them).
+  void SettleView();
   void ApplyViewChange();
   void ApplyViewChangeOrRestore(const std::function<void()>& restore);
   bool Accepts(TRecord* record);
@@ -271,6 +278,7 @@ class TDataSet : public QObject {
   void DropIndexes();
   void IndexDefsChanged();
   dataimpl::Index* MatchingIndex(const std::vector<TField*>& fields, TLocateOptions options) const;
+  dataimpl::Index* SearchIndex(const std::vector<TField*>& fields, TLocateOptions options);
   TRecord* FindRecord(const QStringList& names, const QVariantList& values, TLocateOptions options,
                       bool visibleOnly);
   bool RecordMatches(TRecord* record, const std::vector<TField*>& fields, const QVariantList& values,
@@ -290,6 +298,7 @@ class TDataSet : public QObject {
   std::vector<std::unique_ptr<TField>> m_ownedFields;
   TFieldDefs m_fieldDefs;
   std::vector<int> m_defSlots;  // field slot of each FieldDef, -1 when it has no data field
+  bool m_defSlotsInOrder = false;  // FieldDef i fills slot i, and there are no other slots
   int m_calcFieldCount = 0;
   bool m_readOnly = false;
   bool m_modified = false;
@@ -297,11 +306,17 @@ class TDataSet : public QObject {
   bool m_recalcOnFetch = true;
 
   std::vector<std::unique_ptr<TRecord>> m_records;  // natural order
-  std::unordered_map<quint64, TRecord*> m_byId;
+  mutable std::unordered_map<quint64, TRecord*> m_byId;
+  mutable bool m_byIdComplete = true;  // false: m_byId is rebuilt when next asked
   quint64 m_nextId = 11;  // bookmarks of 10 or less are never valid
   QString m_keyFieldNames;
   std::vector<TRecord*> m_view;  // visible records in the current order
   mutable int m_viewPosValidTo = 0;  // m_view[i]->viewPos is exact below this
+  // Visible records posted in index order but not yet placed in m_view (viewPos kPendingPos):
+  // a run of posts costs one merge when the order is next read. Only a pending append may
+  // stand after them, at the end of m_view.
+  std::vector<TRecord*> m_viewPending;
+  TRecord* m_cursorRecord = nullptr;  // the current record while it is queued (m_cursor unknown)
   int m_cursor = -1;
   bool m_bof = true;
   bool m_eof = true;
@@ -321,6 +336,7 @@ class TDataSet : public QObject {
   QString m_indexFieldNames;
   std::vector<std::unique_ptr<dataimpl::Index>> m_indexes;
   dataimpl::Index* m_currentIndex = nullptr;
+  QHash<QString, int> m_searchScans;  // scans by key fields, until they earn an index
   bool m_enableIndexes = true;
   bool m_rangeActive = false;
   QVariantList m_rangeStart, m_rangeEnd;

@@ -161,6 +161,7 @@ void TDataLink::SetBufferCount(int count) {
 int TDataLink::UpdateWindow() {
   TDataSet* ds = DataSet();
   if (!ds) return 0;
+  ds->SettleView();
   const int old = m_first;
   const int n = int(ds->m_view.size());
   const int cur = std::max(ds->m_cursor, 0);
@@ -172,13 +173,16 @@ int TDataLink::UpdateWindow() {
 
 int TDataLink::ActiveRecord() const {
   TDataSet* ds = DataSet();
-  if (!m_active || !ds || ds->m_cursor < 0) return 0;
+  if (!m_active || !ds) return 0;
+  ds->SettleView();
+  if (ds->m_cursor < 0) return 0;
   return ds->m_cursor - m_first;
 }
 
 void TDataLink::SetActiveRecord(int row) {
   TDataSet* ds = DataSet();
   if (!m_active || !ds) return;
+  ds->SettleView();
   const int pos = m_first + row;
   if (pos == ds->m_cursor || pos < 0 || pos >= int(ds->m_view.size())) {
     ds->m_linkRecord = nullptr;
@@ -192,6 +196,7 @@ void TDataLink::SetActiveRecord(int row) {
 int TDataLink::RecordCount() const {
   TDataSet* ds = DataSet();
   if (!m_active || !ds) return 0;
+  ds->SettleView();
   return std::clamp(int(ds->m_view.size()) - m_first, 0, m_bufferCount);
 }
 

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QSet>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -75,12 +77,22 @@ bool ParseNumber(const QString& text, double* value) {
   return ok;
 }
 
-QStringList SplitFieldNames(const QString& names) {
+const QStringList SplitFieldNames(const QString& names) {
+  // The same few lists (key fields of lookups, master fields) are split on every record: the
+  // last splits are kept.
+  struct Split {
+    QString names;
+    QStringList parts;
+  };
+  thread_local std::array<Split, 256> kept;
+  Split& slot = kept[qHash(names) % kept.size()];
+  if (!names.isNull() && slot.names == names && !slot.names.isNull()) return slot.parts;
   QStringList out;
   for (const QString& part : names.split(QLatin1Char(';'))) {
     const QString n = part.trimmed();
     if (!n.isEmpty()) out << n;
   }
+  if (!names.isNull()) slot = Split{names, out};
   return out;
 }
 
@@ -523,6 +535,39 @@ QVariant TField::ConvertText(const QString& text) const {
   }
 }
 
+bool TField::Holds(const QVariant& value) const {
+  if (!value.isValid()) return true;
+  switch (m_dataType) {
+    case ftString:
+    case ftMemo: {
+      if (value.typeId() != QMetaType::QString) return false;
+      const QString& s = *static_cast<const QString*>(value.constData());
+      if (s.isEmpty()) return !m_emptyAsNull;
+      return m_dataType == ftMemo || m_size <= 0 || s.size() <= m_size;
+    }
+    case ftSmallint: {
+      if (value.typeId() != QMetaType::Int) return false;
+      const int i = *static_cast<const int*>(value.constData());
+      return i >= -32768 && i <= 32767;
+    }
+    case ftInteger:
+      return value.typeId() == QMetaType::Int;
+    case ftLargeint:
+      return value.typeId() == QMetaType::LongLong;
+    case ftFloat:
+    case ftBCD:
+      return value.typeId() == QMetaType::Double;
+    case ftBoolean:
+      return value.typeId() == QMetaType::Bool;
+    case ftDate:
+      return value.typeId() == QMetaType::QDate && static_cast<const QDate*>(value.constData())->isValid();
+    case ftDateTime:
+      return value.typeId() == QMetaType::QDateTime && static_cast<const QDateTime*>(value.constData())->isValid();
+    default:
+      return false;
+  }
+}
+
 QVariant TField::Convert(const QVariant& value) const {
   if (!value.isValid()) return QVariant();
   const int tid = value.typeId();
@@ -637,8 +682,31 @@ QString TField::FormatValue(const QVariant& v, bool display) const {
 // ---- TFields / TFieldDefs ----
 
 TField* TFields::FindField(const QString& name) const {
-  for (TField* f : m_list)  // the length test rejects most names cheaply
-    if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+  Found& slot = m_found[(quintptr(name.constData()) >> 4) % m_found.size()];
+  // The field found last time for this address, when it still bears exactly this name.
+  if (slot.name == name.constData() && slot.size == name.size() && slot.position < int(m_list.size()) &&
+      m_list[slot.position]->FieldName() == name)
+    return m_list[slot.position];
+  if (!m_namesChecked) {
+    QSet<QString> folded;
+    for (TField* f : m_list) folded.insert(f->FieldName().toCaseFolded());
+    m_namesDistinct = folded.size() == qsizetype(m_list.size());
+    m_namesChecked = true;
+  }
+  if (m_namesDistinct) {
+    for (int i = 0; i < int(m_list.size()); ++i)
+      if (m_list[i]->FieldName() == name) {
+        slot = Found{name.constData(), name.size(), i};
+        return m_list[i];
+      }
+  }
+  for (int i = 0; i < int(m_list.size()); ++i) {  // the length test rejects most names cheaply
+    const QString& n = m_list[i]->FieldName();
+    if (n.size() == name.size() && n.compare(name, Qt::CaseInsensitive) == 0) {
+      if (n == name) slot = Found{name.constData(), name.size(), i};
+      return m_list[i];
+    }
+  }
   return nullptr;
 }
 

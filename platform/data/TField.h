@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <array>
 #include <vector>
 
 #include "platform/data/DB.h"
@@ -127,6 +128,8 @@ class TField {
  private:
   friend class TDataSet;
   QVariant ConvertText(const QString& text) const;
+  // True when Convert would give the value back as it is: rows read in bulk skip the copy.
+  bool Holds(const QVariant& value) const;
   // Tells the controls of an open dataset: their layout (columns) or only the shown texts.
   void PropertyChanged(bool layout);
   QString FormatValue(const QVariant& v, bool display) const;
@@ -169,7 +172,24 @@ class TFields {
 
  private:
   friend class TDataSet;
+  void Changed() {  // after every change of m_list
+    m_found.fill({});
+    m_namesChecked = false;
+  }
+
   std::vector<TField*> m_list;
+  // Names asked for again and again (mostly literals, the same text at the same address) find
+  // their field without a scan: each slot holds a name's address, size and field position.
+  struct Found {
+    const QChar* name = nullptr;
+    qsizetype size = 0;
+    int position = 0;
+  };
+  mutable std::array<Found, 64> m_found{};
+  // No two names differ only in case (checked when first needed): a name written exactly as
+  // the field's is then its only match.
+  mutable bool m_namesChecked = false;
+  mutable bool m_namesDistinct = false;
 };
 
 struct TFieldDef {
@@ -193,8 +213,9 @@ class TFieldDefs {
   std::vector<TFieldDef> m_defs;
 };
 
-// Splits "A;B" field lists (blanks around names are ignored).
-QStringList SplitFieldNames(const QString& names);
+// Splits "A;B" field lists (blanks around names are ignored). The list is shared with a cache of
+// recent splits; const, so that walking it never copies it.
+const QStringList SplitFieldNames(const QString& names);
 
 // Number and date pictures: "#0.00", "#,##0.0", "0;(0)", "dd/mm/yyyy hh:nn" ("nn" is minutes).
 QString FormatFloat(const QString& format, double value);

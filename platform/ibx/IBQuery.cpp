@@ -191,8 +191,9 @@ void TIBQuery::fetchAll() {
   const auto restore = qScopeGuard([&] {
     for (TField* f : textFields) f->SetEmptyAsNull(true);
   });
-  QVariantList row(m_stmt->Columns().size());
-  while (m_stmt->Fetch(row.data())) AddRecord(row);
+  const std::size_t columns = std::size_t(m_stmt->Columns().size());
+  for (std::vector<QVariant> row(columns); m_stmt->Fetch(row.data()); row = std::vector<QVariant>(columns))
+    AddRecordFrom(std::move(row));
 }
 
 void TIBQuery::InternalOpen() {

@@ -1,10 +1,18 @@
-// A memory table with an index: building it, Locate through the index against a scan, and a
-// full walk. Row counts 5,000 and 50,000 (and 500,000 for indexed Locate): indexed Locate
-// should grow with log(rows), the scan with the rows.
+// A memory table with an index: building it, Locate through the index and on a field without
+// one, and a full walk. Row counts 5,000, 50,000 and 500,000: indexed Locate should grow with
+// log(rows); repeated Locates on the field without an index get a search index of their own
+// after the first few scans, so they grow with log(rows) too. Appending to an indexed table
+// must stay within 1.5 times appending
+// and indexing afterwards (50,000 rows) and grow as n log n; the run prints both and fails
+// above them.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 
+#include "bench/support/FastestReporter.h"
 #include "platform/data/TMemTable.h"
 
 namespace {
@@ -32,6 +40,7 @@ std::unique_ptr<TMemTable> MakeTable(int rows, bool indexFirst) {
     t->UpdateIndexes();
     t->SetIndexName("BY_CODE");
   }
+  t->First();  // the table in index order, ready to read
   return t;
 }
 
@@ -78,10 +87,34 @@ void BM_Walk(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BuildIndexed)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildThenIndex)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIndexed)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_BuildThenIndex)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_LocateIndexed)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LocateUnindexed)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Walk)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  FastestReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  auto time = [&](const char* name, int rows) { return reporter.Time(std::string(name) + "/" + std::to_string(rows)); };
+  bool ok = true;
+  const double indexed = time("BM_BuildIndexed", 50000), then = time("BM_BuildThenIndex", 50000);
+  if (indexed > 0 && then > 0) {
+    const double ratio = indexed / then;
+    std::printf("ratio indexed append / append then index (50,000 rows): %.2f (limit 1.50)\n", ratio);
+    ok &= ratio <= 1.5;
+  }
+  // Time per (n log n) of each size against the smallest: flat for n log n growth. Twice the
+  // smallest's leaves room for caches that hold 5,000 rows but not 500,000.
+  const double base = time("BM_BuildIndexed", 5000);
+  for (int rows : {50000, 500000}) {
+    const double tn = time("BM_BuildIndexed", rows);
+    if (base <= 0 || tn <= 0) continue;
+    const double growth = (tn / (rows * std::log2(rows))) / (base / (5000 * std::log2(5000)));
+    std::printf("indexed append, time per n log n at %d rows against 5,000: %.2f (limit 2.00)\n", rows, growth);
+    ok &= growth <= 2.0;
+  }
+  return ok ? 0 : 2;
+}

@@ -1,5 +1,5 @@
 // Fetching 100,000 rows of a mixed-type table: TIBQuery against a plain loop on the
-// client API, in the same run. Prints the ratio layer / plain (it should stay <= 1.5).
+// client API, in the same run. Prints the ratio layer / plain and fails above 1.2.
 #include <benchmark/benchmark.h>
 
 #include <firebird/Interface.h>
@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/FastestReporter.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/FbScript.h"
@@ -171,28 +172,6 @@ BENCHMARK(BM_PlainClientLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repe
 BENCHMARK(BM_StatementFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(BM_TIBQuery)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
-// Console output plus the fastest repetition of each benchmark, for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      keepFastest(times, r.run_name.function_name, r.GetAdjustedRealTime());
-      keepFastest(cpuTimes, r.run_name.function_name, r.GetAdjustedCPUTime());
-    }
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, double> cpuTimes;
-
- private:
-  static void keepFastest(std::map<std::string, double>& m, const std::string& name, double t) {
-    const auto [it, added] = m.emplace(name, t);
-    if (!added) it->second = std::min(it->second, t);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,14 +194,13 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const auto plain = reporter.times.find("BM_PlainClientLoop");
-  const auto layer = reporter.times.find("BM_TIBQuery");
-  if (plain == reporter.times.end() || layer == reporter.times.end()) return 0;  // filtered run
-  const double ratio = layer->second / plain->second;
-  const double cpuRatio = reporter.cpuTimes["BM_TIBQuery"] / reporter.cpuTimes["BM_PlainClientLoop"];
-  std::printf("ratio TIBQuery / plain client loop: %.2f (limit 1.50); by CPU time %.2f\n", ratio, cpuRatio);
-  return ratio <= 1.5 ? 0 : 2;
+  const double plain = reporter.Time("BM_PlainClientLoop"), layer = reporter.Time("BM_TIBQuery");
+  if (plain <= 0 || layer <= 0) return 0;  // filtered run
+  const double ratio = layer / plain;
+  const double cpuRatio = reporter.CpuTime("BM_TIBQuery") / reporter.CpuTime("BM_PlainClientLoop");
+  std::printf("ratio TIBQuery / plain client loop: %.2f (limit 1.20); by CPU time %.2f\n", ratio, cpuRatio);
+  return ratio <= 1.2 ? 0 : 2;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -38,17 +40,48 @@ struct Index {
   TIndexOptions options;
   std::vector<int> keySlots;
   bool usesCalcFields = false;
-  std::vector<Record*> rows;  // key order, ties by record id
+  bool automatic = false;  // built for repeated searches, never the current order
 
   int CompareRecords(const Record* a, const Record* b) const;
+  bool Less(const Record* a, const Record* b) const { return CompareRecords(a, b) < 0; }
   // Sign of (record key - values) in index order, over the first values.size() key fields.
   int CompareKey(const Record* r, const QVariantList& values, KeyCompare how) const;
+  // Records in key order, ties by record id.
+  const std::vector<Record*>& Rows() const {
+    Settle();
+    return m_rows;
+  }
+  // Inserting only queues the record: a run of inserts costs one sort and one merge when the
+  // order is next read, not a shift of the whole list per record.
   void Insert(Record* r);
   void Remove(Record* r);
+  void Clear();
   void Build(const std::vector<std::unique_ptr<Record>>& records, const Record* skip);
   // The first row whose leading key is not below values; equal keys follow it.
   std::size_t LowerBound(const QVariantList& values, KeyCompare how) const;
+
+ private:
+  void Settle() const;
+
+  mutable std::vector<Record*> m_rows;
+  mutable std::vector<Record*> m_pending;  // inserted, not yet in m_rows
 };
+
+// Merges records not yet placed into a list kept sorted by less (both ordered by the same total
+// order): a few go in by binary search, many by one sort and one merge.
+template <class T, class Less>
+void MergePending(std::vector<T*>& sorted, std::vector<T*>& pending, Less less) {
+  if (pending.size() < 16) {
+    for (T* r : pending) sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), r, less), r);
+  } else {
+    std::sort(pending.begin(), pending.end(), less);
+    std::vector<T*> merged;
+    merged.reserve(sorted.size() + pending.size());
+    std::merge(sorted.begin(), sorted.end(), pending.begin(), pending.end(), std::back_inserter(merged), less);
+    sorted.swap(merged);
+  }
+  pending.clear();
+}
 
 // A parsed filter text. Field names are resolved on each Bind.
 class FilterExpr {

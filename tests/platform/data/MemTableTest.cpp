@@ -1,6 +1,10 @@
 // Memory tables: indexes, ranges, copying, emptying; calculated and lookup fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/data/TDataSource.h"
 #include "tests/platform/data/DataTestUtil.h"
 
 using namespace datatest;
@@ -114,6 +118,119 @@ TEST(MemTableIndexes, SwitchedOffIndexesShowTheNaturalOrderUntilRebuilt) {
   t->SetEnableIndexes(true);
   t->UpdateIndexes();
   EXPECT_EQ(Ids(*t), QList<int>({2, 6, 3, 5, 4, 1}));
+}
+
+// Posts to an indexed table find their places lazily; whatever reads the table between two
+// posts sees the order, position, bookmarks and window that placing each record at once gives.
+TEST(MemTableIndexes, PostedRecordsTakeTheirPlaceWhateverReadsBetween) {
+  enum Probe { Nothing, Position, LocateEarlier, BookmarkBack, AppendCancelled, EditCurrent, DeleteCurrent, Window };
+  for (Probe probe : {Nothing, Position, LocateEarlier, BookmarkBack, AppendCancelled, EditCurrent, DeleteCurrent, Window}) {
+    SCOPED_TRACE(int(probe));
+    auto t = MakeTable({});
+    t->IndexDefs().Add("BY_PRICE", "PRICE");
+    t->SetIndexName("BY_PRICE");
+    t->OnFilterRecord = [](TDataSet* ds, bool& accept) { accept = ds->FieldByName("GRP")->AsInteger() != 0; };
+    t->SetFiltered(true);
+    TDataSource source;
+    source.SetDataSet(t.get());
+    TDataLink grid;
+    if (probe == Window) {
+      grid.SetDataSource(&source);
+      grid.SetBufferCount(4);
+    }
+    // The visible records as (price, id), in index order: equal prices keep the order of posting.
+    std::vector<std::pair<double, int>> shown;
+    auto place = [&](double price, int id) {
+      shown.insert(std::upper_bound(shown.begin(), shown.end(), std::make_pair(price, 1 << 30),
+                                    [](auto a, auto b) { return a.first < b.first; }),
+                   {price, id});
+    };
+    auto rowOf = [&](int id) {
+      return int(std::find_if(shown.begin(), shown.end(), [&](auto p) { return p.second == id; }) - shown.begin()) + 1;
+    };
+    int nextId = 1;
+    for (int i = 0; i < 40; ++i) {
+      const int id = nextId++;
+      const double price = (i * 37) % 23;
+      const bool visible = i % 5 != 0;
+      t->Append();
+      t->FieldByName("ID")->SetAsInteger(id);
+      t->FieldByName("PRICE")->SetAsFloat(price);
+      t->FieldByName("GRP")->SetAsInteger(visible ? 1 : 0);
+      t->Post();
+      if (visible) place(price, id);
+      if (probe == Nothing) continue;
+      // A hidden record leaves the cursor on the last row.
+      const int expected = visible ? rowOf(id) : int(shown.size());
+      ASSERT_EQ(t->RecNo(), expected);
+      ASSERT_EQ(t->RecordCount(), int(shown.size()));
+      if (!visible) continue;
+      switch (probe) {
+        case LocateEarlier: {
+          const int earlier = shown[std::size_t(i * 7) % shown.size()].second;
+          ASSERT_TRUE(t->Locate("ID", earlier));
+          ASSERT_EQ(t->RecNo(), rowOf(earlier));
+          break;
+        }
+        case BookmarkBack: {
+          const TBookmark mark = t->Bookmark();
+          t->Append();
+          t->FieldByName("ID")->SetAsInteger(nextId);
+          t->FieldByName("PRICE")->SetAsFloat(price - 0.5);
+          t->FieldByName("GRP")->SetAsInteger(1);
+          t->Post();
+          place(price - 0.5, nextId++);
+          ASSERT_TRUE(t->BookmarkValid(mark));
+          t->GotoBookmark(mark);
+          ASSERT_EQ(t->FieldByName("ID")->AsInteger(), id);
+          ASSERT_EQ(t->RecNo(), rowOf(id));
+          break;
+        }
+        case AppendCancelled:
+          t->Append();
+          t->Cancel();
+          ASSERT_EQ(t->RecNo(), int(shown.size()));
+          break;
+        case EditCurrent:
+          if (i % 3 == 0) {
+            t->Edit();
+            t->FieldByName("PRICE")->SetAsFloat(price + 5);
+            t->Post();
+            shown.erase(shown.begin() + rowOf(id) - 1);
+            place(price + 5, id);
+            ASSERT_EQ(t->RecNo(), rowOf(id));
+          }
+          break;
+        case DeleteCurrent:
+          if (i % 4 == 1) {
+            const int row = rowOf(id);
+            t->Delete();
+            shown.erase(shown.begin() + row - 1);
+            ASSERT_EQ(t->RecNo(), std::min(row, int(shown.size())));
+          }
+          break;
+        case Window: {
+          ASSERT_EQ(grid.RecordCount(), std::min(4, int(shown.size())));
+          const int active = grid.ActiveRecord();
+          ASSERT_TRUE(active >= 0 && active < grid.RecordCount());
+          if (active > 0) {
+            grid.SetActiveRecord(active - 1);  // the row the window shows above the current one
+            ASSERT_EQ(t->FieldByName("ID")->AsInteger(), shown[std::size_t(rowOf(id) - 2)].second);
+            grid.SetActiveRecord(active);
+          }
+          ASSERT_EQ(t->FieldByName("ID")->AsInteger(), id);
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    if (probe == Nothing || probe == Position) EXPECT_EQ(t->RecNo(), rowOf(nextId - 1));  // the last one posted
+    QList<int> ids;
+    for (auto p : shown) ids << p.second;
+    EXPECT_EQ(Ids(*t), ids);
+    EXPECT_EQ(t->RecordCount(), int(shown.size()));
+  }
 }
 
 TEST(MemTableRanges, RangeOnTheCurrentIndex) {

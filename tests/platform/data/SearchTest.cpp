@@ -244,3 +244,72 @@ TEST(Lookup, ReturnsValuesWithoutMoving) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first visible record (walking the current order) whose GRP and NAME are the ones given.
+int FirstByWalking(TMemTable& t, int group, const QString& name) {
+  const TBookmark mark = t.Bookmark();
+  int found = 0;
+  for (t.First(); !t.Eof() && !found; t.Next())
+    if (t.FieldByName("GRP")->AsInteger() == group && t.FieldByName("NAME")->AsString() == name)
+      found = t.FieldByName("ID")->AsInteger();
+  if (t.BookmarkValid(mark)) t.GotoBookmark(mark);
+  return found;
+}
+
+}  // namespace
+
+// Searches repeated on fields no index serves are answered by an index built for them: they
+// still find the first visible match in the current order while records change between them.
+TEST(Locate, RepeatedSearchesFindWhatAScanFinds) {
+  auto t = MakeTable({});
+  for (int i = 1; i <= 60; ++i) {
+    t->Append();
+    t->FieldByName("ID")->SetAsInteger(i);
+    t->FieldByName("NAME")->SetAsString(QString("n%1").arg(i % 7));
+    t->FieldByName("PRICE")->SetAsFloat((i * 13) % 17);
+    t->FieldByName("GRP")->SetAsInteger(i % 3);
+    t->Post();
+  }
+  t->IndexDefs().Add("BY_PRICE", "PRICE");
+  t->SetIndexName("BY_PRICE");
+  t->SetFilter("PRICE <> 5");
+  t->SetFiltered(true);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    for (int group = 0; group < 3; ++group)
+      for (int n = 0; n < 8; ++n) {  // n7 matches nothing
+        const QString name = QString("n%1").arg(n);
+        const int expected = FirstByWalking(*t, group, name);
+        ASSERT_EQ(t->Locate("GRP;NAME", QVariantList{group, name}), expected != 0);
+        if (expected) ASSERT_EQ(t->FieldByName("ID")->AsInteger(), expected);
+        ASSERT_EQ(t->Lookup("GRP;NAME", QVariantList{group, name}, "ID"), expected ? QVariant(expected) : QVariant());
+      }
+    // Changes between the searches: a key edited, a record deleted, one appended.
+    if (t->Locate("ID", 10 + round)) {  // unless the filter hides it
+      t->Edit();
+      t->FieldByName("NAME")->SetAsString(QString("n%1").arg(round % 7));
+      t->FieldByName("GRP")->SetAsInteger((round + 1) % 3);
+      t->Post();
+    }
+    if (t->Locate("ID", 30 + round)) t->Delete();
+    t->Append();
+    t->FieldByName("ID")->SetAsInteger(100 + round);
+    t->FieldByName("NAME")->SetAsString(QString("n%1").arg((round * 3) % 7));
+    t->FieldByName("PRICE")->SetAsFloat(round % 4);
+    t->FieldByName("GRP")->SetAsInteger(round % 3);
+    t->Post();
+  }
+  // The order of the table is still the current index's.
+  t->SetIndexFieldNames("GRP;NAME");
+  int lastGroup = -1;
+  QString lastName;
+  for (t->First(); !t->Eof(); t->Next()) {
+    const int group = t->FieldByName("GRP")->AsInteger();
+    const QString name = t->FieldByName("NAME")->AsString();
+    ASSERT_TRUE(group > lastGroup || (group == lastGroup && name >= lastName));
+    lastGroup = group;
+    lastName = name;
+  }
+}
