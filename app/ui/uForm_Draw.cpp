@@ -52,6 +52,12 @@ class TUserServices : public TCoreServices {
   void ShowInformation(const QString& text) override { ShowMessageDialog(text, mtInformation, mbOK); }
   void ShowError(const QString& text) override { ShowMessageDialog(text, mtError, mbOK); }
   void ClearMessages() override { MessageManager()->ShowMessage(QString()); }
+  void ShowMessage(const QString& text, TMessageKind kind) override {
+    ShowMessageDialog(text, TMsgDlgType(kind), mbOK);
+  }
+  bool Confirm(const QString& text, TMessageKind kind, int showings) override {
+    return ShowMessageDialog(text, TMsgDlgType(kind), mbYesNo, 0, showings, mrYes) == mrYes;
+  }
   void RefreshPageCaption(QObject* page) override {
     if (auto* form = qobject_cast<TForm_Ancestor*>(page)) form->OriginalCaption = form->Caption();
   }
