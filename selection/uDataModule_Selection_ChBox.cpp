@@ -463,8 +463,12 @@ void TDataModule_Selection::CheckChBoxGroupChange(TField* field) {
   FlagScope guard(ChBoxGroupGuard);
   TMemTable* memT = MemT_Selection;
   const TControlsDisabler controlsOff(memT);
+  // The groupings are read again afterwards, on the same grouping.
   const auto groupsBack = qScopeGuard([this] {
-    if (IBQ_Groups->Active()) IBQ_Groups->Refresh();
+    if (!IBQ_Groups->Active()) return;
+    const QVariant groupId = IBQ_Groups->IsEmpty() ? QVariant() : IBQ_Groups->FieldByName(QStringLiteral("GR_ID"))->Value();
+    IBQ_Groups->Refresh();
+    if (groupId.isValid()) IBQ_Groups->Locate(QStringLiteral("GR_ID"), groupId);
   });
 
   const int newGroup = field->AsInteger();

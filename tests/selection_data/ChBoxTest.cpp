@@ -224,6 +224,7 @@ TEST_F(ChBoxTest, TheOutdoorUnitLimitIsReachedByABoxAndExceededByAGroup) {
   EXPECT_TRUE(services.Messages.isEmpty());
   EXPECT_EQ(box(53), "9/XB-6.0R1");
   EXPECT_EQ(stored(53), "9/XB-6.0R1");
+  EXPECT_EQ(sel->IBQ_Groups->FieldByName("GR_ID")->AsInteger(), 3);  // the page's grouping stays current
   // A fifth is too many.
   type(53, "IS_CHBOX_GROUP", QVariant());
   ASSERT_TRUE(sel->MemT_Selection->Locate("IS_ID", 52));

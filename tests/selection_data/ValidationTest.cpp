@@ -420,3 +420,26 @@ TEST_F(ValidationTest, ClearingACoolingLoadClearsItOnEveryLineOfTheSelection) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+TEST_F(ValidationTest, ClearingTheLookupFiltersEmptiesTheBoxContextAndTheControlsType) {
+  sel->FilterChBoxes("VRF3PKDM", 3, 2.5);
+  sel->ControlsUnitType = "QJX";
+  sel->IBQ_lkup_RCS->SetFilter("RC_CODE='X'");
+  sel->IBQ_lkup_RCS->SetFiltered(true);
+  sel->kbmMemTable_IU_Reference->SetFiltered(true);
+  sel->ClearLookupFilters();
+  EXPECT_FALSE(sel->IBQ_lkup_CHBox->Filtered());
+  EXPECT_TRUE(sel->ChBoxFilterCategory.isEmpty());
+  EXPECT_EQ(sel->ChBoxFilterMinUnits, 0);
+  EXPECT_EQ(sel->ChBoxFilterMinCapacity, 0);
+  EXPECT_TRUE(sel->ControlsUnitType.isEmpty());
+  EXPECT_FALSE(sel->IBQ_lkup_RCS->Filtered());
+  EXPECT_TRUE(sel->IBQ_lkup_RCS->Filter().isEmpty());
+  EXPECT_FALSE(sel->kbmMemTable_IU_Reference->Filtered());
+}
+
+}  // namespace
+}  // namespace qvtest
