@@ -39,6 +39,29 @@ class TCoreServices {
   // The steps after the current one lose their visited marks (a page's change made them
   // invalid).
   virtual void ResetReachableSteps() {}
+  // The kinds of the message dialog, by its numbers.
+  enum TMessageKind {
+    mkWarning = 0,
+    mkError = 1,
+    mkInformation = 2,
+    mkConfirmation = 3,
+    mkCustom = 4,
+    mkReminder = 5,
+    mkOutOfRange = 6
+  };
+  // A message of a kind with OK.
+  virtual void ShowMessage(const QString& text, TMessageKind kind) {
+    AA_Log().WriteMessage(text, 0, 0);
+    qInfo().noquote() << kind << text;
+  }
+  // A question answered Yes or No, asked again after each Yes up to `showings` times: true
+  // only when every showing was answered Yes. Without a user the answer is No.
+  virtual bool Confirm(const QString& text, TMessageKind kind, int showings) {
+    Q_UNUSED(kind);
+    Q_UNUSED(showings);
+    qInfo().noquote() << "Unanswered question:" << text;
+    return false;
+  }
   // Installs the manager's ApplicationMinimize as the application's minimize handler.
   virtual void InstallMinimizeHandler() {}
 };

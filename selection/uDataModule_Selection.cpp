@@ -87,6 +87,7 @@ TSelectionServices& SelectionServices() {
     s.SetProjectCaption = [](const QString&, bool) {};
     s.UpdateDrawingItemsOfLine = [](int, TDataSet*) { return true; };
     s.BuildCombinationTable = [](int) {};
+    s.SetLastUsedStep = [](int, bool) {};
     return s;
   }();
   return services;
@@ -277,6 +278,7 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
   MemT_Selection->setObjectName(QStringLiteral("MemT_Selection"));
   DS_MemT_Selection->SetDataSet(MemT_Selection);
   defineLineTable();
+  BindControlsColumnHandlers();
 
   kbmMemTable_Calc_Selection = new TMemTable(this);
   kbmMemTable_Calc_Selection->setObjectName(QStringLiteral("kbmMemTable_Calc_Selection"));
@@ -529,7 +531,7 @@ void TDataModule_Selection::LoadData() {
 
   // The process table holds the rows the copy-mode filter accepts.
   TMemTable* process = kbmMemTable_IU_Reference_Selection_Process;
-  ReferenceCopyMode = true;
+  ReferenceFilterMode = 1;
   try {
     kbmMemTable_IU_Reference->SetFiltered(true);
     process->IndexDefs().Clear();
@@ -537,11 +539,11 @@ void TDataModule_Selection::LoadData() {
     process->LoadFromDataSet(kbmMemTable_IU_Reference, mtcpoStructure);
   } catch (...) {
     kbmMemTable_IU_Reference->SetFiltered(false);
-    ReferenceCopyMode = false;
+    ReferenceFilterMode = 0;
     throw;
   }
   kbmMemTable_IU_Reference->SetFiltered(false);
-  ReferenceCopyMode = false;
+  ReferenceFilterMode = 0;
   process->IndexDefs().Add(QStringLiteral("kbmMemTable_IU_Reference_Selection_Process_Index_0"),
                            QStringLiteral("TC_CODE;IT_SORT_ORDER;iu_selected_horse_power;IU_NOMINAL_HORSE_POWER;IU_CODE"));
   process->IndexDefs().Add(QStringLiteral("kbmMemTable_IU_Reference_Selection_Process_Index_1"),
@@ -984,6 +986,7 @@ void TDataModule_Selection::ClearLookupFilters() {
   ChBoxFilterCategory.clear();
   ChBoxFilterMinUnits = 0;
   ChBoxFilterMinCapacity = 0;
+  ControlsUnitType.clear();
 }
 
 // The open selection's rooms without lines go, with the rows of their load calculations,
@@ -1282,38 +1285,6 @@ void TDataModule_Selection::MirrorLineToCalc(const MirrorValues& values) {
     throw;
   }
   restore();
-}
-
-void TDataModule_Selection::GetChBoxGroupInfo(int kind, int group, QVariant& result) {
-  result = QVariant();
-  TMemTable* calc = kbmMemTable_Calc_Selection;
-  if (kind != 4 || group != -1 || !calc->Active()) return;
-  const TControlsDisabler controlsOff(calc);
-  const TBookmarkKeeper position(calc);
-  int units = 0, grouped = 0;
-  QList<int> groups;
-  for (calc->First(); !calc->Eof(); calc->Next()) {
-    const QString code = calc->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
-    if (!(DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code))) ++units;
-    const int n = calc->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->AsInteger();
-    if (n > 0) {
-      ++grouped;
-      if (!groups.contains(n)) groups << n;
-    }
-  }
-  QString text = QStringLiteral("%1,%2").arg(units).arg(grouped);
-  if (!groups.isEmpty()) {
-    // A group's count takes every line of the selection, whatever the filter.
-    QMap<int, int> counts;
-    {
-      const TFilterKeeper keptFilter(calc);
-      calc->SetFiltered(false);
-      for (calc->First(); !calc->Eof(); calc->Next())
-        ++counts[calc->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->AsInteger()];
-    }
-    for (int n : groups) text += QStringLiteral(",%1=%2").arg(n).arg(counts.value(n));
-  }
-  result = text;
 }
 
 void TDataModule_Selection::CountUnitsAndPower(int& count, double& horsePower, TDataSet* table, bool allLines) {

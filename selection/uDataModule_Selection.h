@@ -53,6 +53,9 @@ struct TSelectionServices {
   std::function<bool(int kind, TDataSet* line)> UpdateDrawingItemsOfLine;
   // Builds the combination table of a packaged line from its copy.
   std::function<void(int bit)> BuildCombinationTable;
+  // Records the step as the revision's last used step (with force: lowered if need be, the
+  // later steps' visited marks cleared).
+  std::function<void(int step, bool force)> SetLastUsedStep;
 };
 TSelectionServices& SelectionServices();
 
@@ -141,7 +144,6 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   bool Loading = false;
   bool RoomAppending = false;
   bool MigratingLines = false;
-  bool ReferenceCopyMode = false;
   // Open save batches (TSelectionSaveBatch): line saves leave the commit to the outermost one.
   int SaveBatchDepth = 0;
   TDataSetState PostState = dsInactive;
@@ -196,9 +198,9 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   static QVariant Unchanged() { return QVariant(-1); }
   static MirrorValues AllUnchanged();
   void MirrorLineToCalc(const MirrorValues& values);
-  // Kind 4 with group -1: over the calculation copy under its filter, "units,grouped" and
-  // ",N=C" per change-over box group in order of appearance (C counted over all lines).
-  // Other kinds give an invalid result.
+  // A figure of the change-over box groups (group -1: the current line's): 0 the highest group,
+  // 1 a group's lines, 2 their horse power, 3 the boxes of the visible lines, 4 the descriptor
+  // "units,grouped,N=C,..." of the visible lines (C counted over all lines).
   void GetChBoxGroupInfo(int kind, int group, QVariant& result);
   // Lines of the table (the calculation copy when null): all of them, or those that are not
   // heat-exchanger units; and the sum of their iu_selected_horse_power.
@@ -238,6 +240,71 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // values: the reference data do not change while the program runs, so each search is
   // fetched once (on a query kept prepared) and kept.
   TMemTable* CandidateRows(const QString& sql, const QVariantMap& values);
+
+  // ---- checks, reference filter, mirroring of the controls columns, change-over boxes ----
+  // (uDataModule_Selection_Validation.cpp, uDataModule_Selection_ChBox.cpp)
+  // kbmMemTable_IU_Reference's filter: 0 the current line's offer, 1 every current reference.
+  int ReferenceFilterMode = 0;
+  // Step number of the selection page in use (10: the outdoor unit's).
+  int CurrentStep = 0;
+  static constexpr int OutdoorUnitStep = 10;
+  // The unit type the controls lookups are filtered for.
+  QString ControlsUnitType;
+  // Held while the module itself writes IS_CHBOX_GROUP or IS_CH_CODE.
+  bool ChBoxGroupGuard = false;
+  bool ChBoxCodeGuard = false;
+
+  // True when the lines of the check code's product line (0-12; 2: the current grouping) may
+  // leave the step; the first failure is shown. Clears codes no longer of their line's type.
+  bool ValidateSelection(int checkCode);
+  // The check code of a product line's lines (bit 1: 1 by load, else by reference; -1 none).
+  static int ValidationCodeOf(int bit, int selectionMode);
+  // Clears the total (or sensible) cooling load of every line of the open selection; commits.
+  void ClearCoolingLoad(bool total);
+  // Change handlers of MemT_Selection's controls columns: each mirrors its column.
+  void MemT_SelectionIS_RCS_GROUPChange(TField* field);
+  void MemT_SelectionIS_RC_CODEChange(TField* field);
+  void MemT_SelectionIS_IR_CODE_PANELChange(TField* field);
+  void MemT_SelectionIS_IR_CODEChange(TField* field);
+  void MemT_SelectionIS_SS_CODEChange(TField* field);
+  void MemT_SelectionIS_TI_CODEChange(TField* field);
+  void MemT_SelectionIS_CHBOX_GROUPChange(TField* field);
+  void MemT_SelectionIS_CH_CODEChange(TField* field);
+  void MemT_SelectionIS_HEAT_LOADChange(TField* field);
+  void MemT_SelectionIS_IR_CODE_GATEWAYChange(TField* field);
+  // Binds the handlers above to their fields (the module's own binding; pages put them back).
+  void BindControlsColumnHandlers();
+
+  // Change-over boxes. Kind 0: some line is of a CH-box category; 1: such a line has a group.
+  bool UsesChBoxes(int kind);
+  // Whether the pages show the CH-box columns of their grids (lkup_CHBox width 55,
+  // IS_CHBOX_GROUP width 40).
+  bool ChBoxColumnsVisible() { return UsesChBoxes(0); }
+  void FilterChBoxes(const QString& category, int minUnits, double minCapacity);
+  void UnfilterChBoxes();
+  // The smallest CH box of the category that takes the group (empty for group 0 or none).
+  QString SmallestChBox(int group, const QString& category);
+  void ClearLineChBox();
+  bool ChBoxFitsGroup();
+  bool FindChBoxGroupCode(int group, QString& chCode);
+  bool ChBoxGroupInGrouping(int group, int& groupId);
+  bool ChBoxGroupInOtherCategory(int group);
+  void SetChBoxGroupCode(const QString& chCode, int group);
+  bool ConfirmChBoxChange(const QString& newCode, int newGroup, int oldGroup, int& otherGroupId, int& resetKind);
+  bool GroupHasDrawings();
+  void ResetAfterChBoxChange(int lineGroupId, int otherGroupId, int resetKind);
+  bool ApplyChBoxGroup(int newGroup, int oldGroup);
+  bool CheckChBoxDistribution(int kind, bool secondWarning);
+  // Hooks the indoor-unit page installs on IS_CH_CODE, the indoor-unit and outdoor-unit pages on
+  // IS_CHBOX_GROUP, in place of the plain handlers (which they call first).
+  void CheckChBoxCodeChange(TField* field);
+  void CheckChBoxGroupChange(TField* field);
+  // When the outdoor-unit page is built: re-fits every line whose box no longer takes its group.
+  void RecheckChBoxGroups();
+  // Grouping resets these rules call (kind 1 of the drawing cascade only): stand-ins until the
+  // reset cascades of the groupings are in.
+  void DeleteGroup(int groupId);
+  void DeleteGroupDrawings(int kind, int roomId, int groupId, const QString& groupIds);
 
  private:
   friend class TSelectionSaveBatch;

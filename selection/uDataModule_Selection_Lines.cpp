@@ -325,14 +325,6 @@ void TDataModule_Selection::IBQ_lkup_Range_ReferenceFilterRecord(TDataSet* ds, b
   }
 }
 
-void TDataModule_Selection::kbmMemTable_IU_ReferenceFilterRecord(TDataSet* ds, bool& accept) {
-  accept = fld(ds, "IU_REF_STATE")->AsInteger() == 0 && !str(ds, "lkup_Result_IU_Reference").isEmpty();
-  if (!accept || ReferenceCopyMode) return;
-  const QString type = MemT_Selection->Active() ? str(MemT_Selection, "IS_IU_TYPE") : QString();
-  const QString category = MemT_Selection->Active() ? str(MemT_Selection, "IS_TECHNOLOGY_CATEGORY") : QString();
-  accept = str(ds, "IT_CODE") == type && str(ds, "TC_CODE") == category;
-}
-
 void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
   if (Loading) return;
   const QString type = str(ds, "IT_CODE");

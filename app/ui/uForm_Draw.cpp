@@ -55,6 +55,12 @@ class TUserServices : public TCoreServices {
   void ResetReachableSteps() override {
     if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
   }
+  void ShowMessage(const QString& text, TMessageKind kind) override {
+    ShowMessageDialog(text, TMsgDlgType(kind), mbOK);
+  }
+  bool Confirm(const QString& text, TMessageKind kind, int showings) override {
+    return ShowMessageDialog(text, TMsgDlgType(kind), mbYesNo, 0, showings, mrYes) == mrYes;
+  }
   void RefreshPageCaption(QObject* page) override {
     if (auto* form = qobject_cast<TForm_Ancestor*>(page)) form->OriginalCaption = form->Caption();
   }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/uCoreServices.h"
 #include "app/ui/uAbort.h"
+#include "app/ui/uForm_Draw.h"
 #include "app/ui/uApplication.h"
 #include "app/ui/uForm_About.h"
 #include "app/ui/uForm_Resource.h"
@@ -243,4 +246,33 @@ TEST(SharedVariables, PicturesOfTheHolders) {
   for (const char* name : {"Image_VUQ4055", "Image_VUQ130", "Image_VUQ90", "Image_VUQ72", "Image_VUQ65", "Image_VUN"})
     EXPECT_NE(ResourceDataPicture(name), nullptr) << name;
   EXPECT_EQ(ResourceDataPicture("ImageIdle_New"), nullptr);
+}
+
+// The core's messages and questions reach the program's message dialog.
+TEST(UserServices, MessagesOfAKindAndQuestionsAskedTwice) {
+  InstallUserServices();
+  const auto back = qScopeGuard([] { SetCoreServices(nullptr); });
+  qvtest::MessageDialogAnswerer dialogs;
+  QStringList titles;
+  dialogs.Default = [&titles](TMessageForm& dialog) {
+    titles << dialog.TitleLabel->text();
+    dialog.done(mrOk);
+  };
+  CoreServices().ShowMessage("Too many", TCoreServices::mkOutOfRange);
+  EXPECT_EQ(dialogs.Texts, QStringList{"Too many"});
+  EXPECT_EQ(titles, QStringList{MessageDialogTitle(mtOutOfRange)});
+
+  struct Case {
+    std::vector<int> answers;
+    bool agreed;
+    int shown;
+  } cases[] = {{{mrNo}, false, 1}, {{mrYes, mrNo}, false, 2}, {{mrYes, mrYes}, true, 2}};
+  for (const Case& c : cases) {
+    dialogs.Texts.clear();
+    dialogs.Shown = 0;
+    dialogs.Sequence.clear();
+    for (int a : c.answers) dialogs.Sequence.push_back(qvtest::MessageDialogAnswerer::Close(a));
+    EXPECT_EQ(CoreServices().Confirm("Delete?", TCoreServices::mkWarning, 2), c.agreed);
+    EXPECT_EQ(dialogs.Texts.size(), c.shown);
+  }
 }

@@ -380,7 +380,7 @@ TEST_F(SelectionTest, ReferenceCopiesAreBuiltAtCreation) {
     EXPECT_FALSE(process->FieldByName("lkup_Result_IU_Reference")->AsString().isEmpty());
   }
   EXPECT_FALSE(ref->Filtered());
-  EXPECT_FALSE(sel->ReferenceCopyMode);
+  EXPECT_EQ(sel->ReferenceFilterMode, 0);
   TMemTable* kelda = sel->CombinationCopies.value(4);
   ASSERT_NE(kelda, nullptr);
   EXPECT_EQ(kelda->objectName(), "kbmMemTable_Combination_KELDA_Selection");
@@ -417,8 +417,9 @@ TEST_F(SelectionTest, ChangeOverBoxGroupsAndUnitCountsOfTheCalculationCopy) {
   EXPECT_TRUE(calc->Filtered());
   EXPECT_EQ(calc->RecordCount(), 3);
   EXPECT_EQ(calc->FieldByName("IS_ID")->AsInteger(), 41);
+  // The visible lines 11, 12 (group 1) and 41 (group 2) need two boxes.
   sel->GetChBoxGroupInfo(3, -1, info);
-  EXPECT_FALSE(info.isValid());
+  EXPECT_EQ(info.toInt(), 2);
 
   calc->SetFiltered(false);
   double expectedHp = 0;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 
 #include "app/uCoreServices.h"
@@ -29,8 +30,31 @@ class CoreServicesStub : public TCoreServices {
   void ClearMessages() override { ++MessageClears; }
   void ResetReachableSteps() override { ++ReachableResets; }
   void RefreshPageCaption(QObject* page) override { RefreshedPages << page; }
+  void ShowMessage(const QString& text, TMessageKind kind) override {
+    Messages << text;
+    MessageKinds << kind;
+  }
+  // Each showing takes the next of Answers (DefaultAnswer once they run out).
+  bool Confirm(const QString& text, TMessageKind kind, int showings) override {
+    for (int i = 0; i < showings; ++i) {
+      Questions << text;
+      QuestionKinds << kind;
+      bool yes = DefaultAnswer;
+      if (!Answers.empty()) {
+        yes = Answers.front();
+        Answers.pop_front();
+      }
+      if (!yes) return false;
+    }
+    return true;
+  }
 
   QStringList Informations, Errors, Failures;
+  // ShowMessage's texts and kinds, and every showing of a question.
+  QStringList Messages, Questions;
+  QList<TMessageKind> MessageKinds, QuestionKinds;
+  std::deque<bool> Answers;
+  bool DefaultAnswer = false;
   QList<QObject*> RefreshedPages;
   int MessageClears = 0;
   int ReachableResets = 0;

@@ -1,0 +1,26 @@
+#pragma once
+// The markets of the indoor-unit offer. The second market is in force for the language "RU" or a
+// company of "Marocco" or "Tunisia", the default market everywhere else; each hides the room-air
+// model families that are not sold there, by fragments of their model codes (case-sensitive).
+
+#include <QString>
+#include <QStringList>
+
+struct TMarketExclusionFragments {
+  QStringList DefaultMarket;  // refused on the default market
+  QStringList SecondMarket;   // refused on the second market
+  QString OnlyVuz;            // on the second market a code holding it is offered only as type VUZ
+  QString OnlyVum2;           // ... and one holding this only as type VUM2
+  // Offered in France only to overseas territories and the second market's countries.
+  QString FranceExcludedModel;
+};
+
+// The one configuration of the catalogue's families.
+const TMarketExclusionFragments& MarketExclusionFragments();
+
+bool IsSecondMarket(const QString& languageCode, const QString& countryCode);
+
+// Whether an indoor unit (model code, type) is offered for the interface language and the
+// company's country.
+bool IsIndoorUnitOfferedOnMarket(const QString& unitCode, const QString& typeCode, const QString& languageCode,
+                                 const QString& countryCode);
