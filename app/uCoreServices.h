@@ -32,6 +32,12 @@ class TCoreServices {
     Q_UNUSED(heating);
     Q_UNUSED(cooling);
   }
+  // A confirmation with Yes and No that changes results or drawings: asked again after a first
+  // Yes; true only when both answers are Yes. Without a user nothing is confirmed.
+  virtual bool ConfirmTwice(const QString& text) {
+    qInfo().noquote() << text;
+    return false;
+  }
   // Clears the message window (the program was minimized).
   virtual void ClearMessages() {}
   // A step page takes its current caption as its own after a language change.

@@ -27,6 +27,7 @@
 #include "controls/uControlsPages.h"
 #include "documents/uDocumentPages.h"
 #include "drawings/uDataModule_Drawing.h"
+#include "drawings/uDrawingItemsOfLine.h"
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/sys/DataHome.h"
@@ -145,6 +146,7 @@ void RegisterStartupObjects() {
   TDataModule_Identification::Register();
   TDataModule_Selection::Register();
   TDatamodule_Drawing::Register();
+  InstallDrawingItemUpdates();
   RegisterProjectPages();
   RegisterSelectionPages();
   RegisterControlsPages();

@@ -50,6 +50,9 @@ class TUserServices : public TCoreServices {
  public:
   void ShowInformation(const QString& text) override { ShowMessageDialog(text, mtInformation, mbOK); }
   void ShowError(const QString& text) override { ShowMessageDialog(text, mtError, mbOK); }
+  bool ConfirmTwice(const QString& text) override {
+    return ShowMessageDialog(text, mtConfirmation, mbYesNo, 0, 2, mrYes, 0) == mrYes;
+  }
   void ClearMessages() override { MessageManager()->ShowMessage(QString()); }
   void RefreshPageCaption(QObject* page) override {
     if (auto* form = qobject_cast<TForm_Ancestor*>(page)) form->OriginalCaption = form->Caption();

@@ -26,10 +26,16 @@ class CoreServicesStub : public TCoreServices {
   void ChooseOutdoorUnit(TDataSet* heating, TDataSet* cooling) override {
     if (OnChooseOutdoorUnit) OnChooseOutdoorUnit(heating, cooling);
   }
+  bool ConfirmTwice(const QString& text) override {
+    Confirmations << text;
+    return ConfirmAnswer;
+  }
   void ClearMessages() override { ++MessageClears; }
   void RefreshPageCaption(QObject* page) override { RefreshedPages << page; }
 
-  QStringList Informations, Errors, Failures;
+  QStringList Informations, Errors, Failures, Confirmations;
+  // The answer to every ConfirmTwice.
+  bool ConfirmAnswer = true;
   QList<QObject*> RefreshedPages;
   int MessageClears = 0;
   std::function<void(TDataSet* heating, TDataSet* cooling)> OnChooseOutdoorUnit;
