@@ -38,6 +38,9 @@ class TCoreServices {
     qInfo().noquote() << text;
     return false;
   }
+  // The nested hourglass around long work; without a user nothing shows.
+  virtual void BeginWait() {}
+  virtual void EndWait() {}
   // Clears the message window (the program was minimized).
   virtual void ClearMessages() {}
   // A step page takes its current caption as its own after a language change.
@@ -62,6 +65,15 @@ inline TCoreServices& CoreServices() {
   TCoreServices* services = coreservices_detail::installed();
   return services ? *services : coreservices_detail::defaults();
 }
+
+// The hourglass for a scope, however it is left.
+class TWaitScope {
+ public:
+  TWaitScope() { CoreServices().BeginWait(); }
+  ~TWaitScope() { CoreServices().EndWait(); }
+  TWaitScope(const TWaitScope&) = delete;
+  TWaitScope& operator=(const TWaitScope&) = delete;
+};
 
 // Installs services (not owned; they must outlive their use); null goes back to the defaults.
 // Returns the ones installed before, so a test can put them back.

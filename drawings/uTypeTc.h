@@ -27,6 +27,18 @@ class TDiDataCell {
   // One value of the indoor unit's controls line ("RCS:", "IR:", "Timer:", "RS:", "DK:"):
   // from after the key to the next "/", trimmed; empty when the key is absent.
   QString GetLabelPart(const QString& key) const;
+  // Pipes from a drawing cell and the extra label from its label 9 (made when missing). Any cell
+  // type with InputPipe(), OutputPipes() (a bit set) and GetLabel(index) will do.
+  template <class Cell>
+  void ReadFromCell(Cell* cell) {
+    InputPipe = cell->InputPipe();
+    OutputPipes = std::bitset<8>(static_cast<unsigned long long>(cell->OutputPipes()));
+    const auto* label = cell->GetLabel(9);
+    LabelText = label->Value();
+    LabelX = label->XOffset;
+    LabelY = label->YOffset;
+    LabelVisible = label->Visible;
+  }
   // The controls line of an indoor unit, each key present and each value possibly empty.
   static QString ControlsLine(const QString& rcs, const QString& ir, const QString& timer, const QString& rs,
                               const QString& dk);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uIndexManager.h"
@@ -510,6 +511,7 @@ void TDataModule_Selection::DropLineFilters() { ClearSelectionFilters(); }
 
 bool TDataModule_Selection::HasLinesOfTechnology(int kind, int bit) {
   if (kind != 0 || !IBQ_Selection->Active() || IBQ_Selection->IsEmpty()) return false;
+  const TWaitScope wait;
   TSqlStatement st(QStringLiteral("SELECT COUNT(DISTINCT IUS.IS_ID) FROM INDOOR_UNIT_SELECTION IUS JOIN ROOM R ON "
                                   "R.RO_ID = IUS.RO_ID WHERE R.SE_ID = :SE_ID"));
   st.Bind(QStringLiteral("SE_ID"), IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->AsInteger());
@@ -519,6 +521,7 @@ bool TDataModule_Selection::HasLinesOfTechnology(int kind, int bit) {
 
 bool TDataModule_Selection::HasGroups(int kind, const TSelectedRows* selected, int groupId, int bit) {
   TMemTable* memT = MemT_Selection;
+  const TWaitScope wait;
   const auto count = [](const TSqlStatement& st) { return SelectUserValue(st).toInt() > 0; };
   switch (kind) {
     case 0: {

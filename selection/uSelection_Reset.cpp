@@ -364,6 +364,7 @@ bool TDataModule_Selection::ConfirmReset(int kind, int resetKind, int step, cons
                                  : (memT->Active() && !memT->IsEmpty() ? memT->FieldByName(QStringLiteral("IS_ID"))->AsInteger() : 0);
   if (memT->Active() && IsEditMode(memT->State())) memT->Post();
   {
+    const TWaitScope wait;
     switch (kind) {
       case 0:
         ResetTechnologyGroups(IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->AsInteger(), mode, bit);

@@ -53,6 +53,8 @@ class TUserServices : public TCoreServices {
   bool ConfirmTwice(const QString& text) override {
     return ShowMessageDialog(text, mtConfirmation, mbYesNo, 0, 2, mrYes, 0) == mrYes;
   }
+  void BeginWait() override { BeginWaitCursor(); }
+  void EndWait() override { EndWaitCursor(); }
   void ClearMessages() override { MessageManager()->ShowMessage(QString()); }
   void RefreshPageCaption(QObject* page) override {
     if (auto* form = qobject_cast<TForm_Ancestor*>(page)) form->OriginalCaption = form->Caption();

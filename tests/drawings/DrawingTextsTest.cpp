@@ -4,6 +4,9 @@
 
 #include <QLocale>
 
+#include "canvas/AA_CellObject.h"
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/AA_Label.h"
 #include "drawings/uTypeTc.h"
 
 namespace {
@@ -62,6 +65,21 @@ TEST(DiDataCell, FreshFieldsAndRoundTrip) {
   TDiDataCell back;
   back.ParseText(cell.BuildText());
   EXPECT_EQ(back.BuildText(), cell.BuildText());
+}
+
+TEST(DiDataCell, ReadFromACell) {
+  TAA_DrawingManager manager;
+  auto* cell = new TAA_CellObject(&manager);
+  cell->SetInputPipe(3);
+  cell->SetOutputPipes(PipeBit(1) | PipeBit(4));
+  TAA_Label* label = cell->GetLabel(9);
+  label->SetValue("RCS:R1 /IR: /Timer: /RS: /DK:");
+  label->XOffset = -7;
+  label->YOffset = 12;
+  label->Visible = false;
+  TDiDataCell data;
+  data.ReadFromCell(cell);
+  EXPECT_EQ(data.BuildText(), "IP(3)OP(1~4)LABELS(RCS:R1 /IR: /Timer: /RS: /DK:~-7~12~0)");
 }
 
 TEST(DiDataCell, NonNumericPipesAreRefused) {
