@@ -226,10 +226,11 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // ---- groupings of lines ----
   // Rows of MemT_Selection that a grid has selected.
   using TSelectedRows = QList<TBookmark>;
-  // Puts lines (the ids in lineIds, else the selected rows with their CH-box mates) into
-  // grouping targetGroupId (-1: none), resets the target's results and commits. Statements run
-  // with parameters in one transaction; a failure raises after memory was put back.
-  void AssignLinesToGroup(int targetGroupId, const QStringList* lineIds, const TSelectedRows* selected,
+  // Puts lines (the IS_ID texts of lineIds when it holds any, else the selected rows with their
+  // CH-box mates) into grouping targetGroupId (-1: none), removes the target's drawings, resets
+  // its results (its outdoor unit too with clearOutdoorUnit) and commits, all in one
+  // transaction; a failure raises and the database keeps what it had.
+  void AssignLinesToGroup(int targetGroupId, const QStringList& lineIds, const TSelectedRows* selected,
                           bool clearOutdoorUnit);
   // True when a combination of the bit's table holds exactly the horse powers of the grouping's
   // lines (heat exchangers left out) and the selected rows; restorePosition 0 leaves the

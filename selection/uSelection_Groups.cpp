@@ -323,9 +323,8 @@ TDataModule_Selection::TCombinationRating TDataModule_Selection::combinationCapa
 
 // ---- assigning lines ----
 
-void TDataModule_Selection::AssignLinesToGroup(int targetGroupId, const QStringList* lineIds,
+void TDataModule_Selection::AssignLinesToGroup(int targetGroupId, const QStringList& lineIds,
                                                const TSelectedRows* selected, bool clearOutdoorUnit) {
-  const std::unique_ptr<const QStringList> ownedIds(lineIds);
   SelectionServices().ClearLaterSteps();
   TMemTable* memT = MemT_Selection;
   TMemTable* calc = kbmMemTable_Calc_Selection;
@@ -336,41 +335,15 @@ void TDataModule_Selection::AssignLinesToGroup(int targetGroupId, const QStringL
   const TBookmarkKeeper position(memT);
 
   const QVariant target = targetGroupId == -1 ? QVariant() : QVariant(targetGroupId);
+  // The lines first; memory follows the database once it has them.
   QStringList accumulated;
-  auto setLine = [&](int lineId) {
-    if (calc->Active()) {
-      const TFilterKeeper keptFilter(calc);
-      calc->SetFiltered(false);
-      if (calc->Locate(QStringLiteral("IS_ID"), lineId)) {
-        calc->Edit();
-        calc->FieldByName(QStringLiteral("GR_ID"))->SetValue(target);
-        calc->Post();
-      }
-    }
-    // Only memory changes: the database is written below in one transaction.
-    const bool wasMigrating = MigratingLines;
-    MigratingLines = true;
-    const auto restore = qScopeGuard([&] { MigratingLines = wasMigrating; });
-    memT->Edit();
-    memT->FieldByName(QStringLiteral("GR_ID"))->SetValue(target);
-    memT->Post();
-  };
   auto addCurrent = [&] {
     const QString id = fieldText(memT, "IS_ID").trimmed();
-    if (id.isEmpty() || accumulated.contains(id)) return;
-    accumulated << id;
-    setLine(id.toInt());
+    if (!id.isEmpty() && !accumulated.contains(id)) accumulated << id;
   };
-
-  if (lineIds && !lineIds->isEmpty()) {
-    QStringList ids;
-    for (const QString& id : *lineIds)
-      if (!id.trimmed().isEmpty()) ids << id.trimmed();
-    if (!ids.isEmpty()) {
-      accumulated = ids;
-      for (memT->First(); !memT->Eof(); memT->Next())
-        if (ids.contains(fieldText(memT, "IS_ID").trimmed())) setLine(fieldInt(memT, "IS_ID"));
-    }
+  if (!lineIds.isEmpty()) {
+    for (const QString& id : lineIds)
+      if (!id.trimmed().isEmpty() && !accumulated.contains(id.trimmed())) accumulated << id.trimmed();
   } else if (selected) {
     for (const TBookmark& mark : *selected) {
       if (!memT->BookmarkValid(mark)) continue;
@@ -379,14 +352,10 @@ void TDataModule_Selection::AssignLinesToGroup(int targetGroupId, const QStringL
       if (!chCode.isEmpty()) {
         // The CH-box mates follow the line.
         const QVariant chGroup = memT->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->Value();
-        QList<TBookmark> mates;
         for (memT->First(); !memT->Eof(); memT->Next())
-          if (fieldText(memT, "IS_CH_CODE") == chCode && memT->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->Value() == chGroup)
-            mates << memT->Bookmark();
-        for (const TBookmark& mate : mates) {
-          memT->GotoBookmark(mate);
-          addCurrent();
-        }
+          if (fieldText(memT, "IS_CH_CODE") == chCode &&
+              memT->FieldByName(QStringLiteral("IS_CHBOX_GROUP"))->Value() == chGroup)
+            addCurrent();
         memT->GotoBookmark(mark);
       }
       addCurrent();
@@ -422,6 +391,27 @@ void TDataModule_Selection::AssignLinesToGroup(int targetGroupId, const QStringL
             .Bind(QStringLiteral("GR_ID"), targetGroupId));
   }
   transaction.Commit();
+
+  // The two line tables show the new grouping; the lines are stored already.
+  const bool wasMigrating = MigratingLines;
+  MigratingLines = true;
+  const auto restore = qScopeGuard([&] { MigratingLines = wasMigrating; });
+  for (memT->First(); !memT->Eof(); memT->Next()) {
+    if (!accumulated.contains(fieldText(memT, "IS_ID").trimmed())) continue;
+    const int lineId = fieldInt(memT, "IS_ID");
+    if (calc->Active()) {
+      const TFilterKeeper keptFilter(calc);
+      calc->SetFiltered(false);
+      if (calc->Locate(QStringLiteral("IS_ID"), lineId)) {
+        calc->Edit();
+        calc->FieldByName(QStringLiteral("GR_ID"))->SetValue(target);
+        calc->Post();
+      }
+    }
+    memT->Edit();
+    memT->FieldByName(QStringLiteral("GR_ID"))->SetValue(target);
+    memT->Post();
+  }
 }
 
 // ---- filters ----

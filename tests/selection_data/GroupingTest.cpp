@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     s->IBQ_Selection->ParamByName("RE_ID").SetAsInteger(1);
                     s->IBQ_Selection->Open();
                     s->LoadSelection(2);
-                    s->AssignLinesToGroup(2, new QStringList{"11"}, nullptr, true);
+                    s->AssignLinesToGroup(2, {"11"}, nullptr, true);
                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -348,11 +348,20 @@ TEST_F(GroupingTest, DrawingItemsFollowTheLineWithApostrophesAsTheyAre) {
 
 // ---- assigning lines ----
 
+TEST_F(GroupingTest, ARefusedAssignmentLeavesTheLinesWhereTheyWere) {
+  Exec(userPath, {"CREATE EXCEPTION E_HALF_WAY 'refused half-way'", kGroupsRefused});
+  LoadSelection();
+  EXPECT_ANY_THROW(sel->AssignLinesToGroup(2, {"11", "12"}, nullptr, false));
+  goToLine(11);
+  EXPECT_EQ(sel->MemT_Selection->FieldByName("GR_ID")->AsInteger(), 1);
+  EXPECT_EQ(count("SELECT GR_ID FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11"), 1);
+}
+
 TEST_F(GroupingTest, AssigningLinesWritesTheirGroupingAndResetsIt) {
   LoadSelection();
   // A list of nothing but blanks changes nothing.
   const QString before = snapshot();
-  sel->AssignLinesToGroup(2, new QStringList{" ", ""}, nullptr, true);
+  sel->AssignLinesToGroup(2, {" ", ""}, nullptr, true);
   EXPECT_EQ(snapshot(), before);
 
   // A selected line with a CH box brings its mates, each once.
@@ -362,7 +371,7 @@ TEST_F(GroupingTest, AssigningLinesWritesTheirGroupingAndResetsIt) {
   TDataModule_Selection::TSelectedRows selected{sel->MemT_Selection->Bookmark()};
   goToLine(41);
   selected << sel->MemT_Selection->Bookmark();
-  sel->AssignLinesToGroup(2, nullptr, &selected, false);
+  sel->AssignLinesToGroup(2, {}, &selected, false);
   EXPECT_EQ(count("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE GR_ID = 2"), 3);
   EXPECT_EQ(count("SELECT GR_ID FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 12"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 2"), 0);
@@ -370,7 +379,7 @@ TEST_F(GroupingTest, AssigningLinesWritesTheirGroupingAndResetsIt) {
   EXPECT_EQ(sel->MemT_Selection->FieldByName("GR_ID")->AsInteger(), 2);
   EXPECT_EQ(sel->MemT_Selection->FieldByName("IS_ID")->AsInteger(), 41);
 
-  sel->AssignLinesToGroup(-1, new QStringList{"11", "41"}, nullptr, false);
+  sel->AssignLinesToGroup(-1, {"11", "41"}, nullptr, false);
   EXPECT_EQ(count("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE GR_ID IS NULL AND IS_ID IN (11, 41)"), 2);
 }
 
