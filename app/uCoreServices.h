@@ -32,6 +32,15 @@ class TCoreServices {
     Q_UNUSED(heating);
     Q_UNUSED(cooling);
   }
+  // A confirmation with Yes and No that changes results or drawings: asked again after a first
+  // Yes; true only when both answers are Yes. Without a user nothing is confirmed.
+  virtual bool ConfirmTwice(const QString& text) {
+    qInfo().noquote() << text;
+    return false;
+  }
+  // The nested hourglass around long work; without a user nothing shows.
+  virtual void BeginWait() {}
+  virtual void EndWait() {}
   // Clears the message window (the program was minimized).
   virtual void ClearMessages() {}
   // A step page takes its current caption as its own after a language change.
@@ -82,6 +91,15 @@ inline TCoreServices& CoreServices() {
   TCoreServices* services = coreservices_detail::installed();
   return services ? *services : coreservices_detail::defaults();
 }
+
+// The hourglass for a scope, however it is left.
+class TWaitScope {
+ public:
+  TWaitScope() { CoreServices().BeginWait(); }
+  ~TWaitScope() { CoreServices().EndWait(); }
+  TWaitScope(const TWaitScope&) = delete;
+  TWaitScope& operator=(const TWaitScope&) = delete;
+};
 
 // Installs services (not owned; they must outlive their use); null goes back to the defaults.
 // Returns the ones installed before, so a test can put them back.

@@ -16,6 +16,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
 #include "selection/uDataModule_Selection.h"
+#include "selection/uSelection_Sql.h"
 
 TDatamodule_Drawing* Datamodule_Drawing = nullptr;
 
@@ -42,19 +43,6 @@ void rollbackUser() {
   }
 }
 
-// Runs one statement of a cascade in the running user transaction; a failure raises.
-void execStep(const QString& sql, bool rewriteSubSelects) {
-  int rows = -1;
-  QString error;
-  bool ok;
-  if (rewriteSubSelects) {
-    TSQLOptimizer local;
-    ok = (SQLOptimizer ? SQLOptimizer : &local)->ExecSQL(sql, rows);
-  } else {
-    ok = ExecuteSQL(sql, rows, nullptr, &error);
-  }
-  if (!ok) throw EDatabaseError(error.isEmpty() ? QStringLiteral("Statement failed: ") + sql : error);
-}
 }  // namespace
 
 TDrawingServices& DrawingServices() {
@@ -182,12 +170,9 @@ void TDatamodule_Drawing::DeleteDrawing() {
     const int id = IBQ_Drawing->FieldByName(QStringLiteral("DR_ID"))->AsInteger();
     // Every step runs in the one user transaction; the first failure undoes them all.
     userTransaction()->EnsureStarted();
-    execStep(QStringLiteral("DELETE FROM DIP_SWITCH WHERE DI_ID IN (SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = %1)")
-                 .arg(id),
-             true);
-    execStep(QStringLiteral("DELETE FROM LOKRING_RECAP WHERE DR_ID = %1").arg(id), false);
-    execStep(QStringLiteral("UPDATE DRAWING_ITEMS SET DI_PARENT = NULL WHERE DR_ID = %1").arg(id), false);
-    execStep(QStringLiteral("DELETE FROM DRAWING_ITEMS WHERE DR_ID = %1").arg(id), false);
+    for (const TSqlStatement& step :
+         DrawingContentCascade(TSqlStatement(QStringLiteral(":DR_ID")).Bind(QStringLiteral("DR_ID"), id)))
+      ExecUserStatement(step);
     IBQ_Drawing->Delete();
     userTransaction()->CommitRetaining();
   } catch (const std::exception&) {

@@ -85,9 +85,10 @@ TSelectionServices& SelectionServices() {
     s.RevisionShortLabel = [] { return QString(); };
     s.OpenProject = [](int) {};
     s.SetProjectCaption = [](const QString&, bool) {};
-    s.UpdateDrawingItemsOfLine = [](int, TDataSet*) { return true; };
-    s.BuildCombinationTable = [](int) {};
+    s.UpdateDrawingItemsOfLine = [](int, int, TDataSet*) {};
+    s.ClearLaterSteps = [] {};
     s.SetLastUsedStep = [](int, bool) {};
+    s.RevisionChanged = [] {};
     return s;
   }();
   return services;
@@ -291,6 +292,9 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
     auto* table = new TMemTable(this);
     table->setObjectName(QStringLiteral("kbmMemTable_Combination_%1_Selection").arg(QLatin1String(line.name)));
     CombinationCopies.insert(line.bit, table);
+    auto* combinations = new TMemTable(this);
+    combinations->setObjectName(QStringLiteral("kbmMemTable_Combination_%1").arg(QLatin1String(line.name)));
+    CombinationTables.insert(line.bit, combinations);
   }
 
   for (TIBQuery* q : {IBQ_lkup_IU_Type, IBQ_lkup_Range_Load, IBQ_lkup_Range_Reference}) q->SetParamCheck(true);
@@ -856,8 +860,7 @@ void TDataModule_Selection::saveLine() {
           IBQ_Room->Append();
         copyRoomColumns(memT, IBQ_Room);
         IBQ_Room->Post();
-        if (!UpdateDrawingItemsOfLine(1))
-          throw EDatabaseError(QStringLiteral("The drawing items of the line could not be updated"));
+        SelectionServices().UpdateDrawingItemsOfLine(1, lineId, memT);
       }
       if (!IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId))
         throw EDatabaseError(QStringLiteral("Room %1 is not stored").arg(roomId));
@@ -1080,125 +1083,36 @@ void TDataModule_Selection::RefreshLineFromReference(int) {
       const double heating = DataModule_Reference ? DataModule_Reference->GetValueForTechnology(
                                                         ref->FieldByName(QStringLiteral("IU_NOMINAL_HEATING_CAPACITY"))->AsString(), category)
                                                   : 0;
+      memT->FieldByName(QStringLiteral("iu_nominal_cooling_capacity"))->SetAsFloat(cooling);
+      memT->FieldByName(QStringLiteral("iu_nominal_heating_capacity"))->SetAsFloat(heating);
+      const double horsePower = ref->FieldByName(QStringLiteral("iu_selected_horse_power"))->AsFloat();
+      if (horsePower != 0)
+        memT->FieldByName(QStringLiteral("iu_selected_horse_power"))->SetAsFloat(horsePower);
+      else
+        memT->FieldByName(QStringLiteral("iu_selected_horse_power"))->Clear();
       // A packaged line is rated by its place in its grouping's combination, once there is one.
-      double combinationCooling = 0, combinationHeating = 0;
       const int bit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
-      const bool inCombination =
-          IsPackagedBit(bit) && combinationCapacities(bit, combinationCooling, combinationHeating);
-      memT->FieldByName(QStringLiteral("iu_nominal_cooling_capacity"))
-          ->SetAsFloat(inCombination ? combinationCooling : cooling);
-      memT->FieldByName(QStringLiteral("iu_nominal_heating_capacity"))
-          ->SetAsFloat(inCombination ? combinationHeating : heating);
-      memT->FieldByName(QStringLiteral("iu_selected_horse_power"))
-          ->SetAsFloat(ref->FieldByName(QStringLiteral("iu_selected_horse_power"))->AsFloat());
+      if (IsPackagedBit(bit)) {
+        double combinationCooling = 0, combinationHeating = 0;
+        switch (combinationCapacities(bit, combinationCooling, combinationHeating)) {
+          case TCombinationRating::Combination:
+            memT->FieldByName(QStringLiteral("iu_nominal_cooling_capacity"))->SetAsFloat(combinationCooling);
+            memT->FieldByName(QStringLiteral("iu_nominal_heating_capacity"))->SetAsFloat(combinationHeating);
+            break;
+          case TCombinationRating::NotInCombination:
+            for (const char* name :
+                 {"iu_nominal_cooling_capacity", "iu_nominal_heating_capacity", "iu_selected_horse_power"})
+              memT->FieldByName(QString::fromLatin1(name))->Clear();
+            break;
+          case TCombinationRating::Reference:
+          case TCombinationRating::NoMatch:
+            break;
+        }
+      }
     }
     ref->SetFiltered(filtered);
   }
   MirrorWholeLineToCalc();
-}
-
-namespace {
-
-// Positions of a sub-combination that the same units may fill, with the capacities each
-// unit has there.
-struct CombinationSlot {
-  int mode = 0, group = 0, positions = 0;
-  double cooling = 0, heating = 0;
-  QStringList units;
-};
-
-// A unit of the grouping: its power mode (-1: any) and combination group (0: any).
-struct CombinationUnit {
-  QString unit;
-  int mode = -1, group = 0;
-};
-
-// Puts units[i..] on free positions of places whose units include theirs; chosen[i] is the place
-// of units[i].
-bool placeUnits(const QList<CombinationUnit>& units, int i, QList<CombinationSlot>& places, QList<int>& chosen) {
-  if (i == units.size()) return true;
-  const CombinationUnit& u = units[i];
-  for (int k = 0; k < places.size(); ++k) {
-    CombinationSlot& place = places[k];
-    if (place.positions == 0 || !place.units.contains(u.unit) || (u.mode >= 0 && place.mode != u.mode) ||
-        (u.group > 0 && place.group != u.group))
-      continue;
-    --place.positions;
-    chosen.append(k);
-    if (placeUnits(units, i + 1, places, chosen)) return true;
-    chosen.removeLast();
-    ++place.positions;
-  }
-  return false;
-}
-
-}  // namespace
-
-// The current line's capacities in its grouping's combination: the first sub-combination of
-// the grouping's outdoor unit whose positions take exactly the grouping's units (the line at
-// its power mode). False when the grouping has no outdoor unit yet, the unit is rated by the
-// reference ("VUN" units) or no sub-combination takes the units.
-bool TDataModule_Selection::combinationCapacities(int bit, double& cooling, double& heating) {
-  TMemTable* table = CombinationCopies.value(bit);
-  TMemTable* memT = MemT_Selection;
-  const int groupId = memT->FieldByName(QStringLiteral("GR_ID"))->AsInteger();
-  const QString unit = lineText("IS_IU_CODE");
-  if (!table || !table->Active() || groupId <= 0 || unit.isEmpty() || !IBQ_lkup_Groups->Active()) return false;
-  const QString outdoor =
-      IBQ_lkup_Groups->Lookup(QStringLiteral("GR_ID"), groupId, QStringLiteral("GR_OU_CODE")).toString();
-  if (outdoor.isEmpty() || outdoor.contains(QLatin1String("VUN"))) return false;
-
-  QList<CombinationUnit> units{{unit, memT->FieldByName(QStringLiteral("IS_POWER_MODE"))->AsInteger(),
-                                memT->FieldByName(QStringLiteral("IS_COMBINATION_GROUP"))->AsInteger()}};
-  TMemTable* calc = kbmMemTable_Calc_Selection;
-  if (calc->Active()) {
-    const int lineId = memT->FieldByName(QStringLiteral("IS_ID"))->AsInteger();
-    const TControlsDisabler controlsOff(calc);
-    const TBookmarkKeeper position(calc);
-    const TFilterKeeper keptFilter(calc);
-    calc->SetFiltered(false);
-    for (calc->First(); !calc->Eof(); calc->Next()) {
-      if (calc->FieldByName(QStringLiteral("GR_ID"))->AsInteger() != groupId ||
-          calc->FieldByName(QStringLiteral("IS_ID"))->AsInteger() == lineId)
-        continue;
-      const QString other = calc->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
-      if (DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(other)) continue;
-      units.append({other, -1, calc->FieldByName(QStringLiteral("IS_COMBINATION_GROUP"))->AsInteger()});
-    }
-  }
-
-  QMap<int, QList<CombinationSlot>> subCombinations;
-  {
-    const TControlsDisabler controlsOff(table);
-    const TBookmarkKeeper position(table);
-    for (table->First(); !table->Eof(); table->Next()) {
-      if (table->FieldByName(QStringLiteral("OU_CODE"))->AsString() != outdoor ||
-          table->FieldByName(QStringLiteral("CB_COMB"))->AsInteger() != units.size())
-        continue;
-      CombinationSlot row;
-      row.mode = table->FieldByName(QStringLiteral("CB_IU_POWER_MODE"))->AsInteger();
-      row.group = table->FieldByName(QStringLiteral("CB_COMB_GROUP"))->AsInteger();
-      row.positions = table->FieldByName(QStringLiteral("CB_NB_IU"))->AsInteger();
-      row.cooling = table->FieldByName(QStringLiteral("CB_IU_COOL_CAP"))->AsFloat();
-      row.heating = table->FieldByName(QStringLiteral("CB_IU_HEAT_CAP"))->AsFloat();
-      QList<CombinationSlot>& places = subCombinations[table->FieldByName(QStringLiteral("CB_COMB_SUB"))->AsInteger()];
-      // Rows of the same positions differ only by the unit that fills them.
-      auto same = std::find_if(places.begin(), places.end(), [&](const CombinationSlot& s) {
-        return s.mode == row.mode && s.group == row.group && s.positions == row.positions &&
-               qAbs(s.cooling - row.cooling) < 1e-9 && qAbs(s.heating - row.heating) < 1e-9;
-      });
-      if (same == places.end()) same = places.insert(places.end(), row);
-      same->units << table->FieldByName(QStringLiteral("IU_CODE"))->AsString();
-    }
-  }
-  for (QList<CombinationSlot>& places : subCombinations) {
-    QList<int> chosen;
-    if (!placeUnits(units, 0, places, chosen)) continue;
-    cooling = places[chosen[0]].cooling;
-    heating = places[chosen[0]].heating;
-    return true;
-  }
-  return false;
 }
 
 // Once every line is in: packaged lines rated by their grouping's combination.
@@ -1301,8 +1215,12 @@ void TDataModule_Selection::CountUnitsAndPower(int& count, double& horsePower, T
   }
 }
 
-bool TDataModule_Selection::UpdateDrawingItemsOfLine(int kind) {
-  return SelectionServices().UpdateDrawingItemsOfLine(kind, MemT_Selection);
+bool TDataModule_Selection::UpdateDrawingItemsOfLine(int kind, int lineId) {
+  try {
+    SelectionServices().UpdateDrawingItemsOfLine(kind, lineId, MemT_Selection);
+    return true;
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "The drawing items of the line could not be updated:" << e.what();
+    return false;
+  }
 }
-
-void TDataModule_Selection::BuildCombinationTable(int bit) { SelectionServices().BuildCombinationTable(bit); }

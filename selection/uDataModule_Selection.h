@@ -49,13 +49,17 @@ struct TSelectionServices {
   std::function<void(int projectId)> OpenProject;
   // Writes the main window's project caption; visible false hides it and its label.
   std::function<void(const QString& text, bool visible)> SetProjectCaption;
-  // Writes a line's data into its drawing items (kind 1: the room name); false on failure.
-  std::function<bool(int kind, TDataSet* line)> UpdateDrawingItemsOfLine;
-  // Builds the combination table of a packaged line from its copy.
-  std::function<void(int bit)> BuildCombinationTable;
-  // Records the step as the revision's last used step (with force: lowered if need be, the
-  // later steps' visited marks cleared).
+  // Writes line lineId's data into its drawing items (kind 0 controls, 1 room name, 2 indoor
+  // unit, 3 CH box), in the running user transaction; a failure raises. The drawing module
+  // installs it (InstallDrawingItemUpdates); by default nothing is written.
+  std::function<void(int kind, int lineId, TDataSet* line)> UpdateDrawingItemsOfLine;
+  // The main window forgets the visits of the steps after the current one.
+  std::function<void()> ClearLaterSteps;
+  // The project data module records the revision's last used step (with force: lowered too).
   std::function<void(int step, bool force)> SetLastUsedStep;
+  // The revision row was changed in the database (its control fields cleared): the project
+  // data module reads it again.
+  std::function<void()> RevisionChanged;
 };
 TSelectionServices& SelectionServices();
 
@@ -205,8 +209,85 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // Lines of the table (the calculation copy when null): all of them, or those that are not
   // heat-exchanger units; and the sum of their iu_selected_horse_power.
   void CountUnitsAndPower(int& count, double& horsePower, TDataSet* table = nullptr, bool allLines = false);
-  bool UpdateDrawingItemsOfLine(int kind);
+  // Line lineId (0: the current line) into its drawing items; false when it failed (logged).
+  bool UpdateDrawingItemsOfLine(int kind, int lineId = 0);
+
+  // ---- combination tables of the packaged lines (one row per combination) ----
+  // kbmMemTable_Combination_ + line, by bit; FI_OUTDOOR_UNIT, FI_COMBINATION,
+  // FI_COMBINATION_SUB, FI_NB_IU and the positions FI_1 .. FI_n ("#0.0" horse powers).
+  QMap<int, TMemTable*> CombinationTables;
+  TMemTable* CombinationTable(int bit) const { return CombinationTables.value(bit); }
+  // Positions of a bit's combinations: 6 for the multi-split line, 4 for the others.
+  static int CombinationPositions(int bit);
+  // Rebuilds the bit's combination table from the reference COMBINATION rows.
   void BuildCombinationTable(int bit);
+  // The one outdoor unit whose combinations count their units in FI_NB_IU (configuration).
+  QString SingleCountOutdoorUnit;
+
+  // ---- groupings of lines ----
+  // Rows of MemT_Selection that a grid has selected.
+  using TSelectedRows = QList<TBookmark>;
+  // Puts lines (the IS_ID texts of lineIds when it holds any, else the selected rows with their
+  // CH-box mates) into grouping targetGroupId (-1: none), removes the target's drawings, resets
+  // its results (its outdoor unit too with clearOutdoorUnit) and commits, all in one
+  // transaction; a failure raises and the database keeps what it had.
+  void AssignLinesToGroup(int targetGroupId, const QStringList& lineIds, const TSelectedRows* selected,
+                          bool clearOutdoorUnit);
+  // True when a combination of the bit's table holds exactly the horse powers of the grouping's
+  // lines (heat exchangers left out) and the selected rows; restorePosition 0 leaves the
+  // combination table on the matching row (past the last when none).
+  bool MatchCombination(TDataSet* lines, int groupId, const TSelectedRows* selected, const QString& outdoorUnit,
+                        int restorePosition, int bit);
+  bool MatchGroupingsToCombinations(TDataSet* lines, int groupId, const TSelectedRows* selected,
+                                    const QString& outdoorUnit);
+  // The filter text that restricts a table filtered by `current` to technology bit.
+  static QString TechnologyFilterText(const QString& current, int bit);
+  static QString GroupFilterText(const QVariant& groupId);
+  void FilterByTechnology(int bit);
+  void FilterByCurrentGroup();
+  void ClearLineFilter();
+  void DropLineFilters();
+  void SetLineFilter(const QString& filter, bool filtered, bool keepPosition) {
+    SetSelectionFilter(filter, filtered, keepPosition);
+  }
+  bool HasLinesOfTechnology(int kind, int bit);
+  bool HasGroups(int kind, const TSelectedRows* selected, int groupId, int bit);
+  void RefreshGroups();
+  void RefreshGroupLookup();
+  void OpenRevisionSelection();
+  bool GroupHasControls();
+  bool IsGroupPending(bool checkControls);
+  bool FindUnfinishedGroup();
+  // Removes the current line from both memory tables, adding its CH-box group to chGroups.
+  void DeleteCurrentLine(QStringList* chGroups);
+  // The totals under the grids: unit count, horse-power sum "#0.00" and its unit ("kW" for the
+  // packaged lines rated in kilowatts, else "HP").
+  struct TUnitTotals {
+    QString Count, HorsePower, Unit;
+  };
+  TUnitTotals UnitTotals();
+
+  // ---- resets and delete cascades ----
+  // Each runs in one transaction: the first failing statement undoes all of it and raises.
+  bool BatchUpdate = false;
+  bool KeepDrawings = false;
+  bool ConfirmReset(int kind, int resetKind, int step, const QString& text, int roomId, int mode,
+                    const TSelectedRows* selected, int lineId, int groupId, int bit);
+  void ResetTechnologyGroups(int selectionId, int mode, int bit);
+  void ResetLinesOnModeChange(int mode);
+  void ResetGroup(int resetKind, int roomId, int lineId);
+  void ResetGroupOfLine(int resetKind, int groupId);
+  void ResetGroupsOfLines(const TSelectedRows* selected, int groupId);
+  void ResetGroupById(int groupId);
+  void DeleteGroup(int groupId);
+  void UnselectCurrentGroup(int step);
+  void ClearGroupResult();
+  // Kind 0 the groupings with a line in room roomId, 1 grouping groupId, 2 the groupings listed
+  // (comma-separated ids). Runs in the caller's transaction; raises on a failure.
+  void DeleteGroupDrawings(int kind, int roomId, int groupId, const QString& groupIds);
+  // Groupings without lines and their drawings; runs in the caller's transaction.
+  bool DeleteOrphanGroups();
+  void PurgeGroups();
 
   // ---- line editing ----
   // kind 1 text, 3 integer, 32 any value; another kind sets nothing.
@@ -301,10 +382,6 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   void CheckChBoxGroupChange(TField* field);
   // When the outdoor-unit page is built: re-fits every line whose box no longer takes its group.
   void RecheckChBoxGroups();
-  // Grouping resets these rules call (kind 1 of the drawing cascade only): stand-ins until the
-  // reset cascades of the groupings are in.
-  void DeleteGroup(int groupId);
-  void DeleteGroupDrawings(int kind, int roomId, int groupId, const QString& groupIds);
 
  private:
   friend class TSelectionSaveBatch;
@@ -335,7 +412,14 @@ class TDataModule_Selection : public TDataModule_Ancestor {
                      const QStringList& indexFields);
   // TL_LANGUAGE_CODE of the three lookups that take it: the manager's language code.
   void applyLanguage();
-  bool combinationCapacities(int bit, double& cooling, double& heating);
+  // How the current packaged line is rated once its grouping matched a combination.
+  enum class TCombinationRating { NoMatch, Combination, Reference, NotInCombination };
+  TCombinationRating combinationCapacities(int bit, double& cooling, double& heating);
+  // The selected rows' field values (MemT_Selection), in order.
+  QList<QVariant> selectedValues(const TSelectedRows* selected, const char* field);
+  void closeGroupQueries();
+  void clearRevisionControls();
+  void reloadLines(int mode, int lineId);
   void refreshPackagedLines();
   void saveLine();
   void showStoredLine(int roomId, int lineId);

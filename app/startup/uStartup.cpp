@@ -29,6 +29,7 @@
 #include "controls/uControlsPages.h"
 #include "documents/uDocumentPages.h"
 #include "drawings/uDataModule_Drawing.h"
+#include "drawings/uDrawingItemsOfLine.h"
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBDatabase.h"
@@ -173,6 +174,7 @@ void RegisterStartupObjects() {
   TDataModule_Project::Register();
   TDataModule_Selection::Register();
   TDatamodule_Drawing::Register();
+  InstallDrawingItemUpdates();
   RegisterProjectPages();
   RegisterSelectionPages();
   RegisterControlsPages();

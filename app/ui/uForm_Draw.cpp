@@ -51,6 +51,11 @@ class TUserServices : public TCoreServices {
  public:
   void ShowInformation(const QString& text) override { ShowMessageDialog(text, mtInformation, mbOK); }
   void ShowError(const QString& text) override { ShowMessageDialog(text, mtError, mbOK); }
+  bool ConfirmTwice(const QString& text) override {
+    return ShowMessageDialog(text, mtConfirmation, mbYesNo, 0, 2, mrYes, 0) == mrYes;
+  }
+  void BeginWait() override { BeginWaitCursor(); }
+  void EndWait() override { EndWaitCursor(); }
   void ClearMessages() override { MessageManager()->ShowMessage(QString()); }
   void ResetReachableSteps() override {
     if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);

@@ -14,6 +14,8 @@
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uUiServices.h"
+#include "app/ui/uWaitCursor.h"
+#include "app/uCoreServices.h"
 #include "tests/support/MessageDialogAnswerer.h"
 
 #include <stdexcept>
@@ -519,4 +521,28 @@ TEST_F(Frame, StyleThreeAddsItsPictureOnceTheWelcomePageExists) {
   EXPECT_TRUE(drawn().contains("ImageLokringInside"));
   delete welcome.data();
   EXPECT_FALSE(drawn().contains("ImageLokringInside"));
+}
+
+// The core's double confirmation: a No at either question refuses; the hourglass nests.
+TEST(UserServices, ConfirmTwiceNeedsYesBothTimes) {
+  TCoreServices* before = SetCoreServices(nullptr);
+  InstallUserServices();
+  struct Case {
+    std::vector<int> answers;
+    bool confirmed;
+    int shown;
+  } cases[] = {{{mrYes, mrYes}, true, 2}, {{mrYes, mrNo}, false, 2}, {{mrNo}, false, 1}};
+  for (const Case& c : cases) {
+    qvtest::MessageDialogAnswerer dialogs(qvtest::MessageDialogAnswerer::Close(mrNo));
+    for (int a : c.answers) dialogs.Sequence.push_back(qvtest::MessageDialogAnswerer::Close(a));
+    EXPECT_EQ(CoreServices().ConfirmTwice("Reset the grouping?"), c.confirmed);
+    EXPECT_EQ(dialogs.Texts.size(), c.shown);
+  }
+  {
+    const TWaitScope outer;
+    const TWaitScope inner;
+    EXPECT_TRUE(WaitCursorShown());
+  }
+  EXPECT_EQ(WaitCursorCount(), 0);
+  SetCoreServices(before);
 }

@@ -27,6 +27,10 @@ class CoreServicesStub : public TCoreServices {
   void ChooseOutdoorUnit(TDataSet* heating, TDataSet* cooling) override {
     if (OnChooseOutdoorUnit) OnChooseOutdoorUnit(heating, cooling);
   }
+  bool ConfirmTwice(const QString& text) override {
+    Confirmations << text;
+    return ConfirmAnswer;
+  }
   void ClearMessages() override { ++MessageClears; }
   void ResetReachableSteps() override { ++ReachableResets; }
   void RefreshPageCaption(QObject* page) override { RefreshedPages << page; }
@@ -49,12 +53,14 @@ class CoreServicesStub : public TCoreServices {
     return true;
   }
 
-  QStringList Informations, Errors, Failures;
+  QStringList Informations, Errors, Failures, Confirmations;
   // ShowMessage's texts and kinds, and every showing of a question.
   QStringList Messages, Questions;
   QList<TMessageKind> MessageKinds, QuestionKinds;
   std::deque<bool> Answers;
   bool DefaultAnswer = false;
+  // The answer to every ConfirmTwice.
+  bool ConfirmAnswer = true;
   QList<QObject*> RefreshedPages;
   int MessageClears = 0;
   int ReachableResets = 0;
