@@ -247,6 +247,7 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
   IBQ_Drawing_Controls->Open();
 
   OutdoorUnitCode.clear();
+  GroupingOutdoorUnitCode.clear();
   OilTrapHeight = 0;
   GroupingName.clear();
   PipingMaxLength = PipingMaxHeight = AvailableHorsePower = 0;
@@ -268,6 +269,7 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
   Calculation.TechnologyCategory.clear();
   Calculation.UsesChBox = false;
 
+  GroupingOutdoorUnitCode = grouping.OutdoorUnitCode;
   if (grouping.Found) {
     GroupingName = grouping.ShortName;
     PipingMaxLength = grouping.PipingMaxLength;
@@ -562,7 +564,9 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
   bool result = false;
   if (IBQ_Items->IsEmpty()) {
     if (build) {
-      if (!OutdoorUnitCode.isEmpty() && !(ref() && locate(ref()->kbmMemTable_Outdoor_Unit, "OU_CODE", OutdoorUnitCode))) {
+      // The grouping's own code: one missing from the reference data refuses the build.
+      const QString code = GroupingOutdoorUnitCode.isEmpty() ? OutdoorUnitCode : GroupingOutdoorUnitCode;
+      if (!code.isEmpty() && !(ref() && locate(ref()->kbmMemTable_Outdoor_Unit, "OU_CODE", code))) {
         CoreServices().ShowError(text("_MsgErr1014", "The Outdoor Unit is unreachable. Drawing cancelled"));
         return false;
       }
@@ -863,12 +867,12 @@ void TDrawingDocument::waitUntil(const std::function<bool()>& done, int timeoutM
 
 void TDrawingDocument::WaitForCalculationStart() {
   if (CalculationRunning()) return;
-  waitUntil([this] { return CalculationRunning() || !TimerThreadCalc->isActive(); }, 5000);
+  waitUntil([this] { return CalculationRunning() || !TimerThreadCalc->isActive(); }, CalculationWaitMs);
 }
 
 void TDrawingDocument::WaitForCalculation() {
   if (!CalculationRunning()) return;
-  runner_->WaitForCurrent(5000);
+  runner_->WaitForCurrent(CalculationWaitMs);
   KillCalculation();
   if (OnCalculationBusy) OnCalculationBusy(false);
 }

@@ -94,6 +94,8 @@ class TDrawingDocument {
   QString GroupingName;
   double PipingMaxLength = 0, PipingMaxHeight = 0, AvailableHorsePower = 0;
   QString OutdoorUnitCode;
+  // The grouping's GR_OU_CODE as stored (OutdoorUnitCode is empty when it is not a reference unit).
+  QString GroupingOutdoorUnitCode;
   double OilTrapHeight = 0;
   int MaxIndoorUnits = 0;
   int AddressesPerOutdoorUnit = 0;
@@ -127,6 +129,8 @@ class TDrawingDocument {
   int IndoorUnitAddressCounter = 0;
   // The font height the default label places are computed with.
   int FontHeight = -11;
+  // How long closing, saving and printing wait for a running calculation.
+  int CalculationWaitMs = 5000;
 
   // ---- load ----
   // The load without canvas: DrawingManager and GOManager belong to TDrawingObject.
