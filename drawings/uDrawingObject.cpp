@@ -134,19 +134,23 @@ void TDrawingObject::loadCell(TAA_CellObject* cell) {
   for (int i = 0; i < LabelKindCount; ++i) {
     const TLabelKindRow& kind = LabelKinds()[i];
     TAA_Label* label = cell->GetLabel(i);
+    // The default places count their lines from under the cell; comments sit beside it.
+    label->OffsetOrigin = i >= 10 ? ooTopRight : ooBottom;
     label->SetPrefix(kind.Prefix);
     label->SetSuffix(kind.Suffix);
     if (i == 9) {
       label->SetValue(text.LabelText);
       label->XOffset = text.LabelX;
       label->YOffset = text.LabelY;
-      label->Visible = text.LabelVisible;
+      label->Visible = text.LabelVisible && LabelShownInView(DrawingType, i) && !text.LabelText.isEmpty();
       continue;
     }
     label->SetValue(field(t, kind.Column)->AsString());
     label->XOffset = field(t, kind.Column + "_X")->AsInteger();
     label->YOffset = field(t, kind.Column + "_Y")->AsInteger();
-    label->Visible = field(t, kind.Column + "_VISIBLE")->AsInteger() != 0;
+    // Shown when the row says so, this view shows the kind, and there is something to show.
+    label->Visible = field(t, kind.Column + "_VISIBLE")->AsInteger() != 0 && LabelShownInView(DrawingType, i) &&
+                     !label->Value().isEmpty();
   }
   const int kind = integer(t, "DI_TYPE");
   if (kind == ikChBox || kind == ikOutdoorUnit || kind == ikIndoorUnit || kind == ikCentralStation) {

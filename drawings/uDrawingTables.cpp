@@ -5,6 +5,8 @@
 #include "app/uManager.h"
 
 namespace {
+constexpr int LabelCountForViews = LabelKindCount;
+
 std::array<TItemKindRow, ItemKindCount>& itemKinds() {
   static std::array<TItemKindRow, ItemKindCount> rows = [] {
     auto set = [](std::initializer_list<int> kinds) {
@@ -95,6 +97,18 @@ void RefillDrawingTables(const TTextSource& text) {
   h.SideVR = t("_LibHeaderOutputSideVR");
   h.SideHU = t("_LibHeaderOutputSideHU");
   h.SideHD = t("_LibHeaderOutputSideHD");
+}
+
+bool LabelShownInView(int drawingType, int labelIndex) {
+  static const bool shown[5][LabelCountForViews] = {
+      {1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1},  // piping
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0},  // power supply
+      {1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0},  // regulation
+      {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0},  // control bus
+      {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1},  // commissioning
+  };
+  if (drawingType < 1 || drawingType > 5 || labelIndex < 0 || labelIndex >= LabelKindCount) return false;
+  return shown[drawingType - 1][labelIndex];
 }
 
 bool CanConnect(int parentKind, int childKind) {

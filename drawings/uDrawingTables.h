@@ -45,6 +45,10 @@ struct TLabelKindRow {
 };
 constexpr int LabelKindCount = 12;
 
+// The label kinds a view of the drawing shows and writes back (drawing types 1 to 5); the
+// DRAWING_ITEMS row is shared by every view of the drawing.
+bool LabelShownInView(int drawingType, int labelIndex);
+
 struct THeaderCaptions {
   QString OrientV, OrientH, SideVL, SideVR, SideHU, SideHD;
 };
