@@ -160,7 +160,11 @@ TDrawingDocument::TDrawingDocument() : owner_(std::make_unique<QObject>()) {
   TimerUpdateDatabase->setSingleShot(true);
   TimerUpdateDatabase->setInterval(2000);
   QObject::connect(TimerUpdateDatabase, &QTimer::timeout, o, [this] {
-    if (!Saving && !CalculationRunning()) SaveItems();
+    // Busy: the save waits for the next tick rather than being lost.
+    if (Saving || CalculationRunning())
+      TimerUpdateDatabase->start();
+    else
+      SaveItems();
   });
   TimerThreadCalc = new QTimer(o);
   TimerThreadCalc->setSingleShot(true);

@@ -312,6 +312,23 @@ TEST_F(DrawingDocumentTest, CopyLayoutTakesAnotherDrawingsStructure) {
             value("SELECT DI_X || ',' || DI_Y FROM DRAWING_ITEMS WHERE DR_ID = 1 AND IS_ID = 2").toString());
 }
 
+TEST_F(DrawingDocumentTest, StopCalculationAtTheBranchLimitRefusesButSaves) {
+  struct Counting : TDrawingObject {
+    int saves = 0;
+    void SaveItems() override { ++saves; }
+  } doc;
+  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  EXPECT_TRUE(doc.StopCalculation());
+  EXPECT_EQ(doc.saves, 1);
+  EXPECT_FALSE(doc.CalculationEnabled);
+  EXPECT_FALSE(doc.TimerUpdateDatabase->isActive());
+  doc.MaxBranches = 0;  // no branch point allowed at all
+  EXPECT_FALSE(doc.StopCalculation());
+  EXPECT_EQ(doc.saves, 2);
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_TRUE(services.Errors[0].endsWith(" (0)")) << services.Errors[0].toStdString();
+}
+
 TEST_F(DrawingDocumentTest, CalculationWaitAbandonsALateRunAndClosingNeverBlocks) {
   std::atomic<int> started{0};
   int applied = 0;
