@@ -168,6 +168,12 @@ TEST_F(DrawingDocumentTest, NewCellDrawingIsBuiltOnTheSheetAndPalette) {
   EXPECT_EQ(cell->InputPipe(), 1);
   EXPECT_EQ(cell->Label(1)->Value(), "Office");
   EXPECT_FALSE(page.sheet.PaintLocked);
+  // Pictures from the reference data: the outdoor unit's own, the unit type's for a unit.
+  ASSERT_TRUE(t->Locate("DI_TYPE", ikOutdoorUnit));
+  TAA_CellObject* outdoor = doc.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
+  ASSERT_TRUE(outdoor);
+  EXPECT_FALSE(outdoor->GetPictureBitmap().isNull());
+  EXPECT_FALSE(cell->GetPictureBitmap().isNull());
   // Saving and the calculation are armed.
   EXPECT_TRUE(doc.CalculationEnabled);
   EXPECT_TRUE(doc.TimerUpdateDatabase->isActive());
