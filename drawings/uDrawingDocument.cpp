@@ -23,10 +23,7 @@
 #include "selection/uDataModule_Selection.h"
 
 namespace {
-QString text(const char* key, const char* fallback) {
-  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
+QString text(const char* key, const char* fallback) { return DrawingText(key, fallback); }
 
 TField* field(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
 QString str(TDataSet* ds, const char* name) { return field(ds, name)->AsString(); }
@@ -445,9 +442,7 @@ void TDrawingDocument::chooseKit(int piped, int& kind, QString& code) {
     diameters->Next();
   }
   if (PressFitted && kind == ikHeader && piped > 4)
-    CoreServices().ShowError(text("_MsgWarn_Loktube_Not_Supported",
-                                  "Currently, the automatic choice Headers 8 outputs is not included in this version "
-                                  "of Quarvelon.\nYou can however send your piping to make you study manually."));
+    CoreServices().ShowWarning(LoktubeNotSupportedText());
 }
 
 TLayoutContext TDrawingDocument::layoutContext(const QList<TLayoutLine>& lines) {

@@ -206,8 +206,7 @@ void TDrawingObject::BuildPipingCells() {
             integer(headers, "MK_NUMBER_OF_OUT_PIPE") > 4) {
           field(t, QStringLiteral("DI_MULTIKIT"))->SetValue(1);
           if (!warned)
-            CoreServices().ShowError(Manager ? Manager->GetText(QStringLiteral("_MsgWarn_Loktube_Not_Supported"))
-                                             : QString());
+            CoreServices().ShowWarning(LoktubeNotSupportedText());
           warned = true;
         }
       }

@@ -47,6 +47,17 @@ TTextSource ManagerTextSource() {
   return [](const QString& key) { return Manager ? Manager->GetText(key) : QString(); };
 }
 
+QString DrawingText(const char* key, const char* fallback) {
+  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
+  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
+}
+
+QString LoktubeNotSupportedText() {
+  return DrawingText("_MsgWarn_Loktube_Not_Supported",
+                     "Currently, the automatic choice Headers 8 outputs is not included in this version of "
+                     "Quarvelon.\nYou can however send your piping to make you study manually.");
+}
+
 const std::array<TItemKindRow, ItemKindCount>& ItemKinds() { return itemKinds(); }
 const std::array<TLabelKindRow, LabelKindCount>& LabelKinds() { return labelKinds(); }
 const THeaderCaptions& HeaderCaptions() { return headerCaptions(); }

@@ -56,6 +56,10 @@ struct THeaderCaptions {
 // Translated text of a key (empty when unknown); the default asks the manager.
 using TTextSource = std::function<QString(const QString& key)>;
 TTextSource ManagerTextSource();
+// The translated text of a key, else the built-in English text.
+QString DrawingText(const char* key, const char* fallback);
+// "_MsgWarn_Loktube_Not_Supported".
+QString LoktubeNotSupportedText();
 
 const std::array<TItemKindRow, ItemKindCount>& ItemKinds();
 const std::array<TLabelKindRow, LabelKindCount>& LabelKinds();

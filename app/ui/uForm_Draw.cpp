@@ -51,6 +51,7 @@ class TUserServices : public TCoreServices {
  public:
   void ShowInformation(const QString& text) override { ShowMessageDialog(text, mtInformation, mbOK); }
   void ShowError(const QString& text) override { ShowMessageDialog(text, mtError, mbOK); }
+  void ShowWarning(const QString& text) override { ShowMessageDialog(text, mtWarning, mbOK); }
   void ClearMessages() override { MessageManager()->ShowMessage(QString()); }
   void RefreshPageCaption(QObject* page) override {
     if (auto* form = qobject_cast<TForm_Ancestor*>(page)) form->OriginalCaption = form->Caption();

@@ -318,6 +318,34 @@ TEST_F(DrawingDocumentTest, CopyLayoutTakesAnotherDrawingsStructure) {
             value("SELECT DI_X || ',' || DI_Y FROM DRAWING_ITEMS WHERE DR_ID = 1 AND IS_ID = 2").toString());
 }
 
+TEST_F(DrawingDocumentTest, HeadersChosenForTheNumberOfPipedLines) {
+  QStringList sql = {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (4, 'Shop', 'KVO-4KDV1', 4)",
+                     "INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_USE_LOKRING) "
+                     "VALUES (6, 4, 'DRAWING 1', 1, 1, 1)"};
+  for (int i = 0; i < 6; ++i)
+    sql << QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, "
+                          "IS_TECHNOLOGY_CATEGORY, IS_POWER_MODE) VALUES (%1, 6, 4, 'QJX', 'QJX-1.0KVL3', 'KELDA_VRF', 0)")
+               .arg(20 + i);
+  Exec(userPath, sql);
+  DrawingServices().CurrentOutdoorUnitCode = [] { return QStringLiteral("KVO-4KDV1"); };
+  Page page;
+  TDrawingObject doc;
+  doc.LoadDrawing(6, &page.manager, nullptr, 0, false, 1);
+  doc.Deactivate();
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+  EXPECT_TRUE(doc.Bit128);
+  // Six piped lines: the six-output header on every branch place, its reference from the catalogue.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 6 AND DI_TYPE = 3 AND DI_CODE = 'RZH-6H1' "
+                  "AND DI_REFERENCE = 'RZH 6H1'"),
+            6);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 6 AND DI_TYPE = 2"), 0);
+  // Press-fitted: the choice is announced, and the header cells take connector 1 (one warning per build).
+  EXPECT_EQ(services.Warnings.size(), 2);
+  TMemTable* t = doc.Items();
+  for (t->First(); !t->Eof(); t->Next())
+    if (t->FieldByName("DI_TYPE")->AsInteger() == ikHeader) EXPECT_EQ(t->FieldByName("DI_MULTIKIT")->AsInteger(), 1);
+}
+
 TEST_F(DrawingDocumentTest, StopCalculationAtTheBranchLimitRefusesButSaves) {
   struct Counting : TDrawingObject {
     int saves = 0;

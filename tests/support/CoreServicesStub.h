@@ -22,6 +22,7 @@ class CoreServicesStub : public TCoreServices {
 
   void ShowInformation(const QString& text) override { Informations << text; }
   void ShowError(const QString& text) override { Errors << text; }
+  void ShowWarning(const QString& text) override { Warnings << text; }
   void CalculationFailed(const QString& message) override { Failures << message; }
   void ChooseOutdoorUnit(TDataSet* heating, TDataSet* cooling) override {
     if (OnChooseOutdoorUnit) OnChooseOutdoorUnit(heating, cooling);
@@ -29,7 +30,7 @@ class CoreServicesStub : public TCoreServices {
   void ClearMessages() override { ++MessageClears; }
   void RefreshPageCaption(QObject* page) override { RefreshedPages << page; }
 
-  QStringList Informations, Errors, Failures;
+  QStringList Informations, Errors, Warnings, Failures;
   QList<QObject*> RefreshedPages;
   int MessageClears = 0;
   std::function<void(TDataSet* heating, TDataSet* cooling)> OnChooseOutdoorUnit;
