@@ -24,6 +24,8 @@ class TCoreServices {
   }
   // An error with OK.
   virtual void ShowError(const QString& text) { qWarning().noquote() << text; }
+  // A warning with OK.
+  virtual void ShowWarning(const QString& text) { qWarning().noquote() << text; }
   // A selection calculation ended without a result; the page shows the reason where it wants it.
   virtual void CalculationFailed(const QString& message) { Q_UNUSED(message); }
   // The user chooses one outdoor unit among the heating and cooling candidates: the chosen row

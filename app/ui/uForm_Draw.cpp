@@ -56,6 +56,7 @@ class TUserServices : public TCoreServices {
   }
   void BeginWait() override { BeginWaitCursor(); }
   void EndWait() override { EndWaitCursor(); }
+  void ShowWarning(const QString& text) override { ShowMessageDialog(text, mtWarning, mbOK); }
   void ClearMessages() override { MessageManager()->ShowMessage(QString()); }
   void ResetReachableSteps() override {
     if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);

@@ -23,6 +23,7 @@ class CoreServicesStub : public TCoreServices {
 
   void ShowInformation(const QString& text) override { Informations << text; }
   void ShowError(const QString& text) override { Errors << text; }
+  void ShowWarning(const QString& text) override { Warnings << text; }
   void CalculationFailed(const QString& message) override { Failures << message; }
   void ChooseOutdoorUnit(TDataSet* heating, TDataSet* cooling) override {
     if (OnChooseOutdoorUnit) OnChooseOutdoorUnit(heating, cooling);
@@ -53,7 +54,7 @@ class CoreServicesStub : public TCoreServices {
     return true;
   }
 
-  QStringList Informations, Errors, Failures, Confirmations;
+  QStringList Informations, Errors, Failures, Confirmations, Warnings;
   // ShowMessage's texts and kinds, and every showing of a question.
   QStringList Messages, Questions;
   QList<TMessageKind> MessageKinds, QuestionKinds;

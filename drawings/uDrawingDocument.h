@@ -1,0 +1,215 @@
+#pragma once
+// The drawing document without its canvas: the in-memory form of one DRAWING row and its
+// DRAWING_ITEMS. A load reads the drawing's settings, the grouping's outdoor unit and product
+// line, keeps the items in step with the grouping's lines (creating the item tree of a new
+// drawing in one of the layouts), copies them into the items memory table and arms saving
+// and the calculation. TDrawingObject (uDrawingObject.h) adds the cell sheet and the graphic
+// objects; calculation code and tests use this class alone.
+
+#include <QList>
+#include <QStringList>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "drawings/uDrawingCalculationRunner.h"
+#include "drawings/uDrawingLayouts.h"
+#include "drawings/uDrawingTables.h"
+
+class QTimer;
+class TDataSet;
+class TIBQuery;
+class TIBUpdateSQL;
+class TMemTable;
+
+// The piping calculation object of the document: the options the load hands it and the
+// warning flags the branch rules and the pages read. Its computation belongs to the piping
+// calculation; until then a run computes nothing.
+struct TDrawing_Calculation {
+  bool UseHeaders = false, PressFitted = false, OutdoorFlare = false, IndoorFlare = false, ReplaceInch = false;
+  int ConnectorType = 0;
+  QString TechnologyCategory;
+  QString OutdoorUnitCode;
+  bool UsesChBox = false;
+  // Warnings of the branch rules.
+  bool WarnMultikitsBeforeBranch = false;
+  bool WarnBranchCount = false;
+
+  // Multikits and headers right below the item (through pipes and change-over boxes); their
+  // keys (and, for a KVRT category, the indoor units reached) go to keys.
+  int CountBranchKits(TDataSet* items, int itemKey, QStringList* keys = nullptr) const;
+  bool IsBranchPoint(TDataSet* items, int itemKey) const { return CountBranchKits(items, itemKey) == 2; }
+  // The number of multikits that are branch points is below the limit; otherwise shows
+  // "_MsgErr1009" with the limit and answers false. The current row is kept.
+  bool CheckMaxBranches(TDataSet* items, int limit) const;
+};
+
+// An item row as the calculation gets it: a copy it owns.
+struct TCalculationItem {
+  int Id = 0, Parent = 0, Kind = 0;
+  QString Code;
+  double PipingLength = 0, PipingHeight = 0;
+};
+
+class TDrawingDocument {
+ public:
+  TDrawingDocument();
+  virtual ~TDrawingDocument();
+  TDrawingDocument(const TDrawingDocument&) = delete;
+  TDrawingDocument& operator=(const TDrawingDocument&) = delete;
+
+  // ---- components ----
+  TIBQuery* IBQ_Items = nullptr;  // the drawing's DRAWING_ITEMS (parameter DR_ID), ordered by DI_ID
+  TIBUpdateSQL* IBUSQL_Items = nullptr;
+  TIBQuery* IBQ_IUSel = nullptr;  // the grouping's lines (parameter GR_ID)
+  TIBQuery* IBQ_Lokring_Recap = nullptr;
+  TIBQuery* IBQ_Drawing_Controls = nullptr;
+  TIBQuery* IBQ_Import_Drawing_Items = nullptr;
+  TIBQuery* IBQ_OU_VOR_Items = nullptr;
+  QTimer* TimerUpdateDatabase = nullptr;  // 2000 ms, single shot
+  QTimer* TimerThreadCalc = nullptr;      // 100 ms, single shot
+  QTimer* Timer_End_Defer = nullptr;      // 15000 ms
+  TDrawing_Calculation Calculation;
+  TDrawingCalculationRunner* CalculationRunner() const { return runner_.get(); }
+  // The items memory table (null before the first load that reads items).
+  TMemTable* Items() const { return items_.get(); }
+
+  // ---- state set by the load ----
+  int DrawingId = 0;
+  int DrawingType = 0;
+  bool ReadOnly = false;
+  int LayoutMode = -1;
+  int ImportSource = -1;
+  QString DrawingName;
+  bool UseHeaders = false, ConstantDiameter = false, PressFitted = false;
+  bool OutdoorFlare = false, IndoorFlare = false, ReplaceInch = false;
+  int ConnectorType = 0;
+  double RefrigerantTotal = 0, RefrigerantOutdoor = 0, RefrigerantIndoorAndPiping = 0;
+  QString PaperSize;
+  double CutPosition = 0;
+  bool PrintCut = false;
+  QString GroupingName;
+  double PipingMaxLength = 0, PipingMaxHeight = 0, AvailableHorsePower = 0;
+  QString OutdoorUnitCode;
+  // The grouping's GR_OU_CODE as stored (OutdoorUnitCode is empty when it is not a reference unit).
+  QString GroupingOutdoorUnitCode;
+  double OilTrapHeight = 0;
+  int MaxIndoorUnits = 0;
+  int AddressesPerOutdoorUnit = 0;
+  QString TechnologyCategory;
+  // The ten product-line flags, by technology bit.
+  bool Bit2 = false, Bit1024 = false, Bit4 = false, Bit128 = false, Bit8 = false, Bit16 = false, Bit32 = false,
+       Bit64 = false, Bit256 = false, Bit512 = false;
+  bool UsesChBox = false;
+  int PipeCount = 2;
+  TSeriesFlags Series;
+  // Branch limits: multikits before a branch (warning, largest), branches (warning, largest),
+  // both branch limits stored minus one.
+  int WarnMultikitsBeforeBranch = 0, MaxMultikitsBeforeBranch = 0, WarnBranches = 0, MaxBranches = 0;
+  bool BalanceRule = false;
+  QString CentralStationMaxOutdoorUnits, CentralStationMaxIndoorUnits;
+  quint8 PipingWarningLevel = 0, PropertiesWarningLevel = 0;
+  bool CalculationEnabled = false;
+  bool CalculateAgain = false;
+  bool SaveRequested = false;
+  bool Saving = false;
+  bool CalculationDeferred = false;
+  // Set by the synchronisation.
+  bool BuiltNow = false;
+  int RevisionId = 0;
+  QString CentralStationCode, CentralStationGateway, CentralStationReference, NumberOfStations;
+  bool CcsTimer5T = false, CcsStation5S = false, CcsInfraredGateway = false, CcsWebControl = false,
+       CcsEither = false, CcsGatewayModel = false;
+  bool HasHeatExchangerType = false, HasDxInterface = false, HasPipedUnit = false;
+  int PipedUnitCount = 0;
+  bool HasKnsKvl2m = false, HasKnsOther = false, HasZqdm = false;
+  int IndoorUnitAddressCounter = 0;
+  // The font height the default label places are computed with.
+  int FontHeight = -11;
+  // How long closing, saving and printing wait for a running calculation.
+  int CalculationWaitMs = 5000;
+
+  // ---- load ----
+  // The load without canvas: DrawingManager and GOManager belong to TDrawingObject.
+  void LoadDrawing(int drawingId, int option, bool readOnly, int drawingType);
+  void LoadItems(int drawingId, int groupId, bool withPictures, bool build);
+  void CreateItemsTable(bool withPictures);
+  // True when the drawing had no items, build was set and the items were created now.
+  bool SyncDrawingItems(int drawingId, int groupId, bool build);
+  // Appends and posts one DRAWING_ITEMS row through IBQ_Items; returns its DI_ID.
+  int AddItem(int drawingId, int parentKey, double pipingHeight, double pipingLength, const QString& data2Text,
+              const QString& cellText, const QVariant& length, const QVariant& height, const QVariant& y,
+              const QVariant& x, int target, int kind, const QVariant& code, const QVariant& lineId);
+  void AssignCentralStationAddresses(int revisionId);
+  // The item-row column defaults of the label kinds, on a dataset positioned on an item row.
+  void SetDefaultLabelPlaces(TDataSet* row);
+
+  // ---- calculation and saving ----
+  void RequestCalculation(int mode);
+  void SetCalculationDeferred(bool deferred);
+  bool StopCalculation();
+  void Deactivate();
+  void StopTimers();
+  void WaitForCalculationStart();
+  void WaitForCalculation();
+  void KillCalculation();
+  void RequestSave();
+  bool CalculationRunning() const;
+  // The rows of the items memory table as the calculation takes them.
+  QList<TCalculationItem> SnapshotItems() const;
+  // The work a run does on its snapshot; by default nothing is computed.
+  std::function<QVariant(const QList<TCalculationItem>& items, const std::atomic<bool>& cancel)> CalculationWork;
+  // Called on the interface thread with the result of the current run.
+  std::function<void(const QVariant& result)> OnCalculationResult;
+  // The page shows the calculation as busy or idle.
+  std::function<void(bool busy)> OnCalculationBusy;
+  int GetBookmark() const;
+  bool GotoBookmark(int bookmark, bool go, bool freeIt);
+
+  // ---- overridden by the later halves of the document ----
+  virtual void SaveItems() {}
+  virtual void RefreshItemElectricalData(TDataSet* row) { (void)row; }
+  virtual bool CheckBranchRules() { return true; }
+  virtual void ShowDrawingWarnings(bool silent, int mode) {
+    (void)silent;
+    (void)mode;
+  }
+  virtual void StoreGOPositions() {}
+  virtual void SyncCombinationItems(int drawingId, int groupId, int revisionId) {
+    (void)drawingId;
+    (void)groupId;
+    (void)revisionId;
+  }
+  void ItemsAfterPost(TDataSet* dataSet);
+
+ protected:
+  // The canvas steps of the load (TDrawingObject); nothing without a canvas.
+  virtual void PrepareCanvas() {}
+  virtual void BuildCanvasFromItems() {}
+  virtual void FinishCanvas() {}
+  virtual void EndCanvasLoad() {}
+  virtual void ForgetMenuCell() {}
+
+  // The lines of IBQ_IUSel as the layouts take them.
+  QList<TLayoutLine> layoutLines();
+  TLayoutContext layoutContext(const QList<TLayoutLine>& lines);
+  void writeLayout(int drawingId, const TLayoutItems& items);
+  void chooseKit(int pipedLines, int& kind, QString& code);
+  QList<TSourceItem> importSource(int sourceDrawing);
+  void fillOutdoorUnitColumns(TDataSet* row);
+  void startCalculation();
+  void calculationCompleted(const QVariant& result);
+  void waitUntil(const std::function<bool()>& done, int timeoutMs);
+  void hookAfterPost(bool on);
+
+  std::unique_ptr<TMemTable> items_;
+  std::unique_ptr<TIBUpdateSQL> itemsUpdate_;
+  std::unique_ptr<TDrawingCalculationRunner> runner_;
+  std::unique_ptr<QObject> owner_;  // owns the queries and timers
+};
+
+// The DRAWING_ITEMS columns, as the items query declares them.
+const QStringList& DrawingItemColumns();

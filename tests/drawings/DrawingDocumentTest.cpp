@@ -1,0 +1,421 @@
+// The drawing document on a fresh user database: a new drawing built for a grouping drawn on
+// cells and for one drawn with graphic objects, reloads that keep the items in step with the
+// selection, the read-only and copy loads, and the calculation never killed while closing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+#include "app/uCoreServices.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uQ.h"
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO_Manager.h"
+#include "canvas/objects/uGO_Painter.h"
+#include "drawings/uDataModule_Drawing.h"
+#include "drawings/uDrawingObject.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "tests/support/AppDbFixture.h"
+#include "tests/support/CoreServicesStub.h"
+
+namespace qvtest {
+namespace {
+
+void pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+}
+
+class DrawingDocumentTest : public AppDbTest {
+ protected:
+  void SetUp() override {
+    AppDbTest::SetUp();
+    refPath = CreateReferenceDatabase();
+    userPath = CreateUserDatabase();
+    ASSERT_FALSE(HasFailure());
+    QStringList sql = {
+        "INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Tester', 1)",
+        "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower block')",
+        "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL, RE_CS_CODE, RE_NUMBER_OF_CSS) "
+        "VALUES (1, 1, 'A', 'First', 'MVQ-5S', 1)",
+        "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (1, 1, 2)",
+        "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (1, 'West wing', 'VRO-8KVL2', 1)",
+        "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (2, 'Flats', 'RVO-40VUQ2', 2)",
+        "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (3, 'Ghost', 'NO-SUCH-UNIT', 3)",
+    };
+    const char* rooms[] = {"Office", "Hall", "Lab", "Flat 1", "Flat 2", "Attic"};
+    for (int r = 1; r <= 6; ++r)
+      sql << QStringLiteral("INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (%1, 1, '%2', 1)")
+                 .arg(r)
+                 .arg(rooms[r - 1]);
+    // Lines: three on the cell-drawn grouping, two on the multi-split one, one on the ghost.
+    const QString line = QStringLiteral(
+        "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_TECHNOLOGY_CATEGORY, "
+        "IS_POWER_MODE, IS_SS_CODE) VALUES (%1, %2, %3, 'QJX', '%4', '%5', 0, 1)");
+    sql << line.arg(1).arg(1).arg(1).arg("QJX-1.0KVL3", "VRF2PKVL") << line.arg(2).arg(2).arg(1).arg("QJX-1.5KVL3", "VRF2PKVL")
+        << line.arg(3).arg(3).arg(1).arg("QJX-2.0KVL3", "VRF2PKVL") << line.arg(4).arg(4).arg(2).arg("QJX-2.0KVL3", "MULTI")
+        << line.arg(5).arg(5).arg(2).arg("QJX-2.5KVL3", "MULTI") << line.arg(6).arg(6).arg(3).arg("QJX-1.0KVL3", "VRF2PKVL");
+    for (int d = 1; d <= 5; ++d)
+      sql << QStringLiteral("INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, "
+                            "DR_PAPER_SIZE_1, DR_SPLIT_X_1) VALUES (%1, %2, 'DRAWING %1', 1, 0, 'A3', 120.5)")
+                 .arg(d)
+                 .arg(d == 2 ? 2 : d == 3 ? 3 : 1);
+    Exec(userPath, sql);
+    Connect(dm->IBDatabase_Reference, refPath);
+    Connect(dm->IBDatabase_User, userPath);
+    reference = std::make_unique<TDataModule_Reference>(nullptr, true);
+    DataModule_Reference = reference.get();
+    savedServices = DrawingServices();
+    DrawingServices().CurrentOutdoorUnitCode = [] { return QStringLiteral("VRO-8KVL2"); };
+    previous = SetCoreServices(&services);
+  }
+  void TearDown() override {
+    SetCoreServices(previous);
+    DrawingServices() = savedServices;
+    reference.reset();
+    DataModule_Reference = nullptr;
+    AppDbTest::TearDown();
+  }
+
+  // A page's cell canvas: a manager with its palette bar and sheet.
+  struct Page {
+    TAA_DrawingManager manager;
+    TAA_DrawingBar bar;
+    TAA_Drawing sheet;
+    Page() {
+      bar.SetDrawingManager(&manager);
+      sheet.SetDrawingManager(&manager);
+    }
+  };
+
+  static int count(const QString& sql) {
+    TQ_User q;
+    q.SQL().SetText(sql);
+    q.Open();
+    return q.Fields()[0]->AsInteger();
+  }
+  static QVariant value(const QString& sql) {
+    TQ_User q;
+    q.SQL().SetText(sql);
+    q.Open();
+    return q.IsEmpty() ? QVariant() : q.Fields()[0]->Value();
+  }
+  static int itemCount(TDrawingDocument& d, int kind) {
+    int n = 0;
+    TMemTable* t = d.Items();
+    for (t->First(); !t->Eof(); t->Next())
+      if (t->FieldByName("DI_TYPE")->AsInteger() == kind) ++n;
+    return n;
+  }
+
+  QString refPath, userPath;
+  std::unique_ptr<TDataModule_Reference> reference;
+  TDrawingServices savedServices;
+  CoreServicesStub services;
+  TCoreServices* previous = nullptr;
+};
+
+TEST_F(DrawingDocumentTest, NewCellDrawingIsBuiltOnTheSheetAndPalette) {
+  Page page;
+  TDrawingObject doc;
+  doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+  EXPECT_TRUE(doc.BuiltNow);
+  EXPECT_EQ(doc.DrawingId, 1);
+  EXPECT_EQ(doc.GroupingName, "West wing");
+  EXPECT_EQ(doc.OutdoorUnitCode, "VRO-8KVL2");
+  EXPECT_EQ(doc.TechnologyCategory, "VRF2PKVL");
+  EXPECT_TRUE(doc.Series.KvlKdm);
+  EXPECT_EQ(doc.PaperSize, "A3");
+  EXPECT_DOUBLE_EQ(doc.CutPosition, 120.5);
+  EXPECT_EQ(doc.CentralStationCode, "MVQ-5S");
+  EXPECT_EQ(doc.CentralStationMaxOutdoorUnits, "4");
+
+  // Central station, outdoor unit, first pipe, two multikits and three units.
+  ASSERT_TRUE(doc.Items());
+  EXPECT_EQ(doc.Items()->RecordCount(), 8);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 1"), 8);
+  EXPECT_EQ(itemCount(doc, ikCentralStation), 1);
+  EXPECT_EQ(itemCount(doc, ikMultikit), 2);
+  EXPECT_EQ(itemCount(doc, ikIndoorUnit), 3);
+  EXPECT_EQ(value("SELECT DI_REFERENCE FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 5").toString(), "VRO 8KVL2");
+  EXPECT_EQ(value("SELECT DI_DESCRIPTION FROM DRAWING_ITEMS WHERE IS_ID = 1").toString(), "Office");
+  EXPECT_EQ(value("SELECT DI_DATAS FROM DRAWING_ITEMS WHERE IS_ID = 3").toString(), "IP(4)LABELS(~0~16~1)");
+  // The revision's only outdoor unit takes the first central-station address.
+  EXPECT_EQ(value("SELECT DI_E_ADDRESS_1 FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 5").toString(), "0");
+
+  // Seven cells on the sheet (the station is shown nowhere), the kinds to drag on the palette.
+  EXPECT_EQ(page.sheet.Cells().size(), 7u);
+  EXPECT_EQ(page.bar.Cells().size(), 4u);  // pipe, multikit, stopper, available HP: no headers
+  TMemTable* t = doc.Items();
+  ASSERT_TRUE(t->Locate("IS_ID", 1));
+  const int bookmark = t->FieldByName("FI_BOOKMARK")->AsInteger();
+  EXPECT_GT(bookmark, 10);
+  TAA_CellObject* cell = doc.CellOfRow(bookmark);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->GridX(), 1);
+  EXPECT_EQ(cell->GridY(), 2);
+  EXPECT_EQ(cell->InputPipe(), 1);
+  EXPECT_EQ(cell->Label(1)->Value(), "Office");
+  EXPECT_FALSE(page.sheet.PaintLocked);
+  // Pictures from the reference data: the outdoor unit's own, the unit type's for a unit.
+  ASSERT_TRUE(t->Locate("DI_TYPE", ikOutdoorUnit));
+  TAA_CellObject* outdoor = doc.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
+  ASSERT_TRUE(outdoor);
+  EXPECT_FALSE(outdoor->GetPictureBitmap().isNull());
+  EXPECT_FALSE(cell->GetPictureBitmap().isNull());
+  // Saving and the calculation are armed.
+  EXPECT_TRUE(doc.CalculationEnabled);
+  EXPECT_TRUE(doc.TimerUpdateDatabase->isActive());
+  EXPECT_TRUE(doc.TimerThreadCalc->isActive());
+}
+
+TEST_F(DrawingDocumentTest, ReloadsKeepTheItemsInStepWithTheLines) {
+  Page page;
+  {
+    TDrawingObject doc;
+    doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+    doc.Deactivate();
+  }
+  int rows = -1;
+  // A line added, another removed, and the outdoor unit's code lost.
+  ASSERT_TRUE(ExecuteSQL("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, "
+                         "IS_TECHNOLOGY_CATEGORY, IS_POWER_MODE) VALUES (7, 6, 1, 'QJX', 'QJX-1.25KVL3', 'VRF2PKVL', 0)",
+                         rows));
+  ASSERT_TRUE(ExecuteSQL("UPDATE INDOOR_UNIT_SELECTION SET GR_ID = NULL WHERE IS_ID = 2", rows));
+  ASSERT_TRUE(ExecuteSQL("UPDATE DRAWING_ITEMS SET DI_CODE = NULL, DI_REFERENCE = NULL WHERE DR_ID = 1 AND DI_TYPE = 5",
+                         rows));
+
+  // The existing drawing keeps its items; a read-only load still completes the outdoor unit.
+  TDrawingObject again;
+  again.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
+  EXPECT_FALSE(again.BuiltNow);
+  EXPECT_EQ(again.Items()->RecordCount(), 8);
+  EXPECT_EQ(value("SELECT DI_CODE FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 5").toString(), "VRO-8KVL2");
+  EXPECT_EQ(value("SELECT DI_REFERENCE FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 5").toString(), "VRO 8KVL2");
+  EXPECT_FALSE(again.TimerUpdateDatabase->isActive());  // read-only: nothing armed
+
+  // A new drawing of the grouping takes the lines as they are now.
+  TDrawingObject fresh;
+  fresh.LoadDrawing(4, &page.manager, nullptr, 0, false, 1);
+  fresh.Deactivate();
+  EXPECT_TRUE(fresh.BuiltNow);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 4 AND DI_TYPE = 6"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 4 AND IS_ID = 2"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 4 AND IS_ID = 7"), 1);
+  EXPECT_EQ(page.sheet.Cells().size(), 7u);
+  // A second outdoor unit of the same grouping takes no address of its own.
+  EXPECT_EQ(value("SELECT DI_E_ADDRESS_1 FROM DRAWING_ITEMS WHERE DR_ID = 4 AND DI_TYPE = 5").toString(), "0");
+}
+
+TEST_F(DrawingDocumentTest, MultiSplitDrawingIsBuiltWithGraphicObjects) {
+  TDrawingObject doc;
+  doc.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
+  doc.Deactivate();
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+  EXPECT_TRUE(doc.Bit8);
+  EXPECT_TRUE(doc.Series.OuList2);
+  EXPECT_TRUE(doc.OwnsGraphicObjects());
+  ASSERT_TRUE(doc.GOManager());
+  // Units hang straight under the outdoor unit: no branch kits.
+  EXPECT_EQ(itemCount(doc, ikMultikit), 0);
+  const int ou = value("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 5").toInt();
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 6 AND DI_PARENT = %1")
+                      .arg(ou)),
+            2);
+  const int unit = value("SELECT DI_ID FROM DRAWING_ITEMS WHERE IS_ID = 4").toInt();
+  EXPECT_TRUE(doc.GOManager()->FindEntity(ou));
+  EXPECT_TRUE(doc.GOManager()->FindEntity(unit));
+  EXPECT_EQ(doc.OwnDrawingManager()->GetCellCount(), 0);
+}
+
+TEST_F(DrawingDocumentTest, TwoLoadsWithoutManagersFreeTheFirstPair) {
+  TDrawingObject doc;
+  doc.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
+  QPointer<TAA_DrawingManager> manager = doc.OwnDrawingManager();
+  QPointer<TAA_DrawingContainer> sheet = doc.OwnSheet();
+  QPointer<TGO_Painter> painter = doc.GOPainter();
+  ASSERT_TRUE(manager && sheet && painter);
+  EXPECT_EQ(sheet->parentWidget(), &doc);
+  EXPECT_FALSE(sheet->ShowGrid());
+  doc.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
+  EXPECT_TRUE(manager.isNull());
+  EXPECT_TRUE(sheet.isNull());
+  EXPECT_TRUE(painter.isNull());
+  ASSERT_TRUE(doc.OwnDrawingManager());
+  EXPECT_EQ(doc.Sheet(), doc.OwnSheet());
+
+  // A borrowed graphic-object manager is emptied and not owned.
+  TGO_Manager pageObjects;
+  TGO_Painter pagePainter;
+  pageObjects.Painter = &pagePainter;
+  pagePainter.ObjectManager = &pageObjects;
+  doc.LoadDrawing(1, nullptr, &pageObjects, -1, true, 3);
+  EXPECT_FALSE(doc.OwnsGraphicObjects());
+  EXPECT_EQ(doc.GOManager(), &pageObjects);
+  EXPECT_EQ(doc.GOPainter(), &pagePainter);
+}
+
+TEST_F(DrawingDocumentTest, ReadOnlyCommissioningLoadReadsSettingsOnly) {
+  TDrawingObject doc;
+  doc.LoadDrawing(5, nullptr, nullptr, -1, true, 5);
+  EXPECT_EQ(doc.GroupingName, "West wing");
+  EXPECT_EQ(doc.LayoutMode, -1);
+  EXPECT_EQ(doc.Items(), nullptr);
+  EXPECT_FALSE(doc.TimerUpdateDatabase->isActive());
+  EXPECT_FALSE(doc.CalculationEnabled);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 5"), 0);
+  // An unknown drawing loads nothing and creates no items table.
+  TDrawingObject none;
+  none.LoadDrawing(99, nullptr, nullptr, 0, false, 1);
+  EXPECT_EQ(none.Items(), nullptr);
+  EXPECT_TRUE(none.GroupingName.isEmpty());
+}
+
+TEST_F(DrawingDocumentTest, UnknownOutdoorUnitRefusesTheBuild) {
+  TDrawingObject doc;
+  doc.LoadDrawing(3, nullptr, nullptr, 0, false, 1);
+  doc.Deactivate();
+  EXPECT_TRUE(doc.OutdoorUnitCode.isEmpty());
+  EXPECT_EQ(doc.MaxIndoorUnits, 0);
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_FALSE(doc.BuiltNow);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 3"), 0);
+}
+
+TEST_F(DrawingDocumentTest, CopyLayoutTakesAnotherDrawingsStructure) {
+  {
+    TDrawingObject source;
+    source.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+    source.Deactivate();
+  }
+  TDrawingObject empty;
+  empty.LoadDrawing(5, nullptr, nullptr, 100, false, 1);  // copy of drawing 0: nothing
+  empty.Deactivate();
+  EXPECT_EQ(empty.LayoutMode, 4);
+  EXPECT_EQ(empty.ImportSource, 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 5 AND DI_TYPE <> 8"), 0);
+
+  TDrawingObject copy;
+  copy.LoadDrawing(4, nullptr, nullptr, 101, false, 1);
+  copy.Deactivate();
+  EXPECT_EQ(copy.ImportSource, 1);
+  // The same places for the same kinds; each unit where its room and unit were.
+  const QString places = "SELECT LIST(DI_TYPE || '@' || DI_X || ',' || DI_Y, ' ') FROM (SELECT DI_TYPE, DI_X, DI_Y "
+                         "FROM DRAWING_ITEMS WHERE DR_ID = %1 AND DI_TYPE <> 8 ORDER BY DI_TYPE, DI_X, DI_Y)";
+  EXPECT_EQ(value(places.arg(4)).toString(), value(places.arg(1)).toString());
+  EXPECT_EQ(value("SELECT DI_X || ',' || DI_Y FROM DRAWING_ITEMS WHERE DR_ID = 4 AND IS_ID = 2").toString(),
+            value("SELECT DI_X || ',' || DI_Y FROM DRAWING_ITEMS WHERE DR_ID = 1 AND IS_ID = 2").toString());
+}
+
+TEST_F(DrawingDocumentTest, HeadersChosenForTheNumberOfPipedLines) {
+  QStringList sql = {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (4, 'Shop', 'KVO-4KDV1', 4)",
+                     "INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_USE_LOKRING) "
+                     "VALUES (6, 4, 'DRAWING 1', 1, 1, 1)"};
+  for (int i = 0; i < 6; ++i)
+    sql << QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, "
+                          "IS_TECHNOLOGY_CATEGORY, IS_POWER_MODE) VALUES (%1, 6, 4, 'QJX', 'QJX-1.0KVL3', 'KELDA_VRF', 0)")
+               .arg(20 + i);
+  Exec(userPath, sql);
+  DrawingServices().CurrentOutdoorUnitCode = [] { return QStringLiteral("KVO-4KDV1"); };
+  Page page;
+  TDrawingObject doc;
+  doc.LoadDrawing(6, &page.manager, nullptr, 0, false, 1);
+  doc.Deactivate();
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+  EXPECT_TRUE(doc.Bit128);
+  // Six piped lines: the six-output header on every branch place, its reference from the catalogue.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 6 AND DI_TYPE = 3 AND DI_CODE = 'RZH-6H1' "
+                  "AND DI_REFERENCE = 'RZH 6H1'"),
+            6);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 6 AND DI_TYPE = 2"), 0);
+  // Press-fitted: the choice is announced, and the header cells take connector 1 (one warning per build).
+  EXPECT_EQ(services.Warnings.size(), 2);
+  TMemTable* t = doc.Items();
+  for (t->First(); !t->Eof(); t->Next())
+    if (t->FieldByName("DI_TYPE")->AsInteger() == ikHeader) EXPECT_EQ(t->FieldByName("DI_MULTIKIT")->AsInteger(), 1);
+}
+
+TEST_F(DrawingDocumentTest, StopCalculationAtTheBranchLimitRefusesButSaves) {
+  struct Counting : TDrawingObject {
+    int saves = 0;
+    void SaveItems() override { ++saves; }
+  } doc;
+  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  EXPECT_TRUE(doc.StopCalculation());
+  EXPECT_EQ(doc.saves, 1);
+  EXPECT_FALSE(doc.CalculationEnabled);
+  EXPECT_FALSE(doc.TimerUpdateDatabase->isActive());
+  doc.MaxBranches = 0;  // no branch point allowed at all
+  EXPECT_FALSE(doc.StopCalculation());
+  EXPECT_EQ(doc.saves, 2);
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_TRUE(services.Errors[0].endsWith(" (0)")) << services.Errors[0].toStdString();
+}
+
+TEST_F(DrawingDocumentTest, CalculationWaitAbandonsALateRunAndClosingNeverBlocks) {
+  std::atomic<int> started{0};
+  int applied = 0;
+  QElapsedTimer closing;
+  {
+    TDrawingObject doc;
+    doc.CalculationWaitMs = 200;
+    // A run that ignores its cancel flag for 600 ms.
+    doc.CalculationWork = [&](const QList<TCalculationItem>& items, const std::atomic<bool>&) {
+      ++started;
+      QThread::msleep(600);
+      return QVariant(static_cast<int>(items.size()));
+    };
+    doc.OnCalculationResult = [&](const QVariant&) { ++applied; };
+    doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+    doc.WaitForCalculationStart();
+    ASSERT_TRUE(doc.CalculationRunning());
+    QElapsedTimer clock;
+    clock.start();
+    // The branch count is below the limit: the stop answers true after the wait.
+    EXPECT_TRUE(doc.StopCalculation());
+    EXPECT_LT(clock.elapsed(), 550);
+    EXPECT_FALSE(doc.CalculationRunning());
+    EXPECT_EQ(doc.CalculationRunner()->AbandonedRuns(), 1);
+    pump(800);  // the late result arrives and is dropped
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(doc.CalculationRunner()->HeldThreads(), 0);
+
+    // A run that ends in time is applied.
+    doc.CalculationWork = [&](const QList<TCalculationItem>& items, const std::atomic<bool>&) {
+      return QVariant(static_cast<int>(items.size()));
+    };
+    doc.CalculationEnabled = true;
+    doc.RequestCalculation(0);
+    doc.WaitForCalculationStart();
+    doc.WaitForCalculation();
+    EXPECT_EQ(applied, 1);
+
+    // Closing while a run is going: the run is cancelled and joined, never killed.
+    doc.CalculationWork = [&](const QList<TCalculationItem>&, const std::atomic<bool>& cancel) {
+      ++started;
+      for (int i = 0; i < 500 && !cancel; ++i) QThread::msleep(10);
+      return QVariant(-1);
+    };
+    doc.RequestCalculation(0);
+    doc.WaitForCalculationStart();
+    ASSERT_TRUE(doc.CalculationRunning());
+    closing.start();
+  }
+  EXPECT_LT(closing.elapsed(), 1000);
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(started.load(), 2);
+}
+
+}  // namespace
+}  // namespace qvtest
