@@ -29,12 +29,19 @@ class CoreServicesStub : public TCoreServices {
   void ClearMessages() override { ++MessageClears; }
   void ResetReachableSteps() override { ++ReachableResets; }
   void RefreshPageCaption(QObject* page) override { RefreshedPages << page; }
+  // Records the request; the answer is OnChooseFile's (none set: cancelled).
+  bool ChooseFile(TFileChoice& choice) override {
+    FileChoices << choice;
+    return OnChooseFile ? OnChooseFile(choice) : false;
+  }
 
   QStringList Informations, Errors, Failures;
   QList<QObject*> RefreshedPages;
   int MessageClears = 0;
   int ReachableResets = 0;
   std::function<void(TDataSet* heating, TDataSet* cooling)> OnChooseOutdoorUnit;
+  QList<TFileChoice> FileChoices;
+  std::function<bool(TFileChoice& choice)> OnChooseFile;
 
  private:
   TCoreServices* m_before;
