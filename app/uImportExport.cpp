@@ -43,6 +43,9 @@ void processMessages() {
 
 void logLine(const QString& line) { AA_Log().WriteMessage(line, 1, 1); }
 
+// Keys in one statement's IN list (the engine takes at most 1500).
+constexpr qsizetype kKeysPerStatement = 1000;
+
 bool isOldFormat(const QString& format) { return format == QLatin1String(ExchangeFormatOld); }
 
 // A table of an exchange file: its key (none for the switch settings and the room copies of the
@@ -58,6 +61,10 @@ struct TExchangeTable {
   const char* Generator;
   std::vector<TRef> Refs;
   bool Optional;  // absent from the older format
+  // A table whose rows of a project are exactly those under rows of a table exported before
+  // it: its rows are read by those keys instead of through the whole chain's join again.
+  const char* Under = nullptr;
+  const char* UnderColumn = nullptr;
 };
 
 const std::vector<TExchangeTable>& exchangeTables() {
@@ -74,12 +81,14 @@ const std::vector<TExchangeTable>& exchangeTables() {
        "DI_ID",
        "DRAWING_ITEMS_ID",
        {{"DR_ID", "DRAWING"}, {"IS_ID", "INDOOR_UNIT_SELECTION"}, {"DI_PARENT", "DRAWING_ITEMS"}},
-       false},
-      {"LOKRING_RECAP", "LR_ID", "LOKRING_RECAP_ID", {{"DR_ID", "DRAWING"}, {"DI_ID", "DRAWING_ITEMS"}}, true},
-      {"DIP_SWITCH", nullptr, nullptr, {{"DI_ID", "DRAWING_ITEMS"}}, false},
-      {"LOAD_CALCULATION_1_ROOM", nullptr, nullptr, {{"RO_ID", "ROOM"}}, false},
-      {"LOAD_CALCULATION_2_ROOM", nullptr, nullptr, {{"RO_ID", "ROOM"}}, false},
-      {"LOAD_CALCULATION_3_ROOM", nullptr, nullptr, {{"RO_ID", "ROOM"}}, false},
+       false,
+       "DRAWING",
+       "DR_ID"},
+      {"LOKRING_RECAP", "LR_ID", "LOKRING_RECAP_ID", {{"DR_ID", "DRAWING"}, {"DI_ID", "DRAWING_ITEMS"}}, true, "DRAWING", "DR_ID"},
+      {"DIP_SWITCH", nullptr, nullptr, {{"DI_ID", "DRAWING_ITEMS"}}, false, "DRAWING_ITEMS", "DI_ID"},
+      {"LOAD_CALCULATION_1_ROOM", nullptr, nullptr, {{"RO_ID", "ROOM"}}, false, "ROOM", "RO_ID"},
+      {"LOAD_CALCULATION_2_ROOM", nullptr, nullptr, {{"RO_ID", "ROOM"}}, false, "ROOM", "RO_ID"},
+      {"LOAD_CALCULATION_3_ROOM", nullptr, nullptr, {{"RO_ID", "ROOM"}}, false, "ROOM", "RO_ID"},
   };
   return tables;
 }
@@ -341,47 +350,81 @@ bool TImportExport::Export(int level, int key, const QString& format, const QStr
   }
   TRowWriter writer(fileDb, file.Transaction());
   TIBDatabase* user = DataModule_Main->IBDatabase_User;
+  TIBTransaction* userTransaction = DataModule_Main->IBTransaction_User;
+  QHash<QString, QStringList> exported;  // own keys of the rows written, by table
   for (const TExchangeTable& t : exchangeTables()) {
     const QString table = QLatin1String(t.Table);
     if (level == RevisionLevel && table == QLatin1String("PROJECT")) continue;
     // The older format has no table for some rows: they stay behind.
     const auto target = fileColumns.constFind(table);
     if (target == fileColumns.cend()) continue;
-    const QString* statement = chainStatement(sql, table);
-    TIBSQL source(user);
-    source.SetTransaction(DataModule_Main->IBTransaction_User);
-    source.SetSQL(*statement);
-    try {
-      source.ParamByName(QLatin1String(ChainKeyParam)).SetAsInteger(key);
-      source.ExecQuery();
+
+    // The chain gives the keys (one narrow column, so that the join's repeated rows are cheap
+    // to sort out); the rows are then read by key, in batches. A table under one exported
+    // before it takes that one's keys.
+    QString keyColumn = QLatin1String(t.Key ? t.Key : t.Refs.front().Column);
+    QStringList keys;
+    if (t.Under && exported.contains(QLatin1String(t.Under))) {
+      keyColumn = QLatin1String(t.UnderColumn);
+      keys = exported.value(QLatin1String(t.Under));
+    } else try {
+      QString keySql = *chainStatement(sql, table);
+      const qsizetype star = keySql.indexOf(QStringLiteral(".* FROM "));
+      if (star < 0) return false;
+      keySql.replace(star, 2, u'.' + keyColumn);
+      TIBSQL keyQuery(user);
+      keyQuery.SetTransaction(userTransaction);
+      keyQuery.SetSQL(keySql);
+      keyQuery.ParamByName(QLatin1String(ChainKeyParam)).SetAsInteger(key);
+      for (keyQuery.ExecQuery(); !keyQuery.Eof(); keyQuery.Next())
+        if (!keyQuery.Fields(0).IsNull()) keys << QString::number(keyQuery.Fields(0).AsInt64());
+      keyQuery.Close();
     } catch (const std::exception& e) {
       logLine(QStringLiteral("Export: the rows of ") + table + QStringLiteral(" cannot be read: ") + errorText(e));
       return false;
     }
-    // The file's columns that the source has, by position in the source row.
-    QList<QPair<QString, int>> shared;
-    for (int i = 0; i < source.FieldCount(); ++i) {
-      const QString name = source.Fields(i).Name();
-      if (target->contains(name)) shared.append({name, i});
-    }
+
     QStringList columns;
     QList<QVariant> values;
-    for (; !source.Eof(); source.Next()) {
-      columns.clear();
-      values.clear();
-      for (const auto& [name, index] : shared) {
-        const TIBXSQLVAR& field = source.Fields(index);
-        if (field.IsNull()) continue;
-        columns << name;
-        values << field.Value();
-      }
+    for (qsizetype from = 0; from < keys.size(); from += kKeysPerStatement) {
+      TIBSQL source(user);
+      source.SetTransaction(userTransaction);
+      // The keys are numbers read above.
+      source.SetSQL(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + keyColumn +
+                    QStringLiteral(" IN (") + keys.mid(from, kKeysPerStatement).join(u',') + u')');
       try {
-        writer.Insert(table, columns, values);
+        source.ExecQuery();
       } catch (const std::exception& e) {
-        throw EProcess_Error(false, table, errorText(e));
+        logLine(QStringLiteral("Export: the rows of ") + table + QStringLiteral(" cannot be read: ") + errorText(e));
+        return false;
       }
+      // The file's columns that the source has, by position in the source row.
+      QList<QPair<QString, int>> shared;
+      int ownKey = -1;
+      for (int i = 0; i < source.FieldCount(); ++i) {
+        const QString name = source.Fields(i).Name();
+        if (target->contains(name)) shared.append({name, i});
+        if (t.Key && name == QLatin1String(t.Key)) ownKey = i;
+      }
+      QStringList& written = exported[table];
+      for (; !source.Eof(); source.Next()) {
+        if (ownKey >= 0) written << QString::number(source.Fields(ownKey).AsInt64());
+        columns.clear();
+        values.clear();
+        for (const auto& [name, index] : shared) {
+          const TIBXSQLVAR& field = source.Fields(index);
+          if (field.IsNull()) continue;
+          columns << name;
+          values << field.Value();
+        }
+        try {
+          writer.Insert(table, columns, values);
+        } catch (const std::exception& e) {
+          throw EProcess_Error(false, table, errorText(e));
+        }
+      }
+      source.Close();
     }
-    source.Close();
   }
   file.Commit();
   return true;
