@@ -367,21 +367,23 @@ bool TImportExport::Export(int level, int key, const QString& format, const QStr
     if (t.Under && exported.contains(QLatin1String(t.Under))) {
       keyColumn = QLatin1String(t.UnderColumn);
       keys = exported.value(QLatin1String(t.Under));
-    } else try {
+    } else {
       QString keySql = *chainStatement(sql, table);
       const qsizetype star = keySql.indexOf(QStringLiteral(".* FROM "));
       if (star < 0) return false;
       keySql.replace(star, 2, u'.' + keyColumn);
-      TIBSQL keyQuery(user);
-      keyQuery.SetTransaction(userTransaction);
-      keyQuery.SetSQL(keySql);
-      keyQuery.ParamByName(QLatin1String(ChainKeyParam)).SetAsInteger(key);
-      for (keyQuery.ExecQuery(); !keyQuery.Eof(); keyQuery.Next())
-        if (!keyQuery.Fields(0).IsNull()) keys << QString::number(keyQuery.Fields(0).AsInt64());
-      keyQuery.Close();
-    } catch (const std::exception& e) {
-      logLine(QStringLiteral("Export: the rows of ") + table + QStringLiteral(" cannot be read: ") + errorText(e));
-      return false;
+      try {
+        TIBSQL keyQuery(user);
+        keyQuery.SetTransaction(userTransaction);
+        keyQuery.SetSQL(keySql);
+        keyQuery.ParamByName(QLatin1String(ChainKeyParam)).SetAsInteger(key);
+        for (keyQuery.ExecQuery(); !keyQuery.Eof(); keyQuery.Next())
+          if (!keyQuery.Fields(0).IsNull()) keys << QString::number(keyQuery.Fields(0).AsInt64());
+        keyQuery.Close();
+      } catch (const std::exception& e) {
+        logLine(QStringLiteral("Export: the rows of ") + table + QStringLiteral(" cannot be read: ") + errorText(e));
+        return false;
+      }
     }
 
     QStringList columns;
