@@ -181,6 +181,19 @@ TEST_F(ExchangeCommandTest, FolderNamesStayInsideTheWorkingFolder) {
     EXPECT_TRUE(QFileInfo(folder).canonicalFilePath().startsWith(root)) << folder.toStdString();
     EXPECT_EQ(folder, manager->WorkingDir + c.folder + "/" + c.revisionFolder + "/..___/");
   }
+  // The grouping comes from the source start-up sets.
+  TIBQuery groups;
+  groups.SetDatabase(dm->IBDatabase_User);
+  groups.SetTransaction(dm->IBTransaction_User);
+  groups.SQL().SetText("SELECT * FROM GROUPS WHERE GR_ID = 1102");
+  groups.Open();
+  SetCurrentGroupingSource([&groups]() -> TDataSet* { return &groups; });
+  EXPECT_EQ(GetGroupFolderName(), "tab_here_ok_G1102");
+  EXPECT_EQ(GetGroupFolder(nullptr, nullptr, nullptr, " CAD "),
+            manager->WorkingDir + "tab_here/tab_here_ok/tab_here_ok_G1102/CAD/");
+  SetCurrentGroupingSource({});
+  EXPECT_EQ(GetGroupFolderName(), "tab_here_ok_");
+
   // A link inside the working folder that leads out of it is not followed.
   Exec(userPath, {"UPDATE PROJECT SET PR_LONG_LABEL = 'linked' WHERE PR_ID = 1000"});
   project->OpenProject(1000);
