@@ -13,6 +13,18 @@
 class QObject;
 class TDataSet;
 
+// A file the user picks in an open or save dialog. Filter is written "Name (*.ext)|*.ext|...";
+// FilterIndex counts its entries from 1. The answer comes back in FileName and FilterIndex.
+struct TFileChoice {
+  bool Save = false;            // a save dialog (asks before overwriting), else an open dialog
+  QString Title;
+  QString Directory;            // the folder shown first
+  QString FileName;             // proposed name (save); the chosen path on return
+  QString Filter;
+  int FilterIndex = 1;
+  QString DefaultExtension;     // added to a name typed without one
+};
+
 class TCoreServices {
  public:
   virtual ~TCoreServices() = default;
@@ -71,6 +83,11 @@ class TCoreServices {
     Q_UNUSED(kind);
     Q_UNUSED(showings);
     qInfo().noquote() << "Unanswered question:" << text;
+    return false;
+  }
+  // The user picks a file; false when cancelled. Without a user nothing is picked.
+  virtual bool ChooseFile(TFileChoice& choice) {
+    Q_UNUSED(choice);
     return false;
   }
   // Installs the manager's ApplicationMinimize as the application's minimize handler.

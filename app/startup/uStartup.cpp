@@ -16,6 +16,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uProjectFolders.h"
 #include "app/uStartupRegistry.h"
 #include "app/uTranslation.h"
 #include "app/ui/uApplication.h"
@@ -34,6 +35,7 @@
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
+#include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/sys/DataHome.h"
 #include "platform/sys/ShutdownWatcher.h"
@@ -141,6 +143,8 @@ void installUserHooks() {
     SetControlTag(label, visible ? 0 : 2);
     SetControlTag(caption, visible ? 0 : 2);
   };
+  // The grouping folder names follow the selection's current grouping.
+  SetCurrentGroupingSource([]() -> TDataSet* { return DataModule_Selection ? DataModule_Selection->IBQ_Groups : nullptr; });
 }
 
 void showConnectionFailure(const QString& errorText) {

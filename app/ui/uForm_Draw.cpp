@@ -7,6 +7,7 @@
 #include "app/ui/uAbort.h"
 #include "app/ui/uApplication.h"
 #include "app/ui/uForm_About.h"
+#include "app/ui/uFileDialogs.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
@@ -70,6 +71,7 @@ class TUserServices : public TCoreServices {
   void RefreshPageCaption(QObject* page) override {
     if (auto* form = qobject_cast<TForm_Ancestor*>(page)) form->OriginalCaption = form->Caption();
   }
+  bool ChooseFile(TFileChoice& choice) override { return ShowFileDialog(choice, Form_Draw); }
 };
 
 }  // namespace

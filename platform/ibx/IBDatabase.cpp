@@ -43,6 +43,15 @@ void buildDpb(ibx::Status& st, IXpbBuilder* dpb, const QStringList& params, bool
         const int size = value.trimmed().toInt(&ok);
         if (!ok) throw EIBClientError(QStringLiteral("Invalid page_size \"%1\"").arg(QString::fromUtf8(value)));
         if (create) dpb->insertInt(s, isc_dpb_page_size, size);
+      } else if (name == QLatin1String("no_db_triggers")) {
+        // Database triggers (on connect, on transaction start) stay off for this attachment:
+        // a file from outside is looked at before anything of its own runs.
+        if (value.trimmed() != "0") dpb->insertInt(s, isc_dpb_no_db_triggers, 1);
+      } else if (name == QLatin1String("providers")) {
+        // The engines that may open the database, as firebird.conf's Providers
+        // ("Engine12": this process's embedded engine only).
+        const QByteArray config = "Providers=" + value.trimmed();
+        dpb->insertString(s, isc_dpb_config, config.constData());
       } else
         throw EIBClientError(QStringLiteral("Unknown database parameter \"%1\"").arg(name));
     }

@@ -4,7 +4,7 @@
 
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
-#include "tests/app_project/ProjectFixture.h"
+#include "tests/support/ProjectFixture.h"
 
 namespace qvtest {
 namespace {

@@ -7,7 +7,7 @@
 #include "app/uQ.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
-#include "tests/app_project/ProjectFixture.h"
+#include "tests/support/ProjectFixture.h"
 
 namespace qvtest {
 namespace {

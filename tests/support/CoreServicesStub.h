@@ -53,6 +53,11 @@ class CoreServicesStub : public TCoreServices {
     }
     return true;
   }
+  // Records the request; the answer is OnChooseFile's (none set: cancelled).
+  bool ChooseFile(TFileChoice& choice) override {
+    FileChoices << choice;
+    return OnChooseFile ? OnChooseFile(choice) : false;
+  }
 
   QStringList Informations, Errors, Failures, Confirmations, Warnings;
   // ShowMessage's texts and kinds, and every showing of a question.
@@ -66,6 +71,8 @@ class CoreServicesStub : public TCoreServices {
   int MessageClears = 0;
   int ReachableResets = 0;
   std::function<void(TDataSet* heating, TDataSet* cooling)> OnChooseOutdoorUnit;
+  QList<TFileChoice> FileChoices;
+  std::function<bool(TFileChoice& choice)> OnChooseFile;
 
  private:
   TCoreServices* m_before;

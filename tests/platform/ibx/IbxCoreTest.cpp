@@ -524,3 +524,55 @@ TEST_F(IbxTest, StatementsForgetATransactionDestroyedBeforeThem) {
 }
 
 }  // namespace
+
+// A file from outside is opened with its database triggers off and by this process's engine only.
+TEST_F(IbxTest, DatabaseTriggersStayOffWhenAskedAndTheEngineIsThisProcesssOwn) {
+  db.Close();
+  {
+    TIBDatabase d;
+    TIBTransaction t(&d);
+    d.SetDefaultTransaction(&t);
+    d.SetDatabaseName(path);
+    d.Params() = QStringList{"user_name=SYSDBA"};
+    d.Open();
+    for (const char* sql : {"CREATE EXCEPTION NO_ENTRY 'no entry'",
+                            "CREATE TRIGGER REFUSE ON CONNECT AS BEGIN EXCEPTION NO_ENTRY; END"}) {
+      TIBSQL q(&d);
+      q.SetParamCheck(false);
+      q.SetSQL(sql);
+      q.ExecQuery();
+      t.CommitRetaining();
+    }
+    t.Commit();
+  }
+  struct Case {
+    QStringList params;
+    bool opens;
+  } cases[] = {
+      {{"user_name=SYSDBA"}, false},
+      {{"user_name=SYSDBA", "no_db_triggers=0"}, false},
+      {{"user_name=SYSDBA", "no_db_triggers=1"}, true},
+      {{"user_name=SYSDBA", "no_db_triggers=1", "providers=Engine12"}, true},
+  };
+  for (const Case& c : cases) {
+    TIBDatabase d;
+    d.SetDatabaseName(path);
+    d.Params() = c.params;
+    if (c.opens) {
+      EXPECT_NO_THROW(d.Open()) << c.params.join(",").toStdString();
+    } else {
+      try {
+        d.Open();
+        ADD_FAILURE() << c.params.join(",").toStdString();
+      } catch (const EIBError& e) {
+        EXPECT_TRUE(e.Message().contains("no entry")) << e.Message().toStdString();
+      }
+    }
+    EXPECT_EQ(d.Connected(), c.opens);
+  }
+  // Only the remote provider: a local file is not reached.
+  TIBDatabase remote;
+  remote.SetDatabaseName(path);
+  remote.Params() = QStringList{"user_name=SYSDBA", "no_db_triggers=1", "providers=Remote"};
+  EXPECT_THROW(remote.Open(), EIBError);
+}

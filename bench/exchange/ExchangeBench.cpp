@@ -1,0 +1,134 @@
+// Export and import of a project of 1,000 indoor-unit lines with their drawings (piping and
+// control bus per grouping, item trees, switch settings, press-fitted pieces, checklists).
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "app/uDataModule_Main.h"
+#include "app/uImportExport.h"
+#include "app/uManager.h"
+#include "bench/support/BenchHome.h"
+#include "db/DbMake.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
+
+namespace {
+
+QString exportFile;
+
+void BM_ExportProject(benchmark::State& state) {
+  TImportExport exchange;
+  for (auto _ : state) {
+    if (!exchange.ExportToFile(0, 1, ExchangeFormatCurrent, exportFile)) state.SkipWithError("export failed");
+  }
+}
+
+void BM_ImportProject(benchmark::State& state) {
+  TImportExport exchange;
+  for (auto _ : state) {
+    if (!exchange.Import(0, 1, false, exportFile)) state.SkipWithError("import failed");
+  }
+}
+
+BENCHMARK(BM_ExportProject)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportProject)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One statement prepared once, run with the values given.
+class Inserter {
+ public:
+  Inserter(TIBDatabase* db, const QString& sql) : q_(db) {
+    q_.SetSQL(sql);
+    q_.Prepare();
+  }
+  void Run(const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) q_.Params(i).SetValue(values[i]);
+    q_.ExecQuery();
+  }
+
+ private:
+  TIBSQL q_;
+};
+
+void makeProject(TDataModule_Main* main) {
+  TIBDatabase* db = main->IBDatabase_User;
+  Inserter(db, "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Bench')").Run({});
+  Inserter(db, "INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (1, 1, 'Bench project')").Run({});
+  Inserter(db, "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (1, 1, 'Revision 1', CURRENT_DATE)").Run({});
+  Inserter(db, "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (1, 1, 2)").Run({});
+  Inserter room(db, "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_SURFACE) VALUES (?, 1, ?, ?)");
+  Inserter group(db, "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CALCULATED, GR_OU_CONNEXION_RATE, GR_CHECKLIST) "
+                     "VALUES (?, ?, 'OU-20', 1, ?, ?)");
+  Inserter line(db, "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_HEAT_LOAD, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
+                    "IS_IU_CODE, IS_POWER_MODE, IS_IU_CORR_HEATING_CAPACITY) VALUES (?, ?, ?, ?, 'QJX', 'VRF2PKVL', 'QJX-1.0KVL3', 2, ?)");
+  Inserter drawing(db, "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_LEN_TOTAL) VALUES (?, ?, ?, ?)");
+  Inserter item(db, "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_PARENT, IS_ID, DI_TYPE, DI_X, DI_Y, DI_PIPING_LENGTH, DI_DATAS, "
+                    "DI_REFERENCE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  Inserter dip(db, "INSERT INTO DIP_SWITCH (DI_ID, DW_CODE, DW_NUMBER_OF_SWITCH, DW_POSITION) VALUES (?, ?, 8, 5)");
+  Inserter lokring(db, "INSERT INTO LOKRING_RECAP (LR_ID, DI_ID, DR_ID, LR_CODE, LR_NUMBER) VALUES (?, ?, ?, 'LK-10', 2)");
+  const QByteArray checklist(20000, 'c');
+  const QString data = QString("cell data ").repeated(20);
+  int itemId = 1, lokringId = 1;
+  for (int g = 1; g <= 50; ++g) {
+    group.Run({g, QString("Group %1").arg(g), 97.5 + g / 100.0, checklist});
+    for (int type : {1, 4}) {
+      const int drawingId = g * 2 + (type == 4 ? 1 : 0);
+      drawing.Run({drawingId, g, type, 123.25});
+      const int root = itemId++;
+      item.Run({root, drawingId, QVariant(), QVariant(), 5, 0, 0, 0.0, data, "OU-20"});
+      dip.Run({root, "SW1"});
+      dip.Run({root, "SW2"});
+      int parent = root;
+      for (int l = 0; l < 20; ++l) {
+        const int lineId = (g - 1) * 20 + l + 1;
+        if (type == 1) {
+          const int branch = itemId++;
+          item.Run({branch, drawingId, parent, QVariant(), 3, l, 1, 2.5, data, "BK"});
+          lokring.Run({lokringId++, branch, drawingId});
+          parent = branch;
+        }
+        const int unit = itemId++;
+        item.Run({unit, drawingId, parent, lineId, 1, l, 2, 4.75, data, "QJX-1.0KVL3"});
+        if (type == 1) dip.Run({unit, "SW1"});
+      }
+    }
+  }
+  for (int r = 1; r <= 50; ++r) {
+    room.Run({r, QString("Room %1").arg(r), 42.5});
+    for (int l = 0; l < 20; ++l) {
+      const int lineId = (r - 1) * 20 + l + 1;
+      line.Run({lineId, r, (lineId - 1) / 20 + 1, 2.5, 2.8});
+    }
+  }
+  for (const char* g : {"PROJECT_ID", "REVISION_ID", "SELECTION_ID", "ROOM_ID", "GROUPS_ID", "INDOOR_UNIT_SELECTION_ID",
+                        "DRAWING_ID", "DRAWING_ITEMS_ID", "LOKRING_RECAP_ID"})
+    Inserter(db, QString("SET GENERATOR %1 TO 100000").arg(g)).Run({});
+  main->IBTransaction_User->Commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Private temporary copies go to the benchmark's own cache folder.
+  QTemporaryDir cache;
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+  BenchHome home;
+  if (!home.Make({qvdb::DatabaseKind::Reference, qvdb::DatabaseKind::User, qvdb::DatabaseKind::UserEmpty})) return 1;
+  TDataModule_Main* main = home.OpenMain();
+  Manager->DataDir = QFileInfo(home.DatabasePath(qvdb::DatabaseKind::UserEmpty)).absolutePath() + '/';
+  makeProject(main);
+  exportFile = cache.path() + "/bench.qpr";
+  {
+    TImportExport exchange;
+    if (!exchange.ExportToFile(0, 1, ExchangeFormatCurrent, exportFile)) {
+      std::fprintf(stderr, "The first export failed\n");
+      return 1;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,206 @@
+// The exchange commands of the project pages: what they ask, what they tell, the project lock
+// around them; and the project folders named after labels.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/uProjectFolders.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/sys/System.h"
+#include "tests/app_exchange/ExchangeFixture.h"
+
+namespace qvtest {
+namespace {
+
+class ExchangeCommandTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    sys::SetShellOpener([this](const QString& path) {
+      opened << path;
+      return true;
+    });
+  }
+  void TearDown() override {
+    sys::SetShellOpener({});
+    ExchangeTest::TearDown();
+  }
+  // The user answers the next dialog with this file (and format).
+  void Answer(const QString& file, int filterIndex = 1) {
+    services.OnChooseFile = [file, filterIndex](TFileChoice& choice) {
+      choice.FileName = file;
+      choice.FilterIndex = filterIndex;
+      return true;
+    };
+  }
+  QStringList opened;
+};
+
+TEST_F(ExchangeCommandTest, NothingToExportDoesNothing) {
+  TImportExport exchange;
+  project->IBQuery_Project_Search->SQL().SetText("SELECT PR_ID, PR_LONG_LABEL, US_ID FROM PROJECT WHERE PR_ID < 0");
+  project->IBQuery_Project_Search->Open();
+  for (int operation : {TImportExport::ExportOperation, TImportExport::DuplicateOperation}) {
+    EXPECT_EQ(exchange.Execute(project->IBQuery_Project_Search, nullptr, false, 0, operation), TExchangeOutcome::Nothing);
+    EXPECT_EQ(exchange.Execute(project->IBQuery_Project_Search, project->IBQuery_Revision, false, 1, operation),
+              TExchangeOutcome::Nothing);
+  }
+  // A cancelled dialog ends the command silently.
+  project->OpenProject(1000);
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 0, TImportExport::ImportOperation),
+            TExchangeOutcome::Nothing);
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 0, TImportExport::ExportOperation),
+            TExchangeOutcome::Nothing);
+  EXPECT_EQ(services.FileChoices.size(), 2);
+  EXPECT_TRUE(services.Informations.isEmpty());
+  EXPECT_TRUE(services.Errors.isEmpty());
+}
+
+TEST_F(ExchangeCommandTest, AnExportAsksWhereAndInWhichFormatThenOpensTheFolder) {
+  TImportExport exchange;
+  project->OpenProject(1000);
+  const QString file = DataDir() + "chosen.qpr";
+  Answer(file, 2);
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 0, TImportExport::ExportOperation),
+            TExchangeOutcome::Succeeded);
+  ASSERT_EQ(services.FileChoices.size(), 1);
+  const TFileChoice& asked = services.FileChoices[0];
+  EXPECT_TRUE(asked.Save);
+  EXPECT_EQ(asked.Title, "Export Project As");
+  const QString folderName = "L'été___.._Ωμέγα_東京";
+  EXPECT_EQ(asked.FileName, folderName);
+  EXPECT_EQ(asked.Directory, manager->WorkingDir + folderName + "/");
+  EXPECT_TRUE(QFileInfo(asked.Directory).isDir());
+  EXPECT_EQ(asked.Filter, "Quarvelon (*.qpr)|*.qpr|Quarvelon v1.0 (Old) (*.qpr)|*.qpr");
+  EXPECT_EQ(asked.FilterIndex, 1);
+  EXPECT_EQ(services.Informations, QStringList{"Export of your project is successful."});
+  EXPECT_EQ(opened, QStringList{DataDir().chopped(1)});
+  // The older format was chosen, and stays chosen for the next silent export.
+  EXPECT_EQ(Committed(file, "SELECT PA_SHORT_NAME FROM PARAMETERS WHERE PA_CODE = 'version'").toString(), ExchangeOldVersion);
+  EXPECT_EQ(exchange.SaveFilterIndex, 2);
+
+  // Silent: into the revision folder under its folder name, no dialog, no message.
+  services.Informations.clear();
+  project->IBQuery_Revision->First();
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, project->IBQuery_Revision, true, 1, TImportExport::ExportOperation),
+            TExchangeOutcome::Succeeded);
+  const QString revisionName = "L'été___.._Ωμέγα_東京_Rév._.._a_b";
+  const QString silent = manager->WorkingDir + folderName + "/" + revisionName + "/" + revisionName + ".qpr";
+  EXPECT_TRUE(QFileInfo(silent).isFile()) << silent.toStdString();
+  EXPECT_EQ(services.FileChoices.size(), 1);
+  EXPECT_TRUE(services.Informations.isEmpty());
+  EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(ExchangeCommandTest, ARevisionFileImportedAsAProjectIsExplained) {
+  TImportExport exchange;
+  const QString file = DataDir() + "revision.qpr";
+  ASSERT_TRUE(exchange.ExportToFile(1, 1100, ExchangeFormatCurrent, file));
+  project->OpenProject(2000);
+  Answer(file);
+  const auto before = Fingerprint();
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 0, TImportExport::ImportOperation),
+            TExchangeOutcome::Failed);
+  EXPECT_EQ(services.FileChoices.value(0).Title, "Import Project From");
+  EXPECT_EQ(services.FileChoices.value(0).Directory, manager->WorkingDir);
+  EXPECT_EQ(services.Errors, QStringList{"An error occurred during the import of the project.\nThere is no project in this "
+                                         "file.\n" + file + "\nMaybe there are revisions in it."});
+  EXPECT_EQ(Fingerprint(), before);
+
+  // A file that is not one of ours.
+  services.Errors.clear();
+  const QString letter = DataDir() + "letter.qpr";
+  QFile f(letter);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Dear customer,\n");
+  f.close();
+  Answer(letter);
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, true, 1, TImportExport::ImportOperation),
+            TExchangeOutcome::Failed);
+  EXPECT_EQ(services.Errors, QStringList{"An error occurred during the import of the revision.\nThis file is not a Quarvelon "
+                                         "file.\n" + letter});
+  EXPECT_EQ(exchange.OpenDirectory, DataDir().chopped(1));
+  EXPECT_EQ(Fingerprint(), before);
+}
+
+// The project this workstation holds stays locked through an export, and a revision imported
+// or duplicated into it goes in although its row is locked.
+TEST_F(ExchangeCommandTest, TheHeldProjectStaysLockedAndTakesNewRevisions) {
+  TImportExport exchange;
+  const QString file = DataDir() + "revision.qpr";
+  ASSERT_TRUE(exchange.ExportToFile(1, 2100, ExchangeFormatCurrent, file));
+  project->OpenProject(1000);
+  project->LockProject();
+
+  Answer(DataDir() + "project.qpr");
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 0, TImportExport::ExportOperation),
+            TExchangeOutcome::Succeeded);
+  EXPECT_TRUE(project->HoldsLock());
+
+  Answer(file);
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 1, TImportExport::ImportOperation),
+            TExchangeOutcome::Succeeded)
+      << services.Errors.join("\n").toStdString();
+  project->IBQuery_Revision->First();
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, project->IBQuery_Revision, false, 1,
+                             TImportExport::DuplicateOperation),
+            TExchangeOutcome::Succeeded)
+      << services.Errors.join("\n").toStdString();
+  EXPECT_EQ(services.Informations, (QStringList{"Export of your project is successful.", "Import of the revision is successful.",
+                                                "The duplication of your revision is successful."}));
+  EXPECT_TRUE(project->HoldsLock());
+  EXPECT_TRUE(project->IsProjectLocked(1000, true));
+  // The revision list shows both new revisions, committed.
+  EXPECT_EQ(project->IBQuery_Revision->RecordCount(), 4);
+  EXPECT_EQ(Committed(userPath, "SELECT COUNT(*) FROM REVISION WHERE PR_ID = 1000").toInt(), 4);
+  project->UnlockProject();
+}
+
+TEST_F(ExchangeCommandTest, FolderNamesStayInsideTheWorkingFolder) {
+  struct Case {
+    QString project, revision, folder, revisionFolder;
+  } cases[] = {
+      {"Site: North?", "Rev 1", "Site_North", "Site_North_Rev_1"},
+      {"..", "..", "__", "..___"},
+      {".", "/", "_", ".__"},
+      {"a/../../b", "c\\d", "a_.._.._b", "a_.._.._b_c_d"},
+      {QString(60, 'x') + " end", "r", QString(50, 'x'), QString(50, 'x') + "_r"},
+      {"  ", "", "__", "___"},
+      {"tab\there<>|*\"", "ok", "tab_here", "tab_here_ok"},
+  };
+  project->OpenProject(1000);
+  const QString root = QFileInfo(manager->WorkingDir).canonicalFilePath() + "/";
+  for (const Case& c : cases) {
+    Exec(userPath, {QStringLiteral("UPDATE PROJECT SET PR_LONG_LABEL = '%1' WHERE PR_ID = 1000").arg(QString(c.project).replace("'", "''")),
+                    QStringLiteral("UPDATE REVISION SET RE_SHORT_LABEL = '%1' WHERE RE_ID = 1100").arg(c.revision)});
+    project->OpenProject(1000);
+    EXPECT_EQ(GetProjectFolderName(), c.folder) << c.project.toStdString();
+    EXPECT_EQ(GetRevisionFolderName(), c.revisionFolder) << c.project.toStdString();
+    const QString folder = GetRevisionFolder(nullptr, nullptr, "../..");
+    EXPECT_TRUE(QFileInfo(folder).canonicalFilePath().startsWith(root)) << folder.toStdString();
+    EXPECT_EQ(folder, manager->WorkingDir + c.folder + "/" + c.revisionFolder + "/..___/");
+  }
+  // The grouping comes from the source start-up sets.
+  TIBQuery groups;
+  groups.SetDatabase(dm->IBDatabase_User);
+  groups.SetTransaction(dm->IBTransaction_User);
+  groups.SQL().SetText("SELECT * FROM GROUPS WHERE GR_ID = 1102");
+  groups.Open();
+  SetCurrentGroupingSource([&groups]() -> TDataSet* { return &groups; });
+  EXPECT_EQ(GetGroupFolderName(), "tab_here_ok_G1102");
+  EXPECT_EQ(GetGroupFolder(nullptr, nullptr, nullptr, " CAD "),
+            manager->WorkingDir + "tab_here/tab_here_ok/tab_here_ok_G1102/CAD/");
+  SetCurrentGroupingSource({});
+  EXPECT_EQ(GetGroupFolderName(), "tab_here_ok_");
+
+  // A link inside the working folder that leads out of it is not followed.
+  Exec(userPath, {"UPDATE PROJECT SET PR_LONG_LABEL = 'linked' WHERE PR_ID = 1000"});
+  project->OpenProject(1000);
+  QDir().mkpath(DataDir() + "outside");
+  ASSERT_TRUE(QFile::link(DataDir() + "outside", manager->WorkingDir + "linked"));
+  EXPECT_THROW(GetProjectFolder(), EFolderError);
+}
+
+}  // namespace
+}  // namespace qvtest
