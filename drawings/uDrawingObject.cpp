@@ -10,7 +10,7 @@
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Painter.h"
-#include "drawings/uDrawingCellText.h"
+#include "drawings/uTypeTc.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -123,12 +123,16 @@ TAA_CellObject* TDrawingObject::CellOfRow(int bookmark) const {
 
 void TDrawingObject::loadCell(TAA_CellObject* cell) {
   TMemTable* t = Items();
-  TCellText text;
-  text.ParseText(field(t, QStringLiteral("DI_DATAS"))->AsString());
+  TDiDataCell text;
+  try {
+    text.ParseText(field(t, QStringLiteral("DI_DATAS"))->AsString());
+  } catch (const EConvertError&) {
+    // Damaged pipes: the cell shows what was read before the fault.
+  }
   cell->ItemLength = integer(t, "DI_LENGTH");
   cell->ItemHeight = integer(t, "DI_HEIGHT");
   cell->SetInputPipe(static_cast<quint8>(text.InputPipe));
-  cell->SetOutputPipes(text.OutputPipes & 0x1E);
+  cell->SetOutputPipes(static_cast<quint8>(text.OutputPipes.to_ulong() & 0x1E));
   cell->Tag = integer(t, "DI_PARENT");
   cell->Multikit = integer(t, "DI_MULTIKIT");
   for (int i = 0; i < LabelKindCount; ++i) {
