@@ -158,7 +158,7 @@ TDrawingDocument::TDrawingDocument() : owner_(std::make_unique<QObject>()) {
   TimerUpdateDatabase->setInterval(2000);
   QObject::connect(TimerUpdateDatabase, &QTimer::timeout, o, [this] {
     // Busy: the save waits for the next tick rather than being lost.
-    if (Saving || CalculationRunning())
+    if (Busy() || CalculationRunning())
       TimerUpdateDatabase->start();
     else
       SaveItems();

@@ -150,7 +150,7 @@ TEST_F(DrawingDocumentTest, NewCellDrawingIsBuiltOnTheSheetAndPalette) {
   EXPECT_EQ(itemCount(doc, ikIndoorUnit), 3);
   EXPECT_EQ(value("SELECT DI_REFERENCE FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 5").toString(), "VRO 8KVL2");
   EXPECT_EQ(value("SELECT DI_DESCRIPTION FROM DRAWING_ITEMS WHERE IS_ID = 1").toString(), "Office");
-  EXPECT_EQ(value("SELECT DI_DATAS FROM DRAWING_ITEMS WHERE IS_ID = 3").toString(), "IP(4)LABELS(~0~16~1)");
+  EXPECT_EQ(value("SELECT DI_DATAS FROM DRAWING_ITEMS WHERE IS_ID = 3").toString(), "IP(4)LABELS(RCS: /IR: /Timer: /RS: /DK:~0~16~1)");
   // The revision's only outdoor unit takes the first central-station address.
   EXPECT_EQ(value("SELECT DI_E_ADDRESS_1 FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 5").toString(), "0");
 
