@@ -14,6 +14,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uQ.h"
 #include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO_Painter.h"
 #include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TField.h"
