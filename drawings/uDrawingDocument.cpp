@@ -615,6 +615,33 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
   return result;
 }
 
+void TDrawingDocument::SyncCombinationItems(int drawingId, int groupId, int revisionId) {
+  (void)groupId;
+  (void)revisionId;
+  if (!Bit8 || OutdoorUnitCode.isEmpty() || !ref()) return;
+  TDataSet* q = IBQ_Items;
+  int outdoorItem = 0;
+  for (q->First(); !q->Eof(); q->Next()) {
+    const int kind = integer(q, "DI_TYPE");
+    if (kind == ikStopper) return;  // the drawing has its stoppers
+    if (kind == ikOutdoorUnit && outdoorItem == 0) outdoorItem = integer(q, "DI_ID");
+  }
+  if (outdoorItem == 0) return;
+  TMemTable* units = ref()->kbmMemTable_Outdoor_Unit;
+  if (!locate(units, "OU_CODE", OutdoorUnitCode)) return;
+  // The outlets the grouping's combinations take: every piped line, whatever its group.
+  int piped = 0;
+  for (IBQ_IUSel->First(); !IBQ_IUSel->Eof(); IBQ_IUSel->Next()) {
+    if (!ref()->IsHeatExchangerUnit(str(IBQ_IUSel, "IS_IU_CODE"))) ++piped;
+  }
+  IBQ_IUSel->First();
+  const int free = integer(units, "OU_MAXIMUM_NUMBER_OF_IU") - piped;
+  for (int i = 0; i < free; ++i)
+    AddItem(drawingId, outdoorItem, 0, 0, TDiData2().BuildText(), TDiDataCell().BuildText(), 1, 1, QVariant(),
+            QVariant(), 2, ikStopper, QVariant(), QVariant());
+  q->First();
+}
+
 void TDrawingDocument::fillOutdoorUnitColumns(TDataSet* row) {
   if (OutdoorUnitCode.isEmpty() || !ref()) return;
   TMemTable* units = ref()->kbmMemTable_Outdoor_Unit;

@@ -226,11 +226,9 @@ class TDrawingDocument {
   bool CanJoinBranch(int bookmark, int maxMultikits, int maxBranches);
   // Errors met by the walks (a cycle), also written to the log.
   QStringList TreeErrors;
-  virtual void SyncCombinationItems(int drawingId, int groupId, int revisionId) {
-    (void)drawingId;
-    (void)groupId;
-    (void)revisionId;
-  }
+  // Packaged lines: a multi-split drawing without stoppers gets one outlet stopper (under the
+  // outdoor unit) for each outlet its combination leaves free.
+  virtual void SyncCombinationItems(int drawingId, int groupId, int revisionId);
   void ItemsAfterPost(TDataSet* dataSet);
 
  protected:

@@ -221,6 +221,19 @@ TEST_F(DrawingDocumentTest, CopyLayoutTakesAnotherDrawingsStructure) {
             value("SELECT DI_X || ',' || DI_Y FROM DRAWING_ITEMS WHERE DR_ID = 1 AND IS_ID = 2").toString());
 }
 
+TEST_F(DrawingDocumentTest, AMultiSplitLineGetsAStopperForEachFreeOutlet) {
+  // One of the two lines leaves the grouping: its two-outlet outdoor unit has one outlet free.
+  Exec(userPath, {"UPDATE INDOOR_UNIT_SELECTION SET GR_ID = 3 WHERE IS_ID = 5"});
+  for (int load = 0; load < 2; ++load) {
+    TDrawingObject doc;
+    doc.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
+    doc.Deactivate();
+    EXPECT_EQ(itemCount(doc, ikStopper), 1) << "load " << load;
+  }
+  const int outdoor = value("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 5").toInt();
+  EXPECT_EQ(value("SELECT DI_PARENT FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 9").toInt(), outdoor);
+}
+
 TEST_F(DrawingDocumentTest, HeadersChosenForTheNumberOfPipedLines) {
   QStringList sql = {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (4, 'Shop', 'KVO-4KDV1', 4)",
                      "INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_USE_LOKRING) "
