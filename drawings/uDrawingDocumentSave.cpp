@@ -42,7 +42,7 @@ QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant() : QVaria
 // ---------------------------------------------------------------- electrical data
 
 void TDrawingDocument::RefreshItemElectricalData(TDataSet* row) {
-  if (!row || !row->Active() || row->IsEmpty()) return;
+  if (!row || !row->Active() || (row->IsEmpty() && row->State() != dsInsert)) return;
   TDataModule_Reference* reference = DataModule_Reference;
   TDiDataCell cell;
   TDiData2 data2;

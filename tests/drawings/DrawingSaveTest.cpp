@@ -112,6 +112,44 @@ TEST_F(DrawingSaveTest, AChildAppendedBeforeItsParentIsWrittenAfterIt) {
   EXPECT_TRUE(order.isEmpty());
 }
 
+TEST_F(DrawingSaveTest, AFailedSaveUndoesItsWritesAndKeepsTheRowsDirty) {
+  TDrawingObject doc;
+  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  doc.Deactivate();
+  TMemTable* t = doc.Items();
+  // The first row in table order is written fine, the second cannot be stored.
+  t->First();
+  const int good = t->FieldByName("DI_ID")->AsInteger();
+  t->Edit();
+  t->FieldByName("DI_COMMENT")->SetValue("written, then undone");
+  t->FieldByName("FI_DIRTY")->SetValue(1);
+  t->Post();
+  t->Next();
+  const int bad = t->FieldByName("DI_ID")->AsInteger();
+  t->Edit();
+  t->FieldByName("DR_ID")->SetValue(99999);  // no such drawing: the database refuses the row
+  t->FieldByName("FI_DIRTY")->SetValue(1);
+  t->Post();
+
+  doc.SaveItems();
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_EQ(services.Errors[0], "An error occurred when updating the drawing. Operation aborted.");
+  EXPECT_FALSE(doc.Saving);
+  const QString where = QStringLiteral(" FROM DRAWING_ITEMS WHERE DI_ID = %1");
+  EXPECT_TRUE(value("SELECT DI_COMMENT" + where.arg(good)).toString().isEmpty());
+  for (int id : {good, bad}) {
+    ASSERT_TRUE(t->Locate("DI_ID", id));
+    EXPECT_EQ(t->FieldByName("FI_DIRTY")->AsInteger(), 1) << id;
+  }
+  // Put right, the next save writes both.
+  t->Edit();
+  t->FieldByName("DR_ID")->SetValue(1);
+  t->Post();
+  doc.SaveItems();
+  EXPECT_EQ(services.Errors.size(), 1);
+  EXPECT_EQ(value("SELECT DI_COMMENT" + where.arg(good)).toString(), "written, then undone");
+}
+
 TEST_F(DrawingSaveTest, TwoRequestsWithinTwoSecondsMakeOneSave) {
   TDrawingObject doc;
   doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
