@@ -14,8 +14,8 @@
 #include "app/uManager.h"
 #include "app/uQ.h"
 #include "drawings/uCentralStationAddresses.h"
-#include "drawings/uDrawingCellText.h"
 #include "drawings/uDrawingGroupingSource.h"
+#include "drawings/uTypeTc.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -158,7 +158,7 @@ TDrawingDocument::TDrawingDocument() : owner_(std::make_unique<QObject>()) {
   TimerUpdateDatabase->setInterval(2000);
   QObject::connect(TimerUpdateDatabase, &QTimer::timeout, o, [this] {
     // Busy: the save waits for the next tick rather than being lost.
-    if (Saving || CalculationRunning())
+    if (Busy() || CalculationRunning())
       TimerUpdateDatabase->start();
     else
       SaveItems();
@@ -468,10 +468,13 @@ QList<TSourceItem> TDrawingDocument::importSource(int sourceDrawing) {
     s.Kind = integer(q, "DI_TYPE");
     s.X = integer(q, "DI_X");
     s.Y = integer(q, "DI_Y");
-    TCellText cell;
-    if (cell.ParseText(str(q, "DI_DATAS"))) {
+    try {
+      TDiDataCell cell;
+      cell.ParseText(str(q, "DI_DATAS"));
       s.Input = cell.InputPipe;
-      s.Outputs = cell.OutputPipes;
+      s.Outputs = static_cast<quint8>(cell.OutputPipes.to_ulong());
+    } catch (const EConvertError&) {
+      // A damaged pipe text copies the item without pipes.
     }
     s.PipingLength = field(q, "DI_PIPING_LENGTH")->AsFloat();
     s.PipingHeight = field(q, "DI_PIPING_HEIGHT")->AsFloat();
@@ -489,11 +492,11 @@ void TDrawingDocument::writeLayout(int drawingId, const TLayoutItems& items) {
   QList<int> keys;
   for (const TLayoutItem& i : items) {
     const int parent = i.Parent >= 0 && i.Parent < keys.size() ? keys[i.Parent] : 0;
-    TCellText cell;
-    cell.InputPipe = i.Input;
-    cell.OutputPipes = i.Outputs;
+    TDiDataCell cell;
+    cell.InputPipe = static_cast<quint8>(i.Input);
+    cell.OutputPipes = std::bitset<8>(i.Outputs);
     if (i.LineId) IBQ_IUSel->Locate(QStringLiteral("IS_ID"), i.LineId);
-    keys << AddItem(drawingId, parent, i.PipingHeight, i.PipingLength, EmptyData2Text(), cell.BuildText(), 1, 1, i.Y,
+    keys << AddItem(drawingId, parent, i.PipingHeight, i.PipingLength, TDiData2().BuildText(), cell.BuildText(), 1, 1, i.Y,
                     i.X, i.Target, i.Kind, i.Code.isEmpty() ? QVariant() : QVariant(i.Code),
                     i.LineId ? QVariant(i.LineId) : QVariant());
   }
@@ -570,7 +573,7 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
         return false;
       }
       if (!CentralStationCode.isEmpty())
-        AddItem(drawingId, 0, 0, 0, EmptyData2Text(), TCellText().BuildText(), QVariant(), QVariant(), QVariant(),
+        AddItem(drawingId, 0, 0, 0, TDiData2().BuildText(), TDiDataCell().BuildText(), QVariant(), QVariant(), QVariant(),
                 QVariant(), 0, ikCentralStation, CentralStationCode, QVariant());
       const QList<TLayoutLine> lines = layoutLines();
       TLayoutContext context = layoutContext(lines);
@@ -610,6 +613,33 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
   AssignCentralStationAddresses(RevisionId);
   if (Bit8 || Bit32 || Bit64 || Bit256 || Bit512) SyncCombinationItems(drawingId, groupId, RevisionId);
   return result;
+}
+
+void TDrawingDocument::SyncCombinationItems(int drawingId, int groupId, int revisionId) {
+  (void)groupId;
+  (void)revisionId;
+  if (!Bit8 || OutdoorUnitCode.isEmpty() || !ref()) return;
+  TDataSet* q = IBQ_Items;
+  int outdoorItem = 0;
+  for (q->First(); !q->Eof(); q->Next()) {
+    const int kind = integer(q, "DI_TYPE");
+    if (kind == ikStopper) return;  // the drawing has its stoppers
+    if (kind == ikOutdoorUnit && outdoorItem == 0) outdoorItem = integer(q, "DI_ID");
+  }
+  if (outdoorItem == 0) return;
+  TMemTable* units = ref()->kbmMemTable_Outdoor_Unit;
+  if (!locate(units, "OU_CODE", OutdoorUnitCode)) return;
+  // The outlets the grouping's combinations take: every piped line, whatever its group.
+  int piped = 0;
+  for (IBQ_IUSel->First(); !IBQ_IUSel->Eof(); IBQ_IUSel->Next()) {
+    if (!ref()->IsHeatExchangerUnit(str(IBQ_IUSel, "IS_IU_CODE"))) ++piped;
+  }
+  IBQ_IUSel->First();
+  const int free = integer(units, "OU_MAXIMUM_NUMBER_OF_IU") - piped;
+  for (int i = 0; i < free; ++i)
+    AddItem(drawingId, outdoorItem, 0, 0, TDiData2().BuildText(), TDiDataCell().BuildText(), 1, 1, QVariant(),
+            QVariant(), 2, ikStopper, QVariant(), QVariant());
+  q->First();
 }
 
 void TDrawingDocument::fillOutdoorUnitColumns(TDataSet* row) {
@@ -706,8 +736,13 @@ void TDrawingDocument::SetDefaultLabelPlaces(TDataSet* row) {
   for (int i = 0; i < LabelKindCount; ++i) {
     const int y = lineOf[i] == 0 ? 0 : h * lineOf[i] - 20;
     if (i == 9) {
-      TCellText cell;
-      cell.ParseText(row->FieldByName(QStringLiteral("DI_DATAS"))->AsString());
+      TDiDataCell cell;
+      try {
+        cell.ParseText(row->FieldByName(QStringLiteral("DI_DATAS"))->AsString());
+      } catch (const EConvertError&) {
+        // Damaged pipes: the label place is still written, the pipes start over.
+        cell = TDiDataCell();
+      }
       cell.LabelX = 0;
       cell.LabelY = y;
       cell.LabelVisible = true;

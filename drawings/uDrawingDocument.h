@@ -34,9 +34,24 @@ struct TDrawing_Calculation {
   QString TechnologyCategory;
   QString OutdoorUnitCode;
   bool UsesChBox = false;
-  // Warnings of the branch rules.
+  // The warnings of a run, in three groups that decide the piping-limit warning level.
+  // First group (information only): a pipe size not available.
+  bool PipeNotAvailable[4] = {false, false, false, false};
+  // Second group (information missing): lengths not filled, indoor units not on the drawing.
+  bool LengthsNotFilled = false, UnitsNotOnDrawing = false;
+  // Third group (a rule broken): the branch rules, the branch restrictions, the charge.
   bool WarnMultikitsBeforeBranch = false;
   bool WarnBranchCount = false;
+  bool BranchRestriction1 = false, BranchRestriction2 = false;
+  bool ChargeAboveMaximum = false;
+  bool FirstGroupSet() const {
+    return PipeNotAvailable[0] || PipeNotAvailable[1] || PipeNotAvailable[2] || PipeNotAvailable[3];
+  }
+  bool SecondGroupSet() const { return LengthsNotFilled || UnitsNotOnDrawing; }
+  bool ThirdGroupSet() const {
+    return WarnMultikitsBeforeBranch || WarnBranchCount || BranchRestriction1 || BranchRestriction2 ||
+           ChargeAboveMaximum;
+  }
 
   // Multikits and headers right below the item (through pipes and change-over boxes); their
   // keys (and, for a KVRT category, the indoor units reached) go to keys.
@@ -169,20 +184,51 @@ class TDrawingDocument {
   int GetBookmark() const;
   bool GotoBookmark(int bookmark, bool go, bool freeIt);
 
-  // ---- overridden by the later halves of the document ----
-  virtual void SaveItems() {}
-  virtual void RefreshItemElectricalData(TDataSet* row) { (void)row; }
-  virtual bool CheckBranchRules() { return true; }
-  virtual void ShowDrawingWarnings(bool silent, int mode) {
-    (void)silent;
-    (void)mode;
-  }
+  // ---- electrical data, saving (uDrawingDocumentSave.cpp) ----
+  // Writes every dirty row of the items memory table, parents first, and commits once. Refused
+  // while a save runs; a failure rolls back, leaves the rows dirty and shows "_MsgErr1002".
+  virtual void SaveItems();
+  // Rewrites DI_DATAS, DI_DATAS2 and the electronic addresses of the row (IBQ_Items or the
+  // items memory table) from the selection; a written row is left in edit state.
+  virtual void RefreshItemElectricalData(TDataSet* row);
+  // Appends a row of the kind at the target (0 nowhere, 1 palette, 2 sheet) to the items memory
+  // table; its bookmark, 0 when refused (a save running, no table).
+  int AppendItem(int kind, int target);
+  // Writes the places of the graphic objects into DI_DATAS3 (TDrawingObject).
   virtual void StoreGOPositions() {}
-  virtual void SyncCombinationItems(int drawingId, int groupId, int revisionId) {
-    (void)drawingId;
-    (void)groupId;
-    (void)revisionId;
-  }
+  // True while a save, an append or a write-back runs: timers and handlers wait.
+  bool Busy() const { return busyDepth_ > 0 || Saving; }
+  // How many saves ran (written or not) since the document was made.
+  int SaveCount() const { return saveCount_; }
+
+  // ---- branch rules and the item tree (uDrawingBranchRules.cpp) ----
+  // Every walk carries the rows it visited: a damaged tree (a cycle of parents) ends the walk
+  // with an error in the log. Rows are named by their bookmark; 10 or less is no row.
+  void UpdateWarningLevel();
+  virtual bool CheckBranchRules();
+  // The popups of the piping page, set by the page; without them only the levels change.
+  struct TWarningPopups {
+    std::function<bool()> PipingExists, PropertiesExists;
+    std::function<void()> RefreshPiping, ShowPiping, RefreshProperties, ShowProperties;
+    std::function<void()> ProcessMessages;
+  } WarningPopups;
+  virtual void ShowDrawingWarnings(bool silent, int mode);
+  // The bookmark of the nearest branch-node ancestor (multikit, header, change-over box unless
+  // skipped, outdoor unit); 0 when none.
+  int FindNodeAbove(int bookmark, bool skipChBoxes);
+  // The kind of the first branch node reached down the first children; 7 when none.
+  int FindNodeBelow(int bookmark);
+  int FindAncestorOfType(int bookmark, int kind);
+  // Adds the bookmarks of the row and its descendants (pre-order); the row's DI_PARENT.
+  int CollectBranch(int bookmark, QStringList& list);
+  // A new junction under the branch node above the row: refused with "_MsgErr1008" or the
+  // branch check's "_MsgErr1009".
+  bool CanJoinBranch(int bookmark, int maxMultikits, int maxBranches);
+  // Errors met by the walks (a cycle), also written to the log.
+  QStringList TreeErrors;
+  // Packaged lines: a multi-split drawing without stoppers gets one outlet stopper (under the
+  // outdoor unit) for each outlet its combination leaves free.
+  virtual void SyncCombinationItems(int drawingId, int groupId, int revisionId);
   void ItemsAfterPost(TDataSet* dataSet);
 
  protected:
@@ -204,6 +250,19 @@ class TDrawingDocument {
   void calculationCompleted(const QVariant& result);
   void waitUntil(const std::function<bool()>& done, int timeoutMs);
   void hookAfterPost(bool on);
+
+  // The row with DI_ID id of the items memory table; its bookmark, 0 when none.
+  int bookmarkOfId(int id) const;
+  void treeError(const QString& message);
+  int busyDepth_ = 0;
+  int saveCount_ = 0;
+  struct TBusyScope {
+    explicit TBusyScope(TDrawingDocument* d) : d_(d) { ++d_->busyDepth_; }
+    ~TBusyScope() { --d_->busyDepth_; }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+    TDrawingDocument* d_;
+  };
 
   std::unique_ptr<TMemTable> items_;
   std::unique_ptr<TIBUpdateSQL> itemsUpdate_;

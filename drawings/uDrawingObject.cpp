@@ -1,16 +1,24 @@
 #include "drawings/uDrawingObject.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "Comp/AA_Fonctions.h"
 #include "app/uCoreServices.h"
+#include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Reference.h"
+#include "app/uGlobalLock.h"
 #include "app/uManager.h"
+#include "canvas/AA_Label.h"
 #include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO_Entity.h"
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Painter.h"
-#include "drawings/uDrawingCellText.h"
+#include "drawings/uTypeTc.h"
+#include "platform/ibx/IBQuery.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -123,12 +131,16 @@ TAA_CellObject* TDrawingObject::CellOfRow(int bookmark) const {
 
 void TDrawingObject::loadCell(TAA_CellObject* cell) {
   TMemTable* t = Items();
-  TCellText text;
-  text.ParseText(field(t, QStringLiteral("DI_DATAS"))->AsString());
+  TDiDataCell text;
+  try {
+    text.ParseText(field(t, QStringLiteral("DI_DATAS"))->AsString());
+  } catch (const EConvertError&) {
+    // Damaged pipes: the cell shows what was read before the fault.
+  }
   cell->ItemLength = integer(t, "DI_LENGTH");
   cell->ItemHeight = integer(t, "DI_HEIGHT");
   cell->SetInputPipe(static_cast<quint8>(text.InputPipe));
-  cell->SetOutputPipes(text.OutputPipes & 0x1E);
+  cell->SetOutputPipes(static_cast<quint8>(text.OutputPipes.to_ulong() & 0x1E));
   cell->Tag = integer(t, "DI_PARENT");
   cell->Multikit = integer(t, "DI_MULTIKIT");
   for (int i = 0; i < LabelKindCount; ++i) {
@@ -271,4 +283,363 @@ void TDrawingObject::BuildControlDrawing(bool resetPositions) {
   goManager_->Clear();
   addUnitSymbols(Items(), goManager_, {ikOutdoorUnit, ikChBox, ikIndoorUnit}, resetPositions);
   if (goPainter_) goPainter_->LayoutObjects();
+}
+
+// ---------------------------------------------------------------- writing back
+
+namespace {
+QByteArray pngBytes(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// The header symbol a header row shows in menus and lists: a manifold with four outlets.
+const QImage& headerMenuPicture() {
+  static const QImage picture = [] {
+    QImage image(32, 32, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(QPen(Qt::blue, 2));
+    p.drawLine(4, 10, 28, 10);
+    for (int x : {7, 13, 19, 25}) p.drawLine(x, 10, x, 26);
+    return image;
+  }();
+  return picture;
+}
+
+bool isFloatColumn(TField* f) { return f && (f->DataType() == ftFloat || f->DataType() == ftBCD); }
+}  // namespace
+
+bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
+  TMemTable* t = Items();
+  if (!cell || !t || !t->Active()) return false;
+  if (Saving) {
+    treeError(QStringLiteral("A cell was written back while the items were being saved; refused"));
+    return false;
+  }
+  bool stored = false;
+  {
+    TBusyScope busy(this);
+    TGlobalLockGuard lock;
+    TBookmarkKeeper keep(t);
+    if (!GotoBookmark(cell->Data.toInt(), true, false)) return false;
+    t->Edit();
+    field(t, QStringLiteral("FI_DIRTY"))->SetValue(1);
+    field(t, QStringLiteral("DI_X"))->SetValue(cell->GridX());
+    field(t, QStringLiteral("DI_Y"))->SetValue(cell->GridY());
+    field(t, QStringLiteral("DI_LENGTH"))->SetValue(cell->ItemLength);
+    field(t, QStringLiteral("DI_HEIGHT"))->SetValue(cell->ItemHeight);
+    field(t, QStringLiteral("DI_TARGET"))->SetValue(cell->ContainerKind());
+    const int kind = integer(t, "DI_TYPE");
+    if (DrawingType == 1) {
+      TDiDataCell text;
+      text.ReadFromCell(cell);
+      field(t, QStringLiteral("DI_DATAS"))->SetValue(text.BuildText());
+      if (TField* picture = t->FindField(QStringLiteral("DI_PICTURE"))) {
+        if (kind == ikMultikit && !cell->GetPictureBitmap().isNull())
+          picture->SetValue(pngBytes(cell->GetPictureBitmap()));
+        else if (kind == ikHeader)
+          picture->SetValue(pngBytes(headerMenuPicture()));
+      }
+    }
+    field(t, QStringLiteral("DI_PARENT"))->SetValue(cell->Tag >= 1 ? QVariant(cell->Tag) : QVariant());
+    for (int i = 0; i < LabelKindCount; ++i) {
+      if (i == 9) continue;
+      const QString column = LabelKinds()[i].Column;
+      TAA_Label* label = cell->GetLabel(i);
+      if (i != 4 && i != 5 && i != 6) {
+        const QString value = label->Value();
+        if (value != QLatin1String("__")) {
+          TField* f = field(t, column);
+          if (isFloatColumn(f))
+            f->SetValue(StrToFloatDotComma(value, true));
+          else
+            f->SetValue(value);
+        }
+      }
+      field(t, column + "_X")->SetValue(label->XOffset);
+      field(t, column + "_Y")->SetValue(label->YOffset);
+      if (LabelShownInView(DrawingType, i))
+        field(t, column + "_VISIBLE")->SetValue(label->Visible ? 1 : 0);
+      else if (BuiltNow)
+        field(t, column + "_VISIBLE")->SetValue(1);
+    }
+    if (PressFitted && (kind == ikMultikit || kind == ikHeader))
+      field(t, QStringLiteral("DI_MULTIKIT"))->SetValue(cell->Multikit);
+    t->Post();
+    stored = true;
+  }
+  if (saveNow) SaveItems();
+  return stored;
+}
+
+void TDrawingObject::RestoreCellPlaces() {
+  TMemTable* t = Items();
+  if (!t || !t->Active() || !drawingManager_) return;
+  TBookmarkKeeper keep(t);
+  for (t->First(); !t->Eof(); t->Next()) {
+    const int bookmark = integer(t, "FI_BOOKMARK");
+    if (bookmark <= 10) continue;
+    TAA_CellObject* cell = drawingManager_->FindCellByData(bookmark);
+    if (!cell) continue;
+    cell->SetContainerKind(static_cast<quint8>(integer(t, "DI_TARGET")));
+    cell->SetGridX(integer(t, "DI_X"));
+    cell->SetGridY(integer(t, "DI_Y"));
+    cell->Tag = integer(t, "DI_PARENT");
+  }
+}
+
+void TDrawingObject::StoreGOPositions() {
+  TMemTable* t = Items();
+  if (!goManager_ || !goPainter_ || !t || !t->Active()) return;
+  if (Saving) {
+    treeError(QStringLiteral("Object places were written back while the items were being saved; refused"));
+    return;
+  }
+  TBusyScope busy(this);
+  TGlobalLockGuard lock;
+  TBookmarkKeeper keep(t);
+  const QList<TGO*> objects = goManager_->Objects;
+  auto isComment = [](const TGO* o) {
+    const auto* e = dynamic_cast<const TGO_Entity*>(o);
+    return e && e->Kind == 19;
+  };
+  // The unit symbol of an identifier (never its comment box).
+  auto unitOf = [&](int identifier) -> const TGO* {
+    for (const TGO* o : objects)
+      if (o->Identifier == identifier && !isComment(o)) return o;
+    return nullptr;
+  };
+  // Units first, then comment boxes: a comment adds its block to what its unit wrote.
+  for (int pass = 0; pass < 2; ++pass)
+    for (const TGO* o : objects) {
+      if (o->Identifier <= 0 || isComment(o) != (pass == 1)) continue;
+      const TGO* unit = pass == 0 ? o : unitOf(o->Identifier);
+      QString text = unit ? PlaceEntries(unit->Index, unit->X, unit->Y) : QString();
+      if (!t->Locate(QStringLiteral("DI_ID"), o->Identifier)) continue;
+      t->Edit();
+      field(t, QStringLiteral("FI_DIRTY"))->SetValue(1);
+      const QString current = field(t, QStringLiteral("DI_DATAS3"))->AsString();
+      const QString connection = GetTaggedValue(current, QStringLiteral("#CON_NB"));
+      if (!connection.isEmpty()) text += TaggedEntry(QStringLiteral("#CON_NB"), connection);
+      if (pass == 1 && !current.contains(QLatin1String("#COMMENT"))) {
+        const auto* box = static_cast<const TGO_Entity*>(o);
+        text += CommentEntries(box->X, box->Y, box->Visible, box->Text1);
+      }
+      field(t, QStringLiteral("DI_DATAS3"))->SetValue(text);
+      if (pass == 0 && DrawingType == 1 && Bit8)
+        if (const auto* e = dynamic_cast<const TGO_Entity*>(o)) {
+          field(t, QStringLiteral("DI_PIPING_HEIGHT"))->SetValue(static_cast<double>(e->ValueB));
+          field(t, QStringLiteral("DI_PIPING_LENGTH"))->SetValue(static_cast<double>(e->ValueA));
+        }
+      t->Post();
+    }
+}
+
+// ---------------------------------------------------------------- the cell menu
+
+const TCellMenuItem* TCellMenuItem::Find(const QString& name) const {
+  if (Name == name) return this;
+  for (const TCellMenuItem& i : Items)
+    if (const TCellMenuItem* found = i.Find(name)) return found;
+  return nullptr;
+}
+
+bool TDrawingObject::CanJoinBranch(TAA_CellObject* cell, int maxMultikits, int maxBranches) {
+  return cell && TDrawingDocument::CanJoinBranch(cell->Data.toInt(), maxMultikits, maxBranches);
+}
+
+bool TDrawingObject::LabelHasValue(TAA_CellObject* cell, int index) const {
+  const TAA_Label* label = cell && index >= 0 && index < LabelKindCount ? cell->Label(index) : nullptr;
+  return label && !label->Value().isEmpty();
+}
+
+namespace {
+bool placeFree(const TAA_DrawingContainer* sheet, int x, int y, const TAA_CellObject* self) {
+  if (!sheet || x < 0 || y < 0 || x >= sheet->XCellsCount() || y >= sheet->YCellsCount()) return false;
+  for (const TAA_CellObject* c : sheet->Cells())
+    if (c != self && c->GridX() == x && c->GridY() == y) return false;
+  return true;
+}
+
+QPoint step(int direction) {
+  switch (direction) {
+    case 1: return {0, -1};
+    case 2: return {1, 0};
+    case 3: return {0, 1};
+    case 4: return {-1, 0};
+    default: return {0, 0};
+  }
+}
+}  // namespace
+
+int TDrawingObject::CountFreeNeighbours(TAA_CellObject* cell) const {
+  if (!cell) return 0;
+  int n = 0;
+  for (int d = 1; d <= 4; ++d) {
+    const QPoint s = step(d);
+    if (placeFree(sheet_, cell->GridX() + s.x(), cell->GridY() + s.y(), cell)) ++n;
+  }
+  return n;
+}
+
+bool TDrawingObject::CanAddPipeFromCell(int direction, TAA_CellObject* cell) const {
+  if (!cell || direction < 1 || direction > 4) return false;
+  const QPoint s = step(direction);
+  return placeFree(sheet_, cell->GridX() + s.x(), cell->GridY() + s.y(), cell);
+}
+
+void TDrawingObject::BuildCellMenu(TAA_CellObject* cell, const QString& headerCode, bool inHeader) {
+  if (!cell) return;
+  TDataModule_Reference* reference = DataModule_Reference;
+  // C: the change-over box above the cell.
+  QString boxCode;
+  if (const int box = FindAncestorOfType(cell->Data.toInt(), ikChBox)) {
+    TMemTable* t = Items();
+    TBookmarkKeeper keep(t);
+    if (GotoBookmark(box, true, false)) boxCode = field(t, QStringLiteral("DI_CODE"))->AsString();
+  }
+  const QString company = CompanyCountryCode ? CompanyCountryCode()
+                          : DataModule_Identification && DataModule_Identification->IBQuery_Company &&
+                                  DataModule_Identification->IBQuery_Company->Active()
+                              ? DataModule_Identification->IBQuery_Company->FieldByName(QStringLiteral("CU_CODE"))
+                                    ->AsString()
+                              : QString();
+  const QString language = LanguageCode ? LanguageCode() : Manager ? Manager->LanguageCode : QString();
+  auto menuData = [](const QString& value, int bookmark = 0) {
+    TMenuData d = NewMenuData();
+    d.Value = value;
+    d.Bookmark = bookmark;
+    return d;
+  };
+
+  if (headerCode.isEmpty()) {
+    TCellMenuItem kit;
+    kit.Data = menuData(QStringLiteral("2"));
+    kit.Caption = ItemKinds()[ikMultikit].Caption;
+    kit.Image = 1;
+    if (PressFitted && cell->BranchGlyph != 0) {
+      kit.Name = QStringLiteral("MNU_MO_2");
+      kit.Enabled = true;
+      const QString captions[3] = {QStringLiteral("LOKTUBE YT"), QStringLiteral("LOKTUBE YP"), kit.Caption};
+      for (int n = 0; n < 3; ++n) {
+        TCellMenuItem sub;
+        sub.Name = QStringLiteral("MNU_MK__") + QString::number(n);
+        sub.Caption = captions[n];
+        sub.Data = menuData(QString::number(n));
+        sub.Clickable = true;
+        sub.Enabled = n != cell->Multikit &&
+                      !(n == 1 && language == QLatin1String("DE") && company == QLatin1String("Germany"));
+        kit.Items << sub;
+      }
+    } else {
+      kit.Name = QStringLiteral("MNU_MK_");
+      kit.Clickable = true;
+      const bool kits = reference && reference->kbmMemTable_MK && reference->kbmMemTable_MK->Active() &&
+                        !reference->kbmMemTable_MK->IsEmpty();
+      kit.Enabled = kits && CountFreeNeighbours(cell) >= ItemKinds()[ikMultikit].PipeConnections - 1;
+    }
+    PopupMenu << kit;
+
+    if (UseHeaders) {
+      TCellMenuItem header;
+      header.Name = QStringLiteral("MNU_MO_3");
+      header.Data = menuData(QStringLiteral("3"));
+      header.Caption = ItemKinds()[ikHeader].Caption;
+      header.Image = 2;
+      header.Enabled = false;
+      if (PressFitted && cell->HeaderGlyph != 0) {
+        header.Enabled = true;
+        const QString captions[2] = {QStringLiteral("LOKTUBE"), header.Caption};
+        for (int n = 0; n < 2; ++n) {
+          TCellMenuItem sub;
+          sub.Name = QStringLiteral("MNU_CO__") + QString::number(n);
+          sub.Caption = captions[n];
+          sub.Data = menuData(QString::number(n));
+          sub.Clickable = true;
+          sub.Enabled = n != cell->Multikit;
+          header.Items << sub;
+        }
+      } else if (reference && reference->MemT_Section_And_Multikit_Diameter &&
+                 reference->MemT_Section_And_Multikit_Diameter->Active()) {
+        TMemTable* d = reference->MemT_Section_And_Multikit_Diameter;
+        TMemTable* headers = reference->kbmMemTable_Header;
+        TBookmarkKeeper keep(d);
+        QStringList captions;
+        const QString pipesText = DrawingText("_Text_Pipes", "Pipes");
+        for (d->First(); !d->Eof(); d->Next()) {
+          if (integer(d, "MD_HEADER") != 1) continue;
+          const bool matches = !boxCode.isEmpty()
+                                   ? field(d, QStringLiteral("CH_CODE"))->AsString() == boxCode
+                                   : field(d, QStringLiteral("OU_CODE"))->AsString() == OutdoorUnitCode &&
+                                         integer(d, "MD_NB_PIPES") == PipeCount;
+          if (!matches) continue;
+          const QString kitCode = field(d, QStringLiteral("MK_CODE"))->AsString();
+          if (!headers || !headers->Active() || !headers->Locate(QStringLiteral("MK_CODE"), kitCode)) continue;
+          if (PressFitted && integer(headers, "MK_NUMBER_OF_OUT_PIPE") > 4) continue;
+          const QString caption = field(d, QStringLiteral("MD_NB_PIPES"))->AsString() + QLatin1Char(' ') + pipesText +
+                                  QStringLiteral(" : ") + field(headers, QStringLiteral("MK_REFERENCE"))->AsString();
+          if (captions.contains(caption)) continue;
+          captions << caption;
+          TCellMenuItem sub;
+          sub.Name = QStringLiteral("MNU_CO__") + QString::number(captions.size());
+          sub.Caption = caption;
+          sub.Data = menuData(kitCode, d->Bookmark().toInt());
+          sub.Clickable = true;
+          header.Items << sub;
+        }
+        header.Enabled = !header.Items.isEmpty();
+      }
+      PopupMenu << header;
+    }
+  }
+
+  TCellMenuItem pipe;
+  pipe.Name = QStringLiteral("MNU_PP_1");
+  pipe.Data = menuData(QStringLiteral("1"));
+  pipe.Caption = ItemKinds()[ikPipe].Caption;
+  pipe.Image = 4;
+  pipe.Enabled = false;
+  const int in = cell->InputPipe();
+  const TPipeSet out = cell->OutputPipes();
+  auto has = [out](int d) { return (out & PipeBit(d)) != 0; };
+  const int x = cell->GridX(), y = cell->GridY();
+  const int w = sheet_ ? sheet_->XCellsCount() : 0, r = sheet_ ? sheet_->YCellsCount() : 0;
+  for (int form = 4; form <= 9; ++form) {
+    if (inHeader && form != 5) continue;
+    int direction = 0;
+    switch (form) {
+      case 4:
+        if ((in == 1 || in == 3) && y >= 0 && y < r) direction = OppositeDirection(in);
+        break;
+      case 5:
+        if ((in == 2 || in == 4) && x >= 1 && x < w - 1) direction = OppositeDirection(in);
+        break;
+      case 6:
+        if (x >= 1 && y >= 1) direction = in == 1 && !has(2) ? 4 : in == 4 && !has(3) ? 1 : 0;
+        break;
+      case 7:
+        if (y >= 1 && x < w) direction = in == 1 && !has(4) ? 2 : in == 2 && !has(3) ? 1 : 0;
+        break;
+      case 8:
+        if (x >= 1 && y < r - 1) direction = in == 3 && !has(2) ? 4 : in == 4 && !has(1) ? 3 : 0;
+        break;
+      case 9:
+        if (y < r - 1 && x < w - 1) direction = in == 2 && !has(1) ? 3 : in == 3 && !has(4) ? 2 : 0;
+        break;
+      default: break;
+    }
+    if (direction == 0 || !CanAddPipeFromCell(direction, cell)) continue;
+    pipe.Enabled = true;
+    TCellMenuItem sub;
+    sub.Name = QStringLiteral("MNU_PP_1_") + QString::number(form);
+    sub.Image = form;
+    sub.Data = menuData(QString::number(direction));
+    sub.Clickable = true;
+    pipe.Items << sub;
+  }
+  PopupMenu << pipe;
 }

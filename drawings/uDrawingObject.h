@@ -15,6 +15,27 @@ class TAA_DrawingManager;
 class TGO_Manager;
 class TGO_Painter;
 
+// The data of a cell-menu item: a reference row's bookmark (0 when none), the value chosen
+// (kind, connector, kit code or pipe direction) and an integer.
+struct TMenuData {
+  int Bookmark = 0;
+  QString Value;
+  int Number = 0;
+};
+
+// One item of the cell menu as the document builds it; the page turns it into its menu.
+struct TCellMenuItem {
+  QString Name;
+  QString Caption;
+  int Image = -1;  // index in ImageList_Menu; -1 none
+  bool Enabled = true;
+  bool Clickable = false;  // answers a click through OnMenuClick
+  TMenuData Data;
+  QList<TCellMenuItem> Items;
+  // The item of that name among this item and its sub-items; null when none.
+  const TCellMenuItem* Find(const QString& name) const;
+};
+
 class TDrawingObject : public QWidget, public TDrawingDocument {
  public:
   explicit TDrawingObject(QWidget* owner = nullptr);
@@ -43,6 +64,34 @@ class TDrawingObject : public QWidget, public TDrawingDocument {
   void BuildControlDrawing(bool resetPositions);
   // The cell of an items row (its FI_BOOKMARK); null when none.
   TAA_CellObject* CellOfRow(int bookmark) const;
+
+  // ---- writing cells and graphic objects back (6.105) ----
+  // Writes the cell's place, pipes, parent and labels into its row (reached by its Data); with
+  // saveNow the dirty rows are saved at once. False when the row cannot be reached or a save runs.
+  bool StoreCell(TAA_CellObject* cell, bool saveNow);
+  // Puts every cell back to the place of its row.
+  void RestoreCellPlaces();
+  // Each object's place into DI_DATAS3 of its row; a comment box writes under its unit, found
+  // by its identifier, whatever stands between them in the object list.
+  void StoreGOPositions() override;
+
+  // ---- the cell menu (6.115) ----
+  bool CanJoinBranch(TAA_CellObject* cell, int maxMultikits, int maxBranches);
+  using TDrawingDocument::CanJoinBranch;
+  static TMenuData NewMenuData() { return TMenuData(); }
+  // The replacement and pipe-form items of a piping-drawing cell, into PopupMenu.
+  void BuildCellMenu(TAA_CellObject* cell, const QString& headerCode, bool inHeader);
+  QList<TCellMenuItem> PopupMenu;
+  std::function<void(const TCellMenuItem& item)> OnMenuClick;
+  bool LabelHasValue(TAA_CellObject* cell, int index) const;
+  // The free places (inside the sheet, no sheet cell) among the cell's four neighbours.
+  int CountFreeNeighbours(TAA_CellObject* cell) const;
+  // A pipe leaving the cell in the direction would land on a free place inside the sheet.
+  bool CanAddPipeFromCell(int direction, TAA_CellObject* cell) const;
+  // The company's country code and the language the menu's German rule reads (the identification
+  // data and the manager by default).
+  std::function<QString()> CompanyCountryCode;
+  std::function<QString()> LanguageCode;
 
  protected:
   void PrepareCanvas() override;

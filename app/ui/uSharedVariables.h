@@ -1,21 +1,11 @@
-// Program-wide variables: the global lock that the drawing calculation thread shares with the
-// user-interface thread, and the bullet picture of the report pages.
+// Program-wide variables: the global lock (app/uGlobalLock.h, kept in the core) and the
+// bullet picture of the report pages.
 #pragma once
+
+#include "app/uGlobalLock.h"
 
 class QPixmap;
 class QWidget;
-
-void AcquireGlobalLock();
-void ReleaseGlobalLock();
-
-// Holds the global lock for a scope.
-class TGlobalLockGuard {
- public:
-  TGlobalLockGuard() { AcquireGlobalLock(); }
-  ~TGlobalLockGuard() { ReleaseGlobalLock(); }
-  TGlobalLockGuard(const TGlobalLockGuard&) = delete;
-  TGlobalLockGuard& operator=(const TGlobalLockGuard&) = delete;
-};
 
 const QPixmap* IconBullet();
 

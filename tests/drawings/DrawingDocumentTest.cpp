@@ -23,107 +23,10 @@
 #include "platform/data/TMemTable.h"
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/drawings/DrawingDocumentFixture.h"
 
 namespace qvtest {
 namespace {
-
-void pump(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-}
-
-class DrawingDocumentTest : public AppDbTest {
- protected:
-  void SetUp() override {
-    AppDbTest::SetUp();
-    refPath = CreateReferenceDatabase();
-    userPath = CreateUserDatabase();
-    ASSERT_FALSE(HasFailure());
-    QStringList sql = {
-        "INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Tester', 1)",
-        "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower block')",
-        "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL, RE_CS_CODE, RE_NUMBER_OF_CSS) "
-        "VALUES (1, 1, 'A', 'First', 'MVQ-5S', 1)",
-        "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (1, 1, 2)",
-        "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (1, 'West wing', 'VRO-8KVL2', 1)",
-        "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (2, 'Flats', 'RVO-40VUQ2', 2)",
-        "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (3, 'Ghost', 'NO-SUCH-UNIT', 3)",
-    };
-    const char* rooms[] = {"Office", "Hall", "Lab", "Flat 1", "Flat 2", "Attic"};
-    for (int r = 1; r <= 6; ++r)
-      sql << QStringLiteral("INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (%1, 1, '%2', 1)")
-                 .arg(r)
-                 .arg(rooms[r - 1]);
-    // Lines: three on the cell-drawn grouping, two on the multi-split one, one on the ghost.
-    const QString line = QStringLiteral(
-        "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_TECHNOLOGY_CATEGORY, "
-        "IS_POWER_MODE, IS_SS_CODE) VALUES (%1, %2, %3, 'QJX', '%4', '%5', 0, 1)");
-    sql << line.arg(1).arg(1).arg(1).arg("QJX-1.0KVL3", "VRF2PKVL") << line.arg(2).arg(2).arg(1).arg("QJX-1.5KVL3", "VRF2PKVL")
-        << line.arg(3).arg(3).arg(1).arg("QJX-2.0KVL3", "VRF2PKVL") << line.arg(4).arg(4).arg(2).arg("QJX-2.0KVL3", "MULTI")
-        << line.arg(5).arg(5).arg(2).arg("QJX-2.5KVL3", "MULTI") << line.arg(6).arg(6).arg(3).arg("QJX-1.0KVL3", "VRF2PKVL");
-    for (int d = 1; d <= 5; ++d)
-      sql << QStringLiteral("INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, "
-                            "DR_PAPER_SIZE_1, DR_SPLIT_X_1) VALUES (%1, %2, 'DRAWING %1', 1, 0, 'A3', 120.5)")
-                 .arg(d)
-                 .arg(d == 2 ? 2 : d == 3 ? 3 : 1);
-    Exec(userPath, sql);
-    Connect(dm->IBDatabase_Reference, refPath);
-    Connect(dm->IBDatabase_User, userPath);
-    reference = std::make_unique<TDataModule_Reference>(nullptr, true);
-    DataModule_Reference = reference.get();
-    savedServices = DrawingServices();
-    DrawingServices().CurrentOutdoorUnitCode = [] { return QStringLiteral("VRO-8KVL2"); };
-    previous = SetCoreServices(&services);
-  }
-  void TearDown() override {
-    SetCoreServices(previous);
-    DrawingServices() = savedServices;
-    reference.reset();
-    DataModule_Reference = nullptr;
-    AppDbTest::TearDown();
-  }
-
-  // A page's cell canvas: a manager with its palette bar and sheet.
-  struct Page {
-    TAA_DrawingManager manager;
-    TAA_DrawingBar bar;
-    TAA_Drawing sheet;
-    Page() {
-      bar.SetDrawingManager(&manager);
-      sheet.SetDrawingManager(&manager);
-    }
-  };
-
-  static int count(const QString& sql) {
-    TQ_User q;
-    q.SQL().SetText(sql);
-    q.Open();
-    return q.Fields()[0]->AsInteger();
-  }
-  static QVariant value(const QString& sql) {
-    TQ_User q;
-    q.SQL().SetText(sql);
-    q.Open();
-    return q.IsEmpty() ? QVariant() : q.Fields()[0]->Value();
-  }
-  static int itemCount(TDrawingDocument& d, int kind) {
-    int n = 0;
-    TMemTable* t = d.Items();
-    for (t->First(); !t->Eof(); t->Next())
-      if (t->FieldByName("DI_TYPE")->AsInteger() == kind) ++n;
-    return n;
-  }
-
-  QString refPath, userPath;
-  std::unique_ptr<TDataModule_Reference> reference;
-  TDrawingServices savedServices;
-  CoreServicesStub services;
-  TCoreServices* previous = nullptr;
-};
 
 TEST_F(DrawingDocumentTest, NewCellDrawingIsBuiltOnTheSheetAndPalette) {
   Page page;
@@ -150,7 +53,7 @@ TEST_F(DrawingDocumentTest, NewCellDrawingIsBuiltOnTheSheetAndPalette) {
   EXPECT_EQ(itemCount(doc, ikIndoorUnit), 3);
   EXPECT_EQ(value("SELECT DI_REFERENCE FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 5").toString(), "VRO 8KVL2");
   EXPECT_EQ(value("SELECT DI_DESCRIPTION FROM DRAWING_ITEMS WHERE IS_ID = 1").toString(), "Office");
-  EXPECT_EQ(value("SELECT DI_DATAS FROM DRAWING_ITEMS WHERE IS_ID = 3").toString(), "IP(4)LABELS(~0~16~1)");
+  EXPECT_EQ(value("SELECT DI_DATAS FROM DRAWING_ITEMS WHERE IS_ID = 3").toString(), "IP(4)LABELS(RCS: /IR: /Timer: /RS: /DK:~0~16~1)");
   // The revision's only outdoor unit takes the first central-station address.
   EXPECT_EQ(value("SELECT DI_E_ADDRESS_1 FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 5").toString(), "0");
 
@@ -316,6 +219,19 @@ TEST_F(DrawingDocumentTest, CopyLayoutTakesAnotherDrawingsStructure) {
   EXPECT_EQ(value(places.arg(4)).toString(), value(places.arg(1)).toString());
   EXPECT_EQ(value("SELECT DI_X || ',' || DI_Y FROM DRAWING_ITEMS WHERE DR_ID = 4 AND IS_ID = 2").toString(),
             value("SELECT DI_X || ',' || DI_Y FROM DRAWING_ITEMS WHERE DR_ID = 1 AND IS_ID = 2").toString());
+}
+
+TEST_F(DrawingDocumentTest, AMultiSplitLineGetsAStopperForEachFreeOutlet) {
+  // One of the two lines leaves the grouping: its two-outlet outdoor unit has one outlet free.
+  Exec(userPath, {"UPDATE INDOOR_UNIT_SELECTION SET GR_ID = 3 WHERE IS_ID = 5"});
+  for (int load = 0; load < 2; ++load) {
+    TDrawingObject doc;
+    doc.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
+    doc.Deactivate();
+    EXPECT_EQ(itemCount(doc, ikStopper), 1) << "load " << load;
+  }
+  const int outdoor = value("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 5").toInt();
+  EXPECT_EQ(value("SELECT DI_PARENT FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 9").toInt(), outdoor);
 }
 
 TEST_F(DrawingDocumentTest, HeadersChosenForTheNumberOfPipedLines) {

@@ -6,7 +6,6 @@
 #include <QHash>
 
 #include "drawings/uCentralStationAddresses.h"
-#include "drawings/uDrawingCellText.h"
 #include "drawings/uDrawingTables.h"
 
 namespace {
@@ -110,17 +109,6 @@ TEST(DrawingTables, SeriesFlagsOfCategoryAndOutdoorUnit) {
   };
   for (const Case& c : cases)
     EXPECT_TRUE(SeriesFlagsOf(c.category, c.code, packaged, list1, list2) == c.expected) << c.category << " " << c.code;
-}
-
-TEST(DrawingTables, CellTextRoundTrip) {
-  TCellText fresh;
-  EXPECT_EQ(fresh.BuildText(), "IP(0)LABELS(~0~0~1)");
-  TCellText cell;
-  ASSERT_TRUE(cell.ParseText("IP(4)OP(3~1)LABELS(RCS:A /IR:~5~-3~1)"));
-  EXPECT_EQ(cell.InputPipe, 4);
-  EXPECT_EQ(cell.OutputPipes, (1 << 1) | (1 << 3));
-  EXPECT_EQ(cell.BuildText(), "IP(4)OP(1~3)LABELS(RCS:A /IR:~5~-3~1)");
-  EXPECT_FALSE(cell.ParseText("IP(x)"));
 }
 
 TEST(CentralStationAddresses, CountModuloTheStationsOutdoorUnits) {
