@@ -521,7 +521,10 @@ void TForm_Selection_Outdoor_Unit::ToggleRecommendation() {
     TForm_Ancestor_Popup::TogglePopup(this, Recommendation, false);
     return;
   }
-  if (!Form_Draw || Form_Draw->CurrentPage != this) return;
+  // Only while this page's step is the current one (it is already while the page is entered).
+  TMain_Section* section = Manager ? Manager->Sections->CurrentSection() : nullptr;
+  const TStep* current = section ? section->Steps.GetCurrentStep() : nullptr;
+  if (!current || current->StepId != StepId()) return;
   TForm_Ancestor_Popup::TogglePopup(this, Recommendation, false);
 }
 
@@ -611,6 +614,11 @@ void TForm_Selection_Outdoor_Unit::IndoorUnitCodeChanged(TField* field) {
   sel->MemT_SelectionIS_IU_CODEChange(field);
   if (sel->UnitCodeGuard || sel->ChBoxGroupGuard || sel->ChBoxCodeGuard) return;
   sel->UnitCodeGuard = true;
+  // The unit and power mode before the user's choice, put back when the reset is refused.
+  TDataSet* line = field->DataSet();
+  changedLine_ = line->FieldByName(S("IS_ID"))->AsInteger();
+  previousUnit_ = field->OldValue();
+  previousPowerMode_ = line->FieldByName(S("IS_POWER_MODE"))->OldValue();
   Timer_IU_Code_Change.start();
 }
 
@@ -637,10 +645,12 @@ void TForm_Selection_Outdoor_Unit::Timer_IU_Code_ChangeTimer() {
     if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
     CalculateGroup(rmGivenUnits, false, true);
   } else {
-    // The stored unit and power mode come back.
-    if (lines->Locate(S("IS_ID"), lineId)) {
-      sel->CopyStoredLineValues(lineId, 0);
-      if (IsEditMode(lines->State())) lines->Post();
+    // The previous unit and power mode come back (and are stored again).
+    if (lines->Locate(S("IS_ID"), changedLine_)) {
+      if (!IsEditMode(lines->State())) lines->Edit();
+      lines->FieldByName(S("IS_IU_CODE"))->SetValue(previousUnit_);
+      lines->FieldByName(S("IS_POWER_MODE"))->SetValue(previousPowerMode_);
+      lines->Post();
     }
   }
   lines->Refresh();

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 
 #include "app/ui/uForm_Ancestor.h"
 #include "app/ui/uForm_Ancestor_Popup.h"
@@ -108,6 +109,8 @@ class TForm_Selection_Outdoor_Unit : public TForm_Main {
   QString capacityCoolCaption_, capacityHeatCaption_, selectionHint_;
   bool captionsKept_ = false;
   bool blinkOn_ = false;
+  int changedLine_ = 0;
+  QVariant previousUnit_, previousPowerMode_;
 };
 
 extern QPointer<TForm_Selection_Outdoor_Unit> Form_Selection_Outdoor_Unit;
