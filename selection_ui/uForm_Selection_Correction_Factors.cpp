@@ -95,17 +95,17 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   selui::AddColumn(AA_DBGrid_Grouping, "lkup_OU_REFERENCE", QStringLiteral("OUTDOOR UNIT"), 120, true);
 
   Panel_Parameters = Named(new TAA_PanelStd(this), "Panel_Parameters");
-  Panel_Parameters->setGeometry(370, 60, 640, 270);
+  Panel_Parameters->setGeometry(360, 62, 430, 270);
   MakeLabel(Panel_Parameters, QStringLiteral("DEFAULT VALUES :"), QRect(0, 0, 160, 18), true);
   MakeLabel(Panel_Parameters, QStringLiteral("PARAMETERS LIST"), QRect(0, 20, 160, 18), true);
   DBText_Group = Named(MakeLabel(Panel_Parameters, QString(), QRect(170, 20, 300, 18), true), "DBText_Group");
 
   AA_CheckBox_Sensible = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Sensible");
   AA_CheckBox_Sensible->setText(QStringLiteral("Use Sensible only"));
-  AA_CheckBox_Sensible->setGeometry(0, 48, 200, 20);
+  AA_CheckBox_Sensible->setGeometry(0, 48, 130, 20);
   Panel_Sensible = Named(new TAA_PanelStd(Panel_Parameters), "Panel_Sensible");
-  Panel_Sensible->setGeometry(0, 70, 200, 90);
-  MakeLabel(Panel_Sensible, QStringLiteral("FAN SPEED"), QRect(10, 0, 150, 18), true);
+  Panel_Sensible->setGeometry(0, 70, 130, 90);
+  MakeLabel(Panel_Sensible, QStringLiteral("FAN SPEED"), QRect(10, 0, 110, 18), true);
   AA_RadioButton_Fan_High = Named(new TAA_RadioButton(Panel_Sensible), "AA_RadioButton_Fan_High");
   AA_RadioButton_Fan_High->setText(QStringLiteral("High"));
   AA_RadioButton_Fan_High->setGeometry(10, 20, 150, 20);
@@ -118,37 +118,35 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
 
   AA_CheckBox_Temperature = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Temperature");
   AA_CheckBox_Temperature->setText(QStringLiteral("Use Temperature"));
-  AA_CheckBox_Temperature->setGeometry(210, 48, 200, 20);
+  AA_CheckBox_Temperature->setGeometry(135, 48, 155, 20);
   Panel_Temperature = Named(new TAA_PanelStd(Panel_Parameters), "Panel_Temperature");
-  Panel_Temperature->setGeometry(210, 70, 220, 140);
-  MakeLabel(Panel_Temperature, QStringLiteral("GROUPING TEMPERATURES"), QRect(0, 0, 200, 18), true);
-  MakeLabel(Panel_Temperature, QStringLiteral("COOLING MODE"), QRect(0, 20, 200, 18), true);
-  MakeLabel(Panel_Temperature, QStringLiteral("Indoor (WB)"), QRect(0, 42, 100, 18));
-  JvSpinEdit_Cooling_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Indoor", QRect(100, 40, 60, 22), -50, 60);
-  MakeLabel(Panel_Temperature, QStringLiteral("Outdoor (DB)"), QRect(0, 66, 100, 18));
-  JvSpinEdit_Cooling_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Outdoor", QRect(100, 64, 60, 22), -50, 60);
-  MakeLabel(Panel_Temperature, QStringLiteral("HEATING MODE"), QRect(0, 90, 200, 18), true);
-  MakeLabel(Panel_Temperature, QStringLiteral("Indoor (DB)"), QRect(0, 112, 100, 18));
-  JvSpinEdit_Heating_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Indoor", QRect(100, 110, 60, 22), -50, 60);
-  MakeLabel(Panel_Temperature, QStringLiteral("Outdoor (WB)"), QRect(0, 136 - 2, 100, 18));
-  JvSpinEdit_Heating_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Outdoor", QRect(160, 110, 60, 22), -50, 60);
-  Panel_Temperature->resize(230, 160);
-  JvSpinEdit_Heating_Outdoor->setGeometry(100, 134, 60, 22);
+  Panel_Temperature->setGeometry(135, 70, 155, 160);
+  MakeLabel(Panel_Temperature, QStringLiteral("GROUPING TEMPERATURES"), QRect(0, 0, 155, 18), true);
+  MakeLabel(Panel_Temperature, QStringLiteral("COOLING MODE"), QRect(0, 20, 155, 18), true);
+  MakeLabel(Panel_Temperature, QStringLiteral("Indoor (WB)"), QRect(0, 42, 90, 18));
+  JvSpinEdit_Cooling_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Indoor", QRect(92, 40, 55, 22), -50, 60);
+  MakeLabel(Panel_Temperature, QStringLiteral("Outdoor (DB)"), QRect(0, 66, 90, 18));
+  JvSpinEdit_Cooling_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Outdoor", QRect(92, 64, 55, 22), -50, 60);
+  MakeLabel(Panel_Temperature, QStringLiteral("HEATING MODE"), QRect(0, 90, 155, 18), true);
+  MakeLabel(Panel_Temperature, QStringLiteral("Indoor (DB)"), QRect(0, 112, 90, 18));
+  JvSpinEdit_Heating_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Indoor", QRect(92, 110, 55, 22), -50, 60);
+  MakeLabel(Panel_Temperature, QStringLiteral("Outdoor (WB)"), QRect(0, 136, 90, 18));
+  JvSpinEdit_Heating_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Outdoor", QRect(92, 134, 55, 22), -50, 60);
 
   AA_CheckBox_Length_And_Height = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Length_And_Height");
   AA_CheckBox_Length_And_Height->setText(QStringLiteral("Use length and height"));
-  AA_CheckBox_Length_And_Height->setGeometry(440, 48, 200, 20);
+  AA_CheckBox_Length_And_Height->setGeometry(295, 48, 135, 20);
   Panel_Length_And_Height = Named(new TAA_PanelStd(Panel_Parameters), "Panel_Length_And_Height");
-  Panel_Length_And_Height->setGeometry(440, 70, 200, 60);
-  Label_MaxLength = Named(MakeLabel(Panel_Length_And_Height, QStringLiteral("Max length"), QRect(0, 4, 100, 18)),
+  Panel_Length_And_Height->setGeometry(295, 70, 135, 60);
+  Label_MaxLength = Named(MakeLabel(Panel_Length_And_Height, QStringLiteral("Max length"), QRect(0, 4, 75, 18)),
                           "Label_MaxLength");
-  JvSpinEdit_Piping_Max_Length = MakeSpin(Panel_Length_And_Height, "JvSpinEdit_Piping_Max_Length", QRect(100, 2, 60, 22), 0, 500);
-  MakeLabel(Panel_Length_And_Height, QStringLiteral("Max height"), QRect(0, 30, 100, 18));
-  JvSpinEdit_Piping_Max_Height = MakeSpin(Panel_Length_And_Height, "JvSpinEdit_Piping_Max_Height", QRect(100, 28, 60, 22), 0, 500);
+  JvSpinEdit_Piping_Max_Length = MakeSpin(Panel_Length_And_Height, "JvSpinEdit_Piping_Max_Length", QRect(76, 2, 55, 22), 0, 500);
+  MakeLabel(Panel_Length_And_Height, QStringLiteral("Max height"), QRect(0, 30, 75, 18));
+  JvSpinEdit_Piping_Max_Height = MakeSpin(Panel_Length_And_Height, "JvSpinEdit_Piping_Max_Height", QRect(76, 28, 55, 22), 0, 500);
 
   AA_CheckBox_Defrosting = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Defrosting");
   AA_CheckBox_Defrosting->setText(QStringLiteral("Use Defrosting"));
-  AA_CheckBox_Defrosting->setGeometry(440, 140, 200, 20);
+  AA_CheckBox_Defrosting->setGeometry(295, 140, 135, 20);
 
   AA_DBGrid_CF_Group = Named(new TAA_DBGrid(this), "AA_DBGrid_CF_Group");
   AA_DBGrid_CF_Group->setGeometry(20, 340, 980, 240);

@@ -68,62 +68,73 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& place, bool
 
 TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TForm_Main(parent) {
   SetCaption(QStringLiteral("SELECTION : OUTDOOR UNIT"));
-  Image_Logo = MakeLabel(this, QString(), QRect(20, 60, 130, 40), true);
+  Image_Logo = MakeLabel(this, QString(), QRect(740, 138, 200, 18), true);
   Image_Logo->setObjectName("Image_Logo");
-  Label_TCS = MakeLabel(this, QStringLiteral("Current technology"), QRect(160, 70, 300, 20));
+  Label_TCS = MakeLabel(this, QStringLiteral("Current technology"), QRect(600, 138, 140, 18));
   Label_TCS->setObjectName("Label_TCS");
-  Label_OutdoorUnit = MakeLabel(this, QStringLiteral("OUTDOOR UNIT"), QRect(20, 100, 200, 18), true);
+  Label_OutdoorUnit = MakeLabel(this, QStringLiteral("OUTDOOR UNIT"), QRect(20, 138, 200, 18), true);
   Label_OutdoorUnit->setObjectName("Label_OutdoorUnit");
 
   DbHdrCtrlGrid_OU = new TDbHdrCtrlGrid(this);
   DbHdrCtrlGrid_OU->setObjectName("DbHdrCtrlGrid_OU");
-  DbHdrCtrlGrid_OU->setGeometry(20, 118, 560, 226);
+  DbHdrCtrlGrid_OU->setGeometry(20, 158, 560, 248);
   DbHdrCtrlGrid_OU->SetPanelHeight(222);
   DbHdrCtrlGrid_OU->SetAllowInsert(false);
   DbHdrCtrlGrid_OU->SetAllowDelete(false);
   DbHdrCtrlGrid_OU->SetColor(QColor(0xF0, 0xE1, 0xDB));
   DbHdrCtrlGrid_OU->SetSelectedColor(QColor(0xF0, 0xE1, 0xDB));
+  // The header gives the card its width.
+  TdhcgHeader* header = DbHdrCtrlGrid_OU->Headers()->Add();
+  header->Section(0)->SetWidth(535);
+  header->Section(0)->SetText(QStringLiteral("OUTDOOR UNIT"));
+  header->Update();
   QWidget* card = DbHdrCtrlGrid_OU->Panel();
   AA_DBEdit_OU_Code = selui::MakeCardEdit(DbHdrCtrlGrid_OU, card, "AA_DBEdit_OU_Code", "OU_REFERENCE", QRect(170, 4, 200, 20));
 
-  Panel_Conn_Rate = new TAA_PanelStd(card);
-  Panel_Conn_Rate->setObjectName("Panel_Conn_Rate");
-  Panel_Conn_Rate->setGeometry(170, 26, 380, 52);
-  auto row = [&](QWidget* panel, int y, const QString& caption, const char* name, const char* field,
-                 const QString& unit, int x = 0) {
-    MakeLabel(panel, caption, QRect(x, y + 2, 150, 18));
-    QLineEdit* e = selui::MakeCardEdit(DbHdrCtrlGrid_OU, panel, name, field, QRect(x + 150, y, 70, 20));
-    MakeLabel(panel, unit, QRect(x + 224, y + 2, 30, 18));
-    return e;
+  // The card's labels sit on its three panels; its edits belong to the card itself (the grid
+  // paints them), placed over their panel by placeCardEdits.
+  auto panel = [&](const char* name, const QRect& place) {
+    auto* p = new TAA_PanelStd(card);
+    p->setObjectName(QString::fromLatin1(name));
+    p->setGeometry(place);
+    return p;
   };
-  row(Panel_Conn_Rate, 0, QStringLiteral("Available power"), "AA_DBEdit_Available_HP", "AVAILABLE_HP", "HP")->hide();
-  Panel_Conn_Rate->findChildren<QLabel*>().first()->hide();
-  row(Panel_Conn_Rate, 2, QStringLiteral("Connection rate"), "AA_DBEdit_Connection_Rate", "CONNECTION_RATE_HP", "%");
-  row(Panel_Conn_Rate, 26, QStringLiteral("Max connection rate"), "AA_DBEdit_Max_Connection_Rate",
+  Panel_Conn_Rate = panel("Panel_Conn_Rate", QRect(170, 26, 380, 52));
+  Panel_Corr_Volt = panel("Panel_Corr_Volt", QRect(170, 80, 380, 34));
+  Panel_Dim = panel("Panel_Dim", QRect(170, 128, 380, 94));
+  auto row = [&](TAA_PanelStd* on, int y, const QString& caption, const char* name, const char* field,
+                 const QString& unit, bool shown = true) {
+    QLabel* label = MakeLabel(on, caption, QRect(0, y + 2, 180, 18));
+    QLabel* unitLabel = MakeLabel(on, unit, QRect(254, y + 2, 30, 18));
+    QLineEdit* e = selui::MakeCardEdit(DbHdrCtrlGrid_OU, card, name, field, QRect(0, 0, 70, 20));
+    cardEdits_.push_back({e, on, QPoint(180, y), shown});
+    label->setVisible(shown);
+    unitLabel->setVisible(shown);
+    return label;
+  };
+  row(Panel_Conn_Rate, 0, QStringLiteral("Available power"), "AA_DBEdit_Available_HP", "AVAILABLE_HP", "HP", false);
+  row(Panel_Conn_Rate, 4, QStringLiteral("Connection rate"), "AA_DBEdit_Connection_Rate", "CONNECTION_RATE_HP", "%");
+  row(Panel_Conn_Rate, 28, QStringLiteral("Max connection rate"), "AA_DBEdit_Max_Connection_Rate",
       "MAX_CONNECTION_RATE_HP", "%");
-
-  Panel_Corr_Volt = new TAA_PanelStd(card);
-  Panel_Corr_Volt->setObjectName("Panel_Corr_Volt");
-  Panel_Corr_Volt->setGeometry(170, 80, 380, 46);
-  row(Panel_Corr_Volt, 0, QString(), "AA_DBEdit_Corr_Cooling", "GR_OU_CORR_COOLING_CAPACITY", "kW");
-  row(Panel_Corr_Volt, 24, QString(), "AA_DBEdit_Corr_Heating", "GR_OU_CORR_HEATING_CAPACITY", "kW");
-  Label_GR_OU_CORR_COOLING_CAPACITY = MakeLabel(Panel_Corr_Volt, QStringLiteral("Corrected cooling load"), QRect(0, 2, 150, 18));
+  Label_GR_OU_CORR_COOLING_CAPACITY = row(Panel_Corr_Volt, 0, QStringLiteral("Corrected cooling load"),
+                                          "AA_DBEdit_Corr_Cooling", "GR_OU_CORR_COOLING_CAPACITY", "kW");
   Label_GR_OU_CORR_COOLING_CAPACITY->setObjectName("Label_GR_OU_CORR_COOLING_CAPACITY");
-  Label_GR_OU_CORR_HEATING_CAPACITY = MakeLabel(Panel_Corr_Volt, QStringLiteral("Corrected heating load"), QRect(0, 26, 150, 18));
+  Label_GR_OU_CORR_HEATING_CAPACITY = row(Panel_Corr_Volt, 0, QString(), "AA_DBEdit_Corr_Heating",
+                                          "GR_OU_CORR_HEATING_CAPACITY", "kW");
   Label_GR_OU_CORR_HEATING_CAPACITY->setObjectName("Label_GR_OU_CORR_HEATING_CAPACITY");
-
-  Panel_Dim = new TAA_PanelStd(card);
-  Panel_Dim->setObjectName("Panel_Dim");
-  Panel_Dim->setGeometry(170, 116, 380, 100);
+  Panel_Corr_Volt->resize(380, 46);
+  Label_GR_OU_CORR_HEATING_CAPACITY->move(0, 26);
+  Label_GR_OU_CORR_HEATING_CAPACITY->setText(QStringLiteral("Corrected heating load"));
+  cardEdits_.back().offset = QPoint(180, 24);
+  Panel_Corr_Volt->findChildren<QLabel*>().at(3)->move(254, 26);
   row(Panel_Dim, 0, QStringLiteral("Weight"), "AA_DBEdit_Weight", "OU_WEIGHT", "kg");
-  MakeLabel(Panel_Dim, QStringLiteral("Dimensions"), QRect(0, 24, 150, 18), true);
-  row(Panel_Dim, 24, QStringLiteral("Height"), "AA_DBEdit_Height", "OU_HEIGHT", "mm", 0)->move(150, 24);
-  row(Panel_Dim, 48, QStringLiteral("Width"), "AA_DBEdit_Width", "OU_LENGTH", "mm");
-  row(Panel_Dim, 72, QStringLiteral("Depth"), "AA_DBEdit_Depth", "OU_DEPTH", "mm");
-  // The dimension labels sit after the "Dimensions" title.
-  for (QLabel* l : Panel_Dim->findChildren<QLabel*>())
-    if (l->text() == QLatin1String("Height")) l->hide();
-  selui::MakeCardEdit(DbHdrCtrlGrid_OU, card, "AA_DBEdit_Voltage", "OU_VOLTAGE", QRect(10, 196, 150, 20));
+  MakeLabel(Panel_Dim, QStringLiteral("Dimensions"), QRect(0, 26, 90, 18), true);
+  row(Panel_Dim, 24, QStringLiteral("Height"), "AA_DBEdit_Height", "OU_HEIGHT", "mm")->move(90, 26);
+  row(Panel_Dim, 48, QStringLiteral("Width"), "AA_DBEdit_Width", "OU_LENGTH", "mm")->move(90, 50);
+  row(Panel_Dim, 72, QStringLiteral("Depth"), "AA_DBEdit_Depth", "OU_DEPTH", "mm")->move(90, 74);
+  MakeLabel(card, QStringLiteral("Voltage"), QRect(10, 196, 60, 18));
+  selui::MakeCardEdit(DbHdrCtrlGrid_OU, card, "AA_DBEdit_Voltage", "OU_VOLTAGE", QRect(70, 194, 90, 20));
+  placeCardEdits();
   DbHdrCtrlGrid_OU->OnPaintPanel = [](TDbHdrCtrlGrid* grid, int) {
     TDataSet* row = grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
     if (!row || !row->Active() || row->IsEmpty() || !DataModule_Reference) return;
@@ -138,11 +149,11 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
     grid->Canvas()->drawImage(place.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
   };
 
-  Label_ManualSelection = MakeLabel(this, QStringLiteral("MANUAL SELECTION"), QRect(600, 100, 200, 18), true);
+  Label_ManualSelection = MakeLabel(this, QStringLiteral("MANUAL SELECTION"), QRect(600, 158, 200, 18), true);
   Label_ManualSelection->setObjectName("Label_ManualSelection");
   AA_DBGrid_Manual_Selection = new TAA_DBGrid(this);
   AA_DBGrid_Manual_Selection->setObjectName("AA_DBGrid_Manual_Selection");
-  AA_DBGrid_Manual_Selection->setGeometry(600, 118, 220, 226);
+  AA_DBGrid_Manual_Selection->setGeometry(600, 176, 200, 230);
   AA_DBGrid_Manual_Selection->SetOptions(dgTitles | dgColLines | dgRowLines | dgRowSelect | dgAlwaysShowSelection);
   AA_DBGrid_Manual_Selection->SetReadOnly(true);
   selui::AddColumn(AA_DBGrid_Manual_Selection, "OU_REFERENCE", QStringLiteral("OU REFERENCE"), 180, true);
@@ -196,15 +207,22 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   AA_ButtonEx_Warning->setObjectName("AA_ButtonEx_Warning");
   AA_ButtonEx_Warning->setToolTip(QStringLiteral("Warning"));
   AA_ButtonEx_Warning->SetCaption(QStringLiteral("!"));
-  AA_ButtonEx_Warning->setGeometry(540, 118, 40, 40);
+  AA_ButtonEx_Warning->setGeometry(812, 176, 40, 40);
+  AA_ButtonEx_Warning->SetAutoSize(false);
   SetTag(AA_ButtonEx_Warning, 2);
-  LabelWarningMessage2 = MakeLabel(this, QString(), QRect(600, 20, 420, 80));
+  LabelWarningMessage2 = MakeLabel(this, QString(), QRect(812, 220, 180, 186));
   LabelWarningMessage2->setObjectName("LabelWarningMessage2");
   LabelWarningMessage2->setWordWrap(true);
+  LabelWarningMessage2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  {
+    QFont small = LabelWarningMessage2->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    LabelWarningMessage2->setFont(small);
+  }
   SetTag(LabelWarningMessage2, 2);
   Chk_ConstantDiameter = new QCheckBox(QStringLiteral("Constant diameter ?"), this);
   Chk_ConstantDiameter->setObjectName("Chk_ConstantDiameter");
-  Chk_ConstantDiameter->setGeometry(840, 118, 180, 20);
+  Chk_ConstantDiameter->setGeometry(812, 158, 170, 18);
   SetTag(Chk_ConstantDiameter, 2);
 
   for (QTimer* t : {&Timer_IU_Code_Change, &Timer_WarningMessage, &Timer_SetFocus}) t->setSingleShot(true);
@@ -234,6 +252,13 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
 TForm_Selection_Outdoor_Unit::~TForm_Selection_Outdoor_Unit() {
   delete Recommendation.data();
   FreeCalculationKept();
+}
+
+void TForm_Selection_Outdoor_Unit::placeCardEdits() {
+  for (const CardEdit& c : cardEdits_) {
+    c.edit->move(c.panel->pos() + c.offset);
+    c.edit->setVisible(c.shown && !c.panel->isHidden());
+  }
 }
 
 void TForm_Selection_Outdoor_Unit::FreeCalculationKept() {
@@ -289,7 +314,8 @@ void TForm_Selection_Outdoor_Unit::FormCreate() {
 void TForm_Selection_Outdoor_Unit::FormResize() {
   if (!Form_Draw) return;
   TAA_DBGrid* g = AA_DBGrid_Selection_Calculation_IU;
-  const int top = CurrentLineIsBusOnly() ? 120 : 342;
+  // The lines take the card's place when a control-bus grouping has no outdoor unit.
+  const int top = CurrentLineIsBusOnly() ? 160 : 410;
   const int nextTop = Form_Draw->AA_Button_Next->y();
   g->setGeometry(g->x(), top, std::max(200, Form_Draw->width() - g->x() - 42), std::max(60, nextTop - top - 75));
   Panel_Sum->move(Panel_Sum->x(), g->y() + g->height() + 2);
@@ -360,6 +386,8 @@ void TForm_Selection_Outdoor_Unit::RefreshPage() {
   });
   sel->OpenRevisionSelection();
   SelectionMode = sel->IBQ_Selection->FieldByName(S("SE_MODE"))->AsInteger();
+  for (const char* name : {"IS_IU_CORR_COOLING_CAPACITY", "IS_IU_CORR_HEATING_CAPACITY"})
+    if (TField* f = lines->FindField(S(name)); f && f->DisplayFormat().isEmpty()) f->SetDisplayFormat(S("#0.00"));
   sel->FilterByCurrentGroup();
   sel->UpdateProjectCaption(TCaptionPage::Other);
   sel->CurrentStep = TDataModule_Selection::OutdoorUnitStep;
@@ -375,6 +403,7 @@ void TForm_Selection_Outdoor_Unit::RefreshPage() {
 
   sel->UpdateProjectCaption(TCaptionPage::Other);
   sel->UnitCodeGuard = false;
+  unitChangePending_ = false;
   RefreshManualList();
   SetupLineColumns();
   selui::ShowChBoxColumns(AA_DBGrid_Selection_Calculation_IU);
@@ -394,7 +423,9 @@ void TForm_Selection_Outdoor_Unit::RefreshPage() {
   }
   Panel_Conn_Rate->setVisible(vrf);
   Panel_Corr_Volt->move(Panel_Corr_Volt->x(), vrf ? 80 : 56);
-  Panel_Dim->move(Panel_Dim->x(), vrf ? 116 : 92);
+  // Two rows of corrected loads take 48 pixels.
+  Panel_Dim->move(Panel_Dim->x(), vrf ? 128 : 104);
+  placeCardEdits();
   const QString category = lines->Active() && !lines->IsEmpty()
                                ? lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString()
                                : QString();
@@ -437,8 +468,10 @@ bool TForm_Selection_Outdoor_Unit::CalculateGroup(int mode, bool fixedChoice, bo
 void TForm_Selection_Outdoor_Unit::StoreOutdoorUnit() {
   TDataModule_Selection* sel = DataModule_Selection;
   TDataSet* groups = sel->IBQ_Groups;
-  sel->UnitCodeGuard = true;
-  const auto guard = qScopeGuard([sel] { sel->UnitCodeGuard = false; });
+  // The engine's results written into the lines are not the user's choice of a unit (the
+  // selection module keeps its own unit guard for the lines' keys, which must follow).
+  storingLines_ = true;
+  const auto guard = qScopeGuard([this] { storingLines_ = false; });
   const bool already = groups->FieldByName(S("GR_CALCULATED"))->AsInteger() != 0;
   TDataSet* card = CardTable();
   Warning = false;
@@ -612,8 +645,8 @@ void TForm_Selection_Outdoor_Unit::IndoorUnitCodeChanged(TField* field) {
   TDataModule_Selection* sel = DataModule_Selection;
   if (sel->Loading) return;
   sel->MemT_SelectionIS_IU_CODEChange(field);
-  if (sel->UnitCodeGuard || sel->ChBoxGroupGuard || sel->ChBoxCodeGuard) return;
-  sel->UnitCodeGuard = true;
+  if (storingLines_ || unitChangePending_ || sel->UnitCodeGuard || sel->ChBoxGroupGuard || sel->ChBoxCodeGuard) return;
+  unitChangePending_ = true;
   // The unit and power mode before the user's choice, put back when the reset is refused.
   TDataSet* line = field->DataSet();
   changedLine_ = line->FieldByName(S("IS_ID"))->AsInteger();
@@ -625,7 +658,7 @@ void TForm_Selection_Outdoor_Unit::IndoorUnitCodeChanged(TField* field) {
 void TForm_Selection_Outdoor_Unit::Timer_IU_Code_ChangeTimer() {
   Timer_IU_Code_Change.stop();
   TDataModule_Selection* sel = DataModule_Selection;
-  const auto release = qScopeGuard([sel] { sel->UnitCodeGuard = false; });
+  const auto release = qScopeGuard([this] { unitChangePending_ = false; });
   TMemTable* lines = sel->MemT_Selection;
   if (!lines->Active() || lines->IsEmpty()) return;
   const QString code = lines->FieldByName(S("IS_IU_CODE"))->AsString();

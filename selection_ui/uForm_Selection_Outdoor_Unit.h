@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <vector>
+
 #include "app/ui/uForm_Ancestor.h"
 #include "app/ui/uForm_Ancestor_Popup.h"
 
@@ -106,9 +108,18 @@ class TForm_Selection_Outdoor_Unit : public TForm_Main {
  private:
   void hookLineFields(bool own);
   void showCard(bool busOnly);
+  void placeCardEdits();
+  struct CardEdit {
+    QWidget* edit;
+    QWidget* panel;
+    QPoint offset;
+    bool shown;
+  };
+  std::vector<CardEdit> cardEdits_;
   QString capacityCoolCaption_, capacityHeatCaption_, selectionHint_;
   bool captionsKept_ = false;
   bool blinkOn_ = false;
+  bool storingLines_ = false, unitChangePending_ = false;
   int changedLine_ = 0;
   QVariant previousUnit_, previousPowerMode_;
 };
