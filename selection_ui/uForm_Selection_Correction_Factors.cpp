@@ -304,7 +304,10 @@ void TForm_Selection_Correction_Factors::ShowCurrentGroup() {
   TDataModule_Selection* sel = DataModule_Selection;
   const auto done = qScopeGuard([this] { Scrolling = false; });
   TDataSet* g = sel->IBQ_Groups;
-  if (!g->Active() || g->IsEmpty()) return;
+  if (!g->Active() || g->IsEmpty()) {
+    SetControlTag(Panel_Parameters, 2);
+    return;
+  }
   sel->FilterByCurrentGroup();
   sel->UpdateProjectCaption(TCaptionPage::Other);
   sel->CurrentTechnology = currentBit();
@@ -639,6 +642,8 @@ bool TForm_Selection_Correction_Factors::PrecalculateGroup() {
   if (outdoor) outdoor->FreeCalculationKept();
   if (Form_Draw && Form_Draw->ClosingForSystem()) return true;
   if (!outdoor) return false;
+  // A revision without groupings has nothing to calculate.
+  if (!outdoor->HasGrouping()) return true;
   TDataModule_Selection* sel = DataModule_Selection;
   const int bit = currentBit();
   if (bit == 1 || bit == 128 || bit == 1024) return outdoor->CalculateGroup(SelectionMode, false, false);

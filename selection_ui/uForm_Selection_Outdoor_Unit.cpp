@@ -331,6 +331,12 @@ void TForm_Selection_Outdoor_Unit::EnterBackward() {
   RefreshPage();
 }
 
+bool TForm_Selection_Outdoor_Unit::HasGrouping() const {
+  TDataModule_Selection* sel = DataModule_Selection;
+  return sel && sel->IBQ_Groups->Active() && !sel->IBQ_Groups->IsEmpty() && sel->MemT_Selection->Active() &&
+         !sel->MemT_Selection->IsEmpty();
+}
+
 int TForm_Selection_Outdoor_Unit::CurrentBit() const {
   TDataModule_Selection* sel = DataModule_Selection;
   if (!sel || !sel->MemT_Selection->Active() || sel->MemT_Selection->IsEmpty()) return 0;
@@ -385,6 +391,12 @@ void TForm_Selection_Outdoor_Unit::RefreshPage() {
     Timer_SetFocus.start();
   });
   sel->OpenRevisionSelection();
+  // A revision without groupings has nothing to show.
+  if (!HasGrouping()) {
+    FreeCalculationKept();
+    showCard(true);
+    return;
+  }
   SelectionMode = sel->IBQ_Selection->FieldByName(S("SE_MODE"))->AsInteger();
   for (const char* name : {"IS_IU_CORR_COOLING_CAPACITY", "IS_IU_CORR_HEATING_CAPACITY"})
     if (TField* f = lines->FindField(S(name)); f && f->DisplayFormat().isEmpty()) f->SetDisplayFormat(S("#0.00"));
@@ -439,7 +451,7 @@ void TForm_Selection_Outdoor_Unit::RefreshPage() {
 
 bool TForm_Selection_Outdoor_Unit::CalculateGroup(int mode, bool fixedChoice, bool recheckChBoxes) {
   TDataModule_Selection* sel = DataModule_Selection;
-  if (!sel) return false;
+  if (!sel || !HasGrouping()) return false;
   TSelection_Calculation* temporary = nullptr;
   TMemTable* lines = sel->MemT_Selection;
   TControlsDisabler linesOff(lines);

@@ -100,6 +100,8 @@ class TForm_Selection_Outdoor_Unit : public TForm_Main {
   // Technology bit of the current line (its FI_TCS).
   int CurrentBit() const;
   bool CurrentLineIsBusOnly() const;
+  // The current grouping exists and has lines.
+  bool HasGrouping() const;
 
   // The connection-rate rule, with its tolerance.
   static bool RateTooHighFor(double rate, double maximum) { return rate > maximum + 0.0001; }

@@ -170,6 +170,32 @@ TEST_F(PagesTest, YesToAnIndoorUnitChangeCalculatesTheGroupingAgain) {
   EXPECT_FALSE(sel->UnitCodeGuard);
 }
 
+// A double click in the manual list, confirmed twice, calculates the grouping with that unit.
+TEST_F(PagesTest, TheManualListImposesItsOutdoorUnit) {
+  PageLine a;
+  a.category = "VRF2PKVL";
+  a.type = "QJX";
+  a.heat = 3.0;
+  Load({a, a}, {}, {"SE_MODE = 1"});
+  Show(Outdoor());
+  ASSERT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-8KVL2");
+  ASSERT_TRUE(Outdoor()->AA_DBGrid_Manual_Selection->isVisible());
+  ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", "VRO-10KVL2"));
+  services.Answers = {true, false};
+  Outdoor()->AA_DBGrid_Manual_Selection->OnDblClick(Outdoor()->AA_DBGrid_Manual_Selection);
+  EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-8KVL2");
+  ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", "VRO-10KVL2"));
+  services.Answers = {true, true};
+  Outdoor()->AA_DBGrid_Manual_Selection->OnDblClick(Outdoor()->AA_DBGrid_Manual_Selection);
+  Wait(50);
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join("|").toStdString();
+  EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-10KVL2");
+  EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  EXPECT_EQ(Outdoor()->CardTable()->FieldByName("GR_OU_CODE")->AsString(), "VRO-10KVL2");
+  // The list stays on the imposed unit.
+  EXPECT_EQ(sel->IBQ_lkup_OU_By_TC->FieldByName("OU_CODE")->AsString(), "VRO-10KVL2");
+}
+
 // A grouping of the control bus is stored as calculated with no unit; card, manual list and
 // warning stay hidden.
 TEST_F(PagesTest, ABusOnlyGroupingIsStoredWithoutAnOutdoorUnit) {
