@@ -2,6 +2,8 @@
 
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
+#include "selection_ui/uForm_Selection_Correction_Factors.h"
+#include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 
 const TPageClass TForm_Selection_Type::Class = PageClassOf<TForm_Selection_Type>("TForm_Selection_Type", 2, 6, 0, true, "Title_Type_Of_Selection");
 QPointer<TForm_Selection_Type> Form_Selection_Type;
@@ -9,10 +11,6 @@ const TPageClass TForm_Selection::Class = PageClassOf<TForm_Selection>("TForm_Se
 QPointer<TForm_Selection> Form_Selection;
 const TPageClass TForm_Selection_Groups::Class = PageClassOf<TForm_Selection_Groups>("TForm_Selection_Groups", 2, 8, 2, false, "Title_Selection_Groups");
 QPointer<TForm_Selection_Groups> Form_Selection_Groups;
-const TPageClass TForm_Selection_Correction_Factors::Class = PageClassOf<TForm_Selection_Correction_Factors>("TForm_Selection_Correction_Factors", 2, 9, 3, true, "Title_Group");
-QPointer<TForm_Selection_Correction_Factors> Form_Selection_Correction_Factors;
-const TPageClass TForm_Selection_Outdoor_Unit::Class = PageClassOf<TForm_Selection_Outdoor_Unit>("TForm_Selection_Outdoor_Unit", 2, 10, 4, false, "Title_Outdoor_Unit");
-QPointer<TForm_Selection_Outdoor_Unit> Form_Selection_Outdoor_Unit;
 
 void RegisterSelectionPages() {
   static bool done = false;

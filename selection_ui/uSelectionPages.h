@@ -6,8 +6,6 @@
 QV_PLACEHOLDER_PAGE(TForm_Selection_Type, Form_Selection_Type, 6, 4)
 QV_PLACEHOLDER_PAGE(TForm_Selection, Form_Selection, 6, 5)
 QV_PLACEHOLDER_PAGE(TForm_Selection_Groups, Form_Selection_Groups, 6, 5)
-QV_PLACEHOLDER_PAGE(TForm_Selection_Correction_Factors, Form_Selection_Correction_Factors, 6, 6)
-QV_PLACEHOLDER_PAGE(TForm_Selection_Outdoor_Unit, Form_Selection_Outdoor_Unit, 6, 7)
 
 // Registers these pages: their steps with the manager and their place in start-up
 // (uStartupRegistry.h); later calls do nothing.

@@ -236,7 +236,7 @@ TEST_F(StartupTest, PagesAreCreatedAndRegisteredInOrder) {
       {2, 6, 0, "TForm_Selection_Type", "Title_Type_Of_Selection", true, true},
       {2, 7, 1, "TForm_Selection", "Title_Selection", true, true},
       {2, 8, 2, "TForm_Selection_Groups", "Title_Selection_Groups", false, true},
-      {2, 9, 3, "TForm_Selection_Correction_Factors", "Title_Group", true, true},
+      {2, 9, 3, "TForm_Selection_Correction_Factors", "Title_Group", false, true},
       {2, 10, 4, "TForm_Selection_Outdoor_Unit", "Title_Outdoor_Unit", false, true},
       {2, 12, 5, "TForm_Selection_Regulation_2", "Title_Regulation", false, true},
       {3, 13, 0, "TForm_Piping_Drawing_Menu", "Title_Drawing_Menu", true, true},

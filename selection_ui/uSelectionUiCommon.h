@@ -1,0 +1,34 @@
+// Small helpers the selection pages share: texts, grid columns, the lines' index and the
+// change-over-box columns, the step pages found by their step.
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+
+class TAA_DBGrid;
+class TColumn;
+class TDataSet;
+class TForm_Main;
+
+namespace selui {
+
+inline QString S(const char* name) { return QString::fromLatin1(name); }
+// The translated text of a key, else the built-in one.
+QString Text(const char* key, const char* fallback);
+// Replaces each "%g" of a text, in order, by the next value (shortest general format).
+QString FormatG(const QString& text, std::initializer_list<double> values);
+// Appends a column of a field to a grid.
+TColumn* AddColumn(TAA_DBGrid* grid, const char* field, const QString& caption, int width, bool readOnly);
+// The grids of the selection pages write in the narrow face.
+void UseNarrowFont(TAA_DBGrid* grid);
+// The selection lines in their room order (index MemT_Selection_Index_1) when the table has it.
+void SetLineIndex(TDataSet* lines);
+// The change-over-box columns shown (with their widths) only when the selection uses boxes.
+void ShowChBoxColumns(TAA_DBGrid* grid);
+// The product line's name shown beside the page's title.
+QString ProductLineName(int bit);
+// The page of a step of the selection section, or null.
+TForm_Main* StepPage(int stepId);
+
+}  // namespace selui

@@ -1,0 +1,198 @@
+// The correction-factors step driven by the mouse and the keyboard: which switches it offers,
+// the bounds of its spin edits, the rules that tie the values together, the double question on
+// a calculated grouping, and NEXT on a grouping of the control bus.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTest>
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/AA_StdControls.h"
+#include "controls/uControlsPages.h"
+#include "platform/data/TDataSet.h"
+#include "selection_ui/uForm_Selection_Correction_Factors.h"
+#include "selection_ui/uForm_Selection_Outdoor_Unit.h"
+#include "tests/selection_pages3/PagesFixture.h"
+
+namespace qvtest {
+namespace {
+
+PageLine given(const char* category, const char* type, const char* unit) {
+  PageLine l;
+  l.category = category;
+  l.type = type;
+  l.unit = unit;
+  return l;
+}
+
+const QStringList kAllSwitches = {"SE_USE_SENSIBLE_CF = 1", "SE_USE_TEMPERATURE_CF = 1", "SE_USE_LENGTH_CF = 1",
+                                  "SE_USE_DEFROSTING_CF = 1"};
+
+// Replaces a spin edit's text by typing, then leaves it with Tab.
+void Type(QSpinBox* spin, const QString& text) {
+  spin->setFocus();
+  QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(spin, text);
+  QTest::keyClick(spin, Qt::Key_Tab);
+}
+
+TEST_F(PagesTest, ASelectionAndGroupingWithEverySwitchOffShowsNoParameters) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")});
+  Show(Factors());
+  EXPECT_FALSE(Factors()->Panel_Parameters->isVisible());
+  EXPECT_EQ(ControlTag(Factors()->Panel_Parameters), 2);
+}
+
+TEST_F(PagesTest, AGroupingSwitchOffersItsFactorAlone) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")}, {"GR_USE_DEFROSTING_CF = 1"});
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  EXPECT_TRUE(p->Panel_Parameters->isVisible());
+  EXPECT_TRUE(p->AA_CheckBox_Defrosting->isVisible());
+  EXPECT_TRUE(p->AA_CheckBox_Defrosting->isChecked());
+  EXPECT_FALSE(p->AA_CheckBox_Temperature->isVisible());
+  EXPECT_FALSE(p->Panel_Length_And_Height->isVisible());
+  EXPECT_FALSE(p->AA_CheckBox_Sensible->isVisible());
+}
+
+// The bounds come from the catalogue: the temperature rows of the category's outdoor units and
+// the VRF2PKVL units' piping limits (165 m to the farthest unit, 50 m above, 40 m below), with
+// the rating length (5 m) as the least length.
+TEST_F(PagesTest, SpinBoundsComeFromTheFactorRowsAndTheUnitsLimits) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")}, {"GR_USE_TEMPERATURE_CF = 1", "GR_USE_LENGTH_CF = 1"}, kAllSwitches);
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  struct Case {
+    QSpinBox* spin;
+    int mode;
+    const char* column;
+  } cases[] = {{p->JvSpinEdit_Cooling_Indoor, 2, "CT_INDOOR_TEMPERATURE"},
+               {p->JvSpinEdit_Cooling_Outdoor, 2, "CT_OUTDOOR_TEMPERATURE"},
+               {p->JvSpinEdit_Heating_Indoor, 1, "CT_INDOOR_TEMPERATURE"},
+               {p->JvSpinEdit_Heating_Outdoor, 1, "CT_OUTDOOR_TEMPERATURE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spin->objectName().toStdString());
+    auto bound = [&](const char* f) {
+      return Committed(refPath, QStringLiteral("SELECT %1(CT.%2) FROM CF_TEMPERATURE CT JOIN OUTDOOR_UNIT OU ON "
+                                               "OU.OU_CODE = CT.OU_CODE WHERE OU.TC_CODE = 'VRF2PKVL' AND "
+                                               "CT.CT_CH_MODE = %3")
+                                    .arg(QLatin1String(f), QLatin1String(c.column))
+                                    .arg(c.mode))
+          .toDouble();
+    };
+    EXPECT_EQ(c.spin->minimum(), qRound(bound("MIN")));
+    EXPECT_EQ(c.spin->maximum(), qRound(bound("MAX")));
+    EXPECT_LT(c.spin->minimum(), c.spin->maximum());
+  }
+  EXPECT_EQ(p->JvSpinEdit_Piping_Max_Length->minimum(), 5);
+  EXPECT_EQ(p->JvSpinEdit_Piping_Max_Length->maximum(), 165);
+  EXPECT_EQ(p->JvSpinEdit_Piping_Max_Height->minimum(), -40);
+  EXPECT_EQ(p->JvSpinEdit_Piping_Max_Height->maximum(), 50);
+  EXPECT_EQ(p->Label_MaxLength->text(), "Max length");
+}
+
+// A height below the outdoor unit longer than the piping makes the piping that long.
+TEST_F(PagesTest, AHeightBeyondTheLengthRaisesTheLength) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")},
+       {"GR_USE_LENGTH_CF = 1", "GR_PIPING_MAX_LENGTH = 30", "GR_PIPING_MAX_HEIGHT = 0"}, kAllSwitches);
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  Type(p->JvSpinEdit_Piping_Max_Height, "-40");
+  Wait(250);
+  EXPECT_EQ(p->JvSpinEdit_Piping_Max_Length->value(), 40);
+  EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_HEIGHT")->AsFloat(), -40);
+  EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_LENGTH")->AsFloat(), 40);
+  // A height within the length leaves the length alone.
+  Type(p->JvSpinEdit_Piping_Max_Height, "25");
+  Wait(250);
+  EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_LENGTH")->AsFloat(), 40);
+  EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_HEIGHT")->AsFloat(), 25);
+  EXPECT_TRUE(lastUsedSteps.contains(qMakePair(9, true)));
+  Picture("correction_factors_length.png");
+}
+
+TEST_F(PagesTest, UncheckingTemperatureBringsBackTheSelectionsTemperatures) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")},
+       {"GR_USE_TEMPERATURE_CF = 1", "GR_INDOOR_COOLING_TEMP = 24", "GR_OUTDOOR_COOLING_TEMP = 30",
+        "GR_INDOOR_HEATING_TEMP = 18", "GR_OUTDOOR_HEATING_TEMP = -5"},
+       kAllSwitches);
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  ASSERT_TRUE(p->AA_CheckBox_Temperature->isChecked());
+  EXPECT_EQ(p->JvSpinEdit_Heating_Outdoor->value(), -5);
+  QTest::mouseClick(p->AA_CheckBox_Temperature, Qt::LeftButton, {}, QPoint(6, p->AA_CheckBox_Temperature->height() / 2));
+  Wait(250);
+  EXPECT_FALSE(p->AA_CheckBox_Temperature->isChecked());
+  EXPECT_FALSE(p->Panel_Temperature->isVisible());
+  EXPECT_EQ(Groups()->FieldByName("GR_USE_TEMPERATURE_CF")->AsInteger(), 0);
+  const std::pair<const char*, int> expected[] = {{"GR_INDOOR_COOLING_TEMP", 19},
+                                                  {"GR_OUTDOOR_COOLING_TEMP", 35},
+                                                  {"GR_INDOOR_HEATING_TEMP", 20},
+                                                  {"GR_OUTDOOR_HEATING_TEMP", 7}};
+  for (const auto& [column, value] : expected) EXPECT_EQ(Groups()->FieldByName(column)->AsFloat(), value) << column;
+  EXPECT_EQ(p->JvSpinEdit_Heating_Outdoor->value(), 7);
+  // Saved when the page is left.
+  ASSERT_TRUE(p->Save(true));
+  EXPECT_EQ(StoredGroup("GR_OUTDOOR_HEATING_TEMP").toDouble(), 7);
+}
+
+// A calculated grouping: a change asks twice; No to either question keeps the stored value and
+// the calculation.
+TEST_F(PagesTest, AChangeOnACalculatedGroupingAsksTwice) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")},
+       {"GR_CALCULATED = 1", "GR_OU_CODE = 'VRO-8KVL2'", "GR_USE_DEFROSTING_CF = 0"}, kAllSwitches);
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  QCheckBox* box = p->AA_CheckBox_Defrosting;
+  for (const std::deque<bool>& answers : {std::deque<bool>{false}, std::deque<bool>{true, false}}) {
+    services.Answers = answers;
+    services.Questions.clear();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    Wait(50);
+    EXPECT_EQ(services.Questions.size(), int(answers.size()));
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 1);
+    EXPECT_EQ(Groups()->FieldByName("GR_USE_DEFROSTING_CF")->AsInteger(), 0);
+  }
+  ASSERT_FALSE(services.Questions.isEmpty());
+  EXPECT_TRUE(services.Questions[0].startsWith("Do you want to do the selection calculation"));
+  // Yes twice undoes the calculation and the change stands.
+  services.Answers = {true, true};
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+  Wait(50);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 0);
+  EXPECT_EQ(Groups()->FieldByName("GR_USE_DEFROSTING_CF")->AsInteger(), 1);
+  EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 0);
+}
+
+// Leaving forward with the rating length asks OK or Ignore; only Ignore leaves.
+TEST_F(PagesTest, TheRatingLengthLeftUnchangedIsWarnedBeforeLeaving) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")}, {"GR_USE_LENGTH_CF = 1", "GR_PIPING_MAX_LENGTH = 5"}, kAllSwitches);
+  Show(Factors());
+  dialogs.Sequence = {MessageDialogAnswerer::Close(1)};
+  EXPECT_FALSE(Factors()->CheckMaxLengthChanged());
+  dialogs.Sequence.push_back(MessageDialogAnswerer::Close(5));
+  EXPECT_TRUE(Factors()->CheckMaxLengthChanged());
+  ASSERT_EQ(dialogs.Texts.size(), 2);
+  EXPECT_TRUE(dialogs.Texts[0].startsWith("The maximum piping length of this scheme has not been filled in."));
+}
+
+// A grouping of the control bus by reference goes from NEXT straight to the controls, stored
+// as calculated without an outdoor unit.
+TEST_F(PagesTest, NextOnABusOnlyGroupingSkipsTheOutdoorUnitStep) {
+  Load({given("TRELLIS", "QJX", "QJX-2.0KVL3")}, {}, {"SE_MODE = 2"});
+  Show(Factors());
+  QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
+  Wait(50);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Regulation_2.data()));
+  EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  EXPECT_TRUE(StoredGroup("GR_OU_CODE").isNull());
+  EXPECT_EQ(StoredGroup("GR_OU_CONNEXION_RATE").toDouble(), 0);
+  EXPECT_EQ(Form_Selection_Regulation_2->GetParam0().toInt(), 1);
+}
+
+}  // namespace
+}  // namespace qvtest

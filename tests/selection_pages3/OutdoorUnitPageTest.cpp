@@ -1,0 +1,253 @@
+// The outdoor-unit step over the catalogue: the engine's result stored once, the warnings it
+// carries to the page (connection rate, piping factor not applied), the three-OK leave, the
+// manual list and the indoor-unit change.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSpinBox>
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include <QTest>
+
+#include "Comp/AA_DBControls/DbHdrCtrlGrid.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "controls/uControlsPages.h"
+#include "platform/data/TMemTable.h"
+#include "selection/uSelection_Calculation.h"
+#include "selection_ui/uForm_Selection_Correction_Factors.h"
+#include "selection_ui/uForm_Selection_Outdoor_Unit.h"
+#include "tests/selection_pages3/PagesFixture.h"
+
+namespace qvtest {
+namespace {
+
+PageLine given(const char* category, const char* type, const char* unit, int powerMode = 2) {
+  PageLine l;
+  l.category = category;
+  l.type = type;
+  l.unit = unit;
+  l.powerMode = powerMode;
+  return l;
+}
+
+TEST(OutdoorUnitPage, ConnectionRateTolerance) {
+  struct Case {
+    double rate, minimum, maximum;
+    bool high, low;
+  } cases[] = {{130.00005, 50, 130, false, false}, {130.001, 50, 130, true, false},
+               {49.99995, 50, 130, false, false},  {49.99, 50, 130, false, true},
+               {130, 50, 130, false, false},       {50, 50, 130, false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TForm_Selection_Outdoor_Unit::RateTooHighFor(c.rate, c.maximum), c.high) << c.rate;
+    EXPECT_EQ(TForm_Selection_Outdoor_Unit::RateTooLowFor(c.rate, c.minimum), c.low) << c.rate;
+  }
+}
+
+// A calculated grouping entered again shows its stored unit and writes nothing; its stored rate
+// of 300 % is warned on a VRF line and never on a packaged one.
+TEST_F(PagesTest, ACalculatedGroupingIsShownAsStoredAndOnlyVrfLinesWarn) {
+  struct Case {
+    const char* category;
+    const char* unit;
+    bool warned;
+  } cases[] = {{"VRF2PKVL", "VRO-8KVL2", true}, {"QJ", "QCO-4QJ1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.category);
+    TearDown();
+    SetUp();
+    Load({given(c.category, "QJX", "QJX-2.0KVL3"), given(c.category, "QJX", "QJX-2.0KVL3")},
+         {"GR_CALCULATED = 1", QStringLiteral("GR_OU_CODE = '%1'").arg(c.unit), "GR_OU_CONNEXION_RATE = 300",
+          "GR_OU_AVAILABLE_HP = 1", "GR_OU_CORR_HEATING_CAPACITY = 12.5"});
+    Exec(userPath, {"CREATE TRIGGER T_NO_WRITE FOR GROUPS BEFORE UPDATE AS BEGIN "
+                    "NEW.GR_SHORT_NAME = 'written'; END"});
+    Show(Outdoor());
+    ASSERT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Outdoor()));
+    TDataSet* card = Outdoor()->CardTable();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->FieldByName("GR_OU_CODE")->AsString(), c.unit);
+    EXPECT_EQ(Outdoor()->Warning, c.warned);
+    EXPECT_EQ(Outdoor()->AA_ButtonEx_Warning->isVisible(), c.warned);
+    ASSERT_EQ(bool(Outdoor()->Recommendation), c.warned);
+    if (c.warned) {
+      EXPECT_TRUE(Outdoor()->RateTooHigh);
+      EXPECT_TRUE(Outdoor()->Recommendation->Label_Warning_HPRate_Sup->isVisibleTo(Outdoor()->Recommendation));
+      EXPECT_FALSE(Outdoor()->Recommendation->Label_Warning_HPRate_Inf->isVisibleTo(Outdoor()->Recommendation));
+    }
+    EXPECT_EQ(StoredGroup("GR_SHORT_NAME").toString(), "West wing");
+    EXPECT_EQ(Committed(userPath, "SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_IU_CORR_HEATING_CAPACITY IS "
+                                  "NOT NULL")
+                  .toInt(),
+              0);
+  }
+}
+
+// Twenty 8 HP ducted units through 200 m: the engine keeps VRO-54KVL2 without its piping
+// factor (165 m to the farthest unit, 50 m above, 40 m below) and at 296 % of its power.
+TEST_F(PagesTest, PipingOverTheLimitAndARateOverTheMaximumAreWarned) {
+  Load(std::vector<PageLine>(20, given("VRF2PKVL", "ZQD1", "ZQD1-8.0KVL3")),
+       {"GR_USE_TEMPERATURE_CF = 1", "GR_USE_LENGTH_CF = 1", "GR_PIPING_MAX_LENGTH = 200", "GR_PIPING_MAX_HEIGHT = 10"});
+  Show(Outdoor());
+  Wait(250);
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join("|").toStdString();
+  EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-54KVL2");
+  EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  EXPECT_EQ(StoredGroup("GR_OU_CANT_USE_L_H_CF").toInt(), 1);
+  EXPECT_EQ(Committed(userPath, "SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_IU_CODE = 'ZQD1-8.0KVL3'").toInt(), 20);
+
+  ASSERT_EQ(dialogs.Texts.size(), 1);
+  const QString& text = dialogs.Texts[0];
+  EXPECT_TRUE(text.contains("  Max length=165 m\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("(OU located higher than IU)=50 m")) << text.toStdString();
+  EXPECT_TRUE(text.contains("(OU located lower than IU)=40 m")) << text.toStdString();
+  EXPECT_FALSE(text.contains("%g"));
+  EXPECT_TRUE(Outdoor()->LabelWarningMessage2->isVisible());
+  EXPECT_EQ(Outdoor()->LabelWarningMessage2->text(), text);
+  EXPECT_TRUE(Outdoor()->RateTooHigh);
+  EXPECT_TRUE(Outdoor()->AA_ButtonEx_Warning->isVisible());
+  EXPECT_EQ(Outdoor()->Label_Total_Number_Of_IU->text(), "20");
+  Picture("outdoor_unit_warnings.png");
+
+  // Leaving forward takes three OKs; a Cancel keeps the page.
+  dialogs.Texts.clear();
+  dialogs.Shown = 0;
+  dialogs.Sequence = {MessageDialogAnswerer::Close(1), MessageDialogAnswerer::Close(2)};
+  QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
+  Wait(50);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Outdoor()));
+  dialogs.Sequence.clear();
+  dialogs.Shown = 0;
+  dialogs.Texts.clear();
+  QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
+  Wait(50);
+  EXPECT_EQ(dialogs.Texts.size(), 3) << dialogs.Texts.join("|").toStdString();
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Regulation_2.data()));
+  EXPECT_FALSE(Outdoor()->Recommendation);
+}
+
+// Choosing another unit for a line asks twice; No puts the stored unit and power mode back.
+TEST_F(PagesTest, NoToAnIndoorUnitChangeRestoresTheUnitAndPowerMode) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3"), given("VRF2PKVL", "QJX", "QJX-2.0KVL3")}, {}, {"SE_MODE = 2"});
+  Show(Outdoor());
+  ASSERT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  const QString unit = StoredGroup("GR_OU_CODE").toString();
+  TMemTable* lines = sel->MemT_Selection;
+  lines->First();
+  const int lineId = lines->FieldByName("IS_ID")->AsInteger();
+  services.Answers = {true, false};
+  lines->Edit();
+  lines->FieldByName("IS_IU_CODE")->SetAsString("QJX-2.5KVL3");
+  lines->FieldByName("IS_POWER_MODE")->SetAsInteger(3);
+  lines->Post();
+  Wait(100);
+  EXPECT_EQ(services.Questions.size(), 2);
+  ASSERT_TRUE(lines->Locate("IS_ID", lineId));
+  EXPECT_EQ(lines->FieldByName("IS_IU_CODE")->AsString(), "QJX-2.0KVL3");
+  EXPECT_EQ(lines->FieldByName("IS_POWER_MODE")->AsInteger(), 2);
+  EXPECT_EQ(Committed(userPath, QStringLiteral("SELECT IS_IU_CODE || '/' || IS_POWER_MODE FROM INDOOR_UNIT_SELECTION "
+                                               "WHERE IS_ID = %1")
+                                    .arg(lineId))
+                .toString(),
+            "QJX-2.0KVL3/2");
+  EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), unit);
+  EXPECT_FALSE(sel->UnitCodeGuard);
+}
+
+TEST_F(PagesTest, YesToAnIndoorUnitChangeCalculatesTheGroupingAgain) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3"), given("VRF2PKVL", "QJX", "QJX-2.0KVL3")}, {}, {"SE_MODE = 2"});
+  Show(Outdoor());
+  TMemTable* lines = sel->MemT_Selection;
+  lines->First();
+  const int lineId = lines->FieldByName("IS_ID")->AsInteger();
+  services.Answers = {true, true};
+  lines->Edit();
+  lines->FieldByName("IS_IU_CODE")->SetAsString("QJX-2.5KVL3");
+  lines->Post();
+  Wait(100);
+  EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  EXPECT_EQ(Committed(userPath, QStringLiteral("SELECT IS_IU_CODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1").arg(lineId))
+                .toString(),
+            "QJX-2.5KVL3");
+  EXPECT_FALSE(sel->UnitCodeGuard);
+}
+
+// A double click in the manual list, confirmed twice, calculates the grouping with that unit.
+TEST_F(PagesTest, TheManualListImposesItsOutdoorUnit) {
+  PageLine a;
+  a.category = "VRF2PKVL";
+  a.type = "QJX";
+  a.heat = 3.0;
+  Load({a, a}, {}, {"SE_MODE = 1"});
+  Show(Outdoor());
+  ASSERT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-8KVL2");
+  ASSERT_TRUE(Outdoor()->AA_DBGrid_Manual_Selection->isVisible());
+  ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", "VRO-10KVL2"));
+  services.Answers = {true, false};
+  Outdoor()->AA_DBGrid_Manual_Selection->OnDblClick(Outdoor()->AA_DBGrid_Manual_Selection);
+  EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-8KVL2");
+  ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", "VRO-10KVL2"));
+  services.Answers = {true, true};
+  Outdoor()->AA_DBGrid_Manual_Selection->OnDblClick(Outdoor()->AA_DBGrid_Manual_Selection);
+  Wait(50);
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join("|").toStdString();
+  EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-10KVL2");
+  EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  EXPECT_EQ(Outdoor()->CardTable()->FieldByName("GR_OU_CODE")->AsString(), "VRO-10KVL2");
+  // The list stays on the imposed unit.
+  EXPECT_EQ(sel->IBQ_lkup_OU_By_TC->FieldByName("OU_CODE")->AsString(), "VRO-10KVL2");
+}
+
+// A grouping of the control bus is stored as calculated with no unit; card, manual list and
+// warning stay hidden.
+TEST_F(PagesTest, ABusOnlyGroupingIsStoredWithoutAnOutdoorUnit) {
+  Load({given("TRELLIS", "QJX", "QJX-2.0KVL3")});
+  Show(Outdoor());
+  EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  EXPECT_TRUE(StoredGroup("GR_OU_CODE").isNull());
+  EXPECT_EQ(StoredGroup("GR_OU_CORR_HEATING_CAPACITY").toDouble(), 0);
+  EXPECT_FALSE(Outdoor()->DbHdrCtrlGrid_OU->isVisible());
+  EXPECT_FALSE(Outdoor()->AA_DBGrid_Manual_Selection->isVisible());
+  EXPECT_FALSE(Outdoor()->AA_ButtonEx_Warning->isVisible());
+}
+
+// The whole road: the grouping's factors set on step 9 with the keyboard, NEXT calculates it
+// (the chooser takes the first candidate), step 10 shows the stored unit on its card.
+TEST_F(PagesTest, FactorsThenOutdoorUnitEndToEnd) {
+  PageLine a, b;
+  a.category = b.category = "VRF2PKVL";
+  a.type = b.type = "QJX";
+  a.heat = 3.0;
+  b.heat = 5.0;
+  Load({a, b}, {"GR_USE_LENGTH_CF = 1", "GR_PIPING_MAX_LENGTH = 5"},
+       {"SE_MODE = 1", "SE_USE_LENGTH_CF = 1", "SE_USE_TEMPERATURE_CF = 1"});
+  services.OnChooseOutdoorUnit = [](TDataSet* heating, TDataSet* cooling) {
+    TDataSet* t = heating->IsEmpty() ? cooling : heating;
+    t->First();
+    t->Edit();
+    t->FieldByName("IS_SELECTED")->SetAsInteger(1);
+    t->Post();
+  };
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  p->JvSpinEdit_Piping_Max_Length->setFocus();
+  QTest::keyClick(p->JvSpinEdit_Piping_Max_Length, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(p->JvSpinEdit_Piping_Max_Length, "30");
+  QTest::keyClick(p->JvSpinEdit_Piping_Max_Length, Qt::Key_Tab);
+  Wait(250);
+  Picture("correction_factors.png");
+  QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
+  Wait(250);
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join("|").toStdString();
+  ASSERT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Outdoor()));
+  EXPECT_EQ(StoredGroup("GR_PIPING_MAX_LENGTH").toDouble(), 30);
+  EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  const QString unit = StoredGroup("GR_OU_CODE").toString();
+  EXPECT_FALSE(unit.isEmpty());
+  ASSERT_NE(Outdoor()->CardTable(), nullptr);
+  EXPECT_EQ(Outdoor()->CardTable()->FieldByName("GR_OU_CODE")->AsString(), unit);
+  EXPECT_TRUE(Outdoor()->DbHdrCtrlGrid_OU->isVisible());
+  EXPECT_EQ(Committed(userPath, "SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_IU_CODE IS NOT NULL").toInt(), 2);
+  Picture("outdoor_unit.png");
+}
+
+}  // namespace
+}  // namespace qvtest
