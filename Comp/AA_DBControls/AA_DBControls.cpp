@@ -275,7 +275,7 @@ QWidget* TAA_DBEdit::IndicatorWidget() const { return indicator_ && indicator_->
 
 // ---- TAA_DBMemo ----
 
-TAA_DBMemo::TAA_DBMemo(QWidget* parent) : TAA_EditLook<TCustomDBMemo>(parent) { SetScrollBars(ssNone); }
+TAA_DBMemo::TAA_DBMemo(QWidget* parent) : TAA_EditLook<TCustomDBMemo>(parent) { SetScrollBars(TScrollStyle::ssNone); }
 
 TAA_DBMemo::~TAA_DBMemo() {
   if (zoomForm_) {
@@ -337,8 +337,8 @@ void TAA_DBMemo::OpenZoomWindow() {
   form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   form->Memo->setPlainText(toPlainText());
   const TScrollStyle bars = designScrollBars_;
-  form->Memo->setVerticalScrollBarPolicy(bars == ssVertical || bars == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  form->Memo->setHorizontalScrollBarPolicy(bars == ssHorizontal || bars == ssBoth ? Qt::ScrollBarAlwaysOn
+  form->Memo->setVerticalScrollBarPolicy(bars == TScrollStyle::ssVertical || bars == TScrollStyle::ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  form->Memo->setHorizontalScrollBarPolicy(bars == TScrollStyle::ssHorizontal || bars == TScrollStyle::ssBoth ? Qt::ScrollBarAlwaysOn
                                                                                    : Qt::ScrollBarAlwaysOff);
   SetControlColor(form->Memo, ControlColor(this));
   form->Memo->setFont(font());

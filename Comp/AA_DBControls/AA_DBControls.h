@@ -4,6 +4,8 @@
 // the label look, typed case, and the clear buttons of the choice controls.
 #pragma once
 
+#include "Comp/grids/ScrollStyle.h"
+
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QPointer>
@@ -17,7 +19,6 @@ class QToolButton;
 class TAA_ZipForm;
 
 enum TCaseMode { cmNormal, cmProperCase, cmLowerCase, cmUpperCase };
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // The case rule of typed characters: `atStart` when the caret is at the start of the text,
 // `before` the character before the caret.
@@ -153,7 +154,7 @@ class TAA_DBMemo : public TAA_EditLook<TCustomDBMemo> {
   bool allowMemoWindow_ = true;
   bool autoTab_ = false;
   bool zoomOpen_ = false;
-  TScrollStyle designScrollBars_ = ssNone;
+  TScrollStyle designScrollBars_ = TScrollStyle::ssNone;
   QPointer<TAA_ZipForm> zoomForm_;
 };
 

@@ -3,6 +3,8 @@
 // Column and row indexes are grid indexes (fixed cells included) throughout.
 #pragma once
 
+#include "Comp/grids/ScrollStyle.h"
+
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QColor>
@@ -48,7 +50,6 @@ Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
 
 enum class TGridState { Normal, Selecting, RowSizing, ColSizing, RowMoving, ColMoving };
-enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum class TBorderStyle { bsNone, bsSingle };
 enum class TEditStyle { Simple, Ellipsis, PickList };
 
