@@ -98,7 +98,7 @@ TForm_Edit_Company::TForm_Edit_Company(QWidget* parent) : TForm_Ancestor_Modal(p
   Label_Legal = NewLabel(this, "Label_Legal", {lx, row(6) + 6, 620, 20});
 }
 
-TForm_Edit_Company::~TForm_Edit_Company() { DataSource_Company->SetDataSet(nullptr); }
+TForm_Edit_Company::~TForm_Edit_Company() { delete DataSource_Company; }
 
 void TForm_Edit_Company::FormCreate() {
   texts_.Add(QStringLiteral("Caption"), QStringLiteral("EDIT COMPANY"), [this](const QString& text) {
@@ -367,7 +367,7 @@ TForm_Language::TForm_Language(QWidget* parent) : TForm_Ancestor_Modal(parent) {
   AA_CheckBox_Translate_Data->setChecked(true);
 }
 
-TForm_Language::~TForm_Language() { DataSource_Language->SetDataSet(nullptr); }
+TForm_Language::~TForm_Language() { delete DataSource_Language; }
 
 void TForm_Language::FormCreate() {
   texts_.Add(QStringLiteral("Caption"), QStringLiteral("CHOOSE A LANGUAGE"), [this](const QString& text) {

@@ -127,6 +127,8 @@ TForm_Open_Project::TForm_Open_Project(QWidget* parent) : TForm_Main(parent) {
   QObject::connect(&Timer_SetFocus, &QTimer::timeout, this, [this] { Timer_SetFocusTimer(); });
 }
 
+TForm_Open_Project::~TForm_Open_Project() { delete DataSource_Search; }
+
 void TForm_Open_Project::FormCreate() {
   SetCaption(ReadTitle());
   TForm_Main::FormCreate();

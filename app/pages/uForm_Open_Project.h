@@ -33,6 +33,8 @@ TProjectSearch BuildProjectSearch(const QString& name, const QString& customer, 
 class TForm_Open_Project : public TForm_Main {
  public:
   explicit TForm_Open_Project(QWidget* parent = nullptr);
+  // Frees the data sources while the page is whole: their controls report to it as they let go.
+  ~TForm_Open_Project() override;
   static const TPageClass Class;
   const TPageClass* PageClass() const override { return &Class; }
 

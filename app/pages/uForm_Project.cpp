@@ -152,6 +152,11 @@ TForm_Project::TForm_Project(QWidget* parent) : TForm_Main(parent) {
   AA_DBEdit_Label->installEventFilter(this);
 }
 
+TForm_Project::~TForm_Project() {
+  if (DataModule_Project && DataModule_Project->IBQuery_Revision) DataModule_Project->IBQuery_Revision->AfterScroll = nullptr;
+  for (TDataSource* source : {DataSource_Project_Form, DataSource_User, DataSource_Revision, DataSource_Company}) delete source;
+}
+
 void TForm_Project::FormCreate() {
   SetCaption(ReadTitle());
   TForm_Main::FormCreate();

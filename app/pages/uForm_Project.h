@@ -19,6 +19,8 @@ class TDataSource;
 class TForm_Project : public TForm_Main {
  public:
   explicit TForm_Project(QWidget* parent = nullptr);
+  // Frees the data sources while the page is whole: their controls report to it as they let go.
+  ~TForm_Project() override;
   static const TPageClass Class;
   const TPageClass* PageClass() const override { return &Class; }
 

@@ -276,6 +276,11 @@ TForm_First_Run::TForm_First_Run(QWidget* parent) : TForm_Main(parent) {
   for (const auto& l : labels) texts_.Caption(NewLabel(this, l.name, {l.x, row(l.row) + 3, 135, 20}, l.bold), QString::fromUtf8(l.text));
 }
 
+TForm_First_Run::~TForm_First_Run() {
+  delete DataSource_Company;
+  delete DataSource_User;
+}
+
 void TForm_First_Run::FormCreate() {
   TForm_Main::FormCreate();
   SkinStyle = 2;
@@ -367,9 +372,7 @@ TForm_Change_User::TForm_Change_User(QWidget* parent) : TForm_Ancestor_Modal(par
   for (const auto& l : labels) texts_.Caption(NewLabel(this, l.name, {lx, row(l.row) + 3, 105, 20}, l.bold), QString::fromUtf8(l.text));
 }
 
-TForm_Change_User::~TForm_Change_User() {
-  DataSource_Users->SetDataSet(nullptr);
-}
+TForm_Change_User::~TForm_Change_User() { delete DataSource_Users; }
 
 void TForm_Change_User::FormCreate() {
   SwapButtons = true;

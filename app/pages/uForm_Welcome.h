@@ -75,6 +75,8 @@ extern QPointer<TForm_Welcome> Form_Welcome;
 class TForm_First_Run : public TForm_Main {
  public:
   explicit TForm_First_Run(QWidget* parent = nullptr);
+  // Frees the data sources while the page is whole: their controls report to it as they let go.
+  ~TForm_First_Run() override;
   static const TPageClass Class;
   const TPageClass* PageClass() const override { return &Class; }
 
