@@ -1,6 +1,7 @@
 #pragma once
 // The program started for real (offscreen) on fresh databases, with its main window shown and
 // active, so the pages are driven with mouse clicks and key presses as a user drives them.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -87,13 +88,16 @@ class PagesTest : public FirebirdTest {
   static void Wait(int ms) { QTest::qWait(ms); }
   static void Click(QWidget* widget) {
     ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    // A check or radio button reacts on its box and text, at its left.
+    const bool box = qobject_cast<QAbstractButton*>(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, box ? QPoint(8, widget->height() / 2) : widget->rect().center());
     QApplication::processEvents();
   }
   // Clicks into the control, selects what it shows and types the text.
   static void Type(QWidget* control, const QString& text) {
     Click(control);
     QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) QTest::keyClick(control, Qt::Key_Delete);
     QTest::keyClicks(control, text);
   }
   static void Key(QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
