@@ -18,6 +18,7 @@
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Parameters.h"
 #include "app/uManager.h"
+#include "app/ui/uForm_Draw.h"
 #include "platform/data/TDataSource.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
@@ -132,10 +133,10 @@ void TForm_Edit_Company::ShowLogo() {
   if (!data.isEmpty() && LoadPictureFromBytes(picture, data) && !picture.isNull()) {
     const QSize box = Image_Print_Background->size() - QSize(4, 4);
     Image_Print_Background->setPixmap(QPixmap::fromImage(picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    Label_Click_Logo->hide();
+    SetControlTag(Label_Click_Logo, 2);
   } else {
     Image_Print_Background->clear();
-    Label_Click_Logo->show();
+    SetControlTag(Label_Click_Logo, 0);
   }
 }
 
@@ -174,11 +175,12 @@ void TForm_Edit_Company::ClearLogoClick() {
     // clearing never bothers the user
   }
   Image_Print_Background->clear();
-  Label_Click_Logo->show();
+  SetControlTag(Label_Click_Logo, 0);
 }
 
 void TForm_Edit_Company::HeaderClick() {
-  Label_Legal->setVisible(!AA_CheckBox_Display_Veltora_Header_On_Print->isChecked());
+  // By its tag, which the dialog's showing follows too.
+  SetControlTag(Label_Legal, AA_CheckBox_Display_Veltora_Header_On_Print->isChecked() ? 2 : 0);
 }
 
 void TForm_Edit_Company::done(int result) {
