@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/pages/uPageTexts.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uForm_Ancestor.h"
 
 class QCheckBox;
@@ -56,7 +56,7 @@ class TForm_Edit_Company : public TForm_Ancestor_Modal {
 
  private:
   int closing_ = 0;
-  TPageTexts texts_{QStringLiteral("TForm_Edit_Company")};
+  TFormTexts texts_{QStringLiteral("TForm_Edit_Company")};
 };
 
 // A whole-number spin edit that takes any typed number and brings it within its range when it
@@ -91,7 +91,7 @@ class TForm_Parameters : public TForm_Ancestor_Modal {
   // The spin edits with their PARAMETERS codes, in the order they are read and written.
   QList<QPair<QString, TJvSpinEdit*>> edits() const;
   int closing_ = 0;
-  TPageTexts texts_{QStringLiteral("TForm_Parameters")};
+  TFormTexts texts_{QStringLiteral("TForm_Parameters")};
 };
 
 class TForm_Language : public TForm_Ancestor_Modal {
@@ -108,5 +108,5 @@ class TForm_Language : public TForm_Ancestor_Modal {
   void done(int result) override;
 
  private:
-  TPageTexts texts_{QStringLiteral("TForm_Language")};
+  TFormTexts texts_{QStringLiteral("TForm_Language")};
 };

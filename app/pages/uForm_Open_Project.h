@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include "app/pages/uPageTexts.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uForm_Ancestor.h"
 
 class QLineEdit;
@@ -79,6 +79,6 @@ class TForm_Open_Project : public TForm_Main {
   TIBQuery* search() const;
   bool hasResult() const;
   void setNextEnabled(bool enabled);
-  TPageTexts texts_{QStringLiteral("TForm_Open_Project")};
+  TFormTexts texts_{QStringLiteral("TForm_Open_Project")};
 };
 extern QPointer<TForm_Open_Project> Form_Open_Project;

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "app/pages/uPageTexts.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uForm_Ancestor.h"
 
 class QLabel;
@@ -83,7 +83,7 @@ class TForm_Project : public TForm_Main {
   void showProjectButtons(bool visible);
   void setNextEnabled(bool enabled);
   bool loading_ = false;
-  TPageTexts texts_{QStringLiteral("TForm_Project")};
+  TFormTexts texts_{QStringLiteral("TForm_Project")};
 };
 extern QPointer<TForm_Project> Form_Project;
 
@@ -103,6 +103,6 @@ class TForm_Project_End : public TForm_Main {
   void FormResize() override;
 
  private:
-  TPageTexts texts_{QStringLiteral("TForm_Project_End")};
+  TFormTexts texts_{QStringLiteral("TForm_Project_End")};
 };
 extern QPointer<TForm_Project_End> Form_Project_End;

@@ -208,7 +208,12 @@ void TForm_Welcome::ChangeLanguage(const QString& code, int languageId, bool tra
   // The page's caption follows the new language at once (the step titles are renewed above).
   SetCaption(ReadTitle());
   OriginalCaption = DisplayCaption = Caption();
-  if (Form_Draw && Form_Draw->CurrentPage == this) Form_Draw->UpdateStepLabel();
+  if (Form_Draw && Form_Draw->CurrentPage == this) {
+    Form_Draw->setWindowTitle(DisplayCaption);
+    Form_Draw->Label_Header_Title->setText(DisplayCaption);
+    Form_Draw->Label_Header_Title->adjustSize();
+    Form_Draw->UpdateStepLabel();
+  }
 }
 
 void TForm_Welcome::UserManualClick() {

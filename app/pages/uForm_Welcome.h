@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/pages/uPageTexts.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uForm_Ancestor.h"
 
 class QLabel;
@@ -68,7 +68,7 @@ class TForm_Welcome : public TForm_Main {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TPageTexts texts_{QStringLiteral("TForm_Welcome")};
+  TFormTexts texts_{QStringLiteral("TForm_Welcome")};
 };
 extern QPointer<TForm_Welcome> Form_Welcome;
 
@@ -106,7 +106,7 @@ class TForm_First_Run : public TForm_Main {
 
  private:
   void bindSources(bool bound);
-  TPageTexts texts_{QStringLiteral("TForm_First_Run")};
+  TFormTexts texts_{QStringLiteral("TForm_First_Run")};
 };
 extern QPointer<TForm_First_Run> Form_First_Run;
 
@@ -136,5 +136,5 @@ class TForm_Change_User : public TForm_Ancestor_Modal {
 
  private:
   int closing_ = 0;
-  TPageTexts texts_{QStringLiteral("TForm_Change_User")};
+  TFormTexts texts_{QStringLiteral("TForm_Change_User")};
 };

@@ -1,5 +1,7 @@
 #include "app/ui/uForm_Draw.h"
 
+#include "app/ui/uFormTexts.h"
+
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
 #include "app/uCoreServices.h"
@@ -209,6 +211,10 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   AA_Button_Previous->OnClick = AA_Button_Close->OnClick;
   AA_Button_Next->OnClick = AA_Button_Close->OnClick;
   UiApplyLanguage();
+  texts_ = std::make_unique<TFormTexts>(QStringLiteral("TForm_Draw"));
+  for (TAA_ButtonEx* b : QList<TAA_ButtonEx*>{AA_Button_Close, AA_Button_Previous, AA_Button_Next} + SectionButtons())
+    texts_->Caption(b, b->Caption());
+  for (QLabel* label : {Label_Project, PJHotLabel_About}) texts_->Caption(label, label->text());
   for (QWidget* w : FormControls())
     if (ControlTag(w) == 2) w->hide();
 }

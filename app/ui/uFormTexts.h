@@ -1,6 +1,6 @@
-// The designed texts of a page or dialog (captions, hints, column titles), translated by the
-// language file's section named after the form's class ("AA_Button_Search.Caption=...") and
-// renewed at every language change, so a page shows the chosen language without being rebuilt.
+// The designed texts of a form (captions, hints, column titles), translated by the language
+// file's section named after the form's class ("AA_Button_Search.Caption=...") and renewed at
+// every language change, so a form shows the chosen language without being rebuilt.
 #pragma once
 
 #include <QString>
@@ -10,12 +10,12 @@
 
 class QWidget;
 
-class TPageTexts {
+class TFormTexts {
  public:
-  explicit TPageTexts(QString section);
-  ~TPageTexts();
-  TPageTexts(const TPageTexts&) = delete;
-  TPageTexts& operator=(const TPageTexts&) = delete;
+  explicit TFormTexts(QString section);
+  ~TFormTexts();
+  TFormTexts(const TFormTexts&) = delete;
+  TFormTexts& operator=(const TFormTexts&) = delete;
 
   // A text under its entry; applied now and after each language change.
   void Add(const QString& entry, const QString& designed, std::function<void(const QString&)> apply);

@@ -1,4 +1,4 @@
-#include "app/pages/uPageTexts.h"
+#include "app/ui/uFormTexts.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -8,18 +8,18 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "platform/i18n/LangManager.h"
 
-TPageTexts::TPageTexts(QString section) : section_(std::move(section)) {
+TFormTexts::TFormTexts(QString section) : section_(std::move(section)) {
   listener_ = i18n::LangManager().AddLanguageChangeListener([this] { Apply(); });
 }
 
-TPageTexts::~TPageTexts() { i18n::LangManager().RemoveLanguageChangeListener(listener_); }
+TFormTexts::~TFormTexts() { i18n::LangManager().RemoveLanguageChangeListener(listener_); }
 
-void TPageTexts::Add(const QString& entry, const QString& designed, std::function<void(const QString&)> apply) {
+void TFormTexts::Add(const QString& entry, const QString& designed, std::function<void(const QString&)> apply) {
   items_.push_back({entry, designed, std::move(apply)});
   items_.back().Apply(Text(entry));
 }
 
-void TPageTexts::Caption(QWidget* control, const QString& designed) {
+void TFormTexts::Caption(QWidget* control, const QString& designed) {
   QPointer<QWidget> target(control);
   Add(control->objectName() + QStringLiteral(".Caption"), designed, [target](const QString& text) {
     if (!target) return;
@@ -30,14 +30,14 @@ void TPageTexts::Caption(QWidget* control, const QString& designed) {
   });
 }
 
-void TPageTexts::Hint(QWidget* control, const QString& designed) {
+void TFormTexts::Hint(QWidget* control, const QString& designed) {
   QPointer<QWidget> target(control);
   Add(control->objectName() + QStringLiteral(".Hint"), designed, [target](const QString& text) {
     if (target) target->setToolTip(text);
   });
 }
 
-QString TPageTexts::Text(const QString& entry) const {
+QString TFormTexts::Text(const QString& entry) const {
   for (const Item& item : items_)
     if (item.Entry.compare(entry, Qt::CaseInsensitive) == 0) {
       const QString translated = i18n::LangManager().TranslateProperty(section_, entry);
@@ -47,7 +47,7 @@ QString TPageTexts::Text(const QString& entry) const {
   return translated;
 }
 
-void TPageTexts::Apply() {
+void TFormTexts::Apply() {
   for (const Item& item : items_) {
     const QString translated = i18n::LangManager().TranslateProperty(section_, item.Entry);
     item.Apply(translated.isNull() ? item.Designed : translated);
