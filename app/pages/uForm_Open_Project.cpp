@@ -61,50 +61,51 @@ TProjectSearch BuildProjectSearch(const QString& name, const QString& customer, 
 TForm_Open_Project::TForm_Open_Project(QWidget* parent) : TForm_Main(parent) {
   DataModule = new TDataModule_Project(this, true);
   DataSource_Search = new TDataSource(this);
-  texts_.Caption(NewLabel(this, "Label_Search_Criteria", {60, 140, 300, 22}, true), QStringLiteral("SEARCH CRITERIA"));
-  const int lx = 60, ex = 180, w = 240, h = 24;
+  // The skin draws one panel under a dark title bar: the criteria at its left, the result at its right.
+  texts_.Caption(NewTitleLabel(this, "Label_Search_Criteria", {229, 81, 300, 22}), QStringLiteral("SEARCH CRITERIA"));
+  const int lx = 229, ex = 330, w = 170, h = 24;
   Edit_Search_Name = new QLineEdit(this);
   Edit_Search_Name->setObjectName(QStringLiteral("Edit_Search_Name"));
-  Edit_Search_Name->setGeometry(ex, 180, w, h);
+  Edit_Search_Name->setGeometry(ex, 115, w, h);
   Edit_Search_Customer = new QLineEdit(this);
   Edit_Search_Customer->setObjectName(QStringLiteral("Edit_Search_Customer"));
-  Edit_Search_Customer->setGeometry(ex, 216, w, h);
+  Edit_Search_Customer->setGeometry(ex, 145, w, h);
   auto picker = [this](const char* name, int y) {
     auto* p = new TAA_DBDateTimePicker(this);
     p->setObjectName(QString::fromLatin1(name));
     p->SetAllowClear(false);
-    p->setGeometry(180, y, 130, 24);
+    p->setGeometry(330, y, 130, 24);
     return p;
   };
-  AA_DBDateTimePicker_Date1 = picker("AA_DBDateTimePicker_Date1", 252);
-  AA_DBDateTimePicker_Date2 = picker("AA_DBDateTimePicker_Date2", 288);
+  AA_DBDateTimePicker_Date1 = picker("AA_DBDateTimePicker_Date1", 175);
+  AA_DBDateTimePicker_Date2 = picker("AA_DBDateTimePicker_Date2", 205);
   auto radio = [this](const char* name, int y) {
     auto* r = new QRadioButton(this);
     r->setObjectName(QString::fromLatin1(name));
-    r->setGeometry(180, y, 200, 22);
+    r->setGeometry(330, y, 160, 22);
     return r;
   };
-  AA_RadioButton_Status_Unknown = radio("AA_RadioButton_Status_Unknown", 324);
-  AA_RadioButton_Status_Project = radio("AA_RadioButton_Status_Project", 350);
-  AA_RadioButton_Status_Execution = radio("AA_RadioButton_Status_Execution", 376);
+  AA_RadioButton_Status_Unknown = radio("AA_RadioButton_Status_Unknown", 236);
+  AA_RadioButton_Status_Project = radio("AA_RadioButton_Status_Project", 260);
+  AA_RadioButton_Status_Execution = radio("AA_RadioButton_Status_Execution", 284);
   AA_RadioButton_Status_Unknown->setChecked(true);
   const struct {
     const char* name;
     int y;
     const char* text;
-  } labels[] = {{"Label_Search_Name", 183, "Project name "}, {"Label_Search_Customer", 219, "Customer"},
-                {"Label_Date1", 255, "From"}, {"Label_Date2", 291, "To"}, {"Label_Status", 326, "Status"}};
-  for (const auto& l : labels) texts_.Caption(NewLabel(this, l.name, {lx, l.y, 115, 20}), QString::fromUtf8(l.text));
-  AA_Button_Search = NewPictureButton(this, "AA_Button_Search", 33, {180, 420, 130, 36});
+  } labels[] = {{"Label_Search_Name", 118, "Project name "}, {"Label_Search_Customer", 148, "Customer"},
+                {"Label_Date1", 178, "From"}, {"Label_Date2", 208, "To"}, {"Label_Status", 238, "Status"}};
+  for (const auto& l : labels) texts_.Caption(NewLabel(this, l.name, {lx, l.y, 100, 20}), QString::fromUtf8(l.text));
+  AA_Button_Search = NewPictureButton(this, "AA_Button_Search", 33, {330, 320, 130, 34});
   AA_DBGrid_Search = new TAA_DBGrid(this);
   AA_DBGrid_Search->setObjectName(QStringLiteral("AA_DBGrid_Search"));
-  AA_DBGrid_Search->setGeometry(470, 140, 420, 420);
+  AA_DBGrid_Search->setGeometry(515, 115, 200, 420);
   AA_DBGrid_Search->SetOptions((AA_DBGrid_Search->Options() | dgRowSelect) & ~TDBGridOptions(dgEditing));
   AA_DBGrid_Search->SetDefaultRowHeight(20);
   AA_DBGrid_Search->SetDataSource(DataSource_Search);
   TColumn* column = AA_DBGrid_Search->Columns().Add();
   column->SetFieldName(QStringLiteral("PR_LONG_LABEL"));
-  column->SetWidth(380);
+  column->SetWidth(170);
   const struct {
     TAA_ButtonEx** button;
     const char* name;
@@ -114,9 +115,9 @@ TForm_Open_Project::TForm_Open_Project(QWidget* parent) : TForm_Main(parent) {
                  {&AA_ButtonEx_Import_Project, "AA_ButtonEx_Import_Project", 2},
                  {&AA_ButtonEx_Export_Project, "AA_ButtonEx_Export_Project", 3},
                  {&AA_ButtonEx_Duplicate_Project, "AA_ButtonEx_Duplicate_Project", 4}};
-  int y = 140;
+  int y = 115;
   for (const auto& b : buttons) {
-    *b.button = NewPictureButton(this, b.name, b.skin, {900, y, 32, 32});
+    *b.button = NewPictureButton(this, b.name, b.skin, {760, y, 32, 32});
     y += 40;
   }
   const QDate today = QDate::currentDate();

@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 
 #include <stdexcept>
+#include <tuple>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
@@ -62,91 +63,94 @@ TForm_Project::TForm_Project(QWidget* parent) : TForm_Main(parent) {
   DataSource_User = new TDataSource(this);
   DataSource_Revision = new TDataSource(this);
   DataSource_Company = new TDataSource(this);
+  // The page's skin draws one panel of three parts, each under a dark title bar: the project,
+  // its user and its revisions.
   const int h = 24;
-  auto row = [](int i) { return 150 + i * 34; };
-  AA_DBEdit_Project_Name = NewDBEdit(this, "AA_DBEdit_Project_Name", DataSource_Project_Form, "PR_LONG_LABEL", {180, row(0), 280, h});
-  AA_DBEdit_Address = NewDBEdit(this, "AA_DBEdit_Address", DataSource_Project_Form, "PR_ADDRESS", {180, row(1), 280, h});
-  AA_DBEdit_Postal_Code = NewDBEdit(this, "AA_DBEdit_Postal_Code", DataSource_Project_Form, "PR_POSTAL_CODE", {180, row(2), 280, h});
-  AA_DBEdit_City = NewDBEdit(this, "AA_DBEdit_City", DataSource_Project_Form, "PR_CITY", {180, row(3), 280, h}, cmProperCase);
-  AA_DBEdit_Name = NewDBEdit(this, "AA_DBEdit_Name", DataSource_User, "US_NAME", {660, row(0), 260, h}, cmProperCase);
-  AA_DBEdit_First_Name = NewDBEdit(this, "AA_DBEdit_First_Name", DataSource_User, "US_FIRST_NAME", {660, row(1), 260, h}, cmProperCase);
-  AA_DBEdit_Phone_Number = NewDBEdit(this, "AA_DBEdit_Phone_Number", DataSource_User, "US_PHONE", {660, row(2), 260, h});
-  AA_DBEdit_Fax_Number = NewDBEdit(this, "AA_DBEdit_Fax_Number", DataSource_User, "US_FAX", {660, row(3), 260, h});
-  AA_DBEdit_Job_Title = NewDBEdit(this, "AA_DBEdit_Job_Title", DataSource_User, "US_JOB_TITLE", {660, row(4), 260, h});
-  AA_DBEdit_Email = NewDBEdit(this, "AA_DBEdit_Email", DataSource_User, "US_EMAIL", {660, row(5), 260, h});
+  auto row = [](int i) { return 110 + i * 26; };
+  AA_DBEdit_Project_Name = NewDBEdit(this, "AA_DBEdit_Project_Name", DataSource_Project_Form, "PR_LONG_LABEL", {340, row(0), 300, h});
+  AA_DBEdit_Address = NewDBEdit(this, "AA_DBEdit_Address", DataSource_Project_Form, "PR_ADDRESS", {340, row(1), 300, h});
+  AA_DBEdit_Postal_Code = NewDBEdit(this, "AA_DBEdit_Postal_Code", DataSource_Project_Form, "PR_POSTAL_CODE", {340, row(2), 120, h});
+  AA_DBEdit_City = NewDBEdit(this, "AA_DBEdit_City", DataSource_Project_Form, "PR_CITY", {340, row(3), 300, h}, cmProperCase);
+  auto userRow = [](int i) { return 274 + i * 28; };
+  AA_DBEdit_Name = NewDBEdit(this, "AA_DBEdit_Name", DataSource_User, "US_NAME", {315, userRow(0), 150, h}, cmProperCase);
+  AA_DBEdit_First_Name = NewDBEdit(this, "AA_DBEdit_First_Name", DataSource_User, "US_FIRST_NAME", {315, userRow(1), 150, h}, cmProperCase);
+  AA_DBEdit_Job_Title = NewDBEdit(this, "AA_DBEdit_Job_Title", DataSource_User, "US_JOB_TITLE", {315, userRow(2), 150, h});
+  AA_DBEdit_Phone_Number = NewDBEdit(this, "AA_DBEdit_Phone_Number", DataSource_User, "US_PHONE", {555, userRow(0), 130, h});
+  AA_DBEdit_Fax_Number = NewDBEdit(this, "AA_DBEdit_Fax_Number", DataSource_User, "US_FAX", {555, userRow(1), 130, h});
+  AA_DBEdit_Email = NewDBEdit(this, "AA_DBEdit_Email", DataSource_User, "US_EMAIL", {555, userRow(2), 130, h});
 
   AA_DBGrid_Revision = new TAA_DBGrid(this);
   AA_DBGrid_Revision->setObjectName(QStringLiteral("AA_DBGrid_Revision"));
-  AA_DBGrid_Revision->setGeometry(60, 395, 200, 180);
+  AA_DBGrid_Revision->setGeometry(229, 408, 150, 164);
   AA_DBGrid_Revision->SetOptions((AA_DBGrid_Revision->Options() | dgRowSelect) & ~TDBGridOptions(dgEditing));
   AA_DBGrid_Revision->SetDataSource(DataSource_Revision);
   TColumn* column = AA_DBGrid_Revision->Columns().Add();
   column->SetFieldName(QStringLiteral("RE_SHORT_LABEL"));
-  column->SetWidth(170);
-  const int rx = 420;
-  AA_DBEdit_Label = NewDBEdit(this, "AA_DBEdit_Label", DataSource_Revision, "RE_SHORT_LABEL", {rx, 395, 200, h});
+  column->SetWidth(120);
+  const int rx = 530;
+  AA_DBEdit_Label = NewDBEdit(this, "AA_DBEdit_Label", DataSource_Revision, "RE_SHORT_LABEL", {rx, 408, 190, h});
   AA_DBDateTimePicker_Date = new TAA_DBDateTimePicker(this);
   AA_DBDateTimePicker_Date->setObjectName(QStringLiteral("AA_DBDateTimePicker_Date"));
   AA_DBDateTimePicker_Date->SetDataSource(DataSource_Revision);
   AA_DBDateTimePicker_Date->SetDataField(QStringLiteral("RE_DATE"));
   AA_DBDateTimePicker_Date->SetAllowClear(false);
-  AA_DBDateTimePicker_Date->setGeometry(rx, 429, 130, h);
-  AA_DBEdit_Customer = NewDBEdit(this, "AA_DBEdit_Customer", DataSource_Revision, "RE_CUSTOMER", {rx, 463, 300, h}, cmProperCase);
+  AA_DBDateTimePicker_Date->setGeometry(rx, 436, 120, h);
+  AA_DBEdit_Customer = NewDBEdit(this, "AA_DBEdit_Customer", DataSource_Revision, "RE_CUSTOMER", {rx, 464, 190, h}, cmProperCase);
   AA_DBMemo_Description = new TAA_DBMemo(this);
   AA_DBMemo_Description->setObjectName(QStringLiteral("AA_DBMemo_Description"));
   AA_DBMemo_Description->SetDataSource(DataSource_Revision);
   AA_DBMemo_Description->SetDataField(QStringLiteral("RE_DESCRIPTION"));
   AA_DBMemo_Description->SetMaxLength(500);
-  AA_DBMemo_Description->setGeometry(rx, 497, 500, 60);
+  AA_DBMemo_Description->setGeometry(rx, 492, 190, 50);
   AA_RadioButton_Status_Project = new QRadioButton(this);
   AA_RadioButton_Status_Project->setObjectName(QStringLiteral("AA_RadioButton_Status_Project"));
-  AA_RadioButton_Status_Project->setGeometry(rx, 565, 140, 22);
+  AA_RadioButton_Status_Project->setGeometry(rx, 548, 95, 22);
   AA_RadioButton_Status_Execution = new QRadioButton(this);
   AA_RadioButton_Status_Execution->setObjectName(QStringLiteral("AA_RadioButton_Status_Execution"));
-  AA_RadioButton_Status_Execution->setGeometry(rx + 150, 565, 140, 22);
+  AA_RadioButton_Status_Execution->setGeometry(rx + 100, 548, 90, 22);
 
   const struct {
     TAA_ButtonEx** button;
     const char* name;
     int skin;
     QRect geometry;
-  } buttons[] = {{&AA_ButtonEx_ChangeUser, "AA_ButtonEx_ChangeUser", 8, {930, 123, 32, 32}},
-                 {&AA_ButtonEx_Delete_Project, "AA_ButtonEx_Delete_Project", 1, {180, 290, 32, 32}},
-                 {&AA_ButtonEx_Import_Project, "AA_ButtonEx_Import_Project", 2, {220, 290, 32, 32}},
-                 {&AA_ButtonEx_Export_Project, "AA_ButtonEx_Export_Project", 3, {260, 290, 32, 32}},
-                 {&AA_ButtonEx_Duplicate_Project, "AA_ButtonEx_Duplicate_Project", 4, {300, 290, 32, 32}},
-                 {&AA_ButtonEx_Print_Revision, "AA_ButtonEx_Print_Revision", 10, {270, 395, 32, 32}},
-                 {&AA_ButtonEx_New_Revision, "AA_ButtonEx_New_Revision", 0, {270, 435, 32, 32}},
-                 {&AA_ButtonEx_Delete_Revision, "AA_ButtonEx_Delete_Revision", 1, {270, 475, 32, 32}},
-                 {&AA_ButtonEx_Import_Revision, "AA_ButtonEx_Import_Revision", 2, {310, 435, 32, 32}},
-                 {&AA_ButtonEx_Export_Revision, "AA_ButtonEx_Export_Revision", 3, {310, 475, 32, 32}},
-                 {&AA_ButtonEx_Duplicate_Revision, "AA_ButtonEx_Duplicate_Revision", 4, {310, 515, 32, 32}}};
+  } buttons[] = {{&AA_ButtonEx_ChangeUser, "AA_ButtonEx_ChangeUser", 8, {690, 274, 32, 32}},
+                 {&AA_ButtonEx_Delete_Project, "AA_ButtonEx_Delete_Project", 1, {650, 110, 32, 32}},
+                 {&AA_ButtonEx_Import_Project, "AA_ButtonEx_Import_Project", 2, {688, 110, 32, 32}},
+                 {&AA_ButtonEx_Export_Project, "AA_ButtonEx_Export_Project", 3, {650, 148, 32, 32}},
+                 {&AA_ButtonEx_Duplicate_Project, "AA_ButtonEx_Duplicate_Project", 4, {688, 148, 32, 32}},
+                 {&AA_ButtonEx_Print_Revision, "AA_ButtonEx_Print_Revision", 10, {385, 408, 32, 32}},
+                 {&AA_ButtonEx_New_Revision, "AA_ButtonEx_New_Revision", 0, {385, 446, 32, 32}},
+                 {&AA_ButtonEx_Delete_Revision, "AA_ButtonEx_Delete_Revision", 1, {385, 484, 32, 32}},
+                 {&AA_ButtonEx_Import_Revision, "AA_ButtonEx_Import_Revision", 2, {421, 446, 32, 32}},
+                 {&AA_ButtonEx_Export_Revision, "AA_ButtonEx_Export_Revision", 3, {421, 484, 32, 32}},
+                 {&AA_ButtonEx_Duplicate_Revision, "AA_ButtonEx_Duplicate_Revision", 4, {421, 522, 32, 32}}};
   for (const auto& b : buttons) *b.button = NewPictureButton(this, b.name, b.skin, b.geometry);
 
+  for (const auto& [name, y, text] : {std::tuple{"Label_Project", 81, "PROJECT"}, std::tuple{"Label_Project_User", 245, "PROJECT USER"},
+                                      std::tuple{"Label_Revision_Number", 379, "REVISION NUMBER"}})
+    texts_.Caption(NewTitleLabel(this, name, {229, y, 400, 22}), QString::fromLatin1(text));
   const struct {
     const char* name;
     QRect geometry;
     bool bold;
     const char* text;
-  } labels[] = {{"Label_Project", {60, 123, 300, 22}, true, "PROJECT"},
-                {"Label_Project_Name", {60, row(0) + 3, 115, 20}, true, "Project Name*"},
-                {"Label_Address", {60, row(1) + 3, 115, 20}, false, "Address"},
-                {"Label_Postal_Code", {60, row(2) + 3, 115, 20}, false, "Postal Code"},
-                {"Label_City", {60, row(3) + 3, 115, 20}, false, "City"},
-                {"Label_Project_User", {540, 123, 300, 22}, true, "PROJECT USER"},
-                {"Label_Name", {540, row(0) + 3, 115, 20}, true, "Surname*"},
-                {"Label_First_Name", {540, row(1) + 3, 115, 20}, false, "First Name"},
-                {"Label_Phone_Number", {540, row(2) + 3, 115, 20}, false, "Phone Number"},
-                {"Label_Fax_Number", {540, row(3) + 3, 115, 20}, false, "Fax Number"},
-                {"Label_Job_Title", {540, row(4) + 3, 115, 20}, false, "Job Title"},
-                {"Label_Email", {540, row(5) + 3, 115, 20}, false, "Email"},
-                {"Label_Revision_Number", {60, 368, 300, 22}, true, "REVISION NUMBER"},
-                {"Label_Label", {rx - 75, 398, 70, 20}, true, "Label*"},
-                {"Label_Date", {rx - 75, 432, 70, 20}, true, "Date*"},
-                {"Label_Customer", {rx - 75, 466, 70, 20}, false, "Customer"},
-                {"Label_Description", {rx - 75, 500, 70, 20}, false, "Comments"},
-                {"Label_Status", {rx - 75, 566, 70, 20}, false, "Status"},
-                {"Label_Mandatory", {540, 362, 400, 20}, false, "(*) Bold fields are mandatory"}};
+  } labels[] = {{"Label_Project_Name", {229, row(0) + 3, 110, 20}, true, "Project Name*"},
+                {"Label_Address", {229, row(1) + 3, 110, 20}, false, "Address"},
+                {"Label_Postal_Code", {229, row(2) + 3, 110, 20}, false, "Postal Code"},
+                {"Label_City", {229, row(3) + 3, 110, 20}, false, "City"},
+                {"Label_Name", {229, userRow(0) + 3, 85, 20}, true, "Surname*"},
+                {"Label_First_Name", {229, userRow(1) + 3, 85, 20}, false, "First Name"},
+                {"Label_Job_Title", {229, userRow(2) + 3, 85, 20}, false, "Job Title"},
+                {"Label_Phone_Number", {470, userRow(0) + 3, 84, 20}, false, "Phone Number"},
+                {"Label_Fax_Number", {470, userRow(1) + 3, 84, 20}, false, "Fax Number"},
+                {"Label_Email", {470, userRow(2) + 3, 84, 20}, false, "Email"},
+                {"Label_Label", {460, 411, 68, 20}, true, "Label*"},
+                {"Label_Date", {460, 439, 68, 20}, true, "Date*"},
+                {"Label_Customer", {460, 467, 68, 20}, false, "Customer"},
+                {"Label_Description", {460, 495, 68, 20}, false, "Comments"},
+                {"Label_Status", {460, 550, 68, 20}, false, "Status"},
+                {"Label_Mandatory", {760, 480, 240, 20}, false, "(*) Bold fields are mandatory"}};
   for (const auto& l : labels) texts_.Caption(NewLabel(this, l.name, l.geometry, l.bold), QString::fromUtf8(l.text));
   AA_DBEdit_Project_Name->installEventFilter(this);
   AA_DBEdit_Label->installEventFilter(this);
@@ -295,7 +299,7 @@ void TForm_Project::LoadProject() {
     }
   }
   DataModule_Project->LockProject();
-  UpdateProjectCaption(TProjectCaption::Project);
+  UpdateProjectCaption(TProjectCaption::Project, AA_DBEdit_Project_Name->text());
   revisions->AfterScroll = [this](TDataSet*) { RevisionChange(); };
   endLoading.dismiss();
   loading_ = false;
@@ -314,7 +318,7 @@ void TForm_Project::RevisionChange() {
   if (editing(project))
     project->FieldByName(QStringLiteral("PR_LAST_USED_REVISION"))
         ->SetAsInteger(revisions->FieldByName(QStringLiteral("RE_ID"))->AsInteger());
-  UpdateProjectCaption(TProjectCaption::Project);
+  UpdateProjectCaption(TProjectCaption::Project, AA_DBEdit_Project_Name->text());
   if (ProjectPageServices().CloseSelection) ProjectPageServices().CloseSelection();
   const TField* step = revisions->FieldByName(QStringLiteral("RE_LAST_USED_STEP"));
   if (!step->IsNull() && Form_Draw) Form_Draw->UpdateReachableSteps(false, step->AsInteger());

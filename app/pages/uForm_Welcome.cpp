@@ -59,12 +59,14 @@ void StoreCurrentUser() {
 // ---- Welcome page --------------------------------------------------------------------------
 
 TForm_Welcome::TForm_Welcome(QWidget* parent) : TForm_Main(parent) {
-  AA_Button_New_Project = NewPictureButton(this, "AA_Button_New_Project", 25, {262, 250, 220, 110});
-  AA_Button_Open_Project = NewPictureButton(this, "AA_Button_Open_Project", 25, {542, 250, 220, 110});
-  AA_Button_EditCompany = NewPictureButton(this, "AA_Button_EditCompany", 27, {60, 620, 170, 40});
-  AA_Button_Parameters = NewPictureButton(this, "AA_Button_Parameters", 30, {240, 620, 200, 40});
-  AA_Button_Choose_Language = NewPictureButton(this, "AA_Button_Choose_Language", 28, {450, 620, 180, 40});
-  AA_Button_User_Manual = NewPictureButton(this, "AA_Button_User_Manual", 29, {640, 620, 150, 40});
+  // In the skin's two panels: the big one for a new project, the small one for an existing one.
+  AA_Button_New_Project = NewPictureButton(this, "AA_Button_New_Project", 25, {218, 330, 160, 34});
+  AA_Button_Open_Project = NewPictureButton(this, "AA_Button_Open_Project", 25, {374, 540, 160, 34});
+  // Beside CLOSE, at its height (FormResize).
+  AA_Button_EditCompany = NewPictureButton(this, "AA_Button_EditCompany", 27, {190, 620, 160, 34});
+  AA_Button_Parameters = NewPictureButton(this, "AA_Button_Parameters", 30, {352, 620, 160, 34});
+  AA_Button_Choose_Language = NewPictureButton(this, "AA_Button_Choose_Language", 28, {514, 620, 160, 34});
+  AA_Button_User_Manual = NewPictureButton(this, "AA_Button_User_Manual", 29, {676, 620, 150, 34});
   Label_YBX_Version = NewLabel(this, "Label_YBX_Version", {40, 690, 200, 20});
   PJHotLabel_License = NewLabel(this, "PJHotLabel_License", {754, 680, 200, 20});
   PJHotLabel_License->setCursor(Qt::PointingHandCursor);
@@ -205,15 +207,6 @@ void TForm_Welcome::ChangeLanguage(const QString& code, int languageId, bool tra
     QApplication::processEvents();
     if (ProjectPageServices().ReloadSelectionData) ProjectPageServices().ReloadSelectionData();
   }
-  // The page's caption follows the new language at once (the step titles are renewed above).
-  SetCaption(ReadTitle());
-  OriginalCaption = DisplayCaption = Caption();
-  if (Form_Draw && Form_Draw->CurrentPage == this) {
-    Form_Draw->setWindowTitle(DisplayCaption);
-    Form_Draw->Label_Header_Title->setText(DisplayCaption);
-    Form_Draw->Label_Header_Title->adjustSize();
-    Form_Draw->UpdateStepLabel();
-  }
 }
 
 void TForm_Welcome::UserManualClick() {
@@ -249,36 +242,45 @@ void TForm_Welcome::LicenseClick() {
 TForm_First_Run::TForm_First_Run(QWidget* parent) : TForm_Main(parent) {
   DataSource_Company = new TDataSource(this);
   DataSource_User = new TDataSource(this);
-  Label_Heading = NewLabel(this, "Label_Heading", {60, 130, 900, 24}, true);
-  Label_Company = NewLabel(this, "Label_Company", {60, 175, 400, 22}, true);
-  Label_User = NewLabel(this, "Label_User", {540, 175, 400, 22}, true);
-  Label_Mandatory = NewLabel(this, "Label_Mandatory", {60, 560, 400, 20});
-  const int lx = 60, ex = 200, rx = 540, rex = 680, w = 260, h = 24;
-  auto row = [](int i) { return 210 + i * 36; };
-  AA_DBEdit_Company = NewDBEdit(this, "AA_DBEdit_Company", DataSource_Company, "CO_LONG_NAME", {ex, row(0), w, h}, cmProperCase);
-  AA_DBEdit_Address = NewDBEdit(this, "AA_DBEdit_Address", DataSource_Company, "CO_ADDRESS_LINE_1", {ex, row(1), w, h});
-  AA_DBEdit_Postal_Code = NewDBEdit(this, "AA_DBEdit_Postal_Code", DataSource_Company, "CO_POSTAL_CODE", {ex, row(2), w, h});
-  AA_DBEdit_City = NewDBEdit(this, "AA_DBEdit_City", DataSource_Company, "CO_CITY", {ex, row(3), w, h}, cmProperCase);
-  AA_DBLookupComboBox_Country = NewDBLookup(this, "AA_DBLookupComboBox_Country", DataSource_Company, "country", {ex, row(4), w, h});
-  AA_DBEdit_Name = NewDBEdit(this, "AA_DBEdit_Name", DataSource_User, "US_NAME", {rex, row(0), w, h}, cmProperCase);
-  AA_DBEdit_First_Name = NewDBEdit(this, "AA_DBEdit_First_Name", DataSource_User, "US_FIRST_NAME", {rex, row(1), w, h}, cmProperCase);
-  AA_DBEdit_JobTitle = NewDBEdit(this, "AA_DBEdit_JobTitle", DataSource_User, "US_JOB_TITLE", {rex, row(2), w, h});
-  AA_DBEdit_Phone_Number = NewDBEdit(this, "AA_DBEdit_Phone_Number", DataSource_User, "US_PHONE", {rex, row(3), w, h});
-  AA_DBEdit_Fax_Number = NewDBEdit(this, "AA_DBEdit_Fax_Number", DataSource_User, "US_FAX", {rex, row(4), w, h});
-  AA_DBEdit_Email = NewDBEdit(this, "AA_DBEdit_Email", DataSource_User, "US_EMAIL", {rex, row(5), w, h});
-  AA_DBLookupComboBox_TypeOfUser = NewDBLookup(this, "AA_DBLookupComboBox_TypeOfUser", DataSource_User, "typeofuser", {rex, row(6), w, h});
+  // The page's skin draws two panels, one above the other, each under a dark title bar: the
+  // company goes into the upper one, the user into the lower one.
+  Label_Heading = NewLabel(this, "Label_Heading", {102, 60, 700, 24}, true);
+  Label_Company = NewTitleLabel(this, "Label_Company", {126, 112, 400, 22});
+  Label_User = NewTitleLabel(this, "Label_User", {126, 284, 400, 22});
+  Label_Mandatory = NewLabel(this, "Label_Mandatory", {102, 500, 400, 20});
+  const int h = 24;
+  auto companyRow = [](int i) { return 142 + i * 28; };
+  auto userRow = [](int i) { return 316 + i * 30; };
+  AA_DBEdit_Company = NewDBEdit(this, "AA_DBEdit_Company", DataSource_Company, "CO_LONG_NAME", {242, companyRow(0), 380, h}, cmProperCase);
+  AA_DBEdit_Address = NewDBEdit(this, "AA_DBEdit_Address", DataSource_Company, "CO_ADDRESS_LINE_1", {242, companyRow(1), 380, h});
+  AA_DBEdit_Postal_Code = NewDBEdit(this, "AA_DBEdit_Postal_Code", DataSource_Company, "CO_POSTAL_CODE", {242, companyRow(2), 120, h});
+  AA_DBEdit_City = NewDBEdit(this, "AA_DBEdit_City", DataSource_Company, "CO_CITY", {242, companyRow(3), 380, h}, cmProperCase);
+  AA_DBLookupComboBox_Country = NewDBLookup(this, "AA_DBLookupComboBox_Country", DataSource_Company, "country", {242, companyRow(4), 250, h});
+  AA_DBEdit_Name = NewDBEdit(this, "AA_DBEdit_Name", DataSource_User, "US_NAME", {217, userRow(0), 150, h}, cmProperCase);
+  AA_DBEdit_First_Name = NewDBEdit(this, "AA_DBEdit_First_Name", DataSource_User, "US_FIRST_NAME", {217, userRow(1), 150, h}, cmProperCase);
+  AA_DBEdit_JobTitle = NewDBEdit(this, "AA_DBEdit_JobTitle", DataSource_User, "US_JOB_TITLE", {217, userRow(2), 150, h});
+  AA_DBLookupComboBox_TypeOfUser = NewDBLookup(this, "AA_DBLookupComboBox_TypeOfUser", DataSource_User, "typeofuser", {217, userRow(3), 150, h});
+  AA_DBEdit_Phone_Number = NewDBEdit(this, "AA_DBEdit_Phone_Number", DataSource_User, "US_PHONE", {472, userRow(0), 150, h});
+  AA_DBEdit_Fax_Number = NewDBEdit(this, "AA_DBEdit_Fax_Number", DataSource_User, "US_FAX", {472, userRow(1), 150, h});
+  AA_DBEdit_Email = NewDBEdit(this, "AA_DBEdit_Email", DataSource_User, "US_EMAIL", {472, userRow(2), 150, h});
   const struct {
     const char* name;
-    int x, row;
+    QRect geometry;
     bool bold;
     const char* text;
-  } labels[] = {{"Label_Company_Name", lx, 0, true, "Company*"}, {"Label_Address", lx, 1, true, "Address*"},
-                {"Label_Postal_Code", lx, 2, true, "Postal Code*"}, {"Label_City", lx, 3, true, "City*"},
-                {"Label_Country", lx, 4, true, "Country*"}, {"Label_Name", rx, 0, true, "Surname*"},
-                {"Label_First_Name", rx, 1, false, "First Name"}, {"Label_JobTitle", rx, 2, false, "Job Title"},
-                {"Label_Phone_Number", rx, 3, false, "Phone Number"}, {"Label_Fax_Number", rx, 4, false, "Fax Number"},
-                {"Label_Email", rx, 5, false, "Email"}, {"Label_TypeOfUser", rx, 6, true, "Type of user*"}};
-  for (const auto& l : labels) texts_.Caption(NewLabel(this, l.name, {l.x, row(l.row) + 3, 135, 20}, l.bold), QString::fromUtf8(l.text));
+  } labels[] = {{"Label_Company_Name", {126, companyRow(0) + 3, 110, 20}, true, "Company*"},
+                {"Label_Address", {126, companyRow(1) + 3, 110, 20}, true, "Address*"},
+                {"Label_Postal_Code", {126, companyRow(2) + 3, 110, 20}, true, "Postal Code*"},
+                {"Label_City", {126, companyRow(3) + 3, 110, 20}, true, "City*"},
+                {"Label_Country", {126, companyRow(4) + 3, 110, 20}, true, "Country*"},
+                {"Label_Name", {126, userRow(0) + 3, 88, 20}, true, "Surname*"},
+                {"Label_First_Name", {126, userRow(1) + 3, 88, 20}, false, "First Name"},
+                {"Label_JobTitle", {126, userRow(2) + 3, 88, 20}, false, "Job Title"},
+                {"Label_TypeOfUser", {126, userRow(3) + 3, 88, 20}, true, "Type of user*"},
+                {"Label_Phone_Number", {377, userRow(0) + 3, 92, 20}, false, "Phone Number"},
+                {"Label_Fax_Number", {377, userRow(1) + 3, 92, 20}, false, "Fax Number"},
+                {"Label_Email", {377, userRow(2) + 3, 92, 20}, false, "Email"}};
+  for (const auto& l : labels) texts_.Caption(NewLabel(this, l.name, l.geometry, l.bold), QString::fromUtf8(l.text));
 }
 
 TForm_First_Run::~TForm_First_Run() {

@@ -23,6 +23,14 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QRect& geometry, bool 
   return label;
 }
 
+QLabel* NewTitleLabel(QWidget* parent, const char* name, const QRect& geometry) {
+  QLabel* label = NewLabel(parent, name, geometry, true);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(palette);
+  return label;
+}
+
 TAA_DBEdit* NewDBEdit(QWidget* parent, const char* name, TDataSource* source, const char* field,
                       const QRect& geometry, TCaseMode caseMode) {
   auto* edit = new TAA_DBEdit(parent);

@@ -15,6 +15,8 @@ class TAA_DBGrid;
 class TDataSource;
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QRect& geometry, bool bold = false);
+// A title on one of the skin's dark title bars: bold and white.
+QLabel* NewTitleLabel(QWidget* parent, const char* name, const QRect& geometry);
 TAA_DBEdit* NewDBEdit(QWidget* parent, const char* name, TDataSource* source, const char* field,
                       const QRect& geometry, TCaseMode caseMode = cmNormal);
 TAA_DBLookupComboBox* NewDBLookup(QWidget* parent, const char* name, TDataSource* source, const char* field,

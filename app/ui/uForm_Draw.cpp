@@ -57,8 +57,20 @@ class TUserServices : public TCoreServices {
   void ResetReachableSteps() override {
     if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
   }
+  // A step page's caption is its step's title, which follows the language; the shown page's
+  // header follows at once.
   void RefreshPageCaption(QObject* page) override {
-    if (auto* form = qobject_cast<TForm_Ancestor*>(page)) form->OriginalCaption = form->Caption();
+    auto* form = qobject_cast<TForm_Ancestor*>(page);
+    if (!form) return;
+    if (auto* step = qobject_cast<TForm_Main*>(form); step && !step->ReadTitle().isEmpty()) step->SetCaption(step->ReadTitle());
+    form->OriginalCaption = form->Caption();
+    if (Form_Draw && Form_Draw->CurrentPage == form) {
+      form->DisplayCaption = form->OriginalCaption;
+      Form_Draw->setWindowTitle(form->DisplayCaption);
+      Form_Draw->Label_Header_Title->setText(form->DisplayCaption);
+      Form_Draw->Label_Header_Title->adjustSize();
+      Form_Draw->UpdateStepLabel();
+    }
   }
 };
 
@@ -214,7 +226,12 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   texts_ = std::make_unique<TFormTexts>(QStringLiteral("TForm_Draw"));
   for (TAA_ButtonEx* b : QList<TAA_ButtonEx*>{AA_Button_Close, AA_Button_Previous, AA_Button_Next} + SectionButtons())
     texts_->Caption(b, b->Caption());
-  for (QLabel* label : {Label_Project, PJHotLabel_About}) texts_->Caption(label, label->text());
+  texts_->Caption(Label_Project, Label_Project->text());
+  texts_->Add(QStringLiteral("PJHotLabel_About.Caption"), PJHotLabel_About->text(), [this](const QString& text) {
+    PJHotLabel_About->setText(text);
+    PJHotLabel_About->adjustSize();
+    PJHotLabel_About->move(width() - PJHotLabel_About->width() - 40, height() - PJHotLabel_About->height() - 25);
+  });
   for (QWidget* w : FormControls())
     if (ControlTag(w) == 2) w->hide();
 }

@@ -85,8 +85,11 @@ TEST_F(LanguageTest, FrenchWithItsReferenceDataAfterTheQuestionAndWithProgress) 
   EXPECT_EQ(Form_Welcome->Caption(), "Bienvenue");
   EXPECT_EQ(Form_Draw->Label_Header_Title->text(), "Bienvenue");
   EXPECT_EQ(manager->GetText("_Text_Project"), "Projet");
+  EXPECT_EQ(Form_Draw->PJHotLabel_About->text(), "à propos");
+  EXPECT_EQ(Form_Draw->PJHotLabel_About->width(), Form_Draw->PJHotLabel_About->sizeHint().width());
   Click(Form_Welcome->AA_Button_New_Project);
   ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Project.data());
+  EXPECT_EQ(Form_Draw->Label_Header_Title->text(), "Projet") << "every step page's title follows";
   EXPECT_EQ(Form_Project->AA_DBEdit_Project_Name->text(), "Projet 1");
   EXPECT_EQ(Form_Project->AA_DBEdit_Label->text(), "Indice 1");
   EXPECT_EQ(Form_Project->AA_RadioButton_Status_Project->text(), "Devis");

@@ -67,14 +67,14 @@ TEST_F(ProjectPageTest, EditsAreSavedOnNextAndFileNameCharactersAreNotTyped) {
   EXPECT_EQ(page->AA_DBEdit_Project_Name->text(), "tower ab");
   Type(page->AA_DBEdit_Label, "Rev*1?");
   EXPECT_EQ(page->AA_DBEdit_Label->text(), "Rev1");
-  Type(page->AA_DBEdit_Customer, "durand");
+  Type(page->AA_DBEdit_Customer, "béraud");
   Click(page->AA_RadioButton_Status_Execution);
   Click(Form_Draw->AA_Button_Next);
   EXPECT_NE(Form_Draw->CurrentPage.data(), page) << "the selection follows";
   EXPECT_EQ(Read("SELECT PR_LONG_LABEL FROM PROJECT WHERE PR_ID = 41").toString(), "tower ab");
   EXPECT_EQ(Read("SELECT RE_SHORT_LABEL || '|' || RE_CUSTOMER || '|' || RE_STATUS FROM REVISION WHERE PR_ID = 41")
                 .toString(),
-            "Rev1|Durand|1");
+            "Rev1|Béraud|1");
   EXPECT_TRUE(DataModule_Project->HoldsLock()) << "the project stays locked on the following pages";
   // An empty project name keeps NEXT disabled.
   Click(Form_Draw->AA_Button_Previous);
