@@ -98,7 +98,11 @@ class PagesTest : public FirebirdTest {
     Click(control);
     QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
     if (text.isEmpty()) QTest::keyClick(control, Qt::Key_Delete);
-    QTest::keyClicks(control, text);
+    for (const QChar ch : text) {
+      // Letters beyond ASCII come as the text of a key without a key code, as from a keyboard layout.
+      if (ch.unicode() < 128) QTest::keyClick(control, ch.toLatin1());
+      else QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
   }
   static void Key(QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QTest::keyClick(control, key, modifiers);
