@@ -93,3 +93,7 @@ bool LocateInQuery(TDataSet* query, const QString& fieldName, const QString& val
     if (field->AsString() == value) return true;
   return false;
 }
+
+QString ForcePdfExtension(const QString& fileName) {
+  return fileName.contains(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? fileName : fileName + QStringLiteral(".pdf");
+}

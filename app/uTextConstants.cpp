@@ -232,6 +232,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgConf_ContinueSelection", "The selection is not finished. Do you want to finish it before proceed to piping drawings ?"},
     {"_MsgConf_Delete_Drawing", "Confirm drawing deletion ?"},
     {"_MsgConf_Delete_Project", "Warning ! This will delete your project.\nDo you want to continue ?"},
+    {"_MsgConf_Delete_User", "Warning ! This will delete the selected user.\nDo you want to continue ?"},
     {"_MsgConf_Delete_Revision", "Warning ! This will delete your revision.\nDo you want to continue ?"},
     {"_MsgConf_Erase_Group_Groups", "Warning ! All your groupings will be deleted.\n This include outdoor and indoor units selection and all drawings. Do you want to continue ?"},
     {"_MsgConf_Erase_Group_Selection", "The groupings of this selection will be erased. Do you want to continue ?"},

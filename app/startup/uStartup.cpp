@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QSessionManager>
 
+#include "app/pages/uProjectPageServices.h"
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
 #include "app/uDataModule_Identification.h"
@@ -145,6 +146,28 @@ void installUserHooks() {
   };
   // The grouping folder names follow the selection's current grouping.
   SetCurrentGroupingSource([]() -> TDataSet* { return DataModule_Selection ? DataModule_Selection->IBQ_Groups : nullptr; });
+  TProjectPageServices& pages = ProjectPageServices();
+  pages.UpdateProjectCaption = [](TProjectCaption page, const QString& nameEdit) {
+    if (!DataModule_Selection) return;
+    static const TCaptionPage captions[] = {TCaptionPage::Welcome, TCaptionPage::OpenProject, TCaptionPage::Project,
+                                            TCaptionPage::EndOfProject};
+    DataModule_Selection->UpdateProjectCaption(captions[int(page)], nameEdit);
+  };
+  pages.CloseSelection = [] {
+    if (DataModule_Selection) DataModule_Selection->CloseSelection(false);
+  };
+  pages.ReloadSelectionData = [] {
+    if (DataModule_Selection) DataModule_Selection->LoadData();
+  };
+  pages.StandAloneEdition = [] { return CCTP_Autonome && CCTP_Autonome->Active; };
+  pages.OpenStandAloneProject = [](TForm_Ancestor* caller) {
+    CCTP_Autonome->OpenStandAloneProject();
+    Form_Draw->OpenPage(Form_Selection, caller, true);
+  };
+  pages.OpenSelectionType = [](TForm_Ancestor* caller) {
+    TForm_Infos infos;
+    Form_Draw->OpenPage(Form_Selection_Type, caller, true, &infos);
+  };
 }
 
 void showConnectionFailure(const QString& errorText) {

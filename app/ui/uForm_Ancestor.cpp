@@ -84,7 +84,9 @@ void TForm_Ancestor::FormCreate() {
   SkinVariant = 0;
   if (!HostForm) HostForm = Form_Draw ? static_cast<QWidget*>(Form_Draw) : this;
   // Every control placed directly on the form; all but tag 1 move, hidden, onto the host.
-  for (QObject* child : children()) {
+  // A copy: moving a control onto the host takes it out of this form's list of children.
+  const QObjectList children = this->children();
+  for (QObject* child : children) {
     auto* control = qobject_cast<QWidget*>(child);
     if (!control || control->isWindow()) continue;
     controls_ << control;

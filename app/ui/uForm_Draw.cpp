@@ -1,5 +1,7 @@
 #include "app/ui/uForm_Draw.h"
 
+#include "app/ui/uFormTexts.h"
+
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
 #include "app/uCoreServices.h"
@@ -68,8 +70,20 @@ class TUserServices : public TCoreServices {
   bool Confirm(const QString& text, TMessageKind kind, int showings) override {
     return ShowMessageDialog(text, TMsgDlgType(kind), mbYesNo, 0, showings, mrYes) == mrYes;
   }
+  // A step page's caption is its step's title, which follows the language; the shown page's
+  // header follows at once.
   void RefreshPageCaption(QObject* page) override {
-    if (auto* form = qobject_cast<TForm_Ancestor*>(page)) form->OriginalCaption = form->Caption();
+    auto* form = qobject_cast<TForm_Ancestor*>(page);
+    if (!form) return;
+    if (auto* step = qobject_cast<TForm_Main*>(form); step && !step->ReadTitle().isEmpty()) step->SetCaption(step->ReadTitle());
+    form->OriginalCaption = form->Caption();
+    if (Form_Draw && Form_Draw->CurrentPage == form) {
+      form->DisplayCaption = form->OriginalCaption;
+      Form_Draw->setWindowTitle(form->DisplayCaption);
+      Form_Draw->Label_Header_Title->setText(form->DisplayCaption);
+      Form_Draw->Label_Header_Title->adjustSize();
+      Form_Draw->UpdateStepLabel();
+    }
   }
   bool ChooseFile(TFileChoice& choice) override { return ShowFileDialog(choice, Form_Draw); }
 };
@@ -223,6 +237,15 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   AA_Button_Previous->OnClick = AA_Button_Close->OnClick;
   AA_Button_Next->OnClick = AA_Button_Close->OnClick;
   UiApplyLanguage();
+  texts_ = std::make_unique<TFormTexts>(QStringLiteral("TForm_Draw"));
+  for (TAA_ButtonEx* b : QList<TAA_ButtonEx*>{AA_Button_Close, AA_Button_Previous, AA_Button_Next} + SectionButtons())
+    texts_->Caption(b, b->Caption());
+  texts_->Caption(Label_Project, Label_Project->text());
+  texts_->Add(QStringLiteral("PJHotLabel_About.Caption"), PJHotLabel_About->text(), [this](const QString& text) {
+    PJHotLabel_About->setText(text);
+    PJHotLabel_About->adjustSize();
+    PJHotLabel_About->move(width() - PJHotLabel_About->width() - 40, height() - PJHotLabel_About->height() - 25);
+  });
   for (QWidget* w : FormControls())
     if (ControlTag(w) == 2) w->hide();
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "app/ui/uForm_Ancestor.h"
 #include "app/ui/uResize.h"
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class TAA_ButtonEx;
 class TCaptionButton;
+class TFormTexts;
 class TMain_Section;
 class TStep;
 
@@ -119,6 +121,7 @@ class TForm_Draw : public QWidget, public IFormControls {
   bool movePending_ = false;  // pressed on a dragging surface, not moved far enough yet
   QPoint pressedAt_;
   bool closingForSystem_ = false;
+  std::unique_ptr<TFormTexts> texts_;
 };
 
 // The one main window (null until it is created).

@@ -281,14 +281,18 @@ TEST_F(StartupTest, PagesAreCreatedAndRegisteredInOrder) {
 TEST_F(StartupTest, SectionsLeadToTheirPages) {
   MakeDatabases();
   Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  Exec(user(), "INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
   ASSERT_TRUE(StartApplication({}));
-  // NEXT walks every registered step in step order.
+  // From a new project NEXT walks every registered step in step order.
   QStringList walked{Form_Draw->CurrentPage->PageClass()->ClassName};
+  Form_Welcome->NewProjectClick();
+  walked << Form_Draw->CurrentPage->PageClass()->ClassName;
   for (int i = 0; i < 30 && Form_Draw->CurrentPage != Form_Project_End.data(); ++i) {
     Form_Draw->CurrentPage->NextClick(nullptr);
     walked << Form_Draw->CurrentPage->PageClass()->ClassName;
   }
-  EXPECT_EQ(walked.size(), 20) << walked.join(',').toStdString();
+  // Every step but the open-project page, which a new project passes by.
+  EXPECT_EQ(walked.size(), 19) << walked.join(',').toStdString();
   EXPECT_EQ(walked.last(), "TForm_Project_End");
   // Every section once visited: its button opens its first page (section 1 its open-project page).
   const struct {
@@ -463,7 +467,8 @@ TEST_F(StartupTest, TheProjectCaptionFollowsProjectAndStaysAcrossPageSwitches) {
   QLabel* caption = Form_Draw->Label_Top_Left;
   QLabel* label = Form_Draw->Label_Project;
   SelectionServices().SetProjectCaption("TOWER A - B", true);
-  Form_Draw->CurrentPage->NextClick(nullptr);  // a page switch shows the main window's controls by their tags
+  // A page switch shows the main window's controls by their tags.
+  Form_Draw->OpenPage(Form_Selection_Type, Form_Draw->CurrentPage, true);
   EXPECT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data());
   EXPECT_EQ(caption->text(), "TOWER A - B");
   EXPECT_EQ(label->text(), "PROJECT :");

@@ -1,0 +1,38 @@
+// The designed texts of a form (captions, hints, column titles), translated by the language
+// file's section named after the form's class ("AA_Button_Search.Caption=...") and renewed at
+// every language change, so a form shows the chosen language without being rebuilt.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+class TFormTexts {
+ public:
+  explicit TFormTexts(QString section);
+  ~TFormTexts();
+  TFormTexts(const TFormTexts&) = delete;
+  TFormTexts& operator=(const TFormTexts&) = delete;
+
+  // A text under its entry; applied now and after each language change.
+  void Add(const QString& entry, const QString& designed, std::function<void(const QString&)> apply);
+  // "<name>.Caption" of a label, button, check box, radio button, group box or picture button.
+  void Caption(QWidget* control, const QString& designed);
+  // "<name>.Hint": the control's tool tip.
+  void Hint(QWidget* control, const QString& designed);
+  // The entry's text in the current language (the designed one when the language has none).
+  QString Text(const QString& entry) const;
+  void Apply();
+
+ private:
+  struct Item {
+    QString Entry, Designed;
+    std::function<void(const QString&)> Apply;
+  };
+  QString section_;
+  std::vector<Item> items_;
+  int listener_ = 0;
+};

@@ -1,0 +1,122 @@
+// The company and design-criteria dialogs of the welcome page.
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "app/pages/uForm_Dialogs.h"
+#include "app/uDataModule_Parameters.h"
+#include "tests/app_pages/PagesFixture.h"
+
+namespace {
+
+class DialogsTest : public qvtest::PagesTest {
+ protected:
+  void SetUp() override {
+    PagesTest::SetUp();
+    RecordCompany();
+    Start();
+    ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+  }
+  void TearDown() override {
+    ChoosePictureFile = saved;
+    PagesTest::TearDown();
+  }
+  QVariant ReadReference(const QString& sql) { return qvtest::AppDbTest::Committed(reference(), sql); }
+  std::function<QString(QWidget*)> saved = ChoosePictureFile;
+};
+
+TEST_F(DialogsTest, TheCompanyLogoIsLoadedClearedAndStoredWithTheHeaderChoice) {
+  QTemporaryDir dir;
+  const QString logo = dir.filePath("logo.png");
+  QImage picture(40, 20, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(logo));
+  const QString notAPicture = dir.filePath("notes.png");
+  QFile text(notAPicture);
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not a picture");
+  text.close();
+  QString chosen;
+  ChoosePictureFile = [&chosen](QWidget*) { return chosen; };
+
+  WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
+    EXPECT_EQ(dialog->AA_DBEdit_Company->text(), "Firm");
+    EXPECT_TRUE(dialog->Label_Click_Logo->isVisible()) << "no picture yet";
+    EXPECT_FALSE(dialog->Label_Legal->isVisible());
+    // A file that is no picture changes nothing, silently.
+    chosen = notAPicture;
+    Click(dialog->Label_Click_Logo);
+    EXPECT_TRUE(dialog->Label_Click_Logo->isVisible());
+    chosen = logo;
+    Click(dialog->Label_Click_Logo);
+    EXPECT_FALSE(dialog->Label_Click_Logo->isVisible());
+    EXPECT_FALSE(dialog->Image_Print_Background->pixmap().isNull());
+    Click(dialog->AA_ButtonEx_Clear_Logo);
+    EXPECT_TRUE(dialog->Label_Click_Logo->isVisible());
+    EXPECT_TRUE(dialog->Image_Print_Background->pixmap().isNull());
+    Click(dialog->Image_Print_Background);
+    EXPECT_FALSE(dialog->Label_Click_Logo->isVisible());
+    Click(dialog->AA_CheckBox_Display_Veltora_Header_On_Print);
+    EXPECT_TRUE(dialog->Label_Legal->isVisible()) << "the legal text shows while the header is off";
+    Type(dialog->AA_DBEdit_City, "Lyon");
+    Click(dialog->AA_Button_OK);
+  });
+  Click(Form_Welcome->AA_Button_EditCompany);
+  EXPECT_GT(Read("SELECT OCTET_LENGTH(CO_LOGO) FROM COMPANY").toInt(), 0);
+  EXPECT_EQ(Read("SELECT CO_CITY FROM COMPANY").toString(), "Lyon");
+  EXPECT_EQ(Read("SELECT PA_INTEGER_1 FROM PARAMETERS WHERE PA_CODE = 'ShowHeaderPrint'").toInt(), 0);
+  EXPECT_FALSE(manager->ShowHeaderPrint);
+  EXPECT_TRUE(DataModule_Identification->IBQuery_Company->Active()) << "the welcome page reopened it";
+
+  // Clearing it again and cancelling stores nothing.
+  WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
+    EXPECT_FALSE(dialog->Label_Click_Logo->isVisible()) << "the stored picture shows";
+    Click(dialog->AA_ButtonEx_Clear_Logo);
+    Click(dialog->AA_Button_Cancel);
+  });
+  Click(Form_Welcome->AA_Button_EditCompany);
+  EXPECT_GT(Read("SELECT OCTET_LENGTH(CO_LOGO) FROM COMPANY").toInt(), 0);
+  manager->ShowHeaderPrint = true;
+}
+
+TEST_F(DialogsTest, DesignCriteriaStayWithinTheCorrectionFactorRanges) {
+  const int coolIndoorMax = ReadReference("SELECT MAX(CT_INDOOR_TEMPERATURE) FROM CF_TEMPERATURE WHERE CT_CH_MODE = 2").toInt();
+  const int heatOutdoorMin = ReadReference("SELECT MIN(CT_OUTDOOR_TEMPERATURE) FROM CF_TEMPERATURE WHERE CT_CH_MODE = 1").toInt();
+  const QString defaultCool = QString::number(manager->DefaultCoolIndoorTemp);
+  // Cancel stores nothing.
+  WhenDialog<TForm_Parameters>([&](TForm_Parameters* dialog) {
+    Type(dialog->JvSpinEdit_Heating_Indoor, "21");
+    Click(dialog->AA_Button_Cancel);
+  });
+  Click(Form_Welcome->AA_Button_Parameters);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM PARAMETERS WHERE PA_CODE LIKE '%temp'").toInt(), 0);
+
+  WhenDialog<TForm_Parameters>([&](TForm_Parameters* dialog) {
+    EXPECT_EQ(dialog->JvSpinEdit_Cooling_Indoor->maximum(), coolIndoorMax);
+    EXPECT_EQ(dialog->Label_In_Cool->text(), defaultCool);
+    Type(dialog->JvSpinEdit_Cooling_Indoor, "99");
+    Key(dialog->JvSpinEdit_Cooling_Indoor, Qt::Key_Tab);
+    EXPECT_EQ(dialog->JvSpinEdit_Cooling_Indoor->value(), coolIndoorMax) << "brought within the range when left";
+    Type(dialog->JvSpinEdit_Heating_Outdoor, "-60");
+    Click(dialog->AA_Button_OK);  // OK first lets the focused edit check its range
+  });
+  Click(Form_Welcome->AA_Button_Parameters);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM PARAMETERS WHERE PA_CODE LIKE '%temp'").toInt(), 4) << "a first change makes the rows";
+  EXPECT_EQ(Read("SELECT PA_NUMERIC_1 FROM PARAMETERS WHERE PA_CODE = 'coolindoortemp'").toInt(), coolIndoorMax);
+  EXPECT_EQ(Read("SELECT PA_NUMERIC_1 FROM PARAMETERS WHERE PA_CODE = 'heatOutdoortemp'").toInt(), heatOutdoorMin);
+  EXPECT_EQ(int(manager->CoolIndoorTemp), coolIndoorMax) << "the design values are read again";
+
+  // A later change updates the rows; the default column keeps the reference values.
+  WhenDialog<TForm_Parameters>([&](TForm_Parameters* dialog) {
+    EXPECT_EQ(dialog->JvSpinEdit_Cooling_Indoor->value(), coolIndoorMax);
+    EXPECT_EQ(dialog->Label_In_Cool->text(), defaultCool);
+    Type(dialog->JvSpinEdit_Cooling_Indoor, QString::number(coolIndoorMax - 1));
+    Click(dialog->AA_Button_OK);
+  });
+  Click(Form_Welcome->AA_Button_Parameters);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM PARAMETERS WHERE PA_CODE LIKE '%temp'").toInt(), 4);
+  EXPECT_EQ(Read("SELECT PA_NUMERIC_1 FROM PARAMETERS WHERE PA_CODE = 'coolindoortemp'").toInt(), coolIndoorMax - 1);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The open-project page: the search, opening under the lock and deleting.
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "tests/app_pages/PagesFixture.h"
+
+namespace {
+
+class OpenProjectTest : public qvtest::PagesTest {
+ protected:
+  void SetUp() override {
+    PagesTest::SetUp();
+    RecordCompany();
+    const QDate today = QDate::currentDate();
+    auto day = [&](int daysBack) { return today.addDays(-daysBack).toString(Qt::ISODate); };
+    old = today.addMonths(-14);
+    // 1 a quotation for Martin, 2 an order for Durand, 3 no revision, 4 a revision too old,
+    // 5 a project whose revision has indoor-unit lines.
+    Exec({"INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (1, 1, 'Tower A')",
+          "INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (2, 1, 'Tower B')",
+          "INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (3, 1, 'Office 100%')",
+          "INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (4, 1, 'Old tower')",
+          "INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (5, 1, 'School')",
+          QString("INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE, RE_STATUS, RE_CUSTOMER) VALUES "
+                  "(11, 1, 'Revision 1', '%1', 0, 'Martin')").arg(day(10)),
+          QString("INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE, RE_STATUS, RE_CUSTOMER) VALUES "
+                  "(21, 2, 'Revision 1', '%1', 1, 'Durand')").arg(day(0)),
+          QString("INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE, RE_STATUS, RE_CUSTOMER) VALUES "
+                  "(41, 4, 'Revision 1', '%1', 0, 'Martin')").arg(old.toString(Qt::ISODate)),
+          QString("INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE, RE_STATUS) VALUES "
+                  "(51, 5, 'Revision 1', '%1', 0)").arg(day(1)),
+          "INSERT INTO SELECTION (SE_ID, RE_ID) VALUES (51, 51)",
+          "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (51, 51, 'Hall')",
+          "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID) VALUES (51, 51)",
+          "SET GENERATOR PROJECT_ID TO 5", "SET GENERATOR REVISION_ID TO 51"});
+    Start();
+    Click(Form_Welcome->AA_Button_Open_Project);
+    page = Form_Open_Project;
+    ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
+    Wait(300);  // the page's timer runs the first search
+  }
+
+  QStringList Found() {
+    QStringList names;
+    TIBQuery* q = page->DataModule->IBQuery_Project_Search;
+    const int current = q->RecNo();
+    for (q->First(); !q->Eof(); q->Next()) names << q->FieldByName("PR_LONG_LABEL")->AsString();
+    q->SetRecNo(current);
+    return names;
+  }
+  QString Title() { return page->AA_DBGrid_Search->Columns()[0]->Title().Caption(); }
+  QString Current() { return page->DataModule->IBQuery_Project_Search->FieldByName("PR_LONG_LABEL")->AsString(); }
+  void Search() { Key(page->Edit_Search_Name, Qt::Key_Return); }
+
+  TForm_Open_Project* page = nullptr;
+  QDate old;
+};
+
+TEST_F(OpenProjectTest, TheSearchFiltersByNameCustomerDatesAndStatusAndCountsInTheTitle) {
+  EXPECT_EQ(Found(), (QStringList{"School", "Office 100%", "Tower B", "Tower A"})) << "newest first, old one left out";
+  EXPECT_EQ(Title(), "PROJECTS FOUND (4)");
+  EXPECT_TRUE(NextEnabled());
+  EXPECT_TRUE(page->Edit_Search_Name->hasFocus());
+
+  QTest::keyClicks(page->Edit_Search_Name, "tower");
+  Search();
+  EXPECT_EQ(Found(), (QStringList{"Tower B", "Tower A"}));
+  EXPECT_EQ(Title(), "PROJECTS FOUND (2)");
+
+  Type(page->Edit_Search_Customer, "dur");
+  Click(page->AA_Button_Search);
+  EXPECT_EQ(Found(), QStringList{"Tower B"});
+
+  // A revision dated on the first picker's day counts as inside.
+  Type(page->Edit_Search_Customer, "mart");
+  page->AA_DBDateTimePicker_Date1->setDate(old);
+  Search();
+  EXPECT_EQ(Found(), (QStringList{"Old tower", "Tower A"}));
+
+  // Status: a project without revisions is always kept when its name matches.
+  Type(page->Edit_Search_Name, "");
+  Type(page->Edit_Search_Customer, "");
+  Click(page->AA_RadioButton_Status_Execution);
+  Search();
+  EXPECT_EQ(Found(), (QStringList{"Office 100%", "Tower B"}));
+  Click(page->AA_RadioButton_Status_Project);
+  Search();
+  EXPECT_EQ(Found(), (QStringList{"School", "Old tower", "Office 100%", "Tower A"}));
+}
+
+TEST_F(OpenProjectTest, TypedTextsAreBoundSoQuotesAndWildcardsAreJustSearched) {
+  const struct {
+    const char* name;
+    QStringList found;
+  } cases[] = {{"O'Brien", {}},
+               {"100%", {"Office 100%"}},
+               {"%", {"School", "Office 100%", "Tower B", "Tower A"}},
+               {"' OR 1=1 --", {}},
+               {"TOWER B", {"Tower B"}}};
+  for (const auto& c : cases) {
+    Type(page->Edit_Search_Name, c.name);
+    Search();
+    EXPECT_EQ(Found(), c.found) << c.name;
+    EXPECT_EQ(Title(), QString("PROJECTS FOUND (%1)").arg(c.found.size())) << c.name;
+    EXPECT_EQ(NextEnabled(), !c.found.isEmpty()) << c.name;
+  }
+}
+
+TEST_F(OpenProjectTest, AProjectOpenElsewhereIsRefusedAndAFreeOneOpensUnderTheLock) {
+  ASSERT_TRUE(page->DataModule->IBQuery_Project_Search->Locate("PR_ID", 2));
+  TDataModule_Project other(nullptr, false);
+  other.LockProject(2);
+  Click(Form_Draw->AA_Button_Next);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), page);
+  ASSERT_EQ(answerer.Texts.size(), 1);
+  EXPECT_EQ(answerer.Texts[0], manager->GetText("_MsgErr_Project_Already_Open"));
+  // Nor is it deleted.
+  Click(page->AA_ButtonEx_Delete_Project);
+  EXPECT_EQ(answerer.Texts.size(), 2);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM PROJECT WHERE PR_ID = 2").toInt(), 1);
+
+  other.UnlockProject();
+  Click(Form_Draw->AA_Button_Next);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Project.data());
+  EXPECT_EQ(DataModule_Project->CurrentProjectId(), 2);
+  EXPECT_TRUE(DataModule_Project->HoldsLock());
+  EXPECT_TRUE(other.IsProjectLocked(2, true)) << "other workstations see the project locked";
+  // Going back to the search releases it.
+  Click(Form_Draw->AA_Button_Previous);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), page);
+  EXPECT_FALSE(DataModule_Project->HoldsLock());
+  EXPECT_FALSE(other.IsProjectLocked(2, true));
+}
+
+TEST_F(OpenProjectTest, DeletingAsksOnceWithoutLinesAndThreeTimesWithLines) {
+  using Answerer = qvtest::MessageDialogAnswerer;
+  // School (the first row) has lines: a Cancel at the second question keeps it.
+  ASSERT_EQ(Current(), "School");
+  answerer.Sequence = {Answerer::Close(mrOk), Answerer::Close(mrCancel)};
+  Click(page->AA_ButtonEx_Delete_Project);
+  EXPECT_EQ(answerer.Shown, 2);
+  EXPECT_EQ(answerer.Texts[0], manager->GetText("_MsgConf_Erase_Group_Groups"));
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM PROJECT WHERE PR_ID = 5").toInt(), 1);
+  // Three OK answers delete it with its rows; the list starts again at its first row.
+  answerer.Shown = 0;
+  answerer.Texts.clear();
+  answerer.Sequence.clear();
+  Click(page->AA_ButtonEx_Delete_Project);
+  EXPECT_EQ(answerer.Shown, 3);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM PROJECT WHERE PR_ID = 5").toInt(), 0);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION").toInt(), 0);
+  EXPECT_EQ(Current(), "Office 100%");
+  EXPECT_EQ(Title(), "PROJECTS FOUND (3)");
+  // Tower B (third row) has no lines: one question; the row before it becomes current.
+  Key(page->AA_DBGrid_Search, Qt::Key_Down);
+  ASSERT_EQ(Current(), "Tower B");
+  answerer.Shown = 0;
+  answerer.Texts.clear();
+  Click(page->AA_ButtonEx_Delete_Project);
+  EXPECT_EQ(answerer.Texts, QStringList{manager->GetText("_MsgConf_Delete_Project")});
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM PROJECT WHERE PR_ID = 2").toInt(), 0);
+  EXPECT_EQ(Current(), "Office 100%");
+  EXPECT_EQ(Found(), (QStringList{"Office 100%", "Tower A"}));
+}
+
+TEST_F(OpenProjectTest, AnEmptyResultLeavesNextDeleteAndExportIdle) {
+  Type(page->Edit_Search_Name, "nothing like this");
+  Search();
+  EXPECT_EQ(Title(), "PROJECTS FOUND (0)");
+  EXPECT_FALSE(NextEnabled());
+  Click(page->AA_ButtonEx_Delete_Project);
+  EXPECT_EQ(answerer.Shown, 0);
+  QTest::mouseDClick(page->AA_DBGrid_Search->viewport(), Qt::LeftButton);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), page);
+  // The new-project button still works.
+  Click(page->AA_ButtonEx_New_Project);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Project.data());
+  EXPECT_EQ(DataModule_Project->CurrentProjectId(), 6);
+}
+
+}  // namespace

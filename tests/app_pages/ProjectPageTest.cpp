@@ -1,0 +1,146 @@
+// The project page: a new project, its edits and revisions, deleting, and the end page.
+#include <QRadioButton>
+
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "tests/app_pages/PagesFixture.h"
+
+namespace {
+
+class ProjectPageTest : public qvtest::PagesTest {
+ protected:
+  void SetUp() override {
+    PagesTest::SetUp();
+    RecordCompany();
+    Exec({"INSERT INTO USERS (US_ID, US_NAME, US_FIRST_NAME, US_DEFAULT_USER, US_TYPE_OF_USER) VALUES "
+          "(2, 'Second', 'Sam', 0, 'DESIGNER')",
+          "SET GENERATOR USERS_ID TO 2", "SET GENERATOR PROJECT_ID TO 40"});
+  }
+  void NewProject() {
+    Start();
+    Click(Form_Welcome->AA_Button_New_Project);
+    page = Form_Project;
+    ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
+  }
+  static void StoreUser(const QString& name, const QString& firstName) {
+    WriteRegistryValue(QString::fromLatin1(CurrentUserKey), "Name", name, QString(), kindString);
+    WriteRegistryValue(QString::fromLatin1(CurrentUserKey), "FirstName", firstName, QString(), kindString);
+  }
+  TIBQuery* revisions() { return DataModule_Project->IBQuery_Revision; }
+  TForm_Project* page = nullptr;
+};
+
+TEST_F(ProjectPageTest, ANewProjectIsNamedAfterItsKeyWithAFirstRevisionAndIsLocked) {
+  NewProject();
+  EXPECT_EQ(page->AA_DBEdit_Project_Name->text(), "Project 41");
+  EXPECT_EQ(page->AA_DBEdit_Label->text(), "Revision 1");
+  EXPECT_EQ(page->AA_DBDateTimePicker_Date->date(), QDate::currentDate());
+  EXPECT_TRUE(page->AA_RadioButton_Status_Project->isChecked());
+  EXPECT_EQ(page->AA_DBEdit_Name->text(), "Owner") << "the default user";
+  EXPECT_TRUE(NextEnabled());
+  EXPECT_FALSE(page->AA_ButtonEx_Delete_Project->isVisible()) << "a new project hides its buttons";
+  EXPECT_TRUE(page->AA_ButtonEx_ChangeUser->isVisible());
+  EXPECT_EQ(Read("SELECT RE_SHORT_LABEL || '|' || RE_STATUS FROM REVISION WHERE PR_ID = 41").toString(),
+            "Revision 1|0");
+  TDataModule_Project other(nullptr, false);
+  EXPECT_TRUE(other.IsProjectLocked(41, true));
+  EXPECT_EQ(page->Params, (TForm_Params{2, 41})) << "a later entry opens the project";
+}
+
+TEST_F(ProjectPageTest, TheLastIdentifiedUserBecomesANewProjectsUser) {
+  const struct {
+    const char* name;
+    const char* firstName;
+    int user;
+  } cases[] = {{"second", "SAM", 2}, {"Second", "Other", 2}, {"Nobody", "", 1}};
+  for (const auto& c : cases) {
+    StoreUser(c.name, c.firstName);
+    NewProject();
+    EXPECT_EQ(DataModule_Project->IBQuery_Project->FieldByName("US_ID")->AsInteger(), c.user) << c.name;
+    FreeApplicationObjects();
+  }
+}
+
+TEST_F(ProjectPageTest, EditsAreSavedOnNextAndFileNameCharactersAreNotTyped) {
+  NewProject();
+  Type(page->AA_DBEdit_Project_Name, "tower: a/b");
+  EXPECT_EQ(page->AA_DBEdit_Project_Name->text(), "tower ab");
+  Type(page->AA_DBEdit_Label, "Rev*1?");
+  EXPECT_EQ(page->AA_DBEdit_Label->text(), "Rev1");
+  Type(page->AA_DBEdit_Customer, "béraud");
+  Click(page->AA_RadioButton_Status_Execution);
+  Click(Form_Draw->AA_Button_Next);
+  EXPECT_NE(Form_Draw->CurrentPage.data(), page) << "the selection follows";
+  EXPECT_EQ(Read("SELECT PR_LONG_LABEL FROM PROJECT WHERE PR_ID = 41").toString(), "tower ab");
+  EXPECT_EQ(Read("SELECT RE_SHORT_LABEL || '|' || RE_CUSTOMER || '|' || RE_STATUS FROM REVISION WHERE PR_ID = 41")
+                .toString(),
+            "Rev1|Béraud|1");
+  EXPECT_TRUE(DataModule_Project->HoldsLock()) << "the project stays locked on the following pages";
+  // An empty project name keeps NEXT disabled.
+  Click(Form_Draw->AA_Button_Previous);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
+  Type(page->AA_DBEdit_Project_Name, "");
+  EXPECT_FALSE(NextEnabled());
+}
+
+TEST_F(ProjectPageTest, RevisionsAreAddedAndDeletedWithTheirConfirmations) {
+  using Answerer = qvtest::MessageDialogAnswerer;
+  NewProject();
+  // Leave and open it again so the project's buttons show.
+  Click(Form_Draw->AA_Button_Next);
+  Form_Draw->OpenPage(Form_Project, nullptr, false);
+  ASSERT_TRUE(page->AA_ButtonEx_New_Revision->isVisible());
+  Click(page->AA_ButtonEx_New_Revision);
+  EXPECT_EQ(page->AA_DBEdit_Label->text(), "Revision 2");
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM REVISION WHERE PR_ID = 41").toInt(), 2);
+  const int second = revisions()->FieldByName("RE_ID")->AsInteger();
+  Exec({QString("INSERT INTO SELECTION (SE_ID, RE_ID) VALUES (900, %1)").arg(second),
+        "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (900, 900, 'Hall')",
+        "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID) VALUES (900, 900)"});
+  // With lines: a Cancel at the second question keeps the revision.
+  answerer.Sequence = {Answerer::Close(mrOk), Answerer::Close(mrCancel)};
+  Click(page->AA_ButtonEx_Delete_Revision);
+  EXPECT_EQ(answerer.Shown, 2);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM REVISION WHERE PR_ID = 41").toInt(), 2);
+  // Three OK answers delete it with its rows.
+  answerer.Shown = 0;
+  answerer.Sequence.clear();
+  Click(page->AA_ButtonEx_Delete_Revision);
+  EXPECT_EQ(answerer.Shown, 3);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM REVISION WHERE PR_ID = 41").toInt(), 1);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM ROOM").toInt(), 0);
+  // The last one: a single question, then NEXT has nothing to work on.
+  answerer.Shown = 0;
+  Click(page->AA_ButtonEx_Delete_Revision);
+  EXPECT_EQ(answerer.Shown, 1);
+  EXPECT_EQ(answerer.Texts.last(), manager->GetText("_MsgConf_Delete_Revision"));
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM REVISION WHERE PR_ID = 41").toInt(), 0);
+  EXPECT_FALSE(NextEnabled());
+}
+
+TEST_F(ProjectPageTest, DeletingTheProjectGoesBackAndReleasesIt) {
+  NewProject();
+  Click(Form_Draw->AA_Button_Next);
+  Form_Draw->OpenPage(Form_Project, nullptr, false);
+  ASSERT_TRUE(DataModule_Project->HoldsLock());
+  Click(page->AA_ButtonEx_Delete_Project);
+  EXPECT_EQ(answerer.Texts, QStringList{manager->GetText("_MsgConf_Delete_Project")});
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM PROJECT WHERE PR_ID = 41").toInt(), 0);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Open_Project.data());
+  EXPECT_FALSE(DataModule_Project->HoldsLock());
+}
+
+TEST_F(ProjectPageTest, TheEndPageLeadsBackToTheWelcomePage) {
+  NewProject();
+  Form_Draw->OpenPage(Form_Project_End, page, true);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Project_End.data());
+  EXPECT_FALSE(Form_Draw->AA_Button_Next->isVisible());
+  EXPECT_FALSE(Form_Project_End->Label_End->isVisible());
+  EXPECT_EQ(Form_Project_End->AA_Button_Go_To_Welcome->Caption(), "BACK TO START");
+  Click(Form_Project_End->AA_Button_Go_To_Welcome);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+  EXPECT_FALSE(DataModule_Project->HoldsLock()) << "the welcome page released the project";
+  EXPECT_TRUE(Form_Welcome->AA_Button_Open_Project->Enabled());
+}
+
+}  // namespace

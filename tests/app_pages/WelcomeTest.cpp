@@ -1,0 +1,143 @@
+// The first run, the welcome page and the change-user dialog.
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "app/uDataModule_Project.h"
+#include "tests/app_pages/PagesFixture.h"
+
+namespace {
+
+using qvtest::PagesTest;
+
+QVariant registryText(const char* name) {
+  QVariant value;
+  ReadRegistryValue(QString::fromLatin1(CurrentUserKey), QString::fromLatin1(name), QString(), value);
+  return value;
+}
+
+TEST_F(PagesTest, TheFirstRunRecordsTheCompanyAndItsFirstUserAndLeadsToTheWelcomePage) {
+  Start();
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_First_Run.data());
+  TForm_First_Run* page = Form_First_Run;
+  EXPECT_FALSE(NextEnabled()) << "nothing typed yet";
+  Type(page->AA_DBEdit_Company, "acme heating");
+  Type(page->AA_DBEdit_Address, "1 rue de la Paix");
+  Type(page->AA_DBEdit_Postal_Code, "75002");
+  Type(page->AA_DBEdit_City, "paris");
+  Choose(page->AA_DBLookupComboBox_Country);
+  EXPECT_FALSE(page->AA_DBLookupComboBox_Country->Text().isEmpty());
+  Type(page->AA_DBEdit_Name, "dupont");
+  Type(page->AA_DBEdit_First_Name, "marie");
+  Type(page->AA_DBEdit_Email, "marie@example.org");
+  EXPECT_FALSE(NextEnabled()) << "the type of user is still missing";
+  Choose(page->AA_DBLookupComboBox_TypeOfUser);
+  EXPECT_TRUE(NextEnabled());
+  Click(Form_Draw->AA_Button_Next);
+
+  ASSERT_TRUE(Form_Welcome);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+  EXPECT_EQ(Read("SELECT CO_LONG_NAME || '|' || CO_CITY || '|' || CU_CODE FROM COMPANY").toString(),
+            "Acme Heating|Paris|Belgium");
+  EXPECT_EQ(Read("SELECT US_NAME || '|' || US_FIRST_NAME || '|' || US_DEFAULT_USER || '|' || US_EMAIL FROM USERS")
+                .toString(),
+            "Dupont|Marie|1|marie@example.org");
+  EXPECT_EQ(registryText("Name").toString(), "Dupont");
+  EXPECT_EQ(registryText("FirstName").toString(), "Marie");
+  // No project yet: OPEN A PROJECT waits for one.
+  EXPECT_FALSE(Form_Welcome->AA_Button_Open_Project->Enabled());
+  EXPECT_TRUE(Form_Welcome->AA_Button_New_Project->Enabled());
+}
+
+TEST_F(PagesTest, TheWelcomePageOpensProjectsOnlyWhenThereAreSome) {
+  RecordCompany();
+  Exec({"INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (5, 1, 'Tower')"});
+  Start();
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+  EXPECT_EQ(Form_Welcome->AA_Button_Open_Project->Caption(), "OPEN A PROJECT");
+  EXPECT_TRUE(Form_Welcome->AA_Button_Open_Project->Enabled());
+  EXPECT_FALSE(Form_Draw->AA_Button_Next->isVisible());
+  Click(Form_Welcome->AA_Button_Open_Project);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Open_Project.data());
+}
+
+TEST_F(PagesTest, TheLicenceDocumentFallsBackToEnglishAndTakesOnlyPlainLanguageCodes) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + '/';
+  EXPECT_EQ(TForm_Welcome::LicenseFile(folder, "FR"), QString()) << "no document at all";
+  QFile(folder + "LICENSE_EN.pdf").open(QIODevice::WriteOnly);
+  QFile(folder + "LICENSE_FR.pdf").open(QIODevice::WriteOnly);
+  QFile(folder + "LICENSE_../x.pdf").open(QIODevice::WriteOnly);
+  const struct {
+    const char* code;
+    const char* file;
+  } cases[] = {{"FR", "LICENSE_FR.pdf"}, {"DE", "LICENSE_EN.pdf"}, {"fr", "LICENSE_EN.pdf"},
+               {"../x", "LICENSE_EN.pdf"}, {"", "LICENSE_EN.pdf"}, {"FRA", "LICENSE_EN.pdf"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(TForm_Welcome::LicenseFile(folder, c.code), folder + c.file) << c.code;
+}
+
+class ChangeUserTest : public PagesTest {
+ protected:
+  void SetUp() override {
+    PagesTest::SetUp();
+    RecordCompany();
+    Exec({"INSERT INTO USERS (US_ID, US_NAME, US_FIRST_NAME, US_DEFAULT_USER, US_TYPE_OF_USER) VALUES "
+          "(2, 'Second', 'Sam', 0, 'DESIGNER')",
+          "SET GENERATOR USERS_ID TO 2"});
+    Start();
+    Click(Form_Welcome->AA_Button_New_Project);
+    ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Project.data());
+  }
+};
+
+TEST_F(ChangeUserTest, ANewUserChosenWithOkBecomesTheProjectsUserAndKeepsThePagesEdits) {
+  TForm_Project* page = Form_Project;
+  // An edit of the project user on the page, not saved yet.
+  Type(page->AA_DBEdit_Phone_Number, "0102030405");
+  int result = 0;
+  WhenDialog<TForm_Change_User>([&](TForm_Change_User* dialog) {
+    EXPECT_EQ(dialog->AA_DBGrid_Users->Columns()[0]->Title().Caption(), "NAME");
+    Click(dialog->AA_ButtonEx_New_User);
+    EXPECT_FALSE(dialog->AA_Button_OK->Enabled()) << "a new user has no name yet";
+    Type(dialog->AA_DBEdit_Name, "newman");
+    Choose(dialog->AA_DBLookupComboBox_TypeOfUser);
+    EXPECT_TRUE(dialog->AA_Button_OK->Enabled());
+    Click(dialog->AA_Button_OK);
+  });
+  Click(page->AA_ButtonEx_ChangeUser);
+  (void)result;
+  const int newUser = Read("SELECT US_ID FROM USERS WHERE US_NAME = 'Newman'").toInt();
+  ASSERT_GT(newUser, 2);
+  EXPECT_EQ(DataModule_Project->IBQuery_Project->FieldByName("US_ID")->AsInteger(), newUser);
+  EXPECT_EQ(page->AA_DBEdit_Name->text(), "Newman");
+  EXPECT_EQ(registryText("Name").toString(), "Newman");
+  EXPECT_EQ(Read("SELECT US_PHONE FROM USERS WHERE US_ID = 1").toString(), "0102030405")
+      << "the page's own edit was saved, not lost";
+}
+
+TEST_F(ChangeUserTest, DeletingAUserAsksFirstAndCancellingTheNewRowOnlyCancelsIt) {
+  WhenDialog<TForm_Change_User>([&](TForm_Change_User* dialog) {
+    TIBQuery* users = dialog->DataModule->IBQuery_User;
+    // A row being created is only cancelled, without a question.
+    Click(dialog->AA_ButtonEx_New_User);
+    Click(dialog->AA_ButtonEx_Delete_User);
+    EXPECT_EQ(answerer.Shown, 0);
+    EXPECT_EQ(users->RecordCount(), 2);
+    // The second user: the question comes first; Cancel keeps the user.
+    ASSERT_TRUE(users->Locate("US_ID", 2));
+    answerer.Sequence = {qvtest::MessageDialogAnswerer::Close(mrCancel)};
+    Click(dialog->AA_ButtonEx_Delete_User);
+    EXPECT_EQ(answerer.Shown, 1);
+    EXPECT_EQ(users->RecordCount(), 2);
+    // OK deletes it, while this workstation keeps its lock on the open project.
+    Click(dialog->AA_ButtonEx_Delete_User);
+    EXPECT_EQ(answerer.Shown, 2);
+    EXPECT_EQ(users->RecordCount(), 1);
+    Click(dialog->AA_Button_Cancel);
+  });
+  Click(Form_Project->AA_ButtonEx_ChangeUser);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM USERS").toInt(), 1);
+  EXPECT_TRUE(DataModule_Project->HoldsLock());
+  EXPECT_EQ(Form_Project->AA_DBEdit_Name->text(), "Owner") << "the project keeps its user";
+}
+
+}  // namespace
