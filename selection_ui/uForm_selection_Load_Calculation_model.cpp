@@ -32,7 +32,7 @@ QString tr_(const char* key, const char* fallback) {
 TForm_selection_Load_Calculation_model::TForm_selection_Load_Calculation_model(QWidget* parent)
     : TForm_Ancestor_Modal(parent) {
   setObjectName(QStringLiteral("Form_selection_Load_Calculation_model"));
-  OriginalCaption = tr_("Title_Load_Calculation_Model", "SIMPLE LOAD CALCULATION MODEL");
+  SetCaption(tr_("Title_Load_Calculation_Model", "SIMPLE LOAD CALCULATION MODEL"));
   resize(1024, 700);
   AA_DBGrid_Visu = new TAA_DBGrid(this);
   AA_DBGrid_Visu->setObjectName(QStringLiteral("AA_DBGrid_Visu"));
@@ -52,7 +52,7 @@ TForm_selection_Load_Calculation_model::TForm_selection_Load_Calculation_model(Q
   AA_Button_Restore_From_Veltora_Model = new TAA_ButtonEx(this);
   AA_Button_Restore_From_Veltora_Model->setObjectName(QStringLiteral("AA_Button_Restore_From_Veltora_Model"));
   AA_Button_Restore_From_Veltora_Model->SetCaption(tr_("_Btn_Restore_Veltora_Model", "RESTORE FROM VELTORA MODEL"));
-  AA_Button_Restore_From_Veltora_Model->resize(240, 30);
+  AA_Button_Restore_From_Veltora_Model->resize(270, 32);
   for (TAA_ButtonEx* b : {AA_ButtonEx_Up, AA_ButtonEx_Down}) b->resize(40, 40);
 }
 
@@ -93,12 +93,12 @@ void TForm_selection_Load_Calculation_model::PrepareDialog() {
 void TForm_selection_Load_Calculation_model::FormResize() {
   TForm_Ancestor_Modal::FormResize();
   if (!AA_DBGrid_Visu) return;
-  AA_DBGrid_Visu->setGeometry(8, 48, width() - 80, AA_Button_OK->y() - 25 - 48);
+  AA_DBGrid_Visu->setGeometry(8, 48, width() - 100, AA_Button_OK->y() - 25 - 48);
   const int x = AA_DBGrid_Visu->geometry().right() + 14;
   AA_ButtonEx_Up->move(x, height() / 2 - AA_ButtonEx_Up->height() - 5);
   AA_ButtonEx_Down->move(x, height() / 2 + 5);
-  AA_Button_Restore_From_Veltora_Model->move(AA_Button_OK->x(), AA_Button_OK->y() - AA_Button_Restore_From_Veltora_Model->height() - 0);
-  AA_Button_Restore_From_Veltora_Model->move(AA_Button_OK->geometry().right() + 20, AA_Button_OK->y());
+  AA_Button_Restore_From_Veltora_Model->setGeometry(AA_Button_OK->geometry().right() + 20, AA_Button_OK->y(), 280,
+                                                    AA_Button_OK->height());
 }
 
 int TForm_selection_Load_Calculation_model::CurrentLevel() const {

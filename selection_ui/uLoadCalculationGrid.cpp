@@ -25,6 +25,7 @@ void addColumns(TAA_DBGrid* grid, std::initializer_list<TColumnSpec> specs) {
     c->SetFieldName(QString::fromLatin1(s.field));
     c->Title().SetCaption(text(s.titleKey, s.title));
     c->Title().SetAlignment(taCenter);
+    c->Title().SetColor(QColor(96, 96, 96));
     c->SetWidth(s.width);
     c->SetReadOnly(s.readOnly);
     if (s.width == 0) c->SetVisible(false);
@@ -41,18 +42,16 @@ void groupTitle(TAA_DBGrid* grid, const QString& title, std::initializer_list<co
   group.FontColor = Qt::white;
 }
 
-// A name shows only on the first row of its group.
+// A name shows only on the first row of its group: the rows that continue it leave a white gap.
 void blankContinuation(TAA_DBGrid* grid, const char* flag, const char* nameField) {
   TAA_DBGridKeyField& rule = grid->AA_KeyFields().Add();
   rule.FieldName = QString::fromLatin1(flag);
   rule.KeyValue = QStringLiteral("0");
-  for (TAA_Field& e : rule.Fields) e.Color = QColor(Qt::black);
-  TAA_Field* entry = nullptr;
-  for (TAA_Field& e : rule.Fields)
-    if (e.FieldName == QLatin1String(nameField)) entry = &e;
-  if (!entry) entry = &rule.AddEntry(QString::fromLatin1(nameField));
-  entry->ShowValue = false;
-  entry->Color = QColor(Qt::black);
+  rule.Fields.clear();
+  TAA_Field& entry = rule.AddEntry(QString::fromLatin1(nameField));
+  entry.ShowValue = false;
+  entry.OwnsColor = true;
+  entry.Color = QColor(Qt::white);
 }
 
 void commonLook(TAA_DBGrid* grid) {
@@ -83,9 +82,9 @@ void SetupModelGridColumns(TAA_DBGrid* grid) {
 }
 
 void SetupRoomGridColumns(TAA_DBGrid* grid) {
-  addColumns(grid, {{"R1_SHORT_NAME", "_Col_Level_1", "1", 120, true},
-                    {"R2_SHORT_NAME", "_Col_Level_2", "2", 120, true},
-                    {"R3_SHORT_NAME", "_Col_Level_3", "3", 150, true},
+  addColumns(grid, {{"R1_SHORT_NAME", "_Col_Level_1", "1", 110, true},
+                    {"R2_SHORT_NAME", "_Col_Level_2", "2", 110, true},
+                    {"R3_SHORT_NAME", "_Col_Level_3", "3", 140, true},
                     {"R3_SURFACE", "_Col_Measure", "MEASURE", 70, false},
                     {"lkup_unit", "_Col_Measure_Unit", "MEASURE UNIT", 70, true},
                     {"R3_COOLING_FACTOR", "_Col_Cooling_Factor", "COOLING FACTOR", 75, false},
