@@ -9,7 +9,9 @@
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/AA_Graphics.h"
 #include "app/uDataModule_Identification.h"
+#include "app/uDataModule_Reference.h"
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "app/uTechnology.h"
@@ -113,6 +115,30 @@ const TLineTexts* lineTexts(int bit) {
   return nullptr;
 }
 
+// The picture of an indoor-unit type (empty when the type has none).
+QByteArray typePicture(const QString& typeCode) {
+  TMemTable* types = DataModule_Reference ? DataModule_Reference->kbmMemTable_IU_Type : nullptr;
+  if (!types || !types->Active() || typeCode.isEmpty()) return {};
+  return types->Lookup(QStringLiteral("IT_CODE"), typeCode, QStringLiteral("IT_PICTURE")).toByteArray();
+}
+
+QString unitType(const QString& unitCode) {
+  TMemTable* units = DataModule_Reference ? DataModule_Reference->kbmMemTable_Indoor_Unit : nullptr;
+  if (!units || !units->Active() || unitCode.isEmpty()) return {};
+  return units->Lookup(QStringLiteral("IU_CODE"), unitCode, QStringLiteral("IT_CODE")).toString();
+}
+
+// The unit's type picture in the left 50 pixels of a FI_LOOKUP_IU cell that holds a unit, except
+// in the cell being edited.
+void drawUnitPicture(TAA_DBGrid* grid, QPainter& painter, const QRect& rect, TColumn* column, TGridDrawState state,
+                     const QString& typeCode) {
+  if (!column || column->FieldName() != QLatin1String("FI_LOOKUP_IU")) return;
+  if ((state & gdSelected) && grid->hasFocus() && grid->EditorMode()) return;
+  const QByteArray picture = typePicture(typeCode);
+  if (picture.isEmpty()) return;
+  DrawPictureInRect(painter, picture, 5, QRect(rect.left(), rect.top(), 50, rect.height()));
+}
+
 }  // namespace
 
 TForm_Selection_KELDA_Legend::TForm_Selection_KELDA_Legend(QWidget* owner) : TForm_Ancestor_Popup(owner) {
@@ -184,9 +210,13 @@ TForm_Selection_KELDA::TForm_Selection_KELDA(QWidget* parent) : TForm_Ancestor_M
     f.setBold(true);
     return f;
   }());
-  column(AA_DBGrid_Combination_Detail, "FI_LOOKUP_IU", tr_("_Col_IU_Reference", "IU REFERENCE"), 180, false)->DropDownRows = 10;
+  TColumn* units = column(AA_DBGrid_Combination_Detail, "FI_LOOKUP_IU", tr_("_Col_IU_Reference", "IU REFERENCE"), 180, false);
+  units->DropDownRows = 10;
+  units->SetAlignment(taRightJustify);  // the type picture takes the cell's left
   column(AA_DBGrid_Combination_Detail, "FI_LOOKUP_ROOM", tr_("_Col_Room", "ROOM"), 100, false);
-  column(AA_DBGrid_Combination_HeatExchanger, "FI_LOOKUP_IU", tr_("_Col_Reference", "REFERENCE"), 262, false)->DropDownRows = 10;
+  TColumn* exchangers = column(AA_DBGrid_Combination_HeatExchanger, "FI_LOOKUP_IU", tr_("_Col_Reference", "REFERENCE"), 262, false);
+  exchangers->DropDownRows = 10;
+  exchangers->SetAlignment(taRightJustify);
   column(AA_DBGrid_Combination_HeatExchanger, "FI_LOOKUP_ROOM", tr_("_Col_Room", "ROOM"), 100, false);
 
   const QStringList positions{"FI_1", "FI_2", "FI_3", "FI_4", "FI_5", "FI_6"};
@@ -242,6 +272,30 @@ void TForm_Selection_KELDA::FormCreate() {
     Timer_SetFocus->start();
   };
   AA_DBGrid_Combination_HeatExchanger->OnCloseUp = [this](TColumn*) { Timer_SetFocus->start(); };
+  // The list rows and the cells show the picture of the unit's type.
+  AA_DBGrid_Combination_Detail->OnGetImageAA = [](QObject*, bool isEmpty, TField*& field, QImage& picture, int& margin) {
+    if (isEmpty) return;
+    const QString type = DataModule_Selection->IBQ_lkup_Comb_IUREF->FieldByName(QStringLiteral("IT_CODE"))->AsString();
+    LoadPictureFromBytes(picture, typePicture(type));
+    field = nullptr;
+    margin = 40;
+  };
+  AA_DBGrid_Combination_HeatExchanger->OnGetImageAA = [](QObject*, bool isEmpty, TField*&, QImage& picture, int& margin) {
+    if (isEmpty) return;
+    LoadPictureFromBytes(picture, typePicture(QStringLiteral("VOR")));
+    margin = 40;
+  };
+  AA_DBGrid_Combination_Detail->OnDrawColumnCell = [this](QObject*, QPainter& p, const QRect& rect, int, TColumn* c,
+                                                          TGridDrawState state) {
+    const QString unit = DataModule_Selection->kbmMemTable_Combination_Detail->FieldByName(QStringLiteral("FI_IU_CODE"))->AsString();
+    drawUnitPicture(AA_DBGrid_Combination_Detail, p, rect, c, state, unitType(unit));
+  };
+  AA_DBGrid_Combination_HeatExchanger->OnDrawColumnCell = [this](QObject*, QPainter& p, const QRect& rect, int,
+                                                                 TColumn* c, TGridDrawState state) {
+    const QString unit =
+        DataModule_Selection->kbmMemTable_Combination_HeatExchanger->FieldByName(QStringLiteral("FI_IU_CODE"))->AsString();
+    if (!unit.isEmpty()) drawUnitPicture(AA_DBGrid_Combination_HeatExchanger, p, rect, c, state, QStringLiteral("VOR"));
+  };
   if (Manager) Manager->ApplyLanguage();
 }
 

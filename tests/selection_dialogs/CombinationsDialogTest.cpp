@@ -67,6 +67,10 @@ TEST_F(CombinationsDialogTest, WithoutALineItShowsKeldaAndAnEmptyPositionKeepsIt
     detail->Edit();
     detail->FieldByName("FI_IU_CODE")->Clear();
     detail->Post();
+    detail->First();
+    detail->Edit();
+    detail->FieldByName("FI_IU_CODE")->SetAsString("KEI-2.0QJXE");
+    detail->Post();
     Click(d->AA_Button_OK);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(services.Warnings.value(0), "The selection must be finished to proceed to the next step.");
