@@ -64,9 +64,8 @@ TDataModule_Load_Calculation::TDataModule_Load_Calculation(QObject* owner) : TDa
                      "ORDER BY L1.C1_SORT_ORDER, L2.C2_SORT_ORDER, L3.C3_SORT_ORDER"));
 
   TMemTable* units = DataModule_Reference ? DataModule_Reference->kbmMemTable_Units : nullptr;
-  const auto defineGrid = [units](TMemTable* t, const char* prefix3, bool room) {
+  const auto defineGrid = [units](TMemTable* t, const char* prefix3) {
     const auto add = [t](const QString& name, TFieldType type, int size) { new TField(t, name, type, size); };
-    if (room) add(QStringLiteral("RO_ID"), ftInteger, 0);
     add(QStringLiteral("C1_CODE"), ftString, 20);
     add(QStringLiteral("C1_SHORT_NAME"), ftString, 50);
     add(QStringLiteral("C1_SORT_ORDER"), ftInteger, 0);
@@ -82,12 +81,6 @@ TDataModule_Load_Calculation::TDataModule_Load_Calculation(QObject* owner) : TDa
     add(p + QStringLiteral("_COOLING_FACTOR"), ftFloat, 0);
     add(p + QStringLiteral("_HEATING_FACTOR"), ftFloat, 0);
     add(p + QStringLiteral("_UNIT"), ftString, 10);
-    if (room) {
-      for (const char* n : {"R3_VOLUME", "R3_SURFACE", "R3_COOLING_CAPACITY", "R3_HEATING_CAPACITY"})
-        add(QString::fromLatin1(n), ftFloat, 0);
-      add(QStringLiteral("FI_CF_HEAT"), ftFloat, 0);
-      add(QStringLiteral("FI_CF_COOL"), ftFloat, 0);
-    }
     auto* unit = new TField(t, QStringLiteral("lkup_unit"), ftString, 20, fkLookup);
     unit->SetKeyFields(p + QStringLiteral("_UNIT"));
     unit->SetLookupDataSet(units);
@@ -96,7 +89,7 @@ TDataModule_Load_Calculation::TDataModule_Load_Calculation(QObject* owner) : TDa
   };
   kbmMemTable_visu = new TMemTable(this);
   kbmMemTable_visu->setObjectName(QStringLiteral("kbmMemTable_visu"));
-  defineGrid(kbmMemTable_visu, "C3", false);
+  defineGrid(kbmMemTable_visu, "C3");
   kbmMemTable_visu->FieldByName(QStringLiteral("C1_SHORT_NAME"))->SetDisplayLabel(QStringLiteral("Level 1 title"));
   kbmMemTable_visu->FieldByName(QStringLiteral("C2_SHORT_NAME"))->SetDisplayLabel(QStringLiteral("Level 2 title"));
   kbmMemTable_visu->FieldByName(QStringLiteral("C3_SHORT_NAME"))->SetDisplayLabel(QStringLiteral("Level 3 title"));
