@@ -3,6 +3,7 @@
 // application to the selection as new lines gathered in a grouping. Also the market filters of
 // the outdoor units offered for a grouping and of the indoor units offered for a position.
 #include <QDebug>
+#include <QHash>
 #include <QLocale>
 #include <QScopeGuard>
 
@@ -416,12 +417,30 @@ QStringList TDataModule_Selection::ApplyCombination(const QString& outdoorUnit) 
     if (m->IndexName() != index) m->SetIndexName(index);
   };
 
+  // A room that holds lines already keeps its stored columns; a new room is stored from its
+  // first line with the number of units the combination puts in it.
+  QHash<int, int> newRoomUnits;
+  const auto countUnits = [&](TMemTable* t) {
+    if (!t->Active()) return;
+    for (t->First(); !t->Eof(); t->Next()) {
+      const int room = fld(t, "FI_RO_ID")->AsInteger();
+      if (str(t, "FI_IU_CODE").isEmpty()) continue;
+      if (!m->Lookup(QStringLiteral("RO_ID"), room, QStringLiteral("RO_ID")).isValid()) ++newRoomUnits[room];
+    }
+  };
+  countUnits(detail);
+  countUnits(exchangers);
   const auto append = [&](TDataSet* source, int powerMode, int combinationGroup) {
+    const int roomId = fld(source, "FI_RO_ID")->AsInteger();
+    const bool roomHasLines = m->Lookup(QStringLiteral("RO_ID"), roomId, QStringLiteral("RO_ID")).isValid();
     m->Append();
     const int lineId = int(IBGenIUsel.Value());
     newLines << QString::number(lineId);
     fld(m, "IS_ID")->SetAsInteger(lineId);
-    fld(m, "RO_ID")->SetAsInteger(fld(source, "FI_RO_ID")->AsInteger());
+    fld(m, "RO_ID")->SetAsInteger(roomId);
+    fld(m, "Not_First_Room")->SetAsBoolean(roomHasLines);
+    if (!roomHasLines)
+      SetFieldGuarded(m, QStringLiteral("RO_NUMBER_OF_IU"), Guard_RO_NUMBER_OF_IU, newRoomUnits.value(roomId, 1), 3);
     fld(m, "SE_ID")->SetValue(IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->Value());
     fld(m, "FI_TCS")->SetAsInteger(bit);
     const QString unit = str(source, "FI_IU_CODE");

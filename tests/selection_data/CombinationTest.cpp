@@ -252,6 +252,10 @@ TEST_F(CombinationDetailTest, ApplyingAppendsTheLinesAndGroupsThem) {
                 .toString(),
             "Room- 01:KEI-2.0ZQDE:ZQDM:2:1:KELDA Room- 02:KEI-1.5QJXE:QJX:2:1:KELDA "
             "Room- 03:KEI-1.5KNSE:KNS2:2:1:KELDA Room- 01:VOR-502KVL:VOR:0:0:KELDA");
+  EXPECT_EQ(committed("SELECT LIST(RO_NUMBER_OF_IU, ',') FROM (SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_SHORT_NAME "
+                      "STARTING WITH 'Room-' ORDER BY RO_SHORT_NAME)")
+                .toString(),
+            "2,1,1");
 }
 
 TEST_F(CombinationDetailTest, MultiLineCategoryFollowsTheOutdoorUnit) {
@@ -276,6 +280,42 @@ TEST_F(CombinationDetailTest, MarketsHideMultiSplitOutdoorUnits) {
   EXPECT_FALSE(units().contains("RVO-25VUNZB1"));
   EXPECT_TRUE(units().contains("RVO-50VUNZC7"));
   Manager->LanguageCode = "EN";
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+TEST_F(CombinationDetailTest, OutdoorUnitsOfferedForAGrouping) {
+  TMemTable units;
+  units.FieldDefs().Add("OU_CODE", ftString, 20);
+  units.CreateTable();
+  const auto accepted = [&](const char* code) {
+    units.Append();
+    units.FieldByName("OU_CODE")->SetAsString(code);
+    units.Post();
+    bool accept = false;
+    sel->IBQ_lkup_OU_By_TCFilterRecord(&units, accept);
+    return accept;
+  };
+  // A VRF line: only the markets and the Russian-only family.
+  goToLine(11);
+  EXPECT_TRUE(accepted("VRO-8KVL2"));
+  EXPECT_FALSE(accepted("VRO-8KVL1"));
+  EXPECT_FALSE(accepted("VRO-8ZA1"));
+  Manager->LanguageCode = "RU";
+  EXPECT_TRUE(accepted("VRO-8KVL1"));
+  EXPECT_TRUE(accepted("VRO-8ZA1"));
+  EXPECT_FALSE(accepted("VRO-8ZB1"));
+  Manager->LanguageCode = "EN";
+  // A packaged line: only units with a combination of its own line that holds the grouping's
+  // lines; no KELDA combination is a single 1.5 HP unit.
+  sel->RefreshGroups();
+  ASSERT_TRUE(sel->IBQ_Groups->Locate("GR_ID", 2));
+  goToLine(21);
+  for (const char* unit : {"KEO-2.5KE1", "KEO-4KE1", "KEO-6KE1"}) EXPECT_FALSE(accepted(unit)) << unit;
 }
 
 }  // namespace
