@@ -296,6 +296,7 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
     combinations->setObjectName(QStringLiteral("kbmMemTable_Combination_%1").arg(QLatin1String(line.name)));
     CombinationTables.insert(line.bit, combinations);
   }
+  createCombinationObjects();
 
   for (TIBQuery* q : {IBQ_lkup_IU_Type, IBQ_lkup_Range_Load, IBQ_lkup_Range_Reference}) q->SetParamCheck(true);
   applyLanguage();

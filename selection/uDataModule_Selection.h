@@ -60,6 +60,9 @@ struct TSelectionServices {
   // The revision row was changed in the database (its control fields cleared): the project
   // data module reads it again.
   std::function<void()> RevisionChanged;
+  // The groupings step creates a grouping of the lines (IS_ID texts) with the outdoor unit and
+  // its default name, and answers the name; unset, no grouping is made.
+  std::function<QString(const QStringList& lineIds, const QString& outdoorUnit)> CreateGroup;
 };
 TSelectionServices& SelectionServices();
 
@@ -223,6 +226,57 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   void BuildCombinationTable(int bit);
   // The one outdoor unit whose combinations count their units in FI_NB_IU (configuration).
   QString SingleCountOutdoorUnit;
+  // The WMB outdoor unit whose combinations put every position into one new room
+  // (configuration).
+  QString SingleRoomOutdoorUnit = QStringLiteral("WCO-5WMB1");
+  // "#0.0" with "." whatever the locale.
+  static QString FormatHorsePower(double value);
+
+  // ---- a combination's detail and its application (uSelection_Combinations.cpp) ----
+  // The positions of the combination shown by the combinations dialog, the heat exchangers
+  // added to it, and per line the rooms offered for them (FI_RO_ID, FI_ROOM).
+  TMemTable* kbmMemTable_Combination_Detail;
+  TMemTable* kbmMemTable_Combination_HeatExchanger;
+  TDataSource* DS_Combination_Detail;
+  TDataSource* DS_Combination_HeatExchanger;
+  QMap<int, TMemTable*> CombinationRoomTables;       // kbmMemTable_<line>_Room by bit
+  QMap<int, TDataSource*> CombinationSources;        // DS_Combination_<line> by bit
+  TMemTable* CombinationRoomTable(int bit) const { return CombinationRoomTables.value(bit); }
+  // The indoor units of one combination (OU_CODE, CB_COMB, CB_COMB_SUB) with Calc_IU_Ref; its
+  // record filter keeps those that fit the current detail row.
+  TIBQuery* IBQ_lkup_Comb_IUREF;
+  // The outdoor units (OU_CODE, TC_SELECTION) that have combinations of a packaged line.
+  TIBQuery* IBQ_OU_KELDA_MULTI;
+  TDataSource* DS_OU_KELDA_MULTI;
+  // The bit of a packaged category code ("MONO" and "MULTI" are both 8); 0 for others.
+  static int CombinationBitOfCategory(const QString& category);
+  // The category written on the lines of a bit's combination ("MONO" for the "VUN" units).
+  static QString CombinationLineCategory(int bit, const QString& outdoorUnit);
+  // Fills the detail, room and heat-exchanger tables for one combination; the lists hold one
+  // item per position separated by "/".
+  void BuildCombinationDetail(const QString& horsePowers, const QString& category, const QString& outdoorUnit,
+                              int comb, int combSub, const QStringList& preselected, const QString& powerModes,
+                              const QString& coolingCapacities, const QString& heatingCapacities,
+                              const QString& groups, const QString& nominalHorsePowers);
+  // BuildCombinationDetail for the current row of the bit's combination table (the lists read
+  // from its positions FI_1 .., up to the first empty one); answers its outdoor unit.
+  QString BuildDetailOfCurrentCombination(int bit);
+  // The dialog's OK check; a failure is shown (except for a closed or empty detail).
+  bool ValidateCombinationDetail();
+  // Appends a line per filled position and heat exchanger, commits, and has the new lines
+  // grouped under the outdoor unit (SelectionServices().CreateGroup). Returns the line ids.
+  QStringList ApplyCombination(const QString& outdoorUnit);
+  // Adds to a closed memory table a lookup field of type ftString (size), ftSmallint,
+  // ftInteger, ftBoolean or ftFloat.
+  static TField* AddLookupField(TMemTable* table, TFieldType type, const QString& fieldName, int size,
+                                const QString& keyFields, TDataSet* lookupDataSet, const QString& resultField,
+                                const QString& lookupKeyFields);
+  void HeatExchangerUnitChange(TField* field);
+  void IBQ_lkup_OU_By_TCFilterRecord(TDataSet* dataSet, bool& accept);
+  void IBQ_lkup_Comb_IUREFCalcFields(TDataSet* dataSet);
+  void IBQ_lkup_Comb_IUREFFilterRecord(TDataSet* dataSet, bool& accept);
+  // The insert guard of the tables the module fills itself: refuses silently.
+  static void RefuseGridInsert(TDataSet* dataSet);
 
   // ---- groupings of lines ----
   // Rows of MemT_Selection that a grid has selected.
@@ -405,6 +459,7 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   TIBQuery* makeUserQuery(const char* name, const QString& sql);
   TIBQuery* makeLookup(const char* name, const QString& sql);
   void defineLineTable();
+  void createCombinationObjects();
   void defineCalcTable();
   void addLookupField(const char* name, TFieldType type, int size, const char* keyField, TDataSet* lookup,
                       const char* lookupKey, const char* result);

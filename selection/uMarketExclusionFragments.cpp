@@ -36,3 +36,21 @@ bool IsIndoorUnitOfferedOnMarket(const QString& unitCode, const QString& typeCod
   if (unitCode.contains(config.OnlyVum2) && typeCode != QLatin1String("VUM2")) return false;
   return true;
 }
+
+const TOutdoorMarketExclusionFragments& OutdoorMarketExclusionFragments() {
+  // The "ZA" outdoor units belong to the second market; its countries do not get the "ZB",
+  // "ZC9" and "ZD" families.
+  static const TOutdoorMarketExclusionFragments fragments{
+      {QStringLiteral("ZA1"), QStringLiteral("ZA2"), QStringLiteral("ZA3")},
+      {QStringLiteral("ZB1"), QStringLiteral("ZB2"), QStringLiteral("ZB3"), QStringLiteral("ZC91"),
+       QStringLiteral("ZC92"), QStringLiteral("ZD1"), QStringLiteral("ZD2")},
+      {QStringLiteral("ZB_"), QStringLiteral("ZC9_"), QStringLiteral("ZD_")}};
+  return fragments;
+}
+
+bool IsOutdoorUnitOfferedOnMarket(const QString& unitCode, bool secondMarket) {
+  const TOutdoorMarketExclusionFragments& config = OutdoorMarketExclusionFragments();
+  for (const QString& f : secondMarket ? config.SecondMarket : config.DefaultMarket)
+    if (unitCode.contains(f)) return false;
+  return true;
+}

@@ -24,3 +24,15 @@ bool IsSecondMarket(const QString& languageCode, const QString& countryCode);
 // company's country.
 bool IsIndoorUnitOfferedOnMarket(const QString& unitCode, const QString& typeCode, const QString& languageCode,
                                  const QString& countryCode);
+
+// The outdoor-unit side of the markets: model-code fragments refused on the default market and
+// on the second market (record filters), and the second market's LIKE patterns (without the
+// surrounding "%") for the query of the multi-split combinations, covering the same family.
+struct TOutdoorMarketExclusionFragments {
+  QStringList DefaultMarket;
+  QStringList SecondMarket;
+  QStringList SecondMarketPatterns;
+};
+const TOutdoorMarketExclusionFragments& OutdoorMarketExclusionFragments();
+// Whether an outdoor unit is offered on the market in force.
+bool IsOutdoorUnitOfferedOnMarket(const QString& unitCode, bool secondMarket);

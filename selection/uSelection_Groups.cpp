@@ -23,11 +23,13 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBTransactionScope.h"
 #include "selection/uDataModule_Selection.h"
+#include "selection/uMarketExclusionFragments.h"
 #include "selection/uSelection_Sql.h"
+#include "app/uDataModule_Identification.h"
 
 namespace {
 
-QString formatHorsePower(double value) { return QLocale::c().toString(value, 'f', 1); }
+QString formatHorsePower(double value) { return TDataModule_Selection::FormatHorsePower(value); }
 
 bool isHeatExchanger(const QString& unit) {
   return DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(unit);
@@ -88,6 +90,17 @@ void TDataModule_Selection::BuildCombinationTable(int bit) {
   if (!table || !info || !info->CombinationFilter || !DataModule_Reference) return;
   const int positions = CombinationPositions(bit);
 
+  // The multi-split line leaves out the outdoor units that the market in force does not get.
+  QString marketCondition;
+  QStringList patterns;
+  if (bit == BitOf(TTechnology::Multi)) {
+    const QString language = Manager ? Manager->LanguageCode : QString();
+    const QString country = DataModule_Identification ? DataModule_Identification->CompanyCountryCode() : QString();
+    const TOutdoorMarketExclusionFragments& config = OutdoorMarketExclusionFragments();
+    patterns = IsSecondMarket(language, country) ? config.SecondMarketPatterns : config.DefaultMarket;
+    for (int i = 0; i < patterns.size(); ++i)
+      marketCondition += QStringLiteral(" AND OU.OU_CODE NOT LIKE :MARKET_%1").arg(i);
+  }
   TQ_Reference q;
   q.SQL().SetText(
       QStringLiteral("SELECT CB.OU_CODE, CB.TC_CODE, CB.CB_SORT_ORDER, CB.IU_CODE, CB.CB_COMB, CB.CB_COMB_SUB, "
@@ -95,14 +108,18 @@ void TDataModule_Selection::BuildCombinationTable(int bit) {
                      "CB.CB_OU_COOL_CAP, CB.CB_OU_HEAT_CAP, CB.CB_COMB_GROUP, IU.IU_NOMINAL_HORSE_POWER, "
                      "IU.IU_MINIMUM_HORSE_POWER, IU.IU_MAXIMUM_HORSE_POWER FROM COMBINATION CB "
                      "JOIN INDOOR_UNIT IU ON IU.IU_CODE = CB.IU_CODE JOIN OUTDOOR_UNIT OU ON OU.OU_CODE = CB.OU_CODE "
-                     "JOIN TECHNOLOGY_CATEGORY TC ON TC.TC_CODE = OU.TC_CODE WHERE %1 AND OU.OU_REF_STATE = 0 "
+                     "JOIN TECHNOLOGY_CATEGORY TC ON TC.TC_CODE = OU.TC_CODE WHERE %1 AND OU.OU_REF_STATE = 0%2 "
                      "ORDER BY (SELECT MIN(C2.CB_SORT_ORDER) FROM COMBINATION C2 WHERE C2.OU_CODE = CB.OU_CODE), "
                      "CB.OU_CODE, CB.CB_COMB, CB.CB_COMB_SUB, CB.CB_SORT_ORDER, IU.IU_NOMINAL_HORSE_POWER, "
                      "CB.CB_IU_POWER_MODE, CB.CB_IU_COOL_CAP, CB.CB_IU_HEAT_CAP, CB.CB_NB_IU, CB.CB_COMB_GROUP")
-          .arg(DataModule_Reference->CombinationCondition(bit)));
+          .arg(DataModule_Reference->CombinationCondition(bit), marketCondition));
+  for (int i = 0; i < patterns.size(); ++i)
+    q.ParamByName(QStringLiteral("MARKET_%1").arg(i)).SetAsString('%' + patterns[i] + '%');
   q.Open();
 
   const TControlsDisabler controlsOff(table);
+  table->BeforeInsert = nullptr;
+  const auto guardAgain = qScopeGuard([table] { table->BeforeInsert = &TDataModule_Selection::RefuseGridInsert; });
   table->Close();
   table->FieldDefs().Clear();
   auto def = [table](const QString& name, TFieldType type, int size = 0) { table->FieldDefs().Add(name, type, size); };

@@ -494,6 +494,7 @@ TEST_P(MatchCombinationCases, MultisetOfHorsePowers) {
 
   TMemTable* table = sel->CombinationTable(4);
   ASSERT_TRUE(table->Active());
+  table->BeforeInsert = nullptr;  // filled here, as the builder does
   while (!table->IsEmpty()) table->Delete();
   for (const char* row : c.rows) {
     const QStringList parts = QString::fromLatin1(row).split(',');

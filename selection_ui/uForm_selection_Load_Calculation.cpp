@@ -1,0 +1,366 @@
+#include "selection_ui/uForm_selection_Load_Calculation.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <cmath>
+
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/uCoreServices.h"
+#include "app/uDataModule_Main.h"
+#include "app/uManager.h"
+#include "app/uQ.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uForm_Resource.h"
+#include "app/ui/uGridRoutines.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSavepointScope.h"
+#include "selection/uDataModule_Load_Calculation.h"
+#include "selection/uDataModule_Selection.h"
+#include "selection/uSelection_Sql.h"
+#include "selection_ui/uForm_selection_Load_Calculation_model.h"
+#include "selection_ui/uLoadCalculationGrid.h"
+#include "platform/sys/ErrorBoundary.h"
+
+#include <QScopeGuard>
+
+QPointer<TForm_selection_Load_Calculation> Form_selection_Load_Calculation;
+
+namespace {
+
+QString tr_(const char* key, const char* fallback) {
+  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
+  return t.isEmpty() || t == QLatin1String(key) ? QString::fromUtf8(fallback) : t;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->move(x, y);
+  l->adjustSize();
+  return l;
+}
+
+QSpinBox* spin(QWidget* parent, const char* name, int x, int y) {
+  auto* s = new QSpinBox(parent);
+  s->setObjectName(QString::fromLatin1(name));
+  s->setGeometry(x, y, 46, 24);
+  s->setRange(-50, 60);
+  // A typed temperature counts once it is complete, not digit by digit.
+  s->setKeyboardTracking(false);
+  return s;
+}
+
+int rounded(double v) { return int(std::nearbyint(v)); }
+
+}  // namespace
+
+TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* parent) : TForm_Ancestor_Modal(parent) {
+  setObjectName(QStringLiteral("Form_selection_Load_Calculation"));
+  SetCaption(tr_("Title_Room_Load_Calculation", "ROOM SIMPLE LOAD CALCULATION"));
+  resize(1024, 700);
+  CheckBox_Cooling = new QCheckBox(tr_("_Lib_Cooling_Mode", "COOLING MODE"), this);
+  CheckBox_Cooling->setObjectName(QStringLiteral("CheckBox_Cooling"));
+  CheckBox_Cooling->move(16, 44);
+  CheckBox_Heating = new QCheckBox(tr_("_Lib_Heating_Mode", "HEATING MODE"), this);
+  CheckBox_Heating->setObjectName(QStringLiteral("CheckBox_Heating"));
+  CheckBox_Heating->move(154, 44);
+  for (int x : {16, 154}) {
+    QFont small = font();
+    small.setPixelSize(10);
+    for (QLabel* l : {label(this, "Label_Indoor", tr_("_Lib_Indoor_DB", "Indoor (DB)"), x, 83),
+                      label(this, "Label_Outdoor", tr_("_Lib_Outdoor_WB", "Outdoor (WB)"), x, 115),
+                      label(this, "Label_Degree", QStringLiteral("°C"), x + 115, 83),
+                      label(this, "Label_Degree", QStringLiteral("°C"), x + 115, 115)}) {
+      l->setFont(small);
+      l->adjustSize();
+    }
+  }
+  JvSpinEdit_Cooling_Indoor = spin(this, "JvSpinEdit_Cooling_Indoor", 83, 78);
+  JvSpinEdit_Cooling_Outdoor = spin(this, "JvSpinEdit_Cooling_Outdoor", 83, 110);
+  JvSpinEdit_Heating_Indoor = spin(this, "JvSpinEdit_Heating_Indoor", 219, 78);
+  JvSpinEdit_Heating_Outdoor = spin(this, "JvSpinEdit_Heating_Outdoor", 219, 110);
+  Label_Disclaimer = new QLabel(this);
+  Label_Disclaimer->setObjectName(QStringLiteral("Label_Disclaimer"));
+  Label_Disclaimer->setGeometry(304, 40, 713, 52);
+  Label_Disclaimer->setText(tr_("_Lib_Load_Disclaimer",
+                                "This load calculation method is provided for help.\nIt is based on a Dt of 7°c between "
+                                "indoor and outdoor temperatures, OT = 35°C\nBy using this method, VELTORA cannot be "
+                                "held responsible for an incorrect load evaluation."));
+  AA_Button_Restore_From_Model = new TAA_ButtonEx(this);
+  AA_Button_Restore_From_Model->setObjectName(QStringLiteral("AA_Button_Restore_From_Model"));
+  AA_Button_Restore_From_Model->SetCaption(tr_("_Btn_Restore_User_Model", "RESTORE FROM USER MODEL"));
+  AA_Button_Restore_From_Model->setGeometry(328, 104, 230, 32);
+  AA_Button_Edit_Model = new TAA_ButtonEx(this);
+  AA_Button_Edit_Model->setObjectName(QStringLiteral("AA_Button_Edit_Model"));
+  AA_Button_Edit_Model->SetCaption(tr_("_Btn_Edit_User_Model", "EDIT USER MODEL"));
+  AA_Button_Edit_Model->setGeometry(578, 104, 200, 32);
+  AA_DBGrid_Visu_Room = new TAA_DBGrid(this);
+  AA_DBGrid_Visu_Room->setObjectName(QStringLiteral("AA_DBGrid_Visu_Room"));
+  AA_DBGrid_Visu_Room->setGeometry(8, 152, 1001, 400);
+  Label_ECC = label(this, "Label_ECC", tr_("_Lib_Estimated_Cooling", "ESTIMATED COOLING CAPACITY (W)"), 16, 600);
+  Label_EHC = label(this, "Label_EHC", tr_("_Lib_Estimated_Heating", "ESTIMATED HEATING CAPACITY (W)"), 304, 600);
+  Label_Tot_Cool = label(this, "Label_Tot_Cool", QStringLiteral("0.00"), 16, 620);
+  Label_Tot_Heat = label(this, "Label_Tot_Heat", QStringLiteral("0.00"), 304, 620);
+  for (QLabel* l : {Label_Tot_Cool, Label_Tot_Heat}) l->setMinimumWidth(200);
+  Timer_Calc_Load = new QTimer(this);
+  Timer_Calc_Load->setObjectName(QStringLiteral("Timer_Calc_Load"));
+  Timer_Calc_Load->setInterval(500);
+  Timer_Calc_Load->setSingleShot(false);
+}
+
+TForm_selection_Load_Calculation::~TForm_selection_Load_Calculation() { AA_DBGrid_Visu_Room->SetDataSource(nullptr); }
+
+void TForm_selection_Load_Calculation::FormCreate() {
+  SetGridTitleFont(AA_DBGrid_Visu_Room, QStringLiteral("Arial Narrow"));
+  if (Form_Draw) {
+    resize(1024, Form_Draw->height());
+    move(Form_Draw->x() - 1, Form_Draw->y() - 1);
+  }
+  TForm_Ancestor_Modal::FormCreate();
+  for (QSpinBox* s : {JvSpinEdit_Cooling_Indoor, JvSpinEdit_Cooling_Outdoor, JvSpinEdit_Heating_Indoor, JvSpinEdit_Heating_Outdoor})
+    connect(s, &QSpinBox::valueChanged, this, [this, s] { JvSpinEdit_Change(s); });
+  connect(Timer_Calc_Load, &QTimer::timeout, this, [this] { sys::RunInBoundary([this] { Timer_Calc_LoadTimer(); }); });
+  Loading = true;
+  InitTemperatureRanges();
+  Loading = false;
+  DataModule = std::make_unique<TDataModule_Load_Calculation>();
+  AA_DBGrid_Visu_Room->SetDataSource(DataModule->DataSource_Visu_Room);
+  SetupRoomGridColumns(AA_DBGrid_Visu_Room);
+  if (!SelectUserValue(TSqlStatement(QStringLiteral("SELECT FIRST 1 C1_CODE FROM LOAD_CALCULATION_1"))).isValid()) {
+    const TWaitScope wait;
+    DataModule->RestoreModelFromReference();
+  }
+  SkinButton(AA_Button_Restore_From_Model, 29);
+  SkinButton(AA_Button_Edit_Model, 27);
+  AA_Button_Restore_From_Model->setGeometry(328, 104, 240, 32);
+  AA_Button_Edit_Model->setGeometry(588, 104, 200, 32);
+  AA_Button_Restore_From_Model->OnClick = [this](QObject*) { AA_Button_Restore_From_ModelClick(); };
+  AA_Button_Edit_Model->OnClick = [this](QObject*) { AA_Button_Edit_ModelClick(); };
+  connect(CheckBox_Cooling, &QCheckBox::clicked, this, [this] { CheckBox_CoolingClick(); });
+  connect(CheckBox_Heating, &QCheckBox::clicked, this, [this] { CheckBox_HeatingClick(); });
+  if (Manager) Manager->ApplyLanguage();
+}
+
+void TForm_selection_Load_Calculation::InitTemperatureRanges() {
+  TQ_Reference q;
+  q.SQL().SetText(QStringLiteral(
+      "SELECT CT_CH_MODE, MIN(CT_INDOOR_TEMPERATURE), MAX(CT_INDOOR_TEMPERATURE), MIN(CT_OUTDOOR_TEMPERATURE), "
+      "MAX(CT_OUTDOOR_TEMPERATURE) FROM CF_TEMPERATURE GROUP BY CT_CH_MODE"));
+  for (QSpinBox* s : {JvSpinEdit_Cooling_Indoor, JvSpinEdit_Cooling_Outdoor, JvSpinEdit_Heating_Indoor, JvSpinEdit_Heating_Outdoor})
+    s->setRange(0, 0);
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) {
+    const int mode = q.Fields()[0]->AsInteger();
+    QSpinBox* indoor = mode == 2 ? JvSpinEdit_Cooling_Indoor : mode == 1 ? JvSpinEdit_Heating_Indoor : nullptr;
+    QSpinBox* outdoor = mode == 2 ? JvSpinEdit_Cooling_Outdoor : mode == 1 ? JvSpinEdit_Heating_Outdoor : nullptr;
+    if (!indoor) continue;
+    indoor->setRange(rounded(q.Fields()[1]->AsFloat()), rounded(q.Fields()[2]->AsFloat()));
+    outdoor->setRange(rounded(q.Fields()[3]->AsFloat()), rounded(q.Fields()[4]->AsFloat()));
+  }
+  q.Close();
+  TDataSet* selection = DataModule_Selection ? DataModule_Selection->IBQ_Selection : nullptr;
+  if (!selection || !selection->Active() || selection->IsEmpty()) return;
+  const auto value = [selection](const char* name) {
+    return rounded(selection->FieldByName(QString::fromLatin1(name))->AsFloat());
+  };
+  setTemperature(JvSpinEdit_Cooling_Indoor, value("SE_INDOOR_COOLING_TEMP"));
+  setTemperature(JvSpinEdit_Cooling_Outdoor, value("SE_OUTDOOR_COOLING_TEMP"));
+  setTemperature(JvSpinEdit_Heating_Indoor, value("SE_INDOOR_HEATING_TEMP"));
+  setTemperature(JvSpinEdit_Heating_Outdoor, value("SE_OUTDOOR_HEATING_TEMP"));
+}
+
+void TForm_selection_Load_Calculation::setTemperature(QSpinBox* box, int value) { box->setValue(value); }
+
+void TForm_selection_Load_Calculation::readRoomVolume() {
+  RoomVolume = 0;
+  TDataSet* lines = DataModule_Selection ? DataModule_Selection->MemT_Selection : nullptr;
+  if (!lines || !lines->Active()) return;
+  const QVariant volume = lines->Lookup(QStringLiteral("RO_ID"), RoomId, QStringLiteral("RO_VOLUME"));
+  RoomVolume = volume.isValid() && !volume.isNull() ? volume.toDouble() : 0;
+}
+
+void TForm_selection_Load_Calculation::PrepareDialog() {
+  TForm_Ancestor_Modal::PrepareDialog();
+  Loading = true;
+  const auto done = qScopeGuard([this] { Loading = false; });
+  if (!IsParamEmpty(0)) RoomId = GetParam0().toInt();
+  savepoint_ = std::make_unique<TIBSavepointScope>(DataModule_Main->IBTransaction_User);
+  readRoomVolume();
+  const auto parameter = [](const char* code, double fallback) {
+    TSqlStatement st(QStringLiteral("SELECT PA_NUMERIC_1 FROM PARAMETERS WHERE PA_CODE = :CODE"));
+    const QVariant v = SelectUserValue(st.Bind(QStringLiteral("CODE"), QString::fromLatin1(code)));
+    return v.isValid() && !v.isNull() ? v.toDouble() : fallback;
+  };
+  setTemperature(JvSpinEdit_Heating_Indoor, rounded(parameter("heatindoortemp", Manager ? Manager->DefaultHeatIndoorTemp : 20)));
+  setTemperature(JvSpinEdit_Heating_Outdoor, rounded(parameter("heatOutdoortemp", Manager ? Manager->DefaultHeatOutdoorTemp : -5)));
+  CheckBox_Cooling->setChecked(true);
+  CheckBox_Heating->setChecked(true);
+  TMemTable* view = DataModule->kbmMemTable_Visu_Room;
+  view->FieldByName(QStringLiteral("R3_SURFACE"))->OnChange = [this](TField* f) { SurfaceChange(f); };
+  view->FieldByName(QStringLiteral("R3_COOLING_FACTOR"))->OnChange = [this](TField* f) { CoolingFactorChange(f); };
+  view->FieldByName(QStringLiteral("R3_HEATING_FACTOR"))->OnChange = [this](TField* f) { HeatingFactorChange(f); };
+  view->BeforeInsert = &TDataModule_Load_Calculation::RefuseInsert;
+  DataModule->OpenRoomQueries(RoomId);
+  if (DataModule->IBQuery_Room_Calc1->IsEmpty()) DataModule->InitRoomFromUserModel(RoomId, RoomVolume);
+  RefreshRoomView();
+  if (!view->IsEmpty()) view->First();
+  AA_DBGrid_Visu_Room->SetSelectedIndex(ColumnByFieldName(AA_DBGrid_Visu_Room, QStringLiteral("R3_SURFACE"))->Index());
+  Timer_Calc_Load->stop();
+}
+
+void TForm_selection_Load_Calculation::FormResize() {
+  TForm_Ancestor_Modal::FormResize();
+  if (!Label_ECC) return;
+  const int labelsTop = height() - 60 - AA_Button_OK->height() - 20;
+  Label_ECC->move(16, labelsTop);
+  Label_EHC->move(304, labelsTop);
+  Label_Tot_Cool->move(16, labelsTop + Label_ECC->height() + 2);
+  Label_Tot_Heat->move(304, labelsTop + Label_ECC->height() + 2);
+  AA_DBGrid_Visu_Room->setGeometry(8, 152, width() - 23, labelsTop - 7 - 152);
+}
+
+double TForm_selection_Load_Calculation::CoolingFactor() const {
+  return TDataModule_Load_Calculation::CoolingTemperatureFactor(JvSpinEdit_Cooling_Outdoor->value());
+}
+double TForm_selection_Load_Calculation::HeatingFactor() const {
+  return TDataModule_Load_Calculation::HeatingTemperatureFactor(JvSpinEdit_Heating_Indoor->value(),
+                                                                JvSpinEdit_Heating_Outdoor->value());
+}
+
+void TForm_selection_Load_Calculation::JvSpinEdit_Change(QSpinBox* sender) {
+  if (sender == JvSpinEdit_Cooling_Indoor || sender == JvSpinEdit_Cooling_Outdoor) {
+    QSpinBox* other = sender == JvSpinEdit_Cooling_Indoor ? JvSpinEdit_Cooling_Outdoor : JvSpinEdit_Cooling_Indoor;
+    const int delta = sender == JvSpinEdit_Cooling_Indoor ? 7 : -7;
+    const int before = other->value();
+    other->setValue(sender->value() + delta);
+    // The other one was already tied or is held at a limit: this one follows it instead.
+    if (other->value() == before) sender->setValue(other->value() - delta);
+  }
+  Timer_Calc_Load->stop();
+  Timer_Calc_Load->start();
+}
+
+void TForm_selection_Load_Calculation::Timer_Calc_LoadTimer() {
+  Timer_Calc_Load->stop();
+  RecalculateAll();
+}
+
+void TForm_selection_Load_Calculation::ComputeLineLoad() {
+  if (Loading) return;
+  DataModule->ComputeLineLoad(CheckBox_Cooling->isChecked(), CoolingFactor(), CheckBox_Heating->isChecked(),
+                              HeatingFactor());
+}
+
+void TForm_selection_Load_Calculation::RecalculateAll() {
+  if (Loading || !DataModule) return;
+  TIBQuery* items = DataModule->IBQuery_Room_Calc3;
+  if (!items->Active()) DataModule->OpenRoomQueries(RoomId);
+  for (items->First(); !items->Eof(); items->Next()) ComputeLineLoad();
+  RefreshRoomView();
+}
+
+void TForm_selection_Load_Calculation::RefreshRoomView() {
+  const TWaitScope wait;
+  if (!Loading) DataModule->ZeroRoomCapacities(RoomId, !CheckBox_Cooling->isChecked(), !CheckBox_Heating->isChecked());
+  double heat = 0, cool = 0;
+  DataModule->LoadRoomView(RoomId, CheckBox_Cooling->isChecked(), CoolingFactor(), CheckBox_Heating->isChecked(),
+                           HeatingFactor(), heat, cool);
+  Totals.HeatingKw = heat / 1000;
+  Totals.CoolingKw = cool / 1000;
+  const QLocale c = QLocale::c();
+  Label_Tot_Cool->setText(c.toString(cool, 'f', 2));
+  Label_Tot_Heat->setText(c.toString(heat, 'f', 2));
+  SetResult(0, QVariant::fromValue(Totals));
+}
+
+void TForm_selection_Load_Calculation::editedItem(TField* field) {
+  TMemTable* view = DataModule->kbmMemTable_Visu_Room;
+  if (view->State() != dsEdit) return;
+  const QString code = view->FieldByName(QStringLiteral("R3_CODE"))->AsString();
+  const QString c1 = view->FieldByName(QStringLiteral("R1_CODE"))->AsString();
+  const QString c2 = view->FieldByName(QStringLiteral("R2_CODE"))->AsString();
+  const QVariant value = field->Value();
+  TIBQuery* items = DataModule->IBQuery_Room_Calc3;
+  if (!items->Active()) DataModule->OpenRoomQueries(RoomId);
+  if (!items->Locate(QStringLiteral("RO_ID;R1_CODE;R2_CODE;R3_CODE"), QVariantList{RoomId, c1, c2, code})) return;
+  items->Edit();
+  items->FieldByName(field->FieldName())->SetValue(value);
+  items->Post();
+  ComputeLineLoad();
+  // The view is rebuilt after the edit ends: the change handler runs inside the grid's post.
+  QTimer::singleShot(0, this, [this, c1, c2, code] {
+    sys::RunInBoundary([&] {
+      RefreshRoomView();
+      DataModule->kbmMemTable_Visu_Room->Locate(QStringLiteral("R1_CODE;R2_CODE;R3_CODE"), QVariantList{c1, c2, code});
+    });
+  });
+}
+
+void TForm_selection_Load_Calculation::SurfaceChange(TField* field) { editedItem(field); }
+void TForm_selection_Load_Calculation::CoolingFactorChange(TField* field) { editedItem(field); }
+void TForm_selection_Load_Calculation::HeatingFactorChange(TField* field) { editedItem(field); }
+
+void TForm_selection_Load_Calculation::CheckBox_CoolingClick() {
+  const bool on = CheckBox_Cooling->isChecked();
+  JvSpinEdit_Cooling_Indoor->setEnabled(on);
+  JvSpinEdit_Cooling_Outdoor->setEnabled(on);
+  for (const char* f : {"R3_COOLING_FACTOR", "FI_CF_COOL", "R3_COOLING_CAPACITY"})
+    ColumnByFieldName(AA_DBGrid_Visu_Room, QString::fromLatin1(f))->SetVisible(on);
+  RecalculateAll();
+}
+
+void TForm_selection_Load_Calculation::CheckBox_HeatingClick() {
+  const bool on = CheckBox_Heating->isChecked();
+  JvSpinEdit_Heating_Indoor->setEnabled(on);
+  JvSpinEdit_Heating_Outdoor->setEnabled(on);
+  for (const char* f : {"R3_HEATING_FACTOR", "FI_CF_HEAT", "R3_HEATING_CAPACITY"})
+    ColumnByFieldName(AA_DBGrid_Visu_Room, QString::fromLatin1(f))->SetVisible(on);
+  RecalculateAll();
+}
+
+void TForm_selection_Load_Calculation::AA_Button_Restore_From_ModelClick() {
+  if (!CoreServices().Confirm(tr_("_MsgConf_Erase_Simple",
+                                  "Warning ! The system will erase your simple load calculation. Do you want to continue ?"),
+                              TCoreServices::mkConfirmation, 1))
+    return;
+  QApplication::processEvents();
+  readRoomVolume();
+  DataModule->InitRoomFromUserModel(RoomId, RoomVolume);
+  RecalculateAll();
+}
+
+void TForm_selection_Load_Calculation::AA_Button_Edit_ModelClick() {
+  QPointer<TForm_selection_Load_Calculation_model>& editor = Form_selection_Load_Calculation_model;
+  TForm_Infos infos;
+  const int result = Form_Draw ? Form_Draw->ShowModalForm(editor, this, &infos) : 0;
+  // The editor's OK committed the user transaction: the room's later work is undone on its own.
+  if (result == 1) savepoint_ = std::make_unique<TIBSavepointScope>(DataModule_Main->IBTransaction_User);
+}
+
+void TForm_selection_Load_Calculation::AA_Button_OKClick(QObject* sender) {
+  if (IsEditMode(DataModule->kbmMemTable_Visu_Room->State())) DataModule->kbmMemTable_Visu_Room->Post();
+  QApplication::processEvents();
+  if (savepoint_) savepoint_->Release();
+  savepoint_.reset();
+  DataModule_Main->IBTransaction_User->CommitRetaining();
+  SetResult(0, QVariant::fromValue(Totals));
+  TForm_Ancestor_Modal::AA_Button_OKClick(sender);
+}
+
+void TForm_selection_Load_Calculation::AA_Button_CancelClick(QObject* sender) {
+  Timer_Calc_Load->stop();
+  if (IsEditMode(DataModule->kbmMemTable_Visu_Room->State())) DataModule->kbmMemTable_Visu_Room->Cancel();
+  savepoint_.reset();  // back to where the dialog opened
+  TForm_Ancestor_Modal::AA_Button_CancelClick(sender);
+}
+
+void TForm_selection_Load_Calculation::keyPressEvent(QKeyEvent* event) { event->ignore(); }

@@ -1,0 +1,122 @@
+// The combinations dialog of a packaged line over the catalogue, driven through its widgets.
+#include <QLabel>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "selection_ui/uForm_Selection_KELDA.h"
+#include "tests/selection_dialogs/DialogFixture.h"
+
+namespace qvtest {
+namespace {
+
+class CombinationsDialogTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    LoadSelection();
+  }
+  int open(const TForm_Params& params, std::function<void(TForm_Selection_KELDA*)> steps) {
+    During([steps] {
+      Activate(Form_Selection_KELDA);
+      QTest::qWait(30);  // the focus timer and the legend
+      steps(Form_Selection_KELDA);
+    });
+    infos = TForm_Infos(params);
+    return draw->ShowModalForm(Form_Selection_KELDA, nullptr, &infos);
+  }
+  static QStringList outdoorUnits(TDataSet* t, const char* field) {
+    QStringList out;
+    for (t->First(); !t->Eof(); t->Next()) {
+      const QString u = t->FieldByName(field)->AsString();
+      if (!out.contains(u)) out << u;
+    }
+    t->First();
+    return out;
+  }
+  TForm_Infos infos;
+};
+
+TEST_F(CombinationsDialogTest, WithoutALineItShowsKeldaAndAnEmptyPositionKeepsItOpen) {
+  const int result = open({}, [this](TForm_Selection_KELDA* d) {
+    EXPECT_EQ(d->Bit, 4);
+    EXPECT_EQ(d->Label_Title->text(), "KELDA COMBINATIONS");
+    EXPECT_TRUE(d->AA_DBGrid_Combination_HeatExchanger->isVisible());
+    EXPECT_FALSE(d->AA_RadioButton_MONO->isVisible());
+    // The legend opened by itself once.
+    EXPECT_TRUE(d->Legend);
+    Click(d->AA_ButtonEx_Legend);
+    EXPECT_FALSE(d->Legend);
+    // Moving to another combination rewrites the result.
+    const QString first = infos.Result<QString>(0);
+    ClickCell(d->AA_DBGrid_Combination, "FI_1", 3);
+    QTest::qWait(30);
+    EXPECT_FALSE(d->Legend);
+    EXPECT_NE(infos.Result<QString>(0), QString());
+    TMemTable* t = sel->CombinationTable(4);
+    EXPECT_EQ(infos.Result<QString>(0), t->FieldByName("FI_OUTDOOR_UNIT")->AsString());
+    EXPECT_EQ(first, "KEO-2.5KE1");
+    // The positions of the combination, one per unit.
+    EXPECT_EQ(sel->kbmMemTable_Combination_Detail->RecordCount(), t->FieldByName("FI_COMBINATION")->AsInteger());
+    // OK with an empty position: the warning, and the dialog stays.
+    TMemTable* detail = sel->kbmMemTable_Combination_Detail;
+    detail->Last();
+    detail->Edit();
+    detail->FieldByName("FI_IU_CODE")->Clear();
+    detail->Post();
+    detail->First();
+    detail->Edit();
+    detail->FieldByName("FI_IU_CODE")->SetAsString("KEI-2.0QJXE");
+    detail->Post();
+    Click(d->AA_Button_OK);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(services.Warnings.value(0), "The selection must be finished to proceed to the next step.");
+    Grab(d, "combinations-kelda");
+    Click(d->AA_Button_Cancel);
+  });
+  EXPECT_EQ(result, 2);
+  // Closing gives the tables back.
+  EXPECT_FALSE(sel->CombinationTable(4)->AfterScroll);
+  EXPECT_FALSE(sel->kbmMemTable_IU_Reference_Selection_Process->Filtered());
+}
+
+TEST_F(CombinationsDialogTest, MonoShowsOnlyTheSingleSplitUnits) {
+  open({QVariant(), 8}, [this](TForm_Selection_KELDA* d) {
+    EXPECT_EQ(d->Label_Title->text(), "MULTI COMBINATIONS");
+    EXPECT_TRUE(d->AA_RadioButton_MONO->isVisible());
+    EXPECT_FALSE(d->AA_DBGrid_Combination_HeatExchanger->isVisible());
+    TMemTable* t = sel->CombinationTable(8);
+    for (const QString& u : outdoorUnits(t, "FI_OUTDOOR_UNIT")) EXPECT_TRUE(u.contains("VUQ")) << u.toStdString();
+    Click(d->AA_RadioButton_MONO);
+    const QStringList mono = outdoorUnits(t, "FI_OUTDOOR_UNIT");
+    EXPECT_EQ(mono, (QStringList{"RVO-25VUNZB1", "RVO-35VUNZB1", "RVO-50VUNZC7"}));
+    const QStringList listed = outdoorUnits(sel->IBQ_OU_KELDA_MULTI, "OU_CODE");
+    EXPECT_EQ(listed, mono);
+    // A unit chosen in the box shows its combinations only; MULTI again clears it.
+    d->ChosenOutdoorUnit.clear();
+    d->FilterMultiCombinations("RVO-35VUNZB1");
+    EXPECT_EQ(outdoorUnits(t, "FI_OUTDOOR_UNIT"), QStringList{"RVO-35VUNZB1"});
+    Click(d->AA_RadioButton_MULTI);
+    EXPECT_TRUE(d->ChosenOutdoorUnit.isEmpty());
+    EXPECT_TRUE(outdoorUnits(t, "FI_OUTDOOR_UNIT").first().contains("VUQ"));
+    Grab(d, "combinations-multi");
+    Click(d->AA_Button_Cancel);
+  });
+}
+
+TEST_F(CombinationsDialogTest, OkCommitsAFullCombination) {
+  const int result = open({QVariant(), 16}, [](TForm_Selection_KELDA* d) {
+    // QJ: each position has exactly one unit, chosen at once.
+    ClickCell(d->AA_DBGrid_Combination, "FI_1", 1);
+    Click(d->AA_Button_OK);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(infos.Result<QString>(0), "QCO-4QJ1");
+  EXPECT_TRUE(sel->ValidateCombinationDetail());
+}
+
+}  // namespace
+}  // namespace qvtest

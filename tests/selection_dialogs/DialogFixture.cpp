@@ -1,0 +1,47 @@
+#include "tests/selection_dialogs/DialogFixture.h"
+
+#include <QApplication>
+
+#include "platform/data/TDataSet.h"
+#include "selection/uSelection_Sql.h"
+
+namespace qvtest {
+
+void DialogTest::SetUp() {
+  SelectionTest::SetUp();
+  draw = new TForm_Draw;
+  draw->resize(1024, 743);
+}
+
+void DialogTest::TearDown() {
+  delete draw;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  SelectionTest::TearDown();
+}
+
+void DialogTest::ClickCell(TAA_DBGrid* grid, const QString& field, int recNo) {
+  TDataSet* data = grid->GetDataSource()->DataSet();
+  const int col = ColumnByFieldName(grid, field)->Index() + grid->IndicatorOffset();
+  const int row = grid->TitleOffset() + recNo - (data->RecNo() - grid->DataLink()->ActiveRecord());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->GetCellBounds(col, row).center());
+}
+
+void DialogTest::Activate(QWidget* dialog) {
+  QApplication::setActiveWindow(dialog);
+  dialog->activateWindow();
+  QTest::qWaitForWindowActive(dialog, 1000);
+}
+
+QWidget* DialogTest::Focused(QWidget* fallback) {
+  QWidget* w = QApplication::focusWidget();
+  return w ? w : fallback;
+}
+
+void DialogTest::Grab(QWidget* widget, const QString& name) {
+  const QString dir = qEnvironmentVariable("QV_GRAB_DIR");
+  if (!dir.isEmpty()) widget->grab().save(dir + "/" + name + ".png");
+}
+
+QVariant DialogTest::Pending(const QString& sql) { return SelectUserValue(TSqlStatement(sql)); }
+
+}  // namespace qvtest

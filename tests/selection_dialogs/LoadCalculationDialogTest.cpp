@@ -1,0 +1,234 @@
+// The room load calculation and the model editor on a fresh user database with the catalogue,
+// driven through their widgets.
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "platform/data/TMemTable.h"
+#include "selection/uDataModule_Load_Calculation.h"
+#include "selection/uSelection_Sql.h"
+#include "selection_ui/uForm_selection_Load_Calculation.h"
+#include "selection_ui/uForm_selection_Load_Calculation_model.h"
+#include "tests/selection_dialogs/DialogFixture.h"
+
+namespace qvtest {
+namespace {
+
+TEST(LoadTemperatureFactors, CoolingAndHeating) {
+  struct Case {
+    double outdoor;
+    double factor;
+  } cooling[] = {{35, 1}, {40, 1.15}, {30, 0.85}, {46, 1.33}};
+  for (const Case& c : cooling)
+    EXPECT_EQ(TDataModule_Load_Calculation::CoolingTemperatureFactor(c.outdoor), c.factor) << c.outdoor;
+  struct HeatCase {
+    double indoor, outdoor, factor;
+  } heating[] = {{20, -5, 25}, {20, 25, 5}, {25, 20, 5}, {20, 20, 0}};
+  for (const HeatCase& c : heating)
+    EXPECT_EQ(TDataModule_Load_Calculation::HeatingTemperatureFactor(c.indoor, c.outdoor), c.factor) << c.indoor;
+}
+
+// Room 1 ("Office") against a model of one item: 100 W/m² cooling, 2 W/m²/K heating.
+class RoomLoadTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    Exec(userPath, {"INSERT INTO LOAD_CALCULATION_1 VALUES ('OFF', 'Offices', 1)",
+                    "INSERT INTO LOAD_CALCULATION_1 VALUES ('CodeEnd1', 'End', 99)",
+                    "INSERT INTO LOAD_CALCULATION_2 VALUES ('OFF', 'WALL', 'Walls', 1)",
+                    "INSERT INTO LOAD_CALCULATION_2 VALUES ('CodeEnd1', 'CodeEnd2', 'End', 99)",
+                    "INSERT INTO LOAD_CALCULATION_3 VALUES ('OFF', 'WALL', 'BRICK', 'Brick', 1, 100, 2, 'msquare')",
+                    "INSERT INTO LOAD_CALCULATION_3 VALUES ('CodeEnd1', 'CodeEnd2', 'CodeEnd3', 'End', 99, 0, 0, 'nounit')",
+                    "INSERT INTO PARAMETERS (PA_CODE, PA_NUMERIC_1) VALUES ('heatindoortemp', 20)",
+                    "INSERT INTO PARAMETERS (PA_CODE, PA_NUMERIC_1) VALUES ('heatOutdoortemp', -5)",
+                    "UPDATE SELECTION SET SE_INDOOR_COOLING_TEMP = 24, SE_OUTDOOR_COOLING_TEMP = 31, "
+                    "SE_INDOOR_HEATING_TEMP = 20, SE_OUTDOOR_HEATING_TEMP = 0"});
+    LoadSelection();
+  }
+  int open(std::function<void(TForm_selection_Load_Calculation*)> steps) {
+    During([steps] {
+      Activate(Form_selection_Load_Calculation);
+      steps(Form_selection_Load_Calculation);
+    });
+    infos = TForm_Infos(TForm_Params{1});
+    return draw->ShowModalForm(Form_selection_Load_Calculation, nullptr, &infos);
+  }
+  // Types a temperature into a spin box as a user does.
+  static void typeInto(QSpinBox* box, int value) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(value));
+    QTest::keyClick(box, Qt::Key_Tab);
+  }
+  static void typeMeasure(TForm_selection_Load_Calculation* d, const char* text) {
+    ClickCell(d->AA_DBGrid_Visu_Room, "R3_SURFACE", 1);
+    QTest::keyClicks(Focused(d->AA_DBGrid_Visu_Room), text);
+    QTest::keyClick(Focused(d->AA_DBGrid_Visu_Room), Qt::Key_Tab);
+    QTest::qWait(20);
+  }
+  TForm_Infos infos;
+};
+
+TEST_F(RoomLoadTest, MeasuresGiveTheRoomTotalsInKilowatts) {
+  const int result = open([](TForm_selection_Load_Calculation* d) {
+    // The selection's cooling pair; the heating pair from the user's parameters.
+    EXPECT_EQ(d->JvSpinEdit_Cooling_Indoor->value(), 24);
+    EXPECT_EQ(d->JvSpinEdit_Cooling_Outdoor->value(), 31);
+    // The room starts with the model's item, not its end rows.
+    EXPECT_EQ(d->DataModule->kbmMemTable_Visu_Room->RecordCount(), 1);
+    EXPECT_EQ(d->JvSpinEdit_Heating_Indoor->value(), 20);
+    EXPECT_EQ(d->JvSpinEdit_Heating_Outdoor->value(), -5);
+    d->JvSpinEdit_Cooling_Indoor->setMaximum(30);
+    typeInto(d->JvSpinEdit_Cooling_Indoor, 28);
+    EXPECT_EQ(d->JvSpinEdit_Cooling_Outdoor->value(), 35);
+    typeMeasure(d, "20");
+    EXPECT_EQ(d->Label_Tot_Cool->text(), "2000.00");
+    EXPECT_EQ(d->Label_Tot_Heat->text(), "1000.00");
+    Grab(d, "room-load-calculation");
+    Click(d->AA_Button_OK);
+  });
+  ASSERT_EQ(result, 1);
+  const auto totals = infos.Result<TRoomLoadTotals>(0);
+  EXPECT_DOUBLE_EQ(totals.HeatingKw, 1);
+  EXPECT_DOUBLE_EQ(totals.CoolingKw, 2);
+  EXPECT_EQ(committed("SELECT R3_COOLING_CAPACITY FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(), 2000);
+}
+
+TEST_F(RoomLoadTest, TheCoolingPairStaysSevenDegreesApartWithinItsLimits) {
+  open([](TForm_selection_Load_Calculation* d) {
+    d->JvSpinEdit_Cooling_Indoor->setRange(10, 30);
+    d->JvSpinEdit_Cooling_Outdoor->setRange(-5, 46);
+    typeInto(d->JvSpinEdit_Cooling_Indoor, 27);
+    EXPECT_EQ(d->JvSpinEdit_Cooling_Outdoor->value(), 34);
+    typeInto(d->JvSpinEdit_Cooling_Outdoor, 40);
+    EXPECT_EQ(d->JvSpinEdit_Cooling_Indoor->value(), 30);
+    EXPECT_EQ(d->JvSpinEdit_Cooling_Outdoor->value(), 37);
+    d->JvSpinEdit_Cooling_Outdoor->setMaximum(30);
+    typeInto(d->JvSpinEdit_Cooling_Indoor, 27);
+    EXPECT_EQ(d->JvSpinEdit_Cooling_Outdoor->value(), 30);
+    EXPECT_EQ(d->JvSpinEdit_Cooling_Indoor->value(), 23);
+    // The heating pair has no tie.
+    typeInto(d->JvSpinEdit_Heating_Indoor, 22);
+    EXPECT_EQ(d->JvSpinEdit_Heating_Outdoor->value(), -5);
+    Click(d->AA_Button_Cancel);
+  });
+}
+
+TEST_F(RoomLoadTest, CoolingOffZeroesTheRoomsCoolingAndHidesItsColumns) {
+  open([](TForm_selection_Load_Calculation* d) {
+    typeMeasure(d, "20");
+    EXPECT_GT(Pending("SELECT R3_COOLING_CAPACITY FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(), 0);
+    Click(d->CheckBox_Cooling);
+    EXPECT_FALSE(d->CheckBox_Cooling->isChecked());
+    EXPECT_FALSE(d->JvSpinEdit_Cooling_Outdoor->isEnabled());
+    EXPECT_FALSE(ColumnByFieldName(d->AA_DBGrid_Visu_Room, "R3_COOLING_CAPACITY")->GetVisible());
+    EXPECT_EQ(Pending("SELECT R3_COOLING_CAPACITY FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(), 0);
+    EXPECT_EQ(d->Label_Tot_Cool->text(), "0.00");
+    Grab(d, "room-load-calculation-heating-only");
+    Click(d->AA_Button_Cancel);
+  });
+}
+
+TEST_F(RoomLoadTest, CancelUndoesTheRoomButNotTheCallersEarlierWork) {
+  ExecUserStatement(TSqlStatement("UPDATE ROOM SET RO_FLOOR = '9' WHERE RO_ID = 4"));
+  const int result = open([](TForm_selection_Load_Calculation* d) {
+    typeMeasure(d, "20");
+    Click(d->AA_Button_Cancel);
+  });
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(Pending("SELECT COUNT(*) FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toInt(), 0);
+  EXPECT_EQ(Pending("SELECT RO_FLOOR FROM ROOM WHERE RO_ID = 4").toString(), "9");
+}
+
+// The model editor over the firm's model copied into the fresh user database.
+class ModelEditorTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    TDataModule_Load_Calculation lc;
+    ASSERT_TRUE(lc.RestoreModelFromReference());
+  }
+  int open(std::function<void(TForm_selection_Load_Calculation_model*)> steps) {
+    During([steps] {
+      Activate(Form_selection_Load_Calculation_model);
+      steps(Form_selection_Load_Calculation_model);
+    });
+    return draw->ShowModalForm(Form_selection_Load_Calculation_model, nullptr);
+  }
+  static QString levelOne() {
+    return Pending("SELECT LIST(C1_CODE || '=' || C1_SORT_ORDER, ' ') FROM (SELECT * FROM LOAD_CALCULATION_1 "
+                   "ORDER BY C1_SORT_ORDER)")
+        .toString();
+  }
+  // The record of the grid row showing a level-1 group's first item.
+  static int recordOf(TForm_selection_Load_Calculation_model* d, const char* c1) {
+    TMemTable* v = d->DataModule->kbmMemTable_visu;
+    EXPECT_TRUE(v->Locate("C1_CODE", c1));
+    const int rec = v->RecNo();
+    v->First();
+    return rec;
+  }
+};
+
+TEST_F(ModelEditorTest, InsertMoveDeleteAndCancel) {
+  const QString before = levelOne();
+  EXPECT_EQ(before, "ROOM=1 GLAZING=2 GAINS=3 CodeEnd1=99");
+  open([this](TForm_selection_Load_Calculation_model* d) {
+    // Insert on the second group: the new one comes third with its first children.
+    ClickCell(d->AA_DBGrid_Visu, "C1_SHORT_NAME", recordOf(d, "GLAZING"));
+    EXPECT_EQ(d->CurrentLevel(), 1);
+    d->pmInsert->trigger();
+    const QString added =
+        Pending("SELECT C1_CODE FROM LOAD_CALCULATION_1 WHERE C1_SHORT_NAME = 'New C1 Level'").toString();
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_EQ(levelOne(), "ROOM=1 GLAZING=2 " + added + "=3 GAINS=4 CodeEnd1=100");
+    EXPECT_EQ(Pending("SELECT COUNT(*) FROM LOAD_CALCULATION_3 WHERE C1_CODE = '" + added + "'").toInt(), 1);
+    // The grid stays on the item; the up button moves it above GLAZING.
+    EXPECT_EQ(d->DataModule->kbmMemTable_visu->FieldByName("C1_CODE")->AsString(), "GLAZING");
+    ClickCell(d->AA_DBGrid_Visu, "C1_SHORT_NAME", recordOf(d, added.toLatin1()));
+    Click(d->AA_ButtonEx_Up);
+    EXPECT_EQ(levelOne(), "ROOM=1 " + added + "=2 GLAZING=3 GAINS=4 CodeEnd1=100");
+    // The only item of a sub-group is not deleted.
+    ClickCell(d->AA_DBGrid_Visu, "C3_SHORT_NAME", recordOf(d, added.toLatin1()));
+    d->mmDelete->trigger();
+    EXPECT_EQ(services.Warnings.value(0), "Please delete level 2 first.");
+    // A factor column is no level: nothing happens.
+    ClickCell(d->AA_DBGrid_Visu, "C3_COOLING_FACTOR", 1);
+    d->pmInsert->trigger();
+    EXPECT_EQ(levelOne(), "ROOM=1 " + added + "=2 GLAZING=3 GAINS=4 CodeEnd1=100");
+    // Deleting the first group closes the gap.
+    ClickCell(d->AA_DBGrid_Visu, "C1_SHORT_NAME", 1);
+    d->mmDelete->trigger();
+    EXPECT_EQ(levelOne(), added + "=1 GLAZING=2 GAINS=3 CodeEnd1=99");
+    Grab(d, "load-calculation-model");
+    Click(d->AA_Button_Cancel);
+  });
+  EXPECT_EQ(levelOne(), before);
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM LOAD_CALCULATION_3").toInt(),
+            Pending("SELECT COUNT(*) FROM LOAD_CALCULATION_3").toInt());
+}
+
+TEST_F(ModelEditorTest, OkKeepsTheEditsAndRestoreBringsTheFirmsModelBack) {
+  const QString before = levelOne();
+  open([](TForm_selection_Load_Calculation_model* d) {
+    ClickCell(d->AA_DBGrid_Visu, "C1_SHORT_NAME", 1);
+    Click(d->AA_ButtonEx_Down);
+    Click(d->AA_Button_OK);
+  });
+  EXPECT_EQ(committed("SELECT C1_SORT_ORDER FROM LOAD_CALCULATION_1 WHERE C1_CODE = 'ROOM'").toInt(), 2);
+  services.Answers = {true};
+  open([](TForm_selection_Load_Calculation_model* d) {
+    Click(d->AA_Button_Restore_From_Veltora_Model);
+    Click(d->AA_Button_Cancel);
+  });
+  // The restored copy is committed as it is made: Cancel leaves it.
+  EXPECT_EQ(levelOne(), before);
+  EXPECT_EQ(committed("SELECT C1_SORT_ORDER FROM LOAD_CALCULATION_1 WHERE C1_CODE = 'ROOM'").toInt(), 1);
+}
+
+}  // namespace
+}  // namespace qvtest
