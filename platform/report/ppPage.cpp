@@ -144,11 +144,6 @@ bool TppDrawText::Equals(const TppDrawCommand& o) const {
          Transparent == t.Transparent && (Transparent || BackColor == t.BackColor) && Kind == t.Kind;
 }
 
-void TppDrawText::Assign(const TppDrawCommand& s) {
-  if (auto t = dynamic_cast<const TppDrawText*>(&s)) *this = *t;
-  else TppDrawCommand::Assign(s);
-}
-
 // ---- image
 
 void TppDrawImage::WriteProperties(TppPropWriter& w) const {
@@ -224,11 +219,6 @@ bool TppDrawImage::Equals(const TppDrawCommand& o) const {
          Center == t.Center && Name == t.Name;
 }
 
-void TppDrawImage::Assign(const TppDrawCommand& s) {
-  if (auto t = dynamic_cast<const TppDrawImage*>(&s)) *this = *t;
-  else TppDrawCommand::Assign(s);
-}
-
 // ---- line
 
 namespace {
@@ -283,11 +273,6 @@ bool TppDrawLine::Equals(const TppDrawCommand& o) const {
   return Position == t.Position && Weight == t.Weight && Color == t.Color && Style == t.Style;
 }
 
-void TppDrawLine::Assign(const TppDrawCommand& s) {
-  if (auto t = dynamic_cast<const TppDrawLine*>(&s)) *this = *t;
-  else TppDrawCommand::Assign(s);
-}
-
 // ---- shape
 
 void TppDrawShape::WriteProperties(TppPropWriter& w) const {
@@ -330,11 +315,6 @@ bool TppDrawShape::Equals(const TppDrawCommand& o) const {
   const auto& t = static_cast<const TppDrawShape&>(o);
   return Shape == t.Shape && PenWidth == t.PenWidth && PenColor == t.PenColor && BrushClear == t.BrushClear &&
          BrushColor == t.BrushColor && CornerRadius == t.CornerRadius;
-}
-
-void TppDrawShape::Assign(const TppDrawCommand& s) {
-  if (auto t = dynamic_cast<const TppDrawShape*>(&s)) *this = *t;
-  else TppDrawCommand::Assign(s);
 }
 
 // ---- page
