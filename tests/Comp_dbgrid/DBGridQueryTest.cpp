@@ -22,9 +22,7 @@ TEST_F(GridQueryTest, EditsPostThroughTheQueryIntoTheDatabase) {
   TIBDatabase db;
   TIBTransaction tr(&db);
   db.SetDefaultTransaction(&tr);
-  db.SetDatabaseName(path);
-  db.Params() = QStringList{"user_name=sysdba"};
-  db.Open();
+  Connect(&db, path);
   {
     TIBSQL ins(&db);
     for (int i = 1; i <= 60; ++i) {

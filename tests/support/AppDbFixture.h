@@ -30,12 +30,6 @@ class AppDbTest : public FirebirdTest {
   }
 
  public:
-  static void Connect(TIBDatabase* db, const QString& path) {
-    db->SetDatabaseName(path);
-    db->Params() = QStringList{"user_name=sysdba"};
-    db->Open();
-  }
-
   // Every row of the statement, first column first, read on a fresh connection (committed data
   // only).
   static QList<QVariantList> ReadRows(const QString& path, const QString& sql) {
