@@ -52,14 +52,8 @@ struct Screen {
     grid.show();
     QApplication::processEvents();
   }
-  void Paint() {
-    image.fill(Qt::white);
-    grid.viewport()->render(&image);
-  }
-  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(&grid, &press);
-  }
+  void Paint() { benchpage::PaintPage(grid, image); }
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { benchpage::SendKey(grid, key, mods); }
   TMemTable table;
   TDataSource source;
   TAA_DBGrid grid;

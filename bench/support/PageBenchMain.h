@@ -4,6 +4,8 @@
 // sizes against one frame (16 ms).
 
 #include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,19 @@
 #include <vector>
 
 namespace benchpage {
+
+// The grid's client area painted from scratch into the picture of a screen.
+template <class Grid>
+void PaintPage(Grid& grid, QImage& image) {
+  image.fill(Qt::white);
+  grid.viewport()->render(&image);
+}
+
+// A key pressed in the widget.
+inline void SendKey(QWidget& widget, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, mods);
+  QApplication::sendEvent(&widget, &press);
+}
 
 // Keeps each run's time per iteration to print the comparison at the end.
 class PageReporter : public benchmark::ConsoleReporter {
