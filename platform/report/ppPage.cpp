@@ -137,9 +137,7 @@ void TppDrawText::Draw(QPainter& p, const TppDrawContext& c) const {
   }
 }
 
-bool TppDrawText::Equals(const TppDrawCommand& o) const {
-  if (!TppDrawCommand::Equals(o)) return false;
-  const auto& t = static_cast<const TppDrawText&>(o);
+bool TppDrawText::SameProperties(const TppDrawText& t) const {
   return Font == t.Font && Alignment == t.Alignment && Lines == t.Lines && LineHeight == t.LineHeight &&
          Transparent == t.Transparent && (Transparent || BackColor == t.BackColor) && Kind == t.Kind;
 }
@@ -212,9 +210,7 @@ void TppDrawImage::Draw(QPainter& p, const TppDrawContext& c) const {
   p.restore();
 }
 
-bool TppDrawImage::Equals(const TppDrawCommand& o) const {
-  if (!TppDrawCommand::Equals(o)) return false;
-  const auto& t = static_cast<const TppDrawImage&>(o);
+bool TppDrawImage::SameProperties(const TppDrawImage& t) const {
   return Data == t.Data && Format == t.Format && Stretch == t.Stretch && MaintainAspectRatio == t.MaintainAspectRatio &&
          Center == t.Center && Name == t.Name;
 }
@@ -267,9 +263,7 @@ void TppDrawLine::Draw(QPainter& p, const TppDrawContext& c) const {
   }
 }
 
-bool TppDrawLine::Equals(const TppDrawCommand& o) const {
-  if (!TppDrawCommand::Equals(o)) return false;
-  const auto& t = static_cast<const TppDrawLine&>(o);
+bool TppDrawLine::SameProperties(const TppDrawLine& t) const {
   return Position == t.Position && Weight == t.Weight && Color == t.Color && Style == t.Style;
 }
 
@@ -310,9 +304,7 @@ void TppDrawShape::Draw(QPainter& p, const TppDrawContext& c) const {
   p.setRenderHint(QPainter::Antialiasing, false);
 }
 
-bool TppDrawShape::Equals(const TppDrawCommand& o) const {
-  if (!TppDrawCommand::Equals(o)) return false;
-  const auto& t = static_cast<const TppDrawShape&>(o);
+bool TppDrawShape::SameProperties(const TppDrawShape& t) const {
   return Shape == t.Shape && PenWidth == t.PenWidth && PenColor == t.PenColor && BrushClear == t.BrushClear &&
          BrushColor == t.BrushColor && CornerRadius == t.CornerRadius;
 }

@@ -54,7 +54,7 @@ class TppDrawCommand {
   QVariant ClickValue;
 };
 
-// The copy and the assignment that every command class makes alike: assigned from a command
+// The copy, the assignment and the comparison that every command class makes alike: assigned from a command
 // of its own class it takes every property, from another only the base's.
 template <class Derived>
 class TppDrawCommandOf : public TppDrawCommand {
@@ -66,6 +66,11 @@ class TppDrawCommandOf : public TppDrawCommand {
     if (auto same = dynamic_cast<const Derived*>(&source)) static_cast<Derived&>(*this) = *same;
     else TppDrawCommand::Assign(source);
   }
+  // Commands of one class name are of one class: Derived compares its own properties.
+  bool Equals(const TppDrawCommand& other) const override {
+    return TppDrawCommand::Equals(other) &&
+           static_cast<const Derived&>(*this).SameProperties(static_cast<const Derived&>(other));
+  }
 };
 
 class TppDrawText : public TppDrawCommandOf<TppDrawText> {
@@ -74,7 +79,7 @@ class TppDrawText : public TppDrawCommandOf<TppDrawText> {
   void WriteProperties(TppPropWriter& writer) const override;
   bool ReadProperty(const QString& name, const TppPropValue& value) override;
   void Draw(QPainter& painter, const TppDrawContext& context) const override;
-  bool Equals(const TppDrawCommand& other) const override;
+  bool SameProperties(const TppDrawText& other) const;
   QString Text() const { return Lines.join(QStringLiteral("\r\n")); }
 
   TppFont Font;
@@ -92,7 +97,7 @@ class TppDrawImage : public TppDrawCommandOf<TppDrawImage> {
   void WriteProperties(TppPropWriter& writer) const override;
   bool ReadProperty(const QString& name, const TppPropValue& value) override;
   void Draw(QPainter& painter, const TppDrawContext& context) const override;
-  bool Equals(const TppDrawCommand& other) const override;
+  bool SameProperties(const TppDrawImage& other) const;
   // Where the picture lands inside Rect (micrometres), after stretch, aspect and centring.
   QRectF TargetRect(QSizeF naturalMicrons) const;
   QSizeF NaturalSizeMicrons() const;
@@ -117,7 +122,7 @@ class TppDrawLine : public TppDrawCommandOf<TppDrawLine> {
   void WriteProperties(TppPropWriter& writer) const override;
   bool ReadProperty(const QString& name, const TppPropValue& value) override;
   void Draw(QPainter& painter, const TppDrawContext& context) const override;
-  bool Equals(const TppDrawCommand& other) const override;
+  bool SameProperties(const TppDrawLine& other) const;
 
   TppLinePosition Position = TppLinePosition::lpTop;
   int Weight = 265;  // pen width in micrometres (0.75 pt)
@@ -133,7 +138,7 @@ class TppDrawShape : public TppDrawCommandOf<TppDrawShape> {
   void WriteProperties(TppPropWriter& writer) const override;
   bool ReadProperty(const QString& name, const TppPropValue& value) override;
   void Draw(QPainter& painter, const TppDrawContext& context) const override;
-  bool Equals(const TppDrawCommand& other) const override;
+  bool SameProperties(const TppDrawShape& other) const;
 
   TppShapeType Shape = TppShapeType::stRectangle;
   int PenWidth = 265;  // micrometres; 0 draws no outline

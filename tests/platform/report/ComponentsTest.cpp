@@ -30,9 +30,7 @@ class TppDrawTestSwitch : public TppDrawCommandOf<TppDrawTestSwitch> {
     return TppDrawCommand::ReadProperty(n, v);
   }
   void Draw(QPainter& p, const TppDrawContext& c) const override { p.fillRect(c.Map(Rect), Qt::black); }
-  bool Equals(const TppDrawCommand& o) const override {
-    return TppDrawCommand::Equals(o) && static_cast<const TppDrawTestSwitch&>(o).Position == Position;
-  }
+  bool SameProperties(const TppDrawTestSwitch& o) const { return o.Position == Position; }
   int Position = 0;
 };
 
