@@ -53,6 +53,7 @@ struct Screen {
     QApplication::processEvents();
   }
   void Paint() { benchpage::PaintPage(grid, image); }
+  bool AtEnd() { return table.Eof(); }
   void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { benchpage::SendKey(grid, key, mods); }
   TMemTable table;
   TDataSource source;
@@ -69,17 +70,7 @@ void BM_PaintScreen(benchmark::State& state) {
 }
 
 // Page Down and the paint of the new page; back to the first record at the end.
-void BM_PageDown(benchmark::State& state) {
-  Screen s(int(state.range(0)));
-  int pages = 0;
-  for (auto _ : state) {
-    if (s.table.Eof()) s.Key(Qt::Key_Home, Qt::ControlModifier);
-    s.Key(Qt::Key_PageDown);
-    s.Paint();
-    ++pages;
-  }
-  state.counters["pages"] = pages;
-}
+void BM_PageDown(benchmark::State& state) { benchpage::PageDown<Screen>(state); }
 
 BENCHMARK(BM_PaintScreen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageDown)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);

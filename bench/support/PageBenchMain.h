@@ -29,6 +29,21 @@ inline void SendKey(QWidget& widget, int key, Qt::KeyboardModifiers mods = Qt::N
   QApplication::sendEvent(&widget, &press);
 }
 
+// Page Down and the paint of the new page, back to the top at the end of the data (the
+// screen's AtEnd()).
+template <class Screen>
+void PageDown(benchmark::State& state) {
+  Screen s(int(state.range(0)));
+  int pages = 0;
+  for (auto _ : state) {
+    if (s.AtEnd()) s.Key(Qt::Key_Home, Qt::ControlModifier);
+    s.Key(Qt::Key_PageDown);
+    s.Paint();
+    ++pages;
+  }
+  state.counters["pages"] = pages;
+}
+
 // Keeps each run's time per iteration to print the comparison at the end.
 class PageReporter : public benchmark::ConsoleReporter {
  public:
