@@ -172,9 +172,10 @@ bool givesValue(TIBDatabase* db, const QString& subSelect, bool* value, const QV
       [&](TQ& q) { *value = !q.IsEmpty(); }, params);
 }
 
-// A statement with parameters, as written with them bound: in the caller's transaction when one
-// runs, else in one of its own.
-bool runWithParams(TIBDatabase* db, const QString& sql, const QVariantMap& params, int& rows, QString* error) {
+// Statements with the same parameters bound, in the caller's transaction when one runs, else in
+// one of their own: all of them or none. rows: what they touched together.
+bool runInTransaction(TIBDatabase* db, const QStringList& statements, const QVariantMap& params, int& rows,
+                      QString* error) {
   rows = -1;
   TQ q;
   q.SetDatabase(db);
@@ -183,28 +184,38 @@ bool runWithParams(TIBDatabase* db, const QString& sql, const QVariantMap& param
   try {
     own = !transaction->InTransaction();
     if (own) transaction->StartTransaction();
-    q.SQL().SetText(sql);
-    bindParams(q, params);
-    int n = -1;
-    if (!q.ExecInTransaction(n)) {
-      *error = q.LastError;
-      if (own) transaction->Rollback();
-      return false;
+    int total = 0;
+    for (const QString& statement : statements) {
+      q.SQL().SetText(statement);
+      bindParams(q, params);
+      int n = -1;
+      if (!q.ExecInTransaction(n)) {
+        *error = q.LastError;
+        if (own) transaction->Rollback();
+        return false;
+      }
+      total += n;
     }
     if (own) transaction->Commit();
-    rows = n;
+    rows = total;
     return true;
   } catch (const std::exception& e) {
     *error = errorText(e);
+    // A failed commit must not leave its transaction running under later statements.
     try {
       if (own && transaction->InTransaction()) transaction->Rollback();
     } catch (const std::exception&) {
       // the connection is gone; the server discards the work
     }
+    rows = -1;
     return false;
   }
 }
 
+// A statement with parameters, as written with them bound.
+bool runWithParams(TIBDatabase* db, const QString& sql, const QVariantMap& params, int& rows, QString* error) {
+  return runInTransaction(db, {sql}, params, rows, error);
+}
 
 // The statement as written, with the outcome the literal form would have: when no sub-select
 // gives a value and one of them must hold for every row, nothing is run (true, -1 rows).
@@ -274,38 +285,7 @@ bool runWithLiterals(TIBDatabase* db, const QString& sql, int& rows, QString* er
   if (plan.Statements.size() == 1) return ExecuteSQL(plan.Statements.first(), rows, db, error);
 
   // A long key list split over several statements: all of them or none.
-  TQ q;
-  q.SetDatabase(db);
-  TIBTransaction* transaction = q.Transaction();
-  bool own = false;
-  try {
-    own = !transaction->InTransaction();
-    if (own) transaction->StartTransaction();
-    int total = 0;
-    for (const QString& statement : plan.Statements) {
-      int n = -1;
-      q.SQL().SetText(statement);
-      if (!q.ExecInTransaction(n)) {
-        *error = q.LastError;
-        if (own) transaction->Rollback();
-        return false;
-      }
-      total += n;
-    }
-    if (own) transaction->Commit();
-    rows = total;
-    return true;
-  } catch (const std::exception& e) {
-    *error = errorText(e);
-    // A failed commit must not leave its transaction running under later statements.
-    try {
-      if (own && transaction->InTransaction()) transaction->Rollback();
-    } catch (const std::exception&) {
-      // the connection is gone; the server discards the work
-    }
-    rows = -1;
-    return false;
-  }
+  return runInTransaction(db, plan.Statements, {}, rows, error);
 }
 }  // namespace
 

@@ -322,12 +322,7 @@ void TAA_DrawingManager::dragOver(const QPoint& globalPos) {
     d.Answer = false;
     if (container) {
       // An empty place: the owner is asked about a temporary cell standing there.
-      TAA_CellObject* place = NewCell();
-      place->containerKind_ = static_cast<quint8>(container->Kind());
-      place->parent_ = container;
-      container->addCell(place);
-      place->SetGridDirect((local.x() - container->HMargin) / container->GridXSize,
-                           (local.y() - container->VMargin) / container->GridYSize);
+      TAA_CellObject* place = placeCellAt(container, local);
       bool accept = true;
       DoDragDropCanAccept(d.Source, place, accept);
       FreeCell(place);
@@ -336,6 +331,16 @@ void TAA_DrawingManager::dragOver(const QPoint& globalPos) {
     }
   }
   QApplication::changeOverrideCursor(QCursor(d.Answer ? Qt::DragMoveCursor : Qt::ForbiddenCursor));
+}
+
+TAA_CellObject* TAA_DrawingManager::placeCellAt(TAA_DrawingContainer* container, const QPoint& local) {
+  TAA_CellObject* place = NewCell();
+  place->containerKind_ = static_cast<quint8>(container->Kind());
+  place->parent_ = container;
+  container->addCell(place);
+  place->SetGridDirect((local.x() - container->HMargin) / container->GridXSize,
+                       (local.y() - container->VMargin) / container->GridYSize);
+  return place;
 }
 
 void TAA_DrawingManager::EndCellDrag(const QPoint& globalPos, bool drop) {
@@ -354,12 +359,7 @@ void TAA_DrawingManager::EndCellDrag(const QPoint& globalPos, bool drop) {
     if (d->OverCell != d->Source && d->OverCell->LastDragAnswer) DoDragDropped(d->Source, d->OverCell);
   } else if (container) {
     const QPoint local = container->mapFromGlobal(globalPos);
-    TAA_CellObject* place = NewCell();
-    place->containerKind_ = static_cast<quint8>(container->Kind());
-    place->parent_ = container;
-    container->addCell(place);
-    place->SetGridDirect((local.x() - container->HMargin) / container->GridXSize,
-                         (local.y() - container->VMargin) / container->GridYSize);
+    TAA_CellObject* place = placeCellAt(container, local);
     DoDragDropped(d->Source, place);
     FreeCell(place);
   }

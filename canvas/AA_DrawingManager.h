@@ -111,6 +111,9 @@ class TAA_DrawingManager : public QObject {
   struct DragState;
   TAA_DrawingContainer* containerAt(const QPoint& globalPos) const;
   void dragOver(const QPoint& globalPos);
+  // A temporary cell at the grid place of a point of the container (its own coordinates), for
+  // the owner's drag-and-drop events; freed by the caller.
+  TAA_CellObject* placeCellAt(TAA_DrawingContainer* container, const QPoint& local);
 
   std::vector<std::unique_ptr<TAA_CellObject>> cells_;
   std::vector<TAA_DrawingContainer*> containers_;

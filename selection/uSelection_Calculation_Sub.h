@@ -101,6 +101,15 @@ class TSelection_Calculation_Sub {
                              double& indoorCorrCoolSum);
   bool CoversLoad(double load, double capacity) const { return capacity + 1e-4 >= load - Margin; }
   void KeepLinesOfOutdoorUnit(const QString& outdoorUnit, TDataSet* lines);
+  // Back to the original lines; raises that the indoor units ask more than the side's
+  // largest outdoor unit gives.
+  [[noreturn]] void RaiseSumExceedsMaxOU(TSide side, TDataSet* lines);
+  // A line's heating and cooling capacity fields by power mode ([power mode - 1]).
+  struct TModeCapacityFields {
+    TField* heat[3];
+    TField* cool[3];
+  };
+  TModeCapacityFields ModeCapacityFields(TDataSet* lines);
   // Set by ChooseIndoorUnits when a line's unit or power mode really changed.
   bool Changed = false;
   // Within one calculation the parameters are fixed: a candidate's correction factors

@@ -186,16 +186,11 @@ TSelection_Calculation_Sub::TPowerSums TSelection_Calculation_Sub::SumIndoorUnit
   // [power mode - 1]: horse power, heating, cooling of the line.
   static const char* const hpNames[3] = {"IS_IU_MINIMUM_HORSE_POWER", "IS_IU_NOMINAL_HORSE_POWER",
                                          "IS_IU_MAXIMUM_HORSE_POWER"};
-  static const char* const heatNames[3] = {"IS_IU_MINIMUM_HEATING_CAPACITY", "IS_IU_NOMINAL_HEATING_CAPACITY",
-                                           "IS_IU_MAXIMUM_HEATING_CAPACITY"};
-  static const char* const coolNames[3] = {"IS_IU_MINIMUM_COOLING_CAPACITY", "IS_IU_NOMINAL_COOLING_CAPACITY",
-                                           "IS_IU_MAXIMUM_COOLING_CAPACITY"};
-  TField *lineHP[3], *lineHeat[3], *lineCool[3];
-  for (int m = 0; m < 3; ++m) {
-    lineHP[m] = FieldOf(lines, hpNames[m]);
-    lineHeat[m] = FieldOf(lines, heatNames[m]);
-    lineCool[m] = FieldOf(lines, coolNames[m]);
-  }
+  TField* lineHP[3];
+  for (int m = 0; m < 3; ++m) lineHP[m] = FieldOf(lines, hpNames[m]);
+  const TModeCapacityFields capacities = ModeCapacityFields(lines);
+  TField* const* lineHeat = capacities.heat;
+  TField* const* lineCool = capacities.cool;
   const bool smallHPRule = kvrt && !outdoorUnit.contains(QLatin1String("KVRT1E")) && !outdoorUnit.contains(QLatin1String("KVL3E"));
   for (lines->First(); !lines->Eof(); lines->Next()) {
     const QString lineOuCode = lineOu->AsString();
@@ -314,22 +309,16 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
       s.CoolCapSum = nomCool;
     }
 
-    double coolBasis, heatBasis;
-    if (bit == BitOf(TTechnology::Tessaly)) {
-      if (s.HPSum <= nomHP + kTol) {
-        coolBasis = CapacityOnFirstSegment(sdCooling, s.HPSum, coolPerHP, heatPerHP);
-        heatBasis = CapacityOnFirstSegment(sdHeating, s.HPSum, coolPerHP, heatPerHP);
-      } else if (s.HPSum <= coolCurve.Break + kTol) {
-        coolBasis = CapacityOnLine(sdCooling, s.HPSum, coolCurve.B1, coolCurve.Rate2, heatCurve.B1, heatCurve.Rate2);
-        heatBasis = CapacityOnLine(sdHeating, s.HPSum, coolCurve.B1, coolCurve.Rate2, heatCurve.B1, heatCurve.Rate2);
-      } else {
-        coolBasis = CapacityOnLine(sdCooling, s.HPSum, coolCurve.B3, coolCurve.Slope3, heatCurve.B3, heatCurve.Slope3);
-        heatBasis = CapacityOnLine(sdHeating, s.HPSum, coolCurve.B3, coolCurve.Slope3, heatCurve.B3, heatCurve.Slope3);
-      }
-    } else {
-      coolBasis = s.CoolCapSum;
-      heatBasis = s.HeatCapSum;
-    }
+    // The capacity the indoor units' horse power gives on the outdoor unit's power curve.
+    auto basisOn = [&](TSide sd) {
+      if (s.HPSum <= nomHP + kTol) return CapacityOnFirstSegment(sd, s.HPSum, coolPerHP, heatPerHP);
+      if (s.HPSum <= coolCurve.Break + kTol)
+        return CapacityOnLine(sd, s.HPSum, coolCurve.B1, coolCurve.Rate2, heatCurve.B1, heatCurve.Rate2);
+      return CapacityOnLine(sd, s.HPSum, coolCurve.B3, coolCurve.Slope3, heatCurve.B3, heatCurve.Slope3);
+    };
+    const bool onCurve = bit == BitOf(TTechnology::Tessaly);
+    const double coolBasis = onCurve ? basisOn(sdCooling) : s.CoolCapSum;
+    const double heatBasis = onCurve ? basisOn(sdHeating) : s.HeatCapSum;
     const double corrCool = vrfOwnMax ? maxCool * coolFactor : coolBasis * coolFactor;
     const double corrHeat = vrfOwnMax ? maxHeat * heatFactor : heatBasis * heatFactor;
     f("GR_OU_CORR_COOLING_CAPACITY")->SetAsFloat(corrCool);
@@ -471,11 +460,8 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
   table->First();
   if (anyPassesHardChecks) (side == sdHeating ? HeatingChoice : CoolingChoice) = f("GR_OU_CODE")->AsString();
 
-  if (choicePhase && !IndoorUnitsGiven && !anyFullyValid && !f("IS_BIGGEST_OU")->AsBoolean()) {
-    KeepLinesOfOutdoorUnit(QString(), lines);
-    if (side == sdHeating) throw EIU_HP_SUM_EXCEED_MAX_OU_HP_Heat();
-    throw EIU_HP_SUM_EXCEED_MAX_OU_HP_Cool();
-  }
+  if (choicePhase && !IndoorUnitsGiven && !anyFullyValid && !f("IS_BIGGEST_OU")->AsBoolean())
+    RaiseSumExceedsMaxOU(side, lines);
 
   if (!anyPassesHardChecks) {
     const QString crlf = QLatin1String(kCrLf);

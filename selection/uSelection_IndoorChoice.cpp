@@ -274,15 +274,7 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
   TField* heatLoadField = FieldOf(lines, "IS_HEAT_LOAD");
   TField* totalLoadField = FieldOf(lines, "IS_TOTAL_COOLING_LOAD");
   TField* sensibleLoadField = FieldOf(lines, "IS_SENSIBLE_COOLING_LOAD");
-  static const char* const heatNames[3] = {"IS_IU_MINIMUM_HEATING_CAPACITY", "IS_IU_NOMINAL_HEATING_CAPACITY",
-                                           "IS_IU_MAXIMUM_HEATING_CAPACITY"};
-  static const char* const coolNames[3] = {"IS_IU_MINIMUM_COOLING_CAPACITY", "IS_IU_NOMINAL_COOLING_CAPACITY",
-                                           "IS_IU_MAXIMUM_COOLING_CAPACITY"};
-  TField *heatCap[3], *coolCap[3];
-  for (int m = 0; m < 3; ++m) {
-    heatCap[m] = FieldOf(lines, heatNames[m]);
-    coolCap[m] = FieldOf(lines, coolNames[m]);
-  }
+  const TModeCapacityFields capacities = ModeCapacityFields(lines);
   const bool share = coolCapSum != 0 || heatCapSum != 0;
   const bool finalCheck = !IndoorUnitsGiven && !RepeatChoice && Margin <= kTol;
   for (lines->First(); !lines->Eof(); lines->Next()) {
@@ -297,8 +289,8 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
       const double sensF = UseSensibleCF ? GetSensibleCF(unit) : 1;
       int m = combination ? 1 : modeField->AsInteger() - 1;
       if (m < 0 || m > 2) m = 1;
-      const double lineHeat = heatCap[m]->AsFloat();
-      const double lineCool = coolCap[m]->AsFloat();
+      const double lineHeat = capacities.heat[m]->AsFloat();
+      const double lineCool = capacities.cool[m]->AsFloat();
       // Read only where a share is taken.
       auto exchangerType = [&] {
         return LinesMayHoldHeatExchangerTypes && IsHeatExchangerTypeCached(typeField->AsString());
@@ -346,11 +338,7 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
       if (CheckTotalCooling) covered = covered && CoversLoad(totalLoad, corrCoolField->AsFloat());
       if (CheckHeating) covered = covered && CoversLoad(heatLoad, corrHeatField->AsFloat());
       if (!covered) {
-        if (!candidate->FieldByName(S("IS_BIGGEST_OU"))->AsBoolean()) {
-          KeepLinesOfOutdoorUnit(QString(), lines);
-          if (side == sdHeating) throw EIU_HP_SUM_EXCEED_MAX_OU_HP_Heat();
-          throw EIU_HP_SUM_EXCEED_MAX_OU_HP_Cool();
-        }
+        if (!candidate->FieldByName(S("IS_BIGGEST_OU"))->AsBoolean()) RaiseSumExceedsMaxOU(side, lines);
         const QString crlf = QLatin1String(kCrLf);
         QString shortName = FirstLineCategory;
         if (DataModule_Reference) {
@@ -380,6 +368,25 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
     indoorCorrHeatSum += corrHeatField->AsFloat();
     indoorCorrCoolSum += corrCoolField->AsFloat();
   }
+}
+
+TSelection_Calculation_Sub::TModeCapacityFields TSelection_Calculation_Sub::ModeCapacityFields(TDataSet* lines) {
+  static const char* const heatNames[3] = {"IS_IU_MINIMUM_HEATING_CAPACITY", "IS_IU_NOMINAL_HEATING_CAPACITY",
+                                           "IS_IU_MAXIMUM_HEATING_CAPACITY"};
+  static const char* const coolNames[3] = {"IS_IU_MINIMUM_COOLING_CAPACITY", "IS_IU_NOMINAL_COOLING_CAPACITY",
+                                           "IS_IU_MAXIMUM_COOLING_CAPACITY"};
+  TModeCapacityFields fields;
+  for (int m = 0; m < 3; ++m) {
+    fields.heat[m] = FieldOf(lines, heatNames[m]);
+    fields.cool[m] = FieldOf(lines, coolNames[m]);
+  }
+  return fields;
+}
+
+void TSelection_Calculation_Sub::RaiseSumExceedsMaxOU(TSide side, TDataSet* lines) {
+  KeepLinesOfOutdoorUnit(QString(), lines);
+  if (side == sdHeating) throw EIU_HP_SUM_EXCEED_MAX_OU_HP_Heat();
+  throw EIU_HP_SUM_EXCEED_MAX_OU_HP_Cool();
 }
 
 void TSelection_Calculation_Sub::KeepLinesOfOutdoorUnit(const QString& outdoorUnit, TDataSet* lines) {

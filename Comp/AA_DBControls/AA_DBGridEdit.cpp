@@ -9,17 +9,11 @@
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/AA_Graphics.h"
+#include "Comp/grids/AA_GridEditors.h"
 #include "platform/sys/ErrorBoundary.h"
 
 TAA_jvPopupDataList::TAA_jvPopupDataList(QWidget* parent) : TAA_JvDBLookupList(parent) {
-  // A tool-tip window is never activated by the window system: a click in the list leaves the
-  // focus in the editor.
-  setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-  setAttribute(Qt::WA_ShowWithoutActivating);
-  setFocusPolicy(Qt::NoFocus);
-  viewport()->setFocusPolicy(Qt::NoFocus);
-  setFrameShape(QFrame::Box);
-  setLineWidth(1);
+  MakeFocuslessPopup(this);
   SetIsPopup(true);
   hide();
 }

@@ -640,14 +640,17 @@ void TInplaceEditList::leaveEvent(QEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // TPopupListbox
 
+void MakeFocuslessPopup(QAbstractScrollArea* list) {
+  list->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+  list->setAttribute(Qt::WA_ShowWithoutActivating);
+  list->setFocusPolicy(Qt::NoFocus);
+  list->viewport()->setFocusPolicy(Qt::NoFocus);
+  list->setFrameShape(QFrame::Box);
+  list->setLineWidth(1);
+}
+
 TPopupListbox::TPopupListbox(TInplaceEditList* editor) : QListWidget(editor), editor_(editor) {
-  // A tool-tip window is never activated by the window system, so the editor keeps the focus.
-  setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-  setAttribute(Qt::WA_ShowWithoutActivating);
-  setFocusPolicy(Qt::NoFocus);
-  viewport()->setFocusPolicy(Qt::NoFocus);
-  setFrameShape(QFrame::Box);
-  setLineWidth(1);
+  MakeFocuslessPopup(this);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setUniformItemSizes(true);
   clock_.start();

@@ -13,6 +13,11 @@
 #include "Comp/grids/AA_Grids.h"
 
 class TPopupListbox;
+class QAbstractScrollArea;
+
+// Makes a list a drop-down that never takes the focus: a tool-tip window, which the window
+// system never activates, so a click in the list leaves the focus in the editor; framed by a line.
+void MakeFocuslessPopup(QAbstractScrollArea* list);
 
 class TInplaceEdit : public QLineEdit {
   Q_OBJECT

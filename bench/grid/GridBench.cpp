@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Comp/grids/AA_Grids.h"
+#include "bench/support/PageBenchMain.h"
 
 namespace {
 
@@ -41,14 +42,9 @@ struct Screen {
     grid.show();
     QApplication::processEvents();
   }
-  void Paint() {
-    image.fill(Qt::white);
-    grid.viewport()->render(&image);
-  }
-  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(&grid, &press);
-  }
+  void Paint() { benchpage::PaintPage(grid, image); }
+  bool AtEnd() { return grid.CurrentRow() == grid.RowCount() - 1; }
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { benchpage::SendKey(grid, key, mods); }
   TextGrid grid;
   QImage image;
 };
@@ -62,47 +58,11 @@ void BM_PaintScreen(benchmark::State& state) {
 }
 
 // Page Down and the paint of the new page; back to the top when the end is reached.
-void BM_PageDown(benchmark::State& state) {
-  Screen s(int(state.range(0)));
-  int pages = 0;
-  for (auto _ : state) {
-    if (s.grid.CurrentRow() == s.grid.RowCount() - 1) s.Key(Qt::Key_Home, Qt::ControlModifier);
-    s.Key(Qt::Key_PageDown);
-    s.Paint();
-    ++pages;
-  }
-  state.counters["pages"] = pages;
-}
+void BM_PageDown(benchmark::State& state) { benchpage::PageDown<Screen>(state); }
 
 BENCHMARK(BM_PaintScreen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageDown)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration to print the comparison at the end.
-class PageReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0;  // ms
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  PageReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* name : {"BM_PaintScreen", "BM_PageDown"}) {
-    const double small = reporter.times[std::string(name) + "/1000"];
-    const double large = reporter.times[std::string(name) + "/100000"];
-    if (small > 0 && large > 0)
-      std::printf("%s: %.3f ms per page at 1,000 rows, %.3f ms at 100,000 rows (ratio %.2f; limit 16 ms)\n", name,
-                  small, large, large / small);
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchpage::RunPageBenchmarks(argc, argv, "rows"); }

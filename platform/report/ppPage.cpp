@@ -137,16 +137,9 @@ void TppDrawText::Draw(QPainter& p, const TppDrawContext& c) const {
   }
 }
 
-bool TppDrawText::Equals(const TppDrawCommand& o) const {
-  if (!TppDrawCommand::Equals(o)) return false;
-  const auto& t = static_cast<const TppDrawText&>(o);
+bool TppDrawText::SameProperties(const TppDrawText& t) const {
   return Font == t.Font && Alignment == t.Alignment && Lines == t.Lines && LineHeight == t.LineHeight &&
          Transparent == t.Transparent && (Transparent || BackColor == t.BackColor) && Kind == t.Kind;
-}
-
-void TppDrawText::Assign(const TppDrawCommand& s) {
-  if (auto t = dynamic_cast<const TppDrawText*>(&s)) *this = *t;
-  else TppDrawCommand::Assign(s);
 }
 
 // ---- image
@@ -217,16 +210,9 @@ void TppDrawImage::Draw(QPainter& p, const TppDrawContext& c) const {
   p.restore();
 }
 
-bool TppDrawImage::Equals(const TppDrawCommand& o) const {
-  if (!TppDrawCommand::Equals(o)) return false;
-  const auto& t = static_cast<const TppDrawImage&>(o);
+bool TppDrawImage::SameProperties(const TppDrawImage& t) const {
   return Data == t.Data && Format == t.Format && Stretch == t.Stretch && MaintainAspectRatio == t.MaintainAspectRatio &&
          Center == t.Center && Name == t.Name;
-}
-
-void TppDrawImage::Assign(const TppDrawCommand& s) {
-  if (auto t = dynamic_cast<const TppDrawImage*>(&s)) *this = *t;
-  else TppDrawCommand::Assign(s);
 }
 
 // ---- line
@@ -277,15 +263,8 @@ void TppDrawLine::Draw(QPainter& p, const TppDrawContext& c) const {
   }
 }
 
-bool TppDrawLine::Equals(const TppDrawCommand& o) const {
-  if (!TppDrawCommand::Equals(o)) return false;
-  const auto& t = static_cast<const TppDrawLine&>(o);
+bool TppDrawLine::SameProperties(const TppDrawLine& t) const {
   return Position == t.Position && Weight == t.Weight && Color == t.Color && Style == t.Style;
-}
-
-void TppDrawLine::Assign(const TppDrawCommand& s) {
-  if (auto t = dynamic_cast<const TppDrawLine*>(&s)) *this = *t;
-  else TppDrawCommand::Assign(s);
 }
 
 // ---- shape
@@ -325,16 +304,9 @@ void TppDrawShape::Draw(QPainter& p, const TppDrawContext& c) const {
   p.setRenderHint(QPainter::Antialiasing, false);
 }
 
-bool TppDrawShape::Equals(const TppDrawCommand& o) const {
-  if (!TppDrawCommand::Equals(o)) return false;
-  const auto& t = static_cast<const TppDrawShape&>(o);
+bool TppDrawShape::SameProperties(const TppDrawShape& t) const {
   return Shape == t.Shape && PenWidth == t.PenWidth && PenColor == t.PenColor && BrushClear == t.BrushClear &&
          BrushColor == t.BrushColor && CornerRadius == t.CornerRadius;
-}
-
-void TppDrawShape::Assign(const TppDrawCommand& s) {
-  if (auto t = dynamic_cast<const TppDrawShape*>(&s)) *this = *t;
-  else TppDrawCommand::Assign(s);
 }
 
 // ---- page

@@ -54,15 +54,32 @@ class TppDrawCommand {
   QVariant ClickValue;
 };
 
-class TppDrawText : public TppDrawCommand {
+// The copy, the assignment and the comparison that every command class makes alike: assigned from a command
+// of its own class it takes every property, from another only the base's.
+template <class Derived>
+class TppDrawCommandOf : public TppDrawCommand {
+ public:
+  std::unique_ptr<TppDrawCommand> Clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+  void Assign(const TppDrawCommand& source) override {
+    if (auto same = dynamic_cast<const Derived*>(&source)) static_cast<Derived&>(*this) = *same;
+    else TppDrawCommand::Assign(source);
+  }
+  // Commands of one class name are of one class: Derived compares its own properties.
+  bool Equals(const TppDrawCommand& other) const override {
+    return TppDrawCommand::Equals(other) &&
+           static_cast<const Derived&>(*this).SameProperties(static_cast<const Derived&>(other));
+  }
+};
+
+class TppDrawText : public TppDrawCommandOf<TppDrawText> {
  public:
   QString ClassName() const override { return QStringLiteral("TppDrawText"); }
-  std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawText>(*this); }
   void WriteProperties(TppPropWriter& writer) const override;
   bool ReadProperty(const QString& name, const TppPropValue& value) override;
   void Draw(QPainter& painter, const TppDrawContext& context) const override;
-  bool Equals(const TppDrawCommand& other) const override;
-  void Assign(const TppDrawCommand& source) override;
+  bool SameProperties(const TppDrawText& other) const;
   QString Text() const { return Lines.join(QStringLiteral("\r\n")); }
 
   TppFont Font;
@@ -74,15 +91,13 @@ class TppDrawText : public TppDrawCommand {
   TppPageNumberKind Kind = TppPageNumberKind::pkNone;
 };
 
-class TppDrawImage : public TppDrawCommand {
+class TppDrawImage : public TppDrawCommandOf<TppDrawImage> {
  public:
   QString ClassName() const override { return QStringLiteral("TppDrawImage"); }
-  std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawImage>(*this); }
   void WriteProperties(TppPropWriter& writer) const override;
   bool ReadProperty(const QString& name, const TppPropValue& value) override;
   void Draw(QPainter& painter, const TppDrawContext& context) const override;
-  bool Equals(const TppDrawCommand& other) const override;
-  void Assign(const TppDrawCommand& source) override;
+  bool SameProperties(const TppDrawImage& other) const;
   // Where the picture lands inside Rect (micrometres), after stretch, aspect and centring.
   QRectF TargetRect(QSizeF naturalMicrons) const;
   QSizeF NaturalSizeMicrons() const;
@@ -101,15 +116,13 @@ class TppDrawImage : public TppDrawCommand {
 enum class TppLinePosition { lpTop, lpBottom, lpLeft, lpRight };
 enum class TppPenStyle { psSolid, psDash, psDot };
 
-class TppDrawLine : public TppDrawCommand {
+class TppDrawLine : public TppDrawCommandOf<TppDrawLine> {
  public:
   QString ClassName() const override { return QStringLiteral("TppDrawLine"); }
-  std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawLine>(*this); }
   void WriteProperties(TppPropWriter& writer) const override;
   bool ReadProperty(const QString& name, const TppPropValue& value) override;
   void Draw(QPainter& painter, const TppDrawContext& context) const override;
-  bool Equals(const TppDrawCommand& other) const override;
-  void Assign(const TppDrawCommand& source) override;
+  bool SameProperties(const TppDrawLine& other) const;
 
   TppLinePosition Position = TppLinePosition::lpTop;
   int Weight = 265;  // pen width in micrometres (0.75 pt)
@@ -119,15 +132,13 @@ class TppDrawLine : public TppDrawCommand {
 
 enum class TppShapeType { stRectangle, stRoundRect, stEllipse };
 
-class TppDrawShape : public TppDrawCommand {
+class TppDrawShape : public TppDrawCommandOf<TppDrawShape> {
  public:
   QString ClassName() const override { return QStringLiteral("TppDrawShape"); }
-  std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawShape>(*this); }
   void WriteProperties(TppPropWriter& writer) const override;
   bool ReadProperty(const QString& name, const TppPropValue& value) override;
   void Draw(QPainter& painter, const TppDrawContext& context) const override;
-  bool Equals(const TppDrawCommand& other) const override;
-  void Assign(const TppDrawCommand& source) override;
+  bool SameProperties(const TppDrawShape& other) const;
 
   TppShapeType Shape = TppShapeType::stRectangle;
   int PenWidth = 265;  // micrometres; 0 draws no outline

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <utility>
+
 namespace sys {
 
 namespace {
@@ -62,6 +64,18 @@ qsizetype findKey(const QStringList& lines, const Range& r, const QString& key) 
     if (isEntryLine(lines[i], &k) && sameName(k, wanted)) return i;
   }
   return -1;
+}
+
+// The entries of a section's body in file order: key and value.
+QList<std::pair<QString, QString>> sectionEntries(const QStringList& lines, const QString& section) {
+  QList<std::pair<QString, QString>> entries;
+  const Range r = findSection(lines, section);
+  if (r.first < 0) return entries;
+  for (qsizetype i = r.first; i < r.end; ++i) {
+    QString k, v;
+    if (isEntryLine(lines[i], &k, &v)) entries.append({k, v});
+  }
+  return entries;
 }
 
 bool hasBreak(const QString& text) {
@@ -144,13 +158,7 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 void TIniFile::ReadSection(const QString& section, QStringList& keys) const {
   keys.clear();
-  const QStringList lines = readLines();
-  const Range r = findSection(lines, section);
-  if (r.first < 0) return;
-  for (qsizetype i = r.first; i < r.end; ++i) {
-    QString k;
-    if (isEntryLine(lines[i], &k)) keys << k;
-  }
+  for (const auto& [key, value] : sectionEntries(readLines(), section)) keys << key;
 }
 
 void TIniFile::ReadSections(QStringList& sections) const {
@@ -163,13 +171,7 @@ void TIniFile::ReadSections(QStringList& sections) const {
 
 void TIniFile::ReadSectionValues(const QString& section, QStringList& values) const {
   values.clear();
-  const QStringList lines = readLines();
-  const Range r = findSection(lines, section);
-  if (r.first < 0) return;
-  for (qsizetype i = r.first; i < r.end; ++i) {
-    QString k, v;
-    if (isEntryLine(lines[i], &k, &v)) values << k + QLatin1Char('=') + v;
-  }
+  for (const auto& [key, value] : sectionEntries(readLines(), section)) values << key + QLatin1Char('=') + value;
 }
 
 bool TIniFile::SectionExists(const QString& section) const {

@@ -7,6 +7,7 @@
 #include "platform/ibx/IBSQL.h"
 #include "tests/Comp_dbgrid/DBGridFixture.h"
 #include "tests/support/FirebirdTest.h"
+#include "tests/support/ModifiableQuery.h"
 
 using namespace dbgridtest;
 
@@ -22,9 +23,7 @@ TEST_F(GridQueryTest, EditsPostThroughTheQueryIntoTheDatabase) {
   TIBDatabase db;
   TIBTransaction tr(&db);
   db.SetDefaultTransaction(&tr);
-  db.SetDatabaseName(path);
-  db.Params() = QStringList{"user_name=sysdba"};
-  db.Open();
+  Connect(&db, path);
   {
     TIBSQL ins(&db);
     for (int i = 1; i <= 60; ++i) {
@@ -33,12 +32,9 @@ TEST_F(GridQueryTest, EditsPostThroughTheQueryIntoTheDatabase) {
     }
     tr.Commit();
   }
-  TIBQuery q;
-  q.SetDatabase(&db);
-  q.SQL().SetText("select * from ROOM order by ID");
-  TIBUpdateSQL u;
-  u.ModifySQL().SetText("update ROOM set NAME = :NAME, ACTIVE = :ACTIVE where ID = :OLD_ID");
-  q.SetUpdateObject(&u);
+  qvtest::ModifiableQuery modifiable(&db, "select * from ROOM order by ID",
+                                     "update ROOM set NAME = :NAME, ACTIVE = :ACTIVE where ID = :OLD_ID");
+  TIBQuery& q = modifiable.Query;
   q.Open();
   TDataSource source;
   source.SetDataSet(&q);

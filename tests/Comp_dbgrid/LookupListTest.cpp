@@ -34,6 +34,15 @@ struct LookupList : ::testing::Test {
   }
   void TearDown() override { TAA_JvLookupControl::TickCount = oldTick; }
   void Key(Qt::Key k) { QTest::keyClick(list, k); }
+  // The list on no data source, showing the names of the types table by their codes.
+  void ListTypes() {
+    list->SetDataSource(nullptr);
+    typeSource.SetDataSet(&t.types);
+    list->SetLookupSource(&typeSource);
+    list->SetLookupField("CODE");
+    list->SetLookupDisplay("NAME");
+  }
+  TDataSource typeSource;
 };
 
 }  // namespace
@@ -77,12 +86,7 @@ TEST_F(LookupList, TheEmptyItemClearsTheFieldOrWritesTheEmptyValue) {
 }
 
 TEST_F(LookupList, SearchWhileTypingNarrowsByPrefixAndRestartsAfterAPause) {
-  list->SetDataSource(nullptr);
-  TDataSource types;
-  types.SetDataSet(&t.types);
-  list->SetLookupSource(&types);
-  list->SetLookupField("CODE");
-  list->SetLookupDisplay("NAME");
+  ListTypes();
   QTest::keyClicks(list, "ca");
   EXPECT_EQ(list->KeyText(), "B");
   EXPECT_EQ(list->TypedText(), "Ca");  // takes the record's case
@@ -97,12 +101,7 @@ TEST_F(LookupList, SearchWhileTypingNarrowsByPrefixAndRestartsAfterAPause) {
 }
 
 TEST_F(LookupList, FormatsAreCheckedAndClearedWhenTheyAskForMoreFields) {
-  list->SetDataSource(nullptr);
-  TDataSource types;
-  types.SetDataSet(&t.types);
-  list->SetLookupSource(&types);
-  list->SetLookupField("CODE");
-  list->SetLookupDisplay("NAME");
+  ListTypes();
   for (auto [format, message] : {std::pair{"%d items", "Invalid format: \"%d\" not allowed"},
                                  {"end %", "Invalid format: % not allowed"}}) {
     try {

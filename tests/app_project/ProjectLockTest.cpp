@@ -11,6 +11,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "tests/support/ProjectFixture.h"
 #include "tests/support/FirebirdServer.h"
+#include "tests/support/HelperProcess.h"
 
 namespace qvtest {
 namespace {
@@ -20,35 +21,17 @@ struct Login {
 };
 
 // The other workstation: the project data module in a process of its own.
-class OtherStation {
+class OtherStation : public qvtest::HelperProcess {
  public:
-  explicit OtherStation(const Login& login) {
-    helper_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper_.start(QStringLiteral(QV_PROJECT_LOCK_HELPER), {});
-    EXPECT_TRUE(helper_.waitForStarted(10000));
-    // Credentials travel on standard input, not on the command line.
-    helper_.write((login.database + '\n' + login.user + '\n' + login.password + '\n').toUtf8());
+  explicit OtherStation(const Login& login)
+      : HelperProcess(QStringLiteral(QV_PROJECT_LOCK_HELPER),
+                      (login.database + '\n' + login.user + '\n' + login.password + '\n').toUtf8()) {
     EXPECT_EQ(ReadLine(), "READY");
   }
-  ~OtherStation() { Kill(); }
   QString Ask(const QString& command) {
-    helper_.write(command.toUtf8() + '\n');
-    helper_.waitForBytesWritten(5000);
+    Send(command.toUtf8());
     return ReadLine();
   }
-  void Kill() {
-    if (helper_.state() == QProcess::NotRunning) return;
-    helper_.kill();
-    helper_.waitForFinished(5000);
-  }
-
- private:
-  QString ReadLine() {
-    while (!helper_.canReadLine())
-      if (!helper_.waitForReadyRead(30000)) return QStringLiteral("(no answer)");
-    return QString::fromUtf8(helper_.readLine()).trimmed();
-  }
-  QProcess helper_;
 };
 
 class ProjectLockTest : public ProjectTest {

@@ -29,23 +29,7 @@ class ReferenceTest : public AppDbTest {
     ref->LoadData();
   }
   // Every row of the statement, first column first, read on a connection of its own.
-  QList<QVariantList> Rows(const QString& sql) {
-    TIBDatabase db;
-    TIBTransaction tr(&db);
-    db.SetDefaultTransaction(&tr);
-    Connect(&db, referencePath);
-    TIBSQL q(&db);
-    q.SetSQL(sql);
-    QList<QVariantList> rows;
-    for (q.ExecQuery(); !q.Eof(); q.Next()) {
-      QVariantList row;
-      for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).Value();
-      rows << row;
-    }
-    q.Close();
-    tr.Commit();
-    return rows;
-  }
+  QList<QVariantList> Rows(const QString& sql) { return ReadRows(referencePath, sql); }
 
   // Runs statements on a connection of their own, committed.
   void Exec(const QStringList& statements) { AppDbTest::Exec(referencePath, statements); }

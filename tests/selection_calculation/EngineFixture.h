@@ -25,9 +25,7 @@ class EngineTest : public FirebirdTest {
     TestManager();
     main = std::make_unique<TDataModule_Main>(nullptr, false);
     DataModule_Main = main.get();
-    main->IBDatabase_Reference->SetDatabaseName(CreateReferenceDatabase());
-    main->IBDatabase_Reference->Params() = QStringList{"user_name=sysdba"};
-    main->IBDatabase_Reference->Open();
+    Connect(main->IBDatabase_Reference, CreateReferenceDatabase());
   }
   void TearDown() override {
     calc.reset();

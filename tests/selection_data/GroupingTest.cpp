@@ -69,25 +69,12 @@ class GroupingTest : public SelectionTest {
 
   // Every row of a statement, one line per row.
   QString rows(const QString& sql) const {
-    TIBDatabase db;
-    TIBTransaction tr(&db);
-    db.SetDefaultTransaction(&tr);
-    Connect(&db, userPath);
-    TIBSQL q(&db);
-    q.SetSQL(sql);
-    q.ExecQuery();
     QStringList out;
-    while (!q.Eof()) {
+    for (const QVariantList& row : ReadRows(userPath, sql)) {
       QStringList values;
-      for (int i = 0; i < q.FieldCount(); ++i) {
-        const QVariant v = q.Fields(i).Value();
-        values << (v.isNull() || !v.isValid() ? QStringLiteral("null") : v.toString());
-      }
+      for (const QVariant& v : row) values << (v.isNull() || !v.isValid() ? QStringLiteral("null") : v.toString());
       out << values.join('|');
-      q.Next();
     }
-    q.Close();
-    tr.Commit();
     return out.join('\n');
   }
 

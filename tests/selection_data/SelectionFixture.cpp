@@ -6,10 +6,8 @@
 namespace qvtest {
 
 void SelectionTest::SetUp() {
-  AppDbTest::SetUp();
-  refPath = CreateReferenceDatabase();
-  userPath = CreateUserDatabase();
-  ASSERT_FALSE(HasFailure());
+  SelectionModulesTest::SetUp();
+  if (HasFatalFailure()) return;
   Exec(userPath,
        {"INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Tester', 1)",
         "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower block')",
@@ -38,37 +36,10 @@ void SelectionTest::SetUp() {
         "CREATE TRIGGER T_REFUSE FOR INDOOR_UNIT_SELECTION BEFORE INSERT OR UPDATE AS BEGIN "
         "IF (NEW.IS_ORIENTATION = 7) THEN EXCEPTION E_REFUSED; END"});
   // Hall's line was stored before the rule existed.
-  savedServices = SelectionServices();
-  SelectionServices().CurrentRevisionId = [] { return 1; };
   SelectionServices().OpenProject = [this](int id) { openedProject = id; };
   SelectionServices().ProjectLongLabel = [] { return QStringLiteral("Tower block"); };
   SelectionServices().RevisionShortLabel = [] { return QStringLiteral("a"); };
   if (createModules) CreateModules();
-}
-
-void SelectionTest::CreateModules() {
-  Connect(dm->IBDatabase_Reference, refPath);
-  Connect(dm->IBDatabase_User, userPath);
-  reference = std::make_unique<TDataModule_Reference>(nullptr, true);
-  DataModule_Reference = reference.get();
-  sel = std::make_unique<TDataModule_Selection>();
-  DataModule_Selection = sel.get();
-}
-
-void SelectionTest::TearDown() {
-  sel.reset();
-  DataModule_Selection = nullptr;
-  reference.reset();
-  DataModule_Reference = nullptr;
-  SelectionServices() = savedServices;
-  AppDbTest::TearDown();
-}
-
-void SelectionTest::LoadSelection() {
-  sel->IBQ_Selection->Close();
-  sel->IBQ_Selection->ParamByName(QStringLiteral("RE_ID")).SetAsInteger(1);
-  sel->IBQ_Selection->Open();
-  sel->LoadSelection(1);
 }
 
 void SelectionTest::goToLine(int lineId) {

@@ -17,29 +17,20 @@ QString sqlValue(const QVariant& v) {
 }  // namespace
 
 void RecalculationTest::SetUp() {
-  AppDbTest::SetUp();
-  refPath = CreateReferenceDatabase();
-  userPath = CreateUserDatabase();
-  ASSERT_FALSE(HasFailure());
+  SelectionModulesTest::SetUp();
+  if (HasFatalFailure()) return;
   services.OnChooseOutdoorUnit = [this](TDataSet* heating, TDataSet* cooling) {
     ++chooserCalls;
     if (chooser) chooser(heating, cooling);
   };
   failures.clear();
   chooserCalls = 0;
-  savedServices = SelectionServices();
-  SelectionServices().CurrentRevisionId = [] { return 1; };
 }
 
 void RecalculationTest::TearDown() {
   delete calc;
   calc = nullptr;
-  sel.reset();
-  DataModule_Selection = nullptr;
-  reference.reset();
-  DataModule_Reference = nullptr;
-  SelectionServices() = savedServices;
-  AppDbTest::TearDown();
+  SelectionModulesTest::TearDown();
 }
 
 void RecalculationTest::Load(const std::vector<LineSpec>& lines, const QStringList& groupAssignments) {
@@ -72,16 +63,8 @@ void RecalculationTest::Load(const std::vector<LineSpec>& lines, const QStringLi
   sql << "SET GENERATOR ROOM_ID TO 100" << "SET GENERATOR INDOOR_UNIT_SELECTION_ID TO 100";
   Exec(userPath, sql);
 
-  Connect(dm->IBDatabase_Reference, refPath);
-  Connect(dm->IBDatabase_User, userPath);
-  reference = std::make_unique<TDataModule_Reference>(nullptr, true);
-  DataModule_Reference = reference.get();
-  sel = std::make_unique<TDataModule_Selection>();
-  DataModule_Selection = sel.get();
-  sel->IBQ_Selection->Close();
-  sel->IBQ_Selection->ParamByName(QStringLiteral("RE_ID")).SetAsInteger(1);
-  sel->IBQ_Selection->Open();
-  sel->LoadSelection(1);
+  CreateModules();
+  LoadSelection();
   ASSERT_EQ(sel->MemT_Selection->RecordCount(), int(lines.size()));
   if (!sel->IBQ_Groups->Active()) {
     sel->IBQ_Groups->ParamByName(QStringLiteral("SE_ID")).SetAsInteger(1);

@@ -8,12 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/uDataModule_Reference.h"
-#include "selection/uDataModule_Selection.h"
 #include "selection/uGroup_Recalculation.h"
 #include "selection/uSelection_Calculation.h"
-#include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/support/SelectionModulesFixture.h"
 
 namespace qvtest {
 
@@ -24,7 +22,7 @@ struct LineSpec {
   int chboxGroup = 0;
 };
 
-class RecalculationTest : public AppDbTest {
+class RecalculationTest : public SelectionModulesTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -41,14 +39,10 @@ class RecalculationTest : public AppDbTest {
   // The calculation's lines, in order: unit code and power mode.
   QStringList LineUnits() const;
 
-  QString refPath, userPath;
-  std::unique_ptr<TDataModule_Reference> reference;
-  std::unique_ptr<TDataModule_Selection> sel;
   TSelection_Calculation* calc = nullptr;
   CoreServicesStub services;
   QStringList& failures = services.Failures;
   int chooserCalls = 0;
-  TSelectionServices savedServices;
   // What the chooser does; unset, it takes nothing.
   std::function<void(TDataSet* heating, TDataSet* cooling)> chooser;
 };

@@ -2,6 +2,7 @@
 // A main data module whose two connections open databases made by the test, set as the
 // program's DataModule_Main for the query classes; and reads through a connection of
 // its own, which sees only committed work.
+#include <QList>
 #include <QVariant>
 
 #include <memory>
@@ -29,25 +30,30 @@ class AppDbTest : public FirebirdTest {
   }
 
  public:
-  static void Connect(TIBDatabase* db, const QString& path) {
-    db->SetDatabaseName(path);
-    db->Params() = QStringList{"user_name=sysdba"};
-    db->Open();
-  }
-
-  // First column of the first row, read on a fresh connection (committed data only).
-  static QVariant Committed(const QString& path, const QString& sql) {
+  // Every row of the statement, first column first, read on a fresh connection (committed data
+  // only).
+  static QList<QVariantList> ReadRows(const QString& path, const QString& sql) {
     TIBDatabase db;
     TIBTransaction tr(&db);
     db.SetDefaultTransaction(&tr);
     Connect(&db, path);
     TIBSQL q(&db);
     q.SetSQL(sql);
-    q.ExecQuery();
-    const QVariant v = q.Eof() ? QVariant() : q.Fields(0).Value();
+    QList<QVariantList> rows;
+    for (q.ExecQuery(); !q.Eof(); q.Next()) {
+      QVariantList row;
+      for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).Value();
+      rows << row;
+    }
     q.Close();
     tr.Commit();
-    return v;
+    return rows;
+  }
+
+  // First column of the first row, read on a fresh connection (committed data only).
+  static QVariant Committed(const QString& path, const QString& sql) {
+    const QList<QVariantList> rows = ReadRows(path, sql);
+    return rows.isEmpty() ? QVariant() : rows.first().value(0);
   }
 
   // Runs the statements on a connection of their own, each committed before the next (so a

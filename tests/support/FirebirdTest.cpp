@@ -9,6 +9,7 @@
 #include "db/DbMake.h"
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/FbScript.h"
+#include "platform/ibx/IBDatabase.h"
 
 namespace qvtest {
 
@@ -53,6 +54,12 @@ void TearDownFirebirdRoot() { rootHolder().reset(); }
 QString SourcePath(const QString& relative) { return QStringLiteral(QV_SOURCE_DIR "/") + relative; }
 
 void FirebirdTest::SetUp() { ASSERT_TRUE(dir_.isValid()); }
+
+void FirebirdTest::Connect(TIBDatabase* db, const QString& path) {
+  db->SetDatabaseName(path);
+  db->Params() = QStringList{"user_name=sysdba"};
+  db->Open();
+}
 
 QString FirebirdTest::CreateDatabase(const QString& fileName, const QStringList& scriptFiles) {
   const QString path = DataDir() + fileName;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+class TIBDatabase;
+
 namespace qvtest {
 
 // The process's Firebird root; made by the test main before any test runs.
@@ -22,6 +24,10 @@ void TearDownFirebirdRoot();
 QString SourcePath(const QString& relative);
 
 class FirebirdTest : public ::testing::Test {
+ public:
+  // Opens the database file at path as the administrator.
+  static void Connect(TIBDatabase* db, const QString& path);
+
  protected:
   void SetUp() override;
 

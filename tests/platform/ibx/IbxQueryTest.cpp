@@ -5,6 +5,7 @@
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/platform/ibx/IbxFixture.h"
+#include "tests/support/ModifiableQuery.h"
 
 namespace {
 
@@ -98,12 +99,9 @@ TEST_F(IbxQueryTest, OpenFetchesEveryRowWithFieldsOfTheColumnTypes) {
 TEST_F(IbxQueryTest, EmptyTextStaysDistinctFromNull) {
   Exec("insert into ALLTYPES (ID, C_VARCHAR, C_MEMO) values (1, '', '')");
   Exec("insert into ALLTYPES (ID) values (2)");
-  TIBQuery q;
-  q.SetDatabase(&db);
-  q.SQL().SetText("select ID, C_VARCHAR, C_MEMO from ALLTYPES order by ID");
-  TIBUpdateSQL u;
-  u.ModifySQL().SetText("update ALLTYPES set C_VARCHAR = :C_VARCHAR, C_MEMO = :C_MEMO where ID = :OLD_ID");
-  q.SetUpdateObject(&u);
+  qvtest::ModifiableQuery modifiable(&db, "select ID, C_VARCHAR, C_MEMO from ALLTYPES order by ID",
+                                     "update ALLTYPES set C_VARCHAR = :C_VARCHAR, C_MEMO = :C_MEMO where ID = :OLD_ID");
+  TIBQuery& q = modifiable.Query;
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass ? "refreshed" : "opened");
     if (pass) q.Refresh(); else q.Open();
@@ -174,12 +172,9 @@ TEST_F(IbxQueryTest, FullTextColumnsWithWideCharactersAreFetchedWhole) {
   const QString full = QString(18, QLatin1Char('a')) + wide + wide;  // VARCHAR(20) filled
   const QString chars = QStringLiteral("ab") + wide + wide + wide;     // CHAR(5) filled
   Exec("insert into ALLTYPES (ID, C_VARCHAR, C_CHAR) values (1, :V, :C)", {{"V", full}, {"C", chars}});
-  TIBQuery q;
-  q.SetDatabase(&db);
-  q.SQL().SetText("select ID, C_VARCHAR, C_CHAR from ALLTYPES");
-  TIBUpdateSQL u;
-  u.ModifySQL().SetText("update ALLTYPES set C_VARCHAR = :C_VARCHAR, C_CHAR = :C_CHAR where ID = :OLD_ID");
-  q.SetUpdateObject(&u);
+  qvtest::ModifiableQuery modifiable(&db, "select ID, C_VARCHAR, C_CHAR from ALLTYPES",
+                                     "update ALLTYPES set C_VARCHAR = :C_VARCHAR, C_CHAR = :C_CHAR where ID = :OLD_ID");
+  TIBQuery& q = modifiable.Query;
   q.Open();
   EXPECT_EQ(q.FieldByName("C_VARCHAR")->AsString(), full);
   EXPECT_EQ(q.FieldByName("C_CHAR")->AsString(), chars);
@@ -355,13 +350,10 @@ TEST_F(IbxQueryTest, DeleteErrorHandlerSeesTheCodeAndAbortsSilently) {
 
 TEST_F(IbxQueryTest, BlobAndNumericFieldsPostThroughTheUpdateObject) {
   Exec("insert into ALLTYPES (ID, C_MEMO, C_BIN, C_NUM) values (1, 'old', :B, 1)", {{"B", QByteArray("old")}});
-  TIBQuery q;
-  q.SetDatabase(&db);
-  q.SQL().SetText("select ID, C_MEMO, C_BIN, C_NUM, C_DATE from ALLTYPES");
-  TIBUpdateSQL u;
-  u.ModifySQL().SetText(
+  qvtest::ModifiableQuery modifiable(
+      &db, "select ID, C_MEMO, C_BIN, C_NUM, C_DATE from ALLTYPES",
       "update ALLTYPES set C_MEMO = :C_MEMO, C_BIN = :C_BIN, C_NUM = :C_NUM, C_DATE = :C_DATE where ID = :OLD_ID");
-  q.SetUpdateObject(&u);
+  TIBQuery& q = modifiable.Query;
   q.Open();
   QString memo;
   for (int i = 0; i < 5000; ++i) memo += QStringLiteral("Zeile %1 – Wärmepumpe\n").arg(i);
@@ -381,12 +373,10 @@ TEST_F(IbxQueryTest, BlobAndNumericFieldsPostThroughTheUpdateObject) {
 // A row is found again by the large numeric value it was read with.
 TEST_F(IbxQueryTest, LargeNumericReadBackFindsItsRow) {
   Exec("insert into BIGNUM values (1, 12345678901234.56, 123456789012.3456)");
-  TIBQuery q;
-  q.SetDatabase(&db);
-  q.SQL().SetText("select * from BIGNUM");
-  TIBUpdateSQL u;
-  u.ModifySQL().SetText("update BIGNUM set ID = :ID where C_NUM18 = :OLD_C_NUM18 and C_DEC18 = :OLD_C_DEC18");
-  q.SetUpdateObject(&u);
+  qvtest::ModifiableQuery modifiable(&db, "select * from BIGNUM",
+                                     "update BIGNUM set ID = :ID where C_NUM18 = :OLD_C_NUM18 "
+                                     "and C_DEC18 = :OLD_C_DEC18");
+  TIBQuery& q = modifiable.Query;
   q.Open();
   q.Edit();
   q.FieldByName("ID")->SetAsInteger(2);

@@ -12,6 +12,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
 #include "tests/support/FirebirdServer.h"
+#include "tests/support/HelperProcess.h"
 #include "tests/support/FirebirdTest.h"
 
 namespace {
@@ -56,34 +57,11 @@ void fillProjects(const Login& login) {
 }
 
 // Runs the helper process holding row 1; its replies are read line by line.
-class OtherStation {
+class OtherStation : public qvtest::HelperProcess {
  public:
-  explicit OtherStation(const Login& login) {
-    helper_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper_.start(QStringLiteral(QV_LOCK_HELPER), {});
-    EXPECT_TRUE(helper_.waitForStarted(10000));
-    // Credentials travel on standard input, not on the command line.
-    helper_.write((login.database + '\n' + login.user + '\n' + login.password + "\n1\n").toUtf8());
-  }
-  ~OtherStation() {
-    if (helper_.state() != QProcess::NotRunning) {
-      helper_.kill();
-      helper_.waitForFinished(5000);
-    }
-  }
-  QString ReadLine() {
-    while (!helper_.canReadLine()) {
-      if (!helper_.waitForReadyRead(30000)) return QStringLiteral("(no answer)");
-    }
-    return QString::fromUtf8(helper_.readLine()).trimmed();
-  }
-  void Send(const char* line) {
-    helper_.write(QByteArray(line) + '\n');
-    helper_.waitForBytesWritten(5000);
-  }
-
- private:
-  QProcess helper_;
+  explicit OtherStation(const Login& login)
+      : HelperProcess(QStringLiteral(QV_LOCK_HELPER),
+                      (login.database + '\n' + login.user + '\n' + login.password + "\n1\n").toUtf8()) {}
 };
 
 void expectLockConflict(const std::function<void()>& action, const char* what) {

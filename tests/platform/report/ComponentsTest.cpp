@@ -18,10 +18,9 @@ using namespace reporttest;
 namespace {
 
 // A command drawn one way on screen and replaced by a picture in PDF output, like the DIP switch.
-class TppDrawTestSwitch : public TppDrawCommand {
+class TppDrawTestSwitch : public TppDrawCommandOf<TppDrawTestSwitch> {
  public:
   QString ClassName() const override { return QStringLiteral("TppDrawTestSwitch"); }
-  std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawTestSwitch>(*this); }
   void WriteProperties(TppPropWriter& w) const override {
     TppDrawCommand::WriteProperties(w);
     w.Integer("Position", Position);
@@ -31,9 +30,7 @@ class TppDrawTestSwitch : public TppDrawCommand {
     return TppDrawCommand::ReadProperty(n, v);
   }
   void Draw(QPainter& p, const TppDrawContext& c) const override { p.fillRect(c.Map(Rect), Qt::black); }
-  bool Equals(const TppDrawCommand& o) const override {
-    return TppDrawCommand::Equals(o) && static_cast<const TppDrawTestSwitch&>(o).Position == Position;
-  }
+  bool SameProperties(const TppDrawTestSwitch& o) const { return o.Position == Position; }
   int Position = 0;
 };
 

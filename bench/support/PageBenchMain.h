@@ -1,0 +1,76 @@
+#pragma once
+// The main of a paging benchmark: runs BM_PaintScreen and BM_PageDown (each at 1,000 and 100,000
+// of what the grid shows) on the offscreen platform, then prints each one's time per page at both
+// sizes against one frame (16 ms).
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace benchpage {
+
+// The grid's client area painted from scratch into the picture of a screen.
+template <class Grid>
+void PaintPage(Grid& grid, QImage& image) {
+  image.fill(Qt::white);
+  grid.viewport()->render(&image);
+}
+
+// A key pressed in the widget.
+inline void SendKey(QWidget& widget, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, mods);
+  QApplication::sendEvent(&widget, &press);
+}
+
+// Page Down and the paint of the new page, back to the top at the end of the data (the
+// screen's AtEnd()).
+template <class Screen>
+void PageDown(benchmark::State& state) {
+  Screen s(int(state.range(0)));
+  int pages = 0;
+  for (auto _ : state) {
+    if (s.AtEnd()) s.Key(Qt::Key_Home, Qt::ControlModifier);
+    s.Key(Qt::Key_PageDown);
+    s.Paint();
+    ++pages;
+  }
+  state.counters["pages"] = pages;
+}
+
+// Keeps each run's time per iteration to print the comparison at the end.
+class PageReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0;  // ms
+  }
+  std::map<std::string, double> times;
+};
+
+// items: what a page shows, in the printed comparison ("rows", "records").
+inline int RunPageBenchmarks(int argc, char** argv, const char* items) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  PageReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* name : {"BM_PaintScreen", "BM_PageDown"}) {
+    const double small = reporter.times[std::string(name) + "/1000"];
+    const double large = reporter.times[std::string(name) + "/100000"];
+    if (small > 0 && large > 0)
+      std::printf("%s: %.3f ms per page at 1,000 %s, %.3f ms at 100,000 %s (ratio %.2f; limit 16 ms)\n", name, small,
+                  items, large, items, large / small);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace benchpage
