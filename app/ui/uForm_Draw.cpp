@@ -29,6 +29,7 @@
 
 TForm_Draw* Form_Draw = nullptr;
 std::function<bool(QWidget* focused)> FocusExitCheck;
+std::function<void(TDataSet* heating, TDataSet* cooling)> OutdoorUnitChooser;
 
 void SetControlTag(QWidget* control, int tag, bool leaveVisibility) {
   if (!control) return;
@@ -51,6 +52,9 @@ class TUserServices : public TCoreServices {
  public:
   void ShowInformation(const QString& text) override { ShowMessageDialog(text, mtInformation, mbOK); }
   void ShowError(const QString& text) override { ShowMessageDialog(text, mtError, mbOK); }
+  void ChooseOutdoorUnit(TDataSet* heating, TDataSet* cooling) override {
+    if (OutdoorUnitChooser) OutdoorUnitChooser(heating, cooling);
+  }
   void ClearMessages() override { MessageManager()->ShowMessage(QString()); }
   void RefreshPageCaption(QObject* page) override {
     if (auto* form = qobject_cast<TForm_Ancestor*>(page)) form->OriginalCaption = form->Caption();

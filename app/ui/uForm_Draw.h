@@ -19,6 +19,7 @@ class TAA_ButtonEx;
 class TCaptionButton;
 class TMain_Section;
 class TStep;
+class TDataSet;
 
 class TForm_Draw : public QWidget, public IFormControls {
   Q_OBJECT
@@ -135,6 +136,10 @@ extern std::function<bool(QWidget* focused)> FocusExitCheck;
 // must pass FocusExitCheck and let the focus go to `focusEdit` (which makes an editor commit
 // its text); the focus is given back afterwards.
 bool FocusCanLeave(QWidget* focused, QWidget* focusEdit);
+// The dialog in which the user chooses an outdoor unit among the calculation's candidates
+// (TCoreServices::ChooseOutdoorUnit); the selection pages set it when they register. Unset,
+// nothing is chosen.
+extern std::function<void(TDataSet* heating, TDataSet* cooling)> OutdoorUnitChooser;
 // Installs the user interface's core services (uCoreServices.h): messages through the message
 // dialog, the message window and the page captions of this frame. Once at start-up.
 void InstallUserServices();
