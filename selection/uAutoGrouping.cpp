@@ -140,6 +140,13 @@ std::vector<TAutoGroupLine> ReadAutoGroupLines(TDataSet* lines) {
   return result;
 }
 
+QString MakeUniqueGroupName(const QString& wish, const QStringList& namesInUse, const TTextFunc& text) {
+  QString name = wish;
+  for (int n = 1; name.isEmpty() || namesInUse.contains(name); ++n)
+    name = text("_Text_Grouping") + QLatin1Char(' ') + QString::number(n);
+  return name;
+}
+
 bool AutoGroupLimitsOf(int technologyBit, TAutoGroupLimits& limits) {
   limits.ChBoxes = Manager ? Manager->MaxChBoxes : 64;
   if (technologyBit == BitOf(TTechnology::Tessaly)) {

@@ -61,3 +61,8 @@ std::vector<TAutoGroupLine> ReadAutoGroupLines(TDataSet* lines);
 // The limits of a VRF product line (technology bit 1, 128 or 1024) from the manager's limits;
 // false for any other bit.
 bool AutoGroupLimitsOf(int technologyBit, TAutoGroupLimits& limits);
+
+// The name of a new or renamed grouping: the wish when it is not empty and no grouping of the
+// selection has it; otherwise the first of "Grouping 1", "Grouping 2", ... (the translated
+// "_Text_Grouping", a blank and a number) not in use.
+QString MakeUniqueGroupName(const QString& wish, const QStringList& namesInUse, const TTextFunc& text);

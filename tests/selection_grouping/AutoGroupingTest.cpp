@@ -131,6 +131,17 @@ TEST(AutoGroupingLimits, ByProductLine) {
   EXPECT_FALSE(AutoGroupLimitsOf(4, l));
 }
 
+TEST(GroupNames, UniqueInTheSelection) {
+  qvtest::TestManager();
+  const QStringList inUse = {"Grouping 1", "West wing", "Grouping 3"};
+  struct {
+    const char* wish;
+    const char* name;
+  } cases[] = {{"", "Grouping 2"}, {"East wing", "East wing"}, {"West wing", "Grouping 2"}, {"Grouping 3", "Grouping 2"}};
+  for (const auto& c : cases) EXPECT_EQ(MakeUniqueGroupName(c.wish, inUse, text), c.name) << c.wish;
+  EXPECT_EQ(MakeUniqueGroupName("", {}, text), "Grouping 1");
+}
+
 TEST(AutoGroupingInvalidated, OnlyWhenAGroupingIsErased) {
   qvtest::TestManager();
   auto run = [](bool erase, int group) {
