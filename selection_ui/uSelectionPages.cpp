@@ -4,6 +4,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
+#include "selection_ui/uForm_Selection_Choose_OU.h"
 
 const TPageClass TForm_Selection_Type::Class = PageClassOf<TForm_Selection_Type>("TForm_Selection_Type", 2, 6, 0, true, "Title_Type_Of_Selection");
 QPointer<TForm_Selection_Type> Form_Selection_Type;
@@ -16,6 +17,7 @@ void RegisterSelectionPages() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterOutdoorUnitChooser();
   RegisterStepPage(Form_Selection_Type, TStartupStage::BeforeFirstPage, 10);
   RegisterStepPage(Form_Selection, TStartupStage::BeforeFirstPage, 20);
   RegisterStepPage(Form_Selection_Groups, TStartupStage::AfterFirstPage, 30);

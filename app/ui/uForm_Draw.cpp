@@ -32,6 +32,7 @@
 
 TForm_Draw* Form_Draw = nullptr;
 std::function<bool(QWidget* focused)> FocusExitCheck;
+std::function<void(TDataSet* heating, TDataSet* cooling)> OutdoorUnitChooser;
 
 void SetControlTag(QWidget* control, int tag, bool leaveVisibility) {
   if (!control) return;
@@ -56,6 +57,9 @@ class TUserServices : public TCoreServices {
   void ShowError(const QString& text) override { ShowMessageDialog(text, mtError, mbOK); }
   bool ConfirmTwice(const QString& text) override {
     return ShowMessageDialog(text, mtConfirmation, mbYesNo, 0, 2, mrYes, 0) == mrYes;
+  }
+  void ChooseOutdoorUnit(TDataSet* heating, TDataSet* cooling) override {
+    if (OutdoorUnitChooser) OutdoorUnitChooser(heating, cooling);
   }
   void BeginWait() override { BeginWaitCursor(); }
   void EndWait() override { EndWaitCursor(); }

@@ -21,6 +21,7 @@ class TCaptionButton;
 class TFormTexts;
 class TMain_Section;
 class TStep;
+class TDataSet;
 
 class TForm_Draw : public QWidget, public IFormControls {
   Q_OBJECT
@@ -138,6 +139,10 @@ extern std::function<bool(QWidget* focused)> FocusExitCheck;
 // must pass FocusExitCheck and let the focus go to `focusEdit` (which makes an editor commit
 // its text); the focus is given back afterwards.
 bool FocusCanLeave(QWidget* focused, QWidget* focusEdit);
+// The dialog in which the user chooses an outdoor unit among the calculation's candidates
+// (TCoreServices::ChooseOutdoorUnit); the selection pages set it when they register. Unset,
+// nothing is chosen.
+extern std::function<void(TDataSet* heating, TDataSet* cooling)> OutdoorUnitChooser;
 // Installs the user interface's core services (uCoreServices.h): messages through the message
 // dialog, the message window and the page captions of this frame. Once at start-up.
 void InstallUserServices();

@@ -1,0 +1,313 @@
+#include "selection_ui/uForm_Selection_Choose_OU.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "Comp/AA_DBControls/DbHdrCtrlGrid.h"
+#include "Comp/AA_Graphics.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/CaptionButton.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uManager.h"
+#include "app/ui/uForm_Draw.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TMemTable.h"
+
+QPointer<TForm_Selection_Choose_OU> Form_Selection_Choose_OU;
+
+namespace {
+
+constexpr int kPanelHeight = 222;
+// Colour 3024829 of the card's title bar.
+const QColor kTitleColour(189, 39, 46);
+const QRect kTitleBar(0, 0, 400, 24);
+
+QFont narrowFont(int pixelSize, bool bold) {
+  QFont f(QStringLiteral("Liberation Sans Narrow"));
+  f.setPixelSize(pixelSize);
+  f.setBold(bold);
+  return f;
+}
+
+TDataSet* tableParam(const QVariant& v) { return dynamic_cast<TDataSet*>(v.value<QObject*>()); }
+
+}  // namespace
+
+TForm_Selection_Choose_OU::TForm_Selection_Choose_OU(QWidget* parent) : TForm_Ancestor_Modal(parent) {
+  setObjectName(QStringLiteral("Form_Selection_Choose_OU"));
+  SetCaption(QStringLiteral("CHOOSE AN OUTDOOR UNIT"));
+  resize(670, 582);
+  setFont(narrowFont(13, false));
+  Label_COU = new QLabel(QStringLiteral("COOLING OUTDOOR UNIT"), this);
+  Label_COU->setObjectName(QStringLiteral("Label_COU"));
+  Label_COU->setGeometry(20, 48, 300, 20);
+  Label_HOU = new QLabel(QStringLiteral("HEATING OUTDOOR UNIT"), this);
+  Label_HOU->setObjectName(QStringLiteral("Label_HOU"));
+  Label_HOU->setGeometry(352, 48, 300, 20);
+  for (QLabel* l : {Label_COU, Label_HOU}) {
+    l->setFont(narrowFont(15, true));
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(64, 64, 64));
+    l->setPalette(pal);
+  }
+  DataSource_Cooling_OU = new TDataSource(this);
+  DataSource_Heating_OU = new TDataSource(this);
+
+  const TCardColumn cooling = makeColumn(false);
+  DbHdrCtrlGrid_OU = cooling.Grid;
+  AA_DBEdit_OU_Code = cooling.Reference;
+  Image_OU = cooling.Picture;
+  Label_Max_Heating_Capacity = cooling.MaxCaption;
+  AA_DBEdit_Max_Heating_Capacity = cooling.MaxValue;
+  Label_Max_Heating_Capacity_kw = cooling.MaxUnit;
+  const TCardColumn heating = makeColumn(true);
+  DbHdrCtrlGrid_OU_Heat = heating.Grid;
+  AA_DBEdit_OU_Code_Heat = heating.Reference;
+  Image_OU_Heat = heating.Picture;
+  Label_Max_Cooling_Capacity = heating.MaxCaption;
+  AA_DBEdit_Max_Cooling_Capacity = heating.MaxValue;
+  Label_Max_Cooling_Capacity_kw = heating.MaxUnit;
+
+  DbHdrCtrlGrid_OU->OnClick = [this](QObject* sender) { DbHdrCtrlGrid_OUClick(sender); };
+  DbHdrCtrlGrid_OU_Heat->OnClick = [this](QObject* sender) { DbHdrCtrlGrid_OU_HeatClick(sender); };
+  DbHdrCtrlGrid_OU->OnPaintPanel = [this](TDbHdrCtrlGrid* g, int) { paintCard(g, Image_OU); };
+  DbHdrCtrlGrid_OU_Heat->OnPaintPanel = [this](TDbHdrCtrlGrid* g, int) { paintCard(g, Image_OU_Heat); };
+}
+
+TForm_Selection_Choose_OU::~TForm_Selection_Choose_OU() {
+  // The tables belong to the calculation: the controls let go of them first.
+  DataSource_Cooling_OU->SetDataSet(nullptr);
+  DataSource_Heating_OU->SetDataSet(nullptr);
+}
+
+TForm_Selection_Choose_OU::TCardColumn TForm_Selection_Choose_OU::makeColumn(bool heating) {
+  TCardColumn c;
+  const QString suffix = heating ? QStringLiteral("_Heat") : QString();
+  c.Source = heating ? DataSource_Heating_OU : DataSource_Cooling_OU;
+  c.Grid = new TDbHdrCtrlGrid(this);
+  c.Grid->setObjectName(QStringLiteral("DbHdrCtrlGrid_OU") + suffix);
+  c.Grid->setGeometry(heating ? 343 : 12, 72, 317, 444);
+  c.Grid->SetBorderSingle(false);
+  c.Grid->SetPanelHeight(kPanelHeight);
+  c.Grid->SetAllowInsert(false);
+  c.Grid->SetAllowDelete(false);
+  c.Grid->SetColor(QColor(250, 250, 250));
+  c.Grid->SetSelectedColor(QColor(237, 236, 232));
+  c.Grid->SetDataSource(c.Source);
+
+  auto edit = [&](const QString& name, const char* field, QRect geometry) {
+    auto* e = new TAA_DBEdit;
+    e->setObjectName(name);
+    e->SetDataField(QLatin1String(field));
+    e->SetReadOnly(true);
+    e->setFrame(false);
+    e->setGeometry(geometry);
+    e->setFont(narrowFont(12, false));
+    e->setFocusPolicy(Qt::NoFocus);
+    c.Grid->InsertControl(e);
+    return e;
+  };
+  auto label = [&](const QString& name, const QString& text, QRect geometry) {
+    auto* l = new QLabel(text);
+    l->setObjectName(name);
+    l->setFont(narrowFont(12, false));
+    l->setGeometry(geometry);
+    c.Grid->InsertControl(l);
+    return l;
+  };
+
+  c.Reference = edit(QStringLiteral("AA_DBEdit_OU_Code") + suffix, "OU_REFERENCE", QRect(6, 2, 260, 20));
+  c.Reference->setFont(narrowFont(14, true));
+  c.Picture = label(QStringLiteral("Image_OU") + suffix, QString(), QRect(6, 30, 110, 185));
+  reacting_ << c.Reference << c.Picture;
+
+  // Rows: caption, field, unit and whether the row reacts to a click.
+  struct Row {
+    const char* name;
+    const char* caption;
+    const char* field;
+    const char* unit;
+    bool reacts, unitReacts;
+  };
+  const char* first = heating ? "OU_NOMINAL_HEATING_CAPACITY" : "OU_NOMINAL_COOLING_CAPACITY";
+  const char* second = heating ? "OU_NOMINAL_COOLING_CAPACITY" : "OU_NOMINAL_HEATING_CAPACITY";
+  const Row rows[] = {
+      {heating ? "Nominal_Heating" : "Nominal_Cooling", heating ? "Nominal heating capacity" : "Nominal cooling capacity",
+       first, "kW", true, heating},
+      {heating ? "Nominal_Cooling" : "Nominal_Heating", heating ? "Nominal cooling capacity" : "Nominal heating capacity",
+       second, "kW", true, true},
+      {heating ? "Max_Cooling_Capacity" : "Max_Heating_Capacity",
+       heating ? "Maximum cooling capacity" : "Maximum heating capacity",
+       heating ? "OU_MAXIMUM_COOLING_CAPACITY" : "OU_MAXIMUM_HEATING_CAPACITY", "kW", true, true},
+      {"Voltage", "Voltage", "OU_VOLTAGE", "", true, false},
+      {"Dimensions", "Dimensions", nullptr, "", true, false},
+      {"Height", "Height", "OU_HEIGHT", "mm", true, false},
+      {"Width", "Width", "OU_LENGTH", "mm", true, false},
+      {"Depth", "Depth", "OU_DEPTH", "mm", true, false},
+      {"Weight", "Weight", "OU_WEIGHT", "kg", false, false},
+  };
+  int top = 30;
+  for (const Row& r : rows) {
+    const QString base = QLatin1String(r.name) + suffix;
+    const bool sub = r.field && QByteArray(r.unit) == "mm";
+    QLabel* caption = label(QStringLiteral("Label_") + base, QLatin1String(r.caption), QRect(sub ? 132 : 122, top, sub ? 100 : 112, 19));
+    (r.reacts ? reacting_ : silent_) << caption;
+    if (r.field) {
+      QString editName = QStringLiteral("AA_DBEdit_") + base;
+      if (QByteArray(r.name) == "Height") editName = QStringLiteral("AA_DBEdit_Dimensions") + suffix;
+      TAA_DBEdit* value = edit(editName, r.field, QRect(234, top, 40, 19));
+      value->setAlignment(Qt::AlignRight);
+      (r.reacts ? reacting_ : silent_) << value;
+      QLabel* unit = nullptr;
+      if (*r.unit) {
+        unit = label(QStringLiteral("Label_") + base + QStringLiteral("_Unit"), QLatin1String(r.unit),
+                     QRect(276, top, 20, 19));
+        (r.unitReacts ? reacting_ : silent_) << unit;
+      }
+      if (QByteArray(r.name) == (heating ? "Max_Cooling_Capacity" : "Max_Heating_Capacity")) {
+        caption->setObjectName(QStringLiteral("Label_") + QLatin1String(r.name));
+        value->setObjectName(QStringLiteral("AA_DBEdit_") + QLatin1String(r.name));
+        unit->setObjectName(QStringLiteral("Label_") + QLatin1String(r.name) + QStringLiteral("_kw"));
+        c.MaxCaption = caption;
+        c.MaxValue = value;
+        c.MaxUnit = unit;
+      }
+    }
+    top += 20;
+  }
+  for (QWidget* w : reacting_ + silent_)
+    if (c.Grid->isAncestorOf(w)) w->installEventFilter(this);
+  return c;
+}
+
+void TForm_Selection_Choose_OU::FormCreate() {
+  TForm_Ancestor_Modal::FormCreate();
+  // No way out but a card: OK, CANCEL and the close button stay hidden.
+  for (QWidget* w : {static_cast<QWidget*>(AA_Button_OK), static_cast<QWidget*>(AA_Button_Cancel),
+                     static_cast<QWidget*>(CaptionButton_Close)}) {
+    SetTag(w, 2);
+    w->hide();
+  }
+}
+
+void TForm_Selection_Choose_OU::PrepareDialog() {
+  TForm_Ancestor_Modal::PrepareDialog();
+  if (!IsParamEmpty(0)) HeatingTable = tableParam(GetParam(0));
+  if (!IsParamEmpty(1)) CoolingTable = tableParam(GetParam(1));
+  DataSource_Heating_OU->SetDataSet(HeatingTable);
+  DataSource_Cooling_OU->SetDataSet(CoolingTable);
+  auto rows = [](TDataSet* t) { return t && t->Active() ? t->RecordCount() : 0; };
+  const int heatingRows = rows(HeatingTable), coolingRows = rows(CoolingTable);
+
+  if (heatingRows == 1 && coolingRows == 1) {
+    for (TDbHdrCtrlGrid* g : {DbHdrCtrlGrid_OU, DbHdrCtrlGrid_OU_Heat}) g->resize(g->width(), g->PanelHeight());
+    resize(width(), DbHdrCtrlGrid_OU->y() + DbHdrCtrlGrid_OU->height() + 40);
+  }
+  if (coolingRows == 0)
+    SetTag(DbHdrCtrlGrid_OU, 2);
+  else
+    CoolingTable->First();
+  if (heatingRows == 0) {
+    SetTag(DbHdrCtrlGrid_OU_Heat, 2);
+    resize(DbHdrCtrlGrid_OU->width() + 2 * DbHdrCtrlGrid_OU->x() + 1, height());
+  } else {
+    if (coolingRows == 0) {
+      DbHdrCtrlGrid_OU_Heat->move(DbHdrCtrlGrid_OU->x(), DbHdrCtrlGrid_OU_Heat->y());
+      resize(DbHdrCtrlGrid_OU_Heat->width() + 2 * DbHdrCtrlGrid_OU_Heat->x() + 1, height());
+      const QString title = Manager ? Manager->GetText(QStringLiteral("_Title_Outdoor_Unit_Upper")) : QString();
+      Label_COU->setText(title.isEmpty() ? QStringLiteral("OUTDOOR UNIT") : title);
+      for (QWidget* w : {static_cast<QWidget*>(Label_Max_Cooling_Capacity),
+                         static_cast<QWidget*>(Label_Max_Cooling_Capacity_kw),
+                         static_cast<QWidget*>(AA_DBEdit_Max_Cooling_Capacity)}) {
+        SetTag(w, 2);
+        w->hide();
+      }
+    }
+    HeatingTable->First();
+  }
+  SetRoundRegionInset(this, 19);
+}
+
+void TForm_Selection_Choose_OU::FormResize() {
+  TForm_Ancestor_Modal::FormResize();
+  // The reference reads as part of its card's title bar.
+  for (TAA_DBEdit* e : {AA_DBEdit_OU_Code, AA_DBEdit_OU_Code_Heat}) {
+    QPalette pal = e->palette();
+    pal.setColor(QPalette::Base, kTitleColour);
+    pal.setColor(QPalette::Text, Qt::white);
+    e->setPalette(pal);
+  }
+}
+
+void TForm_Selection_Choose_OU::paintCard(TDbHdrCtrlGrid* grid, QLabel* picture) {
+  QPainter* canvas = grid->Canvas();
+  if (!canvas) return;
+  canvas->fillRect(kTitleBar, kTitleColour);
+  const QRect box = picture->geometry();
+  canvas->fillRect(box, grid->Color());
+  TDataSet* table = grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+  TMemTable* outdoor = DataModule_Reference ? DataModule_Reference->kbmMemTable_Outdoor_Unit : nullptr;
+  if (!table || !outdoor || !outdoor->Active()) return;
+  const QVariant code = table->FieldByName(QStringLiteral("GR_OU_CODE"))->Value();
+  const QVariant data = outdoor->Lookup(QStringLiteral("OU_CODE"), code, QStringLiteral("OU_PICTURE"));
+  // A unit without a picture, or not in the catalogue, shows an empty box.
+  if (!data.isNull() && !data.toByteArray().isEmpty()) DrawPictureInRect(*canvas, data.toByteArray(), 0, box);
+}
+
+void TForm_Selection_Choose_OU::choose(TDataSet* table) {
+  if (!table || !table->Active() || table->IsEmpty()) return;
+  if (table->State() == dsBrowse) table->Edit();
+  table->FieldByName(QStringLiteral("IS_SELECTED"))->SetAsInteger(1);
+  done(QDialog::Accepted);
+}
+
+void TForm_Selection_Choose_OU::DbHdrCtrlGrid_OUClick(QObject*) { choose(CoolingTable); }
+
+void TForm_Selection_Choose_OU::DbHdrCtrlGrid_OU_HeatClick(QObject*) { choose(HeatingTable); }
+
+void TForm_Selection_Choose_OU::done(int result) {
+  if (result != QDialog::Accepted) return;
+  for (TDataSet* t : {CoolingTable, HeatingTable})
+    if (t && (t->State() == dsEdit || t->State() == dsInsert)) t->Post();
+  TForm_Ancestor_Modal::done(result);
+}
+
+void TForm_Selection_Choose_OU::keyPressEvent(QKeyEvent* event) {
+  // Enter and Escape are not taken as OK and CANCEL.
+  event->ignore();
+}
+
+bool TForm_Selection_Choose_OU::eventFilter(QObject* watched, QEvent* event) {
+  const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+  const bool mouse = press || event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseMove;
+  if (mouse) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && reacting_.contains(widget)) {
+      if (press && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // The grid made the card under the pointer current before the press came here.
+        if (DbHdrCtrlGrid_OU->isAncestorOf(widget)) DbHdrCtrlGrid_OUClick(widget);
+        else DbHdrCtrlGrid_OU_HeatClick(widget);
+      }
+      return true;
+    }
+    // The weight row and the millimetre units do not react, nor pass the click to the card.
+    if (widget && silent_.contains(widget)) return true;
+  }
+  return TForm_Ancestor_Modal::eventFilter(watched, event);
+}
+
+void ShowChooseOutdoorUnitForm(TDataSet* heating, TDataSet* cooling) {
+  if (!Form_Draw) return;
+  TForm_Infos infos(TForm_Params{QVariant::fromValue<QObject*>(heating), QVariant::fromValue<QObject*>(cooling)});
+  // A new dialog for every choice.
+  Form_Selection_Choose_OU = nullptr;
+  Form_Draw->ShowModalForm(Form_Selection_Choose_OU, nullptr, &infos);
+  QApplication::processEvents();
+}
+
+void RegisterOutdoorUnitChooser() { OutdoorUnitChooser = ShowChooseOutdoorUnitForm; }

@@ -1,0 +1,194 @@
+// The outdoor-unit chooser: its layout by the numbers of candidates, a close refused until a
+// card is clicked, the choice written into the candidate row, and the engine reaching it.
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "Comp/AA_DBControls/DbHdrCtrlGrid.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "selection/uGroup_Recalculation.h"
+#include "selection/uSelection_Calculation.h"
+#include "selection_ui/uForm_Selection_Choose_OU.h"
+#include "tests/selection_grouping/SelectionUiFixture.h"
+
+namespace qvtest {
+namespace {
+
+class ChooseOutdoorUnitTest : public SelectionUiTest {
+ protected:
+  void SetUp() override {
+    SelectionUiTest::SetUp();
+    Load(ProjectStatements(1));
+    for (TMemTable** t : {&heating, &cooling}) {
+      *t = new TMemTable;
+      TSelection_Calculation::DefineCandidateFields(*t);
+      (*t)->Open();
+    }
+  }
+  void TearDown() override {
+    delete heating;
+    delete cooling;
+    SelectionUiTest::TearDown();
+  }
+  static void Fill(TMemTable* t, const QStringList& codes) {
+    for (const QString& code : codes) {
+      t->Append();
+      t->FieldByName("GR_OU_CODE")->SetAsString(code);
+      t->FieldByName("OU_REFERENCE")->SetAsString(code + " ref");
+      t->FieldByName("OU_NOMINAL_COOLING_CAPACITY")->SetAsFloat(28);
+      t->FieldByName("OU_NOMINAL_HEATING_CAPACITY")->SetAsFloat(31.5);
+      t->FieldByName("OU_MAXIMUM_COOLING_CAPACITY")->SetAsFloat(33);
+      t->FieldByName("OU_MAXIMUM_HEATING_CAPACITY")->SetAsFloat(36);
+      t->FieldByName("OU_HEIGHT")->SetAsFloat(1690);
+      t->FieldByName("OU_LENGTH")->SetAsFloat(990);
+      t->FieldByName("OU_DEPTH")->SetAsFloat(790);
+      t->FieldByName("OU_WEIGHT")->SetAsFloat(245);
+      t->FieldByName("IS_SELECTED")->SetAsInteger(0);
+      t->Post();
+    }
+  }
+  static QStringList Selected(TMemTable* t) {
+    QStringList codes;
+    for (t->First(); !t->Eof(); t->Next())
+      if (t->FieldByName("IS_SELECTED")->AsInteger() == 1) codes << t->FieldByName("GR_OU_CODE")->AsString();
+    return codes;
+  }
+  // A point in the card of a row of the grid, beside its picture.
+  static QPoint CardPoint(TDbHdrCtrlGrid* grid, int slot, int y = 8) {
+    return QPoint(260, grid->SlotRect(slot).top() + y);
+  }
+  TMemTable* heating = nullptr;
+  TMemTable* cooling = nullptr;
+};
+
+struct LayoutCase {
+  const char* name;
+  int coolingRows, heatingRows;
+  QSize size;
+  bool coolingShown, heatingShown;
+  int heatingLeft;
+  const char* coolingTitle;
+  bool maxCoolingRowShown;
+};
+
+class ChooserLayout : public ChooseOutdoorUnitTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(ChooserLayout, ByTheNumbersOfCandidates) {
+  const LayoutCase& c = GetParam();
+  const QStringList codes = {"VRO-8KVL2", "VRO-10KVL2", "VRO-10KVLS2"};
+  Fill(cooling, codes.mid(0, c.coolingRows));
+  Fill(heating, codes.mid(0, c.heatingRows));
+  WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
+    Grab(d, QStringLiteral("chooser_%1.png").arg(c.name));
+    EXPECT_EQ(d->size(), c.size);
+    EXPECT_EQ(d->DbHdrCtrlGrid_OU->isVisible(), c.coolingShown);
+    EXPECT_EQ(d->DbHdrCtrlGrid_OU_Heat->isVisible(), c.heatingShown);
+    if (c.heatingShown) {
+      EXPECT_EQ(d->DbHdrCtrlGrid_OU_Heat->x(), c.heatingLeft);
+    }
+    EXPECT_EQ(d->Label_COU->text(), c.coolingTitle);
+    EXPECT_EQ(d->AA_DBEdit_Max_Cooling_Capacity->isVisibleTo(d->DbHdrCtrlGrid_OU_Heat), c.maxCoolingRowShown);
+    EXPECT_EQ(d->Label_Max_Cooling_Capacity->isVisibleTo(d->DbHdrCtrlGrid_OU_Heat), c.maxCoolingRowShown);
+    EXPECT_FALSE(d->AA_Button_OK->isVisible());
+    EXPECT_FALSE(d->AA_Button_Cancel->isVisible());
+    // The first card of the first column that shows.
+    TDbHdrCtrlGrid* grid = c.coolingShown ? d->DbHdrCtrlGrid_OU : d->DbHdrCtrlGrid_OU_Heat;
+    QTest::mouseClick(grid, Qt::LeftButton, {}, CardPoint(grid, 0, 100));
+  });
+  ShowChooseOutdoorUnitForm(heating, cooling);
+  EXPECT_EQ(Selected(c.coolingRows ? cooling : heating), QStringList{"VRO-8KVL2"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChooserLayout,
+    ::testing::Values(LayoutCase{"Both", 3, 2, QSize(670, 582), true, true, 343, "COOLING OUTDOOR UNIT", true},
+                      LayoutCase{"CoolingOnly", 2, 0, QSize(342, 582), true, false, 0, "COOLING OUTDOOR UNIT", true},
+                      LayoutCase{"HeatingOnly", 0, 3, QSize(342, 582), false, true, 12, "OUTDOOR UNIT", false},
+                      LayoutCase{"OneOfEach", 1, 1, QSize(670, 334), true, true, 343, "COOLING OUTDOOR UNIT", true}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// Escape, Enter, a close request (Alt+F4) and a click on the weight row leave the dialog open;
+// a click on a capacity caption of the second card chooses that card.
+TEST_F(ChooseOutdoorUnitTest, OnlyACardClosesIt) {
+  Fill(cooling, {"VRO-8KVL2", "VRO-10KVL2"});
+  Fill(heating, {"VRO-10KVLS2"});
+  bool stillOpen = false;
+  WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
+    QTest::keyClick(d, Qt::Key_Escape);
+    QTest::keyClick(d, Qt::Key_Return);
+    d->close();
+    QTest::keyClick(d, Qt::Key_F4, Qt::AltModifier);
+    auto* weight = d->DbHdrCtrlGrid_OU->findChild<QLabel*>("Label_Weight");
+    auto* weightValue = d->DbHdrCtrlGrid_OU->findChild<TAA_DBEdit*>("AA_DBEdit_Weight");
+    if (weight && weightValue) {
+      QTest::mouseClick(weight, Qt::LeftButton);
+      QTest::mouseClick(weightValue, Qt::LeftButton);
+    }
+    stillOpen = d->isVisible() && weight && weightValue;
+    Grab(d, QStringLiteral("chooser_open.png"));
+    // The caption of the nominal heating row of the second cooling card.
+    auto* caption = d->DbHdrCtrlGrid_OU->findChild<QLabel*>("Label_Nominal_Heating");
+    const QPoint at = caption ? caption->geometry().center() + QPoint(0, d->DbHdrCtrlGrid_OU->SlotRect(1).top())
+                              : CardPoint(d->DbHdrCtrlGrid_OU, 1);
+    QTest::mouseClick(d->DbHdrCtrlGrid_OU, Qt::LeftButton, {}, at);
+  });
+  ShowChooseOutdoorUnitForm(heating, cooling);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(Selected(cooling), QStringList{"VRO-10KVL2"});
+  EXPECT_TRUE(Selected(heating).isEmpty());
+  EXPECT_EQ(cooling->State(), dsBrowse);
+}
+
+// The engine's main loop on a grouping with two candidates asks the chooser; the card clicked
+// is the unit the calculation keeps.
+TEST_F(ChooseOutdoorUnitTest, TheEngineReachesItOnAGroupingWithSeveralCandidates) {
+  QStringList sql = {
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_CALCULATED, GR_USE_SENSIBLE_CF, GR_USE_TEMPERATURE_CF, "
+      "GR_USE_LENGTH_CF, GR_USE_DEFROSTING_CF, GR_FAN_SPEED, GR_INDOOR_HEATING_TEMP, GR_OUTDOOR_HEATING_TEMP, "
+      "GR_INDOOR_COOLING_TEMP, GR_OUTDOOR_COOLING_TEMP, GR_PIPING_MAX_LENGTH, GR_PIPING_MAX_HEIGHT) "
+      "VALUES (1, 'West wing', 0, 0, 0, 0, 0, 1, 20, 5, 19, 35, 5, 0)",
+      "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_FLOOR, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', '1', 6)"};
+  for (int i = 1; i <= 6; ++i)
+    sql << QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
+                          "IS_IU_CODE, IS_POWER_MODE) VALUES (%1, 1, 1, 'QJX', 'VRF2PKVL', 'QJX-2.0KVL3', 2)")
+               .arg(10 + i);
+  Exec(userPath, sql);
+  sel->IBQ_Selection->Close();
+  sel->IBQ_Selection->Open();
+  sel->MemT_Selection->Close();
+  sel->LoadSelection(2);
+  ASSERT_EQ(sel->MemT_Selection->RecordCount(), 6);
+  sel->IBQ_Groups->Close();
+  sel->IBQ_Groups->ParamByName("SE_ID").SetAsInteger(1);
+  sel->IBQ_Groups->Open();
+  ASSERT_TRUE(sel->IBQ_Groups->Locate("GR_ID", 1));
+
+  QStringList offered;
+  QString clicked;
+  WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
+    Grab(d, QStringLiteral("chooser_engine.png"));
+    EXPECT_FALSE(d->DbHdrCtrlGrid_OU->isVisible());
+    EXPECT_EQ(d->Label_COU->text(), "OUTDOOR UNIT");
+    TDataSet* t = d->HeatingTable;
+    for (t->First(); !t->Eof(); t->Next()) offered << t->FieldByName("GR_OU_CODE")->AsString();
+    t->First();
+    QTest::mouseClick(d->DbHdrCtrlGrid_OU_Heat, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_OU_Heat, 1, 100));
+    clicked = t->FieldByName("GR_OU_CODE")->AsString();
+  });
+  TSelection_Calculation* calc = nullptr;
+  const bool ok = RecalculateGroup(calc, rmGivenUnits, false, sel->MemT_Selection, sel->IBQ_Groups);
+  EXPECT_TRUE(ok);
+  offered.sort();
+  EXPECT_EQ(offered, (QStringList{"VRO-10KVL2", "VRO-10KVLS2"}));
+  ASSERT_FALSE(clicked.isEmpty());
+  EXPECT_EQ(calc->ChosenOutdoorUnit, clicked);
+  delete calc;
+}
+
+}  // namespace
+}  // namespace qvtest
