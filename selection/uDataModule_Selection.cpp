@@ -302,8 +302,10 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
   if (create) DataModuleCreate();
 }
 
+QString TDataModule_Selection::languageCode() const { return Manager ? Manager->LanguageCode : QString(); }
+
 void TDataModule_Selection::applyLanguage() {
-  const QString language = Manager ? Manager->LanguageCode : QString();
+  const QString language = languageCode();
   for (TIBQuery* q : {IBQ_lkup_IU_Type, IBQ_lkup_Range_Load, IBQ_lkup_Range_Reference}) {
     TIBXSQLVAR& param = q->ParamByName(QStringLiteral("TL_LANGUAGE_CODE"));
     if (language.isEmpty())
@@ -610,16 +612,45 @@ void TDataModule_Selection::UpdateProjectCaption(TCaptionPage page, const QStrin
   SelectionServices().SetProjectCaption(text, visible);
 }
 
-void TDataModule_Selection::CloseSelection(bool keepSelection) {
+void TDataModule_Selection::closeLineQueries() {
   IBQ_Groups->Close();
   IBQ_lkup_Groups->Close();
   IBQ_IU_Selection->Close();
   IBQ_Room->Close();
   MemT_Selection->Close();
   kbmMemTable_Calc_Selection->Close();
+}
+
+void TDataModule_Selection::CloseSelection(bool keepSelection) {
+  closeLineQueries();
+  lookupsRead_.clear();
   for (TIBQuery* q : LookupQueries()) q->Close();
   applyLanguage();
   if (!keepSelection) IBQ_Selection->Close();
+}
+
+bool TDataModule_Selection::lookupsStillCurrent() const {
+  if (lookupsRead_.empty() || lookupsLanguage_ != languageCode()) return false;
+  for (const TReadStamp& read : lookupsRead_) {
+    TIBTransaction* t = read.query->Transaction();
+    if (!read.query->Active() || t != read.transaction || !t || !t->InTransaction() || t->DataStamp() != read.stamp)
+      return false;
+  }
+  return true;
+}
+
+void TDataModule_Selection::rememberLookupsRead() {
+  lookupsRead_.clear();
+  for (TIBQuery* q : LookupQueries()) {
+    if (q == IBQ_lkup_OU_By_TC) continue;  // opened with its own parameters when needed
+    TIBTransaction* t = q->Transaction();
+    if (!q->Active() || !t || !t->InTransaction()) {
+      lookupsRead_.clear();
+      return;
+    }
+    lookupsRead_.push_back({q, t, t->DataStamp()});
+  }
+  lookupsLanguage_ = languageCode();
 }
 
 void TDataModule_Selection::AttachBeforeInsert() { MemT_Selection->BeforeInsert = beforeInsert_; }
@@ -697,8 +728,14 @@ void TDataModule_Selection::LoadSelection(int mode) {
   const TDataSetNotifyEvent keptGroupsScroll = IBQ_Groups->AfterScroll;
   QString keptIndex;
   bool controlsDisabled = false, indexSaved = false, changed = false;
+  // The range lookup is keyed on a calculated field of the range rows that stays empty while
+  // loading (IBQ_lkup_Range_LoadCalcFields), so it finds nothing then: it is not searched,
+  // which would calculate every range row for every line.
+  TField* rangeLoad = memT->FieldByName(QStringLiteral("lkup_Range_Load"));
+  const QPointer<TDataSet> rangeLookup = rangeLoad->LookupDataSet();
 
   const auto restore = [&] {
+    rangeLoad->SetLookupDataSet(rangeLookup);
     IBQ_Groups->AfterScroll = keptGroupsScroll;
     if (memT->Active() && IsEditMode(memT->State())) memT->Cancel();
     memT->SetFilter(keptFilter);
@@ -713,7 +750,16 @@ void TDataModule_Selection::LoadSelection(int mode) {
   };
 
   try {
-    CloseSelection(true);
+    // Reference lookups that would read the same rows again stay open: reopening them is most
+    // of a load's work. A language change or a commit in their transaction (a translation of
+    // the catalogue) reopens them all.
+    const bool keepLookups = lookupsStillCurrent();
+    if (keepLookups) {
+      closeLineQueries();
+      IBQ_lkup_OU_By_TC->Close();
+    } else {
+      CloseSelection(true);
+    }
     ClearLookupFilters();
     if (DeleteEmptyRooms()) changed = true;
 
@@ -723,6 +769,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
     controlsDisabled = true;
     memT->SetAutoCalcFields(false);
     memT->SetRecalcOnFetch(false);
+    rangeLoad->SetLookupDataSet(nullptr);
     DetachBeforeInsert();
     IBQ_Groups->AfterScroll = nullptr;
     saveIndex(memT, keptIndex);
@@ -740,6 +787,11 @@ void TDataModule_Selection::LoadSelection(int mode) {
     IBQ_Groups->Open();
     IBQ_lkup_Groups->Open();
     OpenLookups();
+    if (keepLookups) {
+      // Each where reopening would have left it.
+      for (const TReadStamp& read : lookupsRead_) read.query->First();
+    }
+    rememberLookupsRead();
     AlternateFlags.clear();
 
     // Every line of the selection in one statement, in the rooms' order and each room's line

@@ -23,6 +23,7 @@ class TDataSet;
 class TDataSource;
 class TField;
 class TIBQuery;
+class TIBTransaction;
 class TIBUpdateSQL;
 class TMemTable;
 class TQ_Reference;
@@ -412,6 +413,21 @@ class TDataModule_Selection : public TDataModule_Ancestor {
                      const QStringList& indexFields);
   // TL_LANGUAGE_CODE of the three lookups that take it: the manager's language code.
   void applyLanguage();
+  QString languageCode() const;
+  // The line, room and grouping queries and the line tables closed (CloseSelection without
+  // the lookups and the selection).
+  void closeLineQueries();
+  // Whether the open reference lookups still hold what reopening them would read: same
+  // language and nothing committed, rolled back or written in their transactions since.
+  bool lookupsStillCurrent() const;
+  void rememberLookupsRead();
+  struct TReadStamp {
+    TIBQuery* query;
+    TIBTransaction* transaction;
+    quint64 stamp;
+  };
+  std::vector<TReadStamp> lookupsRead_;  // empty: the lookups are reopened by the next load
+  QString lookupsLanguage_;
   // How the current packaged line is rated once its grouping matched a combination.
   enum class TCombinationRating { NoMatch, Combination, Reference, NotInCombination };
   TCombinationRating combinationCapacities(int bit, double& cooling, double& heating);

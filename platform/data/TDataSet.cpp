@@ -364,6 +364,57 @@ void TDataSet::CalculateFields(std::vector<QVariant>& values) {
 QVariant TDataSet::LookupValue(const TField* field, const std::vector<QVariant>& values) {
   TDataSet* lookup = field->LookupDataSet();
   if (!lookup || !lookup->Active()) return QVariant();
+  // Every record looks up with the same names: they are resolved once per field list.
+  std::unique_ptr<TField::LookupPlan>& plan = field->m_lookupPlan;
+  if (!plan) plan = std::make_unique<TField::LookupPlan>();
+  if (plan->ownFields != m_fields.m_generation) {
+    plan->ownFields = 0;
+    plan->lookup = nullptr;
+    plan->keys.clear();
+    for (const QString& n : SplitFieldNames(field->KeyFields())) {
+      TField* k = FindField(n);
+      if (!k) {
+        plan->keys.clear();
+        break;  // the search by names below reports it where it did
+      }
+      plan->keys.push_back(k);
+    }
+    if (!plan->keys.empty()) plan->ownFields = m_fields.m_generation;
+  }
+  if (plan->ownFields == m_fields.m_generation) {
+    QVariantList keys;
+    for (const TField* k : plan->keys) {
+      const QVariant& v = values[k->m_bufferIndex];
+      if (!v.isValid()) return QVariant();
+      keys << v;
+    }
+    if (plan->lookup != lookup || plan->lookupFields != lookup->m_fields.m_generation) {
+      plan->lookup = nullptr;
+      const QStringList names = SplitFieldNames(field->LookupKeyFields());
+      KeyList(names, keys.size() == 1 ? keys[0] : QVariant(keys));  // raises on a count mismatch
+      plan->lookupKeys.clear();
+      for (const QString& n : names) plan->lookupKeys.push_back(lookup->FieldByName(n));
+      plan->results.clear();
+      plan->calcResult = false;
+      for (const QString& n : SplitFieldNames(field->LookupResultField())) {
+        TField* r = lookup->FindField(n);
+        plan->results.push_back(r);
+        plan->calcResult |= r && r->FieldKind() != fkData;
+      }
+      plan->lookup = lookup;
+      plan->lookupFields = lookup->m_fields.m_generation;
+    }
+    TRecord* r = lookup->FindRecord(plan->lookupKeys, keys, {}, true);
+    if (!r) return QVariant();
+    QVariantList out;
+    for (std::size_t i = 0; i < plan->results.size(); ++i)
+      if (!plan->results[i]) lookup->FieldByName(SplitFieldNames(field->LookupResultField())[int(i)]);  // raises
+    if (plan->calcResult) lookup->FetchCalcFields(r);
+    if (plan->results.size() == 1) return r->values[plan->results[0]->m_bufferIndex];
+    for (const TField* f : plan->results) out << r->values[f->m_bufferIndex];
+    return out;
+  }
+
   QVariantList keys;
   for (const QString& n : SplitFieldNames(field->KeyFields())) {
     TField* k = FindField(n);
@@ -870,11 +921,17 @@ bool TDataSet::RecordMatches(TRecord* record, const std::vector<TField*>& fields
 TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariantList& values,
                                         TLocateOptions options, bool visibleOnly) {
   std::vector<TField*> fields;
+  fields.reserve(std::size_t(names.size()));
+  for (const QString& n : names) fields.push_back(FieldByName(n));
+  return FindRecord(fields, values, options, visibleOnly);
+}
+
+TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, const QVariantList& values,
+                                        TLocateOptions options, bool visibleOnly) {
   QVariantList keys;
   bool calcKey = false;
-  for (int i = 0; i < names.size(); ++i) {
-    TField* f = FieldByName(names[i]);
-    fields.push_back(f);
+  for (int i = 0; i < int(fields.size()); ++i) {
+    TField* f = fields[std::size_t(i)];
     if (f->FieldKind() != fkData) calcKey = true;
     // Key values take the field's type, so "5" finds 5; a value the field cannot hold finds nothing.
     QVariant v;

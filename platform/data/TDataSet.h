@@ -281,6 +281,8 @@ class TDataSet : public QObject {
   dataimpl::Index* SearchIndex(const std::vector<TField*>& fields, TLocateOptions options);
   TRecord* FindRecord(const QStringList& names, const QVariantList& values, TLocateOptions options,
                       bool visibleOnly);
+  TRecord* FindRecord(const std::vector<TField*>& fields, const QVariantList& values, TLocateOptions options,
+                      bool visibleOnly);
   bool RecordMatches(TRecord* record, const std::vector<TField*>& fields, const QVariantList& values,
                      TLocateOptions options);
 
