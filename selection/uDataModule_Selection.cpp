@@ -671,9 +671,12 @@ void TDataModule_Selection::copyRoomColumns(TDataSet* from, TDataSet* to) {
 
 // The stored line's columns into the current memory line (in edit, while Loading), with the
 // combined keys and the technology bit that loading derives from them.
-void TDataModule_Selection::copyStoredLine(TDataSet* line) {
+void TDataModule_Selection::copyStoredLine(TDataSet* line, const TFieldPairs* columns) {
   TMemTable* memT = MemT_Selection;
-  copyLineColumns(line, memT, true);
+  if (columns)
+    copyColumns(*columns);
+  else
+    copyLineColumns(line, memT, true);
   const QString type = line->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString();
   const QString category = line->FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString();
   const QString code = line->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
@@ -692,12 +695,23 @@ void TDataModule_Selection::copyStoredLine(TDataSet* line) {
 }
 
 void TDataModule_Selection::copyLineColumns(TDataSet* from, TDataSet* to, bool skipRoomId) {
+  copyColumns(lineColumnPairs(from, to, skipRoomId));
+}
+
+TDataModule_Selection::TFieldPairs TDataModule_Selection::lineColumnPairs(TDataSet* from, TDataSet* to,
+                                                                          bool skipRoomId) {
+  TFieldPairs pairs;
   for (const QString& c : kLineColumns) {
     if (skipRoomId && c == QLatin1String("RO_ID")) continue;
     TField* src = from->FindField(c);
     TField* dst = to->FindField(c);
-    if (src && dst) dst->SetValue(src->Value());
+    if (src && dst) pairs.emplace_back(src, dst);
   }
+  return pairs;
+}
+
+void TDataModule_Selection::copyColumns(const TFieldPairs& columns) {
+  for (const auto& [src, dst] : columns) dst->SetValue(src->Value());
 }
 
 namespace {
@@ -805,6 +819,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
     lines->ParamByName(QStringLiteral("SE_ID")).SetValue(IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->Value());
     lines->Open();
     TField* lineRoom = lines->FieldByName(QStringLiteral("RO_ID"));
+    const TFieldPairs lineColumns = lineColumnPairs(lines.get(), memT, true);
     const auto roomHasLine = [&](int roomId) {
       while (!lines->Eof() && lineRoom->AsInteger() < roomId) lines->Next();
       return !lines->Eof() && lineRoom->AsInteger() == roomId;
@@ -837,7 +852,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
         memT->Append();
         copyRoomColumns(IBQ_Room, memT);
         if (lineLeft) {
-          copyStoredLine(lines.get());
+          copyStoredLine(lines.get(), &lineColumns);
         }
         memT->FieldByName(QStringLiteral("Room_Alternate"))->SetAsInteger(AlternateFlags.value(bit, 0));
         memT->FieldByName(QStringLiteral("Not_First_Room"))->SetAsBoolean(!first);
@@ -1115,8 +1130,8 @@ void TDataModule_Selection::RefreshLineFromReference(int) {
   TMemTable* memT = MemT_Selection;
   if (!memT->Active()) return;
   if (!IsEditMode(memT->State())) memT->Edit();
-  const QString key = lineText("IS_IU_POWER_MODE");
-  const QString category = lineText("IS_TECHNOLOGY_CATEGORY");
+  const QString key = memT->FieldByName(QStringLiteral("IS_IU_POWER_MODE"))->AsString();
+  const QString category = memT->FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString();
   TMemTable* ref = kbmMemTable_IU_Reference;
   if (ref->Active()) {
     const bool filtered = ref->Filtered();
@@ -1188,10 +1203,14 @@ TDataModule_Selection::MirrorValues TDataModule_Selection::AllUnchanged() {
 void TDataModule_Selection::MirrorWholeLineToCalc() {
   TMemTable* m = MemT_Selection;
   if (!m->Active()) return;
-  auto v = [m](const char* name) { return m->FieldByName(QString::fromLatin1(name))->Value(); };
-  MirrorLineToCalc({v("IS_IU_TYPE"), v("IS_IU_CODE"), v("IS_HEAT_LOAD"), v("IS_TI_CODE"), v("IS_SS_CODE"),
-                    v("IS_IR_CODE"), v("IS_IR_CODE_PANEL"), v("IS_RC_CODE"), v("IS_RCS_GROUP"), v("IS_CH_CODE"),
-                    v("IS_CHBOX_GROUP"), v("iu_selected_horse_power"), v("FI_TCS"), v("IS_TECHNOLOGY_CATEGORY")});
+  // Literal names: the same text each time finds its field without a search.
+  auto v = [m](const QString& name) { return m->FieldByName(name)->Value(); };
+  MirrorLineToCalc({v(QStringLiteral("IS_IU_TYPE")), v(QStringLiteral("IS_IU_CODE")), v(QStringLiteral("IS_HEAT_LOAD")),
+                    v(QStringLiteral("IS_TI_CODE")), v(QStringLiteral("IS_SS_CODE")), v(QStringLiteral("IS_IR_CODE")),
+                    v(QStringLiteral("IS_IR_CODE_PANEL")), v(QStringLiteral("IS_RC_CODE")),
+                    v(QStringLiteral("IS_RCS_GROUP")), v(QStringLiteral("IS_CH_CODE")),
+                    v(QStringLiteral("IS_CHBOX_GROUP")), v(QStringLiteral("iu_selected_horse_power")),
+                    v(QStringLiteral("FI_TCS")), v(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))});
 }
 
 void TDataModule_Selection::MirrorLineToCalc(const MirrorValues& values) {
@@ -1205,8 +1224,8 @@ void TDataModule_Selection::MirrorLineToCalc(const MirrorValues& values) {
   const auto isUnchanged = [](const QVariant& v) {
     return v.isValid() && (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) && v.toLongLong() == -1;
   };
-  const auto put = [&](const char* name, const QVariant& v) {
-    if (!isUnchanged(v)) calc->FieldByName(QString::fromLatin1(name))->SetValue(v);
+  const auto put = [&](const QString& name, const QVariant& v) {
+    if (!isUnchanged(v)) calc->FieldByName(name)->SetValue(v);
   };
   const auto restore = [&] {
     if (IsEditMode(calc->State())) calc->Cancel();
@@ -1224,7 +1243,7 @@ void TDataModule_Selection::MirrorLineToCalc(const MirrorValues& values) {
       calc->FieldByName(QStringLiteral("IS_COMBINATION_GROUP"))
           ->SetValue(memT->FieldByName(QStringLiteral("IS_COMBINATION_GROUP"))->Value());
     }
-    put("IS_IU_TYPE", values.IS_IU_TYPE);
+    put(QStringLiteral("IS_IU_TYPE"), values.IS_IU_TYPE);
     if (!isUnchanged(values.IS_IU_CODE)) {
       const QString code = values.IS_IU_CODE.toString();
       calc->FieldByName(QStringLiteral("IS_IU_CODE"))->SetValue(values.IS_IU_CODE);
@@ -1233,18 +1252,18 @@ void TDataModule_Selection::MirrorLineToCalc(const MirrorValues& values) {
         kns = code.contains(QLatin1String("KVL")) ? 2 : 1;
       calc->FieldByName(QStringLiteral("FI_KNS_TYPE"))->SetAsInteger(kns);
     }
-    put("IS_HEAT_LOAD", values.IS_HEAT_LOAD);
-    put("IS_TI_CODE", values.IS_TI_CODE);
-    put("IS_SS_CODE", values.IS_SS_CODE);
-    put("IS_IR_CODE", values.IS_IR_CODE);
-    put("IS_IR_CODE_PANEL", values.IS_IR_CODE_PANEL);
-    put("IS_RC_CODE", values.IS_RC_CODE);
-    put("IS_RCS_GROUP", values.IS_RCS_GROUP);
-    put("IS_CH_CODE", values.IS_CH_CODE);
-    put("IS_CHBOX_GROUP", values.IS_CHBOX_GROUP);
-    put("iu_selected_horse_power", values.iu_selected_horse_power);
-    put("FI_TCS", values.FI_TCS);
-    put("IS_TECHNOLOGY_CATEGORY", values.IS_TECHNOLOGY_CATEGORY);
+    put(QStringLiteral("IS_HEAT_LOAD"), values.IS_HEAT_LOAD);
+    put(QStringLiteral("IS_TI_CODE"), values.IS_TI_CODE);
+    put(QStringLiteral("IS_SS_CODE"), values.IS_SS_CODE);
+    put(QStringLiteral("IS_IR_CODE"), values.IS_IR_CODE);
+    put(QStringLiteral("IS_IR_CODE_PANEL"), values.IS_IR_CODE_PANEL);
+    put(QStringLiteral("IS_RC_CODE"), values.IS_RC_CODE);
+    put(QStringLiteral("IS_RCS_GROUP"), values.IS_RCS_GROUP);
+    put(QStringLiteral("IS_CH_CODE"), values.IS_CH_CODE);
+    put(QStringLiteral("IS_CHBOX_GROUP"), values.IS_CHBOX_GROUP);
+    put(QStringLiteral("iu_selected_horse_power"), values.iu_selected_horse_power);
+    put(QStringLiteral("FI_TCS"), values.FI_TCS);
+    put(QStringLiteral("IS_TECHNOLOGY_CATEGORY"), values.IS_TECHNOLOGY_CATEGORY);
     calc->Post();
   } catch (...) {
     restore();

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/uDataModule_Ancestor.h"
@@ -440,9 +441,14 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   void saveLine();
   void showStoredLine(int roomId, int lineId);
   void removeCalcLine(int lineId);
-  void copyStoredLine(TDataSet* line);
+  // Source and target fields of the columns copied.
+  using TFieldPairs = std::vector<std::pair<TField*, TField*>>;
+  // With the columns already paired (lineColumnPairs of line and MemT_Selection) when given.
+  void copyStoredLine(TDataSet* line, const TFieldPairs* columns = nullptr);
   void copyRoomColumns(TDataSet* from, TDataSet* to);
   void copyLineColumns(TDataSet* from, TDataSet* to, bool skipRoomId);
+  static TFieldPairs lineColumnPairs(TDataSet* from, TDataSet* to, bool skipRoomId);
+  static void copyColumns(const TFieldPairs& columns);
   int technologyOfCategory(const QString& category) const;
   QString lineText(const char* field) const;
 

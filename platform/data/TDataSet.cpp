@@ -793,7 +793,7 @@ void TDataSet::Post() {
   // A pending append stands after the queued records.
   const int pos = m_cursor + (inserting ? int(m_viewPending.size()) : 0);
   if (!inserting) IndexRemove(r);
-  r->values = m_editBuffer;
+  r->values = std::move(m_editBuffer);
   try {
     if (HasCalcFields()) CalculateFields(r->values);
     r->calcDone = true;
