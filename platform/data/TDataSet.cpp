@@ -936,7 +936,7 @@ TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, cons
     // Key values take the field's type, so "5" finds 5; a value the field cannot hold finds nothing.
     QVariant v;
     try {
-      v = f->Convert(values[i]);
+      v = f->Holds(values[i]) ? values[i] : f->Convert(values[i]);
     } catch (const EDatabaseError&) {
       return nullptr;
     }
@@ -1371,17 +1371,20 @@ void TDataSet::SettleView() {
   TRecord* current = CurrentRecord();
   TRecord* tail = m_inserted && !m_view.empty() && m_view.back() == m_inserted ? m_inserted : nullptr;
   if (tail) m_view.pop_back();
+  std::size_t first = m_view.size();
   if (const Index* idx = m_currentIndex)
-    dataimpl::MergePending(m_view, m_viewPending, [idx](const TRecord* a, const TRecord* b) { return idx->Less(a, b); });
+    first = dataimpl::MergePending(m_view, m_viewPending,
+                                   [idx](const TRecord* a, const TRecord* b) { return idx->Less(a, b); });
   if (!m_viewPending.empty()) {  // no index to place them by: they keep the order they came in
     m_view.insert(m_view.end(), m_viewPending.begin(), m_viewPending.end());
     m_viewPending.clear();
   }
   if (tail) m_view.push_back(tail);
-  for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
-  m_viewPosValidTo = int(m_view.size());
+  // The records before the first one placed keep their positions: the rest are renumbered
+  // when next asked (ViewPos), so posts in key order cost no renumbering of the whole view.
+  m_viewPosValidTo = std::min(m_viewPosValidTo, int(first));
   m_cursorRecord = nullptr;
-  if (current) m_cursor = current->viewPos;
+  if (current) m_cursor = ViewPos(current);
 }
 
 // ---- master/detail ----
