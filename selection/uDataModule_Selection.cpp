@@ -1,6 +1,7 @@
 #include "selection/uDataModule_Selection.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
@@ -811,15 +812,25 @@ void TDataModule_Selection::LoadSelection(int mode) {
     // Every line of the selection in one statement, in the rooms' order and each room's line
     // order: the line query follows the rooms only once they are all read, instead of running
     // again for each room.
-    std::unique_ptr<TIBQuery> lines(
-        NewBoundQuery(nullptr, "lines", TDatabaseKind::User,
-                      QStringLiteral("SELECT I.%1 FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID "
-                                     "WHERE R.SE_ID = :SE_ID ORDER BY I.RO_ID, I.IS_ID")
-                          .arg(kLineColumns.join(QStringLiteral(", I.")))));
+    // Kept from load to load: it stays prepared.
+    if (!linesQuery_)
+      linesQuery_.reset(
+          NewBoundQuery(nullptr, "lines", TDatabaseKind::User,
+                        QStringLiteral("SELECT I.%1 FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID "
+                                       "WHERE R.SE_ID = :SE_ID ORDER BY I.RO_ID, I.IS_ID")
+                            .arg(kLineColumns.join(QStringLiteral(", I.")))));
+    TIBQuery* lines = linesQuery_.get();
+    lines->Close();
+    const auto closeLines = qScopeGuard([lines] {
+      try {
+        lines->Close();
+      } catch (...) {  // nothing is bound to it; the next load closes it again
+      }
+    });
     lines->ParamByName(QStringLiteral("SE_ID")).SetValue(IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->Value());
     lines->Open();
     TField* lineRoom = lines->FieldByName(QStringLiteral("RO_ID"));
-    const TFieldPairs lineColumns = lineColumnPairs(lines.get(), memT, true);
+    const TFieldPairs lineColumns = lineColumnPairs(lines, memT, true);
     const auto roomHasLine = [&](int roomId) {
       while (!lines->Eof() && lineRoom->AsInteger() < roomId) lines->Next();
       return !lines->Eof() && lineRoom->AsInteger() == roomId;
@@ -852,7 +863,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
         memT->Append();
         copyRoomColumns(IBQ_Room, memT);
         if (lineLeft) {
-          copyStoredLine(lines.get(), &lineColumns);
+          copyStoredLine(lines, &lineColumns);
         }
         memT->FieldByName(QStringLiteral("Room_Alternate"))->SetAsInteger(AlternateFlags.value(bit, 0));
         memT->FieldByName(QStringLiteral("Not_First_Room"))->SetAsBoolean(!first);
@@ -1073,6 +1084,20 @@ bool TDataModule_Selection::DeleteEmptyRooms() {
     statements << QStringLiteral("DELETE FROM %1 WHERE RO_ID IN (%2)").arg(QLatin1String(table), emptyRooms);
   statements << QStringLiteral("DELETE FROM ROOM WHERE RO_ID IN (%1)").arg(emptyRooms);
 
+  // Most loads find no empty room: one search then spares the deletes and their savepoint.
+  try {
+    TIBSQL probe(DataModule_Main->IBDatabase_User);
+    probe.SetTransaction(DataModule_Main->IBTransaction_User);
+    probe.SetSQL(emptyRooms);
+    probe.ParamByName(QStringLiteral("SE_ID")).SetAsInteger(selectionId);
+    probe.ExecQuery();
+    const bool none = probe.Eof();
+    probe.Close();
+    if (none) return false;
+  } catch (const std::exception&) {
+    // the deletes below report what fails
+  }
+
   TIBSavepointScope savepoint(DataModule_Main->IBTransaction_User);
   int rows = -1;
   for (const QString& sql : statements) {
@@ -1105,7 +1130,7 @@ void applyFilter(TDataSet* t, const QString& filter, bool filtered, bool keepPos
     t->SetFiltered(filtered);
     return;
   }
-  const TBookmark mark = t->IsEmpty() ? TBookmark() : t->Bookmark();
+  const TBookmark mark = !keepPosition || t->IsEmpty() ? TBookmark() : t->Bookmark();
   if (filtered) {
     if (t->Filter() != filter) t->SetFilter(filter);
     if (!t->Filtered()) t->SetFiltered(true);

@@ -427,6 +427,7 @@ class TDataModule_Selection : public TDataModule_Ancestor {
     TIBTransaction* transaction;
     quint64 stamp;
   };
+  std::unique_ptr<TIBQuery> linesQuery_;  // every line of the selection, read by LoadSelection
   std::vector<TReadStamp> lookupsRead_;  // empty: the lookups are reopened by the next load
   QString lookupsLanguage_;
   // How the current packaged line is rated once its grouping matched a combination.
