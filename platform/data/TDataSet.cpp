@@ -958,14 +958,26 @@ TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, cons
       dataimpl::KeyCompare how;
       how.caseInsensitive = options.testFlag(loCaseInsensitive);
       how.partial = options.testFlag(loPartialKey);
+      // Compared exactly, on exactly the key fields, the index's equality is the match.
+      const bool keyMatches = !how.caseInsensitive && !how.partial && !idx->options.testFlag(ixCaseInsensitive);
       TRecord* best = nullptr;
+      int bestPos = -1;
       const std::vector<TRecord*>& rows = idx->Rows();
       for (std::size_t i = idx->LowerBound(keys, how); i < rows.size(); ++i) {
         TRecord* r = rows[i];
         if (idx->CompareKey(r, keys, how) != 0) break;
         if (visibleOnly && r->viewPos < 0) continue;
-        if (!RecordMatches(r, fields, keys, options)) continue;
-        if (!best || (visibleOnly && ViewPos(r) < ViewPos(best))) best = r;
+        if (!keyMatches && !RecordMatches(r, fields, keys, options)) continue;
+        if (!best) {
+          best = r;
+          if (visibleOnly) bestPos = ViewPos(r);
+        } else if (visibleOnly) {
+          const int pos = ViewPos(r);
+          if (pos < bestPos) {
+            best = r;
+            bestPos = pos;
+          }
+        }
         if (idx == m_currentIndex) break;  // index order is the visible order
       }
       return best;
