@@ -1054,6 +1054,48 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
 
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
   CheckActive();
+  std::shared_ptr<const NamedLookup> plan;
+  for (const auto& kept : m_namedLookups)
+    if (kept && kept->fieldsGeneration == m_fields.m_generation && kept->keyFields == keyFields &&
+        kept->resultFields == resultFields) {
+      plan = kept;
+      break;
+    }
+  if (!plan) {
+    // Names that all exist are kept resolved; any other call takes the way below and reports
+    // what is wrong where it always did.
+    auto made = std::make_shared<NamedLookup>();
+    NamedLookup& resolved = *made;
+    for (const QString& n : SplitFieldNames(keyFields)) resolved.keys.push_back(FindField(n));
+    for (const QString& n : SplitFieldNames(resultFields)) resolved.results.push_back(FindField(n));
+    const auto missing = [](const std::vector<TField*>& fields) {
+      return std::find(fields.begin(), fields.end(), nullptr) != fields.end();
+    };
+    if (!resolved.keys.empty() && !resolved.results.empty() && !missing(resolved.keys) && !missing(resolved.results)) {
+      for (const TField* f : resolved.results) resolved.calcResult |= f->FieldKind() != fkData;
+      resolved.fieldsGeneration = m_fields.m_generation;
+      resolved.keyFields = keyFields;
+      resolved.resultFields = resultFields;
+      plan = made;
+      m_namedLookups[m_nextNamedLookup++ % m_namedLookups.size()] = std::move(made);
+    }
+  }
+  if (plan) {
+    QVariantList values;
+    if (plan->keys.size() == 1 && keyValues.typeId() != QMetaType::QVariantList) values << keyValues;
+    else values = keyValues.toList();
+    if (values.size() != qsizetype(plan->keys.size()))
+      DatabaseError(QStringLiteral("Wrong number of key values: %1 fields, %2 values")
+                        .arg(plan->keys.size())
+                        .arg(values.size()));
+    TRecord* r = FindRecord(plan->keys, values, {}, true);
+    if (!r) return QVariant();
+    if (plan->calcResult) FetchCalcFields(r);
+    if (plan->results.size() == 1) return r->values[plan->results[0]->m_bufferIndex];
+    QVariantList out;
+    for (const TField* f : plan->results) out << r->values[f->m_bufferIndex];
+    return out;
+  }
   const QStringList names = SplitFieldNames(keyFields);
   TRecord* r = FindRecord(names, KeyList(names, keyValues), {}, true);
   if (!r) return QVariant();

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -339,6 +340,15 @@ class TDataSet : public QObject {
   std::vector<std::unique_ptr<dataimpl::Index>> m_indexes;
   dataimpl::Index* m_currentIndex = nullptr;
   QHash<QString, int> m_searchScans;  // scans by key fields, until they earn an index
+  // The name lists Lookup was last given, resolved to fields while the field list stays.
+  struct NamedLookup {
+    quint64 fieldsGeneration = 0;
+    QString keyFields, resultFields;
+    std::vector<TField*> keys, results;
+    bool calcResult = false;
+  };
+  std::array<std::shared_ptr<const NamedLookup>, 8> m_namedLookups;  // kept alive by a search using one
+  std::size_t m_nextNamedLookup = 0;
   bool m_enableIndexes = true;
   bool m_rangeActive = false;
   QVariantList m_rangeStart, m_rangeEnd;
