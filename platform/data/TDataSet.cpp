@@ -193,9 +193,13 @@ void TDataSet::CreateFields() {
 
 void TDataSet::BindFields() {
   m_calcFieldCount = 0;
+  m_calcFields.clear();
   for (int i = 0; i < m_fields.Count(); ++i) {
     m_fields.m_list[i]->m_bufferIndex = i;
-    if (m_fields.m_list[i]->FieldKind() != fkData) ++m_calcFieldCount;
+    if (m_fields.m_list[i]->FieldKind() != fkData) {
+      ++m_calcFieldCount;
+      m_calcFields.push_back(m_fields.m_list[i]);
+    }
   }
 }
 
@@ -354,9 +358,11 @@ void TDataSet::CalculateFields(std::vector<QVariant>& values) {
   const auto keepState = keepValue(m_tempState);
   m_tempBuffer = &values;
   m_tempState = dsCalcFields;
-  for (TField* f : m_fields)
-    if (f->FieldKind() != fkData) values[f->m_bufferIndex] = QVariant();
-  for (TField* f : m_fields)
+  for (TField* f : m_calcFields) {
+    QVariant& v = values[f->m_bufferIndex];
+    if (v.isValid()) v = QVariant();
+  }
+  for (TField* f : m_calcFields)
     if (f->FieldKind() == fkLookup) values[f->m_bufferIndex] = LookupValue(f, values);
   if (OnCalcFields) OnCalcFields(this);
 }
@@ -928,11 +934,21 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
 
 TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, const QVariantList& values,
                                         TLocateOptions options, bool visibleOnly) {
-  QVariantList keys;
   bool calcKey = false;
+  // Values already of their fields' types (the usual case) are searched for as given.
+  bool asGiven = !options.testFlag(loPartialKey);
+  for (int i = 0; i < int(fields.size()); ++i) {
+    const TField* f = fields[std::size_t(i)];
+    if (f->FieldKind() != fkData) calcKey = true;
+    if (asGiven && !f->Holds(values[i])) asGiven = false;
+  }
+  QVariantList converted;
   for (int i = 0; i < int(fields.size()); ++i) {
     TField* f = fields[std::size_t(i)];
-    if (f->FieldKind() != fkData) calcKey = true;
+    if (asGiven) {
+      if (!KeyFitsField(f, values[i])) return nullptr;
+      continue;
+    }
     // Key values take the field's type, so "5" finds 5; a value the field cannot hold finds nothing.
     QVariant v;
     try {
@@ -944,8 +960,9 @@ TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, cons
     if (options.testFlag(loPartialKey) && values[i].typeId() == QMetaType::QString &&
         (f->DataType() == ftString || f->DataType() == ftMemo))
       v = values[i].toString().isEmpty() ? QVariant(QString()) : values[i];
-    keys << v;
+    converted << v;
   }
+  const QVariantList& keys = asGiven ? values : converted;
   SettleView();
   if (calcKey)
     for (TRecord* r : m_view) FetchCalcFields(r);

@@ -303,6 +303,7 @@ class TDataSet : public QObject {
   std::vector<int> m_defSlots;  // field slot of each FieldDef, -1 when it has no data field
   bool m_defSlotsInOrder = false;  // FieldDef i fills slot i, and there are no other slots
   int m_calcFieldCount = 0;
+  std::vector<TField*> m_calcFields;  // the calculated and lookup fields, in field order
   bool m_readOnly = false;
   bool m_modified = false;
   bool m_autoCalcFields = true;
