@@ -79,8 +79,12 @@ double StrToFloatDotComma(const QString& text, bool safe) {
     const qsizetype comma = t.indexOf(QLatin1Char(','));
     if (comma >= 0) t[comma] = QLatin1Char('.');
   }
-  QLocale c = QLocale::c();
-  c.setNumberOptions(QLocale::RejectGroupSeparator);
+  // Made once: setting the options copies the locale's data.
+  static const QLocale c = [] {
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    return locale;
+  }();
   bool ok = false;
   const double value = c.toDouble(t, &ok);
   if (ok && std::isfinite(value)) return value;

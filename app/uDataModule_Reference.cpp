@@ -454,19 +454,20 @@ bool TDataModule_Reference::IsTrellisRow(const TDataSet* row) const {
 
 namespace {
 // The integer column of the row whose key equals the value; 0 when absent or null.
-int lookupInt(TMemTable* table, const char* key, const QString& value, const char* result) {
+// Literal names (the same text each call) find their fields without a search.
+int lookupInt(TMemTable* table, const QString& key, const QString& value, const QString& result) {
   if (!table->Active() || value.isEmpty()) return 0;
-  const QVariant v = table->Lookup(QString::fromLatin1(key), value, QString::fromLatin1(result));
+  const QVariant v = table->Lookup(key, value, result);
   return v.isValid() && !v.isNull() ? v.toInt() : 0;
 }
 }  // namespace
 
 bool TDataModule_Reference::IsDxInterfaceType(const QString& typeCode) const {
-  return lookupInt(kbmMemTable_IU_Type, "IT_CODE", typeCode, "IT_DX_INTERFACE") != 0;
+  return lookupInt(kbmMemTable_IU_Type, QStringLiteral("IT_CODE"), typeCode, QStringLiteral("IT_DX_INTERFACE")) != 0;
 }
 
 bool TDataModule_Reference::IsHeatExchangerType(const QString& typeCode) const {
-  return lookupInt(kbmMemTable_IU_Type, "IT_CODE", typeCode, "IT_HEAT_EXCHANGER") != 0;
+  return lookupInt(kbmMemTable_IU_Type, QStringLiteral("IT_CODE"), typeCode, QStringLiteral("IT_HEAT_EXCHANGER")) != 0;
 }
 
 bool TDataModule_Reference::IsStandaloneHeatExchanger(const QString& typeCode, const TDataSet* row) const {
@@ -478,11 +479,11 @@ bool TDataModule_Reference::IsLinkedHeatExchanger(const QString& typeCode, const
 }
 
 bool TDataModule_Reference::IsHeatExchangerUnit(const QString& indoorUnitCode) const {
-  return lookupInt(kbmMemTable_Indoor_Unit, "IU_CODE", indoorUnitCode, "IU_HEAT_EXCHANGER") == 1;
+  return lookupInt(kbmMemTable_Indoor_Unit, QStringLiteral("IU_CODE"), indoorUnitCode, QStringLiteral("IU_HEAT_EXCHANGER")) == 1;
 }
 
 bool TDataModule_Reference::TechnologyUsesChBox(const QString& technologyCode) const {
-  return lookupInt(kbmMemTable_Technology_Category, "TC_CODE", technologyCode, "TC_USE_CHBOX") == 1;
+  return lookupInt(kbmMemTable_Technology_Category, QStringLiteral("TC_CODE"), technologyCode, QStringLiteral("TC_USE_CHBOX")) == 1;
 }
 
 double TDataModule_Reference::ValueForBit(const QString& text, int bit) {

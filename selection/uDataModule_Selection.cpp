@@ -1,6 +1,7 @@
 #include "selection/uDataModule_Selection.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
@@ -303,8 +304,10 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
   if (create) DataModuleCreate();
 }
 
+QString TDataModule_Selection::languageCode() const { return Manager ? Manager->LanguageCode : QString(); }
+
 void TDataModule_Selection::applyLanguage() {
-  const QString language = Manager ? Manager->LanguageCode : QString();
+  const QString language = languageCode();
   for (TIBQuery* q : {IBQ_lkup_IU_Type, IBQ_lkup_Range_Load, IBQ_lkup_Range_Reference}) {
     TIBXSQLVAR& param = q->ParamByName(QStringLiteral("TL_LANGUAGE_CODE"));
     if (language.isEmpty())
@@ -611,16 +614,45 @@ void TDataModule_Selection::UpdateProjectCaption(TCaptionPage page, const QStrin
   SelectionServices().SetProjectCaption(text, visible);
 }
 
-void TDataModule_Selection::CloseSelection(bool keepSelection) {
+void TDataModule_Selection::closeLineQueries() {
   IBQ_Groups->Close();
   IBQ_lkup_Groups->Close();
   IBQ_IU_Selection->Close();
   IBQ_Room->Close();
   MemT_Selection->Close();
   kbmMemTable_Calc_Selection->Close();
+}
+
+void TDataModule_Selection::CloseSelection(bool keepSelection) {
+  closeLineQueries();
+  lookupsRead_.clear();
   for (TIBQuery* q : LookupQueries()) q->Close();
   applyLanguage();
   if (!keepSelection) IBQ_Selection->Close();
+}
+
+bool TDataModule_Selection::lookupsStillCurrent() const {
+  if (lookupsRead_.empty() || lookupsLanguage_ != languageCode()) return false;
+  for (const TReadStamp& read : lookupsRead_) {
+    TIBTransaction* t = read.query->Transaction();
+    if (!read.query->Active() || t != read.transaction || !t || !t->InTransaction() || t->DataStamp() != read.stamp)
+      return false;
+  }
+  return true;
+}
+
+void TDataModule_Selection::rememberLookupsRead() {
+  lookupsRead_.clear();
+  for (TIBQuery* q : LookupQueries()) {
+    if (q == IBQ_lkup_OU_By_TC) continue;  // opened with its own parameters when needed
+    TIBTransaction* t = q->Transaction();
+    if (!q->Active() || !t || !t->InTransaction()) {
+      lookupsRead_.clear();
+      return;
+    }
+    lookupsRead_.push_back({q, t, t->DataStamp()});
+  }
+  lookupsLanguage_ = languageCode();
 }
 
 void TDataModule_Selection::AttachBeforeInsert() { MemT_Selection->BeforeInsert = beforeInsert_; }
@@ -641,9 +673,12 @@ void TDataModule_Selection::copyRoomColumns(TDataSet* from, TDataSet* to) {
 
 // The stored line's columns into the current memory line (in edit, while Loading), with the
 // combined keys and the technology bit that loading derives from them.
-void TDataModule_Selection::copyStoredLine(TDataSet* line) {
+void TDataModule_Selection::copyStoredLine(TDataSet* line, const TFieldPairs* columns) {
   TMemTable* memT = MemT_Selection;
-  copyLineColumns(line, memT, true);
+  if (columns)
+    copyColumns(*columns);
+  else
+    copyLineColumns(line, memT, true);
   const QString type = line->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString();
   const QString category = line->FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString();
   const QString code = line->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
@@ -662,12 +697,23 @@ void TDataModule_Selection::copyStoredLine(TDataSet* line) {
 }
 
 void TDataModule_Selection::copyLineColumns(TDataSet* from, TDataSet* to, bool skipRoomId) {
+  copyColumns(lineColumnPairs(from, to, skipRoomId));
+}
+
+TDataModule_Selection::TFieldPairs TDataModule_Selection::lineColumnPairs(TDataSet* from, TDataSet* to,
+                                                                          bool skipRoomId) {
+  TFieldPairs pairs;
   for (const QString& c : kLineColumns) {
     if (skipRoomId && c == QLatin1String("RO_ID")) continue;
     TField* src = from->FindField(c);
     TField* dst = to->FindField(c);
-    if (src && dst) dst->SetValue(src->Value());
+    if (src && dst) pairs.emplace_back(src, dst);
   }
+  return pairs;
+}
+
+void TDataModule_Selection::copyColumns(const TFieldPairs& columns) {
+  for (const auto& [src, dst] : columns) dst->SetValue(src->Value());
 }
 
 namespace {
@@ -698,8 +744,14 @@ void TDataModule_Selection::LoadSelection(int mode) {
   const TDataSetNotifyEvent keptGroupsScroll = IBQ_Groups->AfterScroll;
   QString keptIndex;
   bool controlsDisabled = false, indexSaved = false, changed = false;
+  // The range lookup is keyed on a calculated field of the range rows that stays empty while
+  // loading (IBQ_lkup_Range_LoadCalcFields), so it finds nothing then: it is not searched,
+  // which would calculate every range row for every line.
+  TField* rangeLoad = memT->FieldByName(QStringLiteral("lkup_Range_Load"));
+  const QPointer<TDataSet> rangeLookup = rangeLoad->LookupDataSet();
 
   const auto restore = [&] {
+    rangeLoad->SetLookupDataSet(rangeLookup);
     IBQ_Groups->AfterScroll = keptGroupsScroll;
     if (memT->Active() && IsEditMode(memT->State())) memT->Cancel();
     memT->SetFilter(keptFilter);
@@ -714,7 +766,16 @@ void TDataModule_Selection::LoadSelection(int mode) {
   };
 
   try {
-    CloseSelection(true);
+    // Reference lookups that would read the same rows again stay open: reopening them is most
+    // of a load's work. A language change or a commit in their transaction (a translation of
+    // the catalogue) reopens them all.
+    const bool keepLookups = lookupsStillCurrent();
+    if (keepLookups) {
+      closeLineQueries();
+      IBQ_lkup_OU_By_TC->Close();
+    } else {
+      CloseSelection(true);
+    }
     ClearLookupFilters();
     if (DeleteEmptyRooms()) changed = true;
 
@@ -724,6 +785,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
     controlsDisabled = true;
     memT->SetAutoCalcFields(false);
     memT->SetRecalcOnFetch(false);
+    rangeLoad->SetLookupDataSet(nullptr);
     DetachBeforeInsert();
     IBQ_Groups->AfterScroll = nullptr;
     saveIndex(memT, keptIndex);
@@ -741,19 +803,35 @@ void TDataModule_Selection::LoadSelection(int mode) {
     IBQ_Groups->Open();
     IBQ_lkup_Groups->Open();
     OpenLookups();
+    if (keepLookups) {
+      // Each where reopening would have left it.
+      for (const TReadStamp& read : lookupsRead_) read.query->First();
+    }
+    rememberLookupsRead();
     AlternateFlags.clear();
 
     // Every line of the selection in one statement, in the rooms' order and each room's line
     // order: the line query follows the rooms only once they are all read, instead of running
     // again for each room.
-    std::unique_ptr<TIBQuery> lines(
-        NewBoundQuery(nullptr, "lines", TDatabaseKind::User,
-                      QStringLiteral("SELECT I.%1 FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID "
-                                     "WHERE R.SE_ID = :SE_ID ORDER BY I.RO_ID, I.IS_ID")
-                          .arg(kLineColumns.join(QStringLiteral(", I.")))));
+    // Kept from load to load: it stays prepared.
+    if (!linesQuery_)
+      linesQuery_.reset(
+          NewBoundQuery(nullptr, "lines", TDatabaseKind::User,
+                        QStringLiteral("SELECT I.%1 FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID "
+                                       "WHERE R.SE_ID = :SE_ID ORDER BY I.RO_ID, I.IS_ID")
+                            .arg(kLineColumns.join(QStringLiteral(", I.")))));
+    TIBQuery* lines = linesQuery_.get();
+    lines->Close();
+    const auto closeLines = qScopeGuard([lines] {
+      try {
+        lines->Close();
+      } catch (...) {  // nothing is bound to it; the next load closes it again
+      }
+    });
     lines->ParamByName(QStringLiteral("SE_ID")).SetValue(IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->Value());
     lines->Open();
     TField* lineRoom = lines->FieldByName(QStringLiteral("RO_ID"));
+    const TFieldPairs lineColumns = lineColumnPairs(lines, memT, true);
     const auto roomHasLine = [&](int roomId) {
       while (!lines->Eof() && lineRoom->AsInteger() < roomId) lines->Next();
       return !lines->Eof() && lineRoom->AsInteger() == roomId;
@@ -786,7 +864,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
         memT->Append();
         copyRoomColumns(IBQ_Room, memT);
         if (lineLeft) {
-          copyStoredLine(lines.get());
+          copyStoredLine(lines, &lineColumns);
         }
         memT->FieldByName(QStringLiteral("Room_Alternate"))->SetAsInteger(AlternateFlags.value(bit, 0));
         memT->FieldByName(QStringLiteral("Not_First_Room"))->SetAsBoolean(!first);
@@ -1007,6 +1085,20 @@ bool TDataModule_Selection::DeleteEmptyRooms() {
     statements << QStringLiteral("DELETE FROM %1 WHERE RO_ID IN (%2)").arg(QLatin1String(table), emptyRooms);
   statements << QStringLiteral("DELETE FROM ROOM WHERE RO_ID IN (%1)").arg(emptyRooms);
 
+  // Most loads find no empty room: one search then spares the deletes and their savepoint.
+  try {
+    TIBSQL probe(DataModule_Main->IBDatabase_User);
+    probe.SetTransaction(DataModule_Main->IBTransaction_User);
+    probe.SetSQL(emptyRooms);
+    probe.ParamByName(QStringLiteral("SE_ID")).SetAsInteger(selectionId);
+    probe.ExecQuery();
+    const bool none = probe.Eof();
+    probe.Close();
+    if (none) return false;
+  } catch (const std::exception&) {
+    // the deletes below report what fails
+  }
+
   TIBSavepointScope savepoint(DataModule_Main->IBTransaction_User);
   int rows = -1;
   for (const QString& sql : statements) {
@@ -1039,7 +1131,7 @@ void applyFilter(TDataSet* t, const QString& filter, bool filtered, bool keepPos
     t->SetFiltered(filtered);
     return;
   }
-  const TBookmark mark = t->IsEmpty() ? TBookmark() : t->Bookmark();
+  const TBookmark mark = !keepPosition || t->IsEmpty() ? TBookmark() : t->Bookmark();
   if (filtered) {
     if (t->Filter() != filter) t->SetFilter(filter);
     if (!t->Filtered()) t->SetFiltered(true);
@@ -1064,8 +1156,8 @@ void TDataModule_Selection::RefreshLineFromReference(int) {
   TMemTable* memT = MemT_Selection;
   if (!memT->Active()) return;
   if (!IsEditMode(memT->State())) memT->Edit();
-  const QString key = lineText("IS_IU_POWER_MODE");
-  const QString category = lineText("IS_TECHNOLOGY_CATEGORY");
+  const QString key = memT->FieldByName(QStringLiteral("IS_IU_POWER_MODE"))->AsString();
+  const QString category = memT->FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString();
   TMemTable* ref = kbmMemTable_IU_Reference;
   if (ref->Active()) {
     const bool filtered = ref->Filtered();
@@ -1137,10 +1229,14 @@ TDataModule_Selection::MirrorValues TDataModule_Selection::AllUnchanged() {
 void TDataModule_Selection::MirrorWholeLineToCalc() {
   TMemTable* m = MemT_Selection;
   if (!m->Active()) return;
-  auto v = [m](const char* name) { return m->FieldByName(QString::fromLatin1(name))->Value(); };
-  MirrorLineToCalc({v("IS_IU_TYPE"), v("IS_IU_CODE"), v("IS_HEAT_LOAD"), v("IS_TI_CODE"), v("IS_SS_CODE"),
-                    v("IS_IR_CODE"), v("IS_IR_CODE_PANEL"), v("IS_RC_CODE"), v("IS_RCS_GROUP"), v("IS_CH_CODE"),
-                    v("IS_CHBOX_GROUP"), v("iu_selected_horse_power"), v("FI_TCS"), v("IS_TECHNOLOGY_CATEGORY")});
+  // Literal names: the same text each time finds its field without a search.
+  auto v = [m](const QString& name) { return m->FieldByName(name)->Value(); };
+  MirrorLineToCalc({v(QStringLiteral("IS_IU_TYPE")), v(QStringLiteral("IS_IU_CODE")), v(QStringLiteral("IS_HEAT_LOAD")),
+                    v(QStringLiteral("IS_TI_CODE")), v(QStringLiteral("IS_SS_CODE")), v(QStringLiteral("IS_IR_CODE")),
+                    v(QStringLiteral("IS_IR_CODE_PANEL")), v(QStringLiteral("IS_RC_CODE")),
+                    v(QStringLiteral("IS_RCS_GROUP")), v(QStringLiteral("IS_CH_CODE")),
+                    v(QStringLiteral("IS_CHBOX_GROUP")), v(QStringLiteral("iu_selected_horse_power")),
+                    v(QStringLiteral("FI_TCS")), v(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))});
 }
 
 void TDataModule_Selection::MirrorLineToCalc(const MirrorValues& values) {
@@ -1154,8 +1250,8 @@ void TDataModule_Selection::MirrorLineToCalc(const MirrorValues& values) {
   const auto isUnchanged = [](const QVariant& v) {
     return v.isValid() && (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) && v.toLongLong() == -1;
   };
-  const auto put = [&](const char* name, const QVariant& v) {
-    if (!isUnchanged(v)) calc->FieldByName(QString::fromLatin1(name))->SetValue(v);
+  const auto put = [&](const QString& name, const QVariant& v) {
+    if (!isUnchanged(v)) calc->FieldByName(name)->SetValue(v);
   };
   const auto restore = [&] {
     if (IsEditMode(calc->State())) calc->Cancel();
@@ -1173,7 +1269,7 @@ void TDataModule_Selection::MirrorLineToCalc(const MirrorValues& values) {
       calc->FieldByName(QStringLiteral("IS_COMBINATION_GROUP"))
           ->SetValue(memT->FieldByName(QStringLiteral("IS_COMBINATION_GROUP"))->Value());
     }
-    put("IS_IU_TYPE", values.IS_IU_TYPE);
+    put(QStringLiteral("IS_IU_TYPE"), values.IS_IU_TYPE);
     if (!isUnchanged(values.IS_IU_CODE)) {
       const QString code = values.IS_IU_CODE.toString();
       calc->FieldByName(QStringLiteral("IS_IU_CODE"))->SetValue(values.IS_IU_CODE);
@@ -1182,18 +1278,18 @@ void TDataModule_Selection::MirrorLineToCalc(const MirrorValues& values) {
         kns = code.contains(QLatin1String("KVL")) ? 2 : 1;
       calc->FieldByName(QStringLiteral("FI_KNS_TYPE"))->SetAsInteger(kns);
     }
-    put("IS_HEAT_LOAD", values.IS_HEAT_LOAD);
-    put("IS_TI_CODE", values.IS_TI_CODE);
-    put("IS_SS_CODE", values.IS_SS_CODE);
-    put("IS_IR_CODE", values.IS_IR_CODE);
-    put("IS_IR_CODE_PANEL", values.IS_IR_CODE_PANEL);
-    put("IS_RC_CODE", values.IS_RC_CODE);
-    put("IS_RCS_GROUP", values.IS_RCS_GROUP);
-    put("IS_CH_CODE", values.IS_CH_CODE);
-    put("IS_CHBOX_GROUP", values.IS_CHBOX_GROUP);
-    put("iu_selected_horse_power", values.iu_selected_horse_power);
-    put("FI_TCS", values.FI_TCS);
-    put("IS_TECHNOLOGY_CATEGORY", values.IS_TECHNOLOGY_CATEGORY);
+    put(QStringLiteral("IS_HEAT_LOAD"), values.IS_HEAT_LOAD);
+    put(QStringLiteral("IS_TI_CODE"), values.IS_TI_CODE);
+    put(QStringLiteral("IS_SS_CODE"), values.IS_SS_CODE);
+    put(QStringLiteral("IS_IR_CODE"), values.IS_IR_CODE);
+    put(QStringLiteral("IS_IR_CODE_PANEL"), values.IS_IR_CODE_PANEL);
+    put(QStringLiteral("IS_RC_CODE"), values.IS_RC_CODE);
+    put(QStringLiteral("IS_RCS_GROUP"), values.IS_RCS_GROUP);
+    put(QStringLiteral("IS_CH_CODE"), values.IS_CH_CODE);
+    put(QStringLiteral("IS_CHBOX_GROUP"), values.IS_CHBOX_GROUP);
+    put(QStringLiteral("iu_selected_horse_power"), values.iu_selected_horse_power);
+    put(QStringLiteral("FI_TCS"), values.FI_TCS);
+    put(QStringLiteral("IS_TECHNOLOGY_CATEGORY"), values.IS_TECHNOLOGY_CATEGORY);
     calc->Post();
   } catch (...) {
     restore();

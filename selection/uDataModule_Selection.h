@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/uDataModule_Ancestor.h"
@@ -23,6 +24,7 @@ class TDataSet;
 class TDataSource;
 class TField;
 class TIBQuery;
+class TIBTransaction;
 class TIBUpdateSQL;
 class TMemTable;
 class TQ_Reference;
@@ -467,6 +469,22 @@ class TDataModule_Selection : public TDataModule_Ancestor {
                      const QStringList& indexFields);
   // TL_LANGUAGE_CODE of the three lookups that take it: the manager's language code.
   void applyLanguage();
+  QString languageCode() const;
+  // The line, room and grouping queries and the line tables closed (CloseSelection without
+  // the lookups and the selection).
+  void closeLineQueries();
+  // Whether the open reference lookups still hold what reopening them would read: same
+  // language and nothing committed, rolled back or written in their transactions since.
+  bool lookupsStillCurrent() const;
+  void rememberLookupsRead();
+  struct TReadStamp {
+    TIBQuery* query;
+    TIBTransaction* transaction;
+    quint64 stamp;
+  };
+  std::unique_ptr<TIBQuery> linesQuery_;  // every line of the selection, read by LoadSelection
+  std::vector<TReadStamp> lookupsRead_;  // empty: the lookups are reopened by the next load
+  QString lookupsLanguage_;
   // How the current packaged line is rated once its grouping matched a combination.
   enum class TCombinationRating { NoMatch, Combination, Reference, NotInCombination };
   TCombinationRating combinationCapacities(int bit, double& cooling, double& heating);
@@ -479,9 +497,14 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   void saveLine();
   void showStoredLine(int roomId, int lineId);
   void removeCalcLine(int lineId);
-  void copyStoredLine(TDataSet* line);
+  // Source and target fields of the columns copied.
+  using TFieldPairs = std::vector<std::pair<TField*, TField*>>;
+  // With the columns already paired (lineColumnPairs of line and MemT_Selection) when given.
+  void copyStoredLine(TDataSet* line, const TFieldPairs* columns = nullptr);
   void copyRoomColumns(TDataSet* from, TDataSet* to);
   void copyLineColumns(TDataSet* from, TDataSet* to, bool skipRoomId);
+  static TFieldPairs lineColumnPairs(TDataSet* from, TDataSet* to, bool skipRoomId);
+  static void copyColumns(const TFieldPairs& columns);
   int technologyOfCategory(const QString& category) const;
   QString lineText(const char* field) const;
 

@@ -2,6 +2,8 @@
 // change handlers and lookup filters that keep the combined lookup keys in step.
 #include <QLocale>
 
+#include <unordered_map>
+
 #include "app/uDataModule_Reference.h"
 #include "app/uIndexManager.h"
 #include "app/uTechnology.h"
@@ -15,8 +17,16 @@ namespace {
 const QString kZqd3 = QStringLiteral("ZQD3");
 
 
-QString str(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
-TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field)); }
+// A field name given as a literal, made a text once: the same text each time finds its field
+// without a search (the handlers below run for every line loaded).
+const QString& fieldName(const char* field) {
+  thread_local std::unordered_map<const char*, QString> names;
+  QString& name = names[field];
+  if (name != QLatin1String(field)) name = QString::fromLatin1(field);
+  return name;
+}
+QString str(TDataSet* ds, const char* field) { return ds->FieldByName(fieldName(field))->AsString(); }
+TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(fieldName(field)); }
 
 }  // namespace
 

@@ -89,6 +89,24 @@ int SignDouble(double a, double b) {
 }  // namespace
 
 int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
+  // Two values of one of the stored types, as fields hold them: compared in place.
+  const int sameType = a.typeId();
+  if (sameType == b.typeId()) {
+    switch (sameType) {
+      case QMetaType::Int:
+        return Sign(*static_cast<const int*>(a.constData()), *static_cast<const int*>(b.constData()));
+      case QMetaType::LongLong:
+        return Sign(*static_cast<const qlonglong*>(a.constData()), *static_cast<const qlonglong*>(b.constData()));
+      case QMetaType::Double:
+        return SignDouble(*static_cast<const double*>(a.constData()), *static_cast<const double*>(b.constData()));
+      case QMetaType::QString:
+        return QString::compare(*static_cast<const QString*>(a.constData()),
+                                *static_cast<const QString*>(b.constData()),
+                                caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+      default:
+        break;
+    }
+  }
   const bool an = !a.isValid(), bn = !b.isValid();
   if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
   if (IsNumeric(a) && IsNumeric(b)) {

@@ -193,9 +193,13 @@ void TDataSet::CreateFields() {
 
 void TDataSet::BindFields() {
   m_calcFieldCount = 0;
+  m_calcFields.clear();
   for (int i = 0; i < m_fields.Count(); ++i) {
     m_fields.m_list[i]->m_bufferIndex = i;
-    if (m_fields.m_list[i]->FieldKind() != fkData) ++m_calcFieldCount;
+    if (m_fields.m_list[i]->FieldKind() != fkData) {
+      ++m_calcFieldCount;
+      m_calcFields.push_back(m_fields.m_list[i]);
+    }
   }
 }
 
@@ -354,9 +358,11 @@ void TDataSet::CalculateFields(std::vector<QVariant>& values) {
   const auto keepState = keepValue(m_tempState);
   m_tempBuffer = &values;
   m_tempState = dsCalcFields;
-  for (TField* f : m_fields)
-    if (f->FieldKind() != fkData) values[f->m_bufferIndex] = QVariant();
-  for (TField* f : m_fields)
+  for (TField* f : m_calcFields) {
+    QVariant& v = values[f->m_bufferIndex];
+    if (v.isValid()) v = QVariant();
+  }
+  for (TField* f : m_calcFields)
     if (f->FieldKind() == fkLookup) values[f->m_bufferIndex] = LookupValue(f, values);
   if (OnCalcFields) OnCalcFields(this);
 }
@@ -364,6 +370,57 @@ void TDataSet::CalculateFields(std::vector<QVariant>& values) {
 QVariant TDataSet::LookupValue(const TField* field, const std::vector<QVariant>& values) {
   TDataSet* lookup = field->LookupDataSet();
   if (!lookup || !lookup->Active()) return QVariant();
+  // Every record looks up with the same names: they are resolved once per field list.
+  std::unique_ptr<TField::LookupPlan>& plan = field->m_lookupPlan;
+  if (!plan) plan = std::make_unique<TField::LookupPlan>();
+  if (plan->ownFields != m_fields.m_generation) {
+    plan->ownFields = 0;
+    plan->lookup = nullptr;
+    plan->keys.clear();
+    for (const QString& n : SplitFieldNames(field->KeyFields())) {
+      TField* k = FindField(n);
+      if (!k) {
+        plan->keys.clear();
+        break;  // the search by names below reports it where it did
+      }
+      plan->keys.push_back(k);
+    }
+    if (!plan->keys.empty()) plan->ownFields = m_fields.m_generation;
+  }
+  if (plan->ownFields == m_fields.m_generation) {
+    QVariantList keys;
+    for (const TField* k : plan->keys) {
+      const QVariant& v = values[k->m_bufferIndex];
+      if (!v.isValid()) return QVariant();
+      keys << v;
+    }
+    if (plan->lookup != lookup || plan->lookupFields != lookup->m_fields.m_generation) {
+      plan->lookup = nullptr;
+      const QStringList names = SplitFieldNames(field->LookupKeyFields());
+      KeyList(names, keys.size() == 1 ? keys[0] : QVariant(keys));  // raises on a count mismatch
+      plan->lookupKeys.clear();
+      for (const QString& n : names) plan->lookupKeys.push_back(lookup->FieldByName(n));
+      plan->results.clear();
+      plan->calcResult = false;
+      for (const QString& n : SplitFieldNames(field->LookupResultField())) {
+        TField* r = lookup->FindField(n);
+        plan->results.push_back(r);
+        plan->calcResult |= r && r->FieldKind() != fkData;
+      }
+      plan->lookup = lookup;
+      plan->lookupFields = lookup->m_fields.m_generation;
+    }
+    TRecord* r = lookup->FindRecord(plan->lookupKeys, keys, {}, true);
+    if (!r) return QVariant();
+    QVariantList out;
+    for (std::size_t i = 0; i < plan->results.size(); ++i)
+      if (!plan->results[i]) lookup->FieldByName(SplitFieldNames(field->LookupResultField())[int(i)]);  // raises
+    if (plan->calcResult) lookup->FetchCalcFields(r);
+    if (plan->results.size() == 1) return r->values[plan->results[0]->m_bufferIndex];
+    for (const TField* f : plan->results) out << r->values[f->m_bufferIndex];
+    return out;
+  }
+
   QVariantList keys;
   for (const QString& n : SplitFieldNames(field->KeyFields())) {
     TField* k = FindField(n);
@@ -742,7 +799,7 @@ void TDataSet::Post() {
   // A pending append stands after the queued records.
   const int pos = m_cursor + (inserting ? int(m_viewPending.size()) : 0);
   if (!inserting) IndexRemove(r);
-  r->values = m_editBuffer;
+  r->values = std::move(m_editBuffer);
   try {
     if (HasCalcFields()) CalculateFields(r->values);
     r->calcDone = true;
@@ -870,16 +927,32 @@ bool TDataSet::RecordMatches(TRecord* record, const std::vector<TField*>& fields
 TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariantList& values,
                                         TLocateOptions options, bool visibleOnly) {
   std::vector<TField*> fields;
-  QVariantList keys;
+  fields.reserve(std::size_t(names.size()));
+  for (const QString& n : names) fields.push_back(FieldByName(n));
+  return FindRecord(fields, values, options, visibleOnly);
+}
+
+TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, const QVariantList& values,
+                                        TLocateOptions options, bool visibleOnly) {
   bool calcKey = false;
-  for (int i = 0; i < names.size(); ++i) {
-    TField* f = FieldByName(names[i]);
-    fields.push_back(f);
+  // Values already of their fields' types (the usual case) are searched for as given.
+  bool asGiven = !options.testFlag(loPartialKey);
+  for (int i = 0; i < int(fields.size()); ++i) {
+    const TField* f = fields[std::size_t(i)];
     if (f->FieldKind() != fkData) calcKey = true;
+    if (asGiven && !f->Holds(values[i])) asGiven = false;
+  }
+  QVariantList converted;
+  for (int i = 0; i < int(fields.size()); ++i) {
+    TField* f = fields[std::size_t(i)];
+    if (asGiven) {
+      if (!KeyFitsField(f, values[i])) return nullptr;
+      continue;
+    }
     // Key values take the field's type, so "5" finds 5; a value the field cannot hold finds nothing.
     QVariant v;
     try {
-      v = f->Convert(values[i]);
+      v = f->Holds(values[i]) ? values[i] : f->Convert(values[i]);
     } catch (const EDatabaseError&) {
       return nullptr;
     }
@@ -887,8 +960,9 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
     if (options.testFlag(loPartialKey) && values[i].typeId() == QMetaType::QString &&
         (f->DataType() == ftString || f->DataType() == ftMemo))
       v = values[i].toString().isEmpty() ? QVariant(QString()) : values[i];
-    keys << v;
+    converted << v;
   }
+  const QVariantList& keys = asGiven ? values : converted;
   SettleView();
   if (calcKey)
     for (TRecord* r : m_view) FetchCalcFields(r);
@@ -901,14 +975,26 @@ TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariant
       dataimpl::KeyCompare how;
       how.caseInsensitive = options.testFlag(loCaseInsensitive);
       how.partial = options.testFlag(loPartialKey);
+      // Compared exactly, on exactly the key fields, the index's equality is the match.
+      const bool keyMatches = !how.caseInsensitive && !how.partial && !idx->options.testFlag(ixCaseInsensitive);
       TRecord* best = nullptr;
+      int bestPos = -1;
       const std::vector<TRecord*>& rows = idx->Rows();
       for (std::size_t i = idx->LowerBound(keys, how); i < rows.size(); ++i) {
         TRecord* r = rows[i];
         if (idx->CompareKey(r, keys, how) != 0) break;
         if (visibleOnly && r->viewPos < 0) continue;
-        if (!RecordMatches(r, fields, keys, options)) continue;
-        if (!best || (visibleOnly && ViewPos(r) < ViewPos(best))) best = r;
+        if (!keyMatches && !RecordMatches(r, fields, keys, options)) continue;
+        if (!best) {
+          best = r;
+          if (visibleOnly) bestPos = ViewPos(r);
+        } else if (visibleOnly) {
+          const int pos = ViewPos(r);
+          if (pos < bestPos) {
+            best = r;
+            bestPos = pos;
+          }
+        }
         if (idx == m_currentIndex) break;  // index order is the visible order
       }
       return best;
@@ -985,6 +1071,48 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
 
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
   CheckActive();
+  std::shared_ptr<const NamedLookup> plan;
+  for (const auto& kept : m_namedLookups)
+    if (kept && kept->fieldsGeneration == m_fields.m_generation && kept->keyFields == keyFields &&
+        kept->resultFields == resultFields) {
+      plan = kept;
+      break;
+    }
+  if (!plan) {
+    // Names that all exist are kept resolved; any other call takes the way below and reports
+    // what is wrong where it always did.
+    auto made = std::make_shared<NamedLookup>();
+    NamedLookup& resolved = *made;
+    for (const QString& n : SplitFieldNames(keyFields)) resolved.keys.push_back(FindField(n));
+    for (const QString& n : SplitFieldNames(resultFields)) resolved.results.push_back(FindField(n));
+    const auto missing = [](const std::vector<TField*>& fields) {
+      return std::find(fields.begin(), fields.end(), nullptr) != fields.end();
+    };
+    if (!resolved.keys.empty() && !resolved.results.empty() && !missing(resolved.keys) && !missing(resolved.results)) {
+      for (const TField* f : resolved.results) resolved.calcResult |= f->FieldKind() != fkData;
+      resolved.fieldsGeneration = m_fields.m_generation;
+      resolved.keyFields = keyFields;
+      resolved.resultFields = resultFields;
+      plan = made;
+      m_namedLookups[m_nextNamedLookup++ % m_namedLookups.size()] = std::move(made);
+    }
+  }
+  if (plan) {
+    QVariantList values;
+    if (plan->keys.size() == 1 && keyValues.typeId() != QMetaType::QVariantList) values << keyValues;
+    else values = keyValues.toList();
+    if (values.size() != qsizetype(plan->keys.size()))
+      DatabaseError(QStringLiteral("Wrong number of key values: %1 fields, %2 values")
+                        .arg(plan->keys.size())
+                        .arg(values.size()));
+    TRecord* r = FindRecord(plan->keys, values, {}, true);
+    if (!r) return QVariant();
+    if (plan->calcResult) FetchCalcFields(r);
+    if (plan->results.size() == 1) return r->values[plan->results[0]->m_bufferIndex];
+    QVariantList out;
+    for (const TField* f : plan->results) out << r->values[f->m_bufferIndex];
+    return out;
+  }
   const QStringList names = SplitFieldNames(keyFields);
   TRecord* r = FindRecord(names, KeyList(names, keyValues), {}, true);
   if (!r) return QVariant();
@@ -1314,17 +1442,20 @@ void TDataSet::SettleView() {
   TRecord* current = CurrentRecord();
   TRecord* tail = m_inserted && !m_view.empty() && m_view.back() == m_inserted ? m_inserted : nullptr;
   if (tail) m_view.pop_back();
+  std::size_t first = m_view.size();
   if (const Index* idx = m_currentIndex)
-    dataimpl::MergePending(m_view, m_viewPending, [idx](const TRecord* a, const TRecord* b) { return idx->Less(a, b); });
+    first = dataimpl::MergePending(m_view, m_viewPending,
+                                   [idx](const TRecord* a, const TRecord* b) { return idx->Less(a, b); });
   if (!m_viewPending.empty()) {  // no index to place them by: they keep the order they came in
     m_view.insert(m_view.end(), m_viewPending.begin(), m_viewPending.end());
     m_viewPending.clear();
   }
   if (tail) m_view.push_back(tail);
-  for (int i = 0; i < int(m_view.size()); ++i) m_view[i]->viewPos = i;
-  m_viewPosValidTo = int(m_view.size());
+  // The records before the first one placed keep their positions: the rest are renumbered
+  // when next asked (ViewPos), so posts in key order cost no renumbering of the whole view.
+  m_viewPosValidTo = std::min(m_viewPosValidTo, int(first));
   m_cursorRecord = nullptr;
-  if (current) m_cursor = current->viewPos;
+  if (current) m_cursor = ViewPos(current);
 }
 
 // ---- master/detail ----

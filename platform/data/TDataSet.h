@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -281,6 +282,8 @@ class TDataSet : public QObject {
   dataimpl::Index* SearchIndex(const std::vector<TField*>& fields, TLocateOptions options);
   TRecord* FindRecord(const QStringList& names, const QVariantList& values, TLocateOptions options,
                       bool visibleOnly);
+  TRecord* FindRecord(const std::vector<TField*>& fields, const QVariantList& values, TLocateOptions options,
+                      bool visibleOnly);
   bool RecordMatches(TRecord* record, const std::vector<TField*>& fields, const QVariantList& values,
                      TLocateOptions options);
 
@@ -300,6 +303,7 @@ class TDataSet : public QObject {
   std::vector<int> m_defSlots;  // field slot of each FieldDef, -1 when it has no data field
   bool m_defSlotsInOrder = false;  // FieldDef i fills slot i, and there are no other slots
   int m_calcFieldCount = 0;
+  std::vector<TField*> m_calcFields;  // the calculated and lookup fields, in field order
   bool m_readOnly = false;
   bool m_modified = false;
   bool m_autoCalcFields = true;
@@ -337,6 +341,15 @@ class TDataSet : public QObject {
   std::vector<std::unique_ptr<dataimpl::Index>> m_indexes;
   dataimpl::Index* m_currentIndex = nullptr;
   QHash<QString, int> m_searchScans;  // scans by key fields, until they earn an index
+  // The name lists Lookup was last given, resolved to fields while the field list stays.
+  struct NamedLookup {
+    quint64 fieldsGeneration = 0;
+    QString keyFields, resultFields;
+    std::vector<TField*> keys, results;
+    bool calcResult = false;
+  };
+  std::array<std::shared_ptr<const NamedLookup>, 8> m_namedLookups;  // kept alive by a search using one
+  std::size_t m_nextNamedLookup = 0;
   bool m_enableIndexes = true;
   bool m_rangeActive = false;
   QVariantList m_rangeStart, m_rangeEnd;

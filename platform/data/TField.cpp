@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -255,7 +256,10 @@ bool TField::IsNumeric() const {
   }
 }
 
-void TField::SetLookupDataSet(TDataSet* dataSet) { m_lookupDataSet = dataSet; }
+void TField::SetLookupDataSet(TDataSet* dataSet) {
+  m_lookupDataSet = dataSet;
+  m_lookupPlan.reset();
+}
 
 void TField::PropertyChanged(bool layout) {
   if (m_dataSet && m_dataSet->Active()) m_dataSet->DataEvent(layout ? deLayoutChange : deDataSetChange);
@@ -680,6 +684,11 @@ QString TField::FormatValue(const QVariant& v, bool display) const {
 }
 
 // ---- TFields / TFieldDefs ----
+
+quint64 TFields::NewGeneration() {
+  static std::atomic<quint64> next{1};
+  return next++;
+}
 
 TField* TFields::FindField(const QString& name) const {
   Found& slot = m_found[(quintptr(name.constData()) >> 4) % m_found.size()];

@@ -111,13 +111,22 @@ class TField {
   // Lookup fields: KeyFields of this dataset matched against LookupKeyFields of
   // LookupDataSet give LookupResultField.
   const QString& KeyFields() const { return m_keyFields; }
-  void SetKeyFields(const QString& names) { m_keyFields = names; }
+  void SetKeyFields(const QString& names) {
+    m_keyFields = names;
+    m_lookupPlan.reset();
+  }
   TDataSet* LookupDataSet() const { return m_lookupDataSet.data(); }
   void SetLookupDataSet(TDataSet* dataSet);
   const QString& LookupKeyFields() const { return m_lookupKeyFields; }
-  void SetLookupKeyFields(const QString& names) { m_lookupKeyFields = names; }
+  void SetLookupKeyFields(const QString& names) {
+    m_lookupKeyFields = names;
+    m_lookupPlan.reset();
+  }
   const QString& LookupResultField() const { return m_lookupResultField; }
-  void SetLookupResultField(const QString& name) { m_lookupResultField = name; }
+  void SetLookupResultField(const QString& name) {
+    m_lookupResultField = name;
+    m_lookupPlan.reset();
+  }
   bool Lookup() const { return m_kind == fkLookup; }
 
   TFieldNotifyEvent OnChange;
@@ -153,6 +162,18 @@ class TField {
   bool m_emptyAsNull = true;
   int m_tag = 0;
   QString m_keyFields;
+  // A lookup field's names resolved to fields, for as long as neither dataset's field list
+  // changes (built and used by TDataSet::LookupValue).
+  struct LookupPlan {
+    quint64 ownFields = 0;  // TFields generation the key fields were found in
+    std::vector<TField*> keys;
+    const TDataSet* lookup = nullptr;
+    quint64 lookupFields = 0;
+    std::vector<TField*> lookupKeys;
+    std::vector<TField*> results;  // null where the lookup dataset has no such field
+    bool calcResult = false;
+  };
+  mutable std::unique_ptr<LookupPlan> m_lookupPlan;
   QPointer<TDataSet> m_lookupDataSet;
   QString m_lookupKeyFields;
   QString m_lookupResultField;
@@ -175,9 +196,13 @@ class TFields {
   void Changed() {  // after every change of m_list
     m_found.fill({});
     m_namesChecked = false;
+    m_generation = NewGeneration();
   }
+  static quint64 NewGeneration();
 
   std::vector<TField*> m_list;
+  // Changes with every change of m_list; never the same for two lists.
+  quint64 m_generation = NewGeneration();
   // Names asked for again and again (mostly literals, the same text at the same address) find
   // their field without a scan: each slot holds a name's address, size and field position.
   struct Found {

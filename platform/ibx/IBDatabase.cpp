@@ -244,6 +244,7 @@ void TIBTransaction::StartTransaction() {
       }
     m_handle.Reset(att->startTransaction(s, tpb->getBufferLength(s), tpb->getBuffer(s)));
   });
+  ++m_dataStamp;
 }
 
 void TIBTransaction::EnsureStarted() {
@@ -264,6 +265,7 @@ void TIBTransaction::Commit() {
   ITransaction* tra = Handle();
   notifyEnd();
   ibx::Status st;
+  ++m_dataStamp;
   st.Call([&](auto* s) { tra->commit(s); });
   m_handle.Forget();  // committed and let go
 }
@@ -271,6 +273,7 @@ void TIBTransaction::Commit() {
 void TIBTransaction::CommitRetaining() {
   ITransaction* tra = Handle();
   ibx::Status st;
+  ++m_dataStamp;  // the retained context reads a new snapshot, and a failed commit may have ended it
   st.Call([&](auto* s) { tra->commitRetaining(s); });
 }
 
@@ -278,6 +281,7 @@ void TIBTransaction::Rollback() {
   Handle();  // raises when there is no transaction
   notifyEnd();
   ibx::FbHandle<ITransaction> tra = std::move(m_handle);
+  ++m_dataStamp;
   ibx::Status st;
   // A rollback that cannot reach the server leaves nothing to keep: the server rolls the
   // transaction back when the connection goes, and the holder lets the handle go.
@@ -288,7 +292,14 @@ void TIBTransaction::Rollback() {
 void TIBTransaction::RollbackRetaining() {
   ITransaction* tra = Handle();
   ibx::Status st;
+  ++m_dataStamp;
   st.Call([&](auto* s) { tra->rollbackRetaining(s); });
+}
+
+quint64 TIBTransaction::DataStamp() {
+  for (const QString& p : m_params)
+    if (p.trimmed().compare(QLatin1String("read_committed"), Qt::CaseInsensitive) == 0) return ++m_dataStamp;
+  return m_dataStamp;
 }
 
 void TIBTransaction::AddEndListener(const void* key, std::function<void(bool)> onEnd) {
@@ -301,6 +312,7 @@ void TIBTransaction::RemoveEndListener(const void* key) {
 }
 
 void TIBTransaction::databaseGone() {
+  ++m_dataStamp;
   m_handle.Reset();
   m_database = nullptr;
 }

@@ -107,6 +107,15 @@ class TIBTransaction {
   void AddEndListener(const void* key, std::function<void(bool gone)> onEnd);
   void RemoveEndListener(const void* key);
 
+  // What a SELECT run in this transaction reads: the same stamp twice means running it
+  // again reads the same rows, so rows read under that stamp may be kept. A snapshot
+  // transaction keeps its stamp until it starts, ends (retaining or not) or runs a
+  // statement that may write; a read-committed one sees other commits at any moment, so
+  // every call gives a new stamp.
+  quint64 DataStamp();
+  // For the layer: a statement that may write ran in the transaction.
+  void DataWritten() { ++m_dataStamp; }
+
  private:
   friend class TIBDatabase;
   void notifyEnd(bool gone = false);
@@ -116,4 +125,5 @@ class TIBTransaction {
   QStringList m_params;
   ibx::FbHandle<Firebird::ITransaction> m_handle;
   QList<QPair<const void*, std::function<void(bool)>>> m_endListeners;
+  quint64 m_dataStamp = 1;
 };

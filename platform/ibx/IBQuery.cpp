@@ -250,6 +250,7 @@ void TIBQuery::ExecSQL() {
     m_stmt->CloseCursor();
     return;
   }
+  t->DataWritten();
   m_stmt->Execute(t->Handle());
   m_rowsAffected = m_stmt->RowsAffected();
 }
@@ -356,6 +357,7 @@ void TIBQuery::runUpdate(int kind, bool checkRows) {
     }
     return;
   }
+  t->DataWritten();
   stmt.Execute(t->Handle());
   // An update that finds no row would pass for a saved change.
   if (checkRows && (stmt.Type() == isc_info_sql_stmt_update || stmt.Type() == isc_info_sql_stmt_delete) &&

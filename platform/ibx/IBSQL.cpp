@@ -86,6 +86,7 @@ void TIBSQL::ExecQuery() {
     Next();
   } else {
     QList<QVariant> row;
+    t->DataWritten();
     m_stmt->Execute(t->Handle(), &row);
     fillFields(row);
     m_rowsAffected = m_stmt->RowsAffected();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uManager.h"
+#include "app/uTranslation.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
@@ -476,4 +477,46 @@ TEST_F(SelectionTest, ScrollingRemembersTheLineLeft) {
   goToLine(41);
   EXPECT_EQ(sel->PreviousLineId, 12);
   EXPECT_EQ(sel->PreviousRoomId, 1);
+}
+
+// The reference lookups stay open from load to load; a translation of the catalogue or a
+// change of the language in between shows on the next load.
+TEST_F(SelectionTest, ALoadAfterALanguageChangeShowsTheNewTexts) {
+  manager->LanguageCode = "EN";
+  LoadSelection();
+  TIBQuery* panels = sel->IBQ_lkup_Panel;
+  ASSERT_FALSE(panels->IsEmpty());
+  const QString code = panels->FieldByName("IR_CODE")->AsString();
+  const QString english = panels->FieldByName("IR_DESCRIPTION")->AsString();
+  ASSERT_GT(sel->IBQ_lkup_Range_Reference->RecordCount(), 0);
+
+  // Loading again without a change reads the same, each lookup from its first row.
+  panels->Last();
+  LoadSelection();
+  EXPECT_EQ(panels->RecNo(), 1);
+  ASSERT_TRUE(panels->Locate("IR_CODE", code));
+  EXPECT_EQ(panels->FieldByName("IR_DESCRIPTION")->AsString(), english);
+
+  ASSERT_EQ(TranslateReferenceDatabase("FR"), 1);
+  manager->LanguageCode = "FR";
+  const QString french =
+      Committed(refPath, QString("SELECT IR_DESCRIPTION FROM INFRARED_RECEIVER_TYPE WHERE IR_CODE = '%1'").arg(code))
+          .toString();
+  ASSERT_NE(french, english);
+  LoadSelection();
+  ASSERT_TRUE(panels->Locate("IR_CODE", code));
+  EXPECT_EQ(panels->FieldByName("IR_DESCRIPTION")->AsString(), french);
+
+  // The categories offered follow the language: none has documents in this one.
+  manager->LanguageCode = "XX";
+  LoadSelection();
+  EXPECT_EQ(sel->IBQ_lkup_Range_Reference->RecordCount(), 0);
+  goToLine(11);
+  EXPECT_TRUE(sel->MemT_Selection->FieldByName("lkup_Range_Reference")->AsString().isEmpty());
+  manager->LanguageCode = "EN";
+  LoadSelection();
+  EXPECT_GT(sel->IBQ_lkup_Range_Reference->RecordCount(), 0);
+  goToLine(11);
+  EXPECT_FALSE(sel->MemT_Selection->FieldByName("lkup_Range_Reference")->AsString().isEmpty());
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }

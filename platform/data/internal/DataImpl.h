@@ -68,19 +68,27 @@ struct Index {
 };
 
 // Merges records not yet placed into a list kept sorted by less (both ordered by the same total
-// order): a few go in by binary search, many by one sort and one merge.
+// order): a few go in by binary search, many by one sort and one merge. Returns the first
+// position whose record changed: those before it stay where they were.
 template <class T, class Less>
-void MergePending(std::vector<T*>& sorted, std::vector<T*>& pending, Less less) {
+std::size_t MergePending(std::vector<T*>& sorted, std::vector<T*>& pending, Less less) {
+  std::size_t first = sorted.size();
   if (pending.size() < 16) {
-    for (T* r : pending) sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), r, less), r);
+    for (T* r : pending) {
+      const auto at = std::upper_bound(sorted.begin(), sorted.end(), r, less);
+      first = std::min(first, std::size_t(at - sorted.begin()));
+      sorted.insert(at, r);
+    }
   } else {
     std::sort(pending.begin(), pending.end(), less);
+    first = std::size_t(std::upper_bound(sorted.begin(), sorted.end(), pending.front(), less) - sorted.begin());
     std::vector<T*> merged;
     merged.reserve(sorted.size() + pending.size());
     std::merge(sorted.begin(), sorted.end(), pending.begin(), pending.end(), std::back_inserter(merged), less);
     sorted.swap(merged);
   }
   pending.clear();
+  return first;
 }
 
 // A parsed filter text. Field names are resolved on each Bind.
