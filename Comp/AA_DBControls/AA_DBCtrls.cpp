@@ -149,6 +149,14 @@ QDateTime NumberToDateTime(double value) {
   return base.addMSecs(qint64(std::llround(value * 86400000.0)));
 }
 
+// ---- TFieldControlBase ----
+
+void TFieldControlBase::SetDataSource(TDataSource* source) {
+  if (source == DataSource()) return;
+  CheckNotFixed();
+  dataLink_.SetDataSource(source);
+}
+
 // ---- TCustomDBEdit ----
 
 TCustomDBEdit::TCustomDBEdit(QWidget* parent) : QLineEdit(parent) {
@@ -169,12 +177,6 @@ TCustomDBEdit::~TCustomDBEdit() {
   dataLink_.OnEditingChange = nullptr;
   dataLink_.OnActiveChange = nullptr;
   OnChange = nullptr;
-}
-
-void TCustomDBEdit::SetDataSource(TDataSource* source) {
-  if (source == DataSource()) return;
-  CheckNotFixed();
-  dataLink_.SetDataSource(source);
 }
 
 void TCustomDBEdit::SetDataField(const QString& name) {
@@ -337,12 +339,6 @@ TCustomDBCheckBox::~TCustomDBCheckBox() {
   dataLink_.OnEditingChange = nullptr;
 }
 
-void TCustomDBCheckBox::SetDataSource(TDataSource* source) {
-  if (source == DataSource()) return;
-  CheckNotFixed();
-  dataLink_.SetDataSource(source);
-}
-
 void TCustomDBCheckBox::SetDataField(const QString& name) { dataLink_.SetFieldName(name); }
 
 void TCustomDBCheckBox::SetValueChecked(const QString& values) {
@@ -485,12 +481,6 @@ TCustomDBMemo::~TCustomDBMemo() {
   dataLink_.OnUpdateData = nullptr;
   dataLink_.OnEditingChange = nullptr;
   OnChange = nullptr;
-}
-
-void TCustomDBMemo::SetDataSource(TDataSource* source) {
-  if (source == DataSource()) return;
-  CheckNotFixed();
-  dataLink_.SetDataSource(source);
 }
 
 void TCustomDBMemo::SetDataField(const QString& name) { dataLink_.SetFieldName(name); }

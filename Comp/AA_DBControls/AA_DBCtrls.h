@@ -62,24 +62,32 @@ void SetControlColor(QWidget* control, const QColor& color);
 // Moves the focus to the next (or previous) control of the control's window in tab order.
 void SelectNextControl(QWidget* control, bool forward = true);
 
-// ---- Edit ----
-
-class TCustomDBEdit : public QLineEdit, public TDBControlBase {
-  Q_OBJECT
+// A control bound to one field of its data source through a field data link.
+class TFieldControlBase : public TDBControlBase {
  public:
-  explicit TCustomDBEdit(QWidget* parent = nullptr);
-  ~TCustomDBEdit() override;
-
   TDataLink* ControlDataLink() override { return &dataLink_; }
   TDataSource* DataSource() const override { return dataLink_.DataSource(); }
   void SetDataSource(TDataSource* source) override;
   QString DataField() const { return dataLink_.FieldName(); }
   QString DataFieldName() const override { return DataField(); }
-  void SetDataField(const QString& name);
   bool ReadOnly() const { return dataLink_.ReadOnly(); }
-  void SetReadOnly(bool readOnly);
   TField* Field() const { return dataLink_.Field(); }
   TFieldDataLink& DataLink() { return dataLink_; }
+
+ protected:
+  TFieldDataLink dataLink_;
+};
+
+// ---- Edit ----
+
+class TCustomDBEdit : public QLineEdit, public TFieldControlBase {
+  Q_OBJECT
+ public:
+  explicit TCustomDBEdit(QWidget* parent = nullptr);
+  ~TCustomDBEdit() override;
+
+  void SetDataField(const QString& name);
+  void SetReadOnly(bool readOnly);
   bool AutoSelect() const { return autoSelect_; }
   void SetAutoSelect(bool on) { autoSelect_ = on; }
   int MaxLength() const { return maxLength_; }
@@ -106,8 +114,6 @@ class TCustomDBEdit : public QLineEdit, public TDBControlBase {
   virtual QChar AdjustTypedChar(QChar ch) { return ch; }
   virtual void EditingChange() {}
 
-  TFieldDataLink dataLink_;
-
  private:
   void DataChange();
   void UpdateData();
@@ -123,22 +129,14 @@ class TCustomDBEdit : public QLineEdit, public TDBControlBase {
 
 // ---- Check box ----
 
-class TCustomDBCheckBox : public QCheckBox, public TDBControlBase {
+class TCustomDBCheckBox : public QCheckBox, public TFieldControlBase {
   Q_OBJECT
  public:
   explicit TCustomDBCheckBox(QWidget* parent = nullptr);
   ~TCustomDBCheckBox() override;
 
-  TDataLink* ControlDataLink() override { return &dataLink_; }
-  TDataSource* DataSource() const override { return dataLink_.DataSource(); }
-  void SetDataSource(TDataSource* source) override;
-  QString DataField() const { return dataLink_.FieldName(); }
-  QString DataFieldName() const override { return DataField(); }
   void SetDataField(const QString& name);
-  bool ReadOnly() const { return dataLink_.ReadOnly(); }
   void SetReadOnly(bool readOnly) { dataLink_.SetReadOnly(readOnly); }
-  TField* Field() const { return dataLink_.Field(); }
-  TFieldDataLink& DataLink() { return dataLink_; }
   // Lists of values separated by ";", compared without regard to case.
   QString ValueChecked() const { return valueChecked_; }
   void SetValueChecked(const QString& values);
@@ -161,8 +159,6 @@ class TCustomDBCheckBox : public QCheckBox, public TDBControlBase {
   Qt::CheckState FieldState() const;
   virtual void EditingChange() {}
 
-  TFieldDataLink dataLink_;
-
  private:
   void DataChange();
   void UpdateData();
@@ -174,22 +170,14 @@ class TCustomDBCheckBox : public QCheckBox, public TDBControlBase {
 
 // ---- Memo ----
 
-class TCustomDBMemo : public QPlainTextEdit, public TDBControlBase {
+class TCustomDBMemo : public QPlainTextEdit, public TFieldControlBase {
   Q_OBJECT
  public:
   explicit TCustomDBMemo(QWidget* parent = nullptr);
   ~TCustomDBMemo() override;
 
-  TDataLink* ControlDataLink() override { return &dataLink_; }
-  TDataSource* DataSource() const override { return dataLink_.DataSource(); }
-  void SetDataSource(TDataSource* source) override;
-  QString DataField() const { return dataLink_.FieldName(); }
-  QString DataFieldName() const override { return DataField(); }
   void SetDataField(const QString& name);
-  bool ReadOnly() const { return dataLink_.ReadOnly(); }
   void SetReadOnly(bool readOnly);
-  TField* Field() const { return dataLink_.Field(); }
-  TFieldDataLink& DataLink() { return dataLink_; }
   bool AutoDisplay() const { return autoDisplay_; }
   void SetAutoDisplay(bool on);
   int MaxLength() const { return maxLength_; }
@@ -218,8 +206,6 @@ class TCustomDBMemo : public QPlainTextEdit, public TDBControlBase {
   virtual QChar AdjustTypedChar(QChar ch) { return ch; }
   virtual void EditingChange() {}
   void UpdateReadOnly();
-
-  TFieldDataLink dataLink_;
 
  private:
   void DataChange();
