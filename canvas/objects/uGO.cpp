@@ -141,6 +141,14 @@ void TGO::PreparePen(QPainter& canvas, TGO_View& view) const {
   view.FontColor = Selected ? view.Highlight : QColor(Qt::black);
 }
 
+QPen TGO::SetLinePen(QPainter& canvas, bool dotted) const {
+  QPen pen = canvas.pen();
+  pen.setWidth(PixelLineWidth);
+  pen.setStyle(dotted ? Qt::DotLine : Qt::SolidLine);
+  canvas.setPen(pen);
+  return pen;
+}
+
 void TGO::PaintChildren(QPainter& canvas, TGO_View& view) {
   // A top-level child (a comment box) is painted by the painter in its own turn.
   for (TGO* child : Children)
@@ -260,23 +268,16 @@ void TGO_Circle::Changed() {
 
 void TGO_Circle::Layout(TGO_View& view) {
   TGO::Layout(view);
-  PixelCorner1X = view.ModelToPixel(TGO_View::XCoord, Corner1.X);
-  PixelCorner1Y = view.ModelToPixel(TGO_View::YCoord, Corner1.Y);
-  PixelCorner2X = view.ModelToPixel(TGO_View::XCoord, Corner2.X);
-  PixelCorner2Y = view.ModelToPixel(TGO_View::YCoord, Corner2.Y);
-  PixelArcStartX = view.ModelToPixel(TGO_View::XCoord, ArcStart.X);
-  PixelArcStartY = view.ModelToPixel(TGO_View::YCoord, ArcStart.Y);
-  PixelArcEndX = view.ModelToPixel(TGO_View::XCoord, ArcEnd.X);
-  PixelArcEndY = view.ModelToPixel(TGO_View::YCoord, ArcEnd.Y);
+  view.PointToPixel(Corner1, PixelCorner1X, PixelCorner1Y);
+  view.PointToPixel(Corner2, PixelCorner2X, PixelCorner2Y);
+  view.PointToPixel(ArcStart, PixelArcStartX, PixelArcStartY);
+  view.PointToPixel(ArcEnd, PixelArcEndX, PixelArcEndY);
 }
 
 void TGO_Circle::Paint(QPainter& canvas, TGO_View& view) {
   if (!Visible) return;
   TGO::Paint(canvas, view);
-  QPen pen = canvas.pen();
-  pen.setWidth(PixelLineWidth);
-  pen.setStyle(Dotted ? Qt::DotLine : Qt::SolidLine);
-  canvas.setPen(pen);
+  SetLinePen(canvas, Dotted);
   canvas.setBrush(Qt::NoBrush);
   const QRectF box(PixelCorner1X, PixelCorner1Y, PixelCorner2X - PixelCorner1X, PixelCorner2Y - PixelCorner1Y);
   if (box.width() <= 0 || box.height() <= 0) return;
@@ -351,10 +352,8 @@ void TGO_Square::Changed() {
 
 void TGO_Square::Layout(TGO_View& view) {
   TGO::Layout(view);
-  PixelCorner1X = view.ModelToPixel(TGO_View::XCoord, Corner1.X);
-  PixelCorner1Y = view.ModelToPixel(TGO_View::YCoord, Corner1.Y);
-  PixelCorner2X = view.ModelToPixel(TGO_View::XCoord, Corner2.X);
-  PixelCorner2Y = view.ModelToPixel(TGO_View::YCoord, Corner2.Y);
+  view.PointToPixel(Corner1, PixelCorner1X, PixelCorner1Y);
+  view.PointToPixel(Corner2, PixelCorner2X, PixelCorner2Y);
 }
 
 void TGO_Square::Paint(QPainter& canvas, TGO_View& view) {
@@ -364,9 +363,7 @@ void TGO_Square::Paint(QPainter& canvas, TGO_View& view) {
   const int points = view.ModelToPixel(TGO_View::Size, Height - LineWidth) / 3;
   font.setPixelSize(std::max(1, points * 96 / 72));
   canvas.setFont(font);
-  QPen pen = canvas.pen();
-  pen.setWidth(PixelLineWidth);
-  canvas.setPen(pen);
+  SetLinePen(canvas, false);  // solid, as PreparePen left it
   GO_FrameRect(canvas, PixelCorner1X, PixelCorner1Y, PixelCorner2X, PixelCorner2Y);
   int shift = 1;
   if (OpenLeft) {
@@ -549,8 +546,8 @@ void TGO_Line::Changed() {
 
 void TGO_Line::Layout(TGO_View& view) {
   TGO::Layout(view);
-  PixelStart = {view.ModelToPixel(TGO_View::XCoord, Start.X), view.ModelToPixel(TGO_View::YCoord, Start.Y)};
-  PixelEnd = {view.ModelToPixel(TGO_View::XCoord, End.X), view.ModelToPixel(TGO_View::YCoord, End.Y)};
+  PixelStart = view.PointToPixel(Start);
+  PixelEnd = view.PointToPixel(End);
   if (!ShowMark) return;
   LineEquation(PixelStart, PixelEnd, Slope, Axis, Intercept);
   const int e = view.ModelToPixel(TGO_View::Size, 10);
@@ -570,10 +567,7 @@ void TGO_Line::Layout(TGO_View& view) {
 void TGO_Line::Paint(QPainter& canvas, TGO_View& view) {
   if (!Visible) return;
   TGO::Paint(canvas, view);
-  QPen pen = canvas.pen();
-  pen.setWidth(PixelLineWidth);
-  pen.setStyle(Dotted ? Qt::DotLine : Qt::SolidLine);
-  canvas.setPen(pen);
+  QPen pen = SetLinePen(canvas, Dotted);
   canvas.drawLine(PixelStart, PixelEnd);
   if (ShowMark && Axis != 0) {
     pen.setStyle(Qt::SolidLine);

@@ -52,6 +52,14 @@ struct TGO_View {
   void ResetExtents();
   // Pixel value of a model value: Round(value x scale), plus the export origin for coordinates.
   int ModelToPixel(int kind, TExtended value) const;
+  // Pixel place of a model point (both coordinates as ModelToPixel gives them).
+  QPoint PointToPixel(const TAvPoint& point) const {
+    return {ModelToPixel(XCoord, point.X), ModelToPixel(YCoord, point.Y)};
+  }
+  void PointToPixel(const TAvPoint& point, int& x, int& y) const {
+    x = ModelToPixel(XCoord, point.X);
+    y = ModelToPixel(YCoord, point.Y);
+  }
   TExtended Scale() const { return ExportMode ? Zoom * ExportScale : Zoom; }
 };
 
@@ -112,6 +120,8 @@ class TGO {
  protected:
   // Pen and font colour of the base paint; the caller has checked Visible.
   void PreparePen(QPainter& canvas, TGO_View& view) const;
+  // Sets the canvas pen to the object's pixel line width, dotted or solid; returns that pen.
+  QPen SetLinePen(QPainter& canvas, bool dotted) const;
   void PaintChildren(QPainter& canvas, TGO_View& view);
 };
 

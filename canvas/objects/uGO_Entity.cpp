@@ -208,10 +208,8 @@ void TGO_Entity::Changed() {
 
 void TGO_Entity::Layout(TGO_View& view) {
   TGO::Layout(view);
-  PixelCorner1X = view.ModelToPixel(TGO_View::XCoord, Corner1.X);
-  PixelCorner1Y = view.ModelToPixel(TGO_View::YCoord, Corner1.Y);
-  PixelCorner2X = view.ModelToPixel(TGO_View::XCoord, Corner2.X);
-  PixelCorner2Y = view.ModelToPixel(TGO_View::YCoord, Corner2.Y);
+  view.PointToPixel(Corner1, PixelCorner1X, PixelCorner1Y);
+  view.PointToPixel(Corner2, PixelCorner2X, PixelCorner2Y);
   if (GetImage()) {
     PixelImageX = view.ModelToPixel(TGO_View::XCoord, ImageX);
     PixelImageY = view.ModelToPixel(TGO_View::YCoord, ImageY);
