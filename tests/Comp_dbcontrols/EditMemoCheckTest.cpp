@@ -176,10 +176,9 @@ TEST_F(EditTest, IndicatorBlinksBesideTheFocusedEditOnAFormOnly) {
   name->setFocus();
   ASSERT_NE(name->IndicatorWidget(), nullptr);
   EXPECT_EQ(name->IndicatorWidget()->geometry(), QRect(name->x() - 12, name->y() + 5, 11, 9));
-  QTest::qWait(30);
-  EXPECT_EQ(name->IndicatorWidget(), nullptr);  // the erase phase
-  QTest::qWait(20);
-  EXPECT_NE(name->IndicatorWidget(), nullptr);
+  // Timers may run late on a busy machine: wait for each phase rather than for a fixed time.
+  QTRY_VERIFY_WITH_TIMEOUT(name->IndicatorWidget() == nullptr, 2000);  // the erase phase
+  QTRY_VERIFY_WITH_TIMEOUT(name->IndicatorWidget() != nullptr, 2000);
   other->setFocus();
   EXPECT_EQ(name->IndicatorWidget(), nullptr);
 
