@@ -32,6 +32,7 @@
 #include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingItemsOfLine.h"
 #include "drawings/uDrawingPages.h"
+#include "drawings/ui/uPipingDrawingPages.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
@@ -182,6 +183,7 @@ void RegisterStartupObjects() {
   RegisterProjectPages();
   RegisterSelectionPages();
   RegisterControlsPages();
+  RegisterPipingDrawingPages();
   RegisterDrawingPages();
   RegisterDocumentPages();
 }
