@@ -592,12 +592,17 @@ void TForm_Piping_Drawing::hookManager(bool on) {
     m->OnTextMoved = nullptr;
     return;
   }
-  m->OnDragDropCanAccept = [this](TAA_CellObject*, TAA_CellObject* target, bool& accept) {
-    accept = !Drawing->ReadOnly && !Drawing->Busy() && !target;
+  // The canvas asks about a place (a cell without data when free) and leaves the move to us.
+  m->OnDragDropCanAccept = [this](TAA_CellObject* dragged, TAA_CellObject* target, bool& accept) {
+    accept = !Drawing->ReadOnly && !Drawing->Busy() && target && target->ContainerKind() == 2 &&
+             !target->Data.isValid() && dragged;
   };
   m->OnDragDropped = [this](TAA_CellObject* dragged, TAA_CellObject* target) {
+    if (!dragged || !target) return;
+    dragged->SetGridX(target->GridX());
+    dragged->SetGridY(target->GridY());
+    dragged->SetContainerKind(target->ContainerKind());
     storeLater(dragged);
-    if (target) storeLater(target);
   };
   m->OnDataChanged = [this](TAA_CellObject* cell, TAA_DataChangeType) { storeLater(cell); };
   m->OnPopupMenu = [this](TAA_CellObject* cell, const QPoint& pos) { CellPopup(cell, pos); };

@@ -404,9 +404,8 @@ void TForm_Piping_Drawing_Menu::DeleteDrawingClick() {
   Datamodule_Drawing->DeleteDrawing();
   if (q->State() == dsEdit || q->State() == dsInsert) q->Cancel();
   if (quantitative && q->Active() && !q->IsEmpty()) {
-    q->Edit();
+    if (q->State() == dsBrowse) q->Edit();
     q->FieldByName("DR_QUANTITATIVE")->SetValue(1);
-    q->Post();
     PostAndCommit(q, true);
   }
   RefreshDrawings();
