@@ -63,8 +63,10 @@ TAA_ButtonEx* button(QWidget* parent, const char* name, const QString& hint, int
   auto* b = new TAA_ButtonEx(parent);
   b->setObjectName(name);
   b->setToolTip(hint);
-  b->resize(40, 40);
   SkinButton(b, skin);
+  // The icon part of the skin's picture: these buttons carry no caption.
+  b->SetAutoSize(false);
+  b->resize(34, 34);
   return b;
 }
 // Runs the message loop once, as the page's handlers do between steps.

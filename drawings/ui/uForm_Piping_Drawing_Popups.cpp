@@ -43,8 +43,8 @@ QLabel* TForm_Piping_Drawing_Popup::AddLabel(const QString& name, const QString&
 TForm_Piping_Drawing_Legend::TForm_Piping_Drawing_Legend(QWidget* owner) : TForm_Piping_Drawing_Popup(owner) {
   setObjectName("Form_Piping_Drawing_Legend");
   SetCaption("Piping drawing legend");
-  resize(430, 232);
-  int y = 34;
+  resize(520, 232);
+  int y = 30;
   const QStringList texts = {
       "L (m) : Real total length (horizontal length + height) between two points.\n"
       "           (Multikit / Multikit , Multikit / IU , ...)\n\n"
@@ -55,10 +55,10 @@ TForm_Piping_Drawing_Legend::TForm_Piping_Drawing_Legend(QWidget* owner) : TForm
       "<span style='color:#00a000'>Liquid pipe sizes are displayed in green.</span>",
       "<span style='color:#d00000'>HP Gas pipe sizes are displayed in red.</span>"};
   for (int i = 0; i < texts.size(); ++i) {
-    QLabel* l = AddLabel(QString("Label_Legend%1").arg(i + 1), texts[i], 12, y, 406);
-    y = l->geometry().bottom() + 6;
+    QLabel* l = AddLabel(QString("Label_Legend%1").arg(i + 1), texts[i], 12, y, 496);
+    y = l->geometry().bottom() + 3;
   }
-  Label_Main_Branch = AddLabel("Label_Main_Branch", "Red Multikit = Main branch", 12, 207, 406);
+  Label_Main_Branch = AddLabel("Label_Main_Branch", "Red Multikit = Main branch", 12, 209, 496);
 }
 
 int TForm_Piping_Drawing_Legend::InitPopup(QObject* owner) {
@@ -131,6 +131,7 @@ TForm_Piping_Drawing_Properties::TForm_Piping_Drawing_Properties(QWidget* owner)
       cur->hide();
       max->hide();
       caption->hide();
+      continue;  // no row of its own
     }
     y += 14;
   }
