@@ -70,6 +70,10 @@ void TForm_Lokring_Menu::FormCreate() {
   SkinStyle = 2;
   SkinVariant = 2;
   DataSource_Drawing = new TDataSource(this);
+  CompanyCountryCode = [] {
+    TDataSet* company = DataModule_Identification ? DataModule_Identification->IBQuery_Company : nullptr;
+    return company && company->Active() && !company->IsEmpty() ? company->FieldByName("CU_CODE")->AsString() : QString();
+  };
   Label_Lokring = label(this, "Label_Lokring", "VULKAN LOKRING tube connection", {40, 80, 400, 22});
   label(this, "Label_Connector", "Select default connector :", {40, 114, 200, 22});
   ComboBox_Connector = new QComboBox(this);
@@ -138,11 +142,10 @@ void TForm_Lokring_Menu::Enter() {
   GroupingScroll();
   TIBQuery* q = Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr;
   const bool row = q && q->Active() && !q->IsEmpty();
-  ComboBox_Connector->setCurrentIndex(row ? std::clamp(q->FieldByName("DR_CONNECTOR_TYPE")->AsInteger(), 0, 1) : 0);
-  QString country;
-  if (DataModule_Identification && DataModule_Identification->IBQuery_Company->Active() &&
-      !DataModule_Identification->IBQuery_Company->IsEmpty())
-    country = DataModule_Identification->IBQuery_Company->FieldByName("CU_CODE")->AsString();
+  // A connector the box no longer offers (a German company's second one) shows as the first.
+  const int stored = row ? q->FieldByName("DR_CONNECTOR_TYPE")->AsInteger() : 0;
+  ComboBox_Connector->setCurrentIndex(stored >= 0 && stored < ComboBox_Connector->count() ? stored : 0);
+  const QString country = CompanyCountryCode ? CompanyCountryCode() : QString();
   QStringList items;
   for (int i = 0; i < ComboBox_Connector->count(); ++i) items << ComboBox_Connector->itemText(i);
   const QStringList kept = ConnectorItems(Manager ? Manager->LanguageCode : QString(), country, items);
@@ -199,7 +202,7 @@ bool TForm_Lokring_Menu::Leave(bool forward) {
 bool TForm_Lokring_Menu::Save(bool forward) {
   TIBQuery* q = Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr;
   if (q && q->Active() && !q->IsEmpty()) {
-    const int type = ComboBox_Connector->currentIndex();
+    const int type = std::max(0, ComboBox_Connector->currentIndex());
     if (q->FieldByName("DR_CONNECTOR_TYPE")->AsInteger() != type || q->FieldByName("DR_CONNECTOR_TYPE")->IsNull()) {
       if (q->State() == dsBrowse) q->Edit();
       q->FieldByName("DR_CONNECTOR_TYPE")->SetValue(type);

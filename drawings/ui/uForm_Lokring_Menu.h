@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include "app/ui/uForm_Ancestor.h"
 
 class QComboBox;
@@ -36,6 +38,8 @@ class TForm_Lokring_Menu : public TForm_Main {
   QRadioButton *RadioButton_Metric = nullptr, *RadioButton_Imperial = nullptr;
   QGroupBox* AA_GroupBox_Advantage = nullptr;
   bool Entering = false;
+  // The company's country code (CU_CODE of the identification data by default).
+  std::function<QString()> CompanyCountryCode;
   int SelectionMode = 0;
 
   void GroupingScroll();

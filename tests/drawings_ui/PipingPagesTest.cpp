@@ -1,5 +1,6 @@
 // The piping drawing pages over a fresh project, driven by real mouse and key events.
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -225,6 +226,44 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   EXPECT_EQ(moved->GridX(), freeX);
   EXPECT_EQ(moved->GridY(), y);
   EXPECT_EQ(again.Items()->RecordCount(), doc->Items()->RecordCount());
+}
+
+}  // namespace
+}  // namespace qvtest
+namespace qvtest {
+namespace {
+
+TEST_F(PipingPagesTest, PressFittedOptionsForAGermanCompanySwitchTheBranchItemsToTheFirstConnector) {
+  Exec(userPath, {"UPDATE DRAWING SET DR_CONNECTOR_TYPE = 1, DR_USE_LOKRING = 1 WHERE DR_ID = 1",
+                  "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (901, 1, 2, 1)",
+                  "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (902, 1, 2, 2)",
+                  "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (903, 4, 2, 1)"});
+  const QString language = Manager->LanguageCode;
+  Manager->LanguageCode = "DE";
+  auto restore = qScopeGuard([&] { Manager->LanguageCode = language; });
+  selection->OpenRevisionSelection();
+  selection->IBQ_Groups->Open();
+  ASSERT_TRUE(gotoGroup(1));
+  TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
+  Form_Lokring_Menu = TForm_Ancestor::CreateWithParams<TForm_Lokring_Menu>(nullptr, &infos);
+  TForm_Lokring_Menu* page = Form_Lokring_Menu;
+  page->CompanyCountryCode = [] { return QStringLiteral("Germany"); };
+  page->EnterForward();
+  ASSERT_TRUE(drawings()->Locate("DR_ID", 1));
+  page->EnterForward();
+  EXPECT_TRUE(page->NextEnabled);
+  ASSERT_EQ(page->ComboBox_Connector->count(), 1);
+  EXPECT_EQ(page->ComboBox_Connector->currentText(), "Loktube YT");
+  ASSERT_TRUE(page->Save(true));
+  EXPECT_EQ(count("SELECT DR_CONNECTOR_TYPE FROM DRAWING WHERE DR_ID = 1"), 0);
+  EXPECT_EQ(count("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = 901"), 0) << "the other connector switches";
+  EXPECT_EQ(count("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = 902"), 2) << "a kit that is no connector stays";
+  EXPECT_EQ(count("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = 903"), 1) << "another drawing stays";
+  // Saving again without a change leaves the items alone.
+  Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_MULTIKIT = 1 WHERE DI_ID = 901"});
+  ASSERT_TRUE(page->Save(true));
+  EXPECT_EQ(count("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = 901"), 1);
+  page->Leave(true);
 }
 
 }  // namespace
