@@ -207,7 +207,7 @@ void TForm_Piping_Drawing::FormCreate() {
   Drawing->setObjectName("Drawing");
   Drawing->OnCalculationBusy = [this](bool busy) { ShowCalculationInProgress(busy); };
   Drawing->OnCalculationResult = [this](const QVariant&) {
-    if (DataModule_Main) DataModule_Main->IBTransaction_User->CommitRetaining();
+    CommitDrawingCalc();
     if (AutoFit && !IsGraphicDrawing()) ApplyCellZoom(true);
   };
   Drawing->OnMenuClick = [this](const TCellMenuItem& item) { MenuClick(item); };
@@ -574,6 +574,21 @@ void TForm_Piping_Drawing::SetDisplayUnit(int unit) {
     }
   }
   Drawing->RequestCalculation(0);
+}
+
+void TForm_Piping_Drawing::CommitDrawingCalc() {
+  if (!DataModule_Main) return;
+  TIBTransaction* t = DataModule_Main->IBTransaction_User;
+  try {
+    if (t->InTransaction()) t->CommitRetaining();
+  } catch (const std::exception&) {
+    try {
+      if (t->InTransaction()) t->RollbackRetaining();
+    } catch (const std::exception&) {
+    }
+    ShowMessageDialog(UiGetText("_MsgErr1012"), mtError, mbOK);
+  }
+  if (Form_Piping_Drawing_Properties) Form_Piping_Drawing_Properties->InitPopup(Drawing);
 }
 
 void TForm_Piping_Drawing::ShowCalculationInProgress(bool busy) {

@@ -101,6 +101,8 @@ class TForm_Piping_Drawing : public TForm_Main {
   void TechDataClick();
   void SetDisplayUnit(int unit);
   void ShowCalculationInProgress(bool busy);
+  // Commits the calculation's writes (keeping the context); a failure rolls them back and says so.
+  void CommitDrawingCalc();
   void CheckMessageTick();
   void MessageTick();
   // The cell menu of the document as a menu; a click goes to the menu action.
