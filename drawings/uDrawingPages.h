@@ -1,11 +1,9 @@
-// The piping and electrical drawing pages, until their own units replace them.
+// The electrical drawing pages, until their own units replace them (the piping pages are in
+// drawings/ui).
 #pragma once
 
 #include "app/placeholder/uPlaceholderPage.h"
 
-QV_PLACEHOLDER_PAGE(TForm_Piping_Drawing_Menu, Form_Piping_Drawing_Menu, 6, 4)
-QV_PLACEHOLDER_PAGE(TForm_Lokring_Menu, Form_Lokring_Menu, 6, 2)
-QV_PLACEHOLDER_PAGE(TForm_Piping_Drawing, Form_Piping_Drawing, 7, 10)
 QV_PLACEHOLDER_PAGE(TForm_Electrical_Drawing_2, Form_Electrical_Drawing_2, 7, 10)
 QV_PLACEHOLDER_PAGE(TForm_Electrical_Drawing_1, Form_Electrical_Drawing_1, 7, 11)
 

@@ -33,6 +33,7 @@
 #include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingItemsOfLine.h"
 #include "drawings/uDrawingPages.h"
+#include "drawings/ui/uPipingDrawingPages.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
@@ -205,6 +206,7 @@ void RegisterStartupObjects() {
   RegisterProjectPages();
   RegisterSelectionPages();
   RegisterControlsPages();
+  RegisterPipingDrawingPages();
   RegisterDrawingPages();
   RegisterDocumentPages();
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <csignal>
 
 #include "app/pages/uProjectPages.h"
@@ -23,6 +26,7 @@
 #include "controls/uControlsPages.h"
 #include "documents/uDocumentPages.h"
 #include "drawings/uDrawingPages.h"
+#include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/sys/ShutdownWatcher.h"
@@ -288,6 +292,10 @@ TEST_F(StartupTest, SectionsLeadToTheirPages) {
   Form_Welcome->NewProjectClick();
   walked << Form_Draw->CurrentPage->PageClass()->ClassName;
   for (int i = 0; i < 30 && Form_Draw->CurrentPage != Form_Project_End.data(); ++i) {
+    // The piping drawing page holds its user until its entry message had its turn.
+    QElapsedTimer entry;
+    entry.start();
+    while (entry.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     Form_Draw->CurrentPage->NextClick(nullptr);
     walked << Form_Draw->CurrentPage->PageClass()->ClassName;
   }

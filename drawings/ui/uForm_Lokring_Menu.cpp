@@ -1,0 +1,232 @@
+#include "drawings/ui/uForm_Lokring_Menu.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QUrl>
+
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "app/uCommonRoutines.h"
+#include "app/uDataModule_Identification.h"
+#include "app/uDataModule_Project.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uManager.h"
+#include "app/uQ.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uUiServices.h"
+#include "drawings/uDataModule_Drawing.h"
+#include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/ui/uPipingDrawingRules.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/sys/ErrorBoundary.h"
+#include "selection/uDataModule_Selection.h"
+
+const TPageClass TForm_Lokring_Menu::Class =
+    PageClassOf<TForm_Lokring_Menu>("TForm_Lokring_Menu", 3, 14, 1, false, "Title_Lokring_Menu");
+QPointer<TForm_Lokring_Menu> Form_Lokring_Menu;
+
+namespace {
+class TClick : public QObject {
+ public:
+  TClick(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease) sys::RunInBoundary([this] { action_(); });
+    return false;
+  }
+
+ private:
+  std::function<void()> action_;
+};
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& r) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->setGeometry(r);
+  l->setWordWrap(true);
+  return l;
+}
+TAA_DBCheckBox* check(QWidget* parent, const char* name, const QString& text, const char* field, TDataSource* source, int y) {
+  auto* c = new TAA_DBCheckBox(parent);
+  c->setObjectName(name);
+  c->setText(text);
+  c->setGeometry(40, y, 360, 22);
+  c->SetDataSource(source);
+  c->SetDataField(field);
+  return c;
+}
+const char* kSite = "https://www.vulkan-lokring.example/";
+}  // namespace
+
+TForm_Lokring_Menu::TForm_Lokring_Menu(QWidget* parent) : TForm_Main(parent) {}
+
+void TForm_Lokring_Menu::FormCreate() {
+  SetCaption("VULKAN LOKRING MENU");
+  TForm_Main::FormCreate();
+  SkinStyle = 2;
+  SkinVariant = 2;
+  DataSource_Drawing = new TDataSource(this);
+  CompanyCountryCode = [] {
+    TDataSet* company = DataModule_Identification ? DataModule_Identification->IBQuery_Company : nullptr;
+    return company && company->Active() && !company->IsEmpty() ? company->FieldByName("CU_CODE")->AsString() : QString();
+  };
+  Label_Lokring = label(this, "Label_Lokring", "VULKAN LOKRING tube connection", {40, 80, 400, 22});
+  label(this, "Label_Connector", "Select default connector :", {40, 114, 200, 22});
+  ComboBox_Connector = new QComboBox(this);
+  ComboBox_Connector->setObjectName("ComboBox_Connector");
+  ComboBox_Connector->setGeometry(240, 112, 160, 24);
+  ComboBox_Connector->addItems({"Loktube YT", "Loktube YP"});
+  AA_DBCB_OUFlare = check(this, "AA_DBCB_OUFlare", "Outdoor Unit connection with Flare", "DR_OU_FLARE", DataSource_Drawing, 150);
+  AA_DBCB_IUFlare = check(this, "AA_DBCB_IUFlare", "Indoor Unit connection with Flare", "DR_IU_FLARE", DataSource_Drawing, 178);
+  AA_DBCB_ReplaceInch = check(this, "AA_DBCB_ReplaceInch", QString::fromUtf8("Replace 1\u2033 by 1\u2033" "1/8"), "DR_REPLACE_INCH",
+                              DataSource_Drawing, 206);
+  DBRadioGroup_Diameter_Unit = new QGroupBox(" Diameter unit of piping ", this);
+  DBRadioGroup_Diameter_Unit->setObjectName("DBRadioGroup_Diameter_Unit");
+  DBRadioGroup_Diameter_Unit->setGeometry(40, 240, 300, 50);
+  RadioButton_Metric = new QRadioButton("Metric (mm)", DBRadioGroup_Diameter_Unit);
+  RadioButton_Metric->setObjectName("RadioButton_Metric");
+  RadioButton_Metric->setGeometry(10, 20, 130, 22);
+  RadioButton_Imperial = new QRadioButton("Imperial (inch)", DBRadioGroup_Diameter_Unit);
+  RadioButton_Imperial->setObjectName("RadioButton_Imperial");
+  RadioButton_Imperial->setGeometry(150, 20, 140, 22);
+  auto setUnit = [this](int unit) {
+    if (Entering || !Datamodule_Drawing) return;
+    TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
+    if (!q->Active() || q->IsEmpty() || q->FieldByName("DR_DISPLAY_UNIT")->AsInteger() == unit) return;
+    if (q->State() == dsBrowse) q->Edit();
+    q->FieldByName("DR_DISPLAY_UNIT")->SetValue(unit);
+  };
+  connect(RadioButton_Metric, &QRadioButton::toggled, this, [setUnit](bool on) {
+    if (on) sys::RunInBoundary([&] { setUnit(0); });
+  });
+  connect(RadioButton_Imperial, &QRadioButton::toggled, this, [setUnit](bool on) {
+    if (on) sys::RunInBoundary([&] { setUnit(1); });
+  });
+  Label_Instruction = label(this, "Label_Instruction", "Instruction", {40, 310, 360, 22});
+  Label_Instruction->setCursor(Qt::PointingHandCursor);
+  Label_Instruction->installEventFilter(new TClick(Label_Instruction, [this] { OpenShippedDocument("LOKRING_ASSEMBLY_INSTRUCTIONS_"); }));
+  ImageLokringNote = label(this, "ImageLokringNote", "VULKAN LOKRING", {40, 340, 120, 40});
+  ImageLokringNote->setCursor(Qt::PointingHandCursor);
+  ImageLokringNote->installEventFilter(new TClick(ImageLokringNote, [this] { OpenShippedDocument("VULKAN_LOKRING_"); }));
+  PJHotLabel_LokringSite = label(this, "PJHotLabel_LokringSite", kSite, {0, 0, 0, 0});
+  PJHotLabel_LokringSite->hide();
+  ImageLokringSite = label(this, "ImageLokringSite", "www", {180, 340, 120, 40});
+  ImageLokringSite->setCursor(Qt::PointingHandCursor);
+  ImageLokringSite->installEventFilter(
+      new TClick(ImageLokringSite, [this] { QDesktopServices::openUrl(QUrl(PJHotLabel_LokringSite->text())); }));
+  AA_GroupBox_Advantage = new QGroupBox(this);
+  AA_GroupBox_Advantage->setObjectName("AA_GroupBox_Advantage");
+  AA_GroupBox_Advantage->setGeometry(460, 80, 380, 300);
+  Label_Lokring_Advantage = label(AA_GroupBox_Advantage, "Label_Lokring_Advantage", QString(), {10, 16, 360, 270});
+  Label_Lokring_Advantage->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+}
+
+void TForm_Lokring_Menu::Enter() {
+  Entering = true;
+  auto done = qScopeGuard([this] { Entering = false; });
+  if (DataModule_Selection) {
+    DataModule_Selection->OpenRevisionSelection();
+    TDataSet* s = DataModule_Selection->IBQ_Selection;
+    SelectionMode = s->Active() && !s->IsEmpty() ? s->FieldByName("SE_MODE")->AsInteger() : 0;
+  }
+  if (DataModule_Project) DataModule_Project->SetLastUsedStep(14, false);
+  if (Datamodule_Drawing) DataSource_Drawing->SetDataSet(Datamodule_Drawing->IBQ_Drawing);
+  if (DataModule_Selection) {
+    DataModule_Selection->IBQ_Groups->AfterScroll = [this](TDataSet*) { GroupingScroll(); };
+    if (!DataModule_Selection->IBQ_Groups->Active()) DataModule_Selection->IBQ_Groups->Open();
+  }
+  GroupingScroll();
+  TIBQuery* q = Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr;
+  const bool row = q && q->Active() && !q->IsEmpty();
+  // A connector the box no longer offers (a German company's second one) shows as the first.
+  const int stored = row ? q->FieldByName("DR_CONNECTOR_TYPE")->AsInteger() : 0;
+  ComboBox_Connector->setCurrentIndex(stored >= 0 && stored < ComboBox_Connector->count() ? stored : 0);
+  const QString country = CompanyCountryCode ? CompanyCountryCode() : QString();
+  QStringList items;
+  for (int i = 0; i < ComboBox_Connector->count(); ++i) items << ComboBox_Connector->itemText(i);
+  const QStringList kept = ConnectorItems(Manager ? Manager->LanguageCode : QString(), country, items);
+  if (kept.size() < items.size()) {
+    while (ComboBox_Connector->count() > kept.size()) ComboBox_Connector->removeItem(ComboBox_Connector->count() - 1);
+    ComboBox_Connector->setCurrentIndex(0);
+  }
+  if (row) {
+    const bool inch = q->FieldByName("DR_DISPLAY_UNIT")->AsInteger() == 1;
+    RadioButton_Imperial->setChecked(inch);
+    RadioButton_Metric->setChecked(!inch);
+  }
+  Label_Instruction->setText(UiGetText("_Data_LOKRING_Assembly"));
+  Label_Lokring_Advantage->setText(UiGetText("_Text_Lokring_Advantage"));
+}
+
+void TForm_Lokring_Menu::reopenDrawings() {
+  if (!Datamodule_Drawing || !DataModule_Selection) return;
+  TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
+  try {
+    if (q->Active() && (q->State() == dsEdit || q->State() == dsInsert)) q->Post();
+    const int keep = q->Active() && !q->IsEmpty() ? q->FieldByName("DR_ID")->AsInteger() : 0;
+    TDataSet* groups = DataModule_Selection->IBQ_Groups;
+    Datamodule_Drawing->OpenDrawings(groups->Active() && !groups->IsEmpty() ? groups->FieldByName("GR_ID")->AsInteger() : 0, 1);
+    if (keep > 0) q->Locate("DR_ID", keep);
+  } catch (...) {
+    NextEnabled = q->Active() && !q->IsEmpty();
+    UpdateNavigation();
+    throw;
+  }
+  NextEnabled = q->Active() && !q->IsEmpty();
+  UpdateNavigation();
+}
+
+void TForm_Lokring_Menu::GroupingScroll() {
+  if (DataModule_Selection) {
+    DataModule_Selection->FilterByCurrentGroup();
+    DataModule_Selection->UpdateProjectCaption(TCaptionPage::Other);
+    TDataSet* groups = DataModule_Selection->IBQ_Groups;
+    if (DataModule_Reference && groups->Active() && !groups->IsEmpty())
+      DataModule_Reference->kbmMemTable_Outdoor_Unit->Locate("OU_CODE", groups->FieldByName("GR_OU_CODE")->AsString());
+  }
+  reopenDrawings();
+}
+
+bool TForm_Lokring_Menu::Leave(bool forward) {
+  if (!TForm_Main::Leave(forward)) return false;
+  if (Form_Draw) Form_Draw->CanLeaveFocusedControl();
+  DataSource_Drawing->SetDataSet(nullptr);
+  if (DataModule_Selection) DataModule_Selection->IBQ_Groups->AfterScroll = nullptr;
+  return true;
+}
+
+bool TForm_Lokring_Menu::Save(bool forward) {
+  TIBQuery* q = Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr;
+  if (q && q->Active() && !q->IsEmpty()) {
+    const int type = std::max(0, ComboBox_Connector->currentIndex());
+    if (q->FieldByName("DR_CONNECTOR_TYPE")->AsInteger() != type || q->FieldByName("DR_CONNECTOR_TYPE")->IsNull()) {
+      if (q->State() == dsBrowse) q->Edit();
+      q->FieldByName("DR_CONNECTOR_TYPE")->SetValue(type);
+      TQ_User items;
+      items.SQL().SetText("UPDATE DRAWING_ITEMS SET DI_MULTIKIT = :NEW_TYPE WHERE DR_ID = :DR_ID AND DI_TYPE = 2 "
+                          "AND DI_MULTIKIT = :OTHER_TYPE");
+      items.ParamByName("NEW_TYPE").SetValue(type);
+      items.ParamByName("DR_ID").SetValue(q->FieldByName("DR_ID")->AsInteger());
+      items.ParamByName("OTHER_TYPE").SetValue(std::abs(type - 1));
+      items.ExecSQL();
+    }
+    reopenDrawings();
+  }
+  if (!TForm_Main::Save(forward)) return false;
+  return !q || !q->Active() || PostAndCommit(q, true);
+}
+
+void TForm_Lokring_Menu::NextClick(QObject* sender) {
+  TForm_Main::NextClick(sender);
+  TForm_Infos infos(TForm_Params{GetParam0(), GetParam1()});
+  if (Form_Draw) Form_Draw->OpenPage(Form_Piping_Drawing, this, true, &infos);
+}
+
+void TForm_Lokring_Menu::OpenShippedDocument(const QString& prefix) {
+  const QString file = FindShippedDocument(Manager ? Manager->PDFDir : QString(), prefix, Manager ? Manager->LanguageCode : "EN");
+  if (!file.isEmpty()) OpenDocument(file, false);
+}

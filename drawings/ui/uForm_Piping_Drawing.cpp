@@ -1,0 +1,689 @@
+#include "drawings/ui/uForm_Piping_Drawing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+#include "Comp/AA_Registry.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/uCoreServices.h"
+#include "app/uDataModule_Main.h"
+#include "app/uDataModule_Parameters.h"
+#include "app/uManager.h"
+#include "app/uQ.h"
+#include "app/uSections.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uForm_Resource.h"
+#include "app/ui/uMessageDialog.h"
+#include "app/ui/uMessage_Manager.h"
+#include "app/ui/uUiServices.h"
+#include "canvas/AA_CellObject.h"
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO.h"
+#include "canvas/objects/uGO_Manager.h"
+#include "canvas/objects/uGO_Painter.h"
+#include "canvas/AA_Label.h"
+#include "drawings/uDataModule_Drawing.h"
+#include "drawings/uDrawingObject.h"
+#include "drawings/uDrawingTables.h"
+#include "drawings/ui/uForm_Piping_Drawing_Popups.h"
+#include "drawings/ui/uForm_Technical_Data.h"
+#include "drawings/ui/uPipingDrawingEdits.h"
+#include "drawings/ui/uPipingDrawingRules.h"
+#include "platform/data/TField.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/sys/ErrorBoundary.h"
+#include "selection/uDataModule_Selection.h"
+
+const TPageClass TForm_Piping_Drawing::Class =
+    PageClassOf<TForm_Piping_Drawing>("TForm_Piping_Drawing", 3, 15, 2, false, "Title_Drawing_Piping");
+QPointer<TForm_Piping_Drawing> Form_Piping_Drawing;
+
+TForm_Main* PageOfStep(int stepId) {
+  if (!Manager || !Manager->Sections) return nullptr;
+  for (const TStep* step : Manager->Sections->AllSteps())
+    if (step->StepId == stepId && step->Page()) return qobject_cast<TForm_Main*>(step->Page());
+  return nullptr;
+}
+
+namespace {
+TAA_ButtonEx* button(QWidget* parent, const char* name, const QString& hint, int skin) {
+  auto* b = new TAA_ButtonEx(parent);
+  b->setObjectName(name);
+  b->setToolTip(hint);
+  SkinButton(b, skin);
+  // The icon part of the skin's picture: these buttons carry no caption.
+  b->SetAutoSize(false);
+  b->resize(34, 34);
+  return b;
+}
+// Runs the message loop once, as the page's handlers do between steps.
+void processMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
+}  // namespace
+
+TForm_Piping_Drawing::TForm_Piping_Drawing(QWidget* parent) : TForm_Main(parent) {}
+
+TForm_Piping_Drawing::~TForm_Piping_Drawing() {
+  delete Form_Piping_Drawing_Legend.data();
+  delete Form_Piping_Drawing_Properties.data();
+  delete Form_Piping_Recommendation.data();
+  delete Form_Technical_Data.data();
+  delete GOManager;
+}
+
+void TForm_Piping_Drawing::FormCreate() {
+  SetCaption("PIPING DRAWING");
+  TForm_Main::FormCreate();
+  SkinStyle = 7;
+  SkinVariant = 10;
+
+  AA_PanelStd_Control = new QFrame(this);
+  AA_PanelStd_Control->setObjectName("AA_PanelStd_Control");
+  AA_PanelStd_Control->setGeometry(29, 65, 900, 520);
+  PageScroller_Bar = new QScrollArea(AA_PanelStd_Control);
+  PageScroller_Bar->setObjectName("PageScroller_Bar");
+  AA_DrawingManager_Pipe = new TAA_DrawingManager(this);
+  AA_DrawingManager_Pipe->setObjectName("AA_DrawingManager_Pipe");
+  AA_DrawingBar_Pipe = new TAA_DrawingBar(nullptr);
+  AA_DrawingBar_Pipe->setObjectName("AA_DrawingBar_Pipe");
+  AA_DrawingBar_Pipe->SetDrawingManager(AA_DrawingManager_Pipe);
+  PageScroller_Bar->setWidget(AA_DrawingBar_Pipe);
+  ScrollBox_Drawing = new QScrollArea(AA_PanelStd_Control);
+  ScrollBox_Drawing->setObjectName("ScrollBox_Drawing");
+  AA_Drawing_Pipe = new TAA_Drawing(nullptr);
+  AA_Drawing_Pipe->setObjectName("AA_Drawing_Pipe");
+  AA_Drawing_Pipe->SetDrawingManager(AA_DrawingManager_Pipe);
+  ScrollBox_Drawing->setWidget(AA_Drawing_Pipe);
+  ScrollBox_Drawing_Multi = new QScrollArea(AA_PanelStd_Control);
+  ScrollBox_Drawing_Multi->setObjectName("ScrollBox_Drawing_Multi");
+  ScrollBox_Drawing_Multi->hide();
+  connect(ScrollBox_Drawing->horizontalScrollBar(), &QScrollBar::valueChanged, this, [] {});
+
+  XiTrackBar_Zoom = new QSlider(Qt::Horizontal, this);
+  XiTrackBar_Zoom->setObjectName("XiTrackBar_Zoom");
+  XiTrackBar_Zoom->setRange(30, 200);
+  XiTrackBar_Zoom->setSingleStep(1);
+  XiTrackBar_Zoom->resize(150, 24);
+  connect(XiTrackBar_Zoom, &QSlider::valueChanged, this, [this](int v) { TrackBarChange(v); });
+  Edit_Zoom = new QLineEdit(this);
+  Edit_Zoom->setObjectName("Edit_Zoom");
+  Edit_Zoom->resize(50, 22);
+  connect(Edit_Zoom, &QLineEdit::editingFinished, this, [this] { EditZoomDone(); });
+  PopupMenu_Zoom = new QMenu(this);
+  PopupMenu_Zoom->setObjectName("PopupMenu_Zoom");
+  AutoDrawingFit = PopupMenu_Zoom->addAction("Auto drawing fit");
+  AutoDrawingFit->setCheckable(true);
+  DrawingFit = PopupMenu_Zoom->addAction("Drawing fit");
+  SheetFit = PopupMenu_Zoom->addAction("Sheet fit");
+  Zoom100 = PopupMenu_Zoom->addAction("100 %");
+  Zoom200 = PopupMenu_Zoom->addAction("200 %");
+  connect(PopupMenu_Zoom, &QMenu::triggered, this, [this](QAction* a) { MenuZoom(a); });
+  JvSpeedButton_Zoom = new QToolButton(this);
+  JvSpeedButton_Zoom->setObjectName("JvSpeedButton_Zoom");
+  JvSpeedButton_Zoom->setMenu(PopupMenu_Zoom);
+  JvSpeedButton_Zoom->setPopupMode(QToolButton::InstantPopup);
+  JvSpeedButton_Zoom->setArrowType(Qt::DownArrow);
+
+  DBRadioGroup_Diameter_Display = new QGroupBox(" Diameter display in ", this);
+  DBRadioGroup_Diameter_Display->setObjectName("DBRadioGroup_Diameter_Display");
+  DBRadioGroup_Diameter_Display->resize(140, 42);
+  RadioButton_mm = new QRadioButton("mm", DBRadioGroup_Diameter_Display);
+  RadioButton_mm->setObjectName("RadioButton_mm");
+  RadioButton_mm->setGeometry(8, 18, 55, 20);
+  RadioButton_inch = new QRadioButton("inch", DBRadioGroup_Diameter_Display);
+  RadioButton_inch->setObjectName("RadioButton_inch");
+  RadioButton_inch->setGeometry(70, 18, 60, 20);
+  connect(RadioButton_mm, &QRadioButton::toggled, this, [this](bool on) {
+    if (on && !Updating) SetDisplayUnit(0);
+  });
+  connect(RadioButton_inch, &QRadioButton::toggled, this, [this](bool on) {
+    if (on && !Updating) SetDisplayUnit(1);
+  });
+
+  AA_ButtonEx_Grid = button(this, "AA_ButtonEx_Grid", "Show or hide grid", 9);
+  AA_ButtonEx_Grid->SetToggle(true);
+  AA_ButtonEx_Grid->OnClick = [this](QObject*) { GridClick(); };
+  AA_ButtonEx_Prop = button(this, "AA_ButtonEx_Prop", "Display length and height properties", 14);
+  AA_ButtonEx_Prop->OnClick = [this](QObject*) { PropClick(); };
+  AA_ButtonEx_TechData = button(this, "AA_ButtonEx_TechData", "Technical data", 6);
+  AA_ButtonEx_TechData->OnClick = [this](QObject*) { TechDataClick(); };
+  AA_ButtonEx_Legend = button(this, "AA_ButtonEx_Legend", "Legend", 11);
+  AA_ButtonEx_Legend->OnClick = [this](QObject*) { LegendClick(); };
+  AA_ButtonEx_Print_Drawing = button(this, "AA_ButtonEx_Print_Drawing", "Print piping drawing", 10);
+  AA_ButtonEx_Print_Drawing->OnClick = [this](QObject*) {
+    // The print setup belongs to the print subsystem; the sheet is fitted for it.
+    if (!IsGraphicDrawing()) MenuZoom(SheetFit);
+  };
+  AA_ButtonEx_Defer_Drawing_Calculation =
+      button(this, "AA_ButtonEx_Defer_Drawing_Calculation", UiGetText("_Hint_Defer_Calculation"), 7);
+  AA_ButtonEx_Defer_Drawing_Calculation->SetToggle(true);
+  AA_ButtonEx_Defer_Drawing_Calculation->OnClick = [this](QObject*) { DeferClick(); };
+  AA_ButtonEx_Lokring = button(this, "AA_ButtonEx_Lokring", "Vulkan Lokring", 23);
+  AA_ButtonEx_Lokring->SetToggle(true);
+  AA_ButtonEx_Lokring->OnClick = [this](QObject*) { DeferClick(); };
+  SetControlTag(AA_ButtonEx_Lokring, 2);
+
+  Image_Working = new QLabel(this);
+  Image_Working->setObjectName("Image_Working");
+  Image_Working->resize(32, 32);
+  Label_Calculation_In_Progress = new QLabel("Multikits and pipe size calculation ... ", this);
+  Label_Calculation_In_Progress->setObjectName("Label_Calculation_In_Progress");
+  Label_Calculation_In_Progress->adjustSize();
+  Image_Working->hide();
+  Label_Calculation_In_Progress->hide();
+
+  Timer_Message = new QTimer(this);
+  Timer_Message->setObjectName("Timer_Message");
+  Timer_Message->setSingleShot(true);
+  Timer_Message->setInterval(100);
+  connect(Timer_Message, &QTimer::timeout, this, [this] { sys::RunInBoundary([this] { MessageTick(); }); });
+  Timer_CheckMessage = new QTimer(this);
+  Timer_CheckMessage->setObjectName("Timer_CheckMessage");
+  Timer_CheckMessage->setInterval(1000);
+  connect(Timer_CheckMessage, &QTimer::timeout, this, [this] { sys::RunInBoundary([this] { CheckMessageTick(); }); });
+  Timer_TechData = new QTimer(this);
+  Timer_TechData->setObjectName("Timer_TechData");
+  Timer_TechData->setSingleShot(true);
+  Timer_TechData->setInterval(5000);
+  connect(Timer_TechData, &QTimer::timeout, this, [this] {
+    if (!Form_Technical_Data) TechDataClick();
+  });
+  PopupMenu_Cell = new QMenu(this);
+  PopupMenu_Cell->setObjectName("PopupMenu_Cell");
+
+  Drawing = new TDrawingObject(this);
+  Drawing->setObjectName("Drawing");
+  Drawing->OnCalculationBusy = [this](bool busy) { ShowCalculationInProgress(busy); };
+  Drawing->OnCalculationResult = [this](const QVariant&) {
+    CommitDrawingCalc();
+    if (AutoFit && !IsGraphicDrawing()) ApplyCellZoom(true);
+  };
+  Drawing->OnMenuClick = [this](const TCellMenuItem& item) { MenuClick(item); };
+  Drawing->WarningPopups.PipingExists = [] { return !Form_Piping_Recommendation.isNull(); };
+  Drawing->WarningPopups.PropertiesExists = [] { return !Form_Piping_Drawing_Properties.isNull(); };
+  Drawing->WarningPopups.RefreshPiping = [this] {
+    if (Form_Piping_Recommendation) Form_Piping_Recommendation->InitPopup(Drawing);
+  };
+  Drawing->WarningPopups.RefreshProperties = [this] {
+    if (Form_Piping_Drawing_Properties) Form_Piping_Drawing_Properties->InitPopup(Drawing);
+  };
+  Drawing->WarningPopups.ShowPiping = [this] {
+    if (!Form_Piping_Recommendation) TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Recommendation, false);
+  };
+  Drawing->WarningPopups.ShowProperties = [this] {
+    if (!Form_Piping_Drawing_Properties) TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Properties, false);
+  };
+  Drawing->WarningPopups.ProcessMessages = [] { processMessages(); };
+  SetControlTag(AA_ButtonEx_Defer_Drawing_Calculation, 2);
+
+  GOManager = new TGO_Manager();
+  GOPainter = new TGO_Painter(nullptr);
+  GOPainter->setObjectName("GO_Painter");
+  GOPainter->ObjectManager = GOManager;
+  GOManager->Painter = GOPainter;
+  ScrollBox_Drawing_Multi->setWidget(GOPainter);
+  ResetZoom();
+  FormResize();
+}
+
+int TForm_Piping_Drawing::AvailableWidth() const {
+  const QWidget* main = Form_Draw ? static_cast<QWidget*>(Form_Draw) : this;
+  return main->width();
+}
+
+// ---- zoom ----
+double TForm_Piping_Drawing::CellZoom() const { return AA_DrawingManager_Pipe->Zoom(); }
+
+QSize TForm_Piping_Drawing::DrawingExtent() const {
+  int right = 0, bottom = 0;
+  for (TAA_CellObject* cell : AA_Drawing_Pipe->Cells()) {
+    right = std::max(right, (cell->GridX() + 1) * 150);
+    bottom = std::max(bottom, (cell->GridY() + 1) * 112);
+  }
+  return {right, bottom};
+}
+
+void TForm_Piping_Drawing::ResetZoom() {
+  AutoFit = true;
+  AutoDrawingFit->setChecked(true);
+  Updating = true;
+  XiTrackBar_Zoom->setValue(100);
+  Updating = false;
+  AA_DrawingManager_Pipe->SetZoom(1.0);
+  GOZoom = 1.0;
+}
+
+void TForm_Piping_Drawing::ApplyCellZoom(bool fit) {
+  Updating = true;
+  auto restore = qScopeGuard([this] { Updating = false; });
+  double zoom = ClampZoom(CellZoom());
+  if (fit) {
+    const QSize extent = DrawingExtent();
+    const int available = AvailableWidth() - 32 - ScrollBox_Drawing->verticalScrollBar()->sizeHint().width();
+    if (extent.width() > 0 || extent.height() > 0) zoom = FitCellZoom(zoom, available, extent.width(), extent.height());
+  }
+  XiTrackBar_Zoom->setValue(int(std::lround(zoom * 100)));
+  Edit_Zoom->setText(ZoomText(zoom));
+  processMessages();
+  AA_PanelStd_Control->hide();
+  AA_DrawingManager_Pipe->SetZoom(zoom);
+  AA_Drawing_Pipe->resize(int(std::lround(3600 * zoom)), int(std::lround(2688 * zoom)));
+  AA_DrawingManager_Pipe->Relayout(true);
+  AA_PanelStd_Control->show();
+}
+
+void TForm_Piping_Drawing::ApplyGOZoom(bool fit) {
+  Updating = true;
+  auto restore = qScopeGuard([this] { Updating = false; });
+  if (fit) {
+    GOPainter->SetZoom(1.0);
+    GOPainter->LayoutObjects();
+    double right = 0, bottom = 0;
+    for (const TGO* o : GOManager->Objects) {
+      right = std::max(right, double(o->X + o->Width));
+      bottom = std::max(bottom, double(o->Y + o->Height));
+    }
+    const QSize content{int(right), int(bottom)};
+    const int available = AvailableWidth() - ScrollBox_Drawing_Multi->verticalScrollBar()->sizeHint().width() - 58;
+    const double width = content.width() == 0 ? GOZoom : double(available) / content.width();
+    const double height = content.height() == 0 ? GOZoom : 1.0;
+    GOZoom = ClampZoom(std::min(width, height));
+  }
+  GOZoom = ClampZoom(GOZoom);
+  XiTrackBar_Zoom->setValue(int(std::lround(GOZoom * 100)));
+  Edit_Zoom->setText(ZoomText(GOZoom));
+  if (GOPainter->Zoom != GOZoom)
+    GOPainter->SetZoom(GOZoom);
+  else
+    GOPainter->LayoutObjects();
+  GOPainter->update();
+  processMessages();
+}
+
+void TForm_Piping_Drawing::TrackBarChange(int position) {
+  if (Updating) return;
+  AutoFit = false;
+  AutoDrawingFit->setChecked(false);
+  if (IsGraphicDrawing()) {
+    GOZoom = position / 100.0;
+    ApplyGOZoom(false);
+  } else {
+    AA_DrawingManager_Pipe->SetZoom(position / 100.0);
+    ApplyCellZoom(false);
+  }
+  processMessages();
+}
+
+void TForm_Piping_Drawing::EditZoomDone() {
+  if (Updating) return;
+  AutoFit = false;
+  AutoDrawingFit->setChecked(false);
+  const std::optional<double> zoom = ParseZoomText(Edit_Zoom->text());
+  if (zoom) {
+    if (IsGraphicDrawing())
+      GOZoom = *zoom;
+    else
+      AA_DrawingManager_Pipe->SetZoom(ClampZoom(*zoom));
+  }
+  ApplyZoom(false);
+}
+
+void TForm_Piping_Drawing::MenuZoom(QAction* action) {
+  if (Updating || !action) return;
+  if (action == AutoDrawingFit) {
+    AutoFit = AutoDrawingFit->isChecked();
+    if (AutoFit) ApplyZoom(true);
+    return;
+  }
+  AutoFit = false;
+  AutoDrawingFit->setChecked(false);
+  if (action == DrawingFit) {
+    ApplyZoom(true);
+  } else if (action == SheetFit) {
+    if (IsGraphicDrawing()) return;
+    const int rows = std::max(1, AA_Drawing_Pipe->YCellsCount());
+    AA_DrawingManager_Pipe->SetZoom(ClampZoom(double(ScrollBox_Drawing->height()) / (rows * 112)));
+    ApplyCellZoom(false);
+  } else if (action == Zoom100 || action == Zoom200) {
+    const double z = action == Zoom100 ? 1.0 : 2.0;
+    if (IsGraphicDrawing())
+      GOZoom = z;
+    else
+      AA_DrawingManager_Pipe->SetZoom(z);
+    ApplyZoom(false);
+  }
+}
+
+// ---- entering and leaving ----
+void TForm_Piping_Drawing::Enter() {
+  TechnologyCode = GetParam1().toString();
+  MessageShown = false;
+  AA_Drawing_Pipe->SetShowGrid(Manager ? Manager->DisplayGrid : true);
+  AA_ButtonEx_Grid->SetDown(AA_Drawing_Pipe->ShowGrid());
+  if (DataModule_Selection) DataModule_Selection->OpenRevisionSelection();
+  Drawing->SetCalculationDeferred(false);
+  AA_ButtonEx_Defer_Drawing_Calculation->SetDown(false);
+  AA_ButtonEx_Defer_Drawing_Calculation->setToolTip(UiGetText("_Hint_Defer_Calculation"));
+  ResetZoom();
+  const bool graphic = IsGraphicDrawing();
+  ScrollBox_Drawing->setVisible(!graphic);
+  PageScroller_Bar->setVisible(!graphic);
+  ScrollBox_Drawing_Multi->setVisible(graphic);
+  XiTrackBar_Zoom->setEnabled(!graphic);
+  Edit_Zoom->setEnabled(!graphic);
+  JvSpeedButton_Zoom->setEnabled(!graphic);
+  AA_ButtonEx_Grid->setEnabled(!graphic);
+  ScrollBox_Drawing->horizontalScrollBar()->setValue(0);
+  ScrollBox_Drawing->verticalScrollBar()->setValue(0);
+  ScrollBox_Drawing_Multi->horizontalScrollBar()->setValue(0);
+  ScrollBox_Drawing_Multi->verticalScrollBar()->setValue(0);
+  hookManager(!graphic);
+
+  int drawingId = 0;
+  if (Datamodule_Drawing && Datamodule_Drawing->IBQ_Drawing->Active()) {
+    TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
+    if (q->State() == dsEdit || q->State() == dsInsert) q->Post();
+    if (!q->IsEmpty()) drawingId = q->FieldByName("DR_ID")->AsInteger();
+  }
+  Drawing->LoadDrawing(drawingId, AA_DrawingManager_Pipe, GOManager, GetParam0().toInt(), false, 1);
+  Updating = true;
+  RadioButton_inch->setChecked(Manager && Manager->DisplayUnit == 1);
+  RadioButton_mm->setChecked(!(Manager && Manager->DisplayUnit == 1));
+  Updating = false;
+  if (graphic) ApplyGOZoom(false);
+  else ApplyCellZoom(AutoFit);
+
+  const int documents = TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Technical_Data, true);
+  if (documents == 1) {
+    SetControlTag(AA_ButtonEx_TechData, 0);
+    if (IsKvrtCode(TechnologyCode) && Drawing->BuiltNow) Timer_TechData->start();
+  } else {
+    SetControlTag(AA_ButtonEx_TechData, 2);
+  }
+  SetControlTag(AA_ButtonEx_Lokring, 2);
+  Timer_Message->start();
+  Timer_CheckMessage->start();
+}
+
+void TForm_Piping_Drawing::MessageTick() {
+  Timer_Message->stop();
+  MessageShown = true;
+  if (!Drawing->BuiltNow) return;
+  TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Legend, false);
+  if (Form_Piping_Drawing_Legend) Form_Piping_Drawing_Legend->Timer_Close->start();
+  processMessages();
+  if (IsGraphicDrawing()) return;
+  QString text;
+  const bool kvrt = IsKvrtCode(TechnologyCode);
+  if (kvrt)
+    text = UiGetText(FirstMultikitLimitRaised(Drawing) ? "_MsgWarn_IU_Not_Exceeded" : "_MsgWarn_IU_Exceeded") + "\r\n\r\n";
+  text += UiGetText("_MsgInfo_PipingDrawing");
+  ShowMessageDialog(text, mtInformation, mbOK, 0, 1, -1, kvrt ? 0 : 3000);
+}
+
+void TForm_Piping_Drawing::CheckMessageTick() {
+  const quint8 recommendation = Drawing->PipingWarningLevel, rules = Drawing->PropertiesWarningLevel;
+  const bool pending = (recommendation != 0 && !Form_Piping_Recommendation) ||
+                       (rules != 0 && !Form_Piping_Drawing_Properties);
+  BlinkOn = pending && !BlinkOn;
+  SkinButton(AA_ButtonEx_Prop, BlinkOn ? 15 : 14);
+  AA_ButtonEx_Prop->setProperty("blink", BlinkOn);
+  if (TMessage_Manager* mm = MessageManager()) {
+    if (recommendation == 2 || rules == 2)
+      mm->ShowMessage(UiGetText("_MsgWarn_ExceedePiping"), true, true, AA_ButtonEx_Prop);
+    else
+      mm->ShowMessage(QString(), true, true, AA_ButtonEx_Prop);
+  }
+}
+
+bool TForm_Piping_Drawing::Leave(bool forward) {
+  if (Timer_Message->isActive()) return false;
+  if (!TForm_Main::Leave(forward)) return false;
+  Drawing->Deactivate();
+  if (forward && Drawing->Calculation.UnitsNotOnDrawing)
+    ShowMessageDialog(UiGetText("_MsgWarn_IU_Not_On_Drawing"), mtWarning, mbOK, 0, 1, -1, 3000);
+  Timer_CheckMessage->stop();
+  Timer_TechData->stop();
+  hookManager(false);
+  delete Form_Technical_Data.data();
+  delete Form_Piping_Recommendation.data();
+  delete Form_Piping_Drawing_Properties.data();
+  delete Form_Piping_Drawing_Legend.data();
+  return true;
+}
+
+bool TForm_Piping_Drawing::Save(bool forward) {
+  Drawing->SetCalculationDeferred(false);
+  AA_ButtonEx_Defer_Drawing_Calculation->SetDown(false);
+  AA_ButtonEx_Defer_Drawing_Calculation->setToolTip(UiGetText("_Hint_Defer_Calculation"));
+  if (!Drawing->StopCalculation()) return false;
+  if (!TForm_Main::Save(forward)) return false;
+  if (Datamodule_Drawing && Datamodule_Drawing->IBQ_Drawing->Active() &&
+      !PostAndCommit(Datamodule_Drawing->IBQ_Drawing, true))
+    return false;
+  if (Manager) {
+    Manager->DisplayGrid = AA_Drawing_Pipe->ShowGrid();
+    WriteRegistryValue(QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromLatin1(ProductKey), "Display_Grid",
+                       Manager->DisplayGrid ? 1 : 0, QString(), kindInteger);
+  }
+  if (DataModule_Parameters) {
+    TIBQuery* p = DataModule_Parameters->IBQuery_Parameters;
+    try {
+      if (!p->Active()) p->Open();
+      if (p->Locate("PA_CODE", "displayunit"))
+        p->Edit();
+      else {
+        p->Append();
+        p->FieldByName("PA_CODE")->SetAsString("displayunit");
+      }
+      p->FieldByName("PA_INTEGER_1")->SetValue(RadioButton_inch->isChecked() ? 1 : 0);
+      p->Post();
+    } catch (...) {
+      if (p->State() == dsEdit || p->State() == dsInsert) {
+        p->FieldByName("PA_INTEGER_1")->SetValue(1);
+        p->Post();
+      }
+    }
+    if (Manager) Manager->DisplayUnit = p->FieldByName("PA_INTEGER_1")->AsInteger();
+    p->Close();
+    if (p->Transaction() && p->Transaction()->InTransaction()) p->Transaction()->CommitRetaining();
+  }
+  if (Manager) Manager->LoadDesignParameters();
+  return true;
+}
+
+void TForm_Piping_Drawing::NextClick(QObject* sender) {
+  TForm_Main::NextClick(sender);
+  if (TForm_Main* next = PageOfStep(16); next && Form_Draw) Form_Draw->ShowPage(next, this, true);
+}
+
+void TForm_Piping_Drawing::FormResize() {
+  const QWidget* main = Form_Draw ? static_cast<QWidget*>(Form_Draw) : this;
+  const int closeTop = main->height() - 40;
+  const int panelHeight = std::max(200, closeTop - 65 - 65);
+  AA_PanelStd_Control->setGeometry(29, 65, std::max(300, main->width() - 2 * 29), panelHeight);
+  const int barHeight = 124;
+  PageScroller_Bar->setGeometry(0, 0, AA_PanelStd_Control->width(), barHeight);
+  ScrollBox_Drawing->setGeometry(0, barHeight, AA_PanelStd_Control->width(), panelHeight - barHeight);
+  ScrollBox_Drawing_Multi->setGeometry(0, 0, AA_PanelStd_Control->width(), panelHeight);
+  const int y = AA_PanelStd_Control->geometry().bottom();
+  Edit_Zoom->move(200, y + 19);
+  JvSpeedButton_Zoom->setGeometry(Edit_Zoom->geometry().right() + 1, y + 19, 20, 22);
+  XiTrackBar_Zoom->move(JvSpeedButton_Zoom->geometry().right() + 4, y + 8);
+  DBRadioGroup_Diameter_Display->move(XiTrackBar_Zoom->geometry().right() + 11, y + 10);
+  int x = DBRadioGroup_Diameter_Display->geometry().right() + 11;
+  for (TAA_ButtonEx* b : {AA_ButtonEx_Grid, AA_ButtonEx_Prop, AA_ButtonEx_TechData, AA_ButtonEx_Legend,
+                          AA_ButtonEx_Print_Drawing}) {
+    if (b == AA_ButtonEx_TechData && b->isHidden() && b->property("tag").toInt() == 2) continue;
+    b->move(x, y + 15);
+    x = b->geometry().right() + 11;
+  }
+  const int left = main->width() - 29 - Image_Working->width() - Label_Calculation_In_Progress->width() - 3;
+  Image_Working->move(left, y + 18);
+  Label_Calculation_In_Progress->move(Image_Working->geometry().right() + 4,
+                                      y + 18 + (Image_Working->height() - Label_Calculation_In_Progress->height()) / 2);
+  AA_ButtonEx_Defer_Drawing_Calculation->move(left, y + 15);
+  AA_ButtonEx_Lokring->move(left - 10 - AA_ButtonEx_Lokring->width(), y + 15);
+}
+
+// ---- actions ----
+void TForm_Piping_Drawing::GridClick() {
+  AA_Drawing_Pipe->SetShowGrid(!AA_Drawing_Pipe->ShowGrid());
+  AA_ButtonEx_Grid->SetDown(AA_Drawing_Pipe->ShowGrid());
+}
+
+void TForm_Piping_Drawing::DeferClick() {
+  auto* b = AA_ButtonEx_Defer_Drawing_Calculation;
+  b->setToolTip(UiGetText(b->Down() ? "_Hint_Activate_Calculation" : "_Hint_Defer_Calculation"));
+  Drawing->SetCalculationDeferred(!Drawing->CalculationDeferred);
+}
+
+void TForm_Piping_Drawing::LegendClick() { TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Legend, false); }
+
+void TForm_Piping_Drawing::TechDataClick() { TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Technical_Data, false); }
+
+void TForm_Piping_Drawing::PropClick() {
+  TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Properties, false);
+  if (!Form_Piping_Drawing_Properties) {
+    delete Form_Piping_Recommendation.data();
+    return;
+  }
+  if (!Form_Piping_Recommendation) TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Recommendation, false);
+}
+
+void TForm_Piping_Drawing::SetDisplayUnit(int unit) {
+  processMessages();
+  if (Manager) Manager->DisplayUnit = unit;
+  if (Datamodule_Drawing && Datamodule_Drawing->IBQ_Drawing->Active() && !Datamodule_Drawing->IBQ_Drawing->IsEmpty()) {
+    TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
+    if (q->FieldByName("DR_DISPLAY_UNIT")->AsInteger() != unit || q->FieldByName("DR_DISPLAY_UNIT")->IsNull()) {
+      if (q->State() == dsBrowse) q->Edit();
+      q->FieldByName("DR_DISPLAY_UNIT")->SetValue(unit);
+    }
+  }
+  Drawing->RequestCalculation(0);
+}
+
+void TForm_Piping_Drawing::CommitDrawingCalc() {
+  if (!DataModule_Main) return;
+  TIBTransaction* t = DataModule_Main->IBTransaction_User;
+  try {
+    if (t->InTransaction()) t->CommitRetaining();
+  } catch (const std::exception&) {
+    try {
+      if (t->InTransaction()) t->RollbackRetaining();
+    } catch (const std::exception&) {
+    }
+    ShowMessageDialog(UiGetText("_MsgErr1012"), mtError, mbOK);
+  }
+  if (Form_Piping_Drawing_Properties) Form_Piping_Drawing_Properties->InitPopup(Drawing);
+}
+
+void TForm_Piping_Drawing::ShowCalculationInProgress(bool busy) {
+  Image_Working->setVisible(busy);
+  Label_Calculation_In_Progress->setVisible(busy);
+  if (AA_ButtonEx_Defer_Drawing_Calculation->property("tag").toInt() != 2)
+    AA_ButtonEx_Defer_Drawing_Calculation->setVisible(!busy);
+}
+
+void TForm_Piping_Drawing::hookManager(bool on) {
+  TAA_DrawingManager* m = AA_DrawingManager_Pipe;
+  if (!on) {
+    m->OnDragDropCanAccept = nullptr;
+    m->OnDragDropped = nullptr;
+    m->OnDataChanged = nullptr;
+    m->OnPopupMenu = nullptr;
+    m->OnTextChanged = nullptr;
+    m->OnTextMoved = nullptr;
+    return;
+  }
+  // The canvas asks about a place (a cell without data when free) and leaves the move to us.
+  m->OnDragDropCanAccept = [this](TAA_CellObject* dragged, TAA_CellObject* target, bool& accept) {
+    accept = !Drawing->ReadOnly && !Drawing->Busy() && target && target->ContainerKind() == 2 &&
+             !target->Data.isValid() && dragged;
+  };
+  m->OnDragDropped = [this](TAA_CellObject* dragged, TAA_CellObject* target) {
+    if (!dragged || !target) return;
+    dragged->SetGridX(target->GridX());
+    dragged->SetGridY(target->GridY());
+    dragged->SetContainerKind(target->ContainerKind());
+    storeLater(dragged);
+  };
+  m->OnDataChanged = [this](TAA_CellObject* cell, TAA_DataChangeType) { storeLater(cell); };
+  m->OnPopupMenu = [this](TAA_CellObject* cell, const QPoint& pos) { CellPopup(cell, pos); };
+  m->OnTextChanged = [this](TAA_CellObject* cell, int, const QString&, bool& accept) {
+    accept = !Drawing->ReadOnly && !Drawing->Saving;
+    if (accept) storeLater(cell);
+  };
+  m->OnTextMoved = [this](TAA_CellObject* cell, int) { storeLater(cell); };
+}
+
+// The canvas changes the cell after its event returns: the write-back follows on the next turn.
+void TForm_Piping_Drawing::storeLater(TAA_CellObject* cell) {
+  if (!cell || Drawing->ReadOnly) return;
+  const QVariant key = cell->Data;
+  QTimer::singleShot(0, this, [this, key] {
+    sys::RunInBoundary([&] {
+      TAA_CellObject* c = AA_DrawingManager_Pipe->FindCellByData(key);
+      if (!c || !Drawing->StoreCell(c, false)) return;
+      Drawing->CheckBranchRules();
+      Drawing->RequestCalculation(0);
+    });
+  });
+}
+
+QString TForm_Piping_Drawing::cellHeaderCode(TAA_CellObject*) const { return QString(); }
+
+void TForm_Piping_Drawing::fillMenu(QMenu* menu, const QList<TCellMenuItem>& items) {
+  for (const TCellMenuItem& item : items) {
+    if (!item.Items.isEmpty()) {
+      QMenu* sub = menu->addMenu(item.Caption);
+      sub->setObjectName(item.Name);
+      sub->setEnabled(item.Enabled);
+      fillMenu(sub, item.Items);
+      continue;
+    }
+    QAction* a = menu->addAction(item.Caption.isEmpty() ? item.Name : item.Caption);
+    a->setObjectName(item.Name);
+    a->setEnabled(item.Enabled);
+    if (item.Clickable) {
+      const TCellMenuItem copy = item;
+      connect(a, &QAction::triggered, this, [this, copy] {
+        sys::RunInBoundary([&] {
+          if (Drawing->OnMenuClick) Drawing->OnMenuClick(copy);
+        });
+      });
+    }
+  }
+}
+
+void TForm_Piping_Drawing::CellPopup(TAA_CellObject* cell, const QPoint& screenPos) {
+  if (!cell || Drawing->ReadOnly || Drawing->Busy() || cell->ContainerKind() != 2) return;
+  Drawing->MenuCell = cell;
+  Drawing->BuildCellMenu(cell, cellHeaderCode(cell), false);
+  PopupMenu_Cell->clear();
+  fillMenu(PopupMenu_Cell, Drawing->PopupMenu);
+  PopupMenu_Cell->popup(screenPos);
+}
+
+void TForm_Piping_Drawing::MenuClick(const TCellMenuItem& item) {
+  TAA_CellObject* cell = Drawing->MenuCell;
+  if (!cell) return;
+  if (item.Name.startsWith("MNU_PP_1_")) {
+    if (AddPipeFromCell(Drawing, item.Data.Value.toInt(), cell)) Drawing->RequestCalculation(0);
+    return;
+  }
+  if (ChangeCellKit(Drawing, cell, item)) Drawing->RequestCalculation(0);
+}

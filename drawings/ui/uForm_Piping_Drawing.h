@@ -1,0 +1,123 @@
+#pragma once
+// The piping drawing step page: hosts the drawing document of the current drawing row on the
+// cell sheet (or as graphic objects for single and multi split lines), with its zoom, grid,
+// diameter unit, calculation deferral and the three piping popups.
+
+#include <QPointer>
+
+#include "app/ui/uForm_Ancestor.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QScrollArea;
+class QSlider;
+class QTimer;
+class QToolButton;
+class QAction;
+class QFrame;
+class TAA_ButtonEx;
+class TAA_CellObject;
+class TAA_Drawing;
+class TAA_DrawingBar;
+class TAA_DrawingManager;
+class TDrawingObject;
+class TGO_Manager;
+class TGO_Painter;
+struct TCellMenuItem;
+
+class TForm_Piping_Drawing : public TForm_Main {
+  Q_OBJECT
+ public:
+  explicit TForm_Piping_Drawing(QWidget* parent = nullptr);
+  ~TForm_Piping_Drawing() override;
+  static const TPageClass Class;
+  const TPageClass* PageClass() const override { return &Class; }
+
+  void FormCreate() override;
+  void EnterForward() override { Enter(); }
+  void EnterBackward() override { Enter(); }
+  bool Leave(bool forward) override;
+  bool Save(bool forward) override;
+  void NextClick(QObject* sender) override;
+  void FormResize() override;
+
+  // ---- controls ----
+  QFrame* AA_PanelStd_Control = nullptr;
+  QScrollArea* ScrollBox_Drawing = nullptr;
+  QScrollArea* ScrollBox_Drawing_Multi = nullptr;
+  QScrollArea* PageScroller_Bar = nullptr;
+  TAA_Drawing* AA_Drawing_Pipe = nullptr;
+  TAA_DrawingBar* AA_DrawingBar_Pipe = nullptr;
+  TAA_DrawingManager* AA_DrawingManager_Pipe = nullptr;
+  QSlider* XiTrackBar_Zoom = nullptr;
+  QLineEdit* Edit_Zoom = nullptr;
+  QToolButton* JvSpeedButton_Zoom = nullptr;
+  QMenu* PopupMenu_Zoom = nullptr;
+  QAction *AutoDrawingFit = nullptr, *DrawingFit = nullptr, *SheetFit = nullptr, *Zoom100 = nullptr,
+          *Zoom200 = nullptr;
+  QGroupBox* DBRadioGroup_Diameter_Display = nullptr;
+  QRadioButton *RadioButton_mm = nullptr, *RadioButton_inch = nullptr;
+  TAA_ButtonEx *AA_ButtonEx_Grid = nullptr, *AA_ButtonEx_Prop = nullptr, *AA_ButtonEx_TechData = nullptr,
+               *AA_ButtonEx_Legend = nullptr, *AA_ButtonEx_Print_Drawing = nullptr,
+               *AA_ButtonEx_Defer_Drawing_Calculation = nullptr, *AA_ButtonEx_Lokring = nullptr;
+  QLabel *Image_Working = nullptr, *Label_Calculation_In_Progress = nullptr;
+  QTimer *Timer_Message = nullptr, *Timer_CheckMessage = nullptr, *Timer_TechData = nullptr;
+  QMenu* PopupMenu_Cell = nullptr;
+
+  // ---- state ----
+  TDrawingObject* Drawing = nullptr;
+  TGO_Manager* GOManager = nullptr;
+  TGO_Painter* GOPainter = nullptr;
+  QString TechnologyCode;
+  double GOZoom = 1.0;
+  bool AutoFit = true;
+  bool Updating = false;
+  bool BlinkOn = false;
+  bool MessageShown = false;
+  // The width the fitting works with: the main window's client width, or the page's without one.
+  int AvailableWidth() const;
+  bool IsGraphicDrawing() const { return TechnologyCode == "MULTI" || TechnologyCode == "MONO"; }
+
+  // ---- zoom ----
+  void ResetZoom();
+  void ApplyCellZoom(bool fit);
+  void ApplyGOZoom(bool fit);
+  void ApplyZoom(bool fit) { IsGraphicDrawing() ? ApplyGOZoom(fit) : ApplyCellZoom(fit); }
+  double CellZoom() const;
+  // The sheet's cells' extent in pixels at zoom 1 (150 per column, 112 per row).
+  QSize DrawingExtent() const;
+  void TrackBarChange(int position);
+  void EditZoomDone();
+  void MenuZoom(QAction* action);
+
+  // ---- actions ----
+  void GridClick();
+  void DeferClick();
+  void LegendClick();
+  void PropClick();
+  void TechDataClick();
+  void SetDisplayUnit(int unit);
+  void ShowCalculationInProgress(bool busy);
+  // Commits the calculation's writes (keeping the context); a failure rolls them back and says so.
+  void CommitDrawingCalc();
+  void CheckMessageTick();
+  void MessageTick();
+  // The cell menu of the document as a menu; a click goes to the menu action.
+  void CellPopup(TAA_CellObject* cell, const QPoint& screenPos);
+  void MenuClick(const TCellMenuItem& item);
+
+ private:
+  void Enter();
+  void hookManager(bool on);
+  void storeLater(TAA_CellObject* cell);
+  void fillMenu(QMenu* menu, const QList<TCellMenuItem>& items);
+  QString cellHeaderCode(TAA_CellObject* cell) const;
+};
+
+extern QPointer<TForm_Piping_Drawing> Form_Piping_Drawing;
+
+// The page of a registered step number; null when it has none.
+TForm_Main* PageOfStep(int stepId);

@@ -1,0 +1,16 @@
+#include "drawings/ui/uPipingDrawingPages.h"
+
+#include "app/uStartupRegistry.h"
+#include "app/ui/uForm_Draw.h"
+#include "drawings/ui/uForm_Lokring_Menu.h"
+#include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/ui/uForm_Piping_Drawing_Menu.h"
+
+void RegisterPipingDrawingPages() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterStepPage(Form_Piping_Drawing_Menu, TStartupStage::AfterFirstPage, 80);
+  RegisterStepPage(Form_Lokring_Menu, TStartupStage::AfterFirstPage, 90);
+  RegisterStepPage(Form_Piping_Drawing, TStartupStage::AfterFirstPage, 100);
+}

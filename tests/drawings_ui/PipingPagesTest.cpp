@@ -1,0 +1,270 @@
+// The piping drawing pages over a fresh project, driven by real mouse and key events.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "app/uDataModule_Project.h"
+#include "canvas/AA_CellObject.h"
+#include "canvas/AA_Label.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "drawings/ui/uForm_Lokring_Menu.h"
+#include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/ui/uForm_Piping_Drawing_Popups.h"
+#include "drawings/ui/uForm_Piping_Drawing_Menu.h"
+#include "platform/ibx/IBQuery.h"
+#include "selection/uDataModule_Selection.h"
+#include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/MessageDialogAnswerer.h"
+
+namespace qvtest {
+namespace {
+
+class PipingPagesTest : public DrawingDocumentTest {
+ protected:
+  void SetUp() override {
+    DrawingDocumentTest::SetUp();
+    // Grouping 1 is calculated (its lines have a central station); grouping 2 is not.
+    Exec(userPath, {"UPDATE GROUPS SET GR_CALCULATED = 1 WHERE GR_ID = 1",
+                    "UPDATE GROUPS SET GR_CALCULATED = 0 WHERE GR_ID = 2"});
+    savedSelection = SelectionServices();
+    SelectionServices().CurrentRevisionId = [] { return 1; };
+    DrawingServices().CurrentGroupId = [] {
+      return DataModule_Selection && DataModule_Selection->IBQ_Groups->Active() && !DataModule_Selection->IBQ_Groups->IsEmpty()
+                 ? DataModule_Selection->IBQ_Groups->FieldByName("GR_ID")->AsInteger()
+                 : 0;
+    };
+    selection = std::make_unique<TDataModule_Selection>();
+    DataModule_Selection = selection.get();
+    drawing = std::make_unique<TDatamodule_Drawing>();
+    Datamodule_Drawing = drawing.get();
+  }
+  void TearDown() override {
+    delete Form_Piping_Drawing.data();
+    delete Form_Piping_Drawing_Menu.data();
+    delete Form_Lokring_Menu.data();
+    drawing.reset();
+    Datamodule_Drawing = nullptr;
+    selection.reset();
+    DataModule_Selection = nullptr;
+    SelectionServices() = savedSelection;
+    DrawingServices().CurrentGroupId = savedServices.CurrentGroupId;
+    DrawingServices().CurrentOutdoorUnitCode = savedServices.CurrentOutdoorUnitCode;
+    DrawingDocumentTest::TearDown();
+  }
+  TForm_Piping_Drawing_Menu* menu() {
+    TForm_Infos infos;
+    Form_Piping_Drawing_Menu = TForm_Ancestor::CreateWithParams<TForm_Piping_Drawing_Menu>(nullptr, &infos);
+    Form_Piping_Drawing_Menu->resize(1000, 700);
+    return Form_Piping_Drawing_Menu;
+  }
+  bool gotoGroup(int id) { return selection->IBQ_Groups->Locate("GR_ID", id); }
+  TIBQuery* drawings() { return drawing->IBQ_Drawing; }
+
+  TSelectionServices savedSelection;
+  std::unique_ptr<TDataModule_Selection> selection;
+  std::unique_ptr<TDatamodule_Drawing> drawing;
+};
+
+TEST_F(PipingPagesTest, MenuCreatesAFirstDrawingOnlyForACalculatedGrouping) {
+  Exec(userPath, {"DELETE FROM DRAWING WHERE GR_ID = 1"});
+  TForm_Piping_Drawing_Menu* page = menu();
+  page->EnterForward();
+  ASSERT_TRUE(selection->IBQ_Groups->Active());
+  ASSERT_TRUE(gotoGroup(1));
+  ASSERT_TRUE(drawings()->Active());
+  ASSERT_EQ(drawings()->RecordCount(), 1) << "the first visit creates the first drawing";
+  EXPECT_EQ(drawings()->FieldByName("DR_SHORT_NAME")->AsString(), "DRAWING 1");
+  EXPECT_EQ(drawings()->FieldByName("DR_QUANTITATIVE")->AsInteger(), 1);
+  EXPECT_TRUE(page->NextEnabled);
+  EXPECT_FALSE(page->PnlProperties->isHidden());
+
+  // A pending grouping gets no drawing: the list is closed and NEXT disabled.
+  ASSERT_TRUE(gotoGroup(2));
+  EXPECT_FALSE(drawings()->Active() && !drawings()->IsEmpty());
+  EXPECT_FALSE(page->NextEnabled);
+  EXPECT_TRUE(page->AA_ButtonEx_New_Drawing->isHidden());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 2"), 1) << "the stored drawing of grouping 2 is untouched";
+  page->Leave(true);
+}
+
+TEST_F(PipingPagesTest, DeletingTheEquipmentListDrawingMovesItsMark) {
+  Exec(userPath, {"UPDATE DRAWING SET DR_QUANTITATIVE = 1 WHERE DR_ID = 1",
+                  "UPDATE DRAWING SET DR_QUANTITATIVE = 0 WHERE DR_ID IN (4, 5)"});
+  TForm_Piping_Drawing_Menu* page = menu();
+  page->EnterForward();
+  ASSERT_TRUE(gotoGroup(1));
+  ASSERT_TRUE(drawings()->Locate("DR_ID", 1));
+  MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrYes));
+  page->AA_ButtonEx_Delete_Drawing->OnClick(page->AA_ButtonEx_Delete_Drawing);
+  EXPECT_EQ(answers.Shown, 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE DR_ID = 1"), 0);
+  const int current = drawings()->FieldByName("DR_ID")->AsInteger();
+  EXPECT_NE(current, 1);
+  EXPECT_EQ(Committed(userPath, QString("SELECT DR_QUANTITATIVE FROM DRAWING WHERE DR_ID = %1").arg(current)).toInt(), 1);
+  EXPECT_EQ(count("SELECT SUM(DR_QUANTITATIVE) FROM DRAWING WHERE GR_ID = 1"), 1);
+  page->Leave(true);
+}
+
+TEST_F(PipingPagesTest, ChoosingAModelDrawingAndCancellingReturnsToTheAutomaticOption) {
+  TForm_Piping_Drawing_Menu* page = menu();
+  page->EnterForward();
+  ASSERT_TRUE(gotoGroup(1));
+  page->NewDrawingClick();  // a drawing without items offers the creation options
+  ASSERT_TRUE(page->RadioButton_Auto->isChecked());
+  QTimer::singleShot(300, [] {
+    if (Form_Import_Drawing) Form_Import_Drawing->AA_Button_CancelClick(nullptr);
+  });
+  page->RadioButton_From_Drawing->click();
+  EXPECT_TRUE(page->RadioButton_Auto->isChecked());
+  EXPECT_EQ(page->CreationOption(), std::optional<int>(0));
+  page->Leave(true);
+}
+
+TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
+  ASSERT_TRUE(selection->IBQ_Groups->Active() || (selection->OpenRevisionSelection(), true));
+  selection->IBQ_Groups->Open();
+  ASSERT_TRUE(gotoGroup(1));
+  drawing->OpenDrawings(1, 1);
+  ASSERT_TRUE(drawings()->Locate("DR_ID", 1));
+  TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
+  Form_Piping_Drawing = TForm_Ancestor::CreateWithParams<TForm_Piping_Drawing>(nullptr, &infos);
+  TForm_Piping_Drawing* page = Form_Piping_Drawing;
+  page->resize(1200, 800);
+  page->FormResize();
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
+  page->EnterForward();
+  EXPECT_FALSE(page->Leave(true)) << "leaving waits for the entry message";
+  pump(300);
+  TDrawingObject* doc = page->Drawing;
+  // A new drawing's first visit shows the legend (closing itself after 5 s) and the length hint.
+  ASSERT_TRUE(doc->BuiltNow);
+  EXPECT_TRUE(Form_Piping_Drawing_Legend);
+  EXPECT_EQ(answers.Shown, 1);
+  EXPECT_TRUE(answers.Texts.value(0).contains("Click on length and height labels"));
+  delete Form_Piping_Drawing_Legend.data();
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  ASSERT_GT(doc->Items()->RecordCount(), 0);
+  TAA_Drawing* sheet = page->AA_Drawing_Pipe;
+  ASSERT_FALSE(sheet->Cells().empty());
+  EXPECT_LE(page->CellZoom(), 1.0);
+  EXPECT_GE(page->CellZoom(), 0.3);
+
+  // A typed zoom of 100 % for whole pixels, then drag the outdoor unit's cell one column right.
+  page->Edit_Zoom->setText("100%");
+  QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+  ASSERT_DOUBLE_EQ(page->CellZoom(), 1.0);
+  TAA_CellObject* cell = nullptr;
+  for (TAA_CellObject* c : sheet->Cells())
+    if (!cell || c->GridY() < cell->GridY()) cell = c;
+  ASSERT_TRUE(cell);
+  const QVariant key = cell->Data;
+  const int x = cell->GridX(), y = cell->GridY();
+  int freeX = x + 1;
+  auto taken = [&](int cx) {
+    for (TAA_CellObject* c : sheet->Cells())
+      if (c->GridX() == cx && c->GridY() == y) return true;
+    return false;
+  };
+  while (taken(freeX)) ++freeX;
+  const QPoint start = cell->Bounds().center();
+  const QPoint end = start + QPoint((freeX - x) * sheet->GridXSize, 0);
+  QTest::mousePress(sheet, Qt::LeftButton, {}, start);
+  for (int i = 1; i <= 4; ++i) QTest::mouseMove(sheet, start + (end - start) * i / 4);
+  QTest::mouseRelease(sheet, Qt::LeftButton, {}, end);
+  pump(50);
+  cell = page->AA_DrawingManager_Pipe->FindCellByData(key);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->GridX(), freeX);
+
+  // Change the description label of an indoor unit through its in-place editor.
+  TAA_CellObject* unit = nullptr;
+  for (TAA_CellObject* c : sheet->Cells()) {
+    doc->GotoBookmark(c->Data.toInt(), true, false);
+    if (doc->Items()->FieldByName("DI_TYPE")->AsInteger() == 6) unit = c;
+  }
+  ASSERT_TRUE(unit);
+  const QVariant unitKey = unit->Data;
+  TAA_Label* label = unit->GetLabel(2);  // the piping length
+  label->Visible = true;
+  label->UpdatePosition(true);
+  QTest::mouseClick(sheet, Qt::LeftButton, {}, label->Bounds().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return label->EditorOpen(); }, 2000));
+  QPlainTextEdit* edit = label->Editor()->Edit();
+  edit->selectAll();
+  QTest::keyClicks(edit, "12.5");
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !label->EditorOpen(); }, 2000))
+      << edit->toPlainText().toStdString() << " ro=" << doc->ReadOnly << " saving=" << doc->Saving
+      << " hooked=" << bool(page->AA_DrawingManager_Pipe->OnTextChanged);
+  pump(50);
+
+  // Saved 2 s after the last change.
+  const int saves = doc->SaveCount();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SaveCount() > saves && !doc->Busy(); }, 5000));
+  const int unitId = [&] {
+    doc->GotoBookmark(unitKey.toInt(), true, false);
+    return doc->Items()->FieldByName("DI_ID")->AsInteger();
+  }();
+  EXPECT_EQ(Committed(userPath, QString("SELECT DI_PIPING_LENGTH FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(unitId)).toDouble(), 12.5);
+  ASSERT_TRUE(page->Save(true));
+  ASSERT_TRUE(page->Leave(true));
+
+  // Reopened: the same places and label.
+  TDrawingObject again;
+  again.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  TAA_CellObject* moved = again.DrawingManager()->FindCellByData(key);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->GridX(), freeX);
+  EXPECT_EQ(moved->GridY(), y);
+  EXPECT_EQ(again.Items()->RecordCount(), doc->Items()->RecordCount());
+}
+
+}  // namespace
+}  // namespace qvtest
+namespace qvtest {
+namespace {
+
+TEST_F(PipingPagesTest, PressFittedOptionsForAGermanCompanySwitchTheBranchItemsToTheFirstConnector) {
+  Exec(userPath, {"UPDATE DRAWING SET DR_CONNECTOR_TYPE = 1, DR_USE_LOKRING = 1 WHERE DR_ID = 1",
+                  "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (901, 1, 2, 1)",
+                  "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (902, 1, 2, 2)",
+                  "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (903, 4, 2, 1)"});
+  const QString language = Manager->LanguageCode;
+  Manager->LanguageCode = "DE";
+  auto restore = qScopeGuard([&] { Manager->LanguageCode = language; });
+  selection->OpenRevisionSelection();
+  selection->IBQ_Groups->Open();
+  ASSERT_TRUE(gotoGroup(1));
+  TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
+  Form_Lokring_Menu = TForm_Ancestor::CreateWithParams<TForm_Lokring_Menu>(nullptr, &infos);
+  TForm_Lokring_Menu* page = Form_Lokring_Menu;
+  page->CompanyCountryCode = [] { return QStringLiteral("Germany"); };
+  page->EnterForward();
+  ASSERT_TRUE(drawings()->Locate("DR_ID", 1));
+  page->EnterForward();
+  EXPECT_TRUE(page->NextEnabled);
+  ASSERT_EQ(page->ComboBox_Connector->count(), 1);
+  EXPECT_EQ(page->ComboBox_Connector->currentText(), "Loktube YT");
+  ASSERT_TRUE(page->Save(true));
+  EXPECT_EQ(count("SELECT DR_CONNECTOR_TYPE FROM DRAWING WHERE DR_ID = 1"), 0);
+  EXPECT_EQ(count("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = 901"), 0) << "the other connector switches";
+  EXPECT_EQ(count("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = 902"), 2) << "a kit that is no connector stays";
+  EXPECT_EQ(count("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = 903"), 1) << "another drawing stays";
+  // Saving again without a change leaves the items alone.
+  Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_MULTIKIT = 1 WHERE DI_ID = 901"});
+  ASSERT_TRUE(page->Save(true));
+  EXPECT_EQ(count("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = 901"), 1);
+  page->Leave(true);
+}
+
+}  // namespace
+}  // namespace qvtest

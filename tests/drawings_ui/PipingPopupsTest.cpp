@@ -1,0 +1,66 @@
+// The three piping popups over a loaded drawing of a fresh project.
+#include <QLabel>
+#include <QTimer>
+
+#include "drawings/ui/uPipingDrawingRules.h"
+
+#include "drawings/ui/uForm_Piping_Drawing_Popups.h"
+#include "tests/drawings/DrawingDocumentFixture.h"
+
+namespace qvtest {
+namespace {
+
+class PipingPopupsTest : public DrawingDocumentTest {};
+
+TEST_F(PipingPopupsTest, LegendRecommendationsAndPropertiesOfAPlainDrawing) {
+  TDrawingObject doc;
+  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  ASSERT_FALSE(IsKvrtCode(doc.TechnologyCategory));
+
+  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Drawing_Legend, false), 0);
+  EXPECT_EQ(Form_Piping_Drawing_Legend->height(), 207);
+  EXPECT_TRUE(Form_Piping_Drawing_Legend->Label_Main_Branch->isHidden());
+  Form_Piping_Drawing_Legend->Timer_Close->setInterval(20);
+  Form_Piping_Drawing_Legend->Timer_Close->start();
+  pump(150);
+  EXPECT_TRUE(Form_Piping_Drawing_Legend.isNull()) << "the close timer frees the legend";
+
+  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Recommendation, false), 0);
+  auto* none = Form_Piping_Recommendation->findChild<QLabel*>("Label_NoPipingRecommendation");
+  EXPECT_FALSE(none->isHidden());
+  EXPECT_EQ(none->text(), "No piping recommendation available");
+  EXPECT_TRUE(Form_Piping_Recommendation->findChild<QLabel*>("Label_NoLength")->isHidden());
+  EXPECT_EQ(TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Recommendation, false), -1);
+  EXPECT_TRUE(Form_Piping_Recommendation.isNull());
+
+  // Missing lengths show their warning with its translated text after a hyphen.
+  doc.Calculation.LengthsNotFilled = true;
+  TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Recommendation, false);
+  auto* noLength = Form_Piping_Recommendation->findChild<QLabel*>("Label_NoLength");
+  EXPECT_FALSE(noLength->isHidden());
+  EXPECT_TRUE(noLength->text().startsWith("- Information: The lengths of that scheme"));
+  delete Form_Piping_Recommendation.data();
+
+  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Drawing_Properties, false), 0);
+  EXPECT_EQ(Form_Piping_Drawing_Properties->height(), 457);
+  EXPECT_TRUE(Form_Piping_Drawing_Properties->Label_Oil_Provided->isHidden());
+  delete Form_Piping_Drawing_Properties.data();
+}
+
+TEST_F(PipingPopupsTest, PropertiesShowOilNoteAndRuleValues) {
+  Exec(userPath, {"UPDATE DRAWING SET DR_OIL_TO_PROVIDE = 1, DR_LEN_TOTAL = 120, "
+                  "DR_HEIGHT_BTW_IU = 3 WHERE DR_ID = 1"});
+  TDrawingObject doc;
+  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Drawing_Properties, false);
+  auto* p = Form_Piping_Drawing_Properties.data();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->height(), 480);
+  EXPECT_FALSE(p->Label_Oil_Provided->isHidden());
+  EXPECT_FALSE(p->Current(2)->isHidden());
+  EXPECT_EQ(p->Current(2)->text(), "120");
+  delete p;
+}
+
+}  // namespace
+}  // namespace qvtest
