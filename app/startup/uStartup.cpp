@@ -31,6 +31,7 @@
 #include "documents/uDocumentPages.h"
 #include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingItemsOfLine.h"
+#include "drawings/electrical/uElectricalPages.h"
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBDatabase.h"
@@ -183,6 +184,7 @@ void RegisterStartupObjects() {
   RegisterSelectionPages();
   RegisterControlsPages();
   RegisterDrawingPages();
+  RegisterElectricalDrawingPages();
   RegisterDocumentPages();
 }
 
