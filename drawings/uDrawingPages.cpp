@@ -9,8 +9,6 @@ const TPageClass TForm_Lokring_Menu::Class = PageClassOf<TForm_Lokring_Menu>("TF
 QPointer<TForm_Lokring_Menu> Form_Lokring_Menu;
 const TPageClass TForm_Piping_Drawing::Class = PageClassOf<TForm_Piping_Drawing>("TForm_Piping_Drawing", 3, 15, 2, false, "Title_Drawing_Piping");
 QPointer<TForm_Piping_Drawing> Form_Piping_Drawing;
-const TPageClass TForm_Electrical_Drawing_2::Class = PageClassOf<TForm_Electrical_Drawing_2>("TForm_Electrical_Drawing_2", 4, 16, 0, true, "Title_Electrical_Drawing_Regulation");
-QPointer<TForm_Electrical_Drawing_2> Form_Electrical_Drawing_2;
 
 void RegisterDrawingPages() {
   static bool done = false;
@@ -19,5 +17,4 @@ void RegisterDrawingPages() {
   RegisterStepPage(Form_Piping_Drawing_Menu, TStartupStage::AfterFirstPage, 80);
   RegisterStepPage(Form_Lokring_Menu, TStartupStage::AfterFirstPage, 90);
   RegisterStepPage(Form_Piping_Drawing, TStartupStage::AfterFirstPage, 100);
-  RegisterStepPage(Form_Electrical_Drawing_2, TStartupStage::AfterFirstPage, 110);
 }

@@ -8,6 +8,9 @@
 #include <functional>
 #include <optional>
 
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO_Painter.h"
+#include "drawings/uDrawingObject.h"
 #include "app/ui/uForm_Ancestor_Popup.h"
 
 class QLabel;
