@@ -22,6 +22,7 @@
 #include "app/ui/uMessageDialog.h"
 #include "controls/uControlsPages.h"
 #include "documents/uDocumentPages.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/uDrawingPages.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
