@@ -30,7 +30,9 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/sys/ErrorBoundary.h"
+#include "app/uDataModule_Reference.h"
 #include "selection/uDataModule_Selection.h"
+#include "selection_ui/uSelectionUiCommon.h"
 
 const TPageClass TForm_Electrical_Drawing_2::Class = PageClassOf<TForm_Electrical_Drawing_2>(
     "TForm_Electrical_Drawing_2", 4, 16, 0, true, "Title_Electrical_Drawing_Regulation");
@@ -41,6 +43,7 @@ std::function<bool(TDrawingObject*)> TForm_Electrical_Drawing_2::HasTechnicalDat
 namespace {
 
 constexpr int kStep = 16;
+constexpr int kPipingDrawingMenuStep = 13;
 
 QString text(const char* key, const char* fallback) {
   const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
@@ -260,6 +263,9 @@ void TForm_Electrical_Drawing_2::ApplyZoom(bool fit) {
   Edit_Zoom->setText(ZoomText(Zoom));
   if (painter_->Zoom != Zoom) painter_->SetZoom(Zoom);
   else painter_->LayoutObjects();
+  // The scroll box scrolls over the drawing's extent, at least its own view.
+  const QSize view = ScrollBox_Drawing->viewport()->size();
+  painter_->resize(std::max(painter_->MaxX + 20, view.width()), std::max(painter_->MaxY + 20, view.height()));
   painter_->DrawObjects();
   Ready = true;
 }
@@ -320,4 +326,16 @@ bool TForm_Electrical_Drawing_2::Save(bool forward) {
 void TForm_Electrical_Drawing_2::NextClick(QObject* sender) {
   TForm_Main::NextClick(sender);
   Form_Draw->OpenPage(Form_Electrical_Drawing_1, this, true);
+}
+
+void TForm_Electrical_Drawing_2::GoToPreviousStep() {
+  // A bus-only or multi-split line has no piping drawing page: back to the piping drawing menu.
+  TDataSet* line = DataModule_Selection ? DataModule_Selection->MemT_Selection : nullptr;
+  if (line && line->Active() && !line->IsEmpty() && DataModule_Reference &&
+      (DataModule_Reference->IsTrellisRow(line) || DataModule_Reference->IsMultiRow(line)))
+    if (TForm_Main* menu = selui::StepPage(kPipingDrawingMenuStep)) {
+      Form_Draw->ShowPage(menu, this, false);
+      return;
+    }
+  TForm_Main::GoToPreviousStep();
 }

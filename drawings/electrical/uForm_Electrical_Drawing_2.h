@@ -66,6 +66,7 @@ class TForm_Electrical_Drawing_2 : public TForm_Main {
   bool Leave(bool forward) override;
   bool Save(bool forward) override;
   void NextClick(QObject* sender) override;
+  void GoToPreviousStep() override;
   bool PageMouseWheel(QWheelEvent* event) override;
 
   void RefreshPage();

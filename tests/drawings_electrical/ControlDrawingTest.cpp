@@ -106,6 +106,8 @@ TEST_F(ControlPage, ZoomEditTrackBarAndFit) {
   EXPECT_DOUBLE_EQ(page->Zoom, 1.2);
   page->ApplyZoom(true);
   EXPECT_DOUBLE_EQ(page->Zoom, 1.0);  // a small drawing fits at exactly 1
+  page->FormResize();
+  if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) page->GOPainter()->grab().save(qEnvironmentVariable("QV_KEEP_PDF") + "/control_page.png");
 }
 
 TEST_F(ControlPage, ResetPositionsOnlyAfterConfirmation) {
