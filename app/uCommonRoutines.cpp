@@ -95,5 +95,5 @@ bool LocateInQuery(TDataSet* query, const QString& fieldName, const QString& val
 }
 
 QString ForcePdfExtension(const QString& fileName) {
-  return fileName.contains(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? fileName : fileName + QStringLiteral(".pdf");
+  return fileName.contains(QStringLiteral(".pdf")) ? fileName : fileName + QStringLiteral(".pdf");
 }

@@ -28,7 +28,8 @@ void ExportMemTableToCsv(TDataSet* table, const QString& fileName);
 // Opens the document with its default program, optionally its folder first.
 void OpenDocument(const QString& path, bool openFolderFirst);
 
-// The name unchanged when it already contains ".pdf" (any letter case), else with ".pdf" added.
+// The name unchanged when it already contains ".pdf" (letter case counts: "a.PDF" gives "a.PDF.pdf"),
+// else with ".pdf" added.
 QString ForcePdfExtension(const QString& fileName);
 
 bool IsValidFileNameChar(QChar c);

@@ -32,7 +32,7 @@
 #include "documents/uDocumentPages.h"
 #include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingItemsOfLine.h"
-#include "drawings/uDrawingPages.h"
+#include "drawings/electrical/uElectricalPages.h"
 #include "drawings/ui/uPipingDrawingPages.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBDatabase.h"
@@ -207,7 +207,7 @@ void RegisterStartupObjects() {
   RegisterSelectionPages();
   RegisterControlsPages();
   RegisterPipingDrawingPages();
-  RegisterDrawingPages();
+  RegisterElectricalDrawingPages();
   RegisterDocumentPages();
 }
 

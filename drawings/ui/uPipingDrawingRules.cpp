@@ -116,23 +116,15 @@ std::optional<double> ParseZoomText(const QString& text) {
   return v / 100.0;
 }
 
-double ClampZoom(double zoom) { return std::clamp(zoom, 0.3, 2.0); }
-
 double FitCellZoom(double current, int availableWidth, int rightEdge, int bottomEdge) {
   const double width = rightEdge == 0 ? current : double(availableWidth) / rightEdge;
   const double height = bottomEdge == 0 ? current : 1.0;
   return ClampZoom(std::min(width, height));
 }
 
-QString ZoomText(double zoom) { return QString::number(std::lround(zoom * 100)) + "%"; }
-
 QStringList ConnectorItems(const QString& language, const QString& country, const QStringList& items) {
   if (language == "DE" && items.size() > 1 && country == "Germany") return {items.first()};
   return items;
-}
-
-QString ForcePdfExtension(const QString& fileName) {
-  return fileName.contains(".pdf") ? fileName : fileName + ".pdf";
 }
 
 QString FindShippedDocument(const QString& folder, const QString& prefix, const QString& language) {

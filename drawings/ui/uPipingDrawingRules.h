@@ -1,4 +1,7 @@
 #pragma once
+
+#include "app/uCommonRoutines.h"
+#include "drawings/uDrawingZoom.h"
 // The decisions of the piping drawing pages and popups, as plain functions over plain values:
 // which popup rows and labels show, the creation option code of a new drawing, the piping
 // limits written on save, zoom texts and fitting, the connector list and the shipped documents.
@@ -74,15 +77,12 @@ TPipingLimits ComputePipingLimits(const TOutdoorLimits& ou, int units);
 // ---- zoom ----
 // The typed zoom: "%" removed, an integer percent; empty when not a number.
 std::optional<double> ParseZoomText(const QString& text);
-double ClampZoom(double zoom);
 // The fitted zoom of a cell drawing: the width zoom or the current one when the right edge is 0,
 // never above 1 (the current zoom when the bottom edge is 0), clamped.
 double FitCellZoom(double current, int availableWidth, int rightEdge, int bottomEdge);
-QString ZoomText(double zoom);
 
 // ---- press-fitted options and documents ----
 // The connector items: for a German company in German only the first remains.
 QStringList ConnectorItems(const QString& languageCode, const QString& countryCode, const QStringList& items);
-QString ForcePdfExtension(const QString& fileName);
 // The shipped document prefix + language in the folder, else the English one; empty when neither exists.
 QString FindShippedDocument(const QString& folder, const QString& prefix, const QString& languageCode);

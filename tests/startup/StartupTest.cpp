@@ -25,7 +25,7 @@
 #include "app/ui/uMessageDialog.h"
 #include "controls/uControlsPages.h"
 #include "documents/uDocumentPages.h"
-#include "drawings/uDrawingPages.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"

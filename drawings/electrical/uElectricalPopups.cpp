@@ -1,0 +1,288 @@
+#include "drawings/electrical/uElectricalPopups.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QTextBrowser>
+
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/ui/AA_StdControls.h"
+#include "app/uManager.h"
+#include "app/ui/uForm_Draw.h"
+#include "canvas/AA_DrawingManager.h"
+#include "drawings/electrical/uControlDrawing.h"
+#include "drawings/uDrawingObject.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TMemTable.h"
+
+QPointer<TForm_Electrical_Drawing_2_Properties> Form_Electrical_Drawing_2_Properties;
+QPointer<TForm_Electrical_Drawing_2_Legend> Form_Electrical_Drawing_2_Legend;
+QPointer<TForm_Electrical_Drawing_2_Help> Form_Electrical_Drawing_2_Help;
+
+std::function<TMemTable*(TDrawingObject*)> TForm_Electrical_Drawing_2_Properties::PropertiesOf;
+std::function<void(int, bool)> TForm_Electrical_Drawing_2_Properties::SelectUnit;
+std::function<bool(TDrawingObject*)> TForm_Electrical_Drawing_2_Legend::SplitSystemMode;
+std::function<int(TDrawingObject*)> TForm_Electrical_Drawing_2_Legend::CentralControlCount;
+
+namespace {
+
+QString text(const char* key, const char* fallback) {
+  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
+  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, bool bold = false) {
+  auto* l = new QLabel(caption, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setWordWrap(true);
+  l->setGeometry(x, y, w, bold ? 18 : 14);
+  if (bold) {
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+  }
+  return l;
+}
+
+TColumn* column(TAA_DBGrid* grid, const char* field, const QString& caption, int width, bool visible = true) {
+  TColumn* c = grid->Columns().Add();
+  c->SetFieldName(QString::fromLatin1(field));
+  c->Title().SetCaption(caption);
+  c->SetWidth(width);
+  c->SetReadOnly(true);
+  c->SetVisible(visible);
+  return c;
+}
+
+// The link samples: a line from (5, 7) to (30, 7) crossed by two strokes.
+QPixmap linkSample(const QColor& colour) {
+  QPixmap pixmap(36, 14);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(QPen(colour, 1));
+  p.drawLine(5, 7, 30, 7);
+  p.drawLine(13, 12, 17, 2);
+  p.drawLine(18, 12, 22, 2);
+  return pixmap;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- properties
+
+TForm_Electrical_Drawing_2_Properties::TForm_Electrical_Drawing_2_Properties(QWidget* owner) : TForm_Ancestor_Popup(owner) {
+  setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Properties"));
+  SetCaption(QStringLiteral("Properties"));
+  resize(360, 300);
+  Panel_Grid = new TAA_PanelStd(this);
+  Panel_Grid->setGeometry(8, 36, 344, 256);
+  AA_DBGrid_Data = new TAA_DBGrid(Panel_Grid);
+  AA_DBGrid_Data->setObjectName(QStringLiteral("AA_DBGrid_Data"));
+  AA_DBGrid_Data->setGeometry(0, 0, 344, 254);
+  DataSource_Data = new TDataSource(this);
+  AA_DBGrid_Data->SetDataSource(DataSource_Data);
+  column(AA_DBGrid_Data, "DI_PICTURE", QStringLiteral("UNIT"), 48);
+  column(AA_DBGrid_Data, "FI_LENGTH", QStringLiteral("L (m)"), 30, false);
+  column(AA_DBGrid_Data, "FI_HEIGHT", QStringLiteral("H (m)"), 30);
+  column(AA_DBGrid_Data, "FI_DESC_2", QStringLiteral("ROOM"), 55);
+  column(AA_DBGrid_Data, "FI_DESC_1", QStringLiteral("UNIT"), 140);
+  column(AA_DBGrid_Data, "FI_ADDRESS", QStringLiteral("A"), 44);
+  column(AA_DBGrid_Data, "DI_SELECTED", QStringLiteral("DI_SELECTED"), 10, false);
+  column(AA_DBGrid_Data, "DI_READ_ONLY", QStringLiteral("DI_READ_ONLY"), 10, false);
+  QFont title = AA_DBGrid_Data->font();
+  title.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Tahoma")});
+  AA_DBGrid_Data->SetTitleFont(title);
+  AA_DBGrid_Data->SetOptions(AA_DBGrid_Data->Options() | dgRowSelect);
+  Timer_Grid.setInterval(250);
+  Timer_Grid.setSingleShot(true);
+  Timer_Redraw_Grid.setInterval(100);
+  Timer_Redraw_Grid.setSingleShot(true);
+  connect(&Timer_Redraw_Grid, &QTimer::timeout, this, [this] { Timer_Redraw_GridTimer(); });
+  AA_DBGrid_Data->OnCellClick = [this](TColumn*) { AA_DBGrid_DataCellClick(); };
+}
+
+TForm_Electrical_Drawing_2_Properties::~TForm_Electrical_Drawing_2_Properties() {
+  if (Form_Electrical_Drawing_2_Properties == this) Form_Electrical_Drawing_2_Properties = nullptr;
+  DataSource_Data->SetDataSet(nullptr);
+}
+
+int TForm_Electrical_Drawing_2_Properties::InitPopup(QObject* owner) {
+  document_ = dynamic_cast<TDrawingObject*>(owner);
+  const int result = TForm_Ancestor_Popup::InitPopup(owner);
+  if (document_ && document_->DrawingType == 1) {
+    AA_DBGrid_Data->Columns()[5]->SetVisible(false);  // no addresses on a piping drawing
+    AA_DBGrid_Data->Columns()[3]->SetWidth(99);
+  }
+  if (PropertiesOf && document_) BindTable(PropertiesOf(document_));
+  FitToRows();
+  return result;
+}
+
+void TForm_Electrical_Drawing_2_Properties::BindTable(TMemTable* table) { DataSource_Data->SetDataSet(table); }
+
+void TForm_Electrical_Drawing_2_Properties::FitToRows() {
+  TDataSet* data = DataSource_Data->DataSet();
+  const int rows = data && data->Active() ? data->RecordCount() : 0;
+  const int titleHeight = AA_DBGrid_Data->DefaultRowHeight() + 2;
+  const int gridHeight = rows * (AA_DBGrid_Data->DefaultRowHeight() + 2) + titleHeight;
+  const int panelHeight = AA_DBGrid_Data->y() + gridHeight + 2;
+  int formHeight = Panel_Grid->y() + panelHeight + 6;
+  const int bottom = geometry().bottom();
+  const int limit = Form_Draw ? Form_Draw->height() : 100000;
+  if (formHeight > limit) {
+    formHeight = limit;
+    Panel_Grid->resize(Panel_Grid->width(), formHeight - Panel_Grid->y() - 6);
+    AA_DBGrid_Data->resize(AA_DBGrid_Data->width(), Panel_Grid->height() - AA_DBGrid_Data->y() - 2);
+  } else {
+    Panel_Grid->resize(Panel_Grid->width(), panelHeight);
+    AA_DBGrid_Data->resize(AA_DBGrid_Data->width(), gridHeight);
+  }
+  const int oldHeight = height();
+  resize(width(), formHeight);
+  if (isVisible()) move(x(), bottom - formHeight + 1);
+  Q_UNUSED(oldHeight);
+}
+
+void TForm_Electrical_Drawing_2_Properties::AA_DBGrid_DataCellClick() {
+  const bool second = Timer_Grid.isActive();
+  SelectRows(second);
+  Timer_Grid.start();
+}
+
+void TForm_Electrical_Drawing_2_Properties::SelectRows(bool byHeight) {
+  auto* table = dynamic_cast<TMemTable*>(DataSource_Data->DataSet());
+  if (!table) return;
+  GridUpdating = true;
+  SelectPropertyRows(table, byHeight, SelectUnit);
+  GridUpdating = false;
+  AA_DBGrid_Data->update();
+}
+
+void TForm_Electrical_Drawing_2_Properties::Timer_Redraw_GridTimer() {
+  Timer_Redraw_Grid.stop();
+  GridUpdating = false;
+  AA_DBGrid_Data->update();
+}
+
+// ---------------------------------------------------------------- legend
+
+TForm_Electrical_Drawing_2_Legend::TForm_Electrical_Drawing_2_Legend(QWidget* owner) : TForm_Ancestor_Popup(owner) {
+  setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Legend"));
+  SetCaption(QStringLiteral("Legend"));
+  resize(430, 470);
+  RichEdit_Caution = new QTextBrowser(this);
+  RichEdit_Caution->setObjectName(QStringLiteral("RichEdit_Caution"));
+  RichEdit_Caution->setGeometry(10, 36, 410, 424);
+  RichEdit_Caution->hide();
+}
+
+QString TForm_Electrical_Drawing_2_Legend::CautionFile(const QString& exeDir, const QString& languageCode) {
+  for (const char* ext : {".html", ".txt"}) {
+    const QString file = exeDir + QStringLiteral("Caution_RCS_Multi_") + languageCode + QString::fromLatin1(ext);
+    if (QFileInfo(file).isFile()) return file;
+  }
+  return {};
+}
+
+int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
+  auto* document = dynamic_cast<TDrawingObject*>(owner);
+  const int result = TForm_Ancestor_Popup::InitPopup(owner);
+  if (document && SplitSystemMode && SplitSystemMode(document)) {
+    RichEdit_Caution->show();
+    const QString file = Manager ? CautionFile(Manager->ExeDir, Manager->LanguageCode) : QString();
+    QFile f(file);
+    if (!file.isEmpty() && f.open(QIODevice::ReadOnly)) {
+      const QString content = QString::fromUtf8(f.readAll());
+      if (file.endsWith(QLatin1String(".html"))) RichEdit_Caution->setHtml(content);
+      else RichEdit_Caution->setPlainText(content);
+    }
+    return result;
+  }
+  const int tops[] = {92, 119, 133, 160, 187, 242, 282, 296, 310, 324, 338};
+  QPixmap bullet(8, 8);
+  bullet.fill(Qt::transparent);
+  {
+    QPainter p(&bullet);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0xBD, 0x27, 0x2E));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(0, 0, 8, 8);
+  }
+  for (int top : tops) {
+    auto* b = new QLabel(this);
+    b->setPixmap(bullet);
+    b->setGeometry(17, top + 3, 8, 8);
+    Bullets << b;
+  }
+  label(this, "Label_Title_RCS_Legend", text("_LibRCSLinkBox", "RCS link description"), 40, 60, 340, true);
+  auto* rcs = new QLabel(this);
+  rcs->setObjectName(QStringLiteral("Image_RCS_Link"));
+  rcs->setPixmap(linkSample(Qt::gray));
+  rcs->setGeometry(380, 60, 36, 14);
+  label(this, "Label_RCS_Legend_1",
+        text("_LibRCSLinkDesc1", "Minimum recommended section (up to 500 m) : 2 x 0.75 mm² connected to earth at one point."), 30,
+        90, 390);
+  label(this, "Label_RCS_Legend_2", text("_LibRCSLinkDesc2", "Cable characteristics : non polar, twisted shielded pair of cable."),
+        30, 117, 390);
+  label(this, "Label_MS_Connection_1",
+        text("_LibMSRCSDesc1", "One Remote Control Switch can control up to 16 Indoor Units as a maximum."), 30, 131, 390);
+  label(this, "Label_MS_Connection_2",
+        text("_LibMSRCSDesc2", "Two Remote Control Switch can be connected in the same unit or unit group."), 30, 158, 390);
+  label(this, "Label_MS_Connection_3", text("_LibMSRCSDesc3", "The second one is a subsidiary remote control switch."), 30, 185,
+        390);
+  label(this, "Label_Title_Trellis_Legend_1", text("_LibCommLineBox", "Trellis2 communication line description"), 40, 215, 340,
+        true);
+  auto* trellis = new QLabel(this);
+  trellis->setObjectName(QStringLiteral("Image_Trellis_Legend_1"));
+  trellis->setPixmap(linkSample(Qt::blue));
+  trellis->setGeometry(380, 215, 36, 14);
+  label(this, "Label_Trellis_Legend_1",
+        text("_LibCommLineDesc1",
+             "Minimum recommended section : 2 x 0.75 mm² connected to earth at one point. Shielding must be renewed every 300m."),
+        30, 240, 390)
+      ->resize(390, 28);
+  label(this, "Label_Trellis_Legend_2", text("_LibCommLineDesc2", "Transmitting wires : non polar, twisted shielded pair of cable."),
+        30, 280, 390);
+  label(this, "Label_Trellis_Legend_3", text("_LibGenDesc1", "Maximum Trellis2 communication line length is 1000 m."), 30, 294, 390);
+  label(this, "Label_Trellis_Legend_4", text("_LibGenDesc2", "Maximum number of Outdoor Units is 64."), 30, 308, 390);
+  label(this, "Label_Trellis_Legend_5", text("_LibGenDesc3", "Maximum number of Indoor Units is 160."), 30, 322, 390);
+  const int css = document && CentralControlCount ? CentralControlCount(document) : 0;
+  Label_Trellis_Legend_6 = label(this, "Label_Trellis_Legend_6",
+                                 text("_LibGenDesc4", "Number of CSS :") + QLatin1Char(' ') + QString::number(css), 30, 336, 390);
+  label(this, "Label_Addresses", QStringLiteral("Electronic addresses"), 40, 366, 340, true);
+  const char* addresses[][2] = {{"A1:0 =>", "Indoor unit address 1 : Outdoor unit address 0"},
+                                {"A2:0 =>", "Indoor unit address 2 : Outdoor unit address 0"},
+                                {"A1:1 =>", "Indoor unit address 1 : Outdoor unit address 1"},
+                                {"A2:1 =>", "Indoor unit address 2 : Outdoor unit address 1"},
+                                {"...", ""}};
+  int top = 386;
+  for (const auto& a : addresses) {
+    label(this, "", QString::fromUtf8(a[0]), 30, top, 60);
+    label(this, "", QString::fromUtf8(a[1]), 90, top, 330);
+    top += 14;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- help
+
+TForm_Electrical_Drawing_2_Help::TForm_Electrical_Drawing_2_Help(QWidget* owner) : TForm_Ancestor_Popup(owner) {
+  setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Help"));
+  SetCaption(QStringLiteral("HELP"));
+  resize(420, 330);
+  label(this, "Label_Title_Drawing", QStringLiteral("Electrical drawing"), 16, 40, 380, true);
+  label(this, "Label_Help_Drawing",
+        QStringLiteral("All these elements can be moved by a drag and drop action. Click an element to select it and drag it "
+                       "to move it; draw a rectangle around several elements to select them together; hold Ctrl while "
+                       "clicking to add an element to the selection or remove it; click an empty area to drop the "
+                       "selection. The order of the elements follows the RCS group number of the selection."),
+        16, 62, 390)
+      ->resize(390, 110);
+  label(this, "Label_Title_Properties", QStringLiteral("Properties screen"), 16, 180, 380, true);
+  label(this, "Label_Help_Properties",
+        QStringLiteral("In the grid, selected elements are diplayed in white. A click on a row selects the element, in the "
+                       "grid and in the drawing, and selecting an element in the drawing marks its row; a double click "
+                       "selects all elements of the same height."),
+        16, 202, 390)
+      ->resize(390, 90);
+}

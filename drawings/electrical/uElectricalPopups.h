@@ -1,0 +1,76 @@
+#pragma once
+// The popups of the control-system page: the units' properties grid (also used by the piping
+// page of split systems), the legend and the help.
+
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO_Painter.h"
+#include "drawings/uDrawingObject.h"
+#include "app/ui/uForm_Ancestor_Popup.h"
+
+class QLabel;
+class QTextBrowser;
+class TAA_DBGrid;
+class TAA_PanelStd;
+class TDataSource;
+class TDrawingObject;
+class TMemTable;
+
+class TForm_Electrical_Drawing_2_Properties : public TForm_Ancestor_Popup {
+  Q_OBJECT
+ public:
+  explicit TForm_Electrical_Drawing_2_Properties(QWidget* owner = nullptr);
+  ~TForm_Electrical_Drawing_2_Properties() override;
+
+  TAA_PanelStd* Panel_Grid = nullptr;
+  TAA_DBGrid* AA_DBGrid_Data = nullptr;
+  TDataSource* DataSource_Data = nullptr;
+  QTimer Timer_Grid;         // 250 ms: the window of a second click
+  QTimer Timer_Redraw_Grid;  // 100 ms
+  bool GridUpdating = false;
+
+  // The table shown and the selection of units in the drawing (the page's manager and painter).
+  static std::function<TMemTable*(TDrawingObject*)> PropertiesOf;
+  static std::function<void(int id, bool selected)> SelectUnit;
+
+  int InitPopup(QObject* owner) override;
+  void BindTable(TMemTable* table);
+  void FitToRows();
+  // A click within 250 ms of the previous one selects by height; otherwise the clicked row.
+  void AA_DBGrid_DataCellClick();
+  void SelectRows(bool byHeight);
+  void Timer_Redraw_GridTimer();
+
+ private:
+  QPointer<TDrawingObject> document_;
+};
+
+class TForm_Electrical_Drawing_2_Legend : public TForm_Ancestor_Popup {
+  Q_OBJECT
+ public:
+  explicit TForm_Electrical_Drawing_2_Legend(QWidget* owner = nullptr);
+  QTextBrowser* RichEdit_Caution = nullptr;
+  QList<QLabel*> Bullets;
+  QLabel* Label_Trellis_Legend_6 = nullptr;
+  // Split-system mode shows only the safety notice.
+  static std::function<bool(TDrawingObject*)> SplitSystemMode;
+  static std::function<int(TDrawingObject*)> CentralControlCount;
+  int InitPopup(QObject* owner) override;
+  // The notice beside the program: "Caution_RCS_Multi_" + language + ".html" (or ".txt").
+  static QString CautionFile(const QString& exeDir, const QString& languageCode);
+};
+
+class TForm_Electrical_Drawing_2_Help : public TForm_Ancestor_Popup {
+  Q_OBJECT
+ public:
+  explicit TForm_Electrical_Drawing_2_Help(QWidget* owner = nullptr);
+  int InitPopup(QObject* owner) override { return TForm_Ancestor_Popup::InitPopup(owner); }
+};
+
+extern QPointer<TForm_Electrical_Drawing_2_Properties> Form_Electrical_Drawing_2_Properties;
+extern QPointer<TForm_Electrical_Drawing_2_Legend> Form_Electrical_Drawing_2_Legend;
+extern QPointer<TForm_Electrical_Drawing_2_Help> Form_Electrical_Drawing_2_Help;

@@ -1,0 +1,240 @@
+#include "drawings/electrical/uForm_CAD_Export.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScopeGuard>
+
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/uCommonRoutines.h"
+#include "app/uCoreServices.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uManager.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uForm_Resource.h"
+#include "drawings/uDataModule_Drawing.h"
+#include "platform/data/DataSetGuards.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+
+QPointer<TForm_CAD_Export> Form_CAD_Export;
+
+namespace {
+
+TAA_DBGrid* makeGrid(QWidget* parent, const char* name, TMemTable* table, TDataSource* source, int x, int y, int h) {
+  auto* grid = new TAA_DBGrid(parent);
+  grid->setObjectName(QString::fromLatin1(name));
+  grid->setGeometry(x, y, 170, h);
+  source->SetDataSet(table);
+  grid->SetDataSource(source);
+  TColumn* reference = grid->Columns().Add();
+  reference->SetFieldName(QStringLiteral("FI_REFERENCE"));
+  reference->Title().SetCaption(QStringLiteral("REFERENCE"));
+  reference->SetWidth(90);
+  reference->SetReadOnly(true);
+  TColumn* quantity = grid->Columns().Add();
+  quantity->SetFieldName(QStringLiteral("FI_QUANTITY"));
+  quantity->Title().SetCaption(QStringLiteral("QUANTITY"));
+  quantity->SetWidth(60);
+  QFont title = grid->font();
+  title.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow")});
+  grid->SetTitleFont(title);
+  return grid;
+}
+
+void positionOnFirstWithQuantity(TMemTable* t) {
+  for (t->First(); !t->Eof(); t->Next())
+    if (t->FieldByName(QStringLiteral("FI_QUANTITY"))->AsInteger() != 0) return;
+  t->First();
+}
+
+void addQuantities(TMemTable* t, const std::map<QString, int>& quantities) {
+  for (const auto& [code, n] : quantities) {
+    if (!t->Locate(QStringLiteral("FI_CODE"), code)) continue;  // a code not in the table is ignored
+    t->Edit();
+    TField* q = t->FieldByName(QStringLiteral("FI_QUANTITY"));
+    q->SetAsInteger(q->AsInteger() + n);
+    t->Post();
+  }
+}
+
+}  // namespace
+
+TForm_CAD_Export::TForm_CAD_Export(QWidget* parent) : TForm_Ancestor_Modal(parent) {
+  setObjectName(QStringLiteral("Form_CAD_Export"));
+  setWindowTitle(QStringLiteral("CAD Export"));
+  resize(780, 640);
+  for (TMemTable** t : {&kbmMemTable_OU, &kbmMemTable_IU, &kbmMemTable_CH, &kbmMemTable_DK}) {
+    *t = new TMemTable(this);
+    (*t)->FieldDefs().Add(QStringLiteral("FI_CODE"), ftString, 50);
+    (*t)->FieldDefs().Add(QStringLiteral("FI_REFERENCE"), ftString, 50);
+    (*t)->FieldDefs().Add(QStringLiteral("FI_QUANTITY"), ftInteger);
+    (*t)->CreateTable();
+    // Rows come only from the reference: inserting is refused.
+    (*t)->BeforeInsert = [](TDataSet*) { throw EAbort(); };
+    sources_.push_back(std::make_unique<TDataSource>());
+  }
+  AA_DBGrid_OU = makeGrid(this, "AA_DBGrid_OU", kbmMemTable_OU, sources_[0].get(), 16, 50, 500);
+  AA_DBGrid_IU = makeGrid(this, "AA_DBGrid_IU", kbmMemTable_IU, sources_[1].get(), 200, 50, 500);
+  AA_DBGrid_CH = makeGrid(this, "AA_DBGrid_CH", kbmMemTable_CH, sources_[2].get(), 384, 50, 220);
+  AA_DBGrid_DK = makeGrid(this, "AA_DBGrid_DK", kbmMemTable_DK, sources_[3].get(), 384, 290, 160);
+  auto button = [this](const char* name, const QString& caption) {
+    auto* b = new TAA_ButtonEx(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->SetCaption(caption);
+    b->resize(150, 30);
+    return b;
+  };
+  AA_Button_Reset_Selection = button("AA_Button_Reset_Selection", QStringLiteral("RESET SELECTION"));
+  AA_Button_Save_To_File = button("AA_Button_Save_To_File", QStringLiteral("SAVE TO FILE"));
+  AA_Button_Reset_Selection->move(570, 60);
+  AA_Button_Save_To_File->move(570, 100);
+  Label_Export = new QLabel(QStringLiteral("Export in progress, please wait..."), this);
+  Label_Export->setObjectName(QStringLiteral("Label_Export"));
+  Label_Export->setGeometry(392, 540, 300, 18);
+  ProgressBar_Export = new QProgressBar(this);
+  ProgressBar_Export->setObjectName(QStringLiteral("ProgressBar_Export"));
+  ProgressBar_Export->setGeometry(392, 560, 300, 18);
+  ProgressBar_Export->setTextVisible(true);
+}
+
+TForm_CAD_Export::~TForm_CAD_Export() {
+  for (auto& s : sources_) s->SetDataSet(nullptr);
+}
+
+void TForm_CAD_Export::FormCreate() {
+  TForm_Ancestor_Modal::FormCreate();
+  if (AA_Button_OK) AA_Button_OK->SetCaption(QStringLiteral("CLOSE"));
+  SkinButton(AA_Button_Reset_Selection, 30);
+  SkinButton(AA_Button_Save_To_File, 29);
+  AA_Button_Reset_Selection->OnClick = [this](QObject*) { AA_Button_Reset_SelectionClick(); };
+  AA_Button_Save_To_File->OnClick = [this](QObject*) { AA_Button_Save_To_FileClick(); };
+  if (AA_Button_Cancel)
+    AA_Button_Cancel->OnClick = [this](QObject*) {
+      Cancelled = true;
+      QApplication::processEvents();
+    };
+}
+
+void TForm_CAD_Export::FormResize() {
+  if (AA_Button_Cancel) AA_Button_Cancel->move(392, 584);
+  if (AA_Button_OK) {
+    AA_Button_OK->move(608, AA_Button_OK->y());
+    AA_Button_Save_To_File->move(AA_Button_Save_To_File->x(), AA_Button_OK->y());
+  }
+}
+
+void TForm_CAD_Export::loadTable(TMemTable* table, TMemTable* source, const char* code, const char* reference,
+                                 const char* state) {
+  table->EmptyTable();
+  if (!source || !source->Active()) return;
+  const bool french = Manager && Manager->LanguageCode == QLatin1String("FR");
+  TBookmarkKeeper keep(source);
+  const TDataSetNotifyEvent before = table->BeforeInsert;
+  table->BeforeInsert = nullptr;
+  auto restore = qScopeGuard([&] { table->BeforeInsert = before; });
+  for (source->First(); !source->Eof(); source->Next()) {
+    if (source->FieldByName(QString::fromLatin1(state))->AsInteger() != 0) continue;
+    const QString c = source->FieldByName(QString::fromLatin1(code))->AsString();
+    if (french && table == kbmMemTable_OU && c.contains(QLatin1String("KVL2"))) continue;
+    table->Append();
+    table->FieldByName(QStringLiteral("FI_CODE"))->SetAsString(c);
+    table->FieldByName(QStringLiteral("FI_REFERENCE"))->SetAsString(source->FieldByName(QString::fromLatin1(reference))->AsString());
+    table->Post();
+  }
+  table->First();
+}
+
+void TForm_CAD_Export::PrepareDialog() {
+  CADDir = Manager ? Manager->CADDir : QString();
+  if (DataModule_Reference) {
+    loadTable(kbmMemTable_OU, DataModule_Reference->kbmMemTable_Outdoor_Unit, "OU_CODE", "OU_REFERENCE", "OU_REF_STATE");
+    loadTable(kbmMemTable_IU, DataModule_Reference->kbmMemTable_Indoor_Unit, "IU_CODE", "IU_REFERENCE", "IU_REF_STATE");
+    loadTable(kbmMemTable_CH, DataModule_Reference->kbmMemTable_ChBox, "CH_CODE", "CH_REFERENCE", "CH_REF_STATE");
+    loadTable(kbmMemTable_DK, DataModule_Reference->kbmMemTable_Dravolenti_Kit, "DK_CODE", "DK_REFERENCE", "DK_REF_STATE");
+  }
+  FillQuantities();
+  for (QWidget* w : {static_cast<QWidget*>(Label_Export), static_cast<QWidget*>(ProgressBar_Export),
+                     static_cast<QWidget*>(AA_Button_Cancel)})
+    if (w) w->hide();
+}
+
+void TForm_CAD_Export::FillQuantities() {
+  int drawingId = DrawingId;
+  if (drawingId < 0) {
+    TDataSet* d = Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr;
+    drawingId = d && d->Active() && !d->IsEmpty() ? d->FieldByName(QStringLiteral("DR_ID"))->AsInteger() : 0;
+  }
+  if (drawingId <= 0) return;
+  TCadQuantities q = ReadCadQuantities(drawingId);
+  const std::pair<TMemTable*, TCadTable> tables[] = {{kbmMemTable_IU, TCadTable::IndoorUnit},
+                                                     {kbmMemTable_DK, TCadTable::FreshAirKit},
+                                                     {kbmMemTable_CH, TCadTable::ChangeOverBox},
+                                                     {kbmMemTable_OU, TCadTable::OutdoorUnit}};
+  for (const auto& [t, kind] : tables) {
+    TControlsDisabler frozen(t);
+    addQuantities(t, q[kind]);
+    positionOnFirstWithQuantity(t);
+  }
+}
+
+void TForm_CAD_Export::AA_Button_Reset_SelectionClick() {
+  for (TMemTable* t : {kbmMemTable_OU, kbmMemTable_IU, kbmMemTable_CH, kbmMemTable_DK}) {
+    for (t->First(); !t->Eof(); t->Next()) {
+      TField* q = t->FieldByName(QStringLiteral("FI_QUANTITY"));
+      if (q->IsNull() || q->AsInteger() == 0) continue;
+      t->Edit();
+      q->SetAsInteger(0);
+      t->Post();
+    }
+    t->First();
+  }
+}
+
+QList<QList<TCadProduct>> TForm_CAD_Export::Products() const {
+  QList<QList<TCadProduct>> all;
+  for (TMemTable* t : {kbmMemTable_OU, kbmMemTable_IU, kbmMemTable_CH, kbmMemTable_DK}) {
+    if (t->State() == dsEdit) t->Post();
+    QList<TCadProduct> products;
+    TBookmarkKeeper keep(t);
+    for (t->First(); !t->Eof(); t->Next()) {
+      const int n = t->FieldByName(QStringLiteral("FI_QUANTITY"))->AsInteger();
+      if (n != 0) products.append({t->FieldByName(QStringLiteral("FI_CODE"))->AsString(), n});
+    }
+    all << products;
+  }
+  return all;
+}
+
+void TForm_CAD_Export::AA_Button_Save_To_FileClick() {
+  TWaitScope wait;
+  Cancelled = false;
+  QList<QWidget*> buttons{AA_Button_Save_To_File, AA_Button_Reset_Selection};
+  if (AA_Button_OK) buttons << AA_Button_OK;
+  for (QWidget* b : buttons) b->hide();
+  QList<QWidget*> progress{Label_Export, ProgressBar_Export};
+  if (AA_Button_Cancel) progress << AA_Button_Cancel;
+  ProgressBar_Export->setValue(0);
+  for (QWidget* w : progress) w->show();
+  auto restore = qScopeGuard([&] {
+    for (QWidget* b : buttons) b->show();
+    for (QWidget* w : progress) w->hide();
+  });
+  QApplication::processEvents();
+  TCadExportOptions options = OptionsFor ? OptionsFor(CADDir) : CadExportOptionsFor(CADDir);
+  options.Cancelled = [this] {
+    QApplication::processEvents();
+    return Cancelled;
+  };
+  options.Progress = [this](int position, int maximum) {
+    ProgressBar_Export->setMaximum(std::max(1, maximum));
+    ProgressBar_Export->setValue(position);
+  };
+  options.ShowError = [](const QString& m) { CoreServices().ShowError(m); };
+  options.ShowInformation = [](const QString& m) { CoreServices().ShowInformation(m); };
+  LastResult = ExportCadBlocks(Products(), options);
+  if (LastResult.Status == TCadExportResult::TStatus::Done && !LastResult.ListFile.isEmpty()) OpenListFile(LastResult.ListFile);
+}

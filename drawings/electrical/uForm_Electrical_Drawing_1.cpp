@@ -1,0 +1,257 @@
+#include "drawings/electrical/uForm_Electrical_Drawing_1.h"
+
+#include <QBuffer>
+#include <QScopeGuard>
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/uManager.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uForm_Resource.h"
+#include "drawings/electrical/uPowerSupply.h"
+#include "drawings/uDataModule_Drawing.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/report/ppPipeline.h"
+#include "platform/report/ppViewer.h"
+#include "selection/uDataModule_Selection.h"
+#include "selection_ui/uSelectionUiCommon.h"
+
+const TPageClass TForm_Electrical_Drawing_1::Class = PageClassOf<TForm_Electrical_Drawing_1>(
+    "TForm_Electrical_Drawing_1", 4, 17, 1, false, "Title_Electrical_Drawing_Power_Supply");
+QPointer<TForm_Electrical_Drawing_1> Form_Electrical_Drawing_1;
+
+namespace {
+
+constexpr int kProductDescriptionStep = 19;
+
+TppLabel* label(TppBand* band, const QString& caption, double left, double top, double width, double size = 9,
+                bool bold = false) {
+  auto* l = new TppLabel(band);
+  l->SetBand(band);
+  l->Caption = caption;
+  l->Font.Size = size;
+  l->Font.Bold = bold;
+  l->SetBoundsInUnits(left, top, width, size * 0.5 + 2);
+  return l;
+}
+
+TppDBText* dbText(TppBand* band, TppDataPipeline* pipeline, const char* field, double left, double top, double width) {
+  auto* t = new TppDBText(band);
+  t->SetBand(band);
+  t->DataPipeline = pipeline;
+  t->DataField = QString::fromLatin1(field);
+  t->Font.Size = 9;
+  t->SetBoundsInUnits(left, top, width, 6.5);
+  return t;
+}
+
+QByteArray png(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+}  // namespace
+
+TForm_Electrical_Drawing_1::TForm_Electrical_Drawing_1(QWidget* parent) : TForm_Main(parent) {
+  setObjectName(QStringLiteral("Form_Electrical_Drawing_1"));
+  ppViewer_Main = new TppViewer(this);
+  ppViewer_Main->setObjectName(QStringLiteral("ppViewer_Main"));
+  ppViewer_Main->setGeometry(29, 65, 900, 560);
+  auto button = [this](const char* name, const QString& hint) {
+    auto* b = new TAA_ButtonEx(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->resize(40, 36);
+    return b;
+  };
+  AA_ButtonEx_Previous_Page = button("AA_ButtonEx_Previous_Page", QStringLiteral("Previous page"));
+  AA_ButtonEx_Next_Page = button("AA_ButtonEx_Next_Page", QStringLiteral("Next page"));
+  AA_ButtonEx_Print_Power_Supply = button("AA_ButtonEx_Print_Power_Supply", QStringLiteral("Print"));
+  kbmMemTable_Power_Supply = new TMemTable(this);
+  kbmMemTable_Power_Supply->setObjectName(QStringLiteral("kbmMemTable_Power_Supply"));
+  DefinePowerSupplyTable(kbmMemTable_Power_Supply);
+  DataSource_Power_Supply = new TDataSource(this);
+  DBPipeline_Power_Supply = new TppDBPipeline(this);
+  DBPipeline_Power_Supply->SetDataSource(DataSource_Power_Supply);
+  buildReport();
+}
+
+TForm_Electrical_Drawing_1::~TForm_Electrical_Drawing_1() { ppViewer_Main->SetReport(nullptr); }
+
+void TForm_Electrical_Drawing_1::buildReport() {
+  TppReport* r = ppReport_Main = new TppReport(this);
+  r->PrinterSetup.DocumentName = QStringLiteral("POWER SUPPLY");
+  r->DataPipeline = DBPipeline_Power_Supply;
+  r->NoDataBehaviors = ndBlankReport;
+  TppBand* header = r->HeaderBand();
+  header->SetHeight(28);
+  label(header, QStringLiteral("POWER SUPPLY"), 0, 0, 120, 14, true);
+  ppLabel_Group = label(header, QString(), 0, 9, 120, 10, true);
+  ppLabel_Group->OnGetText = [this](TppComponent*, QString& text) { text = GroupName; };
+  auto* user = label(header, QString(), 120, 0, 64.6, 8);
+  user->Alignment = TppTextAlignment::taRightJustify;
+  user->OnGetText = [](TppComponent*, QString& text) {
+    text = Manager ? Manager->GetText(QStringLiteral("Title_Electrical_Drawing_Power_Supply")) : QString();
+  };
+  auto* line = new TppLine(header);
+  line->SetBand(header);
+  line->SetBoundsInUnits(0, 22, 184.6, 1);
+
+  TppBand* detail = r->DetailBand();
+  detail->SetHeight(36);
+  auto* reference = dbText(detail, DBPipeline_Power_Supply, "FI_REFERENCE", 0, 1, 120);
+  reference->Font.Bold = true;
+  reference->Font.Size = 10;
+  ppImage_Picture = new TppImage(detail);
+  ppImage_Picture->SetBand(detail);
+  ppImage_Picture->DataPipeline = DBPipeline_Power_Supply;
+  ppImage_Picture->DataField = QStringLiteral("FI_PICTURE");
+  ppImage_Picture->Stretch = true;
+  ppImage_Picture->MaintainAspectRatio = true;
+  ppImage_Picture->Center = true;
+  ppImage_Picture->SetBoundsInUnits(0, 8, 30, 26);
+  ppImage_Earth = new TppImage(detail);
+  ppImage_Earth->SetBand(detail);
+  ppImage_Earth->Stretch = true;
+  ppImage_Earth->SetBoundsInUnits(34, 14, 8, 8);
+  ppLabel_X = label(detail, QStringLiteral("X"), 34, 26, 4);
+  ppDBText_Number = dbText(detail, DBPipeline_Power_Supply, "FI_NUMBER", 38, 26, 10);
+  // The count shows only above 1 (read from its text; no integer counts as 0).
+  auto countAboveOne = [this] {
+    bool ok = false;
+    const int n = DBPipeline_Power_Supply->GetFieldValue(QStringLiteral("FI_NUMBER")).toString().toInt(&ok);
+    return ok && n > 1;
+  };
+  ppLabel_X->OnPrint = [countAboveOne](TppComponent* c) { c->SetVisible(countAboveOne()); };
+  ppDBText_Number->OnPrint = [countAboveOne](TppComponent* c) { c->SetVisible(countAboveOne()); };
+  const struct {
+    const char* caption;
+    const char* field;
+  } values[] = {{"Connection :", "FI_CODE_POWER_SUPPLY"},
+                {"Voltage :", "FI_VOLTAGE"},
+                {"Max current :", "FI_MAXIMUM_INTENSITY"},
+                {"Elect. Prot. Size :", "FI_ELECTRICAL_PROT"},
+                {"Power Supply Line Size :", "FI_POWER_SUPPLY_LINE"}};
+  double top = 8;
+  for (const auto& v : values) {
+    TppLabel* caption = label(detail, QString::fromLatin1(v.caption), 60, top, 45);
+    dbText(detail, DBPipeline_Power_Supply, v.field, 106, top, 78);
+    if (QLatin1String(v.field) == QLatin1String("FI_MAXIMUM_INTENSITY")) {
+      ppLabel_Max_Current = caption;
+      caption->SetName(QStringLiteral("ppLabel_Max_Current"));
+      caption->OnPrint = [this](TppComponent* c) {
+        c->SetVisible(!DBPipeline_Power_Supply->GetFieldValue(QStringLiteral("FI_MAXIMUM_INTENSITY")).toString().isEmpty());
+      };
+    }
+    top += 5.2;
+  }
+  r->BeforePrint = [this](TppProducer*) { ppImage_Earth->LoadPicture(png(EarthPicture(Printing))); };
+
+  TppBand* footer = r->FooterBand();
+  footer->SetHeight(30);
+  auto* note1 = label(footer, QStringLiteral("The above wire size and protections are selected at the maximum current of the unit "
+                                             "according to EN-60 335-1.Adapt this data to local codes and field configuration."),
+                      0, 0, 184.6, 8);
+  note1->WordWrap = true;
+  note1->SetHeight(9);
+  label(footer, QStringLiteral("If nominal voltage of indoor units is 240V, change the primary voltage of the tranformer "
+                               "by using connector CN20 instead of CN21."),
+        0, 10, 184.6, 8)
+      ->WordWrap = true;
+  auto* project = label(footer, QString(), 0, 22, 120, 8);
+  project->OnGetText = [this](TppComponent*, QString& text) {
+    TMemTable* t = kbmMemTable_Power_Supply;
+    if (!t->Active() || t->IsEmpty()) return;
+    text = t->FieldByName(QStringLiteral("FI_PROJECT"))->AsString() + QStringLiteral(" - ") +
+           t->FieldByName(QStringLiteral("FI_REVISION"))->AsString();
+  };
+  auto* page = new TppSystemVariable(footer);
+  page->SetBand(footer);
+  page->VarType = TppSystemVarType::vtPageNoDesc;
+  page->Font.Size = 8;
+  page->Alignment = TppTextAlignment::taRightJustify;
+  page->SetBoundsInUnits(140, 22, 44.6, 5);
+}
+
+void TForm_Electrical_Drawing_1::FormCreate() {
+  TForm_Main::FormCreate();
+  SkinStyle = 7;
+  SkinVariant = 11;
+  SkinButton(AA_ButtonEx_Previous_Page, 13);
+  SkinButton(AA_ButtonEx_Next_Page, 12);
+  SkinButton(AA_ButtonEx_Print_Power_Supply, 10);
+  AA_ButtonEx_Previous_Page->OnClick = [this](QObject*) { ppViewer_Main->PriorPage(); };
+  AA_ButtonEx_Next_Page->OnClick = [this](QObject*) { ppViewer_Main->NextPage(); };
+  AA_ButtonEx_Print_Power_Supply->OnClick = [this](QObject*) { AA_ButtonEx_Print_Power_SupplyClick(); };
+  ppViewer_Main->OnMouseWheel = [this](TppViewer*, QWheelEvent* event) { PageMouseWheel(event); };
+}
+
+void TForm_Electrical_Drawing_1::FormResize() {
+  if (!Form_Draw) return;
+  QRect r = ppViewer_Main->geometry();
+  r.setRight(Form_Draw->width() - 31 - 1);
+  if (Form_Draw->AA_Button_Close) r.setBottom(Form_Draw->AA_Button_Close->y() - 68 - 1);
+  if (r.width() > 0 && r.height() > 0) ppViewer_Main->setGeometry(r);
+  int left = 400;
+  for (TAA_ButtonEx* b : {AA_ButtonEx_Previous_Page, AA_ButtonEx_Next_Page, AA_ButtonEx_Print_Power_Supply}) {
+    b->move(left, ppViewer_Main->geometry().bottom() + 1 + 18);
+    left += b->width() + 10;
+  }
+}
+
+void TForm_Electrical_Drawing_1::LoadPowerSupply(int drawingId, const QString& groupName) {
+  if (drawingId <= 0) return;
+  GroupName = groupName;
+  FillPowerSupplyTable(drawingId, kbmMemTable_Power_Supply, CurrentPowerSupplyLabels(drawingId));
+  DataSource_Power_Supply->SetDataSet(kbmMemTable_Power_Supply);
+}
+
+void TForm_Electrical_Drawing_1::RefreshPage() {
+  int drawingId = 0;
+  if (Datamodule_Drawing && Datamodule_Drawing->IBQ_Drawing && Datamodule_Drawing->IBQ_Drawing->Active() &&
+      !Datamodule_Drawing->IBQ_Drawing->IsEmpty())
+    drawingId = Datamodule_Drawing->IBQ_Drawing->FieldByName(QStringLiteral("DR_ID"))->AsInteger();
+  QString group;
+  if (DataModule_Selection && DataModule_Selection->IBQ_Groups && DataModule_Selection->IBQ_Groups->Active())
+    if (TField* f = DataModule_Selection->IBQ_Groups->FindField(QStringLiteral("GR_SHORT_NAME"))) group = f->AsString();
+  LoadPowerSupply(drawingId, group);
+  Printing = false;
+  ppViewer_Main->Reset();
+  ppReport_Main->Reset();
+  if (drawingId > 0) {
+    ppViewer_Main->SetReport(ppReport_Main);
+    ppViewer_Main->RegenerateReport();
+  }
+}
+
+void TForm_Electrical_Drawing_1::EnterForward() {
+  TForm_Main::EnterForward();
+  RefreshPage();
+}
+
+void TForm_Electrical_Drawing_1::EnterBackward() {
+  TForm_Main::EnterBackward();
+  RefreshPage();
+}
+
+bool TForm_Electrical_Drawing_1::Leave(bool forward) {
+  if (!TForm_Main::Leave(forward)) return false;
+  DataSource_Power_Supply->SetDataSet(nullptr);
+  return true;
+}
+
+void TForm_Electrical_Drawing_1::NextClick(QObject* sender) {
+  TForm_Main::NextClick(sender);
+  if (TForm_Main* next = selui::StepPage(kProductDescriptionStep)) Form_Draw->ShowPage(next, this, true);
+}
+
+void TForm_Electrical_Drawing_1::AA_ButtonEx_Print_Power_SupplyClick() {
+  Printing = true;
+  auto clear = qScopeGuard([this] { Printing = false; });
+  ppViewer_Main->Print();
+}

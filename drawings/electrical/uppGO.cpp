@@ -1,0 +1,91 @@
+#include "drawings/electrical/uppGO.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QSvgGenerator>
+
+#include <cmath>
+
+namespace {
+int ScreenPixelsToMicrons(double px) { return int(std::lround(px * ppMicronsPerInch / ppScreenDpi)); }
+}  // namespace
+
+TppGO::TppGO(QObject* owner)
+    : TppCustomComponent(owner), m_manager(std::make_unique<TGO_Manager>()), m_painter(std::make_unique<TGO_Painter>()) {
+  m_painter->ObjectManager = m_manager.get();
+  m_manager->Painter = m_painter.get();
+  m_painter->ReadOnly = true;
+  SetBounds(QRect(0, 0, ScreenPixelsToMicrons(350), ScreenPixelsToMicrons(200)));
+}
+
+TppGO::~TppGO() {
+  m_manager->Painter = nullptr;
+  m_painter.reset();  // the painter refers to the manager
+  m_manager.reset();
+}
+
+QSize TppGO::Frame(const QString& paperName) {
+  if (paperName == QLatin1String("A4")) return {700, 760};
+  if (paperName == QLatin1String("A3")) return {1030, 760};
+  return {0, 0};
+}
+
+void TppGO::ReportStart() {
+  TppCustomComponent::ReportStart();
+  DrawCount = 0;
+}
+
+std::unique_ptr<TppDrawCommand> TppGO::CreateDrawCommand() { return std::make_unique<TppDrawGO>(); }
+
+void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context) {
+  auto* draw = dynamic_cast<TppDrawGO*>(&command);
+  if (!draw) return;
+  if (Name().isEmpty()) SetName(QStringLiteral("ppGO1"));
+  draw->Name = Name() + QString::number(DrawCount++);
+
+  const double scale = PrinterDpi > 0 ? PrinterDpi / ppScreenDpi : 1.0;
+  std::unique_ptr<QPicture> metafile = m_painter->ExportMetafile(false, scale);
+  const QSize size = metafile->boundingRect().size();
+
+  // The picture travels as SVG: replayed at any resolution, archived as text.
+  QBuffer buffer(&draw->Data);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    // The generator writes the size in millimetres and Qt's SVG reader turns millimetres back
+    // into pixels at 90 per inch: at that resolution the picture reads back at its pixel size.
+    generator.setResolution(90);
+    QPainter painter(&generator);
+    painter.drawPicture(0, 0, *metafile);
+  }
+  draw->Format = QStringLiteral("SVG");
+  draw->Stretch = true;
+  draw->MaintainAspectRatio = true;
+
+  TppCustomReport* report = context.Report ? context.Report : Report();
+  // A sub-report prints on its parent's paper.
+  while (auto* child = dynamic_cast<TppChildReport*>(report)) {
+    TppCustomReport* parent = child->Parent() ? child->Parent()->Report() : nullptr;
+    if (!parent) break;
+    report = parent;
+  }
+  const QSize frame = Frame(report ? report->PrinterSetup.PaperName : QString());
+  const double naturalWidth = size.width() / scale;
+  const double naturalHeight = size.height() / scale;
+  double width = frame.width(), height = frame.height();
+  if (frame.width() >= naturalWidth && frame.height() >= naturalHeight) {
+    width = std::round(naturalWidth);
+    height = std::round(naturalHeight);
+  }
+  QRect bounds = Bounds();
+  bounds.setSize(QSize(ScreenPixelsToMicrons(width), ScreenPixelsToMicrons(height)));
+  SetBounds(bounds);
+  draw->Rect.setSize(bounds.size());
+}
+
+void RegisterGOReportCommands() {
+  TppRegistry::RegisterCommand(QStringLiteral("TppDrawGO"), [] { return std::make_unique<TppDrawGO>(); });
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A report component that prints a free-placement drawing (graphic objects) fitted into the
+// printable frame of the paper. It owns its own painter and manager; the drawing document
+// copies its objects into them before printing, so the report never touches the objects on
+// screen.
+
+#include "canvas/objects/uGO_Painter.h"
+#include "platform/report/ppReport.h"
+
+#include <memory>
+
+// The draw command: an SVG picture under its own class name (archived and replayed like any
+// picture).
+class TppDrawGO : public TppDrawImage {
+ public:
+  TppDrawGO() { Format = QStringLiteral("SVG"); }
+  QString ClassName() const override { return QStringLiteral("TppDrawGO"); }
+  std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawGO>(*this); }
+};
+
+class TppGO : public TppCustomComponent {
+ public:
+  explicit TppGO(QObject* owner = nullptr);
+  ~TppGO() override;
+
+  TGO_Painter* Painter() const { return m_painter.get(); }
+  TGO_Manager* ObjectManager() const { return m_manager.get(); }
+  int DrawCount = 0;
+  // Resolution of the printer the report lays out for; 0 when there is none (scale 1).
+  double PrinterDpi = ppPrinterDpi;
+
+  // The printable frame for a paper, in screen pixels: 700 x 760 (A4), 1030 x 760 (A3), else 0 x 0.
+  static QSize Frame(const QString& paperName);
+
+  void ReportStart() override;
+  std::unique_ptr<TppDrawCommand> CreateDrawCommand() override;
+  void FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context) override;
+
+ private:
+  std::unique_ptr<TGO_Manager> m_manager;
+  std::unique_ptr<TGO_Painter> m_painter;
+};
+
+// Makes TppDrawGO known to archive readers and the PDF device; call once at start-up.
+void RegisterGOReportCommands();

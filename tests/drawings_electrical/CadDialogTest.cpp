@@ -1,0 +1,120 @@
+// The CAD export dialog from real databases: the grouping's quantities (same unit three times, a
+// fresh-air kit, change-over boxes counted per group, the outdoor unit), reset, and the export
+// through the dialog with a missing block file reported.
+#include <QApplication>
+#include <QDir>
+#include <QProgressBar>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uManager.h"
+#include "drawings/electrical/uForm_CAD_Export.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "tests/support/AppDbFixture.h"
+#include "tests/support/CoreServicesStub.h"
+#include "tests/support/TestManager.h"
+
+namespace {
+
+class CadDialog : public qvtest::AppDbTest {
+ protected:
+  void SetUp() override {
+    AppDbTest::SetUp();
+    qvtest::TestManager();
+    refPath = CreateReferenceDatabase();
+    userPath = CreateUserDatabase();
+    ASSERT_FALSE(HasFailure());
+    QStringList sql = {
+        "INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Tester', 1)",
+        "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower block')",
+        "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL) VALUES (1, 1, 'A', 'First')",
+        "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (1, 1, 2)",
+        "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (1, 'West wing', 'VRO-10KVL2', 1)",
+        "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', 1)",
+        "INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE) VALUES (1, 1, 'DRAWING 1', 1)",
+    };
+    const QString line = QStringLiteral(
+        "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_DK_CODE, IS_CH_CODE, "
+        "IS_CHBOX_GROUP, IS_TECHNOLOGY_CATEGORY, IS_POWER_MODE) VALUES (%1, 1, 1, 'QJX', '%2', %3, %4, %5, 'VRF2PKVL', 0)");
+    sql << line.arg(1).arg("QJX-1.0KVL3", "NULL", "'XB-6.0R1'", "1") << line.arg(2).arg("QJX-1.0KVL3", "NULL", "'XB-6.0R1'", "1")
+        << line.arg(3).arg("QJX-1.0KVL3", "'DVK-1'", "'XB-6.0R1'", "2") << line.arg(4).arg("QJX-1.5KVL3", "NULL", "NULL", "NULL");
+    Exec(userPath, sql);
+    Connect(dm->IBDatabase_Reference, refPath);
+    Connect(dm->IBDatabase_User, userPath);
+    reference = std::make_unique<TDataModule_Reference>(nullptr, true);
+    DataModule_Reference = reference.get();
+    previous = SetCoreServices(&services);
+    dialog = TForm_Ancestor::CreateWithParams<TForm_CAD_Export>(qApp, nullptr);
+    dialog->DrawingId = 1;
+    dialog->OpenListFile = [this](const QString& f) { opened << f; };
+    out = outDir.path() + "/export/";
+    dialog->OptionsFor = [this](const QString& cadDir) {
+      TCadExportOptions o;
+      o.CadDir = cadDir;
+      o.MakeFolder = [this] {
+        QDir().mkpath(out);
+        return out;
+      };
+      o.ListFileName = "A_CAD_Export.txt";
+      return o;
+    };
+  }
+  void TearDown() override {
+    delete dialog.data();
+    SetCoreServices(previous);
+    reference.reset();
+    DataModule_Reference = nullptr;
+    AppDbTest::TearDown();
+  }
+  int Quantity(TMemTable* t, const QString& code) {
+    return t->Locate("FI_CODE", code) ? t->FieldByName("FI_QUANTITY")->AsInteger() : -1;
+  }
+  QString refPath, userPath, out;
+  QTemporaryDir outDir;
+  std::unique_ptr<TDataModule_Reference> reference;
+  qvtest::CoreServicesStub services;
+  TCoreServices* previous = nullptr;
+  QPointer<TForm_CAD_Export> dialog;
+  QStringList opened;
+};
+
+}  // namespace
+
+TEST_F(CadDialog, QuantitiesOfTheGroupingResetAndExport) {
+  dialog->PrepareDialog();
+  EXPECT_GT(dialog->kbmMemTable_OU->RecordCount(), 5);
+  EXPECT_EQ(dialog->kbmMemTable_IU->FieldByName("FI_CODE")->AsString(), "QJX-1.0KVL3");  // first with a quantity
+  EXPECT_EQ(Quantity(dialog->kbmMemTable_IU, "QJX-1.0KVL3"), 3);
+  EXPECT_EQ(Quantity(dialog->kbmMemTable_IU, "QJX-1.5KVL3"), 1);
+  EXPECT_EQ(Quantity(dialog->kbmMemTable_DK, "DVK-1"), 1);
+  EXPECT_EQ(Quantity(dialog->kbmMemTable_CH, "XB-6.0R1"), 2);  // two box groups
+  EXPECT_EQ(Quantity(dialog->kbmMemTable_OU, "VRO-10KVL2"), 1);
+  // Rows cannot be inserted.
+  EXPECT_THROW(dialog->kbmMemTable_IU->Append(), EAbort);
+
+  // The shipped blocks: all found; the list in the tables' order.
+  dialog->CADDir = QCoreApplication::applicationDirPath() + "/CAD/";
+  dialog->AA_Button_Save_To_FileClick();
+  EXPECT_EQ(dialog->LastResult.Status, TCadExportResult::TStatus::Done);
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+  QFile list(out + "A_CAD_Export.txt");
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  EXPECT_EQ(list.readAll(), "VRO-10KVL2;1;\r\nQJX-1.0KVL3;3;\r\nQJX-1.5KVL3;1;\r\nXB-6.0R1;2;\r\nDVK-1;1;\r\n");
+  EXPECT_EQ(opened, QStringList{out + "A_CAD_Export.txt"});
+  EXPECT_TRUE(dialog->AA_Button_Save_To_File->isVisibleTo(dialog));
+  EXPECT_FALSE(dialog->ProgressBar_Export->isVisibleTo(dialog));
+
+  // Reset: every quantity 0, nothing to export, no list opened.
+  dialog->AA_Button_Reset_SelectionClick();
+  EXPECT_EQ(Quantity(dialog->kbmMemTable_IU, "QJX-1.0KVL3"), 0);
+  opened.clear();
+  dialog->AA_Button_Save_To_FileClick();
+  EXPECT_EQ(dialog->LastResult.Status, TCadExportResult::TStatus::NothingToExport);
+  EXPECT_EQ(services.Informations.value(0), "There is nothing to export.");
+  EXPECT_TRUE(opened.isEmpty());
+}

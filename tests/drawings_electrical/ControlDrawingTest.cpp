@@ -1,0 +1,186 @@
+// The control-system page offscreen on a loaded drawing: zoom typed and fitted, the reset of
+// the units' positions after a confirmation, and the properties grid selecting by a click, by a
+// second click (same height) and from the drawing.
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "platform/data/DataSetGuards.h"
+#include "canvas/objects/uGO_Entity.h"
+#include "drawings/electrical/uControlDrawing.h"
+#include "drawings/electrical/uElectricalPopups.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_2.h"
+#include "tests/drawings/DrawingDocumentFixture.h"
+
+TEST(ControlZoom, TypedAndFitted) {
+  struct Case {
+    const char* text;
+    std::optional<double> zoom;
+  } cases[] = {{"150%", 1.5}, {"150", 1.5}, {" 80 % ", 0.8}, {"20", 0.3}, {"500%", 2.0}, {"abc", std::nullopt},
+               {"", std::nullopt}, {"1.5", std::nullopt}};
+  for (const Case& c : cases) {
+    const std::optional<double> z = ParseZoomPercent(c.text);
+    ASSERT_EQ(z.has_value(), c.zoom.has_value()) << c.text;
+    if (z) EXPECT_DOUBLE_EQ(*z, *c.zoom) << c.text;
+  }
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 2000, 500, 1), (1024 - 16 - 58) / 2000.0);  // wider than the window
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 300, 200, 0.5), 1);                           // small: exactly 1
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 300, 0, 0.7), 0.7);                           // no height: unchanged
+  EXPECT_EQ(ZoomText(1.5), "150%");
+  EXPECT_EQ(ZoomText(0.3), "30%");
+}
+
+namespace {
+
+class ControlPage : public qvtest::DrawingDocumentTest {
+ protected:
+  void SetUp() override {
+    DrawingDocumentTest::SetUp();
+    // Items of drawing 1 made by a first load; the heights 2.5, 2.5 and 1 set on the indoor units.
+    {
+      TDrawingObject doc;
+      doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+      doc.SaveItems();
+    }
+    Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_PIPING_HEIGHT = 2.5 WHERE DR_ID = 1 AND DI_TYPE = 6",
+                    "UPDATE DRAWING_ITEMS SET DI_PIPING_HEIGHT = 1 WHERE DR_ID = 1 AND DI_TYPE = 6 AND DI_ID = "
+                    "(SELECT MAX(DI_ID) FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 6)"});
+    dm->IBTransaction_User->Commit();
+    page = TForm_Ancestor::CreateWithParams<TForm_Electrical_Drawing_2>(qApp, nullptr);
+    Form_Electrical_Drawing_2 = page;
+    page->resize(1000, 700);
+    page->LoadCurrentDrawing(1);
+    page->ApplyZoom(true);
+    TForm_Electrical_Drawing_2_Properties::PropertiesOf = [this](TDrawingObject*) { return page->Properties(); };
+    TForm_Electrical_Drawing_2_Properties::SelectUnit = [this](int id, bool selected) {
+      page->GOManager()->SelectByIdentifier(id, selected);
+    };
+  }
+  void TearDown() override {
+    TForm_Electrical_Drawing_2_Properties::PropertiesOf = {};
+    TForm_Electrical_Drawing_2_Properties::SelectUnit = {};
+    delete page.data();
+    DrawingDocumentTest::TearDown();
+  }
+  QList<int> Selected() {
+    QList<int> ids;
+    TMemTable* t = page->Properties();
+    TBookmarkKeeper keep(t);
+    for (t->First(); !t->Eof(); t->Next())
+      if (t->FieldByName("DI_SELECTED")->AsBoolean()) ids << t->FieldByName("DI_ID")->AsInteger();
+    return ids;
+  }
+  QList<int> SelectedInDrawing() {
+    QList<int> ids;
+    for (TGO* o : page->GOManager()->Objects)
+      if (auto* e = dynamic_cast<TGO_Entity*>(o); e && e->Selected) ids << e->Identifier;
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+  QPointer<TForm_Electrical_Drawing_2> page;
+};
+
+}  // namespace
+
+TEST_F(ControlPage, ZoomEditTrackBarAndFit) {
+  EXPECT_EQ(page->Properties()->RecordCount(), 3);
+  EXPECT_LE(page->Zoom, 1.0);
+  page->Edit_Zoom->setText("150%");
+  page->Edit_ZoomExit();
+  EXPECT_DOUBLE_EQ(page->Zoom, 1.5);
+  EXPECT_EQ(page->XiTrackBar_Zoom->value(), 150);
+  EXPECT_DOUBLE_EQ(double(page->GOPainter()->Zoom), 1.5);
+  page->Edit_Zoom->setText("20");
+  page->Edit_ZoomExit();
+  EXPECT_DOUBLE_EQ(page->Zoom, 0.3);
+  EXPECT_EQ(page->Edit_Zoom->text(), "30%");
+  page->Edit_Zoom->setText("letters");
+  page->Edit_ZoomExit();
+  EXPECT_DOUBLE_EQ(page->Zoom, 0.3);
+  EXPECT_EQ(page->Edit_Zoom->text(), "30%");  // shown again
+  page->XiTrackBar_Zoom->setValue(120);
+  EXPECT_DOUBLE_EQ(page->Zoom, 1.2);
+  page->ApplyZoom(true);
+  EXPECT_DOUBLE_EQ(page->Zoom, 1.0);  // a small drawing fits at exactly 1
+  page->FormResize();
+  if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) page->GOPainter()->grab().save(qEnvironmentVariable("QV_KEEP_PDF") + "/control_page.png");
+}
+
+TEST_F(ControlPage, ResetPositionsOnlyAfterConfirmation) {
+  TGO_Entity* unit = nullptr;
+  for (TGO* o : page->GOManager()->Objects)
+    if ((unit = dynamic_cast<TGO_Entity*>(o))) break;
+  ASSERT_NE(unit, nullptr);
+  const int id = unit->Identifier;
+  auto place = [&]() -> QPointF {
+    for (TGO* o : page->GOManager()->Objects)
+      if (auto* e = dynamic_cast<TGO_Entity*>(o); e && e->Identifier == id) return {double(e->X), double(e->Y)};
+    return {};
+  };
+  const QPointF automatic = place();
+  unit->X += 400;
+  const QPointF moved = place();
+  services.Answers = {false};
+  page->AA_ButtonEx_ResetPosClick();
+  EXPECT_EQ(services.Questions.size(), 1);
+  EXPECT_EQ(services.Questions.value(0), "Are you sure you want to reset units position ?");
+  EXPECT_EQ(place(), moved);
+  services.Answers = {true};
+  page->AA_ButtonEx_ResetPosClick();
+  EXPECT_EQ(place(), automatic);
+}
+
+TEST_F(ControlPage, PropertiesGridSelectsByClickSecondClickAndDrawing) {
+  page->AA_ButtonEx_Prop->OnClick(page->AA_ButtonEx_Prop);
+  TForm_Electrical_Drawing_2_Properties* popup = Form_Electrical_Drawing_2_Properties;
+  ASSERT_NE(popup, nullptr);
+  TMemTable* t = page->Properties();
+  EXPECT_EQ(popup->DataSource_Data->DataSet(), t);
+  t->First();
+  const int first = t->FieldByName("DI_ID")->AsInteger();
+  t->Next();
+  const int second = t->FieldByName("DI_ID")->AsInteger();
+  t->Last();
+  const int last = t->FieldByName("DI_ID")->AsInteger();
+
+  // One click selects the row, in the grid and in the drawing.
+  t->First();
+  popup->AA_DBGrid_DataCellClick();
+  EXPECT_EQ(Selected(), QList<int>{first});
+  EXPECT_EQ(SelectedInDrawing(), QList<int>{first});
+  EXPECT_EQ(t->FieldByName("DI_ID")->AsInteger(), first);  // back on the clicked row
+  // A second click within 250 ms selects every unit of the same height (2.5).
+  popup->AA_DBGrid_DataCellClick();
+  EXPECT_EQ(Selected(), (QList<int>{first, second}));
+  EXPECT_EQ(SelectedInDrawing(), (QList<int>{first, second}));
+  // Once the window has passed, a click selects only the clicked row.
+  popup->Timer_Grid.stop();
+  t->Last();
+  popup->AA_DBGrid_DataCellClick();
+  EXPECT_EQ(Selected(), QList<int>{last});
+
+  // A unit selected in the drawing marks its row and the grid is repainted 100 ms later.
+  page->SelectionChanged(first, true);
+  EXPECT_TRUE(popup->GridUpdating);
+  EXPECT_TRUE(popup->Timer_Redraw_Grid.isActive());
+  EXPECT_EQ(Selected(), (QList<int>{first, last}));
+  qvtest::pump(150);
+  EXPECT_FALSE(popup->GridUpdating);
+
+  // Toggling again closes the popup.
+  page->AA_ButtonEx_Prop->OnClick(page->AA_ButtonEx_Prop);
+  EXPECT_TRUE(Form_Electrical_Drawing_2_Properties.isNull());
+}
+
+TEST(ControlLegend, SafetyNoticeShippedAsHtml) {
+  const QString exeDir = QCoreApplication::applicationDirPath() + "/";
+  for (const char* language : {"EN", "FR"}) {
+    const QString file = TForm_Electrical_Drawing_2_Legend::CautionFile(exeDir, language);
+    EXPECT_TRUE(file.endsWith(QStringLiteral("Caution_RCS_Multi_%1.html").arg(language))) << file.toStdString();
+  }
+  EXPECT_TRUE(TForm_Electrical_Drawing_2_Legend::CautionFile(exeDir, "XX").isEmpty());
+}

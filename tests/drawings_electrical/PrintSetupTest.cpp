@@ -1,0 +1,167 @@
+// The drawing print setup popup against a drawing row: the paper read (A4 by default) and
+// stored at once, the cut line of a piping drawing, and the drawing report on A4 and A3.
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/AA_StdControls.h"
+#include "canvas/AA_DrawingManager.h"
+#include "drawings/electrical/uDrawingReport.h"
+#include "drawings/electrical/uForm_PrintSetup.h"
+#include "drawings/uDrawingObject.h"
+#include "platform/data/TMemTable.h"
+#include "tests/drawings_electrical/PdfTools.h"
+#include "tests/support/GO_Layouts.h"
+#include "tests/support/TestManager.h"
+
+#include <QSlider>
+
+namespace {
+
+struct FakeCutLine {
+  double position = -1;
+  bool visible = false;
+  int visibleCalls = 0;
+  TDrawingCutLine Line() {
+    return {[this](double p) { position = p; }, [this] { return position; },
+            [this](bool v) {
+              visible = v;
+              ++visibleCalls;
+            },
+            [] { return 450.0; }};
+  }
+};
+
+class PrintSetup : public ::testing::Test {
+ protected:
+  TMemTable drawing;
+  std::unique_ptr<TDrawingObject> document;
+  FakeCutLine cut;
+  bool withCut = false;
+  QList<int> printed;
+
+  void SetUp() override {
+    qvtest::TestManager();
+    for (const char* n : {"1", "2"}) {
+      drawing.FieldDefs().Add(QStringLiteral("DR_PAPER_SIZE_") + n, ftString, 10);
+      drawing.FieldDefs().Add(QStringLiteral("DR_SPLIT_X_") + n, ftFloat);
+      drawing.FieldDefs().Add(QStringLiteral("DR_DISPLAY_CUT_DRAWING_") + n, ftInteger);
+    }
+    drawing.CreateTable();
+    drawing.Append();
+    drawing.Post();
+    document = std::make_unique<TDrawingObject>();
+    TForm_PrintSetup::DrawingRow = [this] { return &drawing; };
+    TForm_PrintSetup::CutLineOf = [this](TDrawingObject*) -> std::optional<TDrawingCutLine> {
+      if (!withCut) return std::nullopt;
+      return cut.Line();
+    };
+    TForm_PrintSetup::PrintHandler = [this](TDrawingObject*, int quality) { printed << quality; };
+  }
+  void TearDown() override {
+    delete Form_PrintSetup.data();
+    TForm_PrintSetup::DrawingRow = {};
+    TForm_PrintSetup::CutLineOf = {};
+    TForm_PrintSetup::PrintHandler = {};
+  }
+  TForm_PrintSetup* Open() {
+    TForm_Ancestor_Popup::TogglePopup(document.get(), Form_PrintSetup, false);
+    return Form_PrintSetup;
+  }
+  QString Field(const char* name) { return drawing.FieldByName(name)->AsString(); }
+};
+
+}  // namespace
+
+TEST_F(PrintSetup, EmptyPaperOpensOnA4AndAClickStoresAtOnce) {
+  document->DrawingType = 3;
+  TForm_PrintSetup* popup = Open();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->PaperColumn(), "DR_PAPER_SIZE_2");
+  EXPECT_TRUE(popup->AA_RadioButton_A4->isChecked());
+  EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "");  // opening stores nothing
+  // No cut line: only the paper choice and the print button.
+  EXPECT_FALSE(popup->AA_CheckBox_Display_Cut_Drawing->isVisibleTo(popup));
+  EXPECT_FALSE(popup->XiTrackBar_PrintQuality->isVisibleTo(popup));
+  EXPECT_EQ(popup->height(), popup->AA_RadioButton_A4->geometry().bottom() + 30);
+
+  popup->AA_RadioButton_A3->click();
+  EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A3");
+  EXPECT_EQ(document->PaperSize, "A3");
+  EXPECT_EQ(Field("DR_PAPER_SIZE_1"), "");
+  popup->AA_RadioButton_A4->click();
+  EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A4");
+
+  // Read back: a stored "A3" opens checked; an unknown paper reads as A4.
+  popup->AA_RadioButton_A3->click();
+  delete Form_PrintSetup.data();
+  EXPECT_TRUE(Open()->AA_RadioButton_A3->isChecked());
+  delete Form_PrintSetup.data();
+  drawing.Edit();
+  drawing.FieldByName("DR_PAPER_SIZE_2")->SetAsString("Letter");
+  drawing.Post();
+  EXPECT_TRUE(Open()->AA_RadioButton_A4->isChecked());
+}
+
+TEST_F(PrintSetup, PipingCutLineAtHalfTheExtentShownByTheStoredChoice) {
+  document->DrawingType = 1;
+  withCut = true;
+  TForm_PrintSetup* popup = Open();
+  EXPECT_EQ(popup->CutPositionColumn(), "DR_SPLIT_X_1");
+  EXPECT_TRUE(popup->AA_CheckBox_Display_Cut_Drawing->isVisibleTo(popup));
+  EXPECT_EQ(cut.position, 450);  // no stored position: the document's default
+  EXPECT_FALSE(popup->AA_CheckBox_Display_Cut_Drawing->isChecked());
+  EXPECT_EQ(popup->XiTrackBar_PrintQuality->value(), 2);
+
+  popup->AA_CheckBox_Display_Cut_Drawing->click();
+  EXPECT_TRUE(cut.visible);
+  EXPECT_EQ(Field("DR_DISPLAY_CUT_DRAWING_1"), "1");
+  EXPECT_TRUE(document->PrintCut);
+  EXPECT_EQ(document->CutPosition, 450);
+  EXPECT_EQ(Field("DR_PAPER_SIZE_1"), "A4");
+
+  // Closing hides the line and leaves the stored choice.
+  delete Form_PrintSetup.data();
+  EXPECT_FALSE(cut.visible);
+  EXPECT_EQ(Field("DR_DISPLAY_CUT_DRAWING_1"), "1");
+
+  // A stored position and choice: the line stands there and shows as soon as the popup opens.
+  drawing.Edit();
+  drawing.FieldByName("DR_SPLIT_X_1")->SetAsFloat(300);
+  drawing.Post();
+  popup = Open();
+  EXPECT_EQ(cut.position, 300);
+  EXPECT_TRUE(popup->AA_CheckBox_Display_Cut_Drawing->isChecked());
+  EXPECT_TRUE(cut.visible);
+
+  popup->XiTrackBar_PrintQuality->setValue(3);
+  popup->AA_ButtonEx_Print->OnClick(popup->AA_ButtonEx_Print);
+  EXPECT_EQ(printed, QList<int>{3});
+  EXPECT_TRUE(popup->isEnabled());
+}
+
+TEST(DrawingReport, GraphicObjectsOnA4AndA3) {
+  qvtest::TestManager();
+  QTemporaryDir dir;
+  for (const char* paper : {"A4", "A3"}) {
+    TDrawingReport report;
+    qvtest::BuildControlLayout(*report.ppGO_Drawing_Full->ObjectManager(), 40);
+    report.SetPaper(paper);
+    report.ppLabel_Title->Caption = QStringLiteral("Grouping 1 - Control system");
+    TppReport* r = report.ppReport_Drawing;
+    r->DeviceType = ppDevice::PDF;
+    r->ShowPrintDialog = false;
+    r->ShowCancelDialog = false;
+    r->PDFSettings.OutputFile = dir.filePath(QStringLiteral("drawing_%1.pdf").arg(paper));
+    ASSERT_TRUE(r->Print()) << r->LastError().toStdString();
+    const QString pdf = r->PDFSettings.OutputFile;
+    EXPECT_EQ(pdftools::Info(pdf, "Pages"), "1");
+    EXPECT_TRUE(pdftools::Info(pdf, "Page size").startsWith(QString(paper) == "A4" ? "595.2" : "841.8"))
+        << pdftools::Info(pdf, "Page size").toStdString();
+    EXPECT_TRUE(pdftools::Text(pdf).contains("Grouping 1 - Control system"));
+    const QString png = pdftools::FirstPagePng(pdf);
+    if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+      QFile::copy(png, qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/drawing_%1.png").arg(paper));
+  }
+}

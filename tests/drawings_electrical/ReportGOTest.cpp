@@ -1,0 +1,122 @@
+// The graphic-object report component: natural size or fitted into the paper's frame, the
+// image names of one run, the printer scale, and a drawing printed to PDF.
+#include <QImage>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "drawings/electrical/uppGO.h"
+#include "tests/drawings_electrical/PdfTools.h"
+#include "tests/support/GO_Layouts.h"
+
+namespace {
+
+constexpr double kMicronsPerPx = 25400.0 / 96;
+
+struct GOReport {
+  TppReport Report;
+  TppGO* GO = nullptr;
+  explicit GOReport(const QString& paper, int indoorUnits, int columns = 8) {
+    Report.PrinterSetup.PaperName = paper;
+    Report.ShowPrintDialog = false;
+    Report.ShowCancelDialog = false;
+    GO = new TppGO(&Report);
+    GO->SetName(QStringLiteral("ppGO_Drawing_Full"));
+    GO->SetBand(Report.TitleBand());
+    qvtest::BuildControlLayout(*GO->ObjectManager(), indoorUnits, columns);
+  }
+  // The drawing's natural extent in screen pixels.
+  QSize Natural() {
+    return GO->Painter()->ExportMetafile(false, 1)->boundingRect().size();
+  }
+  const TppDrawGO* FirstCommand() {
+    for (const auto& c : Report.Pages().front()->Commands)
+      if (auto* go = dynamic_cast<const TppDrawGO*>(c.get())) return go;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TEST(ReportGO, FrameByPaper) {
+  EXPECT_EQ(TppGO::Frame(QStringLiteral("A4")), QSize(700, 760));
+  EXPECT_EQ(TppGO::Frame(QStringLiteral("A3")), QSize(1030, 760));
+  EXPECT_EQ(TppGO::Frame(QStringLiteral("Letter")), QSize(0, 0));
+}
+
+TEST(ReportGO, SmallDrawingPrintsAtNaturalSizeLargeOneIsFitted) {
+  struct Case {
+    QString paper;
+    int units;
+    bool fitted;
+    QSize frame;
+  };
+  for (const Case& c : {Case{"A4", 2, false, {}}, Case{"A4", 40, true, {700, 760}}, Case{"A3", 40, true, {1030, 760}},
+                        Case{"Letter", 2, true, {0, 0}}}) {
+    SCOPED_TRACE((c.paper + QString::number(c.units)).toStdString());
+    GOReport r(c.paper, c.units);
+    const QSize natural = r.Natural();
+    ASSERT_TRUE(r.Report.GeneratePages());
+    const TppDrawGO* cmd = r.FirstCommand();
+    ASSERT_NE(cmd, nullptr);
+    const QSize expected = c.fitted ? c.frame : natural;
+    EXPECT_NEAR(cmd->Rect.width(), expected.width() * kMicronsPerPx, 1);
+    EXPECT_NEAR(cmd->Rect.height(), expected.height() * kMicronsPerPx, 1);
+    EXPECT_TRUE(cmd->MaintainAspectRatio);
+    if (c.fitted && c.frame.width() > 0) {
+      EXPECT_TRUE(natural.width() > c.frame.width() || natural.height() > c.frame.height());
+    }
+  }
+}
+
+TEST(ReportGO, PrinterScaleAndImageNamesOfOneRun) {
+  GOReport r(QStringLiteral("A4"), 3);
+  const QSize natural = r.Natural();
+  r.Report.GeneratePages();
+  const TppDrawGO* cmd = r.FirstCommand();
+  ASSERT_NE(cmd, nullptr);
+  EXPECT_EQ(cmd->Name, QStringLiteral("ppGO_Drawing_Full0"));
+  EXPECT_EQ(r.GO->DrawCount, 1);
+  // A 600 dpi printer over a 96 dpi screen: the picture is 6.25 times the drawing's extent.
+  QSvgRenderer svg(cmd->Data);
+  EXPECT_NEAR(svg.defaultSize().width(), natural.width() * 6.25, 1);
+  EXPECT_NEAR(svg.defaultSize().height(), natural.height() * 6.25, 1);
+
+  // A second command of the same run takes the next number; a new run starts at 0 again.
+  TppGenerateContext context{&r.Report, {}};
+  TppDrawCommandList out;
+  r.GO->Generate(context, 0, out);
+  EXPECT_EQ(static_cast<TppDrawGO*>(out.front().get())->Name, QStringLiteral("ppGO_Drawing_Full1"));
+  r.Report.Reset();
+  r.Report.GeneratePages();
+  EXPECT_EQ(r.FirstCommand()->Name, QStringLiteral("ppGO_Drawing_Full0"));
+
+  // Without a printer the picture is made at scale 1.
+  r.GO->PrinterDpi = 0;
+  out.clear();
+  r.GO->Generate(context, 0, out);
+  const QSize plain = QSvgRenderer(static_cast<TppDrawGO*>(out.front().get())->Data).defaultSize();
+  EXPECT_NEAR(plain.width(), natural.width(), 1);
+  EXPECT_NEAR(plain.height(), natural.height(), 1);
+}
+
+TEST(ReportGO, DrawingToPdfNaturalAndFitted) {
+  QTemporaryDir dir;
+  for (int units : {2, 40}) {
+    GOReport r(QStringLiteral("A4"), units);
+    r.Report.DeviceType = ppDevice::PDF;
+    r.Report.PDFSettings.OutputFile = dir.filePath(QStringLiteral("go%1.pdf").arg(units));
+    ASSERT_TRUE(r.Report.Print()) << r.Report.LastError().toStdString();
+    EXPECT_EQ(pdftools::Info(r.Report.PDFSettings.OutputFile, QStringLiteral("Pages")), QStringLiteral("1"));
+    const QString png = pdftools::FirstPagePng(r.Report.PDFSettings.OutputFile);
+    QImage page(png);
+    ASSERT_FALSE(page.isNull());
+    // Something is drawn on the page (not only white paper).
+    int dark = 0;
+    for (int y = 0; y < page.height(); y += 2)
+      for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 20);
+    if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) QFile::copy(png, qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/go%1.png").arg(units));
+  }
+}
