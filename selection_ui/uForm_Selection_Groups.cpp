@@ -112,20 +112,20 @@ TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(par
   JvSpeedButton_Sort = new TAA_ButtonEx(this);
   JvSpeedButton_Sort->setObjectName(S("JvSpeedButton_Sort"));
   JvSpeedButton_Sort->SetCaption(QStringLiteral("SORT BY"));
-  JvSpeedButton_Sort->setGeometry(20, 86, 110, 26);
+  JvSpeedButton_Sort->setGeometry(470, 86, 110, 26);
   JvSpeedButton_Sort->setToolTip(hint);
   JvSpeedButton_Group = new TAA_ButtonEx(this);
   JvSpeedButton_Group->setObjectName(S("JvSpeedButton_Group"));
   JvSpeedButton_Group->SetCaption(QStringLiteral("GROUP BY"));
-  JvSpeedButton_Group->setGeometry(140, 86, 110, 26);
+  JvSpeedButton_Group->setGeometry(590, 86, 110, 26);
   JvSpeedButton_Group->setToolTip(hint);
   Label_TCS = new QLabel(QStringLiteral("Current technology"), this);
   Label_TCS->setObjectName(S("Label_TCS"));
-  Label_TCS->setGeometry(270, 90, 300, 18);
+  Label_TCS->setGeometry(270, 90, 190, 18);
   AA_ButtonEx_Grouping_Detail = new TAA_ButtonEx(this);
   AA_ButtonEx_Grouping_Detail->setObjectName(S("AA_ButtonEx_Grouping_Detail"));
   AA_ButtonEx_Grouping_Detail->SetCaption(QStringLiteral("!"));
-  AA_ButtonEx_Grouping_Detail->setGeometry(580, 86, 26, 26);
+  AA_ButtonEx_Grouping_Detail->setGeometry(710, 86, 26, 26);
   AA_ButtonEx_Grouping_Detail->setToolTip(QStringLiteral("Click here to show grouping detail."));
   AA_ButtonEx_Grouping_Detail->hide();
 
@@ -304,7 +304,7 @@ void TForm_Selection_Groups::RebuildPage() {
   hookGroups(true);
   AA_DBGrid_IU_Groups->ClearSelectedRows();
   setSortIndex(kIndexRoom);
-  Lines()->First();
+  if (Lines()->Active()) Lines()->First();
   selui::ShowChBoxColumns(AA_DBGrid_IU_Groups);
   FormResize();
   Timer_SetFocus.start();
@@ -346,7 +346,7 @@ void TForm_Selection_Groups::RefreshGroupsPage() {
 
 bool TForm_Selection_Groups::CheckGroupsComplete() {
   TDataSet* lines = Lines();
-  if (!lines->Active()) return false;
+  if (!lines->Active()) return true;  // no lines loaded: nothing to group
   const TBookmarkKeeper keep(lines);
   QHash<int, bool> groupHasUnit;  // grouping -> holds a line that is not a heat exchanger
   QList<QPair<int, QString>> exchangers;
@@ -583,7 +583,7 @@ void TForm_Selection_Groups::UngroupAll() {
   TDataSet* lines = Lines();
   const auto done = qScopeGuard([&] {
     lines->EnableControls();
-    lines->First();
+    if (lines->Active()) lines->First();
     AA_DBGrid_IU_Groups->ClearSelectedRows();
     try {
       SelectCurrentLine();
@@ -635,7 +635,7 @@ void TForm_Selection_Groups::AutoGroup(TAutoGroupMode mode) {
   }
   RefreshGroupsPage();
   if (result.Invalidated) ForceStep(8, true);
-  lines->First();
+  if (lines->Active()) lines->First();
   AA_DBGrid_IU_Groups->ClearSelectedRows();
   SelectCurrentLine();
   if (MessageManager()) {
@@ -658,7 +658,7 @@ void TForm_Selection_Groups::NextClick(QObject* sender) {
     if (Leave(true)) {
       ApplyTechnology(next);
       RefreshGroupsPage();
-      Lines()->First();
+      if (Lines()->Active()) Lines()->First();
     }
     return;
   }
@@ -675,7 +675,7 @@ void TForm_Selection_Groups::GoToPreviousStep() {
   }
   ApplyTechnology(previous);
   RefreshGroupsPage();
-  Lines()->First();
+  if (Lines()->Active()) Lines()->First();
 }
 
 // ---------------------------------------------------------------------------------------------
