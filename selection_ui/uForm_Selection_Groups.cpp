@@ -15,6 +15,7 @@
 #include "app/uQ.h"
 #include "app/ui/uAbort.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
 #include "platform/data/DB.h"
@@ -112,12 +113,12 @@ TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(par
   JvSpeedButton_Sort = new TAA_ButtonEx(this);
   JvSpeedButton_Sort->setObjectName(S("JvSpeedButton_Sort"));
   JvSpeedButton_Sort->SetCaption(QStringLiteral("SORT BY"));
-  JvSpeedButton_Sort->setGeometry(470, 86, 110, 26);
+  JvSpeedButton_Sort->setGeometry(455, 86, 110, 26);
   JvSpeedButton_Sort->setToolTip(hint);
   JvSpeedButton_Group = new TAA_ButtonEx(this);
   JvSpeedButton_Group->setObjectName(S("JvSpeedButton_Group"));
   JvSpeedButton_Group->SetCaption(QStringLiteral("GROUP BY"));
-  JvSpeedButton_Group->setGeometry(590, 86, 110, 26);
+  JvSpeedButton_Group->setGeometry(592, 86, 110, 26);
   JvSpeedButton_Group->setToolTip(hint);
   Label_TCS = new QLabel(QStringLiteral("Current technology"), this);
   Label_TCS->setObjectName(S("Label_TCS"));
@@ -125,7 +126,7 @@ TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(par
   AA_ButtonEx_Grouping_Detail = new TAA_ButtonEx(this);
   AA_ButtonEx_Grouping_Detail->setObjectName(S("AA_ButtonEx_Grouping_Detail"));
   AA_ButtonEx_Grouping_Detail->SetCaption(QStringLiteral("!"));
-  AA_ButtonEx_Grouping_Detail->setGeometry(710, 86, 26, 26);
+  AA_ButtonEx_Grouping_Detail->setGeometry(755, 86, 30, 30);
   AA_ButtonEx_Grouping_Detail->setToolTip(QStringLiteral("Click here to show grouping detail."));
   AA_ButtonEx_Grouping_Detail->hide();
 
@@ -184,6 +185,9 @@ void TForm_Selection_Groups::FormCreate() {
   SkinStyle = 5;
   SectionButtonsEnabled = !(CCTP_Autonome && CCTP_Autonome->Active);
   selui::UseNarrowFont(AA_DBGrid_IU_Groups);
+  SkinButton(JvSpeedButton_Sort, 25);
+  SkinButton(JvSpeedButton_Group, 25);
+  SkinButton(AA_ButtonEx_Grouping_Detail, 34);
   installCreateHook(true);
 
   auto add = [this](QMenu* menu, const QString& caption, std::function<void()> action) {

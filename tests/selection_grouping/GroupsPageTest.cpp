@@ -203,6 +203,19 @@ TEST_F(GroupsPageTest, RenamingOntoATakenNameStoresTheFirstFreeDefaultName) {
   EXPECT_EQ(StoredName(groups[0]).toString(), QStringLiteral("Office units"));
 }
 
+TEST_F(GroupsPageTest, SelectingMoreLinesThanAGroupingTakesWarnsAndLeavesTheLastOneOut) {
+  manager->MaxIndoorUnits = 2;
+  LoadLines(3);
+  dialogs.Default = MessageDialogAnswerer::Close(mrOk);
+  Click(0);
+  Click(1, Qt::ControlModifier);
+  EXPECT_EQ(dialogs.Shown, 0);
+  Click(2, Qt::ControlModifier);
+  EXPECT_EQ(dialogs.Texts, QStringList{"Too many Indoor Units selected."});
+  EXPECT_EQ(grid()->SelectedRows().Count(), 2);
+  EXPECT_FALSE(grid()->SelectedRows().GetCurrentRowSelected());
+}
+
 TEST_F(GroupsPageTest, CreatingAGroupingIsOfferedToTheCombinationTables) {
   LoadLines(2);
   ASSERT_TRUE(SelectionServices().CreateGroup);
