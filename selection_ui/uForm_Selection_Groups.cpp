@@ -472,7 +472,6 @@ QString TForm_Selection_Groups::CreateGroup(const QStringList& lines, const QStr
     DataModule_Main->IBTransaction_User->RollbackRetaining();
     return QString();
   }
-  if (SelectionServices().ClearLaterSteps) SelectionServices().ClearLaterSteps();
   sel->RefreshGroupLookup();
   return name;
 }

@@ -26,8 +26,8 @@ namespace {
 class GroupsPageTest : public SelectionUiTest {
  protected:
   // Lines 11.. of 2 HP in two rooms of product line 1, none grouped unless groupOf says so.
-  void LoadLines(int count, const QStringList& extra = {}) {
-    QStringList sql = ProjectStatements(1);
+  void LoadLines(int count, const QStringList& extra = {}, int selectionTcs = 1) {
+    QStringList sql = ProjectStatements(selectionTcs);
     sql << "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_FLOOR, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', '1', 2)"
         << "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_FLOOR, RO_NUMBER_OF_IU) VALUES (2, 1, 'Lobby', '0', 2)";
     for (int i = 1; i <= count; ++i)
@@ -214,6 +214,33 @@ TEST_F(GroupsPageTest, SelectingMoreLinesThanAGroupingTakesWarnsAndLeavesTheLast
   EXPECT_EQ(dialogs.Texts, QStringList{"Too many Indoor Units selected."});
   EXPECT_EQ(grid()->SelectedRows().Count(), 2);
   EXPECT_FALSE(grid()->SelectedRows().GetCurrentRowSelected());
+}
+
+// NEXT on product line 1 goes on to product line 128 on the same page once every line of 1 is
+// grouped; PREVIOUS comes back to product line 1.
+TEST_F(GroupsPageTest, NextAndPreviousWalkTheChosenVrfProductLines) {
+  LoadLines(1,
+            {"INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, "
+             "IS_POWER_MODE) VALUES (31, 2, 'QJX', 'KELDA_VRF', 'QJX-1.0KVL3', 2)"},
+            1 | 128);
+  EXPECT_EQ(page()->CurrentBit, 1);
+  EXPECT_EQ(sel->MemT_Selection->RecordCount(), 1);
+  Click(0);
+  Command(0, QStringLiteral("New Grouping"));
+  ASSERT_TRUE(page()->NextEnabled);
+  QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton);
+  Wait(50);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(page()));
+  EXPECT_EQ(page()->CurrentBit, 128);
+  EXPECT_EQ(sel->MemT_Selection->RecordCount(), 1);
+  EXPECT_EQ(sel->MemT_Selection->FieldByName("IS_ID")->AsInteger(), 31);
+  EXPECT_FALSE(page()->NextEnabled);
+  Grab(QStringLiteral("groups_line128.png"));
+  QTest::mouseClick(draw->AA_Button_Previous, Qt::LeftButton);
+  Wait(50);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(page()));
+  EXPECT_EQ(page()->CurrentBit, 1);
+  EXPECT_EQ(sel->MemT_Selection->FieldByName("IS_ID")->AsInteger(), 11);
 }
 
 TEST_F(GroupsPageTest, CreatingAGroupingIsOfferedToTheCombinationTables) {
