@@ -128,7 +128,7 @@ TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(par
   AA_ButtonEx_Grouping_Detail->SetCaption(QStringLiteral("!"));
   AA_ButtonEx_Grouping_Detail->setGeometry(755, 86, 30, 30);
   AA_ButtonEx_Grouping_Detail->setToolTip(QStringLiteral("Click here to show grouping detail."));
-  AA_ButtonEx_Grouping_Detail->hide();
+  SetTag(AA_ButtonEx_Grouping_Detail, 2);  // the message manager shows it when there is a detail
 
   PopupMenu_Sort_Selector = new QMenu(this);
   PopupMenu_Group_Selector = new QMenu(this);
@@ -211,10 +211,6 @@ void TForm_Selection_Groups::FormCreate() {
   };
   JvSpeedButton_Group->OnClick = [this](QObject*) {
     PopupMenu_Group_Selector->popup(JvSpeedButton_Group->mapToGlobal(QPoint(0, JvSpeedButton_Group->height())));
-  };
-  AA_ButtonEx_Grouping_Detail->OnClick = [](QObject*) {
-    if (MessageManager() && !MessageManager()->LastMessage.isEmpty())
-      MessageManager()->ShowMessage(MessageManager()->LastMessage, true, true);
   };
   AA_DBGrid_IU_Groups->OnCellClick = [this](TColumn*) { Guarded([this] { CheckLineSelection(); }); };
   AA_DBGrid_IU_Groups->setContextMenuPolicy(Qt::CustomContextMenu);
