@@ -1,0 +1,714 @@
+#include "selection_ui/uForm_Selection_Groups.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
+
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/uCoreServices.h"
+#include "app/uDataModule_Main.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uManager.h"
+#include "app/uQ.h"
+#include "app/ui/uAbort.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uForm_Resource.h"
+#include "app/ui/uMessageDialog.h"
+#include "app/ui/uMessage_Manager.h"
+#include "platform/data/DB.h"
+#include "platform/data/DataSetGuards.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/sys/ErrorBoundary.h"
+#include "selection/uCCTP_Autonome.h"
+#include "selection/uDataModule_Selection.h"
+#include "selection_ui/uForm_Selection_Correction_Factors.h"
+#include "selection_ui/uSelectionUiCommon.h"
+
+const TPageClass TForm_Selection_Groups::Class =
+    PageClassOf<TForm_Selection_Groups>("TForm_Selection_Groups", 2, 8, 2, false, "Title_Selection_Groups");
+QPointer<TForm_Selection_Groups> Form_Selection_Groups;
+QPointer<TForm_Rename_Group> Form_Rename_Group;
+
+using selui::S;
+using selui::Text;
+
+namespace {
+
+const char* const kIndexRoom = "IndexIUGroups_Room";
+const char* const kIndexFloor = "IndexIUGroups_Floor";
+const char* const kIndexOrientation = "IndexIUGroups_Orientation";
+const char* const kIndexGroups = "IndexIUGroups_Groups";
+
+struct IndexSpec {
+  const char* name;
+  const char* fields;
+};
+const IndexSpec kIndexes[] = {
+    {kIndexRoom, "IS_TECHNOLOGY_CATEGORY;IS_CHBOX_GROUP;IS_CH_CODE;RO_SHORT_NAME;RO_ID;Not_First_Room;IS_ID"},
+    {kIndexFloor, "IS_TECHNOLOGY_CATEGORY;IS_CHBOX_GROUP;IS_CH_CODE;RO_FLOOR;RO_SHORT_NAME;RO_ID;Not_First_Room;IS_ID"},
+    {kIndexOrientation,
+     "IS_TECHNOLOGY_CATEGORY;IS_CHBOX_GROUP;IS_CH_CODE;IS_ORIENTATION;RO_SHORT_NAME;RO_ID;Not_First_Room;IS_ID"},
+    {kIndexGroups, "GR_ID;IS_TECHNOLOGY_CATEGORY;IS_CHBOX_GROUP;IS_CH_CODE;RO_SHORT_NAME;RO_ID;Not_First_Room;IS_ID"},
+    {"IndexIUGroups_Migration", "GR_ID"},
+};
+
+TDataSet* Lines() { return DataModule_Selection->MemT_Selection; }
+
+void ForceStep(int step, bool force) {
+  if (SelectionServices().SetLastUsedStep) SelectionServices().SetLastUsedStep(step, force);
+}
+
+QString TextOf(const char* key) {
+  struct Fallback {
+    const char* key;
+    const char* text;
+  };
+  static const Fallback fallbacks[] = {
+      {"_Text_Grouping", "Grouping"},
+      {"_Text_Grouping_Detail_End_Of", "End of"},
+      {"_Text_Grouping_Detail_New_Technology", "- New technology category found"},
+      {"_Text_Grouping_Detail_Number_CHBOX_Reach", "- Number of CH Box in grouping reached"},
+      {"_Text_Grouping_Detail_Number_IU_Reach", "- Number of IU in grouping reached"},
+      {"_Text_Grouping_Detail_HP_Reach", "- Maximum capacity in grouping reached"},
+      {"_Text_Grouping_Detail_New_Room", "- New room found"},
+      {"_Text_Grouping_Detail_New_Floor", "- New floor found"},
+      {"_Text_Grouping_Detail_New_Orientation", "- New orientation found"},
+      {"_Text_Grouping_Detail_End_of_File", "- End of data"},
+  };
+  for (const Fallback& f : fallbacks)
+    if (qstrcmp(f.key, key) == 0) return Text(key, f.text);
+  return Text(key, key);
+}
+
+QString EraseGroupsQuestion() {
+  return Text("_MsgConf_Erase_Group_Groups",
+              "Warning ! All your groupings will be deleted.\n This include outdoor and indoor units selection and all "
+              "drawings. Do you want to continue ?");
+}
+
+// Runs a handler of the page inside the error boundary.
+template <class F>
+void Guarded(F&& f) {
+  sys::RunInBoundary(std::forward<F>(f));
+}
+
+}  // namespace
+
+TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(parent) {
+  SetCaption(QStringLiteral("SELECTION : IU GROUPINGS"));
+  Label1 = new QLabel(QStringLiteral("Use right-click to open a menu or hold on \"Ctrl\" key then left-click to create "
+                                     "IU groupings."),
+                      this);
+  Label1->setObjectName(S("Label1"));
+  Label1->setGeometry(20, 62, 560, 18);
+  const QString hint = QStringLiteral(
+      "Data is always sorted or grouped first by \"IU RANGE\" then \"CH BOX GROUP\" (if any) prior to any sort order "
+      "(except when using sorting by group).");
+  JvSpeedButton_Sort = new TAA_ButtonEx(this);
+  JvSpeedButton_Sort->setObjectName(S("JvSpeedButton_Sort"));
+  JvSpeedButton_Sort->SetCaption(QStringLiteral("SORT BY"));
+  JvSpeedButton_Sort->setGeometry(455, 86, 110, 26);
+  JvSpeedButton_Sort->setToolTip(hint);
+  JvSpeedButton_Group = new TAA_ButtonEx(this);
+  JvSpeedButton_Group->setObjectName(S("JvSpeedButton_Group"));
+  JvSpeedButton_Group->SetCaption(QStringLiteral("GROUP BY"));
+  JvSpeedButton_Group->setGeometry(592, 86, 110, 26);
+  JvSpeedButton_Group->setToolTip(hint);
+  Label_TCS = new QLabel(QStringLiteral("Current technology"), this);
+  Label_TCS->setObjectName(S("Label_TCS"));
+  Label_TCS->setGeometry(270, 90, 190, 18);
+  AA_ButtonEx_Grouping_Detail = new TAA_ButtonEx(this);
+  AA_ButtonEx_Grouping_Detail->setObjectName(S("AA_ButtonEx_Grouping_Detail"));
+  AA_ButtonEx_Grouping_Detail->SetCaption(QStringLiteral("!"));
+  AA_ButtonEx_Grouping_Detail->setGeometry(755, 86, 30, 30);
+  AA_ButtonEx_Grouping_Detail->setToolTip(QStringLiteral("Click here to show grouping detail."));
+  SetTag(AA_ButtonEx_Grouping_Detail, 2);  // the message manager shows it when there is a detail
+
+  PopupMenu_Sort_Selector = new QMenu(this);
+  PopupMenu_Group_Selector = new QMenu(this);
+  PopupMenu_Group = new QMenu(this);
+  PopupMenu_Sort_Selector->setObjectName(S("PopupMenu_Sort_Selector"));
+  PopupMenu_Group_Selector->setObjectName(S("PopupMenu_Group_Selector"));
+  PopupMenu_Group->setObjectName(S("PopupMenu_Group"));
+
+  AA_DBGrid_IU_Groups = new TAA_DBGrid(this);
+  AA_DBGrid_IU_Groups->setObjectName(S("AA_DBGrid_IU_Groups"));
+  AA_DBGrid_IU_Groups->setGeometry(20, 120, 980, 460);
+  AA_DBGrid_IU_Groups->SetOptions(dgTitles | dgColLines | dgRowLines | dgRowSelect | dgMultiSelect |
+                                  dgAlwaysShowSelection);
+  AA_DBGrid_IU_Groups->SetReadOnly(true);
+  AA_DBGrid_IU_Groups->SetDefaultRowHeight(30);
+  AA_DBGrid_IU_Groups->SetAA_TitleHeight(65);
+  {
+    TAA_DBGrid* g = AA_DBGrid_IU_Groups;
+    selui::AddColumn(g, "lkup_GroupName", QStringLiteral("GROUPING"), 100, true);
+    selui::AddColumn(g, "RO_SHORT_NAME", QStringLiteral("ROOM"), 110, true);
+    selui::AddColumn(g, "RO_FLOOR", QStringLiteral("FLOOR"), 45, true);
+    selui::AddColumn(g, "lkup_Orientation", QStringLiteral("ORIENTATION"), 70, true);
+    selui::AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("TOTAL COOLING LOAD (W)"), 60, true);
+    selui::AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("SENSIBLE COOLING LOAD (W)"), 60, true);
+    selui::AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("HEATING LOAD (W)"), 60, true);
+    selui::AddColumn(g, "lkup_Picture", QStringLiteral("IU TYPE"), 60, true);
+    selui::AddColumn(g, "lkup_Range_Load", QStringLiteral("IU RANGE"), 80, true);
+    selui::AddColumn(g, "lkup_Range_Reference", QStringLiteral("IU RANGE"), 80, true);
+    selui::AddColumn(g, "lkup_IU_Reference", QStringLiteral("IU REFERENCE"), 120, true);
+    selui::AddColumn(g, "iu_nominal_cooling_capacity", QStringLiteral("NOMINAL COOLING CAPACITY (kW)"), 70, true);
+    selui::AddColumn(g, "iu_nominal_heating_capacity", QStringLiteral("NOMINAL HEATING CAPACITY (kW)"), 70, true);
+    selui::AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 40, true);
+    selui::AddColumn(g, "lkup_CHBox", QStringLiteral("CH BOX"), 55, true);
+  }
+  Timer_SetFocus.setSingleShot(true);
+  Timer_SetFocus.setInterval(100);
+}
+
+TForm_Selection_Groups::~TForm_Selection_Groups() { installCreateHook(false); }
+
+void TForm_Selection_Groups::installCreateHook(bool on) {
+  if (on) {
+    QPointer<TForm_Selection_Groups> self(this);
+    SelectionServices().CreateGroup = [self](const QStringList& lines, const QString& outdoorUnit) {
+      return self ? self->CreateGroup(lines, outdoorUnit) : QString();
+    };
+  } else if (Form_Selection_Groups == this || !Form_Selection_Groups) {
+    SelectionServices().CreateGroup = nullptr;
+  }
+}
+
+void TForm_Selection_Groups::FormCreate() {
+  TForm_Main::FormCreate();
+  SkinStyle = 5;
+  SectionButtonsEnabled = !(CCTP_Autonome && CCTP_Autonome->Active);
+  selui::UseNarrowFont(AA_DBGrid_IU_Groups);
+  SkinButton(JvSpeedButton_Sort, 25);
+  SkinButton(JvSpeedButton_Group, 25);
+  SkinButton(AA_ButtonEx_Grouping_Detail, 34);
+  installCreateHook(true);
+
+  auto add = [this](QMenu* menu, const QString& caption, std::function<void()> action) {
+    QAction* a = menu->addAction(caption);
+    connect(a, &QAction::triggered, this, [action] { Guarded(action); });
+    return a;
+  };
+  add(PopupMenu_Sort_Selector, QStringLiteral("SORT BY ROOM"), [this] { setSortIndex(kIndexRoom); });
+  add(PopupMenu_Sort_Selector, QStringLiteral("SORT BY FLOOR"), [this] { setSortIndex(kIndexFloor); });
+  add(PopupMenu_Sort_Selector, QStringLiteral("SORT BY ORIENTATION"), [this] { setSortIndex(kIndexOrientation); });
+  add(PopupMenu_Sort_Selector, QStringLiteral("SORT BY GROUP"), [this] { setSortIndex(kIndexGroups); });
+  add(PopupMenu_Group_Selector, QStringLiteral("ROOM"), [this] { AutoGroup(TAutoGroupMode::Room); });
+  add(PopupMenu_Group_Selector, QStringLiteral("FLOOR"), [this] { AutoGroup(TAutoGroupMode::Floor); });
+  add(PopupMenu_Group_Selector, QStringLiteral("ORIENTATION"), [this] { AutoGroup(TAutoGroupMode::Orientation); });
+  PopupMenu_Group_Selector->addSeparator();
+  add(PopupMenu_Group_Selector, QStringLiteral("GROUP ALL"), [this] { AutoGroup(TAutoGroupMode::All); });
+  add(PopupMenu_Group_Selector, QStringLiteral("UNGROUP ALL"), [this] { UngroupAll(); });
+
+  JvSpeedButton_Sort->OnClick = [this](QObject*) {
+    PopupMenu_Sort_Selector->popup(JvSpeedButton_Sort->mapToGlobal(QPoint(0, JvSpeedButton_Sort->height())));
+  };
+  JvSpeedButton_Group->OnClick = [this](QObject*) {
+    PopupMenu_Group_Selector->popup(JvSpeedButton_Group->mapToGlobal(QPoint(0, JvSpeedButton_Group->height())));
+  };
+  AA_DBGrid_IU_Groups->OnCellClick = [this](TColumn*) { Guarded([this] { CheckLineSelection(); }); };
+  AA_DBGrid_IU_Groups->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(AA_DBGrid_IU_Groups, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    bool show = false;
+    Guarded([&] { show = PopupMenu_GroupPopup(); });
+    if (show) PopupMenu_Group->popup(AA_DBGrid_IU_Groups->mapToGlobal(at));
+  });
+  connect(&Timer_SetFocus, &QTimer::timeout, this, [this] {
+    try {
+      SelectCurrentLine();
+      AA_DBGrid_IU_Groups->setFocus();
+    } catch (...) {
+    }
+  });
+
+  if (DataModule_Selection) {
+    TDataSet* lines = Lines();
+    for (const IndexSpec& i : kIndexes)
+      if (!lines->IndexDefs().Find(S(i.name))) lines->IndexDefs().Add(S(i.name), S(i.fields));
+  }
+}
+
+void TForm_Selection_Groups::FormResize() {
+  if (!Form_Draw) return;
+  TAA_DBGrid* g = AA_DBGrid_IU_Groups;
+  g->resize(std::max(200, Form_Draw->width() - g->x() - 42), std::max(60, Form_Draw->AA_Button_Next->y() - g->y() - 63));
+}
+
+void TForm_Selection_Groups::EnterForward() {
+  TForm_Main::EnterForward();
+  RebuildPage();
+}
+
+void TForm_Selection_Groups::EnterBackward() {
+  TForm_Main::EnterBackward();
+  RebuildPage();
+}
+
+bool TForm_Selection_Groups::Leave(bool forward) {
+  if (!TForm_Main::Leave(forward)) return false;
+  Timer_SetFocus.stop();
+  if (!SwitchingLine) {
+    AA_DBGrid_IU_Groups->SetDataSource(nullptr);
+    if (DataModule_Selection) hookGroups(false);
+  }
+  return true;
+}
+
+bool TForm_Selection_Groups::Save(bool forward) {
+  if (!TForm_Main::Save(forward)) return false;
+  return !DataModule_Selection || PostAndCommit(DataModule_Selection->IBQ_Groups, true);
+}
+
+void TForm_Selection_Groups::hookGroups(bool own) {
+  TDataSet* g = DataModule_Selection->IBQ_Groups;
+  if (!own) {
+    g->BeforeInsert = nullptr;
+    g->AfterPost = nullptr;
+    return;
+  }
+  g->BeforeInsert = [](TDataSet*) { throw EAbort(); };
+  g->AfterPost = [this](TDataSet*) {
+    if (!Creating) DataModule_Selection->RefreshGroupLookup();
+  };
+}
+
+void TForm_Selection_Groups::RebuildPage() {
+  TDataModule_Selection* sel = DataModule_Selection;
+  if (!sel) return;
+  ForceStep(8, false);
+  if (MessageManager())
+    MessageManager()->AttachButton(Text("_Caption_Grouping_Detail", "Grouping detail"), AA_ButtonEx_Grouping_Detail);
+  sel->OpenRevisionSelection();
+  sel->CurrentTechnology = 0;
+  SelectionMode = sel->IBQ_Selection->FieldByName(S("SE_MODE"))->AsInteger();
+  SelectionTcs = sel->IBQ_Selection->FieldByName(S("SE_SELECTION_TCS"))->AsInteger();
+  Line1 = SelectionTcs & 1;
+  Line128 = SelectionTcs & 128;
+  Line1024 = SelectionTcs & 1024;
+  if (!(CurrentBit && (SelectionTcs & CurrentBit))) CurrentBit = Line1 ? 1 : Line128 ? 128 : Line1024 ? 1024 : 0;
+  if (!sel->IBQ_Groups->Active()) {
+    sel->IBQ_Groups->ParamByName(S("SE_ID")).SetValue(sel->IBQ_Selection->FieldByName(S("SE_ID"))->Value());
+    sel->IBQ_Groups->Open();
+  }
+  ApplyTechnology(CurrentBit);
+  AA_DBGrid_IU_Groups->SetDataSource(sel->DS_MemT_Selection);
+  sel->ClearLineFilter();
+  sel->UpdateProjectCaption(TCaptionPage::Other);
+  RefreshGroupsPage();
+  hookGroups(true);
+  AA_DBGrid_IU_Groups->ClearSelectedRows();
+  setSortIndex(kIndexRoom);
+  if (Lines()->Active()) Lines()->First();
+  selui::ShowChBoxColumns(AA_DBGrid_IU_Groups);
+  FormResize();
+  Timer_SetFocus.start();
+}
+
+void TForm_Selection_Groups::setSortIndex(const char* name) {
+  TDataSet* lines = Lines();
+  if (lines->IndexDefs().Find(S(name))) lines->SetIndexName(S(name));
+}
+
+void TForm_Selection_Groups::ApplyTechnology(int bit) {
+  if (bit != 1 && bit != 128 && bit != 1024) return;
+  TDataModule_Selection* sel = DataModule_Selection;
+  sel->CurrentTechnology = bit;
+  sel->FilterByTechnology(bit);
+  CurrentBit = bit;
+  AutoGroupLimitsOf(bit, Limits);
+  Label_TCS->setText(selui::ProductLineName(bit));
+  JvSpeedButton_Group->show();
+  NextEnabled = CheckGroupsComplete();
+  // Loads by load calculation, the units' ranges by reference.
+  const bool byLoad = SelectionMode == 1 && bit == 1;
+  for (const char* name : {"IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD", "IS_HEAT_LOAD", "lkup_Range_Load"})
+    if (TColumn* c = ColumnByFieldName(AA_DBGrid_IU_Groups, S(name))) c->SetVisible(byLoad);
+  if (TColumn* c = ColumnByFieldName(AA_DBGrid_IU_Groups, S("lkup_Range_Reference"))) c->SetVisible(!byLoad);
+  AA_DBGrid_IU_Groups->ClearSelectedRows();
+  selui::ShowChBoxColumns(AA_DBGrid_IU_Groups);
+  UpdateNavigation();
+  Timer_SetFocus.start();
+}
+
+void TForm_Selection_Groups::RefreshGroupsPage() {
+  TDataModule_Selection* sel = DataModule_Selection;
+  sel->PurgeGroups();
+  ApplyTechnology(CurrentBit);
+  NextEnabled = CheckGroupsComplete();
+  UpdateNavigation();
+}
+
+bool TForm_Selection_Groups::CheckGroupsComplete() {
+  TDataSet* lines = Lines();
+  if (!lines->Active()) return true;  // no lines loaded: nothing to group
+  const TBookmarkKeeper keep(lines);
+  QHash<int, bool> groupHasUnit;  // grouping -> holds a line that is not a heat exchanger
+  QList<QPair<int, QString>> exchangers;
+  for (lines->First(); !lines->Eof(); lines->Next()) {
+    const int group = lines->FieldByName(S("GR_ID"))->AsInteger();
+    if (group == 0) return false;
+    const QString type = lines->FieldByName(S("IS_IU_TYPE"))->AsString();
+    const bool exchanger = DataModule_Reference && DataModule_Reference->IsHeatExchangerType(type);
+    if (!exchanger) groupHasUnit[group] = true;
+    else groupHasUnit.insert(group, groupHasUnit.value(group, false));
+    const int bit = lines->FieldByName(S("FI_TCS"))->AsInteger();
+    if (exchanger && bit != 128 && bit != 1024 && DataModule_Reference &&
+        DataModule_Reference->IsStandaloneHeatExchanger(type, lines))
+      exchangers << qMakePair(group, type);
+  }
+  for (const auto& e : exchangers)
+    if (!groupHasUnit.value(e.first)) {
+      if (MessageManager() && Form_Draw)
+        MessageManager()->ShowMessage(Text("_MsgErr_Too_Many_HP_With_VOR_Active",
+                                           "Take care; the total capacity of installed Active VORs can never exceed "
+                                           "the 30% of the total system capacity."),
+                                      false, true, Form_Draw->AA_Button_Next);
+      return false;
+    }
+  return true;
+}
+
+QList<QByteArray> TForm_Selection_Groups::selectedRows() {
+  QList<QByteArray> rows;
+  TBookmarkList& list = AA_DBGrid_IU_Groups->SelectedRows();
+  for (int i = 0; i < list.Count(); ++i) rows << list.GetItem(i);
+  return rows;
+}
+
+void TForm_Selection_Groups::SelectCurrentLine() {
+  TDataSet* lines = Lines();
+  if (!AA_DBGrid_IU_Groups->GetDataSource() || !lines->Active() || lines->IsEmpty()) return;
+  AA_DBGrid_IU_Groups->SelectedRows().SetCurrentRowSelected(true);
+  CheckLineSelection();
+}
+
+void TForm_Selection_Groups::CheckLineSelection() {
+  if (CheckingSelection || !DataModule_Selection) return;
+  TDataSet* lines = Lines();
+  if (!lines->Active() || lines->IsEmpty()) return;
+  CheckingSelection = true;
+  const auto done = qScopeGuard([this] { CheckingSelection = false; });
+  TBookmarkList& rows = AA_DBGrid_IU_Groups->SelectedRows();
+  const bool selected = rows.GetCurrentRowSelected();
+  const QString category = lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
+  bool accepted = true;
+  if (rows.Count() < 2) {
+    if (selected) FirstSelectedCategory = category;
+  } else {
+    accepted = category == FirstSelectedCategory;
+  }
+  if (accepted && selected && rows.Count() > Limits.Units) {
+    ShowMessageDialog(Text("_MsgWarn0001", "Too many Indoor Units selected."), mtWarning, mbOK);
+    accepted = false;
+  }
+  if (selected && !accepted) rows.SetCurrentRowSelected(false);
+}
+
+QStringList TForm_Selection_Groups::groupNamesInUse() {
+  TDataModule_Selection* sel = DataModule_Selection;
+  TIBQuery* q = sel->IBQ_lkup_Groups;
+  // Read again: a grouping made a moment ago must count.
+  q->Close();
+  q->Open();
+  QStringList names;
+  const TBookmarkKeeper keep(q);
+  for (q->First(); !q->Eof(); q->Next()) names << q->FieldByName(S("GR_SHORT_NAME"))->AsString();
+  return names;
+}
+
+QString TForm_Selection_Groups::MakeUniqueGroupName(const QString& wish) {
+  return ::MakeUniqueGroupName(wish, groupNamesInUse(), [](const char* key) { return TextOf(key); });
+}
+
+QString TForm_Selection_Groups::CreateGroup(const QStringList& lines, const QString& outdoorUnit) {
+  TDataModule_Selection* sel = DataModule_Selection;
+  if (!sel) return QString();
+  Creating = true;
+  const auto done = qScopeGuard([this] { Creating = false; });
+  TIBQuery* g = sel->IBQ_Groups;
+  TDataSet* s = sel->IBQ_Selection;
+  if (!g->Active()) {
+    g->ParamByName(S("SE_ID")).SetValue(s->FieldByName(S("SE_ID"))->Value());
+    g->Open();
+  }
+  QString name;
+  try {
+    const qint64 id = sel->IBGenerator_Group.Value();
+    name = MakeUniqueGroupName(QString());
+    {
+      auto before = g->BeforeInsert;
+      g->BeforeInsert = nullptr;
+      const auto back = qScopeGuard([&] { g->BeforeInsert = before; });
+      g->Append();
+    }
+    auto set = [&](const char* field, const QVariant& v) { g->FieldByName(S(field))->SetValue(v); };
+    set("GR_ID", id);
+    set("SE_ID", s->FieldByName(S("SE_ID"))->Value());
+    set("GR_SHORT_NAME", name);
+    set("GR_CALCULATED", 0);
+    for (const char* f : {"USE_SENSIBLE_CF", "FAN_SPEED", "USE_TEMPERATURE_CF", "USE_LENGTH_CF", "USE_DEFROSTING_CF",
+                          "INDOOR_COOLING_TEMP", "OUTDOOR_COOLING_TEMP", "INDOOR_HEATING_TEMP", "OUTDOOR_HEATING_TEMP"})
+      set(("GR_" + QByteArray(f)).constData(), s->FieldByName(S("SE_") + S(f))->Value());
+    set("GR_PIPING_MAX_LENGTH", EnsureManager()->PipingMaxLength);
+    set("GR_PIPING_MAX_HEIGHT", EnsureManager()->PipingMaxHeight);
+    if (!outdoorUnit.isEmpty()) set("GR_OU_CODE", outdoorUnit);
+    g->Post();
+    DataModule_Main->IBTransaction_User->CommitRetaining();
+    Creating = false;
+    const QList<QByteArray> rows = selectedRows();
+    sel->AssignLinesToGroup(int(id), lines, lines.isEmpty() ? &rows : nullptr, outdoorUnit.isEmpty());
+  } catch (...) {
+    if (g->State() != dsBrowse) g->Cancel();
+    DataModule_Main->IBTransaction_User->RollbackRetaining();
+    return QString();
+  }
+  sel->RefreshGroupLookup();
+  return name;
+}
+
+void TForm_Selection_Groups::RenameGroup(const QString& wanted) {
+  const QString name = wanted.trimmed();
+  TDataModule_Selection* sel = DataModule_Selection;
+  if (name.isEmpty() || !sel) return;
+  TIBQuery* g = sel->IBQ_Groups;
+  const QVariant groupId = Lines()->FieldByName(S("GR_ID"))->Value();
+  if (!g->Active() || groupId.isNull() || !g->Locate(S("GR_ID"), groupId)) return;
+  if (g->FieldByName(S("GR_SHORT_NAME"))->AsString() == name) return;
+  const QString unique = MakeUniqueGroupName(name);
+  g->Edit();
+  g->FieldByName(S("GR_SHORT_NAME"))->SetAsString(unique);
+  g->Post();
+  Save(true);
+  sel->RefreshGroupLookup();
+  RefreshGroupsPage();
+}
+
+void TForm_Selection_Groups::RenameCurrentGroup() {
+  if (!Form_Draw) return;
+  TForm_Infos infos;
+  Form_Draw->ShowModalForm(Form_Rename_Group, this, &infos);
+  QCoreApplication::processEvents();
+  if (!infos.Results.isEmpty()) RenameGroup(infos.Results.value(0).toString());
+}
+
+void TForm_Selection_Groups::runByHand(int groupId, const std::function<void()>& command) {
+  TDataModule_Selection* sel = DataModule_Selection;
+  AA_DBGrid_IU_Groups->LockInput();
+  const auto unlock = qScopeGuard([this] { AA_DBGrid_IU_Groups->UnlockInput(); });
+  TDataSet* lines = Lines();
+  RememberedLine = lines->FieldByName(S("IS_ID"))->AsInteger();
+  const QList<QByteArray> rows = selectedRows();
+  if (sel->HasGroups(5, &rows, groupId, CurrentBit) &&
+      !sel->ConfirmReset(3, 0, 8, QString(), 0, SelectionMode, &rows, 0, groupId, CurrentBit))
+    return;
+  {
+    const TWaitScope wait;
+    command();
+  }
+  RefreshGroupsPage();
+  sel->ClearLookupFilters();
+  sel->LoadSelection(SelectionMode);
+  sel->ClearLookupFilters();
+  ApplyTechnology(CurrentBit);
+  if (RememberedLine > 0) lines->Locate(S("IS_ID"), RememberedLine);
+  AA_DBGrid_IU_Groups->ClearSelectedRows();
+  NextEnabled = CheckGroupsComplete();
+  UpdateNavigation();
+}
+
+void TForm_Selection_Groups::NewGroupFromSelection() {
+  runByHand(0, [this] { CreateGroup({}, QString()); });
+}
+
+void TForm_Selection_Groups::MoveSelectionToGroup(int groupId) {
+  runByHand(groupId, [this, groupId] {
+    const QList<QByteArray> rows = selectedRows();
+    DataModule_Selection->AssignLinesToGroup(groupId, {}, &rows, true);
+  });
+}
+
+void TForm_Selection_Groups::ClearSelectionGroup() {
+  runByHand(0, [this] {
+    const QList<QByteArray> rows = selectedRows();
+    DataModule_Selection->AssignLinesToGroup(-1, {}, &rows, true);
+  });
+}
+
+bool TForm_Selection_Groups::PopupMenu_GroupPopup() {
+  TDataModule_Selection* sel = DataModule_Selection;
+  TDataSet* lines = Lines();
+  if (!sel || !lines->Active() || lines->IsEmpty()) return false;
+  if (!AA_DBGrid_IU_Groups->SelectedRows().GetCurrentRowSelected()) {
+    SelectCurrentLine();
+    return false;
+  }
+  PopupMenu_Group->clear();
+  auto add = [this](QMenu* menu, const QString& caption, std::function<void()> action) {
+    QAction* a = menu->addAction(caption);
+    connect(a, &QAction::triggered, this, [action] { Guarded(action); });
+    return a;
+  };
+  if (lines->FieldByName(S("GR_ID"))->AsInteger() > 0)
+    add(PopupMenu_Group, Text("_Text_Group_Rename_Group", "Rename") + u' ' + lines->FieldByName(S("lkup_GroupName"))->AsString(),
+        [this] { RenameCurrentGroup(); });
+  add(PopupMenu_Group, Text("_Text_Group_New_Group", "New Grouping"), [this] { NewGroupFromSelection(); });
+  add(PopupMenu_Group, Text("_Text_Group_Clear_Group", "Clear Grouping"), [this] { ClearSelectionGroup(); });
+  PopupMenu_Group->addSeparator();
+  // The groupings whose lines have the current line's category.
+  const QString category = lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
+  TDataSet* calc = sel->kbmMemTable_Calc_Selection;
+  TIBQuery* q = sel->IBQ_lkup_Groups;
+  groupNamesInUse();
+  const TBookmarkKeeper keepCalc(calc);
+  const TBookmarkKeeper keepGroups(q);
+  for (q->First(); !q->Eof(); q->Next()) {
+    const int id = q->FieldByName(S("GR_ID"))->AsInteger();
+    if (!calc->Locate(S("GR_ID"), id)) continue;
+    if (calc->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString() != category) continue;
+    add(PopupMenu_Group, q->FieldByName(S("GR_SHORT_NAME"))->AsString(), [this, id] { MoveSelectionToGroup(id); });
+  }
+  return true;
+}
+
+void TForm_Selection_Groups::UngroupAll() {
+  TDataModule_Selection* sel = DataModule_Selection;
+  AA_DBGrid_IU_Groups->LockInput();
+  TDataSet* lines = Lines();
+  const auto done = qScopeGuard([&] {
+    lines->EnableControls();
+    if (lines->Active()) lines->First();
+    AA_DBGrid_IU_Groups->ClearSelectedRows();
+    try {
+      SelectCurrentLine();
+    } catch (...) {
+    }
+    AA_DBGrid_IU_Groups->UnlockInput();
+  });
+  lines->DisableControls();
+  const TWaitScope wait;
+  if (sel->HasGroups(0, nullptr, 0, CurrentBit) &&
+      sel->ConfirmReset(0, 0, 8, EraseGroupsQuestion(), 0, SelectionMode, nullptr, 0, 0, CurrentBit)) {
+    ForceStep(8, true);
+    ApplyTechnology(CurrentBit);
+    NextEnabled = CheckGroupsComplete();
+    UpdateNavigation();
+    if (MessageManager()) MessageManager()->Clear(false);
+  }
+}
+
+void TForm_Selection_Groups::AutoGroup(TAutoGroupMode mode) {
+  TDataModule_Selection* sel = DataModule_Selection;
+  if (!sel) return;
+  AA_DBGrid_IU_Groups->LockInput();
+  const auto unlock = qScopeGuard([this] { AA_DBGrid_IU_Groups->UnlockInput(); });
+  bool erase = false;
+  if (sel->HasGroups(0, nullptr, 0, CurrentBit)) {
+    erase = ShowMessageDialog(Text("_MsgConf0003", "Do you want to erase existing groupings ?"), mtConfirmation,
+                              mbYesNo) == mrYes;
+    if (erase && !sel->ConfirmReset(0, 0, 8, EraseGroupsQuestion(), 0, SelectionMode, nullptr, 0, 0, CurrentBit))
+      return;
+  }
+  ApplyTechnology(CurrentBit);
+  const TWaitScope wait;
+  switch (mode) {
+    case TAutoGroupMode::Room: setSortIndex(kIndexRoom); break;
+    case TAutoGroupMode::Floor: setSortIndex(kIndexFloor); break;
+    case TAutoGroupMode::Orientation: setSortIndex(kIndexOrientation); break;
+    case TAutoGroupMode::All: break;
+  }
+  TDataSet* lines = Lines();
+  TAutoGroupResult result;
+  {
+    sel->Loading = true;
+    const auto loaded = qScopeGuard([sel] { sel->Loading = false; });
+    const std::vector<TAutoGroupLine> walk = ReadAutoGroupLines(lines);
+    result = AutoGroupLines(
+        walk, mode, Limits, erase, [this](const QStringList& ids) { return CreateGroup(ids, QString()); },
+        [](const char* key) { return TextOf(key); });
+  }
+  RefreshGroupsPage();
+  if (result.Invalidated) ForceStep(8, true);
+  if (lines->Active()) lines->First();
+  AA_DBGrid_IU_Groups->ClearSelectedRows();
+  SelectCurrentLine();
+  if (MessageManager()) {
+    if (result.Detail.isEmpty()) MessageManager()->Clear(false);
+    else MessageManager()->ShowMessage(result.Detail);
+  }
+}
+
+void TForm_Selection_Groups::NextClick(QObject* sender) {
+  TForm_Main::NextClick(sender);
+  RefreshGroupsPage();
+  if (!NextEnabled) throw EAbort();
+  const TWaitScope wait;
+  int next = 0;
+  if (Line128 && CurrentBit == 1) next = 128;
+  else if (Line1024 && (CurrentBit == 1 || CurrentBit == 128)) next = 1024;
+  if (next) {
+    SwitchingLine = true;
+    const auto back = qScopeGuard([this] { SwitchingLine = false; });
+    if (Leave(true)) {
+      ApplyTechnology(next);
+      RefreshGroupsPage();
+      if (Lines()->Active()) Lines()->First();
+    }
+    return;
+  }
+  Form_Draw->OpenPage(Form_Selection_Correction_Factors, this, true);
+}
+
+void TForm_Selection_Groups::GoToPreviousStep() {
+  int previous = 0;
+  if (CurrentBit == 128 && Line1) previous = 1;
+  else if (CurrentBit == 1024) previous = Line128 ? 128 : Line1 ? 1 : 0;
+  if (!previous) {
+    TForm_Main::GoToPreviousStep();
+    return;
+  }
+  ApplyTechnology(previous);
+  RefreshGroupsPage();
+  if (Lines()->Active()) Lines()->First();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TForm_Rename_Group::TForm_Rename_Group(QWidget* parent) : TForm_Ancestor_Modal(parent) {
+  SetCaption(QStringLiteral("Rename"));
+  resize(320, 150);
+  auto* oldLabel = new QLabel(QStringLiteral("Old Name:"), this);
+  oldLabel->setGeometry(16, 40, 80, 20);
+  Edit_Old_Group_Name = new QLineEdit(this);
+  Edit_Old_Group_Name->setObjectName(S("Edit_Old_Group_Name"));
+  Edit_Old_Group_Name->setReadOnly(true);
+  Edit_Old_Group_Name->setGeometry(100, 38, 200, 22);
+  auto* newLabel = new QLabel(QStringLiteral("New Name:"), this);
+  newLabel->setGeometry(16, 70, 80, 20);
+  Edit_New_Group_Name = new QLineEdit(this);
+  Edit_New_Group_Name->setObjectName(S("Edit_New_Group_Name"));
+  Edit_New_Group_Name->setGeometry(100, 68, 200, 22);
+}
+
+void TForm_Rename_Group::FormCreate() {
+  TForm_Ancestor_Modal::FormCreate();
+  QString name;
+  if (DataModule_Selection && DataModule_Selection->MemT_Selection->Active())
+    name = DataModule_Selection->MemT_Selection->FieldByName(S("lkup_GroupName"))->AsString();
+  Edit_Old_Group_Name->setText(name);
+  Edit_New_Group_Name->setText(name);
+  SetCaption(QStringLiteral("Rename ") + name);
+  Label_Title->setText(windowTitle());
+  Edit_New_Group_Name->setFocus();
+}
+
+void TForm_Rename_Group::AA_Button_OKClick(QObject* sender) {
+  const QString wanted = Edit_New_Group_Name->text().trimmed();
+  SetResult(0, wanted == Edit_Old_Group_Name->text() ? QString() : wanted);
+  TForm_Ancestor_Modal::AA_Button_OKClick(sender);
+}

@@ -1,0 +1,258 @@
+// The groupings step in the main window, driven by the mouse and the keyboard: a grouping made
+// of two selected lines, automatic grouping, renaming onto a taken name, ungrouping, and NEXT
+// refused while a line has no grouping.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/uManager.h"
+#include "app/ui/uForm_Draw.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "selection_ui/uForm_Selection_Correction_Factors.h"
+#include "selection_ui/uForm_Selection_Groups.h"
+#include "tests/selection_grouping/SelectionUiFixture.h"
+#include "tests/support/MessageDialogAnswerer.h"
+
+namespace qvtest {
+namespace {
+
+class GroupsPageTest : public SelectionUiTest {
+ protected:
+  // Lines 11.. of 2 HP in two rooms of product line 1, none grouped unless groupOf says so.
+  void LoadLines(int count, const QStringList& extra = {}, int selectionTcs = 1) {
+    QStringList sql = ProjectStatements(selectionTcs);
+    sql << "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_FLOOR, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', '1', 2)"
+        << "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_FLOOR, RO_NUMBER_OF_IU) VALUES (2, 1, 'Lobby', '0', 2)";
+    for (int i = 1; i <= count; ++i)
+      sql << QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
+                            "IS_IU_CODE, IS_POWER_MODE) VALUES (%1, %2, 'QJX', 'VRF2PKVL', 'QJX-2.0KVL3', 2)")
+                 .arg(10 + i)
+                 .arg(i % 2 ? 1 : 2);
+    sql << "SET GENERATOR GROUPS_ID TO 100" << extra;
+    Load(sql);
+    draw->CloseWaitAgreedMs = draw->CloseWaitRefusedMs = 0;
+    draw->resize(1024, 743);
+    draw->show();
+    Form_Selection_Groups = TForm_Ancestor::CreateWithParams<TForm_Selection_Groups>(qApp, nullptr);
+    Form_Selection_Correction_Factors =
+        TForm_Ancestor::CreateWithParams<TForm_Selection_Correction_Factors>(qApp, nullptr);
+    ASSERT_TRUE(draw->ShowPage(Form_Selection_Groups, nullptr, true));
+    Wait(200);
+  }
+  void TearDown() override {
+    delete Form_Selection_Correction_Factors.data();
+    delete Form_Selection_Groups.data();
+    SelectionUiTest::TearDown();
+  }
+  static void Wait(int ms) { QTest::qWait(ms); }
+  TForm_Selection_Groups* page() const { return Form_Selection_Groups; }
+  TAA_DBGrid* grid() const { return page()->AA_DBGrid_IU_Groups; }
+  // The centre of data row `row` (from 0) in the room column.
+  QPoint RowPoint(int row) const {
+    TColumn* room = ColumnByFieldName(grid(), QStringLiteral("RO_SHORT_NAME"));
+    const int col = grid()->IndicatorOffset() + room->Index();
+    return grid()->GetCellBounds(col, grid()->TitleOffset() + row).center();
+  }
+  void Click(int row, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, modifiers, RowPoint(row));
+    Wait(20);
+  }
+  // Right-clicks the row and answers the menu's command of that caption.
+  void Command(int row, const QString& caption) {
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, RowPoint(row), grid()->viewport()->mapToGlobal(RowPoint(row)));
+    QApplication::sendEvent(grid()->viewport(), &menu);
+    Wait(20);
+    QAction* chosen = nullptr;
+    for (QAction* a : page()->PopupMenu_Group->actions())
+      if (a->text().startsWith(caption)) chosen = a;
+    ASSERT_NE(chosen, nullptr) << caption.toStdString();
+    page()->PopupMenu_Group->hide();
+    chosen->trigger();
+    Wait(50);
+  }
+  // GR_ID of each line by IS_ID, as committed.
+  QList<int> StoredGroups(int count) const {
+    QList<int> groups;
+    for (int i = 1; i <= count; ++i)
+      groups << committed(QStringLiteral("SELECT COALESCE(GR_ID, 0) FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1")
+                              .arg(10 + i))
+                    .toInt();
+    return groups;
+  }
+  QVariant StoredName(int groupId) const {
+    return committed(QStringLiteral("SELECT GR_SHORT_NAME FROM GROUPS WHERE GR_ID = %1").arg(groupId));
+  }
+  void Grab(const QString& name) { SelectionUiTest::Grab(draw, name); }
+
+  MessageDialogAnswerer dialogs{MessageDialogAnswerer::Close(mrYes)};
+};
+
+TEST_F(GroupsPageTest, TwoLinesSelectedWithCtrlBecomeOneGroupingAndNextWaitsForTheRest) {
+  LoadLines(3);
+  EXPECT_FALSE(page()->NextEnabled);
+  Click(0);
+  Click(1, Qt::ControlModifier);
+  EXPECT_EQ(grid()->SelectedRows().Count(), 2);
+  Command(1, QStringLiteral("New Grouping"));
+  const QList<int> groups = StoredGroups(3);
+  EXPECT_GT(groups[0], 0);
+  EXPECT_EQ(groups.count(groups[0]), 2);
+  EXPECT_EQ(StoredName(groups[0]).toString(), QStringLiteral("Grouping 1"));
+  Grab(QStringLiteral("groups_created.png"));
+
+  // One line is still without a grouping: NEXT stays where it is.
+  EXPECT_FALSE(page()->NextEnabled);
+  QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton);
+  Wait(50);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(page()));
+
+  // The last one alone, and NEXT leads on to the correction factors.
+  TDataSet* lines = sel->MemT_Selection;
+  int row = 0;
+  for (lines->First(); !lines->Eof() && lines->FieldByName("GR_ID")->AsInteger() != 0; lines->Next()) ++row;
+  grid()->ClearSelectedRows();
+  Click(row);
+  Command(row, QStringLiteral("New Grouping"));
+  EXPECT_TRUE(page()->NextEnabled);
+  EXPECT_EQ(StoredName(StoredGroups(3).value(row == 0 ? 0 : 2)).isValid(), true);
+  QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton);
+  Wait(50);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Correction_Factors.data()));
+}
+
+TEST_F(GroupsPageTest, AutomaticGroupingGroupsEveryLineAndUngroupAllUndoesIt) {
+  LoadLines(4);
+  page()->AutoGroup(TAutoGroupMode::All);
+  Wait(50);
+  const QList<int> groups = StoredGroups(4);
+  EXPECT_GT(groups[0], 0);
+  EXPECT_EQ(groups.count(groups[0]), 4);
+  EXPECT_TRUE(page()->NextEnabled);
+  Grab(QStringLiteral("groups_auto.png"));
+
+  // By room: the two rooms make two groupings once the old ones are erased (Yes, Yes, Yes).
+  page()->AutoGroup(TAutoGroupMode::Room);
+  Wait(50);
+  const QList<int> byRoom = StoredGroups(4);
+  EXPECT_EQ(byRoom[0], byRoom[2]);
+  EXPECT_EQ(byRoom[1], byRoom[3]);
+  EXPECT_NE(byRoom[0], byRoom[1]);
+  EXPECT_NE(byRoom[0], groups[0]);
+
+  page()->UngroupAll();
+  Wait(50);
+  EXPECT_EQ(StoredGroups(4), (QList<int>{0, 0, 0, 0}));
+  EXPECT_FALSE(page()->NextEnabled);
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM GROUPS").toInt(), 0);
+}
+
+TEST_F(GroupsPageTest, UngroupAllAnsweredNoKeepsTheGroupings) {
+  LoadLines(2);
+  page()->AutoGroup(TAutoGroupMode::All);
+  Wait(50);
+  dialogs.Default = MessageDialogAnswerer::Close(mrNo);
+  page()->UngroupAll();
+  Wait(50);
+  const QList<int> groups = StoredGroups(2);
+  EXPECT_GT(groups[0], 0);
+  EXPECT_EQ(groups[0], groups[1]);
+}
+
+TEST_F(GroupsPageTest, RenamingOntoATakenNameStoresTheFirstFreeDefaultName) {
+  LoadLines(2);
+  Click(0);
+  Command(0, QStringLiteral("New Grouping"));
+  grid()->ClearSelectedRows();
+  Click(1);
+  Command(1, QStringLiteral("New Grouping"));
+  const QList<int> groups = StoredGroups(2);
+  ASSERT_NE(groups[0], groups[1]);
+
+  // The first becomes "Office units" through the dialog, typed in.
+  sel->MemT_Selection->Locate("IS_ID", 11);
+  auto rename = [&](const QString& typed, bool ok) {
+    WhenShown<TForm_Rename_Group>(Form_Rename_Group, [&](TForm_Rename_Group* d) {
+      Grab(QStringLiteral("groups_rename.png"));
+      d->Edit_New_Group_Name->setFocus();
+      QTest::keyClick(d->Edit_New_Group_Name, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(d->Edit_New_Group_Name, typed);
+      if (ok) QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton);
+      else QTest::mouseClick(d->AA_Button_Cancel, Qt::LeftButton);
+    });
+    page()->RenameCurrentGroup();
+    Wait(20);
+  };
+  rename(QStringLiteral("  Office units "), true);
+  EXPECT_EQ(StoredName(groups[0]).toString(), QStringLiteral("Office units"));
+  rename(QStringLiteral("Cancelled"), false);
+  EXPECT_EQ(StoredName(groups[0]).toString(), QStringLiteral("Office units"));
+
+  // The second ("Grouping 1", its lines come first) asks for the first's name and gets the first
+  // default name that no grouping has, its own old one included.
+  ASSERT_EQ(StoredName(groups[1]).toString(), QStringLiteral("Grouping 1"));
+  sel->MemT_Selection->Locate("IS_ID", 12);
+  rename(QStringLiteral("Office units"), true);
+  EXPECT_EQ(StoredName(groups[1]).toString(), QStringLiteral("Grouping 2"));
+  EXPECT_EQ(StoredName(groups[0]).toString(), QStringLiteral("Office units"));
+}
+
+TEST_F(GroupsPageTest, SelectingMoreLinesThanAGroupingTakesWarnsAndLeavesTheLastOneOut) {
+  manager->MaxIndoorUnits = 2;
+  LoadLines(3);
+  dialogs.Default = MessageDialogAnswerer::Close(mrOk);
+  Click(0);
+  Click(1, Qt::ControlModifier);
+  EXPECT_EQ(dialogs.Shown, 0);
+  Click(2, Qt::ControlModifier);
+  EXPECT_EQ(dialogs.Texts, QStringList{"Too many Indoor Units selected."});
+  EXPECT_EQ(grid()->SelectedRows().Count(), 2);
+  EXPECT_FALSE(grid()->SelectedRows().GetCurrentRowSelected());
+}
+
+// NEXT on product line 1 goes on to product line 128 on the same page once every line of 1 is
+// grouped; PREVIOUS comes back to product line 1.
+TEST_F(GroupsPageTest, NextAndPreviousWalkTheChosenVrfProductLines) {
+  LoadLines(1,
+            {"INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, "
+             "IS_POWER_MODE) VALUES (31, 2, 'QJX', 'KELDA_VRF', 'QJX-1.0KVL3', 2)"},
+            1 | 128);
+  EXPECT_EQ(page()->CurrentBit, 1);
+  EXPECT_EQ(sel->MemT_Selection->RecordCount(), 1);
+  Click(0);
+  Command(0, QStringLiteral("New Grouping"));
+  ASSERT_TRUE(page()->NextEnabled);
+  QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton);
+  Wait(50);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(page()));
+  EXPECT_EQ(page()->CurrentBit, 128);
+  EXPECT_EQ(sel->MemT_Selection->RecordCount(), 1);
+  EXPECT_EQ(sel->MemT_Selection->FieldByName("IS_ID")->AsInteger(), 31);
+  EXPECT_FALSE(page()->NextEnabled);
+  Grab(QStringLiteral("groups_line128.png"));
+  QTest::mouseClick(draw->AA_Button_Previous, Qt::LeftButton);
+  Wait(50);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(page()));
+  EXPECT_EQ(page()->CurrentBit, 1);
+  EXPECT_EQ(sel->MemT_Selection->FieldByName("IS_ID")->AsInteger(), 11);
+}
+
+TEST_F(GroupsPageTest, CreatingAGroupingIsOfferedToTheCombinationTables) {
+  LoadLines(2);
+  ASSERT_TRUE(SelectionServices().CreateGroup);
+  const QString name = SelectionServices().CreateGroup({"11", "12"}, QStringLiteral("VRO-10KVL2"));
+  EXPECT_EQ(name, QStringLiteral("Grouping 1"));
+  const QList<int> groups = StoredGroups(2);
+  EXPECT_EQ(groups[0], groups[1]);
+  EXPECT_EQ(committed(QStringLiteral("SELECT GR_OU_CODE FROM GROUPS WHERE GR_ID = %1").arg(groups[0])).toString(),
+            QStringLiteral("VRO-10KVL2"));
+}
+
+}  // namespace
+}  // namespace qvtest
