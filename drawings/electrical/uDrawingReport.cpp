@@ -22,7 +22,9 @@ bool PrintsCellSheet(TDrawingObject& document) {
   return !document.GOManager() || document.GOManager()->Objects.isEmpty();
 }
 
-TDrawingLegend DefaultLegend(TDrawingObject& document) {
+}  // namespace
+
+TDrawingLegend DefaultDrawingLegend(TDrawingObject& document) {
   TDrawingLegend legend;
   if (!document.DrawingName.isEmpty()) legend.Legend << document.DrawingName;
   if (document.RefrigerantTotal > 0)
@@ -30,6 +32,7 @@ TDrawingLegend DefaultLegend(TDrawingObject& document) {
   return legend;
 }
 
+namespace {
 void PlaceImage(TppImage* image, const QImage& picture, const QSizeF& size) {
   image->SetPicture(picture);
   image->SetWidth(size.width());
@@ -162,7 +165,7 @@ void TDrawingReport::Fill(TDrawingObject& document, int quality) {
     const double zoom = document.DrawingManager() ? document.DrawingManager()->Zoom() : 1.0;
     FillCellSheet(*document.Sheet(), zoom, document.PrintCut, document.CutPosition, quality);
   }
-  FillLegend(LegendOf ? LegendOf(document) : DefaultLegend(document));
+  FillLegend(LegendOf ? LegendOf(document) : DefaultDrawingLegend(document));
   ppReport_Drawing->Reset();
 }
 

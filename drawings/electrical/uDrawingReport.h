@@ -32,6 +32,8 @@ struct TDrawingLegend {
   QStringList Legend;
   QStringList Warnings;
 };
+// The drawing's name and refrigerant charge.
+TDrawingLegend DefaultDrawingLegend(TDrawingObject& document);
 
 class TDrawingReport : public QObject {
  public:
