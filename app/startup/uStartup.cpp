@@ -32,7 +32,12 @@
 #include "documents/uDocumentPages.h"
 #include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingItemsOfLine.h"
+#include "drawings/electrical/uDrawingReport.h"
 #include "drawings/electrical/uElectricalPages.h"
+#include "drawings/electrical/uForm_PrintSetup.h"
+#include "drawings/ui/uDrawingSplitter.h"
+#include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/ui/uPipingDrawingPages.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBDatabase.h"
@@ -208,7 +213,41 @@ void RegisterStartupObjects() {
   RegisterControlsPages();
   RegisterPipingDrawingPages();
   RegisterElectricalDrawingPages();
+  WirePipingDrawingPrint();
   RegisterDocumentPages();
+}
+
+void WirePipingDrawingPrint() {
+  TForm_Piping_Drawing::OnPrintSetup = [](TForm_Piping_Drawing* page, bool toggle) {
+    if (!toggle) {
+      delete Form_PrintSetup.data();
+      return;
+    }
+    if (page->Drawing) TForm_Ancestor_Popup::TogglePopup(page->Drawing, Form_PrintSetup, false);
+  };
+  TForm_PrintSetup::CutLineOf = [](TDrawingObject* document) -> std::optional<TDrawingCutLine> {
+    QPointer<TForm_Piping_Drawing> page = Form_Piping_Drawing.data();
+    if (!page || page->Drawing != document || !page->CutLine()) return std::nullopt;
+    QPointer<TDrawing_Splitter> line = page->CutLine();
+    TDrawingCutLine cut;
+    cut.SetCutPosition = [line](double position) {
+      if (!line) return;
+      line->SetCutPosition(position);
+      line->Reposition();
+    };
+    cut.CutPosition = [line] { return line ? line->CutPosition() : 0.0; };
+    cut.SetCutVisible = [line](bool visible) {
+      if (line) line->SetCutVisible(visible);
+    };
+    // Half the drawing's right edge at zoom 1.
+    cut.DefaultPosition = [page] { return page ? double(page->DrawingExtent().width() / 2) : 0.0; };
+    return cut;
+  };
+  TDrawingReport::LegendOf = [](TDrawingObject& document) {
+    TDrawingLegend legend = DefaultDrawingLegend(document);
+    if (document.DrawingType == 1) legend.Warnings = PipingWarningTexts(document);
+    return legend;
+  };
 }
 
 const QStringList& StartupCreationOrder() { return creationOrder(); }

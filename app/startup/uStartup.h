@@ -17,6 +17,9 @@ extern std::function<bool()> LoadDatabaseClient;
 // the manager (once per process). Each unit's registration function is called here, which also
 // keeps its object file in the link.
 void RegisterStartupObjects();
+// The piping page's print button opens the drawing print setup, which moves the page's cut line;
+// the piping warnings go on the drawing report's legend page.
+void WirePipingDrawingPrint();
 
 // Builds the program. arguments are those after the program name. False when the databases
 // could not be opened (the error has been shown): the main window must not be shown. Errors of

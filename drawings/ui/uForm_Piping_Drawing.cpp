@@ -1,4 +1,5 @@
 #include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/ui/uDrawingSplitter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -162,10 +163,7 @@ void TForm_Piping_Drawing::FormCreate() {
   AA_ButtonEx_Legend = button(this, "AA_ButtonEx_Legend", "Legend", 11);
   AA_ButtonEx_Legend->OnClick = [this](QObject*) { LegendClick(); };
   AA_ButtonEx_Print_Drawing = button(this, "AA_ButtonEx_Print_Drawing", "Print piping drawing", 10);
-  AA_ButtonEx_Print_Drawing->OnClick = [this](QObject*) {
-    // The print setup belongs to the print subsystem; the sheet is fitted for it.
-    if (!IsGraphicDrawing()) MenuZoom(SheetFit);
-  };
+  AA_ButtonEx_Print_Drawing->OnClick = [this](QObject*) { PrintClick(); };
   AA_ButtonEx_Defer_Drawing_Calculation =
       button(this, "AA_ButtonEx_Defer_Drawing_Calculation", UiGetText("_Hint_Defer_Calculation"), 7);
   AA_ButtonEx_Defer_Drawing_Calculation->SetToggle(true);
@@ -461,6 +459,7 @@ bool TForm_Piping_Drawing::Leave(bool forward) {
   delete Form_Piping_Recommendation.data();
   delete Form_Piping_Drawing_Properties.data();
   delete Form_Piping_Drawing_Legend.data();
+  if (OnPrintSetup) OnPrintSetup(this, false);
   return true;
 }
 
@@ -548,6 +547,23 @@ void TForm_Piping_Drawing::DeferClick() {
   auto* b = AA_ButtonEx_Defer_Drawing_Calculation;
   b->setToolTip(UiGetText(b->Down() ? "_Hint_Activate_Calculation" : "_Hint_Defer_Calculation"));
   Drawing->SetCalculationDeferred(!Drawing->CalculationDeferred);
+}
+
+std::function<void(TForm_Piping_Drawing*, bool)> TForm_Piping_Drawing::OnPrintSetup;
+
+TDrawing_Splitter* TForm_Piping_Drawing::CutLine() const { return IsGraphicDrawing() ? nullptr : Splitter; }
+
+void TForm_Piping_Drawing::PrintClick() {
+  // The sheet is fitted so the whole drawing and its cut line show while the setup is open.
+  if (!IsGraphicDrawing()) {
+    MenuZoom(SheetFit);
+    if (!Splitter) {
+      Splitter = new TDrawing_Splitter(this);
+      Splitter->SetHost(AA_Drawing_Pipe);
+      Splitter->Zoom = [this] { return CellZoom(); };
+    }
+  }
+  if (OnPrintSetup) OnPrintSetup(this, true);
 }
 
 void TForm_Piping_Drawing::LegendClick() { TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Legend, false); }

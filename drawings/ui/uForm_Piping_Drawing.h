@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include "app/ui/uForm_Ancestor.h"
 
 class QGroupBox;
@@ -24,6 +26,7 @@ class TAA_Drawing;
 class TAA_DrawingBar;
 class TAA_DrawingManager;
 class TDrawingObject;
+class TDrawing_Splitter;
 class TGO_Manager;
 class TGO_Painter;
 struct TCellMenuItem;
@@ -66,6 +69,17 @@ class TForm_Piping_Drawing : public TForm_Main {
   QLabel *Image_Working = nullptr, *Label_Calculation_In_Progress = nullptr;
   QTimer *Timer_Message = nullptr, *Timer_CheckMessage = nullptr, *Timer_TechData = nullptr;
   QMenu* PopupMenu_Cell = nullptr;
+
+  // ---- printing ----
+  // The cut line of a cell-sheet drawing (made at the first print click; the print setup
+  // reaches it through CutLine()).
+  TDrawing_Splitter* Splitter = nullptr;
+  // The cut line for the print setup: null for a drawing of graphic objects.
+  TDrawing_Splitter* CutLine() const;
+  // Opens or closes the print setup popup (set at start-up): the print button toggles it, leaving
+  // the page closes it.
+  static std::function<void(TForm_Piping_Drawing* page, bool toggle)> OnPrintSetup;
+  void PrintClick();
 
   // ---- state ----
   TDrawingObject* Drawing = nullptr;

@@ -266,13 +266,11 @@ TForm_Piping_Recommendation::TForm_Piping_Recommendation(QWidget* owner) : TForm
   static_cast<QVBoxLayout*>(warn->widget()->layout())->addStretch();
 }
 
-int TForm_Piping_Recommendation::InitPopup(QObject* owner) {
-  auto* doc = dynamic_cast<TDrawingObject*>(owner);
-  if (!doc) return -1;
-  const TDrawing_Calculation& c = doc->Calculation;
+TRecommendationInput RecommendationInputOf(TDrawingObject& doc) {
+  const TDrawing_Calculation& c = doc.Calculation;
   TRecommendationInput in;
-  in.Kvrt = IsKvrtCode(doc->TechnologyCategory);
-  in.FirstMultikitRaised = FirstMultikitLimitRaised(doc);
+  in.Kvrt = IsKvrtCode(doc.TechnologyCategory);
+  in.FirstMultikitRaised = FirstMultikitLimitRaised(&doc);
   for (int i = 0; i < 4; ++i) in.PipeNotAvailable[i] = c.PipeNotAvailable[i];
   in.MultikitsBeforeBranch = c.WarnMultikitsBeforeBranch;
   in.BranchCount = c.WarnBranchCount;
@@ -281,7 +279,21 @@ int TForm_Piping_Recommendation::InitPopup(QObject* owner) {
   in.LengthsNotFilled = c.LengthsNotFilled;
   in.UnitsNotOnDrawing = c.UnitsNotOnDrawing;
   in.ChargeAboveMaximum = c.ChargeAboveMaximum;
-  const QStringList shown = VisibleRecommendationLabels(in);
+  return in;
+}
+
+QStringList PipingWarningTexts(TDrawingObject& doc) {
+  const QStringList shown = VisibleRecommendationLabels(RecommendationInputOf(doc));
+  QStringList texts;
+  for (const auto& [name, key] : RecommendationLabelKeys())
+    if (!key.isEmpty() && shown.contains(name)) texts << QStringLiteral("- ") + UiGetText(key);
+  return texts;
+}
+
+int TForm_Piping_Recommendation::InitPopup(QObject* owner) {
+  auto* doc = dynamic_cast<TDrawingObject*>(owner);
+  if (!doc) return -1;
+  const QStringList shown = VisibleRecommendationLabels(RecommendationInputOf(*doc));
   for (const auto& [name, key] : RecommendationLabelKeys()) {
     auto* l = findChild<QLabel*>(name);
     if (!key.isEmpty()) l->setText("- " + UiGetText(key));

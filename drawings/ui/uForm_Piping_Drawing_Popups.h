@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/ui/uForm_Ancestor_Popup.h"
+#include "drawings/ui/uPipingDrawingRules.h"
 
 class QLabel;
 class QTimer;
@@ -13,6 +14,9 @@ class TDrawingObject;
 
 // The drawing's first-multikit limit stands above the outdoor unit's balance-rule length.
 bool FirstMultikitLimitRaised(TDrawingDocument* doc);
+// The recommendation popup's input from a drawing's last calculation, and the texts it shows.
+TRecommendationInput RecommendationInputOf(TDrawingObject& doc);
+QStringList PipingWarningTexts(TDrawingObject& doc);
 
 class TForm_Piping_Drawing_Popup : public TForm_Ancestor_Popup {
  public:
