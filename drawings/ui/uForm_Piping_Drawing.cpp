@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "Comp/AA_Registry.h"
 #include "Comp/ui/AA_ButtonEx.h"
@@ -232,8 +233,31 @@ void TForm_Piping_Drawing::FormCreate() {
   GOPainter->ObjectManager = GOManager;
   GOManager->Painter = GOPainter;
   ScrollBox_Drawing_Multi->setWidget(GOPainter);
+  // The sheet under the cursor gets the wheel first; the viewport gets what falls beside it.
+  for (QScrollArea* box : {ScrollBox_Drawing, ScrollBox_Drawing_Multi}) {
+    box->viewport()->installEventFilter(this);
+    box->widget()->installEventFilter(this);
+  }
   ResetZoom();
   FormResize();
+}
+
+bool TForm_Piping_Drawing::PageMouseWheel(QWheelEvent* event) {
+  QScrollArea* box = IsGraphicDrawing() ? ScrollBox_Drawing_Multi : ScrollBox_Drawing;
+  QScrollBar* bar = box->verticalScrollBar();
+  const int before = bar->value();
+  bar->setValue(before - event->angleDelta().y() / 4);
+  return bar->value() != before;
+}
+
+bool TForm_Piping_Drawing::eventFilter(QObject* watched, QEvent* event) {
+  auto inBox = [watched](QScrollArea* box) { return watched == box->viewport() || watched == box->widget(); };
+  if (event->type() == QEvent::Wheel && (inBox(ScrollBox_Drawing) || inBox(ScrollBox_Drawing_Multi)) &&
+      PageMouseWheel(static_cast<QWheelEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return TForm_Main::eventFilter(watched, event);
 }
 
 int TForm_Piping_Drawing::AvailableWidth() const {

@@ -46,6 +46,10 @@ class TForm_Piping_Drawing : public TForm_Main {
   bool Save(bool forward) override;
   void NextClick(QObject* sender) override;
   void FormResize() override;
+  // Scrolls the visible sheet vertically by a quarter of the wheel's turn; true when it moved.
+  bool PageMouseWheel(QWheelEvent* event) override;
+  // Wheel turns over either sheet scroll with the page's step, not the scroll box's own.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   // ---- controls ----
   QFrame* AA_PanelStd_Control = nullptr;

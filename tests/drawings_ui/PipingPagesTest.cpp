@@ -5,7 +5,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+#include <QWheelEvent>
 
 #include "app/uDataModule_Project.h"
 #include "canvas/AA_CellObject.h"
@@ -62,6 +66,36 @@ class PipingPagesTest : public DrawingDocumentTest {
     return Form_Piping_Drawing_Menu;
   }
   bool gotoGroup(int id) { return selection->IBQ_Groups->Locate("GR_ID", id); }
+  // The piping page entered on drawing 1 past its entry message, with the legend closed.
+  TForm_Piping_Drawing* enteredPipingPage() {
+    selection->OpenRevisionSelection();
+    selection->IBQ_Groups->Open();
+    if (!gotoGroup(1)) return nullptr;
+    drawing->OpenDrawings(1, 1);
+    if (!drawings()->Locate("DR_ID", 1)) return nullptr;
+    TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
+    Form_Piping_Drawing = TForm_Ancestor::CreateWithParams<TForm_Piping_Drawing>(nullptr, &infos);
+    TForm_Piping_Drawing* page = Form_Piping_Drawing;
+    page->resize(1200, 800);
+    page->FormResize();
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page)) return nullptr;
+    MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
+    page->EnterForward();
+    if (!QTest::qWaitFor([&] { return page->MessageShown; }, 2000)) return nullptr;
+    pump(50);
+    delete Form_Piping_Drawing_Legend.data();
+    return QTest::qWaitFor([&] { return !page->Drawing->Busy(); }, 5000) ? page : nullptr;
+  }
+  // A wheel turn over a widget as the platform delivers it: to the widget under the point.
+  static void wheel(QWidget* over, QPoint at, int delta) {
+    QWidget* target = over->childAt(at) ? over->childAt(at) : over;
+    const QPoint local = target->mapFrom(over, at);
+    QWheelEvent e(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::sendEvent(target, &e);
+  }
   TIBQuery* drawings() { return drawing->IBQ_Drawing; }
 
   TSelectionServices savedSelection;
@@ -226,6 +260,94 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   EXPECT_EQ(moved->GridX(), freeX);
   EXPECT_EQ(moved->GridY(), y);
   EXPECT_EQ(again.Items()->RecordCount(), doc->Items()->RecordCount());
+}
+
+TEST_F(PipingPagesTest, TheWheelScrollsTheVisibleSheetByAQuarterOfItsTurn) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  page->Edit_Zoom->setText("100%");
+  QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+  QScrollArea* box = page->ScrollBox_Drawing;
+  QScrollBar* bar = box->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 200) << "the sheet is taller than its box";
+  const QPoint over = box->viewport()->rect().center();
+  struct Case {
+    int delta, expected;
+    const char* what;
+  } cases[] = {
+      {-120, 30, "one notch down moves 30 pixels, not the box's own three lines"},
+      {-360, 120, "three notches at once"},
+      {120, 90, "up again"},
+      {-6, 91, "a fine turn: the quarter is rounded toward zero"},
+  };
+  for (const Case& c : cases) {
+    wheel(box->viewport(), over, c.delta);
+    EXPECT_EQ(bar->value(), c.expected) << c.what;
+  }
+  bar->setValue(0);
+  wheel(box->viewport(), over, 120);
+  EXPECT_EQ(bar->value(), 0) << "at the top an upward turn moves nothing";
+  bar->setValue(bar->maximum());
+  wheel(box->viewport(), over, -120);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  bar->setValue(0);
+
+  // A split-system drawing scrolls its graphic-object box instead.
+  page->TechnologyCode = "MULTI";
+  box->hide();
+  page->ScrollBox_Drawing_Multi->show();
+  page->GOPainter->setMinimumSize(2000, 3000);
+  page->GOPainter->resize(2000, 3000);
+  pump(20);
+  QScrollBar* multi = page->ScrollBox_Drawing_Multi->verticalScrollBar();
+  ASSERT_GT(multi->maximum(), 0);
+  wheel(page->ScrollBox_Drawing_Multi->viewport(), page->ScrollBox_Drawing_Multi->viewport()->rect().center(), -240);
+  EXPECT_EQ(multi->value(), 60);
+  EXPECT_EQ(bar->value(), 0) << "the hidden cell sheet stays where it was";
+  page->TechnologyCode = "VRF2PKVL";
+}
+
+TEST_F(PipingPagesTest, ThePropButtonBlinksWhileAWarningWaitsAndItsPopupIsClosed) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->Timer_CheckMessage->isActive());
+  EXPECT_EQ(page->Timer_CheckMessage->interval(), 1000);
+  TAA_ButtonEx* prop = page->AA_ButtonEx_Prop;
+  auto blink = [&] { return prop->property("blink").toBool(); };
+  auto blinks = [&] {  // both phases in turn, one per tick
+    return QTest::qWaitFor([&] { return blink(); }, 2500) && QTest::qWaitFor([&] { return !blink(); }, 2500) &&
+           QTest::qWaitFor([&] { return blink(); }, 2500);
+  };
+  auto staysOff = [&] {
+    int ticks = 0;
+    auto counter = QObject::connect(page->Timer_CheckMessage, &QTimer::timeout, [&] { ++ticks; });
+    const bool off = QTest::qWaitFor([&] { return ticks >= 2; }, 3500) && !blink();
+    QObject::disconnect(counter);
+    return off && !blink();
+  };
+  page->Drawing->PipingWarningLevel = 0;
+  page->Drawing->PropertiesWarningLevel = 0;
+  EXPECT_TRUE(staysOff()) << "nothing pending";
+
+  // A broken piping rule: blinks until the properties popup opens, again once it closes.
+  page->Drawing->PropertiesWarningLevel = 2;
+  EXPECT_TRUE(blinks());
+  QTest::mouseClick(prop, Qt::LeftButton);
+  ASSERT_TRUE(Form_Piping_Drawing_Properties);
+  EXPECT_TRUE(staysOff());
+  QTest::mouseClick(prop, Qt::LeftButton);
+  ASSERT_FALSE(Form_Piping_Drawing_Properties);
+  EXPECT_TRUE(blinks());
+
+  // A recommendation waits for its own popup.
+  page->Drawing->PropertiesWarningLevel = 0;
+  page->Drawing->PipingWarningLevel = 3;
+  EXPECT_TRUE(blinks());
+  QTest::mouseClick(prop, Qt::LeftButton);
+  ASSERT_TRUE(Form_Piping_Recommendation);
+  EXPECT_TRUE(staysOff());
+  QTest::mouseClick(prop, Qt::LeftButton);
+  page->Drawing->PipingWarningLevel = 0;
 }
 
 }  // namespace
