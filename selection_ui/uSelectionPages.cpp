@@ -3,10 +3,6 @@
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 
-const TPageClass TForm_Selection_Type::Class = PageClassOf<TForm_Selection_Type>("TForm_Selection_Type", 2, 6, 0, true, "Title_Type_Of_Selection");
-QPointer<TForm_Selection_Type> Form_Selection_Type;
-const TPageClass TForm_Selection::Class = PageClassOf<TForm_Selection>("TForm_Selection", 2, 7, 1, true, "Title_Selection");
-QPointer<TForm_Selection> Form_Selection;
 const TPageClass TForm_Selection_Groups::Class = PageClassOf<TForm_Selection_Groups>("TForm_Selection_Groups", 2, 8, 2, false, "Title_Selection_Groups");
 QPointer<TForm_Selection_Groups> Form_Selection_Groups;
 const TPageClass TForm_Selection_Correction_Factors::Class = PageClassOf<TForm_Selection_Correction_Factors>("TForm_Selection_Correction_Factors", 2, 9, 3, true, "Title_Group");

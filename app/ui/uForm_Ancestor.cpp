@@ -84,7 +84,9 @@ void TForm_Ancestor::FormCreate() {
   SkinVariant = 0;
   if (!HostForm) HostForm = Form_Draw ? static_cast<QWidget*>(Form_Draw) : this;
   // Every control placed directly on the form; all but tag 1 move, hidden, onto the host.
-  for (QObject* child : children()) {
+  // A copy: moving a control changes the list of children.
+  const QObjectList kids = children();
+  for (QObject* child : kids) {
     auto* control = qobject_cast<QWidget*>(child);
     if (!control || control->isWindow()) continue;
     controls_ << control;

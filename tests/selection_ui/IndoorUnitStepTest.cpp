@@ -1,0 +1,1 @@
+#include "tests/selection_ui/SelectionUiFixture.h"
