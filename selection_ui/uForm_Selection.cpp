@@ -1076,9 +1076,17 @@ void TForm_Selection::ColEnter(TColumn* column) {
   }
 }
 
-void TForm_Selection::KeyDown(int& key, Qt::KeyboardModifiers) {
+void TForm_Selection::KeyDown(int& key, Qt::KeyboardModifiers shift) {
   if (IsBusy()) {
     key = 0;
+    return;
+  }
+  // The menu's shortcuts.
+  if (shift == Qt::ControlModifier && (key == Qt::Key_N || key == Qt::Key_D)) {
+    QAction* action = key == Qt::Key_N ? pm_Add_Room : pm_Delete_Line;
+    key = 0;
+    PopupMenu_GridPopup();
+    if (action->isVisible()) action->trigger();
     return;
   }
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <functional>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/grids/AA_GridEditors.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/startup/uForm_Splash.h"
 #include "app/startup/uStartup.h"
@@ -62,6 +64,8 @@ class SelectionUiTest : public FirebirdTest {
     SelectionServices().CurrentRevisionId = [] { return 1; };
     SelectionServices().RevisionShortLabel = [] { return QStringLiteral("A"); };
     Form_Draw->show();
+    Form_Draw->activateWindow();
+    QTest::qWaitForWindowActive(Form_Draw, 1000);
     QApplication::processEvents();
   }
   void TearDown() override {
@@ -121,16 +125,22 @@ class SelectionUiTest : public FirebirdTest {
                           : QStringLiteral("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION"))
         .toInt();
   }
-  // Selects the grid cell of the current line's column and types the text, then Enter.
+  // Selects the grid cell of the current line's column, replaces its text by typing, then Enter.
   void typeInto(const QString& field, const QString& text) {
     TAA_DBGrid* g = grid();
     for (int i = 0; i < g->Columns().Count(); ++i)
       if (g->Columns()[i]->FieldName() == field) g->SetSelectedIndex(i);
     g->setFocus();
+    g->ShowEditor();
     QApplication::processEvents();
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : g;
-    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QWidget* target = g;
+    if (QLineEdit* editor = g->Editor(); editor && editor->isVisible()) {
+      editor->setFocus();
+      editor->selectAll();  // the first key replaces the old text
+      target = editor;
+    }
     QTest::keyClicks(target, text);
+    if (text.isEmpty()) QTest::keyClick(target, Qt::Key_Delete);
     QApplication::processEvents();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_Return);
     QApplication::processEvents();
