@@ -385,7 +385,9 @@ TDataModule_Selection* TForm_Selection::dm() const { return DataModule_Selection
 
 void TForm_Selection::FormCreate() {
   TForm_Main::FormCreate();
-  SkinStyle = 5;
+  // Skin style 5 of the step pages.
+  SkinStyle = 6;
+  SkinVariant = 5;
   SetGridTitleFont(AA_DBGrid_IU_Selection, QStringLiteral("Arial Narrow"));
   // The room and line titles keep their own colours.
   for (const auto& c : AA_DBGrid_IU_Selection->Columns()) c->Title().SetFontColor(Qt::white);

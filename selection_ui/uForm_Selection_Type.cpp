@@ -256,7 +256,9 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
 void TForm_Selection_Type::FormCreate() {
   TForm_Main::FormCreate();
 
-  SkinStyle = 4;
+  // Skin style 4 of the step pages.
+  SkinStyle = 6;
+  SkinVariant = 4;
 }
 
 void TForm_Selection_Type::EnterForward() {

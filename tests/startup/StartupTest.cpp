@@ -1,6 +1,8 @@
 // The real start-up on fresh databases (offscreen), the splash's minimum time, shut-down, and the
 // program file's single-instance rule.
+#include <QCheckBox>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -281,10 +283,17 @@ TEST_F(StartupTest, PagesAreCreatedAndRegisteredInOrder) {
 TEST_F(StartupTest, SectionsLeadToTheirPages) {
   MakeDatabases();
   Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  qvtest::AppDbTest::Exec(user(), {"INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Tester', 1)",
+                                   "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P', 'P')",
+                                   "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL) VALUES (1, 1, 'A', 'A')"});
   ASSERT_TRUE(StartApplication({}));
-  // NEXT walks every registered step in step order.
+  const TSelectionServices keptServices = SelectionServices();
+  const auto restore = qScopeGuard([&] { SelectionServices() = keptServices; });
+  SelectionServices().CurrentRevisionId = [] { return 1; };
+  // NEXT walks every registered step in step order (the selection uses one product line).
   QStringList walked{Form_Draw->CurrentPage->PageClass()->ClassName};
   for (int i = 0; i < 30 && Form_Draw->CurrentPage != Form_Project_End.data(); ++i) {
+    if (Form_Draw->CurrentPage == Form_Selection_Type.data()) Form_Selection_Type->AA_CheckBox_TessalySelection->setChecked(true);
     Form_Draw->CurrentPage->NextClick(nullptr);
     walked << Form_Draw->CurrentPage->PageClass()->ClassName;
   }
