@@ -178,15 +178,15 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
   SetCaption(SelText("_Caption_Selection", "SELECTION"));
   Image_Logo = new QLabel(this);
   Image_Logo->setObjectName("Image_Logo");
-  Image_Logo->setGeometry(160, 100, 110, 44);
+  Image_Logo->setGeometry(340, 96, 110, 44);
   Label_TCS = new QLabel(SelText("_Lib_Current_Technology", "Current technology"), this);
   Label_TCS->setObjectName("Label_TCS");
-  Label_TCS->setGeometry(40, 114, 120, 20);
+  Label_TCS->setGeometry(215, 108, 120, 20);
 
   AA_DBGrid_IU_Selection = new TAA_DBGrid(this);
   TAA_DBGrid* g = AA_DBGrid_IU_Selection;
   g->setObjectName("AA_DBGrid_IU_Selection");
-  g->setGeometry(40, 150, 940, 440);
+  g->setGeometry(215, 150, 765, 420);
   g->SetOptions(dgEditing | dgAlwaysShowEditor | dgTitles | dgColumnResize | dgColLines | dgRowLines | dgTabs |
                 dgConfirmDelete | dgCancelOnExit);
   g->SetScrollBars(TScrollStyle::ssHorizontal);
@@ -340,7 +340,7 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
 
   Panel_Sum = new QFrame(this);
   Panel_Sum->setObjectName("Panel_Sum");
-  Panel_Sum->setGeometry(40, 592, 420, 26);
+  Panel_Sum->setGeometry(215, 572, 420, 26);
   auto* countTitle = new QLabel(SelText("_Lib_No_Of_IU", "No of IU :"), Panel_Sum);
   countTitle->setGeometry(4, 4, 70, 18);
   Label_Total_Number_Of_IU = new QLabel(QStringLiteral("0"), Panel_Sum);
