@@ -1,6 +1,8 @@
 // The real start-up on fresh databases (offscreen), the splash's minimum time, shut-down, and the
 // program file's single-instance rule.
+#include <QCheckBox>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -296,6 +298,7 @@ TEST_F(StartupTest, SectionsLeadToTheirPages) {
     QElapsedTimer entry;
     entry.start();
     while (entry.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (Form_Draw->CurrentPage == Form_Selection_Type.data()) Form_Selection_Type->AA_CheckBox_TessalySelection->setChecked(true);
     Form_Draw->CurrentPage->NextClick(nullptr);
     walked << Form_Draw->CurrentPage->PageClass()->ClassName;
   }
