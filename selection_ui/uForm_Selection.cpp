@@ -15,6 +15,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "app/uCommonRoutines.h"
 #include "app/uDataModule_Main.h"
+#include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uTechnology.h"
@@ -31,9 +32,9 @@
 #include "platform/ibx/IBSQL.h"
 #include "platform/sys/ErrorBoundary.h"
 #include "selection/uDataModule_Selection.h"
+#include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uSelectionPages.h"
-#include "selection_ui/uSelectionStandIns.h"
 
 const TPageClass TForm_Selection::Class = PageClassOf<TForm_Selection>("TForm_Selection", 2, 7, 1, true, "Title_Selection");
 QPointer<TForm_Selection> Form_Selection;
@@ -48,6 +49,13 @@ const QColor kTitle(189, 39, 46);
 
 const char* const kLoadFields[] = {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD"};
 const char* const kRoomFields[] = {"RO_SHORT_NAME", "RO_FLOOR", "RO_NUMBER_OF_IU"};
+
+void setLastUsedStep(int step, bool force) {
+  if (DataModule_Project) DataModule_Project->SetLastUsedStep(step, force);
+}
+
+// The controls step answers for the central control; until it is built every category fits.
+bool checkCentralControlCompatibility(const QString&, const QString&) { return true; }
 
 struct ColumnDef {
   const char* field;
@@ -456,8 +464,8 @@ void TForm_Selection::LoadTechnologyStep(bool reload) {
   TMemTable* m = d->MemT_Selection;
   if (reload) m->Close();
   PreviousEnabled = !(SelectionServices().CurrentRevisionId && false);
-  standin::SetLastUsedStep(7, false);
-  standin::ClearLineFilter(d);
+  setLastUsedStep(7, false);
+  d->ClearLineFilter();
   d->UpdateProjectCaption(TCaptionPage::Other);
   // 4. The caption.
   if (ChosenBits & ~1)
@@ -573,14 +581,14 @@ void TForm_Selection::giveBackEvents() {
 void TForm_Selection::SwitchTechnology(int bit) {
   TDataModule_Selection* d = dm();
   d->CurrentTechnology = bit;
-  standin::FilterByTechnology(d, bit);
+  d->FilterByTechnology(bit);
   LoadedTechnology = bit;
   Panel_Sum->setVisible(true);
   if (bit == 1) Panel_Total_HP->setVisible(Mode != 1);
   if (bit == 128 || bit == 1024) Panel_Total_HP->setVisible(true);
   Image_Logo->setPixmap(ProductLineLogo(bit & ~(128 | 1024) ? bit & ~(128 | 1024) : bit == 128 ? 4 : 2, true));
   ConfigureColumns(AA_DBGrid_IU_Selection, Mode);
-  const bool chBoxes = standin::LinesUseChBoxes(d);
+  const bool chBoxes = d->ChBoxColumnsVisible();
   setColumn(AA_DBGrid_IU_Selection, "IS_CHBOX_GROUP", chBoxes, 0, -1);
   setColumn(AA_DBGrid_IU_Selection, "lkup_CHBox", chBoxes, 0, -1);
   AA_DBGrid_IU_Selection->raise();
@@ -617,7 +625,10 @@ void TForm_Selection::UpdateNextButton(int mode) {
 }
 
 void TForm_Selection::ShowTotals() {
-  standin::ShowUnitTotals(dm(), Label_Total_Number_Of_IU, Label_Total_IU_Power, Label_PowerUnit);
+  const TDataModule_Selection::TUnitTotals totals = dm()->UnitTotals();
+  Label_Total_Number_Of_IU->setText(totals.Count);
+  Label_Total_IU_Power->setText(totals.HorsePower);
+  Label_PowerUnit->setText(totals.Unit);
 }
 
 void TForm_Selection::RefreshGrid() {
@@ -633,7 +644,7 @@ void TForm_Selection::RefreshGrid() {
 
 bool TForm_Selection::IsBusy() const {
   const TDataModule_Selection* d = dm();
-  return ListOpen || ColEnterRunning || CombinationsOpen || UnitCountRunning || !d->IsIdle() || standin::BatchUpdate ||
+  return ListOpen || ColEnterRunning || CombinationsOpen || UnitCountRunning || !d->IsIdle() || d->BatchUpdate ||
          guardType_ || guardCode_ || guardRange_ || guardLoad_ || guardRoom_ || d->Guard_RO_SHORT_NAME ||
          d->Guard_RO_FLOOR || d->Guard_RO_NUMBER_OF_IU || d->Guard_IS_IU_TYPE || d->Guard_IS_IU_CODE ||
          d->Guard_IS_TECHNOLOGY_CATEGORY;
@@ -686,14 +697,13 @@ bool TForm_Selection::Leave(bool forward) {
   if (forward) {
     TControlsDisabler off(d->MemT_Selection);
     if (Mode == 1) {
-      if (Chosen(1)) ok = standin::ValidateSelection(d, 1);
+      if (Chosen(1)) ok = d->ValidateSelection(TDataModule_Selection::ValidationCodeOf(1, Mode));
     } else {
-      static const QMap<int, int> kinds = {{1, 0},  {4, 5},  {128, 6}, {16, 8}, {32, 9}, {64, 10},
-                                           {256, 11}, {512, 12}, {8, 7}, {2, 3}, {1024, 4}};
       bool markerBefore = false;
       for (int bit : ProductLineLoop()) {
         if (!ok) break;
-        if (Chosen(bit) && (bit == 1 || !markerBefore)) ok = standin::ValidateSelection(d, kinds[bit]);
+        const int code = TDataModule_Selection::ValidationCodeOf(bit, Mode);
+        if (code >= 0 && Chosen(bit) && (bit == 1 || !markerBefore)) ok = d->ValidateSelection(code);
         markerBefore = markerBefore || LeavingLine.value(bit);
       }
     }
@@ -723,7 +733,7 @@ void TForm_Selection::AddRoom(int bit) {
     const bool keptCalc = m->AutoCalcFields();
     if (bit != 2) m->SetAutoCalcFields(false);
     const auto restore = qScopeGuard([m, keptCalc] { m->SetAutoCalcFields(keptCalc); });
-    standin::SetLastUsedStep(7, true);
+    setLastUsedStep(7, true);
     const int room = m->Active() && !m->IsEmpty() ? fld(m, "RO_ID")->AsInteger() : 0;
     if (!d->IBQ_Room->Active()) {
       d->IBQ_Room->ParamByName(QStringLiteral("SE_ID")).SetValue(fld(d->IBQ_Selection, "SE_ID")->Value());
@@ -767,14 +777,14 @@ void TForm_Selection::ChangeUnitCount(TField* field) {
                          .toInt();
   if (IsEditMode(m->State())) m->Post();
   bool confirmed = true;
-  if (n < stored && standin::HasGroups(d, 2, 0)) {
+  if (n < stored && d->HasGroups(2, nullptr, 0, -1)) {
     const QString text = SelText("_Text_Room", "Room") + QStringLiteral(" \"") + fld(m, "RO_SHORT_NAME")->AsString() +
                          QStringLiteral("\" ") +
                          SelText("_MsgConf_Reset_Group_Selection",
                                  "is affected to at least one grouping.\nif you change indoor unit assignment in this "
                                  "room, all the groupings of this room will be reset.\nThis includes outdoor and indoor "
                                  "unit selection and all drawings. Do you want to continue ?");
-    confirmed = standin::ConfirmReset(d, 1, text, room, 7);
+    confirmed = d->ConfirmReset(1, 1, 7, text, room, Mode, nullptr, 0, 0, d->CurrentTechnology);
   }
   if (!confirmed) {
     m->Edit();
@@ -782,7 +792,7 @@ void TForm_Selection::ChangeUnitCount(TField* field) {
     m->Post();
     return;
   }
-  standin::SetLastUsedStep(7, true);
+  setLastUsedStep(7, true);
   if (!d->IBQ_Room->Active()) {
     d->IBQ_Room->ParamByName(QStringLiteral("SE_ID")).SetValue(fld(d->IBQ_Selection, "SE_ID")->Value());
     d->IBQ_Room->Open();
@@ -854,7 +864,7 @@ bool TForm_Selection::CheckControlsCompatibility() {
       !DataModule_Reference->IsLinkedHeatExchanger(fld(m, "IS_IU_TYPE")->AsString(), m))
     return true;
   const QString category = fld(m, "IS_TECHNOLOGY_CATEGORY")->AsString();
-  return standin::CheckCentralControlCompatibility(category, QString());
+  return checkCentralControlCompatibility(category, QString());
 }
 
 void TForm_Selection::IS_IU_TYPEChange(TField* field) {
@@ -865,18 +875,21 @@ void TForm_Selection::IS_IU_TYPEChange(TField* field) {
   AA_DBGrid_IU_Selection->LockInput();
   const auto unlock = qScopeGuard([this] { AA_DBGrid_IU_Selection->UnlockInput(); });
   QString text;
-  if (standin::HasGroups(d, 4, 0))
+  if (d->HasGroups(4, nullptr, 0, -1))
     text = SelText("_Text_IU", "This Indoor Unit") + u' ' +
            SelText("_MsgConf_Reset_IU_Selection",
                    "is affected to one grouping.\nif you change indoor unit assignment , the grouping of this IU will "
                    "be reset.\nThis include outdoor and indoor unit selection. Do you want to continue ?");
-  bool accepted = standin::ConfirmReset(d, 4, text, 0, 7);
+  // Without a grouping in the room there is nothing to reset (and no reload to run).
+  bool accepted = !d->HasGroups(1, nullptr, 0, -1) ||
+                  d->ConfirmReset(4, 1, 7, text, fld(m, "RO_ID")->AsInteger(), Mode, nullptr,
+                                  fld(m, "IS_ID")->AsInteger(), 0, d->CurrentTechnology);
   if (accepted) accepted = CheckControlsCompatibility();
   if (!accepted) {
     d->SetFieldGuarded(m, QStringLiteral("IS_IU_TYPE"), d->Guard_IS_IU_TYPE, previousValue("IS_IU_TYPE"), 32);
     return;
   }
-  standin::SetLastUsedStep(7, true);
+  setLastUsedStep(7, true);
   UpdateLoadColumns();
   const QString type = field->AsString();
   if (type.isEmpty()) {
@@ -927,15 +940,19 @@ void TForm_Selection::ApplyUnitCodeChange() {
   const auto unlock = qScopeGuard([this] { AA_DBGrid_IU_Selection->UnlockInput(); });
   if (!m->Active() || m->IsEmpty()) return;
   QString text;
-  if (standin::HasGroups(d, 2, 0))
+  if (d->HasGroups(2, nullptr, 0, -1))
     text = SelText("_Text_IU", "This Indoor Unit") + u' ' +
            SelText("_MsgConf_Reset_IU_Selection",
                    "is affected to one grouping.\nif you change indoor unit assignment , the grouping of this IU will "
                    "be reset.\nThis include outdoor and indoor unit selection. Do you want to continue ?");
-  const bool confirmed = pendingCodeEditing_ && pendingCodeWasEmpty_ ? standin::ConfirmReset(d, 1, text, 0, 7)
-                                                                     : standin::ConfirmReset(d, 4, text, 0, 7);
+  const int room = fld(m, "RO_ID")->AsInteger();
+  const bool confirmed =
+      !d->HasGroups(1, nullptr, 0, -1) ||
+      (pendingCodeEditing_ && pendingCodeWasEmpty_
+           ? d->ConfirmReset(1, 1, 7, text, room, Mode, nullptr, 0, 0, d->CurrentTechnology)
+           : d->ConfirmReset(4, 1, 7, text, room, Mode, nullptr, fld(m, "IS_ID")->AsInteger(), 0, d->CurrentTechnology));
   if (confirmed) {
-    standin::SetLastUsedStep(7, true);
+    setLastUsedStep(7, true);
     ShowTotals();
   } else {
     if (!IsEditMode(m->State())) m->Edit();
@@ -953,7 +970,8 @@ void TForm_Selection::IS_TECHNOLOGY_CATEGORYChange(TField* field) {
   AA_DBGrid_IU_Selection->LockInput();
   const auto unlock = qScopeGuard([this] { AA_DBGrid_IU_Selection->UnlockInput(); });
   bool accepted = true;
-  if (standin::HasGroups(d, 3, 0)) accepted = standin::ConfirmReset(d, 2, QString(), 0, 7);
+  if (d->HasGroups(3, nullptr, 0, -1))
+    accepted = d->ConfirmReset(2, 2, 7, QString(), 0, Mode, nullptr, 0, 0, d->CurrentTechnology);
   if (accepted) accepted = CheckControlsCompatibility();
   if (!accepted) {
     const QString before = previousValue("IS_TECHNOLOGY_CATEGORY").toString();
@@ -961,7 +979,7 @@ void TForm_Selection::IS_TECHNOLOGY_CATEGORYChange(TField* field) {
     fld(m, "IS_IT_CODE_TC_CODE")->SetAsString(fld(m, "IS_IU_TYPE")->AsString() + u'~' + before);
     return;
   }
-  standin::SetLastUsedStep(7, true);
+  setLastUsedStep(7, true);
   const QString code = fld(m, "IS_IU_CODE")->AsString();
   if ((Mode != 1 || d->CurrentTechnology != 1) && !code.isEmpty()) {
     TMemTable* refs = d->kbmMemTable_IU_Reference;
@@ -986,7 +1004,7 @@ void TForm_Selection::IS_TECHNOLOGY_CATEGORYChange(TField* field) {
     };
     if (inRange(code) != code) {
       const bool migrate =
-          !standin::BatchUpdate &&
+          !d->BatchUpdate &&
           ShowMessageDialog(SelText("_MsgConf_Migrate_IU", "Do you also want migrate indoor unit ?"), mtConfirmation,
                             mbYesNo, 0, 1, mrYes, 0) == mrYes;
       const QString closest = migrate ? ClosestUnitCode(code, inRange) : QString();
@@ -1006,13 +1024,13 @@ void TForm_Selection::LoadChange(TField* field) {
   Hold g(guardLoad_);
   TMemTable* m = d->MemT_Selection;
   QString text;
-  if (standin::HasGroups(d, 4, 1))
+  if (d->HasGroups(4, nullptr, 0, 1))
     text = SelText("_Text_IU", "This Indoor Unit") + u' ' +
            SelText("_MsgConf_Reset_IU_Selection_And_Drawing",
                    "is affected to one grouping.\nif you change indoor unit assignment , the grouping of this IU will "
                    "be reset.\nThis include outdoor and indoor unit selection and all drawings. Do you want to "
                    "continue ?");
-  if (!standin::ConfirmReset(d, 2, text, 0, 7)) {
+  if (!text.isEmpty() && !d->ConfirmReset(2, 2, 7, text, 0, Mode, nullptr, 0, 0, 1)) {
     field->SetValue(previousValue(field->FieldName().toLatin1().constData()));
     return;
   }
@@ -1020,7 +1038,7 @@ void TForm_Selection::LoadChange(TField* field) {
     fld(m, "IS_SENSIBLE_COOLING_LOAD")->Clear();
   if (field->FieldName() == QLatin1String("IS_SENSIBLE_COOLING_LOAD") && !field->IsNull())
     fld(m, "IS_TOTAL_COOLING_LOAD")->Clear();
-  standin::SetLastUsedStep(7, true);
+  setLastUsedStep(7, true);
 }
 
 void TForm_Selection::UpdateLoadColumns() {
@@ -1130,7 +1148,7 @@ void TForm_Selection::DeleteLine() {
   if (IsPackagedBit(bit)) {
     // The whole combination: every line of the line's grouping.
     const QVariant group = fld(m, "GR_ID")->Value();
-    standin::SetLastUsedStep(7, true);
+    setLastUsedStep(7, true);
     QList<QPair<int, int>> lines;
     {
       TControlsDisabler off(m);
@@ -1149,16 +1167,16 @@ void TForm_Selection::DeleteLine() {
     UpdateNextButton(0);
     return;
   }
-  if (standin::HasGroups(d, 2, 0)) {
+  if (d->HasGroups(2, nullptr, 0, -1)) {
     const QString text = SelText("_Text_Room", "Room") + QStringLiteral(" \"") + fld(m, "RO_SHORT_NAME")->AsString() +
                          QStringLiteral("\" ") +
                          SelText("_MsgConf_Reset_Group_Selection",
                                  "is affected to at least one grouping.\nif you change indoor unit assignment in this "
                                  "room, all the groupings of this room will be reset.\nThis includes outdoor and indoor "
                                  "unit selection and all drawings. Do you want to continue ?");
-    if (!standin::ConfirmReset(d, 1, text, room, 7)) return;
+    if (!d->ConfirmReset(1, 1, 7, text, room, Mode, nullptr, 0, 0, bit)) return;
   }
-  standin::SetLastUsedStep(7, true);
+  setLastUsedStep(7, true);
   Hold running(UnitCountRunning);
   d->DetachBeforeInsert();
   const auto attach = qScopeGuard([d] { d->AttachBeforeInsert(); });
@@ -1218,8 +1236,8 @@ void TForm_Selection::MigrateRange(const QString& target) {
   if (!m->Active() || m->IsEmpty()) return;
   const QString source = fld(m, "IS_TECHNOLOGY_CATEGORY")->AsString();
   if (source == target) return;
-  Hold batch(standin::BatchUpdate);
-  if (standin::HasGroups(d, 0, d->CurrentTechnology) &&
+  Hold batch(d->BatchUpdate);
+  if (d->HasGroups(0, nullptr, 0, d->CurrentTechnology) &&
       ShowMessageDialog(SelText("_MsgConf_Erase_Group_Type", "Warning ! If you change the type of selection, all your "
                                                               "groupings will be deleted."),
                         mtConfirmation, mbYesNo, 0, 2, mrYes, 0) != mrYes)

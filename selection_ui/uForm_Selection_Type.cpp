@@ -11,6 +11,7 @@
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Parameters.h"
+#include "app/uDataModule_Project.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
 #include "app/uTechnology.h"
@@ -22,7 +23,6 @@
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uForm_Selection.h"
-#include "selection_ui/uSelectionStandIns.h"
 
 const TPageClass TForm_Selection_Type::Class =
     PageClassOf<TForm_Selection_Type>("TForm_Selection_Type", 2, 6, 0, true, "Title_Type_Of_Selection");
@@ -83,6 +83,14 @@ TAA_DBCheckBox* makeSwitch(QWidget* parent, const char* name, const QString& cap
   box->SetValueUnchecked(QStringLiteral("0"));
   box->setGeometry(420, y, 200, 22);
   return box;
+}
+
+// Whether the selection still holds lines of one of the product-line bits.
+bool hasLinesOf(int bits) {
+  if (!DataModule_Selection) return false;
+  for (int bit = 1; bit <= bits; bit <<= 1)
+    if ((bits & bit) && DataModule_Selection->HasLinesOfTechnology(0, bit)) return true;
+  return false;
 }
 
 }  // namespace
@@ -293,8 +301,8 @@ void TForm_Selection_Type::RefreshPage() {
   KeldaCombination = KeldaVrf = WmbCombination = WmbVrf = false;
   DataSource_Selection->SetDataSet(dm->IBQ_Selection);
 
-  standin::SetLastUsedStep(6, false);
-  standin::ClearLineFilter(dm);
+  if (DataModule_Project) DataModule_Project->SetLastUsedStep(6, false);
+  dm->ClearLineFilter();
   dm->UpdateProjectCaption(TCaptionPage::Other);
 
   for (TProductLineControls& line : lines_) {
@@ -348,7 +356,7 @@ void TForm_Selection_Type::RefreshPage() {
                               SelText("_Lib_Heating_Mode", "HEATING MODE") + QStringLiteral("\n   ") +
                               temperature("SE_INDOOR_HEATING_TEMP") + QStringLiteral(" / ") +
                               temperature("SE_OUTDOOR_HEATING_TEMP"));
-  DBText_Revision->setText(standin::RevisionShortLabel());
+  DBText_Revision->setText(DataModule_Project ? DataModule_Project->RevisionShortLabel() : QString());
   Label_Max_Len->setText(Manager ? QString::number(Manager->PipingMaxLength, 'g', 15) : QString());
   Label_Max_Height->setText(Manager ? QString::number(Manager->PipingMaxHeight, 'g', 15) : QString());
   LengthAndHeightClick();
@@ -367,7 +375,7 @@ void TForm_Selection_Type::UpdateLogos() {
 
 void TForm_Selection_Type::ProductLineClick(const TProductLineControls& line) {
   if (LoadingPage || Leaving) return;
-  if (!line.CheckBox->isChecked() && standin::HasLinesOfTechnology(DataModule_Selection, line.Bits)) {
+  if (!line.CheckBox->isChecked() && hasLinesOf(line.Bits)) {
     line.CheckBox->setChecked(true);
     ShowMessageDialog(SelText("_MsgErr_CantuncheckTC", "Some indoor units in the selection use this technology "
                                                        "category. You can not unselect it."),
@@ -380,34 +388,31 @@ void TForm_Selection_Type::ModeClick(QRadioButton* clicked) {
   if (LoadingPage || Leaving) return;
   TDataModule_Selection* dm = DataModule_Selection;
   const int mode = clicked == AA_RadioButton_By_Load ? 1 : 2;
-  if (standin::HasGroups(dm, 0, 1)) {
+  if (dm->HasGroups(0, nullptr, 0, 1)) {
     const QString text = SelText("_MsgConf_Erase_Group_Type",
                                  "Warning ! If you change the type of selection, all your groupings will be deleted.\n"
                                  "This include outdoor and indoor units selection and all drawings.\n"
                                  "You can duplicate this revision number to try different values.\n"
                                  "Do you want to continue ?");
-    if (!standin::ConfirmReset(dm, 0, text, mode, 6)) {
+    if (!dm->ConfirmReset(0, 0, 6, text, 0, mode, nullptr, 0, 0, 1))
       (mode == 1 ? AA_RadioButton_By_Reference : AA_RadioButton_By_Load)->setChecked(true);
-      return;
-    }
-    standin::SetLastUsedStep(6, true);
     return;
   }
-  standin::ResetLinesOnModeChange(dm, mode);
+  dm->ResetLinesOnModeChange(mode);
 }
 
 void TForm_Selection_Type::SensibleClick() {
   if (LoadingPage || Leaving) return;
   if (!AA_RadioButton_By_Load->isChecked() || !AA_CheckBox_TessalySelection->isChecked()) return;
   TDataModule_Selection* dm = DataModule_Selection;
-  if (!standin::HasGroups(dm, 0, 0)) return;
+  if (!dm->HasGroups(0, nullptr, 0, -1)) return;
   const QString text = SelText("_MsgConf_Erase_Group_Type",
                                "Warning ! If you change the type of selection, all your groupings will be deleted.\n"
                                "This include outdoor and indoor units selection and all drawings.\n"
                                "You can duplicate this revision number to try different values.\n"
                                "Do you want to continue ?");
   const int mode = dm->IBQ_Selection->FieldByName(QStringLiteral("SE_MODE"))->AsInteger();
-  if (!standin::ConfirmReset(dm, 0, text, mode, 6)) AA_CheckBox_Sensible->click();
+  if (!dm->ConfirmReset(0, 0, 6, text, 0, mode, nullptr, 0, 0, 1)) AA_CheckBox_Sensible->click();
 }
 
 void TForm_Selection_Type::LengthAndHeightClick() {
@@ -449,7 +454,7 @@ bool TForm_Selection_Type::Save(bool forward) {
                             AA_CheckBox_Defrosting->isChecked()};
   if (!PostAndCommit(q, true)) return false;
   storedBits_ = q->FieldByName(QStringLiteral("SE_SELECTION_TCS"))->AsInteger();
-  standin::ClearCoolingLoad(dm, sensible);
+  dm->ClearCoolingLoad(sensible);
 
   // The switches become the user's defaults for the next selections.
   if (DataModule_Parameters) {
@@ -549,7 +554,7 @@ TForm_Selection_Type_Variant::TForm_Selection_Type_Variant(QWidget* parent, int 
   // Unchecking the VRF option while the selection holds its lines is refused.
   connect(VrfBox, &QCheckBox::clicked, this, [this] {
     if (!VrfBox->isChecked() && DataModule_Selection &&
-        standin::HasLinesOfTechnology(DataModule_Selection, VrfBit)) {
+        hasLinesOf(VrfBit)) {
       VrfBox->setChecked(true);
       ShowMessageDialog(SelText("_MsgErr_CantuncheckTC", "Some indoor units in the selection use this technology "
                                                          "category. You can not unselect it."),
