@@ -477,6 +477,11 @@ TEST_F(StartupTest, TheProjectCaptionFollowsProjectAndStaysAcrossPageSwitches) {
   ASSERT_TRUE(StartApplication({}));
   QLabel* caption = Form_Draw->Label_Top_Left;
   QLabel* label = Form_Draw->Label_Project;
+  // The open project and revision whose labels the selection steps put into the caption.
+  const TSelectionServices kept = SelectionServices();
+  const auto restore = qScopeGuard([kept] { SelectionServices() = kept; });
+  SelectionServices().ProjectLongLabel = [] { return QStringLiteral("Tower A"); };
+  SelectionServices().RevisionShortLabel = [] { return QStringLiteral("b"); };
   SelectionServices().SetProjectCaption("TOWER A - B", true);
   // A page switch shows the main window's controls by their tags.
   Form_Draw->OpenPage(Form_Selection_Type, Form_Draw->CurrentPage, true);
