@@ -6,10 +6,6 @@
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uForm_Selection_Choose_OU.h"
 
-const TPageClass TForm_Selection_Type::Class = PageClassOf<TForm_Selection_Type>("TForm_Selection_Type", 2, 6, 0, true, "Title_Type_Of_Selection");
-QPointer<TForm_Selection_Type> Form_Selection_Type;
-const TPageClass TForm_Selection::Class = PageClassOf<TForm_Selection>("TForm_Selection", 2, 7, 1, true, "Title_Selection");
-QPointer<TForm_Selection> Form_Selection;
 
 void RegisterSelectionPages() {
   static bool done = false;

@@ -265,7 +265,17 @@ void TAA_CustomGrid::KeyPress(QChar& key) {
   }
 }
 
+namespace {
+// Set while the grid hands a key to its editor: a key the editor refuses comes back to the grid
+// as its parent and goes no further.
+bool forwardingKey = false;
+}  // namespace
+
 void TAA_CustomGrid::keyPressEvent(QKeyEvent* event) {
+  if (forwardingKey) {
+    event->ignore();
+    return;
+  }
   int key = event->key();
   // Enter belongs to the grid only while it edits; otherwise the form's default button takes it.
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(options_ & Editing)) {
@@ -289,6 +299,8 @@ void TAA_CustomGrid::keyPressEvent(QKeyEvent* event) {
     ShowEditor();
     if (editor_ && editor_->isVisible()) {
       QKeyEvent copy(QEvent::KeyPress, event->key(), event->modifiers(), QString(ch));
+      forwardingKey = true;
+      const auto done = qScopeGuard([] { forwardingKey = false; });
       QApplication::sendEvent(editor_, &copy);
       return;
     }

@@ -136,6 +136,9 @@ void installUserHooks() {
   services.CurrentRevisionId = [] { return DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0; };
   services.ProjectLongLabel = [] { return DataModule_Project ? DataModule_Project->ProjectLongLabel() : QString(); };
   services.RevisionShortLabel = [] { return DataModule_Project ? DataModule_Project->RevisionShortLabel() : QString(); };
+  services.SetLastUsedStep = [](int step, bool force) {
+    if (DataModule_Project) DataModule_Project->SetLastUsedStep(step, force);
+  };
   services.OpenProject = [](int projectId) {
     if (DataModule_Project) DataModule_Project->OpenProject(projectId);
   };

@@ -414,9 +414,24 @@ void TField::SaveToStream(QIODevice& stream) const {
     DatabaseError(QStringLiteral("Cannot write field '%1': %2").arg(DisplayName(), stream.errorString()));
 }
 
-QString TField::Text() const { return FormatValue(Value(), false); }
+QString TField::Text() const {
+  QString text = FormatValue(Value(), false);
+  if (OnGetText) OnGetText(const_cast<TField*>(this), text, false);
+  return text;
+}
 
-QString TField::DisplayText() const { return FormatValue(Value(), true); }
+void TField::SetText(const QString& text) {
+  if (OnSetText)
+    OnSetText(this, text);
+  else
+    SetAsString(text);
+}
+
+QString TField::DisplayText() const {
+  QString text = FormatValue(Value(), true);
+  if (OnGetText) OnGetText(const_cast<TField*>(this), text, true);
+  return text;
+}
 
 bool TField::IsValidChar(QChar ch) const {
   switch (m_dataType) {

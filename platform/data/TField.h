@@ -76,8 +76,12 @@ class TField {
 
   // Text for editing (no display format) and for showing (with DisplayFormat).
   QString Text() const;
-  void SetText(const QString& text) { SetAsString(text); }
+  void SetText(const QString& text);
   QString DisplayText() const;
+  // Replace the texts above: OnGetText gives the text shown (display true) or edited; OnSetText
+  // takes an entered text instead of the plain conversion.
+  std::function<void(TField* field, QString& text, bool display)> OnGetText;
+  std::function<void(TField* field, const QString& text)> OnSetText;
   const QString& DisplayFormat() const { return m_displayFormat; }
   void SetDisplayFormat(const QString& format) { m_displayFormat = format; PropertyChanged(false); }
   const QString& EditMask() const { return m_editMask; }

@@ -1,0 +1,246 @@
+// The indoor-unit step: its grid, rooms, unit counts, loads, the product-line loop and the tip
+// window, driven by keys and clicks on the started program.
+#include <QMenu>
+
+#include "tests/selection_ui/SelectionUiFixture.h"
+
+namespace {
+
+using qvtest::grabDir;
+using qvtest::SelectionUiTest;
+
+TEST(SelectionGridTexts, LoadsAreEnteredInWattsAndStoredInKilowatts) {
+  struct Case {
+    const char* entered;
+    QVariant stored;
+    const char* shown;
+  } cases[] = {
+      {"1500", 1.5, "1500"},   {"1499.6", 1.499, "1499"}, {"1499,6", 1.499, "1499"}, {"0", QVariant(), ""},
+      {"0.4", QVariant(), ""}, {"", QVariant(), ""},         {"abc", QVariant(), ""},   {"-250", -0.25, "-250"},
+  };
+  for (const Case& c : cases) {
+    const QVariant v = LoadFromText(QString::fromLatin1(c.entered));
+    EXPECT_EQ(v.isValid(), c.stored.isValid()) << c.entered;
+    if (c.stored.isValid()) EXPECT_DOUBLE_EQ(v.toDouble(), c.stored.toDouble()) << c.entered;
+    EXPECT_EQ(LoadToText(v), QString::fromLatin1(c.shown)) << c.entered;
+  }
+}
+
+TEST(SelectionGridTexts, TheClosestUnitOfANewRange) {
+  const QStringList catalogue = {"QJX-2.0KVL3H", "QJX-2.0KVRT", "ZQD-8.0KDMX1", "VOR-502KDM", "KNS-1.5KVL"};
+  const auto offered = [&](const QString& prefix) {
+    for (const QString& c : catalogue)
+      if (c.startsWith(prefix)) return c;
+    return QString();
+  };
+  struct Case {
+    const char* code;
+    const char* closest;
+  } cases[] = {
+      {"QJX-2.0KVL3H", "QJX-2.0KVL3H"},  // up to its first H
+      {"ZQD-8.0KDMX2", "ZQD-8.0KDMX1"},  // up to its first X
+      {"QJX-2.0KNS", "QJX-2.0KVL3H"},    // the bare size
+      {"VOR-502KVL", "VOR-502KDM"},      // a VOR size runs from the fifth character
+      {"KNS-2.5KVL", ""},                // nothing of that size
+      {"PLAIN", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClosestUnitCode(QString::fromLatin1(c.code), offered), QString::fromLatin1(c.closest)) << c.code;
+}
+
+class IndoorStepTest : public SelectionUiTest {
+ protected:
+  // Stores the selection and opens the indoor-unit step.
+  void enter(int mode, int bits, const QStringList& sql = {}) {
+    storeSelection(mode, bits);
+    if (!sql.isEmpty()) qvtest::AppDbTest::Exec(user(), sql);
+    openTypePage();
+    next();
+    ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data()) << dialogs.join('|').toStdString();
+    QTest::qWait(150);  // the focus timer
+  }
+  int visibleLines() const {
+    int n = 0;
+    TMemTable* m = lines();
+    const TBookmark mark = m->GetBookmark();
+    for (m->First(); !m->Eof(); m->Next()) ++n;
+    if (m->BookmarkValid(mark)) m->GotoBookmark(mark);
+    return n;
+  }
+  bool goToRoomLine(int index) {
+    TMemTable* m = lines();
+    m->First();
+    for (int i = 0; i < index && !m->Eof(); ++i) m->Next();
+    return !m->Eof();
+  }
+  bool columnVisible(const char* field) const {
+    for (int i = 0; i < grid()->Columns().Count(); ++i)
+      if (grid()->Columns()[i]->FieldName() == QLatin1String(field)) return grid()->Columns()[i]->GetVisible();
+    return false;
+  }
+};
+
+TEST_F(IndoorStepTest, AFreshTessalySelectionStartsWithOneRoomAndCountsFollowTheUnitCount) {
+  enter(2, 1);
+  EXPECT_EQ(visibleLines(), 1) << "a room is appended to an empty product line";
+  EXPECT_EQ(storedLines(), 1);
+  EXPECT_EQ(Form_Selection->Caption(), QStringLiteral("SELECTION : BY REFERENCE"));
+  Form_Draw->grab().save(grabDir() + "/indoor-first-room.png");
+
+  // Ctrl+N on the grid adds a room.
+  grid()->setFocus();
+  QTest::keyClick(grid(), Qt::Key_N, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(visibleLines(), 2);
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM ROOM").toInt(), 2);
+
+  // The first room's unit count: up to 4, down to 2, and 0 stores 1.
+  ASSERT_TRUE(goToRoomLine(0));
+  const int room = lines()->FieldByName("RO_ID")->AsInteger();
+  typeInto("RO_NUMBER_OF_IU", "4");
+  EXPECT_EQ(storedLines(room), 4) << dialogs.join('|').toStdString();
+  EXPECT_EQ(visibleLines(), 5);
+  EXPECT_EQ(Form_Selection->Label_Total_Number_Of_IU->text(), "5");
+  ASSERT_TRUE(lines()->Locate("RO_ID;Not_First_Room", QVariantList{room, false}));
+  typeInto("RO_NUMBER_OF_IU", "2");
+  EXPECT_EQ(storedLines(room), 2);
+  EXPECT_EQ(visibleLines(), 3);
+  ASSERT_TRUE(lines()->Locate("RO_ID;Not_First_Room", QVariantList{room, false}));
+  typeInto("RO_NUMBER_OF_IU", "0");
+  EXPECT_EQ(lines()->FieldByName("RO_NUMBER_OF_IU")->AsInteger(), 1);
+  EXPECT_EQ(storedLines(room), 1);
+  EXPECT_EQ(committed(QStringLiteral("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = %1").arg(room)).toInt(), 1);
+  Form_Draw->grab().save(grabDir() + "/indoor-rooms.png");
+}
+
+TEST_F(IndoorStepTest, DeletingLinesAndRooms) {
+  enter(2, 1);
+  ASSERT_TRUE(goToRoomLine(0));
+  const int room = lines()->FieldByName("RO_ID")->AsInteger();
+  typeInto("RO_NUMBER_OF_IU", "3");
+  ASSERT_EQ(storedLines(room), 3);
+  // "Delete" on the room's second line: the line goes and the room counts one unit less.
+  ASSERT_TRUE(goToRoomLine(1));
+  Form_Selection->PopupMenu_GridPopup();
+  Form_Selection->pm_Delete_Line->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(storedLines(room), 2);
+  EXPECT_EQ(committed(QStringLiteral("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = %1").arg(room)).toInt(), 2);
+  EXPECT_EQ(visibleLines(), 2);
+  // Ctrl+D on the room's first line takes the whole room with it.
+  ASSERT_TRUE(goToRoomLine(0));
+  grid()->setFocus();
+  QTest::keyClick(grid(), Qt::Key_D, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(storedLines(), 0);
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM ROOM").toInt(), 0);
+  EXPECT_EQ(visibleLines(), 0);
+  EXPECT_FALSE(Form_Selection->NextEnabled) << "NEXT waits for a line";
+}
+
+TEST_F(IndoorStepTest, DeletingHalfOfAZqd3PairAppendsItsPartnerAgain) {
+  enter(2, 1,
+        {"INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (1, 1, 'Hall', 2)",
+         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY) VALUES (1, 1, 'ZQD3', "
+         "'VRF2PKVL')",
+         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY) VALUES (2, 1, 'ZQD3', "
+         "'VRF2PKVL')",
+         "SET GENERATOR ROOM_ID TO 10", "SET GENERATOR INDOOR_UNIT_SELECTION_ID TO 10"});
+  ASSERT_EQ(visibleLines(), 2);
+  ASSERT_TRUE(lines()->Locate("IS_ID", 2));
+  grid()->setFocus();
+  QTest::keyClick(grid(), Qt::Key_D, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(storedLines(1), 2) << "a unit of this type comes in pairs";
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 2").toInt(), 0);
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_IU_TYPE = 'ZQD3'").toInt(), 2);
+  EXPECT_EQ(committed("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = 1").toInt(), 2);
+}
+
+TEST_F(IndoorStepTest, LoadsAreTypedInWatts) {
+  enter(1, 1);
+  EXPECT_EQ(Form_Selection->Caption(), QStringLiteral("SELECTION : BY LOAD"));
+  EXPECT_TRUE(columnVisible("IS_HEAT_LOAD"));
+  EXPECT_TRUE(columnVisible("IS_TOTAL_COOLING_LOAD"));
+  EXPECT_FALSE(columnVisible("IS_SENSIBLE_COOLING_LOAD"));
+  EXPECT_FALSE(columnVisible("lkup_IU_Reference"));
+  ASSERT_TRUE(goToRoomLine(0));
+  const int line = lines()->FieldByName("IS_ID")->AsInteger();
+  struct Case {
+    const char* typed;
+    QVariant stored;
+  } cases[] = {{"1500", 1.5}, {"1499.6", 1.499}, {"0.4", QVariant()}, {"2750", 2.75}, {"0", QVariant()}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(lines()->Locate("IS_ID", line));
+    typeInto("IS_HEAT_LOAD", QString::fromLatin1(c.typed));
+    const QVariant stored = lines()->FieldByName("IS_HEAT_LOAD")->Value();
+    EXPECT_EQ(stored.isValid() && !stored.isNull(), c.stored.isValid()) << c.typed;
+    if (c.stored.isValid()) EXPECT_NEAR(stored.toDouble(), c.stored.toDouble(), 1e-9) << c.typed;
+  }
+  ASSERT_TRUE(lines()->Locate("IS_ID", line));
+  typeInto("IS_HEAT_LOAD", "1500");
+  EXPECT_EQ(lines()->FieldByName("IS_HEAT_LOAD")->DisplayText(), "1500");
+  // A total cooling load clears the sensible one.
+  lines()->Edit();
+  lines()->FieldByName("IS_SENSIBLE_COOLING_LOAD")->SetAsFloat(1.0);
+  lines()->Post();
+  typeInto("IS_TOTAL_COOLING_LOAD", "3000");
+  EXPECT_TRUE(lines()->FieldByName("IS_SENSIBLE_COOLING_LOAD")->IsNull());
+  EXPECT_DOUBLE_EQ(lines()->FieldByName("IS_TOTAL_COOLING_LOAD")->AsFloat(), 3.0);
+  if (IsEditMode(lines()->State())) lines()->Post();
+  EXPECT_NEAR(committed(QStringLiteral("SELECT IS_TOTAL_COOLING_LOAD FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1").arg(line)).toDouble(), 3.0, 1e-9);
+  EXPECT_NEAR(committed(QStringLiteral("SELECT IS_HEAT_LOAD FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1").arg(line)).toDouble(), 1.5, 1e-9);
+  Form_Draw->grab().save(grabDir() + "/indoor-by-load.png");
+}
+
+TEST_F(IndoorStepTest, SensibleOnlyShowsTheSensibleCoolingColumn) {
+  storeSelection(1, 1 | 16);
+  qvtest::AppDbTest::Exec(user(), {"UPDATE SELECTION SET SE_USE_SENSIBLE_CF = '1'"});
+  openTypePage();
+  next();
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data());
+  EXPECT_TRUE(columnVisible("IS_SENSIBLE_COOLING_LOAD"));
+  EXPECT_FALSE(columnVisible("IS_TOTAL_COOLING_LOAD"));
+  EXPECT_EQ(Form_Selection->Caption(), QStringLiteral("SELECTION")) << "two product lines: the caption alone";
+}
+
+TEST_F(IndoorStepTest, NextAndPreviousWalkTheChosenProductLines) {
+  // The loop's neighbours for several choices.
+  struct Case {
+    int chosen, from, next, previous;
+  } cases[] = {
+      {1 | 1024, 1, 1024, 0},  {1 | 1024, 1024, 0, 1},   {16 | 8, 16, 8, 0},     {16 | 8, 8, 0, 16},
+      {4 | 32, 32, 0, 4},      {4 | 128 | 2, 128, 2, 4}, {2047, 64, 256, 32},    {512 | 1, 512, 0, 1},
+  };
+  enter(2, 1);
+  for (const Case& c : cases) {
+    Form_Selection->ChosenBits = c.chosen;
+    EXPECT_EQ(Form_Selection->NeighbourLine(c.from, 1), c.next) << c.chosen << " from " << c.from;
+    EXPECT_EQ(Form_Selection->NeighbourLine(c.from, -1), c.previous) << c.chosen << " from " << c.from;
+  }
+}
+
+TEST_F(IndoorStepTest, TheTipWindowNamesTheLineAndClosesByItself) {
+  enter(2, 1);
+  ASSERT_TRUE(waitFor([] { return Form_TC_Info && Form_TC_Info->isVisible(); }));
+  EXPECT_EQ(Form_TC_Info->Label_TC_Info->text(), "Use right click to open a menu to manage data in the grid.");
+  Form_TC_Info->grab().save(grabDir() + "/indoor-tip.png");
+  EXPECT_TRUE(waitFor([] { return !Form_TC_Info; }, 5600)) << "closed 5 s after it showed";
+  // A click closes the next one.
+  Form_Selection->SwitchTechnology(1);
+  ASSERT_TRUE(waitFor([] { return Form_TC_Info && Form_TC_Info->isVisible(); }));
+  QTest::mouseClick(Form_TC_Info, Qt::LeftButton);
+  EXPECT_TRUE(waitFor([] { return !Form_TC_Info; }, 500));
+}
+
+TEST_F(IndoorStepTest, TheContextMenuFollowsTheLine) {
+  enter(2, 1);
+  Form_Selection->PopupMenu_GridPopup();
+  EXPECT_TRUE(Form_Selection->pm_Add_Room->isVisible());
+  EXPECT_TRUE(Form_Selection->pm_Delete_Line->isVisible());
+  EXPECT_FALSE(Form_Selection->pm_Combination_Selection->isVisible());
+  EXPECT_FALSE(Form_Selection->pm_Load_Calculation->isVisible()) << "by reference";
+  EXPECT_TRUE(Form_Selection->pm_Extra) << "Tessaly lines offer their migration";
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The selection-type step and its two variant sub-dialogs, driven by mouse clicks on the started
+// program.
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QRadioButton>
+
+#include "tests/selection_ui/SelectionUiFixture.h"
+
+namespace {
+
+using qvtest::SelectionUiTest;
+using qvtest::grabDir;
+
+
+// Clicks the dialog's OK or CANCEL button after applying a change to it.
+void answerVariant(std::function<void(TForm_Selection_Type_Variant*)> change, bool ok) {
+  SelectionUiTest::onModal([change, ok](QWidget* w) {
+    auto* dialog = qobject_cast<TForm_Selection_Type_Variant*>(w);
+    if (!dialog) return;
+    if (change) change(dialog);
+    QTest::mouseClick(ok ? static_cast<QWidget*>(dialog->AA_Button_OK) : static_cast<QWidget*>(dialog->AA_Button_Cancel),
+                      Qt::LeftButton);
+  });
+}
+
+TEST_F(SelectionUiTest, ANewRevisionGetsASelectionByReferenceWithHighFanSpeed) {
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  EXPECT_TRUE(page->AA_RadioButton_By_Reference->isChecked());
+  EXPECT_TRUE(page->AA_RadioButton_Fan_High->isChecked());
+  for (const TProductLineControls& line : page->ProductLines()) EXPECT_FALSE(line.CheckBox->isChecked());
+  EXPECT_FALSE(page->AA_RadioButton_By_Load->isEnabled()) << "the mode follows the Tessaly box";
+  Form_Draw->grab().save(grabDir() + "/type-new.png");
+
+  // NEXT without a product line: refused, the row is stored all the same.
+  next();
+  ASSERT_EQ(dialogs.size(), 1);
+  EXPECT_EQ(dialogs[0], QStringLiteral("Choose a technology !"));
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), page);
+  EXPECT_EQ(committed("SELECT SE_MODE FROM SELECTION WHERE RE_ID = 1").toInt(), 2);
+  EXPECT_EQ(committed("SELECT SE_FAN_SPEED FROM SELECTION WHERE RE_ID = 1").toInt(), 1);
+  EXPECT_EQ(committed("SELECT SE_SELECTION_TCS FROM SELECTION WHERE RE_ID = 1").toInt(), 0);
+
+  // A click on the Tessaly logo checks its box and enables the mode.
+  click(control("Image_Logo_Tessaly"));
+  EXPECT_TRUE(page->AA_CheckBox_TessalySelection->isChecked());
+  EXPECT_TRUE(page->AA_RadioButton_By_Load->isEnabled());
+  click(page->AA_RadioButton_By_Load);
+  click(page->AA_RadioButton_Fan_Low);
+  click(control("AA_CheckBox_Sensible"));
+  next();
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data());
+  EXPECT_EQ(committed("SELECT SE_SELECTION_TCS FROM SELECTION WHERE RE_ID = 1").toInt(), 1);
+  EXPECT_EQ(committed("SELECT SE_MODE FROM SELECTION WHERE RE_ID = 1").toInt(), 1);
+  EXPECT_EQ(committed("SELECT SE_FAN_SPEED FROM SELECTION WHERE RE_ID = 1").toInt(), 3);
+  EXPECT_EQ(committed("SELECT SE_USE_SENSIBLE_CF FROM SELECTION WHERE RE_ID = 1").toString(), "1");
+  // The switches became the user's defaults.
+  EXPECT_EQ(committed("SELECT PA_INTEGER_1 FROM PARAMETERS WHERE PA_CODE = 'sensiblecalc'").toInt(), 1);
+  EXPECT_EQ(committed("SELECT PA_INTEGER_1 FROM PARAMETERS WHERE PA_CODE = 'tempcalc'").toInt(), 0);
+  EXPECT_TRUE(manager->SensibleCalc);
+}
+
+class StoredSelectionTest : public SelectionUiTest {
+ protected:
+  void SetUp() override {
+    extraSql = {"INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE, SE_FAN_SPEED, SE_SELECTION_TCS) VALUES (1, 1, 2, 2, 130)"};
+    SelectionUiTest::SetUp();
+  }
+};
+
+TEST_F(StoredSelectionTest, BothVariantLinesShowCheckedAndSavingKeepsTheirBits) {
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  EXPECT_TRUE(Form_Draw->isVisible());
+  EXPECT_TRUE(page->AA_CheckBox_SolvaneSelection->isVisible()) << page->AA_CheckBox_SolvaneSelection->parentWidget()->objectName().toStdString() << page->AA_CheckBox_SolvaneSelection->isHidden() << (page->AA_CheckBox_SolvaneSelection->parentWidget() == Form_Draw) << page->AA_CheckBox_SolvaneSelection->parentWidget()->isVisible() << page->AA_CheckBox_TessalySelection->isVisible() << page->AA_CheckBox_SolvaneSelection->parentWidget()->metaObject()->className() << (page->HostForm == Form_Draw);
+  EXPECT_TRUE(page->AA_CheckBox_SolvaneSelection->isChecked());
+  EXPECT_TRUE(page->AA_CheckBox_KELDASelection->isChecked());
+  EXPECT_FALSE(page->AA_CheckBox_TessalySelection->isChecked());
+  EXPECT_TRUE(page->AA_RadioButton_Fan_Medium->isChecked());
+  Form_Draw->grab().save(grabDir() + "/type-stored.png");
+  // Leaving backward stores the row without the product-line check.
+  ASSERT_TRUE(page->Leave(false));
+  EXPECT_EQ(committed("SELECT SE_SELECTION_TCS FROM SELECTION WHERE RE_ID = 1").toInt(), 130);
+  EXPECT_TRUE(dialogs.isEmpty());
+}
+
+TEST_F(StoredSelectionTest, TheVariantDialogsDecideTheBits) {
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  // Cancel in the first dialog: the page stays and nothing changes.
+  answerVariant(nullptr, false);
+  next();
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), page);
+  EXPECT_EQ(committed("SELECT SE_SELECTION_TCS FROM SELECTION WHERE RE_ID = 1").toInt(), 130);
+
+  // The KELDA dialog shows the stored VRF variant; unchecking it leaves nothing chosen: Cancel.
+  answerVariant(
+      [](TForm_Selection_Type_Variant* d) {
+        EXPECT_FALSE(d->CombinationBox->isChecked());
+        EXPECT_FALSE(d->CombinationBox->isEnabled()) << "the combination option only shows its state";
+        EXPECT_TRUE(d->VrfBox->isChecked());
+        d->grab().save(grabDir() + "/type-kelda-dialog.png");
+        QTest::mouseClick(d->Label_HP_VRF, Qt::LeftButton);  // the label toggles its box
+        EXPECT_FALSE(d->VrfBox->isChecked());
+      },
+      true);
+  next();
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), page);
+
+  // OK in both: KELDA VRF, and the centrifugal combination as stored plus its VRF variant.
+  answerVariant(nullptr, true);
+  QTimer::singleShot(50, [] {
+    SelectionUiTest::onModal([](QWidget* w) {
+      auto* d = qobject_cast<TForm_Selection_Type_Centrifuge*>(w);
+      if (!d) return;
+      EXPECT_TRUE(d->CombinationBox->isChecked());
+      QTest::mouseClick(d->VrfLogo, Qt::LeftButton);
+      QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton);
+    });
+  });
+  next();
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data());
+  EXPECT_EQ(committed("SELECT SE_SELECTION_TCS FROM SELECTION WHERE RE_ID = 1").toInt(), 128 | 2 | 1024);
+}
+
+TEST_F(SelectionUiTest, CheckingKeldaTheFirstTimeOffersItsVrfVariant) {
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  click(page->AA_CheckBox_KELDASelection);
+  answerVariant([](TForm_Selection_Type_Variant* d) { EXPECT_TRUE(d->VrfBox->isChecked()); }, true);
+  next();
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data());
+  EXPECT_EQ(committed("SELECT SE_SELECTION_TCS FROM SELECTION WHERE RE_ID = 1").toInt(), 128);
+}
+
+class LinesInUseTest : public SelectionUiTest {
+ protected:
+  void SetUp() override {
+    extraSql = {"INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE, SE_FAN_SPEED, SE_SELECTION_TCS) VALUES (1, 1, 2, 1, 17)",
+                "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', 1)",
+                "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_TECHNOLOGY_CATEGORY) VALUES (1, 1, 'VRF2PKVL')"};
+    SelectionUiTest::SetUp();
+  }
+};
+
+TEST_F(LinesInUseTest, AProductLineWithLinesCannotBeUnchecked) {
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  ASSERT_TRUE(page->AA_CheckBox_TessalySelection->isChecked());
+  click(page->AA_CheckBox_TessalySelection);
+  EXPECT_TRUE(page->AA_CheckBox_TessalySelection->isChecked());
+  ASSERT_EQ(dialogs.size(), 1);
+  EXPECT_TRUE(dialogs[0].startsWith("Some indoor units in the selection use this technology category."));
+  // QJ has no line: it may go.
+  click(page->AA_CheckBox_QJSelection);
+  EXPECT_FALSE(page->AA_CheckBox_QJSelection->isChecked());
+  EXPECT_EQ(dialogs.size(), 1);
+}
+
+TEST_F(LinesInUseTest, ALineHiddenInTheLanguageKeepsItsStoredBit) {
+  // No product-line document in this language: only Tessaly is offered.
+  Manager->LanguageCode = QStringLiteral("XX");
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  EXPECT_FALSE(page->AA_CheckBox_QJSelection->isVisible());
+  EXPECT_FALSE(page->AA_CheckBox_SolvaneSelection->isVisible());
+  next();
+  EXPECT_EQ(committed("SELECT SE_SELECTION_TCS FROM SELECTION WHERE RE_ID = 1").toInt(), 17)
+      << "the QJ bit stays although its box is hidden";
+}
+
+}  // namespace
