@@ -3,6 +3,9 @@
 // second click (same height) and from the drawing.
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QApplication>
+#include <QWheelEvent>
+#include <QScrollBar>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -247,6 +250,36 @@ TEST_F(ControlPage, PropertiesReadOnlyOutsideSplitSystems) {
   TMemTable* items = page->Document()->Items();
   ASSERT_TRUE(items->Locate("DI_ID", id));
   EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), 2.5);
+}
+
+TEST_F(ControlPage, TheWheelScrollsTheDrawingByAQuarterOfItsTurn) {
+  page->SetZoomValue(2);
+  page->ApplyZoom(false);
+  QScrollArea* box = page->ScrollBox_Drawing;
+  page->show();
+  box->parentWidget()->show();
+  QApplication::processEvents();
+  // A drawing taller than its box, whatever the fixture's units come to.
+  if (box->widget()->height() < box->height() + 200) box->widget()->resize(box->widget()->width(), box->height() + 200);
+  QApplication::processEvents();
+  QScrollBar* bar = box->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 100) << "the drawing is taller than its box";
+  auto wheel = [](QWidget* target, int delta) {
+    QWheelEvent e(QPointF(5, 5), QPointF(target->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+    return e.isAccepted();
+  };
+  // Over the drawing itself and over the viewport beside it alike.
+  EXPECT_TRUE(wheel(box->widget(), -120));
+  EXPECT_EQ(bar->value(), 30) << "one notch moves 30 pixels, not the box's own three lines";
+  wheel(box->viewport(), -360);
+  EXPECT_EQ(bar->value(), 120);
+  wheel(box->widget(), 120);
+  EXPECT_EQ(bar->value(), 90);
+  bar->setValue(0);
+  wheel(box->widget(), 120);
+  EXPECT_EQ(bar->value(), 0) << "at the top an upward turn moves nothing";
 }
 
 TEST(ControlLegend, SafetyNoticeShippedAsHtml) {
