@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QProxyStyle>
@@ -245,6 +246,10 @@ void WirePipingDrawingPrint() {
     // Half the drawing's right edge at zoom 1.
     cut.DefaultPosition = [page] { return page ? double(page->DrawingExtent().width() / 2) : 0.0; };
     return cut;
+  };
+  TForm_PrintSetup::PanelHiddenWhilePrinting = [](TDrawingObject* document) -> QWidget* {
+    TForm_Piping_Drawing* page = Form_Piping_Drawing.data();
+    return page && page->Drawing == document ? page->AA_PanelStd_Control : nullptr;
   };
   TDrawingReport::LegendOf = [](TDrawingObject& document) {
     TDrawingLegend legend = DefaultDrawingLegend(document);

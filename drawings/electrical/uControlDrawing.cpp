@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO_Entity.h"
+#include "canvas/objects/uGO_Manager.h"
+#include "canvas/objects/uGO_Painter.h"
 #include "drawings/uDrawingDocument.h"
+#include "drawings/uDrawingObject.h"
 #include "drawings/uDrawingTables.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TField.h"
@@ -87,4 +92,30 @@ void MarkPropertyRow(TMemTable* table, int id, bool selected) {
   table->Edit();
   table->FieldByName(QStringLiteral("DI_SELECTED"))->SetValue(selected);
   table->Post();
+}
+
+void SyncLengthHeight(TDrawingObject& document, TMemTable* properties) {
+  if (!properties || !properties->Active() || properties->IsEmpty()) return;
+  const int id = properties->FieldByName(QStringLiteral("DI_ID"))->AsInteger();
+  const double length = properties->FieldByName(QStringLiteral("FI_LENGTH"))->AsFloat();
+  const double height = properties->FieldByName(QStringLiteral("FI_HEIGHT"))->AsFloat();
+  TGO_Manager* manager = document.GOManager();
+  if (manager)
+    for (TGO* o : manager->Objects)
+      if (auto* unit = dynamic_cast<TGO_Entity*>(o); unit && o->Identifier == id && unit->Kind != 19) {
+        unit->ValueA = length;
+        unit->ValueB = height;
+      }
+  TMemTable* items = document.Items();
+  if (items && items->Active()) {
+    TBookmarkKeeper keep(items);
+    if (items->Locate(QStringLiteral("DI_ID"), id)) {
+      items->Edit();
+      items->FieldByName(QStringLiteral("DI_PIPING_LENGTH"))->SetAsFloat(length);
+      items->FieldByName(QStringLiteral("DI_PIPING_HEIGHT"))->SetAsFloat(height);
+      if (TField* dirty = items->FindField(QStringLiteral("FI_DIRTY"))) dirty->SetValue(1);
+      items->Post();
+    }
+  }
+  if (manager && manager->Painter) manager->Painter->DrawObjects();
 }

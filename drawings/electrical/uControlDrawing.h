@@ -10,6 +10,7 @@
 #include <optional>
 
 class TDrawingDocument;
+class TDrawingObject;
 class TMemTable;
 
 // A typed zoom: "150%" or "150" gives 1.5 (clamped to 0.3 .. 2); anything else none.
@@ -26,3 +27,6 @@ void FillPropertiesTable(TDrawingDocument& document, TMemTable* table);
 void SelectPropertyRows(TMemTable* table, bool byHeight, const std::function<void(int id, bool selected)>& select);
 // Marks the row of a unit selected or not (the drawing's selection reported to the grid).
 void MarkPropertyRow(TMemTable* table, int id, bool selected);
+// Copies the length and height of the properties table's current row into the document: the
+// unit's graphic object and its item row (marked dirty, so the drawing's save keeps them).
+void SyncLengthHeight(TDrawingObject& document, TMemTable* properties);

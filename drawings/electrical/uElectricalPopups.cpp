@@ -22,6 +22,7 @@ QPointer<TForm_Electrical_Drawing_2_Help> Form_Electrical_Drawing_2_Help;
 std::function<TMemTable*(TDrawingObject*)> TForm_Electrical_Drawing_2_Properties::PropertiesOf;
 std::function<void(int, bool)> TForm_Electrical_Drawing_2_Properties::SelectUnit;
 std::function<bool(TDrawingObject*)> TForm_Electrical_Drawing_2_Legend::SplitSystemMode;
+std::function<bool(TDrawingObject*)> TForm_Electrical_Drawing_2_Properties::SplitSystemMode;
 std::function<int(TDrawingObject*)> TForm_Electrical_Drawing_2_Legend::CentralControlCount;
 
 namespace {
@@ -103,6 +104,7 @@ TForm_Electrical_Drawing_2_Properties::TForm_Electrical_Drawing_2_Properties(QWi
 
 TForm_Electrical_Drawing_2_Properties::~TForm_Electrical_Drawing_2_Properties() {
   if (Form_Electrical_Drawing_2_Properties == this) Form_Electrical_Drawing_2_Properties = nullptr;
+  HookLengthHeight(false);
   DataSource_Data->SetDataSet(nullptr);
 }
 
@@ -114,8 +116,41 @@ int TForm_Electrical_Drawing_2_Properties::InitPopup(QObject* owner) {
     AA_DBGrid_Data->Columns()[3]->SetWidth(99);
   }
   if (PropertiesOf && document_) BindTable(PropertiesOf(document_));
+  if (IsSplitSystem()) {
+    AA_DBGrid_Data->Columns()[1]->SetVisible(true);
+    AA_DBGrid_Data->Columns()[1]->SetWidth(30);
+    HookLengthHeight(true);
+    AA_DBGrid_Data->SetOptions((AA_DBGrid_Data->Options() & ~TDBGridOptions(dgRowSelect)) | dgEditing);
+    for (const auto& c : AA_DBGrid_Data->Columns())
+      c->SetReadOnly(c->FieldName() != QLatin1String("FI_HEIGHT") && c->FieldName() != QLatin1String("FI_LENGTH"));
+    AA_DBGrid_Data->Columns()[3]->SetWidth(69);
+  }
   FitToRows();
   return result;
+}
+
+bool TForm_Electrical_Drawing_2_Properties::IsSplitSystem() const {
+  if (!document_) return false;
+  if (SplitSystemMode) return SplitSystemMode(document_);
+  return document_->DrawingType == 1 && document_->Bit8;
+}
+
+void TForm_Electrical_Drawing_2_Properties::HookLengthHeight(bool on) {
+  TDataSet* data = DataSource_Data->DataSet();
+  if (!data || !data->Active()) return;
+  for (const char* name : {"FI_LENGTH", "FI_HEIGHT"}) {
+    TField* field = data->FindField(QString::fromLatin1(name));
+    if (!field) continue;
+    if (!on) {
+      field->OnChange = {};
+      continue;
+    }
+    QPointer<TForm_Electrical_Drawing_2_Properties> self = this;
+    field->OnChange = [self](TField*) {
+      if (!self || !self->document_) return;
+      SyncLengthHeight(*self->document_, dynamic_cast<TMemTable*>(self->DataSource_Data->DataSet()));
+    };
+  }
 }
 
 void TForm_Electrical_Drawing_2_Properties::BindTable(TMemTable* table) { DataSource_Data->SetDataSet(table); }

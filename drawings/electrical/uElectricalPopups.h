@@ -36,6 +36,10 @@ class TForm_Electrical_Drawing_2_Properties : public TForm_Ancestor_Popup {
   // The table shown and the selection of units in the drawing (the page's manager and painter).
   static std::function<TMemTable*(TDrawingObject*)> PropertiesOf;
   static std::function<void(int id, bool selected)> SelectUnit;
+  // Split-system mode: length and height are edited in the grid (default: a piping drawing of
+  // the bit-8 product line).
+  static std::function<bool(TDrawingObject*)> SplitSystemMode;
+  bool IsSplitSystem() const;
 
   int InitPopup(QObject* owner) override;
   void BindTable(TMemTable* table);
@@ -44,6 +48,8 @@ class TForm_Electrical_Drawing_2_Properties : public TForm_Ancestor_Popup {
   void AA_DBGrid_DataCellClick();
   void SelectRows(bool byHeight);
   void Timer_Redraw_GridTimer();
+  // A change of length or height in the grid goes into the document and redraws it.
+  void HookLengthHeight(bool on);
 
  private:
   QPointer<TDrawingObject> document_;

@@ -25,6 +25,7 @@
 #include "drawings/electrical/uForm_PrintSetup.h"
 #include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingObject.h"
+#include "drawings/uDrawingWheel.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -140,6 +141,7 @@ void TForm_Electrical_Drawing_2::FormCreate() {
   painter_->ObjectManager = manager_.get();
   manager_->Painter = painter_;
   ScrollBox_Drawing->setWidget(painter_);
+  WatchDrawingWheel(ScrollBox_Drawing, this);
   connect(XiTrackBar_Zoom, &QSlider::valueChanged, this, [this](int position) {
     if (!Ready) return;
     SetZoomValue(position / 100.0);
@@ -277,10 +279,15 @@ void TForm_Electrical_Drawing_2::Edit_ZoomExit() {
 }
 
 bool TForm_Electrical_Drawing_2::PageMouseWheel(QWheelEvent* event) {
-  QScrollBar* bar = ScrollBox_Drawing->verticalScrollBar();
-  const int before = bar->value();
-  bar->setValue(before - event->angleDelta().y() / 4);
-  return bar->value() != before;
+  return ScrollDrawingByWheel(ScrollBox_Drawing, event);
+}
+
+bool TForm_Electrical_Drawing_2::eventFilter(QObject* watched, QEvent* event) {
+  if (IsDrawingWheel(watched, event, ScrollBox_Drawing) && PageMouseWheel(static_cast<QWheelEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return TForm_Main::eventFilter(watched, event);
 }
 
 void TForm_Electrical_Drawing_2::AA_ButtonEx_ResetPosClick() {

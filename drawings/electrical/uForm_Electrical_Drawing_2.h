@@ -67,7 +67,10 @@ class TForm_Electrical_Drawing_2 : public TForm_Main {
   bool Save(bool forward) override;
   void NextClick(QObject* sender) override;
   void GoToPreviousStep() override;
+  // Scrolls the drawing vertically by a quarter of the wheel's turn; true when it moved.
   bool PageMouseWheel(QWheelEvent* event) override;
+  // Wheel turns over the drawing scroll with the page's step, not the scroll box's own.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   void RefreshPage();
   void GroupChanged();

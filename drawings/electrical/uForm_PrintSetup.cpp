@@ -21,6 +21,7 @@ QPointer<TForm_PrintSetup> Form_PrintSetup;
 std::function<std::optional<TDrawingCutLine>(TDrawingObject*)> TForm_PrintSetup::CutLineOf;
 std::function<TDataSet*()> TForm_PrintSetup::DrawingRow;
 std::function<void(TDrawingObject*, int)> TForm_PrintSetup::PrintHandler;
+std::function<QWidget*(TDrawingObject*)> TForm_PrintSetup::PanelHiddenWhilePrinting;
 
 namespace {
 template <class W>
@@ -160,6 +161,13 @@ void TForm_PrintSetup::PrintDrawing() {
   if (TDrawingReport* report = DrawingReportOf(document_)) report->ppReport_Drawing->ClosePreview();
   QApplication::processEvents();
   const int quality = XiTrackBar_PrintQuality->value();
+  QPointer<QWidget> panel = PanelHiddenWhilePrinting ? PanelHiddenWhilePrinting(document_) : nullptr;
+  const bool panelShown = panel && panel->isVisible();
+  if (panel) panel->hide();
+  // Shown again even when printing fails.
+  auto showPanel = qScopeGuard([panel, panelShown] {
+    if (panel && panelShown) panel->show();
+  });
   if (PrintHandler) PrintHandler(document_, quality);
   else PrintDrawingReport(document_, quality);
 }

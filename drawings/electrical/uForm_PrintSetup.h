@@ -51,6 +51,8 @@ class TForm_PrintSetup : public TForm_Ancestor_Popup {
   static std::function<TDataSet*()> DrawingRow;
   // Prints the document's drawing report with preview at a quality (default: PrintDrawingReport).
   static std::function<void(TDrawingObject*, int quality)> PrintHandler;
+  // The control panel hidden while a document prints (the piping page's; null: none).
+  static std::function<QWidget*(TDrawingObject*)> PanelHiddenWhilePrinting;
 
   int InitPopup(QObject* owner) override;
   void SaveSettings(bool closing);

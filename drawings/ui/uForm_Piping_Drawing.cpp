@@ -38,6 +38,7 @@
 #include "canvas/AA_Label.h"
 #include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingObject.h"
+#include "drawings/uDrawingWheel.h"
 #include "drawings/uDrawingTables.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/ui/uForm_Technical_Data.h"
@@ -234,25 +235,17 @@ void TForm_Piping_Drawing::FormCreate() {
   GOManager->Painter = GOPainter;
   ScrollBox_Drawing_Multi->setWidget(GOPainter);
   // The sheet under the cursor gets the wheel first; the viewport gets what falls beside it.
-  for (QScrollArea* box : {ScrollBox_Drawing, ScrollBox_Drawing_Multi}) {
-    box->viewport()->installEventFilter(this);
-    box->widget()->installEventFilter(this);
-  }
+  for (QScrollArea* box : {ScrollBox_Drawing, ScrollBox_Drawing_Multi}) WatchDrawingWheel(box, this);
   ResetZoom();
   FormResize();
 }
 
 bool TForm_Piping_Drawing::PageMouseWheel(QWheelEvent* event) {
-  QScrollArea* box = IsGraphicDrawing() ? ScrollBox_Drawing_Multi : ScrollBox_Drawing;
-  QScrollBar* bar = box->verticalScrollBar();
-  const int before = bar->value();
-  bar->setValue(before - event->angleDelta().y() / 4);
-  return bar->value() != before;
+  return ScrollDrawingByWheel(IsGraphicDrawing() ? ScrollBox_Drawing_Multi : ScrollBox_Drawing, event);
 }
 
 bool TForm_Piping_Drawing::eventFilter(QObject* watched, QEvent* event) {
-  auto inBox = [watched](QScrollArea* box) { return watched == box->viewport() || watched == box->widget(); };
-  if (event->type() == QEvent::Wheel && (inBox(ScrollBox_Drawing) || inBox(ScrollBox_Drawing_Multi)) &&
+  if ((IsDrawingWheel(watched, event, ScrollBox_Drawing) || IsDrawingWheel(watched, event, ScrollBox_Drawing_Multi)) &&
       PageMouseWheel(static_cast<QWheelEvent*>(event))) {
     event->accept();
     return true;

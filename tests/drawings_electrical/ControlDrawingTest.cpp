@@ -3,6 +3,9 @@
 // second click (same height) and from the drawing.
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QApplication>
+#include <QWheelEvent>
+#include <QScrollBar>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -63,6 +66,7 @@ class ControlPage : public qvtest::DrawingDocumentTest {
   void TearDown() override {
     TForm_Electrical_Drawing_2_Properties::PropertiesOf = {};
     TForm_Electrical_Drawing_2_Properties::SelectUnit = {};
+    TForm_Electrical_Drawing_2_Properties::SplitSystemMode = {};
     delete page.data();
     DrawingDocumentTest::TearDown();
   }
@@ -174,6 +178,108 @@ TEST_F(ControlPage, PropertiesGridSelectsByClickSecondClickAndDrawing) {
   // Toggling again closes the popup.
   page->AA_ButtonEx_Prop->OnClick(page->AA_ButtonEx_Prop);
   EXPECT_TRUE(Form_Electrical_Drawing_2_Properties.isNull());
+}
+
+TEST_F(ControlPage, SplitSystemLengthAndHeightEditedIntoTheDocument) {
+  TForm_Electrical_Drawing_2_Properties::SplitSystemMode = [](TDrawingObject*) { return true; };
+  page->AA_ButtonEx_Prop->OnClick(page->AA_ButtonEx_Prop);
+  TForm_Electrical_Drawing_2_Properties* popup = Form_Electrical_Drawing_2_Properties;
+  ASSERT_NE(popup, nullptr);
+  auto& columns = popup->AA_DBGrid_Data->Columns();
+  EXPECT_TRUE(columns[1]->GetVisible());
+  EXPECT_EQ(columns[1]->Width(), 30);
+  EXPECT_TRUE(popup->AA_DBGrid_Data->Options() & dgEditing);
+  EXPECT_FALSE(popup->AA_DBGrid_Data->Options() & dgRowSelect);
+  for (const auto& c : columns)
+    EXPECT_EQ(c->ReadOnly(), c->FieldName() != "FI_LENGTH" && c->FieldName() != "FI_HEIGHT") << c->FieldName().toStdString();
+
+  TMemTable* t = page->Properties();
+  t->First();
+  const int id = t->FieldByName("DI_ID")->AsInteger();
+  t->Edit();
+  t->FieldByName("FI_HEIGHT")->SetAsFloat(3.5);
+  t->FieldByName("FI_LENGTH")->SetAsFloat(12);
+  t->Post();
+  // The unit's symbol and item row carry the new values at once.
+  bool symbolSeen = false;
+  for (TGO* o : page->GOManager()->Objects)
+    if (auto* e = dynamic_cast<TGO_Entity*>(o); e && o->Identifier == id && e->Kind != 19) {
+      symbolSeen = true;
+      EXPECT_DOUBLE_EQ(double(e->ValueA), 12);
+      EXPECT_DOUBLE_EQ(double(e->ValueB), 3.5);
+    }
+  EXPECT_TRUE(symbolSeen);
+  TMemTable* items = page->Document()->Items();
+  ASSERT_TRUE(items->Locate("DI_ID", id));
+  EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), 3.5);
+  EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_LENGTH")->AsFloat(), 12);
+
+  // Saved with the drawing.
+  page->Document()->SaveItems();
+  {
+    TDrawingObject reread;
+    reread.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+    ASSERT_TRUE(reread.Items()->Locate("DI_ID", id));
+    EXPECT_DOUBLE_EQ(reread.Items()->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), 3.5);
+    EXPECT_DOUBLE_EQ(reread.Items()->FieldByName("DI_PIPING_LENGTH")->AsFloat(), 12);
+  }
+
+  // Closing the popup removes the hooks: later edits of the grid's table stay out of the document.
+  page->AA_ButtonEx_Prop->OnClick(page->AA_ButtonEx_Prop);
+  ASSERT_TRUE(Form_Electrical_Drawing_2_Properties.isNull());
+  ASSERT_TRUE(t->Locate("DI_ID", id));
+  t->Edit();
+  t->FieldByName("FI_HEIGHT")->SetAsFloat(9);
+  t->Post();
+  ASSERT_TRUE(items->Locate("DI_ID", id));
+  EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), 3.5);
+}
+
+TEST_F(ControlPage, PropertiesReadOnlyOutsideSplitSystems) {
+  page->AA_ButtonEx_Prop->OnClick(page->AA_ButtonEx_Prop);
+  TForm_Electrical_Drawing_2_Properties* popup = Form_Electrical_Drawing_2_Properties;
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(popup->AA_DBGrid_Data->Columns()[1]->GetVisible());
+  EXPECT_TRUE(popup->AA_DBGrid_Data->Options() & dgRowSelect);
+  TMemTable* t = page->Properties();
+  t->First();
+  const int id = t->FieldByName("DI_ID")->AsInteger();
+  t->Edit();
+  t->FieldByName("FI_HEIGHT")->SetAsFloat(7);
+  t->Post();
+  TMemTable* items = page->Document()->Items();
+  ASSERT_TRUE(items->Locate("DI_ID", id));
+  EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), 2.5);
+}
+
+TEST_F(ControlPage, TheWheelScrollsTheDrawingByAQuarterOfItsTurn) {
+  page->SetZoomValue(2);
+  page->ApplyZoom(false);
+  QScrollArea* box = page->ScrollBox_Drawing;
+  page->show();
+  box->parentWidget()->show();
+  QApplication::processEvents();
+  // A drawing taller than its box, whatever the fixture's units come to.
+  if (box->widget()->height() < box->height() + 200) box->widget()->resize(box->widget()->width(), box->height() + 200);
+  QApplication::processEvents();
+  QScrollBar* bar = box->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 100) << "the drawing is taller than its box";
+  auto wheel = [](QWidget* target, int delta) {
+    QWheelEvent e(QPointF(5, 5), QPointF(target->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+    return e.isAccepted();
+  };
+  // Over the drawing itself and over the viewport beside it alike.
+  EXPECT_TRUE(wheel(box->widget(), -120));
+  EXPECT_EQ(bar->value(), 30) << "one notch moves 30 pixels, not the box's own three lines";
+  wheel(box->viewport(), -360);
+  EXPECT_EQ(bar->value(), 120);
+  wheel(box->widget(), 120);
+  EXPECT_EQ(bar->value(), 90);
+  bar->setValue(0);
+  wheel(box->widget(), 120);
+  EXPECT_EQ(bar->value(), 0) << "at the top an upward turn moves nothing";
 }
 
 TEST(ControlLegend, SafetyNoticeShippedAsHtml) {

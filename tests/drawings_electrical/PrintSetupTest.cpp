@@ -1,6 +1,7 @@
 // The drawing print setup popup against a drawing row: the paper read (A4 by default) and
 // stored at once, the cut line of a piping drawing, and the drawing report on A4 and A3.
 #include <QTemporaryDir>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ class PrintSetup : public ::testing::Test {
     TForm_PrintSetup::DrawingRow = {};
     TForm_PrintSetup::CutLineOf = {};
     TForm_PrintSetup::PrintHandler = {};
+    TForm_PrintSetup::PanelHiddenWhilePrinting = {};
   }
   TForm_PrintSetup* Open() {
     TForm_Ancestor_Popup::TogglePopup(document.get(), Form_PrintSetup, false);
@@ -164,4 +166,29 @@ TEST(DrawingReport, GraphicObjectsOnA4AndA3) {
     if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
       QFile::copy(png, qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/drawing_%1.png").arg(paper));
   }
+}
+
+TEST_F(PrintSetup, PagePanelHiddenWhilePrintingAndShownAfterwards) {
+  document->DrawingType = 1;
+  QWidget page;
+  auto* panel = new QWidget(&page);
+  page.show();
+  TForm_PrintSetup::PanelHiddenWhilePrinting = [&](TDrawingObject* d) { return d == document.get() ? panel : nullptr; };
+  QList<bool> visibleWhilePrinting;
+  bool fail = false;
+  TForm_PrintSetup::PrintHandler = [&](TDrawingObject*, int) {
+    visibleWhilePrinting << panel->isVisible();
+    if (fail) throw std::runtime_error("printer gone");
+  };
+  TForm_PrintSetup* popup = Open();
+  popup->PrintDrawing();
+  EXPECT_EQ(visibleWhilePrinting, QList<bool>{false});
+  EXPECT_TRUE(panel->isVisible());
+
+  // A failed print still gives the panel back.
+  fail = true;
+  EXPECT_THROW(popup->PrintDrawing(), std::runtime_error);
+  EXPECT_EQ(visibleWhilePrinting, (QList<bool>{false, false}));
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_TRUE(popup->isEnabled());
 }
