@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScrollBar>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
@@ -90,6 +92,68 @@ QString EraseGroupsQuestion() {
   return Text("_MsgConf_Erase_Group_Groups",
               "Warning ! All your groupings will be deleted.\n This include outdoor and indoor units selection and all "
               "drawings. Do you want to continue ?");
+}
+
+// The indoor units of a category, from the reference copy whatever its filter.
+QStringList UnitsOfCategory(const QString& category) {
+  TDataSet* units = DataModule_Selection->kbmMemTable_IU_Reference;
+  QStringList codes;
+  if (!units->Active()) return codes;
+  const TFilterKeeper keepFilter(units);
+  units->SetFiltered(false);
+  const TBookmarkKeeper keep(units);
+  for (units->First(); !units->Eof(); units->Next())
+    if (units->FieldByName(S("TC_CODE"))->AsString() == category) codes << units->FieldByName(S("IU_CODE"))->AsString();
+  return codes;
+}
+
+// The unit of the new category closest to `code`: same model and size with the same "H" or "X"
+// variant first, then same model and size; empty when none.
+QString MigratedUnitCode(const QString& code, const QStringList& units) {
+  QString prefix, capacity, rest;
+  SplitModelCode(code, prefix, capacity, rest);
+  if (prefix.isEmpty()) return QString();
+  if (prefix == QLatin1String("VOR")) capacity = code.mid(4, std::max(0, int(code.size()) - 4 - int(rest.size())));
+  const QString base = prefix + u'-' + capacity;
+  QStringList candidates;
+  for (QChar variant : {u'H', u'X'}) {
+    const int at = rest.indexOf(variant);
+    if (at >= 0) candidates << base + rest.left(at + 1);
+  }
+  candidates << base;
+  for (const QString& candidate : candidates)
+    for (const QString& unit : units)
+      if (unit.startsWith(candidate)) return unit;
+  return QString();
+}
+
+// The change-over box of the new category for a line whose box it does not take: the first
+// (smallest) that takes the old box's capacity, else the largest.
+QString MigratedChBox(const QString& oldBox, const QString& category) {
+  TDataModule_Selection* sel = DataModule_Selection;
+  TIBQuery* boxes = sel->IBQ_lkup_CHBox;
+  if (!boxes->Active()) boxes->Open();
+  double oldCapacity = 0;
+  bool allowed = false;
+  {
+    const TFilterKeeper keepFilter(boxes);
+    boxes->SetFiltered(false);
+    for (boxes->First(); !boxes->Eof(); boxes->Next()) {
+      if (boxes->FieldByName(S("CH_CODE"))->AsString() != oldBox) continue;
+      oldCapacity = std::max(oldCapacity, boxes->FieldByName(S("CH_MAXIMUM_CAPACITY_OF_IU"))->AsFloat());
+      if (boxes->FieldByName(S("TC_CODE"))->AsString() == category && boxes->FieldByName(S("CH_REF_STATE"))->AsInteger() == 0)
+        allowed = true;
+    }
+  }
+  if (allowed) return QString();
+  sel->FilterChBoxes(category, 1, 1.0);
+  const auto unfilter = qScopeGuard([sel] { sel->UnfilterChBoxes(); });
+  QString chosen;
+  for (boxes->First(); !boxes->Eof(); boxes->Next()) {
+    chosen = boxes->FieldByName(S("CH_CODE"))->AsString();
+    if (boxes->FieldByName(S("CH_MAXIMUM_CAPACITY_OF_IU"))->AsFloat() >= oldCapacity) break;
+  }
+  return chosen;
 }
 
 // Runs a handler of the page inside the error boundary.
@@ -207,10 +271,16 @@ void TForm_Selection_Groups::FormCreate() {
   add(PopupMenu_Group_Selector, QStringLiteral("UNGROUP ALL"), [this] { UngroupAll(); });
 
   JvSpeedButton_Sort->OnClick = [this](QObject*) {
-    PopupMenu_Sort_Selector->popup(JvSpeedButton_Sort->mapToGlobal(QPoint(0, JvSpeedButton_Sort->height())));
+    bool selected = false;
+    Guarded([&] { selected = selectLineBeforeMenu(); });
+    if (!selected)
+      PopupMenu_Sort_Selector->popup(JvSpeedButton_Sort->mapToGlobal(QPoint(0, JvSpeedButton_Sort->height())));
   };
   JvSpeedButton_Group->OnClick = [this](QObject*) {
-    PopupMenu_Group_Selector->popup(JvSpeedButton_Group->mapToGlobal(QPoint(0, JvSpeedButton_Group->height())));
+    bool selected = false;
+    Guarded([&] { selected = selectLineBeforeMenu(); });
+    if (!selected)
+      PopupMenu_Group_Selector->popup(JvSpeedButton_Group->mapToGlobal(QPoint(0, JvSpeedButton_Group->height())));
   };
   AA_DBGrid_IU_Groups->OnCellClick = [this](TColumn*) { Guarded([this] { CheckLineSelection(); }); };
   AA_DBGrid_IU_Groups->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -388,6 +458,19 @@ void TForm_Selection_Groups::SelectCurrentLine() {
   CheckLineSelection();
 }
 
+bool TForm_Selection_Groups::selectLineBeforeMenu() {
+  TDataSet* lines = Lines();
+  if (!DataModule_Selection || !lines->Active() || lines->IsEmpty()) return false;
+  if (AA_DBGrid_IU_Groups->SelectedRows().GetCurrentRowSelected()) return false;
+  SelectCurrentLine();
+  return true;
+}
+
+void TForm_Selection_Groups::restoreRememberedLine() {
+  TDataSet* lines = Lines();
+  if (lines->Active() && !(RememberedLine > 0 && lines->Locate(S("IS_ID"), RememberedLine))) lines->First();
+}
+
 void TForm_Selection_Groups::CheckLineSelection() {
   if (CheckingSelection || !DataModule_Selection) return;
   TDataSet* lines = Lines();
@@ -544,10 +627,7 @@ bool TForm_Selection_Groups::PopupMenu_GroupPopup() {
   TDataModule_Selection* sel = DataModule_Selection;
   TDataSet* lines = Lines();
   if (!sel || !lines->Active() || lines->IsEmpty()) return false;
-  if (!AA_DBGrid_IU_Groups->SelectedRows().GetCurrentRowSelected()) {
-    SelectCurrentLine();
-    return false;
-  }
+  if (selectLineBeforeMenu()) return false;
   PopupMenu_Group->clear();
   auto add = [this](QMenu* menu, const QString& caption, std::function<void()> action) {
     QAction* a = menu->addAction(caption);
@@ -573,7 +653,116 @@ bool TForm_Selection_Groups::PopupMenu_GroupPopup() {
     if (calc->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString() != category) continue;
     add(PopupMenu_Group, q->FieldByName(S("GR_SHORT_NAME"))->AsString(), [this, id] { MoveSelectionToGroup(id); });
   }
+  if (CurrentBit == 1) {
+    PopupMenu_Group->addSeparator();
+    QMenu* migration = PopupMenu_Group->addMenu(Text("_Text_Migration", "Migration to..."));
+    migration->setObjectName(S("PopupMenu_Group_Migration"));
+    TIBQuery* ranges = sel->IBQ_lkup_Range_Reference;
+    if (!ranges->Active()) ranges->Open();
+    const TFilterKeeper keepFilter(ranges);
+    // Filtered again: the filter follows the current line's unit type.
+    ranges->SetFiltered(false);
+    ranges->SetFiltered(true);
+    const TBookmarkKeeper keepRanges(ranges);
+    for (ranges->First(); !ranges->Eof(); ranges->Next()) {
+      const QString code = ranges->FieldByName(S("TC_CODE"))->AsString();
+      QAction* a = add(migration, ranges->FieldByName(S("TC_SHORT_NAME"))->AsString(),
+                       [this, code] { MigrateGroupTechnology(code); });
+      a->setObjectName(code);
+    }
+  }
   return true;
+}
+
+void TForm_Selection_Groups::MigrateGroupTechnology(const QString& category) {
+  TDataModule_Selection* sel = DataModule_Selection;
+  TDataSet* lines = Lines();
+  if (!sel || category.isEmpty() || !lines->Active() || lines->IsEmpty()) return;
+  const QString oldCategory = lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
+  if (category == oldCategory) return;
+  // The grouping's lines are taken now: the reset below takes every line out of its grouping.
+  const int groupId = lines->FieldByName(S("GR_ID"))->AsInteger();
+  RememberedLine = lines->FieldByName(S("IS_ID"))->AsInteger();
+  QList<int> members;
+  {
+    const TBookmarkKeeper keep(lines);
+    for (lines->First(); !lines->Eof(); lines->Next())
+      if (lines->FieldByName(S("GR_ID"))->AsInteger() == groupId &&
+          lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString() == oldCategory)
+        members << lines->FieldByName(S("IS_ID"))->AsInteger();
+  }
+  QScrollBar* scroll = AA_DBGrid_IU_Groups->verticalScrollBar();
+  const int scrolled = scroll ? scroll->value() : 0;
+  const bool newUsesBoxes = DataModule_Reference && DataModule_Reference->TechnologyUsesChBox(category);
+  const bool oldUsesBoxes = DataModule_Reference && DataModule_Reference->TechnologyUsesChBox(oldCategory);
+  sel->BatchUpdate = true;
+  sel->KeepDrawings = newUsesBoxes == oldUsesBoxes;
+  const TWaitScope wait;
+  const auto done = qScopeGuard([&] {
+    sel->BatchUpdate = false;
+    sel->KeepDrawings = false;
+    sel->ChBoxGroupGuard = false;
+    sel->ChBoxCodeGuard = false;
+    if (lines->Active() && IsEditMode(lines->State())) lines->Cancel();
+    if (lines->Active()) lines->Refresh();
+    restoreRememberedLine();
+    if (scroll) scroll->setValue(scrolled);
+  });
+  if (!sel->HasGroups(0, nullptr, 0, CurrentBit)) return;
+  const QString question = Text("_MsgConf_Erase_Group_Type",
+                                "Warning ! If you change the type of selection, all your groupings will be deleted.\n"
+                                "This include outdoor and indoor units selection and all drawings.\n"
+                                "You can duplicate this revision number to try different values.\n"
+                                "Do you want to continue ?");
+  if (!sel->ConfirmReset(0, 0, 8, question, 0, SelectionMode, nullptr, 0, 0, CurrentBit)) return;
+  const TIndexKeeper keepIndex(lines);
+  setSortIndex("IndexIUGroups_Migration");
+  const bool migrateUnits = ShowMessageDialog(Text("_MsgConf_Migrate_IU_CHBox",
+                                                   "Do you also want migrate indoor units and CH boxes ?"),
+                                              mtConfirmation, mbYesNo) == mrYes;
+  const QStringList newUnits = migrateUnits ? UnitsOfCategory(category) : QStringList();
+  QList<int> redraw;
+  {
+    const TControlsDisabler quiet(lines);
+    sel->ChBoxGroupGuard = true;
+    sel->ChBoxCodeGuard = true;
+    for (const int lineId : members) {
+      if (!lines->Locate(S("IS_ID"), lineId)) continue;
+      TMemTable* table = sel->MemT_Selection;
+      const QString oldUnit = lines->FieldByName(S("IS_IU_CODE"))->AsString();
+      const QString oldBox = lines->FieldByName(S("IS_CH_CODE"))->AsString();
+      lines->Edit();
+      sel->Guard_IS_TECHNOLOGY_CATEGORY = false;
+      lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->SetAsString(category);
+      bool reset = false;
+      if (migrateUnits && !oldBox.isEmpty() && newUsesBoxes) {
+        const QString box = MigratedChBox(oldBox, category);
+        if (!box.isEmpty()) {
+          sel->SetFieldGuarded(table, S("IS_CH_CODE"), sel->ChBoxCodeGuard, box, 1);
+          reset = true;
+        }
+      }
+      if (migrateUnits && !oldUnit.isEmpty() && !newUnits.contains(oldUnit)) {
+        const QString unit = MigratedUnitCode(oldUnit, newUnits);
+        if (!unit.isEmpty()) {
+          sel->SetFieldGuarded(table, S("IS_IU_CODE"), sel->Guard_IS_IU_CODE, unit, 1);
+          reset = true;
+        }
+      }
+      if (!newUsesBoxes) {
+        lines->FieldByName(S("IS_CHBOX_GROUP"))->Clear();
+        lines->FieldByName(S("IS_CH_CODE"))->Clear();
+      }
+      lines->Post();
+      if (reset) redraw << lineId;
+    }
+    sel->ChBoxGroupGuard = false;
+    sel->ChBoxCodeGuard = false;
+  }
+  for (const int lineId : redraw) sel->ResetGroup(1, 0, lineId);
+  if (groupId > 0) sel->ResetGroupById(groupId);
+  selui::ShowChBoxColumns(AA_DBGrid_IU_Groups);
+  ForceStep(8, true);
 }
 
 void TForm_Selection_Groups::UngroupAll() {
@@ -623,8 +812,12 @@ void TForm_Selection_Groups::AutoGroup(TAutoGroupMode mode) {
     case TAutoGroupMode::All: break;
   }
   TDataSet* lines = Lines();
+  RememberedLine = lines->Active() && !lines->IsEmpty() ? lines->FieldByName(S("IS_ID"))->AsInteger() : 0;
   TAutoGroupResult result;
   {
+    // The grid and the groupings' views stay still while the walk moves the cursors.
+    const TControlsDisabler quietLines(lines);
+    const TControlsDisabler quietGroups(sel->IBQ_Groups);
     sel->Loading = true;
     const auto loaded = qScopeGuard([sel] { sel->Loading = false; });
     const std::vector<TAutoGroupLine> walk = ReadAutoGroupLines(lines);
@@ -634,7 +827,7 @@ void TForm_Selection_Groups::AutoGroup(TAutoGroupMode mode) {
   }
   RefreshGroupsPage();
   if (result.Invalidated) ForceStep(8, true);
-  if (lines->Active()) lines->First();
+  restoreRememberedLine();
   AA_DBGrid_IU_Groups->ClearSelectedRows();
   SelectCurrentLine();
   if (MessageManager()) {

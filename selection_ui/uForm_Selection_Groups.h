@@ -72,11 +72,17 @@ class TForm_Selection_Groups : public TForm_Main {
   void NewGroupFromSelection();
   void MoveSelectionToGroup(int groupId);
   void ClearSelectionGroup();
+  // Moves the lines of the current line's grouping to another category of product line 1.
+  void MigrateGroupTechnology(const QString& category);
   // Fills PopupMenu_Group for the current line; false when it only selected the line.
   bool PopupMenu_GroupPopup();
 
  private:
   void setSortIndex(const char* name);
+  // Selects the current line when it is not selected; true when it had to (the menu then stays
+  // closed and the user opens it again).
+  bool selectLineBeforeMenu();
+  void restoreRememberedLine();
   void runByHand(int groupId, const std::function<void()>& command);
   void hookGroups(bool own);
   QStringList groupNamesInUse();

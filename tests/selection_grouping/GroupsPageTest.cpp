@@ -243,6 +243,69 @@ TEST_F(GroupsPageTest, NextAndPreviousWalkTheChosenVrfProductLines) {
   EXPECT_EQ(sel->MemT_Selection->FieldByName("IS_ID")->AsInteger(), 11);
 }
 
+// "Migration to..." on a grouped line, chosen from the right-click menu: after the two erase
+// confirmations the lines of that grouping (and only those) change category and lose their
+// grouping; the other category's line keeps its own.
+TEST_F(GroupsPageTest, MigrationFromTheMenuMovesTheGroupingsLinesToTheChosenCategory) {
+  LoadLines(3);
+  Click(0);
+  Click(1, Qt::ControlModifier);
+  Command(1, QStringLiteral("New Grouping"));
+  ASSERT_GT(StoredGroups(3)[0], 0);
+  ASSERT_EQ(StoredGroups(3)[0], StoredGroups(3)[1]);
+  ASSERT_EQ(StoredGroups(3)[2], 0);
+
+  // Right-click on the first grouped line, then the category in the submenu.
+  TDataSet* lines = sel->MemT_Selection;
+  int row = 0;
+  for (lines->First(); !lines->Eof() && lines->FieldByName("GR_ID")->AsInteger() == 0; lines->Next()) ++row;
+  grid()->ClearSelectedRows();
+  Click(row);
+  const QPoint at = RowPoint(row);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, grid()->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(grid()->viewport(), &menu);
+  Wait(20);
+  QMenu* migration = page()->PopupMenu_Group->findChild<QMenu*>("PopupMenu_Group_Migration");
+  ASSERT_NE(migration, nullptr);
+  EXPECT_EQ(migration->title(), QStringLiteral("Migration to..."));
+  QAction* target = nullptr;
+  QStringList offered;
+  for (QAction* a : migration->actions()) {
+    offered << a->objectName();
+    if (a->objectName() == QLatin1String("VRF2PKVRT")) target = a;
+  }
+  ASSERT_NE(target, nullptr) << offered.join(u',').toStdString();
+  EXPECT_EQ(target->text(), QStringLiteral("Tessaly KVRT 2-pipe"));
+  Grab(QStringLiteral("groups_migration_menu.png"));
+  page()->PopupMenu_Group->hide();
+  dialogs.Texts.clear();
+  target->trigger();
+  Wait(50);
+
+  ASSERT_EQ(dialogs.Texts.size(), 3) << dialogs.Texts.join(u'|').toStdString();
+  EXPECT_TRUE(dialogs.Texts[0].startsWith(QStringLiteral("Warning ! If you change the type of selection")));
+  EXPECT_EQ(dialogs.Texts[2], QStringLiteral("Do you also want migrate indoor units and CH boxes ?"));
+  auto category = [&](int id) {
+    return committed(QStringLiteral("SELECT IS_TECHNOLOGY_CATEGORY FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1").arg(id))
+        .toString();
+  };
+  EXPECT_EQ(category(11), QStringLiteral("VRF2PKVRT"));
+  EXPECT_EQ(category(12), QStringLiteral("VRF2PKVRT"));
+  EXPECT_EQ(category(13), QStringLiteral("VRF2PKVL"));
+  // The unit exists in the new category: it stays.
+  EXPECT_EQ(committed("SELECT IS_IU_CODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toString(),
+            QStringLiteral("QJX-2.0KVL3"));
+  EXPECT_EQ(StoredGroups(3), (QList<int>{0, 0, 0}));
+  EXPECT_FALSE(page()->NextEnabled);
+
+  // Choosing the line's own category asks nothing and changes nothing.
+  lines->Locate("IS_ID", 11);
+  dialogs.Texts.clear();
+  page()->MigrateGroupTechnology(QStringLiteral("VRF2PKVRT"));
+  EXPECT_TRUE(dialogs.Texts.isEmpty());
+  EXPECT_EQ(category(11), QStringLiteral("VRF2PKVRT"));
+}
+
 TEST_F(GroupsPageTest, CreatingAGroupingIsOfferedToTheCombinationTables) {
   LoadLines(2);
   ASSERT_TRUE(SelectionServices().CreateGroup);
