@@ -154,23 +154,7 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   AA_DBGrid_CF_Group->SetReadOnly(true);
   AA_DBGrid_CF_Group->SetDefaultRowHeight(30);
   AA_DBGrid_CF_Group->SetAA_TitleHeight(65);
-  {
-    TAA_DBGrid* g = AA_DBGrid_CF_Group;
-    selui::AddColumn(g, "RO_SHORT_NAME", QStringLiteral("ROOM"), 110, true);
-    selui::AddColumn(g, "RO_FLOOR", QStringLiteral("FLOOR"), 45, true);
-    selui::AddColumn(g, "lkup_Orientation", QStringLiteral("ORIENTATION"), 70, true);
-    selui::AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("TOTAL COOLING LOAD (W)"), 60, true);
-    selui::AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("SENSIBLE COOLING LOAD (W)"), 60, true);
-    selui::AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("HEATING LOAD (W)"), 60, true);
-    selui::AddColumn(g, "lkup_Picture", QStringLiteral("IU TYPE"), 60, true);
-    selui::AddColumn(g, "lkup_Range_Load", QStringLiteral("IU RANGE"), 80, true);
-    selui::AddColumn(g, "lkup_Range_Reference", QStringLiteral("IU RANGE"), 80, true);
-    selui::AddColumn(g, "lkup_IU_Reference", QStringLiteral("IU REFERENCE"), 120, true);
-    selui::AddColumn(g, "iu_nominal_cooling_capacity", QStringLiteral("NOMINAL COOLING CAPACITY (kW)"), 70, true);
-    selui::AddColumn(g, "iu_nominal_heating_capacity", QStringLiteral("NOMINAL HEATING CAPACITY (kW)"), 70, true);
-    selui::AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 40, true);
-    selui::AddColumn(g, "lkup_CHBox", QStringLiteral("CH BOX"), 55, true);
-  }
+  selui::AddLineColumns(AA_DBGrid_CF_Group);
 
   Timer_SpinEdit_Change.setSingleShot(true);
   Timer_SpinEdit_Change.setInterval(100);

@@ -209,24 +209,8 @@ TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(par
   AA_DBGrid_IU_Groups->SetReadOnly(true);
   AA_DBGrid_IU_Groups->SetDefaultRowHeight(30);
   AA_DBGrid_IU_Groups->SetAA_TitleHeight(65);
-  {
-    TAA_DBGrid* g = AA_DBGrid_IU_Groups;
-    selui::AddColumn(g, "lkup_GroupName", QStringLiteral("GROUPING"), 100, true);
-    selui::AddColumn(g, "RO_SHORT_NAME", QStringLiteral("ROOM"), 110, true);
-    selui::AddColumn(g, "RO_FLOOR", QStringLiteral("FLOOR"), 45, true);
-    selui::AddColumn(g, "lkup_Orientation", QStringLiteral("ORIENTATION"), 70, true);
-    selui::AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("TOTAL COOLING LOAD (W)"), 60, true);
-    selui::AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("SENSIBLE COOLING LOAD (W)"), 60, true);
-    selui::AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("HEATING LOAD (W)"), 60, true);
-    selui::AddColumn(g, "lkup_Picture", QStringLiteral("IU TYPE"), 60, true);
-    selui::AddColumn(g, "lkup_Range_Load", QStringLiteral("IU RANGE"), 80, true);
-    selui::AddColumn(g, "lkup_Range_Reference", QStringLiteral("IU RANGE"), 80, true);
-    selui::AddColumn(g, "lkup_IU_Reference", QStringLiteral("IU REFERENCE"), 120, true);
-    selui::AddColumn(g, "iu_nominal_cooling_capacity", QStringLiteral("NOMINAL COOLING CAPACITY (kW)"), 70, true);
-    selui::AddColumn(g, "iu_nominal_heating_capacity", QStringLiteral("NOMINAL HEATING CAPACITY (kW)"), 70, true);
-    selui::AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 40, true);
-    selui::AddColumn(g, "lkup_CHBox", QStringLiteral("CH BOX"), 55, true);
-  }
+  selui::AddColumn(AA_DBGrid_IU_Groups, "lkup_GroupName", QStringLiteral("GROUPING"), 100, true);
+  selui::AddLineColumns(AA_DBGrid_IU_Groups);
   Timer_SetFocus.setSingleShot(true);
   Timer_SetFocus.setInterval(100);
 }

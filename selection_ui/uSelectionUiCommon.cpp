@@ -34,6 +34,24 @@ TColumn* AddColumn(TAA_DBGrid* grid, const char* field, const QString& caption, 
   return c;
 }
 
+void AddLineColumns(TAA_DBGrid* grid) {
+  TAA_DBGrid* g = grid;
+  AddColumn(g, "RO_SHORT_NAME", QStringLiteral("ROOM"), 110, true);
+  AddColumn(g, "RO_FLOOR", QStringLiteral("FLOOR"), 45, true);
+  AddColumn(g, "lkup_Orientation", QStringLiteral("ORIENTATION"), 70, true);
+  AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("TOTAL COOLING LOAD (W)"), 60, true);
+  AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("SENSIBLE COOLING LOAD (W)"), 60, true);
+  AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("HEATING LOAD (W)"), 60, true);
+  AddColumn(g, "lkup_Picture", QStringLiteral("IU TYPE"), 60, true);
+  AddColumn(g, "lkup_Range_Load", QStringLiteral("IU RANGE"), 80, true);
+  AddColumn(g, "lkup_Range_Reference", QStringLiteral("IU RANGE"), 80, true);
+  AddColumn(g, "lkup_IU_Reference", QStringLiteral("IU REFERENCE"), 120, true);
+  AddColumn(g, "iu_nominal_cooling_capacity", QStringLiteral("NOMINAL COOLING CAPACITY (kW)"), 70, true);
+  AddColumn(g, "iu_nominal_heating_capacity", QStringLiteral("NOMINAL HEATING CAPACITY (kW)"), 70, true);
+  AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 40, true);
+  AddColumn(g, "lkup_CHBox", QStringLiteral("CH BOX"), 55, true);
+}
+
 void UseNarrowFont(TAA_DBGrid* grid) {
   QFont font = grid->font();
   font.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow")});

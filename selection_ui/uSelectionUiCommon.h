@@ -20,6 +20,9 @@ QString Text(const char* key, const char* fallback);
 QString FormatG(const QString& text, std::initializer_list<double> values);
 // Appends a column of a field to a grid.
 TColumn* AddColumn(TAA_DBGrid* grid, const char* field, const QString& caption, int width, bool readOnly);
+// Appends the read-only columns of an indoor-unit line (room, loads, unit, capacities, box), as
+// the groupings and correction-factors pages show them.
+void AddLineColumns(TAA_DBGrid* grid);
 // The grids of the selection pages write in the narrow face.
 void UseNarrowFont(TAA_DBGrid* grid);
 // The selection lines in their room order (index MemT_Selection_Index_1) when the table has it.
