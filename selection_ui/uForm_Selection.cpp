@@ -504,6 +504,9 @@ void TForm_Selection::LoadTechnologyStep(bool reload) {
   ConfigureColumns(AA_DBGrid_IU_Selection, Mode);
   AA_DBGrid_IU_Selection->SetDataSource(d->DS_MemT_Selection);
   Timer_SetFocus.start();
+  // Entered during a page switch the page is not current yet, so the switches above left the
+  // buttons alone: NEXT follows the line shown now.
+  UpdateNavigation();
 }
 
 void TForm_Selection::takeOverEvents() {
