@@ -1327,7 +1327,17 @@ void TForm_Selection::PopupMenu_GridPopup() {
 void TForm_Selection::FormResize() {
   if (!Form_Draw) return;
   TAA_DBGrid* g = AA_DBGrid_IU_Selection;
-  g->resize(Form_Draw->width() - g->x() - 42, Form_Draw->AA_Button_Next->y() - g->y() - 75);
+  // The current line's logo sits in the skin's technology frame under the last section button,
+  // which leaves the grid the whole height of the panel.
+  const QRect last = Form_Draw->AA_Button_Commission->geometry();
+  const QRect frame(last.left(), last.bottom() + 1 + 7, last.width() - 16, 80);
+  Label_TCS->setGeometry(frame.left() + 8, frame.top() + 6, frame.width() - 16, 16);
+  Label_TCS->setAlignment(Qt::AlignHCenter);
+  QPalette onFrame = Label_TCS->palette();
+  onFrame.setColor(QPalette::WindowText, QColor(237, 238, 240));
+  Label_TCS->setPalette(onFrame);
+  Image_Logo->move(frame.left() + (frame.width() - Image_Logo->width()) / 2, frame.top() + 26);
+  g->setGeometry(g->x(), 84, Form_Draw->width() - g->x() - 42, Form_Draw->AA_Button_Next->y() - 84 - 75);
   Panel_Sum->move(g->x(), g->y() + g->height() + 2);
 }
 
