@@ -1345,13 +1345,16 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
   TDataModule_Selection* d = DataModule_Selection;
   if (!grid || !d) return;
   const int bit = d->CurrentTechnology;
+  // The orientations' names are wider than their column.
+  if (TColumn* c = columnOf(grid, QStringLiteral("lkup_Orientation"))) c->AA_DropDownWidth = 110;
   if (mode == 1 && bit == 1) {
     TIBQuery* sel = d->IBQ_Selection;
     const bool sensible = sel->Active() && fld(sel, "SE_USE_SENSIBLE_CF")->AsString() == QLatin1String("1");
     setColumn(grid, "IS_HEAT_LOAD", true, 55, 0);
     setColumn(grid, "IS_TOTAL_COOLING_LOAD", !sensible, 55, 0);
     setColumn(grid, "IS_SENSIBLE_COOLING_LOAD", sensible, 55, 0);
-    setColumn(grid, "lkup_Range_Load", true, 170, 0);
+    // Wide enough for a range with its capacities on one line.
+    setColumn(grid, "lkup_Range_Load", true, 290, 0);
     for (const char* f : {"lkup_Range_Reference", "lkup_IU_Reference", "iu_nominal_cooling_capacity",
                           "iu_nominal_heating_capacity", "lkup_ou_code"})
       setColumn(grid, f, false, 0, 1);
