@@ -908,7 +908,8 @@ bool TForm_Selection::CheckControlsCompatibility() {
 void TForm_Selection::IS_IU_TYPEChange(TField* field) {
   TDataModule_Selection* d = dm();
   TMemTable* m = d->MemT_Selection;
-  if (!IsVrfLine(d->CurrentTechnology) || !d->IsIdle() || guardType_) return;
+  // Values the page or the module write themselves (guarded) are no user's change.
+  if (!IsVrfLine(d->CurrentTechnology) || !d->IsIdle() || guardType_ || d->Guard_IS_IU_TYPE) return;
   Hold g(guardType_);
   AA_DBGrid_IU_Selection->LockInput();
   const auto unlock = qScopeGuard([this] { AA_DBGrid_IU_Selection->UnlockInput(); });
@@ -961,7 +962,9 @@ void TForm_Selection::IS_IU_TYPEChange(TField* field) {
 
 void TForm_Selection::IS_IU_CODEChange(TField*) {
   TDataModule_Selection* d = dm();
-  if (!IsVrfLine(d->CurrentTechnology) || !d->IsIdle() || guardCode_ || d->UnitCodeGuard) return;
+  if (!IsVrfLine(d->CurrentTechnology) || !d->IsIdle() || guardCode_ || d->UnitCodeGuard || d->Guard_IS_IU_CODE ||
+      guardRange_)
+    return;
   TMemTable* m = d->MemT_Selection;
   pendingCodeBefore_ = previousValue("IS_IU_CODE").toString();
   pendingPowerBefore_ = previousValue("IS_POWER_MODE").toString();
@@ -1002,7 +1005,7 @@ void TForm_Selection::ApplyUnitCodeChange() {
 
 void TForm_Selection::IS_TECHNOLOGY_CATEGORYChange(TField* field) {
   TDataModule_Selection* d = dm();
-  if (!IsVrfLine(d->CurrentTechnology) || !d->IsIdle() || guardRange_) return;
+  if (!IsVrfLine(d->CurrentTechnology) || !d->IsIdle() || guardRange_ || d->Guard_IS_TECHNOLOGY_CATEGORY) return;
   Hold g(guardRange_);
   TMemTable* m = d->MemT_Selection;
   AA_DBGrid_IU_Selection->LockInput();
@@ -1018,6 +1021,8 @@ void TForm_Selection::IS_TECHNOLOGY_CATEGORYChange(TField* field) {
     return;
   }
   setLastUsedStep(7, true);
+  // The reset posted the line: the rest of the change edits it again.
+  if (!IsEditMode(m->State())) m->Edit();
   const QString category = field->AsString();
   adjustChBoxAfterRangeChange(category);
   const QString code = fld(m, "IS_IU_CODE")->AsString();
