@@ -344,7 +344,7 @@ class ChBoxCellsTest : public IndoorStepTest {
     for (int i = 1; i <= 5; ++i)
       sql << QStringLiteral("INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (%1, 1, 'R%1', 1)").arg(i)
           << QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
-                            "IS_IU_CODE, IS_POWER_MODE) VALUES (%1, %1, 'QJX', 'VRF3PKDM', 'QJX-2.0KVL3', 0)")
+                            "IS_IU_CODE, IS_POWER_MODE) VALUES (%1, %1, 'QJX', 'VRF3PKDM', 'QJX-2.0KVL3', 2)")
                  .arg(i);
     sql << "SET GENERATOR ROOM_ID TO 10" << "SET GENERATOR INDOOR_UNIT_SELECTION_ID TO 10";
     enter(2, 1, sql);
@@ -357,12 +357,12 @@ class ChBoxCellsTest : public IndoorStepTest {
 TEST_F(ChBoxCellsTest, AGroupTakesItsSmallestBoxAndFitsAgainAfterADelete) {
   EXPECT_TRUE(columnVisible("IS_CHBOX_GROUP"));
   EXPECT_TRUE(columnVisible("lkup_CHBox"));
-  // Typing the group number line after line: the group's box grows with it (up to four units the
-  // small box, then the one for eight).
+  // Typing the group number line after line: the group's box grows with it (6 HP and four units,
+  // then 10 HP, then eight units).
   struct Step {
     int line;
     const char* box;  // every line of the group after the step
-  } steps[] = {{1, "XB-6.0R1"}, {2, "XB-6.0R1"}, {3, "XB-6.0R1"}, {4, "XB-6.0R1"}, {5, "XB-6.0R2"}};
+  } steps[] = {{1, "XB-6.0R1"}, {2, "XB-6.0R1"}, {3, "XB-6.0R1"}, {4, "XB-10.0R1"}, {5, "XB-10.0R2"}};
   for (const Step& s : steps) {
     ASSERT_TRUE(lines()->Locate("IS_ID", s.line));
     typeInto("IS_CHBOX_GROUP", "1");
@@ -371,7 +371,7 @@ TEST_F(ChBoxCellsTest, AGroupTakesItsSmallestBoxAndFitsAgainAfterADelete) {
   }
   Form_Draw->grab().save(grabDir() + "/indoor-chbox-groups.png");
 
-  // The box list offers what carries the group: its category, its five units and their power.
+  // The box list offers what carries the group: its category, its five units and 10 HP.
   ASSERT_TRUE(lines()->Locate("IS_ID", 5));
   for (int i = 0; i < grid()->Columns().Count(); ++i)
     if (grid()->Columns()[i]->FieldName() == "lkup_CHBox") grid()->SetSelectedIndex(i);
@@ -389,10 +389,7 @@ TEST_F(ChBoxCellsTest, AGroupTakesItsSmallestBoxAndFitsAgainAfterADelete) {
   EXPECT_TRUE(Form_Selection->ListOpen);
   EXPECT_EQ(DataModule_Selection->ChBoxFilterCategory, "VRF3PKDM");
   EXPECT_EQ(DataModule_Selection->ChBoxFilterMinUnits, 5);
-  double power = 0;
-  for (int l = 1; l <= 5; ++l)
-    power += lines()->Lookup("IS_ID", l, "iu_selected_horse_power").toDouble();
-  EXPECT_DOUBLE_EQ(DataModule_Selection->ChBoxFilterMinCapacity, power);
+  EXPECT_DOUBLE_EQ(DataModule_Selection->ChBoxFilterMinCapacity, 10);
   Form_Draw->grab().save(grabDir() + "/indoor-chbox-list.png");
   QTest::keyClick(editor, Qt::Key_Escape);
   QApplication::processEvents();
@@ -435,7 +432,7 @@ TEST_P(MigrationTest, MigratesTheLinesOfTheCurrentRange) {
          "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, "
          "IS_POWER_MODE) VALUES (1, 1, 9, 'VOR', 'VRF2PKVL', 'VOR-502XKVL', 0)",
          "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, "
-         "IS_POWER_MODE, IS_CHBOX_GROUP, IS_CH_CODE) VALUES (2, 2, 9, 'QJX', 'VRF3PKDM', 'QJX-2.0KVL3', 0, 1, "
+         "IS_POWER_MODE, IS_CHBOX_GROUP, IS_CH_CODE) VALUES (2, 2, 9, 'QJX', 'VRF3PKDM', 'QJX-2.0KVL3', 2, 1, "
          "'XB-6.0R1')",
          "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE) VALUES (3, 9, 1)", "SET GENERATOR ROOM_ID TO 10",
          "SET GENERATOR INDOOR_UNIT_SELECTION_ID TO 10", "SET GENERATOR GROUPS_ID TO 10"});
