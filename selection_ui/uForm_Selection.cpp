@@ -31,6 +31,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/sys/ErrorBoundary.h"
+#include "selection/uCCTP_Autonome.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Groups.h"
@@ -126,6 +127,9 @@ QList<QVariantList> userRows(const QString& sql, const QVariantMap& params, bool
   if (commit) tr->CommitRetaining();
   return rows;
 }
+
+// The stand-alone specification edition has no project to go back to.
+bool standAlone() { return CCTP_Autonome && CCTP_Autonome->Active; }
 
 // Holds a flag for a scope.
 struct Hold {
@@ -416,7 +420,7 @@ void TForm_Selection::FormCreate() {
     if (indexes.IndexOf(QStringLiteral("MemT_Selection_Index_1")) < 0)
       indexes.Add(QStringLiteral("MemT_Selection_Index_1"), QStringLiteral("RO_ID;Not_First_Room;IS_ID"));
   }
-  SectionButtonsEnabled = true;
+  SectionButtonsEnabled = !standAlone();
   CombinationCaption = pm_Combination_Selection->text();
   DeleteCaption = pm_Delete_Line->text();
 }
@@ -474,7 +478,7 @@ void TForm_Selection::LoadTechnologyStep(bool reload) {
   // 3.
   TMemTable* m = d->MemT_Selection;
   if (reload) m->Close();
-  PreviousEnabled = !(SelectionServices().CurrentRevisionId && false);
+  PreviousEnabled = !standAlone();
   setLastUsedStep(7, false);
   d->ClearLineFilter();
   d->UpdateProjectCaption(TCaptionPage::Other);
@@ -515,6 +519,8 @@ void TForm_Selection::LoadTechnologyStep(bool reload) {
   ConfigureColumns(AA_DBGrid_IU_Selection, Mode);
   AA_DBGrid_IU_Selection->SetDataSource(d->DS_MemT_Selection);
   Timer_SetFocus.start();
+  // The groupings step starts again from its first product line.
+  if (Form_Selection_Groups) Form_Selection_Groups->CurrentBit = 0;
 }
 
 void TForm_Selection::takeOverEvents() {
@@ -666,7 +672,7 @@ bool TForm_Selection::IsBusy() const {
   return ListOpen || ColEnterRunning || CombinationsOpen || UnitCountRunning || !d->IsIdle() || d->BatchUpdate ||
          guardType_ || guardCode_ || guardRange_ || guardLoad_ || guardRoom_ || d->Guard_RO_SHORT_NAME ||
          d->Guard_RO_FLOOR || d->Guard_RO_NUMBER_OF_IU || d->Guard_IS_IU_TYPE || d->Guard_IS_IU_CODE ||
-         d->Guard_IS_TECHNOLOGY_CATEGORY;
+         d->Guard_IS_TECHNOLOGY_CATEGORY || d->ChBoxGroupGuard || d->ChBoxCodeGuard;
 }
 
 void TForm_Selection::NextClick(QObject* sender) {
@@ -947,6 +953,7 @@ void TForm_Selection::IS_IU_TYPEChange(TField* field) {
     ranges->SetFiltered(false);
   }
   fld(m, "IS_IU_CODE")->Clear();
+  recheckLineChBoxGroup();
   if (type == QLatin1String("ZQD3") && fld(m, "RO_NUMBER_OF_IU")->AsInteger() == 1) {
     const int room = fld(m, "RO_ID")->AsInteger();
     m->Post();
@@ -994,6 +1001,7 @@ void TForm_Selection::ApplyUnitCodeChange() {
            : d->ConfirmReset(4, 1, 7, text, room, Mode, nullptr, fld(m, "IS_ID")->AsInteger(), 0, d->CurrentTechnology));
   if (confirmed) {
     setLastUsedStep(7, true);
+    if (Mode == 2) recheckLineChBoxGroup();
     ShowTotals();
   } else {
     if (!IsEditMode(m->State())) m->Edit();
@@ -1064,10 +1072,18 @@ void TForm_Selection::IS_TECHNOLOGY_CATEGORYChange(TField* field) {
     }
     if (!guardType_) ShowTotals();
   }
-  if (!d->BatchUpdate && fld(m, "IS_CHBOX_GROUP")->AsInteger() > 0 && DataModule_Reference &&
-      DataModule_Reference->TechnologyUsesChBox(category) &&
-      d->SmallestChBox(fld(m, "IS_CHBOX_GROUP")->AsInteger(), category) != fld(m, "IS_CH_CODE")->AsString())
-    d->CheckChBoxGroupChange(fld(m, "IS_CHBOX_GROUP"));
+  if (!d->BatchUpdate) recheckLineChBoxGroup();
+}
+
+void TForm_Selection::recheckLineChBoxGroup() {
+  TDataModule_Selection* d = dm();
+  TMemTable* m = d->MemT_Selection;
+  const int group = fld(m, "IS_CHBOX_GROUP")->AsInteger();
+  const QString category = fld(m, "IS_TECHNOLOGY_CATEGORY")->AsString();
+  if (group <= 0 || !DataModule_Reference || !DataModule_Reference->TechnologyUsesChBox(category)) return;
+  // Only a box that no longer suits the group is worth a question.
+  if (d->SmallestChBox(group, category) == fld(m, "IS_CH_CODE")->AsString()) return;
+  d->CheckChBoxGroupChange(fld(m, "IS_CHBOX_GROUP"));
 }
 
 void TForm_Selection::adjustChBoxAfterRangeChange(const QString& category) {

@@ -133,6 +133,8 @@ class TForm_Selection : public TForm_Main {
   QString roomResetText() const;
   void reloadSelection(int lineId);
   void adjustChBoxAfterRangeChange(const QString& category);
+  // Fits the current line's box group again when its box no longer suits it.
+  void recheckLineChBoxGroup();
   TDataModule_Selection* dm() const;
   QVariant previousValue(const char* field) const;
   // The values of the current line as they were when the line was entered.
