@@ -357,6 +357,12 @@ class ChBoxCellsTest : public IndoorStepTest {
 TEST_F(ChBoxCellsTest, AGroupTakesItsSmallestBoxAndFitsAgainAfterADelete) {
   EXPECT_TRUE(columnVisible("IS_CHBOX_GROUP"));
   EXPECT_TRUE(columnVisible("lkup_CHBox"));
+  // A box chosen for a line without a group opens a new group for it.
+  ASSERT_TRUE(lines()->Locate("IS_ID", 1));
+  lines()->Edit();
+  lines()->FieldByName("IS_CH_CODE")->SetAsString("XB-6.0R1");  // what the box list writes
+  if (IsEditMode(lines()->State())) lines()->Post();
+  EXPECT_EQ(committed("SELECT IS_CHBOX_GROUP FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 1").toInt(), 1);
   // Typing the group number line after line: the group's box grows with it (6 HP and four units,
   // then 10 HP, then eight units).
   struct Step {
