@@ -31,10 +31,15 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/sys/ErrorBoundary.h"
+#include "selection/uCCTP_Autonome.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
+#include "selection_ui/uForm_Selection_Groups.h"
+#include "selection_ui/uForm_Selection_KELDA.h"
 #include "selection_ui/uForm_Selection_Type.h"
+#include "selection_ui/uForm_selection_Load_Calculation.h"
 #include "selection_ui/uSelectionPages.h"
+#include "selection_ui/uSelectionUiCommon.h"
 
 const TPageClass TForm_Selection::Class = PageClassOf<TForm_Selection>("TForm_Selection", 2, 7, 1, true, "Title_Selection");
 QPointer<TForm_Selection> Form_Selection;
@@ -123,6 +128,9 @@ QList<QVariantList> userRows(const QString& sql, const QVariantMap& params, bool
   return rows;
 }
 
+// The stand-alone specification edition has no project to go back to.
+bool standAlone() { return CCTP_Autonome && CCTP_Autonome->Active; }
+
 // Holds a flag for a scope.
 struct Hold {
   bool& flag;
@@ -178,6 +186,13 @@ QString ClosestUnitCode(const QString& code, const std::function<QString(const Q
     if (!found.isEmpty()) return found;
   }
   return QString();
+}
+
+double RoomLoadShare(double roomKw, int units, double factor) {
+  if (units <= 0) return 0;
+  QString text = FormatFloat(QStringLiteral("#0.000"), factor * roomKw / units);
+  text.replace(u',', u'.');
+  return text.toDouble();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,10 +296,7 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
     }
   }
   g->OnColEnter = [this](TColumn* c) { ColEnter(c); };
-  g->OnDropDown = [this](TColumn*) {
-    ListOpen = true;
-    dm()->ClearLookupFilters();
-  };
+  g->OnDropDown = [this](TColumn* column) { DropDown(column); };
   g->OnCloseUp = [this](TColumn*) {
     dm()->ClearLookupFilters();
     ListOpen = false;
@@ -338,7 +350,9 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
       AA_DBGrid_IU_Selection->SetSelectedIndex(0);
     });
   });
-  connect(pm_Combination_Selection, &QAction::triggered, this, [this] { OpenCombinationsDialog(false); });
+  connect(pm_Combination_Selection, &QAction::triggered, this,
+          [this] { sys::RunInBoundary([this] { OpenCombinationsDialog(false); }); });
+  connect(pm_Load_Calculation, &QAction::triggered, this, [this] { sys::RunInBoundary([this] { LoadCalculationClick(); }); });
   connect(pm_Delete_Line, &QAction::triggered, this, [this] { sys::RunInBoundary([this] { DeleteLine(); }); });
   // The shortcuts work while the grid has the focus.
   for (QAction* a : {pm_Add_Room, pm_Delete_Line}) {
@@ -406,7 +420,7 @@ void TForm_Selection::FormCreate() {
     if (indexes.IndexOf(QStringLiteral("MemT_Selection_Index_1")) < 0)
       indexes.Add(QStringLiteral("MemT_Selection_Index_1"), QStringLiteral("RO_ID;Not_First_Room;IS_ID"));
   }
-  SectionButtonsEnabled = true;
+  SectionButtonsEnabled = !standAlone();
   CombinationCaption = pm_Combination_Selection->text();
   DeleteCaption = pm_Delete_Line->text();
 }
@@ -447,6 +461,7 @@ void TForm_Selection::LoadTechnologyStep(bool reload) {
     sel->Open();
   }
   // 1. The mode and the chosen lines.
+  d->CurrentStep = 7;
   Mode = fld(sel, "SE_MODE")->AsInteger();
   ChosenBits = fld(sel, "SE_SELECTION_TCS")->AsInteger();
   // 2. The line shown last, when still chosen; else the first chosen one.
@@ -463,7 +478,7 @@ void TForm_Selection::LoadTechnologyStep(bool reload) {
   // 3.
   TMemTable* m = d->MemT_Selection;
   if (reload) m->Close();
-  PreviousEnabled = !(SelectionServices().CurrentRevisionId && false);
+  PreviousEnabled = !standAlone();
   setLastUsedStep(7, false);
   d->ClearLineFilter();
   d->UpdateProjectCaption(TCaptionPage::Other);
@@ -504,6 +519,8 @@ void TForm_Selection::LoadTechnologyStep(bool reload) {
   ConfigureColumns(AA_DBGrid_IU_Selection, Mode);
   AA_DBGrid_IU_Selection->SetDataSource(d->DS_MemT_Selection);
   Timer_SetFocus.start();
+  // The groupings step starts again from its first product line.
+  if (Form_Selection_Groups) Form_Selection_Groups->CurrentBit = 0;
   // Entered during a page switch the page is not current yet, so the switches above left the
   // buttons alone: NEXT follows the line shown now.
   UpdateNavigation();
@@ -549,11 +566,16 @@ void TForm_Selection::takeOverEvents() {
   };
   for (const char* name : kLoadFields) {
     TField* f = fld(m, name);
-    f->OnChange = [this](TField* field) { LoadChange(field); };
+    f->OnChange = [this](TField* field) {
+      if (field->FieldName() == QLatin1String("IS_HEAT_LOAD")) dm()->MemT_SelectionIS_HEAT_LOADChange(field);
+      LoadChange(field);
+    };
     f->OnGetText = [](TField* field, QString& text, bool) { text = LoadToText(field->Value()); };
     f->OnSetText = [](TField* field, const QString& text) { field->SetValue(LoadFromText(text)); };
     f->SetDisplayFormat(QStringLiteral("#0"));
   }
+  fld(m, "IS_CHBOX_GROUP")->OnChange = [this](TField* f) { ChBoxGroupChange(f); };
+  fld(m, "IS_CH_CODE")->OnChange = [this](TField* f) { ChBoxCodeChange(f); };
   m->AfterScroll = [this](TDataSet*) {
     TColumn* c = AA_DBGrid_IU_Selection->CurrentColumn();
     if (c && QByteArray(c->FieldName().toLatin1()).contains("_LOAD")) UpdateLoadColumns();
@@ -568,6 +590,8 @@ void TForm_Selection::giveBackEvents() {
   fld(m, "IS_IU_TYPE")->OnChange = [d](TField* f) { d->MemT_SelectionIS_IU_TYPEChange(f); };
   fld(m, "IS_IU_CODE")->OnChange = [d](TField* f) { d->MemT_SelectionIS_IU_CODEChange(f); };
   fld(m, "IS_TECHNOLOGY_CATEGORY")->OnChange = [d](TField* f) { d->MemT_SelectionIS_TECHNOLOGY_CATEGORYChange(f); };
+  fld(m, "IS_CHBOX_GROUP")->OnChange = [d](TField* f) { d->MemT_SelectionIS_CHBOX_GROUPChange(f); };
+  fld(m, "IS_CH_CODE")->OnChange = [d](TField* f) { d->MemT_SelectionIS_CH_CODEChange(f); };
   for (const char* name : {"RO_NUMBER_OF_IU", "RO_SHORT_NAME", "RO_FLOOR"}) fld(m, name)->OnChange = nullptr;
   fld(m, "RO_SHORT_NAME")->OnSetText = nullptr;
   for (const char* name : kLoadFields) {
@@ -577,6 +601,9 @@ void TForm_Selection::giveBackEvents() {
     f->OnSetText = nullptr;
     f->SetDisplayFormat(QStringLiteral("#0.00"));
   }
+  // The heating load keeps the module's own handler: it mirrors the column into the
+  // calculation copy on the other pages too.
+  fld(m, "IS_HEAT_LOAD")->OnChange = [d](TField* f) { d->MemT_SelectionIS_HEAT_LOADChange(f); };
   m->AfterScroll = nullptr;
   m->AfterPost = nullptr;
 }
@@ -591,9 +618,7 @@ void TForm_Selection::SwitchTechnology(int bit) {
   if (bit == 128 || bit == 1024) Panel_Total_HP->setVisible(true);
   Image_Logo->setPixmap(ProductLineLogo(bit & ~(128 | 1024) ? bit & ~(128 | 1024) : bit == 128 ? 4 : 2, true));
   ConfigureColumns(AA_DBGrid_IU_Selection, Mode);
-  const bool chBoxes = d->ChBoxColumnsVisible();
-  setColumn(AA_DBGrid_IU_Selection, "IS_CHBOX_GROUP", chBoxes, 0, -1);
-  setColumn(AA_DBGrid_IU_Selection, "lkup_CHBox", chBoxes, 0, -1);
+  selui::ShowChBoxColumns(AA_DBGrid_IU_Selection);
   AA_DBGrid_IU_Selection->raise();
   if (AA_DBGrid_IU_Selection->isVisible()) AA_DBGrid_IU_Selection->setFocus();
   AA_DBGrid_IU_Selection->SetSelectedIndex(0);
@@ -650,7 +675,7 @@ bool TForm_Selection::IsBusy() const {
   return ListOpen || ColEnterRunning || CombinationsOpen || UnitCountRunning || !d->IsIdle() || d->BatchUpdate ||
          guardType_ || guardCode_ || guardRange_ || guardLoad_ || guardRoom_ || d->Guard_RO_SHORT_NAME ||
          d->Guard_RO_FLOOR || d->Guard_RO_NUMBER_OF_IU || d->Guard_IS_IU_TYPE || d->Guard_IS_IU_CODE ||
-         d->Guard_IS_TECHNOLOGY_CATEGORY;
+         d->Guard_IS_TECHNOLOGY_CATEGORY || d->ChBoxGroupGuard || d->ChBoxCodeGuard;
 }
 
 void TForm_Selection::NextClick(QObject* sender) {
@@ -781,12 +806,7 @@ void TForm_Selection::ChangeUnitCount(TField* field) {
   if (IsEditMode(m->State())) m->Post();
   bool confirmed = true;
   if (n < stored && d->HasGroups(2, nullptr, 0, -1)) {
-    const QString text = SelText("_Text_Room", "Room") + QStringLiteral(" \"") + fld(m, "RO_SHORT_NAME")->AsString() +
-                         QStringLiteral("\" ") +
-                         SelText("_MsgConf_Reset_Group_Selection",
-                                 "is affected to at least one grouping.\nif you change indoor unit assignment in this "
-                                 "room, all the groupings of this room will be reset.\nThis includes outdoor and indoor "
-                                 "unit selection and all drawings. Do you want to continue ?");
+    const QString text = roomResetText();
     confirmed = d->ConfirmReset(1, 1, 7, text, room, Mode, nullptr, 0, 0, d->CurrentTechnology);
   }
   if (!confirmed) {
@@ -821,6 +841,23 @@ void TForm_Selection::ChangeUnitCount(TField* field) {
   m->Locate(QStringLiteral("RO_ID"), room);
 }
 
+QString TForm_Selection::roomResetText() const {
+  return SelText("_Text_Room", "Room") + QStringLiteral(" \"") + fld(dm()->MemT_Selection, "RO_SHORT_NAME")->AsString() +
+         QStringLiteral("\" ") +
+         SelText("_MsgConf_Reset_Group_Selection",
+                 "is affected to at least one grouping.\nif you change indoor unit assignment in this room, all the "
+                 "groupings of this room will be reset.\nThis includes outdoor and indoor unit selection and all "
+                 "drawings. Do you want to continue ?");
+}
+
+void TForm_Selection::reloadSelection(int lineId) {
+  TDataModule_Selection* d = dm();
+  d->ClearLookupFilters();
+  d->LoadSelection(Mode ? Mode : 2);
+  d->ClearLookupFilters();
+  if (lineId > 0) d->MemT_Selection->Locate(QStringLiteral("IS_ID"), lineId);
+}
+
 void TForm_Selection::copyRoomValue(const char* fieldName, const QVariant& value) {
   TDataModule_Selection* d = dm();
   TMemTable* m = d->MemT_Selection;
@@ -847,7 +884,14 @@ void TForm_Selection::RoomNameChange(TField* field) {
   TDataModule_Selection* d = dm();
   if (d->Loading || guardRoom_ || d->Guard_RO_SHORT_NAME || field->AsString().isEmpty()) return;
   Hold g(guardRoom_);
-  copyRoomValue("RO_SHORT_NAME", field->Value());
+  const QString name = field->AsString();
+  copyRoomValue("RO_SHORT_NAME", name);
+  // A room of the centrifugal combination is its grouping: the grouping takes the room's name.
+  if (d->CurrentTechnology == BitOf(TTechnology::Wmb) && Form_Selection_Groups &&
+      fld(d->MemT_Selection, "GR_ID")->AsInteger() > 0) {
+    Form_Selection_Groups->RenameGroup(name);
+    RefreshGrid();
+  }
 }
 
 void TForm_Selection::RoomFloorChange(TField* field) {
@@ -873,7 +917,8 @@ bool TForm_Selection::CheckControlsCompatibility() {
 void TForm_Selection::IS_IU_TYPEChange(TField* field) {
   TDataModule_Selection* d = dm();
   TMemTable* m = d->MemT_Selection;
-  if (!IsVrfLine(d->CurrentTechnology) || !d->IsIdle() || guardType_) return;
+  // Values the page or the module write themselves (guarded) are no user's change.
+  if (!IsVrfLine(d->CurrentTechnology) || !d->IsIdle() || guardType_ || d->Guard_IS_IU_TYPE) return;
   Hold g(guardType_);
   AA_DBGrid_IU_Selection->LockInput();
   const auto unlock = qScopeGuard([this] { AA_DBGrid_IU_Selection->UnlockInput(); });
@@ -911,6 +956,7 @@ void TForm_Selection::IS_IU_TYPEChange(TField* field) {
     ranges->SetFiltered(false);
   }
   fld(m, "IS_IU_CODE")->Clear();
+  recheckLineChBoxGroup();
   if (type == QLatin1String("ZQD3") && fld(m, "RO_NUMBER_OF_IU")->AsInteger() == 1) {
     const int room = fld(m, "RO_ID")->AsInteger();
     m->Post();
@@ -926,7 +972,9 @@ void TForm_Selection::IS_IU_TYPEChange(TField* field) {
 
 void TForm_Selection::IS_IU_CODEChange(TField*) {
   TDataModule_Selection* d = dm();
-  if (!IsVrfLine(d->CurrentTechnology) || !d->IsIdle() || guardCode_ || d->UnitCodeGuard) return;
+  if (!IsVrfLine(d->CurrentTechnology) || !d->IsIdle() || guardCode_ || d->UnitCodeGuard || d->Guard_IS_IU_CODE ||
+      guardRange_)
+    return;
   TMemTable* m = d->MemT_Selection;
   pendingCodeBefore_ = previousValue("IS_IU_CODE").toString();
   pendingPowerBefore_ = previousValue("IS_POWER_MODE").toString();
@@ -956,6 +1004,7 @@ void TForm_Selection::ApplyUnitCodeChange() {
            : d->ConfirmReset(4, 1, 7, text, room, Mode, nullptr, fld(m, "IS_ID")->AsInteger(), 0, d->CurrentTechnology));
   if (confirmed) {
     setLastUsedStep(7, true);
+    if (Mode == 2) recheckLineChBoxGroup();
     ShowTotals();
   } else {
     if (!IsEditMode(m->State())) m->Edit();
@@ -967,7 +1016,7 @@ void TForm_Selection::ApplyUnitCodeChange() {
 
 void TForm_Selection::IS_TECHNOLOGY_CATEGORYChange(TField* field) {
   TDataModule_Selection* d = dm();
-  if (!IsVrfLine(d->CurrentTechnology) || !d->IsIdle() || guardRange_) return;
+  if (!IsVrfLine(d->CurrentTechnology) || !d->IsIdle() || guardRange_ || d->Guard_IS_TECHNOLOGY_CATEGORY) return;
   Hold g(guardRange_);
   TMemTable* m = d->MemT_Selection;
   AA_DBGrid_IU_Selection->LockInput();
@@ -983,10 +1032,14 @@ void TForm_Selection::IS_TECHNOLOGY_CATEGORYChange(TField* field) {
     return;
   }
   setLastUsedStep(7, true);
+  // The reset posted the line: the rest of the change edits it again.
+  if (!IsEditMode(m->State())) m->Edit();
+  const QString category = field->AsString();
+  adjustChBoxAfterRangeChange(category);
   const QString code = fld(m, "IS_IU_CODE")->AsString();
-  if ((Mode != 1 || d->CurrentTechnology != 1) && !code.isEmpty()) {
+  const int bit = d->CurrentTechnology;
+  if ((Mode != 1 || bit == 128 || bit == 1024) && !code.isEmpty()) {
     TMemTable* refs = d->kbmMemTable_IU_Reference;
-    const QString category = field->AsString();
     const auto inRange = [refs, category](const QString& prefix) -> QString {
       const TBookmark mark = refs->GetBookmark();
       QString found;
@@ -1006,19 +1059,91 @@ void TForm_Selection::IS_TECHNOLOGY_CATEGORYChange(TField* field) {
       return found;
     };
     if (inRange(code) != code) {
+      // A migration asked once for all its lines; a single change asks here.
       const bool migrate =
-          !d->BatchUpdate &&
-          ShowMessageDialog(SelText("_MsgConf_Migrate_IU", "Do you also want migrate indoor unit ?"), mtConfirmation,
-                            mbYesNo, 0, 1, mrYes, 0) == mrYes;
+          d->BatchUpdate ? MigrateCarry
+                         : ShowMessageDialog(SelText("_MsgConf_Migrate_IU", "Do you also want migrate indoor unit ?"),
+                                             mtConfirmation, mbYesNo, 0, 1, mrYes, 0) == mrYes;
       const QString closest = migrate ? ClosestUnitCode(code, inRange) : QString();
       d->SetFieldGuarded(m, QStringLiteral("IS_IU_CODE"), d->Guard_IS_IU_CODE, closest, 1);
       if (!closest.isEmpty()) {
         // Keep the power mode of the unit with it.
         d->MemT_SelectionIS_IU_CODEChange(fld(m, "IS_IU_CODE"));
+        if (fld(m, "GR_ID")->AsInteger() > 0)
+          d->ResetGroup(1, fld(m, "RO_ID")->AsInteger(), fld(m, "IS_ID")->AsInteger());
       }
     }
-    ShowTotals();
+    if (!guardType_) ShowTotals();
   }
+  if (!d->BatchUpdate) recheckLineChBoxGroup();
+}
+
+void TForm_Selection::recheckLineChBoxGroup() {
+  TDataModule_Selection* d = dm();
+  TMemTable* m = d->MemT_Selection;
+  const int group = fld(m, "IS_CHBOX_GROUP")->AsInteger();
+  const QString category = fld(m, "IS_TECHNOLOGY_CATEGORY")->AsString();
+  if (group <= 0 || !DataModule_Reference || !DataModule_Reference->TechnologyUsesChBox(category)) return;
+  // Only a box that no longer suits the group is worth a question.
+  if (d->SmallestChBox(group, category) == fld(m, "IS_CH_CODE")->AsString()) return;
+  d->CheckChBoxGroupChange(fld(m, "IS_CHBOX_GROUP"));
+}
+
+void TForm_Selection::adjustChBoxAfterRangeChange(const QString& category) {
+  TDataModule_Selection* d = dm();
+  TMemTable* m = d->MemT_Selection;
+  TIBQuery* boxes = d->IBQ_lkup_CHBox;
+  const QString box = fld(m, "IS_CH_CODE")->AsString();
+  bool offered = false;
+  if (!box.isEmpty()) {
+    d->FilterChBoxes(category, 0, 0);
+    offered = boxes->Locate(QStringLiteral("CH_CODE"), box);
+    d->UnfilterChBoxes();
+  }
+  if (!offered && box.isEmpty()) {
+    if (!fld(m, "IS_CHBOX_GROUP")->IsNull()) d->ClearLineChBox();
+  } else if (!offered && d->BatchUpdate && MigrateCarry) {
+    // The box of the new range that carries at least what the old box carried, else its largest.
+    double oldCapacity = 0;
+    if (DataModule_Reference) {
+      const QVariant v = DataModule_Reference->kbmMemTable_ChBox->Lookup(QStringLiteral("CH_CODE"), box,
+                                                                          QStringLiteral("CH_MAXIMUM_CAPACITY_OF_IU"));
+      oldCapacity = v.isValid() && !v.isNull() ? v.toDouble() : 0;
+    }
+    struct Box {
+      QString code;
+      double capacity;
+      int units;
+    };
+    QList<Box> list;
+    {
+      const auto unfilter = qScopeGuard([d] { d->UnfilterChBoxes(); });
+      d->FilterChBoxes(category, 1, 1.0);
+      for (boxes->First(); !boxes->Eof(); boxes->Next())
+        list << Box{fld(boxes, "CH_CODE")->AsString(), fld(boxes, "CH_MAXIMUM_CAPACITY_OF_IU")->AsFloat(),
+                    fld(boxes, "CH_MAXIMUM_NUMBER_OF_IU")->AsInteger()};
+    }
+    std::stable_sort(list.begin(), list.end(), [](const Box& a, const Box& b) {
+      return a.capacity != b.capacity ? a.capacity < b.capacity : a.units < b.units;
+    });
+    if (list.isEmpty()) {
+      d->ClearLineChBox();
+    } else {
+      QString chosen = list.last().code;
+      for (const Box& b : list)
+        if (b.capacity >= oldCapacity) {
+          chosen = b.code;
+          break;
+        }
+      if (!IsEditMode(m->State())) m->Edit();
+      d->SetFieldGuarded(m, QStringLiteral("IS_CH_CODE"), d->ChBoxCodeGuard, chosen, 32);
+      if (fld(m, "GR_ID")->AsInteger() > 0)
+        d->ResetGroup(1, fld(m, "RO_ID")->AsInteger(), fld(m, "IS_ID")->AsInteger());
+    }
+  }
+  // The box columns follow the lines' ranges (the cells of a line without boxes are locked by
+  // the grid's key-field rule).
+  selui::ShowChBoxColumns(AA_DBGrid_IU_Selection);
 }
 
 void TForm_Selection::LoadChange(TField* field) {
@@ -1099,6 +1224,62 @@ void TForm_Selection::ColEnter(TColumn* column) {
   }
 }
 
+void TForm_Selection::DropDown(TColumn* column) {
+  TDataModule_Selection* d = dm();
+  ListOpen = true;
+  d->ClearLookupFilters();
+  if (!column) return;
+  const QString f = column->FieldName();
+  if (f == QLatin1String("lkup_CHBox")) {
+    // Boxes that carry the line's group; their capacity counts where the units are known.
+    selui::FilterChBoxListForLine(Mode == 2);
+    return;
+  }
+  static const QStringList filteredLists = {"lkup_Picture", "lkup_Range_Load", "lkup_Range_Reference",
+                                            "lkup_IU_Reference"};
+  if (!filteredLists.contains(f)) return;
+  if (TField* field = column->GetField(); field && field->LookupDataSet()) field->LookupDataSet()->SetFiltered(true);
+}
+
+void TForm_Selection::ChBoxGroupChange(TField* field) {
+  TDataModule_Selection* d = dm();
+  if (d->ChBoxGroupGuard || d->ChBoxCodeGuard || !d->IsIdle()) {
+    d->MemT_SelectionIS_CHBOX_GROUPChange(field);
+    return;
+  }
+  AA_DBGrid_IU_Selection->LockInput();
+  const auto unlock = qScopeGuard([this] { AA_DBGrid_IU_Selection->UnlockInput(); });
+  d->CheckChBoxGroupChange(field);
+}
+
+void TForm_Selection::ChBoxCodeChange(TField* field) {
+  TDataModule_Selection* d = dm();
+  if (d->ChBoxCodeGuard || !d->IsIdle()) {
+    d->MemT_SelectionIS_CH_CODEChange(field);
+    return;
+  }
+  AA_DBGrid_IU_Selection->LockInput();
+  const auto unlock = qScopeGuard([this] { AA_DBGrid_IU_Selection->UnlockInput(); });
+  d->CheckChBoxCodeChange(field);
+}
+
+void TForm_Selection::RecheckChBoxGroups(const QStringList& groups) {
+  TDataModule_Selection* d = dm();
+  TMemTable* m = d->MemT_Selection;
+  if (groups.isEmpty() || !m->Active()) return;
+  const int current = m->IsEmpty() ? 0 : fld(m, "IS_ID")->AsInteger();
+  for (const QString& text : groups) {
+    const int group = text.toInt();
+    if (group <= 0 || !m->Locate(QStringLiteral("IS_CHBOX_GROUP"), group)) continue;
+    const QString category = fld(m, "IS_TECHNOLOGY_CATEGORY")->AsString();
+    if (!DataModule_Reference || !DataModule_Reference->TechnologyUsesChBox(category)) continue;
+    // Only a box that no longer suits the group is worth a question.
+    if (d->SmallestChBox(group, category) == fld(m, "IS_CH_CODE")->AsString()) continue;
+    d->CheckChBoxGroupChange(fld(m, "IS_CHBOX_GROUP"));
+  }
+  if (current > 0) m->Locate(QStringLiteral("IS_ID"), current);
+}
+
 void TForm_Selection::KeyDown(int& key, Qt::KeyboardModifiers shift) {
   if (IsBusy()) {
     key = 0;
@@ -1138,10 +1319,14 @@ void TForm_Selection::DeleteLine() {
   const int bit = d->CurrentTechnology;
   const int room = fld(m, "RO_ID")->AsInteger();
   const int line = fld(m, "IS_ID")->AsInteger();
-  const auto deleteLineRows = [d, m](int id) {
+  QStringList chGroups;  // the box groups of the deleted lines
+  const auto storedRoom = [](int roomId) {
+    return !userRows(QStringLiteral("SELECT RO_ID FROM ROOM WHERE RO_ID = :RO_ID"), {{QStringLiteral("RO_ID"), roomId}})
+                .isEmpty();
+  };
+  const auto deleteLineRows = [d, m, &chGroups](int id) {
     userRows(QStringLiteral("DELETE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = :IS_ID"), {{QStringLiteral("IS_ID"), id}});
-    if (d->kbmMemTable_Calc_Selection->Locate(QStringLiteral("IS_ID"), id)) d->kbmMemTable_Calc_Selection->Delete();
-    if (m->Locate(QStringLiteral("IS_ID"), id)) m->Delete();
+    if (m->Locate(QStringLiteral("IS_ID"), id)) d->DeleteCurrentLine(&chGroups);
   };
   const auto deleteRoomCopies = [](int roomId) {
     for (const char* t : {"LOAD_CALCULATION_3_ROOM", "LOAD_CALCULATION_2_ROOM", "LOAD_CALCULATION_1_ROOM"})
@@ -1149,34 +1334,46 @@ void TForm_Selection::DeleteLine() {
                {{QStringLiteral("RO_ID"), roomId}}, true);
   };
   if (IsPackagedBit(bit)) {
-    // The whole combination: every line of the line's grouping.
-    const QVariant group = fld(m, "GR_ID")->Value();
+    // The whole combination: every line of the line's grouping (the line alone without one).
+    const int group = fld(m, "GR_ID")->AsInteger();
+    if (group > 0 && d->HasGroups(5, nullptr, group, bit) &&
+        !d->ConfirmReset(3, 0, 7, QString(), room, Mode, nullptr, line, group, bit))
+      return;
     setLastUsedStep(7, true);
     QList<QPair<int, int>> lines;
     {
       TControlsDisabler off(m);
       for (m->First(); !m->Eof(); m->Next())
-        if (fld(m, "GR_ID")->Value() == group) lines << qMakePair(fld(m, "IS_ID")->AsInteger(), fld(m, "RO_ID")->AsInteger());
+        if (group > 0 ? fld(m, "GR_ID")->AsInteger() == group : fld(m, "IS_ID")->AsInteger() == line)
+          lines << qMakePair(fld(m, "IS_ID")->AsInteger(), fld(m, "RO_ID")->AsInteger());
     }
-    for (auto [id, roomId] : lines) {
-      deleteRoomCopies(roomId);
-      deleteLineRows(id);
-      userRows(QStringLiteral("DELETE FROM ROOM WHERE RO_ID = :RO_ID AND NOT EXISTS (SELECT 1 FROM "
-                              "INDOOR_UNIT_SELECTION I WHERE I.RO_ID = :RO_ID)"),
-               {{QStringLiteral("RO_ID"), roomId}});
+    {
+      TControlsDisabler off(m);
+      for (auto [id, roomId] : lines) {
+        if (!storedRoom(roomId)) {
+          if (m->Locate(QStringLiteral("IS_ID"), id)) d->DeleteCurrentLine(&chGroups);
+          continue;
+        }
+        deleteRoomCopies(roomId);
+        userRows(QStringLiteral("DELETE FROM INDOOR_UNIT_SELECTION WHERE RO_ID = :RO_ID AND %1")
+                     .arg(group > 0 ? QStringLiteral("GR_ID = :ID") : QStringLiteral("IS_ID = :ID")),
+                 {{QStringLiteral("RO_ID"), roomId}, {QStringLiteral("ID"), group > 0 ? group : id}});
+        if (m->Locate(QStringLiteral("IS_ID"), id)) d->DeleteCurrentLine(&chGroups);
+        // A room the combination made has nothing left to hold.
+        userRows(QStringLiteral("DELETE FROM ROOM WHERE RO_ID = :RO_ID AND NOT EXISTS (SELECT 1 FROM "
+                                "INDOOR_UNIT_SELECTION I WHERE I.RO_ID = :RO_ID)"),
+                 {{QStringLiteral("RO_ID"), roomId}});
+      }
+      d->DeleteOrphanGroups();
+      DataModule_Main->IBTransaction_User->CommitRetaining();
     }
-    DataModule_Main->IBTransaction_User->CommitRetaining();
+    reloadSelection(0);
     RefreshGrid();
     UpdateNextButton(0);
     return;
   }
   if (d->HasGroups(2, nullptr, 0, -1)) {
-    const QString text = SelText("_Text_Room", "Room") + QStringLiteral(" \"") + fld(m, "RO_SHORT_NAME")->AsString() +
-                         QStringLiteral("\" ") +
-                         SelText("_MsgConf_Reset_Group_Selection",
-                                 "is affected to at least one grouping.\nif you change indoor unit assignment in this "
-                                 "room, all the groupings of this room will be reset.\nThis includes outdoor and indoor "
-                                 "unit selection and all drawings. Do you want to continue ?");
+    const QString text = roomResetText();
     if (!d->ConfirmReset(1, 1, 7, text, room, Mode, nullptr, 0, 0, bit)) return;
   }
   setLastUsedStep(7, true);
@@ -1222,15 +1419,88 @@ void TForm_Selection::DeleteLine() {
     userRows(QStringLiteral("DELETE FROM ROOM WHERE RO_ID = :RO_ID"), {{QStringLiteral("RO_ID"), room}});
   }
   DataModule_Main->IBTransaction_User->CommitRetaining();
+  RecheckChBoxGroups(chGroups);
   RefreshGrid();
   UpdateNextButton(0);
 }
 
 void TForm_Selection::OpenCombinationsDialog(bool requireColumn) {
-  // The combinations dialog belongs to the packaged lines' own step; until it exists there is
-  // nothing to open.
-  if (!IsPackagedBit(dm()->CurrentTechnology) || CombinationsOpen) return;
+  TDataModule_Selection* d = dm();
+  const int bit = d->CurrentTechnology;
+  if (!IsPackagedBit(bit) || CombinationsOpen || !Form_Draw) return;
   if (requireColumn && !AA_DBGrid_IU_Selection->CurrentColumn()) return;
+  Hold open(CombinationsOpen);
+  TMemTable* m = d->MemT_Selection;
+  if (m->Active() && IsEditMode(m->State())) m->Post();
+  TForm_Infos infos(TForm_Params{QVariant(), bit});
+  if (Form_Draw->ShowModalForm(Form_Selection_KELDA, this, &infos) != QDialog::Accepted) return;
+  const QString outdoorUnit = infos.Result<QString>(0);
+  if (outdoorUnit.isEmpty()) return;
+  CombinationLineId = m->Active() && !m->IsEmpty() ? fld(m, "IS_ID")->AsInteger() : 0;
+  const QStringList added = d->ApplyCombination(outdoorUnit);
+  // Without a line to come back to, the combination's first line is shown.
+  reloadSelection(CombinationLineId > 0 ? CombinationLineId : added.value(0).toInt());
+  EmptyLine[bit] = m->IsEmpty();
+  UpdateNextButton(1);
+  ShowTotals();
+}
+
+void TForm_Selection::LoadCalculationClick() {
+  TDataModule_Selection* d = dm();
+  const int bit = d->CurrentTechnology;
+  if (bit != 1 && bit != 2 && bit != 4 && bit != 128 && bit != 1024) return;
+  TMemTable* m = d->MemT_Selection;
+  if (!m->Active() || m->IsEmpty() || fld(m, "RO_ID")->AsInteger() <= 0) return;
+  AA_DBGrid_IU_Selection->LockInput();
+  const auto unlock = qScopeGuard([this] { RefreshGrid(); });
+  if (d->HasGroups(2, nullptr, 0, -1) &&
+      !d->ConfirmReset(1, 1, 7, roomResetText(), fld(m, "RO_ID")->AsInteger(), Mode, nullptr, 0, 0, bit))
+    return;
+  OpenLoadCalculation();
+}
+
+void TForm_Selection::OpenLoadCalculation() {
+  TDataModule_Selection* d = dm();
+  TMemTable* m = d->MemT_Selection;
+  if (!Form_Draw || !m->Active() || m->IsEmpty()) return;
+  const int room = fld(m, "RO_ID")->AsInteger();
+  TControlsDisabler off(m);
+  TBookmarkKeeper position(m);
+  const bool keptCalc = m->AutoCalcFields();
+  m->SetAutoCalcFields(false);
+  const auto calcBack = qScopeGuard([m, keptCalc] { m->SetAutoCalcFields(keptCalc); });
+  Hold guard(guardLoad_);
+
+  TForm_Infos infos(TForm_Params{room});
+  infos.Results = {QVariant::fromValue(TRoomLoadTotals{-1, -1})};
+  if (Form_Draw->ShowModalForm(Form_selection_Load_Calculation, this, &infos) != QDialog::Accepted) return;
+  if (d->CurrentTechnology != 1) return;
+  const TRoomLoadTotals totals = infos.Result<TRoomLoadTotals>(0);
+  if (!m->Locate(QStringLiteral("RO_ID;Not_First_Room"), QVariantList{room, false})) return;
+  const int units = fld(m, "RO_NUMBER_OF_IU")->AsInteger();
+  if (units == 0) return;
+  TIBQuery* sel = d->IBQ_Selection;
+  const bool sensible = fld(sel, "SE_USE_SENSIBLE_CF")->AsString() == QLatin1String("1");
+  const double factor = sensible && DataModule_Reference
+                            ? DataModule_Reference->GetAverageSensibleFactor(QStringLiteral("VRF2P"),
+                                                                             fld(sel, "SE_FAN_SPEED")->AsInteger())
+                            : 1.0;
+  QList<int> ids;
+  for (m->First(); !m->Eof(); m->Next())
+    if (fld(m, "RO_ID")->AsInteger() == room) ids << fld(m, "IS_ID")->AsInteger();
+  for (int id : ids) {
+    if (!m->Locate(QStringLiteral("IS_ID"), id)) continue;
+    m->Edit();
+    if (totals.HeatingKw != -1) fld(m, "IS_HEAT_LOAD")->SetAsFloat(RoomLoadShare(totals.HeatingKw, units));
+    if (totals.CoolingKw != -1) {
+      TField* set = fld(m, sensible ? "IS_SENSIBLE_COOLING_LOAD" : "IS_TOTAL_COOLING_LOAD");
+      TField* cleared = fld(m, sensible ? "IS_TOTAL_COOLING_LOAD" : "IS_SENSIBLE_COOLING_LOAD");
+      set->SetAsFloat(RoomLoadShare(totals.CoolingKw, units, sensible ? factor : 1.0));
+      cleared->Clear();
+    }
+    m->Post();
+  }
+  setLastUsedStep(7, true);
 }
 
 void TForm_Selection::MigrateRange(const QString& target) {
@@ -1239,39 +1509,67 @@ void TForm_Selection::MigrateRange(const QString& target) {
   if (!m->Active() || m->IsEmpty()) return;
   const QString source = fld(m, "IS_TECHNOLOGY_CATEGORY")->AsString();
   if (source == target) return;
-  Hold batch(d->BatchUpdate);
+  const bool sourceBoxes = DataModule_Reference && DataModule_Reference->TechnologyUsesChBox(source);
+  const bool targetBoxes = DataModule_Reference && DataModule_Reference->TechnologyUsesChBox(target);
+  const int current = fld(m, "IS_ID")->AsInteger();
+  d->BatchUpdate = true;
+  d->KeepDrawings = sourceBoxes == targetBoxes;
+  const auto done = qScopeGuard([this, d, m, current] {
+    d->BatchUpdate = false;
+    d->KeepDrawings = false;
+    d->ChBoxGroupGuard = false;
+    d->ChBoxCodeGuard = false;
+    MigrateCarry = false;
+    if (m->Active()) m->Locate(QStringLiteral("IS_ID"), current);
+    RefreshGrid();
+  });
   if (d->HasGroups(0, nullptr, 0, d->CurrentTechnology) &&
       ShowMessageDialog(SelText("_MsgConf_Erase_Group_Type", "Warning ! If you change the type of selection, all your "
                                                               "groupings will be deleted."),
                         mtConfirmation, mbYesNo, 0, 2, mrYes, 0) != mrYes)
     return;
-  const int current = fld(m, "IS_ID")->AsInteger();
+  MigrateCarry = ShowMessageDialog(SelText("_MsgConf_Migrate_IU_CHBox", "Do you also want migrate indoor units and CH "
+                                                                         "boxes ?"),
+                                   mtConfirmation, mbYesNo, 0, 1, mrYes, 0) == mrYes;
+  BeginWaitCursor();
+  const auto cursor = qScopeGuard([] { EndWaitCursor(); });
   QList<int> ids;
   {
     TControlsDisabler off(m);
     for (m->First(); !m->Eof(); m->Next())
       if (fld(m, "IS_TECHNOLOGY_CATEGORY")->AsString() == source) ids << fld(m, "IS_ID")->AsInteger();
   }
-  const bool usesBoxes = DataModule_Reference && DataModule_Reference->TechnologyUsesChBox(target);
+  // The category hook runs for each line; the box hooks stay off.
+  d->ChBoxGroupGuard = true;
+  d->ChBoxCodeGuard = true;
   for (int id : ids) {
     if (!m->Locate(QStringLiteral("IS_ID"), id)) continue;
     m->Edit();
     fld(m, "IS_TECHNOLOGY_CATEGORY")->SetAsString(target);
-    if (!usesBoxes) {
+    if (!targetBoxes) {
       fld(m, "IS_CHBOX_GROUP")->Clear();
       fld(m, "IS_CH_CODE")->Clear();
     }
     m->Post();
   }
-  m->Locate(QStringLiteral("IS_ID"), current);
-  RefreshGrid();
+  // Resets of single lines closed the groupings.
+  if (!d->IBQ_Groups->Active()) {
+    d->RefreshGroups();
+    d->RefreshGroupLookup();
+  }
 }
 
 void TForm_Selection::PopupMenu_GridPopup() {
   TDataModule_Selection* d = dm();
   TMemTable* m = d->MemT_Selection;
-  delete pm_Extra;
-  pm_Extra = nullptr;
+  if (pm_Extra) {
+    // The migration item is its sub-menu's own action.
+    if (QMenu* sub = pm_Extra->menu<QMenu*>())
+      delete sub;
+    else
+      delete pm_Extra;
+    pm_Extra = nullptr;
+  }
   const int bit = d->CurrentTechnology;
   const bool noLine = !m->Active() || m->IsEmpty() || fld(m, "IS_ID")->AsInteger() == 0;
   const bool vrf = IsVrfLine(bit);
@@ -1290,8 +1588,9 @@ void TForm_Selection::PopupMenu_GridPopup() {
     pm_Combination_Selection->setText(CombinationCaption);
     pm_Delete_Line->setText(DeleteCaption);
     if (bit == 1) {
-      pm_Extra = new QMenu(SelText("_Text_Migration", "Migration to..."), PopupMenu_Grid);
-      pm_Extra->setObjectName("pm_Migration");
+      auto* migration = new QMenu(SelText("_Text_Migration", "Migration to..."), PopupMenu_Grid);
+      migration->setObjectName("pm_Migration");
+      pm_Extra = migration->menuAction();
       TIBQuery* ranges = Mode == 1 ? d->IBQ_lkup_Range_Load : d->IBQ_lkup_Range_Reference;
       if (!ranges->Active()) ranges->Open();
       ranges->SetFiltered(true);
@@ -1300,12 +1599,12 @@ void TForm_Selection::PopupMenu_GridPopup() {
         const QString code = fld(ranges, "TC_CODE")->AsString();
         if (seen.contains(code)) continue;
         seen << code;
-        QAction* a = pm_Extra->addAction(fld(ranges, "TC_SHORT_NAME")->AsString());
+        QAction* a = migration->addAction(fld(ranges, "TC_SHORT_NAME")->AsString());
         a->setObjectName(code);
         connect(a, &QAction::triggered, this, [this, code] { sys::RunInBoundary([this, code] { MigrateRange(code); }); });
       }
       ranges->SetFiltered(false);
-      PopupMenu_Grid->insertMenu(pm_Separator2, pm_Extra);
+      PopupMenu_Grid->insertMenu(pm_Separator2, migration);
     }
   } else {
     pm_Add_Room->setVisible(false);
@@ -1316,6 +1615,16 @@ void TForm_Selection::PopupMenu_GridPopup() {
     if (!group.isEmpty()) {
       const QString suffix = QStringLiteral(" : \"") + group + u'"';
       pm_Delete_Line->setText(SelText("_Text_Group_Clear_Group", "Clear Grouping") + suffix);
+      pm_Extra = new QAction(SelText("_Text_Group_Rename_Group", "Rename") + suffix, PopupMenu_Grid);
+      pm_Extra->setObjectName("pm_Rename_Group");
+      connect(pm_Extra, &QAction::triggered, this, [this] {
+        sys::RunInBoundary([this] {
+          if (!Form_Selection_Groups) return;
+          Form_Selection_Groups->RenameCurrentGroup();
+          RefreshGrid();
+        });
+      });
+      PopupMenu_Grid->insertAction(pm_Separator2, pm_Extra);
     } else {
       pm_Delete_Line->setText(DeleteCaption);
     }

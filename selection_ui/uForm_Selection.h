@@ -33,6 +33,8 @@ QVariant LoadFromText(const QString& watts);
 // "H", then up to its first "X", then model-size; the first that `offered` finds (as a prefix)
 // is the answer; empty when none.
 QString ClosestUnitCode(const QString& code, const std::function<QString(const QString& prefix)>& offered);
+// A room's load (kW) spread over its units, times a factor, to 3 decimals (as "#0.000" shows it).
+double RoomLoadShare(double roomKw, int units, double factor = 1.0);
 
 class TForm_Selection : public TForm_Main {
   Q_OBJECT
@@ -57,7 +59,7 @@ class TForm_Selection : public TForm_Main {
   QAction* pm_Delete_Line = nullptr;
   QAction* pm_Separator1 = nullptr;
   QAction* pm_Separator2 = nullptr;
-  QMenu* pm_Extra = nullptr;  // the item built at the last popup
+  QAction* pm_Extra = nullptr;  // the item built at the last popup (migration or rename)
   QTimer Timer_SetFocus;
   QTimer Timer_Event_Change_IS_IU_CODE;
 
@@ -68,6 +70,10 @@ class TForm_Selection : public TForm_Main {
   QMap<int, bool> LeavingLine;
   QMap<int, bool> EmptyLine;
   bool UnitCountRunning = false;
+  // While a migration runs: carry the lines' units and change-over boxes over to the new range.
+  bool MigrateCarry = false;
+  // The line that was current when the combinations dialog was opened.
+  int CombinationLineId = 0;
   QString CombinationCaption, DeleteCaption;
 
   void FormCreate() override;
@@ -86,6 +92,9 @@ class TForm_Selection : public TForm_Main {
   void ChangeUnitCount(TField* field);
   void DeleteLine();
   void OpenCombinationsDialog(bool requireColumn);
+  // The menu's "Room simple load calculation": asks about the room's calculated groupings first.
+  void LoadCalculationClick();
+  void OpenLoadCalculation();
   void MigrateRange(const QString& targetCategory);
   void PopupMenu_GridPopup();
   void RefreshGrid();
@@ -110,12 +119,22 @@ class TForm_Selection : public TForm_Main {
   void UpdateLoadColumns();
   bool CheckControlsCompatibility();
   void ColEnter(TColumn* column);
+  void DropDown(TColumn* column);
+  void ChBoxGroupChange(TField* field);
+  void ChBoxCodeChange(TField* field);
+  // Fits the box of each change-over-box group again to the lines that still carry it.
+  void RecheckChBoxGroups(const QStringList& groups);
   void KeyDown(int& key, Qt::KeyboardModifiers shift);
 
  private:
   void takeOverEvents();
   void giveBackEvents();
   void copyRoomValue(const char* fieldName, const QVariant& value);
+  QString roomResetText() const;
+  void reloadSelection(int lineId);
+  void adjustChBoxAfterRangeChange(const QString& category);
+  // Fits the current line's box group again when its box no longer suits it.
+  void recheckLineChBoxGroup();
   TDataModule_Selection* dm() const;
   QVariant previousValue(const char* field) const;
   // The values of the current line as they were when the line was entered.

@@ -553,7 +553,8 @@ void TForm_Selection_Groups::RenameGroup(const QString& wanted) {
   g->Post();
   Save(true);
   sel->RefreshGroupLookup();
-  RefreshGroupsPage();
+  // Renamed from another page (the indoor-unit step): that page keeps its own product line.
+  if (Form_Draw && Form_Draw->CurrentPage == this) RefreshGroupsPage();
 }
 
 void TForm_Selection_Groups::RenameCurrentGroup() {

@@ -280,27 +280,10 @@ void TForm_Selection_Outdoor_Unit::FormCreate() {
     TDataModule_Selection* sel = DataModule_Selection;
     if (!sel || !column) return;
     sel->ClearLookupFilters();
-    TDataSet* line = sel->MemT_Selection;
-    if (column->FieldName() == QLatin1String("lkup_IU_Reference")) {
+    if (column->FieldName() == QLatin1String("lkup_IU_Reference"))
       sel->kbmMemTable_IU_Reference->SetFiltered(true);
-    } else if (column->FieldName() == QLatin1String("lkup_CHBox")) {
-      const QString category = line->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
-      int units = std::numeric_limits<int>::max();
-      double capacity = 0;
-      if (DataModule_Reference && DataModule_Reference->TechnologyUsesChBox(category)) {
-        if (line->FieldByName(S("IS_CHBOX_GROUP"))->AsInteger() > 0) {
-          QVariant v;
-          sel->GetChBoxGroupInfo(2, -1, v);
-          capacity = v.toDouble();
-          sel->GetChBoxGroupInfo(1, -1, v);
-          units = v.toInt();
-        } else {
-          capacity = line->FieldByName(S("iu_selected_horse_power"))->AsFloat();
-          units = 1;
-        }
-      }
-      sel->FilterChBoxes(category, units, capacity);
-    }
+    else if (column->FieldName() == QLatin1String("lkup_CHBox"))
+      selui::FilterChBoxListForLine(true);
   };
   AA_DBGrid_Selection_Calculation_IU->OnCloseUp = [](TColumn*) {
     if (DataModule_Selection) DataModule_Selection->ClearLookupFilters();

@@ -1,10 +1,14 @@
 #include "selection_ui/uSelectionUiCommon.h"
 
+#include <limits>
+
 #include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uTechnology.h"
 #include "app/ui/uForm_Ancestor.h"
 #include "platform/data/TDataSet.h"
+#include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"
 
 namespace selui {
@@ -76,6 +80,30 @@ void ShowChBoxColumns(TAA_DBGrid* grid) {
     c->SetVisible(shown);
     if (shown) c->SetWidth(40);
   }
+}
+
+void FilterChBoxListForLine(bool withCapacity) {
+  TDataModule_Selection* sel = DataModule_Selection;
+  if (!sel) return;
+  TDataSet* line = sel->MemT_Selection;
+  const QString category = line->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
+  int units = std::numeric_limits<int>::max();
+  double capacity = 0;
+  if (DataModule_Reference && DataModule_Reference->TechnologyUsesChBox(category)) {
+    QVariant v;
+    if (line->FieldByName(S("IS_CHBOX_GROUP"))->AsInteger() > 0) {
+      sel->GetChBoxGroupInfo(1, -1, v);
+      units = v.toInt();
+      if (withCapacity) {
+        sel->GetChBoxGroupInfo(2, -1, v);
+        capacity = v.toDouble();
+      }
+    } else {
+      units = 1;
+      if (withCapacity) capacity = line->FieldByName(S("iu_selected_horse_power"))->AsFloat();
+    }
+  }
+  sel->FilterChBoxes(category, units, capacity);
 }
 
 QString ProductLineName(int bit) {

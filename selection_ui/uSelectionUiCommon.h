@@ -29,6 +29,10 @@ void UseNarrowFont(TAA_DBGrid* grid);
 void SetLineIndex(TDataSet* lines);
 // The change-over-box columns shown (with their widths) only when the selection uses boxes.
 void ShowChBoxColumns(TAA_DBGrid* grid);
+// Filters the change-over-box list for the current line: boxes of its category that carry its
+// box group (or the line alone), and, with `withCapacity`, the group's (or line's) horse power.
+// A category without boxes offers none.
+void FilterChBoxListForLine(bool withCapacity);
 // The product line's name shown beside the page's title.
 QString ProductLineName(int bit);
 // The page of a step of the selection section, or null.

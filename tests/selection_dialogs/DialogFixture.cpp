@@ -4,6 +4,7 @@
 
 #include "platform/data/TDataSet.h"
 #include "selection/uSelection_Sql.h"
+#include "tests/support/GridClicks.h"
 
 namespace qvtest {
 
@@ -19,12 +20,7 @@ void DialogTest::TearDown() {
   SelectionTest::TearDown();
 }
 
-void DialogTest::ClickCell(TAA_DBGrid* grid, const QString& field, int recNo) {
-  TDataSet* data = grid->GetDataSource()->DataSet();
-  const int col = ColumnByFieldName(grid, field)->Index() + grid->IndicatorOffset();
-  const int row = grid->TitleOffset() + recNo - (data->RecNo() - grid->DataLink()->ActiveRecord());
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->GetCellBounds(col, row).center());
-}
+void DialogTest::ClickCell(TAA_DBGrid* grid, const QString& field, int recNo) { ClickGridCell(grid, field, recNo); }
 
 void DialogTest::Activate(QWidget* dialog) {
   QApplication::setActiveWindow(dialog);

@@ -2,11 +2,12 @@
 // window, driven by keys and clicks on the started program.
 #include <QMenu>
 
-#include "tests/selection_ui/SelectionUiFixture.h"
+#include "tests/selection_ui/IndoorStepFixture.h"
 
 namespace {
 
 using qvtest::grabDir;
+using qvtest::IndoorStepTest;
 using qvtest::SelectionUiTest;
 
 TEST(SelectionGridTexts, LoadsAreEnteredInWattsAndStoredInKilowatts) {
@@ -47,38 +48,6 @@ TEST(SelectionGridTexts, TheClosestUnitOfANewRange) {
   for (const Case& c : cases)
     EXPECT_EQ(ClosestUnitCode(QString::fromLatin1(c.code), offered), QString::fromLatin1(c.closest)) << c.code;
 }
-
-class IndoorStepTest : public SelectionUiTest {
- protected:
-  // Stores the selection and opens the indoor-unit step.
-  void enter(int mode, int bits, const QStringList& sql = {}) {
-    storeSelection(mode, bits);
-    if (!sql.isEmpty()) qvtest::AppDbTest::Exec(user(), sql);
-    openTypePage();
-    next();
-    ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data()) << dialogs.join('|').toStdString();
-    QTest::qWait(150);  // the focus timer
-  }
-  int visibleLines() const {
-    int n = 0;
-    TMemTable* m = lines();
-    const TBookmark mark = m->GetBookmark();
-    for (m->First(); !m->Eof(); m->Next()) ++n;
-    if (m->BookmarkValid(mark)) m->GotoBookmark(mark);
-    return n;
-  }
-  bool goToRoomLine(int index) {
-    TMemTable* m = lines();
-    m->First();
-    for (int i = 0; i < index && !m->Eof(); ++i) m->Next();
-    return !m->Eof();
-  }
-  bool columnVisible(const char* field) const {
-    for (int i = 0; i < grid()->Columns().Count(); ++i)
-      if (grid()->Columns()[i]->FieldName() == QLatin1String(field)) return grid()->Columns()[i]->GetVisible();
-    return false;
-  }
-};
 
 TEST_F(IndoorStepTest, AFreshTessalySelectionStartsWithOneRoomAndCountsFollowTheUnitCount) {
   enter(2, 1);

@@ -1,0 +1,82 @@
+#pragma once
+// The indoor-unit step opened on a stored selection, with helpers that read its grid and answer
+// the questions it asks.
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+#include "tests/selection_ui/SelectionUiFixture.h"
+
+namespace qvtest {
+
+class IndoorStepTest : public SelectionUiTest {
+ protected:
+  // Stores the selection and opens the indoor-unit step.
+  void enter(int mode, int bits, const QStringList& sql = {}) {
+    storeSelection(mode, bits);
+    if (!sql.isEmpty()) qvtest::AppDbTest::Exec(user(), sql);
+    openTypePage();
+    next();
+    ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data()) << dialogs.join('|').toStdString();
+    QTest::qWait(150);  // the focus timer
+  }
+  int visibleLines() const {
+    int n = 0;
+    TMemTable* m = lines();
+    const TBookmark mark = m->GetBookmark();
+    for (m->First(); !m->Eof(); m->Next()) ++n;
+    if (m->BookmarkValid(mark)) m->GotoBookmark(mark);
+    return n;
+  }
+  bool goToRoomLine(int index) {
+    TMemTable* m = lines();
+    m->First();
+    for (int i = 0; i < index && !m->Eof(); ++i) m->Next();
+    return !m->Eof();
+  }
+  bool columnVisible(const char* field) const {
+    for (int i = 0; i < grid()->Columns().Count(); ++i)
+      if (grid()->Columns()[i]->FieldName() == QLatin1String(field)) return grid()->Columns()[i]->GetVisible();
+    return false;
+  }
+  // The answers of the next message dialogs, in order (Yes, No, OK...); later ones get the default.
+  void answerNext(const std::vector<int>& results) {
+    answerer.Sequence.resize(answerer.Shown);
+    for (auto& a : answerer.Sequence)
+      if (!a) a = answerer.Default;
+    for (int r : results) answerer.Sequence.push_back(MessageDialogAnswerer::Close(r));
+  }
+  // Runs `action` on the dialog of class D once it runs modally (looked for every 20 ms for at
+  // most 5 s; a later call replaces a wait still running); `seen` counts the dialogs met.
+  template <class D>
+  void whenDialog(std::function<void(D*)> action) {
+    delete waiting_;
+    auto* timer = new QTimer(Form_Draw);
+    waiting_ = timer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, tries, action] {
+      D* d = qobject_cast<D*>(QApplication::activeModalWidget());
+      if (!d && ++*tries < 250) return;
+      timer->stop();
+      timer->deleteLater();
+      if (!d) return;
+      ++seen;
+      QApplication::setActiveWindow(d);
+      d->activateWindow();
+      QTest::qWaitForWindowActive(d, 1000);
+      action(d);
+    });
+    timer->start(20);
+  }
+  static void press(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QApplication::processEvents();
+  }
+  int seen = 0;
+  QPointer<QTimer> waiting_;
+  // The texts of the message dialogs shown since `from`.
+  QStringList dialogsSince(int from) const { return dialogs.mid(from); }
+};
+
+}  // namespace qvtest

@@ -1,0 +1,20 @@
+#pragma once
+// Clicks on a data grid's cells as a user does, for the widget tests of any page or dialog.
+#include <QTest>
+
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "platform/data/TDataSet.h"
+#include "platform/data/TDataSource.h"
+
+namespace qvtest {
+
+// A click in the middle of a grid cell: the column of the field, the record's row on screen
+// (recNo counted from 1 as the data set counts them).
+inline void ClickGridCell(TAA_DBGrid* grid, const QString& field, int recNo) {
+  TDataSet* data = grid->GetDataSource()->DataSet();
+  const int col = ColumnByFieldName(grid, field)->Index() + grid->IndicatorOffset();
+  const int row = grid->TitleOffset() + recNo - (data->RecNo() - grid->DataLink()->ActiveRecord());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->GetCellBounds(col, row).center());
+}
+
+}  // namespace qvtest
