@@ -616,7 +616,7 @@ void TForm_Selection::SwitchTechnology(int bit) {
   Panel_Sum->setVisible(true);
   if (bit == 1) Panel_Total_HP->setVisible(Mode != 1);
   if (bit == 128 || bit == 1024) Panel_Total_HP->setVisible(true);
-  Image_Logo->setPixmap(ProductLineLogo(bit & ~(128 | 1024) ? bit & ~(128 | 1024) : bit == 128 ? 4 : 2, true));
+  Image_Logo->setPixmap(ProductLineLogo(selui::LogoBitOf(bit), true));
   ConfigureColumns(AA_DBGrid_IU_Selection, Mode);
   selui::ShowChBoxColumns(AA_DBGrid_IU_Selection);
   AA_DBGrid_IU_Selection->raise();
@@ -1636,16 +1636,9 @@ void TForm_Selection::PopupMenu_GridPopup() {
 void TForm_Selection::FormResize() {
   if (!Form_Draw) return;
   TAA_DBGrid* g = AA_DBGrid_IU_Selection;
-  // The current line's logo sits in the skin's technology frame under the last section button,
-  // which leaves the grid the whole height of the panel.
-  const QRect last = Form_Draw->AA_Button_Commission->geometry();
-  const QRect frame(last.left(), last.bottom() + 1 + 7, last.width() - 16, 80);
-  Label_TCS->setGeometry(frame.left() + 8, frame.top() + 6, frame.width() - 16, 16);
-  Label_TCS->setAlignment(Qt::AlignHCenter);
-  QPalette onFrame = Label_TCS->palette();
-  onFrame.setColor(QPalette::WindowText, QColor(237, 238, 240));
-  Label_TCS->setPalette(onFrame);
-  Image_Logo->move(frame.left() + (frame.width() - Image_Logo->width()) / 2, frame.top() + 26);
+  // The current line's logo sits in the skin's technology frame, which leaves the grid the
+  // whole height of the panel.
+  selui::PlaceInTechnologyFrame(Label_TCS, Image_Logo);
   g->setGeometry(g->x(), 84, Form_Draw->width() - g->x() - 42, Form_Draw->AA_Button_Next->y() - 84 - 75);
   Panel_Sum->move(g->x(), g->y() + g->height() + 2);
 }
@@ -1656,14 +1649,17 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
   const int bit = d->CurrentTechnology;
   // The orientations' names are wider than their column.
   if (TColumn* c = columnOf(grid, QStringLiteral("lkup_Orientation"))) c->AA_DropDownWidth = 110;
+  // A reference with its power mode's range.
+  if (TColumn* c = columnOf(grid, QStringLiteral("lkup_IU_Reference"))) c->AA_DropDownWidth = 190;
   if (mode == 1 && bit == 1) {
     TIBQuery* sel = d->IBQ_Selection;
     const bool sensible = sel->Active() && fld(sel, "SE_USE_SENSIBLE_CF")->AsString() == QLatin1String("1");
     setColumn(grid, "IS_HEAT_LOAD", true, 55, 0);
     setColumn(grid, "IS_TOTAL_COOLING_LOAD", !sensible, 55, 0);
     setColumn(grid, "IS_SENSIBLE_COOLING_LOAD", sensible, 55, 0);
-    // Wide enough for a range with its capacities on one line.
-    setColumn(grid, "lkup_Range_Load", true, 290, 0);
+    // Wide enough for a range with its capacities on one line (the groupings grid has its
+    // grouping column besides).
+    setColumn(grid, "lkup_Range_Load", true, groupingsGrid ? 250 : 290, 0);
     for (const char* f : {"lkup_Range_Reference", "lkup_IU_Reference", "iu_nominal_cooling_capacity",
                           "iu_nominal_heating_capacity", "lkup_ou_code"})
       setColumn(grid, f, false, 0, 1);
@@ -1689,7 +1685,7 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
   setColumn(grid, "iu_nominal_cooling_capacity", true, 70, 1,
             maximum ? SelText("_Title_Max_Cooling_Cap", "MAXIMUM COOLING CAPACITY (kW)")
                     : SelText("_Title_Nominal_Cooling_Cap", "NOMINAL COOLING CAPACITY (kW)"));
-  setColumn(grid, "lkup_IU_Reference", true, 130, vrf ? 0 : 1);
+  setColumn(grid, "lkup_IU_Reference", true, groupingsGrid ? 125 : 150, vrf ? 0 : 1);
   for (const char* f : {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD", "lkup_Range_Load"})
     setColumn(grid, f, false, 0, 1);
   setColumn(grid, "RO_NUMBER_OF_IU", true, 0, vrf ? 0 : 1);
