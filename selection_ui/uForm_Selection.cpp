@@ -1671,7 +1671,7 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
   const bool vrf = IsVrfLine(bit);
   if (vrf) {
     setColumn(grid, "lkup_Range_Reference", true, 100, 0);
-    setColumn(grid, "lkup_GroupName", groupingsGrid, 0, 1);
+    setColumn(grid, "lkup_GroupName", groupingsGrid, 80, 1);
     setColumn(grid, "lkup_ou_code", false, 0, -1);
   } else {
     setColumn(grid, "lkup_Range_Reference", false, 0, 1);
