@@ -521,6 +521,9 @@ void TForm_Selection::LoadTechnologyStep(bool reload) {
   Timer_SetFocus.start();
   // The groupings step starts again from its first product line.
   if (Form_Selection_Groups) Form_Selection_Groups->CurrentBit = 0;
+  // Entered during a page switch the page is not current yet, so the switches above left the
+  // buttons alone: NEXT follows the line shown now.
+  UpdateNavigation();
 }
 
 void TForm_Selection::takeOverEvents() {
@@ -613,7 +616,7 @@ void TForm_Selection::SwitchTechnology(int bit) {
   Panel_Sum->setVisible(true);
   if (bit == 1) Panel_Total_HP->setVisible(Mode != 1);
   if (bit == 128 || bit == 1024) Panel_Total_HP->setVisible(true);
-  Image_Logo->setPixmap(ProductLineLogo(bit & ~(128 | 1024) ? bit & ~(128 | 1024) : bit == 128 ? 4 : 2, true));
+  Image_Logo->setPixmap(ProductLineLogo(selui::LogoBitOf(bit), true));
   ConfigureColumns(AA_DBGrid_IU_Selection, Mode);
   selui::ShowChBoxColumns(AA_DBGrid_IU_Selection);
   AA_DBGrid_IU_Selection->raise();
@@ -1633,7 +1636,10 @@ void TForm_Selection::PopupMenu_GridPopup() {
 void TForm_Selection::FormResize() {
   if (!Form_Draw) return;
   TAA_DBGrid* g = AA_DBGrid_IU_Selection;
-  g->resize(Form_Draw->width() - g->x() - 42, Form_Draw->AA_Button_Next->y() - g->y() - 75);
+  // The current line's logo sits in the skin's technology frame, which leaves the grid the
+  // whole height of the panel.
+  selui::PlaceInTechnologyFrame(Label_TCS, Image_Logo);
+  g->setGeometry(g->x(), 84, Form_Draw->width() - g->x() - 42, Form_Draw->AA_Button_Next->y() - 84 - 75);
   Panel_Sum->move(g->x(), g->y() + g->height() + 2);
 }
 
@@ -1641,13 +1647,19 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
   TDataModule_Selection* d = DataModule_Selection;
   if (!grid || !d) return;
   const int bit = d->CurrentTechnology;
+  // The orientations' names are wider than their column.
+  if (TColumn* c = columnOf(grid, QStringLiteral("lkup_Orientation"))) c->AA_DropDownWidth = 110;
+  // A reference with its power mode's range.
+  if (TColumn* c = columnOf(grid, QStringLiteral("lkup_IU_Reference"))) c->AA_DropDownWidth = 190;
   if (mode == 1 && bit == 1) {
     TIBQuery* sel = d->IBQ_Selection;
     const bool sensible = sel->Active() && fld(sel, "SE_USE_SENSIBLE_CF")->AsString() == QLatin1String("1");
     setColumn(grid, "IS_HEAT_LOAD", true, 55, 0);
     setColumn(grid, "IS_TOTAL_COOLING_LOAD", !sensible, 55, 0);
     setColumn(grid, "IS_SENSIBLE_COOLING_LOAD", sensible, 55, 0);
-    setColumn(grid, "lkup_Range_Load", true, 170, 0);
+    // Wide enough for a range with its capacities on one line (the groupings grid has its
+    // grouping column besides).
+    setColumn(grid, "lkup_Range_Load", true, groupingsGrid ? 250 : 290, 0);
     for (const char* f : {"lkup_Range_Reference", "lkup_IU_Reference", "iu_nominal_cooling_capacity",
                           "iu_nominal_heating_capacity", "lkup_ou_code"})
       setColumn(grid, f, false, 0, 1);
@@ -1659,7 +1671,7 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
   const bool vrf = IsVrfLine(bit);
   if (vrf) {
     setColumn(grid, "lkup_Range_Reference", true, 100, 0);
-    setColumn(grid, "lkup_GroupName", groupingsGrid, 0, 1);
+    setColumn(grid, "lkup_GroupName", groupingsGrid, 80, 1);
     setColumn(grid, "lkup_ou_code", false, 0, -1);
   } else {
     setColumn(grid, "lkup_Range_Reference", false, 0, 1);
@@ -1673,7 +1685,7 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
   setColumn(grid, "iu_nominal_cooling_capacity", true, 70, 1,
             maximum ? SelText("_Title_Max_Cooling_Cap", "MAXIMUM COOLING CAPACITY (kW)")
                     : SelText("_Title_Nominal_Cooling_Cap", "NOMINAL COOLING CAPACITY (kW)"));
-  setColumn(grid, "lkup_IU_Reference", true, 130, vrf ? 0 : 1);
+  setColumn(grid, "lkup_IU_Reference", true, groupingsGrid ? 125 : 150, vrf ? 0 : 1);
   for (const char* f : {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD", "lkup_Range_Load"})
     setColumn(grid, f, false, 0, 1);
   setColumn(grid, "RO_NUMBER_OF_IU", true, 0, vrf ? 0 : 1);

@@ -29,7 +29,9 @@
 #include "platform/sys/ErrorBoundary.h"
 #include "selection/uCCTP_Autonome.h"
 #include "selection/uDataModule_Selection.h"
+#include "selection_ui/uForm_Selection.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
+#include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uSelectionUiCommon.h"
 
 const TPageClass TForm_Selection_Groups::Class =
@@ -170,23 +172,25 @@ TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(par
                                      "IU groupings."),
                       this);
   Label1->setObjectName(S("Label1"));
-  Label1->setGeometry(20, 62, 560, 18);
+  Label1->setGeometry(215, 68, 560, 18);
   const QString hint = QStringLiteral(
       "Data is always sorted or grouped first by \"IU RANGE\" then \"CH BOX GROUP\" (if any) prior to any sort order "
       "(except when using sorting by group).");
   JvSpeedButton_Sort = new TAA_ButtonEx(this);
   JvSpeedButton_Sort->setObjectName(S("JvSpeedButton_Sort"));
   JvSpeedButton_Sort->SetCaption(QStringLiteral("SORT BY"));
-  JvSpeedButton_Sort->setGeometry(455, 86, 110, 26);
+  JvSpeedButton_Sort->setGeometry(455, 88, 110, 26);
   JvSpeedButton_Sort->setToolTip(hint);
   JvSpeedButton_Group = new TAA_ButtonEx(this);
   JvSpeedButton_Group->setObjectName(S("JvSpeedButton_Group"));
   JvSpeedButton_Group->SetCaption(QStringLiteral("GROUP BY"));
-  JvSpeedButton_Group->setGeometry(592, 86, 110, 26);
+  JvSpeedButton_Group->setGeometry(592, 88, 110, 26);
   JvSpeedButton_Group->setToolTip(hint);
   Label_TCS = new QLabel(QStringLiteral("Current technology"), this);
   Label_TCS->setObjectName(S("Label_TCS"));
-  Label_TCS->setGeometry(270, 90, 190, 18);
+  Image_Logo = new QLabel(this);
+  Image_Logo->setObjectName(S("Image_Logo"));
+  Image_Logo->resize(110, 44);
   AA_ButtonEx_Grouping_Detail = new TAA_ButtonEx(this);
   AA_ButtonEx_Grouping_Detail->setObjectName(S("AA_ButtonEx_Grouping_Detail"));
   AA_ButtonEx_Grouping_Detail->SetCaption(QStringLiteral("!"));
@@ -203,7 +207,8 @@ TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(par
 
   AA_DBGrid_IU_Groups = new TAA_DBGrid(this);
   AA_DBGrid_IU_Groups->setObjectName(S("AA_DBGrid_IU_Groups"));
-  AA_DBGrid_IU_Groups->setGeometry(20, 120, 980, 460);
+  // Beside the section buttons, which stay in reach on this page.
+  AA_DBGrid_IU_Groups->setGeometry(215, 122, 765, 458);
   AA_DBGrid_IU_Groups->SetOptions(dgTitles | dgColLines | dgRowLines | dgRowSelect | dgMultiSelect |
                                   dgAlwaysShowSelection);
   AA_DBGrid_IU_Groups->SetReadOnly(true);
@@ -230,7 +235,9 @@ void TForm_Selection_Groups::installCreateHook(bool on) {
 
 void TForm_Selection_Groups::FormCreate() {
   TForm_Main::FormCreate();
-  SkinStyle = 5;
+  // Skin style 5 of the step pages, as the indoor-unit step: the panel and the technology frame.
+  SkinStyle = 6;
+  SkinVariant = 5;
   SectionButtonsEnabled = !(CCTP_Autonome && CCTP_Autonome->Active);
   selui::UseNarrowFont(AA_DBGrid_IU_Groups);
   SkinButton(JvSpeedButton_Sort, 25);
@@ -292,6 +299,7 @@ void TForm_Selection_Groups::FormResize() {
   if (!Form_Draw) return;
   TAA_DBGrid* g = AA_DBGrid_IU_Groups;
   g->resize(std::max(200, Form_Draw->width() - g->x() - 42), std::max(60, Form_Draw->AA_Button_Next->y() - g->y() - 63));
+  selui::PlaceInTechnologyFrame(Label_TCS, Image_Logo);
 }
 
 void TForm_Selection_Groups::EnterForward() {
@@ -376,14 +384,11 @@ void TForm_Selection_Groups::ApplyTechnology(int bit) {
   sel->FilterByTechnology(bit);
   CurrentBit = bit;
   AutoGroupLimitsOf(bit, Limits);
-  Label_TCS->setText(selui::ProductLineName(bit));
+  Image_Logo->setPixmap(ProductLineLogo(selui::LogoBitOf(bit), true));
   JvSpeedButton_Group->show();
   NextEnabled = CheckGroupsComplete();
-  // Loads by load calculation, the units' ranges by reference.
-  const bool byLoad = SelectionMode == 1 && bit == 1;
-  for (const char* name : {"IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD", "IS_HEAT_LOAD", "lkup_Range_Load"})
-    if (TColumn* c = ColumnByFieldName(AA_DBGrid_IU_Groups, S(name))) c->SetVisible(byLoad);
-  if (TColumn* c = ColumnByFieldName(AA_DBGrid_IU_Groups, S("lkup_Range_Reference"))) c->SetVisible(!byLoad);
+  // The columns of the indoor-unit step for the line and the mode, with the grouping's.
+  TForm_Selection::ConfigureColumns(AA_DBGrid_IU_Groups, SelectionMode, true);
   AA_DBGrid_IU_Groups->ClearSelectedRows();
   selui::ShowChBoxColumns(AA_DBGrid_IU_Groups);
   UpdateNavigation();

@@ -27,6 +27,7 @@ class TForm_Selection_Groups : public TForm_Main {
 
   QLabel* Label1;
   QLabel* Label_TCS;
+  QLabel* Image_Logo;
   TAA_ButtonEx* JvSpeedButton_Sort;
   TAA_ButtonEx* JvSpeedButton_Group;
   TAA_ButtonEx* AA_ButtonEx_Grouping_Detail;

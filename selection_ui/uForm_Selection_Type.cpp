@@ -81,7 +81,7 @@ TAA_DBCheckBox* makeSwitch(QWidget* parent, const char* name, const QString& cap
   box->SetDataField(QString::fromLatin1(field));
   box->SetValueChecked(QStringLiteral("1"));
   box->SetValueUnchecked(QStringLiteral("0"));
-  box->setGeometry(420, y, 200, 22);
+  box->setGeometry(226, y, 200, 22);
   return box;
 }
 
@@ -123,7 +123,7 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
 
   Label_Technologies = new QLabel(SelText("_Lib_Available_Technologies", "AVAILABLE TECHNOLOGIES"), this);
   Label_Technologies->setObjectName("Label_Technologies");
-  Label_Technologies->setGeometry(250, 110, 180, 20);
+  Label_Technologies->setGeometry(226, 110, 180, 20);
 
   struct Def {
     QCheckBox** box;
@@ -149,24 +149,27 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
       {&AA_CheckBox_BRAVENTOLSSelection, "AA_CheckBox_BRAVENTOLSSelection", "Image_Logo_BRAVENTOLS", "BRAVENTOL S", 512,
        {"BRAVENTOLS"}},
   };
-  int y = 140;
+  // The product lines fill the panel's upper part, three to a row; the mode and the switches sit
+  // below its second title.
+  int place = 0;
   for (Def& d : defs) {
+    const int x = 226 + 172 * (place % 3), y = 134 + 46 * (place / 3);
+    ++place;
     TProductLineControls line;
     line.Bits = d.bits;
     line.Codes = d.codes;
     line.CheckBox = *d.box = new QCheckBox(this);
     line.CheckBox->setObjectName(QString::fromLatin1(d.boxName));
-    line.CheckBox->setGeometry(250, y + 12, 20, 20);
+    line.CheckBox->setGeometry(x, y + 12, 20, 20);
     auto* logo = new TClickLabel(this);
     logo->setObjectName(QString::fromLatin1(d.logoName));
     logo->setToolTip(QString::fromLatin1(d.hint));
-    logo->setGeometry(278, y, 110, 44);
+    logo->setGeometry(x + 26, y, 110, 44);
     logo->setCursor(Qt::PointingHandCursor);
     QCheckBox* box = line.CheckBox;
     logo->OnClick = [box] { box->click(); };
     line.Logo = logo;
     lines_.push_back(line);
-    y += 50;
   }
   // The centrifugal line shows only when it is offered.
   SetTag(AA_CheckBox_SolvaneSelection, 2);
@@ -178,10 +181,10 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
 
   AA_RadioButton_By_Load = new QRadioButton(SelText("_Lib_By_Load", "SELECTION IN RELATION TO LOAD CALCULATION"), this);
   AA_RadioButton_By_Load->setObjectName("AA_RadioButton_By_Load");
-  AA_RadioButton_By_Load->setGeometry(420, 140, 300, 22);
+  AA_RadioButton_By_Load->setGeometry(226, 312, 320, 22);
   AA_RadioButton_By_Reference = new QRadioButton(SelText("_Lib_By_Reference", "SELECTION BY INDOOR UNIT REFERENCE"), this);
   AA_RadioButton_By_Reference->setObjectName("AA_RadioButton_By_Reference");
-  AA_RadioButton_By_Reference->setGeometry(420, 166, 300, 22);
+  AA_RadioButton_By_Reference->setGeometry(226, 338, 320, 22);
   auto* modes = new QButtonGroup(this);
   modes->addButton(AA_RadioButton_By_Load);
   modes->addButton(AA_RadioButton_By_Reference);
@@ -189,13 +192,13 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
     connect(r, &QRadioButton::clicked, this, [this, r] { ModeClick(r); });
 
   AA_CheckBox_Sensible = makeSwitch(this, "AA_CheckBox_Sensible", SelText("_Lib_Use_Sensible", "Use Sensible only"),
-                                    "SE_USE_SENSIBLE_CF", 220);
+                                    "SE_USE_SENSIBLE_CF", 376);
   AA_CheckBox_Temperature = makeSwitch(this, "AA_CheckBox_Temperature", SelText("_Lib_Use_Temperature", "Use Temperature"),
-                                       "SE_USE_TEMPERATURE_CF", 246);
+                                       "SE_USE_TEMPERATURE_CF", 402);
   AA_CheckBox_LengthAndHeight = makeSwitch(this, "AA_CheckBox_LengthAndHeight",
-                                           SelText("_Lib_Use_Length", "Use length and height"), "SE_USE_LENGTH_CF", 272);
+                                           SelText("_Lib_Use_Length", "Use length and height"), "SE_USE_LENGTH_CF", 428);
   AA_CheckBox_Defrosting = makeSwitch(this, "AA_CheckBox_Defrosting", SelText("_Lib_Use_Defrosting", "Use Defrosting"),
-                                      "SE_USE_DEFROSTING_CF", 298);
+                                      "SE_USE_DEFROSTING_CF", 454);
   for (TAA_DBCheckBox* box : {AA_CheckBox_Sensible, AA_CheckBox_Temperature, AA_CheckBox_LengthAndHeight, AA_CheckBox_Defrosting})
     box->SetDataSource(DataSource_Selection);
   AA_CheckBox_Sensible->OnClick = [this](QObject*) { SensibleClick(); };
@@ -204,7 +207,7 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
   Panel_Sensible = new QFrame(this);
   Panel_Sensible->setObjectName("Panel_Sensible");
   Panel_Sensible->setFrameShape(QFrame::StyledPanel);
-  Panel_Sensible->setGeometry(420, 340, 260, 70);
+  Panel_Sensible->setGeometry(440, 376, 260, 70);
   auto* fanTitle = new QLabel(SelText("_Lib_Fan_Speed", "FAN SPEED"), Panel_Sensible);
   fanTitle->move(8, 4);
   AA_RadioButton_Fan_High = new QRadioButton(SelText("_Lib_High", "High"), Panel_Sensible);
@@ -222,29 +225,29 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
   Panel_Temperature = new QFrame(this);
   Panel_Temperature->setObjectName("Panel_Temperature");
   Panel_Temperature->setFrameShape(QFrame::StyledPanel);
-  Panel_Temperature->setGeometry(730, 140, 260, 130);
+  Panel_Temperature->setGeometry(762, 140, 228, 130);
   auto* revTitle = new QLabel(SelText("_Lib_Revision_Temperatures", "REVISION NUMBER TEMPERATURES"), Panel_Temperature);
   revTitle->move(8, 4);
   DBText_Revision = new QLabel(Panel_Temperature);
   DBText_Revision->setObjectName("DBText_Revision");
-  DBText_Revision->setGeometry(8, 22, 240, 18);
+  DBText_Revision->setGeometry(8, 22, 212, 18);
   Label_Temperatures = new QLabel(Panel_Temperature);
   Label_Temperatures->setObjectName("Label_Temperatures");
-  Label_Temperatures->setGeometry(8, 44, 244, 80);
+  Label_Temperatures->setGeometry(8, 44, 212, 80);
   Label_Temperatures->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   Panel_Length_And_Height_Checked = new QFrame(this);
   Panel_Length_And_Height_Checked->setObjectName("Panel_Length_And_Height_Checked");
-  Panel_Length_And_Height_Checked->setGeometry(730, 290, 260, 60);
+  Panel_Length_And_Height_Checked->setGeometry(762, 290, 228, 60);
   auto* note = new QLabel(SelText("_Lib_Length_Height_Later",
                                   "Piping length and height will be given on the correction factors step."),
                           Panel_Length_And_Height_Checked);
   note->setWordWrap(true);
-  note->setGeometry(8, 4, 244, 50);
+  note->setGeometry(8, 4, 212, 50);
   SetTag(Panel_Length_And_Height_Checked, 2);
   Panel_Length_And_Height_UnCkeched = new QFrame(this);
   Panel_Length_And_Height_UnCkeched->setObjectName("Panel_Length_And_Height_UnCkeched");
-  Panel_Length_And_Height_UnCkeched->setGeometry(730, 290, 260, 60);
+  Panel_Length_And_Height_UnCkeched->setGeometry(762, 290, 228, 60);
   auto* lenTitle = new QLabel(SelText("_Lib_Max_Length", "Max length"), Panel_Length_And_Height_UnCkeched);
   lenTitle->move(8, 6);
   Label_Max_Len = new QLabel(Panel_Length_And_Height_UnCkeched);

@@ -1,4 +1,5 @@
 #include "selection_ui/uSelectionUiCommon.h"
+#include <QLabel>
 
 #include <limits>
 
@@ -7,6 +8,8 @@
 #include "app/uManager.h"
 #include "app/uTechnology.h"
 #include "app/ui/uForm_Ancestor.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/ui/uForm_Draw.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"
@@ -43,9 +46,10 @@ void AddLineColumns(TAA_DBGrid* grid) {
   AddColumn(g, "RO_SHORT_NAME", QStringLiteral("ROOM"), 110, true);
   AddColumn(g, "RO_FLOOR", QStringLiteral("FLOOR"), 45, true);
   AddColumn(g, "lkup_Orientation", QStringLiteral("ORIENTATION"), 70, true);
-  AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("TOTAL COOLING LOAD (W)"), 60, true);
-  AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("SENSIBLE COOLING LOAD (W)"), 60, true);
-  AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("HEATING LOAD (W)"), 60, true);
+  // Outside the indoor-unit step the loads show in kW, as they are stored.
+  AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("TOTAL COOLING LOAD (kW)"), 60, true);
+  AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("SENSIBLE COOLING LOAD (kW)"), 60, true);
+  AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("HEATING LOAD (kW)"), 60, true);
   AddColumn(g, "lkup_Picture", QStringLiteral("IU TYPE"), 60, true);
   AddColumn(g, "lkup_Range_Load", QStringLiteral("IU RANGE"), 80, true);
   AddColumn(g, "lkup_Range_Reference", QStringLiteral("IU RANGE"), 80, true);
@@ -104,6 +108,19 @@ void FilterChBoxListForLine(bool withCapacity) {
     }
   }
   sel->FilterChBoxes(category, units, capacity);
+}
+
+void PlaceInTechnologyFrame(QLabel* caption, QLabel* logo) {
+  if (!Form_Draw || !Form_Draw->AA_Button_Commission) return;
+  // The frame the skin draws: 7 px below the last section button, 16 px narrower, 80 high.
+  const QRect last = Form_Draw->AA_Button_Commission->geometry();
+  const QRect frame(last.left(), last.bottom() + 1 + 7, last.width() - 16, 80);
+  caption->setGeometry(frame.left() + 8, frame.top() + 6, frame.width() - 16, 16);
+  caption->setAlignment(Qt::AlignHCenter);
+  QPalette onFrame = caption->palette();
+  onFrame.setColor(QPalette::WindowText, QColor(237, 238, 240));
+  caption->setPalette(onFrame);
+  logo->move(frame.left() + (frame.width() - logo->width()) / 2, frame.top() + 26);
 }
 
 QString ProductLineName(int bit) {

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+class QLabel;
 class TAA_DBGrid;
 class TColumn;
 class TDataSet;
@@ -33,6 +34,11 @@ void ShowChBoxColumns(TAA_DBGrid* grid);
 // box group (or the line alone), and, with `withCapacity`, the group's (or line's) horse power.
 // A category without boxes offers none.
 void FilterChBoxListForLine(bool withCapacity);
+// Puts the "Current technology" caption and the product line's logo in the skin's technology
+// frame under the main window's last section button.
+void PlaceInTechnologyFrame(QLabel* caption, QLabel* logo);
+// The bit whose logo a product line shows: the VRF variants show their family's logo.
+constexpr int LogoBitOf(int bit) { return bit == 128 ? 4 : bit == 1024 ? 2 : bit; }
 // The product line's name shown beside the page's title.
 QString ProductLineName(int bit);
 // The page of a step of the selection section, or null.

@@ -255,7 +255,8 @@ void TAA_CustomDBGrid::FlipCheckBox(TField* field) {
 void TAA_CustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y,
                                  bool doubleClick) {
   if (focusPolicy() != Qt::NoFocus && isEnabled()) setFocus(Qt::MouseFocusReason);
-  if (!hasFocus() && focusPolicy() != Qt::NoFocus && window()->isActiveWindow()) return;
+  // The in-place editor takes the focus back as the grid gets it: the grid is active then too.
+  if (!IsActiveControl() && focusPolicy() != Qt::NoFocus && window()->isActiveWindow()) return;
   if (doubleClick && button == Qt::LeftButton) {
     DoDblClick();
     return;

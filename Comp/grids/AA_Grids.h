@@ -224,6 +224,8 @@ class TAA_CustomGrid : public QAbstractScrollArea {
   void DblClick();
 
  protected:
+  // The grid or its in-place editor holds the focus.
+  bool IsActiveControl() const;
   // Sizing zone under the pointer (column edges in the fixed rows, row edges in the fixed columns).
   virtual TGridSizing GetSizingState(QPoint pos, const TGridDrawInfo& info) const;
   // The in-place editor, created on first need (the base makes a TInplaceEditList).
@@ -338,7 +340,6 @@ class TAA_CustomGrid : public QAbstractScrollArea {
   void StoreEditorText();
   void HideEdit();  // stores the text and hides the editor's window; editor mode stays
   void LoadEditor();
-  bool IsActiveControl() const;
   bool OneColumnScroll() const { return colCount_ == 1; }
   void ScrollOneColumn(int offset);
 

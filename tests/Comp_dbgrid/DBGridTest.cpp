@@ -247,6 +247,22 @@ TEST_F(GridTest, EditingACellPostsThroughTheDataSetWhenTheRowChanges) {
   EXPECT_TRUE(boundary.messages.isEmpty());
 }
 
+TEST_F(GridTest, AClickMovesToItsCellWhileTheEditorHasTheFocus) {
+  Make();
+  GoToCell("NAME", 3);
+  Key(Qt::Key_F2);
+  ASSERT_TRUE(grid->Editor() && grid->Editor()->isVisible());
+  ASSERT_EQ(QApplication::focusWidget(), grid->Editor()) << "the editor holds the focus, as after typing";
+  Click(Col("LEVEL"), RowOf(5));
+  EXPECT_EQ(t.rooms.RecNo(), 5);
+  EXPECT_EQ(grid->CurrentColumn()->FieldName(), "LEVEL");
+  // Another cell of the same row.
+  Key(Qt::Key_F2);
+  Click(Col("NAME"), RowOf(5));
+  EXPECT_EQ(t.rooms.RecNo(), 5);
+  EXPECT_EQ(grid->CurrentColumn()->FieldName(), "NAME");
+}
+
 TEST_F(GridTest, ARefusedPostKeepsTheEditAndItsMessageReachesTheBoundary) {
   Make();
   t.rooms.BeforePost = [](TDataSet*) { DatabaseError("The name is taken"); };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/grids/AA_GridEditors.h"
@@ -28,6 +29,7 @@
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/FirebirdTest.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/ModalWatch.h"
 #include "tests/support/TestManager.h"
 
 namespace qvtest {
@@ -67,8 +69,15 @@ class SelectionUiTest : public FirebirdTest {
     Form_Draw->activateWindow();
     QTest::qWaitForWindowActive(Form_Draw, 1000);
     QApplication::processEvents();
+    modals = std::make_unique<ModalWatch>();
   }
   void TearDown() override {
+    if (modals) {
+      EXPECT_TRUE(modals->Stray.isEmpty()) << "dialogs nobody answered: " << modals->Stray.join(", ").toStdString();
+      EXPECT_TRUE(modals->Unanswered().isEmpty())
+          << "dialogs expected but never shown: " << modals->Unanswered().join(", ").toStdString();
+      modals.reset();
+    }
     SelectionServices() = services;
     FreeApplicationObjects();
     ResetSplashClock();
@@ -155,6 +164,7 @@ class SelectionUiTest : public FirebirdTest {
   QStringList& dialogs = answerer.Texts;
   int answerYesNo = mrYes;
   TSelectionServices services;
+  std::unique_ptr<ModalWatch> modals;
 };
 
 }  // namespace qvtest
