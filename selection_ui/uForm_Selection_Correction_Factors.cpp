@@ -27,6 +27,7 @@
 #include "platform/sys/ErrorBoundary.h"
 #include "selection/uCCTP_Autonome.h"
 #include "selection/uDataModule_Selection.h"
+#include "selection_ui/uForm_Selection.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uSelectionUiCommon.h"
 
@@ -82,20 +83,22 @@ void EditGroups() {
 
 TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* parent) : TForm_Main(parent) {
   SetCaption(QStringLiteral("SELECTION : CORRECTION FACTORS"));
+  // The skin's three panels beside the section buttons, which stay in reach on this page: the
+  // groupings at the top left, their parameters beside them, the grouping's lines below both.
   AA_DBGrid_Grouping = Named(new TAA_DBGrid(this), "AA_DBGrid_Grouping");
-  AA_DBGrid_Grouping->setGeometry(20, 70, 330, 250);
+  AA_DBGrid_Grouping->setGeometry(215, 78, 293, 270);
   AA_DBGrid_Grouping->SetOptions(dgTitles | dgColLines | dgRowLines | dgRowSelect | dgAlwaysShowSelection);
   AA_DBGrid_Grouping->SetReadOnly(true);
   AA_DBGrid_Grouping->SetDefaultRowHeight(20);
   AA_DBGrid_Grouping->setToolTip(QStringLiteral(
       "Select a grouping to proceed to outdoor unit and indoor unit calculation.\nDouble-click on a calculated grouping "
       "if you want to calculate it again."));
-  selui::AddColumn(AA_DBGrid_Grouping, "GR_SHORT_NAME", QStringLiteral("GROUPING"), 140, true);
+  selui::AddColumn(AA_DBGrid_Grouping, "GR_SHORT_NAME", QStringLiteral("GROUPING"), 120, true);
   selui::AddColumn(AA_DBGrid_Grouping, "GR_CALCULATED", QStringLiteral("CALC"), 40, true);
-  selui::AddColumn(AA_DBGrid_Grouping, "lkup_OU_REFERENCE", QStringLiteral("OUTDOOR UNIT"), 120, true);
+  selui::AddColumn(AA_DBGrid_Grouping, "lkup_OU_REFERENCE", QStringLiteral("OUTDOOR UNIT"), 112, true);
 
   Panel_Parameters = Named(new TAA_PanelStd(this), "Panel_Parameters");
-  Panel_Parameters->setGeometry(360, 62, 430, 270);
+  Panel_Parameters->setGeometry(528, 78, 444, 270);
   MakeLabel(Panel_Parameters, QStringLiteral("DEFAULT VALUES :"), QRect(0, 0, 160, 18), true);
   MakeLabel(Panel_Parameters, QStringLiteral("PARAMETERS LIST"), QRect(0, 20, 160, 18), true);
   DBText_Group = Named(MakeLabel(Panel_Parameters, QString(), QRect(170, 20, 300, 18), true), "DBText_Group");
@@ -149,7 +152,7 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   AA_CheckBox_Defrosting->setGeometry(295, 140, 135, 20);
 
   AA_DBGrid_CF_Group = Named(new TAA_DBGrid(this), "AA_DBGrid_CF_Group");
-  AA_DBGrid_CF_Group->setGeometry(20, 340, 980, 240);
+  AA_DBGrid_CF_Group->setGeometry(215, 376, 765, 200);
   AA_DBGrid_CF_Group->SetOptions(dgTitles | dgColLines | dgRowLines | dgRowSelect);
   AA_DBGrid_CF_Group->SetReadOnly(true);
   AA_DBGrid_CF_Group->SetDefaultRowHeight(30);
@@ -165,8 +168,9 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
 
 void TForm_Selection_Correction_Factors::FormCreate() {
   TForm_Main::FormCreate();
+  // Skin style 6 with its three panels.
   SkinStyle = 6;
-  SkinVariant = 0;
+  SkinVariant = 6;
   for (TAA_DBGrid* g : {AA_DBGrid_Grouping, AA_DBGrid_CF_Group}) selui::UseNarrowFont(g);
   AA_DBGrid_Grouping->OnDrawColumnCell = [this](QObject*, QPainter& painter, const QRect& rect, int, TColumn* column,
                                                 TGridDrawState) {
@@ -297,11 +301,8 @@ void TForm_Selection_Correction_Factors::ShowCurrentGroup() {
   sel->CurrentTechnology = currentBit();
   DBText_Group->setText(g->FieldByName(S("GR_SHORT_NAME"))->AsString());
 
-  // The lines grid: loads by load calculation, the units' ranges by reference.
-  const bool byLoad = SelectionMode == 1 && currentBit() == BitOf(TTechnology::Tessaly);
-  for (const char* name : {"IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD", "IS_HEAT_LOAD", "lkup_Range_Load"})
-    if (TColumn* c = ColumnByFieldName(AA_DBGrid_CF_Group, S(name))) c->SetVisible(byLoad);
-  if (TColumn* c = ColumnByFieldName(AA_DBGrid_CF_Group, S("lkup_Range_Reference"))) c->SetVisible(!byLoad);
+  // The lines grid shows the columns of the indoor-unit step for the line and the mode.
+  TForm_Selection::ConfigureColumns(AA_DBGrid_CF_Group, SelectionMode);
   selui::ShowChBoxColumns(AA_DBGrid_CF_Group);
   AA_DBGrid_CF_Group->raise();
 

@@ -788,6 +788,9 @@ void TAA_CustomDBGrid::InternalLayout() {
     MoveCurrentCell(std::min(dataCol + indicatorOffset_, ColumnCount() - 1),
                     std::min(CurrentRecordRow(), RowCount() - 1), true, false);
   LayoutChangedHook();
+  // A hidden column reads its width from its visibility without the indicator, so a column shown
+  // or hidden may store no new width: the horizontal bar is weighed again here in every case.
+  UpdateScrollBars();
   UpdateScrollBar();
   InvalidateEditor();
   InvalidateGrid();

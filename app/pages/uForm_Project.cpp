@@ -25,6 +25,7 @@
 #include "platform/data/TDataSource.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSavepointScope.h"
 
 const TPageClass TForm_Project::Class = PageClassOf<TForm_Project>("TForm_Project", 1, 4, 2, true, "Title_Project");
 QPointer<TForm_Project> Form_Project;
@@ -259,20 +260,7 @@ void TForm_Project::LoadProject() {
   TIBQuery* revisions = revisionQuery();
   if (isNew) {
     showProjectButtons(false);
-    project->Close();
-    project->Open();
-    project->Append();
-    locateLastUser(users);
-    project->FieldByName(QStringLiteral("US_ID"))->SetAsInteger(users->FieldByName(QStringLiteral("US_ID"))->AsInteger());
-    const int key = project->FieldByName(QStringLiteral("PR_ID"))->AsInteger();
-    project->FieldByName(QStringLiteral("PR_LONG_LABEL"))
-        ->SetAsString(EnsureManager()->GetText(QStringLiteral("_Text_Project")) + u' ' + QString::number(key));
-    project->Post();
-    SetParam0(2);
-    SetParam1(key);
-    revisions->Close();
-    revisions->ParamByName(QStringLiteral("PR_ID")).SetAsInteger(key);
-    AddRevision();
+    createProject();
   } else {
     showProjectButtons(true);
     if (IsParamZero(1)) throw std::runtime_error("Project ID is empty !");
@@ -355,7 +343,51 @@ void TForm_Project::NextClick(QObject* sender) {
   if (ProjectPageServices().OpenSelectionType) ProjectPageServices().OpenSelectionType(this);
 }
 
-void TForm_Project::AddRevision() {
+void TForm_Project::createProject() {
+  TIBQuery* project = projectQuery();
+  TIBQuery* revisions = revisionQuery();
+  TIBTransaction* user = DataModule_Main->IBTransaction_User;
+  // The new project is no project held before: its lock must not have the creation committed
+  // halfway (RunWithLockReleased commits when a lock is held).
+  DataModule_Project->UnlockProject();
+  int key = 0;
+  {
+    // The project row and its first revision are kept together or not at all: a revision that
+    // cannot be stored (a key clash) must not leave a project without one for a later commit.
+    TIBSavepointScope creation(user);
+    try {
+      project->Close();
+      project->Open();
+      project->Append();
+      TIBQuery* users = userQuery();
+      locateLastUser(users);
+      project->FieldByName(QStringLiteral("US_ID"))->SetAsInteger(users->FieldByName(QStringLiteral("US_ID"))->AsInteger());
+      key = project->FieldByName(QStringLiteral("PR_ID"))->AsInteger();
+      project->FieldByName(QStringLiteral("PR_LONG_LABEL"))
+          ->SetAsString(EnsureManager()->GetText(QStringLiteral("_Text_Project")) + u' ' + QString::number(key));
+      project->Post();
+      revisions->Close();
+      revisions->ParamByName(QStringLiteral("PR_ID")).SetAsInteger(key);
+      appendRevision();
+      creation.Release();
+    } catch (...) {
+      // Leaving the scope takes both rows back; the queries forget them too, and the page's
+      // parameters still ask for a new project. The main window shows the error.
+      for (TIBQuery* q : {revisions, project}) {
+        if (q->Active() && q->State() != dsBrowse) q->Cancel();
+        q->Close();
+      }
+      throw;
+    }
+  }
+  SetParam0(2);
+  SetParam1(key);
+  if (user->InTransaction()) user->CommitRetaining();
+  DataModule_Project->RefreshRevisionLookup();
+  if (!loading_) CheckRequiredFields(AA_DBEdit_Label);
+}
+
+void TForm_Project::appendRevision() {
   TIBQuery* revisions = revisionQuery();
   if (!revisions->Active()) revisions->Open();
   if (editing(revisions)) revisions->Post();
@@ -364,6 +396,10 @@ void TForm_Project::AddRevision() {
   DataModule_Project->RunWithLockReleased([revisions, projectInserting] {
     if (!projectInserting) revisions->Post();
   });
+}
+
+void TForm_Project::AddRevision() {
+  appendRevision();
   if (DataModule_Main->IBTransaction_User->InTransaction()) DataModule_Main->IBTransaction_User->CommitRetaining();
   DataModule_Project->RefreshRevisionLookup();
   if (!loading_) CheckRequiredFields(AA_DBEdit_Label);

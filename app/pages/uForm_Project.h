@@ -80,6 +80,11 @@ class TForm_Project : public TForm_Main {
 
  private:
   void bindSources(bool bound);
+  // Makes a new project with its first revision, both or neither (see LoadProject).
+  void createProject();
+  // Appends a revision and stores it unless the project row is still being inserted; commits
+  // nothing.
+  void appendRevision();
   void showProjectButtons(bool visible);
   void setNextEnabled(bool enabled);
   bool loading_ = false;

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <functional>
+
 #include "tests/Comp_dbgrid/DBGridFixture.h"
 
 using namespace dbgridtest;
@@ -783,4 +785,40 @@ TEST_F(GridTest, MouseChoosesRecordsOnlyWithTheOption) {
   EXPECT_EQ(grid->GetSelectedIndex(), 0);
   Click(Col("ACTIVE"), RowOf(4));
   EXPECT_EQ(t.rooms.State(), dsBrowse);  // no check-box flip
+}
+
+// The horizontal bar shows only while the shown columns are wider than the view: hiding a
+// column, which changes no stored width without the indicator, counts as much as a new width.
+TEST_F(GridTest, TheHorizontalBarShowsOnlyWhileTheColumnsAreWiderThanTheView) {
+  for (const bool indicator : {true, false}) {
+    SCOPED_TRACE(indicator ? "with the indicator" : "without the indicator");
+    Make();
+    grid->show();  // the second grid comes after the form is shown
+    TDBGridOptions options = dgTitles | dgColLines | dgRowLines | dgRowSelect | dgAlwaysShowSelection;
+    if (indicator) options |= dgIndicator;
+    grid->SetOptions(options);
+    QScrollBar* bar = grid->horizontalScrollBar();
+    TColumn* name = ColumnByFieldName(grid, "NAME");
+    const struct {
+      const char* step;
+      std::function<void()> act;
+      bool shown;
+    } steps[] = {
+        {"the columns fit", [] {}, false},
+        {"a column wider than the view", [&] { name->SetWidth(500); }, true},
+        {"the wide column hidden", [&] { name->SetVisible(false); }, false},
+        {"shown again", [&] { name->SetVisible(true); }, true},
+        {"narrow again", [&] { name->SetWidth(150); }, false},
+        {"a narrower view", [&] { grid->resize(400, 300); }, true},
+        {"the view wide again", [&] { grid->resize(600, 300); }, false},
+    };
+    for (const auto& s : steps) {
+      s.act();
+      QApplication::processEvents();
+      EXPECT_EQ(bar->isVisible(), s.shown) << s.step;
+      EXPECT_EQ(bar->maximum() > 0, s.shown) << s.step;
+    }
+    delete grid;
+    grid = nullptr;
+  }
 }

@@ -47,6 +47,29 @@ TEST_F(ProjectPageTest, ANewProjectIsNamedAfterItsKeyWithAFirstRevisionAndIsLock
   EXPECT_EQ(page->Params, (TForm_Params{2, 41})) << "a later entry opens the project";
 }
 
+// A new project is made whole or not at all: when its first revision cannot be stored (its key
+// is taken), the user reads why and no project without a revision is left, even after a later
+// commit of the user's work; the next try makes both.
+TEST_F(ProjectPageTest, ANewProjectWhoseRevisionCannotBeStoredLeavesNothingAndSaysWhy) {
+  Exec({"INSERT INTO PROJECT (PR_ID, PR_LONG_LABEL) VALUES (7, 'Older')",
+        "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL) VALUES (5, 7, 'Revision 1')",
+        "SET GENERATOR REVISION_ID TO 4"});
+  Start();
+  Click(Form_Welcome->AA_Button_New_Project);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Welcome.data())) << "the welcome page stays";
+  ASSERT_EQ(answerer.Texts.size(), 1);
+  EXPECT_TRUE(answerer.Texts[0].contains("PK_REVISION")) << answerer.Texts[0].toStdString();
+  EXPECT_FALSE(DataModule_Project->IBQuery_Project->Active() && DataModule_Project->IBQuery_Project->State() != dsBrowse);
+  // The next try (the revision keys have moved past the clash) commits the user's work.
+  Click(Form_Welcome->AA_Button_New_Project);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Project.data()));
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM PROJECT").toInt(), 2) << "the older project and the new one";
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM PROJECT P WHERE NOT EXISTS (SELECT 1 FROM REVISION R WHERE R.PR_ID = P.PR_ID)")
+                .toInt(),
+            0);
+  EXPECT_EQ(Read("SELECT RE_SHORT_LABEL FROM REVISION WHERE PR_ID = 42").toString(), "Revision 1");
+}
+
 TEST_F(ProjectPageTest, TheLastIdentifiedUserBecomesANewProjectsUser) {
   const struct {
     const char* name;

@@ -5,11 +5,14 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 
+#include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
+#include "app/ui/uSkinManager.h"
 #include "controls/uControlsPages.h"
 #include "platform/data/TDataSet.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
@@ -178,6 +181,33 @@ TEST_F(PagesTest, TheRatingLengthLeftUnchangedIsWarnedBeforeLeaving) {
   EXPECT_TRUE(Factors()->CheckMaxLengthChanged());
   ASSERT_EQ(dialogs.Texts.size(), 2);
   EXPECT_TRUE(dialogs.Texts[0].startsWith("The maximum piping length of this scheme has not been filled in."));
+}
+
+// The page sits in the skin's three panels beside the section buttons: the groupings at the top
+// left, their parameters beside them and the grouping's lines below both.
+TEST_F(PagesTest, TheGridsAndParametersSitInTheSkinsPanelsBesideTheSectionButtons) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")}, {"GR_USE_LENGTH_CF = 1"}, kAllSwitches);
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  QList<QRect> panels;
+  for (const TSkinPart& part :
+       SkinManager()->PaintBackground(draw->Image_Background, p->SkinStyle, p->SkinVariant, 0, draw->SkinContext()))
+    if (part.Name == "Panel") panels << part.Area;
+  ASSERT_EQ(panels.size(), 3);
+  const struct {
+    QWidget* control;
+    int panel;
+  } cases[] = {{p->AA_DBGrid_Grouping, 0}, {p->Panel_Parameters, 1}, {p->AA_DBGrid_CF_Group, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control->objectName().toStdString());
+    ASSERT_TRUE(c.control->isVisible());
+    const QRect place(c.control->mapTo(draw, QPoint(0, 0)), c.control->size());
+    EXPECT_TRUE(panels[c.panel].contains(place)) << "inside its panel";
+    for (TAA_ButtonEx* button : draw->SectionButtons())
+      EXPECT_FALSE(place.intersects(button->geometry())) << button->objectName().toStdString();
+  }
+  EXPECT_FALSE(p->AA_DBGrid_CF_Group->horizontalScrollBar()->isVisible()) << "the lines' columns fit";
+  Picture("correction_factors_panels.png");
 }
 
 // A grouping of the control bus by reference goes from NEXT straight to the controls, stored

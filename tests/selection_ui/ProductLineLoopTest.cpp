@@ -3,6 +3,7 @@
 // PREVIOUS clicked on the main window, the type step's variant dialogs answered and the line
 // checks shown.
 #include <QLabel>
+#include <QScrollBar>
 
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Groups.h"
@@ -146,6 +147,9 @@ TEST_P(ProductLineLoopTest, WalksTheChosenLines) {
       previous();
     EXPECT_TRUE(standsAt(stop.at));
     EXPECT_EQ(dialogs.join('|'), QString::fromLatin1(stop.messages));
+    if (stop.at == kGroupings)
+      EXPECT_FALSE(Form_Selection_Groups->AA_DBGrid_IU_Groups->horizontalScrollBar()->isVisible())
+          << "the lines' columns fit the grid";
     if (stop.at == kGroupings || stop.at == kFactors)
       Form_Draw->grab().save(qvtest::grabDir() + QStringLiteral("/loop-%1-%2.png").arg(QLatin1String(c.name)).arg(n));
   }
