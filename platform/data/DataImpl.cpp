@@ -140,8 +140,10 @@ int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
 int Index::CompareRecords(const Record* a, const Record* b) const {
   const bool ci = options.testFlag(ixCaseInsensitive);
   const bool desc = options.testFlag(ixDescending);
+  const std::vector<QVariant>& av = a->Values();
+  const std::vector<QVariant>& bv = b->Values();
   for (int slot : keySlots) {
-    int c = CompareValues(a->values[slot], b->values[slot], ci);
+    int c = CompareValues(av[slot], bv[slot], ci);
     if (c) return desc ? -c : c;
   }
   return Sign(a->id, b->id);
@@ -151,8 +153,9 @@ int Index::CompareKey(const Record* r, const QVariantList& values, KeyCompare ho
   const bool ci = how.caseInsensitive || options.testFlag(ixCaseInsensitive);
   const bool desc = options.testFlag(ixDescending);
   const int n = std::min<int>(int(values.size()), int(keySlots.size()));
+  const std::vector<QVariant>& stored = r->Values();
   for (int i = 0; i < n; ++i) {
-    const QVariant& rv = r->values[keySlots[i]];
+    const QVariant& rv = stored[keySlots[i]];
     const QVariant& kv = values[i];
     int c;
     if (how.partial && rv.typeId() == QMetaType::QString && kv.typeId() == QMetaType::QString) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -246,6 +247,85 @@ TDataSet::TRecord* TDataSet::RecordById(quint64 id) const {
   return it == m_byId.end() ? nullptr : it->second;
 }
 
+// The raw rows of a fetch: their bytes in large blocks, each row preceded by a pointer to this
+// object, and what turns a row into a record's values.
+struct TDataSet::RawRows {
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+  static constexpr std::size_t kAlign = alignof(RawRows*);
+
+  std::shared_ptr<const TRowDecoder> decoder;
+  std::vector<TField*> fields;  // the data field of each definition (at the definition's slot)
+  // Per definition: the character limit of a text field (0: none), or -1: the field's own
+  // conversion, which cannot fail for a value of its own type.
+  std::vector<int> textLimits;
+  int width = 0;  // slots of a record
+  std::vector<std::unique_ptr<unsigned char[]>> blocks;
+  std::size_t used = kBlockSize;
+
+  unsigned char* Allocate(std::size_t size) {
+    const std::size_t need = (sizeof(RawRows*) + size + kAlign - 1) & ~(kAlign - 1);
+    if (used + need > kBlockSize) {
+      blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(std::max(kBlockSize, need)));
+      used = 0;
+    }
+    unsigned char* at = blocks.back().get() + used;
+    used = need > kBlockSize ? kBlockSize : used + need;
+    RawRows* self = this;
+    std::memcpy(at, &self, sizeof self);
+    return at + sizeof self;
+  }
+};
+
+void TDataSet::TRecord::Decode() const {
+  RawRows* rows;
+  std::memcpy(&rows, raw - sizeof rows, sizeof rows);
+  std::vector<QVariant> row(std::size_t(rows->width));
+  rows->decoder->Decode(raw, row.data());
+  for (std::size_t i = 0; i < rows->fields.size(); ++i) {
+    QVariant& v = row[i];
+    if (!v.isValid()) continue;
+    const int limit = rows->textLimits[i];
+    if (limit < 0) {
+      if (!rows->fields[i]->Holds(v)) v = rows->fields[i]->Convert(v);
+    } else if (limit > 0 && v.typeId() == QMetaType::QString &&
+               static_cast<const QString*>(v.constData())->size() > limit) {
+      v = dataimpl::TextLeft(v.toString(), limit);
+    }
+  }
+  values = std::move(row);
+  raw = nullptr;
+}
+
+bool TDataSet::BeginRawRecords(std::shared_ptr<const TRowDecoder> decoder) {
+  if (m_fields.m_list.empty() || m_fields.m_list.front()->m_bufferIndex < 0 ||
+      int(m_defSlots.size()) != m_fieldDefs.Count())
+    CreateFields();
+  auto rows = std::make_unique<RawRows>();
+  for (int i = 0; i < m_fieldDefs.Count(); ++i) {
+    const int slot = m_defSlots[std::size_t(i)];
+    TField* f = slot >= 0 ? m_fields[slot] : nullptr;
+    if (!f || slot != i || f->DataType() != m_fieldDefs[i].DataType) return false;
+    rows->fields.push_back(f);
+    const bool text = f->DataType() == ftString || f->DataType() == ftMemo;
+    rows->textLimits.push_back(!text ? -1 : (f->DataType() == ftString && f->Size() > 0 ? f->Size() : 0));
+  }
+  rows->decoder = std::move(decoder);
+  rows->width = m_fields.Count();
+  // Rows of an earlier fetch keep their own decoder: a dataset refreshed without ClearRecords
+  // keeps those records.
+  if (m_rawRows) m_retiredRawRows.push_back(std::move(m_rawRows));
+  m_rawRows = std::move(rows);
+  return true;
+}
+
+unsigned char* TDataSet::AddRawRecord(std::size_t size) {
+  unsigned char* at = m_rawRows->Allocate(size);
+  m_byIdComplete = false;
+  TRecord* r = NewRecord({});
+  r->raw = at;
+  return at;
+}
+
 void TDataSet::AddRecord(const QVariantList& values) {
   AddRecordFrom(std::vector<QVariant>(values.begin(), values.end()));
 }
@@ -280,6 +360,8 @@ void TDataSet::ClearRecords() {
   m_byId.clear();
   m_byIdComplete = true;
   m_records.clear();
+  m_rawRows.reset();
+  m_retiredRawRows.clear();
   m_inserted = nullptr;
   m_linkRecord = nullptr;
   m_viewPosValidTo = 0;
@@ -297,10 +379,10 @@ TDataSet::TRecord* TDataSet::CurrentRecord() const {
 
 const std::vector<QVariant>* TDataSet::ReadBuffer() const {
   if (m_tempBuffer) return m_tempBuffer;
-  if (m_linkRecord) return &m_linkRecord->values;
+  if (m_linkRecord) return &m_linkRecord->Values();
   if (IsEditMode(m_state)) return &m_editBuffer;
   TRecord* r = CurrentRecord();
-  return r ? &r->values : nullptr;
+  return r ? &r->Values() : nullptr;
 }
 
 QVariant TDataSet::GetFieldValue(const TField* field) const {
@@ -313,7 +395,7 @@ QVariant TDataSet::GetFieldValue(const TField* field) const {
 QVariant TDataSet::GetOldValue(const TField* field) const {
   if (field->m_bufferIndex < 0 || m_state == dsInsert) return QVariant();
   TRecord* r = CurrentRecord();
-  return r ? r->values[field->m_bufferIndex] : QVariant();
+  return r ? r->Values()[field->m_bufferIndex] : QVariant();
 }
 
 void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
@@ -416,8 +498,8 @@ QVariant TDataSet::LookupValue(const TField* field, const std::vector<QVariant>&
     for (std::size_t i = 0; i < plan->results.size(); ++i)
       if (!plan->results[i]) lookup->FieldByName(SplitFieldNames(field->LookupResultField())[int(i)]);  // raises
     if (plan->calcResult) lookup->FetchCalcFields(r);
-    if (plan->results.size() == 1) return r->values[plan->results[0]->m_bufferIndex];
-    for (const TField* f : plan->results) out << r->values[f->m_bufferIndex];
+    if (plan->results.size() == 1) return r->Values()[plan->results[0]->m_bufferIndex];
+    for (const TField* f : plan->results) out << r->Values()[f->m_bufferIndex];
     return out;
   }
 
@@ -437,7 +519,7 @@ QVariant TDataSet::LookupValue(const TField* field, const std::vector<QVariant>&
 void TDataSet::FetchCalcFields(TRecord* record) {
   if (!record || !HasCalcFields() || record == m_inserted) return;
   if (!m_recalcOnFetch && record->calcDone) return;
-  CalculateFields(record->values);
+  CalculateFields(record->Values());
   record->calcDone = true;
 }
 
@@ -543,13 +625,13 @@ void TDataSet::Refresh() {
   }
   std::unordered_map<QString, quint64> oldIds;
   if (!keySlots.empty())
-    for (const auto& r : m_records) oldIds.emplace(keyText(r->values, keySlots), r->id);
+    for (const auto& r : m_records) oldIds.emplace(keyText(r->Values(), keySlots), r->id);
   const TRecord* current = CurrentRecord();
   const quint64 currentId = current ? current->id : 0;
   const auto keepIdentities = [&] {
     if (keySlots.empty()) return;
     for (const auto& r : m_records) {
-      const auto it = oldIds.find(keyText(r->values, keySlots));
+      const auto it = oldIds.find(keyText(r->Values(), keySlots));
       if (it == oldIds.end()) continue;
       m_byId.erase(r->id);
       r->id = it->second;
@@ -756,7 +838,7 @@ void TDataSet::Edit() {
   TRecord* r = CurrentRecord();
   if (!r) DatabaseError(kEmptyDataSet);  // the handler removed every record
   FetchCalcFields(r);
-  m_editBuffer = r->values;
+  m_editBuffer = r->Values();
   m_linkRecord = nullptr;
   SetState(dsEdit);
   DataEvent(deRecordChange);
@@ -799,9 +881,9 @@ void TDataSet::Post() {
   // A pending append stands after the queued records.
   const int pos = m_cursor + (inserting ? int(m_viewPending.size()) : 0);
   if (!inserting) IndexRemove(r);
-  r->values = std::move(m_editBuffer);
+  r->SetValues(std::move(m_editBuffer));
   try {
-    if (HasCalcFields()) CalculateFields(r->values);
+    if (HasCalcFields()) CalculateFields(r->Values());
     r->calcDone = true;
   } catch (...) {
     handlerError = std::current_exception();
@@ -909,7 +991,7 @@ bool TDataSet::RecordMatches(TRecord* record, const std::vector<TField*>& fields
   const bool ci = options.testFlag(loCaseInsensitive);
   const bool partial = options.testFlag(loPartialKey);
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const QVariant& rv = record->values[fields[i]->m_bufferIndex];
+    const QVariant& rv = record->Values()[fields[i]->m_bufferIndex];
     const QVariant& kv = values[int(i)];
     if (!kv.isValid() || !rv.isValid()) {
       if (kv.isValid() != rv.isValid()) return false;
@@ -1108,9 +1190,9 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     TRecord* r = FindRecord(plan->keys, values, {}, true);
     if (!r) return QVariant();
     if (plan->calcResult) FetchCalcFields(r);
-    if (plan->results.size() == 1) return r->values[plan->results[0]->m_bufferIndex];
+    if (plan->results.size() == 1) return r->Values()[plan->results[0]->m_bufferIndex];
     QVariantList out;
-    for (const TField* f : plan->results) out << r->values[f->m_bufferIndex];
+    for (const TField* f : plan->results) out << r->Values()[f->m_bufferIndex];
     return out;
   }
   const QStringList names = SplitFieldNames(keyFields);
@@ -1121,7 +1203,7 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
   bool calc = false;
   for (const QString& n : results) calc |= FieldByName(n)->FieldKind() != fkData;
   if (calc) FetchCalcFields(r);
-  for (const QString& n : results) out << r->values[FieldByName(n)->m_bufferIndex];
+  for (const QString& n : results) out << r->Values()[FieldByName(n)->m_bufferIndex];
   return out.size() == 1 ? out[0] : QVariant(out);
 }
 
@@ -1304,7 +1386,7 @@ bool TDataSet::Accepts(TRecord* record) {
   if (m_filtered && HasCalcFields()) FetchCalcFields(record);
   if (master) {
     for (std::size_t i = 0; i < m_detailSlots.size(); ++i)
-      if (CompareValues(record->values[m_detailSlots[i]], m_masterValues[int(i)]) != 0) return false;
+      if (CompareValues(record->Values()[m_detailSlots[i]], m_masterValues[int(i)]) != 0) return false;
   }
   if (m_rangeActive && m_currentIndex) {
     dataimpl::KeyCompare how;
@@ -1317,7 +1399,7 @@ bool TDataSet::Accepts(TRecord* record) {
   if (!m_filtered) return true;
   const auto keepBuffer = keepValue(m_tempBuffer);
   const auto keepState = keepValue(m_tempState);
-  m_tempBuffer = &record->values;
+  m_tempBuffer = &record->Values();
   m_tempState = dsFilter;
   bool accept = true;
   if (m_filterExpr) accept = m_filterExpr->Evaluate(this, m_filterOptions);

@@ -36,6 +36,14 @@ using TDataSetNotifyEvent = std::function<void(TDataSet*)>;
 using TFilterRecordEvent = std::function<void(TDataSet*, bool& accept)>;
 using TDataSetErrorEvent = std::function<void(TDataSet*, EDatabaseError&, TDataAction&)>;
 
+// Turns a row a dataset keeps as its store delivered it (TDataSet::AddRawRecord) into values,
+// in FieldDefs order. Called when the record is first read; must not raise.
+class TRowDecoder {
+ public:
+  virtual ~TRowDecoder() = default;
+  virtual void Decode(const unsigned char* row, QVariant* out) const = 0;
+};
+
 struct TIndexDef {
   QString Name;
   QString Fields;  // "A;B"
@@ -187,12 +195,27 @@ class TDataSet : public QObject {
   TDataSetErrorEvent OnPostError, OnDeleteError;
 
  protected:
+  struct RawRows;
   struct TRecord {
     quint64 id = 0;
     static constexpr int kPendingPos = 0x7fffffff;  // visible, its place not settled yet
     int viewPos = -1;  // -1 when hidden; else its visible position, renumbered lazily (ViewPos)
     bool calcDone = false;
-    std::vector<QVariant> values;  // one slot per field
+    // One slot per field. A record stored raw is decoded when first read.
+    std::vector<QVariant>& Values() const {
+      if (raw) [[unlikely]] Decode();
+      return values;
+    }
+    void SetValues(std::vector<QVariant>&& v) {
+      values = std::move(v);
+      raw = nullptr;
+    }
+
+   private:
+    friend class TDataSet;
+    void Decode() const;
+    mutable const unsigned char* raw = nullptr;  // preceded by the RawRows that decodes it
+    mutable std::vector<QVariant> values;
   };
 
   // Hooks for subclasses.
@@ -215,6 +238,14 @@ class TDataSet : public QObject {
   void AddRecord(const QVariantList& values);
   // As AddRecord, taking the values over: those already of their field's type are not copied.
   void AddRecordFrom(std::vector<QVariant>&& values);
+  // Rows kept as the store delivered them and decoded (by decoder) into values when a record is
+  // first read: a large fetch costs a copy per row. Decoded values are stored as their fields
+  // hold them, except that an empty text stays empty. False, and nothing changes, when a data
+  // field's type differs from its definition: a conversion that can fail must happen while
+  // adding, through AddRecordFrom.
+  bool BeginRawRecords(std::shared_ptr<const TRowDecoder> decoder);
+  // Space for one raw row of size bytes (after BeginRawRecords), filled by the caller at once.
+  unsigned char* AddRawRecord(std::size_t size);
   void ClearRecords();
   // Creates data fields for the FieldDefs that have none (done by Open after InternalOpen).
   void CreateFields();
@@ -310,6 +341,8 @@ class TDataSet : public QObject {
   bool m_recalcOnFetch = true;
 
   std::vector<std::unique_ptr<TRecord>> m_records;  // natural order
+  std::unique_ptr<RawRows> m_rawRows;  // the raw rows of m_records, until ClearRecords
+  std::vector<std::unique_ptr<RawRows>> m_retiredRawRows;  // earlier fetches' rows still held
   mutable std::unordered_map<quint64, TRecord*> m_byId;
   mutable bool m_byIdComplete = true;  // false: m_byId is rebuilt when next asked
   quint64 m_nextId = 11;  // bookmarks of 10 or less are never valid
