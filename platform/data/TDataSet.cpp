@@ -259,6 +259,25 @@ struct TDataSet::RawRows {
   // conversion, which cannot fail for a value of its own type.
   std::vector<int> textLimits;
   int width = 0;  // slots of a record
+  int decodeAfter = 0;  // single reads of a record before it is decoded whole
+
+  static RawRows* Of(const unsigned char* raw) {
+    RawRows* rows;
+    std::memcpy(&rows, raw - sizeof rows, sizeof rows);
+    return rows;
+  }
+
+  // A decoded value of definition i as its field holds it.
+  void Store(std::size_t i, QVariant& v) const {
+    if (!v.isValid()) return;
+    const int limit = textLimits[i];
+    if (limit < 0) {
+      if (!fields[i]->Holds(v)) v = fields[i]->Convert(v);
+    } else if (limit > 0 && v.typeId() == QMetaType::QString &&
+               static_cast<const QString*>(v.constData())->size() > limit) {
+      v = dataimpl::TextLeft(v.toString(), limit);
+    }
+  }
   std::vector<std::unique_ptr<unsigned char[]>> blocks;
   std::size_t used = kBlockSize;
 
@@ -277,23 +296,23 @@ struct TDataSet::RawRows {
 };
 
 void TDataSet::TRecord::Decode() const {
-  RawRows* rows;
-  std::memcpy(&rows, raw - sizeof rows, sizeof rows);
+  const RawRows* rows = RawRows::Of(raw);
   std::vector<QVariant> row(std::size_t(rows->width));
   rows->decoder->Decode(raw, row.data());
-  for (std::size_t i = 0; i < rows->fields.size(); ++i) {
-    QVariant& v = row[i];
-    if (!v.isValid()) continue;
-    const int limit = rows->textLimits[i];
-    if (limit < 0) {
-      if (!rows->fields[i]->Holds(v)) v = rows->fields[i]->Convert(v);
-    } else if (limit > 0 && v.typeId() == QMetaType::QString &&
-               static_cast<const QString*>(v.constData())->size() > limit) {
-      v = dataimpl::TextLeft(v.toString(), limit);
-    }
-  }
+  for (std::size_t i = 0; i < rows->fields.size(); ++i) rows->Store(i, row[i]);
   values = std::move(row);
   raw = nullptr;
+}
+
+QVariant TDataSet::TRecord::RawValue(int slot) const {
+  const RawRows* rows = RawRows::Of(raw);
+  if (std::size_t(slot) < rows->fields.size() && ++rawReads < rows->decodeAfter) {
+    QVariant v = rows->decoder->Value(raw, slot);
+    rows->Store(std::size_t(slot), v);
+    return v;
+  }
+  Decode();
+  return std::size_t(slot) < values.size() ? values[std::size_t(slot)] : QVariant();
 }
 
 bool TDataSet::BeginRawRecords(std::shared_ptr<const TRowDecoder> decoder) {
@@ -311,6 +330,7 @@ bool TDataSet::BeginRawRecords(std::shared_ptr<const TRowDecoder> decoder) {
   }
   rows->decoder = std::move(decoder);
   rows->width = m_fields.Count();
+  rows->decodeAfter = std::max(2, 2 * int(rows->fields.size()));
   // Rows of an earlier fetch keep their own decoder: a dataset refreshed without ClearRecords
   // keeps those records.
   if (m_rawRows) m_retiredRawRows.push_back(std::move(m_rawRows));
@@ -387,6 +407,11 @@ const std::vector<QVariant>* TDataSet::ReadBuffer() const {
 
 QVariant TDataSet::GetFieldValue(const TField* field) const {
   if (field->m_bufferIndex < 0) return QVariant();
+  if (!m_tempBuffer && (m_linkRecord || !IsEditMode(m_state))) {
+    // A stored record, read one value at a time (ReadBuffer would decode it whole).
+    const TRecord* r = m_linkRecord ? m_linkRecord : CurrentRecord();
+    return r ? r->Value(field->m_bufferIndex) : QVariant();
+  }
   const std::vector<QVariant>* buf = ReadBuffer();
   if (!buf || field->m_bufferIndex >= int(buf->size())) return QVariant();
   return (*buf)[field->m_bufferIndex];
@@ -395,7 +420,7 @@ QVariant TDataSet::GetFieldValue(const TField* field) const {
 QVariant TDataSet::GetOldValue(const TField* field) const {
   if (field->m_bufferIndex < 0 || m_state == dsInsert) return QVariant();
   TRecord* r = CurrentRecord();
-  return r ? r->Values()[field->m_bufferIndex] : QVariant();
+  return r ? r->Value(field->m_bufferIndex) : QVariant();
 }
 
 void TDataSet::SetFieldValue(TField* field, const QVariant& value) {

@@ -41,7 +41,10 @@ using TDataSetErrorEvent = std::function<void(TDataSet*, EDatabaseError&, TDataA
 class TRowDecoder {
  public:
   virtual ~TRowDecoder() = default;
+  // Every value: out[0..FieldDefs().Count()), which start null.
   virtual void Decode(const unsigned char* row, QVariant* out) const = 0;
+  // One value, of the definition at column.
+  virtual QVariant Value(const unsigned char* row, int column) const = 0;
 };
 
 struct TIndexDef {
@@ -201,10 +204,16 @@ class TDataSet : public QObject {
     static constexpr int kPendingPos = 0x7fffffff;  // visible, its place not settled yet
     int viewPos = -1;  // -1 when hidden; else its visible position, renumbered lazily (ViewPos)
     bool calcDone = false;
-    // One slot per field. A record stored raw is decoded when first read.
+    // One slot per field. A record stored raw is decoded when first read whole.
     std::vector<QVariant>& Values() const {
       if (raw) [[unlikely]] Decode();
       return values;
+    }
+    // The value in one slot (null past the last). A raw record decodes the value alone, until it
+    // has been read as often as twice over its fields: then it is decoded whole.
+    QVariant Value(int slot) const {
+      if (raw) [[unlikely]] return RawValue(slot);
+      return std::size_t(slot) < values.size() ? values[std::size_t(slot)] : QVariant();
     }
     void SetValues(std::vector<QVariant>&& v) {
       values = std::move(v);
@@ -214,7 +223,9 @@ class TDataSet : public QObject {
    private:
     friend class TDataSet;
     void Decode() const;
+    QVariant RawValue(int slot) const;
     mutable const unsigned char* raw = nullptr;  // preceded by the RawRows that decodes it
+    mutable int rawReads = 0;  // values read one by one from raw
     mutable std::vector<QVariant> values;
   };
 

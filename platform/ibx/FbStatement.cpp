@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -172,30 +173,32 @@ QVariant fixedValue(const ColumnInfo& c, const unsigned char* p) {
   }
 }
 
-// Rows packed by Statement::PackRow: a null flag per column (0: null), then each non-null value,
-// a text as its length (2 bytes) and bytes, any other type as its message bytes.
+// Rows packed by Statement::PackRow: the offset of each column's value in the row (4 bytes;
+// 0 for null), then the values, a text as its length (2 bytes) and bytes, any other type as its
+// message bytes.
 class PackedRowDecoder : public TRowDecoder {
  public:
   explicit PackedRowDecoder(QList<ColumnInfo> columns) : m_columns(std::move(columns)) {}
 
   void Decode(const unsigned char* row, QVariant* out) const override {
     const qsizetype count = m_columns.size();
-    const unsigned char* p = row + count;
     for (qsizetype i = 0; i < count; ++i) {
-      if (!row[i]) continue;  // out starts null
-      const ColumnInfo& c = m_columns[i];
-      if (isTextType(c.sqlType)) {
-        const unsigned len = get<unsigned short>(p);
-        out[i] = textValue(c, p + 2, len);
-        p += 2 + len;
-      } else {
-        out[i] = fixedValue(c, p);
-        p += fixedSize(c.sqlType);
-      }
+      const std::uint32_t at = get<std::uint32_t>(row + 4 * i);
+      if (at) out[i] = value(m_columns[i], row + at);
     }
   }
 
+  QVariant Value(const unsigned char* row, int column) const override {
+    const std::uint32_t at = get<std::uint32_t>(row + 4 * column);
+    return at ? value(m_columns[column], row + at) : QVariant();
+  }
+
  private:
+  static QVariant value(const ColumnInfo& c, const unsigned char* p) {
+    if (isTextType(c.sqlType)) return textValue(c, p + 2, get<unsigned short>(p));
+    return fixedValue(c, p);
+  }
+
   QList<ColumnInfo> m_columns;
 };
 
@@ -694,7 +697,7 @@ std::shared_ptr<const TRowDecoder> Statement::PackedRows() const {
 
 std::size_t Statement::PackedSize() const {
   const unsigned char* msg = m_outBuffer.data();
-  std::size_t size = std::size_t(m_columns.size());
+  std::size_t size = 4 * std::size_t(m_columns.size());
   for (const ColumnInfo& c : m_columns) {
     if (get<short>(msg + c.nullOffset) || c.sqlType == SQL_NULL) continue;
     const unsigned char* p = msg + c.offset;
@@ -706,20 +709,21 @@ std::size_t Statement::PackedSize() const {
 void Statement::PackRow(unsigned char* out) const {
   const unsigned char* msg = m_outBuffer.data();
   const qsizetype count = m_columns.size();
-  unsigned char* at = out + count;
+  std::uint32_t at = std::uint32_t(4 * count);
   for (qsizetype i = 0; i < count; ++i) {
     const ColumnInfo& c = m_columns[i];
     const bool present = !get<short>(msg + c.nullOffset) && c.sqlType != SQL_NULL;
-    out[i] = present ? 1 : 0;
+    const std::uint32_t offset = present ? at : 0;
+    std::memcpy(out + 4 * i, &offset, sizeof offset);
     if (!present) continue;
     const unsigned char* p = msg + c.offset;
     if (isTextType(c.sqlType)) {
       const unsigned short len = (unsigned short)textLength(c, p);
-      std::memcpy(at, &len, sizeof len);
-      std::memcpy(at + 2, p, len);
+      std::memcpy(out + at, &len, sizeof len);
+      std::memcpy(out + at + 2, p, len);
       at += 2 + len;
     } else {
-      std::memcpy(at, p, fixedSize(c.sqlType));
+      std::memcpy(out + at, p, fixedSize(c.sqlType));
       at += fixedSize(c.sqlType);
     }
   }
