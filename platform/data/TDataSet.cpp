@@ -247,12 +247,9 @@ TDataSet::TRecord* TDataSet::RecordById(quint64 id) const {
   return it == m_byId.end() ? nullptr : it->second;
 }
 
-// The raw rows of a fetch: their bytes in large blocks, each row preceded by a pointer to this
-// object, and what turns a row into a record's values.
+// The raw rows of a fetch: their bytes in blocks, each row preceded by a pointer to this object,
+// and what turns a row into a record's values.
 struct TDataSet::RawRows {
-  static constexpr std::size_t kBlockSize = 256 * 1024;
-  static constexpr std::size_t kAlign = alignof(RawRows*);
-
   std::shared_ptr<const TRowDecoder> decoder;
   std::vector<TField*> fields;  // the data field of each definition (at the definition's slot)
   // Per definition: the character limit of a text field (0: none), or -1: the field's own
@@ -278,21 +275,27 @@ struct TDataSet::RawRows {
       v = dataimpl::TextLeft(v.toString(), limit);
     }
   }
-  std::vector<std::unique_ptr<unsigned char[]>> blocks;
-  std::size_t used = kBlockSize;
 
+  // Room for a row of size bytes. Blocks grow from small (most results have a few rows) to
+  // kMaxBlock.
   unsigned char* Allocate(std::size_t size) {
+    static constexpr std::size_t kAlign = alignof(RawRows*), kMaxBlock = 256 * 1024;
     const std::size_t need = (sizeof(RawRows*) + size + kAlign - 1) & ~(kAlign - 1);
-    if (used + need > kBlockSize) {
-      blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(std::max(kBlockSize, need)));
+    if (used + need > blockSize) {
+      blockSize = std::max(need, std::min(kMaxBlock, blockSize * 2));
+      blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize));
       used = 0;
     }
     unsigned char* at = blocks.back().get() + used;
-    used = need > kBlockSize ? kBlockSize : used + need;
+    used += need;
     RawRows* self = this;
     std::memcpy(at, &self, sizeof self);
     return at + sizeof self;
   }
+
+ private:
+  std::vector<std::unique_ptr<unsigned char[]>> blocks;
+  std::size_t blockSize = 2048, used = 2048;  // the first block is twice this
 };
 
 void TDataSet::TRecord::Decode() const {
