@@ -202,7 +202,7 @@ void Index::Clear() {
   m_pending.clear();
 }
 
-void Index::Build(const std::vector<std::unique_ptr<Record>>& records, const Record* skip) {
+void Index::Build(const std::vector<TDataSet::TRecordPtr>& records, const Record* skip) {
   Clear();
   m_rows.reserve(records.size());
   for (const auto& r : records)

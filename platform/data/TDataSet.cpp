@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "platform/data/internal/DataImpl.h"
@@ -226,7 +227,7 @@ QVariant TDataSet::FieldValues(const QString& names) const {
 // ---- records ----
 
 TDataSet::TRecord* TDataSet::NewRecord(std::vector<QVariant> values) {
-  auto r = std::make_unique<TRecord>();
+  TRecordPtr r(new TRecord);
   r->id = m_nextId++;
   r->values = std::move(values);
   TRecord* raw = r.get();
@@ -276,11 +277,12 @@ struct TDataSet::RawRows {
     }
   }
 
-  // Room for a row of size bytes. Blocks grow from small (most results have a few rows) to
-  // kMaxBlock.
-  unsigned char* Allocate(std::size_t size) {
-    static constexpr std::size_t kAlign = alignof(RawRows*), kMaxBlock = 256 * 1024;
-    const std::size_t need = (sizeof(RawRows*) + size + kAlign - 1) & ~(kAlign - 1);
+  // A record with room for its row of size bytes after it (record->raw), side by side with
+  // the records before it. Blocks grow from small (most results have a few rows) to kMaxBlock.
+  TRecord* Allocate(std::size_t size) {
+    static_assert(sizeof(TRecord) % alignof(RawRows*) == 0 && alignof(TRecord) <= alignof(std::max_align_t));
+    static constexpr std::size_t kAlign = alignof(TRecord), kMaxBlock = 256 * 1024;
+    const std::size_t need = (sizeof(TRecord) + sizeof(RawRows*) + size + kAlign - 1) & ~(kAlign - 1);
     if (used + need > blockSize) {
       blockSize = std::max(need, std::min(kMaxBlock, blockSize * 2));
       blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize));
@@ -288,9 +290,12 @@ struct TDataSet::RawRows {
     }
     unsigned char* at = blocks.back().get() + used;
     used += need;
+    auto* record = new (at) TRecord;
+    record->inRawRows = true;
     RawRows* self = this;
-    std::memcpy(at, &self, sizeof self);
-    return at + sizeof self;
+    std::memcpy(at + sizeof(TRecord), &self, sizeof self);
+    record->raw = at + sizeof(TRecord) + sizeof self;
+    return record;
   }
 
  private:
@@ -342,11 +347,18 @@ bool TDataSet::BeginRawRecords(std::shared_ptr<const TRowDecoder> decoder) {
 }
 
 unsigned char* TDataSet::AddRawRecord(std::size_t size) {
-  unsigned char* at = m_rawRows->Allocate(size);
+  TRecordPtr r(m_rawRows->Allocate(size));
+  r->id = m_nextId++;
   m_byIdComplete = false;
-  TRecord* r = NewRecord({});
-  r->raw = at;
-  return at;
+  m_records.push_back(std::move(r));
+  return const_cast<unsigned char*>(m_records.back()->raw);
+}
+
+void TDataSet::TRecordDeleter::operator()(TRecord* record) const {
+  if (record->inRawRows)
+    record->~TRecord();  // the memory goes with its RawRows
+  else
+    delete record;
 }
 
 void TDataSet::AddRecord(const QVariantList& values) {
@@ -805,8 +817,8 @@ void TDataSet::DoInsert(bool append) {
   if (!append && current) {
     // Insert places the record before the current one in the natural order.
     auto it = std::find_if(m_records.begin(), m_records.end(),
-                           [&](const std::unique_ptr<TRecord>& p) { return p.get() == current; });
-    std::unique_ptr<TRecord> owned = std::move(m_records.back());
+                           [&](const TRecordPtr& p) { return p.get() == current; });
+    TRecordPtr owned = std::move(m_records.back());
     m_records.pop_back();
     m_records.insert(it, std::move(owned));
   }
@@ -847,7 +859,7 @@ void TDataSet::DropInserted() {
   m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
   if (m_byIdComplete) m_byId.erase(r->id);
   m_records.erase(std::find_if(m_records.begin(), m_records.end(),
-                               [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
+                               [&](const TRecordPtr& p) { return p.get() == r; }));
   m_editBuffer.clear();
   m_cursor = m_view.empty() ? -1 : std::clamp(pos, 0, int(m_view.size()) - 1);
   m_bof = m_eof = m_view.empty();
@@ -986,7 +998,7 @@ void TDataSet::Delete() {
   m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
   if (m_byIdComplete) m_byId.erase(r->id);
   m_records.erase(std::find_if(m_records.begin(), m_records.end(),
-                               [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
+                               [&](const TRecordPtr& p) { return p.get() == r; }));
   m_editBuffer.clear();
   m_cursor = m_view.empty() ? -1 : std::min(pos, int(m_view.size()) - 1);
   m_bof = m_eof = m_view.empty();

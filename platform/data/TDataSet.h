@@ -222,12 +222,18 @@ class TDataSet : public QObject {
 
    private:
     friend class TDataSet;
+    friend struct RawRows;
     void Decode() const;
     QVariant RawValue(int slot) const;
     mutable const unsigned char* raw = nullptr;  // preceded by the RawRows that decodes it
     mutable int rawReads = 0;  // values read one by one from raw
+    bool inRawRows = false;  // placed in its RawRows' memory, which goes with them
     mutable std::vector<QVariant> values;
   };
+  struct TRecordDeleter {
+    void operator()(TRecord* record) const;
+  };
+  using TRecordPtr = std::unique_ptr<TRecord, TRecordDeleter>;
 
   // Hooks for subclasses.
   virtual void InternalOpen() {}
@@ -351,9 +357,10 @@ class TDataSet : public QObject {
   bool m_autoCalcFields = true;
   bool m_recalcOnFetch = true;
 
-  std::vector<std::unique_ptr<TRecord>> m_records;  // natural order
+  // Before m_records: records placed in them go first.
   std::unique_ptr<RawRows> m_rawRows;  // the raw rows of m_records, until ClearRecords
   std::vector<std::unique_ptr<RawRows>> m_retiredRawRows;  // earlier fetches' rows still held
+  std::vector<TRecordPtr> m_records;  // natural order
   mutable std::unordered_map<quint64, TRecord*> m_byId;
   mutable bool m_byIdComplete = true;  // false: m_byId is rebuilt when next asked
   quint64 m_nextId = 11;  // bookmarks of 10 or less are never valid
