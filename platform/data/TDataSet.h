@@ -3,7 +3,8 @@
 // calculated and lookup fields, named indexes, ranges and master/detail links.
 //
 // Subclasses supply the rows and write changes through: they override InternalOpen
-// (fill FieldDefs, then AddRecord for each row), InternalPost/InternalDelete (write the
+// (fill FieldDefs, then AddRecord for each row, or AddRawRecord for rows decoded only when
+// read), InternalPost/InternalDelete (write the
 // pending change to their store; raising keeps the dataset unchanged) and
 // InternalRefresh (ClearRecords, then AddRecord again). The base keeps records, indexes,
 // the visible order and the cursor.

@@ -1,7 +1,8 @@
 #pragma once
 // The statement engine shared by TIBSQL and TIBQuery: named parameters turned into
 // positional ones, input messages built from parameter values, result rows decoded
-// into QVariants (blobs read at once). Not for use outside the layer.
+// into QVariants (blobs read at once) or packed for decoding later. Not for use outside the
+// layer.
 
 #include <QList>
 #include <QString>
