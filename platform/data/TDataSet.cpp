@@ -313,14 +313,17 @@ void TDataSet::TRecord::Decode() const {
 }
 
 QVariant TDataSet::TRecord::RawValue(int slot) const {
+  // One result object, so that it is built in the caller's place.
+  QVariant v;
   const RawRows* rows = RawRows::Of(raw);
   if (std::size_t(slot) < rows->fields.size() && ++rawReads < rows->decodeAfter) {
-    QVariant v = rows->decoder->Value(raw, slot);
+    rows->decoder->Value(raw, slot, v);
     rows->Store(std::size_t(slot), v);
-    return v;
+  } else {
+    Decode();
+    if (std::size_t(slot) < values.size()) v = values[std::size_t(slot)];
   }
-  Decode();
-  return std::size_t(slot) < values.size() ? values[std::size_t(slot)] : QVariant();
+  return v;
 }
 
 bool TDataSet::BeginRawRecords(std::shared_ptr<const TRowDecoder> decoder) {
@@ -338,7 +341,7 @@ bool TDataSet::BeginRawRecords(std::shared_ptr<const TRowDecoder> decoder) {
   }
   rows->decoder = std::move(decoder);
   rows->width = m_fields.Count();
-  rows->decodeAfter = std::max(2, 2 * int(rows->fields.size()));
+  rows->decodeAfter = int(rows->fields.size()) + 1;
   // Rows of an earlier fetch keep their own decoder: a dataset refreshed without ClearRecords
   // keeps those records.
   if (m_rawRows) m_retiredRawRows.push_back(std::move(m_rawRows));

@@ -44,8 +44,8 @@ class TRowDecoder {
   virtual ~TRowDecoder() = default;
   // Every value: out[0..FieldDefs().Count()), which start null.
   virtual void Decode(const unsigned char* row, QVariant* out) const = 0;
-  // One value, of the definition at column.
-  virtual QVariant Value(const unsigned char* row, int column) const = 0;
+  // One value, of the definition at column, into out (null).
+  virtual void Value(const unsigned char* row, int column, QVariant& out) const = 0;
 };
 
 struct TIndexDef {
@@ -211,7 +211,7 @@ class TDataSet : public QObject {
       return values;
     }
     // The value in one slot (null past the last). A raw record decodes the value alone, until it
-    // has been read as often as twice over its fields: then it is decoded whole.
+    // has been read more often than it has fields: then it is decoded whole.
     QVariant Value(int slot) const {
       if (raw) [[unlikely]] return RawValue(slot);
       return std::size_t(slot) < values.size() ? values[std::size_t(slot)] : QVariant();

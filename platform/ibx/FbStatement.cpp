@@ -188,9 +188,9 @@ class PackedRowDecoder : public TRowDecoder {
     }
   }
 
-  QVariant Value(const unsigned char* row, int column) const override {
+  void Value(const unsigned char* row, int column, QVariant& out) const override {
     const std::uint32_t at = get<std::uint32_t>(row + 4 * column);
-    return at ? value(m_columns[column], row + at) : QVariant();
+    if (at) out = value(m_columns[column], row + at);
   }
 
  private:
