@@ -258,6 +258,20 @@ struct TDataSet::RawRows {
   std::vector<int> textLimits;
   int width = 0;  // slots of a record
   int decodeAfter = 0;  // single reads of a record before it is decoded whole
+  int readAlone = 0, readAgain = 0;  // records read value by value; of those, decoded whole later
+
+  // Whether the next value read from a record (reads: its values read so far) is decoded alone.
+  // A record read more often than it has fields is decoded whole; once most records read value
+  // by value came to that, the rest of the fetch is decoded whole at a record's first read.
+  bool ReadAlone(int& reads) {
+    if (reads == 0) {
+      if (readAlone >= 8 && 2 * readAgain > readAlone) return false;
+      ++readAlone;
+    }
+    if (++reads < decodeAfter) return true;
+    ++readAgain;
+    return false;
+  }
 
   static RawRows* Of(const unsigned char* raw) {
     RawRows* rows;
@@ -315,8 +329,8 @@ void TDataSet::TRecord::Decode() const {
 QVariant TDataSet::TRecord::RawValue(int slot) const {
   // One result object, so that it is built in the caller's place.
   QVariant v;
-  const RawRows* rows = RawRows::Of(raw);
-  if (std::size_t(slot) < rows->fields.size() && ++rawReads < rows->decodeAfter) {
+  RawRows* rows = RawRows::Of(raw);
+  if (std::size_t(slot) < rows->fields.size() && rows->ReadAlone(rawReads)) {
     rows->decoder->Value(raw, slot, v);
     rows->Store(std::size_t(slot), v);
   } else {
