@@ -263,7 +263,7 @@ struct TDataSet::RawRows {
   // Whether the next value read from a record (reads: its values read so far) is decoded alone.
   // A record read more often than it has fields is decoded whole; once most records read value
   // by value came to that, the rest of the fetch is decoded whole at a record's first read.
-  bool ReadAlone(int& reads) {
+  bool ReadAlone(std::uint16_t& reads) {
     if (reads == 0) {
       if (readAlone >= 8 && 2 * readAgain > readAlone) return false;
       ++readAlone;
@@ -273,9 +273,9 @@ struct TDataSet::RawRows {
     return false;
   }
 
-  static RawRows* Of(const unsigned char* raw) {
+  static RawRows* Of(const unsigned char* row) {
     RawRows* rows;
-    std::memcpy(&rows, raw - sizeof rows, sizeof rows);
+    std::memcpy(&rows, row - sizeof rows, sizeof rows);
     return rows;
   }
 
@@ -306,9 +306,9 @@ struct TDataSet::RawRows {
     used += need;
     auto* record = new (at) TRecord;
     record->inRawRows = true;
+    record->raw = true;
     RawRows* self = this;
     std::memcpy(at + sizeof(TRecord), &self, sizeof self);
-    record->raw = at + sizeof(TRecord) + sizeof self;
     return record;
   }
 
@@ -318,20 +318,22 @@ struct TDataSet::RawRows {
 };
 
 void TDataSet::TRecord::Decode() const {
-  const RawRows* rows = RawRows::Of(raw);
-  std::vector<QVariant> row(std::size_t(rows->width));
-  rows->decoder->Decode(raw, row.data());
-  for (std::size_t i = 0; i < rows->fields.size(); ++i) rows->Store(i, row[i]);
-  values = std::move(row);
-  raw = nullptr;
+  const unsigned char* row = RawRow();
+  const RawRows* rows = RawRows::Of(row);
+  std::vector<QVariant> decoded(std::size_t(rows->width));
+  rows->decoder->Decode(row, decoded.data());
+  for (std::size_t i = 0; i < rows->fields.size(); ++i) rows->Store(i, decoded[i]);
+  values = std::move(decoded);
+  raw = false;
 }
 
 QVariant TDataSet::TRecord::RawValue(int slot) const {
   // One result object, so that it is built in the caller's place.
   QVariant v;
-  RawRows* rows = RawRows::Of(raw);
+  const unsigned char* row = RawRow();
+  RawRows* rows = RawRows::Of(row);
   if (std::size_t(slot) < rows->fields.size() && rows->ReadAlone(rawReads)) {
-    rows->decoder->Value(raw, slot, v);
+    rows->decoder->Value(row, slot, v);
     rows->Store(std::size_t(slot), v);
   } else {
     Decode();
@@ -355,7 +357,7 @@ bool TDataSet::BeginRawRecords(std::shared_ptr<const TRowDecoder> decoder) {
   }
   rows->decoder = std::move(decoder);
   rows->width = m_fields.Count();
-  rows->decodeAfter = int(rows->fields.size()) + 1;
+  rows->decodeAfter = std::min(0xffff, int(rows->fields.size()) + 1);
   // Rows of an earlier fetch keep their own decoder: a dataset refreshed without ClearRecords
   // keeps those records.
   if (m_rawRows) m_retiredRawRows.push_back(std::move(m_rawRows));
@@ -368,15 +370,9 @@ unsigned char* TDataSet::AddRawRecord(std::size_t size) {
   r->id = m_nextId++;
   m_byIdComplete = false;
   m_records.push_back(std::move(r));
-  return const_cast<unsigned char*>(m_records.back()->raw);
+  return const_cast<unsigned char*>(m_records.back()->RawRow());
 }
 
-void TDataSet::TRecordDeleter::operator()(TRecord* record) const {
-  if (record->inRawRows)
-    record->~TRecord();  // the memory goes with its RawRows
-  else
-    delete record;
-}
 
 void TDataSet::AddRecord(const QVariantList& values) {
   AddRecordFrom(std::vector<QVariant>(values.begin(), values.end()));
@@ -1310,6 +1306,7 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
     // A hidden record keeps its place in the current order, so the order stays consistent
     // for lists of bookmarks kept sorted across a filter change.
     if (m_currentIndex) {
+      ra->Values(), rb->Values();  // decoded before the index compares them
       const int c = m_currentIndex->CompareRecords(ra, rb);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
@@ -1533,6 +1530,7 @@ int TDataSet::PlaceRecord(TRecord* record) {
     filterError = std::current_exception();
   }
   if (accepted) {
+    if (m_currentIndex) record->Values();  // decoded before the index compares it
     if (m_currentIndex && !m_currentIndex->usesCalcFields) {
       // Queued: its place among the others is found when the order is next read.
       m_viewPending.push_back(record);

@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -205,6 +206,14 @@ class TDataSet : public QObject {
     static constexpr int kPendingPos = 0x7fffffff;  // visible, its place not settled yet
     int viewPos = -1;  // -1 when hidden; else its visible position, renumbered lazily (ViewPos)
     bool calcDone = false;
+
+   private:
+    // Beside calcDone, so that a record takes no more room than its values need.
+    mutable bool raw = false;  // not decoded yet: its row follows it (RawRow)
+    bool inRawRows = false;  // placed in its RawRows' memory, which goes with them
+    mutable std::uint16_t rawReads = 0;  // values read one by one from the row
+
+   public:
     // One slot per field. A record stored raw is decoded when first read whole.
     std::vector<QVariant>& Values() const {
       if (raw) [[unlikely]] Decode();
@@ -218,21 +227,29 @@ class TDataSet : public QObject {
     }
     void SetValues(std::vector<QVariant>&& v) {
       values = std::move(v);
-      raw = nullptr;
+      raw = false;
     }
 
    private:
     friend class TDataSet;
     friend struct RawRows;
+    friend struct dataimpl::Index;  // decodes records as they enter, then reads values directly
+    friend struct TRecordDeleter;
     void Decode() const;
     QVariant RawValue(int slot) const;
-    mutable const unsigned char* raw = nullptr;  // preceded by the RawRows that decodes it
-    mutable int rawReads = 0;  // values read one by one from raw
-    bool inRawRows = false;  // placed in its RawRows' memory, which goes with them
+    // The row of a record placed in its RawRows, after the pointer to them.
+    const unsigned char* RawRow() const {
+      return reinterpret_cast<const unsigned char*>(this + 1) + sizeof(RawRows*);
+    }
     mutable std::vector<QVariant> values;
   };
   struct TRecordDeleter {
-    void operator()(TRecord* record) const;
+    void operator()(TRecord* record) const {
+      if (record->inRawRows)
+        record->~TRecord();  // the memory goes with its RawRows
+      else
+        delete record;
+    }
   };
   using TRecordPtr = std::unique_ptr<TRecord, TRecordDeleter>;
 
