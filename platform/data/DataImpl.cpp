@@ -140,8 +140,11 @@ int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
 int Index::CompareRecords(const Record* a, const Record* b) const {
   const bool ci = options.testFlag(ixCaseInsensitive);
   const bool desc = options.testFlag(ixDescending);
+  // Records are decoded as they enter the index (Insert, Build); callers outside it decode theirs.
+  const std::vector<QVariant>& av = a->values;
+  const std::vector<QVariant>& bv = b->values;
   for (int slot : keySlots) {
-    int c = CompareValues(a->values[slot], b->values[slot], ci);
+    int c = CompareValues(av[slot], bv[slot], ci);
     if (c) return desc ? -c : c;
   }
   return Sign(a->id, b->id);
@@ -151,8 +154,9 @@ int Index::CompareKey(const Record* r, const QVariantList& values, KeyCompare ho
   const bool ci = how.caseInsensitive || options.testFlag(ixCaseInsensitive);
   const bool desc = options.testFlag(ixDescending);
   const int n = std::min<int>(int(values.size()), int(keySlots.size()));
+  const std::vector<QVariant>& stored = r->Values();  // also asked of records outside the index
   for (int i = 0; i < n; ++i) {
-    const QVariant& rv = r->values[keySlots[i]];
+    const QVariant& rv = stored[keySlots[i]];
     const QVariant& kv = values[i];
     int c;
     if (how.partial && rv.typeId() == QMetaType::QString && kv.typeId() == QMetaType::QString) {
@@ -168,6 +172,7 @@ int Index::CompareKey(const Record* r, const QVariantList& values, KeyCompare ho
 }
 
 void Index::Insert(Record* r) {
+  r->Values();  // decoded now: comparisons read the values directly
   if (usesCalcFields) {
     // A calculated key can change behind the index's back: place it now, as it is now.
     Settle();
@@ -183,6 +188,7 @@ void Index::Settle() const {
 }
 
 void Index::Remove(Record* r) {
+  r->Values();  // compared below; one never decoded is in no index
   Settle();
   auto it = std::lower_bound(m_rows.begin(), m_rows.end(), r, [this](auto a, auto b) { return Less(a, b); });
   if (it != m_rows.end() && *it == r) {
@@ -199,11 +205,14 @@ void Index::Clear() {
   m_pending.clear();
 }
 
-void Index::Build(const std::vector<std::unique_ptr<Record>>& records, const Record* skip) {
+void Index::Build(const std::vector<TDataSet::TRecordPtr>& records, const Record* skip) {
   Clear();
   m_rows.reserve(records.size());
   for (const auto& r : records)
-    if (r.get() != skip) m_rows.push_back(r.get());
+    if (r.get() != skip) {
+      r->Values();  // decoded now: comparisons read the values directly
+      m_rows.push_back(r.get());
+    }
   std::sort(m_rows.begin(), m_rows.end(), [this](const Record* a, const Record* b) { return Less(a, b); });
 }
 

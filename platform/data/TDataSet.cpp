@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "platform/data/internal/DataImpl.h"
@@ -225,7 +227,7 @@ QVariant TDataSet::FieldValues(const QString& names) const {
 // ---- records ----
 
 TDataSet::TRecord* TDataSet::NewRecord(std::vector<QVariant> values) {
-  auto r = std::make_unique<TRecord>();
+  TRecordPtr r(new TRecord);
   r->id = m_nextId++;
   r->values = std::move(values);
   TRecord* raw = r.get();
@@ -245,6 +247,132 @@ TDataSet::TRecord* TDataSet::RecordById(quint64 id) const {
   const auto it = m_byId.find(id);
   return it == m_byId.end() ? nullptr : it->second;
 }
+
+// The raw rows of a fetch: their bytes in blocks, each row preceded by a pointer to this object,
+// and what turns a row into a record's values.
+struct TDataSet::RawRows {
+  std::shared_ptr<const TRowDecoder> decoder;
+  std::vector<TField*> fields;  // the data field of each definition (at the definition's slot)
+  // Per definition: the character limit of a text field (0: none), or -1: the field's own
+  // conversion, which cannot fail for a value of its own type.
+  std::vector<int> textLimits;
+  int width = 0;  // slots of a record
+  int decodeAfter = 0;  // single reads of a record before it is decoded whole
+  int readAlone = 0, readAgain = 0;  // records read value by value; of those, decoded whole later
+
+  // Whether the next value read from a record (reads: its values read so far) is decoded alone.
+  // A record read more often than it has fields is decoded whole; once most records read value
+  // by value came to that, the rest of the fetch is decoded whole at a record's first read.
+  bool ReadAlone(std::uint16_t& reads) {
+    if (reads == 0) {
+      if (readAlone >= 8 && 2 * readAgain > readAlone) return false;
+      ++readAlone;
+    }
+    if (++reads < decodeAfter) return true;
+    ++readAgain;
+    return false;
+  }
+
+  static RawRows* Of(const unsigned char* row) {
+    RawRows* rows;
+    std::memcpy(&rows, row - sizeof rows, sizeof rows);
+    return rows;
+  }
+
+  // A decoded value of definition i as its field holds it.
+  void Store(std::size_t i, QVariant& v) const {
+    if (!v.isValid()) return;
+    const int limit = textLimits[i];
+    if (limit < 0) {
+      if (!fields[i]->Holds(v)) v = fields[i]->Convert(v);
+    } else if (limit > 0 && v.typeId() == QMetaType::QString &&
+               static_cast<const QString*>(v.constData())->size() > limit) {
+      v = dataimpl::TextLeft(v.toString(), limit);
+    }
+  }
+
+  // A record with room for its row of size bytes after it (record->raw), side by side with
+  // the records before it. Blocks grow from small (most results have a few rows) to kMaxBlock.
+  TRecord* Allocate(std::size_t size) {
+    static_assert(sizeof(TRecord) % alignof(RawRows*) == 0 && alignof(TRecord) <= alignof(std::max_align_t));
+    static constexpr std::size_t kAlign = alignof(TRecord), kMaxBlock = 256 * 1024;
+    const std::size_t need = (sizeof(TRecord) + sizeof(RawRows*) + size + kAlign - 1) & ~(kAlign - 1);
+    if (used + need > blockSize) {
+      blockSize = std::max(need, std::min(kMaxBlock, blockSize * 2));
+      blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(blockSize));
+      used = 0;
+    }
+    unsigned char* at = blocks.back().get() + used;
+    used += need;
+    auto* record = new (at) TRecord;
+    record->inRawRows = true;
+    record->raw = true;
+    RawRows* self = this;
+    std::memcpy(at + sizeof(TRecord), &self, sizeof self);
+    return record;
+  }
+
+ private:
+  std::vector<std::unique_ptr<unsigned char[]>> blocks;
+  std::size_t blockSize = 2048, used = 2048;  // the first block is twice this
+};
+
+void TDataSet::TRecord::Decode() const {
+  const unsigned char* row = RawRow();
+  const RawRows* rows = RawRows::Of(row);
+  std::vector<QVariant> decoded(std::size_t(rows->width));
+  rows->decoder->Decode(row, decoded.data());
+  for (std::size_t i = 0; i < rows->fields.size(); ++i) rows->Store(i, decoded[i]);
+  values = std::move(decoded);
+  raw = false;
+}
+
+QVariant TDataSet::TRecord::RawValue(int slot) const {
+  // One result object, so that it is built in the caller's place.
+  QVariant v;
+  const unsigned char* row = RawRow();
+  RawRows* rows = RawRows::Of(row);
+  if (std::size_t(slot) < rows->fields.size() && rows->ReadAlone(rawReads)) {
+    rows->decoder->Value(row, slot, v);
+    rows->Store(std::size_t(slot), v);
+  } else {
+    Decode();
+    if (std::size_t(slot) < values.size()) v = values[std::size_t(slot)];
+  }
+  return v;
+}
+
+bool TDataSet::BeginRawRecords(std::shared_ptr<const TRowDecoder> decoder) {
+  if (m_fields.m_list.empty() || m_fields.m_list.front()->m_bufferIndex < 0 ||
+      int(m_defSlots.size()) != m_fieldDefs.Count())
+    CreateFields();
+  auto rows = std::make_unique<RawRows>();
+  for (int i = 0; i < m_fieldDefs.Count(); ++i) {
+    const int slot = m_defSlots[std::size_t(i)];
+    TField* f = slot >= 0 ? m_fields[slot] : nullptr;
+    if (!f || slot != i || f->DataType() != m_fieldDefs[i].DataType) return false;
+    rows->fields.push_back(f);
+    const bool text = f->DataType() == ftString || f->DataType() == ftMemo;
+    rows->textLimits.push_back(!text ? -1 : (f->DataType() == ftString && f->Size() > 0 ? f->Size() : 0));
+  }
+  rows->decoder = std::move(decoder);
+  rows->width = m_fields.Count();
+  rows->decodeAfter = std::min(0xffff, int(rows->fields.size()) + 1);
+  // Rows of an earlier fetch keep their own decoder: a dataset refreshed without ClearRecords
+  // keeps those records.
+  if (m_rawRows) m_retiredRawRows.push_back(std::move(m_rawRows));
+  m_rawRows = std::move(rows);
+  return true;
+}
+
+unsigned char* TDataSet::AddRawRecord(std::size_t size) {
+  TRecordPtr r(m_rawRows->Allocate(size));
+  r->id = m_nextId++;
+  m_byIdComplete = false;
+  m_records.push_back(std::move(r));
+  return const_cast<unsigned char*>(m_records.back()->RawRow());
+}
+
 
 void TDataSet::AddRecord(const QVariantList& values) {
   AddRecordFrom(std::vector<QVariant>(values.begin(), values.end()));
@@ -280,6 +408,8 @@ void TDataSet::ClearRecords() {
   m_byId.clear();
   m_byIdComplete = true;
   m_records.clear();
+  m_rawRows.reset();
+  m_retiredRawRows.clear();
   m_inserted = nullptr;
   m_linkRecord = nullptr;
   m_viewPosValidTo = 0;
@@ -297,14 +427,19 @@ TDataSet::TRecord* TDataSet::CurrentRecord() const {
 
 const std::vector<QVariant>* TDataSet::ReadBuffer() const {
   if (m_tempBuffer) return m_tempBuffer;
-  if (m_linkRecord) return &m_linkRecord->values;
+  if (m_linkRecord) return &m_linkRecord->Values();
   if (IsEditMode(m_state)) return &m_editBuffer;
   TRecord* r = CurrentRecord();
-  return r ? &r->values : nullptr;
+  return r ? &r->Values() : nullptr;
 }
 
 QVariant TDataSet::GetFieldValue(const TField* field) const {
   if (field->m_bufferIndex < 0) return QVariant();
+  if (!m_tempBuffer && (m_linkRecord || !IsEditMode(m_state))) {
+    // A stored record, read one value at a time (ReadBuffer would decode it whole).
+    const TRecord* r = m_linkRecord ? m_linkRecord : CurrentRecord();
+    return r ? r->Value(field->m_bufferIndex) : QVariant();
+  }
   const std::vector<QVariant>* buf = ReadBuffer();
   if (!buf || field->m_bufferIndex >= int(buf->size())) return QVariant();
   return (*buf)[field->m_bufferIndex];
@@ -313,7 +448,7 @@ QVariant TDataSet::GetFieldValue(const TField* field) const {
 QVariant TDataSet::GetOldValue(const TField* field) const {
   if (field->m_bufferIndex < 0 || m_state == dsInsert) return QVariant();
   TRecord* r = CurrentRecord();
-  return r ? r->values[field->m_bufferIndex] : QVariant();
+  return r ? r->Value(field->m_bufferIndex) : QVariant();
 }
 
 void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
@@ -416,8 +551,8 @@ QVariant TDataSet::LookupValue(const TField* field, const std::vector<QVariant>&
     for (std::size_t i = 0; i < plan->results.size(); ++i)
       if (!plan->results[i]) lookup->FieldByName(SplitFieldNames(field->LookupResultField())[int(i)]);  // raises
     if (plan->calcResult) lookup->FetchCalcFields(r);
-    if (plan->results.size() == 1) return r->values[plan->results[0]->m_bufferIndex];
-    for (const TField* f : plan->results) out << r->values[f->m_bufferIndex];
+    if (plan->results.size() == 1) return r->Values()[plan->results[0]->m_bufferIndex];
+    for (const TField* f : plan->results) out << r->Values()[f->m_bufferIndex];
     return out;
   }
 
@@ -437,7 +572,7 @@ QVariant TDataSet::LookupValue(const TField* field, const std::vector<QVariant>&
 void TDataSet::FetchCalcFields(TRecord* record) {
   if (!record || !HasCalcFields() || record == m_inserted) return;
   if (!m_recalcOnFetch && record->calcDone) return;
-  CalculateFields(record->values);
+  CalculateFields(record->Values());
   record->calcDone = true;
 }
 
@@ -543,13 +678,13 @@ void TDataSet::Refresh() {
   }
   std::unordered_map<QString, quint64> oldIds;
   if (!keySlots.empty())
-    for (const auto& r : m_records) oldIds.emplace(keyText(r->values, keySlots), r->id);
+    for (const auto& r : m_records) oldIds.emplace(keyText(r->Values(), keySlots), r->id);
   const TRecord* current = CurrentRecord();
   const quint64 currentId = current ? current->id : 0;
   const auto keepIdentities = [&] {
     if (keySlots.empty()) return;
     for (const auto& r : m_records) {
-      const auto it = oldIds.find(keyText(r->values, keySlots));
+      const auto it = oldIds.find(keyText(r->Values(), keySlots));
       if (it == oldIds.end()) continue;
       m_byId.erase(r->id);
       r->id = it->second;
@@ -695,8 +830,8 @@ void TDataSet::DoInsert(bool append) {
   if (!append && current) {
     // Insert places the record before the current one in the natural order.
     auto it = std::find_if(m_records.begin(), m_records.end(),
-                           [&](const std::unique_ptr<TRecord>& p) { return p.get() == current; });
-    std::unique_ptr<TRecord> owned = std::move(m_records.back());
+                           [&](const TRecordPtr& p) { return p.get() == current; });
+    TRecordPtr owned = std::move(m_records.back());
     m_records.pop_back();
     m_records.insert(it, std::move(owned));
   }
@@ -737,7 +872,7 @@ void TDataSet::DropInserted() {
   m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
   if (m_byIdComplete) m_byId.erase(r->id);
   m_records.erase(std::find_if(m_records.begin(), m_records.end(),
-                               [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
+                               [&](const TRecordPtr& p) { return p.get() == r; }));
   m_editBuffer.clear();
   m_cursor = m_view.empty() ? -1 : std::clamp(pos, 0, int(m_view.size()) - 1);
   m_bof = m_eof = m_view.empty();
@@ -756,7 +891,7 @@ void TDataSet::Edit() {
   TRecord* r = CurrentRecord();
   if (!r) DatabaseError(kEmptyDataSet);  // the handler removed every record
   FetchCalcFields(r);
-  m_editBuffer = r->values;
+  m_editBuffer = r->Values();
   m_linkRecord = nullptr;
   SetState(dsEdit);
   DataEvent(deRecordChange);
@@ -799,9 +934,9 @@ void TDataSet::Post() {
   // A pending append stands after the queued records.
   const int pos = m_cursor + (inserting ? int(m_viewPending.size()) : 0);
   if (!inserting) IndexRemove(r);
-  r->values = std::move(m_editBuffer);
+  r->SetValues(std::move(m_editBuffer));
   try {
-    if (HasCalcFields()) CalculateFields(r->values);
+    if (HasCalcFields()) CalculateFields(r->Values());
     r->calcDone = true;
   } catch (...) {
     handlerError = std::current_exception();
@@ -876,7 +1011,7 @@ void TDataSet::Delete() {
   m_viewPosValidTo = std::min(m_viewPosValidTo, pos);
   if (m_byIdComplete) m_byId.erase(r->id);
   m_records.erase(std::find_if(m_records.begin(), m_records.end(),
-                               [&](const std::unique_ptr<TRecord>& p) { return p.get() == r; }));
+                               [&](const TRecordPtr& p) { return p.get() == r; }));
   m_editBuffer.clear();
   m_cursor = m_view.empty() ? -1 : std::min(pos, int(m_view.size()) - 1);
   m_bof = m_eof = m_view.empty();
@@ -909,7 +1044,7 @@ bool TDataSet::RecordMatches(TRecord* record, const std::vector<TField*>& fields
   const bool ci = options.testFlag(loCaseInsensitive);
   const bool partial = options.testFlag(loPartialKey);
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const QVariant& rv = record->values[fields[i]->m_bufferIndex];
+    const QVariant& rv = record->Values()[fields[i]->m_bufferIndex];
     const QVariant& kv = values[int(i)];
     if (!kv.isValid() || !rv.isValid()) {
       if (kv.isValid() != rv.isValid()) return false;
@@ -1108,9 +1243,9 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     TRecord* r = FindRecord(plan->keys, values, {}, true);
     if (!r) return QVariant();
     if (plan->calcResult) FetchCalcFields(r);
-    if (plan->results.size() == 1) return r->values[plan->results[0]->m_bufferIndex];
+    if (plan->results.size() == 1) return r->Values()[plan->results[0]->m_bufferIndex];
     QVariantList out;
-    for (const TField* f : plan->results) out << r->values[f->m_bufferIndex];
+    for (const TField* f : plan->results) out << r->Values()[f->m_bufferIndex];
     return out;
   }
   const QStringList names = SplitFieldNames(keyFields);
@@ -1121,7 +1256,7 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
   bool calc = false;
   for (const QString& n : results) calc |= FieldByName(n)->FieldKind() != fkData;
   if (calc) FetchCalcFields(r);
-  for (const QString& n : results) out << r->values[FieldByName(n)->m_bufferIndex];
+  for (const QString& n : results) out << r->Values()[FieldByName(n)->m_bufferIndex];
   return out.size() == 1 ? out[0] : QVariant(out);
 }
 
@@ -1171,6 +1306,7 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
     // A hidden record keeps its place in the current order, so the order stays consistent
     // for lists of bookmarks kept sorted across a filter change.
     if (m_currentIndex) {
+      ra->Values(), rb->Values();  // decoded before the index compares them
       const int c = m_currentIndex->CompareRecords(ra, rb);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
@@ -1304,7 +1440,7 @@ bool TDataSet::Accepts(TRecord* record) {
   if (m_filtered && HasCalcFields()) FetchCalcFields(record);
   if (master) {
     for (std::size_t i = 0; i < m_detailSlots.size(); ++i)
-      if (CompareValues(record->values[m_detailSlots[i]], m_masterValues[int(i)]) != 0) return false;
+      if (CompareValues(record->Values()[m_detailSlots[i]], m_masterValues[int(i)]) != 0) return false;
   }
   if (m_rangeActive && m_currentIndex) {
     dataimpl::KeyCompare how;
@@ -1317,7 +1453,7 @@ bool TDataSet::Accepts(TRecord* record) {
   if (!m_filtered) return true;
   const auto keepBuffer = keepValue(m_tempBuffer);
   const auto keepState = keepValue(m_tempState);
-  m_tempBuffer = &record->values;
+  m_tempBuffer = &record->Values();
   m_tempState = dsFilter;
   bool accept = true;
   if (m_filterExpr) accept = m_filterExpr->Evaluate(this, m_filterOptions);
@@ -1394,6 +1530,7 @@ int TDataSet::PlaceRecord(TRecord* record) {
     filterError = std::current_exception();
   }
   if (accepted) {
+    if (m_currentIndex) record->Values();  // decoded before the index compares it
     if (m_currentIndex && !m_currentIndex->usesCalcFields) {
       // Queued: its place among the others is found when the order is next read.
       m_viewPending.push_back(record);

@@ -3,7 +3,8 @@
 // calculated and lookup fields, named indexes, ranges and master/detail links.
 //
 // Subclasses supply the rows and write changes through: they override InternalOpen
-// (fill FieldDefs, then AddRecord for each row), InternalPost/InternalDelete (write the
+// (fill FieldDefs, then AddRecord for each row, or AddRawRecord for rows decoded only when
+// read), InternalPost/InternalDelete (write the
 // pending change to their store; raising keeps the dataset unchanged) and
 // InternalRefresh (ClearRecords, then AddRecord again). The base keeps records, indexes,
 // the visible order and the cursor.
@@ -15,6 +16,7 @@
 #include <QVariant>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -35,6 +37,17 @@ struct Index;
 using TDataSetNotifyEvent = std::function<void(TDataSet*)>;
 using TFilterRecordEvent = std::function<void(TDataSet*, bool& accept)>;
 using TDataSetErrorEvent = std::function<void(TDataSet*, EDatabaseError&, TDataAction&)>;
+
+// Turns a row a dataset keeps as its store delivered it (TDataSet::AddRawRecord) into values,
+// in FieldDefs order. Called when the record is first read; must not raise.
+class TRowDecoder {
+ public:
+  virtual ~TRowDecoder() = default;
+  // Every value: out[0..FieldDefs().Count()), which start null.
+  virtual void Decode(const unsigned char* row, QVariant* out) const = 0;
+  // One value, of the definition at column, into out (null).
+  virtual void Value(const unsigned char* row, int column, QVariant& out) const = 0;
+};
 
 struct TIndexDef {
   QString Name;
@@ -187,13 +200,58 @@ class TDataSet : public QObject {
   TDataSetErrorEvent OnPostError, OnDeleteError;
 
  protected:
+  struct RawRows;
   struct TRecord {
     quint64 id = 0;
     static constexpr int kPendingPos = 0x7fffffff;  // visible, its place not settled yet
     int viewPos = -1;  // -1 when hidden; else its visible position, renumbered lazily (ViewPos)
     bool calcDone = false;
-    std::vector<QVariant> values;  // one slot per field
+
+   private:
+    // Beside calcDone, so that a record takes no more room than its values need.
+    mutable bool raw = false;  // not decoded yet: its row follows it (RawRow)
+    bool inRawRows = false;  // placed in its RawRows' memory, which goes with them
+    mutable std::uint16_t rawReads = 0;  // values read one by one from the row
+
+   public:
+    // One slot per field. A record stored raw is decoded when first read whole.
+    std::vector<QVariant>& Values() const {
+      if (raw) [[unlikely]] Decode();
+      return values;
+    }
+    // The value in one slot (null past the last). A raw record decodes the value alone, until it
+    // has been read more often than it has fields: then it is decoded whole.
+    QVariant Value(int slot) const {
+      if (raw) [[unlikely]] return RawValue(slot);
+      return std::size_t(slot) < values.size() ? values[std::size_t(slot)] : QVariant();
+    }
+    void SetValues(std::vector<QVariant>&& v) {
+      values = std::move(v);
+      raw = false;
+    }
+
+   private:
+    friend class TDataSet;
+    friend struct RawRows;
+    friend struct dataimpl::Index;  // decodes records as they enter, then reads values directly
+    friend struct TRecordDeleter;
+    void Decode() const;
+    QVariant RawValue(int slot) const;
+    // The row of a record placed in its RawRows, after the pointer to them.
+    const unsigned char* RawRow() const {
+      return reinterpret_cast<const unsigned char*>(this + 1) + sizeof(RawRows*);
+    }
+    mutable std::vector<QVariant> values;
   };
+  struct TRecordDeleter {
+    void operator()(TRecord* record) const {
+      if (record->inRawRows)
+        record->~TRecord();  // the memory goes with its RawRows
+      else
+        delete record;
+    }
+  };
+  using TRecordPtr = std::unique_ptr<TRecord, TRecordDeleter>;
 
   // Hooks for subclasses.
   virtual void InternalOpen() {}
@@ -215,6 +273,14 @@ class TDataSet : public QObject {
   void AddRecord(const QVariantList& values);
   // As AddRecord, taking the values over: those already of their field's type are not copied.
   void AddRecordFrom(std::vector<QVariant>&& values);
+  // Rows kept as the store delivered them and decoded (by decoder) into values when a record is
+  // first read: a large fetch costs a copy per row. Decoded values are stored as their fields
+  // hold them, except that an empty text stays empty. False, and nothing changes, when a data
+  // field's type differs from its definition: a conversion that can fail must happen while
+  // adding, through AddRecordFrom.
+  bool BeginRawRecords(std::shared_ptr<const TRowDecoder> decoder);
+  // Space for one raw row of size bytes (after BeginRawRecords), filled by the caller at once.
+  unsigned char* AddRawRecord(std::size_t size);
   void ClearRecords();
   // Creates data fields for the FieldDefs that have none (done by Open after InternalOpen).
   void CreateFields();
@@ -309,7 +375,10 @@ class TDataSet : public QObject {
   bool m_autoCalcFields = true;
   bool m_recalcOnFetch = true;
 
-  std::vector<std::unique_ptr<TRecord>> m_records;  // natural order
+  // Before m_records: records placed in them go first.
+  std::unique_ptr<RawRows> m_rawRows;  // the raw rows of m_records, until ClearRecords
+  std::vector<std::unique_ptr<RawRows>> m_retiredRawRows;  // earlier fetches' rows still held
+  std::vector<TRecordPtr> m_records;  // natural order
   mutable std::unordered_map<quint64, TRecord*> m_byId;
   mutable bool m_byIdComplete = true;  // false: m_byId is rebuilt when next asked
   quint64 m_nextId = 11;  // bookmarks of 10 or less are never valid

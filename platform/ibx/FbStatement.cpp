@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "platform/data/TDataSet.h"
 #include "platform/ibx/internal/FbStatus.h"
 
 using namespace Firebird;
@@ -104,6 +106,101 @@ T get(const unsigned char* p) {
   std::memcpy(&value, p, sizeof value);
   return value;
 }
+
+// Bytes of a value of a fixed-size type; 0 for a type that is not one (SQL_NULL has no bytes).
+unsigned fixedSize(unsigned sqlType) {
+  switch (sqlType) {
+    case SQL_BOOLEAN: return 1;
+    case SQL_SHORT: return 2;
+    case SQL_LONG: case SQL_FLOAT: case SQL_TYPE_DATE: case SQL_TYPE_TIME: return 4;
+    case SQL_INT64: case SQL_DOUBLE: case SQL_D_FLOAT: case SQL_TIMESTAMP: return 8;
+    default: return 0;
+  }
+}
+
+bool isFixed(unsigned sqlType) { return sqlType == SQL_NULL || fixedSize(sqlType) > 0; }
+bool isTextType(unsigned sqlType) { return sqlType == SQL_TEXT || sqlType == SQL_VARYING; }
+
+// The value's bytes of a CHAR or VARCHAR column at p in the message; p moves to them. CHAR comes
+// padded with blanks to its byte length: the value is the text without them.
+unsigned textLength(const ColumnInfo& c, const unsigned char*& p) {
+  if (c.sqlType == SQL_VARYING) {
+    const unsigned len = get<unsigned short>(p);
+    p += 2;
+    return len;
+  }
+  unsigned len = c.length;
+  if (c.charSet != kCharsetOctets)
+    while (len > 0 && p[len - 1] == ' ') --len;
+  return len;
+}
+
+QVariant textValue(const ColumnInfo& c, const unsigned char* p, unsigned len) {
+  if (c.charSet == kCharsetOctets) return QByteArray(reinterpret_cast<const char*>(p), len);
+  return QString::fromUtf8(reinterpret_cast<const char*>(p), len);
+}
+
+// The value of a column of a fixed-size type (isFixed).
+QVariant fixedValue(const ColumnInfo& c, const unsigned char* p) {
+  switch (c.sqlType) {
+    case SQL_SHORT:
+      if (c.scale < 0) return double(get<short>(p)) / double(pow10(-c.scale));
+      return int(get<short>(p));
+    case SQL_LONG:
+      if (c.scale < 0) return double(get<ISC_LONG>(p)) / double(pow10(-c.scale));
+      return int(get<ISC_LONG>(p));
+    case SQL_INT64:
+      if (c.scale < 0) return double(get<ISC_INT64>(p)) / double(pow10(-c.scale));
+      return qlonglong(get<ISC_INT64>(p));
+    case SQL_FLOAT:
+      return double(get<float>(p));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      return get<double>(p);
+    case SQL_TYPE_DATE:
+      return QDate::fromJulianDay(get<ISC_DATE>(p) + kJulianDayOfDateZero);
+    case SQL_TYPE_TIME:
+      return QTime::fromMSecsSinceStartOfDay(int(get<ISC_TIME>(p) / 10));
+    case SQL_TIMESTAMP: {
+      const auto ts = get<ISC_TIMESTAMP>(p);
+      return QDateTime(QDate::fromJulianDay(ts.timestamp_date + kJulianDayOfDateZero),
+                       QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
+    }
+    case SQL_BOOLEAN:
+      return get<FB_BOOLEAN>(p) != FB_FALSE;
+    default:
+      return QVariant();  // SQL_NULL
+  }
+}
+
+// Rows packed by Statement::PackRow: the offset of each column's value in the row (4 bytes;
+// 0 for null), then the values, a text as its length (2 bytes) and bytes, any other type as its
+// message bytes.
+class PackedRowDecoder : public TRowDecoder {
+ public:
+  explicit PackedRowDecoder(QList<ColumnInfo> columns) : m_columns(std::move(columns)) {}
+
+  void Decode(const unsigned char* row, QVariant* out) const override {
+    const qsizetype count = m_columns.size();
+    for (qsizetype i = 0; i < count; ++i) {
+      const std::uint32_t at = get<std::uint32_t>(row + 4 * i);
+      if (at) out[i] = value(m_columns[i], row + at);
+    }
+  }
+
+  void Value(const unsigned char* row, int column, QVariant& out) const override {
+    const std::uint32_t at = get<std::uint32_t>(row + 4 * column);
+    if (at) out = value(m_columns[column], row + at);
+  }
+
+ private:
+  static QVariant value(const ColumnInfo& c, const unsigned char* p) {
+    if (isTextType(c.sqlType)) return textValue(c, p + 2, get<unsigned short>(p));
+    return fixedValue(c, p);
+  }
+
+  QList<ColumnInfo> m_columns;
+};
 
 }  // namespace
 
@@ -508,65 +605,12 @@ void Statement::decodeRow(const unsigned char* msg, QVariant* out) {
     }
     const unsigned char* p = msg + c.offset;
     switch (c.sqlType) {
-      case SQL_TEXT: {
-        if (c.charSet == kCharsetOctets) {
-          out[i] = QByteArray(reinterpret_cast<const char*>(p), c.length);
-          break;
-        }
-        // CHAR comes padded with blanks to its byte length; the value is the text without them.
-        unsigned len = c.length;
-        while (len > 0 && p[len - 1] == ' ') --len;
-        out[i] = QString::fromUtf8(reinterpret_cast<const char*>(p), len);
-        break;
-      }
+      case SQL_TEXT:
       case SQL_VARYING: {
-        const unsigned short len = get<unsigned short>(p);
-        if (c.charSet == kCharsetOctets)
-          out[i] = QByteArray(reinterpret_cast<const char*>(p + 2), len);
-        else
-          out[i] = QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
+        const unsigned len = textLength(c, p);
+        out[i] = textValue(c, p, len);
         break;
       }
-      case SQL_SHORT:
-        if (c.scale < 0)
-          out[i] = double(get<short>(p)) / double(pow10(-c.scale));
-        else
-          out[i] = int(get<short>(p));
-        break;
-      case SQL_LONG:
-        if (c.scale < 0)
-          out[i] = double(get<ISC_LONG>(p)) / double(pow10(-c.scale));
-        else
-          out[i] = int(get<ISC_LONG>(p));
-        break;
-      case SQL_INT64:
-        if (c.scale < 0)
-          out[i] = double(get<ISC_INT64>(p)) / double(pow10(-c.scale));
-        else
-          out[i] = qlonglong(get<ISC_INT64>(p));
-        break;
-      case SQL_FLOAT:
-        out[i] = double(get<float>(p));
-        break;
-      case SQL_DOUBLE:
-      case SQL_D_FLOAT:
-        out[i] = get<double>(p);
-        break;
-      case SQL_TYPE_DATE:
-        out[i] = QDate::fromJulianDay(get<ISC_DATE>(p) + kJulianDayOfDateZero);
-        break;
-      case SQL_TYPE_TIME:
-        out[i] = QTime::fromMSecsSinceStartOfDay(int(get<ISC_TIME>(p) / 10));
-        break;
-      case SQL_TIMESTAMP: {
-        const auto ts = get<ISC_TIMESTAMP>(p);
-        out[i] = QDateTime(QDate::fromJulianDay(ts.timestamp_date + kJulianDayOfDateZero),
-                           QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
-        break;
-      }
-      case SQL_BOOLEAN:
-        out[i] = get<FB_BOOLEAN>(p) != FB_FALSE;
-        break;
       case SQL_BLOB: {
         ISC_QUAD id = get<ISC_QUAD>(p);
         QByteArray data;
@@ -588,11 +632,10 @@ void Statement::decodeRow(const unsigned char* msg, QVariant* out) {
           out[i] = data;
         break;
       }
-      case SQL_NULL:
-        out[i] = QVariant();
-        break;
       default:
-        throw EIBClientError(QStringLiteral("Unsupported column type %1 of %2").arg(c.sqlType).arg(c.name));
+        if (!isFixed(c.sqlType))
+          throw EIBClientError(QStringLiteral("Unsupported column type %1 of %2").arg(c.sqlType).arg(c.name));
+        out[i] = fixedValue(c, p);
     }
   }
 }
@@ -626,15 +669,64 @@ void Statement::Open(ITransaction* tra) {
   m_cursorTra = tra;
 }
 
-bool Statement::Fetch(QVariant* out) {
+bool Statement::FetchRow() {
   if (!m_cursor) return false;
   const int r = m_status->Call([&](auto* s) { return m_cursor->fetchNext(s, m_outBuffer.data()); });
   if (r != IStatus::RESULT_OK) {
     CloseCursor();
     return false;
   }
+  return true;
+}
+
+bool Statement::Fetch(QVariant* out) {
+  if (!FetchRow()) return false;
   decodeRow(m_outBuffer.data(), out);
   return true;
+}
+
+bool Statement::CanPackRows() const {
+  for (const ColumnInfo& c : m_columns)
+    if (!isTextType(c.sqlType) && !isFixed(c.sqlType)) return false;
+  return true;
+}
+
+std::shared_ptr<const TRowDecoder> Statement::PackedRows() const {
+  return std::make_shared<PackedRowDecoder>(m_columns);
+}
+
+std::size_t Statement::PackedSize() const {
+  const unsigned char* msg = m_outBuffer.data();
+  std::size_t size = 4 * std::size_t(m_columns.size());
+  for (const ColumnInfo& c : m_columns) {
+    if (get<short>(msg + c.nullOffset) || c.sqlType == SQL_NULL) continue;
+    const unsigned char* p = msg + c.offset;
+    size += isTextType(c.sqlType) ? 2 + textLength(c, p) : fixedSize(c.sqlType);
+  }
+  return size;
+}
+
+void Statement::PackRow(unsigned char* out) const {
+  const unsigned char* msg = m_outBuffer.data();
+  const qsizetype count = m_columns.size();
+  std::uint32_t at = std::uint32_t(4 * count);
+  for (qsizetype i = 0; i < count; ++i) {
+    const ColumnInfo& c = m_columns[i];
+    const bool present = !get<short>(msg + c.nullOffset) && c.sqlType != SQL_NULL;
+    const std::uint32_t offset = present ? at : 0;
+    std::memcpy(out + 4 * i, &offset, sizeof offset);
+    if (!present) continue;
+    const unsigned char* p = msg + c.offset;
+    if (isTextType(c.sqlType)) {
+      const unsigned short len = (unsigned short)textLength(c, p);
+      std::memcpy(out + at, &len, sizeof len);
+      std::memcpy(out + at + 2, p, len);
+      at += 2 + len;
+    } else {
+      std::memcpy(out + at, p, fixedSize(c.sqlType));
+      at += fixedSize(c.sqlType);
+    }
+  }
 }
 
 qint64 Statement::RowsAffected() {

@@ -191,6 +191,12 @@ void TIBQuery::fetchAll() {
   const auto restore = qScopeGuard([&] {
     for (TField* f : textFields) f->SetEmptyAsNull(true);
   });
+  // Rows stay packed until first read: a large result costs a copy per row, and only the
+  // records looked at are decoded.
+  if (m_stmt->CanPackRows() && BeginRawRecords(m_stmt->PackedRows())) {
+    while (m_stmt->FetchRow()) m_stmt->PackRow(AddRawRecord(m_stmt->PackedSize()));
+    return;
+  }
   const std::size_t columns = std::size_t(m_stmt->Columns().size());
   for (std::vector<QVariant> row(columns); m_stmt->Fetch(row.data()); row = std::vector<QVariant>(columns))
     AddRecordFrom(std::move(row));

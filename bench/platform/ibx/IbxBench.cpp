@@ -137,6 +137,35 @@ void BM_TIBQuery(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// As BM_TIBQuery, then every record visited and every field's value read: the figure with the
+// conversions the plain loop makes, which the query makes only for the records read.
+void BM_TIBQueryReadAll(benchmark::State& state) {
+  TIBDatabase db;
+  db.SetDatabaseName(databasePath);
+  db.Params() << "user_name=SYSDBA" << "lc_ctype=UTF8";
+  TIBTransaction tra(&db);
+  db.SetDefaultTransaction(&tra);
+  db.Open();
+  double checksum = 0;
+  for (auto _ : state) {
+    TIBQuery q;
+    q.SetDatabase(&db);
+    q.SQL().SetText(QString::fromLatin1(kSelect));
+    q.Open();
+    int rows = 0;
+    const int fields = q.FieldCount();
+    for (; !q.Eof(); q.Next()) {
+      for (int i = 0; i < fields; ++i) checksum += q.Fields()[i]->Value().isValid();
+      ++rows;
+    }
+    if (rows != kRows) state.SkipWithError("wrong row count");
+    q.Close();
+    tra.Commit();
+  }
+  benchmark::DoNotOptimize(checksum);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 // The layer's statement engine alone (rows decoded into QVariants, not kept): shows
 // how much of the query's time is the dataset holding the rows.
 void BM_StatementFetch(benchmark::State& state) {
@@ -171,6 +200,7 @@ void BM_StatementFetch(benchmark::State& state) {
 BENCHMARK(BM_PlainClientLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(BM_StatementFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(BM_TIBQuery)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_TIBQueryReadAll)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
 }  // namespace
 
@@ -202,5 +232,7 @@ int main(int argc, char** argv) {
   const double ratio = layer / plain;
   const double cpuRatio = reporter.CpuTime("BM_TIBQuery") / reporter.CpuTime("BM_PlainClientLoop");
   std::printf("ratio TIBQuery / plain client loop: %.2f (limit 1.20); by CPU time %.2f\n", ratio, cpuRatio);
+  const double readAll = reporter.Time("BM_TIBQueryReadAll");
+  if (readAll > 0) std::printf("ratio TIBQuery with every value read / plain client loop: %.2f\n", readAll / plain);
   return ratio <= 1.2 ? 0 : 2;
 }

@@ -56,7 +56,7 @@ struct Index {
   void Insert(Record* r);
   void Remove(Record* r);
   void Clear();
-  void Build(const std::vector<std::unique_ptr<Record>>& records, const Record* skip);
+  void Build(const std::vector<TDataSet::TRecordPtr>& records, const Record* skip);
   // The first row whose leading key is not below values; equal keys follow it.
   std::size_t LowerBound(const QVariantList& values, KeyCompare how) const;
 

@@ -1,7 +1,8 @@
 #pragma once
 // The statement engine shared by TIBSQL and TIBQuery: named parameters turned into
 // positional ones, input messages built from parameter values, result rows decoded
-// into QVariants (blobs read at once). Not for use outside the layer.
+// into QVariants (blobs read at once) or packed for decoding later. Not for use outside the
+// layer.
 
 #include <QList>
 #include <QString>
@@ -13,6 +14,8 @@
 
 #include "platform/ibx/IBXSQLVar.h"
 #include "platform/ibx/FbHandle.h"
+
+class TRowDecoder;
 
 namespace Firebird {
 class IAttachment;
@@ -94,6 +97,16 @@ class Statement {
   bool CursorOpen() const { return bool(m_cursor); }
   // Fetches the next row into out[0..Columns().size()); false at the end (cursor closed).
   bool Fetch(QVariant* out);
+  // Fetches the next row and keeps it undecoded, for PackRow; false at the end (cursor closed).
+  bool FetchRow();
+  // Rows can be kept packed and decoded when read (no blob, whose contents are read while the
+  // cursor's transaction lasts, and no type the decoder does not know).
+  bool CanPackRows() const;
+  // Decodes rows packed by PackRow; holds its own copy of the columns.
+  std::shared_ptr<const TRowDecoder> PackedRows() const;
+  // Bytes of the row just fetched, packed; then the packing into out.
+  std::size_t PackedSize() const;
+  void PackRow(unsigned char* out) const;
   void CloseCursor(bool releaseOnly = false);
   qint64 RowsAffected();
 

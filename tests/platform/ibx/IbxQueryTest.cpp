@@ -4,6 +4,7 @@
 
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/ibx/internal/FbStatement.h"
 #include "tests/platform/ibx/IbxFixture.h"
 #include "tests/support/ModifiableQuery.h"
 
@@ -507,6 +508,102 @@ TEST_F(IbxQueryTest, ExecSqlCountsRowsAndRefusesToOpenWithoutResult) {
   q.SQL().SetText("select 1 from RDB$DATABASE");
   q.Open();
   EXPECT_EQ(q.RecordCount(), 1);
+}
+
+// Rows without blobs stay packed as fetched and are decoded when first read; with a blob column
+// they are decoded at once. Both must give the same fields and values, nulls and empty texts.
+TEST_F(IbxQueryTest, PackedRowsReadAsRowsDecodedAtOnce) {
+  Exec("INSERT INTO ALLTYPES VALUES (1, -7, 70000, -9000000000, 0.25, -12.34, 1.5, 12.5, '2026-12-14', "
+       "'2026-12-14 10:11:12.5', 'ab', 'Kälte', 'memo', NULL, :OCT)",
+       {{"OCT", QByteArray("\xff\x00", 2)}});
+  Exec("INSERT INTO ALLTYPES (ID) VALUES (2)");
+  Exec("INSERT INTO ALLTYPES (ID, C_CHAR, C_VARCHAR, C_OCTETS) VALUES (3, '', '', :OCT)", {{"OCT", QByteArray()}});
+  Exec("INSERT INTO ALLTYPES (ID, C_CHAR, C_VARCHAR) VALUES (4, :C, :V)",
+       {{"C", QString::fromUtf8(" a\xF0\x9F\x8C\xA1")}, {"V", QString(20, QChar(0xe4))}});
+  const QString columns = QStringLiteral(
+      "ID, C_SMALL, C_INT, C_BIG, C_DOUBLE, C_NUM, C_DEC, C_NUM4, C_DATE, C_TS, C_CHAR, C_VARCHAR, C_OCTETS, "
+      "CAST(C_TS AS TIME) AS C_TIME, C_INT > 0 AS C_BOOL, CAST(NULL AS INTEGER) AS C_NULL");
+  const QString packedSql = "SELECT " + columns + " FROM ALLTYPES ORDER BY ID";
+  const QString decodedSql = "SELECT " + columns + ", C_MEMO FROM ALLTYPES ORDER BY ID";
+  for (const auto& [sql, packs] : {std::pair{packedSql, true}, std::pair{decodedSql, false}}) {
+    ibx::Statement s;
+    s.SetSQL(sql);
+    s.Prepare(db.Attachment(), tra.Handle());
+    EXPECT_EQ(s.CanPackRows(), packs) << sql.toStdString();
+  }
+  TIBQuery packed, decoded;
+  for (TIBQuery* q : {&packed, &decoded}) q->SetDatabase(&db);
+  packed.SQL().SetText(packedSql);
+  decoded.SQL().SetText(decodedSql);
+  decoded.Open();
+  packed.Open();
+  ASSERT_EQ(packed.RecordCount(), 4);
+  ASSERT_EQ(packed.FieldCount() + 1, decoded.FieldCount());
+  for (; !decoded.Eof(); decoded.Next(), packed.Next()) {
+    for (TField* f : packed.Fields()) {
+      SCOPED_TRACE(QStringLiteral("%1 of row %2").arg(f->FieldName()).arg(decoded.RecNo()).toStdString());
+      const TField* expected = decoded.FieldByName(f->FieldName());
+      EXPECT_EQ(f->DataType(), expected->DataType());
+      EXPECT_EQ(f->Size(), expected->Size());
+      EXPECT_EQ(f->IsNull(), expected->IsNull());
+      EXPECT_EQ(f->Value(), expected->Value());
+      EXPECT_EQ(f->Value().typeId(), expected->Value().typeId());
+    }
+  }
+  EXPECT_TRUE(packed.Eof());
+  packed.First();
+  EXPECT_EQ(packed.FieldByName("C_SMALL")->Value(), QVariant(-7));
+  EXPECT_EQ(packed.FieldByName("C_NUM")->Value(), QVariant(-12.34));
+  EXPECT_EQ(packed.FieldByName("C_TIME")->Value(), QVariant(QTime(10, 11, 12, 500)));
+  EXPECT_EQ(packed.FieldByName("C_BOOL")->Value(), QVariant(true));
+  EXPECT_EQ(packed.FieldByName("C_OCTETS")->Value(), QVariant(QByteArray("\xff\x00", 2)));
+  packed.Next();
+  EXPECT_TRUE(packed.FieldByName("C_CHAR")->IsNull());
+  packed.Next();
+  EXPECT_EQ(packed.FieldByName("C_CHAR")->Value(), QVariant(QString()));
+  EXPECT_FALSE(packed.FieldByName("C_CHAR")->IsNull());
+  EXPECT_EQ(packed.FieldByName("C_VARCHAR")->Value(), QVariant(QString()));
+  EXPECT_FALSE(packed.FieldByName("C_VARCHAR")->IsNull());
+  packed.Next();
+  EXPECT_EQ(packed.FieldByName("C_CHAR")->AsString(), QString::fromUtf8(" a\xF0\x9F\x8C\xA1"));
+}
+
+// Packed rows decoded on the way through an index, a filter, a search and a refresh; a field
+// of another type than its column takes its values converted when fetched.
+TEST_F(IbxQueryTest, PackedRowsServeOrderFilterSearchAndPersistentFields) {
+  Exec("UPDATE T SET V = ID * 10, NOTE = 'n' || ID");
+  Exec("INSERT INTO T (ID, NAME, V) VALUES (3, 'A3', 5)");
+  TIBQuery q;
+  q.SetDatabase(&db);
+  q.SQL().SetText("select ID, NAME, NOTE, V from T order by ID");
+  q.SetKeyFieldNames("ID");
+  q.SetIndexFieldNames("NAME");
+  q.Open();
+  QStringList names;
+  for (; !q.Eof(); q.Next()) names << q.FieldByName("NAME")->AsString();
+  EXPECT_EQ(names, QStringList({"A3", "P1", "P2"}));
+  EXPECT_TRUE(q.Locate("V", 20));
+  EXPECT_EQ(q.FieldByName("NAME")->AsString(), "P2");
+  const TBookmark mark = q.Bookmark();
+  q.SetFilter("V > 6");
+  q.SetFiltered(true);
+  EXPECT_EQ(q.RecordCount(), 2);
+  q.Refresh();
+  EXPECT_EQ(q.FieldByName("NAME")->AsString(), "P2");
+  q.SetFiltered(false);
+  EXPECT_TRUE(q.BookmarkValid(mark));
+  EXPECT_EQ(q.Lookup("ID", 3, "NOTE"), QVariant());
+  EXPECT_EQ(q.Lookup("ID", 1, "NOTE"), QVariant(QStringLiteral("n1")));
+  q.Close();
+
+  // V read into a text field: converted while fetching, as rows that are not packed.
+  TIBQuery typed;
+  typed.SetDatabase(&db);
+  typed.SQL().SetText("select ID, V from T order by ID");
+  new TField(&typed, "V", ftString, 10);
+  typed.Open();
+  EXPECT_EQ(typed.FieldByName("V")->Value(), QVariant(QStringLiteral("10")));
+  EXPECT_EQ(typed.FieldByName("ID")->Value(), QVariant(1));
 }
 
 }  // namespace
