@@ -115,7 +115,10 @@ void BM_PlainClientLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_TIBQuery(benchmark::State& state) {
+// Opens the mixed-row query once per iteration; `visit` reads what the benchmark measures and
+// returns the number of rows it saw.
+template <typename Visit>
+void RunQueryBench(benchmark::State& state, Visit visit) {
   TIBDatabase db;
   db.SetDatabaseName(databasePath);
   db.Params() << "user_name=SYSDBA" << "lc_ctype=UTF8";
@@ -128,8 +131,7 @@ void BM_TIBQuery(benchmark::State& state) {
     q.SetDatabase(&db);
     q.SQL().SetText(QString::fromLatin1(kSelect));
     q.Open();
-    if (q.RecordCount() != kRows) state.SkipWithError("wrong row count");
-    checksum += q.FieldByName("PRICE")->AsFloat();
+    if (visit(q, checksum) != kRows) state.SkipWithError("wrong row count");
     q.Close();
     tra.Commit();
   }
@@ -137,33 +139,25 @@ void BM_TIBQuery(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void BM_TIBQuery(benchmark::State& state) {
+  RunQueryBench(state, [](TIBQuery& q, double& checksum) {
+    checksum += q.FieldByName("PRICE")->AsFloat();
+    return q.RecordCount();
+  });
+}
+
 // As BM_TIBQuery, then every record visited and every field's value read: the figure with the
 // conversions the plain loop makes, which the query makes only for the records read.
 void BM_TIBQueryReadAll(benchmark::State& state) {
-  TIBDatabase db;
-  db.SetDatabaseName(databasePath);
-  db.Params() << "user_name=SYSDBA" << "lc_ctype=UTF8";
-  TIBTransaction tra(&db);
-  db.SetDefaultTransaction(&tra);
-  db.Open();
-  double checksum = 0;
-  for (auto _ : state) {
-    TIBQuery q;
-    q.SetDatabase(&db);
-    q.SQL().SetText(QString::fromLatin1(kSelect));
-    q.Open();
+  RunQueryBench(state, [](TIBQuery& q, double& checksum) {
     int rows = 0;
     const int fields = q.FieldCount();
     for (; !q.Eof(); q.Next()) {
       for (int i = 0; i < fields; ++i) checksum += q.Fields()[i]->Value().isValid();
       ++rows;
     }
-    if (rows != kRows) state.SkipWithError("wrong row count");
-    q.Close();
-    tra.Commit();
-  }
-  benchmark::DoNotOptimize(checksum);
-  state.SetItemsProcessed(state.iterations() * kRows);
+    return rows;
+  });
 }
 
 // The layer's statement engine alone (rows decoded into QVariants, not kept): shows
