@@ -589,7 +589,8 @@ bool TField::Holds(const QVariant& value) const {
 }
 
 QVariant TField::Convert(const QVariant& value) const {
-  if (!value.isValid()) return QVariant();
+  // A value already as the field holds it (the usual case) converts to itself.
+  if (Holds(value)) return value.isValid() ? value : QVariant();
   const int tid = value.typeId();
   if (tid == QMetaType::Nullptr) return QVariant();
   const bool isText = tid == QMetaType::QString;
