@@ -762,6 +762,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
     if (controlsDisabled) memT->EnableControls();
     memT->SetAutoCalcFields(keptAutoCalc);
     memT->SetRecalcOnFetch(keptRecalc);
+    loadMemo_.Clear();
     Loading = false;
   };
 
@@ -837,6 +838,8 @@ void TDataModule_Selection::LoadSelection(int mode) {
       return !lines->Eof() && lineRoom->AsInteger() == roomId;
     };
 
+    loadMemo_.Clear();
+    loadMemo_.active = true;
     IBQ_Room->First();
     while (!IBQ_Room->Eof()) {
       const int roomId = IBQ_Room->FieldByName(QStringLiteral("RO_ID"))->AsInteger();
@@ -1170,12 +1173,10 @@ void TDataModule_Selection::RefreshLineFromReference(int) {
       for (const char* name : {"iu_nominal_cooling_capacity", "iu_nominal_heating_capacity", "iu_selected_horse_power"})
         memT->FieldByName(QString::fromLatin1(name))->Clear();
     } else {
-      const double cooling = DataModule_Reference ? DataModule_Reference->GetValueForTechnology(
-                                                        ref->FieldByName(QStringLiteral("IU_NOMINAL_COOLING_CAPACITY"))->AsString(), category)
-                                                  : 0;
-      const double heating = DataModule_Reference ? DataModule_Reference->GetValueForTechnology(
-                                                        ref->FieldByName(QStringLiteral("IU_NOMINAL_HEATING_CAPACITY"))->AsString(), category)
-                                                  : 0;
+      const double cooling =
+          valueForTechnology(ref->FieldByName(QStringLiteral("IU_NOMINAL_COOLING_CAPACITY"))->AsString(), category);
+      const double heating =
+          valueForTechnology(ref->FieldByName(QStringLiteral("IU_NOMINAL_HEATING_CAPACITY"))->AsString(), category);
       memT->FieldByName(QStringLiteral("iu_nominal_cooling_capacity"))->SetAsFloat(cooling);
       memT->FieldByName(QStringLiteral("iu_nominal_heating_capacity"))->SetAsFloat(heating);
       const double horsePower = ref->FieldByName(QStringLiteral("iu_selected_horse_power"))->AsFloat();

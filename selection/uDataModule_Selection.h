@@ -483,6 +483,28 @@ class TDataModule_Selection : public TDataModule_Ancestor {
     quint64 stamp;
   };
   std::unique_ptr<TIBQuery> linesQuery_;  // every line of the selection, read by LoadSelection
+  // Answers of the reference catalogue asked for line after line while a selection loads: the
+  // catalogue does not change meanwhile, and most lines share their types, units and categories.
+  // Kept only while LoadSelection reads the rows (active), emptied when it ends.
+  struct TLoadReferenceMemo {
+    bool active = false;
+    QHash<QString, bool> heatExchangerType, dxInterfaceType, heatExchangerUnit, usesChBox;
+    QHash<QString, double> valueForTechnology;  // text + '\n' + category
+    void Clear() {
+      active = false;
+      heatExchangerType.clear();
+      dxInterfaceType.clear();
+      heatExchangerUnit.clear();
+      usesChBox.clear();
+      valueForTechnology.clear();
+    }
+  };
+  TLoadReferenceMemo loadMemo_;
+  bool isHeatExchangerType(const QString& type);
+  bool isDxInterfaceType(const QString& type);
+  bool isHeatExchangerUnit(const QString& code);
+  bool technologyUsesChBox(const QString& category);
+  double valueForTechnology(const QString& text, const QString& category);
   std::vector<TReadStamp> lookupsRead_;  // empty: the lookups are reopened by the next load
   QString lookupsLanguage_;
   // How the current packaged line is rated once its grouping matched a combination.

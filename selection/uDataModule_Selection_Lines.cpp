@@ -192,6 +192,50 @@ void TDataModule_Selection::AppendRoomLine(int roomId) {
   SetSelectionFilter(keptFilter, keptFiltered, true);
 }
 
+// ---- reference answers, kept while a selection loads ----
+
+namespace {
+template <typename T, typename Ask>
+T remembered(bool active, QHash<QString, T>& kept, const QString& key, Ask ask) {
+  if (!active) return ask();
+  const auto it = kept.constFind(key);
+  if (it != kept.cend()) return *it;
+  const T value = ask();
+  kept.insert(key, value);
+  return value;
+}
+}  // namespace
+
+bool TDataModule_Selection::isHeatExchangerType(const QString& type) {
+  return remembered(loadMemo_.active, loadMemo_.heatExchangerType, type, [&] {
+    return DataModule_Reference && DataModule_Reference->IsHeatExchangerType(type);
+  });
+}
+
+bool TDataModule_Selection::isDxInterfaceType(const QString& type) {
+  return remembered(loadMemo_.active, loadMemo_.dxInterfaceType, type, [&] {
+    return DataModule_Reference && DataModule_Reference->IsDxInterfaceType(type);
+  });
+}
+
+bool TDataModule_Selection::isHeatExchangerUnit(const QString& code) {
+  return remembered(loadMemo_.active, loadMemo_.heatExchangerUnit, code, [&] {
+    return DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code);
+  });
+}
+
+bool TDataModule_Selection::technologyUsesChBox(const QString& category) {
+  return remembered(loadMemo_.active, loadMemo_.usesChBox, category, [&] {
+    return DataModule_Reference && DataModule_Reference->TechnologyUsesChBox(category);
+  });
+}
+
+double TDataModule_Selection::valueForTechnology(const QString& text, const QString& category) {
+  const auto ask = [&] { return DataModule_Reference ? DataModule_Reference->GetValueForTechnology(text, category) : 0.0; };
+  if (!loadMemo_.active) return ask();
+  return remembered(true, loadMemo_.valueForTechnology, text + u'\n' + category, ask);
+}
+
 // ---- field change handlers ----
 
 void TDataModule_Selection::MemT_SelectionIS_IU_TYPEChange(TField* field) {
@@ -204,8 +248,8 @@ void TDataModule_Selection::MemT_SelectionIS_IU_TYPEChange(TField* field) {
     else
       fld(m, "IS_IT_CODE_TC_CODE")->SetAsString(type + '~' + str(m, "IS_TECHNOLOGY_CATEGORY"));
   }
-  fld(m, "FI_IS_HEAT_EXCHANGER")->SetAsBoolean(DataModule_Reference && DataModule_Reference->IsHeatExchangerType(type));
-  fld(m, "FI_IS_DX_INTERFACE")->SetAsBoolean(DataModule_Reference && DataModule_Reference->IsDxInterfaceType(type));
+  fld(m, "FI_IS_HEAT_EXCHANGER")->SetAsBoolean(isHeatExchangerType(type));
+  fld(m, "FI_IS_DX_INTERFACE")->SetAsBoolean(isDxInterfaceType(type));
   if (!Loading) {
     MirrorValues values = AllUnchanged();
     values.IS_IU_TYPE = field->Value();
@@ -223,7 +267,7 @@ void TDataModule_Selection::MemT_SelectionIS_TECHNOLOGY_CATEGORYChange(TField* f
     else
       fld(m, "IS_IT_CODE_TC_CODE")->SetAsString(str(m, "IS_IU_TYPE") + '~' + category);
   }
-  fld(m, "FI_IS_CHBOX_TC")->SetAsBoolean(DataModule_Reference && DataModule_Reference->TechnologyUsesChBox(category));
+  fld(m, "FI_IS_CHBOX_TC")->SetAsBoolean(technologyUsesChBox(category));
   const int bit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
   fld(m, "FI_TCS")->SetAsInteger(bit ? bit : CurrentTechnology);
   if (!Loading) RefreshLineFromReference(0);
@@ -256,7 +300,7 @@ void TDataModule_Selection::MemT_SelectionIS_IU_CODEChange(TField* field) {
     else
       fld(m, "IS_IU_POWER_MODE")->SetAsString(code + '~' + QString::number(fld(m, "IS_POWER_MODE")->AsInteger()));
   }
-  fld(m, "FI_IS_HEAT_EXCHANGER")->SetAsBoolean(DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(code));
+  fld(m, "FI_IS_HEAT_EXCHANGER")->SetAsBoolean(isHeatExchangerUnit(code));
   if (!Loading) RefreshLineFromReference(0);
 }
 

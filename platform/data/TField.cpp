@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/data/internal/DataImpl.h"
 #include "platform/data/TDataSet.h"
@@ -588,7 +589,8 @@ bool TField::Holds(const QVariant& value) const {
 }
 
 QVariant TField::Convert(const QVariant& value) const {
-  if (!value.isValid()) return QVariant();
+  // A value already as the field holds it (the usual case) converts to itself.
+  if (Holds(value)) return value.isValid() ? value : QVariant();
   const int tid = value.typeId();
   if (tid == QMetaType::Nullptr) return QVariant();
   const bool isText = tid == QMetaType::QString;
@@ -706,11 +708,26 @@ quint64 TFields::NewGeneration() {
 }
 
 TField* TFields::FindField(const QString& name) const {
-  Found& slot = m_found[(quintptr(name.constData()) >> 4) % m_found.size()];
+  // Two slots per address (a pair), the one used last first: the dozens of names a table is
+  // asked for over and over seldom push each other out.
+  if (m_found.empty()) m_found.resize(kFoundSlots);
+  const quintptr address = quintptr(name.constData());
+  const std::size_t first = ((address >> 4) ^ (address >> 10)) % m_found.size() & ~std::size_t(1);
   // The field found last time for this address, when it still bears exactly this name.
-  if (slot.name == name.constData() && slot.size == name.size() && slot.position < int(m_list.size()) &&
-      m_list[slot.position]->FieldName() == name)
-    return m_list[slot.position];
+  const auto holds = [&](const Found& f) {
+    return f.name == name.constData() && f.size == name.size() && f.position < int(m_list.size()) &&
+           m_list[f.position]->FieldName() == name;
+  };
+  if (holds(m_found[first])) return m_list[m_found[first].position];
+  if (holds(m_found[first + 1])) {
+    std::swap(m_found[first], m_found[first + 1]);
+    return m_list[m_found[first].position];
+  }
+  Found& slot = m_found[first];
+  const auto remember = [&](const Found& f) {
+    m_found[first + 1] = m_found[first];
+    slot = f;
+  };
   if (!m_namesChecked) {
     QSet<QString> folded;
     for (TField* f : m_list) folded.insert(f->FieldName().toCaseFolded());
@@ -720,14 +737,14 @@ TField* TFields::FindField(const QString& name) const {
   if (m_namesDistinct) {
     for (int i = 0; i < int(m_list.size()); ++i)
       if (m_list[i]->FieldName() == name) {
-        slot = Found{name.constData(), name.size(), i};
+        remember(Found{name.constData(), name.size(), i});
         return m_list[i];
       }
   }
   for (int i = 0; i < int(m_list.size()); ++i) {  // the length test rejects most names cheaply
     const QString& n = m_list[i]->FieldName();
     if (n.size() == name.size() && n.compare(name, Qt::CaseInsensitive) == 0) {
-      if (n == name) slot = Found{name.constData(), name.size(), i};
+      if (n == name) remember(Found{name.constData(), name.size(), i});
       return m_list[i];
     }
   }

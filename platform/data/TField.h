@@ -198,7 +198,7 @@ class TFields {
  private:
   friend class TDataSet;
   void Changed() {  // after every change of m_list
-    m_found.fill({});
+    m_found.assign(m_found.size(), {});
     m_namesChecked = false;
     m_generation = NewGeneration();
   }
@@ -209,12 +209,14 @@ class TFields {
   quint64 m_generation = NewGeneration();
   // Names asked for again and again (mostly literals, the same text at the same address) find
   // their field without a scan: each slot holds a name's address, size and field position.
+  // Made at the first search, so a table never searched by name holds none.
   struct Found {
     const QChar* name = nullptr;
     qsizetype size = 0;
     int position = 0;
   };
-  mutable std::array<Found, 64> m_found{};
+  static constexpr std::size_t kFoundSlots = 256;
+  mutable std::vector<Found> m_found;
   // No two names differ only in case (checked when first needed): a name written exactly as
   // the field's is then its only match.
   mutable bool m_namesChecked = false;
