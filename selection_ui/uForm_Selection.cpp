@@ -1270,12 +1270,7 @@ void TForm_Selection::RecheckChBoxGroups(const QStringList& groups) {
   const int current = m->IsEmpty() ? 0 : fld(m, "IS_ID")->AsInteger();
   for (const QString& text : groups) {
     const int group = text.toInt();
-    if (group <= 0 || !m->Locate(QStringLiteral("IS_CHBOX_GROUP"), group)) continue;
-    const QString category = fld(m, "IS_TECHNOLOGY_CATEGORY")->AsString();
-    if (!DataModule_Reference || !DataModule_Reference->TechnologyUsesChBox(category)) continue;
-    // Only a box that no longer suits the group is worth a question.
-    if (d->SmallestChBox(group, category) == fld(m, "IS_CH_CODE")->AsString()) continue;
-    d->CheckChBoxGroupChange(fld(m, "IS_CHBOX_GROUP"));
+    if (group > 0 && m->Locate(QStringLiteral("IS_CHBOX_GROUP"), group)) recheckLineChBoxGroup();
   }
   if (current > 0) m->Locate(QStringLiteral("IS_ID"), current);
 }
