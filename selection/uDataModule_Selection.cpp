@@ -813,14 +813,16 @@ void TDataModule_Selection::LoadSelection(int mode) {
 
     // Every line of the selection in one statement, in the rooms' order and each room's line
     // order: the line query follows the rooms only once they are all read, instead of running
-    // again for each room.
+    // again for each room. The order is the query's own index: the server sorts the wide line
+    // rows at several times the cost.
     // Kept from load to load: it stays prepared.
-    if (!linesQuery_)
-      linesQuery_.reset(
-          NewBoundQuery(nullptr, "lines", TDatabaseKind::User,
-                        QStringLiteral("SELECT I.%1 FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID "
-                                       "WHERE R.SE_ID = :SE_ID ORDER BY I.RO_ID, I.IS_ID")
-                            .arg(kLineColumns.join(QStringLiteral(", I.")))));
+    if (!linesQuery_) {
+      linesQuery_.reset(NewBoundQuery(nullptr, "lines", TDatabaseKind::User,
+                                      QStringLiteral("SELECT I.%1 FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON "
+                                                     "R.RO_ID = I.RO_ID WHERE R.SE_ID = :SE_ID")
+                                          .arg(kLineColumns.join(QStringLiteral(", I.")))));
+      linesQuery_->SetIndexFieldNames(QStringLiteral("RO_ID;IS_ID"));
+    }
     TIBQuery* lines = linesQuery_.get();
     lines->Close();
     const auto closeLines = qScopeGuard([lines] {
@@ -1090,9 +1092,13 @@ bool TDataModule_Selection::DeleteEmptyRooms() {
 
   // Most loads find no empty room: one search then spares the deletes and their savepoint.
   try {
-    TIBSQL probe(DataModule_Main->IBDatabase_User);
-    probe.SetTransaction(DataModule_Main->IBTransaction_User);
-    probe.SetSQL(emptyRooms);
+    if (!emptyRoomsProbe_ || emptyRoomsProbe_->Database() != DataModule_Main->IBDatabase_User) {
+      emptyRoomsProbe_ = std::make_unique<TIBSQL>(DataModule_Main->IBDatabase_User);
+      emptyRoomsProbe_->SetSQL(emptyRooms);
+    }
+    TIBSQL& probe = *emptyRoomsProbe_;
+    if (probe.Transaction() != DataModule_Main->IBTransaction_User)
+      probe.SetTransaction(DataModule_Main->IBTransaction_User);
     probe.ParamByName(QStringLiteral("SE_ID")).SetAsInteger(selectionId);
     probe.ExecQuery();
     const bool none = probe.Eof();
@@ -1257,7 +1263,9 @@ void TDataModule_Selection::MirrorLineToCalc(const MirrorValues& values) {
   const auto restore = [&] {
     if (IsEditMode(calc->State())) calc->Cancel();
     applyFilter(calc, keptFilter, keptFiltered, false);
-    calc->Locate(QStringLiteral("IS_ID"), lineId);
+    // A posted line stays current: searching again for it is needed only when the filter moved.
+    if (calc->IsEmpty() || calc->FieldByName(QStringLiteral("IS_ID"))->Value() != lineId)
+      calc->Locate(QStringLiteral("IS_ID"), lineId);
   };
   try {
     calc->SetFiltered(false);

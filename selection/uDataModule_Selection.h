@@ -24,6 +24,7 @@ class TDataSet;
 class TDataSource;
 class TField;
 class TIBQuery;
+class TIBSQL;
 class TIBTransaction;
 class TIBUpdateSQL;
 class TMemTable;
@@ -483,13 +484,14 @@ class TDataModule_Selection : public TDataModule_Ancestor {
     quint64 stamp;
   };
   std::unique_ptr<TIBQuery> linesQuery_;  // every line of the selection, read by LoadSelection
+  std::unique_ptr<TIBSQL> emptyRoomsProbe_;  // kept prepared: asked at every load
   // Answers of the reference catalogue asked for line after line while a selection loads: the
   // catalogue does not change meanwhile, and most lines share their types, units and categories.
   // Kept only while LoadSelection reads the rows (active), emptied when it ends.
   struct TLoadReferenceMemo {
     bool active = false;
     QHash<QString, bool> heatExchangerType, dxInterfaceType, heatExchangerUnit, usesChBox;
-    QHash<QString, double> valueForTechnology;  // text + '\n' + category
+    QHash<QString, QHash<QString, double>> valueForTechnology;  // by category, then text
     void Clear() {
       active = false;
       heatExchangerType.clear();

@@ -233,7 +233,7 @@ bool TDataModule_Selection::technologyUsesChBox(const QString& category) {
 double TDataModule_Selection::valueForTechnology(const QString& text, const QString& category) {
   const auto ask = [&] { return DataModule_Reference ? DataModule_Reference->GetValueForTechnology(text, category) : 0.0; };
   if (!loadMemo_.active) return ask();
-  return remembered(true, loadMemo_.valueForTechnology, text + u'\n' + category, ask);
+  return remembered(true, loadMemo_.valueForTechnology[category], text, ask);
 }
 
 // ---- field change handlers ----

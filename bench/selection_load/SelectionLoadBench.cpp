@@ -1,12 +1,15 @@
 // Loading a selection of many lines into the line table (LoadSelection) against a plain
 // fetch of the same rooms and lines through the client layer. Prints the ratio of the fastest
-// runs and fails above 3.
+// runs and fails above 3. The repetitions of the two run interleaved, so that both meet the
+// machine in the same state: run one after the other, a change of load between them moved
+// the ratio by more than the code did.
 #include <QDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
@@ -39,8 +42,8 @@ void BM_PlainFetch(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
-BENCHMARK(BM_LoadSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(9);
+BENCHMARK(BM_LoadSelection)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(9);
 
 }  // namespace
 
@@ -80,7 +83,11 @@ int main(int argc, char** argv) {
   selection->IBQ_Selection->ParamByName("RE_ID").SetAsInteger(1);
   selection->IBQ_Selection->Open();
 
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);  // a later argument still overrides it
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
   FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

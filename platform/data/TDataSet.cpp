@@ -407,6 +407,7 @@ void TDataSet::ClearRecords() {
   m_cursorRecord = nullptr;
   m_byId.clear();
   m_byIdComplete = true;
+  m_idsInNaturalOrder = true;
   m_records.clear();
   m_rawRows.reset();
   m_retiredRawRows.clear();
@@ -688,6 +689,7 @@ void TDataSet::Refresh() {
       if (it == oldIds.end()) continue;
       m_byId.erase(r->id);
       r->id = it->second;
+      m_idsInNaturalOrder = false;
       m_byId[r->id] = r.get();
       oldIds.erase(it);  // a key met twice: only the first takes the identity
     }
@@ -834,6 +836,7 @@ void TDataSet::DoInsert(bool append) {
     TRecordPtr owned = std::move(m_records.back());
     m_records.pop_back();
     m_records.insert(it, std::move(owned));
+    m_idsInNaturalOrder = false;
   }
   const int pos = append || m_cursor < 0 ? int(m_view.size()) : m_cursor;
   m_view.insert(m_view.begin() + pos, r);
@@ -1130,7 +1133,9 @@ TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, cons
             bestPos = pos;
           }
         }
-        if (idx == m_currentIndex) break;  // index order is the visible order
+        // Among equal keys the index keeps record ids in order: the first found is the one
+        // wanted unless the visible order differs from the index's.
+        if (!visibleOnly || idx == m_currentIndex || (!m_currentIndex && m_idsInNaturalOrder)) break;
       }
       return best;
     }

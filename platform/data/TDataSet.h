@@ -381,6 +381,7 @@ class TDataSet : public QObject {
   std::vector<TRecordPtr> m_records;  // natural order
   mutable std::unordered_map<quint64, TRecord*> m_byId;
   mutable bool m_byIdComplete = true;  // false: m_byId is rebuilt when next asked
+  bool m_idsInNaturalOrder = true;  // record ids rise along m_records (no Insert in between, no ids kept by Refresh)
   quint64 m_nextId = 11;  // bookmarks of 10 or less are never valid
   QString m_keyFieldNames;
   std::vector<TRecord*> m_view;  // visible records in the current order

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -715,8 +716,9 @@ TField* TFields::FindField(const QString& name) const {
   const std::size_t first = ((address >> 4) ^ (address >> 10)) % m_found.size() & ~std::size_t(1);
   // The field found last time for this address, when it still bears exactly this name.
   const auto holds = [&](const Found& f) {
-    return f.name == name.constData() && f.size == name.size() && f.position < int(m_list.size()) &&
-           m_list[f.position]->FieldName() == name;
+    if (f.name != name.constData() || f.size != name.size() || f.position >= int(m_list.size())) return false;
+    const QString& held = m_list[f.position]->FieldName();
+    return held.size() == f.size && std::memcmp(held.constData(), f.name, std::size_t(f.size) * sizeof(QChar)) == 0;
   };
   if (holds(m_found[first])) return m_list[m_found[first].position];
   if (holds(m_found[first + 1])) {

@@ -66,6 +66,31 @@ TEST_F(SelectionTest, LoadBuildsOneRowPerLineWithKeysShadingAndRepairs) {
   EXPECT_TRUE(errors.isEmpty());
 }
 
+// Lines stored in another order than their keys still come room by room, each room's lines
+// in the order of their keys.
+TEST_F(SelectionTest, LoadOrdersTheLinesByRoomThenLineWhateverTheirStoredOrder) {
+  Exec(userPath, {"INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (9, 1, 'Attic', 3)",
+                  "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID) VALUES (93, 9, 1)",
+                  "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID) VALUES (5, 9, 1)",
+                  "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID) VALUES (13, 1, 1)",
+                  "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID) VALUES (92, 9, 1)",
+                  "UPDATE ROOM SET RO_NUMBER_OF_IU = 3 WHERE RO_ID = 1"});
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  m->SetIndexName(QString());  // the order the lines were loaded in
+  QList<int> lines, rooms;
+  QList<bool> notFirst;
+  for (m->First(); !m->Eof(); m->Next()) {
+    lines << m->FieldByName("IS_ID")->AsInteger();
+    rooms << m->FieldByName("RO_ID")->AsInteger();
+    notFirst << m->FieldByName("Not_First_Room")->AsBoolean();
+  }
+  EXPECT_EQ(lines, QList<int>({11, 12, 13, 21, 41, 5, 92, 93}));
+  EXPECT_EQ(rooms, QList<int>({1, 1, 1, 2, 4, 9, 9, 9}));
+  EXPECT_EQ(notFirst, QList<bool>({false, true, true, false, false, false, true, true}));
+  EXPECT_TRUE(errors.isEmpty());
+}
+
 // Loading deletes the empty rooms of its own selection only, with their load calculations.
 TEST_F(SelectionTest, LoadDeletesOnlyItsOwnEmptyRoomsWithTheirLoadCalculations) {
   Exec(userPath,

@@ -115,6 +115,50 @@ TEST(Locate, FindsTheFirstMatchInTheVisibleOrderAndRespectsFilters) {
   EXPECT_FALSE(t->Locate("ID", 6));
 }
 
+// Several records share the key and the index searched is not the visible order: the first
+// match in the natural order wins, also once a record was inserted before the others.
+TEST(Locate, DuplicateKeysThroughAnIndexThatIsNotTheOrderFindTheFirstVisible) {
+  struct Case {
+    const char* name;
+    bool definedIndex;   // else the index made for repeated searches
+    bool insertBefore;   // a record with the key inserted before the first of them
+    int expectedId;
+  };
+  const Case cases[] = {
+      {"defined index", true, false, 2},
+      {"defined index, inserted before", true, true, 99},
+      {"search index", false, false, 2},
+      {"search index, inserted before", false, true, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add("ID", ftInteger);
+    t->FieldDefs().Add("GRP", ftInteger);
+    if (c.definedIndex) t->IndexDefs().Add("BY_GRP", "GRP");
+    t->CreateTable();
+    for (int id = 1; id <= 20; ++id) {  // enough records for a search index of their own
+      t->Append();
+      t->FieldByName("ID")->SetAsInteger(id);
+      t->FieldByName("GRP")->SetAsInteger(id % 4);
+      t->Post();
+    }
+    if (c.definedIndex) t->UpdateIndexes();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(t->Locate("GRP", 3));  // the search index is made by now
+    if (c.insertBefore) {
+      ASSERT_TRUE(t->Locate("ID", 2));
+      t->Insert();
+      t->FieldByName("ID")->SetAsInteger(99);
+      t->FieldByName("GRP")->SetAsInteger(2);
+      t->Post();
+    }
+    t->Last();
+    ASSERT_TRUE(t->Locate("GRP", 2));
+    EXPECT_EQ(t->FieldByName("ID")->AsInteger(), c.expectedId);
+    EXPECT_EQ(t->Lookup("GRP", 2, "ID").toInt(), c.expectedId);
+  }
+}
+
 TEST(Locate, PostsAPendingEditAndKeepsIndexesCurrent) {
   auto t = Catalogue();
   t->SetIndexFieldNames("NAME");
