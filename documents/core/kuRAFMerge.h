@@ -59,10 +59,12 @@ class TkuRAFMerge : public QObject {
   // Runs the whole merge; the number of merged pages. Raises ERAFMergeError.
   int Merge();
 
-  // Progress, read during OnProgress.
+  // Progress, read during OnProgress, with the sizes found so far.
   int ProgressMax() const { return m_max; }
   int ProgressPosition() const { return m_position; }
   const QString& ProgressStatus() const { return m_status; }
+  int PageCount() const { return m_pageCount; }
+  qint64 TotalSize() const { return m_totalSize; }  // bytes of the sources
 
   // 1-based positions, ASCII letters compared without regard to case, -1 when absent: the first
   // occurrence at or after start, and the nearest one that begins at or before start.
