@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/report/ppDevices.h"
-#include "tests/platform/report/ReportFixture.h"
+#include "tests/support/ReportFixture.h"
 
 namespace {
 

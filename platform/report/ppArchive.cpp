@@ -258,6 +258,32 @@ bool ppWriteArchive(const QString& fileName, const TppPageList& pages, QString* 
   return true;
 }
 
+bool ppReadArchiveIndex(QIODevice& file, std::vector<TppArchiveEntry>& entries) {
+  entries.clear();
+  const qint64 size = file.size();
+  if (size < 4 || !file.seek(0)) return false;
+  const QByteArray first = file.read(4);
+  if (first.size() != 4) return false;
+  const qint32 h = qFromLittleEndian<qint32>(first.constData());
+  if (h < 4 || h > size || (h - 4) % 8 != 0) return false;
+  const QByteArray header = first + file.read(h - 4);
+  if (header.size() != h) return false;
+  const int count = (h - 4) / 8;
+  entries.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    const qint32 offset = qFromLittleEndian<qint32>(header.constData() + 4 + 8 * i);
+    const qint32 number = qFromLittleEndian<qint32>(header.constData() + 8 + 8 * i);
+    const qint64 start = h + qint64(offset);
+    const qint64 end = i + 1 < count ? h + qint64(qFromLittleEndian<qint32>(header.constData() + 12 + 8 * i)) : size;
+    if (offset < 0 || start > end || end > size) {
+      entries.clear();
+      return false;
+    }
+    entries.push_back({start, end - start, number});
+  }
+  return true;
+}
+
 bool ppReadArchive(const QString& fileName, TppPageList& pages, QString* error) {
   pages.clear();
   QFile f(fileName);
@@ -265,26 +291,19 @@ bool ppReadArchive(const QString& fileName, TppPageList& pages, QString* error) 
     if (error) *error = QStringLiteral("Cannot open the archive file %1: %2").arg(fileName, f.errorString());
     return false;
   }
-  const QByteArray data = f.readAll();
   auto invalid = [&] {
     if (error) *error = fileName + QStringLiteral(" is not a valid RAF file.");
     pages.clear();
     return false;
   };
-  if (data.size() < 4) return invalid();
-  const qint32 h = qFromLittleEndian<qint32>(data.constData());
-  if (h < 4 || h > data.size() || (h - 4) % 8 != 0) return invalid();
-  const int count = (h - 4) / 8;
-  for (int i = 0; i < count; ++i) {
-    const qint32 offset = qFromLittleEndian<qint32>(data.constData() + 4 + 8 * i);
-    const qint32 number = qFromLittleEndian<qint32>(data.constData() + 8 + 8 * i);
-    const qint64 end = i + 1 < count ? h + qint64(qFromLittleEndian<qint32>(data.constData() + 12 + 8 * i)) : data.size();
-    const qint64 start = h + qint64(offset);
-    if (offset < 0 || start > end || end > data.size()) return invalid();
-    QString pageError;
-    std::unique_ptr<TppPage> page = ppReadPageData(data.mid(start, end - start), &pageError);
+  std::vector<TppArchiveEntry> entries;
+  if (!ppReadArchiveIndex(f, entries)) return invalid();
+  for (const TppArchiveEntry& e : entries) {
+    if (!f.seek(e.Offset)) return invalid();
+    const QByteArray data = f.read(e.Size);
+    std::unique_ptr<TppPage> page = data.size() == e.Size ? ppReadPageData(data) : nullptr;
     if (!page) return invalid();
-    page->AbsolutePageNo = number;
+    page->AbsolutePageNo = e.PageNo;
     pages.push_back(std::move(page));
   }
   return true;

@@ -7,7 +7,10 @@
 // bare byte below 0x20 nor the letters "vtpage"; only kind identifiers do.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+
+#include <vector>
 
 #include "platform/report/ppPage.h"
 
@@ -43,6 +46,18 @@ QList<QByteArray> ppSplitEscaped(const QByteArray& escaped);
 QByteArray ppWritePageData(const TppPage& page);
 // Unknown classes and properties are skipped; null with error set when the data is not a page.
 std::unique_ptr<TppPage> ppReadPageData(const QByteArray& data, QString* error = nullptr);
+
+// One page of an archive file as its header places it: where its data lies in the file and
+// the number the header gives it.
+struct TppArchiveEntry {
+  qint64 Offset = 0;  // from the start of the file
+  qint64 Size = 0;
+  qint32 PageNo = 0;
+};
+// The pages of an archive file from its header: H = 4 + 8n at the start, page data inside the
+// file, in order. False when the header does not describe such a file (truncated, offsets out
+// of range); an archive of no page has H = 4 and no entry.
+bool ppReadArchiveIndex(QIODevice& file, std::vector<TppArchiveEntry>& entries);
 
 bool ppWriteArchive(const QString& fileName, const TppPageList& pages, QString* error = nullptr);
 bool ppReadArchive(const QString& fileName, TppPageList& pages, QString* error = nullptr);

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "documents/core/kuRAFMerge.h"
 #include "platform/report/ppArchive.h"
-#include "tests/platform/report/ReportFixture.h"
+#include "tests/support/ReportFixture.h"
 
 using namespace reporttest;
 
@@ -67,24 +68,6 @@ class TppDrawUnknown : public TppDrawTestMark {
   QString ClassName() const override { return QStringLiteral("TppDrawUnknownThing"); }
   std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawUnknown>(*this); }
 };
-
-// The revision book's renumbering of one page, as it patches archive bytes: for each
-// "VTPAGE", the nearest "TEXT" + byte 6 at or before p - 5 takes the new text.
-QByteArray Renumber(const QByteArray& data, const QByteArray& replacement) {
-  QByteArray out;
-  qsizetype copy = 0;
-  for (qsizetype p = data.toUpper().indexOf("VTPAGE"); p >= 0; p = data.toUpper().indexOf("VTPAGE", p + 12)) {
-    qsizetype t = -1;
-    for (qsizetype k = p - 5; k >= 0 && t < 0; --k)
-      if (data.mid(k, 4).toUpper() == "TEXT" && k + 4 < data.size() && data[k + 4] == 6) t = k;
-    if (t < 0) continue;
-    out += data.mid(copy, t + 5 - copy);
-    out += char(replacement.size());
-    out += replacement;
-    copy = t + 6 + quint8(data[t + 5]);
-  }
-  return out + data.mid(copy);
-}
 
 }  // namespace
 
@@ -233,9 +216,9 @@ TEST_F(ReportArchive, OnePageContainerBytes) {
   EXPECT_TRUE(data.contains(QByteArray("vtPag\x01" "eNo typed\x01\r\x01\nby a user")));
   EXPECT_EQ(data.toLower().count("vtpage"), 1);
 
-  // Patched like the merge does, only the page-number text changes.
+  // Patched by the merge, only the page-number text changes.
   TppPage original(*r.Pages()[0]);
-  std::unique_ptr<TppPage> patched = ppReadPageData(Renumber(data, "Page 5 of 9"));
+  std::unique_ptr<TppPage> patched = ppReadPageData(TkuRAFMerge::RenumberPageData(data, 5, 9));
   ASSERT_TRUE(patched);
   ASSERT_EQ(patched->Commands.size(), original.Commands.size());
   EXPECT_EQ(FindText(*patched, QStringLiteral("vtPageNo typed"))->Lines, (QStringList{"vtPageNo typed", "by a user"}));

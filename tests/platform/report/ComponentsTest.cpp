@@ -11,7 +11,7 @@
 #include "platform/report/ppArchive.h"
 #include "platform/report/ppDevices.h"
 #include "platform/report/ppText.h"
-#include "tests/platform/report/ReportFixture.h"
+#include "tests/support/ReportFixture.h"
 
 using namespace reporttest;
 

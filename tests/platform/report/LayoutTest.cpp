@@ -8,7 +8,7 @@
 
 #include "platform/report/ppEngine.h"
 #include "platform/report/ppText.h"
-#include "tests/platform/report/ReportFixture.h"
+#include "tests/support/ReportFixture.h"
 
 using namespace reporttest;
 

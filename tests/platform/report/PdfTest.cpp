@@ -13,7 +13,7 @@
 
 #include "platform/report/ppArchive.h"
 #include "platform/report/ppDevices.h"
-#include "tests/platform/report/ReportFixture.h"
+#include "tests/support/ReportFixture.h"
 
 using namespace reporttest;
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/report/ppViewer.h"
-#include "tests/platform/report/ReportFixture.h"
+#include "tests/support/ReportFixture.h"
 
 using namespace reporttest;
 

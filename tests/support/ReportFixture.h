@@ -1,6 +1,7 @@
 #pragma once
-// Reports built in code for the report-layer tests and benchmark: a table of records, a
-// command-list dump, and the 1,000-record book with groups, sub-reports and stretching memos.
+// Reports built in code for the report-layer and archive-merge tests and the report benchmark:
+// a table of records, a command-list dump, and the 1,000-record book with groups, sub-reports
+// and stretching memos.
 
 #include <QLocale>
 #include <QStringList>
