@@ -260,11 +260,11 @@ TEST(DipSwitchDraw, HitTestSetsTheSwitchUnderThePoint) {
   }
 }
 
-// With QV_DIPSWITCH_PNG_DIR set, writes the banks of the examples as PNG files there to be
+// With QV_TEST_PICTURES set, writes the banks of the examples as PNG files there to be
 // looked at.
 TEST(DipSwitchDraw, PicturesForReview) {
-  const QString dir = qEnvironmentVariable("QV_DIPSWITCH_PNG_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "QV_DIPSWITCH_PNG_DIR not set";
+  const QString dir = qEnvironmentVariable("QV_TEST_PICTURES");
+  if (dir.isEmpty()) GTEST_SKIP() << "QV_TEST_PICTURES not set";
   QDir().mkpath(dir);
   const char* values[] = {"8,0,5", "8,0,-1", "4,2,1", "4,3,6", "16,1,0", "16,1,4", "16,1,10", "10,1,5", "64,4,37", "64,4,7"};
   QImage sheet(560, 700, QImage::Format_RGB32);
