@@ -103,7 +103,7 @@ TAA_ppDipSwitch::TAA_ppDipSwitch(QObject* owner) : TppCustomComponent(owner) {
 TSwitchValueReading TAA_ppDipSwitch::ReadValue() {
   m_bank.Reset();
   TSwitchValueReading reading;
-  if (DataField.isEmpty() || !DataPipeline || DataPipeline->IsEmpty() || DataPipeline->Eof()) {
+  if (DataField.isEmpty() || !DataPipeline || DataPipeline->IsEmpty()) {
     reading.Problem = QStringLiteral("no switch value");
     return reading;
   }
