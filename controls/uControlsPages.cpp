@@ -2,6 +2,7 @@
 
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
+#include "controls/AA_ppDipSwitch.h"
 
 const TPageClass TForm_Selection_Regulation::Class = PageClassOf<TForm_Selection_Regulation>("TForm_Selection_Regulation", 0, 0, 0, true, "");
 QPointer<TForm_Selection_Regulation> Form_Selection_Regulation;
@@ -14,6 +15,7 @@ void RegisterControlsPages() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterDipSwitchReportCommands();
   RegisterStepPage(Form_Selection_Regulation, TStartupStage::AfterFirstPage, 60);
   RegisterStepPage(Form_Selection_Regulation_2, TStartupStage::AfterFirstPage, 70);
   RegisterStepPage(Form_Switch, TStartupStage::AfterFirstPage, 170);

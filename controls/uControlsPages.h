@@ -8,5 +8,5 @@ QV_PLACEHOLDER_PAGE(TForm_Selection_Regulation_2, Form_Selection_Regulation_2, 6
 QV_PLACEHOLDER_PAGE(TForm_Switch, Form_Switch, 7, 11)
 
 // Registers these pages: their steps with the manager and their place in start-up
-// (uStartupRegistry.h); later calls do nothing.
+// (uStartupRegistry.h), and the switch bank's report command; later calls do nothing.
 void RegisterControlsPages();
