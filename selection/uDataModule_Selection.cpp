@@ -663,12 +663,10 @@ int TDataModule_Selection::technologyOfCategory(const QString& category) const {
   return TechnologyOfBit(bit) ? bit : 0;
 }
 
-void TDataModule_Selection::copyRoomColumns(TDataSet* from, TDataSet* to) {
-  for (const QString& c : kRoomColumns) {
-    TField* src = from->FindField(c);
-    TField* dst = to->FindField(c);
-    if (src && dst) dst->SetValue(src->Value());
-  }
+void TDataModule_Selection::copyRoomColumns(TDataSet* from, TDataSet* to) { copyColumns(roomColumnPairs(from, to)); }
+
+TDataModule_Selection::TFieldPairs TDataModule_Selection::roomColumnPairs(TDataSet* from, TDataSet* to) {
+  return columnPairs(kRoomColumns, from, to, QString());
 }
 
 // The stored line's columns into the current memory line (in edit, while Loading), with the
@@ -702,9 +700,15 @@ void TDataModule_Selection::copyLineColumns(TDataSet* from, TDataSet* to, bool s
 
 TDataModule_Selection::TFieldPairs TDataModule_Selection::lineColumnPairs(TDataSet* from, TDataSet* to,
                                                                           bool skipRoomId) {
+  return columnPairs(kLineColumns, from, to, skipRoomId ? QStringLiteral("RO_ID") : QString());
+}
+
+// The columns of the list that both tables have, but the one skipped.
+TDataModule_Selection::TFieldPairs TDataModule_Selection::columnPairs(const QStringList& columns, TDataSet* from,
+                                                                      TDataSet* to, const QString& skipped) {
   TFieldPairs pairs;
-  for (const QString& c : kLineColumns) {
-    if (skipRoomId && c == QLatin1String("RO_ID")) continue;
+  for (const QString& c : columns) {
+    if (c == skipped) continue;
     TField* src = from->FindField(c);
     TField* dst = to->FindField(c);
     if (src && dst) pairs.emplace_back(src, dst);
@@ -835,6 +839,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
     lines->Open();
     TField* lineRoom = lines->FieldByName(QStringLiteral("RO_ID"));
     const TFieldPairs lineColumns = lineColumnPairs(lines, memT, true);
+    const TFieldPairs roomColumns = roomColumnPairs(IBQ_Room, memT);
     const auto roomHasLine = [&](int roomId) {
       while (!lines->Eof() && lineRoom->AsInteger() < roomId) lines->Next();
       return !lines->Eof() && lineRoom->AsInteger() == roomId;
@@ -867,7 +872,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
       bool first = true;
       do {
         memT->Append();
-        copyRoomColumns(IBQ_Room, memT);
+        copyColumns(roomColumns);
         if (lineLeft) {
           copyStoredLine(lines, &lineColumns);
         }

@@ -528,6 +528,8 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   void copyRoomColumns(TDataSet* from, TDataSet* to);
   void copyLineColumns(TDataSet* from, TDataSet* to, bool skipRoomId);
   static TFieldPairs lineColumnPairs(TDataSet* from, TDataSet* to, bool skipRoomId);
+  static TFieldPairs roomColumnPairs(TDataSet* from, TDataSet* to);
+  static TFieldPairs columnPairs(const QStringList& columns, TDataSet* from, TDataSet* to, const QString& skipped);
   static void copyColumns(const TFieldPairs& columns);
   int technologyOfCategory(const QString& category) const;
   QString lineText(const char* field) const;
