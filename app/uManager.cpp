@@ -11,6 +11,7 @@
 #include "Comp/AA_Log.h"
 #include "Comp/AA_Registry.h"
 #include "app/uCoreServices.h"
+#include "app/uProjectFolders.h"
 #include "app/uTextConstants.h"
 #include "platform/i18n/LangManager.h"
 
@@ -50,7 +51,12 @@ void TManager::Init(const TManagerEnvironment& env) {
   // Folders.
   ExeDir = withSlash(env.ExeDir.isEmpty() ? programDir() : env.ExeDir);
   CurrentDir = withSlash(env.CurrentDir.isEmpty() ? QDir::currentPath() : env.CurrentDir);
-  TempDir = withSlash(env.TempDir.isEmpty() ? QDir::tempPath() : env.TempDir);
+  // The user's own temporary folder: files of a run (and the YBX files deleted at its end)
+  // never meet another user's in the shared one.
+  QString temp = env.TempDir;
+  if (temp.isEmpty()) temp = PrivateTempDir();
+  if (temp.isEmpty()) temp = QDir::tempPath();
+  TempDir = withSlash(temp);
   InstallDir = ExeDir;
   {
     const QString trimmed = ExeDir.chopped(1);  // without the trailing "/"

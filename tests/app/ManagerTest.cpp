@@ -70,6 +70,22 @@ TEST_F(ManagerTest, InstallFolderIsLiftedOnlyAboveAFolderNamedBin) {
   }
 }
 
+// Without a folder given, temporary files go to the user's own cache, which nobody else may
+// enter, never to the temporary folder every user shares.
+TEST_F(ManagerTest, TheTemporaryFolderIsTheUsersOwn) {
+  const QByteArray keptCache = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", path("cache").toUtf8());
+  TManagerEnvironment e = env("inst", "cur");
+  e.TempDir.clear();
+  TManager m(e);
+  qputenv("XDG_CACHE_HOME", keptCache);
+  EXPECT_EQ(m.TempDir, path("cache/Quarvelon/tmp/"));
+  const QFileDevice::Permissions mode = QFile::permissions(m.TempDir);
+  EXPECT_EQ(mode & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_EQ(mode & 0x0077, 0);  // no way in for the group or others
+}
+
 TEST_F(ManagerTest, OldWorkingFolderBesideTheIniFileMovesToDocuments) {
   QDir().mkpath(path("docs/Quarvelon"));
   touch(path("cur/WorkingDir/Project A/plan.qpr"), "plan");
