@@ -188,6 +188,43 @@ std::shared_ptr<const TCalculationReference> LoadCalculationReference() {
       r->Sections << s;
     }
   }
+  {
+    TQ_Reference q;
+    openReference(q, QStringLiteral("SELECT OU_CODE, MP_CASE, MP_NUMBER_OF_CHBOX, MP_MAX_HEIGHT_BETWEEN_CHBOX "
+                                    "FROM MAX_PIPE_HEIGHT_CHBOX ORDER BY OU_CODE, MP_CASE, MP_NUMBER_OF_CHBOX"));
+    for (q.First(); !q.Eof(); q.Next())
+      r->ChBoxHeights << TChBoxHeightRow{txt(&q, "OU_CODE"), static_cast<int>(num(&q, "MP_CASE")),
+                                         static_cast<int>(num(&q, "MP_NUMBER_OF_CHBOX")),
+                                         num(&q, "MP_MAX_HEIGHT_BETWEEN_CHBOX")};
+  }
+  {
+    TQ_Reference q;
+    openReference(q, QStringLiteral("SELECT LT_CODE, LT_REFERENCE, LT_REF_STATE, LT_COLLECTOR, LT_INLET_DIAMETER_MM, "
+                                    "LT_OUTLET_DIAMETER_MM FROM LOKTUBE "
+                                    "ORDER BY LT_INLET_DIAMETER_MM, LT_OUTLET_DIAMETER_MM"));
+    for (q.First(); !q.Eof(); q.Next())
+      r->Loktubes << TLoktubeRow{txt(&q, "LT_CODE"),
+                                 txt(&q, "LT_REFERENCE"),
+                                 static_cast<int>(num(&q, "LT_REF_STATE")),
+                                 static_cast<int>(num(&q, "LT_COLLECTOR")),
+                                 num(&q, "LT_INLET_DIAMETER_MM"),
+                                 num(&q, "LT_OUTLET_DIAMETER_MM")};
+  }
+  {
+    TQ_Reference q;
+    openReference(q, QStringLiteral("SELECT LC_CODE, LC_REFERENCE, LC_REF_STATE, LC_FLARE, LC_WITHOUT_LOKRING, "
+                                    "LC_STOPPER, LC_INLET_DIAMETER_MM, LC_OUTLET_DIAMETER_MM FROM LOKRING_CONNECTOR "
+                                    "ORDER BY LC_INLET_DIAMETER_MM, LC_OUTLET_DIAMETER_MM"));
+    for (q.First(); !q.Eof(); q.Next())
+      r->Connectors << TConnectorRow{txt(&q, "LC_CODE"),
+                                     txt(&q, "LC_REFERENCE"),
+                                     static_cast<int>(num(&q, "LC_REF_STATE")),
+                                     static_cast<int>(num(&q, "LC_FLARE")),
+                                     static_cast<int>(num(&q, "LC_WITHOUT_LOKRING")),
+                                     static_cast<int>(num(&q, "LC_STOPPER")),
+                                     num(&q, "LC_INLET_DIAMETER_MM"),
+                                     num(&q, "LC_OUTLET_DIAMETER_MM")};
+  }
   return r;
 }
 
@@ -352,10 +389,22 @@ const TSectionRow* TDrawing_Calculation::SectionOf(int itemId) const {
 }
 
 void TDrawing_Calculation::TakeResults(const TDrawing_Calculation& run) {
-  const bool mkBefore = WarnMultikitsBeforeBranch, branches = WarnBranchCount;
+  // The inputs, the reference tables and the editor's two flags stay this engine's own: a load
+  // may have changed them while the run went on.
+  TDrawing_Calculation own = *this;
   *this = run;
-  WarnMultikitsBeforeBranch = mkBefore;
-  WarnBranchCount = branches;
+  OutdoorUnitCode = own.OutdoorUnitCode;
+  TechnologyCategory = own.TechnologyCategory;
+  UsesChBox = own.UsesChBox;
+  UseHeaders = own.UseHeaders;
+  PressFitted = own.PressFitted;
+  OutdoorFlare = own.OutdoorFlare;
+  IndoorFlare = own.IndoorFlare;
+  ReplaceInch = own.ReplaceInch;
+  ConnectorType = own.ConnectorType;
+  WarnMultikitsBeforeBranch = own.WarnMultikitsBeforeBranch;
+  WarnBranchCount = own.WarnBranchCount;
+  reference_ = own.reference_;
 }
 
 void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool /*withRefrigerantCharge*/) {

@@ -57,11 +57,31 @@ struct TSectionDiameterRow {
   bool HasGasHp = false;
   QString Polygon;
 };
+// A row of MAX_PIPE_HEIGHT_CHBOX (case 1: no indoor unit below the outdoor unit, 2: otherwise).
+struct TChBoxHeightRow {
+  QString OutdoorUnit;
+  int Case = 0, ChBoxes = 0;
+  double MaxHeight = 0;
+};
+// The press-fitted pieces: Loktubes (branch pieces) and connectors.
+struct TLoktubeRow {
+  QString Code, Reference;
+  int RefState = 0, Collector = 0;
+  double Inlet = 0, Outlet = 0;
+};
+struct TConnectorRow {
+  QString Code, Reference;
+  int RefState = 0, Flare = 0, WithoutLokring = 0, Stopper = 0;
+  double Inlet = 0, Outlet = 0;
+};
 struct TCalculationReference {
   QHash<QString, TCalcIndoorUnit> IndoorUnits;
   QHash<QString, TCalcOutdoorUnit> OutdoorUnits;  // combined units only (no module rows)
   QHash<QString, TCalcChBox> ChBoxes;
   QList<TSectionDiameterRow> Sections;  // ascending horse-power break: the first fitting row wins
+  QList<TChBoxHeightRow> ChBoxHeights;  // by outdoor unit, case and number of boxes
+  QList<TLoktubeRow> Loktubes;          // by inlet, then outlet diameter
+  QList<TConnectorRow> Connectors;      // by inlet, then outlet diameter
 };
 // Reads the tables from the reference database; a failing query raises.
 std::shared_ptr<const TCalculationReference> LoadCalculationReference();
@@ -137,6 +157,7 @@ class TDrawing_Calculation {
 
   // ---- reference tables ----
   bool HasReference() const { return static_cast<bool>(reference_); }
+  const TCalculationReference* Reference() const { return reference_.get(); }
   void LoadReferenceTables() { reference_ = LoadCalculationReference(); }
   void SetReference(std::shared_ptr<const TCalculationReference> reference) { reference_ = std::move(reference); }
 
@@ -150,7 +171,7 @@ class TDrawing_Calculation {
   // One run. Without the outdoor unit in the reference data nothing changes. The refrigerant
   // charge is not part of this run yet.
   void RunCalculation(bool constantDiameter, bool withRefrigerantCharge);
-  // Takes the results of a run made on a copy (the editor's two branch flags stay).
+  // Takes the results of a run made on a copy; the inputs and the editor's two branch flags stay.
   void TakeResults(const TDrawing_Calculation& run);
   const TSectionRow* SectionOf(int itemId) const;
 

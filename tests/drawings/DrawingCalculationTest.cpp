@@ -261,6 +261,23 @@ TEST(DrawingCalculation, AnUnknownOutdoorUnitKeepsThePreviousResults) {
   EXPECT_TRUE(fresh.Sections.isEmpty());
 }
 
+TEST(DrawingCalculation, ResultsTakenFromARunOnACopy) {
+  TDrawing_Calculation doc = engine();
+  doc.CopyDrawingItems(twoKits());
+  TDrawing_Calculation run = doc;
+  run.RunCalculation(false, false);
+  // Meanwhile the editor raised a branch warning and a load changed the inputs.
+  doc.WarnBranchCount = true;
+  doc.OutdoorUnitCode = "OU-3P";
+  doc.UseHeaders = true;
+  doc.TakeResults(run);
+  EXPECT_EQ(doc.Sections.size(), 5);
+  EXPECT_DOUBLE_EQ(doc.Measures.LenTotal, 25);
+  EXPECT_TRUE(doc.WarnBranchCount);
+  EXPECT_EQ(doc.OutdoorUnitCode, "OU-3P");
+  EXPECT_TRUE(doc.UseHeaders);
+}
+
 TEST(DrawingCalculation, PortsOfATwoCircuitUnit) {
   // Ports 1 and 2 on circuit A, port 5 on B: total max(22, 8), second total max(12, 8).
   auto r = catalogue();
@@ -596,6 +613,38 @@ TEST(DrawingCalculation, BranchSuccessorsPassPipesAndBoxes) {
 }
 
 // ---------------------------------------------------------------- a drawing of the catalogue
+
+TEST_F(DrawingDocumentTest, TheReferenceTablesAsTheCalculationReadsThem) {
+  TDrawing_Calculation c;
+  c.LoadReferenceTables();
+  const TCalculationReference* r = c.Reference();
+  ASSERT_TRUE(r);
+  const TCalcOutdoorUnit ou = r->OutdoorUnits.value("VRO-8KVL2");
+  EXPECT_EQ(ou.Technology, "VRF2PKVL");
+  EXPECT_EQ(ou.KitCode, "RZ-224Y1");
+  EXPECT_DOUBLE_EQ(ou.LiquidMm, 9.52);
+  EXPECT_DOUBLE_EQ(ou.GasLpMm, 19.05);
+  EXPECT_TRUE(ou.BalanceFirstLength.isEmpty());
+  const TCalcOutdoorUnit kvrt = r->OutdoorUnits.value("VRO-12KVRT2");
+  EXPECT_EQ(kvrt.BalanceFirstLength, "90");
+  EXPECT_EQ(kvrt.BalanceRatio, "60/40");
+  EXPECT_EQ(kvrt.BalanceMaxBranches, "2");
+  EXPECT_DOUBLE_EQ(r->IndoorUnits.value("QJX-1.5KVL3").HorsePower, 1.5);
+  EXPECT_EQ(r->ChBoxes.value("XB-10.0R1").LiquidFromOutdoor, "12.7");
+  // Section rows by ascending break; the rows naming a header kit serve the layout, not the sizing.
+  ASSERT_FALSE(r->Sections.isEmpty());
+  for (int i = 1; i < r->Sections.size(); ++i) EXPECT_LE(r->Sections[i - 1].Break, r->Sections[i].Break);
+  for (const TSectionDiameterRow& s : r->Sections) EXPECT_FALSE(s.KitCode.startsWith("RZH")) << s.KitCode.toStdString();
+  ASSERT_FALSE(r->ChBoxHeights.isEmpty());
+  for (int i = 1; i < r->ChBoxHeights.size(); ++i) {
+    const TChBoxHeightRow &a = r->ChBoxHeights[i - 1], &b = r->ChBoxHeights[i];
+    EXPECT_TRUE(a.OutdoorUnit < b.OutdoorUnit || (a.OutdoorUnit == b.OutdoorUnit && a.Case <= b.Case));
+  }
+  ASSERT_FALSE(r->Loktubes.isEmpty());
+  ASSERT_FALSE(r->Connectors.isEmpty());
+  for (int i = 1; i < r->Loktubes.size(); ++i) EXPECT_LE(r->Loktubes[i - 1].Inlet, r->Loktubes[i].Inlet);
+  for (int i = 1; i < r->Connectors.size(); ++i) EXPECT_LE(r->Connectors[i - 1].Inlet, r->Connectors[i].Inlet);
+}
 
 TEST_F(DrawingDocumentTest, ACalculationRunSizesTheDrawingFromTheReferenceDatabase) {
   TDrawingObject doc;
