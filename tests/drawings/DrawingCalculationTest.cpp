@@ -612,6 +612,46 @@ TEST(DrawingCalculation, BranchSuccessorsPassPipesAndBoxes) {
   EXPECT_EQ(keys, QStringList({"4", "6", "7"}));
 }
 
+TEST(DrawingCalculation, BranchTableInBranchOrder) {
+  // OU - K2 - (pipe 5 m - K4 - (IU5, IU6), K7 - (IU8, IU9)), IU10 still on the palette.
+  TDrawing_Calculation c = engine();
+  QList<TCalculationItem> items = {item(1, 0, ikOutdoorUnit, "OU-8"), item(2, 1, ikMultikit, {}, 2),
+                                   item(3, 2, ikPipe, {}, 5),           item(4, 3, ikMultikit, {}, 1),
+                                   item(5, 4, ikIndoorUnit, {}, 3),     item(6, 4, ikIndoorUnit, {}, 3),
+                                   item(7, 2, ikMultikit, {}, 2),       item(8, 7, ikIndoorUnit, {}, 4, -2),
+                                   item(9, 7, ikIndoorUnit, {}, 4),     item(10, 0, ikIndoorUnit, {}, 0, 0, 1)};
+  const QList<TBranchRow> rows = c.BuildBranchTable(items, true, false);
+  struct Expected {
+    int id, pos, branch, start;
+    double length, height;
+  };
+  // The junction K2 starts branches 1 and 2; the pipe piece passed through adds nothing; the
+  // unit without parent joins the first row whose scan meets it (IU5's, depth first), with its
+  // place and cumulative values.
+  const Expected expected[] = {{1, 0, 0, -1, 0, 0}, {2, 1, 0, 1, 2, 0},  {4, 2, 1, -1, 3, 0},
+                               {5, 3, 1, -1, 6, 0}, {10, 3, 1, -1, 6, 0}, {6, 3, 1, -1, 6, 0},
+                               {7, 2, 2, -1, 4, 0}, {8, 3, 2, -1, 8, -2}, {9, 3, 2, -1, 8, 0}};
+  ASSERT_EQ(rows.size(), std::size(expected));
+  for (int i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].Id, expected[i].id);
+    EXPECT_EQ(rows[i].BranchPos, expected[i].pos);
+    EXPECT_EQ(rows[i].Branch, expected[i].branch);
+    EXPECT_EQ(rows[i].BranchStart, expected[i].start);
+    EXPECT_DOUBLE_EQ(rows[i].Length, expected[i].length);
+    EXPECT_DOUBLE_EQ(rows[i].Height, expected[i].height);
+  }
+  EXPECT_EQ(rows[0].SortOrder, 1);
+  EXPECT_EQ(rows[1].SortOrder, 4);
+  EXPECT_EQ(rows[3].SortOrder, 3);
+  EXPECT_EQ(rows[4].Target, 1);
+  // Without multikits the kits leave no row; their units keep their places.
+  const QList<TBranchRow> units = c.BuildBranchTable(items, true, true);
+  ASSERT_EQ(units.size(), 6);
+  EXPECT_EQ(units[1].Id, 5);
+  EXPECT_EQ(units[1].BranchPos, 3);
+}
+
 // ---------------------------------------------------------------- a drawing of the catalogue
 
 TEST_F(DrawingDocumentTest, TheReferenceTablesAsTheCalculationReadsThem) {
