@@ -63,62 +63,6 @@ const QStringList& DrawingItemColumns() {
   return columns;
 }
 
-// ---------------------------------------------------------------- calculation object
-
-int TDrawing_Calculation::CountBranchKits(TDataSet* items, int itemKey, QStringList* keys) const {
-  if (!items || !items->Active()) return 0;
-  TBookmarkKeeper keep(items);
-  // Parent key -> (key, kind) of the rows, read once.
-  QMultiHash<int, QPair<int, int>> children;
-  items->First();
-  while (!items->Eof()) {
-    children.insert(integer(items, "DI_PARENT"), {integer(items, "DI_ID"), integer(items, "DI_TYPE")});
-    items->Next();
-  }
-  const bool kvrt = IsKvrtCategory(TechnologyCategory);
-  int count = 0;
-  QSet<int> seen{itemKey};
-  QList<int> todo{itemKey};
-  while (!todo.isEmpty()) {
-    const int key = todo.takeFirst();
-    const auto below = children.values(key);
-    for (auto it = below.crbegin(); it != below.crend(); ++it) {
-      const auto [child, kind] = *it;
-      if (seen.contains(child)) continue;  // a damaged tree ends here
-      seen.insert(child);
-      if (kind == ikMultikit || kind == ikHeader) {
-        ++count;
-        if (keys) keys->append(QString::number(child));
-      } else if (kind == ikPipe || kind == ikChBox) {
-        todo.append(child);
-      } else if (kvrt && keys && (kind == ikIndoorUnit || kind == ikVirtualIU)) {
-        keys->append(QString::number(child));
-      }
-    }
-  }
-  return count;
-}
-
-bool TDrawing_Calculation::CheckMaxBranches(TDataSet* items, int limit) const {
-  if (!items || !items->Active()) return true;
-  QList<int> kits;
-  {
-    TBookmarkKeeper keep(items);
-    items->First();
-    while (!items->Eof()) {
-      if (integer(items, "DI_TYPE") == ikMultikit) kits << integer(items, "DI_ID");
-      items->Next();
-    }
-  }
-  int count = 0;
-  for (int k : kits)
-    if (IsBranchPoint(items, k)) ++count;
-  if (count < limit) return true;
-  CoreServices().ShowError(text("_MsgErr1009", "Junction refused. The maximum number of junction is reached.") +
-                           QStringLiteral(" (") + QString::number(limit) + QLatin1Char(')'));
-  return false;
-}
-
 // ---------------------------------------------------------------- document
 
 TDrawingDocument::TDrawingDocument() : owner_(std::make_unique<QObject>()) {
@@ -269,6 +213,8 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
   Calculation.OutdoorUnitCode.clear();
   Calculation.TechnologyCategory.clear();
   Calculation.UsesChBox = false;
+  // The piping calculation reads its reference tables once, at the first piping drawing.
+  if (drawingType == 1 && !Calculation.HasReference()) Calculation.LoadReferenceTables();
 
   GroupingOutdoorUnitCode = grouping.OutdoorUnitCode;
   if (grouping.Found) {
@@ -845,23 +791,7 @@ void TDrawingDocument::SetCalculationDeferred(bool deferred) {
   }
 }
 
-QList<TCalculationItem> TDrawingDocument::SnapshotItems() const {
-  QList<TCalculationItem> list;
-  TMemTable* t = items_.get();
-  if (!t || !t->Active()) return list;
-  TBookmarkKeeper keep(t);
-  for (t->First(); !t->Eof(); t->Next()) {
-    TCalculationItem i;
-    i.Id = integer(t, "DI_ID");
-    i.Parent = integer(t, "DI_PARENT");
-    i.Kind = integer(t, "DI_TYPE");
-    i.Code = str(t, "DI_CODE");
-    i.PipingLength = field(t, "DI_PIPING_LENGTH")->AsFloat();
-    i.PipingHeight = field(t, "DI_PIPING_HEIGHT")->AsFloat();
-    list << i;
-  }
-  return list;
-}
+QList<TCalculationItem> TDrawingDocument::SnapshotItems() const { return ReadCalculationItems(items_.get()); }
 
 void TDrawingDocument::startCalculation() {
   if (CalculationDeferred) {
@@ -871,14 +801,28 @@ void TDrawingDocument::startCalculation() {
   CalculateAgain = false;
   const QList<TCalculationItem> snapshot = SnapshotItems();
   auto work = CalculationWork;
+  // Without a work of its own the run is the piping calculation on a copy of the engine: the
+  // worker touches nothing else, and the copy's results are taken back on this thread.
+  std::shared_ptr<TDrawing_Calculation> engine;
+  if (!work && Calculation.HasReference()) {
+    engine = std::make_shared<TDrawing_Calculation>(Calculation);
+    engine->CopyDrawingItems(snapshot);
+  }
+  const bool constantDiameter = ConstantDiameter;
   if (OnCalculationBusy) OnCalculationBusy(true);
-  runner_->Start([snapshot, work](const std::atomic<bool>& cancel) -> QVariant {
+  runner_->Start([snapshot, work, engine, constantDiameter](const std::atomic<bool>& cancel) -> QVariant {
     if (work) return work(snapshot, cancel);
-    return QVariant(static_cast<int>(snapshot.size()));
+    if (!engine) return QVariant(static_cast<int>(snapshot.size()));
+    engine->RunCalculation(constantDiameter, false);
+    return QVariant::fromValue(engine);
   });
 }
 
 void TDrawingDocument::calculationCompleted(const QVariant& result) {
+  if (result.canConvert<std::shared_ptr<TDrawing_Calculation>>()) {
+    const auto engine = result.value<std::shared_ptr<TDrawing_Calculation>>();
+    if (engine) Calculation.TakeResults(*engine);
+  }
   if (OnCalculationResult) OnCalculationResult(result);
   if (OnCalculationBusy) OnCalculationBusy(false);
   if (CalculateAgain && CalculationEnabled) {

@@ -18,56 +18,13 @@
 #include "drawings/uDrawingCalculationRunner.h"
 #include "drawings/uDrawingLayouts.h"
 #include "drawings/uDrawingTables.h"
+#include "drawings/uDrawing_Calculation.h"
 
 class QTimer;
 class TDataSet;
 class TIBQuery;
 class TIBUpdateSQL;
 class TMemTable;
-
-// The piping calculation object of the document: the options the load hands it and the
-// warning flags the branch rules and the pages read. Its computation belongs to the piping
-// calculation; until then a run computes nothing.
-struct TDrawing_Calculation {
-  bool UseHeaders = false, PressFitted = false, OutdoorFlare = false, IndoorFlare = false, ReplaceInch = false;
-  int ConnectorType = 0;
-  QString TechnologyCategory;
-  QString OutdoorUnitCode;
-  bool UsesChBox = false;
-  // The warnings of a run, in three groups that decide the piping-limit warning level.
-  // First group (information only): a pipe size not available.
-  bool PipeNotAvailable[4] = {false, false, false, false};
-  // Second group (information missing): lengths not filled, indoor units not on the drawing.
-  bool LengthsNotFilled = false, UnitsNotOnDrawing = false;
-  // Third group (a rule broken): the branch rules, the branch restrictions, the charge.
-  bool WarnMultikitsBeforeBranch = false;
-  bool WarnBranchCount = false;
-  bool BranchRestriction1 = false, BranchRestriction2 = false;
-  bool ChargeAboveMaximum = false;
-  bool FirstGroupSet() const {
-    return PipeNotAvailable[0] || PipeNotAvailable[1] || PipeNotAvailable[2] || PipeNotAvailable[3];
-  }
-  bool SecondGroupSet() const { return LengthsNotFilled || UnitsNotOnDrawing; }
-  bool ThirdGroupSet() const {
-    return WarnMultikitsBeforeBranch || WarnBranchCount || BranchRestriction1 || BranchRestriction2 ||
-           ChargeAboveMaximum;
-  }
-
-  // Multikits and headers right below the item (through pipes and change-over boxes); their
-  // keys (and, for a KVRT category, the indoor units reached) go to keys.
-  int CountBranchKits(TDataSet* items, int itemKey, QStringList* keys = nullptr) const;
-  bool IsBranchPoint(TDataSet* items, int itemKey) const { return CountBranchKits(items, itemKey) == 2; }
-  // The number of multikits that are branch points is below the limit; otherwise shows
-  // "_MsgErr1009" with the limit and answers false. The current row is kept.
-  bool CheckMaxBranches(TDataSet* items, int limit) const;
-};
-
-// An item row as the calculation gets it: a copy it owns.
-struct TCalculationItem {
-  int Id = 0, Parent = 0, Kind = 0;
-  QString Code;
-  double PipingLength = 0, PipingHeight = 0;
-};
 
 class TDrawingDocument {
  public:

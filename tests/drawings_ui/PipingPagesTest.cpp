@@ -218,6 +218,12 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   cell = page->AA_DrawingManager_Pipe->FindCellByData(key);
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->GridX(), freeX);
+  // The calculation found no lengths on the new drawing: the move brings up its recommendation.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form_Piping_Recommendation.isNull(); }, 2000));
+  EXPECT_TRUE(doc->Calculation.LengthsNotFilled);
+  delete Form_Piping_Recommendation.data();
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
 
   // Change the description label of an indoor unit through its in-place editor.
   TAA_CellObject* unit = nullptr;

@@ -25,20 +25,25 @@ TEST_F(PipingPopupsTest, LegendRecommendationsAndPropertiesOfAPlainDrawing) {
   pump(150);
   EXPECT_TRUE(Form_Piping_Drawing_Legend.isNull()) << "the close timer frees the legend";
 
+  // The calculation of the new drawing finds no length entered: its warning shows with its
+  // translated text after a hyphen.
+  doc.WaitForCalculationStart();
+  doc.WaitForCalculation();
+  ASSERT_TRUE(doc.Calculation.LengthsNotFilled);
   ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Recommendation, false), 0);
   auto* none = Form_Piping_Recommendation->findChild<QLabel*>("Label_NoPipingRecommendation");
   EXPECT_FALSE(none->isHidden());
   EXPECT_EQ(none->text(), "No piping recommendation available");
-  EXPECT_TRUE(Form_Piping_Recommendation->findChild<QLabel*>("Label_NoLength")->isHidden());
-  EXPECT_EQ(TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Recommendation, false), -1);
-  EXPECT_TRUE(Form_Piping_Recommendation.isNull());
-
-  // Missing lengths show their warning with its translated text after a hyphen.
-  doc.Calculation.LengthsNotFilled = true;
-  TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Recommendation, false);
   auto* noLength = Form_Piping_Recommendation->findChild<QLabel*>("Label_NoLength");
   EXPECT_FALSE(noLength->isHidden());
   EXPECT_TRUE(noLength->text().startsWith("- Information: The lengths of that scheme"));
+  EXPECT_EQ(TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Recommendation, false), -1);
+  EXPECT_TRUE(Form_Piping_Recommendation.isNull());
+
+  // With the lengths filled the warning goes.
+  doc.Calculation.LengthsNotFilled = false;
+  TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Recommendation, false);
+  EXPECT_TRUE(Form_Piping_Recommendation->findChild<QLabel*>("Label_NoLength")->isHidden());
   delete Form_Piping_Recommendation.data();
 
   ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Drawing_Properties, false), 0);
