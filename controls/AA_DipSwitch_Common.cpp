@@ -305,6 +305,7 @@ int DialMark(const TSwitchMapper& m, double x0, int pictureWidth, int pictureHei
 bool HitTest(const TSwitchMapper& m, int n, TSwitchStyle style, TDipSwitchs& switches, int pictureWidth,
              int pictureHeight, int x, int y) {
   n = std::min<int>(n, int(switches.size()));
+  if (n <= 0) return false;  // no switch to hit (and no dial marks to divide by)
   const int masked = std::min(n, kMaskedDipSwitches);
   switch (style) {
     case TSwitchStyle::ssDipSwitch2:

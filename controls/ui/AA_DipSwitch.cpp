@@ -77,6 +77,8 @@ void TAA_DipSwitch::DragOverAt(QPoint at) {
   if (dataLink_.CanModify()) dataLink_.Edit();
   // A record that cannot be edited keeps its bank: nothing changes on screen either.
   if (!dataLink_.Editing()) return;
+  // In a record grid the last paint may have been another record's copy: start from this one.
+  ReadSwitchField();
   const QImage* dial = Dial();
   if (!DrawSwitch(nullptr, m_bank.NumberOfDipSwitch(), m_bank.SwitchStyle(), m_bank.Switches(), 0, 0, 1, dial,
                   kRotaryPictureSize, kRotaryPictureSize, true, at.x(), at.y()))

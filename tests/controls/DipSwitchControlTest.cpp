@@ -178,3 +178,26 @@ TEST_F(DipSwitchControl, RecordGridShowsEachRecordsBank) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(KnobUp(image, origin, k), up[row][k]) << "row " << row << " switch " << k + 1;
   }
 }
+
+// The grid paints every record's copy with the one control: an edit after another row was
+// painted still starts from the current record's own bank.
+TEST_F(DipSwitchControl, EditingInARecordGridAfterAnotherRowWasPaintedKeepsTheRecordsBank) {
+  auto* grid = new TDbHdrCtrlGrid(form.get());
+  grid->setGeometry(10, 110, 300, 200);
+  grid->SetPanelHeight(60);
+  grid->SetDataSource(source.get());
+  auto* bank = new TAA_DipSwitch;
+  bank->setGeometry(4, 4, 220, 50);
+  bank->SetDataField("NBSWITCHPOS");
+  bank->SetDataField_Position("DS_POSITION");
+  grid->InsertControl(bank);
+  grid->show();
+  table->First();  // record 1: "8,0,5"
+  QCoreApplication::processEvents();
+  QTest::mouseClick(bank, Qt::LeftButton, Qt::NoModifier, Upper(1));  // switch 2 ON
+  EXPECT_EQ(Value(), "8,0,7");
+  grid->grab(grid->SlotRect(2));  // record 3's copy painted by the same control
+  QTest::mouseClick(bank, Qt::LeftButton, Qt::NoModifier, Upper(3));  // switch 4 ON
+  EXPECT_EQ(Value(), "8,0,15");
+  EXPECT_EQ(Position(), 15);
+}
