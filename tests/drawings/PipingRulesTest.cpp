@@ -663,5 +663,82 @@ TEST_F(PipingRulesDbTest, StoredRowModeReadsTheStoredDrawing) {
   EXPECT_EQ(control(c, 21).Current, "");
 }
 
+TEST_F(PipingRulesDbTest, ARunWritesTheRecapAndTheChargeOfItsDrawing) {
+  Exec(userPath, {"UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID = 1"});
+  TDrawingObject doc;
+  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  doc.WaitForCalculationStart();
+  doc.WaitForCalculation();
+  ASSERT_TRUE(doc.PressFitted);
+  auto run = [&] {
+    doc.RequestCalculation(0);
+    doc.WaitForCalculationStart();
+    doc.WaitForCalculation();
+  };
+  // The grouping's layout: OU 2 - pipe 3 - K4 - (IU 5, K6 - (IU 7, IU 8)).
+  auto recapRows = [] {
+    QList<QList<QVariant>> rows;
+    TQ_User q;
+    q.SQL().SetText("SELECT LR_ID, DI_ID, LR_LINE, LR_TYPE, LR_NUMBER, LR_CODE, LR_CODE_C2 FROM LOKRING_RECAP "
+                    "WHERE DR_ID = 1 ORDER BY DI_ID, LR_LINE");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      QList<QVariant> r;
+      for (TField* f : q.Fields()) r << f->Value();
+      rows << r;
+    }
+    return rows;
+  };
+  const QList<QList<QVariant>> first = recapRows();
+  ASSERT_EQ(first.size(), 4);
+  const int expected[4][4] = {{4, 1, 2, 1}, {4, 2, 2, 1}, {6, 1, 2, 2}, {6, 2, 2, 2}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(first[i][1].toInt(), expected[i][0]);
+    EXPECT_EQ(first[i][2].toInt(), expected[i][1]);
+    EXPECT_EQ(first[i][3].toInt(), expected[i][2]);
+    EXPECT_EQ(first[i][4].toInt(), expected[i][3]);  // the deeper kit gets the higher number
+    EXPECT_FALSE(first[i][5].toString().isEmpty());
+  }
+  // The same as the engine plans for the run's sizes.
+  const QList<TLokringRecapStep> plan =
+      doc.Calculation.BuildLokringRecap([](const QString& t) { return StrToFloatDotComma(t, true); });
+  ASSERT_EQ(plan.size(), 2);
+  EXPECT_EQ(plan[0].Rows[0].Code, first[2][5].toString());
+  // The charge of the lines that carry one, stored and kept.
+  EXPECT_DOUBLE_EQ(value("SELECT DR_REFRIGERANT_LOAD_OU FROM DRAWING WHERE DR_ID = 1").toDouble(), 6.8);
+  EXPECT_DOUBLE_EQ(doc.Calculation.RefrigerantOutdoor, 6.8);
+  EXPECT_NEAR(doc.Calculation.RefrigerantTotal,
+              value("SELECT DR_REFRIGERANT_LOAD_TOTAL FROM DRAWING WHERE DR_ID = 1").toDouble(), 1e-9);
+  EXPECT_FALSE(doc.Calculation.RecapPending || doc.Calculation.ChargePending);
+
+  // A second run updates the rows in place; a code it does not find keeps the stored one.
+  {
+    TDataSet* recap = doc.IBQ_Lokring_Recap;
+    ASSERT_TRUE(recap->Locate("LR_ID", first[0][0]));
+    recap->Edit();
+    recap->FieldByName("LR_CODE_C2")->SetValue("KEPT");
+    recap->Post();
+  }
+  run();
+  const QList<QList<QVariant>> second = recapRows();
+  ASSERT_EQ(second.size(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(second[i][0], first[i][0]);
+  EXPECT_EQ(second[0][6].toString(), "KEPT");
+
+  // A kit marked as no press-fitted piece loses its rows; the other keeps them.
+  TMemTable* t = doc.Items();
+  ASSERT_TRUE(t->Locate("DI_ID", 6));
+  t->Edit();
+  t->FieldByName("DI_MULTIKIT")->SetValue(2);
+  t->Post();
+  run();
+  const QList<QList<QVariant>> third = recapRows();
+  ASSERT_EQ(third.size(), 2);
+  EXPECT_EQ(third[0][1].toInt(), 4);
+  EXPECT_EQ(third[1][1].toInt(), 4);
+  EXPECT_EQ(third[0][4].toInt(), 1);
+}
+
 }  // namespace
 }  // namespace qvtest
