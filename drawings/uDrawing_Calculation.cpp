@@ -325,7 +325,8 @@ int TDrawing_Calculation::CountJunctions(const QList<TCalculationItem>& items) c
 int TDrawing_Calculation::CountJunctions(TDataSet* items) const { return CountJunctions(ReadCalculationItems(items)); }
 
 bool TDrawing_Calculation::CheckJunctionLimit(TDataSet* items, int limit) const {
-  if (CountJunctions(items) < limit) return true;
+  // Without items there is no junction to refuse, whatever the limit.
+  if (!items || !items->Active() || CountJunctions(items) < limit) return true;
   CoreServices().ShowError(DrawingText("_MsgErr1009", "Junction refused. The maximum number of junction is reached.") +
                            QStringLiteral(" (") + QString::number(limit) + QLatin1Char(')'));
   return false;
@@ -462,6 +463,12 @@ QList<TBranchRow> TDrawing_Calculation::BuildBranchTable(const QList<TCalculatio
   };
   add(start, items[start].Kind, 0, 0, 0, 0);
   return rows;
+}
+
+QList<TBranchRow> TDrawing_Calculation::BuildBranchTable(TDataSet* items, bool excludeStoppers, bool excludeMultikits,
+                                                         TDataSet* lines) const {
+  const QHash<int, TBranchLine> byLine = ReadBranchLines(lines);
+  return BuildBranchTable(ReadCalculationItems(items), excludeStoppers, excludeMultikits, lines ? &byLine : nullptr);
 }
 
 // ---------------------------------------------------------------- a run

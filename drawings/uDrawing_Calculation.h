@@ -282,14 +282,17 @@ class TDrawing_Calculation {
   // The multikits of the table that are junctions.
   int CountJunctions(const QList<TCalculationItem>& items) const;
   int CountJunctions(TDataSet* items) const;
-  // True when the junctions are below the limit; otherwise shows "_MsgErr1009" with the limit
-  // and answers false.
+  // True when the junctions are below the limit (or there is no open items table); otherwise
+  // shows "_MsgErr1009" with the limit and answers false.
   bool CheckJunctionLimit(TDataSet* items, int limit) const;
   // The branch table from the outdoor unit (from the first indoor unit without an outdoor-unit
   // code). With lines, change-over boxes and indoor units get their line's values. A "#INDEX"
   // that is no integer raises EConvertError.
   QList<TBranchRow> BuildBranchTable(const QList<TCalculationItem>& items, bool excludeStoppers, bool excludeMultikits,
                                      const QHash<int, TBranchLine>* lines = nullptr) const;
+  // The same on the items table and, when given, a table of the grouping's lines.
+  QList<TBranchRow> BuildBranchTable(TDataSet* items, bool excludeStoppers, bool excludeMultikits,
+                                     TDataSet* lines = nullptr) const;
 
   // ---- rules, public for their tests ----
   struct TSizes {

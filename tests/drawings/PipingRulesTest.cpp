@@ -121,6 +121,11 @@ TEST(PipingJunctions, CountedAndLimitedOnTheItemsTable) {
   EXPECT_FALSE(c.CheckJunctionLimit(table.get(), 3));
   ASSERT_EQ(scope.Services.Errors.size(), 1);
   EXPECT_TRUE(scope.Services.Errors[0].endsWith(" (3)")) << scope.Services.Errors[0].toStdString();
+  // No items table (no drawing loaded): nothing to refuse, even with a limit of 0.
+  TMemTable closed;
+  EXPECT_TRUE(c.CheckJunctionLimit(nullptr, 0));
+  EXPECT_TRUE(c.CheckJunctionLimit(&closed, 0));
+  EXPECT_EQ(scope.Services.Errors.size(), 1);
 }
 
 // ---------------------------------------------------------------- the branch table
