@@ -173,7 +173,7 @@ bool TDrawingDocument::CheckBranchRules() {
       visited.insert(row->Id);
       int below = depth;
       if (row->Kind == ikMultikit) {
-        if (Calculation.IsBranchPoint(items_.get(), row->Id)) {
+        if (Calculation.IsJunction(items_.get(), row->Id)) {
           ++branches;
           if (branches > WarnBranches) Calculation.WarnBranchCount = true;
           if (depth >= WarnMultikitsBeforeBranch) Calculation.WarnMultikitsBeforeBranch = true;
@@ -196,7 +196,7 @@ bool TDrawingDocument::CanJoinBranch(int bookmark, int maxMultikits, int maxBran
   const int node = FindNodeAbove(bookmark, true);
   const TItemTree tree(items_.get());
   const TTreeRow* row = tree.byBookmark(node);
-  if (!row || row->Kind != ikMultikit || Calculation.CountBranchKits(items_.get(), row->Id) < 1) return true;
+  if (!row || row->Kind != ikMultikit || Calculation.CountBranchSuccessors(items_.get(), row->Id) < 1) return true;
   int multikits = 0;
   QSet<int> visited;
   for (; row; row = tree.parentOf(row)) {
@@ -216,7 +216,7 @@ bool TDrawingDocument::CanJoinBranch(int bookmark, int maxMultikits, int maxBran
         QStringLiteral(" (") + QString::number(maxMultikits) + QLatin1Char(')'));
     return false;
   }
-  return Calculation.CheckMaxBranches(items_.get(), maxBranches);
+  return Calculation.CheckJunctionLimit(items_.get(), maxBranches);
 }
 
 // ---------------------------------------------------------------- warning popups

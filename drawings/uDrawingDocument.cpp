@@ -1,6 +1,7 @@
 #include "drawings/uDrawingDocument.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
@@ -78,6 +79,13 @@ TDrawingDocument::TDrawingDocument() : owner_(std::make_unique<QObject>()) {
   IBQ_Lokring_Recap = userQuery(
       o, "IBQ_Lokring_Recap",
       QStringLiteral("SELECT * FROM LOKRING_RECAP WHERE DR_ID = :DR_ID ORDER BY LR_TYPE, LR_LINE, LR_NUMBER"));
+  recapUpdate_ = std::make_unique<TIBUpdateSQL>();
+  recapUpdate_->SetTableStatements(QStringLiteral("LOKRING_RECAP"),
+                                   {"LR_ID", "DI_ID", "DR_ID", "LR_NUMBER", "LR_CODE", "LR_TYPE", "LR_LINE", "LR_CODE_A",
+                                    "LR_CODE_B", "LR_CODE_C", "LR_CODE_A2", "LR_CODE_B2", "LR_CODE_C2"},
+                                   {QStringLiteral("LR_ID")});
+  IBQ_Lokring_Recap->SetUpdateObject(recapUpdate_.get());
+  IBQ_Lokring_Recap->GeneratorField() = {QStringLiteral("LR_ID"), QStringLiteral("LOKRING_RECAP_ID")};
   IBQ_Drawing_Controls = userQuery(o, "IBQ_Drawing_Controls",
                                    QStringLiteral("SELECT DR_ID, DR_LEN_TOTAL_LIMIT, DR_LEN_TOTAL_FIRST_MKIT_IU_LIMT, "
                                                   "DR_LEN_BTW_MKIT_AND_IU_LIMIT FROM DRAWING WHERE DR_ID = :DR_ID"));
@@ -809,11 +817,13 @@ void TDrawingDocument::startCalculation() {
     engine->CopyDrawingItems(snapshot);
   }
   const bool constantDiameter = ConstantDiameter;
+  // The charge of the lines whose drawings carry it.
+  const bool withCharge = Series.KvlKdm || Series.Kvrt;
   if (OnCalculationBusy) OnCalculationBusy(true);
-  runner_->Start([snapshot, work, engine, constantDiameter](const std::atomic<bool>& cancel) -> QVariant {
+  runner_->Start([snapshot, work, engine, constantDiameter, withCharge](const std::atomic<bool>& cancel) -> QVariant {
     if (work) return work(snapshot, cancel);
     if (!engine) return QVariant(static_cast<int>(snapshot.size()));
-    engine->RunCalculation(constantDiameter, false);
+    engine->RunCalculation(constantDiameter, withCharge);
     return QVariant::fromValue(engine);
   });
 }
@@ -821,7 +831,15 @@ void TDrawingDocument::startCalculation() {
 void TDrawingDocument::calculationCompleted(const QVariant& result) {
   if (result.canConvert<std::shared_ptr<TDrawing_Calculation>>()) {
     const auto engine = result.value<std::shared_ptr<TDrawing_Calculation>>();
-    if (engine) Calculation.TakeResults(*engine);
+    if (engine) {
+      Calculation.TakeResults(*engine);
+      // The run's writes, here on the interface thread that owns the user transaction.
+      try {
+        Calculation.StoreRunWrites(IBQ_Lokring_Recap);
+      } catch (const std::exception& e) {
+        qCritical().noquote() << "Drawing" << DrawingId << ": the calculation's writes failed:" << e.what();
+      }
+    }
   }
   if (OnCalculationResult) OnCalculationResult(result);
   if (OnCalculationBusy) OnCalculationBusy(false);
@@ -881,7 +899,7 @@ bool TDrawingDocument::StopCalculation() {
   if (DrawingType == 1) {
     if (Bit8) StoreGOPositions();
     const int limit = MaxBranches - 1 + ((Series.KeldaVrf || Series.WmbVrf) && UseHeaders ? 2 : 1);
-    result = Calculation.CheckMaxBranches(items_.get(), limit);
+    result = Calculation.CheckJunctionLimit(items_.get(), limit);
     if (result) ShowDrawingWarnings(false, 2);
   } else if (DrawingType == 3) {
     StoreGOPositions();

@@ -223,6 +223,7 @@ class TDrawingDocument {
 
   std::unique_ptr<TMemTable> items_;
   std::unique_ptr<TIBUpdateSQL> itemsUpdate_;
+  std::unique_ptr<TIBUpdateSQL> recapUpdate_;
   std::unique_ptr<TDrawingCalculationRunner> runner_;
   std::unique_ptr<QObject> owner_;  // owns the queries and timers
 };

@@ -7,12 +7,15 @@
 #include "Comp/AA_Fonctions.h"
 #include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uOutdoorUnitLimit.h"
 #include "app/uQ.h"
 #include "drawings/uDrawingTables.h"
 #include "drawings/uRefrigerant_Load_Calculation.h"
 #include "drawings/uTypeTc.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TField.h"
+#include "platform/ibx/IBQuery.h"
 
 namespace {
 bool isKind(int kind, std::initializer_list<int> kinds) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); }
@@ -61,6 +64,18 @@ bool kitCapacity(const QString& code, int& capacity, QString& rest) {
   return ok;
 }
 
+// The outdoor-unit columns the piping rules compare with.
+const QStringList& outdoorLimitColumns() {
+  static const QStringList c = {
+      "OU_MAX_LEN_BTW_OU_AND_FAR_MK",    "OU_MAX_LEN_BTW_OU_AND_FAR_IU",  "OU_MAX_LEN_FROM_OU_TO_ALL_IU",
+      "OU_MAX_LEN_FIRST_MKIT_TO_ALL_IU", "OU_MAX_LEN_BTW_FIRST_MKIT_N_IU", "OU_MAX_LEN_BTW_MKIT_AND_IU",
+      "OU_MAX_LEN_BTW_IU_SAME_CHBOX",    "OU_MAX_LEN_BTW_IU_TWIN",        "OU_MAX_LEN_BTW_IU_TRIPLE",
+      "OU_MAX_LEN_BTW_IU_QUAD",          "OU_MAX_HEIGHT_BTW_OU_AND_IU",   "OU_MAX_HEIGHT_BTW_OU_UNDER_IU",
+      "OU_MAX_HEIGHT_BTW_EACH_IU",       "OU_MAX_HEIGHT_BTW_MK_AND_IU",   "OU_MAX_HEIGHT_BTW_IU_SAME_CHBOX",
+      "OU_MAX_LEN_BTW_MKIT_AND_IU_2HP"};
+  return c;
+}
+
 void openReference(TQ_Reference& q, const QString& sql) {
   q.SQL().SetText(sql);
   q.Open();
@@ -85,7 +100,11 @@ QList<TCalculationItem> ReadCalculationItems(TDataSet* t) {
     TField* x = f(name);
     return x && !x->IsNull() ? x->AsString() : QString();
   };
+  // Every row counts, whatever filter the table has for its own use.
+  TControlsDisabler quiet(t);
+  TFilterKeeper filter(t);
   TBookmarkKeeper keep(t);
+  if (t->Filtered()) t->SetFiltered(false);
   for (t->First(); !t->Eof(); t->Next()) {
     TCalculationItem i;
     i.Id = integer("DI_ID");
@@ -100,6 +119,11 @@ QList<TCalculationItem> ReadCalculationItems(TDataSet* t) {
     i.InfoVisible = integer("DI_INFO_VISIBLE");
     i.LineId = integer("IS_ID");
     i.X = integer("DI_X");
+    i.DrawingId = integer("DR_ID");
+    i.Multikit = integer("DI_MULTIKIT");
+    i.LiquidSize = text("DI_LIQUID_PIPE_SIZE");
+    i.GasLpSize = text("DI_LP_GAZ_PIPE_SIZE");
+    i.GasHpSize = text("DI_HP_GAZ_PIPE_SIZE");
     list << i;
   }
   return list;
@@ -131,9 +155,10 @@ std::shared_ptr<const TCalculationReference> LoadCalculationReference() {
     openReference(q, QStringLiteral(
                          "SELECT OU.OU_CODE, OU.TC_CODE, OU.MK_CODE, OU.OU_LIQUID_PIPE_SIZE_MM, OU.OU_GAZ_PIPE_SIZE_LP_MM, "
                          "OU.OU_GAZ_PIPE_SIZE_HP_MM, OU.OU_BAL_RULE_FIRST_MK_IU_LEN, OU.OU_BAL_RULE_RATIO, "
-                         "OU.OU_BAL_RULE_MAX_NB_BRANCH FROM OUTDOOR_UNIT OU "
+                         "OU.OU_BAL_RULE_MAX_NB_BRANCH, %1 FROM OUTDOOR_UNIT OU "
                          "JOIN TECHNOLOGY_CATEGORY TC ON TC.TC_CODE = OU.TC_CODE WHERE OU.OU_MODULE IS NULL "
-                         "ORDER BY TC.TC_SORT_ORDER, OU.OU_NOMINAL_HORSE_POWER, OU.OU_DEPTH, OU.OU_CODE"));
+                         "ORDER BY TC.TC_SORT_ORDER, OU.OU_NOMINAL_HORSE_POWER, OU.OU_DEPTH, OU.OU_CODE")
+                         .arg(QStringLiteral("OU.") + outdoorLimitColumns().join(QStringLiteral(", OU."))));
     for (q.First(); !q.Eof(); q.Next()) {
       TCalcOutdoorUnit u;
       u.Technology = txt(&q, "TC_CODE");
@@ -144,6 +169,7 @@ std::shared_ptr<const TCalculationReference> LoadCalculationReference() {
       u.BalanceFirstLength = txt(&q, "OU_BAL_RULE_FIRST_MK_IU_LEN");
       u.BalanceRatio = txt(&q, "OU_BAL_RULE_RATIO");
       u.BalanceMaxBranches = txt(&q, "OU_BAL_RULE_MAX_NB_BRANCH");
+      for (const QString& column : outdoorLimitColumns()) u.Limits.insert(column, txt(&q, column.toLatin1().constData()));
       const QString code = txt(&q, "OU_CODE");
       if (!r->OutdoorUnits.contains(code)) r->OutdoorUnits.insert(code, u);
     }
@@ -151,7 +177,8 @@ std::shared_ptr<const TCalculationReference> LoadCalculationReference() {
   {
     TQ_Reference q;
     openReference(q, QStringLiteral("SELECT CH_CODE, MK_CODE, CH_LIQUID_SIZE_FROM_OU_MM, CH_GAZ_SIZE_LP_FROM_OU_MM, "
-                                    "CH_GAZ_SIZE_HP_FROM_OU_MM, CH_LIQUID_PIPE_SIZE_TO_IU_MM FROM CHBOX ORDER BY CH_CODE"));
+                                    "CH_GAZ_SIZE_HP_FROM_OU_MM, CH_LIQUID_PIPE_SIZE_TO_IU_MM, CH_GAZ_PIPE_SIZE_LP_TO_IU_MM "
+                                    "FROM CHBOX ORDER BY CH_CODE"));
     for (q.First(); !q.Eof(); q.Next()) {
       TCalcChBox b;
       b.KitCode = txt(&q, "MK_CODE");
@@ -159,6 +186,7 @@ std::shared_ptr<const TCalculationReference> LoadCalculationReference() {
       b.GasLpFromOutdoor = num(&q, "CH_GAZ_SIZE_LP_FROM_OU_MM");
       b.GasHpFromOutdoor = num(&q, "CH_GAZ_SIZE_HP_FROM_OU_MM");
       b.LiquidToIndoor = num(&q, "CH_LIQUID_PIPE_SIZE_TO_IU_MM");
+      b.GasLpToIndoor = num(&q, "CH_GAZ_PIPE_SIZE_LP_TO_IU_MM");
       r->ChBoxes.insert(txt(&q, "CH_CODE"), b);
     }
   }
@@ -279,24 +307,85 @@ int TDrawing_Calculation::CountBranchSuccessors(const QList<TCalculationItem>& i
   return count;
 }
 
-int TDrawing_Calculation::CountBranchKits(TDataSet* items, int itemKey, QStringList* keys) const {
-  return CountBranchSuccessors(ReadCalculationItems(items), itemKey, keys);
+int TDrawing_Calculation::CountBranchSuccessors(TDataSet* items, int itemId, QStringList* keys) const {
+  return CountBranchSuccessors(ReadCalculationItems(items), itemId, keys);
 }
 
-bool TDrawing_Calculation::CheckMaxBranches(TDataSet* items, int limit) const {
-  if (!items || !items->Active()) return true;
-  const QList<TCalculationItem> rows = ReadCalculationItems(items);
+bool TDrawing_Calculation::IsJunction(TDataSet* items, int itemId) const {
+  return IsJunction(ReadCalculationItems(items), itemId);
+}
+
+int TDrawing_Calculation::CountJunctions(const QList<TCalculationItem>& items) const {
   int count = 0;
-  for (const TCalculationItem& r : rows)
-    if (r.Kind == ikMultikit && CountBranchSuccessors(rows, r.Id) == 2) ++count;
-  if (count < limit) return true;
+  for (const TCalculationItem& r : items)
+    if (r.Kind == ikMultikit && IsJunction(items, r.Id)) ++count;
+  return count;
+}
+
+int TDrawing_Calculation::CountJunctions(TDataSet* items) const { return CountJunctions(ReadCalculationItems(items)); }
+
+bool TDrawing_Calculation::CheckJunctionLimit(TDataSet* items, int limit) const {
+  // Without items there is no junction to refuse, whatever the limit.
+  if (!items || !items->Active() || CountJunctions(items) < limit) return true;
   CoreServices().ShowError(DrawingText("_MsgErr1009", "Junction refused. The maximum number of junction is reached.") +
                            QStringLiteral(" (") + QString::number(limit) + QLatin1Char(')'));
   return false;
 }
 
+QHash<int, TBranchLine> ReadBranchLines(TDataSet* t) {
+  QHash<int, TBranchLine> lines;
+  if (!t || !t->Active()) return lines;
+  TBookmarkKeeper keep(t);
+  TField* id = t->FindField(QStringLiteral("IS_ID"));
+  if (!id) return lines;
+  auto field = [t](const char* name) { return t->FindField(QString::fromLatin1(name)); };
+  auto orMinusOne = [](TField* f) { return !f || f->IsNull() ? -1 : f->AsInteger(); };
+  for (t->First(); !t->Eof(); t->Next()) {
+    TBranchLine l;
+    l.ChBoxGroup = orMinusOne(field("IS_CHBOX_GROUP"));
+    l.RcsGroup = orMinusOne(field("IS_RCS_GROUP"));
+    TField* rc = field("IS_RC_CODE");
+    l.RcsMaster = !rc || rc->IsNull() ? 1 : 0;
+    TField* ss = field("IS_SS_CODE");
+    bool ok = false;
+    l.UseCcs = ss && !ss->IsNull() && ss->AsString().trimmed().toInt(&ok) == 1 && ok;
+    TField* type = field("IS_IU_TYPE");
+    l.IuType = type && !type->IsNull() ? type->AsString() : QString();
+    lines.insert(id->AsInteger(), l);
+  }
+  return lines;
+}
+
+namespace {
+// A Boolean text: "true" or "false" in any case, or a number (true unless 0); else false.
+bool booleanText(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+  if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+  bool ok = false;
+  const double n = t.toDouble(&ok);
+  return ok && n != 0;
+}
+
+void readLayoutTags(const QString& datas3, TBranchRow& r) {
+  const QString index = GetTaggedValue(datas3, QStringLiteral("#INDEX")).trimmed();
+  if (!index.isEmpty()) {
+    bool ok = false;
+    r.Index = index.toInt(&ok);
+    if (!ok) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(index));
+  }
+  r.TagX = number(GetTaggedValue(datas3, QStringLiteral("#X")));
+  r.TagY = number(GetTaggedValue(datas3, QStringLiteral("#Y")));
+  r.CommentX = number(GetTaggedValue(datas3, QStringLiteral("#X_COMMENT")));
+  r.CommentY = number(GetTaggedValue(datas3, QStringLiteral("#Y_COMMENT")));
+  r.CommentShow = booleanText(GetTaggedValue(datas3, QStringLiteral("#SHOWCOMMENT")));
+  r.Comment = GetTaggedValue(datas3, QStringLiteral("#COMMENT"));
+}
+}  // namespace
+
 QList<TBranchRow> TDrawing_Calculation::BuildBranchTable(const QList<TCalculationItem>& items, bool excludeStoppers,
-                                                         bool excludeMultikits) const {
+                                                         bool excludeMultikits,
+                                                         const QHash<int, TBranchLine>* lines) const {
   QList<TBranchRow> rows;
   int start = -1;
   const int startKind = OutdoorUnitCode.isEmpty() ? ikIndoorUnit : ikOutdoorUnit;
@@ -336,6 +425,14 @@ QList<TBranchRow> TDrawing_Calculation::BuildBranchTable(const QList<TCalculatio
       r.BranchStart = branchStart ? pos : -1;
       r.Length = cumLength;
       r.Height = cumHeight;
+      readLayoutTags(it.Datas3, r);
+      if (lines && (kind == ikChBox || isIndoor(kind))) {
+        const auto line = lines->constFind(it.LineId);
+        if (line != lines->cend()) {
+          r.HasLine = true;
+          r.Line = *line;
+        }
+      }
       rows << r;
       withRow.insert(it.Id);
     }
@@ -366,6 +463,12 @@ QList<TBranchRow> TDrawing_Calculation::BuildBranchTable(const QList<TCalculatio
   };
   add(start, items[start].Kind, 0, 0, 0, 0);
   return rows;
+}
+
+QList<TBranchRow> TDrawing_Calculation::BuildBranchTable(TDataSet* items, bool excludeStoppers, bool excludeMultikits,
+                                                         TDataSet* lines) const {
+  const QHash<int, TBranchLine> byLine = ReadBranchLines(lines);
+  return BuildBranchTable(ReadCalculationItems(items), excludeStoppers, excludeMultikits, lines ? &byLine : nullptr);
 }
 
 // ---------------------------------------------------------------- a run
@@ -407,7 +510,7 @@ void TDrawing_Calculation::TakeResults(const TDrawing_Calculation& run) {
   reference_ = own.reference_;
 }
 
-void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool /*withRefrigerantCharge*/) {
+void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool withRefrigerantCharge) {
   // 1. The outdoor unit; without it nothing of the previous run changes.
   const TCalcOutdoorUnit* ou = outdoorUnit();
   if (!ou) return;
@@ -422,6 +525,8 @@ void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool /*withRefr
   BranchStartCount = FirstBranchStart = FirstBranchStartPos = FirstBranch = FirstChBox = 0;
   FarthestIndoorUnit = IndoorUnitOverBalancingLength = 0;
   BalancingRuleApplies = false;
+  RecapPending = ChargePending = false;
+  RecapStart = 0;
   Measures = TPipingMeasures();
   Sections.clear();
   HasSections = true;
@@ -604,12 +709,18 @@ void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool /*withRefr
     if (UsesChBox) CalcHeightBetweenChBoxes(outdoorChain);
   }
 
+  // 13. The connection-piece recap of a press-fitted drawing, written on the interface thread.
+  RecapStart = FirstChBox != 0 ? FirstChBox : FirstBranch;
+  RecapPending = PressFitted && RecapStart != 0;
+
   // 14. Balancing ratio; 15. oil.
   CalcBalancingRatio();
   m.OilToProvide = (OutdoorUnitCode.contains(QLatin1String("KPWA")) || OutdoorUnitCode.contains(QLatin1String("KVLY"))) &&
                            m.LenTotal > 80
                        ? 0.4
                        : 0;
+  // 16. The charge, stored on the interface thread.
+  ChargePending = withRefrigerantCharge;
 }
 
 int TDrawing_Calculation::MarkMainBranches(int itemId, QSet<int>& visited) {
@@ -1024,4 +1135,491 @@ void TDrawing_Calculation::CapKitsToFirstMultikit() {
     if (row.GasLp > reference->GasLp) row.GasLp = reference->GasLp;
     if (reference->GasHp > 0 && row.GasHp > 0 && row.GasHp > reference->GasHp) row.GasHp = reference->GasHp;
   }
+}
+
+// ---------------------------------------------------------------- piping rules
+
+const QStringList& PipingControlColumns() {
+  static const QStringList c = {"DR_LEN_OU_IU",
+                                "DR_LEN_TOTAL",
+                                "DR_LEN_TOTAL_FIRST_MKIT_IU",
+                                "DR_HEIGHT_OU_IU",
+                                "DR_HEIGHT_BTW_IU",
+                                "DR_LEN_FIRST_MKIT_IU",
+                                "DR_LOWEST_IU",
+                                "DR_HIGHTEST_IU",
+                                "DR_LEN_BTW_MKIT_AND_IU",
+                                "DR_HEIGHT_BTW_CHBOX",
+                                "DR_HEIGHT_BTW_IU_SAME_CHBOX",
+                                "DR_LEN_TOTAL_AFTER_CHBOX",
+                                "DR_HEIGHT_BTW_MK_AND_IU",
+                                "DR_LEN_OU_MK",
+                                "DR_OIL_TO_PROVIDE",
+                                "DR_LENGTH_BTW_IU_TWIN",
+                                "DR_LENGTH_BTW_IU_TRIPLE",
+                                "DR_LENGTH_BTW_IU_QUAD",
+                                "DR_LEN_TOTAL_2",
+                                "DR_LEN_BTW_MKIT_AND_IU_2HP",
+                                "DR_BAL_RULE_RATIO",
+                                "DR_BAL_RULE_LEN_F_L_IU"};
+  return c;
+}
+
+QString TPipingControl::Column() const { return PipingControlColumns().value(Id - 1); }
+
+bool CompareRatioText(const QString& current, const QString& maximum, bool strict) {
+  if (!maximum.contains(QLatin1Char('/'))) return true;
+  const QStringList c = current.split(QLatin1Char('/')), m = maximum.split(QLatin1Char('/'));
+  if (c.size() != 2 || m.size() != 2) return true;
+  const double c1 = number(c[0]), c2 = number(c[1]), m1 = number(m[0]), m2 = number(m[1]);
+  if (c1 > m1) return false;
+  return strict ? !(c2 > m2) : !(c2 < m2);
+}
+
+QString TDrawing_Calculation::OutdoorUnitLimit(int kind, int count, int key) const {
+  const TCalcOutdoorUnit* ou = outdoorUnit();
+  const char* column = OutdoorUnitLimitColumn(kind, count);
+  if (!ou || !column) return QString();
+  return OutdoorUnitLimitOfText(kind, ou->Limit(column), count, key);
+}
+
+void TDrawing_Calculation::GetMaxHeightBetweenChBoxes(int caseNumber) {
+  ChBoxHeightLimit = 0;
+  if (!reference_) return;
+  // The rows are ordered by outdoor unit, case and number of boxes: the first that holds the
+  // boxes counted gives the limit.
+  for (const TChBoxHeightRow& r : reference_->ChBoxHeights)
+    if (r.OutdoorUnit == OutdoorUnitCode && r.Case == caseNumber && r.ChBoxes >= ChBoxCount) {
+      ChBoxHeightLimit = r.MaxHeight;
+      return;
+    }
+}
+
+namespace {
+int drawingOf(const QList<TCalculationItem>& items) {
+  for (const TCalculationItem& i : items)
+    if (i.DrawingId != 0) return i.DrawingId;
+  return 0;
+}
+
+double numberOf(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return 0;
+  if (v.typeId() == QMetaType::QString) return number(v.toString());
+  return v.toDouble();
+}
+
+// Binary sums of metres must not fail a rule they meet exactly.
+bool withinLimit(double current, double maximum) { return std::fabs(current) <= std::fabs(maximum) + 1e-9; }
+}  // namespace
+
+void TDrawing_Calculation::BuildPipingControls(bool storedRowMode, TDataSet* drawingControls) {
+  Controls.clear();
+  static const TCalcOutdoorUnit none;
+  const TCalcOutdoorUnit* found = outdoorUnit();
+  const TCalcOutdoorUnit& ou = found ? *found : none;
+  const TPipingMeasures& m = Measures;
+  const QStringList& columns = PipingControlColumns();
+
+  // The drawing as stored, for the current values of a read-only document.
+  QHash<QString, QVariant> stored;
+  if (storedRowMode) {
+    TQ_User q;
+    q.SQL().SetText(QStringLiteral("SELECT * FROM DRAWING WHERE DR_ID = :DR_ID"));
+    q.ParamByName(QStringLiteral("DR_ID")).SetValue(drawingOf(items_));
+    q.Open();
+    if (!q.IsEmpty())
+      for (const QString& c : columns)
+        if (TField* f = q.FindField(c)) stored.insert(c, f->IsNull() ? QVariant() : f->Value());
+  }
+  // A limit the user set on the drawing, when there is one.
+  auto overrideOf = [drawingControls](const char* column, double& value) {
+    TField* f = drawingControls && drawingControls->Active() && !drawingControls->IsEmpty()
+                    ? drawingControls->FindField(QString::fromLatin1(column))
+                    : nullptr;
+    if (!f || f->IsNull()) return false;
+    value = f->AsFloat();
+    return true;
+  };
+  const int count = IndoorUnitCount;
+  auto limit = [&](int kind) { return number(OutdoorUnitLimit(kind, count, 0)); };
+  auto column = [&](const char* name) { return number(ou.Limit(name)); };
+  const double measured[21] = {m.LenOuIu,       m.LenTotal,          m.LenTotalFirstMkitIu,  m.HeightOuIu,
+                               m.HeightBtwIu,   m.LenFirstMkitIu,    m.LowestIu,             m.HighestIu,
+                               m.LenBtwMkitAndIu, m.HeightBtwChBox,  m.HeightBtwIuSameChBox, 0,
+                               m.HeightBtwMkAndIu, m.LenOuMk,        m.OilToProvide,         m.LengthBtwIuTwin,
+                               m.LengthBtwIuTwin, m.LengthBtwIuTwin, m.LenTotal2,            m.LenBtwMkitAndIu2Hp,
+                               0};
+  auto current = [&](int id) { return storedRowMode ? numberOf(stored.value(columns[id - 1])) : measured[id - 1]; };
+  auto currentText = [&](int id, const QString& measuredText) {
+    return storedRowMode ? stored.value(columns[id - 1]).toString() : measuredText;
+  };
+  auto add = [&](int id, const QString& cur, const QString& max, bool ok, const QString& msg = QString()) {
+    Controls << TPipingControl{id, cur, max, ok, msg};
+  };
+  auto addNumbers = [&](int id, double cur, double max, bool ok) { add(id, FloatToStrDot(cur), FloatToStrDot(max), ok); };
+  auto addDefault = [&](int id, double max) {
+    const double cur = current(id);
+    addNumbers(id, cur, max, withinLimit(cur, max));
+  };
+
+  addDefault(1, limit(1));
+  double value = 0;
+  addDefault(2, overrideOf("DR_LEN_TOTAL_LIMIT", value) ? value : limit(2));
+  addDefault(3, column("OU_MAX_LEN_FIRST_MKIT_TO_ALL_IU"));
+  addDefault(4, std::max(limit(4), column("OU_MAX_HEIGHT_BTW_OU_UNDER_IU")));
+  addDefault(5, column("OU_MAX_HEIGHT_BTW_EACH_IU"));
+  addDefault(6, overrideOf("DR_LEN_TOTAL_FIRST_MKIT_IU_LIMT", value) ? value : column("OU_MAX_LEN_BTW_FIRST_MKIT_N_IU"));
+  {
+    // Heights are signed: a positive height lies below the outdoor unit.
+    const double lowest = std::max(0.0, current(7)), maxBelow = limit(4);
+    addNumbers(7, lowest, maxBelow, lowest <= maxBelow + 1e-9);
+    const double highest = std::min(0.0, current(8)), maxAbove = -column("OU_MAX_HEIGHT_BTW_OU_UNDER_IU");
+    addNumbers(8, highest, maxAbove, highest >= maxAbove - 1e-9);
+  }
+  addDefault(9, overrideOf("DR_LEN_BTW_MKIT_AND_IU_LIMIT", value)
+                    ? value
+                    : number(OutdoorUnitLimit(5, 0, UseHeaders ? 1 : 0)));
+  GetMaxHeightBetweenChBoxes(NoIndoorUnitBelow ? 1 : 2);
+  addDefault(10, ChBoxHeightLimit);
+  addDefault(11, column("OU_MAX_HEIGHT_BTW_IU_SAME_CHBOX"));
+  {
+    const QString max = ou.Limit("OU_MAX_LEN_BTW_IU_SAME_CHBOX");
+    const QString cur = currentText(12, m.LenTotalAfterChBox);
+    add(12, cur, max, CompareRatioText(cur, max, true));
+  }
+  addDefault(13, column("OU_MAX_HEIGHT_BTW_MK_AND_IU"));
+  addDefault(14, limit(0));
+  {
+    const double oil = current(15);
+    addNumbers(15, oil, -1, oil == 0);
+  }
+  {
+    const QString& tc = TechnologyCategory;
+    const bool applies = !(tc == QLatin1String("KELDA") || tc == QLatin1String("KELDA_VRF") ||
+                           tc == QLatin1String("WMB_VRF")) ||
+                         UseHeaders;
+    const char* limits[3] = {"OU_MAX_LEN_BTW_IU_TWIN", "OU_MAX_LEN_BTW_IU_TRIPLE", "OU_MAX_LEN_BTW_IU_QUAD"};
+    for (int units = 2; units <= 4; ++units) {
+      const int id = 14 + units;
+      const double max = applies ? column(limits[units - 2]) : 0;
+      const double cur = applies && count == units ? current(id) : 0;
+      addNumbers(id, cur, max, withinLimit(cur, max));
+    }
+  }
+  addDefault(19, TwoCircuitOutdoorUnits().contains(OutdoorUnitCode) ? 35 : 0);
+  addDefault(20, column("OU_MAX_LEN_BTW_MKIT_AND_IU_2HP"));
+  {
+    const QString max = BalancingRuleApplies ? ou.BalanceRatio : QString();
+    const QString cur = currentText(21, m.BalanceRatio);
+    const bool ok = CompareRatioText(cur, max, false) && BranchStartCount <= 1;
+    const QString msg =
+        number(ou.BalanceMaxBranches) < BranchStartCount + 1
+            ? DrawingText("_MsgErr_Balancing_Rule_Branch", "Only 1 main branch allowed, which must be the first multikit.")
+            : QString();
+    add(21, cur, max, ok, msg);
+  }
+}
+
+// ---------------------------------------------------------------- connection pieces and charge
+
+QList<int> TDrawing_Calculation::CollectRecapChildren(int itemId, bool throughHeaders) const {
+  QList<int> found;
+  QSet<int> seen{itemId};
+  std::function<void(int)> walk = [&](int id) {
+    for (int ci : childrenOf(id)) {
+      const TCalculationItem& c = items_[ci];
+      if (seen.contains(c.Id)) continue;  // a damaged tree ends here
+      seen.insert(c.Id);
+      if (c.Kind == ikPipe || (throughHeaders && c.Kind == ikHeader))
+        walk(c.Id);
+      else if (isKind(c.Kind, {ikMultikit, ikHeader, ikChBox, ikIndoorUnit, ikVirtualIU}))
+        found << c.Id;
+    }
+  };
+  walk(itemId);
+  return found;
+}
+
+namespace {
+struct TRecapSizes {
+  QList<double> Liquid, GasLp, GasHp;
+};
+
+double entry(const QList<double>& list, int i) { return list.value(i, 0); }
+
+bool within(double a, double b, double tolerance) { return std::fabs(a - b) < tolerance; }
+}  // namespace
+
+QList<TLokringRecapStep> TDrawing_Calculation::BuildLokringRecap(const std::function<double(const QString&)>& toMm) const {
+  QList<TLokringRecapStep> steps;
+  if (!reference_ || RecapStart == 0) return steps;
+  int multikitNumber = FreeMultikitCount, chBoxNumber = SheetChBoxCount;
+  QSet<int> visited;
+
+  auto addSizes = [&](const TCalculationItem& it, TRecapSizes& sizes) {
+    const TSectionRow* row = SectionOf(it.Id);
+    const QString liquid = row ? FloatToStrDot(row->Liquid) : it.LiquidSize;
+    const QString gasLp = row ? FloatToStrDot(row->GasLp) : it.GasLpSize;
+    const QString gasHp = row ? FloatToStrDot(row->GasHp) : it.GasHpSize;
+    sizes.Liquid << toMm(liquid);
+    sizes.GasLp << toMm(gasLp);
+    const double hp = toMm(gasHp);
+    if (hp > 0) sizes.GasHp << hp;
+  };
+
+  auto multikitRow = [&](const TCalculationItem& it, TLokringRecapRow& r, const QList<double>& sizes) {
+    double d0 = entry(sizes, 0), d1 = entry(sizes, 1), d2 = entry(sizes, 2);
+    if (d1 > d2) std::swap(d1, d2);
+    double d = std::max({d0, d1, d2});
+    QList<const TLoktubeRow*> tubes;
+    const QString family = it.Multikit == 0 ? QStringLiteral("LOKTUBE YT") : QStringLiteral("LOKTUBE YP");
+    for (const TLoktubeRow& t : reference_->Loktubes)
+      if (t.RefState == 0 && t.Collector == 0 && (it.Multikit > 1 || t.Reference.startsWith(family))) tubes << &t;
+    const TLoktubeRow* tube = nullptr;
+    if (!tubes.isEmpty()) {
+      if (d >= 9) {
+        if (std::fabs(d - 25.4) >= 0.5) {
+          for (const TLoktubeRow* t : tubes)
+            if (within(t->Inlet, d, 0.3)) {
+              tube = t;
+              break;
+            }
+          if (!tube) tube = tubes.last();
+        } else {
+          // One inch is pressed with the 28.6 mm piece.
+          for (const TLoktubeRow* t : tubes)
+            if (within(t->Inlet, 28.6, 0.05)) {
+              tube = t;
+              break;
+            }
+        }
+      } else {
+        tube = tubes.first();
+      }
+    }
+    if (tube) {
+      r.Code = tube->Code;
+      d = tube->Inlet;
+    }
+    for (const TConnectorRow& c : reference_->Connectors) {
+      if (c.RefState != 0 || c.Flare != 0 || c.Stopper != 0 || !within(c.Inlet, d, 0.1)) continue;
+      if (within(c.Outlet, d0, 0.3)) r.CodeA = c.Code;
+      if (within(c.Outlet, d1, 0.3)) r.CodeB = c.Code;
+      if (within(c.Outlet, d2, 0.3)) r.CodeC = c.Code;
+    }
+  };
+
+  auto headerRow = [&](TLokringRecapRow& r, const QList<double>& sizes) {
+    const double d0 = entry(sizes, 0), d1 = entry(sizes, 1), d3 = entry(sizes, 2), d2 = entry(sizes, 3),
+                 d4 = entry(sizes, 4);
+    double d = d0, e = std::max({d1, d2, d3, d4});
+    QList<const TLoktubeRow*> tubes;
+    for (const TLoktubeRow& t : reference_->Loktubes)
+      if (t.RefState == 0 && t.Collector == 1) tubes << &t;
+    if (!tubes.isEmpty()) {
+      const TLoktubeRow* tube = tubes.first();
+      if (d >= 12) {
+        int i = 0;
+        while (i < tubes.size() && std::fabs(tubes[i]->Inlet - d) >= 0.5) ++i;
+        while (i < tubes.size() && std::fabs(tubes[i]->Outlet - e) >= 0.5) ++i;
+        tube = tubes[std::min(i, static_cast<int>(tubes.size()) - 1)];
+      }
+      r.Code = tube->Code;
+      d = tube->Inlet;
+      e = tube->Outlet;
+    }
+    const std::pair<double, QString*> outlets[4] = {{d1, &r.CodeB}, {d3, &r.CodeB2}, {d2, &r.CodeC}, {d4, &r.CodeC2}};
+    for (const TConnectorRow& c : reference_->Connectors) {
+      if (c.RefState != 0 || c.Flare != 0) continue;
+      if (within(c.Inlet, d, 0.3)) {
+        if (within(c.Outlet, d0, 0.3)) r.CodeA = c.Code;
+        if (c.Stopper == 1) r.CodeA2 = c.Code;
+      }
+      if (within(c.Inlet, e, 0.3))
+        for (const auto& [size, code] : outlets) {
+          if (size == 0 ? c.Stopper == 1 : within(c.Outlet, size, 0.3)) *code = c.Code;
+        }
+    }
+  };
+
+  auto chBoxRow = [&](const TCalculationItem& it, TLokringRecapRow& r, const TRecapSizes& sizes) {
+    const auto box = reference_->ChBoxes.constFind(it.Code);
+    const double t = box != reference_->ChBoxes.cend() ? box->GasLpToIndoor : 0;
+    const double f = box != reference_->ChBoxes.cend() ? box->GasLpFromOutdoor : 0;
+    r.Code = it.Code;
+    struct Side {
+      double Size;
+      QString *First, *Second;
+    };
+    QList<Side> sides = {{entry(sizes.GasLp, 0), &r.CodeA, &r.CodeA2}, {entry(sizes.GasLp, 1), &r.CodeB, &r.CodeB2}};
+    // A box without a high-pressure size leaves its C codes empty.
+    if (!sizes.GasHp.isEmpty()) sides << Side{sizes.GasHp[0], &r.CodeC, &r.CodeC2};
+    for (const TConnectorRow& c : reference_->Connectors) {
+      if (c.RefState != 0 || c.Stopper != 0) continue;
+      for (const Side& side : sides) {
+        if (within(t, side.Size, 0.3)) {
+          if (c.Flare == 1 && c.WithoutLokring == 0 && within(c.Inlet, f, 0.3)) *side.First = c.Code;
+        } else {
+          if (c.WithoutLokring == 1 && within(c.Inlet, f, 0.3)) *side.First = c.Code;
+          if (c.Flare == 0 && ((within(c.Inlet, side.Size, 0.3) && within(c.Outlet, f, 0.3)) ||
+                               (within(c.Outlet, side.Size, 0.3) && within(c.Inlet, f, 0.3))))
+            *side.Second = c.Code;
+        }
+      }
+    }
+  };
+
+  std::function<void(int)> recap = [&](int id) {
+    const TCalculationItem* found = item(id);
+    if (!found || visited.contains(id)) return;  // a damaged tree is recapped once
+    visited.insert(id);
+    const TCalculationItem it = *found;
+    TRecapSizes sizes;
+    addSizes(it, sizes);
+    const QList<int> successors = CollectRecapChildren(id, it.Kind == ikHeader);
+    for (auto s = successors.crbegin(); s != successors.crend(); ++s) {
+      const TCalculationItem* succ = item(*s);
+      if (!succ) continue;
+      addSizes(*succ, sizes);
+      if (isKind(succ->Kind, {ikMultikit, ikHeader, ikChBox})) recap(succ->Id);
+    }
+    TLokringRecapStep step;
+    step.ItemId = id;
+    auto row = [&](int line) {
+      TLokringRecapRow r;
+      r.ItemId = id;
+      r.DrawingId = it.DrawingId;
+      r.Type = it.Kind;
+      r.Line = line;
+      return r;
+    };
+    if (isBranchKit(it.Kind)) {
+      if ((it.Kind == ikMultikit && it.Multikit == 2) || (it.Kind == ikHeader && it.Multikit == 1)) {
+        step.Delete = true;
+      } else {
+        const std::pair<int, const QList<double>*> lines[3] = {{1, &sizes.GasLp}, {2, &sizes.Liquid}, {3, &sizes.GasHp}};
+        for (const auto& [line, list] : lines) {
+          if (line == 3 && list->isEmpty()) continue;
+          TLokringRecapRow r = row(line);
+          r.Number = multikitNumber;
+          if (it.Kind == ikMultikit)
+            multikitRow(it, r, *list);
+          else
+            headerRow(r, *list);
+          step.Rows << r;
+        }
+      }
+      --multikitNumber;
+    } else if (it.Kind == ikChBox) {
+      TLokringRecapRow r = row(0);
+      r.Number = chBoxNumber;
+      chBoxRow(it, r, sizes);
+      step.Rows << r;
+      --chBoxNumber;
+    } else {
+      return;
+    }
+    steps << step;
+  };
+  recap(RecapStart);
+  return steps;
+}
+
+namespace {
+void deleteRecapRows(TDataSet* recap, int itemId) {
+  recap->First();
+  while (!recap->Eof()) {
+    if (recap->FieldByName(QStringLiteral("DI_ID"))->AsInteger() == itemId)
+      recap->Delete();  // the next row becomes current
+    else
+      recap->Next();
+  }
+}
+
+void fillRecapRow(TDataSet* recap, const TLokringRecapRow& row) {
+  bool found = false;
+  for (recap->First(); !recap->Eof(); recap->Next())
+    if (recap->FieldByName(QStringLiteral("DI_ID"))->AsInteger() == row.ItemId &&
+        recap->FieldByName(QStringLiteral("LR_LINE"))->AsInteger() == row.Line) {
+      found = true;
+      break;
+    }
+  auto set = [recap](const char* column, const QVariant& value) {
+    recap->FieldByName(QString::fromLatin1(column))->SetValue(value);
+  };
+  if (found) {
+    recap->Edit();
+  } else {
+    recap->Append();  // the key comes from the dataset's generator
+    set("DI_ID", row.ItemId);
+    set("DR_ID", row.DrawingId);
+    set("LR_TYPE", row.Type);
+    set("LR_LINE", row.Line);
+  }
+  set("LR_NUMBER", row.Number);
+  // Only the codes found this time replace what the row holds.
+  const std::pair<const char*, const QString*> codes[] = {{"LR_CODE", &row.Code},     {"LR_CODE_A", &row.CodeA},
+                                                          {"LR_CODE_B", &row.CodeB},   {"LR_CODE_C", &row.CodeC},
+                                                          {"LR_CODE_A2", &row.CodeA2}, {"LR_CODE_B2", &row.CodeB2},
+                                                          {"LR_CODE_C2", &row.CodeC2}};
+  for (const auto& [column, code] : codes)
+    if (!code->isEmpty()) set(column, *code);
+  recap->Post();
+}
+}  // namespace
+
+void TDrawing_Calculation::StoreRunWrites(TDataSet* recap) {
+  if (RecapPending) {
+    RecapPending = false;
+    if (recap && recap->Active()) {
+      // Sizes as the user sees them in millimetres (a German user's size forms included).
+      const auto toMm = [](const QString& text) {
+        const QString mm = DataModule_Reference ? DataModule_Reference->FormatPipeDiameter(text, 0, false) : text;
+        return StrToFloatDotComma(mm.trimmed(), true);
+      };
+      TBookmarkKeeper keep(recap);
+      try {
+        for (const TLokringRecapStep& step : BuildLokringRecap(toMm)) {
+          if (step.Delete)
+            deleteRecapRows(recap, step.ItemId);
+          else
+            for (const TLokringRecapRow& row : step.Rows) fillRecapRow(recap, row);
+        }
+      } catch (...) {
+        if (recap->State() == dsEdit || recap->State() == dsInsert) recap->Cancel();
+        ChargePending = false;
+        throw;
+      }
+    }
+  }
+  if (ChargePending) {
+    ChargePending = false;
+    CalcRefrigerantCharge();
+  }
+}
+
+void TDrawing_Calculation::CalcRefrigerantCharge() {
+  const int drawingId = drawingOf(items_);
+  if (items_.isEmpty() || drawingId == 0) return;
+  TIBUpdateSQL update;
+  update.ModifySQL().SetText(QStringLiteral(
+      "UPDATE DRAWING SET DR_REFRIGERANT_LOAD_IU=:DR_REFRIGERANT_LOAD_IU, DR_REFRIGERANT_LOAD_OU=:DR_REFRIGERANT_LOAD_OU, "
+      "DR_REFRIGERANT_LOAD_PIPING=:DR_REFRIGERANT_LOAD_PIPING, DR_REFRIGERANT_LOAD_TOTAL=:DR_REFRIGERANT_LOAD_TOTAL "
+      "WHERE DR_ID=:OLD_DR_ID"));
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral(
+      "SELECT DR_ID, DR_REFRIGERANT_LOAD_IU, DR_REFRIGERANT_LOAD_OU, DR_REFRIGERANT_LOAD_PIPING, "
+      "DR_REFRIGERANT_LOAD_TOTAL FROM DRAWING WHERE DR_ID = :DR_ID"));
+  q.ParamByName(QStringLiteral("DR_ID")).SetValue(drawingId);
+  q.SetUpdateObject(&update);
+  q.Open();
+  TRefrigerant_Load_Calculation calculation;
+  calculation.StoreInDrawing(&q);
+  RefrigerantTotal = calculation.TotalCharge;
+  RefrigerantOutdoor = calculation.OutdoorUnitCharge;
+  RefrigerantIndoorAndPiping = calculation.IndoorUnitCharge + calculation.PipingCharge;
+  ChargeAboveMaximum =
+      calculation.MaxAdditionalCharge > 0 && RefrigerantIndoorAndPiping > calculation.MaxAdditionalCharge;
+  q.Close();
+  q.SetUpdateObject(nullptr);
 }

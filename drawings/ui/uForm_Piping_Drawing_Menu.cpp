@@ -530,7 +530,6 @@ bool TForm_Piping_Drawing_Menu::Save(bool forward) {
     limits.MaxLenFirstMkToIu = ou->FieldByName("OU_MAX_LEN_BTW_FIRST_MKIT_N_IU")->AsFloat();
     QString text;
     GetOutdoorUnitLimit(ou, 5, NonHeatExchangerUnits, text, DBCheckBox_Use_Header->isChecked() ? 1 : 0);
-    if (text.isEmpty()) text = OutdoorUnitLimitForCount(ou->FieldByName("OU_MAX_LEN_BTW_MKIT_AND_IU")->AsString(), NonHeatExchangerUnits);
     limits.MkToIuLimit = text.trimmed().replace(',', '.').toDouble();
     const TPipingLimits l = ComputePipingLimits(limits, NonHeatExchangerUnits);
     if (q->State() == dsBrowse) q->Edit();

@@ -95,25 +95,72 @@ TEST(OutdoorUnitLimit, PerCountItems) {
   }
 }
 
+TEST(OutdoorUnitLimit, PerKeyItems) {
+  struct Case {
+    const char* stored;
+    int key;
+    const char* expected;
+  } cases[] = {
+      {"0:40/1:30", 1, "30"},
+      {"0:40/1:30", 0, "40"},
+      {"0:40/1:30", 2, "0:40/1:30"},  // no item with the key: the whole text
+      {"1:30/0:40", 1, "30"},         // any order: every item is read
+      {"1:30/1:35", 1, "35"},         // the last match wins
+      {"x:20/1:30", 0, "20"},         // a key that is no integer counts as 0
+      {"40", 1, "40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(OutdoorUnitLimitForKey(c.stored, c.key), c.expected);
+  }
+}
+
 TEST(OutdoorUnitLimit, ReadsTheColumnOfItsKind) {
   TMemTable ou;
-  ou.FieldDefs().Add("OU_MAX_LEN_BTW_OU_AND_FAR_IU", ftString, 50);
-  ou.FieldDefs().Add("OU_MAX_LEN_FROM_OU_TO_ALL_IU", ftString, 50);
-  ou.FieldDefs().Add("OU_MAX_HEIGHT_BTW_OU_AND_IU", ftString, 50);
+  for (const char* column : {"OU_MAX_LEN_BTW_OU_AND_FAR_MK", "OU_MAX_LEN_BTW_OU_AND_FAR_IU", "OU_MAX_LEN_FROM_OU_TO_ALL_IU",
+                             "OU_MAX_LEN_BTW_IU_TWIN", "OU_MAX_LEN_BTW_IU_TRIPLE", "OU_MAX_LEN_BTW_IU_QUAD",
+                             "OU_MAX_HEIGHT_BTW_OU_AND_IU", "OU_MAX_LEN_BTW_MKIT_AND_IU"})
+    ou.FieldDefs().Add(column, ftString, 50);
   ou.CreateTable();
   ou.Append();
-  ou.FieldByName("OU_MAX_LEN_BTW_OU_AND_FAR_IU")->SetAsString("1:100/10:150");
-  ou.FieldByName("OU_MAX_LEN_FROM_OU_TO_ALL_IU")->SetAsString("300");
+  ou.FieldByName("OU_MAX_LEN_BTW_OU_AND_FAR_MK")->SetAsString("1:40/9:60");
+  ou.FieldByName("OU_MAX_LEN_BTW_OU_AND_FAR_IU")->SetAsString("1:100/17:120/33:150");
+  ou.FieldByName("OU_MAX_LEN_FROM_OU_TO_ALL_IU")->SetAsString("165");
+  ou.FieldByName("OU_MAX_LEN_BTW_IU_TWIN")->SetAsString("8");
+  ou.FieldByName("OU_MAX_LEN_BTW_IU_TRIPLE")->SetAsString("1:9/2:10");  // plain text: no list rule
+  ou.FieldByName("OU_MAX_LEN_BTW_IU_QUAD")->SetAsString("12");
   ou.FieldByName("OU_MAX_HEIGHT_BTW_OU_AND_IU")->SetAsString("50");
+  ou.FieldByName("OU_MAX_LEN_BTW_MKIT_AND_IU")->SetAsString("0:40/1:30");
   ou.Post();
-  QString limit;
-  GetOutdoorUnitLimit(&ou, 1, 12, limit, 0);
-  EXPECT_EQ(limit, "150");
-  GetOutdoorUnitLimit(&ou, 2, 12, limit, 0);
-  EXPECT_EQ(limit, "300");
-  GetOutdoorUnitLimit(&ou, 4, 12, limit, 0);
-  EXPECT_EQ(limit, "50");
-  GetOutdoorUnitLimit(&ou, 3, 12, limit, 0);
+  struct Case {
+    int kind, count, key;
+    const char* expected;
+  } cases[] = {
+      {0, 12, 0, "60"},
+      {1, 20, 0, "120"},
+      {1, 40, 0, "150"},
+      {1, 0, 0, "1:100/17:120/33:150"},
+      {2, 1, 0, "165"},
+      {2, 64, 0, "165"},
+      {3, 1, 0, "8"},
+      {3, 2, 0, "8"},
+      {3, 3, 0, "1:9/2:10"},
+      {3, 4, 0, "12"},
+      {3, 5, 0, ""},
+      {4, 12, 0, "50"},
+      {5, 0, 1, "30"},
+      {5, 0, 2, "0:40/1:30"},
+      {5, 0, 257, "30"},  // the key is a byte
+      {6, 12, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " count " << c.count << " key " << c.key);
+    QString limit = "stale";
+    GetOutdoorUnitLimit(&ou, c.kind, c.count, limit, c.key);
+    EXPECT_EQ(limit, c.expected);
+  }
+  QString limit = "stale";
+  GetOutdoorUnitLimit(nullptr, 1, 1, limit, 0);
   EXPECT_EQ(limit, "");
 }
 
