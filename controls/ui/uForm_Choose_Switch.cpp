@@ -80,7 +80,8 @@ TForm_Choose_Switch::TForm_Choose_Switch(QWidget* parent) : TForm_Ancestor_Modal
   DBText_Description->setFrame(false);
   DBText_Description->setFocusPolicy(Qt::NoFocus);
   DBText_Description->setFont(narrowFont(13, true));
-  DBText_Description->setGeometry(6, 4, 300, 20);
+  DBText_Description->setStyleSheet(QStringLiteral("background: transparent"));
+  DBText_Description->setGeometry(6, 4, 290, 20);
   DbHdrCtrlGrid_Switch_Auto->InsertControl(DBText_Description);
   AA_DipSwitch_Available = new TAA_DipSwitch;
   AA_DipSwitch_Available->setObjectName(QStringLiteral("AA_DipSwitch_Available"));
@@ -108,6 +109,8 @@ TForm_Choose_Switch::TForm_Choose_Switch(QWidget* parent) : TForm_Ancestor_Modal
   red.setColor(QPalette::WindowText, QColor(255, 0, 0));
   Label_Not_Available->setPalette(red);
   Label_Not_Available->setGeometry(12, 486, 327, 20);
+  // Shown and hidden by the manual test alone, whatever showing the dialog does.
+  SetTag(Label_Not_Available, 1);
   Label_Not_Available->hide();
 }
 
