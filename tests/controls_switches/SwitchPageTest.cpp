@@ -247,6 +247,27 @@ TEST_F(SwitchWidgets, AnUnknownLineGivesAnEmptyDialogThatSavesNothing) {
   EXPECT_EQ(result, 1);
 }
 
+TEST_F(SwitchWidgets, AHoldingLengthRuleOpensManualAndLocksTheListWhenUnticked) {
+  // The length bank with manual setting allowed, in a drawing of 150 m: setting 2 holds.
+  module->BuildSwitchList(1, labels);
+  TMemTable* t = module->kbmMemTable_Switch;
+  ASSERT_TRUE(t->Locate("DW_ID", LineOf(10, "SW5")));
+  const int line = t->FieldByName("DW_ID")->AsInteger();
+  t->Edit();
+  t->FieldByName("DW_MANUAL_SETTING")->SetAsInteger(1);
+  t->Post();
+  const int result = RunDialog(line, [&](TForm_Choose_Switch* d) {
+    EXPECT_TRUE(d->AA_CheckBox_Manual->isChecked());
+    EXPECT_EQ(d->Lock.ImposedNumber(), 2);
+    QTest::mouseClick(d->AA_CheckBox_Manual, Qt::LeftButton);
+    EXPECT_FALSE(d->DbHdrCtrlGrid_Switch_Auto->isEnabled());
+    EXPECT_EQ(d->Combinations()->FieldByName("DS_NUMBER")->AsInteger(), 2);
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton, {}, d->AA_Button_OK->rect().center());
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(LineValue(line, "DS_DESCRIPTION"), "Piping over 60 m");
+}
+
 TEST_F(SwitchWidgets, TheExcludedCountSettingIsRefusedWithAWarning) {
   // An "OUIU" line of a unit with a threshold of 17 indoor units, in a drawing of 3.
   module->BuildSwitchList(1, labels);
