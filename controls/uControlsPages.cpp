@@ -8,8 +8,6 @@ const TPageClass TForm_Selection_Regulation::Class = PageClassOf<TForm_Selection
 QPointer<TForm_Selection_Regulation> Form_Selection_Regulation;
 const TPageClass TForm_Selection_Regulation_2::Class = PageClassOf<TForm_Selection_Regulation_2>("TForm_Selection_Regulation_2", 2, 12, 5, false, "Title_Regulation");
 QPointer<TForm_Selection_Regulation_2> Form_Selection_Regulation_2;
-const TPageClass TForm_Switch::Class = PageClassOf<TForm_Switch>("TForm_Switch", 7, 23, 1, true, "Title_Switch");
-QPointer<TForm_Switch> Form_Switch;
 
 void RegisterControlsPages() {
   static bool done = false;
@@ -18,5 +16,4 @@ void RegisterControlsPages() {
   RegisterDipSwitchReportCommands();
   RegisterStepPage(Form_Selection_Regulation, TStartupStage::AfterFirstPage, 60);
   RegisterStepPage(Form_Selection_Regulation_2, TStartupStage::AfterFirstPage, 70);
-  RegisterStepPage(Form_Switch, TStartupStage::AfterFirstPage, 170);
 }

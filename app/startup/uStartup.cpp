@@ -30,6 +30,8 @@
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uWaitCursor.h"
 #include "controls/uControlsPages.h"
+#include "controls/uDataModule_Switch.h"
+#include "controls/ui/uForm_Switch.h"
 #include "documents/uDocumentPages.h"
 #include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingItemsOfLine.h"
@@ -199,22 +201,18 @@ QString databaseFiles() {
 
 void RegisterStartupObjects() {
   EnsureManager();
-  // The data modules of subsystems not written yet keep their place (and splash step) until
-  // their own units register them.
-  static const std::pair<const char*, int> laterModules[] = {
-      {"TDataModule_Switch", 50}};
-  for (const auto& [name, rank] : laterModules)
-    StartupRegistry().Add({QString::fromLatin1(name), TStartupStage::UserData, rank, {}, {}});
   TDataModule_Reference::Register();
   TDataModule_Parameters::Register();
   TDataModule_Identification::Register();
   TDataModule_Project::Register();
   TDataModule_Selection::Register();
   TDatamodule_Drawing::Register();
+  TDataModule_Switch::Register();
   InstallDrawingItemUpdates();
   RegisterProjectPages();
   RegisterSelectionPages();
   RegisterControlsPages();
+  RegisterSwitchPages();
   RegisterPipingDrawingPages();
   RegisterElectricalDrawingPages();
   WirePipingDrawingPrint();

@@ -26,6 +26,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
 #include "controls/uControlsPages.h"
+#include "controls/ui/uForm_Switch.h"
 #include "documents/uDocumentPages.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
@@ -222,7 +223,8 @@ TEST_F(StartupTest, PagesAreCreatedAndRegisteredInOrder) {
   ASSERT_TRUE(StartApplication({}));
   const QStringList expected = {
       "TForm_Draw", "TForm_Splash", "TDataModule_Main", "TDataModule_Reference", "TDataModule_Parameters",
-      "TDataModule_Identification", "TDataModule_Project", "TDataModule_Selection", "TDatamodule_Drawing", "TCCTP_Autonome",
+      "TDataModule_Identification", "TDataModule_Project", "TDataModule_Selection", "TDatamodule_Drawing", "TDataModule_Switch",
+      "TCCTP_Autonome",
       "TForm_Selection_Type", "TForm_Selection", "TForm_First_Run", "TForm_Open_Project", "TForm_Project", "TForm_Selection_Groups",
       "TForm_Selection_Correction_Factors", "TForm_Selection_Outdoor_Unit", "TForm_Selection_Regulation",
       "TForm_Selection_Regulation_2", "TForm_Piping_Drawing_Menu", "TForm_Lokring_Menu", "TForm_Piping_Drawing",

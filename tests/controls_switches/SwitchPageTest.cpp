@@ -1,0 +1,302 @@
+// The switches page and the choose-switch dialog as real widgets over real databases: the report
+// with its "Modify" marks, a click on a mark opening the dialog, choices by card, by the manual
+// switches (driven with the mouse) and refused ones, Cancel, and what reaches the database.
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "Comp/AA_DBControls/DbHdrCtrlGrid.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/AA_StdControls.h"
+#include "app/uQ.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uMessageDialog.h"
+#include "controls/AA_ppDipSwitch.h"
+#include "controls/ui/AA_DipSwitch.h"
+#include "controls/ui/uForm_Choose_Switch.h"
+#include "controls/ui/uForm_Switch.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/report/ppViewer.h"
+#include "tests/controls_switches/SwitchFixture.h"
+#include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/ModalWatch.h"
+
+namespace qvtest {
+namespace {
+
+class SwitchWidgets : public SwitchTest {
+ protected:
+  void SetUp() override {
+    SwitchTest::SetUp();
+    if (HasFatalFailure()) return;
+    RegisterDipSwitchReportCommands();
+    draw = new TForm_Draw;
+    draw->resize(1024, 743);
+    drawing->OpenDrawings(1, 1);
+  }
+  void TearDown() override {
+    delete Form_Switch.data();
+    delete draw;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SwitchTest::TearDown();
+  }
+  TForm_Switch* OpenPage() {
+    // Hosted by the main window as start-up and the page switch do.
+    draw->show();
+    EXPECT_TRUE(draw->OpenPage(Form_Switch, nullptr, true));
+    QTest::qWait(20);
+    return Form_Switch;
+  }
+  // The "Modify" label commands of every page and the lines they carry.
+  static QList<int> MarkedLines(TForm_Switch* page) {
+    QList<int> lines;
+    for (const auto& p : page->ppReport_Main->Pages())
+      for (const auto& c : p->Commands)
+        if (c->Component == page->Label_Modify) lines << c->ClickValue.toInt();
+    return lines;
+  }
+  // A viewport point of the shown page over the "Modify" mark of the line.
+  static QPoint MarkPoint(TForm_Switch* page, int line) {
+    TppViewer* v = page->ppViewer_Switch;
+    v->SetZoomSetting(TppZoomSetting::zsWholePage);
+    for (int y = 0; y < v->viewport()->height(); y += 2)
+      for (int x = 0; x < v->viewport()->width(); x += 2)
+        if (TppDrawCommand* c = v->CommandAt(QPoint(x, y)); c && c->Component == page->Label_Modify &&
+                                                             c->ClickValue.toInt() == line)
+          return QPoint(x, y);
+    return QPoint(-1, -1);
+  }
+  // A point of the bank control that turns switch `index` (0-based) on or off.
+  static QPoint SwitchPoint(TAA_DipSwitch* control, int index, bool on) {
+    for (int y = 0; y < control->height(); ++y)
+      for (int x = 0; x < control->width(); ++x) {
+        TDipSwitchs copy = control->Switches();
+        if (DrawSwitch(nullptr, control->NumberOfDipSwitch(), control->SwitchStyle(), copy, 0, 0, 1, nullptr, 70, 70,
+                       true, x, y) &&
+            copy[index].On() == on && control->Switches()[index].On() != on)
+          return QPoint(x, y);
+      }
+    return QPoint(-1, -1);
+  }
+  static QPoint CardPoint(TDbHdrCtrlGrid* grid, int slot) { return QPoint(300, grid->SlotRect(slot).top() + 60); }
+  static void Grab(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QV_GRAB_DIR");
+    if (!dir.isEmpty()) w->grab().save(dir + "/" + name + ".png");
+  }
+  // Runs the dialog for a line of the list with the drawing's values, the steps inside its loop.
+  int RunDialog(int line, std::function<void(TForm_Choose_Switch*)> steps, int indoorUnits = 3) {
+    QTimer::singleShot(0, draw, [steps] {
+      QTest::qWait(20);
+      steps(Form_Choose_Switch);
+    });
+    TForm_Infos infos(TForm_Params{line, indoorUnits, 150.0, -12.5, 4.0});
+    return draw->ShowModalForm(Form_Choose_Switch, nullptr, &infos);
+  }
+  int LineOf(int item, const char* bank) {
+    const QList<Line> lines = Lines();
+    for (int i = 0; i < lines.size(); ++i)
+      if (lines[i].item == item && lines[i].bank == QLatin1String(bank)) return i + 1;
+    return -1;
+  }
+  QString LineValue(int line, const char* field) {
+    TMemTable* t = module->kbmMemTable_Switch;
+    return t->Locate("DW_ID", line) ? t->FieldByName(field)->AsString() : QString();
+  }
+
+  TForm_Draw* draw = nullptr;
+};
+
+TEST_F(SwitchWidgets, TheReportMarksAdjustableBanksAndPrintsNone) {
+  TForm_Switch* page = OpenPage();
+  EXPECT_EQ(page->DrawingValues.IndoorUnitCount, 3);
+  ASSERT_GE(page->ppViewer_Switch->PageCount(), 1);
+  // The option banks only: the outdoor unit's and one per indoor unit.
+  EXPECT_EQ(MarkedLines(page), (QList<int>{LineOf(10, "SW8"), LineOf(12, "S5"), LineOf(13, "S5"), LineOf(11, "S5")}));
+  page->ppViewer_Switch->SetZoomSetting(TppZoomSetting::zsWholePage);
+  QTest::qWait(20);
+  Grab(draw, "switch_page");
+  const QImage shot = page->ppViewer_Switch->grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  // Printing leaves the marks out.
+  page->Printing = true;
+  page->RefreshSwitchReport();
+  EXPECT_TRUE(MarkedLines(page).isEmpty());
+  page->Printing = false;
+  page->RefreshSwitchReport();
+  EXPECT_EQ(MarkedLines(page).size(), 4);
+}
+
+TEST_F(SwitchWidgets, ModifyOpensOneDialogWhoseChoiceReachesTheListAndTheDatabase) {
+  TForm_Switch* page = OpenPage();
+  const int line = LineOf(10, "SW8");
+  const QPoint at = MarkPoint(page, line);
+  ASSERT_GE(at.x(), 0);
+  ModalWatch modals(1500);
+  int opened = 0;
+  modals.Expect("TForm_Choose_Switch", [&](QWidget* w) {
+    ++opened;
+    auto* d = static_cast<TForm_Choose_Switch*>(w);
+    // The stored manual choice opens ticked, made of whole settings.
+    EXPECT_TRUE(d->AA_CheckBox_Manual->isChecked());
+    EXPECT_TRUE(d->AA_DipSwitch_Manual_Setting->isEnabled());
+    EXPECT_FALSE(d->Label_Not_Available->isVisible());
+    EXPECT_EQ(d->AA_DipSwitch_Manual_Setting->Position(), 0x0B);
+    EXPECT_EQ(d->height(), 563);
+    Grab(d, "choose_switch_manual");
+    // Unticked: no rule holds, the list is free; the card "Silent night mode" is chosen.
+    QTest::mouseClick(d->AA_CheckBox_Manual, Qt::LeftButton);
+    EXPECT_TRUE(d->DbHdrCtrlGrid_Switch_Auto->isEnabled());
+    EXPECT_FALSE(d->AA_DipSwitch_Manual_Setting->isEnabled());
+    QTest::mouseClick(d->DbHdrCtrlGrid_Switch_Auto, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_Switch_Auto, 1));
+    EXPECT_EQ(d->Combinations()->FieldByName("DS_NUMBER")->AsInteger(), 2);
+    Grab(d, "choose_switch_list");
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton, {}, d->AA_Button_OK->rect().center());
+  });
+  QTest::mouseClick(page->ppViewer_Switch->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(page->Busy);
+  // A second click before the report is laid out again opens nothing.
+  QTest::mouseClick(page->ppViewer_Switch->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_TRUE(modals.Stray.isEmpty()) << modals.Stray.join(",").toStdString();
+  QTest::qWait(60);
+  EXPECT_FALSE(page->Busy);
+  EXPECT_EQ(LineValue(line, "NBSWITCHPOS"), "4,0,1");
+  EXPECT_EQ(LineValue(line, "DS_DESCRIPTION"), "Silent night mode");
+  EXPECT_EQ(StoredPending(10, "SW8", "DW_NUMBER").toInt(), 2);
+  EXPECT_EQ(StoredPending(10, "SW8", "DW_DESCRIPTION_SET").toString(), "Silent night mode");
+  EXPECT_EQ(StoredCommitted(10, "SW8", "DW_POSITION").toInt(), 0x13);
+  ASSERT_TRUE(page->Save(true));
+  EXPECT_EQ(StoredCommitted(10, "SW8", "DW_POSITION").toInt(), 1);
+  // The page built again keeps the user's choice; the option the piping length asks for joins it.
+  page->EnterBackward();
+  EXPECT_EQ(LineValue(LineOf(10, "SW8"), "NBSWITCHPOS"), "4,0,9");
+}
+
+TEST_F(SwitchWidgets, ManualSwitchesOutsideTheSettingsJumpBackAndCancelKeepsEverything) {
+  module->BuildSwitchList(1, labels);
+  const int line = LineOf(12, "S5");  // settings 0, 1, 2; stored "High ceiling" (2)
+  const int result = RunDialog(line, [&](TForm_Choose_Switch* d) {
+    EXPECT_FALSE(d->AA_CheckBox_Manual->isChecked());
+    EXPECT_EQ(d->Combinations()->FieldByName("DS_NUMBER")->AsInteger(), 3);  // on the stored setting
+    QTest::mouseClick(d->AA_CheckBox_Manual, Qt::LeftButton);
+    ASSERT_TRUE(d->AA_DipSwitch_Manual_Setting->isEnabled());
+    TAA_DipSwitch* manual = d->AA_DipSwitch_Manual_Setting;
+    // Switch 3 is in no setting: refused, the switches jump back.
+    QPoint p = SwitchPoint(manual, 2, true);
+    ASSERT_GE(p.x(), 0);
+    QTest::mouseClick(manual, Qt::LeftButton, {}, p);
+    EXPECT_EQ(manual->Position(), 2);
+    EXPECT_EQ(LineValue(line, "DS_POSITION"), "2");
+    // Switch 1 as well: two whole settings, allowed.
+    p = SwitchPoint(manual, 0, true);
+    QTest::mouseClick(manual, Qt::LeftButton, {}, p);
+    EXPECT_EQ(manual->Position(), 3);
+    EXPECT_FALSE(d->Label_Not_Available->isVisible());
+    EXPECT_TRUE(d->ManualAllowed);
+    Grab(d, "choose_switch_moved");
+    QTest::mouseClick(d->AA_Button_Cancel, Qt::LeftButton, {}, d->AA_Button_Cancel->rect().center());
+  });
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(LineValue(line, "NBSWITCHPOS"), "4,3,2");
+  EXPECT_EQ(StoredPending(12, "S5", "DW_POSITION").toInt(), 2);
+  EXPECT_EQ(StoredPending(12, "S5", "DW_NUMBER").toInt(), 3);
+}
+
+TEST_F(SwitchWidgets, AManualChoiceIsStoredAsManual) {
+  module->BuildSwitchList(1, labels);
+  const int line = LineOf(12, "S5");
+  const int result = RunDialog(line, [&](TForm_Choose_Switch* d) {
+    QTest::mouseClick(d->AA_CheckBox_Manual, Qt::LeftButton);
+    QTest::mouseClick(d->AA_DipSwitch_Manual_Setting, Qt::LeftButton, {}, SwitchPoint(d->AA_DipSwitch_Manual_Setting, 0, true));
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton, {}, d->AA_Button_OK->rect().center());
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(LineValue(line, "NBSWITCHPOS"), "4,3,3");
+  EXPECT_EQ(LineValue(line, "DS_DESCRIPTION"), "Manual setting");
+  EXPECT_EQ(StoredPending(12, "S5", "DW_NUMBER").toInt(), -1);
+  EXPECT_EQ(StoredPending(12, "S5", "DW_POSITION").toInt(), 3);
+}
+
+TEST_F(SwitchWidgets, ABankWithoutManualSettingOpensWithoutItsManualPart) {
+  module->BuildSwitchList(1, labels);
+  const int line = LineOf(10, "SW1");
+  const int result = RunDialog(line, [&](TForm_Choose_Switch* d) {
+    EXPECT_EQ(d->height(), 400);
+    EXPECT_FALSE(d->AA_CheckBox_Manual->isVisible());
+    EXPECT_FALSE(d->AA_DipSwitch_Manual_Setting->isVisible());
+    EXPECT_TRUE(d->DbHdrCtrlGrid_Switch_Auto->isEnabled());
+    Grab(d, "choose_switch_plain");
+    QTest::mouseClick(d->DbHdrCtrlGrid_Switch_Auto, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_Switch_Auto, 1));
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton, {}, d->AA_Button_OK->rect().center());
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(LineValue(line, "NBSWITCHPOS"), "16,1,1");
+  EXPECT_EQ(StoredPending(10, "SW1", "DW_NUMBER").toInt(), 2);
+}
+
+TEST_F(SwitchWidgets, AnUnknownLineGivesAnEmptyDialogThatSavesNothing) {
+  module->BuildSwitchList(1, labels);
+  const int result = RunDialog(999, [&](TForm_Choose_Switch* d) {
+    EXPECT_EQ(d->height(), 400);
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton, {}, d->AA_Button_OK->rect().center());
+  });
+  EXPECT_EQ(result, 1);
+}
+
+TEST_F(SwitchWidgets, AHoldingLengthRuleOpensManualAndLocksTheListWhenUnticked) {
+  // The length bank with manual setting allowed, in a drawing of 150 m: setting 2 holds.
+  module->BuildSwitchList(1, labels);
+  TMemTable* t = module->kbmMemTable_Switch;
+  ASSERT_TRUE(t->Locate("DW_ID", LineOf(10, "SW5")));
+  const int line = t->FieldByName("DW_ID")->AsInteger();
+  t->Edit();
+  t->FieldByName("DW_MANUAL_SETTING")->SetAsInteger(1);
+  t->Post();
+  const int result = RunDialog(line, [&](TForm_Choose_Switch* d) {
+    EXPECT_TRUE(d->AA_CheckBox_Manual->isChecked());
+    EXPECT_EQ(d->Lock.ImposedNumber(), 2);
+    QTest::mouseClick(d->AA_CheckBox_Manual, Qt::LeftButton);
+    EXPECT_FALSE(d->DbHdrCtrlGrid_Switch_Auto->isEnabled());
+    EXPECT_EQ(d->Combinations()->FieldByName("DS_NUMBER")->AsInteger(), 2);
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton, {}, d->AA_Button_OK->rect().center());
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(LineValue(line, "DS_DESCRIPTION"), "Piping over 60 m");
+}
+
+TEST_F(SwitchWidgets, TheExcludedCountSettingIsRefusedWithAWarning) {
+  // An "OUIU" line of a unit with a threshold of 17 indoor units, in a drawing of 3.
+  module->BuildSwitchList(1, labels);
+  TMemTable* t = module->kbmMemTable_Switch;
+  t->Append();
+  t->FieldByName("SR_CODE")->SetAsString("OUIU");
+  t->FieldByName("OU_CODE")->SetAsString("VRO-12KVL2");
+  t->FieldByName("DW_CODE")->SetAsString("SW4");
+  t->FieldByName("DW_ID")->SetAsInteger(99);
+  t->FieldByName("DI_ID")->SetAsInteger(10);
+  t->FieldByName("DW_MANUAL_SETTING")->SetAsInteger(0);
+  t->FieldByName("DS_POSITION")->SetAsInteger(0);
+  t->FieldByName("NBSWITCHPOS")->SetAsString("1,3,0");
+  t->Post();
+  MessageDialogAnswerer messages;
+  const int result = RunDialog(99, [&](TForm_Choose_Switch* d) {
+    EXPECT_EQ(d->Lock.ValueCandidate, 2);
+    EXPECT_FALSE(d->Lock.ValueHolds);
+    QTest::mouseClick(d->DbHdrCtrlGrid_Switch_Auto, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_Switch_Auto, 1));
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton, {}, d->AA_Button_OK->rect().center());
+    QTest::qWait(20);
+    EXPECT_TRUE(d->isVisible());  // still open
+    QTest::mouseClick(d->DbHdrCtrlGrid_Switch_Auto, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_Switch_Auto, 0));
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton, {}, d->AA_Button_OK->rect().center());
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(messages.Texts, QStringList{"THIS SETTING IS NOT ALLOWED"});
+  EXPECT_EQ(LineValue(99, "DS_DESCRIPTION"), "Standard");
+}
+
+}  // namespace
+}  // namespace qvtest
