@@ -64,6 +64,7 @@ bool UsesBuiltInControllers(int technologyBit) {
 }
 
 const TControlFamilies& ControlFamilies() {
-  static const TControlFamilies families = {"GAVIT-S7", "QRN-W", "QRN-G1", {"GAVIT-M2", "NORVA-W9"}, "KBR-8"};
+  static const TControlFamilies families = {"GAVIT-S7", "QRN-W", "QRN-G1", {"GAVIT-M2", "NORVA-W9"}, "KBR-8",
+                                                 {"VOR", "EXV"}};
   return families;
 }

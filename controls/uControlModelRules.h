@@ -53,5 +53,7 @@ struct TControlFamilies {
   QString WiredCentralGateway;    // ... and forces this gateway
   QStringList ReceiverCentrals;   // central controls under which older wall units need receivers
   QString MotionSensorController; // the one controller that takes a motion sensor
+  // Unit types addressed on the bus one by one rather than through their outdoor unit.
+  QStringList SeparatelyAddressedTypes;
 };
 const TControlFamilies& ControlFamilies();

@@ -92,9 +92,10 @@ void TControlRules::columnBalloon(const char* column, const QString& text, TCore
 
 void TControlRules::panelBalloon(TControlNotices::TAnchor anchor, const QString& text,
                                  TCoreServices::TMessageKind kind) {
+  // An empty text clears the balloons shown before: nothing to say without a page.
   if (Notices.PanelBalloon)
     Notices.PanelBalloon(anchor, text, kind);
-  else
+  else if (!text.isEmpty())
     CoreServices().ShowMessage(text, kind);
 }
 
@@ -114,6 +115,8 @@ void TControlRules::setLine(const char* field, const QVariant& value) {
     guard = &TimerHookRunning;
   else if (name == "IS_IR_CODE_GATEWAY")
     guard = &GatewayHookRunning;
+  else if (name == "IS_SS_CODE")
+    guard = &FlagHookRunning;
   else
     guard = &ReceiverRulesRunning;
   m->SetFieldGuarded(lines(), QString::fromLatin1(field), *guard, value, 32);
@@ -136,6 +139,7 @@ void TControlRules::InstallHooks() {
   hook("IS_IR_CODE", &TControlRules::ReceiverChange);
   hook("IS_IR_CODE_PANEL", &TControlRules::PanelChange);
   hook("IS_IR_CODE_GATEWAY", &TControlRules::IUGatewayChange);
+  hook("IS_SS_CODE", &TControlRules::CentralControlFlagChange);
   const auto filter = [this](void (TControlRules::*f)(TDataSet*, bool&)) {
     return [this, f](TDataSet* ds, bool& accept) { (this->*f)(ds, accept); };
   };
@@ -276,8 +280,6 @@ void TControlRules::ApplyControlDefaults() {
   const bool packaged = UsesBuiltInControllers(fld(memT, "FI_TCS")->AsInteger());
   const bool central = !PageCentralControl.isEmpty();
   const bool centralOrGateway = central || !PageGateway.isEmpty();
-  // Asked once: the answer concerns every line of the selection, not the one being set.
-  int heatExchangerFlag = -1;
   for (memT->First(); !memT->Eof(); memT->Next()) {
     const QString type = lineText("IS_IU_TYPE");
     const QString unit = lineText("IS_IU_CODE");
@@ -324,12 +326,9 @@ void TControlRules::ApplyControlDefaults() {
       fld(memT, "IS_DK_CODE")->Clear();
     if (centralOrGateway) {
       if (ref->IsHeatExchangerType(type)) {
-        if (heatExchangerFlag < 0)
-          heatExchangerFlag = CheckCentralControlCompatibility(PageCentralControl, false, true, false, true) &&
-                                      CheckCentralControlCompatibility(PageGateway, false, true, false, true)
-                                  ? 1
-                                  : 0;
-        fld(memT, "IS_SS_CODE")->SetAsInteger(heatExchangerFlag);
+        const bool accepted = CheckCentralControlCompatibility(PageCentralControl, false, true, false, true) &&
+                              CheckCentralControlCompatibility(PageGateway, false, true, false, true);
+        fld(memT, "IS_SS_CODE")->SetAsInteger(accepted ? 1 : 0);
       } else {
         fld(memT, "IS_SS_CODE")->SetAsInteger(1);
       }

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "app/uCoreServices.h"
+#include "controls/uCentralControlCounts.h"
 
 class TDataModule_Selection;
 class TDataSet;
@@ -47,6 +48,33 @@ struct TControlNotices {
   std::function<void(TAnchor anchor, const QString& text, TCoreServices::TMessageKind kind)> PanelBalloon;
   // The current line is to be posted on the next turn of the message loop.
   std::function<void()> PostLineSoon;
+  // ApplyCentralFlagToGrouping is to run on the next turn of the message loop.
+  std::function<void()> ApplyCentralFlagSoon;
+  // The upper panel is to show Panel again.
+  std::function<void()> PanelChanged;
+};
+
+// What the upper panel of the controls page shows after UpdateCentralControl.
+struct TCentralPanel {
+  bool CentralKnown = false, GatewayKnown = false, OptionalKnown = false;
+  QString CentralCode, GatewayCode, OptionalCode;  // the stored codes when known
+  QString CentralReference, GatewayReference, OptionalReference;
+  // The gateways of the current grouping's outdoor unit: a spin edit from 0 to its maximum, or
+  // the revision's gateway count, or neither.
+  bool ShowGatewaySpin = false;
+  int GatewaySpinMax = 0, GatewaySpinValue = 0;
+  bool ShowGatewayCount = false;
+  bool ShowTimerAndScreen = false;  // "CCS TIMER AND SCREEN"
+  bool CanDeleteCentral = false, CanDeleteGateway = false;  // a device still needed stays
+  bool ShowCounts = false, ShowBoards = false;
+  TCentralCounts Counts;
+  // The timer and screen on the central control: shown with their delete buttons, their change
+  // buttons, or the label that announces their absence.
+  bool ShowTimer = false, ShowTimerChange = false, ShowNoTimer = false;
+  QString TimerCode, TimerReference;
+  bool ShowScreen = false, ShowScreenChange = false, ShowNoScreen = false;
+  QString ScreenCode, ScreenReference;
+  bool UseCentralReadOnly = true;  // the "USE CCS" column
 };
 
 class TControlRules {
@@ -59,16 +87,28 @@ class TControlRules {
   // ---- page state ----
   QString DefaultController, DefaultSensor, DefaultKit;
   QString PageCentralControl, PageGateway, PageTimer;
-  // Capabilities of the revision's central control and gateway, as last read.
+  QString PageOptionalCentralControl, PageScreen;
+  // The selection's SE_MODE, with which the selection is loaded again after a bulk change.
+  int SelectionMode = 0;
+  // Capabilities and limits of the revision's central control and gateway, as last read.
   bool CentralMustUseGroups = false, GatewayMustUseGroups = false, CentralCanUseTimer = false;
-  // The revision row (RE_CS_CODE, RE_CCS_GATEWAY, RE_CCS_TI_CODE); null reads as empty.
+  bool CentralCanUseScreen = false;
+  TCentralLimits Limits;
+  int GatewayMaxPerOutdoor = 0;
+  // The revision row: RE_CS_CODE, RE_CCS_GATEWAY, RE_GAVIT_SMS, RE_CCS_TI_CODE, RE_CCS_SC_CODE,
+  // RE_NUMBER_OF_CSS, RE_NB_CCS_GATEWAY; null reads as empty and is never written.
   TDataSet* Revision = nullptr;
+  TCentralPanel Panel;
   TControlNotices Notices;
 
   // Guards: every hook is silent while the defaults are applied, and each family has its own.
   bool ApplyingDefaults = false;
   bool ControllerHookRunning = false, GroupHookRunning = false, TimerHookRunning = false;
   bool GatewayHookRunning = false, ReceiverRulesRunning = false, ReceiverFilterRunning = false;
+  bool FlagHookRunning = false, UpdatingCentralControl = false;
+  // Held while the selection is loaded again after a bulk change: a stored line then only
+  // refreshes its drawing items.
+  bool Reloading = false;
 
   // The rules' column hooks and list filters in place of the module's, and back.
   void InstallHooks();
@@ -127,6 +167,17 @@ class TControlRules {
   bool CanUseCentralControl(bool bulk, int newValue);
   bool CheckCentralControlCompatibility(const QString& code, bool requireGroups, bool silent, bool fromSelectionPage,
                                         bool allLines);
+  // Stores the page's central control, gateway, optional central control, timer and screen in
+  // the revision when their rules allow it, keeps the lines in step and counts the devices.
+  void UpdateCentralControl();
+  // The devices the revision's lines need, with the limits as last read.
+  TCentralCounts CountCentralControls();
+  // The change hook of IS_SS_CODE, and the work it leaves for the next turn of the message loop:
+  // the current line's value goes to every line of the grouping that may take it.
+  void CentralControlFlagChange(TField* field);
+  void ApplyCentralFlagToGrouping();
+  // The gateways chosen for the current grouping's outdoor unit.
+  void SetGatewayCount(double value);
 
   // The texts of the rules: the translated key, else the built-in text.
   static QString Text(const char* key, const char* fallback);
@@ -148,6 +199,11 @@ class TControlRules {
   QString firstControllerOffered();
   bool centralMustUseGroups() const { return CentralMustUseGroups || GatewayMustUseGroups; }
   void restoreCalcLine();
+  // Reads the capabilities and limits of the stored central control and gateway.
+  void readCapabilities(bool& centralKnown, bool& gatewayKnown);
+  void setRevision(const char* field, const QVariant& value);
+  void reloadSelection();
+  void refreshPanel(bool centralKnown, bool gatewayKnown);
   // The type of a panel code (1 or 3), 0 when not in the panel table.
   int panelType(const QString& panel) const;
   void hook(const char* field, void (TControlRules::*handler)(TField*));

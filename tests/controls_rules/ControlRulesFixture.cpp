@@ -57,8 +57,10 @@ void ControlRulesTest::SetUp() {
       "INSERT INTO RC_IR (RC_CODE, IR_CODE) VALUES ('TD-2', 'P-1')",
       "INSERT INTO RC_IR (RC_CODE, IR_CODE) VALUES ('KBR-8', 'P-1')"};
   revision = std::make_unique<TMemTable>();
-  for (const char* name : {"RE_CS_CODE", "RE_CCS_GATEWAY", "RE_CCS_TI_CODE"})
+  for (const char* name : {"RE_CS_CODE", "RE_CCS_GATEWAY", "RE_GAVIT_SMS", "RE_CCS_TI_CODE", "RE_CCS_SC_CODE"})
     revision->FieldDefs().Add(QString::fromLatin1(name), ftString, 20);
+  for (const char* name : {"RE_NUMBER_OF_CSS", "RE_NB_CCS_GATEWAY"})
+    revision->FieldDefs().Add(QString::fromLatin1(name), ftInteger);
   revision->Open();
   revision->Append();
   revision->Post();
@@ -100,6 +102,7 @@ void ControlRulesTest::start() {
   sel->OpenLookups();
   rules = std::make_unique<TControlRules>(sel.get());
   rules->Revision = revision.get();
+  rules->SelectionMode = sel->IBQ_Selection->FieldByName(QStringLiteral("SE_MODE"))->AsInteger();
   rules->Notices.ColumnBalloon = [this](const QString& column, const QString& text, TCoreServices::TMessageKind) {
     balloons.append({column, text});
   };

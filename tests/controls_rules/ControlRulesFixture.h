@@ -26,6 +26,8 @@ class ControlRulesTest : public SelectionModulesTest {
   // A line; an empty unit code leaves the column null.
   void addLine(int lineId, int roomId, int groupId, const QString& type, const QString& category,
                const QString& unit, const QString& controller = QString(), const QVariant& group = QVariant());
+  // User rows added after the selection's own.
+  void addUserRows(const QStringList& rows) { m_userRows << rows; }
   // Reference rows added before the modules read the catalogue.
   QStringList referenceRows;
   // Creates the modules, loads the selection, restricts it to grouping 1 and installs the rules.
@@ -37,7 +39,7 @@ class ControlRulesTest : public SelectionModulesTest {
   QString text(int lineId, const char* field) { return value(lineId, field).toString(); }
   // Sets one column of the line as the grid does: edit, set, post.
   void edit(int lineId, const char* field, const QVariant& v);
-  // A revision row of the tests' own with the revision's control columns.
+  // The revision's control columns, in the tests' own revision row.
   void setRevision(const QString& central, const QString& gateway = QString(), const QString& timer = QString());
 
   CoreServicesStub services;
@@ -45,6 +47,7 @@ class ControlRulesTest : public SelectionModulesTest {
   // The balloons shown: column or panel anchor, text.
   QList<QPair<QString, QString>> balloons;
   std::unique_ptr<TMemTable> revision;
+  QString revisionText(const char* field) const { return revision->FieldByName(QString::fromLatin1(field))->AsString(); }
 
  private:
   QStringList m_userRows;
