@@ -100,6 +100,34 @@ TEST_F(ControllerListTest, AUnitOfABuiltInTypeIsOfferedOnlyItsRowsControllers) {
   EXPECT_EQ(offered("VUZ", "MONO"), (QStringList{"QRN-WB", "TLK-21"}));
 }
 
+TEST_F(ControllerListTest, SensorAndKitListsOfferTheUnitsOwn) {
+  addRoom(1, "Office");
+  addLine(11, 1, 1, "QJX", "VRF2PKVL", "TQ-A");
+  addLine(12, 1, 1, "QJX", "VRF2PKVL", "TQ-B");
+  addLine(13, 1, 1, "QJX", "VRF2PKVL", "");
+  start();
+  const auto codes = [](TIBQuery* q, const char* field) {
+    q->SetFiltered(true);
+    QStringList list;
+    for (q->First(); !q->Eof(); q->Next()) list << q->FieldByName(field)->AsString();
+    q->SetFiltered(false);
+    list.removeDuplicates();
+    return list;
+  };
+  goToLine(11);
+  EXPECT_EQ(codes(sel->IBQ_lkup_RS, "RS_CODE"), QStringList{"RSN-1"});
+  EXPECT_EQ(codes(sel->IBQ_lkup_Dravolenti_Kit, "DK_CODE"), QStringList{"DVK-1"});
+  for (int id : {12, 13}) {
+    goToLine(id);
+    EXPECT_TRUE(codes(sel->IBQ_lkup_RS, "RS_CODE").isEmpty()) << id;
+    EXPECT_TRUE(codes(sel->IBQ_lkup_Dravolenti_Kit, "DK_CODE").isEmpty()) << id;
+  }
+  // Leaving the page gives the kit list back its own filter.
+  rules->RemoveHooks();
+  EXPECT_TRUE(bool(sel->IBQ_lkup_Dravolenti_Kit->OnFilterRecord));
+  EXPECT_FALSE(bool(sel->IBQ_lkup_RS->OnFilterRecord));
+}
+
 class DefaultsTest : public ControlRulesTest {};
 
 TEST_F(DefaultsTest, OneGroupPerRoomUntilTheControllersUnitLimitFromTheProductLinesHighestGroup) {

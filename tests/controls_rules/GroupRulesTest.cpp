@@ -159,6 +159,24 @@ TEST_F(GroupRulesTest, ATimerStaysOnlyWithAControllerThatTakesOne) {
   }
 }
 
+TEST_F(GroupRulesTest, TheTimerListIsOpenOnlyToALineWhoseControllerTakesATimer) {
+  addLine(31, 2, 1, "QJX", "VRF2PKVL", "TQ-B", "TD-0", 7);
+  start();
+  struct Case {
+    int line;
+    bool mayTakeTimer;
+  };
+  for (const Case& c : {Case{11, true}, Case{12, false}, Case{31, false}}) {
+    goToLine(c.line);
+    EXPECT_EQ(rules->LineMayTakeTimer(), c.mayTakeTimer) << c.line;
+  }
+  // A line on a central control that has its own timer takes none.
+  edit(11, "IS_SS_CODE", 1);
+  setRevision("CS", QString(), "MVQ-5T");
+  goToLine(11);
+  EXPECT_FALSE(rules->LineMayTakeTimer());
+}
+
 TEST_F(GroupRulesTest, TheScanCountsTheGroupAndTheProductLine) {
   start();
   goToLine(12);
