@@ -7,45 +7,16 @@
 #include "app/uCommonRoutines.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "controls/internal/uControlRulesSupport.h"
 #include "controls/uControlModelRules.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
 
+using namespace controlrules;
+
 namespace {
-
-TDataModule_Reference* reference() {
-  if (!DataModule_Reference) throw EDatabaseError(QStringLiteral("The reference data are not loaded"));
-  return DataModule_Reference;
-}
-
-QString str(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
-TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field)); }
-
-// Whether a reference row with these key values exists.
-bool exists(TDataSet* table, const QString& keys, const QVariant& values) {
-  return table->Lookup(keys, values, keys.section(u';', 0, 0)).isValid();
-}
-// A column of the reference row with these key values (invalid when there is none or it is null).
-QVariant valueOf(TDataSet* table, const QString& keys, const QVariant& values, const QString& result) {
-  return table->Lookup(keys, values, result);
-}
-
-// Holds a guard for a scope, also when an exception passes; a guard already held stays held.
-class TGuard {
- public:
-  explicit TGuard(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-  ~TGuard() {
-    if (!m_was) m_flag = false;
-  }
-  TGuard(const TGuard&) = delete;
-  TGuard& operator=(const TGuard&) = delete;
-
- private:
-  bool& m_flag;
-  bool m_was;
-};
 
 QString groupText(const QVariant& group) { return group.isNull() || !group.isValid() ? QString() : group.toString(); }
 

@@ -5,6 +5,7 @@
 
 #include "app/uDataModule_Reference.h"
 #include "app/uQ.h"
+#include "controls/internal/uControlRulesSupport.h"
 #include "controls/uControlModelRules.h"
 #include "controls/uControlRules.h"
 #include "platform/data/DataSetGuards.h"
@@ -13,22 +14,9 @@
 #include "selection/uDataModule_Selection.h"
 #include "selection/uSelection_Sql.h"
 
+using namespace controlrules;
+
 namespace {
-
-TDataModule_Reference* reference() {
-  if (!DataModule_Reference) throw EDatabaseError(QStringLiteral("The reference data are not loaded"));
-  return DataModule_Reference;
-}
-
-QString str(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
-TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field)); }
-
-bool exists(TDataSet* table, const QString& keys, const QVariant& values) {
-  return table->Lookup(keys, values, keys.section(u';', 0, 0)).isValid();
-}
-QVariant valueOf(TDataSet* table, const QString& keys, const QVariant& values, const QString& result) {
-  return table->Lookup(keys, values, result);
-}
 
 bool isCentralStation(const QString& code) {
   return !code.isEmpty() && exists(reference()->kbmMemTable_Central_Station_System, QStringLiteral("SS_CODE"), code);
@@ -60,20 +48,6 @@ bool gatewayIsMandatory(const QString& gateway) {
 // The lines of a revision: those whose room belongs to one of its selections.
 const char* const kRevisionLines =
     "SELECT R.RO_ID FROM ROOM R JOIN SELECTION S ON S.SE_ID = R.SE_ID WHERE S.RE_ID = :RE_ID";
-
-class TGuard {
- public:
-  explicit TGuard(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-  ~TGuard() {
-    if (!m_was) m_flag = false;
-  }
-  TGuard(const TGuard&) = delete;
-  TGuard& operator=(const TGuard&) = delete;
-
- private:
-  bool& m_flag;
-  bool m_was;
-};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 
 #include "app/uDataModule_Reference.h"
+#include "controls/internal/uControlRulesSupport.h"
 #include "controls/uControlModelRules.h"
 #include "controls/uControlRules.h"
 #include "platform/data/DataSetGuards.h"
@@ -11,19 +12,9 @@
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
 
+using namespace controlrules;
+
 namespace {
-
-TDataModule_Reference* reference() {
-  if (!DataModule_Reference) throw EDatabaseError(QStringLiteral("The reference data are not loaded"));
-  return DataModule_Reference;
-}
-
-QString str(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
-TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field)); }
-
-bool exists(TDataSet* table, const QString& keys, const QVariant& values) {
-  return table->Lookup(keys, values, keys.section(u';', 0, 0)).isValid();
-}
 
 // An option row of INFRARED_RECEIVER_TYPE that is in force.
 bool isCurrent(TDataSet* table, const QString& code) {
