@@ -47,6 +47,34 @@ TEST_F(GroupRulesTest, ClearingTheGroupsOnlyControllerClearsTheWholeGroup) {
   EXPECT_TRUE(Committed(userPath, "SELECT IS_RCS_GROUP FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 12").isNull());
 }
 
+TEST_F(GroupRulesTest, ClearingTheNumberOfTheGroupsControllerLineClearsTheGroup) {
+  start();
+  edit(11, "IS_RCS_GROUP", QVariant());
+  for (int id : {11, 12}) {
+    EXPECT_TRUE(value(id, "IS_RC_CODE").isNull()) << id;
+    EXPECT_TRUE(value(id, "IS_RCS_GROUP").isNull()) << id;
+  }
+  EXPECT_EQ(balloonTexts(), QStringList{"RCS: RCS Group 0 cleared"});
+}
+
+TEST_F(GroupRulesTest, ClearingOneOfTwoControllersKeepsTheGroupUntilTheLastGoes) {
+  addLine(31, 2, 1, "QJX", "VRF2PKVL", "TQ-B", "TW-1", 6);
+  addLine(32, 2, 1, "QJX", "VRF2PKVL", "TQ-B", "TW-1", 6);
+  start();
+  edit(32, "IS_TI_CODE", "MVQ-5T");  // refused: TW-1 takes no timer
+  edit(32, "IS_RC_CODE", QVariant());
+  EXPECT_TRUE(value(32, "IS_RC_CODE").isNull());
+  EXPECT_EQ(value(32, "IS_RCS_GROUP").toInt(), 6);
+  EXPECT_EQ(text(31, "IS_RC_CODE"), "TW-1");
+  EXPECT_EQ(balloonTexts(), QStringList{"RCS: RCS TW-1 cleared"});
+  // Line 31 now holds the group's last controller: taking it out of the group ends the group.
+  balloons.clear();
+  edit(31, "IS_RCS_GROUP", QVariant());
+  for (int id : {31, 32}) EXPECT_TRUE(value(id, "IS_RCS_GROUP").isNull()) << id;
+  EXPECT_TRUE(value(31, "IS_RC_CODE").isNull());
+  EXPECT_EQ(balloonTexts(), QStringList{"RCS: RCS Group 6 cleared"});
+}
+
 TEST_F(GroupRulesTest, AGroupWithALineOnACentralControlThatNeedsGroupsIsNotCleared) {
   start();
   edit(12, "IS_SS_CODE", 1);
