@@ -1078,7 +1078,8 @@ void TDataModule_Selection::ClearLookupFilters() {
   ChBoxFilterCategory.clear();
   ChBoxFilterMinUnits = 0;
   ChBoxFilterMinCapacity = 0;
-  ControlsUnitType.clear();
+  FilterIUType.clear();
+  FilterTechnology.clear();
 }
 
 // The open selection's rooms without lines go, with the rows of their load calculations,

@@ -386,8 +386,10 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // Step number of the selection page in use (10: the outdoor unit's).
   int CurrentStep = 0;
   static constexpr int OutdoorUnitStep = 10;
-  // The unit type the controls lookups are filtered for.
-  QString ControlsUnitType;
+  // The context of the controller list's filter: the unit type and technology category of the
+  // line it is filtered for; empty = no restriction. Cleared with the lookup filters.
+  QString FilterIUType;
+  QString FilterTechnology;
   // Held while the module itself writes IS_CHBOX_GROUP or IS_CH_CODE.
   bool ChBoxGroupGuard = false;
   bool ChBoxCodeGuard = false;

@@ -424,9 +424,10 @@ TEST_F(ValidationTest, ClearingACoolingLoadClearsItOnEveryLineOfTheSelection) {
 namespace qvtest {
 namespace {
 
-TEST_F(ValidationTest, ClearingTheLookupFiltersEmptiesTheBoxContextAndTheControlsType) {
+TEST_F(ValidationTest, ClearingTheLookupFiltersEmptiesTheBoxAndControllerContexts) {
   sel->FilterChBoxes("VRF3PKDM", 3, 2.5);
-  sel->ControlsUnitType = "QJX";
+  sel->FilterIUType = "QJX";
+  sel->FilterTechnology = "VRF2PKVL";
   sel->IBQ_lkup_RCS->SetFilter("RC_CODE='X'");
   sel->IBQ_lkup_RCS->SetFiltered(true);
   sel->kbmMemTable_IU_Reference->SetFiltered(true);
@@ -435,7 +436,8 @@ TEST_F(ValidationTest, ClearingTheLookupFiltersEmptiesTheBoxContextAndTheControl
   EXPECT_TRUE(sel->ChBoxFilterCategory.isEmpty());
   EXPECT_EQ(sel->ChBoxFilterMinUnits, 0);
   EXPECT_EQ(sel->ChBoxFilterMinCapacity, 0);
-  EXPECT_TRUE(sel->ControlsUnitType.isEmpty());
+  EXPECT_TRUE(sel->FilterIUType.isEmpty());
+  EXPECT_TRUE(sel->FilterTechnology.isEmpty());
   EXPECT_FALSE(sel->IBQ_lkup_RCS->Filtered());
   EXPECT_TRUE(sel->IBQ_lkup_RCS->Filter().isEmpty());
   EXPECT_FALSE(sel->kbmMemTable_IU_Reference->Filtered());
