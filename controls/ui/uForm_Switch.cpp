@@ -8,7 +8,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
-#include "app/ui/uForm_Resource.h"
+#include "app/ui/uViewerPage.h"
 #include "controls/AA_ppDipSwitch.h"
 #include "controls/ui/uForm_Choose_Switch.h"
 #include "drawings/electrical/uPowerSupply.h"
@@ -84,16 +84,11 @@ TForm_Switch::TForm_Switch(QWidget* parent) : TForm_Main(parent) {
   ppViewer_Switch = new TppViewer(this);
   ppViewer_Switch->setObjectName(QStringLiteral("ppViewer_Switch"));
   ppViewer_Switch->setGeometry(29, 65, 900, 560);
-  auto button = [this](const char* name, const QString& hint) {
-    auto* b = new TAA_ButtonEx(this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->resize(40, 36);
-    return b;
-  };
-  AA_ButtonEx_Previous_Page = button("AA_ButtonEx_Previous_Page", QStringLiteral("Previous page"));
-  AA_ButtonEx_Next_Page = button("AA_ButtonEx_Next_Page", QStringLiteral("Next page"));
-  AA_ButtonEx_Print_Switch = button("AA_ButtonEx_Print_Switch", QStringLiteral("Print switches"));
+  const TViewerPageButtons buttons =
+      NewViewerPageButtons(this, "AA_ButtonEx_Print_Switch", QStringLiteral("Print switches"));
+  AA_ButtonEx_Previous_Page = buttons.Previous;
+  AA_ButtonEx_Next_Page = buttons.Next;
+  AA_ButtonEx_Print_Switch = buttons.Print;
   DataSource_Switch = new TDataSource(this);
   DataSource_Switch->setObjectName(QStringLiteral("DataSource_Switch"));
   ppDBPipeline_Switch = new TppDBPipeline(this);
@@ -221,28 +216,13 @@ bool TForm_Switch::markShown() const {
 
 void TForm_Switch::FormCreate() {
   TForm_Main::FormCreate();
-  SkinStyle = 7;
-  SkinVariant = 11;
-  SkinButton(AA_ButtonEx_Previous_Page, 13);
-  SkinButton(AA_ButtonEx_Next_Page, 12);
-  SkinButton(AA_ButtonEx_Print_Switch, 10);
-  AA_ButtonEx_Previous_Page->OnClick = [this](QObject*) { ppViewer_Switch->PriorPage(); };
-  AA_ButtonEx_Next_Page->OnClick = [this](QObject*) { ppViewer_Switch->NextPage(); };
-  AA_ButtonEx_Print_Switch->OnClick = [this](QObject*) { AA_ButtonEx_Print_SwitchClick(); };
-  ppViewer_Switch->OnMouseWheel = [this](TppViewer*, QWheelEvent* event) { PageMouseWheel(event); };
+  SetUpViewerPage(this, ppViewer_Switch, viewerButtons(), [this] { AA_ButtonEx_Print_SwitchClick(); });
 }
 
-void TForm_Switch::FormResize() {
-  if (!Form_Draw) return;
-  QRect r = ppViewer_Switch->geometry();
-  r.setRight(Form_Draw->width() - 31 - 1);
-  if (Form_Draw->AA_Button_Close) r.setBottom(Form_Draw->AA_Button_Close->y() - 68 - 1);
-  if (r.width() > 0 && r.height() > 0) ppViewer_Switch->setGeometry(r);
-  int left = 400;
-  for (TAA_ButtonEx* b : {AA_ButtonEx_Previous_Page, AA_ButtonEx_Next_Page, AA_ButtonEx_Print_Switch}) {
-    b->move(left, ppViewer_Switch->geometry().bottom() + 1 + 18);
-    left += b->width() + 10;
-  }
+void TForm_Switch::FormResize() { LayoutViewerPage(ppViewer_Switch, viewerButtons()); }
+
+TViewerPageButtons TForm_Switch::viewerButtons() const {
+  return {AA_ButtonEx_Previous_Page, AA_ButtonEx_Next_Page, AA_ButtonEx_Print_Switch};
 }
 
 void TForm_Switch::PrepareSwitchReport(int drawingId, const QString& groupName) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "app/ui/uForm_Ancestor.h"
+#include "app/ui/uViewerPage.h"
 #include "controls/uDataModule_Switch.h"
 #include "platform/report/ppReport.h"
 
@@ -62,6 +63,7 @@ class TForm_Switch : public TForm_Main {
   void AA_ButtonEx_Print_SwitchClick();
 
  private:
+  TViewerPageButtons viewerButtons() const;
   void buildReport();
   bool markShown() const;
 };

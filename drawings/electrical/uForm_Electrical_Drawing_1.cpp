@@ -6,7 +6,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uManager.h"
 #include "app/ui/uForm_Draw.h"
-#include "app/ui/uForm_Resource.h"
+#include "app/ui/uViewerPage.h"
 #include "drawings/electrical/uPowerSupply.h"
 #include "drawings/uDataModule_Drawing.h"
 #include "platform/data/TDataSource.h"
@@ -62,16 +62,11 @@ TForm_Electrical_Drawing_1::TForm_Electrical_Drawing_1(QWidget* parent) : TForm_
   ppViewer_Main = new TppViewer(this);
   ppViewer_Main->setObjectName(QStringLiteral("ppViewer_Main"));
   ppViewer_Main->setGeometry(29, 65, 900, 560);
-  auto button = [this](const char* name, const QString& hint) {
-    auto* b = new TAA_ButtonEx(this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->resize(40, 36);
-    return b;
-  };
-  AA_ButtonEx_Previous_Page = button("AA_ButtonEx_Previous_Page", QStringLiteral("Previous page"));
-  AA_ButtonEx_Next_Page = button("AA_ButtonEx_Next_Page", QStringLiteral("Next page"));
-  AA_ButtonEx_Print_Power_Supply = button("AA_ButtonEx_Print_Power_Supply", QStringLiteral("Print"));
+  const TViewerPageButtons buttons =
+      NewViewerPageButtons(this, "AA_ButtonEx_Print_Power_Supply", QStringLiteral("Print"));
+  AA_ButtonEx_Previous_Page = buttons.Previous;
+  AA_ButtonEx_Next_Page = buttons.Next;
+  AA_ButtonEx_Print_Power_Supply = buttons.Print;
   kbmMemTable_Power_Supply = new TMemTable(this);
   kbmMemTable_Power_Supply->setObjectName(QStringLiteral("kbmMemTable_Power_Supply"));
   DefinePowerSupplyTable(kbmMemTable_Power_Supply);
@@ -180,28 +175,13 @@ void TForm_Electrical_Drawing_1::buildReport() {
 
 void TForm_Electrical_Drawing_1::FormCreate() {
   TForm_Main::FormCreate();
-  SkinStyle = 7;
-  SkinVariant = 11;
-  SkinButton(AA_ButtonEx_Previous_Page, 13);
-  SkinButton(AA_ButtonEx_Next_Page, 12);
-  SkinButton(AA_ButtonEx_Print_Power_Supply, 10);
-  AA_ButtonEx_Previous_Page->OnClick = [this](QObject*) { ppViewer_Main->PriorPage(); };
-  AA_ButtonEx_Next_Page->OnClick = [this](QObject*) { ppViewer_Main->NextPage(); };
-  AA_ButtonEx_Print_Power_Supply->OnClick = [this](QObject*) { AA_ButtonEx_Print_Power_SupplyClick(); };
-  ppViewer_Main->OnMouseWheel = [this](TppViewer*, QWheelEvent* event) { PageMouseWheel(event); };
+  SetUpViewerPage(this, ppViewer_Main, viewerButtons(), [this] { AA_ButtonEx_Print_Power_SupplyClick(); });
 }
 
-void TForm_Electrical_Drawing_1::FormResize() {
-  if (!Form_Draw) return;
-  QRect r = ppViewer_Main->geometry();
-  r.setRight(Form_Draw->width() - 31 - 1);
-  if (Form_Draw->AA_Button_Close) r.setBottom(Form_Draw->AA_Button_Close->y() - 68 - 1);
-  if (r.width() > 0 && r.height() > 0) ppViewer_Main->setGeometry(r);
-  int left = 400;
-  for (TAA_ButtonEx* b : {AA_ButtonEx_Previous_Page, AA_ButtonEx_Next_Page, AA_ButtonEx_Print_Power_Supply}) {
-    b->move(left, ppViewer_Main->geometry().bottom() + 1 + 18);
-    left += b->width() + 10;
-  }
+void TForm_Electrical_Drawing_1::FormResize() { LayoutViewerPage(ppViewer_Main, viewerButtons()); }
+
+TViewerPageButtons TForm_Electrical_Drawing_1::viewerButtons() const {
+  return {AA_ButtonEx_Previous_Page, AA_ButtonEx_Next_Page, AA_ButtonEx_Print_Power_Supply};
 }
 
 void TForm_Electrical_Drawing_1::LoadPowerSupply(int drawingId, const QString& groupName) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/ui/uForm_Ancestor.h"
+#include "app/ui/uViewerPage.h"
 #include "platform/report/ppReport.h"
 
 class TAA_ButtonEx;
@@ -55,6 +56,7 @@ class TForm_Electrical_Drawing_1 : public TForm_Main {
   void AA_ButtonEx_Print_Power_SupplyClick();
 
  private:
+  TViewerPageButtons viewerButtons() const;
   void buildReport();
 };
 

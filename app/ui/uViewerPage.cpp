@@ -1,0 +1,45 @@
+#include "app/ui/uViewerPage.h"
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/ui/uForm_Ancestor.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uForm_Resource.h"
+#include "platform/report/ppViewer.h"
+
+TViewerPageButtons NewViewerPageButtons(QWidget* page, const char* printName, const QString& printHint) {
+  const auto button = [page](const char* name, const QString& hint) {
+    auto* b = new TAA_ButtonEx(page);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->resize(40, 36);
+    return b;
+  };
+  return {button("AA_ButtonEx_Previous_Page", QStringLiteral("Previous page")),
+          button("AA_ButtonEx_Next_Page", QStringLiteral("Next page")), button(printName, printHint)};
+}
+
+void SetUpViewerPage(TForm_Main* page, TppViewer* viewer, const TViewerPageButtons& buttons,
+                     std::function<void()> print) {
+  page->SkinStyle = 7;
+  page->SkinVariant = 11;
+  SkinButton(buttons.Previous, 13);
+  SkinButton(buttons.Next, 12);
+  SkinButton(buttons.Print, 10);
+  buttons.Previous->OnClick = [viewer](QObject*) { viewer->PriorPage(); };
+  buttons.Next->OnClick = [viewer](QObject*) { viewer->NextPage(); };
+  buttons.Print->OnClick = [print = std::move(print)](QObject*) { print(); };
+  viewer->OnMouseWheel = [page](TppViewer*, QWheelEvent* event) { page->PageMouseWheel(event); };
+}
+
+void LayoutViewerPage(TppViewer* viewer, const TViewerPageButtons& buttons) {
+  if (!Form_Draw) return;
+  QRect r = viewer->geometry();
+  r.setRight(Form_Draw->width() - 31 - 1);
+  if (Form_Draw->AA_Button_Close) r.setBottom(Form_Draw->AA_Button_Close->y() - 68 - 1);
+  if (r.width() > 0 && r.height() > 0) viewer->setGeometry(r);
+  int left = 400;
+  for (TAA_ButtonEx* b : {buttons.Previous, buttons.Next, buttons.Print}) {
+    b->move(left, viewer->geometry().bottom() + 1 + 18);
+    left += b->width() + 10;
+  }
+}
