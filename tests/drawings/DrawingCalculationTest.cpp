@@ -12,20 +12,6 @@
 namespace qvtest {
 namespace {
 
-TCalculationItem item(int id, int parent, int kind, const QString& code = {}, double length = 0, double height = 0,
-                      int target = 2) {
-  TCalculationItem i;
-  i.Id = id;
-  i.Parent = parent;
-  i.Kind = kind;
-  i.Code = code;
-  i.PipingLength = length;
-  i.PipingHeight = height;
-  i.Target = target;
-  i.LineId = id * 10;
-  return i;
-}
-
 TSectionDiameterRow section(const QString& ou, int first, double hpBreak, const QString& kit, double liquid,
                             double gas, double gasHp = 0, const QString& polygon = {}) {
   TSectionDiameterRow s;
@@ -106,8 +92,8 @@ TDrawing_Calculation engine(const QString& ou = "OU-8", const QString& technolog
 
 // OU 1 - K2 (10 m) - (IU3 2 HP 5 m, K4 4 m - (IU5 2 HP 3 m, IU6 1 HP 3 m)).
 QList<TCalculationItem> twoKits() {
-  return {item(1, 0, ikOutdoorUnit, "OU-8"), item(2, 1, ikMultikit, {}, 10), item(3, 2, ikIndoorUnit, "IU-2", 5),
-          item(4, 2, ikMultikit, {}, 4),     item(5, 4, ikIndoorUnit, "IU-2", 3), item(6, 4, ikIndoorUnit, "IU-1", 3)};
+  return {CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 10), CalcItem(3, 2, ikIndoorUnit, "IU-2", 5),
+          CalcItem(4, 2, ikMultikit, {}, 4),     CalcItem(5, 4, ikIndoorUnit, "IU-2", 3), CalcItem(6, 4, ikIndoorUnit, "IU-1", 3)};
 }
 
 TEST(DrawingCalculation, SizesEveryBranchAndMeasuresTheTree) {
@@ -165,17 +151,17 @@ TEST(DrawingCalculation, EdgesOfARun) {
        [](const TDrawing_Calculation& c) { EXPECT_TRUE(c.LengthsNotFilled); }},
       {"a heat exchanger still on the palette is not missing",
        [](TDrawing_Calculation&, QList<TCalculationItem>& items) {
-         items << item(7, 0, ikIndoorUnit, "HX-1", 0, 0, 1);
+         items << CalcItem(7, 0, ikIndoorUnit, "HX-1", 0, 0, 1);
        },
        [](const TDrawing_Calculation& c) { EXPECT_FALSE(c.UnitsNotOnDrawing); }},
       {"another unit on the palette is missing",
        [](TDrawing_Calculation&, QList<TCalculationItem>& items) {
-         items << item(7, 0, ikIndoorUnit, "IU-1", 0, 0, 1);
+         items << CalcItem(7, 0, ikIndoorUnit, "IU-1", 0, 0, 1);
        },
        [](const TDrawing_Calculation& c) { EXPECT_TRUE(c.UnitsNotOnDrawing); }},
       {"a unit unknown to the catalogue on the palette is missing",
        [](TDrawing_Calculation&, QList<TCalculationItem>& items) {
-         items << item(7, 0, ikIndoorUnit, "NO-SUCH", 0, 0, 1);
+         items << CalcItem(7, 0, ikIndoorUnit, "NO-SUCH", 0, 0, 1);
        },
        [](const TDrawing_Calculation& c) { EXPECT_TRUE(c.UnitsNotOnDrawing); }},
       {"heights: positive is below the outdoor unit",
@@ -194,8 +180,8 @@ TEST(DrawingCalculation, EdgesOfARun) {
        }},
       {"a first branch that is a change-over box",
        [](TDrawing_Calculation&, QList<TCalculationItem>& items) {
-         items = {item(1, 0, ikOutdoorUnit, "OU-8"), item(2, 1, ikPipe, {}, 8), item(3, 2, ikChBox, "XB-6.0R1", 5),
-                  item(4, 3, ikIndoorUnit, "IU-2", 4)};
+         items = {CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikPipe, {}, 8), CalcItem(3, 2, ikChBox, "XB-6.0R1", 5),
+                  CalcItem(4, 3, ikIndoorUnit, "IU-2", 4)};
        },
        [](const TDrawing_Calculation& c) {
          EXPECT_EQ(c.FirstBranch, 0);
@@ -287,8 +273,8 @@ TEST(DrawingCalculation, PortsOfATwoCircuitUnit) {
   c.SetReference(r);
   c.OutdoorUnitCode = code;
   c.TechnologyCategory = "MULTI";
-  QList<TCalculationItem> items = {item(1, 0, ikOutdoorUnit, code), item(2, 1, ikIndoorUnit, "IU-1", 10),
-                                   item(3, 1, ikIndoorUnit, "IU-1", 12), item(4, 1, ikIndoorUnit, "IU-2", 8)};
+  QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit, code), CalcItem(2, 1, ikIndoorUnit, "IU-1", 10),
+                                   CalcItem(3, 1, ikIndoorUnit, "IU-1", 12), CalcItem(4, 1, ikIndoorUnit, "IU-2", 8)};
   items[1].Datas3 = "#INDEX1;#CON_NB1;";
   items[2].Datas3 = "#INDEX2;#CON_NB2;";
   items[3].Datas3 = "#INDEX3;#CON_NB5;";
@@ -328,8 +314,8 @@ TEST(DrawingCalculation, IndoorUnitSizes) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     TDrawing_Calculation c = engine("OU-8", k.technology);
-    c.CopyDrawingItems({item(1, 0, ikOutdoorUnit, "OU-8"), item(2, 1, ikMultikit, {}, 10),
-                        item(3, 2, ikIndoorUnit, k.code, k.length, k.height), item(4, 2, ikIndoorUnit, "IU-1", 2)});
+    c.CopyDrawingItems({CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 10),
+                        CalcItem(3, 2, ikIndoorUnit, k.code, k.length, k.height), CalcItem(4, 2, ikIndoorUnit, "IU-1", 2)});
     c.RunCalculation(false, false);
     const TSectionRow* r = c.SectionOf(3);
     ASSERT_TRUE(r);
@@ -401,7 +387,7 @@ TEST(DrawingCalculation, ARowSmallerThanTheBranchBelowFallsBack) {
   TDrawing_Calculation c = engine();
   c.SetReference(r);
   QList<TCalculationItem> items = twoKits();
-  items << item(7, 4, ikIndoorUnit, "IU-5", 3);  // K4 carries 8 HP: RZ-224Y1, 22.22
+  items << CalcItem(7, 4, ikIndoorUnit, "IU-5", 3);  // K4 carries 8 HP: RZ-224Y1, 22.22
   c.CopyDrawingItems(items);
   c.RunCalculation(false, false);
   ASSERT_TRUE(c.SectionOf(4) && c.SectionOf(2));
@@ -507,10 +493,10 @@ TEST(DrawingCalculation, ThreePipeChainsThroughChangeOverBoxes) {
   // OU - K2 (10 m) - (B3 6 HP box 5 m, h 2 - (IU4 4 m h -1, IU5 7 m h 3), B6 10 HP box 6 m h -2 - IU7 9 m).
   TDrawing_Calculation c = engine("OU-3P", "VRF3PKDM");
   c.UsesChBox = true;
-  c.CopyDrawingItems({item(1, 0, ikOutdoorUnit, "OU-3P"), item(2, 1, ikMultikit, {}, 10),
-                      item(3, 2, ikChBox, "XB-6.0R1", 5, 2), item(4, 3, ikIndoorUnit, "IU-2", 4, -1),
-                      item(5, 3, ikIndoorUnit, "IU-5", 7, 3), item(6, 2, ikChBox, "XB-10.0R1", 6, -2),
-                      item(7, 6, ikIndoorUnit, "IU-1", 9)});
+  c.CopyDrawingItems({CalcItem(1, 0, ikOutdoorUnit, "OU-3P"), CalcItem(2, 1, ikMultikit, {}, 10),
+                      CalcItem(3, 2, ikChBox, "XB-6.0R1", 5, 2), CalcItem(4, 3, ikIndoorUnit, "IU-2", 4, -1),
+                      CalcItem(5, 3, ikIndoorUnit, "IU-5", 7, 3), CalcItem(6, 2, ikChBox, "XB-10.0R1", 6, -2),
+                      CalcItem(7, 6, ikIndoorUnit, "IU-1", 9)});
   c.RunCalculation(false, false);
   EXPECT_EQ(c.ChBoxCount, 2);
   EXPECT_EQ(c.Measures.LenTotalAfterChBox, "7/9");
@@ -538,12 +524,12 @@ TEST(DrawingCalculation, ThreePipeChainsThroughChangeOverBoxes) {
 TEST(DrawingCalculation, MainBranchesOfTheKvrtLines) {
   // OU - K2 (5 m) - (K3 35 m, K6 32 m, K9 31 m), each with two units 31 m away: four main branches.
   auto tree = [] {
-    QList<TCalculationItem> items = {item(1, 0, ikOutdoorUnit, "OU-8"), item(2, 1, ikMultikit, {}, 5)};
+    QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 5)};
     int id = 3;
     for (double length : {35.0, 32.0, 31.0}) {
       const int kit = id++;
-      items << item(kit, 2, ikMultikit, {}, length);
-      items << item(id++, kit, ikIndoorUnit, "IU-1", 31) << item(id++, kit, ikIndoorUnit, "IU-1", 31);
+      items << CalcItem(kit, 2, ikMultikit, {}, length);
+      items << CalcItem(id++, kit, ikIndoorUnit, "IU-1", 31) << CalcItem(id++, kit, ikIndoorUnit, "IU-1", 31);
     }
     return items;
   };
@@ -587,10 +573,10 @@ TEST(DrawingCalculation, BalancingRatioOfTheFirstBranchStart) {
   ou.BalanceMaxBranches = "2";
   TDrawing_Calculation c = engine();
   c.SetReference(r);
-  c.CopyDrawingItems({item(1, 0, ikOutdoorUnit, "OU-8"), item(2, 1, ikMultikit, {}, 10),
-                      item(3, 2, ikMultikit, {}, 5), item(4, 3, ikIndoorUnit, "IU-2", 2),
-                      item(5, 3, ikIndoorUnit, "IU-1", 2), item(6, 2, ikMultikit, {}, 5),
-                      item(7, 6, ikIndoorUnit, "IU-5", 2)});
+  c.CopyDrawingItems({CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 10),
+                      CalcItem(3, 2, ikMultikit, {}, 5), CalcItem(4, 3, ikIndoorUnit, "IU-2", 2),
+                      CalcItem(5, 3, ikIndoorUnit, "IU-1", 2), CalcItem(6, 2, ikMultikit, {}, 5),
+                      CalcItem(7, 6, ikIndoorUnit, "IU-5", 2)});
   c.RunCalculation(false, false);
   EXPECT_TRUE(c.BalancingRuleApplies);
   EXPECT_EQ(c.BranchStartCount, 1);
@@ -600,9 +586,9 @@ TEST(DrawingCalculation, BalancingRatioOfTheFirstBranchStart) {
 
 TEST(DrawingCalculation, BranchSuccessorsPassPipesAndBoxes) {
   TDrawing_Calculation c = engine();
-  const QList<TCalculationItem> items = {item(1, 0, ikOutdoorUnit), item(2, 1, ikMultikit), item(3, 2, ikPipe),
-                                         item(4, 3, ikMultikit),    item(5, 2, ikChBox),   item(6, 5, ikHeader),
-                                         item(7, 2, ikIndoorUnit)};
+  const QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit), CalcItem(2, 1, ikMultikit), CalcItem(3, 2, ikPipe),
+                                         CalcItem(4, 3, ikMultikit),    CalcItem(5, 2, ikChBox),   CalcItem(6, 5, ikHeader),
+                                         CalcItem(7, 2, ikIndoorUnit)};
   QStringList keys;
   EXPECT_EQ(c.CountBranchSuccessors(items, 2, &keys), 2);
   EXPECT_EQ(keys, QStringList({"4", "6"}));
@@ -615,11 +601,11 @@ TEST(DrawingCalculation, BranchSuccessorsPassPipesAndBoxes) {
 TEST(DrawingCalculation, BranchTableInBranchOrder) {
   // OU - K2 - (pipe 5 m - K4 - (IU5, IU6), K7 - (IU8, IU9)), IU10 still on the palette.
   TDrawing_Calculation c = engine();
-  QList<TCalculationItem> items = {item(1, 0, ikOutdoorUnit, "OU-8"), item(2, 1, ikMultikit, {}, 2),
-                                   item(3, 2, ikPipe, {}, 5),           item(4, 3, ikMultikit, {}, 1),
-                                   item(5, 4, ikIndoorUnit, {}, 3),     item(6, 4, ikIndoorUnit, {}, 3),
-                                   item(7, 2, ikMultikit, {}, 2),       item(8, 7, ikIndoorUnit, {}, 4, -2),
-                                   item(9, 7, ikIndoorUnit, {}, 4),     item(10, 0, ikIndoorUnit, {}, 0, 0, 1)};
+  QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 2),
+                                   CalcItem(3, 2, ikPipe, {}, 5),           CalcItem(4, 3, ikMultikit, {}, 1),
+                                   CalcItem(5, 4, ikIndoorUnit, {}, 3),     CalcItem(6, 4, ikIndoorUnit, {}, 3),
+                                   CalcItem(7, 2, ikMultikit, {}, 2),       CalcItem(8, 7, ikIndoorUnit, {}, 4, -2),
+                                   CalcItem(9, 7, ikIndoorUnit, {}, 4),     CalcItem(10, 0, ikIndoorUnit, {}, 0, 0, 1)};
   const QList<TBranchRow> rows = c.BuildBranchTable(items, true, false);
   struct Expected {
     int id, pos, branch, start;

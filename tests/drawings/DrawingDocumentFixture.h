@@ -16,6 +16,7 @@
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/uDataModule_Drawing.h"
+#include "drawings/uDrawing_Calculation.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -23,6 +24,22 @@
 #include "tests/support/CoreServicesStub.h"
 
 namespace qvtest {
+
+// One item of a calculation run on drawing 1, its line's id ten times its own.
+inline TCalculationItem CalcItem(int id, int parent, int kind, const QString& code = {}, double length = 0,
+                                 double height = 0, int target = 2) {
+  TCalculationItem i;
+  i.Id = id;
+  i.Parent = parent;
+  i.Kind = kind;
+  i.Code = code;
+  i.PipingLength = length;
+  i.PipingHeight = height;
+  i.Target = target;
+  i.LineId = id * 10;
+  i.DrawingId = 1;
+  return i;
+}
 
 inline void pump(int ms) {
   QElapsedTimer t;

@@ -20,21 +20,6 @@
 namespace qvtest {
 namespace {
 
-TCalculationItem item(int id, int parent, int kind, const QString& code = {}, double length = 0, double height = 0,
-                      int target = 2) {
-  TCalculationItem i;
-  i.Id = id;
-  i.Parent = parent;
-  i.Kind = kind;
-  i.Code = code;
-  i.PipingLength = length;
-  i.PipingHeight = height;
-  i.Target = target;
-  i.LineId = id * 10;
-  i.DrawingId = 1;
-  return i;
-}
-
 // The items as a table, the way the document holds them.
 std::unique_ptr<TMemTable> itemsTable(const QList<TCalculationItem>& items) {
   auto t = std::make_unique<TMemTable>();
@@ -72,19 +57,19 @@ TEST(PipingJunctions, SuccessorsDecideAJunction) {
     bool junction;
   } cases[] = {
       {"a multikit and a header through pipes",
-       {item(1, 0, ikOutdoorUnit), item(2, 1, ikMultikit), item(3, 2, ikPipe), item(4, 3, ikMultikit),
-        item(5, 2, ikPipe), item(6, 5, ikHeader)},
+       {CalcItem(1, 0, ikOutdoorUnit), CalcItem(2, 1, ikMultikit), CalcItem(3, 2, ikPipe), CalcItem(4, 3, ikMultikit),
+        CalcItem(5, 2, ikPipe), CalcItem(6, 5, ikHeader)},
        true},
       {"a multikit and an indoor unit",
-       {item(1, 0, ikOutdoorUnit), item(2, 1, ikMultikit), item(3, 2, ikMultikit), item(4, 2, ikIndoorUnit)},
+       {CalcItem(1, 0, ikOutdoorUnit), CalcItem(2, 1, ikMultikit), CalcItem(3, 2, ikMultikit), CalcItem(4, 2, ikIndoorUnit)},
        false},
       {"a change-over box is passed through",
-       {item(1, 0, ikOutdoorUnit), item(2, 1, ikMultikit), item(3, 2, ikChBox), item(4, 3, ikMultikit),
-        item(5, 2, ikMultikit)},
+       {CalcItem(1, 0, ikOutdoorUnit), CalcItem(2, 1, ikMultikit), CalcItem(3, 2, ikChBox), CalcItem(4, 3, ikMultikit),
+        CalcItem(5, 2, ikMultikit)},
        true},
       {"three kits below",
-       {item(1, 0, ikOutdoorUnit), item(2, 1, ikMultikit), item(3, 2, ikMultikit), item(4, 2, ikMultikit),
-        item(5, 2, ikHeader)},
+       {CalcItem(1, 0, ikOutdoorUnit), CalcItem(2, 1, ikMultikit), CalcItem(3, 2, ikMultikit), CalcItem(4, 2, ikMultikit),
+        CalcItem(5, 2, ikHeader)},
        false},
   };
   for (const Case& k : cases) {
@@ -99,10 +84,10 @@ TEST(PipingJunctions, CountedAndLimitedOnTheItemsTable) {
   ServicesScope scope;
   TDrawing_Calculation c;
   // OU - K2 - (K3 - (K5, K6), K4 - (K7 - (K9, K10), K8)): K2, K3 and K4 are junctions, K7 too.
-  QList<TCalculationItem> items = {item(1, 0, ikOutdoorUnit), item(2, 1, ikMultikit), item(3, 2, ikMultikit),
-                                   item(4, 2, ikMultikit),    item(5, 3, ikMultikit), item(6, 3, ikMultikit),
-                                   item(7, 4, ikMultikit),    item(8, 4, ikMultikit), item(9, 7, ikMultikit),
-                                   item(10, 7, ikIndoorUnit)};
+  QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit), CalcItem(2, 1, ikMultikit), CalcItem(3, 2, ikMultikit),
+                                   CalcItem(4, 2, ikMultikit),    CalcItem(5, 3, ikMultikit), CalcItem(6, 3, ikMultikit),
+                                   CalcItem(7, 4, ikMultikit),    CalcItem(8, 4, ikMultikit), CalcItem(9, 7, ikMultikit),
+                                   CalcItem(10, 7, ikIndoorUnit)};
   auto table = itemsTable(items);
   EXPECT_EQ(c.CountJunctions(items), 3);
   // The table keeps its row and its filter, and every row counts whatever the filter.
@@ -134,9 +119,9 @@ TEST(PipingBranchTable, LayoutValuesAndLines) {
   TDrawing_Calculation c;
   c.OutdoorUnitCode = "OU-8";
   // OU - K2 - (pipe 5 m - IU4 3 m, CH5 - IU6); IU4 has the usual layout tags.
-  QList<TCalculationItem> items = {item(1, 0, ikOutdoorUnit), item(2, 1, ikMultikit, {}, 2), item(3, 2, ikPipe, {}, 5),
-                                   item(4, 3, ikIndoorUnit, {}, 3), item(5, 2, ikChBox, {}, 1),
-                                   item(6, 5, ikIndoorUnit, {}, 2)};
+  QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit), CalcItem(2, 1, ikMultikit, {}, 2), CalcItem(3, 2, ikPipe, {}, 5),
+                                   CalcItem(4, 3, ikIndoorUnit, {}, 3), CalcItem(5, 2, ikChBox, {}, 1),
+                                   CalcItem(6, 5, ikIndoorUnit, {}, 2)};
   items[3].Datas3 = "#INDEX7;#X10.5;#Y2,5;#CON_NB1;#X_COMMENT3;#Y_COMMENT4;#SHOWCOMMENTTrue;#COMMENT;";
   items[5].Datas3 = "#SHOWCOMMENTmaybe;#COMMENTLift shaft;";
   QHash<int, TBranchLine> lines;
@@ -525,11 +510,11 @@ TEST(LokringRecap, YPiecesByTheirLargestSize) {
     SCOPED_TRACE(k.name);
     // OU - K2 - (IU3, IU4): the kit's gas line lists its own size and then its outlets, the last
     // successor first.
-    TCalculationItem kit = sized(item(2, 1, ikMultikit), "9.52", k.inlet);
+    TCalculationItem kit = sized(CalcItem(2, 1, ikMultikit), "9.52", k.inlet);
     kit.Multikit = k.family;
-    const QList<TCalculationItem> items = {item(1, 0, ikOutdoorUnit), kit,
-                                           sized(item(3, 2, ikIndoorUnit), "6.35", k.outletB),
-                                           sized(item(4, 2, ikIndoorUnit), "6.35", k.outletA)};
+    const QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit), kit,
+                                           sized(CalcItem(3, 2, ikIndoorUnit), "6.35", k.outletB),
+                                           sized(CalcItem(4, 2, ikIndoorUnit), "6.35", k.outletA)};
     const QList<TLokringRecapStep> steps = recapEngine(items, 2, 1).BuildLokringRecap(plain);
     ASSERT_EQ(steps.size(), 1);
     EXPECT_FALSE(steps[0].Delete);
@@ -550,17 +535,17 @@ TEST(LokringRecap, YPiecesByTheirLargestSize) {
 TEST(LokringRecap, SuccessorsFirstAndNumberedFromTheTop) {
   // OU - K2 - (pipe - K4 [not a press-fitted piece] - (K6 - (IU8, IU9), IU7), IU3); sizes of a
   // run win over the stored ones.
-  TCalculationItem k4 = sized(item(4, 5, ikMultikit), "9.52", "19.05");
+  TCalculationItem k4 = sized(CalcItem(4, 5, ikMultikit), "9.52", "19.05");
   k4.Multikit = 2;
-  const QList<TCalculationItem> items = {item(1, 0, ikOutdoorUnit),
-                                         sized(item(2, 1, ikMultikit), "9.52", "22.22", "19.05"),
-                                         sized(item(3, 2, ikIndoorUnit), "6.35", "15.88"),
-                                         sized(item(5, 2, ikPipe), "", ""),
+  const QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit),
+                                         sized(CalcItem(2, 1, ikMultikit), "9.52", "22.22", "19.05"),
+                                         sized(CalcItem(3, 2, ikIndoorUnit), "6.35", "15.88"),
+                                         sized(CalcItem(5, 2, ikPipe), "", ""),
                                          k4,
-                                         sized(item(6, 4, ikMultikit), "9.52", "15.88"),
-                                         sized(item(7, 4, ikIndoorUnit), "6.35", "12.7"),
-                                         sized(item(8, 6, ikIndoorUnit), "6.35", "9.52"),
-                                         sized(item(9, 6, ikIndoorUnit), "6.35", "9.52")};
+                                         sized(CalcItem(6, 4, ikMultikit), "9.52", "15.88"),
+                                         sized(CalcItem(7, 4, ikIndoorUnit), "6.35", "12.7"),
+                                         sized(CalcItem(8, 6, ikIndoorUnit), "6.35", "9.52"),
+                                         sized(CalcItem(9, 6, ikIndoorUnit), "6.35", "9.52")};
   TDrawing_Calculation c = recapEngine(items, 2, 3);
   TSectionRow run;
   run.Id = 6;
@@ -587,10 +572,10 @@ TEST(LokringRecap, SuccessorsFirstAndNumberedFromTheTop) {
 TEST(LokringRecap, HeadersTakeStoppersOnFreeOutlets) {
   // OU - H2 - (IU3 12.7, IU4 15.88, IU5 15.88): four outlets with the header's own 22.22 inlet,
   // the fourth free.
-  const QList<TCalculationItem> items = {item(1, 0, ikOutdoorUnit), sized(item(2, 1, ikHeader), "9.52", "22.22"),
-                                         sized(item(3, 2, ikIndoorUnit), "6.35", "12.7"),
-                                         sized(item(4, 2, ikIndoorUnit), "6.35", "15.88"),
-                                         sized(item(5, 2, ikIndoorUnit), "6.35", "15.88")};
+  const QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit), sized(CalcItem(2, 1, ikHeader), "9.52", "22.22"),
+                                         sized(CalcItem(3, 2, ikIndoorUnit), "6.35", "12.7"),
+                                         sized(CalcItem(4, 2, ikIndoorUnit), "6.35", "15.88"),
+                                         sized(CalcItem(5, 2, ikIndoorUnit), "6.35", "15.88")};
   const QList<TLokringRecapStep> steps = recapEngine(items, 2, 1).BuildLokringRecap(plain);
   const TLokringRecapRow* gas = rowOf(steps, 2, 1);
   ASSERT_TRUE(gas);
@@ -615,8 +600,8 @@ TEST(LokringRecap, HeadersTakeStoppersOnFreeOutlets) {
 
 TEST(LokringRecap, ChangeOverBoxesAdaptTheirPipes) {
   // OU - CH2 (gas 15.88 from the outdoor unit, 9.52 to the units) - IU3; the box is the start.
-  const QList<TCalculationItem> items = {item(1, 0, ikOutdoorUnit), sized(item(2, 1, ikChBox, "XB-6.0R1"), "9.52", "9.52"),
-                                         sized(item(3, 2, ikIndoorUnit), "6.35", "12.7")};
+  const QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit), sized(CalcItem(2, 1, ikChBox, "XB-6.0R1"), "9.52", "9.52"),
+                                         sized(CalcItem(3, 2, ikIndoorUnit), "6.35", "12.7")};
   const QList<TLokringRecapStep> steps = recapEngine(items, 2, 0, 1).BuildLokringRecap(plain);
   ASSERT_EQ(steps.size(), 1);
   const TLokringRecapRow* box = rowOf(steps, 2, 0);
@@ -642,7 +627,7 @@ TEST_F(PipingRulesDbTest, StoredRowModeReadsTheStoredDrawing) {
   TDrawing_Calculation c;
   c.LoadReferenceTables();
   c.OutdoorUnitCode = "VRO-8KVL2";
-  c.CopyDrawingItems({item(1, 0, ikOutdoorUnit, "VRO-8KVL2")});
+  c.CopyDrawingItems({CalcItem(1, 0, ikOutdoorUnit, "VRO-8KVL2")});
   c.Measures.LenOuIu = 12;
   c.BuildPipingControls(true);
   EXPECT_EQ(control(c, 1).Current, "130");
@@ -659,7 +644,7 @@ TEST_F(PipingRulesDbTest, StoredRowModeReadsTheStoredDrawing) {
                    StrToFloatDotComma(OutdoorUnitLimitForCount(q.Fields()[0]->AsString(), 0), true));
   // A drawing that is not stored reads as nothing.
   c.CopyDrawingItems({[] {
-    TCalculationItem i = item(1, 0, ikOutdoorUnit);
+    TCalculationItem i = CalcItem(1, 0, ikOutdoorUnit);
     i.DrawingId = 999;
     return i;
   }()});
