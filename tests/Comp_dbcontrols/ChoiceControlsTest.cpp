@@ -283,7 +283,8 @@ TEST_F(PickerTest, ShowOnlySnapsBackWhileBrowsingAndClearEmpties) {
   picker->setFocus();
   picker->setSelectedSection(QDateTimeEdit::DaySection);
   QTest::keyClick(picker, Qt::Key_Up);
-  QTest::qWait(20);
+  // The snap-back is queued: wait for it rather than for a fixed time, which a busy machine outruns.
+  QTest::qWaitFor([&] { return picker->date() == QDate(2026, 3, 4); }, 5000);
   EXPECT_EQ(picker->date(), QDate(2026, 3, 4));
   EXPECT_EQ(people->State(), dsBrowse);
   people->Edit();
