@@ -88,6 +88,9 @@ QStringList Seed() {
              .arg(type)
              .arg(code, reference, multikit);
   };
+  // Every drawing has its outdoor unit, so each would add its charge if it counted.
+  const char* units[] = {"VRO-40KVL2", "VRO-40KVL2", "VRO-40KVL2", "VRO-14KVLY", "VRO-14KVLY", "VRO-6KZB1", "VRO-16KPWA"};
+  for (int d = 0; d < 7; ++d) item(d + 1, 5, QString::fromLatin1(units[d]), QString::fromLatin1(units[d]), "0");
   // Branch kits: two multikits and nine header items on drawing 1, five multikits on the
   // drawing that does not count, press-fitted drawing 3 counts only its marked items.
   for (int i = 0; i < 2; ++i) item(1, 2, "RZ-224Y1", "RZ 224Y1", "0");
@@ -309,10 +312,15 @@ TEST_F(EquipmentListTest, FieldProvidings) {
   ASSERT_EQ(list->kbmMemTable_Oil_To_Provide->RecordCount(), 1);
   EXPECT_EQ(list->kbmMemTable_Oil_To_Provide->FieldByName("FI_OIL_REFERENCE")->AsString(), "FVC68D");
   EXPECT_NEAR(list->kbmMemTable_Oil_To_Provide->FieldByName("FI_QUANTITY")->AsFloat(), 1.6, 1e-9);
-  // Refrigerant: the quantitative drawings, what is provided being piping plus indoor units.
+  // Refrigerant: the quantitative drawings, what is provided being piping plus indoor units. The
+  // last drawing's 20 mm pipe has no factor: it is reported, its charge and the rows after it
+  // are left out, and the oil and pipes above were still counted.
   TMemTable* r = list->kbmMemTable_Refrigerant_Load;
-  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
-  ASSERT_FALSE(r->IsEmpty());
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_TRUE(services.Errors.first().contains("Diameter :20")) << services.Errors.first().toStdString();
+  ASSERT_EQ(r->RecordCount(), 1);
+  EXPECT_EQ(r->FieldByName("RE_CODE")->AsString(), "R410A");
+  EXPECT_NEAR(r->FieldByName("FI_REFRIGERANT_LOAD_OU")->AsFloat(), 26 + 26 + 10.4 + 5.6, 1e-9);
   for (r->First(); !r->Eof(); r->Next())
     EXPECT_DOUBLE_EQ(r->FieldByName("FI_REFRIGERANT_LOAD_PROVIDING")->AsFloat(),
                      r->FieldByName("FI_REFRIGERANT_LOAD_PIPING")->AsFloat() +
@@ -326,12 +334,15 @@ TEST_F(EquipmentListTest, FieldProvidings) {
   TMemTable* oil = list->kbmMemTable_Oil_To_Provide;
   oil->SetMasterSource(nullptr);
   EXPECT_EQ(Rows(oil, "FI_OIL_REFERENCE", "FI_QUANTITY", true), QStringList({"g3:FVC68D=1.2", "g5:FVC68D=0.4"}));
-  // One refrigerant row per quantitative drawing whose unit is known, none from the others.
+  // One refrigerant row per quantitative drawing, none from the others.
   r->SetMasterSource(nullptr);
-  QStringList groupings;
-  for (r->First(); !r->Eof(); r->Next()) groupings << r->FieldByName("GR_ID")->AsString();
-  EXPECT_EQ(groupings.count("1"), 1);
-  EXPECT_EQ(groupings.count("3"), 1);
+  EXPECT_EQ(Rows(r, "RE_CODE", "FI_REFRIGERANT_LOAD_OU", true),
+            QStringList({"g1:R410A=26", "g2:R410A=26", "g3:R410A=10.4", "g4:R410A=5.6"}));
+  // With a factor for every size, the last drawing counts too.
+  Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_LIQUID_PIPE_SIZE = '9.52' WHERE DI_LIQUID_PIPE_SIZE = '20'"});
+  ASSERT_TRUE(list->BuildEquipmentList(1, false));
+  EXPECT_NEAR(r->FieldByName("FI_REFRIGERANT_LOAD_OU")->AsFloat(), 26 + 26 + 10.4 + 5.6 + 11.6, 1e-9);
+  Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_LIQUID_PIPE_SIZE = '20' WHERE DR_ID = 7 AND DI_TYPE = 1"});
 
   // In inches a size without an inch form shows no text.
   manager->DisplayUnit = 1;
