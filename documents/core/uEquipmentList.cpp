@@ -16,6 +16,7 @@
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
+#include "selection/uDataModule_Selection.h"
 
 namespace {
 
@@ -365,6 +366,11 @@ QList<TMemTable*> TEquipmentList::ArticleTables() const {
 void TEquipmentList::step() { QCoreApplication::processEvents(); }
 
 bool TEquipmentList::BuildEquipmentList() {
+  // The list shows every line of the revision, under the page's own caption.
+  if (DataModule_Selection) {
+    DataModule_Selection->ClearLineFilter();
+    DataModule_Selection->UpdateProjectCaption(TCaptionPage::Other);
+  }
   return BuildEquipmentList(DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0, GroupingMode);
 }
 

@@ -23,7 +23,9 @@ class TEquipmentList : public QObject {
   ~TEquipmentList() override;
 
   // Rebuilds every table for the current revision of DataModule_Project, in the mode of
-  // GroupingMode. True when the revision has at least one outdoor-unit line.
+  // GroupingMode (which the page sets from the selection's "Sort by Group"), after clearing the
+  // selection's line filter. True when the revision has at least one outdoor-unit line; the
+  // other tables are built in either case. Database errors reach the caller.
   bool BuildEquipmentList();
   bool BuildEquipmentList(int revisionId, bool groupingMode);
 
