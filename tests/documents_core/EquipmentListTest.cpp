@@ -100,6 +100,7 @@ QStringList Seed() {
   item(3, 2, "RZ-224Y1", "RZ 224Y1", "1");
   item(3, 2, "RZ-450Y1", "RZ 450Y1", "0");
   for (int i = 0; i < 4; ++i) item(3, 3, "RZH-4H1", "RZH 4H1", "1");
+  item(4, 2, "RZ-450Y1", "RZ 450Y1", "0");  // press fitting not set: counts as not press-fitted
   item(3, 3, "RZH-4H1", "RZH 4H1", "2");
   // Pipes: drawing, target, liquid, low-pressure gas, high-pressure gas, length.
   const char* pipes[][6] = {
@@ -204,7 +205,7 @@ TEST_F(EquipmentListTest, ArticlesOfTheWholeRevision) {
       {"dry contacts", list->kbmMemTable_Dry_Contact, "IS_IR_CODE_DRY_CONTACT", {"DCK-1=1"}},
       {"motion sensors", list->kbmMemTable_Motion_Sensor, "IS_IR_CODE_MOTION_SENSOR", {"MSN-1=1"}},
       {"multikits of quantitative drawings; press-fitted ones only when marked", list->kbmMemTable_MultiKit,
-       "DI_CODE", {"RZ-224Y1=3"}},
+       "DI_CODE", {"RZ-224Y1=3", "RZ-450Y1=1"}},
       {"header items counted per drawing rule", list->kbmMemTable_Header, "DI_CODE", {"RZH-4H1=13"}},
   };
   for (const Case& c : cases) {
