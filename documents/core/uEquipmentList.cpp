@@ -1,0 +1,807 @@
+#include "documents/core/uEquipmentList.h"
+
+#include <QCoreApplication>
+
+#include <map>
+#include <utility>
+
+#include "Comp/AA_Fonctions.h"
+#include "app/uDataModule_Project.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uManager.h"
+#include "app/uQ.h"
+#include "documents/core/internal/uEquipmentListSql.h"
+#include "drawings/uRefrigerant_Load_Calculation.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "selection/uDataModule_Selection.h"
+
+namespace {
+
+// The selection lines of a revision: every line query keeps SE.RE_ID = :RE_ID.
+const char* const kLines =
+    "INDOOR_UNIT_SELECTION IUS JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID "
+    "JOIN SELECTION SE ON SE.SE_ID = RO.SE_ID";
+
+// A drawing of the revision: its grouping has a line in one of the revision's rooms.
+const char* const kDrawingOfRevision =
+    "EXISTS (SELECT 1 FROM INDOOR_UNIT_SELECTION IUS JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID "
+    "JOIN SELECTION SE ON SE.SE_ID = RO.SE_ID WHERE IUS.GR_ID = DR.GR_ID AND SE.RE_ID = :RE_ID)";
+
+const char* const kOilReference = "FVC68D";
+
+QString L(const char* text) { return QString::fromLatin1(text); }
+
+TField* addField(TMemTable* table, const char* name, TFieldType type, int size = 0) {
+  return new TField(table, L(name), type, type == ftString ? size : 0);
+}
+
+void addLookup(TMemTable* table, const char* name, TFieldType type, int size, const char* key, TDataSet* source,
+               const char* sourceKey, const char* result) {
+  auto* f = new TField(table, L(name), type, type == ftString ? size : 0, fkLookup);
+  f->SetKeyFields(L(key));
+  f->SetLookupDataSet(source);
+  f->SetLookupKeyFields(L(sourceKey));
+  f->SetLookupResultField(L(result));
+}
+
+TMemTable* newTable(QObject* owner, const char* name) {
+  auto* t = new TMemTable(owner);
+  t->setObjectName(L(name));
+  return t;
+}
+
+TMemTable* reference(TMemTable* TDataModule_Reference::*member) {
+  return DataModule_Reference ? DataModule_Reference->*member : nullptr;
+}
+
+// The default of a per-technology value text: the number before the first "/".
+double defaultValue(const QString& text) { return StrToFloatDotComma(text.section(u'/', 0, 0).trimmed(), true); }
+
+}  // namespace
+
+TEquipmentList::TEquipmentList(QObject* owner) : QObject(owner) { defineTables(); }
+
+TEquipmentList::~TEquipmentList() {
+  // Detail tables let go of the grouping table before it goes.
+  for (TMemTable* t : ArticleTables()) t->SetMasterSource(nullptr);
+}
+
+void TEquipmentList::defineTables() {
+  using R = TDataModule_Reference;
+  kbmMemTable_Group = newTable(this, "kbmMemTable_Group");
+  addField(kbmMemTable_Group, "GR_ID", ftInteger);
+  addField(kbmMemTable_Group, "GR_SHORT_NAME", ftString, 20);
+  DataSource_Group = new TDataSource(this);
+  DataSource_Group->setObjectName(QStringLiteral("DataSource_Group"));
+  DataSource_Group->SetDataSet(kbmMemTable_Group);
+
+  TMemTable* ouRef = reference(&R::kbmMemTable_Outdoor_Unit);
+  kbmMemTable_OU = newTable(this, "kbmMemTable_OU");
+  {
+    TMemTable* t = kbmMemTable_OU;
+    addField(t, "OU_GROUP", ftString, 20);
+    addLookup(t, "OU_GROUP_REF", ftString, 50, "OU_GROUP", ouRef, "OU_CODE", "OU_REFERENCE");
+    addField(t, "OU_GROUP_QTY", ftInteger);
+    addLookup(t, "OU_REFERENCE", ftString, 50, "GR_OU_CODE", ouRef, "OU_CODE", "OU_REFERENCE");
+    addLookup(t, "lkup_ou_code_uldo", ftString, 50, "GR_OU_CODE", ouRef, "OU_CODE", "OU_CODE_ULDO");
+    addField(t, "FI_QUANTITY", ftInteger);
+    addField(t, "GR_OU_CODE", ftString, 20);
+    addLookup(t, "OU_NOMINAL_COOLING_CAPACITY", ftFloat, 0, "GR_OU_CODE", ouRef, "OU_CODE",
+              "OU_NOMINAL_COOLING_CAPACITY");
+    addLookup(t, "OU_NOMINAL_HEATING_CAPACITY", ftFloat, 0, "GR_OU_CODE", ouRef, "OU_CODE",
+              "OU_NOMINAL_HEATING_CAPACITY");
+    addLookup(t, "TC_CODE", ftString, 20, "GR_OU_CODE", ouRef, "OU_CODE", "TC_CODE");
+    addLookup(t, "TC_SHORT_NAME", ftString, 50, "TC_CODE", reference(&R::kbmMemTable_Technology_Category),
+              "TC_CODE", "TC_SHORT_NAME");
+    addLookup(t, "lkup_ou_power_supply_line_size", ftString, 50, "GR_OU_CODE", ouRef, "OU_CODE",
+              "OU_POWER_SUPPLY_LINE_SIZE");
+    addLookup(t, "lkup_ou_electrical_protection", ftString, 50, "GR_OU_CODE", ouRef, "OU_CODE",
+              "OU_CIRCUIT_BREAKER");
+    addLookup(t, "lkup_ou_communication_line_size", ftString, 50, "GR_OU_CODE", ouRef, "OU_CODE",
+              "OU_COMMUNICATION_LINE_SIZE");
+    addLookup(t, "OU_GROUP_NOM_COOL_CAP", ftFloat, 0, "OU_GROUP", ouRef, "OU_CODE", "OU_NOMINAL_COOLING_CAPACITY");
+    addLookup(t, "OU_GROUP_NOM_HEAT_CAP", ftFloat, 0, "OU_GROUP", ouRef, "OU_CODE", "OU_NOMINAL_HEATING_CAPACITY");
+    addField(t, "GR_ID", ftInteger);
+  }
+
+  kbmMemTable_Pipe_Kit = newTable(this, "kbmMemTable_Pipe_Kit");
+  addField(kbmMemTable_Pipe_Kit, "OU_INTER_MODULE_KIT", ftString, 20);
+  addField(kbmMemTable_Pipe_Kit, "FI_QUANTITY", ftInteger);
+  addField(kbmMemTable_Pipe_Kit, "GR_ID", ftInteger);
+
+  TMemTable* iuRef = reference(&R::kbmMemTable_Indoor_Unit);
+  kbmMemTable_IU = newTable(this, "kbmMemTable_IU");
+  {
+    TMemTable* t = kbmMemTable_IU;
+    addLookup(t, "lkup_iu_reference", ftString, 50, "IS_IU_CODE", iuRef, "IU_CODE", "IU_REFERENCE");
+    addLookup(t, "lkup_iu_code_uldo", ftString, 50, "IS_IU_CODE", iuRef, "IU_CODE", "IU_CODE_ULDO");
+    addField(t, "FI_QUANTITY", ftInteger);
+    addField(t, "IS_IU_CODE", ftString, 20);
+    addField(t, "IS_IU_TYPE", ftString, 20);
+    for (const char* name : {"lkup_iu_nomin_cool_cap", "lkup_iu_nomin_heat_cap", "lkup_iu_min_cool_cap",
+                             "lkup_iu_max_heat_cap"})
+      new TField(t, L(name), ftFloat, 0, fkCalculated);
+    addLookup(t, "lkup_iu_power_supply_line_size", ftString, 50, "IS_IU_CODE", iuRef, "IU_CODE",
+              "IU_POWER_SUPPLY_LINE_SIZE");
+    addLookup(t, "lkup_iu_electrical_protection", ftString, 50, "IS_IU_CODE", iuRef, "IU_CODE", "IU_CIRCUIT_BREAKER");
+    addLookup(t, "lkup_iu_he_volume", ftString, 50, "IS_IU_CODE", iuRef, "IU_CODE", "IU_ELECTRIC_HEATER_CAPACITY");
+    addField(t, "GR_ID", ftInteger);
+    t->OnCalcFields = [](TDataSet* ds) {
+      const QString code = ds->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
+      if (code.isEmpty() || ds->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString().isEmpty()) return;
+      TMemTable* units = reference(&TDataModule_Reference::kbmMemTable_Indoor_Unit);
+      if (!units || !units->Active()) return;
+      static const char* const sources[] = {"IU_NOMINAL_COOLING_CAPACITY", "IU_NOMINAL_HEATING_CAPACITY",
+                                            "IU_MINIMUM_COOLING_CAPACITY", "IU_MAXIMUM_HEATING_CAPACITY",
+                                            "IU_NOMINAL_HORSE_POWER"};
+      QStringList names;
+      for (const char* s : sources) names << L(s);
+      const QVariant found = units->Lookup(QStringLiteral("IU_CODE"), code, names.join(u';'));
+      if (!found.isValid()) return;
+      const QVariantList values = found.toList();
+      if (values.size() != 5) return;
+      if (ds->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString() == QLatin1String("VOR") &&
+          StrToFloatDotComma(values.at(4).toString(), true) <= 0)
+        return;
+      // The two-part unit is listed once, under its first part, with the capacity of both.
+      const double factor = code.contains(QLatin1String("KVL3PE-1")) ? 2 : 1;
+      const char* const targets[] = {"lkup_iu_nomin_cool_cap", "lkup_iu_nomin_heat_cap", "lkup_iu_min_cool_cap",
+                                     "lkup_iu_max_heat_cap"};
+      for (int i = 0; i < 4; ++i)
+        ds->FieldByName(L(targets[i]))->SetValue(defaultValue(values.at(i).toString()) * factor);
+    };
+  }
+
+  TMemTable* boxRef = reference(&R::kbmMemTable_ChBox);
+  kbmMemTable_CHBox = newTable(this, "kbmMemTable_CHBox");
+  addLookup(kbmMemTable_CHBox, "lkup_ch_reference", ftString, 50, "IS_CH_CODE", boxRef, "CH_CODE", "CH_REFERENCE");
+  addLookup(kbmMemTable_CHBox, "lkup_ch_code_uldo", ftString, 50, "IS_CH_CODE", boxRef, "CH_CODE", "CH_CODE_ULDO");
+  addField(kbmMemTable_CHBox, "FI_QUANTITY", ftInteger);
+  addField(kbmMemTable_CHBox, "IS_CH_CODE", ftString, 20);
+  addLookup(kbmMemTable_CHBox, "lkup_ch_description", ftString, 500, "IS_CH_CODE", boxRef, "CH_CODE",
+            "CH_DESCRIPTION");
+  addLookup(kbmMemTable_CHBox, "lkup_ch_power_supply_line_size", ftString, 50, "IS_CH_CODE", boxRef, "CH_CODE",
+            "CH_POWER_SUPPLY_LINE_SIZE");
+  addLookup(kbmMemTable_CHBox, "lkup_ch_electrical_protection", ftString, 50, "IS_CH_CODE", boxRef, "CH_CODE",
+            "CH_CIRCUIT_BREAKER");
+  addField(kbmMemTable_CHBox, "GR_ID", ftInteger);
+
+  TMemTable* rcRef = reference(&R::kbmMemTable_RCS);
+  kbmMemTable_RCS = newTable(this, "kbmMemTable_RCS");
+  addLookup(kbmMemTable_RCS, "lkup_rc_reference", ftString, 50, "IS_RC_CODE", rcRef, "RC_CODE", "RC_REFERENCE");
+  addLookup(kbmMemTable_RCS, "lkup_rc_code_uldo", ftString, 50, "IS_RC_CODE", rcRef, "RC_CODE", "RC_CODE_ULDO");
+  addField(kbmMemTable_RCS, "FI_QUANTITY", ftInteger);
+  addField(kbmMemTable_RCS, "IS_RC_CODE", ftString, 20);
+  addLookup(kbmMemTable_RCS, "lkup_rc_description", ftString, 500, "IS_RC_CODE", rcRef, "RC_CODE",
+            "RC_DESCRIPTION");
+  addLookup(kbmMemTable_RCS, "lkup_rc_rcs_line_size", ftString, 50, "IS_RC_CODE", rcRef, "RC_CODE",
+            "RC_RCS_LINE_SIZE");
+  addField(kbmMemTable_RCS, "GR_ID", ftInteger);
+
+  TMemTable* ssRef = reference(&R::kbmMemTable_Central_Station_System);
+  kbmMemTable_CSS = newTable(this, "kbmMemTable_CSS");
+  addLookup(kbmMemTable_CSS, "lkup_ss_reference", ftString, 50, "RE_CS_CODE", ssRef, "SS_CODE", "SS_REFERENCE");
+  addLookup(kbmMemTable_CSS, "lkup_ss_code_uldo", ftString, 50, "RE_CS_CODE", ssRef, "SS_CODE", "SS_CODE_ULDO");
+  addField(kbmMemTable_CSS, "RE_NUMBER_OF_CSS", ftInteger);
+  addField(kbmMemTable_CSS, "RE_CS_CODE", ftString, 50);
+  addField(kbmMemTable_CSS, "RE_CCS_TI_CODE", ftString, 20);
+  addLookup(kbmMemTable_CSS, "lkup_ss_description", ftString, 500, "RE_CS_CODE", ssRef, "SS_CODE",
+            "SS_DESCRIPTION");
+  addField(kbmMemTable_CSS, "RE_CCS_SC_CODE", ftString, 50);
+  addField(kbmMemTable_CSS, "GR_ID", ftInteger);
+
+  kbmMemTable_CCS_Gateway = newTable(this, "kbmMemTable_CCS_Gateway");
+  addLookup(kbmMemTable_CCS_Gateway, "lkup_ccs_gateway_reference", ftString, 50, "RE_CCS_GATEWAY", ssRef, "SS_CODE",
+            "SS_REFERENCE");
+  addLookup(kbmMemTable_CCS_Gateway, "lkup_ccs_gateway_code_uldo", ftString, 50, "RE_CCS_GATEWAY", ssRef, "SS_CODE",
+            "SS_CODE_ULDO");
+  addField(kbmMemTable_CCS_Gateway, "RE_NUMBER_OF_CSS", ftInteger);
+  addField(kbmMemTable_CCS_Gateway, "RE_CCS_GATEWAY", ftString, 50);
+  addLookup(kbmMemTable_CCS_Gateway, "lkup_ccs_gateway_description", ftString, 500, "RE_CCS_GATEWAY", ssRef,
+            "SS_CODE", "SS_DESCRIPTION");
+  addField(kbmMemTable_CCS_Gateway, "GR_ID", ftInteger);
+
+  kbmMemTable_SMS_Gateway = newTable(this, "kbmMemTable_SMS_Gateway");
+  addLookup(kbmMemTable_SMS_Gateway, "lkup_sms_gateway_reference", ftString, 50, "RE_GAVIT_SMS", ssRef, "SS_CODE",
+            "SS_REFERENCE");
+  addLookup(kbmMemTable_SMS_Gateway, "lkup_sms_gateway_code_uldo", ftString, 50, "RE_GAVIT_SMS", ssRef, "SS_CODE",
+            "SS_CODE_ULDO");
+  addField(kbmMemTable_SMS_Gateway, "RE_GAVIT_SMS", ftString, 50);
+  addLookup(kbmMemTable_SMS_Gateway, "lkup_sms_gateway_description", ftString, 500, "RE_GAVIT_SMS", ssRef,
+            "SS_CODE", "SS_DESCRIPTION");
+  addField(kbmMemTable_SMS_Gateway, "GR_ID", ftInteger);
+
+  TMemTable* tiRef = reference(&R::kbmMemTable_Timer);
+  kbmMemTable_Timer = newTable(this, "kbmMemTable_Timer");
+  addLookup(kbmMemTable_Timer, "lkup_ti_reference", ftString, 50, "IS_TI_CODE", tiRef, "TI_CODE", "TI_REFERENCE");
+  addLookup(kbmMemTable_Timer, "lkup_ti_code_uldo", ftString, 50, "IS_TI_CODE", tiRef, "TI_CODE", "TI_CODE_ULDO");
+  addField(kbmMemTable_Timer, "FI_QUANTITY", ftInteger);
+  addField(kbmMemTable_Timer, "IS_TI_CODE", ftString, 20);
+  addField(kbmMemTable_Timer, "GR_ID", ftInteger);
+
+  TMemTable* scRef = reference(&R::kbmMemTable_Screen);
+  kbmMemTable_Screen = newTable(this, "kbmMemTable_Screen");
+  addLookup(kbmMemTable_Screen, "lkup_sc_reference", ftString, 50, "IS_SC_CODE", scRef, "SC_CODE", "SC_REFERENCE");
+  addLookup(kbmMemTable_Screen, "lkup_sc_code_uldo", ftString, 50, "IS_SC_CODE", scRef, "SC_CODE", "SC_CODE_ULDO");
+  addField(kbmMemTable_Screen, "FI_QUANTITY", ftInteger);
+  addField(kbmMemTable_Screen, "IS_SC_CODE", ftString, 50);
+  addField(kbmMemTable_Screen, "GR_ID", ftInteger);
+
+  TMemTable* dkRef = reference(&R::kbmMemTable_Dravolenti_Kit);
+  kbmMemTable_Dravolenti_Kit = newTable(this, "kbmMemTable_Dravolenti_Kit");
+  addLookup(kbmMemTable_Dravolenti_Kit, "lkup_dk_reference", ftString, 50, "IS_DK_CODE", dkRef, "DK_CODE",
+            "DK_REFERENCE");
+  addLookup(kbmMemTable_Dravolenti_Kit, "lkup_dk_code_uldo", ftString, 50, "IS_DK_CODE", dkRef, "DK_CODE",
+            "DK_CODE_ULDO");
+  addField(kbmMemTable_Dravolenti_Kit, "FI_QUANTITY", ftInteger);
+  addField(kbmMemTable_Dravolenti_Kit, "IS_DK_CODE", ftString, 20);
+  addField(kbmMemTable_Dravolenti_Kit, "GR_ID", ftInteger);
+
+  TMemTable* rsRef = reference(&R::kbmMemTable_Remote_Sensor);
+  kbmMemTable_Remote_Sensor = newTable(this, "kbmMemTable_Remote_Sensor");
+  addLookup(kbmMemTable_Remote_Sensor, "RS_REFERENCE", ftString, 50, "RS_CODE", rsRef, "RS_CODE", "RS_REFERENCE");
+  addLookup(kbmMemTable_Remote_Sensor, "lkup_rs_code_uldo", ftString, 50, "RS_CODE", rsRef, "RS_CODE",
+            "RS_CODE_ULDO");
+  addField(kbmMemTable_Remote_Sensor, "FI_QUANTITY", ftInteger);
+  addField(kbmMemTable_Remote_Sensor, "RS_CODE", ftString, 20);
+  addLookup(kbmMemTable_Remote_Sensor, "FI_DESCRIPTION", ftString, 500, "RS_CODE", rsRef, "RS_CODE",
+            "RS_DESCRIPTION");
+  addField(kbmMemTable_Remote_Sensor, "GR_ID", ftInteger);
+
+  struct Accessory {
+    TMemTable*& table;
+    const char* name;
+    const char* key;
+    TMemTable* R::*source;
+  };
+  const Accessory accessories[] = {
+      {kbmMemTable_Infrared_Receiver, "kbmMemTable_Infrared_Receiver", "IS_IR_CODE", &R::kbmMemTable_Infrared_Receiver},
+      {kbmMemTable_Panel, "kbmMemTable_Panel", "IS_IR_CODE_PANEL", &R::kbmMemTable_Panel},
+      {kbmMemTable_IU_Gateway, "kbmMemTable_IU_Gateway", "IS_IR_CODE_GATEWAY", &R::kbmMemTable_IU_Gateway},
+      {kbmMemTable_VOR_Attenuator, "kbmMemTable_VOR_Attenuator", "IS_IR_CODE_VOR_ATTENUATOR",
+       &R::kbmMemTable_VOR_Attenuator},
+      {kbmMemTable_VOR_Exchanger, "kbmMemTable_VOR_Exchanger", "IS_IR_CODE_VOR_EXCHANGER",
+       &R::kbmMemTable_VOR_Exchanger},
+      {kbmMemTable_QTB4R, "kbmMemTable_QTB4R", "IS_IR_CODE_QTB4R", &R::kbmMemTable_QTB4R},
+      {kbmMemTable_EEV, "kbmMemTable_EEV", "IS_IR_CODE_EEV", &R::kbmMemTable_EEV},
+      {kbmMemTable_Dry_Contact, "kbmMemTable_Dry_Contact", "IS_IR_CODE_DRY_CONTACT", &R::kbmMemTable_Dry_Contact},
+      {kbmMemTable_Motion_Sensor, "kbmMemTable_Motion_Sensor", "IS_IR_CODE_MOTION_SENSOR",
+       &R::kbmMemTable_Motion_Sensor},
+  };
+  for (const Accessory& a : accessories) {
+    a.table = newTable(this, a.name);
+    TMemTable* src = reference(a.source);
+    addLookup(a.table, "lkup_ir_reference", ftString, 50, a.key, src, "IR_CODE", "IR_REFERENCE");
+    addLookup(a.table, "lkup_ir_code_uldo", ftString, 50, a.key, src, "IR_CODE", "IR_CODE_ULDO");
+    addField(a.table, "FI_QUANTITY", ftInteger);
+    addField(a.table, a.key, ftString, 20);
+    addLookup(a.table, "lkup_ir_description", ftString, 500, a.key, src, "IR_CODE", "IR_DESCRIPTION");
+    addLookup(a.table, "lkup_ir_type", ftInteger, 0, a.key, src, "IR_CODE", "IR_TYPE");
+    addField(a.table, "GR_ID", ftInteger);
+  }
+
+  kbmMemTable_MultiKit = newTable(this, "kbmMemTable_MultiKit");
+  addField(kbmMemTable_MultiKit, "DI_REFERENCE", ftString, 50);
+  addLookup(kbmMemTable_MultiKit, "lkup_mk_code_uldo", ftString, 50, "DI_CODE", reference(&R::kbmMemTable_MK),
+            "MK_CODE", "MK_CODE_ULDO");
+  addField(kbmMemTable_MultiKit, "FI_QUANTITY", ftInteger);
+  addField(kbmMemTable_MultiKit, "DI_CODE", ftString, 20);
+  addField(kbmMemTable_MultiKit, "GR_ID", ftInteger);
+
+  TMemTable* headerRef = reference(&R::kbmMemTable_Header);
+  kbmMemTable_Header = newTable(this, "kbmMemTable_Header");
+  addField(kbmMemTable_Header, "DI_REFERENCE", ftString, 50);
+  addLookup(kbmMemTable_Header, "lkup_mk_code_uldo", ftString, 50, "DI_CODE", headerRef, "MK_CODE", "MK_CODE_ULDO");
+  new TField(kbmMemTable_Header, QStringLiteral("FI_QUANTITY"), ftInteger, 0, fkCalculated);
+  addField(kbmMemTable_Header, "FI_QUANTITY_START", ftInteger);
+  addLookup(kbmMemTable_Header, "lkup_mk_nboutpipe", ftInteger, 0, "DI_CODE", headerRef, "MK_CODE",
+            "MK_NUMBER_OF_OUT_PIPE");
+  addField(kbmMemTable_Header, "DI_CODE", ftString, 20);
+  addField(kbmMemTable_Header, "GR_ID", ftInteger);
+  kbmMemTable_Header->OnCalcFields = [](TDataSet* ds) {
+    // A header item set counts one header per full set of outlets.
+    const int outlets = ds->FieldByName(QStringLiteral("lkup_mk_nboutpipe"))->AsInteger();
+    if (outlets != 0)
+      ds->FieldByName(QStringLiteral("FI_QUANTITY"))
+          ->SetValue(ds->FieldByName(QStringLiteral("FI_QUANTITY_START"))->AsInteger() / outlets);
+  };
+
+  kbmMemTable_Piping = newTable(this, "kbmMemTable_Piping");
+  addField(kbmMemTable_Piping, "PIPE_SIZE", ftString, 10);
+  addField(kbmMemTable_Piping, "FI_QUANTITY", ftFloat);
+  addField(kbmMemTable_Piping, "PIPE_SIZE_DISPLAY", ftString, 20);
+  addField(kbmMemTable_Piping, "GR_ID", ftInteger);
+
+  kbmMemTable_Refrigerant_Load = newTable(this, "kbmMemTable_Refrigerant_Load");
+  addField(kbmMemTable_Refrigerant_Load, "RE_CODE", ftString, 20);
+  addField(kbmMemTable_Refrigerant_Load, "RE_REFERENCE", ftString, 20);
+  for (const char* name : {"FI_REFRIGERANT_LOAD_IU", "FI_REFRIGERANT_LOAD_OU", "FI_REFRIGERANT_LOAD_PIPING",
+                           "FI_REFRIGERANT_LOAD_TOTAL"})
+    addField(kbmMemTable_Refrigerant_Load, name, ftFloat);
+  new TField(kbmMemTable_Refrigerant_Load, QStringLiteral("FI_REFRIGERANT_LOAD_PROVIDING"), ftFloat, 0, fkCalculated);
+  addField(kbmMemTable_Refrigerant_Load, "GR_ID", ftInteger);
+  kbmMemTable_Refrigerant_Load->OnCalcFields = [](TDataSet* ds) {
+    ds->FieldByName(QStringLiteral("FI_REFRIGERANT_LOAD_PROVIDING"))
+        ->SetValue(ds->FieldByName(QStringLiteral("FI_REFRIGERANT_LOAD_PIPING"))->AsFloat() +
+                   ds->FieldByName(QStringLiteral("FI_REFRIGERANT_LOAD_IU"))->AsFloat());
+  };
+
+  kbmMemTable_Oil_To_Provide = newTable(this, "kbmMemTable_Oil_To_Provide");
+  addField(kbmMemTable_Oil_To_Provide, "FI_OIL_REFERENCE", ftString, 50);
+  addField(kbmMemTable_Oil_To_Provide, "FI_QUANTITY", ftFloat);
+  addField(kbmMemTable_Oil_To_Provide, "GR_ID", ftInteger);
+
+  kbmMemTable_Electric_Cable = newTable(this, "kbmMemTable_Electric_Cable");
+  addField(kbmMemTable_Electric_Cable, "SIZE_CABLE", ftString, 50);
+  addField(kbmMemTable_Electric_Cable, "FI_PURPOSE", ftString, 200);
+
+  kbmMemTable_Electric_Protection = newTable(this, "kbmMemTable_Electric_Protection");
+  addField(kbmMemTable_Electric_Protection, "SIZE_CABLE", ftString, 50);
+  addField(kbmMemTable_Electric_Protection, "FI_PURPOSE", ftString, 200);
+  addField(kbmMemTable_Electric_Protection, "FI_QUANTITY", ftInteger);
+  addField(kbmMemTable_Electric_Protection, "CODE", ftString, 50);
+  addField(kbmMemTable_Electric_Protection, "OU_VOLTAGE", ftString, 50);
+
+  kbmMemTable_Group->CreateTable();
+  for (TMemTable* t : ArticleTables()) t->CreateTable();
+  kbmMemTable_Electric_Cable->CreateTable();
+  kbmMemTable_Electric_Protection->CreateTable();
+}
+
+QList<TMemTable*> TEquipmentList::ArticleTables() const {
+  return {kbmMemTable_OU,          kbmMemTable_Pipe_Kit,       kbmMemTable_IU,
+          kbmMemTable_CHBox,       kbmMemTable_RCS,            kbmMemTable_CSS,
+          kbmMemTable_CCS_Gateway, kbmMemTable_SMS_Gateway,    kbmMemTable_Timer,
+          kbmMemTable_Screen,      kbmMemTable_Dravolenti_Kit, kbmMemTable_Remote_Sensor,
+          kbmMemTable_Infrared_Receiver, kbmMemTable_Panel,    kbmMemTable_IU_Gateway,
+          kbmMemTable_VOR_Attenuator, kbmMemTable_VOR_Exchanger, kbmMemTable_QTB4R,
+          kbmMemTable_EEV,         kbmMemTable_Dry_Contact,    kbmMemTable_Motion_Sensor,
+          kbmMemTable_MultiKit,    kbmMemTable_Header,         kbmMemTable_Piping,
+          kbmMemTable_Refrigerant_Load, kbmMemTable_Oil_To_Provide};
+}
+
+void TEquipmentList::step() { QCoreApplication::processEvents(); }
+
+bool TEquipmentList::BuildEquipmentList() {
+  // The list shows every line of the revision, under the page's own caption.
+  if (DataModule_Selection) {
+    DataModule_Selection->ClearLineFilter();
+    DataModule_Selection->UpdateProjectCaption(TCaptionPage::Other);
+  }
+  return BuildEquipmentList(DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0, GroupingMode);
+}
+
+bool TEquipmentList::BuildEquipmentList(int revisionId, bool groupingMode) {
+  GroupingMode = groupingMode;
+  resetTables();
+  step();
+  RevisionId = revisionId;
+  addGroupings();
+  step();
+  const bool hasOutdoorUnits = addOutdoorUnits();
+  step();
+  // Change-over boxes: one per box group carrying the code.
+  loadCount(kbmMemTable_CHBox, QStringLiteral("IUS.IS_CH_CODE, COUNT(DISTINCT IUS.IS_CHBOX_GROUP) AS FI_QUANTITY"),
+            L(kLines), QStringLiteral("SE.RE_ID = :RE_ID AND IUS.IS_CH_CODE IS NOT NULL AND IUS.IS_CH_CODE <> ''"),
+            QStringLiteral("IUS.IS_CH_CODE"), QStringLiteral("IUS.GR_ID"));
+  step();
+  loadCount(kbmMemTable_IU, QStringLiteral("IUS.IS_IU_CODE, IUS.IS_IU_TYPE, COUNT(IUS.IS_ID) AS FI_QUANTITY"),
+            L(kLines), QStringLiteral("SE.RE_ID = :RE_ID AND IUS.IS_IU_CODE IS NOT NULL AND IUS.IS_IU_CODE <> ''"),
+            QStringLiteral("IUS.IS_IU_CODE, IUS.IS_IU_TYPE"), QStringLiteral("IUS.GR_ID"));
+  // The second part of a two-part unit is listed with its first part.
+  for (kbmMemTable_IU->First(); !kbmMemTable_IU->Eof();) {
+    if (kbmMemTable_IU->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString().contains(QLatin1String("KVL3PE-2")))
+      kbmMemTable_IU->Delete();
+    else
+      kbmMemTable_IU->Next();
+  }
+  kbmMemTable_IU->First();
+  step();
+  loadLineCount(kbmMemTable_Dravolenti_Kit, QStringLiteral("IS_DK_CODE"), QStringLiteral("IS_DK_CODE"));
+  step();
+  addCentralControls();
+  step();
+  SetGatewayQuantity();
+  step();
+  addOptionalCentralControl();
+  step();
+  AddCentralTimerAndScreen();
+  step();
+  loadLineCount(kbmMemTable_Remote_Sensor, QStringLiteral("IS_RS_CODE"), QStringLiteral("RS_CODE"));
+  step();
+  const std::pair<TMemTable*, const char*> accessories[] = {
+      {kbmMemTable_Infrared_Receiver, "IS_IR_CODE"},
+      {kbmMemTable_Panel, "IS_IR_CODE_PANEL"},
+      {kbmMemTable_IU_Gateway, "IS_IR_CODE_GATEWAY"},
+      {kbmMemTable_VOR_Attenuator, "IS_IR_CODE_VOR_ATTENUATOR"},
+      {kbmMemTable_VOR_Exchanger, "IS_IR_CODE_VOR_EXCHANGER"},
+      {kbmMemTable_QTB4R, "IS_IR_CODE_QTB4R"},
+      {kbmMemTable_EEV, "IS_IR_CODE_EEV"},
+      {kbmMemTable_Dry_Contact, "IS_IR_CODE_DRY_CONTACT"},
+      {kbmMemTable_Motion_Sensor, "IS_IR_CODE_MOTION_SENSOR"},
+  };
+  for (const auto& [table, column] : accessories) {
+    loadLineCount(table, L(column), L(column));
+    step();
+  }
+  loadLineCount(kbmMemTable_RCS, QStringLiteral("IS_RC_CODE"), QStringLiteral("IS_RC_CODE"));
+  step();
+  addBranchKits();
+  step();
+  AddRefrigerantToProvide();
+  step();
+  AddOilToProvide();
+  step();
+  AddPipeLengths();
+  step();
+  BuildElectricalLists();
+  step();
+  if (GroupingMode) linkToGroupings();
+  return hasOutdoorUnits;
+}
+
+void TEquipmentList::resetTables() {
+  for (TMemTable* t : ArticleTables()) {
+    t->SetMasterSource(nullptr);
+    t->SetMasterFields(QString());
+    t->SetDetailFields(QString());
+    t->SetFiltered(false);
+    if (!t->Active()) t->CreateTable();
+    t->EmptyTable();
+  }
+  for (TMemTable* t : {kbmMemTable_Group, kbmMemTable_Electric_Cable, kbmMemTable_Electric_Protection}) {
+    if (!t->Active()) t->CreateTable();
+    t->EmptyTable();
+  }
+}
+
+void TEquipmentList::addGroupings() {
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral("SELECT DISTINCT G.GR_ID, G.GR_SHORT_NAME FROM GROUPS G JOIN %1 ON IUS.GR_ID = G.GR_ID "
+                                 "WHERE SE.RE_ID = :RE_ID AND G.GR_OU_CODE IS NOT NULL AND G.GR_OU_CODE <> '' "
+                                 "ORDER BY G.GR_ID")
+                      .arg(L(kLines)));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(RevisionId);
+  q.Open();
+  kbmMemTable_Group->LoadFromDataSet(&q, mtcpoAppend);
+  kbmMemTable_Group->First();
+}
+
+QVariant TEquipmentList::firstGroupingId() const {
+  if (kbmMemTable_Group->IsEmpty()) return QVariant();
+  kbmMemTable_Group->First();
+  return kbmMemTable_Group->FieldByName(QStringLiteral("GR_ID"))->Value();
+}
+
+bool TEquipmentList::addOutdoorUnits() {
+  TQ_User q;
+  const QString grouping = GroupingMode ? QStringLiteral("G.GR_ID") : QStringLiteral("0");
+  q.SQL().SetText(QStringLiteral("SELECT G.GR_OU_CODE, COUNT(DISTINCT G.GR_ID) AS FI_QUANTITY, %2 AS GR_ID "
+                                 "FROM GROUPS G JOIN %1 ON IUS.GR_ID = G.GR_ID "
+                                 "WHERE SE.RE_ID = :RE_ID AND G.GR_OU_CODE IS NOT NULL AND G.GR_OU_CODE <> '' "
+                                 "GROUP BY %3G.GR_OU_CODE ORDER BY %3G.GR_OU_CODE")
+                      .arg(L(kLines), grouping, GroupingMode ? QStringLiteral("G.GR_ID, ") : QString()));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(RevisionId);
+  q.Open();
+  if (q.Eof()) return false;
+  TQ_Reference modules;
+  modules.SQL().SetText(QStringLiteral("SELECT OU_CODE, OU_MODULE FROM OUTDOOR_UNIT WHERE OU_CODE STARTING WITH :CODE "
+                                       "AND OU_MODULE IS NOT NULL ORDER BY OU_POSITION, OU_CODE"));
+  TMemTable* reference = DataModule_Reference ? DataModule_Reference->kbmMemTable_Outdoor_Unit : nullptr;
+  for (; !q.Eof(); q.Next()) {
+    const QString code = q.FieldByName(QStringLiteral("GR_OU_CODE"))->AsString();
+    const int count = q.FieldByName(QStringLiteral("FI_QUANTITY"))->AsInteger();
+    const int grouping = q.FieldByName(QStringLiteral("GR_ID"))->AsInteger();
+    modules.Close();
+    modules.ParamByName(QStringLiteral("CODE")).SetValue(code);
+    modules.Open();
+    if (modules.Eof()) {
+      AddOutdoorUnitLine(code, count, grouping, QString());
+      continue;
+    }
+    for (; !modules.Eof(); modules.Next())
+      AddOutdoorUnitLine(modules.FieldByName(QStringLiteral("OU_MODULE"))->AsString(), count, grouping, code);
+    const QVariant kit =
+        reference ? reference->Lookup(QStringLiteral("OU_CODE"), code, QStringLiteral("OU_INTER_MODULE_KIT")) : QVariant();
+    AddInterModuleKitLine(kit.toString(), count, grouping);
+  }
+  kbmMemTable_OU->First();
+  return true;
+}
+
+void TEquipmentList::AddOutdoorUnitLine(const QString& code, int quantity, int groupingId,
+                                        const QString& combinedCode) {
+  TMemTable* t = kbmMemTable_OU;
+  if (t->Locate(QStringLiteral("GR_ID;OU_GROUP;GR_OU_CODE"), QVariantList{groupingId, combinedCode, code})) {
+    t->Edit();
+    t->FieldByName(QStringLiteral("FI_QUANTITY"))->SetValue(t->FieldByName(QStringLiteral("FI_QUANTITY"))->AsInteger() +
+                                                            quantity);
+  } else {
+    t->Append();
+    t->FieldByName(QStringLiteral("GR_ID"))->SetValue(groupingId);
+    t->FieldByName(QStringLiteral("GR_OU_CODE"))->SetValue(code);
+    t->FieldByName(QStringLiteral("FI_QUANTITY"))->SetValue(quantity);
+    t->FieldByName(QStringLiteral("OU_GROUP_QTY"))->SetValue(quantity);
+  }
+  t->FieldByName(QStringLiteral("OU_GROUP"))->SetValue(combinedCode);
+  t->Post();
+}
+
+void TEquipmentList::AddInterModuleKitLine(const QString& kit, int quantity, int groupingId) {
+  if (kit.isEmpty()) return;
+  TMemTable* t = kbmMemTable_Pipe_Kit;
+  if (t->Locate(QStringLiteral("GR_ID;OU_INTER_MODULE_KIT"), QVariantList{groupingId, kit})) {
+    t->Edit();
+    t->FieldByName(QStringLiteral("FI_QUANTITY"))->SetValue(t->FieldByName(QStringLiteral("FI_QUANTITY"))->AsInteger() +
+                                                            quantity);
+  } else {
+    t->Append();
+    t->FieldByName(QStringLiteral("GR_ID"))->SetValue(groupingId);
+    t->FieldByName(QStringLiteral("OU_INTER_MODULE_KIT"))->SetValue(kit);
+    t->FieldByName(QStringLiteral("FI_QUANTITY"))->SetValue(quantity);
+  }
+  t->Post();
+}
+
+void TEquipmentList::loadCount(TMemTable* table, const QString& selectColumns, const QString& from,
+                               const QString& where, const QString& groupColumns, const QString& groupingColumn) {
+  TQ_User q;
+  const QString grouping = GroupingMode ? groupingColumn : QStringLiteral("0");
+  const QString byGrouping = GroupingMode ? groupingColumn + QStringLiteral(", ") : QString();
+  q.SQL().SetText(QStringLiteral("SELECT %1, %2 AS GR_ID FROM %3 WHERE %4 GROUP BY %5%6 ORDER BY %5%6")
+                      .arg(selectColumns, grouping, from, where, byGrouping, groupColumns));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(RevisionId);
+  q.Open();
+  table->LoadFromDataSet(&q, mtcpoAppend);
+  table->First();
+}
+
+void TEquipmentList::loadLineCount(TMemTable* table, const QString& column, const QString& as) {
+  loadCount(table, QStringLiteral("IUS.%1 AS %2, COUNT(IUS.IS_ID) AS FI_QUANTITY").arg(column, as), L(kLines),
+            QStringLiteral("SE.RE_ID = :RE_ID AND IUS.%1 IS NOT NULL AND IUS.%1 <> ''").arg(column),
+            QStringLiteral("IUS.%1").arg(column), QStringLiteral("IUS.GR_ID"));
+}
+
+namespace {
+
+// The revision's row, for the revision-wide controls.
+struct TRevisionControls {
+  QString CentralControl, Gateway, OptionalCentralControl, Timer, Screen;
+  int CentralCount = 0, GatewayCount = 0;
+};
+
+TRevisionControls readRevision(int revisionId) {
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral("SELECT RE_CS_CODE, RE_NUMBER_OF_CSS, RE_CCS_TI_CODE, RE_CCS_SC_CODE, RE_CCS_GATEWAY, "
+                                 "RE_NB_CCS_GATEWAY, RE_GAVIT_SMS FROM REVISION WHERE RE_ID = :RE_ID"));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
+  q.Open();
+  TRevisionControls r;
+  if (q.Eof()) return r;
+  auto text = [&q](const char* name) { return q.FieldByName(L(name))->AsString(); };
+  r.CentralControl = text("RE_CS_CODE");
+  r.CentralCount = q.FieldByName(QStringLiteral("RE_NUMBER_OF_CSS"))->AsInteger();
+  r.Timer = text("RE_CCS_TI_CODE");
+  r.Screen = text("RE_CCS_SC_CODE");
+  r.Gateway = text("RE_CCS_GATEWAY");
+  r.GatewayCount = q.FieldByName(QStringLiteral("RE_NB_CCS_GATEWAY"))->AsInteger();
+  r.OptionalCentralControl = text("RE_GAVIT_SMS");
+  return r;
+}
+
+bool hasCentralControlLines(int revisionId) {
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral("SELECT FIRST 1 IUS.IS_ID FROM %1 WHERE SE.RE_ID = :RE_ID AND IUS.IS_SS_CODE = 1")
+                      .arg(L(kLines)));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
+  q.Open();
+  return !q.Eof();
+}
+
+void appendRow(TMemTable* table, const QList<std::pair<const char*, QVariant>>& values) {
+  table->Append();
+  for (const auto& [name, value] : values) table->FieldByName(L(name))->SetValue(value);
+  table->Post();
+}
+
+}  // namespace
+
+void TEquipmentList::addCentralControls() {
+  if (!hasCentralControlLines(RevisionId)) return;
+  const TRevisionControls r = readRevision(RevisionId);
+  // Revision-wide articles go under the first grouping.
+  const QVariant grouping = firstGroupingId();
+  if (!r.CentralControl.isEmpty())
+    appendRow(kbmMemTable_CSS, {{"RE_CS_CODE", r.CentralControl},
+                                {"RE_NUMBER_OF_CSS", r.CentralCount},
+                                {"RE_CCS_TI_CODE", r.Timer},
+                                {"RE_CCS_SC_CODE", r.Screen},
+                                {"GR_ID", grouping}});
+  if (!r.Gateway.isEmpty())
+    appendRow(kbmMemTable_CCS_Gateway,
+              {{"RE_CCS_GATEWAY", r.Gateway}, {"RE_NUMBER_OF_CSS", r.GatewayCount}, {"GR_ID", grouping}});
+}
+
+void TEquipmentList::SetGatewayQuantity() {
+  TMemTable* t = kbmMemTable_CCS_Gateway;
+  if (t->IsEmpty()) return;
+  const QStringList codes = QuotedCodeList(t, QStringLiteral("RE_CCS_GATEWAY"));
+  if (codes.isEmpty()) return;
+  TQ_Reference limit;
+  limit.SQL().SetText(QStringLiteral("SELECT SS_MAX_NB_PER_OU FROM CENTRAL_STATION_SYSTEM WHERE SS_CODE IN (%1)")
+                          .arg(equipment_list::CodeParams(codes)));
+  equipment_list::BindCodes(limit, codes);
+  limit.Open();
+  if (limit.Eof() || limit.FieldByName(QStringLiteral("SS_MAX_NB_PER_OU"))->AsInteger() <= 0) return;
+  // Gateways per outdoor unit: each grouping with a line on the central control counts once.
+  TQ_User sum;
+  sum.SQL().SetText(QStringLiteral("SELECT SUM(G.GR_NB_GATEWAY) AS FI_GATEWAYS FROM GROUPS G WHERE EXISTS (SELECT 1 FROM %1 "
+                                   "WHERE IUS.GR_ID = G.GR_ID AND SE.RE_ID = :RE_ID AND IUS.IS_SS_CODE = 1)")
+                        .arg(L(kLines)));
+  sum.ParamByName(QStringLiteral("RE_ID")).SetValue(RevisionId);
+  sum.Open();
+  const int gateways = sum.Eof() ? 0 : sum.FieldByName(QStringLiteral("FI_GATEWAYS"))->AsInteger();
+  t->First();
+  t->Edit();
+  t->FieldByName(QStringLiteral("RE_NUMBER_OF_CSS"))->SetValue(gateways);
+  t->Post();
+}
+
+void TEquipmentList::addOptionalCentralControl() {
+  const TRevisionControls r = readRevision(RevisionId);
+  if (!r.OptionalCentralControl.isEmpty())
+    appendRow(kbmMemTable_SMS_Gateway, {{"RE_GAVIT_SMS", r.OptionalCentralControl}, {"GR_ID", firstGroupingId()}});
+}
+
+void TEquipmentList::AddCentralTimerAndScreen() {
+  loadLineCount(kbmMemTable_Timer, QStringLiteral("IS_TI_CODE"), QStringLiteral("IS_TI_CODE"));
+  TMemTable* css = kbmMemTable_CSS;
+  QString timer, screen;
+  int count = 0;
+  for (css->First(); !css->Eof(); css->Next()) {
+    const int n = css->FieldByName(QStringLiteral("RE_NUMBER_OF_CSS"))->AsInteger();
+    if (n > 0 && !css->FieldByName(QStringLiteral("RE_CCS_TI_CODE"))->AsString().isEmpty()) {
+      timer = css->FieldByName(QStringLiteral("RE_CCS_TI_CODE"))->AsString();
+      screen = css->FieldByName(QStringLiteral("RE_CCS_SC_CODE"))->AsString();
+      count = n;
+      break;
+    }
+  }
+  if (!timer.isEmpty()) {
+    const QVariant grouping = firstGroupingId();
+    TMemTable* t = kbmMemTable_Timer;
+    const bool found = GroupingMode ? t->Locate(QStringLiteral("GR_ID;IS_TI_CODE"), QVariantList{grouping, timer})
+                                    : t->Locate(QStringLiteral("IS_TI_CODE"), timer);
+    if (found) {
+      t->Edit();
+      t->FieldByName(QStringLiteral("FI_QUANTITY"))->SetValue(t->FieldByName(QStringLiteral("FI_QUANTITY"))->AsInteger() +
+                                                              count);
+      t->Post();
+    } else {
+      appendRow(t, {{"IS_TI_CODE", timer}, {"FI_QUANTITY", count}, {"GR_ID", grouping}});
+    }
+    t->First();
+  }
+  css->First();
+  if (css->IsEmpty()) return;
+  screen = css->FieldByName(QStringLiteral("RE_CCS_SC_CODE"))->AsString();
+  count = css->FieldByName(QStringLiteral("RE_NUMBER_OF_CSS"))->AsInteger();
+  if (!screen.isEmpty() && count > 0)
+    appendRow(kbmMemTable_Screen, {{"IS_SC_CODE", screen}, {"FI_QUANTITY", count}, {"GR_ID", firstGroupingId()}});
+}
+
+void TEquipmentList::addBranchKits() {
+  const QString from = QStringLiteral("DRAWING_ITEMS DI JOIN DRAWING DR ON DR.DR_ID = DI.DR_ID");
+  const QString where = QStringLiteral(
+                            "DI.DI_TYPE = %1 AND DR.DR_QUANTITATIVE = 1 AND (COALESCE(DR.DR_USE_LOKRING, 0) = 0 OR "
+                            "DI.DI_MULTIKIT = %2) AND ") +
+                        L(kDrawingOfRevision);
+  loadCount(kbmMemTable_MultiKit,
+            QStringLiteral("DI.DI_REFERENCE, DI.DI_CODE, COUNT(DISTINCT DI.DI_ID) AS FI_QUANTITY"), from,
+            where.arg(2).arg(2), QStringLiteral("DI.DI_REFERENCE, DI.DI_CODE"), QStringLiteral("DR.GR_ID"));
+  loadCount(kbmMemTable_Header,
+            QStringLiteral("DI.DI_REFERENCE, DI.DI_CODE, COUNT(DISTINCT DI.DI_ID) AS FI_QUANTITY_START"), from,
+            where.arg(3).arg(1), QStringLiteral("DI.DI_REFERENCE, DI.DI_CODE"), QStringLiteral("DR.GR_ID"));
+}
+
+void TEquipmentList::AddRefrigerantToProvide() {
+  kbmMemTable_Refrigerant_Load->EmptyTable();
+  TRefrigerant_Load_Calculation calculation;
+  calculation.CalculateRevision(RevisionId, kbmMemTable_Refrigerant_Load, GroupingMode);
+  kbmMemTable_Refrigerant_Load->First();
+}
+
+void TEquipmentList::AddOilToProvide() {
+  TMemTable* t = kbmMemTable_Oil_To_Provide;
+  t->EmptyTable();
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral("SELECT DISTINCT G.GR_ID, G.GR_OU_CODE, DR.DR_OIL_TO_PROVIDE FROM DRAWING DR "
+                                 "JOIN GROUPS G ON G.GR_ID = DR.GR_ID WHERE DR.DR_QUANTITATIVE = 1 AND "
+                                 "G.GR_OU_CODE IS NOT NULL AND DR.DR_OIL_TO_PROVIDE > 0 AND ") +
+                  L(kDrawingOfRevision) + QStringLiteral(" ORDER BY G.GR_ID"));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(RevisionId);
+  q.Open();
+  for (; !q.Eof(); q.Next()) {
+    const QString unit = q.FieldByName(QStringLiteral("GR_OU_CODE"))->AsString();
+    // Only these series take oil on site.
+    if (!unit.contains(QLatin1String("KPWA")) && !unit.contains(QLatin1String("KVLY"))) continue;
+    const double oil = q.FieldByName(QStringLiteral("DR_OIL_TO_PROVIDE"))->AsFloat();
+    if (!GroupingMode && t->Locate(QStringLiteral("FI_OIL_REFERENCE"), L(kOilReference))) {
+      t->Edit();
+      t->FieldByName(QStringLiteral("FI_QUANTITY"))->SetValue(t->FieldByName(QStringLiteral("FI_QUANTITY"))->AsFloat() + oil);
+      t->Post();
+    } else {
+      appendRow(t, {{"FI_OIL_REFERENCE", L(kOilReference)},
+                    {"FI_QUANTITY", oil},
+                    {"GR_ID", GroupingMode ? q.FieldByName(QStringLiteral("GR_ID"))->Value() : QVariant(0)}});
+    }
+  }
+  t->First();
+}
+
+void TEquipmentList::AddPipeLengths() {
+  TMemTable* t = kbmMemTable_Piping;
+  t->EmptyTable();
+  const int unit = Manager ? Manager->DisplayUnit : 0;
+  for (const char* column : {"DI_LIQUID_PIPE_SIZE", "DI_LP_GAZ_PIPE_SIZE", "DI_HP_GAZ_PIPE_SIZE"}) {
+    // Each item once; sizes are texts, read with either decimal separator and summed by value.
+    TQ_User q;
+    q.SQL().SetText(QStringLiteral("SELECT DISTINCT DI.DI_ID, DR.GR_ID, DI.%1 AS PIPE_SIZE, DI.DI_PIPING_LENGTH "
+                                   "FROM DRAWING_ITEMS DI JOIN DRAWING DR ON DR.DR_ID = DI.DR_ID "
+                                   "WHERE DR.DR_QUANTITATIVE = 1 AND DI.DI_TARGET = 2 AND DI.%1 IS NOT NULL AND ")
+                        .arg(L(column)) +
+                    L(kDrawingOfRevision));
+    q.ParamByName(QStringLiteral("RE_ID")).SetValue(RevisionId);
+    q.Open();
+    std::map<std::pair<int, double>, double> lengths;
+    for (; !q.Eof(); q.Next()) {
+      const double size = StrToFloatDotComma(q.FieldByName(QStringLiteral("PIPE_SIZE"))->AsString().trimmed(), true);
+      if (size == 0) continue;
+      const int grouping = GroupingMode ? q.FieldByName(QStringLiteral("GR_ID"))->AsInteger() : 0;
+      lengths[{grouping, size}] += q.FieldByName(QStringLiteral("DI_PIPING_LENGTH"))->AsFloat();
+    }
+    for (const auto& [key, length] : lengths) {
+      const QString size = QString::number(key.second);
+      const bool found = GroupingMode ? t->Locate(QStringLiteral("GR_ID;PIPE_SIZE"), QVariantList{key.first, size})
+                                      : t->Locate(QStringLiteral("PIPE_SIZE"), size);
+      if (found) {
+        t->Edit();
+        t->FieldByName(QStringLiteral("FI_QUANTITY"))->SetValue(t->FieldByName(QStringLiteral("FI_QUANTITY"))->AsFloat() +
+                                                                length);
+        t->Post();
+        continue;
+      }
+      const QString display =
+          DataModule_Reference ? DataModule_Reference->FormatPipeDiameter(size, unit, unit == 0) : size;
+      appendRow(t, {{"PIPE_SIZE", size},
+                    {"PIPE_SIZE_DISPLAY", display},
+                    {"FI_QUANTITY", length},
+                    {"GR_ID", GroupingMode ? QVariant(key.first) : QVariant()}});
+    }
+  }
+  t->First();
+}
+
+void TEquipmentList::linkToGroupings() {
+  for (TMemTable* t : ArticleTables()) {
+    t->SetMasterSource(DataSource_Group);
+    t->SetMasterFields(QStringLiteral("GR_ID"));
+    t->SetDetailFields(QStringLiteral("GR_ID"));
+  }
+  kbmMemTable_Group->First();
+}
+
+QStringList TEquipmentList::QuotedCodeList(TDataSet* table, const QString& column) {
+  QStringList codes;
+  if (!table) return codes;
+  if (!table->Active()) table->Open();
+  TField* f = table->FieldByName(column);
+  for (table->First(); !table->Eof(); table->Next()) {
+    const QString code = f->AsString();
+    if (!code.isEmpty() && !codes.contains(code)) codes << code;
+  }
+  table->First();
+  return codes;
+}
