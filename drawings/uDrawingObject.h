@@ -99,6 +99,9 @@ class TDrawingObject : public QWidget, public TDrawingDocument {
   void FinishCanvas() override;
   void EndCanvasLoad() override;
   void ForgetMenuCell() override { MenuCell = nullptr; }
+  void BeginResultPaint() override;
+  void EndResultPaint() override;
+  void ShowItemResult(const TSectionRow* row, int kind) override;
 
  private:
   void loadCell(TAA_CellObject* cell);
