@@ -5,6 +5,8 @@
 
 #include "Comp/AA_Fonctions.h"
 #include "app/uDataModule_Reference.h"
+#include "app/uQ.h"
+#include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingDocument.h"
 #include "drawings/uTypeTc.h"
 #include "platform/data/DataSetGuards.h"
@@ -60,6 +62,31 @@ void TDrawingDocument::applyRunResults(const TDrawing_Calculation& run) {
   PropertiesWarningLevel = 0;
   for (const TPipingControl& control : Calculation.Controls) ApplyRuleRow(control);
   UpdateWarningLevel();
+  syncPageDrawingRow();
+}
+
+void TDrawingDocument::syncPageDrawingRow() {
+  // The drawing pages' DRAWING query holds this row too and writes every column when it posts:
+  // it takes what the run wrote, so that a later post does not put old measures back.
+  TIBQuery* rows = Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr;
+  if (!rows || !rows->Active() || rows->IsEmpty() || DrawingId == 0) return;
+  if (rows->State() == dsBrowse) {
+    rows->Refresh();
+    return;
+  }
+  if ((rows->State() != dsEdit && rows->State() != dsInsert) || !rows->FindField(QStringLiteral("DR_ID")) ||
+      rows->FieldByName(QStringLiteral("DR_ID"))->AsInteger() != DrawingId)
+    return;
+  // Being edited: the run's columns go into the edit, the others stay the user's.
+  const QStringList columns = PipingControlColumns() + QStringList{"DR_REFRIGERANT_LOAD_IU", "DR_REFRIGERANT_LOAD_OU",
+                                                                   "DR_REFRIGERANT_LOAD_PIPING", "DR_REFRIGERANT_LOAD_TOTAL"};
+  TQ_User stored;
+  stored.SQL().SetText(QStringLiteral("SELECT %1 FROM DRAWING WHERE DR_ID = :DR_ID").arg(columns.join(QStringLiteral(", "))));
+  stored.ParamByName(QStringLiteral("DR_ID")).SetValue(DrawingId);
+  stored.Open();
+  if (stored.IsEmpty()) return;
+  for (const QString& c : columns)
+    if (TField* f = rows->FindField(c)) f->SetValue(stored.FieldByName(c)->Value());
 }
 
 void TDrawingDocument::ApplyItemResult(const TSectionRow* row, bool outdoorUnitPass) {

@@ -225,6 +225,7 @@ class TDrawingDocument {
   bool startCalculation();
   void calculationCompleted(const QVariant& result);
   void applyRunResults(const TDrawing_Calculation& run);
+  void syncPageDrawingRow();
   // The canvas's part of applying results (TDrawingObject): the sheet does not paint between
   // the two, and a cell shows its row's result (row null: only the row's texts).
   virtual void BeginResultPaint() {}

@@ -18,6 +18,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "canvas/AA_Label.h"
+#include "drawings/uDataModule_Drawing.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -346,6 +347,75 @@ TEST_F(DrawingCalculationThreadTest, ClosingJustAfterAnEditStoresTheCalculatedSi
   EXPECT_EQ(value("SELECT DI_LIQUID_PIPE_SIZE FROM DRAWING_ITEMS WHERE DI_ID = 7").toString(), FloatToStrDot(r->Liquid));
   EXPECT_DOUBLE_EQ(value("SELECT DR_LEN_OU_IU FROM DRAWING WHERE DR_ID = 1").toDouble(), 34);
   EXPECT_FALSE(doc.TimerUpdateDatabase->isActive());
+}
+
+TEST_F(DrawingCalculationThreadTest, ThePagesDrawingRowTakesTheRunsMeasures) {
+  TDatamodule_Drawing rows;
+  Datamodule_Drawing = &rows;
+  rows.OpenDrawings(1);
+  TIBQuery* q = rows.IBQ_Drawing;
+  ASSERT_TRUE(q->Locate("DR_ID", 1));
+  TDrawingObject doc;
+  load(doc);
+  enterLengths(doc);
+  // Browsing: the row is read again.
+  doc.RequestCalculation(0);
+  ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
+  EXPECT_EQ(q->FieldByName("DR_ID")->AsInteger(), 1);
+  EXPECT_DOUBLE_EQ(q->FieldByName("DR_LEN_OU_IU")->AsFloat(), 34);
+  // Edited by the page (the display unit): the edit takes the run's values, and its post keeps them.
+  q->Edit();
+  q->FieldByName("DR_DISPLAY_UNIT")->SetValue(1);
+  enterLengths(doc, 30);
+  doc.RequestCalculation(0);
+  ASSERT_TRUE(waitFor([&] { return applied == 2 && idle(doc); }));
+  EXPECT_EQ(q->State(), dsEdit);
+  EXPECT_DOUBLE_EQ(q->FieldByName("DR_LEN_OU_IU")->AsFloat(), 44);
+  q->Post();
+  EXPECT_DOUBLE_EQ(value("SELECT DR_LEN_OU_IU FROM DRAWING WHERE DR_ID = 1").toDouble(), 44);
+  EXPECT_EQ(value("SELECT DR_DISPLAY_UNIT FROM DRAWING WHERE DR_ID = 1").toInt(), 1);
+  Datamodule_Drawing = nullptr;
+}
+
+TEST_F(DrawingCalculationThreadTest, APressFittedRunNumbersItsPiecesAndDropsThoseOfGoneItems) {
+  Exec(userPath, {"UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID = 1"});
+  TDrawingObject doc;
+  load(doc);
+  ASSERT_TRUE(doc.PressFitted);
+  enterLengths(doc);
+  doc.RequestCalculation(0);
+  ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM LOKRING_RECAP WHERE DR_ID = 1"), 4);
+  // The kits show their piece's number; the deeper one the higher.
+  EXPECT_EQ(column(doc, 4, "DI_REFERENCE"), "(1) LOKTUBE YT");
+  EXPECT_EQ(column(doc, 6, "DI_REFERENCE"), "(2) LOKTUBE YT");
+  TMemTable* t = doc.Items();
+  ASSERT_TRUE(t->Locate("DI_ID", 4));
+  TAA_CellObject* cell = doc.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->Label(0)->Value(), "(1) LOKTUBE YT");
+
+  // The second kit and its units taken off the drawing: their pieces go with them, before a
+  // save removes the rows they point at.
+  for (int id : {6, 7, 8}) {
+    ASSERT_TRUE(t->Locate("DI_ID", id));
+    t->Delete();
+  }
+  doc.RequestCalculation(0);
+  ASSERT_TRUE(waitFor([&] { return applied == 2 && idle(doc); }));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM LOKRING_RECAP WHERE DI_ID = 6"), 0);
+  EXPECT_GT(count("SELECT COUNT(*) FROM LOKRING_RECAP WHERE DI_ID = 4"), 0);
+
+  // A kit of no press-fitted piece takes its catalogue reference again.
+  ASSERT_TRUE(t->Locate("DI_ID", 4));
+  t->Edit();
+  t->FieldByName("DI_MULTIKIT")->SetValue(2);
+  t->Post();
+  doc.RequestCalculation(0);
+  ASSERT_TRUE(waitFor([&] { return applied == 3 && idle(doc); }));
+  TMemTable* kits = DataModule_Reference->kbmMemTable_MK;
+  ASSERT_TRUE(kits->Locate("MK_CODE", doc.Calculation.SectionOf(4)->KitCode));
+  EXPECT_EQ(column(doc, 4, "DI_REFERENCE"), kits->FieldByName("MK_REFERENCE")->AsString());
 }
 
 TEST_F(DrawingCalculationThreadTest, BrokenRulesSetTheWarningLevel) {
