@@ -40,22 +40,6 @@ bool waitFor(const std::function<bool()>& done, int limitMs = 30000) {
   return true;
 }
 
-// The lengths and heights entered on the grouping's layout: OU 2 - pipe 3 - K4 - (IU 5,
-// K6 - (IU 7, IU 8)).
-void enterLengths(TDrawingDocument& doc, double firstPipe = 20) {
-  const QHash<int, QPair<double, double>> entered = {{3, {firstPipe, 0}}, {4, {2, 0}}, {5, {6, 2}},
-                                                     {6, {5, 0}},         {7, {4, -4}}, {8, {7, 5}}};
-  TMemTable* t = doc.Items();
-  for (t->First(); !t->Eof(); t->Next()) {
-    const int id = t->FieldByName("DI_ID")->AsInteger();
-    if (!entered.contains(id)) continue;
-    t->Edit();
-    t->FieldByName("DI_PIPING_LENGTH")->SetValue(entered[id].first);
-    t->FieldByName("DI_PIPING_HEIGHT")->SetValue(entered[id].second);
-    t->Post();
-  }
-}
-
 QString column(TDrawingDocument& doc, int id, const char* name) {
   TMemTable* t = doc.Items();
   EXPECT_TRUE(t->Locate("DI_ID", id)) << id;
@@ -118,7 +102,7 @@ TEST_F(DrawingCalculationThreadTest, EditsStartOneRunAfterTheTimer) {
   TDrawingObject doc;
   load(doc);
   const int before = runs(doc);
-  enterLengths(doc);
+  EnterLengths(doc);
   // Ten requests with no event between them: the timer only starts again.
   for (int i = 0; i < 10; ++i) doc.RequestCalculation(0);
   EXPECT_FALSE(doc.CalculationRunning());
@@ -134,7 +118,7 @@ TEST_F(DrawingCalculationThreadTest, EditsStartOneRunAfterTheTimer) {
 TEST_F(DrawingCalculationThreadTest, ARunsResultsReachTheRowsTheCellsAndTheDrawing) {
   TDrawingObject doc;
   load(doc);
-  enterLengths(doc);
+  EnterLengths(doc);
   doc.RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
   const TDrawing_Calculation& c = doc.Calculation;
@@ -198,7 +182,7 @@ TEST_F(DrawingCalculationThreadTest, ARunsResultsReachTheRowsTheCellsAndTheDrawi
             FloatToStrDot(c.SectionOf(7)->Liquid));
 
   // A first pipe far beyond the outdoor unit's limit breaks the length rule too.
-  enterLengths(doc, 500);
+  EnterLengths(doc, 500);
   doc.RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return applied == 2 && idle(doc); }));
   EXPECT_DOUBLE_EQ(value("SELECT DR_LEN_OU_IU FROM DRAWING WHERE DR_ID = 1").toDouble(), 514);
@@ -212,13 +196,13 @@ TEST_F(DrawingCalculationThreadTest, ARequestDuringARunDiscardsItsResultsAndRuns
   load(doc);
   GatedRuns gate(doc.Calculation);
   gate.install(doc);
-  enterLengths(doc, 20);
+  EnterLengths(doc, 20);
   doc.RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return gate.started == 1; }));
   EXPECT_TRUE(doc.CalculationRunning());
   EXPECT_TRUE(indicator);
   // The edit during the run: its timer fires while the first run still waits.
-  enterLengths(doc, 30);
+  EnterLengths(doc, 30);
   doc.RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return doc.CalculateAgain && !doc.TimerThreadCalc->isActive(); }));
   EXPECT_EQ(gate.started, 1);  // never a second worker beside the first
@@ -259,7 +243,7 @@ TEST_F(DrawingCalculationThreadTest, AnEditInProgressAtTheEndOfARunTakesNothingO
   gate.install(doc);
   const QString sizeBefore = column(doc, 7, "DI_LIQUID_PIPE_SIZE");
   const double lengthBefore = doc.Calculation.Measures.LenOuIu;
-  enterLengths(doc, 500);
+  EnterLengths(doc, 500);
   doc.RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return gate.started == 1; }));
   doc.BeginEdit();
@@ -281,7 +265,7 @@ TEST_F(DrawingCalculationThreadTest, AReloadOrACloseDuringARunAppliesNothingOfIt
   load(*doc);
   GatedRuns gate(doc->Calculation);
   gate.install(*doc);
-  enterLengths(*doc, 500);
+  EnterLengths(*doc, 500);
   doc->RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return gate.started == 1; }));
   // The reload drops the run over the old rows; its own first run is served.
@@ -307,7 +291,7 @@ TEST_F(DrawingCalculationThreadTest, AReloadOrACloseDuringARunAppliesNothingOfIt
 TEST_F(DrawingCalculationThreadTest, AFailingRunLeavesThePreviousResults) {
   TDrawingObject doc;
   load(doc);
-  enterLengths(doc);
+  EnterLengths(doc);
   doc.RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
   const QString size = column(doc, 7, "DI_LIQUID_PIPE_SIZE");
@@ -316,7 +300,7 @@ TEST_F(DrawingCalculationThreadTest, AFailingRunLeavesThePreviousResults) {
   doc.CalculationWork = [](const QList<TCalculationItem>&, const std::atomic<bool>&) -> QVariant {
     throw std::runtime_error("damaged drawing");
   };
-  enterLengths(doc, 500);
+  EnterLengths(doc, 500);
   doc.RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return doc.FailedRuns == 1 && idle(doc); }));
   EXPECT_EQ(applied, 1);
@@ -335,7 +319,7 @@ TEST_F(DrawingCalculationThreadTest, AFailingRunLeavesThePreviousResults) {
 TEST_F(DrawingCalculationThreadTest, ClosingJustAfterAnEditStoresTheCalculatedSizes) {
   TDrawingObject doc;
   load(doc);
-  enterLengths(doc);
+  EnterLengths(doc);
   doc.RequestCalculation(0);
   ASSERT_TRUE(doc.TimerThreadCalc->isActive());
   // The stop lets the armed run start, waits for it, then saves.
@@ -357,7 +341,7 @@ TEST_F(DrawingCalculationThreadTest, ThePagesDrawingRowTakesTheRunsMeasures) {
   ASSERT_TRUE(q->Locate("DR_ID", 1));
   TDrawingObject doc;
   load(doc);
-  enterLengths(doc);
+  EnterLengths(doc);
   // Browsing: the row is read again.
   doc.RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
@@ -366,7 +350,7 @@ TEST_F(DrawingCalculationThreadTest, ThePagesDrawingRowTakesTheRunsMeasures) {
   // Edited by the page (the display unit): the edit takes the run's values, and its post keeps them.
   q->Edit();
   q->FieldByName("DR_DISPLAY_UNIT")->SetValue(1);
-  enterLengths(doc, 30);
+  EnterLengths(doc, 30);
   doc.RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return applied == 2 && idle(doc); }));
   EXPECT_EQ(q->State(), dsEdit);
@@ -382,7 +366,7 @@ TEST_F(DrawingCalculationThreadTest, APressFittedRunNumbersItsPiecesAndDropsThos
   TDrawingObject doc;
   load(doc);
   ASSERT_TRUE(doc.PressFitted);
-  enterLengths(doc);
+  EnterLengths(doc);
   doc.RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM LOKRING_RECAP WHERE DR_ID = 1"), 4);
