@@ -871,6 +871,11 @@ void TDrawingDocument::calculationCompleted(const QVariant& result) {
     if (startCalculation()) return;
     CalculateAgain = true;
   }
+  // An edit made during the run whose timer has not fired yet: the run it starts serves it.
+  if (CalculationEnabled && TimerThreadCalc->isActive()) {
+    if (OnCalculationBusy) OnCalculationBusy(false);
+    return;
+  }
   if (result.canConvert<TCalculationRunError>()) {
     // The previous results stay on the items and the DRAWING row.
     ++FailedRuns;

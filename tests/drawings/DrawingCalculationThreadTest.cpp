@@ -215,6 +215,38 @@ TEST_F(DrawingCalculationThreadTest, ARequestDuringARunDiscardsItsResultsAndRuns
   EXPECT_FALSE(indicator);
 }
 
+TEST_F(DrawingCalculationThreadTest, AnEditWhoseTimerHasNotFiredDiscardsTheRunEndingBeforeIt) {
+  TDrawingObject doc;
+  load(doc);
+  GatedRuns gate(doc.Calculation);
+  gate.install(doc);
+  EnterLengths(doc, 20);
+  doc.RequestCalculation(0);
+  ASSERT_TRUE(waitFor([&] { return gate.started == 1; }));
+  // The edit's request is still armed when the run ends: nothing of the run is applied.
+  EnterLengths(doc, 30);
+  doc.TimerThreadCalc->setInterval(60000);
+  doc.RequestCalculation(0);
+  gate.release = true;
+  ASSERT_TRUE(waitFor([&] { return !doc.CalculationRunning(); }));
+  EXPECT_EQ(applied, 0);
+  EXPECT_FALSE(indicator);
+  // The armed request runs on the edited rows.
+  doc.TimerThreadCalc->setInterval(100);
+  doc.RequestCalculation(0);
+  ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
+  EXPECT_DOUBLE_EQ(doc.Calculation.Measures.LenOuIu, 44);
+}
+
+TEST_F(DrawingCalculationThreadTest, AReadOnlyDrawingNeverCalculates) {
+  TDrawingObject doc;
+  doc.LoadDrawing(1, &page.manager, nullptr, 0, true, 1);
+  EXPECT_FALSE(doc.CalculationEnabled);
+  doc.RequestCalculation(0);
+  EXPECT_FALSE(doc.TimerThreadCalc->isActive());
+  EXPECT_EQ(runs(doc), 0);
+}
+
 TEST_F(DrawingCalculationThreadTest, ADeferralHoldsTheRequestUntilItEnds) {
   TDrawingObject doc;
   load(doc);
