@@ -56,6 +56,14 @@ struct GatedRuns {
   QList<const TDrawing_Calculation*> produced;  // by run, in start order
 
   explicit GatedRuns(const TDrawing_Calculation& engine) : prototype(std::make_shared<TDrawing_Calculation>(engine)) {}
+  // The document's next runs go through the gate; the first, over the rows with the first
+  // pipe given, is started and held.
+  bool holdFirstRun(TDrawingDocument& doc, double firstPipe) {
+    install(doc);
+    EnterLengths(doc, firstPipe);
+    doc.RequestCalculation(0);
+    return waitFor([&] { return started == 1; });
+  }
   void install(TDrawingDocument& doc) {
     doc.CalculationWork = [this](const QList<TCalculationItem>& items, const std::atomic<bool>& cancel) {
       const int n = ++started;
@@ -195,10 +203,7 @@ TEST_F(DrawingCalculationThreadTest, ARequestDuringARunDiscardsItsResultsAndRuns
   TDrawingObject doc;
   load(doc);
   GatedRuns gate(doc.Calculation);
-  gate.install(doc);
-  EnterLengths(doc, 20);
-  doc.RequestCalculation(0);
-  ASSERT_TRUE(waitFor([&] { return gate.started == 1; }));
+  ASSERT_TRUE(gate.holdFirstRun(doc, 20));
   EXPECT_TRUE(doc.CalculationRunning());
   EXPECT_TRUE(indicator);
   // The edit during the run: its timer fires while the first run still waits.
@@ -219,10 +224,7 @@ TEST_F(DrawingCalculationThreadTest, AnEditWhoseTimerHasNotFiredDiscardsTheRunEn
   TDrawingObject doc;
   load(doc);
   GatedRuns gate(doc.Calculation);
-  gate.install(doc);
-  EnterLengths(doc, 20);
-  doc.RequestCalculation(0);
-  ASSERT_TRUE(waitFor([&] { return gate.started == 1; }));
+  ASSERT_TRUE(gate.holdFirstRun(doc, 20));
   // The edit's request is still armed when the run ends: nothing of the run is applied.
   EnterLengths(doc, 30);
   doc.TimerThreadCalc->setInterval(60000);
@@ -271,13 +273,10 @@ TEST_F(DrawingCalculationThreadTest, AnEditInProgressAtTheEndOfARunTakesNothingO
     void EndEdit() { edit.reset(); }
   } doc;
   load(doc);
-  GatedRuns gate(doc.Calculation);
-  gate.install(doc);
   const QString sizeBefore = column(doc, 7, "DI_LIQUID_PIPE_SIZE");
   const double lengthBefore = doc.Calculation.Measures.LenOuIu;
-  EnterLengths(doc, 500);
-  doc.RequestCalculation(0);
-  ASSERT_TRUE(waitFor([&] { return gate.started == 1; }));
+  GatedRuns gate(doc.Calculation);
+  ASSERT_TRUE(gate.holdFirstRun(doc, 500));
   doc.BeginEdit();
   EXPECT_TRUE(doc.IsBusy(true));
   gate.release = true;
@@ -296,10 +295,7 @@ TEST_F(DrawingCalculationThreadTest, AReloadOrACloseDuringARunAppliesNothingOfIt
   auto doc = std::make_unique<TDrawingObject>();
   load(*doc);
   GatedRuns gate(doc->Calculation);
-  gate.install(*doc);
-  EnterLengths(*doc, 500);
-  doc->RequestCalculation(0);
-  ASSERT_TRUE(waitFor([&] { return gate.started == 1; }));
+  ASSERT_TRUE(gate.holdFirstRun(*doc, 500));
   // The reload drops the run over the old rows; its own first run is served.
   doc->LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
   EXPECT_EQ(doc->CalculationRunner()->AbandonedRuns(), 1);
