@@ -143,7 +143,7 @@ void TDrawingObject::ShowItemResult(const TSectionRow* row, int kind) {
   if (!cell) return;
   if (row && kind == ikMultikit) cell->MainBranch = !row->MainBranch.isEmpty();
   // The row's texts, places and visibility (the places stay where the row keeps them).
-  loadCell(cell);
+  loadCell(cell, false);
   if (row) {
     const QColor font(Qt::black);
     if (kind == ikIndoorUnit || kind == ikVirtualIU) {
@@ -178,7 +178,7 @@ TAA_CellObject* TDrawingObject::CellOfRow(int bookmark) const {
   return drawingManager_ ? drawingManager_->FindCellByData(bookmark) : nullptr;
 }
 
-void TDrawingObject::loadCell(TAA_CellObject* cell) {
+void TDrawingObject::loadCell(TAA_CellObject* cell, bool withPicture) {
   TMemTable* t = Items();
   TDiDataCell text;
   try {
@@ -214,7 +214,7 @@ void TDrawingObject::loadCell(TAA_CellObject* cell) {
                      !label->Value().isEmpty();
   }
   const int kind = integer(t, "DI_TYPE");
-  if (kind == ikChBox || kind == ikOutdoorUnit || kind == ikIndoorUnit || kind == ikCentralStation) {
+  if (withPicture && (kind == ikChBox || kind == ikOutdoorUnit || kind == ikIndoorUnit || kind == ikCentralStation)) {
     TField* picture = t->FindField(QStringLiteral("DI_PICTURE"));
     if (picture && !picture->IsNull()) {
       const QImage image = QImage::fromData(picture->AsBytes());
