@@ -38,6 +38,13 @@ class TCoreServices {
   virtual void ShowError(const QString& text) { qWarning().noquote() << text; }
   // A warning with OK.
   virtual void ShowWarning(const QString& text) { qWarning().noquote() << text; }
+  // A warning with OK that closes by itself after closeAfterMs and is shown again while it is
+  // answered OK, at most `showings` times: a notice that must not hold up the work.
+  virtual void ShowPassingWarning(const QString& text, int closeAfterMs, int showings) {
+    Q_UNUSED(closeAfterMs);
+    Q_UNUSED(showings);
+    ShowWarning(text);
+  }
   // A selection calculation ended without a result; the page shows the reason where it wants it.
   virtual void CalculationFailed(const QString& message) { Q_UNUSED(message); }
   // The user chooses one outdoor unit among the heating and cooling candidates: the chosen row

@@ -25,12 +25,14 @@ struct FontEntry {
   QFont Font;
   QFontMetrics Metrics;
 };
-const FontEntry& fontEntry(const QString& family, int pixelSize) {
+const FontEntry& fontEntry(const QString& family, int pixelSize, bool bold = false) {
   static QHash<QPair<QString, int>, FontEntry*> cache;
-  FontEntry*& entry = cache[qMakePair(family, pixelSize)];
+  // Bold sizes are cached under their negated size.
+  FontEntry*& entry = cache[qMakePair(family, bold ? -pixelSize : pixelSize)];
   if (!entry) {
     QFont font(family);
     font.setPixelSize(pixelSize);
+    font.setBold(bold);
     entry = new FontEntry{font, QFontMetrics(font)};
   }
   return *entry;
@@ -114,6 +116,7 @@ void TAA_Label::Assign(const TAA_Label& source) {
   family_ = source.family_;
   fontSize_ = source.fontSize_;
   shownFontSize_ = source.shownFontSize_;
+  bold_ = source.bold_;
   updateFont();
   FontColor = source.FontColor;
   Alignment = source.Alignment;
@@ -170,7 +173,14 @@ void TAA_Label::SetFontFamily(const QString& family) {
 
 void TAA_Label::updateFont() {
   // Points at 96 dpi, so the canvas keeps its pixel layout on any device.
-  font_ = fontEntry(family_, std::max(1, roundInt(shownFontSize_ * 96.0 / 72.0))).Font;
+  font_ = fontEntry(family_, std::max(1, roundInt(shownFontSize_ * 96.0 / 72.0)), bold_).Font;
+}
+
+void TAA_Label::SetFontBold(bool bold) {
+  if (bold == bold_) return;
+  bold_ = bold;
+  updateFont();
+  AdjustBounds();
 }
 
 void TAA_Label::SetParent(TAA_DrawingContainer* container) {
@@ -197,7 +207,7 @@ void TAA_Label::MoveTo(int left, int top) {
 }
 
 void TAA_Label::AdjustBounds() {
-  const QFontMetrics& metrics = fontEntry(family_, font_.pixelSize()).Metrics;
+  const QFontMetrics& metrics = fontEntry(family_, font_.pixelSize(), bold_).Metrics;
   const QString caption = Caption();
   const QStringList lines = caption.split(QLatin1Char('\n'));
   if (caption != laidOut_ || lines_.empty()) {

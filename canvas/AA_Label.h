@@ -97,6 +97,8 @@ class TAA_Label : public QObject {
   void SetShownFontSize(int size);
   QString FontFamily() const { return family_; }
   void SetFontFamily(const QString& family);
+  bool FontBold() const { return bold_; }
+  void SetFontBold(bool bold);
   // The font drawn with (pixel size from the shown point size at 96 dpi).
   const QFont& Font() const { return font_; }
 
@@ -149,6 +151,7 @@ class TAA_Label : public QObject {
   QString prefix_, suffix_, value_;
   int fontSize_ = 8, shownFontSize_ = 8;
   QString family_;
+  bool bold_ = false;
   QFont font_;
   // The caption's lines laid out once for painting, with their widths.
   QString laidOut_;  // the caption lines_ hold

@@ -244,5 +244,7 @@ void TDrawingDocument::ShowDrawingWarnings(bool silent, int mode) {
   handle(PropertiesWarningLevel, p.PropertiesExists, p.RefreshProperties, p.ShowProperties);
   if ((PropertiesWarningLevel == 1 || PropertiesWarningLevel == 2) &&
       (!silent || (CalculationEnabled && !propertiesExisted)))
-    CoreServices().ShowWarning(DrawingText("_MsgWarn_ExceedePiping", "The piping limits are exceeded."));
+    // A notice, not an error: it closes by itself and never holds up the drawing.
+    CoreServices().ShowPassingWarning(DrawingText("_MsgWarn_ExceedePiping", "The piping limits are exceeded."), 3000,
+                                      mode);
 }

@@ -86,9 +86,21 @@ TDrawingDocument::TDrawingDocument() : owner_(std::make_unique<QObject>()) {
                                    {QStringLiteral("LR_ID")});
   IBQ_Lokring_Recap->SetUpdateObject(recapUpdate_.get());
   IBQ_Lokring_Recap->GeneratorField() = {QStringLiteral("LR_ID"), QStringLiteral("LOKRING_RECAP_ID")};
-  IBQ_Drawing_Controls = userQuery(o, "IBQ_Drawing_Controls",
-                                   QStringLiteral("SELECT DR_ID, DR_LEN_TOTAL_LIMIT, DR_LEN_TOTAL_FIRST_MKIT_IU_LIMT, "
-                                                  "DR_LEN_BTW_MKIT_AND_IU_LIMIT FROM DRAWING WHERE DR_ID = :DR_ID"));
+  {
+    // The rule columns with their limit, message and state: those three exist only in the
+    // query's buffer; a post stores the current values alone.
+    QString sql = QStringLiteral("SELECT DRAWING.* ");
+    for (const QString& c : PipingControlColumns())
+      sql += QStringLiteral(", cast('' as varchar(50)) %1_MAX , cast('' as varchar(200)) %1_MSG , "
+                            "cast('1' as varchar(50)) %1_CT ")
+                 .arg(c);
+    sql += QStringLiteral("FROM DRAWING WHERE DR_ID = :DR_ID");
+    IBQ_Drawing_Controls = userQuery(o, "IBQ_Drawing_Controls", sql);
+    controlsUpdate_ = std::make_unique<TIBUpdateSQL>();
+    controlsUpdate_->SetTableStatements(QStringLiteral("DRAWING"), QStringList{QStringLiteral("DR_ID")} + PipingControlColumns(),
+                                        {QStringLiteral("DR_ID")});
+    IBQ_Drawing_Controls->SetUpdateObject(controlsUpdate_.get());
+  }
   IBQ_Import_Drawing_Items = userQuery(
       o, "IBQ_Import_Drawing_Items",
       QStringLiteral("SELECT DI.*, RO.RO_ID, RO.RO_SHORT_NAME FROM DRAWING_ITEMS DI LEFT JOIN INDOOR_UNIT_SELECTION "
@@ -119,10 +131,10 @@ TDrawingDocument::TDrawingDocument() : owner_(std::make_unique<QObject>()) {
   TimerThreadCalc->setSingleShot(true);
   TimerThreadCalc->setInterval(100);
   QObject::connect(TimerThreadCalc, &QTimer::timeout, o, [this] {
-    if (CalculationRunning())
-      CalculateAgain = true;
-    else
-      startCalculation();
+    if (!CalculationEnabled) return;
+    // Served by the next start; a run going on repeats once it ends.
+    CalculateAgain = true;
+    if (!CalculationRunning()) startCalculation();
   });
   Timer_End_Defer = new QTimer(o);
   Timer_End_Defer->setSingleShot(true);
@@ -142,6 +154,15 @@ TDrawingDocument::~TDrawingDocument() {
 // ---------------------------------------------------------------- load
 
 void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int drawingType) {
+  // A run over the items loaded before is dropped with its results: they belong to rows that
+  // this load replaces. The load arms the calculation again when the drawing is editable.
+  CalculationEnabled = false;
+  CalculateAgain = false;
+  TimerThreadCalc->stop();
+  if (CalculationRunning()) {
+    KillCalculation();
+    if (OnCalculationBusy) OnCalculationBusy(false);
+  }
   RefillDrawingTables(ManagerTextSource());
   PrepareCanvas();
   struct EndLoad {
@@ -198,6 +219,11 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
   IBQ_Drawing_Controls->Close();
   IBQ_Drawing_Controls->ParamByName(QStringLiteral("DR_ID")).SetValue(drawingId);
   IBQ_Drawing_Controls->Open();
+  // The limit, message and state columns are the buffer's own: empty is a value there.
+  for (TField* f : IBQ_Drawing_Controls->Fields())
+    if (f->FieldName().endsWith(QLatin1String("_MAX")) || f->FieldName().endsWith(QLatin1String("_MSG")) ||
+        f->FieldName().endsWith(QLatin1String("_CT")))
+      f->SetRequired(false);
 
   OutdoorUnitCode.clear();
   GroupingOutdoorUnitCode.clear();
@@ -801,10 +827,13 @@ void TDrawingDocument::SetCalculationDeferred(bool deferred) {
 
 QList<TCalculationItem> TDrawingDocument::SnapshotItems() const { return ReadCalculationItems(items_.get()); }
 
-void TDrawingDocument::startCalculation() {
-  if (CalculationDeferred) {
+bool TDrawingDocument::startCalculation() {
+  if (!CalculationEnabled || CalculationDeferred || !items_ || !items_->Active()) return false;
+  if (Busy()) {
+    // An edit or a save is going on: ask again once it has had time to end.
     CalculateAgain = true;
-    return;
+    TimerThreadCalc->start();
+    return false;
   }
   CalculateAgain = false;
   const QList<TCalculationItem> snapshot = SnapshotItems();
@@ -821,32 +850,59 @@ void TDrawingDocument::startCalculation() {
   const bool withCharge = Series.KvlKdm || Series.Kvrt;
   if (OnCalculationBusy) OnCalculationBusy(true);
   runner_->Start([snapshot, work, engine, constantDiameter, withCharge](const std::atomic<bool>& cancel) -> QVariant {
-    if (work) return work(snapshot, cancel);
-    if (!engine) return QVariant(static_cast<int>(snapshot.size()));
-    engine->RunCalculation(constantDiameter, withCharge);
-    return QVariant::fromValue(engine);
+    try {
+      if (work) return work(snapshot, cancel);
+      if (!engine) return QVariant(static_cast<int>(snapshot.size()));
+      engine->RunCalculation(constantDiameter, withCharge);
+      return QVariant::fromValue(engine);
+    } catch (const std::exception& e) {
+      return QVariant::fromValue(TCalculationRunError{QString::fromUtf8(e.what())});
+    } catch (...) {
+      return QVariant::fromValue(TCalculationRunError{QStringLiteral("unknown error")});
+    }
   });
+  return true;
 }
 
 void TDrawingDocument::calculationCompleted(const QVariant& result) {
+  // A request came while the run went on: its results are already old, the next run serves it.
+  if (CalculateAgain && CalculationEnabled) {
+    CalculateAgain = false;
+    if (startCalculation()) return;
+    CalculateAgain = true;
+  }
+  // An edit made during the run whose timer has not fired yet: the run it starts serves it.
+  if (CalculationEnabled && TimerThreadCalc->isActive()) {
+    if (OnCalculationBusy) OnCalculationBusy(false);
+    return;
+  }
+  if (result.canConvert<TCalculationRunError>()) {
+    // The previous results stay on the items and the DRAWING row.
+    ++FailedRuns;
+    qWarning().noquote() << "Drawing" << DrawingId
+                         << ": the piping calculation failed:" << result.value<TCalculationRunError>().Message;
+    if (OnCalculationBusy) OnCalculationBusy(false);
+    return;
+  }
+  bool applied = true;
   if (result.canConvert<std::shared_ptr<TDrawing_Calculation>>()) {
     const auto engine = result.value<std::shared_ptr<TDrawing_Calculation>>();
     if (engine) {
-      Calculation.TakeResults(*engine);
-      // The run's writes, here on the interface thread that owns the user transaction.
       try {
-        Calculation.StoreRunWrites(IBQ_Lokring_Recap);
+        applyRunResults(*engine);
       } catch (const std::exception& e) {
-        qCritical().noquote() << "Drawing" << DrawingId << ": the calculation's writes failed:" << e.what();
+        applied = false;
+        ++FailedRuns;
+        qCritical().noquote() << "Drawing" << DrawingId << ": the calculation's results were not written:" << e.what();
       }
     }
   }
-  if (OnCalculationResult) OnCalculationResult(result);
-  if (OnCalculationBusy) OnCalculationBusy(false);
-  if (CalculateAgain && CalculationEnabled) {
-    CalculateAgain = false;
-    TimerThreadCalc->start();
+  // After a completion: the warnings, then the page commits what the run wrote.
+  if (applied && CalculationEnabled && !IsBusy(true)) {
+    ShowDrawingWarnings(true, 1);
+    if (OnCalculationResult) OnCalculationResult(result);
   }
+  if (OnCalculationBusy) OnCalculationBusy(false);
 }
 
 void TDrawingDocument::waitUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -894,6 +950,8 @@ bool TDrawingDocument::StopCalculation() {
   if (TimerThreadCalc->isActive()) WaitForCalculationStart();
   StopTimers();
   WaitForCalculation();
+  // The results applied during the wait asked for a save: the save below serves them.
+  StopTimers();
   CalculationEnabled = false;
   bool result = true;
   if (DrawingType == 1) {

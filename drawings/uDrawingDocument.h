@@ -7,6 +7,7 @@
 // objects; calculation code and tests use this class alone.
 
 #include <QList>
+#include <QMetaType>
 #include <QStringList>
 #include <QString>
 #include <QVariant>
@@ -120,6 +121,8 @@ class TDrawingDocument {
   void SetDefaultLabelPlaces(TDataSet* row);
 
   // ---- calculation and saving ----
+  // An edit asks for a run: the 100 ms timer starts again, so edits closer than that make one
+  // run; a request during a run makes one further run when it ends.
   void RequestCalculation(int mode);
   void SetCalculationDeferred(bool deferred);
   bool StopCalculation();
@@ -130,6 +133,21 @@ class TDrawingDocument {
   void KillCalculation();
   void RequestSave();
   bool CalculationRunning() const;
+  // An edit, a save or a write-back is going on; unless ignoreCalculation, a run too.
+  bool IsBusy(bool ignoreCalculation) const { return Busy() || (!ignoreCalculation && CalculationRunning()); }
+  // ---- the results of a run, on the interface thread ----
+  // The section result on the item row the items table stands on (the outdoor-unit pass takes
+  // no row): references, information and sizes into the row, then its cell.
+  void ApplyItemResult(const TSectionRow* row, bool outdoorUnitPass);
+  // One rule of the control table into the drawing's DRAWING row (through IBQ_Drawing_Controls,
+  // whose _MAX, _CT and _MSG columns live only in its buffer); raises PropertiesWarningLevel to 2
+  // for a broken rule with a limit, to 3 for the oil rule alone.
+  void ApplyRuleRow(const TPipingControl& control);
+  // A change-over box's description numbered by its connection piece: "(n) " put in front, or
+  // an earlier number replaced (the text from the box's code on is kept).
+  static QString NumberedChBoxDescription(const QString& description, const QString& code, int number);
+  // Runs whose results were not applied because they failed (logged).
+  int FailedRuns = 0;
   // The rows of the items memory table as the calculation takes them.
   QList<TCalculationItem> SnapshotItems() const;
   // The work a run does on its snapshot; by default nothing is computed.
@@ -203,8 +221,19 @@ class TDrawingDocument {
   void chooseKit(int pipedLines, int& kind, QString& code);
   QList<TSourceItem> importSource(int sourceDrawing);
   void fillOutdoorUnitColumns(TDataSet* row);
-  void startCalculation();
+  // Starts a run on a copy of the items; false when refused (disabled, deferred, busy, no items).
+  bool startCalculation();
   void calculationCompleted(const QVariant& result);
+  void applyRunResults(const TDrawing_Calculation& run);
+  void syncPageDrawingRow();
+  // The canvas's part of applying results (TDrawingObject): the sheet does not paint between
+  // the two, and a cell shows its row's result (row null: only the row's texts).
+  virtual void BeginResultPaint() {}
+  virtual void EndResultPaint() {}
+  virtual void ShowItemResult(const TSectionRow* row, int kind) {
+    (void)row;
+    (void)kind;
+  }
   void waitUntil(const std::function<bool()>& done, int timeoutMs);
   void hookAfterPost(bool on);
 
@@ -224,9 +253,16 @@ class TDrawingDocument {
   std::unique_ptr<TMemTable> items_;
   std::unique_ptr<TIBUpdateSQL> itemsUpdate_;
   std::unique_ptr<TIBUpdateSQL> recapUpdate_;
+  std::unique_ptr<TIBUpdateSQL> controlsUpdate_;
   std::unique_ptr<TDrawingCalculationRunner> runner_;
   std::unique_ptr<QObject> owner_;  // owns the queries and timers
 };
+
+// What a run that raised hands back instead of its results.
+struct TCalculationRunError {
+  QString Message;
+};
+Q_DECLARE_METATYPE(TCalculationRunError)
 
 // The DRAWING_ITEMS columns, as the items query declares them.
 const QStringList& DrawingItemColumns();

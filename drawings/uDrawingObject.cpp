@@ -125,11 +125,60 @@ void TDrawingObject::EndCanvasLoad() {
   sheet_->update();
 }
 
+void TDrawingObject::BeginResultPaint() {
+  if (sheet_) sheet_->PaintLocked = true;
+}
+
+void TDrawingObject::EndResultPaint() {
+  if (sheet_) {
+    sheet_->PaintLocked = false;
+    sheet_->update();
+  }
+  if (goPainter_ && Bit8) goPainter_->update();
+}
+
+void TDrawingObject::ShowItemResult(const TSectionRow* row, int kind) {
+  TMemTable* t = Items();
+  TAA_CellObject* cell = t ? CellOfRow(integer(t, "FI_BOOKMARK")) : nullptr;
+  if (!cell) return;
+  if (row && kind == ikMultikit) cell->MainBranch = !row->MainBranch.isEmpty();
+  // The row's texts, places and visibility (the places stay where the row keeps them).
+  loadCell(cell, false);
+  if (row) {
+    const QColor font(Qt::black);
+    if (kind == ikIndoorUnit || kind == ikVirtualIU) {
+      cell->GetLabel(4)->FontColor = row->CorrectRule != 0 ? QColor(0, 192, 64) : QColor(128, 255, 128);
+      QColor info = font;
+      if (integer(t, "DI_INFO_VISIBLE") == 1) {
+        const int id = integer(t, "DI_ID");
+        if (id == Calculation.FarthestIndoorUnit)
+          info = QColor(0, 128, 0);
+        else if (id == Calculation.IndoorUnitOverBalancingLength)
+          info = QColor(255, 0, 0);
+      }
+      cell->GetLabel(11)->FontColor = info;
+    }
+    const bool lengthsHold = row->CorrectLengthHeightRule != 0;
+    for (int i : {2, 3}) {
+      cell->GetLabel(i)->FontColor = lengthsHold ? font : QColor(255, 0, 0);
+      cell->GetLabel(i)->SetFontBold(!lengthsHold);
+    }
+    // The sizes as the user reads them: millimetres (German size forms) or inches.
+    const int unit = Manager ? Manager->DisplayUnit : 0;
+    const double sizes[3] = {row->Liquid, row->GasLp, row->GasHp};
+    for (int i = 0; i < 3; ++i) {
+      const QString mm = sizes[i] > 0 ? FloatToStrDot(sizes[i]) : QString();
+      cell->GetLabel(4 + i)->SetValue(DataModule_Reference ? DataModule_Reference->FormatPipeDiameter(mm, unit, false) : mm);
+    }
+  }
+  if (drawingManager_ && sheet_ && cell->ContainerKind() == 2) drawingManager_->LayoutCell(sheet_, cell, false);
+}
+
 TAA_CellObject* TDrawingObject::CellOfRow(int bookmark) const {
   return drawingManager_ ? drawingManager_->FindCellByData(bookmark) : nullptr;
 }
 
-void TDrawingObject::loadCell(TAA_CellObject* cell) {
+void TDrawingObject::loadCell(TAA_CellObject* cell, bool withPicture) {
   TMemTable* t = Items();
   TDiDataCell text;
   try {
@@ -165,7 +214,7 @@ void TDrawingObject::loadCell(TAA_CellObject* cell) {
                      !label->Value().isEmpty();
   }
   const int kind = integer(t, "DI_TYPE");
-  if (kind == ikChBox || kind == ikOutdoorUnit || kind == ikIndoorUnit || kind == ikCentralStation) {
+  if (withPicture && (kind == ikChBox || kind == ikOutdoorUnit || kind == ikIndoorUnit || kind == ikCentralStation)) {
     TField* picture = t->FindField(QStringLiteral("DI_PICTURE"));
     if (picture && !picture->IsNull()) {
       const QImage image = QImage::fromData(picture->AsBytes());

@@ -99,9 +99,13 @@ class TDrawingObject : public QWidget, public TDrawingDocument {
   void FinishCanvas() override;
   void EndCanvasLoad() override;
   void ForgetMenuCell() override { MenuCell = nullptr; }
+  void BeginResultPaint() override;
+  void EndResultPaint() override;
+  void ShowItemResult(const TSectionRow* row, int kind) override;
 
  private:
-  void loadCell(TAA_CellObject* cell);
+  // The cell from the current items row; the picture too unless only the texts changed.
+  void loadCell(TAA_CellObject* cell, bool withPicture = true);
   TAA_DrawingManager* pendingManager_ = nullptr;
   TGO_Manager* pendingGOManager_ = nullptr;
   QPointer<TAA_DrawingManager> drawingManager_;

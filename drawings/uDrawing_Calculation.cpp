@@ -1585,6 +1585,13 @@ void TDrawing_Calculation::StoreRunWrites(TDataSet* recap) {
           else
             for (const TLokringRecapRow& row : step.Rows) fillRecapRow(recap, row);
         }
+        // The pieces of items no longer on the drawing go with them.
+        for (recap->First(); !recap->Eof();) {
+          if (!byId_.contains(recap->FieldByName(QStringLiteral("DI_ID"))->AsInteger()))
+            recap->Delete();  // the next row becomes current
+          else
+            recap->Next();
+        }
       } catch (...) {
         if (recap->State() == dsEdit || recap->State() == dsInsert) recap->Cancel();
         ChargePending = false;

@@ -64,6 +64,9 @@ class TUserServices : public TCoreServices {
   void BeginWait() override { BeginWaitCursor(); }
   void EndWait() override { EndWaitCursor(); }
   void ShowWarning(const QString& text) override { ShowMessageDialog(text, mtWarning, mbOK); }
+  void ShowPassingWarning(const QString& text, int closeAfterMs, int showings) override {
+    ShowMessageDialog(text, mtWarning, mbOK, 0, showings, mrOk, closeAfterMs);
+  }
   void ClearMessages() override { MessageManager()->ShowMessage(QString()); }
   void ResetReachableSteps() override {
     if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);

@@ -156,17 +156,22 @@ QLabel* TForm_Piping_Drawing_Properties::Caption(int n) const { return findChild
 int TForm_Piping_Drawing_Properties::InitPopup(QObject* owner) {
   auto* doc = dynamic_cast<TDrawingObject*>(owner);
   if (!doc) return -1;
-  // The drawing row with its rule values; the "_MAX", "_CT" and "_MSG" companions are read where
-  // the row carries them.
+  // The drawing row with its rule values: the document's rule query, whose "_MAX", "_CT" and
+  // "_MSG" companions the last run filled; else the row as stored, without them.
   TQ_User row;
   TDataSet* controls = nullptr;
-  try {
-    row.SQL().SetText("SELECT * FROM DRAWING WHERE DR_ID = :ID");
-    row.ParamByName("ID").SetValue(doc->DrawingId);
-    row.Open();
-    if (!row.IsEmpty()) controls = &row;
-  } catch (...) {
-    controls = nullptr;
+  TDataSet* rules = doc->IBQ_Drawing_Controls;
+  if (rules && rules->Active() && !rules->IsEmpty() && rules->FieldByName("DR_ID")->AsInteger() == doc->DrawingId) {
+    controls = rules;
+  } else {
+    try {
+      row.SQL().SetText("SELECT * FROM DRAWING WHERE DR_ID = :ID");
+      row.ParamByName("ID").SetValue(doc->DrawingId);
+      row.Open();
+      if (!row.IsEmpty()) controls = &row;
+    } catch (...) {
+      controls = nullptr;
+    }
   }
   const bool oil = fieldText(controls, "DR_OIL_TO_PROVIDE").toDouble() > 0;
   resize(width(), PropertiesClientHeight(oil));

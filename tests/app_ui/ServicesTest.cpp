@@ -276,3 +276,16 @@ TEST(UserServices, MessagesOfAKindAndQuestionsAskedTwice) {
     EXPECT_EQ(dialogs.Texts.size(), c.shown);
   }
 }
+
+TEST(UserServices, APassingWarningRepeatsWhileAnsweredOkAndClosesByItself) {
+  InstallUserServices();
+  const auto back = qScopeGuard([] { SetCoreServices(nullptr); });
+  // Answered OK: shown again, at most the showings asked for.
+  qvtest::MessageDialogAnswerer answered(qvtest::MessageDialogAnswerer::Close(mrOk));
+  CoreServices().ShowPassingWarning("Limits exceeded", 60000, 2);
+  EXPECT_EQ(answered.Texts, QStringList({"Limits exceeded", "Limits exceeded"}));
+  // Left alone: it closes by itself, and is not shown again.
+  qvtest::MessageDialogAnswerer ignored([](TMessageForm&) {});
+  CoreServices().ShowPassingWarning("Limits exceeded", 50, 2);
+  EXPECT_EQ(ignored.Shown, 1);
+}

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QThread>
 
 #include <memory>
@@ -47,6 +48,22 @@ inline void pump(int ms) {
   while (t.elapsed() < ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(2);
+  }
+}
+
+// The lengths and heights entered on drawing 1's layout: OU 2 - pipe 3 - K4 - (IU 5,
+// K6 - (IU 7, IU 8)), with the first pipe's length given.
+inline void EnterLengths(TDrawingDocument& doc, double firstPipe = 20) {
+  const QHash<int, QPair<double, double>> entered = {{3, {firstPipe, 0}}, {4, {2, 0}}, {5, {6, 2}},
+                                                     {6, {5, 0}},         {7, {4, -4}}, {8, {7, 5}}};
+  TMemTable* t = doc.Items();
+  for (t->First(); !t->Eof(); t->Next()) {
+    const int id = t->FieldByName("DI_ID")->AsInteger();
+    if (!entered.contains(id)) continue;
+    t->Edit();
+    t->FieldByName("DI_PIPING_LENGTH")->SetValue(entered[id].first);
+    t->FieldByName("DI_PIPING_HEIGHT")->SetValue(entered[id].second);
+    t->Post();
   }
 }
 

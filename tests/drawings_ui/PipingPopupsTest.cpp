@@ -67,5 +67,29 @@ TEST_F(PipingPopupsTest, PropertiesShowOilNoteAndRuleValues) {
   delete p;
 }
 
+TEST_F(PipingPopupsTest, PropertiesShowTheLimitsAndBrokenRulesOfTheLastRun) {
+  TDrawingObject doc;
+  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  doc.WaitForCalculationStart();
+  doc.WaitForCalculation();
+  EnterLengths(doc);
+  doc.RequestCalculation(0);
+  doc.WaitForCalculationStart();
+  doc.WaitForCalculation();
+  ASSERT_EQ(doc.PropertiesWarningLevel, 2);
+  TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Drawing_Properties, false);
+  auto* p = Form_Piping_Drawing_Properties.data();
+  ASSERT_TRUE(p);
+  // 42 m from the first multikit against the unit's 40 m, in red; the farthest unit's 34 m holds.
+  ASSERT_EQ(QString(TForm_Piping_Drawing_Properties::Column(3)), "DR_LEN_TOTAL_FIRST_MKIT_IU");
+  EXPECT_EQ(p->Current(3)->text(), "42");
+  EXPECT_EQ(p->Max(3)->text(), "40");
+  EXPECT_FALSE(p->Current(3)->styleSheet().isEmpty());
+  EXPECT_EQ(p->Current(1)->text(), "34");
+  EXPECT_FALSE(p->Max(1)->text().isEmpty());
+  EXPECT_TRUE(p->Current(1)->styleSheet().isEmpty());
+  delete p;
+}
+
 }  // namespace
 }  // namespace qvtest
