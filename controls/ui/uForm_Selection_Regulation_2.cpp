@@ -81,6 +81,13 @@ const ColumnDef kColumns[] = {
 // The column made current when the page shows (the group number).
 constexpr int kGroupColumn = 6;
 
+// A skinned button takes its picture's size when it paints: take it now, so that the layout
+// places it at the size it will have.
+void fitToPicture(TAA_ButtonEx* button) {
+  const QPixmap* picture = button->CurrentPicture();
+  if (button->AutoSize() && picture && !picture->isNull()) button->resize(picture->size());
+}
+
 QString T(const char* key, const char* fallback) { return TControlRules::Text(key, fallback); }
 
 TField* fld(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
@@ -151,38 +158,39 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   Image_Logo = makeLabel(this, "Image_Logo", QString(), QRect(20, 620, 140, 18), true);
   Image_Logo->setAlignment(Qt::AlignCenter);
 
-  // The upper panel: central control and gateway on the left, the optional central control and
-  // the counts in the middle, timer and screen on the right.
-  Label_CCS = makeLabel(this, "Label_CCS", S("CENTRAL CONTROL SYSTEM AND GATEWAY"), QRect(215, 70, 360, 18), true);
+  // The upper panel, in the skin's three frames: central control and gateway, the optional
+  // central control with the counts, timer and screen. Each item: its label, then its change and
+  // delete buttons.
+  Label_CCS = makeLabel(this, "Label_CCS", S("CENTRAL CONTROL SYSTEM AND GATEWAY"), QRect(222, 82, 340, 16), true);
   Label_No_CCS = makeLabel(this, "Label_No_CCS",
                            S("There is no central control system selected. Click on this button to add one."),
-                           QRect(215, 92, 200, 36));
-  Label_CCS_Code = makeLabel(this, "Label_CCS_Code", QString(), QRect(215, 92, 200, 36), true);
-  AA_ButtonEx_Change_CCS = makeButton(this, "AA_ButtonEx_Change_CCS", S("Change CCS"), QRect(420, 94, 30, 30));
-  AA_ButtonEx_Delete_CCS = makeButton(this, "AA_ButtonEx_Delete_CCS", S("Delete CCS"), QRect(454, 94, 30, 30));
+                           QRect(215, 100, 138, 40));
+  Label_CCS_Code = makeLabel(this, "Label_CCS_Code", QString(), QRect(215, 100, 138, 40), true);
+  AA_ButtonEx_Change_CCS = makeButton(this, "AA_ButtonEx_Change_CCS", S("Change CCS"), QRect(358, 100, 34, 34));
+  AA_ButtonEx_Delete_CCS = makeButton(this, "AA_ButtonEx_Delete_CCS", S("Delete CCS"), QRect(396, 100, 34, 34));
   Label_No_CCS_Gateway = makeLabel(this, "Label_No_CCS_Gateway",
                                    S("There is no CCS gateway selected. Click on this button to add one."),
-                                   QRect(215, 134, 200, 36));
-  Label_CCS_Gateway_Code = makeLabel(this, "Label_CCS_Gateway_Code", QString(), QRect(215, 134, 200, 36), true);
+                                   QRect(215, 142, 138, 40));
+  Label_CCS_Gateway_Code = makeLabel(this, "Label_CCS_Gateway_Code", QString(), QRect(215, 142, 138, 40), true);
   AA_ButtonEx_Change_CCS_Gateway =
-      makeButton(this, "AA_ButtonEx_Change_CCS_Gateway", S("Change CCS Gateway"), QRect(420, 136, 30, 30));
+      makeButton(this, "AA_ButtonEx_Change_CCS_Gateway", S("Change CCS Gateway"), QRect(358, 142, 34, 34));
   AA_ButtonEx_Delete_CCS_Gateway =
-      makeButton(this, "AA_ButtonEx_Delete_CCS_Gateway", S("Delete CCS Gateway"), QRect(454, 136, 30, 30));
-  Label_Nb_Gateway = makeLabel(this, "Label_Nb_Gateway", S("NB GATEWAY"), QRect(215, 178, 90, 18));
+      makeButton(this, "AA_ButtonEx_Delete_CCS_Gateway", S("Delete CCS Gateway"), QRect(396, 142, 34, 34));
+  Label_Nb_Gateway = makeLabel(this, "Label_Nb_Gateway", S("NB GATEWAY"), QRect(215, 186, 90, 18));
   JvSpinEdit_Nb_Gateway = new QSpinBox(this);
   JvSpinEdit_Nb_Gateway->setObjectName(S("JvSpinEdit_Nb_Gateway"));
-  JvSpinEdit_Nb_Gateway->setGeometry(310, 176, 50, 22);
+  JvSpinEdit_Nb_Gateway->setGeometry(305, 184, 50, 22);
   JvSpinEdit_Nb_Gateway->setRange(0, 0);
-  Label_Nb_Gateway_R = makeLabel(this, "Label_Nb_Gateway_R", S("NB CCS GATEWAY"), QRect(370, 178, 110, 18));
+  Label_Nb_Gateway_R = makeLabel(this, "Label_Nb_Gateway_R", S("NB CCS GATEWAY"), QRect(360, 186, 200, 18));
 
-  Label_SMSGATEWAY = makeLabel(this, "Label_SMSGATEWAY", S("OPTIONAL CCS"), QRect(500, 70, 200, 18), true);
+  Label_SMSGATEWAY = makeLabel(this, "Label_SMSGATEWAY", S("OPTIONAL CCS"), QRect(592, 82, 170, 16), true);
   Label_No_GavitSMS = makeLabel(this, "Label_No_GavitSMS", S("There is no optional CCS. Click on this button to add one."),
-                                QRect(500, 92, 160, 36));
-  Label_GAVITSMS_Ref = makeLabel(this, "Label_GAVITSMS_Ref", QString(), QRect(500, 92, 160, 36), true);
+                                QRect(585, 100, 105, 52));
+  Label_GAVITSMS_Ref = makeLabel(this, "Label_GAVITSMS_Ref", QString(), QRect(585, 100, 105, 52), true);
   AA_ButtonEx_Change_GavitSMS =
-      makeButton(this, "AA_ButtonEx_Change_GavitSMS", S("Change optional CCS"), QRect(664, 94, 30, 30));
+      makeButton(this, "AA_ButtonEx_Change_GavitSMS", S("Change optional CCS"), QRect(694, 100, 34, 34));
   AA_ButtonEx_Delete_GavitSMS =
-      makeButton(this, "AA_ButtonEx_Delete_GavitSMS", S("Delete optional CCS"), QRect(698, 94, 30, 30));
+      makeButton(this, "AA_ButtonEx_Delete_GavitSMS", S("Delete optional CCS"), QRect(732, 100, 34, 34));
 
   const struct {
     QLabel** caption;
@@ -190,43 +198,55 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
     const char* captionName;
     const char* valueName;
     const char* text;
-  } counts[] = {{&Label_Nb_IU, &Label_Nb_IU_R, "Label_Nb_IU", "Label_Nb_IU_R", "NB IU"},
-                {&Label_Nb_OU, &Label_Nb_OU_R, "Label_Nb_OU", "Label_Nb_OU_R", "NB OU"},
-                {&Label_Nb_RCS_Gr, &Label_Nb_RCS_Gr_R, "Label_Nb_RCS_Gr", "Label_Nb_RCS_Gr_R", "NB RCS GROUP"},
-                {&Label_Nb_CSS, &Label_Nb_CSS_R, "Label_Nb_CSS", "Label_Nb_CSS_R", "NB CCS"},
-                {&Label_NB_PCB, &Label_NB_PCB_R, "Label_NB_PCB", "Label_NB_PCB_R", "NB PCB"}};
-  int top = 136;
+    QPoint at;
+  } counts[] = {{&Label_Nb_IU, &Label_Nb_IU_R, "Label_Nb_IU", "Label_Nb_IU_R", "NB IU", {585, 160}},
+                {&Label_Nb_OU, &Label_Nb_OU_R, "Label_Nb_OU", "Label_Nb_OU_R", "NB OU", {585, 177}},
+                {&Label_Nb_RCS_Gr, &Label_Nb_RCS_Gr_R, "Label_Nb_RCS_Gr", "Label_Nb_RCS_Gr_R", "NB RCS GR.", {585, 194}},
+                {&Label_Nb_CSS, &Label_Nb_CSS_R, "Label_Nb_CSS", "Label_Nb_CSS_R", "NB CCS", {680, 160}},
+                {&Label_NB_PCB, &Label_NB_PCB_R, "Label_NB_PCB", "Label_NB_PCB_R", "NB PCB", {680, 177}}};
   for (const auto& c : counts) {
-    *c.caption = makeLabel(this, c.captionName, S(c.text), QRect(500, top, 110, 16));
-    *c.value = makeLabel(this, c.valueName, QString(), QRect(612, top, 80, 16), true);
-    top += 18;
+    *c.caption = makeLabel(this, c.captionName, S(c.text), QRect(c.at, QSize(58, 16)));
+    *c.value = makeLabel(this, c.valueName, QString(), QRect(c.at + QPoint(58, 0), QSize(36, 16)), true);
   }
 
-  Label_CCS_Timer = makeLabel(this, "Label_CCS_Timer", S("CCS TIMER AND SCREEN"), QRect(745, 70, 230, 18), true);
+  Label_CCS_Timer = makeLabel(this, "Label_CCS_Timer", S("CCS TIMER AND SCREEN"), QRect(792, 82, 185, 16), true);
   Label_No_Timer = makeLabel(this, "Label_No_Timer", S("There is no timer on this CCS. Click on this button to add one."),
-                             QRect(745, 92, 160, 36));
-  Label_CCS_TI_REF = makeLabel(this, "Label_CCS_TI_REF", QString(), QRect(745, 92, 160, 36), true);
+                             QRect(785, 100, 120, 40));
+  Label_CCS_TI_REF = makeLabel(this, "Label_CCS_TI_REF", QString(), QRect(785, 100, 120, 40), true);
   AA_ButtonEx_Change_Timer_CCS = makeButton(this, "AA_ButtonEx_Change_Timer_CCS",
-                                            S("Change timer on central control system"), QRect(910, 94, 30, 30));
+                                            S("Change timer on central control system"), QRect(910, 100, 34, 34));
   AA_ButtonEx_Delete_Timer_On_CCS = makeButton(this, "AA_ButtonEx_Delete_Timer_On_CCS",
-                                               S("Delete timer on central control system"), QRect(944, 94, 30, 30));
+                                               S("Delete timer on central control system"), QRect(948, 100, 34, 34));
   Label_No_Screen = makeLabel(this, "Label_No_Screen",
                               S("There is no screen on this CCS. Click on this button to add one."),
-                              QRect(745, 134, 160, 36));
-  Label_CCS_SC_REF = makeLabel(this, "Label_CCS_SC_REF", QString(), QRect(745, 134, 160, 36), true);
+                              QRect(785, 146, 120, 40));
+  Label_CCS_SC_REF = makeLabel(this, "Label_CCS_SC_REF", QString(), QRect(785, 146, 120, 40), true);
   AA_ButtonEx_Change_Screen_CCS = makeButton(this, "AA_ButtonEx_Change_Screen_CCS",
-                                             S("Change screen on central control system"), QRect(910, 136, 30, 30));
+                                             S("Change screen on central control system"), QRect(910, 146, 34, 34));
   AA_ButtonEx_Delete_Screen_CCS = makeButton(this, "AA_ButtonEx_Delete_Screen_CCS",
-                                             S("Delete screen on central control system"), QRect(944, 136, 30, 30));
-  AA_ButtonEx_Detail = makeButton(this, "AA_ButtonEx_Detail", S("Click here to show detail."), QRect(910, 186, 30, 30));
-  AA_ButtonEx_Legend = makeButton(this, "AA_ButtonEx_Legend", S("Legend"), QRect(944, 186, 30, 30));
+                                             S("Delete screen on central control system"), QRect(948, 146, 34, 34));
+  // The frames' titles are written on the skin's dark bands.
+  for (QLabel* title : {Label_CCS, Label_SMSGATEWAY, Label_CCS_Timer}) {
+    QPalette onBand = title->palette();
+    onBand.setColor(QPalette::WindowText, Qt::white);
+    title->setPalette(onBand);
+  }
+  for (QLabel* l : findChildren<QLabel*>()) {
+    if (l == Label_CCS || l == Label_SMSGATEWAY || l == Label_CCS_Timer || l == Label_TCS || l == Image_Logo) continue;
+    QFont f = l->font();
+    f.setPointSizeF(f.pointSizeF() * 0.85);
+    l->setFont(f);
+  }
+  // Beside NEXT (placed with it in FormResize).
+  AA_ButtonEx_Detail = makeButton(this, "AA_ButtonEx_Detail", S("Click here to show detail."), QRect(0, 0, 34, 34));
+  AA_ButtonEx_Legend = makeButton(this, "AA_ButtonEx_Legend", S("Legend"), QRect(0, 0, 34, 34));
   AA_Button_Next_Grouping = makeButton(this, "AA_Button_Next_Grouping", QString(), QRect(0, 0, 130, 36));
   AA_Button_Next_Grouping->SetCaption(S("NEXT GROUPING"));
 
   AA_DBGrid_Regulation = new TAA_DBGrid(this);
   TAA_DBGrid* g = AA_DBGrid_Regulation;
   g->setObjectName(S("AA_DBGrid_Regulation"));
-  g->setGeometry(215, 222, 765, 380);
+  g->setGeometry(215, 236, 765, 360);
   g->SetOptions(dgEditing | dgAlwaysShowEditor | dgTitles | dgColumnResize | dgColLines | dgRowLines | dgTabs |
                 dgCancelOnExit);
   g->SetScrollBars(TScrollStyle::ssHorizontal);
@@ -239,6 +259,8 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
     c->Title().SetCaption(T((QByteArray("_Title_Regulation_") + d.field).constData(), d.caption));
     c->SetAlignment(taCenter);
     c->Title().SetAlignment(taCenter);
+    // The unit's own columns in the rooms' colour, the controls in the selection pages' red.
+    c->Title().SetColor(d.readOnly ? QColor(210, 145, 122) : QColor(189, 39, 46));
     c->SetReadOnly(d.readOnly);
     c->SetVisible(d.width > 0);
     if (d.width > 0) c->SetWidth(d.width);
@@ -318,12 +340,12 @@ void TForm_Selection_Regulation_2::FormCreate() {
   SkinVariant = 9;
   for (TAA_ButtonEx* b : {AA_ButtonEx_Change_CCS, AA_ButtonEx_Change_CCS_Gateway, AA_ButtonEx_Change_GavitSMS,
                           AA_ButtonEx_Change_Timer_CCS, AA_ButtonEx_Change_Screen_CCS})
-    SkinButton(b, 19);
+    skinIconButton(b, 19);
   for (TAA_ButtonEx* b : {AA_ButtonEx_Delete_CCS, AA_ButtonEx_Delete_CCS_Gateway, AA_ButtonEx_Delete_GavitSMS,
                           AA_ButtonEx_Delete_Timer_On_CCS, AA_ButtonEx_Delete_Screen_CCS})
-    SkinButton(b, 1);
+    skinIconButton(b, 1);
   SkinButton(AA_ButtonEx_Detail, 34);
-  SkinButton(AA_ButtonEx_Legend, 11);
+  skinIconButton(AA_ButtonEx_Legend, 11);
   SkinButton(AA_Button_Next_Grouping, 31);
   SetGridTitleFont(AA_DBGrid_Regulation, S("Arial Narrow"));
   for (const auto& c : AA_DBGrid_Regulation->Columns()) c->Title().SetFontColor(Qt::white);
@@ -331,9 +353,33 @@ void TForm_Selection_Regulation_2::FormCreate() {
   Label_Nb_Gateway_R->move(Label_Nb_Gateway_R->x(), 184);
 }
 
+// The panel's buttons show only the square icon at the left of their skin's pictures: the upper
+// panel has no room for the skin's wide captioned buttons.
+void TForm_Selection_Regulation_2::skinIconButton(TAA_ButtonEx* button, int skin) {
+  const QString set = SkinSetName(skin);
+  const auto icon = [this, &set](const char* state) -> const QPixmap* {
+    const QPixmap* picture = FormResource()->Picture(QString::fromLatin1(state) + u'_' + set);
+    if (!picture || picture->isNull()) return picture;
+    const int side = std::min(picture->width(), picture->height());
+    icons_.push_back(picture->copy(0, 0, side, side));
+    return &icons_.back();
+  };
+  button->SetPictureIdle(icon("ImageIdle"));
+  button->SetPictureDown(icon("ImageDown"));
+  button->SetPictureDownOver(icon("ImageDown"));
+  button->SetPictureDisabled(icon("ImageDsbld"));
+  button->SetPictureFocus(icon("ImageFocus"));
+  button->SetPictureOver(icon("ImageOver"));
+  fitToPicture(button);
+}
+
 void TForm_Selection_Regulation_2::FormResize() {
   if (!Form_Draw) return;
   selui::PlaceInTechnologyFrame(Label_TCS, Image_Logo);
+  for (TAA_ButtonEx* b : {AA_Button_Next_Grouping, AA_ButtonEx_Detail}) fitToPicture(b);
+  const QRect next = Form_Draw->AA_Button_Next->geometry();
+  AA_ButtonEx_Detail->move(next.right() + 20, next.center().y() - AA_ButtonEx_Detail->height() / 2);
+  AA_ButtonEx_Legend->move(AA_ButtonEx_Detail->geometry().right() + 8, next.center().y() - AA_ButtonEx_Legend->height() / 2);
   AA_Button_Next_Grouping->move(Form_Draw->AA_Button_Previous->x() - AA_Button_Next_Grouping->width(),
                                 Form_Draw->AA_Button_Next->y());
   TAA_DBGrid* g = AA_DBGrid_Regulation;

@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QPixmap>
+
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -112,10 +115,13 @@ class TForm_Selection_Regulation_2 : public TForm_Main {
   void DeleteClick(int kind);
 
  private:
+  void skinIconButton(TAA_ButtonEx* button, int skin);
   void dropDown(TColumn* column);
   void unhook();
   QWidget* panelAnchor(int anchor) const;
   bool hooked_ = false;
+  // The icons cut from the skin's pictures (the buttons keep pointers to them).
+  std::deque<QPixmap> icons_;
 };
 
 extern QPointer<TForm_Selection_Regulation_2> Form_Selection_Regulation_2;
