@@ -678,10 +678,11 @@ void TForm_Selection_Regulation_2::unhook() {
   Timer_Post.stop();
   Timer_PostCCS.stop();
   AA_DBGrid_Regulation->SetDataSource(nullptr);
-  if (TDataModule_Selection* m = DataModule_Selection) {
-    m->MemT_Selection->AfterPost = nullptr;
-    m->MemT_Selection->AfterScroll = nullptr;
-  }
+  // Without the module there is nothing left to put back.
+  TDataModule_Selection* m = DataModule_Selection;
+  if (!m) return;
+  m->MemT_Selection->AfterPost = nullptr;
+  m->MemT_Selection->AfterScroll = nullptr;
   if (Rules) Rules->RemoveHooks();
 }
 
