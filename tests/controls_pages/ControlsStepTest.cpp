@@ -63,9 +63,10 @@ class ControlsStepTest : public PagesTest {
   }
   // Two lines of grouping 1 in one room, then the project module on revision 1, then the page
   // entered forward with its parameters.
-  void Enter(const QVariantList& params, const QStringList& groupAssignments = {"GR_CALCULATED = 1"}) {
-    Load({line("QJX-2.0KVL3"), line("QJX-2.0KVL3")}, groupAssignments);
-    Exec(userPath, {"UPDATE REVISION SET RE_DATE = '2026-01-05' WHERE RE_ID = 1"});
+  void Enter(const QVariantList& params, const QStringList& groupAssignments = {"GR_CALCULATED = 1"},
+             const std::vector<PageLine>& lines = {line("QJX-2.0KVL3"), line("QJX-2.0KVL3")}) {
+    Load(lines, groupAssignments);
+    Exec(userPath, QStringList{"UPDATE REVISION SET RE_DATE = '2026-01-05' WHERE RE_ID = 1"} + revisionChanges);
     project = std::make_unique<TDataModule_Project>(nullptr, false);
     DataModule_Project = project.get();
     project->OpenProject(1);
@@ -108,6 +109,11 @@ class ControlsStepTest : public PagesTest {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_Return);
     Wait(30);
   }
+  // The USE CCS value reaches the grouping on a later turn of the event loop.
+  void WaitPosted() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Lines()->State() == dsBrowse && !Page()->Timer_PostCCS.isActive(); }, 3000));
+    Wait(30);
+  }
   QStringList TipTexts() const {
     QStringList texts;
     for (TAA_ToolTip* tip : MessageManager()->ToolTips()) texts << tip->Prompt.join('\n');
@@ -116,6 +122,8 @@ class ControlsStepTest : public PagesTest {
 
   std::unique_ptr<TDataModule_Project> project;
   std::function<bool()> savedForeground;
+  // Statements on the revision row before the modules read it.
+  QStringList revisionChanges;
 };
 
 TEST_F(ControlsStepTest, EnteringShowsTheGroupingsLinesInTheGridBelowTheUpperPanel) {
@@ -238,6 +246,41 @@ TEST_F(ControlsStepTest, ALineWithoutControlsKeepsThePageWithTheBalloonOnThePres
   EXPECT_EQ(Saved("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_RCS_GROUP = 1").toInt(), 2);
 }
 
+// The product line QJ takes one remote-control group; a heat-exchanger unit must be in one even
+// on the central control.
+TEST_F(ControlsStepTest, TheProductLinesOwnGroupRulesKeepThePage) {
+  Enter({2}, {"GR_CALCULATED = 1"}, {PageLine{"QJ", "QJX", "QCI-2.0QJ1C", 2, {}, {}, {}},
+                                     PageLine{"QJ", "QJX", "QCI-2.0QJ1C", 2, {}, {}, {}}});
+  TypeInto(11, "IS_RCS_GROUP", "1");
+  TypeInto(12, "IS_RCS_GROUP", "2");
+  ASSERT_EQ(Stored(12, "IS_RCS_GROUP").toInt(), 2);
+  Click(draw->AA_Button_Next);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
+  EXPECT_EQ(Page()->LastControlsError, 2);
+  ASSERT_FALSE(TipTexts().isEmpty());
+  EXPECT_EQ(TipTexts().first(), "You can not use more then one RCS group.");
+  // One group for both: the page may be left.
+  TypeInto(12, "IS_RCS_GROUP", "1");
+  Click(draw->AA_Button_Next);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Test_Piping_Menu.data()));
+}
+
+TEST_F(ControlsStepTest, AHeatExchangerOnTheCentralControlStillNeedsAGroup) {
+  revisionChanges << "UPDATE REVISION SET RE_CS_CODE = 'MVQ-5S' WHERE RE_ID = 1";
+  Enter({2}, {"GR_CALCULATED = 1"}, {PageLine{"QJ", "QJX", "QCI-2.0QJ1C", 2, {}, {}, {}},
+                                     PageLine{"QJ", "VOR", "VOR-502KVL", 2, {}, {}, {}}});
+  ASSERT_FALSE(ColumnByFieldName(Grid(), "IS_SS_CODE")->ReadOnly());
+  ASSERT_TRUE(Lines()->Locate("IS_ID", 12));
+  ClickGridCell(Grid(), "IS_SS_CODE", Lines()->RecNo());
+  WaitPosted();
+  ASSERT_EQ(Stored(12, "IS_SS_CODE").toInt(), 1);
+  Click(draw->AA_Button_Next);
+  EXPECT_EQ(Page()->LastControlsError, 3);
+  ASSERT_FALSE(TipTexts().isEmpty());
+  EXPECT_EQ(TipTexts().first(), "VOR must use in a RCS Group");
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
+}
+
 // A grouping still to calculate: NEXT asks, No goes on, Yes goes back to the correction
 // factors; NEXT GROUPING goes back at once.
 class UnfinishedGroupingTest : public ControlsStepTest {
@@ -288,10 +331,10 @@ TEST_F(ControlsStepTest, TheCentralControlIsChosenWithThePickerAndDeletedAgain) 
   EXPECT_FALSE(ColumnByFieldName(Grid(), "IS_SS_CODE")->ReadOnly());
   Picture("controls_step_central.png");
 
-  // The lines go on it through the USE CCS column: both lines, then the page may be left.
+  // The lines go on it through the USE CCS column: the grouping's other line follows.
   ASSERT_TRUE(Lines()->Locate("IS_ID", 11));
   ClickGridCell(Grid(), "IS_SS_CODE", Lines()->RecNo());
-  Wait(30);
+  WaitPosted();
   EXPECT_EQ(Stored(11, "IS_SS_CODE").toInt(), 1);
   EXPECT_EQ(Stored(12, "IS_SS_CODE").toInt(), 1) << "the grouping follows the line";
   EXPECT_EQ(project->IBQuery_Revision->FieldByName("RE_NUMBER_OF_CSS")->AsInteger(), 1);
@@ -301,7 +344,7 @@ TEST_F(ControlsStepTest, TheCentralControlIsChosenWithThePickerAndDeletedAgain) 
   Wait(QApplication::doubleClickInterval() + 50);
   ASSERT_TRUE(Lines()->Locate("IS_ID", 11));
   ClickGridCell(Grid(), "IS_SS_CODE", Lines()->RecNo());
-  Wait(30);
+  WaitPosted();
   EXPECT_EQ(Stored(11, "IS_SS_CODE").toInt(), 0);
   EXPECT_EQ(Stored(12, "IS_SS_CODE").toInt(), 0);
   ASSERT_TRUE(Page()->AA_ButtonEx_Delete_CCS->isVisible());
