@@ -6,8 +6,6 @@
 
 const TPageClass TForm_Selection_Regulation::Class = PageClassOf<TForm_Selection_Regulation>("TForm_Selection_Regulation", 0, 0, 0, true, "");
 QPointer<TForm_Selection_Regulation> Form_Selection_Regulation;
-const TPageClass TForm_Selection_Regulation_2::Class = PageClassOf<TForm_Selection_Regulation_2>("TForm_Selection_Regulation_2", 2, 12, 5, false, "Title_Regulation");
-QPointer<TForm_Selection_Regulation_2> Form_Selection_Regulation_2;
 
 void RegisterControlsPages() {
   static bool done = false;
@@ -15,5 +13,4 @@ void RegisterControlsPages() {
   done = true;
   RegisterDipSwitchReportCommands();
   RegisterStepPage(Form_Selection_Regulation, TStartupStage::AfterFirstPage, 60);
-  RegisterStepPage(Form_Selection_Regulation_2, TStartupStage::AfterFirstPage, 70);
 }

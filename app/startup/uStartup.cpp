@@ -31,6 +31,7 @@
 #include "app/ui/uWaitCursor.h"
 #include "controls/uControlsPages.h"
 #include "controls/uDataModule_Switch.h"
+#include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "controls/ui/uForm_Switch.h"
 #include "documents/uDocumentPages.h"
 #include "drawings/uDataModule_Drawing.h"
@@ -212,6 +213,7 @@ void RegisterStartupObjects() {
   RegisterProjectPages();
   RegisterSelectionPages();
   RegisterControlsPages();
+  RegisterControlsStepPage();
   RegisterSwitchPages();
   RegisterPipingDrawingPages();
   RegisterElectricalDrawingPages();

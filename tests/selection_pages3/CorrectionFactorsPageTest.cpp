@@ -221,7 +221,8 @@ TEST_F(PagesTest, NextOnABusOnlyGroupingSkipsTheOutdoorUnitStep) {
   EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
   EXPECT_TRUE(StoredGroup("GR_OU_CODE").isNull());
   EXPECT_EQ(StoredGroup("GR_OU_CONNEXION_RATE").toDouble(), 0);
-  EXPECT_EQ(Form_Selection_Regulation_2->GetParam0().toInt(), 1);
+  EXPECT_EQ(Form_Selection_Regulation_2->Mode, 1);
+  EXPECT_EQ(Form_Selection_Regulation_2->GetParam0().toInt(), 0) << "consumed";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/uManager.h"
 #include "controls/uControlsPages.h"
+#include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
@@ -35,6 +36,7 @@ void PagesTest::SetUp() {
   manager->PipingMaxHeight = 0;
   RegisterSelectionPages();
   RegisterControlsPages();
+  RegisterControlsStepPage();
 }
 
 void PagesTest::TearDown() {

@@ -13,6 +13,7 @@
 #include "app/uDataModule_Reference.h"
 #include "platform/ibx/IBQuery.h"
 #include "app/ui/uForm_Draw.h"
+#include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"

@@ -1,0 +1,367 @@
+// The controls step in the main window over the catalogue: entered for grouping 1, its lines
+// edited through the grid with real keys, the upper panel's picker chosen with the mouse, and
+// the page left by NEXT, PREVIOUS and NEXT GROUPING.
+#include <QApplication>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/grids/AA_GridEditors.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/placeholder/uPlaceholderPage.h"
+#include "app/uDataModule_Project.h"
+#include "app/uSections.h"
+#include "app/ui/uMessageDialog.h"
+#include "app/ui/uMessage_Manager.h"
+#include "controls/uControlRules.h"
+#include "controls/ui/uForm_Selection_Regulation_2.h"
+#include "controls/ui/uForm_Selection_Select_CSS.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TMemTable.h"
+#include "selection_ui/uForm_Selection_Correction_Factors.h"
+#include "tests/selection_pages3/PagesFixture.h"
+#include "tests/support/GridClicks.h"
+#include "tests/support/ModalWatch.h"
+
+// The page NEXT leads to outside the stand-alone edition, standing in for the piping menu.
+QV_PLACEHOLDER_PAGE(TForm_Test_Piping_Menu, Form_Test_Piping_Menu, 7, 0)
+const TPageClass TForm_Test_Piping_Menu::Class =
+    PageClassOf<TForm_Test_Piping_Menu>("TForm_Test_Piping_Menu", 3, 13, 0, true, "Title_Drawing_Menu");
+QPointer<TForm_Test_Piping_Menu> Form_Test_Piping_Menu;
+
+namespace qvtest {
+namespace {
+
+PageLine line(const char* unit) { return PageLine{"VRF2PKVL", "QJX", unit, 2, {}, {}, {}}; }
+
+class ControlsStepTest : public PagesTest {
+ protected:
+  void SetUp() override {
+    PagesTest::SetUp();
+    if (HasFatalFailure()) return;
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      RegisterStep(TForm_Test_Piping_Menu::Class);
+    }
+    savedForeground = MessageManager()->IsForeground;
+    MessageManager()->IsForeground = [] { return true; };
+  }
+  void TearDown() override {
+    MessageManager()->Clear(true);
+    MessageManager()->IsForeground = savedForeground;
+    delete Form_Test_Piping_Menu.data();
+    delete Form_Selection_Select_CSS.data();
+    DataModule_Project = nullptr;
+    project.reset();
+    PagesTest::TearDown();
+  }
+  // Two lines of grouping 1 in one room, then the project module on revision 1, then the page
+  // entered forward with its parameters.
+  void Enter(const QVariantList& params, const QStringList& groupAssignments = {"GR_CALCULATED = 1"},
+             const std::vector<PageLine>& lines = {line("QJX-2.0KVL3"), line("QJX-2.0KVL3")}) {
+    Load(lines, groupAssignments);
+    Exec(userPath, QStringList{"UPDATE REVISION SET RE_DATE = '2026-01-05' WHERE RE_ID = 1"} + revisionChanges);
+    project = std::make_unique<TDataModule_Project>(nullptr, false);
+    DataModule_Project = project.get();
+    project->OpenProject(1);
+    ASSERT_TRUE(project->IBQuery_Revision->Locate("RE_ID", 1));
+    ASSERT_TRUE(sel->IBQ_Groups->Active() || (sel->IBQ_Groups->Open(), true));
+    Form_Test_Piping_Menu = TForm_Ancestor::CreateWithParams<TForm_Test_Piping_Menu>(qApp, nullptr);
+    Page()->Params = params;
+    Show(Page());
+    Wait(150);  // the focus timer
+  }
+  TForm_Selection_Regulation_2* Page() const { return Form_Selection_Regulation_2; }
+  TAA_DBGrid* Grid() const { return Page()->AA_DBGrid_Regulation; }
+  TMemTable* Lines() const { return sel->MemT_Selection; }
+  // What the user transaction holds for a line (work not committed yet included).
+  QVariant Stored(int lineId, const char* column) const {
+    TDataSet* rows = sel->IBQ_IU_Selection;
+    return rows->Lookup("IS_ID", lineId, QString::fromLatin1(column));
+  }
+  QVariant Saved(const QString& sql) const { return Committed(userPath, sql); }
+  static void ClickWidget(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+  void Click(QWidget* w) {
+    ClickWidget(w);
+    Wait(30);
+  }
+  // Types into the cell of the line's column, then Enter, as the user does.
+  void TypeInto(int lineId, const char* field, const QString& text) {
+    ASSERT_TRUE(Lines()->Locate("IS_ID", lineId));
+    TAA_DBGrid* g = Grid();
+    g->SetSelectedIndex(ColumnByFieldName(g, QString::fromLatin1(field))->Index());
+    g->setFocus();
+    g->ShowEditor();
+    QApplication::processEvents();
+    QWidget* target = g;
+    if (QLineEdit* editor = g->Editor(); editor && editor->isVisible()) {
+      editor->setFocus();
+      editor->selectAll();
+      target = editor;
+    }
+    QTest::keyClicks(target, text);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_Return);
+    Wait(30);
+  }
+  // The USE CCS value reaches the grouping on a later turn of the event loop.
+  void WaitPosted() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Lines()->State() == dsBrowse && !Page()->Timer_PostCCS.isActive(); }, 3000));
+    Wait(30);
+  }
+  QStringList TipTexts() const {
+    QStringList texts;
+    for (TAA_ToolTip* tip : MessageManager()->ToolTips()) texts << tip->Prompt.join('\n');
+    return texts;
+  }
+
+  std::unique_ptr<TDataModule_Project> project;
+  std::function<bool()> savedForeground;
+  // Statements on the revision row before the modules read it.
+  QStringList revisionChanges;
+};
+
+TEST_F(ControlsStepTest, EnteringShowsTheGroupingsLinesInTheGridBelowTheUpperPanel) {
+  Enter({2});
+  ASSERT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
+  EXPECT_EQ(Grid()->GetDataSource()->DataSet(), Lines());
+  EXPECT_EQ(Lines()->RecordCount(), 2);
+  EXPECT_EQ(Page()->Mode, 2);
+  // The columns in their order, the hidden ones hidden, the first three read-only.
+  const struct {
+    const char* field;
+    int width;
+  } columns[] = {{"RO_SHORT_NAME", 68},       {"lkup_Picture", 57},        {"lkup_IU_Reference", 114},
+                 {"IS_IU_CORR_HEATING_CAPACITY", 0}, {"IS_IU_CORR_COOLING_CAPACITY", 0}, {"lkup_Picture_RCS", 51},
+                 {"IS_RCS_GROUP", 28},        {"IS_SS_CODE", 28},          {"lkup_IU_Gateway", 50},
+                 {"lkup_Picture_Timer", 40},  {"lkup_Picture_Remote_Sensor", 45}, {"lkup_Picture_Dravolenti_Kit", 35},
+                 {"lkup_Panel", 65},          {"lkup_IR_Receiver", 60},    {"lkup_QTB4R", 65},
+                 {"lkup_VOR_Exchanger", 0},   {"lkup_VOR_Attenuator", 80}, {"lkup_EEV", 65},
+                 {"lkup_Dry_Contact", 70},    {"lkup_Motion_Sensor", 60}};
+  ASSERT_EQ(Grid()->Columns().Count(), int(std::size(columns)));
+  for (int i = 0; i < int(std::size(columns)); ++i) {
+    SCOPED_TRACE(columns[i].field);
+    TColumn* c = Grid()->Columns()[i];
+    EXPECT_EQ(c->FieldName(), columns[i].field);
+    EXPECT_EQ(c->GetVisible(), columns[i].width > 0);
+    if (columns[i].width > 0) EXPECT_EQ(c->Width(), columns[i].width);
+    EXPECT_EQ(c->ReadOnly(), i < 5 || columns[i].field == QLatin1String("IS_SS_CODE")) << "USE CCS without a CCS";
+  }
+  EXPECT_EQ(Grid()->GetSelectedIndex(), 6) << "the group column is current";
+  // Nothing chosen for the revision: the panel says so and offers the change buttons.
+  EXPECT_TRUE(Page()->Label_No_CCS->isVisible());
+  EXPECT_FALSE(Page()->Label_CCS_Code->isVisible());
+  EXPECT_TRUE(Page()->Label_No_CCS_Gateway->isVisible());
+  EXPECT_TRUE(Page()->Label_No_GavitSMS->isVisible());
+  EXPECT_TRUE(Page()->AA_ButtonEx_Change_CCS->isVisible());
+  EXPECT_FALSE(Page()->AA_ButtonEx_Delete_CCS->isVisible());
+  EXPECT_FALSE(Page()->Label_CCS_Timer->isVisible());
+  EXPECT_FALSE(Page()->Label_Nb_CSS_R->isVisible());
+  // Placement: NEXT GROUPING just left of PREVIOUS on NEXT's line; nothing on the section
+  // buttons; the grid between the panel and the buttons, inside the window.
+  EXPECT_EQ(Page()->AA_Button_Next_Grouping->y(), draw->AA_Button_Next->y());
+  EXPECT_EQ(Page()->AA_Button_Next_Grouping->geometry().right() + 1, draw->AA_Button_Previous->x());
+  for (QWidget* w : {static_cast<QWidget*>(Grid()), static_cast<QWidget*>(Page()->Label_CCS),
+                     static_cast<QWidget*>(Page()->Label_No_CCS), static_cast<QWidget*>(Page()->AA_ButtonEx_Legend),
+                 static_cast<QWidget*>(Page()->AA_ButtonEx_Change_Screen_CCS)}) {
+    const QRect place(w->mapTo(draw, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(draw->rect().contains(place)) << w->objectName().toStdString();
+    for (TAA_ButtonEx* button : draw->SectionButtons())
+      EXPECT_FALSE(place.intersects(button->geometry())) << w->objectName().toStdString() << " on "
+                                                          << button->objectName().toStdString();
+  }
+  EXPECT_LT(Grid()->geometry().bottom(), draw->AA_Button_Next->y());
+  EXPECT_GT(Grid()->y(), Page()->Label_No_CCS_Gateway->geometry().bottom());
+  Picture("controls_step.png");
+}
+
+TEST_F(ControlsStepTest, DefaultsOfTheParametersAreAppliedOnceAndStored) {
+  Enter({1, "KBR-8", "", "", "", "", ""});
+  EXPECT_EQ(Page()->GetParam0().toInt(), 0) << "consumed";
+  // One room: the first line carries the controller, both share its group.
+  EXPECT_EQ(Stored(11, "IS_RC_CODE").toString(), "KBR-8");
+  EXPECT_EQ(Stored(11, "IS_RCS_GROUP").toInt(), 0);
+  EXPECT_TRUE(Stored(12, "IS_RC_CODE").isNull());
+  EXPECT_EQ(Stored(12, "IS_RCS_GROUP").toInt(), 0);
+  EXPECT_TRUE(Saved("SELECT IS_RC_CODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").isNull())
+      << "committed only when the page is left";
+
+  // The second line gets a group of its own through the grid: the rules give it a controller.
+  TypeInto(12, "IS_RCS_GROUP", "5");
+  EXPECT_EQ(Stored(12, "IS_RCS_GROUP").toInt(), 5);
+  EXPECT_FALSE(Stored(12, "IS_RC_CODE").toString().isEmpty());
+
+  // Leaving commits; coming back does not apply the defaults again.
+  ASSERT_TRUE(draw->ShowPage(Factors(), nullptr, false));
+  Wait(50);
+  EXPECT_EQ(Saved("SELECT IS_RCS_GROUP FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 12").toInt(), 5);
+  EXPECT_EQ(Saved("SELECT IS_RC_CODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toString(), "KBR-8");
+  ASSERT_TRUE(draw->ShowPage(Page(), nullptr, false));
+  Wait(150);
+  EXPECT_EQ(Page()->Mode, 0);
+  ASSERT_TRUE(Lines()->Locate("IS_ID", 12));
+  EXPECT_EQ(Lines()->FieldByName("IS_RCS_GROUP")->AsInteger(), 5);
+  Picture("controls_step_defaults.png");
+}
+
+TEST_F(ControlsStepTest, ALineWithoutControlsKeepsThePageWithTheBalloonOnThePressedButton) {
+  Enter({2});
+  const QString error = "There is at least one indoor unit with no control system.";
+  const struct {
+    const char* name;
+    QWidget* button;
+  } presses[] = {{"NEXT", draw->AA_Button_Next},
+                 {"PREVIOUS", draw->AA_Button_Previous},
+                 {"NEXT GROUPING", Page()->AA_Button_Next_Grouping}};
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.name);
+    MessageManager()->ClearToolTips(0);
+    Click(p.button);
+    EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
+    EXPECT_EQ(Page()->LastControlsError, 1);
+    EXPECT_EQ(Page()->LastErrorAnchor.data(), p.button);
+    ASSERT_FALSE(TipTexts().isEmpty());
+    EXPECT_TRUE(TipTexts().first().startsWith(error)) << TipTexts().first().toStdString();
+  }
+  EXPECT_TRUE(dialogs.Texts.isEmpty());
+  Picture("controls_step_error.png");
+
+  // Both lines in group 1 through the grid: NEXT GROUPING says the selection is done, NEXT goes on.
+  TypeInto(11, "IS_RCS_GROUP", "1");
+  TypeInto(12, "IS_RCS_GROUP", "1");
+  EXPECT_EQ(Stored(11, "IS_RCS_GROUP").toInt(), 1);
+  EXPECT_EQ(Stored(12, "IS_RCS_GROUP").toInt(), 1);
+  Click(Page()->AA_Button_Next_Grouping);
+  EXPECT_EQ(Page()->LastControlsError, 0);
+  ASSERT_EQ(dialogs.Texts.size(), 1);
+  EXPECT_EQ(dialogs.Texts[0], "The selection is finished. Click on \"Next\" to continue.");
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
+  Click(draw->AA_Button_Next);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Test_Piping_Menu.data()));
+  EXPECT_EQ(Saved("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_RCS_GROUP = 1").toInt(), 2);
+}
+
+// The product line QJ takes one remote-control group; a heat-exchanger unit must be in one even
+// on the central control.
+TEST_F(ControlsStepTest, TheProductLinesOwnGroupRulesKeepThePage) {
+  Enter({2}, {"GR_CALCULATED = 1"}, {PageLine{"QJ", "QJX", "QCI-2.0QJ1C", 2, {}, {}, {}},
+                                     PageLine{"QJ", "QJX", "QCI-2.0QJ1C", 2, {}, {}, {}}});
+  TypeInto(11, "IS_RCS_GROUP", "1");
+  TypeInto(12, "IS_RCS_GROUP", "2");
+  ASSERT_EQ(Stored(12, "IS_RCS_GROUP").toInt(), 2);
+  Click(draw->AA_Button_Next);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
+  EXPECT_EQ(Page()->LastControlsError, 2);
+  ASSERT_FALSE(TipTexts().isEmpty());
+  EXPECT_EQ(TipTexts().first(), "You can not use more then one RCS group.");
+  // One group for both: the page may be left.
+  TypeInto(12, "IS_RCS_GROUP", "1");
+  Click(draw->AA_Button_Next);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Test_Piping_Menu.data()));
+}
+
+TEST_F(ControlsStepTest, AHeatExchangerOnTheCentralControlStillNeedsAGroup) {
+  revisionChanges << "UPDATE REVISION SET RE_CS_CODE = 'MVQ-5S' WHERE RE_ID = 1";
+  Enter({2}, {"GR_CALCULATED = 1"}, {PageLine{"QJ", "QJX", "QCI-2.0QJ1C", 2, {}, {}, {}},
+                                     PageLine{"QJ", "VOR", "VOR-502KVL", 2, {}, {}, {}}});
+  ASSERT_FALSE(ColumnByFieldName(Grid(), "IS_SS_CODE")->ReadOnly());
+  ASSERT_TRUE(Lines()->Locate("IS_ID", 12));
+  ClickGridCell(Grid(), "IS_SS_CODE", Lines()->RecNo());
+  WaitPosted();
+  ASSERT_EQ(Stored(12, "IS_SS_CODE").toInt(), 1);
+  Click(draw->AA_Button_Next);
+  EXPECT_EQ(Page()->LastControlsError, 3);
+  ASSERT_FALSE(TipTexts().isEmpty());
+  EXPECT_EQ(TipTexts().first(), "VOR must use in a RCS Group");
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
+}
+
+// A grouping still to calculate: NEXT asks, No goes on, Yes goes back to the correction
+// factors; NEXT GROUPING goes back at once.
+class UnfinishedGroupingTest : public ControlsStepTest {
+ protected:
+  void Run(bool nextGrouping, int answer, bool toFactors) {
+    Enter({1, "KBR-8", "", "", "", "", ""}, {"GR_CALCULATED = 0"});
+    dialogs.Texts.clear();
+    dialogs.Sequence = {MessageDialogAnswerer::Close(answer)};
+    Click(nextGrouping ? static_cast<QWidget*>(Page()->AA_Button_Next_Grouping) : draw->AA_Button_Next);
+    Wait(50);
+    EXPECT_EQ(dialogs.Texts.size(), nextGrouping ? 0 : 1) << dialogs.Texts.join('|').toStdString();
+    if (!nextGrouping && !dialogs.Texts.isEmpty())
+      EXPECT_EQ(dialogs.Texts[0],
+                "The selection is not finished. Do you want to finish it before proceed to piping drawings ?");
+    TForm_Main* expected = toFactors ? static_cast<TForm_Main*>(Factors()) : Form_Test_Piping_Menu.data();
+    EXPECT_EQ(draw->CurrentPage.data(), expected);
+  }
+};
+
+TEST_F(UnfinishedGroupingTest, NextAndNoGoesOnToThePipingDrawings) { Run(false, mrNo, false); }
+TEST_F(UnfinishedGroupingTest, NextAndYesGoesBackToTheCorrectionFactors) { Run(false, mrYes, true); }
+TEST_F(UnfinishedGroupingTest, NextGroupingGoesBackToTheCorrectionFactorsAtOnce) { Run(true, 0, true); }
+
+TEST_F(ControlsStepTest, TheCentralControlIsChosenWithThePickerAndDeletedAgain) {
+  Enter({2});
+  ModalWatch modals;
+  QString offered;
+  modals.Expect("TForm_Select_Reference_List", [&](QWidget* w) {
+    auto* d = static_cast<TForm_Select_Reference_List*>(w);
+    ClickGridCell(d->Grid, d->Grid->Columns()[1]->FieldName(), 1);
+    offered = d->ChosenCode();
+    ClickWidget(d->AA_Button_OK);
+  });
+  Click(Page()->AA_ButtonEx_Change_CCS);
+  EXPECT_TRUE(modals.Unanswered().isEmpty());
+  EXPECT_TRUE(modals.Stray.isEmpty());
+  ASSERT_EQ(offered, "MVQ-5S");
+  EXPECT_EQ(project->IBQuery_Revision->FieldByName("RE_CS_CODE")->AsString(), "MVQ-5S");
+  EXPECT_EQ(Page()->Rules->PageCentralControl, "MVQ-5S");
+  EXPECT_TRUE(Page()->Label_CCS_Code->isVisible());
+  EXPECT_EQ(Page()->Label_CCS_Code->text(), "MVQ-5S");
+  EXPECT_FALSE(Page()->Label_No_CCS->isVisible());
+  // It takes a timer and a screen, and the lines may now go on it.
+  EXPECT_TRUE(Page()->Label_CCS_Timer->isVisible());
+  EXPECT_TRUE(Page()->Label_No_Timer->isVisible());
+  EXPECT_TRUE(Page()->AA_ButtonEx_Change_Screen_CCS->isVisible());
+  EXPECT_TRUE(Page()->Label_Nb_CSS_R->isVisible());
+  EXPECT_FALSE(ColumnByFieldName(Grid(), "IS_SS_CODE")->ReadOnly());
+  Picture("controls_step_central.png");
+
+  // The lines go on it through the USE CCS column: the grouping's other line follows.
+  ASSERT_TRUE(Lines()->Locate("IS_ID", 11));
+  ClickGridCell(Grid(), "IS_SS_CODE", Lines()->RecNo());
+  WaitPosted();
+  EXPECT_EQ(Stored(11, "IS_SS_CODE").toInt(), 1);
+  EXPECT_EQ(Stored(12, "IS_SS_CODE").toInt(), 1) << "the grouping follows the line";
+  EXPECT_EQ(project->IBQuery_Revision->FieldByName("RE_NUMBER_OF_CSS")->AsInteger(), 1);
+
+  // No line on it again (a click later than a double click), then "Delete CCS" empties the
+  // revision's choice.
+  Wait(QApplication::doubleClickInterval() + 50);
+  ASSERT_TRUE(Lines()->Locate("IS_ID", 11));
+  ClickGridCell(Grid(), "IS_SS_CODE", Lines()->RecNo());
+  WaitPosted();
+  EXPECT_EQ(Stored(11, "IS_SS_CODE").toInt(), 0);
+  EXPECT_EQ(Stored(12, "IS_SS_CODE").toInt(), 0);
+  ASSERT_TRUE(Page()->AA_ButtonEx_Delete_CCS->isVisible());
+  Click(Page()->AA_ButtonEx_Delete_CCS);
+  EXPECT_TRUE(project->IBQuery_Revision->FieldByName("RE_CS_CODE")->IsNull());
+  EXPECT_TRUE(Page()->Label_No_CCS->isVisible());
+  EXPECT_TRUE(ColumnByFieldName(Grid(), "IS_SS_CODE")->ReadOnly());
+}
+
+TEST_F(ControlsStepTest, LegendOpensBesideTheMainWindowAndClosesOnTheSecondClick) {
+  Enter({2});
+  Click(Page()->AA_ButtonEx_Legend);
+  ASSERT_TRUE(Page()->Legend);
+  EXPECT_TRUE(Page()->Legend->Label_Lines->text().contains("RCS GR. = Remote control system group"));
+  Click(Page()->AA_ButtonEx_Legend);
+  EXPECT_FALSE(Page()->Legend);
+}
+
+}  // namespace
+}  // namespace qvtest
