@@ -321,7 +321,7 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
         matrices = false;
         if (editable && label->Value().isEmpty()) label->SetValue(QStringLiteral("0"));
       } else {
-        if (editable && label->Value().isEmpty() && column &&
+        if (editable && itemType != ikPipe && label->Value().isEmpty() && column &&
             (column->DataType() == ftFloat || column->DataType() == ftBCD)) {
           const bool lengthOfUnit = i == 2 && (itemType == ikMultikit || itemType == ikHeader || itemType == ikChBox ||
                                                itemType == ikIndoorUnit || itemType == ikVirtualIU);
