@@ -355,6 +355,7 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
       label->SetFontFamily(look.Family);
       label->SetFontSize(look.Size);
       label->SetFontBold(look.Bold);
+      label->SetFontUnderline(look.Underline);
       if (!lightGreen) label->FontColor = look.Color;
     }
     if (look.Origin) origin = *look.Origin;

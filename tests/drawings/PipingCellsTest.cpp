@@ -212,6 +212,7 @@ TEST_F(PipingCellsTest, ABuiltDrawingShowsEachItemsLabels) {
   EXPECT_EQ(kit->BranchGlyph, glyph.Multikit);
   EXPECT_FALSE(kit->GetPictureBitmap().isNull());
   EXPECT_EQ(kit->Label(0)->FontColor, QColor(Qt::blue));
+  EXPECT_FALSE(unit->Label(1)->FontUnderline());  // bold instead in a piping drawing
   EXPECT_FALSE(kit->Label(1)->Visible);
 }
 
