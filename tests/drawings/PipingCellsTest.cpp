@@ -250,6 +250,31 @@ TEST_F(PipingCellsTest, SizesStandInARowAndEmptySizesLoseTheirPrefix) {
   EXPECT_EQ(unit->Label(2)->YOffset, h - 20);
 }
 
+TEST_F(PipingCellsTest, AnEmptyAddressHidesButAnEmptyDescriptionStays) {
+  Page page;
+  TDrawingObject doc;
+  doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  doc.Deactivate();
+  TMemTable* t = doc.Items();
+  ASSERT_TRUE(t->Locate("IS_ID", 2));
+  const int unitId = t->FieldByName("DI_ID")->AsInteger();
+  setItem(doc, unitId,
+          {{"DI_E_ADDRESS_1", "5"}, {"DI_E_ADDRESS_2", ""}, {"DI_E_ADDRESS_1_VISIBLE", 1}, {"DI_E_ADDRESS_2_VISIBLE", 1},
+           {"DI_DESCRIPTION", ""}, {"DI_DESCRIPTION_VISIBLE", 1}});
+  TAA_CellObject* unit = cellOf(doc, "DI_ID", unitId);
+  ASSERT_TRUE(unit);
+  // The regulation drawing's view of the same row shows the addresses.
+  doc.DrawingType = 3;
+  doc.RefreshCellLabels(unit, ikIndoorUnit, false, 2);
+  EXPECT_TRUE(unit->Label(7)->Visible);
+  EXPECT_EQ(unit->Label(7)->Caption(), LabelKinds()[7].Prefix + "5" + LabelKinds()[7].Suffix);
+  EXPECT_FALSE(unit->Label(8)->Visible);
+  EXPECT_EQ(unit->Label(8)->Prefix(), LabelKinds()[7].Prefix);  // a unit's second address reads like its first
+  EXPECT_TRUE(unit->Label(1)->Visible);
+  EXPECT_TRUE(unit->Label(1)->FontUnderline());
+  EXPECT_FALSE(unit->Label(2)->Visible);  // no pipe lengths outside the piping drawing
+}
+
 TEST_F(PipingCellsTest, APipeKeepsItsLengthAndAHeaderChainHidesItsSecondHeader) {
   Page page;
   TDrawingObject doc;
