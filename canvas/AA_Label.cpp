@@ -117,6 +117,7 @@ void TAA_Label::Assign(const TAA_Label& source) {
   fontSize_ = source.fontSize_;
   shownFontSize_ = source.shownFontSize_;
   bold_ = source.bold_;
+  underline_ = source.underline_;
   updateFont();
   FontColor = source.FontColor;
   Alignment = source.Alignment;
@@ -174,6 +175,14 @@ void TAA_Label::SetFontFamily(const QString& family) {
 void TAA_Label::updateFont() {
   // Points at 96 dpi, so the canvas keeps its pixel layout on any device.
   font_ = fontEntry(family_, std::max(1, roundInt(shownFontSize_ * 96.0 / 72.0)), bold_).Font;
+  font_.setUnderline(underline_);
+}
+
+void TAA_Label::SetFontUnderline(bool underline) {
+  if (underline == underline_) return;
+  underline_ = underline;
+  updateFont();
+  if (parent_) parent_->Invalidate(bounds_);
 }
 
 void TAA_Label::SetFontBold(bool bold) {

@@ -99,6 +99,9 @@ class TAA_Label : public QObject {
   void SetFontFamily(const QString& family);
   bool FontBold() const { return bold_; }
   void SetFontBold(bool bold);
+  // Underlining leaves the label's size as it is.
+  bool FontUnderline() const { return underline_; }
+  void SetFontUnderline(bool underline);
   // The font drawn with (pixel size from the shown point size at 96 dpi).
   const QFont& Font() const { return font_; }
 
@@ -152,6 +155,7 @@ class TAA_Label : public QObject {
   int fontSize_ = 8, shownFontSize_ = 8;
   QString family_;
   bool bold_ = false;
+  bool underline_ = false;
   QFont font_;
   // The caption's lines laid out once for painting, with their widths.
   QString laidOut_;  // the caption lines_ hold

@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <optional>
+
 #include "Comp/AA_Fonctions.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Identification.h"
@@ -17,6 +19,7 @@
 #include "canvas/objects/uGO_Entity.h"
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Painter.h"
+#include "drawings/uPipingCellRules.h"
 #include "drawings/uTypeTc.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/data/DataSetGuards.h"
@@ -143,7 +146,8 @@ void TDrawingObject::ShowItemResult(const TSectionRow* row, int kind) {
   if (!cell) return;
   if (row && kind == ikMultikit) cell->MainBranch = !row->MainBranch.isEmpty();
   // The row's texts, places and visibility (the places stay where the row keeps them).
-  loadCell(cell, false);
+  loadCell(cell);
+  RefreshCellLabels(cell, integer(t, "DI_TYPE"), false, cell->ContainerKind());
   if (row) {
     const QColor font(Qt::black);
     if (kind == ikIndoorUnit || kind == ikVirtualIU) {
@@ -178,7 +182,7 @@ TAA_CellObject* TDrawingObject::CellOfRow(int bookmark) const {
   return drawingManager_ ? drawingManager_->FindCellByData(bookmark) : nullptr;
 }
 
-void TDrawingObject::loadCell(TAA_CellObject* cell, bool withPicture) {
+void TDrawingObject::loadCell(TAA_CellObject* cell) {
   TMemTable* t = Items();
   TDiDataCell text;
   try {
@@ -192,35 +196,229 @@ void TDrawingObject::loadCell(TAA_CellObject* cell, bool withPicture) {
   cell->SetOutputPipes(static_cast<quint8>(text.OutputPipes.to_ulong() & 0x1E));
   cell->Tag = integer(t, "DI_PARENT");
   cell->Multikit = integer(t, "DI_MULTIKIT");
+}
+
+int TDrawingObject::kindAt(int bookmark) {
+  TMemTable* t = Items();
+  if (!t) return -1;
+  TBookmarkKeeper keep(t);
+  return GotoBookmark(bookmark, true, false) ? integer(t, "DI_TYPE") : -1;
+}
+
+bool TDrawingObject::ItemFieldHasText(int labelIndex) const {
+  TMemTable* t = Items();
+  if (!t || !t->Active() || t->IsEmpty() || labelIndex < 0 || labelIndex >= LabelKindCount) return false;
+  const QString& column = LabelKinds()[labelIndex].Column;
+  TField* f = column.isEmpty() ? nullptr : t->FindField(column);
+  return f && !f->IsNull() && !f->AsString().isEmpty();
+}
+
+void TDrawingObject::ColorCellPipes(TAA_CellObject* cell, TPipeSet excluded, const QColor& colour) {
+  if (!cell) return;
+  for (int d = 0; d <= 4; ++d) {
+    const bool used = d == cell->InputPipe() || (cell->OutputPipes() & PipeBit(d));
+    if (used && !(excluded & PipeBit(d))) cell->SetPipeColor(d, colour);
+  }
+}
+
+bool TDrawingObject::SetHeaderChainPosition(TAA_CellObject* cell, int itemType, int& counter) {
+  if (!UseHeaders || !cell) return false;
+  const int data = cell->Data.toInt();
+  if (data <= 10) return false;
+  if (itemType == ikHeader) {
+    if (FindAncestorOfType(data, ikHeader) != 0)
+      cell->HeaderIndex = ++counter;
+    else
+      cell->HeaderIndex = counter = 0;
+    return false;
+  }
+  if (itemType == ikPipe && FindAncestorOfType(data, ikHeader) != 0 && FindNodeBelow(data) == ikHeader) {
+    cell->HeaderGlyph = 5;
+    return true;
+  }
+  return false;
+}
+
+QString TDrawingObject::SetCellGlyph(TAA_CellObject* cell, int itemType) {
+  if (!cell) return {};
+  cell->BranchGlyph = cell->ValveGlyph = cell->StopperGlyph = 0;
+  if (!(itemType == ikPipe && cell->HeaderGlyph == 5)) cell->HeaderGlyph = 0;
+  const TCellGlyphChoice c = ChooseCellGlyph(itemType, cell->InputPipe(), cell->OutputPipes(), cell->HeaderIndex);
+  if (c.Resource.isEmpty()) return {};
+  cell->SetPicture(CellGlyphPicture(c.Resource), QColor());
+  cell->ValveGlyph = c.Valve;
+  cell->BranchGlyph = c.Multikit;
+  cell->StopperGlyph = c.Stopper;
+  cell->HeaderGlyph = c.Header;
+  return c.Resource;
+}
+
+void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool resetPositions, int containerKind) {
+  if (!cell) return;
+  TMemTable* t = Items();
+  const int data = cell->Data.toInt();
+  const bool itemCell = data > 10;
+  std::optional<TBookmarkKeeper> keep;
+  if (itemCell) {
+    if (!t || !t->Active()) return;
+    keep.emplace(t);
+    if (!GotoBookmark(data, true, false)) return;
+    if (resetPositions) {
+      SetDefaultLabelPlaces(t);
+      t->Post();
+    }
+  }
+  TDiDataCell text;
+  if (itemCell) {
+    try {
+      text.ParseText(field(t, QStringLiteral("DI_DATAS"))->AsString());
+    } catch (const EConvertError&) {
+      // Damaged pipes: the extra label keeps what was read before the fault.
+    }
+  }
+  // A header inside a chain shows nothing of its own: its first header speaks for the chain.
+  bool chainHeader = false;
+  if (itemCell && itemType == ikHeader) {
+    const int above = FindNodeAbove(data, false);
+    chainHeader = above != 0 && kindAt(above) == ikHeader;
+    GotoBookmark(data, true, false);
+  }
+  const bool threePipes = itemCell && ItemFieldHasText(6);
+  const bool paletteType = itemType == ikPipe || itemType == ikMultikit || itemType == ikHeader ||
+                           itemType == ikStopper || itemType == ikVirtualIU;
+  const int unit = Manager ? Manager->DisplayUnit : 0;
+  TAA_OffsetOrigin origin = ooTop;
   for (int i = 0; i < LabelKindCount; ++i) {
     const TLabelKindRow& kind = LabelKinds()[i];
     TAA_Label* label = cell->GetLabel(i);
-    // The default places count their lines from under the cell; comments sit beside it.
-    label->OffsetOrigin = i >= 10 ? ooTopRight : ooBottom;
-    label->SetPrefix(kind.Prefix);
-    label->SetSuffix(kind.Suffix);
-    if (i == 9) {
-      label->SetValue(text.LabelText);
-      label->XOffset = text.LabelX;
-      label->YOffset = text.LabelY;
-      label->Visible = text.LabelVisible && LabelShownInView(DrawingType, i) && !text.LabelText.isEmpty();
+    TField* column = itemCell && !kind.Column.isEmpty() ? t->FindField(kind.Column) : nullptr;
+    // 1. The value.
+    if (itemType == ikPipe) {
+      label->SetValue(QString());
+    } else if (containerKind == 1 && paletteType && i == 0) {
+      label->SetValue(ItemKinds()[itemType].Caption);
+    } else if (itemCell) {
+      if (i >= 4 && i <= 6) {
+        const QString mm = column ? column->AsString() : QString();
+        label->SetValue(mm.isEmpty() || !DataModule_Reference ? mm
+                                                              : DataModule_Reference->FormatPipeDiameter(mm, unit, false));
+      } else if (i == 9) {
+        label->SetValue(text.LabelText);
+      } else {
+        label->SetValue(column ? column->AsString() : QString());
+        if (i == 10 || i == 11) label->ShowRect = true;
+      }
+    }
+    // 2. Only pipe length, pipe height and the comment are edited in place.
+    const bool editable = i == 2 || i == 3 || i == 10;
+    label->AA_ReadOnly = !editable;
+    // 3. Visibility.
+    bool visible = true;
+    bool matrices = true;
+    if (itemCell) {
+      if (chainHeader) {
+        visible = false;
+        matrices = false;
+        if (editable && label->Value().isEmpty()) label->SetValue(QStringLiteral("0"));
+      } else {
+        if (editable && itemType != ikPipe && label->Value().isEmpty() && column &&
+            (column->DataType() == ftFloat || column->DataType() == ftBCD)) {
+          const bool lengthOfUnit = i == 2 && (itemType == ikMultikit || itemType == ikHeader || itemType == ikChBox ||
+                                               itemType == ikIndoorUnit || itemType == ikVirtualIU);
+          label->SetValue(lengthOfUnit ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        if (i == 9) {
+          visible = text.LabelVisible;
+        } else {
+          TField* shown = t->FindField(kind.Column + QStringLiteral("_VISIBLE"));
+          visible = shown && shown->AsInteger() == 1;
+        }
+      }
+    }
+    if (matrices)
+      visible = visible && LabelShownInView(DrawingType, i) && LabelShownForItem(itemType, i) &&
+                (!label->Value().isEmpty() || (i != 7 && i != 8));
+    label->Visible = visible;
+    // 4. Font, colour and anchor.
+    TLabelLookInput in;
+    in.Label = i;
+    in.ItemType = itemType;
+    in.ContainerKind = containerKind;
+    in.DrawingType = DrawingType;
+    in.Input = cell->InputPipe();
+    in.Outputs = cell->OutputPipes();
+    in.PressFitted = PressFitted;
+    in.ThreePipes = threePipes;
+    const TLabelLook look = PipingLabelLook(in);
+    if (!look.Family.isEmpty()) {
+      const bool lightGreen = i == 4 && label->FontColor == QColor(128, 255, 128);
+      label->SetFontFamily(look.Family);
+      label->SetFontSize(look.Size);
+      label->SetFontBold(look.Bold);
+      label->SetFontUnderline(look.Underline);
+      if (!lightGreen) label->FontColor = look.Color;
+    }
+    if (look.Origin) origin = *look.Origin;
+    label->OffsetOrigin = origin;
+    // A drawing of a technology with change-over boxes shows one gas size in black when it has
+    // no high-pressure gas size.
+    if (i == 6 && UsesChBox && label->Value().isEmpty()) {
+      cell->GetLabel(5)->FontColor = Qt::black;
+      label->FontColor = Qt::black;
+    }
+    // 7. Prefix and suffix.
+    if (!itemCell) {
+      label->SetPrefix(QString());
+      label->SetSuffix(QString());
+    } else if (i == 10) {
+      label->SetPrefix(CommentPrefix(label->Value()));
+      label->SetSuffix(CommentSuffix(label->Value()));
+    } else if (i >= 4 && i <= 6 &&
+               (label->Value().isEmpty() || (i == 6 && cell->GetLabel(5)->Value().isEmpty()))) {
+      label->SetPrefix(QString());
+      label->SetSuffix(QString());
+    } else if ((i == 7 || i == 8) && itemType == ikIndoorUnit) {
+      label->SetPrefix(LabelKinds()[7].Prefix);
+      label->SetSuffix(kind.Suffix);
+    } else {
+      label->SetPrefix(kind.Prefix);
+      label->SetSuffix(kind.Suffix);
+    }
+    // 8. Grouping for drags, and the bar's own caption.
+    label->ShowOnBar = i == 0;
+    label->Transparent = true;
+    static const int groupOf[LabelKindCount] = {1, 1, 2, 2, 2, 2, 2, 3, 3, -1, 4, 5};
+    if (groupOf[i] > 0) label->AA_Group = data + groupOf[i];
+  }
+  // 6. Offsets, once every text is set: the sizes and addresses read as one line each.
+  const double zoom = drawingManager_ && drawingManager_->Zoom() > 0 ? drawingManager_->Zoom() : 1.0;
+  auto rightOf = [&](int base) {
+    TAA_Label* b = cell->GetLabel(base);
+    b->AdjustBounds();
+    return b->XOffset + (b->Value().isEmpty() ? 0 : static_cast<int>(RoundHalfEven(b->Width() / zoom)));
+  };
+  for (int i : {0, 1, 2, 3, 5, 6, 4, 7, 8, 9, 10, 11}) {
+    TAA_Label* label = cell->GetLabel(i);
+    if (!itemCell) {
+      label->XOffset = label->YOffset = 0;
       continue;
     }
-    label->SetValue(field(t, kind.Column)->AsString());
-    label->XOffset = field(t, kind.Column + "_X")->AsInteger();
-    label->YOffset = field(t, kind.Column + "_Y")->AsInteger();
-    // Shown when the row says so, this view shows the kind, and there is something to show.
-    label->Visible = field(t, kind.Column + "_VISIBLE")->AsInteger() != 0 && LabelShownInView(DrawingType, i) &&
-                     !label->Value().isEmpty();
-  }
-  const int kind = integer(t, "DI_TYPE");
-  if (withPicture && (kind == ikChBox || kind == ikOutdoorUnit || kind == ikIndoorUnit || kind == ikCentralStation)) {
-    TField* picture = t->FindField(QStringLiteral("DI_PICTURE"));
-    if (picture && !picture->IsNull()) {
-      const QImage image = QImage::fromData(picture->AsBytes());
-      if (!image.isNull()) cell->SetPicture(image);
+    if (i == 9) {
+      label->XOffset = text.LabelX;
+      label->YOffset = text.LabelY;
+      continue;
     }
+    const QString& column = LabelKinds()[i].Column;
+    label->XOffset = i == 3   ? rightOf(2)
+                     : i == 6 ? rightOf(5)
+                     : i == 4 ? rightOf(6)
+                     : i == 8 ? rightOf(7)
+                              : field(t, column + QStringLiteral("_X"))->AsInteger();
+    if (DrawingType == 1) label->YOffset = field(t, column + QStringLiteral("_Y"))->AsInteger();
   }
+  // 9. Laid out again at the current zoom.
+  if (drawingManager_ && sheet_ && cell->ContainerKind() == 2) drawingManager_->LayoutCell(sheet_, cell, false);
+  cell->UpdateLabelPositions();
 }
 
 void TDrawingObject::BuildPipingCells() {
@@ -229,61 +427,80 @@ void TDrawingObject::BuildPipingCells() {
   if (!mgr) return;
   while (mgr->GetCellCount() > 0) mgr->FreeCell(mgr->GetCell(0));
   if (!t || !t->Active()) return;
-  if (!ReadOnly && mgr->GetContainer(1)) {
-    // The palette's cells of the kinds the user drags onto the sheet; no row behind them
-    // (Tag holds the kind, negated).
+  if (!ReadOnly && DrawingType == 1 && mgr->GetContainer(1)) {
+    // The templates the user drags onto the sheet; no row behind them.
     for (int kind : {ikPipe, ikMultikit, ikHeader, ikStopper, ikVirtualIU}) {
       if (kind == ikHeader && !UseHeaders) continue;
-      TAA_CellObject* cell = mgr->NewCell();
-      cell->Tag = -kind;
+      TAA_CellObject* cell = mgr->NewCell(kind);
       cell->SetContainerKind(1);
       mgr->PlaceCellInFreeSpot(cell);
+      RefreshCellLabels(cell, kind, false, 1);
+      SetCellGlyph(cell, kind);
     }
   }
   const int spareRow = sheet_ ? std::max(0, sheet_->YCellsCount() - 2) : 0;
   int spareColumn = 0;
+  int chain = 0;
   bool warned = false;
-  TControlsDisabler off(t);
-  TBookmarkKeeper keep(t);
-  for (t->First(); !t->Eof(); t->Next()) {
-    const int target = integer(t, "DI_TARGET");
-    int place = target;
-    if (DrawingType == 1) {
-      if (target != 1 && target != 2) continue;
-    } else {
-      if (target == 1) continue;
-      if (target != 2) place = 2;
-    }
-    const int bookmark = GetBookmark();
-    if (integer(t, "FI_BOOKMARK") != bookmark || (PressFitted && integer(t, "DI_TYPE") == ikHeader)) {
-      t->Edit();
-      field(t, QStringLiteral("FI_BOOKMARK"))->SetValue(bookmark);
-      // A header of more than four outputs has no press-fitted piece of its own.
-      if (PressFitted && integer(t, "DI_TYPE") == ikHeader && field(t, QStringLiteral("DI_MULTIKIT"))->IsNull() &&
-          DataModule_Reference) {
+  QList<TAA_CellObject*> built;
+  {
+    TControlsDisabler off(t);
+    TBookmarkKeeper keep(t);
+    for (t->First(); !t->Eof(); t->Next()) {
+      const int target = integer(t, "DI_TARGET");
+      int place = target;
+      if (DrawingType == 1) {
+        if (target != 1 && target != 2) continue;
+      } else {
+        if (target == 1) continue;
+        if (target != 2) place = 2;
+      }
+      const int bookmark = GetBookmark();
+      const int kind = integer(t, "DI_TYPE");
+      if (integer(t, "FI_BOOKMARK") != bookmark) {
+        t->Edit();
+        field(t, QStringLiteral("FI_BOOKMARK"))->SetValue(bookmark);
+        t->Post();
+      }
+      TAA_CellObject* cell = mgr->NewCell(bookmark);
+      cell->SetContainerKind(static_cast<quint8>(place));
+      if (DrawingType != 1 && target != 2) {
+        cell->SetGridX(spareColumn++);
+        cell->SetGridY(spareRow);
+      } else {
+        cell->SetGridX(integer(t, "DI_X"));
+        cell->SetGridY(integer(t, "DI_Y"));
+      }
+      loadCell(cell);
+      // A header of more than four outputs has no press-fitted piece of its own: it is made of
+      // multikits, and the user is told once.
+      if (PressFitted && kind == ikHeader && integer(t, "DI_MULTIKIT") == 0 && DataModule_Reference) {
         TMemTable* headers = DataModule_Reference->kbmMemTable_Header;
         if (headers && headers->Active() &&
             headers->Locate(QStringLiteral("MK_CODE"), field(t, QStringLiteral("DI_CODE"))->AsString()) &&
             integer(headers, "MK_NUMBER_OF_OUT_PIPE") > 4) {
-          field(t, QStringLiteral("DI_MULTIKIT"))->SetValue(1);
-          if (!warned)
-            CoreServices().ShowWarning(LoktubeNotSupportedText());
+          cell->Multikit = 1;
+          if (!warned) CoreServices().ShowWarning(LoktubeNotSupportedText());
           warned = true;
         }
       }
-      t->Post();
-    }
-    TAA_CellObject* cell = mgr->NewCell(bookmark);
-    loadCell(cell);
-    cell->SetContainerKind(static_cast<quint8>(place));
-    if (DrawingType != 1 && target != 2) {
-      cell->SetGridX(spareColumn++);
-      cell->SetGridY(spareRow);
-    } else {
-      cell->SetGridX(integer(t, "DI_X"));
-      cell->SetGridY(integer(t, "DI_Y"));
+      SetHeaderChainPosition(cell, kind, chain);
+      RefreshCellLabels(cell, kind, false, cell->ContainerKind());
+      if (kind == ikChBox || kind == ikOutdoorUnit || kind == ikIndoorUnit || kind == ikCentralStation) {
+        TField* picture = t->FindField(QStringLiteral("DI_PICTURE"));
+        if (picture && !picture->IsNull()) {
+          const QImage image = QImage::fromData(picture->AsBytes());
+          if (!image.isNull()) cell->SetPicture(image, Qt::white);
+        }
+      } else {
+        SetCellGlyph(cell, kind);
+      }
+      built << cell;
     }
   }
+  // Each row takes what its cell now shows (the defaults of empty lengths, the multikit flag).
+  if (DrawingType == 1 && !ReadOnly)
+    for (TAA_CellObject* cell : built) StoreCell(cell, false);
 }
 
 namespace {
@@ -386,6 +603,16 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
     if (DrawingType == 1) {
       TDiDataCell text;
       text.ReadFromCell(cell);
+      if (!LabelShownInView(DrawingType, 9)) {
+        // A view that hides the extra label keeps the flag the other views show it by.
+        TDiDataCell stored;
+        try {
+          stored.ParseText(field(t, QStringLiteral("DI_DATAS"))->AsString());
+          text.LabelVisible = stored.LabelVisible;
+        } catch (const EConvertError&) {
+          // Damaged pipes: the cell's pipes replace them, the label stays as the cell has it.
+        }
+      }
       field(t, QStringLiteral("DI_DATAS"))->SetValue(text.BuildText());
       if (TField* picture = t->FindField(QStringLiteral("DI_PICTURE"))) {
         if (kind == ikMultikit && !cell->GetPictureBitmap().isNull())
@@ -399,7 +626,8 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
       if (i == 9) continue;
       const QString column = LabelKinds()[i].Column;
       TAA_Label* label = cell->GetLabel(i);
-      if (i != 4 && i != 5 && i != 6) {
+      // A pipe's cell shows none of its texts: its length and height stay as the row has them.
+      if (i != 4 && i != 5 && i != 6 && kind != ikPipe) {
         const QString value = label->Value();
         if (value != QLatin1String("__")) {
           TField* f = field(t, column);

@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "canvas/AA_CellObject.h"
 #include "drawings/uDrawingDocument.h"
 
-class TAA_CellObject;
 class TAA_DrawingContainer;
 class TAA_DrawingManager;
 class TGO_Manager;
@@ -55,8 +55,23 @@ class TDrawingObject : public QWidget, public TDrawingDocument {
   TAA_DrawingContainer* OwnSheet() const { return ownSheet_; }
   TAA_CellObject* MenuCell = nullptr;
 
-  // Rebuilds the cells of the piping drawing from the items memory table.
+  // Rebuilds the cells of the piping drawing from the items memory table: the palette's
+  // templates (data value the item type), then one cell per placed row (data value its bookmark).
   void BuildPipingCells();
+  // The twelve labels of a cell: texts, visibility, fonts, anchors, offsets, prefixes. With
+  // resetPositions the row's label places go back to their defaults first (and the row is posted).
+  void RefreshCellLabels(TAA_CellObject* cell, int itemType, bool resetPositions, int containerKind);
+  // The glyph kinds and the picture of a cell drawn by glyph; the picture resource's name, empty
+  // when the item type and pipes call for none.
+  QString SetCellGlyph(TAA_CellObject* cell, int itemType);
+  // A header's place in its chain (counter carries it from one header to the next); true when
+  // the cell is a pipe inside a header chain (its header kind becomes 5).
+  bool SetHeaderChainPosition(TAA_CellObject* cell, int itemType, int& counter);
+  // Colours every pipe stub of the cell, input or output, but the excluded directions (bits of
+  // 0..4); an invalid colour is the drawing's pipe colour.
+  void ColorCellPipes(TAA_CellObject* cell, TPipeSet excluded, const QColor& colour);
+  // The current items row's column of the label holds a text.
+  bool ItemFieldHasText(int labelIndex) const;
   // One unit symbol per outdoor unit, indoor unit and stopper on the sheet.
   void BuildMultiSplitDrawing();
   // The unit symbols of the control-system drawing (the least the control-system page needs
@@ -104,8 +119,10 @@ class TDrawingObject : public QWidget, public TDrawingDocument {
   void ShowItemResult(const TSectionRow* row, int kind) override;
 
  private:
-  // The cell from the current items row; the picture too unless only the texts changed.
-  void loadCell(TAA_CellObject* cell, bool withPicture = true);
+  // The cell's place data from the current items row (span, pipes, parent, multikit flag).
+  void loadCell(TAA_CellObject* cell);
+  // The kind of the row of a bookmark; -1 when none.
+  int kindAt(int bookmark);
   TAA_DrawingManager* pendingManager_ = nullptr;
   TGO_Manager* pendingGOManager_ = nullptr;
   QPointer<TAA_DrawingManager> drawingManager_;
