@@ -44,16 +44,28 @@ qint64 WriteTextToStream(QIODevice* stream, const QString& text) {
   return written < 0 ? 0 : written;
 }
 
+QString CsvValue(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
+  // A ";" inside a value would start a column of its own: it becomes a blank too.
+  text.replace(u';', u' ');
+  return text + u';';
+}
+
 void WriteMemTableCsv(TDataSet* table, QIODevice* stream) {
   if (!table || !stream || !table->Active()) return;
+  QStringList columns;
+  for (TField* f : table->Fields())
+    if (f->Tag() == 1) columns << f->FieldName();
+  WriteMemTableCsv(table, stream, columns);
+}
+
+void WriteMemTableCsv(TDataSet* table, QIODevice* stream, const QStringList& columns) {
+  if (!table || !stream || !table->Active()) return;
+  QList<TField*> fields;
+  for (const QString& c : columns) fields << table->FieldByName(c);
   for (table->First(); !table->Eof(); table->Next()) {
     QString line;
-    for (TField* f : table->Fields()) {
-      if (f->Tag() != 1) continue;
-      QString text = f->Text();
-      text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
-      line += text + u';';
-    }
+    for (TField* f : fields) line += CsvValue(f->Text());
     WriteTextToStream(stream, line + QStringLiteral("\r\n"));
   }
 }

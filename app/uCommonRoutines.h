@@ -3,6 +3,7 @@
 // opening documents, file-name characters and a search in a query.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -21,8 +22,12 @@ std::unique_ptr<QFile> RecreateFileStream(const QString& fileName);
 // Writes the text's bytes (UTF-8) without a terminator; the bytes written, 0 without a stream.
 qint64 WriteTextToStream(QIODevice* stream, const QString& text);
 // One line per record, from the first to the last: the text of every field tagged 1,
-// line breaks turned into blanks, each followed by ";"; lines end with CR LF.
+// line breaks and ";" turned into blanks, each followed by ";"; lines end with CR LF.
 void WriteMemTableCsv(TDataSet* table, QIODevice* stream);
+// The same with the named fields, in that order.
+void WriteMemTableCsv(TDataSet* table, QIODevice* stream, const QStringList& columns);
+// One value of such a line: line breaks and ";" turned into blanks, followed by ";".
+QString CsvValue(QString text);
 void ExportMemTableToCsv(TDataSet* table, const QString& fileName);
 
 // Opens the document with its default program, optionally its folder first.

@@ -2,13 +2,11 @@
 
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
+#include "documents/uForm_Lokring_Quotation.h"
+#include "documents/uForm_Quotation.h"
 
 const TPageClass TForm_Product_Description::Class = PageClassOf<TForm_Product_Description>("TForm_Product_Description", 5, 19, 0, true, "Title_Product_Description");
 QPointer<TForm_Product_Description> Form_Product_Description;
-const TPageClass TForm_Quotation::Class = PageClassOf<TForm_Quotation>("TForm_Quotation", 6, 20, 0, true, "Title_Quotation");
-QPointer<TForm_Quotation> Form_Quotation;
-const TPageClass TForm_Lokring_Quotation::Class = PageClassOf<TForm_Lokring_Quotation>("TForm_Lokring_Quotation", 6, 21, 1, false, "Title_Lokring_Quotation");
-QPointer<TForm_Lokring_Quotation> Form_Lokring_Quotation;
 const TPageClass TForm_Commission::Class = PageClassOf<TForm_Commission>("TForm_Commission", 7, 22, 0, true, "Title_Commission");
 QPointer<TForm_Commission> Form_Commission;
 

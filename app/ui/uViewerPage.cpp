@@ -6,16 +6,20 @@
 #include "app/ui/uForm_Resource.h"
 #include "platform/report/ppViewer.h"
 
+TAA_ButtonEx* NewViewerPageButton(QWidget* page, const char* name, const QString& hint) {
+  auto* b = new TAA_ButtonEx(page);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setToolTip(hint);
+  b->resize(40, 36);
+  return b;
+}
+
 TViewerPageButtons NewViewerPageButtons(QWidget* page, const char* printName, const QString& printHint) {
-  const auto button = [page](const char* name, const QString& hint) {
-    auto* b = new TAA_ButtonEx(page);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->resize(40, 36);
-    return b;
-  };
-  return {button("AA_ButtonEx_Previous_Page", QStringLiteral("Previous page")),
-          button("AA_ButtonEx_Next_Page", QStringLiteral("Next page")), button(printName, printHint)};
+  TViewerPageButtons buttons;
+  buttons.Previous = NewViewerPageButton(page, "AA_ButtonEx_Previous_Page", QStringLiteral("Previous page"));
+  buttons.Next = NewViewerPageButton(page, "AA_ButtonEx_Next_Page", QStringLiteral("Next page"));
+  buttons.Print = NewViewerPageButton(page, printName, printHint);
+  return buttons;
 }
 
 void SetUpViewerPage(TForm_Main* page, TppViewer* viewer, const TViewerPageButtons& buttons,
@@ -25,6 +29,7 @@ void SetUpViewerPage(TForm_Main* page, TppViewer* viewer, const TViewerPageButto
   SkinButton(buttons.Previous, 13);
   SkinButton(buttons.Next, 12);
   SkinButton(buttons.Print, 10);
+  if (buttons.Export) SkinButton(buttons.Export, 18);
   buttons.Previous->OnClick = [viewer](QObject*) { viewer->PriorPage(); };
   buttons.Next->OnClick = [viewer](QObject*) { viewer->NextPage(); };
   buttons.Print->OnClick = [print = std::move(print)](QObject*) { print(); };
@@ -37,8 +42,9 @@ void LayoutViewerPage(TppViewer* viewer, const TViewerPageButtons& buttons) {
   r.setRight(Form_Draw->width() - 31 - 1);
   if (Form_Draw->AA_Button_Close) r.setBottom(Form_Draw->AA_Button_Close->y() - 68 - 1);
   if (r.width() > 0 && r.height() > 0) viewer->setGeometry(r);
-  int left = 400;
-  for (TAA_ButtonEx* b : {buttons.Previous, buttons.Next, buttons.Print}) {
+  int left = buttons.Left;
+  for (TAA_ButtonEx* b : {buttons.Previous, buttons.Next, buttons.Print, buttons.Export}) {
+    if (!b) continue;
     b->move(left, viewer->geometry().bottom() + 1 + 18);
     left += b->width() + 10;
   }

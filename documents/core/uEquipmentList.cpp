@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Comp/AA_Fonctions.h"
+#include "app/uCommonRoutines.h"
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
@@ -804,4 +805,51 @@ QStringList TEquipmentList::QuotedCodeList(TDataSet* table, const QString& colum
   }
   table->First();
   return codes;
+}
+
+void TEquipmentList::WriteExport(QIODevice* stream) {
+  // Reference, article code and quantity of each table (the header branches export their item
+  // count, the optional central control no quantity).
+  const auto columns = [](std::initializer_list<const char*> names) {
+    QStringList list;
+    for (const char* n : names) list << L(n);
+    return list;
+  };
+  const QStringList ir = columns({"lkup_ir_reference", "lkup_ir_code_uldo", "FI_QUANTITY"});
+  const QList<std::pair<TMemTable*, QStringList>> tables = {
+      {kbmMemTable_OU, columns({"OU_REFERENCE", "lkup_ou_code_uldo", "FI_QUANTITY"})},
+      {kbmMemTable_IU, columns({"lkup_iu_reference", "lkup_iu_code_uldo", "FI_QUANTITY"})},
+      {kbmMemTable_CHBox, columns({"lkup_ch_reference", "lkup_ch_code_uldo", "FI_QUANTITY"})},
+      {kbmMemTable_RCS, columns({"lkup_rc_reference", "lkup_rc_code_uldo", "FI_QUANTITY"})},
+      {kbmMemTable_CSS, columns({"lkup_ss_reference", "lkup_ss_code_uldo", "RE_NUMBER_OF_CSS"})},
+      {kbmMemTable_CCS_Gateway,
+       columns({"lkup_ccs_gateway_reference", "lkup_ccs_gateway_code_uldo", "RE_NUMBER_OF_CSS"})},
+      {kbmMemTable_SMS_Gateway, columns({"lkup_sms_gateway_reference", "lkup_sms_gateway_code_uldo"})},
+      {kbmMemTable_IU_Gateway, ir},
+      {kbmMemTable_Timer, columns({"lkup_ti_reference", "lkup_ti_code_uldo", "FI_QUANTITY"})},
+      {kbmMemTable_Dravolenti_Kit, columns({"lkup_dk_reference", "lkup_dk_code_uldo", "FI_QUANTITY"})},
+      {kbmMemTable_Remote_Sensor, columns({"RS_REFERENCE", "lkup_rs_code_uldo", "FI_QUANTITY"})},
+      {kbmMemTable_Panel, ir},
+      {kbmMemTable_Infrared_Receiver, ir},
+      {kbmMemTable_Motion_Sensor, ir},
+      {kbmMemTable_VOR_Attenuator, ir},
+      {kbmMemTable_VOR_Exchanger, ir},
+      {kbmMemTable_QTB4R, ir},
+      {kbmMemTable_EEV, ir},
+      {kbmMemTable_Dry_Contact, ir},
+      {kbmMemTable_Pipe_Kit, columns({"OU_INTER_MODULE_KIT", "FI_QUANTITY"})},
+      {kbmMemTable_MultiKit, columns({"DI_REFERENCE", "lkup_mk_code_uldo", "FI_QUANTITY"})},
+      {kbmMemTable_Header, columns({"DI_REFERENCE", "lkup_mk_code_uldo", "FI_QUANTITY_START"})},
+  };
+  kbmMemTable_IU->SetFiltered(false);  // the heat-exchanger section's filter
+  const auto writeAll = [&] {
+    for (const auto& [table, names] : tables) WriteMemTableCsv(table, stream, names);
+  };
+  if (!GroupingMode) {
+    writeAll();
+    return;
+  }
+  // Each grouping's block in turn: the tables follow the grouping table's current row.
+  for (kbmMemTable_Group->First(); !kbmMemTable_Group->Eof(); kbmMemTable_Group->Next()) writeAll();
+  kbmMemTable_Group->First();
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class QIODevice;
 class TDataSet;
 class TDataSource;
 class TMemTable;
@@ -47,6 +48,11 @@ class TEquipmentList : public QObject {
   enum class TProtectionFamily { Outdoor, Indoor, Box };
   void AddProtections(TProtectionFamily family, const QStringList& codes);
   void FillPurposesAndMerge(TProtectionFamily family);
+
+  // The text export: the article tables in the export's order, one line per row, their export
+  // columns each followed by ";", lines ending in CR LF; in grouping mode once per grouping
+  // (each table then holds that grouping's lines), otherwise once.
+  void WriteExport(QIODevice* stream);
 
   // Every article table that grouping mode links to the grouping table (not the grouping table,
   // nor the electrical tables, which follow the unit tables' current lines).

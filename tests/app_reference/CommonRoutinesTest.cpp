@@ -51,7 +51,7 @@ TEST(CommonRoutines, MemTableExportWritesTaggedFieldsWithoutLineBreaks) {
   t.CreateTable();
   t.FieldByName("A")->SetTag(1);
   t.FieldByName("N")->SetTag(1);
-  for (const auto& [a, n] : {std::pair<const char*, int>{"one\r\ntwo", 1}, {"x\ny\rz", 2}, {"", 3}}) {
+  for (const auto& [a, n] : {std::pair<const char*, int>{"one\r\ntwo", 1}, {"x\ny\rz;w", 2}, {"", 3}}) {
     t.Append();
     t.FieldByName("A")->SetAsString(a);
     t.FieldByName("HIDDEN")->SetAsString("secret");
@@ -69,7 +69,7 @@ TEST(CommonRoutines, MemTableExportWritesTaggedFieldsWithoutLineBreaks) {
   ExportMemTableToCsv(&t, file);
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(f.readAll()), "one two;1;\r\nx y z;2;\r\n;3;\r\n");
+  EXPECT_EQ(QString::fromUtf8(f.readAll()), "one two;1;\r\nx y z w;2;\r\n;3;\r\n");
 
   ExportMemTableToCsv(nullptr, file);  // nothing, no crash
   ExportMemTableToCsv(&t, "");

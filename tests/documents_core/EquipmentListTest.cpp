@@ -2,6 +2,7 @@
 // the articles per revision and per grouping, the field providings and the electrical materials.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QMap>
 
 #include <memory>
@@ -272,6 +273,96 @@ TEST_F(EquipmentListTest, OneListPerGrouping) {
   ASSERT_TRUE(list->BuildEquipmentList(1, false));
   EXPECT_EQ(list->kbmMemTable_OU->RecordCount(), 4);
   EXPECT_EQ(list->kbmMemTable_OU->MasterSource(), nullptr);
+}
+
+// The export's lines, without their CR LF; the text must end with one.
+QStringList ExportLines(TEquipmentList& list) {
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  list.WriteExport(&out);
+  const QString text = QString::fromUtf8(out.data());
+  EXPECT_TRUE(text.isEmpty() || text.endsWith(QStringLiteral("\r\n")));
+  QStringList lines = text.split(QStringLiteral("\r\n"));
+  lines.removeLast();
+  return lines;
+}
+
+TEST_F(EquipmentListTest, TextExportOfTheWholeRevision) {
+  ASSERT_TRUE(list->BuildEquipmentList(1, false));
+  // A ";" inside a value would shift every later column of its line.
+  ASSERT_TRUE(list->kbmMemTable_MultiKit->Locate("DI_CODE", "RZ-224Y1"));
+  list->kbmMemTable_MultiKit->Edit();
+  list->kbmMemTable_MultiKit->FieldByName("DI_REFERENCE")->SetAsString("RZ;224\r\nY1");
+  list->kbmMemTable_MultiKit->Post();
+  const QStringList lines = ExportLines(*list);
+  for (const QString& line : lines) EXPECT_TRUE(line.endsWith(u';')) << line.toStdString();
+  struct Case {
+    const char* what;
+    int count;  // lines of the table
+    QString first;
+  };
+  // In the export's order; the screen table is not exported.
+  const QList<std::pair<TMemTable*, Case>> cases = {
+      {list->kbmMemTable_OU, {"outdoor units: reference, article code, quantity", 4, ""}},
+      {list->kbmMemTable_IU, {"indoor units", 5, ""}},
+      {list->kbmMemTable_CHBox, {"boxes", 2, ""}},
+      {list->kbmMemTable_RCS, {"remote controllers", 2, ""}},
+      {list->kbmMemTable_CSS, {"central control: its number as quantity", 1, ""}},
+      {list->kbmMemTable_CCS_Gateway, {"gateways", 1, ""}},
+      {list->kbmMemTable_SMS_Gateway, {"optional central control: no quantity", 1, ""}},
+  };
+  int at = 0;
+  for (const auto& [table, c] : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(table->RecordCount(), c.count);
+    ASSERT_LE(at + c.count, lines.size());
+    at += c.count;
+  }
+  // Lines of the tables as written: the first line is the first outdoor unit's.
+  list->kbmMemTable_OU->First();
+  EXPECT_EQ(lines.at(0), list->kbmMemTable_OU->FieldByName("OU_REFERENCE")->AsString() + u';' +
+                             list->kbmMemTable_OU->FieldByName("lkup_ou_code_uldo")->AsString() + u';' +
+                             list->kbmMemTable_OU->FieldByName("FI_QUANTITY")->AsString() + u';');
+  const QString sms = lines.at(4 + 5 + 2 + 2 + 1 + 1);
+  EXPECT_EQ(sms.count(u';'), 2) << sms.toStdString();
+  // The multikit whose reference held ";" and a line break keeps three columns; the header
+  // branch exports its item count (13), not the divided quantity (3).
+  EXPECT_TRUE(lines.contains(QStringLiteral("RZ 224 Y1;VK0003;3;"))) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(lines.last(), QStringLiteral("RZH 4H1;VK0015;13;"));
+  // Every article line once: no titles, no empty lines.
+  int total = 0;
+  for (TMemTable* t : {list->kbmMemTable_OU, list->kbmMemTable_IU, list->kbmMemTable_CHBox, list->kbmMemTable_RCS,
+                       list->kbmMemTable_CSS, list->kbmMemTable_CCS_Gateway, list->kbmMemTable_SMS_Gateway,
+                       list->kbmMemTable_IU_Gateway, list->kbmMemTable_Timer, list->kbmMemTable_Dravolenti_Kit,
+                       list->kbmMemTable_Remote_Sensor, list->kbmMemTable_Panel, list->kbmMemTable_Infrared_Receiver,
+                       list->kbmMemTable_Motion_Sensor, list->kbmMemTable_VOR_Attenuator,
+                       list->kbmMemTable_VOR_Exchanger, list->kbmMemTable_QTB4R, list->kbmMemTable_EEV,
+                       list->kbmMemTable_Dry_Contact, list->kbmMemTable_Pipe_Kit, list->kbmMemTable_MultiKit,
+                       list->kbmMemTable_Header})
+    total += t->RecordCount();
+  EXPECT_EQ(lines.size(), total);
+}
+
+TEST_F(EquipmentListTest, TextExportPerGrouping) {
+  ASSERT_TRUE(list->BuildEquipmentList(1, true));
+  const QStringList lines = ExportLines(*list);
+  // Each grouping's outdoor units open its block: the combined unit's modules for groupings 1
+  // and 2, then one unit each for 3, 4 and 5.
+  QStringList outdoor;
+  TMemTable* ou = list->kbmMemTable_OU;
+  ou->SetMasterSource(nullptr);
+  for (ou->First(); !ou->Eof(); ou->Next()) outdoor << ou->FieldByName("OU_REFERENCE")->AsString();
+  int found = 0;
+  for (const QString& line : lines)
+    if (outdoor.contains(line.section(u';', 0, 0))) ++found;
+  EXPECT_EQ(found, 5);
+  // The revision's central control is written once, in the first grouping's block.
+  int css = 0;
+  const QString cssReference = list->kbmMemTable_CSS->FieldByName("lkup_ss_reference")->AsString();
+  for (const QString& line : lines)
+    if (!cssReference.isEmpty() && line.startsWith(cssReference + u';')) ++css;
+  EXPECT_EQ(css, 1);
+  EXPECT_EQ(list->kbmMemTable_Group->RecNo(), 1);
 }
 
 TEST_F(EquipmentListTest, RevisionWithoutOutdoorUnit) {

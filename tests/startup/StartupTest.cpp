@@ -28,6 +28,7 @@
 #include "controls/uControlsPages.h"
 #include "controls/ui/uForm_Switch.h"
 #include "documents/uDocumentPages.h"
+#include "documents/uForm_Quotation.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "platform/data/DB.h"
@@ -324,8 +325,10 @@ TEST_F(StartupTest, SectionsLeadToTheirPages) {
     }
     walked << Form_Draw->CurrentPage->PageClass()->ClassName;
   }
-  // Every step but the open-project page, which a new project passes by.
-  EXPECT_EQ(walked.size(), 19) << walked.join(',').toStdString();
+  // Every step but the open-project page, which a new project passes by, and the connection-piece
+  // list, which a revision without press-fitted pieces passes by.
+  EXPECT_FALSE(walked.contains("TForm_Lokring_Quotation"));
+  EXPECT_EQ(walked.size(), 18) << walked.join(',').toStdString();
   EXPECT_EQ(walked.last(), "TForm_Project_End");
   // Every section once visited: its button opens its first page (section 1 its open-project page).
   const struct {

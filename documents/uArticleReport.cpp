@@ -1,0 +1,196 @@
+#include "documents/uArticleReport.h"
+
+#include <QFile>
+
+#include "app/uCommonRoutines.h"
+#include "app/uCoreServices.h"
+#include "app/uDataModule_Project.h"
+#include "app/uManager.h"
+#include "app/uProjectFolders.h"
+#include "platform/data/TDataSet.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/report/ppPipeline.h"
+#include "platform/report/ppReport.h"
+
+namespace {
+
+// The article sections' bars: red 189, green 39, blue 46.
+const QColor kBarColour(189, 39, 46);
+constexpr double kLineHeight = 5;
+
+QString projectText(TDataSet* d, const char* field) {
+  if (!d || !d->Active() || d->IsEmpty()) return QString();
+  TField* f = d->FindField(QString::fromLatin1(field));
+  return f ? f->AsString() : QString();
+}
+
+}  // namespace
+
+TppLabel* AddReportLabel(TppBand* band, const QString& caption, double left, double top, double width, double size,
+                         bool bold) {
+  auto* l = new TppLabel(band);
+  l->SetBand(band);
+  l->Caption = caption;
+  l->Font.Size = size;
+  l->Font.Bold = bold;
+  l->SetBoundsInUnits(left, top, width, size * 0.5 + 1);
+  return l;
+}
+
+TppSubReport* AddArticleSection(TppBand* band, const QString& name, const QString& title, TppDataPipeline* pipeline,
+                                const QList<TArticleColumn>& columns, const QString& totalField,
+                                bool printWithoutData) {
+  auto* sub = new TppSubReport(band);
+  sub->SetBand(band);
+  sub->SetName(name);
+  sub->KeepTogether = true;
+  // Sections follow one another in the order they were added.
+  sub->SetBoundsInUnits(0, band->Objects().size() * 0.01, 184.6, 1);
+  TppChildReport* child = sub->ChildReport();
+  child->DataPipeline = pipeline;
+  child->NoDataBehaviors = printWithoutData ? ndBlankReport : 0;
+
+  TppBand* titleBand = child->TitleBand();
+  titleBand->SetHeight(17);
+  auto* bar = new TppShape(titleBand);
+  bar->SetBand(titleBand);
+  bar->PenWidth = 0;
+  bar->BrushColor = kBarColour;
+  bar->SetBoundsInUnits(0, 3, 184.6, 6);
+  auto* heading = AddReportLabel(titleBand, title, 2, 3.6, 180, 10, true);
+  heading->Font.Color = Qt::white;
+  double left = 0;
+  for (const TArticleColumn& c : columns) {
+    auto* caption = AddReportLabel(titleBand, c.Caption, left, 10.5, c.Width - 1, 7, true);
+    caption->WordWrap = true;
+    caption->SetHeight(6);
+    left += c.Width;
+  }
+  auto* rule = new TppLine(titleBand);
+  rule->SetBand(titleBand);
+  rule->Position = TppLinePosition::lpBottom;
+  rule->SetBoundsInUnits(0, 16, 184.6, 1);
+
+  TppBand* detail = child->DetailBand();
+  detail->SetHeight(kLineHeight);
+  detail->PrintHeight = TppPrintHeight::phDynamic;
+  left = 0;
+  for (const TArticleColumn& c : columns) {
+    auto* t = new TppDBText(detail);
+    t->SetBand(detail);
+    t->DataPipeline = pipeline;
+    t->DataField = c.Field;
+    t->Font.Size = 8;
+    t->WordWrap = c.WordWrap;
+    t->Stretch = c.WordWrap;
+    t->SetBoundsInUnits(left, 0.5, c.Width - 1, 4);
+    left += c.Width;
+  }
+
+  if (!totalField.isEmpty()) {
+    TppBand* summary = child->SummaryBand();
+    summary->SetHeight(7);
+    auto* line = new TppLine(summary);
+    line->SetBand(summary);
+    line->SetBoundsInUnits(0, 0.5, 184.6, 1);
+    double quantityLeft = 0;
+    for (const TArticleColumn& c : columns) {
+      if (c.Field == totalField) break;
+      quantityLeft += c.Width;
+    }
+    AddReportLabel(summary, QStringLiteral("TOTAL"), 0, 1.5, 40, 8, true);
+    auto* total = new TppDBCalc(summary);
+    total->SetBand(summary);
+    total->DataPipeline = pipeline;
+    total->DataField = totalField;
+    total->Font.Size = 8;
+    total->Font.Bold = true;
+    total->SetBoundsInUnits(quantityLeft, 1.5, 30, 4);
+  }
+  return sub;
+}
+
+TppLabel* AddListHeaderAndFooter(TppCustomReport* report, const QString& title) {
+  TppBand* header = report->HeaderBand();
+  header->SetHeight(24);
+  AddReportLabel(header, title, 0, 0, 120, 14, true);
+  TppLabel* group = AddReportLabel(header, QString(), 0, 9, 120, 10, true);
+  group->SetName(QStringLiteral("ppLabel_Group"));
+  group->SetVisible(false);
+  auto* project = AddReportLabel(header, QString(), 120, 0, 64.6, 8);
+  project->Alignment = TppTextAlignment::taRightJustify;
+  project->OnGetText = [](TppComponent*, QString& text) {
+    if (!DataModule_Project) return;
+    text = projectText(DataModule_Project->IBQuery_Project, "PR_LONG_LABEL");
+    const QString revision = projectText(DataModule_Project->IBQuery_Revision, "RE_SHORT_LABEL");
+    if (!revision.isEmpty()) text += QStringLiteral(" - ") + revision;
+  };
+  auto* line = new TppLine(header);
+  line->SetBand(header);
+  line->SetBoundsInUnits(0, 20, 184.6, 1);
+
+  TppBand* footer = report->FooterBand();
+  footer->SetHeight(8);
+  auto* page = new TppSystemVariable(footer);
+  page->SetBand(footer);
+  page->VarType = TppSystemVarType::vtPageNoDesc;
+  page->Font.Size = 8;
+  page->Alignment = TppTextAlignment::taRightJustify;
+  page->SetBoundsInUnits(130, 2, 54.6, 5);
+  return group;
+}
+
+TppJITPipeline* NewTablePipeline(QObject* owner, const QString& name, std::function<TDataSet*()> table,
+                                 std::function<QVariant(TDataSet*, const QString& field)> answer,
+                                 std::function<void(TDataSet*)> prepare) {
+  auto* p = new TppJITPipeline(owner);
+  p->SetName(name);
+  p->OnOpenDataSet = [table, prepare](TppJITPipeline* pipeline) {
+    TDataSet* t = table();
+    if (!t) {
+      pipeline->SetRecordCount(0);
+      return;
+    }
+    if (!t->Active()) t->Open();
+    if (prepare) prepare(t);
+    t->First();
+    pipeline->SetRecordCount(t->RecordCount());
+  };
+  p->OnGetFieldValue = [table, answer, prepare](TppJITPipeline* pipeline, const QString& field) -> QVariant {
+    TDataSet* t = table();
+    if (!t || !t->Active()) return {};
+    if (prepare) prepare(t);
+    t->First();
+    const int line = pipeline->RecordIndex() + 1;
+    if (line <= t->RecordCount()) t->SetRecNo(line);
+    return answer(t, field);
+  };
+  return p;
+}
+
+bool ExportListToFile(const QString& dialogTitle, const std::function<void(QIODevice*)>& write,
+                      const std::function<void(const QString& file)>& open) {
+  QString name = Manager ? Manager->GetText(QStringLiteral("Title_Quotation")) : QString();
+  if (name.isEmpty()) name = QStringLiteral("Equipment List");
+  name.replace(u' ', u'_');
+  TFileChoice choice;
+  choice.Save = true;
+  choice.Title = dialogTitle;
+  choice.Directory = GetRevisionFolder(nullptr, nullptr, name);
+  choice.FileName = GetRevisionFolderName() + u'_' + name;
+  choice.Filter = QStringLiteral("txt (*.txt)|*.txt");
+  choice.DefaultExtension = QStringLiteral("txt");
+  if (!CoreServices().ChooseFile(choice) || choice.FileName.isEmpty()) return false;
+  std::unique_ptr<QFile> stream = RecreateFileStream(choice.FileName);
+  if (!stream) {
+    const QString text = Manager ? Manager->GetText(QStringLiteral("_MsgErr_Cant_Create")) : QString();
+    CoreServices().ShowError(text + QStringLiteral(" : ") + choice.FileName);
+    return false;
+  }
+  write(stream.get());
+  stream->close();
+  if (open) open(choice.FileName);
+  return true;
+}

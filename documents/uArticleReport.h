@@ -1,0 +1,55 @@
+#pragma once
+// The pieces the equipment-list reports are made of: one section per article kind (a title,
+// column captions, one line per article and a "TOTAL" of its quantities), fed by a pipeline that
+// answers from the current lines of an in-memory table, and the reports' header and footer.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class TDataSet;
+class TppBand;
+class TppCustomReport;
+class TppDataPipeline;
+class TppJITPipeline;
+class TppLabel;
+class TppSubReport;
+class QObject;
+
+struct TArticleColumn {
+  QString Caption;
+  QString Field;
+  double Width;  // millimetres
+  bool WordWrap = false;
+};
+
+// A section of the report below the previous one in the band: its title, the column captions,
+// one line per record of the pipeline, and a "TOTAL" of totalField when one is named. A section
+// without lines prints nothing unless printWithoutData.
+TppSubReport* AddArticleSection(TppBand* band, const QString& name, const QString& title, TppDataPipeline* pipeline,
+                                const QList<TArticleColumn>& columns, const QString& totalField,
+                                bool printWithoutData = false);
+
+TppLabel* AddReportLabel(TppBand* band, const QString& caption, double left, double top, double width, double size,
+                         bool bold = false);
+
+// The report's header (its title, the label of the grouping under it, the project and revision)
+// and footer (the page number). Returns the grouping label, hidden until a grouping is shown.
+TppLabel* AddListHeaderAndFooter(TppCustomReport* report, const QString& title);
+
+// A caller-fed pipeline over the current lines of a table: the record count when it opens, one
+// line per record index; answer gives a field's value from the table standing on that line.
+TppJITPipeline* NewTablePipeline(QObject* owner, const QString& name, std::function<TDataSet*()> table,
+                                 std::function<QVariant(TDataSet*, const QString& field)> answer,
+                                 std::function<void(TDataSet*)> prepare = {});
+
+class QIODevice;
+
+// The text export of a list: the save dialog (its title given) opens in the revision's folder,
+// in a subfolder named after the equipment list's title (made when missing; EFolderError when it
+// cannot be), on the revision's folder name and that title; after OK the file is made anew,
+// written, and handed to open. False when cancelled or when the file cannot be made (reported).
+bool ExportListToFile(const QString& dialogTitle, const std::function<void(QIODevice*)>& write,
+                      const std::function<void(const QString& file)>& open);

@@ -1,0 +1,278 @@
+// The equipment list page and the connection-piece list page as real widgets over real
+// databases: entering builds and shows the list, "Sort by Group" rebuilds it per grouping and is
+// committed with the selection row, print and export, and NEXT to the connection-piece list or
+// past it.
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/uDataModule_Project.h"
+#include "app/uDataModule_Reference.h"
+#include "app/ui/uForm_Draw.h"
+#include "documents/core/uEquipmentList.h"
+#include "documents/core/uLokringList.h"
+#include "documents/uDocumentPages.h"
+#include "documents/uForm_Lokring_Quotation.h"
+#include "documents/uForm_Quotation.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/report/ppPage.h"
+#include "platform/report/ppReport.h"
+#include "platform/report/ppViewer.h"
+#include "selection/uDataModule_Selection.h"
+#include "tests/support/AppDbFixture.h"
+#include "tests/support/CoreServicesStub.h"
+#include "tests/support/MessageDialogAnswerer.h"
+
+namespace qvtest {
+namespace {
+
+// Revision 1: groupings West and East with outdoor units, Lobby without; West's quantitative
+// drawing is press-fitted and has recap rows. Revision 2: one grouping, no recap row.
+QStringList Seed() {
+  return {
+      "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Tester')",
+      "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower')",
+      "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (1, 1, 'A', '2026-01-05')",
+      "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (2, 1, 'B', '2026-01-05')",
+      "INSERT INTO SELECTION (SE_ID, RE_ID, SE_QUOTATION_BY_GROUP) VALUES (1, 1, 1)",
+      "INSERT INTO SELECTION (SE_ID, RE_ID, SE_QUOTATION_BY_GROUP) VALUES (2, 2, 0)",
+      "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (1, 1, 'Office')",
+      "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (2, 2, 'Hall')",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (1, 'West', 'VRO-6KZB1')",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (2, 'Lobby', NULL)",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (3, 'Hall', 'VRO-6KZB1')",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (4, 'East', 'VRO-14KVLY')",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_RC_CODE) "
+      "VALUES (1, 1, 1, 'QJX', 'QJX-1.0KVL3', 'KBR-7')",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE) VALUES (2, 1, 2, 'QJX', 'QJX-1.0KVL3')",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE) VALUES (3, 2, 3, 'QJX', 'QJX-1.0KVL3')",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE) VALUES (4, 1, 4, 'QJX', 'QJX-2.0KVL3')",
+      "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE, DR_USE_LOKRING, DR_OU_FLARE, DR_IU_FLARE) "
+      "VALUES (1, 1, 1, 1, 1, 1, 0)",
+      "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE, DR_USE_LOKRING) VALUES (3, 3, 1, 1, 0)",
+      "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_TARGET, DI_CODE) VALUES (1, 1, 5, 2, 'VRO-6KZB1')",
+      "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_TARGET, DI_CODE, DI_REFERENCE, DI_MULTIKIT) "
+      "VALUES (5, 1, 2, 2, 'RZ-224Y1', 'RZ 224Y1', 2)",
+      "INSERT INTO LOKRING_RECAP (LR_ID, DI_ID, DR_ID, LR_CODE, LR_CODE_A, LR_CODE_B, LR_CODE_C) "
+      "VALUES (1, 5, 1, 'LOKTUBEYT-1270', 'NK-1270', 'NR-1270-0952', 'VS-0952')",
+  };
+}
+
+class QuotationPage : public AppDbTest {
+ protected:
+  void SetUp() override {
+    AppDbTest::SetUp();
+    refPath = CreateReferenceDatabase();
+    userPath = CreateUserDatabase();
+    ASSERT_FALSE(HasFailure());
+    Exec(userPath, Seed());
+    Connect(dm->IBDatabase_Reference, refPath);
+    Connect(dm->IBDatabase_User, userPath);
+    previous = SetCoreServices(&services);
+    reference = std::make_unique<TDataModule_Reference>(nullptr, true);
+    DataModule_Reference = reference.get();
+    project = std::make_unique<TDataModule_Project>(nullptr, false);
+    DataModule_Project = project.get();
+    project->OpenProject(1);
+    savedServices = SelectionServices();
+    SelectionServices().CurrentRevisionId = [] { return DataModule_Project->CurrentRevisionId(); };
+    selection = std::make_unique<TDataModule_Selection>();
+    DataModule_Selection = selection.get();
+    RegisterDocumentPages();
+    savedWorkingDir = manager->WorkingDir;
+    manager->WorkingDir = work.path() + u'/';
+    draw = new TForm_Draw;
+    draw->resize(1024, 743);
+    draw->show();
+  }
+  void TearDown() override {
+    delete Form_Quotation.data();
+    delete Form_Lokring_Quotation.data();
+    delete Form_Commission.data();
+    delete draw;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DataModule_Selection = nullptr;
+    selection.reset();
+    SelectionServices() = savedServices;
+    DataModule_Project = nullptr;
+    project.reset();
+    DataModule_Reference = nullptr;
+    reference.reset();
+    SetCoreServices(previous);
+    manager->WorkingDir = savedWorkingDir;
+    AppDbTest::TearDown();
+  }
+  TForm_Quotation* OpenPage() {
+    EXPECT_TRUE(draw->OpenPage(Form_Quotation, nullptr, true));
+    QTest::qWait(20);
+    EXPECT_TRUE(messages.Texts.isEmpty()) << messages.Texts.join(u'\n').toStdString();
+    return Form_Quotation;
+  }
+  // Every text the report laid out, page after page.
+  static QStringList Texts(TppProducer* report) {
+    QStringList texts;
+    for (const auto& page : report->Pages())
+      for (const auto& c : page->Commands)
+        if (auto t = dynamic_cast<TppDrawText*>(c.get())) texts << t->Lines.join(u' ');
+    return texts;
+  }
+  static void Grab(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QV_GRAB_DIR");
+    if (!dir.isEmpty()) w->grab().save(dir + "/" + name + ".png");
+  }
+
+  QString refPath, userPath, savedWorkingDir;
+  QTemporaryDir work;
+  CoreServicesStub services;
+  TCoreServices* previous = nullptr;
+  std::unique_ptr<TDataModule_Reference> reference;
+  std::unique_ptr<TDataModule_Project> project;
+  std::unique_ptr<TDataModule_Selection> selection;
+  TSelectionServices savedServices;
+  TForm_Draw* draw = nullptr;
+  MessageDialogAnswerer messages;
+};
+
+TEST_F(QuotationPage, EnteringBuildsOncePerGroupingAndTheLabelTogglesTheMode) {
+  TForm_Quotation* page = OpenPage();
+  ASSERT_TRUE(page);
+  // The stored "Sort by Group" ticks the box while binding: one build, in grouping mode.
+  EXPECT_EQ(page->BuildCount, 1);
+  EXPECT_TRUE(page->AA_DBCheckBox_SortBy_Group->isChecked());
+  EXPECT_TRUE(page->List->GroupingMode);
+  ASSERT_GE(page->ppViewer_Quantitative->PageCount(), 2);
+  QStringList texts = Texts(page->ppReport_Main);
+  EXPECT_TRUE(texts.contains("West"));
+  EXPECT_TRUE(texts.contains("East"));
+  EXPECT_FALSE(texts.contains("Lobby"));  // no outdoor unit
+  EXPECT_TRUE(texts.contains("1- VELTORA AIR CONDITIONING EQUIPMENT"));
+  EXPECT_TRUE(texts.contains("2- FIELD PROVIDINGS"));
+  EXPECT_TRUE(texts.contains("Outdoor Units"));
+  Grab(draw, "quotation_page_grouped");
+
+  // The label toggles the stored value; the box follows and the list is built once more.
+  QTest::mouseClick(page->Label_SortBy_Group, Qt::LeftButton);
+  QTest::qWait(20);
+  EXPECT_EQ(page->BuildCount, 2);
+  EXPECT_FALSE(page->AA_DBCheckBox_SortBy_Group->isChecked());
+  EXPECT_FALSE(page->List->GroupingMode);
+  texts = Texts(page->ppReport_Main);
+  EXPECT_FALSE(texts.contains("West"));
+  EXPECT_EQ(texts.count("Outdoor Units"), 1);
+  Grab(draw, "quotation_page_whole");
+
+  // Leaving commits the new value.
+  ASSERT_TRUE(page->Save(true));
+  ASSERT_TRUE(page->Leave(true));
+  EXPECT_EQ(Committed(userPath, "SELECT SE_QUOTATION_BY_GROUP FROM SELECTION WHERE SE_ID = 1").toInt(), 0);
+  EXPECT_EQ(page->AA_DBCheckBox_SortBy_Group->OnClick, nullptr);
+}
+
+TEST_F(QuotationPage, ClickOnTheBoxRebuildsInItsMode) {
+  TForm_Quotation* page = OpenPage();
+  ASSERT_TRUE(page);
+  QTest::mouseClick(page->AA_DBCheckBox_SortBy_Group, Qt::LeftButton, {}, QPoint(8, 11));
+  QTest::qWait(20);
+  EXPECT_EQ(page->BuildCount, 2);
+  EXPECT_FALSE(page->List->GroupingMode);
+  EXPECT_EQ(page->List->kbmMemTable_OU->MasterSource(), nullptr);
+}
+
+TEST_F(QuotationPage, PrintAndExport) {
+  TForm_Quotation* page = OpenPage();
+  ASSERT_TRUE(page);
+  QTemporaryDir dir;
+  page->ppReport_Main->DeviceType = ppDevice::PDF;
+  page->ppReport_Main->ShowPrintDialog = false;
+  page->ppReport_Main->ShowCancelDialog = false;
+  page->ppReport_Main->PDFSettings.OutputFile = dir.filePath("list.pdf");
+  QTest::mouseClick(page->AA_ButtonEx_Print_Equipment_List, Qt::LeftButton);
+  QFile pdf(dir.filePath("list.pdf"));
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(pdf.read(4) == "%PDF");
+
+  // Cancelled: nothing written.
+  QTest::mouseClick(page->AA_ButtonEx_Export_Equipment_List, Qt::LeftButton);
+  ASSERT_EQ(services.FileChoices.size(), 1);
+  const TFileChoice asked = services.FileChoices.first();
+  EXPECT_TRUE(asked.Save);
+  EXPECT_EQ(asked.Title, "Export equipment list to file");
+  EXPECT_EQ(asked.DefaultExtension, "txt");
+  EXPECT_TRUE(asked.FileName.endsWith("_Equipment_List")) << asked.FileName.toStdString();
+  EXPECT_TRUE(asked.Directory.endsWith("/Equipment_List/")) << asked.Directory.toStdString();
+  QString opened;
+  page->OpenExportedFile = [&opened](const QString& f) { opened = f; };
+  EXPECT_TRUE(opened.isEmpty());
+
+  const QString file = dir.filePath("list.txt");
+  services.OnChooseFile = [file](TFileChoice& c) {
+    c.FileName = file;
+    return true;
+  };
+  QTest::mouseClick(page->AA_ButtonEx_Export_Equipment_List, Qt::LeftButton);
+  EXPECT_EQ(opened, file);
+  QFile text(file);
+  ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(text.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  // Grouping mode: West's block, then East's; each opens with its outdoor unit.
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_TRUE(lines.first().startsWith("VRO 6KZB1;")) << lines.join('\n').toStdString();
+  int outdoor = 0;
+  for (const QString& l : lines)
+    if (l.startsWith("VRO ")) ++outdoor;
+  EXPECT_EQ(outdoor, 2);
+}
+
+TEST_F(QuotationPage, NextLeadsToTheConnectionPiecesWhenThereAreAny) {
+  TForm_Quotation* page = OpenPage();
+  ASSERT_TRUE(page);
+  page->NextClick(page->AA_ButtonEx_Next_Page);
+  QTest::qWait(20);
+  TForm_Lokring_Quotation* pieces = Form_Lokring_Quotation;
+  ASSERT_TRUE(pieces);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(pieces));
+  EXPECT_EQ(pieces->List->Quantity(TLokringList::Straight, "NK-1270"), 1);
+  EXPECT_EQ(pieces->List->kbmMemTable_Flare->RecordCount(), 2);  // the outdoor unit's two pipes
+  const QStringList texts = Texts(pieces->ppReport_Main);
+  EXPECT_TRUE(texts.contains("Straight joins"));
+  EXPECT_TRUE(texts.contains("Joins with Flare"));
+  EXPECT_FALSE(texts.contains("LOKTUBE YP"));  // an empty section prints nothing
+  EXPECT_TRUE(texts.join(u' ').contains("stabilisation inserts are not necessary."));
+  Grab(draw, "lokring_page");
+
+  QTemporaryDir dir;
+  services.OnChooseFile = [&dir](TFileChoice& c) {
+    EXPECT_EQ(c.Title, "Export Vulkan Lokring equipment list to file");
+    c.FileName = dir.filePath("pieces.txt");
+    return true;
+  };
+  QString opened;
+  pieces->OpenExportedFile = [&opened](const QString& f) { opened = f; };
+  QTest::mouseClick(pieces->AA_ButtonEx_Export_Equipment_List, Qt::LeftButton);
+  EXPECT_EQ(opened, dir.filePath("pieces.txt"));
+  QFile text(opened);
+  ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(text.readAll()).startsWith("LOKTUBE YT 12,7;LT YT 1270;1;\r\n"));
+}
+
+TEST_F(QuotationPage, NextGoesToCommissioningWithoutConnectionPieces) {
+  ASSERT_TRUE(project->IBQuery_Revision->Locate("RE_ID", 2));
+  TForm_Quotation* page = OpenPage();
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(page->List->GroupingMode);
+  page->NextClick(page->AA_ButtonEx_Next_Page);
+  QTest::qWait(20);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Commission.data()));
+}
+
+}  // namespace
+}  // namespace qvtest
