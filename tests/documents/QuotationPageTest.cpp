@@ -28,7 +28,7 @@
 #include "platform/report/ppReport.h"
 #include "platform/report/ppViewer.h"
 #include "selection/uDataModule_Selection.h"
-#include "tests/support/AppDbFixture.h"
+#include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/MessageDialogAnswerer.h"
 
@@ -37,7 +37,7 @@ namespace {
 
 // Revision 1: groupings West and East with outdoor units, Lobby without; West's quantitative
 // drawing is press-fitted and has recap rows. Revision 2: one grouping, no recap row.
-QStringList Seed() {
+QStringList PageSeed() {
   return {
       "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Tester')",
       "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower')",
@@ -67,19 +67,12 @@ QStringList Seed() {
   };
 }
 
-class QuotationPage : public AppDbTest {
+class QuotationPage : public ReferenceDbTest {
  protected:
+  QStringList Seed() const override { return PageSeed(); }
   void SetUp() override {
-    AppDbTest::SetUp();
-    refPath = CreateReferenceDatabase();
-    userPath = CreateUserDatabase();
-    ASSERT_FALSE(HasFailure());
-    Exec(userPath, Seed());
-    Connect(dm->IBDatabase_Reference, refPath);
-    Connect(dm->IBDatabase_User, userPath);
-    previous = SetCoreServices(&services);
-    reference = std::make_unique<TDataModule_Reference>(nullptr, true);
-    DataModule_Reference = reference.get();
+    ReferenceDbTest::SetUp();
+    if (HasFatalFailure()) return;
     project = std::make_unique<TDataModule_Project>(nullptr, false);
     DataModule_Project = project.get();
     project->OpenProject(1);
@@ -105,11 +98,8 @@ class QuotationPage : public AppDbTest {
     SelectionServices() = savedServices;
     DataModule_Project = nullptr;
     project.reset();
-    DataModule_Reference = nullptr;
-    reference.reset();
-    SetCoreServices(previous);
     manager->WorkingDir = savedWorkingDir;
-    AppDbTest::TearDown();
+    ReferenceDbTest::TearDown();
   }
   TForm_Quotation* OpenPage() {
     EXPECT_TRUE(draw->OpenPage(Form_Quotation, nullptr, true));
@@ -130,11 +120,8 @@ class QuotationPage : public AppDbTest {
     if (!dir.isEmpty()) w->grab().save(dir + "/" + name + ".png");
   }
 
-  QString refPath, userPath, savedWorkingDir;
+  QString savedWorkingDir;
   QTemporaryDir work;
-  CoreServicesStub services;
-  TCoreServices* previous = nullptr;
-  std::unique_ptr<TDataModule_Reference> reference;
   std::unique_ptr<TDataModule_Project> project;
   std::unique_ptr<TDataModule_Selection> selection;
   TSelectionServices savedServices;

@@ -12,7 +12,7 @@
 #include "documents/core/uEquipmentList.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
-#include "tests/support/AppDbFixture.h"
+#include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
 
 namespace qvtest {
@@ -20,7 +20,7 @@ namespace {
 
 // Groupings of revision 1: 1 and 2 share a combined unit of two 20 HP modules, 3 and 5 are of
 // the oil series, 4 is single-phase. Revision 2 has one grouping without an outdoor unit.
-QStringList Seed() {
+QStringList EquipmentSeed() {
   QStringList s = {
       "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Tester')",
       "INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (1, 1, 'Tower')",
@@ -120,19 +120,12 @@ QStringList Seed() {
   return s;
 }
 
-class EquipmentListTest : public AppDbTest {
+class EquipmentListTest : public ReferenceDbTest {
  protected:
+  QStringList Seed() const override { return EquipmentSeed(); }
   void SetUp() override {
-    AppDbTest::SetUp();
-    refPath = CreateReferenceDatabase();
-    userPath = CreateUserDatabase();
-    ASSERT_FALSE(HasFailure());
-    Exec(userPath, Seed());
-    Connect(dm->IBDatabase_Reference, refPath);
-    Connect(dm->IBDatabase_User, userPath);
-    reference = std::make_unique<TDataModule_Reference>(nullptr, true);
-    DataModule_Reference = reference.get();
-    previous = SetCoreServices(&services);
+    ReferenceDbTest::SetUp();
+    if (HasFatalFailure()) return;
     savedUnit = manager->DisplayUnit;
     manager->DisplayUnit = 0;
     list = std::make_unique<TEquipmentList>();
@@ -140,10 +133,7 @@ class EquipmentListTest : public AppDbTest {
   void TearDown() override {
     list.reset();
     manager->DisplayUnit = savedUnit;
-    SetCoreServices(previous);
-    DataModule_Reference = nullptr;
-    reference.reset();
-    AppDbTest::TearDown();
+    ReferenceDbTest::TearDown();
   }
 
   // The visible rows of a table as "key=quantity" (with "g<GR_ID>:" in front when asked).
@@ -159,10 +149,7 @@ class EquipmentListTest : public AppDbTest {
     return rows;
   }
 
-  QString refPath, userPath;
-  std::unique_ptr<TDataModule_Reference> reference;
   std::unique_ptr<TEquipmentList> list;
-  CoreServicesStub services;
   TCoreServices* previous = nullptr;
   qint32 savedUnit = 0;
 };

@@ -15,7 +15,7 @@
 #include "documents/core/uLokringList.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
-#include "tests/support/AppDbFixture.h"
+#include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
 
 namespace qvtest {
@@ -26,7 +26,7 @@ using S = TLokringList::TSection;
 // Revision 1: grouping 1 (outdoor unit VRO-6KZB1) has press-fitted drawing 1, flared at both
 // unit kinds, and drawing 2, which is not quantitative; grouping 2 has no outdoor unit.
 // Revision 2: a quantitative drawing without recap rows.
-QStringList Seed() {
+QStringList LokringSeed() {
   return {
       "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Tester')",
       "INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (1, 1, 'Tower')",
@@ -64,19 +64,12 @@ QStringList Seed() {
   };
 }
 
-class LokringListTest : public AppDbTest {
+class LokringListTest : public ReferenceDbTest {
  protected:
+  QStringList Seed() const override { return LokringSeed(); }
   void SetUp() override {
-    AppDbTest::SetUp();
-    refPath = CreateReferenceDatabase();
-    userPath = CreateUserDatabase();
-    ASSERT_FALSE(HasFailure());
-    Exec(userPath, Seed());
-    Connect(dm->IBDatabase_Reference, refPath);
-    Connect(dm->IBDatabase_User, userPath);
-    reference = std::make_unique<TDataModule_Reference>(nullptr, true);
-    DataModule_Reference = reference.get();
-    previous = SetCoreServices(&services);
+    ReferenceDbTest::SetUp();
+    if (HasFatalFailure()) return;
     // Wall thicknesses of the default table: 0.8 mm below 15 mm, 1.0 mm up to 29 mm.
     savedLanguage = manager->LanguageCode;
     manager->LanguageCode = QStringLiteral("FR");
@@ -85,10 +78,7 @@ class LokringListTest : public AppDbTest {
   void TearDown() override {
     list.reset();
     manager->LanguageCode = savedLanguage;
-    SetCoreServices(previous);
-    DataModule_Reference = nullptr;
-    reference.reset();
-    AppDbTest::TearDown();
+    ReferenceDbTest::TearDown();
   }
 
   // A table's rows as "code=quantity", in table order.
@@ -103,11 +93,8 @@ class LokringListTest : public AppDbTest {
   }
   double Volume(double d) const { return reference->GetLokprepQuantity(d); }
 
-  QString refPath, userPath, savedLanguage;
-  std::unique_ptr<TDataModule_Reference> reference;
+  QString savedLanguage;
   std::unique_ptr<TLokringList> list;
-  CoreServicesStub services;
-  TCoreServices* previous = nullptr;
 };
 
 TEST_F(LokringListTest, OneFittingAddsItsInsertsAndVolume) {
