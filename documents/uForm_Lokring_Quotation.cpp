@@ -31,9 +31,7 @@ const char* const kPipelineNames[TLokringList::SectionCount] = {
 
 TForm_Lokring_Quotation::TForm_Lokring_Quotation(QWidget* parent) : TForm_Main(parent) {
   setObjectName(QStringLiteral("Form_Lokring_Quotation"));
-  ppViewer_Quantitative = new TppViewer(this);
-  ppViewer_Quantitative->setObjectName(QStringLiteral("ppViewer_Quantitative"));
-  ppViewer_Quantitative->setGeometry(29, 65, 900, 560);
+  ppViewer_Quantitative = NewPageViewer(this, "ppViewer_Quantitative");
   const TViewerPageButtons buttons =
       NewViewerPageButtons(this, "AA_ButtonEx_Print_Equipment_List", QStringLiteral("Print equipment list"));
   AA_ButtonEx_Previous_Page = buttons.Previous;

@@ -145,9 +145,7 @@ QVariant answerArticle(const TArticleSpec& spec, TDataSet* t, const QString& fie
 
 TForm_Quotation::TForm_Quotation(QWidget* parent) : TForm_Main(parent) {
   setObjectName(QStringLiteral("Form_Quotation"));
-  ppViewer_Quantitative = new TppViewer(this);
-  ppViewer_Quantitative->setObjectName(QStringLiteral("ppViewer_Quantitative"));
-  ppViewer_Quantitative->setGeometry(29, 65, 900, 560);
+  ppViewer_Quantitative = NewPageViewer(this, "ppViewer_Quantitative");
   const TViewerPageButtons buttons =
       NewViewerPageButtons(this, "AA_ButtonEx_Print_Equipment_List", QStringLiteral("Print equipment list"));
   AA_ButtonEx_Previous_Page = buttons.Previous;

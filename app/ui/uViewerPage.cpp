@@ -14,6 +14,13 @@ TAA_ButtonEx* NewViewerPageButton(QWidget* page, const char* name, const QString
   return b;
 }
 
+TppViewer* NewPageViewer(QWidget* page, const char* name) {
+  auto* viewer = new TppViewer(page);
+  viewer->setObjectName(QString::fromLatin1(name));
+  viewer->setGeometry(29, 65, 900, 560);
+  return viewer;
+}
+
 TViewerPageButtons NewViewerPageButtons(QWidget* page, const char* printName, const QString& printHint) {
   TViewerPageButtons buttons;
   buttons.Previous = NewViewerPageButton(page, "AA_ButtonEx_Previous_Page", QStringLiteral("Previous page"));

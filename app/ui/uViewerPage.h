@@ -20,6 +20,8 @@ struct TViewerPageButtons {
   int Left = 400;                  // of the first button
 };
 
+// The page's report viewer, named as given, where the page's layout starts it.
+TppViewer* NewPageViewer(QWidget* page, const char* name);
 // The three buttons of the page; the print button's name and hint are the page's own.
 TViewerPageButtons NewViewerPageButtons(QWidget* page, const char* printName, const QString& printHint);
 // One more button of that kind (the export button), with the page's name and hint.

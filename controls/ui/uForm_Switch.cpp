@@ -81,9 +81,7 @@ void sideLines(TppBand* band, double top, double height) {
 
 TForm_Switch::TForm_Switch(QWidget* parent) : TForm_Main(parent) {
   setObjectName(QStringLiteral("Form_Switch"));
-  ppViewer_Switch = new TppViewer(this);
-  ppViewer_Switch->setObjectName(QStringLiteral("ppViewer_Switch"));
-  ppViewer_Switch->setGeometry(29, 65, 900, 560);
+  ppViewer_Switch = NewPageViewer(this, "ppViewer_Switch");
   const TViewerPageButtons buttons =
       NewViewerPageButtons(this, "AA_ButtonEx_Print_Switch", QStringLiteral("Print switches"));
   AA_ButtonEx_Previous_Page = buttons.Previous;

@@ -59,9 +59,7 @@ QByteArray png(const QImage& image) {
 
 TForm_Electrical_Drawing_1::TForm_Electrical_Drawing_1(QWidget* parent) : TForm_Main(parent) {
   setObjectName(QStringLiteral("Form_Electrical_Drawing_1"));
-  ppViewer_Main = new TppViewer(this);
-  ppViewer_Main->setObjectName(QStringLiteral("ppViewer_Main"));
-  ppViewer_Main->setGeometry(29, 65, 900, 560);
+  ppViewer_Main = NewPageViewer(this, "ppViewer_Main");
   const TViewerPageButtons buttons =
       NewViewerPageButtons(this, "AA_ButtonEx_Print_Power_Supply", QStringLiteral("Print"));
   AA_ButtonEx_Previous_Page = buttons.Previous;

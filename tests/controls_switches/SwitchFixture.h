@@ -15,18 +15,14 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
-#include "tests/support/AppDbFixture.h"
+#include "tests/support/ReferenceDbFixture.h"
 
 namespace qvtest {
 
-class SwitchTest : public AppDbTest {
+class SwitchTest : public ReferenceDbTest {
  protected:
-  void SetUp() override {
-    AppDbTest::SetUp();
-    refPath = CreateReferenceDatabase();
-    userPath = CreateUserDatabase();
-    ASSERT_FALSE(HasFailure());
-    QStringList sql = {
+  QStringList Seed() const override {
+    return {
         "INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Tester', 1)",
         "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower block')",
         "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL) VALUES (1, 1, 'A', 'First')",
@@ -58,11 +54,10 @@ class SwitchTest : public AppDbTest {
         "INSERT INTO DIP_SWITCH (DI_ID, DW_CODE, DW_NUMBER_OF_SWITCH, DW_STYLE, DW_READ_ONLY, DW_MANUAL_SETTING, "
         "DW_NUMBER, DW_DESCRIPTION_SET, DW_POSITION) VALUES (12, 'S5', 4, 3, 0, 1, 3, 'High ceiling', 2)",
     };
-    Exec(userPath, sql);
-    Connect(dm->IBDatabase_Reference, refPath);
-    Connect(dm->IBDatabase_User, userPath);
-    reference = std::make_unique<TDataModule_Reference>(nullptr, true);
-    DataModule_Reference = reference.get();
+  }
+  void SetUp() override {
+    ReferenceDbTest::SetUp();
+    if (HasFatalFailure()) return;
     drawing = std::make_unique<TDatamodule_Drawing>();
     Datamodule_Drawing = drawing.get();
     module = std::make_unique<TDataModule_Switch>();
@@ -71,11 +66,9 @@ class SwitchTest : public AppDbTest {
   void TearDown() override {
     module.reset();
     drawing.reset();
-    reference.reset();
     DataModule_Switch = nullptr;
     Datamodule_Drawing = nullptr;
-    DataModule_Reference = nullptr;
-    AppDbTest::TearDown();
+    ReferenceDbTest::TearDown();
   }
 
   struct Line {
@@ -109,8 +102,6 @@ class SwitchTest : public AppDbTest {
                                    .arg(QLatin1String(column)).arg(item).arg(QLatin1String(bank)));
   }
 
-  QString refPath, userPath;
-  std::unique_ptr<TDataModule_Reference> reference;
   std::unique_ptr<TDatamodule_Drawing> drawing;
   std::unique_ptr<TDataModule_Switch> module;
   const TSwitchListLabels labels{"Tower block", "A", "West wing", "DRAWING 1"};
