@@ -83,4 +83,5 @@ constexpr std::array<int, N> TechnologyBitsWhere(bool (*accept)(int)) {
 }
 
 static_assert(CountTechnologyBits([](int) { return true; }) == 11, "every technology is in the table once");
-static_assert(TechnologyOfBit(BitOf(TTechnology::WmbVrf)) && !TechnologyOfBit(3), "bits are single technologies");
+static_assert(TechnologyOfBit(BitOf(TTechnology::WmbVrf)) != nullptr && TechnologyOfBit(3) == nullptr,
+              "bits are single technologies");

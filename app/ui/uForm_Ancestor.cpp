@@ -11,6 +11,7 @@
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
 
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,17 +84,35 @@ void TForm_Ancestor::FormCreate() {
   SkinStyle = 6;
   SkinVariant = 0;
   if (!HostForm) HostForm = Form_Draw ? static_cast<QWidget*>(Form_Draw) : this;
-  // Every control placed directly on the form; all but tag 1 move, hidden, onto the host.
-  // A copy: moving a control onto the host takes it out of this form's list of children.
+  created_ = true;
+  AdoptControls();
+  UiApplyLanguage();
+}
+
+void TForm_Ancestor::AdoptControls() {
+  if (!created_) return;
+  // Every control placed directly on the form that is not adopted yet, whenever the page made it
+  // (in its constructor, after the inherited hook, or later); all but tag 1 move, hidden, onto
+  // the host. A copy: moving a control onto the host takes it out of this form's children.
   const QObjectList children = this->children();
+  QList<QWidget*> adopted;
   for (QObject* child : children) {
     auto* control = qobject_cast<QWidget*>(child);
     if (!control || control->isWindow()) continue;
+    bool known = false;
+    for (const QPointer<QWidget>& c : controls_)
+      if (c == control) {
+        known = true;
+        break;
+      }
+    if (known) continue;
     controls_ << control;
+    adopted << control;
     if (ControlTag(control) == 1) continue;
     control->hide();
-    if (HostForm != this) control->setParent(HostForm);
+    if (HostForm && HostForm != this) control->setParent(HostForm);
   }
+  if (adopted.isEmpty()) return;
   // Required data controls report their changes to the check (tag 3 keeps its own handler).
   RegisterDataControlKinds();
   std::function<void(QWidget*)> bind = [&](QWidget* parent) {
@@ -111,11 +130,29 @@ void TForm_Ancestor::FormCreate() {
       }
     }
   };
-  for (const QPointer<QWidget>& control : controls_) {
-    if (!control) continue;
-    bind(control);
+  for (QWidget* control : adopted) bind(control);
+  // A control made while the form is shown appears with the others.
+  if (Shown)
+    for (QWidget* control : adopted)
+      if (ControlTag(control) != 2 && ControlTag(control) != 1) control->show();
+}
+
+bool TForm_Ancestor::event(QEvent* event) {
+  // A control made after the creation hook (in a handler, on entry) is adopted once it is whole.
+  if (event->type() == QEvent::ChildAdded && created_ && !adoptQueued_) {
+    auto* child = static_cast<QChildEvent*>(event)->child();
+    if (child && child->isWidgetType()) {
+      adoptQueued_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            adoptQueued_ = false;
+            AdoptControls();
+          },
+          Qt::QueuedConnection);
+    }
   }
-  UiApplyLanguage();
+  return QDialog::event(event);
 }
 
 QList<QWidget*> TForm_Ancestor::FormControls() const {

@@ -71,6 +71,7 @@ class TForm_Ancestor : public QDialog, public IFormControls {
     if (owner) QObject::connect(owner, &QObject::destroyed, form, &QObject::deleteLater);
     form->TakeInfos(infos);
     form->FormCreate();
+    form->AdoptControls();
     return form;
   }
   void TakeInfos(TForm_Infos* infos);
@@ -119,9 +120,20 @@ class TForm_Ancestor : public QDialog, public IFormControls {
 
   // The creation hook; subclasses call the inherited one first, then set their own state.
   virtual void FormCreate();
+  // Moves the controls made on the form since the last call onto the host, as the creation hook
+  // does; the main window calls it before it shows the form, so a page may make its controls in
+  // any order.
+  void AdoptControls();
+  // Set by the main window while the form's controls are the ones shown.
+  bool Shown = false;
+
+ protected:
+  bool event(QEvent* event) override;
 
  private:
   QList<QPointer<QWidget>> controls_;
+  bool created_ = false;
+  bool adoptQueued_ = false;
 };
 
 class TForm_Main : public TForm_Ancestor {

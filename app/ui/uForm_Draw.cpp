@@ -361,6 +361,10 @@ bool TForm_Draw::SwitchToPage(TForm_Main* page, bool forward) {
 }
 
 void TForm_Draw::ShowFormControls(QWidget* form, bool visible) {
+  if (auto* ancestor = qobject_cast<TForm_Ancestor*>(form)) {
+    ancestor->AdoptControls();
+    ancestor->Shown = visible;
+  }
   auto* list = dynamic_cast<IFormControls*>(form);
   if (!list) return;
   for (QWidget* control : list->FormControls()) {
