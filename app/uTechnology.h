@@ -83,5 +83,6 @@ constexpr std::array<int, N> TechnologyBitsWhere(bool (*accept)(int)) {
 }
 
 static_assert(CountTechnologyBits([](int) { return true; }) == 11, "every technology is in the table once");
-static_assert(TechnologyOfBit(BitOf(TTechnology::WmbVrf)) != nullptr && TechnologyOfBit(3) == nullptr,
+static_assert(CountTechnologyBits([](int bit) { return bit == BitOf(TTechnology::WmbVrf); }) == 1 &&
+                  CountTechnologyBits([](int bit) { return bit == 3; }) == 0,
               "bits are single technologies");
