@@ -109,9 +109,16 @@ void TForm_Ancestor::AdoptControls() {
     controls_ << control;
     adopted << control;
     if (ControlTag(control) == 1) continue;
-    control->hide();
-    if (HostForm && HostForm != this) control->setParent(HostForm);
+    // The creation hook's sweep hides everything for the host to show; a form that is its own
+    // host (shown on its own) keeps the controls it made later as it made them.
+    if (HostForm && HostForm != this) {
+      control->hide();
+      control->setParent(HostForm);
+    } else if (!adoptedOnce_) {
+      control->hide();
+    }
   }
+  adoptedOnce_ = true;
   if (adopted.isEmpty()) return;
   // Required data controls report their changes to the check (tag 3 keeps its own handler).
   RegisterDataControlKinds();

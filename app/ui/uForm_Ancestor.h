@@ -134,6 +134,7 @@ class TForm_Ancestor : public QDialog, public IFormControls {
   QList<QPointer<QWidget>> controls_;
   bool created_ = false;
   bool adoptQueued_ = false;
+  bool adoptedOnce_ = false;
 };
 
 class TForm_Main : public TForm_Ancestor {
