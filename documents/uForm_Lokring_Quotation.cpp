@@ -12,7 +12,7 @@
 #include "platform/data/TMemTable.h"
 #include "platform/report/ppPipeline.h"
 #include "platform/report/ppReport.h"
-#include "platform/report/ppViewer.h"
+#include "platform/report/ui/ppViewer.h"
 
 const TPageClass TForm_Lokring_Quotation::Class = PageClassOf<TForm_Lokring_Quotation>(
     "TForm_Lokring_Quotation", 6, 21, 1, false, "Title_Lokring_Quotation");

@@ -20,7 +20,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppPipeline.h"
 #include "platform/report/ppReport.h"
-#include "platform/report/ppViewer.h"
+#include "platform/report/ui/ppViewer.h"
 #include "selection/uDataModule_Selection.h"
 
 const TPageClass TForm_Quotation::Class =

@@ -20,7 +20,7 @@
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/uPipingCellRules.h"
-#include "drawings/uTypeTc.h"
+#include "drawings/core/uTypeTc.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TField.h"

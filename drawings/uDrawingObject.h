@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "canvas/AA_CellObject.h"
-#include "drawings/uDrawingDocument.h"
+#include "drawings/core/uDrawingDocument.h"
 
 class TAA_DrawingContainer;
 class TAA_DrawingManager;

@@ -30,12 +30,12 @@
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uWaitCursor.h"
 #include "controls/uControlsPages.h"
-#include "controls/uDataModule_Switch.h"
+#include "controls/core/uDataModule_Switch.h"
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "controls/ui/uForm_Switch.h"
 #include "documents/uDocumentPages.h"
-#include "drawings/uDataModule_Drawing.h"
-#include "drawings/uDrawingItemsOfLine.h"
+#include "drawings/core/uDataModule_Drawing.h"
+#include "drawings/core/uDrawingItemsOfLine.h"
 #include "drawings/electrical/uDrawingReport.h"
 #include "drawings/electrical/uElectricalPages.h"
 #include "drawings/electrical/uForm_PrintSetup.h"
@@ -48,6 +48,7 @@
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/report/ui/ppPrint.h"
 #include "platform/sys/DataHome.h"
 #include "platform/sys/ShutdownWatcher.h"
 #include "selection/uCCTP_Autonome.h"
@@ -136,6 +137,7 @@ int companyCount() {
 // What the data layers tell the user goes through the message dialog and the main window.
 void installUserHooks() {
   InstallUserServices();
+  ppInstallReportUi();
   TSelectionServices& services = SelectionServices();
   services.CurrentRevisionId = [] { return DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0; };
   services.ProjectLongLabel = [] { return DataModule_Project ? DataModule_Project->ProjectLongLabel() : QString(); };

@@ -4,7 +4,7 @@
 #include "app/ui/uForm_Ancestor.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
-#include "platform/report/ppViewer.h"
+#include "platform/report/ui/ppViewer.h"
 
 TAA_ButtonEx* NewViewerPageButton(QWidget* page, const char* name, const QString& hint) {
   auto* b = new TAA_ButtonEx(page);

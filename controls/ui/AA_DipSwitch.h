@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "Comp/AA_DBControls/AA_DBCtrls.h"
-#include "controls/AA_DipSwitch_Common.h"
+#include "controls/core/AA_DipSwitch_Common.h"
 
 class TAA_DipSwitch : public QWidget, public TFieldControlBase {
   Q_OBJECT

@@ -9,7 +9,7 @@
 #include "app/uManager.h"
 #include "app/uQ.h"
 #include "app/ui/uMessageDialog.h"
-#include "controls/uDataModule_Switch.h"
+#include "controls/core/uDataModule_Switch.h"
 #include "controls/ui/AA_DipSwitch.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/ui/uForm_Ancestor.h"
-#include "controls/uSwitchRules.h"
+#include "controls/core/uSwitchRules.h"
 
 class QLabel;
 class TAA_CheckBox;

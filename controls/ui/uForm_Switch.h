@@ -8,7 +8,7 @@
 
 #include "app/ui/uForm_Ancestor.h"
 #include "app/ui/uViewerPage.h"
-#include "controls/uDataModule_Switch.h"
+#include "controls/core/uDataModule_Switch.h"
 #include "platform/report/ppReport.h"
 
 class QTimer;

@@ -12,7 +12,7 @@
 #include "app/uManager.h"
 #include "app/uQ.h"
 #include "documents/core/internal/uEquipmentListSql.h"
-#include "drawings/uRefrigerant_Load_Calculation.h"
+#include "drawings/core/uRefrigerant_Load_Calculation.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "drawings/uDrawingZoom.h"
+#include "drawings/core/uDrawingZoom.h"
 // The control-system drawing's rules without widgets: the zoom typed or fitted, the units'
 // properties table and the selection of its rows by unit or by height.
 

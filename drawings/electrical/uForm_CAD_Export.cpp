@@ -13,7 +13,7 @@
 #include "app/uManager.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
-#include "drawings/uDataModule_Drawing.h"
+#include "drawings/core/uDataModule_Drawing.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"

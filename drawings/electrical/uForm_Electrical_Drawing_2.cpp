@@ -23,7 +23,7 @@
 #include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "drawings/electrical/uForm_PrintSetup.h"
-#include "drawings/uDataModule_Drawing.h"
+#include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/uDrawingWheel.h"
 #include "platform/data/DataSetGuards.h"

@@ -10,7 +10,7 @@
 #include "app/ui/uForm_Resource.h"
 #include "app/uCoreServices.h"
 #include "drawings/electrical/uDrawingReport.h"
-#include "drawings/uDataModule_Drawing.h"
+#include "drawings/core/uDataModule_Drawing.h"
 #include "canvas/AA_DrawingManager.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TDataSet.h"

@@ -5,7 +5,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uQ.h"
-#include "drawings/uDataModule_Drawing.h"
+#include "drawings/core/uDataModule_Drawing.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"

@@ -17,7 +17,7 @@
 #include "app/uQ.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uUiServices.h"
-#include "drawings/uDataModule_Drawing.h"
+#include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uPipingDrawingRules.h"
 #include "platform/data/TDataSource.h"

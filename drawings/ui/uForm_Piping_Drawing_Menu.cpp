@@ -27,7 +27,7 @@
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Painter.h"
-#include "drawings/uDataModule_Drawing.h"
+#include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "platform/data/TDataSource.h"

@@ -7,7 +7,7 @@
 #include "app/uCommonRoutines.h"
 #include "app/uManager.h"
 #include "app/ui/uUiServices.h"
-#include "drawings/uDrawingDocument.h"
+#include "drawings/core/uDrawingDocument.h"
 #include "drawings/ui/uPipingDrawingRules.h"
 
 QPointer<TForm_Technical_Data> Form_Technical_Data;

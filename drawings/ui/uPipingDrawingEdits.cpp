@@ -6,7 +6,7 @@
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/uDrawingObject.h"
-#include "drawings/uDrawingTables.h"
+#include "drawings/core/uDrawingTables.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 

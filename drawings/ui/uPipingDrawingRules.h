@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/uCommonRoutines.h"
-#include "drawings/uDrawingZoom.h"
+#include "drawings/core/uDrawingZoom.h"
 // The decisions of the piping drawing pages and popups, as plain functions over plain values:
 // which popup rows and labels show, the creation option code of a new drawing, the piping
 // limits written on save, zoom texts and fitting, the connector list and the shipped documents.

@@ -4,7 +4,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 #include "platform/report/ppArchive.h"
 
@@ -87,15 +86,6 @@ bool TppPDFDevice::Print(const TppPageList& pages) {
   }
   ExactMediaBoxes(FileName, pages);
   return true;
-}
-
-bool TppPrinterDevice::Print(const TppPageList& pages) {
-  if (pages.empty()) return true;
-  m_printer.setFullPage(true);
-  TppDrawContext context;
-  context.Kind = TppDeviceKind::dkPrinter;
-  context.Dpi = m_printer.resolution();
-  return PaintPages(m_printer, context, pages, [this] { m_printer.abort(); });
 }
 
 bool TppArchiveDevice::Print(const TppPageList& pages) { return ppWriteArchive(FileName, pages, &LastError); }

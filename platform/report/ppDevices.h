@@ -1,6 +1,6 @@
 #pragma once
-// Devices replay pages: PDF (QPdfWriter), printer (QPrinter, page layout per page) and
-// archive file. The screen is the viewer (ppViewer.h).
+// Devices replay pages: PDF (QPdfWriter) and archive file. The printer and the screen are the
+// report layer's user interface (platform/report/ui).
 
 #include <QPageLayout>
 #include <QString>
@@ -10,7 +10,6 @@
 #include "platform/report/ppPage.h"
 
 class QPagedPaintDevice;
-class QPrinter;
 
 class TppDevice {
  public:
@@ -33,15 +32,6 @@ class TppPDFDevice : public TppDevice {
   QString Title;
   int Resolution = 600;
   bool ScaleImages = true;
-};
-
-class TppPrinterDevice : public TppDevice {
- public:
-  explicit TppPrinterDevice(QPrinter& printer) : m_printer(printer) {}
-  bool Print(const TppPageList& pages) override;
-
- private:
-  QPrinter& m_printer;
 };
 
 class TppArchiveDevice : public TppDevice {

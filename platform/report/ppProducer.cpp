@@ -1,31 +1,31 @@
-#include <QApplication>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QProgressDialog>
+#include <algorithm>
 
 #include "platform/report/ppDevices.h"
 #include "platform/report/ppReport.h"
-#include "platform/report/ppViewer.h"
+
+namespace {
+TppPresenter* g_presenter = nullptr;
+}  // namespace
+
+void ppSetPresenter(TppPresenter* presenter) { g_presenter = presenter; }
+TppPresenter* ppPresenter() { return g_presenter; }
 
 TppProducer::TppProducer(QObject* owner) : QObject(owner) {}
 
 TppProducer::~TppProducer() {
-  if (auto* form = static_cast<TppPreviewForm*>(m_preview.data())) {
-    form->DetachProducer();
-    delete form;
-  }
+  if (g_presenter) g_presenter->Forget(*this);
 }
 
 void TppProducer::Reset() {
   m_pages.clear();
   m_generated = false;
-  if (m_preview) static_cast<TppPreviewForm*>(m_preview.data())->Viewer()->Reset();
+  if (g_presenter) g_presenter->ResetPreview(*this);
 }
 
-QWidget* TppProducer::PreviewForm() const { return m_preview; }
+QWidget* TppProducer::PreviewForm() const { return g_presenter ? g_presenter->PreviewOf(*this) : nullptr; }
 
 void TppProducer::ClosePreview() {
-  if (m_preview) m_preview->close();
+  if (g_presenter) g_presenter->ClosePreview(*this);
 }
 
 bool TppProducer::Print() {
@@ -33,11 +33,12 @@ bool TppProducer::Print() {
   ClosePreview();
   bool ok = true;
   if (DeviceType.compare(ppDevice::Screen, Qt::CaseInsensitive) == 0) {
-    auto* form = new TppPreviewForm(this);
-    m_preview = form;
-    ok = form->Viewer()->RegenerateReport();
-    if (OnPreviewFormCreate) OnPreviewFormCreate(this, form);
-    form->show();
+    if (g_presenter) {
+      ok = g_presenter->Preview(*this);
+    } else {
+      m_lastError = QStringLiteral("No report viewer is installed.");
+      ok = false;
+    }
   } else {
     ok = SendToDevice(DeviceType, true);
   }
@@ -50,71 +51,34 @@ bool TppProducer::PrintToDevice(const QString& deviceType) {
   return SendToDevice(deviceType, true);
 }
 
+bool TppProducer::RunDevice(TppDevice& device) {
+  std::shared_ptr<void> progress;
+  if (ShowCancelDialog && g_presenter) progress = g_presenter->WatchProgress(*this, device);
+  const bool ok = device.Print(m_pages);
+  if (!ok) m_lastError = device.LastError;
+  return ok;
+}
+
 bool TppProducer::SendToDevice(const QString& type, bool allowDialog) {
   if (!GeneratePages()) return false;
-  const QString title = PDFSettings.Title.isEmpty() ? PrinterSetup.DocumentName : PDFSettings.Title;
-
-  std::unique_ptr<QProgressDialog> progress;
-  auto attachProgress = [&](TppDevice& device) {
-    if (!ShowCancelDialog || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    progress = std::make_unique<QProgressDialog>(ppText(Language, "Printing"), ppText(Language, "Cancel"), 0,
-                                                 AbsolutePageCount());
-    progress->setWindowTitle(PrinterSetup.DocumentName);
-    progress->setMinimumDuration(500);
-    device.OnProgress = [&](int done, int) {
-      progress->setValue(done);
-      QCoreApplication::processEvents();
-      return !progress->wasCanceled();
-    };
-  };
-  auto run = [&](TppDevice& device) {
-    attachProgress(device);
-    const bool ok = device.Print(m_pages);
-    if (!ok) m_lastError = device.LastError;
-    return ok;
-  };
-
   const bool pdfDevice = type.compare(ppDevice::PDF, Qt::CaseInsensitive) == 0;
   if (pdfDevice && !(ShowPrintDialog && allowDialog)) {
     TppPDFDevice pdf;
     pdf.FileName = PDFSettings.OutputFile;
-    pdf.Title = title;
+    pdf.Title = PDFSettings.Title.isEmpty() ? PrinterSetup.DocumentName : PDFSettings.Title;
     pdf.ScaleImages = PDFSettings.ScaleImages;
-    return run(pdf);
+    return RunDevice(pdf);
   }
   if (type.compare(ppDevice::ArchiveFile, Qt::CaseInsensitive) == 0) {
     TppArchiveDevice archive;
     archive.FileName = ArchiveFileName;
-    return run(archive);
+    return RunDevice(archive);
   }
-  // The printer, or PDF through the print dialog preset to PDF output (the user may still
-  // pick a printer there).
+  // The printer, or PDF through the print dialog preset to PDF output.
   if (pdfDevice || type.compare(ppDevice::Printer, Qt::CaseInsensitive) == 0) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (pdfDevice) {
-      printer.setOutputFormat(QPrinter::PdfFormat);
-      printer.setOutputFileName(PDFSettings.OutputFile);
-    } else if (!PrinterSetup.PrinterName.isEmpty()) {
-      printer.setPrinterName(PrinterSetup.PrinterName);
-    }
-    printer.setDocName(PrinterSetup.DocumentName);
-    printer.setCopyCount(std::max(1, PrinterSetup.Copies));
-    if (!m_pages.empty()) printer.setPageLayout(ppPageLayout(*m_pages.front()));
-    if (ShowPrintDialog && allowDialog) {
-      QPrintDialog dialog(&printer);
-      dialog.setWindowTitle(ppText(Language, "Print"));
-      if (dialog.exec() != QDialog::Accepted) return true;  // the user chose not to print
-    }
-    // A PDF chosen in the dialog goes to the PDF device: same pages, title and pictures.
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-      TppPDFDevice pdf;
-      pdf.FileName = printer.outputFileName();
-      pdf.Title = title;
-      pdf.ScaleImages = PDFSettings.ScaleImages;
-      return run(pdf);
-    }
-    TppPrinterDevice device(printer);
-    return run(device);
+    if (g_presenter) return g_presenter->PrintPages(*this, pdfDevice, allowDialog);
+    m_lastError = QStringLiteral("No printer service is installed.");
+    return false;
   }
   m_lastError = QStringLiteral("Unknown device type \"%1\".").arg(type);
   return false;

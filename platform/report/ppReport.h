@@ -11,7 +11,6 @@
 #include <QPageLayout>
 #include <QPointer>
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -25,7 +24,8 @@ class TppCustomReport;
 class TppChildReport;
 class TppEngine;
 class TppGroup;
-class TppPreviewForm;
+class TppDevice;
+class TppProducer;
 class TppRegion;
 class TppSubReport;
 
@@ -360,6 +360,27 @@ struct TppPDFSettings {
   bool ScaleImages = true;  // pictures resampled to their printed size; off: they keep their pixels
 };
 
+// Shows and prints a producer's pages: the preview window, the printer with its dialog and the
+// cancel dialog of a run. The report layer's user interface installs it (ppInstallReportUi,
+// platform/report/ui/ppPrint.h); without it "Screen" and "Printer" fail with a message and runs
+// show no cancel dialog, so the layer itself needs no widgets.
+class TppPresenter {
+ public:
+  virtual ~TppPresenter() = default;
+  // Opens the producer's preview window (its pages generated), not modal.
+  virtual bool Preview(TppProducer& producer) = 0;
+  virtual QWidget* PreviewOf(const TppProducer& producer) const = 0;
+  virtual void ClosePreview(TppProducer& producer) = 0;
+  virtual void ResetPreview(TppProducer& producer) = 0;
+  virtual void Forget(TppProducer& producer) = 0;  // the producer is going away
+  // Sends the generated pages to a printer, or to a PDF file through the print dialog.
+  virtual bool PrintPages(TppProducer& producer, bool pdf, bool allowDialog) = 0;
+  // Shows the cancel dialog of a run while the returned object lives; sets the device's OnProgress.
+  virtual std::shared_ptr<void> WatchProgress(TppProducer& producer, TppDevice& device) = 0;
+};
+void ppSetPresenter(TppPresenter* presenter);  // not owned; null removes it
+TppPresenter* ppPresenter();
+
 // Makes pages and routes them to the device named by DeviceType.
 class TppProducer : public QObject {
  public:
@@ -385,6 +406,8 @@ class TppProducer : public QObject {
   bool Print();
   // Sends the pages to a device without changing DeviceType (the viewer's print, tests).
   bool PrintToDevice(const QString& deviceType);
+  // Replays the generated pages on a device, with the cancel dialog when asked; false with LastError.
+  bool RunDevice(TppDevice& device);
   void Reset();  // forgets the pages
   QString LastError() const { return m_lastError; }
 
@@ -403,7 +426,6 @@ class TppProducer : public QObject {
 
  private:
   bool SendToDevice(const QString& deviceType, bool allowDialog);
-  QPointer<QWidget> m_preview;
 };
 
 // With no data: a blank page, a message on the page, and/or the report's bands without details.

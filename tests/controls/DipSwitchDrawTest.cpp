@@ -10,7 +10,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "controls/AA_DipSwitch_Common.h"
+#include "controls/core/AA_DipSwitch_Common.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // problems it reports, formatting, and the bank's setters.
 #include <gtest/gtest.h>
 
-#include "controls/AA_DipSwitch_Common.h"
+#include "controls/core/AA_DipSwitch_Common.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/AA_ppDipSwitch.h"
+#include "controls/core/AA_ppDipSwitch.h"
 #include "platform/report/ppArchive.h"
 #include "platform/report/ppDevices.h"
 #include "platform/report/ppPipeline.h"

@@ -18,7 +18,7 @@
 #include "app/uSections.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
-#include "controls/uControlRules.h"
+#include "controls/core/uControlRules.h"
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "controls/ui/uForm_Selection_Select_CSS.h"
 #include "platform/data/TDataSource.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uDataModule_Reference.h"
-#include "controls/uCentralControlCounts.h"
+#include "controls/core/uCentralControlCounts.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/controls_rules/ControlRulesFixture.h"
 

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "controls/uControlRules.h"
+#include "controls/core/uControlRules.h"
 #include "platform/data/TMemTable.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/SelectionModulesFixture.h"

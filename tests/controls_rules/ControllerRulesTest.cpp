@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uManager.h"
-#include "controls/uControlModelRules.h"
+#include "controls/core/uControlModelRules.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/controls_rules/ControlRulesFixture.h"
 

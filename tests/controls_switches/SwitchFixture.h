@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "app/uDataModule_Reference.h"
-#include "controls/uDataModule_Switch.h"
-#include "drawings/uDataModule_Drawing.h"
+#include "controls/core/uDataModule_Switch.h"
+#include "drawings/core/uDataModule_Drawing.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"

@@ -1,7 +1,7 @@
 // The rules that choose a bank's setting and the test of a manual position, over plain settings.
 #include <gtest/gtest.h>
 
-#include "controls/uSwitchRules.h"
+#include "controls/core/uSwitchRules.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppPage.h"
 #include "platform/report/ppReport.h"
-#include "platform/report/ppViewer.h"
+#include "platform/report/ui/ppViewer.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/CoreServicesStub.h"

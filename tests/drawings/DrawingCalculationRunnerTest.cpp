@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "drawings/uDrawingCalculationRunner.h"
+#include "drawings/core/uDrawingCalculationRunner.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "drawings/uDrawing_Calculation.h"
-#include "drawings/uRefrigerant_Load_Calculation.h"
+#include "drawings/core/uDrawing_Calculation.h"
+#include "drawings/core/uRefrigerant_Load_Calculation.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 
 namespace qvtest {

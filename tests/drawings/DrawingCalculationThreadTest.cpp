@@ -18,7 +18,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "canvas/AA_Label.h"
-#include "drawings/uDataModule_Drawing.h"
+#include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"

@@ -17,7 +17,7 @@
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Painter.h"
-#include "drawings/uDataModule_Drawing.h"
+#include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"

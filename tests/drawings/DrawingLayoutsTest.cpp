@@ -6,8 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "drawings/uDrawingLayouts.h"
-#include "drawings/uDrawingTables.h"
+#include "drawings/core/uDrawingLayouts.h"
+#include "drawings/core/uDrawingTables.h"
 
 namespace {
 

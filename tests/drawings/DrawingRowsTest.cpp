@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/uDataModule_Reference.h"
-#include "drawings/uDataModule_Drawing.h"
+#include "drawings/core/uDataModule_Drawing.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"

@@ -6,7 +6,7 @@
 #include "canvas/objects/uGO_Entity.h"
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Painter.h"
-#include "drawings/uTypeTc.h"
+#include "drawings/core/uTypeTc.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 
 namespace qvtest {

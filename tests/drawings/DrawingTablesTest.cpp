@@ -5,8 +5,8 @@
 
 #include <QHash>
 
-#include "drawings/uCentralStationAddresses.h"
-#include "drawings/uDrawingTables.h"
+#include "drawings/core/uCentralStationAddresses.h"
+#include "drawings/core/uDrawingTables.h"
 
 namespace {
 

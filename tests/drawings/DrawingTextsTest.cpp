@@ -7,7 +7,7 @@
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/AA_Label.h"
-#include "drawings/uTypeTc.h"
+#include "drawings/core/uTypeTc.h"
 
 namespace {
 

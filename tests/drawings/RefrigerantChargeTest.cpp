@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "Comp/AA_Fonctions.h"
-#include "drawings/uDataModule_Drawing.h"
-#include "drawings/uRefrigerant_Load_Calculation.h"
+#include "drawings/core/uDataModule_Drawing.h"
+#include "drawings/core/uRefrigerant_Load_Calculation.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 
 namespace qvtest {

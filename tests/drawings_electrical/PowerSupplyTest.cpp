@@ -13,7 +13,7 @@
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/report/ppPipeline.h"
-#include "platform/report/ppViewer.h"
+#include "platform/report/ui/ppViewer.h"
 #include "tests/drawings_electrical/PdfTools.h"
 #include "tests/support/AppDbFixture.h"
 

@@ -5,7 +5,7 @@
 
 #include <QLocale>
 
-#include "drawings/uDrawingItemsOfLine.h"
+#include "drawings/core/uDrawingItemsOfLine.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/report/ui/ppPrint.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/FirebirdTest.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   useOwnHome(home);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  ppInstallReportUi();  // as the program does: reports preview and print
   ::testing::InitGoogleTest(&argc, argv);
   qvtest::SetUpFirebirdRoot();
   const int result = RUN_ALL_TESTS();

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/report/ppArchive.h"
-#include "platform/report/ppDevices.h"
+#include "platform/report/ui/ppPrint.h"
 #include "tests/support/ReportFixture.h"
 
 using namespace reporttest;

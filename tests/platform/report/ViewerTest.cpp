@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/report/ppViewer.h"
+#include "platform/report/ui/ppViewer.h"
 #include "tests/support/ReportFixture.h"
 
 using namespace reporttest;

@@ -1,0 +1,250 @@
+// The item tree of a drawing (DI_PARENT, rooted at the outdoor unit): the walks that find
+// branch nodes, collect a branch and check the branch rules of the product line, and the
+// warning level those rules feed. Every walk reads the tree once and carries the rows it has
+// visited, so a damaged tree ends the walk with an error in the log.
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+
+#include "app/uCoreServices.h"
+#include "drawings/core/uDrawingDocument.h"
+#include "platform/data/DataSetGuards.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+
+namespace {
+struct TTreeRow {
+  int Bookmark = 0, Id = 0, Parent = 0, Kind = 0;
+  QString Code;
+};
+
+// The rows of the items memory table in table order; the current row is kept.
+struct TItemTree {
+  QList<TTreeRow> Rows;
+  QHash<int, int> ById, ByBookmark;  // -> index in Rows
+  QMultiHash<int, int> Children;     // parent id -> child indexes (QMultiHash keeps the last first)
+
+  explicit TItemTree(TMemTable* t) {
+    if (!t || !t->Active()) return;
+    TBookmarkKeeper keep(t);
+    for (t->First(); !t->Eof(); t->Next()) {
+      TTreeRow r;
+      r.Bookmark = t->Bookmark().toInt();
+      r.Id = t->FieldByName(QStringLiteral("DI_ID"))->AsInteger();
+      r.Parent = t->FieldByName(QStringLiteral("DI_PARENT"))->AsInteger();
+      r.Kind = t->FieldByName(QStringLiteral("DI_TYPE"))->AsInteger();
+      r.Code = t->FieldByName(QStringLiteral("DI_CODE"))->AsString();
+      ById.insert(r.Id, Rows.size());
+      ByBookmark.insert(r.Bookmark, Rows.size());
+      Rows << r;
+    }
+    for (int i = 0; i < Rows.size(); ++i) Children.insert(Rows[i].Parent, i);
+  }
+  const TTreeRow* byBookmark(int bookmark) const {
+    if (bookmark <= 10) return nullptr;
+    auto it = ByBookmark.constFind(bookmark);
+    return it == ByBookmark.cend() ? nullptr : &Rows[*it];
+  }
+  // The parent row; null at a missing parent or a row that is its own parent.
+  const TTreeRow* parentOf(const TTreeRow* row) const {
+    if (!row || row->Parent <= 0 || row->Parent == row->Id) return nullptr;
+    auto it = ById.constFind(row->Parent);
+    return it == ById.cend() ? nullptr : &Rows[*it];
+  }
+  // Child indexes in table order.
+  QList<int> childrenOf(const TTreeRow* row) const {
+    if (!row) return {};
+    QList<int> list = Children.values(row->Id);
+    std::sort(list.begin(), list.end());
+    list.removeAll(static_cast<int>(row - Rows.constData()));  // a row that is its own parent
+    return list;
+  }
+};
+
+bool isBranchNode(int kind) {
+  return kind == ikMultikit || kind == ikHeader || kind == ikChBox || kind == ikOutdoorUnit;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- climbs and descents
+
+int TDrawingDocument::FindNodeAbove(int bookmark, bool skipChBoxes) {
+  const TItemTree tree(items_.get());
+  const TTreeRow* row = tree.byBookmark(bookmark);
+  QSet<int> visited;
+  if (row) visited.insert(row->Id);
+  for (row = tree.parentOf(row); row; row = tree.parentOf(row)) {
+    if (visited.contains(row->Id)) {
+      treeError(QStringLiteral("The items' parents form a cycle through DI_ID %1").arg(row->Id));
+      return 0;
+    }
+    visited.insert(row->Id);
+    if (isBranchNode(row->Kind) && !(skipChBoxes && row->Kind == ikChBox)) return row->Bookmark;
+  }
+  return 0;
+}
+
+int TDrawingDocument::FindAncestorOfType(int bookmark, int kind) {
+  const TItemTree tree(items_.get());
+  const TTreeRow* row = tree.byBookmark(bookmark);
+  QSet<int> visited;
+  if (row) visited.insert(row->Id);
+  for (row = tree.parentOf(row); row; row = tree.parentOf(row)) {
+    if (visited.contains(row->Id)) {
+      treeError(QStringLiteral("The items' parents form a cycle through DI_ID %1").arg(row->Id));
+      return 0;
+    }
+    visited.insert(row->Id);
+    if (row->Kind == kind) return row->Bookmark;
+  }
+  return 0;
+}
+
+int TDrawingDocument::FindNodeBelow(int bookmark) {
+  const TItemTree tree(items_.get());
+  const TTreeRow* row = tree.byBookmark(bookmark);
+  QSet<int> visited;
+  while (row) {
+    visited.insert(row->Id);
+    const QList<int> children = tree.childrenOf(row);
+    if (children.isEmpty()) return ikNone;
+    row = &tree.Rows[children.first()];
+    if (visited.contains(row->Id)) {
+      treeError(QStringLiteral("The items' children lead back to DI_ID %1").arg(row->Id));
+      return ikNone;
+    }
+    if (isBranchNode(row->Kind)) return row->Kind;
+  }
+  return ikNone;
+}
+
+int TDrawingDocument::CollectBranch(int bookmark, QStringList& list) {
+  if (bookmark == 0) return 0;
+  const TItemTree tree(items_.get());
+  const TTreeRow* start = tree.byBookmark(bookmark);
+  if (!start) return 0;
+  QSet<int> visited;
+  // Pre-order without recursion: the stack holds the rows still to add, next on top.
+  QList<const TTreeRow*> stack{start};
+  while (!stack.isEmpty()) {
+    const TTreeRow* row = stack.takeLast();
+    if (visited.contains(row->Id)) {
+      treeError(QStringLiteral("The items' children lead back to DI_ID %1").arg(row->Id));
+      continue;
+    }
+    visited.insert(row->Id);
+    list << QString::number(row->Bookmark);
+    const QList<int> children = tree.childrenOf(row);
+    for (auto it = children.crbegin(); it != children.crend(); ++it) stack << &tree.Rows[*it];
+  }
+  return start->Parent;
+}
+
+// ---------------------------------------------------------------- branch rules
+
+void TDrawingDocument::UpdateWarningLevel() {
+  PipingWarningLevel = 0;
+  if (Calculation.FirstGroupSet()) PipingWarningLevel = 3;
+  if (Calculation.SecondGroupSet()) PipingWarningLevel = 1;
+  if (Calculation.ThirdGroupSet()) PipingWarningLevel = 2;
+}
+
+bool TDrawingDocument::CheckBranchRules() {
+  Calculation.WarnMultikitsBeforeBranch = false;
+  Calculation.WarnBranchCount = false;
+  const TItemTree tree(items_.get());
+  const TTreeRow* root = nullptr;
+  for (const TTreeRow& r : tree.Rows)
+    if (r.Kind == ikOutdoorUnit) {
+      root = &r;
+      break;
+    }
+  if (root) {
+    int branches = 0;
+    QSet<int> visited;
+    // Depth-first in table order; each entry carries the multikits above it.
+    QList<QPair<const TTreeRow*, int>> stack{{root, 0}};
+    while (!stack.isEmpty()) {
+      const auto [row, depth] = stack.takeLast();
+      if (visited.contains(row->Id)) {
+        treeError(QStringLiteral("The items' children lead back to DI_ID %1").arg(row->Id));
+        continue;
+      }
+      visited.insert(row->Id);
+      int below = depth;
+      if (row->Kind == ikMultikit) {
+        if (Calculation.IsJunction(items_.get(), row->Id)) {
+          ++branches;
+          if (branches > WarnBranches) Calculation.WarnBranchCount = true;
+          if (depth >= WarnMultikitsBeforeBranch) Calculation.WarnMultikitsBeforeBranch = true;
+        }
+        ++below;
+      }
+      const QList<int> children = tree.childrenOf(row);
+      for (auto it = children.crbegin(); it != children.crend(); ++it) stack.append({&tree.Rows[*it], below});
+    }
+  }
+  if (!ReadOnly) {
+    PropertiesWarningLevel = 0;
+    UpdateWarningLevel();
+    ShowDrawingWarnings(false, 1);
+  }
+  return root != nullptr;
+}
+
+bool TDrawingDocument::CanJoinBranch(int bookmark, int maxMultikits, int maxBranches) {
+  const int node = FindNodeAbove(bookmark, true);
+  const TItemTree tree(items_.get());
+  const TTreeRow* row = tree.byBookmark(node);
+  if (!row || row->Kind != ikMultikit || Calculation.CountBranchSuccessors(items_.get(), row->Id) < 1) return true;
+  int multikits = 0;
+  QSet<int> visited;
+  for (; row; row = tree.parentOf(row)) {
+    if (visited.contains(row->Id)) {
+      treeError(QStringLiteral("The items' parents form a cycle through DI_ID %1").arg(row->Id));
+      break;
+    }
+    visited.insert(row->Id);
+    if (row->Kind == ikMultikit)
+      ++multikits;
+    else if (row->Kind != ikPipe && row->Kind != ikChBox)
+      break;
+  }
+  if (multikits > maxMultikits) {
+    CoreServices().ShowError(
+        DrawingText("_MsgErr1008", "Junction refused. The number of multikit before branch is reached.") +
+        QStringLiteral(" (") + QString::number(maxMultikits) + QLatin1Char(')'));
+    return false;
+  }
+  return Calculation.CheckJunctionLimit(items_.get(), maxBranches);
+}
+
+// ---------------------------------------------------------------- warning popups
+
+void TDrawingDocument::ShowDrawingWarnings(bool silent, int mode) {
+  const TWarningPopups& p = WarningPopups;
+  auto handle = [&](int level, const std::function<bool()>& exists, const std::function<void()>& refresh,
+                    const std::function<void()>& show) {
+    if (level == 1 || level == 2 || (level == 3 && mode == 1)) {
+      if (show) show();
+    } else if (level == 0) {
+      if (exists && exists() && refresh) refresh();
+    }
+    // The popups paint before the work goes on; never inside a save or write-back.
+    if (level != 0 && !CalculationRunning() && !Busy()) {
+      if (p.ProcessMessages)
+        p.ProcessMessages();
+      else
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+  };
+  handle(PipingWarningLevel, p.PipingExists, p.RefreshPiping, p.ShowPiping);
+  if (silent && !CalculationEnabled) return;
+  const bool propertiesExisted = p.PropertiesExists && p.PropertiesExists();
+  handle(PropertiesWarningLevel, p.PropertiesExists, p.RefreshProperties, p.ShowProperties);
+  if ((PropertiesWarningLevel == 1 || PropertiesWarningLevel == 2) &&
+      (!silent || (CalculationEnabled && !propertiesExisted)))
+    // A notice, not an error: it closes by itself and never holds up the drawing.
+    CoreServices().ShowPassingWarning(DrawingText("_MsgWarn_ExceedePiping", "The piping limits are exceeded."), 3000,
+                                      mode);
+}

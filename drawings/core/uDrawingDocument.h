@@ -1,0 +1,268 @@
+#pragma once
+// The drawing document without its canvas: the in-memory form of one DRAWING row and its
+// DRAWING_ITEMS. A load reads the drawing's settings, the grouping's outdoor unit and product
+// line, keeps the items in step with the grouping's lines (creating the item tree of a new
+// drawing in one of the layouts), copies them into the items memory table and arms saving
+// and the calculation. TDrawingObject (uDrawingObject.h) adds the cell sheet and the graphic
+// objects; calculation code and tests use this class alone.
+
+#include <QList>
+#include <QMetaType>
+#include <QStringList>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "drawings/core/uDrawingCalculationRunner.h"
+#include "drawings/core/uDrawingLayouts.h"
+#include "drawings/core/uDrawingTables.h"
+#include "drawings/core/uDrawing_Calculation.h"
+
+class QTimer;
+class TDataSet;
+class TIBQuery;
+class TIBUpdateSQL;
+class TMemTable;
+
+class TDrawingDocument {
+ public:
+  TDrawingDocument();
+  virtual ~TDrawingDocument();
+  TDrawingDocument(const TDrawingDocument&) = delete;
+  TDrawingDocument& operator=(const TDrawingDocument&) = delete;
+
+  // ---- components ----
+  TIBQuery* IBQ_Items = nullptr;  // the drawing's DRAWING_ITEMS (parameter DR_ID), ordered by DI_ID
+  TIBUpdateSQL* IBUSQL_Items = nullptr;
+  TIBQuery* IBQ_IUSel = nullptr;  // the grouping's lines (parameter GR_ID)
+  TIBQuery* IBQ_Lokring_Recap = nullptr;
+  TIBQuery* IBQ_Drawing_Controls = nullptr;
+  TIBQuery* IBQ_Import_Drawing_Items = nullptr;
+  TIBQuery* IBQ_OU_VOR_Items = nullptr;
+  QTimer* TimerUpdateDatabase = nullptr;  // 2000 ms, single shot
+  QTimer* TimerThreadCalc = nullptr;      // 100 ms, single shot
+  QTimer* Timer_End_Defer = nullptr;      // 15000 ms
+  TDrawing_Calculation Calculation;
+  TDrawingCalculationRunner* CalculationRunner() const { return runner_.get(); }
+  // The items memory table (null before the first load that reads items).
+  TMemTable* Items() const { return items_.get(); }
+
+  // ---- state set by the load ----
+  int DrawingId = 0;
+  int DrawingType = 0;
+  bool ReadOnly = false;
+  int LayoutMode = -1;
+  int ImportSource = -1;
+  QString DrawingName;
+  bool UseHeaders = false, ConstantDiameter = false, PressFitted = false;
+  bool OutdoorFlare = false, IndoorFlare = false, ReplaceInch = false;
+  int ConnectorType = 0;
+  double RefrigerantTotal = 0, RefrigerantOutdoor = 0, RefrigerantIndoorAndPiping = 0;
+  QString PaperSize;
+  double CutPosition = 0;
+  bool PrintCut = false;
+  QString GroupingName;
+  double PipingMaxLength = 0, PipingMaxHeight = 0, AvailableHorsePower = 0;
+  QString OutdoorUnitCode;
+  // The grouping's GR_OU_CODE as stored (OutdoorUnitCode is empty when it is not a reference unit).
+  QString GroupingOutdoorUnitCode;
+  double OilTrapHeight = 0;
+  int MaxIndoorUnits = 0;
+  int AddressesPerOutdoorUnit = 0;
+  QString TechnologyCategory;
+  // The ten product-line flags, by technology bit.
+  bool Bit2 = false, Bit1024 = false, Bit4 = false, Bit128 = false, Bit8 = false, Bit16 = false, Bit32 = false,
+       Bit64 = false, Bit256 = false, Bit512 = false;
+  bool UsesChBox = false;
+  int PipeCount = 2;
+  TSeriesFlags Series;
+  // Branch limits: multikits before a branch (warning, largest), branches (warning, largest),
+  // both branch limits stored minus one.
+  int WarnMultikitsBeforeBranch = 0, MaxMultikitsBeforeBranch = 0, WarnBranches = 0, MaxBranches = 0;
+  bool BalanceRule = false;
+  QString CentralStationMaxOutdoorUnits, CentralStationMaxIndoorUnits;
+  quint8 PipingWarningLevel = 0, PropertiesWarningLevel = 0;
+  bool CalculationEnabled = false;
+  bool CalculateAgain = false;
+  bool SaveRequested = false;
+  bool Saving = false;
+  bool CalculationDeferred = false;
+  // Set by the synchronisation.
+  bool BuiltNow = false;
+  int RevisionId = 0;
+  QString CentralStationCode, CentralStationGateway, CentralStationReference, NumberOfStations;
+  bool CcsTimer5T = false, CcsStation5S = false, CcsInfraredGateway = false, CcsWebControl = false,
+       CcsEither = false, CcsGatewayModel = false;
+  bool HasHeatExchangerType = false, HasDxInterface = false, HasPipedUnit = false;
+  int PipedUnitCount = 0;
+  bool HasKnsKvl2m = false, HasKnsOther = false, HasZqdm = false;
+  int IndoorUnitAddressCounter = 0;
+  // The font height the default label places are computed with.
+  int FontHeight = -11;
+  // How long closing, saving and printing wait for a running calculation.
+  int CalculationWaitMs = 5000;
+
+  // ---- load ----
+  // The load without canvas: DrawingManager and GOManager belong to TDrawingObject.
+  void LoadDrawing(int drawingId, int option, bool readOnly, int drawingType);
+  void LoadItems(int drawingId, int groupId, bool withPictures, bool build);
+  void CreateItemsTable(bool withPictures);
+  // True when the drawing had no items, build was set and the items were created now.
+  bool SyncDrawingItems(int drawingId, int groupId, bool build);
+  // Appends and posts one DRAWING_ITEMS row through IBQ_Items; returns its DI_ID.
+  int AddItem(int drawingId, int parentKey, double pipingHeight, double pipingLength, const QString& data2Text,
+              const QString& cellText, const QVariant& length, const QVariant& height, const QVariant& y,
+              const QVariant& x, int target, int kind, const QVariant& code, const QVariant& lineId);
+  void AssignCentralStationAddresses(int revisionId);
+  // The item-row column defaults of the label kinds, on a dataset positioned on an item row.
+  void SetDefaultLabelPlaces(TDataSet* row);
+
+  // ---- calculation and saving ----
+  // An edit asks for a run: the 100 ms timer starts again, so edits closer than that make one
+  // run; a request during a run makes one further run when it ends.
+  void RequestCalculation(int mode);
+  void SetCalculationDeferred(bool deferred);
+  bool StopCalculation();
+  void Deactivate();
+  void StopTimers();
+  void WaitForCalculationStart();
+  void WaitForCalculation();
+  void KillCalculation();
+  void RequestSave();
+  bool CalculationRunning() const;
+  // An edit, a save or a write-back is going on; unless ignoreCalculation, a run too.
+  bool IsBusy(bool ignoreCalculation) const { return Busy() || (!ignoreCalculation && CalculationRunning()); }
+  // ---- the results of a run, on the interface thread ----
+  // The section result on the item row the items table stands on (the outdoor-unit pass takes
+  // no row): references, information and sizes into the row, then its cell.
+  void ApplyItemResult(const TSectionRow* row, bool outdoorUnitPass);
+  // One rule of the control table into the drawing's DRAWING row (through IBQ_Drawing_Controls,
+  // whose _MAX, _CT and _MSG columns live only in its buffer); raises PropertiesWarningLevel to 2
+  // for a broken rule with a limit, to 3 for the oil rule alone.
+  void ApplyRuleRow(const TPipingControl& control);
+  // A change-over box's description numbered by its connection piece: "(n) " put in front, or
+  // an earlier number replaced (the text from the box's code on is kept).
+  static QString NumberedChBoxDescription(const QString& description, const QString& code, int number);
+  // Runs whose results were not applied because they failed (logged).
+  int FailedRuns = 0;
+  // The rows of the items memory table as the calculation takes them.
+  QList<TCalculationItem> SnapshotItems() const;
+  // The work a run does on its snapshot; by default nothing is computed.
+  std::function<QVariant(const QList<TCalculationItem>& items, const std::atomic<bool>& cancel)> CalculationWork;
+  // Called on the interface thread with the result of the current run.
+  std::function<void(const QVariant& result)> OnCalculationResult;
+  // The page shows the calculation as busy or idle.
+  std::function<void(bool busy)> OnCalculationBusy;
+  int GetBookmark() const;
+  bool GotoBookmark(int bookmark, bool go, bool freeIt);
+
+  // ---- electrical data, saving (uDrawingDocumentSave.cpp) ----
+  // Writes every dirty row of the items memory table, parents first, and commits once. Refused
+  // while a save runs; a failure rolls back, leaves the rows dirty and shows "_MsgErr1002".
+  virtual void SaveItems();
+  // Rewrites DI_DATAS, DI_DATAS2 and the electronic addresses of the row (IBQ_Items or the
+  // items memory table) from the selection; a written row is left in edit state.
+  virtual void RefreshItemElectricalData(TDataSet* row);
+  // Appends a row of the kind at the target (0 nowhere, 1 palette, 2 sheet) to the items memory
+  // table; its bookmark, 0 when refused (a save running, no table).
+  int AppendItem(int kind, int target);
+  // Writes the places of the graphic objects into DI_DATAS3 (TDrawingObject).
+  virtual void StoreGOPositions() {}
+  // True while a save, an append or a write-back runs: timers and handlers wait.
+  bool Busy() const { return busyDepth_ > 0 || Saving; }
+  // How many saves ran (written or not) since the document was made.
+  int SaveCount() const { return saveCount_; }
+
+  // ---- branch rules and the item tree (uDrawingBranchRules.cpp) ----
+  // Every walk carries the rows it visited: a damaged tree (a cycle of parents) ends the walk
+  // with an error in the log. Rows are named by their bookmark; 10 or less is no row.
+  void UpdateWarningLevel();
+  virtual bool CheckBranchRules();
+  // The popups of the piping page, set by the page; without them only the levels change.
+  struct TWarningPopups {
+    std::function<bool()> PipingExists, PropertiesExists;
+    std::function<void()> RefreshPiping, ShowPiping, RefreshProperties, ShowProperties;
+    std::function<void()> ProcessMessages;
+  } WarningPopups;
+  virtual void ShowDrawingWarnings(bool silent, int mode);
+  // The bookmark of the nearest branch-node ancestor (multikit, header, change-over box unless
+  // skipped, outdoor unit); 0 when none.
+  int FindNodeAbove(int bookmark, bool skipChBoxes);
+  // The kind of the first branch node reached down the first children; 7 when none.
+  int FindNodeBelow(int bookmark);
+  int FindAncestorOfType(int bookmark, int kind);
+  // Adds the bookmarks of the row and its descendants (pre-order); the row's DI_PARENT.
+  int CollectBranch(int bookmark, QStringList& list);
+  // A new junction under the branch node above the row: refused with "_MsgErr1008" or the
+  // branch check's "_MsgErr1009".
+  bool CanJoinBranch(int bookmark, int maxMultikits, int maxBranches);
+  // Errors met by the walks (a cycle), also written to the log.
+  QStringList TreeErrors;
+  // Packaged lines: a multi-split drawing without stoppers gets one outlet stopper (under the
+  // outdoor unit) for each outlet its combination leaves free.
+  virtual void SyncCombinationItems(int drawingId, int groupId, int revisionId);
+  void ItemsAfterPost(TDataSet* dataSet);
+
+ protected:
+  // The canvas steps of the load (TDrawingObject); nothing without a canvas.
+  virtual void PrepareCanvas() {}
+  virtual void BuildCanvasFromItems() {}
+  virtual void FinishCanvas() {}
+  virtual void EndCanvasLoad() {}
+  virtual void ForgetMenuCell() {}
+
+  // The lines of IBQ_IUSel as the layouts take them.
+  QList<TLayoutLine> layoutLines();
+  TLayoutContext layoutContext(const QList<TLayoutLine>& lines);
+  void writeLayout(int drawingId, const TLayoutItems& items);
+  void chooseKit(int pipedLines, int& kind, QString& code);
+  QList<TSourceItem> importSource(int sourceDrawing);
+  void fillOutdoorUnitColumns(TDataSet* row);
+  // Starts a run on a copy of the items; false when refused (disabled, deferred, busy, no items).
+  bool startCalculation();
+  void calculationCompleted(const QVariant& result);
+  void applyRunResults(const TDrawing_Calculation& run);
+  void syncPageDrawingRow();
+  // The canvas's part of applying results (TDrawingObject): the sheet does not paint between
+  // the two, and a cell shows its row's result (row null: only the row's texts).
+  virtual void BeginResultPaint() {}
+  virtual void EndResultPaint() {}
+  virtual void ShowItemResult(const TSectionRow* row, int kind) {
+    (void)row;
+    (void)kind;
+  }
+  void waitUntil(const std::function<bool()>& done, int timeoutMs);
+  void hookAfterPost(bool on);
+
+  // The row with DI_ID id of the items memory table; its bookmark, 0 when none.
+  int bookmarkOfId(int id) const;
+  void treeError(const QString& message);
+  int busyDepth_ = 0;
+  int saveCount_ = 0;
+  struct TBusyScope {
+    explicit TBusyScope(TDrawingDocument* d) : d_(d) { ++d_->busyDepth_; }
+    ~TBusyScope() { --d_->busyDepth_; }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+    TDrawingDocument* d_;
+  };
+
+  std::unique_ptr<TMemTable> items_;
+  std::unique_ptr<TIBUpdateSQL> itemsUpdate_;
+  std::unique_ptr<TIBUpdateSQL> recapUpdate_;
+  std::unique_ptr<TIBUpdateSQL> controlsUpdate_;
+  std::unique_ptr<TDrawingCalculationRunner> runner_;
+  std::unique_ptr<QObject> owner_;  // owns the queries and timers
+};
+
+// What a run that raised hands back instead of its results.
+struct TCalculationRunError {
+  QString Message;
+};
+Q_DECLARE_METATYPE(TCalculationRunError)
+
+// The DRAWING_ITEMS columns, as the items query declares them.
+const QStringList& DrawingItemColumns();
