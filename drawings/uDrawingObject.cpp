@@ -42,10 +42,15 @@ bool taggedNumber(const QString& text, const QString& key, double& value) {
 }
 }  // namespace
 
-TDrawingObject::TDrawingObject(QWidget* owner) : QWidget(owner) { hide(); }
+TDrawingObject::TDrawingObject(QWidget* owner, std::shared_ptr<TDrawingDocument> document)
+    : QWidget(owner), document_(document ? std::move(document) : std::make_shared<TDrawingDocument>()) {
+  hide();
+  document_->AddView(this);
+}
 
 TDrawingObject::~TDrawingObject() {
-  // The page's managers stay the page's; the document's own pair goes with it.
+  document_->RemoveView(this);
+  // The page's managers stay the page's; the view's own pair goes with it.
   delete ownGOPainter_;
   delete ownGOManager_;
   delete ownSheet_;
@@ -56,10 +61,11 @@ void TDrawingObject::LoadDrawing(int drawingId, TAA_DrawingManager* drawingManag
                                  int option, bool readOnly, int drawingType) {
   pendingManager_ = drawingManager;
   pendingGOManager_ = goManager;
-  TDrawingDocument::LoadDrawing(drawingId, option, readOnly, drawingType);
+  document_->LoadDrawing(drawingId, option, readOnly, drawingType);
 }
 
-void TDrawingObject::PrepareCanvas() {
+void TDrawingObject::LoadStarted() {
+  MenuCell = nullptr;
   if (pendingManager_) {
     drawingManager_ = pendingManager_;
     sheet_ = pendingManager_->GetContainer(2);
@@ -101,47 +107,46 @@ void TDrawingObject::PrepareCanvas() {
   if (goPainter_ && goManager_) goPainter_->resize(5840, 4840);
 }
 
-void TDrawingObject::BuildCanvasFromItems() {
-  if (DrawingType != 1) return;
+void TDrawingObject::ItemsLoaded() {
+  if (document_->DrawingType != 1) return;
   if (drawingManager_) {
     drawingManager_->PipeColor = Qt::blue;
     drawingManager_->PipeWidth = 2;
   }
-  if (Bit8)
+  if (document_->Bit8)
     BuildMultiSplitDrawing();
   else
     BuildPipingCells();
 }
 
-void TDrawingObject::FinishCanvas() {
-  if (DrawingType == 1) {
+void TDrawingObject::LoadFinished() {
+  if (document_->DrawingType == 1) {
     if (drawingManager_) drawingManager_->BringLabelsToFront();
-    CheckBranchRules();
-  } else if (DrawingType == 3) {
+  } else if (document_->DrawingType == 3) {
     BuildControlDrawing(false);
   }
 }
 
-void TDrawingObject::EndCanvasLoad() {
+void TDrawingObject::LoadEnded() {
   if (!sheet_) return;
   sheet_->PaintLocked = false;
   sheet_->update();
 }
 
-void TDrawingObject::BeginResultPaint() {
+void TDrawingObject::ResultsStarting() {
   if (sheet_) sheet_->PaintLocked = true;
 }
 
-void TDrawingObject::EndResultPaint() {
+void TDrawingObject::ResultsApplied() {
   if (sheet_) {
     sheet_->PaintLocked = false;
     sheet_->update();
   }
-  if (goPainter_ && Bit8) goPainter_->update();
+  if (goPainter_ && document_->Bit8) goPainter_->update();
 }
 
-void TDrawingObject::ShowItemResult(const TSectionRow* row, int kind) {
-  TMemTable* t = Items();
+void TDrawingObject::ItemResultApplied(const TSectionRow* row, int kind) {
+  TMemTable* t = document_->Items();
   TAA_CellObject* cell = t ? CellOfRow(integer(t, "FI_BOOKMARK")) : nullptr;
   if (!cell) return;
   if (row && kind == ikMultikit) cell->MainBranch = !row->MainBranch.isEmpty();
@@ -155,9 +160,9 @@ void TDrawingObject::ShowItemResult(const TSectionRow* row, int kind) {
       QColor info = font;
       if (integer(t, "DI_INFO_VISIBLE") == 1) {
         const int id = integer(t, "DI_ID");
-        if (id == Calculation.FarthestIndoorUnit)
+        if (id == document_->Calculation.FarthestIndoorUnit)
           info = QColor(0, 128, 0);
-        else if (id == Calculation.IndoorUnitOverBalancingLength)
+        else if (id == document_->Calculation.IndoorUnitOverBalancingLength)
           info = QColor(255, 0, 0);
       }
       cell->GetLabel(11)->FontColor = info;
@@ -183,7 +188,7 @@ TAA_CellObject* TDrawingObject::CellOfRow(int bookmark) const {
 }
 
 void TDrawingObject::loadCell(TAA_CellObject* cell) {
-  TMemTable* t = Items();
+  TMemTable* t = document_->Items();
   TDiDataCell text;
   try {
     text.ParseText(field(t, QStringLiteral("DI_DATAS"))->AsString());
@@ -199,14 +204,14 @@ void TDrawingObject::loadCell(TAA_CellObject* cell) {
 }
 
 int TDrawingObject::kindAt(int bookmark) {
-  TMemTable* t = Items();
+  TMemTable* t = document_->Items();
   if (!t) return -1;
   TBookmarkKeeper keep(t);
-  return GotoBookmark(bookmark, true, false) ? integer(t, "DI_TYPE") : -1;
+  return document_->GotoBookmark(bookmark, true, false) ? integer(t, "DI_TYPE") : -1;
 }
 
 bool TDrawingObject::ItemFieldHasText(int labelIndex) const {
-  TMemTable* t = Items();
+  TMemTable* t = document_->Items();
   if (!t || !t->Active() || t->IsEmpty() || labelIndex < 0 || labelIndex >= LabelKindCount) return false;
   const QString& column = LabelKinds()[labelIndex].Column;
   TField* f = column.isEmpty() ? nullptr : t->FindField(column);
@@ -222,17 +227,17 @@ void TDrawingObject::ColorCellPipes(TAA_CellObject* cell, TPipeSet excluded, con
 }
 
 bool TDrawingObject::SetHeaderChainPosition(TAA_CellObject* cell, int itemType, int& counter) {
-  if (!UseHeaders || !cell) return false;
+  if (!document_->UseHeaders || !cell) return false;
   const int data = cell->Data.toInt();
   if (data <= 10) return false;
   if (itemType == ikHeader) {
-    if (FindAncestorOfType(data, ikHeader) != 0)
+    if (document_->FindAncestorOfType(data, ikHeader) != 0)
       cell->HeaderIndex = ++counter;
     else
       cell->HeaderIndex = counter = 0;
     return false;
   }
-  if (itemType == ikPipe && FindAncestorOfType(data, ikHeader) != 0 && FindNodeBelow(data) == ikHeader) {
+  if (itemType == ikPipe && document_->FindAncestorOfType(data, ikHeader) != 0 && document_->FindNodeBelow(data) == ikHeader) {
     cell->HeaderGlyph = 5;
     return true;
   }
@@ -255,16 +260,16 @@ QString TDrawingObject::SetCellGlyph(TAA_CellObject* cell, int itemType) {
 
 void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool resetPositions, int containerKind) {
   if (!cell) return;
-  TMemTable* t = Items();
+  TMemTable* t = document_->Items();
   const int data = cell->Data.toInt();
   const bool itemCell = data > 10;
   std::optional<TBookmarkKeeper> keep;
   if (itemCell) {
     if (!t || !t->Active()) return;
     keep.emplace(t);
-    if (!GotoBookmark(data, true, false)) return;
+    if (!document_->GotoBookmark(data, true, false)) return;
     if (resetPositions) {
-      SetDefaultLabelPlaces(t);
+      document_->SetDefaultLabelPlaces(t);
       t->Post();
     }
   }
@@ -279,9 +284,9 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
   // A header inside a chain shows nothing of its own: its first header speaks for the chain.
   bool chainHeader = false;
   if (itemCell && itemType == ikHeader) {
-    const int above = FindNodeAbove(data, false);
+    const int above = document_->FindNodeAbove(data, false);
     chainHeader = above != 0 && kindAt(above) == ikHeader;
-    GotoBookmark(data, true, false);
+    document_->GotoBookmark(data, true, false);
   }
   const bool threePipes = itemCell && ItemFieldHasText(6);
   const bool paletteType = itemType == ikPipe || itemType == ikMultikit || itemType == ikHeader ||
@@ -336,7 +341,7 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
       }
     }
     if (matrices)
-      visible = visible && LabelShownInView(DrawingType, i) && LabelShownForItem(itemType, i) &&
+      visible = visible && LabelShownInView(document_->DrawingType, i) && LabelShownForItem(itemType, i) &&
                 (!label->Value().isEmpty() || (i != 7 && i != 8));
     label->Visible = visible;
     // 4. Font, colour and anchor.
@@ -344,10 +349,10 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
     in.Label = i;
     in.ItemType = itemType;
     in.ContainerKind = containerKind;
-    in.DrawingType = DrawingType;
+    in.DrawingType = document_->DrawingType;
     in.Input = cell->InputPipe();
     in.Outputs = cell->OutputPipes();
-    in.PressFitted = PressFitted;
+    in.PressFitted = document_->PressFitted;
     in.ThreePipes = threePipes;
     const TLabelLook look = PipingLabelLook(in);
     if (!look.Family.isEmpty()) {
@@ -362,7 +367,7 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
     label->OffsetOrigin = origin;
     // A drawing of a technology with change-over boxes shows one gas size in black when it has
     // no high-pressure gas size.
-    if (i == 6 && UsesChBox && label->Value().isEmpty()) {
+    if (i == 6 && document_->UsesChBox && label->Value().isEmpty()) {
       cell->GetLabel(5)->FontColor = Qt::black;
       label->FontColor = Qt::black;
     }
@@ -414,7 +419,7 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
                      : i == 4 ? rightOf(6)
                      : i == 8 ? rightOf(7)
                               : field(t, column + QStringLiteral("_X"))->AsInteger();
-    if (DrawingType == 1) label->YOffset = field(t, column + QStringLiteral("_Y"))->AsInteger();
+    if (document_->DrawingType == 1) label->YOffset = field(t, column + QStringLiteral("_Y"))->AsInteger();
   }
   // 9. Laid out again at the current zoom.
   if (drawingManager_ && sheet_ && cell->ContainerKind() == 2) drawingManager_->LayoutCell(sheet_, cell, false);
@@ -423,14 +428,14 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
 
 void TDrawingObject::BuildPipingCells() {
   TAA_DrawingManager* mgr = drawingManager_;
-  TMemTable* t = Items();
+  TMemTable* t = document_->Items();
   if (!mgr) return;
   while (mgr->GetCellCount() > 0) mgr->FreeCell(mgr->GetCell(0));
   if (!t || !t->Active()) return;
-  if (!ReadOnly && DrawingType == 1 && mgr->GetContainer(1)) {
+  if (!document_->ReadOnly && document_->DrawingType == 1 && mgr->GetContainer(1)) {
     // The templates the user drags onto the sheet; no row behind them.
     for (int kind : {ikPipe, ikMultikit, ikHeader, ikStopper, ikVirtualIU}) {
-      if (kind == ikHeader && !UseHeaders) continue;
+      if (kind == ikHeader && !document_->UseHeaders) continue;
       TAA_CellObject* cell = mgr->NewCell(kind);
       cell->SetContainerKind(1);
       mgr->PlaceCellInFreeSpot(cell);
@@ -449,13 +454,13 @@ void TDrawingObject::BuildPipingCells() {
     for (t->First(); !t->Eof(); t->Next()) {
       const int target = integer(t, "DI_TARGET");
       int place = target;
-      if (DrawingType == 1) {
+      if (document_->DrawingType == 1) {
         if (target != 1 && target != 2) continue;
       } else {
         if (target == 1) continue;
         if (target != 2) place = 2;
       }
-      const int bookmark = GetBookmark();
+      const int bookmark = document_->GetBookmark();
       const int kind = integer(t, "DI_TYPE");
       if (integer(t, "FI_BOOKMARK") != bookmark) {
         t->Edit();
@@ -464,7 +469,7 @@ void TDrawingObject::BuildPipingCells() {
       }
       TAA_CellObject* cell = mgr->NewCell(bookmark);
       cell->SetContainerKind(static_cast<quint8>(place));
-      if (DrawingType != 1 && target != 2) {
+      if (document_->DrawingType != 1 && target != 2) {
         cell->SetGridX(spareColumn++);
         cell->SetGridY(spareRow);
       } else {
@@ -474,7 +479,7 @@ void TDrawingObject::BuildPipingCells() {
       loadCell(cell);
       // A header of more than four outputs has no press-fitted piece of its own: it is made of
       // multikits, and the user is told once.
-      if (PressFitted && kind == ikHeader && integer(t, "DI_MULTIKIT") == 0 && DataModule_Reference) {
+      if (document_->PressFitted && kind == ikHeader && integer(t, "DI_MULTIKIT") == 0 && DataModule_Reference) {
         TMemTable* headers = DataModule_Reference->kbmMemTable_Header;
         if (headers && headers->Active() &&
             headers->Locate(QStringLiteral("MK_CODE"), field(t, QStringLiteral("DI_CODE"))->AsString()) &&
@@ -499,7 +504,7 @@ void TDrawingObject::BuildPipingCells() {
     }
   }
   // Each row takes what its cell now shows (the defaults of empty lengths, the multikit flag).
-  if (DrawingType == 1 && !ReadOnly)
+  if (document_->DrawingType == 1 && !document_->ReadOnly)
     for (TAA_CellObject* cell : built) StoreCell(cell, false);
 }
 
@@ -540,14 +545,14 @@ void addUnitSymbols(TMemTable* t, TGO_Manager* manager, const QList<int>& kinds,
 void TDrawingObject::BuildMultiSplitDrawing() {
   if (!goManager_) return;
   goManager_->Clear();
-  addUnitSymbols(Items(), goManager_, {ikOutdoorUnit, ikIndoorUnit, ikStopper}, false);
+  addUnitSymbols(document_->Items(), goManager_, {ikOutdoorUnit, ikIndoorUnit, ikStopper}, false);
   if (goPainter_) goPainter_->LayoutObjects();
 }
 
 void TDrawingObject::BuildControlDrawing(bool resetPositions) {
   if (!goManager_) return;
   goManager_->Clear();
-  addUnitSymbols(Items(), goManager_, {ikOutdoorUnit, ikChBox, ikIndoorUnit}, resetPositions);
+  addUnitSymbols(document_->Items(), goManager_, {ikOutdoorUnit, ikChBox, ikIndoorUnit}, resetPositions);
   if (goPainter_) goPainter_->LayoutObjects();
 }
 
@@ -580,18 +585,18 @@ bool isFloatColumn(TField* f) { return f && (f->DataType() == ftFloat || f->Data
 }  // namespace
 
 bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
-  TMemTable* t = Items();
+  TMemTable* t = document_->Items();
   if (!cell || !t || !t->Active()) return false;
-  if (Saving) {
-    treeError(QStringLiteral("A cell was written back while the items were being saved; refused"));
+  if (document_->Saving) {
+    document_->treeError(QStringLiteral("A cell was written back while the items were being saved; refused"));
     return false;
   }
   bool stored = false;
   {
-    TBusyScope busy(this);
+    TDrawingDocument::TBusyScope busy(document_.get());
     TGlobalLockGuard lock;
     TBookmarkKeeper keep(t);
-    if (!GotoBookmark(cell->Data.toInt(), true, false)) return false;
+    if (!document_->GotoBookmark(cell->Data.toInt(), true, false)) return false;
     t->Edit();
     field(t, QStringLiteral("FI_DIRTY"))->SetValue(1);
     field(t, QStringLiteral("DI_X"))->SetValue(cell->GridX());
@@ -600,10 +605,10 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
     field(t, QStringLiteral("DI_HEIGHT"))->SetValue(cell->ItemHeight);
     field(t, QStringLiteral("DI_TARGET"))->SetValue(cell->ContainerKind());
     const int kind = integer(t, "DI_TYPE");
-    if (DrawingType == 1) {
+    if (document_->DrawingType == 1) {
       TDiDataCell text;
       text.ReadFromCell(cell);
-      if (!LabelShownInView(DrawingType, 9)) {
+      if (!LabelShownInView(document_->DrawingType, 9)) {
         // A view that hides the extra label keeps the flag the other views show it by.
         TDiDataCell stored;
         try {
@@ -639,22 +644,22 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
       }
       field(t, column + "_X")->SetValue(label->XOffset);
       field(t, column + "_Y")->SetValue(label->YOffset);
-      if (LabelShownInView(DrawingType, i))
+      if (LabelShownInView(document_->DrawingType, i))
         field(t, column + "_VISIBLE")->SetValue(label->Visible ? 1 : 0);
-      else if (BuiltNow)
+      else if (document_->BuiltNow)
         field(t, column + "_VISIBLE")->SetValue(1);
     }
-    if (PressFitted && (kind == ikMultikit || kind == ikHeader))
+    if (document_->PressFitted && (kind == ikMultikit || kind == ikHeader))
       field(t, QStringLiteral("DI_MULTIKIT"))->SetValue(cell->Multikit);
     t->Post();
     stored = true;
   }
-  if (saveNow) SaveItems();
+  if (saveNow) document_->SaveItems();
   return stored;
 }
 
 void TDrawingObject::RestoreCellPlaces() {
-  TMemTable* t = Items();
+  TMemTable* t = document_->Items();
   if (!t || !t->Active() || !drawingManager_) return;
   TBookmarkKeeper keep(t);
   for (t->First(); !t->Eof(); t->Next()) {
@@ -670,13 +675,13 @@ void TDrawingObject::RestoreCellPlaces() {
 }
 
 void TDrawingObject::StoreGOPositions() {
-  TMemTable* t = Items();
+  TMemTable* t = document_->Items();
   if (!goManager_ || !goPainter_ || !t || !t->Active()) return;
-  if (Saving) {
-    treeError(QStringLiteral("Object places were written back while the items were being saved; refused"));
+  if (document_->Saving) {
+    document_->treeError(QStringLiteral("Object places were written back while the items were being saved; refused"));
     return;
   }
-  TBusyScope busy(this);
+  TDrawingDocument::TBusyScope busy(document_.get());
   TGlobalLockGuard lock;
   TBookmarkKeeper keep(t);
   const QList<TGO*> objects = goManager_->Objects;
@@ -707,7 +712,7 @@ void TDrawingObject::StoreGOPositions() {
         text += CommentEntries(box->X, box->Y, box->Visible, box->Text1);
       }
       field(t, QStringLiteral("DI_DATAS3"))->SetValue(text);
-      if (pass == 0 && DrawingType == 1 && Bit8)
+      if (pass == 0 && document_->DrawingType == 1 && document_->Bit8)
         if (const auto* e = dynamic_cast<const TGO_Entity*>(o)) {
           field(t, QStringLiteral("DI_PIPING_HEIGHT"))->SetValue(static_cast<double>(e->ValueB));
           field(t, QStringLiteral("DI_PIPING_LENGTH"))->SetValue(static_cast<double>(e->ValueA));
@@ -726,7 +731,7 @@ const TCellMenuItem* TCellMenuItem::Find(const QString& name) const {
 }
 
 bool TDrawingObject::CanJoinBranch(TAA_CellObject* cell, int maxMultikits, int maxBranches) {
-  return cell && TDrawingDocument::CanJoinBranch(cell->Data.toInt(), maxMultikits, maxBranches);
+  return cell && document_->CanJoinBranch(cell->Data.toInt(), maxMultikits, maxBranches);
 }
 
 bool TDrawingObject::LabelHasValue(TAA_CellObject* cell, int index) const {
@@ -774,10 +779,10 @@ void TDrawingObject::BuildCellMenu(TAA_CellObject* cell, const QString& headerCo
   TDataModule_Reference* reference = DataModule_Reference;
   // C: the change-over box above the cell.
   QString boxCode;
-  if (const int box = FindAncestorOfType(cell->Data.toInt(), ikChBox)) {
-    TMemTable* t = Items();
+  if (const int box = document_->FindAncestorOfType(cell->Data.toInt(), ikChBox)) {
+    TMemTable* t = document_->Items();
     TBookmarkKeeper keep(t);
-    if (GotoBookmark(box, true, false)) boxCode = field(t, QStringLiteral("DI_CODE"))->AsString();
+    if (document_->GotoBookmark(box, true, false)) boxCode = field(t, QStringLiteral("DI_CODE"))->AsString();
   }
   const QString company = CompanyCountryCode ? CompanyCountryCode()
                           : DataModule_Identification && DataModule_Identification->IBQuery_Company &&
@@ -798,7 +803,7 @@ void TDrawingObject::BuildCellMenu(TAA_CellObject* cell, const QString& headerCo
     kit.Data = menuData(QStringLiteral("2"));
     kit.Caption = ItemKinds()[ikMultikit].Caption;
     kit.Image = 1;
-    if (PressFitted && cell->BranchGlyph != 0) {
+    if (document_->PressFitted && cell->BranchGlyph != 0) {
       kit.Name = QStringLiteral("MNU_MO_2");
       kit.Enabled = true;
       const QString captions[3] = {QStringLiteral("LOKTUBE YT"), QStringLiteral("LOKTUBE YP"), kit.Caption};
@@ -821,14 +826,14 @@ void TDrawingObject::BuildCellMenu(TAA_CellObject* cell, const QString& headerCo
     }
     PopupMenu << kit;
 
-    if (UseHeaders) {
+    if (document_->UseHeaders) {
       TCellMenuItem header;
       header.Name = QStringLiteral("MNU_MO_3");
       header.Data = menuData(QStringLiteral("3"));
       header.Caption = ItemKinds()[ikHeader].Caption;
       header.Image = 2;
       header.Enabled = false;
-      if (PressFitted && cell->HeaderGlyph != 0) {
+      if (document_->PressFitted && cell->HeaderGlyph != 0) {
         header.Enabled = true;
         const QString captions[2] = {QStringLiteral("LOKTUBE"), header.Caption};
         for (int n = 0; n < 2; ++n) {
@@ -851,12 +856,12 @@ void TDrawingObject::BuildCellMenu(TAA_CellObject* cell, const QString& headerCo
           if (integer(d, "MD_HEADER") != 1) continue;
           const bool matches = !boxCode.isEmpty()
                                    ? field(d, QStringLiteral("CH_CODE"))->AsString() == boxCode
-                                   : field(d, QStringLiteral("OU_CODE"))->AsString() == OutdoorUnitCode &&
-                                         integer(d, "MD_NB_PIPES") == PipeCount;
+                                   : field(d, QStringLiteral("OU_CODE"))->AsString() == document_->OutdoorUnitCode &&
+                                         integer(d, "MD_NB_PIPES") == document_->PipeCount;
           if (!matches) continue;
           const QString kitCode = field(d, QStringLiteral("MK_CODE"))->AsString();
           if (!headers || !headers->Active() || !headers->Locate(QStringLiteral("MK_CODE"), kitCode)) continue;
-          if (PressFitted && integer(headers, "MK_NUMBER_OF_OUT_PIPE") > 4) continue;
+          if (document_->PressFitted && integer(headers, "MK_NUMBER_OF_OUT_PIPE") > 4) continue;
           const QString caption = field(d, QStringLiteral("MD_NB_PIPES"))->AsString() + QLatin1Char(' ') + pipesText +
                                   QStringLiteral(" : ") + field(headers, QStringLiteral("MK_REFERENCE"))->AsString();
           if (captions.contains(caption)) continue;

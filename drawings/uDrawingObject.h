@@ -1,11 +1,15 @@
 #pragma once
-// The drawing document on its canvas: TDrawingDocument with the cell sheet of a piping
-// drawing (the page's drawing manager, or a sheet and manager of its own) and the graphic
-// objects of the free-placement drawings (the page's manager and painter, or its own pair).
-// A widget that is never shown: the sheet and painter it makes for itself are its children.
+// A view of a drawing document on its canvas: the cell sheet of a piping drawing (the page's
+// drawing manager, or a sheet and manager of its own) and the graphic objects of the
+// free-placement drawings (the page's manager and painter, or its own pair). The view owns its
+// document or is handed one that other views (the printed drawing) show too; it hears of the
+// document's changes as a TDrawingDocumentView. A widget that is never shown: the sheet and
+// painter it makes for itself are its children.
 
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 #include "canvas/AA_CellObject.h"
 #include "drawings/core/uDrawingDocument.h"
@@ -36,12 +40,16 @@ struct TCellMenuItem {
   const TCellMenuItem* Find(const QString& name) const;
 };
 
-class TDrawingObject : public QWidget, public TDrawingDocument {
+class TDrawingObject : public QWidget, public TDrawingDocumentView {
  public:
-  explicit TDrawingObject(QWidget* owner = nullptr);
+  // document null: the view makes a document of its own.
+  explicit TDrawingObject(QWidget* owner = nullptr, std::shared_ptr<TDrawingDocument> document = {});
   ~TDrawingObject() override;
 
-  // The load: drawingManager and goManager are the page's (null: the document makes its own).
+  TDrawingDocument& Document() const { return *document_; }
+  const std::shared_ptr<TDrawingDocument>& SharedDocument() const { return document_; }
+
+  // Loads the document: drawingManager and goManager are the page's (null: the view makes its own).
   void LoadDrawing(int drawingId, TAA_DrawingManager* drawingManager, TGO_Manager* goManager, int option,
                    bool readOnly, int drawingType);
 
@@ -80,7 +88,7 @@ class TDrawingObject : public QWidget, public TDrawingDocument {
   // The cell of an items row (its FI_BOOKMARK); null when none.
   TAA_CellObject* CellOfRow(int bookmark) const;
 
-  // ---- writing cells and graphic objects back (6.105) ----
+  // ---- writing cells and graphic objects back ----
   // Writes the cell's place, pipes, parent and labels into its row (reached by its Data); with
   // saveNow the dirty rows are saved at once. False when the row cannot be reached or a save runs.
   bool StoreCell(TAA_CellObject* cell, bool saveNow);
@@ -88,11 +96,10 @@ class TDrawingObject : public QWidget, public TDrawingDocument {
   void RestoreCellPlaces();
   // Each object's place into DI_DATAS3 of its row; a comment box writes under its unit, found
   // by its identifier, whatever stands between them in the object list.
-  void StoreGOPositions() override;
+  void StoreGOPositions();
 
-  // ---- the cell menu (6.115) ----
+  // ---- the cell menu ----
   bool CanJoinBranch(TAA_CellObject* cell, int maxMultikits, int maxBranches);
-  using TDrawingDocument::CanJoinBranch;
   static TMenuData NewMenuData() { return TMenuData(); }
   // The replacement and pipe-form items of a piping-drawing cell, into PopupMenu.
   void BuildCellMenu(TAA_CellObject* cell, const QString& headerCode, bool inHeader);
@@ -109,20 +116,22 @@ class TDrawingObject : public QWidget, public TDrawingDocument {
   std::function<QString()> LanguageCode;
 
  protected:
-  void PrepareCanvas() override;
-  void BuildCanvasFromItems() override;
-  void FinishCanvas() override;
-  void EndCanvasLoad() override;
-  void ForgetMenuCell() override { MenuCell = nullptr; }
-  void BeginResultPaint() override;
-  void EndResultPaint() override;
-  void ShowItemResult(const TSectionRow* row, int kind) override;
+  // ---- what the document tells its views ----
+  void LoadStarted() override;
+  void ItemsLoaded() override;
+  void LoadFinished() override;
+  void LoadEnded() override;
+  void ResultsStarting() override;
+  void ResultsApplied() override;
+  void ItemResultApplied(const TSectionRow* row, int kind) override;
+  void StorePositions() override { StoreGOPositions(); }
 
  private:
   // The cell's place data from the current items row (span, pipes, parent, multikit flag).
   void loadCell(TAA_CellObject* cell);
   // The kind of the row of a bookmark; -1 when none.
   int kindAt(int bookmark);
+  std::shared_ptr<TDrawingDocument> document_;
   TAA_DrawingManager* pendingManager_ = nullptr;
   TGO_Manager* pendingGOManager_ = nullptr;
   QPointer<TAA_DrawingManager> drawingManager_;

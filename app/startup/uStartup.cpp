@@ -255,7 +255,7 @@ void WirePipingDrawingPrint() {
   };
   TDrawingReport::LegendOf = [](TDrawingObject& document) {
     TDrawingLegend legend = DefaultDrawingLegend(document);
-    if (document.DrawingType == 1) legend.Warnings = PipingWarningTexts(document);
+    if (document.Document().DrawingType == 1) legend.Warnings = PipingWarningTexts(document);
     return legend;
   };
 }

@@ -50,8 +50,8 @@ void TDrawingDocument::applyRunResults(const TDrawing_Calculation& run) {
 
   TMemTable* t = items_.get();
   if (!t || !t->Active()) return;
-  BeginResultPaint();
-  const auto endPaint = qScopeGuard([this] { EndResultPaint(); });
+  notifyViews([](TDrawingDocumentView* v) { v->ResultsStarting(); });
+  const auto endPaint = qScopeGuard([this] { notifyViews([](TDrawingDocumentView* v) { v->ResultsApplied(); }); });
   TBookmarkKeeper keep(t);
   const QList<TSectionRow> sections = Calculation.Sections;
   for (const TSectionRow& row : sections) {
@@ -175,7 +175,7 @@ void TDrawingDocument::ApplyItemResult(const TSectionRow* row, bool outdoorUnitP
     if (!known) {
       // A kit missing from the reference data leaves the row as it was; the cell shows the row.
       t->Cancel();
-      ShowItemResult(nullptr, kind);
+      notifyViews([kind](TDrawingDocumentView* v) { v->ItemResultApplied(nullptr, kind); });
       return;
     }
     if (!outdoorUnitPass) {
@@ -189,7 +189,8 @@ void TDrawingDocument::ApplyItemResult(const TSectionRow* row, bool outdoorUnitP
     if (t->State() == dsEdit) t->Cancel();
     throw;
   }
-  ShowItemResult(outdoorUnitPass ? nullptr : row, kind);
+  const TSectionRow* shown = outdoorUnitPass ? nullptr : row;
+  notifyViews([shown, kind](TDrawingDocumentView* v) { v->ItemResultApplied(shown, kind); });
 }
 
 void TDrawingDocument::ApplyRuleRow(const TPipingControl& control) {

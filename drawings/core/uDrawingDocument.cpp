@@ -164,12 +164,12 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
     if (OnCalculationBusy) OnCalculationBusy(false);
   }
   RefillDrawingTables(ManagerTextSource());
-  PrepareCanvas();
+  notifyViews([](TDrawingDocumentView* v) { v->LoadStarted(); });
   struct EndLoad {
     TDrawingDocument* d;
     ~EndLoad() {
       try {
-        d->EndCanvasLoad();
+        d->notifyViews([](TDrawingDocumentView* v) { v->LoadEnded(); });
       } catch (...) {
       }
     }
@@ -297,7 +297,7 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
   }
 
   if (drawingType != 5) LoadItems(drawingId, groupId, true, !readOnly);
-  BuildCanvasFromItems();
+  notifyViews([](TDrawingDocumentView* v) { v->ItemsLoaded(); });
   DrawingId = drawingId;
 
   if (!CentralStationCode.isEmpty()) {
@@ -307,10 +307,10 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
       CentralStationMaxIndoorUnits = str(stations, "SS_MAX_NB_OF_IU_CONTROLED");
     }
   }
-  FinishCanvas();
+  notifyViews([](TDrawingDocumentView* v) { v->LoadFinished(); });
+  if (drawingType == 1) CheckBranchRules();
 
   if (!readOnly && drawingType != 4) {
-    ForgetMenuCell();
     if (items_) {
       hookAfterPost(true);
       RequestSave();
@@ -955,15 +955,31 @@ bool TDrawingDocument::StopCalculation() {
   CalculationEnabled = false;
   bool result = true;
   if (DrawingType == 1) {
-    if (Bit8) StoreGOPositions();
+    if (Bit8) StoreViewPositions();
     const int limit = MaxBranches - 1 + ((Series.KeldaVrf || Series.WmbVrf) && UseHeaders ? 2 : 1);
     result = Calculation.CheckJunctionLimit(items_.get(), limit);
     if (result) ShowDrawingWarnings(false, 2);
   } else if (DrawingType == 3) {
-    StoreGOPositions();
+    StoreViewPositions();
   }
   SaveItems();
   return result;
+}
+
+void TDrawingDocument::AddView(TDrawingDocumentView* view) {
+  if (view && !views_.contains(view)) views_.append(view);
+}
+
+void TDrawingDocument::RemoveView(TDrawingDocumentView* view) { views_.removeAll(view); }
+
+void TDrawingDocument::notifyViews(const std::function<void(TDrawingDocumentView*)>& call) {
+  const QList<TDrawingDocumentView*> views = views_;
+  for (TDrawingDocumentView* v : views)
+    if (views_.contains(v)) call(v);
+}
+
+void TDrawingDocument::StoreViewPositions() {
+  notifyViews([](TDrawingDocumentView* v) { v->StorePositions(); });
 }
 
 void TDrawingDocument::RequestSave() {

@@ -3,8 +3,10 @@
 // DRAWING_ITEMS. A load reads the drawing's settings, the grouping's outdoor unit and product
 // line, keeps the items in step with the grouping's lines (creating the item tree of a new
 // drawing in one of the layouts), copies them into the items memory table and arms saving
-// and the calculation. TDrawingObject (uDrawingObject.h) adds the cell sheet and the graphic
-// objects; calculation code and tests use this class alone.
+// and the calculation. It knows no widget: the views that show it (the page's sheet, the
+// printed drawing; TDrawingObject in uDrawingObject.h) register as TDrawingDocumentView and
+// hear of its changes through that interface alone. Calculation code and tests use this class
+// without any view.
 
 #include <QList>
 #include <QMetaType>
@@ -26,6 +28,31 @@ class TDataSet;
 class TIBQuery;
 class TIBUpdateSQL;
 class TMemTable;
+
+// What a view of a drawing document hears from it. Every call is on the interface thread; a
+// view reads what it shows from the document itself.
+class TDrawingDocumentView {
+ public:
+  virtual ~TDrawingDocumentView() = default;
+  // A load begins: the view drops what it showed and gets its canvas ready.
+  virtual void LoadStarted() {}
+  // The items memory table holds the loaded drawing's rows.
+  virtual void ItemsLoaded() {}
+  // The load's settings and items are all in place (before the branch check and the first run).
+  virtual void LoadFinished() {}
+  // The load is over, whether it ended well or not.
+  virtual void LoadEnded() {}
+  // The results of a run are applied between these two: the view does not paint meanwhile.
+  virtual void ResultsStarting() {}
+  virtual void ResultsApplied() {}
+  // The items table stands on the row of an applied result (row null: only the row's texts changed).
+  virtual void ItemResultApplied(const TSectionRow* row, int kind) {
+    (void)row;
+    (void)kind;
+  }
+  // Before the rows are written: the view puts the places it alone keeps into the rows.
+  virtual void StorePositions() {}
+};
 
 class TDrawingDocument {
  public:
@@ -169,8 +196,8 @@ class TDrawingDocument {
   // Appends a row of the kind at the target (0 nowhere, 1 palette, 2 sheet) to the items memory
   // table; its bookmark, 0 when refused (a save running, no table).
   int AppendItem(int kind, int target);
-  // Writes the places of the graphic objects into DI_DATAS3 (TDrawingObject).
-  virtual void StoreGOPositions() {}
+  // The views write the places they keep into the rows (DI_DATAS3 of the graphic objects).
+  void StoreViewPositions();
   // True while a save, an append or a write-back runs: timers and handlers wait.
   bool Busy() const { return busyDepth_ > 0 || Saving; }
   // How many saves ran (written or not) since the document was made.
@@ -199,6 +226,23 @@ class TDrawingDocument {
   // A new junction under the branch node above the row: refused with "_MsgErr1008" or the
   // branch check's "_MsgErr1009".
   bool CanJoinBranch(int bookmark, int maxMultikits, int maxBranches);
+  // Logs an error of the item tree and keeps it in TreeErrors.
+  void treeError(const QString& message);
+  // Marks the document busy (Busy()) while a view writes into the items.
+  struct TBusyScope {
+    explicit TBusyScope(TDrawingDocument* d) : d_(d) { ++d_->busyDepth_; }
+    ~TBusyScope() { --d_->busyDepth_; }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+    TDrawingDocument* d_;
+  };
+
+  // ---- views ----
+  // A view hears of the document's changes until it is removed; the document does not own it.
+  void AddView(TDrawingDocumentView* view);
+  void RemoveView(TDrawingDocumentView* view);
+  const QList<TDrawingDocumentView*>& Views() const { return views_; }
+
   // Errors met by the walks (a cycle), also written to the log.
   QStringList TreeErrors;
   // Packaged lines: a multi-split drawing without stoppers gets one outlet stopper (under the
@@ -207,12 +251,8 @@ class TDrawingDocument {
   void ItemsAfterPost(TDataSet* dataSet);
 
  protected:
-  // The canvas steps of the load (TDrawingObject); nothing without a canvas.
-  virtual void PrepareCanvas() {}
-  virtual void BuildCanvasFromItems() {}
-  virtual void FinishCanvas() {}
-  virtual void EndCanvasLoad() {}
-  virtual void ForgetMenuCell() {}
+  // Tells every view (a view may remove itself meanwhile).
+  void notifyViews(const std::function<void(TDrawingDocumentView*)>& call);
 
   // The lines of IBQ_IUSel as the layouts take them.
   QList<TLayoutLine> layoutLines();
@@ -226,29 +266,13 @@ class TDrawingDocument {
   void calculationCompleted(const QVariant& result);
   void applyRunResults(const TDrawing_Calculation& run);
   void syncPageDrawingRow();
-  // The canvas's part of applying results (TDrawingObject): the sheet does not paint between
-  // the two, and a cell shows its row's result (row null: only the row's texts).
-  virtual void BeginResultPaint() {}
-  virtual void EndResultPaint() {}
-  virtual void ShowItemResult(const TSectionRow* row, int kind) {
-    (void)row;
-    (void)kind;
-  }
   void waitUntil(const std::function<bool()>& done, int timeoutMs);
   void hookAfterPost(bool on);
 
   // The row with DI_ID id of the items memory table; its bookmark, 0 when none.
   int bookmarkOfId(int id) const;
-  void treeError(const QString& message);
   int busyDepth_ = 0;
   int saveCount_ = 0;
-  struct TBusyScope {
-    explicit TBusyScope(TDrawingDocument* d) : d_(d) { ++d_->busyDepth_; }
-    ~TBusyScope() { --d_->busyDepth_; }
-    TBusyScope(const TBusyScope&) = delete;
-    TBusyScope& operator=(const TBusyScope&) = delete;
-    TDrawingDocument* d_;
-  };
 
   std::unique_ptr<TMemTable> items_;
   std::unique_ptr<TIBUpdateSQL> itemsUpdate_;
@@ -256,6 +280,7 @@ class TDrawingDocument {
   std::unique_ptr<TIBUpdateSQL> controlsUpdate_;
   std::unique_ptr<TDrawingCalculationRunner> runner_;
   std::unique_ptr<QObject> owner_;  // owns the queries and timers
+  QList<TDrawingDocumentView*> views_;
 };
 
 // What a run that raised hands back instead of its results.

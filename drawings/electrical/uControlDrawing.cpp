@@ -106,7 +106,7 @@ void SyncLengthHeight(TDrawingObject& document, TMemTable* properties) {
         unit->ValueA = length;
         unit->ValueB = height;
       }
-  TMemTable* items = document.Items();
+  TMemTable* items = document.Document().Items();
   if (items && items->Active()) {
     TBookmarkKeeper keep(items);
     if (items->Locate(QStringLiteral("DI_ID"), id)) {

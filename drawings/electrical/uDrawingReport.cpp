@@ -18,7 +18,7 @@ namespace {
 constexpr int kGap = 20;
 
 bool PrintsCellSheet(TDrawingObject& document) {
-  if (document.DrawingType != 1 || !document.Sheet()) return false;
+  if (document.Document().DrawingType != 1 || !document.Sheet()) return false;
   return !document.GOManager() || document.GOManager()->Objects.isEmpty();
 }
 
@@ -26,9 +26,9 @@ bool PrintsCellSheet(TDrawingObject& document) {
 
 TDrawingLegend DefaultDrawingLegend(TDrawingObject& document) {
   TDrawingLegend legend;
-  if (!document.DrawingName.isEmpty()) legend.Legend << document.DrawingName;
-  if (document.RefrigerantTotal > 0)
-    legend.Legend << QStringLiteral("Refrigerant charge: %1 kg").arg(document.RefrigerantTotal, 0, 'f', 2);
+  if (!document.Document().DrawingName.isEmpty()) legend.Legend << document.Document().DrawingName;
+  if (document.Document().RefrigerantTotal > 0)
+    legend.Legend << QStringLiteral("Refrigerant charge: %1 kg").arg(document.Document().RefrigerantTotal, 0, 'f', 2);
   return legend;
 }
 
@@ -145,9 +145,9 @@ QSizeF TDrawingReport::Frame() const {
 }
 
 void TDrawingReport::Fill(TDrawingObject& document, int quality) {
-  SetPaper(document.PaperSize);
-  ppLabel_Title->Caption = document.GroupingName.isEmpty() ? document.DrawingName
-                                                           : document.GroupingName + QStringLiteral(" - ") + document.DrawingName;
+  SetPaper(document.Document().PaperSize);
+  ppLabel_Title->Caption = document.Document().GroupingName.isEmpty() ? document.Document().DrawingName
+                                                           : document.Document().GroupingName + QStringLiteral(" - ") + document.Document().DrawingName;
   ppReport_Drawing->PrinterSetup.DocumentName = ppLabel_Title->Caption.isEmpty() ? QStringLiteral("DRAWING") : ppLabel_Title->Caption;
   ppReport_Drawing->PDFSettings.Title = ppReport_Drawing->PrinterSetup.DocumentName;
   ppGO_Drawing_Full->ObjectManager()->Clear();
@@ -163,7 +163,7 @@ void TDrawingReport::Fill(TDrawingObject& document, int quality) {
   ppReport_Drawing->DetailBand()->Visible = false;
   if (sheet) {
     const double zoom = document.DrawingManager() ? document.DrawingManager()->Zoom() : 1.0;
-    FillCellSheet(*document.Sheet(), zoom, document.PrintCut, document.CutPosition, quality);
+    FillCellSheet(*document.Sheet(), zoom, document.Document().PrintCut, document.Document().CutPosition, quality);
   }
   FillLegend(LegendOf ? LegendOf(document) : DefaultDrawingLegend(document));
   ppReport_Drawing->Reset();
@@ -217,9 +217,9 @@ TDrawingReport* DrawingReportOf(TDrawingObject* document) {
 bool PrintDrawingReport(TDrawingObject* document, int quality, const QString& deviceType, const QString& pdfFile) {
   TDrawingReport* report = DrawingReportOf(document);
   if (!report) return false;
-  if (document->Items()) {
-    document->WaitForCalculation();
-    document->SaveItems();
+  if (document->Document().Items()) {
+    document->Document().WaitForCalculation();
+    document->Document().SaveItems();
   }
   // The graphic objects print as vectors: the quality only sets a cell sheet's resolution.
   report->Fill(*document, quality);

@@ -111,7 +111,7 @@ TForm_Electrical_Drawing_2_Properties::~TForm_Electrical_Drawing_2_Properties() 
 int TForm_Electrical_Drawing_2_Properties::InitPopup(QObject* owner) {
   document_ = dynamic_cast<TDrawingObject*>(owner);
   const int result = TForm_Ancestor_Popup::InitPopup(owner);
-  if (document_ && document_->DrawingType == 1) {
+  if (document_ && document_->Document().DrawingType == 1) {
     AA_DBGrid_Data->Columns()[5]->SetVisible(false);  // no addresses on a piping drawing
     AA_DBGrid_Data->Columns()[3]->SetWidth(99);
   }
@@ -132,7 +132,7 @@ int TForm_Electrical_Drawing_2_Properties::InitPopup(QObject* owner) {
 bool TForm_Electrical_Drawing_2_Properties::IsSplitSystem() const {
   if (!document_) return false;
   if (SplitSystemMode) return SplitSystemMode(document_);
-  return document_->DrawingType == 1 && document_->Bit8;
+  return document_->Document().DrawingType == 1 && document_->Document().Bit8;
 }
 
 void TForm_Electrical_Drawing_2_Properties::HookLengthHeight(bool on) {

@@ -213,7 +213,7 @@ void TForm_Electrical_Drawing_2::RefreshPage() {
 
 void TForm_Electrical_Drawing_2::LoadCurrentDrawing(int drawingId) {
   document_->LoadDrawing(drawingId < 0 ? currentDrawingId() : drawingId, AA_DrawingManager_Elec2, manager_.get(), 0, false, 3);
-  FillPropertiesTable(*document_, properties_.get());
+  FillPropertiesTable(document_->Document(), properties_.get());
 }
 
 void TForm_Electrical_Drawing_2::GroupChanged() {
@@ -304,7 +304,7 @@ void TForm_Electrical_Drawing_2::AA_ButtonEx_ResetPosClick() {
   manager_->Clear();
   document_->BuildControlDrawing(true);
   ApplyZoom(false);
-  FillPropertiesTable(*document_, properties_.get());
+  FillPropertiesTable(document_->Document(), properties_.get());
   if (popup) popup->BindTable(properties_.get());
 }
 
@@ -317,7 +317,7 @@ void TForm_Electrical_Drawing_2::FreePopups() {
 
 bool TForm_Electrical_Drawing_2::Leave(bool forward) {
   if (!TForm_Main::Leave(forward)) return false;
-  document_->KillCalculation();
+  document_->Document().KillCalculation();
   if (DataModule_Selection) DataModule_Selection->IBQ_Groups->AfterScroll = nullptr;
   manager_->OnSelect = nullptr;
   FreePopups();
@@ -326,7 +326,7 @@ bool TForm_Electrical_Drawing_2::Leave(bool forward) {
 
 bool TForm_Electrical_Drawing_2::Save(bool forward) {
   if (!TForm_Main::Save(forward)) return false;
-  document_->WaitForCalculationStart();
+  document_->Document().WaitForCalculationStart();
   return true;
 }
 

@@ -107,7 +107,7 @@ int TForm_PrintSetup::InitPopup(QObject* owner) {
   initialising_ = true;
   auto done = qScopeGuard([this] { initialising_ = false; });
   document_ = dynamic_cast<TDrawingObject*>(owner);
-  chooseColumns(document_ ? document_->DrawingType : 1);
+  chooseColumns(document_ ? document_->Document().DrawingType : 1);
   const int result = TForm_Ancestor_Popup::InitPopup(owner);
   TDataSet* r = row();
   cutLine_ = (document_ && CutLineOf) ? CutLineOf(document_) : std::nullopt;
@@ -120,7 +120,7 @@ int TForm_PrintSetup::InitPopup(QObject* owner) {
     TField* position = r ? r->FindField(cutPositionColumn_) : nullptr;
     double cut = 0;
     if (position && !position->IsNull()) cut = position->AsFloat();
-    else if (document_ && document_->DrawingType == 1 && cutLine_->DefaultPosition) cut = cutLine_->DefaultPosition();
+    else if (document_ && document_->Document().DrawingType == 1 && cutLine_->DefaultPosition) cut = cutLine_->DefaultPosition();
     if (cutLine_->SetCutPosition) cutLine_->SetCutPosition(cut);
     TField* display = r ? r->FindField(cutDisplayColumn_) : nullptr;
     if (display && !display->IsNull() && display->AsInteger() == 1) AA_CheckBox_Display_Cut_Drawing->click();
@@ -143,12 +143,12 @@ void TForm_PrintSetup::SaveSettings(bool closing) {
   if (!r || !r->Active() || r->IsEmpty()) return;
   if (r->State() == dsBrowse) r->Edit();
   if (TField* paper = r->FindField(paperColumn_)) paper->SetAsString(paper_);
-  document_->PaperSize = paper_;
+  document_->Document().PaperSize = paper_;
   if (cutLine_ && !closing) {
     const bool cut = AA_CheckBox_Display_Cut_Drawing->isChecked();
     if (TField* display = r->FindField(cutDisplayColumn_)) display->SetAsInteger(cut ? 1 : 0);
-    document_->PrintCut = cut;
-    if (cutLine_->CutPosition) document_->CutPosition = cutLine_->CutPosition();
+    document_->Document().PrintCut = cut;
+    if (cutLine_->CutPosition) document_->Document().CutPosition = cutLine_->CutPosition();
   }
   r->Post();
 }

@@ -205,27 +205,27 @@ void TForm_Piping_Drawing::FormCreate() {
 
   Drawing = new TDrawingObject(this);
   Drawing->setObjectName("Drawing");
-  Drawing->OnCalculationBusy = [this](bool busy) { ShowCalculationInProgress(busy); };
-  Drawing->OnCalculationResult = [this](const QVariant&) {
+  Drawing->Document().OnCalculationBusy = [this](bool busy) { ShowCalculationInProgress(busy); };
+  Drawing->Document().OnCalculationResult = [this](const QVariant&) {
     CommitDrawingCalc();
     if (AutoFit && !IsGraphicDrawing()) ApplyCellZoom(true);
   };
   Drawing->OnMenuClick = [this](const TCellMenuItem& item) { MenuClick(item); };
-  Drawing->WarningPopups.PipingExists = [] { return !Form_Piping_Recommendation.isNull(); };
-  Drawing->WarningPopups.PropertiesExists = [] { return !Form_Piping_Drawing_Properties.isNull(); };
-  Drawing->WarningPopups.RefreshPiping = [this] {
+  Drawing->Document().WarningPopups.PipingExists = [] { return !Form_Piping_Recommendation.isNull(); };
+  Drawing->Document().WarningPopups.PropertiesExists = [] { return !Form_Piping_Drawing_Properties.isNull(); };
+  Drawing->Document().WarningPopups.RefreshPiping = [this] {
     if (Form_Piping_Recommendation) Form_Piping_Recommendation->InitPopup(Drawing);
   };
-  Drawing->WarningPopups.RefreshProperties = [this] {
+  Drawing->Document().WarningPopups.RefreshProperties = [this] {
     if (Form_Piping_Drawing_Properties) Form_Piping_Drawing_Properties->InitPopup(Drawing);
   };
-  Drawing->WarningPopups.ShowPiping = [this] {
+  Drawing->Document().WarningPopups.ShowPiping = [this] {
     if (!Form_Piping_Recommendation) TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Recommendation, false);
   };
-  Drawing->WarningPopups.ShowProperties = [this] {
+  Drawing->Document().WarningPopups.ShowProperties = [this] {
     if (!Form_Piping_Drawing_Properties) TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Properties, false);
   };
-  Drawing->WarningPopups.ProcessMessages = [] { processMessages(); };
+  Drawing->Document().WarningPopups.ProcessMessages = [] { processMessages(); };
   SetControlTag(AA_ButtonEx_Defer_Drawing_Calculation, 2);
 
   GOManager = new TGO_Manager();
@@ -388,7 +388,7 @@ void TForm_Piping_Drawing::Enter() {
   AA_Drawing_Pipe->SetShowGrid(Manager ? Manager->DisplayGrid : true);
   AA_ButtonEx_Grid->SetDown(AA_Drawing_Pipe->ShowGrid());
   if (DataModule_Selection) DataModule_Selection->OpenRevisionSelection();
-  Drawing->SetCalculationDeferred(false);
+  Drawing->Document().SetCalculationDeferred(false);
   AA_ButtonEx_Defer_Drawing_Calculation->SetDown(false);
   AA_ButtonEx_Defer_Drawing_Calculation->setToolTip(UiGetText("_Hint_Defer_Calculation"));
   ResetZoom();
@@ -423,7 +423,7 @@ void TForm_Piping_Drawing::Enter() {
   const int documents = TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Technical_Data, true);
   if (documents == 1) {
     SetControlTag(AA_ButtonEx_TechData, 0);
-    if (IsKvrtCode(TechnologyCode) && Drawing->BuiltNow) Timer_TechData->start();
+    if (IsKvrtCode(TechnologyCode) && Drawing->Document().BuiltNow) Timer_TechData->start();
   } else {
     SetControlTag(AA_ButtonEx_TechData, 2);
   }
@@ -435,7 +435,7 @@ void TForm_Piping_Drawing::Enter() {
 void TForm_Piping_Drawing::MessageTick() {
   Timer_Message->stop();
   MessageShown = true;
-  if (!Drawing->BuiltNow) return;
+  if (!Drawing->Document().BuiltNow) return;
   TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Legend, false);
   if (Form_Piping_Drawing_Legend) Form_Piping_Drawing_Legend->Timer_Close->start();
   processMessages();
@@ -443,13 +443,13 @@ void TForm_Piping_Drawing::MessageTick() {
   QString text;
   const bool kvrt = IsKvrtCode(TechnologyCode);
   if (kvrt)
-    text = UiGetText(FirstMultikitLimitRaised(Drawing) ? "_MsgWarn_IU_Not_Exceeded" : "_MsgWarn_IU_Exceeded") + "\r\n\r\n";
+    text = UiGetText(FirstMultikitLimitRaised(&Drawing->Document()) ? "_MsgWarn_IU_Not_Exceeded" : "_MsgWarn_IU_Exceeded") + "\r\n\r\n";
   text += UiGetText("_MsgInfo_PipingDrawing");
   ShowMessageDialog(text, mtInformation, mbOK, 0, 1, -1, kvrt ? 0 : 3000);
 }
 
 void TForm_Piping_Drawing::CheckMessageTick() {
-  const quint8 recommendation = Drawing->PipingWarningLevel, rules = Drawing->PropertiesWarningLevel;
+  const quint8 recommendation = Drawing->Document().PipingWarningLevel, rules = Drawing->Document().PropertiesWarningLevel;
   const bool pending = (recommendation != 0 && !Form_Piping_Recommendation) ||
                        (rules != 0 && !Form_Piping_Drawing_Properties);
   BlinkOn = pending && !BlinkOn;
@@ -466,8 +466,8 @@ void TForm_Piping_Drawing::CheckMessageTick() {
 bool TForm_Piping_Drawing::Leave(bool forward) {
   if (Timer_Message->isActive()) return false;
   if (!TForm_Main::Leave(forward)) return false;
-  Drawing->Deactivate();
-  if (forward && Drawing->Calculation.UnitsNotOnDrawing)
+  Drawing->Document().Deactivate();
+  if (forward && Drawing->Document().Calculation.UnitsNotOnDrawing)
     ShowMessageDialog(UiGetText("_MsgWarn_IU_Not_On_Drawing"), mtWarning, mbOK, 0, 1, -1, 3000);
   Timer_CheckMessage->stop();
   Timer_TechData->stop();
@@ -481,10 +481,10 @@ bool TForm_Piping_Drawing::Leave(bool forward) {
 }
 
 bool TForm_Piping_Drawing::Save(bool forward) {
-  Drawing->SetCalculationDeferred(false);
+  Drawing->Document().SetCalculationDeferred(false);
   AA_ButtonEx_Defer_Drawing_Calculation->SetDown(false);
   AA_ButtonEx_Defer_Drawing_Calculation->setToolTip(UiGetText("_Hint_Defer_Calculation"));
-  if (!Drawing->StopCalculation()) return false;
+  if (!Drawing->Document().StopCalculation()) return false;
   if (!TForm_Main::Save(forward)) return false;
   if (Datamodule_Drawing && Datamodule_Drawing->IBQ_Drawing->Active() &&
       !PostAndCommit(Datamodule_Drawing->IBQ_Drawing, true))
@@ -563,7 +563,7 @@ void TForm_Piping_Drawing::GridClick() {
 void TForm_Piping_Drawing::DeferClick() {
   auto* b = AA_ButtonEx_Defer_Drawing_Calculation;
   b->setToolTip(UiGetText(b->Down() ? "_Hint_Activate_Calculation" : "_Hint_Defer_Calculation"));
-  Drawing->SetCalculationDeferred(!Drawing->CalculationDeferred);
+  Drawing->Document().SetCalculationDeferred(!Drawing->Document().CalculationDeferred);
 }
 
 std::function<void(TForm_Piping_Drawing*, bool)> TForm_Piping_Drawing::OnPrintSetup;
@@ -606,7 +606,7 @@ void TForm_Piping_Drawing::SetDisplayUnit(int unit) {
       q->FieldByName("DR_DISPLAY_UNIT")->SetValue(unit);
     }
   }
-  Drawing->RequestCalculation(0);
+  Drawing->Document().RequestCalculation(0);
 }
 
 void TForm_Piping_Drawing::CommitDrawingCalc() {
@@ -644,7 +644,7 @@ void TForm_Piping_Drawing::hookManager(bool on) {
   }
   // The canvas asks about a place (a cell without data when free) and leaves the move to us.
   m->OnDragDropCanAccept = [this](TAA_CellObject* dragged, TAA_CellObject* target, bool& accept) {
-    accept = !Drawing->ReadOnly && !Drawing->Busy() && target && target->ContainerKind() == 2 &&
+    accept = !Drawing->Document().ReadOnly && !Drawing->Document().Busy() && target && target->ContainerKind() == 2 &&
              !target->Data.isValid() && dragged;
   };
   m->OnDragDropped = [this](TAA_CellObject* dragged, TAA_CellObject* target) {
@@ -657,7 +657,7 @@ void TForm_Piping_Drawing::hookManager(bool on) {
   m->OnDataChanged = [this](TAA_CellObject* cell, TAA_DataChangeType) { storeLater(cell); };
   m->OnPopupMenu = [this](TAA_CellObject* cell, const QPoint& pos) { CellPopup(cell, pos); };
   m->OnTextChanged = [this](TAA_CellObject* cell, int, const QString&, bool& accept) {
-    accept = !Drawing->ReadOnly && !Drawing->Saving;
+    accept = !Drawing->Document().ReadOnly && !Drawing->Document().Saving;
     if (accept) storeLater(cell);
   };
   m->OnTextMoved = [this](TAA_CellObject* cell, int) { storeLater(cell); };
@@ -665,14 +665,14 @@ void TForm_Piping_Drawing::hookManager(bool on) {
 
 // The canvas changes the cell after its event returns: the write-back follows on the next turn.
 void TForm_Piping_Drawing::storeLater(TAA_CellObject* cell) {
-  if (!cell || Drawing->ReadOnly) return;
+  if (!cell || Drawing->Document().ReadOnly) return;
   const QVariant key = cell->Data;
   QTimer::singleShot(0, this, [this, key] {
     sys::RunInBoundary([&] {
       TAA_CellObject* c = AA_DrawingManager_Pipe->FindCellByData(key);
       if (!c || !Drawing->StoreCell(c, false)) return;
-      Drawing->CheckBranchRules();
-      Drawing->RequestCalculation(0);
+      Drawing->Document().CheckBranchRules();
+      Drawing->Document().RequestCalculation(0);
     });
   });
 }
@@ -703,7 +703,7 @@ void TForm_Piping_Drawing::fillMenu(QMenu* menu, const QList<TCellMenuItem>& ite
 }
 
 void TForm_Piping_Drawing::CellPopup(TAA_CellObject* cell, const QPoint& screenPos) {
-  if (!cell || Drawing->ReadOnly || Drawing->Busy() || cell->ContainerKind() != 2) return;
+  if (!cell || Drawing->Document().ReadOnly || Drawing->Document().Busy() || cell->ContainerKind() != 2) return;
   Drawing->MenuCell = cell;
   Drawing->BuildCellMenu(cell, cellHeaderCode(cell), false);
   PopupMenu_Cell->clear();
@@ -715,8 +715,8 @@ void TForm_Piping_Drawing::MenuClick(const TCellMenuItem& item) {
   TAA_CellObject* cell = Drawing->MenuCell;
   if (!cell) return;
   if (item.Name.startsWith("MNU_PP_1_")) {
-    if (AddPipeFromCell(Drawing, item.Data.Value.toInt(), cell)) Drawing->RequestCalculation(0);
+    if (AddPipeFromCell(Drawing, item.Data.Value.toInt(), cell)) Drawing->Document().RequestCalculation(0);
     return;
   }
-  if (ChangeCellKit(Drawing, cell, item)) Drawing->RequestCalculation(0);
+  if (ChangeCellKit(Drawing, cell, item)) Drawing->Document().RequestCalculation(0);
 }

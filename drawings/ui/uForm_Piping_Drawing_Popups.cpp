@@ -63,7 +63,7 @@ TForm_Piping_Drawing_Legend::TForm_Piping_Drawing_Legend(QWidget* owner) : TForm
 
 int TForm_Piping_Drawing_Legend::InitPopup(QObject* owner) {
   auto* doc = dynamic_cast<TDrawingObject*>(owner);
-  const bool kvrt = doc && IsKvrtCode(doc->TechnologyCategory);
+  const bool kvrt = doc && IsKvrtCode(doc->Document().TechnologyCategory);
   resize(width(), LegendClientHeight(kvrt));
   Label_Main_Branch->setVisible(kvrt);
   return 0;
@@ -160,13 +160,13 @@ int TForm_Piping_Drawing_Properties::InitPopup(QObject* owner) {
   // "_MSG" companions the last run filled; else the row as stored, without them.
   TQ_User row;
   TDataSet* controls = nullptr;
-  TDataSet* rules = doc->IBQ_Drawing_Controls;
-  if (rules && rules->Active() && !rules->IsEmpty() && rules->FieldByName("DR_ID")->AsInteger() == doc->DrawingId) {
+  TDataSet* rules = doc->Document().IBQ_Drawing_Controls;
+  if (rules && rules->Active() && !rules->IsEmpty() && rules->FieldByName("DR_ID")->AsInteger() == doc->Document().DrawingId) {
     controls = rules;
   } else {
     try {
       row.SQL().SetText("SELECT * FROM DRAWING WHERE DR_ID = :ID");
-      row.ParamByName("ID").SetValue(doc->DrawingId);
+      row.ParamByName("ID").SetValue(doc->Document().DrawingId);
       row.Open();
       if (!row.IsEmpty()) controls = &row;
     } catch (...) {
@@ -176,13 +176,13 @@ int TForm_Piping_Drawing_Properties::InitPopup(QObject* owner) {
   const bool oil = fieldText(controls, "DR_OIL_TO_PROVIDE").toDouble() > 0;
   resize(width(), PropertiesClientHeight(oil));
   Label_Oil_Provided->setVisible(oil);
-  lbl_OilTrap->setVisible(doc->OilTrapHeight != 0);
-  lblOilTrap->setVisible(doc->OilTrapHeight != 0);
-  lblOilTrap->setText(QString::number(qRound(doc->OilTrapHeight)));
-  lblMaxL->setText(QString::number(qRound(doc->PipingMaxLength)) + " m");
-  lblMaxH->setText(QString::number(qRound(doc->PipingMaxHeight)) + " m");
+  lbl_OilTrap->setVisible(doc->Document().OilTrapHeight != 0);
+  lblOilTrap->setVisible(doc->Document().OilTrapHeight != 0);
+  lblOilTrap->setText(QString::number(qRound(doc->Document().OilTrapHeight)));
+  lblMaxL->setText(QString::number(qRound(doc->Document().PipingMaxLength)) + " m");
+  lblMaxH->setText(QString::number(qRound(doc->Document().PipingMaxHeight)) + " m");
   int units = 0;
-  if (TMemTable* items = doc->Items()) {
+  if (TMemTable* items = doc->Document().Items()) {
     for (items->First(); !items->Eof(); items->Next()) {
       const int kind = items->FieldByName("DI_TYPE")->AsInteger();
       if (kind == 6 || kind == 10) ++units;
@@ -199,9 +199,9 @@ int TForm_Piping_Drawing_Properties::InitPopup(QObject* owner) {
     in.Row = n;
     in.Current = cur->text();
     in.Max = max->text();
-    in.Bit2 = doc->Bit2;
-    in.Wmb = doc->TechnologyCategory == "WMB";
-    in.UsesChBox = doc->UsesChBox;
+    in.Bit2 = doc->Document().Bit2;
+    in.Wmb = doc->Document().TechnologyCategory == "WMB";
+    in.UsesChBox = doc->Document().UsesChBox;
     in.IndoorUnitItems = units;
     const bool visible = RuleRowVisible(in, !cur->isHidden());
     cur->setVisible(visible);
@@ -272,10 +272,10 @@ TForm_Piping_Recommendation::TForm_Piping_Recommendation(QWidget* owner) : TForm
 }
 
 TRecommendationInput RecommendationInputOf(TDrawingObject& doc) {
-  const TDrawing_Calculation& c = doc.Calculation;
+  const TDrawing_Calculation& c = doc.Document().Calculation;
   TRecommendationInput in;
-  in.Kvrt = IsKvrtCode(doc.TechnologyCategory);
-  in.FirstMultikitRaised = FirstMultikitLimitRaised(&doc);
+  in.Kvrt = IsKvrtCode(doc.Document().TechnologyCategory);
+  in.FirstMultikitRaised = FirstMultikitLimitRaised(&doc.Document());
   for (int i = 0; i < 4; ++i) in.PipeNotAvailable[i] = c.PipeNotAvailable[i];
   in.MultikitsBeforeBranch = c.WarnMultikitsBeforeBranch;
   in.BranchCount = c.WarnBranchCount;

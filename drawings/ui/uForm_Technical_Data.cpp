@@ -7,7 +7,13 @@
 #include "app/uCommonRoutines.h"
 #include "app/uManager.h"
 #include "app/ui/uUiServices.h"
+<<<<<<< HEAD
 #include "drawings/core/uDrawingDocument.h"
+=======
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO_Painter.h"
+#include "drawings/uDrawingObject.h"
+>>>>>>> 507a3b7
 #include "drawings/ui/uPipingDrawingRules.h"
 
 QPointer<TForm_Technical_Data> Form_Technical_Data;
@@ -34,10 +40,10 @@ TForm_Technical_Data::TForm_Technical_Data(QWidget* owner) : TForm_Ancestor_Popu
 }
 
 int TForm_Technical_Data::InitPopup(QObject* owner) {
-  auto* doc = dynamic_cast<TDrawingDocument*>(owner);
+  auto* doc = dynamic_cast<TDrawingObject*>(owner);
   if (!doc) return 0;
   Documents = TechnicalDocuments(Manager ? Manager->LanguageCode : QString(), Manager ? Manager->PDFDir : QString(),
-                                 doc->DrawingType, doc->PressFitted);
+                                 doc->Document().DrawingType, doc->Document().PressFitted);
   int y = 36;
   for (int i = 0; i < Documents.size(); ++i) {
     auto* l = new QLabel(this);

@@ -22,23 +22,23 @@ QPoint step(int direction) {
 }
 
 int rowId(TDrawingObject* drawing, TAA_CellObject* cell) {
-  TMemTable* t = drawing->Items();
-  const int keep = drawing->GetBookmark();
+  TMemTable* t = drawing->Document().Items();
+  const int keep = drawing->Document().GetBookmark();
   int id = 0;
-  if (drawing->GotoBookmark(cell->Data.toInt(), true, false)) id = t->FieldByName("DI_ID")->AsInteger();
-  drawing->GotoBookmark(keep, true, false);
+  if (drawing->Document().GotoBookmark(cell->Data.toInt(), true, false)) id = t->FieldByName("DI_ID")->AsInteger();
+  drawing->Document().GotoBookmark(keep, true, false);
   return id;
 }
 }  // namespace
 
 TAA_CellObject* AddPipeFromCell(TDrawingObject* drawing, int direction, TAA_CellObject* cell) {
-  if (!drawing || !cell || drawing->ReadOnly || !drawing->DrawingManager()) return nullptr;
+  if (!drawing || !cell || drawing->Document().ReadOnly || !drawing->DrawingManager()) return nullptr;
   if (!drawing->CanAddPipeFromCell(direction, cell)) {
     CoreServices().ShowError(UiGetText("_MsgErr1010"));
     return nullptr;
   }
   const int parentId = rowId(drawing, cell);
-  const int bookmark = drawing->AppendItem(ikPipe, 2);
+  const int bookmark = drawing->Document().AppendItem(ikPipe, 2);
   if (bookmark == 0 || parentId == 0) return nullptr;
   TAA_CellObject* pipe = drawing->DrawingManager()->NewCell(bookmark);
   const QPoint s = step(direction);
@@ -50,12 +50,12 @@ TAA_CellObject* AddPipeFromCell(TDrawingObject* drawing, int direction, TAA_Cell
   cell->SetOutputPipes(cell->OutputPipes() | PipeBit(direction));
   drawing->StoreCell(cell, false);
   drawing->StoreCell(pipe, false);
-  drawing->CheckBranchRules();
+  drawing->Document().CheckBranchRules();
   return pipe;
 }
 
 bool ChangeCellKit(TDrawingObject* drawing, TAA_CellObject* cell, const TCellMenuItem& item) {
-  if (!drawing || !cell || drawing->ReadOnly) return false;
+  if (!drawing || !cell || drawing->Document().ReadOnly) return false;
   if (item.Name.startsWith("MNU_MK__") || (item.Name.startsWith("MNU_CO__") && item.Data.Bookmark == 0)) {
     const int connector = item.Data.Value.toInt();
     if (cell->Multikit == connector) return false;
@@ -63,10 +63,10 @@ bool ChangeCellKit(TDrawingObject* drawing, TAA_CellObject* cell, const TCellMen
     return drawing->StoreCell(cell, false);
   }
   if (item.Data.Value.isEmpty()) return false;
-  TMemTable* t = drawing->Items();
-  const int keep = drawing->GetBookmark();
+  TMemTable* t = drawing->Document().Items();
+  const int keep = drawing->Document().GetBookmark();
   bool changed = false;
-  if (drawing->GotoBookmark(cell->Data.toInt(), true, false)) {
+  if (drawing->Document().GotoBookmark(cell->Data.toInt(), true, false)) {
     TField* code = t->FieldByName("DI_CODE");
     if (code->AsString() != item.Data.Value) {
       t->Edit();
@@ -76,7 +76,7 @@ bool ChangeCellKit(TDrawingObject* drawing, TAA_CellObject* cell, const TCellMen
       changed = true;
     }
   }
-  drawing->GotoBookmark(keep, true, false);
-  if (changed) drawing->RequestSave();
+  drawing->Document().GotoBookmark(keep, true, false);
+  if (changed) drawing->Document().RequestSave();
   return changed;
 }

@@ -29,7 +29,7 @@ class DrawingBranchRulesTest : public DrawingDocumentTest {
   }
   // An empty drawing (5) loaded read-only: the rows come from buildTree.
   void loadEmpty(TDrawingDocument& doc) {
-    static_cast<TDrawingObject&>(doc).LoadDrawing(5, nullptr, nullptr, 0, true, 1);
+    doc.LoadDrawing(5, 0, true, 1);
     ASSERT_TRUE(doc.Items());
     ASSERT_EQ(doc.Items()->RecordCount(), 0);
   }
@@ -57,7 +57,7 @@ TEST_F(DrawingBranchRulesTest, BranchWarningsFromTheWalk) {
       {"two multikits above at warning number 3", &deep, 3, 3, false, false},
   };
   for (const Case& c : cases) {
-    TDrawingObject doc;
+    TDrawingDocument doc;
     loadEmpty(doc);
     buildTree(doc, *c.tree);
     doc.WarnBranches = c.warnBranchesStored;
@@ -67,7 +67,7 @@ TEST_F(DrawingBranchRulesTest, BranchWarningsFromTheWalk) {
     EXPECT_EQ(doc.Calculation.WarnMultikitsBeforeBranch, c.multikitWarning) << c.name;
   }
   // Without an outdoor unit: false, and the warnings of an earlier walk are cleared.
-  TDrawingObject doc;
+  TDrawingDocument doc;
   loadEmpty(doc);
   buildTree(doc, {{-1, ikMultikit}, {0, ikMultikit}, {0, ikMultikit}});
   doc.Calculation.WarnBranchCount = doc.Calculation.WarnMultikitsBeforeBranch = true;
@@ -83,7 +83,7 @@ TEST_F(DrawingBranchRulesTest, WarningLevelByGroup) {
   };
   const Case cases[] = {{false, false, false, 0}, {true, false, false, 3}, {true, true, false, 1},
                         {false, true, false, 1},  {true, true, true, 2},   {false, false, true, 2}};
-  TDrawingObject doc;
+  TDrawingDocument doc;
   int shown = 0;
   doc.WarningPopups.ShowPiping = [&] { ++shown; };
   doc.WarningPopups.ProcessMessages = [] {};
@@ -106,7 +106,7 @@ TEST_F(DrawingBranchRulesTest, WarningLevelByGroup) {
 }
 
 TEST_F(DrawingBranchRulesTest, AJunctionIsJudgedByTheMultikitAboveAChangeOverBox) {
-  TDrawingObject doc;
+  TDrawingDocument doc;
   loadEmpty(doc);
   // OU - K1 - K2 - CH - (pipe, K3)
   const QList<int> b = buildTree(
@@ -132,8 +132,9 @@ TEST_F(DrawingBranchRulesTest, AJunctionIsJudgedByTheMultikitAboveAChangeOverBox
 
 TEST_F(DrawingBranchRulesTest, PipeFormsOfferedByPlaceAndPipes) {
   Page page;
-  TDrawingObject doc;
-  doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
   doc.Deactivate();
   const int rows = page.sheet.YCellsCount();
   const int x = page.sheet.XCellsCount() - 4;
@@ -160,9 +161,9 @@ TEST_F(DrawingBranchRulesTest, PipeFormsOfferedByPlaceAndPipes) {
     cell->SetGridY(c.y);
     cell->SetInputPipe(static_cast<quint8>(c.input));
     cell->SetOutputPipes(c.outputs);
-    doc.PopupMenu.clear();
-    doc.BuildCellMenu(cell, c.inHeader ? QStringLiteral("HDR") : QString(), c.inHeader);
-    const TCellMenuItem& pipe = doc.PopupMenu.last();
+    docView.PopupMenu.clear();
+    docView.BuildCellMenu(cell, c.inHeader ? QStringLiteral("HDR") : QString(), c.inHeader);
+    const TCellMenuItem& pipe = docView.PopupMenu.last();
     EXPECT_EQ(pipe.Name, "MNU_PP_1");
     std::set<int> forms;
     for (const TCellMenuItem& sub : pipe.Items) {
@@ -172,15 +173,16 @@ TEST_F(DrawingBranchRulesTest, PipeFormsOfferedByPlaceAndPipes) {
     EXPECT_EQ(forms, c.forms) << c.name;
     EXPECT_EQ(pipe.Enabled, !c.forms.empty()) << c.name;
     // A header cell offers no kit.
-    EXPECT_EQ(doc.PopupMenu.size(), c.inHeader ? 1 : 2) << c.name;
+    EXPECT_EQ(docView.PopupMenu.size(), c.inHeader ? 1 : 2) << c.name;
     page.manager.FreeCell(cell);
   }
 }
 
 TEST_F(DrawingBranchRulesTest, PressFittedKitChoicesAndTheGermanRule) {
   Page page;
-  TDrawingObject doc;
-  doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
   doc.Deactivate();
   TAA_CellObject* cell = page.manager.NewCell();
   cell->SetContainerKind(2);
@@ -189,10 +191,10 @@ TEST_F(DrawingBranchRulesTest, PressFittedKitChoicesAndTheGermanRule) {
   cell->SetInputPipe(1);
 
   // An ordinary multikit item: enabled with free places around the cell.
-  doc.BuildCellMenu(cell, QString(), false);
-  ASSERT_TRUE(doc.PopupMenu.first().Find("MNU_MK_"));
-  EXPECT_TRUE(doc.PopupMenu.first().Enabled);
-  EXPECT_TRUE(doc.PopupMenu.first().Clickable);
+  docView.BuildCellMenu(cell, QString(), false);
+  ASSERT_TRUE(docView.PopupMenu.first().Find("MNU_MK_"));
+  EXPECT_TRUE(docView.PopupMenu.first().Enabled);
+  EXPECT_TRUE(docView.PopupMenu.first().Clickable);
 
   doc.PressFitted = true;
   cell->BranchGlyph = 1;
@@ -203,11 +205,11 @@ TEST_F(DrawingBranchRulesTest, PressFittedKitChoicesAndTheGermanRule) {
     bool ypEnabled;
   };
   for (const Case& c : {Case{"DE", "Germany", false}, Case{"FR", "Germany", true}, Case{"DE", "France", true}}) {
-    doc.LanguageCode = [&] { return QString::fromLatin1(c.language); };
-    doc.CompanyCountryCode = [&] { return QString::fromLatin1(c.country); };
-    doc.PopupMenu.clear();
-    doc.BuildCellMenu(cell, QString(), false);
-    const TCellMenuItem& kit = doc.PopupMenu.first();
+    docView.LanguageCode = [&] { return QString::fromLatin1(c.language); };
+    docView.CompanyCountryCode = [&] { return QString::fromLatin1(c.country); };
+    docView.PopupMenu.clear();
+    docView.BuildCellMenu(cell, QString(), false);
+    const TCellMenuItem& kit = docView.PopupMenu.first();
     EXPECT_EQ(kit.Name, "MNU_MO_2");
     ASSERT_EQ(kit.Items.size(), 3);
     EXPECT_EQ(kit.Items[0].Caption, "LOKTUBE YT");

@@ -673,10 +673,10 @@ TEST_F(DrawingDocumentTest, TheReferenceTablesAsTheCalculationReadsThem) {
 }
 
 TEST_F(DrawingDocumentTest, ACalculationRunSizesTheDrawingFromTheReferenceDatabase) {
-  TDrawingObject doc;
+  TDrawingDocument doc;
   int results = 0;
   doc.OnCalculationResult = [&](const QVariant&) { ++results; };
-  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  doc.LoadDrawing(1, 0, false, 1);
   doc.WaitForCalculationStart();
   doc.WaitForCalculation();
   ASSERT_TRUE(doc.Calculation.HasReference());

@@ -81,15 +81,18 @@ struct GatedRuns {
 
 class DrawingCalculationThreadTest : public DrawingDocumentTest {
  protected:
-  // Loads drawing 1 on a page's canvas and lets its first run end.
-  void load(TDrawingObject& doc) {
+  // Loads drawing 1 (on a page's canvas when a view is given) and lets its first run end.
+  void load(TDrawingDocument& doc, TDrawingObject* view = nullptr) {
     doc.OnCalculationResult = [this](const QVariant& result) {
       ++applied;
       if (result.canConvert<std::shared_ptr<TDrawing_Calculation>>())
         appliedEngines << result.value<std::shared_ptr<TDrawing_Calculation>>().get();
     };
     doc.OnCalculationBusy = [this](bool busy) { indicator = busy; };
-    doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+    if (view)
+      view->LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+    else
+      doc.LoadDrawing(1, 0, false, 1);
     ASSERT_TRUE(doc.CalculationEnabled);
     ASSERT_TRUE(waitFor([&] { return doc.CalculationRunner()->CurrentRun() == 1 && !doc.CalculationRunning(); }));
     applied = 0;
@@ -107,7 +110,7 @@ class DrawingCalculationThreadTest : public DrawingDocumentTest {
 };
 
 TEST_F(DrawingCalculationThreadTest, EditsStartOneRunAfterTheTimer) {
-  TDrawingObject doc;
+  TDrawingDocument doc;
   load(doc);
   const int before = runs(doc);
   EnterLengths(doc);
@@ -124,8 +127,9 @@ TEST_F(DrawingCalculationThreadTest, EditsStartOneRunAfterTheTimer) {
 }
 
 TEST_F(DrawingCalculationThreadTest, ARunsResultsReachTheRowsTheCellsAndTheDrawing) {
-  TDrawingObject doc;
-  load(doc);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  load(doc, &docView);
   EnterLengths(doc);
   doc.RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
@@ -158,7 +162,7 @@ TEST_F(DrawingCalculationThreadTest, ARunsResultsReachTheRowsTheCellsAndTheDrawi
   // The cells show the sizes as the user reads them.
   TMemTable* t = doc.Items();
   ASSERT_TRUE(t->Locate("DI_ID", 7));
-  TAA_CellObject* cell = doc.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
+  TAA_CellObject* cell = docView.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
   ASSERT_TRUE(cell);
   const int unit = Manager ? Manager->DisplayUnit : 0;
   EXPECT_EQ(cell->Label(4)->Value(),
@@ -200,7 +204,7 @@ TEST_F(DrawingCalculationThreadTest, ARunsResultsReachTheRowsTheCellsAndTheDrawi
 }
 
 TEST_F(DrawingCalculationThreadTest, ARequestDuringARunDiscardsItsResultsAndRunsAgain) {
-  TDrawingObject doc;
+  TDrawingDocument doc;
   load(doc);
   GatedRuns gate(doc.Calculation);
   ASSERT_TRUE(gate.holdFirstRun(doc, 20));
@@ -221,7 +225,7 @@ TEST_F(DrawingCalculationThreadTest, ARequestDuringARunDiscardsItsResultsAndRuns
 }
 
 TEST_F(DrawingCalculationThreadTest, AnEditWhoseTimerHasNotFiredDiscardsTheRunEndingBeforeIt) {
-  TDrawingObject doc;
+  TDrawingDocument doc;
   load(doc);
   GatedRuns gate(doc.Calculation);
   ASSERT_TRUE(gate.holdFirstRun(doc, 20));
@@ -241,8 +245,9 @@ TEST_F(DrawingCalculationThreadTest, AnEditWhoseTimerHasNotFiredDiscardsTheRunEn
 }
 
 TEST_F(DrawingCalculationThreadTest, AReadOnlyDrawingNeverCalculates) {
-  TDrawingObject doc;
-  doc.LoadDrawing(1, &page.manager, nullptr, 0, true, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, true, 1);
   EXPECT_FALSE(doc.CalculationEnabled);
   doc.RequestCalculation(0);
   EXPECT_FALSE(doc.TimerThreadCalc->isActive());
@@ -250,7 +255,7 @@ TEST_F(DrawingCalculationThreadTest, AReadOnlyDrawingNeverCalculates) {
 }
 
 TEST_F(DrawingCalculationThreadTest, ADeferralHoldsTheRequestUntilItEnds) {
-  TDrawingObject doc;
+  TDrawingDocument doc;
   load(doc);
   const int before = runs(doc);
   doc.SetCalculationDeferred(true);
@@ -267,7 +272,7 @@ TEST_F(DrawingCalculationThreadTest, ADeferralHoldsTheRequestUntilItEnds) {
 }
 
 TEST_F(DrawingCalculationThreadTest, AnEditInProgressAtTheEndOfARunTakesNothingOfIt) {
-  struct BusyDocument : TDrawingObject {
+  struct BusyDocument : TDrawingDocument {
     std::unique_ptr<TBusyScope> edit;
     void BeginEdit() { edit = std::make_unique<TBusyScope>(this); }
     void EndEdit() { edit.reset(); }
@@ -292,12 +297,12 @@ TEST_F(DrawingCalculationThreadTest, AnEditInProgressAtTheEndOfARunTakesNothingO
 }
 
 TEST_F(DrawingCalculationThreadTest, AReloadOrACloseDuringARunAppliesNothingOfIt) {
-  auto doc = std::make_unique<TDrawingObject>();
+  auto doc = std::make_unique<TDrawingDocument>();
   load(*doc);
   GatedRuns gate(doc->Calculation);
   ASSERT_TRUE(gate.holdFirstRun(*doc, 500));
   // The reload drops the run over the old rows; its own first run is served.
-  doc->LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  doc->LoadDrawing(1, 0, false, 1);
   EXPECT_EQ(doc->CalculationRunner()->AbandonedRuns(), 1);
   ASSERT_TRUE(waitFor([&] { return gate.started == 2 && applied == 1 && idle(*doc); }));
   gate.release = true;
@@ -317,7 +322,7 @@ TEST_F(DrawingCalculationThreadTest, AReloadOrACloseDuringARunAppliesNothingOfIt
 }
 
 TEST_F(DrawingCalculationThreadTest, AFailingRunLeavesThePreviousResults) {
-  TDrawingObject doc;
+  TDrawingDocument doc;
   load(doc);
   EnterLengths(doc);
   doc.RequestCalculation(0);
@@ -345,7 +350,7 @@ TEST_F(DrawingCalculationThreadTest, AFailingRunLeavesThePreviousResults) {
 }
 
 TEST_F(DrawingCalculationThreadTest, ClosingJustAfterAnEditStoresTheCalculatedSizes) {
-  TDrawingObject doc;
+  TDrawingDocument doc;
   load(doc);
   EnterLengths(doc);
   doc.RequestCalculation(0);
@@ -367,7 +372,7 @@ TEST_F(DrawingCalculationThreadTest, ThePagesDrawingRowTakesTheRunsMeasures) {
   rows.OpenDrawings(1);
   TIBQuery* q = rows.IBQ_Drawing;
   ASSERT_TRUE(q->Locate("DR_ID", 1));
-  TDrawingObject doc;
+  TDrawingDocument doc;
   load(doc);
   EnterLengths(doc);
   // Browsing: the row is read again.
@@ -391,8 +396,9 @@ TEST_F(DrawingCalculationThreadTest, ThePagesDrawingRowTakesTheRunsMeasures) {
 
 TEST_F(DrawingCalculationThreadTest, APressFittedRunNumbersItsPiecesAndDropsThoseOfGoneItems) {
   Exec(userPath, {"UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID = 1"});
-  TDrawingObject doc;
-  load(doc);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  load(doc, &docView);
   ASSERT_TRUE(doc.PressFitted);
   EnterLengths(doc);
   doc.RequestCalculation(0);
@@ -403,7 +409,7 @@ TEST_F(DrawingCalculationThreadTest, APressFittedRunNumbersItsPiecesAndDropsThos
   EXPECT_EQ(column(doc, 6, "DI_REFERENCE"), "(2) LOKTUBE YT");
   TMemTable* t = doc.Items();
   ASSERT_TRUE(t->Locate("DI_ID", 4));
-  TAA_CellObject* cell = doc.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
+  TAA_CellObject* cell = docView.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->Label(0)->Value(), "(1) LOKTUBE YT");
 
@@ -431,7 +437,7 @@ TEST_F(DrawingCalculationThreadTest, APressFittedRunNumbersItsPiecesAndDropsThos
 }
 
 TEST_F(DrawingCalculationThreadTest, BrokenRulesSetTheWarningLevel) {
-  TDrawingObject doc;
+  TDrawingDocument doc;
   load(doc);
   struct Case {
     const char* name;

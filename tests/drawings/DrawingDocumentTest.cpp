@@ -30,8 +30,9 @@ namespace {
 
 TEST_F(DrawingDocumentTest, NewCellDrawingIsBuiltOnTheSheetAndPalette) {
   Page page;
-  TDrawingObject doc;
-  doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
   EXPECT_TRUE(doc.BuiltNow);
   EXPECT_EQ(doc.DrawingId, 1);
@@ -64,7 +65,7 @@ TEST_F(DrawingDocumentTest, NewCellDrawingIsBuiltOnTheSheetAndPalette) {
   ASSERT_TRUE(t->Locate("IS_ID", 1));
   const int bookmark = t->FieldByName("FI_BOOKMARK")->AsInteger();
   EXPECT_GT(bookmark, 10);
-  TAA_CellObject* cell = doc.CellOfRow(bookmark);
+  TAA_CellObject* cell = docView.CellOfRow(bookmark);
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->GridX(), 1);
   EXPECT_EQ(cell->GridY(), 2);
@@ -73,7 +74,7 @@ TEST_F(DrawingDocumentTest, NewCellDrawingIsBuiltOnTheSheetAndPalette) {
   EXPECT_FALSE(page.sheet.PaintLocked);
   // Pictures from the reference data: the outdoor unit's own, the unit type's for a unit.
   ASSERT_TRUE(t->Locate("DI_TYPE", ikOutdoorUnit));
-  TAA_CellObject* outdoor = doc.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
+  TAA_CellObject* outdoor = docView.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
   ASSERT_TRUE(outdoor);
   EXPECT_FALSE(outdoor->GetPictureBitmap().isNull());
   EXPECT_FALSE(cell->GetPictureBitmap().isNull());
@@ -86,8 +87,9 @@ TEST_F(DrawingDocumentTest, NewCellDrawingIsBuiltOnTheSheetAndPalette) {
 TEST_F(DrawingDocumentTest, ReloadsKeepTheItemsInStepWithTheLines) {
   Page page;
   {
-    TDrawingObject doc;
-    doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+    TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+    docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
     doc.Deactivate();
   }
   int rows = -1;
@@ -100,8 +102,8 @@ TEST_F(DrawingDocumentTest, ReloadsKeepTheItemsInStepWithTheLines) {
                          rows));
 
   // The existing drawing keeps its items; a read-only load still completes the outdoor unit.
-  TDrawingObject again;
-  again.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
+  TDrawingDocument again;
+  again.LoadDrawing(1, -1, true, 1);
   EXPECT_FALSE(again.BuiltNow);
   EXPECT_EQ(again.Items()->RecordCount(), 8);
   EXPECT_EQ(value("SELECT DI_CODE FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 5").toString(), "VRO-8KVL2");
@@ -109,8 +111,9 @@ TEST_F(DrawingDocumentTest, ReloadsKeepTheItemsInStepWithTheLines) {
   EXPECT_FALSE(again.TimerUpdateDatabase->isActive());  // read-only: nothing armed
 
   // A new drawing of the grouping takes the lines as they are now.
-  TDrawingObject fresh;
-  fresh.LoadDrawing(4, &page.manager, nullptr, 0, false, 1);
+  TDrawingObject freshView;
+  TDrawingDocument& fresh = freshView.Document();
+  freshView.LoadDrawing(4, &page.manager, nullptr, 0, false, 1);
   fresh.Deactivate();
   EXPECT_TRUE(fresh.BuiltNow);
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 4 AND DI_TYPE = 6"), 3);
@@ -122,14 +125,15 @@ TEST_F(DrawingDocumentTest, ReloadsKeepTheItemsInStepWithTheLines) {
 }
 
 TEST_F(DrawingDocumentTest, MultiSplitDrawingIsBuiltWithGraphicObjects) {
-  TDrawingObject doc;
-  doc.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
   doc.Deactivate();
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
   EXPECT_TRUE(doc.Bit8);
   EXPECT_TRUE(doc.Series.OuList2);
-  EXPECT_TRUE(doc.OwnsGraphicObjects());
-  ASSERT_TRUE(doc.GOManager());
+  EXPECT_TRUE(docView.OwnsGraphicObjects());
+  ASSERT_TRUE(docView.GOManager());
   // Units hang straight under the outdoor unit: no branch kits.
   EXPECT_EQ(itemCount(doc, ikMultikit), 0);
   const int ou = value("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 5").toInt();
@@ -137,41 +141,73 @@ TEST_F(DrawingDocumentTest, MultiSplitDrawingIsBuiltWithGraphicObjects) {
                       .arg(ou)),
             2);
   const int unit = value("SELECT DI_ID FROM DRAWING_ITEMS WHERE IS_ID = 4").toInt();
-  EXPECT_TRUE(doc.GOManager()->FindEntity(ou));
-  EXPECT_TRUE(doc.GOManager()->FindEntity(unit));
-  EXPECT_EQ(doc.OwnDrawingManager()->GetCellCount(), 0);
+  EXPECT_TRUE(docView.GOManager()->FindEntity(ou));
+  EXPECT_TRUE(docView.GOManager()->FindEntity(unit));
+  EXPECT_EQ(docView.OwnDrawingManager()->GetCellCount(), 0);
+}
+
+TEST_F(DrawingDocumentTest, ASecondViewShowsTheSameDocumentAndLeavesItWhenItGoes) {
+  Page page;
+  TDrawingObject pageView;
+  auto printed = std::make_unique<TDrawingObject>(nullptr, pageView.SharedDocument());
+  TDrawingDocument& doc = pageView.Document();
+  ASSERT_EQ(&printed->Document(), &doc);
+  ASSERT_EQ(doc.Views().size(), 2);
+  pageView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  doc.Deactivate();
+  // Each view builds its own cells from the one items table: the page's sheet and the printed
+  // view's own sheet show the same rows.
+  ASSERT_TRUE(printed->OwnSheet());
+  EXPECT_EQ(printed->OwnSheet()->Cells().size(), page.sheet.Cells().size());
+  EXPECT_FALSE(page.sheet.Cells().empty());
+  TMemTable* t = doc.Items();
+  ASSERT_TRUE(t->Locate("DI_TYPE", ikOutdoorUnit));
+  const int bookmark = t->FieldByName("FI_BOOKMARK")->AsInteger();
+  ASSERT_TRUE(pageView.CellOfRow(bookmark) && printed->CellOfRow(bookmark));
+  EXPECT_NE(pageView.CellOfRow(bookmark), printed->CellOfRow(bookmark));
+  // The document outlives a view that goes, and a view keeps the document it shares alive.
+  printed.reset();
+  EXPECT_EQ(doc.Views().size(), 1);
+  std::shared_ptr<TDrawingDocument> kept = pageView.SharedDocument();
+  {
+    TDrawingObject reader(nullptr, kept);
+    pageView.LoadDrawing(1, &page.manager, nullptr, 0, true, 1);
+    EXPECT_EQ(reader.OwnSheet()->Cells().size(), page.sheet.Cells().size());
+  }
+  EXPECT_EQ(doc.Views().size(), 1);
 }
 
 TEST_F(DrawingDocumentTest, TwoLoadsWithoutManagersFreeTheFirstPair) {
-  TDrawingObject doc;
-  doc.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
-  QPointer<TAA_DrawingManager> manager = doc.OwnDrawingManager();
-  QPointer<TAA_DrawingContainer> sheet = doc.OwnSheet();
-  QPointer<TGO_Painter> painter = doc.GOPainter();
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
+  QPointer<TAA_DrawingManager> manager = docView.OwnDrawingManager();
+  QPointer<TAA_DrawingContainer> sheet = docView.OwnSheet();
+  QPointer<TGO_Painter> painter = docView.GOPainter();
   ASSERT_TRUE(manager && sheet && painter);
-  EXPECT_EQ(sheet->parentWidget(), &doc);
+  EXPECT_EQ(sheet->parentWidget(), &docView);
   EXPECT_FALSE(sheet->ShowGrid());
-  doc.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
+  docView.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
   EXPECT_TRUE(manager.isNull());
   EXPECT_TRUE(sheet.isNull());
   EXPECT_TRUE(painter.isNull());
-  ASSERT_TRUE(doc.OwnDrawingManager());
-  EXPECT_EQ(doc.Sheet(), doc.OwnSheet());
+  ASSERT_TRUE(docView.OwnDrawingManager());
+  EXPECT_EQ(docView.Sheet(), docView.OwnSheet());
 
   // A borrowed graphic-object manager is emptied and not owned.
   TGO_Manager pageObjects;
   TGO_Painter pagePainter;
   pageObjects.Painter = &pagePainter;
   pagePainter.ObjectManager = &pageObjects;
-  doc.LoadDrawing(1, nullptr, &pageObjects, -1, true, 3);
-  EXPECT_FALSE(doc.OwnsGraphicObjects());
-  EXPECT_EQ(doc.GOManager(), &pageObjects);
-  EXPECT_EQ(doc.GOPainter(), &pagePainter);
+  docView.LoadDrawing(1, nullptr, &pageObjects, -1, true, 3);
+  EXPECT_FALSE(docView.OwnsGraphicObjects());
+  EXPECT_EQ(docView.GOManager(), &pageObjects);
+  EXPECT_EQ(docView.GOPainter(), &pagePainter);
 }
 
 TEST_F(DrawingDocumentTest, ReadOnlyCommissioningLoadReadsSettingsOnly) {
-  TDrawingObject doc;
-  doc.LoadDrawing(5, nullptr, nullptr, -1, true, 5);
+  TDrawingDocument doc;
+  doc.LoadDrawing(5, -1, true, 5);
   EXPECT_EQ(doc.GroupingName, "West wing");
   EXPECT_EQ(doc.LayoutMode, -1);
   EXPECT_EQ(doc.Items(), nullptr);
@@ -179,15 +215,15 @@ TEST_F(DrawingDocumentTest, ReadOnlyCommissioningLoadReadsSettingsOnly) {
   EXPECT_FALSE(doc.CalculationEnabled);
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 5"), 0);
   // An unknown drawing loads nothing and creates no items table.
-  TDrawingObject none;
-  none.LoadDrawing(99, nullptr, nullptr, 0, false, 1);
+  TDrawingDocument none;
+  none.LoadDrawing(99, 0, false, 1);
   EXPECT_EQ(none.Items(), nullptr);
   EXPECT_TRUE(none.GroupingName.isEmpty());
 }
 
 TEST_F(DrawingDocumentTest, UnknownOutdoorUnitRefusesTheBuild) {
-  TDrawingObject doc;
-  doc.LoadDrawing(3, nullptr, nullptr, 0, false, 1);
+  TDrawingDocument doc;
+  doc.LoadDrawing(3, 0, false, 1);
   doc.Deactivate();
   EXPECT_TRUE(doc.OutdoorUnitCode.isEmpty());
   EXPECT_EQ(doc.MaxIndoorUnits, 0);
@@ -198,19 +234,19 @@ TEST_F(DrawingDocumentTest, UnknownOutdoorUnitRefusesTheBuild) {
 
 TEST_F(DrawingDocumentTest, CopyLayoutTakesAnotherDrawingsStructure) {
   {
-    TDrawingObject source;
-    source.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+    TDrawingDocument source;
+    source.LoadDrawing(1, 0, false, 1);
     source.Deactivate();
   }
-  TDrawingObject empty;
-  empty.LoadDrawing(5, nullptr, nullptr, 100, false, 1);  // copy of drawing 0: nothing
+  TDrawingDocument empty;
+  empty.LoadDrawing(5, 100, false, 1);  // copy of drawing 0: nothing
   empty.Deactivate();
   EXPECT_EQ(empty.LayoutMode, 4);
   EXPECT_EQ(empty.ImportSource, 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 5 AND DI_TYPE <> 8"), 0);
 
-  TDrawingObject copy;
-  copy.LoadDrawing(4, nullptr, nullptr, 101, false, 1);
+  TDrawingDocument copy;
+  copy.LoadDrawing(4, 101, false, 1);
   copy.Deactivate();
   EXPECT_EQ(copy.ImportSource, 1);
   // The same places for the same kinds; each unit where its room and unit were.
@@ -225,8 +261,8 @@ TEST_F(DrawingDocumentTest, AMultiSplitLineGetsAStopperForEachFreeOutlet) {
   // One of the two lines leaves the grouping: its two-outlet outdoor unit has one outlet free.
   Exec(userPath, {"UPDATE INDOOR_UNIT_SELECTION SET GR_ID = 3 WHERE IS_ID = 5"});
   for (int load = 0; load < 2; ++load) {
-    TDrawingObject doc;
-    doc.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
+    TDrawingDocument doc;
+    doc.LoadDrawing(2, 0, false, 1);
     doc.Deactivate();
     EXPECT_EQ(itemCount(doc, ikStopper), 1) << "load " << load;
   }
@@ -245,8 +281,9 @@ TEST_F(DrawingDocumentTest, HeadersChosenForTheNumberOfPipedLines) {
   Exec(userPath, sql);
   DrawingServices().CurrentOutdoorUnitCode = [] { return QStringLiteral("KVO-4KDV1"); };
   Page page;
-  TDrawingObject doc;
-  doc.LoadDrawing(6, &page.manager, nullptr, 0, false, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(6, &page.manager, nullptr, 0, false, 1);
   doc.Deactivate();
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
   EXPECT_TRUE(doc.Bit128);
@@ -263,11 +300,11 @@ TEST_F(DrawingDocumentTest, HeadersChosenForTheNumberOfPipedLines) {
 }
 
 TEST_F(DrawingDocumentTest, StopCalculationAtTheBranchLimitRefusesButSaves) {
-  struct Counting : TDrawingObject {
+  struct Counting : TDrawingDocument {
     int saves = 0;
     void SaveItems() override { ++saves; }
   } doc;
-  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  doc.LoadDrawing(1, 0, false, 1);
   EXPECT_TRUE(doc.StopCalculation());
   EXPECT_EQ(doc.saves, 1);
   EXPECT_FALSE(doc.CalculationEnabled);
@@ -284,7 +321,7 @@ TEST_F(DrawingDocumentTest, CalculationWaitAbandonsALateRunAndClosingNeverBlocks
   int applied = 0;
   QElapsedTimer closing;
   {
-    TDrawingObject doc;
+    TDrawingDocument doc;
     doc.CalculationWaitMs = 200;
     // A run that ignores its cancel flag for 600 ms.
     doc.CalculationWork = [&](const QList<TCalculationItem>& items, const std::atomic<bool>&) {
@@ -293,7 +330,7 @@ TEST_F(DrawingDocumentTest, CalculationWaitAbandonsALateRunAndClosingNeverBlocks
       return QVariant(static_cast<int>(items.size()));
     };
     doc.OnCalculationResult = [&](const QVariant&) { ++applied; };
-    doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+    doc.LoadDrawing(1, 0, false, 1);
     doc.WaitForCalculationStart();
     ASSERT_TRUE(doc.CalculationRunning());
     QElapsedTimer clock;

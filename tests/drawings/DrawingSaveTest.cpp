@@ -19,8 +19,8 @@ class DrawingSaveTest : public DrawingDocumentTest {
 };
 
 TEST_F(DrawingSaveTest, IndoorUnitAddressesCountPerOutdoorUnit) {
-  TDrawingObject doc;
-  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  TDrawingDocument doc;
+  doc.LoadDrawing(1, 0, false, 1);
   TMemTable* t = doc.Items();
   ASSERT_TRUE(locateLine(doc, 1));
   struct Case {
@@ -48,8 +48,8 @@ TEST_F(DrawingSaveTest, IndoorUnitAddressesCountPerOutdoorUnit) {
 TEST_F(DrawingSaveTest, HeatExchangerTakesTheSecondAddressAndTheLabelShowsTheControls) {
   Exec(userPath, {"UPDATE INDOOR_UNIT_SELECTION SET IS_RCS_GROUP = '2', IS_RC_CODE = 'KBR-7', IS_TI_CODE = 'TMR-W2', "
                   "IS_RS_CODE = 'NO-SUCH-SENSOR' WHERE IS_ID = 2"});
-  TDrawingObject doc;
-  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  TDrawingDocument doc;
+  doc.LoadDrawing(1, 0, false, 1);
   TMemTable* t = doc.Items();
   // The line's controls: found references replace their part, a failed lookup keeps its text.
   ASSERT_TRUE(locateLine(doc, 2));
@@ -77,8 +77,8 @@ TEST_F(DrawingSaveTest, HeatExchangerTakesTheSecondAddressAndTheLabelShowsTheCon
 }
 
 TEST_F(DrawingSaveTest, AChildAppendedBeforeItsParentIsWrittenAfterIt) {
-  TDrawingObject doc;
-  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  TDrawingDocument doc;
+  doc.LoadDrawing(1, 0, false, 1);
   doc.Deactivate();
   TMemTable* t = doc.Items();
   const int child = doc.AppendItem(ikPipe, 2);
@@ -113,8 +113,8 @@ TEST_F(DrawingSaveTest, AChildAppendedBeforeItsParentIsWrittenAfterIt) {
 }
 
 TEST_F(DrawingSaveTest, AFailedSaveUndoesItsWritesAndKeepsTheRowsDirty) {
-  TDrawingObject doc;
-  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  TDrawingDocument doc;
+  doc.LoadDrawing(1, 0, false, 1);
   doc.Deactivate();
   TMemTable* t = doc.Items();
   // The first row in table order is written fine, the second cannot be stored.
@@ -151,8 +151,8 @@ TEST_F(DrawingSaveTest, AFailedSaveUndoesItsWritesAndKeepsTheRowsDirty) {
 }
 
 TEST_F(DrawingSaveTest, TwoRequestsWithinTwoSecondsMakeOneSave) {
-  TDrawingObject doc;
-  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  TDrawingDocument doc;
+  doc.LoadDrawing(1, 0, false, 1);
   doc.StopTimers();
   const int before = doc.SaveCount();
   doc.RequestSave();
@@ -167,8 +167,8 @@ TEST_F(DrawingSaveTest, TwoRequestsWithinTwoSecondsMakeOneSave) {
 
 TEST_F(DrawingSaveTest, ACycleInTheStoredTreeEndsEveryWalkCleanly) {
   {
-    TDrawingObject doc;
-    doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+    TDrawingDocument doc;
+    doc.LoadDrawing(1, 0, false, 1);
     doc.StopCalculation();
   }
   // The two multikits become each other's parent.
@@ -177,8 +177,8 @@ TEST_F(DrawingSaveTest, ACycleInTheStoredTreeEndsEveryWalkCleanly) {
   ASSERT_NE(a, b);
   Exec(userPath, {QStringLiteral("UPDATE DRAWING_ITEMS SET DI_PARENT = %1 WHERE DI_ID = %2").arg(b).arg(a),
                   QStringLiteral("UPDATE DRAWING_ITEMS SET DI_PARENT = %1 WHERE DI_ID = %2").arg(a).arg(b)});
-  TDrawingObject doc;
-  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);  // the branch walk meets the cycle
+  TDrawingDocument doc;
+  doc.LoadDrawing(1, 0, false, 1);  // the branch walk meets the cycle
   doc.Deactivate();
   TMemTable* t = doc.Items();
   ASSERT_TRUE(t->Locate("DI_ID", a));
@@ -209,13 +209,14 @@ TEST_F(DrawingSaveTest, ACycleInTheStoredTreeEndsEveryWalkCleanly) {
 
 TEST_F(DrawingSaveTest, ACellIsWrittenBackAndPutBack) {
   Page page;
-  TDrawingObject doc;
-  doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
   doc.Deactivate();
   TMemTable* t = doc.Items();
   ASSERT_TRUE(locateLine(doc, 1));
   const int id = t->FieldByName("DI_ID")->AsInteger();
-  TAA_CellObject* cell = doc.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
+  TAA_CellObject* cell = docView.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
   ASSERT_TRUE(cell);
   cell->SetGridX(9);
   cell->SetGridY(7);
@@ -223,7 +224,7 @@ TEST_F(DrawingSaveTest, ACellIsWrittenBackAndPutBack) {
   cell->GetLabel(1)->SetValue("__");  // "__" keeps the column
   cell->GetLabel(1)->XOffset = 12;
   cell->GetLabel(2)->SetValue("12,5");
-  ASSERT_TRUE(doc.StoreCell(cell, true));
+  ASSERT_TRUE(docView.StoreCell(cell, true));
   const QString where = QStringLiteral(" FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(id);
   EXPECT_EQ(value("SELECT DI_X" + where).toInt(), 9);
   EXPECT_EQ(value("SELECT DI_Y" + where).toInt(), 7);
@@ -236,7 +237,7 @@ TEST_F(DrawingSaveTest, ACellIsWrittenBackAndPutBack) {
 
   cell->SetGridX(2);
   cell->SetGridY(3);
-  doc.RestoreCellPlaces();
+  docView.RestoreCellPlaces();
   EXPECT_EQ(cell->GridX(), 9);
   EXPECT_EQ(cell->GridY(), 7);
 }
@@ -246,8 +247,9 @@ TEST_F(DrawingSaveTest, CommentBoxesWriteUnderTheirOwnUnit) {
   TGO_Manager manager;
   manager.Painter = &painter;
   painter.ObjectManager = &manager;
-  TDrawingObject doc;
-  doc.LoadDrawing(2, nullptr, &manager, 0, false, 1);  // multi-split: graphic objects
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(2, nullptr, &manager, 0, false, 1);  // multi-split: graphic objects
   doc.Deactivate();
   TMemTable* t = doc.Items();
   ASSERT_TRUE(locateLine(doc, 4));
@@ -271,7 +273,7 @@ TEST_F(DrawingSaveTest, CommentBoxesWriteUnderTheirOwnUnit) {
   t->FieldByName("DI_DATAS3")->SetValue("#CON_NB2;");
   t->Post();
 
-  doc.StoreGOPositions();
+  docView.StoreGOPositions();
   ASSERT_TRUE(t->Locate("DI_ID", first));
   const QString text = s(t, "DI_DATAS3");
   EXPECT_TRUE(text.startsWith("#INDEX3;#X100;#Y50.5;#CON_NB2;;#X_COMMENT110;#Y_COMMENT180;#SHOWCOMMENT-1;#COMMENT"))

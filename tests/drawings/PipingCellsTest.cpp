@@ -134,12 +134,12 @@ TEST(PipingCellLabels, FontColourAndAnchorFollowTheItemAndItsPipes) {
 class PipingCellsTest : public DrawingDocumentTest {
  protected:
   // The cell of the first row of the kind (or of DI_ID id).
-  TAA_CellObject* cellOf(TDrawingObject& doc, const char* column, const QVariant& value) {
-    TMemTable* t = doc.Items();
+  TAA_CellObject* cellOf(TDrawingObject& view, const char* column, const QVariant& value) {
+    TMemTable* t = view.Document().Items();
     if (!t->Locate(column, value)) return nullptr;
-    return doc.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
+    return view.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
   }
-  static void setItem(TDrawingObject& doc, int id, const QHash<QString, QVariant>& values) {
+  static void setItem(TDrawingDocument& doc, int id, const QHash<QString, QVariant>& values) {
     TMemTable* t = doc.Items();
     ASSERT_TRUE(t->Locate("DI_ID", id));
     t->Edit();
@@ -150,8 +150,9 @@ class PipingCellsTest : public DrawingDocumentTest {
 
 TEST_F(PipingCellsTest, ABuiltDrawingShowsEachItemsLabels) {
   Page page;
-  TDrawingObject doc;
-  doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
   doc.Deactivate();
   ASSERT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
 
@@ -168,7 +169,7 @@ TEST_F(PipingCellsTest, ABuiltDrawingShowsEachItemsLabels) {
 
   // An indoor unit: its reference in red, its description, the default length "1" after "L:",
   // an empty comment as a framed box, no electrical addresses in a piping drawing.
-  TAA_CellObject* unit = cellOf(doc, "IS_ID", 1);
+  TAA_CellObject* unit = cellOf(docView, "IS_ID", 1);
   ASSERT_TRUE(unit);
   const int data = unit->Data.toInt();
   EXPECT_EQ(unit->Label(0)->FontColor, QColor(189, 39, 46));
@@ -196,7 +197,7 @@ TEST_F(PipingCellsTest, ABuiltDrawingShowsEachItemsLabels) {
   EXPECT_DOUBLE_EQ(doc.Items()->FieldByName("DI_PIPING_LENGTH")->AsFloat(), 1.0);
 
   // The outdoor unit never shows a pipe length or, here, its address.
-  TAA_CellObject* outdoor = cellOf(doc, "DI_TYPE", ikOutdoorUnit);
+  TAA_CellObject* outdoor = cellOf(docView, "DI_TYPE", ikOutdoorUnit);
   ASSERT_TRUE(outdoor);
   EXPECT_FALSE(outdoor->Label(2)->Visible);
   EXPECT_FALSE(outdoor->Label(3)->Visible);
@@ -205,7 +206,7 @@ TEST_F(PipingCellsTest, ABuiltDrawingShowsEachItemsLabels) {
   EXPECT_FALSE(outdoor->GetPictureBitmap().isNull());
 
   // A multikit: its glyph from its pipes, the picture of that glyph, its size labels in a row.
-  TAA_CellObject* kit = cellOf(doc, "DI_TYPE", ikMultikit);
+  TAA_CellObject* kit = cellOf(docView, "DI_TYPE", ikMultikit);
   ASSERT_TRUE(kit);
   const TCellGlyphChoice glyph = ChooseCellGlyph(ikMultikit, kit->InputPipe(), kit->OutputPipes(), 0);
   ASSERT_FALSE(glyph.Resource.isEmpty());
@@ -218,8 +219,9 @@ TEST_F(PipingCellsTest, ABuiltDrawingShowsEachItemsLabels) {
 
 TEST_F(PipingCellsTest, SizesStandInARowAndEmptySizesLoseTheirPrefix) {
   Page page;
-  TDrawingObject doc;
-  doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
   doc.Deactivate();
   TMemTable* t = doc.Items();
   ASSERT_TRUE(t->Locate("IS_ID", 1));
@@ -227,9 +229,9 @@ TEST_F(PipingCellsTest, SizesStandInARowAndEmptySizesLoseTheirPrefix) {
   setItem(doc, unitId,
           {{"DI_LP_GAZ_PIPE_SIZE", "12.7"}, {"DI_LIQUID_PIPE_SIZE", "6.35"}, {"DI_LP_GAZ_PIPE_SIZE_X", 7},
            {"DI_PIPING_LENGTH_X", 4}});
-  TAA_CellObject* unit = cellOf(doc, "DI_ID", unitId);
+  TAA_CellObject* unit = cellOf(docView, "DI_ID", unitId);
   ASSERT_TRUE(unit);
-  doc.RefreshCellLabels(unit, ikIndoorUnit, false, 2);
+  docView.RefreshCellLabels(unit, ikIndoorUnit, false, 2);
   // Gas size first, then (no high-pressure size) the liquid size right of it.
   EXPECT_FALSE(unit->Label(5)->Value().isEmpty());
   EXPECT_TRUE(unit->Label(6)->Value().isEmpty());
@@ -241,7 +243,7 @@ TEST_F(PipingCellsTest, SizesStandInARowAndEmptySizesLoseTheirPrefix) {
   EXPECT_EQ(unit->Label(3)->XOffset, 4 + static_cast<int>(RoundHalfEven(unit->Label(2)->Width())));
 
   // Reset: offsets back to their defaults, the row posted with them.
-  doc.RefreshCellLabels(unit, ikIndoorUnit, true, 2);
+  docView.RefreshCellLabels(unit, ikIndoorUnit, true, 2);
   ASSERT_TRUE(t->Locate("DI_ID", unitId));
   EXPECT_EQ(t->FieldByName("DI_LP_GAZ_PIPE_SIZE_X")->AsInteger(), 0);
   const int h = doc.FontHeight < 0 ? -doc.FontHeight + 1 : doc.FontHeight;
@@ -252,8 +254,9 @@ TEST_F(PipingCellsTest, SizesStandInARowAndEmptySizesLoseTheirPrefix) {
 
 TEST_F(PipingCellsTest, AnEmptyAddressHidesButAnEmptyDescriptionStays) {
   Page page;
-  TDrawingObject doc;
-  doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
   doc.Deactivate();
   TMemTable* t = doc.Items();
   ASSERT_TRUE(t->Locate("IS_ID", 2));
@@ -261,11 +264,11 @@ TEST_F(PipingCellsTest, AnEmptyAddressHidesButAnEmptyDescriptionStays) {
   setItem(doc, unitId,
           {{"DI_E_ADDRESS_1", "5"}, {"DI_E_ADDRESS_2", ""}, {"DI_E_ADDRESS_1_VISIBLE", 1}, {"DI_E_ADDRESS_2_VISIBLE", 1},
            {"DI_DESCRIPTION", ""}, {"DI_DESCRIPTION_VISIBLE", 1}});
-  TAA_CellObject* unit = cellOf(doc, "DI_ID", unitId);
+  TAA_CellObject* unit = cellOf(docView, "DI_ID", unitId);
   ASSERT_TRUE(unit);
   // The regulation drawing's view of the same row shows the addresses.
   doc.DrawingType = 3;
-  doc.RefreshCellLabels(unit, ikIndoorUnit, false, 2);
+  docView.RefreshCellLabels(unit, ikIndoorUnit, false, 2);
   EXPECT_TRUE(unit->Label(7)->Visible);
   EXPECT_EQ(unit->Label(7)->Caption(), LabelKinds()[7].Prefix + "5" + LabelKinds()[7].Suffix);
   EXPECT_FALSE(unit->Label(8)->Visible);
@@ -277,8 +280,9 @@ TEST_F(PipingCellsTest, AnEmptyAddressHidesButAnEmptyDescriptionStays) {
 
 TEST_F(PipingCellsTest, APipeKeepsItsLengthAndAHeaderChainHidesItsSecondHeader) {
   Page page;
-  TDrawingObject doc;
-  doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
   doc.Deactivate();
   // Drawing 1: OU 2 - pipe 3 - K4 - (IU 5, K6 - (IU 7, IU 8)); the pipe's length is entered.
   EnterLengths(doc, 20);
@@ -286,17 +290,17 @@ TEST_F(PipingCellsTest, APipeKeepsItsLengthAndAHeaderChainHidesItsSecondHeader) 
   setItem(doc, 4, {{"DI_TYPE", ikHeader}, {"DI_CODE", "RZH-4H1"}, {"DI_DATAS", "IP(1)OP(2~3)"}});
   setItem(doc, 6, {{"DI_TYPE", ikHeader}, {"DI_CODE", "RZH-4H1"}, {"DI_DATAS", "IP(4)OP(3)"}});
   setItem(doc, 3, {{"DI_DATAS", "IP(1)OP(3)"}});
-  doc.BuildPipingCells();
+  docView.BuildPipingCells();
 
   TMemTable* t = doc.Items();
   ASSERT_TRUE(t->Locate("DI_ID", 3));
   EXPECT_DOUBLE_EQ(t->FieldByName("DI_PIPING_LENGTH")->AsFloat(), 20.0);
-  TAA_CellObject* pipe = cellOf(doc, "DI_ID", 3);
+  TAA_CellObject* pipe = cellOf(docView, "DI_ID", 3);
   ASSERT_TRUE(pipe);
   for (int i = 0; i < 12; ++i) EXPECT_TRUE(pipe->Label(i)->Value().isEmpty()) << i;
 
-  TAA_CellObject* first = cellOf(doc, "DI_ID", 4);
-  TAA_CellObject* second = cellOf(doc, "DI_ID", 6);
+  TAA_CellObject* first = cellOf(docView, "DI_ID", 4);
+  TAA_CellObject* second = cellOf(docView, "DI_ID", 6);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->HeaderIndex, 0);
   EXPECT_EQ(first->HeaderGlyph, 1);  // HEADER_FIRST_NORTH
@@ -309,18 +313,19 @@ TEST_F(PipingCellsTest, APipeKeepsItsLengthAndAHeaderChainHidesItsSecondHeader) 
 
 TEST_F(PipingCellsTest, APressFittedHeaderOfMoreThanFourOutletsIsMadeOfMultikitsWithOneWarning) {
   Page page;
-  TDrawingObject doc;
-  doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
   doc.Deactivate();
   services.Warnings.clear();
   doc.UseHeaders = true;
   doc.PressFitted = true;
   setItem(doc, 4, {{"DI_TYPE", ikHeader}, {"DI_CODE", "RZH-6H1"}, {"DI_MULTIKIT", 0}});
   setItem(doc, 6, {{"DI_TYPE", ikHeader}, {"DI_CODE", "RZH-8H1"}, {"DI_MULTIKIT", 0}});
-  doc.BuildPipingCells();
+  docView.BuildPipingCells();
   EXPECT_EQ(services.Warnings.size(), 1);
-  EXPECT_EQ(cellOf(doc, "DI_ID", 4)->Multikit, 1);
-  EXPECT_EQ(cellOf(doc, "DI_ID", 6)->Multikit, 1);
+  EXPECT_EQ(cellOf(docView, "DI_ID", 4)->Multikit, 1);
+  EXPECT_EQ(cellOf(docView, "DI_ID", 6)->Multikit, 1);
   ASSERT_TRUE(doc.Items()->Locate("DI_ID", 4));
   EXPECT_EQ(doc.Items()->FieldByName("DI_MULTIKIT")->AsInteger(), 1);
 }
@@ -330,8 +335,9 @@ TEST_F(PipingCellsTest, PipesTakeTheirColourExceptTheExcludedDirections) {
   TAA_CellObject* cell = page.manager.NewCell(11);
   cell->SetInputPipe(1);
   cell->SetOutputPipes(E | S);
-  TDrawingObject doc;
-  doc.ColorCellPipes(cell, S, Qt::red);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.ColorCellPipes(cell, S, Qt::red);
   ASSERT_TRUE(cell->PipeColors());
   EXPECT_EQ((*cell->PipeColors())[1], QColor(Qt::red));
   EXPECT_EQ((*cell->PipeColors())[2], QColor(Qt::red));
@@ -341,8 +347,9 @@ TEST_F(PipingCellsTest, PipesTakeTheirColourExceptTheExcludedDirections) {
 
 TEST_F(PipingCellsTest, TheSheetPaintsItsCellsGlyphsAndLabels) {
   Page page;
-  TDrawingObject doc;
-  doc.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
   doc.Deactivate();
   page.sheet.PaintLocked = false;
   QImage shot(900, 700, QImage::Format_RGB32);
@@ -350,7 +357,7 @@ TEST_F(PipingCellsTest, TheSheetPaintsItsCellsGlyphsAndLabels) {
   page.sheet.render(&shot, QPoint(), QRegion(0, 0, 900, 700));
   if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) shot.save(qEnvironmentVariable("QV_KEEP_PDF") + "/piping_cells.png");
   // The multikit's glyph is drawn in black inside its cell, and its blue reference beside it.
-  TAA_CellObject* kit = cellOf(doc, "DI_TYPE", ikMultikit);
+  TAA_CellObject* kit = cellOf(docView, "DI_TYPE", ikMultikit);
   ASSERT_TRUE(kit);
   const QRect r = kit->Bounds().intersected(shot.rect());
   int dark = 0;

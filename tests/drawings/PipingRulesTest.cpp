@@ -655,8 +655,8 @@ TEST_F(PipingRulesDbTest, StoredRowModeReadsTheStoredDrawing) {
 
 TEST_F(PipingRulesDbTest, ARunWritesTheRecapAndTheChargeOfItsDrawing) {
   Exec(userPath, {"UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID = 1"});
-  TDrawingObject doc;
-  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  TDrawingDocument doc;
+  doc.LoadDrawing(1, 0, false, 1);
   doc.WaitForCalculationStart();
   doc.WaitForCalculation();
   ASSERT_TRUE(doc.PressFitted);

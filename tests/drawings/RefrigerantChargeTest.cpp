@@ -237,8 +237,8 @@ TEST(RefrigerantCharge, AMissingDiameterFactorNamesWhatIsMissing) {
 class RefrigerantStoreTest : public DrawingDocumentTest {
  protected:
   void build(int drawingId) {
-    TDrawingObject doc;
-    doc.LoadDrawing(drawingId, nullptr, nullptr, 0, false, 1);
+    TDrawingDocument doc;
+    doc.LoadDrawing(drawingId, 0, false, 1);
     doc.Deactivate();
     doc.SaveItems();
   }

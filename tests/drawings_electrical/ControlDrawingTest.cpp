@@ -45,8 +45,8 @@ class ControlPage : public qvtest::DrawingDocumentTest {
     DrawingDocumentTest::SetUp();
     // Items of drawing 1 made by a first load; the heights 2.5, 2.5 and 1 set on the indoor units.
     {
-      TDrawingObject doc;
-      doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+      TDrawingDocument doc;
+      doc.LoadDrawing(1, 0, false, 1);
       doc.SaveItems();
     }
     Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_PIPING_HEIGHT = 2.5 WHERE DR_ID = 1 AND DI_TYPE = 6",
@@ -209,16 +209,16 @@ TEST_F(ControlPage, SplitSystemLengthAndHeightEditedIntoTheDocument) {
       EXPECT_DOUBLE_EQ(double(e->ValueB), 3.5);
     }
   EXPECT_TRUE(symbolSeen);
-  TMemTable* items = page->Document()->Items();
+  TMemTable* items = page->Document()->Document().Items();
   ASSERT_TRUE(items->Locate("DI_ID", id));
   EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), 3.5);
   EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_LENGTH")->AsFloat(), 12);
 
   // Saved with the drawing.
-  page->Document()->SaveItems();
+  page->Document()->Document().SaveItems();
   {
-    TDrawingObject reread;
-    reread.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+    TDrawingDocument reread;
+    reread.LoadDrawing(1, 0, false, 1);
     ASSERT_TRUE(reread.Items()->Locate("DI_ID", id));
     EXPECT_DOUBLE_EQ(reread.Items()->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), 3.5);
     EXPECT_DOUBLE_EQ(reread.Items()->FieldByName("DI_PIPING_LENGTH")->AsFloat(), 12);
@@ -247,7 +247,7 @@ TEST_F(ControlPage, PropertiesReadOnlyOutsideSplitSystems) {
   t->Edit();
   t->FieldByName("FI_HEIGHT")->SetAsFloat(7);
   t->Post();
-  TMemTable* items = page->Document()->Items();
+  TMemTable* items = page->Document()->Document().Items();
   ASSERT_TRUE(items->Locate("DI_ID", id));
   EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), 2.5);
 }

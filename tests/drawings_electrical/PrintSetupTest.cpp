@@ -77,7 +77,7 @@ class PrintSetup : public ::testing::Test {
 }  // namespace
 
 TEST_F(PrintSetup, EmptyPaperOpensOnA4AndAClickStoresAtOnce) {
-  document->DrawingType = 3;
+  document->Document().DrawingType = 3;
   TForm_PrintSetup* popup = Open();
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->PaperColumn(), "DR_PAPER_SIZE_2");
@@ -90,7 +90,7 @@ TEST_F(PrintSetup, EmptyPaperOpensOnA4AndAClickStoresAtOnce) {
 
   popup->AA_RadioButton_A3->click();
   EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A3");
-  EXPECT_EQ(document->PaperSize, "A3");
+  EXPECT_EQ(document->Document().PaperSize, "A3");
   EXPECT_EQ(Field("DR_PAPER_SIZE_1"), "");
   popup->AA_RadioButton_A4->click();
   EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A4");
@@ -107,7 +107,7 @@ TEST_F(PrintSetup, EmptyPaperOpensOnA4AndAClickStoresAtOnce) {
 }
 
 TEST_F(PrintSetup, PipingCutLineAtHalfTheExtentShownByTheStoredChoice) {
-  document->DrawingType = 1;
+  document->Document().DrawingType = 1;
   withCut = true;
   TForm_PrintSetup* popup = Open();
   EXPECT_EQ(popup->CutPositionColumn(), "DR_SPLIT_X_1");
@@ -119,8 +119,8 @@ TEST_F(PrintSetup, PipingCutLineAtHalfTheExtentShownByTheStoredChoice) {
   popup->AA_CheckBox_Display_Cut_Drawing->click();
   EXPECT_TRUE(cut.visible);
   EXPECT_EQ(Field("DR_DISPLAY_CUT_DRAWING_1"), "1");
-  EXPECT_TRUE(document->PrintCut);
-  EXPECT_EQ(document->CutPosition, 450);
+  EXPECT_TRUE(document->Document().PrintCut);
+  EXPECT_EQ(document->Document().CutPosition, 450);
   EXPECT_EQ(Field("DR_PAPER_SIZE_1"), "A4");
 
   // Closing hides the line and leaves the stored choice.
@@ -169,7 +169,7 @@ TEST(DrawingReport, GraphicObjectsOnA4AndA3) {
 }
 
 TEST_F(PrintSetup, PagePanelHiddenWhilePrintingAndShownAfterwards) {
-  document->DrawingType = 1;
+  document->Document().DrawingType = 1;
   QWidget page;
   auto* panel = new QWidget(&page);
   page.show();

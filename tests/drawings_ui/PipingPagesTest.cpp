@@ -85,7 +85,7 @@ class PipingPagesTest : public DrawingDocumentTest {
     if (!QTest::qWaitFor([&] { return page->MessageShown; }, 2000)) return nullptr;
     pump(50);
     delete Form_Piping_Drawing_Legend.data();
-    return QTest::qWaitFor([&] { return !page->Drawing->Busy(); }, 5000) ? page : nullptr;
+    return QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, 5000) ? page : nullptr;
   }
   // A wheel turn over a widget as the platform delivers it: to the widget under the point.
   static void wheel(QWidget* over, QPoint at, int delta) {
@@ -179,14 +179,14 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   pump(300);
   TDrawingObject* doc = page->Drawing;
   // A new drawing's first visit shows the legend (closing itself after 5 s) and the length hint.
-  ASSERT_TRUE(doc->BuiltNow);
+  ASSERT_TRUE(doc->Document().BuiltNow);
   EXPECT_TRUE(Form_Piping_Drawing_Legend);
   EXPECT_EQ(answers.Shown, 1);
   EXPECT_TRUE(answers.Texts.value(0).contains("Click on length and height labels"));
   delete Form_Piping_Drawing_Legend.data();
   page->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(page));
-  ASSERT_GT(doc->Items()->RecordCount(), 0);
+  ASSERT_GT(doc->Document().Items()->RecordCount(), 0);
   TAA_Drawing* sheet = page->AA_Drawing_Pipe;
   ASSERT_FALSE(sheet->Cells().empty());
   EXPECT_LE(page->CellZoom(), 1.0);
@@ -220,7 +220,7 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   EXPECT_EQ(cell->GridX(), freeX);
   // The calculation found no lengths on the new drawing: the move brings up its recommendation.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Form_Piping_Recommendation.isNull(); }, 2000));
-  EXPECT_TRUE(doc->Calculation.LengthsNotFilled);
+  EXPECT_TRUE(doc->Document().Calculation.LengthsNotFilled);
   delete Form_Piping_Recommendation.data();
   page->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(page));
@@ -228,8 +228,8 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   // Change the description label of an indoor unit through its in-place editor.
   TAA_CellObject* unit = nullptr;
   for (TAA_CellObject* c : sheet->Cells()) {
-    doc->GotoBookmark(c->Data.toInt(), true, false);
-    if (doc->Items()->FieldByName("DI_TYPE")->AsInteger() == 6) unit = c;
+    doc->Document().GotoBookmark(c->Data.toInt(), true, false);
+    if (doc->Document().Items()->FieldByName("DI_TYPE")->AsInteger() == 6) unit = c;
   }
   ASSERT_TRUE(unit);
   const QVariant unitKey = unit->Data;
@@ -243,29 +243,30 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   QTest::keyClicks(edit, "12.5");
   QTest::keyClick(edit, Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !label->EditorOpen(); }, 2000))
-      << edit->toPlainText().toStdString() << " ro=" << doc->ReadOnly << " saving=" << doc->Saving
+      << edit->toPlainText().toStdString() << " ro=" << doc->Document().ReadOnly << " saving=" << doc->Document().Saving
       << " hooked=" << bool(page->AA_DrawingManager_Pipe->OnTextChanged);
   pump(50);
 
   // Saved 2 s after the last change.
-  const int saves = doc->SaveCount();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SaveCount() > saves && !doc->Busy(); }, 5000));
+  const int saves = doc->Document().SaveCount();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc->Document().SaveCount() > saves && !doc->Document().Busy(); }, 5000));
   const int unitId = [&] {
-    doc->GotoBookmark(unitKey.toInt(), true, false);
-    return doc->Items()->FieldByName("DI_ID")->AsInteger();
+    doc->Document().GotoBookmark(unitKey.toInt(), true, false);
+    return doc->Document().Items()->FieldByName("DI_ID")->AsInteger();
   }();
   EXPECT_EQ(Committed(userPath, QString("SELECT DI_PIPING_LENGTH FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(unitId)).toDouble(), 12.5);
   ASSERT_TRUE(page->Save(true));
   ASSERT_TRUE(page->Leave(true));
 
   // Reopened: the same places and label.
-  TDrawingObject again;
-  again.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
-  TAA_CellObject* moved = again.DrawingManager()->FindCellByData(key);
+  TDrawingObject againView;
+  TDrawingDocument& again = againView.Document();
+  againView.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  TAA_CellObject* moved = againView.DrawingManager()->FindCellByData(key);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->GridX(), freeX);
   EXPECT_EQ(moved->GridY(), y);
-  EXPECT_EQ(again.Items()->RecordCount(), doc->Items()->RecordCount());
+  EXPECT_EQ(again.Items()->RecordCount(), doc->Document().Items()->RecordCount());
 }
 
 TEST_F(PipingPagesTest, TheWheelScrollsTheVisibleSheetByAQuarterOfItsTurn) {
@@ -331,12 +332,12 @@ TEST_F(PipingPagesTest, ThePropButtonBlinksWhileAWarningWaitsAndItsPopupIsClosed
     QObject::disconnect(counter);
     return off && !blink();
   };
-  page->Drawing->PipingWarningLevel = 0;
-  page->Drawing->PropertiesWarningLevel = 0;
+  page->Drawing->Document().PipingWarningLevel = 0;
+  page->Drawing->Document().PropertiesWarningLevel = 0;
   EXPECT_TRUE(staysOff()) << "nothing pending";
 
   // A broken piping rule: blinks until the properties popup opens, again once it closes.
-  page->Drawing->PropertiesWarningLevel = 2;
+  page->Drawing->Document().PropertiesWarningLevel = 2;
   EXPECT_TRUE(blinks());
   QTest::mouseClick(prop, Qt::LeftButton);
   ASSERT_TRUE(Form_Piping_Drawing_Properties);
@@ -346,14 +347,14 @@ TEST_F(PipingPagesTest, ThePropButtonBlinksWhileAWarningWaitsAndItsPopupIsClosed
   EXPECT_TRUE(blinks());
 
   // A recommendation waits for its own popup.
-  page->Drawing->PropertiesWarningLevel = 0;
-  page->Drawing->PipingWarningLevel = 3;
+  page->Drawing->Document().PropertiesWarningLevel = 0;
+  page->Drawing->Document().PipingWarningLevel = 3;
   EXPECT_TRUE(blinks());
   QTest::mouseClick(prop, Qt::LeftButton);
   ASSERT_TRUE(Form_Piping_Recommendation);
   EXPECT_TRUE(staysOff());
   QTest::mouseClick(prop, Qt::LeftButton);
-  page->Drawing->PipingWarningLevel = 0;
+  page->Drawing->Document().PipingWarningLevel = 0;
 }
 
 }  // namespace

@@ -13,11 +13,12 @@ namespace {
 class PipingPopupsTest : public DrawingDocumentTest {};
 
 TEST_F(PipingPopupsTest, LegendRecommendationsAndPropertiesOfAPlainDrawing) {
-  TDrawingObject doc;
-  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  TDrawingObject view;
+  TDrawingDocument& doc = view.Document();
+  view.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
   ASSERT_FALSE(IsKvrtCode(doc.TechnologyCategory));
 
-  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Drawing_Legend, false), 0);
+  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Legend, false), 0);
   EXPECT_EQ(Form_Piping_Drawing_Legend->height(), 207);
   EXPECT_TRUE(Form_Piping_Drawing_Legend->Label_Main_Branch->isHidden());
   Form_Piping_Drawing_Legend->Timer_Close->setInterval(20);
@@ -30,23 +31,23 @@ TEST_F(PipingPopupsTest, LegendRecommendationsAndPropertiesOfAPlainDrawing) {
   doc.WaitForCalculationStart();
   doc.WaitForCalculation();
   ASSERT_TRUE(doc.Calculation.LengthsNotFilled);
-  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Recommendation, false), 0);
+  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Recommendation, false), 0);
   auto* none = Form_Piping_Recommendation->findChild<QLabel*>("Label_NoPipingRecommendation");
   EXPECT_FALSE(none->isHidden());
   EXPECT_EQ(none->text(), "No piping recommendation available");
   auto* noLength = Form_Piping_Recommendation->findChild<QLabel*>("Label_NoLength");
   EXPECT_FALSE(noLength->isHidden());
   EXPECT_TRUE(noLength->text().startsWith("- Information: The lengths of that scheme"));
-  EXPECT_EQ(TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Recommendation, false), -1);
+  EXPECT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Recommendation, false), -1);
   EXPECT_TRUE(Form_Piping_Recommendation.isNull());
 
   // With the lengths filled the warning goes.
   doc.Calculation.LengthsNotFilled = false;
-  TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Recommendation, false);
+  TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Recommendation, false);
   EXPECT_TRUE(Form_Piping_Recommendation->findChild<QLabel*>("Label_NoLength")->isHidden());
   delete Form_Piping_Recommendation.data();
 
-  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Drawing_Properties, false), 0);
+  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Properties, false), 0);
   EXPECT_EQ(Form_Piping_Drawing_Properties->height(), 457);
   EXPECT_TRUE(Form_Piping_Drawing_Properties->Label_Oil_Provided->isHidden());
   delete Form_Piping_Drawing_Properties.data();
@@ -55,9 +56,10 @@ TEST_F(PipingPopupsTest, LegendRecommendationsAndPropertiesOfAPlainDrawing) {
 TEST_F(PipingPopupsTest, PropertiesShowOilNoteAndRuleValues) {
   Exec(userPath, {"UPDATE DRAWING SET DR_OIL_TO_PROVIDE = 1, DR_LEN_TOTAL = 120, "
                   "DR_HEIGHT_BTW_IU = 3 WHERE DR_ID = 1"});
-  TDrawingObject doc;
-  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
-  TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Drawing_Properties, false);
+  TDrawingObject view;
+  TDrawingDocument& doc = view.Document();
+  view.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Properties, false);
   auto* p = Form_Piping_Drawing_Properties.data();
   ASSERT_TRUE(p);
   EXPECT_EQ(p->height(), 480);
@@ -68,8 +70,9 @@ TEST_F(PipingPopupsTest, PropertiesShowOilNoteAndRuleValues) {
 }
 
 TEST_F(PipingPopupsTest, PropertiesShowTheLimitsAndBrokenRulesOfTheLastRun) {
-  TDrawingObject doc;
-  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  TDrawingObject view;
+  TDrawingDocument& doc = view.Document();
+  view.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
   doc.WaitForCalculationStart();
   doc.WaitForCalculation();
   EnterLengths(doc);
@@ -77,7 +80,7 @@ TEST_F(PipingPopupsTest, PropertiesShowTheLimitsAndBrokenRulesOfTheLastRun) {
   doc.WaitForCalculationStart();
   doc.WaitForCalculation();
   ASSERT_EQ(doc.PropertiesWarningLevel, 2);
-  TForm_Ancestor_Popup::TogglePopup(&doc, Form_Piping_Drawing_Properties, false);
+  TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Properties, false);
   auto* p = Form_Piping_Drawing_Properties.data();
   ASSERT_TRUE(p);
   // 42 m from the first multikit against the unit's 40 m, in red; the farthest unit's 34 m holds.
