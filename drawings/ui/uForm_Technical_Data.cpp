@@ -7,13 +7,10 @@
 #include "app/uCommonRoutines.h"
 #include "app/uManager.h"
 #include "app/ui/uUiServices.h"
-<<<<<<< HEAD
-#include "drawings/core/uDrawingDocument.h"
-=======
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Painter.h"
+#include "drawings/core/uDrawingDocument.h"
 #include "drawings/uDrawingObject.h"
->>>>>>> 507a3b7
 #include "drawings/ui/uPipingDrawingRules.h"
 
 QPointer<TForm_Technical_Data> Form_Technical_Data;
