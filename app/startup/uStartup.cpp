@@ -18,6 +18,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uPDF.h"
 #include "app/uProjectFolders.h"
 #include "app/uStartupRegistry.h"
 #include "app/uTranslation.h"
@@ -159,6 +160,8 @@ void installUserHooks() {
     SetControlTag(label, visible ? 0 : 2);
     SetControlTag(caption, visible ? 0 : 2);
   };
+  // The PDF tools log into the program log.
+  SetPdfLogSink([](const QString& text) { WriteLogLine(text); });
   // The grouping folder names follow the selection's current grouping.
   SetCurrentGroupingSource([]() -> TDataSet* { return DataModule_Selection ? DataModule_Selection->IBQ_Groups : nullptr; });
   TProjectPageServices& pages = ProjectPageServices();

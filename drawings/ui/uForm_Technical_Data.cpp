@@ -1,61 +1,188 @@
 #include "drawings/ui/uForm_Technical_Data.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QSettings>
 #include <QUrl>
 
+#include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Process.h"
+#include "Comp/ui/AA_ButtonEx.h"
 #include "app/uCommonRoutines.h"
+#include "app/uCoreServices.h"
 #include "app/uManager.h"
+#include "app/ui/uForm_Resource.h"
 #include "app/ui/uUiServices.h"
-#include "canvas/AA_DrawingManager.h"
-#include "canvas/objects/uGO_Painter.h"
 #include "drawings/core/uDrawingDocument.h"
 #include "drawings/uDrawingObject.h"
-#include "drawings/ui/uPipingDrawingRules.h"
+#include "platform/ibx/IBQuery.h"
 
 QPointer<TForm_Technical_Data> Form_Technical_Data;
 
-QList<TTechnicalDocument> TechnicalDocuments(const QString& language, const QString& pdfFolder, int drawingType,
-                                             bool pressFitted) {
-  QList<TTechnicalDocument> docs;
-  if (language == "FR") docs << TTechnicalDocument{"Documentation technique", "https://www.veltora.example/fr/documentation"};
-  if (drawingType == 1 && language != "RU") {
-    const QString note = FindShippedDocument(pdfFolder, "VULKAN_LOKRING_", language);
-    if (!note.isEmpty()) docs << TTechnicalDocument{"VULKAN LOKRING", note};
-    const QString assembly = FindShippedDocument(pdfFolder, "LOKRING_ASSEMBLY_INSTRUCTIONS_", language);
-    if (!assembly.isEmpty()) docs << TTechnicalDocument{UiGetText("_Data_LOKRING_Assembly"), assembly};
-    if (pressFitted) docs << TTechnicalDocument{"VULKAN LOKRING recapitulative table", QString()};
+namespace {
+// A label or button that runs its row's action when clicked.
+class TClickFilter : public QObject {
+ public:
+  TClickFilter(QObject* parent, std::function<void()> click) : QObject(parent), click_(std::move(click)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      click_();
+      return true;
+    }
+    return false;
   }
-  return docs;
+
+ private:
+  std::function<void()> click_;
+};
+
+// The text of the key, or the English text while the key has none.
+QString textOr(const QString& key, const QString& english) {
+  const QString text = UiGetText(key);
+  return text.isEmpty() ? english : text;
+}
+}  // namespace
+
+QString TechnicalDataLinkAddress() {
+  return QSettings().value(QStringLiteral("TechnicalData/FrenchLink"),
+                           QStringLiteral("https://www.veltora.example/fr/documentation"))
+      .toString();
 }
 
 TForm_Technical_Data::TForm_Technical_Data(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName("Form_Technical_Data");
   setAttribute(Qt::WA_DeleteOnClose);
-  SetCaption("Technical data");
+  SetCaption(textOr("_Caption_Technical_Data", "TECHNICAL DATA"));
+  AA_ButtonEx_Print_TechData = new TAA_ButtonEx(this);
+  AA_ButtonEx_Print_TechData->setObjectName("AA_ButtonEx_Print_TechData");
+  AA_ButtonEx_Print_TechData->SetAutoSize(false);
+  AA_ButtonEx_Print_TechData->setGeometry(8, 8, 28, 28);
+  AA_ButtonEx_Print_TechData->setToolTip(textOr("_Hint_Print", "Print"));
+  SkinButton(AA_ButtonEx_Print_TechData, 10);
+  AA_ButtonEx_Print_TechData->OnClick = [this](QObject*) { PrintAll(); };
+  Label_Title->move(44, Label_Title->y());
+  OpenFile = [](const QString& file) { OpenDocument(file, false); };
   resize(320, 60);
 }
 
+void TForm_Technical_Data::addClickable(QWidget* widget, std::function<void()> click) {
+  widget->setCursor(Qt::PointingHandCursor);
+  widget->installEventFilter(new TClickFilter(widget, std::move(click)));
+}
+
 int TForm_Technical_Data::InitPopup(QObject* owner) {
-  auto* doc = dynamic_cast<TDrawingObject*>(owner);
-  if (!doc) return 0;
-  Documents = TechnicalDocuments(Manager ? Manager->LanguageCode : QString(), Manager ? Manager->PDFDir : QString(),
-                                 doc->Document().DrawingType, doc->Document().PressFitted);
-  int y = 36;
-  for (int i = 0; i < Documents.size(); ++i) {
-    auto* l = new QLabel(this);
-    l->setObjectName(QString("Label_Document_%1").arg(i + 1));
-    const TTechnicalDocument d = Documents[i];
-    l->setText(d.Target.isEmpty() ? d.Caption : QString("<a href='#'>%1</a>").arg(d.Caption.toHtmlEscaped()));
-    l->setGeometry(14, y, 292, 20);
-    connect(l, &QLabel::linkActivated, this, [d] {
-      if (d.Target.startsWith("http"))
-        QDesktopServices::openUrl(QUrl(d.Target));
-      else
-        OpenDocument(d.Target, false);
-    });
-    y += 24;
+  const int base = TForm_Ancestor_Popup::InitPopup(owner);
+  Files.clear();
+  RowCount = 0;
+  ContentWidth = width();
+  auto* view = dynamic_cast<TDrawingObject*>(owner);
+  drawing_ = view ? &view->Document() : nullptr;
+  language_ = Manager ? Manager->LanguageCode : QString();
+  AddRow(language_ == QLatin1String("FR"), QStringLiteral("URL"), TechnicalDataLinkAddress());
+  if (drawing_ && drawing_->DrawingType == 1 && language_ != QLatin1String("RU")) {
+    AddRow(drawing_->PressFitted, QStringLiteral("VULKAN_LOKRING_"), QStringLiteral("VULKAN LOKRING"));
+    AddRow(drawing_->PressFitted, QStringLiteral("LOKRING_ASSEMBLY_INSTRUCTIONS_"),
+           textOr("_Data_LOKRING_Assembly", "VULKAN LOKRING Assembly Instructions"));
+    TIBQuery* recap = drawing_->IBQ_Lokring_Recap;
+    if (recap && recap->Active() && !recap->IsEmpty())
+      AddRow(true, QStringLiteral("LOKRING_RECAP"),
+             textOr("_Data_LOKRING_Recapitulative_Tab", "VULKAN LOKRING recapitulative table"));
   }
-  resize(width(), y + 12);
-  return Documents.isEmpty() ? 0 : 1;
+  resize(ContentWidth, 40 * RowCount + 60);
+  return RowCount > 0 ? 1 : base;
+}
+
+void TForm_Technical_Data::AddRow(bool enabled, const QString& key, const QString& caption) {
+  if (key.isEmpty() || !enabled) return;
+  QLabel* label = nullptr;
+  if (key == QLatin1String("URL")) {
+    ++RowCount;
+    label = new QLabel(this);
+    label->setObjectName(QStringLiteral("Label_Link_%1").arg(RowCount));
+    QFont font = label->font();
+    font.setBold(true);
+    font.setUnderline(true);
+    label->setFont(font);
+    label->setText(caption);
+    label->adjustSize();
+    label->move(73, 40 * RowCount + 17);
+    label->setProperty("row", RowCount);
+    QPointer<QLabel> link(label);
+    const QString address = caption;
+    addClickable(label, [link, address] {
+      // The link stays off a moment so that a double click opens one browser window.
+      if (!link) return;
+      link->setEnabled(false);
+      QDesktopServices::openUrl(QUrl(address));
+      WaitAndProcessMessages(1000, true, {});
+      if (link) link->setEnabled(true);
+    });
+    ContentWidth = qMax(ContentWidth, label->geometry().right() + 10);
+    return;
+  }
+  std::function<void()> click;
+  if (key == QLatin1String("LOKRING_RECAP")) {
+    ++RowCount;
+    click = [this] { PrintConnectionRecap(); };
+  } else {
+    const QString folder = Manager ? Manager->PDFDir : QString();
+    QString file = ForcePdfExtension(folder + key + language_);
+    // French documents have no English stand-in.
+    if (!QFileInfo::exists(file) && language_ != QLatin1String("FR"))
+      file = ForcePdfExtension(folder + key + QStringLiteral("EN"));
+    if (!QFileInfo::exists(file)) return;
+    ++RowCount;
+    Files.append({file, RowCount});
+    if (AppendixList) {
+      bool listed = false;
+      for (const auto& entry : *AppendixList) listed = listed || entry.first == file;
+      if (!listed) AppendixList->append({file, caption});
+    }
+    const int row = RowCount;
+    click = [this, row] { OpenRowDocument(row); };
+  }
+  auto* button = new TAA_ButtonEx(this);
+  button->setObjectName(QStringLiteral("AA_Button_Row_%1").arg(RowCount));
+  button->SetAutoSize(false);
+  button->setGeometry(30, 40 * RowCount + 10, 28, 28);
+  SkinButton(button, 6);
+  button->setCursor(Qt::PointingHandCursor);
+  button->OnClick = [click](QObject*) { click(); };
+  button->setProperty("row", RowCount);
+  label = new QLabel(caption, this);
+  label->setObjectName(QStringLiteral("Label_Row_%1").arg(RowCount));
+  label->adjustSize();
+  label->move(button->geometry().right() + 1 + 15, button->y() + 7);
+  label->setProperty("row", RowCount);
+  addClickable(label, click);
+  ContentWidth = qMax(ContentWidth, label->geometry().right() + 10);
+}
+
+void TForm_Technical_Data::PrintAll() {
+  QStringList files;
+  for (const auto& entry : Files) files << entry.first;
+  ProcessMessages();
+  const QString merged = PDFManager().MergePdfFiles(files, QStringLiteral("YBX"));
+  ProcessMessages();
+  if (QFileInfo::exists(merged)) {
+    if (OpenFile) OpenFile(merged);
+  } else {
+    CoreServices().ShowError(textOr("_Error_Merge_Pdf", "The documents could not be joined into one PDF file."));
+  }
+  ProcessMessages();
+}
+
+void TForm_Technical_Data::OpenRowDocument(int row) {
+  for (const auto& entry : Files)
+    if (entry.second == row) {
+      if (OpenFile) OpenFile(entry.first);
+      return;
+    }
+}
+
+void TForm_Technical_Data::PrintConnectionRecap() {
+  if (OnPrintConnectionRecap && drawing_) OnPrintConnectionRecap(drawing_);
 }

@@ -1,30 +1,51 @@
 #pragma once
-// The technical documents of a drawing: a popup listing the documents that apply, each opened
-// with the shell. The printed-documents subsystem extends it; the drawing pages need this much.
+// The technical documents of a drawing: a popup listing the press-fitting system's documents and
+// the drawing's connection-piece recap (and, in French, a link to the firm's web documentation);
+// each row opens its document, the print button joins them all into one PDF. The revision book
+// makes it without showing it, to collect its documents into the book's appendix.
 
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
+#include "app/uPDF.h"
 #include "app/ui/uForm_Ancestor_Popup.h"
 
+class TAA_ButtonEx;
 class TDrawingDocument;
 
-// One document the popup lists: its caption and the file or address it opens.
-struct TTechnicalDocument {
-  QString Caption, Target;
-};
-// The documents of a drawing: a web link for "FR"; for a piping drawing outside "RU" the fitting
-// system's note and assembly instructions found in the folder (English when the language's are
-// missing) and, with press-fitted pieces, their recapitulative table.
-QList<TTechnicalDocument> TechnicalDocuments(const QString& languageCode, const QString& pdfFolder, int drawingType,
-                                             bool pressFitted);
+// The address the French link opens (a setting; this is its default).
+QString TechnicalDataLinkAddress();
 
 class TForm_Technical_Data : public TForm_Ancestor_Popup {
  public:
   explicit TForm_Technical_Data(QWidget* owner = nullptr);
-  // 1 when at least one document is listed, 0 otherwise.
+  // 1 when at least one row was added, else the base result (nothing to show).
   int InitPopup(QObject* owner) override;
-  QList<TTechnicalDocument> Documents;
+  // Adds a row of the kind the key names (nothing when the key is empty or the row not enabled).
+  void AddRow(bool enabled, const QString& key, const QString& caption);
+  // Joins every listed document into one PDF and opens it.
+  void PrintAll();
+  void OpenRowDocument(int row);
+  void PrintConnectionRecap();
+
+  TAA_ButtonEx* AA_ButtonEx_Print_TechData = nullptr;
+  // The rows' documents, each with its row number.
+  QList<QPair<QString, int>> Files;
+  // Set by the revision book: every document row adds its file there once, under its caption.
+  TTitledFileList* AppendixList = nullptr;
+  int RowCount = 0;
+  int ContentWidth = 0;
+  // Prints the drawing's connection-piece recap; the drawing pages set it.
+  std::function<void(TDrawingDocument*)> OnPrintConnectionRecap;
+  // What the rows open and the print button shows (the desktop's application); tests replace it.
+  std::function<void(const QString&)> OpenFile;
+
+ private:
+  void addClickable(QWidget* widget, std::function<void()> click);
+  TDrawingDocument* drawing_ = nullptr;
+  QString language_;
 };
 
 extern QPointer<TForm_Technical_Data> Form_Technical_Data;

@@ -1,0 +1,153 @@
+#include "documents/uForm_Technical_Data_Product_Description.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+
+#include "Comp/AA_Fonctions.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/uCommonRoutines.h"
+#include "app/uDataModule_Project.h"
+#include "app/uManager.h"
+#include "app/uProjectFolders.h"
+#include "app/uQ.h"
+#include "app/ui/uForm_Resource.h"
+#include "app/ui/uUiServices.h"
+
+QPointer<TForm_Technical_Data_Product_Description> Form_Technical_Data_Product_Description;
+
+namespace {
+QString textOr(const QString& key, const QString& english) {
+  const QString text = UiGetText(key);
+  return text.isEmpty() ? english : text;
+}
+
+class TRowClick : public QObject {
+ public:
+  TRowClick(QObject* parent, std::function<void()> click) : QObject(parent), click_(std::move(click)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+      return false;
+    click_();
+    return true;
+  }
+
+ private:
+  std::function<void()> click_;
+};
+}  // namespace
+
+QList<TProductDocument> FindProductDocuments(const QString& folder, const QStringList& outdoorCodes,
+                                             const QString& languageCode) {
+  QList<TProductDocument> documents;
+  for (const QString& code : outdoorCodes) {
+    QString prefix, capacity, series;
+    SplitModelCode(code, prefix, capacity, series);
+    if (prefix.isEmpty()) continue;
+    const QString head = prefix + u'_';
+    const QStringList files = QDir(folder).entryList({head + QStringLiteral("*_") + series + u'_' + languageCode + QStringLiteral(".odt"),
+                                                      head + QStringLiteral("*_") + series + u'_' + languageCode + QStringLiteral(".doc")},
+                                                     QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+      const QString tail = u'_' + series + u'_' + languageCode + u'.' + QFileInfo(file).suffix();
+      const QString middle = file.mid(head.size(), file.size() - head.size() - tail.size());
+      const QStringList parts = middle.split(QRegularExpression(QStringLiteral("[- ]")), Qt::SkipEmptyParts);
+      if (!parts.contains(capacity)) continue;
+      const QString path = QDir(folder).filePath(file);
+      bool shared = false;
+      for (TProductDocument& d : documents)
+        if (d.Path == path) {
+          d.Codes += QStringLiteral(" / ") + code;
+          shared = true;
+        }
+      if (!shared) documents.append({path, code});
+      break;
+    }
+  }
+  return documents;
+}
+
+TForm_Technical_Data_Product_Description::TForm_Technical_Data_Product_Description(QWidget* owner)
+    : TForm_Ancestor_Popup(owner) {
+  setObjectName("Form_Technical_Data_Product_Description");
+  SetCaption(textOr("_Caption_Product_Description", "PRODUCT DESCRIPTION"));
+  resize(420, 60);
+}
+
+int TForm_Technical_Data_Product_Description::InitPopup(QObject* owner) {
+  TForm_Ancestor_Popup::InitPopup(owner);
+  return BuildRows() ? 1 : 0;
+}
+
+bool TForm_Technical_Data_Product_Description::BuildRows() {
+  qDeleteAll(rowWidgets_);
+  rowWidgets_.clear();
+  const int revision = RevisionId ? RevisionId : (DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0);
+  QStringList codes;
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral(
+      "SELECT DISTINCT GR.GR_OU_CODE FROM GROUPS GR, INDOOR_UNIT_SELECTION IUS, ROOM RO, SELECTION SE "
+      "WHERE IUS.GR_ID = GR.GR_ID AND GR.GR_CALCULATED = 1 AND IUS.RO_ID = RO.RO_ID AND SE.SE_ID = RO.SE_ID "
+      "AND SE.RE_ID = :RE_ID"));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revision);
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) codes << q.FieldByName(QStringLiteral("GR_OU_CODE"))->AsString();
+  q.Close();
+  Documents = FindProductDocuments(Manager ? Manager->ProductDescDir : QString(), codes,
+                                   Manager ? Manager->LanguageCode : QString());
+  for (int i = 0; i < Documents.size(); ++i) {
+    auto click = [this, i] { ExportDocuments(i, false); };
+    auto* button = new TAA_ButtonEx(this);
+    button->setObjectName(QStringLiteral("AA_Button_Document_%1").arg(i));
+    button->SetAutoSize(false);
+    button->setGeometry(30, 40 * i + 50, 28, 28);
+    SkinButton(button, 6);
+    button->setCursor(Qt::PointingHandCursor);
+    button->OnClick = [click](QObject*) { click(); };
+    auto* label = new QLabel(Documents[i].Codes, this);
+    label->setObjectName(QStringLiteral("Label_Document_%1").arg(i));
+    label->setWordWrap(true);
+    const int left = button->geometry().right() + 1 + 15;
+    label->setGeometry(left, button->y() + 4, width() - left - 4, 28);
+    label->setCursor(Qt::PointingHandCursor);
+    label->installEventFilter(new TRowClick(label, click));
+    button->show();
+    label->show();
+    rowWidgets_ << button << label;
+  }
+  resize(width(), 40 * Documents.size() + 60);
+  return !Documents.isEmpty();
+}
+
+void TForm_Technical_Data_Product_Description::ExportDocuments(int row, bool pdfMode) {
+  ExpectedWordPdf.clear();
+  const bool oneRow = row >= 0;
+  QString folder, revisionName, exportName;
+  if (oneRow || !pdfMode) {
+    revisionName = GetRevisionFolderName();
+    exportName = textOr("_Text_Export_ProductDesc", "Product Description").replace(u' ', u'_');
+    folder = GetRevisionFolder(nullptr, nullptr, exportName);
+  }
+  for (int i = 0; i < Documents.size(); ++i) {
+    if (oneRow && i != row) continue;
+    const TProductDocument& d = Documents[i];
+    QString target;
+    if (pdfMode && !oneRow) {
+      target = MakeTempFileName(QStringLiteral("YBX"));
+      QFile::remove(target);
+    } else {
+      target = folder + revisionName + u'_' + exportName + u'_' + QString(d.Codes).replace(u'/', u'_').remove(u' ');
+    }
+    const QString copy = target + u'.' + QFileInfo(d.Path).suffix();
+    if (!ForceCopyFile(d.Path, copy, false)) {
+      ProcessMessages();
+      continue;
+    }
+    if (oneRow)
+      OpenDocument(copy, true);
+    else
+      PrintWordDocumentToPdf(target, copy, d.Codes, AppendixList, pdfMode);
+  }
+}

@@ -1,0 +1,125 @@
+// The technical data popup over a drawing: its rows by language and drawing, the appendix the
+// revision book collects, print-all and the recap row.
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/uPDF.h"
+#include "drawings/core/uDrawingDocument.h"
+#include "drawings/uDrawingObject.h"
+#include "drawings/ui/uForm_Technical_Data.h"
+#include "tests/pdf_tools/PdfFiles.h"
+#include "tests/support/TestManager.h"
+
+namespace qvtest {
+namespace {
+
+class TechnicalDataTest : public ::testing::Test {
+ protected:
+  QTemporaryDir pdfs;
+  QString savedFolder, savedLanguage;
+  TDrawingObject view;
+  TDrawingDocument& drawing = view.Document();
+  void SetUp() override {
+    TestManager();
+    savedFolder = Manager->PDFDir;
+    savedLanguage = Manager->LanguageCode;
+    Manager->PDFDir = pdfs.path() + u'/';
+    for (const char* name : {"VULKAN_LOKRING_EN", "VULKAN_LOKRING_DE", "LOKRING_ASSEMBLY_INSTRUCTIONS_EN"})
+      ASSERT_TRUE(WriteFile(Manager->PDFDir + name + ".pdf",
+                            ClassicPdf(PagesWithText(name[0] == 'V' ? 2 : 3, name), "/Root 1 0 R")));
+    drawing.DrawingType = 1;
+    drawing.PressFitted = true;
+  }
+  void TearDown() override {
+    delete Form_Technical_Data.data();
+    Manager->PDFDir = savedFolder;
+    Manager->LanguageCode = savedLanguage;
+  }
+  // The captions of the rows shown, in order.
+  QStringList rows() {
+    QStringList captions;
+    for (int row = 1; row <= Form_Technical_Data->RowCount; ++row) {
+      auto* label = Form_Technical_Data->findChild<QLabel*>(QStringLiteral("Label_Row_%1").arg(row));
+      if (!label) label = Form_Technical_Data->findChild<QLabel*>(QStringLiteral("Label_Link_%1").arg(row));
+      captions << (label ? label->text() : QStringLiteral("?"));
+    }
+    return captions;
+  }
+};
+
+TEST_F(TechnicalDataTest, RowsFollowTheLanguageAndTheDrawing) {
+  const QString link = TechnicalDataLinkAddress();
+  const struct {
+    const char* language;
+    int type;
+    bool pressFitted;
+    QStringList captions;
+    QStringList files;
+  } cases[] = {
+      {"EN", 1, true, {"VULKAN LOKRING", "VULKAN LOKRING Assembly Instructions"}, {"VULKAN_LOKRING_EN.pdf", "LOKRING_ASSEMBLY_INSTRUCTIONS_EN.pdf"}},
+      // German has its own note, the English instructions stand in for the missing German ones.
+      {"DE", 1, true, {"VULKAN LOKRING", "VULKAN LOKRING Assembly Instructions"}, {"VULKAN_LOKRING_DE.pdf", "LOKRING_ASSEMBLY_INSTRUCTIONS_EN.pdf"}},
+      // French has no stand-in: only the link.
+      {"FR", 1, true, {link}, {}},
+      {"RU", 1, true, {}, {}},
+      {"EN", 1, false, {}, {}},
+      {"FR", 3, true, {link}, {}},
+      {"EN", 3, true, {}, {}},
+  };
+  for (const auto& c : cases) {
+    Manager->LanguageCode = c.language;
+    drawing.DrawingType = c.type;
+    drawing.PressFitted = c.pressFitted;
+    const int result = TForm_Ancestor_Popup::TogglePopup(&view, Form_Technical_Data, false);
+    const std::string label = std::string(c.language) + " type " + std::to_string(c.type);
+    EXPECT_EQ(result, c.captions.isEmpty() ? -1 : 1) << label;
+    EXPECT_EQ(rows(), c.captions) << label;
+    QStringList files;
+    for (const auto& f : Form_Technical_Data->Files) files << QFileInfo(f.first).fileName();
+    EXPECT_EQ(files, c.files) << label;
+    EXPECT_EQ(Form_Technical_Data->height(), 40 * c.captions.size() + 60) << label;
+    delete Form_Technical_Data.data();
+  }
+}
+
+TEST_F(TechnicalDataTest, PrintAllJoinsTheDocumentsAndRowsOpenTheirOwn) {
+  Manager->LanguageCode = "EN";
+  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Technical_Data, false), 1);
+  QStringList opened;
+  Form_Technical_Data->OpenFile = [&](const QString& file) { opened << file; };
+  QTest::mouseClick(Form_Technical_Data->findChild<QLabel*>("Label_Row_2"), Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList({Manager->PDFDir + "LOKRING_ASSEMBLY_INSTRUCTIONS_EN.pdf"}));
+  opened.clear();
+  QTest::mouseClick(Form_Technical_Data->AA_ButtonEx_Print_TechData, Qt::LeftButton);
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(PDFManager().CountPdfPages(opened[0]), 5);
+}
+
+TEST_F(TechnicalDataTest, TheRevisionBookCollectsEachDocumentOnceAndTheRecapRowPrints) {
+  Manager->LanguageCode = "EN";
+  TTitledFileList appendix;
+  for (int drawingNo = 0; drawingNo < 2; ++drawingNo) {
+    auto* popup = new TForm_Technical_Data;
+    popup->AppendixList = &appendix;
+    popup->InitPopup(&view);
+    delete popup;
+  }
+  ASSERT_EQ(appendix.size(), 2);
+  EXPECT_EQ(appendix[0], qMakePair(Manager->PDFDir + "VULKAN_LOKRING_EN.pdf", QStringLiteral("VULKAN LOKRING")));
+
+  TForm_Technical_Data popup;
+  popup.InitPopup(&view);
+  TDrawingDocument* printed = nullptr;
+  popup.OnPrintConnectionRecap = [&](TDrawingDocument* d) { printed = d; };
+  popup.AddRow(true, "LOKRING_RECAP", "VULKAN LOKRING recapitulative table");
+  QTest::mouseClick(popup.findChild<QLabel*>("Label_Row_3"), Qt::LeftButton);
+  EXPECT_EQ(printed, &drawing);
+}
+
+}  // namespace
+}  // namespace qvtest

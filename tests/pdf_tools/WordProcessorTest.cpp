@@ -1,0 +1,109 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/uPDF.h"
+#include "tests/pdf_tools/PdfFiles.h"
+#include "tests/support/Skips.h"
+
+using namespace qvtest;
+
+namespace {
+
+// A one-file OpenDocument text (the flat form the word processor opens as it opens .odt).
+QByteArray FlatDocument(const QString& text) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\" "
+         "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
+         "<office:body><office:text><text:p>" +
+         text.toHtmlEscaped().toUtf8() + "</text:p></office:text></office:body></office:document>\n";
+}
+
+QString PdfText(const QString& pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+class WordProcessor : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QStringList shown;
+  TWordProcessorSettings saved = WordProcessorSettings();
+  void SetUp() override {
+    SetDocumentViewer([this](const QString& file) { shown << file; });
+  }
+  void TearDown() override {
+    WordProcessorSettings() = saved;
+    SetDocumentViewer({});
+  }
+  QString path(const QString& name) const { return dir.path() + u'/' + name; }
+  // A stand-in word processor: a script doing what the text says.
+  QString script(const QString& name, const QByteArray& body) {
+    const QString file = path(name);
+    WriteFile(file, "#!/bin/sh\n" + body + "\n");
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return file;
+  }
+};
+
+TEST_F(WordProcessor, PrintsADocumentToPdfAndAddsItToTheList) {
+  if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+    QV_SKIP_UNLESS_CI("the word processor (soffice) is not installed");
+  }
+  const QString first = path("check list.fodt");
+  ASSERT_TRUE(WriteFile(first, FlatDocument("Commissioning check list of Project Été")));
+  // Each start of the word processor costs seconds: one run.
+  TTitledFileList appendix;
+  ASSERT_TRUE(PrintWordDocumentToPdf(path("YBX7"), first, QStringLiteral("QV-1 / QV-2"), &appendix, true));
+  EXPECT_EQ(ExpectedWordPdf, path("YBX7.pdf"));
+  EXPECT_EQ(appendix, TTitledFileList({{path("YBX7.pdf"), QStringLiteral("QV-1 / QV-2")}}));
+  EXPECT_TRUE(WaitForWordPdf());
+  EXPECT_EQ(PDFManager().CountPdfPages(path("YBX7.pdf")), 1);
+  EXPECT_EQ(PdfText(path("YBX7.pdf")), QStringLiteral("Commissioning check list of Project Été"));
+  EXPECT_TRUE(shown.isEmpty());
+  // Nothing of the run stays beside the PDF.
+  EXPECT_EQ(QDir(dir.path()).entryList({"YBX*"}, QDir::AllEntries), QStringList({"YBX7.pdf"}));
+}
+
+TEST_F(WordProcessor, AMissingFailingOrHangingWordProcessorShowsTheDocumentInstead) {
+  const QString document = path("doc.fodt");
+  ASSERT_TRUE(WriteFile(document, FlatDocument("x")));
+  const struct {
+    const char* name;
+    QString program;
+  } cases[] = {{"missing", path("no-such-program")},
+               {"failing", script("failing", "echo broken >&2; exit 3")},
+               {"writes nothing", script("silent", "exit 0")},
+               {"hanging", script("hanging", "exec sleep 60")}};
+  for (const auto& c : cases) {
+    shown.clear();
+    WordProcessorSettings().Program = c.program;
+    WordProcessorSettings().TimeoutMs = 1500;
+    TTitledFileList appendix;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(PrintWordDocumentToPdf(path("YBX9"), document, "t", &appendix, true)) << c.name;
+    EXPECT_LT(clock.elapsed(), 10000) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(path("YBX9.pdf"))) << c.name;
+    EXPECT_FALSE(WaitForWordPdf()) << c.name;
+    EXPECT_EQ(shown, QStringList({document})) << c.name;
+  }
+}
+
+TEST_F(WordProcessor, WithoutPdfModeTheDocumentIsShown) {
+  TTitledFileList appendix;
+  EXPECT_FALSE(PrintWordDocumentToPdf(path("YBX1"), path("a.fodt"), "t", &appendix, false));
+  EXPECT_EQ(shown, QStringList({path("a.fodt")}));
+  EXPECT_TRUE(appendix.isEmpty());
+}
+
+}  // namespace
