@@ -15,6 +15,8 @@
 #include "app/uManager.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uUiServices.h"
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO_Painter.h"
 #include "drawings/core/uDrawingDocument.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/ibx/IBQuery.h"

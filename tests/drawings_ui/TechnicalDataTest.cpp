@@ -10,6 +10,8 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uPDF.h"
 #include "drawings/core/uDrawingDocument.h"
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO_Painter.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/ui/uForm_Technical_Data.h"
 #include "tests/pdf_tools/PdfFiles.h"

@@ -1,0 +1,94 @@
+// Joining the PDF files of a revision book: 20 files of 10 pages each into one. A few hundred
+// milliseconds are expected; above the limit the benchmark fails.
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/uPDF.h"
+
+namespace {
+
+constexpr double kLimitMs = 1000;
+QStringList inputs;
+std::vector<double> timesMs;
+
+// Ten A4 pages of text and lines, about what a report page holds.
+QByteArray reportPdf(int file) {
+  QByteArray pdf = "%PDF-1.4\n";
+  QList<qsizetype> offsets;
+  auto add = [&](const QByteArray& body) {
+    offsets << pdf.size();
+    pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  QByteArray kids;
+  for (int p = 0; p < 10; ++p) kids += QByteArray::number(4 + 2 * p) + " 0 R ";
+  add("<< /Type /Pages /Kids [" + kids + "] /Count 10 >>");
+  add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (int p = 0; p < 10; ++p) {
+    QByteArray content;
+    for (int line = 0; line < 50; ++line)
+      content += "BT /F1 9 Tf 40 " + QByteArray::number(800 - 15 * line) + " Td (File " + QByteArray::number(file) +
+                 " page " + QByteArray::number(p + 1) + " line " + QByteArray::number(line) +
+                 ": QV-10A 12.70/28.58 mm 42.5 m) Tj ET 40 " + QByteArray::number(796 - 15 * line) + " m 555 " +
+                 QByteArray::number(796 - 15 * line) + " l S\n";
+    add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+        QByteArray::number(5 + 2 * p) + " 0 R >>");
+    add("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream");
+  }
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (qsizetype o : offsets) pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+void BM_MergeTwentyFilesOfTenPages(benchmark::State& state) {
+  for (auto _ : state) {
+    const QString merged = PDFManager().MergePdfFiles(inputs, QStringLiteral("YBX"));
+    state.PauseTiming();
+    if (PDFManager().CountPdfPages(merged) != 200) state.SkipWithError("the merged file does not have 200 pages");
+    QFile::remove(merged);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MergeTwentyFilesOfTenPages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir home;
+  // The merged files go to the user's private temporary folder: the benchmark's own here.
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
+  for (int i = 0; i < 20; ++i) {
+    const QString name = home.filePath(QStringLiteral("report%1.pdf").arg(i));
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(reportPdf(i)) < 0) return 1;
+    inputs << name;
+  }
+  benchmark::Initialize(&argc, argv);
+  struct Collect : benchmark::ConsoleReporter {
+    void ReportRuns(const std::vector<Run>& runs) override {
+      for (const Run& r : runs)
+        if (r.run_type == Run::RT_Iteration) timesMs.push_back(r.GetAdjustedRealTime());
+      ConsoleReporter::ReportRuns(runs);
+    }
+  } reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  if (timesMs.empty()) return 1;
+  std::sort(timesMs.begin(), timesMs.end());
+  const double median = timesMs[timesMs.size() / 2];
+  std::printf("Joining 20 PDF files of 10 pages: min %.0f ms, median %.0f ms, max %.0f ms (limit %.0f ms)\n",
+              timesMs.front(), median, timesMs.back(), kLimitMs);
+  return median <= kLimitMs ? 0 : 1;
+}

@@ -1,0 +1,197 @@
+#include "documents/core/uMailing.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include "app/uCoreServices.h"
+#include "app/uManager.h"
+#include "app/uPDF.h"
+#include "app/uProjectFolders.h"
+#include "platform/data/TDataSet.h"
+
+namespace {
+
+QString textOr(const QString& key, const QString& english) {
+  const QString text = Manager ? Manager->GetText(key) : QString();
+  return text.isEmpty() ? english : text;
+}
+
+// A value on one line of the data file: a ";" or a CR LF pair would break the line or the row.
+QString dataValue(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  text.replace(u';', u' ');
+  return text;
+}
+
+const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+
+// The merge fields below the node, filled from the row (a field of an unknown column empties).
+void fillFields(QDomNode node, const QStringList& columns, const QStringList& row) {
+  QList<QDomElement> fields;
+  const QDomNodeList found = node.toElement().elementsByTagNameNS(kText, QStringLiteral("database-display"));
+  for (int i = 0; i < found.size(); ++i) fields << found.at(i).toElement();
+  for (QDomElement& field : fields) {
+    const int column = columns.indexOf(field.attributeNS(kText, QStringLiteral("column-name")));
+    const QString value = column >= 0 && column < row.size() ? row[column] : QString();
+    QDomNode parent = field.parentNode();
+    parent.replaceChild(field.ownerDocument().createTextNode(value), field);
+  }
+}
+
+QString fillContent(const QByteArray& content, const TMergeData& data, QString* error) {
+  QDomDocument doc;
+  const auto parsed = doc.setContent(content, true);
+  if (!parsed) {
+    if (error) *error = QStringLiteral("the template's content is not readable");
+    return QString();
+  }
+  QDomElement body = doc.documentElement().firstChildElement(QStringLiteral("body"), kOffice);
+  QDomElement text = body.firstChildElement(QStringLiteral("text"), kOffice);
+  if (text.isNull()) {
+    if (error) *error = QStringLiteral("the template is not a text document");
+    return QString();
+  }
+  // The body's paragraphs and tables, repeated for each row; declarations stay once, first.
+  QList<QDomNode> original;
+  for (QDomNode n = text.firstChild(); !n.isNull(); n = n.nextSibling())
+    if (!n.localName().endsWith(QStringLiteral("-decls")) && n.localName() != QStringLiteral("forms"))
+      original << n;
+  // Copies of the unfilled body for the further rows, made before the first row fills it.
+  QList<QList<QDomNode>> bodies{original};
+  for (int r = 1; r < data.Rows.size(); ++r) {
+    QList<QDomNode> copies;
+    for (const QDomNode& n : original) copies << n.cloneNode(true);
+    bodies << copies;
+  }
+  for (int r = 0; r < data.Rows.size(); ++r) {
+    for (QDomNode copy : bodies[r]) {
+      if (r > 0) copy = text.appendChild(copy);
+      fillFields(copy, data.Columns, data.Rows[r]);
+      if (copy.isElement() && copy.localName() == QStringLiteral("database-display") && copy.namespaceURI() == kText) {
+        const int column = data.Columns.indexOf(copy.toElement().attributeNS(kText, QStringLiteral("column-name")));
+        text.replaceChild(doc.createTextNode(column >= 0 ? data.Rows[r].value(column) : QString()), copy);
+      }
+    }
+  }
+  return doc.toString(-1);
+}
+
+}  // namespace
+
+QString TMailing::DataFileName(const QString& outputFile) {
+  return PrivateTempDir() + QFileInfo(outputFile).fileName() + QStringLiteral("_mailing.txt");
+}
+
+bool MergeOpenDocument(const QString& templateFile, const QString& outputFile, const TMergeData& data, QString* error) {
+  auto fail = [&](const QString& reason) {
+    if (error) *error = reason;
+    return false;
+  };
+  QuaZip in(templateFile);
+  if (!in.open(QuaZip::mdUnzip)) return fail(QStringLiteral("cannot open the template %1").arg(templateFile));
+  QList<QPair<QString, QByteArray>> entries;
+  bool hasContent = false;
+  for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
+    QuaZipFile file(&in);
+    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read the template %1").arg(templateFile));
+    const QString name = in.getCurrentFileName();
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (name == QLatin1String("content.xml")) {
+      const QString filled = fillContent(bytes, data, error);
+      if (filled.isEmpty()) return false;
+      bytes = filled.toUtf8();
+      hasContent = true;
+    }
+    entries.append({name, bytes});
+  }
+  in.close();
+  if (!hasContent) return fail(QStringLiteral("%1 is not an OpenDocument text").arg(templateFile));
+  // The document is written beside its name and moved there whole.
+  const QString partial = outputFile + QStringLiteral(".part");
+  QFile::remove(partial);
+  {
+    QuaZip out(partial);
+    if (!out.open(QuaZip::mdCreate)) return fail(QStringLiteral("cannot write %1").arg(outputFile));
+    // The type first and uncompressed: that is how readers recognise the document.
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+      return (a.first == QLatin1String("mimetype")) > (b.first == QLatin1String("mimetype"));
+    });
+    for (const auto& [name, bytes] : entries) {
+      QuaZipFile file(&out);
+      const bool stored = name == QLatin1String("mimetype");
+      if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, stored ? 0 : 8, stored ? 0 : 6) ||
+          file.write(bytes) != bytes.size()) {
+        out.close();
+        QFile::remove(partial);
+        return fail(QStringLiteral("cannot write %1").arg(outputFile));
+      }
+      file.close();
+    }
+    out.close();
+    if (out.getZipError() != 0) {
+      QFile::remove(partial);
+      return fail(QStringLiteral("cannot write %1").arg(outputFile));
+    }
+  }
+  QFile::remove(outputFile);
+  if (!QFile::rename(partial, outputFile)) {
+    QFile::remove(partial);
+    return fail(QStringLiteral("cannot write %1").arg(outputFile));
+  }
+  return true;
+}
+
+void TMailing::Merge(const QString& templateFile, const QString& outputFile, TDataSet* data) {
+  Produced = false;
+  if (!data) return;
+  if (!data->Active()) data->Open();
+  if (data->IsEmpty()) return;
+  const QString dataFile = DataFileName(outputFile);
+  QFile::remove(dataFile);
+  QFile file(dataFile);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw ECannot_Open_File(textOr(QStringLiteral("_MsgErr_Cant_Open_File"), QStringLiteral("Cannot open file")) +
+                            u'\'' + dataFile + u'\'' +
+                            textOr(QStringLiteral("_MsgErr_Is_Existing"), QStringLiteral("Verify it exists.")));
+  TMergeData merge;
+  QList<TField*> columns;
+  for (int i = 0; i < data->FieldCount(); ++i) {
+    TField* field = data->Fields()[i];
+    if (!field->Visible()) continue;
+    if (field->DataType() == ftFloat) field->SetDisplayFormat(QStringLiteral("#0.00"));
+    columns << field;
+    merge.Columns << field->FieldName();
+  }
+  QByteArray text;
+  for (const QString& name : merge.Columns) text += (name + u';').toUtf8();
+  text += "\r\n";
+  for (; !data->Eof(); data->Next()) {
+    QStringList row;
+    for (TField* field : columns) {
+      row << dataValue(field->DisplayText());
+      text += (row.last() + u';').toUtf8();
+    }
+    text += "\r\n";
+    merge.Rows << row;
+  }
+  file.write(text);
+  file.close();
+  if (templateFile.isEmpty()) return;
+  QString error;
+  if (!MergeOpenDocument(templateFile, outputFile, merge, &error)) {
+    WritePdfLog(QStringLiteral("mail merge of ") + templateFile + QStringLiteral(" failed : ") + error);
+    CoreServices().ShowError(textOr(QStringLiteral("_MsgErr_Merge_Failed"),
+                                    QStringLiteral("The document could not be produced: %1")).arg(error));
+    return;
+  }
+  Produced = true;
+  ShowDocumentToUser(outputFile);
+}

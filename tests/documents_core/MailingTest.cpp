@@ -1,0 +1,193 @@
+// The mail merge: its data file, and a template's fields filled from the rows.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <memory>
+
+#include "app/uPDF.h"
+#include "app/uProjectFolders.h"
+#include "documents/core/uMailing.h"
+#include "platform/data/TMemTable.h"
+#include "tests/support/CoreServicesStub.h"
+
+namespace {
+
+struct Row {
+  QVariant a, b, c;
+};
+
+// A text column A, a floating-point column B and a hidden text column C.
+std::unique_ptr<TMemTable> Table(const QList<Row>& rows) {
+  auto t = std::make_unique<TMemTable>();
+  t->FieldDefs().Add("A", ftString, 40);
+  t->FieldDefs().Add("B", ftFloat);
+  t->FieldDefs().Add("C", ftString, 10);
+  t->CreateTable();
+  t->FieldByName("C")->SetVisible(false);
+  for (const Row& r : rows) {
+    t->Append();
+    t->FieldByName("A")->SetValue(r.a);
+    t->FieldByName("B")->SetValue(r.b);
+    t->FieldByName("C")->SetValue(r.c);
+    t->Post();
+  }
+  t->First();
+  return t;
+}
+
+QByteArray ReadAll(const QString& name) {
+  QFile f(name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(MailingDataFile, HoldsTheVisibleColumnsFromTheCurrentRowOn) {
+  const struct {
+    const char* label;
+    QList<Row> rows;
+    int skip;  // rows to move past before the merge
+    QByteArray expected;
+  } cases[] = {
+      {"a ; and a float", {{"x;y", 2.5, "h"}}, 0, "A;B;\r\nx y;2.50;\r\n"},
+      {"a CR LF pair becomes a blank, a lone CR or LF stays", {{"one\r\ntwo\rthree\nfour", 1, ""}}, 0,
+       "A;B;\r\none two\rthree\nfour;1.00;\r\n"},
+      {"from the current row on", {{"first", 1, ""}, {"second", 2, ""}, {"third", 3.125, ""}}, 1,
+       "A;B;\r\nsecond;2.00;\r\nthird;3.13;\r\n"},
+      {"an empty value", {{QVariant(), QVariant(), ""}}, 0, "A;B;\r\n;;\r\n"},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    auto table = Table(c.rows);
+    for (int i = 0; i < c.skip; ++i) table->Next();
+    const QString output = dir.filePath("Group_1.odt");
+    TMailing mailing;
+    mailing.Merge(QString(), output, table.get());
+    EXPECT_EQ(TMailing::DataFileName(output), PrivateTempDir() + "Group_1.odt_mailing.txt");
+    EXPECT_EQ(ReadAll(TMailing::DataFileName(output)), c.expected) << c.label;
+    EXPECT_FALSE(QFile::exists(output)) << c.label << ": no template, no document";
+    // The float column keeps its format afterwards.
+    EXPECT_EQ(table->FieldByName("B")->DisplayFormat(), "#0.00");
+  }
+}
+
+TEST(MailingDataFile, AnEmptyDataSetWritesNothingAndAnUncreatableFileRaises) {
+  QTemporaryDir dir;
+  TMailing mailing;
+  auto empty = Table({});
+  const QString output = dir.filePath("Empty.odt");
+  QFile::remove(TMailing::DataFileName(output));
+  mailing.Merge(QString(), output, empty.get());
+  EXPECT_FALSE(QFile::exists(TMailing::DataFileName(output)));
+
+  // A folder where the data file would go.
+  auto table = Table({{"x", 1, ""}});
+  const QString blocked = dir.filePath("Blocked.odt");
+  QDir().mkpath(TMailing::DataFileName(blocked));
+  try {
+    mailing.Merge(QString(), blocked, table.get());
+    ADD_FAILURE() << "no exception";
+  } catch (const ECannot_Open_File& e) {
+    EXPECT_EQ(QString::fromStdString(e.what()),
+              "Cannot open file'" + TMailing::DataFileName(blocked) + "'Verify it exists.");
+  }
+  QDir(TMailing::DataFileName(blocked)).removeRecursively();
+}
+
+// A template with a field of A, a field of B and a field of a column the data does not have.
+QString MakeTemplate(const QString& name) {
+  QuaZip zip(name);
+  if (!zip.open(QuaZip::mdCreate)) return QString();
+  const QList<QPair<QString, QByteArray>> entries{
+      {"mimetype", "application/vnd.oasis.opendocument.text"},
+      {"META-INF/manifest.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+       "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+       "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+       "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+       "</manifest:manifest>"},
+      {"content.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+       "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+       "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
+       "<office:body><office:text><text:sequence-decls/>"
+       "<text:p>Project: <text:database-display text:table-name=\"mailing\" text:table-type=\"table\" "
+       "text:column-name=\"A\">&lt;A&gt;</text:database-display></text:p>"
+       "<text:p>Charge: <text:database-display text:table-name=\"mailing\" text:table-type=\"table\" "
+       "text:column-name=\"B\">&lt;B&gt;</text:database-display> kg <text:database-display "
+       "text:table-name=\"mailing\" text:table-type=\"table\" text:column-name=\"Z\">&lt;Z&gt;</text:database-display>"
+       "</text:p></office:text></office:body></office:document-content>"}};
+  for (const auto& [entry, bytes] : entries) {
+    QuaZipFile f(&zip);
+    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(entry))) return QString();
+    f.write(bytes);
+    f.close();
+  }
+  zip.close();
+  return name;
+}
+
+QByteArray Entry(const QString& zipName, const QString& entry) {
+  QuaZip zip(zipName);
+  if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(entry)) return QByteArray();
+  QuaZipFile f(&zip);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(MailMerge, FillsTheTemplatesFieldsForEachRowAndShowsTheDocument) {
+  QTemporaryDir dir;
+  qvtest::CoreServicesStub services;
+  QStringList shown;
+  SetDocumentViewer([&](const QString& file) { shown << file; });
+  const QString templ = MakeTemplate(dir.filePath("CHECK_LIST_EN.odt"));
+  ASSERT_FALSE(templ.isEmpty());
+  auto table = Table({{"Résidence <Les Pins> & co", 12.345, "h"}, {"Second", 1, ""}});
+  const QString output = dir.filePath("Group_1.odt");
+  TMailing mailing;
+  mailing.Merge(templ, output, table.get());
+  EXPECT_TRUE(mailing.Produced);
+  EXPECT_EQ(shown, QStringList({output}));
+  const QString content = QString::fromUtf8(Entry(output, "content.xml"));
+  EXPECT_TRUE(content.contains("Project: Résidence &lt;Les Pins> &amp; co")) << content.toStdString();
+  EXPECT_TRUE(content.contains("Charge: 12.35 kg ")) << content.toStdString();
+  EXPECT_TRUE(content.contains("Project: Second")) << "each row gets the body";
+  EXPECT_FALSE(content.contains("database-display")) << "no field is left unfilled";
+  EXPECT_EQ(Entry(output, "mimetype"), "application/vnd.oasis.opendocument.text");
+  // The type comes first in the archive, as readers expect.
+  QuaZip zip(output);
+  ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+  ASSERT_TRUE(zip.goToFirstFile());
+  EXPECT_EQ(zip.getCurrentFileName(), "mimetype");
+  SetDocumentViewer({});
+}
+
+TEST(MailMerge, ATemplateThatIsNoDocumentIsReportedAndLeavesNoOutput) {
+  QTemporaryDir dir;
+  qvtest::CoreServicesStub services;
+  QStringList shown;
+  SetDocumentViewer([&](const QString& file) { shown << file; });
+  QFile notZip(dir.filePath("broken.odt"));
+  ASSERT_TRUE(notZip.open(QIODevice::WriteOnly));
+  notZip.write("not a document");
+  notZip.close();
+  auto table = Table({{"x", 1, ""}});
+  for (const QString& templ : {dir.filePath("broken.odt"), dir.filePath("missing.odt")}) {
+    const QString output = dir.filePath("Out.odt");
+    TMailing mailing;
+    EXPECT_NO_THROW(mailing.Merge(templ, output, table.get()));
+    EXPECT_FALSE(mailing.Produced);
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_FALSE(QFile::exists(output + ".part"));
+    table->First();
+  }
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_EQ(services.Errors.size(), 2);
+  SetDocumentViewer({});
+}
+
+}  // namespace
