@@ -13,6 +13,7 @@
 #include "app/uManager.h"
 #include "app/uProjectFolders.h"
 #include "app/uQ.h"
+#include "app/ui/uClick.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uUiServices.h"
 
@@ -24,19 +25,6 @@ QString textOr(const QString& key, const QString& english) {
   return text.isEmpty() ? english : text;
 }
 
-class TRowClick : public QObject {
- public:
-  TRowClick(QObject* parent, std::function<void()> click) : QObject(parent), click_(std::move(click)) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-      return false;
-    click_();
-    return true;
-  }
-
- private:
-  std::function<void()> click_;
-};
 }  // namespace
 
 QList<TProductDocument> FindProductDocuments(const QString& folder, const QStringList& outdoorCodes,
@@ -111,8 +99,7 @@ bool TForm_Technical_Data_Product_Description::BuildRows() {
     label->setWordWrap(true);
     const int left = button->geometry().right() + 1 + 15;
     label->setGeometry(left, button->y() + 4, width() - left - 4, 28);
-    label->setCursor(Qt::PointingHandCursor);
-    label->installEventFilter(new TRowClick(label, click));
+    OnLeftClick(label, click);
     button->show();
     label->show();
     rowWidgets_ << button << label;

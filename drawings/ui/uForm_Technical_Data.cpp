@@ -13,6 +13,7 @@
 #include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uManager.h"
+#include "app/ui/uClick.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uUiServices.h"
 #include "canvas/AA_DrawingManager.h"
@@ -24,23 +25,6 @@
 QPointer<TForm_Technical_Data> Form_Technical_Data;
 
 namespace {
-// A label or button that runs its row's action when clicked.
-class TClickFilter : public QObject {
- public:
-  TClickFilter(QObject* parent, std::function<void()> click) : QObject(parent), click_(std::move(click)) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      click_();
-      return true;
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> click_;
-};
-
 // The text of the key, or the English text while the key has none.
 QString textOr(const QString& key, const QString& english) {
   const QString text = UiGetText(key);
@@ -68,11 +52,6 @@ TForm_Technical_Data::TForm_Technical_Data(QWidget* owner) : TForm_Ancestor_Popu
   Label_Title->move(44, Label_Title->y());
   OpenFile = [](const QString& file) { OpenDocument(file, false); };
   resize(320, 60);
-}
-
-void TForm_Technical_Data::addClickable(QWidget* widget, std::function<void()> click) {
-  widget->setCursor(Qt::PointingHandCursor);
-  widget->installEventFilter(new TClickFilter(widget, std::move(click)));
 }
 
 int TForm_Technical_Data::InitPopup(QObject* owner) {
@@ -114,7 +93,7 @@ void TForm_Technical_Data::AddRow(bool enabled, const QString& key, const QStrin
     label->setProperty("row", RowCount);
     QPointer<QLabel> link(label);
     const QString address = caption;
-    addClickable(label, [link, address] {
+    OnLeftClick(label, [link, address] {
       // The link stays off a moment so that a double click opens one browser window.
       if (!link) return;
       link->setEnabled(false);
@@ -159,7 +138,7 @@ void TForm_Technical_Data::AddRow(bool enabled, const QString& key, const QStrin
   label->adjustSize();
   label->move(button->geometry().right() + 1 + 15, button->y() + 7);
   label->setProperty("row", RowCount);
-  addClickable(label, click);
+  OnLeftClick(label, click);
   ContentWidth = qMax(ContentWidth, label->geometry().right() + 10);
 }
 

@@ -43,7 +43,6 @@ class TForm_Technical_Data : public TForm_Ancestor_Popup {
   std::function<void(const QString&)> OpenFile;
 
  private:
-  void addClickable(QWidget* widget, std::function<void()> click);
   TDrawingDocument* drawing_ = nullptr;
   QString language_;
 };
