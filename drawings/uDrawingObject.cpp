@@ -30,16 +30,6 @@ namespace {
 TField* field(TDataSet* ds, const QString& name) { return ds->FieldByName(name); }
 int integer(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name))->AsInteger(); }
 
-// "#X" and "#Y" of DI_DATAS3: the value after the key up to the next ";", "." or "," as separator.
-bool taggedNumber(const QString& text, const QString& key, double& value) {
-  const int at = text.indexOf(key);
-  if (at < 0) return false;
-  const int end = text.indexOf(QLatin1Char(';'), at + key.size());
-  if (end < 0) return false;
-  bool ok = false;
-  value = text.mid(at + key.size(), end - at - key.size()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-  return ok;
-}
 }  // namespace
 
 TDrawingObject::TDrawingObject(QWidget* owner, std::shared_ptr<TDrawingDocument> document)
@@ -114,7 +104,7 @@ void TDrawingObject::ItemsLoaded() {
     drawingManager_->PipeWidth = 2;
   }
   if (document_->Bit8)
-    BuildMultiSplitDrawing();
+    BuildSplitPipingDrawing();
   else
     BuildPipingCells();
 }
@@ -148,7 +138,11 @@ void TDrawingObject::ResultsApplied() {
 void TDrawingObject::ItemResultApplied(const TSectionRow* row, int kind) {
   TMemTable* t = document_->Items();
   TAA_CellObject* cell = t ? CellOfRow(integer(t, "FI_BOOKMARK")) : nullptr;
-  if (!cell) return;
+  // A unit drawn as a graphic object shows its sizes and lengths there.
+  if (!cell) {
+    if (t && (kind == ikIndoorUnit || kind == ikVirtualIU)) UpdateEntityTexts(integer(t, "DI_ID"));
+    return;
+  }
   if (row && kind == ikMultikit) cell->MainBranch = !row->MainBranch.isEmpty();
   // The row's texts, places and visibility (the places stay where the row keeps them).
   loadCell(cell);
@@ -506,54 +500,6 @@ void TDrawingObject::BuildPipingCells() {
   // Each row takes what its cell now shows (the defaults of empty lengths, the multikit flag).
   if (document_->DrawingType == 1 && !document_->ReadOnly)
     for (TAA_CellObject* cell : built) StoreCell(cell, false);
-}
-
-namespace {
-// The unit symbols of the rows of the given kinds placed on the sheet, at their stored places
-// or in rows by kind.
-void addUnitSymbols(TMemTable* t, TGO_Manager* manager, const QList<int>& kinds, bool resetPositions) {
-  if (!t || !manager) return;
-  TBookmarkKeeper keep(t);
-  QHash<int, int> placed;  // kind -> symbols laid out so far
-  for (t->First(); !t->Eof(); t->Next()) {
-    const int kind = integer(t, "DI_TYPE");
-    if (!kinds.contains(kind)) continue;
-    if (kind != ikOutdoorUnit && integer(t, "DI_TARGET") != 2 && kind != ikIndoorUnit) continue;
-    TGO_EntityOptions o;
-    o.EntityClass = kind == ikStopper ? TGO_EntityOptions::Stopper : TGO_EntityOptions::Entity;
-    o.Kind = static_cast<std::uint8_t>(kind == ikOutdoorUnit ? 1 : kind == ikChBox ? 14 : 8);
-    o.Identifier = integer(t, "DI_ID");
-    o.Text1 = field(t, QStringLiteral("DI_REFERENCE"))->AsString();
-    o.Text2 = field(t, QStringLiteral("DI_DESCRIPTION"))->AsString();
-    o.ValueA = field(t, QStringLiteral("DI_PIPING_LENGTH"))->AsFloat();
-    o.ValueB = field(t, QStringLiteral("DI_PIPING_HEIGHT"))->AsFloat();
-    const QString places = field(t, QStringLiteral("DI_DATAS3"))->AsString();
-    double x = 0, y = 0;
-    if (!resetPositions && taggedNumber(places, QStringLiteral("#X"), x) && taggedNumber(places, QStringLiteral("#Y"), y)) {
-      o.X = x;
-      o.Y = y;
-    } else {
-      const int n = placed[kind]++;
-      o.X = 40 + n * 170;
-      o.Y = kind == ikOutdoorUnit ? 40 : kind == ikChBox ? 220 : 400;
-    }
-    manager->AddEntity(o);
-  }
-}
-}  // namespace
-
-void TDrawingObject::BuildMultiSplitDrawing() {
-  if (!goManager_) return;
-  goManager_->Clear();
-  addUnitSymbols(document_->Items(), goManager_, {ikOutdoorUnit, ikIndoorUnit, ikStopper}, false);
-  if (goPainter_) goPainter_->LayoutObjects();
-}
-
-void TDrawingObject::BuildControlDrawing(bool resetPositions) {
-  if (!goManager_) return;
-  goManager_->Clear();
-  addUnitSymbols(document_->Items(), goManager_, {ikOutdoorUnit, ikChBox, ikIndoorUnit}, resetPositions);
-  if (goPainter_) goPainter_->LayoutObjects();
 }
 
 // ---------------------------------------------------------------- writing back

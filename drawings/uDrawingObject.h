@@ -13,6 +13,8 @@
 
 #include "canvas/AA_CellObject.h"
 #include "drawings/core/uDrawingDocument.h"
+#include "drawings/core/uGraphicLayouts.h"
+#include "platform/data/TMemTable.h"
 
 class TAA_DrawingContainer;
 class TAA_DrawingManager;
@@ -80,11 +82,24 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   void ColorCellPipes(TAA_CellObject* cell, TPipeSet excluded, const QColor& colour);
   // The current items row's column of the label holds a text.
   bool ItemFieldHasText(int labelIndex) const;
-  // One unit symbol per outdoor unit, indoor unit and stopper on the sheet.
-  void BuildMultiSplitDrawing();
-  // The unit symbols of the control-system drawing (the least the control-system page needs
-  // until its own drawing is built).
+  // ---- the drawings of graphic objects (uGraphicDrawings.cpp) ----
+  // The control-system drawing: units on the grid of their heights (stored places win unless
+  // resetPositions), their controllers, sensors, kits and comments, the remote-control group
+  // links and the control line or, for packaged lines, the port cables.
   void BuildControlDrawing(bool resetPositions);
+  // The split-system piping drawing of a multi-split grouping: the outdoor unit with its system
+  // picture, the indoor units at their ports and the stoppers of the free ports.
+  void BuildSplitPipingDrawing();
+  // The pipe sizes, length and height of the current items row copied to its unit's object.
+  void UpdateEntityTexts(int itemId);
+  // One row per unit object of the last build (DI_ID, FI_DESC_1, FI_DESC_2, FI_ADDRESS,
+  // FI_HEIGHT, FI_LENGTH, DI_PICTURE, DI_SELECTED, DI_READ_ONLY); null before a build.
+  TMemTable* EntityList() const { return entityList_.get(); }
+  void NewEntityListTable();
+  // The grid places of the last control-system build.
+  TControlGrid ControlGrid;
+  // Accessories met by the last control-system build.
+  bool KitDrawn = false, RcsGroupDrawn = false, TimerMvq5t = false;
   // The cell of an items row (its FI_BOOKMARK); null when none.
   TAA_CellObject* CellOfRow(int bookmark) const;
 
@@ -132,6 +147,9 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   // The kind of the row of a bookmark; -1 when none.
   int kindAt(int bookmark);
   std::shared_ptr<TDrawingDocument> document_;
+  // Empties the graphic-object manager, its pictures too.
+  void clearGraphicObjects();
+  std::unique_ptr<TMemTable> entityList_;
   TAA_DrawingManager* pendingManager_ = nullptr;
   TGO_Manager* pendingGOManager_ = nullptr;
   QPointer<TAA_DrawingManager> drawingManager_;

@@ -16,6 +16,7 @@
 #include "app/uQ.h"
 #include "drawings/core/uCentralStationAddresses.h"
 #include "drawings/core/uDrawingGroupingSource.h"
+#include "drawings/core/uGraphicLayouts.h"
 #include "drawings/core/uTypeTc.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TField.h"
@@ -591,34 +592,61 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
     q->First();
   }
   AssignCentralStationAddresses(RevisionId);
-  if (Bit8 || Bit32 || Bit64 || Bit256 || Bit512) SyncCombinationItems(drawingId, groupId, RevisionId);
+  if (Bit8 || Bit32 || Bit64 || Bit256 || Bit512) NumberMultiConnections(drawingId);
   return result;
 }
 
-void TDrawingDocument::SyncCombinationItems(int drawingId, int groupId, int revisionId) {
-  (void)groupId;
-  (void)revisionId;
-  if (!Bit8 || OutdoorUnitCode.isEmpty() || !ref()) return;
+void TDrawingDocument::NumberMultiConnections(int drawingId) {
+  if (!ref()) return;
   TDataSet* q = IBQ_Items;
   int outdoorItem = 0;
+  bool hasStopper = false;
   for (q->First(); !q->Eof(); q->Next()) {
     const int kind = integer(q, "DI_TYPE");
-    if (kind == ikStopper) return;  // the drawing has its stoppers
+    if (kind == ikStopper) hasStopper = true;
     if (kind == ikOutdoorUnit && outdoorItem == 0) outdoorItem = integer(q, "DI_ID");
   }
-  if (outdoorItem == 0) return;
-  TMemTable* units = ref()->kbmMemTable_Outdoor_Unit;
-  if (!locate(units, "OU_CODE", OutdoorUnitCode)) return;
-  // The outlets the grouping's combinations take: every piped line, whatever its group.
-  int piped = 0;
+  TMemTable* outdoorUnits = ref()->kbmMemTable_Outdoor_Unit;
+  const int maxUnits = !OutdoorUnitCode.isEmpty() && locate(outdoorUnits, "OU_CODE", OutdoorUnitCode)
+                           ? integer(outdoorUnits, "OU_MAXIMUM_NUMBER_OF_IU")
+                           : 0;
+  TMemTable* indoorUnits = ref()->kbmMemTable_Indoor_Unit;
+  QList<TPortLine> lines;
   for (IBQ_IUSel->First(); !IBQ_IUSel->Eof(); IBQ_IUSel->Next()) {
-    if (!ref()->IsHeatExchangerUnit(str(IBQ_IUSel, "IS_IU_CODE"))) ++piped;
+    TPortLine l;
+    l.LineId = integer(IBQ_IUSel, "IS_ID");
+    l.Group = integer(IBQ_IUSel, "IS_COMBINATION_GROUP");
+    l.InReference = locate(indoorUnits, "IU_CODE", str(IBQ_IUSel, "IS_IU_CODE"));
+    if (l.InReference) l.HorsePower = str(indoorUnits, "IU_NOMINAL_HORSE_POWER");
+    lines << l;
   }
   IBQ_IUSel->First();
-  const int free = integer(units, "OU_MAXIMUM_NUMBER_OF_IU") - piped;
-  for (int i = 0; i < free; ++i)
-    AddItem(drawingId, outdoorItem, 0, 0, TDiData2().BuildText(), TDiDataCell().BuildText(), 1, 1, QVariant(),
-            QVariant(), 2, ikStopper, QVariant(), QVariant());
+  const TPortPlan plan = NumberPorts(lines, maxUnits);
+  // Port numbers, once written, stay; the places of multi-split items follow them each time.
+  for (q->First(); !q->Eof(); q->Next()) {
+    const auto port = plan.Ports.constFind(integer(q, "IS_ID"));
+    if (integer(q, "DI_TYPE") != ikIndoorUnit || field(q, "IS_ID")->IsNull() || port == plan.Ports.cend()) continue;
+    const QString tags = str(q, "DI_DATAS3");
+    const bool numbered = tags.contains(QLatin1String("#CON_NB"));
+    if (numbered && !Bit8) continue;
+    q->Edit();
+    if (!numbered) field(q, "DI_DATAS3")->SetValue(AppendConnectionNumber(tags, *port));
+    if (Bit8) {
+      field(q, "DI_X")->SetValue(*port);
+      field(q, "DI_Y")->SetValue(0);
+    }
+    q->Post();
+  }
+  if (Bit8 && outdoorItem > 0 && q->Locate(QStringLiteral("DI_ID"), outdoorItem)) {
+    q->Edit();
+    field(q, "DI_X")->SetValue(0);
+    field(q, "DI_Y")->SetValue(1);
+    q->Post();
+  }
+  if (Bit8 && !hasStopper && outdoorItem > 0)
+    for (int port : plan.Stoppers)
+      AddItem(drawingId, outdoorItem, 0, 0, TDiData2().BuildText(), TDiDataCell().BuildText(), 1, 1, 0, port, 2,
+              ikStopper, QVariant(), QVariant());
   q->First();
 }
 

@@ -245,9 +245,10 @@ class TDrawingDocument {
 
   // Errors met by the walks (a cycle), also written to the log.
   QStringList TreeErrors;
-  // Packaged lines: a multi-split drawing without stoppers gets one outlet stopper (under the
-  // outdoor unit) for each outlet its combination leaves free.
-  virtual void SyncCombinationItems(int drawingId, int groupId, int revisionId);
+  // Packaged lines: each indoor unit's port on the outdoor unit ("#CON_NB" of DI_DATAS3, and for
+  // multi-split lines its DI_X); a multi-split drawing without stoppers gets one under the
+  // outdoor unit for each port left free before a combination's ports.
+  void NumberMultiConnections(int drawingId);
   void ItemsAfterPost(TDataSet* dataSet);
 
  protected:

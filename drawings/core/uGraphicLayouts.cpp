@@ -3,6 +3,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "drawings/core/uDrawingTables.h"
@@ -108,7 +109,16 @@ TAddressCaptions ControlAddressCaptions(int itemKind, bool heatExchanger, const 
 }
 
 void SortForLayout(QList<TBranchRow>& rows) {
-  if (rows.isEmpty() || rows.first().Index != 0) return;
+  if (rows.isEmpty()) return;
+  if (rows.first().Index != 0) {
+    // Stored: the order of the last layout, so the chains join the same units again; units
+    // that joined the grouping since come last.
+    std::stable_sort(rows.begin(), rows.end(), [](const TBranchRow& a, const TBranchRow& b) {
+      const auto key = [](const TBranchRow& r) { return r.Index > 0 ? r.Index : INT_MAX; };
+      return key(a) < key(b);
+    });
+    return;
+  }
   auto group = [](const TBranchRow& r) { return r.HasLine ? r.Line.ChBoxGroup : -1; };
   auto rcs = [](const TBranchRow& r) { return r.HasLine ? r.Line.RcsGroup : -1; };
   auto master = [](const TBranchRow& r) { return r.HasLine ? r.Line.RcsMaster : 0; };

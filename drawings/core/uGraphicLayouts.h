@@ -54,7 +54,8 @@ TAddressCaptions ControlAddressCaptions(int itemKind, bool heatExchanger, const 
 // ---- the rows and their order ----
 // Branch rows in the order the control layout takes them: when positions were never stored
 // (the first row's index is 0) by height, change-over-box group, sort order, remote-control
-// group, master flag and column; otherwise as they are.
+// group, master flag and column; otherwise in the order of the stored layout (its indexes),
+// rows without an index last.
 void SortForLayout(QList<TBranchRow>& rows);
 
 // ---- grid places ----

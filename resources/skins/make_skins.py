@@ -195,25 +195,41 @@ svg("ImagePrintHeader_Middle", 10, 50, f'<rect width="10" height="50" fill="{ACC
 svg("ImagePrintHeader_Right", 160, 50, f'<rect width="160" height="50" fill="{ACCENT}"/><rect y="44" width="160" height="6" fill="#164f71"/>'
     f'<text x="148" y="31" text-anchor="end" font-family="{FONT}" font-size="16" fill="#ffffff">Quarvelon</text>')
 
-def outdoor_unit(name, w, h, fans):
-    # Front view of an outdoor unit: casing, fan grilles side by side, a foot at each end.
-    body = f'<rect x="1" y="1" width="{w - 2}" height="{h - 8}" rx="3" fill="#e4e8ec" stroke="#59636d" stroke-width="2"/>'
-    r = min((w - 10) / (2 * fans), (h - 20) / 2) - 2
+def whole_system(name, fans, ports, optional=0):
+    # The split-system drawing's background (951 x 422 model units, laid at its origin): the
+    # outdoor unit in its place (column 0, row 1: 40, 220) and the gas and liquid pipes from
+    # it to each port's indoor unit above (port p in column p, row 0: its bottom at y 140).
+    # The last `optional` ports, which only the larger units of the picture have, are dashed.
+    casing_x, casing_y, casing_w, casing_h = 52, 258, 106, 70
+    body = (f'<rect x="{casing_x}" y="{casing_y}" width="{casing_w}" height="{casing_h}" rx="3" fill="#e4e8ec" '
+            f'stroke="#59636d" stroke-width="2"/>')
+    r = min(casing_w / (2 * fans), casing_h / 2) - 6
     for i in range(fans):
-        cx = 5 + (w - 10) * (2 * i + 1) / (2 * fans)
-        cy = (h - 8) / 2
+        cx = casing_x + casing_w * (2 * i + 1) / (2 * fans)
+        cy = casing_y + casing_h / 2
         body += (f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="none" stroke="#59636d" stroke-width="2"/>'
                  f'<path d="M{cx - r} {cy}h{2 * r} M{cx} {cy - r}v{2 * r}" stroke="#59636d"/>')
-    body += f'<rect x="6" y="{h - 7}" width="10" height="6" fill="#59636d"/><rect x="{w - 16}" y="{h - 7}" width="10" height="6" fill="#59636d"/>'
-    svg(name, w, h, body)
+    gas_y, liquid_y = 272, 286
+    last = 130 * ports + 105
+    body += (f'<path d="M{casing_x + casing_w} {gas_y}H{last - 5} M{casing_x + casing_w} {liquid_y}H{last + 5}" '
+             f'stroke="#1f4fbf" stroke-width="2" fill="none"/>')
+    for p in range(1, ports + 1):
+        cx = 130 * p + 105
+        dash = ' stroke-dasharray="6 4"' if p > ports - optional else ""
+        body += (f'<path d="M{cx - 5} 142V{gas_y} M{cx + 5} 142V{liquid_y}" stroke="#1f4fbf" stroke-width="2" fill="none"{dash}/>'
+                 f'<circle cx="{cx - 5}" cy="{gas_y}" r="3" fill="#1f4fbf"/><circle cx="{cx + 5}" cy="{liquid_y}" r="3" fill="#1f4fbf"/>'
+                 f'<rect x="{cx + 10}" y="{gas_y - 34}" width="16" height="16" rx="2" fill="#ffffff" stroke="#59636d"/>'
+                 f'<text x="{cx + 18}" y="{gas_y - 22}" font-family="{FONT}" font-size="11" text-anchor="middle" '
+                 f'fill="#27323d">{p}</text>')
+    svg(name, 951, 422, body)
 
 
-outdoor_unit("Image_VUQ4055", 70, 60, 1)
-outdoor_unit("Image_VUQ65", 80, 90, 1)
-outdoor_unit("Image_VUQ72", 90, 100, 1)
-outdoor_unit("Image_VUQ90", 110, 100, 2)
-outdoor_unit("Image_VUQ130", 150, 110, 2)
-outdoor_unit("Image_VUN", 60, 50, 1)
+whole_system("Image_VUQ4055", 1, 3, 1)
+whole_system("Image_VUQ65", 1, 4, 1)
+whole_system("Image_VUQ72", 1, 4)
+whole_system("Image_VUQ90", 2, 5)
+whole_system("Image_VUQ130", 2, 6)
+whole_system("Image_VUN", 1, 1)
 svg("ICON_BULLET", 12, 12, f'<circle cx="6" cy="6" r="4" fill="{ACCENT}"/>')
 
 for old in os.listdir(HERE):

@@ -168,9 +168,13 @@ TEST(GraphicLayouts, SortedByHeightGroupKindAndRemoteGroupUntilPlacesAreStored) 
   QStringList ids;
   for (const TBranchRow& r : rows) ids << QString::number(r.Id);
   EXPECT_EQ(ids.join(' '), "1 8 7 6 2 3 4 5");
-  stored.first().Index = 3;  // places stored: the branch order stays
+  // Places stored: the order of the stored layout, a unit without index (new) last.
+  const int index[] = {3, 1, 0, 2, 5, 4, 7, 6};
+  for (int i = 0; i < stored.size(); ++i) stored[i].Index = index[i];
   SortForLayout(stored);
-  EXPECT_EQ(stored.first().Id, 5);
+  ids.clear();
+  for (const TBranchRow& r : stored) ids << QString::number(r.Id);
+  EXPECT_EQ(ids.join(' '), "4 2 5 1 6 8 7 3");
 }
 
 TEST(GraphicLayouts, RemoteControlGroups) {

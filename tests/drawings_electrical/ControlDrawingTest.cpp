@@ -81,7 +81,7 @@ class ControlPage : public qvtest::DrawingDocumentTest {
   QList<int> SelectedInDrawing() {
     QList<int> ids;
     for (TGO* o : page->GOManager()->Objects)
-      if (auto* e = dynamic_cast<TGO_Entity*>(o); e && e->Selected) ids << e->Identifier;
+      if (auto* e = dynamic_cast<TGO_Entity*>(o); e && e->Selected && e->Kind != 19) ids << e->Identifier;  // not comment boxes
     std::sort(ids.begin(), ids.end());
     return ids;
   }

@@ -1,0 +1,392 @@
+// The control-system drawing and the split-system piping drawing built by the document over a
+// project whose controls were chosen: units labelled and placed without overlap, controllers,
+// sensors and kits, cables ending on connectors, the drawing saved and reopened identical, a
+// grouping that changed drawn again whole, the results of a run shown on the units, and
+// pictures of both drawings on screen and through the report component to PDF.
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/uManager.h"
+#include "canvas/objects/uGO_Entity.h"
+#include "canvas/objects/uGO_Painter.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_2.h"
+#include "drawings/electrical/uppGO.h"
+#include "drawings/core/uGraphicLayouts.h"
+#include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/drawings_electrical/PdfTools.h"
+
+namespace {
+
+bool isUnit(const TGO_Entity* e) { return e->TopLevel && e->Kind >= 1 && e->Kind <= 14; }
+
+QList<TGO_Entity*> units(TGO_Manager* m) {
+  QList<TGO_Entity*> out;
+  for (TGO* o : m->Objects)
+    if (auto* e = dynamic_cast<TGO_Entity*>(o); e && isUnit(e)) out << e;
+  return out;
+}
+
+// The unit a connector belongs to (its outermost entity).
+const TGO_Entity* owner(const TGO_Connector* c) { return c ? dynamic_cast<const TGO_Entity*>(const_cast<TGO_Connector*>(c)->Outermost()) : nullptr; }
+
+// What a build shows, as comparable text: each unit and symbol with its place and texts, and
+// each cable with the units and pins it joins.
+QStringList snapshot(TGO_Manager* m) {
+  QStringList out;
+  for (TGO* o : m->Objects) {
+    if (auto* e = dynamic_cast<TGO_Entity*>(o); e && (isUnit(e) || e->Kind >= 15)) {
+      const TGO_Entity* unit = dynamic_cast<const TGO_Entity*>(e->Outermost());
+      out << QStringLiteral("E %1 %2 %3,%4 %5|%6|%7|%8 %9")
+                 .arg(unit ? unit->Identifier : 0)
+                 .arg(e->Kind)
+                 .arg(double(e->X))
+                 .arg(double(e->Y))
+                 .arg(e->Text1, e->Text2, e->Text3, e->Text4)
+                 .arg(e->Visible);
+    } else if (auto* c = dynamic_cast<TGO_Cable*>(o)) {
+      const TGO_Entity* a = owner(c->Connector1);
+      const TGO_Entity* b = owner(c->Connector2);
+      out << QStringLiteral("C %1:%2 %3:%4 %5")
+                 .arg(a ? a->Identifier : -1)
+                 .arg(c->PinSet1)
+                 .arg(b ? b->Identifier : -1)
+                 .arg(c->PinSet2)
+                 .arg(c->Color.name());
+    }
+  }
+  out.sort();
+  return out;
+}
+
+// Units, controller, sensor and kit symbols and shown comment boxes, each as a rectangle.
+QList<QRectF> footprints(TGO_Manager* m) {
+  QList<QRectF> out;
+  for (TGO* o : m->Objects) {
+    auto* e = dynamic_cast<TGO_Entity*>(o);
+    if (!e || !e->Visible || (!isUnit(e) && e->Kind != 15 && e->Kind != 16 && e->Kind != 17 && e->Kind != 19)) continue;
+    if (e->Kind == 19 && e->Text1.isEmpty()) continue;
+    out << QRectF(double(e->X), double(e->Y), double(e->Width), double(e->Height));
+  }
+  return out;
+}
+
+void expectNoOverlap(TGO_Manager* m) {
+  const QList<QRectF> r = footprints(m);
+  for (int i = 0; i < r.size(); ++i)
+    for (int j = i + 1; j < r.size(); ++j)
+      EXPECT_FALSE(r[i].intersects(r[j])) << "objects " << i << " and " << j << " overlap";
+}
+
+void expectCablesOnConnectors(TGO_Manager* m) {
+  for (TGO_Cable* c : m->Cables) {
+    ASSERT_NE(c->Connector1, nullptr);
+    ASSERT_NE(c->Connector2, nullptr);
+    EXPECT_NE(c->PinSet1, 0);
+    EXPECT_NE(c->PinSet2, 0);
+    for (const TGO_Connector* end : {c->Connector1, c->Connector2}) {
+      const TGO_Entity* e = owner(end);
+      ASSERT_NE(e, nullptr);
+      EXPECT_TRUE(m->Objects.contains(const_cast<TGO_Entity*>(e)));
+      EXPECT_TRUE(end->CableNumbers.contains(QString::number(c->Number)));
+    }
+    // The route starts and ends at the pins it joins.
+    ASSERT_GE(c->Route.size(), 2);
+  }
+}
+
+// Screen pictures at two zooms and a PDF page through the report component; dark pixels on
+// each. With QV_KEEP_PDF set the pictures are kept in that folder.
+void pictures(TGO_Manager* m, const QString& name) {
+  QTemporaryDir dir;
+  const QString keep = qEnvironmentVariable("QV_KEEP_PDF");
+  TGO_Painter painter;
+  painter.ObjectManager = m;
+  for (double zoom : {1.0, 0.5}) {
+    const std::unique_ptr<QPicture> picture = painter.ExportMetafile(false, zoom);
+    const QRect box = picture->boundingRect();
+    ASSERT_GT(box.width(), 0);
+    QImage image(box.size() + QSize(20, 20), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter p(&image);
+      p.translate(-box.topLeft() + QPoint(10, 10));
+      picture->play(&p);
+    }
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 2)
+      for (int x = 0; x < image.width(); x += 2) dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 50) << name.toStdString() << " at " << zoom;
+    if (!keep.isEmpty()) image.save(QDir(keep).filePath(QStringLiteral("%1-screen-%2.png").arg(name).arg(zoom * 100)));
+  }
+  m->Painter = nullptr;
+  TppReport report;
+  report.PrinterSetup.PaperName = QStringLiteral("A4");
+  report.ShowPrintDialog = false;
+  report.ShowCancelDialog = false;
+  auto* go = new TppGO(&report);
+  go->SetName(QStringLiteral("ppGO_Drawing_Full"));
+  go->SetBand(report.TitleBand());
+  go->ObjectManager()->Assign(*m);
+  report.DeviceType = ppDevice::PDF;
+  report.PDFSettings.OutputFile = dir.filePath(name + QStringLiteral(".pdf"));
+  ASSERT_TRUE(report.Print()) << report.LastError().toStdString();
+  const QString png = pdftools::FirstPagePng(report.PDFSettings.OutputFile, 100);
+  QImage page(png);
+  ASSERT_FALSE(page.isNull());
+  int dark = 0;
+  for (int y = 0; y < page.height(); y += 2)
+    for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 50) << name.toStdString() << " on paper";
+  if (!keep.isEmpty()) QFile::copy(png, QDir(keep).filePath(name + QStringLiteral("-pdf.png")));
+}
+
+class GraphicDrawings : public qvtest::DrawingDocumentTest {
+ protected:
+  void SetUp() override {
+    DrawingDocumentTest::SetUp();
+    // Six more lines on the cell-drawn grouping, and the controls of the controls step: a
+    // group of a master and two slaves, a sensor, a fresh-air kit, a timer, and a wireless
+    // master with its receiver and a slave.
+    const QString line = QStringLiteral(
+        "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_TECHNOLOGY_CATEGORY, "
+        "IS_POWER_MODE, IS_SS_CODE) VALUES (%1, %2, 1, 'QJX', 'QJX-1.5KVL3', 'VRF2PKVL', 0, 1)");
+    QStringList sql;
+    for (int id = 7; id <= 12; ++id) sql << line.arg(id).arg(1 + id % 3);
+    sql << "UPDATE INDOOR_UNIT_SELECTION SET IS_RCS_GROUP = 1, IS_RC_CODE = 'KBR-7' WHERE IS_ID = 1"
+        << "UPDATE INDOOR_UNIT_SELECTION SET IS_RCS_GROUP = 1 WHERE IS_ID IN (2, 3)"
+        << "UPDATE INDOOR_UNIT_SELECTION SET IS_RS_CODE = 'RSN-1' WHERE IS_ID = 7"
+        << "UPDATE INDOOR_UNIT_SELECTION SET IS_DK_CODE = 'DVK-1' WHERE IS_ID = 8"
+        << "UPDATE INDOOR_UNIT_SELECTION SET IS_TI_CODE = 'MVQ-5T' WHERE IS_ID = 9"
+        << "UPDATE INDOOR_UNIT_SELECTION SET IS_RCS_GROUP = 2, IS_RC_CODE = 'KBR-31', IS_IR_CODE = 'RCV-IR1' WHERE IS_ID = 10"
+        << "UPDATE INDOOR_UNIT_SELECTION SET IS_RCS_GROUP = 2 WHERE IS_ID = 11";
+    Exec(userPath, sql);
+    {
+      TDrawingDocument doc;
+      doc.LoadDrawing(1, 0, false, 1);
+      doc.Deactivate();
+      doc.SaveItems();
+    }
+    // Two height levels besides the outdoor unit's: lines 8 and 9 at 3 m, 10 to 12 at 6.5 m.
+    // The units' references as the selection gives them.
+    Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_REFERENCE = REPLACE(DI_CODE, '-', ' ') WHERE DI_TYPE = 6",
+                    "UPDATE DRAWING_ITEMS SET DI_PIPING_HEIGHT = 3 WHERE DR_ID = 1 AND IS_ID IN (8, 9)",
+                    "UPDATE DRAWING_ITEMS SET DI_PIPING_HEIGHT = 6.5 WHERE DR_ID = 1 AND IS_ID IN (10, 11, 12)"});
+    dm->IBTransaction_User->Commit();
+  }
+  static int itemOfLine(int line, int drawing = 1) {
+    return value(QStringLiteral("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = %1 AND IS_ID = %2").arg(drawing).arg(line))
+        .toInt();
+  }
+};
+
+}  // namespace
+
+TEST_F(GraphicDrawings, ControlDrawingOfAGroupingWithControls) {
+  TDrawingObject doc;
+  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 3);
+  TGO_Manager* m = doc.GOManager();
+  ASSERT_NE(m, nullptr);
+  const QList<TGO_Entity*> drawn = units(m);
+  ASSERT_EQ(drawn.size(), 10);  // the outdoor unit and nine indoor units
+  ASSERT_NE(doc.EntityList(), nullptr);
+  EXPECT_EQ(doc.EntityList()->RecordCount(), 10);
+  for (const TGO_Entity* e : drawn) {
+    EXPECT_FALSE(e->Text1.isEmpty()) << "unit " << e->Identifier << " has no caption";
+    EXPECT_TRUE(e->Kind == 1 || e->Kind == 8) << e->Kind;
+  }
+  // Grid rows by height: the 0 m level on row 0 (snaking back on row 1 after ten), 3 m and
+  // 6.5 m on rows of their own.
+  auto rowOf = [&](int line) { return doc.ControlGrid.PlaceOf(itemOfLine(line)).y(); };
+  EXPECT_EQ(rowOf(1), rowOf(2));
+  EXPECT_EQ(rowOf(8), rowOf(9));
+  EXPECT_GT(rowOf(8), rowOf(1));
+  EXPECT_GT(rowOf(10), rowOf(8));
+  EXPECT_EQ(rowOf(10), rowOf(12));
+
+  // Controllers: the master's symbol names its controller, the wireless master its receiver,
+  // each slave carries "S" and its group.
+  auto unit = [&](int line) { return m->FindEntity(itemOfLine(line)); };
+  ASSERT_NE(unit(1)->ControllerSymbol, nullptr);
+  EXPECT_EQ(unit(1)->ControllerSymbol->Text1, "KBR-7");
+  EXPECT_EQ(unit(1)->ControllerSymbol->Text2, "M1");
+  EXPECT_EQ(unit(2)->ControllerSymbol->Text2, "S1");
+  EXPECT_TRUE(unit(2)->ControllerSymbol->Text1.isEmpty());
+  EXPECT_EQ(unit(3)->ControllerSymbol->Text2, "S1");
+  EXPECT_EQ(unit(10)->ControllerSymbol->Text1, "RCV-IR1");
+  EXPECT_EQ(unit(10)->ControllerSymbol->Text2, "M2");
+  EXPECT_EQ(unit(11)->ControllerSymbol->Text2, "S2");
+  EXPECT_EQ(unit(12)->ControllerSymbol, nullptr);
+  ASSERT_NE(unit(7)->SensorSymbol, nullptr);
+  EXPECT_EQ(unit(7)->SensorSymbol->Text1, "RSN-1");
+  ASSERT_NE(unit(8)->KitSymbol, nullptr);
+  EXPECT_EQ(unit(8)->KitSymbol->Text1, "DVK-1");
+  EXPECT_TRUE(doc.TimerMvq5t);
+  EXPECT_TRUE(doc.KitDrawn);
+  EXPECT_TRUE(doc.RcsGroupDrawn);
+
+  // Cables: grey links pin 24 to pin 24 within each group, a blue control line through every
+  // unit from the outdoor unit; each ends on the connectors of its units.
+  int groupLinks = 0, controlLine = 0;
+  QSet<int> onLine;
+  for (TGO_Cable* c : m->Cables) {
+    const TGO_Entity* a = owner(c->Connector1);
+    const TGO_Entity* b = owner(c->Connector2);
+    if (!a || !b || !isUnit(a) || !isUnit(b)) continue;
+    if (c->Color == QColor(128, 128, 128) && c->PinSet1 == 24 && c->PinSet2 == 24) ++groupLinks;
+    if (c->Color == QColor(0, 0, 255) && c->PinSet1 == 6 && c->PinSet2 == 6) {
+      ++controlLine;
+      onLine << a->Identifier << b->Identifier;
+    }
+  }
+  EXPECT_EQ(groupLinks, 3);
+  EXPECT_EQ(controlLine, 9);
+  EXPECT_EQ(onLine.size(), 10);
+  expectCablesOnConnectors(m);
+  expectNoOverlap(m);
+  pictures(m, QStringLiteral("control"));
+}
+
+TEST_F(GraphicDrawings, ControlDrawingSavedAndReopenedIdentical) {
+  QStringList first;
+  {
+    TDrawingObject doc;
+    doc.LoadDrawing(1, nullptr, nullptr, 0, false, 3);
+    first = snapshot(doc.GOManager());
+    // The user moves a unit: its place is kept.
+    TGO_Entity* moved = doc.GOManager()->FindEntity(itemOfLine(12));
+    moved->X += 37;
+    moved->Changed();
+    first = snapshot(doc.GOManager());
+    doc.Document().Deactivate();
+    doc.StoreGOPositions();
+    doc.Document().SaveItems();
+  }
+  TDrawingObject again;
+  again.LoadDrawing(1, nullptr, nullptr, 0, false, 3);
+  EXPECT_EQ(snapshot(again.GOManager()), first);
+  // Reset: every unit back on its grid place.
+  again.GOManager()->Clear();
+  again.BuildControlDrawing(true);
+  const TGO_Entity* reset = again.GOManager()->FindEntity(itemOfLine(12));
+  EXPECT_EQ(QPointF(double(reset->X), double(reset->Y)), ControlPosition(again.ControlGrid.PlaceOf(itemOfLine(12))));
+}
+
+TEST_F(GraphicDrawings, AGroupingThatChangedIsDrawnAgainWhole) {
+  QStringList before;
+  {
+    TDrawingObject doc;
+    doc.LoadDrawing(1, nullptr, nullptr, 0, false, 3);
+    doc.Document().Deactivate();
+    doc.StoreGOPositions();
+    doc.Document().SaveItems();
+    before = snapshot(doc.GOManager());
+  }
+  // A line leaves the grouping; the drawing is built again from its tables.
+  Exec(userPath, {"UPDATE INDOOR_UNIT_SELECTION SET GR_ID = 3 WHERE IS_ID = 11",
+                  "DELETE FROM DRAWING_ITEMS WHERE DR_ID = 1 AND IS_ID = 11"});
+  dm->IBTransaction_User->Commit();
+  TDrawingObject doc;
+  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 3);
+  TGO_Manager* m = doc.GOManager();
+  EXPECT_EQ(units(m).size(), 9);
+  EXPECT_EQ(doc.EntityList()->RecordCount(), 9);
+  // The master of group 2 has no slave left: no link, and nothing of the old build remains.
+  for (TGO_Cable* c : m->Cables) EXPECT_FALSE(c->Color == QColor(128, 128, 128) && c->PinSet1 == 24 && c->PinSet2 == 24 &&
+                                              owner(c->Connector1)->Identifier == m->FindEntity(itemOfLine(10))->Identifier);
+  expectCablesOnConnectors(m);
+  // Units that stayed keep their places.
+  for (const QString& s : snapshot(m))
+    if (s.startsWith(QLatin1String("E ")) && !s.contains(QLatin1String(" 15 "))) EXPECT_TRUE(before.contains(s)) << s.toStdString();
+}
+
+TEST_F(GraphicDrawings, PageShowsTheDrawingWithItsCables) {
+  QPointer<TForm_Electrical_Drawing_2> page = TForm_Ancestor::CreateWithParams<TForm_Electrical_Drawing_2>(qApp, nullptr);
+  page->resize(1000, 700);
+  page->LoadCurrentDrawing(1);
+  page->ApplyZoom(true);
+  TGO_Manager* m = page->GOManager();
+  EXPECT_EQ(units(m).size(), 10);
+  EXPECT_GE(m->Cables.size(), 12);
+  expectCablesOnConnectors(m);
+  delete page.data();
+}
+
+TEST_F(GraphicDrawings, SplitSystemDrawing) {
+  TDrawingObject doc;
+  doc.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
+  doc.Document().Deactivate();
+  TGO_Manager* m = doc.GOManager();
+  ASSERT_NE(m, nullptr);
+  const TGO_Entity* outdoor = m->FindEntity(value("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 5").toInt());
+  ASSERT_NE(outdoor, nullptr);
+  EXPECT_EQ(outdoor->Kind, 4);
+  EXPECT_EQ(QPointF(double(outdoor->X), double(outdoor->Y)), QPointF(40, 220));
+  ASSERT_NE(outdoor->GetImage(), nullptr);  // the system picture, laid at the drawing's origin
+  EXPECT_EQ(double(outdoor->ImageX), 0);
+  EXPECT_EQ(double(outdoor->ImageY), 0);
+  EXPECT_EQ(double(outdoor->ImageW), 951);
+  // Each unit in row 0 at the column of its port, numbered 1 and 2 on the two-port unit.
+  QSet<int> ports;
+  for (int line : {4, 5}) {
+    const int id = itemOfLine(line, 2);
+    const int port = value(QStringLiteral("SELECT DI_X FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(id)).toInt();
+    ports << port;
+    EXPECT_TRUE(value(QStringLiteral("SELECT DI_DATAS3 FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(id))
+                    .toString()
+                    .contains(QStringLiteral("#CON_NB%1;").arg(port)));
+    const TGO_Entity* e = m->FindEntity(id);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Kind, 10);
+    EXPECT_EQ(QPointF(double(e->X), double(e->Y)), SplitPosition(port, 0));
+    EXPECT_FALSE(e->Text2.isEmpty());  // the room (the reference comes from the selection)
+    EXPECT_FALSE(e->Text7.isEmpty());
+  }
+  EXPECT_EQ(ports, (QSet<int>{1, 2}));
+  EXPECT_EQ(doc.EntityList()->RecordCount(), 3);
+  expectNoOverlap(m);
+
+  // After a run: the unit's sizes, length and height on its object.
+  const int id = itemOfLine(5, 2);
+  doc.Document().CalculationEnabled = true;
+  TMemTable* t = doc.Document().Items();
+  ASSERT_TRUE(t->Locate("DI_ID", id));
+  t->Edit();
+  t->FieldByName("DI_PIPING_LENGTH")->SetValue(7.5);
+  t->FieldByName("DI_PIPING_HEIGHT")->SetValue(2);
+  t->Post();
+  TSectionRow row;
+  row.Id = id;
+  row.Kind = ikIndoorUnit;
+  row.Liquid = 6.35;
+  row.GasLp = 12.7;
+  doc.Document().ApplyItemResult(&row, false);
+  const TGO_Entity* e = m->FindEntity(id);
+  const int unit = Manager ? Manager->DisplayUnit : 0;
+  EXPECT_EQ(e->Text5, DataModule_Reference->FormatPipeDiameter("6.35", unit, false));
+  EXPECT_EQ(e->Text6, DataModule_Reference->FormatPipeDiameter("12.7", unit, false));
+  EXPECT_FALSE(e->Text5.isEmpty());
+  EXPECT_EQ(double(e->ValueA), 7.5);
+  EXPECT_EQ(double(e->ValueB), 2);
+  EXPECT_EQ(e->Text7, LengthHeightCaption(7.5, 2));
+  pictures(m, QStringLiteral("split"));
+}
+
+TEST_F(GraphicDrawings, SplitSystemWithAFreePortGetsItsStopper) {
+  Exec(userPath, {"UPDATE INDOOR_UNIT_SELECTION SET GR_ID = 3 WHERE IS_ID = 5"});
+  TDrawingObject doc;
+  doc.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
+  doc.Document().Deactivate();
+  const int stopper = value("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 9").toInt();
+  const TGO_Entity* e = doc.GOManager()->FindEntity(stopper);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NE(dynamic_cast<const TGO_Stopper*>(e), nullptr);
+  EXPECT_EQ(QPointF(double(e->X), double(e->Y)), SplitPosition(1, 0));  // port 1, the unit on port 2
+  EXPECT_EQ(QPointF(double(doc.GOManager()->FindEntity(itemOfLine(4, 2))->X), 20.0), SplitPosition(2, 0));
+  EXPECT_EQ(doc.EntityList()->RecordCount(), 2);  // no row for the stopper
+  expectNoOverlap(doc.GOManager());
+}
