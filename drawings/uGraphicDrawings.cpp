@@ -390,3 +390,30 @@ void TDrawingObject::UpdateEntityTexts(int itemId) {
   entity->Text7 = LengthHeightCaption(length, height);
   entity->Changed();
 }
+
+bool TDrawingObject::ApplyLengthHeight(int itemId, double length, double height, bool repaint) {
+  TMemTable* t = document_->Items();
+  if (!t || !t->Active()) return false;
+  TBookmarkKeeper keep(t);
+  if (!t->Locate(QStringLiteral("DI_ID"), itemId)) return false;
+  t->Edit();
+  t->FieldByName(QStringLiteral("DI_PIPING_HEIGHT"))->SetValue(height);
+  t->FieldByName(QStringLiteral("DI_PIPING_LENGTH"))->SetValue(length);
+  if (TField* dirty = t->FindField(QStringLiteral("FI_DIRTY"))) dirty->SetValue(1);
+  t->Post();
+  if (repaint) {
+    UpdateEntityTexts(itemId);
+    if (goPainter_) goPainter_->DrawObjects();
+  }
+  return true;
+}
+
+void TDrawingObject::ApplyEntityListRow(bool repaint) {
+  TMemTable* list = entityList_.get();
+  if (!document_->Bit8 || !list || !list->Active() || list->IsEmpty()) return;
+  if (!ApplyLengthHeight(list->FieldByName(QStringLiteral("DI_ID"))->AsInteger(),
+                         list->FieldByName(QStringLiteral("FI_LENGTH"))->AsFloat(),
+                         list->FieldByName(QStringLiteral("FI_HEIGHT"))->AsFloat(), repaint))
+    return;
+  document_->RequestCalculation(0);
+}

@@ -96,26 +96,7 @@ void MarkPropertyRow(TMemTable* table, int id, bool selected) {
 
 void SyncLengthHeight(TDrawingObject& document, TMemTable* properties) {
   if (!properties || !properties->Active() || properties->IsEmpty()) return;
-  const int id = properties->FieldByName(QStringLiteral("DI_ID"))->AsInteger();
-  const double length = properties->FieldByName(QStringLiteral("FI_LENGTH"))->AsFloat();
-  const double height = properties->FieldByName(QStringLiteral("FI_HEIGHT"))->AsFloat();
-  TGO_Manager* manager = document.GOManager();
-  if (manager)
-    for (TGO* o : manager->Objects)
-      if (auto* unit = dynamic_cast<TGO_Entity*>(o); unit && o->Identifier == id && unit->Kind != 19) {
-        unit->ValueA = length;
-        unit->ValueB = height;
-      }
-  TMemTable* items = document.Document().Items();
-  if (items && items->Active()) {
-    TBookmarkKeeper keep(items);
-    if (items->Locate(QStringLiteral("DI_ID"), id)) {
-      items->Edit();
-      items->FieldByName(QStringLiteral("DI_PIPING_LENGTH"))->SetAsFloat(length);
-      items->FieldByName(QStringLiteral("DI_PIPING_HEIGHT"))->SetAsFloat(height);
-      if (TField* dirty = items->FindField(QStringLiteral("FI_DIRTY"))) dirty->SetValue(1);
-      items->Post();
-    }
-  }
-  if (manager && manager->Painter) manager->Painter->DrawObjects();
+  document.ApplyLengthHeight(properties->FieldByName(QStringLiteral("DI_ID"))->AsInteger(),
+                             properties->FieldByName(QStringLiteral("FI_LENGTH"))->AsFloat(),
+                             properties->FieldByName(QStringLiteral("FI_HEIGHT"))->AsFloat(), true);
 }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -373,6 +374,22 @@ TEST_F(GraphicDrawings, SplitSystemDrawing) {
   EXPECT_EQ(double(e->ValueA), 7.5);
   EXPECT_EQ(double(e->ValueB), 2);
   EXPECT_EQ(e->Text7, LengthHeightCaption(7.5, 2));
+
+  // A length and height edited in the entity list: into the item, onto the unit, and a run asked.
+  TMemTable* list = doc.EntityList();
+  ASSERT_TRUE(list->Locate("DI_ID", id));
+  list->Edit();
+  list->FieldByName("FI_LENGTH")->SetValue(9.25);
+  list->FieldByName("FI_HEIGHT")->SetValue(-1.5);
+  list->Post();
+  doc.ApplyEntityListRow(true);
+  ASSERT_TRUE(t->Locate("DI_ID", id));
+  EXPECT_DOUBLE_EQ(t->FieldByName("DI_PIPING_LENGTH")->AsFloat(), 9.25);
+  EXPECT_DOUBLE_EQ(t->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), -1.5);
+  EXPECT_EQ(t->FieldByName("FI_DIRTY")->AsInteger(), 1);
+  EXPECT_EQ(e->Text7, LengthHeightCaption(9.25, -1.5));
+  EXPECT_TRUE(doc.Document().TimerThreadCalc->isActive());
+  doc.Document().StopTimers();
   pictures(m, QStringLiteral("split"));
 }
 
