@@ -407,3 +407,40 @@ TEST_F(GraphicDrawings, SplitSystemWithAFreePortGetsItsStopper) {
   EXPECT_EQ(doc.EntityList()->RecordCount(), 2);  // no row for the stopper
   expectNoOverlap(doc.GOManager());
 }
+
+TEST_F(GraphicDrawings, ControlDrawingOfAMultiSplitGroupingCablesThePorts) {
+  {
+    TDrawingObject piping;  // the piping drawing's load numbers the ports
+    piping.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
+    piping.Document().Deactivate();
+    piping.Document().SaveItems();
+  }
+  TDrawingObject doc;
+  doc.LoadDrawing(2, nullptr, nullptr, 0, false, 3);
+  TGO_Manager* m = doc.GOManager();
+  const QList<TGO_Entity*> drawn = units(m);
+  ASSERT_EQ(drawn.size(), 3);
+  const TGO_Entity* outdoor = m->FindEntity(value("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 5").toInt());
+  ASSERT_NE(outdoor, nullptr);
+  EXPECT_EQ(outdoor->Kind, 6);
+  EXPECT_EQ(outdoor->PinCount, 4);  // two pins for each of its two ports
+  for (int line : {4, 5}) {
+    const int id = itemOfLine(line, 2);
+    const int port = value(QStringLiteral("SELECT DI_X FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(id)).toInt();
+    const TGO_Entity* unit = m->FindEntity(id);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->Kind, 12);
+    EXPECT_EQ(unit->OwnerNumber, port);
+    int cables = 0;
+    for (TGO_Cable* c : m->Cables)
+      if (owner(c->Connector1) == outdoor && owner(c->Connector2) == unit) {
+        ++cables;
+        EXPECT_EQ(c->PinSet1, PortPins(port));
+        EXPECT_EQ(c->PinSet2, PinsControl);
+        EXPECT_EQ(c->Color, QColor(0, 0, 255));
+      }
+    EXPECT_EQ(cables, 1) << "line " << line;
+  }
+  expectCablesOnConnectors(m);
+  expectNoOverlap(m);
+}
