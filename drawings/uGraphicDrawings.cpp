@@ -52,17 +52,23 @@ QColor cableColour(TCableColour c) {
   return QColor(0, 0, 255);
 }
 
-// A picture of a blob field into the manager's list; its index, -1 when none.
-int addPicture(TGO_Manager* manager, TField* field) {
-  if (!field || field->IsNull() || field->AsBytes().isEmpty()) return -1;
-  const QImage image = QImage::fromData(field->AsBytes());
+// A picture into the manager's list; its index, -1 for no picture.
+int addPicture(TGO_Manager* manager, const QImage& image) {
   if (image.isNull()) return -1;
   return manager->Images.indexOf(manager->AddImage(QString(), 0, 0, 0, 0, nullptr, false, false, &image));
 }
 int addPicture(TGO_Manager* manager, const QByteArray& bytes) {
-  const QImage image = QImage::fromData(bytes);
-  if (image.isNull()) return -1;
-  return manager->Images.indexOf(manager->AddImage(QString(), 0, 0, 0, 0, nullptr, false, false, &image));
+  return bytes.isEmpty() ? -1 : addPicture(manager, QImage::fromData(bytes));
+}
+int addPicture(TGO_Manager* manager, TField* field) {
+  return !field || field->IsNull() ? -1 : addPicture(manager, field->AsBytes());
+}
+
+// A pipe size of an items row as the user reads it (millimetres or inches).
+QString pipeSize(TDataSet* t, const char* column) {
+  const QString mm = str(t, column);
+  const int unit = Manager ? Manager->DisplayUnit : 0;
+  return mm.isEmpty() || !DataModule_Reference ? mm : DataModule_Reference->FormatPipeDiameter(mm, unit, false);
 }
 
 // What a drawn row's item holds, read once from the items table.
@@ -128,7 +134,6 @@ QList<TDrawnItem> drawnItems(TDrawingDocument& doc, bool splitSystem) {
   QList<TBranchRow> rows = doc.Calculation.BuildBranchTable(t, !splitSystem, true, doc.IBQ_IUSel);
   SortForLayout(rows);
   const bool packaged = doc.Bit8 || doc.Bit32 || doc.Bit64 || doc.Bit256 || doc.Bit512;
-  const int unit = Manager ? Manager->DisplayUnit : 0;
   TBookmarkKeeper keep(t);
   for (const TBranchRow& r : rows) {
     if (!t->Locate(QStringLiteral("DI_ID"), r.Id)) continue;
@@ -159,12 +164,8 @@ QList<TDrawnItem> drawnItems(TDrawingDocument& doc, bool splitSystem) {
     d.Y = integer(t, "DI_Y");
     d.LengthValue = t->FieldByName(QStringLiteral("DI_PIPING_LENGTH"))->AsFloat();
     d.HeightValue = t->FieldByName(QStringLiteral("DI_PIPING_HEIGHT"))->AsFloat();
-    auto size = [&](const char* column) {
-      const QString mm = str(t, column);
-      return mm.isEmpty() || !DataModule_Reference ? mm : DataModule_Reference->FormatPipeDiameter(mm, unit, false);
-    };
-    d.Liquid = size("DI_LIQUID_PIPE_SIZE");
-    d.Gas = size("DI_LP_GAZ_PIPE_SIZE");
+    d.Liquid = pipeSize(t, "DI_LIQUID_PIPE_SIZE");
+    d.Gas = pipeSize(t, "DI_LP_GAZ_PIPE_SIZE");
     if (TField* picture = t->FindField(QStringLiteral("DI_PICTURE")); picture && !picture->IsNull())
       d.Picture = picture->AsBytes();
     drawn << d;
@@ -235,7 +236,7 @@ void TDrawingObject::BuildControlDrawing(bool resetPositions) {
     o.X = at.x();
     o.Y = at.y();
     // 4. Picture, entity and comment box.
-    o.ImageIndex = d.Picture.isEmpty() ? -1 : addPicture(goManager_, d.Picture);
+    o.ImageIndex = addPicture(goManager_, d.Picture);
     TGO_Entity* entity = goManager_->AddEntity(o);
     entity->Index = i + 1;
     entity->AddComment(resetPositions, r.Comment, r.CommentX, r.CommentY, r.CommentShow);
@@ -350,14 +351,14 @@ void TDrawingObject::BuildSplitPipingDrawing() {
         QImage image(picture->size(), QImage::Format_RGB888);
         image.fill(Qt::white);
         QPainter(&image).drawPixmap(0, 0, *picture);
-        o.ImageIndex = goManager_->Images.indexOf(goManager_->AddImage(QString(), 0, 0, 0, 0, nullptr, false, false, &image));
+        o.ImageIndex = addPicture(goManager_, image);
         o.ImageOffsetX = -o.X;
         o.ImageOffsetY = -o.Y;
         o.ImageWidth = 951;
         o.ImageHeight = 422;
       }
     } else {
-      o.ImageIndex = d.Picture.isEmpty() ? -1 : addPicture(goManager_, d.Picture);
+      o.ImageIndex = addPicture(goManager_, d.Picture);
     }
     TGO_Entity* entity = goManager_->AddEntity(o);
     entity->Index = i + 1;
@@ -376,13 +377,8 @@ void TDrawingObject::UpdateEntityTexts(int itemId) {
   TMemTable* t = document_->Items();
   TGO_Entity* entity = goManager_ ? goManager_->FindEntity(itemId) : nullptr;
   if (!entity || !t || !t->Active()) return;
-  const int unit = Manager ? Manager->DisplayUnit : 0;
-  auto size = [&](const char* column) {
-    const QString mm = str(t, column);
-    return mm.isEmpty() || !DataModule_Reference ? mm : DataModule_Reference->FormatPipeDiameter(mm, unit, false);
-  };
-  entity->Text5 = size("DI_LIQUID_PIPE_SIZE");
-  entity->Text6 = size("DI_LP_GAZ_PIPE_SIZE");
+  entity->Text5 = pipeSize(t, "DI_LIQUID_PIPE_SIZE");
+  entity->Text6 = pipeSize(t, "DI_LP_GAZ_PIPE_SIZE");
   const double length = t->FieldByName(QStringLiteral("DI_PIPING_LENGTH"))->AsFloat();
   const double height = t->FieldByName(QStringLiteral("DI_PIPING_HEIGHT"))->AsFloat();
   entity->ValueA = length;
