@@ -9,6 +9,7 @@
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/ibx/ServerProbe.h"
 
 TDataModule_Main* DataModule_Main = nullptr;
 
@@ -124,26 +125,42 @@ bool TDataModule_Main::ConnectDatabase(TIBDatabase* database, const QString& ali
   const auto failure = [database](const EIBError& e) {
     return DatabaseFileLabel(database->DatabaseName()) + QStringLiteral(": ") + e.Message();
   };
+  // The client library's own connect waits minutes for a host that drops packets: a host that
+  // does not answer within a few seconds is not tried.
+  const bool viaHost = !manager->DatabaseHost.isEmpty() && database->DatabaseName() != alias;
+  if (viaHost && !hostProbed_) {
+    hostProbed_ = true;
+    QString why;
+    if (!ibx::ServerAnswers(manager->DatabaseHost, ibx::kServerAnswerTimeoutMs, &why)) hostSilence_ = why;
+  }
   QString kept;
-  try {
-    database->Open();
-    processMessages();
-    return true;
-  } catch (const EIBError& e) {
-    kept = failure(e);
+  bool loginRefused = false;
+  if (viaHost && !hostSilence_.isEmpty()) {
+    kept = database->DatabaseName() + QStringLiteral(": ") + hostSilence_;
+  } else {
+    try {
+      database->Open();
+      processMessages();
+      return true;
+    } catch (const EIBError& e) {
+      kept = failure(e);
+      loginRefused = e.HasErrorCode(ibx::kLoginRefused);
+    }
   }
   bool connected = false;
   if (!manager->DatabaseHost.isEmpty()) {
-    // The configured server is unreachable: try the local one by the bare alias.
+    // The configured server cannot be used: try the local one by the bare alias.
     try {
       database->SetDatabaseName(alias);
       database->Open();
       connected = true;
       if (!hostFailureShown_) {
-        // Working on this computer's databases instead of the shared ones must not go unnoticed.
+        // Working on this computer's databases instead of the shared ones must not go unnoticed,
+        // nor why: a server that refuses the login needs other settings, not another network.
         hostFailureShown_ = true;
-        CoreServices().ShowError(manager->GetText(QStringLiteral("_MsgWarn_Host_Unreachable")) +
-                                 QStringLiteral("\r\n\r\n") + kept);
+        const QString headline =
+            loginRefused ? QStringLiteral("_MsgWarn_Host_Login_Refused") : QStringLiteral("_MsgWarn_Host_Unreachable");
+        CoreServices().ShowError(manager->GetText(headline) + QStringLiteral("\r\n\r\n") + kept);
       }
     } catch (const EIBError& e) {
       kept += QStringLiteral("\r\n") + failure(e);

@@ -47,6 +47,10 @@ class TDataModule_Main : public TDataModule_Ancestor {
   std::unique_ptr<TIBDatabase> reference_, user_;
   std::unique_ptr<TIBTransaction> referenceTransaction_, userTransaction_;
   bool hostFailureShown_ = false;
+  // Whether the configured host answered, asked once for both databases: empty while not
+  // asked or when it answered, else why not.
+  bool hostProbed_ = false;
+  QString hostSilence_;
 };
 
 extern TDataModule_Main* DataModule_Main;

@@ -419,6 +419,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgWarn_Diff_Techno", "The indoor units are of different technologies."},
     {"_MsgWarn_EraseFile", "WARNING ! This will replace your current file version."},
     {"_MsgWarn_ExceedePiping", "A piping length rule or a piping height rule has been broken.\r\nA value exceed the maximum value allowed for this outdoor unit !"},
+    {"_MsgWarn_Host_Login_Refused", "The database server refused the login (user name or password): the databases of this computer are used instead."},
     {"_MsgWarn_Host_Unreachable", "The database server does not answer: the databases of this computer are used instead."},
     {"_MsgWarn_HPRate_Dlg", "WARNING ! YOUR SELECTION DOES NOT RESPECT MANUFACTURER'S RECOMMENDATION"},
     {"_MsgWarn_HPRate_Inf", "WARNING ! YOUR SELECTION IS OUTSIDE MANUFACTURER'S RECOMMENDATION. THE CONNECTION RATE IS TOO LOW. MAKE SOME NEW INDOOR UNIT GROUPINGS OR SELECT ANOTHER OUTDOOR UNIT."},

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <cmath>
@@ -62,6 +64,25 @@ QString Translated(const char* key, const char* fallback) {
 
 int MulDiv(int a, int b, int c) { return int(std::lround(double(a) * b / c)); }
 
+// The message: word wrap, and for a word wider than the line (a path or a host name pasted in)
+// a break anywhere, which a label alone never makes: the dialog would grow as wide as the word.
+class TMessageText : public QLabel {
+ public:
+  using QLabel::QLabel;
+  bool BreakAnywhere = false;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!BreakAnywhere) return QLabel::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignTop | kAnywhereFlags, text());
+  }
+
+ public:
+  static constexpr int kAnywhereFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::TextExpandTabs;
+};
+
 }  // namespace
 
 QString MessageDialogTitle(TMsgDlgType type) {
@@ -100,9 +121,17 @@ TMessageForm::TMessageForm(const QString& text, TMsgDlgType type, TMsgDlgButtons
   const QScreen* screen = QApplication::primaryScreen();
   const int halfScreen = screen ? screen->geometry().width() / 2 : 512;
   QRect textRect = fm.boundingRect(QRect(0, 0, halfScreen, 100000), Qt::TextWordWrap | Qt::TextExpandTabs, text);
+  const bool breakAnywhere = textRect.width() > halfScreen;
+  if (breakAnywhere) textRect = fm.boundingRect(QRect(0, 0, halfScreen, 100000), TMessageText::kAnywhereFlags, text);
   // The label wraps on its own: a little slack keeps it from breaking a line the measure kept whole.
   textRect.setWidth(textRect.width() + 4);
-  int iconTextWidth = textRect.width();
+  // Nor does the dialog grow past the screen's height: a longer text scrolls.
+  const int screenHeight = screen ? screen->availableGeometry().height() : 768;
+  const int maxTextHeight = qMax(cy, int((screenHeight - buttonHeight - 2 * vSpacing - 2 * outerVMargin) / 1.2) -
+                                         (vMargin + 40 + vSpacing));
+  const bool scrolls = textRect.height() > maxTextHeight;
+  const int scrollBarWidth = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  int iconTextWidth = textRect.width() + scrollBarWidth;
   if (info.hasIcon) iconTextWidth += 32 + hSpacing;
   const int headerHeight = 40;
 
@@ -123,12 +152,25 @@ TMessageForm::TMessageForm(const QString& text, TMsgDlgType type, TMsgDlgButtons
     IconImage->setPixmap(style()->standardIcon(info.icon).pixmap(32, 32));
     IconImage->setGeometry(hMargin, vMargin, 32, 32);
   }
-  MessageLabel = new QLabel(text, this);
+  auto* messageText = new TMessageText(text, this);
+  messageText->BreakAnywhere = breakAnywhere;
+  MessageLabel = messageText;
   MessageLabel->setObjectName("Message");
   MessageLabel->setWordWrap(true);
   MessageLabel->setTextFormat(Qt::PlainText);
-  MessageLabel->setGeometry(hMargin, vMargin + headerHeight + vSpacing, textRect.width(), textRect.height());
-  if (layoutDirection() == Qt::RightToLeft) MessageLabel->move(0, MessageLabel->y());
+  const QRect textPlace(hMargin, vMargin + headerHeight + vSpacing, textRect.width(), textRect.height());
+  MessageLabel->setGeometry(textPlace);
+  if (scrolls) {
+    auto* area = new QScrollArea(this);
+    area->setObjectName("MessageScroll");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    area->setWidget(MessageLabel);
+    area->setGeometry(textPlace.x(), textPlace.y(), textPlace.width() + scrollBarWidth, maxTextHeight);
+  }
+  QWidget* const textBox = scrolls ? MessageLabel->parentWidget()->parentWidget() : MessageLabel;
+  if (layoutDirection() == Qt::RightToLeft) textBox->move(0, textBox->y());
 
   int buttonCount = 0;
   for (int bit = 0; bit < kButtonCount; ++bit)
@@ -136,7 +178,7 @@ TMessageForm::TMessageForm(const QString& text, TMsgDlgType type, TMsgDlgButtons
   const int buttonsWidth = buttonCount * buttonWidth + qMax(0, buttonCount - 1) * buttonSpacing;
   const int clientWidth = qMax(iconTextWidth, buttonsWidth) + hMargin;
   const int clientHeight =
-      int(std::lround(MessageLabel->height() * 1.2)) + buttonHeight + 2 * vSpacing + 2 * outerVMargin;
+      int(std::lround(textBox->height() * 1.2)) + buttonHeight + 2 * vSpacing + 2 * outerVMargin;
   resize(clientWidth, clientHeight);
   TitleLabel->resize(qMax(TitleLabel->width(), clientWidth - 2 * TitleLabel->x()), TitleLabel->height());
 

@@ -40,14 +40,6 @@ QByteArray withoutEnd(const QByteArray& line) {
   return text;
 }
 
-// The alias a line defines, empty for comments, blanks, blocks and other settings.
-QString aliasOf(const QByteArray& line) {
-  const QByteArray text = withoutEnd(line).trimmed();
-  if (text.isEmpty() || text.startsWith('#') || text.startsWith('{') || text.startsWith('}')) return QString();
-  const qsizetype eq = text.indexOf('=');
-  return eq <= 0 ? QString() : QString::fromUtf8(text.left(eq).trimmed());
-}
-
 int aliasIndex(const ibx::AliasList& aliases, const QString& name) {
   for (int i = 0; i < aliases.size(); ++i)
     if (name.compare(aliases[i].first, Qt::CaseInsensitive) == 0) return i;
@@ -96,6 +88,8 @@ QString ServerDir(const QStringList& arguments) {
 
 QByteArray MergeAliases(const QByteArray& content, const ibx::AliasList& aliases) {
   const QList<QByteArray> lines = splitLines(content);
+  // Lines inside another alias's "{ ... }" block are its settings, never an alias of ours.
+  const ibx::AliasList defined = ibx::AliasLines(lines);
   QByteArray end = "\n";
   for (const QByteArray& line : lines)
     if (line.endsWith("\r\n")) {
@@ -105,7 +99,7 @@ QByteArray MergeAliases(const QByteArray& content, const ibx::AliasList& aliases
   QList<bool> placed(aliases.size(), false);
   QByteArray out;
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    const int index = aliasIndex(aliases, aliasOf(lines[i]));
+    const int index = aliasIndex(aliases, defined[i].first);
     if (index < 0) {
       out += lines[i];
       continue;
@@ -118,11 +112,19 @@ QByteArray MergeAliases(const QByteArray& content, const ibx::AliasList& aliases
       out += aliasLine(aliases[index], own);
       continue;
     }
-    // A duplicate goes, with the settings block that belongs to it.
+    // A duplicate goes, with the settings block that belongs to it (to its closing brace).
     qsizetype j = i + 1;
     while (j < lines.size() && withoutEnd(lines[j]).trimmed().isEmpty()) ++j;
     if (j < lines.size() && withoutEnd(lines[j]).trimmed().startsWith('{')) {
-      while (j < lines.size() && !withoutEnd(lines[j]).trimmed().endsWith('}')) ++j;
+      int depth = 0;
+      for (; j < lines.size(); ++j) {
+        for (const char c : withoutEnd(lines[j])) {
+          if (c == '#') break;
+          if (c == '{') ++depth;
+          if (c == '}') --depth;
+        }
+        if (depth <= 0) break;
+      }
       i = j;
     }
   }
@@ -134,22 +136,60 @@ QByteArray MergeAliases(const QByteArray& content, const ibx::AliasList& aliases
   return out;
 }
 
-bool WriteAliasFile(const QString& folder, const ibx::AliasList& aliases, QString* error) {
+bool MergedAliasFile(const QString& folder, const ibx::AliasList& aliases, QByteArray* content, QString* error) {
   if (!QFileInfo(folder).isDir()) {
     *error = QStringLiteral("The folder %1 does not exist").arg(folder);
     return false;
   }
   const QString file = QDir(folder).filePath(QStringLiteral("databases.conf"));
-  QByteArray content;
+  QByteArray before;
   QFile in(file);
   if (in.exists()) {
     if (!in.open(QIODevice::ReadOnly)) {
       *error = QStringLiteral("Cannot read %1: %2").arg(file, in.errorString());
       return false;
     }
-    content = in.readAll();
+    before = in.readAll();
   }
-  return writeWhole(file, MergeAliases(content, aliases), error);
+  *content = MergeAliases(before, aliases);
+  return true;
+}
+
+QString SysctlDir() {
+  const QString given = qEnvironmentVariable("QUARVELON_SYSCTL_DIR");
+  return given.isEmpty() ? QStringLiteral("/etc/sysctl.d") : given;
+}
+
+QByteArray KeepAliveConf(const TKeepAlive& keepAlive) {
+  return QStringLiteral(
+             "# Written by Corvath: the database server notices a workstation that vanished from the\n"
+             "# network (and ends its attachment and its project lock) within %1 s instead of hours.\n"
+             "net.ipv4.tcp_keepalive_time = %2\n"
+             "net.ipv4.tcp_keepalive_intvl = %3\n"
+             "net.ipv4.tcp_keepalive_probes = %4\n")
+      .arg(keepAlive.Seconds())
+      .arg(keepAlive.IdleSeconds)
+      .arg(keepAlive.IntervalSeconds)
+      .arg(keepAlive.Probes)
+      .toUtf8();
+}
+
+bool ApplyKeepAlive(const TKeepAlive& keepAlive, QString* error) {
+  const struct {
+    const char* name;
+    int value;
+  } settings[] = {{"tcp_keepalive_time", keepAlive.IdleSeconds},
+                  {"tcp_keepalive_intvl", keepAlive.IntervalSeconds},
+                  {"tcp_keepalive_probes", keepAlive.Probes}};
+  for (const auto& setting : settings) {
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/") + QLatin1String(setting.name));
+    const QByteArray value = QByteArray::number(setting.value) + '\n';
+    if (!file.open(QIODevice::WriteOnly) || file.write(value) != value.size()) {
+      *error = QStringLiteral("Cannot set %1: %2").arg(file.fileName(), file.errorString());
+      return false;
+    }
+  }
+  return true;
 }
 
 bool TServerListen::LocalOnly() const {
@@ -205,17 +245,37 @@ int Configure(const QStringList& arguments) {
     if (!QFileInfo(alias.second).isFile())
       Log(QStringLiteral("The database %1 does not exist yet").arg(alias.second), LogType::Warning);
 
+  // Everything is read and checked before anything is written: a run that fails leaves the
+  // files as they were.
   QString error;
-  auto writeAliases = [&](const QString& folder) {
-    if (!WriteAliasFile(folder, aliases, &error)) {
-      Log(error, LogType::Error);
-      return false;
-    }
-    Log(QStringLiteral("Aliases %1 and %2 written to %3databases.conf").arg(aliases[0].first, aliases[1].first, folder));
-    return true;
+  const auto fail = [&error] {
+    Log(error, LogType::Error);
+    return companion::ExitFailed;
   };
-  // The program's own Firebird root.
-  if (!writeAliases(install + QStringLiteral("firebird/"))) return companion::ExitFailed;
+  const QString hostFile = install + QStringLiteral("Inst/Corvath");
+  if (!QFileInfo(install + QStringLiteral("Inst")).isDir()) {
+    error = QStringLiteral("Cannot write %1: the folder %2Inst does not exist: nothing written").arg(hostFile, install);
+    return fail();
+  }
+  QList<QPair<QString, QByteArray>> aliasFiles;  // folder, new content
+  QStringList folders{install + QStringLiteral("firebird/")};
+  if (!serverDir.isEmpty()) {
+    serverDir = absoluteDir(serverDir);
+    folders << serverDir;
+  }
+  for (const QString& folder : folders) {
+    QByteArray content;
+    if (!MergedAliasFile(folder, aliases, &content, &error)) {
+      error += QStringLiteral(": nothing written");
+      return fail();
+    }
+    aliasFiles.append({folder, content});
+  }
+
+  for (const auto& [folder, content] : aliasFiles) {
+    if (!writeWhole(folder + QStringLiteral("databases.conf"), content, &error)) return fail();
+    Log(QStringLiteral("Aliases %1 and %2 written to %3databases.conf").arg(aliases[0].first, aliases[1].first, folder));
+  }
 
   TServerListen listen;
   if (serverDir.isEmpty()) {
@@ -224,8 +284,6 @@ int Configure(const QStringList& arguments) {
             .arg(DefaultServerDirs().join(QStringLiteral(", "))),
         LogType::Warning);
   } else {
-    serverDir = absoluteDir(serverDir);
-    if (!writeAliases(serverDir)) return companion::ExitFailed;
     const QString conf = serverDir + QStringLiteral("firebird.conf");
     listen = ReadServerListen(conf);
     if (listen.LocalOnly())
@@ -234,25 +292,43 @@ int Configure(const QStringList& arguments) {
                          "databases.")
               .arg(listen.BindAddress, conf),
           LogType::Warning);
+    WriteServerKeepAlive();
   }
 
-  const QString hostFile = install + QStringLiteral("Inst/Corvath");
-  if (!QFileInfo(install + QStringLiteral("Inst")).isDir()) {
-    Log(QStringLiteral("Cannot write %1: the folder %2Inst does not exist").arg(hostFile, install), LogType::Error);
-    return companion::ExitFailed;
-  }
   QString line;
   if (!serverDir.isEmpty()) {
     const QString host = sys::HostName();
     if (host.isEmpty()) Log(QStringLiteral("The host name of this machine is unknown"), LogType::Warning);
     line = HostLine(host, listen);
   }
-  if (!writeWhole(hostFile, line.toUtf8() + '\n', &error)) {
-    Log(error, LogType::Error);
-    return companion::ExitFailed;
-  }
+  if (!writeWhole(hostFile, line.toUtf8() + '\n', &error)) return fail();
   Log(QStringLiteral("Host file %1 written: \"%2\"").arg(hostFile, line));
   return companion::ExitOk;
+}
+
+void WriteServerKeepAlive() {
+  // The server keeps a vanished workstation's attachment, and with it its project lock, until
+  // TCP gives the connection up: the server asks for keep-alive, whose timing is the system's
+  // (two hours by default). A workstation that froze or lost its cable must not hold a
+  // project that long. Without these settings the server still works, with the old wait.
+  const QString dir = SysctlDir();
+  const QString file = QDir(dir).filePath(QLatin1String(kKeepAliveFile));
+  QString error;
+  if (!QFileInfo(dir).isDir() || !writeWhole(file, KeepAliveConf(kServerKeepAlive), &error)) {
+    Log(QStringLiteral("Cannot write %1 (%2): a workstation that vanishes from the network keeps its project "
+                       "locked until the system's TCP keep-alive gives up")
+            .arg(file, error.isEmpty() ? QStringLiteral("no such folder") : error),
+        LogType::Warning);
+    return;
+  }
+  Log(QStringLiteral("TCP keep-alive of the server written to %1: a vanished workstation is let go within %2 s")
+          .arg(file)
+          .arg(kServerKeepAlive.Seconds()));
+  // The system reads the file when it starts; the running system takes it now. Only the
+  // system's own folder is applied (another folder is an installer's or a test's).
+  if (qEnvironmentVariableIsSet("QUARVELON_SYSCTL_DIR")) return;
+  if (!ApplyKeepAlive(kServerKeepAlive, &error))
+    Log(error + QStringLiteral(": the settings take effect when the system next starts"), LogType::Warning);
 }
 
 }  // namespace corvath

@@ -23,9 +23,32 @@ QString ServerDir(const QStringList& arguments);
 // appended. Every other line is kept as it is, line ends included.
 QByteArray MergeAliases(const QByteArray& content, const ibx::AliasList& aliases);
 
-// Merges the aliases into folder + "databases.conf", replacing the file in one step (its
-// permissions and owner kept). False with the reason in *error.
-bool WriteAliasFile(const QString& folder, const ibx::AliasList& aliases, QString* error);
+// The new text of folder + "databases.conf" with the aliases merged in. False with the reason
+// in *error when the folder is missing or the file cannot be read.
+bool MergedAliasFile(const QString& folder, const ibx::AliasList& aliases, QByteArray* content, QString* error);
+
+// TCP keep-alive of the server's machine: how soon the server lets go of a workstation that
+// vanished from the network (its attachment ends, its transactions roll back, its project
+// lock goes). A connection idle for IdleSeconds is probed every IntervalSeconds; after Probes
+// unanswered probes it is closed.
+struct TKeepAlive {
+  int IdleSeconds;
+  int IntervalSeconds;
+  int Probes;
+  int Seconds() const { return IdleSeconds + IntervalSeconds * Probes; }
+};
+constexpr TKeepAlive kServerKeepAlive{60, 10, 6};
+// The settings file, in the system's folder of kernel settings.
+constexpr char kKeepAliveFile[] = "60-quarvelon-firebird.conf";
+// $QUARVELON_SYSCTL_DIR, else /etc/sysctl.d.
+QString SysctlDir();
+QByteArray KeepAliveConf(const TKeepAlive& keepAlive);
+// Sets the running system's keep-alive (of the process's network namespace). False with the
+// reason in *error.
+bool ApplyKeepAlive(const TKeepAlive& keepAlive, QString* error);
+// Writes kServerKeepAlive into SysctlDir() and, when that is the system's folder, applies it;
+// a failure is a warning (the server works, with the system's wait).
+void WriteServerKeepAlive();
 
 // Where the server listens, from its firebird.conf (defaults when absent).
 struct TServerListen {

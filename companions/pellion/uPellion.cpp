@@ -35,7 +35,21 @@ bool ReadHostName(const QString& hostFile, QString* host, QString* error) {
                  .arg(hostFile, file.exists() ? file.errorString() : QStringLiteral("it does not exist"));
     return false;
   }
-  QByteArray line = file.readLine(4096);
+  const QByteArray line = file.readLine(4096);
+  // Corvath ends its line with a line end, also the empty line that means "no server": an empty
+  // file or a line without its end is a copy cut short, and would move the workstation onto
+  // its own databases without a word.
+  if (line.isEmpty()) {
+    *error = QStringLiteral("The host file %1 is empty: it was not written whole; run Corvath again on the server")
+                 .arg(hostFile);
+    return false;
+  }
+  if (!line.endsWith('\n')) {
+    *error = QStringLiteral("The host file %1 ends in the middle of its line: it was not written whole; run Corvath "
+                            "again on the server")
+                 .arg(hostFile);
+    return false;
+  }
   *host = QString::fromUtf8(line).trimmed();
   return true;
 }

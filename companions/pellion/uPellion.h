@@ -14,7 +14,8 @@ QString HostFileName();
 QString IniFileName(const QStringList& arguments);
 
 // The first line of the host file, without its line end and surrounding blanks (possibly
-// empty). False with the reason in *error when the file cannot be read.
+// empty: no server). False with the reason in *error when the file cannot be read, is empty
+// or its first line has no line end (a file cut short).
 bool ReadHostName(const QString& hostFile, QString* host, QString* error);
 
 // Writes the host into the INI file, keeping its other sections and keys (the database

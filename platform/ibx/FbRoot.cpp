@@ -62,23 +62,40 @@ AliasList ProgramAliases(const QString& dataDir) {
           {QStringLiteral("QUARVELON_USER"), dataDir + QStringLiteral("USER.GDB")}};
 }
 
+AliasList AliasLines(const QList<QByteArray>& lines) {
+  AliasList result;
+  int depth = 0;  // lines inside an alias's "{ ... }" block are its settings
+  for (const QByteArray& raw : lines) {
+    QByteArray line = raw;
+    const qsizetype hash = line.indexOf('#');
+    if (hash >= 0) line.truncate(hash);
+    line = line.trimmed();
+    const int depthBefore = depth;
+    for (const char c : line) {
+      if (c == '{') ++depth;
+      if (c == '}') depth = qMax(0, depth - 1);
+    }
+    const qsizetype eq = line.indexOf('=');
+    const qsizetype brace = line.indexOf('{');
+    if (depthBefore > 0 || eq <= 0 || (brace >= 0 && brace < eq)) {
+      result.append(QPair<QString, QString>());
+      continue;
+    }
+    QByteArray file = line.mid(eq + 1);
+    if (brace > eq) file.truncate(brace - eq - 1);
+    result.append({QString::fromUtf8(line.left(eq).trimmed()), QString::fromUtf8(file.trimmed())});
+  }
+  return result;
+}
+
 QString AliasFile(const QString& alias) {
   const QString root = qEnvironmentVariable("FIREBIRD");
   if (root.isEmpty() || alias.trimmed().isEmpty()) return QString();
   QFile conf(QDir(root).filePath(QStringLiteral("databases.conf")));
   if (!conf.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
-  int depth = 0;  // lines inside an alias's "{ ... }" block are its settings
-  while (!conf.atEnd()) {
-    QString line = QString::fromUtf8(conf.readLine());
-    const qsizetype hash = line.indexOf(QLatin1Char('#'));
-    if (hash >= 0) line.truncate(hash);
-    line = line.trimmed();
-    if (line.startsWith(QLatin1Char('{'))) ++depth;
-    if (line.startsWith(QLatin1Char('}'))) depth = qMax(0, depth - 1);
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (depth > 0 || eq < 0) continue;
-    if (line.left(eq).trimmed().compare(alias.trimmed(), Qt::CaseInsensitive) == 0) return line.mid(eq + 1).trimmed();
-  }
+  const QByteArray content = conf.readAll();
+  for (const auto& [name, file] : AliasLines(content.split('\n')))
+    if (!name.isEmpty() && name.compare(alias.trimmed(), Qt::CaseInsensitive) == 0) return file;
   return QString();
 }
 

@@ -24,6 +24,10 @@ AliasList ProgramAliases(const QString& dataDir);
 // Every process that opens the same database files embedded must use the same lock folder.
 void UseFirebirdRoot(const QString& rootDir);
 
+// For each line of a databases.conf text: the alias it defines and the file it names, or two
+// empty texts for comments, blanks, braces and the settings inside an alias's "{ ... }" block.
+AliasList AliasLines(const QList<QByteArray>& lines);
+
 // The database file an alias names in the databases.conf of the root the client library uses
 // ($FIREBIRD); empty when the alias is not there.
 QString AliasFile(const QString& alias);

@@ -51,6 +51,7 @@ constexpr qint64 kUniqueViolation = 335544665;     // violation of PRIMARY or UN
 constexpr qint64 kForeignKeyViolation = 335544466;
 constexpr qint64 kSyntaxError = 335544634;         // token unknown
 constexpr qint64 kDsqlError = 335544569;           // dynamic SQL error
+constexpr qint64 kLoginRefused = 335544472;        // user name and password are not defined
 
 // Builds the exception from a failed status.
 EIBError ErrorFromStatus(const Firebird::IStatus* status);

@@ -1,8 +1,11 @@
 // The two connections: host from the INI file, fallback to the local engine, error text,
 // the administrator password setting and the roll-back on destruction.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -11,12 +14,14 @@
 #include "platform/ibx/FbScript.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/ibx/ServerProbe.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/Skips.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/FirebirdTest.h"
+#include "tests/support/NetNamespace.h"
 
 namespace {
 
@@ -113,6 +118,62 @@ TEST_F(ConnectionTest, UnreachableHostFallsBackToTheLocalEngineAndSaysSo) {
   EXPECT_TRUE(services.Errors[0].startsWith(manager->GetText("_MsgWarn_Host_Unreachable") + "\r\n\r\n"))
       << services.Errors[0].toStdString();
   EXPECT_TRUE(services.Errors[0].contains("127.0.0.1/1:QUARVELON_REFERENCE: ")) << services.Errors[0].toStdString();
+}
+
+// A configured host whose address drops every packet (a machine switched off, a cable
+// pulled): the start-up gives up on it within a few seconds and works on the local databases.
+// Timed in a network namespace of the test's own.
+TEST(SilentHost, StartUpFallsBackWithinSecondsInANetworkNamespace) {
+  const QString unavailable = qvtest::NetNamespaceUnavailable();
+  if (!unavailable.isEmpty()) {
+    QV_SKIP_UNLESS_CI(unavailable.toStdString());
+  }
+  QString output;
+  const int status = qvtest::RunTestInNetNamespace("ConnectionTest.DISABLED_SilentHostInNamespace", 120000, &output);
+  std::cout << output.section("[ TIMING ]", 1).section('\n', 0, 0).prepend("[ TIMING ]").toStdString() << std::endl;
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST_F(ConnectionTest, DISABLED_SilentHostInNamespace) {
+  if (!qvtest::InTestNetNamespace()) GTEST_SKIP() << "runs only in a network namespace of the tests";
+  QString error;
+  ASSERT_TRUE(qvtest::LoopbackWithAddresses({}, &error)) << error.toStdString();
+  ASSERT_TRUE(qvtest::DropTraffic("10.77.0.9", &error)) << error.toStdString();
+  writeIni("DATABASE_HOST", "10.77.0.9");
+  qvtest::CoreServicesStub services;
+  QElapsedTimer clock;
+  clock.start();
+  TDataModule_Main dm;
+  const double seconds = clock.elapsed() / 1000.0;
+  std::cout << "[ TIMING ] start-up with a host that drops packets fell back after " << seconds << " s" << std::endl;
+  EXPECT_LT(seconds, ibx::kServerAnswerTimeoutMs / 1000.0 + 3);
+  EXPECT_EQ(manager->ErrorText, "");
+  EXPECT_EQ(dm.IBDatabase_Reference->DatabaseName(), "QUARVELON_REFERENCE");
+  EXPECT_EQ(scalar(dm.IBDatabase_User, "SELECT MARK FROM WHERE_AM_I").toString(), "local user");
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_TRUE(services.Errors[0].startsWith(manager->GetText("_MsgWarn_Host_Unreachable") + "\r\n\r\n"))
+      << services.Errors[0].toStdString();
+  EXPECT_TRUE(services.Errors[0].contains("10.77.0.9:QUARVELON_REFERENCE: The server 10.77.0.9/3050 did not answer"))
+      << services.Errors[0].toStdString();
+}
+
+TEST(ServerAddress, TheHostPartOfAConnectionString) {
+  struct Row {
+    QString hostPart, host, service;
+  };
+  const Row rows[] = {
+      {"server", "server", "3050"},
+      {" server/3051 ", "server", "3051"},
+      {"server/gds_db", "server", "gds_db"},
+      {"[::1]/3051", "::1", "3051"},
+      {"[fe80::1]", "fe80::1", "3050"},
+  };
+  for (const Row& row : rows) {
+    const ibx::TServerAddress a = ibx::ParseServerHost(row.hostPart);
+    EXPECT_EQ(a.Host, row.host) << row.hostPart.toStdString();
+    EXPECT_EQ(a.Service, row.service) << row.hostPart.toStdString();
+  }
 }
 
 TEST_F(ConnectionTest, AnIniFileThatCannotBeMadeIsShownAndTheProgramGoesOn) {
@@ -215,13 +276,19 @@ TEST_F(ServerConnectionTest, ConfiguredHostIsUsedWithThePasswordSetting) {
   EXPECT_EQ(scalar(dm.IBDatabase_User, "SELECT MARK FROM WHERE_AM_I").toString(), "server user");
 }
 
-TEST_F(ServerConnectionTest, RefusedPasswordFallsBackAndIsNeverInTheErrorText) {
+TEST_F(ServerConnectionTest, RefusedPasswordFallsBackSaysSoAndIsNeverInTheErrorText) {
   const QString wrong = QStringLiteral("not-") + server->Password();
   qputenv("QUARVELON_DATABASE_PASSWORD", wrong.toUtf8());
   {
+    qvtest::CoreServicesStub services;
     TDataModule_Main dm;
     EXPECT_EQ(dm.IBDatabase_Reference->DatabaseName(), "QUARVELON_REFERENCE");
     EXPECT_EQ(scalar(dm.IBDatabase_Reference, "SELECT MARK FROM WHERE_AM_I").toString(), "local reference");
+    // The server answered: the headline says it refused the login, not that it is silent.
+    ASSERT_EQ(services.Errors.size(), 1);
+    EXPECT_TRUE(services.Errors[0].startsWith(manager->GetText("_MsgWarn_Host_Login_Refused") + "\r\n\r\n"))
+        << services.Errors[0].toStdString();
+    EXPECT_FALSE(services.Errors[0].contains(wrong));
   }
   QFile::remove(localData + "REFERENCE.GDB");
   TDataModule_Main dm;

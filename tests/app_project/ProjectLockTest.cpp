@@ -2,16 +2,22 @@
 // engine and through the private server of the test run.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
 
+#include <iostream>
+
 #include "app/uQ.h"
+#include "companions/corvath/uCorvath.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/support/ProjectFixture.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/HelperProcess.h"
+#include "tests/support/NetNamespace.h"
+#include "tests/support/Skips.h"
 
 namespace qvtest {
 namespace {
@@ -164,6 +170,73 @@ TEST_F(ProjectLockTest, ThroughTheServer) {
   Use({server->ConnectString(file), server->User(), server->Password()});
   ASSERT_FALSE(HasFailure());
   RunScenario();
+}
+
+// The server's keep-alive in the namespace of the test: the one Corvath writes is a minute and
+// more; the measurement takes seconds with "idle,interval,probes" from QV_TEST_KEEPALIVE
+// (QV_TEST_KEEPALIVE=60,10,6 measures Corvath's own).
+corvath::TKeepAlive TestKeepAlive() {
+  const QStringList given = qEnvironmentVariable("QV_TEST_KEEPALIVE").split(',');
+  if (given.size() == 3) return {given[0].toInt(), given[1].toInt(), given[2].toInt()};
+  return {2, 1, 3};
+}
+
+// A workstation that vanishes from the network (cable pulled, machine frozen) while it holds a
+// project: the server lets its attachment go when TCP keep-alive gives the connection up, and
+// the project opens on the other workstation. Timed in a network namespace of the test's own.
+TEST(VanishedWorkstation, ItsProjectLockEndsWithTheServersKeepAlive) {
+  const QString unavailable = NetNamespaceUnavailable();
+  if (!unavailable.isEmpty()) {
+    QV_SKIP_UNLESS_CI(unavailable.toStdString());
+  }
+  QString output;
+  const int status = RunTestInNetNamespace("ProjectLockTest.DISABLED_VanishedWorkstationInNamespace",
+                                           (TestKeepAlive().Seconds() + 90) * 1000, &output);
+  std::cout << output.section("[ TIMING ]", 1).section('\n', 0, 0).prepend("[ TIMING ]").toStdString() << std::endl;
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST_F(ProjectLockTest, DISABLED_VanishedWorkstationInNamespace) {
+  if (!InTestNetNamespace()) GTEST_SKIP() << "runs only in a network namespace of the tests";
+  // The server's address, and the one the other workstation reaches it by: cutting that one
+  // off leaves this workstation's connection whole.
+  const QString serverAddress = "10.77.0.1", otherAddress = "10.77.0.2";
+  QString error;
+  ASSERT_TRUE(LoopbackWithAddresses({serverAddress, otherAddress}, &error)) << error.toStdString();
+  const corvath::TKeepAlive keepAlive = TestKeepAlive();
+  ASSERT_TRUE(corvath::ApplyKeepAlive(keepAlive, &error)) << error.toStdString();
+  std::unique_ptr<FirebirdServer> server = FirebirdServer::Start(&error, "0.0.0.0");
+  ASSERT_NE(server, nullptr) << error.toStdString();
+  const QString file = server->DataDir() + "PROJECT_LOCK.FDB";
+  dm->IBDatabase_User->Close();
+  ASSERT_TRUE(QFile::copy(userPath, file));
+  const auto at = [&](const QString& address) { return QStringLiteral("%1/%2:%3").arg(address).arg(server->Port()).arg(file); };
+  Use({at(serverAddress), server->User(), server->Password()});
+  ASSERT_FALSE(HasFailure());
+
+  OtherStation other({at(otherAddress), server->User(), server->Password()});
+  ASSERT_EQ(other.Ask("LOCK 1"), "LOCKED");
+  ASSERT_TRUE(project->IsProjectLocked(1, true));
+  ASSERT_TRUE(DropTraffic(otherAddress, &error)) << error.toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  const int limitMs = (keepAlive.Seconds() + 30) * 1000;
+  bool freed = false;
+  while (!freed && clock.elapsed() < limitMs) {
+    freed = !project->IsProjectLocked(1, true);
+    if (!freed) QThread::msleep(200);
+  }
+  const double seconds = clock.elapsed() / 1000.0;
+  std::cout << "[ TIMING ] the project of a vanished workstation opened here after " << seconds
+            << " s (keep-alive: idle " << keepAlive.IdleSeconds << " s, " << keepAlive.Probes << " probes "
+            << keepAlive.IntervalSeconds << " s apart)" << std::endl;
+  ASSERT_TRUE(freed) << "the vanished workstation still holds the project after " << seconds << " s";
+  EXPECT_LE(seconds, keepAlive.Seconds() + 3);
+  project->OpenProject(1);
+  EXPECT_NO_THROW(project->LockProject());
+  project->UnlockProject();
+  other.Kill();
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -165,4 +167,34 @@ TEST(MessageDialog, ButtonsInBitOrderLeftToRight) {
   EXPECT_GE(form.width(), cancel->x() + cancel->width());
   // The message sits below the title band and above the buttons.
   EXPECT_LT(form.MessageLabel->geometry().bottom(), yes->y());
+}
+
+// A message never grows past the screen: a word wider than a line (a host name or path pasted
+// in) breaks inside, and a text taller than the screen scrolls; nothing of it is lost.
+TEST(MessageDialog, StaysWithinTheScreenWhateverTheText) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Row {
+    const char* name;
+    QString text;
+  };
+  const Row rows[] = {
+      {"a 5,000-character host name", "The database server does not answer:\r\n\r\n" + QString(5000, 'h') +
+                                          ":QUARVELON_REFERENCE: connection refused"},
+      {"many short lines", QString("line of text\n").repeated(500)},
+      {"one long line of words", QString("word ").repeated(3000)},
+  };
+  for (const Row& row : rows) {
+    TMessageForm form(row.text, mtError, mbOK, 0, 0, nullptr);
+    EXPECT_LE(form.width(), screen.width()) << row.name;
+    EXPECT_LE(form.height(), screen.height()) << row.name;
+    EXPECT_EQ(form.MessageLabel->text(), row.text) << row.name;
+    const QPushButton* ok = form.Button(mrOk);
+    ASSERT_TRUE(ok);
+    EXPECT_LE(ok->geometry().right(), form.width()) << row.name;
+    // The whole text is reachable: on the dialog or in its scrolling box.
+    const QWidget* box = form.findChild<QWidget*>("MessageScroll");
+    const QRect visible = box ? box->geometry() : form.MessageLabel->geometry();
+    EXPECT_LT(visible.bottom(), ok->y()) << row.name;
+    EXPECT_LE(visible.right(), form.width()) << row.name;
+  }
 }

@@ -25,6 +25,20 @@ const QByteArray kOurLines =
     "QUARVELON_REFERENCE = /i/Data/REFERENCE.GDB\n"
     "QUARVELON_USER = /i/Data/USER.GDB\n";
 
+// No run of these tests writes the machine's kernel settings: Corvath's keep-alive file goes
+// into a folder of the test program's own (and a folder other than the system's is never
+// applied to the running system).
+QString SysctlDir() {
+  static QTemporaryDir dir(QDir::tempPath() + "/qvtest-sysctl-XXXXXX");
+  static const bool set = [] {
+    qputenv("QUARVELON_SYSCTL_DIR", dir.path().toUtf8());
+    return true;
+  }();
+  Q_UNUSED(set);
+  return dir.path() + '/';
+}
+const QString kSysctlDir = SysctlDir();
+
 TEST(Corvath, MergeAliasesReplacesOnlyItsOwnLines) {
   struct Row {
     const char* name;
@@ -46,6 +60,12 @@ TEST(Corvath, MergeAliasesReplacesOnlyItsOwnLines) {
       {"comments naming an alias kept", "#QUARVELON_USER = /c.fdb\n", "#QUARVELON_USER = /c.fdb\n" + kOurLines},
       {"CR LF line ends kept", "A = /a.fdb\r\nQUARVELON_REFERENCE = /old\r\n",
        "A = /a.fdb\r\nQUARVELON_REFERENCE = /i/Data/REFERENCE.GDB\r\nQUARVELON_USER = /i/Data/USER.GDB\r\n"},
+      {"a setting inside another alias's block is not the alias",
+       "A = /a.fdb\n{\n  QUARVELON_USER = /in/block\n}\nQUARVELON_USER = /old/USER.GDB\n",
+       "A = /a.fdb\n{\n  QUARVELON_USER = /in/block\n}\nQUARVELON_USER = /i/Data/USER.GDB\n"
+       "QUARVELON_REFERENCE = /i/Data/REFERENCE.GDB\n"},
+      {"a duplicate's block with a nested brace goes whole",
+       kOurLines + "QUARVELON_USER = /dup.fdb\n{\n  X = { 1 }\n  Y = 2\n}\nLAST = /l.fdb\n", kOurLines + "LAST = /l.fdb\n"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(corvath::MergeAliases(row.before, kAliases).toStdString(), row.after.toStdString()) << row.name;
@@ -123,6 +143,15 @@ TEST(Corvath, WritesBothAliasFilesAndTheHostFile) {
         << row.name;
     EXPECT_EQ(ReadText(s.install + "Inst/Corvath"), (sys::HostName() + row.hostSuffix + "\n").toUtf8()) << row.name;
     EXPECT_EQ(r.Log.contains("listens only on the local address"), row.localWarning) << row.name;
+    // The server's machine lets a vanished workstation go within two minutes.
+    EXPECT_EQ(ReadText(kSysctlDir + corvath::kKeepAliveFile),
+              "# Written by Corvath: the database server notices a workstation that vanished from the\n"
+              "# network (and ends its attachment and its project lock) within 120 s instead of hours.\n"
+              "net.ipv4.tcp_keepalive_time = 60\n"
+              "net.ipv4.tcp_keepalive_intvl = 10\n"
+              "net.ipv4.tcp_keepalive_probes = 6\n")
+        << row.name;
+    QFile::remove(kSysctlDir + corvath::kKeepAliveFile);
   }
 }
 
@@ -152,12 +181,24 @@ TEST(Corvath, FailuresAreReportedAndStopTheRun) {
     QFile::setPermissions(s.server, readOnly | QFile::WriteOwner);
   }
   {
+    // Checked before anything is written: both alias files stay as they were.
     Installation s;
     QDir(s.install + "Inst").removeRecursively();
     const TCompanionResult r = RunCompanion(QV_CORVATH_EXE, {s.install, s.server});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(r.Log.contains("the folder " + s.install + "Inst does not exist")) << r.Log.toStdString();
-    EXPECT_EQ(ReadText(s.install + "firebird/databases.conf"), s.expectedLines()) << "written before the failure";
+    EXPECT_TRUE(r.Log.contains("the folder " + s.install + "Inst does not exist: nothing written")) << r.Log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(s.install + "firebird/databases.conf"));
+    EXPECT_EQ(ReadText(s.server + "databases.conf"), kStockAliases + "OTHER = /x.fdb\n");
+    EXPECT_FALSE(QFileInfo::exists(SysctlDir() + corvath::kKeepAliveFile));
+  }
+  {
+    // A server folder that is not there: the program's own alias file is not written either.
+    Installation s;
+    const TCompanionResult r = RunCompanion(QV_CORVATH_EXE, {s.install, s.dir->filePath("no-server/")});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(r.Log.contains("does not exist: nothing written")) << r.Log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(s.install + "firebird/databases.conf"));
+    EXPECT_FALSE(QFileInfo::exists(s.install + "Inst/Corvath"));
   }
   {
     const TCompanionResult r = RunCompanion(QV_CORVATH_EXE, {"  "});

@@ -52,7 +52,6 @@ TEST(Pellion, CopiesTheFirstLineOfTheHostFileKeepingTheIniFile) {
       {"only the first line counts", "server1\nserver2\n", "server1"},
       {"an empty first line", "\nserver2\n", ""},
       {"CR LF and blanks", "  server1/3051 \r\nx\r\n", "server1/3051"},
-      {"no line end", "server1", "server1"},
   };
   for (const Row& row : rows) {
     Client c;
@@ -95,6 +94,29 @@ TEST(Pellion, AMissingHostFileLeavesTheIniFileAlone) {
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_TRUE(r.Log.contains("Cannot read the host file " + c.inst + "Corvath")) << r.Log.toStdString();
   EXPECT_FALSE(QFileInfo::exists(c.home + "Quarvelon.ini"));
+}
+
+TEST(Pellion, AHostFileCutShortIsRefusedAndTheIniFileStaysAsItWas) {
+  struct Row {
+    const char* name;
+    QByteArray hostFile;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"an empty file", "", "is empty"},
+      {"a line without its end", "serv", "ends in the middle of its line"},
+  };
+  const QByteArray before = "[QUARVELON]\r\nDATABASE_PASSWORD=s3cret\r\nDATABASE_HOST=server1\r\n";
+  for (const Row& row : rows) {
+    Client c;
+    ASSERT_TRUE(WriteText(c.inst + "Corvath", row.hostFile));
+    const QString ini = c.home + "Quarvelon.ini";
+    ASSERT_TRUE(WriteText(ini, before));
+    const TCompanionResult r = c.run({});
+    EXPECT_EQ(r.ExitCode, 1) << row.name << "\n" << r.Log.toStdString();
+    EXPECT_TRUE(r.Log.contains("The host file " + c.inst + "Corvath " + row.reason)) << r.Log.toStdString();
+    EXPECT_EQ(ReadText(ini), before) << row.name;
+  }
 }
 
 TEST(Pellion, SigtermClosesItThroughTheWatcher) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -177,6 +178,39 @@ TEST_F(MakeDbTest, ManifestErrorsNameTheMissingPiece) {
   const QString tpl = CreateUserEmpty();
   EXPECT_FALSE(qvdb::CreateDatabase(DatabaseKind::UserEmpty, tpl, &error));
   EXPECT_EQ(versionOf(tpl), qvdb::ProgramVersion());
+}
+
+}  // namespace
+
+namespace {
+
+// The program: an option is never taken for the name of a data home.
+TEST(MakeDbProgram, AnswersHelpAndRefusesUnknownOptions) {
+  struct Row {
+    QStringList arguments;
+    int status;
+    const char* output;  // on standard output (help) or error
+  };
+  const Row rows[] = {
+      {{"--help"}, 0, "usage: quarvelon-makedb"},
+      {{"-h"}, 0, "usage: quarvelon-makedb"},
+      {{"--home=x"}, 2, "unknown option --home=x"},
+      {{"-x", "home"}, 2, "unknown option -x"},
+      {{}, 2, "usage: quarvelon-makedb"},
+      {{"one", "two"}, 2, "usage: quarvelon-makedb"},
+  };
+  for (const Row& row : rows) {
+    QTemporaryDir cwd;
+    QProcess p;
+    p.setWorkingDirectory(cwd.path());
+    p.start(QStringLiteral(QV_MAKEDB_EXE), row.arguments);
+    ASSERT_TRUE(p.waitForFinished(30000)) << row.arguments.join(' ').toStdString();
+    const QString output = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), row.status) << row.arguments.join(' ').toStdString() << "\n" << output.toStdString();
+    EXPECT_TRUE(output.contains(row.output)) << output.toStdString();
+    EXPECT_EQ(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList())
+        << "nothing made for " << row.arguments.join(' ').toStdString();
+  }
 }
 
 }  // namespace

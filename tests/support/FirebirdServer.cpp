@@ -84,10 +84,10 @@ struct FirebirdServer::Impl {
   QProcess server;
 };
 
-std::unique_ptr<FirebirdServer> FirebirdServer::Start(QString* error) {
+std::unique_ptr<FirebirdServer> FirebirdServer::Start(QString* error, const QString& bindAddress) {
   std::unique_ptr<FirebirdServer> s(new FirebirdServer);
   QString reason;
-  if (s->start(&reason)) return s;
+  if (s->start(&reason, bindAddress)) return s;
   if (error) *error = reason;
   return nullptr;
 }
@@ -114,7 +114,7 @@ QString FirebirdServer::ConnectString(const QString& alias) const {
   return QStringLiteral("127.0.0.1/%1:%2").arg(port_).arg(alias);
 }
 
-bool FirebirdServer::start(QString* error) {
+bool FirebirdServer::start(QString* error, const QString& bindAddress) {
   if (!QFile::exists(QLatin1String(kServerBinary))) {
     *error = QStringLiteral("%1 is missing (package firebird3.0-server)").arg(QLatin1String(kServerBinary));
     return false;
@@ -142,7 +142,7 @@ bool FirebirdServer::start(QString* error) {
   }
   const QByteArray conf = QStringLiteral(
                               "RemoteServicePort = %1\n"
-                              "RemoteBindAddress = 127.0.0.1\n"
+                              "RemoteBindAddress = %3\n"
                               "Providers = Remote, Engine12, Loopback\n"
                               "ServerMode = Super\n"
                               "SecurityDatabase = %2\n"
@@ -150,7 +150,7 @@ bool FirebirdServer::start(QString* error) {
                               "AuthServer = Srp\n"
                               "AuthClient = Srp\n")
                               .arg(port_)
-                              .arg(security)
+                              .arg(security, bindAddress)
                               .toUtf8();
   const QByteArray dbConf = QStringLiteral(
                                 "QUARVELON_TEST = %1TEST.FDB\n"

@@ -18,8 +18,9 @@ class FirebirdServer {
   // when it cannot start.
   static FirebirdServer* Shared(QString* error = nullptr);
   static void StopShared();
-  // A server of the caller's own (for tests that stop it); null with the reason on failure.
-  static std::unique_ptr<FirebirdServer> Start(QString* error);
+  // A server of the caller's own (for tests that stop it, or that reach it on other addresses
+  // of a network namespace they made: bindAddress "0.0.0.0"); null with the reason on failure.
+  static std::unique_ptr<FirebirdServer> Start(QString* error, const QString& bindAddress = QStringLiteral("127.0.0.1"));
 
 
   ~FirebirdServer();
@@ -38,7 +39,7 @@ class FirebirdServer {
 
  private:
   FirebirdServer() = default;
-  bool start(QString* error);
+  bool start(QString* error, const QString& bindAddress);
   void stop();
 
   struct Impl;
