@@ -181,6 +181,32 @@ corvath::TKeepAlive TestKeepAlive() {
   return {2, 1, 3};
 }
 
+// True once the server's connections on address:port hold no data the peer has not acknowledged
+// (the send queue of /proc/net/tcp), false after timeoutMs.
+bool ServerHasNothingUnacknowledged(const QString& address, int port, int timeoutMs) {
+  const QStringList parts = address.split('.');
+  // /proc/net/tcp writes an IPv4 address as the hexadecimal of its bytes in memory order.
+  QString local;
+  for (int i = 3; i >= 0; --i) local += QStringLiteral("%1").arg(parts[i].toInt(), 2, 16, QLatin1Char('0')).toUpper();
+  local += QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < timeoutMs) {
+    QFile table("/proc/net/tcp");
+    if (!table.open(QIODevice::ReadOnly)) return false;
+    bool pending = false;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      // sl local remote state tx_queue:rx_queue ...; 01 is an established connection.
+      if (fields.size() > 4 && fields[1] == local.toLatin1() && fields[3] == "01" && !fields[4].startsWith("00000000:"))
+        pending = true;
+    }
+    if (!pending) return true;
+    QThread::msleep(50);
+  }
+  return false;
+}
+
 // A workstation that vanishes from the network (cable pulled, machine frozen) while it holds a
 // project: the server lets its attachment go when TCP keep-alive gives the connection up, and
 // the project opens on the other workstation. Timed in a network namespace of the test's own.
@@ -218,6 +244,11 @@ TEST_F(ProjectLockTest, DISABLED_VanishedWorkstationInNamespace) {
   OtherStation other({at(otherAddress), server->User(), server->Password()});
   ASSERT_EQ(other.Ask("LOCK 1"), "LOCKED");
   ASSERT_TRUE(project->IsProjectLocked(1, true));
+  // Cut off while idle, as keep-alive measures: once the other workstation has acknowledged
+  // the server's last answer (its acknowledgement may lag behind the answer it printed). A
+  // workstation that vanishes with an answer still unacknowledged is let go by TCP's
+  // retransmission limit instead, which keep-alive does not shorten.
+  ASSERT_TRUE(ServerHasNothingUnacknowledged(otherAddress, server->Port(), 5000));
   ASSERT_TRUE(DropTraffic(otherAddress, &error)) << error.toStdString();
   QElapsedTimer clock;
   clock.start();
