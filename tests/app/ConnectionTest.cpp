@@ -140,14 +140,21 @@ TEST_F(ConnectionTest, DISABLED_SilentHostInNamespace) {
   QString error;
   ASSERT_TRUE(qvtest::LoopbackWithAddresses({}, &error)) << error.toStdString();
   ASSERT_TRUE(qvtest::DropTraffic("10.77.0.9", &error)) << error.toStdString();
-  writeIni("DATABASE_HOST", "10.77.0.9");
-  qvtest::CoreServicesStub services;
+  // The local databases alone first: their opening (the engine loading, a busy machine) is not
+  // what is measured.
   QElapsedTimer clock;
   clock.start();
+  { TDataModule_Main local; }
+  const double localSeconds = clock.elapsed() / 1000.0;
+  manager->DatabaseHost.clear();
+  writeIni("DATABASE_HOST", "10.77.0.9");
+  qvtest::CoreServicesStub services;
+  clock.restart();
   TDataModule_Main dm;
   const double seconds = clock.elapsed() / 1000.0;
-  std::cout << "[ TIMING ] start-up with a host that drops packets fell back after " << seconds << " s" << std::endl;
-  EXPECT_LT(seconds, ibx::kServerAnswerTimeoutMs / 1000.0 + 3);
+  std::cout << "[ TIMING ] start-up with a host that drops packets fell back after " << seconds
+            << " s (the local databases alone: " << localSeconds << " s)" << std::endl;
+  EXPECT_LT(seconds - localSeconds, ibx::kServerAnswerTimeoutMs / 1000.0 + 2);
   EXPECT_EQ(manager->ErrorText, "");
   EXPECT_EQ(dm.IBDatabase_Reference->DatabaseName(), "QUARVELON_REFERENCE");
   EXPECT_EQ(scalar(dm.IBDatabase_User, "SELECT MARK FROM WHERE_AM_I").toString(), "local user");
