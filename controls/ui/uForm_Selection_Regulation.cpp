@@ -195,8 +195,8 @@ void TForm_Selection_Regulation::FormCreate() {
   TForm_Main::FormCreate();
   SkinStyle = 6;
   SkinVariant = 8;
-  auto* texts = new TFormTexts(S(kSection));
-  connect(this, &QObject::destroyed, [texts] { delete texts; });
+  texts_ = std::make_unique<TFormTexts>(S(kSection));
+  TFormTexts* texts = texts_.get();
   texts->Caption(Label_Control_Systems, Label_Control_Systems->text());
   texts->Caption(Label_Accessories, Label_Accessories->text());
   for (TBlock& b : Blocks) {
@@ -211,7 +211,6 @@ void TForm_Selection_Regulation::FormCreate() {
                  [c](const QString& text) { c->Title().SetCaption(text); });
     }
   }
-  SectionButtonsEnabled = true;
 }
 
 void TForm_Selection_Regulation::FormResize() {

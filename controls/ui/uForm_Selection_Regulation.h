@@ -22,6 +22,7 @@ class TAA_PanelStd;
 class TControlRules;
 class TDataSet;
 class TDataSource;
+class TFormTexts;
 class TIBQuery;
 
 class TForm_Selection_Regulation : public TForm_Main {
@@ -128,6 +129,7 @@ class TForm_Selection_Regulation : public TForm_Main {
   void detachLists();
 
   std::unique_ptr<TControlRules> rules_;
+  std::unique_ptr<TFormTexts> texts_;
   // The first row of each kit code in the kit list (the list has one row per kit and unit type).
   QMap<QString, QString> kitFirstType_;
   bool attached_ = false;
