@@ -130,6 +130,9 @@ TEST_F(DefaultControlsTest, EachYesEnablesItsListAndNextAppliesTheChoicesToEvery
   EXPECT_EQ(Codes(TPage::Sensor), QStringList{"RSN-1"});
   EXPECT_EQ(Codes(TPage::Kit), QStringList{"DVK-1"}) << "one row per kit";
   EXPECT_FALSE(Shown(Block(TPage::Timer).Grid)) << "nothing chosen can take a timer";
+  // The central control and the gateway warn that the revision shares them.
+  for (QRadioButton* yes : {Page()->RadioButton_CCS_Yes, Page()->RadioButton_CCS_Gateway_Yes})
+    EXPECT_TRUE(yes->toolTip().startsWith("Warning ! This central control system will be common to all the groupings"));
 
   // Controllers: the list comes on, NEXT with it; "No" turns both off again.
   Yes(TPage::Controllers);
@@ -183,6 +186,8 @@ TEST_F(DefaultControlsTest, EachYesEnablesItsListAndNextAppliesTheChoicesToEvery
   }
   EXPECT_EQ(project->IBQuery_Revision->FieldByName("RE_CS_CODE")->AsString(), "MVQ-5S");
   EXPECT_EQ(project->IBQuery_Revision->FieldByName("RE_CCS_GATEWAY")->AsString(), "GAVIT-M2");
+  EXPECT_EQ(project->IBQuery_Revision->FieldByName("RE_CCS_TI_CODE")->AsString(), "TMR-W2")
+      << "MVQ-5S carries the timer for its lines";
   EXPECT_TRUE(Page()->Blocks[TPage::Controllers].Source->DataSet() == nullptr) << "the lists went back";
   EXPECT_FALSE(sel->IBQ_lkup_CCS->Filtered());
 }
@@ -241,6 +246,9 @@ TEST_F(DefaultControlsTest, AGatewayAloneMustNotNeedACentralControl) {
   EXPECT_EQ(Codes(TPage::CentralControl), (QStringList{"MVQ-5S", "NORVA-W9"})) << "those that pair with GAVIT-M2";
   No(TPage::Gateway);
   EXPECT_EQ(Codes(TPage::CentralControl), (QStringList{"MVQ-5S", "NORVA-W9"}));
+  // Each block brought the other up to date once, and let go of its guard.
+  EXPECT_FALSE(Page()->CentralControlFlag);
+  EXPECT_FALSE(Page()->GatewayFlag);
 }
 
 // A heat exchanger on the central control elsewhere in the selection rules out the gateway
