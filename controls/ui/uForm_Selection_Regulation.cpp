@@ -476,63 +476,47 @@ void TForm_Selection_Regulation::UpdateAccessoryBlock(TBlockKind kind, const QSt
   if (b.List) refilter(b.List, b.CodeField, QString());
 }
 
-void TForm_Selection_Regulation::UpdateCentralControlBlock() {
-  if (CentralControlFlag || !attached_) return;
-  TBlock& b = Blocks[CentralControl];
+void TForm_Selection_Regulation::UpdateCentralControlBlock() { updateStationBlock(CentralControl); }
+
+void TForm_Selection_Regulation::UpdateGatewayBlock() { updateStationBlock(Gateway); }
+
+// The central-control block and the gateway block work alike, each with its own re-entry flag;
+// the other block is brought up to date through the scroll handler with the other flag raised.
+void TForm_Selection_Regulation::updateStationBlock(TBlockKind kind) {
+  const bool central = kind == CentralControl;
+  bool& ownFlag = central ? CentralControlFlag : GatewayFlag;
+  bool& otherFlag = central ? GatewayFlag : CentralControlFlag;
+  if (ownFlag || !attached_) return;
+  TBlock& b = Blocks[kind];
+  const QString& revisionCode = central ? RevisionCentralControl : RevisionGateway;
   const bool fixed = !RevisionCentralControl.isEmpty() || !RevisionGateway.isEmpty();
   const QString category = lineText("IS_TECHNOLOGY_CATEGORY");
   if (fixed) {
     // The revision's devices are shown, not chosen.
-    setSwitch(CentralControl, !RevisionCentralControl.isEmpty());
-    showSwitchButtons(CentralControl, false);
+    setSwitch(kind, !revisionCode.isEmpty());
+    showSwitchButtons(kind, false);
     SetControlTag(b.Label, 0);
     SetControlTag(b.Panel, 0);
     SetControlTag(b.Grid, b.IsYes() ? 0 : 2);
-    enableList(CentralControl, false);
+    enableList(kind, false);
   } else if (category != QLatin1String("MULTI") && category != QLatin1String("MONO")) {
-    showSwitchButtons(CentralControl, true);
-    showBlock(CentralControl, true);
+    showSwitchButtons(kind, true);
+    showBlock(kind, true);
   } else {
-    setSwitch(CentralControl, false);
-    showBlock(CentralControl, false);
+    setSwitch(kind, false);
+    showBlock(kind, false);
   }
-  const QString remembered = currentCode(CentralControl);
+  const QString remembered = currentCode(kind);
   {
-    const QScopedValueRollback<bool> guard(CentralControlFlag, true);
+    const QScopedValueRollback<bool> guard(ownFlag, true);
     refilter(b.List, b.CodeField, remembered);
-    if (b.List->IsEmpty()) setSwitch(CentralControl, false);
+    if (b.List->IsEmpty()) setSwitch(kind, false);
   }
-  const QScopedValueRollback<bool> guard(GatewayFlag, true);
-  CentralControlScrolled();
-}
-
-void TForm_Selection_Regulation::UpdateGatewayBlock() {
-  if (GatewayFlag || !attached_) return;
-  TBlock& b = Blocks[Gateway];
-  const bool fixed = !RevisionCentralControl.isEmpty() || !RevisionGateway.isEmpty();
-  const QString category = lineText("IS_TECHNOLOGY_CATEGORY");
-  if (fixed) {
-    setSwitch(Gateway, !RevisionGateway.isEmpty());
-    showSwitchButtons(Gateway, false);
-    SetControlTag(b.Label, 0);
-    SetControlTag(b.Panel, 0);
-    SetControlTag(b.Grid, b.IsYes() ? 0 : 2);
-    enableList(Gateway, false);
-  } else if (category != QLatin1String("MULTI") && category != QLatin1String("MONO")) {
-    showSwitchButtons(Gateway, true);
-    showBlock(Gateway, true);
-  } else {
-    setSwitch(Gateway, false);
-    showBlock(Gateway, false);
-  }
-  const QString remembered = currentCode(Gateway);
-  {
-    const QScopedValueRollback<bool> guard(GatewayFlag, true);
-    refilter(b.List, b.CodeField, remembered);
-    if (b.List->IsEmpty()) setSwitch(Gateway, false);
-  }
-  const QScopedValueRollback<bool> guard(CentralControlFlag, true);
-  GatewayScrolled();
+  const QScopedValueRollback<bool> guard(otherFlag, true);
+  if (central)
+    CentralControlScrolled();
+  else
+    GatewayScrolled();
 }
 
 void TForm_Selection_Regulation::ForceControllerChoice() {

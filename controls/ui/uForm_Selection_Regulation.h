@@ -118,6 +118,7 @@ class TForm_Selection_Regulation : public TForm_Main {
   // Shows (tag 0) or hides (tag 2) a block's label, switch panel and list, enabled or not.
   void showBlock(TBlockKind kind, bool shown);
   void showSwitchButtons(TBlockKind kind, bool shown);
+  void updateStationBlock(TBlockKind kind);
   // Filters a list again and puts it back on the code (the first row when the code is gone).
   void refilter(TIBQuery* list, const char* codeField, const QString& code);
   // Shared filter steps of the central-control and gateway lists (fixed revision code, must-use
