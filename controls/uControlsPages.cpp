@@ -1,16 +1,20 @@
 #include "controls/uControlsPages.h"
 
-#include "app/uStartupRegistry.h"
-#include "app/ui/uForm_Draw.h"
 #include "controls/core/AA_ppDipSwitch.h"
-
-const TPageClass TForm_Selection_Regulation::Class = PageClassOf<TForm_Selection_Regulation>("TForm_Selection_Regulation", 0, 0, 0, true, "");
-QPointer<TForm_Selection_Regulation> Form_Selection_Regulation;
+#include "controls/core/uControlRules.h"
+#include "selection/uDataModule_Selection.h"
+#include "selection_ui/uForm_Selection.h"
 
 void RegisterControlsPages() {
   static bool done = false;
   if (done) return;
   done = true;
   RegisterDipSwitchReportCommands();
-  RegisterStepPage(Form_Selection_Regulation, TStartupStage::AfterFirstPage, 60);
+  // The indoor-unit step's check of a line against the revision's central control or gateway:
+  // the controls rules over the selection's lines, with their message on the step.
+  CentralControlCompatibility = [](const QString& code) {
+    if (!DataModule_Selection) return true;
+    TControlRules rules(DataModule_Selection);
+    return rules.CheckCentralControlCompatibility(code, false, false, true, false);
+  };
 }

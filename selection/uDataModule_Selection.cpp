@@ -236,7 +236,7 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
   IBQ_lkup_CHBox->OnFilterRecord = [this](TDataSet* ds, bool& a) { IBQ_lkup_CHBoxFilterRecord(ds, a); };
   IBQ_lkup_Dravolenti_Kit = makeLookup(
       "IBQ_lkup_Dravolenti_Kit",
-      QStringLiteral("SELECT DK.DK_CODE, DK.DK_REF_STATE, DK.DK_REFERENCE, DK.DK_PICTURE, ITDK.IT_CODE FROM "
+      QStringLiteral("SELECT DK.DK_CODE, DK.DK_REF_STATE, DK.DK_REFERENCE, DK.DK_PICTURE, DK.DK_DESCRIPTION, ITDK.IT_CODE FROM "
                      "DRAVOLENTI_KIT DK JOIN IT_DK ITDK ON ITDK.DK_CODE = DK.DK_CODE ORDER BY DK.DK_CODE, ITDK.IT_CODE"));
   IBQ_lkup_Dravolenti_Kit->OnFilterRecord = [this](TDataSet* ds, bool& a) {
     IBQ_lkup_Dravolenti_KitFilterRecord(ds, a);

@@ -44,6 +44,7 @@
 const TPageClass TForm_Selection::Class = PageClassOf<TForm_Selection>("TForm_Selection", 2, 7, 1, true, "Title_Selection");
 QPointer<TForm_Selection> Form_Selection;
 QPointer<TForm_TC_Info> Form_TC_Info;
+std::function<bool(const QString& code)> CentralControlCompatibility;
 
 namespace {
 
@@ -58,9 +59,6 @@ const char* const kRoomFields[] = {"RO_SHORT_NAME", "RO_FLOOR", "RO_NUMBER_OF_IU
 void setLastUsedStep(int step, bool force) {
   if (DataModule_Project) DataModule_Project->SetLastUsedStep(step, force);
 }
-
-// The controls step answers for the central control; until it is built every category fits.
-bool checkCentralControlCompatibility(const QString&, const QString&) { return true; }
 
 struct ColumnDef {
   const char* field;
@@ -910,8 +908,12 @@ bool TForm_Selection::CheckControlsCompatibility() {
   if (!DataModule_Reference ||
       !DataModule_Reference->IsLinkedHeatExchanger(fld(m, "IS_IU_TYPE")->AsString(), m))
     return true;
-  const QString category = fld(m, "IS_TECHNOLOGY_CATEGORY")->AsString();
-  return checkCentralControlCompatibility(category, QString());
+  // Without the controls subsystem nothing refuses the line.
+  if (!CentralControlCompatibility || !DataModule_Project) return true;
+  TDataSet* revision = DataModule_Project->IBQuery_Revision;
+  if (!revision || !revision->Active() || revision->IsEmpty()) return true;
+  return CentralControlCompatibility(fld(revision, "RE_CS_CODE")->AsString()) &&
+         CentralControlCompatibility(fld(revision, "RE_CCS_GATEWAY")->AsString());
 }
 
 void TForm_Selection::IS_IU_TYPEChange(TField* field) {

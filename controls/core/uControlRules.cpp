@@ -709,8 +709,11 @@ bool TControlRules::CheckCentralControlCompatibility(const QString& code, bool r
                                    TCoreServices::mkConfirmation, 1);
     }
     if (!wiredFamily) {
-      if (fromSelectionPage)
+      // An empty text clears what was shown before: a message box has nothing to clear.
+      if (fromSelectionPage && !text.isEmpty())
         CoreServices().ShowMessage(text, TCoreServices::mkWarning);
+      else if (fromSelectionPage)
+        CoreServices().ClearMessages();
       else
         panelBalloon(gatewayFamily ? TControlNotices::ChangeGatewayButton : TControlNotices::ChangeCentralButton, text,
                      TCoreServices::mkWarning);

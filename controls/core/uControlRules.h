@@ -179,6 +179,13 @@ class TControlRules {
   // The gateways chosen for the current grouping's outdoor unit.
   void SetGatewayCount(double value);
 
+  // The pairing rules of central controls and gateways (GASS_SS): the pair is allowed; the
+  // gateway cannot work without a central control.
+  static bool PairAllowed(const QString& central, const QString& gateway);
+  static bool GatewayNeedsCentralControl(const QString& gateway);
+  // Every line on this central control or gateway must belong to a remote-control group.
+  static bool StationMustUseGroups(const QString& code);
+
   // The texts of the rules: the translated key, else the built-in text.
   static QString Text(const char* key, const char* fallback);
 

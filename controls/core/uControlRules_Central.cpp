@@ -31,11 +31,17 @@ QString stationReference(const QString& code) {
                  QStringLiteral("SS_REFERENCE"))
       .toString();
 }
-bool pairAllowed(const QString& central, const QString& gateway) {
+// The lines of a revision: those whose room belongs to one of its selections.
+const char* const kRevisionLines =
+    "SELECT R.RO_ID FROM ROOM R JOIN SELECTION S ON S.SE_ID = R.SE_ID WHERE S.RE_ID = :RE_ID";
+
+}  // namespace
+
+bool TControlRules::PairAllowed(const QString& central, const QString& gateway) {
   return exists(reference()->kbmMemTable_GASS_SS, QStringLiteral("SS_CODE;GA_SS_CODE"), QVariantList{central, gateway});
 }
-// The gateway cannot work without a central control.
-bool gatewayIsMandatory(const QString& gateway) {
+
+bool TControlRules::GatewayNeedsCentralControl(const QString& gateway) {
   TMemTable* pairs = reference()->kbmMemTable_GASS_SS;
   const TFilterKeeper keptFilter(pairs);
   const TBookmarkKeeper position(pairs);
@@ -45,11 +51,7 @@ bool gatewayIsMandatory(const QString& gateway) {
   return false;
 }
 
-// The lines of a revision: those whose room belongs to one of its selections.
-const char* const kRevisionLines =
-    "SELECT R.RO_ID FROM ROOM R JOIN SELECTION S ON S.SE_ID = R.SE_ID WHERE S.RE_ID = :RE_ID";
-
-}  // namespace
+bool TControlRules::StationMustUseGroups(const QString& code) { return stationValue(code, "SS_MUST_USE_A_RCS") == 1; }
 
 void TControlRules::setRevision(const char* field, const QVariant& value) {
   if (!Revision || !Revision->Active() || Revision->IsEmpty()) return;
@@ -141,10 +143,10 @@ void TControlRules::UpdateCentralControl() {
   const QString needsCentral = Text("_MsgInfo_Control_17", "This gateway requires a CCS");
   if (centralChanged) {
     if (!candidateCentral.isEmpty() && !candidateGateway.isEmpty()) {
-      centralChanged = pairAllowed(candidateCentral, candidateGateway);
+      centralChanged = PairAllowed(candidateCentral, candidateGateway);
       if (!centralChanged) panelBalloon(TControlNotices::CentralControlPicture, notPaired, TCoreServices::mkWarning);
     } else if (candidateCentral.isEmpty() && !candidateGateway.isEmpty()) {
-      centralChanged = !gatewayIsMandatory(candidateGateway);
+      centralChanged = !GatewayNeedsCentralControl(candidateGateway);
       if (!centralChanged) panelBalloon(TControlNotices::CentralControlPicture, needsCentral, TCoreServices::mkWarning);
     } else if (candidateCentral.contains(families.WiredCentralFamily) && candidateGateway.isEmpty()) {
       gatewayChanged = true;
@@ -155,10 +157,10 @@ void TControlRules::UpdateCentralControl() {
   }
   if (gatewayChanged) {
     if (!candidateCentral.isEmpty() && !candidateGateway.isEmpty()) {
-      gatewayChanged = pairAllowed(candidateCentral, candidateGateway);
+      gatewayChanged = PairAllowed(candidateCentral, candidateGateway);
       if (!gatewayChanged) panelBalloon(TControlNotices::GatewayPicture, notPaired, TCoreServices::mkWarning);
     } else if (!candidateGateway.isEmpty() && candidateCentral.isEmpty()) {
-      gatewayChanged = !gatewayIsMandatory(candidateGateway);
+      gatewayChanged = !GatewayNeedsCentralControl(candidateGateway);
       if (!gatewayChanged) panelBalloon(TControlNotices::GatewayPicture, needsCentral, TCoreServices::mkWarning);
     }
   }

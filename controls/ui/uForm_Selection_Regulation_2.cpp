@@ -17,6 +17,7 @@
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
 #include "controls/core/uControlRules.h"
+#include "controls/ui/uForm_Selection_Regulation.h"
 #include "controls/ui/uForm_Selection_Select_CSS.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
@@ -813,5 +814,7 @@ void RegisterControlsStepPage() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterStepPage(Form_Selection_Regulation, TStartupStage::AfterFirstPage, 60);
   RegisterStepPage(Form_Selection_Regulation_2, TStartupStage::AfterFirstPage, 70);
+  SelectionRegulationPage = []() -> TForm_Main* { return Form_Selection_Regulation.data(); };
 }

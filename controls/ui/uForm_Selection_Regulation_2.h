@@ -135,6 +135,6 @@ class TForm_Selection_Regulation_2_Legend : public TForm_Ancestor_Popup {
   int InitPopup(QObject* owner) override;
 };
 
-// Registers the controls step (its step and its place in start-up); later calls do nothing.
-// The page of the default controls comes before it through SelectionRegulationPage.
+// Registers the controls step and the default-controls page (their steps and their place in
+// start-up), and sets the outdoor-unit step's SelectionRegulationPage; later calls do nothing.
 void RegisterControlsStepPage();

@@ -14,6 +14,7 @@
 #include "Comp/ui/AA_StdControls.h"
 #include "app/ui/uSkinManager.h"
 #include "controls/uControlsPages.h"
+#include "controls/ui/uForm_Selection_Regulation.h"
 #include "platform/data/TDataSet.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
@@ -210,19 +211,20 @@ TEST_F(PagesTest, TheGridsAndParametersSitInTheSkinsPanelsBesideTheSectionButton
   Picture("correction_factors_panels.png");
 }
 
-// A grouping of the control bus by reference goes from NEXT straight to the controls, stored
-// as calculated without an outdoor unit.
+// A grouping of the control bus by reference goes from NEXT past the outdoor-unit step, stored
+// as calculated without an outdoor unit, to its default controls; their PREVIOUS comes back here.
 TEST_F(PagesTest, NextOnABusOnlyGroupingSkipsTheOutdoorUnitStep) {
   Load({given("TRELLIS", "QJX", "QJX-2.0KVL3")}, {}, {"SE_MODE = 2"});
   Show(Factors());
   QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
   Wait(50);
-  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Regulation_2.data()));
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Regulation.data()));
   EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
   EXPECT_TRUE(StoredGroup("GR_OU_CODE").isNull());
   EXPECT_EQ(StoredGroup("GR_OU_CONNEXION_RATE").toDouble(), 0);
-  EXPECT_EQ(Form_Selection_Regulation_2->Mode, 1);
-  EXPECT_EQ(Form_Selection_Regulation_2->GetParam0().toInt(), 0) << "consumed";
+  QTest::mouseClick(draw->AA_Button_Previous, Qt::LeftButton, {}, draw->AA_Button_Previous->rect().center());
+  Wait(50);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Factors()));
 }
 
 }  // namespace

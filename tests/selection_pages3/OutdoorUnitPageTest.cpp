@@ -11,6 +11,7 @@
 #include "Comp/AA_DBControls/DbHdrCtrlGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "controls/uControlsPages.h"
+#include "controls/ui/uForm_Selection_Regulation.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uSelection_Calculation.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
@@ -119,7 +120,8 @@ TEST_F(PagesTest, PipingOverTheLimitAndARateOverTheMaximumAreWarned) {
   QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
   Wait(50);
   EXPECT_EQ(dialogs.Texts.size(), 3) << dialogs.Texts.join("|").toStdString();
-  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Regulation_2.data()));
+  // A grouping without controls goes to its default controls first.
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Regulation.data()));
   EXPECT_FALSE(Outdoor()->Recommendation);
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/uManager.h"
 #include "controls/uControlsPages.h"
+#include "controls/ui/uForm_Selection_Regulation.h"
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
@@ -43,6 +44,7 @@ void PagesTest::TearDown() {
   delete Form_Selection_Outdoor_Unit.data();
   delete Form_Selection_Correction_Factors.data();
   delete Form_Selection_Regulation_2.data();
+  delete Form_Selection_Regulation.data();
   delete draw;
   draw = nullptr;
   sel.reset();
@@ -102,6 +104,7 @@ void PagesTest::Load(const std::vector<PageLine>& lines, const QStringList& grou
   Form_Selection_Correction_Factors = TForm_Ancestor::CreateWithParams<TForm_Selection_Correction_Factors>(qApp, nullptr);
   Form_Selection_Outdoor_Unit = TForm_Ancestor::CreateWithParams<TForm_Selection_Outdoor_Unit>(qApp, nullptr);
   Form_Selection_Regulation_2 = TForm_Ancestor::CreateWithParams<TForm_Selection_Regulation_2>(qApp, nullptr);
+  Form_Selection_Regulation = TForm_Ancestor::CreateWithParams<TForm_Selection_Regulation>(qApp, nullptr);
 }
 
 void PagesTest::Show(TForm_Main* page) {

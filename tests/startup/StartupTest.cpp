@@ -26,6 +26,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
 #include "controls/uControlsPages.h"
+#include "controls/ui/uForm_Selection_Regulation.h"
 #include "controls/ui/uForm_Switch.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Quotation.h"
