@@ -397,6 +397,37 @@ TEST(DrawingCalculation, ARowSmallerThanTheBranchBelowFallsBack) {
   EXPECT_DOUBLE_EQ(c.SectionOf(2)->GasLp, 28.58);
 }
 
+// A branch whose 1 1/8" gas pipe became 28.6 fits a row of 28.58 above it: the same tube.
+TEST(DrawingCalculation, AReplacedInchSizeFitsTheSameTubeAbove) {
+  auto r = catalogue();
+  r->Sections[3].Liquid = 12.7;  // the first multikit's row: 12.7 / 28.58
+  r->Sections[3].Gas = 28.58;
+  // K4 carries 8 HP: 1 1/8", 28.58 as the catalogue writes it...
+  TDrawing_Calculation c = engine();
+  c.SetReference(r);
+  c.PressFitted = true;
+  c.ReplaceInch = true;
+  QList<TCalculationItem> items = twoKits();
+  items << CalcItem(7, 4, ikIndoorUnit, "IU-5", 3);
+  // ...or as 1", which the replacement makes 28.6.
+  for (double rowGas : {28.58, 25.4}) {
+    SCOPED_TRACE(rowGas);
+    r->Sections[4].Gas = rowGas;
+    c.CopyDrawingItems(items);
+    c.RunCalculation(false, false);
+    ASSERT_TRUE(c.SectionOf(4) && c.SectionOf(2));
+    EXPECT_NEAR(c.SectionOf(4)->GasLp, 28.59, 0.011);
+    EXPECT_EQ(c.SectionOf(2)->KitCode, "RZ-224Y1");
+    EXPECT_DOUBLE_EQ(c.SectionOf(2)->GasLp, 28.58);
+  }
+  // A row really narrower still falls back to the outdoor unit's kit.
+  r->Sections[4].Gas = 28.75;
+  c.CopyDrawingItems(items);
+  c.RunCalculation(false, false);
+  ASSERT_TRUE(c.SectionOf(2));
+  EXPECT_EQ(c.SectionOf(2)->KitCode, "RZ-450Y1");
+}
+
 TEST(DrawingCalculation, InchSizes) {
   struct Case {
     const char* name;
