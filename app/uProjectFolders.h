@@ -26,7 +26,9 @@ class EFolderError : public std::runtime_error {
 // never "." or "..".
 QString SafeFolderName(const QString& text);
 
-// The folder names: the labels cut to 50 characters each, joined by "_", made safe. A null
+// The folder names: the labels cut to 50 characters each, joined by "_", made safe; a name of
+// more than 180 bytes in UTF-8 is cut further, on character boundaries, and ends with "~" and a
+// digest of the labels so that different labels keep different folders. A null
 // dataset stands for the current one (the project module's project and revision; the grouping
 // from the source set by SetCurrentGroupingSource).
 QString GetProjectFolderName(TDataSet* project = nullptr);
