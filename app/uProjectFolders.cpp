@@ -176,10 +176,14 @@ QString GetGroupFolder(TDataSet* project, TDataSet* revision, TDataSet* grouping
 
 void SetCurrentGroupingSource(std::function<TDataSet*()> source) { groupingSource() = std::move(source); }
 
-QString PrivateTempDir() {
+QString PrivateTempDirName() {
   QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
   if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.cache");
-  const QString dir = base + QStringLiteral("/Quarvelon/tmp");
+  return base + QStringLiteral("/Quarvelon/tmp");
+}
+
+QString PrivateTempDir() {
+  const QString dir = PrivateTempDirName();
   if (!QDir().mkpath(dir)) return QString();
   // Exchange files hold a customer's project: nobody else reads them.
   QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -48,6 +48,8 @@ void SetCurrentGroupingSource(std::function<TDataSet*()> source);
 // The user's private temporary folder (in the user's cache folder, readable by the user
 // only), ending with "/"; made when missing. Empty when it cannot be made.
 QString PrivateTempDir();
+// That folder's path, made or not (for messages).
+QString PrivateTempDirName();
 // A new, unique, empty file there whose name starts with the prefix ("YBX"); lets the message
 // loop run once. Empty on failure.
 QString MakeTempFileName(const QString& prefix);

@@ -125,6 +125,48 @@ TEST_F(ExchangeCommandTest, ARevisionFileImportedAsAProjectIsExplained) {
   EXPECT_EQ(Fingerprint(), before);
 }
 
+// Failures of the file system say their cause: an export onto a folder, a cache folder that
+// cannot be made; nothing changes in the user database.
+TEST_F(ExchangeCommandTest, FileSystemFailuresSayWhy) {
+  TImportExport exchange;
+  const QString good = DataDir() + "good.qpr";
+  ASSERT_TRUE(exchange.ExportToFile(0, 1000, ExchangeFormatCurrent, good));
+  project->OpenProject(1000);
+  const auto before = Fingerprint();
+
+  const QString folder = DataDir() + "folder.qpr";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  Answer(folder);
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 0, TImportExport::ExportOperation),
+            TExchangeOutcome::Failed);
+  EXPECT_EQ(services.Errors, QStringList{"An error occurred during the export of your project.\n" + folder +
+                                         " is a folder. Choose a file name."});
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+
+  // The cache folder is a file: no private copy can be made.
+  services.Errors.clear();
+  const QString blocked = DataDir() + "cache-is-a-file";
+  QFile f(blocked);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  const bool cacheSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+  const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", blocked.toUtf8());
+  const auto restoreCache = qScopeGuard([&] {
+    if (cacheSet)
+      qputenv("XDG_CACHE_HOME", oldCache);
+    else
+      qunsetenv("XDG_CACHE_HOME");
+  });
+  Answer(good);
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 0, TImportExport::ImportOperation),
+            TExchangeOutcome::Failed);
+  EXPECT_EQ(services.Errors, QStringList{"An error occurred during the import of the project.\nThe program cannot write "
+                                         "its temporary files in " + blocked + "/Quarvelon/tmp. Check that this folder can "
+                                         "be created and written."});
+  EXPECT_EQ(Fingerprint(), before);
+}
+
 // The project this workstation holds stays locked through an export, and a revision imported
 // or duplicated into it goes in although its row is locked.
 TEST_F(ExchangeCommandTest, TheHeldProjectStaysLockedAndTakesNewRevisions) {
