@@ -202,6 +202,33 @@ TEST_F(ExchangeTest, AnImportThatFailsHalfWayLeavesNothing) {
   EXPECT_EQ(Committed(userPath, "SELECT COUNT(*) FROM PROJECT").toInt(), 2);
 }
 
+// The user database's connection ended by the server in the middle of an import: the message
+// says so, in the program's words.
+TEST_F(ExchangeTest, AConnectionLostMidImportIsSaid) {
+  TImportExport exchange;
+  const QString file = DataDir() + "project.qpr";
+  ASSERT_TRUE(exchange.ExportToFile(0, 1000, ExchangeFormatCurrent, file));
+  // The first press-fitted piece ends the importing connection from another one.
+  Exec(userPath, {QStringLiteral("CREATE TRIGGER QV_CUT FOR LOKRING_RECAP BEFORE INSERT AS BEGIN "
+                                 "EXECUTE STATEMENT 'DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ' || CURRENT_CONNECTION "
+                                 "WITH AUTONOMOUS TRANSACTION ON EXTERNAL '%1' AS USER 'SYSDBA'; END")
+                      .arg(userPath)});
+  QString message;
+  try {
+    exchange.Import(0, 1, false, file);
+  } catch (const EExchangeError& e) {
+    message = e.Message();
+  } catch (const std::exception& e) {
+    message = QString::fromStdString(e.what());
+  }
+  EXPECT_EQ(message, "Import process failed during import of LOKRING_RECAP\n"
+                     "The connection to the database server was lost: nothing of this operation was kept.");
+  try {
+    dm->IBDatabase_User->Close();
+  } catch (...) {  // the connection is gone
+  }
+}
+
 // Each bad file is refused with its message before anything is written.
 TEST_F(ExchangeTest, BadFilesAreRefusedAndTheUserDatabaseStaysAsItWas) {
   TImportExport exchange;
