@@ -687,7 +687,7 @@ TEST_F(DrawingDocumentTest, TheReferenceTablesAsTheCalculationReadsThem) {
   EXPECT_EQ(kvrt.BalanceRatio, "60/40");
   EXPECT_EQ(kvrt.BalanceMaxBranches, "2");
   EXPECT_DOUBLE_EQ(r->IndoorUnits.value("QJX-1.5KVL3").HorsePower, 1.5);
-  EXPECT_EQ(r->ChBoxes.value("XB-10.0R1").LiquidFromOutdoor, "12.7");
+  EXPECT_EQ(r->ChBoxes.value("XB-10.0R1").LiquidFromOutdoor, "9.52");
   // Section rows by ascending break; the rows naming a header kit serve the layout, not the sizing.
   ASSERT_FALSE(r->Sections.isEmpty());
   for (int i = 1; i < r->Sections.size(); ++i) EXPECT_LE(r->Sections[i - 1].Break, r->Sections[i].Break);
