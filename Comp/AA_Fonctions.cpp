@@ -256,6 +256,28 @@ QString FormatVersionText(const TFileVersion& v, int format) {
   return QString();
 }
 
+bool ReadVersionText(const QString& text, TFileVersion& version) {
+  const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+  if (parts.size() != 4) return false;
+  int numbers[4];
+  for (int i = 0; i < 4; ++i) {
+    const QString& part = parts[i];
+    if (part.isEmpty() || part.size() > 9) return false;
+    for (const QChar c : part)
+      if (c < u'0' || c > u'9') return false;
+    numbers[i] = part.toInt();
+  }
+  version = {numbers[0], numbers[1], numbers[2], numbers[3]};
+  return true;
+}
+
+int CompareVersions(const TFileVersion& a, const TFileVersion& b) {
+  const int x[] = {a.Major, a.Minor, a.Release, a.Build}, y[] = {b.Major, b.Minor, b.Release, b.Build};
+  for (int i = 0; i < 4; ++i)
+    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+  return 0;
+}
+
 void SetFileVersion(const QString& fileName, const TFileVersion& version) {
   QMutexLocker lock(&versionMutex);
   registeredVersions().insert(canonical(fileName), version);

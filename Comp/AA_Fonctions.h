@@ -56,6 +56,11 @@ struct TFileVersion {
   int Major = 0, Minor = 0, Release = 0, Build = 0;
 };
 QString FormatVersionText(const TFileVersion& version, int format);
+// A format-0 text read back: its four groups of digits, as they stand, into Major..Build;
+// false when the text is not one. Versions are compared by these numbers, never as texts.
+bool ReadVersionText(const QString& text, TFileVersion& version);
+// -1, 0 or 1 as a is older than, the same as or newer than b.
+int CompareVersions(const TFileVersion& a, const TFileVersion& b);
 // Executables carry no version resource here: the running program's own file has the
 // build's version (or one registered with SetFileVersion); other files give "".
 QString GetFileVersionText(const QString& fileName, int format);

@@ -12,6 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Log.h"
 #include "app/uCoreServices.h"
@@ -123,6 +126,49 @@ bool IsColumnLeftOut(const QString& table, const QString& column) {
 QString errorText(const std::exception& e) {
   if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->Message();
   return QString::fromStdString(e.what());
+}
+
+QString withPath(const char* key, const QString& path) { return text(key).replace(QStringLiteral("%s"), path); }
+
+// A cause the user can act on, in the program's words; empty when the engine's text is all
+// there is.
+QString causeOf(const std::exception& e) {
+  auto* ib = dynamic_cast<const EIBError*>(&e);
+  return ib && ib->IsConnectionLost() ? text("_MsgErr_Connection_Lost") : QString();
+}
+
+// Why a file of about the given size cannot be written at the path.
+QString writeFailure(const QString& path, qint64 bytes) {
+  const QFileInfo target(path);
+  if (target.isDir()) return withPath("_MsgErr_Exchange_Is_Folder", path);
+  const QString folder = target.absolutePath();
+  struct statvfs disk {};
+  if (::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 &&
+      qint64(disk.f_bavail) * qint64(disk.f_frsize) < bytes + (1 << 16))
+    return withPath("_MsgErr_Exchange_Disk_Full", path);
+  if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 ||
+      (target.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0))
+    return withPath("_MsgErr_Exchange_Not_Allowed", path);
+  return withPath("_MsgErr_Exchange_Cant_Write", path);
+}
+
+// A copy that says why it failed.
+void copyOrRaise(const QString& source, const QString& target) {
+  if (ForceCopyFile(source, target, false)) return;
+  const QString why = writeFailure(target, QFileInfo(source).size());
+  logLine(QStringLiteral("Exchange: cannot copy ") + source + QStringLiteral(" to ") + target);
+  throw EExchangeError(why);
+}
+
+// A private temporary file, or the reason there is none.
+QString privateTempFile() {
+  const QString name = MakeTempFileName(QStringLiteral("YBX"));
+  if (name.isEmpty()) {
+    const QString folder = PrivateTempDirName();
+    logLine(QStringLiteral("Exchange: no temporary file in ") + folder);
+    throw EExchangeError(withPath("_MsgErr_Exchange_Temp_Folder", folder));
+  }
+  return name;
 }
 
 // The columns of every table of a database, in their order.
@@ -279,6 +325,76 @@ void CheckExchangeFile(TExchangeFile& file, const QString& shownName) {
   if (tr->InTransaction()) tr->Commit();
 }
 
+// A file of a newer program holds what this one would drop without a word; a version that is
+// no version cannot be placed. An empty version (no row) is the oldest file.
+void CheckFileVersion(const QString& version, const QString& shownName) {
+  if (version.isEmpty()) return;
+  TManager* manager = EnsureManager();
+  TFileVersion file, own;
+  if (!ReadVersionText(version, file))
+    throw EFile_Refused(manager->GetText(QStringLiteral("_MsgErr_File_Version_Unreadable")).replace(QStringLiteral("%s"), version),
+                        shownName, QStringLiteral("version \"") + version + u'"');
+  if (ReadVersionText(manager->ExeVersion, own) && CompareVersions(file, own) > 0) {
+    const QString shown = FormatVersionText({file.Major / 1000, file.Minor / 100, file.Release / 10, file.Build}, 1);
+    throw EFile_Refused(manager->GetText(QStringLiteral("_MsgErr_File_Newer_Version"))
+                            .replace(QStringLiteral("%0:s"), shown)
+                            .replace(QStringLiteral("%1:s"), manager->DisplayVersion),
+                        shownName, QStringLiteral("version ") + version + QStringLiteral(" is newer than ") + manager->ExeVersion);
+  }
+}
+
+// The rows through which a project delete reaches every other row: each row's owner must be in
+// the file, else the row would be imported where nothing ever reaches it again. The revisions
+// of a revision import join the given project.
+void CheckWholeProjects(TExchangeFile& file, int level, const QString& shownName) {
+  struct TOwner {
+    const char *Table, *Column, *OwnerTable, *OwnerColumn;
+  };
+  static const TOwner owners[] = {
+      {"REVISION", "PR_ID", "PROJECT", "PR_ID"},
+      {"SELECTION", "RE_ID", "REVISION", "RE_ID"},
+      {"ROOM", "SE_ID", "SELECTION", "SE_ID"},
+      {"INDOOR_UNIT_SELECTION", "RO_ID", "ROOM", "RO_ID"},
+      {"GROUPS", "GR_ID", "INDOOR_UNIT_SELECTION", "GR_ID"},  // a grouping belongs to its lines
+      {"DRAWING", "GR_ID", "GROUPS", "GR_ID"},
+      {"DRAWING_ITEMS", "DR_ID", "DRAWING", "DR_ID"},
+      {"LOKRING_RECAP", "DR_ID", "DRAWING", "DR_ID"},
+      {"DIP_SWITCH", "DI_ID", "DRAWING_ITEMS", "DI_ID"},
+      {"LOAD_CALCULATION_1_ROOM", "RO_ID", "ROOM", "RO_ID"},
+      {"LOAD_CALCULATION_2_ROOM", "RO_ID", "ROOM", "RO_ID"},
+      {"LOAD_CALCULATION_3_ROOM", "RO_ID", "ROOM", "RO_ID"},
+  };
+  const QHash<QString, QStringList> columns = tableColumns(file.Database(), file.Transaction());
+  // A revision file offered as a project is told as such afterwards.
+  bool projects = true;
+  if (level == TImportExport::ProjectLevel) {
+    TIBSQL q(file.Database());
+    q.SetTransaction(file.Transaction());
+    q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM PROJECT"));
+    q.ExecQuery();
+    projects = q.Fields(0).AsInt64() > 0;
+    q.Close();
+  }
+  QStringList orphans;
+  for (const TOwner& o : owners) {
+    if ((level == TImportExport::RevisionLevel || !projects) && QLatin1String(o.Table) == QLatin1String("REVISION")) continue;
+    if (!columns.contains(QLatin1String(o.Table)) || !columns.contains(QLatin1String(o.OwnerTable))) continue;
+    TIBSQL q(file.Database());
+    q.SetTransaction(file.Transaction());
+    // Names of the fixed table above only.
+    q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM %1 C WHERE C.%2 IS NULL OR NOT EXISTS "
+                            "(SELECT 1 FROM %3 O WHERE O.%4 = C.%2)")
+                 .arg(QLatin1String(o.Table), QLatin1String(o.Column), QLatin1String(o.OwnerTable), QLatin1String(o.OwnerColumn)));
+    q.ExecQuery();
+    const qint64 count = q.Fields(0).AsInt64();
+    q.Close();
+    if (count > 0) orphans << QStringLiteral("%1 %2 without %3").arg(count).arg(QLatin1String(o.Table), QLatin1String(o.OwnerTable));
+  }
+  if (file.Transaction()->InTransaction()) file.Transaction()->Commit();
+  if (!orphans.isEmpty())
+    throw EFile_Refused(text("_MsgErr_File_Not_Whole"), shownName, orphans.join(QStringLiteral(", ")));
+}
+
 // Runs the writes of an import in one piece of the user transaction and commits it. When this
 // workstation holds the lock of the project the rows join, the lock lets go of the row for the
 // write and is taken again afterwards.
@@ -311,8 +427,12 @@ ENO_PROJECT_IN_FILE::ENO_PROJECT_IN_FILE() : EExchangeError(text("_MsgErr_No_Pro
 EFile_Not_Database::EFile_Not_Database(const QString& fileName, const QString& reason)
     : EExchangeError(text("_MsgErr_File_Not_Database") + u'\n' + fileName), Reason(reason) {}
 
-EProcess_Error::EProcess_Error(bool import, const QString& table, const QString& reason)
-    : EExchangeError(text(import ? "_MsgErr_Import_Process_Failed" : "_MsgErr_Export_Process_Failed") + u' ' + table),
+EFile_Refused::EFile_Refused(const QString& why, const QString& fileName, const QString& reason)
+    : EExchangeError(why + u'\n' + fileName), Reason(reason) {}
+
+EProcess_Error::EProcess_Error(bool import, const QString& table, const QString& reason, const QString& cause)
+    : EExchangeError(text(import ? "_MsgErr_Import_Process_Failed" : "_MsgErr_Export_Process_Failed") + u' ' + table +
+                     (cause.isEmpty() ? QString() : u'\n' + cause)),
       Reason(reason) {}
 
 QString FormatFromFilterIndex(int index) {
@@ -325,11 +445,12 @@ TImportExport::TImportExport() = default;
 TImportExport::~TImportExport() = default;
 
 bool TImportExport::CreateFileFromTemplate(QString& fileName, const QString& format) {
-  if (fileName.isEmpty()) fileName = MakeTempFileName(QStringLiteral("YBX"));
-  if (fileName.isEmpty()) return false;
+  if (fileName.isEmpty()) fileName = privateTempFile();
   FileName = fileName;
   const QString templ = EnsureManager()->DataDir + QLatin1String(isOldFormat(format) ? "USER_EMPTY_10" : "USER_EMPTY");
-  return ForceCopyFile(templ, fileName, false);
+  if (!QFileInfo(templ).isFile()) return false;
+  copyOrRaise(templ, fileName);
+  return true;
 }
 
 bool TImportExport::Export(int level, int key, const QString& format, const QString& fileName) {
@@ -440,18 +561,17 @@ bool TImportExport::ExportToFile(int level, int key, const QString& format, cons
   if (!CreateFileFromTemplate(temp, format)) return false;
   if (!Export(level, key, format, temp)) return false;
   FileName = targetFileName;
-  return ForceCopyFile(temp, targetFileName, false);
+  copyOrRaise(temp, targetFileName);
+  return true;
 }
 
 bool TImportExport::Import(int level, int parentKey, bool duplicate, const QString& fileName) {
   FileName = fileName;
   ImportedKeys.clear();
   if (!QFileInfo(fileName).isFile()) return false;
-  const QString copy = MakeTempFileName(QStringLiteral("YBX"));
-  const auto removeCopy = qScopeGuard([&] {
-    if (!copy.isEmpty()) QFile::remove(copy);
-  });
-  if (copy.isEmpty() || !ForceCopyFile(fileName, copy, false)) return false;
+  const QString copy = privateTempFile();
+  const auto removeCopy = qScopeGuard([&] { QFile::remove(copy); });
+  copyOrRaise(fileName, copy);
   return importCopy(level, parentKey, duplicate, copy, fileName);
 }
 
@@ -476,8 +596,13 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
       q.Close();
     }
     file->Commit();
+    CheckFileVersion(version, shownName);
     DataModule_Main->UpgradeUserDatabase(fileDb, version);
+    CheckWholeProjects(*file, level, shownName);
   } catch (const EFile_Not_Database& e) {
+    logLine(QStringLiteral("Import refused: ") + shownName + QStringLiteral(": ") + e.Reason);
+    throw;
+  } catch (const EFile_Refused& e) {
     logLine(QStringLiteral("Import refused: ") + shownName + QStringLiteral(": ") + e.Reason);
     throw;
   } catch (const std::exception& e) {
@@ -514,6 +639,14 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
     for (int old : keys) map.insert(old, int(next++));
   }
 
+  // A value of the file the engine cannot read (a computed column that fails, a damaged page).
+  const auto readFile = [&](const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const std::exception& e) {
+      throw EFile_Refused(text("_MsgErr_File_Damaged"), shownName, errorText(e));
+    }
+  };
   const QString copyPrefix = text("_NameCopy") + u' ';
   const QString startTable = QLatin1String(level == ProjectLevel ? "PROJECT" : "REVISION");
   QList<int> imported;
@@ -532,7 +665,7 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
       rows.SetTransaction(fileTr);
       rows.SetSQL(QStringLiteral("SELECT * FROM ") + table +
                   (t.Key ? QStringLiteral(" ORDER BY ") + QLatin1String(t.Key) : QString()));
-      rows.ExecQuery();
+      readFile([&] { rows.ExecQuery(); });
       QHash<QString, int> position;
       for (int i = 0; i < rows.FieldCount(); ++i) position.insert(rows.Fields(i).Name(), i);
 
@@ -576,7 +709,7 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
 
       QStringList columns;
       QList<QVariant> values;
-      for (; !rows.Eof(); rows.Next()) {
+      for (; !rows.Eof(); readFile([&] { rows.Next(); })) {
         columns.clear();
         values.clear();
         for (const Column& c : plan) {
@@ -604,7 +737,7 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
         try {
           writer.Insert(table, columns, values);
         } catch (const std::exception& e) {
-          throw EProcess_Error(true, table, errorText(e));
+          throw EProcess_Error(true, table, errorText(e), causeOf(e));
         }
         if (start) imported << own.value(rows.Fields(keyPosition).AsInteger());
       }
@@ -615,6 +748,9 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
     runUserWrite(level == RevisionLevel ? parentKey : 0, write);
   } catch (const EProcess_Error& e) {
     logLine(e.Message() + QStringLiteral(": ") + e.Reason);
+    throw;
+  } catch (const EFile_Refused& e) {
+    logLine(QStringLiteral("Import refused: ") + shownName + QStringLiteral(": ") + e.Reason);
     throw;
   }
   ImportedKeys = imported;
@@ -718,7 +854,8 @@ TExchangeOutcome TImportExport::Execute(TDataSet* project, TDataSet* revision, b
   } catch (const std::exception& e) {
     shown = true;
     logLine(failureText + QStringLiteral(": ") + errorText(e));
-    CoreServices().ShowError(failureText + u'\n' + errorText(e));
+    const QString cause = causeOf(e);
+    CoreServices().ShowError(failureText + u'\n' + (cause.isEmpty() ? errorText(e) : cause));
   }
   FileName = file;
   processMessages();

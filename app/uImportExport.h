@@ -39,11 +39,20 @@ class EFile_Not_Database : public EExchangeError {
   explicit EFile_Not_Database(const QString& fileName, const QString& reason = QString());
   QString Reason;  // for the log
 };
+// A file refused before anything of it is read: written by a newer version of the program, a
+// version that cannot be read, rows that belong to no project or revision of the file. The
+// message says why, a line break and the file's name.
+class EFile_Refused : public EExchangeError {
+ public:
+  EFile_Refused(const QString& why, const QString& fileName, const QString& reason = QString());
+  QString Reason;  // for the log
+};
 // A statement of the transfer failed: "_MsgErr_Export_Process_Failed" or
 // "_MsgErr_Import_Process_Failed", a blank and the table's name.
 class EProcess_Error : public EExchangeError {
  public:
-  EProcess_Error(bool import, const QString& table, const QString& reason = QString());
+  // cause: what the user can act on (the connection lost), on a line of its own.
+  EProcess_Error(bool import, const QString& table, const QString& reason = QString(), const QString& cause = QString());
   QString Reason;  // the engine's message, for the log
 };
 

@@ -1,6 +1,7 @@
 #include "app/uProjectFolders.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,12 +15,69 @@
 #include "platform/data/TField.h"
 #include "platform/ibx/IBQuery.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kLabelLength = 50;
+constexpr int kLabelLength = 50;  // characters of each label
+// A folder name's bytes: the file system takes 255 for a name, and files named after a folder
+// add to it (".qpr", "_CAD_Export.txt").
+constexpr qsizetype kNameBytes = 180;
+
+qsizetype characterEnd(const QString& text, qsizetype i) {
+  return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? i + 2 : i + 1;
+}
+
+// The first characters of a label; a character outside the basic plane is never split.
+QString firstCharacters(const QString& text, int count) {
+  qsizetype end = 0;
+  for (int n = 0; end < text.size() && n < count; ++n) end = characterEnd(text, end);
+  return text.left(end);
+}
+
+// The longest start of a text that takes at most the bytes in UTF-8, on a character boundary.
+QString firstBytes(const QString& text, qsizetype bytes) {
+  qsizetype end = 0, used = 0;
+  while (end < text.size()) {
+    const qsizetype next = characterEnd(text, end);
+    used += text.mid(end, next - end).toUtf8().size();
+    if (used > bytes) break;
+    end = next;
+  }
+  return text.left(end);
+}
+
+// The labels cut to their characters and joined by "_", made safe. A name too long in bytes (a
+// label of another script takes up to 4 a character) gives each label a fair share of the bytes
+// and ends with a digest of what the character cut kept, so that labels that differ keep
+// different folders.
+QString folderName(const QStringList& labels) {
+  QStringList parts;
+  for (const QString& label : labels) parts << firstCharacters(label, kLabelLength);
+  const QString joined = parts.join(u'_');
+  const QByteArray bytes = joined.toUtf8();
+  if (bytes.size() <= kNameBytes) return SafeFolderName(joined);
+  const QString digest =
+      u'~' + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(8));
+  qsizetype left = kNameBytes - digest.size() - (parts.size() - 1);
+  QList<qsizetype> sizes, order;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    sizes << parts[i].toUtf8().size();
+    order << i;
+  }
+  std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return sizes[a] < sizes[b]; });
+  // Shorter labels keep what they have; the longer share the rest.
+  for (qsizetype k = 0; k < order.size(); ++k) {
+    const qsizetype i = order[k];
+    const qsizetype share = std::min(sizes[i], left / (order.size() - k));
+    parts[i] = firstBytes(parts[i], share);
+    left -= parts[i].toUtf8().size();
+  }
+  return SafeFolderName(parts.join(u'_') + digest);
+}
 
 std::function<TDataSet*()>& groupingSource() {
   static std::function<TDataSet*()> source;
@@ -89,18 +147,16 @@ QString SafeFolderName(const QString& text) {
 }
 
 QString GetProjectFolderName(TDataSet* project) {
-  return SafeFolderName(fieldText(currentProject(project), "PR_LONG_LABEL").left(kLabelLength));
+  return folderName({fieldText(currentProject(project), "PR_LONG_LABEL")});
 }
 
 QString GetRevisionFolderName(TDataSet* project, TDataSet* revision) {
-  return SafeFolderName(fieldText(currentProject(project), "PR_LONG_LABEL").left(kLabelLength) + u'_' +
-                        fieldText(currentRevision(revision), "RE_SHORT_LABEL").left(kLabelLength));
+  return folderName({fieldText(currentProject(project), "PR_LONG_LABEL"), fieldText(currentRevision(revision), "RE_SHORT_LABEL")});
 }
 
 QString GetGroupFolderName(TDataSet* project, TDataSet* revision, TDataSet* grouping) {
-  return SafeFolderName(fieldText(currentProject(project), "PR_LONG_LABEL").left(kLabelLength) + u'_' +
-                        fieldText(currentRevision(revision), "RE_SHORT_LABEL").left(kLabelLength) + u'_' +
-                        fieldText(currentGrouping(grouping), "GR_SHORT_NAME").left(kLabelLength));
+  return folderName({fieldText(currentProject(project), "PR_LONG_LABEL"), fieldText(currentRevision(revision), "RE_SHORT_LABEL"),
+                     fieldText(currentGrouping(grouping), "GR_SHORT_NAME")});
 }
 
 QString GetProjectFolder(TDataSet* project) { return makeInsideWorkingDir({GetProjectFolderName(project)}); }
@@ -120,10 +176,14 @@ QString GetGroupFolder(TDataSet* project, TDataSet* revision, TDataSet* grouping
 
 void SetCurrentGroupingSource(std::function<TDataSet*()> source) { groupingSource() = std::move(source); }
 
-QString PrivateTempDir() {
+QString PrivateTempDirName() {
   QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
   if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.cache");
-  const QString dir = base + QStringLiteral("/Quarvelon/tmp");
+  return base + QStringLiteral("/Quarvelon/tmp");
+}
+
+QString PrivateTempDir() {
+  const QString dir = PrivateTempDirName();
   if (!QDir().mkpath(dir)) return QString();
   // Exchange files hold a customer's project: nobody else reads them.
   QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

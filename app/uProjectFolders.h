@@ -26,7 +26,9 @@ class EFolderError : public std::runtime_error {
 // never "." or "..".
 QString SafeFolderName(const QString& text);
 
-// The folder names: the labels cut to 50 characters each, joined by "_", made safe. A null
+// The folder names: the labels cut to 50 characters each, joined by "_", made safe; a name of
+// more than 180 bytes in UTF-8 is cut further, on character boundaries, and ends with "~" and a
+// digest of the labels so that different labels keep different folders. A null
 // dataset stands for the current one (the project module's project and revision; the grouping
 // from the source set by SetCurrentGroupingSource).
 QString GetProjectFolderName(TDataSet* project = nullptr);
@@ -46,6 +48,8 @@ void SetCurrentGroupingSource(std::function<TDataSet*()> source);
 // The user's private temporary folder (in the user's cache folder, readable by the user
 // only), ending with "/"; made when missing. Empty when it cannot be made.
 QString PrivateTempDir();
+// That folder's path, made or not (for messages).
+QString PrivateTempDirName();
 // A new, unique, empty file there whose name starts with the prefix ("YBX"); lets the message
 // loop run once. Empty on failure.
 QString MakeTempFileName(const QString& prefix);

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QScopeGuard>
 
+#include <utility>
+
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
@@ -665,6 +667,28 @@ int TDataModule_Selection::technologyOfCategory(const QString& category) const {
 
 void TDataModule_Selection::copyRoomColumns(TDataSet* from, TDataSet* to) { copyColumns(roomColumnPairs(from, to)); }
 
+// The stored room's columns into the room's other memory lines (while Loading: nothing is
+// written again).
+void TDataModule_Selection::copyRoomToOtherLines(int roomId, int lineId, const QStringList& columns) {
+  TMemTable* memT = MemT_Selection;
+  FlagScope loading(Loading);
+  const int previousLine = PreviousLineId, previousRoom = PreviousRoomId;
+  const auto restorePrevious = qScopeGuard([&] {
+    PreviousLineId = previousLine;
+    PreviousRoomId = previousRoom;
+  });
+  TControlsDisabler quiet(memT);
+  TBookmarkKeeper keep(memT);
+  for (memT->First(); !memT->Eof(); memT->Next()) {
+    if (memT->FieldByName(QStringLiteral("RO_ID"))->AsInteger() != roomId ||
+        memT->FieldByName(QStringLiteral("IS_ID"))->AsInteger() == lineId)
+      continue;
+    memT->Edit();
+    copyColumns(columnPairs(columns, IBQ_Room, memT, QString()));
+    memT->Post();
+  }
+}
+
 TDataModule_Selection::TFieldPairs TDataModule_Selection::roomColumnPairs(TDataSet* from, TDataSet* to) {
   return columnPairs(kRoomColumns, from, to, QString());
 }
@@ -914,7 +938,15 @@ void TDataModule_Selection::LoadSelection(int mode) {
 void TDataModule_Selection::MemT_SelectionBeforeInsert(TDataSet*) { Abort(); }
 
 void TDataModule_Selection::MemT_SelectionBeforePost(TDataSet* ds) {
-  if (!Loading) PostState = ds->State();
+  if (Loading) return;
+  PostState = ds->State();
+  RoomColumnsEdited.clear();
+  if (PostState != dsEdit || !ds->FieldByName(QStringLiteral("Not_First_Room"))->AsBoolean()) return;
+  for (const QString& column : kRoomColumns) {
+    const TField* f = ds->FindField(column);
+    if (f && column != QLatin1String("RO_ID") && column != QLatin1String("SE_ID") && f->Value() != f->OldValue())
+      RoomColumnsEdited << column;
+  }
 }
 
 void TDataModule_Selection::MemT_SelectionBeforeScroll(TDataSet* ds) {
@@ -930,8 +962,10 @@ void TDataModule_Selection::MemT_SelectionAfterPost(TDataSet*) {
   saveLine();
 }
 
-// The room of a room's first line and the line itself are written together under a savepoint
-// of the shared user transaction, then committed with whatever else is pending. A refusal
+// The room of a room's first line (or the room columns edited on a further line) and the line
+// itself are written together under a savepoint of the shared user transaction, then committed
+// with whatever else is pending. A room edited on a further line shows its new values on its
+// other lines too, so that none of them writes the old ones back. A refusal
 // undoes only this save: the memory line shows what is stored again (a line never stored
 // leaves the table), the user is told and the post is aborted.
 void TDataModule_Selection::saveLine() {
@@ -950,6 +984,11 @@ void TDataModule_Selection::saveLine() {
         copyRoomColumns(memT, IBQ_Room);
         IBQ_Room->Post();
         SelectionServices().UpdateDrawingItemsOfLine(1, lineId, memT);
+      } else if (!RoomColumnsEdited.isEmpty() && IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId)) {
+        IBQ_Room->Edit();
+        copyColumns(columnPairs(RoomColumnsEdited, memT, IBQ_Room, QString()));
+        IBQ_Room->Post();
+        SelectionServices().UpdateDrawingItemsOfLine(1, lineId, memT);
       }
       if (!IBQ_Room->Locate(QStringLiteral("RO_ID"), roomId))
         throw EDatabaseError(QStringLiteral("Room %1 is not stored").arg(roomId));
@@ -962,6 +1001,7 @@ void TDataModule_Selection::saveLine() {
       IBQ_IU_Selection->Post();
       savepoint.Release();
       if (SaveBatchDepth > 0) BatchSavedLines.append({roomId, lineId});
+      if (!RoomColumnsEdited.isEmpty()) copyRoomToOtherLines(roomId, lineId, std::exchange(RoomColumnsEdited, {}));
     } catch (const std::exception& e) {
       QString detail = QString::fromStdString(e.what());
       if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) detail = db->Message();

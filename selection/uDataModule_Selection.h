@@ -157,6 +157,8 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // Open save batches (TSelectionSaveBatch): line saves leave the commit to the outermost one.
   int SaveBatchDepth = 0;
   TDataSetState PostState = dsInactive;
+  // The room columns the line being posted changed (edit of a room's further line).
+  QStringList RoomColumnsEdited;
   int PreviousLineId = 0;
   int PreviousRoomId = 0;
   QString ChBoxFilterCategory;
@@ -528,6 +530,7 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // With the columns already paired (lineColumnPairs of line and MemT_Selection) when given.
   void copyStoredLine(TDataSet* line, const TFieldPairs* columns = nullptr);
   void copyRoomColumns(TDataSet* from, TDataSet* to);
+  void copyRoomToOtherLines(int roomId, int lineId, const QStringList& columns);
   void copyLineColumns(TDataSet* from, TDataSet* to, bool skipRoomId);
   static TFieldPairs lineColumnPairs(TDataSet* from, TDataSet* to, bool skipRoomId);
   static TFieldPairs roomColumnPairs(TDataSet* from, TDataSet* to);

@@ -572,6 +572,9 @@ def outdoor_units(iu_by_code):
         if room:
             length = "25"
         total = "1000" if hp >= 30 else ("500" if kvrt else ("300" if hp >= 8 else ("150" if not room else "40")))
+        # The pipes after the first branch, all added up: the system's total less room for the
+        # main pipe; a room unit has no branch.
+        after_first = total if room else txt(int(int(total) * 0.8))
         pk_twin = packaged and tc not in ("MULTI", "MONO")
         desc = "Outdoor unit %s %s HP" % (dict((c[0], c[2]) for c in CATEGORIES)[tc], num(hp))
         if e.get("desc"):
@@ -599,7 +602,7 @@ def outdoor_units(iu_by_code):
                      "EV" if not room else None, "1" if hp >= 8 else "0",
                      num(r1(4.2 - hp * 0.03)), num(r1(4.5 - hp * 0.02)), num(r1(6.8 - hp * 0.05)), num(r1(4.1 - hp * 0.02)),
                      maxiu if room else None,
-                     total, "40", length, "130" if not room else None, "40", "0:40/1:30" if not room else None,
+                     total, after_first, length, "130" if not room else None, "40", "0:40/1:30" if not room else None,
                      "10/15" if chbox else None,
                      "8" if pk_twin else None, "8" if pk_twin else None, "8" if pk_twin else None,
                      "50" if not room else "15", "40" if not room else "15", "15" if not room else "7.5", "15" if not room else None,
@@ -766,8 +769,8 @@ KITS = [("RZ-56Y1", 0, 2), ("RZ-112Y1", 0, 2), ("RZ-224Y1", 0, 2), ("RZ-450Y1", 
 # code, HP, units, kit below it, liquid / gas / high-pressure gas from the outdoor unit, liquid / gas to the units
 BOXES = [("XB-6.0R1", 6.0, 4, "RZ-224Y1", "9.52", "19.05", "15.88", "9.52", "19.05"),
          ("XB-6.0R2", 6.0, 8, "RZ-224Y1", "9.52", "19.05", "15.88", "9.52", "19.05"),
-         ("XB-10.0R1", 10.0, 4, "RZ-450Y1", "12.7", "22.22", "19.05", "9.52", "22.22"),
-         ("XB-10.0R2", 10.0, 8, "RZ-450Y1", "12.7", "22.22", "19.05", "9.52", "22.22")]
+         ("XB-10.0R1", 10.0, 4, "RZ-450Y1", "9.52", "22.22", "19.05", "9.52", "22.22"),
+         ("XB-10.0R2", 10.0, 8, "RZ-450Y1", "9.52", "22.22", "19.05", "9.52", "22.22")]
 HEADER_LINES = ("KELDA", "KELDA_VRF", "WMB", "WMB_VRF")
 
 

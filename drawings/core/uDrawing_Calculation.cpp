@@ -23,7 +23,11 @@ bool isIndoor(int kind) { return kind == ikIndoorUnit || kind == ikVirtualIU; }
 bool isBranchKit(int kind) { return kind == ikMultikit || kind == ikHeader; }
 
 // Sizes are compared with the catalogue's inch sizes within 0.1 mm.
-bool near(double size, double inch) { return size > 0 && std::fabs(size - inch) <= 0.1 + 1e-9; }
+constexpr double kSizeTolerance = 0.1 + 1e-9;
+bool near(double size, double inch) { return size > 0 && std::fabs(size - inch) <= kSizeTolerance; }
+// A size larger than another beyond that tolerance: 28.6 (the replacement of 1 1/8") is the
+// tube of 28.58.
+bool larger(double size, double than) { return size > than + kSizeTolerance; }
 
 double number(const QString& text) { return StrToFloatDotComma(text.trimmed(), true); }
 
@@ -1015,7 +1019,7 @@ TDrawing_Calculation::TSizes TDrawing_Calculation::SelectMultikitAndDiameters(in
       bool fits = true;
       for (const TSectionRow& r : Sections)
         if (r.Parent == branchId && r.Id != branchId && isKind(r.Kind, {ikMultikit, ikHeader, ikChBox}) &&
-            (r.Liquid > c.Liquid || r.GasLp > c.Gas || (c.HasGasHp && r.GasHp > c.GasHp)))
+            (larger(r.Liquid, c.Liquid) || larger(r.GasLp, c.Gas) || (c.HasGasHp && larger(r.GasHp, c.GasHp))))
           fits = false;
       if (!fits) continue;
       out.KitCode = c.KitCode;

@@ -141,11 +141,12 @@ TRefrigerantResult ComputeRefrigerantCharge(const TRefrigerantInput& in) {
   } else if (r.LongerThanPreloaded) {
     // A circuit shorter than the preloaded length has nothing to charge (never a negative excess).
     double excessA = 0, excessB = 0;
-    if (twoCircuit) {
-      if (ou.PreloadedLength != 0) {
-        excessA = std::max(0.0, r.CircuitA - ou.PreloadedLength);
-        excessB = std::max(0.0, r.CircuitB - ou.PreloadedLength);
-      }
+    if (twoCircuit && ou.PreloadedLength == 0) {
+      // Nothing is preloaded: every metre of either circuit is charged.
+      excessA = excessB = itemsLength;
+    } else if (twoCircuit) {
+      excessA = std::max(0.0, r.CircuitA - ou.PreloadedLength);
+      excessB = std::max(0.0, r.CircuitB - ou.PreloadedLength);
     } else {
       excessA = std::max(0.0, r.TotalLength - ou.PreloadedLength);
     }

@@ -18,6 +18,15 @@ bool EIBError::IsLockConflict() const {
   return false;
 }
 
+bool EIBError::IsConnectionLost() const {
+  for (qint64 code : m_codes) {
+    if (code == ibx::kNetworkError || code == ibx::kNetReadError || code == ibx::kNetWriteError ||
+        code == ibx::kLostConnection || code == ibx::kShutdown || code == ibx::kAttachmentShutdown)
+      return true;
+  }
+  return false;
+}
+
 bool IsLockConflict(const EIBError& error) { return error.IsLockConflict(); }
 
 namespace ibx {

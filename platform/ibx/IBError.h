@@ -25,6 +25,8 @@ class EIBError : public EDatabaseError {
   // Another transaction holds the row: the older no-wait lock code, or what Firebird 3
   // reports instead (deadlock, read/update conflict, concurrent transaction).
   bool IsLockConflict() const;
+  // The connection to the database is gone: the network, the server or an administrator ended it.
+  bool IsConnectionLost() const;
 
  private:
   QList<qint64> m_codes;
@@ -52,6 +54,12 @@ constexpr qint64 kForeignKeyViolation = 335544466;
 constexpr qint64 kSyntaxError = 335544634;         // token unknown
 constexpr qint64 kDsqlError = 335544569;           // dynamic SQL error
 constexpr qint64 kLoginRefused = 335544472;        // user name and password are not defined
+constexpr qint64 kNetworkError = 335544721;        // unable to complete network request
+constexpr qint64 kNetReadError = 335544726;
+constexpr qint64 kNetWriteError = 335544727;
+constexpr qint64 kLostConnection = 335544741;      // connection lost to database
+constexpr qint64 kShutdown = 335544528;            // database shutdown
+constexpr qint64 kAttachmentShutdown = 335544856;  // connection shutdown
 
 // Builds the exception from a failed status.
 EIBError ErrorFromStatus(const Firebird::IStatus* status);

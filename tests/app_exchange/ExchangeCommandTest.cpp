@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include "app/uProjectFolders.h"
 #include "platform/ibx/IBQuery.h"
@@ -124,6 +125,48 @@ TEST_F(ExchangeCommandTest, ARevisionFileImportedAsAProjectIsExplained) {
   EXPECT_EQ(Fingerprint(), before);
 }
 
+// Failures of the file system say their cause: an export onto a folder, a cache folder that
+// cannot be made; nothing changes in the user database.
+TEST_F(ExchangeCommandTest, FileSystemFailuresSayWhy) {
+  TImportExport exchange;
+  const QString good = DataDir() + "good.qpr";
+  ASSERT_TRUE(exchange.ExportToFile(0, 1000, ExchangeFormatCurrent, good));
+  project->OpenProject(1000);
+  const auto before = Fingerprint();
+
+  const QString folder = DataDir() + "folder.qpr";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  Answer(folder);
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 0, TImportExport::ExportOperation),
+            TExchangeOutcome::Failed);
+  EXPECT_EQ(services.Errors, QStringList{"An error occurred during the export of your project.\n" + folder +
+                                         " is a folder. Choose a file name."});
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+
+  // The cache folder is a file: no private copy can be made.
+  services.Errors.clear();
+  const QString blocked = DataDir() + "cache-is-a-file";
+  QFile f(blocked);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  const bool cacheSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+  const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", blocked.toUtf8());
+  const auto restoreCache = qScopeGuard([&] {
+    if (cacheSet)
+      qputenv("XDG_CACHE_HOME", oldCache);
+    else
+      qunsetenv("XDG_CACHE_HOME");
+  });
+  Answer(good);
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 0, TImportExport::ImportOperation),
+            TExchangeOutcome::Failed);
+  EXPECT_EQ(services.Errors, QStringList{"An error occurred during the import of the project.\nThe program cannot write "
+                                         "its temporary files in " + blocked + "/Quarvelon/tmp. Check that this folder can "
+                                         "be created and written."});
+  EXPECT_EQ(Fingerprint(), before);
+}
+
 // The project this workstation holds stays locked through an export, and a revision imported
 // or duplicated into it goes in although its row is locked.
 TEST_F(ExchangeCommandTest, TheHeldProjectStaysLockedAndTakesNewRevisions) {
@@ -200,6 +243,68 @@ TEST_F(ExchangeCommandTest, FolderNamesStayInsideTheWorkingFolder) {
   QDir().mkpath(DataDir() + "outside");
   ASSERT_TRUE(QFile::link(DataDir() + "outside", manager->WorkingDir + "linked"));
   EXPECT_THROW(GetProjectFolder(), EFolderError);
+}
+
+// Long labels of other scripts: every folder can be made (a name within the file system's bytes),
+// no character is split, and labels that differ keep different folders.
+TEST_F(ExchangeCommandTest, LongLabelsOfOtherScriptsGetFoldersOfTheirOwn) {
+  const QString chinese = QString::fromUtf8("上海浦东国际机场航站楼空调改造工程");  // 17 characters, 3 bytes each
+  QString projectLabel;
+  while (projectLabel.size() < 200) projectLabel += chinese;
+  projectLabel.truncate(200);
+  const QString revision = projectLabel.left(49) + QString::fromUtf8("甲");
+  const QString emoji = QString::fromUtf8("\U0001F600");  // two UTF-16 units
+  TIBQuery groups;
+  groups.SetDatabase(dm->IBDatabase_User);
+  groups.SetTransaction(dm->IBTransaction_User);
+  groups.SQL().SetText("SELECT * FROM GROUPS WHERE GR_ID = 1102");
+  auto labels = [&](const QString& p, const QString& r, const QString& g) {
+    Exec(userPath, {QStringLiteral("UPDATE PROJECT SET PR_LONG_LABEL = '%1' WHERE PR_ID = 1000").arg(p),
+                    QStringLiteral("UPDATE REVISION SET RE_SHORT_LABEL = '%1' WHERE RE_ID = 1100").arg(r),
+                    QStringLiteral("UPDATE GROUPS SET GR_SHORT_NAME = '%1' WHERE GR_ID = 1102").arg(g)});
+    project->OpenProject(1000);
+    groups.Close();
+    groups.Open();
+  };
+  SetCurrentGroupingSource([&groups]() -> TDataSet* { return &groups; });
+  const auto resetSource = qScopeGuard([] { SetCurrentGroupingSource({}); });
+
+  labels(projectLabel, revision, revision.right(50));
+  QStringList made;
+  for (const QString& folder : {GetProjectFolder(), GetRevisionFolder(), GetGroupFolder(nullptr, nullptr, nullptr, "CAD_Export")}) {
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    for (const QString& name : folder.mid(manager->WorkingDir.size()).split('/', Qt::SkipEmptyParts)) {
+      EXPECT_LE(name.toUtf8().size() + QByteArray("_CAD_Export.txt").size(), 255) << name.toStdString();
+      EXPECT_FALSE(name.contains(QChar(0xFFFD)));
+    }
+    made << folder;
+  }
+  EXPECT_TRUE(GetRevisionFolderName().startsWith(projectLabel.left(20)));
+  // The exports of the revision and the lists go there.
+  project->IBQuery_Revision->First();
+  EXPECT_EQ(TImportExport().Execute(project->IBQuery_Project, project->IBQuery_Revision, true, 1, TImportExport::ExportOperation),
+            TExchangeOutcome::Succeeded)
+      << services.Errors.join("\n").toStdString();
+
+  // Revision labels that differ only past what the bytes allow, or only in a character outside
+  // the basic plane at the cut: two folders.
+  const QStringList revisions{revision, revision.left(49) + QString::fromUtf8("乙"), QString(49, 'r') + emoji,
+                              QString(49, 'r') + QString::fromUtf8("\U0001F601")};
+  QSet<QString> names;
+  for (const QString& r : revisions) {
+    labels(projectLabel, r, "G");
+    const QString name = GetRevisionFolderName();
+    EXPECT_FALSE(name.contains(QChar(0xFFFD))) << name.toStdString();
+    EXPECT_FALSE(names.contains(name)) << name.toStdString();
+    names << name;
+    EXPECT_TRUE(QFileInfo(GetRevisionFolder()).isDir());
+  }
+  // Labels the cut to 50 characters makes equal share their folder, as before.
+  labels(QString(50, 'a') + "1", "r", "G");
+  const QString first = GetRevisionFolderName();
+  labels(QString(50, 'a') + "2", "r", "G");
+  EXPECT_EQ(GetRevisionFolderName(), first);
+  EXPECT_EQ(first, QString(50, 'a') + "_r");
 }
 
 }  // namespace

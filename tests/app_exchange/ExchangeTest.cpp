@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFile>
 
+#include "Comp/AA_Fonctions.h"
 #include "app/uDataModule_Main.h"
 #include "app/uProjectFolders.h"
 #include "platform/ibx/IBQuery.h"
@@ -201,6 +202,33 @@ TEST_F(ExchangeTest, AnImportThatFailsHalfWayLeavesNothing) {
   EXPECT_EQ(Committed(userPath, "SELECT COUNT(*) FROM PROJECT").toInt(), 2);
 }
 
+// The user database's connection ended by the server in the middle of an import: the message
+// says so, in the program's words.
+TEST_F(ExchangeTest, AConnectionLostMidImportIsSaid) {
+  TImportExport exchange;
+  const QString file = DataDir() + "project.qpr";
+  ASSERT_TRUE(exchange.ExportToFile(0, 1000, ExchangeFormatCurrent, file));
+  // The first press-fitted piece ends the importing connection from another one.
+  Exec(userPath, {QStringLiteral("CREATE TRIGGER QV_CUT FOR LOKRING_RECAP BEFORE INSERT AS BEGIN "
+                                 "EXECUTE STATEMENT 'DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ' || CURRENT_CONNECTION "
+                                 "WITH AUTONOMOUS TRANSACTION ON EXTERNAL '%1' AS USER 'SYSDBA'; END")
+                      .arg(userPath)});
+  QString message;
+  try {
+    exchange.Import(0, 1, false, file);
+  } catch (const EExchangeError& e) {
+    message = e.Message();
+  } catch (const std::exception& e) {
+    message = QString::fromStdString(e.what());
+  }
+  EXPECT_EQ(message, "Import process failed during import of LOKRING_RECAP\n"
+                     "The connection to the database server was lost: nothing of this operation was kept.");
+  try {
+    dm->IBDatabase_User->Close();
+  } catch (...) {  // the connection is gone
+  }
+}
+
 // Each bad file is refused with its message before anything is written.
 TEST_F(ExchangeTest, BadFilesAreRefusedAndTheUserDatabaseStaysAsItWas) {
   TImportExport exchange;
@@ -235,7 +263,29 @@ TEST_F(ExchangeTest, BadFilesAreRefusedAndTheUserDatabaseStaysAsItWas) {
   const QString connectTrigger = altered(
       "connect.qpr", {"CREATE TRIGGER QV_ON_CONNECT ON CONNECT AS BEGIN UPDATE PROJECT SET PR_CITY = 'changed'; END"});
 
+  // A newer program's file; its version written with one more digit, so that only its numbers
+  // tell it is newer.
+  TFileVersion own;
+  ASSERT_TRUE(ReadVersionText(manager->ExeVersion, own));
+  const QString newerVersion = QString::asprintf("%07d.%06d.%06d.%06d", own.Major + 1000, own.Minor, own.Release, own.Build);
+  const QString setVersion = "UPDATE PARAMETERS SET PA_SHORT_NAME = '%1' WHERE PA_CODE = 'version'";
+  const QString newer = altered("newer.qpr", {setVersion.arg(newerVersion)});
+  const QString notAVersion = altered("abc.qpr", {setVersion.arg("abc")});
+  // Rows whose owners were taken out with the file's keys.
+  const QString roomsWithoutSelection = altered(
+      "orphan-rooms.qpr", {"ALTER TABLE ROOM DROP CONSTRAINT FK_ROOM_SELECTION", "DELETE FROM SELECTION WHERE SE_ID = 1101"});
+  const QString revisionsWithoutProject =
+      altered("orphan-revisions.qpr", {"UPDATE REVISION SET PR_ID = 999 WHERE RE_ID = 1200"});
+  const QString strayGrouping = altered("stray-grouping.qpr", {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME) VALUES (777, 'stray')"});
+  const QString failingColumn = altered("computed.qpr", {"ALTER TABLE ROOM ADD QV_RATIO COMPUTED BY (RO_ID / 0)"});
+  QFile::copy(revisionFile, DataDir() + "orphan-lines.qpr");
+  const QString linesWithoutRoom = DataDir() + "orphan-lines.qpr";
+  Exec(linesWithoutRoom, {"ALTER TABLE INDOOR_UNIT_SELECTION DROP CONSTRAINT FK_INDOOR_UNIT_SELECTION_ROOM",
+                          "UPDATE INDOOR_UNIT_SELECTION SET RO_ID = 999 WHERE IS_ID = 1120"});
+
   const QString notQuarvelon = "This file is not a Quarvelon file.\n";
+  const QString notWhole =
+      "This file is damaged: some of its rows belong to no project or revision in it. Nothing was imported.\n";
   struct Case {
     const char* what;
     QString file;
@@ -251,6 +301,23 @@ TEST_F(ExchangeTest, BadFilesAreRefusedAndTheUserDatabaseStaysAsItWas) {
       {"a database trigger", connectTrigger, 1, notQuarvelon + connectTrigger},
       {"a revision file as a project", revisionFile, 0, "There is no project in this file."},
       {"a missing file", DataDir() + "missing.qpr", 0, QString()},
+      {"a newer version", newer, 0,
+       QString("This file was written by a newer version of the program (%1.%2.%3.%4) than this one (%5). Nothing was "
+               "imported: install the newer version to import it.\n")
+               .arg(own.Major / 1000 + 1)
+               .arg(own.Minor / 100)
+               .arg(own.Release / 10)
+               .arg(own.Build)
+               .arg(manager->DisplayVersion) +
+           newer},
+      {"a version that is none", notAVersion, 1,
+       "The version written in this file (abc) cannot be read. Nothing was imported.\n" + notAVersion},
+      {"rooms without their selection", roomsWithoutSelection, 0, notWhole + roomsWithoutSelection},
+      {"a revision without its project", revisionsWithoutProject, 0, notWhole + revisionsWithoutProject},
+      {"a grouping of no line", strayGrouping, 1, notWhole + strayGrouping},
+      {"a line without its room", linesWithoutRoom, 1, notWhole + linesWithoutRoom},
+      {"a value the engine cannot compute", failingColumn, 0,
+       "A value in this file cannot be read: the file is damaged. Nothing was imported.\n" + failingColumn},
   };
   const auto before = Fingerprint();
   for (const Case& c : cases) {

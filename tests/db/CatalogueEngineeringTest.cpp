@@ -195,6 +195,33 @@ TEST_F(CatalogueTest, PipeSectionsForEveryUnitAndBoxGrowWithCapacity) {
   EXPECT_TRUE(found.contains("VRO-20KVL2 | <null> | 12.01 | 16.01")) << found.toStdString();
 }
 
+TEST_F(CatalogueTest, LengthLimitsAndBoxSizesFitTheSystemsTheyServe) {
+  // The pipes after the first branch, added up, lie between the longest single run after it and
+  // the whole system's total; with branch kits, below that total (the main pipe has a length)
+  // and long enough for every unit the outdoor unit takes on a short branch of 5 m.
+  const char* const number = "CAST(%1 AS DOUBLE PRECISION)";
+  const QString afterFirst = QString(number).arg("O.OU_MAX_LEN_FIRST_MKIT_TO_ALL_IU");
+  const QString total = QString(number).arg("O.OU_MAX_LEN_FROM_OU_TO_ALL_IU");
+  const QString longest = QString(number).arg("O.OU_MAX_LEN_BTW_FIRST_MKIT_N_IU");
+  EXPECT_EQ(Offenders(QStringLiteral("SELECT O.OU_CODE, O.OU_MAX_LEN_FIRST_MKIT_TO_ALL_IU FROM OUTDOOR_UNIT O "
+                                     "WHERE O.OU_MODULE IS NULL AND (O.OU_MAX_LEN_FIRST_MKIT_TO_ALL_IU IS NULL OR %1 < %3 OR %1 > %2 "
+                                     "OR (O.MK_CODE IS NOT NULL AND (%1 >= %2 OR %1 < 5 * O.OU_MAXIMUM_NUMBER_OF_IU)))")
+                          .arg(afterFirst, total, longest)),
+            QStringList());
+  // A change-over box gets no pipe from the outdoor unit larger than the main pipe of a unit
+  // that can fill it.
+  QStringList larger;
+  for (const char* pair : {"CH_LIQUID_SIZE_FROM_OU_MM,OU_LIQUID_PIPE_SIZE_MM", "CH_GAZ_SIZE_LP_FROM_OU_MM,OU_GAZ_PIPE_SIZE_LP_MM",
+                           "CH_GAZ_SIZE_HP_FROM_OU_MM,OU_GAZ_PIPE_SIZE_HP_MM"})
+    larger << QString(number).arg("C." + QString(pair).section(',', 0, 0)) + " > " +
+                  QString(number).arg("O." + QString(pair).section(',', 1, 1));
+  EXPECT_EQ(Offenders("SELECT C.CH_CODE, O.OU_CODE FROM CHBOX C JOIN CH_TC T ON T.CH_CODE = C.CH_CODE "
+                      "JOIN OUTDOOR_UNIT O ON O.TC_CODE = T.TC_CODE AND O.OU_MODULE IS NULL AND O.OU_MAXIMUM_NUMBER_OF_CHBOX > 0 "
+                      "WHERE O.OU_NOMINAL_HORSE_POWER >= C.CH_MAXIMUM_CAPACITY_OF_IU AND (" +
+                      larger.join(" OR ") + ")"),
+            QStringList());
+}
+
 TEST_F(CatalogueTest, BoxHeightsAndChargeTablesCoverTheirUnits) {
   // Height between change-over boxes: both cases for every change-over unit, up to its box
   // count, never higher for more boxes.

@@ -397,6 +397,37 @@ TEST(DrawingCalculation, ARowSmallerThanTheBranchBelowFallsBack) {
   EXPECT_DOUBLE_EQ(c.SectionOf(2)->GasLp, 28.58);
 }
 
+// A branch whose 1 1/8" gas pipe became 28.6 fits a row of 28.58 above it: the same tube.
+TEST(DrawingCalculation, AReplacedInchSizeFitsTheSameTubeAbove) {
+  auto r = catalogue();
+  r->Sections[3].Liquid = 12.7;  // the first multikit's row: 12.7 / 28.58
+  r->Sections[3].Gas = 28.58;
+  // K4 carries 8 HP: 1 1/8", 28.58 as the catalogue writes it...
+  TDrawing_Calculation c = engine();
+  c.SetReference(r);
+  c.PressFitted = true;
+  c.ReplaceInch = true;
+  QList<TCalculationItem> items = twoKits();
+  items << CalcItem(7, 4, ikIndoorUnit, "IU-5", 3);
+  // ...or as 1", which the replacement makes 28.6.
+  for (double rowGas : {28.58, 25.4}) {
+    SCOPED_TRACE(rowGas);
+    r->Sections[4].Gas = rowGas;
+    c.CopyDrawingItems(items);
+    c.RunCalculation(false, false);
+    ASSERT_TRUE(c.SectionOf(4) && c.SectionOf(2));
+    EXPECT_NEAR(c.SectionOf(4)->GasLp, 28.59, 0.011);
+    EXPECT_EQ(c.SectionOf(2)->KitCode, "RZ-224Y1");
+    EXPECT_DOUBLE_EQ(c.SectionOf(2)->GasLp, 28.58);
+  }
+  // A row really narrower still falls back to the outdoor unit's kit.
+  r->Sections[4].Gas = 28.75;
+  c.CopyDrawingItems(items);
+  c.RunCalculation(false, false);
+  ASSERT_TRUE(c.SectionOf(2));
+  EXPECT_EQ(c.SectionOf(2)->KitCode, "RZ-450Y1");
+}
+
 TEST(DrawingCalculation, InchSizes) {
   struct Case {
     const char* name;
@@ -656,7 +687,7 @@ TEST_F(DrawingDocumentTest, TheReferenceTablesAsTheCalculationReadsThem) {
   EXPECT_EQ(kvrt.BalanceRatio, "60/40");
   EXPECT_EQ(kvrt.BalanceMaxBranches, "2");
   EXPECT_DOUBLE_EQ(r->IndoorUnits.value("QJX-1.5KVL3").HorsePower, 1.5);
-  EXPECT_EQ(r->ChBoxes.value("XB-10.0R1").LiquidFromOutdoor, "12.7");
+  EXPECT_EQ(r->ChBoxes.value("XB-10.0R1").LiquidFromOutdoor, "9.52");
   // Section rows by ascending break; the rows naming a header kit serve the layout, not the sizing.
   ASSERT_FALSE(r->Sections.isEmpty());
   for (int i = 1; i < r->Sections.size(); ++i) EXPECT_LE(r->Sections[i - 1].Break, r->Sections[i].Break);

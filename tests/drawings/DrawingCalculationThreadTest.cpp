@@ -179,28 +179,28 @@ TEST_F(DrawingCalculationThreadTest, ARunsResultsReachTheRowsTheCellsAndTheDrawi
   ASSERT_EQ(c.Controls.size(), 21);
   EXPECT_EQ(rules->FieldByName("DR_LEN_OU_IU_MAX")->AsString(), c.Controls[0].Maximum);
   EXPECT_EQ(rules->FieldByName("DR_LEN_OU_IU_CT")->AsString(), "1");
-  // 42 m from the first multikit to the units is over the unit's 40 m: a broken rule with a
-  // limit, level 2 and the warning; a rule without a limit (0) fails without a warning.
-  EXPECT_EQ(rules->FieldByName("DR_LEN_TOTAL_FIRST_MKIT_IU_CT")->AsString(), "0");
-  EXPECT_EQ(rules->FieldByName("DR_LEN_TOTAL_FIRST_MKIT_IU_MAX")->AsString(), "40");
+  // 42 m of pipes after the first multikit is well within the unit's 240 m: no warning.
+  EXPECT_EQ(rules->FieldByName("DR_LEN_TOTAL_FIRST_MKIT_IU_CT")->AsString(), "1");
+  EXPECT_EQ(rules->FieldByName("DR_LEN_TOTAL_FIRST_MKIT_IU_MAX")->AsString(), "240");
   EXPECT_DOUBLE_EQ(value("SELECT DR_LEN_TOTAL_FIRST_MKIT_IU FROM DRAWING WHERE DR_ID = 1").toDouble(), 42);
-  EXPECT_EQ(doc.PropertiesWarningLevel, 2);
-  ASSERT_EQ(services.Warnings.size(), 1);
-  EXPECT_EQ(services.Warnings[0], DrawingText("_MsgWarn_ExceedePiping", "The piping limits are exceeded."));
+  EXPECT_EQ(doc.PropertiesWarningLevel, 0);
+  EXPECT_TRUE(services.Warnings.isEmpty());
 
   // The rows as the idle save stores them.
   doc.SaveItems();
   EXPECT_EQ(value("SELECT DI_LIQUID_PIPE_SIZE FROM DRAWING_ITEMS WHERE DI_ID = 7").toString(),
             FloatToStrDot(c.SectionOf(7)->Liquid));
 
-  // A first pipe far beyond the outdoor unit's limit breaks the length rule too.
+  // A first pipe far beyond the outdoor unit's limit breaks the length rule: a broken rule with
+  // a limit, level 2 and the warning.
   EnterLengths(doc, 500);
   doc.RequestCalculation(0);
   ASSERT_TRUE(waitFor([&] { return applied == 2 && idle(doc); }));
   EXPECT_DOUBLE_EQ(value("SELECT DR_LEN_OU_IU FROM DRAWING WHERE DR_ID = 1").toDouble(), 514);
   EXPECT_EQ(rules->FieldByName("DR_LEN_OU_IU_CT")->AsString(), "0");
   EXPECT_EQ(doc.PropertiesWarningLevel, 2);
-  EXPECT_EQ(services.Warnings.size(), 2);
+  ASSERT_EQ(services.Warnings.size(), 1);
+  EXPECT_EQ(services.Warnings[0], DrawingText("_MsgWarn_ExceedePiping", "The piping limits are exceeded."));
 }
 
 TEST_F(DrawingCalculationThreadTest, ARequestDuringARunDiscardsItsResultsAndRunsAgain) {

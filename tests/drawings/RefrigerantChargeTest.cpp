@@ -170,12 +170,13 @@ TEST(RefrigerantCharge, RulesAsATable) {
          in.ConnectionRate = 100;
        },
        0, 0},
-      {"two circuits with preloaded length 0 start from no excess",
+      {"two circuits with preloaded length 0: every metre of both circuits is charged",
        [](TRefrigerantInput& in) {
          in.TwoCircuit = true;
-         in.Items = {pipe(15, 6.35, ikIndoorUnit, "#CON_NB1;"), pipe(25, 6.35, ikIndoorUnit, "#CON_NB4;")};
+         in.Items = {pipe(15, 6.35, ikIndoorUnit, "#CON_NB1;"), pipe(25, 9.52, ikIndoorUnit, "#CON_NB4;"),
+                     pipe(30, 12.7, ikIndoorUnit), pipe(5, 6.35)};
        },
-       0, 0},
+       0, 20 * 0.022 + 25 * 0.06 + 30 * 0.12},
       {"two circuits: each circuit against the preloaded length",
        [](TRefrigerantInput& in) {
          in.TwoCircuit = true;

@@ -75,7 +75,7 @@ TEST_F(PipingPopupsTest, PropertiesShowTheLimitsAndBrokenRulesOfTheLastRun) {
   view.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
   doc.WaitForCalculationStart();
   doc.WaitForCalculation();
-  EnterLengths(doc);
+  EnterLengths(doc, 500);
   doc.RequestCalculation(0);
   doc.WaitForCalculationStart();
   doc.WaitForCalculation();
@@ -83,14 +83,15 @@ TEST_F(PipingPopupsTest, PropertiesShowTheLimitsAndBrokenRulesOfTheLastRun) {
   TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Properties, false);
   auto* p = Form_Piping_Drawing_Properties.data();
   ASSERT_TRUE(p);
-  // 42 m from the first multikit against the unit's 40 m, in red; the farthest unit's 34 m holds.
+  // The farthest unit's 514 m and the 522 m after the first multikit against the unit's limits
+  // (240 m for the latter), in red; the height between the units holds.
   ASSERT_EQ(QString(TForm_Piping_Drawing_Properties::Column(3)), "DR_LEN_TOTAL_FIRST_MKIT_IU");
-  EXPECT_EQ(p->Current(3)->text(), "42");
-  EXPECT_EQ(p->Max(3)->text(), "40");
+  EXPECT_EQ(p->Current(3)->text(), "522");
+  EXPECT_EQ(p->Max(3)->text(), "240");
   EXPECT_FALSE(p->Current(3)->styleSheet().isEmpty());
-  EXPECT_EQ(p->Current(1)->text(), "34");
+  EXPECT_EQ(p->Current(1)->text(), "514");
   EXPECT_FALSE(p->Max(1)->text().isEmpty());
-  EXPECT_TRUE(p->Current(1)->styleSheet().isEmpty());
+  EXPECT_FALSE(p->Current(1)->styleSheet().isEmpty());
   delete p;
 }
 

@@ -218,6 +218,42 @@ TEST_F(SelectionTest, EditedLinesAreSavedAndReloaded) {
   EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Board room");
 }
 
+// The room's name and unit count edited on its second line are the room's: stored, shown on its
+// other line, and not put back by a later post of the first line.
+TEST_F(SelectionTest, ARoomEditedOnItsSecondLineIsStored) {
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  goToLine(12);
+  m->Edit();
+  m->FieldByName("RO_SHORT_NAME")->SetAsString("Meeting room");
+  m->FieldByName("RO_NUMBER_OF_IU")->SetAsInteger(5);
+  m->Post();
+  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_EQ(value(m, "IS_ID").toInt(), 12);
+  EXPECT_EQ(committed("SELECT RO_SHORT_NAME || '/' || RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = 1").toString(), "Meeting room/5");
+  goToLine(11);
+  EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Meeting room");
+  EXPECT_EQ(m->FieldByName("RO_NUMBER_OF_IU")->AsInteger(), 5);
+  m->Edit();
+  m->FieldByName("IS_HEAT_LOAD")->SetAsFloat(4.5);
+  m->Post();
+  // A line edit of the second line leaves the room alone.
+  goToLine(12);
+  m->Edit();
+  m->FieldByName("IS_HEAT_LOAD")->SetAsFloat(1.5);
+  m->Post();
+  EXPECT_EQ(committed("SELECT RO_SHORT_NAME || '/' || RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = 1").toString(), "Meeting room/5");
+
+  sel->CloseSelection(false);
+  LoadSelection();
+  for (int line : {11, 12}) {
+    goToLine(line);
+    EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Meeting room") << line;
+    EXPECT_EQ(m->FieldByName("RO_NUMBER_OF_IU")->AsInteger(), 5) << line;
+  }
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM ROOM WHERE RO_SHORT_NAME = 'Office'").toInt(), 0);
+}
+
 TEST_F(SelectionTest, GridInsertsAreRefusedSilently) {
   LoadSelection();
   EXPECT_THROW(sel->MemT_Selection->Append(), EAbort);
