@@ -64,6 +64,8 @@ class TUserServices : public TCoreServices {
   void BeginWait() override { BeginWaitCursor(); }
   void EndWait() override { EndWaitCursor(); }
   void ShowWarning(const QString& text) override { ShowMessageDialog(text, mtWarning, mbOK); }
+  // The engine's reason, with its figures, is all the user learns of a failed calculation.
+  void CalculationFailed(const QString& message) override { ShowLoggedMessage(message, mtError); }
   void ShowPassingWarning(const QString& text, int closeAfterMs, int showings) override {
     ShowMessageDialog(text, mtWarning, mbOK, 0, showings, mrOk, closeAfterMs);
   }

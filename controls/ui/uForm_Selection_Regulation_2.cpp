@@ -635,7 +635,7 @@ int TForm_Selection_Regulation_2::CheckGroupingControls() {
   return 0;
 }
 
-void TForm_Selection_Regulation_2::ShowControlsError(int error, bool forward, bool fromNextGroupingButton) {
+void TForm_Selection_Regulation_2::ShowControlsError(int error) {
   LastControlsError = error;
   QString text;
   switch (error) {
@@ -648,12 +648,8 @@ void TForm_Selection_Regulation_2::ShowControlsError(int error, bool forward, bo
     case 3: text = T("_MsgErr_VOR_Must_Use_RCS", "VOR must use in a RCS Group"); break;
     default: return;
   }
-  QWidget* anchor = fromNextGroupingButton ? static_cast<QWidget*>(AA_Button_Next_Grouping)
-                    : !Form_Draw           ? nullptr
-                    : forward              ? static_cast<QWidget*>(Form_Draw->AA_Button_Next)
-                                           : static_cast<QWidget*>(Form_Draw->AA_Button_Previous);
-  LastErrorAnchor = anchor;
-  MessageManager()->ShowMessage(text, false, true, anchor, 3);
+  // The page stays: the user must learn why at once, not from a passing balloon.
+  ShowLoggedMessage(text, mtError);
 }
 
 bool TForm_Selection_Regulation_2::Save(bool forward) {
@@ -662,7 +658,7 @@ bool TForm_Selection_Regulation_2::Save(bool forward) {
   if (!m) return true;
   if (m->MemT_Selection->Active() && IsEditMode(m->MemT_Selection->State())) m->MemT_Selection->Post();
   if (const int error = CheckGroupingControls()) {
-    ShowControlsError(error, forward, false);
+    ShowControlsError(error);
     return false;
   }
   LastControlsError = 0;
@@ -697,7 +693,7 @@ bool TForm_Selection_Regulation_2::Leave(bool forward) {
 
 bool TForm_Selection_Regulation_2::FinishGroupingControls(bool fromNextGroupingButton) {
   if (const int error = CheckGroupingControls()) {
-    ShowControlsError(error, !fromNextGroupingButton, fromNextGroupingButton);
+    ShowControlsError(error);
     return false;
   }
   LastControlsError = 0;

@@ -114,11 +114,6 @@ class ControlsStepTest : public PagesTest {
     EXPECT_TRUE(QTest::qWaitFor([this] { return Lines()->State() == dsBrowse && !Page()->Timer_PostCCS.isActive(); }, 3000));
     Wait(30);
   }
-  QStringList TipTexts() const {
-    QStringList texts;
-    for (TAA_ToolTip* tip : MessageManager()->ToolTips()) texts << tip->Prompt.join('\n');
-    return texts;
-  }
 
   std::unique_ptr<TDataModule_Project> project;
   std::function<bool()> savedForeground;
@@ -209,7 +204,7 @@ TEST_F(ControlsStepTest, DefaultsOfTheParametersAreAppliedOnceAndStored) {
   Picture("controls_step_defaults.png");
 }
 
-TEST_F(ControlsStepTest, ALineWithoutControlsKeepsThePageWithTheBalloonOnThePressedButton) {
+TEST_F(ControlsStepTest, ALineWithoutControlsKeepsThePageAndSaysWhyInAMessageAndTheLog) {
   Enter({2});
   const QString error = "There is at least one indoor unit with no control system.";
   const struct {
@@ -220,15 +215,14 @@ TEST_F(ControlsStepTest, ALineWithoutControlsKeepsThePageWithTheBalloonOnThePres
                  {"NEXT GROUPING", Page()->AA_Button_Next_Grouping}};
   for (const auto& p : presses) {
     SCOPED_TRACE(p.name);
-    MessageManager()->ClearToolTips(0);
+    dialogs.Texts.clear();
     Click(p.button);
     EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
     EXPECT_EQ(Page()->LastControlsError, 1);
-    EXPECT_EQ(Page()->LastErrorAnchor.data(), p.button);
-    ASSERT_FALSE(TipTexts().isEmpty());
-    EXPECT_TRUE(TipTexts().first().startsWith(error)) << TipTexts().first().toStdString();
+    ASSERT_EQ(dialogs.Texts.size(), 1);
+    EXPECT_TRUE(dialogs.Texts[0].startsWith(error)) << dialogs.Texts[0].toStdString();
   }
-  EXPECT_TRUE(dialogs.Texts.isEmpty());
+  EXPECT_EQ(ProgramLog().count(error), 3);
   Picture("controls_step_error.png");
 
   // Both lines in group 1 through the grid: NEXT GROUPING says the selection is done, NEXT goes on.
@@ -236,6 +230,7 @@ TEST_F(ControlsStepTest, ALineWithoutControlsKeepsThePageWithTheBalloonOnThePres
   TypeInto(12, "IS_RCS_GROUP", "1");
   EXPECT_EQ(Stored(11, "IS_RCS_GROUP").toInt(), 1);
   EXPECT_EQ(Stored(12, "IS_RCS_GROUP").toInt(), 1);
+  dialogs.Texts.clear();
   Click(Page()->AA_Button_Next_Grouping);
   EXPECT_EQ(Page()->LastControlsError, 0);
   ASSERT_EQ(dialogs.Texts.size(), 1);
@@ -257,8 +252,7 @@ TEST_F(ControlsStepTest, TheProductLinesOwnGroupRulesKeepThePage) {
   Click(draw->AA_Button_Next);
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
   EXPECT_EQ(Page()->LastControlsError, 2);
-  ASSERT_FALSE(TipTexts().isEmpty());
-  EXPECT_EQ(TipTexts().first(), "You can not use more then one RCS group.");
+  EXPECT_EQ(dialogs.Texts, QStringList{"You can not use more then one RCS group."});
   // One group for both: the page may be left.
   TypeInto(12, "IS_RCS_GROUP", "1");
   Click(draw->AA_Button_Next);
@@ -276,8 +270,7 @@ TEST_F(ControlsStepTest, AHeatExchangerOnTheCentralControlStillNeedsAGroup) {
   ASSERT_EQ(Stored(12, "IS_SS_CODE").toInt(), 1);
   Click(draw->AA_Button_Next);
   EXPECT_EQ(Page()->LastControlsError, 3);
-  ASSERT_FALSE(TipTexts().isEmpty());
-  EXPECT_EQ(TipTexts().first(), "VOR must use in a RCS Group");
+  EXPECT_EQ(dialogs.Texts, QStringList{"VOR must use in a RCS Group"});
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
 }
 
