@@ -752,6 +752,9 @@ void TForm_Selection::AddRoom(int bit) {
   TDataModule_Selection* d = dm();
   TMemTable* m = d->MemT_Selection;
   if (bit <= 0) return;
+  // The line being edited is stored first, with what its cell editor holds: once the controls
+  // are off the grid can no longer hand its text over.
+  if (m->Active() && IsEditMode(m->State())) m->Post();
   {
     std::unique_ptr<TControlsDisabler> off;
     if (bit != 2) {

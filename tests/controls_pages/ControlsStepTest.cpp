@@ -204,6 +204,21 @@ TEST_F(ControlsStepTest, DefaultsOfTheParametersAreAppliedOnceAndStored) {
   Picture("controls_step_defaults.png");
 }
 
+// Three cassettes: the rules give each its standard panel; a group with a wired controller of its
+// own, typed on each line in turn, keeps every line's panel.
+TEST_F(ControlsStepTest, PanelsStayWhenEachLineGetsItsOwnController) {
+  Enter({2}, {"GR_CALCULATED = 1"}, {line("QJX-2.0KVL3"), line("QJX-2.0KVL3"), line("QJX-2.5KVL3")});
+  for (int id : {11, 12, 13}) {
+    SCOPED_TRACE(id);
+    TypeInto(id, "IS_RCS_GROUP", QString::number(id - 10));
+    EXPECT_FALSE(Stored(id, "IS_RC_CODE").toString().isEmpty());
+    for (int other : {11, 12, 13}) EXPECT_EQ(Stored(other, "IS_IR_CODE_PANEL").toString(), "PNL-QJX") << other;
+  }
+  ASSERT_TRUE(draw->ShowPage(Factors(), nullptr, false));
+  Wait(50);
+  EXPECT_EQ(Saved("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_IR_CODE_PANEL = 'PNL-QJX'").toInt(), 3);
+}
+
 TEST_F(ControlsStepTest, ALineWithoutControlsKeepsThePageAndSaysWhyInAMessageAndTheLog) {
   Enter({2});
   const QString error = "There is at least one indoor unit with no control system.";
