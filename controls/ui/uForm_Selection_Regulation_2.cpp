@@ -1,5 +1,6 @@
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -269,13 +270,18 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   g->OnCloseUp = [](TColumn*) {
     if (DataModule_Selection) DataModule_Selection->ClearLookupFilters();
   };
+  // Each picture column names what it shows: the line's code in the cell, the row's code in its list.
+  static const QHash<QString, const char*> pictureCodes = {{QStringLiteral("lkup_Picture_RCS"), "IS_RC_CODE"},
+                                                           {QStringLiteral("lkup_Picture_Timer"), "IS_TI_CODE"},
+                                                           {QStringLiteral("lkup_Picture_Remote_Sensor"), "IS_RS_CODE"},
+                                                           {QStringLiteral("lkup_Picture_Dravolenti_Kit"), "IS_DK_CODE"}};
   g->OnShowHintAA = [](TColumn* column, TGridCoord, QString& hint) {
-    if (column && column->FieldName() == QLatin1String("lkup_Picture_RCS") && DataModule_Selection &&
+    if (column && pictureCodes.contains(column->FieldName()) && DataModule_Selection &&
         DataModule_Selection->MemT_Selection->Active())
-      hint = fld(DataModule_Selection->MemT_Selection, "IS_RC_CODE")->DisplayText();
+      hint = fld(DataModule_Selection->MemT_Selection, pictureCodes.value(column->FieldName()))->DisplayText();
   };
   g->OnShowListHintAA = [](TColumn* column, TGridCoord, const QString& value, QString& hint) {
-    if (column && column->FieldName() == QLatin1String("lkup_Picture_RCS")) hint = value;
+    if (column && pictureCodes.contains(column->FieldName())) hint = value;
   };
 
   for (QTimer* t : {&Timer_SetFocus, &Timer_PostCCS, &Timer_Post}) t->setSingleShot(true);

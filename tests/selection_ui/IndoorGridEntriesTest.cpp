@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
+#include "app/uDataModule_Reference.h"
 #include "tests/selection_ui/IndoorStepFixture.h"
 
 namespace {
@@ -82,6 +83,33 @@ TEST_F(IndoorGridEntriesTest, AddingARoomStoresTheLineBeingEditedFirst) {
     EXPECT_NEAR(committed(stored.arg("IS_TOTAL_COOLING_LOAD").arg(lineId)).toDouble(), 4.0, 1e-9);
     EXPECT_EQ(committed("SELECT COUNT(DISTINCT RO_SHORT_NAME) FROM ROOM").toInt(), 2);
   }
+}
+
+// The unit-type list shows pictures: each row's tool-tip names its type, and so does the cell.
+TEST_F(IndoorGridEntriesTest, TheTypePicturesAreNamed) {
+  enter(2, 1);
+  ASSERT_TRUE(goToRoomLine(0));
+  select("lkup_Picture");
+  QTest::keyClick(grid(), Qt::Key_F2);
+  QApplication::processEvents();
+  auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
+  ASSERT_TRUE(editor && editor->isVisible());
+  editor->DropDown();
+  QApplication::processEvents();
+  ASSERT_TRUE(editor->ListVisible());
+  TAA_jvPopupDataList* list = editor->LookupList();
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    const QString type = list->KeyTextOfDataRow(row);
+    ASSERT_FALSE(type.isEmpty());
+    const QString own = Manager->GetText("_Hint_IU_" + type);
+    const QString name =
+        DataModule_Reference->kbmMemTable_IU_Type->Lookup("IT_CODE", type, "IT_SHORT_NAME").toString();
+    editor->ShowListHint(QPoint(4, row * list->ItemHeight() + list->ItemHeight() / 2));
+    EXPECT_EQ(list->toolTip(), own.isEmpty() ? name : own);
+    EXPECT_FALSE(list->toolTip().isEmpty());
+  }
+  QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 // Every room added takes the next free name.
