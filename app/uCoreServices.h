@@ -45,8 +45,9 @@ class TCoreServices {
     Q_UNUSED(showings);
     ShowWarning(text);
   }
-  // A selection calculation ended without a result; the page shows the reason where it wants it.
-  virtual void CalculationFailed(const QString& message) { Q_UNUSED(message); }
+  // A selection calculation ended without a result: the reason, with its figures, is shown as an
+  // error and logged.
+  virtual void CalculationFailed(const QString& message) { qWarning().noquote() << message; }
   // The user chooses one outdoor unit among the heating and cooling candidates: the chosen row
   // gets IS_SELECTED = 1. Without a user nothing is chosen.
   virtual void ChooseOutdoorUnit(TDataSet* heating, TDataSet* cooling) {

@@ -137,6 +137,17 @@ struct Hold {
   ~Hold() { flag = was; }
 };
 
+// The name of a unit type for its picture: the type's own hint text, else its name in the
+// catalogue, else its code.
+QString UnitTypeHint(const QString& type) {
+  const QString key = QStringLiteral("_Hint_IU_") + type;
+  QString hint = SelText(key.toLatin1().constData(), "");
+  if (hint.isEmpty() && DataModule_Reference && DataModule_Reference->kbmMemTable_IU_Type->Active())
+    hint = DataModule_Reference->kbmMemTable_IU_Type->Lookup(QStringLiteral("IT_CODE"), type, QStringLiteral("IT_SHORT_NAME"))
+               .toString();
+  return hint.isEmpty() ? type : hint;
+}
+
 }  // namespace
 
 const std::vector<int>& ProductLineLoop() {
@@ -306,15 +317,18 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
   g->OnShowHintAA = [this](TColumn* column, TGridCoord, QString& hint) {
     if (!column) return;
     const QString f = column->FieldName();
+    if (f == QLatin1String("lkup_Picture")) {
+      const QString type = fld(dm()->MemT_Selection, "IS_IU_TYPE")->AsString();
+      if (!type.isEmpty()) hint = UnitTypeHint(type);
+    }
     if ((f == QLatin1String("lkup_Range_Load") || f == QLatin1String("lkup_Range_Reference")) &&
         fld(dm()->MemT_Selection, "IS_IU_TYPE")->AsString() == QLatin1String("VOR"))
       hint = SelText("_MsgInfo_TRELLIS_VOR", "Choose the TRELLIS range for a VOR unit connected to its own outdoor unit.");
   };
   g->OnShowListHintAA = [this](TColumn* column, TGridCoord, const QString& value, QString& hint) {
     if (!column) return;
-    static const QStringList types = {"QJXM", "ZQD1", "ZQD3", "KNS1", "KLDI", "VOR", "ZQDM", "QJX1", "KMW1", "EXV"};
-    if (column->FieldName() == QLatin1String("lkup_Picture") && types.contains(value)) {
-      hint = SelText(("_Hint_IU_" + value).toLatin1().constData(), value.toLatin1().constData());
+    if (column->FieldName() == QLatin1String("lkup_Picture") && !value.isEmpty()) {
+      hint = UnitTypeHint(value);
     } else if (column->FieldName().startsWith(QLatin1String("lkup_Range")) &&
                fld(dm()->MemT_Selection, "IS_IU_TYPE")->AsString() == QLatin1String("VOR")) {
       static const QMap<QString, const char*> ranges = {
@@ -750,6 +764,9 @@ void TForm_Selection::AddRoom(int bit) {
   TDataModule_Selection* d = dm();
   TMemTable* m = d->MemT_Selection;
   if (bit <= 0) return;
+  // The line being edited is stored first, with what its cell editor holds: once the controls
+  // are off the grid can no longer hand its text over.
+  if (m->Active() && IsEditMode(m->State())) m->Post();
   {
     std::unique_ptr<TControlsDisabler> off;
     if (bit != 2) {

@@ -182,6 +182,13 @@ TForm_Selection_Choose_OU::TCardColumn TForm_Selection_Choose_OU::makeColumn(boo
   }
   for (QWidget* w : reacting_ + silent_)
     if (c.Grid->isAncestorOf(w)) w->installEventFilter(this);
+  // A card is chosen by a click: the pointer and a tip say so.
+  const QString hint = Manager ? Manager->GetText(QStringLiteral("_Hint_Choose_OU")) : QString();
+  for (QWidget* w : QList<QWidget*>{c.Grid} + reacting_)
+    if (w == c.Grid || c.Grid->isAncestorOf(w)) {
+      w->setCursor(Qt::PointingHandCursor);
+      w->setToolTip(hint.isEmpty() ? QStringLiteral("Click the outdoor unit you want to use.") : hint);
+    }
   return c;
 }
 

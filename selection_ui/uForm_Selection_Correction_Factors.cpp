@@ -5,6 +5,7 @@
 #include <QSpinBox>
 
 #include <cmath>
+#include <utility>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/AA_Fonctions.h"
@@ -108,7 +109,8 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   AA_CheckBox_Sensible->setGeometry(0, 48, 130, 20);
   Panel_Sensible = Named(new TAA_PanelStd(Panel_Parameters), "Panel_Sensible");
   Panel_Sensible->setGeometry(0, 70, 130, 90);
-  MakeLabel(Panel_Sensible, QStringLiteral("FAN SPEED"), QRect(10, 0, 110, 18), true);
+  texts_.Constant(MakeLabel(Panel_Sensible, QStringLiteral("FAN SPEED"), QRect(10, 0, 110, 18), true),
+                  QStringLiteral("_Lib_Fan_Speed"));
   AA_RadioButton_Fan_High = Named(new TAA_RadioButton(Panel_Sensible), "AA_RadioButton_Fan_High");
   AA_RadioButton_Fan_High->setText(QStringLiteral("High"));
   AA_RadioButton_Fan_High->setGeometry(10, 20, 150, 20);
@@ -125,12 +127,14 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   Panel_Temperature = Named(new TAA_PanelStd(Panel_Parameters), "Panel_Temperature");
   Panel_Temperature->setGeometry(135, 70, 155, 160);
   MakeLabel(Panel_Temperature, QStringLiteral("GROUPING TEMPERATURES"), QRect(0, 0, 155, 18), true);
-  MakeLabel(Panel_Temperature, QStringLiteral("COOLING MODE"), QRect(0, 20, 155, 18), true);
+  texts_.Constant(MakeLabel(Panel_Temperature, QStringLiteral("COOLING MODE"), QRect(0, 20, 155, 18), true),
+                  QStringLiteral("_Lib_Cooling_Mode"));
   MakeLabel(Panel_Temperature, QStringLiteral("Indoor (WB)"), QRect(0, 42, 90, 18));
   JvSpinEdit_Cooling_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Indoor", QRect(92, 40, 55, 22), -50, 60);
   MakeLabel(Panel_Temperature, QStringLiteral("Outdoor (DB)"), QRect(0, 66, 90, 18));
   JvSpinEdit_Cooling_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Outdoor", QRect(92, 64, 55, 22), -50, 60);
-  MakeLabel(Panel_Temperature, QStringLiteral("HEATING MODE"), QRect(0, 90, 155, 18), true);
+  texts_.Constant(MakeLabel(Panel_Temperature, QStringLiteral("HEATING MODE"), QRect(0, 90, 155, 18), true),
+                  QStringLiteral("_Lib_Heating_Mode"));
   MakeLabel(Panel_Temperature, QStringLiteral("Indoor (DB)"), QRect(0, 112, 90, 18));
   JvSpinEdit_Heating_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Indoor", QRect(92, 110, 55, 22), -50, 60);
   MakeLabel(Panel_Temperature, QStringLiteral("Outdoor (WB)"), QRect(0, 136, 90, 18));
@@ -144,12 +148,20 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   Label_MaxLength = Named(MakeLabel(Panel_Length_And_Height, QStringLiteral("Max length"), QRect(0, 4, 75, 18)),
                           "Label_MaxLength");
   JvSpinEdit_Piping_Max_Length = MakeSpin(Panel_Length_And_Height, "JvSpinEdit_Piping_Max_Length", QRect(76, 2, 55, 22), 0, 500);
-  MakeLabel(Panel_Length_And_Height, QStringLiteral("Max height"), QRect(0, 30, 75, 18));
+  texts_.Constant(MakeLabel(Panel_Length_And_Height, QStringLiteral("Max height"), QRect(0, 30, 75, 18)),
+                  QStringLiteral("_Lib_Max_Height"));
   JvSpinEdit_Piping_Max_Height = MakeSpin(Panel_Length_And_Height, "JvSpinEdit_Piping_Max_Height", QRect(76, 28, 55, 22), 0, 500);
 
   AA_CheckBox_Defrosting = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Defrosting");
   AA_CheckBox_Defrosting->setText(QStringLiteral("Use Defrosting"));
   AA_CheckBox_Defrosting->setGeometry(295, 140, 135, 20);
+  // The texts the selection type page shows for the same settings.
+  const std::pair<QWidget*, const char*> shared[] = {
+      {AA_CheckBox_Sensible, "_Lib_Use_Sensible"},          {AA_RadioButton_Fan_High, "_Lib_High"},
+      {AA_RadioButton_Fan_Medium, "_Lib_Medium"},           {AA_RadioButton_Fan_Low, "_Lib_Low"},
+      {AA_CheckBox_Temperature, "_Lib_Use_Temperature"},    {AA_CheckBox_Length_And_Height, "_Lib_Use_Length"},
+      {AA_CheckBox_Defrosting, "_Lib_Use_Defrosting"}};
+  for (const auto& [control, key] : shared) texts_.Constant(control, QString::fromLatin1(key));
 
   AA_DBGrid_CF_Group = Named(new TAA_DBGrid(this), "AA_DBGrid_CF_Group");
   AA_DBGrid_CF_Group->setGeometry(215, 376, 765, 200);

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/ui/uForm_Ancestor.h"
+#include "app/ui/uFormTexts.h"
 
 class QLabel;
 class QSpinBox;
@@ -90,6 +91,7 @@ class TForm_Selection_Correction_Factors : public TForm_Main {
   QString currentCategory() const;
   int fanSpeedOfButtons() const;
   void selectFanButton(int speed);
+  TFormTexts texts_{QStringLiteral("TForm_Selection_Correction_Factors")};
 };
 
 extern QPointer<TForm_Selection_Correction_Factors> Form_Selection_Correction_Factors;

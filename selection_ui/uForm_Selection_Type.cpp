@@ -121,9 +121,19 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
   SetCaption(SelText("Title_Type_Of_Selection", "Type of selection"));
   DataSource_Selection = new TDataSource(this);
 
-  Label_Technologies = new QLabel(SelText("_Lib_Available_Technologies", "AVAILABLE TECHNOLOGIES"), this);
+  Label_Technologies = new QLabel(QStringLiteral("AVAILABLE TECHNOLOGIES"), this);
   Label_Technologies->setObjectName("Label_Technologies");
   Label_Technologies->setGeometry(226, 110, 180, 20);
+  texts_.Constant(Label_Technologies, QStringLiteral("_Lib_Available_Technologies"));
+  Label_No_Language = new QLabel(QStringLiteral("No language is chosen: only the product lines sold everywhere are "
+                                                "offered. Choose a language on the welcome page."),
+                                 this);
+  Label_No_Language->setObjectName("Label_No_Language");
+  Label_No_Language->setWordWrap(true);
+  // Without a language only the first line, which every market has, takes a place above it.
+  Label_No_Language->setGeometry(226, 190, 500, 40);
+  texts_.Constant(Label_No_Language, QStringLiteral("_Lib_No_Language"));
+  SetTag(Label_No_Language, 2);
 
   struct Def {
     QCheckBox** box;
@@ -179,10 +189,12 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
     connect(box, &QCheckBox::clicked, this, [this, index] { ProductLineClick(lines_[index]); });
   }
 
-  AA_RadioButton_By_Load = new QRadioButton(SelText("_Lib_By_Load", "SELECTION IN RELATION TO LOAD CALCULATION"), this);
+  AA_RadioButton_By_Load = new QRadioButton(QStringLiteral("SELECTION IN RELATION TO LOAD CALCULATION"), this);
+  texts_.Constant(AA_RadioButton_By_Load, QStringLiteral("_Lib_By_Load"));
   AA_RadioButton_By_Load->setObjectName("AA_RadioButton_By_Load");
   AA_RadioButton_By_Load->setGeometry(226, 312, 320, 22);
-  AA_RadioButton_By_Reference = new QRadioButton(SelText("_Lib_By_Reference", "SELECTION BY INDOOR UNIT REFERENCE"), this);
+  AA_RadioButton_By_Reference = new QRadioButton(QStringLiteral("SELECTION BY INDOOR UNIT REFERENCE"), this);
+  texts_.Constant(AA_RadioButton_By_Reference, QStringLiteral("_Lib_By_Reference"));
   AA_RadioButton_By_Reference->setObjectName("AA_RadioButton_By_Reference");
   AA_RadioButton_By_Reference->setGeometry(226, 338, 320, 22);
   auto* modes = new QButtonGroup(this);
@@ -201,6 +213,10 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
                                       "SE_USE_DEFROSTING_CF", 454);
   for (TAA_DBCheckBox* box : {AA_CheckBox_Sensible, AA_CheckBox_Temperature, AA_CheckBox_LengthAndHeight, AA_CheckBox_Defrosting})
     box->SetDataSource(DataSource_Selection);
+  texts_.Constant(AA_CheckBox_Sensible, QStringLiteral("_Lib_Use_Sensible"));
+  texts_.Constant(AA_CheckBox_Temperature, QStringLiteral("_Lib_Use_Temperature"));
+  texts_.Constant(AA_CheckBox_LengthAndHeight, QStringLiteral("_Lib_Use_Length"));
+  texts_.Constant(AA_CheckBox_Defrosting, QStringLiteral("_Lib_Use_Defrosting"));
   AA_CheckBox_Sensible->OnClick = [this](QObject*) { SensibleClick(); };
   AA_CheckBox_LengthAndHeight->OnClick = [this](QObject*) { LengthAndHeightClick(); };
 
@@ -208,11 +224,15 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
   Panel_Sensible->setObjectName("Panel_Sensible");
   Panel_Sensible->setFrameShape(QFrame::StyledPanel);
   Panel_Sensible->setGeometry(440, 376, 260, 70);
-  auto* fanTitle = new QLabel(SelText("_Lib_Fan_Speed", "FAN SPEED"), Panel_Sensible);
+  auto* fanTitle = new QLabel(QStringLiteral("FAN SPEED"), Panel_Sensible);
+  texts_.Constant(fanTitle, QStringLiteral("_Lib_Fan_Speed"));
   fanTitle->move(8, 4);
-  AA_RadioButton_Fan_High = new QRadioButton(SelText("_Lib_High", "High"), Panel_Sensible);
-  AA_RadioButton_Fan_Medium = new QRadioButton(SelText("_Lib_Medium", "Medium"), Panel_Sensible);
-  AA_RadioButton_Fan_Low = new QRadioButton(SelText("_Lib_Low", "Low"), Panel_Sensible);
+  AA_RadioButton_Fan_High = new QRadioButton(QStringLiteral("High"), Panel_Sensible);
+  texts_.Constant(AA_RadioButton_Fan_High, QStringLiteral("_Lib_High"));
+  AA_RadioButton_Fan_Medium = new QRadioButton(QStringLiteral("Medium"), Panel_Sensible);
+  texts_.Constant(AA_RadioButton_Fan_Medium, QStringLiteral("_Lib_Medium"));
+  AA_RadioButton_Fan_Low = new QRadioButton(QStringLiteral("Low"), Panel_Sensible);
+  texts_.Constant(AA_RadioButton_Fan_Low, QStringLiteral("_Lib_Low"));
   int fx = 8;
   for (auto [r, name] : {std::pair{AA_RadioButton_Fan_High, "AA_RadioButton_Fan_High"},
                          {AA_RadioButton_Fan_Medium, "AA_RadioButton_Fan_Medium"},
@@ -226,7 +246,8 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
   Panel_Temperature->setObjectName("Panel_Temperature");
   Panel_Temperature->setFrameShape(QFrame::StyledPanel);
   Panel_Temperature->setGeometry(762, 140, 228, 130);
-  auto* revTitle = new QLabel(SelText("_Lib_Revision_Temperatures", "REVISION NUMBER TEMPERATURES"), Panel_Temperature);
+  auto* revTitle = new QLabel(QStringLiteral("REVISION NUMBER TEMPERATURES"), Panel_Temperature);
+  texts_.Constant(revTitle, QStringLiteral("_Lib_Revision_Temperatures"));
   revTitle->move(8, 4);
   DBText_Revision = new QLabel(Panel_Temperature);
   DBText_Revision->setObjectName("DBText_Revision");
@@ -239,21 +260,22 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
   Panel_Length_And_Height_Checked = new QFrame(this);
   Panel_Length_And_Height_Checked->setObjectName("Panel_Length_And_Height_Checked");
   Panel_Length_And_Height_Checked->setGeometry(762, 290, 228, 60);
-  auto* note = new QLabel(SelText("_Lib_Length_Height_Later",
-                                  "Piping length and height will be given on the correction factors step."),
-                          Panel_Length_And_Height_Checked);
+  auto* note = new QLabel(QStringLiteral("Piping length and height will be given on the correction factors step."), Panel_Length_And_Height_Checked);
+  texts_.Constant(note, QStringLiteral("_Lib_Length_Height_Later"));
   note->setWordWrap(true);
   note->setGeometry(8, 4, 212, 50);
   SetTag(Panel_Length_And_Height_Checked, 2);
   Panel_Length_And_Height_UnCkeched = new QFrame(this);
   Panel_Length_And_Height_UnCkeched->setObjectName("Panel_Length_And_Height_UnCkeched");
   Panel_Length_And_Height_UnCkeched->setGeometry(762, 290, 228, 60);
-  auto* lenTitle = new QLabel(SelText("_Lib_Max_Length", "Max length"), Panel_Length_And_Height_UnCkeched);
+  auto* lenTitle = new QLabel(QStringLiteral("Max length"), Panel_Length_And_Height_UnCkeched);
+  texts_.Constant(lenTitle, QStringLiteral("_Lib_Max_Length"));
   lenTitle->move(8, 6);
   Label_Max_Len = new QLabel(Panel_Length_And_Height_UnCkeched);
   Label_Max_Len->setObjectName("Label_Max_Len");
   Label_Max_Len->setGeometry(120, 6, 60, 18);
-  auto* heightTitle = new QLabel(SelText("_Lib_Max_Height", "Max height"), Panel_Length_And_Height_UnCkeched);
+  auto* heightTitle = new QLabel(QStringLiteral("Max height"), Panel_Length_And_Height_UnCkeched);
+  texts_.Constant(heightTitle, QStringLiteral("_Lib_Max_Height"));
   heightTitle->move(8, 32);
   Label_Max_Height = new QLabel(Panel_Length_And_Height_UnCkeched);
   Label_Max_Height->setObjectName("Label_Max_Height");
@@ -308,6 +330,7 @@ void TForm_Selection_Type::RefreshPage() {
   dm->ClearLineFilter();
   dm->UpdateProjectCaption(TCaptionPage::Other);
 
+  SetControlTag(Label_No_Language, Manager && Manager->LanguageCode.isEmpty() ? 0 : 2);
   for (TProductLineControls& line : lines_) {
     if (line.Codes.isEmpty()) continue;
     const int tag = offered(line) ? 0 : 2;

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "app/ui/uForm_Ancestor.h"
+#include "app/ui/uFormTexts.h"
 
 class QCheckBox;
 class QFrame;
@@ -30,6 +31,8 @@ class TForm_Selection_Type : public TForm_Main {
   const TPageClass* PageClass() const override { return &Class; }
 
   QLabel* Label_Technologies = nullptr;
+  // Shown while no language is chosen: the product lines offered follow the language's market.
+  QLabel* Label_No_Language = nullptr;
   QCheckBox* AA_CheckBox_TessalySelection = nullptr;
   QCheckBox* AA_CheckBox_SolvaneSelection = nullptr;
   QCheckBox* AA_CheckBox_KELDASelection = nullptr;
@@ -84,6 +87,7 @@ class TForm_Selection_Type : public TForm_Main {
   bool offered(const TProductLineControls& line) const;
   int storedBits_ = 0;
   std::vector<TProductLineControls> lines_;
+  TFormTexts texts_{QStringLiteral("TForm_Selection_Type")};
 };
 extern QPointer<TForm_Selection_Type> Form_Selection_Type;
 

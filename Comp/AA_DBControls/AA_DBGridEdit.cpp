@@ -161,9 +161,11 @@ void TDBGridInplaceEdit::ShowListHint(QPoint pos) {
   TAA_DBGrid* dg = g->DataGrid();
   if (dg && dg->OnShowListHintAA) {
     const TGridCoord cell = g->CellAtPoint(x(), y());
-    const QString value = dataList_->DisplayField() && row >= 0 && row < link->RecordCount()
-                              ? dataList_->DisplayField()->DisplayText()
-                              : QString();
+    // A list of pictures names its row by the row's key: a picture has no text.
+    TField* display = dataList_->DisplayField();
+    const bool inList = display && row >= 0 && row < link->RecordCount();
+    const bool picture = display && (display->DataType() == ftBlob || display->DataType() == ftGraphic);
+    const QString value = !inList ? QString() : picture ? dataList_->KeyTextOfDataRow(row) : display->DisplayText();
     dg->OnShowListHintAA(column, cell, value, hint);
   }
   if (hint != dataList_->toolTip() || hint.isEmpty()) {

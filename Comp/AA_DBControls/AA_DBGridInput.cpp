@@ -178,6 +178,13 @@ void TAA_CustomDBGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
       }
       return;
     case Qt::Key_Escape:
+      // An Escape in an untouched editor ends there: a record being changed keeps its other
+      // entries (the editor of an always-editing grid is never closed, so undoing the record
+      // there would throw them away unasked). A new record is cancelled.
+      if (!dataLink_.Modified() && ds->State() == dsEdit && Editor() && Editor()->isVisible()) {
+        if (!(options_ & dgAlwaysShowEditor)) HideEditor();
+        break;
+      }
       CancelEdit();
       ClearSelection();
       if (!(options_ & dgAlwaysShowEditor)) HideEditor();

@@ -386,9 +386,14 @@ void TForm_Language::FormCreate() {
   QVariant code;
   ReadRegistryValue(QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromLatin1(LocalesKey), QStringLiteral("LanguageCode"),
                     QString(), code);
+  // The list opens on the language in use: the stored one, else the program's, else English (the
+  // texts shown while none is chosen).
+  QString current = code.toString().trimmed();
+  if (current.isEmpty() && Manager) current = Manager->LanguageCode;
+  if (current.isEmpty()) current = QStringLiteral("EN");
   DataSource_Language->SetDataSet(IBQuery_Translation_Language);
   IBQuery_Translation_Language->Open();
-  if (code.isNull() || !IBQuery_Translation_Language->Locate(QStringLiteral("TL_LANGUAGE_CODE"), code.toString()))
+  if (!IBQuery_Translation_Language->Locate(QStringLiteral("TL_LANGUAGE_CODE"), current))
     IBQuery_Translation_Language->First();
 }
 

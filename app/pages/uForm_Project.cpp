@@ -200,6 +200,9 @@ void TForm_Project::FormCreate() {
   AA_DBEdit_Project_Name->OnExit = [this](QObject*) {
     UpdateProjectCaption(TProjectCaption::Project, AA_DBEdit_Project_Name->text());
   };
+  // The caption follows the name as it is typed.
+  QObject::connect(AA_DBEdit_Project_Name, &QLineEdit::textEdited, this,
+                   [](const QString& text) { UpdateProjectCaption(TProjectCaption::Project, text); });
   AA_DBGrid_Revision->OnDblClick = [this](QObject* sender) {
     if (Form_Draw && Form_Draw->AA_Button_Next->Enabled()) NextClick(sender);
   };

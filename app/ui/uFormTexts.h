@@ -21,6 +21,9 @@ class TFormTexts {
   void Add(const QString& entry, const QString& designed, std::function<void(const QString&)> apply);
   // "<name>.Caption" of a label, button, check box, radio button, group box or picture button.
   void Caption(QWidget* control, const QString& designed);
+  // The caption of a control from the language's constant of the key (its designed caption when
+  // the language has none): texts that several forms share.
+  void Constant(QWidget* control, const QString& key);
   // "<name>.Hint": the control's tool tip.
   void Hint(QWidget* control, const QString& designed);
   // The entry's text in the current language (the designed one when the language has none).
@@ -31,7 +34,9 @@ class TFormTexts {
   struct Item {
     QString Entry, Designed;
     std::function<void(const QString&)> Apply;
+    bool IsConstant = false;  // Entry is a constant's key, not an entry of the form's section
   };
+  QString translated(const Item& item) const;
   QString section_;
   std::vector<Item> items_;
   int listener_ = 0;

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 
+QWidget* TForm_Ancestor_Popup::OwnerWindow() { return UiMainWindow(); }
+
 TForm_Ancestor_Popup::TForm_Ancestor_Popup(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
   setAttribute(Qt::WA_DeleteOnClose);
   Image_Background = new TImage(this);
@@ -17,9 +19,13 @@ TForm_Ancestor_Popup::TForm_Ancestor_Popup(QWidget* owner) : QWidget(owner, Qt::
   Label_Title = new QLabel("TITLE", this);
   Label_Title->setObjectName("Label_Title");
   Label_Title->setGeometry(12, 8, 300, 20);
+  // The skin's title band is light: a dark title reads on it.
   QPalette pal = Label_Title->palette();
-  pal.setColor(QPalette::WindowText, Qt::white);
+  pal.setColor(QPalette::WindowText, QColor(40, 40, 40));
   Label_Title->setPalette(pal);
+  QFont titleFont = Label_Title->font();
+  titleFont.setBold(true);
+  Label_Title->setFont(titleFont);
   Image_Icon = new QLabel(this);
   Image_Icon->setObjectName("Image_Icon");
   CaptionButton_Close = new TCaptionButton(this);

@@ -22,6 +22,8 @@ class TForm_Ancestor_Popup : public QWidget {
   TCaptionButton* CaptionButton_Close = nullptr;
 
   virtual int InitPopup(QObject* owner) { return -1; }
+  // The window the popups belong to: the main window once it exists.
+  static QWidget* OwnerWindow();
   virtual void PlacePopup();
   void SetCaption(const QString& caption);
 
@@ -33,7 +35,8 @@ class TForm_Ancestor_Popup : public QWidget {
       variable = nullptr;
       return -1;
     }
-    auto* popup = new Popup(nullptr);
+    // Owned by the main window, so the window system keeps it above it.
+    auto* popup = new Popup(OwnerWindow());
     variable = popup;
     const int result = popup->InitPopup(owner);
     if (closeAfterInit) {
@@ -43,6 +46,7 @@ class TForm_Ancestor_Popup : public QWidget {
     }
     popup->PlacePopup();
     popup->show();
+    popup->raise();
     return result;
   }
 

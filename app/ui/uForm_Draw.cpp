@@ -64,6 +64,8 @@ class TUserServices : public TCoreServices {
   void BeginWait() override { BeginWaitCursor(); }
   void EndWait() override { EndWaitCursor(); }
   void ShowWarning(const QString& text) override { ShowMessageDialog(text, mtWarning, mbOK); }
+  // The engine's reason, with its figures, is all the user learns of a failed calculation.
+  void CalculationFailed(const QString& message) override { ShowLoggedMessage(message, mtError); }
   void ShowPassingWarning(const QString& text, int closeAfterMs, int showings) override {
     ShowMessageDialog(text, mtWarning, mbOK, 0, showings, mrOk, closeAfterMs);
   }
@@ -255,9 +257,11 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   });
   for (QWidget* w : FormControls())
     if (ControlTag(w) == 2) w->hide();
+  qApp->installEventFilter(this);
 }
 
 TForm_Draw::~TForm_Draw() {
+  qApp->removeEventFilter(this);
   if (Form_Draw == this) Form_Draw = nullptr;
   if (Manager)
     for (int i = 1; i <= 7; ++i)
@@ -343,6 +347,7 @@ bool TForm_Draw::SwitchToPage(TForm_Main* page, bool forward) {
       ShowException(std::current_exception());
     }
     if (switched) {
+      switchedSincePress_ = true;
       setWindowTitle(page->DisplayCaption);
       Label_Header_Title->setText(page->DisplayCaption);
       Label_Header_Title->adjustSize();
@@ -559,7 +564,36 @@ void TForm_Draw::ToggleMaximized() {
   }
 }
 
+bool TForm_Draw::swallowClickThrough(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+    return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return false;
+  if (type == QEvent::MouseButtonRelease) {
+    if (!swallowingClick_) return false;
+    swallowingClick_ = false;
+    return true;
+  }
+  if (swallowingClick_) return true;
+  const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+  // The same place within the double-click time, another control since the page changed.
+  if (switchedSincePress_ && lastPressTime_.isValid() && lastPressTime_.elapsed() < QApplication::doubleClickInterval() &&
+      (at - lastPressAt_).manhattanLength() <= QApplication::startDragDistance() && watched != lastPressTarget_) {
+    swallowingClick_ = true;
+    return true;
+  }
+  if (type == QEvent::MouseButtonPress) {
+    lastPressTarget_ = watched;
+    lastPressAt_ = at;
+    lastPressTime_.start();
+    switchedSincePress_ = false;
+  }
+  return false;
+}
+
 bool TForm_Draw::eventFilter(QObject* watched, QEvent* event) {
+  if (swallowClickThrough(watched, event)) return true;
   if (watched == PJHotLabel_About) {
     if (event->type() == QEvent::MouseButtonRelease) ShowAbout();
     return QWidget::eventFilter(watched, event);

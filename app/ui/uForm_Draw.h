@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -115,6 +116,14 @@ class TForm_Draw : public QWidget, public IFormControls {
 
  private:
   void ToggleMaximized();
+  // The second click of a double-click whose first click changed the page must not reach the
+  // control the new page put under the pointer: true when the event is swallowed.
+  bool swallowClickThrough(QObject* watched, QEvent* event);
+  QPointer<QObject> lastPressTarget_;
+  QPoint lastPressAt_;
+  QElapsedTimer lastPressTime_;
+  bool switchedSincePress_ = false;
+  bool swallowingClick_ = false;
   QList<QPointer<QWidget>> controls_;
   QList<QWidget*> dragSurfaces_;
   TWindowDrag drag_;

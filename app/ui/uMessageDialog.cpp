@@ -1,5 +1,6 @@
 #include "app/ui/uMessageDialog.h"
 
+#include "app/ui/uLog.h"
 #include "app/ui/uUiServices.h"
 
 #include <QApplication>
@@ -316,4 +317,9 @@ int ShowMessageDialog(const QString& text, TMsgDlgType type, TMsgDlgButtons butt
     if (result != repeatWhile) break;
   }
   return result;
+}
+
+void ShowLoggedMessage(const QString& text, TMsgDlgType type) {
+  WriteLogLine(text);
+  ShowMessageDialog(text, type, mbOK);
 }

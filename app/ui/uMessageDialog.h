@@ -43,6 +43,10 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4
 int ShowMessageDialog(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int countdownSeconds = 0,
                       int maxShowings = 1, int repeatWhile = -1, int autoCloseMs = 0);
 
+// A message that refuses or ends the user's work: shown with OK, so the user sees why without
+// looking for it, and written to the program log.
+void ShowLoggedMessage(const QString& text, TMsgDlgType type);
+
 // The title and button caption tables, translated now (fallback when a key has no text).
 QString MessageDialogTitle(TMsgDlgType type);
 QString MessageDialogCaption(int buttonBit);

@@ -1,5 +1,6 @@
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -270,13 +271,18 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   g->OnCloseUp = [](TColumn*) {
     if (DataModule_Selection) DataModule_Selection->ClearLookupFilters();
   };
+  // Each picture column names what it shows: the line's code in the cell, the row's code in its list.
+  static const QHash<QString, const char*> pictureCodes = {{QStringLiteral("lkup_Picture_RCS"), "IS_RC_CODE"},
+                                                           {QStringLiteral("lkup_Picture_Timer"), "IS_TI_CODE"},
+                                                           {QStringLiteral("lkup_Picture_Remote_Sensor"), "IS_RS_CODE"},
+                                                           {QStringLiteral("lkup_Picture_Dravolenti_Kit"), "IS_DK_CODE"}};
   g->OnShowHintAA = [](TColumn* column, TGridCoord, QString& hint) {
-    if (column && column->FieldName() == QLatin1String("lkup_Picture_RCS") && DataModule_Selection &&
+    if (column && pictureCodes.contains(column->FieldName()) && DataModule_Selection &&
         DataModule_Selection->MemT_Selection->Active())
-      hint = fld(DataModule_Selection->MemT_Selection, "IS_RC_CODE")->DisplayText();
+      hint = fld(DataModule_Selection->MemT_Selection, pictureCodes.value(column->FieldName()))->DisplayText();
   };
   g->OnShowListHintAA = [](TColumn* column, TGridCoord, const QString& value, QString& hint) {
-    if (column && column->FieldName() == QLatin1String("lkup_Picture_RCS")) hint = value;
+    if (column && pictureCodes.contains(column->FieldName())) hint = value;
   };
 
   for (QTimer* t : {&Timer_SetFocus, &Timer_PostCCS, &Timer_Post}) t->setSingleShot(true);
@@ -636,7 +642,7 @@ int TForm_Selection_Regulation_2::CheckGroupingControls() {
   return 0;
 }
 
-void TForm_Selection_Regulation_2::ShowControlsError(int error, bool forward, bool fromNextGroupingButton) {
+void TForm_Selection_Regulation_2::ShowControlsError(int error) {
   LastControlsError = error;
   QString text;
   switch (error) {
@@ -649,12 +655,8 @@ void TForm_Selection_Regulation_2::ShowControlsError(int error, bool forward, bo
     case 3: text = T("_MsgErr_VOR_Must_Use_RCS", "VOR must use in a RCS Group"); break;
     default: return;
   }
-  QWidget* anchor = fromNextGroupingButton ? static_cast<QWidget*>(AA_Button_Next_Grouping)
-                    : !Form_Draw           ? nullptr
-                    : forward              ? static_cast<QWidget*>(Form_Draw->AA_Button_Next)
-                                           : static_cast<QWidget*>(Form_Draw->AA_Button_Previous);
-  LastErrorAnchor = anchor;
-  MessageManager()->ShowMessage(text, false, true, anchor, 3);
+  // The page stays: the user must learn why at once, not from a passing balloon.
+  ShowLoggedMessage(text, mtError);
 }
 
 bool TForm_Selection_Regulation_2::Save(bool forward) {
@@ -663,7 +665,7 @@ bool TForm_Selection_Regulation_2::Save(bool forward) {
   if (!m) return true;
   if (m->MemT_Selection->Active() && IsEditMode(m->MemT_Selection->State())) m->MemT_Selection->Post();
   if (const int error = CheckGroupingControls()) {
-    ShowControlsError(error, forward, false);
+    ShowControlsError(error);
     return false;
   }
   LastControlsError = 0;
@@ -698,7 +700,7 @@ bool TForm_Selection_Regulation_2::Leave(bool forward) {
 
 bool TForm_Selection_Regulation_2::FinishGroupingControls(bool fromNextGroupingButton) {
   if (const int error = CheckGroupingControls()) {
-    ShowControlsError(error, !fromNextGroupingButton, fromNextGroupingButton);
+    ShowControlsError(error);
     return false;
   }
   LastControlsError = 0;

@@ -81,10 +81,8 @@ class TForm_Selection_Regulation_2 : public TForm_Main {
   int Mode = 0;
   // The rules of the lines and of the upper panel (page choices, guards, hooks).
   std::unique_ptr<TControlRules> Rules;
-  // The error of the last failed grouping check (0 after a good one), and the control its
-  // balloon pointed at.
+  // The error of the last failed grouping check (0 after a good one).
   int LastControlsError = 0;
-  QPointer<QWidget> LastErrorAnchor;
 
   void FormCreate() override;
   void FormResize() override;
@@ -104,7 +102,7 @@ class TForm_Selection_Regulation_2 : public TForm_Main {
   // 0 good; 1 a line with neither group nor central control; 2 two groups on the line of bit
   // 16; 3 a heat-exchanger unit without a group.
   int CheckGroupingControls();
-  void ShowControlsError(int error, bool forward, bool fromNextGroupingButton);
+  void ShowControlsError(int error);
   // After every post of a line: the line into its stored row and drawing items.
   void StoreLineControls(TDataSet* lines);
   void NextGroupingClick();

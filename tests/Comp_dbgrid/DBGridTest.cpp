@@ -284,6 +284,92 @@ TEST_F(GridTest, ARefusedPostKeepsTheEditAndItsMessageReachesTheBoundary) {
   EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3");
 }
 
+// Escape closes what is open first and keeps the record's other changes; on the grid itself it
+// undoes the record (a changed record returns to its values, a new one goes).
+TEST_F(GridTest, EscapeClosesAnOpenListOrEditorFirstAndOnTheGridUndoesTheRecord) {
+  struct Case {
+    const char* name;
+    std::function<void()> open;  // on record 3, its NAME already changed to "Room 3X"
+    bool recordKept;
+    QString level;  // LEVEL after the Escape
+  };
+  const QString level = [&] {
+    t.rooms.SetRecNo(3);
+    return t.rooms.FieldByName("LEVEL")->AsString();
+  }();
+  const Case cases[] = {
+      {"open list",
+       [&] {
+         grid->SetSelectedIndex(ColumnByFieldName(grid, "TYPE_NAME")->Index());
+         Key(Qt::Key_F2);
+         Key(Qt::Key_Down, Qt::AltModifier);
+         auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+         ASSERT_TRUE(editor && editor->ListVisible());
+       },
+       true, level},
+      {"untouched editor",
+       [&] {
+         grid->SetSelectedIndex(ColumnByFieldName(grid, "LEVEL")->Index());
+         Key(Qt::Key_F2);
+         ASSERT_TRUE(grid->Editor()->isVisible());
+       },
+       true, level},
+      {"typed editor",
+       [&] {
+         grid->SetSelectedIndex(ColumnByFieldName(grid, "LEVEL")->Index());
+         Key(Qt::Key_F2);
+         Type("7");
+       },
+       true, level},
+      {"the grid", [&] { grid->HideEditor(); }, false, level},
+  };
+  Make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (IsEditMode(t.rooms.State())) t.rooms.Cancel();
+    grid->HideEditor();
+    grid->setFocus();
+    GoToCell("NAME", 3);
+    Key(Qt::Key_F2);
+    Type("X");
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3X");
+    c.open();
+    Key(Qt::Key_Escape);
+    if (auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor())) EXPECT_FALSE(editor->ListVisible());
+    EXPECT_EQ(t.rooms.RecNo(), 3);
+    EXPECT_EQ(t.rooms.State(), c.recordKept ? dsEdit : dsBrowse);
+    EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), c.recordKept ? "Room 3X" : "Room 3");
+    EXPECT_EQ(t.rooms.FieldByName("LEVEL")->AsString(), c.level);
+  }
+  // A grid that always shows its editor: the Escape in the next cell's untouched editor keeps
+  // the record's change.
+  t.rooms.Cancel();
+  grid->SetOptions(grid->Options() | dgAlwaysShowEditor);
+  grid->setFocus();
+  GoToCell("NAME", 3);
+  Key(Qt::Key_F2);
+  Type("X");
+  Key(Qt::Key_Tab);
+  ASSERT_TRUE(grid->Editor()->isVisible());
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(t.rooms.State(), dsEdit);
+  EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3X");
+  grid->SetOptions(grid->Options() & ~dgAlwaysShowEditor);
+  // A new record is cancelled by the Escape that closes its untouched editor.
+  if (IsEditMode(t.rooms.State())) t.rooms.Cancel();
+  grid->HideEditor();
+  grid->setFocus();
+  Key(Qt::Key_Insert);
+  ASSERT_EQ(t.rooms.State(), dsInsert);
+  grid->SetSelectedIndex(ColumnByFieldName(grid, "NAME")->Index());
+  Key(Qt::Key_F2);
+  ASSERT_TRUE(grid->Editor()->isVisible());
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(t.rooms.State(), dsBrowse);
+  EXPECT_EQ(t.rooms.RecordCount(), 40);
+}
+
 TEST_F(GridTest, LeavingTheGridWritesThePendingEditOrDropsAnUntouchedNewRecord) {
   Make();
   auto* other = new QLineEdit(&form);

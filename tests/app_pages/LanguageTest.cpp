@@ -58,6 +58,22 @@ class LanguageTest : public qvtest::PagesTest {
   QVariant ReadReference(const QString& sql) { return qvtest::AppDbTest::Committed(reference(), sql); }
 };
 
+// The list opens on the language in use, English while none is chosen; Cancel changes nothing.
+TEST_F(LanguageTest, TheListOpensOnTheLanguageInUse) {
+  for (const char* inUse : {"", "FR"}) {
+    SCOPED_TRACE(inUse);
+    manager->LanguageCode = QString::fromLatin1(inUse);
+    QString shown;
+    WhenDialog<TForm_Language>([&](TForm_Language* dialog) {
+      shown = dialog->IBQuery_Translation_Language->FieldByName("TL_LANGUAGE_CODE")->AsString().trimmed();
+      Click(dialog->AA_Button_Cancel);
+    });
+    Click(Form_Welcome->AA_Button_Choose_Language);
+    EXPECT_EQ(shown, *inUse ? QString::fromLatin1(inUse) : QStringLiteral("EN"));
+    EXPECT_TRUE(Setting("LanguageCode").isNull());
+  }
+}
+
 TEST_F(LanguageTest, FrenchWithItsReferenceDataAfterTheQuestionAndWithProgress) {
   bool progressShown = false;
   QString progressText;

@@ -1,9 +1,11 @@
 // The open-project page: the search, opening under the lock and deleting.
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "app/pages/uForm_Dialogs.h"
 #include "tests/app_pages/PagesFixture.h"
 
 namespace {
@@ -132,6 +134,40 @@ TEST_F(OpenProjectTest, AProjectOpenElsewhereIsRefusedAndAFreeOneOpensUnderTheLo
   EXPECT_EQ(Form_Draw->CurrentPage.data(), page);
   EXPECT_FALSE(DataModule_Project->HoldsLock());
   EXPECT_FALSE(other.IsProjectLocked(2, true));
+}
+
+// A double-click on PREVIOUS: its first click leads to the welcome page, its second click does
+// not reach the button the welcome page has under the pointer; a later click does.
+TEST_F(OpenProjectTest, TheSecondClickOfADoubleClickOnPreviousStopsAtTheWelcomePage) {
+  QWidget* previous = Form_Draw->AA_Button_Previous;
+  const QPoint global = previous->mapToGlobal(previous->rect().center());
+  Click(previous);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Welcome.data()));
+  QWidget* under = Form_Draw->childAt(Form_Draw->mapFromGlobal(global));
+  ASSERT_TRUE(under && (under == Form_Welcome->AA_Button_Parameters || Form_Welcome->AA_Button_Parameters->isAncestorOf(under)));
+  int opened = 0;
+  QTimer::singleShot(0, [&opened] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++opened;
+      dialog->done(QDialog::Rejected);
+    }
+  });
+  // As the window system delivers the second click: to what lies under the pointer now.
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(under->mapFromGlobal(global)), QPointF(global), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &e);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(opened, 0);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  bool later = false;
+  WhenDialog<TForm_Parameters>([&later](TForm_Parameters* dialog) {
+    later = true;
+    Click(dialog->AA_Button_Cancel);
+  });
+  Click(Form_Welcome->AA_Button_Parameters);
+  EXPECT_TRUE(later);
 }
 
 TEST_F(OpenProjectTest, DeletingAsksOnceWithoutLinesAndThreeTimesWithLines) {

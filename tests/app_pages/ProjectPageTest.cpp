@@ -88,6 +88,11 @@ TEST_F(ProjectPageTest, EditsAreSavedOnNextAndFileNameCharactersAreNotTyped) {
   NewProject();
   Type(page->AA_DBEdit_Project_Name, "tower: a/b");
   EXPECT_EQ(page->AA_DBEdit_Project_Name->text(), "tower ab");
+  EXPECT_TRUE(page->AA_DBEdit_Project_Name->hasFocus());
+  EXPECT_TRUE(Form_Draw->Label_Top_Left->text().contains("tower ab") ||
+              Form_Draw->Label_Project->text().contains("tower ab"))
+      << "the caption follows the typing: " << Form_Draw->Label_Top_Left->text().toStdString() << " / "
+      << Form_Draw->Label_Project->text().toStdString();
   Type(page->AA_DBEdit_Label, "Rev*1?");
   EXPECT_EQ(page->AA_DBEdit_Label->text(), "Rev1");
   Type(page->AA_DBEdit_Customer, "béraud");

@@ -24,6 +24,8 @@
 #include "platform/sys/System.h"
 #include "tests/support/MessageDialogAnswerer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 TEST(Log, AppendsTimeTabAndText) {
@@ -288,4 +290,25 @@ TEST(UserServices, APassingWarningRepeatsWhileAnsweredOkAndClosesByItself) {
   qvtest::MessageDialogAnswerer ignored([](TMessageForm&) {});
   CoreServices().ShowPassingWarning("Limits exceeded", 50, 2);
   EXPECT_EQ(ignored.Shown, 1);
+}
+
+// A popup's title reads on the skin's title band: its colour stands out from the band under it
+// (contrast ratio of at least 4.5, as for body text).
+TEST(PopupLook, TheTitleStandsOutFromItsBand) {
+  const auto luminance = [](QColor c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  TForm_Message popup;
+  popup.SetCaption("RCS Control detail");
+  popup.show();
+  QApplication::processEvents();
+  const QImage picture = popup.grab().toImage();
+  const QRect title = popup.Label_Title->geometry();
+  // The band beside the text, where the label paints nothing.
+  const QColor band = picture.pixelColor(title.right() - 2, title.center().y());
+  const QColor text = popup.Label_Title->palette().color(QPalette::WindowText);
+  const double a = luminance(band), b = luminance(text);
+  EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5) << band.name().toStdString() << " / "
+                                                                    << text.name().toStdString();
 }

@@ -114,11 +114,6 @@ class ControlsStepTest : public PagesTest {
     EXPECT_TRUE(QTest::qWaitFor([this] { return Lines()->State() == dsBrowse && !Page()->Timer_PostCCS.isActive(); }, 3000));
     Wait(30);
   }
-  QStringList TipTexts() const {
-    QStringList texts;
-    for (TAA_ToolTip* tip : MessageManager()->ToolTips()) texts << tip->Prompt.join('\n');
-    return texts;
-  }
 
   std::unique_ptr<TDataModule_Project> project;
   std::function<bool()> savedForeground;
@@ -209,7 +204,22 @@ TEST_F(ControlsStepTest, DefaultsOfTheParametersAreAppliedOnceAndStored) {
   Picture("controls_step_defaults.png");
 }
 
-TEST_F(ControlsStepTest, ALineWithoutControlsKeepsThePageWithTheBalloonOnThePressedButton) {
+// Three cassettes: the rules give each its standard panel; a group with a wired controller of its
+// own, typed on each line in turn, keeps every line's panel.
+TEST_F(ControlsStepTest, PanelsStayWhenEachLineGetsItsOwnController) {
+  Enter({2}, {"GR_CALCULATED = 1"}, {line("QJX-2.0KVL3"), line("QJX-2.0KVL3"), line("QJX-2.5KVL3")});
+  for (int id : {11, 12, 13}) {
+    SCOPED_TRACE(id);
+    TypeInto(id, "IS_RCS_GROUP", QString::number(id - 10));
+    EXPECT_FALSE(Stored(id, "IS_RC_CODE").toString().isEmpty());
+    for (int other : {11, 12, 13}) EXPECT_EQ(Stored(other, "IS_IR_CODE_PANEL").toString(), "PNL-QJX") << other;
+  }
+  ASSERT_TRUE(draw->ShowPage(Factors(), nullptr, false));
+  Wait(50);
+  EXPECT_EQ(Saved("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_IR_CODE_PANEL = 'PNL-QJX'").toInt(), 3);
+}
+
+TEST_F(ControlsStepTest, ALineWithoutControlsKeepsThePageAndSaysWhyInAMessageAndTheLog) {
   Enter({2});
   const QString error = "There is at least one indoor unit with no control system.";
   const struct {
@@ -220,15 +230,14 @@ TEST_F(ControlsStepTest, ALineWithoutControlsKeepsThePageWithTheBalloonOnThePres
                  {"NEXT GROUPING", Page()->AA_Button_Next_Grouping}};
   for (const auto& p : presses) {
     SCOPED_TRACE(p.name);
-    MessageManager()->ClearToolTips(0);
+    dialogs.Texts.clear();
     Click(p.button);
     EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
     EXPECT_EQ(Page()->LastControlsError, 1);
-    EXPECT_EQ(Page()->LastErrorAnchor.data(), p.button);
-    ASSERT_FALSE(TipTexts().isEmpty());
-    EXPECT_TRUE(TipTexts().first().startsWith(error)) << TipTexts().first().toStdString();
+    ASSERT_EQ(dialogs.Texts.size(), 1);
+    EXPECT_TRUE(dialogs.Texts[0].startsWith(error)) << dialogs.Texts[0].toStdString();
   }
-  EXPECT_TRUE(dialogs.Texts.isEmpty());
+  EXPECT_EQ(ProgramLog().count(error), 3);
   Picture("controls_step_error.png");
 
   // Both lines in group 1 through the grid: NEXT GROUPING says the selection is done, NEXT goes on.
@@ -236,6 +245,7 @@ TEST_F(ControlsStepTest, ALineWithoutControlsKeepsThePageWithTheBalloonOnThePres
   TypeInto(12, "IS_RCS_GROUP", "1");
   EXPECT_EQ(Stored(11, "IS_RCS_GROUP").toInt(), 1);
   EXPECT_EQ(Stored(12, "IS_RCS_GROUP").toInt(), 1);
+  dialogs.Texts.clear();
   Click(Page()->AA_Button_Next_Grouping);
   EXPECT_EQ(Page()->LastControlsError, 0);
   ASSERT_EQ(dialogs.Texts.size(), 1);
@@ -257,8 +267,7 @@ TEST_F(ControlsStepTest, TheProductLinesOwnGroupRulesKeepThePage) {
   Click(draw->AA_Button_Next);
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
   EXPECT_EQ(Page()->LastControlsError, 2);
-  ASSERT_FALSE(TipTexts().isEmpty());
-  EXPECT_EQ(TipTexts().first(), "You can not use more then one RCS group.");
+  EXPECT_EQ(dialogs.Texts, QStringList{"You can not use more then one RCS group."});
   // One group for both: the page may be left.
   TypeInto(12, "IS_RCS_GROUP", "1");
   Click(draw->AA_Button_Next);
@@ -276,8 +285,7 @@ TEST_F(ControlsStepTest, AHeatExchangerOnTheCentralControlStillNeedsAGroup) {
   ASSERT_EQ(Stored(12, "IS_SS_CODE").toInt(), 1);
   Click(draw->AA_Button_Next);
   EXPECT_EQ(Page()->LastControlsError, 3);
-  ASSERT_FALSE(TipTexts().isEmpty());
-  EXPECT_EQ(TipTexts().first(), "VOR must use in a RCS Group");
+  EXPECT_EQ(dialogs.Texts, QStringList{"VOR must use in a RCS Group"});
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
 }
 

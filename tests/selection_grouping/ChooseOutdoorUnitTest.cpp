@@ -98,6 +98,9 @@ TEST_P(ChooserLayout, ByTheNumbersOfCandidates) {
     EXPECT_FALSE(d->AA_Button_Cancel->isVisible());
     // The first card of the first column that shows.
     TDbHdrCtrlGrid* grid = c.coolingShown ? d->DbHdrCtrlGrid_OU : d->DbHdrCtrlGrid_OU_Heat;
+    // The pointer and a tip tell that a card is to be clicked.
+    EXPECT_EQ(grid->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(grid->toolTip(), "Click the outdoor unit you want to use.");
     QTest::mouseClick(grid, Qt::LeftButton, {}, CardPoint(grid, 0, 100));
   });
   ShowChooseOutdoorUnitForm(heating, cooling);

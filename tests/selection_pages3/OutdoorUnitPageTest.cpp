@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include <QTest>
 
 #include "Comp/AA_DBControls/DbHdrCtrlGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/ui/uForm_Draw.h"
 #include "controls/uControlsPages.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
 #include "platform/data/TMemTable.h"
@@ -209,6 +212,45 @@ TEST_F(PagesTest, ABusOnlyGroupingIsStoredWithoutAnOutdoorUnit) {
   EXPECT_FALSE(Outdoor()->DbHdrCtrlGrid_OU->isVisible());
   EXPECT_FALSE(Outdoor()->AA_DBGrid_Manual_Selection->isVisible());
   EXPECT_FALSE(Outdoor()->AA_ButtonEx_Warning->isVisible());
+}
+
+// NEXT on the correction factors with a grouping the engine cannot serve: the step stays and
+// the engine's reason, with its figures, is shown as an error and written to the log.
+TEST_F(PagesTest, AFailedCalculationKeepsTheStepAndShowsAndLogsTheEnginesReason) {
+  const QString noUnit = "There is no Outdoor Unit corresponding to your selection.";
+  struct Case {
+    const char* name;
+    std::vector<PageLine> lines;
+    QStringList message;  // the lines of the text shown, in order
+  };
+  const Case cases[] = {
+      {"too many indoor units", std::vector<PageLine>(65, given("VRF2PKVL", "QJX", "QJX-1.0KVL3")),
+       {noUnit, "The number of Indoor Units is too high for this technology.", "Make some new indoor unit groupings."}},
+      {"heat exchangers alone",
+       {given("VRF2PKVL", "VOR", "VOR-802KVL"), given("VRF2PKVL", "VOR", "VOR-502KVL")},
+       {"There are only Heat Exchangers.", "You must have other types of Indoor Unit in your selection."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Load(c.lines);
+    // The program's own services, not the recording ones.
+    TCoreServices* recording = SetCoreServices(nullptr);
+    InstallUserServices();
+    const auto restore = qScopeGuard([recording] { SetCoreServices(recording); });
+    Show(Factors());
+    dialogs.Texts.clear();
+    QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
+    Wait(100);
+    EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Factors()));
+    EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 0);
+    ASSERT_EQ(dialogs.Texts.size(), 1);
+    const QStringList shown = dialogs.Texts[0].split(QRegularExpression("\\r?\\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(shown.size(), c.message.size()) << dialogs.Texts[0].toStdString();
+    EXPECT_EQ(shown.mid(0, c.message.size()), c.message) << dialogs.Texts[0].toStdString();
+    EXPECT_TRUE(ProgramLog().contains(c.message.first())) << ProgramLog().toStdString();
+  }
 }
 
 // The whole road: the grouping's factors set on step 9 with the keyboard, NEXT calculates it

@@ -1,10 +1,12 @@
 #include "tests/selection_pages3/PagesFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
 
 #include "app/uManager.h"
+#include "app/ui/uUiServices.h"
 #include "controls/uControlsPages.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
 #include "controls/ui/uForm_Selection_Regulation_2.h"
@@ -33,6 +35,7 @@ void PagesTest::SetUp() {
   savedServices = SelectionServices();
   SelectionServices().CurrentRevisionId = [] { return 1; };
   SelectionServices().SetLastUsedStep = [this](int step, bool force) { lastUsedSteps << qMakePair(step, force); };
+  UiServices().WorkingDir = [this] { return logs.path() + QLatin1Char('/'); };
   manager->PipingMaxLength = 5;
   manager->PipingMaxHeight = 0;
   RegisterSelectionPages();
@@ -52,7 +55,13 @@ void PagesTest::TearDown() {
   reference.reset();
   DataModule_Reference = nullptr;
   SelectionServices() = savedServices;
+  UiServices().WorkingDir = nullptr;
   AppDbTest::TearDown();
+}
+
+QString PagesTest::ProgramLog() const {
+  QFile file(logs.path() + QStringLiteral("/Quarvelon.log"));
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 void PagesTest::Load(const std::vector<PageLine>& lines, const QStringList& groupAssignments,

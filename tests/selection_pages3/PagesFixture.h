@@ -5,6 +5,7 @@
 // page. Questions of the core are answered by `services`, the message dialogs by `dialogs`.
 #include <QLabel>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <memory>
@@ -50,6 +51,8 @@ class PagesTest : public AppDbTest {
   // The main window grabbed to the pictures folder (QV_TEST_PICTURES) when one is set.
   void Picture(const QString& name) const;
   TDataSet* Groups() const { return sel->IBQ_Groups; }
+  // What the program log holds (written to a folder of the test's own).
+  QString ProgramLog() const;
 
   QString refPath, userPath;
   std::unique_ptr<TDataModule_Reference> reference;
@@ -58,6 +61,7 @@ class PagesTest : public AppDbTest {
   MessageDialogAnswerer dialogs{MessageDialogAnswerer::Close(1)};
   TSelectionServices savedServices;
   QList<QPair<int, bool>> lastUsedSteps;
+  QTemporaryDir logs;
   TForm_Draw* draw = nullptr;
 };
 

@@ -4,7 +4,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "Comp/ui/AA_StdControls.h"
+#include "platform/i18n/LangManager.h"
+#include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "tests/selection_ui/SelectionUiFixture.h"
 
 namespace {
@@ -22,6 +27,50 @@ void answerVariant(std::function<void(TForm_Selection_Type_Variant*)> change, bo
     QTest::mouseClick(ok ? static_cast<QWidget*>(dialog->AA_Button_OK) : static_cast<QWidget*>(dialog->AA_Button_Cancel),
                       Qt::LeftButton);
   });
+}
+
+// The type page and the correction factors show the chosen language at once, the page made
+// before the change included.
+TEST_F(SelectionUiTest, TheSwitchesAndTitlesFollowTheLanguage) {
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  auto& lang = i18n::LangManager();
+  ASSERT_GE(lang.ScanForLangFiles(QStringLiteral(QV_LANGUAGE_DIR)), 2);
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const QList<QLabel*> fanLabels = page->Panel_Sensible->findChildren<QLabel*>();
+  ASSERT_FALSE(fanLabels.isEmpty());
+  struct Case {
+    quint32 id;
+    const char *technologies, *fanSpeed, *sensible, *high;
+  } cases[] = {{1036, "TECHNOLOGIES DISPONIBLES", "VITESSE DE VENTILATION", "Sensible uniquement", "Grande"},
+               {1031, "VERFÜGBARE TECHNOLOGIEN", "LÜFTERSTUFE", "Nur sensible Last", "Hoch"},
+               {i18n::DefaultLanguageID, "AVAILABLE TECHNOLOGIES", "FAN SPEED", "Use Sensible only", "High"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    EXPECT_EQ(page->Label_Technologies->text(), QString::fromUtf8(c.technologies));
+    EXPECT_EQ(fanLabels.first()->text(), QString::fromUtf8(c.fanSpeed));
+    EXPECT_EQ(page->AA_CheckBox_Sensible->text(), QString::fromUtf8(c.sensible));
+    EXPECT_EQ(page->AA_RadioButton_Fan_High->text(), QString::fromUtf8(c.high));
+    ASSERT_TRUE(Form_Selection_Correction_Factors);
+    EXPECT_EQ(Form_Selection_Correction_Factors->AA_CheckBox_Sensible->text(), QString::fromUtf8(c.sensible));
+    EXPECT_EQ(Form_Selection_Correction_Factors->AA_RadioButton_Fan_High->text(), QString::fromUtf8(c.high));
+  }
+}
+
+// Without a language the product lines of a market are not offered: the page says why.
+TEST_F(SelectionUiTest, WithoutALanguageThePageSaysWhyLinesAreMissing) {
+  Manager->LanguageCode.clear();
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  EXPECT_TRUE(page->Label_No_Language->isVisible());
+  EXPECT_FALSE(page->AA_CheckBox_QJSelection->isVisible());
+  Form_Draw->grab().save(grabDir() + "/type-no-language.png");
+  // Once a language is chosen the hint goes and its market's lines come.
+  Manager->LanguageCode = QStringLiteral("EN");
+  page->RefreshPage();
+  EXPECT_FALSE(page->Label_No_Language->isVisible());
+  EXPECT_TRUE(page->AA_CheckBox_QJSelection->isVisible());
 }
 
 TEST_F(SelectionUiTest, ANewRevisionGetsASelectionByReferenceWithHighFanSpeed) {

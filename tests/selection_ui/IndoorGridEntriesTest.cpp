@@ -1,0 +1,129 @@
+// The entries of an indoor-unit line on the grid: an Escape that closes an open list or editor
+// keeps them, adding a room keeps the line being edited, new rooms get names of their own.
+#include <QLineEdit>
+
+#include <functional>
+
+#include "Comp/AA_DBControls/AA_DBGridEdit.h"
+#include "app/uDataModule_Reference.h"
+#include "tests/selection_ui/IndoorStepFixture.h"
+
+namespace {
+
+using qvtest::IndoorStepTest;
+
+class IndoorGridEntriesTest : public IndoorStepTest {
+ protected:
+  // The room's second line (the first room made with two units), current.
+  void secondLine() {
+    enter(1, 1);
+    ASSERT_TRUE(goToRoomLine(0));
+    typeInto("RO_NUMBER_OF_IU", "2");
+    ASSERT_EQ(visibleLines(), 2);
+    ASSERT_TRUE(goToRoomLine(1));
+    lineId = lines()->FieldByName("IS_ID")->AsInteger();
+  }
+  void select(const char* field) {
+    for (int i = 0; i < grid()->Columns().Count(); ++i)
+      if (grid()->Columns()[i]->FieldName() == QLatin1String(field)) grid()->SetSelectedIndex(i);
+    grid()->setFocus();
+  }
+  QString shown(const char* field) const {
+    if (!lines()->Locate("IS_ID", lineId)) return QStringLiteral("<line gone>");
+    return lines()->FieldByName(QString::fromLatin1(field))->DisplayText();
+  }
+  int lineId = 0;
+};
+
+// Entries of the room's second line still pending when a room is added: each is stored with the
+// line, and the new room takes a name of its own.
+TEST_F(IndoorGridEntriesTest, AddingARoomStoresTheLineBeingEditedFirst) {
+  struct Case {
+    const char* name;
+    std::function<void()> add;
+    bool escapeFirst;  // an Escape closes the untouched editor of the next cell before
+  };
+  const Case cases[] = {
+      {"menu, the entry in its editor", [] { Form_Selection->pm_Add_Room->trigger(); }, false},
+      {"Ctrl+N after an Escape that closed an editor",
+       [this] {
+         grid()->setFocus();
+         QTest::keyClick(grid(), Qt::Key_N, Qt::ControlModifier);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    secondLine();
+    typeInto("IS_HEAT_LOAD", "3600");
+    select("IS_TOTAL_COOLING_LOAD");
+    QTest::keyClick(grid(), Qt::Key_F2);
+    QApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(grid()->Editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, "4000");
+    if (c.escapeFirst) {
+      QTest::keyClick(editor, Qt::Key_Tab);
+      QApplication::processEvents();
+      grid()->ShowEditor();
+      QApplication::processEvents();
+      QTest::keyClick(grid()->Editor(), Qt::Key_Escape);
+      QApplication::processEvents();
+    }
+    c.add();
+    QApplication::processEvents();
+    EXPECT_EQ(visibleLines(), 3);
+    EXPECT_EQ(shown("IS_HEAT_LOAD"), "3600");
+    EXPECT_EQ(shown("IS_TOTAL_COOLING_LOAD"), "4000");
+    const QString stored = QStringLiteral("SELECT %1 FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %2");
+    EXPECT_NEAR(committed(stored.arg("IS_HEAT_LOAD").arg(lineId)).toDouble(), 3.6, 1e-9);
+    EXPECT_NEAR(committed(stored.arg("IS_TOTAL_COOLING_LOAD").arg(lineId)).toDouble(), 4.0, 1e-9);
+    EXPECT_EQ(committed("SELECT COUNT(DISTINCT RO_SHORT_NAME) FROM ROOM").toInt(), 2);
+  }
+}
+
+// The unit-type list shows pictures: each row's tool-tip names its type, and so does the cell.
+TEST_F(IndoorGridEntriesTest, TheTypePicturesAreNamed) {
+  enter(2, 1);
+  ASSERT_TRUE(goToRoomLine(0));
+  select("lkup_Picture");
+  QTest::keyClick(grid(), Qt::Key_F2);
+  QApplication::processEvents();
+  auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
+  ASSERT_TRUE(editor && editor->isVisible());
+  editor->DropDown();
+  QApplication::processEvents();
+  ASSERT_TRUE(editor->ListVisible());
+  TAA_jvPopupDataList* list = editor->LookupList();
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    const QString type = list->KeyTextOfDataRow(row);
+    ASSERT_FALSE(type.isEmpty());
+    const QString own = Manager->GetText("_Hint_IU_" + type);
+    const QString name =
+        DataModule_Reference->kbmMemTable_IU_Type->Lookup("IT_CODE", type, "IT_SHORT_NAME").toString();
+    editor->ShowListHint(QPoint(4, row * list->ItemHeight() + list->ItemHeight() / 2));
+    EXPECT_EQ(list->toolTip(), own.isEmpty() ? name : own);
+    EXPECT_FALSE(list->toolTip().isEmpty());
+  }
+  QTest::keyClick(editor, Qt::Key_Escape);
+}
+
+// Every room added takes the next free name.
+TEST_F(IndoorGridEntriesTest, NewRoomsAreNumberedOnward) {
+  enter(2, 1);
+  for (int i = 0; i < 2; ++i) {
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_N, Qt::ControlModifier);
+    QApplication::processEvents();
+  }
+  QStringList names;
+  for (const QVariantList& row : qvtest::AppDbTest::ReadRows(user(), "SELECT RO_SHORT_NAME FROM ROOM ORDER BY RO_ID"))
+    names << row.value(0).toString();
+  EXPECT_EQ(names, (QStringList{"Room 01", "Room 02", "Room 03"}));
+}
+
+}  // namespace
