@@ -1,5 +1,6 @@
 #include "selection_ui/uSelectionPages.h"
 
+#include "app/uSeams.h"
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
@@ -11,6 +12,8 @@ void RegisterSelectionPages() {
   static bool done = false;
   if (done) return;
   done = true;
+  ListSeam(QStringLiteral("OutdoorUnitChooser"), OutdoorUnitChooser);
+  ListSeam(QStringLiteral("SelectionRegulationPage"), SelectionRegulationPage);
   RegisterOutdoorUnitChooser();
   RegisterStepPage(Form_Selection_Type, TStartupStage::BeforeFirstPage, 10);
   RegisterStepPage(Form_Selection, TStartupStage::BeforeFirstPage, 20);
