@@ -40,13 +40,9 @@ QStringList ListedSeams() {
 }
 
 const QStringList& PendingSeams() {
-  static const QStringList pending = {
-      // The default-controls page, which comes before the controls step, registers itself here.
-      QStringLiteral("SelectionRegulationPage"),
-      // The indoor-unit step's check of the central control against the controls rules, wired
-      // with the default-controls page.
-      QStringLiteral("CentralControlCompatibility"),
-  };
+  // Empty now: every seam's subsystem is written. A seam added before its subsystem goes here,
+  // by its listed name, until the subsystem fills it.
+  static const QStringList pending = {};
   return pending;
 }
 

@@ -3,6 +3,7 @@
 #include "app/uSeams.h"
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
+#include "selection_ui/uForm_Selection.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uForm_Selection_Choose_OU.h"
@@ -14,6 +15,7 @@ void RegisterSelectionPages() {
   done = true;
   ListSeam(QStringLiteral("OutdoorUnitChooser"), OutdoorUnitChooser);
   ListSeam(QStringLiteral("SelectionRegulationPage"), SelectionRegulationPage);
+  ListSeam(QStringLiteral("CentralControlCompatibility"), CentralControlCompatibility);
   RegisterOutdoorUnitChooser();
   RegisterStepPage(Form_Selection_Type, TStartupStage::BeforeFirstPage, 10);
   RegisterStepPage(Form_Selection, TStartupStage::BeforeFirstPage, 20);

@@ -587,13 +587,9 @@ TEST_F(StartupTest, RegistrationFillsEverySeam) {
     EXPECT_EQ(UnsetSeams(), QStringList()) << c.seam;
   }
 
-  // A seam whose subsystem is not built yet stays empty without a fault, and once filled it must
-  // leave the pending list.
-  ASSERT_TRUE(PendingSeams().contains("SelectionRegulationPage"));
-  EXPECT_FALSE(SelectionRegulationPage);
-  SelectionRegulationPage = [] { return static_cast<TForm_Main*>(nullptr); };
-  EXPECT_EQ(UnsetSeams(), QStringList{"SelectionRegulationPage (filled: take it off PendingSeams)"});
-  SelectionRegulationPage = nullptr;
+  // The controls step's seams, filled by the controls libraries' registration.
+  EXPECT_TRUE(ListedSeams().contains("SelectionRegulationPage"));
+  EXPECT_TRUE(ListedSeams().contains("CentralControlCompatibility"));
 }
 
 // PRINT on the project page tells the user the revision book is not there yet.
