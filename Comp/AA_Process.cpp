@@ -285,10 +285,6 @@ bool IsProcessRunning(const QString& exeName, const QString& fullPath) {
   return false;
 }
 
-int GetWindowsVersion() { return 0; }
-bool UseToolHelp() { return false; }
-bool UsePsapi() { return false; }
-
 int ProcessActionById(qint64 pid, int action) {
   if (pid == 0 || !sys::ProcessExists(pid)) return 0;
   switch (action) {

@@ -52,10 +52,6 @@ qint64 RunProgram(TFichier& fichier, int mode);
 bool WaitForProcessEnd(qint64 pid, int timeoutMs, const TAbortCheck& abortCheck);
 bool IsProcessRunning(const QString& exeName, const QString& fullPath);
 
-int GetWindowsVersion();  // 0: not a Windows system
-bool UseToolHelp();       // false: processes are listed from /proc
-bool UsePsapi();
-
 // Actions: 0 ask to close (SIGTERM), 1 terminate (SIGKILL) when running, 2 the identifier.
 int ProcessActionById(qint64 pid, int action);
 qint64 ProcessActionByModule(const QString& exeName, qint64 pid, int action);

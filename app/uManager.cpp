@@ -13,6 +13,7 @@
 #include "app/uCoreServices.h"
 #include "app/uProjectFolders.h"
 #include "app/uTextConstants.h"
+#include "app/uTextOr.h"
 #include "platform/i18n/LangManager.h"
 
 TManager* Manager = nullptr;
@@ -114,6 +115,11 @@ void TManager::MigrateWorkingDir(const QString& documentsDir) {
     WorkingDir = oldDir;
   else
     WorkingDir.clear();
+}
+
+QString TextOr(const char* key, const char* fallback) {
+  const QString text = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
+  return text.isEmpty() || text == QLatin1String(key) ? QString::fromUtf8(fallback) : text;
 }
 
 QString TManager::GetText(const QString& key) const {

@@ -160,7 +160,8 @@ bool exactLiterals(TIBDatabase* db, const QString& subSelect, QStringList* liter
       default: break;
     }
     for (q.First(); !q.Eof(); q.Next())
-      literals->append(value->IsNull() ? QString() : sqlrewrite::ExactLiteral(kind, value->Value(), text->AsString()));
+      literals->append(value->IsNull() ? sqlrewrite::NullLiteral
+                                       : sqlrewrite::ExactLiteral(kind, value->Value(), text->AsString()));
   });
 }
 

@@ -171,7 +171,7 @@ QString doubleLiteral(double v) {
 }  // namespace
 
 QString Literal(const QVariant& value) {
-  if (value.isNull() || !value.isValid()) return QString();
+  if (value.isNull() || !value.isValid()) return NullLiteral;
   switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -201,7 +201,7 @@ QString Literal(const QVariant& value) {
 }
 
 QString ExactLiteral(LiteralKind kind, const QVariant& value, const QString& serverText) {
-  if (value.isNull() || !value.isValid()) return QString();
+  if (value.isNull() || !value.isValid()) return NullLiteral;
   switch (kind) {
     case LiteralKind::Integer:
     case LiteralKind::Scaled:
@@ -427,8 +427,9 @@ TRewrite Rewrite(const QString& sql, const SubSelectRunner& run, int maxInList) 
     QSet<QString> seen;
     bool hadNull = false;
     for (const QString& lit : literals) {
-      hadNull = hadNull || lit.isEmpty();
-      if (lit.isEmpty() || seen.contains(lit)) continue;
+      const bool isNull = lit == NullLiteral;
+      hadNull = hadNull || isNull;
+      if (isNull || seen.contains(lit)) continue;
       seen.insert(lit);
       s.Literals.append(lit);
     }

@@ -26,11 +26,12 @@ QString Join(const QList<Token>& tokens, qsizetype from = 0, qsizetype to = -1);
 enum class StatementKind { Select, Delete, Update, Other };
 StatementKind KindOf(const QList<Token>& tokens);
 
-// SQL literal of a value of its type: numbers with ".", texts and dates quoted with
-// quotes doubled. Null values have no literal (empty result). Doubles keep every bit (the
-// shortest text that reads back as the same double, with an exponent so that the server
-// reads a double), dates and times are typed literals.
+// SQL literal of a value of its type: NULL for a null value, numbers with ".", texts and dates
+// quoted with quotes doubled. Doubles keep every bit (the shortest text that reads back as the
+// same double, with an exponent so that the server reads a double), dates and times are typed
+// literals. The memory tables' filters use the same literals (but for doubles).
 QString Literal(const QVariant& value);
+inline const QString NullLiteral = QStringLiteral("NULL");
 
 // The kind of a sub-select's column, as far as its literals differ.
 enum class LiteralKind { Integer, Scaled, Double, Boolean, Date, Time, Timestamp, Text, Binary };

@@ -34,16 +34,50 @@ function(_qv_check_arguments helper name)
   endforeach()
 endfunction()
 
+# With QV_OWN_HEADERS_ONLY each library gives its users only its own headers and those of the
+# libraries it links publicly, so a header of a library a target does not link is not found:
+# the compiler enforces what scripts/check-structure checks ("includes ... it does not link").
+# Off by default for now: turning it on changes every compile command (one full rebuild).
+option(QV_OWN_HEADERS_ONLY "Libraries export only their own headers" OFF)
+
+# _qv_export_headers(name) : the include folder a library gives its users. It holds links to
+# the library's own public headers only (its folder's *.h, not its subfolders', not internal/),
+# under their path from the tree's root, so "platform/ibx/IBSQL.h" is found, and a header of a
+# library that a target does not link is not. The library itself also sees its internal/ headers.
+function(_qv_export_headers name)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${CMAKE_BINARY_DIR}/qv_include/${name})
+  file(REMOVE_RECURSE ${root})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(MAKE_DIRECTORY ${root}/public/${folder})
+  foreach(header IN LISTS headers)
+    get_filename_component(header_name ${header} NAME)
+    file(CREATE_LINK ${header} ${root}/public/${folder}/${header_name} SYMBOLIC)
+  endforeach()
+  target_include_directories(${name} PUBLIC ${root}/public PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/internal)
+    file(MAKE_DIRECTORY ${root}/private/${folder})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/internal ${root}/private/${folder}/internal SYMBOLIC)
+    target_include_directories(${name} PRIVATE ${root}/private)
+  endif()
+endfunction()
+
 # qv_library(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library of a subsystem folder. DEPS are PUBLIC: the library's public headers use
 # them, so its users get them too. PRIVATE_DEPS are used by its sources only. Users include the
-# library's headers from the tree's root ("platform/ibx/IBSQL.h"); the library's own folder is a
-# PRIVATE include, through which its sources reach their internal/ headers ("internal/X.h").
+# library's headers from the tree's root ("platform/ibx/IBSQL.h") and see only the headers of
+# the libraries they link (_qv_export_headers, with QV_OWN_HEADERS_ONLY). The support libraries of tests/ and bench/ see
+# the whole tree, as the tests do.
 function(qv_library name)
   cmake_parse_arguments(PARSE_ARGV 1 _A "" "" "SOURCES;DEPS;PRIVATE_DEPS")
   _qv_check_arguments(qv_library ${name})
   add_library(${name} STATIC ${_A_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH _qv_folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(QV_OWN_HEADERS_ONLY AND NOT _qv_folder MATCHES "^(tests|bench)(/|$)")
+    _qv_export_headers(${name})
+  else()
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   target_link_libraries(${name} PUBLIC ${_A_DEPS} PRIVATE ${_A_PRIVATE_DEPS})
 endfunction()
 
@@ -53,6 +87,10 @@ function(qv_test name)
   cmake_parse_arguments(PARSE_ARGV 1 _A "" "" "SOURCES;DEPS;PRIVATE_DEPS")
   _qv_check_arguments(qv_test ${name})
   add_executable(${name} ${_A_SOURCES})
+  # A test may use any header, and the internal/ headers of what it tests.
+  if(QV_OWN_HEADERS_ONLY)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  endif()
   target_link_libraries(${name} PRIVATE qv_test_support ${_A_DEPS} ${_A_PRIVATE_DEPS} GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900)
@@ -64,5 +102,8 @@ function(qv_bench name)
   cmake_parse_arguments(PARSE_ARGV 1 _A "" "" "SOURCES;DEPS;PRIVATE_DEPS")
   _qv_check_arguments(qv_bench ${name})
   add_executable(${name} ${_A_SOURCES})
+  if(QV_OWN_HEADERS_ONLY)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  endif()
   target_link_libraries(${name} PRIVATE ${_A_DEPS} ${_A_PRIVATE_DEPS} benchmark::benchmark)
 endfunction()

@@ -11,8 +11,10 @@
 #include "app/uIndexManager.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/uSeams.h"
 #include "app/uStartupRegistry.h"
 #include "app/uTechnology.h"
+#include "app/uTextOr.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
@@ -94,6 +96,21 @@ TSelectionServices& SelectionServices() {
     s.RevisionChanged = [] {};
     return s;
   }();
+  // The do-nothing defaults above count as empty; CreateGroup is the groupings page's own hook,
+  // set while that page shows.
+  static const bool listed = [] {
+    ListSeam(QStringLiteral("TSelectionServices::CurrentRevisionId"), services.CurrentRevisionId);
+    ListSeam(QStringLiteral("TSelectionServices::ProjectLongLabel"), services.ProjectLongLabel);
+    ListSeam(QStringLiteral("TSelectionServices::RevisionShortLabel"), services.RevisionShortLabel);
+    ListSeam(QStringLiteral("TSelectionServices::OpenProject"), services.OpenProject);
+    ListSeam(QStringLiteral("TSelectionServices::SetProjectCaption"), services.SetProjectCaption);
+    ListSeam(QStringLiteral("TSelectionServices::UpdateDrawingItemsOfLine"), services.UpdateDrawingItemsOfLine);
+    ListSeam(QStringLiteral("TSelectionServices::ClearLaterSteps"), services.ClearLaterSteps);
+    ListSeam(QStringLiteral("TSelectionServices::SetLastUsedStep"), services.SetLastUsedStep);
+    ListSeam(QStringLiteral("TSelectionServices::RevisionChanged"), services.RevisionChanged);
+    return true;
+  }();
+  (void)listed;
   return services;
 }
 
@@ -108,10 +125,7 @@ qint64 TUserGenerator::Value(int increment) const {
   return value;
 }
 
-QString TDataModule_Selection::Text(const char* key, const char* fallback) {
-  const QString text = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
+QString TDataModule_Selection::Text(const char* key, const char* fallback) { return TextOr(key, fallback); }
 
 const std::vector<TDataModule_Selection::PackagedLine>& TDataModule_Selection::PackagedLines() {
   static const std::vector<PackagedLine> lines = [] {

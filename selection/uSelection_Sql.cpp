@@ -5,6 +5,7 @@
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uQ.h"
+#include "app/uSQLRewrite.h"
 #include "app/uTechnology.h"
 #include "platform/data/DB.h"
 #include "platform/data/TField.h"
@@ -100,24 +101,10 @@ TSqlStatement TechnologyCondition(int bit, const QString& prefix) {
 }
 
 QString FilterValue(const QVariant& value) {
-  if (!value.isValid() || value.isNull()) return QStringLiteral("NULL");
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-      return QString::number(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return QString::number(value.toDouble(), 'g', 15);
-    default: {
-      QString text = value.toString();
-      text.replace(u'\'', QStringLiteral("''"));
-      return u'\'' + text + u'\'';
-    }
-  }
+  // The filter parser reads plain decimal numbers, not the server's exact double form.
+  if (!value.isNull() && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float))
+    return QString::number(value.toDouble(), 'g', 15);
+  return sqlrewrite::Literal(value);
 }
 
 QList<TSqlStatement> DrawingContentCascade(const TSqlStatement& drawingCondition) {

@@ -15,6 +15,7 @@
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "app/uTechnology.h"
+#include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uGridRoutines.h"
@@ -32,11 +33,6 @@
 QPointer<TForm_Selection_KELDA> Form_Selection_KELDA;
 
 namespace {
-
-QString tr_(const char* key, const char* fallback) {
-  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return t.isEmpty() || t == QLatin1String(key) ? QString::fromUtf8(fallback) : t;
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
   auto* l = new QLabel(text, parent);
@@ -143,7 +139,7 @@ void drawUnitPicture(TAA_DBGrid* grid, QPainter& painter, const QRect& rect, TCo
 
 TForm_Selection_KELDA_Legend::TForm_Selection_KELDA_Legend(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName(QStringLiteral("Form_Selection_KELDA_Legend"));
-  SetCaption(tr_("_Title_Hint", "HINT"));
+  SetCaption(TextOr("_Title_Hint", "HINT"));
   resize(271, 172);
   auto* frame = new QFrame(this);
   frame->setFrameShape(QFrame::Box);
@@ -152,7 +148,7 @@ TForm_Selection_KELDA_Legend::TForm_Selection_KELDA_Legend(QWidget* owner) : TFo
   lbl_Control1Max->setObjectName(QStringLiteral("lbl_Control1Max"));
   lbl_Control1Max->setGeometry(11, 71, 248, 71);
   lbl_Control1Max->setWordWrap(true);
-  lbl_Control1Max->setText(tr_("_Lib_Legend_Same_Room",
+  lbl_Control1Max->setText(TextOr("_Lib_Legend_Same_Room",
                                "If selected IU belong to the same room you must affect the same room number in the "
                                "\"select indoor units\" table."));
 }
@@ -160,7 +156,7 @@ TForm_Selection_KELDA_Legend::TForm_Selection_KELDA_Legend(QWidget* owner) : TFo
 TForm_Selection_KELDA::TForm_Selection_KELDA(QWidget* parent) : TForm_Ancestor_Modal(parent) {
   setObjectName(QStringLiteral("Form_Selection_KELDA"));
   resize(919, 742);
-  Label_SelectOU = label(this, "Label_SelectOU", tr_("_Lib_Select_OU", "Select an outdoor unit"), 16, 40);
+  Label_SelectOU = label(this, "Label_SelectOU", TextOr("_Lib_Select_OU", "Select an outdoor unit"), 16, 40);
   AA_DBLkpCB_OU = NewOutdoorUnitBox(this);
   box()->setObjectName(QStringLiteral("AA_DBLkpCB_OU"));
   box()->setGeometry(11, 64, 234, 24);
@@ -171,57 +167,57 @@ TForm_Selection_KELDA::TForm_Selection_KELDA(QWidget* parent) : TForm_Ancestor_M
   AA_RadioButton_MONO = new QRadioButton(QStringLiteral("MONO"), this);
   AA_RadioButton_MONO->setObjectName(QStringLiteral("AA_RadioButton_MONO"));
   AA_RadioButton_MONO->move(272, 88);
-  Label_SelectComb = label(this, "Label_SelectComb", tr_("_Lib_Select_Comb", "Select a combination"), 16, 96);
+  Label_SelectComb = label(this, "Label_SelectComb", TextOr("_Lib_Select_Comb", "Select a combination"), 16, 96);
   AA_DBGrid_Combination = grid(this, "AA_DBGrid_Combination", QRect(12, 116, 480, 551));
   AA_DBGrid_Combination->SetAA_Options(AA_DBGrid_Combination->AA_Options());
-  Label_SelectIU = label(this, "Label_SelectIU", tr_("_Lib_Select_IU", "Select indoor units"), 524, 96);
+  Label_SelectIU = label(this, "Label_SelectIU", TextOr("_Lib_Select_IU", "Select indoor units"), 524, 96);
   AA_DBGrid_Combination_Detail = grid(this, "AA_DBGrid_Combination_Detail", QRect(520, 116, 385, 160));
   SetTag(AA_DBGrid_Combination_Detail, 1);
-  Label_HE = label(this, "Label_HE", tr_("_Lib_Heat_Exchanger", "Heat exchanger"), 524, 296);
+  Label_HE = label(this, "Label_HE", TextOr("_Lib_Heat_Exchanger", "Heat exchanger"), 524, 296);
   AA_DBGrid_Combination_HeatExchanger = grid(this, "AA_DBGrid_Combination_HeatExchanger", QRect(520, 320, 385, 120));
   SetTag(AA_DBGrid_Combination_HeatExchanger, 1);
   AA_ButtonEx_Legend = new TAA_ButtonEx(this);
   AA_ButtonEx_Legend->setObjectName(QStringLiteral("AA_ButtonEx_Legend"));
   AA_ButtonEx_Legend->setGeometry(878, 81, 28, 28);
-  AA_ButtonEx_Legend->setToolTip(tr_("_Hint_Legend", "Legend"));
+  AA_ButtonEx_Legend->setToolTip(TextOr("_Hint_Legend", "Legend"));
   Timer_SetFocus = new QTimer(this);
   Timer_SetFocus->setObjectName(QStringLiteral("Timer_SetFocus"));
   Timer_SetFocus->setInterval(10);
 
   AA_DBGrid_Combination->setToolTip(
-      tr_("_Hint_Combination_Grid",
+      TextOr("_Hint_Combination_Grid",
           "Each line of the table is a combination of IU/OU. The OU capacities are in kW.\nThe colums \"IU "
           "combinations\" indicate the availables combinations of IU in HP, from mono (1) to quadri (4)."));
-  column(AA_DBGrid_Combination, "FI_OUTDOOR_UNIT", tr_("_Col_Outdoor_Unit", "OUTDOOR UNIT"), 90, true)
+  column(AA_DBGrid_Combination, "FI_OUTDOOR_UNIT", TextOr("_Col_Outdoor_Unit", "OUTDOOR UNIT"), 90, true)
       ->SetFont([] {
         QFont f;
         f.setBold(true);
         return f;
       }());
-  column(AA_DBGrid_Combination, "FI_OU_MAX_COOLING_CAPACITY", tr_("_Col_Cool_Cap_kW", "COOL CAP (kW)"), 55, true);
+  column(AA_DBGrid_Combination, "FI_OU_MAX_COOLING_CAPACITY", TextOr("_Col_Cool_Cap_kW", "COOL CAP (kW)"), 55, true);
   for (int k = 1; k <= 6; ++k)
     column(AA_DBGrid_Combination, QStringLiteral("FI_%1").arg(k).toLatin1().constData(), QString::number(k), 40, true);
-  column(AA_DBGrid_Combination, "FI_OU_MAX_HEATING_CAPACITY", tr_("_Col_Heat_Cap_kW", "HEAT CAP (kW)"), 55, true);
+  column(AA_DBGrid_Combination, "FI_OU_MAX_HEATING_CAPACITY", TextOr("_Col_Heat_Cap_kW", "HEAT CAP (kW)"), 55, true);
   for (const auto& c : AA_DBGrid_Combination->Columns()) c->SetAlignment(taCenter);
   AA_DBGrid_Combination->SetReadOnly(true);
 
-  column(AA_DBGrid_Combination_Detail, "FI_IU_HP", tr_("_Col_IU_Power", "IU POWER"), 80, true)->SetFont([] {
+  column(AA_DBGrid_Combination_Detail, "FI_IU_HP", TextOr("_Col_IU_Power", "IU POWER"), 80, true)->SetFont([] {
     QFont f;
     f.setBold(true);
     return f;
   }());
-  TColumn* units = column(AA_DBGrid_Combination_Detail, "FI_LOOKUP_IU", tr_("_Col_IU_Reference", "IU REFERENCE"), 180, false);
+  TColumn* units = column(AA_DBGrid_Combination_Detail, "FI_LOOKUP_IU", TextOr("_Col_IU_Reference", "IU REFERENCE"), 180, false);
   units->DropDownRows = 10;
   units->SetAlignment(taRightJustify);  // the type picture takes the cell's left
-  column(AA_DBGrid_Combination_Detail, "FI_LOOKUP_ROOM", tr_("_Col_Room", "ROOM"), 100, false);
-  TColumn* exchangers = column(AA_DBGrid_Combination_HeatExchanger, "FI_LOOKUP_IU", tr_("_Col_Reference", "REFERENCE"), 262, false);
+  column(AA_DBGrid_Combination_Detail, "FI_LOOKUP_ROOM", TextOr("_Col_Room", "ROOM"), 100, false);
+  TColumn* exchangers = column(AA_DBGrid_Combination_HeatExchanger, "FI_LOOKUP_IU", TextOr("_Col_Reference", "REFERENCE"), 262, false);
   exchangers->DropDownRows = 10;
   exchangers->SetAlignment(taRightJustify);
-  column(AA_DBGrid_Combination_HeatExchanger, "FI_LOOKUP_ROOM", tr_("_Col_Room", "ROOM"), 100, false);
+  column(AA_DBGrid_Combination_HeatExchanger, "FI_LOOKUP_ROOM", TextOr("_Col_Room", "ROOM"), 100, false);
 
   const QStringList positions{"FI_1", "FI_2", "FI_3", "FI_4", "FI_5", "FI_6"};
   const QStringList unitCells{"FI_OUTDOOR_UNIT", "FI_OU_MAX_COOLING_CAPACITY", "FI_OU_MAX_HEATING_CAPACITY"};
-  groupTitle(AA_DBGrid_Combination, tr_("_Grp_IU_Combination", "IU COMBINATION"), positions);
+  groupTitle(AA_DBGrid_Combination, TextOr("_Grp_IU_Combination", "IU COMBINATION"), positions);
   colourRule(AA_DBGrid_Combination, "FI_ALT", "0", positions, QColor(0xD3, 0xD4, 0xD5));
   colourRule(AA_DBGrid_Combination, "FI_ALT", "1", positions, QColor(0xDB, 0xE1, 0xF0));
   const QColor bands[] = {QColor(0xFA, 0xFA, 0xFA), QColor(0xE8, 0xEC, 0xED), QColor(0xB1, 0xB2, 0xB5)};
@@ -234,9 +230,9 @@ TForm_Selection_KELDA::TForm_Selection_KELDA(QWidget* parent) : TForm_Ancestor_M
       colourRule(AA_DBGrid_Combination, "FI_COLOR", QByteArray::number(band).constData(), {"FI_OUTDOOR_UNIT"}, colour,
                  true);
   }
-  groupTitle(AA_DBGrid_Combination_Detail, tr_("_Grp_Combination", "COMBINATION"),
+  groupTitle(AA_DBGrid_Combination_Detail, TextOr("_Grp_Combination", "COMBINATION"),
              {"FI_IU_HP", "FI_LOOKUP_IU", "FI_LOOKUP_ROOM"});
-  groupTitle(AA_DBGrid_Combination_HeatExchanger, tr_("_Grp_Heat_Exchanger", "HEAT EXCHANGER"),
+  groupTitle(AA_DBGrid_Combination_HeatExchanger, TextOr("_Grp_Heat_Exchanger", "HEAT EXCHANGER"),
              {"FI_LOOKUP_IU", "FI_LOOKUP_ROOM"});
 }
 
@@ -309,7 +305,7 @@ void TForm_Selection_KELDA::PrepareDialog() {
   Bit = bit > 0 && IsPackagedBit(bit) ? bit : BitOf(TTechnology::Kelda);
   OutdoorType = QStringLiteral("VUQ");
   const TLineTexts* texts = lineTexts(Bit);
-  DisplayCaption = texts ? tr_(texts->titleKey, texts->title) : QString();
+  DisplayCaption = texts ? TextOr(texts->titleKey, texts->title) : QString();
   const bool multi = Bit == BitOf(TTechnology::Multi);
   for (const char* f : {"FI_5", "FI_6"}) ColumnByFieldName(AA_DBGrid_Combination, QString::fromLatin1(f))->SetVisible(multi);
   SetControlTag(Label_HE, multi ? 2 : 0, false);

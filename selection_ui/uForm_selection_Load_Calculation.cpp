@@ -15,6 +15,7 @@
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uGridRoutines.h"
@@ -35,11 +36,6 @@
 QPointer<TForm_selection_Load_Calculation> Form_selection_Load_Calculation;
 
 namespace {
-
-QString tr_(const char* key, const char* fallback) {
-  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return t.isEmpty() || t == QLatin1String(key) ? QString::fromUtf8(fallback) : t;
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
   auto* l = new QLabel(text, parent);
@@ -65,19 +61,19 @@ int rounded(double v) { return int(std::nearbyint(v)); }
 
 TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* parent) : TForm_Ancestor_Modal(parent) {
   setObjectName(QStringLiteral("Form_selection_Load_Calculation"));
-  SetCaption(tr_("Title_Room_Load_Calculation", "ROOM SIMPLE LOAD CALCULATION"));
+  SetCaption(TextOr("Title_Room_Load_Calculation", "ROOM SIMPLE LOAD CALCULATION"));
   resize(1024, 700);
-  CheckBox_Cooling = new QCheckBox(tr_("_Lib_Cooling_Mode", "COOLING MODE"), this);
+  CheckBox_Cooling = new QCheckBox(TextOr("_Lib_Cooling_Mode", "COOLING MODE"), this);
   CheckBox_Cooling->setObjectName(QStringLiteral("CheckBox_Cooling"));
   CheckBox_Cooling->move(16, 44);
-  CheckBox_Heating = new QCheckBox(tr_("_Lib_Heating_Mode", "HEATING MODE"), this);
+  CheckBox_Heating = new QCheckBox(TextOr("_Lib_Heating_Mode", "HEATING MODE"), this);
   CheckBox_Heating->setObjectName(QStringLiteral("CheckBox_Heating"));
   CheckBox_Heating->move(154, 44);
   for (int x : {16, 154}) {
     QFont small = font();
     small.setPixelSize(10);
-    for (QLabel* l : {label(this, "Label_Indoor", tr_("_Lib_Indoor_DB", "Indoor (DB)"), x, 83),
-                      label(this, "Label_Outdoor", tr_("_Lib_Outdoor_WB", "Outdoor (WB)"), x, 115),
+    for (QLabel* l : {label(this, "Label_Indoor", TextOr("_Lib_Indoor_DB", "Indoor (DB)"), x, 83),
+                      label(this, "Label_Outdoor", TextOr("_Lib_Outdoor_WB", "Outdoor (WB)"), x, 115),
                       label(this, "Label_Degree", QStringLiteral("°C"), x + 115, 83),
                       label(this, "Label_Degree", QStringLiteral("°C"), x + 115, 115)}) {
       l->setFont(small);
@@ -91,23 +87,23 @@ TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* pare
   Label_Disclaimer = new QLabel(this);
   Label_Disclaimer->setObjectName(QStringLiteral("Label_Disclaimer"));
   Label_Disclaimer->setGeometry(304, 40, 713, 52);
-  Label_Disclaimer->setText(tr_("_Lib_Load_Disclaimer",
+  Label_Disclaimer->setText(TextOr("_Lib_Load_Disclaimer",
                                 "This load calculation method is provided for help.\nIt is based on a Dt of 7°c between "
                                 "indoor and outdoor temperatures, OT = 35°C\nBy using this method, VELTORA cannot be "
                                 "held responsible for an incorrect load evaluation."));
   AA_Button_Restore_From_Model = new TAA_ButtonEx(this);
   AA_Button_Restore_From_Model->setObjectName(QStringLiteral("AA_Button_Restore_From_Model"));
-  AA_Button_Restore_From_Model->SetCaption(tr_("_Btn_Restore_User_Model", "RESTORE FROM USER MODEL"));
+  AA_Button_Restore_From_Model->SetCaption(TextOr("_Btn_Restore_User_Model", "RESTORE FROM USER MODEL"));
   AA_Button_Restore_From_Model->setGeometry(328, 104, 230, 32);
   AA_Button_Edit_Model = new TAA_ButtonEx(this);
   AA_Button_Edit_Model->setObjectName(QStringLiteral("AA_Button_Edit_Model"));
-  AA_Button_Edit_Model->SetCaption(tr_("_Btn_Edit_User_Model", "EDIT USER MODEL"));
+  AA_Button_Edit_Model->SetCaption(TextOr("_Btn_Edit_User_Model", "EDIT USER MODEL"));
   AA_Button_Edit_Model->setGeometry(578, 104, 200, 32);
   AA_DBGrid_Visu_Room = new TAA_DBGrid(this);
   AA_DBGrid_Visu_Room->setObjectName(QStringLiteral("AA_DBGrid_Visu_Room"));
   AA_DBGrid_Visu_Room->setGeometry(8, 152, 1001, 400);
-  Label_ECC = label(this, "Label_ECC", tr_("_Lib_Estimated_Cooling", "ESTIMATED COOLING CAPACITY (W)"), 16, 600);
-  Label_EHC = label(this, "Label_EHC", tr_("_Lib_Estimated_Heating", "ESTIMATED HEATING CAPACITY (W)"), 304, 600);
+  Label_ECC = label(this, "Label_ECC", TextOr("_Lib_Estimated_Cooling", "ESTIMATED COOLING CAPACITY (W)"), 16, 600);
+  Label_EHC = label(this, "Label_EHC", TextOr("_Lib_Estimated_Heating", "ESTIMATED HEATING CAPACITY (W)"), 304, 600);
   Label_Tot_Cool = label(this, "Label_Tot_Cool", QStringLiteral("0.00"), 16, 620);
   Label_Tot_Heat = label(this, "Label_Tot_Heat", QStringLiteral("0.00"), 304, 620);
   for (QLabel* l : {Label_Tot_Cool, Label_Tot_Heat}) l->setMinimumWidth(200);
@@ -328,7 +324,7 @@ void TForm_selection_Load_Calculation::CheckBox_HeatingClick() {
 }
 
 void TForm_selection_Load_Calculation::AA_Button_Restore_From_ModelClick() {
-  if (!CoreServices().Confirm(tr_("_MsgConf_Erase_Simple",
+  if (!CoreServices().Confirm(TextOr("_MsgConf_Erase_Simple",
                                   "Warning ! The system will erase your simple load calculation. Do you want to continue ?"),
                               TCoreServices::mkConfirmation, 1))
     return;

@@ -10,6 +10,7 @@
 #include "platform/sys/ErrorBoundary.h"
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uGridRoutines.h"
@@ -23,25 +24,21 @@
 QPointer<TForm_selection_Load_Calculation_model> Form_selection_Load_Calculation_model;
 
 namespace {
-QString tr_(const char* key, const char* fallback) {
-  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return t.isEmpty() || t == QLatin1String(key) ? QString::fromUtf8(fallback) : t;
-}
 }  // namespace
 
 TForm_selection_Load_Calculation_model::TForm_selection_Load_Calculation_model(QWidget* parent)
     : TForm_Ancestor_Modal(parent) {
   setObjectName(QStringLiteral("Form_selection_Load_Calculation_model"));
-  SetCaption(tr_("Title_Load_Calculation_Model", "SIMPLE LOAD CALCULATION MODEL"));
+  SetCaption(TextOr("Title_Load_Calculation_Model", "SIMPLE LOAD CALCULATION MODEL"));
   resize(1024, 700);
   AA_DBGrid_Visu = new TAA_DBGrid(this);
   AA_DBGrid_Visu->setObjectName(QStringLiteral("AA_DBGrid_Visu"));
   AA_DBGrid_Visu->setGeometry(8, 48, 960, 560);
   PopupMenu_Grid_Visu = new QMenu(this);
   PopupMenu_Grid_Visu->setObjectName(QStringLiteral("PopupMenu_Grid_Visu"));
-  pmInsert = PopupMenu_Grid_Visu->addAction(tr_("_Mnu_Insert", "Insert"));
+  pmInsert = PopupMenu_Grid_Visu->addAction(TextOr("_Mnu_Insert", "Insert"));
   pmInsert->setObjectName(QStringLiteral("pmInsert"));
-  mmDelete = PopupMenu_Grid_Visu->addAction(tr_("_Mnu_Delete", "Delete"));
+  mmDelete = PopupMenu_Grid_Visu->addAction(TextOr("_Mnu_Delete", "Delete"));
   mmDelete->setObjectName(QStringLiteral("mmDelete"));
   connect(pmInsert, &QAction::triggered, this, [this] { sys::RunInBoundary([this] { pmInsertClick(); }); });
   connect(mmDelete, &QAction::triggered, this, [this] { sys::RunInBoundary([this] { mmDeleteClick(); }); });
@@ -51,7 +48,7 @@ TForm_selection_Load_Calculation_model::TForm_selection_Load_Calculation_model(Q
   AA_ButtonEx_Down->setObjectName(QStringLiteral("AA_ButtonEx_Down"));
   AA_Button_Restore_From_Veltora_Model = new TAA_ButtonEx(this);
   AA_Button_Restore_From_Veltora_Model->setObjectName(QStringLiteral("AA_Button_Restore_From_Veltora_Model"));
-  AA_Button_Restore_From_Veltora_Model->SetCaption(tr_("_Btn_Restore_Veltora_Model", "RESTORE FROM VELTORA MODEL"));
+  AA_Button_Restore_From_Veltora_Model->SetCaption(TextOr("_Btn_Restore_Veltora_Model", "RESTORE FROM VELTORA MODEL"));
   AA_Button_Restore_From_Veltora_Model->resize(270, 32);
   for (TAA_ButtonEx* b : {AA_ButtonEx_Up, AA_ButtonEx_Down}) b->resize(40, 40);
 }
@@ -119,13 +116,13 @@ void TForm_selection_Load_Calculation_model::edit(int kind) {
   AA_DBGrid_Visu->SetSelectedIndex(column);
   switch (refusal) {
     case TLoadModelTree::TRefusal::SelectLevel1:
-      CoreServices().ShowWarning(tr_("_MsgWarn_Select_C1", "Please Select a line with a Level 1 affected."));
+      CoreServices().ShowWarning(TextOr("_MsgWarn_Select_C1", "Please Select a line with a Level 1 affected."));
       break;
     case TLoadModelTree::TRefusal::DeleteLevel1First:
-      CoreServices().ShowWarning(tr_("_MsgWarn_Del_C1", "Please delete level 1 first."));
+      CoreServices().ShowWarning(TextOr("_MsgWarn_Del_C1", "Please delete level 1 first."));
       break;
     case TLoadModelTree::TRefusal::DeleteLevel2First:
-      CoreServices().ShowWarning(tr_("_MsgWarn_Del_C2", "Please delete level 2 first."));
+      CoreServices().ShowWarning(TextOr("_MsgWarn_Del_C2", "Please delete level 2 first."));
       break;
     default: return;
   }
@@ -138,7 +135,7 @@ void TForm_selection_Load_Calculation_model::MoveUp() { edit(int(TDataModule_Loa
 void TForm_selection_Load_Calculation_model::MoveDown() { edit(int(TDataModule_Load_Calculation::TModelEdit::MoveDown)); }
 
 void TForm_selection_Load_Calculation_model::AA_Button_Restore_From_Veltora_ModelClick() {
-  if (!CoreServices().Confirm(tr_("_MsgConf_Erase_Simple_Model",
+  if (!CoreServices().Confirm(TextOr("_MsgConf_Erase_Simple_Model",
                                   "Warning ! The system will erase your simple load calculation user model. Do you want "
                                   "to continue ?"),
                               TCoreServices::mkConfirmation, 1))
@@ -154,7 +151,7 @@ void TForm_selection_Load_Calculation_model::AA_Button_Restore_From_Veltora_Mode
     savepoint_ = std::make_unique<TIBSavepointScope>(DataModule_Main->IBTransaction_User);
     DataModule->ReloadModelView();
   } else {
-    CoreServices().ShowError(tr_("_Msgerr_Load_Calculation_Initialize",
+    CoreServices().ShowError(TextOr("_Msgerr_Load_Calculation_Initialize",
                                  "An error occurred in the load calculation initialisation treatment."));
   }
   QApplication::processEvents();

@@ -2,6 +2,7 @@
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 
 namespace {
 
@@ -13,17 +14,12 @@ struct TColumnSpec {
   bool readOnly;
 };
 
-QString text(const char* key, const char* fallback) {
-  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return t.isEmpty() || t == QLatin1String(key) ? QString::fromUtf8(fallback) : t;
-}
-
 void addColumns(TAA_DBGrid* grid, std::initializer_list<TColumnSpec> specs) {
   grid->Columns().Clear();
   for (const TColumnSpec& s : specs) {
     TColumn* c = grid->Columns().Add();
     c->SetFieldName(QString::fromLatin1(s.field));
-    c->Title().SetCaption(text(s.titleKey, s.title));
+    c->Title().SetCaption(TextOr(s.titleKey, s.title));
     c->Title().SetAlignment(taCenter);
     c->Title().SetColor(QColor(96, 96, 96));
     c->SetWidth(s.width);
@@ -74,7 +70,7 @@ void SetupModelGridColumns(TAA_DBGrid* grid) {
   grid->Columns()[5]->PickList = QStringList{QString(), QStringLiteral("m²"), QStringLiteral("m³"), QStringLiteral("W")};
   commonLook(grid);
   grid->AA_KeyFields().Clear();
-  groupTitle(grid, text("_Grp_Simple_Load_Calculation_Model", "SIMPLE LOAD CALCULATION MODEL"),
+  groupTitle(grid, TextOr("_Grp_Simple_Load_Calculation_Model", "SIMPLE LOAD CALCULATION MODEL"),
              {"C1_SHORT_NAME", "C2_SHORT_NAME", "C3_SHORT_NAME"});
   blankContinuation(grid, "First_C1", "C1_SHORT_NAME");
   blankContinuation(grid, "Second_C2", "C2_SHORT_NAME");
@@ -97,10 +93,10 @@ void SetupRoomGridColumns(TAA_DBGrid* grid) {
                     {"Second_C2", "", "", 0, true}});
   commonLook(grid);
   grid->AA_KeyFields().Clear();
-  groupTitle(grid, text("_Grp_Simple_Load_Calculation", "SIMPLE LOAD CALCULATION"),
+  groupTitle(grid, TextOr("_Grp_Simple_Load_Calculation", "SIMPLE LOAD CALCULATION"),
              {"R1_SHORT_NAME", "R2_SHORT_NAME", "R3_SHORT_NAME"});
-  groupTitle(grid, text("_Grp_Cooling", "COOLING"), {"R3_COOLING_FACTOR", "FI_CF_COOL", "R3_COOLING_CAPACITY"});
-  groupTitle(grid, text("_Grp_Heating", "HEATING"), {"R3_HEATING_FACTOR", "FI_CF_HEAT", "R3_HEATING_CAPACITY"});
+  groupTitle(grid, TextOr("_Grp_Cooling", "COOLING"), {"R3_COOLING_FACTOR", "FI_CF_COOL", "R3_COOLING_CAPACITY"});
+  groupTitle(grid, TextOr("_Grp_Heating", "HEATING"), {"R3_HEATING_FACTOR", "FI_CF_HEAT", "R3_HEATING_CAPACITY"});
   blankContinuation(grid, "First_C1", "R1_SHORT_NAME");
   blankContinuation(grid, "Second_C2", "R2_SHORT_NAME");
   grid->Loaded();

@@ -1,7 +1,9 @@
 #include "selection_ui/uSelectionPages.h"
 
+#include "app/uSeams.h"
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
+#include "selection_ui/uForm_Selection.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uForm_Selection_Choose_OU.h"
@@ -11,6 +13,9 @@ void RegisterSelectionPages() {
   static bool done = false;
   if (done) return;
   done = true;
+  ListSeam(QStringLiteral("OutdoorUnitChooser"), OutdoorUnitChooser);
+  ListSeam(QStringLiteral("SelectionRegulationPage"), SelectionRegulationPage);
+  ListSeam(QStringLiteral("CentralControlCompatibility"), CentralControlCompatibility);
   RegisterOutdoorUnitChooser();
   RegisterStepPage(Form_Selection_Type, TStartupStage::BeforeFirstPage, 10);
   RegisterStepPage(Form_Selection, TStartupStage::BeforeFirstPage, 20);

@@ -12,6 +12,7 @@
 #include "app/pages/uProjectPageServices.h"
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Parameters.h"
@@ -30,8 +31,10 @@
 #include "app/ui/uSharedVariables.h"
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uWaitCursor.h"
-#include "controls/uControlsPages.h"
+#include "canvas/objects/uGO_Manager.h"
+#include "canvas/objects/uGO_Painter.h"
 #include "controls/core/uDataModule_Switch.h"
+#include "controls/uControlsPages.h"
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "controls/ui/uForm_Switch.h"
 #include "documents/uDocumentPages.h"
@@ -39,11 +42,15 @@
 #include "drawings/core/uDrawingItemsOfLine.h"
 #include "drawings/electrical/uDrawingReport.h"
 #include "drawings/electrical/uElectricalPages.h"
+#include "drawings/electrical/uElectricalPopups.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/electrical/uForm_PrintSetup.h"
 #include "drawings/ui/uDrawingSplitter.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
+#include "drawings/ui/uForm_Technical_Data.h"
 #include "drawings/ui/uPipingDrawingPages.h"
+#include "platform/data/TMemTable.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
@@ -136,15 +143,24 @@ int companyCount() {
 }
 
 // What the data layers tell the user goes through the message dialog and the main window.
-void installUserHooks() {
-  InstallUserServices();
-  ppInstallReportUi();
+void wireSelectionServices() {
   TSelectionServices& services = SelectionServices();
   services.CurrentRevisionId = [] { return DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0; };
   services.ProjectLongLabel = [] { return DataModule_Project ? DataModule_Project->ProjectLongLabel() : QString(); };
   services.RevisionShortLabel = [] { return DataModule_Project ? DataModule_Project->RevisionShortLabel() : QString(); };
   services.SetLastUsedStep = [](int step, bool force) {
     if (DataModule_Project) DataModule_Project->SetLastUsedStep(step, force);
+  };
+  services.ClearLaterSteps = [] { CoreServices().ResetReachableSteps(); };
+  // The revision's control fields were cleared in the database: the revision query reads them
+  // again and stays on the same revision.
+  services.RevisionChanged = [] {
+    if (!DataModule_Project || !DataModule_Project->IBQuery_Revision->Active() ||
+        DataModule_Project->IBQuery_Revision->State() != dsBrowse)
+      return;
+    const int revisionId = DataModule_Project->CurrentRevisionId();
+    DataModule_Project->RefreshRevisions();
+    if (revisionId > 0) DataModule_Project->IBQuery_Revision->Locate(QStringLiteral("RE_ID"), revisionId);
   };
   services.OpenProject = [](int projectId) {
     if (DataModule_Project) DataModule_Project->OpenProject(projectId);
@@ -164,6 +180,10 @@ void installUserHooks() {
   SetPdfLogSink([](const QString& text) { WriteLogLine(text); });
   // The grouping folder names follow the selection's current grouping.
   SetCurrentGroupingSource([]() -> TDataSet* { return DataModule_Selection ? DataModule_Selection->IBQ_Groups : nullptr; });
+  InstallDrawingItemUpdates();
+}
+
+void wireProjectPages() {
   TProjectPageServices& pages = ProjectPageServices();
   pages.UpdateProjectCaption = [](TProjectCaption page, const QString& nameEdit) {
     if (!DataModule_Selection) return;
@@ -185,6 +205,36 @@ void installUserHooks() {
   pages.OpenSelectionType = [](TForm_Ancestor* caller) {
     TForm_Infos infos;
     Form_Draw->OpenPage(Form_Selection_Type, caller, true, &infos);
+  };
+  // Until the revision book is written, PRINT says so rather than doing nothing.
+  pages.PrintRevision = [](TForm_Ancestor*) {
+    CoreServices().ShowInformation(Manager->GetText(QStringLiteral("_MsgInfo_Revision_Book_Not_Available")));
+  };
+}
+
+// The control-system page's popups read the page's document: its properties table, the units
+// its manager selects, the split-system mode and the number of central controls.
+void wireControlDrawing() {
+  using Properties = TForm_Electrical_Drawing_2_Properties;
+  using Legend = TForm_Electrical_Drawing_2_Legend;
+  Properties::PropertiesOf = [](TDrawingObject* document) -> TMemTable* {
+    TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2.data();
+    return page && document && page->Document() == document ? page->Properties() : nullptr;
+  };
+  Properties::SelectUnit = [](int id, bool selected) {
+    TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2.data();
+    if (!page || !page->GOManager()) return;
+    page->GOManager()->SelectByIdentifier(id, selected);
+    if (page->GOPainter()) page->GOPainter()->update();
+  };
+  Properties::SplitSystemMode = IsSplitSystemDrawing;
+  Legend::SplitSystemMode = IsSplitSystemDrawing;
+  Legend::CentralControlCount = [](TDrawingObject* document) {
+    return document ? document->Document().NumberOfStations.toInt() : 0;
+  };
+  // The technical-data popup is made once to ask whether it has documents to show.
+  TForm_Electrical_Drawing_2::HasTechnicalData = [](TDrawingObject* document) {
+    return document && TForm_Ancestor_Popup::TogglePopup(document, Form_Technical_Data, true) == 1;
   };
 }
 
@@ -214,7 +264,6 @@ void RegisterStartupObjects() {
   TDataModule_Selection::Register();
   TDatamodule_Drawing::Register();
   TDataModule_Switch::Register();
-  InstallDrawingItemUpdates();
   RegisterProjectPages();
   RegisterSelectionPages();
   RegisterControlsPages();
@@ -222,8 +271,17 @@ void RegisterStartupObjects() {
   RegisterSwitchPages();
   RegisterPipingDrawingPages();
   RegisterElectricalDrawingPages();
-  WirePipingDrawingPrint();
   RegisterDocumentPages();
+  WireSeams();
+}
+
+void WireSeams() {
+  InstallUserServices();
+  ppInstallReportUi();
+  wireSelectionServices();
+  wireProjectPages();
+  WirePipingDrawingPrint();
+  wireControlDrawing();
 }
 
 void WirePipingDrawingPrint() {
@@ -270,7 +328,6 @@ bool StartApplication(const QStringList& arguments) {
   THourglass hourglass;
   TManager* manager = EnsureManager();
   RegisterStartupObjects();
-  installUserHooks();
 
   if (!dynamic_cast<THintStyle*>(QApplication::style())) QApplication::setStyle(new THintStyle);
 

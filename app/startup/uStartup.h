@@ -14,9 +14,12 @@ inline constexpr char ApplicationTitle[] = "Quarvelon";
 extern std::function<bool()> LoadDatabaseClient;
 
 // Registers every data module and step page (app/uStartupRegistry.h) and the pages' steps with
-// the manager (once per process). Each unit's registration function is called here, which also
-// keeps its object file in the link.
+// the manager (once per process), then fills the seams (WireSeams). Each unit's registration
+// function is called here, which also keeps its object file in the link.
 void RegisterStartupObjects();
+// Fills every seam through which a lower layer reaches a higher one (app/uSeams.h): the one
+// place that does. A seam left empty is named by UnsetSeams().
+void WireSeams();
 // The piping page's print button opens the drawing print setup, which moves the page's cut line;
 // the piping warnings go on the drawing report's legend page.
 void WirePipingDrawingPrint();

@@ -7,6 +7,7 @@
 #include "app/uCommonRoutines.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "controls/core/internal/uControlRulesSupport.h"
 #include "controls/core/uControlModelRules.h"
 #include "platform/data/DataSetGuards.h"
@@ -22,10 +23,7 @@ QString groupText(const QVariant& group) { return group.isNull() || !group.isVal
 
 }  // namespace
 
-QString TControlRules::Text(const char* key, const char* fallback) {
-  const QString text = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
+QString TControlRules::Text(const char* key, const char* fallback) { return TextOr(key, fallback); }
 
 TControlRules::TControlRules(TDataModule_Selection* module) : m(module) {
   if (!m) throw EDatabaseError(QStringLiteral("The selection data are not loaded"));

@@ -8,6 +8,7 @@
 #include "Comp/ui/AA_StdControls.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/uTextOr.h"
 #include "app/ui/uMessageDialog.h"
 #include "controls/core/uDataModule_Switch.h"
 #include "controls/ui/AA_DipSwitch.h"
@@ -31,11 +32,6 @@ QFont narrowFont(int pixelSize, bool bold) {
   f.setPixelSize(pixelSize);
   f.setBold(bold);
   return f;
-}
-
-QString text(const char* key, const char* fallback) {
-  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
 }
 
 TMemTable* switchList() { return DataModule_Switch ? DataModule_Switch->kbmMemTable_Switch : nullptr; }
@@ -277,7 +273,7 @@ void TForm_Choose_Switch::save(bool manual) {
   if (!manual && q->IsEmpty()) return;
   if (line->State() != dsEdit) line->Edit();
   if (manual) {
-    line->FieldByName(QStringLiteral("DS_DESCRIPTION"))->SetAsString(text("_Text_Switch_Manual_Setting", "Manual setting"));
+    line->FieldByName(QStringLiteral("DS_DESCRIPTION"))->SetAsString(TextOr("_Text_Switch_Manual_Setting", "Manual setting"));
   } else {
     line->FieldByName(QStringLiteral("DS_POSITION"))->SetAsInteger(integer(q, "DS_POSITION"));
     line->FieldByName(QStringLiteral("DS_DESCRIPTION"))->SetAsString(str(q, "DS_DESCRIPTION"));

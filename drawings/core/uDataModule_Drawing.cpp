@@ -9,6 +9,8 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/uSeams.h"
+#include "app/uTextOr.h"
 #include "platform/data/DB.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -21,11 +23,6 @@
 TDatamodule_Drawing* Datamodule_Drawing = nullptr;
 
 namespace {
-QString text(const char* key, const char* fallback) {
-  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
-
 TDataSet* currentGroups() {
   return DataModule_Selection && DataModule_Selection->IBQ_Groups && DataModule_Selection->IBQ_Groups->Active() &&
                  !DataModule_Selection->IBQ_Groups->IsEmpty()
@@ -59,10 +56,19 @@ TDrawingServices& DrawingServices() {
     s.ShowError = [](const QString& t) { CoreServices().ShowError(t); };
     return s;
   }();
+  // The defaults serve the program; tests set their own.
+  static const bool listed = [] {
+    ListSeam(QStringLiteral("TDrawingServices::CurrentGroupId"), services.CurrentGroupId, true);
+    ListSeam(QStringLiteral("TDrawingServices::CurrentOutdoorUnitCode"), services.CurrentOutdoorUnitCode, true);
+    ListSeam(QStringLiteral("TDrawingServices::ShowError"), services.ShowError, true);
+    return true;
+  }();
+  (void)listed;
   return services;
 }
 
 void TDatamodule_Drawing::Register() {
+  DrawingServices();  // made now, so its seams are listed with the others
   RegisterDataModule(Datamodule_Drawing, "TDatamodule_Drawing", TStartupStage::UserData, 40);
 }
 
@@ -137,7 +143,7 @@ void TDatamodule_Drawing::NewDrawing(int drawingType, int useHeaders) {
     set("DR_ID", IBGen_Drawing());
     set("GR_ID", DrawingServices().CurrentGroupId());
     set("DR_TYPE", drawingType);
-    set("DR_SHORT_NAME", text("_cDrawing", "DRAWING") + QLatin1Char(' ') + QString::number(before + 1));
+    set("DR_SHORT_NAME", TextOr("_cDrawing", "DRAWING") + QLatin1Char(' ') + QString::number(before + 1));
     set("DR_DEFAULT_PIPING_NB_BRANCH", 1);
     set("DR_USE_COLLECTOR", useHeaders);
     set("DR_DISPLAY_UNIT", Manager ? Manager->DisplayUnit : 1);
@@ -158,7 +164,7 @@ void TDatamodule_Drawing::NewDrawing(int drawingType, int useHeaders) {
   } catch (const std::exception&) {
     if (IBQ_Drawing->State() == dsInsert || IBQ_Drawing->State() == dsEdit) IBQ_Drawing->Cancel();
     rollbackUser();
-    DrawingServices().ShowError(text("_MsgErr1003", "An error occurred when creating the drawing. Operation aborted."));
+    DrawingServices().ShowError(TextOr("_MsgErr1003", "An error occurred when creating the drawing. Operation aborted."));
   }
 }
 
@@ -187,7 +193,7 @@ void TDatamodule_Drawing::DeleteDrawing() {
       }
     } catch (const std::exception&) {
     }
-    DrawingServices().ShowError(text("_MsgErr1004", "An error occurred when deleting the drawing. Operation aborted."));
+    DrawingServices().ShowError(TextOr("_MsgErr1004", "An error occurred when deleting the drawing. Operation aborted."));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 
 namespace {
 constexpr int LabelCountForViews = LabelKindCount;
@@ -47,10 +48,7 @@ TTextSource ManagerTextSource() {
   return [](const QString& key) { return Manager ? Manager->GetText(key) : QString(); };
 }
 
-QString DrawingText(const char* key, const char* fallback) {
-  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
+QString DrawingText(const char* key, const char* fallback) { return TextOr(key, fallback); }
 
 QString LoktubeNotSupportedText() {
   return DrawingText("_MsgWarn_Loktube_Not_Supported",

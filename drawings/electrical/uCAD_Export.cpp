@@ -11,14 +11,10 @@
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "app/uProjectFolders.h"
+#include "app/uTextOr.h"
 #include "platform/ibx/IBQuery.h"
 
 namespace {
-
-QString text(const char* key, const char* fallback) {
-  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
 
 QString listValue(QString value) {
   value.replace(QLatin1String("\r"), QLatin1String(" "));
@@ -101,7 +97,7 @@ QString FindBlockFile(const QString& cadDir, const QString& code) {
 }
 
 QString CadExportTitle() {
-  QString title = text("_Text_Export_CAD", "CAD Export");
+  QString title = TextOr("_Text_Export_CAD", "CAD Export");
   title.replace(QLatin1Char(' '), QLatin1Char('_'));
   return title;
 }
@@ -144,14 +140,14 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
       // The list holds "CODE;N;": a code holding ";" would break its columns.
       if (p.Code.contains(QLatin1Char(';'))) {
         result.RefusedCodes << p.Code;
-        error(text("_MsgErr_Cad_List_Value", "The code \"%s\" holds \";\" and cannot be listed.").replace(QLatin1String("%s"), p.Code));
+        error(TextOr("_MsgErr_Cad_List_Value", "The code \"%s\" holds \";\" and cannot be listed.").replace(QLatin1String("%s"), p.Code));
         continue;
       }
       const QString block = FindBlockFile(options.CadDir, p.Code);
       if (block.isEmpty()) {
         const QString candidate = options.CadDir + p.Code + QStringLiteral(".dxf");
         result.MissingFiles << candidate;
-        error(text("_MsgErr_File_Not_Found", "File %s not found.").replace(QLatin1String("%s"), candidate));
+        error(TextOr("_MsgErr_File_Not_Found", "File %s not found.").replace(QLatin1String("%s"), candidate));
         continue;
       }
       files.append({p.Code, block, p.Quantity});
@@ -163,7 +159,7 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
   }
   if (files.isEmpty()) {
     result.Status = TStatus::NothingToExport;
-    information(text("_MsgInf_Export_CAD_Empty", "There is nothing to export."));
+    information(TextOr("_MsgInf_Export_CAD_Empty", "There is nothing to export."));
     return result;
   }
   if (options.Progress) options.Progress(total, total);
@@ -183,7 +179,7 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
     const QString target = result.Folder + CadTargetBaseName(f.Code) + QLatin1Char('.') + QFileInfo(f.FileName).suffix();
     if (!ForceCopyFile(f.FileName, target, false)) {
       result.FailedCopies << target;
-      information(text("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") + target);
+      information(TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") + target);
       continue;
     }
     result.Copied << target;
@@ -193,7 +189,7 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
   std::unique_ptr<QFile> stream = RecreateFileStream(result.ListFile);
   if (!stream || WriteTextToStream(stream.get(), list) != list.toUtf8().size()) {
     result.Status = TStatus::ListFailed;
-    result.Message = text("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") + result.ListFile;
+    result.Message = TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") + result.ListFile;
     error(result.Message);
   }
   return result;

@@ -8,6 +8,7 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_StdControls.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
 #include "canvas/AA_DrawingManager.h"
 #include "drawings/electrical/uControlDrawing.h"
@@ -26,11 +27,6 @@ std::function<bool(TDrawingObject*)> TForm_Electrical_Drawing_2_Properties::Spli
 std::function<int(TDrawingObject*)> TForm_Electrical_Drawing_2_Legend::CentralControlCount;
 
 namespace {
-
-QString text(const char* key, const char* fallback) {
-  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, bool bold = false) {
   auto* l = new QLabel(caption, parent);
@@ -129,10 +125,14 @@ int TForm_Electrical_Drawing_2_Properties::InitPopup(QObject* owner) {
   return result;
 }
 
+bool IsSplitSystemDrawing(const TDrawingObject* document) {
+  return document && document->Document().DrawingType == 1 && document->Document().Bit8;
+}
+
 bool TForm_Electrical_Drawing_2_Properties::IsSplitSystem() const {
   if (!document_) return false;
   if (SplitSystemMode) return SplitSystemMode(document_);
-  return document_->Document().DrawingType == 1 && document_->Document().Bit8;
+  return IsSplitSystemDrawing(document_);
 }
 
 void TForm_Electrical_Drawing_2_Properties::HookLengthHeight(bool on) {
@@ -249,41 +249,41 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
     b->setGeometry(17, top + 3, 8, 8);
     Bullets << b;
   }
-  label(this, "Label_Title_RCS_Legend", text("_LibRCSLinkBox", "RCS link description"), 40, 60, 340, true);
+  label(this, "Label_Title_RCS_Legend", TextOr("_LibRCSLinkBox", "RCS link description"), 40, 60, 340, true);
   auto* rcs = new QLabel(this);
   rcs->setObjectName(QStringLiteral("Image_RCS_Link"));
   rcs->setPixmap(linkSample(Qt::gray));
   rcs->setGeometry(380, 60, 36, 14);
   label(this, "Label_RCS_Legend_1",
-        text("_LibRCSLinkDesc1", "Minimum recommended section (up to 500 m) : 2 x 0.75 mm² connected to earth at one point."), 30,
+        TextOr("_LibRCSLinkDesc1", "Minimum recommended section (up to 500 m) : 2 x 0.75 mm² connected to earth at one point."), 30,
         90, 390);
-  label(this, "Label_RCS_Legend_2", text("_LibRCSLinkDesc2", "Cable characteristics : non polar, twisted shielded pair of cable."),
+  label(this, "Label_RCS_Legend_2", TextOr("_LibRCSLinkDesc2", "Cable characteristics : non polar, twisted shielded pair of cable."),
         30, 117, 390);
   label(this, "Label_MS_Connection_1",
-        text("_LibMSRCSDesc1", "One Remote Control Switch can control up to 16 Indoor Units as a maximum."), 30, 131, 390);
+        TextOr("_LibMSRCSDesc1", "One Remote Control Switch can control up to 16 Indoor Units as a maximum."), 30, 131, 390);
   label(this, "Label_MS_Connection_2",
-        text("_LibMSRCSDesc2", "Two Remote Control Switch can be connected in the same unit or unit group."), 30, 158, 390);
-  label(this, "Label_MS_Connection_3", text("_LibMSRCSDesc3", "The second one is a subsidiary remote control switch."), 30, 185,
+        TextOr("_LibMSRCSDesc2", "Two Remote Control Switch can be connected in the same unit or unit group."), 30, 158, 390);
+  label(this, "Label_MS_Connection_3", TextOr("_LibMSRCSDesc3", "The second one is a subsidiary remote control switch."), 30, 185,
         390);
-  label(this, "Label_Title_Trellis_Legend_1", text("_LibCommLineBox", "Trellis2 communication line description"), 40, 215, 340,
+  label(this, "Label_Title_Trellis_Legend_1", TextOr("_LibCommLineBox", "Trellis2 communication line description"), 40, 215, 340,
         true);
   auto* trellis = new QLabel(this);
   trellis->setObjectName(QStringLiteral("Image_Trellis_Legend_1"));
   trellis->setPixmap(linkSample(Qt::blue));
   trellis->setGeometry(380, 215, 36, 14);
   label(this, "Label_Trellis_Legend_1",
-        text("_LibCommLineDesc1",
+        TextOr("_LibCommLineDesc1",
              "Minimum recommended section : 2 x 0.75 mm² connected to earth at one point. Shielding must be renewed every 300m."),
         30, 240, 390)
       ->resize(390, 28);
-  label(this, "Label_Trellis_Legend_2", text("_LibCommLineDesc2", "Transmitting wires : non polar, twisted shielded pair of cable."),
+  label(this, "Label_Trellis_Legend_2", TextOr("_LibCommLineDesc2", "Transmitting wires : non polar, twisted shielded pair of cable."),
         30, 280, 390);
-  label(this, "Label_Trellis_Legend_3", text("_LibGenDesc1", "Maximum Trellis2 communication line length is 1000 m."), 30, 294, 390);
-  label(this, "Label_Trellis_Legend_4", text("_LibGenDesc2", "Maximum number of Outdoor Units is 64."), 30, 308, 390);
-  label(this, "Label_Trellis_Legend_5", text("_LibGenDesc3", "Maximum number of Indoor Units is 160."), 30, 322, 390);
+  label(this, "Label_Trellis_Legend_3", TextOr("_LibGenDesc1", "Maximum Trellis2 communication line length is 1000 m."), 30, 294, 390);
+  label(this, "Label_Trellis_Legend_4", TextOr("_LibGenDesc2", "Maximum number of Outdoor Units is 64."), 30, 308, 390);
+  label(this, "Label_Trellis_Legend_5", TextOr("_LibGenDesc3", "Maximum number of Indoor Units is 160."), 30, 322, 390);
   const int css = document && CentralControlCount ? CentralControlCount(document) : 0;
   Label_Trellis_Legend_6 = label(this, "Label_Trellis_Legend_6",
-                                 text("_LibGenDesc4", "Number of CSS :") + QLatin1Char(' ') + QString::number(css), 30, 336, 390);
+                                 TextOr("_LibGenDesc4", "Number of CSS :") + QLatin1Char(' ') + QString::number(css), 30, 336, 390);
   label(this, "Label_Addresses", QStringLiteral("Electronic addresses"), 40, 366, 340, true);
   const char* addresses[][2] = {{"A1:0 =>", "Indoor unit address 1 : Outdoor unit address 0"},
                                 {"A2:0 =>", "Indoor unit address 2 : Outdoor unit address 0"},

@@ -20,6 +20,10 @@ class TDataSource;
 class TDrawingObject;
 class TMemTable;
 
+// A drawing in split-system mode: a piping drawing of the multi-split line, drawn with graphic
+// objects (its lengths and heights are edited in the properties grid).
+bool IsSplitSystemDrawing(const TDrawingObject* document);
+
 class TForm_Electrical_Drawing_2_Properties : public TForm_Ancestor_Popup {
   Q_OBJECT
  public:

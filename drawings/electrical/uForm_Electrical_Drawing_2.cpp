@@ -15,6 +15,7 @@
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "canvas/AA_DrawingManager.h"
@@ -45,11 +46,6 @@ namespace {
 
 constexpr int kStep = 16;
 constexpr int kPipingDrawingMenuStep = 13;
-
-QString text(const char* key, const char* fallback) {
-  const QString t = Manager ? Manager->GetText(QString::fromLatin1(key)) : QString();
-  return t.isEmpty() ? QString::fromUtf8(fallback) : t;
-}
 
 int currentDrawingId() {
   TDataSet* d = Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr;
@@ -291,7 +287,7 @@ bool TForm_Electrical_Drawing_2::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm_Electrical_Drawing_2::AA_ButtonEx_ResetPosClick() {
-  if (!CoreServices().Confirm(text("_MsgConf_Reset_Unit_Pos", "Are you sure you want to reset units position ?"),
+  if (!CoreServices().Confirm(TextOr("_MsgConf_Reset_Unit_Pos", "Are you sure you want to reset units position ?"),
                               TCoreServices::mkConfirmation, 1))
     return;
   TForm_Electrical_Drawing_2_Properties* popup = Form_Electrical_Drawing_2_Properties;

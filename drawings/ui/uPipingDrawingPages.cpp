@@ -1,5 +1,6 @@
 #include "drawings/ui/uPipingDrawingPages.h"
 
+#include "app/uSeams.h"
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 #include "drawings/ui/uForm_Lokring_Menu.h"
@@ -10,6 +11,7 @@ void RegisterPipingDrawingPages() {
   static bool done = false;
   if (done) return;
   done = true;
+  ListSeam(QStringLiteral("TForm_Piping_Drawing::OnPrintSetup"), TForm_Piping_Drawing::OnPrintSetup);
   RegisterStepPage(Form_Piping_Drawing_Menu, TStartupStage::AfterFirstPage, 80);
   RegisterStepPage(Form_Lokring_Menu, TStartupStage::AfterFirstPage, 90);
   RegisterStepPage(Form_Piping_Drawing, TStartupStage::AfterFirstPage, 100);

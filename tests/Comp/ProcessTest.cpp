@@ -436,7 +436,6 @@ TEST(Waits, WaitForProcessEndAndWaitAndProcessMessages) {
   SetApplicationTerminating(true);
   EXPECT_EQ(WaitAndProcessMessages(10000, true, {}) & waitTerminating, waitTerminating);
   SetApplicationTerminating(false);
-  EXPECT_EQ(GetWindowsVersion(), 0);
 }
 
 }  // namespace

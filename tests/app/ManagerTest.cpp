@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -11,6 +12,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Registry.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "tests/support/QtPrinters.h"
 #include "platform/i18n/LangManager.h"
 #include "tests/support/CoreServicesStub.h"
@@ -233,6 +235,19 @@ TEST_F(ManagerTest, LanguageFileWithTheRegistryIdentifierTranslates) {
   EXPECT_TRUE(m.LanguageAvailable);
   EXPECT_EQ(m.GetText("_step"), "STAP");
   EXPECT_EQ(m.GetText("_MsgConf_Quit"), "Quit Quarvelon ?");  // missing in the file: English
+}
+
+// A text with a fallback: the text of the key, else the fallback.
+TEST_F(ManagerTest, TextOrFallsBackOnMissingKeysAndWithoutManager) {
+  TManager m(env("inst", "cur"));
+  TManager* const global = Manager;
+  Manager = &m;
+  const auto restore = qScopeGuard([global] { Manager = global; });
+  EXPECT_EQ(TextOr("_MsgConf_Quit", "Leave ?"), "Quit Quarvelon ?");
+  EXPECT_EQ(TextOr("_No_Such_Key", "Pièce"), "Pièce");
+  EXPECT_EQ(TextOr("Title_End_Project", "End"), "End");  // a key with an empty text
+  Manager = nullptr;
+  EXPECT_EQ(TextOr("_MsgConf_Quit", "Leave ?"), "Leave ?");
 }
 
 TEST_F(ManagerTest, UnknownLanguageIdentifierKeepsEnglish) {

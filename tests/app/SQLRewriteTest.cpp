@@ -53,15 +53,15 @@ TEST(SQLTokenizer, LiteralsFollowTheValueType) {
   EXPECT_EQ(Literal(QVariant(QString("O'Brien"))), "'O''Brien'");
   EXPECT_EQ(Literal(QVariant(QDate(2024, 2, 29))), "DATE '2024-02-29'");
   EXPECT_EQ(Literal(QVariant(QByteArray("\x01\xab"))), "X'01AB'");
-  EXPECT_EQ(Literal(QVariant()), "");
-  EXPECT_EQ(Literal(QVariant(QMetaType::fromType<int>())), "");  // typed null
+  EXPECT_EQ(Literal(QVariant()), "NULL");
+  EXPECT_EQ(Literal(QVariant(QMetaType::fromType<int>())), "NULL");  // typed null
   // Scaled numbers and times take the server's own digits.
   EXPECT_EQ(ExactLiteral(LiteralKind::Scaled, 1.2345, "1.2345"), "1.2345");
   EXPECT_EQ(ExactLiteral(LiteralKind::Scaled, 12.3, "12.30"), "12.30");
   EXPECT_EQ(ExactLiteral(LiteralKind::Timestamp, QDateTime(), "2024-01-02 03:04:05.6789"),
             "TIMESTAMP '2024-01-02 03:04:05.6789'");
   EXPECT_EQ(ExactLiteral(LiteralKind::Time, QTime(3, 4, 5, 678), "03:04:05.6789"), "TIME '03:04:05.6789'");
-  EXPECT_EQ(ExactLiteral(LiteralKind::Scaled, QVariant(), "1"), "");
+  EXPECT_EQ(ExactLiteral(LiteralKind::Scaled, QVariant(), "1"), "NULL");
 }
 
 TEST(SQLRewrite, Cases) {

@@ -17,11 +17,16 @@
 
 #include <csignal>
 
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/pages/uForm_Project.h"
+#include "app/pages/uProjectPageServices.h"
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
 #include "app/startup/uStartup.h"
 #include "app/uDataModule_Main.h"
+#include "app/uCoreServices.h"
 #include "app/uManager.h"
+#include "app/uSeams.h"
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
@@ -30,6 +35,7 @@
 #include "controls/ui/uForm_Switch.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Quotation.h"
+#include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "platform/data/DB.h"
@@ -38,6 +44,7 @@
 #include "platform/sys/ShutdownWatcher.h"
 #include "platform/sys/System.h"
 #include "selection/uDataModule_Selection.h"
+#include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/TestManager.h"
@@ -551,3 +558,47 @@ TEST(ProgramFile, ASecondInstanceEndsAtOnceAndKeepsTheTemporaryFiles) {
 }
 
 }  // namespace
+
+// The program's registration fills every seam a lower layer calls; one left empty is named.
+TEST_F(StartupTest, RegistrationFillsEverySeam) {
+  RegisterStartupObjects();
+  EXPECT_EQ(UnsetSeams(), QStringList());
+  // Each mechanism listed its seams.
+  for (const char* seam : {"TCoreServices", "TSelectionServices::RevisionChanged", "TDrawingServices::ShowError",
+                           "TProjectPageServices::PrintRevision", "TForm_Electrical_Drawing_2_Legend::CentralControlCount",
+                           "TForm_Piping_Drawing::OnPrintSetup", "OutdoorUnitChooser"})
+    EXPECT_TRUE(ListedSeams().contains(QLatin1String(seam))) << seam;
+
+  // A seam emptied is named, whatever its kind.
+  struct Case {
+    const char* seam;
+    std::function<void()> clear;
+  } cases[] = {
+      {"TProjectPageServices::PrintRevision", [] { ProjectPageServices().PrintRevision = nullptr; }},
+      {"TSelectionServices::ClearLaterSteps", [] { SelectionServices().ClearLaterSteps = nullptr; }},
+      {"TForm_Electrical_Drawing_2_Properties::PropertiesOf",
+       [] { TForm_Electrical_Drawing_2_Properties::PropertiesOf = nullptr; }},
+      {"TCoreServices", [] { SetCoreServices(nullptr); }},
+  };
+  for (const Case& c : cases) {
+    c.clear();
+    EXPECT_EQ(UnsetSeams(), QStringList{QLatin1String(c.seam)});
+    WireSeams();
+    EXPECT_EQ(UnsetSeams(), QStringList()) << c.seam;
+  }
+
+  // The controls step's seams, filled by the controls libraries' registration.
+  EXPECT_TRUE(ListedSeams().contains("SelectionRegulationPage"));
+  EXPECT_TRUE(ListedSeams().contains("CentralControlCompatibility"));
+}
+
+// PRINT on the project page tells the user the revision book is not there yet.
+TEST_F(StartupTest, PrintOnTheProjectPageSaysItIsNotAvailableYet) {
+  MakeDatabases();
+  Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  ASSERT_TRUE(StartApplication({}));
+  ASSERT_TRUE(Form_Project);
+  Form_Project->AA_ButtonEx_Print_Revision->OnClick(Form_Project->AA_ButtonEx_Print_Revision);
+  EXPECT_EQ(dialogs, QStringList{manager->GetText("_MsgInfo_Revision_Book_Not_Available")});
+  EXPECT_FALSE(dialogs.value(0).isEmpty());
+}
