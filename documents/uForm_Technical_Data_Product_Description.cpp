@@ -11,6 +11,7 @@
 #include "app/uCommonRoutines.h"
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "app/uProjectFolders.h"
 #include "app/uQ.h"
 #include "app/ui/uClick.h"
@@ -18,14 +19,6 @@
 #include "app/ui/uUiServices.h"
 
 QPointer<TForm_Technical_Data_Product_Description> Form_Technical_Data_Product_Description;
-
-namespace {
-QString textOr(const QString& key, const QString& english) {
-  const QString text = UiGetText(key);
-  return text.isEmpty() ? english : text;
-}
-
-}  // namespace
 
 QList<TProductDocument> FindProductDocuments(const QString& folder, const QStringList& outdoorCodes,
                                              const QString& languageCode) {
@@ -60,7 +53,7 @@ QList<TProductDocument> FindProductDocuments(const QString& folder, const QStrin
 TForm_Technical_Data_Product_Description::TForm_Technical_Data_Product_Description(QWidget* owner)
     : TForm_Ancestor_Popup(owner) {
   setObjectName("Form_Technical_Data_Product_Description");
-  SetCaption(textOr("_Caption_Product_Description", "PRODUCT DESCRIPTION"));
+  SetCaption(TextOr("_Caption_Product_Description", "PRODUCT DESCRIPTION"));
   resize(420, 60);
 }
 
@@ -114,7 +107,7 @@ void TForm_Technical_Data_Product_Description::ExportDocuments(int row, bool pdf
   QString folder, revisionName, exportName;
   if (oneRow || !pdfMode) {
     revisionName = GetRevisionFolderName();
-    exportName = textOr("_Text_Export_ProductDesc", "Product Description").replace(u' ', u'_');
+    exportName = TextOr("_Text_Export_ProductDesc", "Product Description").replace(u' ', u'_');
     folder = GetRevisionFolder(nullptr, nullptr, exportName);
   }
   for (int i = 0; i < Documents.size(); ++i) {

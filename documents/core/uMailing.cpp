@@ -10,17 +10,13 @@
 #include <quazip/quazipnewinfo.h>
 
 #include "app/uCoreServices.h"
+#include "app/uTextOr.h"
 #include "app/uManager.h"
 #include "app/uPDF.h"
 #include "app/uProjectFolders.h"
 #include "platform/data/TDataSet.h"
 
 namespace {
-
-QString textOr(const QString& key, const QString& english) {
-  const QString text = Manager ? Manager->GetText(key) : QString();
-  return text.isEmpty() ? english : text;
-}
 
 // A value on one line of the data file: a ";" or a CR LF pair would break the line or the row.
 QString dataValue(QString text) {
@@ -158,9 +154,9 @@ void TMailing::Merge(const QString& templateFile, const QString& outputFile, TDa
   QFile::remove(dataFile);
   QFile file(dataFile);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw ECannot_Open_File(textOr(QStringLiteral("_MsgErr_Cant_Open_File"), QStringLiteral("Cannot open file")) +
+    throw ECannot_Open_File(TextOr("_MsgErr_Cant_Open_File", "Cannot open file") +
                             u'\'' + dataFile + u'\'' +
-                            textOr(QStringLiteral("_MsgErr_Is_Existing"), QStringLiteral("Verify it exists.")));
+                            TextOr("_MsgErr_Is_Existing", "Verify it exists."));
   TMergeData merge;
   QList<TField*> columns;
   for (int i = 0; i < data->FieldCount(); ++i) {
@@ -188,8 +184,7 @@ void TMailing::Merge(const QString& templateFile, const QString& outputFile, TDa
   QString error;
   if (!MergeOpenDocument(templateFile, outputFile, merge, &error)) {
     WritePdfLog(QStringLiteral("mail merge of ") + templateFile + QStringLiteral(" failed : ") + error);
-    CoreServices().ShowError(textOr(QStringLiteral("_MsgErr_Merge_Failed"),
-                                    QStringLiteral("The document could not be produced: %1")).arg(error));
+    CoreServices().ShowError(TextOr("_MsgErr_Merge_Failed", "The document could not be produced: %1").arg(error));
     return;
   }
   Produced = true;

@@ -12,6 +12,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
+#include "app/uTextOr.h"
 #include "app/uManager.h"
 #include "app/ui/uClick.h"
 #include "app/ui/uForm_Resource.h"
@@ -24,14 +25,6 @@
 
 QPointer<TForm_Technical_Data> Form_Technical_Data;
 
-namespace {
-// The text of the key, or the English text while the key has none.
-QString textOr(const QString& key, const QString& english) {
-  const QString text = UiGetText(key);
-  return text.isEmpty() ? english : text;
-}
-}  // namespace
-
 QString TechnicalDataLinkAddress() {
   return QSettings().value(QStringLiteral("TechnicalData/FrenchLink"),
                            QStringLiteral("https://www.veltora.example/fr/documentation"))
@@ -41,12 +34,12 @@ QString TechnicalDataLinkAddress() {
 TForm_Technical_Data::TForm_Technical_Data(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName("Form_Technical_Data");
   setAttribute(Qt::WA_DeleteOnClose);
-  SetCaption(textOr("_Caption_Technical_Data", "TECHNICAL DATA"));
+  SetCaption(TextOr("_Caption_Technical_Data", "TECHNICAL DATA"));
   AA_ButtonEx_Print_TechData = new TAA_ButtonEx(this);
   AA_ButtonEx_Print_TechData->setObjectName("AA_ButtonEx_Print_TechData");
   AA_ButtonEx_Print_TechData->SetAutoSize(false);
   AA_ButtonEx_Print_TechData->setGeometry(8, 8, 28, 28);
-  AA_ButtonEx_Print_TechData->setToolTip(textOr("_Hint_Print", "Print"));
+  AA_ButtonEx_Print_TechData->setToolTip(TextOr("_Hint_Print", "Print"));
   SkinButton(AA_ButtonEx_Print_TechData, 10);
   AA_ButtonEx_Print_TechData->OnClick = [this](QObject*) { PrintAll(); };
   Label_Title->move(44, Label_Title->y());
@@ -66,11 +59,11 @@ int TForm_Technical_Data::InitPopup(QObject* owner) {
   if (drawing_ && drawing_->DrawingType == 1 && language_ != QLatin1String("RU")) {
     AddRow(drawing_->PressFitted, QStringLiteral("VULKAN_LOKRING_"), QStringLiteral("VULKAN LOKRING"));
     AddRow(drawing_->PressFitted, QStringLiteral("LOKRING_ASSEMBLY_INSTRUCTIONS_"),
-           textOr("_Data_LOKRING_Assembly", "VULKAN LOKRING Assembly Instructions"));
+           TextOr("_Data_LOKRING_Assembly", "VULKAN LOKRING Assembly Instructions"));
     TIBQuery* recap = drawing_->IBQ_Lokring_Recap;
     if (recap && recap->Active() && !recap->IsEmpty())
       AddRow(true, QStringLiteral("LOKRING_RECAP"),
-             textOr("_Data_LOKRING_Recapitulative_Tab", "VULKAN LOKRING recapitulative table"));
+             TextOr("_Data_LOKRING_Recapitulative_Tab", "VULKAN LOKRING recapitulative table"));
   }
   resize(ContentWidth, 40 * RowCount + 60);
   return RowCount > 0 ? 1 : base;
@@ -151,7 +144,7 @@ void TForm_Technical_Data::PrintAll() {
   if (QFileInfo::exists(merged)) {
     if (OpenFile) OpenFile(merged);
   } else {
-    CoreServices().ShowError(textOr("_Error_Merge_Pdf", "The documents could not be joined into one PDF file."));
+    CoreServices().ShowError(TextOr("_Error_Merge_Pdf", "The documents could not be joined into one PDF file."));
   }
   ProcessMessages();
 }
