@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -665,6 +666,81 @@ void TDrawingObject::StoreGOPositions() {
         }
       t->Post();
     }
+}
+
+// ---------------------------------------------------------------- moves
+
+namespace {
+// A drop target from a canvas cell: an item's bookmark, a template's kind, or a free place.
+std::optional<TDropTarget> dropTargetOf(TAA_CellObject* target) {
+  if (!target || target->ContainerKind() != 2) return std::nullopt;
+  TDropTarget t;
+  t.Bookmark = target->Data.isValid() ? target->Data.toInt() : 0;
+  t.X = target->GridX();
+  t.Y = target->GridY();
+  return t;
+}
+}  // namespace
+
+bool TDrawingObject::CanAcceptDrop(TAA_CellObject* dragged, TAA_CellObject* target) {
+  const std::optional<TDropTarget> t = dropTargetOf(target);
+  return dragged && t && document_->CanAcceptDrop(dragged->Data.toInt(), *t);
+}
+
+bool TDrawingObject::DropCell(TAA_CellObject* dragged, TAA_CellObject* target) {
+  const std::optional<TDropTarget> t = dropTargetOf(target);
+  if (!dragged || !t) return false;
+  const int key = dragged->Data.toInt();
+  if (sheet_) sheet_->PaintLocked = true;
+  const auto repaint = qScopeGuard([this] {
+    if (!sheet_) return;
+    sheet_->PaintLocked = false;
+    sheet_->update();
+  });
+  const QList<int> changed = document_->DropItem(key, *t);
+  MenuCell = nullptr;
+  if (changed.isEmpty()) return false;
+  QList<int> reset{key};
+  if (t->Bookmark > 10) reset << t->Bookmark;
+  // The parent whose pipe turned.
+  TMemTable* items = document_->Items();
+  for (int b : changed) {
+    if (reset.contains(b)) continue;
+    TBookmarkKeeper keep(items);
+    if (!document_->GotoBookmark(b, true, false)) continue;
+    TAA_CellObject* cell = CellOfRow(b);
+    TDiDataCell text;
+    try {
+      text.ParseText(field(items, QStringLiteral("DI_DATAS"))->AsString());
+    } catch (const EConvertError&) {
+    }
+    if (cell && (text.OutputPipes.to_ulong() & 0x1E) != cell->OutputPipes()) reset << b;
+  }
+  RefreshMovedCells(changed, reset);
+  return true;
+}
+
+void TDrawingObject::RefreshMovedCells(const QList<int>& bookmarks, const QList<int>& resetLabels) {
+  TMemTable* t = document_->Items();
+  if (!t || !t->Active()) return;
+  TBookmarkKeeper keep(t);
+  for (int b : bookmarks) {
+    TAA_CellObject* cell = CellOfRow(b);
+    if (!cell || !document_->GotoBookmark(b, true, false)) continue;
+    cell->SetContainerKind(static_cast<quint8>(integer(t, "DI_TARGET")));
+    cell->SetGridX(integer(t, "DI_X"));
+    cell->SetGridY(integer(t, "DI_Y"));
+    loadCell(cell);
+    const int kind = integer(t, "DI_TYPE");
+    if (!resetLabels.contains(b)) {
+      if (drawingManager_ && sheet_ && cell->ContainerKind() == 2) drawingManager_->LayoutCell(sheet_, cell, false);
+      continue;
+    }
+    // Units and change-over boxes keep their pictures; the others draw their glyph anew.
+    if (kind != ikChBox && kind != ikOutdoorUnit && kind != ikIndoorUnit && kind != ikCentralStation)
+      SetCellGlyph(cell, kind);
+    RefreshCellLabels(cell, kind, true, cell->ContainerKind());
+  }
 }
 
 // ---------------------------------------------------------------- the cell menu

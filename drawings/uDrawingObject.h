@@ -119,6 +119,15 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   // by its identifier, whatever stands between them in the object list.
   void StoreGOPositions();
 
+  // ---- moves ----
+  // The drop question and the drop of a dragged cell onto a sheet cell or a free place (a cell
+  // without data); the moved cells take their rows' places, pipes, glyphs and labels.
+  bool CanAcceptDrop(TAA_CellObject* dragged, TAA_CellObject* target);
+  bool DropCell(TAA_CellObject* dragged, TAA_CellObject* target);
+  // The cells of the rows take their places, parents and pipes; those in resetLabels also their
+  // glyphs and default label places.
+  void RefreshMovedCells(const QList<int>& bookmarks, const QList<int>& resetLabels);
+
   // ---- the cell menu ----
   bool CanJoinBranch(TAA_CellObject* cell, int maxMultikits, int maxBranches);
   static TMenuData NewMenuData() { return TMenuData(); }

@@ -643,22 +643,26 @@ void TForm_Piping_Drawing::hookManager(bool on) {
     return;
   }
   // The canvas asks about a place (a cell without data when free) and leaves the move to us.
+  // The document decides by its tree rules; a refused drop changes nothing.
   m->OnDragDropCanAccept = [this](TAA_CellObject* dragged, TAA_CellObject* target, bool& accept) {
-    accept = !Drawing->Document().ReadOnly && !Drawing->Document().Busy() && target && target->ContainerKind() == 2 &&
-             !target->Data.isValid() && dragged;
+    accept = Drawing->CanAcceptDrop(dragged, target);
   };
   m->OnDragDropped = [this](TAA_CellObject* dragged, TAA_CellObject* target) {
-    if (!dragged || !target) return;
-    dragged->SetGridX(target->GridX());
-    dragged->SetGridY(target->GridY());
-    dragged->SetContainerKind(target->ContainerKind());
-    storeLater(dragged);
+    sys::RunInBoundary([&] {
+      if (Drawing->DropCell(dragged, target)) Drawing->Document().CheckBranchRules();
+    });
   };
   m->OnDataChanged = [this](TAA_CellObject* cell, TAA_DataChangeType) { storeLater(cell); };
   m->OnPopupMenu = [this](TAA_CellObject* cell, const QPoint& pos) { CellPopup(cell, pos); };
-  m->OnTextChanged = [this](TAA_CellObject* cell, int, const QString&, bool& accept) {
-    accept = !Drawing->Document().ReadOnly && !Drawing->Document().Saving;
-    if (accept) storeLater(cell);
+  // Only a pipe length of 0 to 500 m, a height of -100 to 100 m and the comment are taken.
+  m->OnTextChanged = [this](TAA_CellObject* cell, int index, const QString& text, bool& accept) {
+    accept = !Drawing->Document().ReadOnly && !Drawing->Document().Saving && LabelEditAccepted(index, text);
+    if (!accept) return;
+    if (index == 10 && !text.isEmpty()) {
+      cell->GetLabel(10)->SetPrefix(QString());
+      cell->GetLabel(10)->SetSuffix(QString());
+    }
+    storeLater(cell);
   };
   m->OnTextMoved = [this](TAA_CellObject* cell, int) { storeLater(cell); };
 }
