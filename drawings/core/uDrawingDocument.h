@@ -257,6 +257,15 @@ class TDrawingDocument {
   // items table; a failure puts back the rows already written and raises again.
   QList<int> ApplyMoveSheet(const TMoveSheet& before, const TMoveSheet& after);
 
+  // Carries out an insertion or removal decided on a copy of the items: deletes the rows that
+  // go (their connection pieces first) in the database, appends the new rows, writes the changed
+  // ones. A failure rolls the database back, puts the memory rows back and raises again. The
+  // bookmark of the edit's result item (0 when none).
+  int ApplyItemEdit(const TMoveSheet& before, const TItemEdit& edit);
+  // Runs an edit of the items (refused while busy or read-only): a refusal shows its message and
+  // changes nothing; the bookmark of the result item, -1 when refused or failed.
+  int RunItemEdit(const std::function<TItemEdit(const TMoveSheet&)>& decide);
+
   // ---- views ----
   // A view hears of the document's changes until it is removed; the document does not own it.
   void AddView(TDrawingDocumentView* view);

@@ -5,6 +5,9 @@
 
 #include "Comp/AA_Fonctions.h"
 #include "app/uCommonRoutines.h"
+#include "app/uCoreServices.h"
+#include "app/uDataModule_Main.h"
+#include "app/uQ.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uGlobalLock.h"
 #include "drawings/core/uDrawingDocument.h"
@@ -13,6 +16,7 @@
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBTransactionScope.h"
 
 namespace {
 TField* field(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
@@ -156,4 +160,121 @@ QList<int> TDrawingDocument::ApplyMoveSheet(const TMoveSheet& before, const TMov
   }
   if (!written.isEmpty()) RequestSave();
   return written;
+}
+
+namespace {
+QString editMessage(const QString& key) {
+  static const QHash<QString, const char*> fallbacks = {
+      {QStringLiteral("_MsgErr1006"), "There are not enough empty cells around the target cell."},
+      {QStringLiteral("_MsgErr1007"), "The object cannot be connected to the objects around it."},
+      {QStringLiteral("_MsgErr1010"), "Move impossible. Conflict between objects"},
+      {QStringLiteral("_MsgErr1011"), "Delete impossible. Conflict between objects"},
+      {QStringLiteral("_MsgErr1012"), "An error occurs while the controls update. Operation aborted."},
+      {QStringLiteral("_MsgErr_NoSpaceHeader"), "There are not enough empty cells to add this header."}};
+  const QByteArray k = key.toLatin1();
+  return DrawingText(k.constData(), fallbacks.value(key, ""));
+}
+
+void execUser(const QString& sql, int id) {
+  TQ_User q;
+  q.SQL().SetText(sql);
+  q.ParamByName(QStringLiteral("ID")).SetValue(id);
+  q.ExecSQL();
+}
+}  // namespace
+
+int TDrawingDocument::ApplyItemEdit(const TMoveSheet& before, const TItemEdit& edit) {
+  TMemTable* t = items_.get();
+  if (!t || !t->Active()) return 0;
+  TBusyScope busy(this);
+  TGlobalLockGuard lock;
+  TBookmarkKeeper keep(t);
+  TIBTransactionScope transaction(DataModule_Main ? DataModule_Main->IBTransaction_User : nullptr);
+  QHash<int, int> idOf;  // negative id of a new item -> its DI_ID
+  QHash<int, int> bookmarkOf;  // negative id -> bookmark
+  QList<int> appended, written;
+  try {
+    for (int bookmark : edit.Deleted) {
+      if (!GotoBookmark(bookmark, true, false)) continue;
+      const int id = integer(t, "DI_ID");
+      execUser(QStringLiteral("DELETE FROM LOKRING_RECAP WHERE DI_ID = :ID"), id);
+      execUser(QStringLiteral("DELETE FROM DRAWING_ITEMS WHERE DI_ID = :ID"), id);
+    }
+    for (const TMoveItem& item : edit.Sheet.Items) {
+      if (item.Bookmark > 10) continue;
+      const int bookmark = AppendItem(item.Kind, item.Target);
+      if (bookmark == 0) throw std::runtime_error("an item could not be appended");
+      appended << bookmark;
+      GotoBookmark(bookmark, true, false);
+      idOf.insert(item.Id, integer(t, "DI_ID"));
+      bookmarkOf.insert(item.Id, bookmark);
+      if (item.Kind == ikQMark || item.Kind == ikStopper) {
+        t->Edit();
+        field(t, "DI_DESCRIPTION")->SetValue(item.Kind == ikQMark ? DrawingText("_Lib_Valve", "Waiting Indoor Unit")
+                                                                 : DrawingText("_Lib_Stopper", "OUTLET TO BRAZE"));
+        if (item.Kind == ikQMark) field(t, "DI_REFERENCE")->SetValue(QString());
+        t->Post();
+      }
+    }
+    for (TMoveItem item : edit.Sheet.Items) {
+      if (item.Parent < 0) item.Parent = idOf.value(item.Parent);
+      const int bookmark = item.Bookmark > 10 ? item.Bookmark : bookmarkOf.value(item.Id);
+      const TMoveItem* old = item.Bookmark > 10 ? before.Item(item.Bookmark) : nullptr;
+      if (old && *old == item) continue;
+      if (!GotoBookmark(bookmark, true, false)) continue;
+      if (old) written << bookmark;
+      writeItem(t, item);
+      if (old && old->Target == 2 && item.Target == 1) {
+        // Back on the palette bar: the reference at its origin, no information shown.
+        t->Edit();
+        const QString reference = LabelKinds()[0].Column, information = LabelKinds()[11].Column;
+        for (const QString& c : {reference + "_X", reference + "_Y", information + "_X", information + "_Y"})
+          if (TField* f = t->FindField(c)) f->SetValue(0);
+        if (TField* f = t->FindField(information)) f->SetValue(QString());
+        if (TField* f = t->FindField(information + "_VISIBLE")) f->SetValue(0);
+        t->Post();
+      }
+    }
+    for (int bookmark : edit.Deleted)
+      if (GotoBookmark(bookmark, true, false)) t->Delete();
+    transaction.Commit();
+  } catch (...) {
+    // Nothing half done stays: the database rolls back (the scope), the memory rows go back.
+    try {
+      if (t->State() != dsBrowse) t->Cancel();
+      for (int b : appended)
+        if (GotoBookmark(b, true, false)) t->Delete();
+      for (int b : written)
+        if (const TMoveItem* old = before.Item(b); old && GotoBookmark(b, true, false)) writeItem(t, *old);
+    } catch (const std::exception& e) {
+      treeError(QStringLiteral("The items could not be put back after a failed edit: %1").arg(QString::fromUtf8(e.what())));
+    }
+    throw;
+  }
+  // The items query's buffer still holds the deleted rows: it reads the drawing's rows afresh.
+  if (!edit.Deleted.isEmpty() && IBQ_Items && IBQ_Items->Active()) {
+    IBQ_Items->Close();
+    IBQ_Items->ParamByName(QStringLiteral("DR_ID")).SetValue(DrawingId);
+    IBQ_Items->Open();
+  }
+  RequestSave();
+  return edit.Result > 10 ? edit.Result : bookmarkOf.value(edit.Result);
+}
+
+int TDrawingDocument::RunItemEdit(const std::function<TItemEdit(const TMoveSheet&)>& decide) {
+  if (IsBusy(false) || ReadOnly || !items_) return -1;
+  const auto requestRun = qScopeGuard([this] { RequestCalculation(0); });
+  const TMoveSheet before = MoveSheet();
+  const TItemEdit edit = decide(before);
+  if (!edit.Error.isEmpty()) {
+    CoreServices().ShowError(editMessage(edit.Error));
+    return -1;
+  }
+  try {
+    return ApplyItemEdit(before, edit);
+  } catch (const std::exception& e) {
+    qCritical().noquote() << "Drawing" << DrawingId << ": an edit failed:" << e.what();
+    CoreServices().ShowError(editMessage(QStringLiteral("_MsgErr1012")));
+    return -1;
+  }
 }

@@ -1,5 +1,6 @@
 #include "drawings/core/uPipingMoves.h"
 
+#include <QPoint>
 #include <QSet>
 
 #include <cmath>
@@ -108,7 +109,7 @@ TMoveItem* TMoveSheet::Item(int bookmark) {
 }
 
 const TMoveItem* TMoveSheet::ItemOfId(int id) const {
-  if (id <= 0) return nullptr;
+  if (id == 0) return nullptr;  // new items of an edit have negative ids
   for (const TMoveItem& i : Items)
     if (i.Id == id) return &i;
   return nullptr;
@@ -386,4 +387,225 @@ bool LabelEditAccepted(int labelIndex, const QString& text) {
     case 10: return true;
     default: return false;
   }
+}
+
+// ---------------------------------------------------------------- insertion and removal
+
+namespace {
+QPoint stepOf(int direction) {
+  switch (direction) {
+    case 1: return {0, -1};
+    case 2: return {1, 0};
+    case 3: return {0, 1};
+    case 4: return {-1, 0};
+    default: return {0, 0};
+  }
+}
+
+int nextId(const TMoveSheet& sheet) {
+  int id = 0;
+  for (const TMoveItem& i : sheet.Items) id = std::min(id, i.Id);
+  return id - 1;
+}
+
+TMoveItem& addItem(TMoveSheet& sheet, int kind, int parent, int x, int y, int input) {
+  TMoveItem i;
+  i.Id = nextId(sheet);
+  i.Kind = kind;
+  i.Parent = parent;
+  i.X = x;
+  i.Y = y;
+  i.Input = input;
+  sheet.Items << i;
+  return sheet.Items.last();
+}
+
+void removeTree(TItemEdit& edit, int bookmarkOrId, bool byId) {
+  TMoveSheet& s = edit.Sheet;
+  const TMoveItem* item = byId ? s.ItemOfId(bookmarkOrId) : s.Item(bookmarkOrId);
+  if (!item) return;
+  const int id = item->Id;
+  QList<int> children;
+  for (const TMoveItem* c : s.ChildrenOf(item)) children << c->Id;
+  for (int c : children) removeTree(edit, c, true);
+  for (int i = 0; i < s.Items.size(); ++i) {
+    TMoveItem& it = s.Items[i];
+    if (it.Id != id) continue;
+    if (it.Kind == ikIndoorUnit || it.Kind == ikChBox) {
+      it.Target = 1;
+      it.Parent = 0;
+      it.Outputs = 0;
+    } else {
+      if (it.Bookmark > 10) edit.Deleted << it.Bookmark;
+      s.Items.removeAt(i);
+    }
+    return;
+  }
+}
+
+// The connection check of a kind put at the target's place: the new input and outputs, and the
+// placeholders of the outputs; false with the message key in edit.Error.
+bool connect(TItemEdit& edit, int kind, const TMoveItem& target, TMoveItem& placed) {
+  TMoveSheet& s = edit.Sheet;
+  const int needed = ItemKinds()[kind].PipeConnections - 1;
+  if (CountFreeNeighbours(s, target.X, target.Y) < needed) {
+    edit.Error = QStringLiteral("_MsgErr1006");
+    return false;
+  }
+  const TMoveItem* parent = s.ParentOf(&target);
+  if (!parent) {
+    placed.Input = target.Input;
+    placed.Outputs = target.Outputs;
+    return true;
+  }
+  if (!CanConnect(parent->Kind, kind)) {
+    edit.Error = QStringLiteral("_MsgErr1007");
+    return false;
+  }
+  placed.Input = directionTo(target.X, target.Y, parent->X, parent->Y);
+  placed.Outputs = 0;
+  QList<int> outputs;
+  for (int d : {2, 3, 4, 1}) {
+    if (d == placed.Input || outputs.size() >= needed) continue;
+    const QPoint p = QPoint(target.X, target.Y) + stepOf(d);
+    if (IsGridPlaceFree(s, p.x(), p.y())) outputs << d;
+  }
+  for (int d : outputs) placed.Outputs |= static_cast<quint8>(1u << d);
+  const int placedId = placed.Id;
+  for (int d : outputs) {
+    const QPoint p = QPoint(target.X, target.Y) + stepOf(d);
+    addItem(s, ikQMark, placedId, p.x(), p.y(), OppositeDirection(d)).Target = 2;
+  }
+  return true;
+}
+}  // namespace
+
+bool IsGridPlaceFree(const TMoveSheet& sheet, int x, int y) { return sheet.Inside(x, y) && !sheet.ItemAt(x, y); }
+
+int CountFreeNeighbours(const TMoveSheet& sheet, int x, int y) {
+  int n = 0;
+  for (int d = 1; d <= 4; ++d) {
+    const QPoint p = QPoint(x, y) + stepOf(d);
+    if (IsGridPlaceFree(sheet, p.x(), p.y())) ++n;
+  }
+  return n;
+}
+
+TItemEdit InsertNewItem(const TMoveSheet& sheet, int kind, int target) {
+  TItemEdit edit{sheet, {}, {}, 0};
+  const TMoveItem* t = sheet.Item(target);
+  if (!t) {
+    edit.Error = QStringLiteral("_MsgErr1007");
+    return edit;
+  }
+  const TMoveItem targetCopy = *t;
+  TMoveItem& placed = addItem(edit.Sheet, kind, targetCopy.Parent, targetCopy.X, targetCopy.Y, 0);
+  placed.Target = 2;
+  const int placedId = placed.Id;
+  TMoveItem copy = placed;
+  if (!connect(edit, kind, targetCopy, copy)) return edit;
+  for (TMoveItem& i : edit.Sheet.Items)
+    if (i.Id == placedId) {
+      i.Input = copy.Input;
+      i.Outputs = copy.Outputs;
+    }
+  // The target's place is the new item's: the target goes with what hangs below it.
+  TMoveItem* old = edit.Sheet.Item(target);
+  old->Target = 1;  // off the sheet while it goes
+  removeTree(edit, target, false);
+  edit.Result = placedId;
+  return edit;
+}
+
+TItemEdit MoveItemInto(const TMoveSheet& sheet, int source, int target) {
+  TItemEdit edit{sheet, {}, {}, 0};
+  const TMoveItem* s = sheet.Item(source);
+  const TMoveItem* t = sheet.Item(target);
+  if (!s || !t || s == t) {
+    edit.Error = QStringLiteral("_MsgErr1007");
+    return edit;
+  }
+  const TMoveItem from = *s, to = *t;
+  TMoveItem placed = from;
+  if (!connect(edit, from.Kind, to, placed)) return edit;
+  TMoveItem* moved = edit.Sheet.Item(source);
+  moved->Parent = to.Parent;
+  moved->Target = to.Target;
+  moved->X = to.X;
+  moved->Y = to.Y;
+  moved->Input = placed.Input;
+  moved->Outputs = placed.Outputs;
+  TMoveItem* other = edit.Sheet.Item(target);
+  other->Parent = 0;
+  other->Outputs = 0;
+  other->Target = from.Target;
+  other->X = from.X;
+  other->Y = from.Y;
+  if (from.Target != 2) {
+    removeTree(edit, target, false);
+  } else if (to.Kind == ikQMark || to.Kind == ikIndoorUnit) {
+    other->Parent = from.Parent;
+    other->Input = from.Input;
+    other->Outputs = from.Outputs;
+  } else {
+    TMoveItem& waiting = addItem(edit.Sheet, ikQMark, from.Parent, from.X, from.Y, from.Input);
+    waiting.Target = 2;
+    waiting.Outputs = from.Outputs;
+    edit.Sheet.Item(target)->Target = 1;
+    removeTree(edit, target, false);
+  }
+  edit.Result = source;
+  return edit;
+}
+
+TItemEdit InsertPipe(const TMoveSheet& sheet, int direction, int item) {
+  TItemEdit edit{sheet, {}, {}, 0};
+  const TMoveItem* cell = sheet.Item(item);
+  const QPoint d = stepOf(direction);
+  if (!cell || d.isNull() || !ShiftBranch(edit.Sheet, d.x(), d.y(), item, Subtree(sheet, item), item)) {
+    edit.Error = QStringLiteral("_MsgErr1010");
+    return edit;
+  }
+  TMoveItem& pipe = addItem(edit.Sheet, ikPipe, cell->Parent, cell->X, cell->Y, cell->Input);
+  pipe.Target = 2;
+  pipe.Outputs = static_cast<quint8>(1u << direction);
+  const int pipeId = pipe.Id;
+  TMoveItem* moved = edit.Sheet.Item(item);
+  moved->Parent = pipeId;
+  moved->Input = OppositeDirection(direction);
+  edit.Result = pipeId;
+  return edit;
+}
+
+TItemEdit DeletePipe(const TMoveSheet& sheet, int pipe) {
+  TItemEdit edit{sheet, {}, {}, 0};
+  const TMoveItem* p = sheet.Item(pipe);
+  if (!p || p->Kind != ikPipe) {
+    edit.Error = QStringLiteral("_MsgErr1011");
+    return edit;
+  }
+  const QList<const TMoveItem*> children = sheet.ChildrenOf(p);
+  if (!children.isEmpty()) {
+    const TMoveItem* child = children.first();
+    const QPoint d = stepOf(child->Input);
+    QList<int> moving = Subtree(sheet, child->Bookmark);
+    moving << pipe;  // the pipe's own place is left free
+    if (d.isNull() || !ShiftBranch(edit.Sheet, d.x(), d.y(), child->Bookmark, moving, 0)) {
+      edit.Error = QStringLiteral("_MsgErr1011");
+      return edit;
+    }
+    TMoveItem* c = edit.Sheet.Item(child->Bookmark);
+    c->Parent = p->Parent;
+    c->Input = p->Input;
+    edit.Result = child->Bookmark;
+  }
+  edit.Deleted << pipe;
+  edit.Sheet.Items.removeAt(edit.Sheet.IndexOf(pipe));
+  return edit;
+}
+
+TItemEdit RemoveItemTree(const TMoveSheet& sheet, int item) {
+  TItemEdit edit{sheet, {}, {}, 0};
+  removeTree(edit, item, false);
+  return edit;
 }

@@ -102,3 +102,32 @@ bool ShiftBranch(TMoveSheet& sheet, int dx, int dy, int bookmark, const QList<in
 // An edited label value is accepted: pipe length (2) 0 to 500, pipe height (3) -100 to 100,
 // read with "." or "," (no number reads 0), and the comment (10) always; any other label never.
 bool LabelEditAccepted(int labelIndex, const QString& text);
+
+// ---- insertion and removal ----
+// The outcome of an edit on a copy of the items: new items have bookmark 0 and a negative id
+// (their children name that id as parent); Deleted lists the rows that go; Error is the message
+// key of a refusal (then nothing is to be written).
+struct TItemEdit {
+  TMoveSheet Sheet;
+  QList<int> Deleted;
+  QString Error;
+  int Result = 0;  // the bookmark of the moved item, or the negative id of the new one
+};
+// A grid place is free: inside the sheet and no sheet item stands there.
+bool IsGridPlaceFree(const TMoveSheet& sheet, int x, int y);
+int CountFreeNeighbours(const TMoveSheet& sheet, int x, int y);
+// A new item of the kind takes the place, parent and pipes of the target item, with a waiting
+// placeholder on each free place its outputs need; the target goes (RemoveItemTree).
+// "_MsgErr1006" without enough free places around, "_MsgErr1007" when the kind cannot hang there.
+TItemEdit InsertNewItem(const TMoveSheet& sheet, int kind, int target);
+// An item of the palette bar (an indoor unit or change-over box) takes the place of the target;
+// the target goes back to where the item was, or is removed.
+TItemEdit MoveItemInto(const TMoveSheet& sheet, int source, int target);
+// A pipe piece in front of the item in the direction: the item and its branch move one place
+// on; "_MsgErr1010" when they cannot.
+TItemEdit InsertPipe(const TMoveSheet& sheet, int direction, int item);
+// Removes a pipe piece and pulls its child's branch into its place; "_MsgErr1011" when it cannot.
+TItemEdit DeletePipe(const TMoveSheet& sheet, int pipe);
+// Removes the item with everything below it: indoor units and change-over boxes go back to the
+// palette bar, the other items are deleted.
+TItemEdit RemoveItemTree(const TMoveSheet& sheet, int item);

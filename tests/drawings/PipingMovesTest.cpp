@@ -310,6 +310,153 @@ TEST(PipingMovesTest, LabelEditLimits) {
   for (const Case& c : cases) EXPECT_EQ(LabelEditAccepted(c.label, c.text), c.accepted) << c.label << " " << c.text;
 }
 
+TEST(PipingEditsTest, AKitOnAPlaceholderGetsItsOutputsAndPlaceholders) {
+  struct Case {
+    const char* name;
+    QList<QPoint> blocked;  // places taken by other items
+    quint8 outputs;
+  };
+  const Case cases[] = {{"east and south free", {}, static_cast<quint8>(bit(2) | bit(3))},
+                        {"east taken: south and north", {QPoint(9, 2)}, static_cast<quint8>(bit(3) | bit(1))}};
+  for (const Case& c : cases) {
+    TMoveSheet s = kitTree();
+    int id = 50;
+    for (const QPoint& p : c.blocked) s.Items << item(id++, 1, ikStopper, p.x(), p.y());
+    const TItemEdit e = InsertNewItem(s, ikMultikit, bm(10));
+    ASSERT_TRUE(e.Error.isEmpty()) << c.name;
+    EXPECT_EQ(e.Deleted, QList<int>{bm(10)}) << c.name;
+    const TMoveItem* kit = e.Sheet.ItemOfId(e.Result);
+    ASSERT_TRUE(kit) << c.name;
+    EXPECT_EQ(QPoint(kit->X, kit->Y), QPoint(8, 2));
+    EXPECT_EQ(kit->Parent, 8);
+    EXPECT_EQ(kit->Input, 4) << c.name << ": fed from the west, where its parent is";
+    EXPECT_EQ(kit->Outputs, c.outputs) << c.name;
+    int waiting = 0;
+    for (const TMoveItem* child : e.Sheet.ChildrenOf(kit)) {
+      EXPECT_EQ(child->Kind, ikQMark);
+      EXPECT_TRUE(kit->Outputs & bit(OppositeDirection(child->Input))) << c.name;
+      ++waiting;
+    }
+    EXPECT_EQ(waiting, 2) << c.name;
+    EXPECT_TRUE(HasNoOverlap(e.Sheet)) << c.name;
+  }
+}
+
+TEST(PipingEditsTest, InsertionsRefused) {
+  struct Case {
+    const char* name;
+    int kind, target;
+    QList<QPoint> blocked;
+    int unitParentOf10;  // when set, placeholder 10 hangs under that item
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a kit with one free place around", ikMultikit, 9, {QPoint(6, 3), QPoint(8, 3)}, 0, "_MsgErr1006"},
+      {"an outdoor unit under a kit", ikOutdoorUnit, 10, {}, 0, "_MsgErr1007"},
+      {"an indoor unit under an indoor unit", ikIndoorUnit, 10, {}, 9, "_MsgErr1007"},
+  };
+  for (const Case& c : cases) {
+    TMoveSheet s = kitTree();
+    int id = 50;
+    for (const QPoint& p : c.blocked) s.Items << item(id++, 1, ikStopper, p.x(), p.y());
+    if (c.unitParentOf10) s.Items[7].Parent = c.unitParentOf10;
+    const TItemEdit e = InsertNewItem(s, c.kind, bm(c.target));
+    EXPECT_EQ(e.Error, c.error) << c.name;
+  }
+}
+
+TEST(PipingEditsTest, APipePieceInsertedAndRemovedWithItsBranch) {
+  // South of unit 4: the unit moves one place down behind the new pipe.
+  TMoveSheet s = kitTree();
+  TItemEdit e = InsertPipe(s, 3, bm(4));
+  ASSERT_TRUE(e.Error.isEmpty());
+  const TMoveItem* pipe = e.Sheet.ItemOfId(e.Result);
+  ASSERT_TRUE(pipe);
+  EXPECT_EQ(QPoint(pipe->X, pipe->Y), QPoint(5, 3));
+  EXPECT_EQ(pipe->Parent, 3);
+  EXPECT_EQ(pipe->Input, 1);
+  EXPECT_EQ(pipe->Outputs, bit(3));
+  const TMoveItem* unit = e.Sheet.Item(bm(4));
+  EXPECT_EQ(QPoint(unit->X, unit->Y), QPoint(5, 4));
+  EXPECT_EQ(unit->Parent, e.Result);
+  EXPECT_EQ(unit->Input, 1);
+
+  // East of kit 8: its branch moves on, unless an item of another branch stands in the way.
+  e = InsertPipe(s, 2, bm(8));
+  ASSERT_TRUE(e.Error.isEmpty());
+  EXPECT_EQ(e.Sheet.Item(bm(10))->X, 9);
+  TMoveSheet blocked = kitTree();
+  blocked.Items << item(50, 1, ikStopper, 9, 2);
+  e = InsertPipe(blocked, 2, bm(8));
+  EXPECT_EQ(e.Error, "_MsgErr1010");
+
+  // Removing pipe 7 pulls kit 8 and its branch one place west, into the pipe's place.
+  e = DeletePipe(s, bm(7));
+  ASSERT_TRUE(e.Error.isEmpty());
+  EXPECT_EQ(e.Deleted, QList<int>{bm(7)});
+  EXPECT_FALSE(e.Sheet.Item(bm(7)));
+  const TMoveItem* kit = e.Sheet.Item(bm(8));
+  EXPECT_EQ(QPoint(kit->X, kit->Y), QPoint(6, 2));
+  EXPECT_EQ(kit->Parent, 3);
+  EXPECT_EQ(kit->Input, 4);
+  EXPECT_EQ(QPoint(e.Sheet.Item(bm(9))->X, e.Sheet.Item(bm(9))->Y), QPoint(6, 3));
+  TMoveSheet stuck = kitTree();
+  stuck.Items << item(50, 1, ikStopper, 6, 3);
+  EXPECT_EQ(DeletePipe(stuck, bm(7)).Error, "_MsgErr1011");
+  TMoveSheet lone = kitTree();
+  lone.Items << item(11, 3, ikPipe, 4, 2, 2);
+  e = DeletePipe(lone, bm(11));
+  EXPECT_TRUE(e.Error.isEmpty());
+  EXPECT_EQ(e.Deleted, QList<int>{bm(11)});
+}
+
+TEST(PipingEditsTest, RemovalsSendUnitsAndBoxesBackToThePalette) {
+  // OU1 - B2 (box) - { IU3, pipe4 - K5 - { IU6, placeholder7 } }.
+  TMoveSheet s;
+  s.Items = {item(1, 0, ikOutdoorUnit, 5, 0, 0, bit(3)), item(2, 1, ikChBox, 5, 1, 1, bit(3) | bit(2)),
+             item(3, 2, ikIndoorUnit, 5, 2, 1),          item(4, 2, ikPipe, 6, 1, 4, bit(2)),
+             item(5, 4, ikMultikit, 7, 1, 4, bit(2) | bit(3)), item(6, 5, ikIndoorUnit, 7, 2, 1),
+             item(7, 5, ikQMark, 8, 1, 4)};
+  TItemEdit e = RemoveItemTree(s, bm(2));
+  EXPECT_TRUE(e.Error.isEmpty());
+  QList<int> deleted = e.Deleted;
+  std::sort(deleted.begin(), deleted.end());
+  EXPECT_EQ(deleted, (QList<int>{bm(4), bm(5), bm(7)}));
+  for (int id : {2, 3, 6}) {
+    const TMoveItem* back = e.Sheet.ItemOfId(id);
+    ASSERT_TRUE(back) << id;
+    EXPECT_EQ(back->Target, 1) << id;
+    EXPECT_EQ(back->Parent, 0) << id;
+    EXPECT_EQ(back->Outputs, 0) << id;
+  }
+
+  // Removing an item through a waiting placeholder in its place: the kit goes, its unit to the
+  // palette, the placeholder hangs where the kit was.
+  e = InsertNewItem(s, ikQMark, bm(5));
+  ASSERT_TRUE(e.Error.isEmpty());
+  const TMoveItem* waiting = e.Sheet.ItemOfId(e.Result);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(QPoint(waiting->X, waiting->Y), QPoint(7, 1));
+  EXPECT_EQ(waiting->Parent, 4);
+  EXPECT_EQ(waiting->Outputs, 0);
+  EXPECT_EQ(e.Sheet.ItemOfId(6)->Target, 1);
+  EXPECT_TRUE(e.Deleted.contains(bm(5)) && e.Deleted.contains(bm(7)));
+
+  // A unit of the palette bar put on a placeholder: it hangs there, the placeholder goes.
+  TMoveSheet p = kitTree();
+  TMoveItem spare = item(20, 0, ikIndoorUnit, 0, 0);
+  spare.Target = 1;
+  p.Items << spare;
+  e = MoveItemInto(p, bm(20), bm(10));
+  ASSERT_TRUE(e.Error.isEmpty());
+  const TMoveItem* unit = e.Sheet.Item(bm(20));
+  EXPECT_EQ(unit->Target, 2);
+  EXPECT_EQ(QPoint(unit->X, unit->Y), QPoint(8, 2));
+  EXPECT_EQ(unit->Parent, 8);
+  EXPECT_EQ(unit->Input, 4);
+  EXPECT_EQ(e.Deleted, QList<int>{bm(10)});
+}
+
 // Drawing 1 of the fixture: OU 2 - pipe 3 - K4 - (IU 5, K6 - (IU 7, IU 8)), by DI_ID.
 class PipingDropTest : public DrawingDocumentTest {
  protected:
@@ -378,6 +525,60 @@ TEST_F(PipingDropTest, AMoveThatFailsPartWayPutsItsRowsBack) {
   EXPECT_THROW(doc.DropItem(outdoor->Bookmark, right), std::runtime_error);
   doc.Items()->BeforePost = nullptr;
   EXPECT_EQ(doc.MoveSheet().Items, before.Items);
+  EXPECT_FALSE(doc.Busy());
+}
+
+TEST_F(PipingDropTest, AKitRemovedLeavesAPlaceholderAndItsUnitsOnThePalette) {
+  TDrawingDocument doc;
+  doc.LoadDrawing(1, 0, false, 1);
+  doc.Deactivate();
+  doc.SaveItems();
+  const int kit = doc.MoveSheet().ItemOfId(6)->Bookmark;
+  const int placed = doc.RunItemEdit([&](const TMoveSheet& s) { return InsertNewItem(s, ikQMark, kit); });
+  ASSERT_GT(placed, 10);
+  const TMoveSheet after = doc.MoveSheet();
+  EXPECT_FALSE(after.ItemOfId(6));
+  for (int unit : {7, 8}) {
+    EXPECT_EQ(after.ItemOfId(unit)->Target, 1) << unit;
+    EXPECT_EQ(after.ItemOfId(unit)->Parent, 0) << unit;
+  }
+  const TMoveItem* waiting = after.Item(placed);
+  EXPECT_EQ(waiting->Kind, ikQMark);
+  EXPECT_EQ(waiting->Parent, 4);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DI_ID = 6"), 0) << "deleted at once";
+  doc.SaveItems();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 0"), 1);
+  EXPECT_EQ(value("SELECT DI_TARGET FROM DRAWING_ITEMS WHERE DI_ID = 7").toInt(), 1);
+  EXPECT_EQ(value("SELECT DI_PARENT FROM DRAWING_ITEMS WHERE DI_ID = 7"), QVariant());
+  EXPECT_TRUE(services.Errors.isEmpty());
+
+  // A refused edit shows its message and changes nothing.
+  const TMoveSheet before = doc.MoveSheet();
+  EXPECT_EQ(doc.RunItemEdit([&](const TMoveSheet& s) { return InsertNewItem(s, ikOutdoorUnit, placed); }), -1);
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_EQ(services.Errors[0], "The object cannot be connected to the objects around it.");
+  EXPECT_EQ(doc.MoveSheet().Items, before.Items);
+}
+
+TEST_F(PipingDropTest, AnEditThatFailsPartWayLeavesTheRowsAndTheDatabase) {
+  TDrawingDocument doc;
+  doc.LoadDrawing(1, 0, false, 1);
+  doc.Deactivate();
+  doc.SaveItems();
+  const TMoveSheet before = doc.MoveSheet();
+  const int rows = doc.Items()->RecordCount();
+  int posts = 0;
+  doc.Items()->BeforePost = [&](TDataSet*) {
+    if (++posts == 4) throw std::runtime_error("no room left");
+  };
+  const int kit = before.ItemOfId(6)->Bookmark;
+  EXPECT_EQ(doc.RunItemEdit([&](const TMoveSheet& s) { return InsertNewItem(s, ikQMark, kit); }), -1);
+  doc.Items()->BeforePost = nullptr;
+  EXPECT_EQ(doc.MoveSheet().Items, before.Items);
+  EXPECT_EQ(doc.Items()->RecordCount(), rows);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DI_ID = 6"), 1) << "the deletion was rolled back";
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_TRUE(services.Errors[0].startsWith("An error occurs"));
   EXPECT_FALSE(doc.Busy());
 }
 
