@@ -947,3 +947,121 @@ void TDrawingObject::BuildCellMenu(TAA_CellObject* cell, const QString& headerCo
   }
   PopupMenu << pipe;
 }
+
+namespace {
+QString twoLines(TAA_CellObject* cell) {
+  const QString first = cell->GetLabel(0)->Value().trimmed(), second = cell->GetLabel(1)->Value().trimmed();
+  return second.isEmpty() ? first : first + QLatin1Char('\n') + second;
+}
+}  // namespace
+
+void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
+  PopupMenu.clear();
+  TDrawingDocument& doc = *document_;
+  if (!cell || doc.ReadOnly || doc.IsBusy(false) || cell->Data.toInt() <= 10) return;
+  const int data = cell->Data.toInt();
+  const TMoveSheet sheet = doc.MoveSheet();
+  const TMoveItem* item = sheet.Item(data);
+  if (!item) return;
+  const int kind = item->Kind;
+  const bool inChain = IsInHeaderChain(sheet, data);
+  const int headerAbove = HeaderAbove(sheet, data);
+  const bool packaged = sheet.Packaged;
+  auto entry = [](const QString& name, const QString& caption, int image, int number) {
+    TCellMenuItem i;
+    i.Name = name;
+    i.Caption = caption;
+    i.Image = image;
+    i.Clickable = true;
+    i.Data.Number = number;
+    return i;
+  };
+  if ((kind == ikMultikit || kind == ikHeader || kind == ikChBox || kind == ikOutdoorUnit || kind == ikIndoorUnit) &&
+      !inChain) {
+    TCellMenuItem own = entry(QStringLiteral("MNU_ITM"), twoLines(cell), -1, data);
+    own.Clickable = false;
+    for (int i = 0; i < LabelKindCount; ++i) {
+      if (!LabelShownInView(doc.DrawingType, i) || !LabelShownForItem(kind, i)) continue;
+      if (i == 11 && !cell->GetLabel(11)->Visible) continue;
+      TCellMenuItem toggle = entry(QStringLiteral("IDX_LBL") + QString::number(i), LabelKinds()[i].MenuCaption, -1, data);
+      toggle.Data.Value = QString::number(i);
+      toggle.Checkable = true;
+      toggle.Checked = cell->GetLabel(i)->Visible;
+      own.Items << toggle;
+    }
+    PopupMenu << own;
+  }
+  if (doc.DrawingType != 1) return;
+  // The pipe, multikit and header submenus, kept to be offered in their kinds' order below.
+  QList<TCellMenuItem> saved = PopupMenu;
+  PopupMenu.clear();
+  BuildCellMenu(cell, headerAbove ? sheet.Item(headerAbove)->Code : QString(), inChain);
+  const QList<TCellMenuItem> forms = PopupMenu;
+  PopupMenu = saved;
+  auto form = [&](const QString& prefix) -> std::optional<TCellMenuItem> {
+    for (const TCellMenuItem& f : forms)
+      if (f.Name.startsWith(prefix)) return f;
+    return std::nullopt;
+  };
+  const bool chainHeader = kind == ikHeader && headerAbove != 0;
+  if (kind != ikQMark && kind != ikOutdoorUnit && kind != ikNone && !chainHeader && (!packaged || kind == ikPipe))
+    PopupMenu << entry(QStringLiteral("MNU_DEL"), DrawingText("_LibDeleteCaption", "Remove"), 0, data);
+
+  const TMoveItem* node = nullptr;
+  for (const TMoveItem* a = sheet.ParentOf(item); a && !node; a = sheet.ParentOf(a))
+    if (a->Kind == ikMultikit || a->Kind == ikHeader || a->Kind == ikChBox || a->Kind == ikOutdoorUnit) node = a;
+  if (!node) return;
+  const TItemKindSet children = ItemKinds()[node->Kind].AllowedChildren;
+  const TMoveItem* box = nullptr;
+  for (const TMoveItem* a = sheet.ParentOf(item); a && !box; a = sheet.ParentOf(a))
+    if (a->Kind == ikChBox) box = a;
+  const QString lines = doc.TechnologyCategory;
+  const bool noStopperLines = lines == QLatin1String("WMB") || IsPackagedLine(lines, false);
+  // The units of the palette bar that may go here: in the box's group, within the header's room.
+  const qint64 capacity = headerAbove ? HeaderRemainingCapacity(sheet, data, false) : -1;
+  auto unitsFor = [&](int group) {
+    QList<TCellMenuItem> units;
+    if (inChain || (capacity >= 0 && qAbs(capacity) <= 1)) return units;
+    for (const TMoveItem& u : sheet.Items) {
+      if (u.Kind != ikIndoorUnit || u.Target != 1) continue;
+      if (capacity >= 0 && u.Horsepower > capacity + 1) continue;
+      if (!((u.ChBoxGroup < 1 && group < 0) || u.ChBoxGroup == group)) continue;
+      TAA_CellObject* c = CellOfRow(u.Bookmark);
+      units << entry(QStringLiteral("MNU_IU_") + QString::number(u.LineId), c ? twoLines(c) : u.Code, -1, u.Bookmark);
+    }
+    return units;
+  };
+  for (int c = 0; c <= 10; ++c) {
+    if (!(children & KindBit(c))) continue;
+    if (c == ikPipe) {
+      if (auto f = form(QStringLiteral("MNU_PP_"))) PopupMenu << *f;
+    } else if (c == ikMultikit && !packaged) {
+      if (auto f = form(QStringLiteral("MNU_MK_")); f)
+        PopupMenu << *f;
+      else if (auto g = form(QStringLiteral("MNU_MO_2")))
+        PopupMenu << *g;
+    } else if (c == ikHeader && !packaged && doc.UseHeaders && !headerAbove) {
+      if (auto f = form(QStringLiteral("MNU_MO_3"))) PopupMenu << *f;
+    } else if (c == ikChBox && !packaged && lines != QLatin1String("WMB") && !box && !inChain) {
+      TCellMenuItem boxes = entry(QStringLiteral("MNU_MO_4"), ItemKinds()[ikChBox].Caption, 11, 0);
+      boxes.Clickable = false;
+      for (const TMoveItem& b : sheet.Items) {
+        if (b.Kind != ikChBox || b.Target != 1) continue;
+        TAA_CellObject* bc = CellOfRow(b.Bookmark);
+        TCellMenuItem e = entry(QStringLiteral("MNU_CH_") + QString::number(b.LineId), bc ? twoLines(bc) : b.Code, -1,
+                                b.Bookmark);
+        // The units that may go under the box are shown with it (the entry itself places the box).
+        for (const TCellMenuItem& u : unitsFor(b.ChBoxGroup)) e.Caption += QStringLiteral("\n  ") + u.Caption;
+        boxes.Items << e;
+      }
+      if (!boxes.Items.isEmpty()) PopupMenu << boxes;
+    } else if (c == ikIndoorUnit && !packaged) {
+      TCellMenuItem units = entry(QStringLiteral("MNU_MO_6"), ItemKinds()[ikIndoorUnit].Caption, 10, 0);
+      units.Clickable = false;
+      units.Items = unitsFor(box ? box->ChBoxGroup : -1);
+      if (!units.Items.isEmpty()) PopupMenu << units;
+    } else if (c == ikStopper && !noStopperLines && !inChain) {
+      PopupMenu << entry(QStringLiteral("MNU_STO"), ItemKinds()[ikStopper].Caption, 3, data);
+    }
+  }
+}

@@ -36,6 +36,7 @@ struct TCellMenuItem {
   int Image = -1;  // index in ImageList_Menu; -1 none
   bool Enabled = true;
   bool Clickable = false;  // answers a click through OnMenuClick
+  bool Checkable = false, Checked = false;  // a label toggle
   TMenuData Data;
   QList<TCellMenuItem> Items;
   // The item of that name among this item and its sub-items; null when none.
@@ -134,6 +135,11 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   // The replacement and pipe-form items of a piping-drawing cell, into PopupMenu.
   void BuildCellMenu(TAA_CellObject* cell, const QString& headerCode, bool inHeader);
   QList<TCellMenuItem> PopupMenu;
+  // The whole context menu of a sheet cell of a piping drawing, into PopupMenu: the item with
+  // its label toggles, "Remove", then what may hang under the nearest branch item: the pipe,
+  // multikit and header submenus, the change-over boxes and indoor units of the palette bar and
+  // the stopper. Nothing for a busy or read-only document.
+  void BuildContextMenu(TAA_CellObject* cell);
   std::function<void(const TCellMenuItem& item)> OnMenuClick;
   bool LabelHasValue(TAA_CellObject* cell, int index) const;
   // The free places (inside the sheet, no sheet cell) among the cell's four neighbours.

@@ -90,7 +90,8 @@ TMoveSheet TDrawingDocument::MoveSheet() {
     i.Outputs = static_cast<quint8>(text.OutputPipes.to_ulong() & 0x1E);
     if (i.Kind == ikIndoorUnit) i.Horsepower = unitHorsepower(i.Code);
     if (i.Kind == ikVirtualIU) i.Horsepower = virtualHorsepower(str(t, "DI_REFERENCE"));
-    i.ChBoxGroup = groups.value(integer(t, "IS_ID"));
+    i.LineId = integer(t, "IS_ID");
+    i.ChBoxGroup = groups.value(i.LineId);
     sheet.Items << i;
   }
   TMemTable* d = DataModule_Reference ? DataModule_Reference->MemT_Section_And_Multikit_Diameter : nullptr;

@@ -19,6 +19,7 @@ struct TMoveItem {
   QString Code;         // DI_CODE
   qint64 Horsepower = 0;  // ten-thousandths: an indoor unit's from its model code, a virtual one's DI_REFERENCE
   int ChBoxGroup = 0;   // IS_CHBOX_GROUP of the item's selection line (0 when none)
+  int LineId = 0;       // IS_ID: the item's selection line (0 when none)
   bool operator==(const TMoveItem&) const = default;
 };
 

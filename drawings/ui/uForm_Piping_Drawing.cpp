@@ -690,11 +690,14 @@ void TForm_Piping_Drawing::fillMenu(QMenu* menu, const QList<TCellMenuItem>& ite
       sub->setObjectName(item.Name);
       sub->setEnabled(item.Enabled);
       fillMenu(sub, item.Items);
+      if (item.Name == QLatin1String("MNU_ITM")) menu->addSeparator();
       continue;
     }
     QAction* a = menu->addAction(item.Caption.isEmpty() ? item.Name : item.Caption);
     a->setObjectName(item.Name);
     a->setEnabled(item.Enabled);
+    a->setCheckable(item.Checkable);
+    a->setChecked(item.Checked);
     if (item.Clickable) {
       const TCellMenuItem copy = item;
       connect(a, &QAction::triggered, this, [this, copy] {
@@ -709,18 +712,14 @@ void TForm_Piping_Drawing::fillMenu(QMenu* menu, const QList<TCellMenuItem>& ite
 void TForm_Piping_Drawing::CellPopup(TAA_CellObject* cell, const QPoint& screenPos) {
   if (!cell || Drawing->Document().ReadOnly || Drawing->Document().Busy() || cell->ContainerKind() != 2) return;
   Drawing->MenuCell = cell;
-  Drawing->BuildCellMenu(cell, cellHeaderCode(cell), false);
+  Drawing->BuildContextMenu(cell);
   PopupMenu_Cell->clear();
   fillMenu(PopupMenu_Cell, Drawing->PopupMenu);
-  PopupMenu_Cell->popup(screenPos);
+  if (!Drawing->PopupMenu.isEmpty()) PopupMenu_Cell->popup(screenPos);
 }
 
 void TForm_Piping_Drawing::MenuClick(const TCellMenuItem& item) {
   TAA_CellObject* cell = Drawing->MenuCell;
   if (!cell) return;
-  if (item.Name.startsWith("MNU_PP_1_")) {
-    if (AddPipeFromCell(Drawing, item.Data.Value.toInt(), cell)) Drawing->Document().RequestCalculation(0);
-    return;
-  }
-  if (ChangeCellKit(Drawing, cell, item)) Drawing->Document().RequestCalculation(0);
+  RunCellMenuCommand(Drawing, cell, item);
 }
