@@ -21,6 +21,7 @@
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/uPipingCellRules.h"
+#include "drawings/core/uDrawingZoom.h"
 #include "drawings/core/uTypeTc.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/data/DataSetGuards.h"
@@ -1064,4 +1065,113 @@ void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
       PopupMenu << entry(QStringLiteral("MNU_STO"), ItemKinds()[ikStopper].Caption, 3, data);
     }
   }
+}
+
+// ---------------------------------------------------------------- zoom, labels, rendering
+
+double TDrawingObject::Zoom() const { return drawingManager_ ? drawingManager_->Zoom() : 1.0; }
+
+bool TDrawingObject::SetZoom(double zoom, bool apply, bool clamp) {
+  if (clamp) zoom = ClampZoom(zoom);
+  if (!drawingManager_ || zoom == drawingManager_->Zoom()) return false;
+  drawingManager_->SetZoom(zoom);
+  if (apply) ApplyZoom();
+  return true;
+}
+
+void TDrawingObject::ApplyZoom() {
+  if (!drawingManager_) return;
+  const double zoom = drawingManager_->Zoom();
+  if (sheet_) {
+    sheet_->HMargin = sheet_->VMargin = 0;
+    sheet_->resize(static_cast<int>(RoundHalfEven(zoom * SheetWidth)), static_cast<int>(RoundHalfEven(zoom * SheetHeight)));
+  }
+  drawingManager_->SetZoom(zoom);
+  LayoutLabels();
+}
+
+void TDrawingObject::LayoutLabels() {
+  if (!drawingManager_) return;
+  const double zoom = drawingManager_->Zoom() > 0 ? drawingManager_->Zoom() : 1.0;
+  drawingManager_->PipeWidth = PipeWidthForZoom(zoom);
+  for (int c = 0; c < drawingManager_->GetCellCount(); ++c) {
+    TAA_CellObject* cell = drawingManager_->GetCell(c);
+    auto after = [&](int base) {
+      TAA_Label* b = cell->GetLabel(base);
+      b->AdjustBounds();
+      return OffsetAfter(b->XOffset, b->Width(), !b->Value().isEmpty(), zoom);
+    };
+    cell->GetLabel(3)->XOffset = after(2);
+    cell->GetLabel(6)->XOffset = after(5);
+    cell->GetLabel(4)->XOffset = after(6);
+  }
+  drawingManager_->Relayout(true);
+}
+
+QRect TDrawingObject::GetDrawingExtent(bool gridUnits) const {
+  int left = 1000000, top = 1000000, right = 0, bottom = 0;
+  if (sheet_)
+    for (const TAA_CellObject* cell : sheet_->Cells()) {
+      if (cell->ContainerKind() != 2) continue;
+      if (gridUnits) {
+        left = std::min(left, cell->GridX() * 150);
+        top = std::min(top, cell->GridY() * 112);
+        right = std::max(right, cell->GridX() * 150 + 150);
+        bottom = std::max(bottom, cell->GridY() * 112 + 112);
+        continue;
+      }
+      const QRect r = cell->Bounds();
+      left = std::min(left, r.left());
+      top = std::min(top, r.top());
+      if (r.left() + 2 * r.width() <= sheet_->width()) right = std::max(right, r.left() + 2 * r.width());
+      if (r.top() + 2 * r.height() <= sheet_->height()) bottom = std::max(bottom, r.top() + 2 * r.height());
+    }
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QImage TDrawingObject::RenderBitmap(bool restoreZoom, const QColor& background, double scale) {
+  if (!sheet_ || !drawingManager_) return QImage();
+  const double previous = restoreZoom ? Zoom() : 1.0;
+  const bool grid = sheet_->ShowGrid(), margin = sheet_->ShowMargin();
+  const QColor brush = sheet_->BrushColor;
+  const auto restore = qScopeGuard([&] {
+    sheet_->BrushColor = brush;
+    sheet_->SetShowMargin(margin);
+    sheet_->SetShowGrid(grid);
+    if (restoreZoom) {
+      SetZoom(previous, true, false);
+      ApplyZoom();
+    }
+  });
+  SetZoom(scale, true, false);
+  ApplyZoom();
+  const QRect extent = GetDrawingExtent(false);
+  if (extent.right() <= 0 || extent.bottom() <= 0) return QImage(0, 0, QImage::Format_ARGB32);
+  QImage image(extent.right(), extent.bottom(), QImage::Format_ARGB32);
+  image.fill(background);
+  if (grid) sheet_->SetShowGrid(false);
+  if (margin) sheet_->SetShowMargin(false);
+  if (sheet_->BrushColor != background) sheet_->BrushColor = background;
+  const bool locked = sheet_->PaintLocked;
+  sheet_->PaintLocked = false;
+  const auto unlock = qScopeGuard([&] { sheet_->PaintLocked = locked; });
+  sheet_->render(&image, QPoint(), QRegion(0, 0, image.width(), image.height()));
+  return image;
+}
+
+void TDrawingObject::SetDiameterDisplay(int unit) {
+  if (unit == displayUnit_) return;
+  displayUnit_ = unit;
+  if (Manager) Manager->DisplayUnit = unit;
+  TMemTable* t = document_->Items();
+  if (!t || !t->Active()) return;
+  {
+    TBookmarkKeeper keep(t);
+    for (t->First(); !t->Eof(); t->Next()) {
+      if (goManager_) UpdateEntityTexts(integer(t, "DI_ID"));
+      if (TAA_CellObject* cell = CellOfRow(integer(t, "FI_BOOKMARK")))
+        RefreshCellLabels(cell, integer(t, "DI_TYPE"), false, cell->ContainerKind());
+    }
+  }
+  if (goPainter_ && goManager_ && document_->Bit8) goPainter_->update();
 }

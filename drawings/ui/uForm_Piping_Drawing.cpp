@@ -262,12 +262,8 @@ int TForm_Piping_Drawing::AvailableWidth() const {
 double TForm_Piping_Drawing::CellZoom() const { return AA_DrawingManager_Pipe->Zoom(); }
 
 QSize TForm_Piping_Drawing::DrawingExtent() const {
-  int right = 0, bottom = 0;
-  for (TAA_CellObject* cell : AA_Drawing_Pipe->Cells()) {
-    right = std::max(right, (cell->GridX() + 1) * 150);
-    bottom = std::max(bottom, (cell->GridY() + 1) * 112);
-  }
-  return {right, bottom};
+  const QRect box = Drawing->GetDrawingExtent(true);
+  return {box.right(), box.bottom()};
 }
 
 void TForm_Piping_Drawing::ResetZoom() {
@@ -293,9 +289,13 @@ void TForm_Piping_Drawing::ApplyCellZoom(bool fit) {
   Edit_Zoom->setText(ZoomText(zoom));
   processMessages();
   AA_PanelStd_Control->hide();
-  AA_DrawingManager_Pipe->SetZoom(zoom);
-  AA_Drawing_Pipe->resize(int(std::lround(3600 * zoom)), int(std::lround(2688 * zoom)));
-  AA_DrawingManager_Pipe->Relayout(true);
+  if (Drawing->DrawingManager()) {
+    Drawing->SetZoom(zoom, false, true);
+    Drawing->ApplyZoom();
+  } else {  // nothing loaded yet: the sheet alone
+    AA_DrawingManager_Pipe->SetZoom(zoom);
+    AA_Drawing_Pipe->resize(int(std::lround(3600 * zoom)), int(std::lround(2688 * zoom)));
+  }
   AA_PanelStd_Control->show();
 }
 
@@ -598,7 +598,7 @@ void TForm_Piping_Drawing::PropClick() {
 
 void TForm_Piping_Drawing::SetDisplayUnit(int unit) {
   processMessages();
-  if (Manager) Manager->DisplayUnit = unit;
+  Drawing->SetDiameterDisplay(unit);
   if (Datamodule_Drawing && Datamodule_Drawing->IBQ_Drawing->Active() && !Datamodule_Drawing->IBQ_Drawing->IsEmpty()) {
     TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
     if (q->FieldByName("DR_DISPLAY_UNIT")->AsInteger() != unit || q->FieldByName("DR_DISPLAY_UNIT")->IsNull()) {
