@@ -769,23 +769,13 @@ bool placeFree(const TAA_DrawingContainer* sheet, int x, int y, const TAA_CellOb
     if (c != self && c->GridX() == x && c->GridY() == y) return false;
   return true;
 }
-
-QPoint step(int direction) {
-  switch (direction) {
-    case 1: return {0, -1};
-    case 2: return {1, 0};
-    case 3: return {0, 1};
-    case 4: return {-1, 0};
-    default: return {0, 0};
-  }
-}
 }  // namespace
 
 int TDrawingObject::CountFreeNeighbours(TAA_CellObject* cell) const {
   if (!cell) return 0;
   int n = 0;
   for (int d = 1; d <= 4; ++d) {
-    const QPoint s = step(d);
+    const QPoint s = DirectionStep(d);
     if (placeFree(sheet_, cell->GridX() + s.x(), cell->GridY() + s.y(), cell)) ++n;
   }
   return n;
@@ -793,7 +783,7 @@ int TDrawingObject::CountFreeNeighbours(TAA_CellObject* cell) const {
 
 bool TDrawingObject::CanAddPipeFromCell(int direction, TAA_CellObject* cell) const {
   if (!cell || direction < 1 || direction > 4) return false;
-  const QPoint s = step(direction);
+  const QPoint s = DirectionStep(direction);
   return placeFree(sheet_, cell->GridX() + s.x(), cell->GridY() + s.y(), cell);
 }
 

@@ -391,8 +391,7 @@ bool LabelEditAccepted(int labelIndex, const QString& text) {
 
 // ---------------------------------------------------------------- insertion and removal
 
-namespace {
-QPoint stepOf(int direction) {
+QPoint DirectionStep(int direction) {
   switch (direction) {
     case 1: return {0, -1};
     case 2: return {1, 0};
@@ -401,6 +400,8 @@ QPoint stepOf(int direction) {
     default: return {0, 0};
   }
 }
+
+namespace {
 
 int nextId(const TMoveSheet& sheet) {
   int id = 0;
@@ -467,13 +468,13 @@ bool connect(TItemEdit& edit, int kind, const TMoveItem& target, TMoveItem& plac
   QList<int> outputs;
   for (int d : {2, 3, 4, 1}) {
     if (d == placed.Input || outputs.size() >= needed) continue;
-    const QPoint p = QPoint(target.X, target.Y) + stepOf(d);
+    const QPoint p = QPoint(target.X, target.Y) + DirectionStep(d);
     if (IsGridPlaceFree(s, p.x(), p.y())) outputs << d;
   }
   for (int d : outputs) placed.Outputs |= static_cast<quint8>(1u << d);
   const int placedId = placed.Id;
   for (int d : outputs) {
-    const QPoint p = QPoint(target.X, target.Y) + stepOf(d);
+    const QPoint p = QPoint(target.X, target.Y) + DirectionStep(d);
     addItem(s, ikQMark, placedId, p.x(), p.y(), OppositeDirection(d)).Target = 2;
   }
   return true;
@@ -485,7 +486,7 @@ bool IsGridPlaceFree(const TMoveSheet& sheet, int x, int y) { return sheet.Insid
 int CountFreeNeighbours(const TMoveSheet& sheet, int x, int y) {
   int n = 0;
   for (int d = 1; d <= 4; ++d) {
-    const QPoint p = QPoint(x, y) + stepOf(d);
+    const QPoint p = QPoint(x, y) + DirectionStep(d);
     if (IsGridPlaceFree(sheet, p.x(), p.y())) ++n;
   }
   return n;
@@ -561,7 +562,7 @@ TItemEdit MoveItemInto(const TMoveSheet& sheet, int source, int target) {
 TItemEdit InsertPipe(const TMoveSheet& sheet, int direction, int item) {
   TItemEdit edit{sheet, {}, {}, 0};
   const TMoveItem* cell = sheet.Item(item);
-  const QPoint d = stepOf(direction);
+  const QPoint d = DirectionStep(direction);
   if (!cell || d.isNull() || !ShiftBranch(edit.Sheet, d.x(), d.y(), item, Subtree(sheet, item), item)) {
     edit.Error = QStringLiteral("_MsgErr1010");
     return edit;
@@ -587,7 +588,7 @@ TItemEdit DeletePipe(const TMoveSheet& sheet, int pipe) {
   const QList<const TMoveItem*> children = sheet.ChildrenOf(p);
   if (!children.isEmpty()) {
     const TMoveItem* child = children.first();
-    const QPoint d = stepOf(child->Input);
+    const QPoint d = DirectionStep(child->Input);
     QList<int> moving = Subtree(sheet, child->Bookmark);
     moving << pipe;  // the pipe's own place is left free
     if (d.isNull() || !ShiftBranch(edit.Sheet, d.x(), d.y(), child->Bookmark, moving, 0)) {

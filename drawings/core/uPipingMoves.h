@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QString>
 
 // One item row as the rules read it.
@@ -43,6 +44,9 @@ struct TMoveSheet {
   const TMoveItem* ItemAt(int x, int y) const;
   bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < Columns && y < Rows; }
 };
+
+// One grid place in a pipe direction (1 north, 2 east, 3 south, 4 west); (0, 0) for another value.
+QPoint DirectionStep(int direction);
 
 // Where a dragged item is dropped: an item (its bookmark), or a free place of the sheet.
 struct TDropTarget {
