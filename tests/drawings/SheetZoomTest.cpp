@@ -6,7 +6,7 @@
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/AA_Label.h"
 #include "drawings/uDrawingObject.h"
-#include "drawings/uDrawingZoom.h"
+#include "drawings/core/uDrawingZoom.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 
 namespace qvtest {
