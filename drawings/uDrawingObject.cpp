@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/uPipingCellRules.h"
+#include "drawings/core/uDrawingZoom.h"
 #include "drawings/core/uTypeTc.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/data/DataSetGuards.h"
@@ -667,6 +669,81 @@ void TDrawingObject::StoreGOPositions() {
     }
 }
 
+// ---------------------------------------------------------------- moves
+
+namespace {
+// A drop target from a canvas cell: an item's bookmark, a template's kind, or a free place.
+std::optional<TDropTarget> dropTargetOf(TAA_CellObject* target) {
+  if (!target || target->ContainerKind() != 2) return std::nullopt;
+  TDropTarget t;
+  t.Bookmark = target->Data.isValid() ? target->Data.toInt() : 0;
+  t.X = target->GridX();
+  t.Y = target->GridY();
+  return t;
+}
+}  // namespace
+
+bool TDrawingObject::CanAcceptDrop(TAA_CellObject* dragged, TAA_CellObject* target) {
+  const std::optional<TDropTarget> t = dropTargetOf(target);
+  return dragged && t && document_->CanAcceptDrop(dragged->Data.toInt(), *t);
+}
+
+bool TDrawingObject::DropCell(TAA_CellObject* dragged, TAA_CellObject* target) {
+  const std::optional<TDropTarget> t = dropTargetOf(target);
+  if (!dragged || !t) return false;
+  const int key = dragged->Data.toInt();
+  if (sheet_) sheet_->PaintLocked = true;
+  const auto repaint = qScopeGuard([this] {
+    if (!sheet_) return;
+    sheet_->PaintLocked = false;
+    sheet_->update();
+  });
+  const QList<int> changed = document_->DropItem(key, *t);
+  MenuCell = nullptr;
+  if (changed.isEmpty()) return false;
+  QList<int> reset{key};
+  if (t->Bookmark > 10) reset << t->Bookmark;
+  // The parent whose pipe turned.
+  TMemTable* items = document_->Items();
+  for (int b : changed) {
+    if (reset.contains(b)) continue;
+    TBookmarkKeeper keep(items);
+    if (!document_->GotoBookmark(b, true, false)) continue;
+    TAA_CellObject* cell = CellOfRow(b);
+    TDiDataCell text;
+    try {
+      text.ParseText(field(items, QStringLiteral("DI_DATAS"))->AsString());
+    } catch (const EConvertError&) {
+    }
+    if (cell && (text.OutputPipes.to_ulong() & 0x1E) != cell->OutputPipes()) reset << b;
+  }
+  RefreshMovedCells(changed, reset);
+  return true;
+}
+
+void TDrawingObject::RefreshMovedCells(const QList<int>& bookmarks, const QList<int>& resetLabels) {
+  TMemTable* t = document_->Items();
+  if (!t || !t->Active()) return;
+  TBookmarkKeeper keep(t);
+  for (int b : bookmarks) {
+    TAA_CellObject* cell = CellOfRow(b);
+    if (!cell || !document_->GotoBookmark(b, true, false)) continue;
+    cell->SetContainerKind(static_cast<quint8>(integer(t, "DI_TARGET")));
+    cell->SetGridX(integer(t, "DI_X"));
+    cell->SetGridY(integer(t, "DI_Y"));
+    loadCell(cell);
+    const int kind = integer(t, "DI_TYPE");
+    if (!resetLabels.contains(b)) {
+      if (drawingManager_ && sheet_ && cell->ContainerKind() == 2) drawingManager_->LayoutCell(sheet_, cell, false);
+      continue;
+    }
+    // Units and change-over boxes keep their pictures; the others draw their glyph anew.
+    if (kind != ikChBox && kind != ikOutdoorUnit && kind != ikIndoorUnit && kind != ikCentralStation)
+      SetCellGlyph(cell, kind);
+    RefreshCellLabels(cell, kind, true, cell->ContainerKind());
+  }
+}
+
 // ---------------------------------------------------------------- the cell menu
 
 const TCellMenuItem* TCellMenuItem::Find(const QString& name) const {
@@ -692,23 +769,13 @@ bool placeFree(const TAA_DrawingContainer* sheet, int x, int y, const TAA_CellOb
     if (c != self && c->GridX() == x && c->GridY() == y) return false;
   return true;
 }
-
-QPoint step(int direction) {
-  switch (direction) {
-    case 1: return {0, -1};
-    case 2: return {1, 0};
-    case 3: return {0, 1};
-    case 4: return {-1, 0};
-    default: return {0, 0};
-  }
-}
 }  // namespace
 
 int TDrawingObject::CountFreeNeighbours(TAA_CellObject* cell) const {
   if (!cell) return 0;
   int n = 0;
   for (int d = 1; d <= 4; ++d) {
-    const QPoint s = step(d);
+    const QPoint s = DirectionStep(d);
     if (placeFree(sheet_, cell->GridX() + s.x(), cell->GridY() + s.y(), cell)) ++n;
   }
   return n;
@@ -716,7 +783,7 @@ int TDrawingObject::CountFreeNeighbours(TAA_CellObject* cell) const {
 
 bool TDrawingObject::CanAddPipeFromCell(int direction, TAA_CellObject* cell) const {
   if (!cell || direction < 1 || direction > 4) return false;
-  const QPoint s = step(direction);
+  const QPoint s = DirectionStep(direction);
   return placeFree(sheet_, cell->GridX() + s.x(), cell->GridY() + s.y(), cell);
 }
 
@@ -870,4 +937,231 @@ void TDrawingObject::BuildCellMenu(TAA_CellObject* cell, const QString& headerCo
     pipe.Items << sub;
   }
   PopupMenu << pipe;
+}
+
+namespace {
+QString twoLines(TAA_CellObject* cell) {
+  const QString first = cell->GetLabel(0)->Value().trimmed(), second = cell->GetLabel(1)->Value().trimmed();
+  return second.isEmpty() ? first : first + QLatin1Char('\n') + second;
+}
+}  // namespace
+
+void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
+  PopupMenu.clear();
+  TDrawingDocument& doc = *document_;
+  if (!cell || doc.ReadOnly || doc.IsBusy(false) || cell->Data.toInt() <= 10) return;
+  const int data = cell->Data.toInt();
+  const TMoveSheet sheet = doc.MoveSheet();
+  const TMoveItem* item = sheet.Item(data);
+  if (!item) return;
+  const int kind = item->Kind;
+  const bool inChain = IsInHeaderChain(sheet, data);
+  const int headerAbove = HeaderAbove(sheet, data);
+  const bool packaged = sheet.Packaged;
+  auto entry = [](const QString& name, const QString& caption, int image, int number) {
+    TCellMenuItem i;
+    i.Name = name;
+    i.Caption = caption;
+    i.Image = image;
+    i.Clickable = true;
+    i.Data.Number = number;
+    return i;
+  };
+  if ((kind == ikMultikit || kind == ikHeader || kind == ikChBox || kind == ikOutdoorUnit || kind == ikIndoorUnit) &&
+      !inChain) {
+    TCellMenuItem own = entry(QStringLiteral("MNU_ITM"), twoLines(cell), -1, data);
+    own.Clickable = false;
+    for (int i = 0; i < LabelKindCount; ++i) {
+      if (!LabelShownInView(doc.DrawingType, i) || !LabelShownForItem(kind, i)) continue;
+      if (i == 11 && !cell->GetLabel(11)->Visible) continue;
+      TCellMenuItem toggle = entry(QStringLiteral("IDX_LBL") + QString::number(i), LabelKinds()[i].MenuCaption, -1, data);
+      toggle.Data.Value = QString::number(i);
+      toggle.Checkable = true;
+      toggle.Checked = cell->GetLabel(i)->Visible;
+      own.Items << toggle;
+    }
+    PopupMenu << own;
+  }
+  if (doc.DrawingType != 1) return;
+  // The pipe, multikit and header submenus, kept to be offered in their kinds' order below.
+  QList<TCellMenuItem> saved = PopupMenu;
+  PopupMenu.clear();
+  BuildCellMenu(cell, headerAbove ? sheet.Item(headerAbove)->Code : QString(), inChain);
+  const QList<TCellMenuItem> forms = PopupMenu;
+  PopupMenu = saved;
+  auto form = [&](const QString& prefix) -> std::optional<TCellMenuItem> {
+    for (const TCellMenuItem& f : forms)
+      if (f.Name.startsWith(prefix)) return f;
+    return std::nullopt;
+  };
+  const bool chainHeader = kind == ikHeader && headerAbove != 0;
+  if (kind != ikQMark && kind != ikOutdoorUnit && kind != ikNone && !chainHeader && (!packaged || kind == ikPipe))
+    PopupMenu << entry(QStringLiteral("MNU_DEL"), DrawingText("_LibDeleteCaption", "Remove"), 0, data);
+
+  const TMoveItem* node = nullptr;
+  for (const TMoveItem* a = sheet.ParentOf(item); a && !node; a = sheet.ParentOf(a))
+    if (a->Kind == ikMultikit || a->Kind == ikHeader || a->Kind == ikChBox || a->Kind == ikOutdoorUnit) node = a;
+  if (!node) return;
+  const TItemKindSet children = ItemKinds()[node->Kind].AllowedChildren;
+  const TMoveItem* box = nullptr;
+  for (const TMoveItem* a = sheet.ParentOf(item); a && !box; a = sheet.ParentOf(a))
+    if (a->Kind == ikChBox) box = a;
+  const QString lines = doc.TechnologyCategory;
+  const bool noStopperLines = lines == QLatin1String("WMB") || IsPackagedLine(lines, false);
+  // The units of the palette bar that may go here: in the box's group, within the header's room.
+  const qint64 capacity = headerAbove ? HeaderRemainingCapacity(sheet, data, false) : -1;
+  auto unitsFor = [&](int group) {
+    QList<TCellMenuItem> units;
+    if (inChain || (capacity >= 0 && qAbs(capacity) <= 1)) return units;
+    for (const TMoveItem& u : sheet.Items) {
+      if (u.Kind != ikIndoorUnit || u.Target != 1) continue;
+      if (capacity >= 0 && u.Horsepower > capacity + 1) continue;
+      if (!((u.ChBoxGroup < 1 && group < 0) || u.ChBoxGroup == group)) continue;
+      TAA_CellObject* c = CellOfRow(u.Bookmark);
+      units << entry(QStringLiteral("MNU_IU_") + QString::number(u.LineId), c ? twoLines(c) : u.Code, -1, u.Bookmark);
+    }
+    return units;
+  };
+  for (int c = 0; c <= 10; ++c) {
+    if (!(children & KindBit(c))) continue;
+    if (c == ikPipe) {
+      if (auto f = form(QStringLiteral("MNU_PP_"))) PopupMenu << *f;
+    } else if (c == ikMultikit && !packaged) {
+      if (auto f = form(QStringLiteral("MNU_MK_")); f)
+        PopupMenu << *f;
+      else if (auto g = form(QStringLiteral("MNU_MO_2")))
+        PopupMenu << *g;
+    } else if (c == ikHeader && !packaged && doc.UseHeaders && !headerAbove) {
+      if (auto f = form(QStringLiteral("MNU_MO_3"))) PopupMenu << *f;
+    } else if (c == ikChBox && !packaged && lines != QLatin1String("WMB") && !box && !inChain) {
+      TCellMenuItem boxes = entry(QStringLiteral("MNU_MO_4"), ItemKinds()[ikChBox].Caption, 11, 0);
+      boxes.Clickable = false;
+      for (const TMoveItem& b : sheet.Items) {
+        if (b.Kind != ikChBox || b.Target != 1) continue;
+        TAA_CellObject* bc = CellOfRow(b.Bookmark);
+        TCellMenuItem e = entry(QStringLiteral("MNU_CH_") + QString::number(b.LineId), bc ? twoLines(bc) : b.Code, -1,
+                                b.Bookmark);
+        // The units that may go under the box are shown with it (the entry itself places the box).
+        for (const TCellMenuItem& u : unitsFor(b.ChBoxGroup)) e.Caption += QStringLiteral("\n  ") + u.Caption;
+        boxes.Items << e;
+      }
+      if (!boxes.Items.isEmpty()) PopupMenu << boxes;
+    } else if (c == ikIndoorUnit && !packaged) {
+      TCellMenuItem units = entry(QStringLiteral("MNU_MO_6"), ItemKinds()[ikIndoorUnit].Caption, 10, 0);
+      units.Clickable = false;
+      units.Items = unitsFor(box ? box->ChBoxGroup : -1);
+      if (!units.Items.isEmpty()) PopupMenu << units;
+    } else if (c == ikStopper && !noStopperLines && !inChain) {
+      PopupMenu << entry(QStringLiteral("MNU_STO"), ItemKinds()[ikStopper].Caption, 3, data);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- zoom, labels, rendering
+
+double TDrawingObject::Zoom() const { return drawingManager_ ? drawingManager_->Zoom() : 1.0; }
+
+bool TDrawingObject::SetZoom(double zoom, bool apply, bool clamp) {
+  if (clamp) zoom = ClampZoom(zoom);
+  if (!drawingManager_ || zoom == drawingManager_->Zoom()) return false;
+  drawingManager_->SetZoom(zoom);
+  if (apply) ApplyZoom();
+  return true;
+}
+
+void TDrawingObject::ApplyZoom() {
+  if (!drawingManager_) return;
+  const double zoom = drawingManager_->Zoom();
+  if (sheet_) {
+    sheet_->HMargin = sheet_->VMargin = 0;
+    sheet_->resize(static_cast<int>(RoundHalfEven(zoom * SheetWidth)), static_cast<int>(RoundHalfEven(zoom * SheetHeight)));
+  }
+  drawingManager_->SetZoom(zoom);
+  LayoutLabels();
+}
+
+void TDrawingObject::LayoutLabels() {
+  if (!drawingManager_) return;
+  const double zoom = drawingManager_->Zoom() > 0 ? drawingManager_->Zoom() : 1.0;
+  drawingManager_->PipeWidth = PipeWidthForZoom(zoom);
+  for (int c = 0; c < drawingManager_->GetCellCount(); ++c) {
+    TAA_CellObject* cell = drawingManager_->GetCell(c);
+    auto after = [&](int base) {
+      TAA_Label* b = cell->GetLabel(base);
+      b->AdjustBounds();
+      return OffsetAfter(b->XOffset, b->Width(), !b->Value().isEmpty(), zoom);
+    };
+    cell->GetLabel(3)->XOffset = after(2);
+    cell->GetLabel(6)->XOffset = after(5);
+    cell->GetLabel(4)->XOffset = after(6);
+  }
+  drawingManager_->Relayout(true);
+}
+
+QRect TDrawingObject::GetDrawingExtent(bool gridUnits) const {
+  int left = 1000000, top = 1000000, right = 0, bottom = 0;
+  if (sheet_)
+    for (const TAA_CellObject* cell : sheet_->Cells()) {
+      if (cell->ContainerKind() != 2) continue;
+      if (gridUnits) {
+        left = std::min(left, cell->GridX() * 150);
+        top = std::min(top, cell->GridY() * 112);
+        right = std::max(right, cell->GridX() * 150 + 150);
+        bottom = std::max(bottom, cell->GridY() * 112 + 112);
+        continue;
+      }
+      const QRect r = cell->Bounds();
+      left = std::min(left, r.left());
+      top = std::min(top, r.top());
+      if (r.left() + 2 * r.width() <= sheet_->width()) right = std::max(right, r.left() + 2 * r.width());
+      if (r.top() + 2 * r.height() <= sheet_->height()) bottom = std::max(bottom, r.top() + 2 * r.height());
+    }
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QImage TDrawingObject::RenderBitmap(bool restoreZoom, const QColor& background, double scale) {
+  if (!sheet_ || !drawingManager_) return QImage();
+  const double previous = restoreZoom ? Zoom() : 1.0;
+  const bool grid = sheet_->ShowGrid(), margin = sheet_->ShowMargin();
+  const QColor brush = sheet_->BrushColor;
+  const auto restore = qScopeGuard([&] {
+    sheet_->BrushColor = brush;
+    sheet_->SetShowMargin(margin);
+    sheet_->SetShowGrid(grid);
+    if (restoreZoom) {
+      SetZoom(previous, true, false);
+      ApplyZoom();
+    }
+  });
+  SetZoom(scale, true, false);
+  ApplyZoom();
+  const QRect extent = GetDrawingExtent(false);
+  if (extent.right() <= 0 || extent.bottom() <= 0) return QImage(0, 0, QImage::Format_ARGB32);
+  QImage image(extent.right(), extent.bottom(), QImage::Format_ARGB32);
+  image.fill(background);
+  if (grid) sheet_->SetShowGrid(false);
+  if (margin) sheet_->SetShowMargin(false);
+  if (sheet_->BrushColor != background) sheet_->BrushColor = background;
+  const bool locked = sheet_->PaintLocked;
+  sheet_->PaintLocked = false;
+  const auto unlock = qScopeGuard([&] { sheet_->PaintLocked = locked; });
+  sheet_->render(&image, QPoint(), QRegion(0, 0, image.width(), image.height()));
+  return image;
+}
+
+void TDrawingObject::SetDiameterDisplay(int unit) {
+  if (unit == displayUnit_) return;
+  displayUnit_ = unit;
+  if (Manager) Manager->DisplayUnit = unit;
+  TMemTable* t = document_->Items();
+  if (!t || !t->Active()) return;
+  {
+    TBookmarkKeeper keep(t);
+    for (t->First(); !t->Eof(); t->Next()) {
+      if (goManager_) UpdateEntityTexts(integer(t, "DI_ID"));
+      if (TAA_CellObject* cell = CellOfRow(integer(t, "FI_BOOKMARK")))
+        RefreshCellLabels(cell, integer(t, "DI_TYPE"), false, cell->ContainerKind());
+    }
+  }
+  if (goPainter_ && goManager_ && document_->Bit8) goPainter_->update();
 }

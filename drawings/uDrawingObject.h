@@ -6,7 +6,9 @@
 // document's changes as a TDrawingDocumentView. A widget that is never shown: the sheet and
 // painter it makes for itself are its children.
 
+#include <QImage>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -36,6 +38,7 @@ struct TCellMenuItem {
   int Image = -1;  // index in ImageList_Menu; -1 none
   bool Enabled = true;
   bool Clickable = false;  // answers a click through OnMenuClick
+  bool Checkable = false, Checked = false;  // a label toggle
   TMenuData Data;
   QList<TCellMenuItem> Items;
   // The item of that name among this item and its sub-items; null when none.
@@ -119,12 +122,47 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   // by its identifier, whatever stands between them in the object list.
   void StoreGOPositions();
 
+  // ---- zoom, label layout and rendering ----
+  // The sheet's zoom (the drawing manager's); 1 without a sheet.
+  double Zoom() const;
+  // Stores the zoom (clamped to 0.3 .. 2 when asked) and, with apply, applies it; false when
+  // it was already in force (then nothing changes).
+  bool SetZoom(double zoom, bool apply, bool clamp);
+  // The sheet at the zoom's size, the cells scaled, the pipes and labels laid out again.
+  void ApplyZoom();
+  // Pipe width for the zoom, and pipe length and height on one line, the sizes gas, high-pressure
+  // gas, liquid in a row, for every cell of the sheet and the palette bar.
+  void LayoutLabels();
+  // The box around the sheet's cells: in grid units (150 x 112 a place) or in pixels (the cells
+  // doubled in size for their labels); empty without cells.
+  QRect GetDrawingExtent(bool gridUnits) const;
+  // The drawn part of the sheet at the scale (not clamped), on the background, without grid or
+  // margin; with restoreZoom the sheet goes back to its zoom, else it stays at the scale.
+  QImage RenderBitmap(bool restoreZoom, const QColor& background, double scale);
+  // Pipe sizes in millimetres (0) or inches (1): every cell's labels show the new unit.
+  void SetDiameterDisplay(int unit);
+  int DiameterDisplay() const { return displayUnit_; }
+
+  // ---- moves ----
+  // The drop question and the drop of a dragged cell onto a sheet cell or a free place (a cell
+  // without data); the moved cells take their rows' places, pipes, glyphs and labels.
+  bool CanAcceptDrop(TAA_CellObject* dragged, TAA_CellObject* target);
+  bool DropCell(TAA_CellObject* dragged, TAA_CellObject* target);
+  // The cells of the rows take their places, parents and pipes; those in resetLabels also their
+  // glyphs and default label places.
+  void RefreshMovedCells(const QList<int>& bookmarks, const QList<int>& resetLabels);
+
   // ---- the cell menu ----
   bool CanJoinBranch(TAA_CellObject* cell, int maxMultikits, int maxBranches);
   static TMenuData NewMenuData() { return TMenuData(); }
   // The replacement and pipe-form items of a piping-drawing cell, into PopupMenu.
   void BuildCellMenu(TAA_CellObject* cell, const QString& headerCode, bool inHeader);
   QList<TCellMenuItem> PopupMenu;
+  // The whole context menu of a sheet cell of a piping drawing, into PopupMenu: the item with
+  // its label toggles, "Remove", then what may hang under the nearest branch item: the pipe,
+  // multikit and header submenus, the change-over boxes and indoor units of the palette bar and
+  // the stopper. Nothing for a busy or read-only document.
+  void BuildContextMenu(TAA_CellObject* cell);
   std::function<void(const TCellMenuItem& item)> OnMenuClick;
   bool LabelHasValue(TAA_CellObject* cell, int index) const;
   // The free places (inside the sheet, no sheet cell) among the cell's four neighbours.
@@ -156,6 +194,7 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   // Empties the graphic-object manager, its pictures too.
   void clearGraphicObjects();
   std::unique_ptr<TMemTable> entityList_;
+  int displayUnit_ = 0;
   TAA_DrawingManager* pendingManager_ = nullptr;
   TGO_Manager* pendingGOManager_ = nullptr;
   QPointer<TAA_DrawingManager> drawingManager_;

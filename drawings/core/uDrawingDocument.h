@@ -22,6 +22,7 @@
 #include "drawings/core/uDrawingLayouts.h"
 #include "drawings/core/uDrawingTables.h"
 #include "drawings/core/uDrawing_Calculation.h"
+#include "drawings/core/uPipingMoves.h"
 
 class QTimer;
 class TDataSet;
@@ -236,6 +237,34 @@ class TDrawingDocument {
     TBusyScope& operator=(const TBusyScope&) = delete;
     TDrawingDocument* d_;
   };
+
+  // ---- moves and tree rules (uDrawingDocumentMoves.cpp) ----
+  // The items as the tree rules read them: places, parents, pipes, codes, horse powers, the
+  // change-over-box groups of their lines and the header polygons of the outdoor unit.
+  TMoveSheet MoveSheet();
+  // The drop question: refused while busy, in drawings of type 3 and 4, and where the rules
+  // refuse; nothing of the items changes.
+  bool CanAcceptDrop(int dragged, const TDropTarget& target);
+  // Moves the dragged item with its subtree (exchanging branches onto an item) when the rules
+  // allow it, and requests a calculation. The bookmarks of the rows written; empty when the
+  // drop was refused (then nothing changed).
+  QList<int> DropItem(int dragged, const TDropTarget& target);
+  // Shifts the item and everything below it by (dx, dy) when every place is usable; with
+  // testOnly nothing is written. The rows written go into changed.
+  bool ShiftBranch(int dx, int dy, int bookmark, const QList<int>& moving, int keptBookmark, bool testOnly,
+                   QList<int>* changed = nullptr);
+  // Writes the places, parents, targets and pipes that differ between the two copies into the
+  // items table; a failure puts back the rows already written and raises again.
+  QList<int> ApplyMoveSheet(const TMoveSheet& before, const TMoveSheet& after);
+
+  // Carries out an insertion or removal decided on a copy of the items: deletes the rows that
+  // go (their connection pieces first) in the database, appends the new rows, writes the changed
+  // ones. A failure rolls the database back, puts the memory rows back and raises again. The
+  // bookmark of the edit's result item (0 when none).
+  int ApplyItemEdit(const TMoveSheet& before, const TItemEdit& edit);
+  // Runs an edit of the items (refused while busy or read-only): a refusal shows its message and
+  // changes nothing; the bookmark of the result item, -1 when refused or failed.
+  int RunItemEdit(const std::function<TItemEdit(const TMoveSheet&)>& decide);
 
   // ---- views ----
   // A view hears of the document's changes until it is removed; the document does not own it.

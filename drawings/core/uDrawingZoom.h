@@ -7,3 +7,10 @@
 double ClampZoom(double zoom);
 // "#0%" of a zoom.
 QString ZoomText(double zoom);
+// The sheet of a cell drawing at zoom 1, in pixels.
+constexpr int SheetWidth = 3600, SheetHeight = 2688;
+// The half width of a pipe's double line at a zoom: round(zoom x 2), halves to even.
+int PipeWidthForZoom(double zoom);
+// The X offset (unzoomed) that follows a label: its own offset plus, when it shows a value, its
+// width at the zoom brought back to zoom 1.
+int OffsetAfter(int xOffset, int width, bool hasValue, double zoom);

@@ -262,12 +262,8 @@ int TForm_Piping_Drawing::AvailableWidth() const {
 double TForm_Piping_Drawing::CellZoom() const { return AA_DrawingManager_Pipe->Zoom(); }
 
 QSize TForm_Piping_Drawing::DrawingExtent() const {
-  int right = 0, bottom = 0;
-  for (TAA_CellObject* cell : AA_Drawing_Pipe->Cells()) {
-    right = std::max(right, (cell->GridX() + 1) * 150);
-    bottom = std::max(bottom, (cell->GridY() + 1) * 112);
-  }
-  return {right, bottom};
+  const QRect box = Drawing->GetDrawingExtent(true);
+  return {box.right(), box.bottom()};
 }
 
 void TForm_Piping_Drawing::ResetZoom() {
@@ -293,9 +289,13 @@ void TForm_Piping_Drawing::ApplyCellZoom(bool fit) {
   Edit_Zoom->setText(ZoomText(zoom));
   processMessages();
   AA_PanelStd_Control->hide();
-  AA_DrawingManager_Pipe->SetZoom(zoom);
-  AA_Drawing_Pipe->resize(int(std::lround(3600 * zoom)), int(std::lround(2688 * zoom)));
-  AA_DrawingManager_Pipe->Relayout(true);
+  if (Drawing->DrawingManager()) {
+    Drawing->SetZoom(zoom, false, true);
+    Drawing->ApplyZoom();
+  } else {  // nothing loaded yet: the sheet alone
+    AA_DrawingManager_Pipe->SetZoom(zoom);
+    AA_Drawing_Pipe->resize(int(std::lround(3600 * zoom)), int(std::lround(2688 * zoom)));
+  }
   AA_PanelStd_Control->show();
 }
 
@@ -598,7 +598,7 @@ void TForm_Piping_Drawing::PropClick() {
 
 void TForm_Piping_Drawing::SetDisplayUnit(int unit) {
   processMessages();
-  if (Manager) Manager->DisplayUnit = unit;
+  Drawing->SetDiameterDisplay(unit);
   if (Datamodule_Drawing && Datamodule_Drawing->IBQ_Drawing->Active() && !Datamodule_Drawing->IBQ_Drawing->IsEmpty()) {
     TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
     if (q->FieldByName("DR_DISPLAY_UNIT")->AsInteger() != unit || q->FieldByName("DR_DISPLAY_UNIT")->IsNull()) {
@@ -643,22 +643,26 @@ void TForm_Piping_Drawing::hookManager(bool on) {
     return;
   }
   // The canvas asks about a place (a cell without data when free) and leaves the move to us.
+  // The document decides by its tree rules; a refused drop changes nothing.
   m->OnDragDropCanAccept = [this](TAA_CellObject* dragged, TAA_CellObject* target, bool& accept) {
-    accept = !Drawing->Document().ReadOnly && !Drawing->Document().Busy() && target && target->ContainerKind() == 2 &&
-             !target->Data.isValid() && dragged;
+    accept = Drawing->CanAcceptDrop(dragged, target);
   };
   m->OnDragDropped = [this](TAA_CellObject* dragged, TAA_CellObject* target) {
-    if (!dragged || !target) return;
-    dragged->SetGridX(target->GridX());
-    dragged->SetGridY(target->GridY());
-    dragged->SetContainerKind(target->ContainerKind());
-    storeLater(dragged);
+    sys::RunInBoundary([&] {
+      if (Drawing->DropCell(dragged, target)) Drawing->Document().CheckBranchRules();
+    });
   };
   m->OnDataChanged = [this](TAA_CellObject* cell, TAA_DataChangeType) { storeLater(cell); };
   m->OnPopupMenu = [this](TAA_CellObject* cell, const QPoint& pos) { CellPopup(cell, pos); };
-  m->OnTextChanged = [this](TAA_CellObject* cell, int, const QString&, bool& accept) {
-    accept = !Drawing->Document().ReadOnly && !Drawing->Document().Saving;
-    if (accept) storeLater(cell);
+  // Only a pipe length of 0 to 500 m, a height of -100 to 100 m and the comment are taken.
+  m->OnTextChanged = [this](TAA_CellObject* cell, int index, const QString& text, bool& accept) {
+    accept = !Drawing->Document().ReadOnly && !Drawing->Document().Saving && LabelEditAccepted(index, text);
+    if (!accept) return;
+    if (index == 10 && !text.isEmpty()) {
+      cell->GetLabel(10)->SetPrefix(QString());
+      cell->GetLabel(10)->SetSuffix(QString());
+    }
+    storeLater(cell);
   };
   m->OnTextMoved = [this](TAA_CellObject* cell, int) { storeLater(cell); };
 }
@@ -686,11 +690,14 @@ void TForm_Piping_Drawing::fillMenu(QMenu* menu, const QList<TCellMenuItem>& ite
       sub->setObjectName(item.Name);
       sub->setEnabled(item.Enabled);
       fillMenu(sub, item.Items);
+      if (item.Name == QLatin1String("MNU_ITM")) menu->addSeparator();
       continue;
     }
     QAction* a = menu->addAction(item.Caption.isEmpty() ? item.Name : item.Caption);
     a->setObjectName(item.Name);
     a->setEnabled(item.Enabled);
+    a->setCheckable(item.Checkable);
+    a->setChecked(item.Checked);
     if (item.Clickable) {
       const TCellMenuItem copy = item;
       connect(a, &QAction::triggered, this, [this, copy] {
@@ -705,18 +712,14 @@ void TForm_Piping_Drawing::fillMenu(QMenu* menu, const QList<TCellMenuItem>& ite
 void TForm_Piping_Drawing::CellPopup(TAA_CellObject* cell, const QPoint& screenPos) {
   if (!cell || Drawing->Document().ReadOnly || Drawing->Document().Busy() || cell->ContainerKind() != 2) return;
   Drawing->MenuCell = cell;
-  Drawing->BuildCellMenu(cell, cellHeaderCode(cell), false);
+  Drawing->BuildContextMenu(cell);
   PopupMenu_Cell->clear();
   fillMenu(PopupMenu_Cell, Drawing->PopupMenu);
-  PopupMenu_Cell->popup(screenPos);
+  if (!Drawing->PopupMenu.isEmpty()) PopupMenu_Cell->popup(screenPos);
 }
 
 void TForm_Piping_Drawing::MenuClick(const TCellMenuItem& item) {
   TAA_CellObject* cell = Drawing->MenuCell;
   if (!cell) return;
-  if (item.Name.startsWith("MNU_PP_1_")) {
-    if (AddPipeFromCell(Drawing, item.Data.Value.toInt(), cell)) Drawing->Document().RequestCalculation(0);
-    return;
-  }
-  if (ChangeCellKit(Drawing, cell, item)) Drawing->Document().RequestCalculation(0);
+  RunCellMenuCommand(Drawing, cell, item);
 }

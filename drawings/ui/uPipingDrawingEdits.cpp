@@ -4,55 +4,12 @@
 #include "app/ui/uUiServices.h"
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
+#include "canvas/AA_Label.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/core/uDrawingTables.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
-
-namespace {
-QPoint step(int direction) {
-  switch (direction) {
-    case 1: return {0, -1};
-    case 2: return {1, 0};
-    case 3: return {0, 1};
-    case 4: return {-1, 0};
-  }
-  return {0, 0};
-}
-
-int rowId(TDrawingObject* drawing, TAA_CellObject* cell) {
-  TMemTable* t = drawing->Document().Items();
-  const int keep = drawing->Document().GetBookmark();
-  int id = 0;
-  if (drawing->Document().GotoBookmark(cell->Data.toInt(), true, false)) id = t->FieldByName("DI_ID")->AsInteger();
-  drawing->Document().GotoBookmark(keep, true, false);
-  return id;
-}
-}  // namespace
-
-TAA_CellObject* AddPipeFromCell(TDrawingObject* drawing, int direction, TAA_CellObject* cell) {
-  if (!drawing || !cell || drawing->Document().ReadOnly || !drawing->DrawingManager()) return nullptr;
-  if (!drawing->CanAddPipeFromCell(direction, cell)) {
-    CoreServices().ShowError(UiGetText("_MsgErr1010"));
-    return nullptr;
-  }
-  const int parentId = rowId(drawing, cell);
-  const int bookmark = drawing->Document().AppendItem(ikPipe, 2);
-  if (bookmark == 0 || parentId == 0) return nullptr;
-  TAA_CellObject* pipe = drawing->DrawingManager()->NewCell(bookmark);
-  const QPoint s = step(direction);
-  pipe->SetGridX(cell->GridX() + s.x());
-  pipe->SetGridY(cell->GridY() + s.y());
-  pipe->SetInputPipe(quint8(OppositeDirection(direction)));
-  pipe->Tag = parentId;
-  pipe->SetContainerKind(2);
-  cell->SetOutputPipes(cell->OutputPipes() | PipeBit(direction));
-  drawing->StoreCell(cell, false);
-  drawing->StoreCell(pipe, false);
-  drawing->Document().CheckBranchRules();
-  return pipe;
-}
 
 bool ChangeCellKit(TDrawingObject* drawing, TAA_CellObject* cell, const TCellMenuItem& item) {
   if (!drawing || !cell || drawing->Document().ReadOnly) return false;
@@ -79,4 +36,47 @@ bool ChangeCellKit(TDrawingObject* drawing, TAA_CellObject* cell, const TCellMen
   drawing->Document().GotoBookmark(keep, true, false);
   if (changed) drawing->Document().RequestSave();
   return changed;
+}
+
+bool RunCellMenuCommand(TDrawingObject* drawing, TAA_CellObject* cell, const TCellMenuItem& item) {
+  if (!drawing || !cell) return false;
+  TDrawingDocument& doc = drawing->Document();
+  if (doc.ReadOnly || doc.IsBusy(false)) return false;
+  const int data = cell->Data.toInt();
+  const QString& name = item.Name;
+  if (name.startsWith(QLatin1String("IDX_LBL"))) {
+    TAA_Label* label = cell->GetLabel(item.Data.Value.toInt());
+    if (!label) return false;
+    label->Visible = !label->Visible;
+    if (drawing->Sheet()) drawing->Sheet()->update();
+    return drawing->StoreCell(cell, false);
+  }
+  std::function<TItemEdit(const TMoveSheet&)> edit;
+  if (name == QLatin1String("MNU_DEL")) {
+    edit = [data](const TMoveSheet& s) {
+      return ItemKindOfData(s, data) == ikPipe ? DeletePipe(s, data) : InsertNewItem(s, ikQMark, data);
+    };
+  } else if (name == QLatin1String("MNU_STO")) {
+    edit = [data](const TMoveSheet& s) { return InsertNewItem(s, ikStopper, data); };
+  } else if (name.startsWith(QLatin1String("MNU_IU_")) || name.startsWith(QLatin1String("MNU_CH_"))) {
+    const int source = item.Data.Number;
+    edit = [source, data](const TMoveSheet& s) { return MoveItemInto(s, source, data); };
+  } else if (name.startsWith(QLatin1String("MNU_PP_1_"))) {
+    const int direction = item.Data.Value.toInt();
+    edit = [direction, data](const TMoveSheet& s) { return InsertPipe(s, direction, data); };
+  } else if (name == QLatin1String("MNU_MK_")) {
+    if (!drawing->CanJoinBranch(cell, doc.MaxMultikitsBeforeBranch, doc.MaxBranches)) return false;
+    edit = [data](const TMoveSheet& s) { return InsertNewItem(s, ikMultikit, data); };
+  } else {
+    const bool changed = ChangeCellKit(drawing, cell, item);
+    if (changed) doc.RequestCalculation(0);
+    return changed;
+  }
+  drawing->MenuCell = nullptr;
+  if (doc.RunItemEdit(edit) < 0) return false;
+  // The tree changed: every cell is built again from the rows.
+  drawing->BuildPipingCells();
+  if (drawing->DrawingManager()) drawing->DrawingManager()->BringLabelsToFront();
+  doc.CheckBranchRules();
+  return true;
 }

@@ -5,10 +5,10 @@ class TAA_CellObject;
 class TDrawingObject;
 struct TCellMenuItem;
 
-// Adds a pipe item continuing the cell in the direction (1 north .. 4 west) on the free
-// neighbouring place, child of the cell's item, and writes both cells back. The new cell, or
-// null with "_MsgErr1010" shown when the place is taken or outside the sheet.
-TAA_CellObject* AddPipeFromCell(TDrawingObject* drawing, int direction, TAA_CellObject* cell);
 // A branch kit or header item of the menu: the press-fitted connector (its number) or the
 // reference kit (its code) of the cell's item. True when something changed.
 bool ChangeCellKit(TDrawingObject* drawing, TAA_CellObject* cell, const TCellMenuItem& item);
+// Runs a command of the context menu on the clicked cell: a label toggle, "Remove", a pipe piece,
+// a multikit, a stopper, a unit or change-over box of the palette bar, a kit choice. The cells
+// are rebuilt after an edit of the tree. True when the drawing changed.
+bool RunCellMenuCommand(TDrawingObject* drawing, TAA_CellObject* cell, const TCellMenuItem& item);

@@ -179,7 +179,6 @@ TEST_F(DrawingDocumentTest, ASecondViewShowsTheSameDocumentAndLeavesItWhenItGoes
 
 TEST_F(DrawingDocumentTest, TwoLoadsWithoutManagersFreeTheFirstPair) {
   TDrawingObject docView;
-  TDrawingDocument& doc = docView.Document();
   docView.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
   QPointer<TAA_DrawingManager> manager = docView.OwnDrawingManager();
   QPointer<TAA_DrawingContainer> sheet = docView.OwnSheet();

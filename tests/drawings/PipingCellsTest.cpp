@@ -336,7 +336,6 @@ TEST_F(PipingCellsTest, PipesTakeTheirColourExceptTheExcludedDirections) {
   cell->SetInputPipe(1);
   cell->SetOutputPipes(E | S);
   TDrawingObject docView;
-  TDrawingDocument& doc = docView.Document();
   docView.ColorCellPipes(cell, S, Qt::red);
   ASSERT_TRUE(cell->PipeColors());
   EXPECT_EQ((*cell->PipeColors())[1], QColor(Qt::red));

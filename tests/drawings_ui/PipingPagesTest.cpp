@@ -362,6 +362,59 @@ TEST_F(PipingPagesTest, ThePropButtonBlinksWhileAWarningWaitsAndItsPopupIsClosed
 namespace qvtest {
 namespace {
 
+TEST_F(PipingPagesTest, DraggedUnitsKeepTheTreeRules) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  page->Edit_Zoom->setText("100%");
+  QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+  ASSERT_DOUBLE_EQ(page->CellZoom(), 1.0);
+  TAA_Drawing* sheet = page->AA_Drawing_Pipe;
+  TDrawingDocument& doc = page->Drawing->Document();
+  doc.SetCalculationDeferred(true);  // no run while the mouse works
+  const TMoveSheet before = doc.MoveSheet();
+  // A unit under a kit, and the kit's cell.
+  const TMoveItem* unit = nullptr;
+  for (const TMoveItem& i : before.Items)
+    if (i.Kind == ikIndoorUnit && before.ParentOf(&i) && before.ParentOf(&i)->Kind == ikMultikit) unit = &i;
+  ASSERT_TRUE(unit);
+  const TMoveItem* kit = before.ParentOf(unit);
+  auto freePlace = [&](const QList<QPoint>& steps) -> std::optional<QPoint> {
+    for (const QPoint d : steps) {
+      const QPoint p(kit->X + d.x(), kit->Y + d.y());
+      if (before.Inside(p.x(), p.y()) && !before.ItemAt(p.x(), p.y())) return p;
+    }
+    return std::nullopt;
+  };
+  const std::optional<QPoint> diagonal = freePlace({{1, 1}, {-1, 1}, {1, -1}, {-1, -1}});
+  const std::optional<QPoint> side = freePlace({{-1, 0}, {1, 0}, {0, -1}, {0, 1}});
+  ASSERT_TRUE(diagonal && side);
+  auto drag = [&](int bookmark, QPoint place) {
+    TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(bookmark);
+    const QPoint start = cell->Bounds().center();
+    const QPoint end = start + QPoint((place.x() - cell->GridX()) * sheet->GridXSize,
+                                      (place.y() - cell->GridY()) * sheet->GridYSize);
+    QTest::mousePress(sheet, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(sheet, start + (end - start) * i / 4);
+    QTest::mouseRelease(sheet, Qt::LeftButton, {}, end);
+    pump(50);
+  };
+  const int key = unit->Bookmark;
+  const QPoint from(unit->X, unit->Y);
+  drag(key, *diagonal);
+  TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(key);
+  EXPECT_EQ(QPoint(cell->GridX(), cell->GridY()), from) << "diagonal to its kit: refused";
+  EXPECT_EQ(doc.MoveSheet().Items, before.Items);
+
+  drag(key, *side);
+  cell = page->AA_DrawingManager_Pipe->FindCellByData(key);
+  EXPECT_EQ(QPoint(cell->GridX(), cell->GridY()), *side);
+  const TMoveSheet after = doc.MoveSheet();
+  EXPECT_EQ(QPoint(after.Item(key)->X, after.Item(key)->Y), *side);
+  EXPECT_EQ(cell->InputPipe(), after.Item(key)->Input);
+  EXPECT_NE(after.Item(key)->Input, 0);
+  page->Leave(true);
+}
+
 TEST_F(PipingPagesTest, PressFittedOptionsForAGermanCompanySwitchTheBranchItemsToTheFirstConnector) {
   Exec(userPath, {"UPDATE DRAWING SET DR_CONNECTOR_TYPE = 1, DR_USE_LOKRING = 1 WHERE DR_ID = 1",
                   "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (901, 1, 2, 1)",

@@ -57,7 +57,6 @@ TEST_F(PipingPopupsTest, PropertiesShowOilNoteAndRuleValues) {
   Exec(userPath, {"UPDATE DRAWING SET DR_OIL_TO_PROVIDE = 1, DR_LEN_TOTAL = 120, "
                   "DR_HEIGHT_BTW_IU = 3 WHERE DR_ID = 1"});
   TDrawingObject view;
-  TDrawingDocument& doc = view.Document();
   view.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
   TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Properties, false);
   auto* p = Form_Piping_Drawing_Properties.data();

@@ -1,0 +1,281 @@
+// The document's side of the moves: a copy of its items for the tree rules (uPipingMoves.h),
+// and the rows written back when a move keeps every rule.
+#include <QHash>
+#include <QScopeGuard>
+
+#include "Comp/AA_Fonctions.h"
+#include "app/uCommonRoutines.h"
+#include "app/uCoreServices.h"
+#include "app/uDataModule_Main.h"
+#include "app/uQ.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uGlobalLock.h"
+#include "drawings/core/uDrawingDocument.h"
+#include "drawings/core/uTypeTc.h"
+#include "platform/data/DataSetGuards.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBTransactionScope.h"
+
+namespace {
+TField* field(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
+int integer(TDataSet* ds, const char* name) { return field(ds, name)->AsInteger(); }
+QString str(TDataSet* ds, const char* name) { return field(ds, name)->AsString(); }
+
+// An indoor unit's horse power from the capacity of its model code, in ten-thousandths.
+qint64 unitHorsepower(const QString& code) {
+  QString prefix, capacity, rest;
+  SplitModelCode(code, prefix, capacity, rest);
+  return RoundHalfEven(StrToFloatDotComma(capacity, true) * 10000);
+}
+
+// A virtual unit's DI_REFERENCE: ten-thousandths as an integer, or horse power with a decimal part.
+qint64 virtualHorsepower(const QString& reference) {
+  bool ok = false;
+  const qint64 v = reference.trimmed().toLongLong(&ok);
+  return ok ? v : RoundHalfEven(StrToFloatDotComma(reference, true) * 10000);
+}
+
+void writeItem(TMemTable* t, const TMoveItem& item) {
+  t->Edit();
+  field(t, "FI_DIRTY")->SetValue(1);
+  field(t, "DI_X")->SetValue(item.X);
+  field(t, "DI_Y")->SetValue(item.Y);
+  field(t, "DI_TARGET")->SetValue(item.Target);
+  field(t, "DI_PARENT")->SetValue(item.Parent >= 1 ? QVariant(item.Parent) : QVariant());
+  TDiDataCell text;
+  try {
+    text.ParseText(str(t, "DI_DATAS"));
+  } catch (const EConvertError&) {
+    // Damaged pipes: the move's pipes replace them.
+  }
+  text.InputPipe = static_cast<quint8>(item.Input);
+  text.OutputPipes = std::bitset<8>(item.Outputs);
+  field(t, "DI_DATAS")->SetValue(text.BuildText());
+  t->Post();
+}
+}  // namespace
+
+TMoveSheet TDrawingDocument::MoveSheet() {
+  TMoveSheet sheet;
+  sheet.UseHeaders = UseHeaders;
+  sheet.Packaged = IsPackagedLine(TechnologyCategory, Series.OuList1);
+  TMemTable* t = items_.get();
+  if (!t || !t->Active()) return sheet;
+  QHash<int, int> groups;  // IS_ID -> IS_CHBOX_GROUP
+  if (IBQ_IUSel && IBQ_IUSel->Active()) {
+    TBookmarkKeeper keepLines(IBQ_IUSel);
+    for (IBQ_IUSel->First(); !IBQ_IUSel->Eof(); IBQ_IUSel->Next())
+      groups.insert(integer(IBQ_IUSel, "IS_ID"), integer(IBQ_IUSel, "IS_CHBOX_GROUP"));
+  }
+  TBookmarkKeeper keep(t);
+  for (t->First(); !t->Eof(); t->Next()) {
+    TMoveItem i;
+    i.Bookmark = t->Bookmark().toInt();
+    i.Id = integer(t, "DI_ID");
+    i.Parent = integer(t, "DI_PARENT");
+    i.Kind = integer(t, "DI_TYPE");
+    i.Target = integer(t, "DI_TARGET");
+    i.X = integer(t, "DI_X");
+    i.Y = integer(t, "DI_Y");
+    i.Code = str(t, "DI_CODE");
+    TDiDataCell text;
+    try {
+      text.ParseText(str(t, "DI_DATAS"));
+    } catch (const EConvertError&) {
+      // Damaged pipes: what was read before the fault.
+    }
+    i.Input = text.InputPipe;
+    i.Outputs = static_cast<quint8>(text.OutputPipes.to_ulong() & 0x1E);
+    if (i.Kind == ikIndoorUnit) i.Horsepower = unitHorsepower(i.Code);
+    if (i.Kind == ikVirtualIU) i.Horsepower = virtualHorsepower(str(t, "DI_REFERENCE"));
+    i.LineId = integer(t, "IS_ID");
+    i.ChBoxGroup = groups.value(i.LineId);
+    sheet.Items << i;
+  }
+  TMemTable* d = DataModule_Reference ? DataModule_Reference->MemT_Section_And_Multikit_Diameter : nullptr;
+  if (UseHeaders && d && d->Active()) {
+    TBookmarkKeeper keepRef(d);
+    for (d->First(); !d->Eof(); d->Next())
+      if (integer(d, "MD_HEADER") == 1 && str(d, "OU_CODE") == OutdoorUnitCode &&
+          !sheet.HeaderPolygons.contains(str(d, "MK_CODE")))
+        sheet.HeaderPolygons.insert(str(d, "MK_CODE"), str(d, "MD_POLYGON"));
+  }
+  return sheet;
+}
+
+bool TDrawingDocument::CanAcceptDrop(int dragged, const TDropTarget& target) {
+  if (IsBusy(false) || ReadOnly || DrawingType == 3 || DrawingType == 4) return false;
+  TBusyScope busy(this);
+  TGlobalLockGuard lock;
+  return ::CanAcceptDrop(MoveSheet(), dragged, target);
+}
+
+QList<int> TDrawingDocument::DropItem(int dragged, const TDropTarget& target) {
+  QList<int> changed;
+  if (IsBusy(false) || ReadOnly || DrawingType == 3 || DrawingType == 4) return changed;
+  // Asked for however the drop ends: a failed one has put its rows back.
+  const auto requestRun = qScopeGuard([this] { RequestCalculation(0); });
+  TBusyScope busy(this);
+  TGlobalLockGuard lock;
+  const TMoveSheet before = MoveSheet();
+  TMoveSheet after = before;
+  if (::CanAcceptDrop(before, dragged, target) &&
+      MoveWithSubtree(after, dragged, target, DropExchanges(before, dragged, target)))
+    changed = ApplyMoveSheet(before, after);
+  return changed;
+}
+
+bool TDrawingDocument::ShiftBranch(int dx, int dy, int bookmark, const QList<int>& moving, int keptBookmark,
+                                   bool testOnly, QList<int>* changed) {
+  const TMoveSheet before = MoveSheet();
+  TMoveSheet after = before;
+  if (!::ShiftBranch(after, dx, dy, bookmark, moving, keptBookmark)) return false;
+  if (!testOnly) {
+    const QList<int> written = ApplyMoveSheet(before, after);
+    if (changed) *changed << written;
+  }
+  return true;
+}
+
+QList<int> TDrawingDocument::ApplyMoveSheet(const TMoveSheet& before, const TMoveSheet& after) {
+  QList<int> written;
+  TMemTable* t = items_.get();
+  if (!t) return written;
+  TBookmarkKeeper keep(t);
+  try {
+    for (const TMoveItem& item : after.Items) {
+      const TMoveItem* old = before.Item(item.Bookmark);
+      if (old && *old == item) continue;
+      if (!GotoBookmark(item.Bookmark, true, false)) continue;
+      written << item.Bookmark;
+      writeItem(t, item);
+    }
+  } catch (...) {
+    // The rows already written go back as they were: no half move stays in memory.
+    if (t->State() != dsBrowse) t->Cancel();
+    for (int b : written)
+      if (const TMoveItem* old = before.Item(b); old && GotoBookmark(b, true, false)) writeItem(t, *old);
+    throw;
+  }
+  if (!written.isEmpty()) RequestSave();
+  return written;
+}
+
+namespace {
+QString editMessage(const QString& key) {
+  static const QHash<QString, const char*> fallbacks = {
+      {QStringLiteral("_MsgErr1006"), "There are not enough empty cells around the target cell."},
+      {QStringLiteral("_MsgErr1007"), "The object cannot be connected to the objects around it."},
+      {QStringLiteral("_MsgErr1010"), "Move impossible. Conflict between objects"},
+      {QStringLiteral("_MsgErr1011"), "Delete impossible. Conflict between objects"},
+      {QStringLiteral("_MsgErr1012"), "An error occurs while the controls update. Operation aborted."},
+      {QStringLiteral("_MsgErr_NoSpaceHeader"), "There are not enough empty cells to add this header."}};
+  const QByteArray k = key.toLatin1();
+  return DrawingText(k.constData(), fallbacks.value(key, ""));
+}
+
+void execUser(const QString& sql, int id) {
+  TQ_User q;
+  q.SQL().SetText(sql);
+  q.ParamByName(QStringLiteral("ID")).SetValue(id);
+  q.ExecSQL();
+}
+}  // namespace
+
+int TDrawingDocument::ApplyItemEdit(const TMoveSheet& before, const TItemEdit& edit) {
+  TMemTable* t = items_.get();
+  if (!t || !t->Active()) return 0;
+  TBusyScope busy(this);
+  TGlobalLockGuard lock;
+  TBookmarkKeeper keep(t);
+  TIBTransactionScope transaction(DataModule_Main ? DataModule_Main->IBTransaction_User : nullptr);
+  QHash<int, int> idOf;  // negative id of a new item -> its DI_ID
+  QHash<int, int> bookmarkOf;  // negative id -> bookmark
+  QList<int> appended, written;
+  try {
+    for (int bookmark : edit.Deleted) {
+      if (!GotoBookmark(bookmark, true, false)) continue;
+      const int id = integer(t, "DI_ID");
+      execUser(QStringLiteral("DELETE FROM LOKRING_RECAP WHERE DI_ID = :ID"), id);
+      execUser(QStringLiteral("DELETE FROM DRAWING_ITEMS WHERE DI_ID = :ID"), id);
+    }
+    for (const TMoveItem& item : edit.Sheet.Items) {
+      if (item.Bookmark > 10) continue;
+      const int bookmark = AppendItem(item.Kind, item.Target);
+      if (bookmark == 0) throw std::runtime_error("an item could not be appended");
+      appended << bookmark;
+      GotoBookmark(bookmark, true, false);
+      idOf.insert(item.Id, integer(t, "DI_ID"));
+      bookmarkOf.insert(item.Id, bookmark);
+      if (item.Kind == ikQMark || item.Kind == ikStopper) {
+        t->Edit();
+        field(t, "DI_DESCRIPTION")->SetValue(item.Kind == ikQMark ? DrawingText("_Lib_Valve", "Waiting Indoor Unit")
+                                                                 : DrawingText("_Lib_Stopper", "OUTLET TO BRAZE"));
+        if (item.Kind == ikQMark) field(t, "DI_REFERENCE")->SetValue(QString());
+        t->Post();
+      }
+    }
+    for (TMoveItem item : edit.Sheet.Items) {
+      if (item.Parent < 0) item.Parent = idOf.value(item.Parent);
+      const int bookmark = item.Bookmark > 10 ? item.Bookmark : bookmarkOf.value(item.Id);
+      const TMoveItem* old = item.Bookmark > 10 ? before.Item(item.Bookmark) : nullptr;
+      if (old && *old == item) continue;
+      if (!GotoBookmark(bookmark, true, false)) continue;
+      if (old) written << bookmark;
+      writeItem(t, item);
+      if (old && old->Target == 2 && item.Target == 1) {
+        // Back on the palette bar: the reference at its origin, no information shown.
+        t->Edit();
+        const QString reference = LabelKinds()[0].Column, information = LabelKinds()[11].Column;
+        for (const QString& c : {reference + "_X", reference + "_Y", information + "_X", information + "_Y"})
+          if (TField* f = t->FindField(c)) f->SetValue(0);
+        if (TField* f = t->FindField(information)) f->SetValue(QString());
+        if (TField* f = t->FindField(information + "_VISIBLE")) f->SetValue(0);
+        t->Post();
+      }
+    }
+    for (int bookmark : edit.Deleted)
+      if (GotoBookmark(bookmark, true, false)) t->Delete();
+    transaction.Commit();
+  } catch (...) {
+    // Nothing half done stays: the database rolls back (the scope), the memory rows go back.
+    try {
+      if (t->State() != dsBrowse) t->Cancel();
+      for (int b : appended)
+        if (GotoBookmark(b, true, false)) t->Delete();
+      for (int b : written)
+        if (const TMoveItem* old = before.Item(b); old && GotoBookmark(b, true, false)) writeItem(t, *old);
+    } catch (const std::exception& e) {
+      treeError(QStringLiteral("The items could not be put back after a failed edit: %1").arg(QString::fromUtf8(e.what())));
+    }
+    throw;
+  }
+  // The items query's buffer still holds the deleted rows: it reads the drawing's rows afresh.
+  if (!edit.Deleted.isEmpty() && IBQ_Items && IBQ_Items->Active()) {
+    IBQ_Items->Close();
+    IBQ_Items->ParamByName(QStringLiteral("DR_ID")).SetValue(DrawingId);
+    IBQ_Items->Open();
+  }
+  RequestSave();
+  return edit.Result > 10 ? edit.Result : bookmarkOf.value(edit.Result);
+}
+
+int TDrawingDocument::RunItemEdit(const std::function<TItemEdit(const TMoveSheet&)>& decide) {
+  if (IsBusy(false) || ReadOnly || !items_) return -1;
+  const auto requestRun = qScopeGuard([this] { RequestCalculation(0); });
+  const TMoveSheet before = MoveSheet();
+  const TItemEdit edit = decide(before);
+  if (!edit.Error.isEmpty()) {
+    CoreServices().ShowError(editMessage(edit.Error));
+    return -1;
+  }
+  try {
+    return ApplyItemEdit(before, edit);
+  } catch (const std::exception& e) {
+    qCritical().noquote() << "Drawing" << DrawingId << ": an edit failed:" << e.what();
+    CoreServices().ShowError(editMessage(QStringLiteral("_MsgErr1012")));
+    return -1;
+  }
+}

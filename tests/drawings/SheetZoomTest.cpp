@@ -1,0 +1,95 @@
+// The sheet's zoom on drawing 1 of a fresh project: clamping, pipe width, the labels that follow
+// each other at every zoom, the drawing's extent and its rendering, and the display unit.
+#include <gtest/gtest.h>
+
+#include "canvas/AA_CellObject.h"
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/AA_Label.h"
+#include "drawings/uDrawingObject.h"
+#include "drawings/core/uDrawingZoom.h"
+#include "tests/drawings/DrawingDocumentFixture.h"
+
+namespace qvtest {
+namespace {
+
+TEST(SheetZoomRulesTest, ClampPipeWidthAndOffsets) {
+  for (const auto& [asked, kept] : {std::pair{0.1, 0.3}, {0.3, 0.3}, {1.0, 1.0}, {2.0, 2.0}, {2.5, 2.0}})
+    EXPECT_DOUBLE_EQ(ClampZoom(asked), kept) << asked;
+  // round(zoom x 2), halves to even.
+  for (const auto& [zoom, width] : {std::pair{0.25, 0}, {0.3, 1}, {0.75, 2}, {1.0, 2}, {1.25, 2}, {1.75, 4}, {2.0, 4}})
+    EXPECT_EQ(PipeWidthForZoom(zoom), width) << zoom;
+  struct Case {
+    int offset, width;
+    bool hasValue;
+    double zoom;
+    int after;
+  };
+  for (const Case& c : {Case{0, 60, false, 1.5, 0}, Case{0, 60, true, 1.5, 40}, Case{5, 30, true, 0.5, 65},
+                        Case{5, 30, true, 1.0, 35}, Case{5, 30, true, 2.0, 20}, Case{0, 5, true, 2.0, 2}})
+    EXPECT_EQ(OffsetAfter(c.offset, c.width, c.hasValue, c.zoom), c.after)
+        << c.offset << " " << c.width << " " << c.zoom;
+}
+
+class SheetZoomTest : public DrawingDocumentTest {};
+
+TEST_F(SheetZoomTest, ZoomLayoutExtentAndRendering) {
+  Page page;
+  page.sheet.resize(SheetWidth, SheetHeight);
+  TDrawingObject view;
+  view.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  view.Document().Deactivate();
+  ASSERT_FALSE(page.sheet.Cells().empty());
+  ASSERT_DOUBLE_EQ(view.Zoom(), 1.0);
+  EXPECT_FALSE(view.SetZoom(1.0, true, true)) << "the zoom in force changes nothing";
+  ASSERT_TRUE(view.SetZoom(0.1, true, true));
+  EXPECT_DOUBLE_EQ(view.Zoom(), 0.3);
+  EXPECT_EQ(page.sheet.width(), 1080);
+  EXPECT_EQ(page.manager.PipeWidth, 1);
+  view.SetZoom(2.5, true, true);
+  EXPECT_DOUBLE_EQ(view.Zoom(), 2.0);
+  EXPECT_EQ(page.sheet.size(), QSize(7200, 5376));
+  EXPECT_EQ(page.manager.PipeWidth, 4);
+
+  // Pipe length and height on one line, sizes in a row, at every zoom.
+  for (double zoom : {0.5, 1.0, 2.0}) {
+    view.SetZoom(zoom, true, true);
+    for (TAA_CellObject* cell : page.sheet.Cells()) {
+      TAA_Label* length = cell->GetLabel(2);
+      EXPECT_EQ(cell->GetLabel(3)->XOffset,
+                OffsetAfter(length->XOffset, length->Width(), !length->Value().isEmpty(), zoom))
+          << zoom;
+      TAA_Label* high = cell->GetLabel(6);
+      EXPECT_EQ(cell->GetLabel(4)->XOffset, OffsetAfter(high->XOffset, high->Width(), !high->Value().isEmpty(), zoom))
+          << zoom;
+    }
+  }
+
+  view.SetZoom(1.0, true, true);
+  const QRect grid = view.GetDrawingExtent(true);
+  ASSERT_FALSE(page.sheet.Cells().empty());
+  int right = 0;
+  for (TAA_CellObject* cell : page.sheet.Cells()) right = std::max(right, cell->GridX() * 150 + 150);
+  EXPECT_EQ(grid.right(), right);
+  const QRect pixels = view.GetDrawingExtent(false);
+  const QImage image = view.RenderBitmap(true, Qt::white, 3);
+  EXPECT_GT(image.width(), pixels.right()) << "rendered at scale 3, not clamped to 2";
+  EXPECT_DOUBLE_EQ(view.Zoom(), 1.0) << "restored";
+  view.RenderBitmap(false, Qt::white, 2);
+  EXPECT_DOUBLE_EQ(view.Zoom(), 2.0) << "left at the render scale";
+}
+
+TEST_F(SheetZoomTest, AnEmptySheetRendersEmptyAndTheUnitSwitchRefreshesOnce) {
+  Page page;
+  TDrawingObject view;
+  view.LoadDrawing(5, &page.manager, nullptr, 0, true, 1);
+  const QImage image = view.RenderBitmap(true, Qt::white, 1);
+  EXPECT_EQ(image.size(), QSize(0, 0));
+  EXPECT_EQ(view.DiameterDisplay(), 0);
+  view.SetDiameterDisplay(1);
+  EXPECT_EQ(view.DiameterDisplay(), 1);
+  view.SetDiameterDisplay(0);
+  EXPECT_EQ(view.DiameterDisplay(), 0);
+}
+
+}  // namespace
+}  // namespace qvtest
