@@ -1693,10 +1693,10 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
     setColumn(grid, "lkup_ou_code", true, 70, 1);
   }
   const bool maximum = bit == 2 || bit == 4 || bit == 16;
-  setColumn(grid, "iu_nominal_heating_capacity", true, 70, 1,
+  setColumn(grid, "iu_nominal_heating_capacity", true, 80, 1,
             maximum ? SelText("_Title_Max_Heating_Cap", "MAXIMUM HEATING CAPACITY (kW)")
                     : SelText("_Title_Nominal_Heating_Cap", "NOMINAL HEATING CAPACITY (kW)"));
-  setColumn(grid, "iu_nominal_cooling_capacity", true, 70, 1,
+  setColumn(grid, "iu_nominal_cooling_capacity", true, 80, 1,
             maximum ? SelText("_Title_Max_Cooling_Cap", "MAXIMUM COOLING CAPACITY (kW)")
                     : SelText("_Title_Nominal_Cooling_Cap", "NOMINAL COOLING CAPACITY (kW)"));
   setColumn(grid, "lkup_IU_Reference", true, groupingsGrid ? 125 : 150, vrf ? 0 : 1);

@@ -68,16 +68,16 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& place, bool
 
 TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TForm_Main(parent) {
   SetCaption(QStringLiteral("SELECTION : OUTDOOR UNIT"));
-  Image_Logo = MakeLabel(this, QString(), QRect(740, 138, 200, 18), true);
+  Image_Logo = MakeLabel(this, QString(), QRect(39, 532, 140, 18), true);
   Image_Logo->setObjectName("Image_Logo");
-  Label_TCS = MakeLabel(this, QStringLiteral("Current technology"), QRect(600, 138, 140, 18));
+  Label_TCS = MakeLabel(this, QStringLiteral("Current technology"), QRect(39, 512, 140, 16));
   Label_TCS->setObjectName("Label_TCS");
-  Label_OutdoorUnit = MakeLabel(this, QStringLiteral("OUTDOOR UNIT"), QRect(20, 138, 200, 18), true);
+  Label_OutdoorUnit = MakeLabel(this, QStringLiteral("OUTDOOR UNIT"), QRect(213, 72, 200, 18), true);
   Label_OutdoorUnit->setObjectName("Label_OutdoorUnit");
 
   DbHdrCtrlGrid_OU = new TDbHdrCtrlGrid(this);
   DbHdrCtrlGrid_OU->setObjectName("DbHdrCtrlGrid_OU");
-  DbHdrCtrlGrid_OU->setGeometry(20, 158, 560, 248);
+  DbHdrCtrlGrid_OU->setGeometry(213, 92, 560, 248);
   DbHdrCtrlGrid_OU->SetPanelHeight(222);
   DbHdrCtrlGrid_OU->SetAllowInsert(false);
   DbHdrCtrlGrid_OU->SetAllowDelete(false);
@@ -149,18 +149,18 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
     grid->Canvas()->drawImage(place.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
   };
 
-  Label_ManualSelection = MakeLabel(this, QStringLiteral("MANUAL SELECTION"), QRect(600, 158, 200, 18), true);
+  Label_ManualSelection = MakeLabel(this, QStringLiteral("MANUAL SELECTION"), QRect(781, 72, 203, 18), true);
   Label_ManualSelection->setObjectName("Label_ManualSelection");
   AA_DBGrid_Manual_Selection = new TAA_DBGrid(this);
   AA_DBGrid_Manual_Selection->setObjectName("AA_DBGrid_Manual_Selection");
-  AA_DBGrid_Manual_Selection->setGeometry(600, 176, 200, 230);
+  AA_DBGrid_Manual_Selection->setGeometry(781, 92, 203, 140);
   AA_DBGrid_Manual_Selection->SetOptions(dgTitles | dgColLines | dgRowLines | dgRowSelect | dgAlwaysShowSelection);
   AA_DBGrid_Manual_Selection->SetReadOnly(true);
   selui::AddColumn(AA_DBGrid_Manual_Selection, "OU_REFERENCE", QStringLiteral("OU REFERENCE"), 180, true);
 
   AA_DBGrid_Selection_Calculation_IU = new TAA_DBGrid(this);
   AA_DBGrid_Selection_Calculation_IU->setObjectName("AA_DBGrid_Selection_Calculation_IU");
-  AA_DBGrid_Selection_Calculation_IU->setGeometry(20, 342, 900, 240);
+  AA_DBGrid_Selection_Calculation_IU->setGeometry(213, 348, 771, 200);
   AA_DBGrid_Selection_Calculation_IU->SetOptions(dgEditing | dgTitles | dgColLines | dgRowLines | dgTabs |
                                                  dgAlwaysShowSelection);
   AA_DBGrid_Selection_Calculation_IU->SetAA_TitleHeight(65);
@@ -193,7 +193,7 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
 
   Panel_Sum = new TAA_PanelStd(this);
   Panel_Sum->setObjectName("Panel_Sum");
-  Panel_Sum->setGeometry(20, 584, 500, 22);
+  Panel_Sum->setGeometry(213, 560, 500, 22);
   MakeLabel(Panel_Sum, QStringLiteral("No of IU :"), QRect(0, 2, 70, 18));
   Label_Total_Number_Of_IU = MakeLabel(Panel_Sum, QString(), QRect(72, 2, 40, 18), true);
   Label_Total_Number_Of_IU->setObjectName("Label_Total_Number_Of_IU");
@@ -207,10 +207,10 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   AA_ButtonEx_Warning->setObjectName("AA_ButtonEx_Warning");
   AA_ButtonEx_Warning->setToolTip(QStringLiteral("Warning"));
   AA_ButtonEx_Warning->SetCaption(QStringLiteral("!"));
-  AA_ButtonEx_Warning->setGeometry(812, 176, 40, 40);
+  AA_ButtonEx_Warning->setGeometry(781, 262, 40, 40);
   AA_ButtonEx_Warning->SetAutoSize(false);
   SetTag(AA_ButtonEx_Warning, 2);
-  LabelWarningMessage2 = MakeLabel(this, QString(), QRect(812, 220, 180, 186));
+  LabelWarningMessage2 = MakeLabel(this, QString(), QRect(825, 262, 159, 78));
   LabelWarningMessage2->setObjectName("LabelWarningMessage2");
   LabelWarningMessage2->setWordWrap(true);
   LabelWarningMessage2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -222,7 +222,7 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   SetTag(LabelWarningMessage2, 2);
   Chk_ConstantDiameter = new QCheckBox(QStringLiteral("Constant diameter ?"), this);
   Chk_ConstantDiameter->setObjectName("Chk_ConstantDiameter");
-  Chk_ConstantDiameter->setGeometry(812, 158, 170, 18);
+  Chk_ConstantDiameter->setGeometry(781, 238, 203, 18);
   SetTag(Chk_ConstantDiameter, 2);
 
   for (QTimer* t : {&Timer_IU_Code_Change, &Timer_WarningMessage, &Timer_SetFocus}) t->setSingleShot(true);
@@ -269,8 +269,9 @@ void TForm_Selection_Outdoor_Unit::FreeCalculationKept() {
 
 void TForm_Selection_Outdoor_Unit::FormCreate() {
   TForm_Main::FormCreate();
-  SkinStyle = 7;
-  SkinVariant = 0;
+  // As the other selection steps: the tab right of the section buttons, the product line under them.
+  SkinStyle = 6;
+  SkinVariant = 5;
   SkinButton(AA_ButtonEx_Warning, 19);
   for (TAA_DBGrid* g : {AA_DBGrid_Manual_Selection, AA_DBGrid_Selection_Calculation_IU}) selui::UseNarrowFont(g);
   SectionButtonsEnabled = !(CCTP_Autonome && CCTP_Autonome->Active);
@@ -298,10 +299,12 @@ void TForm_Selection_Outdoor_Unit::FormResize() {
   if (!Form_Draw) return;
   TAA_DBGrid* g = AA_DBGrid_Selection_Calculation_IU;
   // The lines take the card's place when a control-bus grouping has no outdoor unit.
-  const int top = CurrentLineIsBusOnly() ? 160 : 410;
-  const int nextTop = Form_Draw->AA_Button_Next->y();
-  g->setGeometry(g->x(), top, std::max(200, Form_Draw->width() - g->x() - 42), std::max(60, nextTop - top - 75));
-  Panel_Sum->move(Panel_Sum->x(), g->y() + g->height() + 2);
+  const int top = CurrentLineIsBusOnly() ? DbHdrCtrlGrid_OU->y() : DbHdrCtrlGrid_OU->geometry().bottom() + 9;
+  // Inside the tab, whose bottom lies 45 pixels above NEXT; the totals under the lines.
+  const int tabBottom = Form_Draw->AA_Button_Next->y() - 45;
+  const int right = Form_Draw->width() - 40;
+  Panel_Sum->setGeometry(g->x(), tabBottom - 8 - 24, right - g->x(), 24);
+  g->setGeometry(g->x(), top, right - g->x(), std::max(60, Panel_Sum->y() - 4 - top));
 }
 
 void TForm_Selection_Outdoor_Unit::EnterForward() {

@@ -68,6 +68,39 @@ QString FitTextWithEllipsis(const QFontMetrics& fm, const QString& text, int wid
   return taken;
 }
 
+namespace {
+struct TCellTextLayout {
+  QString Shown;
+  int Flags = 0, TextWidth = 0, Measured = -1;
+  QRect Work;
+};
+
+TCellTextLayout LayOutCellText(const QFontMetrics& fm, const QRect& rect, const QString& text, int leftMargin,
+                               int rightMargin, int hAlign, bool wordWrap, bool shorten, int hInset, int vInset) {
+  TCellTextLayout l;
+  l.Work = rect.adjusted(hInset, vInset, -hInset, -vInset);
+  l.Flags = Qt::TextExpandTabs | int(QtHAlign(hAlign));
+  if (l.Work.height() < 2 * fm.height()) wordWrap = false;
+  l.TextWidth = std::max(1, l.Work.width() - leftMargin - rightMargin);
+  l.Shown = text;
+  if (wordWrap) {
+    l.Flags |= Qt::TextWordWrap;
+    if (shorten)
+      l.Shown = FitTextWithEllipsis(fm, text, l.TextWidth, l.Work.height(), l.Flags, &l.Measured);
+    else
+      l.Measured = fm.boundingRect(QRect(0, 0, 10000, 1), l.Flags, text).height();
+  } else if (shorten) {
+    l.Shown = fm.elidedText(text, Qt::ElideRight, l.TextWidth);
+  }
+  return l;
+}
+}  // namespace
+
+QString CellTextShown(const QFontMetrics& metrics, const QRect& rect, const QString& text, int leftMargin,
+                      int rightMargin, bool wordWrap, int hInset, int vInset) {
+  return LayOutCellText(metrics, rect, text, leftMargin, rightMargin, 0, wordWrap, true, hInset, vInset).Shown;
+}
+
 void DrawCellText(QPainter& c, const QRect& rect, const QString& text, bool fill, int leftMargin, int rightMargin,
                   int hAlign, int vAlign, bool wordWrap, bool shorten, int hInset, int vInset) {
   const QFontMetrics fm(c.font());
@@ -84,32 +117,19 @@ void DrawCellText(QPainter& c, const QRect& rect, const QString& text, bool fill
     return;
   }
   if (fill) c.fillRect(rect, c.brush());
-  QRect work = rect.adjusted(hInset, vInset, -hInset, -vInset);
-  int flags = Qt::TextExpandTabs | int(QtHAlign(hAlign));
-  if (work.height() < 2 * fm.height()) wordWrap = false;
-  const int textWidth = std::max(1, work.width() - leftMargin - rightMargin);
-  QString shown = text;
-  int measured = -1;
-  if (wordWrap) {
-    flags |= Qt::TextWordWrap;
-    if (shorten)
-      shown = FitTextWithEllipsis(fm, text, textWidth, work.height(), flags, &measured);
-    else
-      measured = fm.boundingRect(QRect(0, 0, 10000, 1), flags, text).height();
-  } else if (shorten) {
-    shown = fm.elidedText(text, Qt::ElideRight, textWidth);
-  }
-  if (shown.isEmpty()) return;
-  const int h = measured >= 0 ? measured : fm.height();
-  int top = work.top();
-  if (vAlign == 1) top = work.top() + work.height() / 2 - h / 2;
-  if (vAlign == 2) top = work.bottom() + 1 - h;
+  const TCellTextLayout l =
+      LayOutCellText(fm, rect, text, leftMargin, rightMargin, hAlign, wordWrap, shorten, hInset, vInset);
+  if (l.Shown.isEmpty()) return;
+  const int h = l.Measured >= 0 ? l.Measured : fm.height();
+  int top = l.Work.top();
+  if (vAlign == 1) top = l.Work.top() + l.Work.height() / 2 - h / 2;
+  if (vAlign == 2) top = l.Work.bottom() + 1 - h;
   top = std::max(top, rect.top());
-  const int left = std::max(work.left(), rect.left());
-  const QRect target(left + leftMargin, top, textWidth, std::max(h, rect.bottom() + 1 - top));
+  const int left = std::max(l.Work.left(), rect.left());
+  const QRect target(left + leftMargin, top, l.TextWidth, std::max(h, rect.bottom() + 1 - top));
   c.save();
   c.setClipRect(rect, Qt::IntersectClip);
-  c.drawText(target, flags | Qt::AlignTop, shown);
+  c.drawText(target, l.Flags | Qt::AlignTop, l.Shown);
   c.restore();
 }
 

@@ -242,6 +242,9 @@ class TBookmarkList {
 // and shortening with "...". The painter's brush fills, its pen writes.
 void DrawCellText(QPainter& canvas, const QRect& rect, const QString& text, bool fill, int leftMargin,
                   int rightMargin, int hAlign, int vAlign, bool wordWrap, bool shorten, int hInset, int vInset);
+// The text DrawCellText shows, shortened, in the rectangle (a title cell's caption as drawn).
+QString CellTextShown(const QFontMetrics& metrics, const QRect& rect, const QString& text, int leftMargin,
+                      int rightMargin, bool wordWrap, int hInset, int vInset);
 // Drops characters from the end, adding "...", until the text fits the size; gives the text
 // taken and its measured height.
 QString FitTextWithEllipsis(const QFontMetrics& metrics, const QString& text, int width, int height, int flags,

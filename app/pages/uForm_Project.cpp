@@ -146,11 +146,11 @@ TForm_Project::TForm_Project(QWidget* parent) : TForm_Main(parent) {
                 {"Label_Phone_Number", {470, userRow(0) + 3, 84, 20}, false, "Phone Number"},
                 {"Label_Fax_Number", {470, userRow(1) + 3, 84, 20}, false, "Fax Number"},
                 {"Label_Email", {470, userRow(2) + 3, 84, 20}, false, "Email"},
-                {"Label_Label", {460, 411, 68, 20}, true, "Label*"},
-                {"Label_Date", {460, 439, 68, 20}, true, "Date*"},
-                {"Label_Customer", {460, 467, 68, 20}, false, "Customer"},
-                {"Label_Description", {460, 495, 68, 20}, false, "Comments"},
-                {"Label_Status", {460, 550, 68, 20}, false, "Status"},
+                {"Label_Label", {454, 411, 74, 20}, true, "Label*"},
+                {"Label_Date", {454, 439, 74, 20}, true, "Date*"},
+                {"Label_Customer", {454, 467, 74, 20}, false, "Customer"},
+                {"Label_Description", {454, 495, 74, 20}, false, "Comments"},
+                {"Label_Status", {454, 550, 74, 20}, false, "Status"},
                 {"Label_Mandatory", {760, 480, 240, 20}, false, "(*) Bold fields are mandatory"}};
   for (const auto& l : labels) texts_.Caption(NewLabel(this, l.name, l.geometry, l.bold), QString::fromUtf8(l.text));
   AA_DBEdit_Project_Name->installEventFilter(this);

@@ -276,7 +276,7 @@ TForm_First_Run::TForm_First_Run(QWidget* parent) : TForm_Main(parent) {
                 {"Label_Name", {126, userRow(0) + 3, 88, 20}, true, "Surname*"},
                 {"Label_First_Name", {126, userRow(1) + 3, 88, 20}, false, "First Name"},
                 {"Label_JobTitle", {126, userRow(2) + 3, 88, 20}, false, "Job Title"},
-                {"Label_TypeOfUser", {126, userRow(3) + 3, 88, 20}, true, "Type of user*"},
+                {"Label_TypeOfUser", {124, userRow(3) + 3, 92, 20}, true, "Type of user*"},
                 {"Label_Phone_Number", {377, userRow(0) + 3, 92, 20}, false, "Phone Number"},
                 {"Label_Fax_Number", {377, userRow(1) + 3, 92, 20}, false, "Fax Number"},
                 {"Label_Email", {377, userRow(2) + 3, 92, 20}, false, "Email"}};

@@ -19,6 +19,8 @@
 
 #include "platform/data/TDataSet.h"
 
+const char* const OwnerFormProperty = "qvOwnerForm";
+
 int ControlTag(const QObject* control) { return control ? control->property("Tag").toInt() : 0; }
 void SetTag(QObject* control, int tag) {
   if (control) control->setProperty("Tag", tag);
@@ -108,6 +110,7 @@ void TForm_Ancestor::AdoptControls() {
     if (known) continue;
     controls_ << control;
     adopted << control;
+    control->setProperty(OwnerFormProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     if (ControlTag(control) == 1) continue;
     // The creation hook's sweep hides everything for the host to show; a form that is its own
     // host (shown on its own) keeps the controls it made later as it made them.

@@ -39,6 +39,8 @@ struct TForm_Infos {
 // Control tags: 0 normal, 1 left alone by page switches, 2 hidden, 3 not bound to the
 // required-field check, 4 (PREVIOUS and NEXT) a page switch runs.
 int ControlTag(const QObject* control);
+// The property naming the form whose control a hosted control is.
+extern const char* const OwnerFormProperty;
 void SetTag(QObject* control, int tag);
 bool ControlHasTag(const QObject* control, int tag);
 

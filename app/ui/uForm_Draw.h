@@ -138,7 +138,7 @@ class TForm_Draw : public QWidget, public IFormControls {
 extern TForm_Draw* Form_Draw;
 
 // Sets a control's tag; tag 0 shows and tag 2 hides it unless asked to leave its visibility or a
-// page switch runs.
+// page switch runs; a control of a page that is not shown is never shown by it.
 void SetControlTag(QWidget* control, int tag, bool leaveVisibility = false);
 void RefreshControls(QWidget* form);
 // Whether the focused editor lets the focus go (an editor with content it rejects says no);

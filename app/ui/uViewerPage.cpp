@@ -17,7 +17,8 @@ TAA_ButtonEx* NewViewerPageButton(QWidget* page, const char* name, const QString
 TppViewer* NewPageViewer(QWidget* page, const char* name) {
   auto* viewer = new TppViewer(page);
   viewer->setObjectName(QString::fromLatin1(name));
-  viewer->setGeometry(29, 65, 900, 560);
+  // In the tab, right of the section buttons.
+  viewer->setGeometry(205, 68, 780, 520);
   return viewer;
 }
 

@@ -201,7 +201,8 @@ void TForm_Electrical_Drawing_2::RefreshPage() {
   LoadCurrentDrawing();
   ApplyZoom(true);
   const bool techData = HasTechnicalData && HasTechnicalData(document_);
-  AA_ButtonEx_TechData->setVisible(techData);
+  // By its tag: the page switch that shows the page applies it.
+  SetControlTag(AA_ButtonEx_TechData, techData ? 0 : 2);
   AA_ButtonEx_TechData->setProperty("qvHidden", !techData);
   if (techData) Timer_TechData.start();
   FormResize();

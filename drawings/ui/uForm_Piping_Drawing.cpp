@@ -91,6 +91,8 @@ void TForm_Piping_Drawing::FormCreate() {
   TForm_Main::FormCreate();
   SkinStyle = 7;
   SkinVariant = 10;
+  // The drawing takes the whole window, as the control-system drawing does.
+  SectionButtonsEnabled = false;
 
   AA_PanelStd_Control = new QFrame(this);
   AA_PanelStd_Control->setObjectName("AA_PanelStd_Control");
@@ -205,6 +207,8 @@ void TForm_Piping_Drawing::FormCreate() {
 
   Drawing = new TDrawingObject(this);
   Drawing->setObjectName("Drawing");
+  // The document is no control to show: it stays on the page.
+  SetTag(Drawing, 1);
   Drawing->Document().OnCalculationBusy = [this](bool busy) { ShowCalculationInProgress(busy); };
   Drawing->Document().OnCalculationResult = [this](const QVariant&) {
     CommitDrawingCalc();

@@ -141,25 +141,26 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   SetCaption("PIPING  DRAWING : MENU");
   TForm_Main::FormCreate();
   SkinStyle = 4;
-  SkinVariant = 4;
+  // The wide tab: the groupings and drawings beside the drawing's properties.
+  SkinVariant = 5;
   DataSource_Grouping = new TDataSource(this);
   DataSource_Drawing = new TDataSource(this);
   AA_DBGrid_Grouping = MakeMenuGrid(this, "AA_DBGrid_Grouping", DataSource_Grouping,
-                            {{"GR_SHORT_NAME", "GROUPING"}, {"lkup_OU_REFERENCE", "OUTDOOR UNIT"}}, {40, 80, 330, 260});
+                            {{"GR_SHORT_NAME", "GROUPING"}, {"lkup_OU_REFERENCE", "OUTDOOR UNIT"}}, {213, 80, 330, 260});
   GridWidget(AA_DBGrid_Grouping)->setToolTip("Select the grouping to draw the piping.");
   AA_DBGrid_Drawing_Revision_Number =
-      MakeMenuGrid(this, "AA_DBGrid_Drawing_Revision_Number", DataSource_Drawing, {{"DR_SHORT_NAME", "DRAWING"}}, {40, 370, 230, 200});
+      MakeMenuGrid(this, "AA_DBGrid_Drawing_Revision_Number", DataSource_Drawing, {{"DR_SHORT_NAME", "DRAWING"}}, {213, 350, 230, 184});
   GridWidget(AA_DBGrid_Drawing_Revision_Number)->installEventFilter(new TDoubleClickNext(this));
   AA_ButtonEx_New_Drawing = button(this, "AA_ButtonEx_New_Drawing", "New drawing revision number", 0);
-  AA_ButtonEx_New_Drawing->move(280, 370);
+  AA_ButtonEx_New_Drawing->move(453, 350);
   AA_ButtonEx_New_Drawing->OnClick = [this](QObject*) { NewDrawingClick(); };
   AA_ButtonEx_Delete_Drawing = button(this, "AA_ButtonEx_Delete_Drawing", "Delete selected drawing revision number", 1);
-  AA_ButtonEx_Delete_Drawing->move(280, 420);
+  AA_ButtonEx_Delete_Drawing->move(453, 400);
   AA_ButtonEx_Delete_Drawing->OnClick = [this](QObject*) { DeleteDrawingClick(); };
   AA_ButtonEx_Export_CAD = button(this, "AA_ButtonEx_Export_CAD", "Export to CAD File", 3);
-  AA_ButtonEx_Export_CAD->move(280, 470);
+  AA_ButtonEx_Export_CAD->move(453, 450);
 
-  PnlProperties = panel(this, "PnlProperties", {400, 80, 460, 170});
+  PnlProperties = panel(this, "PnlProperties", {553, 80, 431, 170});
   label(PnlProperties, "Label_Drawing_Name", "Name", {10, 10, 60, 20});
   DBEdit_Drawing_Name = new TAA_DBEdit(PnlProperties);
   DBEdit_Drawing_Name->setObjectName("DBEdit_Drawing_Name");
@@ -174,7 +175,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   DBCheckBox_Quantitative->SetDataSource(DataSource_Drawing);
   DBCheckBox_Quantitative->SetDataField("DR_QUANTITATIVE");
   RadioButton_Multikit = radio(PnlProperties, "RadioButton_Multikit", "Brazed Multikits", {10, 70, 200, 22});
-  RadioButton_Lokring = radio(PnlProperties, "RadioButton_Lokring", "Solder-free connections ", {230, 70, 220, 22});
+  RadioButton_Lokring = radio(PnlProperties, "RadioButton_Lokring", "Solder-free connections ", {230, 70, 195, 22});
   Image_Multikit = label(PnlProperties, "Image_Multikit", QString(), {10, 96, 60, 60});
   Image_Lokring = label(PnlProperties, "Image_Lokring", QString(), {230, 96, 60, 60});
   Image_Vulkan = label(PnlProperties, "Image_Vulkan", QString(), {300, 96, 60, 60});
@@ -188,26 +189,26 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
     if (on) sys::RunInBoundary([this] { ConnectionKindChanged(true); });
   });
 
-  Panel_New_Drawing_Revision_Number = panel(this, "Panel_New_Drawing_Revision_Number", {400, 260, 460, 250});
+  Panel_New_Drawing_Revision_Number = panel(this, "Panel_New_Drawing_Revision_Number", {553, 260, 431, 250});
   DBCheckBox_Use_Header = new TAA_DBCheckBox(Panel_New_Drawing_Revision_Number);
   DBCheckBox_Use_Header->setObjectName("DBCheckBox_Use_Header");
   DBCheckBox_Use_Header->setText("Use headers");
   DBCheckBox_Use_Header->setGeometry(10, 6, 200, 22);
   DBCheckBox_Use_Header->SetDataSource(DataSource_Drawing);
   DBCheckBox_Use_Header->SetDataField("DR_USE_COLLECTOR");
-  Panel_Creation_options = panel(Panel_New_Drawing_Revision_Number, "Panel_Creation_options", {0, 34, 460, 210});
+  Panel_Creation_options = panel(Panel_New_Drawing_Revision_Number, "Panel_Creation_options", {0, 34, 425, 210});
   label(Panel_Creation_options, "Label_Creation_Options", "CREATION OPTIONS", {10, 0, 300, 20});
-  Panel_Creation_Options_Main = panel(Panel_Creation_options, "Panel_Creation_Options_Main", {0, 24, 460, 180});
-  RadioButton_Auto = radio(Panel_Creation_Options_Main, "RadioButton_Auto", "Create an automatic drawing with one main branch", {10, 4, 440, 22});
+  Panel_Creation_Options_Main = panel(Panel_Creation_options, "Panel_Creation_Options_Main", {0, 24, 425, 180});
+  RadioButton_Auto = radio(Panel_Creation_Options_Main, "RadioButton_Auto", "Create an automatic drawing with one main branch", {10, 4, 405, 22});
   RadioButton_From_Drawing = radio(Panel_Creation_Options_Main, "RadioButton_From_Drawing",
-                                   "Create a drawing from an existing piping drawing", {10, 34, 440, 22});
+                                   "Create a drawing from an existing piping drawing", {10, 34, 405, 22});
   RadioButton_From_Drawing->setToolTip("The drawing will be created with the same piping structure than an existing piping drawing.");
   RadioButton_Multi_Branch = radio(Panel_Creation_Options_Main, "RadioButton_Multi_Branch",
-                                   "Create an empty drawing with several main branches", {10, 64, 440, 22});
+                                   "Create an empty drawing with several main branches", {10, 64, 405, 22});
   connect(RadioButton_From_Drawing, &QRadioButton::clicked, this, [this] { sys::RunInBoundary([this] { FromDrawingClick(); }); });
   connect(RadioButton_Multi_Branch, &QRadioButton::clicked, this, [this] { sys::RunInBoundary([this] { MultiBranchClick(); }); });
 
-  Panel_Create_Multi_Branch_Drawing = panel(Panel_Creation_options, "Panel_Create_Multi_Branch_Drawing", {0, 24, 460, 180});
+  Panel_Create_Multi_Branch_Drawing = panel(Panel_Creation_options, "Panel_Create_Multi_Branch_Drawing", {0, 24, 425, 180});
   label(Panel_Create_Multi_Branch_Drawing, "Label_Branches", " Number of main branches ", {10, 0, 300, 20});
   const char* branchTexts[3] = {"2 branches : horizontal", "2 branches : vertical", "3 branches"};
   auto* branchGroup = new QButtonGroup(this);
@@ -222,7 +223,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   AA_ButtonEx_Back2->OnClick = [this](QObject*) { BackClick(); };
   Panel_Create_Multi_Branch_Drawing->hide();
 
-  Panel_Create_From_Drawing = panel(Panel_Creation_options, "Panel_Create_From_Drawing", {0, 24, 460, 180});
+  Panel_Create_From_Drawing = panel(Panel_Creation_options, "Panel_Create_From_Drawing", {0, 24, 425, 180});
   label(Panel_Create_From_Drawing, "Label_Created_From", "The drawing will be created from", {10, 0, 300, 20});
   Label_Import_Drawing_Reference = label(Panel_Create_From_Drawing, "Label_Import_Drawing_Reference", QString(), {10, 20, 300, 20});
   Image_Drawing = label(Panel_Create_From_Drawing, "Image_Drawing", QString(), {10, 44, 200, 130});
@@ -235,7 +236,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   AA_ButtonEx_Back1->OnClick = [this](QObject*) { BackClick(); };
   Panel_Create_From_Drawing->hide();
 
-  Label_Warn_NoLengthAndHeight = label(this, "Label_Warn_NoLengthAndHeight", QString(), {40, 590, 820, 40});
+  Label_Warn_NoLengthAndHeight = label(this, "Label_Warn_NoLengthAndHeight", QString(), {213, 538, 771, 54});
 }
 
 void TForm_Piping_Drawing_Menu::FormResize() {}

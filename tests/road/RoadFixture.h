@@ -1,0 +1,56 @@
+#pragma once
+// The program started as a user starts it: the real start-up over fresh databases behind the
+// aliases of the process's Firebird root, hosted in the real main window (offscreen).
+#include <QDir>
+#include <QLabel>
+#include <QFile>
+
+#include "app/startup/uForm_Splash.h"
+#include "app/startup/uStartup.h"
+#include "app/uManager.h"
+#include "app/ui/uForm_Draw.h"
+#include "platform/i18n/LangManager.h"
+#include "tests/support/AppDbFixture.h"
+#include "tests/support/FirebirdTest.h"
+#include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/TestManager.h"
+
+namespace qvtest {
+
+class RoadFixture : public FirebirdTest {
+ protected:
+  void SetUp() override {
+    FirebirdTest::SetUp();
+    manager = TestManager();
+    manager->LanguageCode.clear();
+    manager->DatabaseHost.clear();
+    SplashClock = {[this] { return clockNow += 1000; }, [](int) {}};
+    aliasDir = RootDir() + QStringLiteral("/data/");
+    QFile::remove(aliasDir + "REFERENCE.GDB");
+    QFile::remove(aliasDir + "USER.GDB");
+    ASSERT_TRUE(QFile::copy(CreateReferenceDatabase(), aliasDir + "REFERENCE.GDB"));
+    ASSERT_TRUE(QFile::copy(CreateUserDatabase(), aliasDir + "USER.GDB"));
+    i18n::LangManager().ScanForLangFiles(SourcePath(QStringLiteral("resources/lang")));
+  }
+  void TearDown() override {
+    SetLanguage(i18n::DefaultLanguageID);
+    FreeApplicationObjects();
+    ResetSplashClock();
+    QFile::remove(aliasDir + "REFERENCE.GDB");
+    QFile::remove(aliasDir + "USER.GDB");
+  }
+  // Every form's designed texts and the step titles follow.
+  static void SetLanguage(quint32 id) {
+    i18n::LangManager().SetLanguageID(id);
+    if (Manager) Manager->RefreshStepTitles();
+  }
+  QString user() const { return aliasDir + "USER.GDB"; }
+  void Exec(const QString& sql) { AppDbTest::Exec(user(), {sql}); }
+
+  TManager* manager = nullptr;
+  qint64 clockNow = 0;
+  QString aliasDir;
+  MessageDialogAnswerer answerer{MessageDialogAnswerer::Close(mrOk)};
+};
+
+}  // namespace qvtest
