@@ -168,15 +168,15 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   {
     TAA_DBGrid* g = AA_DBGrid_Selection_Calculation_IU;
     selui::AddColumn(g, "RO_SHORT_NAME", QStringLiteral("ROOM"), 110, true);
-    selui::AddColumn(g, "lkup_Picture", QStringLiteral("IU TYPE"), 70, true);
-    TColumn* selection = selui::AddColumn(g, "lkup_IU_Reference", QStringLiteral("SELECTION"), 140, false);
+    selui::AddColumn(g, "lkup_Picture", QStringLiteral("IU TYPE"), 65, true);
+    TColumn* selection = selui::AddColumn(g, "lkup_IU_Reference", QStringLiteral("SELECTION"), 120, false);
     selection->AA_Hint = QStringLiteral("The indoor unit capacity can be modified to the lower or upper capacity.");
-    selui::AddColumn(g, "IS_IU_CORR_COOLING_CAPACITY", QStringLiteral("CORRECTED COOLING CAPACITY (kW)"), 70, true);
-    selui::AddColumn(g, "IS_IU_CORR_HEATING_CAPACITY", QStringLiteral("CORRECTED HEATING CAPACITY (kW)"), 70, true);
-    selui::AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("REQUIRED TOTAL COOLING LOAD (W)"), 55, true);
-    selui::AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("REQUIRED SENSIBLE COOLING LOAD (W)"), 55, true);
-    selui::AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("REQUIRED HEATING LOAD (W)"), 55, true);
-    TColumn* chGroup = selui::AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 40, false);
+    selui::AddColumn(g, "IS_IU_CORR_COOLING_CAPACITY", QStringLiteral("CORRECTED COOLING CAPACITY (kW)"), 75, true);
+    selui::AddColumn(g, "IS_IU_CORR_HEATING_CAPACITY", QStringLiteral("CORRECTED HEATING CAPACITY (kW)"), 75, true);
+    selui::AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("REQUIRED TOTAL COOLING LOAD (W)"), 65, true);
+    selui::AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("REQUIRED SENSIBLE COOLING LOAD (W)"), 65, true);
+    selui::AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("REQUIRED HEATING LOAD (W)"), 65, true);
+    TColumn* chGroup = selui::AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 50, false);
     chGroup->AA_Hint = QStringLiteral("The CH Box group can be modified and CH Box reference will be automatically adjusted.");
     selui::AddColumn(g, "lkup_CHBox", QStringLiteral("CH BOX"), 55, false);
     // The two change-over-box cells are blank and read-only on heat-exchanger lines.

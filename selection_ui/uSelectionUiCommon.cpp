@@ -45,7 +45,7 @@ void AddLineColumns(TAA_DBGrid* grid) {
   TAA_DBGrid* g = grid;
   AddColumn(g, "RO_SHORT_NAME", QStringLiteral("ROOM"), 110, true);
   AddColumn(g, "RO_FLOOR", QStringLiteral("FLOOR"), 45, true);
-  AddColumn(g, "lkup_Orientation", QStringLiteral("ORIENTATION"), 70, true);
+  AddColumn(g, "lkup_Orientation", QStringLiteral("ORIENTATION"), 80, true);
   // Outside the indoor-unit step the loads show in kW, as they are stored.
   AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("TOTAL COOLING LOAD (kW)"), 60, true);
   AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("SENSIBLE COOLING LOAD (kW)"), 60, true);
@@ -56,7 +56,7 @@ void AddLineColumns(TAA_DBGrid* grid) {
   AddColumn(g, "lkup_IU_Reference", QStringLiteral("IU REFERENCE"), 120, true);
   AddColumn(g, "iu_nominal_cooling_capacity", QStringLiteral("NOMINAL COOLING CAPACITY (kW)"), 70, true);
   AddColumn(g, "iu_nominal_heating_capacity", QStringLiteral("NOMINAL HEATING CAPACITY (kW)"), 70, true);
-  AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 40, true);
+  AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 50, true);
   AddColumn(g, "lkup_CHBox", QStringLiteral("CH BOX"), 55, true);
 }
 

@@ -292,6 +292,10 @@ void TForm_Main::UpdateNavigation() {
   TForm_Draw* d = Form_Draw;
   if (!d) return;
   const int labelTag = SkinStyle >= 1 && SkinStyle <= 4 ? 2 : 0;
+  // The project caption is white on the dark top band, dark where the page has none.
+  QPalette caption = d->Label_Top_Left->palette();
+  caption.setColor(QPalette::WindowText, SkinStyle >= 5 && SkinStyle <= 7 ? QColor(Qt::white) : QColor(60, 60, 60));
+  d->Label_Top_Left->setPalette(caption);
   SetControlTag(d->Label_TitleStep, labelTag);
   SetControlTag(d->Label_Header_Title, labelTag);
   for (TAA_ButtonEx* b : d->SectionButtons()) SetControlTag(b, SectionButtonsEnabled ? 0 : 2);

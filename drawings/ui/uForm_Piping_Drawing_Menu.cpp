@@ -164,7 +164,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   label(PnlProperties, "Label_Drawing_Name", "Name", {10, 10, 60, 20});
   DBEdit_Drawing_Name = new TAA_DBEdit(PnlProperties);
   DBEdit_Drawing_Name->setObjectName("DBEdit_Drawing_Name");
-  DBEdit_Drawing_Name->setGeometry(80, 8, 220, 22);
+  DBEdit_Drawing_Name->setGeometry(80, 8, 150, 22);  // clear of the logo at the top right
   DBEdit_Drawing_Name->SetDataSource(DataSource_Drawing);
   DBEdit_Drawing_Name->SetDataField("DR_SHORT_NAME");
   DBCheckBox_Quantitative = new TAA_DBCheckBox(PnlProperties);

@@ -164,10 +164,13 @@ QStringList GridTitleFaults(TAA_CustomDBGrid* grid, const QString& where) {
       for (const TAA_DBGridKeyField& rule : aaGrid->AA_KeyFields())
         if (rule.GroupTitle && !rule.Fields.empty() && rule.EntryFor(column->FieldName())) grouped = true;
     // The cell as DrawTitleCell writes into it (grouped: the lower half under the band).
-    QRect cell(0, 0, column->Width(), height);
+    // The cell as painted where it is in view, else as wide as the column.
+    QRect cell = grid->GetCellBounds(column->Index() + grid->IndicatorOffset(), 0);
+    if (cell.isEmpty()) cell = QRect(0, 0, column->Width(), height);
     if (grouped) cell.setTop(cell.height() / 2 + (lines ? 1 : 0) + 2);
-    const QString shown =
-        CellTextShown(QFontMetrics(column->Title().Font()), cell, caption, lines ? 1 : 2, 0, true, 0, 0);
+    // The font as the painter on the grid resolves it.
+    const QFont font = column->Title().Font().resolve(grid->viewport()->font());
+    const QString shown = CellTextShown(QFontMetrics(font, grid->viewport()), cell, caption, lines ? 1 : 2, 0, true, 0, 0);
     const QString name = where + u'/' + column->FieldName();
     if (shown != caption && !IntendedElision(name))
       faults << QStringLiteral("%1: column title \"%2\" shows as \"%3\" in %4 px").arg(name, caption, shown).arg(column->Width());
