@@ -38,9 +38,9 @@ void SetControlTag(QWidget* control, int tag, bool leaveVisibility) {
   if (!control) return;
   SetTag(control, tag);
   if (leaveVisibility || (Form_Draw && Form_Draw->Busy) || (tag != 0 && tag != 2)) return;
-  // A control of a page that is not shown keeps out of sight: showing the page applies its tag.
-  const auto* owner = qobject_cast<const TForm_Ancestor*>(control->property(OwnerFormProperty).value<QObject*>());
-  if (owner && !owner->Shown && tag == 0) return;
+  // A control of a page other than the one shown keeps out of sight: showing its page applies the tag.
+  const auto* owner = qobject_cast<const TForm_Main*>(control->property(OwnerFormProperty).value<QObject*>());
+  if (tag == 0 && owner && Form_Draw && Form_Draw->CurrentPage && Form_Draw->CurrentPage != owner) return;
   control->setVisible(tag == 0);
 }
 

@@ -207,8 +207,8 @@ void TForm_Piping_Drawing::FormCreate() {
 
   Drawing = new TDrawingObject(this);
   Drawing->setObjectName("Drawing");
-  // The document is no control to show: it stays on the page.
-  SetTag(Drawing, 1);
+  // The document is no control to show: hosted with the page's controls, always hidden.
+  SetTag(Drawing, 2);
   Drawing->Document().OnCalculationBusy = [this](bool busy) { ShowCalculationInProgress(busy); };
   Drawing->Document().OnCalculationResult = [this](const QVariant&) {
     CommitDrawingCalc();
