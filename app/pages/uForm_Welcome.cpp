@@ -96,6 +96,13 @@ void TForm_Welcome::FormCreate() {
   SkinStyle = 3;
   SkinVariant = 0;
   SectionButtonsEnabled = PreviousEnabled = NextEnabled = false;
+  // The four buttons beside CLOSE hold two lines of a long French or German caption.
+  for (TAA_ButtonEx* button : {AA_Button_EditCompany, AA_Button_Parameters, AA_Button_Choose_Language, AA_Button_User_Manual}) {
+    QFont font = button->font();
+    font.setFamily(QStringLiteral("Liberation Sans Narrow"));
+    font.setPixelSize(11);
+    button->setFont(font);
+  }
   texts_.Caption(AA_Button_New_Project, QStringLiteral("NEW PROJECT"));
   texts_.Caption(AA_Button_Open_Project, QStringLiteral("OPEN A PROJECT"));
   texts_.Caption(AA_Button_EditCompany, QStringLiteral("COMPANY DETAILS"));

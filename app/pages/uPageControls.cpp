@@ -59,6 +59,11 @@ TAA_ButtonEx* NewPictureButton(QWidget* parent, const char* name, int skin, cons
   button->setGeometry(geometry);
   button->SetFontColor(Qt::white);
   SkinButton(button, skin);
+  // These pictures carry their icon on the left: the caption is written beside it, never over it.
+  if (skin == 25 || (skin >= 27 && skin <= 30)) {
+    button->SetAlignment(Qt::AlignLeft);
+    button->SetAlignmentOffset(38);  // the icon's 34-pixel square and a gap
+  }
   return button;
 }
 
