@@ -37,9 +37,11 @@ class Road : public qvtest::RoadFixture {
     QTest::mouseClick(w, Qt::LeftButton, {}, mark ? QPoint(8, w->height() / 2) : w->rect().center());
     QTest::qWait(20);
   }
+  // Replaces the field's text, as the user selects it and types over it.
   static void type(QWidget* edit, const QString& text) {
     ASSERT_TRUE(edit);
     click(edit);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, text);
     QTest::qWait(10);
   }
@@ -125,6 +127,7 @@ TEST_F(Road, ANewUserWalksFromTheFirstRunToTheIndoorUnits) {
   click(Form_Welcome->AA_Button_New_Project);
   arrivedAt(Form_Project, "project");
   type(Form_Project->AA_DBEdit_Project_Name, "Tower A");
+  EXPECT_EQ(Form_Project->AA_DBEdit_Project_Name->text(), "Tower A");
   next();
 
   // Type of selection: by load, one product line.
@@ -160,6 +163,9 @@ TEST_F(Road, ANewUserWalksFromTheFirstRunToTheIndoorUnits) {
       ++loaded;
   EXPECT_EQ(loaded, 6);
   arrivedAt(Form_Selection, "indoor-units-loads");
+  // The project's name and revision in the caption. (On the type-of-selection step, just after
+  // the project page, the caption is still empty.)
+  EXPECT_EQ(Form_Draw->Label_Top_Left->text(), "TOWER A - REVISION 1");
   // The unit type and range lists of the grid do not take a choice by keys on the offscreen
   // platform yet: the road stops here until they do.
 }
