@@ -9,7 +9,7 @@
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
 #include "app/uSections.h"
-#include "controls/uControlsPages.h"
+#include "controls/ui/uForm_Selection_Regulation.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/PageLayout.h"
 #include "tests/road/RoadFixture.h"
