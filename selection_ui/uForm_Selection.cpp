@@ -1673,7 +1673,7 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
     setColumn(grid, "IS_SENSIBLE_COOLING_LOAD", sensible, 55, 0);
     // Wide enough for a range with its capacities on one line (the groupings grid has its
     // grouping column besides: there the columns fill its view at the window's default width).
-    setColumn(grid, "lkup_Range_Load", true, groupingsGrid ? 248 : 290, 0);
+    setColumn(grid, "lkup_Range_Load", true, groupingsGrid ? 228 : 290, 0);  // room for the orientation and change-over box titles
     for (const char* f : {"lkup_Range_Reference", "lkup_IU_Reference", "iu_nominal_cooling_capacity",
                           "iu_nominal_heating_capacity", "lkup_ou_code"})
       setColumn(grid, f, false, 0, 1);
