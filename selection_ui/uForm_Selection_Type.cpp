@@ -226,7 +226,7 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
   Panel_Sensible->setGeometry(440, 376, 260, 70);
   auto* fanTitle = new QLabel(QStringLiteral("FAN SPEED"), Panel_Sensible);
   texts_.Constant(fanTitle, QStringLiteral("_Lib_Fan_Speed"));
-  fanTitle->move(8, 4);
+  fanTitle->setGeometry(8, 4, 244, 16);  // the panel's width: the title's length follows the language
   AA_RadioButton_Fan_High = new QRadioButton(QStringLiteral("High"), Panel_Sensible);
   texts_.Constant(AA_RadioButton_Fan_High, QStringLiteral("_Lib_High"));
   AA_RadioButton_Fan_Medium = new QRadioButton(QStringLiteral("Medium"), Panel_Sensible);
@@ -270,13 +270,13 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
   Panel_Length_And_Height_UnCkeched->setGeometry(762, 290, 228, 60);
   auto* lenTitle = new QLabel(QStringLiteral("Max length"), Panel_Length_And_Height_UnCkeched);
   texts_.Constant(lenTitle, QStringLiteral("_Lib_Max_Length"));
-  lenTitle->move(8, 6);
+  lenTitle->setGeometry(8, 6, 110, 18);
   Label_Max_Len = new QLabel(Panel_Length_And_Height_UnCkeched);
   Label_Max_Len->setObjectName("Label_Max_Len");
   Label_Max_Len->setGeometry(120, 6, 60, 18);
   auto* heightTitle = new QLabel(QStringLiteral("Max height"), Panel_Length_And_Height_UnCkeched);
   texts_.Constant(heightTitle, QStringLiteral("_Lib_Max_Height"));
-  heightTitle->move(8, 32);
+  heightTitle->setGeometry(8, 32, 110, 18);
   Label_Max_Height = new QLabel(Panel_Length_And_Height_UnCkeched);
   Label_Max_Height->setObjectName("Label_Max_Height");
   Label_Max_Height->setGeometry(120, 32, 60, 18);
