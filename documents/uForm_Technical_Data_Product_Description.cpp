@@ -125,9 +125,11 @@ void TForm_Technical_Data_Product_Description::ExportDocuments(int row, bool pdf
       ProcessMessages();
       continue;
     }
-    if (oneRow)
-      OpenDocument(copy, true);
-    else
+    if (oneRow) {
+      // Its folder first, then the document, as the user will want both.
+      ShowDocumentToUser(QFileInfo(copy).absolutePath());
+      ShowDocumentToUser(copy);
+    } else
       PrintWordDocumentToPdf(target, copy, d.Codes, AppendixList, pdfMode);
   }
 }

@@ -3,7 +3,9 @@
 // committed with the selection row, print and export, and NEXT to the connection-piece list or
 // past it.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,12 +18,14 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
+#include "app/uPDF.h"
 #include "app/ui/uForm_Draw.h"
 #include "documents/core/uEquipmentList.h"
 #include "documents/core/uLokringList.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Lokring_Quotation.h"
 #include "documents/uForm_Quotation.h"
+#include "documents/uForm_Technical_Data_Product_Description.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppPage.h"
@@ -259,6 +263,72 @@ TEST_F(QuotationPage, NextGoesToCommissioningWithoutConnectionPieces) {
   page->NextClick(page->AA_ButtonEx_Next_Page);
   QTest::qWait(20);
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Commission.data()));
+}
+
+
+// The product-description popup over revision 1, whose two calculated groupings have outdoor
+// units of two series.
+class ProductDescriptionPopup : public QuotationPage {
+ protected:
+  QStringList Seed() const override { return PageSeed() << "UPDATE GROUPS SET GR_CALCULATED = 1"; }
+};
+
+TEST_F(ProductDescriptionPopup, ARowCopiesItsDocumentIntoTheRevisionFolderAndTheBookPrintsThemAll) {
+  QTemporaryDir documents;
+  const QString savedFolder = manager->ProductDescDir, savedLanguage = manager->LanguageCode;
+  manager->ProductDescDir = documents.path() + u'/';
+  manager->LanguageCode = "EN";
+  for (const char* name : {"VRO_4-6-8_KZB1_EN.odt", "VRO_14_KVLY_EN.odt", "VRO_6_KZB1_FR.odt"}) {
+    QFile f(documents.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(name);
+  }
+  QStringList shown;
+  SetDocumentViewer([&](const QString& file) { shown << file; });
+  const TWordProcessorSettings savedWord = WordProcessorSettings();
+
+  TForm_Technical_Data_Product_Description popup;
+  popup.RevisionId = 1;
+  ASSERT_EQ(popup.InitPopup(nullptr), 1);
+  ASSERT_EQ(popup.Documents.size(), 2);
+  QStringList codes;
+  for (const TProductDocument& d : popup.Documents) codes << d.Codes;
+  codes.sort();
+  EXPECT_EQ(codes, QStringList({"VRO-14KVLY", "VRO-6KZB1"}));
+  EXPECT_EQ(popup.height(), 40 * 2 + 60);
+
+  // A row's label: the document copied into the revision's folder, the folder and the copy shown.
+  const int west = popup.Documents[0].Codes == "VRO-6KZB1" ? 0 : 1;
+  QTest::mouseClick(popup.findChild<QLabel*>(QStringLiteral("Label_Document_%1").arg(west)), Qt::LeftButton);
+  ASSERT_EQ(shown.size(), 2);
+  const QFileInfo copy(shown[1]);
+  EXPECT_EQ(shown[0], copy.absolutePath());
+  EXPECT_TRUE(copy.fileName().endsWith("_Product_Description_VRO-6KZB1.odt")) << copy.fileName().toStdString();
+  EXPECT_TRUE(copy.absoluteFilePath().startsWith(manager->WorkingDir));
+  EXPECT_EQ(copy.dir().dirName(), "Product_Description");
+  QFile copied(copy.absoluteFilePath());
+  ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copied.readAll(), "VRO_4-6-8_KZB1_EN.odt");
+
+  // The revision book: every document printed, each listed under its codes; without a word
+  // processor the documents are shown instead and their PDFs are missing for the book to see.
+  shown.clear();
+  WordProcessorSettings().Program = documents.filePath("no-word-processor");
+  TTitledFileList appendix;
+  popup.AppendixList = &appendix;
+  popup.ExportDocuments(-1, true);
+  ASSERT_EQ(appendix.size(), 2);
+  for (const auto& [pdf, title] : appendix) {
+    EXPECT_TRUE(title == "VRO-6KZB1" || title == "VRO-14KVLY");
+    EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith("YBX"));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+  }
+  EXPECT_EQ(shown.size(), 2);
+
+  WordProcessorSettings() = savedWord;
+  SetDocumentViewer({});
+  manager->ProductDescDir = savedFolder;
+  manager->LanguageCode = savedLanguage;
 }
 
 }  // namespace
