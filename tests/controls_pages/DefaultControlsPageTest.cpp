@@ -3,6 +3,7 @@
 // to the controls step, and the outdoor-unit step's road to it.
 #include <QApplication>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,13 @@ TEST_F(DefaultControlsTest, EachYesEnablesItsListAndNextAppliesTheChoicesToEvery
     EXPECT_EQ(b.Grid->GetDataSource()->DataSet(), b.List);
   }
   EXPECT_FALSE(draw->AA_Button_Next->Enabled());
+  // With QV_GRAB_DIR set (a run under a real X server and window manager), the screen as the
+  // user sees it.
+  if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty()) {
+    Yes(TPage::Controllers);
+    QApplication::primaryScreen()->grabWindow(0).save(dir + "/default-controls.png");
+    No(TPage::Controllers);
+  }
   EXPECT_TRUE(Shown(Page()->Label_Accessories)) << "the units name a sensor and a kit";
   EXPECT_EQ(Codes(TPage::Sensor), QStringList{"RSN-1"});
   EXPECT_EQ(Codes(TPage::Kit), QStringList{"DVK-1"}) << "one row per kit";
