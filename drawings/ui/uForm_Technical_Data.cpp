@@ -158,5 +158,12 @@ void TForm_Technical_Data::OpenRowDocument(int row) {
 }
 
 void TForm_Technical_Data::PrintConnectionRecap() {
-  if (OnPrintConnectionRecap && drawing_) OnPrintConnectionRecap(drawing_);
+  if (!drawing_) return;
+  // Until the drawing pages can print the recap, the row says so rather than doing nothing.
+  if (!OnPrintConnectionRecap) {
+    CoreServices().ShowInformation(TextOr("_MsgInfo_Recap_Not_Available",
+                                          "The recapitulative table of the connection pieces cannot be printed yet."));
+    return;
+  }
+  OnPrintConnectionRecap(drawing_);
 }

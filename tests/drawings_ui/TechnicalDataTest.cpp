@@ -15,6 +15,7 @@
 #include "drawings/uDrawingObject.h"
 #include "drawings/ui/uForm_Technical_Data.h"
 #include "tests/pdf_tools/PdfFiles.h"
+#include "tests/support/CoreServicesStub.h"
 #include "tests/support/TestManager.h"
 
 namespace qvtest {
@@ -116,9 +117,15 @@ TEST_F(TechnicalDataTest, TheRevisionBookCollectsEachDocumentOnceAndTheRecapRowP
 
   TForm_Technical_Data popup;
   popup.InitPopup(&view);
+  popup.AddRow(true, "LOKRING_RECAP", "VULKAN LOKRING recapitulative table");
+  {
+    // Without a printer of the recap the row says so instead of doing nothing.
+    CoreServicesStub services;
+    QTest::mouseClick(popup.findChild<QLabel*>("Label_Row_3"), Qt::LeftButton);
+    EXPECT_EQ(services.Informations.size(), 1);
+  }
   TDrawingDocument* printed = nullptr;
   popup.OnPrintConnectionRecap = [&](TDrawingDocument* d) { printed = d; };
-  popup.AddRow(true, "LOKRING_RECAP", "VULKAN LOKRING recapitulative table");
   QTest::mouseClick(popup.findChild<QLabel*>("Label_Row_3"), Qt::LeftButton);
   EXPECT_EQ(printed, &drawing);
 }
