@@ -14,7 +14,7 @@
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/ui/uForm_Technical_Data.h"
-#include "tests/pdf_tools/PdfFiles.h"
+#include "tests/support/PdfFiles.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/TestManager.h"
 

@@ -12,7 +12,7 @@
 #include "app/uCommonRoutines.h"
 #include "app/uPDF.h"
 #include "app/uProjectFolders.h"
-#include "tests/pdf_tools/PdfFiles.h"
+#include "tests/support/PdfFiles.h"
 
 using namespace qvtest;
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uPDF.h"
-#include "tests/pdf_tools/PdfFiles.h"
+#include "tests/support/PdfFiles.h"
 #include "tests/support/Skips.h"
 
 using namespace qvtest;
