@@ -34,25 +34,6 @@ const char* const kOilReference = "FVC68D";
 
 QString L(const char* text) { return QString::fromLatin1(text); }
 
-TField* addField(TMemTable* table, const char* name, TFieldType type, int size = 0) {
-  return new TField(table, L(name), type, type == ftString ? size : 0);
-}
-
-void addLookup(TMemTable* table, const char* name, TFieldType type, int size, const char* key, TDataSet* source,
-               const char* sourceKey, const char* result) {
-  auto* f = new TField(table, L(name), type, type == ftString ? size : 0, fkLookup);
-  f->SetKeyFields(L(key));
-  f->SetLookupDataSet(source);
-  f->SetLookupKeyFields(L(sourceKey));
-  f->SetLookupResultField(L(result));
-}
-
-TMemTable* newTable(QObject* owner, const char* name) {
-  auto* t = new TMemTable(owner);
-  t->setObjectName(L(name));
-  return t;
-}
-
 TMemTable* reference(TMemTable* TDataModule_Reference::*member) {
   return DataModule_Reference ? DataModule_Reference->*member : nullptr;
 }
@@ -71,236 +52,250 @@ TEquipmentList::~TEquipmentList() {
 
 void TEquipmentList::defineTables() {
   using R = TDataModule_Reference;
-  kbmMemTable_Group = newTable(this, "kbmMemTable_Group");
-  addField(kbmMemTable_Group, "GR_ID", ftInteger);
-  addField(kbmMemTable_Group, "GR_SHORT_NAME", ftString, 20);
+  // A table's fields in their order: data, calculated, or looked up in a catalogue table by key.
+  struct TFieldSpec {
+    QByteArray name;
+    TFieldType type;
+    int size = 0;
+    TFieldKind kind = fkData;
+    QByteArray key;
+    TMemTable* R::*source = nullptr;
+    QByteArray sourceKey;
+    QByteArray result;
+  };
+  struct TTableSpec {
+    TMemTable* TEquipmentList::*table;
+    const char* name;
+    std::vector<TFieldSpec> fields;
+  };
+  const auto D = [](const char* name, TFieldType type, int size = 0) {
+    return TFieldSpec{name, type, size, fkData, {}, nullptr, {}, {}};
+  };
+  const auto C = [](const char* name, TFieldType type) {
+    return TFieldSpec{name, type, 0, fkCalculated, {}, nullptr, {}, {}};
+  };
+  const auto Lk = [](const char* name, TFieldType type, int size, const char* key, TMemTable* R::*source,
+                     const char* sourceKey, const char* result) {
+    return TFieldSpec{name, type, size, fkLookup, key, source, sourceKey, result};
+  };
+  // The four columns of an article looked up by its code: reference, order code, then the code
+  // itself after the quantity.
+  const auto article = [&](const char* prefix, const char* key, TMemTable* R::*source, const char* sourceKey,
+                           int keySize = 20) {
+    const QByteArray p(prefix), column = p.toUpper();
+    return std::vector<TFieldSpec>{
+        TFieldSpec{"lkup_" + p + "_reference", ftString, 50, fkLookup, key, source, sourceKey, column + "_REFERENCE"},
+        TFieldSpec{"lkup_" + p + "_code_uldo", ftString, 50, fkLookup, key, source, sourceKey, column + "_CODE_ULDO"},
+        D("FI_QUANTITY", ftInteger), D(key, ftString, keySize)};
+  };
+  const auto join = [](std::vector<TFieldSpec> a, const std::vector<TFieldSpec>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const TFieldSpec group = D("GR_ID", ftInteger);
+
+  std::vector<TTableSpec> tables = {
+      {&TEquipmentList::kbmMemTable_Group, "kbmMemTable_Group", {group, D("GR_SHORT_NAME", ftString, 20)}},
+      {&TEquipmentList::kbmMemTable_OU,
+       "kbmMemTable_OU",
+       {D("OU_GROUP", ftString, 20),
+        Lk("OU_GROUP_REF", ftString, 50, "OU_GROUP", &R::kbmMemTable_Outdoor_Unit, "OU_CODE", "OU_REFERENCE"),
+        D("OU_GROUP_QTY", ftInteger),
+        Lk("OU_REFERENCE", ftString, 50, "GR_OU_CODE", &R::kbmMemTable_Outdoor_Unit, "OU_CODE", "OU_REFERENCE"),
+        Lk("lkup_ou_code_uldo", ftString, 50, "GR_OU_CODE", &R::kbmMemTable_Outdoor_Unit, "OU_CODE", "OU_CODE_ULDO"),
+        D("FI_QUANTITY", ftInteger), D("GR_OU_CODE", ftString, 20),
+        Lk("OU_NOMINAL_COOLING_CAPACITY", ftFloat, 0, "GR_OU_CODE", &R::kbmMemTable_Outdoor_Unit, "OU_CODE",
+           "OU_NOMINAL_COOLING_CAPACITY"),
+        Lk("OU_NOMINAL_HEATING_CAPACITY", ftFloat, 0, "GR_OU_CODE", &R::kbmMemTable_Outdoor_Unit, "OU_CODE",
+           "OU_NOMINAL_HEATING_CAPACITY"),
+        Lk("TC_CODE", ftString, 20, "GR_OU_CODE", &R::kbmMemTable_Outdoor_Unit, "OU_CODE", "TC_CODE"),
+        Lk("TC_SHORT_NAME", ftString, 50, "TC_CODE", &R::kbmMemTable_Technology_Category, "TC_CODE", "TC_SHORT_NAME"),
+        Lk("lkup_ou_power_supply_line_size", ftString, 50, "GR_OU_CODE", &R::kbmMemTable_Outdoor_Unit, "OU_CODE",
+           "OU_POWER_SUPPLY_LINE_SIZE"),
+        Lk("lkup_ou_electrical_protection", ftString, 50, "GR_OU_CODE", &R::kbmMemTable_Outdoor_Unit, "OU_CODE",
+           "OU_CIRCUIT_BREAKER"),
+        Lk("lkup_ou_communication_line_size", ftString, 50, "GR_OU_CODE", &R::kbmMemTable_Outdoor_Unit, "OU_CODE",
+           "OU_COMMUNICATION_LINE_SIZE"),
+        Lk("OU_GROUP_NOM_COOL_CAP", ftFloat, 0, "OU_GROUP", &R::kbmMemTable_Outdoor_Unit, "OU_CODE",
+           "OU_NOMINAL_COOLING_CAPACITY"),
+        Lk("OU_GROUP_NOM_HEAT_CAP", ftFloat, 0, "OU_GROUP", &R::kbmMemTable_Outdoor_Unit, "OU_CODE",
+           "OU_NOMINAL_HEATING_CAPACITY"),
+        group}},
+      {&TEquipmentList::kbmMemTable_Pipe_Kit,
+       "kbmMemTable_Pipe_Kit",
+       {D("OU_INTER_MODULE_KIT", ftString, 20), D("FI_QUANTITY", ftInteger), group}},
+      {&TEquipmentList::kbmMemTable_IU,
+       "kbmMemTable_IU",
+       join(article("iu", "IS_IU_CODE", &R::kbmMemTable_Indoor_Unit, "IU_CODE"),
+            {D("IS_IU_TYPE", ftString, 20), C("lkup_iu_nomin_cool_cap", ftFloat), C("lkup_iu_nomin_heat_cap", ftFloat),
+             C("lkup_iu_min_cool_cap", ftFloat), C("lkup_iu_max_heat_cap", ftFloat),
+             Lk("lkup_iu_power_supply_line_size", ftString, 50, "IS_IU_CODE", &R::kbmMemTable_Indoor_Unit, "IU_CODE",
+                "IU_POWER_SUPPLY_LINE_SIZE"),
+             Lk("lkup_iu_electrical_protection", ftString, 50, "IS_IU_CODE", &R::kbmMemTable_Indoor_Unit, "IU_CODE",
+                "IU_CIRCUIT_BREAKER"),
+             Lk("lkup_iu_he_volume", ftString, 50, "IS_IU_CODE", &R::kbmMemTable_Indoor_Unit, "IU_CODE",
+                "IU_ELECTRIC_HEATER_CAPACITY"),
+             group})},
+      {&TEquipmentList::kbmMemTable_CHBox,
+       "kbmMemTable_CHBox",
+       join(article("ch", "IS_CH_CODE", &R::kbmMemTable_ChBox, "CH_CODE"),
+            {Lk("lkup_ch_description", ftString, 500, "IS_CH_CODE", &R::kbmMemTable_ChBox, "CH_CODE", "CH_DESCRIPTION"),
+             Lk("lkup_ch_power_supply_line_size", ftString, 50, "IS_CH_CODE", &R::kbmMemTable_ChBox, "CH_CODE",
+                "CH_POWER_SUPPLY_LINE_SIZE"),
+             Lk("lkup_ch_electrical_protection", ftString, 50, "IS_CH_CODE", &R::kbmMemTable_ChBox, "CH_CODE",
+                "CH_CIRCUIT_BREAKER"),
+             group})},
+      {&TEquipmentList::kbmMemTable_RCS,
+       "kbmMemTable_RCS",
+       join(article("rc", "IS_RC_CODE", &R::kbmMemTable_RCS, "RC_CODE"),
+            {Lk("lkup_rc_description", ftString, 500, "IS_RC_CODE", &R::kbmMemTable_RCS, "RC_CODE", "RC_DESCRIPTION"),
+             Lk("lkup_rc_rcs_line_size", ftString, 50, "IS_RC_CODE", &R::kbmMemTable_RCS, "RC_CODE", "RC_RCS_LINE_SIZE"),
+             group})},
+      {&TEquipmentList::kbmMemTable_CSS,
+       "kbmMemTable_CSS",
+       {Lk("lkup_ss_reference", ftString, 50, "RE_CS_CODE", &R::kbmMemTable_Central_Station_System, "SS_CODE",
+           "SS_REFERENCE"),
+        Lk("lkup_ss_code_uldo", ftString, 50, "RE_CS_CODE", &R::kbmMemTable_Central_Station_System, "SS_CODE",
+           "SS_CODE_ULDO"),
+        D("RE_NUMBER_OF_CSS", ftInteger), D("RE_CS_CODE", ftString, 50), D("RE_CCS_TI_CODE", ftString, 20),
+        Lk("lkup_ss_description", ftString, 500, "RE_CS_CODE", &R::kbmMemTable_Central_Station_System, "SS_CODE",
+           "SS_DESCRIPTION"),
+        D("RE_CCS_SC_CODE", ftString, 50), group}},
+      {&TEquipmentList::kbmMemTable_CCS_Gateway,
+       "kbmMemTable_CCS_Gateway",
+       {Lk("lkup_ccs_gateway_reference", ftString, 50, "RE_CCS_GATEWAY", &R::kbmMemTable_Central_Station_System,
+           "SS_CODE", "SS_REFERENCE"),
+        Lk("lkup_ccs_gateway_code_uldo", ftString, 50, "RE_CCS_GATEWAY", &R::kbmMemTable_Central_Station_System,
+           "SS_CODE", "SS_CODE_ULDO"),
+        D("RE_NUMBER_OF_CSS", ftInteger), D("RE_CCS_GATEWAY", ftString, 50),
+        Lk("lkup_ccs_gateway_description", ftString, 500, "RE_CCS_GATEWAY", &R::kbmMemTable_Central_Station_System,
+           "SS_CODE", "SS_DESCRIPTION"),
+        group}},
+      {&TEquipmentList::kbmMemTable_SMS_Gateway,
+       "kbmMemTable_SMS_Gateway",
+       {Lk("lkup_sms_gateway_reference", ftString, 50, "RE_GAVIT_SMS", &R::kbmMemTable_Central_Station_System,
+           "SS_CODE", "SS_REFERENCE"),
+        Lk("lkup_sms_gateway_code_uldo", ftString, 50, "RE_GAVIT_SMS", &R::kbmMemTable_Central_Station_System,
+           "SS_CODE", "SS_CODE_ULDO"),
+        D("RE_GAVIT_SMS", ftString, 50),
+        Lk("lkup_sms_gateway_description", ftString, 500, "RE_GAVIT_SMS", &R::kbmMemTable_Central_Station_System,
+           "SS_CODE", "SS_DESCRIPTION"),
+        group}},
+      {&TEquipmentList::kbmMemTable_Timer, "kbmMemTable_Timer",
+       join(article("ti", "IS_TI_CODE", &R::kbmMemTable_Timer, "TI_CODE"), {group})},
+      {&TEquipmentList::kbmMemTable_Screen, "kbmMemTable_Screen",
+       join(article("sc", "IS_SC_CODE", &R::kbmMemTable_Screen, "SC_CODE", 50), {group})},
+      {&TEquipmentList::kbmMemTable_Dravolenti_Kit, "kbmMemTable_Dravolenti_Kit",
+       join(article("dk", "IS_DK_CODE", &R::kbmMemTable_Dravolenti_Kit, "DK_CODE"), {group})},
+      {&TEquipmentList::kbmMemTable_Remote_Sensor,
+       "kbmMemTable_Remote_Sensor",
+       {Lk("RS_REFERENCE", ftString, 50, "RS_CODE", &R::kbmMemTable_Remote_Sensor, "RS_CODE", "RS_REFERENCE"),
+        Lk("lkup_rs_code_uldo", ftString, 50, "RS_CODE", &R::kbmMemTable_Remote_Sensor, "RS_CODE", "RS_CODE_ULDO"),
+        D("FI_QUANTITY", ftInteger), D("RS_CODE", ftString, 20),
+        Lk("FI_DESCRIPTION", ftString, 500, "RS_CODE", &R::kbmMemTable_Remote_Sensor, "RS_CODE", "RS_DESCRIPTION"),
+        group}},
+  };
+  // The accessories of the indoor units: one table each, all alike.
+  const struct {
+    TMemTable* TEquipmentList::*table;
+    const char* name;
+    const char* key;
+    TMemTable* R::*source;
+  } accessories[] = {
+      {&TEquipmentList::kbmMemTable_Infrared_Receiver, "kbmMemTable_Infrared_Receiver", "IS_IR_CODE",
+       &R::kbmMemTable_Infrared_Receiver},
+      {&TEquipmentList::kbmMemTable_Panel, "kbmMemTable_Panel", "IS_IR_CODE_PANEL", &R::kbmMemTable_Panel},
+      {&TEquipmentList::kbmMemTable_IU_Gateway, "kbmMemTable_IU_Gateway", "IS_IR_CODE_GATEWAY", &R::kbmMemTable_IU_Gateway},
+      {&TEquipmentList::kbmMemTable_VOR_Attenuator, "kbmMemTable_VOR_Attenuator", "IS_IR_CODE_VOR_ATTENUATOR",
+       &R::kbmMemTable_VOR_Attenuator},
+      {&TEquipmentList::kbmMemTable_VOR_Exchanger, "kbmMemTable_VOR_Exchanger", "IS_IR_CODE_VOR_EXCHANGER",
+       &R::kbmMemTable_VOR_Exchanger},
+      {&TEquipmentList::kbmMemTable_QTB4R, "kbmMemTable_QTB4R", "IS_IR_CODE_QTB4R", &R::kbmMemTable_QTB4R},
+      {&TEquipmentList::kbmMemTable_EEV, "kbmMemTable_EEV", "IS_IR_CODE_EEV", &R::kbmMemTable_EEV},
+      {&TEquipmentList::kbmMemTable_Dry_Contact, "kbmMemTable_Dry_Contact", "IS_IR_CODE_DRY_CONTACT",
+       &R::kbmMemTable_Dry_Contact},
+      {&TEquipmentList::kbmMemTable_Motion_Sensor, "kbmMemTable_Motion_Sensor", "IS_IR_CODE_MOTION_SENSOR",
+       &R::kbmMemTable_Motion_Sensor},
+  };
+  for (const auto& a : accessories)
+    tables.push_back({a.table, a.name,
+                      join(article("ir", a.key, a.source, "IR_CODE"),
+                           {Lk("lkup_ir_description", ftString, 500, a.key, a.source, "IR_CODE", "IR_DESCRIPTION"),
+                            Lk("lkup_ir_type", ftInteger, 0, a.key, a.source, "IR_CODE", "IR_TYPE"), group})});
+  tables.insert(
+      tables.end(),
+      {{&TEquipmentList::kbmMemTable_MultiKit,
+        "kbmMemTable_MultiKit",
+        {D("DI_REFERENCE", ftString, 50),
+         Lk("lkup_mk_code_uldo", ftString, 50, "DI_CODE", &R::kbmMemTable_MK, "MK_CODE", "MK_CODE_ULDO"),
+         D("FI_QUANTITY", ftInteger), D("DI_CODE", ftString, 20), group}},
+       {&TEquipmentList::kbmMemTable_Header,
+        "kbmMemTable_Header",
+        {D("DI_REFERENCE", ftString, 50),
+         Lk("lkup_mk_code_uldo", ftString, 50, "DI_CODE", &R::kbmMemTable_Header, "MK_CODE", "MK_CODE_ULDO"),
+         C("FI_QUANTITY", ftInteger), D("FI_QUANTITY_START", ftInteger),
+         Lk("lkup_mk_nboutpipe", ftInteger, 0, "DI_CODE", &R::kbmMemTable_Header, "MK_CODE", "MK_NUMBER_OF_OUT_PIPE"),
+         D("DI_CODE", ftString, 20), group}},
+       {&TEquipmentList::kbmMemTable_Piping,
+        "kbmMemTable_Piping",
+        {D("PIPE_SIZE", ftString, 10), D("FI_QUANTITY", ftFloat), D("PIPE_SIZE_DISPLAY", ftString, 20), group}},
+       {&TEquipmentList::kbmMemTable_Refrigerant_Load,
+        "kbmMemTable_Refrigerant_Load",
+        {D("RE_CODE", ftString, 20), D("RE_REFERENCE", ftString, 20), D("FI_REFRIGERANT_LOAD_IU", ftFloat),
+         D("FI_REFRIGERANT_LOAD_OU", ftFloat), D("FI_REFRIGERANT_LOAD_PIPING", ftFloat),
+         D("FI_REFRIGERANT_LOAD_TOTAL", ftFloat), C("FI_REFRIGERANT_LOAD_PROVIDING", ftFloat), group}},
+       {&TEquipmentList::kbmMemTable_Oil_To_Provide,
+        "kbmMemTable_Oil_To_Provide",
+        {D("FI_OIL_REFERENCE", ftString, 50), D("FI_QUANTITY", ftFloat), group}},
+       {&TEquipmentList::kbmMemTable_Electric_Cable,
+        "kbmMemTable_Electric_Cable",
+        {D("SIZE_CABLE", ftString, 50), D("FI_PURPOSE", ftString, 200)}},
+       {&TEquipmentList::kbmMemTable_Electric_Protection,
+        "kbmMemTable_Electric_Protection",
+        {D("SIZE_CABLE", ftString, 50), D("FI_PURPOSE", ftString, 200), D("FI_QUANTITY", ftInteger),
+         D("CODE", ftString, 50), D("OU_VOLTAGE", ftString, 50)}}});
+
+  for (const TTableSpec& spec : tables) {
+    auto* table = new TMemTable(this);
+    table->setObjectName(L(spec.name));
+    this->*spec.table = table;
+    for (const TFieldSpec& f : spec.fields) {
+      auto* field = new TField(table, QString::fromLatin1(f.name), f.type, f.type == ftString ? f.size : 0, f.kind);
+      if (f.kind != fkLookup) continue;
+      field->SetKeyFields(QString::fromLatin1(f.key));
+      field->SetLookupDataSet(reference(f.source));
+      field->SetLookupKeyFields(QString::fromLatin1(f.sourceKey));
+      field->SetLookupResultField(QString::fromLatin1(f.result));
+    }
+  }
   DataSource_Group = new TDataSource(this);
   DataSource_Group->setObjectName(QStringLiteral("DataSource_Group"));
   DataSource_Group->SetDataSet(kbmMemTable_Group);
 
-  TMemTable* ouRef = reference(&R::kbmMemTable_Outdoor_Unit);
-  kbmMemTable_OU = newTable(this, "kbmMemTable_OU");
-  {
-    TMemTable* t = kbmMemTable_OU;
-    addField(t, "OU_GROUP", ftString, 20);
-    addLookup(t, "OU_GROUP_REF", ftString, 50, "OU_GROUP", ouRef, "OU_CODE", "OU_REFERENCE");
-    addField(t, "OU_GROUP_QTY", ftInteger);
-    addLookup(t, "OU_REFERENCE", ftString, 50, "GR_OU_CODE", ouRef, "OU_CODE", "OU_REFERENCE");
-    addLookup(t, "lkup_ou_code_uldo", ftString, 50, "GR_OU_CODE", ouRef, "OU_CODE", "OU_CODE_ULDO");
-    addField(t, "FI_QUANTITY", ftInteger);
-    addField(t, "GR_OU_CODE", ftString, 20);
-    addLookup(t, "OU_NOMINAL_COOLING_CAPACITY", ftFloat, 0, "GR_OU_CODE", ouRef, "OU_CODE",
-              "OU_NOMINAL_COOLING_CAPACITY");
-    addLookup(t, "OU_NOMINAL_HEATING_CAPACITY", ftFloat, 0, "GR_OU_CODE", ouRef, "OU_CODE",
-              "OU_NOMINAL_HEATING_CAPACITY");
-    addLookup(t, "TC_CODE", ftString, 20, "GR_OU_CODE", ouRef, "OU_CODE", "TC_CODE");
-    addLookup(t, "TC_SHORT_NAME", ftString, 50, "TC_CODE", reference(&R::kbmMemTable_Technology_Category),
-              "TC_CODE", "TC_SHORT_NAME");
-    addLookup(t, "lkup_ou_power_supply_line_size", ftString, 50, "GR_OU_CODE", ouRef, "OU_CODE",
-              "OU_POWER_SUPPLY_LINE_SIZE");
-    addLookup(t, "lkup_ou_electrical_protection", ftString, 50, "GR_OU_CODE", ouRef, "OU_CODE",
-              "OU_CIRCUIT_BREAKER");
-    addLookup(t, "lkup_ou_communication_line_size", ftString, 50, "GR_OU_CODE", ouRef, "OU_CODE",
-              "OU_COMMUNICATION_LINE_SIZE");
-    addLookup(t, "OU_GROUP_NOM_COOL_CAP", ftFloat, 0, "OU_GROUP", ouRef, "OU_CODE", "OU_NOMINAL_COOLING_CAPACITY");
-    addLookup(t, "OU_GROUP_NOM_HEAT_CAP", ftFloat, 0, "OU_GROUP", ouRef, "OU_CODE", "OU_NOMINAL_HEATING_CAPACITY");
-    addField(t, "GR_ID", ftInteger);
-  }
-
-  kbmMemTable_Pipe_Kit = newTable(this, "kbmMemTable_Pipe_Kit");
-  addField(kbmMemTable_Pipe_Kit, "OU_INTER_MODULE_KIT", ftString, 20);
-  addField(kbmMemTable_Pipe_Kit, "FI_QUANTITY", ftInteger);
-  addField(kbmMemTable_Pipe_Kit, "GR_ID", ftInteger);
-
-  TMemTable* iuRef = reference(&R::kbmMemTable_Indoor_Unit);
-  kbmMemTable_IU = newTable(this, "kbmMemTable_IU");
-  {
-    TMemTable* t = kbmMemTable_IU;
-    addLookup(t, "lkup_iu_reference", ftString, 50, "IS_IU_CODE", iuRef, "IU_CODE", "IU_REFERENCE");
-    addLookup(t, "lkup_iu_code_uldo", ftString, 50, "IS_IU_CODE", iuRef, "IU_CODE", "IU_CODE_ULDO");
-    addField(t, "FI_QUANTITY", ftInteger);
-    addField(t, "IS_IU_CODE", ftString, 20);
-    addField(t, "IS_IU_TYPE", ftString, 20);
-    for (const char* name : {"lkup_iu_nomin_cool_cap", "lkup_iu_nomin_heat_cap", "lkup_iu_min_cool_cap",
-                             "lkup_iu_max_heat_cap"})
-      new TField(t, L(name), ftFloat, 0, fkCalculated);
-    addLookup(t, "lkup_iu_power_supply_line_size", ftString, 50, "IS_IU_CODE", iuRef, "IU_CODE",
-              "IU_POWER_SUPPLY_LINE_SIZE");
-    addLookup(t, "lkup_iu_electrical_protection", ftString, 50, "IS_IU_CODE", iuRef, "IU_CODE", "IU_CIRCUIT_BREAKER");
-    addLookup(t, "lkup_iu_he_volume", ftString, 50, "IS_IU_CODE", iuRef, "IU_CODE", "IU_ELECTRIC_HEATER_CAPACITY");
-    addField(t, "GR_ID", ftInteger);
-    t->OnCalcFields = [](TDataSet* ds) {
-      const QString code = ds->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
-      if (code.isEmpty() || ds->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString().isEmpty()) return;
-      TMemTable* units = reference(&TDataModule_Reference::kbmMemTable_Indoor_Unit);
-      if (!units || !units->Active()) return;
-      static const char* const sources[] = {"IU_NOMINAL_COOLING_CAPACITY", "IU_NOMINAL_HEATING_CAPACITY",
-                                            "IU_MINIMUM_COOLING_CAPACITY", "IU_MAXIMUM_HEATING_CAPACITY",
-                                            "IU_NOMINAL_HORSE_POWER"};
-      QStringList names;
-      for (const char* s : sources) names << L(s);
-      const QVariant found = units->Lookup(QStringLiteral("IU_CODE"), code, names.join(u';'));
-      if (!found.isValid()) return;
-      const QVariantList values = found.toList();
-      if (values.size() != 5) return;
-      if (ds->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString() == QLatin1String("VOR") &&
-          StrToFloatDotComma(values.at(4).toString(), true) <= 0)
-        return;
-      // The two-part unit is listed once, under its first part, with the capacity of both.
-      const double factor = code.contains(QLatin1String("KVL3PE-1")) ? 2 : 1;
-      const char* const targets[] = {"lkup_iu_nomin_cool_cap", "lkup_iu_nomin_heat_cap", "lkup_iu_min_cool_cap",
-                                     "lkup_iu_max_heat_cap"};
-      for (int i = 0; i < 4; ++i)
-        ds->FieldByName(L(targets[i]))->SetValue(defaultValue(values.at(i).toString()) * factor);
-    };
-  }
-
-  TMemTable* boxRef = reference(&R::kbmMemTable_ChBox);
-  kbmMemTable_CHBox = newTable(this, "kbmMemTable_CHBox");
-  addLookup(kbmMemTable_CHBox, "lkup_ch_reference", ftString, 50, "IS_CH_CODE", boxRef, "CH_CODE", "CH_REFERENCE");
-  addLookup(kbmMemTable_CHBox, "lkup_ch_code_uldo", ftString, 50, "IS_CH_CODE", boxRef, "CH_CODE", "CH_CODE_ULDO");
-  addField(kbmMemTable_CHBox, "FI_QUANTITY", ftInteger);
-  addField(kbmMemTable_CHBox, "IS_CH_CODE", ftString, 20);
-  addLookup(kbmMemTable_CHBox, "lkup_ch_description", ftString, 500, "IS_CH_CODE", boxRef, "CH_CODE",
-            "CH_DESCRIPTION");
-  addLookup(kbmMemTable_CHBox, "lkup_ch_power_supply_line_size", ftString, 50, "IS_CH_CODE", boxRef, "CH_CODE",
-            "CH_POWER_SUPPLY_LINE_SIZE");
-  addLookup(kbmMemTable_CHBox, "lkup_ch_electrical_protection", ftString, 50, "IS_CH_CODE", boxRef, "CH_CODE",
-            "CH_CIRCUIT_BREAKER");
-  addField(kbmMemTable_CHBox, "GR_ID", ftInteger);
-
-  TMemTable* rcRef = reference(&R::kbmMemTable_RCS);
-  kbmMemTable_RCS = newTable(this, "kbmMemTable_RCS");
-  addLookup(kbmMemTable_RCS, "lkup_rc_reference", ftString, 50, "IS_RC_CODE", rcRef, "RC_CODE", "RC_REFERENCE");
-  addLookup(kbmMemTable_RCS, "lkup_rc_code_uldo", ftString, 50, "IS_RC_CODE", rcRef, "RC_CODE", "RC_CODE_ULDO");
-  addField(kbmMemTable_RCS, "FI_QUANTITY", ftInteger);
-  addField(kbmMemTable_RCS, "IS_RC_CODE", ftString, 20);
-  addLookup(kbmMemTable_RCS, "lkup_rc_description", ftString, 500, "IS_RC_CODE", rcRef, "RC_CODE",
-            "RC_DESCRIPTION");
-  addLookup(kbmMemTable_RCS, "lkup_rc_rcs_line_size", ftString, 50, "IS_RC_CODE", rcRef, "RC_CODE",
-            "RC_RCS_LINE_SIZE");
-  addField(kbmMemTable_RCS, "GR_ID", ftInteger);
-
-  TMemTable* ssRef = reference(&R::kbmMemTable_Central_Station_System);
-  kbmMemTable_CSS = newTable(this, "kbmMemTable_CSS");
-  addLookup(kbmMemTable_CSS, "lkup_ss_reference", ftString, 50, "RE_CS_CODE", ssRef, "SS_CODE", "SS_REFERENCE");
-  addLookup(kbmMemTable_CSS, "lkup_ss_code_uldo", ftString, 50, "RE_CS_CODE", ssRef, "SS_CODE", "SS_CODE_ULDO");
-  addField(kbmMemTable_CSS, "RE_NUMBER_OF_CSS", ftInteger);
-  addField(kbmMemTable_CSS, "RE_CS_CODE", ftString, 50);
-  addField(kbmMemTable_CSS, "RE_CCS_TI_CODE", ftString, 20);
-  addLookup(kbmMemTable_CSS, "lkup_ss_description", ftString, 500, "RE_CS_CODE", ssRef, "SS_CODE",
-            "SS_DESCRIPTION");
-  addField(kbmMemTable_CSS, "RE_CCS_SC_CODE", ftString, 50);
-  addField(kbmMemTable_CSS, "GR_ID", ftInteger);
-
-  kbmMemTable_CCS_Gateway = newTable(this, "kbmMemTable_CCS_Gateway");
-  addLookup(kbmMemTable_CCS_Gateway, "lkup_ccs_gateway_reference", ftString, 50, "RE_CCS_GATEWAY", ssRef, "SS_CODE",
-            "SS_REFERENCE");
-  addLookup(kbmMemTable_CCS_Gateway, "lkup_ccs_gateway_code_uldo", ftString, 50, "RE_CCS_GATEWAY", ssRef, "SS_CODE",
-            "SS_CODE_ULDO");
-  addField(kbmMemTable_CCS_Gateway, "RE_NUMBER_OF_CSS", ftInteger);
-  addField(kbmMemTable_CCS_Gateway, "RE_CCS_GATEWAY", ftString, 50);
-  addLookup(kbmMemTable_CCS_Gateway, "lkup_ccs_gateway_description", ftString, 500, "RE_CCS_GATEWAY", ssRef,
-            "SS_CODE", "SS_DESCRIPTION");
-  addField(kbmMemTable_CCS_Gateway, "GR_ID", ftInteger);
-
-  kbmMemTable_SMS_Gateway = newTable(this, "kbmMemTable_SMS_Gateway");
-  addLookup(kbmMemTable_SMS_Gateway, "lkup_sms_gateway_reference", ftString, 50, "RE_GAVIT_SMS", ssRef, "SS_CODE",
-            "SS_REFERENCE");
-  addLookup(kbmMemTable_SMS_Gateway, "lkup_sms_gateway_code_uldo", ftString, 50, "RE_GAVIT_SMS", ssRef, "SS_CODE",
-            "SS_CODE_ULDO");
-  addField(kbmMemTable_SMS_Gateway, "RE_GAVIT_SMS", ftString, 50);
-  addLookup(kbmMemTable_SMS_Gateway, "lkup_sms_gateway_description", ftString, 500, "RE_GAVIT_SMS", ssRef,
-            "SS_CODE", "SS_DESCRIPTION");
-  addField(kbmMemTable_SMS_Gateway, "GR_ID", ftInteger);
-
-  TMemTable* tiRef = reference(&R::kbmMemTable_Timer);
-  kbmMemTable_Timer = newTable(this, "kbmMemTable_Timer");
-  addLookup(kbmMemTable_Timer, "lkup_ti_reference", ftString, 50, "IS_TI_CODE", tiRef, "TI_CODE", "TI_REFERENCE");
-  addLookup(kbmMemTable_Timer, "lkup_ti_code_uldo", ftString, 50, "IS_TI_CODE", tiRef, "TI_CODE", "TI_CODE_ULDO");
-  addField(kbmMemTable_Timer, "FI_QUANTITY", ftInteger);
-  addField(kbmMemTable_Timer, "IS_TI_CODE", ftString, 20);
-  addField(kbmMemTable_Timer, "GR_ID", ftInteger);
-
-  TMemTable* scRef = reference(&R::kbmMemTable_Screen);
-  kbmMemTable_Screen = newTable(this, "kbmMemTable_Screen");
-  addLookup(kbmMemTable_Screen, "lkup_sc_reference", ftString, 50, "IS_SC_CODE", scRef, "SC_CODE", "SC_REFERENCE");
-  addLookup(kbmMemTable_Screen, "lkup_sc_code_uldo", ftString, 50, "IS_SC_CODE", scRef, "SC_CODE", "SC_CODE_ULDO");
-  addField(kbmMemTable_Screen, "FI_QUANTITY", ftInteger);
-  addField(kbmMemTable_Screen, "IS_SC_CODE", ftString, 50);
-  addField(kbmMemTable_Screen, "GR_ID", ftInteger);
-
-  TMemTable* dkRef = reference(&R::kbmMemTable_Dravolenti_Kit);
-  kbmMemTable_Dravolenti_Kit = newTable(this, "kbmMemTable_Dravolenti_Kit");
-  addLookup(kbmMemTable_Dravolenti_Kit, "lkup_dk_reference", ftString, 50, "IS_DK_CODE", dkRef, "DK_CODE",
-            "DK_REFERENCE");
-  addLookup(kbmMemTable_Dravolenti_Kit, "lkup_dk_code_uldo", ftString, 50, "IS_DK_CODE", dkRef, "DK_CODE",
-            "DK_CODE_ULDO");
-  addField(kbmMemTable_Dravolenti_Kit, "FI_QUANTITY", ftInteger);
-  addField(kbmMemTable_Dravolenti_Kit, "IS_DK_CODE", ftString, 20);
-  addField(kbmMemTable_Dravolenti_Kit, "GR_ID", ftInteger);
-
-  TMemTable* rsRef = reference(&R::kbmMemTable_Remote_Sensor);
-  kbmMemTable_Remote_Sensor = newTable(this, "kbmMemTable_Remote_Sensor");
-  addLookup(kbmMemTable_Remote_Sensor, "RS_REFERENCE", ftString, 50, "RS_CODE", rsRef, "RS_CODE", "RS_REFERENCE");
-  addLookup(kbmMemTable_Remote_Sensor, "lkup_rs_code_uldo", ftString, 50, "RS_CODE", rsRef, "RS_CODE",
-            "RS_CODE_ULDO");
-  addField(kbmMemTable_Remote_Sensor, "FI_QUANTITY", ftInteger);
-  addField(kbmMemTable_Remote_Sensor, "RS_CODE", ftString, 20);
-  addLookup(kbmMemTable_Remote_Sensor, "FI_DESCRIPTION", ftString, 500, "RS_CODE", rsRef, "RS_CODE",
-            "RS_DESCRIPTION");
-  addField(kbmMemTable_Remote_Sensor, "GR_ID", ftInteger);
-
-  struct Accessory {
-    TMemTable*& table;
-    const char* name;
-    const char* key;
-    TMemTable* R::*source;
+kbmMemTable_IU->OnCalcFields = [](TDataSet* ds) {
+    const QString code = ds->FieldByName(QStringLiteral("IS_IU_CODE"))->AsString();
+    if (code.isEmpty() || ds->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString().isEmpty()) return;
+    TMemTable* units = reference(&TDataModule_Reference::kbmMemTable_Indoor_Unit);
+    if (!units || !units->Active()) return;
+    static const char* const sources[] = {"IU_NOMINAL_COOLING_CAPACITY", "IU_NOMINAL_HEATING_CAPACITY",
+                                          "IU_MINIMUM_COOLING_CAPACITY", "IU_MAXIMUM_HEATING_CAPACITY",
+                                          "IU_NOMINAL_HORSE_POWER"};
+    QStringList names;
+    for (const char* s : sources) names << L(s);
+    const QVariant found = units->Lookup(QStringLiteral("IU_CODE"), code, names.join(u';'));
+    if (!found.isValid()) return;
+    const QVariantList values = found.toList();
+    if (values.size() != 5) return;
+    if (ds->FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString() == QLatin1String("VOR") &&
+        StrToFloatDotComma(values.at(4).toString(), true) <= 0)
+      return;
+    // The two-part unit is listed once, under its first part, with the capacity of both.
+    const double factor = code.contains(QLatin1String("KVL3PE-1")) ? 2 : 1;
+    const char* const targets[] = {"lkup_iu_nomin_cool_cap", "lkup_iu_nomin_heat_cap", "lkup_iu_min_cool_cap",
+                                   "lkup_iu_max_heat_cap"};
+    for (int i = 0; i < 4; ++i)
+      ds->FieldByName(L(targets[i]))->SetValue(defaultValue(values.at(i).toString()) * factor);
   };
-  const Accessory accessories[] = {
-      {kbmMemTable_Infrared_Receiver, "kbmMemTable_Infrared_Receiver", "IS_IR_CODE", &R::kbmMemTable_Infrared_Receiver},
-      {kbmMemTable_Panel, "kbmMemTable_Panel", "IS_IR_CODE_PANEL", &R::kbmMemTable_Panel},
-      {kbmMemTable_IU_Gateway, "kbmMemTable_IU_Gateway", "IS_IR_CODE_GATEWAY", &R::kbmMemTable_IU_Gateway},
-      {kbmMemTable_VOR_Attenuator, "kbmMemTable_VOR_Attenuator", "IS_IR_CODE_VOR_ATTENUATOR",
-       &R::kbmMemTable_VOR_Attenuator},
-      {kbmMemTable_VOR_Exchanger, "kbmMemTable_VOR_Exchanger", "IS_IR_CODE_VOR_EXCHANGER",
-       &R::kbmMemTable_VOR_Exchanger},
-      {kbmMemTable_QTB4R, "kbmMemTable_QTB4R", "IS_IR_CODE_QTB4R", &R::kbmMemTable_QTB4R},
-      {kbmMemTable_EEV, "kbmMemTable_EEV", "IS_IR_CODE_EEV", &R::kbmMemTable_EEV},
-      {kbmMemTable_Dry_Contact, "kbmMemTable_Dry_Contact", "IS_IR_CODE_DRY_CONTACT", &R::kbmMemTable_Dry_Contact},
-      {kbmMemTable_Motion_Sensor, "kbmMemTable_Motion_Sensor", "IS_IR_CODE_MOTION_SENSOR",
-       &R::kbmMemTable_Motion_Sensor},
-  };
-  for (const Accessory& a : accessories) {
-    a.table = newTable(this, a.name);
-    TMemTable* src = reference(a.source);
-    addLookup(a.table, "lkup_ir_reference", ftString, 50, a.key, src, "IR_CODE", "IR_REFERENCE");
-    addLookup(a.table, "lkup_ir_code_uldo", ftString, 50, a.key, src, "IR_CODE", "IR_CODE_ULDO");
-    addField(a.table, "FI_QUANTITY", ftInteger);
-    addField(a.table, a.key, ftString, 20);
-    addLookup(a.table, "lkup_ir_description", ftString, 500, a.key, src, "IR_CODE", "IR_DESCRIPTION");
-    addLookup(a.table, "lkup_ir_type", ftInteger, 0, a.key, src, "IR_CODE", "IR_TYPE");
-    addField(a.table, "GR_ID", ftInteger);
-  }
-
-  kbmMemTable_MultiKit = newTable(this, "kbmMemTable_MultiKit");
-  addField(kbmMemTable_MultiKit, "DI_REFERENCE", ftString, 50);
-  addLookup(kbmMemTable_MultiKit, "lkup_mk_code_uldo", ftString, 50, "DI_CODE", reference(&R::kbmMemTable_MK),
-            "MK_CODE", "MK_CODE_ULDO");
-  addField(kbmMemTable_MultiKit, "FI_QUANTITY", ftInteger);
-  addField(kbmMemTable_MultiKit, "DI_CODE", ftString, 20);
-  addField(kbmMemTable_MultiKit, "GR_ID", ftInteger);
-
-  TMemTable* headerRef = reference(&R::kbmMemTable_Header);
-  kbmMemTable_Header = newTable(this, "kbmMemTable_Header");
-  addField(kbmMemTable_Header, "DI_REFERENCE", ftString, 50);
-  addLookup(kbmMemTable_Header, "lkup_mk_code_uldo", ftString, 50, "DI_CODE", headerRef, "MK_CODE", "MK_CODE_ULDO");
-  new TField(kbmMemTable_Header, QStringLiteral("FI_QUANTITY"), ftInteger, 0, fkCalculated);
-  addField(kbmMemTable_Header, "FI_QUANTITY_START", ftInteger);
-  addLookup(kbmMemTable_Header, "lkup_mk_nboutpipe", ftInteger, 0, "DI_CODE", headerRef, "MK_CODE",
-            "MK_NUMBER_OF_OUT_PIPE");
-  addField(kbmMemTable_Header, "DI_CODE", ftString, 20);
-  addField(kbmMemTable_Header, "GR_ID", ftInteger);
   kbmMemTable_Header->OnCalcFields = [](TDataSet* ds) {
     // A header item set counts one header per full set of outlets.
     const int outlets = ds->FieldByName(QStringLiteral("lkup_mk_nboutpipe"))->AsInteger();
@@ -308,42 +303,11 @@ void TEquipmentList::defineTables() {
       ds->FieldByName(QStringLiteral("FI_QUANTITY"))
           ->SetValue(ds->FieldByName(QStringLiteral("FI_QUANTITY_START"))->AsInteger() / outlets);
   };
-
-  kbmMemTable_Piping = newTable(this, "kbmMemTable_Piping");
-  addField(kbmMemTable_Piping, "PIPE_SIZE", ftString, 10);
-  addField(kbmMemTable_Piping, "FI_QUANTITY", ftFloat);
-  addField(kbmMemTable_Piping, "PIPE_SIZE_DISPLAY", ftString, 20);
-  addField(kbmMemTable_Piping, "GR_ID", ftInteger);
-
-  kbmMemTable_Refrigerant_Load = newTable(this, "kbmMemTable_Refrigerant_Load");
-  addField(kbmMemTable_Refrigerant_Load, "RE_CODE", ftString, 20);
-  addField(kbmMemTable_Refrigerant_Load, "RE_REFERENCE", ftString, 20);
-  for (const char* name : {"FI_REFRIGERANT_LOAD_IU", "FI_REFRIGERANT_LOAD_OU", "FI_REFRIGERANT_LOAD_PIPING",
-                           "FI_REFRIGERANT_LOAD_TOTAL"})
-    addField(kbmMemTable_Refrigerant_Load, name, ftFloat);
-  new TField(kbmMemTable_Refrigerant_Load, QStringLiteral("FI_REFRIGERANT_LOAD_PROVIDING"), ftFloat, 0, fkCalculated);
-  addField(kbmMemTable_Refrigerant_Load, "GR_ID", ftInteger);
   kbmMemTable_Refrigerant_Load->OnCalcFields = [](TDataSet* ds) {
     ds->FieldByName(QStringLiteral("FI_REFRIGERANT_LOAD_PROVIDING"))
         ->SetValue(ds->FieldByName(QStringLiteral("FI_REFRIGERANT_LOAD_PIPING"))->AsFloat() +
                    ds->FieldByName(QStringLiteral("FI_REFRIGERANT_LOAD_IU"))->AsFloat());
   };
-
-  kbmMemTable_Oil_To_Provide = newTable(this, "kbmMemTable_Oil_To_Provide");
-  addField(kbmMemTable_Oil_To_Provide, "FI_OIL_REFERENCE", ftString, 50);
-  addField(kbmMemTable_Oil_To_Provide, "FI_QUANTITY", ftFloat);
-  addField(kbmMemTable_Oil_To_Provide, "GR_ID", ftInteger);
-
-  kbmMemTable_Electric_Cable = newTable(this, "kbmMemTable_Electric_Cable");
-  addField(kbmMemTable_Electric_Cable, "SIZE_CABLE", ftString, 50);
-  addField(kbmMemTable_Electric_Cable, "FI_PURPOSE", ftString, 200);
-
-  kbmMemTable_Electric_Protection = newTable(this, "kbmMemTable_Electric_Protection");
-  addField(kbmMemTable_Electric_Protection, "SIZE_CABLE", ftString, 50);
-  addField(kbmMemTable_Electric_Protection, "FI_PURPOSE", ftString, 200);
-  addField(kbmMemTable_Electric_Protection, "FI_QUANTITY", ftInteger);
-  addField(kbmMemTable_Electric_Protection, "CODE", ftString, 50);
-  addField(kbmMemTable_Electric_Protection, "OU_VOLTAGE", ftString, 50);
 
   kbmMemTable_Group->CreateTable();
   for (TMemTable* t : ArticleTables()) t->CreateTable();

@@ -21,7 +21,7 @@
 #include "tests/support/TestManager.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/FirebirdTest.h"
-#include "tests/support/NetNamespace.h"
+#include "tests/support/TestNamespace.h"
 
 namespace {
 

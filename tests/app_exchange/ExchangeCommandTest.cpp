@@ -10,6 +10,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/sys/System.h"
 #include "tests/app_exchange/ExchangeFixture.h"
+#include "tests/support/TestNamespace.h"
 
 namespace qvtest {
 namespace {
@@ -165,6 +166,64 @@ TEST_F(ExchangeCommandTest, FileSystemFailuresSayWhy) {
                                          "its temporary files in " + blocked + "/Quarvelon/tmp. Check that this folder can "
                                          "be created and written."});
   EXPECT_EQ(Fingerprint(), before);
+}
+
+// A full disk and a read-only one say so; a file already there stays whole and no scratch copy
+// is left beside it. Run in a mount namespace of its own, where the folders can be such disks.
+TEST_F(ExchangeCommandTest, FullAndReadOnlyDisksSayWhy) {
+  const QString unavailable = NamespaceUnavailable(TTestNamespace::Mounts);
+  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QString output;
+  const int status =
+      RunTestInNamespace(TTestNamespace::Mounts, "ExchangeCommandTest.DISABLED_FullAndReadOnlyDisksInNamespace", 120000, &output);
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[       OK ] ExchangeCommandTest.DISABLED_FullAndReadOnlyDisksInNamespace")) << output.toStdString();
+}
+
+TEST_F(ExchangeCommandTest, DISABLED_FullAndReadOnlyDisksInNamespace) {
+  if (!InTestNamespace()) GTEST_SKIP() << "runs only in a mount namespace of the tests";
+  TImportExport exchange;
+  project->OpenProject(1000);
+  const auto before = Fingerprint();
+  const struct {
+    const char* what;
+    bool full;
+    const char* message;
+  } cases[] = {
+      {"a full disk", true, "There is not enough free space on the disk to write %1."},
+      {"a read-only disk", false, "You are not allowed to write %1."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = DataDir() + (c.full ? "full" : "readonly");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + "/project.qpr";
+    const QByteArray older = "an older export, kept whole";
+    {
+      QFile f(target);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(older);
+    }
+    QString error;
+    ASSERT_TRUE(c.full ? MountTinyDisk(folder, 64, &error) : MountReadOnly(folder, &error)) << error.toStdString();
+    const auto unmount = qScopeGuard([&] { EXPECT_TRUE(Unmount(folder)); });
+    if (c.full) {  // the tiny disk hides the folder's file: put it there again
+      QFile f(target);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(older);
+    }
+    services.Errors.clear();
+    Answer(target);
+    EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 0, TImportExport::ExportOperation),
+              TExchangeOutcome::Failed);
+    EXPECT_EQ(services.Errors,
+              QStringList{"An error occurred during the export of your project.\n" + QString(c.message).arg(target)});
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), older);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"project.qpr"});
+    EXPECT_EQ(Fingerprint(), before);
+  }
 }
 
 // The project this workstation holds stays locked through an export, and a revision imported

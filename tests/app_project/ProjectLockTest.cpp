@@ -16,7 +16,7 @@
 #include "tests/support/ProjectFixture.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/HelperProcess.h"
-#include "tests/support/NetNamespace.h"
+#include "tests/support/TestNamespace.h"
 #include "tests/support/Skips.h"
 
 namespace qvtest {

@@ -134,7 +134,7 @@ TEST_F(LokringListTest, OneFittingAddsItsInsertsAndVolume) {
               c.applies);
     EXPECT_EQ(list->Quantity(c.section, code), c.applies ? 1 : 0);
     QStringList inserts;
-    for (const QString& i : {"VH-1270-08", "VH-1588-10", "VH-0952-08"})
+    for (const QString i : {"VH-1270-08", "VH-1588-10", "VH-0952-08"})
       if (const int n = list->Quantity(S::Insert, i)) inserts << i + u'=' + QString::number(n);
     QStringList expected = c.inserts;
     std::sort(expected.begin(), expected.end());
