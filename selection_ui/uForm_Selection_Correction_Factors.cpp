@@ -67,8 +67,6 @@ T* Named(T* widget, const char* name) {
   return widget;
 }
 
-int FieldInt(TDataSet* d, const char* name) { return d->FieldByName(S(name))->AsInteger(); }
-double FieldFloat(TDataSet* d, const char* name) { return d->FieldByName(S(name))->AsFloat(); }
 int Whole(double v) { return int(std::lround(v)); }
 
 void ForceStep(int step, bool force) {
@@ -189,7 +187,7 @@ void TForm_Selection_Correction_Factors::FormCreate() {
     // A grouping not yet calculated is written in red.
     TDataSet* g = DataModule_Selection ? DataModule_Selection->IBQ_Groups : nullptr;
     if (!g || !g->Active() || g->IsEmpty() || !column || !column->GetField()) return;
-    if (FieldInt(g, "GR_CALCULATED") != 0) return;
+    if (g->FieldByName("GR_CALCULATED")->AsInteger() != 0) return;
     painter.fillRect(rect.adjusted(1, 1, -1, -1), QColor(0xBD, 0x27, 0x2E));
     painter.setPen(Qt::white);
     painter.drawText(rect.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, column->GetField()->DisplayText());
@@ -235,7 +233,7 @@ bool TForm_Selection_Correction_Factors::Save(bool forward) {
 
 int TForm_Selection_Correction_Factors::currentBit() const {
   TDataSet* lines = DataModule_Selection->MemT_Selection;
-  return lines->Active() && !lines->IsEmpty() ? FieldInt(lines, "FI_TCS") : 0;
+  return lines->Active() && !lines->IsEmpty() ? lines->FieldByName("FI_TCS")->AsInteger() : 0;
 }
 
 QString TForm_Selection_Correction_Factors::currentCategory() const {
@@ -276,8 +274,8 @@ void TForm_Selection_Correction_Factors::RebuildPage() {
   Building = true;
   const auto done = qScopeGuard([this] { Building = false; });
   sel->OpenRevisionSelection();
-  SelectionMode = FieldInt(sel->IBQ_Selection, "SE_MODE");
-  const int tcs = FieldInt(sel->IBQ_Selection, "SE_SELECTION_TCS");
+  SelectionMode = sel->IBQ_Selection->FieldByName("SE_MODE")->AsInteger();
+  const int tcs = sel->IBQ_Selection->FieldByName("SE_SELECTION_TCS")->AsInteger();
   Line1 = tcs & 1;
   Line128 = tcs & 128;
   Line1024 = tcs & 1024;
@@ -319,7 +317,7 @@ void TForm_Selection_Correction_Factors::ShowCurrentGroup() {
   AA_DBGrid_CF_Group->raise();
 
   ShowFactorSwitches();
-  if (FieldInt(g, "GR_CALCULATED") == 1) {
+  if (g->FieldByName("GR_CALCULATED")->AsInteger() == 1) {
     if (Form_Draw) Form_Draw->SetStepVisited(!(currentLineIsBusOnly() && SelectionMode == 2), 10);
   } else {
     ForceStep(9, true);
@@ -334,30 +332,30 @@ void TForm_Selection_Correction_Factors::showStoredSwitches() {
   Building = true;
   const auto done = qScopeGuard([&] { Building = wasBuilding; });
   if (ControlTag(AA_CheckBox_Sensible) == 0) {
-    const bool on = FieldInt(g, "GR_USE_SENSIBLE_CF") == 1;
+    const bool on = g->FieldByName("GR_USE_SENSIBLE_CF")->AsInteger() == 1;
     AA_CheckBox_Sensible->setChecked(on);
     Panel_Sensible->setVisible(on);
-    selectFanButton(FieldInt(g, "GR_FAN_SPEED"));
+    selectFanButton(g->FieldByName("GR_FAN_SPEED")->AsInteger());
   }
   if (ControlTag(AA_CheckBox_Temperature) == 0) {
     LoadTemperatureBounds();
-    const bool on = FieldInt(g, "GR_USE_TEMPERATURE_CF") == 1;
+    const bool on = g->FieldByName("GR_USE_TEMPERATURE_CF")->AsInteger() == 1;
     AA_CheckBox_Temperature->setChecked(on);
     Panel_Temperature->setVisible(on);
-    JvSpinEdit_Cooling_Indoor->setValue(Whole(FieldFloat(g, "GR_INDOOR_COOLING_TEMP")));
-    JvSpinEdit_Cooling_Outdoor->setValue(Whole(FieldFloat(g, "GR_OUTDOOR_COOLING_TEMP")));
-    JvSpinEdit_Heating_Indoor->setValue(Whole(FieldFloat(g, "GR_INDOOR_HEATING_TEMP")));
-    JvSpinEdit_Heating_Outdoor->setValue(Whole(FieldFloat(g, "GR_OUTDOOR_HEATING_TEMP")));
+    JvSpinEdit_Cooling_Indoor->setValue(Whole(g->FieldByName("GR_INDOOR_COOLING_TEMP")->AsFloat()));
+    JvSpinEdit_Cooling_Outdoor->setValue(Whole(g->FieldByName("GR_OUTDOOR_COOLING_TEMP")->AsFloat()));
+    JvSpinEdit_Heating_Indoor->setValue(Whole(g->FieldByName("GR_INDOOR_HEATING_TEMP")->AsFloat()));
+    JvSpinEdit_Heating_Outdoor->setValue(Whole(g->FieldByName("GR_OUTDOOR_HEATING_TEMP")->AsFloat()));
   }
   if (ControlTag(AA_CheckBox_Length_And_Height) == 0) {
     LoadPipingBounds();
-    const bool on = FieldInt(g, "GR_USE_LENGTH_CF") == 1;
+    const bool on = g->FieldByName("GR_USE_LENGTH_CF")->AsInteger() == 1;
     AA_CheckBox_Length_And_Height->setChecked(on);
     Panel_Length_And_Height->setVisible(on);
-    JvSpinEdit_Piping_Max_Length->setValue(Whole(FieldFloat(g, "GR_PIPING_MAX_LENGTH")));
-    JvSpinEdit_Piping_Max_Height->setValue(Whole(FieldFloat(g, "GR_PIPING_MAX_HEIGHT")));
+    JvSpinEdit_Piping_Max_Length->setValue(Whole(g->FieldByName("GR_PIPING_MAX_LENGTH")->AsFloat()));
+    JvSpinEdit_Piping_Max_Height->setValue(Whole(g->FieldByName("GR_PIPING_MAX_HEIGHT")->AsFloat()));
   }
-  if (ControlTag(AA_CheckBox_Defrosting) == 0) AA_CheckBox_Defrosting->setChecked(FieldInt(g, "GR_USE_DEFROSTING_CF") == 1);
+  if (ControlTag(AA_CheckBox_Defrosting) == 0) AA_CheckBox_Defrosting->setChecked(g->FieldByName("GR_USE_DEFROSTING_CF")->AsInteger() == 1);
 }
 
 void TForm_Selection_Correction_Factors::ShowFactorSwitches() {
@@ -365,7 +363,7 @@ void TForm_Selection_Correction_Factors::ShowFactorSwitches() {
   TDataSet* s = sel->IBQ_Selection;
   TDataSet* g = sel->IBQ_Groups;
   auto offered = [&](const char* selectionField, const char* groupField) {
-    return FieldInt(s, selectionField) == 1 || FieldInt(g, groupField) == 1;
+    return s->FieldByName(selectionField)->AsInteger() == 1 || g->FieldByName(groupField)->AsInteger() == 1;
   };
   // The switches live on the parameters panel: their tags say whether they are offered.
   auto offer = [](QWidget* w, bool on) {
@@ -446,7 +444,7 @@ void TForm_Selection_Correction_Factors::LoadPipingBounds() {
 
 bool TForm_Selection_Correction_Factors::confirmUnselect() {
   TDataModule_Selection* sel = DataModule_Selection;
-  if (FieldInt(sel->IBQ_Groups, "GR_CALCULATED") != 1) return true;
+  if (sel->IBQ_Groups->FieldByName("GR_CALCULATED")->AsInteger() != 1) return true;
   if (!CoreServices().Confirm(Text("_MsgConf_UnSelect_Group", ""), TCoreServices::mkWarning, 2)) return false;
   const bool wasBuilding = Building;
   Building = true;
@@ -462,7 +460,7 @@ void TForm_Selection_Correction_Factors::AA_CheckBox_SensibleClick() {
   const bool ticked = AA_CheckBox_Sensible->isChecked();
   TDataSet* g = DataModule_Selection->IBQ_Groups;
   if (!confirmUnselect()) {
-    if (AA_CheckBox_Sensible->isVisible()) AA_CheckBox_Sensible->setChecked(FieldInt(g, "GR_USE_SENSIBLE_CF") == 1);
+    if (AA_CheckBox_Sensible->isVisible()) AA_CheckBox_Sensible->setChecked(g->FieldByName("GR_USE_SENSIBLE_CF")->AsInteger() == 1);
     return;
   }
   AA_CheckBox_Sensible->setChecked(ticked);
@@ -471,7 +469,7 @@ void TForm_Selection_Correction_Factors::AA_CheckBox_SensibleClick() {
   EditGroups();
   g->FieldByName(S("GR_USE_SENSIBLE_CF"))->SetAsInteger(ticked ? 1 : 0);
   if (!ticked) {
-    const int speed = FieldInt(DataModule_Selection->IBQ_Selection, "SE_FAN_SPEED");
+    const int speed = DataModule_Selection->IBQ_Selection->FieldByName("SE_FAN_SPEED")->AsInteger();
     g->FieldByName(S("GR_FAN_SPEED"))->SetAsInteger(speed);
     selectFanButton(speed);
   }
@@ -485,7 +483,7 @@ void TForm_Selection_Correction_Factors::AA_CheckBox_Temperature_Click() {
   TDataModule_Selection* sel = DataModule_Selection;
   TDataSet* g = sel->IBQ_Groups;
   if (!confirmUnselect()) {
-    if (AA_CheckBox_Temperature->isVisible()) AA_CheckBox_Temperature->setChecked(FieldInt(g, "GR_USE_TEMPERATURE_CF") == 1);
+    if (AA_CheckBox_Temperature->isVisible()) AA_CheckBox_Temperature->setChecked(g->FieldByName("GR_USE_TEMPERATURE_CF")->AsInteger() == 1);
     return;
   }
   AA_CheckBox_Temperature->setChecked(ticked);
@@ -516,7 +514,7 @@ void TForm_Selection_Correction_Factors::AA_CheckBox_LengthAndHeight_Click() {
   const bool ticked = AA_CheckBox_Length_And_Height->isChecked();
   TDataSet* g = DataModule_Selection->IBQ_Groups;
   if (!confirmUnselect()) {
-    if (AA_CheckBox_Length_And_Height->isVisible()) AA_CheckBox_Length_And_Height->setChecked(FieldInt(g, "GR_USE_LENGTH_CF") == 1);
+    if (AA_CheckBox_Length_And_Height->isVisible()) AA_CheckBox_Length_And_Height->setChecked(g->FieldByName("GR_USE_LENGTH_CF")->AsInteger() == 1);
     return;
   }
   AA_CheckBox_Length_And_Height->setChecked(ticked);
@@ -541,7 +539,7 @@ void TForm_Selection_Correction_Factors::AA_CheckBox_Defrosting_Click() {
   const bool ticked = AA_CheckBox_Defrosting->isChecked();
   TDataSet* g = DataModule_Selection->IBQ_Groups;
   if (!confirmUnselect()) {
-    if (AA_CheckBox_Defrosting->isVisible()) AA_CheckBox_Defrosting->setChecked(FieldInt(g, "GR_USE_DEFROSTING_CF") == 1);
+    if (AA_CheckBox_Defrosting->isVisible()) AA_CheckBox_Defrosting->setChecked(g->FieldByName("GR_USE_DEFROSTING_CF")->AsInteger() == 1);
     return;
   }
   AA_CheckBox_Defrosting->setChecked(ticked);
@@ -568,7 +566,7 @@ void TForm_Selection_Correction_Factors::AA_RadioButton_Fan_Click(TAA_RadioButto
   const int speed = fanSpeedOfButtons();
   TDataSet* g = DataModule_Selection->IBQ_Groups;
   if (!confirmUnselect()) {
-    selectFanButton(FieldInt(g, "GR_FAN_SPEED"));
+    selectFanButton(g->FieldByName("GR_FAN_SPEED")->AsInteger());
     AA_DBGrid_Grouping->setFocus();
     return;
   }
@@ -622,7 +620,7 @@ void TForm_Selection_Correction_Factors::Timer_SpinEdit_ChangeTimer() {
 
 void TForm_Selection_Correction_Factors::AA_DBGrid_GroupingDblClick() {
   if (busy(false)) return;
-  if (FieldInt(DataModule_Selection->IBQ_Groups, "GR_CALCULATED") != 1) return;
+  if (DataModule_Selection->IBQ_Groups->FieldByName("GR_CALCULATED")->AsInteger() != 1) return;
   confirmUnselect();
   ShowCurrentGroup();
 }

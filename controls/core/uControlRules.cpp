@@ -42,9 +42,9 @@ TControlRules::~TControlRules() {
 TMemTable* TControlRules::lines() const { return m->MemT_Selection; }
 TMemTable* TControlRules::calc() const { return m->kbmMemTable_Calc_Selection; }
 
-QString TControlRules::lineText(const char* field) const { return str(lines(), field); }
+QString TControlRules::lineText(const char* field) const { return lines()->FieldByName(field)->AsString(); }
 
-bool TControlRules::lineHasGroup() const { return !fld(lines(), "IS_RCS_GROUP")->IsNull(); }
+bool TControlRules::lineHasGroup() const { return !lines()->FieldByName("IS_RCS_GROUP")->IsNull(); }
 
 QString TControlRules::revisionText(const char* field) const {
   if (!Revision || !Revision->Active() || Revision->IsEmpty()) return QString();
@@ -98,7 +98,7 @@ void TControlRules::restoreCalcLine() { m->MirrorWholeLineToCalc(); }
 // ---- hooks ----
 
 void TControlRules::hook(const char* field, void (TControlRules::*handler)(TField*)) {
-  fld(lines(), field)->OnChange = [this, handler](TField* f) { (this->*handler)(f); };
+  lines()->FieldByName(field)->OnChange = [this, handler](TField* f) { (this->*handler)(f); };
 }
 
 void TControlRules::InstallHooks() {
@@ -161,13 +161,13 @@ void TControlRules::unfilterControllers() {
 QString TControlRules::firstControllerOffered() {
   TIBQuery* q = m->IBQ_lkup_RCS;
   q->First();
-  return q->Eof() ? QString() : str(q, "RC_CODE");
+  return q->Eof() ? QString() : q->FieldByName("RC_CODE")->AsString();
 }
 
 void TControlRules::ControllerFilterRecord(TDataSet* row, bool& accept) {
   accept = true;
-  const QString code = str(row, "RC_CODE");
-  if (!m->FilterTechnology.isEmpty() && str(row, "TC_CODE") != m->FilterTechnology) {
+  const QString code = row->FieldByName("RC_CODE")->AsString();
+  if (!m->FilterTechnology.isEmpty() && row->FieldByName("TC_CODE")->AsString() != m->FilterTechnology) {
     accept = false;
     return;
   }
@@ -193,7 +193,7 @@ void TControlRules::SensorFilterRecord(TDataSet* row, bool& accept) {
   const QVariant sensor =
       unit.isEmpty() ? QVariant()
                      : valueOf(reference()->kbmMemTable_Indoor_Unit, QStringLiteral("IU_CODE"), unit, QStringLiteral("RS_CODE"));
-  accept = sensor.isValid() && sensor.toString() == str(row, "RS_CODE");
+  accept = sensor.isValid() && sensor.toString() == row->FieldByName("RS_CODE")->AsString();
 }
 
 void TControlRules::KitFilterRecord(TDataSet* row, bool& accept) {
@@ -201,7 +201,7 @@ void TControlRules::KitFilterRecord(TDataSet* row, bool& accept) {
   const QVariant kit =
       unit.isEmpty() ? QVariant()
                      : valueOf(reference()->kbmMemTable_Indoor_Unit, QStringLiteral("IU_CODE"), unit, QStringLiteral("DK_CODE"));
-  accept = kit.isValid() && kit.toString() == str(row, "DK_CODE");
+  accept = kit.isValid() && kit.toString() == row->FieldByName("DK_CODE")->AsString();
 }
 
 void TControlRules::TimerFilterRecord(TDataSet*, bool& accept) { accept = LineMayTakeTimer(); }
@@ -209,7 +209,7 @@ void TControlRules::TimerFilterRecord(TDataSet*, bool& accept) { accept = LineMa
 bool TControlRules::LineMayTakeTimer() const {
   const QString controller = lineText("IS_RC_CODE");
   if (controller.isEmpty()) return false;
-  if (!revisionText("RE_CCS_TI_CODE").isEmpty() && fld(lines(), "IS_SS_CODE")->AsInteger() == 1) return false;
+  if (!revisionText("RE_CCS_TI_CODE").isEmpty() && lines()->FieldByName("IS_SS_CODE")->AsInteger() == 1) return false;
   return valueOf(reference()->kbmMemTable_RCS, QStringLiteral("RC_CODE"), controller, QStringLiteral("RC_CAN_USE_A_TIMER"))
              .toInt() == 1;
 }
@@ -246,7 +246,7 @@ void TControlRules::ApplyControlDefaults() {
   int group = ScanRemoteControlGroup(-1, false).HighestGroup;
   int count = 0;
   QVariant lastRoom;
-  const bool packaged = UsesBuiltInControllers(fld(memT, "FI_TCS")->AsInteger());
+  const bool packaged = UsesBuiltInControllers(memT->FieldByName("FI_TCS")->AsInteger());
   const bool central = !PageCentralControl.isEmpty();
   const bool centralOrGateway = central || !PageGateway.isEmpty();
   for (memT->First(); !memT->Eof(); memT->Next()) {
@@ -267,12 +267,12 @@ void TControlRules::ApplyControlDefaults() {
         allowed = true;
         DefaultController = firstControllerOffered();
       }
-      const QVariant room = fld(memT, "RO_ID")->Value();
+      const QVariant room = memT->FieldByName("RO_ID")->Value();
       if (lastRoom.isValid() && room == lastRoom && !IsDefaultGroupFull(count)) {
-        fld(memT, "IS_RC_CODE")->Clear();
+        memT->FieldByName("IS_RC_CODE")->Clear();
       } else {
         if (allowed) {
-          fld(memT, "IS_RC_CODE")->SetAsString(DefaultController);
+          memT->FieldByName("IS_RC_CODE")->SetAsString(DefaultController);
           ++group;
           count = 0;
         }
@@ -280,46 +280,46 @@ void TControlRules::ApplyControlDefaults() {
       }
       if (allowed) {
         ++count;
-        fld(memT, "IS_RCS_GROUP")->SetAsInteger(group);
+        memT->FieldByName("IS_RCS_GROUP")->SetAsInteger(group);
       } else {
-        fld(memT, "IS_RC_CODE")->Clear();
-        fld(memT, "IS_RCS_GROUP")->Clear();
+        memT->FieldByName("IS_RC_CODE")->Clear();
+        memT->FieldByName("IS_RCS_GROUP")->Clear();
       }
     } else {
-      fld(memT, "IS_RC_CODE")->Clear();
+      memT->FieldByName("IS_RC_CODE")->Clear();
     }
     if (!DefaultKit.isEmpty() && !unit.isEmpty() &&
         exists(ref->kbmMemTable_Indoor_Unit, QStringLiteral("IU_CODE;DK_CODE"), QVariantList{unit, DefaultKit}))
-      fld(memT, "IS_DK_CODE")->SetAsString(DefaultKit);
+      memT->FieldByName("IS_DK_CODE")->SetAsString(DefaultKit);
     else
-      fld(memT, "IS_DK_CODE")->Clear();
+      memT->FieldByName("IS_DK_CODE")->Clear();
     if (centralOrGateway) {
       if (ref->IsHeatExchangerType(type)) {
         const bool accepted = CheckCentralControlCompatibility(PageCentralControl, false, true, false, true) &&
                               CheckCentralControlCompatibility(PageGateway, false, true, false, true);
-        fld(memT, "IS_SS_CODE")->SetAsInteger(accepted ? 1 : 0);
+        memT->FieldByName("IS_SS_CODE")->SetAsInteger(accepted ? 1 : 0);
       } else {
-        fld(memT, "IS_SS_CODE")->SetAsInteger(1);
+        memT->FieldByName("IS_SS_CODE")->SetAsInteger(1);
       }
     } else {
-      fld(memT, "IS_SS_CODE")->SetAsInteger(0);
+      memT->FieldByName("IS_SS_CODE")->SetAsInteger(0);
     }
     if (!DefaultSensor.isEmpty() && !unit.isEmpty() &&
         exists(ref->kbmMemTable_Indoor_Unit, QStringLiteral("IU_CODE;RS_CODE"), QVariantList{unit, DefaultSensor}))
-      fld(memT, "IS_RS_CODE")->SetAsString(DefaultSensor);
+      memT->FieldByName("IS_RS_CODE")->SetAsString(DefaultSensor);
     else
-      fld(memT, "IS_RS_CODE")->Clear();
+      memT->FieldByName("IS_RS_CODE")->Clear();
     for (const char* option : {"IS_IR_CODE", "IS_IR_CODE_PANEL", "IS_IR_CODE_GATEWAY", "IS_IR_CODE_VOR_ATTENUATOR",
                                "IS_IR_CODE_VOR_EXCHANGER", "IS_IR_CODE_QTB4R", "IS_IR_CODE_EEV",
                                "IS_IR_CODE_DRY_CONTACT", "IS_IR_CODE_MOTION_SENSOR"})
-      fld(memT, option)->Clear();
+      memT->FieldByName(option)->Clear();
     if (PageTimer.isEmpty()) {
-      fld(memT, "IS_TI_CODE")->Clear();
+      memT->FieldByName("IS_TI_CODE")->Clear();
     } else if (!CentralCanUseTimer && DefaultControllerCanUseTimer()) {
       if (!lineText("IS_RC_CODE").isEmpty())
-        fld(memT, "IS_TI_CODE")->SetAsString(PageTimer);
+        memT->FieldByName("IS_TI_CODE")->SetAsString(PageTimer);
       else
-        fld(memT, "IS_TI_CODE")->Clear();
+        memT->FieldByName("IS_TI_CODE")->Clear();
     }
     memT->Post();
   }
@@ -337,7 +337,7 @@ TRCS_Data_Result_Type TControlRules::ScanRemoteControlGroup(int group, bool with
   if (!memT->Active() || memT->IsEmpty() || !c->Active()) return result;
   TDataModule_Reference* ref = reference();
   int target = group;
-  if (target == -1) target = lineHasGroup() ? fld(memT, "IS_RCS_GROUP")->AsInteger() : -1;
+  if (target == -1) target = lineHasGroup() ? memT->FieldByName("IS_RCS_GROUP")->AsInteger() : -1;
   const QString currentType = lineText("IS_IU_TYPE");
   QStringList controllers, groupControllers;
   struct TUnit {
@@ -348,12 +348,12 @@ TRCS_Data_Result_Type TControlRules::ScanRemoteControlGroup(int group, bool with
     const TFilterKeeper keptFilter(c);
     const TBookmarkKeeper position(c);
     c->SetFiltered(false);
-    c->SetFilter(QStringLiteral("FI_TCS=%1").arg(fld(memT, "FI_TCS")->AsInteger()));
+    c->SetFilter(QStringLiteral("FI_TCS=%1").arg(memT->FieldByName("FI_TCS")->AsInteger()));
     c->SetFiltered(true);
     for (c->First(); !c->Eof(); c->Next()) {
-      const int lineGroup = fld(c, "IS_RCS_GROUP")->IsNull() ? -1 : fld(c, "IS_RCS_GROUP")->AsInteger();
+      const int lineGroup = c->FieldByName("IS_RCS_GROUP")->IsNull() ? -1 : c->FieldByName("IS_RCS_GROUP")->AsInteger();
       result.HighestGroup = std::max(result.HighestGroup, lineGroup);
-      const QString controller = str(c, "IS_RC_CODE");
+      const QString controller = c->FieldByName("IS_RC_CODE")->AsString();
       const bool inGroup = lineGroup == target;
       if (!controller.isEmpty()) {
         ++result.ControllersOfLine;
@@ -368,11 +368,11 @@ TRCS_Data_Result_Type TControlRules::ScanRemoteControlGroup(int group, bool with
       }
       if (inGroup) {
         ++result.UnitsInGroup;
-        if (str(c, "IS_IU_TYPE") != currentType) result.MixedTypes = true;
+        if (c->FieldByName("IS_IU_TYPE")->AsString() != currentType) result.MixedTypes = true;
         if (withCompatibility && !controller.isEmpty() && !groupControllers.contains(controller))
           groupControllers << controller;
         if (CalcLineHasReceiver(c)) ++result.ReceiversInGroup;
-        groupUnits.append({str(c, "IS_IU_TYPE"), str(c, "IS_TECHNOLOGY_CATEGORY")});
+        groupUnits.append({c->FieldByName("IS_IU_TYPE")->AsString(), c->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString()});
       }
     }
   }
@@ -478,11 +478,11 @@ void TControlRules::ClearRemoteControlGroup(int number) {
     const TFilterKeeper keptFilter(calc());
     const TBookmarkKeeper position(calc());
     TMemTable* c = calc();
-    const QVariant groupId = fld(memT, "GR_ID")->Value();
+    const QVariant groupId = memT->FieldByName("GR_ID")->Value();
     c->SetFiltered(false);
     for (c->First(); !c->Eof() && !onCentral; c->Next())
-      onCentral = fld(c, "GR_ID")->Value() == groupId && !fld(c, "IS_RCS_GROUP")->IsNull() &&
-                  fld(c, "IS_RCS_GROUP")->AsInteger() == number && fld(c, "IS_SS_CODE")->AsInteger() == 1;
+      onCentral = c->FieldByName("GR_ID")->Value() == groupId && !c->FieldByName("IS_RCS_GROUP")->IsNull() &&
+                  c->FieldByName("IS_RCS_GROUP")->AsInteger() == number && c->FieldByName("IS_SS_CODE")->AsInteger() == 1;
   }
   if (onCentral) {
     memT->Cancel();
@@ -495,7 +495,7 @@ void TControlRules::ClearRemoteControlGroup(int number) {
   {
     const TBookmarkKeeper position(memT);
     for (memT->First(); !memT->Eof(); memT->Next()) {
-      if (fld(memT, "IS_RCS_GROUP")->IsNull() || fld(memT, "IS_RCS_GROUP")->AsInteger() != number) continue;
+      if (memT->FieldByName("IS_RCS_GROUP")->IsNull() || memT->FieldByName("IS_RCS_GROUP")->AsInteger() != number) continue;
       setLine("IS_RC_CODE", QVariant());
       setLine("IS_RCS_GROUP", QVariant());
       setLine("IS_TI_CODE", QVariant());
@@ -511,10 +511,10 @@ void TControlRules::ClearRemoteControlGroup(int number) {
 void TControlRules::ClearLineController(bool alsoGroup, const QString& oldController) {
   const TRCS_Data_Result_Type scan = ScanRemoteControlGroup(-1, false);
   if (scan.ControllersInGroup <= (alsoGroup ? 1 : 0)) {
-    ClearRemoteControlGroup(lineHasGroup() ? fld(lines(), "IS_RCS_GROUP")->AsInteger() : -1);
+    ClearRemoteControlGroup(lineHasGroup() ? lines()->FieldByName("IS_RCS_GROUP")->AsInteger() : -1);
     return;
   }
-  const QString oldGroup = groupText(fld(lines(), "IS_RCS_GROUP")->Value());
+  const QString oldGroup = groupText(lines()->FieldByName("IS_RCS_GROUP")->Value());
   editLine();
   setLine("IS_RC_CODE", QVariant());
   setLine("IS_TI_CODE", QVariant());
@@ -526,10 +526,10 @@ void TControlRules::ClearLineController(bool alsoGroup, const QString& oldContro
 }
 
 void TControlRules::ReleaseLineController(bool alsoGroup, int oldGroup) {
-  const QVariant old = fld(lines(), "IS_RC_CODE")->OldValue();
+  const QVariant old = lines()->FieldByName("IS_RC_CODE")->OldValue();
   const QString oldController = old.isNull() ? QString() : old.toString();
   if (oldController.isEmpty()) return;
-  if (centralMustUseGroups() && fld(lines(), "IS_SS_CODE")->AsInteger() == 1) {
+  if (centralMustUseGroups() && lines()->FieldByName("IS_SS_CODE")->AsInteger() == 1) {
     if (ScanRemoteControlGroup(-1, false).ControllersInGroup > (alsoGroup ? 1 : 0)) {
       ClearLineController(alsoGroup, oldController);
       return;
@@ -553,16 +553,16 @@ bool TControlRules::CheckPreviousGroup(int oldGroup) {
 bool TControlRules::IsAloneInGroup() {
   TMemTable* memT = lines();
   if (!lineHasGroup()) return true;
-  const int number = fld(memT, "IS_RCS_GROUP")->AsInteger();
-  const QVariant lineId = fld(memT, "IS_ID")->Value();
+  const int number = memT->FieldByName("IS_RCS_GROUP")->AsInteger();
+  const QVariant lineId = memT->FieldByName("IS_ID")->Value();
   // The calculation copy holds every line of the selection; the line itself may be in edit.
   TMemTable* c = calc();
   const TFilterKeeper keptFilter(c);
   const TBookmarkKeeper position(c);
   c->SetFiltered(false);
   for (c->First(); !c->Eof(); c->Next()) {
-    if (fld(c, "IS_ID")->Value() == lineId) continue;
-    if (!fld(c, "IS_RCS_GROUP")->IsNull() && fld(c, "IS_RCS_GROUP")->AsInteger() == number) return false;
+    if (c->FieldByName("IS_ID")->Value() == lineId) continue;
+    if (!c->FieldByName("IS_RCS_GROUP")->IsNull() && c->FieldByName("IS_RCS_GROUP")->AsInteger() == number) return false;
   }
   return true;
 }
@@ -654,7 +654,7 @@ void TControlRules::TimerChange(TField* field) {
 
 bool TControlRules::CanUseCentralControl(bool bulk, int newValue) {
   bool groupOk = true, typeOk = true;
-  if (fld(lines(), "IS_SS_CODE")->AsInteger() == 1 || newValue == 1) {
+  if (lines()->FieldByName("IS_SS_CODE")->AsInteger() == 1 || newValue == 1) {
     if (centralMustUseGroups()) groupOk = lineHasGroup();
     if (PageGateway.contains(ControlFamilies().GatewayFamily))
       typeOk = !reference()->IsHeatExchangerType(lineText("IS_IU_TYPE"));
@@ -684,11 +684,11 @@ bool TControlRules::CheckCentralControlCompatibility(const QString& code, bool r
     const TBookmarkKeeper position(c);
     c->SetFiltered(false);
     for (c->First(); !c->Eof() && !incompatible; c->Next()) {
-      const bool onCentral = fld(c, "IS_SS_CODE")->AsInteger() == 1;
-      if (requireGroups && onCentral && fld(c, "IS_RCS_GROUP")->IsNull()) incompatible = true;
-      if (gatewayFamily && (allLines || onCentral) && ref->IsHeatExchangerType(str(c, "IS_IU_TYPE")))
+      const bool onCentral = c->FieldByName("IS_SS_CODE")->AsInteger() == 1;
+      if (requireGroups && onCentral && c->FieldByName("IS_RCS_GROUP")->IsNull()) incompatible = true;
+      if (gatewayFamily && (allLines || onCentral) && ref->IsHeatExchangerType(c->FieldByName("IS_IU_TYPE")->AsString()))
         incompatible = true;
-      if (wiredFamily && fld(c, "IS_SS_CODE")->AsInteger() == 0) incompatible = true;
+      if (wiredFamily && c->FieldByName("IS_SS_CODE")->AsInteger() == 0) incompatible = true;
     }
   }
   bool yes = false;

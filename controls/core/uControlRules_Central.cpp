@@ -47,7 +47,7 @@ bool TControlRules::GatewayNeedsCentralControl(const QString& gateway) {
   const TBookmarkKeeper position(pairs);
   pairs->SetFiltered(false);
   for (pairs->First(); !pairs->Eof(); pairs->Next())
-    if (str(pairs, "GA_SS_CODE") == gateway && fld(pairs, "GS_MANDATORY")->AsInteger() == 1) return true;
+    if (pairs->FieldByName("GA_SS_CODE")->AsString() == gateway && pairs->FieldByName("GS_MANDATORY")->AsInteger() == 1) return true;
   return false;
 }
 
@@ -56,7 +56,7 @@ bool TControlRules::StationMustUseGroups(const QString& code) { return stationVa
 void TControlRules::setRevision(const char* field, const QVariant& value) {
   if (!Revision || !Revision->Active() || Revision->IsEmpty()) return;
   if (!IsEditMode(Revision->State())) Revision->Edit();
-  fld(Revision, field)->SetValue(value);
+  Revision->FieldByName(field)->SetValue(value);
   Revision->Post();
 }
 
@@ -90,7 +90,7 @@ void TControlRules::readCapabilities(bool& centralKnown, bool& gatewayKnown) {
 void TControlRules::reloadSelection() {
   TGuard reloading(Reloading);
   TIBQuery* groups = m->IBQ_Groups;
-  const QVariant groupId = groups->Active() && !groups->IsEmpty() ? fld(groups, "GR_ID")->Value() : QVariant();
+  const QVariant groupId = groups->Active() && !groups->IsEmpty() ? groups->FieldByName("GR_ID")->Value() : QVariant();
   m->LoadSelection(SelectionMode);
   if (!groups->Active()) groups->Open();
   if (groupId.isValid()) groups->Locate(QStringLiteral("GR_ID"), groupId);
@@ -107,9 +107,9 @@ TCentralCounts TControlRules::CountCentralControls() {
   q.ParamByName(QStringLiteral("RE_ID")).SetAsInteger(SelectionServices().CurrentRevisionId());
   q.Open();
   for (q.First(); !q.Eof(); q.Next())
-    revisionLines.append({fld(&q, "GR_ID")->AsInteger(), str(&q, "IS_IU_TYPE"), fld(&q, "IS_SS_CODE")->AsInteger() == 1,
-                          fld(&q, "IS_RCS_GROUP")->IsNull() ? QVariant() : fld(&q, "IS_RCS_GROUP")->Value(),
-                          str(&q, "GR_OU_CODE")});
+    revisionLines.append({q.FieldByName("GR_ID")->AsInteger(), q.FieldByName("IS_IU_TYPE")->AsString(), q.FieldByName("IS_SS_CODE")->AsInteger() == 1,
+                          q.FieldByName("IS_RCS_GROUP")->IsNull() ? QVariant() : q.FieldByName("IS_RCS_GROUP")->Value(),
+                          q.FieldByName("GR_OU_CODE")->AsString()});
   q.Close();
   TMemTable* outdoor = reference()->kbmMemTable_Outdoor_Unit;
   return ComputeCentralCounts(revisionLines, Limits, [outdoor](const QString& unit) -> QVariant {
@@ -243,7 +243,7 @@ void TControlRules::UpdateCentralControl() {
 
   if ((centralKnown || gatewayKnown) && memT->Active() && !memT->IsEmpty()) {
     QString gateway;
-    if (IsIUGatewayAllowed(QString(), &gateway) && fld(memT, "IS_SS_CODE")->AsInteger() == 1) {
+    if (IsIUGatewayAllowed(QString(), &gateway) && memT->FieldByName("IS_SS_CODE")->AsInteger() == 1) {
       if (lineText("IS_IR_CODE_GATEWAY") != gateway) {
         setLine("IS_IR_CODE_GATEWAY", gateway);
         memT->Post();
@@ -282,7 +282,7 @@ void TControlRules::refreshPanel(bool centralKnown, bool gatewayKnown) {
   if (gatewayKnown && GatewayMaxPerOutdoor > 0) {
     p.ShowGatewaySpin = true;
     p.GatewaySpinMax = GatewayMaxPerOutdoor;
-    p.GatewaySpinValue = groups->Active() && !groups->IsEmpty() ? fld(groups, "GR_NB_GATEWAY")->AsInteger() : 0;
+    p.GatewaySpinValue = groups->Active() && !groups->IsEmpty() ? groups->FieldByName("GR_NB_GATEWAY")->AsInteger() : 0;
   } else if (gatewayKnown && counts.GatewayCount > 0) {
     p.ShowGatewayCount = true;
   }
@@ -346,7 +346,7 @@ void TControlRules::ApplyCentralFlagToGrouping() {
   if (!memT->Active() || memT->IsEmpty()) return;
   if (IsEditMode(memT->State())) memT->Post();
   TGuard running(FlagHookRunning);
-  const QVariant value = fld(memT, "IS_SS_CODE")->Value();
+  const QVariant value = memT->FieldByName("IS_SS_CODE")->Value();
   const int flag = value.toInt();
   const TControlsDisabler frozen(memT);
   const TBookmarkKeeper position(memT);
@@ -355,9 +355,9 @@ void TControlRules::ApplyCentralFlagToGrouping() {
   const auto restore = qScopeGuard([&] { memT->SetAutoCalcFields(autoCalc); });
   for (memT->First(); !memT->Eof(); memT->Next()) {
     if (!CanUseCentralControl(true, flag)) continue;
-    if (fld(memT, "IS_SS_CODE")->Value() == value) continue;
+    if (memT->FieldByName("IS_SS_CODE")->Value() == value) continue;
     memT->Edit();
-    fld(memT, "IS_SS_CODE")->SetValue(value);
+    memT->FieldByName("IS_SS_CODE")->SetValue(value);
     memT->Post();
   }
 }
@@ -366,6 +366,6 @@ void TControlRules::SetGatewayCount(double value) {
   TIBQuery* groups = m->IBQ_Groups;
   if (!groups->Active() || groups->IsEmpty()) return;
   if (!IsEditMode(groups->State())) groups->Edit();
-  fld(groups, "GR_NB_GATEWAY")->SetAsInteger(int(value));
+  groups->FieldByName("GR_NB_GATEWAY")->SetAsInteger(int(value));
   groups->Post();
 }

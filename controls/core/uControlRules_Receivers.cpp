@@ -55,11 +55,11 @@ class TListFilter {
 // The first code of the list (from its current filter) whose row matches; empty when none.
 QString firstCode(TIBQuery* list, const std::function<bool(TDataSet*)>& matches) {
   for (list->First(); !list->Eof(); list->Next())
-    if (matches(list)) return str(list, "IR_CODE");
+    if (matches(list)) return list->FieldByName("IR_CODE")->AsString();
   return QString();
 }
 
-bool notOptional(TDataSet* row) { return fld(row, "IR_OPTIONAL")->AsInteger() == 0; }
+bool notOptional(TDataSet* row) { return row->FieldByName("IR_OPTIONAL")->AsInteger() == 0; }
 
 }  // namespace
 
@@ -69,10 +69,10 @@ int TControlRules::panelType(const QString& panel) const {
 }
 
 bool TControlRules::CalcLineHasReceiver(TDataSet* line) const {
-  if (!str(line, "IS_IR_CODE").isEmpty()) return true;
-  const QString panel = str(line, "IS_IR_CODE_PANEL");
+  if (!line->FieldByName("IS_IR_CODE")->AsString().isEmpty()) return true;
+  const QString panel = line->FieldByName("IS_IR_CODE_PANEL")->AsString();
   if (!panel.isEmpty()) return panelType(panel) == 3;
-  const int marker = fld(line, "FI_KNS_TYPE")->AsInteger();
+  const int marker = line->FieldByName("FI_KNS_TYPE")->AsInteger();
   if (marker == 2) return true;
   return marker == 1 && !ControlFamilies().ReceiverCentrals.contains(revisionText("RE_CS_CODE"));
 }
@@ -80,7 +80,7 @@ bool TControlRules::CalcLineHasReceiver(TDataSet* line) const {
 // ---- list filters ----
 
 void TControlRules::OptionFilterRecord(TDataSet* row, bool& accept) {
-  accept = unitAccepts(lineText("IS_IU_CODE"), str(row, "IR_CODE"));
+  accept = unitAccepts(lineText("IS_IU_CODE"), row->FieldByName("IR_CODE")->AsString());
 }
 
 void TControlRules::MotionSensorFilterRecord(TDataSet* row, bool& accept) {
@@ -89,7 +89,7 @@ void TControlRules::MotionSensorFilterRecord(TDataSet* row, bool& accept) {
 }
 
 void TControlRules::IUGatewayFilterRecord(TDataSet* row, bool& accept) {
-  accept = IsIUGatewayAllowed(str(row, "IR_CODE"));
+  accept = IsIUGatewayAllowed(row->FieldByName("IR_CODE")->AsString());
 }
 
 bool TControlRules::IsIUGatewayAllowed(const QString& code, QString* gatewayCode) const {
@@ -121,11 +121,11 @@ bool TControlRules::EvaluateReceiverRules(int kind, TDataSet* row, const QString
   TMemTable* memT = lines();
   QString panel, receiver, valve;
   if (kind == 1) {
-    panel = str(row, "IR_CODE");
+    panel = row->FieldByName("IR_CODE")->AsString();
     receiver = lineText("IS_IR_CODE");
   } else if (kind == 2) {
     panel = lineText("IS_IR_CODE_PANEL");
-    receiver = str(row, "IR_CODE");
+    receiver = row->FieldByName("IR_CODE")->AsString();
   } else {
     panel = lineText("IS_IR_CODE_PANEL");
     receiver = lineText("IS_IR_CODE");
@@ -160,8 +160,8 @@ bool TControlRules::EvaluateReceiverRules(int kind, TDataSet* row, const QString
       const TBookmarkKeeper position(c);
       c->SetFiltered(false);
       for (c->First(); !c->Eof(); c->Next()) {
-        const QString lineController = str(c, "IS_RC_CODE");
-        if (lineController.isEmpty() || fld(c, "IS_RCS_GROUP")->IsNull() || str(c, "IS_RCS_GROUP") != groupText)
+        const QString lineController = c->FieldByName("IS_RC_CODE")->AsString();
+        if (lineController.isEmpty() || c->FieldByName("IS_RCS_GROUP")->IsNull() || c->FieldByName("IS_RCS_GROUP")->AsString() != groupText)
           continue;
         any = true;
         if (exists(ref->kbmMemTable_RC_IR, QStringLiteral("RC_CODE;IR_CODE"), QVariantList{lineController, panel}))
@@ -212,8 +212,8 @@ bool TControlRules::EvaluateReceiverRules(int kind, TDataSet* row, const QString
     const TFilterKeeper keptFilter(c);
     const TBookmarkKeeper position(c);
     c->SetFiltered(false);
-    const QVariant found = c->Lookup(QStringLiteral("IS_ID"), fld(memT, "IS_ID")->Value(), QStringLiteral("FI_KNS_TYPE"));
-    if (exists(c, QStringLiteral("IS_ID"), fld(memT, "IS_ID")->Value())) marker = found.toInt();
+    const QVariant found = c->Lookup(QStringLiteral("IS_ID"), memT->FieldByName("IS_ID")->Value(), QStringLiteral("FI_KNS_TYPE"));
+    if (exists(c, QStringLiteral("IS_ID"), memT->FieldByName("IS_ID")->Value())) marker = found.toInt();
   }
   if (marker == 1) {
     needReceiver = ControlFamilies().ReceiverCentrals.contains(revisionText("RE_CS_CODE"));
@@ -241,11 +241,11 @@ bool TControlRules::EvaluateReceiverRules(int kind, TDataSet* row, const QString
     } else {
       QString chosen;
       if (wireless && (panel.isEmpty() || kind == 4)) {
-        chosen = firstCode(panels, [](TDataSet* r) { return fld(r, "IR_TYPE")->AsInteger() == 3 && notOptional(r); });
+        chosen = firstCode(panels, [](TDataSet* r) { return r->FieldByName("IR_TYPE")->AsInteger() == 3 && notOptional(r); });
         if (!chosen.isEmpty()) {
           panelWithReceiver = true;
         } else {
-          chosen = firstCode(panels, [](TDataSet* r) { return fld(r, "IR_TYPE")->AsInteger() == 1 && notOptional(r); });
+          chosen = firstCode(panels, [](TDataSet* r) { return r->FieldByName("IR_TYPE")->AsInteger() == 1 && notOptional(r); });
           wantReceiver = true;
         }
       } else if (wireless) {
@@ -262,7 +262,7 @@ bool TControlRules::EvaluateReceiverRules(int kind, TDataSet* row, const QString
   if (needReceiver) {
     TIBQuery* receivers = m->IBQ_lkup_IR_Receiver;
     const TListFilter filtered(receivers);
-    const QString first = receivers->Eof() ? QString() : str(receivers, "IR_CODE");
+    const QString first = receivers->Eof() ? QString() : receivers->FieldByName("IR_CODE")->AsString();
     if (first != lineText("IS_IR_CODE")) setLine("IS_IR_CODE", first.isEmpty() ? QVariant() : QVariant(first));
   }
   {

@@ -36,8 +36,6 @@ QFont narrowFont(int pixelSize, bool bold) {
 
 TMemTable* switchList() { return DataModule_Switch ? DataModule_Switch->kbmMemTable_Switch : nullptr; }
 
-QString str(TDataSet* d, const char* name) { return d->FieldByName(QString::fromLatin1(name))->AsString(); }
-int integer(TDataSet* d, const char* name) { return d->FieldByName(QString::fromLatin1(name))->AsInteger(); }
 
 }  // namespace
 
@@ -143,7 +141,7 @@ void TForm_Choose_Switch::PrepareDialog() {
     return;
   }
   // The bank's settings for the line's unit model: the indoor unit's when the line has one.
-  const QString indoorCode = str(line, "IU_CODE").trimmed();
+  const QString indoorCode = line->FieldByName("IU_CODE")->AsString().trimmed();
   const bool indoor = !indoorCode.isEmpty();
   TQ_Reference* q = combinations_.get();
   q->Close();
@@ -154,30 +152,30 @@ void TForm_Choose_Switch::PrepareDialog() {
                      "FROM DIP_SWITCH_SET ds JOIN DIP_SWITCH dw ON dw.DW_CODE = ds.DW_CODE AND dw.%1 = ds.%1 "
                      "WHERE ds.DW_CODE = :DW_CODE AND ds.%1 = :MODEL ORDER BY ds.DS_NUMBER")
           .arg(indoor ? QStringLiteral("iu_code") : QStringLiteral("ou_code")));
-  q->ParamByName(QStringLiteral("DW_CODE")).SetAsString(str(line, "DW_CODE"));
-  q->ParamByName(QStringLiteral("MODEL")).SetAsString(indoor ? indoorCode : str(line, "OU_CODE").trimmed());
+  q->ParamByName(QStringLiteral("DW_CODE")).SetAsString(line->FieldByName("DW_CODE")->AsString());
+  q->ParamByName(QStringLiteral("MODEL")).SetAsString(indoor ? indoorCode : line->FieldByName("OU_CODE")->AsString().trimmed());
   q->Open();
   Settings.clear();
   for (q->First(); !q->Eof(); q->Next()) {
     TSwitchSetting s;
-    s.Number = integer(q, "DS_NUMBER");
-    s.Position = integer(q, "DS_POSITION");
-    s.Polygon = str(q, "DS_POLYGON");
-    s.Description = str(q, "DS_DESCRIPTION");
+    s.Number = q->FieldByName("DS_NUMBER")->AsInteger();
+    s.Position = q->FieldByName("DS_POSITION")->AsInteger();
+    s.Polygon = q->FieldByName("DS_POLYGON")->AsString();
+    s.Description = q->FieldByName("DS_DESCRIPTION")->AsString();
     s.Values[0] = q->FieldByName(QStringLiteral("DS_VALUE_1"))->AsFloat();
     Settings << s;
   }
   DataSource_Choose_Switch->SetDataSet(q);
   AA_DipSwitch_Available->SetDataField(QStringLiteral("CONCAC"));
 
-  Lock = SwitchRuleLockOf(str(line, "SR_CODE").trimmed(), Settings, IndoorUnitCount, Length, Lowest, Highest);
+  Lock = SwitchRuleLockOf(line->FieldByName("SR_CODE")->AsString().trimmed(), Settings, IndoorUnitCount, Length, Lowest, Highest);
 
-  const bool stored = DataModule_Switch->LocateStored(integer(line, "DI_ID"), str(line, "DW_CODE"));
-  const int storedNumber = stored ? integer(DataModule_Switch->IBQuery_Dip_Switch_User, "DW_NUMBER") : 0;
+  const bool stored = DataModule_Switch->LocateStored(line->FieldByName("DI_ID")->AsInteger(), line->FieldByName("DW_CODE")->AsString());
+  const int storedNumber = stored ? DataModule_Switch->IBQuery_Dip_Switch_User->FieldByName("DW_NUMBER")->AsInteger() : 0;
   q->First();
   if (stored) q->Locate(QStringLiteral("DS_NUMBER"), storedNumber);
 
-  if (integer(line, "DW_MANUAL_SETTING") == 1) {
+  if (line->FieldByName("DW_MANUAL_SETTING")->AsInteger() == 1) {
     DataSource_Switch_Manual->SetDataSet(line);
     AA_DipSwitch_Manual_Setting->SetDataSource(DataSource_Switch_Manual);
     AA_DipSwitch_Manual_Setting->SetDataField(QStringLiteral("NBSWITCHPOS"));
@@ -222,7 +220,7 @@ void TForm_Choose_Switch::AA_CheckBox_ManualClick() {
     TMemTable* line = switchList();
     if (lineFound_ && line) {
       bool accept = true;
-      AA_DipSwitch_Manual_SettingChangeSwitch(quint32(integer(line, "DS_POSITION")), accept);
+      AA_DipSwitch_Manual_SettingChangeSwitch(quint32(line->FieldByName("DS_POSITION")->AsInteger()), accept);
       if (!accept) {
         ManualAllowed = false;
         Label_Not_Available->show();
@@ -249,7 +247,7 @@ void TForm_Choose_Switch::AA_DipSwitch_Manual_SettingChangeSwitch(quint32 positi
 
 int TForm_Choose_Switch::currentNumber() const {
   TQ_Reference* q = combinations_.get();
-  return q->Active() && !q->IsEmpty() ? integer(q, "DS_NUMBER") : -1;
+  return q->Active() && !q->IsEmpty() ? q->FieldByName("DS_NUMBER")->AsInteger() : -1;
 }
 
 void TForm_Choose_Switch::AA_Button_OKClick(QObject* sender) {
@@ -275,17 +273,17 @@ void TForm_Choose_Switch::save(bool manual) {
   if (manual) {
     line->FieldByName(QStringLiteral("DS_DESCRIPTION"))->SetAsString(TextOr("_Text_Switch_Manual_Setting", "Manual setting"));
   } else {
-    line->FieldByName(QStringLiteral("DS_POSITION"))->SetAsInteger(integer(q, "DS_POSITION"));
-    line->FieldByName(QStringLiteral("DS_DESCRIPTION"))->SetAsString(str(q, "DS_DESCRIPTION"));
-    line->FieldByName(QStringLiteral("NBSWITCHPOS"))->SetAsString(str(q, "CONCAC"));
+    line->FieldByName(QStringLiteral("DS_POSITION"))->SetAsInteger(q->FieldByName("DS_POSITION")->AsInteger());
+    line->FieldByName(QStringLiteral("DS_DESCRIPTION"))->SetAsString(q->FieldByName("DS_DESCRIPTION")->AsString());
+    line->FieldByName(QStringLiteral("NBSWITCHPOS"))->SetAsString(q->FieldByName("CONCAC")->AsString());
   }
   line->Post();
-  if (DataModule_Switch->LocateStored(integer(line, "DI_ID"), str(line, "DW_CODE"))) {
+  if (DataModule_Switch->LocateStored(line->FieldByName("DI_ID")->AsInteger(), line->FieldByName("DW_CODE")->AsString())) {
     TIBQuery* stored = DataModule_Switch->IBQuery_Dip_Switch_User;
     stored->Edit();
-    stored->FieldByName(QStringLiteral("DW_POSITION"))->SetAsInteger(integer(line, "DS_POSITION"));
-    stored->FieldByName(QStringLiteral("DW_NUMBER"))->SetAsInteger(manual ? -1 : integer(q, "DS_NUMBER"));
-    stored->FieldByName(QStringLiteral("DW_DESCRIPTION_SET"))->SetAsString(str(line, "DS_DESCRIPTION"));
+    stored->FieldByName(QStringLiteral("DW_POSITION"))->SetAsInteger(line->FieldByName("DS_POSITION")->AsInteger());
+    stored->FieldByName(QStringLiteral("DW_NUMBER"))->SetAsInteger(manual ? -1 : q->FieldByName("DS_NUMBER")->AsInteger());
+    stored->FieldByName(QStringLiteral("DW_DESCRIPTION_SET"))->SetAsString(line->FieldByName("DS_DESCRIPTION")->AsString());
     stored->Post();
   }
 }

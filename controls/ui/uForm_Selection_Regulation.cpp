@@ -39,7 +39,6 @@ const char* const kCentralWarning =
     "Warning ! This central control system will be common to all the groupings of the revision number.\n"
     "And the selection cannot be modified further.";
 
-TField* fld(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
 
 TDataModule_Selection* module() {
   if (!DataModule_Selection) throw EDatabaseError(S("The selection data are not loaded"));
@@ -287,7 +286,7 @@ void TForm_Selection_Regulation::detachLists() {
 QString TForm_Selection_Regulation::lineText(const char* field) const {
   TMemTable* lines = DataModule_Selection ? DataModule_Selection->MemT_Selection : nullptr;
   if (!lines || !lines->Active() || lines->IsEmpty()) return QString();
-  return fld(lines, field)->AsString();
+  return lines->FieldByName(field)->AsString();
 }
 
 bool TForm_Selection_Regulation::lineIsBusOnly() const {
@@ -301,7 +300,7 @@ void TForm_Selection_Regulation::LoadDefaultControls() {
   if (!rules_) rules_ = std::make_unique<TControlRules>(m);
   m->OpenRevisionSelection();
   SelectionMode = m->IBQ_Selection->Active() && !m->IBQ_Selection->IsEmpty()
-                      ? fld(m->IBQ_Selection, "SE_MODE")->AsInteger()
+                      ? m->IBQ_Selection->FieldByName("SE_MODE")->AsInteger()
                       : 0;
   RevisionCentralControl = revisionText("RE_CS_CODE");
   RevisionGateway = revisionText("RE_CCS_GATEWAY");
@@ -312,14 +311,14 @@ void TForm_Selection_Regulation::LoadDefaultControls() {
   TMemTable* calc = m->kbmMemTable_Calc_Selection;
   TMemTable* units = DataModule_Reference ? DataModule_Reference->kbmMemTable_Indoor_Unit : nullptr;
   const QVariant grouping =
-      m->IBQ_Groups->Active() && !m->IBQ_Groups->IsEmpty() ? fld(m->IBQ_Groups, "GR_ID")->Value() : QVariant();
+      m->IBQ_Groups->Active() && !m->IBQ_Groups->IsEmpty() ? m->IBQ_Groups->FieldByName("GR_ID")->Value() : QVariant();
   if (calc->Active() && units && grouping.isValid()) {
     const TFilterKeeper keptFilter(calc);
     const TBookmarkKeeper position(calc);
     calc->SetFiltered(false);
     for (calc->First(); !calc->Eof(); calc->Next()) {
-      if (fld(calc, "GR_ID")->Value() != grouping) continue;
-      const QString unit = fld(calc, "IS_IU_CODE")->AsString();
+      if (calc->FieldByName("GR_ID")->Value() != grouping) continue;
+      const QString unit = calc->FieldByName("IS_IU_CODE")->AsString();
       if (unit.isEmpty()) continue;
       const auto add = [&](const char* column, QStringList& codes) {
         const QString code = units->Lookup(S("IU_CODE"), unit, S(column)).toString();
@@ -348,15 +347,15 @@ void TForm_Selection_Regulation::LoadDefaultControls() {
   kitFirstType_.clear();
   TIBQuery* kits = m->IBQ_lkup_Dravolenti_Kit;
   for (kits->First(); !kits->Eof(); kits->Next()) {
-    const QString code = fld(kits, "DK_CODE")->AsString();
-    if (!kitFirstType_.contains(code)) kitFirstType_.insert(code, fld(kits, "IT_CODE")->AsString());
+    const QString code = kits->FieldByName("DK_CODE")->AsString();
+    if (!kitFirstType_.contains(code)) kitFirstType_.insert(code, kits->FieldByName("IT_CODE")->AsString());
   }
   m->IBQ_lkup_RS->OnFilterRecord = [this](TDataSet* row, bool& accept) {
-    accept = SensorCodes.contains(fld(row, "RS_CODE")->AsString());
+    accept = SensorCodes.contains(row->FieldByName("RS_CODE")->AsString());
   };
   kits->OnFilterRecord = [this](TDataSet* row, bool& accept) {
-    const QString code = fld(row, "DK_CODE")->AsString();
-    accept = KitCodes.contains(code) && kitFirstType_.value(code) == fld(row, "IT_CODE")->AsString();
+    const QString code = row->FieldByName("DK_CODE")->AsString();
+    accept = KitCodes.contains(code) && kitFirstType_.value(code) == row->FieldByName("IT_CODE")->AsString();
   };
   UpdateAccessoryBlock(Kit, KitCodes);
   UpdateAccessoryBlock(Sensor, SensorCodes);
@@ -599,9 +598,9 @@ void TForm_Selection_Regulation::ControllerFilter(TDataSet* row, bool& accept) {
 }
 
 bool TForm_Selection_Regulation::stationAccepted(TDataSet* row, const QString& revisionCode) {
-  const QString code = fld(row, "SS_CODE")->AsString();
+  const QString code = row->FieldByName("SS_CODE")->AsString();
   if (!revisionCode.isEmpty()) return code == revisionCode;
-  const bool must = fld(row, "SS_MUST_USE_A_RCS")->AsInteger() == 1;
+  const bool must = row->FieldByName("SS_MUST_USE_A_RCS")->AsInteger() == 1;
   if (must && !Blocks[Controllers].IsYes()) return false;
   return !rules_ || rules_->CheckCentralControlCompatibility(code, must, true, false, false);
 }
@@ -610,13 +609,13 @@ void TForm_Selection_Regulation::CentralControlFilter(TDataSet* row, bool& accep
   accept = stationAccepted(row, RevisionCentralControl);
   if (!accept || !RevisionCentralControl.isEmpty()) return;
   if (Blocks[CentralControl].IsYes() && Blocks[Gateway].IsYes() && hasRow(Blocks[Gateway].List))
-    accept = TControlRules::PairAllowed(fld(row, "SS_CODE")->AsString(), currentCode(Gateway));
+    accept = TControlRules::PairAllowed(row->FieldByName("SS_CODE")->AsString(), currentCode(Gateway));
 }
 
 void TForm_Selection_Regulation::GatewayFilter(TDataSet* row, bool& accept) {
   accept = stationAccepted(row, RevisionGateway);
   if (!accept || !RevisionGateway.isEmpty()) return;
-  const QString code = fld(row, "SS_CODE")->AsString();
+  const QString code = row->FieldByName("SS_CODE")->AsString();
   const bool central = Blocks[CentralControl].IsYes(), gateway = Blocks[Gateway].IsYes();
   if (central && gateway && hasRow(Blocks[CentralControl].List))
     accept = TControlRules::PairAllowed(currentCode(CentralControl), code);

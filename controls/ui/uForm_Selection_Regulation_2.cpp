@@ -92,7 +92,6 @@ void fitToPicture(TAA_ButtonEx* button) {
 
 QString T(const char* key, const char* fallback) { return TControlRules::Text(key, fallback); }
 
-TField* fld(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
 
 bool standAlone() { return CCTP_Autonome && CCTP_Autonome->Active; }
 
@@ -279,7 +278,7 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   g->OnShowHintAA = [](TColumn* column, TGridCoord, QString& hint) {
     if (column && pictureCodes.contains(column->FieldName()) && DataModule_Selection &&
         DataModule_Selection->MemT_Selection->Active())
-      hint = fld(DataModule_Selection->MemT_Selection, pictureCodes.value(column->FieldName()))->DisplayText();
+      hint = DataModule_Selection->MemT_Selection->FieldByName(pictureCodes.value(column->FieldName()))->DisplayText();
   };
   g->OnShowListHintAA = [](TColumn* column, TGridCoord, const QString& value, QString& hint) {
     if (column && pictureCodes.contains(column->FieldName())) hint = value;
@@ -428,7 +427,7 @@ void TForm_Selection_Regulation_2::LoadControlsPage() {
   MessageManager()->AttachButton(T("_Caption_Control_Detail", "RCS Control detail"), AA_ButtonEx_Detail);
 
   m->OpenRevisionSelection();
-  r.SelectionMode = m->IBQ_Selection->Active() ? fld(m->IBQ_Selection, "SE_MODE")->AsInteger() : 0;
+  r.SelectionMode = m->IBQ_Selection->Active() ? m->IBQ_Selection->FieldByName("SE_MODE")->AsInteger() : 0;
   m->FilterByCurrentGroup();
   m->UpdateProjectCaption(TCaptionPage::Other);
   m->OpenLookups();
@@ -465,7 +464,7 @@ void TForm_Selection_Regulation_2::LoadControlsPage() {
     lines->First();
     lines->Refresh();
   }
-  const int bit = lines->Active() && !lines->IsEmpty() ? fld(lines, "FI_TCS")->AsInteger() : 0;
+  const int bit = lines->Active() && !lines->IsEmpty() ? lines->FieldByName("FI_TCS")->AsInteger() : 0;
   const QString name = selui::ProductLineName(selui::LogoBitOf(bit));
   if (!name.isEmpty()) Image_Logo->setText(name);
 }
@@ -584,8 +583,8 @@ void TForm_Selection_Regulation_2::dropDown(TColumn* column) {
   TIBQuery* list = listOfColumn(m, column->FieldName());
   if (!list) return;
   if (column->FieldName() == QLatin1String("lkup_Picture_RCS")) {
-    m->FilterIUType = fld(m->MemT_Selection, "IS_IU_TYPE")->AsString();
-    m->FilterTechnology = fld(m->MemT_Selection, "IS_TECHNOLOGY_CATEGORY")->AsString();
+    m->FilterIUType = m->MemT_Selection->FieldByName("IS_IU_TYPE")->AsString();
+    m->FilterTechnology = m->MemT_Selection->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString();
   }
   if (!list->Active()) list->Open();
   if (list->Filtered())
@@ -604,10 +603,10 @@ void TForm_Selection_Regulation_2::StoreLineControls(TDataSet* lines) {
   if (m->Loading) return;
   TIBQuery* rooms = m->IBQ_Room;
   TIBQuery* stored = m->IBQ_IU_Selection;
-  if (!rooms->Active() || !rooms->Locate(S("RO_ID"), fld(lines, "RO_ID")->Value())) return;
-  if (!stored->Active() || !stored->Locate(S("IS_ID"), fld(lines, "IS_ID")->Value())) return;
+  if (!rooms->Active() || !rooms->Locate(S("RO_ID"), lines->FieldByName("RO_ID")->Value())) return;
+  if (!stored->Active() || !stored->Locate(S("IS_ID"), lines->FieldByName("IS_ID")->Value())) return;
   stored->Edit();
-  for (const char* column : kControlColumns) fld(stored, column)->SetValue(fld(lines, column)->Value());
+  for (const char* column : kControlColumns) stored->FieldByName(column)->SetValue(lines->FieldByName(column)->Value());
   stored->Post();
   m->UpdateDrawingItemsOfLine(0);
   Rules->UpdateCentralControl();
@@ -621,22 +620,22 @@ int TForm_Selection_Regulation_2::CheckGroupingControls() {
   TIBQuery* groups = m->IBQ_Groups;
   // Without a current grouping there is nothing of a grouping to check.
   if (!calc->Active() || !groups->Active() || groups->IsEmpty()) return 0;
-  const QVariant groupingId = fld(groups, "GR_ID")->Value();
-  const bool oneGroupOnly = lines->Active() && !lines->IsEmpty() && fld(lines, "FI_TCS")->AsInteger() == 16;
+  const QVariant groupingId = groups->FieldByName("GR_ID")->Value();
+  const bool oneGroupOnly = lines->Active() && !lines->IsEmpty() && lines->FieldByName("FI_TCS")->AsInteger() == 16;
   const TBookmarkKeeper position(calc);
   QVariant firstGroup;
   for (calc->First(); !calc->Eof(); calc->Next()) {
-    if (fld(calc, "GR_ID")->Value() != groupingId) continue;
-    TField* group = fld(calc, "IS_RCS_GROUP");
+    if (calc->FieldByName("GR_ID")->Value() != groupingId) continue;
+    TField* group = calc->FieldByName("IS_RCS_GROUP");
     const bool hasGroup = !group->IsNull() && group->AsInteger() != -1;
-    if (!hasGroup && fld(calc, "IS_SS_CODE")->AsInteger() != 1) return 1;
+    if (!hasGroup && calc->FieldByName("IS_SS_CODE")->AsInteger() != 1) return 1;
     if (oneGroupOnly && hasGroup) {
       if (!firstGroup.isValid())
         firstGroup = group->AsInteger();
       else if (firstGroup.toInt() != group->AsInteger())
         return 2;
     }
-    if (!hasGroup && DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(fld(calc, "IS_IU_CODE")->AsString()))
+    if (!hasGroup && DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(calc->FieldByName("IS_IU_CODE")->AsString()))
       return 3;
   }
   return 0;
@@ -756,7 +755,7 @@ void TForm_Selection_Regulation_2::ChangeClick(int kind) {
   const TWaitScope wait;
   TControlRules& r = *Rules;
   const auto code = [](TIBQuery* list, const char* field) {
-    return list && list->Active() && !list->IsEmpty() ? fld(list, field)->AsString() : QString();
+    return list && list->Active() && !list->IsEmpty() ? list->FieldByName(field)->AsString() : QString();
   };
   switch (kind) {
     case 1:

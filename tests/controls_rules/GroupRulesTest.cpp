@@ -176,7 +176,10 @@ TEST_F(GroupRulesTest, ATimerStaysOnlyWithAControllerThatTakesOne) {
       {"UNKNOWN", QVariant(), "TIMER: This RCS cannot be linked to a timer"},
   };
   int id = 30;
-  for (const Case& c : cases) addLine(++id, 2, 1, "QJX", "VRF2PKVL", "TQ-B", c.controller, 20 + id);
+  for (const Case& c : cases) {
+    ++id;
+    addLine(id, 2, 1, "QJX", "VRF2PKVL", "TQ-B", c.controller, 20 + id);
+  }
   start();
   id = 30;
   for (const Case& c : cases) {

@@ -97,7 +97,10 @@ TEST_F(ReceiverRulesTest, AMotionSensorStaysOnlyWithItsControllerAndAUnitThatTak
   };
   const Case cases[] = {{"TQ-A", "KBR-8", "M-10"}, {"TQ-A", "TD-2", QVariant()}, {"TQ-B", "KBR-8", QVariant()}};
   int id = 10;
-  for (const Case& c : cases) addLine(++id, 1, 1, "QJX", "VRF2PKVL", c.unit, c.controller, id);
+  for (const Case& c : cases) {
+    ++id;
+    addLine(id, 1, 1, "QJX", "VRF2PKVL", c.unit, c.controller, id);
+  }
   start();
   id = 10;
   for (int i = 0; i < 3; ++i) edit(++id, "IS_IR_CODE_MOTION_SENSOR", "M-10");

@@ -14,7 +14,6 @@
 using qvtest::SelectionTest;
 
 namespace {
-QString text(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
 }  // namespace
 
 TEST_F(SelectionTest, AppendedRoomTakesAFreeNameAndThePreviousLinesUnit) {
@@ -26,11 +25,11 @@ TEST_F(SelectionTest, AppendedRoomTakesAFreeNameAndThePreviousLinesUnit) {
   sel->AttachBeforeInsert();
   EXPECT_FALSE(sel->RoomAppending);
   EXPECT_EQ(m->State(), dsEdit);
-  EXPECT_EQ(text(m, "RO_SHORT_NAME"), "Room 01");
+  EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Room 01");
   EXPECT_EQ(m->FieldByName("RO_NUMBER_OF_IU")->AsInteger(), 1);
   EXPECT_FALSE(m->FieldByName("Not_First_Room")->AsBoolean());
-  EXPECT_EQ(text(m, "IS_IT_CODE_TC_CODE"), "QJX~VRF2PKVL");
-  EXPECT_EQ(text(m, "IS_IU_POWER_MODE"), "QJX-1.25KVL3~2");
+  EXPECT_EQ(m->FieldByName("IS_IT_CODE_TC_CODE")->AsString(), "QJX~VRF2PKVL");
+  EXPECT_EQ(m->FieldByName("IS_IU_POWER_MODE")->AsString(), "QJX-1.25KVL3~2");
   EXPECT_EQ(m->FieldByName("FI_TCS")->AsInteger(), 1);
   const int roomId = m->FieldByName("RO_ID")->AsInteger();
   const int lineId = m->FieldByName("IS_ID")->AsInteger();
@@ -45,19 +44,19 @@ TEST_F(SelectionTest, AppendedRoomTakesAFreeNameAndThePreviousLinesUnit) {
   sel->AppendRoomLine(roomId);
   sel->AttachBeforeInsert();
   EXPECT_TRUE(m->FieldByName("Not_First_Room")->AsBoolean());
-  EXPECT_EQ(text(m, "RO_SHORT_NAME"), "Room 01");
+  EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Room 01");
   EXPECT_EQ(committed(QString("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE RO_ID = %1").arg(roomId)).toInt(), 2);
 
   // Names in use are skipped; a packaged line gets its own prefix and its first category.
   sel->CurrentTechnology = 4;
   sel->AppendRoom(1, 1);
   sel->AttachBeforeInsert();
-  EXPECT_EQ(text(m, "RO_SHORT_NAME"), "Room 02");
+  EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Room 02");
   m->Cancel();
   sel->AppendRoom(1, 4);
   sel->AttachBeforeInsert();
-  EXPECT_EQ(text(m, "RO_SHORT_NAME"), "Room- 01");
-  EXPECT_EQ(text(m, "IS_TECHNOLOGY_CATEGORY"), "KELDA");
+  EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Room- 01");
+  EXPECT_EQ(m->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString(), "KELDA");
   EXPECT_EQ(m->FieldByName("FI_TCS")->AsInteger(), 4);
   m->Cancel();
 
@@ -108,12 +107,12 @@ TEST_F(SelectionTest, CombinedKeysFollowTheirParts) {
     goToLine(11);
     m->Edit();
     m->FieldByName(c.field)->SetAsString(c.value);
-    EXPECT_EQ(text(m, "IS_IU_TYPE"), c.type);
-    EXPECT_EQ(text(m, "IS_TECHNOLOGY_CATEGORY"), c.category);
-    EXPECT_EQ(text(m, "IS_IT_CODE_TC_CODE"), c.typeKey);
-    EXPECT_EQ(text(m, "IS_IU_CODE"), c.code);
+    EXPECT_EQ(m->FieldByName("IS_IU_TYPE")->AsString(), c.type);
+    EXPECT_EQ(m->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString(), c.category);
+    EXPECT_EQ(m->FieldByName("IS_IT_CODE_TC_CODE")->AsString(), c.typeKey);
+    EXPECT_EQ(m->FieldByName("IS_IU_CODE")->AsString(), c.code);
     EXPECT_EQ(m->FieldByName("IS_POWER_MODE")->AsInteger(), c.mode);
-    EXPECT_EQ(text(m, "IS_IU_POWER_MODE"), c.unitKey);
+    EXPECT_EQ(m->FieldByName("IS_IU_POWER_MODE")->AsString(), c.unitKey);
     m->Cancel();
   }
   EXPECT_FALSE(sel->TypeKeyGuard || sel->UnitCodeGuard || sel->PowerModeGuard || sel->UnitKeyGuard);
@@ -132,8 +131,8 @@ TEST_F(SelectionTest, UnitChangeRefreshesFiguresAndTheCalculationMirror) {
   m->FieldByName("IS_IU_CODE")->SetAsString("KNS2-1.0KVL");
   TMemTable* calc = sel->kbmMemTable_Calc_Selection;
   ASSERT_TRUE(calc->Locate("IS_ID", 11));
-  EXPECT_EQ(text(calc, "IS_IU_TYPE"), "KNS2");
-  EXPECT_EQ(text(calc, "IS_IU_CODE"), "KNS2-1.0KVL");
+  EXPECT_EQ(calc->FieldByName("IS_IU_TYPE")->AsString(), "KNS2");
+  EXPECT_EQ(calc->FieldByName("IS_IU_CODE")->AsString(), "KNS2-1.0KVL");
   EXPECT_EQ(calc->FieldByName("FI_KNS_TYPE")->AsInteger(), 2);
   m->Cancel();
 }
@@ -170,8 +169,8 @@ TEST_F(SelectionTest, WhileLoadingOnlyTheFlagsFollow) {
   sel->Loading = true;
   m->FieldByName("IS_TECHNOLOGY_CATEGORY")->SetAsString("KELDA");
   m->FieldByName("IS_IU_CODE")->SetAsString("");
-  EXPECT_EQ(text(m, "IS_IT_CODE_TC_CODE"), "QJX~VRF2PKVL");
-  EXPECT_EQ(text(m, "IS_IU_POWER_MODE"), "QJX-1.0KVL3~2");
+  EXPECT_EQ(m->FieldByName("IS_IT_CODE_TC_CODE")->AsString(), "QJX~VRF2PKVL");
+  EXPECT_EQ(m->FieldByName("IS_IU_POWER_MODE")->AsString(), "QJX-1.0KVL3~2");
   EXPECT_EQ(m->FieldByName("FI_TCS")->AsInteger(), 4);
   sel->Loading = false;
   m->Cancel();
@@ -183,15 +182,15 @@ TEST_F(SelectionTest, GuardedFieldsDoNotCascade) {
   goToLine(11);
   m->Edit();
   sel->SetFieldGuarded(m, "IS_IU_TYPE", sel->Guard_IS_IU_TYPE, "KLD", 1);
-  EXPECT_EQ(text(m, "IS_IU_TYPE"), "KLD");
-  EXPECT_EQ(text(m, "IS_IT_CODE_TC_CODE"), "QJX~VRF2PKVL");
+  EXPECT_EQ(m->FieldByName("IS_IU_TYPE")->AsString(), "KLD");
+  EXPECT_EQ(m->FieldByName("IS_IT_CODE_TC_CODE")->AsString(), "QJX~VRF2PKVL");
   EXPECT_FALSE(sel->Guard_IS_IU_TYPE);
   // A guard already held stays held; an unknown kind sets nothing.
   sel->Guard_RO_FLOOR = true;
   sel->SetFieldGuarded(m, "RO_FLOOR", sel->Guard_RO_FLOOR, "2", 1);
   EXPECT_TRUE(sel->Guard_RO_FLOOR);
   sel->SetFieldGuarded(m, "RO_FLOOR", sel->Guard_RO_FLOOR, "3", 5);
-  EXPECT_EQ(text(m, "RO_FLOOR"), "2");
+  EXPECT_EQ(m->FieldByName("RO_FLOOR")->AsString(), "2");
   sel->SetFieldGuarded(m, "RO_NUMBER_OF_IU", sel->Guard_RO_NUMBER_OF_IU, 5, 3);
   EXPECT_EQ(m->FieldByName("RO_NUMBER_OF_IU")->AsInteger(), 5);
   m->Cancel();
@@ -240,8 +239,8 @@ TEST_F(SelectionTest, LookupFiltersFollowTheLineAndTheTechnology) {
   EXPECT_TRUE(all(load, "IT_CODE", "QJX"));
   ASSERT_TRUE(load->Locate("it_code_tc_code", "QJX~VRF2PKVL"));
   // The line has a heat load only.
-  const QString result = text(load, "lkup_Result_Range_Load");
-  EXPECT_TRUE(result.startsWith(text(load, "TC_SHORT_NAME"))) << result.toStdString();
+  const QString result = load->FieldByName("lkup_Result_Range_Load")->AsString();
+  EXPECT_TRUE(result.startsWith(load->FieldByName("TC_SHORT_NAME")->AsString())) << result.toStdString();
   EXPECT_TRUE(result.contains(" Heat:")) << result.toStdString();
   EXPECT_FALSE(result.contains("Cool")) << result.toStdString();
   EXPECT_TRUE(result.endsWith("kW")) << result.toStdString();
@@ -252,7 +251,7 @@ TEST_F(SelectionTest, LookupFiltersFollowTheLineAndTheTechnology) {
   sel->ChBoxFilterMinUnits = 4;
   ASSERT_GT(visible(boxes), 0);
   for (boxes->First(); !boxes->Eof(); boxes->Next()) {
-    EXPECT_EQ(text(boxes, "TC_CODE"), "VRF3PKDM");
+    EXPECT_EQ(boxes->FieldByName("TC_CODE")->AsString(), "VRF3PKDM");
     EXPECT_EQ(boxes->FieldByName("CH_REF_STATE")->AsInteger(), 0);
     EXPECT_GE(boxes->FieldByName("CH_MAXIMUM_NUMBER_OF_IU")->AsInteger(), 4);
   }
@@ -275,7 +274,7 @@ TEST_F(SelectionTest, RangeTextUsesTheUsersNumberFormat) {
     load->Open();
     load->SetFiltered(true);
     EXPECT_TRUE(load->Locate("it_code_tc_code", "QJX~VRF2PKVL"));
-    const QString result = text(load, "lkup_Result_Range_Load");
+    const QString result = load->FieldByName("lkup_Result_Range_Load")->AsString();
     return result.mid(result.indexOf("Heat:") + 5);
   };
   const QString english = heatRange(QLocale(QLocale::English, QLocale::UnitedKingdom));

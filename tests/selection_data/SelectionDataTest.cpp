@@ -12,7 +12,6 @@
 using qvtest::SelectionTest;
 
 namespace {
-QVariant value(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->Value(); }
 }  // namespace
 
 TEST_F(SelectionTest, LoadBuildsOneRowPerLineWithKeysShadingAndRepairs) {
@@ -38,8 +37,8 @@ TEST_F(SelectionTest, LoadBuildsOneRowPerLineWithKeysShadingAndRepairs) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);
     goToLine(r.line);
-    EXPECT_EQ(value(m, "RO_ID").toInt(), r.room);
-    EXPECT_EQ(value(m, "SE_ID").toInt(), 1);
+    EXPECT_EQ(m->FieldByName("RO_ID")->Value().toInt(), r.room);
+    EXPECT_EQ(m->FieldByName("SE_ID")->Value().toInt(), 1);
     EXPECT_EQ(m->FieldByName("IS_IT_CODE_TC_CODE")->AsString(), r.typeKey);
     EXPECT_EQ(m->FieldByName("IS_IU_POWER_MODE")->AsString(), r.unitKey);
     EXPECT_EQ(m->FieldByName("Not_First_Room")->AsBoolean(), r.notFirst);
@@ -229,7 +228,7 @@ TEST_F(SelectionTest, ARoomEditedOnItsSecondLineIsStored) {
   m->FieldByName("RO_NUMBER_OF_IU")->SetAsInteger(5);
   m->Post();
   EXPECT_TRUE(errors.isEmpty());
-  EXPECT_EQ(value(m, "IS_ID").toInt(), 12);
+  EXPECT_EQ(m->FieldByName("IS_ID")->Value().toInt(), 12);
   EXPECT_EQ(committed("SELECT RO_SHORT_NAME || '/' || RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = 1").toString(), "Meeting room/5");
   goToLine(11);
   EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Meeting room");
@@ -412,19 +411,19 @@ TEST_F(SelectionTest, NewSelectionTakesTheDesignDefaults) {
   q->ParamByName("RE_ID").SetAsInteger(1);
   q->Open();
   q->Append();
-  EXPECT_EQ(value(q, "RE_ID").toInt(), 1);
-  EXPECT_EQ(value(q, "SE_MODE").toInt(), 2);
-  EXPECT_EQ(value(q, "SE_FAN_SPEED").toInt(), 1);
-  EXPECT_EQ(value(q, "SE_USE_SENSIBLE_CF").toInt(), 1);
-  EXPECT_EQ(value(q, "SE_USE_TEMPERATURE_CF").toInt(), 0);
-  EXPECT_EQ(value(q, "SE_USE_LENGTH_CF").toInt(), 1);
-  EXPECT_EQ(value(q, "SE_USE_DEFROSTING_CF").toInt(), 0);
-  EXPECT_DOUBLE_EQ(value(q, "SE_INDOOR_COOLING_TEMP").toDouble(), 27);
-  EXPECT_DOUBLE_EQ(value(q, "SE_OUTDOOR_HEATING_TEMP").toDouble(), -5);
-  EXPECT_EQ(value(q, "SE_QUOTATION_BY_GROUP").toInt(), 0);
+  EXPECT_EQ(q->FieldByName("RE_ID")->Value().toInt(), 1);
+  EXPECT_EQ(q->FieldByName("SE_MODE")->Value().toInt(), 2);
+  EXPECT_EQ(q->FieldByName("SE_FAN_SPEED")->Value().toInt(), 1);
+  EXPECT_EQ(q->FieldByName("SE_USE_SENSIBLE_CF")->Value().toInt(), 1);
+  EXPECT_EQ(q->FieldByName("SE_USE_TEMPERATURE_CF")->Value().toInt(), 0);
+  EXPECT_EQ(q->FieldByName("SE_USE_LENGTH_CF")->Value().toInt(), 1);
+  EXPECT_EQ(q->FieldByName("SE_USE_DEFROSTING_CF")->Value().toInt(), 0);
+  EXPECT_DOUBLE_EQ(q->FieldByName("SE_INDOOR_COOLING_TEMP")->Value().toDouble(), 27);
+  EXPECT_DOUBLE_EQ(q->FieldByName("SE_OUTDOOR_HEATING_TEMP")->Value().toDouble(), -5);
+  EXPECT_EQ(q->FieldByName("SE_QUOTATION_BY_GROUP")->Value().toInt(), 0);
   q->Post();
   dm->IBTransaction_User->CommitRetaining();
-  EXPECT_GT(value(q, "SE_ID").toInt(), 100);  // drawn from SELECTION_ID
+  EXPECT_GT(q->FieldByName("SE_ID")->Value().toInt(), 100);  // drawn from SELECTION_ID
   EXPECT_EQ(committed("SELECT COUNT(*) FROM SELECTION WHERE RE_ID = 1").toInt(), 2);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the units of the controls rules share: the reference module, field access by literal
-// name, lookups in the reference tables and the hook guards.
+// What the units of the controls rules share: the reference module, lookups in the reference
+// tables and the hook guards.
 #include <QString>
 #include <QVariant>
 
@@ -13,9 +13,6 @@ inline TDataModule_Reference* reference() {
   if (!DataModule_Reference) throw EDatabaseError(QStringLiteral("The reference data are not loaded"));
   return DataModule_Reference;
 }
-
-inline QString str(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
-inline TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field)); }
 
 // Whether a row with these key values exists (keys "A;B" with a QVariantList of values).
 inline bool exists(TDataSet* table, const QString& keys, const QVariant& values) {
