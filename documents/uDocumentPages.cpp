@@ -7,8 +7,6 @@
 
 const TPageClass TForm_Product_Description::Class = PageClassOf<TForm_Product_Description>("TForm_Product_Description", 5, 19, 0, true, "Title_Product_Description");
 QPointer<TForm_Product_Description> Form_Product_Description;
-const TPageClass TForm_Commission::Class = PageClassOf<TForm_Commission>("TForm_Commission", 7, 22, 0, true, "Title_Commission");
-QPointer<TForm_Commission> Form_Commission;
 
 void RegisterDocumentPages() {
   static bool done = false;

@@ -182,16 +182,8 @@ void TForm_Selection_Correction_Factors::FormCreate() {
   SkinStyle = 6;
   SkinVariant = 6;
   for (TAA_DBGrid* g : {AA_DBGrid_Grouping, AA_DBGrid_CF_Group}) selui::UseNarrowFont(g);
-  AA_DBGrid_Grouping->OnDrawColumnCell = [this](QObject*, QPainter& painter, const QRect& rect, int, TColumn* column,
-                                                TGridDrawState) {
-    // A grouping not yet calculated is written in red.
-    TDataSet* g = DataModule_Selection ? DataModule_Selection->IBQ_Groups : nullptr;
-    if (!g || !g->Active() || g->IsEmpty() || !column || !column->GetField()) return;
-    if (g->FieldByName("GR_CALCULATED")->AsInteger() != 0) return;
-    painter.fillRect(rect.adjusted(1, 1, -1, -1), QColor(0xBD, 0x27, 0x2E));
-    painter.setPen(Qt::white);
-    painter.drawText(rect.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, column->GetField()->DisplayText());
-  };
+  AA_DBGrid_Grouping->OnDrawColumnCell = [](QObject*, QPainter& painter, const QRect& rect, int, TColumn* column,
+                                            TGridDrawState) { selui::PaintGroupingCell(painter, rect, column); };
   SectionButtonsEnabled = !(CCTP_Autonome && CCTP_Autonome->Active);
   auto click = [this](QAbstractButton* b, void (TForm_Selection_Correction_Factors::*handler)()) {
     connect(b, &QAbstractButton::clicked, this, [this, handler] { sys::RunInBoundary([&] { (this->*handler)(); }); });

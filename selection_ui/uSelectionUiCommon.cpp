@@ -1,5 +1,6 @@
 #include "selection_ui/uSelectionUiCommon.h"
 #include <QLabel>
+#include <QPainter>
 
 #include <limits>
 
@@ -11,6 +12,8 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/ui/uForm_Draw.h"
 #include "platform/data/TDataSet.h"
+#include "platform/data/TField.h"
+#include "platform/ibx/IBQuery.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"
 
@@ -58,6 +61,15 @@ void AddLineColumns(TAA_DBGrid* grid) {
   AddColumn(g, "iu_nominal_heating_capacity", QStringLiteral("NOMINAL HEATING CAPACITY (kW)"), 70, true);
   AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 50, true);
   AddColumn(g, "lkup_CHBox", QStringLiteral("CH BOX"), 55, true);
+}
+
+void PaintGroupingCell(QPainter& painter, const QRect& rect, TColumn* column) {
+  TDataSet* g = DataModule_Selection ? DataModule_Selection->IBQ_Groups : nullptr;
+  if (!g || !g->Active() || g->IsEmpty() || !column || !column->GetField()) return;
+  if (g->FieldByName("GR_CALCULATED")->AsInteger() != 0) return;
+  painter.fillRect(rect.adjusted(1, 1, -1, -1), QColor(0xBD, 0x27, 0x2E));
+  painter.setPen(Qt::white);
+  painter.drawText(rect.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, column->GetField()->DisplayText());
 }
 
 void UseNarrowFont(TAA_DBGrid* grid) {

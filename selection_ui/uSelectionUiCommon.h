@@ -7,6 +7,8 @@
 #include <initializer_list>
 
 class QLabel;
+class QPainter;
+class QRect;
 class TAA_DBGrid;
 class TColumn;
 class TDataSet;
@@ -24,6 +26,9 @@ TColumn* AddColumn(TAA_DBGrid* grid, const char* field, const QString& caption, 
 // Appends the read-only columns of an indoor-unit line (room, loads, unit, capacities, box), as
 // the groupings and correction-factors pages show them.
 void AddLineColumns(TAA_DBGrid* grid);
+// A cell of a groupings grid on the selection module's groupings: a grouping not yet calculated
+// is written white on red.
+void PaintGroupingCell(QPainter& painter, const QRect& rect, TColumn* column);
 // The grids of the selection pages write in the narrow face.
 void UseNarrowFont(TAA_DBGrid* grid);
 // The selection lines in their room order (index MemT_Selection_Index_1) when the table has it.

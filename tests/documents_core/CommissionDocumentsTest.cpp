@@ -1,0 +1,239 @@
+// The commissioning documents without widgets: which files count as word-processor documents,
+// the merge record and the proposed names, and the catalogue's own templates merged for a
+// project, stored in its groupings and printed to PDF by the word processor as the revision
+// book asks for them.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <memory>
+
+#include "app/uPDF.h"
+#include "app/uProjectFolders.h"
+#include "app/uQ.h"
+#include "documents/core/uCommissionDocuments.h"
+#include "documents/core/uMailing.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "tests/support/ReferenceDbFixture.h"
+#include "tests/support/Skips.h"
+
+namespace qvtest {
+namespace {
+
+// A zip archive of the entries, in order; "mimetype" is stored unpacked, as OpenDocument asks.
+QByteArray Zip(const QList<QPair<QString, QByteArray>>& entries) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath("z.zip");
+  QuaZip zip(name);
+  if (!zip.open(QuaZip::mdCreate)) return {};
+  for (const auto& [entry, bytes] : entries) {
+    QuaZipFile f(&zip);
+    const bool stored = entry == "mimetype";
+    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(entry), nullptr, 0, stored ? 0 : 8, stored ? 0 : 6)) return {};
+    f.write(bytes);
+    f.close();
+  }
+  zip.close();
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(CommissionDocuments, WordProcessorDocumentsAreKnownByTheirFirstBytes) {
+  const struct {
+    const char* label;
+    QByteArray bytes;
+    const char* expected;
+  } cases[] = {
+      {"OpenDocument text",
+       Zip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<office:document-content/>"}}),
+       "odt"},
+      {"Word's archive", Zip({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", "<w:document/>"}}), "docx"},
+      {"Word's older compound file", QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, '\0'), "doc"},
+      {"an OpenDocument spreadsheet",
+       Zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", "<x/>"}}), ""},
+      {"another archive", Zip({{"readme.txt", "hello"}}), ""},
+      {"a PDF", "%PDF-1.4\n%%EOF\n", ""},
+      {"text", "Check list\r\n", ""},
+      {"a cut archive header", "PK\x03\x04", ""},
+      {"nothing", QByteArray(), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WordDocumentExtension(c.bytes), QString::fromLatin1(c.expected)) << c.label;
+}
+
+// A firm, a user, project "Tower A" with revision B and two groupings of VRF lines.
+QStringList CommissionSeed(const QString& company, const QString& project, const QString& group) {
+  return {
+      "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME, CO_ADDRESS_LINE_1, CO_POSTAL_CODE, CO_CITY) VALUES (1, '" + company +
+          "', '12 rue des Lilas', '69003', 'Lyon')",
+      "INSERT INTO USERS (US_ID, US_NAME, US_FIRST_NAME) VALUES (1, 'Dupont', 'Jeanne')",
+      "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL, PR_ADDRESS, PR_POSTAL_CODE, PR_CITY) "
+      "VALUES (1, 1, 'P1', '" + project + "', '3 quai Est', '75012', 'Paris')",
+      "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (1, 1, 'B', '2026-01-05')",
+      "INSERT INTO SELECTION (SE_ID, RE_ID) VALUES (1, 1)",
+      "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (1, 1, 'Office')",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (1, '" + group + "', 'VRO-8KVL2', 1)",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (2, 'Second', 'VRO-8KVL2', 2)",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (3, 'Bare', 'VRO-8KVL2', 3)",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_CODE, IS_TECHNOLOGY_CATEGORY) "
+      "VALUES (1, 1, 1, 'QJX-1.0KVL3', 'VRF2PKVL')",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_CODE, IS_TECHNOLOGY_CATEGORY) "
+      "VALUES (2, 1, 2, 'QJX-1.0KVL3', 'VRF2PKVL')",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_CODE, IS_TECHNOLOGY_CATEGORY) "
+      "VALUES (3, 1, 3, 'QJX-1.0KVL3', 'VRF2PKVL')",
+  };
+}
+
+class CommissionRecord : public ReferenceDbTest {
+ protected:
+  QStringList Seed() const override { return CommissionSeed("ACME", "Tower A", "G 1"); }
+};
+
+TEST_F(CommissionRecord, HoldsTheProjectsDataAndProposesTheDocumentName) {
+  std::unique_ptr<TMemTable> fields(CreateMergeFields(nullptr));
+  ASSERT_TRUE(FillMergeFields(fields.get(), 1, "G 1"));
+  ASSERT_EQ(fields->RecordCount(), 1);
+  const QPair<const char*, const char*> expected[] = {
+      {"COMPANY_NAME", "ACME"},          {"COMPANY_ADDRESS", "12 rue des Lilas"}, {"COMPANY_POSTAL_CODE", "69003"},
+      {"COMPANY_CITY", "Lyon"},          {"USER_FULL_NAME", "DupontJeanne"},     {"PROJECT_NAME", "TOWER A"},
+      {"PROJECT_ADDRESS", "3 quai Est"}, {"PROJECT_POSTAL_CODE", "75012"},       {"PROJECT_CITY", "Paris"},
+      {"GROUP_NAME", "G 1"},             {"REVISION_NUMBER", "B"}};
+  for (const auto& [column, value] : expected)
+    EXPECT_EQ(fields->FieldByName(column)->AsString(), QString::fromLatin1(value)) << column;
+  EXPECT_EQ(CommissionDocumentName(fields.get(), CommissionDocuments()[0]), "ACME_TOWER_A_B_G_1_Check_List");
+  EXPECT_EQ(CommissionDocumentName(fields.get(), CommissionDocuments()[1]), "ACME_TOWER_A_B_G_1_Commissioning_Report");
+  // Refilled, the record keeps one row; an unknown revision leaves it empty.
+  ASSERT_TRUE(FillMergeFields(fields.get(), 1, "Second"));
+  EXPECT_EQ(fields->RecordCount(), 1);
+  EXPECT_EQ(fields->FieldByName("GROUP_NAME")->AsString(), "Second");
+  EXPECT_FALSE(FillMergeFields(fields.get(), 99, "G 1"));
+  EXPECT_TRUE(fields->IsEmpty());
+}
+
+class CommissionLongNames : public ReferenceDbTest {
+ protected:
+  QStringList Seed() const override {
+    return CommissionSeed("Climate Engineering Partners", "Residence of the Old Harbour", "Ground floor west wing");
+  }
+};
+
+TEST_F(CommissionLongNames, AreCutToTwentyCharactersBeforeJoining) {
+  std::unique_ptr<TMemTable> fields(CreateMergeFields(nullptr));
+  ASSERT_TRUE(FillMergeFields(fields.get(), 1, "Ground floor west wing"));
+  EXPECT_EQ(CommissionDocumentName(fields.get(), CommissionDocuments()[0]),
+            "Climate_Engineering__RESIDENCE_OF_THE_OLD_B_Ground_floor_west_wi_Check_List");
+}
+
+QString PdfText(const QString& pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+QByteArray Entry(const QString& zipName, const QString& entry) {
+  QuaZip zip(zipName);
+  if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(entry)) return {};
+  QuaZipFile f(&zip);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class CatalogueTemplates : public ReferenceDbTest {
+ protected:
+  QStringList Seed() const override { return CommissionSeed("ACME", "Tower A", "G 1"); }
+  void SetUp() override {
+    ReferenceDbTest::SetUp();
+    SetDocumentViewer([this](const QString& file) { shown << file; });
+  }
+  void TearDown() override {
+    SetDocumentViewer({});
+    ReferenceDbTest::TearDown();
+  }
+  // The catalogue's template of the document in the language, merged for the grouping.
+  QString Merged(const TCommissionDocument& document, const char* language, const QString& group) {
+    const QByteArray model = CommissionTemplate("VRF2PKVL", language, document);
+    EXPECT_FALSE(model.isEmpty()) << document.TemplateColumn << " " << language;
+    const QString templ = dir.filePath(QStringLiteral("model_%1.odt").arg(language));
+    QFile f(templ);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(model);
+    f.close();
+    std::unique_ptr<TMemTable> fields(CreateMergeFields(nullptr));
+    EXPECT_TRUE(FillMergeFields(fields.get(), 1, group));
+    fields->First();
+    const QString output = dir.filePath(group + QStringLiteral("_") + QString::fromLatin1(language) + ".odt");
+    TMailing mailing;
+    mailing.Merge(templ, output, fields.get());
+    EXPECT_TRUE(mailing.Produced);
+    return output;
+  }
+  static QByteArray Read(const QString& name) {
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  QTemporaryDir dir;
+  QStringList shown;
+};
+
+TEST_F(CatalogueTemplates, MergedForTheProjectStoredAndPrintedOnePdfPerStoredDocument) {
+  if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+    QV_SKIP_UNLESS_CI("the word processor (soffice) or pdftotext is not installed");
+  }
+  // The check list in English for the first grouping, the report in French for the second.
+  const QString checkList = Merged(CommissionDocuments()[0], "EN", "G 1");
+  const QString report = Merged(CommissionDocuments()[1], "FR", "Second");
+  const QString content = QString::fromUtf8(Entry(checkList, "content.xml"));
+  for (const char* value : {"ACME", "12 rue des Lilas", "69003", "Lyon", "DupontJeanne", "TOWER A", "3 quai Est",
+                            "75012", "Paris", "G 1", "Revision : B"})
+    EXPECT_TRUE(content.contains(QString::fromLatin1(value))) << value;
+  EXPECT_FALSE(content.contains("database-display")) << "every field is filled";
+  EXPECT_FALSE(content.contains("&lt;COMPANY_NAME&gt;"));
+
+  {
+    // Stored as the import stores them: the whole file in the grouping's column.
+    TQ_User store;
+    store.SQL().SetText("UPDATE GROUPS SET GR_CHECKLIST = :DOC WHERE GR_ID = 1");
+    store.ParamByName("DOC").SetValue(Read(checkList));
+    store.ExecSQL();
+    store.SQL().SetText("UPDATE GROUPS SET GR_COMMISSION_REPORT = :DOC WHERE GR_ID = 2");
+    store.ParamByName("DOC").SetValue(Read(report));
+    store.ExecSQL();
+  }
+  shown.clear();
+  TTitledFileList appendix;
+  const QStringList written =
+      ProduceCommissionDocuments(1, {"GR_CHECKLIST", "GR_COMMISSION_REPORT"}, true, &appendix);
+  ASSERT_EQ(written.size(), 2) << written.join(", ").toStdString();
+  // Written in the private temporary folder under the proposed name, with the document's kind.
+  EXPECT_EQ(written[0], PrivateTempDir() + "YBXACME_TOWER_A_B_G_1_Check_List.odt");
+  EXPECT_EQ(written[1], PrivateTempDir() + "YBXACME_TOWER_A_B_Second_Commissioning_Report.odt");
+  ASSERT_EQ(appendix.size(), 2);
+  EXPECT_EQ(appendix[0].second, "Check List G 1");
+  EXPECT_EQ(appendix[1].second, "Commissioning Report Second");
+  const QString first = PdfText(appendix[0].first), second = PdfText(appendix[1].first);
+  for (const char* text : {"Installation check list", "ACME", "DupontJeanne", "TOWER A", "G 1",
+                           "Refrigerant pipes pressure tested"})
+    EXPECT_TRUE(first.contains(QString::fromUtf8(text))) << text << " in " << first.toStdString();
+  for (const char* text : {"Rapport de mise en service", "ACME", "TOWER A", "Second", "Pression d'aspiration"})
+    EXPECT_TRUE(second.contains(QString::fromUtf8(text))) << text << " in " << second.toStdString();
+  EXPECT_EQ(PDFManager().CountPdfPages(appendix[0].first), 1);
+  EXPECT_TRUE(shown.isEmpty()) << "printed, nothing is shown";
+
+  // Without PDF mode each stored document is shown; a grouping with nothing stored gives nothing.
+  appendix.clear();
+  EXPECT_EQ(ProduceCommissionDocuments(1, {"GR_COMMISSION_REPORT"}, false, &appendix).size(), 1);
+  EXPECT_TRUE(appendix.isEmpty());
+  EXPECT_EQ(shown, QStringList({written[1]}));
+}
+
+}  // namespace
+}  // namespace qvtest
