@@ -410,12 +410,6 @@ void TForm_Commission::ImportGroupDocument(const TCommissionDocument& document) 
   choice.Directory = documentsFolder(nullptr);
   choice.Filter = QStringLiteral("Documents (*.odt;*.doc;*.docx)|*.odt;*.doc;*.docx");
   if (!CoreServices().ChooseFile(choice) || choice.FileName.isEmpty()) return;
-  const QString column = QString::fromLatin1(document.Column);
-  TField* field = groups->FieldByName(column);
-  if (!field->IsNull() && !field->AsBytes().isEmpty() &&
-      ShowMessageDialog(TextOr("_MsgWarn_EraseFile", "WARNING ! This will replace your current file version."),
-                        mtWarning, mbOKCancel) != mrOk)
-    return;
   // Only a document the word processor opens replaces the stored one.
   QFile file(choice.FileName);
   QByteArray bytes;
@@ -426,6 +420,12 @@ void TForm_Commission::ImportGroupDocument(const TCommissionDocument& document) 
             .arg(QDir::toNativeSeparators(choice.FileName)));
     return;
   }
+  const QString column = QString::fromLatin1(document.Column);
+  TField* field = groups->FieldByName(column);
+  if (!field->IsNull() && !field->AsBytes().isEmpty() &&
+      ShowMessageDialog(TextOr("_MsgWarn_EraseFile", "WARNING ! This will replace your current file version."),
+                        mtWarning, mbOKCancel) != mrOk)
+    return;
   auto* query = dynamic_cast<TIBQuery*>(groups);
   bool stored = false;
   try {
