@@ -21,6 +21,7 @@
 #include "app/uQ.h"
 #include "app/uTechnology.h"
 #include "app/uTextOr.h"
+#include "app/ui/uClick.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uFormTexts.h"
@@ -39,7 +40,6 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBDatabase.h"
-#include "platform/sys/ErrorBoundary.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uSelectionUiCommon.h"
 
@@ -84,20 +84,6 @@ QString documentsFolder(TDataSet* grouping) {
   return GetGroupFolder(nullptr, nullptr, grouping, TextOr("Title_Commission", "Commission").replace(u' ', u'_'));
 }
 
-// A double click on the drawings acts as NEXT while NEXT is enabled.
-class TDoubleClickNext : public QObject {
- public:
-  explicit TDoubleClickNext(TForm_Commission* page) : QObject(page), page_(page) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonDblClick && page_->NextEnabled)
-      sys::RunInBoundary([this] { page_->NextClick(page_); });
-    return false;
-  }
-
- private:
-  TForm_Commission* page_;
-};
-
 }  // namespace
 
 TForm_Commission::TForm_Commission(QWidget* parent) : TForm_Main(parent) {
@@ -120,14 +106,16 @@ void TForm_Commission::FormCreate() {
   DataSource_Drawing = new TDataSource(this);
   DataSource_Drawing->setObjectName(QStringLiteral("DataSource_Drawing"));
 
-  Label_Grouping = NewLabel(this, "Label_Grouping", {213, 58, 260, 20}, true);
+  // The skin's panel has two title bands: the groupings and drawings under the first, the charge
+  // and the documents under the second.
+  Label_Grouping = NewTitleLabel(this, "Label_Grouping", {225, 81, 240, 20});
   t.Caption(Label_Grouping, QStringLiteral("C/U GROUPING"));
   AA_DBGrid_Grouping = new TAA_DBGrid(this);
   AA_DBGrid_Grouping->setObjectName(QStringLiteral("AA_DBGrid_Grouping"));
-  AA_DBGrid_Grouping->setGeometry(213, 80, 260, 240);
+  AA_DBGrid_Grouping->setGeometry(225, 106, 240, 166);
   AA_DBGrid_Grouping->SetOptions(dgTitles | dgColLines | dgRowLines | dgRowSelect | dgAlwaysShowSelection);
   AA_DBGrid_Grouping->SetReadOnly(true);
-  selui::AddColumn(AA_DBGrid_Grouping, "GR_SHORT_NAME", QStringLiteral("GROUPING"), 236, true);
+  selui::AddColumn(AA_DBGrid_Grouping, "GR_SHORT_NAME", QStringLiteral("GROUPING"), 216, true);
   t.Add(QStringLiteral("AA_DBGrid_Grouping.Columns[0].Title.Caption"), QStringLiteral("GROUPING"),
         [this](const QString& s) { AA_DBGrid_Grouping->Columns()[0]->Title().SetCaption(s); });
   AA_DBGrid_Grouping->SetDataSource(DataSource_Grouping);
@@ -136,28 +124,31 @@ void TForm_Commission::FormCreate() {
     selui::PaintGroupingCell(painter, rect, column);
   };
 
-  Label_Drawing = NewLabel(this, "Label_Drawing", {213, 334, 260, 20}, true);
+  Label_Drawing = NewTitleLabel(this, "Label_Drawing", {480, 81, 240, 20});
   t.Caption(Label_Drawing, QStringLiteral("DRAWING REVISION NUMBER"));
   AA_DBGrid_Drawing_Revision_Number = new TAA_DBGrid(this);
   AA_DBGrid_Drawing_Revision_Number->setObjectName(QStringLiteral("AA_DBGrid_Drawing_Revision_Number"));
-  AA_DBGrid_Drawing_Revision_Number->setGeometry(213, 356, 260, 170);
+  AA_DBGrid_Drawing_Revision_Number->setGeometry(480, 106, 240, 108);
   AA_DBGrid_Drawing_Revision_Number->SetOptions(dgTitles | dgColLines | dgRowLines | dgRowSelect |
                                                 dgAlwaysShowSelection);
   AA_DBGrid_Drawing_Revision_Number->SetReadOnly(true);
-  selui::AddColumn(AA_DBGrid_Drawing_Revision_Number, "DR_SHORT_NAME", QStringLiteral("DRAWING"), 236, true);
+  selui::AddColumn(AA_DBGrid_Drawing_Revision_Number, "DR_SHORT_NAME", QStringLiteral("DRAWING"), 216, true);
   t.Add(QStringLiteral("AA_DBGrid_Drawing_Revision_Number.Columns[0].Title.Caption"), QStringLiteral("DRAWING"),
         [this](const QString& s) { AA_DBGrid_Drawing_Revision_Number->Columns()[0]->Title().SetCaption(s); });
   AA_DBGrid_Drawing_Revision_Number->SetDataSource(DataSource_Drawing);
-  AA_DBGrid_Drawing_Revision_Number->installEventFilter(new TDoubleClickNext(this));
+  // A double click on the drawings acts as NEXT while NEXT is enabled.
+  OnDoubleClick(AA_DBGrid_Drawing_Revision_Number, [this] {
+    if (NextEnabled) NextClick(this);
+  });
   for (TAA_DBGrid* g : {AA_DBGrid_Grouping, AA_DBGrid_Drawing_Revision_Number}) NarrowTitleFont(g);
 
-  Label_Drawing_Revision_Name = NewLabel(this, "Label_Drawing_Revision_Name", {500, 82, 150, 22}, true);
-  t.Caption(Label_Drawing_Revision_Name, QStringLiteral("DRAWING"));
-  DBEdit_Drawing_Name = NewDBEdit(this, "DBEdit_Drawing_Name", DataSource_Drawing, "DR_SHORT_NAME", {660, 80, 220, 24});
+  Label_Drawing_Revision_Name = NewLabel(this, "Label_Drawing_Revision_Name", {480, 224, 70, 22}, true);
+  t.Caption(Label_Drawing_Revision_Name, QStringLiteral("Name"));
+  DBEdit_Drawing_Name = NewDBEdit(this, "DBEdit_Drawing_Name", DataSource_Drawing, "DR_SHORT_NAME", {555, 222, 165, 24});
   DBEdit_Drawing_Name->SetReadOnly(true);
 
   // The charge: the outdoor unit's own (pre-charged), then what the installer adds.
-  Panel_Refrigerant = panel(this, "Panel_Refrigerant", {500, 120, 470, 190});
+  Panel_Refrigerant = panel(this, "Panel_Refrigerant", {217, 280, 510, 158});
   struct Row {
     const char* label;
     const char* text;
@@ -165,35 +156,35 @@ void TForm_Commission::FormCreate() {
     const char* field;
     TAA_DBEdit** target;
   };
-  t.Caption(NewLabel(Panel_Refrigerant, "Label_Refrigerant_Title", {0, 0, 150, 22}, true), QStringLiteral("REFRIGERANT"));
-  Label_Refrigerant = NewLabel(Panel_Refrigerant, "Label_Refrigerant", {160, 0, 150, 22}, true);
-  t.Caption(NewLabel(Panel_Refrigerant, "Label_Load", {320, 0, 150, 22}, true), QStringLiteral("LOAD (Kg)"));
-  Panel_OU = panel(Panel_Refrigerant, "Panel_OU", {0, 34, 310, 26});
+  t.Caption(NewTitleLabel(Panel_Refrigerant, "Label_Refrigerant_Title", {8, 0, 130, 20}), QStringLiteral("REFRIGERANT"));
+  Label_Refrigerant = NewTitleLabel(Panel_Refrigerant, "Label_Refrigerant", {140, 0, 150, 20});
+  t.Caption(NewTitleLabel(Panel_Refrigerant, "Label_Load", {380, 0, 122, 20}), QStringLiteral("LOAD (Kg)"));
+  Panel_OU = panel(Panel_Refrigerant, "Panel_OU", {8, 30, 364, 26});
   t.Caption(NewLabel(Panel_OU, "Label_Pre_Charged", {0, 2, 150, 22}), QStringLiteral("pre-charged"));
-  Label_OU = NewLabel(Panel_OU, "Label_OU", {150, 2, 160, 22}, true);
+  Label_OU = NewLabel(Panel_OU, "Label_OU", {150, 2, 214, 22}, true);
   DBEdit_Outdoor_Unit =
-      readOnlyEdit(Panel_Refrigerant, "DBEdit_Outdoor_Unit", DataSource_Drawing, "DR_REFRIGERANT_LOAD_OU", {320, 34, 100, 24});
+      readOnlyEdit(Panel_Refrigerant, "DBEdit_Outdoor_Unit", DataSource_Drawing, "DR_REFRIGERANT_LOAD_OU", {380, 30, 100, 24});
   const Row rows[] = {
       {"Label_Indoor_Units", "For Indoor units", "DBEdit_Indoor_Units", "DR_REFRIGERANT_LOAD_IU", &DBEdit_Indoor_Units},
       {"Label_Piping", "For Piping", "DBEdit_Piping", "DR_REFRIGERANT_LOAD_PIPING", &DBEdit_Piping},
       {"Label_Total", "Total", "DBEdit_Total", "DR_REFRIGERANT_LOAD_TOTAL", &DBEdit_Total}};
-  int y = 72;
+  int y = 62;
   for (const Row& r : rows) {
-    t.Caption(NewLabel(Panel_Refrigerant, r.label, {0, y + 2, 310, 22}, QLatin1String(r.label) == "Label_Total"),
+    t.Caption(NewLabel(Panel_Refrigerant, r.label, {8, y + 2, 364, 22}, QLatin1String(r.label) == "Label_Total"),
               QString::fromLatin1(r.text));
-    *r.target = readOnlyEdit(Panel_Refrigerant, r.edit, DataSource_Drawing, r.field, {320, y, 100, 24});
-    y += 38;
+    *r.target = readOnlyEdit(Panel_Refrigerant, r.edit, DataSource_Drawing, r.field, {380, y, 100, 24});
+    y += 32;
   }
 
   // The documents: import and export of each.
-  Panel_Icon = panel(this, "Panel_Icon", {500, 330, 470, 110});
-  t.Caption(NewLabel(Panel_Icon, "Label_CheckList", {0, 8, 300, 22}, true), QStringLiteral("Checklist"));
-  t.Caption(NewLabel(Panel_Icon, "Label_Commissioning_Report", {0, 62, 300, 22}, true),
+  Panel_Icon = panel(this, "Panel_Icon", {217, 444, 510, 90});
+  t.Caption(NewLabel(Panel_Icon, "Label_CheckList", {8, 6, 364, 22}, true), QStringLiteral("Checklist"));
+  t.Caption(NewLabel(Panel_Icon, "Label_Commissioning_Report", {8, 50, 364, 22}, true),
             QStringLiteral("Commissioning Report"));
-  AA_ButtonEx_CheckList_Import = iconButton(Panel_Icon, "AA_ButtonEx_CheckList_Import", 2, {320, 0});
-  AA_ButtonEx_CheckList_Export = iconButton(Panel_Icon, "AA_ButtonEx_CheckList_Export", 3, {370, 0});
-  AA_ButtonEx_CommissionReport_Import = iconButton(Panel_Icon, "AA_ButtonEx_CommissionReport_Import", 2, {320, 54});
-  AA_ButtonEx_CommissionReport_Export = iconButton(Panel_Icon, "AA_ButtonEx_CommissionReport_Export", 3, {370, 54});
+  AA_ButtonEx_CheckList_Import = iconButton(Panel_Icon, "AA_ButtonEx_CheckList_Import", 2, {380, 0});
+  AA_ButtonEx_CheckList_Export = iconButton(Panel_Icon, "AA_ButtonEx_CheckList_Export", 3, {430, 0});
+  AA_ButtonEx_CommissionReport_Import = iconButton(Panel_Icon, "AA_ButtonEx_CommissionReport_Import", 2, {380, 44});
+  AA_ButtonEx_CommissionReport_Export = iconButton(Panel_Icon, "AA_ButtonEx_CommissionReport_Export", 3, {430, 44});
   t.Hint(AA_ButtonEx_CheckList_Import, QStringLiteral("Import checklist"));
   t.Hint(AA_ButtonEx_CheckList_Export, QStringLiteral("Export checklist"));
   t.Hint(AA_ButtonEx_CommissionReport_Import, QStringLiteral("Import commissioning report"));
@@ -211,7 +202,7 @@ void TForm_Commission::FormCreate() {
   AA_ButtonEx_CheckList_Import->OnClick = [this, &checkList](QObject*) { ImportGroupDocument(checkList); };
   AA_ButtonEx_CommissionReport_Import->OnClick = [this, &report](QObject*) { ImportGroupDocument(report); };
 
-  AA_ButtonEx_TechData = iconButton(this, "AA_ButtonEx_TechData", 6, {500, 460});
+  AA_ButtonEx_TechData = iconButton(this, "AA_ButtonEx_TechData", 6, {225, 540});
   t.Hint(AA_ButtonEx_TechData, QStringLiteral("Technical data"));
   AA_ButtonEx_TechData->OnClick = [this](QObject*) {
     TForm_Ancestor_Popup::TogglePopup(DrawingDocument, Form_Technical_Data, false);
@@ -219,7 +210,8 @@ void TForm_Commission::FormCreate() {
 
   DrawingDocument = new TDrawingObject(this);
   DrawingDocument->setObjectName(QStringLiteral("DrawingDocument"));
-  DrawingDocument->hide();
+  // A document without a view of its own: it stays hidden when the page is shown.
+  SetControlTag(DrawingDocument, 2);
   MergeFields = CreateMergeFields(this);
 }
 

@@ -20,6 +20,7 @@
 #include "app/uOutdoorUnitLimit.h"
 #include "app/uQ.h"
 #include "app/uTechnology.h"
+#include "app/ui/uClick.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
@@ -89,19 +90,6 @@ class TClickForwarder : public QObject {
  private:
   std::function<void()> action_;
 };
-// A double click on the drawings acts as NEXT while NEXT is enabled.
-class TDoubleClickNext : public QObject {
- public:
-  explicit TDoubleClickNext(TForm_Piping_Drawing_Menu* page) : QObject(page), page_(page) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonDblClick && page_->NextEnabled)
-      sys::RunInBoundary([this] { page_->NextClick(page_); });
-    return false;
-  }
-
- private:
-  TForm_Piping_Drawing_Menu* page_;
-};
 void onClick(QWidget* w, std::function<void()> action) { w->installEventFilter(new TClickForwarder(w, std::move(action))); }
 }  // namespace
 
@@ -150,7 +138,10 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   GridWidget(AA_DBGrid_Grouping)->setToolTip("Select the grouping to draw the piping.");
   AA_DBGrid_Drawing_Revision_Number =
       MakeMenuGrid(this, "AA_DBGrid_Drawing_Revision_Number", DataSource_Drawing, {{"DR_SHORT_NAME", "DRAWING"}}, {213, 350, 230, 184});
-  GridWidget(AA_DBGrid_Drawing_Revision_Number)->installEventFilter(new TDoubleClickNext(this));
+  // A double click on the drawings acts as NEXT while NEXT is enabled.
+  OnDoubleClick(GridWidget(AA_DBGrid_Drawing_Revision_Number), [this] {
+    if (NextEnabled) NextClick(this);
+  });
   AA_ButtonEx_New_Drawing = button(this, "AA_ButtonEx_New_Drawing", "New drawing revision number", 0);
   AA_ButtonEx_New_Drawing->move(453, 350);
   AA_ButtonEx_New_Drawing->OnClick = [this](QObject*) { NewDrawingClick(); };

@@ -19,6 +19,7 @@
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/pages/uForm_Project.h"
 #include "app/uDataModule_Project.h"
 #include "app/uPDF.h"
 #include "app/uQ.h"
@@ -44,7 +45,7 @@ namespace {
 
 // Revision B of project "Tower A": grouping G 1 calculated with controls and a piping drawing
 // (outdoor unit, a pipe, an indoor unit), Pending not calculated, Bus a control-bus line, Bare
-// calculated without a drawing.
+// calculated without a drawing, Flats a multi-split line with its drawing.
 QStringList PageSeed() {
   QStringList s = {
       "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME, CO_ADDRESS_LINE_1, CO_POSTAL_CODE, CO_CITY) "
@@ -58,7 +59,8 @@ QStringList PageSeed() {
   const char* groups[][4] = {{"1", "G 1", "1", "VRF2PKVL"},
                              {"2", "Pending", "0", "VRF2PKVL"},
                              {"3", "Bus", "1", "TRELLIS"},
-                             {"4", "Bare", "1", "VRF2PKVL"}};
+                             {"4", "Bare", "1", "VRF2PKVL"},
+                             {"5", "Flats", "1", "MULTI"}};
   for (const auto& g : groups) {
     s << QStringLiteral("INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CALCULATED, GR_SORT_ORDER) "
                         "VALUES (%1, '%2', 'VRO-8KVL2', %3, %1)")
@@ -70,7 +72,9 @@ QStringList PageSeed() {
   s << "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_SHORT_NAME, DR_QUANTITATIVE) VALUES (1, 1, 1, 'DRAWING 1', 1)"
     << "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_CODE, DI_REFERENCE) VALUES (1, 1, 5, 'VRO-8KVL2', 'VRO 8KVL2')"
     << "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_PIPING_LENGTH, DI_LIQUID_PIPE_SIZE) VALUES (2, 1, 1, 40, '9.52')"
-    << "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, IS_ID) VALUES (3, 1, 6, 1)";
+    << "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, IS_ID) VALUES (3, 1, 6, 1)"
+    << "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_SHORT_NAME) VALUES (2, 5, 1, 'FLATS')"
+    << "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_CODE, DI_REFERENCE) VALUES (4, 2, 5, 'VRO-8KVL2', 'VRO 8KVL2')";
   return s;
 }
 
@@ -119,6 +123,7 @@ class CommissionPage : public ReferenceDbTest {
   void TearDown() override {
     SetDocumentViewer({});
     delete Form_Commission.data();
+    delete Form_Project_End.data();
     delete Form_Quotation.data();
     delete Form_Lokring_Quotation.data();
     delete draw;
@@ -176,7 +181,7 @@ TEST_F(CommissionPage, ShowsEachGroupingsChargeAndLetsNextOnOnlyWhereThereIsSome
   TForm_Commission* page = OpenPage();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->Panel_Refrigerant->window(), draw) << "hosted in the main window";
-  EXPECT_EQ(DataModule_Selection->IBQ_Groups->RecordCount(), 4);
+  EXPECT_EQ(DataModule_Selection->IBQ_Groups->RecordCount(), 5);
   // The charge is computed and written into the drawing row as the drawing becomes current.
   TRefrigerant_Load_Calculation expected;
   expected.Calculate(1);
@@ -208,6 +213,7 @@ TEST_F(CommissionPage, ShowsEachGroupingsChargeAndLetsNextOnOnlyWhereThereIsSome
   } cases[] = {{2, "not calculated", false, false},
                {3, "control bus only", false, true},
                {4, "no piping drawing", false, false},
+               {5, "multi-split", true, true},
                {1, "back to the drawn grouping", true, true}};
   for (const auto& c : cases) {
     Select(c.group);
@@ -218,6 +224,11 @@ TEST_F(CommissionPage, ShowsEachGroupingsChargeAndLetsNextOnOnlyWhereThereIsSome
   }
   // A grouping with nothing to commission takes the revision's last step back to this one.
   EXPECT_EQ(DataModule_Project->IBQuery_Revision->FieldByName("RE_LAST_USED_STEP")->AsInteger(), 22);
+  // NEXT from a multi-split line ends the project.
+  Select(5);
+  page->NextClick(page);
+  QTest::qWait(20);
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Project_End.data()));
 }
 
 TEST_F(CommissionPage, ExportMergesTheTemplateWhenNothingIsStoredElseGivesTheStoredDocument) {
