@@ -38,7 +38,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/MessageDialogAnswerer.h"
-#include "tests/support/ReferenceDbFixture.h"
+#include "tests/documents/DocumentPageFixture.h"
 
 namespace qvtest {
 namespace {
@@ -95,56 +95,21 @@ QByteArray Entry(const QString& zipName, const QString& entry) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class CommissionPage : public ReferenceDbTest {
+class CommissionPage : public DocumentPageTest {
  protected:
   QStringList Seed() const override { return PageSeed(); }
   void SetUp() override {
-    ReferenceDbTest::SetUp();
-    if (HasFatalFailure()) return;
-    project = std::make_unique<TDataModule_Project>(nullptr, false);
-    DataModule_Project = project.get();
-    project->OpenProject(1);
-    savedServices = SelectionServices();
-    SelectionServices().CurrentRevisionId = [] { return DataModule_Project->CurrentRevisionId(); };
-    selection = std::make_unique<TDataModule_Selection>();
-    DataModule_Selection = selection.get();
-    drawings = std::make_unique<TDatamodule_Drawing>();
-    Datamodule_Drawing = drawings.get();
-    RegisterDocumentPages();
-    savedWorkingDir = manager->WorkingDir;
-    manager->WorkingDir = work.path() + u'/';
+    DocumentPageTest::SetUp();
     savedLanguage = manager->LanguageCode;
     manager->LanguageCode = QStringLiteral("EN");
     SetDocumentViewer([this](const QString& file) { shown << file; });
-    draw = new TForm_Draw;
-    draw->resize(1024, 743);
-    draw->show();
   }
   void TearDown() override {
     SetDocumentViewer({});
-    delete Form_Commission.data();
-    delete Form_Project_End.data();
-    delete Form_Quotation.data();
-    delete Form_Lokring_Quotation.data();
-    delete draw;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Datamodule_Drawing = nullptr;
-    drawings.reset();
-    DataModule_Selection = nullptr;
-    selection.reset();
-    SelectionServices() = savedServices;
-    DataModule_Project = nullptr;
-    project.reset();
-    manager->WorkingDir = savedWorkingDir;
     manager->LanguageCode = savedLanguage;
-    ReferenceDbTest::TearDown();
+    DocumentPageTest::TearDown();
   }
-  TForm_Commission* OpenPage() {
-    EXPECT_TRUE(draw->OpenPage(Form_Commission, nullptr, true));
-    QTest::qWait(20);
-    EXPECT_TRUE(messages.Texts.isEmpty()) << messages.Texts.join(u'\n').toStdString();
-    return Form_Commission;
-  }
+  TForm_Commission* OpenPage() { return Open(Form_Commission); }
   void Select(int groupId) {
     ASSERT_TRUE(DataModule_Selection->IBQ_Groups->Locate("GR_ID", groupId));
     QTest::qWait(10);
@@ -166,14 +131,8 @@ class CommissionPage : public ReferenceDbTest {
     };
   }
 
-  QString savedWorkingDir, savedLanguage;
-  QTemporaryDir work, files;
-  std::unique_ptr<TDataModule_Project> project;
-  std::unique_ptr<TDataModule_Selection> selection;
-  std::unique_ptr<TDatamodule_Drawing> drawings;
-  TSelectionServices savedServices;
-  TForm_Draw* draw = nullptr;
-  MessageDialogAnswerer messages;
+  QString savedLanguage;
+  QTemporaryDir files;
   QStringList shown;
 };
 

@@ -32,7 +32,7 @@
 #include "platform/report/ppReport.h"
 #include "platform/report/ui/ppViewer.h"
 #include "selection/uDataModule_Selection.h"
-#include "tests/support/ReferenceDbFixture.h"
+#include "tests/documents/DocumentPageFixture.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/MessageDialogAnswerer.h"
 
@@ -71,46 +71,10 @@ QStringList PageSeed() {
   };
 }
 
-class QuotationPage : public ReferenceDbTest {
+class QuotationPage : public DocumentPageTest {
  protected:
   QStringList Seed() const override { return PageSeed(); }
-  void SetUp() override {
-    ReferenceDbTest::SetUp();
-    if (HasFatalFailure()) return;
-    project = std::make_unique<TDataModule_Project>(nullptr, false);
-    DataModule_Project = project.get();
-    project->OpenProject(1);
-    savedServices = SelectionServices();
-    SelectionServices().CurrentRevisionId = [] { return DataModule_Project->CurrentRevisionId(); };
-    selection = std::make_unique<TDataModule_Selection>();
-    DataModule_Selection = selection.get();
-    RegisterDocumentPages();
-    savedWorkingDir = manager->WorkingDir;
-    manager->WorkingDir = work.path() + u'/';
-    draw = new TForm_Draw;
-    draw->resize(1024, 743);
-    draw->show();
-  }
-  void TearDown() override {
-    delete Form_Quotation.data();
-    delete Form_Lokring_Quotation.data();
-    delete Form_Commission.data();
-    delete draw;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    DataModule_Selection = nullptr;
-    selection.reset();
-    SelectionServices() = savedServices;
-    DataModule_Project = nullptr;
-    project.reset();
-    manager->WorkingDir = savedWorkingDir;
-    ReferenceDbTest::TearDown();
-  }
-  TForm_Quotation* OpenPage() {
-    EXPECT_TRUE(draw->OpenPage(Form_Quotation, nullptr, true));
-    QTest::qWait(20);
-    EXPECT_TRUE(messages.Texts.isEmpty()) << messages.Texts.join(u'\n').toStdString();
-    return Form_Quotation;
-  }
+  TForm_Quotation* OpenPage() { return Open(Form_Quotation); }
   // Every text the report laid out, page after page.
   static QStringList Texts(TppProducer* report) {
     QStringList texts;
@@ -123,14 +87,6 @@ class QuotationPage : public ReferenceDbTest {
     const QString dir = qEnvironmentVariable("QV_GRAB_DIR");
     if (!dir.isEmpty()) w->grab().save(dir + "/" + name + ".png");
   }
-
-  QString savedWorkingDir;
-  QTemporaryDir work;
-  std::unique_ptr<TDataModule_Project> project;
-  std::unique_ptr<TDataModule_Selection> selection;
-  TSelectionServices savedServices;
-  TForm_Draw* draw = nullptr;
-  MessageDialogAnswerer messages;
 };
 
 TEST_F(QuotationPage, EnteringBuildsOncePerGroupingAndTheLabelTogglesTheMode) {

@@ -1,0 +1,83 @@
+#pragma once
+// A document page hosted in the real main window over the test's seeded databases: project 1
+// open, the selection and drawing modules made, the document pages registered, the working
+// folder in a temporary one, and every document page freed afterwards.
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/pages/uForm_Project.h"
+#include "app/uDataModule_Project.h"
+#include "app/ui/uForm_Draw.h"
+#include "documents/uDocumentPages.h"
+#include "documents/uForm_Lokring_Quotation.h"
+#include "documents/uForm_Quotation.h"
+#include "drawings/core/uDataModule_Drawing.h"
+#include "selection/uDataModule_Selection.h"
+#include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/ReferenceDbFixture.h"
+
+namespace qvtest {
+
+class DocumentPageTest : public ReferenceDbTest {
+ protected:
+  void SetUp() override {
+    ReferenceDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    project = std::make_unique<TDataModule_Project>(nullptr, false);
+    DataModule_Project = project.get();
+    project->OpenProject(1);
+    savedServices = SelectionServices();
+    SelectionServices().CurrentRevisionId = [] { return DataModule_Project->CurrentRevisionId(); };
+    selection = std::make_unique<TDataModule_Selection>();
+    DataModule_Selection = selection.get();
+    drawings = std::make_unique<TDatamodule_Drawing>();
+    Datamodule_Drawing = drawings.get();
+    RegisterDocumentPages();
+    savedWorkingDir = manager->WorkingDir;
+    manager->WorkingDir = work.path() + u'/';
+    draw = new TForm_Draw;
+    draw->resize(1024, 743);
+    draw->show();
+  }
+  void TearDown() override {
+    delete Form_Quotation.data();
+    delete Form_Lokring_Quotation.data();
+    delete Form_Commission.data();
+    delete Form_Project_End.data();
+    delete draw;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Datamodule_Drawing = nullptr;
+    drawings.reset();
+    DataModule_Selection = nullptr;
+    selection.reset();
+    SelectionServices() = savedServices;
+    DataModule_Project = nullptr;
+    project.reset();
+    manager->WorkingDir = savedWorkingDir;
+    ReferenceDbTest::TearDown();
+  }
+  // Opens the page as the main window does; no message may come up on the way.
+  template <class Page>
+  Page* Open(QPointer<Page>& page) {
+    EXPECT_TRUE(draw->OpenPage(page, nullptr, true));
+    QTest::qWait(20);
+    EXPECT_TRUE(messages.Texts.isEmpty()) << messages.Texts.join(u'\n').toStdString();
+    return page;
+  }
+
+  QString savedWorkingDir;
+  QTemporaryDir work;
+  std::unique_ptr<TDataModule_Project> project;
+  std::unique_ptr<TDataModule_Selection> selection;
+  std::unique_ptr<TDatamodule_Drawing> drawings;
+  TSelectionServices savedServices;
+  TForm_Draw* draw = nullptr;
+  MessageDialogAnswerer messages;
+};
+
+}  // namespace qvtest
