@@ -184,7 +184,10 @@ QString ProduceGroupDocument(TDataSet* grouping, int revisionId, const QString& 
   const QString name = QStringLiteral("YBX") + SafeFolderName(CommissionDocumentName(fields.get(), *document));
   const QString written = WriteStoredGroupDocument(grouping, column, folder + name + QStringLiteral(".tmp"));
   if (written.isEmpty()) return QString();
-  PrintWordDocumentToPdf(folder + name, written, title, appendix, pdfMode);
+  // Only a PDF that was made joins the appendix: a listed file that is missing would stop the
+  // whole book's join.
+  TTitledFileList printed;
+  if (PrintWordDocumentToPdf(folder + name, written, title, &printed, pdfMode) && appendix) *appendix += printed;
   return written;
 }
 

@@ -235,5 +235,22 @@ TEST_F(CatalogueTemplates, MergedForTheProjectStoredAndPrintedOnePdfPerStoredDoc
   EXPECT_EQ(shown, QStringList({written[1]}));
 }
 
+TEST_F(CatalogueTemplates, ADocumentTheWordProcessorCannotPrintIsShownAndLeftOutOfTheAppendix) {
+  const TWordProcessorSettings saved = WordProcessorSettings();
+  WordProcessorSettings().Program = dir.filePath("no-word-processor");
+  {
+    TQ_User store;
+    store.SQL().SetText("UPDATE GROUPS SET GR_CHECKLIST = :DOC WHERE GR_ID = 1");
+    store.ParamByName("DOC").SetValue(CommissionTemplate("VRF2PKVL", "EN", CommissionDocuments()[0]));
+    store.ExecSQL();
+  }
+  TTitledFileList appendix;
+  const QStringList written = ProduceCommissionDocuments(1, {"GR_CHECKLIST", "GR_COMMISSION_REPORT"}, true, &appendix);
+  WordProcessorSettings() = saved;
+  ASSERT_EQ(written.size(), 1);
+  EXPECT_TRUE(appendix.isEmpty());
+  EXPECT_EQ(shown, written);
+}
+
 }  // namespace
 }  // namespace qvtest
