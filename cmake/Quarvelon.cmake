@@ -37,8 +37,7 @@ endfunction()
 # With QV_OWN_HEADERS_ONLY each library gives its users only its own headers and those of the
 # libraries it links publicly, so a header of a library a target does not link is not found:
 # the compiler enforces what scripts/check-structure checks ("includes ... it does not link").
-# Off by default for now: turning it on changes every compile command (one full rebuild).
-option(QV_OWN_HEADERS_ONLY "Libraries export only their own headers" OFF)
+option(QV_OWN_HEADERS_ONLY "Libraries export only their own headers" ON)
 
 # _qv_export_headers(name) : the include folder a library gives its users. It holds links to
 # the library's own public headers only (its folder's *.h, not its subfolders', not internal/),
