@@ -2,7 +2,8 @@
 // memory: the whole outdoor-unit calculation as the outdoor-unit page runs it. Prints the
 // time per calculation with the correction factors off (limit 3 ms) and with every
 // factor switched on (temperature, piping, defrosting and sensible; limit 5 ms). Each
-// case fails unless it chose the expected outdoor unit.
+// case fails unless it chose the expected outdoor unit; the program exits non-zero when a
+// figure is over its limit.
 #include <QDir>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "db/DbMake.h"
 #include "platform/data/TMemTable.h"
 #include "bench/support/BenchHome.h"
+#include "bench/support/BenchLimits.h"
 #include "platform/ibx/IBDatabase.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection/uGroup_Recalculation.h"
@@ -131,10 +133,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("RecalculateGroup, 64 indoor units by load: %.2f ms per calculation (limit 3 ms)\n",
-              bestMs["BM_RecalculateGroup"]);
-  std::printf("the same with every correction factor on: %.2f ms per calculation (limit 5 ms)\n",
-              bestMs["BM_RecalculateGroupWithFactors"]);
+  BenchLimits limits;
+  limits.Check("RecalculateGroup, 64 indoor units by load, per calculation", bestMs["BM_RecalculateGroup"], 3, "ms");
+  limits.Check("the same with every correction factor on", bestMs["BM_RecalculateGroupWithFactors"], 5, "ms");
 
   SetCoreServices(before);
   delete lines;
@@ -144,5 +145,5 @@ int main(int argc, char** argv) {
   selection.reset();
   DataModule_Reference = nullptr;
   reference.reset();
-  return 0;
+  return limits.ExitCode();
 }

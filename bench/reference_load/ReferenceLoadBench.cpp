@@ -1,5 +1,5 @@
 // Loading the whole catalogue into memory (LoadData) against a plain fetch of the same rows
-// through the client layer; prints the ratio of the two, which should stay at or below 1.5.
+// through the client layer; prints the ratio of the two and exits non-zero above 1.5.
 #include <QDir>
 
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include "app/uManager.h"
 #include "db/DbMake.h"
 #include "bench/support/BenchHome.h"
+#include "bench/support/BenchLimits.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
 
@@ -64,10 +65,11 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double load = reporter.times["BM_LoadData"], fetch = reporter.times["BM_PlainFetch"];
-  if (load > 0 && fetch > 0) std::printf("LoadData / plain fetch = %.2f (limit 1.50)\n", load / fetch);
+  BenchLimits limits;
+  if (load > 0 && fetch > 0) limits.Check("LoadData / plain fetch", load / fetch, 1.5, "times");
 
   DataModule_Reference = nullptr;
   reference.reset();
   main->IBTransaction_Reference->Commit();
-  return 0;
+  return limits.ExitCode();
 }

@@ -1,6 +1,7 @@
 // Laying out and writing to PDF a report of about 100 pages (the 2,600-record book: groups
-// starting pages, stretching notes, kept-together sub-reports). The goal is under 5 ms a page;
-// "time_per_page" prints the figure. Layout alone and PDF alone are measured beside it.
+// starting pages, stretching notes, kept-together sub-reports). The goal is under 3 ms a page
+// for layout and PDF together (the fastest run; the program exits non-zero above it);
+// "time_per_page" prints each run's figure. Layout alone and PDF alone are measured beside it.
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -8,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchLimits.h"
+#include "bench/support/FastestReporter.h"
 #include "platform/report/ppDevices.h"
 #include "tests/support/ReportFixture.h"
 
@@ -15,6 +18,7 @@ namespace {
 
 constexpr int kRecords = 2600;
 constexpr int kGroupSize = 260;
+int layoutAndPdfPages = 0;
 
 // A private folder under the user's cache, removed at exit.
 QString OutputFolder() {
@@ -42,7 +46,8 @@ void BM_LayoutAndPdf(benchmark::State& state) {
   book.Report.PDFSettings.OutputFile = OutputFolder() + QStringLiteral("/book.pdf");
   for (auto _ : state)
     if (!book.Report.PrintToDevice(ppDevice::PDF)) state.SkipWithError("PDF not written");
-  Report(state, book.Report.AbsolutePageCount());
+  layoutAndPdfPages = book.Report.AbsolutePageCount();
+  Report(state, layoutAndPdfPages);
 }
 BENCHMARK(BM_LayoutAndPdf)->Unit(benchmark::kMillisecond);
 
@@ -70,7 +75,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quarvelon"));
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  FastestReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  BenchLimits limits;
+  const double ms = reporter.Time("BM_LayoutAndPdf");
+  if (ms > 0 && layoutAndPdfPages > 0) limits.Check("report layout and PDF, per page", ms / layoutAndPdfPages, 3, "ms");
+  return limits.ExitCode();
 }

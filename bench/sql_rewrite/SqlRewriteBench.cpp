@@ -1,7 +1,8 @@
 // The IN sub-select optimizer on a database: each statement shape run through
 // TSQLOptimizer::ExecSQL against the same statement run as written by Firebird, in a
 // transaction rolled back after each run (outside the timing). Prints, per shape, the form
-// the optimizer chose and the ratio of the two best times (limit 1.50). Then the translation
+// the optimizer chose and the ratio of the two best times (limit 1.50; the program exits
+// non-zero above it). Then the translation
 // of the whole reference catalogue, and of a catalogue with 6,000 more translated values.
 // Also the text rewrite alone.
 #include <QDir>
@@ -20,6 +21,7 @@
 #include "app/uSQLRewrite.h"
 #include "app/uTranslation.h"
 #include "bench/support/BenchHome.h"
+#include "bench/support/BenchLimits.h"
 #include "platform/ibx/FbScript.h"
 #include "platform/ibx/IBDatabase.h"
 
@@ -190,12 +192,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  BenchLimits limits;
   for (const Shape& shape : kShapes) {
     const double optimized = reporter.times[std::string("BM_Optimizer/") + shape.name];
     const double own = reporter.times[std::string("BM_AsWritten/") + shape.name];
-    if (optimized > 0 && own > 0)
-      std::printf("%-30s %-10s optimizer %9.1f ms, as written %9.1f ms, ratio %.2f (limit 1.50)\n", shape.name,
-                  chosen[shape.name].c_str(), optimized, own, optimized / own);
+    if (optimized > 0 && own > 0) {
+      std::printf("%-30s %-10s optimizer %9.1f ms, as written %9.1f ms\n", shape.name, chosen[shape.name].c_str(),
+                  optimized, own);
+      limits.Check((std::string(shape.name) + " optimizer / as written").c_str(), optimized / own, 1.5, "times");
+    }
   }
 
   // Translation needs no user database.
@@ -208,5 +213,5 @@ int main(int argc, char** argv) {
   }
   main->IBDatabase_Reference->Open();
   translationSeconds("the catalogue with 6,000 more values");
-  return 0;
+  return limits.ExitCode();
 }

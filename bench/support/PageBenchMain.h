@@ -1,7 +1,7 @@
 #pragma once
 // The main of a paging benchmark: runs BM_PaintScreen and BM_PageDown (each at 1,000 and 100,000
 // of what the grid shows) on the offscreen platform, then prints each one's time per page at both
-// sizes against one frame (16 ms).
+// sizes against one frame (16 ms); exits non-zero when a page takes longer.
 
 #include <QApplication>
 #include <QImage>
@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "bench/support/BenchLimits.h"
 
 namespace benchpage {
 
@@ -62,15 +64,16 @@ inline int RunPageBenchmarks(int argc, char** argv, const char* items) {
   benchmark::Initialize(&argc, argv);
   PageReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  BenchLimits limits;
   for (const char* name : {"BM_PaintScreen", "BM_PageDown"}) {
     const double small = reporter.times[std::string(name) + "/1000"];
     const double large = reporter.times[std::string(name) + "/100000"];
-    if (small > 0 && large > 0)
-      std::printf("%s: %.3f ms per page at 1,000 %s, %.3f ms at 100,000 %s (ratio %.2f; limit 16 ms)\n", name, small,
-                  items, large, items, large / small);
+    if (small > 0 && large > 0) std::printf("%s: ratio 100,000 / 1,000 %s %.2f\n", name, items, large / small);
+    limits.Check((std::string(name) + " per page at 1,000 " + items).c_str(), small, 16, "ms");
+    limits.Check((std::string(name) + " per page at 100,000 " + items).c_str(), large, 16, "ms");
   }
   benchmark::Shutdown();
-  return 0;
+  return limits.ExitCode();
 }
 
 }  // namespace benchpage

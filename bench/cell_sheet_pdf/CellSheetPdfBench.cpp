@@ -1,0 +1,95 @@
+// A piping cell sheet of 128 cells (16 x 8, each with its unit picture and pipes) put into the
+// drawing report at quality 2 and printed to PDF, as the piping page's print does. Prints the
+// fastest run against its goal (250 ms) and exits non-zero above it.
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "app/uManager.h"
+#include "bench/support/BenchLimits.h"
+#include "bench/support/FastestReporter.h"
+#include "canvas/AA_CellObject.h"
+#include "canvas/AA_DrawingManager.h"
+#include "drawings/electrical/uDrawingReport.h"
+
+namespace {
+
+// A private folder under the user's cache, removed at exit.
+QString OutputFolder() {
+  static const QString cache = [] {
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(path);
+    return path;
+  }();
+  static QTemporaryDir dir(QDir(cache).filePath(QStringLiteral("bench-sheet-XXXXXX")));
+  if (!dir.isValid()) qFatal("No folder for the benchmark's PDF files under %s", qPrintable(cache));
+  return dir.path();
+}
+
+// columns x rows cells joined by pipes, as the piping page holds them.
+struct CellSheet {
+  std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+  TAA_DrawingManager* manager = new TAA_DrawingManager(window.get());
+  TAA_Drawing* sheet = new TAA_Drawing(window.get());
+  CellSheet(int columns, int rows) {
+    sheet->SetDrawingManager(manager);
+    QImage unit(100, 80, QImage::Format_RGB32);
+    unit.fill(QColor(0xDB, 0xE1, 0xF0));
+    for (int x = 0; x < columns; ++x)
+      for (int y = 0; y < rows; ++y) {
+        TAA_CellObject* cell = manager->NewCell(x * 100 + y);
+        cell->SetContainerKind(2);
+        cell->SetGridX(x);
+        cell->SetGridY(y);
+        cell->SetPicture(unit);
+        cell->SetInputPipe(4);
+        cell->SetOutputPipes(PipeBit(2));
+        manager->LayoutCell(sheet, cell, false);
+      }
+    manager->SetZoom(1.0);
+    sheet->resize(columns * 150 + 200, rows * 112 + 200);
+    manager->Relayout(true);
+  }
+};
+
+void BM_CellSheetToPdf(benchmark::State& state) {
+  CellSheet s(16, 8);
+  TDrawingReport report;
+  report.SetPaper(QStringLiteral("A3"));
+  report.ppLabel_Title->Caption = QStringLiteral("Grouping 1 - Piping");
+  TppReport* r = report.ppReport_Drawing;
+  r->DeviceType = ppDevice::PDF;
+  r->ShowPrintDialog = false;
+  r->ShowCancelDialog = false;
+  r->PDFSettings.OutputFile = OutputFolder() + QStringLiteral("/sheet.pdf");
+  for (auto _ : state) {
+    report.FillCellSheet(*s.sheet, 1.0, false, 600, 2);
+    report.FillLegend({{QStringLiteral("Refrigerant charge: 12.50 kg")}, {}});
+    if (!r->Print()) state.SkipWithError(qPrintable(r->LastError()));
+  }
+}
+BENCHMARK(BM_CellSheetToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quarvelon"));
+  QTemporaryDir folders;
+  for (const char* dir : {"exe", "cur", "temp", "docs"}) QDir().mkpath(folders.filePath(dir));
+  Manager = new TManager({folders.filePath("exe"), folders.filePath("cur"), folders.filePath("temp"), folders.filePath("docs")});
+  benchmark::Initialize(&argc, argv);
+  FastestReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  BenchLimits limits;
+  limits.Check("piping cell sheet of 128 cells to PDF, quality 2", reporter.Time("BM_CellSheetToPdf"), 250, "ms");
+  return limits.ExitCode();
+}

@@ -1,0 +1,72 @@
+// The control-system drawing of 64 indoor units printed to PDF on one A3 page through the
+// graphic-object report component. Prints the fastest print (goal 300 ms), the file's size
+// (goal 300 KB) and how many pictures it stores against the distinct pictures the drawing
+// uses; exits non-zero when a figure is over.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/BenchLimits.h"
+#include "bench/support/FastestReporter.h"
+#include "drawings/electrical/uppGO.h"
+#include "tests/support/GO_Layouts.h"
+
+namespace {
+
+// A private folder under the user's cache, removed at exit.
+QString OutputFolder() {
+  static const QString cache = [] {
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(path);
+    return path;
+  }();
+  static QTemporaryDir dir(QDir(cache).filePath(QStringLiteral("bench-control-XXXXXX")));
+  if (!dir.isValid()) qFatal("No folder for the benchmark's PDF files under %s", qPrintable(cache));
+  return dir.path();
+}
+
+QString pdfFile;
+
+void BM_ControlDrawingPdf(benchmark::State& state) {
+  TppReport report;
+  report.PrinterSetup.PaperName = QStringLiteral("A3");
+  report.ShowPrintDialog = false;
+  report.ShowCancelDialog = false;
+  auto* go = new TppGO(&report);
+  go->SetName(QStringLiteral("ppGO_Drawing_Full"));
+  go->SetBand(report.TitleBand());
+  qvtest::BuildControlLayout(*go->ObjectManager(), 64);
+  report.DeviceType = ppDevice::PDF;
+  pdfFile = OutputFolder() + QStringLiteral("/control.pdf");
+  report.PDFSettings.OutputFile = pdfFile;
+  for (auto _ : state)
+    if (!report.Print()) state.SkipWithError(qPrintable(report.LastError()));
+}
+BENCHMARK(BM_ControlDrawingPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quarvelon"));
+  benchmark::Initialize(&argc, argv);
+  FastestReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  BenchLimits limits;
+  limits.Check("control-system drawing of 64 indoor units to PDF, one A3 page", reporter.Time("BM_ControlDrawingPdf"), 300,
+               "ms");
+  QFile pdf(pdfFile);
+  if (!pdfFile.isEmpty() && pdf.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = pdf.readAll();
+    limits.Check("its PDF file", bytes.size() / 1024.0, 300, "KB");
+    // The layout's pictures: the indoor unit's, the outdoor unit's and the controller's.
+    limits.Check("pictures stored in it", bytes.count("/Subtype /Image"), 3, "pictures");
+  }
+  return limits.ExitCode();
+}
