@@ -4,6 +4,7 @@
 #include "Comp/AA_Graphics.h"
 #include "canvas/objects/uGO_Entity.h"
 #include "canvas/objects/uGO_Manager.h"
+#include "canvas/objects/uGO_SharedPictures.h"
 #include "canvas/objects/uGO_Services.h"
 #include "platform/data/TDataSet.h"
 
@@ -23,6 +24,10 @@ int GO_Round(TExtended value) { return static_cast<int>(RoundHalfEven(static_cas
 
 TGO_View::TGO_View() {
   Highlight = qGuiApp ? QGuiApplication::palette().color(QPalette::Highlight) : QColor(0x30, 0x8c, 0xc6);
+}
+
+QImage TGO_View::Picture(const QImage& picture) const {
+  return SharedPictures && !picture.isNull() ? SharedPictures->StandIn(picture) : picture;
 }
 
 void TGO_View::ResetExtents() {
@@ -676,5 +681,7 @@ void TGO_Image::Layout(TGO_View& view) {
 void TGO_Image::Paint(QPainter& canvas, TGO_View& view) {
   if (!Visible) return;
   TGO::Paint(canvas, view);
-  if (!Display.isNull()) canvas.drawImage(PixelX, PixelY, Display);
+  if (Display.isNull()) return;
+  if (view.SharedPictures) canvas.drawImage(QRect(PixelX, PixelY, Display.width(), Display.height()), view.Picture(Display));
+  else canvas.drawImage(PixelX, PixelY, Display);
 }

@@ -19,6 +19,7 @@
 class QPainter;
 class TField;
 class TGO_Manager;
+class TGO_SharedPictures;
 
 using TExtended = long double;  // the drawings' "extended" model values
 
@@ -44,6 +45,7 @@ struct TGO_View {
   TExtended ExportScale = 1;
   QPoint ExportOrigin;             // left and top of the export clip rectangle
   bool TransparentImages = false;  // pictures keep white transparent in export mode
+  TGO_SharedPictures* SharedPictures = nullptr;  // export only: pictures drawn by stand-in
   QColor Highlight;                // colour of selected objects (the palette's highlight)
   QColor FontColor = Qt::black;    // text colour the objects paint with, like a canvas font's
   int MinX = 999999999, MinY = 999999999, MaxX = 0, MaxY = 0;
@@ -61,6 +63,8 @@ struct TGO_View {
     y = ModelToPixel(YCoord, point.Y);
   }
   TExtended Scale() const { return ExportMode ? Zoom * ExportScale : Zoom; }
+  // What to draw for a picture: the picture, or its stand-in while SharedPictures collects them.
+  QImage Picture(const QImage& picture) const;
 };
 
 // Two rectangles (x, y, w, h; negative sizes allowed) overlap; touching edges do not.

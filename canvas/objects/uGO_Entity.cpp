@@ -253,7 +253,7 @@ void TGO_Entity::Paint(QPainter& canvas, TGO_View& view) {
     view.FontColor = view.Highlight;
   }
   if (const TGO_Image* image = GetImage(); image && !image->Display.isNull())
-    canvas.drawImage(QRect(PixelImageX, PixelImageY, PixelImageW, PixelImageH), image->Display);
+    canvas.drawImage(QRect(PixelImageX, PixelImageY, PixelImageW, PixelImageH), view.Picture(image->Display));
   TGO::Paint(canvas, view);
   if (framed && !Selected) {
     // Clears a former highlight frame.

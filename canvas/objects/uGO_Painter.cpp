@@ -129,7 +129,16 @@ void TGO_Painter::prepareExport(TExtended scale, QSize& size) {
   size = QSize(GO_Round(scale * width()), GO_Round(scale * height()));
 }
 
-bool TGO_Painter::renderExport(QPaintDevice& device, const QSize& size, bool transparentImages, TExtended scale) {
+bool TGO_Painter::renderExport(QPaintDevice& device, const QSize& size, bool transparentImages, TExtended scale,
+                               TGO_SharedPictures* sharedPictures) {
+  QPainter canvas;
+  if (!canvas.begin(&device)) return false;
+  paintExport(canvas, size, transparentImages, scale, sharedPictures, Qt::ReplaceClip);
+  return canvas.end();
+}
+
+void TGO_Painter::paintExport(QPainter& canvas, const QSize& size, bool transparentImages, TExtended scale,
+                              TGO_SharedPictures* sharedPictures, Qt::ClipOperation clip) {
   struct Restore {
     TGO_Painter* painter;
     ~Restore() {
@@ -138,26 +147,35 @@ bool TGO_Painter::renderExport(QPaintDevice& device, const QSize& size, bool tra
       painter->LayoutObjects();  // the screen's pixel places again
     }
   } restore{this};
-  QPainter canvas;
-  if (!canvas.begin(&device)) return false;
   ExportMode = true;
   TransparentImages = transparentImages;
   ExportClip = QRect(QPoint(0, 0), size);
   ExportScale = scale;
-  canvas.setClipRect(ExportClip);
+  canvas.setClipRect(ExportClip, clip);
   canvas.setFont(font());
   LayoutObjects();
   TGO_View view = View();
+  view.SharedPictures = sharedPictures;
   PaintDrawing(canvas, view);
-  return canvas.end();
 }
 
-std::unique_ptr<QPicture> TGO_Painter::ExportMetafile(bool transparentImages, TExtended scale) {
+bool TGO_Painter::ExportTo(QPainter& canvas, bool transparentImages, TExtended scale) {
+  if (!canvas.isActive()) return false;
+  QSize size;
+  prepareExport(scale, size);
+  canvas.save();
+  paintExport(canvas, size, transparentImages, scale, nullptr, Qt::IntersectClip);
+  canvas.restore();
+  return true;
+}
+
+std::unique_ptr<QPicture> TGO_Painter::ExportMetafile(bool transparentImages, TExtended scale,
+                                                      TGO_SharedPictures* sharedPictures) {
   QSize size;
   prepareExport(scale, size);
   auto picture = std::make_unique<QPicture>();
   picture->setBoundingRect(QRect(QPoint(0, 0), size));
-  renderExport(*picture, size, transparentImages, scale);
+  renderExport(*picture, size, transparentImages, scale, sharedPictures);
   picture->setBoundingRect(QRect(QPoint(0, 0), size));
   return picture;
 }

@@ -46,8 +46,13 @@ class TGO_Painter : public QWidget {
   // Paints the drawing on canvas; without one, the control repaints through its back buffer.
   void DrawObjects(QPainter* canvas = nullptr);
   // The whole drawing at zoom 1 times scale, as a picture the caller owns (replayable on a
-  // printer, a PDF writer or any other device).
-  std::unique_ptr<QPicture> ExportMetafile(bool transparentImages, TExtended scale);
+  // printer, a PDF writer or any other device). With sharedPictures, the picture holds
+  // stand-ins for the unit pictures, which sharedPictures collects (see uGO_SharedPictures.h).
+  std::unique_ptr<QPicture> ExportMetafile(bool transparentImages, TExtended scale,
+                                           TGO_SharedPictures* sharedPictures = nullptr);
+  // The same drawing painted on an active painter (a report's page), in the picture's
+  // coordinates; false when the painter is not active.
+  bool ExportTo(QPainter& canvas, bool transparentImages, TExtended scale);
   // The same drawing written as an SVG file; false when the file cannot be written.
   bool ExportSvg(const QString& fileName, bool transparentImages, TExtended scale);
   void ClearSelection();
@@ -76,7 +81,10 @@ class TGO_Painter : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool renderExport(QPaintDevice& device, const QSize& size, bool transparentImages, TExtended scale);
+  bool renderExport(QPaintDevice& device, const QSize& size, bool transparentImages, TExtended scale,
+                    TGO_SharedPictures* sharedPictures = nullptr);
+  void paintExport(QPainter& canvas, const QSize& size, bool transparentImages, TExtended scale,
+                   TGO_SharedPictures* sharedPictures, Qt::ClipOperation clip);
   void prepareExport(TExtended scale, QSize& size);
   void renderBackBuffer();
   void closeCommentEditor();

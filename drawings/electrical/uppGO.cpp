@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include "canvas/objects/uGO_SharedPictures.h"
+
 #include <cmath>
 
 namespace {
@@ -44,7 +46,9 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   draw->Name = Name() + QString::number(DrawCount++);
 
   const double scale = PrinterDpi > 0 ? PrinterDpi / ppScreenDpi : 1.0;
-  std::unique_ptr<QPicture> metafile = m_painter->ExportMetafile(false, scale);
+  // Each unit model's picture is written once, however many units show it.
+  TGO_SharedPictures pictures;
+  std::unique_ptr<QPicture> metafile = m_painter->ExportMetafile(false, scale, &pictures);
   const QSize size = metafile->boundingRect().size();
 
   // The picture travels as SVG: replayed at any resolution, archived as text.
@@ -61,7 +65,12 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
     QPainter painter(&generator);
     painter.drawPicture(0, 0, *metafile);
   }
+  buffer.close();
+  draw->Data = pictures.Resolve(draw->Data);
   draw->Format = QStringLiteral("SVG");
+  draw->ExportScale = double(scale);
+  draw->ExportSize = size;
+  draw->DrawingRevision = m_manager->Revision;
   draw->Stretch = true;
   draw->MaintainAspectRatio = true;
 
@@ -84,6 +93,24 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   bounds.setSize(QSize(ScreenPixelsToMicrons(width), ScreenPixelsToMicrons(height)));
   SetBounds(bounds);
   draw->Rect.setSize(bounds.size());
+}
+
+void TppDrawGO::Draw(QPainter& p, const TppDrawContext& c) const {
+  auto* go = dynamic_cast<TppGO*>(Component.data());
+  if (!go || ExportScale <= 0 || ExportSize.isEmpty() || go->ObjectManager()->Revision != DrawingRevision) {
+    TppDrawImage::Draw(p, c);  // a read archive, or a drawing changed since
+    return;
+  }
+  const QSizeF natural(ExportSize.width() * ppMicronsPerInch / ppScreenDpi,
+                       ExportSize.height() * ppMicronsPerInch / ppScreenDpi);
+  const QRectF um = TargetRect(natural);
+  const QRectF target(c.Origin.x() + c.Px(um.x()), c.Origin.y() + c.Px(um.y()), c.Px(um.width()), c.Px(um.height()));
+  p.save();
+  p.setClipRect(c.Map(Rect), Qt::IntersectClip);
+  p.translate(target.topLeft());
+  p.scale(target.width() / ExportSize.width(), target.height() / ExportSize.height());
+  go->Painter()->ExportTo(p, false, ExportScale);
+  p.restore();
 }
 
 void RegisterGOReportCommands() {

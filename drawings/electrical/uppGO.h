@@ -10,12 +10,21 @@
 #include <memory>
 
 // The draw command: an SVG picture under its own class name (archived and replayed like any
-// picture).
+// picture). While the component that made it still holds the same drawing, the command paints
+// that drawing itself instead: its texts stay texts (an SVG's come out as outlines) and each
+// unit picture is stored once in a PDF.
 class TppDrawGO : public TppDrawImage {
  public:
   TppDrawGO() { Format = QStringLiteral("SVG"); }
   QString ClassName() const override { return QStringLiteral("TppDrawGO"); }
   std::unique_ptr<TppDrawCommand> Clone() const override { return std::make_unique<TppDrawGO>(*this); }
+  void Draw(QPainter& painter, const TppDrawContext& context) const override;
+
+  // Live only (never archived): the export the SVG was made from, and the drawing's revision
+  // then (TGO_Manager::Revision).
+  double ExportScale = 0;  // 0: not made by a component in this run
+  QSize ExportSize;        // the SVG's size, in its pixels
+  quint64 DrawingRevision = 0;
 };
 
 class TppGO : public TppCustomComponent {

@@ -1,10 +1,20 @@
 // The graphic-object report component: natural size or fitted into the paper's frame, the
-// image names of one run, the printer scale, and a drawing printed to PDF.
+// image names of one run, the printer scale, a drawing printed to PDF, and each picture stored
+// once.
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
+#include <QSet>
+#include <QSvgGenerator>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
 
 #include "drawings/electrical/uppGO.h"
 #include "tests/drawings_electrical/PdfTools.h"
@@ -118,5 +128,73 @@ TEST(ReportGO, DrawingToPdfNaturalAndFitted) {
       for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 128;
     EXPECT_GT(dark, 20);
     if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) QFile::copy(png, qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/go%1.png").arg(units));
+  }
+}
+
+// 64 units of one model: the report's SVG holds each picture once and looks as the SVG of the
+// drawing's own picture does; its PDF stores each picture once, with the texts as texts.
+TEST(ReportGO, EachPictureStoredOnce) {
+  GOReport r(QStringLiteral("A3"), 64);
+  const double scale = r.GO->PrinterDpi / ppScreenDpi;
+  const std::unique_ptr<QPicture> own = r.GO->Painter()->ExportMetafile(false, scale);
+  const QSize full = own->boundingRect().size();
+  QByteArray plain;
+  {
+    QBuffer buffer(&plain);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(full);
+    generator.setViewBox(QRect(QPoint(0, 0), full));
+    generator.setResolution(90);
+    QPainter painter(&generator);
+    painter.drawPicture(0, 0, *own);
+  }
+  ASSERT_TRUE(r.Report.GeneratePages());
+  const TppDrawGO* cmd = r.FirstCommand();
+  ASSERT_NE(cmd, nullptr);
+  // The indoor unit's, the outdoor unit's and the controller's.
+  EXPECT_GT(plain.count("data:image/png;base64,"), 64);
+  EXPECT_EQ(cmd->Data.count("data:image/png;base64,"), 3);
+
+  const QSize size = full / 4;
+  auto render = [&size](const QByteArray& data) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QSvgRenderer svg(data);
+    EXPECT_TRUE(svg.isValid());
+    QPainter p(&image);
+    svg.render(&p, QRectF(QPointF(0, 0), size));
+    return image;
+  };
+  const QImage expected = render(plain), actual = render(cmd->Data);
+  int differing = 0, dark = 0;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+      dark += qGray(a) < 200;
+      differing += std::abs(qRed(a) - qRed(e)) + std::abs(qGreen(a) - qGreen(e)) + std::abs(qBlue(a) - qBlue(e)) > 48;
+    }
+  EXPECT_GT(dark, size.width() * size.height() / 50);
+  EXPECT_LT(differing, size.width() * size.height() / 1000) << "of " << size.width() * size.height();
+
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("go64.pdf"));
+  r.Report.DeviceType = ppDevice::PDF;
+  r.Report.PDFSettings.OutputFile = pdf;
+  ASSERT_TRUE(r.Report.Print()) << r.Report.LastError().toStdString();
+  QStringList lines = pdftools::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_GT(lines.size(), 2);
+  lines = lines.mid(2);  // the heading and its rule
+  QSet<QString> objects;
+  for (const QString& line : lines) objects << line.simplified().section(QLatin1Char(' '), 10, 10);
+  EXPECT_GT(lines.size(), 64);  // every unit shows its picture
+  EXPECT_EQ(objects.size(), 3);
+  EXPECT_LT(QFileInfo(pdf).size(), 300 * 1024);
+  EXPECT_TRUE(pdftools::Text(pdf).contains(QStringLiteral("Room 64")));
+  if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) {
+    QFile::remove(qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/go64.pdf"));
+    QFile::copy(pdf, qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/go64.pdf"));
   }
 }
