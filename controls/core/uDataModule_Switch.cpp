@@ -165,7 +165,33 @@ QList<TSwitchBankRow> TDataModule_Switch::readBanks(const QString& modelCode, bo
   return banks;
 }
 
+QByteArray TDataModule_Switch::cachedPicture(bool outdoorUnit, const QString& code) {
+  const QString key = (outdoorUnit ? QStringLiteral("O|") : QStringLiteral("I|")) + code;
+  auto it = pictures_.constFind(key);
+  if (it == pictures_.constEnd()) it = pictures_.insert(key, outdoorUnit ? outdoorPicture(code) : indoorTypePicture(code));
+  return *it;
+}
+
+const QList<TSwitchBankRow>& TDataModule_Switch::cachedBanks(const QString& modelCode, bool indoorUnit) {
+  const QString key = (indoorUnit ? QStringLiteral("I|") : QStringLiteral("O|")) + modelCode;
+  auto it = banks_.constFind(key);
+  if (it == banks_.constEnd()) it = banks_.insert(key, readBanks(modelCode, indoorUnit));
+  return *it;
+}
+
+const TSwitchSettings& TDataModule_Switch::cachedSettings(const QString& bankCode, const QString& modelCode,
+                                                          bool indoorUnit) {
+  const QString key = (indoorUnit ? QStringLiteral("I|") : QStringLiteral("O|")) + modelCode + QLatin1Char('|') + bankCode;
+  auto it = settings_.constFind(key);
+  if (it == settings_.constEnd()) it = settings_.insert(key, ReadSettings(bankCode, modelCode, indoorUnit));
+  return *it;
+}
+
 TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TSwitchListLabels& labels) {
+  // Read again for each build: nothing of the catalogue outlives the list it made.
+  pictures_.clear();
+  banks_.clear();
+  settings_.clear();
   if (!kbmMemTable_Switch->Active()) DefineSwitchTable(kbmMemTable_Switch);
   kbmMemTable_Switch->EmptyTable();
   lineNumber_ = 1;
@@ -223,7 +249,7 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
       if (!modules.Active() || modules.IsEmpty()) {
         unit.OutdoorCode = itemCode;
         unit.Label = reference;
-        unit.Picture = outdoorPicture(itemCode);
+        unit.Picture = cachedPicture(true, itemCode);
         outdoorCode = itemCode;
         outdoorPictureRead = unit.Picture;
         unit.OutdoorPicture = outdoorPictureRead;
@@ -234,7 +260,7 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
           unit.OutdoorCode = str(&modules, "OU_CODE").trimmed();
           unit.Label = reference + QStringLiteral(" (") + str(&modules, "OU_REFERENCE") + QStringLiteral(" N°") +
                        QString::number(integer(&modules, "OU_POSITION")) + QLatin1Char(')');
-          unit.Picture = outdoorPicture(str(&modules, "OU_MODULE").trimmed());
+          unit.Picture = cachedPicture(true, str(&modules, "OU_MODULE").trimmed());
           outdoorCode = unit.OutdoorCode;
           outdoorPictureRead = unit.Picture;
           unit.OutdoorPicture = outdoorPictureRead;
@@ -247,7 +273,7 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
       unit.OutdoorCode = outdoorCode;
       unit.OutdoorPicture = outdoorPictureRead;
       unit.Label = unit.IndoorCode + QStringLiteral(" (") + str(&q, "RO_SHORT_NAME") + QLatin1Char(')');
-      unit.Picture = indoorTypePicture(unit.IndoorCode);
+      unit.Picture = cachedPicture(false, unit.IndoorCode);
       TIndoorRuleInput indoor;
       indoor.PowerMode = integer(&q, "IS_POWER_MODE");
       indoor.HasFreshAirKit = !str(&q, "IS_DK_CODE").trimmed().isEmpty();
@@ -256,7 +282,7 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
       indoor.ItemAddress2 = SwitchAddress(str(&q, "DI_E_ADDRESS_2"));
       indoor.OutdoorAddress1 = outdoor.Address1;
       indoor.OutdoorAddress2 = outdoorAddress2;
-      for (const TSwitchBankRow& bank : readBanks(unit.IndoorCode, true)) {
+      for (const TSwitchBankRow& bank : cachedBanks(unit.IndoorCode, true)) {
         if (bank.AutomaticallySet == 1 && bank.ReadOnly == 1) applyIndoorRule(unit, bank, indoor);
         else if (LocateStored(unit.ItemId, bank.Code)) addLine(unit, bank, nullptr);
         else applyIndoorRule(unit, bank, indoor);
@@ -269,8 +295,8 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
 }
 
 void TDataModule_Switch::handleOutdoorCode(const TUnit& unit, const TOutdoorRuleInput& input) {
-  for (const TSwitchBankRow& bank : readBanks(unit.OutdoorCode, false)) {
-    const TSwitchSettings settings = ReadSettings(bank.Code, unit.OutdoorCode, false);
+  for (const TSwitchBankRow& bank : cachedBanks(unit.OutdoorCode, false)) {
+    const TSwitchSettings& settings = cachedSettings(bank.Code, unit.OutdoorCode, false);
     // A read-only bank is always recomputed; the others keep a stored choice.
     const bool stored = bank.ReadOnly != 1 && LocateStored(unit.ItemId, bank.Code);
     const TOutdoorRuleChoice choice = ChooseOutdoorSetting(bank.RuleCode, settings, input);
@@ -294,7 +320,7 @@ void TDataModule_Switch::handleOutdoorCode(const TUnit& unit, const TOutdoorRule
 }
 
 void TDataModule_Switch::applyIndoorRule(const TUnit& unit, const TSwitchBankRow& bank, const TIndoorRuleInput& input) {
-  const TSwitchSettings settings = ReadSettings(bank.Code, unit.IndoorCode, true);
+  const TSwitchSettings& settings = cachedSettings(bank.Code, unit.IndoorCode, true);
   const int index = ChooseIndoorSetting(bank.RuleCode, settings, input);
   if (index < 0) return;
   addLine(unit, bank, &settings[index]);

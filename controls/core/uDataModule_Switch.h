@@ -5,6 +5,7 @@
 // and the revision book. No widgets: the page and the choose dialog are in controls/ui.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -77,6 +78,13 @@ class TDataModule_Switch : public TDataModule_Ancestor {
   void storeSetting(int itemId, const TSwitchBankRow& bank, const TSwitchSetting& setting);
   void addLine(const TUnit& unit, const TSwitchBankRow& bank, const TSwitchSetting* chosen);
   QList<TSwitchBankRow> readBanks(const QString& modelCode, bool indoorUnit);
+  // The catalogue's rows, read once per build: the units of a drawing share a few models.
+  QByteArray cachedPicture(bool outdoorUnit, const QString& code);
+  const QList<TSwitchBankRow>& cachedBanks(const QString& modelCode, bool indoorUnit);
+  const TSwitchSettings& cachedSettings(const QString& bankCode, const QString& modelCode, bool indoorUnit);
+  QHash<QString, QByteArray> pictures_;
+  QHash<QString, QList<TSwitchBankRow>> banks_;
+  QHash<QString, TSwitchSettings> settings_;
 
   std::unique_ptr<TIBUpdateSQL> update_;
   TSwitchListLabels labels_;
