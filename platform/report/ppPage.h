@@ -101,6 +101,8 @@ class TppDrawImage : public TppDrawCommandOf<TppDrawImage> {
   // Where the picture lands inside Rect (micrometres), after stretch, aspect and centring.
   QRectF TargetRect(QSizeF naturalMicrons) const;
   QSizeF NaturalSizeMicrons() const;
+  // The picture Data encodes, already decoded by its maker: not decoded again.
+  void SetDecoded(const QImage& image) { m_decoded = image; }
 
   QByteArray Data;                  // encoded picture
   QString Format = QStringLiteral("PNG");  // PNG, JPEG or SVG

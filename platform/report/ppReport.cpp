@@ -295,6 +295,7 @@ int TppRichText::Generate(TppGenerateContext&, int top, TppDrawCommandList& out)
 // ---- pictures and shapes
 
 bool TppImage::LoadPicture(const QByteArray& data) {
+  m_image = QImage();
   if (data.startsWith("\x89PNG")) m_format = QStringLiteral("PNG");
   else if (data.startsWith("\xFF\xD8")) m_format = QStringLiteral("JPEG");
   else if (data.left(512).contains("<svg")) m_format = QStringLiteral("SVG");
@@ -315,6 +316,7 @@ void TppImage::SetPicture(const QImage& image) {
   image.save(&buffer, "PNG");
   m_data = bytes;
   m_format = QStringLiteral("PNG");
+  m_image = image;
 }
 
 int TppImage::Generate(TppGenerateContext&, int top, TppDrawCommandList& out) {
@@ -327,6 +329,7 @@ int TppImage::Generate(TppGenerateContext&, int top, TppDrawCommandList& out) {
   auto cmd = std::make_unique<TppDrawImage>();
   cmd->Data = m_data;
   cmd->Format = m_format;
+  if (!m_image.isNull()) cmd->SetDecoded(m_image);
   cmd->Stretch = Stretch;
   cmd->MaintainAspectRatio = MaintainAspectRatio;
   cmd->Center = Center;

@@ -230,7 +230,10 @@ class TppImage : public TppComponent {
   // Encoded picture (PNG, JPEG or SVG, detected from the bytes); false when not a picture.
   bool LoadPicture(const QByteArray& data);
   void SetPicture(const QImage& image);  // stored as PNG
-  void ClearPicture() { m_data.clear(); }
+  void ClearPicture() {
+    m_data.clear();
+    m_image = QImage();
+  }
   QByteArray PictureData() const { return m_data; }
   QString PictureFormat() const { return m_format; }
   // Taken from a blob field of the pipeline's current record when DataField is set.
@@ -246,6 +249,7 @@ class TppImage : public TppComponent {
  private:
   QByteArray m_data;
   QString m_format = QStringLiteral("PNG");
+  QImage m_image;  // what SetPicture stored, handed to the draw commands so that none decodes it again
 };
 
 class TppLine : public TppComponent {
