@@ -62,6 +62,7 @@ void BM_FirstPaint(benchmark::State& state) {
     state.PauseTiming();
     auto s = std::make_unique<Sheet>();
     QImage image(s->sheet.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);  // the picture's memory in place, as a window's back buffer is
     state.ResumeTiming();
     QPainter p(&image);
     s->sheet.Render(p, 1.0, {true, true});
