@@ -117,27 +117,35 @@ bool TDataModule_Switch::SaveStoredSettings() {
   return PostAndCommit(IBQuery_Dip_Switch_User, true);
 }
 
+namespace {
+
+const QString kSettingColumns = QStringLiteral(
+    "DS_NUMBER, DS_POSITION, DS_POLYGON, DS_DESCRIPTION, DS_FACTORY_SETTING, DS_DEFAULT, DS_VALUE_1, DS_VALUE_2, "
+    "DS_VALUE_3, DS_VALUE_4");
+
+TSwitchSetting settingOf(TDataSet* q) {
+  TSwitchSetting s;
+  s.Number = integer(q, "DS_NUMBER");
+  s.Position = integer(q, "DS_POSITION");
+  s.Polygon = str(q, "DS_POLYGON");
+  s.Description = str(q, "DS_DESCRIPTION");
+  s.FactorySetting = integer(q, "DS_FACTORY_SETTING");
+  s.Default = integer(q, "DS_DEFAULT");
+  s.Values = {field(q, "DS_VALUE_1")->AsFloat(), field(q, "DS_VALUE_2")->AsFloat(), field(q, "DS_VALUE_3")->AsFloat(),
+              field(q, "DS_VALUE_4")->AsFloat()};
+  return s;
+}
+
+}  // namespace
+
 TSwitchSettings TDataModule_Switch::ReadSettings(const QString& bankCode, const QString& modelCode, bool indoorUnit) {
   TQ_Reference q;
   openWith(q,
-           QStringLiteral("SELECT DS_NUMBER, DS_POSITION, DS_POLYGON, DS_DESCRIPTION, DS_FACTORY_SETTING, DS_DEFAULT, "
-                          "DS_VALUE_1, DS_VALUE_2, DS_VALUE_3, DS_VALUE_4 FROM DIP_SWITCH_SET "
-                          "WHERE DW_CODE = :DW_CODE AND %1 = :CODE ORDER BY DS_NUMBER")
-               .arg(indoorUnit ? QStringLiteral("IU_CODE") : QStringLiteral("OU_CODE")),
+           QStringLiteral("SELECT %1 FROM DIP_SWITCH_SET WHERE DW_CODE = :DW_CODE AND %2 = :CODE ORDER BY DS_NUMBER")
+               .arg(kSettingColumns, indoorUnit ? QStringLiteral("IU_CODE") : QStringLiteral("OU_CODE")),
            {{QStringLiteral("DW_CODE"), bankCode}, {QStringLiteral("CODE"), modelCode}});
   TSwitchSettings settings;
-  for (; !q.Eof(); q.Next()) {
-    TSwitchSetting s;
-    s.Number = integer(&q, "DS_NUMBER");
-    s.Position = integer(&q, "DS_POSITION");
-    s.Polygon = str(&q, "DS_POLYGON");
-    s.Description = str(&q, "DS_DESCRIPTION");
-    s.FactorySetting = integer(&q, "DS_FACTORY_SETTING");
-    s.Default = integer(&q, "DS_DEFAULT");
-    s.Values = {field(&q, "DS_VALUE_1")->AsFloat(), field(&q, "DS_VALUE_2")->AsFloat(), field(&q, "DS_VALUE_3")->AsFloat(),
-                field(&q, "DS_VALUE_4")->AsFloat()};
-    settings << s;
-  }
+  for (; !q.Eof(); q.Next()) settings << settingOf(&q);
   return settings;
 }
 
@@ -181,10 +189,18 @@ const QList<TSwitchBankRow>& TDataModule_Switch::cachedBanks(const QString& mode
 
 const TSwitchSettings& TDataModule_Switch::cachedSettings(const QString& bankCode, const QString& modelCode,
                                                           bool indoorUnit) {
-  const QString key = (indoorUnit ? QStringLiteral("I|") : QStringLiteral("O|")) + modelCode + QLatin1Char('|') + bankCode;
-  auto it = settings_.constFind(key);
-  if (it == settings_.constEnd()) it = settings_.insert(key, ReadSettings(bankCode, modelCode, indoorUnit));
-  return *it;
+  // Every bank's settings of the model in one read, kept by bank.
+  const QString model = (indoorUnit ? QStringLiteral("I|") : QStringLiteral("O|")) + modelCode + QLatin1Char('|');
+  if (!settingsRead_.contains(model)) {
+    settingsRead_.insert(model);
+    TQ_Reference q;
+    openWith(q,
+             QStringLiteral("SELECT DW_CODE, %1 FROM DIP_SWITCH_SET WHERE %2 = :CODE ORDER BY DW_CODE, DS_NUMBER")
+                 .arg(kSettingColumns, indoorUnit ? QStringLiteral("IU_CODE") : QStringLiteral("OU_CODE")),
+             {{QStringLiteral("CODE"), modelCode}});
+    for (; !q.Eof(); q.Next()) settings_[model + str(&q, "DW_CODE")] << settingOf(&q);
+  }
+  return settings_[model + bankCode];
 }
 
 TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TSwitchListLabels& labels) {
@@ -192,6 +208,7 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
   pictures_.clear();
   banks_.clear();
   settings_.clear();
+  settingsRead_.clear();
   if (!kbmMemTable_Switch->Active()) DefineSwitchTable(kbmMemTable_Switch);
   kbmMemTable_Switch->EmptyTable();
   lineNumber_ = 1;

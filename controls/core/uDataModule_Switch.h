@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -84,7 +85,8 @@ class TDataModule_Switch : public TDataModule_Ancestor {
   const TSwitchSettings& cachedSettings(const QString& bankCode, const QString& modelCode, bool indoorUnit);
   QHash<QString, QByteArray> pictures_;
   QHash<QString, QList<TSwitchBankRow>> banks_;
-  QHash<QString, TSwitchSettings> settings_;
+  QHash<QString, TSwitchSettings> settings_;  // by model and bank
+  QSet<QString> settingsRead_;                 // models whose settings settings_ holds
 
   std::unique_ptr<TIBUpdateSQL> update_;
   TSwitchListLabels labels_;
