@@ -3,7 +3,6 @@
 // fastest run against its goal (250 ms) and exits non-zero above it.
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -13,24 +12,13 @@
 
 #include "app/uManager.h"
 #include "bench/support/BenchLimits.h"
+#include "bench/support/BenchOutput.h"
 #include "bench/support/FastestReporter.h"
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
 #include "drawings/electrical/uDrawingReport.h"
 
 namespace {
-
-// A private folder under the user's cache, removed at exit.
-QString OutputFolder() {
-  static const QString cache = [] {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QDir().mkpath(path);
-    return path;
-  }();
-  static QTemporaryDir dir(QDir(cache).filePath(QStringLiteral("bench-sheet-XXXXXX")));
-  if (!dir.isValid()) qFatal("No folder for the benchmark's PDF files under %s", qPrintable(cache));
-  return dir.path();
-}
 
 // columns x rows cells joined by pipes, as the piping page holds them.
 struct CellSheet {
@@ -67,7 +55,7 @@ void BM_CellSheetToPdf(benchmark::State& state) {
   r->DeviceType = ppDevice::PDF;
   r->ShowPrintDialog = false;
   r->ShowCancelDialog = false;
-  r->PDFSettings.OutputFile = OutputFolder() + QStringLiteral("/sheet.pdf");
+  r->PDFSettings.OutputFile = BenchOutputFolder() + QStringLiteral("/sheet.pdf");
   for (auto _ : state) {
     report.FillCellSheet(*s.sheet, 1.0, false, 600, 2);
     report.FillLegend({{QStringLiteral("Refrigerant charge: 12.50 kg")}, {}});

@@ -3,31 +3,17 @@
 // (goal 300 KB) and how many pictures it stores against the distinct pictures the drawing
 // uses; exits non-zero when a figure is over.
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchLimits.h"
+#include "bench/support/BenchOutput.h"
 #include "bench/support/FastestReporter.h"
 #include "drawings/electrical/uppGO.h"
 #include "tests/support/GO_Layouts.h"
 
 namespace {
-
-// A private folder under the user's cache, removed at exit.
-QString OutputFolder() {
-  static const QString cache = [] {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QDir().mkpath(path);
-    return path;
-  }();
-  static QTemporaryDir dir(QDir(cache).filePath(QStringLiteral("bench-control-XXXXXX")));
-  if (!dir.isValid()) qFatal("No folder for the benchmark's PDF files under %s", qPrintable(cache));
-  return dir.path();
-}
 
 QString pdfFile;
 
@@ -41,7 +27,7 @@ void BM_ControlDrawingPdf(benchmark::State& state) {
   go->SetBand(report.TitleBand());
   qvtest::BuildControlLayout(*go->ObjectManager(), 64);
   report.DeviceType = ppDevice::PDF;
-  pdfFile = OutputFolder() + QStringLiteral("/control.pdf");
+  pdfFile = BenchOutputFolder() + QStringLiteral("/control.pdf");
   report.PDFSettings.OutputFile = pdfFile;
   for (auto _ : state)
     if (!report.Print()) state.SkipWithError(qPrintable(report.LastError()));

@@ -3,13 +3,11 @@
 // for layout and PDF together (the fastest run; the program exits non-zero above it);
 // "time_per_page" prints each run's figure. Layout alone and PDF alone are measured beside it.
 #include <QApplication>
-#include <QDir>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchLimits.h"
+#include "bench/support/BenchOutput.h"
 #include "bench/support/FastestReporter.h"
 #include "platform/report/ppDevices.h"
 #include "tests/support/ReportFixture.h"
@@ -19,18 +17,6 @@ namespace {
 constexpr int kRecords = 2600;
 constexpr int kGroupSize = 260;
 int layoutAndPdfPages = 0;
-
-// A private folder under the user's cache, removed at exit.
-QString OutputFolder() {
-  static const QString cache = [] {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QDir().mkpath(path);
-    return path;
-  }();
-  static QTemporaryDir dir(QDir(cache).filePath(QStringLiteral("bench-report-XXXXXX")));
-  if (!dir.isValid()) qFatal("No folder for the benchmark's PDF files under %s", qPrintable(cache));
-  return dir.path();
-}
 
 void Report(benchmark::State& state, int pages) {
   state.counters["pages"] = pages;
@@ -43,7 +29,7 @@ void BM_LayoutAndPdf(benchmark::State& state) {
   reporttest::Book book(kRecords, kGroupSize);
   book.Report.ShowPrintDialog = false;
   book.Report.ShowCancelDialog = false;
-  book.Report.PDFSettings.OutputFile = OutputFolder() + QStringLiteral("/book.pdf");
+  book.Report.PDFSettings.OutputFile = BenchOutputFolder() + QStringLiteral("/book.pdf");
   for (auto _ : state)
     if (!book.Report.PrintToDevice(ppDevice::PDF)) state.SkipWithError("PDF not written");
   layoutAndPdfPages = book.Report.AbsolutePageCount();
@@ -62,7 +48,7 @@ void BM_PdfOnly(benchmark::State& state) {
   reporttest::Book book(kRecords, kGroupSize);
   book.Report.GeneratePages();
   TppPDFDevice pdf;
-  pdf.FileName = OutputFolder() + QStringLiteral("/pages.pdf");
+  pdf.FileName = BenchOutputFolder() + QStringLiteral("/pages.pdf");
   for (auto _ : state) pdf.Print(book.Report.Pages());
   Report(state, book.Report.AbsolutePageCount());
 }

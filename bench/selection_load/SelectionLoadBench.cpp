@@ -53,29 +53,20 @@ int main(int argc, char** argv) {
   TDataModule_Main* main = home.OpenMain();
 
   // 100 rooms of five lines each.
-  {
-    TIBSQL q(main->IBDatabase_User);
-    q.SetParamCheck(false);
-    const auto run = [&q](const QString& sql) {
-      q.SetSQL(sql);
-      q.ExecQuery();
-      q.Close();
-    };
-    run("INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Bench')");
-    run("INSERT INTO PROJECT (PR_ID, US_ID) VALUES (1, 1)");
-    run("INSERT INTO REVISION (RE_ID, PR_ID) VALUES (1, 1)");
-    run("INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (1, 1, 2)");
-    for (int room = 1; room <= 100; ++room) {
-      run(QString("INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (%1, 1, 'Room %1', 5)").arg(room));
-      for (int line = 0; line < 5; ++line)
-        run(QString("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_HEAT_LOAD, IS_IU_TYPE, "
-                    "IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, IS_POWER_MODE) VALUES (%1, %2, 1, 2.5, 'QJX', 'VRF2PKVL', "
-                    "'QJX-1.0KVL3', 2)")
-                .arg(room * 10 + line)
-                .arg(room));
-    }
-    main->IBTransaction_User->Commit();
+  QStringList seed = {"INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Bench')",
+                      "INSERT INTO PROJECT (PR_ID, US_ID) VALUES (1, 1)",
+                      "INSERT INTO REVISION (RE_ID, PR_ID) VALUES (1, 1)",
+                      "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (1, 1, 2)"};
+  for (int room = 1; room <= 100; ++room) {
+    seed << QString("INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (%1, 1, 'Room %1', 5)").arg(room);
+    for (int line = 0; line < 5; ++line)
+      seed << QString("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_HEAT_LOAD, IS_IU_TYPE, "
+                      "IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, IS_POWER_MODE) VALUES (%1, %2, 1, 2.5, 'QJX', 'VRF2PKVL', "
+                      "'QJX-1.0KVL3', 2)")
+                  .arg(room * 10 + line)
+                  .arg(room);
   }
+  RunUserStatements(main, seed);
   auto reference = std::make_unique<TDataModule_Reference>(nullptr, true);
   DataModule_Reference = reference.get();
   selection = std::make_unique<TDataModule_Selection>();

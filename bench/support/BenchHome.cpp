@@ -24,6 +24,17 @@ qint64 PlainFetch(TIBDatabase* database, const QString& sql) {
   return values;
 }
 
+void RunUserStatements(TDataModule_Main* main, const QStringList& statements) {
+  TIBSQL q(main->IBDatabase_User);
+  q.SetParamCheck(false);
+  for (const QString& sql : statements) {
+    q.SetSQL(sql);
+    q.ExecQuery();
+    q.Close();
+  }
+  main->IBTransaction_User->Commit();
+}
+
 bool BenchHome::Make(std::initializer_list<qvdb::DatabaseKind> kinds) {
   QDir().mkpath(home_.path() + "/data");
   QString error;

@@ -4,6 +4,7 @@
 // module with the made databases open.
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <initializer_list>
@@ -17,6 +18,9 @@ class TIBDatabase;
 // The baseline of the load benchmarks: every row of the statement fetched through the client
 // layer into a row of values, nothing more; returns the number of values read.
 qint64 PlainFetch(TIBDatabase* database, const QString& sql);
+
+// Runs each statement on the main module's user database, then commits.
+void RunUserStatements(TDataModule_Main* main, const QStringList& statements);
 
 class BenchHome {
  public:

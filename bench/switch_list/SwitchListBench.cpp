@@ -13,8 +13,6 @@
 #include "bench/support/FastestReporter.h"
 #include "controls/core/uDataModule_Switch.h"
 #include "platform/data/TMemTable.h"
-#include "platform/ibx/IBDatabase.h"
-#include "platform/ibx/IBSQL.h"
 
 namespace {
 
@@ -39,44 +37,36 @@ int main(int argc, char** argv) {
   BenchHome home;
   if (!home.Make({qvdb::DatabaseKind::Reference, qvdb::DatabaseKind::User})) return 1;
   TDataModule_Main* main = home.OpenMain();
-  {
-    TIBSQL q(main->IBDatabase_User);
-    q.SetParamCheck(false);
-    const auto run = [&q](const QString& sql) {
-      q.SetSQL(sql);
-      q.ExecQuery();
-      q.Close();
-    };
-    run("INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Bench')");
-    run("INSERT INTO PROJECT (PR_ID, US_ID) VALUES (1, 1)");
-    run("INSERT INTO REVISION (RE_ID, PR_ID) VALUES (1, 1)");
-    run("INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (1, 1, 2)");
-    run("INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (1, 'West wing', 'VRO-54KVL2', 1)");
-    run("INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_LEN_OU_IU, DR_LOWEST_IU, DR_HIGHTEST_IU) "
-        "VALUES (1, 1, 'DRAWING 1', 1, 150, -12.5, 4)");
-    run("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, IS_ID, DI_TYPE, DI_CODE, DI_REFERENCE, DI_E_ADDRESS_1) "
-        "VALUES (1, 1, NULL, 5, 'VRO-54KVL2', 'OU 1', '0')");
-    // Offices of four units: cassettes and ducted units.
-    for (int i = 0; i < kIndoorUnits; ++i) {
-      const int room = i / 4 + 1;
-      if (i % 4 == 0)
-        run(QString("INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (%1, 1, 'Office %1', 4)").arg(room));
-      const bool cassette = i % 2 == 0;
-      const QString code = cassette ? "QJX-1.0KVL3" : "KLD-2.0KVL3";
-      run(QString("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, "
-                  "IS_TECHNOLOGY_CATEGORY, IS_POWER_MODE) VALUES (%1, %2, 1, '%3', '%4', 'VRF2PKVL', 2)")
-              .arg(i + 1)
-              .arg(room)
-              .arg(cassette ? "QJX" : "KLD", code));
-      run(QString("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, IS_ID, DI_TYPE, DI_CODE, DI_E_ADDRESS_1) "
-                  "VALUES (%1, 1, %2, 6, '%3', '%4')")
-              .arg(100 + i)
-              .arg(i + 1)
-              .arg(code)
-              .arg(i + 1));
-    }
-    main->IBTransaction_User->Commit();
+  QStringList seed = {
+      "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Bench')",
+      "INSERT INTO PROJECT (PR_ID, US_ID) VALUES (1, 1)",
+      "INSERT INTO REVISION (RE_ID, PR_ID) VALUES (1, 1)",
+      "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (1, 1, 2)",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (1, 'West wing', 'VRO-54KVL2', 1)",
+      "INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_LEN_OU_IU, DR_LOWEST_IU, DR_HIGHTEST_IU) "
+      "VALUES (1, 1, 'DRAWING 1', 1, 150, -12.5, 4)",
+      "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, IS_ID, DI_TYPE, DI_CODE, DI_REFERENCE, DI_E_ADDRESS_1) "
+      "VALUES (1, 1, NULL, 5, 'VRO-54KVL2', 'OU 1', '0')"};
+  // Offices of four units: cassettes and ducted units.
+  for (int i = 0; i < kIndoorUnits; ++i) {
+    const int room = i / 4 + 1;
+    if (i % 4 == 0)
+      seed << QString("INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (%1, 1, 'Office %1', 4)").arg(room);
+    const bool cassette = i % 2 == 0;
+    const QString code = cassette ? "QJX-1.0KVL3" : "KLD-2.0KVL3";
+    seed << QString("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, "
+                    "IS_TECHNOLOGY_CATEGORY, IS_POWER_MODE) VALUES (%1, %2, 1, '%3', '%4', 'VRF2PKVL', 2)")
+                .arg(i + 1)
+                .arg(room)
+                .arg(cassette ? "QJX" : "KLD", code);
+    seed << QString("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, IS_ID, DI_TYPE, DI_CODE, DI_E_ADDRESS_1) "
+                    "VALUES (%1, 1, %2, 6, '%3', '%4')")
+                .arg(100 + i)
+                .arg(i + 1)
+                .arg(code)
+                .arg(i + 1);
   }
+  RunUserStatements(main, seed);
   auto reference = std::make_unique<TDataModule_Reference>(nullptr, true);
   DataModule_Reference = reference.get();
   switches = std::make_unique<TDataModule_Switch>();
