@@ -5,7 +5,9 @@ The committed .sql files are what the database maker runs; this script is how th
 Run it after changing the catalogue below: python3 db/reference/generate.py
 """
 
+import base64
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
@@ -1341,26 +1343,41 @@ def switches():
 # ---------------------------------------------------------------------------------------------
 # Product description blocks and the commissioning templates
 
-def rtf_text(text):
-    """Plain text as RTF: braces and backslashes escaped, other than ASCII as Unicode escapes."""
-    out = []
-    for ch in text:
-        if ch in "\\{}":
-            out.append("\\" + ch)
-        elif ord(ch) > 127:
-            code = ord(ch)
-            out.append("\\u%d?" % (code - 65536 if code > 32767 else code))
-        else:
-            out.append(ch)
-    return "".join(out)
+def html_text(text):
+    """Plain text as HTML, with **...** in bold: placeholders such as <#OU_REFERENCE> stay readable text."""
+    out = text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+    return re.sub(r"\*\*(.+?)\*\*", r"<b>\1</b>", out)
 
 
-def rtf(paragraphs, title=None):
+def html(elements):
+    """A block's rich text as the HTML the program reads: ("h", title), ("p", text), ("table", rows),
+    ("img", png bytes, width, height). Each table row is (label, value); the first row is its header."""
     body = []
-    if title:
-        body.append("{\\b\\fs24 %s}\\par" % rtf_text(title))
-    body += ["%s\\par" % rtf_text(p) for p in paragraphs]
-    return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20\n" + "\n".join(body) + "\n}"
+    for e in elements:
+        kind = e[0]
+        if kind == "h":
+            body.append('<p style="margin-top:10px; margin-bottom:4px;"><span style="font-size:13pt; font-weight:bold; '
+                        'color:#1f6f9f;">%s</span></p>' % html_text(e[1]))
+        elif kind == "h2":
+            body.append('<p style="margin-top:8px; margin-bottom:2px;"><span style="font-size:11pt; font-weight:bold;">'
+                        '%s</span></p>' % html_text(e[1]))
+        elif kind == "p":
+            body.append("<p>%s</p>" % html_text(e[1]))
+        elif kind == "table":
+            rows = []
+            for i, (a, b) in enumerate(e[1]):
+                cell = "th" if i == 0 else "td"
+                style = ' style="background-color:#dce9f2;"' if i == 0 else ""
+                rows.append("<tr><%s%s>%s</%s><%s%s>%s</%s></tr>" % (cell, style, html_text(a), cell, cell, style,
+                                                                    html_text(b), cell))
+            body.append('<table border="1" cellspacing="0" cellpadding="3" width="100%%" '
+                        'style="border-color:#8c99a6; border-style:solid;">%s</table>' % "".join(rows))
+        elif kind == "img":
+            body.append('<p><img src="data:image/png;base64,%s" width="%d" height="%d" /></p>'
+                        % (base64.b64encode(e[1]).decode("ascii"), e[2], e[3]))
+        else:
+            raise ValueError(kind)
+    return ('<html><body style="font-family:Arial; font-size:10pt;">' + "".join(body) + "</body></html>")
 
 
 # Families of documents: block prefix, the product lines, the letter the text treatments read in
@@ -1381,70 +1398,190 @@ REVISION_LINES = ("FROM GROUPS G JOIN INDOOR_UNIT_SELECTION I ON I.GR_ID = G.GR_
                   "JOIN SELECTION S ON S.SE_ID = R.SE_ID WHERE S.RE_ID = :RE_ID AND G.GR_CALCULATED = 1 "
                   "AND I.IS_TECHNOLOGY_CATEGORY IN (%s)")
 
-BLOCK_TEXTS = {
-    # block: {language: (title or None, paragraphs)}
-    "DESC": {
-        "EN": ("Product description", ["This description covers the equipment chosen for the project.",
-                                       "<#CODBLOCK_{p}OULIST>", "<#CODBLOCK_{p}CALCVAL3>", "{more}",
-                                       "Indoor units:", "<#CODBLOCK_{p}PAR18>", "Refrigerant piping:", "<#CODBLOCK_{p}PAR31>"]),
-        "FR": ("Descriptif produit", ["Ce descriptif présente les équipements retenus pour le projet.",
-                                      "<#CODBLOCK_{p}OULIST>", "<#CODBLOCK_{p}CALCVAL3>", "{more}",
-                                      "Unités intérieures :", "<#CODBLOCK_{p}PAR18>", "Tuyauteries frigorifiques :", "<#CODBLOCK_{p}PAR31>"]),
-        "DE": ("Produktbeschreibung", ["Diese Beschreibung umfasst die für das Projekt gewählten Geräte.",
-                                       "<#CODBLOCK_{p}OULIST>", "<#CODBLOCK_{p}CALCVAL3>", "{more}",
-                                       "Innengeräte:", "<#CODBLOCK_{p}PAR18>", "Kältemittelleitungen:", "<#CODBLOCK_{p}PAR31>"]),
-    },
-    "OULIST": {
-        "EN": ["Outdoor unit <#OU_REFERENCE>: <#OU_DESCRIPTION>, nominal cooling <#OU_NOMINAL_COOLING_CAPACITY> kW, "
-               "heating <#OU_NOMINAL_HEATING_CAPACITY> kW, supply <#OU_VOLTAGE>, oil <#OU_OIL>, "
-               "height between change-over boxes <#OU_MAX_HEIGHT_BTW_CHBOX>."],
-        "FR": ["Unité extérieure <#OU_REFERENCE> : <#OU_DESCRIPTION>, froid nominal <#OU_NOMINAL_COOLING_CAPACITY> kW, "
-               "chaud <#OU_NOMINAL_HEATING_CAPACITY> kW, alimentation <#OU_VOLTAGE>, huile <#OU_OIL>, "
-               "dénivelé entre boîtiers <#OU_MAX_HEIGHT_BTW_CHBOX>."],
-        "DE": ["Außengerät <#OU_REFERENCE>: <#OU_DESCRIPTION>, Kühlleistung <#OU_NOMINAL_COOLING_CAPACITY> kW, "
-               "Heizleistung <#OU_NOMINAL_HEATING_CAPACITY> kW, Versorgung <#OU_VOLTAGE>, Öl <#OU_OIL>, "
-               "Höhe zwischen Umschaltboxen <#OU_MAX_HEIGHT_BTW_CHBOX>."],
-    },
-    "CALCVAL3": {
-        "EN": ["The outdoor units use <#OU_SCROLL_TYPE> compressors with <#OU_INVERTER_REGULATION_TYPE> regulation."],
-        "FR": ["Les unités extérieures utilisent des compresseurs <#OU_SCROLL_TYPE> à régulation <#OU_INVERTER_REGULATION_TYPE>."],
-        "DE": ["Die Außengeräte arbeiten mit <#OU_SCROLL_TYPE>-Verdichtern und <#OU_INVERTER_REGULATION_TYPE>-Regelung."],
-    },
-    "CALCVAL21Bis": {
-        "EN": ["Electronic regulation module <#OU_E_REGULATION_MODULE_TYPE>."],
-        "FR": ["Module de régulation électronique <#OU_E_REGULATION_MODULE_TYPE>."],
-        "DE": ["Elektronisches Regelmodul <#OU_E_REGULATION_MODULE_TYPE>."],
-    },
-    "CALCVAL22Bis": {
-        "EN": ["<#OU_REFERENCE>: vertical air discharge|0"],
-        "FR": ["<#OU_REFERENCE> : soufflage vertical|0"],
-        "DE": ["<#OU_REFERENCE>: Luftaustritt nach oben|0"],
-    },
-    "CALCVAL22Ter": {
-        "EN": ["<#OU_REFERENCE>: horizontal air discharge|0"],
-        "FR": ["<#OU_REFERENCE> : soufflage horizontal|0"],
-        "DE": ["<#OU_REFERENCE>: Luftaustritt seitlich|0"],
-    },
-    "PAR18": {
-        "EN": ["<#IU_REFERENCE> (<#IT_SHORT_NAME>): <#IU_MINIMUM_HORSE_POWER> to <#IU_MAXIMUM_HORSE_POWER> HP, "
-               "nominal cooling <#IU_NOMINAL_COOLING_CAPACITY> kW, liquid <#IU_LIQUID_PIPE_SIZE_MM>, gas <#IU_GAZ_PIPE_SIZE_MM>"],
-        "FR": ["<#IU_REFERENCE> (<#IT_SHORT_NAME>) : <#IU_MINIMUM_HORSE_POWER> à <#IU_MAXIMUM_HORSE_POWER> CV, "
-               "froid nominal <#IU_NOMINAL_COOLING_CAPACITY> kW, liquide <#IU_LIQUID_PIPE_SIZE_MM>, gaz <#IU_GAZ_PIPE_SIZE_MM>"],
-        "DE": ["<#IU_REFERENCE> (<#IT_SHORT_NAME>): <#IU_MINIMUM_HORSE_POWER> bis <#IU_MAXIMUM_HORSE_POWER> PS, "
-               "Kühlleistung <#IU_NOMINAL_COOLING_CAPACITY> kW, Flüssigkeit <#IU_LIQUID_PIPE_SIZE_MM>, Gas <#IU_GAZ_PIPE_SIZE_MM>"],
-    },
-    "PAR31": {
-        "EN": ["<#GR_SHORT_NAME>: main pipes liquid <#DI_LIQUID_PIPE_SIZE_MM>, gas <#DI_LP_GAZ_PIPE_SIZE_MM>; "
-               "at most <#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC> m to the farthest indoor unit, <#OU_MAX_LEN_FROM_OU_TO_ALL_IU_CALC> m in all."],
-        "FR": ["<#GR_SHORT_NAME> : tuyauteries principales liquide <#DI_LIQUID_PIPE_SIZE_MM>, gaz <#DI_LP_GAZ_PIPE_SIZE_MM> ; "
-               "au plus <#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC> m jusqu'à l'unité la plus éloignée, <#OU_MAX_LEN_FROM_OU_TO_ALL_IU_CALC> m au total."],
-        "DE": ["<#GR_SHORT_NAME>: Hauptleitungen Flüssigkeit <#DI_LIQUID_PIPE_SIZE_MM>, Gas <#DI_LP_GAZ_PIPE_SIZE_MM>; "
-               "höchstens <#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC> m bis zum entferntesten Innengerät, <#OU_MAX_LEN_FROM_OU_TO_ALL_IU_CALC> m insgesamt."],
-    },
-}
-FAMILY_TITLES = {"": ("Variable refrigerant flow systems", "Systèmes à débit de réfrigérant variable", "Systeme mit variablem Kältemittelstrom"),
+FAMILY_TITLES = {"": ("Variable refrigerant flow systems", "Systèmes à débit de réfrigérant variable",
+                      "Systeme mit variablem Kältemittelstrom"),
                  "Q": ("Packaged split systems", "Systèmes split packagés", "Split-Kompaktsysteme"),
                  "U": ("Room air systems", "Systèmes résidentiels", "Raumklimasysteme")}
+
+# What each family's document says of its product line (our own description), per language.
+FAMILY_INTRO = {
+    "": {
+        "EN": ["The installation is built on Tessaly variable refrigerant flow systems. One outdoor unit serves each "
+               "grouping of rooms and feeds its indoor units over a single refrigerant network; every indoor unit "
+               "meters its own refrigerant flow with an electronic expansion valve, so each room keeps its own set "
+               "point while the outdoor unit follows the total load with an inverter-driven compressor.",
+               "The heat recovery versions carry a third pipe and change-over boxes: rooms may cool and heat at the "
+               "same time, the heat taken from the cooled rooms being returned to the heated ones."],
+        "FR": ["L'installation repose sur des systèmes Tessaly à débit de réfrigérant variable. Une unité extérieure "
+               "dessert chaque groupe de locaux et alimente ses unités intérieures par un réseau frigorifique unique ; "
+               "chaque unité intérieure dose son propre débit de réfrigérant par un détendeur électronique, si bien "
+               "que chaque local garde sa consigne pendant que l'unité extérieure suit la charge totale grâce à un "
+               "compresseur piloté par inverter.",
+               "Les versions à récupération d'énergie comportent un troisième tube et des boîtiers de commutation : "
+               "des locaux peuvent être refroidis et d'autres chauffés en même temps, la chaleur extraite des uns "
+               "étant restituée aux autres."],
+        "DE": ["Die Anlage beruht auf Tessaly-Systemen mit variablem Kältemittelstrom. Je Raumgruppe versorgt ein "
+               "Außengerät seine Innengeräte über ein gemeinsames Kältemittelnetz; jedes Innengerät regelt seinen "
+               "Kältemittelstrom mit einem elektronischen Expansionsventil, sodass jeder Raum seinen eigenen Sollwert "
+               "hält, während das Außengerät die Gesamtlast mit einem invertergeregelten Verdichter abdeckt.",
+               "Die Ausführungen mit Wärmerückgewinnung haben eine dritte Leitung und Umschaltboxen: Räume können "
+               "gleichzeitig gekühlt und beheizt werden, die Wärme der gekühlten Räume geht an die beheizten."],
+    },
+    "Q": {
+        "EN": ["The installation uses Solvane packaged split systems: each outdoor unit is matched at the factory with "
+               "one, two, three or four indoor units of the same capacity class, which run together on one "
+               "controller. The pairing fixes the refrigerant charge, the pipe sizes and the controls, which keeps "
+               "design and commissioning simple for shops, offices and meeting rooms."],
+        "FR": ["L'installation utilise des systèmes split packagés Solvane : chaque unité extérieure est associée en "
+               "usine à une, deux, trois ou quatre unités intérieures de même classe de puissance, qui fonctionnent "
+               "ensemble sur une même commande. L'association fixe la charge de réfrigérant, les diamètres et la "
+               "régulation, ce qui simplifie l'étude et la mise en service des commerces, bureaux et salles de réunion."],
+        "DE": ["Die Anlage verwendet Solvane-Split-Kompaktsysteme: Jedes Außengerät ist werkseitig mit einem, zwei, drei "
+               "oder vier Innengeräten gleicher Leistungsklasse kombiniert, die gemeinsam an einer Bedienung laufen. "
+               "Die Kombination legt Kältemittelfüllung, Leitungsdurchmesser und Regelung fest und vereinfacht so "
+               "Planung und Inbetriebnahme für Läden, Büros und Besprechungsräume."],
+    },
+    "U": {
+        "EN": ["The installation uses room air conditioners on R32: a mono-split unit serves one room, a multi-split "
+               "outdoor unit up to five rooms, each indoor unit with its own remote control. The units are "
+               "pre-charged for the usual pipe lengths and need no branch kits."],
+        "FR": ["L'installation utilise des climatiseurs résidentiels au R32 : un mono-split dessert un local, une unité "
+               "multi-split jusqu'à cinq locaux, chaque unité intérieure ayant sa propre télécommande. Les unités sont "
+               "préchargées pour les longueurs courantes et ne demandent aucun kit de dérivation."],
+        "DE": ["Die Anlage verwendet Raumklimageräte mit R32: Ein Mono-Split-Gerät versorgt einen Raum, ein "
+               "Multi-Split-Außengerät bis zu fünf Räume, jedes Innengerät mit eigener Fernbedienung. Die Geräte sind "
+               "für die üblichen Leitungslängen vorgefüllt und brauchen keine Abzweigbausätze."],
+    },
+}
+
+# Headings and fixed paragraphs of the document blocks.
+DOC_TEXTS = {
+    "EN": dict(title="Product description", system="1. System and regulation", outdoor="2. Outdoor units",
+               discharge="Air discharge of the outdoor units:", indoor="3. Indoor units", piping="4. Refrigerant piping",
+               piping_text="Main pipes and allowed lengths of each grouping, as drawn:",
+               controls="5. Controls and commissioning",
+               controls_text="Each indoor unit is wired to its remote controller and to the communication bus of its "
+                             "outdoor unit. Addresses and switch settings are given in the switch settings of this "
+                             "revision; commissioning follows the check list and the commissioning report."),
+    "FR": dict(title="Descriptif produit", system="1. Système et régulation", outdoor="2. Unités extérieures",
+               discharge="Soufflage des unités extérieures :", indoor="3. Unités intérieures",
+               piping="4. Réseau frigorifique",
+               piping_text="Tubes principaux et longueurs admises de chaque groupe, tels que dessinés :",
+               controls="5. Régulation et mise en service",
+               controls_text="Chaque unité intérieure est raccordée à sa commande et au bus de communication de son "
+                             "unité extérieure. Les adresses et les réglages des interrupteurs figurent dans les "
+                             "réglages de cette révision ; la mise en service suit la liste de contrôle et le procès-"
+                             "verbal de mise en service."),
+    "DE": dict(title="Produktbeschreibung", system="1. System und Regelung", outdoor="2. Außengeräte",
+               discharge="Luftaustritt der Außengeräte:", indoor="3. Innengeräte", piping="4. Kältemittelleitungen",
+               piping_text="Hauptleitungen und zulässige Längen jeder Gruppe, wie gezeichnet:",
+               controls="5. Regelung und Inbetriebnahme",
+               controls_text="Jedes Innengerät ist mit seiner Bedienung und mit dem Kommunikationsbus seines "
+                             "Außengeräts verbunden. Adressen und Schaltereinstellungen stehen in den "
+                             "Schaltereinstellungen dieser Revision; die Inbetriebnahme folgt der Checkliste und dem "
+                             "Inbetriebnahmeprotokoll."),
+}
+
+# The sub-blocks' texts per language: a list of elements for html().
+SUB_TEXTS = {
+    "OULIST": {
+        "EN": [("h2", "Outdoor unit <#OU_REFERENCE>"),
+               ("table", [("Characteristic", "Value"), ("Model", "<#OU_DESCRIPTION>"),
+                          ("Nominal cooling / heating capacity", "<#OU_NOMINAL_COOLING_CAPACITY> kW / <#OU_NOMINAL_HEATING_CAPACITY> kW"),
+                          ("Seasonal efficiency SEER / SCOP", "<#OU_SEER> / <#OU_SCOP>"),
+                          ("Power supply", "<#OU_VOLTAGE> V, breaker <#OU_CIRCUIT_BREAKER>"),
+                          ("Sound pressure level", "<#OU_SOUND_LEVEL_PRESSURE> dB(A)"),
+                          ("Dimensions H x W x D", "<#OU_HEIGHT> x <#OU_LENGTH> x <#OU_DEPTH> mm, <#OU_WEIGHT> kg"),
+                          ("Refrigerant, factory charge", "<#RE_CODE>, <#OU_REFRIGERANT_LOAD> kg"),
+                          ("Additional oil", "<#OU_OIL>"),
+                          ("Height between change-over boxes", "<#OU_MAX_HEIGHT_BTW_CHBOX> m")])],
+        "FR": [("h2", "Unité extérieure <#OU_REFERENCE>"),
+               ("table", [("Caractéristique", "Valeur"), ("Modèle", "<#OU_DESCRIPTION>"),
+                          ("Puissance nominale froid / chaud", "<#OU_NOMINAL_COOLING_CAPACITY> kW / <#OU_NOMINAL_HEATING_CAPACITY> kW"),
+                          ("Efficacité saisonnière SEER / SCOP", "<#OU_SEER> / <#OU_SCOP>"),
+                          ("Alimentation", "<#OU_VOLTAGE> V, disjoncteur <#OU_CIRCUIT_BREAKER>"),
+                          ("Niveau de pression sonore", "<#OU_SOUND_LEVEL_PRESSURE> dB(A)"),
+                          ("Dimensions H x L x P", "<#OU_HEIGHT> x <#OU_LENGTH> x <#OU_DEPTH> mm, <#OU_WEIGHT> kg"),
+                          ("Réfrigérant, charge usine", "<#RE_CODE>, <#OU_REFRIGERANT_LOAD> kg"),
+                          ("Huile d'appoint", "<#OU_OIL>"),
+                          ("Dénivelé entre boîtiers de commutation", "<#OU_MAX_HEIGHT_BTW_CHBOX> m")])],
+        "DE": [("h2", "Außengerät <#OU_REFERENCE>"),
+               ("table", [("Merkmal", "Wert"), ("Modell", "<#OU_DESCRIPTION>"),
+                          ("Nennleistung Kühlen / Heizen", "<#OU_NOMINAL_COOLING_CAPACITY> kW / <#OU_NOMINAL_HEATING_CAPACITY> kW"),
+                          ("Jahreszeitbedingte Effizienz SEER / SCOP", "<#OU_SEER> / <#OU_SCOP>"),
+                          ("Stromversorgung", "<#OU_VOLTAGE> V, Sicherung <#OU_CIRCUIT_BREAKER>"),
+                          ("Schalldruckpegel", "<#OU_SOUND_LEVEL_PRESSURE> dB(A)"),
+                          ("Abmessungen H x B x T", "<#OU_HEIGHT> x <#OU_LENGTH> x <#OU_DEPTH> mm, <#OU_WEIGHT> kg"),
+                          ("Kältemittel, Werksfüllung", "<#RE_CODE>, <#OU_REFRIGERANT_LOAD> kg"),
+                          ("Zusätzliches Öl", "<#OU_OIL>"),
+                          ("Höhe zwischen Umschaltboxen", "<#OU_MAX_HEIGHT_BTW_CHBOX> m")])],
+    },
+    "CALCVAL3": {
+        "EN": [("p", "**Compressors:** <#OU_SCROLL_TYPE> compressors with <#OU_INVERTER_REGULATION_TYPE> speed control "
+                     "adjust the refrigerant flow continuously to the load of the rooms.")],
+        "FR": [("p", "**Compresseurs :** des compresseurs <#OU_SCROLL_TYPE> à variation de vitesse <#OU_INVERTER_REGULATION_TYPE> "
+                     "ajustent en continu le débit de réfrigérant à la charge des locaux.")],
+        "DE": [("p", "**Verdichter:** <#OU_SCROLL_TYPE>-Verdichter mit <#OU_INVERTER_REGULATION_TYPE>-Drehzahlregelung "
+                     "passen den Kältemittelstrom laufend an die Last der Räume an.")],
+    },
+    "CALCVAL21Bis": {
+        "EN": [("p", "**Refrigerant metering:** electronic expansion valves (<#OU_E_REGULATION_MODULE_TYPE>) in each "
+                     "indoor unit hold the room temperature within 0.5 K of its set point.")],
+        "FR": [("p", "**Dosage du réfrigérant :** des détendeurs électroniques (<#OU_E_REGULATION_MODULE_TYPE>) dans "
+                     "chaque unité intérieure tiennent la température du local à 0,5 K de sa consigne.")],
+        "DE": [("p", "**Kältemitteldosierung:** elektronische Expansionsventile (<#OU_E_REGULATION_MODULE_TYPE>) in "
+                     "jedem Innengerät halten die Raumtemperatur auf 0,5 K am Sollwert.")],
+    },
+    "CALCVAL22Bis": {
+        "EN": [("p", "<#OU_REFERENCE> upwards|0")],
+        "FR": [("p", "<#OU_REFERENCE> vertical|0")],
+        "DE": [("p", "<#OU_REFERENCE> nach oben|0")],
+    },
+    "CALCVAL22Ter": {
+        "EN": [("p", "<#OU_REFERENCE> sideways|0")],
+        "FR": [("p", "<#OU_REFERENCE> horizontal|0")],
+        "DE": [("p", "<#OU_REFERENCE> seitlich|0")],
+    },
+    "PAR18": {
+        "EN": [("p", "**<#IU_REFERENCE>** (<#IT_SHORT_NAME>): <#IU_MINIMUM_HORSE_POWER> to <#IU_MAXIMUM_HORSE_POWER> HP, "
+                     "nominal cooling <#IU_NOMINAL_COOLING_CAPACITY> kW, heating <#IU_NOMINAL_HEATING_CAPACITY> kW; "
+                     "liquid pipe <#IU_LIQUID_PIPE_SIZE_MM>, gas pipe <#IU_GAZ_PIPE_SIZE_MM>, condensate drain <#IU_DRAIN_PIPE_SIZE_MM>.")],
+        "FR": [("p", "**<#IU_REFERENCE>** (<#IT_SHORT_NAME>) : <#IU_MINIMUM_HORSE_POWER> à <#IU_MAXIMUM_HORSE_POWER> CV, "
+                     "froid nominal <#IU_NOMINAL_COOLING_CAPACITY> kW, chaud <#IU_NOMINAL_HEATING_CAPACITY> kW ; "
+                     "tube liquide <#IU_LIQUID_PIPE_SIZE_MM>, tube gaz <#IU_GAZ_PIPE_SIZE_MM>, évacuation des condensats <#IU_DRAIN_PIPE_SIZE_MM>.")],
+        "DE": [("p", "**<#IU_REFERENCE>** (<#IT_SHORT_NAME>): <#IU_MINIMUM_HORSE_POWER> bis <#IU_MAXIMUM_HORSE_POWER> PS, "
+                     "Kühlleistung <#IU_NOMINAL_COOLING_CAPACITY> kW, Heizleistung <#IU_NOMINAL_HEATING_CAPACITY> kW; "
+                     "Flüssigkeitsleitung <#IU_LIQUID_PIPE_SIZE_MM>, Gasleitung <#IU_GAZ_PIPE_SIZE_MM>, Kondensatablauf <#IU_DRAIN_PIPE_SIZE_MM>.")],
+    },
+    "PAR31": {
+        "EN": [("p", "**<#GR_SHORT_NAME>:** main pipe liquid <#DI_LIQUID_PIPE_SIZE_MM>, gas <#DI_LP_GAZ_PIPE_SIZE_MM>; "
+                     "up to <#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC> m to the farthest indoor unit and "
+                     "<#OU_MAX_LEN_FROM_OU_TO_ALL_IU_CALC> m of pipe in all.")],
+        "FR": [("p", "**<#GR_SHORT_NAME> :** tube principal liquide <#DI_LIQUID_PIPE_SIZE_MM>, gaz <#DI_LP_GAZ_PIPE_SIZE_MM> ; "
+                     "jusqu'à <#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC> m vers l'unité la plus éloignée et "
+                     "<#OU_MAX_LEN_FROM_OU_TO_ALL_IU_CALC> m de tube au total.")],
+        "DE": [("p", "**<#GR_SHORT_NAME>:** Hauptleitung Flüssigkeit <#DI_LIQUID_PIPE_SIZE_MM>, Gas <#DI_LP_GAZ_PIPE_SIZE_MM>; "
+                     "bis <#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC> m zum entferntesten Innengerät und "
+                     "<#OU_MAX_LEN_FROM_OU_TO_ALL_IU_CALC> m Leitung insgesamt.")],
+    },
+}
+FAMILY_PICTURES = {"": lambda: pic.outdoor_unit(14), "Q": lambda: pic.outdoor_unit(5), "U": lambda: pic.outdoor_unit(2, room=True)}
+
+
+def document_block(prefix, lang, index, subs):
+    t = DOC_TEXTS[lang]
+    tag = lambda s: "<#CODBLOCK_%s%s>" % (prefix, s)
+    e = [("h", "%s - %s" % (t["title"], FAMILY_TITLES[prefix][index])), ("img", FAMILY_PICTURES[prefix](), 144, 108)]
+    e += [("p", x) for x in FAMILY_INTRO[prefix][lang]]
+    e += [("h2", t["system"]), ("p", tag("CALCVAL3"))]
+    if "CALCVAL21Bis" in subs:
+        e.append(("p", tag("CALCVAL21Bis")))
+    e += [("h2", t["outdoor"]), ("p", tag("OULIST"))]
+    if "CALCVAL22Bis" in subs:
+        e.append(("p", "%s %s %s" % (t["discharge"], tag("CALCVAL22Bis"), tag("CALCVAL22Ter"))))
+    e += [("h2", t["indoor"]), ("p", tag("PAR18")), ("h2", t["piping"]), ("p", t["piping_text"]), ("p", tag("PAR31")),
+          ("h2", t["controls"]), ("p", t["controls_text"])]
+    return html(e)
 
 
 def block_sql(sub, cats):
@@ -1469,16 +1606,8 @@ def documents():
     for prefix, cats, letters, letter, doc in DOC_FAMILIES:
         subs = SUB_BLOCKS[prefix]
         blocks.append((doc, FAMILY_TITLES[prefix][0], None))
-        more = {"EN": "", "FR": "", "DE": ""}
         for i, lang in enumerate(LANGS):
-            title, paras = BLOCK_TEXTS["DESC"][lang]
-            body = []
-            for p in paras:
-                if p == "{more}":
-                    body += ["<#CODBLOCK_%s%s>" % (prefix, s) for s in subs if s.startswith("CALCVAL2")]
-                else:
-                    body.append(p.replace("{p}", prefix))
-            contents.append((doc, lang, rtf(body, "%s - %s" % (title, FAMILY_TITLES[prefix][i]))))
+            contents.append((doc, lang, document_block(prefix, lang, i, subs)))
         for sub in subs:
             code = prefix + sub
             sql = block_sql(sub, cats)
@@ -1486,7 +1615,7 @@ def documents():
                 sql = sql % letter
             blocks.append((code, sub, sql))
             for lang in LANGS:
-                contents.append((code, lang, rtf(BLOCK_TEXTS[sub][lang])))
+                contents.append((code, lang, html(SUB_TEXTS[sub][lang])))
         docs += [(doc, c) for c in cats]
     f.rows("BLOCK", ["BL_CODE", "BL_SHORT_NAME", "BL_SQL"], blocks)
     f.rows("BLOCK_CONTENT", ["BL_CODE", "TL_LANGUAGE_CODE", "BC_CONTENT"], contents)

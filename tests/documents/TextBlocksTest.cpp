@@ -1,0 +1,311 @@
+// The text-block engine over real databases: blocks written for the test in a language of their
+// own ("T1") beside the catalogue's, their statements run on the user database.
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include "app/uManager.h"
+#include "documents/core/uDocuments.h"
+#include "tests/support/ReferenceDbFixture.h"
+
+namespace qvtest {
+namespace {
+
+QStringList EngineSeed() {
+  return {
+      "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Tester')",
+      "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (7, 1, 'P7', 'Tower')",
+      "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (9, 7, 'Rev C', '2026-01-05')",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (1, 'West', 'VRO-8KVL2')",
+      "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE) VALUES (1, 1, 1, 1)",
+      // Outdoor unit, a pipe item, then the first multikit: the main pipe.
+      "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_PARENT) VALUES (10, 1, 5, NULL)",
+      "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_PARENT) VALUES (11, 1, 1, 10)",
+      "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_PARENT, DI_LIQUID_PIPE_SIZE, DI_LP_GAZ_PIPE_SIZE) "
+      "VALUES (12, 1, 2, 11, '9.52', '22,22')",
+      // A drawing whose items loop: no main pipe, the outdoor unit's sizes.
+      "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE) VALUES (2, 1, 1, 0)",
+      "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_PARENT) VALUES (20, 2, 5, 21)",
+      "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_PARENT) VALUES (21, 2, 1, 20)",
+  };
+}
+
+QString OneRow(const char* values) { return QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(QLatin1String(values)); }
+
+QString Units(const QStringList& codes) {
+  QStringList parts;
+  for (const QString& c : codes) parts << QStringLiteral("SELECT CAST('%1' AS VARCHAR(20)) AS GR_OU_CODE FROM RDB$DATABASE").arg(c);
+  return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+// Block code, statement (empty: none), text.
+struct TTestBlock {
+  QString code, sql, html;
+};
+
+QList<TTestBlock> TestBlocks() {
+  const QString threeRows = QStringLiteral(
+      "SELECT 'alpha' AS V FROM RDB$DATABASE UNION ALL SELECT 'beta' FROM RDB$DATABASE "
+      "UNION ALL SELECT 'gamma' FROM RDB$DATABASE");
+  return {
+      {"T_PLAIN", "", "<p>Fixed <b>&lt;#OU_REFERENCE&gt;</b> text.</p>"},
+      {"T_NOROWS", "SELECT GR_OU_CODE FROM GROUPS WHERE GR_ID = -1", "<p>&lt;#GR_OU_CODE&gt;</p>"},
+      {"T_FILL", Units({"VRO-8KVL2"}),
+       "<p>Unit &lt;#ou_reference&gt; oil &lt;#OU_OIL&gt;, boxes &lt;#OU_MAX_HEIGHT_BTW_CHBOX&gt;, again &lt;#OU_REFERENCE&gt;.</p>"},
+      {"T_HEIGHT", Units({"VRO-6KDM3"}), "<p>&lt;#OU_MAX_HEIGHT_BTW_CHBOX&gt;</p>"},
+      {"T_NOREEXPAND", OneRow("CAST('<#B> <#CODBLOCK_T_PLAIN>' AS VARCHAR(40)) AS A, CAST('x' AS VARCHAR(5)) AS B"),
+       "<p>&lt;#A&gt; / &lt;#B&gt;</p>"},
+      {"T_EMPTY_MM", OneRow("CAST(NULL AS VARCHAR(10)) AS X_MM, CAST('' AS VARCHAR(10)) AS Y"), "<p>[&lt;#X_MM&gt;][&lt;#Y&gt;]</p>"},
+      {"T_LIST", threeRows, "<p>&lt;#V&gt;|0</p>"},
+      {"T_PARAMS", "SELECT R.RE_SHORT_LABEL || ' of ' || P.PR_SHORT_LABEL AS V FROM REVISION R JOIN PROJECT P ON "
+                   "P.PR_ID = R.PR_ID WHERE R.RE_ID = :RE_ID AND P.PR_ID = :pr_id",
+       "<p>&lt;#V&gt;</p>"},
+      {"T_OUTER", Units({"VRO-8KVL2", "VRO-6KDM3"}), "<p>Outer &lt;#OU_REFERENCE&gt;: &lt;#CODBLOCK_T_INNER&gt; end</p>"},
+      {"T_INNER", OneRow("CAST(:OU_CODE AS VARCHAR(20)) AS V"), "<p>(&lt;#V&gt;)</p>"},
+      {"T_SELF", "", "<p>a&lt;#CODBLOCK_T_SELF&gt;b</p>"},
+      {"T_PING", "", "<p>ping &lt;#CODBLOCK_T_PONG&gt;</p>"},
+      {"T_PONG", "", "<p>pong &lt;#CODBLOCK_T_PING&gt;</p>"},
+      {"T_MISSING", "", "<p>x&lt;#CODBLOCK_NO_SUCH_BLOCK&gt;y</p>"},
+      {"T_UNCLOSED", "", "<p>a &lt;#CODBLOCK_T_PLAIN b</p>"},
+      {"T_DELETE", "DELETE FROM GROUPS", "<p>gone</p>"},
+      {"T_TWO", "SELECT 1 AS V FROM RDB$DATABASE; DELETE FROM GROUPS", "<p>gone</p>"},
+      {"T_BAD_SQL", "SELECT NO_SUCH_COLUMN FROM GROUPS", "<p>never</p>"},
+      {"NCALCVAL3", Units({"VRO-8KVL2", "VRO-10KVL2", "VRO-6KDM3"}), "<p>&lt;#OU_REFERENCE&gt;</p>"},
+      {"NCALCVAL22Bis", Units({"VRO-6KDM3", "VRO-8KVL2", "VRO-10KVL2"}), "<p>&lt;#OU_REFERENCE&gt;|0</p>"},
+      {"NCALCVAL22Ter", Units({"VRO-6KDM3", "VRO-8KVL2"}), "<p>&lt;#OU_REFERENCE&gt;</p>"},
+      {"NCALCBLOCK22Bis", Units({"VRO-8KVL2", "VRO-10KVL2", "VRO-6KDM3"}), "<p>&lt;#OU_REFERENCE&gt;</p>"},
+      {"NCALCBLOCK22Ter", Units({"VRO-8KVL2"}), "<p>&lt;#OU_REFERENCE&gt;</p>"},
+      {"NPAR31", "SELECT D.DR_ID, G.GR_SHORT_NAME, G.GR_OU_CODE, 3 AS NB_IU FROM DRAWING D JOIN GROUPS G ON G.GR_ID = D.GR_ID ORDER BY D.DR_ID",
+       "<p>&lt;#GR_SHORT_NAME&gt; &lt;#DR_ID&gt;: &lt;#DI_LIQUID_PIPE_SIZE_MM&gt;/&lt;#DI_LP_GAZ_PIPE_SIZE_MM&gt; "
+       "&lt;#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC&gt;</p>"},
+      {"T_DOC", "", "<p>Title</p><p>&lt;#CODBLOCK_T_LIST&gt;</p><p>After</p>"},
+  };
+}
+
+class TextBlocks : public ReferenceDbTest {
+ protected:
+  QStringList Seed() const override { return EngineSeed(); }
+  void SetUp() override {
+    ReferenceDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    QStringList rows;
+    for (const TTestBlock& b : TestBlocks()) {
+      const QString sql = b.sql.isEmpty() ? QStringLiteral("NULL") : u'\'' + QString(b.sql).replace(u'\'', QLatin1String("''")) + u'\'';
+      rows << QStringLiteral("INSERT INTO BLOCK (BL_CODE, BL_SQL) VALUES ('%1', %2)").arg(b.code, sql)
+           << QStringLiteral("INSERT INTO BLOCK_CONTENT (BL_CODE, TL_LANGUAGE_CODE, BC_CONTENT) VALUES ('%1', 'T1', '%2')")
+                  .arg(b.code, QString(b.html).replace(u'\'', QLatin1String("''")));
+    }
+    Exec(refPath, rows);
+    savedUnit = manager->DisplayUnit;
+    manager->DisplayUnit = 2;  // diameters as stored
+    engine = std::make_unique<TDocuments>();
+    engine->ProjectID = 7;
+    engine->RevisionID = 9;
+    engine->LanguageCode = QStringLiteral("T1");
+  }
+  void TearDown() override {
+    engine.reset();
+    if (manager) manager->DisplayUnit = savedUnit;
+    ReferenceDbTest::TearDown();
+  }
+  QString Plain(const char* code) {
+    bool cancel = false;
+    std::unique_ptr<QTextDocument> doc = engine->Generate(QLatin1String(code), cancel);
+    return doc ? doc->toPlainText() : QStringLiteral("<null>");
+  }
+
+  std::unique_ptr<TDocuments> engine;
+  int savedUnit = 1;
+};
+
+TEST_F(TextBlocks, GeneratesEachKindOfBlock) {
+  const struct {
+    const char* label;
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      {"no statement: once, placeholders as written", "T_PLAIN", "Fixed <#OU_REFERENCE> text."},
+      {"a statement without rows: nothing", "T_NOROWS", ""},
+      {"placeholders in any case, every occurrence; missing oil and height in words", "T_FILL",
+       "Unit VRO 8KVL2 oil  (NOT NEEDED) , boxes  does not exist , again VRO 8KVL2."},
+      {"the largest height between change-over boxes", "T_HEIGHT", "30"},
+      {"an inserted value is never expanded again", "T_NOREEXPAND", "<#B> <#CODBLOCK_T_PLAIN> / x"},
+      {"an empty diameter is empty, not a unit", "T_EMPTY_MM", "[][]"},
+      {"rows ending in |0 make one line", "T_LIST", "alpha/ beta/ gamma"},
+      {"project and revision bound, parameter names in any case", "T_PARAMS", "Rev C of P7"},
+      {"embedded blocks see the embedding row's outdoor unit", "T_OUTER",
+       "Outer VRO 8KVL2: (VRO-8KVL2) end\nOuter VRO 6KDM3: (VRO-6KDM3) end"},
+      {"a block that embeds itself is refused", "T_SELF", "ab"},
+      {"blocks that embed each other stop", "T_PING", "ping pong "},
+      {"an embedded block with no text in the language is nothing", "T_MISSING", "xy"},
+      {"a tag without its end stays as written", "T_UNCLOSED", "a <#CODBLOCK_T_PLAIN b"},
+      {"a statement that is no SELECT is refused", "T_DELETE", ""},
+      {"a SELECT followed by another statement is refused", "T_TWO", ""},
+      {"a failing statement: the block is left out", "T_BAD_SQL", ""},
+      {"one row per compressor type", "NCALCVAL3", "VRO 8KVL2"},
+      {"upward air discharge only, as a list", "NCALCVAL22Bis", "VRO 8KVL2/ VRO 10KVL2"},
+      {"sideways air discharge only", "NCALCVAL22Ter", "VRO 6KDM3"},
+      {"the last unit of upward discharge", "NCALCBLOCK22Bis", "VRO 10KVL2"},
+      {"no unit of sideways discharge: no row", "NCALCBLOCK22Ter", ""},
+      {"main pipe from the drawing, else the outdoor unit's; limits for the unit count", "NPAR31",
+       "West 1: 9.52/22.22 165\nWest 2: 9.52/19.05 165"},
+      {"an embedded list runs on in its paragraph", "T_DOC", "Title\nalpha/ beta/ gamma\nAfter"},
+  };
+  for (const auto& c : cases) {
+    services.Informations.clear();
+    EXPECT_EQ(Plain(c.code).toStdString(), c.expected) << c.label;
+  }
+  // The database is as it was: refused statements never ran.
+  EXPECT_EQ(Committed(userPath, QStringLiteral("SELECT COUNT(*) FROM GROUPS")).toInt(), 1);
+}
+
+TEST_F(TextBlocks, RefusalsAndFailuresAreSaid) {
+  const struct {
+    const char* code;
+    const char* says;
+  } cases[] = {
+      {"T_SELF", " Block : T_SELF. The block embeds itself"},
+      {"T_PING", " Block : T_PING. The block embeds itself"},
+      {"T_DELETE", " Block : T_DELETE. Only a single SELECT"},
+      {"T_TWO", " Block : T_TWO. Only a single SELECT"},
+      {"T_BAD_SQL", " Block : T_BAD_SQL. "},
+  };
+  for (const auto& c : cases) {
+    services.Informations.clear();
+    Plain(c.code);
+    ASSERT_EQ(services.Informations.size(), 1) << c.code;
+    EXPECT_TRUE(services.Informations.first().startsWith(QLatin1String(c.says))) << services.Informations.first().toStdString();
+  }
+  services.Informations.clear();
+  Plain("T_FILL");
+  EXPECT_TRUE(services.Informations.isEmpty());
+}
+
+TEST_F(TextBlocks, MissingValuesAreBoldAndTheLanguageHasNoFallback) {
+  bool cancel = false;
+  std::unique_ptr<QTextDocument> doc = engine->Generate(QStringLiteral("T_FILL"), cancel);
+  ASSERT_TRUE(doc);
+  QTextCursor notNeeded = doc->find(QStringLiteral("(NOT NEEDED)"));
+  ASSERT_FALSE(notNeeded.isNull());
+  EXPECT_EQ(notNeeded.charFormat().fontWeight(), QFont::Bold);
+  QTextCursor reference = doc->find(QStringLiteral("VRO 8KVL2"));
+  ASSERT_FALSE(reference.isNull());
+  EXPECT_NE(reference.charFormat().fontWeight(), QFont::Bold);
+  // The text of the placeholder keeps the block's formatting.
+  engine->LanguageCode = QStringLiteral("T1");
+  doc = engine->Generate(QStringLiteral("T_PLAIN"), cancel);
+  EXPECT_EQ(doc->find(QStringLiteral("<#OU_REFERENCE>")).charFormat().fontWeight(), QFont::Bold);
+  // No text in the language: an empty block, no message.
+  services.Informations.clear();
+  engine->LanguageCode = QStringLiteral("IT");
+  EXPECT_EQ(Plain("T_PLAIN"), QString());
+  EXPECT_TRUE(services.Informations.isEmpty());
+  // The catalogue's blocks exist in the three languages.
+  for (const char* language : {"EN", "FR", "DE"}) {
+    engine->LanguageCode = QLatin1String(language);
+    EXPECT_TRUE(Plain("DESC_VRF").contains(QLatin1String("Tessaly"))) << language;
+  }
+}
+
+TEST_F(TextBlocks, TheStreamFormAndCancelling) {
+  QByteArray html = "untouched";
+  int length = -1;
+  bool cancel = true;
+  engine->GenerateTextBlock(QStringLiteral("T_LIST"), html, length, cancel);
+  EXPECT_EQ(html, "untouched");
+  EXPECT_EQ(length, -1);
+  cancel = false;
+  engine->GenerateTextBlock(QStringLiteral("T_LIST"), html, length, cancel);
+  EXPECT_EQ(length, QStringLiteral("alpha/ beta/ gamma").size());
+  QTextDocument back;
+  back.setHtml(QString::fromUtf8(html));
+  EXPECT_EQ(back.toPlainText(), QStringLiteral("alpha/ beta/ gamma"));
+}
+
+// ---- treatments on rows in memory
+
+TBlockRows Rows(const QStringList& columns, const QList<QVariantList>& rows) { return TBlockRows{columns, rows}; }
+
+QStringList Column(const TBlockRows& rows, const char* name) {
+  QStringList out;
+  for (int i = 0; i < rows.Rows.size(); ++i) out << rows.Value(i, QLatin1String(name)).toString();
+  return out;
+}
+
+TEST(TextBlockTreatments, KeepFirstOfEachValueAndAirPulse) {
+  TBlockRows r = Rows({"K", "OU_SCROLL_TYPE"}, {{"a", 3}, {"b", 3}, {"c", QVariant()}, {"d", 5}, {"e", 3}});
+  KeepFirstOfEachValue(r, QStringLiteral("ou_scroll_type"));
+  EXPECT_EQ(Column(r, "K"), QStringList({"a", "d"}));
+
+  const struct {
+    int value;
+    bool last;
+    QStringList expected;
+  } cases[] = {{1, false, {"a", "c"}}, {1, true, {"c"}}, {0, false, {"b"}}, {2, false, {}}};
+  for (const auto& c : cases) {
+    TBlockRows p = Rows({"K", "OU_AIR_PULSE_DIRECTION"}, {{"a", "1"}, {"b", "0"}, {"c", "1"}, {"d", QVariant()}});
+    KeepAirPulseDirection(p, c.value, c.last);
+    EXPECT_EQ(Column(p, "K"), c.expected) << c.value << c.last;
+  }
+}
+
+TEST(TextBlockTreatments, CompleteIndoorUnitRanges) {
+  const QStringList columns = {"TECHNO_CAT", "IU_NOMINAL_HORSE_POWER", "IU_MINIMUM_HORSE_POWER", "IU_MAXIMUM_HORSE_POWER",
+                               "IU_GAZ_PIPE_SIZE_MM"};
+  const struct {
+    const char* label;
+    QVariantList row;
+    QVariantList expected;
+  } cases[] = {
+      {"missing bounds take the nominal", {"V", 2.0, QVariant(), QVariant(), "12.7"}, {"V", 2.0, 2.0, 2.0, "12.7"}},
+      {"bounds kept", {"V", 2.0, 1.5, 2.5, "12.7"}, {"V", 2.0, 1.5, 2.5, "12.7"}},
+      {"a 5 HP unit of line U: 15.88", {"U", 5.0, 5.0, 5.0, "12.7"}, {"U", 5.0, 5.0, 5.0, "15.88"}},
+      {"a 4 HP unit of line I: 15.88", {"I", 4.0, 4.0, 4.0, "12.7"}, {"I", 4.0, 4.0, 4.0, "15.88"}},
+      {"a 5 HP unit of line V: kept", {"V", 5.0, 5.0, 5.0, "12.7"}, {"V", 5.0, 5.0, 5.0, "12.7"}},
+      {"a 4.5 HP unit: kept", {"C", 4.5, 4.5, 4.5, "12.7"}, {"C", 4.5, 4.5, 4.5, "12.7"}},
+      {"no line: kept", {"", 6.0, 6.0, 6.0, "12.7"}, {"", 6.0, 6.0, 6.0, "12.7"}},
+  };
+  for (const auto& c : cases) {
+    TBlockRows r = Rows(columns, {c.row});
+    CompleteIndoorUnitRanges(r);
+    EXPECT_EQ(r.Rows.first(), c.expected) << c.label;
+  }
+}
+
+TEST(TextBlockTreatments, VentilationEfficiency) {
+  TBlockRows r = Rows({"IU_CODE"}, {{"VOR-502KVL"}, {"VOR-999KVL"}, {"VOR-1002DKVL"}});
+  QStringList missing;
+  AddVentilationEfficiency(r, [&missing](const QString& model) { missing << model; });
+  EXPECT_EQ(Column(r, "IU_EFFICIENCY"), QStringList({"64", "0", "80"}));
+  EXPECT_EQ(missing, QStringList({"VOR-999KVL"}));
+  // The table's range.
+  for (const char* model : {"VOR-150KVL", "VOR-2000DKVL"}) {
+    EXPECT_GE(VentilationEfficiency(QLatin1String(model)), 48);
+    EXPECT_LE(VentilationEfficiency(QLatin1String(model)), 83);
+  }
+}
+
+TEST(TextBlockTreatments, OnlyOneSelectRuns) {
+  const struct {
+    const char* sql;
+    bool select;
+  } cases[] = {
+      {"SELECT 1 FROM RDB$DATABASE", true},
+      {"  select x from t ;  ", true},
+      {"-- the units\nSELECT GR_OU_CODE FROM GROUPS", true},
+      {"/* note; */ SELECT ';' AS A FROM T", true},
+      {"SELECT 1 FROM T; DELETE FROM T", false},
+      {"DELETE FROM GROUPS", false},
+      {"UPDATE GROUPS SET GR_SHORT_NAME = 'x'", false},
+      {"EXECUTE BLOCK AS BEGIN END", false},
+      {"SELECTED FROM T", false},
+      {"SELECT 'unclosed FROM T", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSingleSelect(QLatin1String(c.sql)), c.select) << c.sql;
+}
+
+}  // namespace
+}  // namespace qvtest
