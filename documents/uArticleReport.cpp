@@ -171,8 +171,9 @@ TppJITPipeline* NewTablePipeline(QObject* owner, const QString& name, std::funct
 }
 
 bool ExportListToFile(const QString& dialogTitle, const std::function<void(QIODevice*)>& write,
-                      const std::function<void(const QString& file)>& open) {
-  QString name = Manager ? Manager->GetText(QStringLiteral("Title_Quotation")) : QString();
+                      const std::function<void(const QString& file)>& open, const TExportFile& kind) {
+  QString name = kind.Name;
+  if (name.isEmpty() && Manager) name = Manager->GetText(QStringLiteral("Title_Quotation"));
   if (name.isEmpty()) name = QStringLiteral("Equipment List");
   name.replace(u' ', u'_');
   TFileChoice choice;
@@ -180,8 +181,8 @@ bool ExportListToFile(const QString& dialogTitle, const std::function<void(QIODe
   choice.Title = dialogTitle;
   choice.Directory = GetRevisionFolder(nullptr, nullptr, name);
   choice.FileName = GetRevisionFolderName() + u'_' + name;
-  choice.Filter = QStringLiteral("txt (*.txt)|*.txt");
-  choice.DefaultExtension = QStringLiteral("txt");
+  choice.Filter = kind.FilterName + QStringLiteral(" (*.") + kind.Extension + QStringLiteral(")|*.") + kind.Extension;
+  choice.DefaultExtension = kind.Extension;
   if (!CoreServices().ChooseFile(choice) || choice.FileName.isEmpty()) return false;
   std::unique_ptr<QFile> stream = RecreateFileStream(choice.FileName);
   if (!stream) {

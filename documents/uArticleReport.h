@@ -47,9 +47,16 @@ TppJITPipeline* NewTablePipeline(QObject* owner, const QString& name, std::funct
 
 class QIODevice;
 
-// The text export of a list: the save dialog (its title given) opens in the revision's folder,
+// The text export of a list (or another document: kind): the save dialog (its title given) opens in the revision's folder,
 // in a subfolder named after the equipment list's title (made when missing; EFolderError when it
 // cannot be), on the revision's folder name and that title; after OK the file is made anew,
 // written, and handed to open. False when cancelled or when the file cannot be made (reported).
+// The file's kind: the name after the revision's folder name (blanks become "_"; empty: the
+// equipment list's title), the dialog's filter name and the extension.
+struct TExportFile {
+  QString Name;
+  QString FilterName = QStringLiteral("txt");
+  QString Extension = QStringLiteral("txt");
+};
 bool ExportListToFile(const QString& dialogTitle, const std::function<void(QIODevice*)>& write,
-                      const std::function<void(const QString& file)>& open);
+                      const std::function<void(const QString& file)>& open, const TExportFile& kind = {});

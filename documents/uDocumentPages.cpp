@@ -3,10 +3,8 @@
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 #include "documents/uForm_Lokring_Quotation.h"
+#include "documents/uForm_Product_Description.h"
 #include "documents/uForm_Quotation.h"
-
-const TPageClass TForm_Product_Description::Class = PageClassOf<TForm_Product_Description>("TForm_Product_Description", 5, 19, 0, true, "Title_Product_Description");
-QPointer<TForm_Product_Description> Form_Product_Description;
 
 void RegisterDocumentPages() {
   static bool done = false;

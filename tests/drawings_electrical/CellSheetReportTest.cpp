@@ -12,7 +12,7 @@
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
 #include "drawings/electrical/uDrawingReport.h"
-#include "tests/drawings_electrical/PdfTools.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/TestManager.h"
 
 namespace {

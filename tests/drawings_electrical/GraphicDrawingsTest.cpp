@@ -19,7 +19,7 @@
 #include "drawings/electrical/uppGO.h"
 #include "drawings/core/uGraphicLayouts.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
-#include "tests/drawings_electrical/PdfTools.h"
+#include "tests/support/PdfTools.h"
 
 namespace {
 

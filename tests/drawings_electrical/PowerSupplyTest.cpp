@@ -14,7 +14,7 @@
 #include "platform/data/TMemTable.h"
 #include "platform/report/ppPipeline.h"
 #include "platform/report/ui/ppViewer.h"
-#include "tests/drawings_electrical/PdfTools.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/AppDbFixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "drawings/electrical/uForm_PrintSetup.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TMemTable.h"
-#include "tests/drawings_electrical/PdfTools.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/GO_Layouts.h"
 #include "tests/support/TestManager.h"
 

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "drawings/electrical/uppGO.h"
-#include "tests/drawings_electrical/PdfTools.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/GO_Layouts.h"
 
 namespace {

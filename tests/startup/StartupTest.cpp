@@ -34,6 +34,7 @@
 #include "controls/ui/uForm_Selection_Regulation.h"
 #include "controls/ui/uForm_Switch.h"
 #include "documents/uDocumentPages.h"
+#include "documents/uForm_Product_Description.h"
 #include "documents/uForm_Quotation.h"
 #include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"

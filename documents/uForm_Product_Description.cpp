@@ -1,0 +1,493 @@
+#include "documents/uForm_Product_Description.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QIODevice>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/AA_Fonctions.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/ExRichEdit.h"
+#include "app/uCommonRoutines.h"
+#include "app/uCoreServices.h"
+#include "app/uDataModule_Project.h"
+#include "app/uManager.h"
+#include "app/uQ.h"
+#include "app/uTextOr.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uForm_Resource.h"
+#include "documents/core/uDocuments.h"
+#include "documents/core/uRtfWriter.h"
+#include "documents/uArticleReport.h"
+#include "documents/uDocumentPages.h"
+#include "documents/uForm_Quotation.h"
+#include "documents/uForm_Technical_Data_Product_Description.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "platform/report/ppPipeline.h"
+#include "platform/report/ppReport.h"
+#include "selection/uCCTP_Autonome.h"
+#include "selection/uDataModule_Selection.h"
+
+const TPageClass TForm_Product_Description::Class = PageClassOf<TForm_Product_Description>(
+    "TForm_Product_Description", 5, 19, 0, true, "Title_Product_Description");
+QPointer<TForm_Product_Description> Form_Product_Description;
+
+namespace {
+
+constexpr int kStep = 19;
+constexpr int kDocumentLeft = 205, kDocumentTop = 67;
+
+bool standAlone() { return CCTP_Autonome && CCTP_Autonome->Active; }
+
+QString S(const char* text) { return QString::fromLatin1(text); }
+
+}  // namespace
+
+TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Main(parent) {
+  setObjectName(S("Form_Product_Description"));
+  auto button = [this](const char* name, const char* hint) {
+    auto* b = new TAA_ButtonEx(this);
+    b->setObjectName(S(name));
+    b->setToolTip(S(hint));
+    b->resize(40, 36);
+    return b;
+  };
+  AA_ButtonEx_Print_Document = button("AA_ButtonEx_Print_Document", "Print product description");
+  AA_ButtonEx_Save_Document =
+      button("AA_ButtonEx_Save_Document", "Save product description in Rich Text Format (RTF)");
+  AA_ButtonEx_TechData = button("AA_ButtonEx_TechData", "Product description");
+
+  DataSource_Product_Description = new TDataSource(this);
+  DataSource_Product_Description->setObjectName(S("DataSource_Product_Description"));
+  AA_DBGrid_Product_Description = new TAA_DBGrid(this);
+  AA_DBGrid_Product_Description->setObjectName(S("AA_DBGrid_Product_Description"));
+  AA_DBGrid_Product_Description->SetOptions(dgColLines | dgRowLines | dgRowSelect | dgAlwaysShowSelection);
+  AA_DBGrid_Product_Description->SetReadOnly(true);
+  AA_DBGrid_Product_Description->SetDefaultRowHeight(20);
+  TColumn* column = AA_DBGrid_Product_Description->Columns().Add();
+  column->SetFieldName(S("TC_SHORT_NAME"));
+  column->SetWidth(330);
+  column->SetReadOnly(true);
+  AA_DBGrid_Product_Description->setGeometry(kDocumentLeft, 520, 352, 64);
+  AA_DBGrid_Product_Description->SetDataSource(DataSource_Product_Description);
+
+  PopupMenuEdit = new QMenu(this);
+  PopupMenuEdit->setObjectName(S("PopupMenuEdit"));
+  QAction* copy = PopupMenuEdit->addAction(S("Copy"));
+  copy->setObjectName(S("Menu_Copier"));
+  connect(copy, &QAction::triggered, this, [this] { CopySelection(); });
+  QAction* print = PopupMenuEdit->addAction(S("Print"));
+  print->setObjectName(S("Menu_Print"));
+  connect(print, &QAction::triggered, this, [this] { PrintShownDocument(); });
+  QAction* save = PopupMenuEdit->addAction(S("Save"));
+  save->setObjectName(S("Menu_SaveAs"));
+  connect(save, &QAction::triggered, this, [this] { SaveDocument(); });
+
+  Timer_Product_Description_Focus = new QTimer(this);
+  Timer_Product_Description_Focus->setObjectName(S("Timer_Product_Description_Focus"));
+  Timer_Product_Description_Focus->setInterval(100);
+  Timer_Product_Description_Focus->setSingleShot(true);
+  connect(Timer_Product_Description_Focus, &QTimer::timeout, this, [this] { ShowDescription(); });
+
+  // The report: one document per record, each on pages of its own under its product lines.
+  ppReport_Main = new TppReport(this);
+  ppReport_Main->PrinterSetup.DocumentName = S("INSTALLATION DESCRIPTION");
+  ppLabel_Group = AddListHeaderAndFooter(ppReport_Main, S("INSTALLATION DESCRIPTION"));
+  auto* pipeline = new TppJITPipeline(this);
+  pipeline->SetName(S("ppJITPipeline_Documents"));
+  pipeline->OnOpenDataSet = [this](TppJITPipeline* p) { p->SetRecordCount(int(printQueue_.size())); };
+  pipeline->OnGetFieldValue = [](TppJITPipeline* p, const QString&) -> QVariant { return p->RecordIndex(); };
+  ppReport_Main->DataPipeline = pipeline;
+  TppGroup* perDocument = ppReport_Main->AddGroup(S("FI_INDEX"));
+  perDocument->NewPage = true;
+  perDocument->ResetPageNo = true;
+  const auto title = [this, pipeline](TppBand*) {
+    const int i = pipeline->RecordIndex();
+    const QString text = i >= 0 && i < printQueue_.size() ? printQueue_[i].second : QString();
+    ppLabel_Group->Caption = text;
+    ppLabel_Group->SetVisible(!text.isEmpty());
+  };
+  ppReport_Main->HeaderBand()->BeforePrint = title;
+  TppBand* detail = ppReport_Main->DetailBand();
+  detail->SetHeight(5);
+  ppRichText_Document = new TppRichText(detail);
+  ppRichText_Document->SetBand(detail);
+  ppRichText_Document->SetName(S("ppRichText_Document"));
+  ppRichText_Document->SetBoundsInUnits(0, 0, 184.6, 5);
+  ppRichText_Document->Stretch = true;
+  ppRichText_Document->Font.Name = S("Arial");
+  ppRichText_Document->Font.Size = 10;
+  detail->BeforePrint = [this, pipeline](TppBand*) {
+    const int i = pipeline->RecordIndex();
+    ppRichText_Document->RichText = i >= 0 && i < printQueue_.size() && printQueue_[i].first ? printQueue_[i].first->toHtml() : QString();
+  };
+
+  OpenSavedFile = [](const QString& file) { OpenDocument(file, true); };
+}
+
+TForm_Product_Description::~TForm_Product_Description() {
+  Cancelled = true;
+  DataSource_Product_Description->SetDataSet(nullptr);
+}
+
+void TForm_Product_Description::FormCreate() {
+  TForm_Main::FormCreate();
+  SkinStyle = 7;
+  SkinVariant = 11;
+  SkinButton(AA_ButtonEx_Print_Document, 10);
+  SkinButton(AA_ButtonEx_Save_Document, 18);
+  SkinButton(AA_ButtonEx_TechData, 6);
+  if (standAlone()) SectionButtonsEnabled = false;
+  AA_ButtonEx_Print_Document->OnClick = [this](QObject*) { PrintShownDocument(); };
+  AA_ButtonEx_Save_Document->OnClick = [this](QObject*) { SaveDocument(); };
+  AA_ButtonEx_TechData->OnClick = [this](QObject*) { ToggleTechnicalData(); };
+  Documents = new TDocuments(this);
+}
+
+void TForm_Product_Description::EnterForward() {
+  TForm_Main::EnterForward();
+  enterPage();
+}
+
+void TForm_Product_Description::EnterBackward() {
+  TForm_Main::EnterBackward();
+  enterPage();
+}
+
+void TForm_Product_Description::enterPage() {
+  if (standAlone()) {
+    NextEnabled = false;
+    UpdateNavigation();
+  }
+  if (DataModule_Project) DataModule_Project->SetLastUsedStep(kStep, false);
+  if (DataModule_Selection) DataModule_Selection->UpdateProjectCaption(TCaptionPage::Other);
+  for (QWidget* w : std::initializer_list<QWidget*>{AA_ButtonEx_Print_Document, AA_ButtonEx_Save_Document,
+                                                    AA_ButtonEx_TechData, AA_DBGrid_Product_Description})
+    SetControlTag(w, 2);
+  // The page is painted before the build starts.
+  Timer_Product_Description_Focus->start();
+}
+
+void TForm_Product_Description::ShowDescription() {
+  TWaitScope wait;
+  if (!BuildDescription(false)) return;
+  SetControlTag(AA_DBGrid_Product_Description, DocumentRows && DocumentRows->RecordCount() > 1 ? 0 : 2);
+  const int offered = TForm_Ancestor_Popup::TogglePopup(this, Form_Technical_Data_Product_Description, true);
+  SetControlTag(AA_ButtonEx_TechData, offered == 1 ? 0 : 2);
+  if (ShownDocument) {
+    SetControlTag(AA_ButtonEx_Print_Document, 0);
+    SetControlTag(AA_ButtonEx_Save_Document, 0);
+    ShownDocument->setFocus();
+  }
+  FormResize();
+}
+
+bool TForm_Product_Description::BuildDescription(bool silent) {
+  TMemTable* lines = DataModule_Selection ? DataModule_Selection->MemT_Selection : nullptr;
+  if (lines) lines->DisableControls();
+  Cancelled = false;
+  building_ = true;
+  const auto finish = qScopeGuard([this, lines, silent] {
+    if (!silent && JvProgressDialog_Product_Description) {
+      JvProgressDialog_Product_Description->hide();
+      ProcessMessages();
+    }
+    if (lines) lines->EnableControls();
+    building_ = false;
+  });
+  if (!silent) {
+    ProcessMessages();
+    if (!JvProgressDialog_Product_Description) {
+      JvProgressDialog_Product_Description = new QProgressDialog(Form_Draw ? static_cast<QWidget*>(Form_Draw) : this);
+      JvProgressDialog_Product_Description->setObjectName(S("JvProgressDialog_Product_Description"));
+      JvProgressDialog_Product_Description->setCancelButton(nullptr);
+      JvProgressDialog_Product_Description->setRange(0, 100);
+      JvProgressDialog_Product_Description->setMinimumDuration(0);
+      JvProgressDialog_Product_Description->setWindowModality(Qt::NonModal);
+      auto* tick = new QTimer(JvProgressDialog_Product_Description);
+      tick->setInterval(100);
+      connect(tick, &QTimer::timeout, JvProgressDialog_Product_Description, [d = JvProgressDialog_Product_Description] {
+        d->setValue((d->value() + 1) % 100);
+      });
+      tick->start();
+    }
+    JvProgressDialog_Product_Description->setLabelText(
+        TextOr("_Info_Prod_Desc_in_progress", "Loading product description, please wait ...\n(Click NEXT button to cancel)")
+            .replace(QLatin1String("\\n"), QLatin1String("\n")));
+    JvProgressDialog_Product_Description->setValue(0);
+    JvProgressDialog_Product_Description->show();
+    ProcessMessages();
+  }
+  ClearDocuments();
+  if (DataModule_Selection) {
+    DataModule_Selection->ClearLineFilter();
+    DataModule_Selection->UpdateProjectCaption(TCaptionPage::Other);
+    DataModule_Selection->OpenRevisionSelection();
+  }
+  if (lines && lines->Active() && !lines->IsEmpty()) loadDocuments(silent);
+  return !Cancelled;
+}
+
+void TForm_Product_Description::loadDocuments(bool silent) {
+  const auto stopped = [this] {
+    ProcessMessages();
+    return Cancelled;
+  };
+  if (stopped()) return;
+  ClearDocuments();
+  const int revision = DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0;
+  // The product lines of the revision's calculated groupings.
+  QStringList lines;
+  {
+    TQ_User q;
+    q.SQL().SetText(S("SELECT DISTINCT IUS.IS_TECHNOLOGY_CATEGORY FROM INDOOR_UNIT_SELECTION IUS "
+                      "JOIN GROUPS GR ON GR.GR_ID = IUS.GR_ID JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID "
+                      "JOIN SELECTION SE ON SE.SE_ID = RO.SE_ID "
+                      "WHERE SE.RE_ID = :RE_ID AND GR.GR_CALCULATED = 1 AND IUS.IS_TECHNOLOGY_CATEGORY IS NOT NULL"));
+    q.ParamByName(S("RE_ID")).SetValue(revision);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) lines << q.FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
+    q.Close();
+  }
+  if (stopped() || lines.isEmpty()) return;
+  // Their documents in the lines' order; a block shared by several lines is one document.
+  auto* rows = new TMemTable(this);
+  rows->setObjectName(S("DocumentRows"));
+  new TField(rows, S("BL_CODE"), ftString, 20);
+  new TField(rows, S("TC_SHORT_NAME"), ftString, 200);
+  new TField(rows, S("FI_BOOKMARK"), ftInteger);
+  rows->CreateTable();
+  {
+    QStringList params;
+    for (int i = 0; i < lines.size(); ++i) params << QStringLiteral(":TC%1").arg(i);
+    TQ_Reference q;
+    q.SQL().SetText(S("SELECT D.BL_CODE, T.TC_SHORT_NAME FROM DOCUMENT D JOIN TECHNOLOGY_CATEGORY T "
+                      "ON T.TC_CODE = D.TC_CODE WHERE D.TC_CODE IN (") +
+                    params.join(S(", ")) + S(") ORDER BY T.TC_SORT_ORDER, T.TC_CODE"));
+    for (int i = 0; i < lines.size(); ++i) q.ParamByName(QStringLiteral("TC%1").arg(i)).SetValue(lines[i]);
+    q.Open();
+    QStringList codes;
+    for (q.First(); !q.Eof(); q.Next()) {
+      const QString code = q.FieldByName(S("BL_CODE"))->AsString();
+      const QString name = q.FieldByName(S("TC_SHORT_NAME"))->AsString();
+      const int seen = int(codes.indexOf(code));
+      if (seen >= 0) {
+        rows->SetRecNo(seen + 1);
+        rows->Edit();
+        TField* names = rows->FieldByName(S("TC_SHORT_NAME"));
+        names->SetAsString(names->AsString() + S(" / ") + name);
+        rows->Post();
+        continue;
+      }
+      codes << code;
+      rows->Append();
+      rows->FieldByName(S("BL_CODE"))->SetAsString(code);
+      rows->FieldByName(S("TC_SHORT_NAME"))->SetAsString(name);
+      rows->FieldByName(S("FI_BOOKMARK"))->SetAsInteger(int(codes.size()));
+      rows->Post();
+    }
+    q.Close();
+  }
+  DocumentRows = rows;
+  DataSource_Product_Description->SetDataSet(rows);
+  const QPointer<TMemTable> guard(rows);
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    generateDocument(silent);
+    if (Cancelled || !guard) return;
+  }
+  rows->First();
+  if (silent) return;
+  showOnScroll_ = true;
+  rows->AfterScroll = [this](TDataSet*) {
+    if (showOnScroll_ && !Cancelled) ShowCurrentDocument();
+  };
+  ShowCurrentDocument();
+}
+
+TExRichEdit* TForm_Product_Description::newDocumentControl() {
+  auto* edit = new TExRichEdit(this);
+  edit->setObjectName(QStringLiteral("RichEdit_Document_%1").arg(DocumentControls.size()));
+  edit->setReadOnly(true);
+  edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  edit->setFrameShape(QFrame::NoFrame);
+  edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit->setAutoFillBackground(true);
+  edit->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(edit, &QWidget::customContextMenuRequested, this,
+          [this, edit](const QPoint& at) { PopupMenuEdit->popup(edit->mapToGlobal(at)); });
+  edit->setGeometry(-5000, -5000, 600, 400);
+  // Onto the main window at once, hidden until it is the shown document.
+  AdoptControls();
+  edit->hide();
+  return edit;
+}
+
+void TForm_Product_Description::generateDocument(bool silent) {
+  Q_UNUSED(silent);
+  const QString code = DocumentRows->FieldByName(S("BL_CODE"))->AsString();
+  if (code.isEmpty()) return;
+  const int row = DocumentRows->FieldByName(S("FI_BOOKMARK"))->AsInteger();
+  QPointer<TExRichEdit> edit = newDocumentControl();
+  DocumentControls << TDocumentControl{edit, row};
+  Documents->RefreshReferenceQueries();
+  Documents->ProjectID = DataModule_Project ? DataModule_Project->CurrentProjectId() : 0;
+  Documents->RevisionID = DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0;
+  Documents->LanguageCode = Manager ? Manager->LanguageCode : QString();
+  std::unique_ptr<QTextDocument> text = Documents->Generate(code, Cancelled);
+  if (Cancelled || !edit || !text) return;
+  // The control takes the document as it is: its pictures are its own resources.
+  text->setParent(edit);
+  edit->setDocument(text.release());
+}
+
+void TForm_Product_Description::ClearDocuments() {
+  showOnScroll_ = false;
+  DataSource_Product_Description->SetDataSet(nullptr);
+  if (DocumentRows) {
+    DocumentRows->AfterScroll = nullptr;
+    DocumentRows->deleteLater();
+    DocumentRows = nullptr;
+  }
+  ShownDocument = nullptr;
+  for (int i = int(DocumentControls.size()) - 1; i >= 0; --i)
+    if (TExRichEdit* c = DocumentControls[i].Control) {
+      c->hide();
+      c->deleteLater();
+    }
+  DocumentControls.clear();
+  ProcessMessages();
+}
+
+void TForm_Product_Description::ShowCurrentDocument() {
+  const int row = DocumentRows && DocumentRows->Active() && !DocumentRows->IsEmpty()
+                      ? DocumentRows->FieldByName(S("FI_BOOKMARK"))->AsInteger()
+                      : -1;
+  ShownDocument = nullptr;
+  for (const TDocumentControl& d : DocumentControls) {
+    if (!d.Control) continue;
+    if (d.Row == row && !ShownDocument) {
+      ShownDocument = d.Control;
+      d.Control->move(kDocumentLeft, kDocumentTop);
+      SetControlTag(d.Control, 0);
+      d.Control->show();
+      d.Control->raise();
+    } else {
+      SetControlTag(d.Control, 2);
+      d.Control->hide();
+    }
+  }
+  FormResize();
+}
+
+void TForm_Product_Description::FormResize() {
+  if (!ShownDocument || !Form_Draw) return;
+  const int width = Form_Draw->width() - kDocumentLeft - 31;
+  const int closeTop = Form_Draw->AA_Button_Close ? Form_Draw->AA_Button_Close->y() : Form_Draw->height() - 40;
+  const int height = closeTop - kDocumentTop - 68;
+  if (width <= 0 || height <= 0) return;
+  ShownDocument->setGeometry(kDocumentLeft, kDocumentTop, width, height);
+  const int below = kDocumentTop + height;
+  AA_ButtonEx_Print_Document->move(200, below + 18);
+  AA_ButtonEx_Save_Document->move(AA_ButtonEx_Print_Document->geometry().right() + 1 + 10, below + 18);
+  AA_ButtonEx_TechData->move(AA_ButtonEx_Save_Document->geometry().right() + 1 + 10, below + 18);
+  // The list of documents right of the buttons, under the document.
+  const int gridLeft = AA_ButtonEx_TechData->geometry().right() + 1 + 20;
+  AA_DBGrid_Product_Description->setGeometry(gridLeft, below + 11, 352, std::max(24, closeTop - below - 11 - 6));
+}
+
+void TForm_Product_Description::CopySelection() {
+  if (ShownDocument) ShownDocument->copy();
+}
+
+void TForm_Product_Description::PrintShownDocument() {
+  if (DocumentRows && DocumentRows->Active() && !DocumentRows->IsEmpty())
+    PrintDocument(ShownDocument, DocumentRows->FieldByName(S("TC_SHORT_NAME"))->AsString());
+}
+
+bool TForm_Product_Description::PrintDocument(TExRichEdit* control, const QString& title) {
+  if (!control) return false;
+  GroupLabel = title;
+  return PrintDocuments({{control->document(), title}}, ppDevice::Printer, QString());
+}
+
+bool TForm_Product_Description::PrintDocuments(const QList<std::pair<const QTextDocument*, QString>>& documents,
+                                               const QString& device, const QString& fileName) {
+  LastError.clear();
+  if (documents.isEmpty()) return false;
+  printQueue_ = documents;
+  const auto clear = qScopeGuard([this] { printQueue_.clear(); });
+  ppReport_Main->Reset();
+  ppReport_Main->DeviceType = device;
+  ppReport_Main->ShowPrintDialog = device == ppDevice::Printer;
+  ppReport_Main->ShowCancelDialog = device == ppDevice::Printer;
+  ppReport_Main->PDFSettings.OutputFile = device == ppDevice::PDF ? fileName : QString();
+  ppReport_Main->ArchiveFileName = device == ppDevice::ArchiveFile ? fileName : QString();
+  const bool ok = ppReport_Main->Print();
+  if (!ok) LastError = ppReport_Main->LastError();
+  ProcessMessages();
+  return ok;
+}
+
+void TForm_Product_Description::SaveDocument() {
+  if (!ShownDocument) return;
+  QTextDocument* doc = ShownDocument->document();
+  ExportListToFile(
+      TextOr("_Text_Save_ProductDesc", "Save product description in Rich Text Format (RTF)"),
+      [doc](QIODevice* stream) { stream->write(DocumentToRtf(*doc)); },
+      [this](const QString& file) {
+        if (ShownDocument) ShownDocument->document()->setModified(false);
+        if (OpenSavedFile) OpenSavedFile(file);
+      },
+      TExportFile{TextOr("_Text_Export_ProductDesc", "Product Description"), S("RTF"), S("RTF")});
+}
+
+void TForm_Product_Description::ToggleTechnicalData() {
+  TForm_Ancestor_Popup::TogglePopup(this, Form_Technical_Data_Product_Description, false);
+}
+
+bool TForm_Product_Description::Leave(bool forward) {
+  Cancelled = true;
+  if (!TForm_Main::Leave(forward)) return false;
+  Timer_Product_Description_Focus->stop();
+  ClearDocuments();
+  if (Form_Technical_Data_Product_Description) {
+    delete Form_Technical_Data_Product_Description.data();
+    Form_Technical_Data_Product_Description = nullptr;
+  }
+  return true;
+}
+
+void TForm_Product_Description::PreviousClick(QObject* sender) {
+  Cancelled = true;
+  TForm_Main::PreviousClick(sender);
+}
+
+void TForm_Product_Description::NextClick(QObject* sender) {
+  Cancelled = true;
+  TForm_Main::NextClick(sender);
+  if (Form_Draw) Form_Draw->OpenPage(Form_Quotation, this, true);
+}
+
+bool WriteProductDescription(const QString& fileName, const QString& device) {
+  TForm_Product_Description* page = Form_Product_Description;
+  if (!page) return false;
+  if (!page->BuildDescription(true)) return false;
+  QList<std::pair<const QTextDocument*, QString>> documents;
+  for (const auto& d : page->DocumentControls) {
+    if (!d.Control || !page->DocumentRows) continue;
+    if (!page->DocumentRows->Locate(QStringLiteral("FI_BOOKMARK"), d.Row)) continue;
+    documents << std::pair<const QTextDocument*, QString>{
+        d.Control->document(), page->DocumentRows->FieldByName(QStringLiteral("TC_SHORT_NAME"))->AsString()};
+  }
+  const bool ok = page->PrintDocuments(documents, device, fileName);
+  // Nothing of the build stays behind the page the book runs from.
+  if (!page->Shown) page->ClearDocuments();
+  return ok;
+}

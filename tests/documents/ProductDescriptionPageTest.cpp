@@ -1,0 +1,295 @@
+// The product description page as real widgets hosted in the main window over real databases:
+// one document per description block of the revision's product lines, shared blocks merged, the
+// build cancelled by a page switch, the RTF save opened by the word processor, the print to PDF.
+#include <QApplication>
+#include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/ExRichEdit.h"
+#include "app/uDataModule_Project.h"
+#include "app/uManager.h"
+#include "app/uPDF.h"
+#include "app/ui/uForm_Draw.h"
+#include "documents/core/uRtfWriter.h"
+#include "documents/uDocumentPages.h"
+#include "documents/uForm_Product_Description.h"
+#include "documents/uForm_Quotation.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/report/ppTypes.h"
+#include "selection/uDataModule_Selection.h"
+#include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/PdfTools.h"
+#include "tests/support/ReferenceDbFixture.h"
+#include "tests/support/Skips.h"
+
+namespace qvtest {
+namespace {
+
+// Revision 1: two variable-flow lines (one description block between them) and a packaged line,
+// all calculated, and a room-air grouping not calculated. Revision 2: the packaged line only.
+// Revision 3: nothing calculated.
+QStringList DescriptionSeed() {
+  QStringList rows = {
+      "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Tester')",
+      "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower')",
+  };
+  const struct {
+    int revision;
+    const char* label;
+  } revisions[] = {{1, "A"}, {2, "B"}, {3, "C"}};
+  for (const auto& r : revisions) {
+    rows << QStringLiteral("INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (%1, 1, '%2', '2026-01-05')")
+                .arg(r.revision)
+                .arg(QLatin1String(r.label))
+         << QStringLiteral("INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (%1, %1, 1)").arg(r.revision)
+         << QStringLiteral("INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (%1, %1, 'Office')").arg(r.revision);
+  }
+  const struct {
+    int group, room;
+    const char* name;
+    const char* outdoor;
+    int calculated;
+    const char* line;
+    const char* indoor;
+    const char* type;
+  } groups[] = {
+      {1, 1, "West", "VRO-8KVL2", 1, "VRF2PKVL", "QJX-1.0KVL3", "QJX"},
+      {2, 1, "East", "VRO-6KDM3", 1, "VRF3PKDM", "QJX-2.0KVL3", "QJX"},
+      {3, 1, "Shop", "WCO-5WMB1", 1, "WMB", "WCI-2.5QJXW", "QJX"},
+      {4, 1, "Flat", NULL, 0, "MULTI", "QJX-1.0KVL3", "QJX"},
+      {5, 2, "Shop", "WCO-5WMB1", 1, "WMB", "WCI-2.5QJXW", "QJX"},
+      {6, 3, "Hall", "VRO-8KVL2", 0, "VRF2PKVL", "QJX-1.0KVL3", "QJX"},
+  };
+  for (const auto& g : groups) {
+    rows << QStringLiteral("INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CALCULATED) VALUES (%1, '%2', %3, %4)")
+                .arg(g.group)
+                .arg(QLatin1String(g.name))
+                .arg(g.outdoor ? QStringLiteral("'%1'").arg(QLatin1String(g.outdoor)) : QStringLiteral("NULL"))
+                .arg(g.calculated)
+         << QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, "
+                           "IS_TECHNOLOGY_CATEGORY) VALUES (%1, %2, %1, '%3', '%4', '%5')")
+                .arg(g.group)
+                .arg(g.room)
+                .arg(QLatin1String(g.type), QLatin1String(g.indoor), QLatin1String(g.line));
+  }
+  return rows;
+}
+
+class ProductDescriptionPage : public ReferenceDbTest {
+ protected:
+  QStringList Seed() const override { return DescriptionSeed(); }
+  void SetUp() override {
+    ReferenceDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    manager->LanguageCode = QStringLiteral("EN");
+    project = std::make_unique<TDataModule_Project>(nullptr, false);
+    DataModule_Project = project.get();
+    project->OpenProject(1);
+    savedServices = SelectionServices();
+    SelectionServices().CurrentRevisionId = [] { return DataModule_Project->CurrentRevisionId(); };
+    selection = std::make_unique<TDataModule_Selection>();
+    DataModule_Selection = selection.get();
+    RegisterDocumentPages();
+    savedWorkingDir = manager->WorkingDir;
+    manager->WorkingDir = work.path() + u'/';
+    draw = new TForm_Draw;
+    draw->resize(1024, 743);
+    draw->show();
+  }
+  void TearDown() override {
+    delete Form_Product_Description.data();
+    delete Form_Quotation.data();
+    delete Form_Commission.data();
+    delete draw;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DataModule_Selection = nullptr;
+    selection.reset();
+    SelectionServices() = savedServices;
+    DataModule_Project = nullptr;
+    project.reset();
+    manager->WorkingDir = savedWorkingDir;
+    ReferenceDbTest::TearDown();
+  }
+  void UseRevision(int revision) {
+    project->IBQuery_Revision->Locate(QStringLiteral("RE_ID"), revision);
+    ASSERT_EQ(project->CurrentRevisionId(), revision);
+  }
+  // Opens the page and waits for its build (the timer lets the page paint first).
+  TForm_Product_Description* OpenPage() {
+    EXPECT_TRUE(draw->OpenPage(Form_Product_Description, nullptr, true));
+    TForm_Product_Description* page = Form_Product_Description;
+    EXPECT_TRUE(QTest::qWaitFor([page] { return !page->Timer_Product_Description_Focus->isActive(); }, 5000));
+    QTest::qWait(20);
+    EXPECT_TRUE(messages.Texts.isEmpty()) << messages.Texts.join(u'\n').toStdString();
+    return page;
+  }
+  static QStringList Titles(TForm_Product_Description* page) {
+    QStringList titles;
+    TMemTable* rows = page->DocumentRows;
+    if (!rows) return titles;
+    for (rows->First(); !rows->Eof(); rows->Next()) titles << rows->FieldByName(QStringLiteral("TC_SHORT_NAME"))->AsString();
+    rows->First();
+    return titles;
+  }
+  static void Grab(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QV_GRAB_DIR");
+    if (!dir.isEmpty()) w->grab().save(dir + "/" + name + ".png");
+  }
+
+  QString savedWorkingDir;
+  QTemporaryDir work;
+  std::unique_ptr<TDataModule_Project> project;
+  std::unique_ptr<TDataModule_Selection> selection;
+  TSelectionServices savedServices;
+  TForm_Draw* draw = nullptr;
+  MessageDialogAnswerer messages;
+};
+
+const char* const kVrfTitle = "Tessaly KVL 2-pipe / Tessaly KDM heat recovery";
+
+TEST_F(ProductDescriptionPage, OneDocumentPerBlockSharedBlocksMerged) {
+  TForm_Product_Description* page = OpenPage();
+  ASSERT_TRUE(page);
+  // The two variable-flow lines share their block, named in sort order; the uncalculated
+  // room-air grouping calls for nothing.
+  EXPECT_EQ(Titles(page), QStringList({kVrfTitle, "Solvane centrifugal"}));
+  ASSERT_EQ(page->DocumentControls.size(), 2);
+  ASSERT_TRUE(page->ShownDocument);
+  EXPECT_EQ(page->ShownDocument, page->DocumentControls[0].Control);
+  EXPECT_EQ(page->ShownDocument->parentWidget(), draw);
+  EXPECT_TRUE(page->ShownDocument->isVisible());
+  EXPECT_EQ(page->ShownDocument->geometry().topLeft(), QPoint(205, 67));
+  const QString vrf = page->ShownDocument->toPlainText();
+  for (const char* text : {"Product description - Variable refrigerant flow systems", "Outdoor unit VRO 8KVL2",
+                           "Outdoor unit VRO 6KDM3", "3. Indoor units", "5. Controls and commissioning"})
+    EXPECT_TRUE(vrf.contains(QLatin1String(text))) << text;
+  EXPECT_FALSE(vrf.contains(QLatin1String("<#"))) << vrf.toStdString();
+  // Two documents: the list, print and save shown.
+  for (QWidget* w : std::initializer_list<QWidget*>{page->AA_DBGrid_Product_Description, page->AA_ButtonEx_Print_Document,
+                                                    page->AA_ButtonEx_Save_Document})
+    EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+  Grab(draw, QStringLiteral("product_description_vrf"));
+  // Moving in the list shows the other document, and only it.
+  page->DocumentRows->Next();
+  EXPECT_EQ(page->ShownDocument, page->DocumentControls[1].Control);
+  EXPECT_TRUE(page->ShownDocument->toPlainText().contains(QLatin1String("Packaged split systems")));
+  EXPECT_FALSE(page->DocumentControls[0].Control->isVisible());
+  Grab(draw, QStringLiteral("product_description_packaged"));
+}
+
+TEST_F(ProductDescriptionPage, OneDocumentHidesTheListAndNothingCalculatedShowsNothing) {
+  UseRevision(2);
+  TForm_Product_Description* page = OpenPage();
+  EXPECT_EQ(Titles(page), QStringList({"Solvane centrifugal"}));
+  EXPECT_FALSE(page->AA_DBGrid_Product_Description->isVisible());
+  EXPECT_TRUE(page->AA_ButtonEx_Print_Document->isVisible());
+
+  ASSERT_TRUE(draw->OpenPage(Form_Quotation, page, true));
+  UseRevision(3);
+  page = OpenPage();
+  EXPECT_TRUE(Titles(page).isEmpty());
+  EXPECT_TRUE(page->DocumentControls.isEmpty());
+  EXPECT_FALSE(page->ShownDocument);
+  for (QWidget* w : std::initializer_list<QWidget*>{page->AA_DBGrid_Product_Description, page->AA_ButtonEx_Print_Document,
+                                                    page->AA_ButtonEx_Save_Document})
+    EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+}
+
+TEST_F(ProductDescriptionPage, NextDuringTheBuildStopsItAndComingBackRebuilds) {
+  TForm_Product_Description* page = OpenPage();
+  ASSERT_EQ(page->DocumentControls.size(), 2);
+  // NEXT as soon as the build lets messages through: the build stops, the equipment list opens.
+  bool clicked = false;
+  QTimer::singleShot(0, page, [&clicked] {
+    clicked = true;
+    QTest::mouseClick(Form_Draw->AA_Button_Next, Qt::LeftButton);
+  });
+  EXPECT_FALSE(page->BuildDescription(false));
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(page->Cancelled);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Quotation.data());
+  EXPECT_TRUE(page->DocumentControls.isEmpty());
+  EXPECT_FALSE(page->DocumentRows);
+  // Coming back rebuilds everything.
+  page = OpenPage();
+  EXPECT_FALSE(page->Cancelled);
+  EXPECT_EQ(Titles(page), QStringList({kVrfTitle, "Solvane centrifugal"}));
+  EXPECT_EQ(page->DocumentControls.size(), 2);
+}
+
+TEST_F(ProductDescriptionPage, SavedAsRtfThatTheWordProcessorOpens) {
+  TForm_Product_Description* page = OpenPage();
+  ASSERT_TRUE(page->ShownDocument);
+  QStringList opened;
+  page->OpenSavedFile = [&opened](const QString& file) { opened << file; };
+  services.OnChooseFile = [](TFileChoice& choice) {
+    choice.FileName = choice.Directory + choice.FileName + QStringLiteral(".rtf");
+    return true;
+  };
+  QTest::mouseClick(page->AA_ButtonEx_Save_Document, Qt::LeftButton);
+  ASSERT_EQ(services.FileChoices.size(), 1);
+  const TFileChoice& asked = services.FileChoices.first();
+  EXPECT_TRUE(asked.Save);
+  EXPECT_TRUE(asked.FileName.endsWith(QLatin1String("_Product_Description"))) << asked.FileName.toStdString();
+  EXPECT_TRUE(asked.Directory.endsWith(QLatin1String("/Product_Description/"))) << asked.Directory.toStdString();
+  EXPECT_EQ(asked.DefaultExtension, QStringLiteral("RTF"));
+  ASSERT_EQ(opened.size(), 1);
+  QFile rtf(opened.first());
+  ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+  const QByteArray bytes = rtf.readAll();
+  EXPECT_TRUE(bytes.startsWith("{\\rtf1")) << bytes.left(40).toStdString();
+  EXPECT_TRUE(bytes.contains("\\trowd")) << "the outdoor units' tables";
+  EXPECT_TRUE(bytes.contains("\\pngblip")) << "the picture";
+  rtf.close();
+  if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+    QV_SKIP_UNLESS_CI("the word processor (soffice) is not installed");
+  }
+  QString error;
+  ASSERT_TRUE(ConvertDocumentsToPdf({opened.first()}, work.path(), &error)) << error.toStdString();
+  const QString pdf = QDir(work.path()).filePath(QFileInfo(opened.first()).completeBaseName() + QStringLiteral(".pdf"));
+  const QString text = pdftools::Text(pdf).simplified();
+  for (const char* expected : {"Product description - Variable refrigerant flow systems", "Outdoor unit VRO 8KVL2",
+                               "Nominal cooling / heating capacity", "Tessaly"})
+    EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+}
+
+TEST_F(ProductDescriptionPage, TheBookWritesEveryDocumentToOnePdf) {
+  // Built silently, without the page on show.
+  ASSERT_TRUE(draw->OpenPage(Form_Quotation, nullptr, true));
+  Form_Product_Description = TForm_Ancestor::CreateWithParams<TForm_Product_Description>(qApp, nullptr);
+  const QString pdf = work.filePath(QStringLiteral("description.pdf"));
+  ASSERT_TRUE(WriteProductDescription(pdf, ppDevice::PDF)) << Form_Product_Description->LastError.toStdString();
+  EXPECT_TRUE(Form_Product_Description->DocumentControls.isEmpty());
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Quotation.data());
+  const int pages = PDFManager().CountPdfPages(pdf);
+  EXPECT_GE(pages, 2);
+  const QString text = pdftools::Text(pdf).simplified();
+  for (const char* expected : {"INSTALLATION DESCRIPTION", kVrfTitle, "Solvane centrifugal", "Outdoor unit VRO 6KDM3",
+                               "Packaged split systems"})
+    EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+  // Each document starts a page of its own.
+  const QString last = pdftools::Run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(pages), pdf,
+                                                                   QStringLiteral("-")});
+  EXPECT_TRUE(last.contains(QLatin1String("Solvane centrifugal"))) << last.toStdString();
+  // Nothing to describe: no file.
+  UseRevision(3);
+  EXPECT_FALSE(WriteProductDescription(work.filePath(QStringLiteral("none.pdf")), ppDevice::PDF));
+  EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("none.pdf"))));
+}
+
+}  // namespace
+}  // namespace qvtest
