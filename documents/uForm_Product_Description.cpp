@@ -117,6 +117,7 @@ TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Ma
   ppReport_Main->HeaderBand()->BeforePrint = title;
   TppBand* detail = ppReport_Main->DetailBand();
   detail->SetHeight(5);
+  detail->PrintHeight = TppPrintHeight::phDynamic;
   ppRichText_Document = new TppRichText(detail);
   ppRichText_Document->SetBand(detail);
   ppRichText_Document->SetName(S("ppRichText_Document"));

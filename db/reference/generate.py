@@ -1545,13 +1545,13 @@ SUB_TEXTS = {
     "PAR18": {
         "EN": [("p", "**<#IU_REFERENCE>** (<#IT_SHORT_NAME>): <#IU_MINIMUM_HORSE_POWER> to <#IU_MAXIMUM_HORSE_POWER> HP, "
                      "nominal cooling <#IU_NOMINAL_COOLING_CAPACITY> kW, heating <#IU_NOMINAL_HEATING_CAPACITY> kW; "
-                     "liquid pipe <#IU_LIQUID_PIPE_SIZE_MM>, gas pipe <#IU_GAZ_PIPE_SIZE_MM>, condensate drain <#IU_DRAIN_PIPE_SIZE_MM>.")],
+                     "liquid pipe <#IU_LIQUID_PIPE_SIZE_MM>, gas pipe <#IU_GAZ_PIPE_SIZE_MM>.")],
         "FR": [("p", "**<#IU_REFERENCE>** (<#IT_SHORT_NAME>) : <#IU_MINIMUM_HORSE_POWER> à <#IU_MAXIMUM_HORSE_POWER> CV, "
                      "froid nominal <#IU_NOMINAL_COOLING_CAPACITY> kW, chaud <#IU_NOMINAL_HEATING_CAPACITY> kW ; "
-                     "tube liquide <#IU_LIQUID_PIPE_SIZE_MM>, tube gaz <#IU_GAZ_PIPE_SIZE_MM>, évacuation des condensats <#IU_DRAIN_PIPE_SIZE_MM>.")],
+                     "tube liquide <#IU_LIQUID_PIPE_SIZE_MM>, tube gaz <#IU_GAZ_PIPE_SIZE_MM>.")],
         "DE": [("p", "**<#IU_REFERENCE>** (<#IT_SHORT_NAME>): <#IU_MINIMUM_HORSE_POWER> bis <#IU_MAXIMUM_HORSE_POWER> PS, "
                      "Kühlleistung <#IU_NOMINAL_COOLING_CAPACITY> kW, Heizleistung <#IU_NOMINAL_HEATING_CAPACITY> kW; "
-                     "Flüssigkeitsleitung <#IU_LIQUID_PIPE_SIZE_MM>, Gasleitung <#IU_GAZ_PIPE_SIZE_MM>, Kondensatablauf <#IU_DRAIN_PIPE_SIZE_MM>.")],
+                     "Flüssigkeitsleitung <#IU_LIQUID_PIPE_SIZE_MM>, Gasleitung <#IU_GAZ_PIPE_SIZE_MM>.")],
     },
     "PAR31": {
         "EN": [("p", "**<#GR_SHORT_NAME>:** main pipe liquid <#DI_LIQUID_PIPE_SIZE_MM>, gas <#DI_LP_GAZ_PIPE_SIZE_MM>; "

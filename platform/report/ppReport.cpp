@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
+#include <QPixmap>
 
 #include "platform/report/ppArchive.h"
 #include "platform/report/ppEngine.h"
@@ -253,6 +255,47 @@ int TppRichText::Generate(TppGenerateContext&, int top, TppDrawCommandList& out)
   else doc.setPlainText(RichText);
   doc.setTextWidth(ppMicronsToReference(m_bounds.width()));
   int bottom = 0;
+  const auto toPage = [&](const QRectF& r) {
+    return QRect(m_bounds.left() + ppReferenceToMicrons(r.left()), top + ppReferenceToMicrons(r.top()),
+                 ppReferenceToMicrons(r.width()), ppReferenceToMicrons(r.height()));
+  };
+  // Tables first, under their text: each cell's frame and background, as the layout placed it.
+  QList<QTextFrame*> frames = doc.rootFrame()->childFrames();
+  while (!frames.isEmpty()) {
+    QTextFrame* frame = frames.takeFirst();
+    frames << frame->childFrames();
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (!table) continue;
+    const QTextTableFormat tf = table->format();
+    const QRectF whole = doc.documentLayout()->frameBoundingRect(table);
+    const double pad = tf.cellPadding(), gap = tf.cellSpacing();
+    // Column edges from the first block of each cell of the first row; rows from their blocks.
+    QList<double> lefts;
+    for (int c = 0; c < table->columns(); ++c)
+      lefts << doc.documentLayout()->blockBoundingRect(table->cellAt(0, c).firstCursorPosition().block()).left() - pad;
+    for (int r = 0; r < table->rows(); ++r) {
+      double rowTop = 1e9, rowBottom = -1e9;
+      for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(r, c);
+        for (QTextBlock b = cell.firstCursorPosition().block(); b.isValid() && b.position() <= cell.lastPosition(); b = b.next()) {
+          const QRectF br = doc.documentLayout()->blockBoundingRect(b);
+          rowTop = std::min(rowTop, br.top() - pad);
+          rowBottom = std::max(rowBottom, br.bottom() + pad);
+        }
+      }
+      for (int c = 0; c < table->columns(); ++c) {
+        const double right = c + 1 < lefts.size() ? lefts[c + 1] - gap : whole.right() - tf.border() - gap;
+        const QBrush fill = table->cellAt(r, c).format().background();
+        auto cmd = std::make_unique<TppDrawShape>();
+        cmd->Rect = toPage(QRectF(QPointF(lefts[c], rowTop), QPointF(right, rowBottom)));
+        cmd->PenWidth = tf.border() > 0 ? 200 : 0;
+        cmd->PenColor = tf.borderBrush().style() != Qt::NoBrush ? tf.borderBrush().color() : QColor(Qt::darkGray);
+        cmd->BrushClear = fill.style() == Qt::NoBrush;
+        if (!cmd->BrushClear) cmd->BrushColor = fill.color();
+        if (cmd->PenWidth > 0 || !cmd->BrushClear) Emit(out, std::move(cmd));
+      }
+    }
+  }
   for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
     QTextLayout* layout = block.layout();
     const QPointF origin = doc.documentLayout()->blockBoundingRect(block).topLeft();
@@ -271,6 +314,29 @@ int TppRichText::Generate(TppGenerateContext&, int top, TppDrawCommandList& out)
         text.remove(QChar::LineSeparator);
         if (text.trimmed().isEmpty()) continue;
         const QTextCharFormat fmt = frag.charFormat();
+        if (fmt.isImageFormat()) {
+          // A picture of the text, at the size the layout gave it.
+          const QTextImageFormat image = fmt.toImageFormat();
+          const QVariant resource = doc.resource(QTextDocument::ImageResource, QUrl(image.name()));
+          QImage picture = resource.value<QImage>();
+          if (picture.isNull()) picture = resource.value<QPixmap>().toImage();
+          if (picture.isNull()) continue;
+          // The layout sizes pictures in screen pixels scaled to the reference device.
+          const double scale = ppReferenceDevice()->logicalDpiY() / 96.0;
+          const double w = (image.width() > 0 ? image.width() : picture.width()) * scale;
+          const double h = (image.height() > 0 ? image.height() : picture.height()) * scale;
+          const double x = origin.x() + line.cursorToX(s - block.position());
+          const double y = origin.y() + line.y() + line.ascent() - h;
+          auto cmd = std::make_unique<TppDrawImage>();
+          QBuffer buffer(&cmd->Data);
+          buffer.open(QIODevice::WriteOnly);
+          picture.save(&buffer, "PNG");
+          cmd->Stretch = true;
+          cmd->Rect = toPage(QRectF(x, y, w, h));
+          bottom = std::max(bottom, cmd->Rect.bottom() + 1 - top);
+          Emit(out, std::move(cmd));
+          continue;
+        }
         const QFont qf = fmt.font();
         auto cmd = std::make_unique<TppDrawText>();
         cmd->Font.Name = qf.family();

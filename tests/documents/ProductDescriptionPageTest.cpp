@@ -277,6 +277,7 @@ TEST_F(ProductDescriptionPage, TheBookWritesEveryDocumentToOnePdf) {
   EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Quotation.data());
   const int pages = PDFManager().CountPdfPages(pdf);
   EXPECT_GE(pages, 2);
+  if (!qEnvironmentVariableIsEmpty("QV_GRAB_DIR")) QFile::copy(pdf, qEnvironmentVariable("QV_GRAB_DIR") + "/description.pdf");
   const QString text = pdftools::Text(pdf).simplified();
   for (const char* expected : {"INSTALLATION DESCRIPTION", kVrfTitle, "Solvane centrifugal", "Outdoor unit VRO 6KDM3",
                                "Packaged split systems"})

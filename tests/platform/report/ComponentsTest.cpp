@@ -116,6 +116,42 @@ TEST(ReportComponents, RichTextBecomesOneTextPerFragment) {
   EXPECT_EQ(FindText(page, QStringLiteral("AFTER"))->Rect.top(), second->Rect.top() + second->Rect.height() + 1000);
 }
 
+TEST(ReportComponents, RichTextDrawsTableCellsAndPictures) {
+  TppReport r;
+  r.DetailBand()->SetHeight(10);
+  r.DetailBand()->PrintHeight = TppPrintHeight::phDynamic;
+  auto* rich = Add<TppRichText>(r.DetailBand(), "ppRichText_Doc", 0, 0, 150, 5);
+  rich->RichText = QStringLiteral(
+                       "<p>Before</p><p><img src=\"data:image/png;base64,%1\" width=\"96\" height=\"48\" /></p>"
+                       "<table border=\"1\" cellpadding=\"3\" width=\"100%\"><tr><th style=\"background-color:#dce9f2;\">A</th>"
+                       "<th style=\"background-color:#dce9f2;\">B</th></tr><tr><td>one</td><td>two</td></tr></table>")
+                       .arg(QString::fromLatin1(Png(Qt::green).toBase64()));
+  rich->Stretch = true;
+  ASSERT_TRUE(r.GeneratePages());
+  const TppPage& page = *r.Pages()[0];
+  QList<const TppDrawShape*> cells;
+  const TppDrawImage* picture = nullptr;
+  for (const auto& c : page.Commands) {
+    if (auto s = dynamic_cast<const TppDrawShape*>(c.get())) cells << s;
+    if (auto i = dynamic_cast<const TppDrawImage*>(c.get())) picture = i;
+  }
+  // The picture at its size (96 x 48 screen pixels) between the paragraph and the table.
+  ASSERT_TRUE(picture);
+  EXPECT_NEAR(picture->Rect.width(), 25400, 300);
+  EXPECT_NEAR(picture->Rect.height(), 12700, 300);
+  EXPECT_GT(picture->Rect.top(), FindText(page, QStringLiteral("Before"))->Rect.top());
+  // One frame per cell, the header's filled, each around its text.
+  ASSERT_EQ(cells.size(), 4);
+  EXPECT_FALSE(cells[0]->BrushClear);
+  EXPECT_EQ(cells[0]->BrushColor, QColor(0xdc, 0xe9, 0xf2));
+  EXPECT_TRUE(cells[3]->BrushClear);
+  const TppDrawText* two = FindText(page, QStringLiteral("two"));
+  ASSERT_TRUE(two);
+  EXPECT_TRUE(cells[3]->Rect.contains(two->Rect.topLeft() + QPoint(100, 100)));
+  EXPECT_GT(cells[2]->Rect.top(), picture->Rect.bottom());
+  EXPECT_LT(cells[2]->Rect.right(), cells[3]->Rect.left() + 1000);
+}
+
 TEST(ReportComponents, PicturesFromBlobFieldsAndAutoSize) {
   TMemTable t;
   t.FieldDefs().Add("ID", ftInteger);
