@@ -21,6 +21,7 @@
 #include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
+#include "app/ui/uFormTexts.h"
 #include "documents/core/uDocuments.h"
 #include "documents/core/uRtfWriter.h"
 #include "documents/uArticleReport.h"
@@ -131,6 +132,12 @@ TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Ma
   };
 
   OpenSavedFile = [](const QString& file) { OpenDocument(file, true); };
+
+  texts_ = std::make_unique<TFormTexts>(S("TForm_Product_Description"));
+  for (TAA_ButtonEx* b : {AA_ButtonEx_Print_Document, AA_ButtonEx_Save_Document, AA_ButtonEx_TechData})
+    texts_->Hint(b, b->toolTip());
+  for (QAction* a : {copy, print, save})
+    texts_->Add(a->objectName() + S(".Caption"), a->text(), [a](const QString& t) { a->setText(t); });
 }
 
 TForm_Product_Description::~TForm_Product_Description() {
@@ -194,14 +201,13 @@ bool TForm_Product_Description::BuildDescription(bool silent) {
   TMemTable* lines = DataModule_Selection ? DataModule_Selection->MemT_Selection : nullptr;
   if (lines) lines->DisableControls();
   Cancelled = false;
-  building_ = true;
+  const int serial = ++buildSerial_;
   const auto finish = qScopeGuard([this, lines, silent] {
     if (!silent && JvProgressDialog_Product_Description) {
       JvProgressDialog_Product_Description->hide();
       ProcessMessages();
     }
     if (lines) lines->EnableControls();
-    building_ = false;
   });
   if (!silent) {
     ProcessMessages();
@@ -232,16 +238,19 @@ bool TForm_Product_Description::BuildDescription(bool silent) {
     DataModule_Selection->UpdateProjectCaption(TCaptionPage::Other);
     DataModule_Selection->OpenRevisionSelection();
   }
-  if (lines && lines->Active() && !lines->IsEmpty()) loadDocuments(silent);
-  return !Cancelled;
+  if (lines && lines->Active() && !lines->IsEmpty()) loadDocuments(silent, serial);
+  return !stopped(serial);
 }
 
-void TForm_Product_Description::loadDocuments(bool silent) {
-  const auto stopped = [this] {
+bool TForm_Product_Description::stopped(int serial) const { return Cancelled || serial != buildSerial_; }
+
+void TForm_Product_Description::loadDocuments(bool silent, int serial) {
+  // Every step lets messages through first: a page switch may have ended this build meanwhile.
+  const auto stop = [this, serial] {
     ProcessMessages();
-    return Cancelled;
+    return stopped(serial);
   };
-  if (stopped()) return;
+  if (stop()) return;
   ClearDocuments();
   const int revision = DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0;
   // The product lines of the revision's calculated groupings.
@@ -257,7 +266,7 @@ void TForm_Product_Description::loadDocuments(bool silent) {
     for (q.First(); !q.Eof(); q.Next()) lines << q.FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
     q.Close();
   }
-  if (stopped() || lines.isEmpty()) return;
+  if (stop() || lines.isEmpty()) return;
   // Their documents in the lines' order; a block shared by several lines is one document.
   auto* rows = new TMemTable(this);
   rows->setObjectName(S("DocumentRows"));
@@ -300,8 +309,8 @@ void TForm_Product_Description::loadDocuments(bool silent) {
   DataSource_Product_Description->SetDataSet(rows);
   const QPointer<TMemTable> guard(rows);
   for (rows->First(); !rows->Eof(); rows->Next()) {
-    generateDocument(silent);
-    if (Cancelled || !guard) return;
+    generateDocument(serial);
+    if (stopped(serial) || !guard) return;
   }
   rows->First();
   if (silent) return;
@@ -330,8 +339,7 @@ TExRichEdit* TForm_Product_Description::newDocumentControl() {
   return edit;
 }
 
-void TForm_Product_Description::generateDocument(bool silent) {
-  Q_UNUSED(silent);
+void TForm_Product_Description::generateDocument(int serial) {
   const QString code = DocumentRows->FieldByName(S("BL_CODE"))->AsString();
   if (code.isEmpty()) return;
   const int row = DocumentRows->FieldByName(S("FI_BOOKMARK"))->AsInteger();
@@ -342,7 +350,7 @@ void TForm_Product_Description::generateDocument(bool silent) {
   Documents->RevisionID = DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0;
   Documents->LanguageCode = Manager ? Manager->LanguageCode : QString();
   std::unique_ptr<QTextDocument> text = Documents->Generate(code, Cancelled);
-  if (Cancelled || !edit || !text) return;
+  if (stopped(serial) || !edit || !text) return;
   // The control takes the document as it is: its pictures are its own resources.
   text->setParent(edit);
   edit->setDocument(text.release());

@@ -26,6 +26,7 @@ class TppLabel;
 class TppReport;
 class TppRichText;
 class TForm_Technical_Data_Product_Description;
+class TFormTexts;
 
 class TForm_Product_Description : public TForm_Main {
   Q_OBJECT
@@ -91,12 +92,14 @@ class TForm_Product_Description : public TForm_Main {
 
  private:
   void enterPage();
-  void loadDocuments(bool silent);
-  void generateDocument(bool silent);
+  void loadDocuments(bool silent, int serial);
+  void generateDocument(int serial);
+  // Whether the build numbered serial is to stop: cancelled, or a later build started.
+  bool stopped(int serial) const;
   TExRichEdit* newDocumentControl();
   QList<std::pair<const QTextDocument*, QString>> printQueue_;
-  TForm_Technical_Data_Product_Description* techData_ = nullptr;
-  bool building_ = false;
+  std::unique_ptr<TFormTexts> texts_;
+  int buildSerial_ = 0;
   bool showOnScroll_ = false;
 };
 
