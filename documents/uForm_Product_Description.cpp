@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QIODevice>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QScopeGuard>
@@ -64,6 +65,12 @@ TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Ma
   AA_ButtonEx_Save_Document =
       button("AA_ButtonEx_Save_Document", "Save product description in Rich Text Format (RTF)");
   AA_ButtonEx_TechData = button("AA_ButtonEx_TechData", "Product description");
+
+  // Said instead of an empty page when the revision calls for no document.
+  Label_No_Document = new QLabel(S("No calculated grouping of this revision has a product description."), this);
+  Label_No_Document->setObjectName(S("Label_No_Document"));
+  Label_No_Document->setWordWrap(true);
+  Label_No_Document->setGeometry(kDocumentLeft + 20, kDocumentTop + 20, 560, 40);
 
   DataSource_Product_Description = new TDataSource(this);
   DataSource_Product_Description->setObjectName(S("DataSource_Product_Description"));
@@ -136,6 +143,7 @@ TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Ma
   texts_ = std::make_unique<TFormTexts>(S("TForm_Product_Description"));
   for (TAA_ButtonEx* b : {AA_ButtonEx_Print_Document, AA_ButtonEx_Save_Document, AA_ButtonEx_TechData})
     texts_->Hint(b, b->toolTip());
+  texts_->Caption(Label_No_Document, Label_No_Document->text());
   for (QAction* a : {copy, print, save})
     texts_->Add(a->objectName() + S(".Caption"), a->text(), [a](const QString& t) { a->setText(t); });
 }
@@ -177,7 +185,7 @@ void TForm_Product_Description::enterPage() {
   if (DataModule_Project) DataModule_Project->SetLastUsedStep(kStep, false);
   if (DataModule_Selection) DataModule_Selection->UpdateProjectCaption(TCaptionPage::Other);
   for (QWidget* w : std::initializer_list<QWidget*>{AA_ButtonEx_Print_Document, AA_ButtonEx_Save_Document,
-                                                    AA_ButtonEx_TechData, AA_DBGrid_Product_Description})
+                                                    AA_ButtonEx_TechData, AA_DBGrid_Product_Description, Label_No_Document})
     SetControlTag(w, 2);
   // The page is painted before the build starts.
   Timer_Product_Description_Focus->start();
@@ -187,6 +195,7 @@ void TForm_Product_Description::ShowDescription() {
   TWaitScope wait;
   if (!BuildDescription(false)) return;
   SetControlTag(AA_DBGrid_Product_Description, DocumentRows && DocumentRows->RecordCount() > 1 ? 0 : 2);
+  SetControlTag(Label_No_Document, DocumentControls.isEmpty() ? 0 : 2);
   const int offered = TForm_Ancestor_Popup::TogglePopup(this, Form_Technical_Data_Product_Description, true);
   SetControlTag(AA_ButtonEx_TechData, offered == 1 ? 0 : 2);
   if (ShownDocument) {

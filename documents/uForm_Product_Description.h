@@ -11,6 +11,7 @@
 
 #include "app/ui/uForm_Ancestor.h"
 
+class QLabel;
 class QMenu;
 class QProgressDialog;
 class QTextDocument;
@@ -40,6 +41,7 @@ class TForm_Product_Description : public TForm_Main {
   TAA_ButtonEx* AA_ButtonEx_Save_Document = nullptr;
   TAA_ButtonEx* AA_ButtonEx_TechData = nullptr;
   TAA_DBGrid* AA_DBGrid_Product_Description = nullptr;
+  QLabel* Label_No_Document = nullptr;
   TDataSource* DataSource_Product_Description = nullptr;
   QMenu* PopupMenuEdit = nullptr;
   QTimer* Timer_Product_Description_Focus = nullptr;

@@ -173,6 +173,12 @@ TEST_F(ProductDescriptionPage, OneDocumentPerBlockSharedBlocksMerged) {
   EXPECT_EQ(page->ShownDocument->parentWidget(), draw);
   EXPECT_TRUE(page->ShownDocument->isVisible());
   EXPECT_EQ(page->ShownDocument->geometry().topLeft(), QPoint(205, 67));
+  // The document fills the tab; the buttons and the list stand between it and the bottom bar.
+  EXPECT_EQ(page->ShownDocument->geometry().right(), draw->width() - 31 - 1);
+  EXPECT_EQ(page->ShownDocument->geometry().bottom(), draw->AA_Button_Close->y() - 68 - 1);
+  EXPECT_LT(page->AA_DBGrid_Product_Description->geometry().right(), draw->width() - 31);
+  EXPECT_LT(page->AA_DBGrid_Product_Description->geometry().bottom(), draw->AA_Button_Close->y());
+  EXPECT_FALSE(page->Label_No_Document->isVisible());
   const QString vrf = page->ShownDocument->toPlainText();
   for (const char* text : {"Product description - Variable refrigerant flow systems", "Outdoor unit VRO 8KVL2",
                            "Outdoor unit VRO 6KDM3", "3. Indoor units", "5. Controls and commissioning"})
@@ -204,6 +210,7 @@ TEST_F(ProductDescriptionPage, OneDocumentHidesTheListAndNothingCalculatedShowsN
   EXPECT_TRUE(Titles(page).isEmpty());
   EXPECT_TRUE(page->DocumentControls.isEmpty());
   EXPECT_FALSE(page->ShownDocument);
+  EXPECT_TRUE(page->Label_No_Document->isVisible());
   for (QWidget* w : std::initializer_list<QWidget*>{page->AA_DBGrid_Product_Description, page->AA_ButtonEx_Print_Document,
                                                     page->AA_ButtonEx_Save_Document})
     EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
