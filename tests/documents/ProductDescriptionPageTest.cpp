@@ -3,6 +3,7 @@
 // build cancelled by a page switch, the RTF save opened by the word processor, the print to PDF.
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -145,9 +146,14 @@ class ProductDescriptionPage : public ReferenceDbTest {
     rows->First();
     return titles;
   }
+  // The window as the screen shows it (under a window manager), when QV_GRAB_DIR names a folder.
   static void Grab(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("QV_GRAB_DIR");
-    if (!dir.isEmpty()) w->grab().save(dir + "/" + name + ".png");
+    if (dir.isEmpty()) return;
+    QTest::qWait(200);
+    QScreen* screen = w->screen();
+    const QPixmap shot = screen ? screen->grabWindow(w->winId()) : QPixmap();
+    (shot.isNull() ? w->grab() : shot).save(dir + "/" + name + ".png");
   }
 
   QString savedWorkingDir;
