@@ -3,6 +3,8 @@
 // open, the selection and drawing modules made, the document pages registered, the working
 // folder in a temporary one, and every document page freed afterwards.
 #include <QCoreApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +17,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Lokring_Quotation.h"
+#include "documents/uForm_Product_Description.h"
 #include "documents/uForm_Quotation.h"
 #include "drawings/core/uDataModule_Drawing.h"
 #include "selection/uDataModule_Selection.h"
@@ -45,6 +48,7 @@ class DocumentPageTest : public ReferenceDbTest {
     draw->show();
   }
   void TearDown() override {
+    delete Form_Product_Description.data();
     delete Form_Quotation.data();
     delete Form_Lokring_Quotation.data();
     delete Form_Commission.data();
@@ -68,6 +72,16 @@ class DocumentPageTest : public ReferenceDbTest {
     QTest::qWait(20);
     EXPECT_TRUE(messages.Texts.isEmpty()) << messages.Texts.join(u'\n').toStdString();
     return page;
+  }
+  // The window as the screen shows it (under a window manager, else as Qt paints it), when
+  // QV_GRAB_DIR names a folder.
+  static void Grab(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QV_GRAB_DIR");
+    if (dir.isEmpty()) return;
+    QTest::qWait(200);
+    QScreen* screen = w->screen();
+    const QPixmap shot = screen ? screen->grabWindow(w->winId()) : QPixmap();
+    (shot.isNull() ? w->grab() : shot).save(dir + "/" + name + ".png");
   }
 
   QString savedWorkingDir;

@@ -34,6 +34,7 @@
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/PdfTools.h"
+#include "tests/documents/DocumentPageFixture.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/Skips.h"
 
@@ -90,41 +91,20 @@ QStringList DescriptionSeed() {
   return rows;
 }
 
-class ProductDescriptionPage : public ReferenceDbTest {
+class ProductDescriptionPage : public DocumentPageTest {
  protected:
   QStringList Seed() const override { return DescriptionSeed(); }
   void SetUp() override {
-    ReferenceDbTest::SetUp();
+    DocumentPageTest::SetUp();
     if (HasFatalFailure()) return;
+    savedLanguage = manager->LanguageCode;
     manager->LanguageCode = QStringLiteral("EN");
-    project = std::make_unique<TDataModule_Project>(nullptr, false);
-    DataModule_Project = project.get();
-    project->OpenProject(1);
-    savedServices = SelectionServices();
-    SelectionServices().CurrentRevisionId = [] { return DataModule_Project->CurrentRevisionId(); };
-    selection = std::make_unique<TDataModule_Selection>();
-    DataModule_Selection = selection.get();
-    RegisterDocumentPages();
-    savedWorkingDir = manager->WorkingDir;
-    manager->WorkingDir = work.path() + u'/';
-    draw = new TForm_Draw;
-    draw->resize(1024, 743);
-    draw->show();
   }
   void TearDown() override {
-    delete Form_Product_Description.data();
-    delete Form_Quotation.data();
-    delete Form_Commission.data();
-    delete draw;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    DataModule_Selection = nullptr;
-    selection.reset();
-    SelectionServices() = savedServices;
-    DataModule_Project = nullptr;
-    project.reset();
-    manager->WorkingDir = savedWorkingDir;
-    ReferenceDbTest::TearDown();
+    if (manager) manager->LanguageCode = savedLanguage;
+    DocumentPageTest::TearDown();
   }
+  QString savedLanguage;
   void UseRevision(int revision) {
     project->IBQuery_Revision->Locate(QStringLiteral("RE_ID"), revision);
     ASSERT_EQ(project->CurrentRevisionId(), revision);
@@ -146,23 +126,6 @@ class ProductDescriptionPage : public ReferenceDbTest {
     rows->First();
     return titles;
   }
-  // The window as the screen shows it (under a window manager), when QV_GRAB_DIR names a folder.
-  static void Grab(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("QV_GRAB_DIR");
-    if (dir.isEmpty()) return;
-    QTest::qWait(200);
-    QScreen* screen = w->screen();
-    const QPixmap shot = screen ? screen->grabWindow(w->winId()) : QPixmap();
-    (shot.isNull() ? w->grab() : shot).save(dir + "/" + name + ".png");
-  }
-
-  QString savedWorkingDir;
-  QTemporaryDir work;
-  std::unique_ptr<TDataModule_Project> project;
-  std::unique_ptr<TDataModule_Selection> selection;
-  TSelectionServices savedServices;
-  TForm_Draw* draw = nullptr;
-  MessageDialogAnswerer messages;
 };
 
 const char* const kVrfTitle = "Tessaly KVL 2-pipe / Tessaly KDM heat recovery";

@@ -83,10 +83,6 @@ class QuotationPage : public DocumentPageTest {
         if (auto t = dynamic_cast<TppDrawText*>(c.get())) texts << t->Lines.join(u' ');
     return texts;
   }
-  static void Grab(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("QV_GRAB_DIR");
-    if (!dir.isEmpty()) w->grab().save(dir + "/" + name + ".png");
-  }
 };
 
 TEST_F(QuotationPage, EnteringBuildsOncePerGroupingAndTheLabelTogglesTheMode) {
