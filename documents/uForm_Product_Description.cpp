@@ -160,7 +160,7 @@ void TForm_Product_Description::FormCreate() {
   SkinButton(AA_ButtonEx_Print_Document, 10);
   SkinButton(AA_ButtonEx_Save_Document, 18);
   SkinButton(AA_ButtonEx_TechData, 6);
-  if (standAlone()) SectionButtonsEnabled = false;
+  SectionButtonsEnabled = !standAlone();
   AA_ButtonEx_Print_Document->OnClick = [this](QObject*) { PrintShownDocument(); };
   AA_ButtonEx_Save_Document->OnClick = [this](QObject*) { SaveDocument(); };
   AA_ButtonEx_TechData->OnClick = [this](QObject*) { ToggleTechnicalData(); };
@@ -178,10 +178,10 @@ void TForm_Product_Description::EnterBackward() {
 }
 
 void TForm_Product_Description::enterPage() {
-  if (standAlone()) {
-    NextEnabled = false;
-    UpdateNavigation();
-  }
+  // The stand-alone specification edition ends here: no NEXT, no section buttons.
+  NextEnabled = SectionButtonsEnabled = !standAlone();
+  UpdateNavigation();
+  if (Form_Draw) Form_Draw->UpdateSectionButtons();
   if (DataModule_Project) DataModule_Project->SetLastUsedStep(kStep, false);
   if (DataModule_Selection) DataModule_Selection->UpdateProjectCaption(TCaptionPage::Other);
   for (QWidget* w : std::initializer_list<QWidget*>{AA_ButtonEx_Print_Document, AA_ButtonEx_Save_Document,

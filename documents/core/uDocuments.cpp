@@ -28,23 +28,17 @@ QString L(const char* text) { return QString::fromLatin1(text); }
 // Marks text put in place of a placeholder: it is never searched for placeholders again.
 constexpr int kValueProperty = QTextFormat::UserProperty + 58;
 
-// The reference tables of the lookups: table, statement, key column.
+// The reference tables of the lookups and their key columns; the outdoor units also carry the
+// largest height between change-over boxes of their unit.
 struct TReferenceSource {
   const char* table;
-  const char* sql;
   const char* key;
 };
 const TReferenceSource kSources[] = {
-    {"INDOOR_UNIT", "SELECT * FROM INDOOR_UNIT", "IU_CODE"},
-    {"CHBOX", "SELECT * FROM CHBOX", "CH_CODE"},
-    {"REMOTE_CONTROL_SWITCH", "SELECT * FROM REMOTE_CONTROL_SWITCH", "RC_CODE"},
-    {"CENTRAL_STATION_SYSTEM", "SELECT * FROM CENTRAL_STATION_SYSTEM", "SS_CODE"},
-    {"INDOOR_UNIT_TYPE", "SELECT * FROM INDOOR_UNIT_TYPE", "IT_CODE"},
-    {"INFRARED_RECEIVER_TYPE", "SELECT * FROM INFRARED_RECEIVER_TYPE", "IR_CODE"},
-    {"OUTDOOR_UNIT",
-     "SELECT O.*, (SELECT MAX(M.MP_MAX_HEIGHT_BETWEEN_CHBOX) FROM MAX_PIPE_HEIGHT_CHBOX M "
-     "WHERE M.OU_CODE = O.OU_CODE) AS OU_MAX_HEIGHT_BTW_CHBOX FROM OUTDOOR_UNIT O",
-     "OU_CODE"},
+    {"INDOOR_UNIT", "IU_CODE"},        {"CHBOX", "CH_CODE"},
+    {"REMOTE_CONTROL_SWITCH", "RC_CODE"}, {"CENTRAL_STATION_SYSTEM", "SS_CODE"},
+    {"INDOOR_UNIT_TYPE", "IT_CODE"},   {"INFRARED_RECEIVER_TYPE", "IR_CODE"},
+    {"OUTDOOR_UNIT", "OU_CODE"},
 };
 
 // Result columns that name a reference row, and the table of that row.
@@ -260,9 +254,7 @@ bool IsSingleSelect(const QString& sql) {
 // ---- engine
 
 TDocuments::TDocuments(QObject* owner, TIBDatabase* reference, TIBDatabase* user)
-    : QObject(owner), m_reference(reference), m_user(user) {
-  RefreshReferenceQueries();
-}
+    : QObject(owner), m_reference(reference), m_user(user) {}
 
 TDocuments::~TDocuments() = default;
 
@@ -276,19 +268,37 @@ TIBDatabase* TDocuments::userDb() const {
 
 void TDocuments::RefreshReferenceQueries() {
   m_tables.clear();
+  m_loaded = true;
   TIBDatabase* db = referenceDb();
   if (!db || !db->Connected()) return;
   TIBTransaction t(db);
   makeReadOnly(t);
-  for (const TReferenceSource& s : kSources) {
+  // Every column but the binary blobs (pictures), which are never looked up.
+  QHash<QString, QStringList> columns;
+  {
     TIBSQL q(db);
     q.SetTransaction(&t);
-    q.SetSQL(L(s.sql));
+    q.SetSQL(QStringLiteral(
+        "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
+        "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+        "WHERE (F.RDB$FIELD_TYPE <> 261 OR F.RDB$FIELD_SUB_TYPE = 1) ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION"));
+    for (q.ExecQuery(); !q.Eof(); q.Next()) columns[q.Fields(0).AsString()] << q.Fields(1).AsString();
+    q.Close();
+  }
+  for (const TReferenceSource& s : kSources) {
+    const QStringList names = columns.value(L(s.table));
+    if (!names.contains(L(s.key))) continue;
+    QString sql = QStringLiteral("SELECT T.") + names.join(QStringLiteral(", T.")) + QStringLiteral(" FROM ") + L(s.table) + QStringLiteral(" T");
+    if (QLatin1String(s.table) == QLatin1String("OUTDOOR_UNIT"))
+      sql.replace(QStringLiteral(" FROM "), QStringLiteral(", (SELECT MAX(M.MP_MAX_HEIGHT_BETWEEN_CHBOX) FROM MAX_PIPE_HEIGHT_CHBOX M "
+                                                           "WHERE M.OU_CODE = T.OU_CODE) AS OU_MAX_HEIGHT_BTW_CHBOX FROM "));
+    TIBSQL q(db);
+    q.SetTransaction(&t);
+    q.SetSQL(sql);
     TReference ref;
     QList<QVariantList> rows;
     readStatement(q, ref.Columns, rows);
     const int key = int(ref.Columns.indexOf(L(s.key)));
-    if (key < 0) continue;
     for (const QVariantList& r : rows) ref.Rows.insert(plainText(r[key]), r);
     m_tables.insert(L(s.table), ref);
   }
@@ -598,6 +608,7 @@ std::unique_ptr<QTextDocument> TDocuments::generate(const QString& code, const b
 }
 
 std::unique_ptr<QTextDocument> TDocuments::Generate(const QString& code, const bool& cancel) {
+  if (!m_loaded) RefreshReferenceQueries();
   QStringList chain;
   return generate(code, cancel, chain);
 }

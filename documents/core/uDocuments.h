@@ -53,8 +53,8 @@ bool IsSingleSelect(const QString& sql);
 
 class TDocuments : public QObject {
  public:
-  // Reads the reference rows of the lookups (RefreshReferenceQueries) from the reference
-  // connection of DataModule_Main, or from the given databases.
+  // Works on the connections of DataModule_Main, or on the given databases. The reference rows
+  // of the lookups are read at the first generation, and again by RefreshReferenceQueries.
   explicit TDocuments(QObject* owner = nullptr, TIBDatabase* reference = nullptr, TIBDatabase* user = nullptr);
   ~TDocuments() override;
 
@@ -101,4 +101,5 @@ class TDocuments : public QObject {
   TIBDatabase* m_reference;
   TIBDatabase* m_user;
   QHash<QString, TReference> m_tables;  // by table name
+  bool m_loaded = false;
 };

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppTypes.h"
+#include "selection/uCCTP_Autonome.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/PdfTools.h"
@@ -183,6 +185,23 @@ TEST_F(ProductDescriptionPage, OneDocumentHidesTheListAndNothingCalculatedShowsN
   for (QWidget* w : std::initializer_list<QWidget*>{page->AA_DBGrid_Product_Description, page->AA_ButtonEx_Print_Document,
                                                     page->AA_ButtonEx_Save_Document})
     EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+}
+
+TEST_F(ProductDescriptionPage, TheStandAloneEditionEndsHere) {
+  TCCTP_Autonome edition;
+  edition.Active = true;
+  TCCTP_Autonome* saved = CCTP_Autonome;
+  CCTP_Autonome = &edition;
+  const auto restore = qScopeGuard([saved] { CCTP_Autonome = saved; });
+  OpenPage();
+  EXPECT_FALSE(draw->AA_Button_Next->isVisible());
+  for (QWidget* b : draw->SectionButtons()) EXPECT_FALSE(b->isVisible()) << b->objectName().toStdString();
+  // Out of the edition, NEXT and the sections come back.
+  edition.Active = false;
+  ASSERT_TRUE(draw->OpenPage(Form_Quotation, Form_Product_Description, true));
+  OpenPage();
+  EXPECT_TRUE(draw->AA_Button_Next->isVisible());
+  EXPECT_TRUE(draw->AA_Button_Project->isVisible());
 }
 
 TEST_F(ProductDescriptionPage, NextDuringTheBuildStopsItAndComingBackRebuilds) {
