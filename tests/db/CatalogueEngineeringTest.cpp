@@ -412,11 +412,12 @@ TEST_F(CatalogueTest, DocumentBlocksRunAndNameWhatExists) {
   const auto contents = db_->Query("SELECT BL_CODE, TL_LANGUAGE_CODE, CAST(SUBSTRING(BC_CONTENT FROM 1 FOR 8000) AS VARCHAR(8000)) FROM BLOCK_CONTENT");
   ASSERT_FALSE(contents.empty()) << db_->Error().toStdString();
   const QStringList blocks = db_->Column("SELECT BL_CODE FROM BLOCK");
-  static const QRegularExpression nested("<#CODBLOCK_([^>]*)>", QRegularExpression::CaseInsensitiveOption);
+  // Blocks are HTML: the tags of nested blocks are text in it, written with entities.
+  static const QRegularExpression nested("&lt;#CODBLOCK_([^&]*)&gt;", QRegularExpression::CaseInsensitiveOption);
   QStringList faults;
   for (const auto& row : contents) {
     const QString text = row[2].toString();
-    if (!text.startsWith("{\\rtf1") || text.count('{') != text.count('}'))
+    if (!text.startsWith("<html>") || !text.endsWith("</html>") || text.count("<table") != text.count("</table>"))
       faults << row[0].toString() + " " + row[1].toString() + ": not rich text";
     for (auto it = nested.globalMatch(text); it.hasNext();) {
       const QString code = it.next().captured(1);

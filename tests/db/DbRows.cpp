@@ -83,7 +83,7 @@ std::vector<Row> Connection::Query(const QString& sql) {
       } else {
         builder->setType(&status, i, SQL_VARYING + 1);
         builder->setCharSet(&status, i, 4);  // UTF8
-        builder->setLength(&status, i, 8000);
+        builder->setLength(&status, i, 32000);  // bytes: 8000 characters of UTF8 (a text block with its picture)
       }
     }
     in->release();
