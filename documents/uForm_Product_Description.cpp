@@ -1,7 +1,5 @@
 #include "documents/uForm_Product_Description.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QIODevice>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +21,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uFormTexts.h"
+#include "app/ui/uViewerPage.h"
 #include "documents/core/uDocuments.h"
 #include "documents/core/uRtfWriter.h"
 #include "documents/uArticleReport.h"
@@ -54,17 +53,10 @@ QString S(const char* text) { return QString::fromLatin1(text); }
 
 TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Main(parent) {
   setObjectName(S("Form_Product_Description"));
-  auto button = [this](const char* name, const char* hint) {
-    auto* b = new TAA_ButtonEx(this);
-    b->setObjectName(S(name));
-    b->setToolTip(S(hint));
-    b->resize(40, 36);
-    return b;
-  };
-  AA_ButtonEx_Print_Document = button("AA_ButtonEx_Print_Document", "Print product description");
-  AA_ButtonEx_Save_Document =
-      button("AA_ButtonEx_Save_Document", "Save product description in Rich Text Format (RTF)");
-  AA_ButtonEx_TechData = button("AA_ButtonEx_TechData", "Product description");
+  AA_ButtonEx_Print_Document = NewViewerPageButton(this, "AA_ButtonEx_Print_Document", S("Print product description"));
+  AA_ButtonEx_Save_Document = NewViewerPageButton(this, "AA_ButtonEx_Save_Document",
+                                                  S("Save product description in Rich Text Format (RTF)"));
+  AA_ButtonEx_TechData = NewViewerPageButton(this, "AA_ButtonEx_TechData", S("Product description"));
 
   // Said instead of an empty page when the revision calls for no document.
   Label_No_Document = new QLabel(S("No calculated grouping of this revision has a product description."), this);

@@ -1,5 +1,6 @@
 // The text-block engine over real databases: blocks written for the test in a language of their
 // own ("T1") beside the catalogue's, their statements run on the user database.
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -8,6 +9,7 @@
 
 #include "app/uManager.h"
 #include "documents/core/uDocuments.h"
+#include "documents/core/uRtfWriter.h"
 #include "tests/support/ReferenceDbFixture.h"
 
 namespace qvtest {
@@ -305,6 +307,41 @@ TEST(TextBlockTreatments, OnlyOneSelectRuns) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsSingleSelect(QLatin1String(c.sql)), c.select) << c.sql;
+}
+
+// ---- the RTF writer
+
+TEST(RtfWriter, WritesTextFormatsTablesAndPictures) {
+  const struct {
+    const char* label;
+    const char* html;
+    std::vector<const char*> contains;
+  } cases[] = {
+      {"special characters escaped", "<p>a{b}\\c \u00dcber \u20ac</p>", {"a\\{b\\}\\\\c \\u220?ber \\u8364?", "\\par"}},
+      {"bold, italic, underline, colour, size",
+       "<p><b>B</b><i>I</i><u>U</u><span style='color:#ff0000; font-size:14pt'>R</span></p>",
+       {"\\b B}", "\\i I}", "\\ul U}", "\\fs28", "\\red255\\green0\\blue0;", "\\cf"}},
+      {"a table of two cells with borders", "<table border='1'><tr><td>x</td><td>y</td></tr></table>",
+       {"\\trowd", "\\clbrdrt\\brdrs", "\\cellx", "\\intbl", " x}\\cell", " y}\\cell", "\\row"}},
+      {"centred paragraph", "<p align='center'>c</p>", {"\\qc"}},
+  };
+  for (const auto& c : cases) {
+    QTextDocument doc;
+    doc.setHtml(QString::fromUtf8(c.html));
+    const QByteArray rtf = DocumentToRtf(doc);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1")) << c.label;
+    EXPECT_EQ(rtf.count('{') - rtf.count("\\{"), rtf.count('}') - rtf.count("\\}")) << c.label;
+    for (const char* part : c.contains) EXPECT_TRUE(rtf.contains(part)) << c.label << ": " << part << "\n" << rtf.toStdString();
+  }
+  // A picture goes in as PNG, at its shown size.
+  QImage image(8, 4, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QTextDocument doc;
+  doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic")), image);
+  doc.setHtml(QStringLiteral("<p><img src='pic' width='16' height='8'></p>"));
+  const QByteArray rtf = DocumentToRtf(doc);
+  EXPECT_TRUE(rtf.contains("\\pngblip\\picw8\\pich4\\picwgoal240\\pichgoal120")) << rtf.toStdString();
+  EXPECT_TRUE(rtf.contains("89504e47")) << "the PNG signature";
 }
 
 }  // namespace
