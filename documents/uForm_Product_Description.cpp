@@ -143,6 +143,8 @@ TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Ma
 TForm_Product_Description::~TForm_Product_Description() {
   Cancelled = true;
   DataSource_Product_Description->SetDataSet(nullptr);
+  // The documents live on the main window: they go with the page.
+  for (const TDocumentControl& d : DocumentControls) delete d.Control.data();
 }
 
 void TForm_Product_Description::FormCreate() {
@@ -497,7 +499,9 @@ bool WriteProductDescription(const QString& fileName, const QString& device) {
         d.Control->document(), page->DocumentRows->FieldByName(QStringLiteral("TC_SHORT_NAME"))->AsString()};
   }
   const bool ok = page->PrintDocuments(documents, device, fileName);
-  // Nothing of the build stays behind the page the book runs from.
-  if (!page->Shown) page->ClearDocuments();
+  // Nothing of the build stays behind the page the book runs from; a page on show shows its
+  // documents again.
+  if (page->Shown) page->ShowDescription();
+  else page->ClearDocuments();
   return ok;
 }

@@ -54,7 +54,7 @@ class TForm_Product_Description : public TForm_Main {
   // One row per document: BL_CODE, TC_SHORT_NAME (the product lines sharing it), FI_BOOKMARK.
   TMemTable* DocumentRows = nullptr;
   struct TDocumentControl {
-    TExRichEdit* Control;
+    QPointer<TExRichEdit> Control;
     int Row;  // FI_BOOKMARK of its row
   };
   QList<TDocumentControl> DocumentControls;
