@@ -370,8 +370,7 @@ void TDocuments::ApplyTreatment(const QString& code, TBlockRows& rows) {
   else if (kPulseSideLastFamily.contains(code)) KeepAirPulseDirection(rows, 0, true);
   else if (kRangeFamily.contains(code)) CompleteIndoorUnitRanges(rows);
   else if (kEfficiencyFamily.contains(code))
-    AddVentilationEfficiency(rows, [this, &code](const QString& model) {
-      Q_UNUSED(code);
+    AddVentilationEfficiency(rows, [](const QString& model) {
       CoreServices().ShowInformation(model + QStringLiteral(" missing data efficiency."));
     });
   else if (kPipeFamily.contains(code)) AddMainPipeSizes(rows);
