@@ -407,7 +407,6 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgInfo_No_Commission_Report_File", "No commissioning report file found."},
     {"_MsgInfo_PipingDrawing", "Click on length and height labels to enter a value."},
     {"_MsgInfo_PipingLength", "Please check the piping lengths."},
-    {"_MsgInfo_Revision_Book_Not_Available", "Printing the revision book is not available in this version yet."},
     {"_MsgInfo_SelectionDone", "The selection is finished. Click on \"Next\" to continue."},
     {"_MsgInfo_Tranlation", "Translation in progress, please wait."},
     {"_MsgInfo_Database_Newer",

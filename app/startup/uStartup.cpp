@@ -38,6 +38,7 @@
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "controls/ui/uForm_Switch.h"
 #include "documents/uDocumentPages.h"
+#include "documents/uForm_Print_Revision.h"
 #include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/core/uDrawingItemsOfLine.h"
 #include "drawings/electrical/uDrawingReport.h"
@@ -206,10 +207,7 @@ void wireProjectPages() {
     TForm_Infos infos;
     Form_Draw->OpenPage(Form_Selection_Type, caller, true, &infos);
   };
-  // Until the revision book is written, PRINT says so rather than doing nothing.
-  pages.PrintRevision = [](TForm_Ancestor*) {
-    CoreServices().ShowInformation(Manager->GetText(QStringLiteral("_MsgInfo_Revision_Book_Not_Available")));
-  };
+  pages.PrintRevision = [](TForm_Ancestor* caller) { Form_Draw->ShowModalForm(Form_Print_Revision, caller); };
 }
 
 // The control-system page's popups read the page's document: its properties table, the units

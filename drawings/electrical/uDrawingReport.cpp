@@ -89,6 +89,7 @@ QSizeF FitToFrame(const QSizeF& natural, const QSizeF& frame) {
 }
 
 TDrawingReport::TDrawingReport(QObject* owner) : QObject(owner) {
+  setObjectName(QStringLiteral("DrawingReport"));
   ppReport_Drawing = new TppReport(this);
   ppReport_Drawing->Units = TppUnits::utScreenPixels;
   ppReport_Drawing->PrinterSetup.DocumentName = QStringLiteral("DRAWING");
@@ -210,7 +211,9 @@ void TDrawingReport::FillLegend(const TDrawingLegend& legend) {
 
 TDrawingReport* DrawingReportOf(TDrawingObject* document) {
   if (!document) return nullptr;
-  if (auto* report = document->findChild<TDrawingReport*>(QString(), Qt::FindDirectChildrenOnly)) return report;
+  // By name: the class has no meta-object of its own, so a search by type answers any child.
+  if (QObject* report = document->findChild<QObject*>(QStringLiteral("DrawingReport"), Qt::FindDirectChildrenOnly))
+    return static_cast<TDrawingReport*>(report);
   return new TDrawingReport(document);
 }
 

@@ -45,6 +45,7 @@
 #include "platform/sys/ShutdownWatcher.h"
 #include "platform/sys/System.h"
 #include "selection/uDataModule_Selection.h"
+#include "tests/support/ModalWatch.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/support/AppDbFixture.h"
@@ -593,13 +594,21 @@ TEST_F(StartupTest, RegistrationFillsEverySeam) {
   EXPECT_TRUE(ListedSeams().contains("CentralControlCompatibility"));
 }
 
-// PRINT on the project page tells the user the revision book is not there yet.
-TEST_F(StartupTest, PrintOnTheProjectPageSaysItIsNotAvailableYet) {
+// PRINT on the project page opens the revision book's dialog, which CLOSE closes.
+TEST_F(StartupTest, PrintOnTheProjectPageOpensTheRevisionBookDialog) {
   MakeDatabases();
   Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
   ASSERT_TRUE(StartApplication({}));
   ASSERT_TRUE(Form_Project);
+  qvtest::ModalWatch modals;
+  QString caption;
+  modals.Expect("TForm_Print_Revision", [&](QWidget* w) {
+    auto* dialog = static_cast<TForm_Ancestor_Modal*>(w);
+    caption = dialog->Caption();
+    dialog->AA_Button_Cancel->OnClick(dialog->AA_Button_Cancel);
+  });
   Form_Project->AA_ButtonEx_Print_Revision->OnClick(Form_Project->AA_ButtonEx_Print_Revision);
-  EXPECT_EQ(dialogs, QStringList{manager->GetText("_MsgInfo_Revision_Book_Not_Available")});
-  EXPECT_FALSE(dialogs.value(0).isEmpty());
+  EXPECT_EQ(caption, "PRINT REVISION NUMBER");
+  EXPECT_TRUE(modals.Stray.isEmpty()) << modals.Stray.join(u' ').toStdString();
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
 }

@@ -1,0 +1,292 @@
+#include "documents/uForm_Print_Revision.h"
+
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/AA_StdControls.h"
+#include "app/uDataModule_Project.h"
+#include "app/uManager.h"
+#include "app/uProjectFolders.h"
+#include "app/uTextOr.h"
+#include "app/ui/uMessageDialog.h"
+#include "app/ui/uWaitCursor.h"
+#include "documents/core/kuRAFMerge.h"
+#include "drawings/ui/uForm_Technical_Data.h"
+
+QPointer<TForm_Print_Revision> Form_Print_Revision;
+
+namespace {
+
+constexpr int kWidth = 520;
+constexpr int kBoxLeft = 40;
+constexpr int kRowHeight = 24;
+
+QString progressBase() { return TextOr("_Text_Generating_Report", "Generating report, please wait ..."); }
+
+}  // namespace
+
+TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Modal(parent) {
+  setObjectName(QStringLiteral("Form_Print_Revision"));
+  SetCaption(QStringLiteral("PRINT REVISION NUMBER"));
+  resize(kWidth, 640);
+  auto label = [this](const char* name, const QString& text, const QRect& place, bool bold) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(place);
+    QFont f = l->font();
+    f.setBold(bold);
+    l->setFont(f);
+    if (!text.isEmpty()) texts_.Caption(l, text);
+    return l;
+  };
+  auto radio = [this](const char* name, const QString& text, int x, int y) {
+    auto* r = new TAA_RadioButton(this);
+    r->setObjectName(QString::fromLatin1(name));
+    r->setGeometry(x, y, 200, kRowHeight);
+    texts_.Caption(r, text);
+    return r;
+  };
+  int y = 40;
+  Label2 = label("Label2", QStringLiteral("SELECT A DOCUMENT MODEL"), {20, y, 480, 20}, true);
+  y += 24;
+  AA_RadioButton_Project = radio("AA_RadioButton_Project", QStringLiteral("PROJECT"), kBoxLeft, y);
+  AA_RadioButton_Commission = radio("AA_RadioButton_Commission", QStringLiteral("COMMISSION"), kBoxLeft + 220, y);
+  y += 36;
+  Label1 = label("Label1", QStringLiteral("CHOOSE ELEMENTS TO PRINT"), {20, y, 480, 20}, true);
+  y += 24;
+  auto box = [this, &y](const char* name, const QString& text, int indent = 0) {
+    auto* b = new TAA_CheckBox(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(kBoxLeft + indent, y, kWidth - kBoxLeft - indent - 20, kRowHeight);
+    if (!text.isEmpty()) texts_.Caption(b, text);
+    y += kRowHeight;
+    return b;
+  };
+  AA_CheckBox_Cover = box("AA_CheckBox_Cover", QStringLiteral("COVER"));
+  AA_CheckBox_Contents = box("AA_CheckBox_Contents", QStringLiteral("CONTENTS"));
+  AA_CheckBox_Selection = box("AA_CheckBox_Selection", QStringLiteral("SELECTION"));
+  AA_CheckBox_Piping_Drawing = box("AA_CheckBox_Piping_Drawing", QString());
+  AA_CheckBox_Regulation_Drawing = box("AA_CheckBox_Regulation_Drawing", QString());
+  AA_CheckBox_Power_Supply = box("AA_CheckBox_Power_Supply", QString());
+  AA_CheckBox_Switches = box("AA_CheckBox_Switches", QString());
+  AA_CheckBox_Equipment_List = box("AA_CheckBox_Equipment_List", QString());
+  AA_CheckBox_Product_Description = box("AA_CheckBox_Product_Description", QString());
+  AA_CheckBox_Technical_Data = box("AA_CheckBox_Technical_Data", QStringLiteral("VULKAN LOKRING DOCUMENTATION"));
+  AA_CheckBox_Appendix = box("AA_CheckBox_Appendix", QStringLiteral("APPENDIX"));
+  AA_CheckBox_Check_List = box("AA_CheckBox_Check_List", QStringLiteral("CHECK LIST"), 20);
+  AA_CheckBox_Commissioning_Report = box("AA_CheckBox_Commissioning_Report", QStringLiteral("COMMISSIONING REPORT"), 20);
+  y += 6;
+  AA_CheckBox_Export = box("AA_CheckBox_Export", QString());
+  y += 6;
+
+  Button_Select_All = new QPushButton(this);
+  Button_Select_All->setObjectName(QStringLiteral("Button_Select_All"));
+  Button_Select_All->setGeometry(kBoxLeft, y, 130, 26);
+  texts_.Caption(Button_Select_All, QStringLiteral("Select all"));
+  Button_Select_None = new QPushButton(this);
+  Button_Select_None->setObjectName(QStringLiteral("Button_Select_None"));
+  Button_Select_None->setGeometry(kBoxLeft + 140, y, 130, 26);
+  texts_.Caption(Button_Select_None, QStringLiteral("Select none"));
+  y += 34;
+
+  Label_PageStart = label("Label_PageStart", QStringLiteral("Start page number :"), {kBoxLeft, y, 170, 22}, false);
+  JvSpinEdit_PageStart = new QSpinBox(this);
+  JvSpinEdit_PageStart->setObjectName(QStringLiteral("JvSpinEdit_PageStart"));
+  JvSpinEdit_PageStart->setRange(1, 1000);
+  JvSpinEdit_PageStart->setValue(1);
+  JvSpinEdit_PageStart->setGeometry(kBoxLeft + 175, y, 80, 22);
+  y += 30;
+  Label_ExportDir = label("Label_ExportDir", QString(), {20, y, 480, 34}, false);
+  Label_ExportDir->setWordWrap(true);
+  y += 38;
+  Label_Technical_Data = label("Label_Technical_Data", QStringLiteral("TECHNICAL DATA :"), {20, y, 140, 20}, true);
+  PJHotLabel_TOVRANE = new QLabel(this);
+  PJHotLabel_TOVRANE->setObjectName(QStringLiteral("PJHotLabel_TOVRANE"));
+  PJHotLabel_TOVRANE->setGeometry(165, y, 335, 20);
+  PJHotLabel_TOVRANE->setOpenExternalLinks(true);
+  PJHotLabel_TOVRANE->setTextFormat(Qt::RichText);
+
+  JvProgressDialog_Print = new QProgressDialog(this);
+  JvProgressDialog_Print->setObjectName(QStringLiteral("JvProgressDialog_Print"));
+  JvProgressDialog_Print->setCancelButton(nullptr);
+  JvProgressDialog_Print->setMinimumDuration(0);
+  JvProgressDialog_Print->setAutoReset(false);
+  JvProgressDialog_Print->setAutoClose(false);
+  JvProgressDialog_Print->setLabelText(progressBase());
+  JvProgressDialog_Print->hide();
+}
+
+TForm_Print_Revision::~TForm_Print_Revision() = default;
+
+QList<TAA_CheckBox*> TForm_Print_Revision::documentBoxes() const {
+  QList<TAA_CheckBox*> boxes;
+  for (TAA_CheckBox* b : findChildren<TAA_CheckBox*>())
+    if (b != AA_CheckBox_Export) boxes << b;
+  return boxes;
+}
+
+void TForm_Print_Revision::FormCreate() {
+  TForm_Ancestor_Modal::FormCreate();
+  const int revision = DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0;
+  HasConnectionRecaps = RevisionHasConnectionRecaps(revision);
+  const QString withLokring =
+      HasConnectionRecaps ? QStringLiteral(" (") + TextOr("_Text_With_Lokring", "with VULKAN LOKRING") + u')' : QString();
+  auto constant = [this](TAA_CheckBox* b, const char* key, const char* fallback, const QString& suffix = QString()) {
+    texts_.Add(b->objectName() + QStringLiteral(".Caption"), QString::fromLatin1(fallback),
+               [b, key, fallback, suffix](const QString&) { b->setText(TextOr(key, fallback) + suffix); });
+  };
+  constant(AA_CheckBox_Piping_Drawing, "_Piping_Type_Drawing_Title", "Piping drawing", withLokring);
+  constant(AA_CheckBox_Regulation_Drawing, "_Regulation_Drawing_Type_Title", "Control-system drawing");
+  constant(AA_CheckBox_Power_Supply, "_Power_Supply_Drawing_Type_Title", "Power supply");
+  constant(AA_CheckBox_Switches, "_Switches_Title", "Switch settings");
+  constant(AA_CheckBox_Equipment_List, "_Equipment_List_Title", "Equipment list", withLokring);
+  constant(AA_CheckBox_Product_Description, "_Product_Description_Title", "Product description");
+  constant(AA_CheckBox_Export, "_Text_Show_Printer_Manager", "Printer manager (default)");
+  texts_.Add(QStringLiteral("AA_CheckBox_Export.Hint"), QString(), [this](const QString&) {
+    AA_CheckBox_Export->setToolTip(TextOr("_Text_Hint_Printer_Manager",
+                                          "Untick to make the whole book as one PDF file with the program's own PDF output."));
+  });
+  texts_.Add(QStringLiteral("Label_ExportDir.Caption"), QString(), [this](const QString&) {
+    Label_ExportDir->setText(TextOr("_Text_Export_Dir", "The file (.qpr) is exported in the Quarvelon \\ WorkingDir"));
+  });
+  AA_CheckBox_Export->setChecked(true);
+
+  // Hidden boxes still count: the models and "Select all" tick them.
+  for (QWidget* w : {static_cast<QWidget*>(AA_CheckBox_Appendix), static_cast<QWidget*>(AA_CheckBox_Check_List),
+                     static_cast<QWidget*>(AA_CheckBox_Commissioning_Report), static_cast<QWidget*>(JvSpinEdit_PageStart),
+                     static_cast<QWidget*>(Label_PageStart)}) {
+    SetTag(w, 2);
+    w->hide();
+  }
+  SetTag(AA_CheckBox_Technical_Data, HasConnectionRecaps ? 0 : 2);
+  AA_CheckBox_Technical_Data->setVisible(HasConnectionRecaps);
+  const bool french = Manager && Manager->LanguageCode == QLatin1String("FR");
+  const QString address = TechnicalDataLinkAddress().toHtmlEscaped();
+  PJHotLabel_TOVRANE->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
+  for (QLabel* l : {Label_Technical_Data, PJHotLabel_TOVRANE}) {
+    SetTag(l, french ? 0 : 2);
+    l->setVisible(french);
+  }
+
+  connect(AA_RadioButton_Project, &QRadioButton::clicked, this, [this] { AA_RadioButton_ProjectClick(); });
+  connect(AA_RadioButton_Commission, &QRadioButton::clicked, this, [this] { AA_RadioButton_CommissionClick(); });
+  connect(AA_CheckBox_Appendix, &QCheckBox::toggled, this, [this] { AA_CheckBox_AppendixClick(); });
+  connect(Button_Select_All, &QPushButton::clicked, this, [this] { SetAllChecks(true); });
+  connect(Button_Select_None, &QPushButton::clicked, this, [this] { SetAllChecks(false); });
+  texts_.Caption(AA_Button_OK, QStringLiteral("PRINT"));
+  texts_.Caption(AA_Button_Cancel, QStringLiteral("CLOSE"));
+  AA_RadioButton_Project->setChecked(true);
+  AA_RadioButton_ProjectClick();
+}
+
+void TForm_Print_Revision::AA_CheckBox_AppendixClick() {
+  const bool on = AA_CheckBox_Appendix->isChecked();
+  AA_CheckBox_Check_List->setEnabled(on);
+  AA_CheckBox_Commissioning_Report->setEnabled(on);
+}
+
+void TForm_Print_Revision::AA_RadioButton_ProjectClick() {
+  for (TAA_CheckBox* b : {AA_CheckBox_Cover, AA_CheckBox_Contents, AA_CheckBox_Selection, AA_CheckBox_Piping_Drawing,
+                          AA_CheckBox_Regulation_Drawing, AA_CheckBox_Power_Supply, AA_CheckBox_Equipment_List,
+                          AA_CheckBox_Product_Description})
+    b->setChecked(true);
+  for (TAA_CheckBox* b : {AA_CheckBox_Switches, AA_CheckBox_Appendix, AA_CheckBox_Technical_Data, AA_CheckBox_Check_List,
+                          AA_CheckBox_Commissioning_Report})
+    b->setChecked(false);
+}
+
+void TForm_Print_Revision::AA_RadioButton_CommissionClick() {
+  for (TAA_CheckBox* b : {AA_CheckBox_Cover, AA_CheckBox_Contents, AA_CheckBox_Selection, AA_CheckBox_Piping_Drawing,
+                          AA_CheckBox_Regulation_Drawing, AA_CheckBox_Power_Supply, AA_CheckBox_Switches})
+    b->setChecked(true);
+  for (TAA_CheckBox* b : {AA_CheckBox_Equipment_List, AA_CheckBox_Product_Description, AA_CheckBox_Check_List,
+                          AA_CheckBox_Commissioning_Report})
+    b->setChecked(false);
+  if (!AA_CheckBox_Technical_Data->isHidden()) {
+    AA_CheckBox_Appendix->setChecked(true);
+    AA_CheckBox_Technical_Data->setChecked(true);
+  }
+}
+
+void TForm_Print_Revision::SetAllChecks(bool checked) {
+  for (TAA_CheckBox* b : documentBoxes()) b->setChecked(checked);
+}
+
+TBookOptions TForm_Print_Revision::Options() const {
+  TBookOptions o;
+  o.Cover = AA_CheckBox_Cover->isChecked();
+  o.Contents = AA_CheckBox_Contents->isChecked();
+  o.Selection = AA_CheckBox_Selection->isChecked();
+  o.PipingDrawing = AA_CheckBox_Piping_Drawing->isChecked();
+  o.ControlDrawing = AA_CheckBox_Regulation_Drawing->isChecked();
+  o.PowerSupply = AA_CheckBox_Power_Supply->isChecked();
+  o.Switches = AA_CheckBox_Switches->isChecked();
+  o.EquipmentList = AA_CheckBox_Equipment_List->isChecked();
+  o.ProductDescription = AA_CheckBox_Product_Description->isChecked();
+  o.Appendix = AA_CheckBox_Appendix->isChecked();
+  o.TechnicalData = AA_CheckBox_Technical_Data->isChecked();
+  o.CheckList = AA_CheckBox_Check_List->isChecked();
+  o.CommissioningReport = AA_CheckBox_Commissioning_Report->isChecked();
+  o.PrinterManager = AA_CheckBox_Export->isChecked();
+  o.PageStart = JvSpinEdit_PageStart->value();
+  return o;
+}
+
+void TForm_Print_Revision::AA_Button_OKClick(QObject*) { PrintRevisionBook(); }
+
+bool TForm_Print_Revision::PrintRevisionBook() {
+  // Disabled, PRINT cannot start a second run while this one lets the event loop turn.
+  setEnabled(false);
+  BeginWaitCursor();
+  auto done = qScopeGuard([this] {
+    JvProgressDialog_Print->hide();
+    JvProgressDialog_Print->setLabelText(progressBase());
+    EndWaitCursor();
+    setEnabled(true);
+  });
+  LastBook.clear();
+  Book.Options = Options();
+  Book.RevisionId = DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0;
+  Book.Titles = {{TBookDocument::Cover, AA_CheckBox_Cover->text()},
+                 {TBookDocument::Contents, AA_CheckBox_Contents->text()},
+                 {TBookDocument::Selection, AA_CheckBox_Selection->text()},
+                 {TBookDocument::ControlDrawing, AA_CheckBox_Regulation_Drawing->text()},
+                 {TBookDocument::PowerSupply, AA_CheckBox_Power_Supply->text()},
+                 {TBookDocument::Switches, AA_CheckBox_Switches->text()},
+                 {TBookDocument::EquipmentList, AA_CheckBox_Equipment_List->text()},
+                 {TBookDocument::ProductDescription, AA_CheckBox_Product_Description->text()},
+                 {TBookDocument::CheckList, AA_CheckBox_Check_List->text()},
+                 {TBookDocument::CommissioningReport, AA_CheckBox_Commissioning_Report->text()}};
+  const QString base = progressBase();
+  Book.OnProgress = [this, base](const QString& text, int position) {
+    JvProgressDialog_Print->setMaximum(qMax(Book.ProgressMax, position));
+    JvProgressDialog_Print->setValue(position);
+    JvProgressDialog_Print->setLabelText(base + u'\n' + text);
+  };
+  JvProgressDialog_Print->setValue(0);
+  JvProgressDialog_Print->show();
+  QString error;
+  try {
+    LastBook = Book.Run();
+  } catch (const EFolderError& e) {
+    error = e.Message();
+  } catch (const ERAFMergeError& e) {
+    error = e.Message();
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  JvProgressDialog_Print->hide();
+  if (!error.isEmpty()) {
+    ShowLoggedMessage(error, mtError);
+    return false;
+  }
+  if (!Book.Failures.isEmpty())
+    ShowLoggedMessage(TextOr("_MsgWarn_Book_Left_Out", "These documents were left out of the revision book:") +
+                          QStringLiteral("\n\n") + Book.Failures.join(u'\n'),
+                      mtWarning);
+  return true;
+}

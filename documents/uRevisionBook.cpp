@@ -1,0 +1,594 @@
+#include "documents/uRevisionBook.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QScopeGuard>
+
+#include <memory>
+
+#include "app/uCommonRoutines.h"
+#include "canvas/AA_DrawingManager.h"
+#include "app/uDataModule_Project.h"
+#include "app/uImportExport.h"
+#include "app/uProjectFolders.h"
+#include "app/uQ.h"
+#include "app/uTextOr.h"
+#include "controls/ui/uForm_Switch.h"
+#include "documents/core/kuRAFMerge.h"
+#include "documents/uForm_Lokring_Quotation.h"
+#include "documents/uForm_Quotation.h"
+#include "documents/uForm_Technical_Data_Product_Description.h"
+#include "documents/uRevisionBookReports.h"
+#include "drawings/electrical/uDrawingReport.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_1.h"
+#include "drawings/uDrawingObject.h"
+#include "drawings/ui/uForm_Technical_Data.h"
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "platform/data/TField.h"
+#include "platform/report/ppReport.h"
+
+namespace {
+
+const QString kPrefix = QStringLiteral("YBX");
+
+QString notAvailable() { return TextOr("_Text_Document_Not_Available", "this document cannot be produced yet"); }
+
+// A page of the program that prints a document for the book; its absence is a failure of that document.
+template <class Page>
+Page* requirePage(Page* page) {
+  if (!page) throw EBookDocumentError(notAvailable());
+  return page;
+}
+
+// The drawing of a grouping loaded read-only into a view of its own, so the pages keep theirs.
+std::unique_ptr<TDrawingObject> loadDrawing(const TBookGrouping& g, int type) {
+  auto view = std::make_unique<TDrawingObject>();
+  view->LoadDrawing(g.DrawingId, nullptr, nullptr, -1, true, type);
+  return view;
+}
+
+void printDrawing(TRevisionBook& book, const TBookGrouping& g, int type, const QString& title) {
+  std::unique_ptr<TDrawingObject> view = loadDrawing(g, type);
+  TDrawingReport* report = DrawingReportOf(view.get());
+  if (!report) throw EBookDocumentError(notAvailable());
+  TDrawingObject* document = view.get();
+  book.PrintReport(report->ppReport_Drawing, g.Name + QStringLiteral(" : ") + title, title, false,
+                   [document] { return PrintDrawingReport(document, 1, ppDevice::ArchiveFile); });
+}
+
+// The report of another page, put back as the page had it whatever happens.
+template <class Page>
+void printPageReport(TRevisionBook& book, Page* page, const QString& progressText, const QString& contentsTitle) {
+  auto reset = qScopeGuard([page] {
+    page->Printing = false;
+    page->ppReport_Main->Reset();
+  });
+  page->ppReport_Main->Reset();
+  book.PrintReport(page->ppReport_Main, progressText, contentsTitle);
+}
+
+void addAppendixList(TRevisionBook& book, const TTitledFileList& list, const QString& prefix) {
+  for (const auto& [file, title] : list) book.AddAppendixDocument(file, title, prefix);
+}
+
+}  // namespace
+
+TBookProducers DefaultBookProducers() {
+  TBookProducers p;
+  p[TBookDocument::Selection] = [](TRevisionBook& book, const TBookGrouping* g) {
+    const QString title = book.Title(TBookDocument::Selection);
+    QObject owner;
+    book.PrintReport(NewSelectionReport(&owner, title, *g), g->Name + QStringLiteral(" : ") + title, title);
+  };
+  p[TBookDocument::PipingDrawing] = [](TRevisionBook& book, const TBookGrouping* g) {
+    QString title = book.Title(TBookDocument::PipingDrawing);
+    if (g->PressFitted) title += QStringLiteral(" (") + TextOr("_Text_With_Lokring", "with VULKAN LOKRING") + u')';
+    printDrawing(book, *g, 1, title);
+  };
+  p[TBookDocument::ControlDrawing] = [](TRevisionBook& book, const TBookGrouping* g) {
+    printDrawing(book, *g, 3, book.Title(TBookDocument::ControlDrawing));
+  };
+  p[TBookDocument::PowerSupply] = [](TRevisionBook& book, const TBookGrouping* g) {
+    auto* page = requirePage(Form_Electrical_Drawing_1.data());
+    const QString title = book.Title(TBookDocument::PowerSupply);
+    page->Printing = true;  // the earth symbol for paper
+    page->LoadPowerSupply(g->DrawingId, g->Name);
+    printPageReport(book, page, g->Name + QStringLiteral(" : ") + title, title);
+  };
+  p[TBookDocument::Switches] = [](TRevisionBook& book, const TBookGrouping* g) {
+    auto* page = requirePage(Form_Switch.data());
+    const QString title = book.Title(TBookDocument::Switches);
+    page->Printing = true;  // no "Modify" marks on paper
+    page->PrepareSwitchReport(g->DrawingId, g->Name);
+    printPageReport(book, page, g->Name + QStringLiteral(" : ") + title, title);
+  };
+  p[TBookDocument::EquipmentList] = [](TRevisionBook& book, const TBookGrouping*) {
+    auto* page = requirePage(Form_Quotation.data());
+    const QString title = book.Title(TBookDocument::EquipmentList);
+    // The list is sorted as the revision's selection asks, whatever the page shows now.
+    TQ_User q;
+    q.SQL().SetText(QStringLiteral("SELECT SE_QUOTATION_BY_GROUP FROM SELECTION WHERE RE_ID = :RE_ID"));
+    q.ParamByName(QStringLiteral("RE_ID")).SetValue(book.RevisionId);
+    q.Open();
+    const bool byGroup = !q.IsEmpty() && q.FieldByName(QStringLiteral("SE_QUOTATION_BY_GROUP"))->AsInteger() == 1;
+    QCheckBox* sortBy = page->AA_DBCheckBox_SortBy_Group;
+    const bool shown = sortBy->isChecked();
+    const QSignalBlocker quiet(sortBy);
+    sortBy->setChecked(byGroup);
+    auto back = qScopeGuard([sortBy, shown] { sortBy->setChecked(shown); });
+    if (!page->BuildEquipmentList()) return;
+    page->ppReport_Main->Reset();
+    auto reset = qScopeGuard([page] { page->ppReport_Main->Reset(); });
+    book.PrintReport(page->ppReport_Main, title, title, true);
+  };
+  p[TBookDocument::ConnectionList] = [](TRevisionBook& book, const TBookGrouping*) {
+    auto* page = requirePage(Form_Lokring_Quotation.data());
+    if (!page->BuildLokringList(true)) return;
+    page->ppReport_Main->Reset();
+    auto reset = qScopeGuard([page] { page->ppReport_Main->Reset(); });
+    // Its pages follow the equipment list's without a row of their own.
+    book.PrintReport(page->ppReport_Main, book.Title(TBookDocument::EquipmentList), QString());
+  };
+  p[TBookDocument::TechnicalData] = [](TRevisionBook& book, const TBookGrouping* g) {
+    if (g->OutdoorCode.isEmpty()) return;
+    std::unique_ptr<TDrawingObject> view = loadDrawing(*g, 1);
+    TTitledFileList list;
+    TForm_Technical_Data popup(view.get());
+    popup.AppendixList = &list;
+    popup.InitPopup(view.get());
+    addAppendixList(book, list, book.Title(TBookDocument::TechnicalData));
+  };
+  p[TBookDocument::ProductDocuments] = [](TRevisionBook& book, const TBookGrouping*) {
+    TTitledFileList list;
+    TForm_Technical_Data_Product_Description popup;
+    popup.RevisionId = book.RevisionId;
+    popup.AppendixList = &list;
+    if (popup.InitPopup(nullptr) == 1) popup.ExportDocuments(-1, true);
+    for (const auto& [file, title] : list) book.OwnTempFile(file);
+    addAppendixList(book, list, book.Title(TBookDocument::ProductDescription));
+  };
+  // Not in the program yet: the piping drawing's connection-piece recap, the product description
+  // and the groupings' stored commissioning documents.
+  return p;
+}
+
+QList<TBookGrouping> LoadBookGroupings(int revisionId) {
+  QList<TBookGrouping> list;
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral(
+      "SELECT G.GR_ID, G.GR_SHORT_NAME, G.GR_OU_CODE, D.DR_ID, D.DR_USE_LOKRING, "
+      "(SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION I2 JOIN ROOM R2 ON R2.RO_ID = I2.RO_ID "
+      " JOIN SELECTION S2 ON S2.SE_ID = R2.SE_ID WHERE I2.GR_ID = G.GR_ID AND S2.RE_ID = :RE_ID_LINES) AS LINE_COUNT "
+      "FROM GROUPS G LEFT JOIN DRAWING D ON D.GR_ID = G.GR_ID AND D.DR_QUANTITATIVE = 1 "
+      "WHERE G.GR_ID IN (SELECT I.GR_ID FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID "
+      " JOIN SELECTION S ON S.SE_ID = R.SE_ID WHERE S.RE_ID = :RE_ID) "
+      "ORDER BY G.GR_ID, D.DR_ID"));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
+  q.ParamByName(QStringLiteral("RE_ID_LINES")).SetValue(revisionId);
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) {
+    const int id = q.FieldByName(QStringLiteral("GR_ID"))->AsInteger();
+    if (!list.isEmpty() && list.last().Id == id) continue;  // one quantitative drawing per grouping
+    TBookGrouping g;
+    g.Id = id;
+    g.Name = q.FieldByName(QStringLiteral("GR_SHORT_NAME"))->AsString();
+    g.OutdoorCode = q.FieldByName(QStringLiteral("GR_OU_CODE"))->AsString().trimmed();
+    g.DrawingId = q.FieldByName(QStringLiteral("DR_ID"))->AsInteger();
+    g.PressFitted = q.FieldByName(QStringLiteral("DR_USE_LOKRING"))->AsInteger() == 1;
+    g.LineCount = q.FieldByName(QStringLiteral("LINE_COUNT"))->AsInteger();
+    list << g;
+  }
+  return list;
+}
+
+bool RevisionHasConnectionRecaps(int revisionId) {
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral(
+      "SELECT FIRST 1 LR.LR_ID FROM LOKRING_RECAP LR JOIN DRAWING DR ON DR.DR_ID = LR.DR_ID "
+      "JOIN GROUPS GR ON GR.GR_ID = DR.GR_ID WHERE EXISTS (SELECT 1 FROM INDOOR_UNIT_SELECTION IUS "
+      "JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID JOIN SELECTION SE ON SE.SE_ID = RO.SE_ID "
+      "WHERE IUS.GR_ID = GR.GR_ID AND SE.RE_ID = :RE_ID)"));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
+  q.Open();
+  return !q.IsEmpty();
+}
+
+int BookProgressMaximum(const TBookOptions& o, int g, int l) {
+  const int s = g + qMin(l, 3);
+  int max = 40 * g;
+  if (o.Cover) max += 40;
+  if (o.Contents) max += 40;
+  if (o.Selection) max += 40 * s;
+  if (o.PipingDrawing) max += 160 * g;
+  if (o.PowerSupply) max += 80 * g;
+  if (o.ControlDrawing) max += 160 * g;
+  if (o.Switches) max += 40 * (g + l / 2);
+  if (o.EquipmentList) max += 160;
+  if (o.ProductDescription) max += 40 * (g + 8 + l / 4);
+  if (o.Appendix && o.TechnicalData) max += 800 * g;
+  if (o.Appendix && o.CheckList) max += 800 * g;
+  if (o.Appendix && o.CommissioningReport) max += 800 * g;
+  if (!o.PrinterManager) max += 40 * g + 40;
+  return max;
+}
+
+TRevisionBook::TRevisionBook() = default;
+
+TRevisionBook::~TRevisionBook() { removeTempFiles(); }
+
+QString TRevisionBook::Title(TBookDocument document) const {
+  if (Titles.contains(document)) return Titles.value(document);
+  switch (document) {
+    case TBookDocument::Cover: return TextOr("_Text_Cover", "COVER");
+    case TBookDocument::Contents: return TextOr("_Text_Contents", "CONTENTS");
+    case TBookDocument::Selection: return TextOr("_Text_Selection", "SELECTION");
+    case TBookDocument::PipingDrawing: return TextOr("_Piping_Type_Drawing_Title", "Piping drawing");
+    case TBookDocument::ConnectionRecap:
+      return TextOr("_Data_LOKRING_Recapitulative_Tab", "VULKAN LOKRING recapitulative table");
+    case TBookDocument::ControlDrawing: return TextOr("_Regulation_Drawing_Type_Title", "Control-system drawing");
+    case TBookDocument::PowerSupply: return TextOr("_Power_Supply_Drawing_Type_Title", "Power supply");
+    case TBookDocument::Switches: return TextOr("_Switches_Title", "Switch settings");
+    case TBookDocument::EquipmentList: return TextOr("_Equipment_List_Title", "Equipment list");
+    case TBookDocument::ConnectionList: return TextOr("_Equipment_List_Title", "Equipment list");
+    case TBookDocument::ProductDescription: return TextOr("_Product_Description_Title", "Product description");
+    case TBookDocument::TechnicalData: return TextOr("_Text_Technical_Data", "TECHNICAL DATA");
+    case TBookDocument::CheckList: return TextOr("_Text_Check_List", "CHECK LIST");
+    case TBookDocument::CommissioningReport: return TextOr("_Text_Commissioning_Report", "COMMISSIONING REPORT");
+    case TBookDocument::ProductDocuments: return TextOr("_Product_Description_Title", "Product description");
+  }
+  return QString();
+}
+
+void TRevisionBook::Progress(const QString& text, int weight) {
+  position_ = qMin(position_ + weight, qMax(ProgressMax, position_ + weight));
+  if (OnProgress) OnProgress(text, position_);
+  QCoreApplication::processEvents();
+}
+
+QString TRevisionBook::NewTempFile(const QString& suffix) {
+  const QString name = MakeTempFileName(kPrefix);
+  if (name.isEmpty())
+    throw std::runtime_error((TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") + PrivateTempDirName())
+                                 .toStdString());
+  temps_ << name;
+  if (suffix.isEmpty()) return name;
+  temps_ << name + suffix;
+  return name + suffix;
+}
+
+void TRevisionBook::OwnTempFile(const QString& file) {
+  if (!file.isEmpty()) temps_ << file;
+}
+
+void TRevisionBook::removeTempFiles() {
+  for (const QString& f : std::as_const(temps_)) QFile::remove(f);
+  temps_.clear();
+}
+
+void TRevisionBook::fail(const QString& title, const QString& reason) {
+  Failures << title + QStringLiteral(": ") + reason;
+  WritePdfLog(QStringLiteral("left out of the book: ") + title + QStringLiteral(" (") + reason + u')');
+}
+
+void TRevisionBook::addContentsEntry(const QString& title, bool groupTitle, int pages) {
+  if (!title.isEmpty()) {
+    if (groupTitle) ++contentsGroup_;
+    Contents << TContentsEntry{title, currentPage_, contentsGroup_, groupTitle};
+  }
+  currentPage_ += pages;
+}
+
+void TRevisionBook::PrintReport(TppProducer* report, const QString& progressText, const QString& contentsTitle,
+                                bool groupTitle, const std::function<bool()>& print) {
+  Progress(progressText);
+  const QString archive = NewTempFile();
+  WritePdfLog(QStringLiteral("add ") + archive + QStringLiteral(" to source print"));
+  const QString device = report->DeviceType, archiveName = report->ArchiveFileName;
+  const bool printDialog = report->ShowPrintDialog, cancelDialog = report->ShowCancelDialog;
+  auto restore = qScopeGuard([=] {
+    report->DeviceType = device;
+    report->ArchiveFileName = archiveName;
+    report->ShowPrintDialog = printDialog;
+    report->ShowCancelDialog = cancelDialog;
+  });
+  report->DeviceType = ppDevice::ArchiveFile;
+  report->ArchiveFileName = archive;
+  report->ShowPrintDialog = false;
+  report->ShowCancelDialog = false;
+  const bool printed = print ? print() : report->Print();
+  if (!printed)
+    throw EBookDocumentError(report->LastError().isEmpty() ? TextOr("_Error_Print", "the report could not be printed")
+                                                           : report->LastError());
+  const int pages = report->AbsolutePageCount();
+  if (pages <= 0 || !QFileInfo(archive).size()) throw EBookDocumentError(TextOr("_Text_No_Page", "no page was printed"));
+  archives_ << archive;
+  addContentsEntry(contentsTitle, groupTitle, pages);
+}
+
+void TRevisionBook::AddAppendixDocument(const QString& file, const QString& title, const QString& prefix) {
+  for (const TAppendixDocument& d : std::as_const(appendix_))
+    if (d.File == file) return;
+  appendix_ << TAppendixDocument{file, title, prefix};
+}
+
+void TRevisionBook::produce(TBookDocument document, const TBookGrouping* grouping, const QString& title) {
+  const QString name = grouping ? grouping->Name + QStringLiteral(" : ") + title : title;
+  const TBookProducer producer = Producers.value(document);
+  if (!producer) {
+    // Said once for the book, not once per grouping.
+    if (!unavailable_.contains(int(document))) fail(title, notAvailable());
+    unavailable_.insert(int(document));
+    return;
+  }
+  const qsizetype archives = archives_.size(), contents = Contents.size(), appendix = appendix_.size();
+  const int page = currentPage_, group = contentsGroup_;
+  QString error;
+  try {
+    producer(*this, grouping);
+    return;
+  } catch (const EBookDocumentError& e) {
+    error = e.Message();
+  } catch (const EFolderError& e) {
+    error = e.Message();
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  // What the document had begun is left out with it.
+  archives_.resize(archives);
+  Contents.resize(contents);
+  appendix_.resize(appendix);
+  currentPage_ = page;
+  contentsGroup_ = group;
+  fail(name, error.isEmpty() ? TextOr("_Error_Print", "the report could not be printed") : error);
+}
+
+void TRevisionBook::runGroupings() {
+  const TBookOptions& o = Options;
+  for (const TBookGrouping& g : std::as_const(Groupings)) {
+    const bool drawing = g.DrawingId >= 1;
+    const qsizetype titleRow = Contents.size();
+    const int firstPage = currentPage_;
+    if (o.Selection || (o.PipingDrawing && drawing) || o.PowerSupply || (o.ControlDrawing && drawing) || o.Switches)
+      addContentsEntry(g.Name, true, 0);
+    if (o.Selection) produce(TBookDocument::Selection, &g, Title(TBookDocument::Selection));
+    if (o.PipingDrawing && drawing && !g.OutdoorCode.isEmpty()) {
+      produce(TBookDocument::PipingDrawing, &g, Title(TBookDocument::PipingDrawing));
+      if (g.PressFitted) produce(TBookDocument::ConnectionRecap, &g, Title(TBookDocument::ConnectionRecap));
+    }
+    if (o.ControlDrawing && drawing) produce(TBookDocument::ControlDrawing, &g, Title(TBookDocument::ControlDrawing));
+    if (o.PowerSupply && drawing) produce(TBookDocument::PowerSupply, &g, Title(TBookDocument::PowerSupply));
+    if (o.Switches && drawing) produce(TBookDocument::Switches, &g, Title(TBookDocument::Switches));
+    // A grouping whose documents all failed keeps no row that would point at the next one's page.
+    if (currentPage_ == firstPage && Contents.size() > titleRow) {
+      Contents.resize(titleRow);
+      --contentsGroup_;
+    }
+    Progress(g.Name, 40);
+  }
+}
+
+QString TRevisionBook::printAppendixTitle(const TAppendixDocument& document, const QString& title) {
+  QStringList lines;
+  if (!document.Prefix.isEmpty()) lines << document.Prefix;
+  lines << document.Title;
+  QObject owner;
+  TppReport* report = NewAppendixTitleReport(&owner, lines, currentPage_);
+  const QString pdf = NewTempFile(QStringLiteral(".pdf"));
+  report->DeviceType = ppDevice::PDF;
+  report->ShowPrintDialog = false;
+  report->ShowCancelDialog = false;
+  report->PDFSettings.OutputFile = pdf;
+  report->PDFSettings.Title = title;
+  if (!report->Print()) throw EBookDocumentError(report->LastError());
+  return pdf;
+}
+
+void TRevisionBook::buildAppendix() {
+  const TBookOptions& o = Options;
+  if (!o.Appendix) return;
+  const QString appendixTitle = TextOr("_Text_Appendix", "APPENDIX");
+  Progress(appendixTitle);
+  addContentsEntry(appendixTitle, true, 0);
+  if (o.TechnicalData)
+    for (const TBookGrouping& g : std::as_const(Groupings)) {
+      if (g.DrawingId > 0) produce(TBookDocument::TechnicalData, &g, Title(TBookDocument::TechnicalData));
+      Progress(appendixTitle + QStringLiteral(" : ") + Title(TBookDocument::TechnicalData) + u' ' + g.Name, 800);
+    }
+  for (const TBookGrouping& g : std::as_const(Groupings)) {
+    if (o.CheckList) produce(TBookDocument::CheckList, &g, Title(TBookDocument::CheckList));
+    if (o.CommissioningReport) produce(TBookDocument::CommissioningReport, &g, Title(TBookDocument::CommissioningReport));
+  }
+  if (o.ProductDescription) {
+    Progress(appendixTitle + QStringLiteral(" : ") + Title(TBookDocument::ProductDocuments));
+    produce(TBookDocument::ProductDocuments, nullptr, Title(TBookDocument::ProductDocuments));
+  }
+  // Each document after its title page, which carries the page it starts on.
+  for (const TAppendixDocument& d : std::as_const(appendix_)) {
+    const QString title = d.Prefix.isEmpty() ? d.Title : d.Prefix + QStringLiteral(" : ") + d.Title;
+    const int pages = PDFManager().CountPdfPages(d.File);
+    if (pages < 0) {
+      fail(appendixTitle + QStringLiteral(" : ") + title,
+           TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read"));
+      continue;
+    }
+    try {
+      const QString titlePage = printAppendixTitle(d, title);
+      appendixPdfs_ << titlePage << d.File;
+      addContentsEntry(title, false, 1 + pages);
+    } catch (const EBookDocumentError& e) {
+      fail(appendixTitle + QStringLiteral(" : ") + title, e.Message());
+    }
+  }
+}
+
+QString TRevisionBook::assemble(const QStringList& sources) {
+  Progress(TextOr("_Text_Merging_PDF_files", "Merging PDF files"));
+  WritePdfLog(QStringLiteral("begin merging pdf : ") + sources.join(u','));
+  const QString merged = PDFManager().MergePdfFiles(sources, kPrefix);
+  OwnTempFile(merged);
+  WritePdfLog(QStringLiteral("end merging pdf"));
+  if (merged.isEmpty() || !QFileInfo::exists(merged))
+    throw std::runtime_error(
+        TextOr("_Error_Merge_Pdf", "The documents could not be joined into one PDF file.").toStdString());
+  // Written beside its final name and moved there only when whole; an earlier book is replaced.
+  const QString target = GetRevisionFolder() + GetRevisionFolderName() + QStringLiteral(".pdf");
+  WritePdfLog(QStringLiteral("start copy file ") + merged + QStringLiteral(" to ") + target);
+  QFile in(merged);
+  QSaveFile out(target);
+  bool copied = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+  while (copied && !in.atEnd()) {
+    const QByteArray chunk = in.read(1 << 20);
+    copied = out.write(chunk) == chunk.size();
+  }
+  copied = copied && out.commit();
+  if (!copied) {
+    WritePdfLog(QStringLiteral("file copy error"));
+    // The joined file is all there is: it stays for the user.
+    temps_.removeAll(merged);
+    ShowDocumentToUser(merged);
+    return merged;
+  }
+  WritePdfLog(QStringLiteral("file copy successfull"));
+  ShowDocumentToUser(target);
+  return target;
+}
+
+QString TRevisionBook::Run() {
+  WritePdfLog(QStringLiteral("start print"));
+  auto end = qScopeGuard([this] {
+    removeTempFiles();
+    WritePdfLog(QStringLiteral("end print"));
+    WritePdfLog(QString());
+  });
+  Failures.clear();
+  unavailable_.clear();
+  Contents.clear();
+  archives_.clear();
+  appendix_.clear();
+  appendixPdfs_.clear();
+  CoverPages = ContentsPages = 0;
+  contentsGroup_ = 0;
+  position_ = 0;
+  currentPage_ = Options.PageStart;
+  Groupings = LoadBookGroupings(RevisionId);
+  int lines = 0;
+  for (const TBookGrouping& g : std::as_const(Groupings)) lines += g.LineCount;
+  ProgressMax = BookProgressMaximum(Options, int(Groupings.size()), lines);
+  WritePdfLog(QStringLiteral("Print to PDF"));
+
+  // The project's exchange file goes beside the book; a failing export says why itself.
+  WritePdfLog(QStringLiteral("export project"));
+  Progress(TextOr("_Text_Export_Dir", "The file (.qpr) is exported in the Quarvelon \\ WorkingDir"));
+  if (DataModule_Project) {
+    try {
+      TImportExport exchange;
+      exchange.Execute(DataModule_Project->IBQuery_Project, nullptr, true, 0, 1);
+    } catch (const std::exception& e) {
+      WritePdfLog(QStringLiteral("export project failed: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  const QString folderName = GetRevisionFolderName();
+
+  QObject owner;
+  if (Options.Cover) {
+    const QString title = Title(TBookDocument::Cover);
+    const qsizetype before = Contents.size();
+    const int page = currentPage_;
+    try {
+      PrintReport(NewCoverReport(&owner, ReadCoverTexts(RevisionId), folderName), title, QString());
+      CoverPages = currentPage_ - page;
+    } catch (const EBookDocumentError& e) {
+      fail(title, e.Message());
+    }
+    // The cover's pages come before the numbered ones.
+    Contents.resize(before);
+    currentPage_ = page;
+    Progress(title, 40);
+  }
+  // The contents' place comes after the cover; it is printed once all its rows exist.
+  if (Options.Contents) {
+    contentsArchive_ = NewTempFile();
+    archives_ << contentsArchive_;
+  }
+  runGroupings();
+  if (Options.EquipmentList) {
+    produce(TBookDocument::EquipmentList, nullptr, Title(TBookDocument::EquipmentList));
+    produce(TBookDocument::ConnectionList, nullptr, Title(TBookDocument::EquipmentList));
+    Progress(Title(TBookDocument::EquipmentList), 160);
+  }
+  if (Options.ProductDescription)
+    produce(TBookDocument::ProductDescription, nullptr, Title(TBookDocument::ProductDescription));
+  buildAppendix();
+
+  if (Options.Contents) {
+    const QString title = Title(TBookDocument::Contents);
+    TppReport* report = NewContentsReport(&owner, title, &Contents);
+    const int page = currentPage_;
+    const qsizetype index = archives_.indexOf(contentsArchive_);
+    archives_.removeAt(index);
+    try {
+      PrintReport(report, title, QString());
+      // Into the place kept for it.
+      archives_.move(archives_.size() - 1, index);
+      ContentsPages = currentPage_ - page;
+    } catch (const EBookDocumentError& e) {
+      fail(title, e.Message());
+    }
+    currentPage_ = page;
+  }
+
+  QString mainPdf;
+  if (!archives_.isEmpty()) {
+    Progress(TextOr("_Text_Merging_Reports", "Merging reports"));
+    TkuRAFMerge merge;
+    merge.SourceFiles = archives_;
+    merge.PageStart = Options.PageStart - CoverPages - ContentsPages;
+    merge.RenumberPages = true;
+    merge.DeleteSourceFiles = true;
+    merge.DestinationFile = NewTempFile();
+    merge.Merge();
+    archives_.clear();
+
+    TppArchiveReader reader;
+    reader.ArchiveFileName = merge.DestinationFile;
+    reader.DeviceType = ppDevice::PDF;
+    reader.PDFSettings.ScaleImages = false;
+    reader.PDFSettings.Title = folderName;
+    reader.PrinterSetup.DocumentName = folderName;
+    mainPdf = ForcePdfExtension(merge.DestinationFile + QStringLiteral(".pdf"));
+    OwnTempFile(mainPdf);
+    reader.PDFSettings.OutputFile = mainPdf;
+    Progress(TextOr("_Text_Printing_PDF_file", "Printing the PDF file"));
+    WritePdfLog(QStringLiteral("start printing ") + merge.DestinationFile);
+    if (Options.PrinterManager) {
+      // The print dialog, preset to PDF output, takes it from here.
+      reader.ShowPrintDialog = true;
+      if (!reader.Print()) WritePdfLog(reader.LastError());
+      return QString();
+    }
+    reader.ShowPrintDialog = false;
+    reader.ShowCancelDialog = false;
+    if (!reader.Print()) WritePdfLog(QStringLiteral("printing failed: ") + reader.LastError());
+  }
+  if (Options.PrinterManager) return QString();
+
+  QStringList sources;
+  if (!mainPdf.isEmpty() && QFileInfo::exists(mainPdf)) {
+    WritePdfLog(QStringLiteral("add ") + mainPdf + QStringLiteral(" (main file) to final pdf"));
+    sources << mainPdf;
+  } else {
+    WritePdfLog(mainPdf + QStringLiteral(" (main file) not found"));
+  }
+  for (const QString& f : std::as_const(appendixPdfs_)) {
+    if (QFileInfo::exists(f)) {
+      WritePdfLog(QStringLiteral("add ") + f + QStringLiteral(" (appendix file) to pdf"));
+      sources << f;
+    } else {
+      WritePdfLog(f + QStringLiteral(" (appendix file) not found"));
+    }
+  }
+  if (sources.isEmpty()) return QString();
+  return assemble(sources);
+}

@@ -1,0 +1,164 @@
+#pragma once
+// The revision book: every document of a revision in one PDF. The run prints each report into a
+// report archive of the private temporary folder, joins the archives into one with the pages
+// numbered for the book, prints that to PDF, adds the appendix (a title page before each existing
+// PDF document) and copies the whole into the revision's folder.
+//
+// Each kind of document is made by one producer of a table (DefaultBookProducers). A producer
+// that is not there says the document is not available; one that raises leaves its document out.
+// Either way the run goes on with the rest, logs why and lists the documents left out at the end.
+// Everything runs on the interface thread; OnProgress hears which document is being made and the
+// run lets the event loop turn between documents and during every wait.
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+#include "app/uPDF.h"
+
+class TppProducer;
+class TppReport;
+class TRevisionBook;
+
+// The documents of the book, in the order they come.
+enum class TBookDocument {
+  Cover,
+  Contents,
+  Selection,
+  PipingDrawing,
+  ConnectionRecap,  // the piping drawing's press-fitted connection pieces
+  ControlDrawing,
+  PowerSupply,
+  Switches,
+  EquipmentList,
+  ConnectionList,  // the equipment list's press-fitted connection pieces
+  ProductDescription,
+  TechnicalData,   // appendix: the press-fitting system's documents of the drawings
+  CheckList,       // appendix: the groupings' stored check lists
+  CommissioningReport,
+  ProductDocuments,  // appendix: the documents describing the outdoor units
+};
+
+// What the user chose in the dialog.
+struct TBookOptions {
+  bool Cover = true, Contents = true, Selection = true, PipingDrawing = true, ControlDrawing = true,
+       PowerSupply = true, Switches = false, EquipmentList = true, ProductDescription = true, Appendix = false,
+       TechnicalData = false, CheckList = false, CommissioningReport = false;
+  // Ticked: the joined reports go to the print dialog preset to PDF output, and the run ends there.
+  bool PrinterManager = true;
+  // Number of the first page after the cover and the contents.
+  int PageStart = 1;
+};
+
+// One grouping of the revision, as the producers need it.
+struct TBookGrouping {
+  int Id = 0;
+  QString Name;
+  QString OutdoorCode;
+  int DrawingId = 0;         // its quantitative drawing; 0 when none
+  bool PressFitted = false;  // that drawing uses the press-fitting system
+  int LineCount = 0;
+};
+
+// One row of the contents: the title and the page on which its document starts.
+struct TContentsEntry {
+  QString Title;
+  int Page = 0;
+  int Group = 0;
+  bool GroupTitle = false;
+};
+
+// A document a producer could not make: its reason reaches the list shown at the end.
+class EBookDocumentError : public std::runtime_error {
+ public:
+  explicit EBookDocumentError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+  const QString& Message() const { return m_message; }
+
+ private:
+  QString m_message;
+};
+
+// Makes one kind of document: for a grouping (the grouping documents) or for the revision (null).
+using TBookProducer = std::function<void(TRevisionBook& book, const TBookGrouping* grouping)>;
+using TBookProducers = QMap<TBookDocument, TBookProducer>;
+// The producers of what the program has; a kind without one is not available.
+TBookProducers DefaultBookProducers();
+
+// The revision's groupings (those with a line in a room of its selection), by GR_ID.
+QList<TBookGrouping> LoadBookGroupings(int revisionId);
+// Whether a quantitative drawing of the revision has connection-piece recap rows.
+bool RevisionHasConnectionRecaps(int revisionId);
+// The progress window's maximum for the options (the documents' weights).
+int BookProgressMaximum(const TBookOptions& options, int groupCount, int lineCount);
+
+class TRevisionBook {
+ public:
+  TRevisionBook();
+  ~TRevisionBook();
+
+  TBookOptions Options;
+  TBookProducers Producers = DefaultBookProducers();
+  // The title of each document (the dialog's captions as shown); a missing one has its default.
+  QMap<TBookDocument, QString> Titles;
+  int RevisionId = 0;
+  // Hears the text of the step under way and the progress position.
+  std::function<void(const QString& text, int position)> OnProgress;
+
+  // Runs the book. The finished file in the revision's folder (empty when the printer manager
+  // took the pages, or when nothing could be made). Raises for what ends the run (a folder that
+  // cannot be made, a damaged archive); the temporary files are removed in every case.
+  QString Run();
+
+  // What the last run left out, each "title: reason".
+  QStringList Failures;
+  QList<TContentsEntry> Contents;
+  QList<TBookGrouping> Groupings;
+  int CoverPages = 0, ContentsPages = 0;
+  int ProgressMax = 0;
+
+  // ---- for the producers ----
+  QString Title(TBookDocument document) const;
+  // Prints the report into a new archive of the book and adds its contents row (none when
+  // contentsTitle is empty; a group-title row when groupTitle). print makes the pages
+  // (default: the report's Print); the report's routing is put back afterwards. Raises
+  // EBookDocumentError when the printing fails or makes no page.
+  void PrintReport(TppProducer* report, const QString& progressText, const QString& contentsTitle,
+                   bool groupTitle = false, const std::function<bool()>& print = {});
+  // Adds an existing PDF to the appendix under a title (a file met before is added once).
+  void AddAppendixDocument(const QString& file, const QString& title, const QString& prefix);
+  // Shows the text of the step under way and lets the event loop turn.
+  void Progress(const QString& text, int weight = 0);
+  // A temporary file of the run ("YBX..." in the private temporary folder), removed at the end.
+  QString NewTempFile(const QString& suffix = QString());
+  // Remembers a file made elsewhere (a merge's result) to remove it at the end.
+  void OwnTempFile(const QString& file);
+  int CurrentPage() const { return currentPage_; }
+
+ private:
+  struct TAppendixDocument {
+    QString File, Title, Prefix;
+  };
+  void produce(TBookDocument document, const TBookGrouping* grouping, const QString& title);
+  void fail(const QString& title, const QString& reason);
+  void addContentsEntry(const QString& title, bool groupTitle, int pages);
+  void runGroupings();
+  void buildAppendix();
+  QString printAppendixTitle(const TAppendixDocument& document, const QString& title);
+  QString assemble(const QStringList& sources);
+  void removeTempFiles();
+
+  int currentPage_ = 1;
+  int contentsGroup_ = 0;
+  int position_ = 0;
+  QSet<int> unavailable_;  // documents said not available in this run
+  QStringList archives_;
+  QStringList temps_;
+  QList<TAppendixDocument> appendix_;
+  QStringList appendixPdfs_;  // title page, document, title page, ...
+  QString contentsArchive_;
+};

@@ -1,0 +1,229 @@
+#include "documents/uRevisionBookReports.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QLocale>
+#include <QVariantMap>
+
+#include <memory>
+
+#include "app/uManager.h"
+#include "app/uQ.h"
+#include "app/uTextOr.h"
+#include "documents/uArticleReport.h"
+#include "documents/uRevisionBook.h"
+#include "platform/data/TField.h"
+#include "platform/report/ppReport.h"
+
+namespace {
+
+constexpr double kWidth = 184.6;  // printable width of A4 in millimetres
+
+QString field(TDataSet& q, const char* name) {
+  TField* f = q.FindField(QString::fromLatin1(name));
+  return f ? f->AsString().trimmed() : QString();
+}
+
+TppReport* newA4Report(QObject* owner, const QString& name, const QString& documentName) {
+  auto* r = new TppReport(owner);
+  r->setObjectName(name);
+  r->PrinterSetup.PaperName = QStringLiteral("A4");
+  r->PrinterSetup.DocumentName = documentName;
+  return r;
+}
+
+QString number(const QVariant& v) { return v.isNull() ? QString() : ppFormatValue(v, QStringLiteral("#0.00")); }
+
+}  // namespace
+
+TCoverTexts ReadCoverTexts(int revisionId) {
+  TCoverTexts t;
+  if (Manager) t.Version = QCoreApplication::applicationName() + QStringLiteral(" v") + Manager->DisplayVersion;
+  TQ_User company;
+  company.SQL().SetText(QStringLiteral("SELECT FIRST 1 * FROM COMPANY"));
+  company.Open();
+  if (!company.IsEmpty()) {
+    t.Company = field(company, "CO_LONG_NAME").toUpper();
+    t.Address = field(company, "CO_ADDRESS_LINE_1");
+    t.City = (field(company, "CO_POSTAL_CODE") + u' ' + field(company, "CO_CITY")).trimmed();
+  }
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral(
+      "SELECT P.PR_LONG_LABEL, R.RE_SHORT_LABEL, U.US_FIRST_NAME, U.US_NAME, U.US_PHONE, U.US_FAX, U.US_EMAIL "
+      "FROM REVISION R JOIN PROJECT P ON P.PR_ID = R.PR_ID LEFT JOIN USERS U ON U.US_ID = P.US_ID "
+      "WHERE R.RE_ID = :RE_ID"));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
+  q.Open();
+  if (!q.IsEmpty()) {
+    t.Project = field(q, "PR_LONG_LABEL").toUpper();
+    t.Revision = field(q, "RE_SHORT_LABEL");
+    t.User = (field(q, "US_FIRST_NAME") + u' ' + field(q, "US_NAME").toUpper()).trimmed();
+    t.Phone = TextOr("_Text_Tel", "Tel") + QStringLiteral(" : ") + field(q, "US_PHONE");
+    t.Fax = TextOr("_Text_Fax", "Fax") + QStringLiteral(" : ") + field(q, "US_FAX");
+    t.EMail = field(q, "US_EMAIL");
+  }
+  return t;
+}
+
+TppReport* NewCoverReport(QObject* owner, const TCoverTexts& texts, const QString& documentName) {
+  TppReport* r = newA4Report(owner, QStringLiteral("ppReport_Cover"), documentName);
+  TppBand* title = r->TitleBand();
+  title->SetHeight(260);
+  double top = 20;
+  auto line = [&](const QString& text, double size, bool bold, const char* name) {
+    TppLabel* l = AddReportLabel(title, text, 0, top, kWidth, size, bold);
+    l->SetName(QString::fromLatin1(name));
+    l->Alignment = TppTextAlignment::taCenter;
+    top += size * 0.5 + 4;
+  };
+  line(texts.Company, 20, true, "ppLabel_Company");
+  line(texts.Address, 11, false, "ppLabel_Address");
+  line(texts.City, 11, false, "ppLabel_City");
+  top = 100;
+  line(texts.Project, 26, true, "ppLabel_Project");
+  line(texts.Revision, 18, true, "ppLabel_Revision");
+  line(QLocale().toString(QDate::currentDate(), QLocale::LongFormat), 11, false, "ppLabel_Date");
+  top = 200;
+  line(texts.User, 12, true, "ppLabel_User");
+  line(texts.Phone, 10, false, "ppLabel_Phone");
+  line(texts.Fax, 10, false, "ppLabel_Fax");
+  line(texts.EMail, 10, false, "ppLabel_EMail");
+  line(texts.Version, 8, false, "ppLabel_Version");
+  return r;
+}
+
+TppReport* NewContentsReport(QObject* owner, const QString& title, const QList<TContentsEntry>* entries) {
+  TppReport* r = newA4Report(owner, QStringLiteral("ppReport_Contents"), title);
+  AddListHeaderAndFooter(r, title);
+  // The numbered pages start after the contents.
+  r->FooterBand()->Visible = false;
+  auto* pipeline = new TppJITPipeline(r);
+  pipeline->SetName(QStringLiteral("ppDBPipeline_Contents"));
+  pipeline->SetFieldNames({QStringLiteral("FI_CONTENT"), QStringLiteral("FI_PAGE"), QStringLiteral("FI_GROUP_TITLE")});
+  pipeline->OnOpenDataSet = [entries](TppJITPipeline* p) { p->SetRecordCount(int(entries->size())); };
+  pipeline->OnGetFieldValue = [entries](TppJITPipeline* p, const QString& name) -> QVariant {
+    const TContentsEntry& e = entries->at(p->RecordIndex());
+    if (name.compare(QLatin1String("FI_CONTENT"), Qt::CaseInsensitive) == 0) return e.Title;
+    if (name.compare(QLatin1String("FI_PAGE"), Qt::CaseInsensitive) == 0) return e.Page;
+    return e.GroupTitle;
+  };
+  r->DataPipeline = pipeline;
+  TppBand* detail = r->DetailBand();
+  detail->SetHeight(7);
+  auto* text = new TppDBText(detail);
+  text->SetBand(detail);
+  text->SetName(QStringLiteral("ppDBText_Content"));
+  text->DataPipeline = pipeline;
+  text->DataField = QStringLiteral("FI_CONTENT");
+  auto* page = new TppDBText(detail);
+  page->SetBand(detail);
+  page->SetName(QStringLiteral("ppDBText_Page"));
+  page->DataPipeline = pipeline;
+  page->DataField = QStringLiteral("FI_PAGE");
+  page->Alignment = TppTextAlignment::taRightJustify;
+  page->SetBoundsInUnits(kWidth - 25, 1, 25, 5);
+  // A group's title stands out; its documents are indented under it.
+  detail->BeforePrint = [pipeline, text, page, detail](TppBand*) {
+    const bool groupTitle = pipeline->GetFieldValue(QStringLiteral("FI_GROUP_TITLE")).toBool();
+    text->Font.Bold = page->Font.Bold = groupTitle;
+    text->Font.Size = page->Font.Size = groupTitle ? 11 : 10;
+    text->SetBoundsInUnits(groupTitle ? 0 : 8, groupTitle ? 2 : 1, kWidth - 30 - (groupTitle ? 0 : 8), 5);
+    detail->SetHeight(groupTitle ? 9 : 7);
+  };
+  return r;
+}
+
+TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookGrouping& grouping) {
+  TppReport* r = newA4Report(owner, QStringLiteral("ppReport_Selection"), title);
+  TppLabel* group = AddListHeaderAndFooter(r, title);
+  group->Caption = grouping.Name;
+  group->SetVisible(true);
+
+  // The grouping's outdoor unit and conditions, read now: the report prints at once.
+  TQ_User g;
+  g.SQL().SetText(QStringLiteral("SELECT * FROM GROUPS WHERE GR_ID = :GR_ID"));
+  g.ParamByName(QStringLiteral("GR_ID")).SetValue(grouping.Id);
+  g.Open();
+  TppBand* band = r->TitleBand();
+  band->SetHeight(g.IsEmpty() ? 2 : 40);
+  if (!g.IsEmpty()) {
+    auto value = [&](const char* name) { return g.FieldByName(QString::fromLatin1(name))->AsVariant(); };
+    double top = 2;
+    auto row = [&](const QString& caption, const QString& text) {
+      AddReportLabel(band, caption, 0, top, 70, 9, true);
+      AddReportLabel(band, text, 72, top, kWidth - 72, 9);
+      top += 6;
+    };
+    row(TextOr("_Text_Outdoor_Unit", "Outdoor unit"), grouping.OutdoorCode.isEmpty() ? QStringLiteral("-") : grouping.OutdoorCode);
+    row(TextOr("_Text_Corrected_Cooling_Capacity", "Corrected cooling capacity"), number(value("GR_OU_CORR_COOLING_CAPACITY")));
+    row(TextOr("_Text_Corrected_Heating_Capacity", "Corrected heating capacity"), number(value("GR_OU_CORR_HEATING_CAPACITY")));
+    row(TextOr("_Text_Connection_Rate", "Connection rate"), number(value("GR_OU_CONNEXION_RATE")) + QStringLiteral(" %"));
+    row(TextOr("_Text_Design_Temperatures", "Outdoor temperatures (cooling / heating)"),
+        number(value("GR_OUTDOOR_COOLING_TEMP")) + QStringLiteral(" / ") + number(value("GR_OUTDOOR_HEATING_TEMP")));
+  }
+
+  // The lines by room.
+  auto lines = std::make_shared<QList<QVariantMap>>();
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral(
+      "SELECT RO.RO_SHORT_NAME, RO.RO_FLOOR, IUS.IS_IU_CODE, IUS.IS_RC_CODE FROM INDOOR_UNIT_SELECTION IUS "
+      "JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID WHERE IUS.GR_ID = :GR_ID ORDER BY RO.RO_SHORT_NAME, IUS.IS_ID"));
+  q.ParamByName(QStringLiteral("GR_ID")).SetValue(grouping.Id);
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) {
+    QVariantMap line;
+    for (const char* name : {"RO_SHORT_NAME", "RO_FLOOR", "IS_IU_CODE", "IS_RC_CODE"})
+      line.insert(QString::fromLatin1(name), field(q, name));
+    lines->append(line);
+  }
+  auto* pipeline = new TppJITPipeline(r);
+  pipeline->SetName(QStringLiteral("ppDBPipeline_Room_IU_Selection"));
+  pipeline->OnOpenDataSet = [lines](TppJITPipeline* p) { p->SetRecordCount(int(lines->size())); };
+  pipeline->OnGetFieldValue = [lines](TppJITPipeline* p, const QString& name) -> QVariant {
+    return lines->at(p->RecordIndex()).value(name.toUpper());
+  };
+  r->DataPipeline = pipeline;
+  r->NoDataBehaviors = ndBlankReport;
+  TppGroup* room = r->AddGroup(QStringLiteral("RO_SHORT_NAME"));
+  room->HeaderBand()->SetHeight(8);
+  auto* roomName = new TppDBText(room->HeaderBand());
+  roomName->SetBand(room->HeaderBand());
+  roomName->DataPipeline = pipeline;
+  roomName->DataField = QStringLiteral("RO_SHORT_NAME");
+  roomName->Font.Bold = true;
+  roomName->SetBoundsInUnits(0, 2, 100, 5);
+  TppBand* detail = r->DetailBand();
+  detail->SetHeight(6);
+  const QList<TArticleColumn> columns = {{TextOr("_Text_Indoor_Unit", "Indoor unit"), QStringLiteral("IS_IU_CODE"), 70},
+                                         {TextOr("_Text_Remote_Controller", "Remote controller"), QStringLiteral("IS_RC_CODE"), 60},
+                                         {TextOr("_Text_Floor", "Floor"), QStringLiteral("RO_FLOOR"), 40}};
+  double left = 8;
+  for (const TArticleColumn& c : columns) {
+    auto* t = new TppDBText(detail);
+    t->SetBand(detail);
+    t->DataPipeline = pipeline;
+    t->DataField = c.Field;
+    t->Font.Size = 9;
+    t->SetBoundsInUnits(left, 0.5, c.Width - 1, 5);
+    left += c.Width;
+  }
+  return r;
+}
+
+TppReport* NewAppendixTitleReport(QObject* owner, const QStringList& lines, int pageNumber) {
+  TppReport* r = newA4Report(owner, QStringLiteral("ppReport_Appendix"), TextOr("_Text_Appendix", "APPENDIX"));
+  TppBand* title = r->TitleBand();
+  title->SetHeight(250);
+  auto* memo = new TppMemo(title);
+  memo->SetBand(title);
+  memo->SetName(QStringLiteral("ppLabel_Title_Appendix_Center"));
+  memo->Lines = lines;
+  memo->Font.Size = 20;
+  memo->Font.Bold = true;
+  memo->Alignment = TppTextAlignment::taCenter;
+  memo->SetBoundsInUnits(0, 110, kWidth, 40);
+  TppLabel* page = AddReportLabel(title, QString::number(pageNumber), 0, 240, kWidth, 8);
+  page->SetName(QStringLiteral("ppLabel_Appendix_Page"));
+  page->Alignment = TppTextAlignment::taRightJustify;
+  return r;
+}

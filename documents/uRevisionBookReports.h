@@ -1,0 +1,26 @@
+#pragma once
+// The revision book's own reports: the cover, the contents, a grouping's selection sheet and the
+// title page of an appendix document. Each is made in code, owned by the given object, on A4.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QObject;
+class TppReport;
+struct TBookGrouping;
+struct TContentsEntry;
+
+// The texts of the cover, read from the user database.
+struct TCoverTexts {
+  QString Company, User, Address, City, Phone, Fax, EMail, Project, Revision, Version;
+};
+TCoverTexts ReadCoverTexts(int revisionId);
+
+TppReport* NewCoverReport(QObject* owner, const TCoverTexts& texts, const QString& documentName);
+// The rows are read when the report prints.
+TppReport* NewContentsReport(QObject* owner, const QString& title, const QList<TContentsEntry>* entries);
+// The grouping's outdoor unit and its indoor-unit lines by room.
+TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookGrouping& grouping);
+// One page: the lines in the middle and the page number at the foot.
+TppReport* NewAppendixTitleReport(QObject* owner, const QStringList& lines, int pageNumber);

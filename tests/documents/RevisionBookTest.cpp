@@ -1,0 +1,353 @@
+// The revision book over real databases: the dialog's boxes and models offscreen, and the whole
+// run into one PDF whose pages are read back with poppler (the cover, the contents and the page
+// each contents row points to), the appendix, the log and the documents left out.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/AA_StdControls.h"
+#include "app/uDataModule_Project.h"
+#include "app/uManager.h"
+#include "app/uPDF.h"
+#include "app/uProjectFolders.h"
+#include "app/ui/uForm_Draw.h"
+#include "documents/uDocumentPages.h"
+#include "documents/uForm_Lokring_Quotation.h"
+#include "documents/uForm_Print_Revision.h"
+#include "documents/uForm_Quotation.h"
+#include "documents/uRevisionBook.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_1.h"
+#include "platform/ibx/IBQuery.h"
+#include "selection/uDataModule_Selection.h"
+#include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/PdfFiles.h"
+#include "tests/support/ReferenceDbFixture.h"
+
+namespace qvtest {
+namespace {
+
+// Revision 1, three groupings: West with a press-fitted quantitative drawing and its recap rows,
+// Lobby without outdoor unit or drawing, East without drawing but with a stored check list.
+// Revision 2: one grouping, no recap row.
+QStringList BookSeed() {
+  return {
+      "INSERT INTO USERS (US_ID, US_NAME, US_FIRST_NAME, US_PHONE) VALUES (1, 'Tester', 'Ann', '0102')",
+      "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME, CO_CITY) VALUES (1, 'Cool Firm', 'Lyon')",
+      "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower')",
+      "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (1, 1, 'A', '2026-01-05')",
+      "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (2, 1, 'B', '2026-01-05')",
+      "INSERT INTO SELECTION (SE_ID, RE_ID, SE_QUOTATION_BY_GROUP) VALUES (1, 1, 0)",
+      "INSERT INTO SELECTION (SE_ID, RE_ID, SE_QUOTATION_BY_GROUP) VALUES (2, 2, 0)",
+      "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (1, 1, 'Office')",
+      "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (2, 2, 'Hall')",
+      "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (3, 1, 'Meeting')",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CALCULATED) VALUES (1, 'West', 'VRO-6KZB1', 1)",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (2, 'Lobby', NULL)",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (3, 'Hall', 'VRO-6KZB1')",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CHECKLIST) VALUES (4, 'East', 'VRO-14KVLY', 'stored list')",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_RC_CODE) "
+      "VALUES (1, 1, 1, 'QJX', 'QJX-1.0KVL3', 'KBR-7')",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE) VALUES (2, 1, 2, 'QJX', 'QJX-1.0KVL3')",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE) VALUES (3, 2, 3, 'QJX', 'QJX-1.0KVL3')",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE) VALUES (4, 3, 4, 'QJX', 'QJX-2.0KVL3')",
+      "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE, DR_USE_LOKRING, DR_OU_FLARE, DR_IU_FLARE, DR_SHORT_NAME) "
+      "VALUES (1, 1, 1, 1, 1, 1, 0, 'DRAWING 1')",
+      "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE, DR_USE_LOKRING) VALUES (3, 3, 1, 1, 0)",
+      "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_TARGET, DI_CODE) VALUES (1, 1, 5, 2, 'VRO-6KZB1')",
+      "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_TARGET, DI_CODE, DI_REFERENCE, DI_MULTIKIT) "
+      "VALUES (5, 1, 2, 2, 'RZ-224Y1', 'RZ 224Y1', 2)",
+      "INSERT INTO LOKRING_RECAP (LR_ID, DI_ID, DR_ID, LR_CODE, LR_CODE_A, LR_CODE_B, LR_CODE_C) "
+      "VALUES (1, 5, 1, 'LOKTUBEYT-1270', 'NK-1270', 'NR-1270-0952', 'VS-0952')",
+  };
+}
+
+QString PageText(const QString& pdf, int page) {
+  QProcess p;
+  p.start("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int PageCount(const QString& pdf) {
+  QProcess p;
+  p.start("pdfinfo", {pdf});
+  p.waitForFinished(60000);
+  return QRegularExpression("Pages:\\s*(\\d+)").match(QString::fromUtf8(p.readAllStandardOutput())).captured(1).toInt();
+}
+
+QStringList YbxFiles() { return QDir(PrivateTempDir()).entryList({"YBX*"}, QDir::Files); }
+
+class RevisionBook : public ReferenceDbTest {
+ protected:
+  QStringList Seed() const override { return BookSeed(); }
+  void SetUp() override {
+    ReferenceDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    project = std::make_unique<TDataModule_Project>(nullptr, false);
+    DataModule_Project = project.get();
+    project->OpenProject(1);
+    savedServices = SelectionServices();
+    SelectionServices().CurrentRevisionId = [] { return DataModule_Project->CurrentRevisionId(); };
+    selection = std::make_unique<TDataModule_Selection>();
+    DataModule_Selection = selection.get();
+    RegisterDocumentPages();
+    saved = {manager->WorkingDir, manager->PDFDir, manager->ProductDescDir, manager->LanguageCode};
+    manager->WorkingDir = work.path() + "/work/";
+    QDir().mkpath(manager->WorkingDir);
+    manager->PDFDir = work.path() + "/pdf/";
+    QDir().mkpath(manager->PDFDir);
+    manager->ProductDescDir = work.path() + "/desc/";
+    QDir().mkpath(manager->ProductDescDir);
+    manager->LanguageCode = "EN";
+    savedWord = WordProcessorSettings();
+    WordProcessorSettings().Program = work.path() + "/no-word-processor";
+    SetDocumentViewer([this](const QString& f) { shown << f; });
+    SetPdfLogSink([this](const QString& line) { log << line; });
+    draw = new TForm_Draw;
+    draw->resize(1024, 743);
+    draw->show();
+  }
+  void TearDown() override {
+    SetPdfLogSink({});
+    SetDocumentViewer({});
+    WordProcessorSettings() = savedWord;
+    delete Form_Print_Revision.data();
+    delete Form_Electrical_Drawing_1.data();
+    delete Form_Quotation.data();
+    delete Form_Lokring_Quotation.data();
+    delete Form_Commission.data();
+    delete draw;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DataModule_Selection = nullptr;
+    selection.reset();
+    SelectionServices() = savedServices;
+    DataModule_Project = nullptr;
+    project.reset();
+    manager->WorkingDir = saved[0];
+    manager->PDFDir = saved[1];
+    manager->ProductDescDir = saved[2];
+    manager->LanguageCode = saved[3];
+    ReferenceDbTest::TearDown();
+  }
+  // The pages the book's producers print from, as the program has them.
+  void MakePages() {
+    ASSERT_TRUE(draw->OpenPage(Form_Quotation, nullptr, true));
+    ASSERT_TRUE(draw->OpenPage(Form_Lokring_Quotation, nullptr, true));
+    Form_Electrical_Drawing_1 = new TForm_Electrical_Drawing_1;
+  }
+  TForm_Print_Revision* OpenDialog() {
+    Form_Print_Revision = TForm_Ancestor::CreateWithParams<TForm_Print_Revision>(qApp, nullptr);
+    return Form_Print_Revision;
+  }
+  static QStringList Ticked(TForm_Print_Revision* d) {
+    QStringList names;
+    for (TAA_CheckBox* b : d->findChildren<TAA_CheckBox*>())
+      if (b->isChecked()) names << b->objectName().mid(QStringLiteral("AA_CheckBox_").size());
+    names.sort();
+    return names;
+  }
+
+  QTemporaryDir work;
+  QStringList saved;
+  TWordProcessorSettings savedWord;
+  std::unique_ptr<TDataModule_Project> project;
+  std::unique_ptr<TDataModule_Selection> selection;
+  TSelectionServices savedServices;
+  TForm_Draw* draw = nullptr;
+  MessageDialogAnswerer messages;
+  QStringList shown, log;
+};
+
+TEST_F(RevisionBook, TheDialogsModelsBoxesAndLink) {
+  TForm_Print_Revision* d = OpenDialog();
+  ASSERT_TRUE(d);
+  d->show();
+  EXPECT_EQ(d->Caption(), "PRINT REVISION NUMBER");
+  // Revision 1 has connection-piece recaps: the suffix and the technical-data box.
+  EXPECT_TRUE(d->HasConnectionRecaps);
+  EXPECT_TRUE(d->AA_CheckBox_Piping_Drawing->text().endsWith(")")) << d->AA_CheckBox_Piping_Drawing->text().toStdString();
+  EXPECT_TRUE(d->AA_CheckBox_Equipment_List->text().endsWith(")"));
+  EXPECT_TRUE(d->AA_CheckBox_Technical_Data->isVisible());
+  EXPECT_FALSE(d->AA_CheckBox_Appendix->isVisible());
+  EXPECT_FALSE(d->PJHotLabel_TOVRANE->isVisible());  // English
+  EXPECT_EQ(d->JvSpinEdit_PageStart->value(), 1);
+  EXPECT_EQ(d->JvSpinEdit_PageStart->minimum(), 1);
+  EXPECT_EQ(d->JvSpinEdit_PageStart->maximum(), 1000);
+  EXPECT_TRUE(d->AA_CheckBox_Export->isChecked());
+
+  // The PROJECT model when the dialog opens; COMMISSION adds the appendix of technical documents.
+  EXPECT_TRUE(d->AA_RadioButton_Project->isChecked());
+  EXPECT_EQ(Ticked(d), QStringList({"Contents", "Cover", "Equipment_List", "Export", "Piping_Drawing", "Power_Supply",
+                                    "Product_Description", "Regulation_Drawing", "Selection"}));
+  QTest::mouseClick(d->AA_RadioButton_Commission, Qt::LeftButton);
+  EXPECT_EQ(Ticked(d), QStringList({"Appendix", "Contents", "Cover", "Export", "Piping_Drawing", "Power_Supply",
+                                    "Regulation_Drawing", "Selection", "Switches", "Technical_Data"}));
+  EXPECT_FALSE(d->AA_CheckBox_Check_List->isEnabled() && !d->AA_CheckBox_Appendix->isChecked());
+
+  // All and none touch hidden boxes too, never the printer manager's.
+  QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
+  EXPECT_EQ(Ticked(d), QStringList{"Export"});
+  EXPECT_FALSE(d->AA_CheckBox_Check_List->isEnabled());
+  QTest::mouseClick(d->Button_Select_All, Qt::LeftButton);
+  EXPECT_EQ(Ticked(d).size(), 14);
+  EXPECT_TRUE(d->AA_CheckBox_Check_List->isEnabled());
+  d->AA_CheckBox_Export->setChecked(false);
+  QTest::mouseClick(d->Button_Select_All, Qt::LeftButton);
+  EXPECT_FALSE(d->AA_CheckBox_Export->isChecked());
+  delete d;
+
+  // Revision 2, in French: no recap, so no suffix and no technical-data box, which COMMISSION
+  // leaves alone; the link to the technical data shows.
+  project->IBQuery_Revision->Locate("RE_ID", 2);
+  manager->LanguageCode = "FR";
+  d = OpenDialog();
+  d->show();
+  EXPECT_FALSE(d->HasConnectionRecaps);
+  EXPECT_FALSE(d->AA_CheckBox_Piping_Drawing->text().endsWith(")"));
+  EXPECT_FALSE(d->AA_CheckBox_Technical_Data->isVisible());
+  EXPECT_TRUE(d->PJHotLabel_TOVRANE->isVisible());
+  EXPECT_TRUE(d->Label_Technical_Data->isVisible());
+  EXPECT_TRUE(d->PJHotLabel_TOVRANE->text().contains("href"));
+  QTest::mouseClick(d->AA_RadioButton_Commission, Qt::LeftButton);
+  EXPECT_FALSE(d->AA_CheckBox_Appendix->isChecked());
+  EXPECT_FALSE(d->AA_CheckBox_Technical_Data->isChecked());
+}
+
+TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
+  MakePages();
+  ASSERT_FALSE(HasFatalFailure());
+  // The press-fitting system's documents of the drawing, and a product description that the
+  // word processor (missing here) cannot turn into PDF.
+  ASSERT_TRUE(WriteFile(manager->PDFDir + "VULKAN_LOKRING_EN.pdf", ClassicPdf(PagesWithText(2, "Vulkan"), "/Root 1 0 R")));
+  ASSERT_TRUE(WriteFile(manager->PDFDir + "LOKRING_ASSEMBLY_INSTRUCTIONS_EN.pdf", ClassicPdf(PagesWithText(1, "Assembly"), "/Root 1 0 R")));
+  ASSERT_TRUE(WriteFile(manager->ProductDescDir + "VRO_6_KZB1_EN.odt", "not a real document"));
+  const QStringList tempsBefore = YbxFiles();
+
+  TForm_Print_Revision* d = OpenDialog();
+  ASSERT_TRUE(d);
+  d->show();
+  QTest::mouseClick(d->Button_Select_All, Qt::LeftButton);
+  d->AA_CheckBox_Switches->setChecked(false);  // the switches page is not made here
+  d->AA_CheckBox_Commissioning_Report->setChecked(false);
+  d->AA_CheckBox_Export->setChecked(false);
+  // A document that fails: the Lobby's selection sheet.
+  const TBookProducer selectionSheet = d->Book.Producers.value(TBookDocument::Selection);
+  d->Book.Producers[TBookDocument::Selection] = [selectionSheet](TRevisionBook& book, const TBookGrouping* g) {
+    if (g->Name == "Lobby") throw EBookDocumentError("disk full");
+    selectionSheet(book, g);
+  };
+  QStringList progress;
+  int ticks = 0;
+  QTimer beat;
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    ++ticks;
+    if (d->JvProgressDialog_Print->isVisible()) progress << d->JvProgressDialog_Print->labelText();
+  });
+  beat.start(0);
+  d->AA_Button_OK->OnClick(d->AA_Button_OK);
+  beat.stop();
+  // PRINT leaves the dialog open and usable.
+  EXPECT_FALSE(d->Released());
+  EXPECT_TRUE(d->isEnabled());
+  EXPECT_FALSE(d->JvProgressDialog_Print->isVisible());
+  EXPECT_GT(ticks, 3);  // the event loop turned during the run
+  EXPECT_TRUE(progress.filter("West : SELECTION").size() > 0) << progress.join('|').toStdString();
+
+  // One PDF in the revision's folder, shown to the user; no temporary file left.
+  const QString book = d->LastBook;
+  ASSERT_FALSE(book.isEmpty());
+  EXPECT_EQ(book, GetRevisionFolder() + GetRevisionFolderName() + ".pdf");
+  // The product description the word processor could not print was shown instead (its copy
+  // stays for the user); nothing else of the run is left in the temporary folder.
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown.last(), book);
+  EXPECT_TRUE(shown[0].endsWith(".odt"));
+  for (const QString& f : YbxFiles())
+    EXPECT_TRUE(tempsBefore.contains(f) || shown[0].endsWith(f)) << f.toStdString();
+  EXPECT_EQ(QDir(QFileInfo(book).path()).entryList(QDir::Files).filter(".pdf").size(), 1);
+
+  // What was left out, said to the user at the end and logged.
+  const TRevisionBook& run = d->Book;
+  const QString failures = run.Failures.join('\n');
+  EXPECT_TRUE(failures.contains("Lobby : SELECTION: disk full")) << failures.toStdString();
+  EXPECT_TRUE(failures.contains("CHECK LIST")) << failures.toStdString();  // not in the program yet
+  EXPECT_TRUE(failures.contains("VRO-6KZB1")) << failures.toStdString();   // its PDF never came
+  EXPECT_EQ(run.Failures.filter("CHECK LIST").size(), 1);
+  ASSERT_EQ(messages.Texts.size(), 1);
+  EXPECT_TRUE(messages.Texts[0].contains("Lobby : SELECTION: disk full"));
+  EXPECT_TRUE(log.contains("start print"));
+  EXPECT_TRUE(log.contains("Print to PDF"));
+  EXPECT_GE(log.filter(QRegularExpression("^add .*YBX.* to source print$")).size(), 5);
+  EXPECT_EQ(log.filter(QRegularExpression("\\(main file\\) to final pdf$")).size(), 1);
+  EXPECT_TRUE(log.contains("file copy successfull"));
+  EXPECT_EQ(log.filter(QRegularExpression("^left out of the book: Lobby : SELECTION")).size(), 1);
+  EXPECT_EQ(log.value(log.size() - 2), "end print");
+
+  // The cover, then the contents, then the pages the contents rows point to.
+  EXPECT_EQ(run.CoverPages, 1);
+  EXPECT_EQ(run.ContentsPages, 1);
+  EXPECT_TRUE(PageText(book, 1).contains("TOWER"));
+  EXPECT_TRUE(PageText(book, 1).contains("COOL FIRM"));
+  const QString contents = PageText(book, 2);
+  EXPECT_TRUE(contents.contains("CONTENTS"));
+  QStringList titles;
+  int lastPage = 0;
+  for (const TContentsEntry& e : run.Contents) {
+    titles << e.Title;
+    EXPECT_GE(e.Page, lastPage) << e.Title.toStdString();  // in the order of the book
+    lastPage = e.Page;
+    // Its row on the contents page: the title, then its page number on the same line.
+    const QRegularExpression row(QRegularExpression::escape(e.Title) + "\\s+" + QString::number(e.Page) + "\\s*$",
+                                 QRegularExpression::MultilineOption);
+    EXPECT_TRUE(row.match(contents).hasMatch()) << e.Title.toStdString() << "\n" << contents.toStdString();
+    // The page it points to begins that section (group titles: the grouping's first document).
+    const QString page = PageText(book, e.Page + 2);
+    QString expected = e.Title;
+    if (e.Title.startsWith("PIPING DRAWING") || e.Title == "CONTROL SYSTEM") expected = "West - DRAWING 1";
+    if (e.Title.startsWith("Equipment List")) expected = "EQUIPMENT LIST";
+    if (e.Title == "APPENDIX") expected = "TECHNICAL DATA";
+    if (e.Title.startsWith("TECHNICAL DATA : ")) expected = e.Title.section(" : ", -1);  // the title page's second line
+    EXPECT_TRUE(page.contains(expected)) << e.Title.toStdString() << " on page " << e.Page << ":\n" << page.toStdString();
+  }
+  // The Lobby, whose only document failed, keeps no row.
+  EXPECT_EQ(titles, QStringList({"West", "SELECTION", "PIPING DRAWING (with VULKAN LOKRING)", "CONTROL SYSTEM",
+                                 "POWER SUPPLY", "East", "SELECTION", "Equipment List (with VULKAN LOKRING)", "APPENDIX",
+                                 "TECHNICAL DATA : VULKAN LOKRING",
+                                 "TECHNICAL DATA : VULKAN LOKRING Assembly Instructions"}));
+  // The selection sheets carry their page numbers, the first one the start value.
+  EXPECT_TRUE(PageText(book, 3).contains("Page 1"));
+
+  // Every page accounted for: cover, contents, the reports, each appendix document after its
+  // title page (the documents' own pages are there: "Page 2 of Vulkan").
+  const TContentsEntry& last = run.Contents.last();
+  EXPECT_EQ(PageCount(book), last.Page + 3);
+  EXPECT_TRUE(PageText(book, PageCount(book)).contains("Page 1 of Assembly"));
+  EXPECT_TRUE(PageText(book, last.Page + 1).contains("Page 2 of Vulkan"));
+
+  // A second run replaces the book in place.
+  const QDateTime first = QFileInfo(book).lastModified();
+  QTest::qWait(20);
+  EXPECT_TRUE(d->PrintRevisionBook());
+  EXPECT_EQ(d->LastBook, book);
+  EXPECT_EQ(PageCount(book), last.Page + 3);
+  EXPECT_GE(QFileInfo(book).lastModified(), first);
+  EXPECT_EQ(QDir(QFileInfo(book).path()).entryList(QDir::Files).size(), 1) << QDir(QFileInfo(book).path()).entryList().join(' ').toStdString();
+}
+
+}  // namespace
+}  // namespace qvtest
