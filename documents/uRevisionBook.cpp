@@ -563,7 +563,8 @@ QString TRevisionBook::Run() {
     Progress(TextOr("_Text_Printing_PDF_file", "Printing the PDF file"));
     WritePdfLog(QStringLiteral("start printing ") + merge.DestinationFile);
     if (Options.PrinterManager) {
-      // The print dialog, preset to PDF output, takes it from here.
+      // The print dialog, preset to PDF output into the revision's folder, takes it from here.
+      reader.PDFSettings.OutputFile = GetRevisionFolder() + folderName + QStringLiteral(".pdf");
       reader.ShowPrintDialog = true;
       if (!reader.Print()) WritePdfLog(reader.LastError());
       return QString();

@@ -58,8 +58,8 @@ TCoverTexts ReadCoverTexts(int revisionId) {
     t.Project = field(q, "PR_LONG_LABEL").toUpper();
     t.Revision = field(q, "RE_SHORT_LABEL");
     t.User = (field(q, "US_FIRST_NAME") + u' ' + field(q, "US_NAME").toUpper()).trimmed();
-    t.Phone = TextOr("_Text_Tel", "Tel") + QStringLiteral(" : ") + field(q, "US_PHONE");
-    t.Fax = TextOr("_Text_Fax", "Fax") + QStringLiteral(" : ") + field(q, "US_FAX");
+    if (!field(q, "US_PHONE").isEmpty()) t.Phone = TextOr("_Text_Tel", "Tel") + QStringLiteral(" : ") + field(q, "US_PHONE");
+    if (!field(q, "US_FAX").isEmpty()) t.Fax = TextOr("_Text_Fax", "Fax") + QStringLiteral(" : ") + field(q, "US_FAX");
     t.EMail = field(q, "US_EMAIL");
   }
   return t;

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/ModalWatch.h"
 #include "tests/support/PdfFiles.h"
 #include "tests/support/ReferenceDbFixture.h"
 
@@ -271,6 +274,7 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   // One PDF in the revision's folder, shown to the user; no temporary file left.
   const QString book = d->LastBook;
   ASSERT_FALSE(book.isEmpty());
+  if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) QFile::copy(book, qEnvironmentVariable("QV_KEEP_PDF") + "/revision_book.pdf");
   EXPECT_EQ(book, GetRevisionFolder() + GetRevisionFolderName() + ".pdf");
   // The product description the word processor could not print was shown instead (its copy
   // stays for the user); nothing else of the run is left in the temporary folder.
@@ -347,6 +351,34 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   EXPECT_EQ(PageCount(book), last.Page + 3);
   EXPECT_GE(QFileInfo(book).lastModified(), first);
   EXPECT_EQ(QDir(QFileInfo(book).path()).entryList(QDir::Files).size(), 1) << QDir(QFileInfo(book).path()).entryList().join(' ').toStdString();
+}
+
+// With the printer manager ticked (the default) the joined reports go to the print dialog, preset
+// to PDF output in the revision's folder; nothing is joined or opened after it.
+TEST_F(RevisionBook, ThePrinterManagerTakesTheReports) {
+  TForm_Print_Revision* d = OpenDialog();
+  ASSERT_TRUE(d);
+  QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
+  d->AA_CheckBox_Cover->setChecked(true);
+  d->AA_CheckBox_Selection->setChecked(true);
+  ASSERT_TRUE(d->AA_CheckBox_Export->isChecked());
+  const QStringList tempsBefore = YbxFiles();
+  ModalWatch modals;
+  QString preset;
+  modals.Expect("QPrintDialog", [&](QWidget* w) {
+    auto* dialog = static_cast<QPrintDialog*>(w);
+    preset = dialog->printer()->outputFileName();
+    dialog->accept();
+  });
+  EXPECT_TRUE(d->PrintRevisionBook());
+  EXPECT_TRUE(modals.Stray.isEmpty()) << modals.Stray.join(' ').toStdString();
+  const QString book = GetRevisionFolder() + GetRevisionFolderName() + ".pdf";
+  EXPECT_EQ(preset, book);
+  EXPECT_TRUE(d->LastBook.isEmpty());
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_EQ(PageCount(book), 4);  // the cover and the three groupings' sheets
+  EXPECT_FALSE(log.contains("file copy successfull"));
+  EXPECT_EQ(YbxFiles(), tempsBefore);
 }
 
 }  // namespace
