@@ -10,11 +10,9 @@
 #include "Comp/ui/AA_StdControls.h"
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
-#include "app/uProjectFolders.h"
 #include "app/uTextOr.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uWaitCursor.h"
-#include "documents/core/kuRAFMerge.h"
 #include "drawings/ui/uForm_Technical_Data.h"
 
 QPointer<TForm_Print_Revision> Form_Print_Revision;
@@ -272,11 +270,7 @@ bool TForm_Print_Revision::PrintRevisionBook() {
   QString error;
   try {
     LastBook = Book.Run();
-  } catch (const EFolderError& e) {
-    error = e.Message();
-  } catch (const ERAFMergeError& e) {
-    error = e.Message();
-  } catch (const std::exception& e) {
+  } catch (const std::exception& e) {  // a folder, merge or database error: what() holds its message
     error = QString::fromUtf8(e.what());
   }
   JvProgressDialog_Print->hide();

@@ -328,11 +328,7 @@ void TRevisionBook::produce(TBookDocument document, const TBookGrouping* groupin
   try {
     producer(*this, grouping);
     return;
-  } catch (const EBookDocumentError& e) {
-    error = e.Message();
-  } catch (const EFolderError& e) {
-    error = e.Message();
-  } catch (const std::exception& e) {
+  } catch (const std::exception& e) {  // EBookDocumentError, EFolderError...: what() holds the message
     error = QString::fromUtf8(e.what());
   }
   // What the document had begun is left out with it.

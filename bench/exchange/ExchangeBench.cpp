@@ -11,6 +11,7 @@
 #include "app/uImportExport.h"
 #include "app/uManager.h"
 #include "bench/support/BenchHome.h"
+#include "bench/support/BenchInserter.h"
 #include "db/DbMake.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
@@ -36,38 +37,23 @@ void BM_ImportProject(benchmark::State& state) {
 BENCHMARK(BM_ExportProject)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ImportProject)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One statement prepared once, run with the values given.
-class Inserter {
- public:
-  Inserter(TIBDatabase* db, const QString& sql) : q_(db) {
-    q_.SetSQL(sql);
-    q_.Prepare();
-  }
-  void Run(const QVariantList& values) {
-    for (int i = 0; i < values.size(); ++i) q_.Params(i).SetValue(values[i]);
-    q_.ExecQuery();
-  }
-
- private:
-  TIBSQL q_;
-};
 
 void makeProject(TDataModule_Main* main) {
   TIBDatabase* db = main->IBDatabase_User;
-  Inserter(db, "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Bench')").Run({});
-  Inserter(db, "INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (1, 1, 'Bench project')").Run({});
-  Inserter(db, "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (1, 1, 'Revision 1', CURRENT_DATE)").Run({});
-  Inserter(db, "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (1, 1, 2)").Run({});
-  Inserter room(db, "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_SURFACE) VALUES (?, 1, ?, ?)");
-  Inserter group(db, "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CALCULATED, GR_OU_CONNEXION_RATE, GR_CHECKLIST) "
+  BenchInserter(db, "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Bench')").Run({});
+  BenchInserter(db, "INSERT INTO PROJECT (PR_ID, US_ID, PR_LONG_LABEL) VALUES (1, 1, 'Bench project')").Run({});
+  BenchInserter(db, "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (1, 1, 'Revision 1', CURRENT_DATE)").Run({});
+  BenchInserter(db, "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (1, 1, 2)").Run({});
+  BenchInserter room(db, "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_SURFACE) VALUES (?, 1, ?, ?)");
+  BenchInserter group(db, "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CALCULATED, GR_OU_CONNEXION_RATE, GR_CHECKLIST) "
                      "VALUES (?, ?, 'OU-20', 1, ?, ?)");
-  Inserter line(db, "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_HEAT_LOAD, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
+  BenchInserter line(db, "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_HEAT_LOAD, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
                     "IS_IU_CODE, IS_POWER_MODE, IS_IU_CORR_HEATING_CAPACITY) VALUES (?, ?, ?, ?, 'QJX', 'VRF2PKVL', 'QJX-1.0KVL3', 2, ?)");
-  Inserter drawing(db, "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_LEN_TOTAL) VALUES (?, ?, ?, ?)");
-  Inserter item(db, "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_PARENT, IS_ID, DI_TYPE, DI_X, DI_Y, DI_PIPING_LENGTH, DI_DATAS, "
+  BenchInserter drawing(db, "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_LEN_TOTAL) VALUES (?, ?, ?, ?)");
+  BenchInserter item(db, "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_PARENT, IS_ID, DI_TYPE, DI_X, DI_Y, DI_PIPING_LENGTH, DI_DATAS, "
                     "DI_REFERENCE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  Inserter dip(db, "INSERT INTO DIP_SWITCH (DI_ID, DW_CODE, DW_NUMBER_OF_SWITCH, DW_POSITION) VALUES (?, ?, 8, 5)");
-  Inserter lokring(db, "INSERT INTO LOKRING_RECAP (LR_ID, DI_ID, DR_ID, LR_CODE, LR_NUMBER) VALUES (?, ?, ?, 'LK-10', 2)");
+  BenchInserter dip(db, "INSERT INTO DIP_SWITCH (DI_ID, DW_CODE, DW_NUMBER_OF_SWITCH, DW_POSITION) VALUES (?, ?, 8, 5)");
+  BenchInserter lokring(db, "INSERT INTO LOKRING_RECAP (LR_ID, DI_ID, DR_ID, LR_CODE, LR_NUMBER) VALUES (?, ?, ?, 'LK-10', 2)");
   const QByteArray checklist(20000, 'c');
   const QString data = QString("cell data ").repeated(20);
   int itemId = 1, lokringId = 1;
@@ -104,7 +90,7 @@ void makeProject(TDataModule_Main* main) {
   }
   for (const char* g : {"PROJECT_ID", "REVISION_ID", "SELECTION_ID", "ROOM_ID", "GROUPS_ID", "INDOOR_UNIT_SELECTION_ID",
                         "DRAWING_ID", "DRAWING_ITEMS_ID", "LOKRING_RECAP_ID"})
-    Inserter(db, QString("SET GENERATOR %1 TO 100000").arg(g)).Run({});
+    BenchInserter(db, QString("SET GENERATOR %1 TO 100000").arg(g)).Run({});
   main->IBTransaction_User->Commit();
 }
 

@@ -23,6 +23,7 @@
 #include "app/uPDF.h"
 #include "app/ui/uForm_Draw.h"
 #include "bench/support/BenchHome.h"
+#include "bench/support/BenchInserter.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Lokring_Quotation.h"
 #include "documents/uForm_Quotation.h"
@@ -40,38 +41,23 @@ constexpr int kGroupings = 20;
 std::vector<double> timesMs;
 int bookPages = 0;
 
-// One statement prepared once, run with the values given.
-class Inserter {
- public:
-  Inserter(TIBDatabase* db, const QString& sql) : q_(db) {
-    q_.SetSQL(sql);
-    q_.Prepare();
-  }
-  void Run(const QVariantList& values) {
-    for (int i = 0; i < values.size(); ++i) q_.Params(i).SetValue(values[i]);
-    q_.ExecQuery();
-  }
-
- private:
-  TIBSQL q_;
-};
 
 // Per grouping: a room of four units, an outdoor unit and its quantitative piping drawing.
 void makeRevision(TDataModule_Main* main) {
   TIBDatabase* db = main->IBDatabase_User;
-  Inserter(db, "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Bench')").Run({});
-  Inserter(db, "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Bench firm')").Run({});
-  Inserter(db, "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'B', 'Bench project')").Run({});
-  Inserter(db, "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (1, 1, 'R1', CURRENT_DATE)").Run({});
-  Inserter(db, "INSERT INTO SELECTION (SE_ID, RE_ID, SE_QUOTATION_BY_GROUP) VALUES (1, 1, 0)").Run({});
-  Inserter room(db, "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (?, 1, ?)");
-  Inserter group(db, "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CALCULATED, GR_OU_CONNEXION_RATE) "
+  BenchInserter(db, "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Bench')").Run({});
+  BenchInserter(db, "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Bench firm')").Run({});
+  BenchInserter(db, "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'B', 'Bench project')").Run({});
+  BenchInserter(db, "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (1, 1, 'R1', CURRENT_DATE)").Run({});
+  BenchInserter(db, "INSERT INTO SELECTION (SE_ID, RE_ID, SE_QUOTATION_BY_GROUP) VALUES (1, 1, 0)").Run({});
+  BenchInserter room(db, "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (?, 1, ?)");
+  BenchInserter group(db, "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CALCULATED, GR_OU_CONNEXION_RATE) "
                      "VALUES (?, ?, 'VRO-6KZB1', 1, 95.5)");
-  Inserter line(db, "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_RC_CODE) "
+  BenchInserter line(db, "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_RC_CODE) "
                     "VALUES (?, ?, ?, 'QJX', 'QJX-1.0KVL3', 'KBR-7')");
-  Inserter drawing(db, "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE, DR_USE_LOKRING, DR_SHORT_NAME) "
+  BenchInserter drawing(db, "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE, DR_USE_LOKRING, DR_SHORT_NAME) "
                        "VALUES (?, ?, 1, 1, 0, ?)");
-  Inserter item(db, "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_PARENT, IS_ID, DI_TYPE, DI_TARGET, DI_CODE, DI_X, DI_Y) "
+  BenchInserter item(db, "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_PARENT, IS_ID, DI_TYPE, DI_TARGET, DI_CODE, DI_X, DI_Y) "
                     "VALUES (?, ?, ?, ?, ?, 2, ?, ?, ?)");
   int itemId = 1;
   for (int g = 1; g <= kGroupings; ++g) {

@@ -36,10 +36,9 @@
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
-#include "tests/support/MessageDialogAnswerer.h"
+#include "tests/documents/DocumentPageFixture.h"
 #include "tests/support/ModalWatch.h"
 #include "tests/support/PdfFiles.h"
-#include "tests/support/ReferenceDbFixture.h"
 
 namespace qvtest {
 namespace {
@@ -95,23 +94,13 @@ int PageCount(const QString& pdf) {
 
 QStringList YbxFiles() { return QDir(PrivateTempDir()).entryList({"YBX*"}, QDir::Files); }
 
-class RevisionBook : public ReferenceDbTest {
+class RevisionBook : public DocumentPageTest {
  protected:
   QStringList Seed() const override { return BookSeed(); }
   void SetUp() override {
-    ReferenceDbTest::SetUp();
+    DocumentPageTest::SetUp();
     if (HasFatalFailure()) return;
-    project = std::make_unique<TDataModule_Project>(nullptr, false);
-    DataModule_Project = project.get();
-    project->OpenProject(1);
-    savedServices = SelectionServices();
-    SelectionServices().CurrentRevisionId = [] { return DataModule_Project->CurrentRevisionId(); };
-    selection = std::make_unique<TDataModule_Selection>();
-    DataModule_Selection = selection.get();
-    RegisterDocumentPages();
-    saved = {manager->WorkingDir, manager->PDFDir, manager->ProductDescDir, manager->LanguageCode};
-    manager->WorkingDir = work.path() + "/work/";
-    QDir().mkpath(manager->WorkingDir);
+    saved = {manager->PDFDir, manager->ProductDescDir, manager->LanguageCode};
     manager->PDFDir = work.path() + "/pdf/";
     QDir().mkpath(manager->PDFDir);
     manager->ProductDescDir = work.path() + "/desc/";
@@ -121,9 +110,6 @@ class RevisionBook : public ReferenceDbTest {
     WordProcessorSettings().Program = work.path() + "/no-word-processor";
     SetDocumentViewer([this](const QString& f) { shown << f; });
     SetPdfLogSink([this](const QString& line) { log << line; });
-    draw = new TForm_Draw;
-    draw->resize(1024, 743);
-    draw->show();
   }
   void TearDown() override {
     SetPdfLogSink({});
@@ -131,21 +117,10 @@ class RevisionBook : public ReferenceDbTest {
     WordProcessorSettings() = savedWord;
     delete Form_Print_Revision.data();
     delete Form_Electrical_Drawing_1.data();
-    delete Form_Quotation.data();
-    delete Form_Lokring_Quotation.data();
-    delete Form_Commission.data();
-    delete draw;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    DataModule_Selection = nullptr;
-    selection.reset();
-    SelectionServices() = savedServices;
-    DataModule_Project = nullptr;
-    project.reset();
-    manager->WorkingDir = saved[0];
-    manager->PDFDir = saved[1];
-    manager->ProductDescDir = saved[2];
-    manager->LanguageCode = saved[3];
-    ReferenceDbTest::TearDown();
+    manager->PDFDir = saved.value(0);
+    manager->ProductDescDir = saved.value(1);
+    manager->LanguageCode = saved.value(2);
+    DocumentPageTest::TearDown();
   }
   // The pages the book's producers print from, as the program has them.
   void MakePages() {
@@ -165,14 +140,8 @@ class RevisionBook : public ReferenceDbTest {
     return names;
   }
 
-  QTemporaryDir work;
   QStringList saved;
   TWordProcessorSettings savedWord;
-  std::unique_ptr<TDataModule_Project> project;
-  std::unique_ptr<TDataModule_Selection> selection;
-  TSelectionServices savedServices;
-  TForm_Draw* draw = nullptr;
-  MessageDialogAnswerer messages;
   QStringList shown, log;
 };
 
