@@ -76,7 +76,8 @@ TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Mod
   AA_CheckBox_Technical_Data = box("AA_CheckBox_Technical_Data", QStringLiteral("VULKAN LOKRING DOCUMENTATION"));
   AA_CheckBox_Appendix = box("AA_CheckBox_Appendix", QStringLiteral("APPENDIX"));
   AA_CheckBox_Check_List = box("AA_CheckBox_Check_List", QStringLiteral("CHECK LIST"), 20);
-  AA_CheckBox_Commissioning_Report = box("AA_CheckBox_Commissioning_Report", QStringLiteral("COMMISSIONING REPORT"), 20);
+  AA_CheckBox_Commissioning_Report =
+      box("AA_CheckBox_Commissioning_Report", QStringLiteral("COMMISSIONING REPORT"), 20);
   y += 6;
   AA_CheckBox_Export = box("AA_CheckBox_Export", QString());
   y += 6;
@@ -131,8 +132,9 @@ void TForm_Print_Revision::FormCreate() {
   TForm_Ancestor_Modal::FormCreate();
   const int revision = DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0;
   HasConnectionRecaps = RevisionHasConnectionRecaps(revision);
-  const QString withLokring =
-      HasConnectionRecaps ? QStringLiteral(" (") + TextOr("_Text_With_Lokring", "with VULKAN LOKRING") + u')' : QString();
+  const QString withLokring = HasConnectionRecaps
+                                  ? QStringLiteral(" (") + TextOr("_Text_With_Lokring", "with VULKAN LOKRING") + u')'
+                                  : QString();
   auto constant = [this](TAA_CheckBox* b, const char* key, const char* fallback, const QString& suffix = QString()) {
     texts_.Add(b->objectName() + QStringLiteral(".Caption"), QString::fromLatin1(fallback),
                [b, key, fallback, suffix](const QString&) { b->setText(TextOr(key, fallback) + suffix); });
@@ -145,8 +147,9 @@ void TForm_Print_Revision::FormCreate() {
   constant(AA_CheckBox_Product_Description, "_Product_Description_Title", "Product description");
   constant(AA_CheckBox_Export, "_Text_Show_Printer_Manager", "Printer manager (default)");
   texts_.Add(QStringLiteral("AA_CheckBox_Export.Hint"), QString(), [this](const QString&) {
-    AA_CheckBox_Export->setToolTip(TextOr("_Text_Hint_Printer_Manager",
-                                          "Untick to make the whole book as one PDF file with the program's own PDF output."));
+    AA_CheckBox_Export->setToolTip(
+        TextOr("_Text_Hint_Printer_Manager",
+               "Untick to make the whole book as one PDF file with the program's own PDF output."));
   });
   texts_.Add(QStringLiteral("Label_ExportDir.Caption"), QString(), [this](const QString&) {
     Label_ExportDir->setText(TextOr("_Text_Export_Dir", "The file (.qpr) is exported in the Quarvelon \\ WorkingDir"));
@@ -155,8 +158,8 @@ void TForm_Print_Revision::FormCreate() {
 
   // Hidden boxes still count: the models and "Select all" tick them.
   for (QWidget* w : {static_cast<QWidget*>(AA_CheckBox_Appendix), static_cast<QWidget*>(AA_CheckBox_Check_List),
-                     static_cast<QWidget*>(AA_CheckBox_Commissioning_Report), static_cast<QWidget*>(JvSpinEdit_PageStart),
-                     static_cast<QWidget*>(Label_PageStart)}) {
+                     static_cast<QWidget*>(AA_CheckBox_Commissioning_Report),
+                     static_cast<QWidget*>(JvSpinEdit_PageStart), static_cast<QWidget*>(Label_PageStart)}) {
     SetTag(w, 2);
     w->hide();
   }
@@ -192,8 +195,8 @@ void TForm_Print_Revision::AA_RadioButton_ProjectClick() {
                           AA_CheckBox_Regulation_Drawing, AA_CheckBox_Power_Supply, AA_CheckBox_Equipment_List,
                           AA_CheckBox_Product_Description})
     b->setChecked(true);
-  for (TAA_CheckBox* b : {AA_CheckBox_Switches, AA_CheckBox_Appendix, AA_CheckBox_Technical_Data, AA_CheckBox_Check_List,
-                          AA_CheckBox_Commissioning_Report})
+  for (TAA_CheckBox* b : {AA_CheckBox_Switches, AA_CheckBox_Appendix, AA_CheckBox_Technical_Data,
+                          AA_CheckBox_Check_List, AA_CheckBox_Commissioning_Report})
     b->setChecked(false);
 }
 

@@ -185,11 +185,11 @@ QList<TBookGrouping> LoadBookGroupings(int revisionId) {
 
 bool RevisionHasConnectionRecaps(int revisionId) {
   TQ_User q;
-  q.SQL().SetText(QStringLiteral(
-      "SELECT FIRST 1 LR.LR_ID FROM LOKRING_RECAP LR JOIN DRAWING DR ON DR.DR_ID = LR.DR_ID "
-      "JOIN GROUPS GR ON GR.GR_ID = DR.GR_ID WHERE EXISTS (SELECT 1 FROM INDOOR_UNIT_SELECTION IUS "
-      "JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID JOIN SELECTION SE ON SE.SE_ID = RO.SE_ID "
-      "WHERE IUS.GR_ID = GR.GR_ID AND SE.RE_ID = :RE_ID)"));
+  q.SQL().SetText(
+      QStringLiteral("SELECT FIRST 1 LR.LR_ID FROM LOKRING_RECAP LR JOIN DRAWING DR ON DR.DR_ID = LR.DR_ID "
+                     "JOIN GROUPS GR ON GR.GR_ID = DR.GR_ID WHERE EXISTS (SELECT 1 FROM INDOOR_UNIT_SELECTION IUS "
+                     "JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID JOIN SELECTION SE ON SE.SE_ID = RO.SE_ID "
+                     "WHERE IUS.GR_ID = GR.GR_ID AND SE.RE_ID = :RE_ID)"));
   q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
   q.Open();
   return !q.IsEmpty();
@@ -221,22 +221,36 @@ TRevisionBook::~TRevisionBook() { removeTempFiles(); }
 QString TRevisionBook::Title(TBookDocument document) const {
   if (Titles.contains(document)) return Titles.value(document);
   switch (document) {
-    case TBookDocument::Cover: return TextOr("_Text_Cover", "COVER");
-    case TBookDocument::Contents: return TextOr("_Text_Contents", "CONTENTS");
-    case TBookDocument::Selection: return TextOr("_Text_Selection", "SELECTION");
-    case TBookDocument::PipingDrawing: return TextOr("_Piping_Type_Drawing_Title", "Piping drawing");
+    case TBookDocument::Cover:
+      return TextOr("_Text_Cover", "COVER");
+    case TBookDocument::Contents:
+      return TextOr("_Text_Contents", "CONTENTS");
+    case TBookDocument::Selection:
+      return TextOr("_Text_Selection", "SELECTION");
+    case TBookDocument::PipingDrawing:
+      return TextOr("_Piping_Type_Drawing_Title", "Piping drawing");
     case TBookDocument::ConnectionRecap:
       return TextOr("_Data_LOKRING_Recapitulative_Tab", "VULKAN LOKRING recapitulative table");
-    case TBookDocument::ControlDrawing: return TextOr("_Regulation_Drawing_Type_Title", "Control-system drawing");
-    case TBookDocument::PowerSupply: return TextOr("_Power_Supply_Drawing_Type_Title", "Power supply");
-    case TBookDocument::Switches: return TextOr("_Switches_Title", "Switch settings");
-    case TBookDocument::EquipmentList: return TextOr("_Equipment_List_Title", "Equipment list");
-    case TBookDocument::ConnectionList: return TextOr("_Equipment_List_Title", "Equipment list");
-    case TBookDocument::ProductDescription: return TextOr("_Product_Description_Title", "Product description");
-    case TBookDocument::TechnicalData: return TextOr("_Text_Technical_Data", "TECHNICAL DATA");
-    case TBookDocument::CheckList: return TextOr("_Text_Check_List", "CHECK LIST");
-    case TBookDocument::CommissioningReport: return TextOr("_Text_Commissioning_Report", "COMMISSIONING REPORT");
-    case TBookDocument::ProductDocuments: return TextOr("_Product_Description_Title", "Product description");
+    case TBookDocument::ControlDrawing:
+      return TextOr("_Regulation_Drawing_Type_Title", "Control-system drawing");
+    case TBookDocument::PowerSupply:
+      return TextOr("_Power_Supply_Drawing_Type_Title", "Power supply");
+    case TBookDocument::Switches:
+      return TextOr("_Switches_Title", "Switch settings");
+    case TBookDocument::EquipmentList:
+      return TextOr("_Equipment_List_Title", "Equipment list");
+    case TBookDocument::ConnectionList:
+      return TextOr("_Equipment_List_Title", "Equipment list");
+    case TBookDocument::ProductDescription:
+      return TextOr("_Product_Description_Title", "Product description");
+    case TBookDocument::TechnicalData:
+      return TextOr("_Text_Technical_Data", "TECHNICAL DATA");
+    case TBookDocument::CheckList:
+      return TextOr("_Text_Check_List", "CHECK LIST");
+    case TBookDocument::CommissioningReport:
+      return TextOr("_Text_Commissioning_Report", "COMMISSIONING REPORT");
+    case TBookDocument::ProductDocuments:
+      return TextOr("_Product_Description_Title", "Product description");
   }
   return QString();
 }
@@ -250,8 +264,8 @@ void TRevisionBook::Progress(const QString& text, int weight) {
 QString TRevisionBook::NewTempFile(const QString& suffix) {
   const QString name = MakeTempFileName(kPrefix);
   if (name.isEmpty())
-    throw std::runtime_error((TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") + PrivateTempDirName())
-                                 .toStdString());
+    throw std::runtime_error(
+        (TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") + PrivateTempDirName()).toStdString());
   temps_ << name;
   if (suffix.isEmpty()) return name;
   temps_ << name + suffix;
@@ -302,7 +316,8 @@ void TRevisionBook::PrintReport(TppProducer* report, const QString& progressText
     throw EBookDocumentError(report->LastError().isEmpty() ? TextOr("_Error_Print", "the report could not be printed")
                                                            : report->LastError());
   const int pages = report->AbsolutePageCount();
-  if (pages <= 0 || !QFileInfo(archive).size()) throw EBookDocumentError(TextOr("_Text_No_Page", "no page was printed"));
+  if (pages <= 0 || !QFileInfo(archive).size())
+    throw EBookDocumentError(TextOr("_Text_No_Page", "no page was printed"));
   archives_ << archive;
   addContentsEntry(contentsTitle, groupTitle, pages);
 }
@@ -394,7 +409,8 @@ void TRevisionBook::buildAppendix() {
     }
   for (const TBookGrouping& g : std::as_const(Groupings)) {
     if (o.CheckList) produce(TBookDocument::CheckList, &g, Title(TBookDocument::CheckList));
-    if (o.CommissioningReport) produce(TBookDocument::CommissioningReport, &g, Title(TBookDocument::CommissioningReport));
+    if (o.CommissioningReport)
+      produce(TBookDocument::CommissioningReport, &g, Title(TBookDocument::CommissioningReport));
   }
   if (o.ProductDescription) {
     Progress(appendixTitle + QStringLiteral(" : ") + Title(TBookDocument::ProductDocuments));

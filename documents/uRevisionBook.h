@@ -38,17 +38,17 @@ enum class TBookDocument {
   EquipmentList,
   ConnectionList,  // the equipment list's press-fitted connection pieces
   ProductDescription,
-  TechnicalData,   // appendix: the press-fitting system's documents of the drawings
-  CheckList,       // appendix: the groupings' stored check lists
+  TechnicalData,  // appendix: the press-fitting system's documents of the drawings
+  CheckList,      // appendix: the groupings' stored check lists
   CommissioningReport,
   ProductDocuments,  // appendix: the documents describing the outdoor units
 };
 
 // What the user chose in the dialog.
 struct TBookOptions {
-  bool Cover = true, Contents = true, Selection = true, PipingDrawing = true, ControlDrawing = true,
-       PowerSupply = true, Switches = false, EquipmentList = true, ProductDescription = true, Appendix = false,
-       TechnicalData = false, CheckList = false, CommissioningReport = false;
+  bool Cover = true, Contents = true, Selection = true, PipingDrawing = true, ControlDrawing = true, PowerSupply = true,
+       Switches = false, EquipmentList = true, ProductDescription = true, Appendix = false, TechnicalData = false,
+       CheckList = false, CommissioningReport = false;
   // Ticked: the joined reports go to the print dialog preset to PDF output, and the run ends there.
   bool PrinterManager = true;
   // Number of the first page after the cover and the contents.

@@ -19,11 +19,6 @@ namespace {
 
 constexpr double kWidth = 184.6;  // printable width of A4 in millimetres
 
-QString field(TDataSet& q, const char* name) {
-  TField* f = q.FindField(QString::fromLatin1(name));
-  return f ? f->AsString().trimmed() : QString();
-}
-
 TppReport* newA4Report(QObject* owner, const QString& name, const QString& documentName) {
   auto* r = new TppReport(owner);
   r->setObjectName(name);
@@ -43,9 +38,11 @@ TCoverTexts ReadCoverTexts(int revisionId) {
   company.SQL().SetText(QStringLiteral("SELECT FIRST 1 * FROM COMPANY"));
   company.Open();
   if (!company.IsEmpty()) {
-    t.Company = field(company, "CO_LONG_NAME").toUpper();
-    t.Address = field(company, "CO_ADDRESS_LINE_1");
-    t.City = (field(company, "CO_POSTAL_CODE") + u' ' + field(company, "CO_CITY")).trimmed();
+    t.Company = company.FieldByName(QStringLiteral("CO_LONG_NAME"))->AsString().trimmed().toUpper();
+    t.Address = company.FieldByName(QStringLiteral("CO_ADDRESS_LINE_1"))->AsString().trimmed();
+    t.City = (company.FieldByName(QStringLiteral("CO_POSTAL_CODE"))->AsString().trimmed() + u' ' +
+              company.FieldByName(QStringLiteral("CO_CITY"))->AsString().trimmed())
+                 .trimmed();
   }
   TQ_User q;
   q.SQL().SetText(QStringLiteral(
@@ -55,12 +52,16 @@ TCoverTexts ReadCoverTexts(int revisionId) {
   q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
   q.Open();
   if (!q.IsEmpty()) {
-    t.Project = field(q, "PR_LONG_LABEL").toUpper();
-    t.Revision = field(q, "RE_SHORT_LABEL");
-    t.User = (field(q, "US_FIRST_NAME") + u' ' + field(q, "US_NAME").toUpper()).trimmed();
-    if (!field(q, "US_PHONE").isEmpty()) t.Phone = TextOr("_Text_Tel", "Tel") + QStringLiteral(" : ") + field(q, "US_PHONE");
-    if (!field(q, "US_FAX").isEmpty()) t.Fax = TextOr("_Text_Fax", "Fax") + QStringLiteral(" : ") + field(q, "US_FAX");
-    t.EMail = field(q, "US_EMAIL");
+    t.Project = q.FieldByName(QStringLiteral("PR_LONG_LABEL"))->AsString().trimmed().toUpper();
+    t.Revision = q.FieldByName(QStringLiteral("RE_SHORT_LABEL"))->AsString().trimmed();
+    t.User = (q.FieldByName(QStringLiteral("US_FIRST_NAME"))->AsString().trimmed() + u' ' +
+              q.FieldByName(QStringLiteral("US_NAME"))->AsString().trimmed().toUpper())
+                 .trimmed();
+    const QString phone = q.FieldByName(QStringLiteral("US_PHONE"))->AsString().trimmed();
+    const QString fax = q.FieldByName(QStringLiteral("US_FAX"))->AsString().trimmed();
+    if (!phone.isEmpty()) t.Phone = TextOr("_Text_Tel", "Tel") + QStringLiteral(" : ") + phone;
+    if (!fax.isEmpty()) t.Fax = TextOr("_Text_Fax", "Fax") + QStringLiteral(" : ") + fax;
+    t.EMail = q.FieldByName(QStringLiteral("US_EMAIL"))->AsString().trimmed();
   }
   return t;
 }
@@ -154,10 +155,14 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
       AddReportLabel(band, text, 72, top, kWidth - 72, 9);
       top += 6;
     };
-    row(TextOr("_Text_Outdoor_Unit", "Outdoor unit"), grouping.OutdoorCode.isEmpty() ? QStringLiteral("-") : grouping.OutdoorCode);
-    row(TextOr("_Text_Corrected_Cooling_Capacity", "Corrected cooling capacity"), number(value("GR_OU_CORR_COOLING_CAPACITY")));
-    row(TextOr("_Text_Corrected_Heating_Capacity", "Corrected heating capacity"), number(value("GR_OU_CORR_HEATING_CAPACITY")));
-    row(TextOr("_Text_Connection_Rate", "Connection rate"), number(value("GR_OU_CONNEXION_RATE")) + QStringLiteral(" %"));
+    row(TextOr("_Text_Outdoor_Unit", "Outdoor unit"),
+        grouping.OutdoorCode.isEmpty() ? QStringLiteral("-") : grouping.OutdoorCode);
+    row(TextOr("_Text_Corrected_Cooling_Capacity", "Corrected cooling capacity"),
+        number(value("GR_OU_CORR_COOLING_CAPACITY")));
+    row(TextOr("_Text_Corrected_Heating_Capacity", "Corrected heating capacity"),
+        number(value("GR_OU_CORR_HEATING_CAPACITY")));
+    row(TextOr("_Text_Connection_Rate", "Connection rate"),
+        number(value("GR_OU_CONNEXION_RATE")) + QStringLiteral(" %"));
     row(TextOr("_Text_Design_Temperatures", "Outdoor temperatures (cooling / heating)"),
         number(value("GR_OUTDOOR_COOLING_TEMP")) + QStringLiteral(" / ") + number(value("GR_OUTDOOR_HEATING_TEMP")));
   }
@@ -173,7 +178,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   for (q.First(); !q.Eof(); q.Next()) {
     QVariantMap line;
     for (const char* name : {"RO_SHORT_NAME", "RO_FLOOR", "IS_IU_CODE", "IS_RC_CODE"})
-      line.insert(QString::fromLatin1(name), field(q, name));
+      line.insert(QString::fromLatin1(name), q.FieldByName(QString::fromLatin1(name))->AsString().trimmed());
     lines->append(line);
   }
   auto* pipeline = new TppJITPipeline(r);
@@ -194,9 +199,10 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   roomName->SetBoundsInUnits(0, 2, 100, 5);
   TppBand* detail = r->DetailBand();
   detail->SetHeight(6);
-  const QList<TArticleColumn> columns = {{TextOr("_Text_Indoor_Unit", "Indoor unit"), QStringLiteral("IS_IU_CODE"), 70},
-                                         {TextOr("_Text_Remote_Controller", "Remote controller"), QStringLiteral("IS_RC_CODE"), 60},
-                                         {TextOr("_Text_Floor", "Floor"), QStringLiteral("RO_FLOOR"), 40}};
+  const QList<TArticleColumn> columns = {
+      {TextOr("_Text_Indoor_Unit", "Indoor unit"), QStringLiteral("IS_IU_CODE"), 70},
+      {TextOr("_Text_Remote_Controller", "Remote controller"), QStringLiteral("IS_RC_CODE"), 60},
+      {TextOr("_Text_Floor", "Floor"), QStringLiteral("RO_FLOOR"), 40}};
   double left = 8;
   for (const TArticleColumn& c : columns) {
     auto* t = new TppDBText(detail);

@@ -41,24 +41,31 @@ constexpr int kGroupings = 20;
 std::vector<double> timesMs;
 int bookPages = 0;
 
-
 // Per grouping: a room of four units, an outdoor unit and its quantitative piping drawing.
 void makeRevision(TDataModule_Main* main) {
   TIBDatabase* db = main->IBDatabase_User;
   BenchInserter(db, "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Bench')").Run({});
   BenchInserter(db, "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Bench firm')").Run({});
-  BenchInserter(db, "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'B', 'Bench project')").Run({});
-  BenchInserter(db, "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (1, 1, 'R1', CURRENT_DATE)").Run({});
+  BenchInserter(db,
+                "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'B', 'Bench project')")
+      .Run({});
+  BenchInserter(db, "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (1, 1, 'R1', CURRENT_DATE)")
+      .Run({});
   BenchInserter(db, "INSERT INTO SELECTION (SE_ID, RE_ID, SE_QUOTATION_BY_GROUP) VALUES (1, 1, 0)").Run({});
   BenchInserter room(db, "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (?, 1, ?)");
-  BenchInserter group(db, "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CALCULATED, GR_OU_CONNEXION_RATE) "
-                     "VALUES (?, ?, 'VRO-6KZB1', 1, 95.5)");
-  BenchInserter line(db, "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_RC_CODE) "
-                    "VALUES (?, ?, ?, 'QJX', 'QJX-1.0KVL3', 'KBR-7')");
-  BenchInserter drawing(db, "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE, DR_USE_LOKRING, DR_SHORT_NAME) "
-                       "VALUES (?, ?, 1, 1, 0, ?)");
-  BenchInserter item(db, "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_PARENT, IS_ID, DI_TYPE, DI_TARGET, DI_CODE, DI_X, DI_Y) "
-                    "VALUES (?, ?, ?, ?, ?, 2, ?, ?, ?)");
+  BenchInserter group(db,
+                      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CALCULATED, GR_OU_CONNEXION_RATE) "
+                      "VALUES (?, ?, 'VRO-6KZB1', 1, 95.5)");
+  BenchInserter line(db,
+                     "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_RC_CODE) "
+                     "VALUES (?, ?, ?, 'QJX', 'QJX-1.0KVL3', 'KBR-7')");
+  BenchInserter drawing(db,
+                        "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE, DR_USE_LOKRING, DR_SHORT_NAME) "
+                        "VALUES (?, ?, 1, 1, 0, ?)");
+  BenchInserter item(
+      db,
+      "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_PARENT, IS_ID, DI_TYPE, DI_TARGET, DI_CODE, DI_X, DI_Y) "
+      "VALUES (?, ?, ?, ?, ?, 2, ?, ?, ?)");
   int itemId = 1;
   for (int g = 1; g <= kGroupings; ++g) {
     room.Run({g, QString("Room %1").arg(g)});
@@ -138,7 +145,8 @@ int main(int argc, char** argv) {
   RegisterDocumentPages();
   program.draw = std::make_unique<TForm_Draw>();
   program.draw->resize(1024, 743);
-  if (!program.draw->OpenPage(Form_Quotation, nullptr, true) || !program.draw->OpenPage(Form_Lokring_Quotation, nullptr, true)) {
+  if (!program.draw->OpenPage(Form_Quotation, nullptr, true) ||
+      !program.draw->OpenPage(Form_Lokring_Quotation, nullptr, true)) {
     std::fprintf(stderr, "The equipment-list pages cannot be opened\n");
     return 1;
   }
@@ -169,7 +177,9 @@ int main(int argc, char** argv) {
   if (timesMs.empty()) return 1;
   std::sort(timesMs.begin(), timesMs.end());
   const double median = timesMs[timesMs.size() / 2];
-  std::printf("Revision book of %d groupings (%d pages, no appendix): min %.0f ms, median %.0f ms, max %.0f ms (limit %.0f ms)\n",
-              kGroupings, bookPages, timesMs.front(), median, timesMs.back(), kLimitMs);
+  std::printf(
+      "Revision book of %d groupings (%d pages, no appendix): min %.0f ms, median %.0f ms, max %.0f ms (limit %.0f "
+      "ms)\n",
+      kGroupings, bookPages, timesMs.front(), median, timesMs.back(), kLimitMs);
   return median <= kLimitMs ? 0 : 1;
 }

@@ -61,13 +61,18 @@ QStringList BookSeed() {
       "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CALCULATED) VALUES (1, 'West', 'VRO-6KZB1', 1)",
       "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (2, 'Lobby', NULL)",
       "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (3, 'Hall', 'VRO-6KZB1')",
-      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CHECKLIST) VALUES (4, 'East', 'VRO-14KVLY', 'stored list')",
+      "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CHECKLIST) VALUES (4, 'East', 'VRO-14KVLY', 'stored "
+      "list')",
       "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_RC_CODE) "
       "VALUES (1, 1, 1, 'QJX', 'QJX-1.0KVL3', 'KBR-7')",
-      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE) VALUES (2, 1, 2, 'QJX', 'QJX-1.0KVL3')",
-      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE) VALUES (3, 2, 3, 'QJX', 'QJX-1.0KVL3')",
-      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE) VALUES (4, 3, 4, 'QJX', 'QJX-2.0KVL3')",
-      "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE, DR_USE_LOKRING, DR_OU_FLARE, DR_IU_FLARE, DR_SHORT_NAME) "
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE) VALUES (2, 1, 2, 'QJX', "
+      "'QJX-1.0KVL3')",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE) VALUES (3, 2, 3, 'QJX', "
+      "'QJX-1.0KVL3')",
+      "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE) VALUES (4, 3, 4, 'QJX', "
+      "'QJX-2.0KVL3')",
+      "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE, DR_USE_LOKRING, DR_OU_FLARE, DR_IU_FLARE, "
+      "DR_SHORT_NAME) "
       "VALUES (1, 1, 1, 1, 1, 1, 0, 'DRAWING 1')",
       "INSERT INTO DRAWING (DR_ID, GR_ID, DR_TYPE, DR_QUANTITATIVE, DR_USE_LOKRING) VALUES (3, 3, 1, 1, 0)",
       "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_TARGET, DI_CODE) VALUES (1, 1, 5, 2, 'VRO-6KZB1')",
@@ -152,7 +157,8 @@ TEST_F(RevisionBook, TheDialogsModelsBoxesAndLink) {
   EXPECT_EQ(d->Caption(), "PRINT REVISION NUMBER");
   // Revision 1 has connection-piece recaps: the suffix and the technical-data box.
   EXPECT_TRUE(d->HasConnectionRecaps);
-  EXPECT_TRUE(d->AA_CheckBox_Piping_Drawing->text().endsWith(")")) << d->AA_CheckBox_Piping_Drawing->text().toStdString();
+  EXPECT_TRUE(d->AA_CheckBox_Piping_Drawing->text().endsWith(")"))
+      << d->AA_CheckBox_Piping_Drawing->text().toStdString();
   EXPECT_TRUE(d->AA_CheckBox_Equipment_List->text().endsWith(")"));
   EXPECT_TRUE(d->AA_CheckBox_Technical_Data->isVisible());
   EXPECT_FALSE(d->AA_CheckBox_Appendix->isVisible());
@@ -205,8 +211,10 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   ASSERT_FALSE(HasFatalFailure());
   // The press-fitting system's documents of the drawing, and a product description that the
   // word processor (missing here) cannot turn into PDF.
-  ASSERT_TRUE(WriteFile(manager->PDFDir + "VULKAN_LOKRING_EN.pdf", ClassicPdf(PagesWithText(2, "Vulkan"), "/Root 1 0 R")));
-  ASSERT_TRUE(WriteFile(manager->PDFDir + "LOKRING_ASSEMBLY_INSTRUCTIONS_EN.pdf", ClassicPdf(PagesWithText(1, "Assembly"), "/Root 1 0 R")));
+  ASSERT_TRUE(
+      WriteFile(manager->PDFDir + "VULKAN_LOKRING_EN.pdf", ClassicPdf(PagesWithText(2, "Vulkan"), "/Root 1 0 R")));
+  ASSERT_TRUE(WriteFile(manager->PDFDir + "LOKRING_ASSEMBLY_INSTRUCTIONS_EN.pdf",
+                        ClassicPdf(PagesWithText(1, "Assembly"), "/Root 1 0 R")));
   ASSERT_TRUE(WriteFile(manager->ProductDescDir + "VRO_6_KZB1_EN.odt", "not a real document"));
   const QStringList tempsBefore = YbxFiles();
 
@@ -243,15 +251,15 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   // One PDF in the revision's folder, shown to the user; no temporary file left.
   const QString book = d->LastBook;
   ASSERT_FALSE(book.isEmpty());
-  if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) QFile::copy(book, qEnvironmentVariable("QV_KEEP_PDF") + "/revision_book.pdf");
+  if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+    QFile::copy(book, qEnvironmentVariable("QV_KEEP_PDF") + "/revision_book.pdf");
   EXPECT_EQ(book, GetRevisionFolder() + GetRevisionFolderName() + ".pdf");
   // The product description the word processor could not print was shown instead (its copy
   // stays for the user); nothing else of the run is left in the temporary folder.
   ASSERT_EQ(shown.size(), 2);
   EXPECT_EQ(shown.last(), book);
   EXPECT_TRUE(shown[0].endsWith(".odt"));
-  for (const QString& f : YbxFiles())
-    EXPECT_TRUE(tempsBefore.contains(f) || shown[0].endsWith(f)) << f.toStdString();
+  for (const QString& f : YbxFiles()) EXPECT_TRUE(tempsBefore.contains(f) || shown[0].endsWith(f)) << f.toStdString();
   EXPECT_EQ(QDir(QFileInfo(book).path()).entryList(QDir::Files).filter(".pdf").size(), 1);
 
   // What was left out, said to the user at the end and logged.
@@ -295,13 +303,14 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
     if (e.Title.startsWith("Equipment List")) expected = "EQUIPMENT LIST";
     if (e.Title == "APPENDIX") expected = "TECHNICAL DATA";
     if (e.Title.startsWith("TECHNICAL DATA : ")) expected = e.Title.section(" : ", -1);  // the title page's second line
-    EXPECT_TRUE(page.contains(expected)) << e.Title.toStdString() << " on page " << e.Page << ":\n" << page.toStdString();
+    EXPECT_TRUE(page.contains(expected)) << e.Title.toStdString() << " on page " << e.Page << ":\n"
+                                         << page.toStdString();
   }
   // The Lobby, whose only document failed, keeps no row.
-  EXPECT_EQ(titles, QStringList({"West", "SELECTION", "PIPING DRAWING (with VULKAN LOKRING)", "CONTROL SYSTEM",
-                                 "POWER SUPPLY", "East", "SELECTION", "Equipment List (with VULKAN LOKRING)", "APPENDIX",
-                                 "TECHNICAL DATA : VULKAN LOKRING",
-                                 "TECHNICAL DATA : VULKAN LOKRING Assembly Instructions"}));
+  EXPECT_EQ(titles,
+            QStringList({"West", "SELECTION", "PIPING DRAWING (with VULKAN LOKRING)", "CONTROL SYSTEM", "POWER SUPPLY",
+                         "East", "SELECTION", "Equipment List (with VULKAN LOKRING)", "APPENDIX",
+                         "TECHNICAL DATA : VULKAN LOKRING", "TECHNICAL DATA : VULKAN LOKRING Assembly Instructions"}));
   // The selection sheets carry their page numbers, the first one the start value.
   EXPECT_TRUE(PageText(book, 3).contains("Page 1"));
 
@@ -319,7 +328,8 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   EXPECT_EQ(d->LastBook, book);
   EXPECT_EQ(PageCount(book), last.Page + 3);
   EXPECT_GE(QFileInfo(book).lastModified(), first);
-  EXPECT_EQ(QDir(QFileInfo(book).path()).entryList(QDir::Files).size(), 1) << QDir(QFileInfo(book).path()).entryList().join(' ').toStdString();
+  EXPECT_EQ(QDir(QFileInfo(book).path()).entryList(QDir::Files).size(), 1)
+      << QDir(QFileInfo(book).path()).entryList().join(' ').toStdString();
 }
 
 // With the printer manager ticked (the default) the joined reports go to the print dialog, preset
