@@ -256,7 +256,7 @@ QString TRevisionBook::Title(TBookDocument document) const {
 }
 
 void TRevisionBook::Progress(const QString& text, int weight) {
-  position_ = qMin(position_ + weight, qMax(ProgressMax, position_ + weight));
+  position_ += weight;
   if (OnProgress) OnProgress(text, position_);
   QCoreApplication::processEvents();
 }

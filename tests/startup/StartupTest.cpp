@@ -600,6 +600,10 @@ TEST_F(StartupTest, PrintOnTheProjectPageOpensTheRevisionBookDialog) {
   Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
   ASSERT_TRUE(StartApplication({}));
   ASSERT_TRUE(Form_Project);
+  // A shut-down of an earlier test may have asked the event loop to end once it had ended, which
+  // leaves every later loop (a dialog's) ending at once: a loop run to its end clears that.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
   qvtest::ModalWatch modals;
   QString caption;
   modals.Expect("TForm_Print_Revision", [&](QWidget* w) {
