@@ -321,12 +321,16 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   EXPECT_TRUE(PageText(book, PageCount(book)).contains("Page 1 of Assembly"));
   EXPECT_TRUE(PageText(book, last.Page + 1).contains("Page 2 of Vulkan"));
 
-  // A second run replaces the book in place.
+  // A second run from page 5 replaces the book in place.
   const QDateTime first = QFileInfo(book).lastModified();
-  QTest::qWait(20);
+  const int pages = PageCount(book);
+  d->JvSpinEdit_PageStart->setValue(5);
   EXPECT_TRUE(d->PrintRevisionBook());
   EXPECT_EQ(d->LastBook, book);
-  EXPECT_EQ(PageCount(book), last.Page + 3);
+  EXPECT_EQ(PageCount(book), pages);
+  EXPECT_EQ(run.Contents.first().Page, 5);
+  EXPECT_TRUE(PageText(book, 3).contains("Page 5"));
+  EXPECT_TRUE(QRegularExpression("SELECTION\\s+5\\s*$", QRegularExpression::MultilineOption).match(PageText(book, 2)).hasMatch());
   EXPECT_GE(QFileInfo(book).lastModified(), first);
   EXPECT_EQ(QDir(QFileInfo(book).path()).entryList(QDir::Files).size(), 1)
       << QDir(QFileInfo(book).path()).entryList().join(' ').toStdString();
@@ -358,6 +362,27 @@ TEST_F(RevisionBook, ThePrinterManagerTakesTheReports) {
   EXPECT_EQ(PageCount(book), 4);  // the cover and the three groupings' sheets
   EXPECT_FALSE(log.contains("file copy successfull"));
   EXPECT_EQ(YbxFiles(), tempsBefore);
+}
+
+// A revision folder that cannot be made ends the run with its message; nothing of the run stays
+// in the temporary folder.
+TEST_F(RevisionBook, AFolderThatCannotBeMadeEndsTheRunWithoutLeavingFiles) {
+  TForm_Print_Revision* d = OpenDialog();
+  ASSERT_TRUE(d);
+  QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
+  d->AA_CheckBox_Cover->setChecked(true);
+  d->AA_CheckBox_Selection->setChecked(true);
+  d->AA_CheckBox_Export->setChecked(false);
+  const QStringList tempsBefore = YbxFiles();
+  // The project's folder is taken by a file.
+  ASSERT_TRUE(WriteFile(manager->WorkingDir + GetProjectFolderName(), "in the way"));
+  EXPECT_FALSE(d->PrintRevisionBook());
+  ASSERT_EQ(messages.Texts.size(), 1);
+  EXPECT_TRUE(messages.Texts[0].startsWith(manager->GetText("_MsgErr_Cant_Create"))) << messages.Texts[0].toStdString();
+  EXPECT_TRUE(d->isEnabled());
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_EQ(YbxFiles(), tempsBefore);
+  EXPECT_EQ(log.value(log.size() - 2), "end print");
 }
 
 }  // namespace
