@@ -137,6 +137,20 @@ class RevisionBook : public DocumentPageTest {
     Form_Print_Revision = TForm_Ancestor::CreateWithParams<TForm_Print_Revision>(qApp, nullptr);
     return Form_Print_Revision;
   }
+  // Opens the dialog as PRINT does, runs the check while it shows and closes it with CLOSE.
+  void ShowDialog(const std::function<void(TForm_Print_Revision*)>& check) {
+    ModalWatch modals;
+    bool seen = false;
+    modals.Expect("TForm_Print_Revision", [&](QWidget* w) {
+      auto* d = static_cast<TForm_Print_Revision*>(w);
+      seen = true;
+      check(d);
+      d->AA_Button_Cancel->OnClick(d->AA_Button_Cancel);
+    });
+    draw->ShowModalForm(Form_Print_Revision, nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(modals.Stray.isEmpty()) << modals.Stray.join(' ').toStdString();
+  }
   static QStringList Ticked(TForm_Print_Revision* d) {
     QStringList names;
     for (TAA_CheckBox* b : d->findChildren<TAA_CheckBox*>())
@@ -151,59 +165,59 @@ class RevisionBook : public DocumentPageTest {
 };
 
 TEST_F(RevisionBook, TheDialogsModelsBoxesAndLink) {
-  TForm_Print_Revision* d = OpenDialog();
-  ASSERT_TRUE(d);
-  d->show();
-  EXPECT_EQ(d->Caption(), "PRINT REVISION NUMBER");
-  // Revision 1 has connection-piece recaps: the suffix and the technical-data box.
-  EXPECT_TRUE(d->HasConnectionRecaps);
-  EXPECT_TRUE(d->AA_CheckBox_Piping_Drawing->text().endsWith(")"))
-      << d->AA_CheckBox_Piping_Drawing->text().toStdString();
-  EXPECT_TRUE(d->AA_CheckBox_Equipment_List->text().endsWith(")"));
-  EXPECT_TRUE(d->AA_CheckBox_Technical_Data->isVisible());
-  EXPECT_FALSE(d->AA_CheckBox_Appendix->isVisible());
-  EXPECT_FALSE(d->PJHotLabel_TOVRANE->isVisible());  // English
-  EXPECT_EQ(d->JvSpinEdit_PageStart->value(), 1);
-  EXPECT_EQ(d->JvSpinEdit_PageStart->minimum(), 1);
-  EXPECT_EQ(d->JvSpinEdit_PageStart->maximum(), 1000);
-  EXPECT_TRUE(d->AA_CheckBox_Export->isChecked());
+  ShowDialog([](TForm_Print_Revision* d) {
+    EXPECT_EQ(d->Caption(), "PRINT REVISION NUMBER");
+    if (qEnvironmentVariableIsSet("QV_GRAB_DIR"))
+      d->grab().save(qEnvironmentVariable("QV_GRAB_DIR") + "/print_revision.png");
+    // Revision 1 has connection-piece recaps: the suffix and the technical-data box.
+    EXPECT_TRUE(d->HasConnectionRecaps);
+    EXPECT_TRUE(d->AA_CheckBox_Piping_Drawing->text().endsWith(")"))
+        << d->AA_CheckBox_Piping_Drawing->text().toStdString();
+    EXPECT_TRUE(d->AA_CheckBox_Equipment_List->text().endsWith(")"));
+    EXPECT_TRUE(d->AA_CheckBox_Technical_Data->isVisible());
+    EXPECT_TRUE(d->AA_CheckBox_Selection->isVisible());
+    EXPECT_FALSE(d->AA_CheckBox_Appendix->isVisible());
+    EXPECT_FALSE(d->PJHotLabel_TOVRANE->isVisible());  // English
+    EXPECT_EQ(d->JvSpinEdit_PageStart->value(), 1);
+    EXPECT_EQ(d->JvSpinEdit_PageStart->minimum(), 1);
+    EXPECT_EQ(d->JvSpinEdit_PageStart->maximum(), 1000);
+    EXPECT_TRUE(d->AA_CheckBox_Export->isChecked());
 
-  // The PROJECT model when the dialog opens; COMMISSION adds the appendix of technical documents.
-  EXPECT_TRUE(d->AA_RadioButton_Project->isChecked());
-  EXPECT_EQ(Ticked(d), QStringList({"Contents", "Cover", "Equipment_List", "Export", "Piping_Drawing", "Power_Supply",
-                                    "Product_Description", "Regulation_Drawing", "Selection"}));
-  QTest::mouseClick(d->AA_RadioButton_Commission, Qt::LeftButton);
-  EXPECT_EQ(Ticked(d), QStringList({"Appendix", "Contents", "Cover", "Export", "Piping_Drawing", "Power_Supply",
-                                    "Regulation_Drawing", "Selection", "Switches", "Technical_Data"}));
-  EXPECT_FALSE(d->AA_CheckBox_Check_List->isEnabled() && !d->AA_CheckBox_Appendix->isChecked());
+    // The PROJECT model when the dialog opens; COMMISSION adds the appendix of technical documents.
+    EXPECT_TRUE(d->AA_RadioButton_Project->isChecked());
+    EXPECT_EQ(Ticked(d), QStringList({"Contents", "Cover", "Equipment_List", "Export", "Piping_Drawing",
+                                      "Power_Supply", "Product_Description", "Regulation_Drawing", "Selection"}));
+    QTest::mouseClick(d->AA_RadioButton_Commission, Qt::LeftButton);
+    EXPECT_EQ(Ticked(d), QStringList({"Appendix", "Contents", "Cover", "Export", "Piping_Drawing", "Power_Supply",
+                                      "Regulation_Drawing", "Selection", "Switches", "Technical_Data"}));
 
-  // All and none touch hidden boxes too, never the printer manager's.
-  QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
-  EXPECT_EQ(Ticked(d), QStringList{"Export"});
-  EXPECT_FALSE(d->AA_CheckBox_Check_List->isEnabled());
-  QTest::mouseClick(d->Button_Select_All, Qt::LeftButton);
-  EXPECT_EQ(Ticked(d).size(), 14);
-  EXPECT_TRUE(d->AA_CheckBox_Check_List->isEnabled());
-  d->AA_CheckBox_Export->setChecked(false);
-  QTest::mouseClick(d->Button_Select_All, Qt::LeftButton);
-  EXPECT_FALSE(d->AA_CheckBox_Export->isChecked());
-  delete d;
+    // All and none touch hidden boxes too, never the printer manager's.
+    QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
+    EXPECT_EQ(Ticked(d), QStringList{"Export"});
+    EXPECT_FALSE(d->AA_CheckBox_Check_List->isEnabled());
+    QTest::mouseClick(d->Button_Select_All, Qt::LeftButton);
+    EXPECT_EQ(Ticked(d).size(), 14);
+    EXPECT_TRUE(d->AA_CheckBox_Check_List->isEnabled());
+    d->AA_CheckBox_Export->setChecked(false);
+    QTest::mouseClick(d->Button_Select_All, Qt::LeftButton);
+    EXPECT_FALSE(d->AA_CheckBox_Export->isChecked());
+  });
 
   // Revision 2, in French: no recap, so no suffix and no technical-data box, which COMMISSION
   // leaves alone; the link to the technical data shows.
   project->IBQuery_Revision->Locate("RE_ID", 2);
   manager->LanguageCode = "FR";
-  d = OpenDialog();
-  d->show();
-  EXPECT_FALSE(d->HasConnectionRecaps);
-  EXPECT_FALSE(d->AA_CheckBox_Piping_Drawing->text().endsWith(")"));
-  EXPECT_FALSE(d->AA_CheckBox_Technical_Data->isVisible());
-  EXPECT_TRUE(d->PJHotLabel_TOVRANE->isVisible());
-  EXPECT_TRUE(d->Label_Technical_Data->isVisible());
-  EXPECT_TRUE(d->PJHotLabel_TOVRANE->text().contains("href"));
-  QTest::mouseClick(d->AA_RadioButton_Commission, Qt::LeftButton);
-  EXPECT_FALSE(d->AA_CheckBox_Appendix->isChecked());
-  EXPECT_FALSE(d->AA_CheckBox_Technical_Data->isChecked());
+  ShowDialog([](TForm_Print_Revision* d) {
+    EXPECT_FALSE(d->HasConnectionRecaps);
+    EXPECT_FALSE(d->AA_CheckBox_Piping_Drawing->text().endsWith(")"));
+    EXPECT_FALSE(d->AA_CheckBox_Technical_Data->isVisible());
+    EXPECT_TRUE(d->PJHotLabel_TOVRANE->isVisible());
+    EXPECT_TRUE(d->Label_Technical_Data->isVisible());
+    EXPECT_TRUE(d->PJHotLabel_TOVRANE->text().contains("href"));
+    QTest::mouseClick(d->AA_RadioButton_Commission, Qt::LeftButton);
+    EXPECT_FALSE(d->AA_CheckBox_Appendix->isChecked());
+    EXPECT_FALSE(d->AA_CheckBox_Technical_Data->isChecked());
+  });
 }
 
 TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
