@@ -28,6 +28,13 @@ TppReport* newA4Report(QObject* owner, const QString& name, const QString& docum
 }
 
 QString number(const QVariant& v) { return v.isNull() ? QString() : ppFormatValue(v, QStringLiteral("#0.00")); }
+// Two values "a / b", or a value and its unit; empty when nothing is known.
+QString pair(const QVariant& a, const QVariant& b) {
+  return a.isNull() && b.isNull() ? QString() : number(a) + QStringLiteral(" / ") + number(b);
+}
+QString withUnit(const QVariant& v, const char* unit) {
+  return v.isNull() ? QString() : number(v) + u' ' + QLatin1String(unit);
+}
 
 }  // namespace
 
@@ -146,7 +153,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   g.ParamByName(QStringLiteral("GR_ID")).SetValue(grouping.Id);
   g.Open();
   TppBand* band = r->TitleBand();
-  band->SetHeight(g.IsEmpty() ? 2 : 40);
+  band->SetHeight(g.IsEmpty() ? 2 : 58);
   if (!g.IsEmpty()) {
     auto value = [&](const char* name) { return g.FieldByName(QString::fromLatin1(name))->AsVariant(); };
     double top = 2;
@@ -161,24 +168,42 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
         number(value("GR_OU_CORR_COOLING_CAPACITY")));
     row(TextOr("_Text_Corrected_Heating_Capacity", "Corrected heating capacity"),
         number(value("GR_OU_CORR_HEATING_CAPACITY")));
-    row(TextOr("_Text_Connection_Rate", "Connection rate"),
-        number(value("GR_OU_CONNEXION_RATE")) + QStringLiteral(" %"));
+    row(TextOr("_Text_Connection_Rate", "Connection rate"), withUnit(value("GR_OU_CONNEXION_RATE"), "%"));
+    row(TextOr("_Text_Available_Power", "Available power"), withUnit(value("GR_OU_AVAILABLE_HP"), "HP"));
     row(TextOr("_Text_Design_Temperatures", "Outdoor temperatures (cooling / heating)"),
-        number(value("GR_OUTDOOR_COOLING_TEMP")) + QStringLiteral(" / ") + number(value("GR_OUTDOOR_HEATING_TEMP")));
+        pair(value("GR_OUTDOOR_COOLING_TEMP"), value("GR_OUTDOOR_HEATING_TEMP")));
+    row(TextOr("_Text_Indoor_Temperatures", "Indoor temperatures (cooling / heating)"),
+        pair(value("GR_INDOOR_COOLING_TEMP"), value("GR_INDOOR_HEATING_TEMP")));
+    static const char* const speeds[][2] = {
+        {"_Text_Fan_Speed_High", "High"}, {"_Text_Fan_Speed_Medium", "Medium"}, {"_Text_Fan_Speed_Low", "Low"}};
+    const QString speed = value("GR_FAN_SPEED").toString();
+    const int s = speed.toInt();
+    row(TextOr("_Text_Fan_Speed", "Fan speed"), s >= 1 && s <= 3 ? TextOr(speeds[s - 1][0], speeds[s - 1][1]) : speed);
   }
 
   // The lines by room.
   auto lines = std::make_shared<QList<QVariantMap>>();
+  const QList<TArticleColumn> columns = {
+      {TextOr("_Text_Indoor_Unit", "Indoor unit"), QStringLiteral("IS_IU_CODE"), 34},
+      {TextOr("_Text_Cooling", "Cooling kW"), QStringLiteral("IS_IU_CORR_COOLING_CAPACITY"), 17},
+      {TextOr("_Text_Heating", "Heating kW"), QStringLiteral("IS_IU_CORR_HEATING_CAPACITY"), 17},
+      {TextOr("_Text_Remote_Controller", "Remote controller"), QStringLiteral("IS_RC_CODE"), 27},
+      {TextOr("_Text_Group", "Group"), QStringLiteral("IS_RCS_GROUP"), 12},
+      {TextOr("_Text_Timer", "Timer"), QStringLiteral("IS_TI_CODE"), 22},
+      {TextOr("_Text_Kit", "Kit"), QStringLiteral("IS_DK_CODE"), 22},
+      {TextOr("_Text_Remote_Sensor", "Remote sensor"), QStringLiteral("IS_RS_CODE"), 24}};
   TQ_User q;
   q.SQL().SetText(QStringLiteral(
-      "SELECT RO.RO_SHORT_NAME, RO.RO_FLOOR, IUS.IS_IU_CODE, IUS.IS_RC_CODE FROM INDOOR_UNIT_SELECTION IUS "
+      "SELECT RO.RO_SHORT_NAME, IUS.* FROM INDOOR_UNIT_SELECTION IUS "
       "JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID WHERE IUS.GR_ID = :GR_ID ORDER BY RO.RO_SHORT_NAME, IUS.IS_ID"));
   q.ParamByName(QStringLiteral("GR_ID")).SetValue(grouping.Id);
   q.Open();
   for (q.First(); !q.Eof(); q.Next()) {
-    QVariantMap line;
-    for (const char* name : {"RO_SHORT_NAME", "RO_FLOOR", "IS_IU_CODE", "IS_RC_CODE"})
-      line.insert(QString::fromLatin1(name), q.FieldByName(QString::fromLatin1(name))->AsString().trimmed());
+    QVariantMap line{{QStringLiteral("RO_SHORT_NAME"), q.FieldByName(QStringLiteral("RO_SHORT_NAME"))->AsString()}};
+    for (const TArticleColumn& c : columns) {
+      const QVariant v = q.FieldByName(c.Field)->AsVariant();
+      line.insert(c.Field, c.Field.contains(QLatin1String("CAPACITY")) ? number(v) : v.toString().trimmed());
+    }
     lines->append(line);
   }
   auto* pipeline = new TppJITPipeline(r);
@@ -197,19 +222,22 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   roomName->DataField = QStringLiteral("RO_SHORT_NAME");
   roomName->Font.Bold = true;
   roomName->SetBoundsInUnits(0, 2, 100, 5);
+  // The column captions under each room's name.
+  room->HeaderBand()->SetHeight(14);
+  double captionLeft = 8;
+  for (const TArticleColumn& c : columns) {
+    AddReportLabel(room->HeaderBand(), c.Caption, captionLeft, 8, c.Width - 1, 7, true);
+    captionLeft += c.Width;
+  }
   TppBand* detail = r->DetailBand();
   detail->SetHeight(6);
-  const QList<TArticleColumn> columns = {
-      {TextOr("_Text_Indoor_Unit", "Indoor unit"), QStringLiteral("IS_IU_CODE"), 70},
-      {TextOr("_Text_Remote_Controller", "Remote controller"), QStringLiteral("IS_RC_CODE"), 60},
-      {TextOr("_Text_Floor", "Floor"), QStringLiteral("RO_FLOOR"), 40}};
   double left = 8;
   for (const TArticleColumn& c : columns) {
     auto* t = new TppDBText(detail);
     t->SetBand(detail);
     t->DataPipeline = pipeline;
     t->DataField = c.Field;
-    t->Font.Size = 9;
+    t->Font.Size = 8;
     t->SetBoundsInUnits(left, 0.5, c.Width - 1, 5);
     left += c.Width;
   }

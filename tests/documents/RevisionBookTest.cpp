@@ -185,8 +185,8 @@ TEST_F(RevisionBook, TheDialogsModelsBoxesAndLink) {
 
     // The PROJECT model when the dialog opens; COMMISSION adds the appendix of technical documents.
     EXPECT_TRUE(d->AA_RadioButton_Project->isChecked());
-    EXPECT_EQ(Ticked(d), QStringList({"Contents", "Cover", "Equipment_List", "Export", "Piping_Drawing",
-                                      "Power_Supply", "Product_Description", "Regulation_Drawing", "Selection"}));
+    EXPECT_EQ(Ticked(d), QStringList({"Contents", "Cover", "Equipment_List", "Export", "Piping_Drawing", "Power_Supply",
+                                      "Product_Description", "Regulation_Drawing", "Selection"}));
     QTest::mouseClick(d->AA_RadioButton_Commission, Qt::LeftButton);
     EXPECT_EQ(Ticked(d), QStringList({"Appendix", "Contents", "Cover", "Export", "Piping_Drawing", "Power_Supply",
                                       "Regulation_Drawing", "Selection", "Switches", "Technical_Data"}));
@@ -344,7 +344,9 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   EXPECT_EQ(PageCount(book), pages);
   EXPECT_EQ(run.Contents.first().Page, 5);
   EXPECT_TRUE(PageText(book, 3).contains("Page 5"));
-  EXPECT_TRUE(QRegularExpression("SELECTION\\s+5\\s*$", QRegularExpression::MultilineOption).match(PageText(book, 2)).hasMatch());
+  EXPECT_TRUE(QRegularExpression("SELECTION\\s+5\\s*$", QRegularExpression::MultilineOption)
+                  .match(PageText(book, 2))
+                  .hasMatch());
   EXPECT_GE(QFileInfo(book).lastModified(), first);
   EXPECT_EQ(QDir(QFileInfo(book).path()).entryList(QDir::Files).size(), 1)
       << QDir(QFileInfo(book).path()).entryList().join(' ').toStdString();
