@@ -122,10 +122,19 @@ TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Mod
 TForm_Print_Revision::~TForm_Print_Revision() = default;
 
 QList<TAA_CheckBox*> TForm_Print_Revision::documentBoxes() const {
-  QList<TAA_CheckBox*> boxes;
-  for (TAA_CheckBox* b : findChildren<TAA_CheckBox*>())
-    if (b != AA_CheckBox_Export) boxes << b;
-  return boxes;
+  return {AA_CheckBox_Cover,
+          AA_CheckBox_Contents,
+          AA_CheckBox_Selection,
+          AA_CheckBox_Piping_Drawing,
+          AA_CheckBox_Regulation_Drawing,
+          AA_CheckBox_Power_Supply,
+          AA_CheckBox_Switches,
+          AA_CheckBox_Equipment_List,
+          AA_CheckBox_Product_Description,
+          AA_CheckBox_Technical_Data,
+          AA_CheckBox_Appendix,
+          AA_CheckBox_Check_List,
+          AA_CheckBox_Commissioning_Report};
 }
 
 void TForm_Print_Revision::FormCreate() {
@@ -182,6 +191,27 @@ void TForm_Print_Revision::FormCreate() {
   texts_.Caption(AA_Button_Cancel, QStringLiteral("CLOSE"));
   AA_RadioButton_Project->setChecked(true);
   AA_RadioButton_ProjectClick();
+  layoutControls();
+}
+
+void TForm_Print_Revision::layoutControls() {
+  // The rows follow one another; a hidden one takes no room (it lies under the next).
+  int y = AA_CheckBox_Cover->y();
+  auto row = [&y](QWidget* w, int height) {
+    w->move(w->x(), y);
+    if (ControlTag(w) != 2) y += height;
+  };
+  for (TAA_CheckBox* b : documentBoxes()) row(b, kRowHeight);
+  y += 6;
+  row(AA_CheckBox_Export, kRowHeight + 6);
+  Button_Select_All->move(Button_Select_All->x(), y);
+  row(Button_Select_None, 34);
+  Label_PageStart->move(Label_PageStart->x(), y);
+  row(JvSpinEdit_PageStart, 30);
+  row(Label_ExportDir, 38);
+  Label_Technical_Data->move(Label_Technical_Data->x(), y);
+  row(PJHotLabel_TOVRANE, 24);
+  resize(width(), y + 70);  // and the bar of PRINT and CLOSE
 }
 
 void TForm_Print_Revision::AA_CheckBox_AppendixClick() {

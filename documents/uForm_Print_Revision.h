@@ -70,7 +70,9 @@ class TForm_Print_Revision : public TForm_Ancestor_Modal {
 
  private:
   TFormTexts texts_{QStringLiteral("TForm_Print_Revision")};
+  // The document boxes in their order on the dialog.
   QList<TAA_CheckBox*> documentBoxes() const;
+  void layoutControls();
 };
 
 extern QPointer<TForm_Print_Revision> Form_Print_Revision;
