@@ -42,20 +42,15 @@ Page* requirePage(Page* page) {
   return page;
 }
 
-// The drawing of a grouping loaded read-only into a view of its own, so the pages keep theirs.
-std::unique_ptr<TDrawingObject> loadDrawing(const TBookGrouping& g, int type) {
-  auto view = std::make_unique<TDrawingObject>();
-  view->LoadDrawing(g.DrawingId, nullptr, nullptr, -1, true, type);
-  return view;
-}
-
 void printDrawing(TRevisionBook& book, const TBookGrouping& g, int type, const QString& title) {
-  std::unique_ptr<TDrawingObject> view = loadDrawing(g, type);
-  TDrawingReport* report = DrawingReportOf(view.get());
+  TDrawingObject* document = book.LoadDrawing(g.DrawingId, type);
+  TDrawingReport* report = DrawingReportOf(document);
   if (!report) throw EBookDocumentError(notAvailable());
-  TDrawingObject* document = view.get();
-  book.PrintReport(report->ppReport_Drawing, g.Name + QStringLiteral(" : ") + title, title, false,
-                   [document] { return PrintDrawingReport(document, 1, ppDevice::ArchiveFile); });
+  // The view is read-only: nothing to save or calculate before it prints.
+  book.PrintReport(report->ppReport_Drawing, g.Name + QStringLiteral(" : ") + title, title, false, [document, report] {
+    report->Fill(*document, 1);
+    return report->ppReport_Drawing->Print();
+  });
 }
 
 // The report of another page, put back as the page had it whatever happens.
@@ -133,11 +128,11 @@ TBookProducers DefaultBookProducers() {
   };
   p[TBookDocument::TechnicalData] = [](TRevisionBook& book, const TBookGrouping* g) {
     if (g->OutdoorCode.isEmpty()) return;
-    std::unique_ptr<TDrawingObject> view = loadDrawing(*g, 1);
+    TDrawingObject* view = book.LoadDrawing(g->DrawingId, 1);
     TTitledFileList list;
-    TForm_Technical_Data popup(view.get());
+    TForm_Technical_Data popup(view);
     popup.AppendixList = &list;
-    popup.InitPopup(view.get());
+    popup.InitPopup(view);
     addAppendixList(book, list, book.Title(TBookDocument::TechnicalData));
   };
   p[TBookDocument::ProductDocuments] = [](TRevisionBook& book, const TBookGrouping*) {
@@ -215,6 +210,13 @@ int BookProgressMaximum(const TBookOptions& o, int g, int l) {
 }
 
 TRevisionBook::TRevisionBook() = default;
+
+TDrawingObject* TRevisionBook::LoadDrawing(int drawingId, int type) {
+  // One view for the run: its document reads the piping reference tables once.
+  if (!drawing_) drawing_ = std::make_unique<TDrawingObject>();
+  drawing_->LoadDrawing(drawingId, nullptr, nullptr, -1, true, type);
+  return drawing_.get();
+}
 
 TRevisionBook::~TRevisionBook() { removeTempFiles(); }
 

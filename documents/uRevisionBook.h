@@ -17,10 +17,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "app/uPDF.h"
 
+class TDrawingObject;
 class TppProducer;
 class TppReport;
 class TRevisionBook;
@@ -138,6 +140,8 @@ class TRevisionBook {
   // Remembers a file made elsewhere (a merge's result) to remove it at the end.
   void OwnTempFile(const QString& file);
   int CurrentPage() const { return currentPage_; }
+  // The drawing loaded read-only into the run's own view (the pages keep theirs).
+  TDrawingObject* LoadDrawing(int drawingId, int type);
 
  private:
   struct TAppendixDocument {
@@ -155,6 +159,7 @@ class TRevisionBook {
   int currentPage_ = 1;
   int contentsGroup_ = 0;
   int position_ = 0;
+  std::unique_ptr<TDrawingObject> drawing_;
   QSet<int> unavailable_;  // documents said not available in this run
   QStringList archives_;
   QStringList temps_;
