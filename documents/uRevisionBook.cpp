@@ -17,6 +17,7 @@
 #include "app/uTextOr.h"
 #include "controls/ui/uForm_Switch.h"
 #include "documents/core/kuRAFMerge.h"
+#include "documents/core/uCommissionDocuments.h"
 #include "documents/uForm_Lokring_Quotation.h"
 #include "documents/uForm_Quotation.h"
 #include "documents/uForm_Technical_Data_Product_Description.h"
@@ -66,6 +67,26 @@ void printPageReport(TRevisionBook& book, Page* page, const QString& progressTex
 
 void addAppendixList(TRevisionBook& book, const TTitledFileList& list, const QString& prefix) {
   for (const auto& [file, title] : list) book.AddAppendixDocument(file, title, prefix);
+}
+
+// The grouping's stored check list or commissioning report, printed to PDF by the word processor.
+void addCommissionDocument(TRevisionBook& book, const TBookGrouping& g, const QString& column, const QString& caption) {
+  TQ_User row;
+  row.SQL().SetText(
+      QStringLiteral("SELECT GR_ID, GR_SHORT_NAME, GR_CHECKLIST, GR_COMMISSION_REPORT FROM GROUPS WHERE GR_ID = :GR_ID"));
+  row.ParamByName(QStringLiteral("GR_ID")).SetValue(g.Id);
+  row.Open();
+  const QString title = caption + u' ' + g.Name;
+  book.Progress(TextOr("_Text_Appendix", "APPENDIX") + QStringLiteral(" : ") + title);
+  TTitledFileList list;
+  const QString written = ProduceGroupDocument(&row, book.RevisionId, column, title, true, &list);
+  // A stored document the word processor could not print was shown instead (its file stays for
+  // the user); the book goes on without it.
+  if (!written.isEmpty() && list.isEmpty())
+    throw EBookDocumentError(TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read"));
+  book.OwnTempFile(written);
+  for (const auto& entry : std::as_const(list)) book.OwnTempFile(entry.first);
+  addAppendixList(book, list, QString());
 }
 
 }  // namespace
@@ -144,8 +165,14 @@ TBookProducers DefaultBookProducers() {
     for (const auto& [file, title] : list) book.OwnTempFile(file);
     addAppendixList(book, list, book.Title(TBookDocument::ProductDescription));
   };
-  // Not in the program yet: the piping drawing's connection-piece recap, the product description
-  // and the groupings' stored commissioning documents.
+  p[TBookDocument::CheckList] = [](TRevisionBook& book, const TBookGrouping* g) {
+    addCommissionDocument(book, *g, QStringLiteral("GR_CHECKLIST"), book.Title(TBookDocument::CheckList));
+  };
+  p[TBookDocument::CommissioningReport] = [](TRevisionBook& book, const TBookGrouping* g) {
+    addCommissionDocument(book, *g, QStringLiteral("GR_COMMISSION_REPORT"),
+                          book.Title(TBookDocument::CommissioningReport));
+  };
+  // Not in the program yet: the piping drawing's connection-piece recap and the product description.
   return p;
 }
 

@@ -268,19 +268,21 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
     QFile::copy(book, qEnvironmentVariable("QV_KEEP_PDF") + "/revision_book.pdf");
   EXPECT_EQ(book, GetRevisionFolder() + GetRevisionFolderName() + ".pdf");
-  // The product description the word processor could not print was shown instead (its copy
-  // stays for the user); nothing else of the run is left in the temporary folder.
-  ASSERT_EQ(shown.size(), 2);
+  // The product description and East's check list, which the word processor could not print,
+  // were shown instead (their copies stay for the user); nothing else of the run is left in the
+  // temporary folder.
+  ASSERT_EQ(shown.size(), 3);
   EXPECT_EQ(shown.last(), book);
-  EXPECT_TRUE(shown[0].endsWith(".odt"));
-  for (const QString& f : YbxFiles()) EXPECT_TRUE(tempsBefore.contains(f) || shown[0].endsWith(f)) << f.toStdString();
+  const QStringList documentsShown = shown.mid(0, 2);
+  for (const QString& f : YbxFiles())
+    EXPECT_TRUE(tempsBefore.contains(f) || documentsShown.contains(PrivateTempDir() + f)) << f.toStdString();
   EXPECT_EQ(QDir(QFileInfo(book).path()).entryList(QDir::Files).filter(".pdf").size(), 1);
 
   // What was left out, said to the user at the end and logged.
   const TRevisionBook& run = d->Book;
   const QString failures = run.Failures.join('\n');
   EXPECT_TRUE(failures.contains("Lobby : SELECTION: disk full")) << failures.toStdString();
-  EXPECT_TRUE(failures.contains("CHECK LIST")) << failures.toStdString();  // not in the program yet
+  EXPECT_TRUE(failures.contains("East : CHECK LIST: the PDF file")) << failures.toStdString();
   EXPECT_TRUE(failures.contains("VRO-6KZB1")) << failures.toStdString();   // its PDF never came
   EXPECT_EQ(run.Failures.filter("CHECK LIST").size(), 1);
   ASSERT_EQ(messages.Texts.size(), 1);
