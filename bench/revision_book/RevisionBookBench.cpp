@@ -24,6 +24,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "bench/support/BenchHome.h"
 #include "bench/support/BenchInserter.h"
+#include "bench/support/BenchLimits.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Lokring_Quotation.h"
 #include "documents/uForm_Quotation.h"
@@ -177,9 +178,9 @@ int main(int argc, char** argv) {
   if (timesMs.empty()) return 1;
   std::sort(timesMs.begin(), timesMs.end());
   const double median = timesMs[timesMs.size() / 2];
-  std::printf(
-      "Revision book of %d groupings (%d pages, no appendix): min %.0f ms, median %.0f ms, max %.0f ms (limit %.0f "
-      "ms)\n",
-      kGroupings, bookPages, timesMs.front(), median, timesMs.back(), kLimitMs);
-  return median <= kLimitMs ? 0 : 1;
+  std::printf("Revision book of %d groupings (%d pages, no appendix): min %.0f ms, max %.0f ms\n", kGroupings, bookPages,
+              timesMs.front(), timesMs.back());
+  BenchLimits limits;
+  limits.Check("Revision book of 20 groupings, median", median, kLimitMs, "ms");
+  return limits.ExitCode();
 }
