@@ -19,6 +19,8 @@
 #include "documents/core/kuRAFMerge.h"
 #include "documents/core/uCommissionDocuments.h"
 #include "documents/uForm_Lokring_Quotation.h"
+#include "Comp/ui/ExRichEdit.h"
+#include "documents/uForm_Product_Description.h"
 #include "documents/uForm_Quotation.h"
 #include "documents/uForm_Technical_Data_Product_Description.h"
 #include "documents/uRevisionBookReports.h"
@@ -72,8 +74,8 @@ void addAppendixList(TRevisionBook& book, const TTitledFileList& list, const QSt
 // The grouping's stored check list or commissioning report, printed to PDF by the word processor.
 void addCommissionDocument(TRevisionBook& book, const TBookGrouping& g, const QString& column, const QString& caption) {
   TQ_User row;
-  row.SQL().SetText(
-      QStringLiteral("SELECT GR_ID, GR_SHORT_NAME, GR_CHECKLIST, GR_COMMISSION_REPORT FROM GROUPS WHERE GR_ID = :GR_ID"));
+  row.SQL().SetText(QStringLiteral(
+      "SELECT GR_ID, GR_SHORT_NAME, GR_CHECKLIST, GR_COMMISSION_REPORT FROM GROUPS WHERE GR_ID = :GR_ID"));
   row.ParamByName(QStringLiteral("GR_ID")).SetValue(g.Id);
   row.Open();
   const QString title = caption + u' ' + g.Name;
@@ -172,7 +174,33 @@ TBookProducers DefaultBookProducers() {
     addCommissionDocument(book, *g, QStringLiteral("GR_COMMISSION_REPORT"),
                           book.Title(TBookDocument::CommissioningReport));
   };
-  // Not in the program yet: the piping drawing's connection-piece recap and the product description.
+  p[TBookDocument::ProductDescription] = [](TRevisionBook& book, const TBookGrouping*) {
+    auto* page = requirePage(Form_Product_Description.data());
+    const QString title = book.Title(TBookDocument::ProductDescription);
+    // Built without showing it; a page on show shows its documents again afterwards.
+    auto back = qScopeGuard([page] {
+      if (page->Shown)
+        page->ShowDescription();
+      else
+        page->ClearDocuments();
+    });
+    if (!page->BuildDescription(true)) throw EBookDocumentError(TextOr("_Text_Cancelled", "cancelled"));
+    QList<std::pair<const QTextDocument*, QString>> documents;
+    for (const auto& d : page->DocumentControls)
+      if (d.Control && page->DocumentRows && page->DocumentRows->Locate(QStringLiteral("FI_BOOKMARK"), d.Row))
+        documents.append(std::pair<const QTextDocument*, QString>{
+            d.Control->document(), page->DocumentRows->FieldByName(QStringLiteral("TC_SHORT_NAME"))->AsString()});
+    if (documents.isEmpty()) return;
+    book.AddContentsTitle(title);
+    // One archive per document, so that each has its row and page.
+    for (const auto& document : std::as_const(documents)) {
+      TppReport* report = page->ppReport_Main;
+      book.PrintReport(report, title + u' ' + document.second, document.second, false, [page, report, document] {
+        return page->PrintDocuments({document}, ppDevice::ArchiveFile, report->ArchiveFileName);
+      });
+    }
+  };
+  // Not in the program yet: the piping drawing's connection-piece recap.
   return p;
 }
 
@@ -314,6 +342,8 @@ void TRevisionBook::fail(const QString& title, const QString& reason) {
   Failures << title + QStringLiteral(": ") + reason;
   WritePdfLog(QStringLiteral("left out of the book: ") + title + QStringLiteral(" (") + reason + u')');
 }
+
+void TRevisionBook::AddContentsTitle(const QString& title) { addContentsEntry(title, true, 0); }
 
 void TRevisionBook::addContentsEntry(const QString& title, bool groupTitle, int pages) {
   if (!title.isEmpty()) {

@@ -131,6 +131,8 @@ class TRevisionBook {
   // EBookDocumentError when the printing fails or makes no page.
   void PrintReport(TppProducer* report, const QString& progressText, const QString& contentsTitle,
                    bool groupTitle = false, const std::function<bool()>& print = {});
+  // A group-title row of the contents, pointing at the page the next document starts on.
+  void AddContentsTitle(const QString& title);
   // Adds an existing PDF to the appendix under a title (a file met before is added once).
   void AddAppendixDocument(const QString& file, const QString& title, const QString& prefix);
   // Shows the text of the step under way and lets the event loop turn.

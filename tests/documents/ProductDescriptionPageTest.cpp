@@ -9,8 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 #include <QScopeGuard>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Product_Description.h"
 #include "documents/uForm_Quotation.h"
+#include "documents/uRevisionBook.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
@@ -285,6 +286,32 @@ TEST_F(ProductDescriptionPage, TheBookWritesEveryDocumentToOnePdf) {
   UseRevision(3);
   EXPECT_FALSE(WriteProductDescription(work.filePath(QStringLiteral("none.pdf")), ppDevice::PDF));
   EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("none.pdf"))));
+}
+
+// In the revision book each document has its contents row and starts on the page it names.
+TEST_F(ProductDescriptionPage, TheRevisionBookListsEachDocument) {
+  Form_Product_Description = TForm_Ancestor::CreateWithParams<TForm_Product_Description>(qApp, nullptr);
+  SetDocumentViewer([](const QString&) {});
+  const auto viewer = qScopeGuard([] { SetDocumentViewer({}); });
+  TRevisionBook book;
+  book.RevisionId = project->CurrentRevisionId();
+  book.Options = TBookOptions{};
+  book.Options.Cover = book.Options.Selection = book.Options.PipingDrawing = book.Options.ControlDrawing =
+      book.Options.PowerSupply = book.Options.EquipmentList = book.Options.PrinterManager = false;
+  const QString file = book.Run();
+  ASSERT_FALSE(file.isEmpty()) << book.Failures.join(u'\n').toStdString();
+  EXPECT_TRUE(book.Failures.isEmpty()) << book.Failures.join(u'\n').toStdString();
+  ASSERT_GE(book.Contents.size(), 3);
+  EXPECT_TRUE(book.Contents[0].GroupTitle);
+  EXPECT_EQ(book.Contents[1].Page, 1);
+  EXPECT_TRUE(Form_Product_Description->DocumentControls.isEmpty());
+  for (const TContentsEntry& e : book.Contents.mid(1)) {
+    // The contents page comes first.
+    const QString page = pdftools::Run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(e.Page + 1),
+                                                                    QStringLiteral("-l"), QString::number(e.Page + 1),
+                                                                    file, QStringLiteral("-")});
+    EXPECT_TRUE(page.simplified().contains(e.Title)) << e.Title.toStdString() << ":\n" << page.toStdString();
+  }
 }
 
 }  // namespace
