@@ -21,6 +21,7 @@
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/uPipingCellRules.h"
+#include "drawings/core/uDrawingGroupingSource.h"
 #include "drawings/core/uDrawingZoom.h"
 #include "drawings/core/uTypeTc.h"
 #include "platform/ibx/IBQuery.h"
@@ -486,6 +487,13 @@ void TDrawingObject::BuildPipingCells() {
         }
       }
       SetHeaderChainPosition(cell, kind, chain);
+      if (kind == ikHeader && document_->UseHeaders) {
+        // The links between the headers of a chain are drawn light grey: the first header's east
+        // stub, every other stub of the later ones but the south one.
+        const TPipeSet all = PipeBit(0) | PipeBit(1) | PipeBit(2) | PipeBit(3) | PipeBit(4);
+        const TPipeSet excluded = cell->HeaderIndex == 0 ? static_cast<TPipeSet>(all & ~PipeBit(2)) : PipeBit(3);
+        ColorCellPipes(cell, excluded, QColor(211, 212, 213));
+      }
       RefreshCellLabels(cell, kind, false, cell->ContainerKind());
       if (kind == ikChBox || kind == ikOutdoorUnit || kind == ikIndoorUnit || kind == ikCentralStation) {
         TField* picture = t->FindField(QStringLiteral("DI_PICTURE"));
@@ -971,6 +979,8 @@ void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
       !inChain) {
     TCellMenuItem own = entry(QStringLiteral("MNU_ITM"), twoLines(cell), -1, data);
     own.Clickable = false;
+    own.OwnerDrawn = true;
+    own.Picture = cell->GetPictureBitmap();
     for (int i = 0; i < LabelKindCount; ++i) {
       if (!LabelShownInView(doc.DrawingType, i) || !LabelShownForItem(kind, i)) continue;
       if (i == 11 && !cell->GetLabel(11)->Visible) continue;
@@ -1018,7 +1028,10 @@ void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
       if (capacity >= 0 && u.Horsepower > capacity + 1) continue;
       if (!((u.ChBoxGroup < 1 && group < 0) || u.ChBoxGroup == group)) continue;
       TAA_CellObject* c = CellOfRow(u.Bookmark);
-      units << entry(QStringLiteral("MNU_IU_") + QString::number(u.LineId), c ? twoLines(c) : u.Code, -1, u.Bookmark);
+      TCellMenuItem e = entry(QStringLiteral("MNU_IU_") + QString::number(u.LineId), c ? twoLines(c) : u.Code, -1, u.Bookmark);
+      e.OwnerDrawn = true;
+      if (c) e.Picture = c->GetPictureBitmap();
+      units << e;
     }
     return units;
   };
@@ -1041,8 +1054,10 @@ void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
         TAA_CellObject* bc = CellOfRow(b.Bookmark);
         TCellMenuItem e = entry(QStringLiteral("MNU_CH_") + QString::number(b.LineId), bc ? twoLines(bc) : b.Code, -1,
                                 b.Bookmark);
+        e.OwnerDrawn = true;
+        if (bc) e.Picture = bc->GetPictureBitmap();
         // The units that may go under the box are shown with it (the entry itself places the box).
-        for (const TCellMenuItem& u : unitsFor(b.ChBoxGroup)) e.Caption += QStringLiteral("\n  ") + u.Caption;
+        for (const TCellMenuItem& u : unitsFor(b.ChBoxGroup)) e.Units << TCellMenuUnit{u.Caption, u.Picture};
         boxes.Items << e;
       }
       if (!boxes.Items.isEmpty()) PopupMenu << boxes;
@@ -1053,8 +1068,57 @@ void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
       if (!units.Items.isEmpty()) PopupMenu << units;
     } else if (c == ikStopper && !noStopperLines && !inChain) {
       PopupMenu << entry(QStringLiteral("MNU_STO"), ItemKinds()[ikStopper].Caption, 3, data);
+    } else if (c == ikVirtualIU && !noStopperLines && !inChain &&
+               !(doc.UseHeaders && (lines == QLatin1String("WMB_VRF") || lines == QLatin1String("KELDA_VRF")))) {
+      TCellMenuItem planned = plannedUnitMenu(sheet, headerAbove ? qMax<qint64>(capacity, 0) : -1);
+      if (!planned.Items.isEmpty()) PopupMenu << planned;
     }
   }
+}
+
+TCellMenuItem TDrawingObject::plannedUnitMenu(const TMoveSheet& sheet, qint64 headerCapacity) const {
+  TCellMenuItem menu;
+  menu.Name = QStringLiteral("MNU_VIU");
+  menu.Caption = ItemKinds()[ikVirtualIU].Caption;
+  menu.Image = 12;
+  menu.Data.Value = QString::number(ikVirtualIU);
+  TDrawingDocument& doc = *document_;
+  qint64 plannedHorsepower = 0;
+  int units = 0;
+  CountIndoorUnits(sheet, plannedHorsepower, units);
+  if (units >= doc.MaxIndoorUnits) return menu;
+  const qint64 remaining = std::max<qint64>(0, RoundHalfEven(doc.AvailableHorsePower * 10000) - plannedHorsepower);
+  TMemTable* powers = DataModule_Reference ? DataModule_Reference->kbmMemTable_IU_Available_HP : nullptr;
+  TMemTable* types = DataModule_Reference ? DataModule_Reference->kbmMemTable_IU_Type : nullptr;
+  if (!powers || !powers->Active()) return menu;
+  TBookmarkKeeper keep(powers);
+  for (powers->First(); !powers->Eof(); powers->Next()) {
+    const double hp = field(powers, QStringLiteral("HP"))->AsFloat();
+    const qint64 h = RoundHalfEven(hp * 10000);
+    if (h > remaining + 1 || (headerCapacity >= 0 && h > headerCapacity)) continue;
+    const QString hundredths = QString::number(RoundHalfEven(hp * 100));
+    TCellMenuItem power;
+    power.Name = QStringLiteral("MNU_VIU_") + hundredths;
+    power.Caption = QString::number(hp, 'f', 1) + QLatin1Char(' ') + DrawingText("_HorsePowerUnit", "HP");
+    power.Data.Value = hundredths;
+    for (const TPlannedUnitModel& model : DrawingGroupingSource::PlannedUnitModels(doc.TechnologyCategory, hp)) {
+      TCellMenuItem type;
+      type.Name = power.Name + QLatin1Char('_') + model.TypeCode;
+      type.Caption = model.TypeCode;
+      type.Data.Value = hundredths;
+      type.Clickable = true;
+      type.OwnerDrawn = type.PlannedUnit = true;
+      if (types && types->Active() && types->Locate(QStringLiteral("IT_CODE"), model.TypeCode)) {
+        type.Data.Bookmark = types->Bookmark().toInt();
+        const QString name = field(types, QStringLiteral("IT_SHORT_NAME"))->AsString().trimmed();
+        if (!name.isEmpty()) type.Caption += QLatin1Char('\n') + name;
+        type.Picture = QImage::fromData(field(types, QStringLiteral("IT_PICTURE"))->AsBytes());
+      }
+      power.Items << type;
+    }
+    if (!power.Items.isEmpty()) menu.Items << power;
+  }
+  return menu;
 }
 
 // ---------------------------------------------------------------- zoom, labels, rendering

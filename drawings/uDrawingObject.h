@@ -31,6 +31,12 @@ struct TMenuData {
   int Number = 0;
 };
 
+// A unit listed inside an owner-drawn menu entry (the units that may go under a change-over box).
+struct TCellMenuUnit {
+  QString Caption;  // two parts split at a line break
+  QImage Picture;
+};
+
 // One item of the cell menu as the document builds it; the page turns it into its menu.
 struct TCellMenuItem {
   QString Name;
@@ -41,6 +47,11 @@ struct TCellMenuItem {
   bool Checkable = false, Checked = false;  // a label toggle
   TMenuData Data;
   QList<TCellMenuItem> Items;
+  // Drawn by the page itself: the caption (two lines at most) above the picture, and the units.
+  bool OwnerDrawn = false;
+  bool PlannedUnit = false;  // a planned unit's type: the lower base height
+  QImage Picture;
+  QList<TCellMenuUnit> Units;
   // The item of that name among this item and its sub-items; null when none.
   const TCellMenuItem* Find(const QString& name) const;
 };
@@ -186,6 +197,9 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   void StorePositions() override { StoreGOPositions(); }
 
  private:
+  // The planned-unit submenu: each horse power still available (within the header's room when
+  // headerCapacity is not negative) with the unit types the selection offers at it.
+  TCellMenuItem plannedUnitMenu(const TMoveSheet& sheet, qint64 headerCapacity) const;
   // The cell's place data from the current items row (span, pipes, parent, multikit flag).
   void loadCell(TAA_CellObject* cell);
   // The kind of the row of a bookmark; -1 when none.

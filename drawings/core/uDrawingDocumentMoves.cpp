@@ -30,12 +30,8 @@ qint64 unitHorsepower(const QString& code) {
   return RoundHalfEven(StrToFloatDotComma(capacity, true) * 10000);
 }
 
-// A virtual unit's DI_REFERENCE: ten-thousandths as an integer, or horse power with a decimal part.
-qint64 virtualHorsepower(const QString& reference) {
-  bool ok = false;
-  const qint64 v = reference.trimmed().toLongLong(&ok);
-  return ok ? v : RoundHalfEven(StrToFloatDotComma(reference, true) * 10000);
-}
+// A planned unit's horse power (its DI_REFERENCE, "2.5"), in ten-thousandths.
+qint64 virtualHorsepower(const QString& reference) { return RoundHalfEven(StrToFloatDotComma(reference.trimmed(), true) * 10000); }
 
 void writeItem(TMemTable* t, const TMoveItem& item) {
   t->Edit();
@@ -216,6 +212,11 @@ int TDrawingDocument::ApplyItemEdit(const TMoveSheet& before, const TItemEdit& e
         if (item.Kind == ikQMark) field(t, "DI_REFERENCE")->SetValue(QString());
         t->Post();
       }
+      if (const auto columns = edit.Columns.constFind(item.Id); columns != edit.Columns.cend() && !columns->isEmpty()) {
+        t->Edit();
+        for (auto c = columns->cbegin(); c != columns->cend(); ++c) t->FieldByName(c.key())->SetValue(c.value());
+        t->Post();
+      }
     }
     for (TMoveItem item : edit.Sheet.Items) {
       if (item.Parent < 0) item.Parent = idOf.value(item.Parent);
@@ -268,7 +269,11 @@ int TDrawingDocument::RunItemEdit(const std::function<TItemEdit(const TMoveSheet
   const TMoveSheet before = MoveSheet();
   const TItemEdit edit = decide(before);
   if (!edit.Error.isEmpty()) {
-    CoreServices().ShowError(editMessage(edit.Error));
+    // No room for a header is told, not an error.
+    if (edit.Error == QLatin1String("_MsgErr_NoSpaceHeader"))
+      CoreServices().ShowInformation(editMessage(edit.Error));
+    else
+      CoreServices().ShowError(editMessage(edit.Error));
     return -1;
   }
   try {

@@ -1,5 +1,6 @@
 #include "drawings/core/uDrawingGroupingSource.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/uQ.h"
@@ -77,6 +78,26 @@ QString IndoorUnitReference(const QString& unitCode, int powerMode) {
   if (!t->Locate(QStringLiteral("IS_IU_POWER_MODE"), key)) return {};
   TField* f = t->FindField(QStringLiteral("lkup_Result_IU_Reference"));
   return f ? f->AsString() : QString();
+}
+
+QList<TPlannedUnitModel> PlannedUnitModels(const QString& technology, double horsePower) {
+  QList<TPlannedUnitModel> models;
+  TMemTable* t = DataModule_Selection ? DataModule_Selection->kbmMemTable_IU_Reference_Selection_Process : nullptr;
+  if (!t || !t->Active()) return models;
+  TBookmarkKeeper keep(t);
+  TField* tc = t->FieldByName(QStringLiteral("TC_CODE"));
+  TField* hp = t->FieldByName(QStringLiteral("iu_selected_horse_power"));
+  TField* it = t->FieldByName(QStringLiteral("IT_CODE"));
+  TField* iu = t->FieldByName(QStringLiteral("IU_CODE"));
+  // The table runs by technology, type order and horse power: the types come in their order.
+  for (t->First(); !t->Eof(); t->Next()) {
+    if (qAbs(hp->AsFloat() - horsePower) > 1e-4 || tc->AsString() != technology) continue;
+    const QString type = it->AsString();
+    if (std::any_of(models.cbegin(), models.cend(), [&](const TPlannedUnitModel& m) { return m.TypeCode == type; }))
+      continue;
+    models << TPlannedUnitModel{type, iu->AsString()};
+  }
+  return models;
 }
 
 }  // namespace DrawingGroupingSource

@@ -3,6 +3,7 @@
 // tables and queries of the selection data as they stand, so that the document follows the
 // selection engine's grouping operations by changing this unit only.
 
+#include <QList>
 #include <QString>
 
 class TDataSet;
@@ -24,6 +25,12 @@ struct TRevisionOfGrouping {
   QString Gateway;             // RE_CCS_GATEWAY
 };
 
+// An indoor-unit model a planned (virtual) unit may stand for: its type and code.
+struct TPlannedUnitModel {
+  QString TypeCode;  // IT_CODE
+  QString UnitCode;  // IU_CODE
+};
+
 namespace DrawingGroupingSource {
 // The GROUPS row of the key.
 TGroupingRow ReadGrouping(int groupId);
@@ -39,4 +46,7 @@ QString CurrentOutdoorUnitCode();
 // The reference shown for an indoor unit at a power mode (the selection's indoor-unit
 // reference table); empty when not found.
 QString IndoorUnitReference(const QString& unitCode, int powerMode);
+// The models the selection offers for the technology at that horse power, the first of each
+// type, in the types' order; empty when the selection has no reference rows.
+QList<TPlannedUnitModel> PlannedUnitModels(const QString& technology, double horsePower);
 }  // namespace DrawingGroupingSource

@@ -493,7 +493,7 @@ int CountFreeNeighbours(const TMoveSheet& sheet, int x, int y) {
 }
 
 TItemEdit InsertNewItem(const TMoveSheet& sheet, int kind, int target) {
-  TItemEdit edit{sheet, {}, {}, 0};
+  TItemEdit edit{sheet, {}, {}, 0, {}};
   const TMoveItem* t = sheet.Item(target);
   if (!t) {
     edit.Error = QStringLiteral("_MsgErr1007");
@@ -519,7 +519,7 @@ TItemEdit InsertNewItem(const TMoveSheet& sheet, int kind, int target) {
 }
 
 TItemEdit MoveItemInto(const TMoveSheet& sheet, int source, int target) {
-  TItemEdit edit{sheet, {}, {}, 0};
+  TItemEdit edit{sheet, {}, {}, 0, {}};
   const TMoveItem* s = sheet.Item(source);
   const TMoveItem* t = sheet.Item(target);
   if (!s || !t || s == t) {
@@ -560,7 +560,7 @@ TItemEdit MoveItemInto(const TMoveSheet& sheet, int source, int target) {
 }
 
 TItemEdit InsertPipe(const TMoveSheet& sheet, int direction, int item) {
-  TItemEdit edit{sheet, {}, {}, 0};
+  TItemEdit edit{sheet, {}, {}, 0, {}};
   const TMoveItem* cell = sheet.Item(item);
   const QPoint d = DirectionStep(direction);
   if (!cell || d.isNull() || !ShiftBranch(edit.Sheet, d.x(), d.y(), item, Subtree(sheet, item), item)) {
@@ -578,8 +578,38 @@ TItemEdit InsertPipe(const TMoveSheet& sheet, int direction, int item) {
   return edit;
 }
 
+TItemEdit InsertHeader(const TMoveSheet& sheet, int item, int outputs, const QVariantMap& columns) {
+  TItemEdit edit{sheet, {}, {}, 0, {}};
+  const TMoveItem* clicked = sheet.Item(item);
+  bool room = clicked && outputs >= 1 && IsGridPlaceFree(sheet, clicked ? clicked->X : 0, clicked ? clicked->Y + 1 : 0);
+  for (int b = 1; room && b < outputs; ++b)
+    room = IsGridPlaceFree(sheet, clicked->X + b, clicked->Y) && IsGridPlaceFree(sheet, clicked->X + b, clicked->Y + 1);
+  if (!room) {
+    edit.Error = QStringLiteral("_MsgErr_NoSpaceHeader");
+    return edit;
+  }
+  const TMoveItem from = *clicked;
+  int parent = from.Parent;
+  for (int i = 0; i < outputs; ++i) {
+    const bool last = i == outputs - 1;
+    TMoveItem& header = addItem(edit.Sheet, ikHeader, parent, from.X + i, from.Y, i == 0 ? from.Input : 4);
+    header.Target = 2;
+    header.Code = columns.value(QStringLiteral("DI_CODE")).toString();
+    header.Outputs = static_cast<quint8>((1u << 3) | (last ? 0u : 1u << 2));
+    const int headerId = header.Id;
+    edit.Columns.insert(headerId, columns);
+    if (i == 0) edit.Result = headerId;
+    addItem(edit.Sheet, ikQMark, headerId, from.X + i, from.Y + 1, 1).Target = 2;
+    parent = headerId;
+  }
+  // The item's place is the first header's: the item goes with what hangs below it.
+  edit.Sheet.Item(item)->Target = 1;
+  removeTree(edit, item, false);
+  return edit;
+}
+
 TItemEdit DeletePipe(const TMoveSheet& sheet, int pipe) {
-  TItemEdit edit{sheet, {}, {}, 0};
+  TItemEdit edit{sheet, {}, {}, 0, {}};
   const TMoveItem* p = sheet.Item(pipe);
   if (!p || p->Kind != ikPipe) {
     edit.Error = QStringLiteral("_MsgErr1011");
@@ -606,7 +636,7 @@ TItemEdit DeletePipe(const TMoveSheet& sheet, int pipe) {
 }
 
 TItemEdit RemoveItemTree(const TMoveSheet& sheet, int item) {
-  TItemEdit edit{sheet, {}, {}, 0};
+  TItemEdit edit{sheet, {}, {}, 0, {}};
   removeTree(edit, item, false);
   return edit;
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QVariantMap>
 
 // One item row as the rules read it.
 struct TMoveItem {
@@ -117,6 +118,8 @@ struct TItemEdit {
   QList<int> Deleted;
   QString Error;
   int Result = 0;  // the bookmark of the moved item, or the negative id of the new one
+  // Columns written into new items (by negative id) besides their place and pipes.
+  QHash<int, QVariantMap> Columns;
 };
 // A grid place is free: inside the sheet and no sheet item stands there.
 bool IsGridPlaceFree(const TMoveSheet& sheet, int x, int y);
@@ -131,6 +134,11 @@ TItemEdit MoveItemInto(const TMoveSheet& sheet, int source, int target);
 // A pipe piece in front of the item in the direction: the item and its branch move one place
 // on; "_MsgErr1010" when they cannot.
 TItemEdit InsertPipe(const TMoveSheet& sheet, int direction, int item);
+// A chain of headers of that many outputs in the place of the item: header i at (x + i, y), fed
+// by the item's parent (the first) or the header before it from the west, each with a waiting
+// placeholder below it; the item goes (RemoveItemTree). Every header takes the columns.
+// "_MsgErr_NoSpaceHeader" when a place of the chain or of its placeholders is taken.
+TItemEdit InsertHeader(const TMoveSheet& sheet, int item, int outputs, const QVariantMap& columns);
 // Removes a pipe piece and pulls its child's branch into its place; "_MsgErr1011" when it cannot.
 TItemEdit DeletePipe(const TMoveSheet& sheet, int pipe);
 // Removes the item with everything below it: indoor units and change-over boxes go back to the

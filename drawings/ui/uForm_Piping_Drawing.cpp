@@ -42,6 +42,7 @@
 #include "drawings/core/uDrawingTables.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/ui/uForm_Technical_Data.h"
+#include "drawings/ui/uPipingCellMenu.h"
 #include "drawings/ui/uPipingDrawingEdits.h"
 #include "drawings/ui/uPipingDrawingRules.h"
 #include "platform/data/TField.h"
@@ -688,29 +689,9 @@ void TForm_Piping_Drawing::storeLater(TAA_CellObject* cell) {
 QString TForm_Piping_Drawing::cellHeaderCode(TAA_CellObject*) const { return QString(); }
 
 void TForm_Piping_Drawing::fillMenu(QMenu* menu, const QList<TCellMenuItem>& items) {
-  for (const TCellMenuItem& item : items) {
-    if (!item.Items.isEmpty()) {
-      QMenu* sub = menu->addMenu(item.Caption);
-      sub->setObjectName(item.Name);
-      sub->setEnabled(item.Enabled);
-      fillMenu(sub, item.Items);
-      if (item.Name == QLatin1String("MNU_ITM")) menu->addSeparator();
-      continue;
-    }
-    QAction* a = menu->addAction(item.Caption.isEmpty() ? item.Name : item.Caption);
-    a->setObjectName(item.Name);
-    a->setEnabled(item.Enabled);
-    a->setCheckable(item.Checkable);
-    a->setChecked(item.Checked);
-    if (item.Clickable) {
-      const TCellMenuItem copy = item;
-      connect(a, &QAction::triggered, this, [this, copy] {
-        sys::RunInBoundary([&] {
-          if (Drawing->OnMenuClick) Drawing->OnMenuClick(copy);
-        });
-      });
-    }
-  }
+  FillCellMenu(menu, items, [this](const TCellMenuItem& item) {
+    if (Drawing->OnMenuClick) Drawing->OnMenuClick(item);
+  });
 }
 
 void TForm_Piping_Drawing::CellPopup(TAA_CellObject* cell, const QPoint& screenPos) {

@@ -457,6 +457,64 @@ TEST(PipingEditsTest, RemovalsSendUnitsAndBoxesBackToThePalette) {
   EXPECT_EQ(e.Deleted, QList<int>{bm(10)});
 }
 
+TEST(PipingEditsTest, AHeaderChainInPlaceOfAPlaceholder) {
+  // Placeholder 10 at (8, 2), fed from the west by kit 8: a header of n outputs needs (8, 3)
+  // and, for each further output b, (8 + b, 2) and (8 + b, 3).
+  struct Case {
+    const char* name;
+    int outputs;
+    QList<QPoint> blocked;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"three outputs on free places", 3, {}, true},
+      {"one output", 1, {}, true},
+      {"the place below the placeholder taken", 3, {QPoint(8, 3)}, false},
+      {"the last header's place taken", 3, {QPoint(10, 2)}, false},
+      {"the last placeholder's place taken", 3, {QPoint(10, 3)}, false},
+      {"the chain leaving the sheet", 3, {}, false},
+  };
+  const QVariantMap columns{{"DI_CODE", "RZH-4H1"}, {"DI_REFERENCE", "RZH 4H1"}};
+  for (const Case& c : cases) {
+    TMoveSheet s = kitTree();
+    if (QLatin1String(c.name) == QLatin1String("the chain leaving the sheet")) s.Columns = 10;
+    int id = 50;
+    for (const QPoint& p : c.blocked) s.Items << item(id++, 1, ikStopper, p.x(), p.y());
+    const TItemEdit e = InsertHeader(s, bm(10), c.outputs, columns);
+    if (!c.accepted) {
+      EXPECT_EQ(e.Error, "_MsgErr_NoSpaceHeader") << c.name;
+      continue;
+    }
+    ASSERT_TRUE(e.Error.isEmpty()) << c.name;
+    EXPECT_EQ(e.Deleted, QList<int>{bm(10)}) << c.name;
+    int parent = 8;
+    for (int i = 0; i < c.outputs; ++i) {
+      const TMoveItem* header = e.Sheet.ItemAt(8 + i, 2);
+      ASSERT_TRUE(header && header->Kind == ikHeader) << c.name << " header " << i;
+      EXPECT_EQ(header->Parent, parent) << c.name << " header " << i;
+      EXPECT_EQ(header->Input, 4) << c.name << " header " << i;  // the first takes the placeholder's
+      EXPECT_EQ(header->Outputs, i == c.outputs - 1 ? bit(3) : bit(2) | bit(3)) << c.name << " header " << i;
+      EXPECT_EQ(e.Columns.value(header->Id), columns) << c.name;
+      const TMoveItem* waiting = e.Sheet.ItemAt(8 + i, 3);
+      ASSERT_TRUE(waiting && waiting->Kind == ikQMark) << c.name << " placeholder " << i;
+      EXPECT_EQ(waiting->Parent, header->Id) << c.name;
+      EXPECT_EQ(waiting->Input, 1) << c.name;
+      parent = header->Id;
+    }
+    EXPECT_EQ(e.Result, e.Sheet.ItemAt(8, 2)->Id) << c.name;
+    EXPECT_TRUE(HasNoOverlap(e.Sheet)) << c.name;
+  }
+
+  // In place of a unit under a kit fed from the north: the first header takes that input, the
+  // unit goes back to the palette bar.
+  const TItemEdit e = InsertHeader(kitTree(), bm(9), 2, columns);
+  ASSERT_TRUE(e.Error.isEmpty());
+  EXPECT_EQ(e.Sheet.ItemAt(7, 3)->Input, 1);
+  EXPECT_EQ(e.Sheet.ItemAt(8, 3)->Input, 4);
+  EXPECT_EQ(e.Sheet.Item(bm(9))->Target, 1);
+  EXPECT_TRUE(e.Deleted.isEmpty());
+}
+
 // Drawing 1 of the fixture: OU 2 - pipe 3 - K4 - (IU 5, K6 - (IU 7, IU 8)), by DI_ID.
 class PipingDropTest : public DrawingDocumentTest {
  protected:

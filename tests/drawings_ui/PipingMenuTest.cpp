@@ -2,13 +2,17 @@
 // its commands run on drawing 1 of a fresh project: OU 2 - pipe 3 - K4 - (IU 5, K6 - (IU 7, IU 8)).
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/AA_Label.h"
 #include "drawings/uDrawingObject.h"
+#include "drawings/ui/uPipingCellMenu.h"
 #include "drawings/ui/uPipingDrawingEdits.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
+#include "selection/uDataModule_Selection.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 
 namespace qvtest {
@@ -58,9 +62,62 @@ class PipingMenuTest : public DrawingDocumentTest {
     view().MenuCell = cell;
     return RunCellMenuCommand(&view(), cell, copy);
   }
+  // Drawing 1 loaded again in a new view after the rows were changed.
+  void reload() {
+    viewHolder = std::make_unique<TDrawingObject>();
+    view().LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+    doc().Deactivate();
+  }
+  static const TCellMenuItem* findEntry(const QList<TCellMenuItem>& items, const QString& prefix) {
+    for (const TCellMenuItem& i : items) {
+      if (i.Name.startsWith(prefix)) return &i;
+      if (const TCellMenuItem* f = findEntry(i.Items, prefix)) return f;
+    }
+    return nullptr;
+  }
   Page page;
   std::unique_ptr<TDrawingObject> viewHolder;
 };
+
+TEST(PipingCellMenuTest, OwnerDrawnEntriesMeasureByTheirCaptionPictureAndUnits) {
+  const QFontMetrics fm(QFont("DejaVu Sans", 9));
+  const int th = fm.height();
+  auto entry = [](const QString& caption, bool planned, int units) {
+    TCellMenuItem i;
+    i.Caption = caption;
+    i.OwnerDrawn = true;
+    i.PlannedUnit = planned;
+    for (int u = 0; u < units; ++u) i.Units << TCellMenuUnit{QString("IU %1\nRoom %1").arg(u + 1), QImage()};
+    return i;
+  };
+  struct Case {
+    const char* name;
+    TCellMenuItem item;
+    int height;
+  };
+  const Case cases[] = {
+      {"one line", entry("K4", false, 0), th + 60 + 3},
+      {"two lines", entry("QJX 1.0\nOffice", false, 0), 2 * th + 60 + 3},
+      {"a planned unit's type", entry("QJX\nCassette", true, 0), 2 * th + 37 + 3},
+  };
+  for (const Case& c : cases) {
+    const QSize size = MeasureMenuEntry(c.item, fm);
+    EXPECT_EQ(size.height(), c.height) << c.name;
+    EXPECT_EQ(size.width(), 80 + 2) << c.name << ": short captions take the 80 pixels of the picture";
+  }
+  const QString wide(40, QChar('W'));
+  EXPECT_EQ(MeasureMenuEntry(entry(wide, false, 0), fm).width(), fm.horizontalAdvance(wide) + 2);
+
+  // A change-over box with 11 units lists 8 of them and says 3 more follow.
+  const TCellMenuItem box = entry("CH 1\nBox", false, 11);
+  const QStringList lines = MenuEntryUnitLines(box);
+  ASSERT_EQ(lines.size(), 9);
+  EXPECT_EQ(lines.last(), "... 3 more");
+  const QSize boxSize = MeasureMenuEntry(box, fm);
+  EXPECT_GE(boxSize.height(), (th + 1) * 9 + 3);
+  EXPECT_GT(boxSize.width(), 80 + 2 + 32 + fm.horizontalAdvance("Room 1"));
+  EXPECT_EQ(MenuEntryUnitLines(entry("CH 2", false, 8)).size(), 8);
+}
 
 TEST_F(PipingMenuTest, TheEntriesOfEachKindOfCell) {
   const QStringList kitEntries = {"MNU_ITM", "MNU_DEL", "MNU_PP_1", "MNU_MK_", "MNU_STO"};
@@ -149,6 +206,131 @@ TEST_F(PipingMenuTest, CommandsChangeTheTreeAndTheCells) {
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 9"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DI_ID = 6"), 0);
+}
+
+TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
+  // Headers in use, under an outdoor unit that has header models.
+  Exec(userPath, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
+                  "UPDATE GROUPS SET GR_OU_CODE = 'KVO-8KDV1' WHERE GR_ID = 1"});
+  reload();
+  ASSERT_TRUE(doc().UseHeaders);
+  const QVariantMap none;
+  // A unit under a kit with room for four headers and one without.
+  TMoveSheet s = doc().MoveSheet();
+  int roomy = 0, cramped = 0;
+  for (const TMoveItem& i : s.Items) {
+    if (i.Target != 2 || (i.Kind != ikIndoorUnit && i.Kind != ikQMark)) continue;
+    (InsertHeader(s, i.Bookmark, 4, none).Error.isEmpty() ? roomy : cramped) = i.Bookmark;
+  }
+  ASSERT_TRUE(roomy);
+  TAA_CellObject* cell = view().CellOfRow(roomy);
+  view().BuildContextMenu(cell);
+  const TCellMenuItem* model = findEntry(view().PopupMenu, "MNU_CO__");
+  ASSERT_TRUE(findEntry(view().PopupMenu, "MNU_MO_3"));
+  ASSERT_TRUE(model);
+  EXPECT_TRUE(model->Caption.endsWith("RZH 4H1")) << model->Caption.toStdString();
+  const TMoveItem unit = *s.Item(roomy);
+  view().MenuCell = cell;
+  ASSERT_TRUE(RunCellMenuCommand(&view(), cell, *model));
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+
+  s = doc().MoveSheet();
+  int parent = unit.Parent;
+  for (int i = 0; i < 4; ++i) {
+    const TMoveItem* header = s.ItemAt(unit.X + i, unit.Y);
+    ASSERT_TRUE(header && header->Kind == ikHeader) << i;
+    EXPECT_EQ(header->Parent, parent) << i;
+    EXPECT_EQ(header->Code, "RZH-4H1");
+    const TMoveItem* waiting = s.ItemAt(unit.X + i, unit.Y + 1);
+    ASSERT_TRUE(waiting && waiting->Kind == ikQMark) << i;
+    EXPECT_EQ(waiting->Parent, header->Id);
+    // The cells show the chain: its place, the grey links between the headers.
+    TAA_CellObject* c = view().CellOfRow(header->Bookmark);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->HeaderIndex, i);
+    if (i > 0) {
+      ASSERT_TRUE(c->PipeColors()) << i;
+      EXPECT_EQ((*c->PipeColors())[4], QColor(211, 212, 213)) << i;
+    }
+    parent = header->Id;
+  }
+  if (unit.Kind == ikIndoorUnit) EXPECT_EQ(s.Item(roomy)->Target, 1) << "the unit goes back to the palette bar";
+  // The chain's headers offer neither a header nor "Remove" below the first.
+  view().BuildContextMenu(view().CellOfRow(s.ItemAt(unit.X + 1, unit.Y)->Bookmark));
+  EXPECT_FALSE(findEntry(view().PopupMenu, "MNU_DEL"));
+  EXPECT_FALSE(findEntry(view().PopupMenu, "MNU_MO_3"));
+  doc().SaveItems();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 3 AND DI_CODE = 'RZH-4H1' "
+                  "AND DI_REFERENCE = 'RZH 4H1'"),
+            4);
+
+  // Without room the header is refused with a message, and nothing changes.
+  if (cramped && s.Item(cramped)) {
+    const TMoveSheet before = doc().MoveSheet();
+    TAA_CellObject* tight = view().CellOfRow(cramped);
+    view().BuildContextMenu(tight);
+    const TCellMenuItem* again = findEntry(view().PopupMenu, "MNU_CO__");
+    if (again && !InsertHeader(before, cramped, 4, none).Error.isEmpty()) {
+      EXPECT_FALSE(RunCellMenuCommand(&view(), tight, *again));
+      EXPECT_TRUE(services.Informations.join('\n').contains("not enough empty cells to add this header"));
+      EXPECT_EQ(doc().MoveSheet().Items, before.Items);
+    }
+  }
+}
+
+TEST_F(PipingMenuTest, PlannedUnitsByHorsePowerAndType) {
+  Exec(userPath, {"UPDATE GROUPS SET GR_OU_AVAILABLE_HP = 3 WHERE GR_ID = 1"});
+  TSelectionServices savedSelection = SelectionServices();
+  SelectionServices().CurrentRevisionId = [] { return 1; };
+  auto selection = std::make_unique<TDataModule_Selection>();
+  DataModule_Selection = selection.get();
+  const auto restore = qScopeGuard([&] {
+    DataModule_Selection = nullptr;
+    selection.reset();
+    SelectionServices() = savedSelection;
+  });
+  reload();
+  ASSERT_GT(doc().MaxIndoorUnits, 0);
+  TAA_CellObject* unit = cellOfId(5);
+  view().BuildContextMenu(unit);
+  const TCellMenuItem* planned = findEntry(view().PopupMenu, "MNU_VIU");
+  ASSERT_TRUE(planned);
+  EXPECT_EQ(planned->Name, "MNU_VIU");
+  EXPECT_EQ(planned->Image, 12);
+  ASSERT_FALSE(planned->Items.isEmpty());
+  // Every horse power offered fits the 3 HP left, each with its types.
+  for (const TCellMenuItem& power : planned->Items) {
+    EXPECT_LE(power.Data.Value.toInt(), 300) << power.Name.toStdString();
+    EXPECT_EQ(power.Name, "MNU_VIU_" + power.Data.Value);
+    EXPECT_TRUE(power.Caption.endsWith(" HP")) << power.Caption.toStdString();
+    ASSERT_FALSE(power.Items.isEmpty());
+    for (const TCellMenuItem& type : power.Items) {
+      EXPECT_TRUE(type.Name.startsWith(power.Name + "_")) << type.Name.toStdString();
+      EXPECT_TRUE(type.OwnerDrawn && type.PlannedUnit && type.Clickable);
+    }
+  }
+  // The last horse power's first type becomes a planned unit in the unit's place.
+  const TCellMenuItem type = planned->Items.last().Items.first();
+  const double hp = type.Data.Value.toInt() / 100.0;
+  view().MenuCell = unit;
+  ASSERT_TRUE(RunCellMenuCommand(&view(), unit, type)) << services.Errors.join('\n').toStdString();
+  const TMoveSheet s = doc().MoveSheet();
+  EXPECT_EQ(s.ItemOfId(5)->Target, 1) << "the unit went back to the palette bar";
+  const TMoveItem* virt = nullptr;
+  for (const TMoveItem& i : s.Items)
+    if (i.Kind == ikVirtualIU) virt = &i;
+  ASSERT_TRUE(virt);
+  EXPECT_EQ(virt->Horsepower, qRound64(hp * 10000));
+  EXPECT_FALSE(virt->Code.isEmpty());
+  doc().GotoBookmark(virt->Bookmark, true, false);
+  EXPECT_TRUE(doc().Items()->FieldByName("DI_DESCRIPTION")->AsString().startsWith("Planned extension : "));
+
+  // Once the outdoor unit's horse power is all planned nothing more is offered.
+  Exec(userPath, {QString("UPDATE GROUPS SET GR_OU_AVAILABLE_HP = %1 WHERE GR_ID = 1").arg(hp)});
+  doc().SaveItems();
+  reload();
+  view().BuildContextMenu(cellOfId(7));
+  EXPECT_FALSE(findEntry(view().PopupMenu, "MNU_VIU"));
 }
 
 }  // namespace
