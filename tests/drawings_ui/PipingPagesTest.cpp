@@ -1,6 +1,8 @@
 // The piping drawing pages over a fresh project, driven by real mouse and key events.
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -97,6 +99,43 @@ class PipingPagesTest : public DrawingDocumentTest {
     QApplication::sendEvent(target, &e);
   }
   TIBQuery* drawings() { return drawing->IBQ_Drawing; }
+  // Drags the cell of the row onto a grid place with the mouse, in four steps.
+  static void drag(TForm_Piping_Drawing* page, int bookmark, QPoint place) {
+    TAA_Drawing* sheet = page->AA_Drawing_Pipe;
+    TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(bookmark);
+    ASSERT_TRUE(cell);
+    const QPoint start = cell->Bounds().center();
+    const QPoint end = start + QPoint((place.x() - cell->GridX()) * sheet->GridXSize,
+                                      (place.y() - cell->GridY()) * sheet->GridYSize);
+    QTest::mousePress(sheet, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(sheet, start + (end - start) * i / 4);
+    QTest::mouseRelease(sheet, Qt::LeftButton, {}, end);
+  }
+  // A right click on the cell of the row as the platform delivers it; the cell menu pops up.
+  static QMenu* openCellMenu(TForm_Piping_Drawing* page, int bookmark) {
+    TAA_Drawing* sheet = page->AA_Drawing_Pipe;
+    TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(bookmark);
+    if (!cell) return nullptr;
+    const QPoint at = cell->Bounds().center();
+    QTest::mousePress(sheet, Qt::RightButton, {}, at);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, sheet->mapToGlobal(at));
+    QApplication::sendEvent(sheet, &e);
+    QTest::mouseRelease(sheet, Qt::RightButton, {}, at);
+    QMenu* menu = page->PopupMenu_Cell;
+    return QTest::qWaitFor([&] { return menu->isVisible(); }, 2000) ? menu : nullptr;
+  }
+  // Clicks the entry of the menu by its name; a submenu opens and is returned.
+  static QMenu* clickEntry(QMenu* menu, const QString& name) {
+    for (QAction* a : menu->actions()) {
+      if (a->objectName() != name) continue;
+      const QRect r = menu->actionGeometry(a);
+      QTest::mouseMove(menu, r.center());
+      QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
+      if (QMenu* sub = a->menu()) return QTest::qWaitFor([&] { return sub->isVisible(); }, 2000) ? sub : nullptr;
+      return menu;
+    }
+    return nullptr;
+  }
 
   TSelectionServices savedSelection;
   std::unique_ptr<TDataModule_Selection> selection;
@@ -412,6 +451,126 @@ TEST_F(PipingPagesTest, DraggedUnitsKeepTheTreeRules) {
   EXPECT_EQ(QPoint(after.Item(key)->X, after.Item(key)->Y), *side);
   EXPECT_EQ(cell->InputPipe(), after.Item(key)->Input);
   EXPECT_NE(after.Item(key)->Input, 0);
+  page->Leave(true);
+}
+
+TEST_F(PipingPagesTest, AHeaderInsertedAndAnItemRemovedFromTheCellMenu) {
+  Exec(userPath, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
+                  "UPDATE GROUPS SET GR_OU_CODE = 'KVO-8KDV1' WHERE GR_ID = 1"});
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  page->Edit_Zoom->setText("100%");
+  QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+  TDrawingDocument& doc = page->Drawing->Document();
+  ASSERT_TRUE(doc.UseHeaders);
+  doc.SetCalculationDeferred(true);
+  const TMoveSheet before = doc.MoveSheet();
+  // A unit under a kit with room for a header of four outputs.
+  const TMoveItem* unit = nullptr;
+  for (const TMoveItem& i : before.Items)
+    if (i.Target == 2 && i.Kind == ikIndoorUnit && InsertHeader(before, i.Bookmark, 4, {}).Error.isEmpty()) unit = &i;
+  ASSERT_TRUE(unit);
+  const TMoveItem was = *unit;
+
+  QMenu* menu = openCellMenu(page, was.Bookmark);
+  ASSERT_TRUE(menu);
+  QMenu* headers = clickEntry(menu, "MNU_MO_3");
+  ASSERT_TRUE(headers);
+  ASSERT_TRUE(clickEntry(headers, "MNU_CO__1"));
+  pump(50);
+  EXPECT_FALSE(menu->isVisible());
+  TMoveSheet after = doc.MoveSheet();
+  for (int i = 0; i < 4; ++i) {
+    const TMoveItem* header = after.ItemAt(was.X + i, was.Y);
+    ASSERT_TRUE(header && header->Kind == ikHeader) << i;
+    const TMoveItem* waiting = after.ItemAt(was.X + i, was.Y + 1);
+    ASSERT_TRUE(waiting && waiting->Kind == ikQMark) << i;
+    TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(header->Bookmark);
+    ASSERT_TRUE(cell) << i;
+    EXPECT_EQ(QPoint(cell->GridX(), cell->GridY()), QPoint(was.X + i, was.Y));
+  }
+  EXPECT_EQ(after.Item(was.Bookmark)->Target, 1) << "the unit waits on the palette bar";
+  TAA_CellObject* back = page->AA_DrawingManager_Pipe->FindCellByData(was.Bookmark);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->ContainerKind(), 1);
+
+  // "Remove" on the first header: the chain and its placeholders go, a placeholder waits there.
+  const int first = after.ItemAt(was.X, was.Y)->Bookmark;
+  menu = openCellMenu(page, first);
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(clickEntry(menu, "MNU_DEL"));
+  pump(50);
+  after = doc.MoveSheet();
+  const TMoveItem* waiting = after.ItemAt(was.X, was.Y);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->Kind, ikQMark);
+  EXPECT_EQ(waiting->Parent, was.Parent);
+  for (int i = 1; i < 4; ++i) EXPECT_FALSE(after.ItemAt(was.X + i, was.Y)) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(after.ItemAt(was.X + i, was.Y + 1)) << i;
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+  page->Leave(true);
+}
+
+TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  page->Edit_Zoom->setText("100%");
+  QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+  TDrawingDocument& doc = page->Drawing->Document();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, 5000));
+  // Deferred from the page's button; a short deferral so the test need not wait 15 s.
+  doc.Timer_End_Defer->setInterval(600);
+  QTest::mouseClick(page->AA_ButtonEx_Defer_Drawing_Calculation, Qt::LeftButton);
+  ASSERT_TRUE(doc.CalculationDeferred);
+  const int runs = doc.CalculationRunner()->CurrentRun();
+
+  // A kit whose branch holds units, and a place beside its parent where the whole branch fits.
+  const TMoveSheet before = doc.MoveSheet();
+  const TMoveItem* kit = nullptr;
+  QPoint target;
+  for (const TMoveItem& i : before.Items) {
+    if (i.Kind != ikMultikit || kit) continue;
+    for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+      const TMoveItem* parent = before.ParentOf(&i);
+      if (!parent) continue;
+      const TDropTarget t{0, parent->X + d.x(), parent->Y + d.y()};
+      TMoveSheet copy = before;
+      if (!kit && QPoint(t.X, t.Y) != QPoint(i.X, i.Y) && CanAcceptDrop(before, i.Bookmark, t) &&
+          MoveWithSubtree(copy, i.Bookmark, t, false)) {
+        kit = &i;
+        target = QPoint(t.X, t.Y);
+      }
+    }
+  }
+  ASSERT_TRUE(kit);
+  const QList<int> branch = Subtree(before, kit->Bookmark);
+  ASSERT_GT(branch.size(), 2);
+  const QPoint from(kit->X, kit->Y), shift = target - from;
+  drag(page, kit->Bookmark, target);
+  pump(150);
+  TMoveSheet after = doc.MoveSheet();
+  for (int b : branch) {
+    const TMoveItem* was = before.Item(b);
+    const TMoveItem* now = after.Item(b);
+    EXPECT_EQ(QPoint(now->X, now->Y), QPoint(was->X, was->Y) + shift) << "item " << was->Id;
+    EXPECT_EQ(now->Parent, was->Parent) << "item " << was->Id;
+    TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(b);
+    EXPECT_EQ(QPoint(cell->GridX(), cell->GridY()), QPoint(now->X, now->Y)) << "item " << was->Id;
+  }
+  EXPECT_TRUE(HasNoOverlap(after));
+  // Two more edits in the burst: back, and there again.
+  drag(page, kit->Bookmark, from);
+  pump(150);
+  EXPECT_EQ(doc.MoveSheet().Item(kit->Bookmark)->X, from.x());
+  drag(page, kit->Bookmark, target);
+  pump(150);
+  EXPECT_EQ(doc.CalculationRunner()->CurrentRun(), runs) << "no run while the edits go on";
+  // The deferral ends after the last edit: one run, then nothing more.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.CalculationRunner()->CurrentRun() > runs; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning(); }, 5000));
+  pump(400);
+  EXPECT_EQ(doc.CalculationRunner()->CurrentRun(), runs + 1);
+  EXPECT_EQ(QPoint(doc.MoveSheet().Item(kit->Bookmark)->X, doc.MoveSheet().Item(kit->Bookmark)->Y), target);
   page->Leave(true);
 }
 
