@@ -21,9 +21,13 @@
 #include "controls/core/uControlRules.h"
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "controls/ui/uForm_Selection_Select_CSS.h"
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO_Painter.h"
+#include "drawings/uDrawingObject.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
+#include "tests/drawings_electrical/GraphicObjectChecks.h"
 #include "tests/selection_pages3/PagesFixture.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/ModalWatch.h"
@@ -287,6 +291,83 @@ TEST_F(ControlsStepTest, AHeatExchangerOnTheCentralControlStillNeedsAGroup) {
   EXPECT_EQ(Page()->LastControlsError, 3);
   EXPECT_EQ(dialogs.Texts, QStringList{"VOR must use in a RCS Group"});
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
+}
+
+// Controls chosen on the step (three lines: two in group 1 under the default controller, one in a
+// group of its own), then the grouping's control-system drawing built from them: each group's
+// controller on its master, "S" on the slaves, grey links within a group, the control line
+// through every unit, every cable on its units' connectors; saved and reopened identical.
+TEST_F(ControlsStepTest, ControlsChosenOnTheStepMakeTheControlSystemDrawing) {
+  using namespace gochecks;
+  Enter({1, "KBR-8", "", "", "", "", ""}, {"GR_CALCULATED = 1", "GR_OU_CODE = 'VRO-8KVL2'"},
+        {line("QJX-2.0KVL3"), line("QJX-2.0KVL3"), line("QJX-2.5KVL3")});
+  TypeInto(11, "IS_RCS_GROUP", "1");
+  TypeInto(12, "IS_RCS_GROUP", "1");
+  TypeInto(13, "IS_RCS_GROUP", "2");
+  Click(draw->AA_Button_Next);
+  ASSERT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Test_Piping_Menu.data())) << dialogs.Texts.join('|').toStdString();
+  // What the step stored, as the drawing reads it.
+  struct Stored {
+    int group;
+    QString controller;
+  };
+  QHash<int, Stored> lines;
+  for (int id : {11, 12, 13})
+    lines.insert(id, {Saved(QString("SELECT IS_RCS_GROUP FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1").arg(id)).toInt(),
+                      Saved(QString("SELECT IS_RC_CODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1").arg(id)).toString()});
+  ASSERT_EQ(lines[11].group, 1);
+  ASSERT_EQ(lines[12].group, 1);
+  ASSERT_EQ(lines[13].group, 2);
+  ASSERT_NE(lines[11].controller.isEmpty(), lines[12].controller.isEmpty()) << "one master in group 1";
+  ASSERT_FALSE(lines[13].controller.isEmpty()) << "a group of its own gets a controller";
+
+  // The piping drawing of the grouping current in the selection makes the items, the
+  // control-system view draws them.
+  Exec(userPath, {"INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR) VALUES (1, 1, 'D1', 1, 0)"});
+  dm->IBTransaction_User->Commit();
+  if (!Groups()->Active()) Groups()->Open();
+  ASSERT_TRUE(Groups()->Locate("GR_ID", 1));
+  {
+    TDrawingDocument piping;
+    piping.LoadDrawing(1, 0, false, 1);
+    piping.Deactivate();
+    piping.SaveItems();
+  }
+  auto itemOfLine = [&](int id) {
+    return Saved(QString("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = 1 AND IS_ID = %1").arg(id)).toInt();
+  };
+  QStringList first;
+  {
+    TDrawingObject view;
+    view.LoadDrawing(1, nullptr, nullptr, 0, false, 3);
+    TGO_Manager* m = view.GOManager();
+    ASSERT_TRUE(m);
+    ASSERT_EQ(units(m).size(), 4) << "the outdoor unit and three indoor units";
+    for (int id : {11, 12, 13}) {
+      SCOPED_TRACE(id);
+      const TGO_Entity* unit = m->FindEntity(itemOfLine(id));
+      ASSERT_TRUE(unit && unit->ControllerSymbol);
+      const bool master = !lines[id].controller.isEmpty();
+      EXPECT_EQ(unit->ControllerSymbol->Text2, QString(master ? "M%1" : "S%1").arg(lines[id].group));
+      if (master) EXPECT_EQ(unit->ControllerSymbol->Text1, lines[id].controller);
+    }
+    int groupLinks = 0, controlLine = 0;
+    for (TGO_Cable* c : m->Cables) {
+      if (c->Color == QColor(128, 128, 128) && c->PinSet1 == 24 && c->PinSet2 == 24) ++groupLinks;
+      if (c->Color == QColor(0, 0, 255) && c->PinSet1 == 6 && c->PinSet2 == 6) ++controlLine;
+    }
+    EXPECT_EQ(groupLinks, 1) << "the master and slave of group 1";
+    EXPECT_EQ(controlLine, 3);
+    expectCablesOnConnectors(m);
+    expectNoOverlap(m);
+    first = snapshot(m);
+    view.Document().Deactivate();
+    view.StoreGOPositions();
+    view.Document().SaveItems();
+  }
+  TDrawingObject again;
+  again.LoadDrawing(1, nullptr, nullptr, 0, false, 3);
+  EXPECT_EQ(snapshot(again.GOManager()), first);
 }
 
 // A grouping still to calculate: NEXT asks, No goes on, Yes goes back to the correction

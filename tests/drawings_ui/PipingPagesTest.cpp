@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -508,6 +509,26 @@ TEST_F(PipingPagesTest, AHeaderInsertedAndAnItemRemovedFromTheCellMenu) {
   for (int i = 1; i < 4; ++i) EXPECT_FALSE(after.ItemAt(was.X + i, was.Y)) << i;
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(after.ItemAt(was.X + i, was.Y + 1)) << i;
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+  // The unit waiting on the palette bar is offered on the placeholder, drawn with its picture.
+  menu = openCellMenu(page, waiting->Bookmark);
+  ASSERT_TRUE(menu);
+  QMenu* units = clickEntry(menu, "MNU_MO_6");
+  ASSERT_TRUE(units);
+  const QString unitEntry = "MNU_IU_" + QString::number(was.LineId);
+  QWidget* drawn = units->findChild<QWidget*>(unitEntry);
+  ASSERT_TRUE(drawn) << "an owner-drawn entry";
+  EXPECT_GE(drawn->height(), 60);
+  if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty()) {
+    QTest::mouseMove(drawn, drawn->rect().center());
+    pump(300);
+    QApplication::primaryScreen()->grabWindow(0).save(dir + "/piping-cell-menu.png");
+  }
+  QTest::mouseClick(drawn, Qt::LeftButton, {}, drawn->rect().center());
+  pump(50);
+  EXPECT_FALSE(menu->isVisible());
+  after = doc.MoveSheet();
+  EXPECT_EQ(after.Item(was.Bookmark)->Target, 2) << "the unit is back on the sheet";
+  EXPECT_EQ(QPoint(after.Item(was.Bookmark)->X, after.Item(was.Bookmark)->Y), QPoint(was.X, was.Y));
   page->Leave(true);
 }
 
@@ -571,6 +592,21 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
   pump(400);
   EXPECT_EQ(doc.CalculationRunner()->CurrentRun(), runs + 1);
   EXPECT_EQ(QPoint(doc.MoveSheet().Item(kit->Bookmark)->X, doc.MoveSheet().Item(kit->Bookmark)->Y), target);
+  // With QV_GRAB_DIR set (a run under a real X server and window manager), the edited drawing
+  // as the user sees it at 50 % and 200 %, its lengths entered so every label shows.
+  if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty()) {
+    EnterLengths(doc);
+    page->Drawing->BuildPipingCells();
+    for (const char* zoom : {"50%", "200%"}) {
+      page->Edit_Zoom->setText(zoom);
+      QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+      pump(300);
+      TAA_CellObject* k = page->AA_DrawingManager_Pipe->FindCellByData(kit->Bookmark);
+      page->ScrollBox_Drawing->ensureVisible(k->Bounds().center().x(), k->Bounds().center().y(), 300, 200);
+      pump(300);
+      QApplication::primaryScreen()->grabWindow(0).save(dir + "/piping-" + QString(zoom).chopped(1) + ".png");
+    }
+  }
   page->Leave(true);
 }
 
