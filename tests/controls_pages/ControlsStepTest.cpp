@@ -2,6 +2,7 @@
 // edited through the grid with real keys, the upper panel's picker chosen with the mouse, and
 // the page left by NEXT, PREVIOUS and NEXT GROUPING.
 #include <QApplication>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "controls/ui/uForm_Selection_Select_CSS.h"
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Painter.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
@@ -294,7 +296,7 @@ TEST_F(ControlsStepTest, AHeatExchangerOnTheCentralControlStillNeedsAGroup) {
 }
 
 // Controls chosen on the step (three lines: two in group 1 under the default controller, one in a
-// group of its own), then the grouping's control-system drawing built from them: each group's
+// group of its own), then the grouping's control-system drawing shown by its page: each group's
 // controller on its master, "S" on the slaves, grey links within a group, the control line
 // through every unit, every cable on its units' connectors; saved and reopened identical.
 TEST_F(ControlsStepTest, ControlsChosenOnTheStepMakeTheControlSystemDrawing) {
@@ -338,9 +340,14 @@ TEST_F(ControlsStepTest, ControlsChosenOnTheStepMakeTheControlSystemDrawing) {
   };
   QStringList first;
   {
-    TDrawingObject view;
-    view.LoadDrawing(1, nullptr, nullptr, 0, false, 3);
-    TGO_Manager* m = view.GOManager();
+    // The control-system page shows the drawing.
+    QPointer<TForm_Electrical_Drawing_2> page = TForm_Ancestor::CreateWithParams<TForm_Electrical_Drawing_2>(qApp, nullptr);
+    const auto freePage = qScopeGuard([&] { delete page.data(); });
+    page->resize(1000, 700);
+    page->LoadCurrentDrawing(1);
+    page->ApplyZoom(true);
+    TDrawingObject& view = *page->Document();
+    TGO_Manager* m = page->GOManager();
     ASSERT_TRUE(m);
     ASSERT_EQ(units(m).size(), 4) << "the outdoor unit and three indoor units";
     for (int id : {11, 12, 13}) {

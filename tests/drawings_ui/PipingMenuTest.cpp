@@ -206,6 +206,26 @@ TEST_F(PipingMenuTest, CommandsChangeTheTreeAndTheCells) {
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 9"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DI_ID = 6"), 0);
+
+  // A multikit in the stopper's place: a placeholder on each of its two outputs.
+  s = doc().MoveSheet();
+  int stopper = 0, kits = 0, waiting0 = 0;
+  for (const TMoveItem& i : s.Items) {
+    if (i.Kind == ikStopper) stopper = i.Bookmark;
+    kits += i.Kind == ikMultikit;
+    waiting0 += i.Kind == ikQMark;
+  }
+  ASSERT_TRUE(run(view().CellOfRow(stopper), "MNU_MK_"));
+  s = doc().MoveSheet();
+  int kitsAfter = 0, waitingAfter = 0;
+  for (const TMoveItem& i : s.Items) {
+    EXPECT_NE(i.Kind, ikStopper);
+    kitsAfter += i.Kind == ikMultikit;
+    waitingAfter += i.Kind == ikQMark;
+  }
+  EXPECT_EQ(kitsAfter, kits + 1);
+  EXPECT_EQ(waitingAfter, waiting0 + 2);
+  EXPECT_TRUE(HasNoOverlap(s));
 }
 
 TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
