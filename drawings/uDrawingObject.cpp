@@ -1046,7 +1046,8 @@ void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
         PopupMenu << *g;
     } else if (c == ikHeader && !packaged && doc.UseHeaders && !headerAbove) {
       if (auto f = form(QStringLiteral("MNU_MO_3"))) PopupMenu << *f;
-    } else if (c == ikChBox && !packaged && lines != QLatin1String("WMB") && !box && !inChain) {
+    } else if (c == ikChBox && !packaged && lines != QLatin1String("WMB") && !box && !inChain &&
+               (!headerAbove || (!IsInHeaderChain(sheet, headerAbove) && doc.PipeCount == 3))) {
       TCellMenuItem boxes = entry(QStringLiteral("MNU_MO_4"), ItemKinds()[ikChBox].Caption, 11, 0);
       boxes.Clickable = false;
       for (const TMoveItem& b : sheet.Items) {

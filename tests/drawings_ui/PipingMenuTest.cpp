@@ -275,6 +275,13 @@ TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
     parent = header->Id;
   }
   if (unit.Kind == ikIndoorUnit) EXPECT_EQ(s.Item(roomy)->Target, 1) << "the unit goes back to the palette bar";
+  // The first header: its own entry, "Remove" and what its kit may hold; a placeholder under it:
+  // no header, and the unit sent back to the palette bar within the header's room.
+  const QStringList units = unit.Kind == ikIndoorUnit ? QStringList{"MNU_MO_6"} : QStringList{};
+  EXPECT_EQ(menuOf(view().CellOfRow(s.ItemAt(unit.X, unit.Y)->Bookmark)).join(' '),
+            (QStringList{"MNU_ITM", "MNU_DEL", "MNU_PP_1", "MNU_MK_", "MNU_MO_3"} + units + QStringList{"MNU_STO"}).join(' '));
+  EXPECT_EQ(menuOf(view().CellOfRow(s.ItemAt(unit.X + 2, unit.Y + 1)->Bookmark)).join(' '),
+            (QStringList{"MNU_PP_1"} + units + QStringList{"MNU_STO"}).join(' '));
   // The chain's headers offer neither a header nor "Remove" below the first.
   view().BuildContextMenu(view().CellOfRow(s.ItemAt(unit.X + 1, unit.Y)->Bookmark));
   EXPECT_FALSE(findEntry(view().PopupMenu, "MNU_DEL"));
