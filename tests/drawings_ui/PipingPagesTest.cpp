@@ -408,7 +408,6 @@ TEST_F(PipingPagesTest, DraggedUnitsKeepTheTreeRules) {
   page->Edit_Zoom->setText("100%");
   QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
   ASSERT_DOUBLE_EQ(page->CellZoom(), 1.0);
-  TAA_Drawing* sheet = page->AA_Drawing_Pipe;
   TDrawingDocument& doc = page->Drawing->Document();
   doc.SetCalculationDeferred(true);  // no run while the mouse works
   const TMoveSheet before = doc.MoveSheet();
@@ -429,13 +428,7 @@ TEST_F(PipingPagesTest, DraggedUnitsKeepTheTreeRules) {
   const std::optional<QPoint> side = freePlace({{-1, 0}, {1, 0}, {0, -1}, {0, 1}});
   ASSERT_TRUE(diagonal && side);
   auto drag = [&](int bookmark, QPoint place) {
-    TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(bookmark);
-    const QPoint start = cell->Bounds().center();
-    const QPoint end = start + QPoint((place.x() - cell->GridX()) * sheet->GridXSize,
-                                      (place.y() - cell->GridY()) * sheet->GridYSize);
-    QTest::mousePress(sheet, Qt::LeftButton, {}, start);
-    for (int i = 1; i <= 4; ++i) QTest::mouseMove(sheet, start + (end - start) * i / 4);
-    QTest::mouseRelease(sheet, Qt::LeftButton, {}, end);
+    PipingPagesTest::drag(page, bookmark, place);
     pump(50);
   };
   const int key = unit->Bookmark;
