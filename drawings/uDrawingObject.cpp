@@ -1093,6 +1093,7 @@ TCellMenuItem TDrawingObject::plannedUnitMenu(const TMoveSheet& sheet, qint64 he
   TMemTable* types = DataModule_Reference ? DataModule_Reference->kbmMemTable_IU_Type : nullptr;
   if (!powers || !powers->Active()) return menu;
   TBookmarkKeeper keep(powers);
+  TBookmarkKeeper keepTypes(types);
   for (powers->First(); !powers->Eof(); powers->Next()) {
     const double hp = field(powers, QStringLiteral("HP"))->AsFloat();
     const qint64 h = RoundHalfEven(hp * 10000);

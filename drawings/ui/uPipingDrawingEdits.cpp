@@ -10,6 +10,7 @@
 #include "drawings/uDrawingObject.h"
 #include "drawings/core/uDrawingGroupingSource.h"
 #include "drawings/core/uDrawingTables.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 
@@ -23,7 +24,11 @@ bool ChangeCellKit(TDrawingObject* drawing, TAA_CellObject* cell, const TCellMen
     TDrawingDocument& doc = drawing->Document();
     TMemTable* headers = DataModule_Reference ? DataModule_Reference->kbmMemTable_Header : nullptr;
     QString code;
-    if (doc.GotoBookmark(cell->Data.toInt(), true, false)) code = doc.Items()->FieldByName(QStringLiteral("DI_CODE"))->AsString();
+    {
+      TBookmarkKeeper keep(doc.Items());
+      if (doc.GotoBookmark(cell->Data.toInt(), true, false))
+        code = doc.Items()->FieldByName(QStringLiteral("DI_CODE"))->AsString();
+    }
     if (!headers || !headers->Active() || !headers->Locate(QStringLiteral("MK_CODE"), code)) return false;
     if (headers->FieldByName(QStringLiteral("MK_NUMBER_OF_OUT_PIPE"))->AsInteger() >= 5) {
       CoreServices().ShowWarning(LoktubeNotSupportedText());

@@ -291,6 +291,22 @@ TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
                   "AND DI_REFERENCE = 'RZH 4H1'"),
             4);
 
+  // Press-fitted: a header of six outputs has no piece of its own; its choice is refused with a warning.
+  Exec(userPath, {"UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID = 1",
+                  QString("UPDATE DRAWING_ITEMS SET DI_CODE = 'RZH-6H1', DI_MULTIKIT = 1 WHERE DI_ID = %1")
+                      .arg(s.ItemAt(unit.X, unit.Y)->Id)});
+  reload();
+  TAA_CellObject* big = view().CellOfRow(doc().MoveSheet().ItemAt(unit.X, unit.Y)->Bookmark);
+  ASSERT_TRUE(big);
+  view().BuildContextMenu(big);
+  const TCellMenuItem* loktube = findEntry(view().PopupMenu, "MNU_CO__0");
+  ASSERT_TRUE(loktube);
+  services.Warnings.clear();
+  EXPECT_FALSE(RunCellMenuCommand(&view(), big, *loktube));
+  EXPECT_EQ(services.Warnings.size(), 1);
+  EXPECT_EQ(big->Multikit, 1);
+  s = doc().MoveSheet();
+
   // Without room the header is refused with a message, and nothing changes.
   if (cramped && s.Item(cramped)) {
     const TMoveSheet before = doc().MoveSheet();
