@@ -1,6 +1,8 @@
 #include "drawings/ui/uPipingCellMenu.h"
 
 #include <QFontMetrics>
+#include <QIcon>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -146,6 +148,58 @@ class TMenuEntryWidget : public QWidget {
   bool selected_ = false;
 };
 
+// The pictures of the plain entries, by the model's image index: 0 remove, 1 multikit, 2 header,
+// 3 stopper, 4 pipe, 5 to 9 the pipe forms (4 and 5 straight, 6 to 9 the elbows north-west,
+// north-east, south-west, south-east), 10 indoor units, 11 change-over boxes, 12 planned units.
+QIcon menuImage(int index) {
+  if (index < 0 || index > 12) return {};
+  QPixmap pixmap(20, 20);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor pipe(0, 0, 255);
+  p.setPen(QPen(pipe, 2));
+  const QPoint c(10, 10), n(10, 1), e(19, 10), so(10, 19), w(1, 10);
+  switch (index) {
+    case 0:
+      p.setPen(QPen(QColor(189, 39, 46), 3));
+      p.drawLine(4, 4, 16, 16);
+      p.drawLine(16, 4, 4, 16);
+      break;
+    case 1:
+      p.drawLine(n, c);
+      p.drawLine(c, e);
+      p.drawLine(c, so);
+      p.setBrush(pipe);
+      p.drawEllipse(c, 3, 3);
+      break;
+    case 2:
+      p.drawLine(w, e);
+      for (int x : {4, 10, 16}) p.drawLine(x, 10, x, 19);
+      break;
+    case 3:
+      p.drawLine(n, c);
+      p.setPen(QPen(Qt::black, 3));
+      p.drawLine(4, 12, 16, 12);
+      break;
+    case 4: p.drawLine(n, so); break;
+    case 5: p.drawLine(w, e); break;
+    case 6: p.drawPolyline(QPolygon{n, c, w}); break;
+    case 7: p.drawPolyline(QPolygon{n, c, e}); break;
+    case 8: p.drawPolyline(QPolygon{so, c, w}); break;
+    case 9: p.drawPolyline(QPolygon{so, c, e}); break;
+    case 10:
+    case 11:
+    case 12:
+      p.setPen(QPen(index == 11 ? QColor(255, 0, 0) : Qt::black, 1, index == 12 ? Qt::DashLine : Qt::SolidLine));
+      p.drawRect(3, 4, 14, 11);
+      if (index == 10) p.drawLine(6, 8, 14, 8);
+      break;
+    default: break;
+  }
+  return QIcon(pixmap);
+}
+
 }  // namespace
 
 QStringList MenuEntryUnitLines(const TCellMenuItem& item) {
@@ -198,19 +252,20 @@ void FillCellMenu(QMenu* menu, const QList<TCellMenuItem>& items, const std::fun
         item.Name == QLatin1String("MNU_VIU") || item.Name == QLatin1String("MNU_PP_1")) {
       if (item.Items.isEmpty()) {
         // A submenu with nothing to offer stands greyed.
-        QAction* a = menu->addAction(item.Caption);
+        QAction* a = menu->addAction(menuImage(item.Image), item.Caption);
         a->setObjectName(item.Name);
         a->setEnabled(false);
         continue;
       }
-      QMenu* sub = menu->addMenu(item.Caption);
+      QMenu* sub = menu->addMenu(menuImage(item.Image), item.Caption);
       sub->setObjectName(item.Name);
       sub->menuAction()->setObjectName(item.Name);
       sub->setEnabled(item.Enabled);
       FillCellMenu(sub, item.Items, click);
       continue;
     }
-    QAction* a = menu->addAction(item.Caption.isEmpty() ? item.Name : item.Caption);
+    // A pipe form has no caption: its picture says it.
+    QAction* a = menu->addAction(menuImage(item.Image), item.Caption);
     a->setObjectName(item.Name);
     a->setEnabled(item.Enabled);
     a->setCheckable(item.Checkable);

@@ -505,6 +505,12 @@ TEST_F(PipingPagesTest, AHeaderInsertedAndAnItemRemovedFromTheCellMenu) {
   // The unit waiting on the palette bar is offered on the placeholder, drawn with its picture.
   menu = openCellMenu(page, waiting->Bookmark);
   ASSERT_TRUE(menu);
+  if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty()) {
+    QMenu* pipes = clickEntry(menu, "MNU_PP_1");
+    ASSERT_TRUE(pipes);
+    pump(300);
+    QApplication::primaryScreen()->grabWindow(0).save(dir + "/piping-cell-menu-pipes.png");
+  }
   QMenu* units = clickEntry(menu, "MNU_MO_6");
   ASSERT_TRUE(units);
   const QString unitEntry = "MNU_IU_" + QString::number(was.LineId);
