@@ -605,6 +605,15 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
       pump(300);
       QApplication::primaryScreen()->grabWindow(0).save(dir + "/piping-" + QString(zoom).chopped(1) + ".png");
     }
+    // The kit's own entry and its label toggles.
+    QMenu* menu = openCellMenu(page, kit->Bookmark);
+    ASSERT_TRUE(menu);
+    QWidget* own = menu->findChild<QWidget*>("MNU_ITM");
+    ASSERT_TRUE(own);
+    QTest::mouseMove(own, own->rect().center());
+    pump(300);
+    QApplication::primaryScreen()->grabWindow(0).save(dir + "/piping-kit-menu.png");
+    menu->close();
   }
   page->Leave(true);
 }
