@@ -14,6 +14,7 @@
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/grids/AA_GridEditors.h"
+#include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uProjectPages.h"
@@ -96,6 +97,26 @@ class Road : public qvtest::RoadFixture {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
     QTest::qWait(20);
   }
+  // Waits, as a user waits, until the grid takes input again (it refuses it while a change is
+  // being applied).
+  static void waitForGrid(TAA_DBGrid* grid) {
+    EXPECT_TRUE(QTest::qWaitFor([grid] { return !grid->IsInputLocked(); }, 2000)) << "the grid stays locked";
+  }
+  // A click on the line's cell, its list opened (the click opens it) and the first entry taken
+  // by keys.
+  static void chooseInCell(TAA_DBGrid* grid, int recNo, const char* field) {
+    waitForGrid(grid);
+    qvtest::ClickGridCell(grid, QString::fromLatin1(field), recNo);
+    QTest::qWait(20);
+    auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+    ASSERT_TRUE(editor && editor->isVisible()) << field;
+    EXPECT_EQ(grid->CurrentColumn()->FieldName(), field);
+    if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible()) << field;
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(20);
+  }
   static bool nextLeadsOn() { return Form_Draw->AA_Button_Next->isVisible() && Form_Draw->AA_Button_Next->isEnabled(); }
   template <class T = QWidget>
   static T* control(const char* name) {
@@ -166,8 +187,14 @@ TEST_F(Road, ANewUserWalksFromTheFirstRunToTheIndoorUnits) {
   // The project's name and revision in the caption. (On the type-of-selection step, just after
   // the project page, the caption is still empty.)
   EXPECT_EQ(Form_Draw->Label_Top_Left->text(), "TOWER A - REVISION 1");
-  // The unit type and range lists of the grid do not take a choice by keys on the offscreen
-  // platform yet: the road stops here until they do.
+  // Each unit's type and range, chosen from the cells' lists by keys.
+  for (int recNo = 1; recNo <= 6; ++recNo) {
+    SCOPED_TRACE(recNo);
+    chooseInCell(grid, recNo, "lkup_Picture");
+    EXPECT_FALSE(lines->FieldByName("IS_IU_TYPE")->AsString().isEmpty());
+    chooseInCell(grid, recNo, "lkup_Range_Load");
+    EXPECT_FALSE(lines->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString().isEmpty());
+  }
 }
 
 }  // namespace
