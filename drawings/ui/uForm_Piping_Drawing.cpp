@@ -387,6 +387,7 @@ void TForm_Piping_Drawing::MenuZoom(QAction* action) {
 
 // ---- entering and leaving ----
 void TForm_Piping_Drawing::Enter() {
+  SelectStep();
   TechnologyCode = GetParam1().toString();
   MessageShown = false;
   AA_Drawing_Pipe->SetShowGrid(Manager ? Manager->DisplayGrid : true);
