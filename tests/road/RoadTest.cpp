@@ -5,7 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QSet>
 #include <QRadioButton>
 #include <QScreen>
@@ -31,6 +37,12 @@
 #include "canvas/objects/uGO_Painter.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_1.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_2.h"
+#include "documents/uDocumentPages.h"
+#include "documents/uForm_Quotation.h"
+#include "controls/ui/uForm_Switch.h"
+#include "platform/report/ui/ppViewer.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "drawings/core/uDrawingDocument.h"
 #include "drawings/uDrawingObject.h"
@@ -355,6 +367,77 @@ class Road : public qvtest::RoadFixture {
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
+  // The control-system drawing, built from the grouping: its units and their controllers.
+  void ControlSystem() {
+    arrivedAt(Form_Electrical_Drawing_2, "control-system");
+    TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2;
+    ASSERT_TRUE(page->Document());
+    EXPECT_GT(page->Document()->Document().Items()->RecordCount(), 6) << "six units, the outdoor unit and controllers";
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // The power supply of the units, as a report the user pages through.
+  void PowerSupply() {
+    arrivedAt(Form_Electrical_Drawing_1, "power-supply");
+    EXPECT_GT(Form_Electrical_Drawing_1->ppViewer_Main->PageCount(), 0);
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // Not built yet: the page says so and leads on.
+  void ProductDescription() {
+    arrivedAt(Form_Product_Description, "product-description");
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // The equipment list, printed to a PDF file as the print dialog offers.
+  void EquipmentList() {
+    arrivedAt(Form_Quotation, "equipment-list");
+    TForm_Quotation* page = Form_Quotation;
+    EXPECT_GT(page->ppViewer_Quantitative->PageCount(), 0);
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("equipment-list.pdf");
+    // The print dialog: "print to file" as a PDF, then Print.
+    bool dialogSeen = false;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      dialogSeen = true;
+      dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+      dialog->printer()->setOutputFileName(pdf);
+      // As chosen in the dialog (its own accept would read the choice back from its widgets).
+      dialog->done(QDialog::Accepted);
+    });
+    answer.start();
+    click(page->AA_ButtonEx_Print_Equipment_List);
+    QTest::qWaitFor([&] { return QFileInfo(pdf).size() > 0; }, 5000);
+    answer.stop();
+    EXPECT_TRUE(dialogSeen) << "the print dialog was not shown";
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("VRO 8KVL2")) << text.toStdString();
+    EXPECT_EQ(text.count("QJX-1.5"), 1) << "one line for the six cassettes: " << text.toStdString();
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // Not built yet: the page says so and leads on.
+  void Commission() {
+    arrivedAt(Form_Commission, "commission");
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // The switches of each unit, as a report.
+  void Switches() {
+    arrivedAt(Form_Switch, "switches");
+    EXPECT_GT(Form_Switch->ppViewer_Switch->PageCount(), 0);
+  }
+  // The text of a PDF file as pdftotext reads it.
+  static QString PdfText(const QString& file) {
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!tool.waitForFinished(20000)) return {};
+    return QString::fromUtf8(tool.readAllStandardOutput());
+  }
   int stepNumber = 0;
 };
 
@@ -362,7 +445,9 @@ class Road : public qvtest::RoadFixture {
 using RoadStep = void (Road::*)();
 const RoadStep kRoad[] = {&Road::FirstRun, &Road::NewProject, &Road::SelectionType, &Road::IndoorUnits,
                           &Road::Grouping, &Road::CorrectionFactors, &Road::OutdoorUnit, &Road::DefaultControls,
-                          &Road::Controls, &Road::PipingMenu, &Road::PipingDrawing};
+                          &Road::Controls, &Road::PipingMenu, &Road::PipingDrawing,
+                          &Road::ControlSystem, &Road::PowerSupply, &Road::ProductDescription,
+                          &Road::EquipmentList, &Road::Commission, &Road::Switches};
 
 TEST_F(Road, ANewUserWalksTheRoad) {
   for (RoadStep step : kRoad) {
