@@ -370,6 +370,8 @@ class Road : public qvtest::RoadFixture {
   // The control-system drawing, built from the grouping: its units and their controllers.
   void ControlSystem() {
     arrivedAt(Form_Electrical_Drawing_2, "control-system");
+    // Nothing of the drawing page stays over this one.
+    for (QWidget* w : Form_Piping_Drawing->FormControls()) EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2;
     ASSERT_TRUE(page->Document());
     EXPECT_GT(page->Document()->Document().Items()->RecordCount(), 6) << "six units, the outdoor unit and controllers";
