@@ -1,6 +1,8 @@
 // The road a new user walks, on the real main window with real clicks and keys: first run, a new
-// project, the type of selection, six units by load in three rooms. At each step it checks what
-// the user sees: the page's title, its grid holding the project's rows and NEXT leading on.
+// project, six units by load in three rooms, their grouping, correction factors and outdoor unit,
+// the controls, the piping drawing, the electrical drawings, the equipment list and its PDF, the
+// switches. At each step it checks what the user sees: the page's title, its grid holding the
+// project's rows and NEXT leading on. One step is one function; kRoad lists them in order.
 // QV_ROAD_SHOTS names a folder for a screenshot of every step.
 #include <QApplication>
 #include <QCheckBox>
