@@ -219,6 +219,7 @@ class Road : public qvtest::RoadFixture {
   // By load, one product line.
   void SelectionType() {
     arrivedAt(Form_Selection_Type, "selection-type");
+    EXPECT_EQ(Form_Draw->Label_Top_Left->text(), "TOWER A - REVISION 1") << "the project caption";
     click(Form_Selection_Type->AA_CheckBox_TessalySelection);
     click(Form_Selection_Type->AA_RadioButton_By_Load);
     EXPECT_TRUE(Form_Selection_Type->AA_RadioButton_By_Load->isChecked());
