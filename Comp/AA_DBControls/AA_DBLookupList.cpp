@@ -619,17 +619,18 @@ void TAA_JvDBLookupList::MoveSelection(int key) {
   const bool keyIsEmpty = keyText_ == emptyValue_;
   const int selected = SelectedRow();
   const int offset = EmptyItem() ? 1 : 0;
-  if (!(keyIsEmpty && EmptyItem())) {
-    if (selected < 0) {
-      KeyValueChanged();
-      return;
-    }
+  // An empty key (the empty item, or nothing chosen yet) moves on from before the first record;
+  // so does a key the list does not hold. A key out of the rows in view is brought into view.
+  bool fromStart = keyIsEmpty;
+  if (!keyIsEmpty && selected < 0) {
+    KeyValueChanged();
+    if (SelectedRow() >= 0) return;
+    fromStart = true;
   }
   {
     searching_ = true;
     auto done = qScopeGuard([this] { searching_ = false; });
-    if (keyIsEmpty && EmptyItem()) {
-      // From the empty item the move starts before the first record.
+    if (fromStart) {
       ds->First();
       if (key == Qt::Key_End) ds->Last();
       else if (delta > 1) ds->MoveBy(delta - 1);
@@ -641,11 +642,10 @@ void TAA_JvDBLookupList::MoveSelection(int key) {
       else if (delta != 0) ds->MoveBy(delta);
     }
   }
-  if (EmptyItem() && upward && (keyIsEmpty || (byRows && ds->Bof()))) {
+  if (EmptyItem() && upward && (fromStart || (byRows && ds->Bof()))) {
     SelectEmptyItem();
     return;
   }
-  if (keyIsEmpty && EmptyItem() && upward) return;
   ChooseValue(keyListField_->Text());
 }
 

@@ -198,6 +198,8 @@ void TForm_Project::FormCreate() {
   AA_ButtonEx_Export_Revision->OnClick = [this](QObject*) { Exchange(1, 1); };
   AA_ButtonEx_Duplicate_Revision->OnClick = [this](QObject*) { Exchange(1, 2); };
   AA_DBEdit_Project_Name->OnExit = [this](QObject*) {
+    // The focus leaves the field also as the next page comes up: that page's caption stays.
+    if (Form_Draw && ((Form_Draw->EnteringPage && Form_Draw->EnteringPage != this) || Form_Draw->CurrentPage != this)) return;
     UpdateProjectCaption(TProjectCaption::Project, AA_DBEdit_Project_Name->text());
   };
   // The caption follows the name as it is typed.

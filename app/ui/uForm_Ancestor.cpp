@@ -244,6 +244,8 @@ TForm_Main::TForm_Main(QWidget* parent) : TForm_Ancestor(parent) {}
 
 void TForm_Main::FormCreate() {
   TForm_Ancestor::FormCreate();
+  // A page that names itself nowhere shows its step's title.
+  if (Caption().isEmpty()) SetCaption(ReadTitle());
   OriginalCaption = Caption();
   SectionButtonsEnabled = PreviousEnabled = NextEnabled = true;
   BindStep();
@@ -291,6 +293,9 @@ void TForm_Main::EnterForward() {
 void TForm_Main::UpdateNavigation() {
   TForm_Draw* d = Form_Draw;
   if (!d) return;
+  // Only the page shown, or the one entering, steers the main window's buttons: a page left
+  // behind may still refresh itself (its data scroll under the next page) and would take NEXT.
+  if (d->EnteringPage ? d->EnteringPage != this : d->CurrentPage && d->CurrentPage != this) return;
   const int labelTag = SkinStyle >= 1 && SkinStyle <= 4 ? 2 : 0;
   // The project caption is white on the dark top band, dark where the page has none.
   QPalette caption = d->Label_Top_Left->palette();
@@ -305,6 +310,12 @@ void TForm_Main::UpdateNavigation() {
   };
   navigation(d->AA_Button_Previous, PreviousEnabled);
   navigation(d->AA_Button_Next, NextEnabled);
+  BindNavigation();
+}
+
+void TForm_Main::BindNavigation() {
+  TForm_Draw* d = Form_Draw;
+  if (!d) return;
   QPointer<TForm_Main> self(this);
   d->AA_Button_Previous->OnClick = [self](QObject* sender) {
     if (self) self->PreviousClick(sender);

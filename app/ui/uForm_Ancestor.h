@@ -162,6 +162,8 @@ class TForm_Main : public TForm_Ancestor {
 
   void BindStep();
   void SelectStep();
+  // PREVIOUS and NEXT of the main window lead to this page's handlers.
+  void BindNavigation();
   virtual void UpdateNavigation();
   virtual void PreviousClick(QObject* sender);
   virtual bool CanGoPrevious();

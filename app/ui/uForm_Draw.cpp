@@ -335,12 +335,16 @@ bool TForm_Draw::SwitchToPage(TForm_Main* page, bool forward) {
       TForm_Main* old = CurrentPage;
       if (forward) page->PreviousPage = old;
       page->DisplayCaption = page->OriginalCaption;
+      EnteringPage = page;
+      const auto entered = qScopeGuard([this] { EnteringPage = nullptr; });
       if (forward) page->EnterForward();
       else page->EnterBackward();
       if (old) ShowFormControls(old, false);
       ShowFormControls(this, true);
       ShowFormControls(page, true);
       CurrentPage = page;
+      // Whatever the page did while entering, PREVIOUS and NEXT are its own now.
+      page->BindNavigation();
       ArrangeButtons();
       page->FormResize();
       PaintPageBackground();

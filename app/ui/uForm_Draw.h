@@ -56,6 +56,8 @@ class TForm_Draw : public QWidget, public IFormControls {
   bool Busy = false;
   TMain_Section* CurrentSection = nullptr;
   QPointer<TForm_Main> CurrentPage;
+  // The page being switched to, while it enters.
+  QPointer<TForm_Main> EnteringPage;
   // How long closing lets messages run after the page agreed or refused to leave.
   int CloseWaitAgreedMs = 100, CloseWaitRefusedMs = 1000;
 

@@ -126,6 +126,7 @@ void TForm_Lokring_Menu::FormCreate() {
 }
 
 void TForm_Lokring_Menu::Enter() {
+  SelectStep();
   Entering = true;
   auto done = qScopeGuard([this] { Entering = false; });
   if (DataModule_Selection) {

@@ -293,6 +293,9 @@ void TForm_Piping_Drawing::ApplyCellZoom(bool fit) {
   XiTrackBar_Zoom->setValue(int(std::lround(zoom * 100)));
   Edit_Zoom->setText(ZoomText(zoom));
   processMessages();
+  // Hidden while the sheet is redrawn; shown again only if it was (a zoom after the page was
+  // left must not bring the sheet over the next page).
+  const bool shown = !AA_PanelStd_Control->isHidden();
   AA_PanelStd_Control->hide();
   if (Drawing->DrawingManager()) {
     Drawing->SetZoom(zoom, false, true);
@@ -301,7 +304,7 @@ void TForm_Piping_Drawing::ApplyCellZoom(bool fit) {
     AA_DrawingManager_Pipe->SetZoom(zoom);
     AA_Drawing_Pipe->resize(int(std::lround(3600 * zoom)), int(std::lround(2688 * zoom)));
   }
-  AA_PanelStd_Control->show();
+  AA_PanelStd_Control->setVisible(shown);
 }
 
 void TForm_Piping_Drawing::ApplyGOZoom(bool fit) {
@@ -388,6 +391,7 @@ void TForm_Piping_Drawing::MenuZoom(QAction* action) {
 
 // ---- entering and leaving ----
 void TForm_Piping_Drawing::Enter() {
+  SelectStep();
   TechnologyCode = GetParam1().toString();
   MessageShown = false;
   AA_Drawing_Pipe->SetShowGrid(Manager ? Manager->DisplayGrid : true);

@@ -247,6 +247,7 @@ void TForm_Piping_Drawing_Menu::recordStep(bool force) {
 }
 
 void TForm_Piping_Drawing_Menu::Enter() {
+  SelectStep();
   Label_Warn_NoLengthAndHeight->setText(UiGetText("_MsgWarn_NoLengthAndHeight"));
   Entering = true;
   auto done = qScopeGuard([this] { Entering = false; });

@@ -149,3 +149,21 @@ TEST_F(LookupList, SevenRowsWithAnEmptyItemOverSevenRecordsShowNoBar) {
   QApplication::processEvents();
   list->grab().save(qEnvironmentVariable("QV_GRAB_DIR", "/nonexistent") + "/lookup-empty-item.png");
 }
+
+// The arrow keys move on from the key chosen; with nothing chosen yet, or a key the list does not
+// hold (a cell whose value the list's filter left out), they start from the first record.
+TEST_F(LookupList, KeysMoveFromTheChosenKeyOrFromTheStart) {
+  ListTypes();
+  const struct {
+    const char* key;  // nullptr: nothing chosen
+    Qt::Key press;
+    const char* chosen;
+  } cases[] = {{nullptr, Qt::Key_Down, "A"}, {nullptr, Qt::Key_Up, "A"},  {nullptr, Qt::Key_End, "D"},
+               {"Z", Qt::Key_Down, "A"},     {"B", Qt::Key_Down, "C"},    {"B", Qt::Key_Up, "A"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key ? c.key : "(none)") + " " + QKeySequence(c.press).toString().toStdString());
+    list->SetValueVariant(c.key ? QVariant(QString::fromLatin1(c.key)) : QVariant());
+    Key(c.press);
+    EXPECT_EQ(list->KeyText(), c.chosen);
+  }
+}

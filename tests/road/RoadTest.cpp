@@ -1,10 +1,20 @@
 // The road a new user walks, on the real main window with real clicks and keys: first run, a new
-// project, the type of selection, six units by load in three rooms. At each step it checks what
-// the user sees: the page's title, its grid holding the project's rows and NEXT leading on.
+// project, six units by load in three rooms, their grouping, correction factors and outdoor unit,
+// the controls, the piping drawing, the electrical drawings, the equipment list and its PDF, the
+// switches. At each step it checks what the user sees: the page's title, its grid holding the
+// project's rows and NEXT leading on. One step is one function; kRoad lists them in order.
 // QV_ROAD_SHOTS names a folder for a screenshot of every step.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QSet>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
@@ -14,12 +24,31 @@
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/grids/AA_GridEditors.h"
+#include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uProjectPages.h"
 #include "selection/uDataModule_Selection.h"
 #include "platform/data/TMemTable.h"
 #include "selection_ui/uForm_Selection.h"
+#include "selection_ui/uForm_Selection_Groups.h"
+#include "selection_ui/uForm_Selection_Correction_Factors.h"
+#include "selection_ui/uForm_Selection_Outdoor_Unit.h"
+#include "canvas/AA_CellObject.h"
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO_Painter.h"
+#include "controls/ui/uForm_Selection_Regulation.h"
+#include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_1.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_2.h"
+#include "documents/uDocumentPages.h"
+#include "documents/uForm_Quotation.h"
+#include "controls/ui/uForm_Switch.h"
+#include "platform/report/ui/ppViewer.h"
+#include "drawings/ui/uForm_Piping_Drawing_Menu.h"
+#include "drawings/core/uDrawingDocument.h"
+#include "drawings/uDrawingObject.h"
+#include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/RoadFixture.h"
@@ -71,9 +100,16 @@ class Road : public qvtest::RoadFixture {
     ASSERT_EQ(Form_Draw->CurrentPage.data(), page)
         << "at " << (Form_Draw->CurrentPage ? Form_Draw->CurrentPage->metaObject()->className() : "no page")
         << "; messages: " << answerer.Texts.join(" | ").toStdString();
-    EXPECT_EQ(Form_Draw->Label_Header_Title->text(), page->DisplayCaption);
-    EXPECT_FALSE(page->DisplayCaption.isEmpty());
-    EXPECT_TRUE(Form_Draw->Label_Header_Title->isVisible() || page->SkinStyle <= 4);
+    // The title in the header band, or beside the step number; a skin of the first four styles
+    // draws no title.
+    const QString title = page->DisplayCaption;
+    EXPECT_FALSE(title.isEmpty());
+    const QLabel* header = Form_Draw->Label_Header_Title;
+    const QLabel* stepLabel = Form_Draw->Label_TitleStep;
+    EXPECT_TRUE(page->SkinStyle <= 4 || (header->isVisible() && header->text() == title) ||
+                (stepLabel->isVisible() && stepLabel->text().contains(title, Qt::CaseInsensitive)))
+        << "title \"" << title.toStdString() << "\" not shown (header \"" << header->text().toStdString() << "\" "
+        << header->isVisible() << ", step \"" << stepLabel->text().toStdString() << "\" " << stepLabel->isVisible() << ")";
     if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty()) {
       QApplication::processEvents();
       QScreen* screen = Form_Draw->screen();
@@ -96,78 +132,333 @@ class Road : public qvtest::RoadFixture {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
     QTest::qWait(20);
   }
+  // Waits, as a user waits, until the grid takes input again (it refuses it while a change is
+  // being applied).
+  static void waitForGrid(TAA_DBGrid* grid) {
+    EXPECT_TRUE(QTest::qWaitFor([grid] { return !grid->IsInputLocked(); }, 2000)) << "the grid stays locked";
+  }
+  // A click on the line's cell, its list opened (the click opens it) and the first entry taken
+  // by keys.
+  static void chooseInCell(TAA_DBGrid* grid, int recNo, const char* field) {
+    waitForGrid(grid);
+    qvtest::ClickGridCell(grid, QString::fromLatin1(field), recNo);
+    QTest::qWait(20);
+    auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+    ASSERT_TRUE(editor && editor->isVisible()) << field;
+    EXPECT_EQ(grid->CurrentColumn()->FieldName(), field);
+    if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible()) << field;
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(20);
+  }
   static bool nextLeadsOn() { return Form_Draw->AA_Button_Next->isVisible() && Form_Draw->AA_Button_Next->isEnabled(); }
   template <class T = QWidget>
   static T* control(const char* name) {
     return Form_Draw->findChild<T*>(QString::fromLatin1(name));
   }
+  // The rows the grid shows, from its data set.
+  static int gridRows(TAA_CustomDBGrid* grid) {
+    TDataSet* data = grid->GetDataSource() ? grid->GetDataSource()->DataSet() : nullptr;
+    return data && data->Active() ? data->RecordCount() : -1;
+  }
+  // A click on a menu's entry, the menu opened by the control before.
+  static void clickMenuEntry(QMenu* menu, const QString& entry) {
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 1000)) << entry.toStdString() << ": the menu is not shown";
+    QAction* action = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == entry) action = a;
+    ASSERT_TRUE(action) << entry.toStdString() << " is not in the menu";
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QTest::qWait(50);
+  }
+  // A click on the grid's row that holds the code in the field.
+  static void clickRowOf(TAA_DBGrid* grid, const char* field, const QString& code) {
+    TDataSet* data = grid->GetDataSource()->DataSet();
+    QStringList codes;
+    for (data->First(); !data->Eof(); data->Next()) codes << data->FieldByName(QString::fromLatin1(field))->AsString();
+    const int row = codes.indexOf(code);
+    ASSERT_GE(row, 0) << code.toStdString() << " is not offered: " << codes.join(',').toStdString();
+    data->First();
+    QTest::qWait(20);
+    qvtest::ClickGridCell(grid, grid->Columns()[grid->Columns().Count() - 1]->FieldName(), row + 1);
+    QTest::qWait(20);
+  }
+  // Where the program stands between the steps.
+  TAA_DBGrid* indoorGrid() const { return Form_Selection->AA_DBGrid_IU_Selection; }
+  static TMemTable* indoorLines() { return DataModule_Selection->MemT_Selection; }
+
+ public:
+  // The road, one step a function, in the order a user walks it.
+  void FirstRun() {
+    ASSERT_TRUE(StartApplication({}));
+    Form_Draw->show();
+    Form_Draw->activateWindow();
+    QTest::qWaitForWindowActive(Form_Draw, 2000);
+    // The firm and its user.
+    arrivedAt(Form_First_Run, "first-run");
+    type(control("AA_DBEdit_Company"), "Cool Air");
+    type(control("AA_DBEdit_Address"), "1 Main Street");
+    type(control("AA_DBEdit_Postal_Code"), "75001");
+    type(control("AA_DBEdit_City"), "Paris");
+    choose(control("AA_DBLookupComboBox_Country"));
+    type(control("AA_DBEdit_Name"), "Martin");
+    choose(control("AA_DBLookupComboBox_TypeOfUser"));
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  void NewProject() {
+    arrivedAt(Form_Welcome, "welcome");
+    click(Form_Welcome->AA_Button_New_Project);
+    arrivedAt(Form_Project, "project");
+    type(Form_Project->AA_DBEdit_Project_Name, "Tower A");
+    EXPECT_EQ(Form_Project->AA_DBEdit_Project_Name->text(), "Tower A");
+    next();
+  }
+  // By load, one product line.
+  void SelectionType() {
+    arrivedAt(Form_Selection_Type, "selection-type");
+    EXPECT_EQ(Form_Draw->Label_Top_Left->text(), "TOWER A - REVISION 1") << "the project caption";
+    click(Form_Selection_Type->AA_CheckBox_TessalySelection);
+    click(Form_Selection_Type->AA_RadioButton_By_Load);
+    EXPECT_TRUE(Form_Selection_Type->AA_RadioButton_By_Load->isChecked());
+    EXPECT_TRUE(Form_Selection_Type->AA_CheckBox_TessalySelection->isChecked());
+    next();
+  }
+  // Three rooms of two units, their loads typed in watts, type and range chosen by keys.
+  void IndoorUnits() {
+    arrivedAt(Form_Selection, "indoor-units");
+    TAA_DBGrid* grid = indoorGrid();
+    TMemTable* lines = indoorLines();
+    EXPECT_EQ(gridRows(grid), 1) << "a new selection starts with one room";
+    for (int room = 0; room < 3; ++room) {
+      if (room > 0) {  // Ctrl+N adds a room
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_N, Qt::ControlModifier);
+        QTest::qWait(20);
+      }
+      typeIntoCell(grid, lines->RecNo(), "RO_NUMBER_OF_IU", "2");
+    }
+    EXPECT_EQ(gridRows(grid), 6) << answerer.Texts.join(" | ").toStdString();
+    for (int recNo = 1; recNo <= 6; ++recNo) {
+      typeIntoCell(grid, recNo, "IS_TOTAL_COOLING_LOAD", "3000");
+      typeIntoCell(grid, recNo, "IS_HEAT_LOAD", "3500");
+    }
+    // The rooms' names as the grid shows them: each room named on its first line.
+    QStringList rooms;
+    int loaded = 0;
+    for (lines->First(); !lines->Eof(); lines->Next()) {
+      if (!lines->FieldByName("Not_First_Room")->AsBoolean()) rooms << lines->FieldByName("RO_SHORT_NAME")->DisplayText();
+      if (lines->FieldByName("IS_TOTAL_COOLING_LOAD")->AsFloat() == 3.0 && lines->FieldByName("IS_HEAT_LOAD")->AsFloat() == 3.5)
+        ++loaded;
+    }
+    EXPECT_EQ(rooms, (QStringList{"Room 01", "Room 02", "Room 03"}));
+    EXPECT_EQ(loaded, 6);
+    arrivedAt(Form_Selection, "indoor-units-loads");
+    // The project's name and revision in the caption.
+    EXPECT_EQ(Form_Draw->Label_Top_Left->text(), "TOWER A - REVISION 1");
+    for (int recNo = 1; recNo <= 6; ++recNo) {
+      SCOPED_TRACE(recNo);
+      chooseInCell(grid, recNo, "lkup_Picture");
+      EXPECT_FALSE(lines->FieldByName("IS_IU_TYPE")->AsString().isEmpty());
+      chooseInCell(grid, recNo, "lkup_Range_Load");
+      EXPECT_FALSE(lines->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString().isEmpty());
+    }
+    arrivedAt(Form_Selection, "indoor-units-chosen");
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // All six units in one group, by the GROUP BY menu.
+  void Grouping() {
+    arrivedAt(Form_Selection_Groups, "groupings");
+    TAA_DBGrid* grid = Form_Selection_Groups->AA_DBGrid_IU_Groups;
+    EXPECT_EQ(gridRows(grid), 6);
+    click(Form_Selection_Groups->JvSpeedButton_Group);
+    clickMenuEntry(Form_Selection_Groups->PopupMenu_Group_Selector, "GROUP ALL");
+    TDataSet* data = grid->GetDataSource()->DataSet();
+    QSet<int> groups;
+    for (data->First(); !data->Eof(); data->Next()) groups << data->FieldByName("GR_ID")->AsInteger();
+    EXPECT_EQ(groups.size(), 1) << answerer.Texts.join(" | ").toStdString();
+    EXPECT_FALSE(groups.contains(0));
+    arrivedAt(Form_Selection_Groups, "groupings-grouped");
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // The group's correction factors as the program proposes them.
+  void CorrectionFactors() {
+    arrivedAt(Form_Selection_Correction_Factors, "correction-factors");
+    EXPECT_EQ(gridRows(Form_Selection_Correction_Factors->AA_DBGrid_Grouping), 1);
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // The group's outdoor unit, calculated; its six units listed with the unit chosen for each.
+  void OutdoorUnit() {
+    arrivedAt(Form_Selection_Outdoor_Unit, "outdoor-unit");
+    EXPECT_EQ(gridRows(Form_Selection_Outdoor_Unit->AA_DBGrid_Selection_Calculation_IU), 6);
+    TMemTable* lines = indoorLines();
+    for (lines->First(); !lines->Eof(); lines->Next())
+      EXPECT_FALSE(lines->FieldByName("IS_IU_CODE")->AsString().isEmpty()) << "a line without its unit";
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // A wired controller for every room, chosen in its list.
+  void DefaultControls() {
+    arrivedAt(Form_Selection_Regulation, "default-controls");
+    EXPECT_FALSE(Form_Draw->AA_Button_Next->isEnabled()) << "NEXT waits for a choice";
+    const auto& block = Form_Selection_Regulation->Blocks[TForm_Selection_Regulation::Controllers];
+    click(block.Yes);
+    EXPECT_TRUE(block.Grid->isEnabled());
+    clickRowOf(block.Grid, block.CodeField, "KBR-8");
+    EXPECT_EQ(block.Chosen(), "KBR-8");
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // The controls of each line, as the defaults gave them: one controller a room.
+  void Controls() {
+    arrivedAt(Form_Selection_Regulation_2, "controls");
+    EXPECT_EQ(gridRows(Form_Selection_Regulation_2->AA_DBGrid_Regulation), 6);
+    QStringList controllers;
+    TMemTable* lines = indoorLines();
+    for (lines->First(); !lines->Eof(); lines->Next()) controllers << lines->FieldByName("IS_RC_CODE")->AsString();
+    EXPECT_EQ(controllers.count("KBR-8"), 3) << controllers.join(',').toStdString();
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // The drawing section's first page: the grouping with its first drawing, made on the first visit.
+  void PipingMenu() {
+    arrivedAt(Form_Piping_Drawing_Menu, "piping-menu");
+    EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Grouping), 1);
+    EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Drawing_Revision_Number), 1);
+    EXPECT_EQ(Form_Piping_Drawing_Menu->DBEdit_Drawing_Name->text(), "DRAWING 1");
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // The new drawing laid out from the grouping; the outdoor unit dragged one free column right.
+  void PipingDrawing() {
+    arrivedAt(Form_Piping_Drawing, "piping-drawing");
+    TForm_Piping_Drawing* page = Form_Piping_Drawing;
+    ASSERT_TRUE(page->Drawing);
+    // A new drawing's first visit says how lengths are entered.
+    EXPECT_TRUE(answerer.Texts.join('|').contains("Click on length and height labels")) << answerer.Texts.join('|').toStdString();
+    TAA_Drawing* sheet = page->AA_Drawing_Pipe;
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(page->Drawing->Document().Items()->RecordCount() > 6, true) << "the units, the outdoor unit and their pipes";
+    TAA_CellObject* outdoor = nullptr;
+    for (TAA_CellObject* c : sheet->Cells())
+      if (!outdoor || c->GridY() < outdoor->GridY()) outdoor = c;
+    ASSERT_TRUE(outdoor);
+    const QVariant key = outdoor->Data;
+    const int x = outdoor->GridX(), y = outdoor->GridY();
+    int freeX = x + 1;
+    const auto taken = [&](int cx) {
+      for (TAA_CellObject* c : sheet->Cells())
+        if (c->GridX() == cx && c->GridY() == y) return true;
+      return false;
+    };
+    while (taken(freeX)) ++freeX;
+    const QPoint start = outdoor->Bounds().center();
+    const QPoint end = start + QPoint(int((freeX - x) * sheet->GridXSize * page->CellZoom()), 0);
+    QTest::mousePress(sheet, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(sheet, start + (end - start) * i / 4);
+    QTest::mouseRelease(sheet, Qt::LeftButton, {}, end);
+    QTest::qWait(100);
+    TAA_CellObject* moved = page->AA_DrawingManager_Pipe->FindCellByData(key);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->GridX(), freeX);
+    arrivedAt(Form_Piping_Drawing, "piping-drawing-moved");
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // The control-system drawing, built from the grouping: its units and their controllers.
+  void ControlSystem() {
+    arrivedAt(Form_Electrical_Drawing_2, "control-system");
+    // Nothing of the drawing page stays over this one.
+    for (QWidget* w : Form_Piping_Drawing->FormControls()) EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2;
+    ASSERT_TRUE(page->Document());
+    EXPECT_GT(page->Document()->Document().Items()->RecordCount(), 6) << "six units, the outdoor unit and controllers";
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // The power supply of the units, as a report the user pages through.
+  void PowerSupply() {
+    arrivedAt(Form_Electrical_Drawing_1, "power-supply");
+    EXPECT_GT(Form_Electrical_Drawing_1->ppViewer_Main->PageCount(), 0);
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // Not built yet: the page says so and leads on.
+  void ProductDescription() {
+    arrivedAt(Form_Product_Description, "product-description");
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // The equipment list, printed to a PDF file as the print dialog offers.
+  void EquipmentList() {
+    arrivedAt(Form_Quotation, "equipment-list");
+    TForm_Quotation* page = Form_Quotation;
+    EXPECT_GT(page->ppViewer_Quantitative->PageCount(), 0);
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("equipment-list.pdf");
+    // The print dialog: "print to file" as a PDF, then Print.
+    bool dialogSeen = false;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      dialogSeen = true;
+      dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+      dialog->printer()->setOutputFileName(pdf);
+      // As chosen in the dialog (its own accept would read the choice back from its widgets).
+      dialog->done(QDialog::Accepted);
+    });
+    answer.start();
+    click(page->AA_ButtonEx_Print_Equipment_List);
+    QTest::qWaitFor([&] { return QFileInfo(pdf).size() > 0; }, 5000);
+    answer.stop();
+    EXPECT_TRUE(dialogSeen) << "the print dialog was not shown";
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("VRO 8KVL2")) << text.toStdString();
+    EXPECT_EQ(text.count("QJX-1.5"), 1) << "one line for the six cassettes: " << text.toStdString();
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // Not built yet: the page says so and leads on.
+  void Commission() {
+    arrivedAt(Form_Commission, "commission");
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+  }
+  // The switches of each unit, as a report.
+  void Switches() {
+    arrivedAt(Form_Switch, "switches");
+    EXPECT_GT(Form_Switch->ppViewer_Switch->PageCount(), 0);
+  }
+  // The text of a PDF file as pdftotext reads it.
+  static QString PdfText(const QString& file) {
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!tool.waitForFinished(20000)) return {};
+    return QString::fromUtf8(tool.readAllStandardOutput());
+  }
   int stepNumber = 0;
 };
 
-TEST_F(Road, ANewUserWalksFromTheFirstRunToTheIndoorUnits) {
-  ASSERT_TRUE(StartApplication({}));
-  Form_Draw->show();
-  Form_Draw->activateWindow();
-  QTest::qWaitForWindowActive(Form_Draw, 2000);
+// The steps of the road in order; a later part of the road is one more step here.
+using RoadStep = void (Road::*)();
+const RoadStep kRoad[] = {&Road::FirstRun, &Road::NewProject, &Road::SelectionType, &Road::IndoorUnits,
+                          &Road::Grouping, &Road::CorrectionFactors, &Road::OutdoorUnit, &Road::DefaultControls,
+                          &Road::Controls, &Road::PipingMenu, &Road::PipingDrawing,
+                          &Road::ControlSystem, &Road::PowerSupply, &Road::ProductDescription,
+                          &Road::EquipmentList, &Road::Commission, &Road::Switches};
 
-  // First run: the firm and its user.
-  arrivedAt(Form_First_Run, "first-run");
-  type(control("AA_DBEdit_Company"), "Cool Air");
-  type(control("AA_DBEdit_Address"), "1 Main Street");
-  type(control("AA_DBEdit_Postal_Code"), "75001");
-  type(control("AA_DBEdit_City"), "Paris");
-  choose(control("AA_DBLookupComboBox_Country"));
-  type(control("AA_DBEdit_Name"), "Martin");
-  choose(control("AA_DBLookupComboBox_TypeOfUser"));
-  EXPECT_TRUE(nextLeadsOn());
-  next();
-
-  // Welcome: a new project.
-  arrivedAt(Form_Welcome, "welcome");
-  click(Form_Welcome->AA_Button_New_Project);
-  arrivedAt(Form_Project, "project");
-  type(Form_Project->AA_DBEdit_Project_Name, "Tower A");
-  EXPECT_EQ(Form_Project->AA_DBEdit_Project_Name->text(), "Tower A");
-  next();
-
-  // Type of selection: by load, one product line.
-  arrivedAt(Form_Selection_Type, "selection-type");
-  click(Form_Selection_Type->AA_CheckBox_TessalySelection);
-  click(Form_Selection_Type->AA_RadioButton_By_Load);
-  EXPECT_TRUE(Form_Selection_Type->AA_RadioButton_By_Load->isChecked());
-  EXPECT_TRUE(Form_Selection_Type->AA_CheckBox_TessalySelection->isChecked());
-  next();
-
-  arrivedAt(Form_Selection, "indoor-units");
-  TAA_DBGrid* grid = Form_Selection->AA_DBGrid_IU_Selection;
-  TMemTable* lines = DataModule_Selection->MemT_Selection;
-  EXPECT_EQ(lines->RecordCount(), 1) << "a new selection starts with one room";
-  // Three rooms (Ctrl+N adds one), two units in each.
-  for (int room = 0; room < 3; ++room) {
-    if (room > 0) {
-      grid->setFocus();
-      QTest::keyClick(grid, Qt::Key_N, Qt::ControlModifier);
-      QTest::qWait(20);
-    }
-    typeIntoCell(grid, lines->RecNo(), "RO_NUMBER_OF_IU", "2");
+TEST_F(Road, ANewUserWalksTheRoad) {
+  for (RoadStep step : kRoad) {
+    (this->*step)();
+    if (HasFatalFailure()) return;
   }
-  EXPECT_EQ(lines->RecordCount(), 6) << answerer.Texts.join(" | ").toStdString();
-  // Each unit's loads, typed in watts.
-  for (int recNo = 1; recNo <= 6; ++recNo) {
-    typeIntoCell(grid, recNo, "IS_TOTAL_COOLING_LOAD", "3000");
-    typeIntoCell(grid, recNo, "IS_HEAT_LOAD", "3500");
-  }
-  int loaded = 0;
-  for (lines->First(); !lines->Eof(); lines->Next())
-    if (lines->FieldByName("IS_TOTAL_COOLING_LOAD")->AsFloat() == 3.0 && lines->FieldByName("IS_HEAT_LOAD")->AsFloat() == 3.5)
-      ++loaded;
-  EXPECT_EQ(loaded, 6);
-  arrivedAt(Form_Selection, "indoor-units-loads");
-  // The project's name and revision in the caption. (On the type-of-selection step, just after
-  // the project page, the caption is still empty.)
-  EXPECT_EQ(Form_Draw->Label_Top_Left->text(), "TOWER A - REVISION 1");
-  // The unit type and range lists of the grid do not take a choice by keys on the offscreen
-  // platform yet: the road stops here until they do.
 }
 
 }  // namespace
