@@ -281,11 +281,13 @@ void TForm_Main::SetRequiredFieldsMissing(QObject* sender, bool missing) {
 void TForm_Main::EnterBackward() {
   TForm_Ancestor::EnterBackward();
   SelectStep();
+  EnterPage();
 }
 
 void TForm_Main::EnterForward() {
   TForm_Ancestor::EnterForward();
   SelectStep();
+  EnterPage();
 }
 
 void TForm_Main::UpdateNavigation() {
@@ -387,6 +389,7 @@ void TForm_Ancestor_Modal::FormCreate() {
   Label_Title->installEventFilter(this);
   SkinButton(AA_Button_OK, 32);
   SkinButton(AA_Button_Cancel, 26);
+  for (TAA_ButtonEx* b : {AA_Button_OK, AA_Button_Cancel}) CaptionBesideIcon(b);
   AA_Button_OK->OnClick = [this](QObject* sender) { AA_Button_OKClick(sender); };
   AA_Button_Cancel->OnClick = [this](QObject* sender) { AA_Button_CancelClick(sender); };
   CaptionButton_Close->OnClick = [this](QObject* sender) { AA_Button_CancelClick(sender); };
