@@ -349,12 +349,7 @@ TForm_Ancestor_Modal::TForm_Ancestor_Modal(QWidget* parent) : TForm_Ancestor(par
   Image_Background->setObjectName("Image_Background");
   Label_Title = new QLabel("TITLE", this);
   Label_Title->setObjectName("Label_Title");
-  QFont titleFont = Label_Title->font();
-  titleFont.setBold(true);
-  Label_Title->setFont(titleFont);
-  QPalette pal = Label_Title->palette();
-  pal.setColor(QPalette::WindowText, Qt::white);
-  Label_Title->setPalette(pal);
+  StyleAsBandTitle(Label_Title);  // on the dialog's title band
   Label_Title->move(12, 6);
   AA_Button_OK = new TAA_ButtonEx(this);
   AA_Button_OK->setObjectName("AA_Button_OK");
