@@ -342,6 +342,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_No_IU", "Your selection is invalid. Add rooms to your selection."},
     {"_MsgErr_No_Project_In_File", "There is no project in this file."},
     {"_MsgErr_Only_Heat_Exchanger", "There are only Heat Exchangers."},
+    {"_MsgErr_OU_Choice_Cancelled", "No outdoor unit was chosen: the grouping is not calculated."},
     {"_MsgErr_OU_Find", "There is no Outdoor Unit corresponding to your selection."},
     {"_MsgErr_OU_Not_Offered", "This outdoor unit is not offered for this selection: it belongs to another market or is no longer current."},
     {"_MsgErr_Part_IU", "Your selection is invalid. Missing part of ZQD block."},

@@ -57,11 +57,8 @@ int integer(TDataSet* d, const char* name) {
 }
 
 TAA_ButtonEx* iconButton(QWidget* parent, const char* name, int skin, const QPoint& at) {
-  auto* b = new TAA_ButtonEx(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  SkinButton(b, skin);
-  b->SetAutoSize(false);
-  b->setGeometry(at.x(), at.y(), 34, 34);
+  TAA_ButtonEx* b = NewIconButton(parent, name, QString(), skin);
+  b->move(at);
   return b;
 }
 

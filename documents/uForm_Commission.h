@@ -31,13 +31,11 @@ class TForm_Commission : public TForm_Main {
   const TPageClass* PageClass() const override { return &Class; }
 
   void FormCreate() override;
-  void EnterForward() override { EnterPage(); }
-  void EnterBackward() override { EnterPage(); }
+  void EnterPage() override;
   bool Leave(bool forward) override;
   bool Save(bool forward) override;
   void NextClick(QObject* sender) override;
 
-  void EnterPage();
   void GroupChanged();
   void RefreshDrawings();
   void DrawingChanged();

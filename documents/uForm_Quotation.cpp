@@ -165,6 +165,10 @@ TForm_Quotation::TForm_Quotation(QWidget* parent) : TForm_Main(parent) {
   Label_SortBy_Group = new QLabel(QStringLiteral("Sort by Group"), this);
   Label_SortBy_Group->setObjectName(QStringLiteral("Label_SortBy_Group"));
   Label_SortBy_Group->resize(120, 22);
+  // It stands on the dark band of the viewer's buttons.
+  QPalette onBand = Label_SortBy_Group->palette();
+  onBand.setColor(QPalette::WindowText, Qt::white);
+  Label_SortBy_Group->setPalette(onBand);
   Label_SortBy_Group->installEventFilter(this);
   OpenExportedFile = [](const QString& file) { OpenDocument(file, true); };
   List = new TEquipmentList(this);

@@ -22,9 +22,10 @@ bool RecalculateGroup(TSelection_Calculation*& calculation, int mode, bool manua
 // outdoor unit and is not recalculated; lines keep their row.
 bool GroupingNeedsOutdoorUnit(TDataSet* groupLines);
 
-// Lets the user choose between the candidates of both tables: must return with exactly
-// one row carrying IS_SELECTED = 1. Asks through CoreServices().ChooseOutdoorUnit; without a
-// user interface no candidate is taken and the calculation reports that it found no outdoor unit.
+// Lets the user choose between the candidates of both tables: returns with exactly one row
+// carrying IS_SELECTED = 1, or none when the user cancelled the choice. Asks through
+// CoreServices().ChooseOutdoorUnit; without a user interface, or cancelled, no candidate is
+// taken and the calculation fails, saying that no outdoor unit was chosen.
 void ShowChooseOutdoorUnitDialog(TDataSet* heating, TDataSet* cooling);
 
 // The outdoor-unit page's write-back after a successful calculation: the chosen unit,

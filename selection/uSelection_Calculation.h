@@ -29,8 +29,8 @@ class TSelection_Calculation : public QObject {
   TMemTable* HeatingCandidates;
   TMemTable* CoolingCandidates;
   TMemTable* Parameters;
-  // Asks the user to choose: must return with exactly one row of one table carrying
-  // IS_SELECTED = 1.
+  // Asks the user to choose: returns with exactly one row of one table carrying
+  // IS_SELECTED = 1, or none when the user cancelled (the run then fails saying so).
   std::function<void(TDataSet* heating, TDataSet* cooling)> ChooseCallback;
   bool HeatInconsistent = false, TotalCoolingInconsistent = false, SensibleInconsistent = false;
   bool NoLoadOnFirstLine = false, BothCoolingLoads = false;

@@ -8,6 +8,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uCoreServices.h"
 #include "app/uTechnology.h"
+#include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection/uSelection_Calculation.h"
@@ -24,6 +25,13 @@ constexpr int kMaxChoicePassesPerMargin = 1000;
 // A restarted search must move to a larger unit each time; a search that keeps
 // restarting without one is given up as finding no unit.
 constexpr int kMaxSearchPasses = 200;
+
+bool HasSelectedRow(TMemTable* table) {
+  if (!table->Active()) return false;
+  for (table->First(); !table->Eof(); table->Next())
+    if (table->FieldByName(QStringLiteral("IS_SELECTED"))->AsInteger() == 1) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -102,8 +110,12 @@ bool TSelection_Calculation::Calculate(bool indoorUnitsGiven) {
         if (!w.HasGivenOutdoorUnit) {
           if (CountCandidates() == 1)
             SelectSingleCandidate();
-          else if (ChooseCallback)
+          else if (ChooseCallback) {
             ChooseCallback(HeatingCandidates, CoolingCandidates);
+            // The user cancelled the choice: the run ends without a result, and says why.
+            if (!HasSelectedRow(HeatingCandidates) && !HasSelectedRow(CoolingCandidates))
+              throw ENoOutdoorUnitFound(SelectionText(QStringLiteral("_MsgErr_OU_Choice_Cancelled")));
+          }
         }
         KeepSelectedCandidate();
         w.ChosenFromHeatingTable = ChosenFromHeatingTable;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +22,8 @@ QPointer<TForm_Selection_Choose_OU> Form_Selection_Choose_OU;
 namespace {
 
 constexpr int kPanelHeight = 222;
+// From the cards' bottom to the dialog's: OK and CANCEL with their margins.
+constexpr int kButtonRow = 66;
 // Colour 3024829 of the card's title bar.
 const QColor kTitleColour(189, 39, 46);
 const QRect kTitleBar(0, 0, 400, 24);
@@ -75,6 +76,14 @@ TForm_Selection_Choose_OU::TForm_Selection_Choose_OU(QWidget* parent) : TForm_An
 
   DbHdrCtrlGrid_OU->OnClick = [this](QObject* sender) { DbHdrCtrlGrid_OUClick(sender); };
   DbHdrCtrlGrid_OU_Heat->OnClick = [this](QObject* sender) { DbHdrCtrlGrid_OU_HeatClick(sender); };
+  DbHdrCtrlGrid_OU->OnDblClick = [this](QObject* sender) {
+    DbHdrCtrlGrid_OUClick(sender);
+    AA_Button_OKClick(sender);
+  };
+  DbHdrCtrlGrid_OU_Heat->OnDblClick = [this](QObject* sender) {
+    DbHdrCtrlGrid_OU_HeatClick(sender);
+    AA_Button_OKClick(sender);
+  };
   DbHdrCtrlGrid_OU->OnPaintPanel = [this](TDbHdrCtrlGrid* g, int) { paintCard(g, Image_OU); };
   DbHdrCtrlGrid_OU_Heat->OnPaintPanel = [this](TDbHdrCtrlGrid* g, int) { paintCard(g, Image_OU_Heat); };
 }
@@ -194,12 +203,13 @@ TForm_Selection_Choose_OU::TCardColumn TForm_Selection_Choose_OU::makeColumn(boo
 
 void TForm_Selection_Choose_OU::FormCreate() {
   TForm_Ancestor_Modal::FormCreate();
-  // No way out but a card: OK, CANCEL and the close button stay hidden.
-  for (QWidget* w : {static_cast<QWidget*>(AA_Button_OK), static_cast<QWidget*>(AA_Button_Cancel),
-                     static_cast<QWidget*>(CaptionButton_Close)}) {
-    SetTag(w, 2);
-    w->hide();
-  }
+  AA_Button_OK->SetEnabled(false);
+}
+
+void TForm_Selection_Choose_OU::SetRequiredFieldsMissing(QObject* sender, bool missing) {
+  TForm_Ancestor_Modal::SetRequiredFieldsMissing(sender, missing);
+  // OK waits for a card.
+  AA_Button_OK->SetEnabled(!missing && chosenTable_);
 }
 
 void TForm_Selection_Choose_OU::PrepareDialog() {
@@ -213,7 +223,8 @@ void TForm_Selection_Choose_OU::PrepareDialog() {
 
   if (heatingRows == 1 && coolingRows == 1) {
     for (TDbHdrCtrlGrid* g : {DbHdrCtrlGrid_OU, DbHdrCtrlGrid_OU_Heat}) g->resize(g->width(), g->PanelHeight());
-    resize(width(), DbHdrCtrlGrid_OU->y() + DbHdrCtrlGrid_OU->height() + 40);
+    // Room under the cards for OK and CANCEL, as under two cards.
+    resize(width(), DbHdrCtrlGrid_OU->y() + DbHdrCtrlGrid_OU->height() + kButtonRow);
   }
   if (coolingRows == 0)
     SetTag(DbHdrCtrlGrid_OU, 2);
@@ -238,10 +249,16 @@ void TForm_Selection_Choose_OU::PrepareDialog() {
     HeatingTable->First();
   }
   SetRoundRegionInset(this, 19);
+  AA_Button_OK->SetEnabled(chosenTable_ != nullptr);
 }
 
 void TForm_Selection_Choose_OU::FormResize() {
   TForm_Ancestor_Modal::FormResize();
+  // One column of cards is too narrow for the buttons' usual places.
+  if (AA_Button_OK->geometry().right() + 10 > AA_Button_Cancel->x()) {
+    AA_Button_OK->move(15, AA_Button_OK->y());
+    AA_Button_Cancel->move(width() - AA_Button_Cancel->width() - 15, AA_Button_Cancel->y());
+  }
   // The reference reads as part of its card's title bar.
   for (TAA_DBEdit* e : {AA_DBEdit_OU_Code, AA_DBEdit_OU_Code_Heat}) {
     QPalette pal = e->palette();
@@ -258,6 +275,14 @@ void TForm_Selection_Choose_OU::paintCard(TDbHdrCtrlGrid* grid, QLabel* picture)
   const QRect box = picture->geometry();
   canvas->fillRect(box, grid->Color());
   TDataSet* table = grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+  // The marked card is framed in its title's colour.
+  if (table && table == chosenTable_ && table->FieldByName(QStringLiteral("GR_OU_CODE"))->AsString() == chosenCode_) {
+    canvas->save();
+    canvas->setPen(QPen(kTitleColour, 3));
+    canvas->setBrush(Qt::NoBrush);
+    canvas->drawRect(QRect(1, 1, grid->PanelWidth() - 3, grid->PanelHeight() - 3));
+    canvas->restore();
+  }
   TMemTable* outdoor = DataModule_Reference ? DataModule_Reference->kbmMemTable_Outdoor_Unit : nullptr;
   if (!table || !outdoor || !outdoor->Active()) return;
   const QVariant code = table->FieldByName(QStringLiteral("GR_OU_CODE"))->Value();
@@ -266,27 +291,39 @@ void TForm_Selection_Choose_OU::paintCard(TDbHdrCtrlGrid* grid, QLabel* picture)
   if (!data.isNull() && !data.toByteArray().isEmpty()) DrawPictureInRect(*canvas, data.toByteArray(), 0, box);
 }
 
-void TForm_Selection_Choose_OU::choose(TDataSet* table) {
+void TForm_Selection_Choose_OU::mark(TDataSet* table) {
   if (!table || !table->Active() || table->IsEmpty()) return;
+  chosenTable_ = table;
+  chosenCode_ = table->FieldByName(QStringLiteral("GR_OU_CODE"))->AsString();
+  AA_Button_OK->SetEnabled(true);
+  for (TDbHdrCtrlGrid* g : {DbHdrCtrlGrid_OU, DbHdrCtrlGrid_OU_Heat}) {
+    g->update();
+    g->Panel()->update();
+  }
+}
+
+void TForm_Selection_Choose_OU::DbHdrCtrlGrid_OUClick(QObject*) { mark(CoolingTable); }
+
+void TForm_Selection_Choose_OU::DbHdrCtrlGrid_OU_HeatClick(QObject*) { mark(HeatingTable); }
+
+void TForm_Selection_Choose_OU::AA_Button_OKClick(QObject* sender) {
+  TDataSet* table = chosenTable_;
+  if (!table || !table->Active() || !table->Locate(QStringLiteral("GR_OU_CODE"), chosenCode_)) return;
   if (table->State() == dsBrowse) table->Edit();
   table->FieldByName(QStringLiteral("IS_SELECTED"))->SetAsInteger(1);
-  done(QDialog::Accepted);
+  TForm_Ancestor_Modal::AA_Button_OKClick(sender);
 }
-
-void TForm_Selection_Choose_OU::DbHdrCtrlGrid_OUClick(QObject*) { choose(CoolingTable); }
-
-void TForm_Selection_Choose_OU::DbHdrCtrlGrid_OU_HeatClick(QObject*) { choose(HeatingTable); }
 
 void TForm_Selection_Choose_OU::done(int result) {
-  if (result != QDialog::Accepted) return;
-  for (TDataSet* t : {CoolingTable, HeatingTable})
-    if (t && (t->State() == dsEdit || t->State() == dsInsert)) t->Post();
+  TDataSet* chosen = result == QDialog::Accepted ? chosenTable_ : nullptr;
+  for (TDataSet* t : {CoolingTable, HeatingTable}) {
+    if (!t || (t->State() != dsEdit && t->State() != dsInsert)) continue;
+    // Only the confirmed card's mark is kept.
+    if (t == chosen) t->Post();
+    else t->Cancel();
+  }
+  if (result == QDialog::Accepted && !chosen) return;
   TForm_Ancestor_Modal::done(result);
-}
-
-void TForm_Selection_Choose_OU::keyPressEvent(QKeyEvent* event) {
-  // Enter and Escape are not taken as OK and CANCEL.
-  event->ignore();
 }
 
 bool TForm_Selection_Choose_OU::eventFilter(QObject* watched, QEvent* event) {
@@ -299,6 +336,7 @@ bool TForm_Selection_Choose_OU::eventFilter(QObject* watched, QEvent* event) {
         // The grid made the card under the pointer current before the press came here.
         if (DbHdrCtrlGrid_OU->isAncestorOf(widget)) DbHdrCtrlGrid_OUClick(widget);
         else DbHdrCtrlGrid_OU_HeatClick(widget);
+        if (event->type() == QEvent::MouseButtonDblClick) AA_Button_OKClick(widget);
       }
       return true;
     }

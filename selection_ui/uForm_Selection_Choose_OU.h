@@ -1,5 +1,7 @@
 // The outdoor-unit chooser: the candidates of a running calculation as cards, cooling on the
-// left and heating on the right; a click on a card chooses it and is the only way out.
+// left and heating on the right. A click marks a card, OK (or a double click on a card) confirms
+// it; CANCEL, Escape or the close button leave without a choice, and the calculation ends
+// without a result.
 #pragma once
 
 #include <QPointer>
@@ -50,21 +52,29 @@ class TForm_Selection_Choose_OU : public TForm_Ancestor_Modal {
   TDataSet* CoolingTable = nullptr;
 
   void FormCreate() override;
+  void SetRequiredFieldsMissing(QObject* sender, bool missing) override;
   void PrepareDialog() override;
   void FormResize() override;
-  // A click on a card of the grid: its row becomes the choice and the dialog closes.
+  // A click on a card of the grid: its row becomes the marked card, which OK confirms.
   void DbHdrCtrlGrid_OUClick(QObject* sender);
   void DbHdrCtrlGrid_OU_HeatClick(QObject* sender);
-  // Closes only with the modal result 1 (a card chosen); posts a pending edit first.
+  // The marked card: its table (none until a card is clicked) and its outdoor unit's code.
+  TDataSet* ChosenTable() const { return chosenTable_; }
+  QString ChosenCode() const { return chosenCode_; }
+  // OK: the marked card's row gets IS_SELECTED = 1 and the dialog closes.
+  void AA_Button_OKClick(QObject* sender) override;
+  // OK closes only with a marked card, whose row is posted; any other result leaves every row
+  // unmarked.
   void done(int result) override;
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   TCardColumn makeColumn(bool heating);
-  void choose(TDataSet* table);
+  void mark(TDataSet* table);
+  TDataSet* chosenTable_ = nullptr;
+  QString chosenCode_;
   void paintCard(TDbHdrCtrlGrid* grid, QLabel* picture);
   QList<QWidget*> reacting_, silent_;
 };

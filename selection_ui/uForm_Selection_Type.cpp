@@ -18,6 +18,7 @@
 #include "app/ui/uAbort.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
+#include "app/ui/uSkinManager.h"
 #include "platform/data/TDataSource.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
@@ -123,7 +124,9 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
 
   Label_Technologies = new QLabel(QStringLiteral("AVAILABLE TECHNOLOGIES"), this);
   Label_Technologies->setObjectName("Label_Technologies");
-  Label_Technologies->setGeometry(226, 110, 180, 20);
+  // The titles stand on the skin's two title bands, clear of its rounded ends.
+  Label_Technologies->setGeometry(NarrowTabTitleBand().adjusted(9, 0, -9, 0));
+  StyleAsBandTitle(Label_Technologies);
   texts_.Constant(Label_Technologies, QStringLiteral("_Lib_Available_Technologies"));
   Label_No_Language = new QLabel(QStringLiteral("No language is chosen: only the product lines sold everywhere are "
                                                 "offered. Choose a language on the welcome page."),
@@ -188,6 +191,16 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
     const int index = int(&line - lines_.data());
     connect(box, &QCheckBox::clicked, this, [this, index] { ProductLineClick(lines_[index]); });
   }
+
+  // The second band heads the type of selection (by load or by reference) and its switches.
+  Label_Selection_Type = new QLabel(SelText("Title_Type_Of_Selection", "Type of selection"), this);
+  Label_Selection_Type->setObjectName("Label_Selection_Type");
+  Label_Selection_Type->setGeometry(NarrowTabTitleBand(199).adjusted(9, 0, -9, 0));
+  StyleAsBandTitle(Label_Selection_Type);
+  QFont capitals = Label_Selection_Type->font();
+  capitals.setCapitalization(QFont::AllUppercase);
+  Label_Selection_Type->setFont(capitals);
+  texts_.Constant(Label_Selection_Type, QStringLiteral("Title_Type_Of_Selection"));
 
   AA_RadioButton_By_Load = new QRadioButton(QStringLiteral("SELECTION IN RELATION TO LOAD CALCULATION"), this);
   texts_.Constant(AA_RadioButton_By_Load, QStringLiteral("_Lib_By_Load"));

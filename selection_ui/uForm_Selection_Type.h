@@ -31,6 +31,7 @@ class TForm_Selection_Type : public TForm_Main {
   const TPageClass* PageClass() const override { return &Class; }
 
   QLabel* Label_Technologies = nullptr;
+  QLabel* Label_Selection_Type = nullptr;
   // Shown while no language is chosen: the product lines offered follow the language's market.
   QLabel* Label_No_Language = nullptr;
   QCheckBox* AA_CheckBox_TessalySelection = nullptr;

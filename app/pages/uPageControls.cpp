@@ -8,6 +8,7 @@
 #include "app/uManager.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
+#include "app/ui/uSkinManager.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
 
@@ -25,9 +26,7 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QRect& geometry, bool 
 
 QLabel* NewTitleLabel(QWidget* parent, const char* name, const QRect& geometry) {
   QLabel* label = NewLabel(parent, name, geometry, true);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::white);
-  label->setPalette(palette);
+  StyleAsBandTitle(label);
   return label;
 }
 
@@ -59,11 +58,8 @@ TAA_ButtonEx* NewPictureButton(QWidget* parent, const char* name, int skin, cons
   button->setGeometry(geometry);
   button->SetFontColor(Qt::white);
   SkinButton(button, skin);
-  // These pictures carry their icon on the left: the caption is written beside it, never over it.
-  if (skin == 25 || (skin >= 27 && skin <= 30)) {
-    button->SetAlignment(Qt::AlignLeft);
-    button->SetAlignmentOffset(38);  // the icon's 34-pixel square and a gap
-  }
+  // These pictures carry their icon on the left.
+  if (skin == 25 || (skin >= 27 && skin <= 30)) CaptionBesideIcon(button);
   return button;
 }
 

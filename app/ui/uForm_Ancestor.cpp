@@ -283,11 +283,13 @@ void TForm_Main::SetRequiredFieldsMissing(QObject* sender, bool missing) {
 void TForm_Main::EnterBackward() {
   TForm_Ancestor::EnterBackward();
   SelectStep();
+  EnterPage();
 }
 
 void TForm_Main::EnterForward() {
   TForm_Ancestor::EnterForward();
   SelectStep();
+  EnterPage();
 }
 
 void TForm_Main::UpdateNavigation() {
@@ -358,12 +360,7 @@ TForm_Ancestor_Modal::TForm_Ancestor_Modal(QWidget* parent) : TForm_Ancestor(par
   Image_Background->setObjectName("Image_Background");
   Label_Title = new QLabel("TITLE", this);
   Label_Title->setObjectName("Label_Title");
-  QFont titleFont = Label_Title->font();
-  titleFont.setBold(true);
-  Label_Title->setFont(titleFont);
-  QPalette pal = Label_Title->palette();
-  pal.setColor(QPalette::WindowText, Qt::white);
-  Label_Title->setPalette(pal);
+  StyleAsBandTitle(Label_Title);  // on the dialog's title band
   Label_Title->move(12, 6);
   AA_Button_OK = new TAA_ButtonEx(this);
   AA_Button_OK->setObjectName("AA_Button_OK");
@@ -398,6 +395,7 @@ void TForm_Ancestor_Modal::FormCreate() {
   Label_Title->installEventFilter(this);
   SkinButton(AA_Button_OK, 32);
   SkinButton(AA_Button_Cancel, 26);
+  for (TAA_ButtonEx* b : {AA_Button_OK, AA_Button_Cancel}) CaptionBesideIcon(b);
   AA_Button_OK->OnClick = [this](QObject* sender) { AA_Button_OKClick(sender); };
   AA_Button_Cancel->OnClick = [this](QObject* sender) { AA_Button_CancelClick(sender); };
   CaptionButton_Close->OnClick = [this](QObject* sender) { AA_Button_CancelClick(sender); };

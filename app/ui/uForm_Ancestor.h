@@ -157,8 +157,12 @@ class TForm_Main : public TForm_Ancestor {
   QString ReadTitle() const { return PageClass() ? PageClass()->GetTitle() : QString(); }
 
   void SetRequiredFieldsMissing(QObject* sender, bool missing) override;
+  // Entering selects the page's step (its section button, the step's title, PREVIOUS and NEXT
+  // answer for it), then runs EnterPage.
   void EnterBackward() override;
   void EnterForward() override;
+  // The page's own entry, the same in both directions.
+  virtual void EnterPage() {}
 
   void BindStep();
   void SelectStep();

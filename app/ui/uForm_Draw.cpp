@@ -241,6 +241,8 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   SkinButton(AA_Button_Close, 26);
   SkinButton(AA_Button_Previous, 31);
   SkinButton(AA_Button_Next, 32);
+  // A long caption ("SCHLIESSEN") would reach over the icon if centred on the whole button.
+  for (TAA_ButtonEx* b : {AA_Button_Close, AA_Button_Previous, AA_Button_Next}) CaptionBesideIcon(b);
   for (TAA_ButtonEx* b : SectionButtons()) SkinTabButton(b);
   AA_Button_Close->OnClick = [this](QObject*) {
     if (!Busy) close();

@@ -3,6 +3,7 @@
 #include "app/ui/uForm_Resource.h"
 
 #include <QBitmap>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -116,10 +117,33 @@ void TSkinManager::DrawPicture(QPainter& p, const QString& name, QPoint at, std:
   parts.push_back({name, QRect(at, picture->size())});
 }
 
+namespace {
+QRect TitleBandOn(const QRect& panel, int dy, int height) {
+  return QRect(panel.left() + 12, panel.top() + 12 + dy, panel.width() - 24, height);
+}
+// The step pages' tabs: narrow beside the logo, wide to the window's right edge.
+QRect NarrowTab(int windowHeight) { return QRect(197, 60, 550, windowHeight - 209); }
+QRect Inset(const QRect& tab) { return tab.adjusted(8, 8, -8, -8); }
+}  // namespace
+
 void TSkinManager::TitleOn(QPainter& p, const QRect& panel, int dy, const TSkinContext& context,
                            std::vector<TSkinPart>& parts) {
-  Draw(p, TitleBand, "TitleBand",
-       QRect(panel.left() + 12, panel.top() + 12 + dy, panel.width() - 24, TitleBand.TopRowHeight()), context, parts);
+  Draw(p, TitleBand, "TitleBand", TitleBandOn(panel, dy, TitleBand.TopRowHeight()), context, parts);
+}
+
+QRect NarrowTabTitleBand(int dy) {
+  // The band's top and left do not depend on the window's height.
+  return TitleBandOn(Inset(NarrowTab(743)), dy, SkinManager()->TitleBand.TopRowHeight());
+}
+
+void StyleAsBandTitle(QLabel* label) {
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(palette);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 std::vector<TSkinPart> TSkinManager::PaintBackground(TImage* image, int style, int variant, int frameKind,
@@ -179,12 +203,12 @@ std::vector<TSkinPart> TSkinManager::PaintBackground(TImage* image, int style, i
   if (style == 3 && context.WelcomePageExists) DrawPicture(p, "ImageLokringInside", QPoint(w - 720, h - 300), parts);
 
   if (style == 2 || style == 5 || style == 6 || style == 7) {
-    const QRect narrow(197, 60, 550, h - 209), wide(197, 60, w - 221, h - 209);
+    const QRect narrow = NarrowTab(h), wide(197, 60, w - 221, h - 209);
     const QRect& lb = context.LastSectionButton;
     const QRect techno(lb.left(), lb.top() + lb.height() + 7, lb.width() - 16, 80);
     auto tab = [&](const QRect& t) { Draw(p, TabFrame, "TabFrame", t, context, parts); };
     auto panel = [&](const QRect& a) { Draw(p, Panel, "Panel", a, context, parts); };
-    auto inset = [](const QRect& t) { return t.adjusted(8, 8, -8, -8); };
+    auto inset = Inset;
     // Panels A and B side by side at the tab's top left, C below them to the tab's bottom.
     auto threePanels = [&](const QRect& t, int aw, int ah, bool titles) {
       const QRect a(t.left() + 8, t.top() + 8, aw, ah);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QPainter;
 
 // A picture control: shows its picture at the top left, painted once per switch or resize.
@@ -77,6 +78,12 @@ class TSkinManager {
 };
 
 TSkinManager* SkinManager();
+
+// The title band the skin draws in a step page's narrow tab (variants 2 to 4), dy below the first
+// one (variant 3 draws them at 0, 164 and 298, variant 4 at 0 and 199); the same for every window.
+QRect NarrowTabTitleBand(int dy = 0);
+// A label that titles one of the skin's title bands: bold white text, its whole band's height.
+void StyleAsBandTitle(QLabel* label);
 
 // Window shapes: rounded rectangle (0, 0)-(w + 1, h) and the inset variant (1, 1)-(w + 2, h + 1).
 void SetRoundRegion(QWidget* form, int diameter);

@@ -7,11 +7,8 @@
 #include "platform/report/ui/ppViewer.h"
 
 TAA_ButtonEx* NewViewerPageButton(QWidget* page, const char* name, const QString& hint) {
-  auto* b = new TAA_ButtonEx(page);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(hint);
-  b->resize(40, 36);
-  return b;
+  // Its picture is set with the page's skin (SetUpViewerPage).
+  return NewIconButton(page, name, hint, -1);
 }
 
 TppViewer* NewPageViewer(QWidget* page, const char* name) {

@@ -88,19 +88,12 @@ TForm_Electrical_Drawing_2::TForm_Electrical_Drawing_2(QWidget* parent) : TForm_
   XiTrackBar_Zoom->setObjectName(QStringLiteral("XiTrackBar_Zoom"));
   XiTrackBar_Zoom->setRange(30, 200);
   XiTrackBar_Zoom->resize(150, 24);
-  auto button = [this](const char* name, const QString& hint) {
-    auto* b = new TAA_ButtonEx(this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->resize(40, 36);
-    return b;
-  };
-  AA_ButtonEx_ResetPos = button("AA_ButtonEx_ResetPos", QStringLiteral("Reset units position to automatic values."));
-  AA_ButtonEx_Prop = button("AA_ButtonEx_Prop", QStringLiteral("Units properties"));
-  AA_ButtonEx_TechData = button("AA_ButtonEx_TechData", QStringLiteral("Technical data"));
-  AA_ButtonEx_Legend = button("AA_ButtonEx_Legend", QStringLiteral("Legend"));
-  AA_ButtonEx_Print_Drawing = button("AA_ButtonEx_Print_Drawing", QStringLiteral("Print control drawing"));
-  AA_ButtonEx_Help = button("AA_ButtonEx_Help", QStringLiteral("Help"));
+  AA_ButtonEx_ResetPos = NewIconButton(this, "AA_ButtonEx_ResetPos", QStringLiteral("Reset units position to automatic values."), 16);
+  AA_ButtonEx_Prop = NewIconButton(this, "AA_ButtonEx_Prop", QStringLiteral("Units properties"), 14);
+  AA_ButtonEx_TechData = NewIconButton(this, "AA_ButtonEx_TechData", QStringLiteral("Technical data"), 6);
+  AA_ButtonEx_Legend = NewIconButton(this, "AA_ButtonEx_Legend", QStringLiteral("Legend"), 11);
+  AA_ButtonEx_Print_Drawing = NewIconButton(this, "AA_ButtonEx_Print_Drawing", QStringLiteral("Print control drawing"), 10);
+  AA_ButtonEx_Help = NewIconButton(this, "AA_ButtonEx_Help", QStringLiteral("Help"), 5);
   AA_DrawingManager_Elec2 = new TAA_DrawingManager(this);
   AA_DrawingManager_Elec2->setObjectName(QStringLiteral("AA_DrawingManager_Elec2"));
   Timer_TechData.setInterval(100);
@@ -120,12 +113,6 @@ void TForm_Electrical_Drawing_2::FormCreate() {
   TForm_Main::FormCreate();
   SkinStyle = 7;
   SkinVariant = 10;
-  SkinButton(AA_ButtonEx_ResetPos, 16);
-  SkinButton(AA_ButtonEx_Prop, 14);
-  SkinButton(AA_ButtonEx_TechData, 6);
-  SkinButton(AA_ButtonEx_Legend, 11);
-  SkinButton(AA_ButtonEx_Print_Drawing, 10);
-  SkinButton(AA_ButtonEx_Help, 5);
   SectionButtonsEnabled = false;
   document_ = new TDrawingObject(nullptr);
   XiTrackBar_Zoom->blockSignals(true);

@@ -43,9 +43,8 @@ TForm_PrintSetup::TForm_PrintSetup(QWidget* owner) : TForm_Ancestor_Popup(owner)
   AA_RadioButton_A4->setText(QStringLiteral("A4"));
   AA_RadioButton_A3 = make<TAA_RadioButton>(this, "AA_RadioButton_A3", 90, 60, 60, 20);
   AA_RadioButton_A3->setText(QStringLiteral("A3"));
-  AA_ButtonEx_Print = make<TAA_ButtonEx>(this, "AA_ButtonEx_Print", 160, 52, 40, 36);
-  AA_ButtonEx_Print->setToolTip(QStringLiteral("Print"));
-  SkinButton(AA_ButtonEx_Print, 10);
+  AA_ButtonEx_Print = NewIconButton(this, "AA_ButtonEx_Print", QStringLiteral("Print"), 10);
+  AA_ButtonEx_Print->move(160, 52);
   Label_Drawing = make<QLabel>(this, "Label_Drawing", 16, 90, 120, 18);
   Label_Drawing->setText(QStringLiteral("Drawing"));
   AA_CheckBox_Display_Cut_Drawing = make<TAA_CheckBox>(this, "AA_CheckBox_Display_Cut_Drawing", 24, 110, 140, 20);

@@ -16,6 +16,7 @@
 #include "app/uManager.h"
 #include "app/uQ.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
 #include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
@@ -50,11 +51,12 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
   l->setWordWrap(true);
   return l;
 }
-TAA_DBCheckBox* check(QWidget* parent, const char* name, const QString& text, const char* field, TDataSource* source, int y) {
+TAA_DBCheckBox* check(QWidget* parent, const char* name, const QString& text, const char* field, TDataSource* source,
+                      const QRect& r) {
   auto* c = new TAA_DBCheckBox(parent);
   c->setObjectName(name);
   c->setText(text);
-  c->setGeometry(40, y, 360, 22);
+  c->setGeometry(r);
   c->SetDataSource(source);
   c->SetDataField(field);
   return c;
@@ -74,25 +76,32 @@ void TForm_Lokring_Menu::FormCreate() {
     TDataSet* company = DataModule_Identification ? DataModule_Identification->IBQuery_Company : nullptr;
     return company && company->Active() && !company->IsEmpty() ? company->FieldByName("CU_CODE")->AsString() : QString();
   };
-  Label_Lokring = label(this, "Label_Lokring", "VULKAN LOKRING tube connection", {40, 80, 400, 22});
-  label(this, "Label_Connector", "Select default connector :", {40, 114, 200, 22});
+  // In the tab right of the section buttons: the title on the skin's band, the options under it.
+  const QRect band = NarrowTabTitleBand();
+  const int left = band.left() + 9, width = band.width() - 18;
+  Label_Lokring = label(this, "Label_Lokring", "VULKAN LOKRING tube connection", band.adjusted(9, 0, -9, 0));
+  Label_Lokring->setWordWrap(false);
+  StyleAsBandTitle(Label_Lokring);
+  label(this, "Label_Connector", "Select default connector :", {left, 116, 200, 22});
   ComboBox_Connector = new QComboBox(this);
   ComboBox_Connector->setObjectName("ComboBox_Connector");
-  ComboBox_Connector->setGeometry(240, 112, 160, 24);
+  ComboBox_Connector->setGeometry(left + 204, 115, 180, 24);
   ComboBox_Connector->addItems({"Loktube YT", "Loktube YP"});
-  AA_DBCB_OUFlare = check(this, "AA_DBCB_OUFlare", "Outdoor Unit connection with Flare", "DR_OU_FLARE", DataSource_Drawing, 150);
-  AA_DBCB_IUFlare = check(this, "AA_DBCB_IUFlare", "Indoor Unit connection with Flare", "DR_IU_FLARE", DataSource_Drawing, 178);
+  AA_DBCB_OUFlare = check(this, "AA_DBCB_OUFlare", "Outdoor Unit connection with Flare", "DR_OU_FLARE", DataSource_Drawing,
+                          {left, 152, width, 22});
+  AA_DBCB_IUFlare = check(this, "AA_DBCB_IUFlare", "Indoor Unit connection with Flare", "DR_IU_FLARE", DataSource_Drawing,
+                          {left, 180, width, 22});
   AA_DBCB_ReplaceInch = check(this, "AA_DBCB_ReplaceInch", QString::fromUtf8("Replace 1\u2033 by 1\u2033" "1/8"), "DR_REPLACE_INCH",
-                              DataSource_Drawing, 206);
+                              DataSource_Drawing, {left, 208, width, 22});
   DBRadioGroup_Diameter_Unit = new QGroupBox(" Diameter unit of piping ", this);
   DBRadioGroup_Diameter_Unit->setObjectName("DBRadioGroup_Diameter_Unit");
-  DBRadioGroup_Diameter_Unit->setGeometry(40, 240, 300, 50);
+  DBRadioGroup_Diameter_Unit->setGeometry(left, 244, 320, 52);
   RadioButton_Metric = new QRadioButton("Metric (mm)", DBRadioGroup_Diameter_Unit);
   RadioButton_Metric->setObjectName("RadioButton_Metric");
-  RadioButton_Metric->setGeometry(10, 20, 130, 22);
+  RadioButton_Metric->setGeometry(10, 22, 140, 22);
   RadioButton_Imperial = new QRadioButton("Imperial (inch)", DBRadioGroup_Diameter_Unit);
   RadioButton_Imperial->setObjectName("RadioButton_Imperial");
-  RadioButton_Imperial->setGeometry(150, 20, 140, 22);
+  RadioButton_Imperial->setGeometry(160, 22, 150, 22);
   auto setUnit = [this](int unit) {
     if (Entering || !Datamodule_Drawing) return;
     TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
@@ -106,27 +115,27 @@ void TForm_Lokring_Menu::FormCreate() {
   connect(RadioButton_Imperial, &QRadioButton::toggled, this, [setUnit](bool on) {
     if (on) sys::RunInBoundary([&] { setUnit(1); });
   });
-  Label_Instruction = label(this, "Label_Instruction", "Instruction", {40, 310, 360, 22});
+  Label_Instruction = label(this, "Label_Instruction", "Instruction", {left, 314, width, 22});
   Label_Instruction->setCursor(Qt::PointingHandCursor);
   Label_Instruction->installEventFilter(new TClick(Label_Instruction, [this] { OpenShippedDocument("LOKRING_ASSEMBLY_INSTRUCTIONS_"); }));
-  ImageLokringNote = label(this, "ImageLokringNote", "VULKAN LOKRING", {40, 340, 120, 40});
+  ImageLokringNote = label(this, "ImageLokringNote", "VULKAN LOKRING", {left, 344, 140, 40});
   ImageLokringNote->setCursor(Qt::PointingHandCursor);
   ImageLokringNote->installEventFilter(new TClick(ImageLokringNote, [this] { OpenShippedDocument("VULKAN_LOKRING_"); }));
   PJHotLabel_LokringSite = label(this, "PJHotLabel_LokringSite", kSite, {0, 0, 0, 0});
   PJHotLabel_LokringSite->hide();
-  ImageLokringSite = label(this, "ImageLokringSite", "www", {180, 340, 120, 40});
+  ImageLokringSite = label(this, "ImageLokringSite", "www", {left + 160, 344, 140, 40});
   ImageLokringSite->setCursor(Qt::PointingHandCursor);
   ImageLokringSite->installEventFilter(
       new TClick(ImageLokringSite, [this] { QDesktopServices::openUrl(QUrl(PJHotLabel_LokringSite->text())); }));
   AA_GroupBox_Advantage = new QGroupBox(this);
   AA_GroupBox_Advantage->setObjectName("AA_GroupBox_Advantage");
-  AA_GroupBox_Advantage->setGeometry(460, 80, 380, 300);
-  Label_Lokring_Advantage = label(AA_GroupBox_Advantage, "Label_Lokring_Advantage", QString(), {10, 16, 360, 270});
+  // Beside the tab, under the logo, as the other steps show what goes with their choices.
+  AA_GroupBox_Advantage->setGeometry(762, 140, 228, 200);
+  Label_Lokring_Advantage = label(AA_GroupBox_Advantage, "Label_Lokring_Advantage", QString(), {8, 8, 212, 184});
   Label_Lokring_Advantage->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 }
 
-void TForm_Lokring_Menu::Enter() {
-  SelectStep();
+void TForm_Lokring_Menu::EnterPage() {
   Entering = true;
   auto done = qScopeGuard([this] { Entering = false; });
   if (DataModule_Selection) {

@@ -23,8 +23,7 @@ class TForm_Lokring_Menu : public TForm_Main {
   const TPageClass* PageClass() const override { return &Class; }
 
   void FormCreate() override;
-  void EnterForward() override { Enter(); }
-  void EnterBackward() override { Enter(); }
+  void EnterPage() override;
   bool Leave(bool forward) override;
   bool Save(bool forward) override;
   void NextClick(QObject* sender) override;
@@ -47,7 +46,6 @@ class TForm_Lokring_Menu : public TForm_Main {
   void OpenShippedDocument(const QString& prefix);
 
  private:
-  void Enter();
   void reopenDrawings();
 };
 

@@ -63,16 +63,6 @@ TForm_Main* PageOfStep(int stepId) {
 }
 
 namespace {
-TAA_ButtonEx* button(QWidget* parent, const char* name, const QString& hint, int skin) {
-  auto* b = new TAA_ButtonEx(parent);
-  b->setObjectName(name);
-  b->setToolTip(hint);
-  SkinButton(b, skin);
-  // The icon part of the skin's picture: these buttons carry no caption.
-  b->SetAutoSize(false);
-  b->resize(34, 34);
-  return b;
-}
 // Runs the message loop once, as the page's handlers do between steps.
 void processMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
 }  // namespace
@@ -158,22 +148,22 @@ void TForm_Piping_Drawing::FormCreate() {
     if (on && !Updating) SetDisplayUnit(1);
   });
 
-  AA_ButtonEx_Grid = button(this, "AA_ButtonEx_Grid", "Show or hide grid", 9);
+  AA_ButtonEx_Grid = NewIconButton(this, "AA_ButtonEx_Grid", "Show or hide grid", 9);
   AA_ButtonEx_Grid->SetToggle(true);
   AA_ButtonEx_Grid->OnClick = [this](QObject*) { GridClick(); };
-  AA_ButtonEx_Prop = button(this, "AA_ButtonEx_Prop", "Display length and height properties", 14);
+  AA_ButtonEx_Prop = NewIconButton(this, "AA_ButtonEx_Prop", "Display length and height properties", 14);
   AA_ButtonEx_Prop->OnClick = [this](QObject*) { PropClick(); };
-  AA_ButtonEx_TechData = button(this, "AA_ButtonEx_TechData", "Technical data", 6);
+  AA_ButtonEx_TechData = NewIconButton(this, "AA_ButtonEx_TechData", "Technical data", 6);
   AA_ButtonEx_TechData->OnClick = [this](QObject*) { TechDataClick(); };
-  AA_ButtonEx_Legend = button(this, "AA_ButtonEx_Legend", "Legend", 11);
+  AA_ButtonEx_Legend = NewIconButton(this, "AA_ButtonEx_Legend", "Legend", 11);
   AA_ButtonEx_Legend->OnClick = [this](QObject*) { LegendClick(); };
-  AA_ButtonEx_Print_Drawing = button(this, "AA_ButtonEx_Print_Drawing", "Print piping drawing", 10);
+  AA_ButtonEx_Print_Drawing = NewIconButton(this, "AA_ButtonEx_Print_Drawing", "Print piping drawing", 10);
   AA_ButtonEx_Print_Drawing->OnClick = [this](QObject*) { PrintClick(); };
   AA_ButtonEx_Defer_Drawing_Calculation =
-      button(this, "AA_ButtonEx_Defer_Drawing_Calculation", UiGetText("_Hint_Defer_Calculation"), 7);
+      NewIconButton(this, "AA_ButtonEx_Defer_Drawing_Calculation", UiGetText("_Hint_Defer_Calculation"), 7);
   AA_ButtonEx_Defer_Drawing_Calculation->SetToggle(true);
   AA_ButtonEx_Defer_Drawing_Calculation->OnClick = [this](QObject*) { DeferClick(); };
-  AA_ButtonEx_Lokring = button(this, "AA_ButtonEx_Lokring", "Vulkan Lokring", 23);
+  AA_ButtonEx_Lokring = NewIconButton(this, "AA_ButtonEx_Lokring", "Vulkan Lokring", 23);
   AA_ButtonEx_Lokring->SetToggle(true);
   AA_ButtonEx_Lokring->OnClick = [this](QObject*) { DeferClick(); };
   SetControlTag(AA_ButtonEx_Lokring, 2);
@@ -184,8 +174,8 @@ void TForm_Piping_Drawing::FormCreate() {
   Label_Calculation_In_Progress = new QLabel("Multikits and pipe size calculation ... ", this);
   Label_Calculation_In_Progress->setObjectName("Label_Calculation_In_Progress");
   Label_Calculation_In_Progress->adjustSize();
-  Image_Working->hide();
-  Label_Calculation_In_Progress->hide();
+  SetControlTag(Image_Working, 2);
+  SetControlTag(Label_Calculation_In_Progress, 2);
 
   Timer_Message = new QTimer(this);
   Timer_Message->setObjectName("Timer_Message");
@@ -390,8 +380,7 @@ void TForm_Piping_Drawing::MenuZoom(QAction* action) {
 }
 
 // ---- entering and leaving ----
-void TForm_Piping_Drawing::Enter() {
-  SelectStep();
+void TForm_Piping_Drawing::EnterPage() {
   TechnologyCode = GetParam1().toString();
   MessageShown = false;
   AA_Drawing_Pipe->SetShowGrid(Manager ? Manager->DisplayGrid : true);
@@ -536,7 +525,8 @@ void TForm_Piping_Drawing::NextClick(QObject* sender) {
 
 void TForm_Piping_Drawing::FormResize() {
   const QWidget* main = Form_Draw ? static_cast<QWidget*>(Form_Draw) : this;
-  const int closeTop = main->height() - 40;
+  // The drawing stops a row above CLOSE, PREVIOUS and NEXT: the row holds the page's own controls.
+  const int closeTop = Form_Draw && Form_Draw->AA_Button_Close ? Form_Draw->AA_Button_Close->y() : main->height() - 89;
   const int panelHeight = std::max(200, closeTop - 65 - 65);
   AA_PanelStd_Control->setGeometry(29, 65, std::max(300, main->width() - 2 * 29), panelHeight);
   const int barHeight = 124;
@@ -544,14 +534,16 @@ void TForm_Piping_Drawing::FormResize() {
   ScrollBox_Drawing->setGeometry(0, barHeight, AA_PanelStd_Control->width(), panelHeight - barHeight);
   ScrollBox_Drawing_Multi->setGeometry(0, 0, AA_PanelStd_Control->width(), panelHeight);
   const int y = AA_PanelStd_Control->geometry().bottom();
-  Edit_Zoom->move(200, y + 19);
+  // The section buttons are hidden here: the row starts under the drawing's left edge, leaving
+  // the right end to the calculation's indicator.
+  Edit_Zoom->move(AA_PanelStd_Control->x() + 11, y + 19);
   JvSpeedButton_Zoom->setGeometry(Edit_Zoom->geometry().right() + 1, y + 19, 20, 22);
   XiTrackBar_Zoom->move(JvSpeedButton_Zoom->geometry().right() + 4, y + 8);
   DBRadioGroup_Diameter_Display->move(XiTrackBar_Zoom->geometry().right() + 11, y + 10);
   int x = DBRadioGroup_Diameter_Display->geometry().right() + 11;
   for (TAA_ButtonEx* b : {AA_ButtonEx_Grid, AA_ButtonEx_Prop, AA_ButtonEx_TechData, AA_ButtonEx_Legend,
                           AA_ButtonEx_Print_Drawing}) {
-    if (b == AA_ButtonEx_TechData && b->isHidden() && b->property("tag").toInt() == 2) continue;
+    if (b == AA_ButtonEx_TechData && ControlTag(b) == 2) continue;  // leaves no gap
     b->move(x, y + 15);
     x = b->geometry().right() + 11;
   }
@@ -634,10 +626,10 @@ void TForm_Piping_Drawing::CommitDrawingCalc() {
 }
 
 void TForm_Piping_Drawing::ShowCalculationInProgress(bool busy) {
-  Image_Working->setVisible(busy);
-  Label_Calculation_In_Progress->setVisible(busy);
-  if (AA_ButtonEx_Defer_Drawing_Calculation->property("tag").toInt() != 2)
-    AA_ButtonEx_Defer_Drawing_Calculation->setVisible(!busy);
+  // By their tags, so that showing the page again shows the indicator only while a run goes on.
+  SetControlTag(Image_Working, busy ? 0 : 2);
+  SetControlTag(Label_Calculation_In_Progress, busy ? 0 : 2);
+  if (ControlTag(AA_ButtonEx_Defer_Drawing_Calculation) != 2) AA_ButtonEx_Defer_Drawing_Calculation->setVisible(!busy);
 }
 
 void TForm_Piping_Drawing::hookManager(bool on) {

@@ -40,8 +40,7 @@ class TForm_Piping_Drawing : public TForm_Main {
   const TPageClass* PageClass() const override { return &Class; }
 
   void FormCreate() override;
-  void EnterForward() override { Enter(); }
-  void EnterBackward() override { Enter(); }
+  void EnterPage() override;
   bool Leave(bool forward) override;
   bool Save(bool forward) override;
   void NextClick(QObject* sender) override;
@@ -128,7 +127,6 @@ class TForm_Piping_Drawing : public TForm_Main {
   void MenuClick(const TCellMenuItem& item);
 
  private:
-  void Enter();
   void hookManager(bool on);
   void storeLater(TAA_CellObject* cell);
   void fillMenu(QMenu* menu, const QList<TCellMenuItem>& items);

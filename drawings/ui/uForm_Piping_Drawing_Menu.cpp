@@ -44,16 +44,6 @@ QPointer<TForm_Piping_Drawing_Menu> Form_Piping_Drawing_Menu;
 QPointer<TForm_Import_Drawing> Form_Import_Drawing;
 
 namespace {
-TAA_ButtonEx* button(QWidget* parent, const char* name, const QString& hint, int skin) {
-  auto* b = new TAA_ButtonEx(parent);
-  b->setObjectName(name);
-  b->setToolTip(hint);
-  SkinButton(b, skin);
-  // The icon part of the skin's picture: these buttons carry no caption.
-  b->SetAutoSize(false);
-  b->resize(34, 34);
-  return b;
-}
 QFrame* panel(QWidget* parent, const char* name, const QRect& r) {
   auto* f = new QFrame(parent);
   f->setObjectName(name);
@@ -142,13 +132,13 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   OnDoubleClick(GridWidget(AA_DBGrid_Drawing_Revision_Number), [this] {
     if (NextEnabled) NextClick(this);
   });
-  AA_ButtonEx_New_Drawing = button(this, "AA_ButtonEx_New_Drawing", "New drawing revision number", 0);
+  AA_ButtonEx_New_Drawing = NewIconButton(this, "AA_ButtonEx_New_Drawing", "New drawing revision number", 0);
   AA_ButtonEx_New_Drawing->move(453, 350);
   AA_ButtonEx_New_Drawing->OnClick = [this](QObject*) { NewDrawingClick(); };
-  AA_ButtonEx_Delete_Drawing = button(this, "AA_ButtonEx_Delete_Drawing", "Delete selected drawing revision number", 1);
+  AA_ButtonEx_Delete_Drawing = NewIconButton(this, "AA_ButtonEx_Delete_Drawing", "Delete selected drawing revision number", 1);
   AA_ButtonEx_Delete_Drawing->move(453, 400);
   AA_ButtonEx_Delete_Drawing->OnClick = [this](QObject*) { DeleteDrawingClick(); };
-  AA_ButtonEx_Export_CAD = button(this, "AA_ButtonEx_Export_CAD", "Export to CAD File", 3);
+  AA_ButtonEx_Export_CAD = NewIconButton(this, "AA_ButtonEx_Export_CAD", "Export to CAD File", 3);
   AA_ButtonEx_Export_CAD->move(453, 450);
 
   PnlProperties = panel(this, "PnlProperties", {553, 80, 431, 170});
@@ -209,7 +199,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
     branchGroup->addButton(rdgrpBranch[i], i);
   }
   rdgrpBranch[0]->setChecked(true);
-  AA_ButtonEx_Back2 = button(Panel_Create_Multi_Branch_Drawing, "AA_ButtonEx_Back2", "Select another creation option", 17);
+  AA_ButtonEx_Back2 = NewIconButton(Panel_Create_Multi_Branch_Drawing, "AA_ButtonEx_Back2", "Select another creation option", 17);
   AA_ButtonEx_Back2->move(300, 30);
   AA_ButtonEx_Back2->OnClick = [this](QObject*) { BackClick(); };
   Panel_Create_Multi_Branch_Drawing->hide();
@@ -219,10 +209,10 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   Label_Import_Drawing_Reference = label(Panel_Create_From_Drawing, "Label_Import_Drawing_Reference", QString(), {10, 20, 300, 20});
   Image_Drawing = label(Panel_Create_From_Drawing, "Image_Drawing", QString(), {10, 44, 200, 130});
   Image_Drawing->setAlignment(Qt::AlignCenter);
-  AA_ButtonEx_Select_Import_Drawing = button(Panel_Create_From_Drawing, "AA_ButtonEx_Select_Import_Drawing", "Select another piping drawing", 19);
+  AA_ButtonEx_Select_Import_Drawing = NewIconButton(Panel_Create_From_Drawing, "AA_ButtonEx_Select_Import_Drawing", "Select another piping drawing", 19);
   AA_ButtonEx_Select_Import_Drawing->move(300, 30);
   AA_ButtonEx_Select_Import_Drawing->OnClick = [this](QObject*) { SelectImportDrawingClick(); };
-  AA_ButtonEx_Back1 = button(Panel_Create_From_Drawing, "AA_ButtonEx_Back1", "Select another creation option", 17);
+  AA_ButtonEx_Back1 = NewIconButton(Panel_Create_From_Drawing, "AA_ButtonEx_Back1", "Select another creation option", 17);
   AA_ButtonEx_Back1->move(300, 80);
   AA_ButtonEx_Back1->OnClick = [this](QObject*) { BackClick(); };
   Panel_Create_From_Drawing->hide();
@@ -246,8 +236,7 @@ void TForm_Piping_Drawing_Menu::recordStep(bool force) {
   if (DataModule_Project) DataModule_Project->SetLastUsedStep(13, force);
 }
 
-void TForm_Piping_Drawing_Menu::Enter() {
-  SelectStep();
+void TForm_Piping_Drawing_Menu::EnterPage() {
   Label_Warn_NoLengthAndHeight->setText(UiGetText("_MsgWarn_NoLengthAndHeight"));
   Entering = true;
   auto done = qScopeGuard([this] { Entering = false; });

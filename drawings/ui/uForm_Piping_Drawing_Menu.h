@@ -39,8 +39,7 @@ class TForm_Piping_Drawing_Menu : public TForm_Main {
   const TPageClass* PageClass() const override { return &Class; }
 
   void FormCreate() override;
-  void EnterForward() override { Enter(); }
-  void EnterBackward() override { Enter(); }
+  void EnterPage() override;
   bool Leave(bool forward) override;
   bool Save(bool forward) override;
   void NextClick(QObject* sender) override;
@@ -91,7 +90,6 @@ class TForm_Piping_Drawing_Menu : public TForm_Main {
   static void Wait(int ms);
 
  private:
-  void Enter();
   void setOptionsPanel(bool enabled);
   void showPanel(QFrame* panel);
   void recordStep(bool force);

@@ -64,6 +64,14 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
             .save(QStringLiteral("%1/%2-%3.png").arg(shots, QString::fromLatin1(l.language), name));
       }
       for (const QString& fault : qvtest::PageLayoutFaults(page)) ADD_FAILURE() << l.language << ": " << fault.toStdString();
+      // Entered, a step page makes its step the current one: its section button, the step's
+      // title, and PREVIOUS and NEXT answer for it.
+      const TMain_Section* section = Manager->Sections->CurrentSection();
+      if (page->Step && (!section || section->Steps.GetCurrentStep() != page->Step))
+        ADD_FAILURE() << l.language << ": " << name.toStdString() << " shown, but the current step is "
+                      << (section && section->Steps.GetCurrentStep() && section->Steps.GetCurrentStep()->PageClass
+                              ? section->Steps.GetCurrentStep()->PageClass->ClassName.toStdString()
+                              : std::string("none"));
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/placeholder/uPlaceholderPage.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uForm_Resource.h"
 #include "app/ui/uSkinManager.h"
 
 namespace qvtest {
@@ -32,20 +33,12 @@ const struct {
 // Faults seen and not mended yet, by the start of their text ("page class/control"); each one
 // stays listed here until its page is laid out anew.
 const char* const kOpenFaults[] = {
-    // The press-fitting menu keeps its first layout, left over the section buttons.
-    "TForm_Lokring_Menu/",
-    // The piping drawing: the section buttons stay under the drawing, and its zoom and display
-    // controls share the bottom row with PREVIOUS and NEXT.
-    "TForm_Piping_Drawing/AA_PanelStd_Control ", "TForm_Piping_Drawing/XiTrackBar_Zoom ",
-    "TForm_Piping_Drawing/DBRadioGroup_Diameter_Display ", "TForm_Piping_Drawing/AA_ButtonEx_Grid ",
-    // Picture buttons that grow with a long French or German caption run past the window's edge.
-    "TForm_Electrical_Drawing_2/AA_ButtonEx_Print_Drawing ", "TForm_Electrical_Drawing_2/AA_ButtonEx_Help ",
-    "TForm_Lokring_Quotation/AA_ButtonEx_Export_Equipment_List ", "TForm_Quotation/AA_DBCheckBox_SortBy_Group ",
-    "TForm_Quotation/Label_SortBy_Group "};
+    "",  // (none open)
+};
 
 bool OpenFault(const QString& fault) {
   for (const char* open : kOpenFaults)
-    if (fault.startsWith(QLatin1String(open))) return true;
+    if (*open && fault.startsWith(QLatin1String(open))) return true;
   return false;
 }
 
@@ -115,6 +108,9 @@ QString TextFault(QWidget* w) {
   }
   if (auto* button = qobject_cast<TAA_ButtonEx*>(w)) {
     const QString text = button->Caption();
+    // Without a caption only the picture's icon means something: the rest is an empty bar.
+    if (text.trimmed().isEmpty() && button->CurrentPicture() && button->width() > kSkinIconSize)
+      return QStringLiteral("shows %1 px of picture without a caption").arg(button->width());
     if (text.trimmed().isEmpty() || !button->CurrentPicture()) return {};
     QRect area(0, 0, button->width(), button->height());
     if (button->Alignment() & Qt::AlignLeft) area.setLeft(area.left() + button->AlignmentOffset());

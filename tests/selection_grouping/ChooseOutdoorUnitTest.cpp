@@ -1,5 +1,5 @@
-// The outdoor-unit chooser: its layout by the numbers of candidates, a close refused until a
-// card is clicked, the choice written into the candidate row, and the engine reaching it.
+// The outdoor-unit chooser: its layout by the numbers of candidates, a card marked by a click and
+// confirmed by OK, the ways out without a choice, and the engine reaching it.
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
@@ -9,12 +9,14 @@
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/DbHdrCtrlGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/CaptionButton.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uGroup_Recalculation.h"
 #include "selection/uSelection_Calculation.h"
 #include "selection_ui/uForm_Selection_Choose_OU.h"
 #include "tests/selection_grouping/SelectionUiFixture.h"
+#include "tests/support/MessageDialogAnswerer.h"
 
 namespace qvtest {
 namespace {
@@ -94,14 +96,26 @@ TEST_P(ChooserLayout, ByTheNumbersOfCandidates) {
     EXPECT_EQ(d->Label_COU->text(), c.coolingTitle);
     EXPECT_EQ(d->AA_DBEdit_Max_Cooling_Capacity->isVisibleTo(d->DbHdrCtrlGrid_OU_Heat), c.maxCoolingRowShown);
     EXPECT_EQ(d->Label_Max_Cooling_Capacity->isVisibleTo(d->DbHdrCtrlGrid_OU_Heat), c.maxCoolingRowShown);
-    EXPECT_FALSE(d->AA_Button_OK->isVisible());
-    EXPECT_FALSE(d->AA_Button_Cancel->isVisible());
+    // OK and CANCEL under the cards, side by side; OK waits for a card.
+    EXPECT_TRUE(d->AA_Button_OK->isVisible());
+    EXPECT_TRUE(d->AA_Button_Cancel->isVisible());
+    EXPECT_FALSE(d->AA_Button_OK->Enabled());
+    for (TDbHdrCtrlGrid* g : {d->DbHdrCtrlGrid_OU, d->DbHdrCtrlGrid_OU_Heat}) {
+      if (g->isVisible()) {
+        EXPECT_LT(g->geometry().bottom(), d->AA_Button_OK->y());
+      }
+    }
+    EXPECT_LT(d->AA_Button_OK->geometry().right(), d->AA_Button_Cancel->x());
+    EXPECT_LE(d->AA_Button_Cancel->geometry().right(), d->width());
     // The first card of the first column that shows.
     TDbHdrCtrlGrid* grid = c.coolingShown ? d->DbHdrCtrlGrid_OU : d->DbHdrCtrlGrid_OU_Heat;
     // The pointer and a tip tell that a card is to be clicked.
     EXPECT_EQ(grid->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(grid->toolTip(), "Click the outdoor unit you want to use.");
     QTest::mouseClick(grid, Qt::LeftButton, {}, CardPoint(grid, 0, 100));
+    EXPECT_TRUE(d->isVisible()) << "a click marks the card, OK confirms it";
+    EXPECT_TRUE(d->AA_Button_OK->Enabled());
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton);
   });
   ShowChooseOutdoorUnitForm(heating, cooling);
   EXPECT_EQ(Selected(c.coolingRows ? cooling : heating), QStringList{"VRO-8KVL2"});
@@ -112,44 +126,91 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutCase{"Both", 3, 2, QSize(670, 582), true, true, 343, "COOLING OUTDOOR UNIT", true},
                       LayoutCase{"CoolingOnly", 2, 0, QSize(342, 582), true, false, 0, "COOLING OUTDOOR UNIT", true},
                       LayoutCase{"HeatingOnly", 0, 3, QSize(342, 582), false, true, 12, "OUTDOOR UNIT", false},
-                      LayoutCase{"OneOfEach", 1, 1, QSize(670, 334), true, true, 343, "COOLING OUTDOOR UNIT", true}),
+                      LayoutCase{"OneOfEach", 1, 1, QSize(670, 360), true, true, 343, "COOLING OUTDOOR UNIT", true}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
-// Escape, Enter, a close request (Alt+F4) and a click on the weight row leave the dialog open;
-// a click on a capacity caption of the second card chooses that card.
-TEST_F(ChooseOutdoorUnitTest, OnlyACardClosesIt) {
+// Enter without a marked card and a click on the weight row leave the dialog open; a click on a
+// capacity caption of the second card marks that card, a click on another moves the mark, and
+// Enter confirms the card marked last.
+TEST_F(ChooseOutdoorUnitTest, AClickMarksACardAndOkConfirmsIt) {
   Fill(cooling, {"VRO-8KVL2", "VRO-10KVL2"});
   Fill(heating, {"VRO-10KVLS2"});
   bool stillOpen = false;
   WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
-    QTest::keyClick(d, Qt::Key_Escape);
     QTest::keyClick(d, Qt::Key_Return);
-    d->close();
-    QTest::keyClick(d, Qt::Key_F4, Qt::AltModifier);
     auto* weight = d->DbHdrCtrlGrid_OU->findChild<QLabel*>("Label_Weight");
     auto* weightValue = d->DbHdrCtrlGrid_OU->findChild<TAA_DBEdit*>("AA_DBEdit_Weight");
     if (weight && weightValue) {
       QTest::mouseClick(weight, Qt::LeftButton);
       QTest::mouseClick(weightValue, Qt::LeftButton);
     }
-    stillOpen = d->isVisible() && weight && weightValue;
-    Grab(d, QStringLiteral("chooser_open.png"));
+    stillOpen = d->isVisible() && weight && weightValue && !d->ChosenTable();
+    QTest::mouseClick(d->DbHdrCtrlGrid_OU_Heat, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_OU_Heat, 0, 100));
+    EXPECT_EQ(d->ChosenTable(), d->HeatingTable);
     // The caption of the nominal heating row of the second cooling card.
     auto* caption = d->DbHdrCtrlGrid_OU->findChild<QLabel*>("Label_Nominal_Heating");
     const QPoint at = caption ? caption->geometry().center() + QPoint(0, d->DbHdrCtrlGrid_OU->SlotRect(1).top())
                               : CardPoint(d->DbHdrCtrlGrid_OU, 1);
     QTest::mouseClick(d->DbHdrCtrlGrid_OU, Qt::LeftButton, {}, at);
+    EXPECT_EQ(d->ChosenCode(), "VRO-10KVL2");
+    Grab(d, QStringLiteral("chooser_marked.png"));
+    QTest::keyClick(d, Qt::Key_Return);
   });
   ShowChooseOutdoorUnitForm(heating, cooling);
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(Selected(cooling), QStringList{"VRO-10KVL2"});
   EXPECT_TRUE(Selected(heating).isEmpty());
   EXPECT_EQ(cooling->State(), dsBrowse);
+  EXPECT_EQ(heating->State(), dsBrowse);
 }
 
-// The engine's main loop on a grouping with two candidates asks the chooser; the card clicked
-// is the unit the calculation keeps.
-TEST_F(ChooseOutdoorUnitTest, TheEngineReachesItOnAGroupingWithSeveralCandidates) {
+TEST_F(ChooseOutdoorUnitTest, ADoubleClickConfirmsTheCard) {
+  Fill(cooling, {"VRO-8KVL2", "VRO-10KVL2"});
+  WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
+    // As a double click arrives: a click, then the double click.
+    QTest::mouseClick(d->DbHdrCtrlGrid_OU, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_OU, 1, 100));
+    QTest::mouseDClick(d->DbHdrCtrlGrid_OU, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_OU, 1, 100));
+  });
+  ShowChooseOutdoorUnitForm(heating, cooling);
+  EXPECT_EQ(Selected(cooling), QStringList{"VRO-10KVL2"});
+}
+
+// Every way out but OK leaves each candidate unmarked, even with a card marked before.
+TEST_F(ChooseOutdoorUnitTest, CancelEscapeAndCloseChooseNothing) {
+  const struct {
+    const char* way;
+    std::function<void(TForm_Selection_Choose_OU*)> leave;
+  } ways[] = {
+      {"CANCEL", [](TForm_Selection_Choose_OU* d) { QTest::mouseClick(d->AA_Button_Cancel, Qt::LeftButton); }},
+      {"Escape", [](TForm_Selection_Choose_OU* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+      {"the close button", [](TForm_Selection_Choose_OU* d) { QTest::mouseClick(d->CaptionButton_Close, Qt::LeftButton); }},
+      {"a close request", [](TForm_Selection_Choose_OU* d) { d->close(); }},
+  };
+  Fill(cooling, {"VRO-8KVL2", "VRO-10KVL2"});
+  Fill(heating, {"VRO-10KVLS2"});
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    bool closed = false;
+    WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
+      EXPECT_TRUE(d->CaptionButton_Close->isVisible());
+      QTest::mouseClick(d->DbHdrCtrlGrid_OU, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_OU, 1, 100));
+      w.leave(d);
+      closed = !d->isVisible();
+    });
+    ShowChooseOutdoorUnitForm(heating, cooling);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(Selected(cooling).isEmpty());
+    EXPECT_TRUE(Selected(heating).isEmpty());
+    EXPECT_EQ(cooling->State(), dsBrowse);
+  }
+}
+
+// The engine's main loop on a grouping with two candidates asks the chooser; the card confirmed
+// is the unit the calculation keeps, and a cancelled choice ends the run saying so.
+class ChooserInTheEngine : public ChooseOutdoorUnitTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ChooserInTheEngine, OnAGroupingWithSeveralCandidates) {
+  const bool cancel = GetParam();
   QStringList sql = {
       "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_CALCULATED, GR_USE_SENSIBLE_CF, GR_USE_TEMPERATURE_CF, "
       "GR_USE_LENGTH_CF, GR_USE_DEFROSTING_CF, GR_FAN_SPEED, GR_INDOOR_HEATING_TEMP, GR_OUTDOOR_HEATING_TEMP, "
@@ -182,16 +243,30 @@ TEST_F(ChooseOutdoorUnitTest, TheEngineReachesItOnAGroupingWithSeveralCandidates
     t->First();
     QTest::mouseClick(d->DbHdrCtrlGrid_OU_Heat, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_OU_Heat, 1, 100));
     clicked = t->FieldByName("GR_OU_CODE")->AsString();
+    if (cancel) QTest::mouseClick(d->AA_Button_Cancel, Qt::LeftButton);
+    else QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton);
   });
+  MessageDialogAnswerer dialogs(MessageDialogAnswerer::Close(mrOk));
   TSelection_Calculation* calc = nullptr;
   const bool ok = RecalculateGroup(calc, rmGivenUnits, false, sel->MemT_Selection, sel->IBQ_Groups);
-  EXPECT_TRUE(ok);
   offered.sort();
   EXPECT_EQ(offered, (QStringList{"VRO-10KVL2", "VRO-10KVLS2"}));
   ASSERT_FALSE(clicked.isEmpty());
-  EXPECT_EQ(calc->ChosenOutdoorUnit, clicked);
+  if (cancel) {
+    // The run ends without a result and the user is told that no unit was chosen.
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(calc->ChosenOutdoorUnit.isEmpty());
+    EXPECT_EQ(dialogs.Texts, QStringList{"No outdoor unit was chosen: the grouping is not calculated."});
+  } else {
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(calc->ChosenOutdoorUnit, clicked);
+    EXPECT_TRUE(dialogs.Texts.isEmpty());
+  }
   delete calc;
 }
+
+INSTANTIATE_TEST_SUITE_P(OkOrCancel, ChooserInTheEngine, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Cancel" : "Ok"); });
 
 }  // namespace
 }  // namespace qvtest

@@ -128,11 +128,13 @@ TEST_F(RecalculationTest, SeveralCandidatesOfTheSmallestSizeGoToTheChooser) {
   EXPECT_EQ(calc->ChosenOutdoorUnit, "VRO-10KVLS2");
 }
 
+// A chooser left without a choice (the user cancelled it) ends the run without a unit, saying
+// that none was chosen rather than that none was found.
 TEST_F(RecalculationTest, AChooserThatTakesNoneEndsWithoutAUnit) {
   Load(times(6, given("VRF2PKVL", "QJX", "QJX-2.0KVL3")));
   EXPECT_FALSE(Recalculate(rmGivenUnits));
   EXPECT_EQ(chooserCalls, 1);
-  EXPECT_EQ(failures, QStringList{T("_MsgErr_OU_Find")});
+  EXPECT_EQ(failures, QStringList{T("_MsgErr_OU_Choice_Cancelled")});
 }
 
 // KELDA_VRF lines keep their units even when selected by load. Two QJX-2.0 (4 HP): the
