@@ -221,7 +221,6 @@ void TForm_Piping_Drawing::FormCreate() {
     if (!Form_Piping_Drawing_Properties) TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Properties, false);
   };
   Drawing->Document().WarningPopups.ProcessMessages = [] { processMessages(); };
-  SetControlTag(AA_ButtonEx_Defer_Drawing_Calculation, 2);
 
   GOManager = new TGO_Manager();
   GOPainter = new TGO_Painter(nullptr);
@@ -627,9 +626,10 @@ void TForm_Piping_Drawing::CommitDrawingCalc() {
 
 void TForm_Piping_Drawing::ShowCalculationInProgress(bool busy) {
   // By their tags, so that showing the page again shows the indicator only while a run goes on.
+  // The deferral button takes the indicator's place between runs: the user defers while editing.
   SetControlTag(Image_Working, busy ? 0 : 2);
   SetControlTag(Label_Calculation_In_Progress, busy ? 0 : 2);
-  if (ControlTag(AA_ButtonEx_Defer_Drawing_Calculation) != 2) AA_ButtonEx_Defer_Drawing_Calculation->setVisible(!busy);
+  SetControlTag(AA_ButtonEx_Defer_Drawing_Calculation, busy ? 2 : 0);
 }
 
 void TForm_Piping_Drawing::hookManager(bool on) {
