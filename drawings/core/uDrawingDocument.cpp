@@ -48,6 +48,13 @@ QString lookupText(TMemTable* table, const char* keyField, const QString& code, 
 TIBQuery* userQuery(QObject* owner, const char* name, const QString& sql) {
   return NewBoundQuery(owner, name, TDatabaseKind::User, sql);
 }
+
+// The values of the current row, in field order.
+QVariantList rowValues(TDataSet* row) {
+  QVariantList values;
+  for (TField* f : row->Fields()) values << f->Value();
+  return values;
+}
 }  // namespace
 
 const QStringList& DrawingItemColumns() {
@@ -583,8 +590,15 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
         fillOutdoorUnitColumns(q);
         q->Post();
       }
+      const QVariantList before = rowValues(q);
       RefreshItemElectricalData(q);
-      if (q->State() == dsEdit) q->Post();
+      // A row the refresh left as it was is not written again.
+      if (q->State() == dsEdit) {
+        if (rowValues(q) == before)
+          q->Cancel();
+        else
+          q->Post();
+      }
     }
     q->First();
   }
