@@ -160,6 +160,8 @@ bool TDrawingDocument::CheckBranchRules() {
       break;
     }
   if (root) {
+    // Read once: each multikit's test would read the whole table again.
+    const QList<TCalculationItem> items = ReadCalculationItems(items_.get());
     int branches = 0;
     QSet<int> visited;
     // Depth-first in table order; each entry carries the multikits above it.
@@ -173,7 +175,7 @@ bool TDrawingDocument::CheckBranchRules() {
       visited.insert(row->Id);
       int below = depth;
       if (row->Kind == ikMultikit) {
-        if (Calculation.IsJunction(items_.get(), row->Id)) {
+        if (Calculation.IsJunction(items, row->Id)) {
           ++branches;
           if (branches > WarnBranches) Calculation.WarnBranchCount = true;
           if (depth >= WarnMultikitsBeforeBranch) Calculation.WarnMultikitsBeforeBranch = true;

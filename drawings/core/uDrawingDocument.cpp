@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
+#include <QMetaObject>
 #include <QSet>
 #include <QTimer>
 
@@ -46,6 +47,13 @@ QString lookupText(TMemTable* table, const char* keyField, const QString& code, 
 
 TIBQuery* userQuery(QObject* owner, const char* name, const QString& sql) {
   return NewBoundQuery(owner, name, TDatabaseKind::User, sql);
+}
+
+// The values of the current row, in field order.
+QVariantList rowValues(TDataSet* row) {
+  QVariantList values;
+  for (TField* f : row->Fields()) values << f->Value();
+  return values;
 }
 }  // namespace
 
@@ -131,12 +139,7 @@ TDrawingDocument::TDrawingDocument() : owner_(std::make_unique<QObject>()) {
   TimerThreadCalc = new QTimer(o);
   TimerThreadCalc->setSingleShot(true);
   TimerThreadCalc->setInterval(100);
-  QObject::connect(TimerThreadCalc, &QTimer::timeout, o, [this] {
-    if (!CalculationEnabled) return;
-    // Served by the next start; a run going on repeats once it ends.
-    CalculateAgain = true;
-    if (!CalculationRunning()) startCalculation();
-  });
+  QObject::connect(TimerThreadCalc, &QTimer::timeout, o, [this] { calculationTimerFired(); });
   Timer_End_Defer = new QTimer(o);
   Timer_End_Defer->setSingleShot(true);
   Timer_End_Defer->setInterval(15000);
@@ -160,6 +163,7 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
   CalculationEnabled = false;
   CalculateAgain = false;
   TimerThreadCalc->stop();
+  ++loadGeneration_;
   if (CalculationRunning()) {
     KillCalculation();
     if (OnCalculationBusy) OnCalculationBusy(false);
@@ -316,7 +320,7 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
       hookAfterPost(true);
       RequestSave();
       CalculationEnabled = true;
-      RequestCalculation(0);
+      requestFirstCalculation();
     }
   }
 }
@@ -586,8 +590,15 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
         fillOutdoorUnitColumns(q);
         q->Post();
       }
+      const QVariantList before = rowValues(q);
       RefreshItemElectricalData(q);
-      if (q->State() == dsEdit) q->Post();
+      // A row the refresh left as it was is not written again.
+      if (q->State() == dsEdit) {
+        if (rowValues(q) == before)
+          q->Cancel();
+        else
+          q->Post();
+      }
     }
     q->First();
   }
@@ -839,6 +850,28 @@ void TDrawingDocument::RequestCalculation(int mode) {
     Timer_End_Defer->start();
   else
     Timer_End_Defer->stop();
+}
+
+void TDrawingDocument::calculationTimerFired() {
+  if (!CalculationEnabled) return;
+  // Served by the next start; a run going on repeats once it ends.
+  CalculateAgain = true;
+  if (!CalculationRunning()) startCalculation();
+}
+
+void TDrawingDocument::requestFirstCalculation() {
+  RequestCalculation(0);
+  // A load has no edits to gather: its request fires as soon as the caller's own work is done
+  // rather than after the delay. A request of the same turn only restarts the armed timer.
+  const int load = ++loadGeneration_;
+  QMetaObject::invokeMethod(
+      owner_.get(),
+      [this, load] {
+        if (load != loadGeneration_ || !TimerThreadCalc->isActive()) return;
+        TimerThreadCalc->stop();
+        calculationTimerFired();
+      },
+      Qt::QueuedConnection);
 }
 
 void TDrawingDocument::SetCalculationDeferred(bool deferred) {

@@ -293,6 +293,8 @@ class TDrawingDocument {
   void fillOutdoorUnitColumns(TDataSet* row);
   // Starts a run on a copy of the items; false when refused (disabled, deferred, busy, no items).
   bool startCalculation();
+  void calculationTimerFired();
+  void requestFirstCalculation();
   void calculationCompleted(const QVariant& result);
   void applyRunResults(const TDrawing_Calculation& run);
   void syncPageDrawingRow();
@@ -303,6 +305,7 @@ class TDrawingDocument {
   int bookmarkOfId(int id) const;
   int busyDepth_ = 0;
   int saveCount_ = 0;
+  int loadGeneration_ = 0;  // a load's early start of its first run serves that load only
 
   std::unique_ptr<TMemTable> items_;
   std::unique_ptr<TIBUpdateSQL> itemsUpdate_;

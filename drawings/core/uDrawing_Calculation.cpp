@@ -7,6 +7,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
+#include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uOutdoorUnitLimit.h"
 #include "app/uQ.h"
@@ -15,6 +16,7 @@
 #include "drawings/core/uTypeTc.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TField.h"
+#include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 
 namespace {
@@ -133,7 +135,8 @@ QList<TCalculationItem> ReadCalculationItems(TDataSet* t) {
   return list;
 }
 
-std::shared_ptr<const TCalculationReference> LoadCalculationReference() {
+namespace {
+std::shared_ptr<const TCalculationReference> readCalculationReference() {
   auto r = std::make_shared<TCalculationReference>();
   {
     TQ_Reference q;
@@ -258,6 +261,36 @@ std::shared_ptr<const TCalculationReference> LoadCalculationReference() {
                                      num(&q, "LC_OUTLET_DIAMETER_MM")};
   }
   return r;
+}
+
+// The tables as read from the catalogue's connection; the catalogue does not change while the
+// program runs, so they are kept until that connection closes (read on the interface thread).
+struct TReferenceCache {
+  TIBDatabase* Database = nullptr;
+  std::shared_ptr<const TCalculationReference> Tables;
+};
+TReferenceCache& referenceCache() {
+  static TReferenceCache cache;
+  return cache;
+}
+}  // namespace
+
+std::shared_ptr<const TCalculationReference> LoadCalculationReference() {
+  TIBDatabase* db = DataModule_Main ? DataModule_Main->IBDatabase_Reference : nullptr;
+  TReferenceCache& cache = referenceCache();
+  if (db && db == cache.Database && cache.Tables && db->Connected()) return cache.Tables;
+  auto tables = readCalculationReference();
+  if (db && db->Connected()) {
+    if (cache.Database) cache.Database->RemoveCloseListener(&cache);
+    cache.Database = db;
+    cache.Tables = tables;
+    db->AddCloseListener(&cache, [](bool) {
+      TReferenceCache& c = referenceCache();
+      c.Database = nullptr;
+      c.Tables.reset();
+    });
+  }
+  return tables;
 }
 
 // ---------------------------------------------------------------- the item tree

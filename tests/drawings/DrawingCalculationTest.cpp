@@ -703,6 +703,18 @@ TEST_F(DrawingDocumentTest, TheReferenceTablesAsTheCalculationReadsThem) {
   for (int i = 1; i < r->Connectors.size(); ++i) EXPECT_LE(r->Connectors[i - 1].Inlet, r->Connectors[i].Inlet);
 }
 
+TEST_F(DrawingDocumentTest, TheReferenceTablesAreReadOncePerConnectionOfTheCatalogue) {
+  const auto first = LoadCalculationReference();
+  EXPECT_EQ(LoadCalculationReference(), first);
+  // A catalogue connected again may be another one: its tables are read again.
+  dm->IBDatabase_Reference->Close();
+  Connect(dm->IBDatabase_Reference, refPath);
+  const auto again = LoadCalculationReference();
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, first);
+  EXPECT_EQ(again->IndoorUnits.size(), first->IndoorUnits.size());
+}
+
 TEST_F(DrawingDocumentTest, ACalculationRunSizesTheDrawingFromTheReferenceDatabase) {
   TDrawingDocument doc;
   int results = 0;
