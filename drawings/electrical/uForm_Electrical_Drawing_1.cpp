@@ -6,6 +6,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uManager.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uReportHeader.h"
 #include "app/ui/uViewerPage.h"
 #include "drawings/electrical/uPowerSupply.h"
 #include "drawings/core/uDataModule_Drawing.h"
@@ -81,19 +82,7 @@ void TForm_Electrical_Drawing_1::buildReport() {
   r->PrinterSetup.DocumentName = QStringLiteral("POWER SUPPLY");
   r->DataPipeline = DBPipeline_Power_Supply;
   r->NoDataBehaviors = ndBlankReport;
-  TppBand* header = r->HeaderBand();
-  header->SetHeight(28);
-  label(header, QStringLiteral("POWER SUPPLY"), 0, 0, 120, 14, true);
-  ppLabel_Group = label(header, QString(), 0, 9, 120, 10, true);
-  ppLabel_Group->OnGetText = [this](TppComponent*, QString& text) { text = GroupName; };
-  auto* user = label(header, QString(), 120, 0, 64.6, 8);
-  user->Alignment = TppTextAlignment::taRightJustify;
-  user->OnGetText = [](TppComponent*, QString& text) {
-    text = Manager ? Manager->GetText(QStringLiteral("Title_Electrical_Drawing_Power_Supply")) : QString();
-  };
-  auto* line = new TppLine(header);
-  line->SetBand(header);
-  line->SetBoundsInUnits(0, 22, 184.6, 1);
+  ppLabel_Group = AddReportHeader(r, QStringLiteral("POWER SUPPLY"), [this] { return GroupName; }).ppLabel_Group;
 
   TppBand* detail = r->DetailBand();
   detail->SetHeight(36);
