@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
+#include <QWidget>
 
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
 #include "app/ui/uForm_Ancestor.h"
+#include "app/ui/uForm_Draw.h"
 #include "app/ui/uUiServices.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TField.h"
@@ -176,7 +178,8 @@ void PrepareReportHeader(TppBand* band, TppImage* left, TppImage* right, const Q
 }
 
 void PrepareHeader(const TReportHeader& h, const std::function<QString()>& groupText) {
-  const TppCustomReport* report = h.Band ? h.Band->Report() : nullptr;
+  TppCustomReport* report = h.Band ? h.Band->Report() : nullptr;
+  SetReportLanguage(report);
   if (report) placeAcross(h, printableWidth(report));
   const QString paper = report ? report->PrinterSetup.PaperName : QStringLiteral("A4");
   PrepareReportHeader(h.Band, h.ppImage_Title_Left, h.ppImage_Title_Right, paper, h.ppLabel_PublishedBy, h.ppLabel_Title,
@@ -219,6 +222,12 @@ TReportHeader AddReportHeader(TppCustomReport* report, const QString& title, std
   h.ppVariable_User = variable(band, "ppVariable_User", 0, kPictureHeight + 8000, kColumnWidth, 7, ReportUserText);
   placeAcross(h, width);
   band->BeforePrint = [h, groupText = std::move(groupText)](TppBand*) { PrepareHeader(h, groupText); };
+  SetReportLanguage(report);
+  // The preview covers the main window.
+  if (!report->OnPreviewFormCreate)
+    report->OnPreviewFormCreate = [](TppProducer*, QWidget* preview) {
+      if (Form_Draw && preview) preview->setGeometry(Form_Draw->geometry());
+    };
   return h;
 }
 

@@ -55,7 +55,8 @@ struct TReportFooter {
 // Builds the header in the report's header band (27.781 mm high) with the title. Before the band
 // prints, PrepareReportHeader fills the pictures and groupText, when given, the grouping label
 // (hidden when empty); a band handler set later by the report replaces this one, so such a
-// report calls PrepareHeader itself.
+// report calls PrepareHeader itself. The report takes the user's language, and its preview
+// window, unless the report places it itself, covers the main window.
 TReportHeader AddReportHeader(TppCustomReport* report, const QString& title,
                               std::function<QString()> groupText = {});
 // What the header band does before it prints (the report's own handler calls it first).

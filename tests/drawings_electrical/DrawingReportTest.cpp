@@ -1,6 +1,7 @@
 // A press-fitted piping drawing printed as the print setup and the revision book print it: the
 // firm's header, the drawing whole and cut, the legend page with its rules, loads and legend,
 // the paper fall-back, and the drawing's connection-piece recap.
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -132,6 +133,58 @@ TEST_F(PrintedDrawing, TheRecapListsTheDrawingsFittings) {
   EXPECT_TRUE(report->Lines[1].isEmpty());
   EXPECT_FALSE(report->Lines[0].first().value("ReferenceLoktube").toString().isEmpty());
   keep(pdftools::FirstPagePng(file, 60));
+}
+
+// The control-system drawings of the fixture: grouping 1's (a legend of its cables) and the
+// multi-split grouping 2's (its caution notice instead).
+class PrintedControlDrawing : public DrawingDocumentTest {
+ protected:
+  void TearDown() override {
+    view.reset();
+    DrawingDocumentTest::TearDown();
+  }
+  TDrawingReport* fill(int drawingId) {
+    view = std::make_unique<TDrawingObject>();
+    view->LoadDrawing(drawingId, nullptr, nullptr, 0, false, 3);
+    TDrawingReport* report = DrawingReportOf(view.get());
+    report->Fill(*view, 1);
+    return report;
+  }
+  std::unique_ptr<TDrawingObject> view;
+};
+
+TEST_F(PrintedControlDrawing, TheLegendOfItsCablesOrTheMultiSplitNotice) {
+  const QString savedDir = manager->ExeDir, savedLanguage = manager->LanguageCode;
+  manager->ExeDir = QCoreApplication::applicationDirPath() + "/";
+  manager->LanguageCode = "EN";
+  TDrawingReport* report = fill(1);
+  EXPECT_EQ(report->ppLabel_Title->Caption, "CONTROL SYSTEM");
+  EXPECT_TRUE(report->ppGO_Drawing_Full->Visible());
+  EXPECT_FALSE(report->ppImage_Drawing_Full->Visible());
+  EXPECT_TRUE(report->ppLabel_Title_RCS_Legend->Visible());
+  EXPECT_EQ(report->ppLabel_Trellis_Legend[5]->Caption, "Number of CSS : 1");
+  EXPECT_FALSE(report->ppRichText_RCS->Visible());
+  EXPECT_FALSE(report->ppLabel_Length_Rules->Visible()) << "no piping rules on a control drawing";
+  int bullets = 0;
+  for (TppImage* b : report->Bullets) bullets += b->Visible();
+  EXPECT_EQ(bullets, 11);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("control.pdf");
+  TppReport* r = report->ppReport_Drawing;
+  r->PDFSettings.OutputFile = file;
+  r->ShowPrintDialog = false;
+  r->ShowCancelDialog = false;
+  ASSERT_TRUE(r->PrintToDevice(ppDevice::PDF)) << r->LastError().toStdString();
+  const QString text = pdftools::Text(file);
+  EXPECT_TRUE(text.contains("RCS link description"));
+  EXPECT_TRUE(text.contains("Maximum number of Outdoor Units is 64."));
+
+  report = fill(2);
+  EXPECT_TRUE(report->ppRichText_RCS->Visible());
+  EXPECT_FALSE(report->ppRichText_RCS->RichText.isEmpty());
+  EXPECT_FALSE(report->ppLabel_Title_RCS_Legend->Visible());
+  manager->ExeDir = savedDir;
+  manager->LanguageCode = savedLanguage;
 }
 
 TEST(LokringRecap, LineCaptions) {
