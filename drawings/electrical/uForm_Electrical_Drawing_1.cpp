@@ -134,8 +134,10 @@ void TForm_Electrical_Drawing_1::buildReport() {
   }
   r->BeforePrint = [this](TppProducer*) { ppImage_Earth->LoadPicture(png(EarthPicture(Printing))); };
 
-  TppBand* footer = r->FooterBand();
-  footer->SetHeight(30);
+  // The firm's footer under the two notes on the wire sizes.
+  TppBand* footer = AddReportFooter(r).Band;
+  for (TppComponent* c : footer->Objects()) c->SetTop(c->Top() + 20);
+  footer->SetHeight(footer->Height() + 20);
   auto* note1 = label(footer, QStringLiteral("The above wire size and protections are selected at the maximum current of the unit "
                                              "according to EN-60 335-1.Adapt this data to local codes and field configuration."),
                       0, 0, 184.6, 8);
@@ -145,19 +147,6 @@ void TForm_Electrical_Drawing_1::buildReport() {
                                "by using connector CN20 instead of CN21."),
         0, 10, 184.6, 8)
       ->WordWrap = true;
-  auto* project = label(footer, QString(), 0, 22, 120, 8);
-  project->OnGetText = [this](TppComponent*, QString& text) {
-    TMemTable* t = kbmMemTable_Power_Supply;
-    if (!t->Active() || t->IsEmpty()) return;
-    text = t->FieldByName(QStringLiteral("FI_PROJECT"))->AsString() + QStringLiteral(" - ") +
-           t->FieldByName(QStringLiteral("FI_REVISION"))->AsString();
-  };
-  auto* page = new TppSystemVariable(footer);
-  page->SetBand(footer);
-  page->VarType = TppSystemVarType::vtPageNoDesc;
-  page->Font.Size = 8;
-  page->Alignment = TppTextAlignment::taRightJustify;
-  page->SetBoundsInUnits(140, 22, 44.6, 5);
 }
 
 void TForm_Electrical_Drawing_1::FormCreate() {

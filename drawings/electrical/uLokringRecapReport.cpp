@@ -1,5 +1,7 @@
 #include "drawings/electrical/uLokringRecapReport.h"
 
+#include <algorithm>
+
 #include "app/uDataModule_Reference.h"
 #include "app/uTextOr.h"
 #include "canvas/AA_DrawingManager.h"
@@ -70,6 +72,12 @@ QList<TLokringRecapLine> ReadLokringRecap(TDataSet* recap, int kind) {
     }
     lines << line;
   }
+  // By line, then number: rows a run has just written stand where they were appended.
+  std::stable_sort(lines.begin(), lines.end(), [](const TLokringRecapLine& a, const TLokringRecapLine& b) {
+    const int la = a.value(QStringLiteral("LR_LINE")).toInt(), lb = b.value(QStringLiteral("LR_LINE")).toInt();
+    if (la != lb) return la < lb;
+    return a.value(QStringLiteral("LR_NUMBER")).toInt() < b.value(QStringLiteral("LR_NUMBER")).toInt();
+  });
   return lines;
 }
 

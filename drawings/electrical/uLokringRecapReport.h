@@ -22,7 +22,7 @@ class TppSubReport;
 // RefLokringLoktube, ReferenceChBox, ReferenceA ... ReferenceC2.
 using TLokringRecapLine = QVariantMap;
 // The drawing's recap rows of one kind of fitting (2 multikits, 3 headers, 4 change-over boxes)
-// in the order they are read, with the reference data's texts for their codes.
+// by line and number, with the reference data's texts for their codes.
 QList<TLokringRecapLine> ReadLokringRecap(TDataSet* recap, int kind);
 // The line caption of LR_LINE: 1 LP gas, 2 liquid, 3 HP gas; another value keeps current.
 QString LokringLineCaption(int line, const QString& current);

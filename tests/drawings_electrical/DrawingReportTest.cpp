@@ -132,6 +132,14 @@ TEST_F(PrintedDrawing, TheRecapListsTheDrawingsFittings) {
   EXPECT_FALSE(report->Lines[0].isEmpty());
   EXPECT_TRUE(report->Lines[1].isEmpty());
   EXPECT_FALSE(report->Lines[0].first().value("ReferenceLoktube").toString().isEmpty());
+  // By line, then number, whatever order the run wrote them in.
+  for (int i = 1; i < report->Lines[0].size(); ++i) {
+    const auto& a = report->Lines[0][i - 1];
+    const auto& b = report->Lines[0][i];
+    EXPECT_TRUE(a["LR_LINE"].toInt() < b["LR_LINE"].toInt() ||
+                (a["LR_LINE"].toInt() == b["LR_LINE"].toInt() && a["LR_NUMBER"].toInt() <= b["LR_NUMBER"].toInt()))
+        << i;
+  }
   keep(pdftools::FirstPagePng(file, 60));
 }
 
