@@ -274,3 +274,13 @@ bool PrintReport(TppProducer* report) {
   QCoreApplication::processEvents();
   return printed;
 }
+
+void SetReportOutput(TppProducer* report, const QString& deviceType, const QString& file) {
+  if (!report) return;
+  report->DeviceType = deviceType;
+  if (file.isEmpty()) return;
+  if (deviceType == ppDevice::ArchiveFile) report->ArchiveFileName = file;
+  else report->PDFSettings.OutputFile = file;
+  report->ShowPrintDialog = false;
+  report->ShowCancelDialog = false;
+}

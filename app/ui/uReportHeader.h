@@ -83,3 +83,6 @@ bool LoadReportImageFromField(TppImage* image, TField* field);
 void SetReportLanguage(TppProducer* producer);
 // Prints the report to its device, then lets pending events run.
 bool PrintReport(TppProducer* report);
+// Points a report at a device; with a file (a PDF, or the archive of the "ArchiveFile" device)
+// it prints there without the print and cancel dialogs.
+void SetReportOutput(TppProducer* report, const QString& deviceType, const QString& file);

@@ -741,7 +741,7 @@ TDrawingReport* DrawingReportOf(TDrawingObject* document) {
   return new TDrawingReport(document);
 }
 
-bool PrintDrawingReport(TDrawingObject* document, double quality, const QString& deviceType, const QString& pdfFile) {
+bool PrintDrawingReport(TDrawingObject* document, double quality, const QString& deviceType, const QString& outputFile) {
   TDrawingReport* report = DrawingReportOf(document);
   if (!report) return false;
   TDrawingDocument& d = document->Document();
@@ -753,11 +753,6 @@ bool PrintDrawingReport(TDrawingObject* document, double quality, const QString&
   // The graphic objects print as vectors: the quality only sets a cell sheet's resolution.
   report->Fill(*document, quality);
   TppReport* r = report->ppReport_Drawing;
-  r->DeviceType = deviceType;
-  if (!pdfFile.isEmpty()) {
-    r->PDFSettings.OutputFile = pdfFile;
-    r->ShowPrintDialog = false;
-    r->ShowCancelDialog = false;
-  }
+  SetReportOutput(r, deviceType, outputFile);
   return PrintReport(r);
 }

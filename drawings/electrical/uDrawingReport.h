@@ -140,10 +140,10 @@ class TDrawingReport : public QObject {
 // The document's report (a child of the document).
 TDrawingReport* DrawingReportOf(TDrawingObject* document);
 
-// Prints a document's drawing without a dialog: waits for a running calculation, saves the
-// items, runs the piping calculation for the legend (CheckPipingRules), fills the report and
-// sends it to the device named (with a file: PDF, no print or cancel dialog; without: the
-// preview on screen). The revision book calls it with quality 1 and its own file. False with the
-// report's error.
+// Prints a document's drawing: waits for a running calculation, saves the items, runs the
+// piping calculation for the legend (CheckPipingRules), fills the report and sends it to the
+// device named; with a file (a PDF, or the archive of the "ArchiveFile" device) without the
+// print and cancel dialogs, else the preview on screen. The revision book calls it with quality
+// 1 and its own file. False with the report's error.
 bool PrintDrawingReport(TDrawingObject* document, double quality, const QString& deviceType = ppDevice::Screen,
-                        const QString& pdfFile = QString());
+                        const QString& outputFile = QString());

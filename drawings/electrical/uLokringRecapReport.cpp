@@ -195,7 +195,7 @@ TLokringRecapReport* LokringRecapReportOf(TDrawingObject* document) {
   return new TLokringRecapReport(document);
 }
 
-bool PrintLokringRecap(TDrawingObject* document, const QString& deviceType, const QString& pdfFile) {
+bool PrintLokringRecap(TDrawingObject* document, const QString& deviceType, const QString& outputFile) {
   TLokringRecapReport* report = LokringRecapReportOf(document);
   if (!report) return false;
   TDrawingDocument& d = document->Document();
@@ -206,11 +206,6 @@ bool PrintLokringRecap(TDrawingObject* document, const QString& deviceType, cons
   }
   report->Fill(*document);
   TppReport* r = report->ppReport_Lokring_Recap;
-  r->DeviceType = deviceType;
-  if (!pdfFile.isEmpty()) {
-    r->PDFSettings.OutputFile = pdfFile;
-    r->ShowPrintDialog = false;
-    r->ShowCancelDialog = false;
-  }
+  SetReportOutput(r, deviceType, outputFile);
   return PrintReport(r);
 }

@@ -53,6 +53,6 @@ TLokringRecapReport* LokringRecapReportOf(TDrawingObject* document);
 
 // Prints the drawing's connection-piece recap: waits for a running calculation, saves the items,
 // runs the calculation (which rebuilds the recap rows), then prints to the device named (with a
-// file: PDF without dialogs; without: the preview). False with the report's error.
+// file, a PDF or an archive, without dialogs; without: the preview). False with the report's error.
 bool PrintLokringRecap(TDrawingObject* document, const QString& deviceType = ppDevice::Screen,
-                       const QString& pdfFile = QString());
+                       const QString& outputFile = QString());

@@ -15,6 +15,7 @@
 #include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/report/ppArchive.h"
 #include "platform/report/ppReport.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/support/PdfTools.h"
@@ -110,6 +111,17 @@ TEST_F(PrintedDrawing, AnotherPaperPrintsOnA4AndIsKept) {
   const QString file = print("letter.pdf");
   EXPECT_TRUE(pdftools::Info(file, "Page size").startsWith("595.2"));
   EXPECT_EQ(doc().PaperSize, "A4");
+}
+
+TEST_F(PrintedDrawing, TheRevisionBookPrintsIntoAnArchive) {
+  doc().PrintCut = true;
+  const QString file = dir.filePath("drawing.raf");
+  ASSERT_TRUE(PrintDrawingReport(view.get(), 1, ppDevice::ArchiveFile, file));
+  TppPageList pages;
+  QString error;
+  ASSERT_TRUE(ppReadArchive(file, pages, &error)) << error.toStdString();
+  EXPECT_EQ(pages.size(), 4u);
+  EXPECT_FALSE(DrawingReportOf(view.get())->ppReport_Drawing->ShowPrintDialog);
 }
 
 TEST_F(PrintedDrawing, TheRecapListsTheDrawingsFittings) {
