@@ -23,17 +23,6 @@ constexpr double kLineHeight = 5;
 
 }  // namespace
 
-TppLabel* AddReportLabel(TppBand* band, const QString& caption, double left, double top, double width, double size,
-                         bool bold) {
-  auto* l = new TppLabel(band);
-  l->SetBand(band);
-  l->Caption = caption;
-  l->Font.Size = size;
-  l->Font.Bold = bold;
-  l->SetBoundsInUnits(left, top, width, size * 0.5 + 1);
-  return l;
-}
-
 TppSubReport* AddArticleSection(TppBand* band, const QString& name, const QString& title, TppDataPipeline* pipeline,
                                 const QList<TArticleColumn>& columns, const QString& totalField,
                                 bool printWithoutData) {

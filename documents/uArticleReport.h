@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "app/ui/uReportHeader.h"
+
 class TDataSet;
 class TppBand;
 class TppCustomReport;
@@ -31,9 +33,6 @@ struct TArticleColumn {
 TppSubReport* AddArticleSection(TppBand* band, const QString& name, const QString& title, TppDataPipeline* pipeline,
                                 const QList<TArticleColumn>& columns, const QString& totalField,
                                 bool printWithoutData = false);
-
-TppLabel* AddReportLabel(TppBand* band, const QString& caption, double left, double top, double width, double size,
-                         bool bold = false);
 
 // The firm's report header with the title and footer (app/ui/uReportHeader.h). Returns the
 // grouping label, which shows groupText when it is not empty.

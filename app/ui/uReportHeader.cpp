@@ -87,6 +87,17 @@ void placeAcross(const TReportHeader& h, int width) {
 
 }  // namespace
 
+TppLabel* AddReportLabel(TppBand* band, const QString& caption, double left, double top, double width, double size,
+                         bool bold) {
+  auto* l = new TppLabel(band);
+  l->SetBand(band);
+  l->Caption = caption;
+  l->Font.Size = size;
+  l->Font.Bold = bold;
+  l->SetBoundsInUnits(left, top, width, size * 0.5 + 1);
+  return l;
+}
+
 QString ReportCompanyText() {
   return fieldText(DataModule_Identification ? DataModule_Identification->IBQuery_Company : nullptr, "CO_LONG_NAME")
       .toUpper();

@@ -108,10 +108,7 @@ QImage lineSymbol(const QSize& size, const QColor& colour) {
   QImage picture(size.expandedTo(QSize(32, 14)), QImage::Format_RGB32);
   picture.fill(Qt::white);
   QPainter p(&picture);
-  p.setPen(QPen(colour, 1));
-  p.drawLine(5, 7, 30, 7);
-  p.drawLine(13, 12, 17, 2);
-  p.drawLine(18, 12, 22, 2);
+  DrawLinkSymbol(p, colour);
   return picture;
 }
 

@@ -26,16 +26,6 @@ QString lookup(TMemTable* table, const char* keyField, const QString& code, cons
   return table->FieldByName(QString::fromLatin1(resultField))->AsString();
 }
 
-TppLabel* text(TppBand* band, const QString& caption, double left, double top, double width, double size, bool bold = false) {
-  auto* l = new TppLabel(band);
-  l->SetBand(band);
-  l->Caption = caption;
-  l->Font.Size = size;
-  l->Font.Bold = bold;
-  l->SetBoundsInUnits(left, top, width, size * 0.5 + 1);
-  return l;
-}
-
 }  // namespace
 
 QString LokringLineCaption(int line, const QString& current) {
@@ -143,20 +133,20 @@ TppSubReport* TLokringRecapReport::addSection(int index, const char* name, const
   bar->PenWidth = 0;
   bar->BrushColor = kBarColour;
   bar->SetBoundsInUnits(0, 2, width, 6.5);
-  text(titleBand, title, 2, 2.8, 150, 11, true)->Font.Color = Qt::white;
+  AddReportLabel(titleBand, title, 2, 2.8, 150, 11, true)->Font.Color = Qt::white;
 
   // Each line (LP gas, liquid, HP gas) under its caption and the column captions.
   const double column = width / captions.size();
   TppGroup* line = child->AddGroup(QStringLiteral("LR_LINE"));
   TppBand* lineHeader = line->HeaderBand();
   lineHeader->SetHeight(12);
-  TppLabel* caption = text(lineHeader, QString(), 0, 1, 100, 10, true);
+  TppLabel* caption = AddReportLabel(lineHeader, QString(), 0, 1, 100, 10, true);
   caption->SetName(QStringLiteral("ppLabel_LR_") + QString::fromLatin1(name).mid(14) + QStringLiteral("_Line"));
   caption->OnGetText = [pipeline](TppComponent*, QString& t) {
     t = LokringLineCaption(pipeline->GetFieldValue(QStringLiteral("LR_LINE")).toInt(), t);
   };
   for (int i = 0; i < captions.size(); ++i) {
-    TppLabel* c = text(lineHeader, captions[i], i * column, 7, column - 1, 8, true);
+    TppLabel* c = AddReportLabel(lineHeader, captions[i], i * column, 7, column - 1, 8, true);
     c->WordWrap = true;
   }
   auto* rule = new TppLine(lineHeader);

@@ -124,6 +124,31 @@ TEST_F(PrintedDrawing, TheRevisionBookPrintsIntoAnArchive) {
   EXPECT_FALSE(DrawingReportOf(view.get())->ppReport_Drawing->ShowPrintDialog);
 }
 
+TEST_F(PrintedDrawing, WarningsAndABrokenRuleShowInTheLegend) {
+  doc().CheckPipingRules();
+  TDrawingReport* report = DrawingReportOf(view.get());
+  report->FillLegend(*view, doc().IBQ_Drawing_Controls);
+  EXPECT_FALSE(report->ppMemo_Warning_Nb_Branch->Visible());
+  EXPECT_FALSE(report->ppMemo_Warning_Exceed_Length->Visible());
+
+  // The editor's branch flag and a rule broken in the rule row.
+  doc().Calculation.WarnBranchCount = true;
+  TIBQuery* rules = doc().IBQ_Drawing_Controls;
+  rules->Edit();
+  rules->FieldByName("DR_LEN_OU_IU_CT")->SetValue("0");
+  rules->Post();
+  report->FillLegend(*view, rules);
+  EXPECT_TRUE(report->ppLabel_Title_Recommendation->Visible());
+  EXPECT_TRUE(report->ppMemo_Warning_Nb_Branch->Visible());
+  EXPECT_TRUE(report->ppMemo_Warning_Exceed_Length->Visible());
+  EXPECT_TRUE(report->ppMemo_Warning_Exceed_Length->Lines.value(0).startsWith("- "));
+  for (const TDrawingRuleRow& row : report->RuleRows)
+    if (row.Control == 1 && row.Current->Visible()) EXPECT_EQ(row.Current->Font.Color, QColor(255, 0, 0));
+  // Below the rules, in the order of the page.
+  EXPECT_GT(report->ppMemo_Warning_Exceed_Length->Top(), report->ppLabel_Title_Recommendation->Top());
+  EXPECT_GT(report->ppLabel_Title_Recommendation->Top(), report->ppLabel_Load_Caption[2]->Top());
+}
+
 TEST_F(PrintedDrawing, TheRecapListsTheDrawingsFittings) {
   EXPECT_GT(count("SELECT COUNT(*) FROM LOKRING_RECAP WHERE DR_ID = 1"), 0);
   // Rows of gone items are rebuilt by the calculation the print runs first.
