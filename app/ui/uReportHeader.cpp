@@ -16,6 +16,7 @@
 #include "platform/data/TField.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppReport.h"
+#include "platform/report/ppText.h"
 
 namespace {
 
@@ -83,6 +84,23 @@ void placeAcross(const TReportHeader& h, int width) {
   group.setLeft(column - 62000);
   group.setWidth(60000);
   h.ppLabel_Group->SetBounds(group);
+}
+
+// The grouping stands between the title and "PUBLISHED BY": a long one is set smaller rather
+// than written over either.
+void fitGroupBesideTitle(const TReportHeader& h) {
+  QRect title = h.ppLabel_Title->Bounds();
+  const int titleWidth = ppTextWidth(h.ppLabel_Title->Font, h.ppLabel_Title->Caption);
+  const int column = h.ppLabel_PublishedBy->Bounds().left();
+  title.setWidth(std::max(title.width(), titleWidth));
+  h.ppLabel_Title->SetBounds(title);
+  QRect group = h.ppLabel_Group->Bounds();
+  group.setLeft(std::min(title.left() + titleWidth + 3000, column - 20000));
+  group.setRight(column - 2000);
+  h.ppLabel_Group->SetBounds(group);
+  h.ppLabel_Group->Font.Size = 12;
+  while (h.ppLabel_Group->Font.Size > 6 && ppTextWidth(h.ppLabel_Group->Font, h.ppLabel_Group->Caption) > group.width())
+    h.ppLabel_Group->Font.Size -= 0.5;
 }
 
 }  // namespace
@@ -198,6 +216,7 @@ void PrepareHeader(const TReportHeader& h, const std::function<QString()>& group
   const QString group = groupText ? groupText() : QString();
   h.ppLabel_Group->Caption = group;
   h.ppLabel_Group->SetVisible(!group.isEmpty());
+  fitGroupBesideTitle(h);
 }
 
 TReportHeader AddReportHeader(TppCustomReport* report, const QString& title, std::function<QString()> groupText) {

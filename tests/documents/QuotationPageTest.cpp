@@ -394,6 +394,20 @@ TEST_F(ReportHeader, TheHeaderSpansThePapersWidth) {
   EXPECT_FALSE(header.ppLabel_Group->Visible());
 }
 
+TEST_F(ReportHeader, ALongGroupingIsSetSmallerBesideTheTitle) {
+  TppReport report;
+  QString group = "West";
+  const TReportHeader header = AddReportHeader(&report, "INSTALLATION DESCRIPTION", [&group] { return group; });
+  header.Band->BeforePrint(header.Band);
+  EXPECT_EQ(header.ppLabel_Group->Font.Size, 12);
+  group = "Tessaly KVL 2-pipe / Tessaly KDM heat recovery / Solvane centrifugal";
+  header.Band->BeforePrint(header.Band);
+  EXPECT_LT(header.ppLabel_Group->Font.Size, 12);
+  EXPECT_GE(header.ppLabel_Group->Font.Size, 6);
+  EXPECT_GT(header.ppLabel_Group->Bounds().left(), header.ppLabel_Title->Bounds().left() + 60000);
+  EXPECT_LT(header.ppLabel_Group->Bounds().right(), header.ppLabel_PublishedBy->Bounds().left());
+}
+
 TEST_F(ReportHeader, TheEquipmentListPrintsTheFirmsHeader) {
   manager->ShowHeaderPrint = false;
   SetLogo(Png(120, 40));
