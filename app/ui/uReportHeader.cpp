@@ -276,8 +276,8 @@ TReportFooter AddReportFooter(TppCustomReport* report) {
   f.ppSystemVariable_Date_Footer->DisplayFormat = QStringLiteral("dddddd");
   f.ppSystemVariable_Date_Footer->Font.Size = 8;
   f.ppSystemVariable_Page = add<TppSystemVariable>(band, "ppSystemVariable_Page", width - 30000, 2500, 30000, 5000);
-  f.ppSystemVariable_Page->VarType = TppSystemVarType::vtPageNo;
-  f.ppSystemVariable_Page->DisplayFormat = QStringLiteral("0");
+  // "Page n": the revision book renumbers these texts when it joins the reports.
+  f.ppSystemVariable_Page->VarType = TppSystemVarType::vtPageNoDesc;
   f.ppSystemVariable_Page->Font.Size = 8;
   f.ppSystemVariable_Page->Alignment = TppTextAlignment::taRightJustify;
   f.ppVariable_Version = variable(band, "ppVariable_Version", width - 70000, 11500, 70000, 7, ReportVersionText);
