@@ -7,6 +7,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
 #include "app/uProjectFolders.h"
+#include "app/ui/uReportHeader.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -20,24 +21,7 @@ namespace {
 const QColor kBarColour(189, 39, 46);
 constexpr double kLineHeight = 5;
 
-QString projectText(TDataSet* d, const char* field) {
-  if (!d || !d->Active() || d->IsEmpty()) return QString();
-  TField* f = d->FindField(QString::fromLatin1(field));
-  return f ? f->AsString() : QString();
-}
-
 }  // namespace
-
-TppLabel* AddReportLabel(TppBand* band, const QString& caption, double left, double top, double width, double size,
-                         bool bold) {
-  auto* l = new TppLabel(band);
-  l->SetBand(band);
-  l->Caption = caption;
-  l->Font.Size = size;
-  l->Font.Bold = bold;
-  l->SetBoundsInUnits(left, top, width, size * 0.5 + 1);
-  return l;
-}
 
 TppSubReport* AddArticleSection(TppBand* band, const QString& name, const QString& title, TppDataPipeline* pipeline,
                                 const QList<TArticleColumn>& columns, const QString& totalField,
@@ -112,34 +96,10 @@ TppSubReport* AddArticleSection(TppBand* band, const QString& name, const QStrin
   return sub;
 }
 
-TppLabel* AddListHeaderAndFooter(TppCustomReport* report, const QString& title) {
-  TppBand* header = report->HeaderBand();
-  header->SetHeight(24);
-  AddReportLabel(header, title, 0, 0, 120, 14, true);
-  TppLabel* group = AddReportLabel(header, QString(), 0, 9, 120, 10, true);
-  group->SetName(QStringLiteral("ppLabel_Group"));
-  group->SetVisible(false);
-  auto* project = AddReportLabel(header, QString(), 120, 0, 64.6, 8);
-  project->Alignment = TppTextAlignment::taRightJustify;
-  project->OnGetText = [](TppComponent*, QString& text) {
-    if (!DataModule_Project) return;
-    text = projectText(DataModule_Project->IBQuery_Project, "PR_LONG_LABEL");
-    const QString revision = projectText(DataModule_Project->IBQuery_Revision, "RE_SHORT_LABEL");
-    if (!revision.isEmpty()) text += QStringLiteral(" - ") + revision;
-  };
-  auto* line = new TppLine(header);
-  line->SetBand(header);
-  line->SetBoundsInUnits(0, 20, 184.6, 1);
-
-  TppBand* footer = report->FooterBand();
-  footer->SetHeight(8);
-  auto* page = new TppSystemVariable(footer);
-  page->SetBand(footer);
-  page->VarType = TppSystemVarType::vtPageNoDesc;
-  page->Font.Size = 8;
-  page->Alignment = TppTextAlignment::taRightJustify;
-  page->SetBoundsInUnits(130, 2, 54.6, 5);
-  return group;
+TppLabel* AddListHeaderAndFooter(TppCustomReport* report, const QString& title, std::function<QString()> groupText) {
+  const TReportHeader header = AddReportHeader(report, title, std::move(groupText));
+  AddReportFooter(report);
+  return header.ppLabel_Group;
 }
 
 TppJITPipeline* NewTablePipeline(QObject* owner, const QString& name, std::function<TDataSet*()> table,

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "app/ui/uReportHeader.h"
+
 class TDataSet;
 class TppBand;
 class TppCustomReport;
@@ -32,12 +34,10 @@ TppSubReport* AddArticleSection(TppBand* band, const QString& name, const QStrin
                                 const QList<TArticleColumn>& columns, const QString& totalField,
                                 bool printWithoutData = false);
 
-TppLabel* AddReportLabel(TppBand* band, const QString& caption, double left, double top, double width, double size,
-                         bool bold = false);
-
-// The report's header (its title, the label of the grouping under it, the project and revision)
-// and footer (the page number). Returns the grouping label, hidden until a grouping is shown.
-TppLabel* AddListHeaderAndFooter(TppCustomReport* report, const QString& title);
+// The firm's report header with the title and footer (app/ui/uReportHeader.h). Returns the
+// grouping label, which shows groupText when it is not empty.
+TppLabel* AddListHeaderAndFooter(TppCustomReport* report, const QString& title,
+                                 std::function<QString()> groupText = {});
 
 // A caller-fed pipeline over the current lines of a table: the record count when it opens, one
 // line per record index; answer gives a field's value from the table standing on that line.

@@ -34,6 +34,7 @@
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/uDrawingObject.h"
+#include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/ui/uForm_Technical_Data.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
@@ -203,6 +204,9 @@ void TForm_Commission::FormCreate() {
   t.Hint(AA_ButtonEx_TechData, QStringLiteral("Technical data"));
   AA_ButtonEx_TechData->OnClick = [this](QObject*) {
     TForm_Ancestor_Popup::TogglePopup(DrawingDocument, Form_Technical_Data, false);
+    // Its recap row prints the drawing's connection-piece recap, as on the piping page.
+    if (Form_Technical_Data)
+      Form_Technical_Data->OnPrintConnectionRecap = [](TDrawingObject* document) { PrintLokringRecap(document); };
   };
 
   DrawingDocument = new TDrawingObject(this);

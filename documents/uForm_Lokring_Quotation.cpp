@@ -54,8 +54,8 @@ void TForm_Lokring_Quotation::buildReport() {
 
   // The note on the inserts' codes stands above the page number.
   TppBand* footer = r->FooterBand();
-  footer->SetHeight(24);
   for (TppComponent* c : footer->Objects()) c->SetTop(c->Top() + 16);
+  footer->SetHeight(footer->Height() + 16);
   ppMemoInsert = new TppMemo(footer);
   ppMemoInsert->SetBand(footer);
   ppMemoInsert->SetName(QStringLiteral("ppMemoInsert"));

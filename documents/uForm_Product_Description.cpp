@@ -99,7 +99,6 @@ TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Ma
   // The report: one document per record, each on pages of its own under its product lines.
   ppReport_Main = new TppReport(this);
   ppReport_Main->PrinterSetup.DocumentName = S("INSTALLATION DESCRIPTION");
-  ppLabel_Group = AddListHeaderAndFooter(ppReport_Main, S("INSTALLATION DESCRIPTION"));
   auto* pipeline = new TppJITPipeline(this);
   pipeline->SetName(S("ppJITPipeline_Documents"));
   pipeline->OnOpenDataSet = [this](TppJITPipeline* p) { p->SetRecordCount(int(printQueue_.size())); };
@@ -108,13 +107,11 @@ TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Ma
   TppGroup* perDocument = ppReport_Main->AddGroup(S("FI_INDEX"));
   perDocument->NewPage = true;
   perDocument->ResetPageNo = true;
-  const auto title = [this, pipeline](TppBand*) {
+  // The firm's header, the document's product lines under its title.
+  ppLabel_Group = AddListHeaderAndFooter(ppReport_Main, S("INSTALLATION DESCRIPTION"), [this, pipeline] {
     const int i = pipeline->RecordIndex();
-    const QString text = i >= 0 && i < printQueue_.size() ? printQueue_[i].second : QString();
-    ppLabel_Group->Caption = text;
-    ppLabel_Group->SetVisible(!text.isEmpty());
-  };
-  ppReport_Main->HeaderBand()->BeforePrint = title;
+    return i >= 0 && i < printQueue_.size() ? printQueue_[i].second : QString();
+  });
   TppBand* detail = ppReport_Main->DetailBand();
   detail->SetHeight(5);
   detail->PrintHeight = TppPrintHeight::phDynamic;

@@ -269,17 +269,15 @@ void TForm_Quotation::buildReport() {
   TppReport* r = ppReport_Main = new TppReport(this);
   r->PrinterSetup.DocumentName = QStringLiteral("EQUIPMENT LIST");
   r->NoDataBehaviors = ndBlankReport;
-  ppLabel_Group = AddListHeaderAndFooter(r, QStringLiteral("EQUIPMENT LIST"));
   ppDBPipeline_Group = new TppDBPipeline(this);
   ppDBPipeline_Group->SetName(QStringLiteral("ppDBPipeline_Group"));
   ppDBPipeline_Group->SetDataSource(List->DataSource_Group);
   // ppHeaderBand_MainBeforePrint: the grouping's name under the title in grouping mode.
-  r->HeaderBand()->BeforePrint = [this](TppBand*) {
-    const bool grouping = ppReport_Main->DataPipeline == ppDBPipeline_Group;
-    ppLabel_Group->SetVisible(grouping);
-    ppLabel_Group->Caption =
-        grouping ? ppDBPipeline_Group->GetFieldValue(QStringLiteral("GR_SHORT_NAME")).toString() : QString();
-  };
+  ppLabel_Group = AddListHeaderAndFooter(r, QStringLiteral("EQUIPMENT LIST"), [this] {
+    return ppReport_Main->DataPipeline == ppDBPipeline_Group
+               ? ppDBPipeline_Group->GetFieldValue(QStringLiteral("GR_SHORT_NAME")).toString()
+               : QString();
+  });
   // Each grouping's list starts a page and numbers its pages from 1.
   TppGroup* perGrouping = r->AddGroup(QStringLiteral("GR_ID"));
   perGrouping->NewPage = true;

@@ -143,9 +143,7 @@ TppReport* NewContentsReport(QObject* owner, const QString& title, const QList<T
 
 TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookGrouping& grouping) {
   TppReport* r = newA4Report(owner, QStringLiteral("ppReport_Selection"), title);
-  TppLabel* group = AddListHeaderAndFooter(r, title);
-  group->Caption = grouping.Name;
-  group->SetVisible(true);
+  AddListHeaderAndFooter(r, title, [name = grouping.Name] { return name; });
 
   // The grouping's outdoor unit and conditions, read now: the report prints at once.
   TQ_User g;

@@ -46,6 +46,7 @@
 #include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/electrical/uForm_PrintSetup.h"
+#include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/ui/uDrawingSplitter.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
@@ -297,12 +298,13 @@ void WirePipingDrawingPrint() {
     TDrawingCutLine cut;
     cut.SetCutPosition = [line](double position) {
       if (!line) return;
-      line->SetCutPosition(position);
-      line->Reposition();
+      line->SetPosition(position);
+      line->UpdatePosition();
     };
-    cut.CutPosition = [line] { return line ? line->CutPosition() : 0.0; };
-    cut.SetCutVisible = [line](bool visible) {
-      if (line) line->SetCutVisible(visible);
+    cut.CutPosition = [line] { return line ? line->Position() : 0.0; };
+    cut.SetCutVisible = [line, page](bool visible) {
+      if (page && visible) page->PlaceCutLine();
+      if (line) line->SetVisible(visible);
     };
     // Half the drawing's right edge at zoom 1.
     cut.DefaultPosition = [page] { return page ? double(page->DrawingExtent().width() / 2) : 0.0; };
@@ -312,10 +314,12 @@ void WirePipingDrawingPrint() {
     TForm_Piping_Drawing* page = Form_Piping_Drawing.data();
     return page && page->Drawing == document ? page->AA_PanelStd_Control : nullptr;
   };
-  TDrawingReport::LegendOf = [](TDrawingObject& document) {
-    TDrawingLegend legend = DefaultDrawingLegend(document);
-    if (document.Document().DrawingType == 1) legend.Warnings = PipingWarningTexts(document);
-    return legend;
+  TForm_Piping_Drawing::PrintConnectionRecap = [](TDrawingObject* document) { PrintLokringRecap(document); };
+  // The available-piping text of the legend is the piping page's own document's.
+  TDrawingReport::ExtendedLengthOf = [](TDrawingObject& document) -> std::optional<bool> {
+    TForm_Piping_Drawing* page = Form_Piping_Drawing.data();
+    if (!page || page->Drawing != &document) return std::nullopt;
+    return FirstMultikitLimitRaised(&document.Document());
   };
 }
 

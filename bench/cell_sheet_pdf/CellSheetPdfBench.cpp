@@ -58,7 +58,6 @@ void BM_CellSheetToPdf(benchmark::State& state) {
   r->PDFSettings.OutputFile = BenchOutputFolder() + QStringLiteral("/sheet.pdf");
   for (auto _ : state) {
     report.FillCellSheet(*s.sheet, 1.0, false, 600, 2);
-    report.FillLegend({{QStringLiteral("Refrigerant charge: 12.50 kg")}, {}});
     if (!r->Print()) state.SkipWithError(qPrintable(r->LastError()));
   }
 }

@@ -8,6 +8,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uReportHeader.h"
 #include "app/ui/uViewerPage.h"
 #include "controls/core/AA_ppDipSwitch.h"
 #include "controls/ui/uForm_Choose_Switch.h"
@@ -119,18 +120,14 @@ void TForm_Switch::buildReport() {
   r->ColumnPositions = {19050, 105040};
   r->ColumnWidth = 85990;
 
-  TppBand* header = r->HeaderBand();
-  header->SetHeight(30);
-  label(header, QStringLiteral("SWITCHES"), 0, 0, 120, 14, true);
-  auto* group = label(header, QString(), 0, 9, 120, 10, true);
-  group->OnGetText = [this](TppComponent*, QString& text) { text = GroupName; };
+  const TReportHeader firm = AddReportHeader(r, QStringLiteral("SWITCHES"), [this] { return GroupName; });
+  TppBand* header = firm.Band;
+  const double firmHeight = header->Height();
+  header->SetHeight(firmHeight + 7);
   ppLabel_Warning = label(header, QStringLiteral("Warning : adjustment of the switches must be checked and corrected if necesssary."),
-                          0, 16, 172, 8, true, kBarColour);
+                          0, firmHeight, 172, 8, true, kBarColour);
   ppLabel_Warning->SetName(QStringLiteral("ppLabel_Warning"));
   ppLabel_Warning->SetVisible(false);
-  auto* rule = new TppLine(header);
-  rule->SetBand(header);
-  rule->SetBoundsInUnits(0, 24, 172, 1);
 
   // One unit per column: its label on a bar, its picture below.
   TppGroup* unit = r->AddGroup(QStringLiteral("FI_NBIU"));

@@ -196,34 +196,56 @@ void TDrawingDocument::ApplyItemResult(const TSectionRow* row, bool outdoorUnitP
 void TDrawingDocument::ApplyRuleRow(const TPipingControl& control) {
   TIBQuery* q = IBQ_Drawing_Controls;
   if (!CalculationEnabled || IsBusy(true) || !q->Active() || q->IsEmpty()) return;
-  const QString column = control.Column();
-  if (column.isEmpty()) return;
-  {
-    TControlsDisabler off(q);
-    if (q->State() == dsBrowse) q->Edit();
-    try {
-      if (!ReadOnly) {
-        TField* current = q->FieldByName(column);
-        // The ratio rules hold texts; the others are numbers, kept as numbers.
-        if (current->DataType() == ftString || current->DataType() == ftMemo)
-          current->SetValue(control.Current);
-        else if (control.Current.isEmpty())
-          current->SetValue(QVariant());
-        else
-          current->SetValue(StrToFloatDotComma(control.Current, true));
-      }
-      q->FieldByName(column + QStringLiteral("_MAX"))->SetValue(control.Maximum);
-      q->FieldByName(column + QStringLiteral("_CT"))->SetValue(control.ControlOk ? QStringLiteral("1") : QStringLiteral("0"));
-      q->FieldByName(column + QStringLiteral("_MSG"))->SetValue(control.Msg);
-      q->Post();
-    } catch (...) {
-      if (q->State() == dsEdit) q->Cancel();
-      throw;
-    }
-  }
+  if (!WriteRuleRow(control)) return;
   if (control.ControlOk) return;
   if (control.Id == 15 && PropertiesWarningLevel != 2)
     PropertiesWarningLevel = 3;
   else if (control.Maximum != QLatin1String("0") && !control.Maximum.isEmpty())
     PropertiesWarningLevel = 2;
+}
+
+bool TDrawingDocument::WriteRuleRow(const TPipingControl& control) {
+  TIBQuery* q = IBQ_Drawing_Controls;
+  if (!q || !q->Active() || q->IsEmpty()) return false;
+  const QString column = control.Column();
+  if (column.isEmpty()) return false;
+  TControlsDisabler off(q);
+  if (q->State() == dsBrowse) q->Edit();
+  try {
+    if (!ReadOnly) {
+      TField* current = q->FieldByName(column);
+      // The ratio rules hold texts; the others are numbers, kept as numbers.
+      if (current->DataType() == ftString || current->DataType() == ftMemo)
+        current->SetValue(control.Current);
+      else if (control.Current.isEmpty())
+        current->SetValue(QVariant());
+      else
+        current->SetValue(StrToFloatDotComma(control.Current, true));
+    }
+    q->FieldByName(column + QStringLiteral("_MAX"))->SetValue(control.Maximum);
+    q->FieldByName(column + QStringLiteral("_CT"))->SetValue(control.ControlOk ? QStringLiteral("1") : QStringLiteral("0"));
+    q->FieldByName(column + QStringLiteral("_MSG"))->SetValue(control.Msg);
+    q->Post();
+  } catch (...) {
+    if (q->State() == dsEdit) q->Cancel();
+    throw;
+  }
+  return true;
+}
+
+bool TDrawingDocument::CheckPipingRules() {
+  TMemTable* t = items_.get();
+  if (!t || !t->Active()) return false;
+  if (!Calculation.HasReference()) return true;
+  Calculation.CopyDrawingItems(SnapshotItems());
+  // The background run's switches, with the charge always computed: the report prints it.
+  Calculation.RunCalculation(ConstantDiameter, true);
+  Calculation.StoreRunWrites(IBQ_Lokring_Recap);
+  RefrigerantTotal = Calculation.RefrigerantTotal;
+  RefrigerantOutdoor = Calculation.RefrigerantOutdoor;
+  RefrigerantIndoorAndPiping = Calculation.RefrigerantIndoorAndPiping;
+  Calculation.BuildPipingControls(ReadOnly, IBQ_Drawing_Controls);
+  for (const TPipingControl& control : Calculation.Controls) WriteRuleRow(control);
+  syncPageDrawingRow();
+  return true;
 }

@@ -171,6 +171,14 @@ class TDrawingDocument {
   // whose _MAX, _CT and _MSG columns live only in its buffer); raises PropertiesWarningLevel to 2
   // for a broken rule with a limit, to 3 for the oil rule alone.
   void ApplyRuleRow(const TPipingControl& control);
+  // Writes one rule (current value unless read only, "_MAX", "_CT", "_MSG") into the rule query
+  // and posts it; false when the query has no row.
+  bool WriteRuleRow(const TPipingControl& control);
+  // Before a print: the calculation run now on this thread on the items as they stand, its
+  // connection-piece recap rows written, the charge copied into the document and the rule table
+  // written into IBQ_Drawing_Controls (busy or not; the warning levels stay). False without an
+  // open items table: nothing ran.
+  bool CheckPipingRules();
   // A change-over box's description numbered by its connection piece: "(n) " put in front, or
   // an earlier number replaced (the text from the box's code on is kept).
   static QString NumberedChBoxDescription(const QString& description, const QString& code, int number);

@@ -1,6 +1,8 @@
 #pragma once
-// The drawing report of a drawing document: its title and the graphic-object drawing fitted to
-// the paper the drawing's print setup chose. One report per document, made when first asked.
+// The drawing report of a drawing document: the firm's header, the drawing (a cell sheet as a
+// picture, turned when it is wide, and cut over two more pages when asked; or the graphic
+// objects), then the legend page: the piping-rule table, the refrigerant load, the warnings and
+// recommendations, or the control-system legend. One report per document, made when first asked.
 
 #include <QImage>
 #include <QObject>
@@ -9,67 +11,139 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
+#include "app/ui/uReportHeader.h"
 #include "drawings/electrical/uppGO.h"
 
 class TAA_DrawingContainer;
+class TDataSet;
 class TDrawingObject;
+class TppJITPipeline;
+class TppRichText;
 
 // The cell sheet's drawing in sheet pixels: from the sheet's origin to the furthest cell or label.
 QRect CellSheetExtent(const TAA_DrawingContainer& sheet);
-// The parts of the extent printed: the whole, or the two sides of the cut (sheet pixels) when the
-// cut is on and falls inside the drawing.
-QList<QRect> CellSheetParts(const QRect& extent, bool cut, int cutX);
 // A part of the sheet as a picture: zoom 1 times quality (1 normal, 2 good, 3 best), without grid
 // or margin, whatever the sheet's zoom on screen.
-QImage RenderCellSheet(TAA_DrawingContainer& sheet, double zoom, const QRect& part, int quality);
+QImage RenderCellSheet(TAA_DrawingContainer& sheet, double zoom, const QRect& part, double quality);
 // Where a picture of natural size goes in a frame: the natural size when it fits, else fitted
 // with its aspect ratio kept.
 QSizeF FitToFrame(const QSizeF& natural, const QSizeF& frame);
+// A wide picture is turned a quarter: as wide as high or wider, and wider than the frame at scale 1.
+bool TurnsPicture(const QSize& picture, double quality, double frameWidth);
 
-// What the legend page lists for a drawing.
-struct TDrawingLegend {
-  QStringList Legend;
-  QStringList Warnings;
+// The cut of a picture of the given width (pixels at quality): at the cut line's position
+// (rounded, no overlap) or, without a cut line, at the middle moved left to a cell boundary of
+// 150 pixels with 30 pixels of overlap. The left part is [0, LeftWidth), the right one
+// [RightStart, RightStart + RightWidth).
+struct TDrawingCut {
+  int Position = 0, Overlap = 0;
+  int LeftWidth = 0, RightStart = 0, RightWidth = 0;
 };
-// The drawing's name and refrigerant charge.
-TDrawingLegend DefaultDrawingLegend(TDrawingObject& document);
+TDrawingCut CutOfDrawing(int pictureWidth, double quality, std::optional<double> cutLinePosition);
+
+// "A4" and "A3" stand; any other paper prints on A4.
+QString ReportPaper(const QString& paper);
+
+// The report's title by drawing type (1 piping, 2 power supply, 3 control system, 4 control bus);
+// another type keeps the current title.
+QString DrawingTitle(int drawingType, const QString& current);
+
+// One row of the piping-rule table.
+struct TDrawingRuleRow {
+  int Control = 0;  // the rule's number (DrawingRuleColumns[Control - 1])
+  TppLabel* Caption = nullptr;
+  TppLabel* Current = nullptr;
+  TppLabel* Max = nullptr;
+};
+
+// The parts of the available-piping memo: with the KVRT line the first-multikit rule (raised or
+// not), then each pipe size that is not available.
+QStringList AvailablePipingTexts(bool kvrt, bool extendedLength, const bool pipeNotAvailable[4]);
 
 class TDrawingReport : public QObject {
  public:
   explicit TDrawingReport(QObject* owner = nullptr);
 
   TppReport* ppReport_Drawing = nullptr;
+  TReportHeader Header;
+  TReportFooter Footer;
   TppLabel* ppLabel_Title = nullptr;
+  // The whole drawing (title band), then each part of a cut (detail band, one record a part).
   TppGO* ppGO_Drawing_Full = nullptr;
-  // A cell-sheet drawing: the whole on the first page, or its two parts on two pages.
-  TppImage* ppImage_Drawing_Part1 = nullptr;
-  TppImage* ppImage_Drawing_Part2 = nullptr;
-  TppMemo* ppMemo_Legend = nullptr;
-  TppMemo* ppMemo_Warnings = nullptr;
+  TppImage* ppImage_Drawing_Full = nullptr;
+  TppImage* ppImage_Drawing_1 = nullptr;
+  TppImage* ppImage_Drawing_2 = nullptr;
+  TppLabel* ppLabel_Drawing_Name = nullptr;
+  TppLabel* ppLabel_Drawing_Name1 = nullptr;
+  TppLabel* ppLabel_Drawing_Name2 = nullptr;
+  TppJITPipeline* ppJITPipeline_Parts = nullptr;
 
-  // The legend and warnings of a document (the piping pages give theirs); without it the
-  // drawing's name and refrigerant charge.
-  static std::function<TDrawingLegend(TDrawingObject&)> LegendOf;
+  // ---- the legend page (summary band), laid out top to bottom, hidden parts taking no room ----
+  TppLabel* ppLabel_Title_Legend = nullptr;
+  TppRichText* ppRichText_RCS = nullptr;
+  // Control system.
+  TppLabel *ppLabel_Title_RCS_Legend = nullptr, *ppLabel_RCS_Legend_1 = nullptr, *ppLabel_RCS_Legend_2 = nullptr;
+  TppLabel* ppLabel_MS_Connection[3] = {};
+  TppLabel* ppLabel_Title_Trellis_Legend = nullptr;
+  TppLabel* ppLabel_Trellis_Legend[6] = {};
+  TppImage *ppImage_RCS_Link = nullptr, *ppImage_Trellis_Legend_1 = nullptr;
+  QList<TppImage*> Bullets;
+  // Piping rules.
+  TppLabel *ppLabel_Length_Rules = nullptr, *ppLabel_Height_Rules = nullptr;
+  QList<TppLabel*> ColumnCaptions;  // "Current", "Max" of each section
+  QList<TDrawingRuleRow> RuleRows;
+  TppLabel* ppLabel21Msg = nullptr;
+  TppLabel *ppLabel_OilTrap = nullptr, *ppLabelOilTrap = nullptr;
+  TppLabel* ppLabel_Oil_Provided = nullptr;
+  // Refrigerant load: captions and values.
+  TppLabel* ppLabel_Load_Caption[3] = {};
+  TppLabel *ppLabel_Load_OU = nullptr, *ppLabel_Load_Provided = nullptr, *ppLabel_Load_Total = nullptr;
+  TppLabel* ppLabel_Title_Recommendation = nullptr;
+  TppMemo *ppMemo_Warning_Nb_Branch = nullptr, *ppMemo_Warning_Nb_MK_Bef_Branch = nullptr,
+          *ppMemo_Warning_Branch_Restriction = nullptr, *ppMemo_Warning_Branch_Restriction2 = nullptr,
+          *ppMemo_Warning_IU_Not_On_Drawing = nullptr, *ppMemo_Warning_No_Length = nullptr,
+          *ppMemo_Warning_Exceed_Length = nullptr, *ppMemo_Warning_Additional_Refrigerant = nullptr,
+          *ppMemo_AvailablePiping = nullptr;
+  QList<TppLabel*> PipingLegend;  // the four size colours
+  TppLabel* ppLabel_Main_Branch = nullptr;
 
-  // Paper "A4" or "A3" (anything else is A4) and the drawing band sized to it: A4 band 760,
-  // picture 700; A3 band 1225, picture 1030 (screen pixels).
+  // Whether the document's drawing counts the first multikit's extended length (the piping page
+  // answers for its own document; no answer: the document is not the page's, and the legend has
+  // no available-piping text).
+  static std::function<std::optional<bool>(TDrawingObject&)> ExtendedLengthOf;
+
+  // Paper "A4" or "A3" (anything else is A4) and the frame sized to it: A4 700 x 760, A3
+  // 1030 x 1225 (screen pixels).
   void SetPaper(const QString& paper);
-  // The document's paper, title and graphic objects (copied: the report never touches the
-  // objects on screen).
-  void Fill(TDrawingObject& document, int quality = 1);
-  // A cell sheet at its zoom on screen, whole or cut at a position (drawing coordinates, zoom 1).
-  void FillCellSheet(TAA_DrawingContainer& sheet, double zoom, bool cut, double cutPosition, int quality);
-  // The legend page; none when both lists are empty.
-  void FillLegend(const TDrawingLegend& legend);
-  // The picture width and band height of the chosen paper (screen pixels).
   QSizeF Frame() const;
+  // The document's paper (stored back as "A4" when it was another), title and drawing; then the
+  // legend from the rule query and the last calculation.
+  void Fill(TDrawingObject& document, double quality = 1);
+  // A cell sheet at its zoom on screen: the whole (turned when wide), and its two parts when cut
+  // (at the cut line's position when there is one, else in the middle).
+  void FillCellSheet(TAA_DrawingContainer& sheet, double zoom, bool cut, std::optional<double> cutLinePosition,
+                     double quality);
+  // The legend page of the document's type; the piping rules from the rule row (DRAWING columns
+  // with their "_MAX", "_CT" and "_MSG" companions).
+  void FillLegend(TDrawingObject& document, TDataSet* rules);
+  // The legend's components placed one below the other; the page shows when anything does.
+  void LayoutLegend();
+
+ private:
+  QString paper_ = QStringLiteral("A4");
+  QString groupName_;
+  QList<TppComponent*> legendOrder_;
 };
 
 // The document's report (a child of the document).
 TDrawingReport* DrawingReportOf(TDrawingObject* document);
 
-// Saves the items, fills the report and prints it: to the screen preview, or to the device
-// named (PDF with a file name for tests and the revision book). False with the report's error.
-bool PrintDrawingReport(TDrawingObject* document, int quality, const QString& deviceType = ppDevice::Screen,
-                        const QString& pdfFile = QString());
+// Prints a document's drawing: waits for a running calculation, saves the items, runs the
+// piping calculation for the legend (CheckPipingRules), fills the report and sends it to the
+// device named; with a file (a PDF, or the archive of the "ArchiveFile" device) without the
+// print and cancel dialogs, else the preview on screen. The revision book calls it with quality
+// 1 and its own file. False with the report's error.
+bool PrintDrawingReport(TDrawingObject* document, double quality, const QString& deviceType = ppDevice::Screen,
+                        const QString& outputFile = QString());

@@ -22,7 +22,7 @@ void RegisterElectricalDrawingPages() {
   ListSeam(QStringLiteral("TForm_Electrical_Drawing_2_Legend::CentralControlCount"),
            TForm_Electrical_Drawing_2_Legend::CentralControlCount);
   ListSeam(QStringLiteral("TForm_Electrical_Drawing_2::HasTechnicalData"), TForm_Electrical_Drawing_2::HasTechnicalData);
-  ListSeam(QStringLiteral("TDrawingReport::LegendOf"), TDrawingReport::LegendOf);
+  ListSeam(QStringLiteral("TDrawingReport::ExtendedLengthOf"), TDrawingReport::ExtendedLengthOf);
   ListSeam(QStringLiteral("TForm_PrintSetup::CutLineOf"), TForm_PrintSetup::CutLineOf);
   ListSeam(QStringLiteral("TForm_PrintSetup::PanelHiddenWhilePrinting"), TForm_PrintSetup::PanelHiddenWhilePrinting);
   RegisterStepPage(Form_Electrical_Drawing_2, TStartupStage::AfterFirstPage, 110);

@@ -51,19 +51,22 @@ TColumn* column(TAA_DBGrid* grid, const char* field, const QString& caption, int
   return c;
 }
 
-// The link samples: a line from (5, 7) to (30, 7) crossed by two strokes.
 QPixmap linkSample(const QColor& colour) {
   QPixmap pixmap(36, 14);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
-  p.setPen(QPen(colour, 1));
-  p.drawLine(5, 7, 30, 7);
-  p.drawLine(13, 12, 17, 2);
-  p.drawLine(18, 12, 22, 2);
+  DrawLinkSymbol(p, colour);
   return pixmap;
 }
 
 }  // namespace
+
+void DrawLinkSymbol(QPainter& painter, const QColor& colour) {
+  painter.setPen(QPen(colour, 1));
+  painter.drawLine(5, 7, 30, 7);
+  painter.drawLine(13, 12, 17, 2);
+  painter.drawLine(18, 12, 22, 2);
+}
 
 // ---------------------------------------------------------------- properties
 

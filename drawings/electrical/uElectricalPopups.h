@@ -13,6 +13,8 @@
 #include "app/ui/uForm_Ancestor_Popup.h"
 
 class QLabel;
+class QColor;
+class QPainter;
 class QTextBrowser;
 class TAA_DBGrid;
 class TAA_PanelStd;
@@ -58,6 +60,10 @@ class TForm_Electrical_Drawing_2_Properties : public TForm_Ancestor_Popup {
  private:
   QPointer<TDrawingObject> document_;
 };
+
+// The link sample of the control-system legends: a line from (5, 7) to (30, 7) crossed by two
+// strokes, in the colour of the link.
+void DrawLinkSymbol(QPainter& painter, const QColor& colour);
 
 class TForm_Electrical_Drawing_2_Legend : public TForm_Ancestor_Popup {
   Q_OBJECT

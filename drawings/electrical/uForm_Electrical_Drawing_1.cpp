@@ -6,6 +6,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uManager.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uReportHeader.h"
 #include "app/ui/uViewerPage.h"
 #include "drawings/electrical/uPowerSupply.h"
 #include "drawings/core/uDataModule_Drawing.h"
@@ -81,19 +82,7 @@ void TForm_Electrical_Drawing_1::buildReport() {
   r->PrinterSetup.DocumentName = QStringLiteral("POWER SUPPLY");
   r->DataPipeline = DBPipeline_Power_Supply;
   r->NoDataBehaviors = ndBlankReport;
-  TppBand* header = r->HeaderBand();
-  header->SetHeight(28);
-  label(header, QStringLiteral("POWER SUPPLY"), 0, 0, 120, 14, true);
-  ppLabel_Group = label(header, QString(), 0, 9, 120, 10, true);
-  ppLabel_Group->OnGetText = [this](TppComponent*, QString& text) { text = GroupName; };
-  auto* user = label(header, QString(), 120, 0, 64.6, 8);
-  user->Alignment = TppTextAlignment::taRightJustify;
-  user->OnGetText = [](TppComponent*, QString& text) {
-    text = Manager ? Manager->GetText(QStringLiteral("Title_Electrical_Drawing_Power_Supply")) : QString();
-  };
-  auto* line = new TppLine(header);
-  line->SetBand(header);
-  line->SetBoundsInUnits(0, 22, 184.6, 1);
+  ppLabel_Group = AddReportHeader(r, QStringLiteral("POWER SUPPLY"), [this] { return GroupName; }).ppLabel_Group;
 
   TppBand* detail = r->DetailBand();
   detail->SetHeight(36);
@@ -145,8 +134,10 @@ void TForm_Electrical_Drawing_1::buildReport() {
   }
   r->BeforePrint = [this](TppProducer*) { ppImage_Earth->LoadPicture(png(EarthPicture(Printing))); };
 
-  TppBand* footer = r->FooterBand();
-  footer->SetHeight(30);
+  // The firm's footer under the two notes on the wire sizes.
+  TppBand* footer = AddReportFooter(r).Band;
+  for (TppComponent* c : footer->Objects()) c->SetTop(c->Top() + 20);
+  footer->SetHeight(footer->Height() + 20);
   auto* note1 = label(footer, QStringLiteral("The above wire size and protections are selected at the maximum current of the unit "
                                              "according to EN-60 335-1.Adapt this data to local codes and field configuration."),
                       0, 0, 184.6, 8);
@@ -156,19 +147,6 @@ void TForm_Electrical_Drawing_1::buildReport() {
                                "by using connector CN20 instead of CN21."),
         0, 10, 184.6, 8)
       ->WordWrap = true;
-  auto* project = label(footer, QString(), 0, 22, 120, 8);
-  project->OnGetText = [this](TppComponent*, QString& text) {
-    TMemTable* t = kbmMemTable_Power_Supply;
-    if (!t->Active() || t->IsEmpty()) return;
-    text = t->FieldByName(QStringLiteral("FI_PROJECT"))->AsString() + QStringLiteral(" - ") +
-           t->FieldByName(QStringLiteral("FI_REVISION"))->AsString();
-  };
-  auto* page = new TppSystemVariable(footer);
-  page->SetBand(footer);
-  page->VarType = TppSystemVarType::vtPageNoDesc;
-  page->Font.Size = 8;
-  page->Alignment = TppTextAlignment::taRightJustify;
-  page->SetBoundsInUnits(140, 22, 44.6, 5);
 }
 
 void TForm_Electrical_Drawing_1::FormCreate() {

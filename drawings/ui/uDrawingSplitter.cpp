@@ -1,106 +1,183 @@
 #include "drawings/ui/uDrawingSplitter.h"
 
-#include <QEvent>
 #include <QMouseEvent>
-#include <QWidget>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
 
-#include "canvas/AA_DrawingManager.h"
+#include "platform/data/TField.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSavepointScope.h"
+#include "platform/sys/ErrorBoundary.h"
 
-namespace {
-QWidget* part(const char* name, int width, const QColor& colour) {
-  auto* w = new QWidget;
-  w->setObjectName(QString::fromLatin1(name));
-  w->setAutoFillBackground(true);
-  QPalette p = w->palette();
-  p.setColor(QPalette::Window, colour);
-  w->setPalette(p);
-  w->setCursor(Qt::SizeHorCursor);
-  w->resize(width, TDrawing_Splitter::HandleHeight);
-  w->hide();
-  return w;
+TDrawing_SplitterPanel::TDrawing_SplitterPanel(TDrawing_Splitter* splitter, const char* name) : splitter_(splitter) {
+  setObjectName(QString::fromLatin1(name));
+  setCursor(Qt::SizeHorCursor);
+  setAttribute(Qt::WA_Hover);
+  hide();
 }
-}  // namespace
+
+QColor TDrawing_SplitterPanel::FillColour() const {
+  if (splitter_->Dragging()) return QColor(46, 46, 46);
+  if (splitter_->Hot()) return QColor(110, 110, 110);
+  return QColor(78, 78, 78);
+}
+
+void TDrawing_SplitterPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), FillColour());
+  if (!TopGrip && !BottomGrip) return;
+  // The grips point at the line: down above it, up below it.
+  p.setRenderHint(QPainter::Antialiasing);
+  const double w = width(), h = height();
+  QPainterPath arrow;
+  if (TopGrip) {
+    arrow.moveTo(1.5, h * 0.45);
+    arrow.lineTo(w - 1.5, h * 0.45);
+    arrow.lineTo(w / 2, h - 2);
+  } else {
+    arrow.moveTo(1.5, h * 0.55);
+    arrow.lineTo(w - 1.5, h * 0.55);
+    arrow.lineTo(w / 2, 2);
+  }
+  arrow.closeSubpath();
+  p.fillPath(arrow, Qt::white);
+}
+
+void TDrawing_SplitterPanel::enterEvent(QEnterEvent*) { splitter_->setHot(true); }
+void TDrawing_SplitterPanel::leaveEvent(QEvent*) { splitter_->setHot(false); }
+
+void TDrawing_SplitterPanel::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) splitter_->pressed(this, int(std::lround(event->position().x())));
+}
+
+void TDrawing_SplitterPanel::mouseMoveEvent(QMouseEvent* event) {
+  splitter_->moved(this, int(std::lround(event->position().x())));
+}
+
+void TDrawing_SplitterPanel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  // The store talks to the database: its error is the program's to show, never Qt's.
+  sys::RunInBoundary([this] { splitter_->released(); });
+}
 
 TDrawing_Splitter::TDrawing_Splitter(QObject* owner) : QObject(owner) {
-  line_ = part("Splitter_Line", 2, Qt::red);
-  top_ = part("Splitter_Top", 10, Qt::darkRed);
-  bottom_ = part("Splitter_Bottom", 10, Qt::darkRed);
-  for (QWidget* w : {line_.data(), top_.data(), bottom_.data()}) w->installEventFilter(this);
+  line_ = new TDrawing_SplitterPanel(this, "Splitter_Line");
+  top_ = new TDrawing_SplitterPanel(this, "Splitter_Top_Grip");
+  bottom_ = new TDrawing_SplitterPanel(this, "Splitter_Bottom_Grip");
 }
 
 TDrawing_Splitter::~TDrawing_Splitter() {
-  // Parts left without a parent are ours; the sheet frees those it holds.
-  for (QWidget* w : {line_.data(), top_.data(), bottom_.data()})
-    if (w && !w->parent()) delete w;
+  // The panels belong to the cut line, wherever they lie.
+  for (TDrawing_SplitterPanel* p : {line_.data(), top_.data(), bottom_.data()}) delete p;
 }
 
-void TDrawing_Splitter::SetHost(TAA_DrawingContainer* sheet) {
-  if (!sheet || sheet_) return;
-  sheet_ = sheet;
-  for (QWidget* w : {line_.data(), top_.data(), bottom_.data()})
-    if (w && !w->parent()) w->setParent(sheet);
-  sheet->installEventFilter(this);
-  Reposition();
+void TDrawing_Splitter::Attach(QWidget* parent) {
+  if (!parent) return;
+  if (line_ && !line_->parentWidget()) {
+    line_->setParent(parent);
+    line_->setGeometry(0, line_->y(), LineWidth, line_->height());
+  }
+  const int lineLeft = line_ ? line_->x() : 0;
+  if (top_ && !top_->parentWidget()) {
+    top_->TopGrip = true;
+    top_->setParent(parent);
+    top_->setGeometry(lineLeft - GripWidth / 2 + 1, top_->y(), GripWidth, GripHeight);
+  }
+  if (bottom_ && !bottom_->parentWidget()) {
+    bottom_->BottomGrip = true;
+    bottom_->setParent(parent);
+    bottom_->setGeometry(lineLeft - GripWidth / 2 + 1, bottom_->y(), GripWidth, GripHeight);
+  }
+  SetVisible(visible_);
 }
 
-double TDrawing_Splitter::zoom() const {
-  const double z = Zoom ? Zoom() : (sheet_ && sheet_->DrawingManager() ? sheet_->DrawingManager()->Zoom() : 1.0);
-  return z > 0 ? z : 1.0;
-}
-
-int TDrawing_Splitter::ScreenX() const {
-  return (sheet_ ? sheet_->HMargin : 0) + int(std::lround(position_ * zoom()));
-}
-
-void TDrawing_Splitter::Reposition() {
-  if (!sheet_ || !line_ || !top_ || !bottom_) return;
-  const int x = ScreenX();
-  const int height = std::max(3 * HandleHeight, sheet_->height());
-  top_->setGeometry(x - 4, 0, 10, HandleHeight);
-  line_->setGeometry(x, HandleHeight - 3, 2, height - 2 * HandleHeight + 6);
-  bottom_->setGeometry(x - 4, height - HandleHeight, 10, HandleHeight);
-  line_->raise();
-  top_->raise();
-  bottom_->raise();
-}
-
-void TDrawing_Splitter::SetCutVisible(bool visible) {
+void TDrawing_Splitter::SetVisible(bool visible) {
   visible_ = visible;
-  if (visible) Reposition();
-  for (QWidget* w : {line_.data(), top_.data(), bottom_.data()})
-    if (w) w->setVisible(visible);
+  for (TDrawing_SplitterPanel* p : {line_.data(), top_.data(), bottom_.data()})
+    if (p && p->parentWidget()) p->setVisible(visible);
+  if (visible && line_) {
+    line_->raise();
+    top_->raise();
+    bottom_->raise();
+  }
 }
 
-bool TDrawing_Splitter::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == sheet_) {
-    if (event->type() == QEvent::Resize) Reposition();
-    return false;
+void TDrawing_Splitter::SetHeight(int height) {
+  height_ = height;
+  if (line_) line_->resize(line_->width(), std::max(0, height - GripHeight));
+  SetTop(top_px_);
+}
+
+void TDrawing_Splitter::SetTop(int top) {
+  top_px_ = top;
+  if (!line_ || !top_ || !bottom_) return;
+  top_->move(top_->x(), top);
+  line_->move(line_->x(), top_->geometry().bottom() + 1 - 3);
+  bottom_->move(bottom_->x(), line_->geometry().bottom() + 1 - 3);
+  line_->raise();
+}
+
+void TDrawing_Splitter::UpdatePosition() {
+  MoveToPixel(OnPositionToPixel ? OnPositionToPixel(position_) : int(std::lround(position_)));
+}
+
+void TDrawing_Splitter::MoveToPixel(int pixel) {
+  const double candidate = OnPixelToPosition ? OnPixelToPosition(pixel) : double(pixel);
+  position_ = std::clamp(candidate, 0.0, SheetWidth);
+  if (position_ != candidate && OnPositionToPixel) pixel = OnPositionToPixel(position_);
+  leftPixel_ = pixel;
+  if (!line_ || !top_ || !bottom_) return;
+  line_->move(pixel, line_->y());
+  top_->move(pixel - top_->width() / 2 + 1, top_->y());
+  bottom_->move(top_->x(), bottom_->y());
+}
+
+void TDrawing_Splitter::pressed(TDrawing_SplitterPanel*, int x) {
+  dragging_ = true;
+  mouseDownOffset_ = x;
+  repaint();
+}
+
+void TDrawing_Splitter::moved(TDrawing_SplitterPanel* panel, int x) {
+  if (moving_ || !dragging_) return;
+  moving_ = true;
+  int pixel = panel->x() + x - mouseDownOffset_;
+  if (panel->TopGrip || panel->BottomGrip) pixel += top_->width() / 2;
+  MoveToPixel(pixel);
+  moving_ = false;
+}
+
+void TDrawing_Splitter::released() {
+  if (!dragging_) return;
+  dragging_ = false;
+  repaint();
+  if (OnStore) OnStore(position_);
+}
+
+void TDrawing_Splitter::setHot(bool hot) {
+  hot_ = hot;
+  repaint();
+}
+
+void TDrawing_Splitter::repaint() {
+  for (TDrawing_SplitterPanel* p : {line_.data(), top_.data(), bottom_.data()})
+    if (p) p->update();
+}
+
+void StoreCutPosition(TIBQuery* row, double position) {
+  if (!row || !row->Active() || row->IsEmpty()) return;
+  TIBSavepointScope savepoint(row->Transaction());
+  const bool browsing = row->State() == dsBrowse;
+  if (browsing) row->Edit();
+  try {
+    row->FieldByName(QStringLiteral("DR_SPLIT_X_1"))->SetAsFloat(position);
+    row->Post();
+  } catch (...) {
+    if (browsing && row->State() != dsBrowse) row->Cancel();
+    throw;
   }
-  auto* w = qobject_cast<QWidget*>(watched);
-  if (!w || !sheet_) return false;
-  switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-      auto* e = static_cast<QMouseEvent*>(event);
-      if (e->button() != Qt::LeftButton) return false;
-      dragOffset_ = int(std::lround(e->position().x())) + w->x() - ScreenX();
-      return true;
-    }
-    case QEvent::MouseMove: {
-      if (dragOffset_ < 0) return false;
-      auto* e = static_cast<QMouseEvent*>(event);
-      const int x = std::clamp(w->mapTo(sheet_, e->position().toPoint()).x() - dragOffset_, sheet_->HMargin, sheet_->width());
-      position_ = (x - sheet_->HMargin) / zoom();
-      Reposition();
-      return true;
-    }
-    case QEvent::MouseButtonRelease:
-      if (dragOffset_ < 0) return false;
-      dragOffset_ = -1;
-      return true;
-    default:
-      return false;
-  }
+  savepoint.Release();
 }

@@ -1,6 +1,7 @@
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uDrawingSplitter.h"
 
+#include <cmath>
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
@@ -243,6 +244,11 @@ bool TForm_Piping_Drawing::eventFilter(QObject* watched, QEvent* event) {
       PageMouseWheel(static_cast<QWheelEvent*>(event))) {
     event->accept();
     return true;
+  }
+  if (Splitter && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    // The cut line follows the panel's place and the sheet's scroll and zoom.
+    if (watched == AA_PanelStd_Control) PlaceCutLine();
+    else if (watched == AA_Drawing_Pipe) Splitter->UpdatePosition();
   }
   return TForm_Main::eventFilter(watched, event);
 }
@@ -574,18 +580,54 @@ void TForm_Piping_Drawing::PrintClick() {
   // The sheet is fitted so the whole drawing and its cut line show while the setup is open.
   if (!IsGraphicDrawing()) {
     MenuZoom(SheetFit);
-    if (!Splitter) {
-      Splitter = new TDrawing_Splitter(this);
-      Splitter->SetHost(AA_Drawing_Pipe);
-      Splitter->Zoom = [this] { return CellZoom(); };
-    }
+    EnsureCutLine();
   }
   if (OnPrintSetup) OnPrintSetup(this, true);
 }
 
+int TForm_Piping_Drawing::CutLineOrigin() const {
+  QWidget* parent = Splitter && Splitter->Line() ? Splitter->Line()->parentWidget() : nullptr;
+  if (!parent) return AA_Drawing_Pipe->HMargin;
+  return AA_Drawing_Pipe->mapTo(parent, QPoint(AA_Drawing_Pipe->HMargin, 0)).x();
+}
+
+void TForm_Piping_Drawing::EnsureCutLine() {
+  if (Splitter) return;
+  Splitter = new TDrawing_Splitter(this);
+  Splitter->OnPixelToPosition = [this](int pixel) {
+    const double zoom = CellZoom();
+    return zoom > 0 ? (pixel - CutLineOrigin()) / zoom : double(pixel - CutLineOrigin());
+  };
+  Splitter->OnPositionToPixel = [this](double position) {
+    const double zoom = CellZoom();
+    return int(std::lround(zoom > 0 ? position * zoom : position)) + CutLineOrigin();
+  };
+  Splitter->OnStore = [](double position) {
+    StoreCutPosition(Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr, position);
+  };
+  // On the widget that holds the drawing panel (the main window once the page is hosted).
+  Splitter->Attach(AA_PanelStd_Control->parentWidget() ? AA_PanelStd_Control->parentWidget() : this);
+  AA_PanelStd_Control->installEventFilter(this);
+  AA_Drawing_Pipe->installEventFilter(this);
+  PlaceCutLine();
+}
+
+void TForm_Piping_Drawing::PlaceCutLine() {
+  if (!Splitter) return;
+  const QRect panel = AA_PanelStd_Control->geometry();
+  Splitter->SetHeight(panel.height() + Splitter->GripHeight + 6);
+  Splitter->SetTop(panel.top() - Splitter->GripHeight);
+  Splitter->UpdatePosition();
+}
+
 void TForm_Piping_Drawing::LegendClick() { TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Legend, false); }
 
-void TForm_Piping_Drawing::TechDataClick() { TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Technical_Data, false); }
+std::function<void(TDrawingObject*)> TForm_Piping_Drawing::PrintConnectionRecap;
+
+void TForm_Piping_Drawing::TechDataClick() {
+  TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Technical_Data, false);
+  if (Form_Technical_Data) Form_Technical_Data->OnPrintConnectionRecap = PrintConnectionRecap;
+}
 
 void TForm_Piping_Drawing::PropClick() {
   TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Properties, false);

@@ -75,13 +75,21 @@ class TForm_Piping_Drawing : public TForm_Main {
 
   // ---- printing ----
   // The cut line of a cell-sheet drawing (made at the first print click; the print setup
-  // reaches it through CutLine()).
+  // reaches it through CutLine()). It lies on the widget holding the drawing panel, its grips
+  // above and below the panel; its conversions take the sheet's place there and the zoom.
   TDrawing_Splitter* Splitter = nullptr;
+  void EnsureCutLine();
+  void PlaceCutLine();
+  // Where the sheet's position 0 lies on the cut line's widget.
+  int CutLineOrigin() const;
   // The cut line for the print setup: null for a drawing of graphic objects.
   TDrawing_Splitter* CutLine() const;
   // Opens or closes the print setup popup (set at start-up): the print button toggles it, leaving
   // the page closes it.
   static std::function<void(TForm_Piping_Drawing* page, bool toggle)> OnPrintSetup;
+  // Prints a drawing's connection-piece recap (set at start-up); the technical data popup's
+  // recap row calls it.
+  static std::function<void(TDrawingObject* document)> PrintConnectionRecap;
   void PrintClick();
 
   // ---- state ----

@@ -287,14 +287,6 @@ TRecommendationInput RecommendationInputOf(TDrawingObject& doc) {
   return in;
 }
 
-QStringList PipingWarningTexts(TDrawingObject& doc) {
-  const QStringList shown = VisibleRecommendationLabels(RecommendationInputOf(doc));
-  QStringList texts;
-  for (const auto& [name, key] : RecommendationLabelKeys())
-    if (!key.isEmpty() && shown.contains(name)) texts << QStringLiteral("- ") + UiGetText(key);
-  return texts;
-}
-
 int TForm_Piping_Recommendation::InitPopup(QObject* owner) {
   auto* doc = dynamic_cast<TDrawingObject*>(owner);
   if (!doc) return -1;

@@ -14,9 +14,8 @@ class TDrawingObject;
 
 // The drawing's first-multikit limit stands above the outdoor unit's balance-rule length.
 bool FirstMultikitLimitRaised(TDrawingDocument* doc);
-// The recommendation popup's input from a drawing's last calculation, and the texts it shows.
+// The recommendation popup's input from a drawing's last calculation.
 TRecommendationInput RecommendationInputOf(TDrawingObject& doc);
-QStringList PipingWarningTexts(TDrawingObject& doc);
 
 class TForm_Piping_Drawing_Popup : public TForm_Ancestor_Popup {
  public:

@@ -53,6 +53,7 @@ int TForm_Technical_Data::InitPopup(QObject* owner) {
   RowCount = 0;
   ContentWidth = width();
   auto* view = dynamic_cast<TDrawingObject*>(owner);
+  view_ = view;
   drawing_ = view ? &view->Document() : nullptr;
   language_ = Manager ? Manager->LanguageCode : QString();
   AddRow(language_ == QLatin1String("FR"), QStringLiteral("URL"), TechnicalDataLinkAddress());
@@ -158,12 +159,12 @@ void TForm_Technical_Data::OpenRowDocument(int row) {
 }
 
 void TForm_Technical_Data::PrintConnectionRecap() {
-  if (!drawing_) return;
+  if (!drawing_ || !view_) return;
   // Until the drawing pages can print the recap, the row says so rather than doing nothing.
   if (!OnPrintConnectionRecap) {
     CoreServices().ShowInformation(TextOr("_MsgInfo_Recap_Not_Available",
                                           "The recapitulative table of the connection pieces cannot be printed yet."));
     return;
   }
-  OnPrintConnectionRecap(drawing_);
+  OnPrintConnectionRecap(view_);
 }

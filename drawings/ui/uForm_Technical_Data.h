@@ -14,6 +14,7 @@
 
 class TAA_ButtonEx;
 class TDrawingDocument;
+class TDrawingObject;
 
 // The address the French link opens (a setting; this is its default).
 QString TechnicalDataLinkAddress();
@@ -37,13 +38,14 @@ class TForm_Technical_Data : public TForm_Ancestor_Popup {
   TTitledFileList* AppendixList = nullptr;
   int RowCount = 0;
   int ContentWidth = 0;
-  // Prints the drawing's connection-piece recap; the drawing pages set it.
-  std::function<void(TDrawingDocument*)> OnPrintConnectionRecap;
+  // Prints the drawing's connection-piece recap; the piping page sets it.
+  std::function<void(TDrawingObject*)> OnPrintConnectionRecap;
   // What the rows open and the print button shows (the desktop's application); tests replace it.
   std::function<void(const QString&)> OpenFile;
 
  private:
   TDrawingDocument* drawing_ = nullptr;
+  QPointer<TDrawingObject> view_;
   QString language_;
 };
 

@@ -12,6 +12,7 @@ void RegisterPipingDrawingPages() {
   if (done) return;
   done = true;
   ListSeam(QStringLiteral("TForm_Piping_Drawing::OnPrintSetup"), TForm_Piping_Drawing::OnPrintSetup);
+  ListSeam(QStringLiteral("TForm_Piping_Drawing::PrintConnectionRecap"), TForm_Piping_Drawing::PrintConnectionRecap);
   RegisterStepPage(Form_Piping_Drawing_Menu, TStartupStage::AfterFirstPage, 80);
   RegisterStepPage(Form_Lokring_Menu, TStartupStage::AfterFirstPage, 90);
   RegisterStepPage(Form_Piping_Drawing, TStartupStage::AfterFirstPage, 100);

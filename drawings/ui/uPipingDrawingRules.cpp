@@ -14,18 +14,6 @@ int LegendClientHeight(bool kvrt) { return kvrt ? 232 : 207; }
 int LegendFrameHeight(bool kvrt) { return kvrt ? 178 : 153; }
 int PropertiesClientHeight(bool oil) { return oil ? 480 : 457; }
 
-bool RuleRowVisible(const TRuleRowInput& in, bool previous) {
-  if (in.Row == 1 && in.Bit2 && !in.Wmb) return false;
-  if (in.Row == 2 && in.Wmb) return false;
-  if (in.Current.isEmpty() || in.Max.isEmpty()) return previous;
-  if ((in.Max == "0" || in.Max.isEmpty()) && !(in.Row == 10 && in.UsesChBox)) return false;
-  if (in.Current != "0" && !in.Current.isEmpty()) return true;
-  if (in.Row == 16) return in.IndoorUnitItems == 2;
-  if (in.Row == 17) return in.IndoorUnitItems == 3;
-  if (in.Row == 18) return in.IndoorUnitItems == 4;
-  return true;
-}
-
 const QList<QPair<QString, QString>>& RecommendationLabelKeys() {
   static const QList<QPair<QString, QString>> keys = {
       {"Label_NoPipingRecommendation", ""},

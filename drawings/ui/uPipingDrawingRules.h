@@ -2,6 +2,7 @@
 
 #include "app/uCommonRoutines.h"
 #include "drawings/core/uDrawingZoom.h"
+#include "drawings/core/uPipingRuleRows.h"
 // The decisions of the piping drawing pages and popups, as plain functions over plain values:
 // which popup rows and labels show, the creation option code of a new drawing, the piping
 // limits written on save, zoom texts and fitting, the connector list and the shipped documents.
@@ -19,18 +20,6 @@ int LegendClientHeight(bool kvrt);
 int LegendFrameHeight(bool kvrt);
 // The properties popup: 480 high with the oil note, 457 without.
 int PropertiesClientHeight(bool oilToProvide);
-
-// One row of the piping-rule table as the properties popup reads it.
-struct TRuleRowInput {
-  int Row = 0;              // 1..22
-  QString Current, Max;     // display texts of the column and column + "_MAX"
-  bool Bit2 = false;        // the lines have technology bit 2
-  bool Wmb = false;         // technology code "WMB"
-  bool UsesChBox = false;
-  int IndoorUnitItems = 0;  // items of type 6 and 10
-};
-// Whether the row shows; previous is kept when the value or the maximum is empty.
-bool RuleRowVisible(const TRuleRowInput& in, bool previous);
 
 // The calculation's flags the recommendations read.
 struct TRecommendationInput {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include "controls/ui/uForm_Switch.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ui/ppViewer.h"
+#include "tests/support/PdfTools.h"
 #include "tests/controls_switches/SwitchFixture.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ModalWatch.h"
@@ -125,6 +127,17 @@ TEST_F(SwitchWidgets, TheReportMarksAdjustableBanksAndPrintsNone) {
   page->Printing = true;
   page->RefreshSwitchReport();
   EXPECT_TRUE(MarkedLines(page).isEmpty());
+  // Printed under the firm's header.
+  QTemporaryDir dir;
+  TppReport* report = page->ppReport_Main;
+  report->PDFSettings.OutputFile = dir.filePath("switches.pdf");
+  report->ShowPrintDialog = false;
+  report->ShowCancelDialog = false;
+  ASSERT_TRUE(report->PrintToDevice(ppDevice::PDF)) << report->LastError().toStdString();
+  const QString text = pdftools::Text(dir.filePath("switches.pdf"));
+  EXPECT_TRUE(text.contains("SWITCHES"));
+  EXPECT_TRUE(text.contains("PUBLISHED BY"));
+  EXPECT_TRUE(text.contains(page->GroupName)) << page->GroupName.toStdString();
   page->Printing = false;
   page->RefreshSwitchReport();
   EXPECT_EQ(MarkedLines(page).size(), 4);

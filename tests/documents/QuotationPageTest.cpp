@@ -3,6 +3,9 @@
 // committed with the selection row, print and export, and NEXT to the connection-piece list or
 // past it.
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,10 +19,13 @@
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uPDF.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uReportHeader.h"
+#include "app/ui/uUiServices.h"
 #include "documents/core/uEquipmentList.h"
 #include "documents/core/uLokringList.h"
 #include "documents/uDocumentPages.h"
@@ -35,6 +41,7 @@
 #include "tests/documents/DocumentPageFixture.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/PdfTools.h"
 
 namespace qvtest {
 namespace {
@@ -281,6 +288,146 @@ TEST_F(ProductDescriptionPopup, ARowCopiesItsDocumentIntoTheRevisionFolderAndThe
   SetDocumentViewer({});
   manager->ProductDescDir = savedFolder;
   manager->LanguageCode = savedLanguage;
+}
+
+
+// The firm's header of every report: the company and user of the user database, the open
+// project and revision, and the header pictures or the company's logo.
+class ReportHeader : public QuotationPage {
+ protected:
+  QStringList Seed() const override {
+    return PageSeed() << "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME, CO_POSTAL_CODE, CO_CITY, CO_ADDRESS_LINE_1, CU_CODE) "
+                         "VALUES (1, 'Air Nord sarl', '59000', 'Lille', '1 rue Nationale', 'France')"
+                      << "UPDATE USERS SET US_FIRST_NAME = 'Jeanne' WHERE US_ID = 1";
+  }
+  void SetUp() override {
+    QuotationPage::SetUp();
+    if (HasFatalFailure()) return;
+    identification = std::make_unique<TDataModule_Identification>(nullptr, true);
+    DataModule_Identification = identification.get();
+    identification->IBQuery_User->Open();
+    savedHeader = manager->ShowHeaderPrint;
+  }
+  void TearDown() override {
+    manager->ShowHeaderPrint = savedHeader;
+    DataModule_Identification = nullptr;
+    identification.reset();
+    QuotationPage::TearDown();
+  }
+  void SetLogo(const QByteArray& data) {
+    TIBQuery* company = identification->IBQuery_Company;
+    company->Edit();
+    if (data.isNull()) company->FieldByName("CO_LOGO")->Clear();
+    else company->FieldByName("CO_LOGO")->SetAsBytes(data);
+    company->Post();
+  }
+  static QByteArray Png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(20, 120, 60));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+  }
+
+  std::unique_ptr<TDataModule_Identification> identification;
+  bool savedHeader = true;
+};
+
+TEST_F(ReportHeader, VariablesAreTheCompanyUserProjectRevisionAndVersion) {
+  EXPECT_EQ(ReportCompanyText(), "AIR NORD SARL");
+  EXPECT_EQ(ReportUserText(), "JEANNE TESTER");
+  EXPECT_EQ(ReportProjectText(), "TOWER");
+  EXPECT_EQ(ReportRevisionText(), "A");
+  EXPECT_EQ(ReportVersionText(), ApplicationTitle() + " v" + manager->DisplayVersion);
+  // A closed query gives an empty text, never an error.
+  identification->IBQuery_User->Close();
+  EXPECT_EQ(ReportUserText(), "");
+  identification->IBQuery_Company->Close();
+  EXPECT_EQ(ReportCompanyText(), "");
+}
+
+TEST_F(ReportHeader, PicturesFollowTheHeaderChoiceAndTheCompanysLogo) {
+  struct Case {
+    const char* name;
+    bool showHeader;
+    QByteArray logo;  // null: none
+    bool left, centre, right;
+    const char* leftFormat;
+  } cases[] = {
+      {"firm header", true, QByteArray(), true, true, true, "SVG"},
+      {"firm header over a logo", true, Png(40, 20), true, true, true, "SVG"},
+      {"company logo", false, Png(40, 20), true, false, false, "PNG"},
+      {"no logo", false, QByteArray(), false, false, false, ""},
+      {"damaged logo", false, QByteArray("\x89PNG\r\n\x1a\n broken", 17), false, false, false, ""},
+  };
+  TppReport report;
+  const TReportHeader header = AddReportHeader(&report, "TITLE", [] { return QString("West"); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager->ShowHeaderPrint = c.showHeader;
+    SetLogo(c.logo);
+    header.Band->BeforePrint(header.Band);
+    EXPECT_EQ(header.ppImage_Title_Left->Visible(), c.left);
+    EXPECT_EQ(header.ppImage_Title_Center->Visible(), c.centre);
+    EXPECT_EQ(header.ppImage_Title_Right->Visible(), c.right);
+    if (c.left) EXPECT_EQ(header.ppImage_Title_Left->PictureFormat(), c.leftFormat);
+    // The centre picture reaches the right one.
+    EXPECT_EQ(header.ppImage_Title_Center->Bounds().right() + 1, header.ppImage_Title_Right->Bounds().left());
+    EXPECT_TRUE(header.ppLabel_Group->Visible());
+    EXPECT_EQ(header.ppLabel_Group->Caption, "West");
+  }
+}
+
+TEST_F(ReportHeader, TheHeaderSpansThePapersWidth) {
+  TppReport report;
+  const TReportHeader header = AddReportHeader(&report, "TITLE");
+  for (const char* paper : {"A3", "A4"}) {
+    report.PrinterSetup.PaperName = paper;
+    header.Band->BeforePrint(header.Band);
+    const TppPrinterSetup& s = report.PrinterSetup;
+    EXPECT_EQ(header.ppImage_Title_Right->Bounds().right() + 1, s.PaperSize().width() - s.MarginLeft - s.MarginRight)
+        << paper;
+  }
+  // Without a grouping the label stays hidden.
+  EXPECT_FALSE(header.ppLabel_Group->Visible());
+}
+
+TEST_F(ReportHeader, ALongGroupingIsSetSmallerBesideTheTitle) {
+  TppReport report;
+  QString group = "West";
+  const TReportHeader header = AddReportHeader(&report, "INSTALLATION DESCRIPTION", [&group] { return group; });
+  header.Band->BeforePrint(header.Band);
+  EXPECT_EQ(header.ppLabel_Group->Font.Size, 12);
+  group = "Tessaly KVL 2-pipe / Tessaly KDM heat recovery / Solvane centrifugal";
+  header.Band->BeforePrint(header.Band);
+  EXPECT_LT(header.ppLabel_Group->Font.Size, 12);
+  EXPECT_GE(header.ppLabel_Group->Font.Size, 6);
+  EXPECT_GT(header.ppLabel_Group->Bounds().left(), header.ppLabel_Title->Bounds().left() + 60000);
+  EXPECT_LT(header.ppLabel_Group->Bounds().right(), header.ppLabel_PublishedBy->Bounds().left());
+}
+
+TEST_F(ReportHeader, TheEquipmentListPrintsTheFirmsHeader) {
+  manager->ShowHeaderPrint = false;
+  SetLogo(Png(120, 40));
+  TForm_Quotation* page = OpenPage();
+  ASSERT_TRUE(page);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("list.pdf");
+  page->ppReport_Main->PDFSettings.OutputFile = file;
+  page->ppReport_Main->ShowPrintDialog = false;
+  page->ppReport_Main->ShowCancelDialog = false;
+  ASSERT_TRUE(page->ppReport_Main->PrintToDevice(ppDevice::PDF)) << page->ppReport_Main->LastError().toStdString();
+  const QString text = pdftools::Text(file);
+  for (const char* expected : {"PUBLISHED BY", "AIR NORD SARL", "JEANNE TESTER", "EQUIPMENT LIST", "TOWER"})
+    EXPECT_TRUE(text.contains(expected)) << expected;
+  EXPECT_TRUE(text.contains(ApplicationTitle() + " v" + manager->DisplayVersion));
+  // The logo is the one picture of the first page's header.
+  const QString images = pdftools::Run("pdfimages", {"-list", "-f", "1", "-l", "1", file});
+  EXPECT_EQ(images.count(QRegularExpression(" image ")), 1) << images.toStdString();
+  if (!qEnvironmentVariable("QV_GRAB_DIR").isEmpty())
+    QFile::copy(pdftools::FirstPagePng(file, 60), qEnvironmentVariable("QV_GRAB_DIR") + "/equipment_list_header.png");
 }
 
 }  // namespace

@@ -315,7 +315,8 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
     // The page it points to begins that section (group titles: the grouping's first document).
     const QString page = PageText(book, e.Page + 2);
     QString expected = e.Title;
-    if (e.Title.startsWith("PIPING DRAWING") || e.Title == "CONTROL SYSTEM") expected = "West - DRAWING 1";
+    // A drawing's page: its type's title over the grouping, the drawing's name under the drawing.
+    if (e.Title.startsWith("PIPING DRAWING") || e.Title == "CONTROL SYSTEM") expected = "DRAWING 1";
     if (e.Title.startsWith("Equipment List")) expected = "EQUIPMENT LIST";
     if (e.Title == "APPENDIX") expected = "TECHNICAL DATA";
     if (e.Title.startsWith("TECHNICAL DATA : ")) expected = e.Title.section(" : ", -1);  // the title page's second line

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
@@ -55,21 +57,51 @@ int DarkPixels(const QImage& image, int step = 2) {
 
 }  // namespace
 
-TEST(CellSheetReport, PartsOfTheCut) {
-  const QRect extent(0, 0, 1200, 336);
+TEST(CellSheetReport, TheCutAndItsOverlap) {
   struct Case {
-    bool cut;
-    int x;
-    QList<QRect> parts;
+    const char* name;
+    int width;
+    double quality;
+    std::optional<double> line;
+    TDrawingCut cut;
   } cases[] = {
-      {false, 600, {extent}},
-      {true, 600, {QRect(0, 0, 600, 336), QRect(600, 0, 600, 336)}},
-      {true, 0, {extent}},     // at the left edge: nothing to cut
-      {true, 1200, {extent}},  // at or beyond the right edge
-      {true, -5, {extent}},
+      // The middle (500) moved left to a cell boundary, 30 pixels of overlap on the left part.
+      {"middle at good quality", 2000, 2, std::nullopt, {450, 30, 960, 900, 1100}},
+      {"middle at normal quality", 1000, 1, std::nullopt, {450, 30, 480, 450, 550}},
+      {"middle of a narrow drawing", 200, 1, std::nullopt, {0, 30, 30, 0, 200}},
+      {"at the cut line, rounded, no overlap", 4000, 1, 1234.6, {1235, 0, 1235, 1235, 2765}},
+      {"at the cut line at best quality", 4000, 3, 600.2, {600, 0, 1800, 1800, 2200}},
+      {"a cut line beyond the drawing leaves no right part", 1000, 1, 3600.0, {3600, 0, 1000, 1000, 0}},
   };
-  for (const Case& c : cases) EXPECT_EQ(CellSheetParts(extent, c.cut, c.x), c.parts) << c.cut << " " << c.x;
-  EXPECT_TRUE(CellSheetParts(QRect(), true, 10).isEmpty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TDrawingCut cut = CutOfDrawing(c.width, c.quality, c.line);
+    EXPECT_EQ(cut.Position, c.cut.Position);
+    EXPECT_EQ(cut.Overlap, c.cut.Overlap);
+    EXPECT_EQ(cut.LeftWidth, c.cut.LeftWidth);
+    EXPECT_EQ(cut.RightStart, c.cut.RightStart);
+    EXPECT_EQ(cut.RightWidth, c.cut.RightWidth);
+  }
+}
+
+TEST(CellSheetReport, WideDrawingsAreTurned) {
+  struct Case {
+    QSize picture;
+    double quality, frame;
+    bool turned;
+  } cases[] = {
+      {{1200, 800}, 1, 700, true},   // A4
+      {{1200, 800}, 1, 1030, true},  // A3
+      {{600, 500}, 1, 700, false},   // fits
+      {{1400, 800}, 2, 700, false},  // 700 at scale 1: not wider than the frame
+      {{800, 1200}, 1, 700, false},  // taller than wide
+      {{1000, 1000}, 1, 700, true},  // as wide as high
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TurnsPicture(c.picture, c.quality, c.frame), c.turned) << c.picture.width() << "x" << c.picture.height();
+  EXPECT_EQ(ReportPaper("Letter"), "A4");
+  EXPECT_EQ(ReportPaper("A3"), "A3");
+  EXPECT_EQ(ReportPaper(""), "A4");
 }
 
 TEST(CellSheetReport, FitToFrame) {
@@ -106,23 +138,33 @@ TEST(CellSheetReport, PrintedWholeAndCutToPdf) {
     double zoom;
     const char* pages;
     const char* width;  // points
+    double frameHeight;
   } cases[] = {
-      {"A4", false, 1.0, "2", "595.2"},  // the drawing fitted to one page, then the legend
-      {"A4", true, 1.0, "3", "595.2"},   // cut: each part on its own page
-      {"A3", true, 0.5, "3", "841.8"},
+      {"A4", false, 1.0, "1", "595.2", 760},  // the drawing turned and fitted to one page
+      {"A4", true, 1.0, "3", "595.2", 760},   // cut: the whole, then each part on its own page
+      {"A3", true, 0.5, "3", "841.8", 1225},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.paper);
     CellSheet s(8, 3, c.zoom);
     TDrawingReport report;
     report.SetPaper(c.paper);
-    report.ppLabel_Title->Caption = QStringLiteral("Grouping 1 - Piping");
-    report.FillCellSheet(*s.sheet, c.zoom, c.cut, 600, 2);
-    report.FillLegend({{QStringLiteral("Refrigerant charge: 12.50 kg")}, {QStringLiteral("Pipe lengths are not filled in")}});
-    EXPECT_TRUE(report.ppImage_Drawing_Part1->Visible());
-    EXPECT_EQ(report.ppImage_Drawing_Part2->Visible(), c.cut);
-    // The whole sheet (1200 wide) is fitted; each half (600) prints at its natural width.
-    EXPECT_NEAR(report.ppImage_Drawing_Part1->Width(), c.cut ? 600 : 700, 0.5);
-    EXPECT_EQ(QImage::fromData(report.ppImage_Drawing_Part1->PictureData()).width(), c.cut ? 1200 : 2400);
+    report.ppLabel_Title->Caption = QStringLiteral("PIPING DRAWING");
+    report.FillCellSheet(*s.sheet, c.zoom, c.cut, std::optional<double>(600), 2);
+    // 1200 x 336 at scale 1, wider than the frame: turned a quarter, fitted to the frame's height
+    // when taller than it.
+    const QImage full = QImage::fromData(report.ppImage_Drawing_Full->PictureData());
+    EXPECT_EQ(full.size(), QSize(672, 2400));
+    const double height = std::min(1200.0, c.frameHeight);
+    EXPECT_NEAR(report.ppImage_Drawing_Full->Height(), height, 0.5);
+    EXPECT_NEAR(report.ppImage_Drawing_Full->Width(), 336 * height / 1200, 0.5);
+    EXPECT_EQ(report.ppJITPipeline_Parts->RecordCount(), c.cut ? 2 : 0);
+    if (c.cut) {
+      // Each side of the cut line (600) at its natural width.
+      EXPECT_EQ(QImage::fromData(report.ppImage_Drawing_1->PictureData()).width(), 1200);
+      EXPECT_EQ(QImage::fromData(report.ppImage_Drawing_2->PictureData()).width(), 1200);
+      EXPECT_NEAR(report.ppImage_Drawing_1->Width(), 600, 0.5);
+    }
 
     TppReport* r = report.ppReport_Drawing;
     r->DeviceType = ppDevice::PDF;
@@ -133,9 +175,7 @@ TEST(CellSheetReport, PrintedWholeAndCutToPdf) {
     ASSERT_TRUE(r->Print()) << r->LastError().toStdString();
     EXPECT_EQ(pdftools::Info(pdf, "Pages"), c.pages) << pdf.toStdString();
     EXPECT_TRUE(pdftools::Info(pdf, "Page size").startsWith(c.width)) << pdftools::Info(pdf, "Page size").toStdString();
-    const QString text = pdftools::Text(pdf);
-    EXPECT_TRUE(text.contains("Refrigerant charge: 12.50 kg"));
-    EXPECT_TRUE(text.contains("Pipe lengths are not filled in"));
+    EXPECT_TRUE(pdftools::Text(pdf).contains("PIPING DRAWING"));
     const QImage page(pdftools::FirstPagePng(pdf));
     ASSERT_FALSE(page.isNull());
     EXPECT_GT(DarkPixels(page), 50);

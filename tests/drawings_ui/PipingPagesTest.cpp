@@ -10,14 +10,21 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
+
+#include <cmath>
 
 #include "app/uDataModule_Project.h"
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_Label.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/uQ.h"
+#include "drawings/electrical/uLokringRecapReport.h"
+#include "drawings/ui/uDrawingSplitter.h"
+#include "drawings/ui/uForm_Technical_Data.h"
 #include "drawings/ui/uForm_Lokring_Menu.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
@@ -26,6 +33,7 @@
 #include "selection/uDataModule_Selection.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/PdfTools.h"
 
 namespace qvtest {
 namespace {
@@ -307,6 +315,65 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   EXPECT_EQ(moved->GridX(), freeX);
   EXPECT_EQ(moved->GridY(), y);
   EXPECT_EQ(again.Items()->RecordCount(), doc->Document().Items()->RecordCount());
+}
+
+TEST_F(PipingPagesTest, TheCutLineFollowsTheSheetAndStoresItsPlaceOnRelease) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  page->EnsureCutLine();
+  TDrawing_Splitter* cut = page->Splitter;
+  ASSERT_TRUE(cut);
+  // Above and below the drawing panel, on the widget that holds it.
+  EXPECT_EQ(cut->Line()->parentWidget(), page->AA_PanelStd_Control->parentWidget());
+  EXPECT_EQ(cut->TopGrip()->y(), page->AA_PanelStd_Control->y() - 20);
+  cut->SetVisible(true);
+  for (const char* zoom : {"50%", "100%", "200%"}) {
+    SCOPED_TRACE(zoom);
+    page->Edit_Zoom->setText(zoom);
+    QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+    cut->SetPosition(600);
+    cut->UpdatePosition();
+    EXPECT_EQ(cut->Line()->x(), int(std::lround(600 * page->CellZoom())) + page->CutLineOrigin());
+  }
+  // Scrolling the sheet takes the line along.
+  page->ScrollBox_Drawing->horizontalScrollBar()->setValue(150);
+  pump(20);
+  EXPECT_EQ(cut->Line()->x(), 1200 + page->CutLineOrigin());
+  page->ScrollBox_Drawing->horizontalScrollBar()->setValue(0);
+  pump(20);
+
+  // Dragged 100 pixels right at 200 %: 50 sheet pixels further, stored in the row at once.
+  QWidget* line = cut->Line();
+  QTest::mousePress(line, Qt::LeftButton, {}, QPoint(1, 50));
+  QTest::mouseMove(line, QPoint(101, 50));
+  QTest::mouseRelease(line, Qt::LeftButton, {}, QPoint(101, 50));
+  EXPECT_DOUBLE_EQ(cut->Position(), 650);
+  EXPECT_EQ(drawings()->State(), dsBrowse);
+  EXPECT_DOUBLE_EQ(drawings()->FieldByName("DR_SPLIT_X_1")->AsFloat(), 650);
+  TQ_User stored;
+  stored.SQL().SetText("SELECT DR_SPLIT_X_1 FROM DRAWING WHERE DR_ID = 1");
+  stored.Open();
+  EXPECT_DOUBLE_EQ(stored.Fields()[0]->AsFloat(), 650);
+}
+
+TEST_F(PipingPagesTest, TheTechnicalDataRecapRowPrintsTheDrawingsRecap) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("recap.pdf");
+  const auto saved = TForm_Piping_Drawing::PrintConnectionRecap;
+  TDrawingObject* printed = nullptr;
+  TForm_Piping_Drawing::PrintConnectionRecap = [&](TDrawingObject* d) {
+    printed = d;
+    EXPECT_TRUE(PrintLokringRecap(d, ppDevice::PDF, file));
+  };
+  page->TechDataClick();
+  ASSERT_TRUE(Form_Technical_Data);
+  Form_Technical_Data->PrintConnectionRecap();
+  EXPECT_EQ(printed, page->Drawing);
+  EXPECT_TRUE(pdftools::Text(file).contains("VULKAN LOKRING RECAPITULATIVE"));
+  delete Form_Technical_Data.data();
+  TForm_Piping_Drawing::PrintConnectionRecap = saved;
 }
 
 TEST_F(PipingPagesTest, TheWheelScrollsTheVisibleSheetByAQuarterOfItsTurn) {

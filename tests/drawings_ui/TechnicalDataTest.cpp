@@ -124,10 +124,10 @@ TEST_F(TechnicalDataTest, TheRevisionBookCollectsEachDocumentOnceAndTheRecapRowP
     QTest::mouseClick(popup.findChild<QLabel*>("Label_Row_3"), Qt::LeftButton);
     EXPECT_EQ(services.Informations.size(), 1);
   }
-  TDrawingDocument* printed = nullptr;
-  popup.OnPrintConnectionRecap = [&](TDrawingDocument* d) { printed = d; };
+  TDrawingObject* printed = nullptr;
+  popup.OnPrintConnectionRecap = [&](TDrawingObject* d) { printed = d; };
   QTest::mouseClick(popup.findChild<QLabel*>("Label_Row_3"), Qt::LeftButton);
-  EXPECT_EQ(printed, &drawing);
+  EXPECT_EQ(printed, &view);
 }
 
 }  // namespace

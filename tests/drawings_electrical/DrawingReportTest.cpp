@@ -1,0 +1,257 @@
+// A press-fitted piping drawing printed as the print setup and the revision book print it: the
+// firm's header, the drawing whole and cut, the legend page with its rules, loads and legend,
+// the paper fall-back, and the drawing's connection-piece recap.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "canvas/AA_DrawingManager.h"
+#include "drawings/electrical/uDrawingReport.h"
+#include "drawings/electrical/uLokringRecapReport.h"
+#include "drawings/uDrawingObject.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/report/ppArchive.h"
+#include "platform/report/ppReport.h"
+#include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/PdfTools.h"
+
+namespace qvtest {
+namespace {
+
+class PrintedDrawing : public DrawingDocumentTest {
+ protected:
+  void SetUp() override {
+    DrawingDocumentTest::SetUp();
+    if (HasFatalFailure()) return;
+    Exec(userPath, {"UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID = 1"});
+    // Made once the database is there: the document's queries take it when made.
+    view = std::make_unique<TDrawingObject>();
+    view->LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+    QElapsedTimer clock;
+    clock.start();
+    while (doc().CalculationRunning() || doc().TimerThreadCalc->isActive()) {
+      ASSERT_LT(clock.elapsed(), 30000) << "the first calculation did not end";
+      pump(10);
+    }
+    EnterLengths(doc());
+  }
+  void TearDown() override {
+    view.reset();
+    DrawingDocumentTest::TearDown();
+  }
+  TDrawingDocument& doc() { return view->Document(); }
+  QString print(const QString& name) {
+    const QString file = dir.filePath(name);
+    EXPECT_TRUE(PrintDrawingReport(view.get(), 1, ppDevice::PDF, file))
+        << DrawingReportOf(view.get())->ppReport_Drawing->LastError().toStdString();
+    keep(file);
+    return file;
+  }
+  static void keep(const QString& file) {
+    if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+      QFile::copy(file, qEnvironmentVariable("QV_KEEP_PDF") + "/" + QFileInfo(file).fileName());
+  }
+
+  Page page;
+  std::unique_ptr<TDrawingObject> view;
+  QTemporaryDir dir;
+};
+
+TEST_F(PrintedDrawing, APipingDrawingWholeAndCutWithItsLegend) {
+  struct Case {
+    const char* paper;
+    bool cut;
+    const char* pages;
+    const char* width;  // points
+  } cases[] = {
+      {"A4", false, "2", "595.2"},  // the drawing, then its legend
+      {"A3", false, "2", "841.8"},
+      {"A4", true, "4", "595.2"},  // the whole, each part, the legend
+      {"A3", true, "4", "841.8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.paper) + (c.cut ? " cut" : " whole"));
+    doc().PaperSize = c.paper;
+    doc().PrintCut = c.cut;
+    const QString file = print(QStringLiteral("drawing_%1_%2.pdf").arg(c.paper).arg(c.cut));
+    EXPECT_EQ(pdftools::Info(file, "Pages"), c.pages);
+    EXPECT_TRUE(pdftools::Info(file, "Page size").startsWith(c.width)) << pdftools::Info(file, "Page size").toStdString();
+    const QString text = pdftools::Text(file);
+    for (const char* expected : {"PIPING DRAWING", "PUBLISHED BY", "West wing", "DRAWING 1", "LEGEND", "Length Piping Rules",
+                                 "Height Piping Rules", "OU refrigerant load", "Total refrigerant load", "Piping drawing legend",
+                                 "Liquid pipe sizes are displayed in green."})
+      EXPECT_TRUE(text.contains(expected)) << expected;
+  }
+  // The calculation ran before the print: its rule values are what the legend shows.
+  TIBQuery* rules = doc().IBQ_Drawing_Controls;
+  EXPECT_FALSE(rules->FieldByName("DR_LEN_OU_IU_MAX")->AsString().isEmpty());
+  TDrawingReport* report = DrawingReportOf(view.get());
+  bool anyRow = false;
+  for (const TDrawingRuleRow& row : report->RuleRows)
+    if (row.Control > 0 && row.Caption->Visible()) {
+      anyRow = true;
+      EXPECT_FALSE(row.Max->Caption.isEmpty()) << row.Control;
+      EXPECT_NE(row.Max->Caption, "0") << row.Control;
+    }
+  EXPECT_TRUE(anyRow);
+  EXPECT_EQ(report->ppLabel_Load_Total->Caption, QString::number(doc().RefrigerantTotal, 'f', 2) + " kg");
+  // A look at the first page.
+  const QImage first(pdftools::FirstPagePng(dir.filePath("drawing_A4_0.pdf"), 60));
+  EXPECT_FALSE(first.isNull());
+  keep(dir.filePath("drawing_A4_0.png"));
+}
+
+TEST_F(PrintedDrawing, AnotherPaperPrintsOnA4AndIsKept) {
+  doc().PaperSize = "Letter";
+  const QString file = print("letter.pdf");
+  EXPECT_TRUE(pdftools::Info(file, "Page size").startsWith("595.2"));
+  EXPECT_EQ(doc().PaperSize, "A4");
+}
+
+TEST_F(PrintedDrawing, TheRevisionBookPrintsIntoAnArchive) {
+  doc().PrintCut = true;
+  const QString file = dir.filePath("drawing.raf");
+  ASSERT_TRUE(PrintDrawingReport(view.get(), 1, ppDevice::ArchiveFile, file));
+  TppPageList pages;
+  QString error;
+  ASSERT_TRUE(ppReadArchive(file, pages, &error)) << error.toStdString();
+  EXPECT_EQ(pages.size(), 4u);
+  EXPECT_FALSE(DrawingReportOf(view.get())->ppReport_Drawing->ShowPrintDialog);
+}
+
+TEST_F(PrintedDrawing, WarningsAndABrokenRuleShowInTheLegend) {
+  doc().CheckPipingRules();
+  TDrawingReport* report = DrawingReportOf(view.get());
+  report->FillLegend(*view, doc().IBQ_Drawing_Controls);
+  EXPECT_FALSE(report->ppMemo_Warning_Nb_Branch->Visible());
+  EXPECT_FALSE(report->ppMemo_Warning_Exceed_Length->Visible());
+
+  // The editor's branch flag and a rule broken in the rule row.
+  doc().Calculation.WarnBranchCount = true;
+  TIBQuery* rules = doc().IBQ_Drawing_Controls;
+  rules->Edit();
+  rules->FieldByName("DR_LEN_OU_IU_CT")->SetValue("0");
+  rules->Post();
+  report->FillLegend(*view, rules);
+  EXPECT_TRUE(report->ppLabel_Title_Recommendation->Visible());
+  EXPECT_TRUE(report->ppMemo_Warning_Nb_Branch->Visible());
+  EXPECT_TRUE(report->ppMemo_Warning_Exceed_Length->Visible());
+  EXPECT_TRUE(report->ppMemo_Warning_Exceed_Length->Lines.value(0).startsWith("- "));
+  for (const TDrawingRuleRow& row : report->RuleRows)
+    if (row.Control == 1 && row.Current->Visible()) EXPECT_EQ(row.Current->Font.Color, QColor(255, 0, 0));
+  // Below the rules, in the order of the page.
+  EXPECT_GT(report->ppMemo_Warning_Exceed_Length->Top(), report->ppLabel_Title_Recommendation->Top());
+  EXPECT_GT(report->ppLabel_Title_Recommendation->Top(), report->ppLabel_Load_Caption[2]->Top());
+}
+
+TEST_F(PrintedDrawing, TheRecapListsTheDrawingsFittings) {
+  EXPECT_GT(count("SELECT COUNT(*) FROM LOKRING_RECAP WHERE DR_ID = 1"), 0);
+  // Rows of gone items are rebuilt by the calculation the print runs first.
+  Exec(userPath, {"DELETE FROM LOKRING_RECAP WHERE DR_ID = 1"});
+  const QString file = dir.filePath("recap.pdf");
+  ASSERT_TRUE(PrintLokringRecap(view.get(), ppDevice::PDF, file))
+      << LokringRecapReportOf(view.get())->ppReport_Lokring_Recap->LastError().toStdString();
+  keep(file);
+  EXPECT_GT(count("SELECT COUNT(*) FROM LOKRING_RECAP WHERE DR_ID = 1"), 0);
+  EXPECT_TRUE(pdftools::Info(file, "Page size").startsWith("841.8")) << pdftools::Info(file, "Page size").toStdString();
+  const QString text = pdftools::Text(file);
+  for (const char* expected : {"VULKAN LOKRING RECAPITULATIVE", "PUBLISHED BY", "Multikits", "Number", "Connector A",
+                               "Liquid line", "LP gaz line", "West wing"})
+    EXPECT_TRUE(text.contains(expected)) << expected;
+  // A drawing without header fittings prints no header section.
+  EXPECT_FALSE(text.contains("Headers"));
+  TLokringRecapReport* report = LokringRecapReportOf(view.get());
+  EXPECT_FALSE(report->Lines[0].isEmpty());
+  EXPECT_TRUE(report->Lines[1].isEmpty());
+  EXPECT_FALSE(report->Lines[0].first().value("ReferenceLoktube").toString().isEmpty());
+  // By line, then number, whatever order the run wrote them in.
+  for (int i = 1; i < report->Lines[0].size(); ++i) {
+    const auto& a = report->Lines[0][i - 1];
+    const auto& b = report->Lines[0][i];
+    EXPECT_TRUE(a["LR_LINE"].toInt() < b["LR_LINE"].toInt() ||
+                (a["LR_LINE"].toInt() == b["LR_LINE"].toInt() && a["LR_NUMBER"].toInt() <= b["LR_NUMBER"].toInt()))
+        << i;
+  }
+  keep(pdftools::FirstPagePng(file, 60));
+}
+
+// The control-system drawings of the fixture: grouping 1's (a legend of its cables) and the
+// multi-split grouping 2's (its caution notice instead).
+class PrintedControlDrawing : public DrawingDocumentTest {
+ protected:
+  void TearDown() override {
+    view.reset();
+    DrawingDocumentTest::TearDown();
+  }
+  TDrawingReport* fill(int drawingId) {
+    view = std::make_unique<TDrawingObject>();
+    view->LoadDrawing(drawingId, nullptr, nullptr, 0, false, 3);
+    TDrawingReport* report = DrawingReportOf(view.get());
+    report->Fill(*view, 1);
+    return report;
+  }
+  std::unique_ptr<TDrawingObject> view;
+};
+
+TEST_F(PrintedControlDrawing, TheLegendOfItsCablesOrTheMultiSplitNotice) {
+  const QString savedDir = manager->ExeDir, savedLanguage = manager->LanguageCode;
+  manager->ExeDir = QCoreApplication::applicationDirPath() + "/";
+  manager->LanguageCode = "EN";
+  TDrawingReport* report = fill(1);
+  EXPECT_EQ(report->ppLabel_Title->Caption, "CONTROL SYSTEM");
+  EXPECT_TRUE(report->ppGO_Drawing_Full->Visible());
+  EXPECT_FALSE(report->ppImage_Drawing_Full->Visible());
+  EXPECT_TRUE(report->ppLabel_Title_RCS_Legend->Visible());
+  EXPECT_EQ(report->ppLabel_Trellis_Legend[5]->Caption, "Number of CSS : 1");
+  EXPECT_FALSE(report->ppRichText_RCS->Visible());
+  EXPECT_FALSE(report->ppLabel_Length_Rules->Visible()) << "no piping rules on a control drawing";
+  int bullets = 0;
+  for (TppImage* b : report->Bullets) bullets += b->Visible();
+  EXPECT_EQ(bullets, 11);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("control.pdf");
+  TppReport* r = report->ppReport_Drawing;
+  r->PDFSettings.OutputFile = file;
+  r->ShowPrintDialog = false;
+  r->ShowCancelDialog = false;
+  ASSERT_TRUE(r->PrintToDevice(ppDevice::PDF)) << r->LastError().toStdString();
+  const QString text = pdftools::Text(file);
+  EXPECT_TRUE(text.contains("RCS link description"));
+  EXPECT_TRUE(text.contains("Maximum number of Outdoor Units is 64."));
+
+  report = fill(2);
+  EXPECT_TRUE(report->ppRichText_RCS->Visible());
+  EXPECT_FALSE(report->ppRichText_RCS->RichText.isEmpty());
+  EXPECT_FALSE(report->ppLabel_Title_RCS_Legend->Visible());
+  manager->ExeDir = savedDir;
+  manager->LanguageCode = savedLanguage;
+}
+
+TEST(LokringRecap, LineCaptions) {
+  EXPECT_EQ(LokringLineCaption(1, "x"), "LP gaz line");
+  EXPECT_EQ(LokringLineCaption(2, "x"), "Liquid line");
+  EXPECT_EQ(LokringLineCaption(3, "x"), "HP gaz line");
+  EXPECT_EQ(LokringLineCaption(7, "x"), "x");
+}
+
+TEST(DrawingLegend, AvailablePipingTexts) {
+  const bool none[4] = {false, false, false, false};
+  const bool inchAndThreeQuarters[4] = {true, false, false, true};
+  EXPECT_TRUE(AvailablePipingTexts(false, false, none).isEmpty());
+  const QStringList kvrt = AvailablePipingTexts(true, true, none);
+  ASSERT_EQ(kvrt.size(), 1);
+  EXPECT_TRUE(kvrt[0].startsWith("- With the quantity of IU selected, you can go over 40m"));
+  EXPECT_TRUE(AvailablePipingTexts(true, false, none)[0].contains("you cannot go over 40m"));
+  const QStringList sizes = AvailablePipingTexts(false, false, inchAndThreeQuarters);
+  ASSERT_EQ(sizes.size(), 2);
+  EXPECT_TRUE(sizes[0].startsWith("- If pipe size 1'' is not available"));
+  EXPECT_TRUE(sizes[1].contains("3/4"));
+}
+
+}  // namespace
+}  // namespace qvtest
