@@ -26,6 +26,7 @@
 #include "documents/uRevisionBookReports.h"
 #include "drawings/electrical/uDrawingReport.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
+#include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/ui/uForm_Technical_Data.h"
 #include "Comp/AA_DBControls/AA_DBControls.h"
@@ -200,7 +201,18 @@ TBookProducers DefaultBookProducers() {
       });
     }
   };
-  // Not in the program yet: the piping drawing's connection-piece recap.
+  p[TBookDocument::ConnectionRecap] = [](TRevisionBook& book, const TBookGrouping* g) {
+    TDrawingObject* document = book.LoadDrawing(g->DrawingId, 1);
+    TLokringRecapReport* report = LokringRecapReportOf(document);
+    if (!report) throw EBookDocumentError(notAvailable());
+    const QString title = book.Title(TBookDocument::ConnectionRecap);
+    // The stored recap rows of the drawing, as its last calculation left them.
+    book.PrintReport(report->ppReport_Lokring_Recap, g->Name + QStringLiteral(" : ") + title, title, false,
+                     [document, report] {
+                       report->Fill(*document);
+                       return report->ppReport_Lokring_Recap->Print();
+                     });
+  };
   return p;
 }
 

@@ -78,8 +78,8 @@ QStringList BookSeed() {
       "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_TARGET, DI_CODE) VALUES (1, 1, 5, 2, 'VRO-6KZB1')",
       "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_TARGET, DI_CODE, DI_REFERENCE, DI_MULTIKIT) "
       "VALUES (5, 1, 2, 2, 'RZ-224Y1', 'RZ 224Y1', 2)",
-      "INSERT INTO LOKRING_RECAP (LR_ID, DI_ID, DR_ID, LR_CODE, LR_CODE_A, LR_CODE_B, LR_CODE_C) "
-      "VALUES (1, 5, 1, 'LOKTUBEYT-1270', 'NK-1270', 'NR-1270-0952', 'VS-0952')",
+      "INSERT INTO LOKRING_RECAP (LR_ID, DI_ID, DR_ID, LR_TYPE, LR_LINE, LR_NUMBER, LR_CODE, LR_CODE_A, LR_CODE_B, "
+      "LR_CODE_C) VALUES (1, 5, 1, 2, 1, 1, 'LOKTUBEYT-1270', 'NK-1270', 'NR-1270-0952', 'VS-0952')",
   };
 }
 
@@ -319,13 +319,18 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
     if (e.Title.startsWith("PIPING DRAWING") || e.Title == "CONTROL SYSTEM") expected = "DRAWING 1";
     if (e.Title.startsWith("Equipment List")) expected = "EQUIPMENT LIST";
     if (e.Title == "APPENDIX") expected = "TECHNICAL DATA";
+    if (e.Title.endsWith("Recapitulative Table")) {
+      expected = "VULKAN LOKRING RECAPITULATIVE";
+      EXPECT_TRUE(page.contains("NK 12,7")) << "the drawing's recap row:\n" << page.toStdString();
+    }
     if (e.Title.startsWith("TECHNICAL DATA : ")) expected = e.Title.section(" : ", -1);  // the title page's second line
     EXPECT_TRUE(page.contains(expected)) << e.Title.toStdString() << " on page " << e.Page << ":\n"
                                          << page.toStdString();
   }
   // The Lobby, whose only document failed, keeps no row.
   EXPECT_EQ(titles,
-            QStringList({"West", "SELECTION", "PIPING DRAWING (with VULKAN LOKRING)", "CONTROL SYSTEM", "POWER SUPPLY",
+            QStringList({"West", "SELECTION", "PIPING DRAWING (with VULKAN LOKRING)", "VULKAN LOKRING Recapitulative Table",
+                         "CONTROL SYSTEM", "POWER SUPPLY",
                          "East", "SELECTION", "Equipment List (with VULKAN LOKRING)", "APPENDIX",
                          "TECHNICAL DATA : VULKAN LOKRING", "TECHNICAL DATA : VULKAN LOKRING Assembly Instructions"}));
   // The selection sheets carry their page numbers, the first one the start value.
