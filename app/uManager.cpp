@@ -96,7 +96,15 @@ void TManager::MigrateWorkingDir(const QString& documentsDir) {
   // prefix would point at the root folder.
   const QString base = documentsDir.isEmpty() ? QString() : withSlash(documentsDir);
   const QString newDir = base + QStringLiteral("Quarvelon/WorkingDir/");
-  if (!QFileInfo(newDir).isDir()) QDir().mkdir(newDir);  // one level only: its parent must exist
+  // No installer makes the program's folder in the user's documents: it is made with the working
+  // folder. A relative candidate (no documents folder) is made one level deep only, never a tree
+  // under whatever the current folder is.
+  if (!QFileInfo(newDir).isDir()) {
+    if (!base.isEmpty() && QFileInfo(documentsDir).isDir())
+      QDir().mkpath(newDir);
+    else
+      QDir().mkdir(newDir);
+  }
   // Started from the documents' Quarvelon folder, both candidates are one folder: moving it
   // onto itself would end by deleting it.
   const bool sameFolder = QFileInfo(oldDir).canonicalFilePath() == QFileInfo(newDir).canonicalFilePath();

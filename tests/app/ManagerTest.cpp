@@ -140,24 +140,34 @@ TEST_F(ManagerTest, StartedInsideTheDocumentsFolderTheWorkingFolderIsKept) {
   }
 }
 
-TEST_F(ManagerTest, WorkingFolderNeedsAnExistingQuarvelonFolderOrAnOldOne) {
-  // The new folder is made one level deep only; without docs/Quarvelon it cannot be.
+TEST_F(ManagerTest, TheWorkingFolderIsMadeInTheDocumentsFolderOnTheFirstStart) {
+  // A new user: the documents folder has no folder of the program yet.
   {
     TManager m(env("inst/Bin", "cur"));
-    EXPECT_EQ(m.WorkingDir, "");
+    EXPECT_EQ(m.WorkingDir, path("docs/Quarvelon/WorkingDir/"));
+    EXPECT_TRUE(QFileInfo(m.WorkingDir).isDir());
   }
+  // An old working folder moves into it.
   touch(path("cur/WorkingDir/a.txt"));
-  {
-    TManager m(env("inst/Bin", "cur"));
-    EXPECT_EQ(m.WorkingDir, path("cur/WorkingDir/"));  // the old one stays in use
-    EXPECT_TRUE(QFileInfo::exists(path("cur/WorkingDir/a.txt")));
-  }
-  QDir().mkpath(path("docs/Quarvelon"));
   {
     TManager m(env("inst/Bin", "cur"));
     EXPECT_EQ(m.WorkingDir, path("docs/Quarvelon/WorkingDir/"));
     EXPECT_TRUE(QFileInfo::exists(path("docs/Quarvelon/WorkingDir/a.txt")));
+    EXPECT_FALSE(QFileInfo::exists(path("cur/WorkingDir/a.txt")));
   }
+}
+
+TEST_F(ManagerTest, WithoutADocumentsFolderTheOldWorkingFolderStaysInUse) {
+  QDir(path("docs")).removeRecursively();
+  {
+    TManager m(env("inst/Bin", "cur"));
+    EXPECT_EQ(m.WorkingDir, "");
+    EXPECT_FALSE(QFileInfo::exists(path("docs")));
+  }
+  touch(path("cur/WorkingDir/a.txt"));
+  TManager m(env("inst/Bin", "cur"));
+  EXPECT_EQ(m.WorkingDir, path("cur/WorkingDir/"));
+  EXPECT_TRUE(QFileInfo::exists(path("cur/WorkingDir/a.txt")));
 }
 
 TEST_F(ManagerTest, TemporaryFilesOfTheFourPatternsAreDeletedReadOnlyIncluded) {
