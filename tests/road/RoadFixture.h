@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "app/startup/uForm_Splash.h"
 #include "app/startup/uStartup.h"
@@ -31,6 +32,10 @@ class RoadFixture : public FirebirdTest {
     ASSERT_TRUE(QFile::copy(CreateReferenceDatabase(), aliasDir + "REFERENCE.GDB"));
     ASSERT_TRUE(QFile::copy(CreateUserDatabase(), aliasDir + "USER.GDB"));
     i18n::LangManager().ScanForLangFiles(SourcePath(QStringLiteral("resources/lang")));
+    // The working folder in the user's documents, as the first start makes it.
+    savedWorkingDir = manager->WorkingDir;
+    manager->WorkingDir = documents.path() + QStringLiteral("/Quarvelon/WorkingDir/");
+    ASSERT_TRUE(QDir().mkpath(manager->WorkingDir));
   }
   void TearDown() override {
     SetLanguage(i18n::DefaultLanguageID);
@@ -38,6 +43,7 @@ class RoadFixture : public FirebirdTest {
     ResetSplashClock();
     QFile::remove(aliasDir + "REFERENCE.GDB");
     QFile::remove(aliasDir + "USER.GDB");
+    manager->WorkingDir = savedWorkingDir;
   }
   // Every form's designed texts and the step titles follow.
   static void SetLanguage(quint32 id) {
@@ -50,6 +56,8 @@ class RoadFixture : public FirebirdTest {
   TManager* manager = nullptr;
   qint64 clockNow = 0;
   QString aliasDir;
+  QTemporaryDir documents;
+  QString savedWorkingDir;
   MessageDialogAnswerer answerer{MessageDialogAnswerer::Close(mrOk)};
 };
 

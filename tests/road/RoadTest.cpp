@@ -1,7 +1,8 @@
 // The road a new user walks, on the real main window with real clicks and keys: first run, a new
 // project, six units by load in three rooms, their grouping, correction factors and outdoor unit,
-// the controls, the piping drawing, the electrical drawings, the equipment list and its PDF, the
-// switches. At each step it checks what the user sees: the page's title, its grid holding the
+// the controls, the piping drawing, the electrical drawings, the product description, the
+// equipment list and its PDF, the commissioning, the switches, and the revision book printed from
+// the project page into one PDF. At each step it checks what the user sees: the page's title, its grid holding the
 // project's rows and NEXT leading on. One step is one function; kRoad lists them in order.
 // QV_ROAD_SHOTS names a folder for a screenshot of every step.
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QSet>
@@ -43,6 +46,13 @@
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Quotation.h"
+#include "documents/uForm_Commission.h"
+#include "documents/uForm_Print_Revision.h"
+#include "documents/uForm_Product_Description.h"
+#include "app/uProjectFolders.h"
+#include "platform/sys/System.h"
+#include "Comp/ui/ExRichEdit.h"
+#include "Comp/ui/AA_StdControls.h"
 #include "controls/ui/uForm_Switch.h"
 #include "platform/report/ui/ppViewer.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
@@ -53,6 +63,8 @@
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/RoadFixture.h"
 #include "tests/support/GridClicks.h"
+#include "tests/support/PdfTools.h"
+#include "app/pages/uForm_Open_Project.h"
 
 namespace {
 
@@ -110,12 +122,16 @@ class Road : public qvtest::RoadFixture {
                 (stepLabel->isVisible() && stepLabel->text().contains(title, Qt::CaseInsensitive)))
         << "title \"" << title.toStdString() << "\" not shown (header \"" << header->text().toStdString() << "\" "
         << header->isVisible() << ", step \"" << stepLabel->text().toStdString() << "\" " << stepLabel->isVisible() << ")";
+    shot(Form_Draw, step);
+  }
+  // With QV_ROAD_SHOTS set, a screenshot of the window, numbered with the step.
+  void shot(QWidget* window, const char* name) const {
     if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty()) {
       QApplication::processEvents();
-      QScreen* screen = Form_Draw->screen();
-      const QPixmap shot = screen ? screen->grabWindow(Form_Draw->winId()) : QPixmap();
-      (shot.isNull() ? Form_Draw->grab() : shot)
-          .save(QStringLiteral("%1/road-%2-%3.png").arg(shots).arg(stepNumber, 2, 10, QLatin1Char('0')).arg(QString::fromLatin1(step)));
+      QScreen* screen = window->screen();
+      const QPixmap shot = screen ? screen->grabWindow(window->winId()) : QPixmap();
+      (shot.isNull() ? window->grab() : shot)
+          .save(QStringLiteral("%1/road-%2-%3.png").arg(shots).arg(stepNumber, 2, 10, QLatin1Char('0')).arg(QString::fromLatin1(name)));
     }
   }
   // A click on the line's cell, then the text typed into its editor and Enter.
@@ -193,6 +209,11 @@ class Road : public qvtest::RoadFixture {
   // The road, one step a function, in the order a user walks it.
   void FirstRun() {
     ASSERT_TRUE(StartApplication({}));
+    // What the program opens for the user is noted, never shown in a real viewer.
+    sys::SetShellOpener([this](const QString& path) {
+      opened << path;
+      return true;
+    });
     Form_Draw->show();
     Form_Draw->activateWindow();
     QTest::qWaitForWindowActive(Form_Draw, 2000);
@@ -388,9 +409,18 @@ class Road : public qvtest::RoadFixture {
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
-  // Not built yet: the page says so and leads on.
+  // The descriptions of the grouping's product line: one document a row, the first one shown.
   void ProductDescription() {
     arrivedAt(Form_Product_Description, "product-description");
+    TForm_Product_Description* page = Form_Product_Description;
+    // The documents are built once the page is painted, the first one shown as it comes.
+    const auto shownText = [page] { return page->ShownDocument ? page->ShownDocument->toPlainText().trimmed() : QString(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownText().isEmpty(); }, 20000))
+        << "no document shown; messages: " << answerer.Texts.join(" | ").toStdString();
+    EXPECT_TRUE(page->ShownDocument && page->ShownDocument->isVisible());
+    EXPECT_FALSE(page->Label_No_Document->isVisible());
+    EXPECT_EQ(gridRows(page->AA_DBGrid_Product_Description), page->DocumentControls.size());
+    arrivedAt(Form_Product_Description, "product-description-shown");
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
@@ -419,15 +449,24 @@ class Road : public qvtest::RoadFixture {
     QTest::qWaitFor([&] { return QFileInfo(pdf).size() > 0; }, 5000);
     answer.stop();
     EXPECT_TRUE(dialogSeen) << "the print dialog was not shown";
-    const QString text = PdfText(pdf);
+    const QString text = pdftools::Text(pdf);
     EXPECT_TRUE(text.contains("VRO 8KVL2")) << text.toStdString();
     EXPECT_EQ(text.count("QJX-1.5"), 1) << "one line for the six cassettes: " << text.toStdString();
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
-  // Not built yet: the page says so and leads on.
+  // The grouping with its piping drawing and the drawing's refrigerant charge; the documents to
+  // export and import offered.
   void Commission() {
     arrivedAt(Form_Commission, "commission");
+    TForm_Commission* page = Form_Commission;
+    EXPECT_EQ(gridRows(page->AA_DBGrid_Grouping), 1);
+    EXPECT_EQ(gridRows(page->AA_DBGrid_Drawing_Revision_Number), 1);
+    EXPECT_EQ(page->DBEdit_Drawing_Name->text(), "DRAWING 1");
+    EXPECT_TRUE(page->Panel_Refrigerant->isVisible());
+    EXPECT_FALSE(page->DBEdit_Total->text().isEmpty());
+    for (QWidget* w : {page->AA_ButtonEx_CheckList_Export, page->AA_ButtonEx_CommissionReport_Export})
+      EXPECT_TRUE(w->isVisible() && w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
@@ -436,14 +475,84 @@ class Road : public qvtest::RoadFixture {
     arrivedAt(Form_Switch, "switches");
     EXPECT_GT(Form_Switch->ppViewer_Switch->PageCount(), 0);
   }
-  // The text of a PDF file as pdftotext reads it.
-  static QString PdfText(const QString& file) {
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!tool.waitForFinished(20000)) return {};
-    return QString::fromUtf8(tool.readAllStandardOutput());
+  // Back on the project page by its section button, PRINT opens the revision book dialog; the
+  // book made there (not handed to the printer manager) lands in the revision's folder as one
+  // PDF and is opened for the user.
+  void RevisionBook() {
+    click(Form_Draw->AA_Button_Project);
+    // The section opens on the projects; the project is taken again from the list.
+    arrivedAt(Form_Open_Project, "open-project");
+    TAA_DBGrid* projects = Form_Open_Project->AA_DBGrid_Search;
+    EXPECT_TRUE(QTest::qWaitFor([projects] { return gridRows(projects) >= 0; }, 2000)) << "the list is not filled";
+    ASSERT_EQ(gridRows(projects), 1);
+    qvtest::ClickGridCell(projects, projects->Columns()[0]->FieldName(), 1);
+    QTest::qWait(20);
+    next();
+    arrivedAt(Form_Project, "project-again");
+    EXPECT_EQ(Form_Project->AA_DBEdit_Project_Name->text(), "Tower A");
+    QString book;
+    bool dialogSeen = false;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<TForm_Print_Revision*>(QApplication::activeModalWidget());
+      if (!dialog || dialogSeen) return;
+      dialogSeen = true;
+      answer.stop();
+      shot(dialog, "revision-book");
+      EXPECT_TRUE(dialog->AA_RadioButton_Project->isChecked());
+      EXPECT_TRUE(dialog->AA_CheckBox_Export->isChecked()) << "the printer manager by default";
+      click(dialog->AA_CheckBox_Export);
+      EXPECT_FALSE(dialog->AA_CheckBox_Export->isChecked());
+      click(dialog->AA_Button_OK);
+      book = dialog->LastBook;
+      EXPECT_TRUE(dialog->Book.Failures.isEmpty()) << dialog->Book.Failures.join('\n').toStdString();
+      EXPECT_TRUE(dialog->isVisible() && dialog->isEnabled()) << "PRINT leaves the dialog open";
+      click(dialog->AA_Button_Cancel);
+    });
+    answer.start();
+    click(Form_Project->AA_ButtonEx_Print_Revision);
+    QTest::qWaitFor([&] { return dialogSeen && !QApplication::activeModalWidget(); }, 60000);
+    answer.stop();
+    ASSERT_TRUE(dialogSeen) << "the revision book dialog was not shown";
+    ASSERT_FALSE(book.isEmpty()) << "no book; messages: " << answerer.Texts.join(" | ").toStdString();
+    EXPECT_EQ(book, GetRevisionFolder() + GetRevisionFolderName() + ".pdf");
+    EXPECT_EQ(opened, QStringList{book}) << "the book is opened for the user, and nothing else";
+    if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty())
+      QFile::copy(book, shots + "/road-revision-book.pdf");
+    // The cover, the contents (each title with the page its document starts on), a drawing page
+    // and the equipment list, every page accounted for.
+    const int pages = pdftools::Info(book, "Pages").toInt();
+    const QString cover = pdftools::Text(book, 1, 1), contents = pdftools::Text(book, 2, 2);
+    EXPECT_TRUE(cover.contains("TOWER A")) << cover.toStdString();
+    EXPECT_TRUE(cover.contains("COOL AIR")) << cover.toStdString();
+    EXPECT_TRUE(contents.contains("CONTENTS")) << contents.toStdString();
+    QMap<QString, int> starts;
+    for (const QString title : {"Grouping 1", "SELECTION", "PIPING DRAWING", "CONTROL SYSTEM", "POWER SUPPLY", "Equipment List",
+                                 "Product Description"}) {
+      const QRegularExpression row("^\\s*" + QRegularExpression::escape(title) + "\\s+(\\d+)\\s*$",
+                                   QRegularExpression::MultilineOption);
+      const QRegularExpressionMatch m = row.match(contents);
+      EXPECT_TRUE(m.hasMatch()) << title.toStdString() << " not in the contents:\n" << contents.toStdString();
+      if (m.hasMatch()) starts[title] = m.captured(1).toInt() + 2;  // after the cover and the contents
+    }
+    const QString drawing = pdftools::Text(book, starts.value("PIPING DRAWING", 1), starts.value("PIPING DRAWING", 1));
+    EXPECT_TRUE(drawing.contains("Grouping 1 - DRAWING 1")) << drawing.toStdString();
+    const QString list = pdftools::Text(book, starts.value("Equipment List", 1), pages);
+    EXPECT_TRUE(list.contains("EQUIPMENT LIST")) << list.toStdString();
+    EXPECT_TRUE(list.contains("VRO 8KVL2")) << list.toStdString();
+    const QString description = pdftools::Text(book, starts.value("Product Description", 1), pages);
+    EXPECT_TRUE(description.contains("Variable refrigerant flow systems")) << description.toStdString();
+    int last = 0;
+    for (auto it = starts.cbegin(); it != starts.cend(); ++it) last = std::max(last, it.value());
+    EXPECT_LE(last, pages);
+  }
+  void TearDown() override {
+    sys::SetShellOpener({});
+    RoadFixture::TearDown();
   }
   int stepNumber = 0;
+  QStringList opened;
 };
 
 // The steps of the road in order; a later part of the road is one more step here.
@@ -452,7 +561,8 @@ const RoadStep kRoad[] = {&Road::FirstRun, &Road::NewProject, &Road::SelectionTy
                           &Road::Grouping, &Road::CorrectionFactors, &Road::OutdoorUnit, &Road::DefaultControls,
                           &Road::Controls, &Road::PipingMenu, &Road::PipingDrawing,
                           &Road::ControlSystem, &Road::PowerSupply, &Road::ProductDescription,
-                          &Road::EquipmentList, &Road::Commission, &Road::Switches};
+                          &Road::EquipmentList, &Road::Commission, &Road::Switches,
+                          &Road::RevisionBook};
 
 TEST_F(Road, ANewUserWalksTheRoad) {
   for (RoadStep step : kRoad) {

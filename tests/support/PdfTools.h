@@ -29,6 +29,12 @@ inline QString Text(const QString& pdf) {
   return Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
+// The text of the pages first to last (counted from 1).
+inline QString Text(const QString& pdf, int first, int last) {
+  return Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(first),
+                                           QStringLiteral("-l"), QString::number(last), pdf, QStringLiteral("-")});
+}
+
 // The first page as a PNG at dpi, beside the PDF (for a look at the page).
 inline QString FirstPagePng(const QString& pdf, int dpi = 50) {
   QString base = pdf;
