@@ -460,6 +460,7 @@ class Road : public qvtest::RoadFixture {
   void Commission() {
     arrivedAt(Form_Commission, "commission");
     TForm_Commission* page = Form_Commission;
+    EXPECT_TRUE(Form_Draw->AA_Button_Commission->Down()) << "its section is the one shown as current";
     EXPECT_EQ(gridRows(page->AA_DBGrid_Grouping), 1);
     EXPECT_EQ(gridRows(page->AA_DBGrid_Drawing_Revision_Number), 1);
     EXPECT_EQ(page->DBEdit_Drawing_Name->text(), "DRAWING 1");
@@ -537,7 +538,10 @@ class Road : public qvtest::RoadFixture {
       if (m.hasMatch()) starts[title] = m.captured(1).toInt() + 2;  // after the cover and the contents
     }
     const QString drawing = pdftools::Text(book, starts.value("PIPING DRAWING", 1), starts.value("PIPING DRAWING", 1));
-    EXPECT_TRUE(drawing.contains("Grouping 1 - DRAWING 1")) << drawing.toStdString();
+    // The drawing's header: the document, its grouping and drawing, the page as the contents say.
+    for (const QString& part : {QStringLiteral("PIPING DRAWING"), QStringLiteral("Grouping 1"), QStringLiteral("DRAWING 1"),
+                                QStringLiteral("Page %1").arg(starts.value("PIPING DRAWING") - 2)})
+      EXPECT_TRUE(drawing.contains(part)) << part.toStdString() << " not on the drawing's page:\n" << drawing.toStdString();
     const QString list = pdftools::Text(book, starts.value("Equipment List", 1), pages);
     EXPECT_TRUE(list.contains("EQUIPMENT LIST")) << list.toStdString();
     EXPECT_TRUE(list.contains("VRO 8KVL2")) << list.toStdString();
