@@ -30,8 +30,6 @@
 #include "platform/data/TMemTable.h"
 
 namespace {
-TField* field(TDataSet* ds, const QString& name) { return ds->FieldByName(name); }
-int integer(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name))->AsInteger(); }
 
 }  // namespace
 
@@ -140,23 +138,23 @@ void TDrawingObject::ResultsApplied() {
 
 void TDrawingObject::ItemResultApplied(const TSectionRow* row, int kind) {
   TMemTable* t = document_->Items();
-  TAA_CellObject* cell = t ? CellOfRow(integer(t, "FI_BOOKMARK")) : nullptr;
+  TAA_CellObject* cell = t ? CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger()) : nullptr;
   // A unit drawn as a graphic object shows its sizes and lengths there.
   if (!cell) {
-    if (t && (kind == ikIndoorUnit || kind == ikVirtualIU)) UpdateEntityTexts(integer(t, "DI_ID"));
+    if (t && (kind == ikIndoorUnit || kind == ikVirtualIU)) UpdateEntityTexts(t->FieldByName("DI_ID")->AsInteger());
     return;
   }
   if (row && kind == ikMultikit) cell->MainBranch = !row->MainBranch.isEmpty();
   // The row's texts, places and visibility (the places stay where the row keeps them).
   loadCell(cell);
-  RefreshCellLabels(cell, integer(t, "DI_TYPE"), false, cell->ContainerKind());
+  RefreshCellLabels(cell, t->FieldByName("DI_TYPE")->AsInteger(), false, cell->ContainerKind());
   if (row) {
     const QColor font(Qt::black);
     if (kind == ikIndoorUnit || kind == ikVirtualIU) {
       cell->GetLabel(4)->FontColor = row->CorrectRule != 0 ? QColor(0, 192, 64) : QColor(128, 255, 128);
       QColor info = font;
-      if (integer(t, "DI_INFO_VISIBLE") == 1) {
-        const int id = integer(t, "DI_ID");
+      if (t->FieldByName("DI_INFO_VISIBLE")->AsInteger() == 1) {
+        const int id = t->FieldByName("DI_ID")->AsInteger();
         if (id == document_->Calculation.FarthestIndoorUnit)
           info = QColor(0, 128, 0);
         else if (id == document_->Calculation.IndoorUnitOverBalancingLength)
@@ -188,23 +186,23 @@ void TDrawingObject::loadCell(TAA_CellObject* cell) {
   TMemTable* t = document_->Items();
   TDiDataCell text;
   try {
-    text.ParseText(field(t, QStringLiteral("DI_DATAS"))->AsString());
+    text.ParseText(t->FieldByName(QStringLiteral("DI_DATAS"))->AsString());
   } catch (const EConvertError&) {
     // Damaged pipes: the cell shows what was read before the fault.
   }
-  cell->ItemLength = integer(t, "DI_LENGTH");
-  cell->ItemHeight = integer(t, "DI_HEIGHT");
+  cell->ItemLength = t->FieldByName("DI_LENGTH")->AsInteger();
+  cell->ItemHeight = t->FieldByName("DI_HEIGHT")->AsInteger();
   cell->SetInputPipe(static_cast<quint8>(text.InputPipe));
   cell->SetOutputPipes(static_cast<quint8>(text.OutputPipes.to_ulong() & 0x1E));
-  cell->Tag = integer(t, "DI_PARENT");
-  cell->Multikit = integer(t, "DI_MULTIKIT");
+  cell->Tag = t->FieldByName("DI_PARENT")->AsInteger();
+  cell->Multikit = t->FieldByName("DI_MULTIKIT")->AsInteger();
 }
 
 int TDrawingObject::kindAt(int bookmark) {
   TMemTable* t = document_->Items();
   if (!t) return -1;
   TBookmarkKeeper keep(t);
-  return document_->GotoBookmark(bookmark, true, false) ? integer(t, "DI_TYPE") : -1;
+  return document_->GotoBookmark(bookmark, true, false) ? t->FieldByName("DI_TYPE")->AsInteger() : -1;
 }
 
 bool TDrawingObject::ItemFieldHasText(int labelIndex) const {
@@ -273,7 +271,7 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
   TDiDataCell text;
   if (itemCell) {
     try {
-      text.ParseText(field(t, QStringLiteral("DI_DATAS"))->AsString());
+      text.ParseText(t->FieldByName(QStringLiteral("DI_DATAS"))->AsString());
     } catch (const EConvertError&) {
       // Damaged pipes: the extra label keeps what was read before the fault.
     }
@@ -415,8 +413,8 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
                      : i == 6 ? rightOf(5)
                      : i == 4 ? rightOf(6)
                      : i == 8 ? rightOf(7)
-                              : field(t, column + QStringLiteral("_X"))->AsInteger();
-    if (document_->DrawingType == 1) label->YOffset = field(t, column + QStringLiteral("_Y"))->AsInteger();
+                              : t->FieldByName(column + QStringLiteral("_X"))->AsInteger();
+    if (document_->DrawingType == 1) label->YOffset = t->FieldByName(column + QStringLiteral("_Y"))->AsInteger();
   }
   // 9. Laid out again at the current zoom.
   if (drawingManager_ && sheet_ && cell->ContainerKind() == 2) drawingManager_->LayoutCell(sheet_, cell, false);
@@ -449,7 +447,7 @@ void TDrawingObject::BuildPipingCells() {
     TControlsDisabler off(t);
     TBookmarkKeeper keep(t);
     for (t->First(); !t->Eof(); t->Next()) {
-      const int target = integer(t, "DI_TARGET");
+      const int target = t->FieldByName("DI_TARGET")->AsInteger();
       int place = target;
       if (document_->DrawingType == 1) {
         if (target != 1 && target != 2) continue;
@@ -458,10 +456,10 @@ void TDrawingObject::BuildPipingCells() {
         if (target != 2) place = 2;
       }
       const int bookmark = document_->GetBookmark();
-      const int kind = integer(t, "DI_TYPE");
-      if (integer(t, "FI_BOOKMARK") != bookmark) {
+      const int kind = t->FieldByName("DI_TYPE")->AsInteger();
+      if (t->FieldByName("FI_BOOKMARK")->AsInteger() != bookmark) {
         t->Edit();
-        field(t, QStringLiteral("FI_BOOKMARK"))->SetValue(bookmark);
+        t->FieldByName(QStringLiteral("FI_BOOKMARK"))->SetValue(bookmark);
         t->Post();
       }
       TAA_CellObject* cell = mgr->NewCell(bookmark);
@@ -470,17 +468,17 @@ void TDrawingObject::BuildPipingCells() {
         cell->SetGridX(spareColumn++);
         cell->SetGridY(spareRow);
       } else {
-        cell->SetGridX(integer(t, "DI_X"));
-        cell->SetGridY(integer(t, "DI_Y"));
+        cell->SetGridX(t->FieldByName("DI_X")->AsInteger());
+        cell->SetGridY(t->FieldByName("DI_Y")->AsInteger());
       }
       loadCell(cell);
       // A header of more than four outputs has no press-fitted piece of its own: it is made of
       // multikits, and the user is told once.
-      if (document_->PressFitted && kind == ikHeader && integer(t, "DI_MULTIKIT") == 0 && DataModule_Reference) {
+      if (document_->PressFitted && kind == ikHeader && t->FieldByName("DI_MULTIKIT")->AsInteger() == 0 && DataModule_Reference) {
         TMemTable* headers = DataModule_Reference->kbmMemTable_Header;
         if (headers && headers->Active() &&
-            headers->Locate(QStringLiteral("MK_CODE"), field(t, QStringLiteral("DI_CODE"))->AsString()) &&
-            integer(headers, "MK_NUMBER_OF_OUT_PIPE") > 4) {
+            headers->Locate(QStringLiteral("MK_CODE"), t->FieldByName(QStringLiteral("DI_CODE"))->AsString()) &&
+            headers->FieldByName("MK_NUMBER_OF_OUT_PIPE")->AsInteger() > 4) {
           cell->Multikit = 1;
           if (!warned) CoreServices().ShowWarning(LoktubeNotSupportedText());
           warned = true;
@@ -554,13 +552,13 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
     TBookmarkKeeper keep(t);
     if (!document_->GotoBookmark(cell->Data.toInt(), true, false)) return false;
     t->Edit();
-    field(t, QStringLiteral("FI_DIRTY"))->SetValue(1);
-    field(t, QStringLiteral("DI_X"))->SetValue(cell->GridX());
-    field(t, QStringLiteral("DI_Y"))->SetValue(cell->GridY());
-    field(t, QStringLiteral("DI_LENGTH"))->SetValue(cell->ItemLength);
-    field(t, QStringLiteral("DI_HEIGHT"))->SetValue(cell->ItemHeight);
-    field(t, QStringLiteral("DI_TARGET"))->SetValue(cell->ContainerKind());
-    const int kind = integer(t, "DI_TYPE");
+    t->FieldByName(QStringLiteral("FI_DIRTY"))->SetValue(1);
+    t->FieldByName(QStringLiteral("DI_X"))->SetValue(cell->GridX());
+    t->FieldByName(QStringLiteral("DI_Y"))->SetValue(cell->GridY());
+    t->FieldByName(QStringLiteral("DI_LENGTH"))->SetValue(cell->ItemLength);
+    t->FieldByName(QStringLiteral("DI_HEIGHT"))->SetValue(cell->ItemHeight);
+    t->FieldByName(QStringLiteral("DI_TARGET"))->SetValue(cell->ContainerKind());
+    const int kind = t->FieldByName("DI_TYPE")->AsInteger();
     if (document_->DrawingType == 1) {
       TDiDataCell text;
       text.ReadFromCell(cell);
@@ -568,13 +566,13 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
         // A view that hides the extra label keeps the flag the other views show it by.
         TDiDataCell stored;
         try {
-          stored.ParseText(field(t, QStringLiteral("DI_DATAS"))->AsString());
+          stored.ParseText(t->FieldByName(QStringLiteral("DI_DATAS"))->AsString());
           text.LabelVisible = stored.LabelVisible;
         } catch (const EConvertError&) {
           // Damaged pipes: the cell's pipes replace them, the label stays as the cell has it.
         }
       }
-      field(t, QStringLiteral("DI_DATAS"))->SetValue(text.BuildText());
+      t->FieldByName(QStringLiteral("DI_DATAS"))->SetValue(text.BuildText());
       if (TField* picture = t->FindField(QStringLiteral("DI_PICTURE"))) {
         if (kind == ikMultikit && !cell->GetPictureBitmap().isNull())
           picture->SetValue(pngBytes(cell->GetPictureBitmap()));
@@ -582,7 +580,7 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
           picture->SetValue(pngBytes(headerMenuPicture()));
       }
     }
-    field(t, QStringLiteral("DI_PARENT"))->SetValue(cell->Tag >= 1 ? QVariant(cell->Tag) : QVariant());
+    t->FieldByName(QStringLiteral("DI_PARENT"))->SetValue(cell->Tag >= 1 ? QVariant(cell->Tag) : QVariant());
     for (int i = 0; i < LabelKindCount; ++i) {
       if (i == 9) continue;
       const QString column = LabelKinds()[i].Column;
@@ -591,22 +589,22 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
       if (i != 4 && i != 5 && i != 6 && kind != ikPipe) {
         const QString value = label->Value();
         if (value != QLatin1String("__")) {
-          TField* f = field(t, column);
+          TField* f = t->FieldByName(column);
           if (isFloatColumn(f))
             f->SetValue(StrToFloatDotComma(value, true));
           else
             f->SetValue(value);
         }
       }
-      field(t, column + "_X")->SetValue(label->XOffset);
-      field(t, column + "_Y")->SetValue(label->YOffset);
+      t->FieldByName(column + "_X")->SetValue(label->XOffset);
+      t->FieldByName(column + "_Y")->SetValue(label->YOffset);
       if (LabelShownInView(document_->DrawingType, i))
-        field(t, column + "_VISIBLE")->SetValue(label->Visible ? 1 : 0);
+        t->FieldByName(column + "_VISIBLE")->SetValue(label->Visible ? 1 : 0);
       else if (document_->BuiltNow)
-        field(t, column + "_VISIBLE")->SetValue(1);
+        t->FieldByName(column + "_VISIBLE")->SetValue(1);
     }
     if (document_->PressFitted && (kind == ikMultikit || kind == ikHeader))
-      field(t, QStringLiteral("DI_MULTIKIT"))->SetValue(cell->Multikit);
+      t->FieldByName(QStringLiteral("DI_MULTIKIT"))->SetValue(cell->Multikit);
     t->Post();
     stored = true;
   }
@@ -619,14 +617,14 @@ void TDrawingObject::RestoreCellPlaces() {
   if (!t || !t->Active() || !drawingManager_) return;
   TBookmarkKeeper keep(t);
   for (t->First(); !t->Eof(); t->Next()) {
-    const int bookmark = integer(t, "FI_BOOKMARK");
+    const int bookmark = t->FieldByName("FI_BOOKMARK")->AsInteger();
     if (bookmark <= 10) continue;
     TAA_CellObject* cell = drawingManager_->FindCellByData(bookmark);
     if (!cell) continue;
-    cell->SetContainerKind(static_cast<quint8>(integer(t, "DI_TARGET")));
-    cell->SetGridX(integer(t, "DI_X"));
-    cell->SetGridY(integer(t, "DI_Y"));
-    cell->Tag = integer(t, "DI_PARENT");
+    cell->SetContainerKind(static_cast<quint8>(t->FieldByName("DI_TARGET")->AsInteger()));
+    cell->SetGridX(t->FieldByName("DI_X")->AsInteger());
+    cell->SetGridY(t->FieldByName("DI_Y")->AsInteger());
+    cell->Tag = t->FieldByName("DI_PARENT")->AsInteger();
   }
 }
 
@@ -659,19 +657,19 @@ void TDrawingObject::StoreGOPositions() {
       QString text = unit ? PlaceEntries(unit->Index, unit->X, unit->Y) : QString();
       if (!t->Locate(QStringLiteral("DI_ID"), o->Identifier)) continue;
       t->Edit();
-      field(t, QStringLiteral("FI_DIRTY"))->SetValue(1);
-      const QString current = field(t, QStringLiteral("DI_DATAS3"))->AsString();
+      t->FieldByName(QStringLiteral("FI_DIRTY"))->SetValue(1);
+      const QString current = t->FieldByName(QStringLiteral("DI_DATAS3"))->AsString();
       const QString connection = GetTaggedValue(current, QStringLiteral("#CON_NB"));
       if (!connection.isEmpty()) text += TaggedEntry(QStringLiteral("#CON_NB"), connection);
       if (pass == 1 && !current.contains(QLatin1String("#COMMENT"))) {
         const auto* box = static_cast<const TGO_Entity*>(o);
         text += CommentEntries(box->X, box->Y, box->Visible, box->Text1);
       }
-      field(t, QStringLiteral("DI_DATAS3"))->SetValue(text);
+      t->FieldByName(QStringLiteral("DI_DATAS3"))->SetValue(text);
       if (pass == 0 && document_->DrawingType == 1 && document_->Bit8)
         if (const auto* e = dynamic_cast<const TGO_Entity*>(o)) {
-          field(t, QStringLiteral("DI_PIPING_HEIGHT"))->SetValue(static_cast<double>(e->ValueB));
-          field(t, QStringLiteral("DI_PIPING_LENGTH"))->SetValue(static_cast<double>(e->ValueA));
+          t->FieldByName(QStringLiteral("DI_PIPING_HEIGHT"))->SetValue(static_cast<double>(e->ValueB));
+          t->FieldByName(QStringLiteral("DI_PIPING_LENGTH"))->SetValue(static_cast<double>(e->ValueA));
         }
       t->Post();
     }
@@ -720,7 +718,7 @@ bool TDrawingObject::DropCell(TAA_CellObject* dragged, TAA_CellObject* target) {
     TAA_CellObject* cell = CellOfRow(b);
     TDiDataCell text;
     try {
-      text.ParseText(field(items, QStringLiteral("DI_DATAS"))->AsString());
+      text.ParseText(items->FieldByName(QStringLiteral("DI_DATAS"))->AsString());
     } catch (const EConvertError&) {
     }
     if (cell && (text.OutputPipes.to_ulong() & 0x1E) != cell->OutputPipes()) reset << b;
@@ -736,11 +734,11 @@ void TDrawingObject::RefreshMovedCells(const QList<int>& bookmarks, const QList<
   for (int b : bookmarks) {
     TAA_CellObject* cell = CellOfRow(b);
     if (!cell || !document_->GotoBookmark(b, true, false)) continue;
-    cell->SetContainerKind(static_cast<quint8>(integer(t, "DI_TARGET")));
-    cell->SetGridX(integer(t, "DI_X"));
-    cell->SetGridY(integer(t, "DI_Y"));
+    cell->SetContainerKind(static_cast<quint8>(t->FieldByName("DI_TARGET")->AsInteger()));
+    cell->SetGridX(t->FieldByName("DI_X")->AsInteger());
+    cell->SetGridY(t->FieldByName("DI_Y")->AsInteger());
     loadCell(cell);
-    const int kind = integer(t, "DI_TYPE");
+    const int kind = t->FieldByName("DI_TYPE")->AsInteger();
     if (!resetLabels.contains(b)) {
       if (drawingManager_ && sheet_ && cell->ContainerKind() == 2) drawingManager_->LayoutCell(sheet_, cell, false);
       continue;
@@ -803,7 +801,7 @@ void TDrawingObject::BuildCellMenu(TAA_CellObject* cell, const QString& headerCo
   if (const int box = document_->FindAncestorOfType(cell->Data.toInt(), ikChBox)) {
     TMemTable* t = document_->Items();
     TBookmarkKeeper keep(t);
-    if (document_->GotoBookmark(box, true, false)) boxCode = field(t, QStringLiteral("DI_CODE"))->AsString();
+    if (document_->GotoBookmark(box, true, false)) boxCode = t->FieldByName(QStringLiteral("DI_CODE"))->AsString();
   }
   const QString company = CompanyCountryCode ? CompanyCountryCode()
                           : DataModule_Identification && DataModule_Identification->IBQuery_Company &&
@@ -874,17 +872,17 @@ void TDrawingObject::BuildCellMenu(TAA_CellObject* cell, const QString& headerCo
         QStringList captions;
         const QString pipesText = DrawingText("_Text_Pipes", "Pipes");
         for (d->First(); !d->Eof(); d->Next()) {
-          if (integer(d, "MD_HEADER") != 1) continue;
+          if (d->FieldByName("MD_HEADER")->AsInteger() != 1) continue;
           const bool matches = !boxCode.isEmpty()
-                                   ? field(d, QStringLiteral("CH_CODE"))->AsString() == boxCode
-                                   : field(d, QStringLiteral("OU_CODE"))->AsString() == document_->OutdoorUnitCode &&
-                                         integer(d, "MD_NB_PIPES") == document_->PipeCount;
+                                   ? d->FieldByName(QStringLiteral("CH_CODE"))->AsString() == boxCode
+                                   : d->FieldByName(QStringLiteral("OU_CODE"))->AsString() == document_->OutdoorUnitCode &&
+                                         d->FieldByName("MD_NB_PIPES")->AsInteger() == document_->PipeCount;
           if (!matches) continue;
-          const QString kitCode = field(d, QStringLiteral("MK_CODE"))->AsString();
+          const QString kitCode = d->FieldByName(QStringLiteral("MK_CODE"))->AsString();
           if (!headers || !headers->Active() || !headers->Locate(QStringLiteral("MK_CODE"), kitCode)) continue;
-          if (document_->PressFitted && integer(headers, "MK_NUMBER_OF_OUT_PIPE") > 4) continue;
-          const QString caption = field(d, QStringLiteral("MD_NB_PIPES"))->AsString() + QLatin1Char(' ') + pipesText +
-                                  QStringLiteral(" : ") + field(headers, QStringLiteral("MK_REFERENCE"))->AsString();
+          if (document_->PressFitted && headers->FieldByName("MK_NUMBER_OF_OUT_PIPE")->AsInteger() > 4) continue;
+          const QString caption = d->FieldByName(QStringLiteral("MD_NB_PIPES"))->AsString() + QLatin1Char(' ') + pipesText +
+                                  QStringLiteral(" : ") + headers->FieldByName(QStringLiteral("MK_REFERENCE"))->AsString();
           if (captions.contains(caption)) continue;
           captions << caption;
           TCellMenuItem sub;
@@ -1095,7 +1093,7 @@ TCellMenuItem TDrawingObject::plannedUnitMenu(const TMoveSheet& sheet, qint64 he
   TBookmarkKeeper keep(powers);
   TBookmarkKeeper keepTypes(types);
   for (powers->First(); !powers->Eof(); powers->Next()) {
-    const double hp = field(powers, QStringLiteral("HP"))->AsFloat();
+    const double hp = powers->FieldByName(QStringLiteral("HP"))->AsFloat();
     const qint64 h = RoundHalfEven(hp * 10000);
     if (h > remaining + 1 || (headerCapacity >= 0 && h > headerCapacity)) continue;
     const QString hundredths = QString::number(RoundHalfEven(hp * 100));
@@ -1112,9 +1110,9 @@ TCellMenuItem TDrawingObject::plannedUnitMenu(const TMoveSheet& sheet, qint64 he
       type.OwnerDrawn = type.PlannedUnit = true;
       if (types && types->Active() && types->Locate(QStringLiteral("IT_CODE"), model.TypeCode)) {
         type.Data.Bookmark = types->Bookmark().toInt();
-        const QString name = field(types, QStringLiteral("IT_SHORT_NAME"))->AsString().trimmed();
+        const QString name = types->FieldByName(QStringLiteral("IT_SHORT_NAME"))->AsString().trimmed();
         if (!name.isEmpty()) type.Caption += QLatin1Char('\n') + name;
-        type.Picture = QImage::fromData(field(types, QStringLiteral("IT_PICTURE"))->AsBytes());
+        type.Picture = QImage::fromData(types->FieldByName(QStringLiteral("IT_PICTURE"))->AsBytes());
       }
       power.Items << type;
     }
@@ -1224,9 +1222,9 @@ void TDrawingObject::SetDiameterDisplay(int unit) {
   {
     TBookmarkKeeper keep(t);
     for (t->First(); !t->Eof(); t->Next()) {
-      if (goManager_) UpdateEntityTexts(integer(t, "DI_ID"));
-      if (TAA_CellObject* cell = CellOfRow(integer(t, "FI_BOOKMARK")))
-        RefreshCellLabels(cell, integer(t, "DI_TYPE"), false, cell->ContainerKind());
+      if (goManager_) UpdateEntityTexts(t->FieldByName("DI_ID")->AsInteger());
+      if (TAA_CellObject* cell = CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger()))
+        RefreshCellLabels(cell, t->FieldByName("DI_TYPE")->AsInteger(), false, cell->ContainerKind());
     }
   }
   if (goPainter_ && goManager_ && document_->Bit8) goPainter_->update();

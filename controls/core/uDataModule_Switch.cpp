@@ -24,9 +24,6 @@ const QStringList& storedColumns() {
   return columns;
 }
 
-TField* field(TDataSet* d, const char* name) { return d->FieldByName(QString::fromLatin1(name)); }
-QString str(TDataSet* d, const char* name) { return field(d, name)->AsString(); }
-int integer(TDataSet* d, const char* name) { return field(d, name)->AsInteger(); }
 
 void openWith(TQ& q, const QString& sql, const QVariantMap& params) {
   q.Close();
@@ -39,7 +36,7 @@ QByteArray referenceBytes(const QString& sql, const QString& code, const char* c
   if (code.isEmpty()) return {};
   TQ_Reference q;
   openWith(q, sql, {{QStringLiteral("CODE"), code}});
-  return q.IsEmpty() ? QByteArray() : field(&q, column)->AsBytes();
+  return q.IsEmpty() ? QByteArray() : q.FieldByName(column)->AsBytes();
 }
 
 QByteArray outdoorPicture(const QString& code) {
@@ -125,14 +122,14 @@ const QString kSettingColumns = QStringLiteral(
 
 TSwitchSetting settingOf(TDataSet* q) {
   TSwitchSetting s;
-  s.Number = integer(q, "DS_NUMBER");
-  s.Position = integer(q, "DS_POSITION");
-  s.Polygon = str(q, "DS_POLYGON");
-  s.Description = str(q, "DS_DESCRIPTION");
-  s.FactorySetting = integer(q, "DS_FACTORY_SETTING");
-  s.Default = integer(q, "DS_DEFAULT");
-  s.Values = {field(q, "DS_VALUE_1")->AsFloat(), field(q, "DS_VALUE_2")->AsFloat(), field(q, "DS_VALUE_3")->AsFloat(),
-              field(q, "DS_VALUE_4")->AsFloat()};
+  s.Number = q->FieldByName("DS_NUMBER")->AsInteger();
+  s.Position = q->FieldByName("DS_POSITION")->AsInteger();
+  s.Polygon = q->FieldByName("DS_POLYGON")->AsString();
+  s.Description = q->FieldByName("DS_DESCRIPTION")->AsString();
+  s.FactorySetting = q->FieldByName("DS_FACTORY_SETTING")->AsInteger();
+  s.Default = q->FieldByName("DS_DEFAULT")->AsInteger();
+  s.Values = {q->FieldByName("DS_VALUE_1")->AsFloat(), q->FieldByName("DS_VALUE_2")->AsFloat(), q->FieldByName("DS_VALUE_3")->AsFloat(),
+              q->FieldByName("DS_VALUE_4")->AsFloat()};
   return s;
 }
 
@@ -160,14 +157,14 @@ QList<TSwitchBankRow> TDataModule_Switch::readBanks(const QString& modelCode, bo
            {{QStringLiteral("CODE"), modelCode}});
   for (; !q.Eof(); q.Next()) {
     TSwitchBankRow b;
-    b.Code = str(&q, "DW_CODE");
-    b.RuleCode = str(&q, "SR_CODE").trimmed();
-    b.Description = str(&q, "DW_DESCRIPTION");
-    b.NumberOfSwitch = integer(&q, "DW_NUMBER_OF_SWITCH");
-    b.Style = integer(&q, "DW_STYLE");
-    b.ReadOnly = integer(&q, "DW_READ_ONLY");
-    b.ManualSetting = integer(&q, "DW_MANUAL_SETTING");
-    b.AutomaticallySet = integer(&q, "DW_AUTOMATICALLY_SET");
+    b.Code = q.FieldByName("DW_CODE")->AsString();
+    b.RuleCode = q.FieldByName("SR_CODE")->AsString().trimmed();
+    b.Description = q.FieldByName("DW_DESCRIPTION")->AsString();
+    b.NumberOfSwitch = q.FieldByName("DW_NUMBER_OF_SWITCH")->AsInteger();
+    b.Style = q.FieldByName("DW_STYLE")->AsInteger();
+    b.ReadOnly = q.FieldByName("DW_READ_ONLY")->AsInteger();
+    b.ManualSetting = q.FieldByName("DW_MANUAL_SETTING")->AsInteger();
+    b.AutomaticallySet = q.FieldByName("DW_AUTOMATICALLY_SET")->AsInteger();
     banks << b;
   }
   return banks;
@@ -198,7 +195,7 @@ const TSwitchSettings& TDataModule_Switch::cachedSettings(const QString& bankCod
              QStringLiteral("SELECT DW_CODE, %1 FROM DIP_SWITCH_SET WHERE %2 = :CODE ORDER BY DW_CODE, DS_NUMBER")
                  .arg(kSettingColumns, indoorUnit ? QStringLiteral("IU_CODE") : QStringLiteral("OU_CODE")),
              {{QStringLiteral("CODE"), modelCode}});
-    for (; !q.Eof(); q.Next()) settings_[model + str(&q, "DW_CODE")] << settingOf(&q);
+    for (; !q.Eof(); q.Next()) settings_[model + q.FieldByName("DW_CODE")->AsString()] << settingOf(&q);
   }
   return settings_[model + bankCode];
 }
@@ -220,7 +217,7 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
   TQ_User q;
   openWith(q, QStringLiteral("SELECT COUNT(*) AS N FROM DRAWING_ITEMS WHERE DR_ID = :DR_ID AND DI_TYPE = 6"),
            {{QStringLiteral("DR_ID"), drawingId}});
-  values.IndoorUnitCount = integer(&q, "N");
+  values.IndoorUnitCount = q.FieldByName("N")->AsInteger();
   openWith(q,
            QStringLiteral("SELECT D.DI_ID, D.DI_TYPE, D.DI_CODE, D.DI_REFERENCE, D.DI_E_ADDRESS_1, D.DI_E_ADDRESS_2, "
                           "I.IS_IU_CODE, I.IS_DK_CODE, I.IS_POWER_MODE, R.RO_SHORT_NAME, "
@@ -231,9 +228,9 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
                           "WHERE D.DR_ID = :DR_ID AND D.DI_TYPE IN (5, 6) ORDER BY D.DI_TYPE, R.RO_ID, D.DI_ID"),
            {{QStringLiteral("DR_ID"), drawingId}});
   if (!q.IsEmpty()) {
-    values.Length = field(&q, "DR_LEN_OU_IU")->AsFloat();
-    values.Lowest = field(&q, "DR_LOWEST_IU")->AsFloat();
-    values.Highest = field(&q, "DR_HIGHTEST_IU")->AsFloat();
+    values.Length = q.FieldByName("DR_LEN_OU_IU")->AsFloat();
+    values.Lowest = q.FieldByName("DR_LOWEST_IU")->AsFloat();
+    values.Highest = q.FieldByName("DR_HIGHTEST_IU")->AsFloat();
   }
 
   TOutdoorRuleInput outdoor;
@@ -246,15 +243,15 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
   QByteArray outdoorPictureRead;
 
   for (; !q.Eof(); q.Next()) {
-    const int type = integer(&q, "DI_TYPE");
+    const int type = q.FieldByName("DI_TYPE")->AsInteger();
     TUnit unit;
-    unit.ItemId = integer(&q, "DI_ID");
+    unit.ItemId = q.FieldByName("DI_ID")->AsInteger();
     unit.Number = unitNumber;
-    const QString itemCode = str(&q, "DI_CODE").trimmed();
+    const QString itemCode = q.FieldByName("DI_CODE")->AsString().trimmed();
     if (type == 5) {
-      outdoor.Address1 = SwitchAddress(str(&q, "DI_E_ADDRESS_1")).value_or(-1);
-      outdoorAddress2 = SwitchAddress(str(&q, "DI_E_ADDRESS_2")).value_or(-1);
-      const QString reference = str(&q, "DI_REFERENCE");
+      outdoor.Address1 = SwitchAddress(q.FieldByName("DI_E_ADDRESS_1")->AsString()).value_or(-1);
+      outdoorAddress2 = SwitchAddress(q.FieldByName("DI_E_ADDRESS_2")->AsString()).value_or(-1);
+      const QString reference = q.FieldByName("DI_REFERENCE")->AsString();
       TQ_Reference modules;
       if (!itemCode.isEmpty())
         openWith(modules,
@@ -274,10 +271,10 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
       } else {
         for (; !modules.Eof(); modules.Next()) {
           unit.Number = unitNumber;
-          unit.OutdoorCode = str(&modules, "OU_CODE").trimmed();
-          unit.Label = reference + QStringLiteral(" (") + str(&modules, "OU_REFERENCE") + QStringLiteral(" N°") +
-                       QString::number(integer(&modules, "OU_POSITION")) + QLatin1Char(')');
-          unit.Picture = cachedPicture(true, str(&modules, "OU_MODULE").trimmed());
+          unit.OutdoorCode = modules.FieldByName("OU_CODE")->AsString().trimmed();
+          unit.Label = reference + QStringLiteral(" (") + modules.FieldByName("OU_REFERENCE")->AsString() + QStringLiteral(" N°") +
+                       QString::number(modules.FieldByName("OU_POSITION")->AsInteger()) + QLatin1Char(')');
+          unit.Picture = cachedPicture(true, modules.FieldByName("OU_MODULE")->AsString().trimmed());
           outdoorCode = unit.OutdoorCode;
           outdoorPictureRead = unit.Picture;
           unit.OutdoorPicture = outdoorPictureRead;
@@ -286,17 +283,17 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
         }
       }
     } else {
-      unit.IndoorCode = str(&q, "IS_IU_CODE").trimmed();
+      unit.IndoorCode = q.FieldByName("IS_IU_CODE")->AsString().trimmed();
       unit.OutdoorCode = outdoorCode;
       unit.OutdoorPicture = outdoorPictureRead;
-      unit.Label = unit.IndoorCode + QStringLiteral(" (") + str(&q, "RO_SHORT_NAME") + QLatin1Char(')');
+      unit.Label = unit.IndoorCode + QStringLiteral(" (") + q.FieldByName("RO_SHORT_NAME")->AsString() + QLatin1Char(')');
       unit.Picture = cachedPicture(false, unit.IndoorCode);
       TIndoorRuleInput indoor;
-      indoor.PowerMode = integer(&q, "IS_POWER_MODE");
-      indoor.HasFreshAirKit = !str(&q, "IS_DK_CODE").trimmed().isEmpty();
+      indoor.PowerMode = q.FieldByName("IS_POWER_MODE")->AsInteger();
+      indoor.HasFreshAirKit = !q.FieldByName("IS_DK_CODE")->AsString().trimmed().isEmpty();
       indoor.HeatExchanger = DataModule_Reference && DataModule_Reference->IsHeatExchangerUnit(itemCode);
-      indoor.ItemAddress1 = SwitchAddress(str(&q, "DI_E_ADDRESS_1"));
-      indoor.ItemAddress2 = SwitchAddress(str(&q, "DI_E_ADDRESS_2"));
+      indoor.ItemAddress1 = SwitchAddress(q.FieldByName("DI_E_ADDRESS_1")->AsString());
+      indoor.ItemAddress2 = SwitchAddress(q.FieldByName("DI_E_ADDRESS_2")->AsString());
       indoor.OutdoorAddress1 = outdoor.Address1;
       indoor.OutdoorAddress2 = outdoorAddress2;
       for (const TSwitchBankRow& bank : cachedBanks(unit.IndoorCode, true)) {
@@ -319,7 +316,7 @@ void TDataModule_Switch::handleOutdoorCode(const TUnit& unit, const TOutdoorRule
     const TOutdoorRuleChoice choice = ChooseOutdoorSetting(bank.RuleCode, settings, input);
     if (stored && choice.RefreshStored) {
       // The polygon-dependent bits follow the installation; the free bits keep the user's choice.
-      TField* position = field(IBQuery_Dip_Switch_User, "DW_POSITION");
+      TField* position = IBQuery_Dip_Switch_User->FieldByName("DW_POSITION");
       const qint32 refreshed = RefreshedSwitchPosition(position->AsInteger(), choice.FreeMask, settings[choice.Index].Position);
       if (refreshed != position->AsInteger()) {
         IBQuery_Dip_Switch_User->Edit();
@@ -348,7 +345,7 @@ void TDataModule_Switch::storeSetting(int itemId, const TSwitchBankRow& bank, co
   TIBQuery* q = IBQuery_Dip_Switch_User;
   if (LocateStored(itemId, bank.Code)) q->Edit();
   else q->Append();
-  auto set = [q](const char* name, const QVariant& value) { field(q, name)->SetValue(value); };
+  auto set = [q](const char* name, const QVariant& value) { q->FieldByName(name)->SetValue(value); };
   set("DI_ID", itemId);
   set("DW_CODE", bank.Code);
   set("DW_DESCRIPTION", bank.Description);
@@ -363,19 +360,19 @@ void TDataModule_Switch::storeSetting(int itemId, const TSwitchBankRow& bank, co
   set("DW_POSITION", s.Position);
   set("DW_DEFAULT", s.Default);
   for (int i = 0; i < 4; ++i)
-    field(q, QStringLiteral("DW_VALUE_%1").arg(i + 1).toLatin1().constData())->SetAsFloat(double(RoundHalfEven(s.Values[i])));
+    q->FieldByName(QStringLiteral("DW_VALUE_%1").arg(i + 1))->SetAsFloat(double(RoundHalfEven(s.Values[i])));
   set("DW_POLYGON", s.Polygon);
   q->Post();
 }
 
 void TDataModule_Switch::addLine(const TUnit& unit, const TSwitchBankRow& bank, const TSwitchSetting* chosen) {
   TIBQuery* stored = IBQuery_Dip_Switch_User;
-  const int count = chosen ? bank.NumberOfSwitch : integer(stored, "DW_NUMBER_OF_SWITCH");
-  const int style = chosen ? bank.Style : integer(stored, "DW_STYLE");
-  const int position = chosen ? chosen->Position : integer(stored, "DW_POSITION");
+  const int count = chosen ? bank.NumberOfSwitch : stored->FieldByName("DW_NUMBER_OF_SWITCH")->AsInteger();
+  const int style = chosen ? bank.Style : stored->FieldByName("DW_STYLE")->AsInteger();
+  const int position = chosen ? chosen->Position : stored->FieldByName("DW_POSITION")->AsInteger();
   TMemTable* t = kbmMemTable_Switch;
   t->Append();
-  auto set = [t](const char* name, const QVariant& value) { field(t, name)->SetValue(value); };
+  auto set = [t](const char* name, const QVariant& value) { t->FieldByName(name)->SetValue(value); };
   set("SR_CODE", bank.RuleCode);
   set("FI_NBIU", unit.Number);
   set("DI_ID", unit.ItemId);
@@ -383,11 +380,11 @@ void TDataModule_Switch::addLine(const TUnit& unit, const TSwitchBankRow& bank, 
   set("OU_CODE", unit.OutdoorCode);
   set("DW_CODE", bank.Code);
   set("DW_NUMBER_OF_SWITCH", count);
-  set("DW_READ_ONLY", chosen ? bank.ReadOnly : integer(stored, "DW_READ_ONLY"));
-  set("DW_MANUAL_SETTING", chosen ? bank.ManualSetting : integer(stored, "DW_MANUAL_SETTING"));
+  set("DW_READ_ONLY", chosen ? bank.ReadOnly : stored->FieldByName("DW_READ_ONLY")->AsInteger());
+  set("DW_MANUAL_SETTING", chosen ? bank.ManualSetting : stored->FieldByName("DW_MANUAL_SETTING")->AsInteger());
   set("DS_POSITION", position);
   set("NBSWITCHPOS", FormatSwitchValue(count, TSwitchStyle(style), position));
-  set("DS_DESCRIPTION", chosen ? chosen->Description : str(stored, "DW_DESCRIPTION_SET"));
+  set("DS_DESCRIPTION", chosen ? chosen->Description : stored->FieldByName("DW_DESCRIPTION_SET")->AsString());
   set("DW_ID", lineNumber_);
   if (!unit.IndoorCode.isEmpty() && !unit.Picture.isEmpty()) set("IU_PICTURE", unit.Picture);
   if (!unit.OutdoorPicture.isEmpty()) set("OU_PICTURE", unit.OutdoorPicture);

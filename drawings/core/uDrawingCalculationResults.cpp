@@ -15,7 +15,6 @@
 #include "platform/ibx/IBQuery.h"
 
 namespace {
-TField* field(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
 
 // A reference row located by its code; false without the table.
 bool locate(TMemTable* table, const QString& code) {
@@ -94,17 +93,17 @@ void TDrawingDocument::ApplyItemResult(const TSectionRow* row, bool outdoorUnitP
   TMemTable* t = items_.get();
   if (!t || !t->Active() || t->IsEmpty() || (!row && !outdoorUnitPass)) return;
   const int kind = outdoorUnitPass ? ikOutdoorUnit : row->Kind;
-  const int id = field(t, "DI_ID")->AsInteger();
+  const int id = t->FieldByName("DI_ID")->AsInteger();
   TDataModule_Reference* ref = DataModule_Reference;
   // The number of the item's connection piece in a press-fitted drawing; 0 when none.
   auto pieceNumber = [&]() -> int {
     TIBQuery* recap = IBQ_Lokring_Recap;
     if (!PressFitted || !recap->Active() || !recap->Locate(QStringLiteral("DI_ID"), id)) return 0;
-    return field(recap, "LR_NUMBER")->AsInteger();
+    return recap->FieldByName("LR_NUMBER")->AsInteger();
   };
   auto setInfo = [&](const QString& info) {
-    field(t, "DI_INFO")->SetValue(info.isEmpty() ? QVariant() : QVariant(info));
-    field(t, "DI_INFO_VISIBLE")->SetValue(info.isEmpty() ? 0 : 1);
+    t->FieldByName("DI_INFO")->SetValue(info.isEmpty() ? QVariant() : QVariant(info));
+    t->FieldByName("DI_INFO_VISIBLE")->SetValue(info.isEmpty() ? 0 : 1);
   };
 
   if (t->State() == dsBrowse) t->Edit();
@@ -117,44 +116,44 @@ void TDrawingDocument::ApplyItemResult(const TSectionRow* row, bool outdoorUnitP
           known = false;
           break;
         }
-        field(t, "DI_CODE")->SetValue(field(kits, "MK_CODE")->AsString());
-        const QString reference = field(kits, "MK_REFERENCE")->AsString();
+        t->FieldByName("DI_CODE")->SetValue(kits->FieldByName("MK_CODE")->AsString());
+        const QString reference = kits->FieldByName("MK_REFERENCE")->AsString();
         QString text = reference;
         if (const int n = pieceNumber()) {
           text = QLatin1Char('(') + QString::number(n) + QStringLiteral(") ");
-          switch (field(t, "DI_MULTIKIT")->AsInteger()) {
+          switch (t->FieldByName("DI_MULTIKIT")->AsInteger()) {
             case 0: text += QStringLiteral("LOKTUBE YT"); break;
             case 1: text += QStringLiteral("LOKTUBE YP"); break;
             case 2: text = reference; break;
             default: break;
           }
         }
-        field(t, "DI_REFERENCE")->SetValue(text);
+        t->FieldByName("DI_REFERENCE")->SetValue(text);
         setInfo(row->MainBranch);
         break;
       }
       case ikHeader: {
         TMemTable* headers = ref ? ref->kbmMemTable_Header : nullptr;
-        if (!locate(headers, field(t, "DI_CODE")->AsString())) {
+        if (!locate(headers, t->FieldByName("DI_CODE")->AsString())) {
           known = false;
           break;
         }
-        const QString reference = field(headers, "MK_REFERENCE")->AsString();
+        const QString reference = headers->FieldByName("MK_REFERENCE")->AsString();
         if (const int n = pieceNumber()) {
-          const int piece = field(t, "DI_MULTIKIT")->AsInteger();
+          const int piece = t->FieldByName("DI_MULTIKIT")->AsInteger();
           if (piece == 0)
-            field(t, "DI_REFERENCE")->SetValue(QLatin1Char('(') + QString::number(n) + QStringLiteral(") LOKTUBE"));
+            t->FieldByName("DI_REFERENCE")->SetValue(QLatin1Char('(') + QString::number(n) + QStringLiteral(") LOKTUBE"));
           else if (piece == 1)
-            field(t, "DI_REFERENCE")->SetValue(reference);
+            t->FieldByName("DI_REFERENCE")->SetValue(reference);
         } else {
-          field(t, "DI_REFERENCE")->SetValue(reference);
+          t->FieldByName("DI_REFERENCE")->SetValue(reference);
         }
         break;
       }
       case ikChBox:
         if (const int n = pieceNumber())
-          field(t, "DI_DESCRIPTION")->SetValue(
-              NumberedChBoxDescription(field(t, "DI_DESCRIPTION")->AsString(), field(t, "DI_CODE")->AsString(), n));
+          t->FieldByName("DI_DESCRIPTION")->SetValue(
+              NumberedChBoxDescription(t->FieldByName("DI_DESCRIPTION")->AsString(), t->FieldByName("DI_CODE")->AsString(), n));
         break;
       case ikOutdoorUnit:
         setInfo(Calculation.UseReducer ? DrawingText("_Use_Reducer", "Use a reducer") : QString());
@@ -179,11 +178,11 @@ void TDrawingDocument::ApplyItemResult(const TSectionRow* row, bool outdoorUnitP
       return;
     }
     if (!outdoorUnitPass) {
-      field(t, "DI_LIQUID_PIPE_SIZE")->SetValue(sizeValue(row->Liquid));
-      field(t, "DI_LP_GAZ_PIPE_SIZE")->SetValue(sizeValue(row->GasLp));
-      field(t, "DI_HP_GAZ_PIPE_SIZE")->SetValue(sizeValue(row->GasHp));
+      t->FieldByName("DI_LIQUID_PIPE_SIZE")->SetValue(sizeValue(row->Liquid));
+      t->FieldByName("DI_LP_GAZ_PIPE_SIZE")->SetValue(sizeValue(row->GasLp));
+      t->FieldByName("DI_HP_GAZ_PIPE_SIZE")->SetValue(sizeValue(row->GasHp));
     }
-    field(t, "FI_DIRTY")->SetValue(1);
+    t->FieldByName("FI_DIRTY")->SetValue(1);
     t->Post();
   } catch (...) {
     if (t->State() == dsEdit) t->Cancel();

@@ -28,9 +28,6 @@
 namespace {
 QString text(const char* key, const char* fallback) { return DrawingText(key, fallback); }
 
-TField* field(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
-QString str(TDataSet* ds, const char* name) { return field(ds, name)->AsString(); }
-int integer(TDataSet* ds, const char* name) { return field(ds, name)->AsInteger(); }
 
 TDataModule_Reference* ref() { return DataModule_Reference; }
 
@@ -199,26 +196,26 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
   drawing.Open();
   if (drawing.RecordCount() != 1) return;
   TDataSet* d = &drawing;
-  DrawingName = str(d, "DR_SHORT_NAME");
-  UseHeaders = integer(d, "DR_USE_COLLECTOR") == 1;
-  ConstantDiameter = integer(d, "DR_CONSTANT_DIAMETER") == 1;
-  RefrigerantTotal = field(d, "DR_REFRIGERANT_LOAD_TOTAL")->AsFloat();
-  RefrigerantOutdoor = field(d, "DR_REFRIGERANT_LOAD_OU")->AsFloat();
+  DrawingName = d->FieldByName("DR_SHORT_NAME")->AsString();
+  UseHeaders = d->FieldByName("DR_USE_COLLECTOR")->AsInteger() == 1;
+  ConstantDiameter = d->FieldByName("DR_CONSTANT_DIAMETER")->AsInteger() == 1;
+  RefrigerantTotal = d->FieldByName("DR_REFRIGERANT_LOAD_TOTAL")->AsFloat();
+  RefrigerantOutdoor = d->FieldByName("DR_REFRIGERANT_LOAD_OU")->AsFloat();
   RefrigerantIndoorAndPiping =
-      field(d, "DR_REFRIGERANT_LOAD_IU")->AsFloat() + field(d, "DR_REFRIGERANT_LOAD_PIPING")->AsFloat();
+      d->FieldByName("DR_REFRIGERANT_LOAD_IU")->AsFloat() + d->FieldByName("DR_REFRIGERANT_LOAD_PIPING")->AsFloat();
   if (drawingType == 1 || drawingType == 3) {
     const char* n = drawingType == 1 ? "1" : "2";
-    PaperSize = field(d, qPrintable(QStringLiteral("DR_PAPER_SIZE_") + n))->AsString();
-    CutPosition = field(d, qPrintable(QStringLiteral("DR_SPLIT_X_") + n))->AsFloat();
-    PrintCut = field(d, qPrintable(QStringLiteral("DR_DISPLAY_CUT_DRAWING_") + n))->AsInteger() == 1;
+    PaperSize = d->FieldByName(QStringLiteral("DR_PAPER_SIZE_") + n)->AsString();
+    CutPosition = d->FieldByName(QStringLiteral("DR_SPLIT_X_") + n)->AsFloat();
+    PrintCut = d->FieldByName(QStringLiteral("DR_DISPLAY_CUT_DRAWING_") + n)->AsInteger() == 1;
   }
-  PressFitted = integer(d, "DR_USE_LOKRING") == 1;
-  ConnectorType = integer(d, "DR_CONNECTOR_TYPE");
-  OutdoorFlare = integer(d, "DR_OU_FLARE") == 1;
-  IndoorFlare = integer(d, "DR_IU_FLARE") == 1;
-  ReplaceInch = integer(d, "DR_REPLACE_INCH") == 1;
-  const double firstKitLimit = field(d, "DR_LEN_TOTAL_FIRST_MKIT_IU_LIMT")->AsFloat();
-  const int groupId = integer(d, "GR_ID");
+  PressFitted = d->FieldByName("DR_USE_LOKRING")->AsInteger() == 1;
+  ConnectorType = d->FieldByName("DR_CONNECTOR_TYPE")->AsInteger();
+  OutdoorFlare = d->FieldByName("DR_OU_FLARE")->AsInteger() == 1;
+  IndoorFlare = d->FieldByName("DR_IU_FLARE")->AsInteger() == 1;
+  ReplaceInch = d->FieldByName("DR_REPLACE_INCH")->AsInteger() == 1;
+  const double firstKitLimit = d->FieldByName("DR_LEN_TOTAL_FIRST_MKIT_IU_LIMT")->AsFloat();
+  const int groupId = d->FieldByName("GR_ID")->AsInteger();
 
   const TGroupingRow grouping = DrawingGroupingSource::ReadGrouping(groupId);
   IBQ_Drawing_Controls->Close();
@@ -264,9 +261,9 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
     TMemTable* units = ref() ? ref()->kbmMemTable_Outdoor_Unit : nullptr;
     if (locate(units, "OU_CODE", grouping.OutdoorUnitCode)) {
       OutdoorUnitCode = grouping.OutdoorUnitCode;
-      OilTrapHeight = StrToFloatDotComma(str(units, "OU_OIL_TRAP_HEIGHT"), true);
-      MaxIndoorUnits = integer(units, "OU_MAXIMUM_NUMBER_OF_IU");
-      AddressesPerOutdoorUnit = integer(units, "OU_TWO_ELECTRONIC_ADRESSES");
+      OilTrapHeight = StrToFloatDotComma(units->FieldByName("OU_OIL_TRAP_HEIGHT")->AsString(), true);
+      MaxIndoorUnits = units->FieldByName("OU_MAXIMUM_NUMBER_OF_IU")->AsInteger();
+      AddressesPerOutdoorUnit = units->FieldByName("OU_TWO_ELECTRONIC_ADRESSES")->AsInteger();
     }
     TechnologyCategory = DrawingGroupingSource::FirstLineCategory(groupId);
     const int bit = ref() ? ref()->GetTechnologyBit(TechnologyCategory) : 0;
@@ -291,11 +288,11 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
         [](const QString& c) { return ref() && ref()->MatchesOutdoorUnitList2(c); });
     TMemTable* categories = ref() ? ref()->kbmMemTable_Technology_Category : nullptr;
     if (locate(categories, "TC_CODE", TechnologyCategory)) {
-      WarnMultikitsBeforeBranch = integer(categories, "TC_WARNING_NB_MK_BEFOR_BRANCH");
-      MaxMultikitsBeforeBranch = integer(categories, "TC_MAX_NB_MULTIKIT_BEFOR_BRANCH");
-      WarnBranches = std::max(0, integer(categories, "TC_WARNING_NB_BRANCH") - 1);
-      MaxBranches = std::max(0, integer(categories, "TC_MAX_NB_BRANCH") - 1);
-      const QString balance = locate(units, "OU_CODE", OutdoorUnitCode) ? str(units, "OU_BAL_RULE_FIRST_MK_IU_LEN")
+      WarnMultikitsBeforeBranch = categories->FieldByName("TC_WARNING_NB_MK_BEFOR_BRANCH")->AsInteger();
+      MaxMultikitsBeforeBranch = categories->FieldByName("TC_MAX_NB_MULTIKIT_BEFOR_BRANCH")->AsInteger();
+      WarnBranches = std::max(0, categories->FieldByName("TC_WARNING_NB_BRANCH")->AsInteger() - 1);
+      MaxBranches = std::max(0, categories->FieldByName("TC_MAX_NB_BRANCH")->AsInteger() - 1);
+      const QString balance = locate(units, "OU_CODE", OutdoorUnitCode) ? units->FieldByName("OU_BAL_RULE_FIRST_MK_IU_LEN")->AsString()
                                                                           : QString();
       BalanceRule = !(StrToFloatDotComma(balance, true) >= firstKitLimit);
     }
@@ -308,8 +305,8 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
   if (!CentralStationCode.isEmpty()) {
     TMemTable* stations = ref() ? ref()->kbmMemTable_Central_Station_System : nullptr;
     if (locate(stations, "SS_CODE", CentralStationCode)) {
-      CentralStationMaxOutdoorUnits = str(stations, "SS_MAX_NB_OF_OU_CONTROLED");
-      CentralStationMaxIndoorUnits = str(stations, "SS_MAX_NB_OF_IU_CONTROLED");
+      CentralStationMaxOutdoorUnits = stations->FieldByName("SS_MAX_NB_OF_OU_CONTROLED")->AsString();
+      CentralStationMaxIndoorUnits = stations->FieldByName("SS_MAX_NB_OF_IU_CONTROLED")->AsString();
     }
   }
   notifyViews([](TDrawingDocumentView* v) { v->LoadFinished(); });
@@ -337,25 +334,25 @@ void TDrawingDocument::LoadItems(int drawingId, int groupId, bool withPictures, 
   TControlsDisabler off(t);
   t->First();
   while (!t->Eof()) {
-    const QString code = str(t, "DI_CODE");
+    const QString code = t->FieldByName("DI_CODE")->AsString();
     QVariant picture;
     auto pic = [&](TMemTable* table, const char* key, const QString& value, const char* column) {
       if (!locate(table, key, value)) return;
       if (TField* f = table->FindField(QString::fromLatin1(column))) picture = f->Value();
     };
-    switch (integer(t, "DI_TYPE")) {
+    switch (t->FieldByName("DI_TYPE")->AsInteger()) {
       case ikChBox: pic(ref()->kbmMemTable_ChBox, "CH_CODE", code, "CH_PICTURE"); break;
       case ikOutdoorUnit: pic(ref()->kbmMemTable_Outdoor_Unit, "OU_CODE", code, "OU_PICTURE"); break;
       case ikCentralStation: pic(ref()->kbmMemTable_Central_Station_System, "SS_CODE", code, "SS_PICTURE"); break;
       case ikIndoorUnit:
-        if (IBQ_IUSel->Active() && IBQ_IUSel->Locate(QStringLiteral("IS_ID"), field(t, "IS_ID")->Value()))
-          pic(ref()->kbmMemTable_IU_Type, "IT_CODE", str(IBQ_IUSel, "IS_IU_TYPE"), "IT_PICTURE");
+        if (IBQ_IUSel->Active() && IBQ_IUSel->Locate(QStringLiteral("IS_ID"), t->FieldByName("IS_ID")->Value()))
+          pic(ref()->kbmMemTable_IU_Type, "IT_CODE", IBQ_IUSel->FieldByName("IS_IU_TYPE")->AsString(), "IT_PICTURE");
         break;
       default: break;
     }
     if (picture.isValid() && !picture.isNull()) {
       t->Edit();
-      field(t, "DI_PICTURE")->SetValue(picture);
+      t->FieldByName("DI_PICTURE")->SetValue(picture);
       t->Post();
     }
     t->Next();
@@ -390,12 +387,12 @@ QList<TLayoutLine> TDrawingDocument::layoutLines() {
   q->First();
   while (!q->Eof()) {
     TLayoutLine l;
-    l.LineId = integer(q, "IS_ID");
-    l.UnitCode = str(q, "IS_IU_CODE");
-    l.ChBoxGroup = integer(q, "IS_CHBOX_GROUP");
-    l.ChBoxCode = str(q, "IS_CH_CODE");
+    l.LineId = q->FieldByName("IS_ID")->AsInteger();
+    l.UnitCode = q->FieldByName("IS_IU_CODE")->AsString();
+    l.ChBoxGroup = q->FieldByName("IS_CHBOX_GROUP")->AsInteger();
+    l.ChBoxCode = q->FieldByName("IS_CH_CODE")->AsString();
     l.HeatExchanger = ref() && ref()->IsHeatExchangerUnit(l.UnitCode);
-    l.RoomName = str(q, "RO_SHORT_NAME");
+    l.RoomName = q->FieldByName("RO_SHORT_NAME")->AsString();
     lines << l;
     q->Next();
   }
@@ -412,15 +409,15 @@ void TDrawingDocument::chooseKit(int piped, int& kind, QString& code) {
   if (!diameters || !diameters->Active()) return;
   TBookmarkKeeper keep(diameters);
   if (!diameters->Locate(QStringLiteral("MD_HEADER;OU_CODE"), QVariantList{1, OutdoorUnitCode})) return;
-  while (!diameters->Eof() && integer(diameters, "MD_HEADER") == 1 && kind == 0) {
-    const QString kit = str(diameters, "MK_CODE");
+  while (!diameters->Eof() && diameters->FieldByName("MD_HEADER")->AsInteger() == 1 && kind == 0) {
+    const QString kit = diameters->FieldByName("MK_CODE")->AsString();
     if (locate(ref()->kbmMemTable_Header, "MK_CODE", kit)) {
-      if (integer(ref()->kbmMemTable_Header, "MK_NUMBER_OF_OUT_PIPE") == piped) {
+      if (ref()->kbmMemTable_Header->FieldByName("MK_NUMBER_OF_OUT_PIPE")->AsInteger() == piped) {
         kind = ikHeader;
         code = kit;
       }
     } else if (locate(ref()->kbmMemTable_MK, "MK_CODE", kit) &&
-               integer(ref()->kbmMemTable_MK, "MK_NUMBER_OF_OUT_PIPE") == piped) {
+               ref()->kbmMemTable_MK->FieldByName("MK_NUMBER_OF_OUT_PIPE")->AsInteger() == piped) {
       kind = ikMultikit;
       code = kit;
     }
@@ -448,24 +445,24 @@ QList<TSourceItem> TDrawingDocument::importSource(int sourceDrawing) {
   q->Open();
   while (!q->Eof()) {
     TSourceItem s;
-    s.Id = integer(q, "DI_ID");
-    s.Parent = integer(q, "DI_PARENT");
-    s.Kind = integer(q, "DI_TYPE");
-    s.X = integer(q, "DI_X");
-    s.Y = integer(q, "DI_Y");
+    s.Id = q->FieldByName("DI_ID")->AsInteger();
+    s.Parent = q->FieldByName("DI_PARENT")->AsInteger();
+    s.Kind = q->FieldByName("DI_TYPE")->AsInteger();
+    s.X = q->FieldByName("DI_X")->AsInteger();
+    s.Y = q->FieldByName("DI_Y")->AsInteger();
     try {
       TDiDataCell cell;
-      cell.ParseText(str(q, "DI_DATAS"));
+      cell.ParseText(q->FieldByName("DI_DATAS")->AsString());
       s.Input = cell.InputPipe;
       s.Outputs = static_cast<quint8>(cell.OutputPipes.to_ulong());
     } catch (const EConvertError&) {
       // A damaged pipe text copies the item without pipes.
     }
-    s.PipingLength = field(q, "DI_PIPING_LENGTH")->AsFloat();
-    s.PipingHeight = field(q, "DI_PIPING_HEIGHT")->AsFloat();
-    s.LineId = integer(q, "IS_ID");
-    s.Code = str(q, "DI_CODE");
-    s.RoomName = str(q, "RO_SHORT_NAME");
+    s.PipingLength = q->FieldByName("DI_PIPING_LENGTH")->AsFloat();
+    s.PipingHeight = q->FieldByName("DI_PIPING_HEIGHT")->AsFloat();
+    s.LineId = q->FieldByName("IS_ID")->AsInteger();
+    s.Code = q->FieldByName("DI_CODE")->AsString();
+    s.RoomName = q->FieldByName("RO_SHORT_NAME")->AsString();
     rows << s;
     q->Next();
   }
@@ -534,8 +531,8 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
   PipedUnitCount = 0;
   HasKnsKvl2m = HasKnsOther = HasZqdm = false;
   for (IBQ_IUSel->First(); !IBQ_IUSel->Eof(); IBQ_IUSel->Next()) {
-    const QString type = str(IBQ_IUSel, "IS_IU_TYPE");
-    const QString code = str(IBQ_IUSel, "IS_IU_CODE");
+    const QString type = IBQ_IUSel->FieldByName("IS_IU_TYPE")->AsString();
+    const QString code = IBQ_IUSel->FieldByName("IS_IU_CODE")->AsString();
     if (ref() && ref()->IsHeatExchangerType(type)) HasHeatExchangerType = true;
     if (ref() && ref()->IsDxInterfaceType(type)) HasDxInterface = true;
     if (!(ref() && ref()->IsHeatExchangerUnit(code))) {
@@ -584,9 +581,9 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
   } else {
     TDataSet* q = IBQ_Items;
     for (q->First(); !q->Eof(); q->Next()) {
-      if (integer(q, "DI_TYPE") == ikOutdoorUnit && str(q, "DI_CODE").isEmpty() && !OutdoorUnitCode.isEmpty()) {
+      if (q->FieldByName("DI_TYPE")->AsInteger() == ikOutdoorUnit && q->FieldByName("DI_CODE")->AsString().isEmpty() && !OutdoorUnitCode.isEmpty()) {
         q->Edit();
-        field(q, "DI_CODE")->SetValue(OutdoorUnitCode);
+        q->FieldByName("DI_CODE")->SetValue(OutdoorUnitCode);
         fillOutdoorUnitColumns(q);
         q->Post();
       }
@@ -613,45 +610,45 @@ void TDrawingDocument::NumberMultiConnections(int drawingId) {
   int outdoorItem = 0;
   bool hasStopper = false;
   for (q->First(); !q->Eof(); q->Next()) {
-    const int kind = integer(q, "DI_TYPE");
+    const int kind = q->FieldByName("DI_TYPE")->AsInteger();
     if (kind == ikStopper) hasStopper = true;
-    if (kind == ikOutdoorUnit && outdoorItem == 0) outdoorItem = integer(q, "DI_ID");
+    if (kind == ikOutdoorUnit && outdoorItem == 0) outdoorItem = q->FieldByName("DI_ID")->AsInteger();
   }
   TMemTable* outdoorUnits = ref()->kbmMemTable_Outdoor_Unit;
   const int maxUnits = !OutdoorUnitCode.isEmpty() && locate(outdoorUnits, "OU_CODE", OutdoorUnitCode)
-                           ? integer(outdoorUnits, "OU_MAXIMUM_NUMBER_OF_IU")
+                           ? outdoorUnits->FieldByName("OU_MAXIMUM_NUMBER_OF_IU")->AsInteger()
                            : 0;
   TMemTable* indoorUnits = ref()->kbmMemTable_Indoor_Unit;
   QList<TPortLine> lines;
   for (IBQ_IUSel->First(); !IBQ_IUSel->Eof(); IBQ_IUSel->Next()) {
     TPortLine l;
-    l.LineId = integer(IBQ_IUSel, "IS_ID");
-    l.Group = integer(IBQ_IUSel, "IS_COMBINATION_GROUP");
-    l.InReference = locate(indoorUnits, "IU_CODE", str(IBQ_IUSel, "IS_IU_CODE"));
-    if (l.InReference) l.HorsePower = str(indoorUnits, "IU_NOMINAL_HORSE_POWER");
+    l.LineId = IBQ_IUSel->FieldByName("IS_ID")->AsInteger();
+    l.Group = IBQ_IUSel->FieldByName("IS_COMBINATION_GROUP")->AsInteger();
+    l.InReference = locate(indoorUnits, "IU_CODE", IBQ_IUSel->FieldByName("IS_IU_CODE")->AsString());
+    if (l.InReference) l.HorsePower = indoorUnits->FieldByName("IU_NOMINAL_HORSE_POWER")->AsString();
     lines << l;
   }
   IBQ_IUSel->First();
   const TPortPlan plan = NumberPorts(lines, maxUnits);
   // Port numbers, once written, stay; the places of multi-split items follow them each time.
   for (q->First(); !q->Eof(); q->Next()) {
-    const auto port = plan.Ports.constFind(integer(q, "IS_ID"));
-    if (integer(q, "DI_TYPE") != ikIndoorUnit || field(q, "IS_ID")->IsNull() || port == plan.Ports.cend()) continue;
-    const QString tags = str(q, "DI_DATAS3");
+    const auto port = plan.Ports.constFind(q->FieldByName("IS_ID")->AsInteger());
+    if (q->FieldByName("DI_TYPE")->AsInteger() != ikIndoorUnit || q->FieldByName("IS_ID")->IsNull() || port == plan.Ports.cend()) continue;
+    const QString tags = q->FieldByName("DI_DATAS3")->AsString();
     const bool numbered = tags.contains(QLatin1String("#CON_NB"));
     if (numbered && !Bit8) continue;
     q->Edit();
-    if (!numbered) field(q, "DI_DATAS3")->SetValue(AppendConnectionNumber(tags, *port));
+    if (!numbered) q->FieldByName("DI_DATAS3")->SetValue(AppendConnectionNumber(tags, *port));
     if (Bit8) {
-      field(q, "DI_X")->SetValue(*port);
-      field(q, "DI_Y")->SetValue(0);
+      q->FieldByName("DI_X")->SetValue(*port);
+      q->FieldByName("DI_Y")->SetValue(0);
     }
     q->Post();
   }
   if (Bit8 && outdoorItem > 0 && q->Locate(QStringLiteral("DI_ID"), outdoorItem)) {
     q->Edit();
-    field(q, "DI_X")->SetValue(0);
-    field(q, "DI_Y")->SetValue(1);
+    q->FieldByName("DI_X")->SetValue(0);
+    q->FieldByName("DI_Y")->SetValue(1);
     q->Post();
   }
   if (Bit8 && !hasStopper && outdoorItem > 0)
@@ -665,16 +662,16 @@ void TDrawingDocument::fillOutdoorUnitColumns(TDataSet* row) {
   if (OutdoorUnitCode.isEmpty() || !ref()) return;
   TMemTable* units = ref()->kbmMemTable_Outdoor_Unit;
   if (!locate(units, "OU_CODE", OutdoorUnitCode)) return;
-  field(row, "DI_REFERENCE")->SetValue(str(units, "OU_REFERENCE"));
-  field(row, "DI_DESCRIPTION")->SetValue(str(units, "OU_DESCRIPTION"));
+  row->FieldByName("DI_REFERENCE")->SetValue(units->FieldByName("OU_REFERENCE")->AsString());
+  row->FieldByName("DI_DESCRIPTION")->SetValue(units->FieldByName("OU_DESCRIPTION")->AsString());
   const std::pair<const char*, const char*> sizes[] = {{"DI_LIQUID_PIPE_SIZE", "OU_LIQUID_PIPE_SIZE_MM"},
                                                        {"DI_LP_GAZ_PIPE_SIZE", "OU_GAZ_PIPE_SIZE_LP_MM"},
                                                        {"DI_HP_GAZ_PIPE_SIZE", "OU_GAZ_PIPE_SIZE_HP_MM"}};
   for (const auto& [column, source] : sizes) {
     QVariant v;
-    VarTextToFloat(field(units, source)->Value(), true, v);
+    VarTextToFloat(units->FieldByName(source)->Value(), true, v);
     // The columns hold text: the number written with a point.
-    field(row, column)->SetValue(v.isNull() || !v.isValid() ? QVariant() : QVariant(QString::number(v.toDouble())));
+    row->FieldByName(column)->SetValue(v.isNull() || !v.isValid() ? QVariant() : QVariant(QString::number(v.toDouble())));
   }
 }
 
@@ -686,7 +683,7 @@ int TDrawingDocument::AddItem(int drawingId, int parentKey, double pipingHeight,
   const int id = static_cast<int>(TUserGenerator(QStringLiteral("DRAWING_ITEMS_ID")).Value(1));
   q->Append();
   try {
-    auto set = [&](const char* name, const QVariant& v) { field(q, name)->SetValue(v); };
+    auto set = [&](const char* name, const QVariant& v) { q->FieldByName(name)->SetValue(v); };
     set("DI_ID", id);
     set("DR_ID", drawingId);
     if (parentKey > 0) set("DI_PARENT", parentKey);
@@ -713,20 +710,20 @@ int TDrawingDocument::AddItem(int drawingId, int parentKey, double pipingHeight,
         break;
       case ikChBox: {
         const QString reference =
-            ref() ? lookupText(ref()->kbmMemTable_ChBox, "CH_CODE", str(IBQ_IUSel, "IS_CH_CODE"), "CH_REFERENCE")
+            ref() ? lookupText(ref()->kbmMemTable_ChBox, "CH_CODE", IBQ_IUSel->FieldByName("IS_CH_CODE")->AsString(), "CH_REFERENCE")
                   : QString();
         set("DI_REFERENCE", QVariant());
         set("DI_DESCRIPTION", reference.isEmpty() ? QVariant()
                                                   : QVariant(reference + QLatin1Char(':') +
-                                                             str(IBQ_IUSel, "IS_CHBOX_GROUP")));
+                                                             IBQ_IUSel->FieldByName("IS_CHBOX_GROUP")->AsString()));
         break;
       }
       case ikOutdoorUnit: fillOutdoorUnitColumns(q); break;
       case ikIndoorUnit: {
-        const QString reference = DrawingGroupingSource::IndoorUnitReference(str(IBQ_IUSel, "IS_IU_CODE"),
-                                                                             integer(IBQ_IUSel, "IS_POWER_MODE"));
+        const QString reference = DrawingGroupingSource::IndoorUnitReference(IBQ_IUSel->FieldByName("IS_IU_CODE")->AsString(),
+                                                                             IBQ_IUSel->FieldByName("IS_POWER_MODE")->AsInteger());
         set("DI_REFERENCE", reference.isEmpty() ? QVariant() : QVariant(reference));
-        const QString room = str(IBQ_IUSel, "RO_SHORT_NAME");
+        const QString room = IBQ_IUSel->FieldByName("RO_SHORT_NAME")->AsString();
         set("DI_DESCRIPTION", room.isEmpty() ? QVariant() : QVariant(room));
         break;
       }
@@ -779,7 +776,7 @@ void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
   int maxOutdoor = 0;
   if (!CentralStationCode.isEmpty() && ref() &&
       locate(ref()->kbmMemTable_Central_Station_System, "SS_CODE", CentralStationCode))
-    maxOutdoor = integer(ref()->kbmMemTable_Central_Station_System, "SS_MAX_NB_OF_OU_CONTROLED");
+    maxOutdoor = ref()->kbmMemTable_Central_Station_System->FieldByName("SS_MAX_NB_OF_OU_CONTROLED")->AsInteger();
   TIBQuery* q = IBQ_OU_VOR_Items;
   q->Close();
   q->ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
@@ -789,14 +786,14 @@ void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
   QHash<int, int> unitItems;  // drawing -> indoor-unit items that need an address
   for (; !q->Eof(); q->Next()) {
     TAddressRow r;
-    r.StationControlled = integer(q, "IS_SS_CODE");
-    r.Kind = integer(q, "DI_TYPE");
-    r.GroupId = integer(q, "GR_ID");
-    r.ItemId = integer(q, "DI_ID");
-    const QString code = str(q, "DI_CODE");
+    r.StationControlled = q->FieldByName("IS_SS_CODE")->AsInteger();
+    r.Kind = q->FieldByName("DI_TYPE")->AsInteger();
+    r.GroupId = q->FieldByName("GR_ID")->AsInteger();
+    r.ItemId = q->FieldByName("DI_ID")->AsInteger();
+    const QString code = q->FieldByName("DI_CODE")->AsString();
     r.HeatExchanger = ref() && ref()->IsHeatExchangerUnit(code);
     if (r.Kind == ikOutdoorUnit) {
-      const int drawing = integer(q, "DR_ID");
+      const int drawing = q->FieldByName("DR_ID")->AsInteger();
       if (!unitItems.contains(drawing)) {
         TQ_User count;
         count.SQL().SetText(QStringLiteral(
@@ -808,7 +805,7 @@ void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
       }
       r.IndoorUnitItems = unitItems.value(drawing);
       if (ref() && locate(ref()->kbmMemTable_Outdoor_Unit, "OU_CODE", code))
-        r.TwoAddresses = integer(ref()->kbmMemTable_Outdoor_Unit, "OU_TWO_ELECTRONIC_ADRESSES");
+        r.TwoAddresses = ref()->kbmMemTable_Outdoor_Unit->FieldByName("OU_TWO_ELECTRONIC_ADRESSES")->AsInteger();
     }
     rows << r;
     ids << r.ItemId;
@@ -821,8 +818,8 @@ void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
     // This document's own items are written through its items query, which writes them back.
     if (IBQ_Items->Active() && IBQ_Items->Locate(QStringLiteral("DI_ID"), ids[i])) {
       IBQ_Items->Edit();
-      field(IBQ_Items, "DI_E_ADDRESS_1")->SetValue(QString::number(a.First));
-      if (a.Second > 0) field(IBQ_Items, "DI_E_ADDRESS_2")->SetValue(QString::number(a.Second));
+      IBQ_Items->FieldByName("DI_E_ADDRESS_1")->SetValue(QString::number(a.First));
+      if (a.Second > 0) IBQ_Items->FieldByName("DI_E_ADDRESS_2")->SetValue(QString::number(a.Second));
       IBQ_Items->Post();
       continue;
     }

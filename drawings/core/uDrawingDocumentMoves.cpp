@@ -19,9 +19,6 @@
 #include "platform/ibx/IBTransactionScope.h"
 
 namespace {
-TField* field(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
-int integer(TDataSet* ds, const char* name) { return field(ds, name)->AsInteger(); }
-QString str(TDataSet* ds, const char* name) { return field(ds, name)->AsString(); }
 
 // An indoor unit's horse power from the capacity of its model code, in ten-thousandths.
 qint64 unitHorsepower(const QString& code) {
@@ -35,20 +32,20 @@ qint64 virtualHorsepower(const QString& reference) { return RoundHalfEven(StrToF
 
 void writeItem(TMemTable* t, const TMoveItem& item) {
   t->Edit();
-  field(t, "FI_DIRTY")->SetValue(1);
-  field(t, "DI_X")->SetValue(item.X);
-  field(t, "DI_Y")->SetValue(item.Y);
-  field(t, "DI_TARGET")->SetValue(item.Target);
-  field(t, "DI_PARENT")->SetValue(item.Parent >= 1 ? QVariant(item.Parent) : QVariant());
+  t->FieldByName("FI_DIRTY")->SetValue(1);
+  t->FieldByName("DI_X")->SetValue(item.X);
+  t->FieldByName("DI_Y")->SetValue(item.Y);
+  t->FieldByName("DI_TARGET")->SetValue(item.Target);
+  t->FieldByName("DI_PARENT")->SetValue(item.Parent >= 1 ? QVariant(item.Parent) : QVariant());
   TDiDataCell text;
   try {
-    text.ParseText(str(t, "DI_DATAS"));
+    text.ParseText(t->FieldByName("DI_DATAS")->AsString());
   } catch (const EConvertError&) {
     // Damaged pipes: the move's pipes replace them.
   }
   text.InputPipe = static_cast<quint8>(item.Input);
   text.OutputPipes = std::bitset<8>(item.Outputs);
-  field(t, "DI_DATAS")->SetValue(text.BuildText());
+  t->FieldByName("DI_DATAS")->SetValue(text.BuildText());
   t->Post();
 }
 }  // namespace
@@ -63,30 +60,30 @@ TMoveSheet TDrawingDocument::MoveSheet() {
   if (IBQ_IUSel && IBQ_IUSel->Active()) {
     TBookmarkKeeper keepLines(IBQ_IUSel);
     for (IBQ_IUSel->First(); !IBQ_IUSel->Eof(); IBQ_IUSel->Next())
-      groups.insert(integer(IBQ_IUSel, "IS_ID"), integer(IBQ_IUSel, "IS_CHBOX_GROUP"));
+      groups.insert(IBQ_IUSel->FieldByName("IS_ID")->AsInteger(), IBQ_IUSel->FieldByName("IS_CHBOX_GROUP")->AsInteger());
   }
   TBookmarkKeeper keep(t);
   for (t->First(); !t->Eof(); t->Next()) {
     TMoveItem i;
     i.Bookmark = t->Bookmark().toInt();
-    i.Id = integer(t, "DI_ID");
-    i.Parent = integer(t, "DI_PARENT");
-    i.Kind = integer(t, "DI_TYPE");
-    i.Target = integer(t, "DI_TARGET");
-    i.X = integer(t, "DI_X");
-    i.Y = integer(t, "DI_Y");
-    i.Code = str(t, "DI_CODE");
+    i.Id = t->FieldByName("DI_ID")->AsInteger();
+    i.Parent = t->FieldByName("DI_PARENT")->AsInteger();
+    i.Kind = t->FieldByName("DI_TYPE")->AsInteger();
+    i.Target = t->FieldByName("DI_TARGET")->AsInteger();
+    i.X = t->FieldByName("DI_X")->AsInteger();
+    i.Y = t->FieldByName("DI_Y")->AsInteger();
+    i.Code = t->FieldByName("DI_CODE")->AsString();
     TDiDataCell text;
     try {
-      text.ParseText(str(t, "DI_DATAS"));
+      text.ParseText(t->FieldByName("DI_DATAS")->AsString());
     } catch (const EConvertError&) {
       // Damaged pipes: what was read before the fault.
     }
     i.Input = text.InputPipe;
     i.Outputs = static_cast<quint8>(text.OutputPipes.to_ulong() & 0x1E);
     if (i.Kind == ikIndoorUnit) i.Horsepower = unitHorsepower(i.Code);
-    if (i.Kind == ikVirtualIU) i.Horsepower = virtualHorsepower(str(t, "DI_REFERENCE"));
-    i.LineId = integer(t, "IS_ID");
+    if (i.Kind == ikVirtualIU) i.Horsepower = virtualHorsepower(t->FieldByName("DI_REFERENCE")->AsString());
+    i.LineId = t->FieldByName("IS_ID")->AsInteger();
     i.ChBoxGroup = groups.value(i.LineId);
     sheet.Items << i;
   }
@@ -94,9 +91,9 @@ TMoveSheet TDrawingDocument::MoveSheet() {
   if (UseHeaders && d && d->Active()) {
     TBookmarkKeeper keepRef(d);
     for (d->First(); !d->Eof(); d->Next())
-      if (integer(d, "MD_HEADER") == 1 && str(d, "OU_CODE") == OutdoorUnitCode &&
-          !sheet.HeaderPolygons.contains(str(d, "MK_CODE")))
-        sheet.HeaderPolygons.insert(str(d, "MK_CODE"), str(d, "MD_POLYGON"));
+      if (d->FieldByName("MD_HEADER")->AsInteger() == 1 && d->FieldByName("OU_CODE")->AsString() == OutdoorUnitCode &&
+          !sheet.HeaderPolygons.contains(d->FieldByName("MK_CODE")->AsString()))
+        sheet.HeaderPolygons.insert(d->FieldByName("MK_CODE")->AsString(), d->FieldByName("MD_POLYGON")->AsString());
   }
   return sheet;
 }
@@ -193,7 +190,7 @@ int TDrawingDocument::ApplyItemEdit(const TMoveSheet& before, const TItemEdit& e
   try {
     for (int bookmark : edit.Deleted) {
       if (!GotoBookmark(bookmark, true, false)) continue;
-      const int id = integer(t, "DI_ID");
+      const int id = t->FieldByName("DI_ID")->AsInteger();
       execUser(QStringLiteral("DELETE FROM LOKRING_RECAP WHERE DI_ID = :ID"), id);
       execUser(QStringLiteral("DELETE FROM DRAWING_ITEMS WHERE DI_ID = :ID"), id);
     }
@@ -203,13 +200,13 @@ int TDrawingDocument::ApplyItemEdit(const TMoveSheet& before, const TItemEdit& e
       if (bookmark == 0) throw std::runtime_error("an item could not be appended");
       appended << bookmark;
       GotoBookmark(bookmark, true, false);
-      idOf.insert(item.Id, integer(t, "DI_ID"));
+      idOf.insert(item.Id, t->FieldByName("DI_ID")->AsInteger());
       bookmarkOf.insert(item.Id, bookmark);
       if (item.Kind == ikQMark || item.Kind == ikStopper) {
         t->Edit();
-        field(t, "DI_DESCRIPTION")->SetValue(item.Kind == ikQMark ? DrawingText("_Lib_Valve", "Waiting Indoor Unit")
+        t->FieldByName("DI_DESCRIPTION")->SetValue(item.Kind == ikQMark ? DrawingText("_Lib_Valve", "Waiting Indoor Unit")
                                                                  : DrawingText("_Lib_Stopper", "OUTLET TO BRAZE"));
-        if (item.Kind == ikQMark) field(t, "DI_REFERENCE")->SetValue(QString());
+        if (item.Kind == ikQMark) t->FieldByName("DI_REFERENCE")->SetValue(QString());
         t->Post();
       }
       if (const auto columns = edit.Columns.constFind(item.Id); columns != edit.Columns.cend() && !columns->isEmpty()) {

@@ -18,9 +18,6 @@
 #include "selection/uDataModule_Selection.h"
 
 namespace {
-TField* field(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
-QString str(TDataSet* ds, const char* name) { return field(ds, name)->AsString(); }
-int integer(TDataSet* ds, const char* name) { return field(ds, name)->AsInteger(); }
 
 // The value of a column of the reference row of the code; false when the table or code is missing.
 bool referenceText(TMemTable* table, const char* keyField, const QString& code, const char* column, QString& out) {
@@ -47,22 +44,22 @@ void TDrawingDocument::RefreshItemElectricalData(TDataSet* row) {
   TDiDataCell cell;
   TDiData2 data2;
   try {
-    cell.ParseText(str(row, "DI_DATAS"));
+    cell.ParseText(row->FieldByName("DI_DATAS")->AsString());
   } catch (const EConvertError& e) {
     // A damaged pipe text is left for the user to see rather than rewritten from a guess.
-    treeError(QStringLiteral("Item %1: unreadable DI_DATAS (%2)").arg(integer(row, "DI_ID")).arg(e.Message()));
+    treeError(QStringLiteral("Item %1: unreadable DI_DATAS (%2)").arg(row->FieldByName("DI_ID")->AsInteger()).arg(e.Message()));
     return;
   }
-  data2.ParseText(str(row, "DI_DATAS2"));
+  data2.ParseText(row->FieldByName("DI_DATAS2")->AsString());
   QString rcs = cell.GetLabelPart(QStringLiteral("RCS:"));
   QString ir = cell.GetLabelPart(QStringLiteral("IR:"));
   QString timer = cell.GetLabelPart(QStringLiteral("Timer:"));
   QString rs = cell.GetLabelPart(QStringLiteral("RS:"));
   QString dk = cell.GetLabelPart(QStringLiteral("DK:"));
   QString first, second;
-  const QString code = str(row, "DI_CODE");
+  const QString code = row->FieldByName("DI_CODE")->AsString();
 
-  switch (integer(row, "DI_TYPE")) {
+  switch (row->FieldByName("DI_TYPE")->AsInteger()) {
     case ikChBox:
       if (!reference || !isReference(reference->kbmMemTable_ChBox, "CH_CODE", code)) return;
       break;
@@ -85,19 +82,19 @@ void TDrawingDocument::RefreshItemElectricalData(TDataSet* row) {
       }
       if (!reference || !IBQ_IUSel->Active()) return;
       TBookmarkKeeper keepLine(IBQ_IUSel);
-      if (field(row, "IS_ID")->IsNull() || !IBQ_IUSel->Locate(QStringLiteral("IS_ID"), field(row, "IS_ID")->Value()))
+      if (row->FieldByName("IS_ID")->IsNull() || !IBQ_IUSel->Locate(QStringLiteral("IS_ID"), row->FieldByName("IS_ID")->Value()))
         return;
       if (!isReference(reference->kbmMemTable_Indoor_Unit, "IU_CODE", code)) return;
-      data2.RcsGroup = str(IBQ_IUSel, "IS_RCS_GROUP");
-      data2.RcCode = str(IBQ_IUSel, "IS_RC_CODE");
+      data2.RcsGroup = IBQ_IUSel->FieldByName("IS_RCS_GROUP")->AsString();
+      data2.RcCode = IBQ_IUSel->FieldByName("IS_RC_CODE")->AsString();
       if (!data2.RcCode.isEmpty())
         referenceText(reference->kbmMemTable_RCS, "RC_CODE", data2.RcCode, "RC_REFERENCE", rcs);
-      referenceText(reference->kbmMemTable_Timer, "TI_CODE", str(IBQ_IUSel, "IS_TI_CODE"), "TI_REFERENCE", timer);
-      referenceText(reference->kbmMemTable_Remote_Sensor, "RS_CODE", str(IBQ_IUSel, "IS_RS_CODE"), "RS_REFERENCE",
+      referenceText(reference->kbmMemTable_Timer, "TI_CODE", IBQ_IUSel->FieldByName("IS_TI_CODE")->AsString(), "TI_REFERENCE", timer);
+      referenceText(reference->kbmMemTable_Remote_Sensor, "RS_CODE", IBQ_IUSel->FieldByName("IS_RS_CODE")->AsString(), "RS_REFERENCE",
                     rs);
-      referenceText(reference->kbmMemTable_Dravolenti_Kit, "DK_CODE", str(IBQ_IUSel, "IS_DK_CODE"), "DK_REFERENCE",
+      referenceText(reference->kbmMemTable_Dravolenti_Kit, "DK_CODE", IBQ_IUSel->FieldByName("IS_DK_CODE")->AsString(), "DK_REFERENCE",
                     dk);
-      referenceText(reference->kbmMemTable_Infrared_Receiver, "IR_CODE", str(IBQ_IUSel, "IS_IR_CODE"),
+      referenceText(reference->kbmMemTable_Infrared_Receiver, "IR_CODE", IBQ_IUSel->FieldByName("IS_IR_CODE")->AsString(),
                     "IR_REFERENCE", ir);
       cell.LabelText = TDiDataCell::ControlsLine(rcs, ir, timer, rs, dk);
       cell.LabelVisible = true;
@@ -107,13 +104,13 @@ void TDrawingDocument::RefreshItemElectricalData(TDataSet* row) {
   }
 
   if (row->State() != dsEdit && row->State() != dsInsert) row->Edit();
-  field(row, "DI_DATAS")->SetValue(cell.BuildText());
-  field(row, "DI_DATAS2")->SetValue(data2.BuildText());
+  row->FieldByName("DI_DATAS")->SetValue(cell.BuildText());
+  row->FieldByName("DI_DATAS2")->SetValue(data2.BuildText());
   if (reference && reference->IsHeatExchangerUnit(code)) {
-    field(row, "DI_E_ADDRESS_2")->SetValue(textOrNull(first.isEmpty() ? second : first));
+    row->FieldByName("DI_E_ADDRESS_2")->SetValue(textOrNull(first.isEmpty() ? second : first));
   } else {
-    field(row, "DI_E_ADDRESS_1")->SetValue(textOrNull(first));
-    field(row, "DI_E_ADDRESS_2")->SetValue(textOrNull(second));
+    row->FieldByName("DI_E_ADDRESS_1")->SetValue(textOrNull(first));
+    row->FieldByName("DI_E_ADDRESS_2")->SetValue(textOrNull(second));
   }
 }
 
@@ -132,12 +129,12 @@ int TDrawingDocument::AppendItem(int kind, int target) {
   const int id = static_cast<int>(TUserGenerator(QStringLiteral("DRAWING_ITEMS_ID")).Value(1));
   t->Append();
   try {
-    field(t, "DI_ID")->SetValue(id);
-    field(t, "DR_ID")->SetValue(DrawingId);
-    field(t, "DI_TYPE")->SetValue(kind);
-    field(t, "DI_TARGET")->SetValue(target);
-    field(t, "DI_DATAS")->SetValue(TDiDataCell().BuildText());
-    field(t, "DI_DATAS2")->SetValue(TDiData2().BuildText());
+    t->FieldByName("DI_ID")->SetValue(id);
+    t->FieldByName("DR_ID")->SetValue(DrawingId);
+    t->FieldByName("DI_TYPE")->SetValue(kind);
+    t->FieldByName("DI_TARGET")->SetValue(target);
+    t->FieldByName("DI_DATAS")->SetValue(TDiDataCell().BuildText());
+    t->FieldByName("DI_DATAS2")->SetValue(TDiData2().BuildText());
     SetDefaultLabelPlaces(t);
     t->Post();
   } catch (...) {
@@ -146,7 +143,7 @@ int TDrawingDocument::AppendItem(int kind, int target) {
   }
   const int bookmark = GetBookmark();
   t->Edit();
-  field(t, "FI_BOOKMARK")->SetValue(bookmark);
+  t->FieldByName("FI_BOOKMARK")->SetValue(bookmark);
   t->Post();
   return bookmark;
 }
@@ -185,10 +182,10 @@ void TDrawingDocument::SaveItems() {
       QList<int> order;
       QSet<int> dirty;
       for (t->First(); !t->Eof(); t->Next()) {
-        const int id = integer(t, "DI_ID");
-        parentOf.insert(id, integer(t, "DI_PARENT"));
+        const int id = t->FieldByName("DI_ID")->AsInteger();
+        parentOf.insert(id, t->FieldByName("DI_PARENT")->AsInteger());
         order << id;
-        if (integer(t, "FI_DIRTY") == 1) dirty.insert(id);
+        if (t->FieldByName("FI_DIRTY")->AsInteger() == 1) dirty.insert(id);
       }
       QList<int> written;
       const QStringList columns = [this] {
@@ -199,7 +196,7 @@ void TDrawingDocument::SaveItems() {
       auto writeRow = [&](int id) {
         if (!t->Locate(QStringLiteral("DI_ID"), id)) return;
         t->Edit();
-        field(t, "FI_DIRTY")->SetValue(0);
+        t->FieldByName("FI_DIRTY")->SetValue(0);
         t->Post();
         written << id;
         if (!IBQ_Items->Active()) {
@@ -246,7 +243,7 @@ void TDrawingDocument::SaveItems() {
           for (int id : written)
             if (t->Locate(QStringLiteral("DI_ID"), id)) {
               t->Edit();
-              field(t, "FI_DIRTY")->SetValue(1);
+              t->FieldByName("FI_DIRTY")->SetValue(1);
               t->Post();
             }
           if (IBQ_Items->State() == dsEdit || IBQ_Items->State() == dsInsert) IBQ_Items->Cancel();
