@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDebug>
 #include <QLocale>
 #include <QVariantMap>
 
+#include <cmath>
 #include <memory>
 
 #include "app/uManager.h"
@@ -13,7 +15,10 @@
 #include "documents/uArticleReport.h"
 #include "documents/uRevisionBook.h"
 #include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
 #include "platform/report/ppReport.h"
+#include "selection/uGroup_Recalculation.h"
+#include "selection/uSelection_Calculation.h"
 
 namespace {
 
@@ -36,7 +41,39 @@ QString withUnit(const QVariant& v, const char* unit) {
   return v.isNull() ? QString() : number(v) + u' ' + QLatin1String(unit);
 }
 
+bool nonZero(const QVariant& v) { return std::abs(v.toDouble()) > 1e-4; }
+
 }  // namespace
+
+bool SelectionRateWarning(TDataSet* group, double* maxRate) {
+  if (maxRate) *maxRate = 0;
+  if (!group || group->FieldByName(QStringLiteral("GR_CALCULATED"))->AsInteger() != 1) return false;
+  // The unit count reads each line's selected horse power, which the bounds do not use: 0 stands in.
+  TQ_User lines;
+  lines.SQL().SetText(QStringLiteral(
+      "SELECT IUS.*, CAST(0 AS DOUBLE PRECISION) AS IU_SELECTED_HORSE_POWER FROM INDOOR_UNIT_SELECTION IUS "
+      "WHERE IUS.GR_ID = :GR_ID ORDER BY IUS.IS_ID"));
+  lines.ParamByName(QStringLiteral("GR_ID")).SetValue(group->FieldByName(QStringLiteral("GR_ID"))->AsInteger());
+  lines.Open();
+  TSelection_Calculation* calc = nullptr;
+  std::unique_ptr<TSelection_Calculation> owned;
+  bool ok = false;
+  try {
+    ok = RecalculateGroup(calc, rmGivenUnits, false, &lines, group, &lines);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "The connection rate of the grouping could not be checked:" << e.what();
+  }
+  owned.reset(calc);
+  if (!ok || !calc) return false;
+  TDataSet* chosen = calc->ChosenFromHeatingTable ? calc->HeatingCandidates : calc->CoolingCandidates;
+  if (!chosen->Active() || chosen->IsEmpty()) return false;
+  chosen->First();
+  const double rate = group->FieldByName(QStringLiteral("GR_OU_CONNEXION_RATE"))->AsFloat();
+  const double max = chosen->FieldByName(QStringLiteral("MAX_CONNECTION_RATE_HP"))->AsFloat();
+  const double min = chosen->FieldByName(QStringLiteral("MIN_CONNECTION_RATE_HP"))->AsFloat();
+  if (maxRate) *maxRate = max;
+  return rate > max + 1e-4 || rate < min - 1e-4;
+}
 
 TCoverTexts ReadCoverTexts(int revisionId) {
   TCoverTexts t;
@@ -151,9 +188,11 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   g.ParamByName(QStringLiteral("GR_ID")).SetValue(grouping.Id);
   g.Open();
   TppBand* band = r->TitleBand();
-  band->SetHeight(g.IsEmpty() ? 2 : 58);
+  band->SetHeight(g.IsEmpty() ? 2 : 82);
   if (!g.IsEmpty()) {
     auto value = [&](const char* name) { return g.FieldByName(QString::fromLatin1(name))->AsVariant(); };
+    double maxRate = 0;
+    const bool warn = SelectionRateWarning(&g, &maxRate);
     double top = 2;
     auto row = [&](const QString& caption, const QString& text) {
       AddReportLabel(band, caption, 0, top, 70, 9, true);
@@ -166,8 +205,11 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
         number(value("GR_OU_CORR_COOLING_CAPACITY")));
     row(TextOr("_Text_Corrected_Heating_Capacity", "Corrected heating capacity"),
         number(value("GR_OU_CORR_HEATING_CAPACITY")));
-    row(TextOr("_Text_Connection_Rate", "Connection rate"), withUnit(value("GR_OU_CONNEXION_RATE"), "%"));
-    row(TextOr("_Text_Available_Power", "Available power"), withUnit(value("GR_OU_AVAILABLE_HP"), "HP"));
+    if (nonZero(maxRate)) row(TextOr("_Text_Max_Connection_Rate", "Maximum connection rate"), withUnit(maxRate, "%"));
+    if (nonZero(value("GR_OU_CONNEXION_RATE")))
+      row(TextOr("_Text_Connection_Rate", "Connection rate"), withUnit(value("GR_OU_CONNEXION_RATE"), "%"));
+    if (nonZero(value("GR_OU_AVAILABLE_HP")))
+      row(TextOr("_Text_Available_Power", "Available power"), withUnit(value("GR_OU_AVAILABLE_HP"), "HP"));
     row(TextOr("_Text_Design_Temperatures", "Outdoor temperatures (cooling / heating)"),
         pair(value("GR_OUTDOOR_COOLING_TEMP"), value("GR_OUTDOOR_HEATING_TEMP")));
     row(TextOr("_Text_Indoor_Temperatures", "Indoor temperatures (cooling / heating)"),
@@ -177,6 +219,16 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
     const QString speed = value("GR_FAN_SPEED").toString();
     const int s = speed.toInt();
     row(TextOr("_Text_Fan_Speed", "Fan speed"), s >= 1 && s <= 3 ? TextOr(speeds[s - 1][0], speeds[s - 1][1]) : speed);
+    auto* memo = new TppMemo(band);
+    memo->SetBand(band);
+    memo->SetName(QStringLiteral("ppMemo_Warning"));
+    memo->Font.Size = 9;
+    memo->Font.Bold = true;
+    memo->SetBoundsInUnits(0, top + 2, kWidth, 16);
+    if (warn)
+      memo->Lines = {
+          TextOr("_MsgWarn_HPRate_Dlg", "WARNING ! YOUR SELECTION DOES NOT RESPECT MANUFACTURER'S RECOMMENDATION")};
+    memo->SetVisible(warn);
   }
 
   // The lines by room.

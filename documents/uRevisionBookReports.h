@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QObject;
+class TDataSet;
 class TppReport;
 struct TBookGrouping;
 struct TContentsEntry;
@@ -22,5 +23,9 @@ TppReport* NewCoverReport(QObject* owner, const TCoverTexts& texts, const QStrin
 TppReport* NewContentsReport(QObject* owner, const QString& title, const QList<TContentsEntry>* entries);
 // The grouping's outdoor unit and its indoor-unit lines by room.
 TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookGrouping& grouping);
+// Whether the calculated grouping (a GROUPS row) has a connection rate outside the bounds of
+// its outdoor unit, found by recalculating it over its stored unit; false when not calculated.
+// maxRate, when given, takes the unit's maximum connection rate (0 when unknown).
+bool SelectionRateWarning(TDataSet* group, double* maxRate = nullptr);
 // One page: the lines in the middle and the page number at the foot.
 TppReport* NewAppendixTitleReport(QObject* owner, const QStringList& lines, int pageNumber);

@@ -26,6 +26,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
 #include "app/uPDF.h"
+#include "app/uQ.h"
 #include "app/uProjectFolders.h"
 #include "app/ui/uForm_Draw.h"
 #include "documents/uDocumentPages.h"
@@ -33,6 +34,7 @@
 #include "documents/uForm_Print_Revision.h"
 #include "documents/uForm_Quotation.h"
 #include "documents/uRevisionBook.h"
+#include "documents/uRevisionBookReports.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
@@ -407,6 +409,34 @@ TEST_F(RevisionBook, AFolderThatCannotBeMadeEndsTheRunWithoutLeavingFiles) {
   EXPECT_TRUE(shown.isEmpty());
   EXPECT_EQ(YbxFiles(), tempsBefore);
   EXPECT_EQ(log.value(log.size() - 2), "end print");
+}
+
+// West's unit allows 50 % to 130 %: a minimum of 3 HP, and 6.8 HP available plus its one small
+// indoor unit's 1 HP, over a nominal 6 HP.
+TEST_F(RevisionBook, TheSelectionSheetWarnsOfAConnectionRateOutsideTheUnitsBounds) {
+  struct Case {
+    const char* name;
+    int calculated;
+    double rate;
+    bool warns;
+  } cases[] = {{"inside", 1, 100, false}, {"at the maximum", 1, 130, false}, {"above", 1, 140, true},
+               {"below", 1, 40, true},    {"not calculated", 0, 140, false}};
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL("UPDATE INDOOR_UNIT_SELECTION SET IS_TECHNOLOGY_CATEGORY = 'VRF2PKZB' WHERE GR_ID = 1", rows));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ExecuteSQL(QStringLiteral("UPDATE GROUPS SET GR_CALCULATED = %1, GR_OU_CONNEXION_RATE = %2, "
+                                          "GR_OU_AVAILABLE_HP = 6.8 WHERE GR_ID = 1")
+                               .arg(c.calculated)
+                               .arg(c.rate),
+                           rows));
+    TQ_User g;
+    g.SQL().SetText("SELECT * FROM GROUPS WHERE GR_ID = 1");
+    g.Open();
+    double maxRate = 0;
+    EXPECT_EQ(SelectionRateWarning(&g, &maxRate), c.warns);
+    EXPECT_NEAR(maxRate, c.calculated ? 130 : 0, 1e-6);
+  }
 }
 
 }  // namespace
