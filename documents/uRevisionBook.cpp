@@ -580,7 +580,9 @@ QString TRevisionBook::Run() {
     const qsizetype before = Contents.size();
     const int page = currentPage_;
     try {
-      PrintReport(NewCoverReport(&owner, ReadCoverTexts(RevisionId), folderName), title, QString());
+      PrintReport(
+          NewCoverReport(&owner, ReadCoverTexts(RevisionId), folderName, RevisionHasConnectionRecaps(RevisionId)),
+          title, QString());
       CoverPages = currentPage_ - page;
     } catch (const EBookDocumentError& e) {
       fail(title, e.Message());

@@ -8,10 +8,12 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 #include "app/uManager.h"
 #include "app/uQ.h"
 #include "app/uTextOr.h"
+#include "app/ui/uReportHeader.h"
 #include "documents/uArticleReport.h"
 #include "documents/uRevisionBook.h"
 #include "platform/data/TField.h"
@@ -42,6 +44,27 @@ QString withUnit(const QVariant& v, const char* unit) {
 }
 
 bool nonZero(const QVariant& v) { return std::abs(v.toDouble()) > 1e-4; }
+
+// A picture of the reference data by its code; empty when the row is missing.
+QByteArray referencePicture(const char* table, const char* codeField, const char* pictureField, const QString& code) {
+  if (code.isEmpty()) return {};
+  TQ_Reference q;
+  q.SQL().SetText(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :CODE")
+                      .arg(QLatin1String(pictureField), QLatin1String(table), QLatin1String(codeField)));
+  q.ParamByName(QStringLiteral("CODE")).SetValue(code);
+  q.Open();
+  return q.IsEmpty() ? QByteArray() : q.FieldByName(QLatin1String(pictureField))->AsBytes();
+}
+
+TppImage* addImage(TppBand* band, const char* name, double left, double top, double width, double height) {
+  auto* image = new TppImage(band);
+  image->SetBand(band);
+  image->SetName(QString::fromLatin1(name));
+  image->Stretch = true;
+  image->MaintainAspectRatio = true;
+  image->SetBoundsInUnits(left, top, width, height);
+  return image;
+}
 
 }  // namespace
 
@@ -110,10 +133,20 @@ TCoverTexts ReadCoverTexts(int revisionId) {
   return t;
 }
 
-TppReport* NewCoverReport(QObject* owner, const TCoverTexts& texts, const QString& documentName) {
+TppReport* NewCoverReport(QObject* owner, const TCoverTexts& texts, const QString& documentName, bool pressFitting) {
   TppReport* r = newA4Report(owner, QStringLiteral("ppReport_Cover"), documentName);
   TppBand* title = r->TitleBand();
   title->SetHeight(260);
+  TppImage* cover = addImage(title, "ppImage_Page_Cover", kWidth / 2 - 40, 60, 80, 30);
+  if (Manager && Manager->ShowHeaderPrint)
+    SetReportImageFromResource(cover, QStringLiteral("ImagePrintHeader_Middle"));
+  else
+    SetCompanyLogo(cover);
+  TppImage* lokring = addImage(title, "ppImage_Lokring", kWidth / 2 - 25, 160, 50, 30);
+  if (pressFitting)
+    SetReportImageFromResource(lokring, QStringLiteral("ImageLokringInside"));
+  else
+    lokring->SetVisible(false);
   double top = 20;
   auto line = [&](const QString& text, double size, bool bold, const char* name) {
     TppLabel* l = AddReportLabel(title, text, 0, top, kWidth, size, bold);
@@ -193,6 +226,9 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
     auto value = [&](const char* name) { return g.FieldByName(QString::fromLatin1(name))->AsVariant(); };
     double maxRate = 0;
     const bool warn = SelectionRateWarning(&g, &maxRate);
+    TppImage* outdoor = addImage(band, "ppImage_OU", kWidth - 40, 2, 40, 40);
+    if (!outdoor->LoadPicture(referencePicture("OUTDOOR_UNIT", "OU_CODE", "OU_PICTURE", grouping.OutdoorCode)))
+      outdoor->ClearPicture();
     double top = 2;
     auto row = [&](const QString& caption, const QString& text) {
       AddReportLabel(band, caption, 0, top, 70, 9, true);
@@ -241,7 +277,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
       {TextOr("_Text_Group", "Group"), QStringLiteral("IS_RCS_GROUP"), 12},
       {TextOr("_Text_Timer", "Timer"), QStringLiteral("IS_TI_CODE"), 22},
       {TextOr("_Text_Kit", "Kit"), QStringLiteral("IS_DK_CODE"), 22},
-      {TextOr("_Text_Remote_Sensor", "Remote sensor"), QStringLiteral("IS_RS_CODE"), 24}};
+      {TextOr("_Text_Remote_Sensor", "Remote sensor"), QStringLiteral("IS_RS_CODE"), 18}};
   TQ_User q;
   q.SQL().SetText(QStringLiteral(
       "SELECT RO.RO_SHORT_NAME, IUS.* FROM INDOOR_UNIT_SELECTION IUS "
@@ -254,6 +290,11 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
       const QVariant v = q.FieldByName(c.Field)->AsVariant();
       line.insert(c.Field, c.Field.contains(QLatin1String("CAPACITY")) ? number(v) : v.toString().trimmed());
     }
+    const QString type = q.FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString();
+    const QString controller = q.FieldByName(QStringLiteral("IS_RC_CODE"))->AsString();
+    line.insert(QStringLiteral("IT_PICTURE"), referencePicture("INDOOR_UNIT_TYPE", "IT_CODE", "IT_PICTURE", type));
+    line.insert(QStringLiteral("RC_PICTURE"),
+                referencePicture("REMOTE_CONTROL_SWITCH", "RC_CODE", "RC_PICTURE", controller));
     lines->append(line);
   }
   auto* pipeline = new TppJITPipeline(r);
@@ -281,6 +322,13 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   }
   TppBand* detail = r->DetailBand();
   detail->SetHeight(6);
+  // A line whose type or controller has no reference row shows no picture.
+  for (const auto& [name, field, left] : {std::tuple{"ppImage_IU_Type", "IT_PICTURE", 0.0},
+                                          std::tuple{"ppImage_RCS_Picture", "RC_PICTURE", kWidth - 7}}) {
+    TppImage* image = addImage(detail, name, left, 0.25, 7, 5.5);
+    image->DataPipeline = pipeline;
+    image->DataField = QLatin1String(field);
+  }
   double left = 8;
   for (const TArticleColumn& c : columns) {
     auto* t = new TppDBText(detail);

@@ -18,7 +18,8 @@ struct TCoverTexts {
 };
 TCoverTexts ReadCoverTexts(int revisionId);
 
-TppReport* NewCoverReport(QObject* owner, const TCoverTexts& texts, const QString& documentName);
+// The press-fitting system's logo shows when the revision has connection-piece recaps.
+TppReport* NewCoverReport(QObject* owner, const TCoverTexts& texts, const QString& documentName, bool pressFitting);
 // The rows are read when the report prints.
 TppReport* NewContentsReport(QObject* owner, const QString& title, const QList<TContentsEntry>* entries);
 // The grouping's outdoor unit and its indoor-unit lines by room.

@@ -37,6 +37,7 @@
 #include "documents/uRevisionBookReports.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/report/ppReport.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/documents/DocumentPageFixture.h"
 #include "tests/support/ModalWatch.h"
@@ -97,6 +98,19 @@ int PageCount(const QString& pdf) {
   p.start("pdfinfo", {pdf});
   p.waitForFinished(60000);
   return QRegularExpression("Pages:\\s*(\\d+)").match(QString::fromUtf8(p.readAllStandardOutput())).captured(1).toInt();
+}
+
+// The sizes ("WxH") of the pictures on a page, as pdfimages lists them.
+QStringList PageImages(const QString& pdf, int page) {
+  QProcess p;
+  p.start("pdfimages", {"-list", "-f", QString::number(page), "-l", QString::number(page), pdf});
+  p.waitForFinished(60000);
+  QStringList sizes;
+  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n').mid(2)) {
+    const QStringList cols = line.simplified().split(' ');
+    if (cols.size() > 4 && cols.at(2) == "image") sizes << cols.at(3) + 'x' + cols.at(4);
+  }
+  return sizes;
 }
 
 QStringList YbxFiles() { return QDir(PrivateTempDir()).entryList({"YBX*"}, QDir::Files); }
@@ -337,6 +351,12 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
                          "TECHNICAL DATA : VULKAN LOKRING", "TECHNICAL DATA : VULKAN LOKRING Assembly Instructions"}));
   // The selection sheets carry their page numbers, the first one the start value.
   EXPECT_TRUE(PageText(book, 3).contains("Page 1"));
+  // West's sheet: its outdoor unit, its line's unit type and remote controller; East's line has no
+  // controller, so no picture of one.
+  EXPECT_EQ(PageImages(book, 3).size(), 3) << PageImages(book, 3).join(' ').toStdString();
+  const qsizetype east = titles.indexOf("East");
+  ASSERT_GE(east, 0);
+  EXPECT_EQ(PageImages(book, run.Contents.at(east + 1).Page + 2).size(), 2);
 
   // Every page accounted for: cover, contents, the reports, each appendix document after its
   // title page (the documents' own pages are there: "Page 2 of Vulkan").
@@ -437,6 +457,26 @@ TEST_F(RevisionBook, TheSelectionSheetWarnsOfAConnectionRateOutsideTheUnitsBound
     EXPECT_EQ(SelectionRateWarning(&g, &maxRate), c.warns);
     EXPECT_NEAR(maxRate, c.calculated ? 130 : 0, 1e-6);
   }
+}
+
+// The cover's picture: the print header's with the header pictures on, else the firm's logo (none
+// here: hidden); the press-fitting logo only when the revision has recaps.
+TEST_F(RevisionBook, TheCoverShowsItsPicturesAsAsked) {
+  const bool savedHeader = manager->ShowHeaderPrint;
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    manager->ShowHeaderPrint = on;
+    QObject owner;
+    TppReport* r = NewCoverReport(&owner, ReadCoverTexts(1), "A", on);
+    auto* logo = dynamic_cast<TppImage*>(r->FindComponent("ppImage_Lokring"));
+    auto* cover = dynamic_cast<TppImage*>(r->FindComponent("ppImage_Page_Cover"));
+    ASSERT_TRUE(logo && cover);
+    EXPECT_EQ(logo->Visible(), on);
+    EXPECT_EQ(!logo->PictureData().isEmpty(), on);
+    EXPECT_EQ(cover->Visible(), on);
+    EXPECT_EQ(!cover->PictureData().isEmpty(), on);
+  }
+  manager->ShowHeaderPrint = savedHeader;
 }
 
 }  // namespace
