@@ -560,7 +560,7 @@ TEST(DrawingCalculation, MainBranchesOfTheKvrtLines) {
     for (double length : {35.0, 32.0, 31.0}) {
       const int kit = id++;
       items << CalcItem(kit, 2, ikMultikit, {}, length);
-      items << CalcItem(id++, kit, ikIndoorUnit, "IU-1", 31) << CalcItem(id++, kit, ikIndoorUnit, "IU-1", 31);
+      for (int unit = 0; unit < 2; ++unit) items << CalcItem(id++, kit, ikIndoorUnit, "IU-1", 31);
     }
     return items;
   };
