@@ -441,6 +441,7 @@ void TAA_DBGrid::DrawGroupBands(QPainter& p, TColumn* column, const QRect& inner
   p.save();
   p.setClipRect(cell, Qt::IntersectClip);
   p.fillRect(cell, column->Title().Color());
+  p.restore();
   for (const TAA_DBGridKeyField& rule : keyFields_) {
     if (!rule.GroupTitle || rule.Fields.empty() || !rule.EntryFor(column->FieldName())) continue;
     // The band runs from the first entry's title to the last entry's title in view.
@@ -459,6 +460,12 @@ void TAA_DBGrid::DrawGroupBands(QPainter& p, TColumn* column, const QRect& inner
       break;
     }
     const QRect band(QPoint(left, cell.top()), QPoint(right, middle - 1));
+    // One band: inside it, the column line after this cell is painted over as band too.
+    p.save();
+    QRegion area(cell);
+    if (lines && cell.right() < right)
+      area += QRect(cell.right() + 1, cell.top(), GridLineWidth(), band.bottom() - cell.top() + 1);
+    p.setClipRegion(area, Qt::IntersectClip);
     QFont f = TitleFont();
     p.setFont(f);
     p.setBrush(rule.Color);
@@ -466,8 +473,11 @@ void TAA_DBGrid::DrawGroupBands(QPainter& p, TColumn* column, const QRect& inner
     DrawCellText(p, band, rule.FieldName, true, inset, 0, 2, 1, true, true, 0, 0);
     p.fillRect(QRect(band.left() - 1, band.bottom() - GridLineWidth() + 1, band.width() + 1, GridLineWidth()),
                fixedLineColor_);
+    p.restore();
   }
   // The column's caption in the lower half.
+  p.save();
+  p.setClipRect(cell, Qt::IntersectClip);
   const QRect lower(QPoint(cell.left(), middle + 2), cell.bottomRight());
   p.setFont(column->Title().Font());
   p.setBrush(column->Title().Color());

@@ -708,6 +708,9 @@ TEST_F(GridTest, GroupTitleBandsAndNoColumnMoves) {
   const QImage shot = grid->viewport()->grab().toImage();
   EXPECT_EQ(shot.pixelColor(id.left() + 3, id.top() + 3), QColor(189, 39, 46));
   EXPECT_NE(shot.pixelColor(id.left() + 3, id.bottom() - 3), QColor(189, 39, 46));
+  // One band over both columns: no column line inside it, the line kept under it.
+  EXPECT_EQ(shot.pixelColor(id.right() + 1, id.top() + 3), QColor(189, 39, 46));
+  EXPECT_EQ(shot.pixelColor(id.right() + 1, id.bottom() - 3), QColor(Qt::black));
   const QRect level = grid->GetCellBounds(Col("LEVEL"), 0);
   EXPECT_NE(shot.pixelColor(level.left() + 3, level.top() + 3), QColor(189, 39, 46));
   Grab("group-titles");

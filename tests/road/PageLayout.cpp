@@ -174,6 +174,32 @@ QStringList GridTitleFaults(TAA_CustomDBGrid* grid, const QString& where) {
   return faults;
 }
 
+// A grid's group title band drawn as one band: no column line crosses it inside.
+QStringList GridBandFaults(TAA_CustomDBGrid* grid, const QString& where) {
+  QStringList faults;
+  auto* aaGrid = qobject_cast<TAA_DBGrid*>(grid);
+  if (!aaGrid || grid->TitleOffset() <= 0 || !(grid->Options() & dgColLines) || !(grid->Options() & dgRowLines))
+    return faults;
+  QImage shot;
+  for (const TAA_DBGridKeyField& rule : aaGrid->AA_KeyFields()) {
+    if (!rule.GroupTitle || rule.Fields.empty()) continue;
+    QList<QRect> cells;  // the band's title cells in view, left to right
+    for (const TAA_Field& entry : rule.Fields)
+      if (TColumn* column = ColumnByFieldName(grid, entry.FieldName))
+        if (const QRect cell = grid->GetCellBounds(column->Index() + grid->IndicatorOffset(), 0); !cell.isEmpty())
+          cells << cell;
+    std::sort(cells.begin(), cells.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    if (cells.size() < 2) continue;
+    if (shot.isNull()) shot = grid->viewport()->grab().toImage();
+    for (int i = 0; i + 1 < cells.size(); ++i) {
+      const int x = cells[i].right() + 1, y = cells[i].top() + 1;
+      if (shot.pixelColor(x, y) != shot.pixelColor(cells[i].right() - 1, y))
+        faults << QStringLiteral("%1: the \"%2\" band is crossed by a column line at x %3").arg(where, rule.FieldName).arg(x);
+    }
+  }
+  return faults;
+}
+
 void CheckInside(QWidget* control, const QString& where, QStringList& faults) {
   const QList<QWidget*> children = control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   for (QWidget* child : children) {
@@ -187,7 +213,7 @@ void CheckInside(QWidget* control, const QString& where, QStringList& faults) {
     if (scrolled) continue;
     const QString text = TextFault(child);
     if (!text.isEmpty() && !IntendedElision(name)) faults << name + QStringLiteral(": ") + text;
-    if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(child)) faults << GridTitleFaults(grid, name);
+    if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(child)) faults << GridTitleFaults(grid, name) << GridBandFaults(grid, name);
     CheckInside(child, name, faults);
   }
 }
@@ -220,7 +246,7 @@ QStringList PageLayoutFaults(TForm_Main* page) {
         faults << QStringLiteral("%1 %2 lies over %3 %4").arg(name, Rect(g), what, NameOf(button));
     const QString text = TextFault(control);
     if (!text.isEmpty() && !IntendedElision(name)) faults << name + QStringLiteral(": ") + text;
-    if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(control)) faults << GridTitleFaults(grid, name);
+    if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(control)) faults << GridTitleFaults(grid, name) << GridBandFaults(grid, name);
     CheckInside(control, name, faults);
   }
   if (shownControls == 0 && !dynamic_cast<TPlaceholderPage*>(page))
