@@ -201,6 +201,10 @@ void TAA_CellObject::SetPicture(const QImage& picture, const QColor& mask) {
     zoomed_ = fitted_;
 }
 
+QRect TAA_CellObject::PictureArea() const {
+  return {QPoint((Width() - zoomed_.width()) / 2, roundInt(31.0 * Height() / 112)), zoomed_.size()};
+}
+
 void TAA_CellObject::RescalePicture(double zoom) {
   if (fitted_.isNull()) {
     zoomed_ = QImage();
@@ -398,7 +402,7 @@ void TAA_CellObject::Paint(QPainter& painter, double scale) {
     const QPoint o = glyphOffset();
     active_->Paint(painter, o.x(), o.y(), manager_ ? manager_->Zoom() : 1.0, glyphColor());
   } else if (!fitted_.isNull() && !zoomed_.isNull()) {
-    painter.drawImage((Width() - zoomed_.width()) / 2, roundInt(31.0 * Height() / 112), zoomed_);
+    painter.drawImage(PictureArea().topLeft(), zoomed_);
   }
   painter.restore();
 }

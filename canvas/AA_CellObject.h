@@ -121,6 +121,9 @@ class TAA_CellObject : public QObject {
   const QImage& GetPictureBitmap() const { return stored_; }
   const QImage& FittedPicture() const { return fitted_; }
   const QImage& ZoomedPicture() const { return zoomed_; }
+  // Where the zoomed picture is drawn, in the cell's coordinates: centred, its top at 31/112 of
+  // the cell's height.
+  QRect PictureArea() const;
 
   // ---- labels ----
   // The label of that index, creating the missing ones up to it (0..11).

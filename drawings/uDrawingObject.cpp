@@ -31,6 +31,33 @@
 
 namespace {
 
+// An item's name lines may stand at the foot of its cell, under its picture (an indoor unit's code
+// and room): a picture too high for the room above them is drawn smaller, so that they never
+// cover it.
+void KeepPictureClearOfNames(TAA_CellObject* cell, const QImage& image) {
+  const QRect picture = cell->PictureArea();
+  if (picture.isEmpty()) return;
+  const QSize size(cell->Width(), cell->Height());
+  int bottom = size.height();
+  for (int i : {0, 1}) {
+    const TAA_Label* label = cell->Label(i);
+    if (!label || label->Caption().trimmed().isEmpty()) continue;
+    const int top =
+        OffsetOriginAnchor(label->OffsetOrigin, size, label->Bounds().size(), cell->GridX(), cell->InputPipe()).y();
+    if (top > picture.top()) bottom = std::min(bottom, top);
+  }
+  const int room = bottom - picture.top();  // at the current zoom, as the picture is drawn
+  if (picture.bottom() < bottom || room < 8) return;
+  const double shrink = double(room) / picture.height();
+  const QSize fitted = cell->FittedPicture().size();
+  const QSize smaller(std::max(1, int(fitted.width() * shrink)), std::max(1, int(fitted.height() * shrink)));
+  // On white first: the mask colour, where a transparent picture would turn black when scaled.
+  QImage flat(image.size(), QImage::Format_RGB32);
+  flat.fill(Qt::white);
+  QPainter(&flat).drawImage(0, 0, image);
+  cell->SetPicture(flat.scaled(smaller, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), Qt::white);
+}
+
 }  // namespace
 
 TDrawingObject::TDrawingObject(QWidget* owner, std::shared_ptr<TDrawingDocument> document)
@@ -497,7 +524,10 @@ void TDrawingObject::BuildPipingCells() {
         TField* picture = t->FindField(QStringLiteral("DI_PICTURE"));
         if (picture && !picture->IsNull()) {
           const QImage image = QImage::fromData(picture->AsBytes());
-          if (!image.isNull()) cell->SetPicture(image, Qt::white);
+          if (!image.isNull()) {
+            cell->SetPicture(image, Qt::white);
+            KeepPictureClearOfNames(cell, image);
+          }
         }
       } else {
         SetCellGlyph(cell, kind);

@@ -30,6 +30,7 @@
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uForm_Project.h"
+#include "canvas/AA_Label.h"
 #include "app/pages/uProjectPages.h"
 #include "selection/uDataModule_Selection.h"
 #include "platform/data/TMemTable.h"
@@ -365,6 +366,15 @@ class Road : public qvtest::RoadFixture {
     TAA_Drawing* sheet = page->AA_Drawing_Pipe;
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(page->Drawing->Document().Items()->RecordCount() > 6, true) << "the units, the outdoor unit and their pipes";
+    // A unit's name lines under its picture stand clear of it.
+    for (TAA_CellObject* c : sheet->Cells()) {
+      const QRect picture = c->PictureArea().translated(c->Bounds().topLeft());
+      if (c->ZoomedPicture().isNull() || c->ActiveGlyph()) continue;
+      for (int i : {0, 1})
+        if (const TAA_Label* label = c->Label(i); label && label->Visible && !label->Caption().isEmpty() &&
+                                                  label->Top() > picture.top())
+          EXPECT_GT(label->Top(), picture.bottom()) << "\"" << label->Caption().toStdString() << "\" covers its unit's picture";
+    }
     TAA_CellObject* outdoor = nullptr;
     for (TAA_CellObject* c : sheet->Cells())
       if (!outdoor || c->GridY() < outdoor->GridY()) outdoor = c;
