@@ -166,16 +166,25 @@ TForm_Selection_Choose_OU::TCardColumn TForm_Selection_Choose_OU::makeColumn(boo
     const bool sub = r.field && QByteArray(r.unit) == "mm";
     QLabel* caption = label(QStringLiteral("Label_") + base, QLatin1String(r.caption), QRect(sub ? 132 : 122, top, sub ? 100 : 112, 19));
     (r.reacts ? reacting_ : silent_) << caption;
+    // A caption too long for its line wraps onto a second one: its row grows, the rows below move
+    // down, and the row's value and unit stand by its middle.
+    int rowHeight = 20, valueTop = top;
+    if (caption->fontMetrics().horizontalAdvance(caption->text()) > caption->width()) {
+      caption->setWordWrap(true);
+      caption->resize(caption->width(), 2 * caption->fontMetrics().height());
+      rowHeight = caption->height() + 1;
+      valueTop = top + (caption->height() - 19) / 2;
+    }
     if (r.field) {
       QString editName = QStringLiteral("AA_DBEdit_") + base;
       if (QByteArray(r.name) == "Height") editName = QStringLiteral("AA_DBEdit_Dimensions") + suffix;
-      TAA_DBEdit* value = edit(editName, r.field, QRect(234, top, 40, 19));
+      TAA_DBEdit* value = edit(editName, r.field, QRect(234, valueTop, 40, 19));
       value->setAlignment(Qt::AlignRight);
       (r.reacts ? reacting_ : silent_) << value;
       QLabel* unit = nullptr;
       if (*r.unit) {
         unit = label(QStringLiteral("Label_") + base + QStringLiteral("_Unit"), QLatin1String(r.unit),
-                     QRect(276, top, 20, 19));
+                     QRect(276, valueTop, 20, 19));
         (r.unitReacts ? reacting_ : silent_) << unit;
       }
       if (QByteArray(r.name) == (heating ? "Max_Cooling_Capacity" : "Max_Heating_Capacity")) {
@@ -187,7 +196,7 @@ TForm_Selection_Choose_OU::TCardColumn TForm_Selection_Choose_OU::makeColumn(boo
         c.MaxUnit = unit;
       }
     }
-    top += 20;
+    top += rowHeight;
   }
   for (QWidget* w : reacting_ + silent_)
     if (c.Grid->isAncestorOf(w)) w->installEventFilter(this);

@@ -129,6 +129,30 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"OneOfEach", 1, 1, QSize(670, 360), true, true, 343, "COOLING OUTDOOR UNIT", true}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
+// Every caption of a card shows whole (a long one on two lines), every row inside its card.
+TEST_F(ChooseOutdoorUnitTest, CardCaptionsShowWhole) {
+  Fill(cooling, {"VRO-8KVL2"});
+  Fill(heating, {"VRO-10KVLS2"});
+  WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
+    for (TDbHdrCtrlGrid* grid : {d->DbHdrCtrlGrid_OU, d->DbHdrCtrlGrid_OU_Heat})
+      for (QWidget* w : grid->findChildren<QWidget*>()) {
+        auto* label = qobject_cast<QLabel*>(w);
+        if (!label && !qobject_cast<TAA_DBEdit*>(w)) continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_LE(w->geometry().bottom(), grid->PanelHeight() - 1);
+        if (!label || label->text().isEmpty()) continue;
+        const QFontMetrics fm(label->font());
+        const QRect needed = fm.boundingRect(QRect(0, 0, label->width(), 1000),
+                                             label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine, label->text());
+        EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
+        EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
+      }
+    EXPECT_TRUE(d->Label_Max_Heating_Capacity->wordWrap()) << "the longest caption takes two lines";
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowChooseOutdoorUnitForm(heating, cooling);
+}
+
 // Enter without a marked card and a click on the weight row leave the dialog open; a click on a
 // capacity caption of the second card marks that card, a click on another moves the mark, and
 // Enter confirms the card marked last.
