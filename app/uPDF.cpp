@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -49,13 +50,73 @@ bool canOpenForReading(const QString& fileName) {
   return file.open(QIODevice::ReadOnly);
 }
 
+// Waits for the process, the interface staying responsive; one that outlives the time is ended.
+bool waitForProcess(QProcess& process, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (process.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs) {
+    if (!process.waitForFinished(50)) ProcessMessages();
+  }
+  if (process.state() == QProcess::NotRunning) return true;
+  process.kill();
+  process.waitForFinished(5000);
+  return false;
+}
+
+// The "major.minor" version of the word processor ("7.4"), from its own answer; empty when it
+// does not say.
+QString wordProcessorVersion(const QString& program) {
+  QProcess process;
+  process.start(program, {QStringLiteral("--version")});
+  if (!waitForProcess(process, qMin(WordProcessorSettings().TimeoutMs, 10000))) return QString();
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("(\\d+)\\.(\\d+)")).match(QString::fromLocal8Bit(process.readAllStandardOutput()));
+  return m.hasMatch() ? m.captured(1) + u'.' + m.captured(2) : QString();
+}
+
+// The word processor runs its graphics self-tests at each start until the profile records its
+// version as seen, which only its interactive start does: seconds of every headless run. The
+// profile is told the version once per session (an upgrade is then seen too).
+void recordWordProcessorVersion(const QString& profile, const QString& program) {
+  static QString recorded;
+  if (recorded == program) return;
+  recorded = program;
+  const QString version = wordProcessorVersion(program);
+  if (version.isEmpty()) return;
+  const QString item = QStringLiteral(
+                           "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+                           "oor:op=\"fuse\"><value>%1</value></prop></item>")
+                           .arg(version);
+  const QString file = profile + QStringLiteral("/user/registrymodifications.xcu");
+  QFile in(file);
+  QString text = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+  in.close();
+  const QRegularExpression old(QStringLiteral("<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
+                                              "oor:name=\"ooSetupLastVersion\"[^\\n]*?</item>"));
+  if (text.contains(old))
+    text.replace(old, item);
+  else if (text.contains(QLatin1String("</oor:items>")))
+    text.replace(QLatin1String("</oor:items>"), item + QStringLiteral("\n</oor:items>"));
+  else
+    text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+                          "xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                          "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n") +
+           item + QStringLiteral("\n</oor:items>\n");
+  QDir().mkpath(profile + QStringLiteral("/user"));
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
+    WritePdfLog(QStringLiteral("word processor : cannot write ") + file);
+}
+
 // The user's own profile folder for the headless word processor (never the user's everyday one).
-QString wordProcessorProfile() {
+QString wordProcessorProfile(const QString& program) {
   QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
   if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
   const QString folder = cache + QStringLiteral("/Quarvelon/word-processor");
   QDir().mkpath(folder);
   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  recordWordProcessorVersion(folder, program);
   return folder;
 }
 }  // namespace
@@ -160,7 +221,7 @@ bool ConvertDocumentsToPdf(const QStringList& documents, const QString& outputFo
   if (program.isEmpty() || !QFileInfo(program).isExecutable())
     return fail(QStringLiteral("the word processor (%1) is not installed").arg(settings.Program));
   QStringList arguments{
-      QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(wordProcessorProfile()).toString(),
+      QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(wordProcessorProfile(program)).toString(),
       QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
       QStringLiteral("pdf"), QStringLiteral("--outdir"), outputFolder};
   arguments += documents;
@@ -170,17 +231,8 @@ bool ConvertDocumentsToPdf(const QStringList& documents, const QString& outputFo
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start();
   if (!process.waitForStarted(10000)) return fail(QStringLiteral("cannot start %1: %2").arg(program, process.errorString()));
-  QElapsedTimer clock;
-  clock.start();
-  // The interface stays responsive while the word processor works.
-  while (process.state() != QProcess::NotRunning && clock.elapsed() < settings.TimeoutMs) {
-    if (!process.waitForFinished(50)) ProcessMessages();
-  }
-  if (process.state() != QProcess::NotRunning) {
-    process.kill();
-    process.waitForFinished(5000);
+  if (!waitForProcess(process, settings.TimeoutMs))
     return fail(QStringLiteral("no answer after %1 s, ended").arg(settings.TimeoutMs / 1000));
-  }
   const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
     return fail(QStringLiteral("failed (status %1): %2").arg(process.exitCode()).arg(output));
@@ -204,6 +256,42 @@ void ShowDocumentToUser(const QString& fileName) {
 
 QString ExpectedWordPdf;
 
+namespace {
+TWordPdfBatch*& openBatch() {
+  static TWordPdfBatch* batch = nullptr;
+  return batch;
+}
+
+// Prints the documents to their PDFs in one run of the word processor; those not made are shown
+// to the user instead. The word processor names each PDF after its document: each document is
+// copied into a folder of the run under its number, so that two documents of one name do not
+// meet, and each PDF moves to its name once whole.
+void printWordDocuments(QList<TWordPdfBatch::TDocument>& documents) {
+  if (documents.isEmpty()) return;
+  QTemporaryDir work(QFileInfo(documents.first().Pdf).absolutePath() + QStringLiteral("/YBXwp-XXXXXX"));
+  QStringList copies;
+  for (qsizetype i = 0; i < documents.size(); ++i) {
+    const QString copy = work.path() + u'/' + QString::number(i) + u'.' + QFileInfo(documents[i].Document).suffix();
+    if (work.isValid() && QFile::copy(documents[i].Document, copy)) copies << copy;
+  }
+  QString error;
+  if (!copies.isEmpty()) ConvertDocumentsToPdf(copies, work.path(), &error);
+  for (qsizetype i = 0; i < documents.size(); ++i) {
+    TWordPdfBatch::TDocument& d = documents[i];
+    const QString produced = work.path() + u'/' + QString::number(i) + QStringLiteral(".pdf");
+    if (work.isValid() && QFileInfo(produced).size() > 0) {
+      QFile::remove(d.Pdf);
+      d.Made = QFile::rename(produced, d.Pdf) && canOpenForReading(d.Pdf);
+      if (!d.Made) WritePdfLog(QStringLiteral("cannot move the PDF to ") + d.Pdf);
+    }
+    if (!d.Made) {
+      WritePdfLog(QStringLiteral("no PDF of ") + d.Document + QStringLiteral(", shown instead"));
+      ShowDocumentToUser(d.Document);
+    }
+  }
+}
+}  // namespace
+
 bool PrintWordDocumentToPdf(const QString& pdfName, const QString& documentFile, const QString& title,
                             TTitledFileList* list, bool pdfMode) {
   if (!pdfMode) {
@@ -212,22 +300,26 @@ bool PrintWordDocumentToPdf(const QString& pdfName, const QString& documentFile,
   }
   ExpectedWordPdf = ForcePdfExtension(pdfName);
   if (list) list->append({ExpectedWordPdf, title});
-  // The word processor names its PDF after the document: it writes in a folder of its own, and
-  // the PDF moves to the expected name once whole.
-  QTemporaryDir work(QFileInfo(ExpectedWordPdf).absolutePath() + QStringLiteral("/YBXwp-XXXXXX"));
-  QString error;
-  bool made = work.isValid() && ConvertDocumentsToPdf({documentFile}, work.path(), &error);
-  if (made) {
-    const QString produced = work.path() + u'/' + QFileInfo(documentFile).completeBaseName() + QStringLiteral(".pdf");
-    QFile::remove(ExpectedWordPdf);
-    made = QFile::rename(produced, ExpectedWordPdf) && WaitForWordPdf();
-    if (!made) WritePdfLog(QStringLiteral("cannot move the PDF to ") + ExpectedWordPdf);
+  if (TWordPdfBatch* batch = openBatch()) {
+    batch->Add(documentFile, ExpectedWordPdf);
+    return true;
   }
-  if (!made) {
-    WritePdfLog(QStringLiteral("no PDF of ") + documentFile + QStringLiteral(", shown instead"));
-    ShowDocumentToUser(documentFile);
-  }
-  return made;
+  QList<TWordPdfBatch::TDocument> one{{documentFile, ExpectedWordPdf}};
+  printWordDocuments(one);
+  return one.first().Made;
+}
+
+TWordPdfBatch::TWordPdfBatch() : outer_(openBatch()) { openBatch() = this; }
+
+TWordPdfBatch::~TWordPdfBatch() { Finish(); }
+
+void TWordPdfBatch::Add(const QString& document, const QString& pdf) { documents_.append({document, pdf}); }
+
+void TWordPdfBatch::Finish() {
+  if (!open_) return;
+  open_ = false;
+  if (openBatch() == this) openBatch() = outer_;
+  printWordDocuments(documents_);
 }
 
 bool WaitForWordPdf() {

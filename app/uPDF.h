@@ -58,9 +58,39 @@ void ShowDocumentToUser(const QString& fileName);
 
 // With pdfMode: the document is printed to ForcePdfExtension(pdfName) (ExpectedWordPdf), which is
 // added to the list with the title when a list is given. Without, or when the word processor
-// fails: the document is shown to the user. Never raises; true when the PDF was produced.
+// fails: the document is shown to the user. Never raises; true when the PDF was produced (while
+// a TWordPdfBatch is open: true, the document is printed when the batch finishes).
 extern QString ExpectedWordPdf;
 bool PrintWordDocumentToPdf(const QString& pdfName, const QString& documentFile, const QString& title,
                             TTitledFileList* list, bool pdfMode);
 // True when ExpectedWordPdf (that exact name) can be opened for reading.
 bool WaitForWordPdf();
+
+// While one is open, PrintWordDocumentToPdf in PDF mode only takes its document down, and Finish
+// prints them all in one run of the word processor: a run takes seconds to start, whatever it
+// prints. A document whose PDF was not made is shown to the user, as one printed alone is.
+class TWordPdfBatch {
+ public:
+  struct TDocument {
+    QString Document, Pdf;
+    bool Made = false;
+  };
+  TWordPdfBatch();
+  // Finishes the batch when that was not done.
+  ~TWordPdfBatch();
+  TWordPdfBatch(const TWordPdfBatch&) = delete;
+  TWordPdfBatch& operator=(const TWordPdfBatch&) = delete;
+
+  // Closes the batch (documents asked for afterwards print at once) and prints its documents.
+  void Finish();
+  // The documents taken down, in order; after Finish, whether each PDF was made.
+  const QList<TDocument>& Documents() const { return documents_; }
+  // Takes a document down (PrintWordDocumentToPdf does it).
+  void Add(const QString& document, const QString& pdf);
+
+ private:
+  QList<TDocument> documents_;
+  TWordPdfBatch* outer_ = nullptr;
+  bool open_ = true;
+};
+

@@ -83,8 +83,8 @@ void addCommissionDocument(TRevisionBook& book, const TBookGrouping& g, const QS
   book.Progress(TextOr("_Text_Appendix", "APPENDIX") + QStringLiteral(" : ") + title);
   TTitledFileList list;
   const QString written = ProduceGroupDocument(&row, book.RevisionId, column, title, true, &list);
-  // A stored document the word processor could not print was shown instead (its file stays for
-  // the user); the book goes on without it.
+  // Printed alone (no batch open), a stored document the word processor could not print was shown
+  // instead (its file stays for the user); the book goes on without it.
   if (!written.isEmpty() && list.isEmpty())
     throw EBookDocumentError(TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read"));
   book.OwnTempFile(written);
@@ -413,6 +413,8 @@ void TRevisionBook::produce(TBookDocument document, const TBookGrouping* groupin
   QString error;
   try {
     producer(*this, grouping);
+    if (grouping)
+      for (qsizetype i = appendix; i < appendix_.size(); ++i) appendix_[i].Source = name;
     return;
   } catch (const std::exception& e) {  // EBookDocumentError, EFolderError...: what() holds the message
     error = QString::fromUtf8(e.what());
@@ -473,6 +475,9 @@ void TRevisionBook::buildAppendix() {
   const QString appendixTitle = TextOr("_Text_Appendix", "APPENDIX");
   Progress(appendixTitle);
   addContentsEntry(appendixTitle, true, 0);
+  // The word processor prints the documents of the appendix in one run once all are known: each
+  // run takes seconds to start.
+  TWordPdfBatch wordProcessor;
   if (o.TechnicalData)
     for (const TBookGrouping& g : std::as_const(Groupings)) {
       if (g.DrawingId > 0) produce(TBookDocument::TechnicalData, &g, Title(TBookDocument::TechnicalData));
@@ -487,9 +492,13 @@ void TRevisionBook::buildAppendix() {
     Progress(appendixTitle + QStringLiteral(" : ") + Title(TBookDocument::ProductDocuments));
     produce(TBookDocument::ProductDocuments, nullptr, Title(TBookDocument::ProductDocuments));
   }
+  if (!wordProcessor.Documents().isEmpty())
+    Progress(appendixTitle + QStringLiteral(" : ") + TextOr("_Text_Printing_PDF_file", "Printing the PDF file"));
+  wordProcessor.Finish();
+  leaveOutUnprinted(wordProcessor);
   // Each document after its title page, which carries the page it starts on.
   for (const TAppendixDocument& d : std::as_const(appendix_)) {
-    const QString title = d.Prefix.isEmpty() ? d.Title : d.Prefix + QStringLiteral(" : ") + d.Title;
+    const QString title = d.Name();
     const int pages = PDFManager().CountPdfPages(d.File);
     if (pages < 0) {
       fail(appendixTitle + QStringLiteral(" : ") + title,
@@ -502,6 +511,24 @@ void TRevisionBook::buildAppendix() {
       addContentsEntry(title, false, 1 + pages);
     } catch (const EBookDocumentError& e) {
       fail(appendixTitle + QStringLiteral(" : ") + title, e.Message());
+    }
+  }
+}
+
+void TRevisionBook::leaveOutUnprinted(const TWordPdfBatch& wordProcessor) {
+  for (const TWordPdfBatch::TDocument& d : wordProcessor.Documents()) {
+    if (d.Made) {
+      OwnTempFile(d.Document);
+      continue;
+    }
+    // Shown to the user instead: the document stays for them.
+    temps_.removeAll(d.Document);
+    for (qsizetype i = 0; i < appendix_.size(); ++i) {
+      const TAppendixDocument& a = appendix_.at(i);
+      if (a.File != d.Pdf) continue;
+      fail(a.Source.isEmpty() ? TextOr("_Text_Appendix", "APPENDIX") + QStringLiteral(" : ") + a.Name() : a.Source,
+           TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read"));
+      appendix_.removeAt(i--);
     }
   }
 }

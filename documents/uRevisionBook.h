@@ -148,6 +148,8 @@ class TRevisionBook {
  private:
   struct TAppendixDocument {
     QString File, Title, Prefix;
+    QString Source;  // the grouping's document that listed it, for the list of those left out
+    QString Name() const { return Prefix.isEmpty() ? Title : Prefix + QStringLiteral(" : ") + Title; }
   };
   void produce(TBookDocument document, const TBookGrouping* grouping, const QString& title);
   void fail(const QString& title, const QString& reason);
@@ -155,6 +157,7 @@ class TRevisionBook {
   void runGroupings();
   void buildAppendix();
   QString printAppendixTitle(const TAppendixDocument& document, const QString& title);
+  void leaveOutUnprinted(const TWordPdfBatch& wordProcessor);
   QString assemble(const QStringList& sources);
   void removeTempFiles();
 

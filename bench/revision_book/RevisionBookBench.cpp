@@ -1,13 +1,21 @@
 // The revision book of a revision of 20 groupings, each with its selection sheet, piping and
 // control-system drawings and power-supply list, then the equipment list: the whole run into one
-// PDF without the appendix (no word processor). Under 3 s is expected; above, the benchmark fails.
+// PDF, first without the appendix (no word processor, under 3 s expected), then with it: each
+// grouping's stored check list and commissioning report and the product line's description
+// document, which the real word processor prints to PDF (under 10 s expected). Above its limit
+// the program's exit status is non-zero. QV_BOOK_STEPS prints the time of each step to stderr.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+#include <QTextTable>
 
 #include <benchmark/benchmark.h>
 
@@ -21,26 +29,38 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uPDF.h"
+#include "app/uQ.h"
 #include "app/ui/uForm_Draw.h"
 #include "bench/support/BenchHome.h"
 #include "bench/support/BenchInserter.h"
 #include "bench/support/BenchLimits.h"
+#include "documents/core/uCommissionDocuments.h"
+#include "documents/core/uMailing.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Lokring_Quotation.h"
+#include "documents/uForm_Product_Description.h"
 #include "documents/uForm_Quotation.h"
 #include "documents/uRevisionBook.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/data/TMemTable.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/report/ui/ppPrint.h"
 #include "selection/uDataModule_Selection.h"
 
 namespace {
 
-constexpr double kLimitMs = 3000;
 constexpr int kGroupings = 20;
-std::vector<double> timesMs;
-int bookPages = 0;
+
+// One case of the book: its times and the pages of its last run.
+struct Case {
+  const char* what;
+  double limitMs;
+  std::vector<double> timesMs;
+  int pages = 0;
+};
+Case withoutAppendix{"Revision book of 20 groupings without the appendix", 3000};
+Case withAppendix{"Revision book of 20 groupings with the word processor's documents", 10000};
 
 // Per grouping: a room of four units, an outdoor unit and its quantitative piping drawing.
 void makeRevision(TDataModule_Main* main) {
@@ -90,12 +110,12 @@ struct Program {
   std::unique_ptr<TForm_Draw> draw;
 };
 
-void BM_RevisionBookOfTwentyGroupings(benchmark::State& state) {
+// Runs the book; the case's pages of the run; a run that left a document out is an error.
+void runBook(benchmark::State& state, const TBookOptions& options, Case& c, int minPages) {
   for (auto _ : state) {
     TRevisionBook book;
     book.RevisionId = 1;
-    book.Options.PrinterManager = false;
-    book.Options.ProductDescription = false;  // documents of the word processor: the appendix's
+    book.Options = options;
     QElapsedTimer clock;
     clock.start();
     QString lastText;
@@ -108,13 +128,102 @@ void BM_RevisionBookOfTwentyGroupings(benchmark::State& state) {
       };
     const QString file = book.Run();
     state.PauseTiming();
-    bookPages = PDFManager().CountPdfPages(file);
-    if (bookPages < 2 + 4 * kGroupings) state.SkipWithError("the book misses pages");
+    c.pages = PDFManager().CountPdfPages(file);
+    if (c.pages < minPages) state.SkipWithError("the book misses pages");
     if (!book.Failures.isEmpty()) state.SkipWithError(qPrintable(book.Failures.join(u'\n')));
     state.ResumeTiming();
   }
 }
+
+TBookOptions bookOptions() {
+  TBookOptions o;
+  o.PrinterManager = false;
+  o.ProductDescription = false;  // the appendix's documents come with the word processor
+  return o;
+}
+
+void BM_RevisionBookOfTwentyGroupings(benchmark::State& state) {
+  runBook(state, bookOptions(), withoutAppendix, 2 + 4 * kGroupings);
+}
 BENCHMARK(BM_RevisionBookOfTwentyGroupings)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The appendix as the commissioning model asks for it, with the product description.
+void BM_RevisionBookWithTheWordProcessor(benchmark::State& state) {
+  if (QStandardPaths::findExecutable(WordProcessorSettings().Program).isEmpty()) {
+    state.SkipWithError("the word processor (soffice) is not installed");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  // A quarter of the drawings press-fitted: the press-fitting system's documents join the appendix.
+  TQ_User pressFitted;
+  pressFitted.SQL().SetText(QStringLiteral("UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE MOD(DR_ID, 4) = 0"));
+  int rows = 0;
+  if (!pressFitted.ExecInOwnTransaction(rows) || rows != kGroupings / 4) {
+    state.SkipWithError("the drawings cannot be press-fitted");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  TBookOptions o = bookOptions();
+  o.ProductDescription = o.Appendix = o.TechnicalData = o.CheckList = o.CommissioningReport = true;
+  // Each stored document, the product line's and the press-fitting system's two after their title
+  // pages.
+  runBook(state, o, withAppendix, 2 + 4 * kGroupings + 2 * (2 * kGroupings + 1) + 2 * 2);
+}
+BENCHMARK(BM_RevisionBookWithTheWordProcessor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// Each grouping's check list and commissioning report, the catalogue's English templates merged
+// for it and stored as the commissioning page's import stores them.
+bool storeCommissionDocuments(const QString& folder) {
+  std::unique_ptr<TMemTable> fields(CreateMergeFields(nullptr));
+  TQ_User store;
+  for (const TCommissionDocument& document : CommissionDocuments()) {
+    const QByteArray model = CommissionTemplate(QStringLiteral("VRF2PKVL"), QStringLiteral("EN"), document);
+    const QString templ = folder + QStringLiteral("/model.odt");
+    QFile t(templ);
+    if (model.isEmpty() || !t.open(QIODevice::WriteOnly) || t.write(model) != model.size()) return false;
+    t.close();
+    store.SQL().SetText(QStringLiteral("UPDATE GROUPS SET %1 = :DOC WHERE GR_ID = :GR_ID")
+                            .arg(QString::fromLatin1(document.Column)));
+    for (int g = 1; g <= kGroupings; ++g) {
+      FillMergeFields(fields.get(), 1, QStringLiteral("Group %1").arg(g));
+      fields->First();
+      const QString output = folder + QStringLiteral("/merged.odt");
+      TMailing mailing;
+      mailing.Merge(templ, output, fields.get());
+      QFile merged(output);
+      if (!mailing.Produced || !merged.open(QIODevice::ReadOnly)) return false;
+      store.ParamByName(QStringLiteral("DOC")).SetValue(merged.readAll());
+      store.ParamByName(QStringLiteral("GR_ID")).SetValue(g);
+      int rows = 0;
+      if (!store.ExecInOwnTransaction(rows) || rows != 1) return false;
+    }
+  }
+  return true;
+}
+
+// The product line's description document, as the catalogue ships it: a page of text and the
+// series' table, in the word processor's own format.
+bool writeProductDocument(const QString& file) {
+  QTextDocument text;
+  QTextCursor cursor(&text);
+  cursor.insertHtml(QStringLiteral("<h1>VRO KZB1 series</h1><p>Air-cooled outdoor units of variable refrigerant "
+                                   "flow for two-pipe systems, heat pump.</p>"));
+  for (int i = 0; i < 12; ++i)
+    cursor.insertHtml(QStringLiteral("<p>The outdoor unit adapts its compressor speed to the load of the indoor "
+                                     "units connected; paragraph %1 of the description.</p>")
+                          .arg(i + 1));
+  QTextTable* table = cursor.insertTable(4, 4);
+  const char* const rows[][4] = {{"Model", "Cooling kW", "Heating kW", "Units"},
+                                 {"VRO-4KZB1", "12.1", "13.5", "6"},
+                                 {"VRO-5KZB1", "14.0", "16.0", "8"},
+                                 {"VRO-6KZB1", "15.5", "18.0", "9"}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) table->cellAt(r, c).firstCursorPosition().insertText(QString::fromLatin1(rows[r][c]));
+  QTextDocumentWriter writer(file, "odf");
+  return writer.write(&text);
+}
 
 }  // namespace
 
@@ -131,6 +240,17 @@ int main(int argc, char** argv) {
   makeRevision(main);
   Manager->WorkingDir = cache.path() + QStringLiteral("/work/");
   QDir().mkpath(Manager->WorkingDir);
+  // The appendix's documents: the product line's in the catalogue's folder, the stored ones in
+  // the groupings; the press-fitting system's documents as shipped.
+  Manager->LanguageCode = QStringLiteral("EN");
+  Manager->ProductDescDir = cache.path() + QStringLiteral("/desc/");
+  Manager->PDFDir = QStringLiteral(QV_SHIPPED_PDF_DIR);
+  QDir().mkpath(Manager->ProductDescDir);
+  if (!writeProductDocument(Manager->ProductDescDir + QStringLiteral("VRO_4-5-6_KZB1_EN.odt")) ||
+      !storeCommissionDocuments(cache.path())) {
+    std::fprintf(stderr, "The appendix's documents cannot be made\n");
+    return 1;
+  }
   SetDocumentViewer([](const QString&) {});
   SetPdfLogSink([](const QString&) {});
 
@@ -152,18 +272,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   Form_Electrical_Drawing_1 = new TForm_Electrical_Drawing_1;
+  Form_Product_Description = TForm_Ancestor::CreateWithParams<TForm_Product_Description>(qApp, nullptr);
 
   benchmark::Initialize(&argc, argv);
   struct Collect : benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
       for (const Run& r : runs)
-        if (r.run_type == Run::RT_Iteration && !r.error_occurred) timesMs.push_back(r.GetAdjustedRealTime());
+        if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+          (r.run_name.function_name == "BM_RevisionBookOfTwentyGroupings" ? withoutAppendix : withAppendix)
+              .timesMs.push_back(r.GetAdjustedRealTime());
       ConsoleReporter::ReportRuns(runs);
     }
   } reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
+  delete Form_Product_Description.data();
   delete Form_Electrical_Drawing_1.data();
   delete Form_Quotation.data();
   delete Form_Lokring_Quotation.data();
@@ -175,12 +299,16 @@ int main(int argc, char** argv) {
   program.project.reset();
   DataModule_Reference = nullptr;
   program.reference.reset();
-  if (timesMs.empty()) return 1;
-  std::sort(timesMs.begin(), timesMs.end());
-  const double median = timesMs[timesMs.size() / 2];
-  std::printf("Revision book of %d groupings (%d pages, no appendix): min %.0f ms, max %.0f ms\n", kGroupings, bookPages,
-              timesMs.front(), timesMs.back());
   BenchLimits limits;
-  limits.Check("Revision book of 20 groupings, median", median, kLimitMs, "ms");
-  return limits.ExitCode();
+  bool measured = false;
+  for (Case* c : {&withoutAppendix, &withAppendix}) {
+    if (c->timesMs.empty()) continue;
+    measured = true;
+    std::sort(c->timesMs.begin(), c->timesMs.end());
+    const double median = c->timesMs[c->timesMs.size() / 2];
+    std::printf("%s (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n", c->what, c->pages, c->timesMs.front(),
+                median, c->timesMs.back());
+    limits.Check(c->what, median, c->limitMs, "ms");
+  }
+  return measured ? limits.ExitCode() : 1;
 }

@@ -382,6 +382,54 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
       << QDir(QFileInfo(book).path()).entryList().join(' ').toStdString();
 }
 
+// The word processor prints the appendix's documents in one run. One it cannot print (West's
+// check list here) is left out under its grouping's document, shown to the user and kept for
+// them; the files of the others go with the run.
+TEST_F(RevisionBook, TheWordProcessorPrintsTheAppendixInOneRun) {
+  MakePages();
+  ASSERT_FALSE(HasFatalFailure());
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL("UPDATE GROUPS SET GR_CHECKLIST = 'unprintable' WHERE GR_ID = 1", rows));
+  ASSERT_TRUE(WriteFile(manager->ProductDescDir + "VRO_6_KZB1_EN.odt", "description"));
+  // A stand-in that prints every document it can as the same one-page PDF, and logs its runs.
+  const QString printed = work.path() + "/printed.pdf";
+  ASSERT_TRUE(WriteFile(printed, ClassicPdf(PagesWithText(1, "Printed"), "/Root 1 0 R")));
+  const QString program = work.path() + "/office";
+  ASSERT_TRUE(WriteFile(program, "#!/bin/sh\n[ \"$1\" = --version ] && exit 0\necho run >> \"" +
+                                     work.path().toUtf8() + "/runs.log\"\nout=; prev=; docs=\n"
+                                     "for a in \"$@\"; do\n  [ -n \"$docs\" ] && { grep -q unprintable \"$a\" || cp \"" +
+                                     printed.toUtf8() + "\" \"$out/$(basename \"${a%.*}\").pdf\"; }\n"
+                                     "  [ \"$prev\" = --outdir ] && { out=$a; docs=1; }; prev=$a\ndone\n"));
+  QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  WordProcessorSettings().Program = program;
+  const QStringList tempsBefore = YbxFiles();
+
+  TRevisionBook book;
+  book.RevisionId = 1;
+  book.Options.PrinterManager = false;
+  book.Options.Appendix = book.Options.CheckList = true;
+  book.Producers[TBookDocument::ProductDescription] = [](TRevisionBook&, const TBookGrouping*) {};
+  const QString file = book.Run();
+  ASSERT_FALSE(file.isEmpty());
+  QFile runs(work.path() + "/runs.log");
+  ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+  EXPECT_EQ(runs.readAll().count("run"), 1) << "one run of the word processor for the appendix";
+  EXPECT_EQ(book.Failures, QStringList{"West : CHECK LIST: the PDF file is missing or cannot be read"});
+  QStringList appendix;
+  for (const TContentsEntry& e : book.Contents)
+    if (e.Page > book.Contents.first().Page && !e.GroupTitle) appendix << e.Title;
+  EXPECT_TRUE(appendix.filter("East").size() == 1 && appendix.filter("VRO-6KZB1").size() == 1)
+      << appendix.join(" | ").toStdString();
+  EXPECT_TRUE(PageText(file, PageCount(file)).contains("Page 1 of Printed"));
+  // West's document shown, then the book; only West's document stays of the run.
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown.last(), file);
+  EXPECT_TRUE(QFileInfo::exists(shown.first())) << shown.first().toStdString();
+  QStringList left = YbxFiles();
+  for (const QString& f : tempsBefore) left.removeOne(f);
+  EXPECT_EQ(left, QStringList{QFileInfo(shown.first()).fileName()});
+}
+
 // With the printer manager ticked (the default) the joined reports go to the print dialog, preset
 // to PDF output in the revision's folder; nothing is joined or opened after it.
 TEST_F(RevisionBook, ThePrinterManagerTakesTheReports) {

@@ -99,6 +99,60 @@ TEST_F(WordProcessor, AMissingFailingOrHangingWordProcessorShowsTheDocumentInste
   }
 }
 
+// A stand-in that answers its version and "prints" each document by copying it under the PDF's
+// name, except one saying "unprintable"; each run is logged.
+const QByteArray kStandIn =
+    "echo \"$@\" >> \"$(dirname \"$0\")/runs.log\"\n"
+    "if [ \"$1\" = --version ]; then echo 'Office 7.4.7.2 40(Build:2)'; exit 0; fi\n"
+    "out=; prev=\n"
+    "for a in \"$@\"; do [ \"$prev\" = --outdir ] && out=$a; prev=$a; done\n"
+    "for a in \"$@\"; do case $a in *.fodt) grep -q unprintable \"$a\" || cp \"$a\" \"$out/$(basename \"$a\" .fodt).pdf\";; esac; done";
+
+TEST_F(WordProcessor, ABatchPrintsItsDocumentsInOneRunAndShowsThoseNotPrinted) {
+  WordProcessorSettings().Program = script("office", kStandIn);
+  // Two documents of one name, from two folders, and one the word processor cannot print.
+  ASSERT_TRUE(QDir(dir.path()).mkpath("a") && QDir(dir.path()).mkpath("b"));
+  const QStringList documents{path("a/list.fodt"), path("b/list.fodt"), path("bad.fodt")};
+  ASSERT_TRUE(WriteFile(documents[0], FlatDocument("first")));
+  ASSERT_TRUE(WriteFile(documents[1], FlatDocument("second")));
+  ASSERT_TRUE(WriteFile(documents[2], FlatDocument("unprintable")));
+  const auto runs = [this] {
+    QFile log(path("runs.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count("--convert-to") : 0;
+  };
+  const auto read = [](const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  TTitledFileList appendix;
+  {
+    TWordPdfBatch batch;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(PrintWordDocumentToPdf(path("YBX%1").arg(i), documents[i], QString::number(i), &appendix, true));
+    EXPECT_EQ(runs(), 0) << "nothing printed before the batch finishes";
+    EXPECT_EQ(appendix.size(), 3);
+    batch.Finish();
+    EXPECT_EQ(runs(), 1);
+    ASSERT_EQ(batch.Documents().size(), 3);
+    EXPECT_TRUE(batch.Documents()[0].Made && batch.Documents()[1].Made);
+    EXPECT_FALSE(batch.Documents()[2].Made);
+    EXPECT_EQ(batch.Documents()[1].Pdf, path("YBX1.pdf"));
+  }
+  EXPECT_TRUE(read(path("YBX0.pdf")).contains("first"));
+  EXPECT_TRUE(read(path("YBX1.pdf")).contains("second"));
+  EXPECT_FALSE(QFileInfo::exists(path("YBX2.pdf")));
+  EXPECT_EQ(shown, QStringList{documents[2]});
+  EXPECT_EQ(QDir(dir.path()).entryList({"YBX*"}, QDir::AllEntries), QStringList({"YBX0.pdf", "YBX1.pdf"}));
+  // Once the batch is closed, a document prints at once.
+  EXPECT_TRUE(PrintWordDocumentToPdf(path("YBX5"), documents[0], "5", &appendix, true));
+  EXPECT_EQ(runs(), 2);
+  // The profile of the runs records the version as seen, so that it skips its first-start work.
+  QFile registry(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                 "/Quarvelon/word-processor/user/registrymodifications.xcu");
+  ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(registry.readAll().contains("\"ooSetupLastVersion\" oor:op=\"fuse\"><value>7.4</value>"));
+}
+
 TEST_F(WordProcessor, WithoutPdfModeTheDocumentIsShown) {
   TTitledFileList appendix;
   EXPECT_FALSE(PrintWordDocumentToPdf(path("YBX1"), path("a.fodt"), "t", &appendix, false));
