@@ -28,6 +28,7 @@
 #include "app/ui/uMessageDialog.h"
 #include "controls/ui/uForm_Switch.h"
 #include "documents/core/uCommissionDocuments.h"
+#include "documents/core/uDocuments.h"
 #include "documents/core/uMailing.h"
 #include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/core/uRefrigerant_Load_Calculation.h"
@@ -373,8 +374,7 @@ void TForm_Commission::writeGroupDocument(TDataSet* grouping, const TCommissionD
   TMemTable* units = DataModule_Reference ? DataModule_Reference->kbmMemTable_Outdoor_Unit : nullptr;
   QString technology;
   if (units && units->Locate("OU_CODE", code)) technology = units->FieldByName(QStringLiteral("TC_CODE"))->AsString();
-  const QByteArray model =
-      CommissionTemplate(technology, Manager ? Manager->LanguageCode : QString(), document);
+  const QByteArray model = CommissionTemplate(technology, DocumentLanguageCode(), document);
   if (model.isEmpty()) {
     CoreServices().ShowError(TextOr("_MsgErr_No_Document_Template",
                                     "There is no document model for this product line in the language in use."));

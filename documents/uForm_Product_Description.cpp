@@ -348,9 +348,7 @@ void TForm_Product_Description::generateDocument(int serial) {
   Documents->RefreshReferenceQueries();
   Documents->ProjectID = DataModule_Project ? DataModule_Project->CurrentProjectId() : 0;
   Documents->RevisionID = DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0;
-  // No language chosen yet: the interface speaks English, and so do the documents.
-  const QString language = Manager ? Manager->LanguageCode : QString();
-  Documents->LanguageCode = language.isEmpty() ? S("EN") : language;
+  Documents->LanguageCode = DocumentLanguageCode();
   std::unique_ptr<QTextDocument> text = Documents->Generate(code, Cancelled);
   if (stopped(serial) || !edit || !text) return;
   // The control takes the document as it is: its pictures are its own resources.

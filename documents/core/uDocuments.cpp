@@ -618,3 +618,8 @@ void TDocuments::GenerateTextBlock(const QString& code, QByteArray& result, int&
   result = doc->isEmpty() ? QByteArray() : doc->toHtml().toUtf8();
   length = doc->isEmpty() ? 0 : doc->characterCount() - 1;
 }
+
+QString DocumentLanguageCode() {
+  const QString language = Manager ? Manager->LanguageCode : QString();
+  return language.isEmpty() ? QStringLiteral("EN") : language;
+}

@@ -33,6 +33,10 @@ struct TBlockRows {
   int AddColumn(const QString& name);
 };
 
+// The language of the printed documents: the program's; English while none is chosen yet, as
+// the interface then speaks.
+QString DocumentLanguageCode();
+
 // The fixed treatments of the blocks' rows (by block code, see TDocuments::ApplyTreatment).
 // Keeps the first row of each value of the column; rows whose value is null go.
 void KeepFirstOfEachValue(TBlockRows& rows, const QString& column);

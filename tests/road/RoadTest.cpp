@@ -7,12 +7,14 @@
 // QV_ROAD_SHOTS names a folder for a screenshot of every step.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,6 +36,7 @@
 #include "app/pages/uProjectPages.h"
 #include "selection/uDataModule_Selection.h"
 #include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
 #include "selection_ui/uForm_Selection.h"
 #include "selection_ui/uForm_Selection_Groups.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
@@ -50,6 +53,7 @@
 #include "documents/uForm_Commission.h"
 #include "documents/uForm_Print_Revision.h"
 #include "documents/uForm_Product_Description.h"
+#include "app/uPDF.h"
 #include "app/uProjectFolders.h"
 #include "platform/sys/System.h"
 #include "Comp/ui/ExRichEdit.h"
@@ -201,6 +205,34 @@ class Road : public qvtest::RoadFixture {
     QTest::qWait(20);
     qvtest::ClickGridCell(grid, grid->Columns()[grid->Columns().Count() - 1]->FieldName(), row + 1);
     QTest::qWait(20);
+  }
+  // Clicks the button and answers the file dialog it opens as the user does: the path typed over
+  // the proposed name, then Enter (again while the name's completion list takes it). The
+  // dialog's title; empty when none was shown.
+  QString answerFileDialog(QWidget* button, const QString& path, const char* shotName) {
+    QString title;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (title.isEmpty()) {
+        title = dialog->windowTitle();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return;
+        shot(dialog, shotName);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, path);
+      }
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
+    });
+    answer.start();
+    click(button);
+    QTest::qWaitFor([&] { return !title.isEmpty() && !qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+                    10000);
+    answer.stop();
+    return title;
   }
   // Where the program stands between the steps.
   TAA_DBGrid* indoorGrid() const { return Form_Selection->AA_DBGrid_IU_Selection; }
@@ -478,6 +510,32 @@ class Road : public qvtest::RoadFixture {
     EXPECT_FALSE(page->DBEdit_Total->text().isEmpty());
     for (QWidget* w : {page->AA_ButtonEx_CheckList_Export, page->AA_ButtonEx_CommissionReport_Export})
       EXPECT_TRUE(w->isVisible() && w->isEnabled()) << w->objectName().toStdString();
+
+    // The check list exported into a folder of the user's, as the save dialog is answered: the
+    // catalogue's template merged with the project, opened for the user in the word processor.
+    const QString exports = documents.filePath(QStringLiteral("Exports"));
+    ASSERT_TRUE(QDir().mkpath(exports));
+    const QString checkList = exports + QStringLiteral("/tower-check-list.odt");
+    opened.clear();
+    EXPECT_EQ(answerFileDialog(page->AA_ButtonEx_CheckList_Export, checkList, "commission-export"),
+              "Export Checklist File As");
+    ASSERT_TRUE(QFileInfo(checkList).size() > 0) << "not exported; messages: " << answerer.Texts.join(" | ").toStdString();
+    EXPECT_TRUE(opened.contains(checkList)) << opened.join(" | ").toStdString();
+    arrivedAt(Form_Commission, "commission-exported");
+    // Its text, as the word processor prints it.
+    QString error;
+    ASSERT_TRUE(ConvertDocumentsToPdf({checkList}, exports, &error)) << error.toStdString();
+    const QString text = pdftools::Text(exports + QStringLiteral("/tower-check-list.pdf")).simplified();
+    for (const char* expected : {"Installation check list", "Cool Air", "TOWER A", "Grouping 1"})
+      EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " not in the check list:\n" << text.toStdString();
+
+    // Filled in, it comes back: the import's open dialog stores it in the grouping.
+    answerer.Texts.clear();
+    EXPECT_EQ(answerFileDialog(page->AA_ButtonEx_CheckList_Import, checkList, "commission-import"),
+              "Import Checklist File From");
+    EXPECT_EQ(answerer.Texts, QStringList{"Check List imported successfully."});
+    EXPECT_FALSE(DataModule_Selection->IBQ_Groups->FieldByName("GR_CHECKLIST")->AsBytes().isEmpty());
+    opened.clear();
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
@@ -513,6 +571,11 @@ class Road : public qvtest::RoadFixture {
       shot(dialog, "revision-book");
       EXPECT_TRUE(dialog->AA_RadioButton_Project->isChecked());
       EXPECT_TRUE(dialog->AA_CheckBox_Export->isChecked()) << "the printer manager by default";
+      // Every document, the appendix with the stored check list too.
+      click(dialog->AA_RadioButton_Commission);
+      click(dialog->Button_Select_All);
+      EXPECT_TRUE(dialog->AA_CheckBox_Appendix->isChecked() && dialog->AA_CheckBox_Check_List->isChecked());
+      shot(dialog, "revision-book-all");
       click(dialog->AA_CheckBox_Export);
       EXPECT_FALSE(dialog->AA_CheckBox_Export->isChecked());
       click(dialog->AA_Button_OK);
@@ -557,6 +620,17 @@ class Road : public qvtest::RoadFixture {
     EXPECT_TRUE(list.contains("VRO 8KVL2")) << list.toStdString();
     const QString description = pdftools::Text(book, starts.value("Product Description", 1), pages);
     EXPECT_TRUE(description.contains("Variable refrigerant flow systems")) << description.toStdString();
+    // The stored check list at the end of the appendix, after its title page.
+    const QRegularExpression listRow("^\\s*CHECK LIST Grouping 1\\s+(\\d+)\\s*$", QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch listStart = listRow.match(contents);
+    EXPECT_TRUE(listStart.hasMatch()) << "the check list is not in the contents:\n" << contents.toStdString();
+    if (listStart.hasMatch()) {
+      const int first = listStart.captured(1).toInt() + 2;
+      EXPECT_TRUE(pdftools::Text(book, first, first).contains("CHECK LIST Grouping 1"));
+      const QString stored = pdftools::Text(book, first + 1, pages).simplified();
+      EXPECT_TRUE(stored.contains("Installation check list") && stored.contains("TOWER A")) << stored.toStdString();
+      starts["CHECK LIST"] = first;
+    }
     int last = 0;
     for (auto it = starts.cbegin(); it != starts.cend(); ++it) last = std::max(last, it.value());
     EXPECT_LE(last, pages);
