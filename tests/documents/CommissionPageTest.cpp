@@ -234,6 +234,17 @@ TEST_F(CommissionPage, ExportMergesTheTemplateWhenNothingIsStoredElseGivesTheSto
   EXPECT_TRUE(shown.isEmpty());
 }
 
+// A first start has no language chosen yet: the interface speaks English, and so does the template.
+TEST_F(CommissionPage, WhileNoLanguageIsChosenTheTemplateIsTheEnglishOne) {
+  TForm_Commission* page = OpenPage();
+  ASSERT_TRUE(page);
+  manager->LanguageCode.clear();
+  AnswerFile("merged.odt");
+  Click(page->AA_ButtonEx_CheckList_Export);
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join(u'\n').toStdString();
+  EXPECT_TRUE(QString::fromUtf8(Entry(files.filePath("merged.odt"), "content.xml")).contains("Installation check list"));
+}
+
 TEST_F(CommissionPage, ImportStoresAWordProcessorDocumentAndAsksBeforeReplacingOne) {
   TForm_Commission* page = OpenPage();
   ASSERT_TRUE(page);
