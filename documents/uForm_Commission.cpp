@@ -23,7 +23,7 @@
 #include "app/uTextOr.h"
 #include "app/ui/uClick.h"
 #include "app/ui/uForm_Draw.h"
-#include "app/ui/uForm_Resource.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uFormTexts.h"
 #include "app/ui/uMessageDialog.h"
 #include "controls/ui/uForm_Switch.h"

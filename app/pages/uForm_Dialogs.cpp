@@ -14,6 +14,7 @@
 #include "Comp/AA_Registry.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uPageControls.h"
+#include "app/ui/uControlFactory.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Parameters.h"

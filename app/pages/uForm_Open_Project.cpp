@@ -12,6 +12,7 @@
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uForm_Welcome.h"
 #include "app/pages/uPageControls.h"
+#include "app/ui/uControlFactory.h"
 #include "app/pages/uProjectPageServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Project.h"

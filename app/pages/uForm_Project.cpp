@@ -14,6 +14,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uForm_Welcome.h"
 #include "app/pages/uPageControls.h"
+#include "app/ui/uControlFactory.h"
 #include "app/pages/uProjectPageServices.h"
 #include "app/uCommonRoutines.h"
 #include "app/uDataModule_Identification.h"

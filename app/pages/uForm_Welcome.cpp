@@ -16,6 +16,7 @@
 #include "app/pages/uForm_Open_Project.h"
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uPageControls.h"
+#include "app/ui/uControlFactory.h"
 #include "app/pages/uProjectPageServices.h"
 #include "app/uCommonRoutines.h"
 #include "app/uDataModule_Identification.h"

@@ -1,34 +1,11 @@
 #include "app/pages/uPageControls.h"
 
-#include <QLabel>
-
 #include "Comp/AA_DBControls/AA_DBGrid.h"
-#include "Comp/ui/AA_ButtonEx.h"
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
-#include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
-#include "app/ui/uSkinManager.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
-
-QLabel* NewLabel(QWidget* parent, const char* name, const QRect& geometry, bool bold) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(geometry);
-  if (bold) {
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-  }
-  return label;
-}
-
-QLabel* NewTitleLabel(QWidget* parent, const char* name, const QRect& geometry) {
-  QLabel* label = NewLabel(parent, name, geometry, true);
-  StyleAsBandTitle(label);
-  return label;
-}
 
 TAA_DBEdit* NewDBEdit(QWidget* parent, const char* name, TDataSource* source, const char* field,
                       const QRect& geometry, TCaseMode caseMode) {
@@ -49,18 +26,6 @@ TAA_DBLookupComboBox* NewDBLookup(QWidget* parent, const char* name, TDataSource
   combo->SetDataField(QString::fromLatin1(field));
   combo->setGeometry(geometry);
   return combo;
-}
-
-TAA_ButtonEx* NewPictureButton(QWidget* parent, const char* name, int skin, const QRect& geometry) {
-  auto* button = new TAA_ButtonEx(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->SetAutoSize(false);
-  button->setGeometry(geometry);
-  button->SetFontColor(Qt::white);
-  SkinButton(button, skin);
-  // These pictures carry their icon on the left.
-  if (skin == 25 || (skin >= 27 && skin <= 30)) CaptionBesideIcon(button);
-  return button;
 }
 
 void NarrowTitleFont(TAA_DBGrid* grid) {

@@ -8,21 +8,14 @@
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 
-class QLabel;
 class QWidget;
-class TAA_ButtonEx;
 class TAA_DBGrid;
 class TDataSource;
 
-QLabel* NewLabel(QWidget* parent, const char* name, const QRect& geometry, bool bold = false);
-// A title on one of the skin's dark title bars: bold and white.
-QLabel* NewTitleLabel(QWidget* parent, const char* name, const QRect& geometry);
 TAA_DBEdit* NewDBEdit(QWidget* parent, const char* name, TDataSource* source, const char* field,
                       const QRect& geometry, TCaseMode caseMode = cmNormal);
 TAA_DBLookupComboBox* NewDBLookup(QWidget* parent, const char* name, TDataSource* source, const char* field,
                                   const QRect& geometry);
-// A picture button of the skin set (SkinButton); big buttons carry their caption over the picture.
-TAA_ButtonEx* NewPictureButton(QWidget* parent, const char* name, int skin, const QRect& geometry);
 
 // The project pages' grids title their columns in the narrow font.
 void NarrowTitleFont(TAA_DBGrid* grid);

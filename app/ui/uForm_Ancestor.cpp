@@ -6,6 +6,7 @@
 #include "app/uManager.h"
 #include "app/ui/uAbort.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uResize.h"
 #include "app/ui/uSkinManager.h"

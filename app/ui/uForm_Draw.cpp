@@ -10,6 +10,7 @@
 #include "app/ui/uApplication.h"
 #include "app/ui/uForm_About.h"
 #include "app/ui/uFileDialogs.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
@@ -109,35 +110,8 @@ void InstallUserServices() {
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, QColor colour, int pixelSize,
-                  bool bold) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  font.setBold(bold);
-  label->setFont(font);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, colour);
-  label->setPalette(pal);
-  return label;
-}
-
-TAA_ButtonEx* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-  auto* button = new TAA_ButtonEx(parent);
-  button->setObjectName(name);
-  button->SetCaption(caption);
-  button->SetAutoSize(false);
-  button->setGeometry(geometry);
-  QFont font = button->font();
-  font.setFamily("Liberation Sans Narrow");
-  font.setBold(true);
-  font.setPixelSize(14);
-  button->setFont(font);
-  button->SetFontColor(Qt::white);
-  return button;
-}
+// The captions of the bottom bar's and the section buttons.
+const TTextLook kButtonLook = TTextLook().Bolded().Sized(14).InFamily(QStringLiteral("Liberation Sans Narrow"));
 
 }  // namespace
 
@@ -154,18 +128,23 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   Image_Background = new TImage(this);
   Image_Background->setObjectName("Image_Background");
   Image_Background->setGeometry(0, 0, 1024, 743);
-  Label_Top_Left = MakeLabel(this, "Label_Top_Left", QString(), QRect(30, 24, 160, 20), Qt::white, 13, false);
+  Label_Top_Left =
+      NewLabel(this, "Label_Top_Left", QString(), QRect(30, 24, 160, 20), TTextLook().Sized(13).Coloured(Qt::white));
   SetTag(Label_Top_Left, 2);
-  AA_Button_Close = MakeButton(this, "AA_Button_Close", "CLOSE", QRect(51, 639, 130, 34));
-  AA_Button_Previous = MakeButton(this, "AA_Button_Previous", "PREVIOUS", QRect(364, 639, 130, 34));
-  AA_Button_Next = MakeButton(this, "AA_Button_Next", "NEXT", QRect(494, 639, 130, 34));
+  AA_Button_Close = NewPictureButton(this, "AA_Button_Close", -1, QRect(51, 639, 130, 34), "CLOSE", kButtonLook);
+  AA_Button_Previous =
+      NewPictureButton(this, "AA_Button_Previous", -1, QRect(364, 639, 130, 34), "PREVIOUS", kButtonLook);
+  AA_Button_Next = NewPictureButton(this, "AA_Button_Next", -1, QRect(494, 639, 130, 34), "NEXT", kButtonLook);
   SetTag(AA_Button_Previous, 2);
   SetTag(AA_Button_Next, 2);
-  Label_Project = MakeLabel(this, "Label_Project", "PROJECT :", QRect(40, 30, 380, 20), QColor(150, 150, 150), 13, true);
+  Label_Project = NewLabel(this, "Label_Project", "PROJECT :", QRect(40, 30, 380, 20),
+                           TTextLook().Bolded().Sized(13).Coloured(QColor(150, 150, 150)));
   SetTag(Label_Project, 2);
-  Label_TitleStep = MakeLabel(this, "Label_TitleStep", "STEP", QRect(462, 30, 100, 20), QColor(237, 238, 240), 16, true);
+  Label_TitleStep = NewLabel(this, "Label_TitleStep", "STEP", QRect(462, 30, 100, 20),
+                             TTextLook().Bolded().Sized(16).Coloured(QColor(237, 238, 240)));
   SetTag(Label_TitleStep, 2);
-  Label_Header_Title = MakeLabel(this, "Label_Header_Title", QString(), QRect(567, 30, 420, 20), Qt::white, 16, true);
+  Label_Header_Title = NewLabel(this, "Label_Header_Title", QString(), QRect(567, 30, 420, 20),
+                                TTextLook().Bolded().Sized(16).Coloured(Qt::white));
   SetTag(Label_Header_Title, 2);
   const std::pair<const char*, const char*> sections[7] = {
       {"AA_Button_Project", "PROJECT"},
@@ -179,7 +158,8 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
                                      &AA_Button_Electrical_Drawing, &AA_Button_Product_Description,
                                      &AA_Button_Quotation,         &AA_Button_Commission};
   for (int i = 0; i < 7; ++i) {
-    TAA_ButtonEx* b = MakeButton(this, sections[i].first, sections[i].second, QRect(31, 79 + 60 * i, 172, 60));
+    TAA_ButtonEx* b =
+        NewPictureButton(this, sections[i].first, -1, QRect(31, 79 + 60 * i, 172, 60), sections[i].second, kButtonLook);
     b->SetToggle(true);
     SetTag(b, 2);
     const int number = i + 1;
@@ -189,7 +169,8 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
     };
     *sectionFields[i] = b;
   }
-  PJHotLabel_About = MakeLabel(this, "PJHotLabel_About", "about", QRect(0, 0, 40, 16), QColor(150, 150, 150), 13, false);
+  PJHotLabel_About = NewLabel(this, "PJHotLabel_About", "about", QRect(0, 0, 40, 16),
+                              TTextLook().Sized(13).Coloured(QColor(150, 150, 150)));
   PJHotLabel_About->setCursor(Qt::PointingHandCursor);
   PJHotLabel_About->installEventFilter(this);
   auto caption = [this](const char* name, TCaptionButtonType type) {

@@ -69,19 +69,3 @@ void SkinTabButton(TAA_ButtonEx* button) {
   button->SetPictureFocus(r->Picture("ImageIdle_Tab"));
   button->SetPictureOver(r->Picture("ImageOver_Tab"));
 }
-
-TAA_ButtonEx* NewIconButton(QWidget* parent, const char* name, const QString& hint, int skin) {
-  auto* button = new TAA_ButtonEx(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setToolTip(hint);
-  SkinButton(button, skin);
-  // Left to size itself, the button would take the whole picture on its first paint.
-  button->SetAutoSize(false);
-  button->resize(kSkinIconSize, kSkinIconSize);
-  return button;
-}
-
-void CaptionBesideIcon(TAA_ButtonEx* button) {
-  button->SetAlignment(Qt::AlignLeft);
-  button->SetAlignmentOffset(kSkinIconSize + 4);  // the icon's square and a gap
-}

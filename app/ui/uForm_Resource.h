@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QString>
 
-class QWidget;
 class TAA_ButtonEx;
 
 class TForm_Resource {
@@ -32,8 +31,3 @@ void SkinTabButton(TAA_ButtonEx* button);
 // Every picture of the sets carries its icon in the square at its left, the rest being room for a
 // caption.
 constexpr int kSkinIconSize = 34;
-// A picture button of the set that shows its icon alone: it carries no caption and keeps the
-// icon's size whatever the picture's width; the hint says what it does.
-TAA_ButtonEx* NewIconButton(QWidget* parent, const char* name, const QString& hint, int skin);
-// A picture button's caption is written beside its icon, never over it.
-void CaptionBesideIcon(TAA_ButtonEx* button);

@@ -3,6 +3,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/ui/uForm_Ancestor.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Resource.h"
 #include "platform/report/ui/ppViewer.h"
 

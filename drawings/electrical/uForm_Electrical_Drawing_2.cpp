@@ -17,7 +17,7 @@
 #include "app/uManager.h"
 #include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
-#include "app/ui/uForm_Resource.h"
+#include "app/ui/uControlFactory.h"
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/electrical/uControlDrawing.h"

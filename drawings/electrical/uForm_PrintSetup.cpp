@@ -7,7 +7,7 @@
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
-#include "app/ui/uForm_Resource.h"
+#include "app/ui/uControlFactory.h"
 #include "app/uCoreServices.h"
 #include "drawings/electrical/uDrawingReport.h"
 #include "drawings/core/uDataModule_Drawing.h"

@@ -27,6 +27,7 @@
 #include "app/uQ.h"
 #include "app/uSections.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"

@@ -22,7 +22,7 @@
 #include "app/uTechnology.h"
 #include "app/ui/uClick.h"
 #include "app/ui/uForm_Draw.h"
-#include "app/ui/uForm_Resource.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uUiServices.h"
 #include "canvas/AA_CellObject.h"
