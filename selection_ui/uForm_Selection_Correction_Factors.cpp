@@ -20,6 +20,7 @@
 #include "app/ui/uAbort.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
+#include "app/ui/uControlFactory.h"
 #include "platform/data/DB.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
@@ -40,17 +41,6 @@ using selui::S;
 using selui::Text;
 
 namespace {
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& place, bool bold = false) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(place);
-  if (bold) {
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-  }
-  return label;
-}
 
 QSpinBox* MakeSpin(QWidget* parent, const char* name, const QRect& place, int minimum, int maximum) {
   auto* spin = new QSpinBox(parent);
@@ -98,17 +88,18 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
 
   Panel_Parameters = Named(new TAA_PanelStd(this), "Panel_Parameters");
   Panel_Parameters->setGeometry(528, 78, 444, 270);
-  MakeLabel(Panel_Parameters, QStringLiteral("DEFAULT VALUES :"), QRect(0, 0, 160, 18), true);
-  MakeLabel(Panel_Parameters, QStringLiteral("PARAMETERS LIST"), QRect(0, 20, 160, 18), true);
-  DBText_Group = Named(MakeLabel(Panel_Parameters, QString(), QRect(170, 20, 300, 18), true), "DBText_Group");
+  NewLabel(Panel_Parameters, QString(), QStringLiteral("DEFAULT VALUES :"), QRect(0, 0, 160, 18), TTextLook().Bolded());
+  NewLabel(Panel_Parameters, QString(), QStringLiteral("PARAMETERS LIST"), QRect(0, 20, 160, 18), TTextLook().Bolded());
+  DBText_Group = NewLabel(Panel_Parameters, "DBText_Group", QString(), QRect(170, 20, 300, 18), TTextLook().Bolded());
 
   AA_CheckBox_Sensible = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Sensible");
   AA_CheckBox_Sensible->setText(QStringLiteral("Use Sensible only"));
   AA_CheckBox_Sensible->setGeometry(0, 48, 130, 20);
   Panel_Sensible = Named(new TAA_PanelStd(Panel_Parameters), "Panel_Sensible");
   Panel_Sensible->setGeometry(0, 70, 130, 90);
-  texts_.Constant(MakeLabel(Panel_Sensible, QStringLiteral("FAN SPEED"), QRect(10, 0, 110, 18), true),
-                  QStringLiteral("_Lib_Fan_Speed"));
+  texts_.Constant(
+      NewLabel(Panel_Sensible, QString(), QStringLiteral("FAN SPEED"), QRect(10, 0, 110, 18), TTextLook().Bolded()),
+      QStringLiteral("_Lib_Fan_Speed"));
   AA_RadioButton_Fan_High = Named(new TAA_RadioButton(Panel_Sensible), "AA_RadioButton_Fan_High");
   AA_RadioButton_Fan_High->setText(QStringLiteral("High"));
   AA_RadioButton_Fan_High->setGeometry(10, 20, 150, 20);
@@ -124,18 +115,21 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   AA_CheckBox_Temperature->setGeometry(135, 48, 155, 20);
   Panel_Temperature = Named(new TAA_PanelStd(Panel_Parameters), "Panel_Temperature");
   Panel_Temperature->setGeometry(135, 70, 155, 160);
-  MakeLabel(Panel_Temperature, QStringLiteral("GROUPING TEMPERATURES"), QRect(0, 0, 155, 18), true);
-  texts_.Constant(MakeLabel(Panel_Temperature, QStringLiteral("COOLING MODE"), QRect(0, 20, 155, 18), true),
+  NewLabel(Panel_Temperature, QString(), QStringLiteral("GROUPING TEMPERATURES"), QRect(0, 0, 155, 18),
+           TTextLook().Bolded());
+  texts_.Constant(NewLabel(Panel_Temperature, QString(), QStringLiteral("COOLING MODE"), QRect(0, 20, 155, 18),
+                           TTextLook().Bolded()),
                   QStringLiteral("_Lib_Cooling_Mode"));
-  MakeLabel(Panel_Temperature, QStringLiteral("Indoor (WB)"), QRect(0, 42, 90, 18));
+  NewLabel(Panel_Temperature, QString(), QStringLiteral("Indoor (WB)"), QRect(0, 42, 90, 18));
   JvSpinEdit_Cooling_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Indoor", QRect(92, 40, 55, 22), -50, 60);
-  MakeLabel(Panel_Temperature, QStringLiteral("Outdoor (DB)"), QRect(0, 66, 90, 18));
+  NewLabel(Panel_Temperature, QString(), QStringLiteral("Outdoor (DB)"), QRect(0, 66, 90, 18));
   JvSpinEdit_Cooling_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Outdoor", QRect(92, 64, 55, 22), -50, 60);
-  texts_.Constant(MakeLabel(Panel_Temperature, QStringLiteral("HEATING MODE"), QRect(0, 90, 155, 18), true),
+  texts_.Constant(NewLabel(Panel_Temperature, QString(), QStringLiteral("HEATING MODE"), QRect(0, 90, 155, 18),
+                           TTextLook().Bolded()),
                   QStringLiteral("_Lib_Heating_Mode"));
-  MakeLabel(Panel_Temperature, QStringLiteral("Indoor (DB)"), QRect(0, 112, 90, 18));
+  NewLabel(Panel_Temperature, QString(), QStringLiteral("Indoor (DB)"), QRect(0, 112, 90, 18));
   JvSpinEdit_Heating_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Indoor", QRect(92, 110, 55, 22), -50, 60);
-  MakeLabel(Panel_Temperature, QStringLiteral("Outdoor (WB)"), QRect(0, 136, 90, 18));
+  NewLabel(Panel_Temperature, QString(), QStringLiteral("Outdoor (WB)"), QRect(0, 136, 90, 18));
   JvSpinEdit_Heating_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Outdoor", QRect(92, 134, 55, 22), -50, 60);
 
   AA_CheckBox_Length_And_Height = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Length_And_Height");
@@ -143,10 +137,10 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   AA_CheckBox_Length_And_Height->setGeometry(295, 48, 135, 20);
   Panel_Length_And_Height = Named(new TAA_PanelStd(Panel_Parameters), "Panel_Length_And_Height");
   Panel_Length_And_Height->setGeometry(295, 70, 135, 60);
-  Label_MaxLength = Named(MakeLabel(Panel_Length_And_Height, QStringLiteral("Max length"), QRect(0, 4, 75, 18)),
-                          "Label_MaxLength");
+  Label_MaxLength =
+      NewLabel(Panel_Length_And_Height, "Label_MaxLength", QStringLiteral("Max length"), QRect(0, 4, 75, 18));
   JvSpinEdit_Piping_Max_Length = MakeSpin(Panel_Length_And_Height, "JvSpinEdit_Piping_Max_Length", QRect(76, 2, 55, 22), 0, 500);
-  texts_.Constant(MakeLabel(Panel_Length_And_Height, QStringLiteral("Max height"), QRect(0, 30, 75, 18)),
+  texts_.Constant(NewLabel(Panel_Length_And_Height, QString(), QStringLiteral("Max height"), QRect(0, 30, 75, 18)),
                   QStringLiteral("_Lib_Max_Height"));
   JvSpinEdit_Piping_Max_Height = MakeSpin(Panel_Length_And_Height, "JvSpinEdit_Piping_Max_Height", QRect(76, 28, 55, 22), 0, 500);
 

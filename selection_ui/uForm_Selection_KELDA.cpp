@@ -19,6 +19,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uGridRoutines.h"
+#include "app/ui/uControlFactory.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -33,14 +34,6 @@
 QPointer<TForm_Selection_KELDA> Form_Selection_KELDA;
 
 namespace {
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->move(x, y);
-  l->adjustSize();
-  return l;
-}
 
 TAA_DBGrid* grid(QWidget* parent, const char* name, const QRect& place) {
   auto* g = new TAA_DBGrid(parent);
@@ -156,7 +149,8 @@ TForm_Selection_KELDA_Legend::TForm_Selection_KELDA_Legend(QWidget* owner) : TFo
 TForm_Selection_KELDA::TForm_Selection_KELDA(QWidget* parent) : TForm_Ancestor_Modal(parent) {
   setObjectName(QStringLiteral("Form_Selection_KELDA"));
   resize(919, 742);
-  Label_SelectOU = label(this, "Label_SelectOU", TextOr("_Lib_Select_OU", "Select an outdoor unit"), 16, 40);
+  Label_SelectOU =
+      NewFittedLabel(this, "Label_SelectOU", TextOr("_Lib_Select_OU", "Select an outdoor unit"), QPoint(16, 40));
   AA_DBLkpCB_OU = NewOutdoorUnitBox(this);
   box()->setObjectName(QStringLiteral("AA_DBLkpCB_OU"));
   box()->setGeometry(11, 64, 234, 24);
@@ -167,13 +161,15 @@ TForm_Selection_KELDA::TForm_Selection_KELDA(QWidget* parent) : TForm_Ancestor_M
   AA_RadioButton_MONO = new QRadioButton(QStringLiteral("MONO"), this);
   AA_RadioButton_MONO->setObjectName(QStringLiteral("AA_RadioButton_MONO"));
   AA_RadioButton_MONO->move(272, 88);
-  Label_SelectComb = label(this, "Label_SelectComb", TextOr("_Lib_Select_Comb", "Select a combination"), 16, 96);
+  Label_SelectComb =
+      NewFittedLabel(this, "Label_SelectComb", TextOr("_Lib_Select_Comb", "Select a combination"), QPoint(16, 96));
   AA_DBGrid_Combination = grid(this, "AA_DBGrid_Combination", QRect(12, 116, 480, 551));
   AA_DBGrid_Combination->SetAA_Options(AA_DBGrid_Combination->AA_Options());
-  Label_SelectIU = label(this, "Label_SelectIU", TextOr("_Lib_Select_IU", "Select indoor units"), 524, 96);
+  Label_SelectIU =
+      NewFittedLabel(this, "Label_SelectIU", TextOr("_Lib_Select_IU", "Select indoor units"), QPoint(524, 96));
   AA_DBGrid_Combination_Detail = grid(this, "AA_DBGrid_Combination_Detail", QRect(520, 116, 385, 160));
   SetTag(AA_DBGrid_Combination_Detail, 1);
-  Label_HE = label(this, "Label_HE", TextOr("_Lib_Heat_Exchanger", "Heat exchanger"), 524, 296);
+  Label_HE = NewFittedLabel(this, "Label_HE", TextOr("_Lib_Heat_Exchanger", "Heat exchanger"), QPoint(524, 296));
   AA_DBGrid_Combination_HeatExchanger = grid(this, "AA_DBGrid_Combination_HeatExchanger", QRect(520, 320, 385, 120));
   SetTag(AA_DBGrid_Combination_HeatExchanger, 1);
   AA_ButtonEx_Legend = new TAA_ButtonEx(this);

@@ -22,6 +22,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
+#include "app/ui/uControlFactory.h"
 #include "platform/data/DB.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
@@ -53,27 +54,14 @@ bool ShowsMaximumLoads(const QString& category) {
 
 bool IsVrfBit(int bit) { return bit == 1 || bit == 128 || bit == 1024; }
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& place, bool bold = false) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(place);
-  if (bold) {
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-  }
-  return label;
-}
-
 }  // namespace
 
 TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TForm_Main(parent) {
   SetCaption(QStringLiteral("SELECTION : OUTDOOR UNIT"));
-  Image_Logo = MakeLabel(this, QString(), QRect(39, 532, 140, 18), true);
-  Image_Logo->setObjectName("Image_Logo");
-  Label_TCS = MakeLabel(this, QStringLiteral("Current technology"), QRect(39, 512, 140, 16));
-  Label_TCS->setObjectName("Label_TCS");
-  Label_OutdoorUnit = MakeLabel(this, QStringLiteral("OUTDOOR UNIT"), QRect(213, 72, 200, 18), true);
-  Label_OutdoorUnit->setObjectName("Label_OutdoorUnit");
+  Image_Logo = NewLabel(this, "Image_Logo", QString(), QRect(39, 532, 140, 18), TTextLook().Bolded());
+  Label_TCS = NewLabel(this, "Label_TCS", QStringLiteral("Current technology"), QRect(39, 512, 140, 16));
+  Label_OutdoorUnit = NewLabel(this, "Label_OutdoorUnit", QStringLiteral("OUTDOOR UNIT"), QRect(213, 72, 200, 18),
+                               TTextLook().Bolded());
 
   DbHdrCtrlGrid_OU = new TDbHdrCtrlGrid(this);
   DbHdrCtrlGrid_OU->setObjectName("DbHdrCtrlGrid_OU");
@@ -104,8 +92,8 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   Panel_Dim = panel("Panel_Dim", QRect(170, 128, 380, 94));
   auto row = [&](TAA_PanelStd* on, int y, const QString& caption, const char* name, const char* field,
                  const QString& unit, bool shown = true) {
-    QLabel* label = MakeLabel(on, caption, QRect(0, y + 2, 180, 18));
-    QLabel* unitLabel = MakeLabel(on, unit, QRect(254, y + 2, 30, 18));
+    QLabel* label = NewLabel(on, QString(), caption, QRect(0, y + 2, 180, 18));
+    QLabel* unitLabel = NewLabel(on, QString(), unit, QRect(254, y + 2, 30, 18));
     QLineEdit* e = selui::MakeCardEdit(DbHdrCtrlGrid_OU, card, name, field, QRect(0, 0, 70, 20));
     cardEdits_.push_back({e, on, QPoint(180, y), shown});
     label->setVisible(shown);
@@ -128,11 +116,11 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   cardEdits_.back().offset = QPoint(180, 24);
   Panel_Corr_Volt->findChildren<QLabel*>().at(3)->move(254, 26);
   row(Panel_Dim, 0, QStringLiteral("Weight"), "AA_DBEdit_Weight", "OU_WEIGHT", "kg");
-  MakeLabel(Panel_Dim, QStringLiteral("Dimensions"), QRect(0, 26, 90, 18), true);
+  NewLabel(Panel_Dim, QString(), QStringLiteral("Dimensions"), QRect(0, 26, 90, 18), TTextLook().Bolded());
   row(Panel_Dim, 24, QStringLiteral("Height"), "AA_DBEdit_Height", "OU_HEIGHT", "mm")->move(90, 26);
   row(Panel_Dim, 48, QStringLiteral("Width"), "AA_DBEdit_Width", "OU_LENGTH", "mm")->move(90, 50);
   row(Panel_Dim, 72, QStringLiteral("Depth"), "AA_DBEdit_Depth", "OU_DEPTH", "mm")->move(90, 74);
-  MakeLabel(card, QStringLiteral("Voltage"), QRect(10, 196, 60, 18));
+  NewLabel(card, QString(), QStringLiteral("Voltage"), QRect(10, 196, 60, 18));
   selui::MakeCardEdit(DbHdrCtrlGrid_OU, card, "AA_DBEdit_Voltage", "OU_VOLTAGE", QRect(70, 194, 90, 20));
   placeCardEdits();
   DbHdrCtrlGrid_OU->OnPaintPanel = [](TDbHdrCtrlGrid* grid, int) {
@@ -149,8 +137,8 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
     grid->Canvas()->drawImage(place.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
   };
 
-  Label_ManualSelection = MakeLabel(this, QStringLiteral("MANUAL SELECTION"), QRect(781, 72, 203, 18), true);
-  Label_ManualSelection->setObjectName("Label_ManualSelection");
+  Label_ManualSelection = NewLabel(this, "Label_ManualSelection", QStringLiteral("MANUAL SELECTION"),
+                                   QRect(781, 72, 203, 18), TTextLook().Bolded());
   AA_DBGrid_Manual_Selection = new TAA_DBGrid(this);
   AA_DBGrid_Manual_Selection->setObjectName("AA_DBGrid_Manual_Selection");
   AA_DBGrid_Manual_Selection->setGeometry(781, 92, 203, 140);
@@ -194,14 +182,13 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   Panel_Sum = new TAA_PanelStd(this);
   Panel_Sum->setObjectName("Panel_Sum");
   Panel_Sum->setGeometry(213, 560, 500, 22);
-  MakeLabel(Panel_Sum, QStringLiteral("No of IU :"), QRect(0, 2, 70, 18));
-  Label_Total_Number_Of_IU = MakeLabel(Panel_Sum, QString(), QRect(72, 2, 40, 18), true);
-  Label_Total_Number_Of_IU->setObjectName("Label_Total_Number_Of_IU");
-  MakeLabel(Panel_Sum, QStringLiteral("Total IU Power :"), QRect(130, 2, 100, 18));
-  Label_Total_IU_Power = MakeLabel(Panel_Sum, QString(), QRect(232, 2, 60, 18), true);
-  Label_Total_IU_Power->setObjectName("Label_Total_IU_Power");
-  Label_PowerUnit = MakeLabel(Panel_Sum, QStringLiteral("HP"), QRect(296, 2, 30, 18));
-  Label_PowerUnit->setObjectName("Label_PowerUnit");
+  NewLabel(Panel_Sum, QString(), QStringLiteral("No of IU :"), QRect(0, 2, 70, 18));
+  Label_Total_Number_Of_IU =
+      NewLabel(Panel_Sum, "Label_Total_Number_Of_IU", QString(), QRect(72, 2, 40, 18), TTextLook().Bolded());
+  NewLabel(Panel_Sum, QString(), QStringLiteral("Total IU Power :"), QRect(130, 2, 100, 18));
+  Label_Total_IU_Power =
+      NewLabel(Panel_Sum, "Label_Total_IU_Power", QString(), QRect(232, 2, 60, 18), TTextLook().Bolded());
+  Label_PowerUnit = NewLabel(Panel_Sum, "Label_PowerUnit", QStringLiteral("HP"), QRect(296, 2, 30, 18));
 
   AA_ButtonEx_Warning = new TAA_ButtonEx(this);
   AA_ButtonEx_Warning->setObjectName("AA_ButtonEx_Warning");
@@ -210,8 +197,7 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   AA_ButtonEx_Warning->setGeometry(781, 262, 40, 40);
   AA_ButtonEx_Warning->SetAutoSize(false);
   SetTag(AA_ButtonEx_Warning, 2);
-  LabelWarningMessage2 = MakeLabel(this, QString(), QRect(825, 262, 159, 78));
-  LabelWarningMessage2->setObjectName("LabelWarningMessage2");
+  LabelWarningMessage2 = NewLabel(this, "LabelWarningMessage2", QString(), QRect(825, 262, 159, 78));
   LabelWarningMessage2->setWordWrap(true);
   LabelWarningMessage2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   {

@@ -19,6 +19,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uGridRoutines.h"
+#include "app/ui/uControlFactory.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
@@ -36,14 +37,6 @@
 QPointer<TForm_selection_Load_Calculation> Form_selection_Load_Calculation;
 
 namespace {
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->move(x, y);
-  l->adjustSize();
-  return l;
-}
 
 QSpinBox* spin(QWidget* parent, const char* name, int x, int y) {
   auto* s = new QSpinBox(parent);
@@ -72,10 +65,10 @@ TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* pare
   for (int x : {16, 154}) {
     QFont small = font();
     small.setPixelSize(10);
-    for (QLabel* l : {label(this, "Label_Indoor", TextOr("_Lib_Indoor_DB", "Indoor (DB)"), x, 83),
-                      label(this, "Label_Outdoor", TextOr("_Lib_Outdoor_WB", "Outdoor (WB)"), x, 115),
-                      label(this, "Label_Degree", QStringLiteral("°C"), x + 115, 83),
-                      label(this, "Label_Degree", QStringLiteral("°C"), x + 115, 115)}) {
+    for (QLabel* l : {NewFittedLabel(this, "Label_Indoor", TextOr("_Lib_Indoor_DB", "Indoor (DB)"), QPoint(x, 83)),
+                      NewFittedLabel(this, "Label_Outdoor", TextOr("_Lib_Outdoor_WB", "Outdoor (WB)"), QPoint(x, 115)),
+                      NewFittedLabel(this, "Label_Degree", QStringLiteral("°C"), QPoint(x + 115, 83)),
+                      NewFittedLabel(this, "Label_Degree", QStringLiteral("°C"), QPoint(x + 115, 115))}) {
       l->setFont(small);
       l->adjustSize();
     }
@@ -102,10 +95,12 @@ TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* pare
   AA_DBGrid_Visu_Room = new TAA_DBGrid(this);
   AA_DBGrid_Visu_Room->setObjectName(QStringLiteral("AA_DBGrid_Visu_Room"));
   AA_DBGrid_Visu_Room->setGeometry(8, 152, 1001, 400);
-  Label_ECC = label(this, "Label_ECC", TextOr("_Lib_Estimated_Cooling", "ESTIMATED COOLING CAPACITY (W)"), 16, 600);
-  Label_EHC = label(this, "Label_EHC", TextOr("_Lib_Estimated_Heating", "ESTIMATED HEATING CAPACITY (W)"), 304, 600);
-  Label_Tot_Cool = label(this, "Label_Tot_Cool", QStringLiteral("0.00"), 16, 620);
-  Label_Tot_Heat = label(this, "Label_Tot_Heat", QStringLiteral("0.00"), 304, 620);
+  Label_ECC = NewFittedLabel(this, "Label_ECC", TextOr("_Lib_Estimated_Cooling", "ESTIMATED COOLING CAPACITY (W)"),
+                             QPoint(16, 600));
+  Label_EHC = NewFittedLabel(this, "Label_EHC", TextOr("_Lib_Estimated_Heating", "ESTIMATED HEATING CAPACITY (W)"),
+                             QPoint(304, 600));
+  Label_Tot_Cool = NewFittedLabel(this, "Label_Tot_Cool", QStringLiteral("0.00"), QPoint(16, 620));
+  Label_Tot_Heat = NewFittedLabel(this, "Label_Tot_Heat", QStringLiteral("0.00"), QPoint(304, 620));
   for (QLabel* l : {Label_Tot_Cool, Label_Tot_Heat}) l->setMinimumWidth(200);
   Timer_Calc_Load = new QTimer(this);
   Timer_Calc_Load->setObjectName(QStringLiteral("Timer_Calc_Load"));
