@@ -13,6 +13,7 @@
 #include "app/uManager.h"
 #include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uGridRoutines.h"
 #include "app/ui/uMessageDialog.h"
@@ -108,26 +109,9 @@ bool inTable(TDataSet* table, const char* key, const QString& code) {
   return table && !code.isEmpty() && table->Lookup(QString::fromLatin1(key), code, QString::fromLatin1(key)).isValid();
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place, bool bold = false) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(place);
-  label->setWordWrap(true);
-  if (bold) {
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-  }
-  return label;
-}
-
-TAA_ButtonEx* makeButton(QWidget* parent, const char* name, const QString& hint, const QRect& place) {
-  auto* b = new TAA_ButtonEx(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(hint);
-  b->setGeometry(place);
-  return b;
-}
+// The page's labels wrap their text.
+const TTextLook kText = TTextLook().Wrapped();
+const TTextLook kBoldText = TTextLook().Bolded().Wrapped();
 
 // The lookup list behind a column, null for a column without one.
 TIBQuery* listOfColumn(TDataModule_Selection* m, const QString& field) {
@@ -155,43 +139,44 @@ TIBQuery* listOfColumn(TDataModule_Selection* m, const QString& field) {
 TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TForm_Main(parent) {
   setObjectName(S("Form_Selection_Regulation_2"));
   SetCaption(S("SELECTION : CONTROL AND ACCESSORIES"));
-  Label_TCS = makeLabel(this, "Label_TCS", S("Current technology"), QRect(20, 600, 140, 16));
-  Image_Logo = makeLabel(this, "Image_Logo", QString(), QRect(20, 620, 140, 18), true);
+  Label_TCS = NewLabel(this, "Label_TCS", S("Current technology"), QRect(20, 600, 140, 16), kText);
+  Image_Logo = NewLabel(this, "Image_Logo", QString(), QRect(20, 620, 140, 18), kBoldText);
   Image_Logo->setAlignment(Qt::AlignCenter);
 
   // The upper panel, in the skin's three frames: central control and gateway, the optional
   // central control with the counts, timer and screen. Each item: its label, then its change and
   // delete buttons.
-  Label_CCS = makeLabel(this, "Label_CCS", S("CENTRAL CONTROL SYSTEM AND GATEWAY"), QRect(222, 82, 340, 16), true);
-  Label_No_CCS = makeLabel(this, "Label_No_CCS",
-                           S("There is no central control system selected. Click on this button to add one."),
-                           QRect(215, 100, 138, 40));
-  Label_CCS_Code = makeLabel(this, "Label_CCS_Code", QString(), QRect(215, 100, 138, 40), true);
-  AA_ButtonEx_Change_CCS = makeButton(this, "AA_ButtonEx_Change_CCS", S("Change CCS"), QRect(358, 100, 34, 34));
-  AA_ButtonEx_Delete_CCS = makeButton(this, "AA_ButtonEx_Delete_CCS", S("Delete CCS"), QRect(396, 100, 34, 34));
-  Label_No_CCS_Gateway = makeLabel(this, "Label_No_CCS_Gateway",
-                                   S("There is no CCS gateway selected. Click on this button to add one."),
-                                   QRect(215, 142, 138, 40));
-  Label_CCS_Gateway_Code = makeLabel(this, "Label_CCS_Gateway_Code", QString(), QRect(215, 142, 138, 40), true);
+  Label_CCS = NewLabel(this, "Label_CCS", S("CENTRAL CONTROL SYSTEM AND GATEWAY"), QRect(222, 82, 340, 16), kBoldText);
+  Label_No_CCS =
+      NewLabel(this, "Label_No_CCS", S("There is no central control system selected. Click on this button to add one."),
+               QRect(215, 100, 138, 40), kText);
+  Label_CCS_Code = NewLabel(this, "Label_CCS_Code", QString(), QRect(215, 100, 138, 40), kBoldText);
+  AA_ButtonEx_Change_CCS = NewButton(this, "AA_ButtonEx_Change_CCS", QRect(358, 100, 34, 34), S("Change CCS"));
+  AA_ButtonEx_Delete_CCS = NewButton(this, "AA_ButtonEx_Delete_CCS", QRect(396, 100, 34, 34), S("Delete CCS"));
+  Label_No_CCS_Gateway =
+      NewLabel(this, "Label_No_CCS_Gateway", S("There is no CCS gateway selected. Click on this button to add one."),
+               QRect(215, 142, 138, 40), kText);
+  Label_CCS_Gateway_Code = NewLabel(this, "Label_CCS_Gateway_Code", QString(), QRect(215, 142, 138, 40), kBoldText);
   AA_ButtonEx_Change_CCS_Gateway =
-      makeButton(this, "AA_ButtonEx_Change_CCS_Gateway", S("Change CCS Gateway"), QRect(358, 142, 34, 34));
+      NewButton(this, "AA_ButtonEx_Change_CCS_Gateway", QRect(358, 142, 34, 34), S("Change CCS Gateway"));
   AA_ButtonEx_Delete_CCS_Gateway =
-      makeButton(this, "AA_ButtonEx_Delete_CCS_Gateway", S("Delete CCS Gateway"), QRect(396, 142, 34, 34));
-  Label_Nb_Gateway = makeLabel(this, "Label_Nb_Gateway", S("NB GATEWAY"), QRect(215, 186, 90, 18));
+      NewButton(this, "AA_ButtonEx_Delete_CCS_Gateway", QRect(396, 142, 34, 34), S("Delete CCS Gateway"));
+  Label_Nb_Gateway = NewLabel(this, "Label_Nb_Gateway", S("NB GATEWAY"), QRect(215, 186, 90, 18), kText);
   JvSpinEdit_Nb_Gateway = new QSpinBox(this);
   JvSpinEdit_Nb_Gateway->setObjectName(S("JvSpinEdit_Nb_Gateway"));
   JvSpinEdit_Nb_Gateway->setGeometry(305, 184, 50, 22);
   JvSpinEdit_Nb_Gateway->setRange(0, 0);
-  Label_Nb_Gateway_R = makeLabel(this, "Label_Nb_Gateway_R", S("NB CCS GATEWAY"), QRect(360, 186, 200, 18));
+  Label_Nb_Gateway_R = NewLabel(this, "Label_Nb_Gateway_R", S("NB CCS GATEWAY"), QRect(360, 186, 200, 18), kText);
 
-  Label_SMSGATEWAY = makeLabel(this, "Label_SMSGATEWAY", S("OPTIONAL CCS"), QRect(592, 82, 170, 16), true);
-  Label_No_GavitSMS = makeLabel(this, "Label_No_GavitSMS", S("There is no optional CCS. Click on this button to add one."),
-                                QRect(585, 100, 105, 52));
-  Label_GAVITSMS_Ref = makeLabel(this, "Label_GAVITSMS_Ref", QString(), QRect(585, 100, 105, 52), true);
+  Label_SMSGATEWAY = NewLabel(this, "Label_SMSGATEWAY", S("OPTIONAL CCS"), QRect(592, 82, 170, 16), kBoldText);
+  Label_No_GavitSMS =
+      NewLabel(this, "Label_No_GavitSMS", S("There is no optional CCS. Click on this button to add one."),
+               QRect(585, 100, 105, 52), kText);
+  Label_GAVITSMS_Ref = NewLabel(this, "Label_GAVITSMS_Ref", QString(), QRect(585, 100, 105, 52), kBoldText);
   AA_ButtonEx_Change_GavitSMS =
-      makeButton(this, "AA_ButtonEx_Change_GavitSMS", S("Change optional CCS"), QRect(694, 100, 34, 34));
+      NewButton(this, "AA_ButtonEx_Change_GavitSMS", QRect(694, 100, 34, 34), S("Change optional CCS"));
   AA_ButtonEx_Delete_GavitSMS =
-      makeButton(this, "AA_ButtonEx_Delete_GavitSMS", S("Delete optional CCS"), QRect(732, 100, 34, 34));
+      NewButton(this, "AA_ButtonEx_Delete_GavitSMS", QRect(732, 100, 34, 34), S("Delete optional CCS"));
 
   const struct {
     QLabel** caption;
@@ -206,26 +191,27 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
                 {&Label_Nb_CSS, &Label_Nb_CSS_R, "Label_Nb_CSS", "Label_Nb_CSS_R", "NB CCS", {680, 160}},
                 {&Label_NB_PCB, &Label_NB_PCB_R, "Label_NB_PCB", "Label_NB_PCB_R", "NB PCB", {680, 177}}};
   for (const auto& c : counts) {
-    *c.caption = makeLabel(this, c.captionName, S(c.text), QRect(c.at, QSize(58, 16)));
-    *c.value = makeLabel(this, c.valueName, QString(), QRect(c.at + QPoint(58, 0), QSize(36, 16)), true);
+    *c.caption = NewLabel(this, c.captionName, S(c.text), QRect(c.at, QSize(58, 16)), kText);
+    *c.value = NewLabel(this, c.valueName, QString(), QRect(c.at + QPoint(58, 0), QSize(36, 16)), kBoldText);
   }
 
-  Label_CCS_Timer = makeLabel(this, "Label_CCS_Timer", S("CCS TIMER AND SCREEN"), QRect(792, 82, 185, 16), true);
-  Label_No_Timer = makeLabel(this, "Label_No_Timer", S("There is no timer on this CCS. Click on this button to add one."),
-                             QRect(785, 100, 120, 40));
-  Label_CCS_TI_REF = makeLabel(this, "Label_CCS_TI_REF", QString(), QRect(785, 100, 120, 40), true);
-  AA_ButtonEx_Change_Timer_CCS = makeButton(this, "AA_ButtonEx_Change_Timer_CCS",
-                                            S("Change timer on central control system"), QRect(910, 100, 34, 34));
-  AA_ButtonEx_Delete_Timer_On_CCS = makeButton(this, "AA_ButtonEx_Delete_Timer_On_CCS",
-                                               S("Delete timer on central control system"), QRect(948, 100, 34, 34));
-  Label_No_Screen = makeLabel(this, "Label_No_Screen",
-                              S("There is no screen on this CCS. Click on this button to add one."),
-                              QRect(785, 146, 120, 40));
-  Label_CCS_SC_REF = makeLabel(this, "Label_CCS_SC_REF", QString(), QRect(785, 146, 120, 40), true);
-  AA_ButtonEx_Change_Screen_CCS = makeButton(this, "AA_ButtonEx_Change_Screen_CCS",
-                                             S("Change screen on central control system"), QRect(910, 146, 34, 34));
-  AA_ButtonEx_Delete_Screen_CCS = makeButton(this, "AA_ButtonEx_Delete_Screen_CCS",
-                                             S("Delete screen on central control system"), QRect(948, 146, 34, 34));
+  Label_CCS_Timer = NewLabel(this, "Label_CCS_Timer", S("CCS TIMER AND SCREEN"), QRect(792, 82, 185, 16), kBoldText);
+  Label_No_Timer =
+      NewLabel(this, "Label_No_Timer", S("There is no timer on this CCS. Click on this button to add one."),
+               QRect(785, 100, 120, 40), kText);
+  Label_CCS_TI_REF = NewLabel(this, "Label_CCS_TI_REF", QString(), QRect(785, 100, 120, 40), kBoldText);
+  AA_ButtonEx_Change_Timer_CCS = NewButton(this, "AA_ButtonEx_Change_Timer_CCS", QRect(910, 100, 34, 34),
+                                           S("Change timer on central control system"));
+  AA_ButtonEx_Delete_Timer_On_CCS = NewButton(this, "AA_ButtonEx_Delete_Timer_On_CCS", QRect(948, 100, 34, 34),
+                                              S("Delete timer on central control system"));
+  Label_No_Screen =
+      NewLabel(this, "Label_No_Screen", S("There is no screen on this CCS. Click on this button to add one."),
+               QRect(785, 146, 120, 40), kText);
+  Label_CCS_SC_REF = NewLabel(this, "Label_CCS_SC_REF", QString(), QRect(785, 146, 120, 40), kBoldText);
+  AA_ButtonEx_Change_Screen_CCS = NewButton(this, "AA_ButtonEx_Change_Screen_CCS", QRect(910, 146, 34, 34),
+                                            S("Change screen on central control system"));
+  AA_ButtonEx_Delete_Screen_CCS = NewButton(this, "AA_ButtonEx_Delete_Screen_CCS", QRect(948, 146, 34, 34),
+                                            S("Delete screen on central control system"));
   // The frames' titles are written on the skin's dark bands.
   for (QLabel* title : {Label_CCS, Label_SMSGATEWAY, Label_CCS_Timer}) {
     QPalette onBand = title->palette();
@@ -239,9 +225,9 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
     l->setFont(f);
   }
   // Beside NEXT (placed with it in FormResize).
-  AA_ButtonEx_Detail = makeButton(this, "AA_ButtonEx_Detail", S("Click here to show detail."), QRect(0, 0, 34, 34));
-  AA_ButtonEx_Legend = makeButton(this, "AA_ButtonEx_Legend", S("Legend"), QRect(0, 0, 34, 34));
-  AA_Button_Next_Grouping = makeButton(this, "AA_Button_Next_Grouping", QString(), QRect(0, 0, 130, 36));
+  AA_ButtonEx_Detail = NewButton(this, "AA_ButtonEx_Detail", QRect(0, 0, 34, 34), S("Click here to show detail."));
+  AA_ButtonEx_Legend = NewButton(this, "AA_ButtonEx_Legend", QRect(0, 0, 34, 34), S("Legend"));
+  AA_Button_Next_Grouping = NewButton(this, "AA_Button_Next_Grouping", QRect(0, 0, 130, 36));
   AA_Button_Next_Grouping->SetCaption(S("NEXT GROUPING"));
 
   AA_DBGrid_Regulation = new TAA_DBGrid(this);
