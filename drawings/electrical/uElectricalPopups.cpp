@@ -7,6 +7,7 @@
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_StdControls.h"
+#include "app/ui/uControlFactory.h"
 #include "app/uManager.h"
 #include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
@@ -28,18 +29,9 @@ std::function<int(TDrawingObject*)> TForm_Electrical_Drawing_2_Legend::CentralCo
 
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, bool bold = false) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setWordWrap(true);
-  l->setGeometry(x, y, w, bold ? 18 : 14);
-  if (bold) {
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-  }
-  return l;
-}
+// The popups' texts wrap; their titles are bold on a taller line.
+const TTextLook kText = TTextLook().Wrapped();
+const TTextLook kTitle = TTextLook().Bolded().Wrapped();
 
 TColumn* column(TAA_DBGrid* grid, const char* field, const QString& caption, int width, bool visible = true) {
   TColumn* c = grid->Columns().Add();
@@ -252,42 +244,54 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
     b->setGeometry(17, top + 3, 8, 8);
     Bullets << b;
   }
-  label(this, "Label_Title_RCS_Legend", TextOr("_LibRCSLinkBox", "RCS link description"), 40, 60, 340, true);
+  NewLabel(this, "Label_Title_RCS_Legend", TextOr("_LibRCSLinkBox", "RCS link description"), QRect(40, 60, 340, 18),
+           kTitle);
   auto* rcs = new QLabel(this);
   rcs->setObjectName(QStringLiteral("Image_RCS_Link"));
   rcs->setPixmap(linkSample(Qt::gray));
   rcs->setGeometry(380, 60, 36, 14);
-  label(this, "Label_RCS_Legend_1",
-        TextOr("_LibRCSLinkDesc1", "Minimum recommended section (up to 500 m) : 2 x 0.75 mm² connected to earth at one point."), 30,
-        90, 390);
-  label(this, "Label_RCS_Legend_2", TextOr("_LibRCSLinkDesc2", "Cable characteristics : non polar, twisted shielded pair of cable."),
-        30, 117, 390);
-  label(this, "Label_MS_Connection_1",
-        TextOr("_LibMSRCSDesc1", "One Remote Control Switch can control up to 16 Indoor Units as a maximum."), 30, 131, 390);
-  label(this, "Label_MS_Connection_2",
-        TextOr("_LibMSRCSDesc2", "Two Remote Control Switch can be connected in the same unit or unit group."), 30, 158, 390);
-  label(this, "Label_MS_Connection_3", TextOr("_LibMSRCSDesc3", "The second one is a subsidiary remote control switch."), 30, 185,
-        390);
-  label(this, "Label_Title_Trellis_Legend_1", TextOr("_LibCommLineBox", "Trellis2 communication line description"), 40, 215, 340,
-        true);
+  NewLabel(this, "Label_RCS_Legend_1",
+           TextOr("_LibRCSLinkDesc1",
+                  "Minimum recommended section (up to 500 m) : 2 x 0.75 mm² connected to earth at one point."),
+           QRect(30, 90, 390, 14), kText);
+  NewLabel(this, "Label_RCS_Legend_2",
+           TextOr("_LibRCSLinkDesc2", "Cable characteristics : non polar, twisted shielded pair of cable."),
+           QRect(30, 117, 390, 14), kText);
+  NewLabel(this, "Label_MS_Connection_1",
+           TextOr("_LibMSRCSDesc1", "One Remote Control Switch can control up to 16 Indoor Units as a maximum."),
+           QRect(30, 131, 390, 14), kText);
+  NewLabel(this, "Label_MS_Connection_2",
+           TextOr("_LibMSRCSDesc2", "Two Remote Control Switch can be connected in the same unit or unit group."),
+           QRect(30, 158, 390, 14), kText);
+  NewLabel(this, "Label_MS_Connection_3",
+           TextOr("_LibMSRCSDesc3", "The second one is a subsidiary remote control switch."), QRect(30, 185, 390, 14),
+           kText);
+  NewLabel(this, "Label_Title_Trellis_Legend_1", TextOr("_LibCommLineBox", "Trellis2 communication line description"),
+           QRect(40, 215, 340, 18), kTitle);
   auto* trellis = new QLabel(this);
   trellis->setObjectName(QStringLiteral("Image_Trellis_Legend_1"));
   trellis->setPixmap(linkSample(Qt::blue));
   trellis->setGeometry(380, 215, 36, 14);
-  label(this, "Label_Trellis_Legend_1",
-        TextOr("_LibCommLineDesc1",
-             "Minimum recommended section : 2 x 0.75 mm² connected to earth at one point. Shielding must be renewed every 300m."),
-        30, 240, 390)
+  NewLabel(this, "Label_Trellis_Legend_1",
+           TextOr("_LibCommLineDesc1",
+                  "Minimum recommended section : 2 x 0.75 mm² connected to earth at one point. Shielding must be renewed every 300m."),
+           QRect(30, 240, 390, 14), kText)
       ->resize(390, 28);
-  label(this, "Label_Trellis_Legend_2", TextOr("_LibCommLineDesc2", "Transmitting wires : non polar, twisted shielded pair of cable."),
-        30, 280, 390);
-  label(this, "Label_Trellis_Legend_3", TextOr("_LibGenDesc1", "Maximum Trellis2 communication line length is 1000 m."), 30, 294, 390);
-  label(this, "Label_Trellis_Legend_4", TextOr("_LibGenDesc2", "Maximum number of Outdoor Units is 64."), 30, 308, 390);
-  label(this, "Label_Trellis_Legend_5", TextOr("_LibGenDesc3", "Maximum number of Indoor Units is 160."), 30, 322, 390);
+  NewLabel(this, "Label_Trellis_Legend_2",
+           TextOr("_LibCommLineDesc2", "Transmitting wires : non polar, twisted shielded pair of cable."),
+           QRect(30, 280, 390, 14), kText);
+  NewLabel(this, "Label_Trellis_Legend_3",
+           TextOr("_LibGenDesc1", "Maximum Trellis2 communication line length is 1000 m."), QRect(30, 294, 390, 14),
+           kText);
+  NewLabel(this, "Label_Trellis_Legend_4", TextOr("_LibGenDesc2", "Maximum number of Outdoor Units is 64."),
+           QRect(30, 308, 390, 14), kText);
+  NewLabel(this, "Label_Trellis_Legend_5", TextOr("_LibGenDesc3", "Maximum number of Indoor Units is 160."),
+           QRect(30, 322, 390, 14), kText);
   const int css = document && CentralControlCount ? CentralControlCount(document) : 0;
-  Label_Trellis_Legend_6 = label(this, "Label_Trellis_Legend_6",
-                                 TextOr("_LibGenDesc4", "Number of CSS :") + QLatin1Char(' ') + QString::number(css), 30, 336, 390);
-  label(this, "Label_Addresses", QStringLiteral("Electronic addresses"), 40, 366, 340, true);
+  Label_Trellis_Legend_6 = NewLabel(this, "Label_Trellis_Legend_6",
+                                    TextOr("_LibGenDesc4", "Number of CSS :") + QLatin1Char(' ') + QString::number(css),
+                                    QRect(30, 336, 390, 14), kText);
+  NewLabel(this, "Label_Addresses", QStringLiteral("Electronic addresses"), QRect(40, 366, 340, 18), kTitle);
   const char* addresses[][2] = {{"A1:0 =>", "Indoor unit address 1 : Outdoor unit address 0"},
                                 {"A2:0 =>", "Indoor unit address 2 : Outdoor unit address 0"},
                                 {"A1:1 =>", "Indoor unit address 1 : Outdoor unit address 1"},
@@ -295,8 +299,8 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
                                 {"...", ""}};
   int top = 386;
   for (const auto& a : addresses) {
-    label(this, "", QString::fromUtf8(a[0]), 30, top, 60);
-    label(this, "", QString::fromUtf8(a[1]), 90, top, 330);
+    NewLabel(this, "", QString::fromUtf8(a[0]), QRect(30, top, 60, 14), kText);
+    NewLabel(this, "", QString::fromUtf8(a[1]), QRect(90, top, 330, 14), kText);
     top += 14;
   }
   return result;
@@ -308,19 +312,21 @@ TForm_Electrical_Drawing_2_Help::TForm_Electrical_Drawing_2_Help(QWidget* owner)
   setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Help"));
   SetCaption(QStringLiteral("HELP"));
   resize(420, 330);
-  label(this, "Label_Title_Drawing", QStringLiteral("Electrical drawing"), 16, 40, 380, true);
-  label(this, "Label_Help_Drawing",
-        QStringLiteral("All these elements can be moved by a drag and drop action. Click an element to select it and drag it "
-                       "to move it; draw a rectangle around several elements to select them together; hold Ctrl while "
-                       "clicking to add an element to the selection or remove it; click an empty area to drop the "
-                       "selection. The order of the elements follows the RCS group number of the selection."),
-        16, 62, 390)
+  NewLabel(this, "Label_Title_Drawing", QStringLiteral("Electrical drawing"), QRect(16, 40, 380, 18), kTitle);
+  NewLabel(this, "Label_Help_Drawing",
+           QStringLiteral(
+               "All these elements can be moved by a drag and drop action. Click an element to select it and drag it "
+               "to move it; draw a rectangle around several elements to select them together; hold Ctrl while "
+               "clicking to add an element to the selection or remove it; click an empty area to drop the "
+               "selection. The order of the elements follows the RCS group number of the selection."),
+           QRect(16, 62, 390, 14), kText)
       ->resize(390, 110);
-  label(this, "Label_Title_Properties", QStringLiteral("Properties screen"), 16, 180, 380, true);
-  label(this, "Label_Help_Properties",
-        QStringLiteral("In the grid, selected elements are diplayed in white. A click on a row selects the element, in the "
-                       "grid and in the drawing, and selecting an element in the drawing marks its row; a double click "
-                       "selects all elements of the same height."),
-        16, 202, 390)
+  NewLabel(this, "Label_Title_Properties", QStringLiteral("Properties screen"), QRect(16, 180, 380, 18), kTitle);
+  NewLabel(this, "Label_Help_Properties",
+           QStringLiteral(
+               "In the grid, selected elements are diplayed in white. A click on a row selects the element, in the "
+               "grid and in the drawing, and selecting an element in the drawing marks its row; a double click "
+               "selects all elements of the same height."),
+           QRect(16, 202, 390, 14), kText)
       ->resize(390, 90);
 }

@@ -15,6 +15,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
@@ -44,13 +45,8 @@ class TClick : public QObject {
  private:
   std::function<void()> action_;
 };
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& r) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  l->setGeometry(r);
-  l->setWordWrap(true);
-  return l;
-}
+// The menu's labels wrap their text.
+const TTextLook kWrapped = TTextLook().Wrapped();
 TAA_DBCheckBox* check(QWidget* parent, const char* name, const QString& text, const char* field, TDataSource* source,
                       const QRect& r) {
   auto* c = new TAA_DBCheckBox(parent);
@@ -79,10 +75,11 @@ void TForm_Lokring_Menu::FormCreate() {
   // In the tab right of the section buttons: the title on the skin's band, the options under it.
   const QRect band = NarrowTabTitleBand();
   const int left = band.left() + 9, width = band.width() - 18;
-  Label_Lokring = label(this, "Label_Lokring", "VULKAN LOKRING tube connection", band.adjusted(9, 0, -9, 0));
+  Label_Lokring =
+      NewLabel(this, "Label_Lokring", "VULKAN LOKRING tube connection", band.adjusted(9, 0, -9, 0), kWrapped);
   Label_Lokring->setWordWrap(false);
   StyleAsBandTitle(Label_Lokring);
-  label(this, "Label_Connector", "Select default connector :", {left, 116, 200, 22});
+  NewLabel(this, "Label_Connector", "Select default connector :", {left, 116, 200, 22}, kWrapped);
   ComboBox_Connector = new QComboBox(this);
   ComboBox_Connector->setObjectName("ComboBox_Connector");
   ComboBox_Connector->setGeometry(left + 204, 115, 180, 24);
@@ -115,15 +112,15 @@ void TForm_Lokring_Menu::FormCreate() {
   connect(RadioButton_Imperial, &QRadioButton::toggled, this, [setUnit](bool on) {
     if (on) sys::RunInBoundary([&] { setUnit(1); });
   });
-  Label_Instruction = label(this, "Label_Instruction", "Instruction", {left, 314, width, 22});
+  Label_Instruction = NewLabel(this, "Label_Instruction", "Instruction", {left, 314, width, 22}, kWrapped);
   Label_Instruction->setCursor(Qt::PointingHandCursor);
   Label_Instruction->installEventFilter(new TClick(Label_Instruction, [this] { OpenShippedDocument("LOKRING_ASSEMBLY_INSTRUCTIONS_"); }));
-  ImageLokringNote = label(this, "ImageLokringNote", "VULKAN LOKRING", {left, 344, 140, 40});
+  ImageLokringNote = NewLabel(this, "ImageLokringNote", "VULKAN LOKRING", {left, 344, 140, 40}, kWrapped);
   ImageLokringNote->setCursor(Qt::PointingHandCursor);
   ImageLokringNote->installEventFilter(new TClick(ImageLokringNote, [this] { OpenShippedDocument("VULKAN_LOKRING_"); }));
-  PJHotLabel_LokringSite = label(this, "PJHotLabel_LokringSite", kSite, {0, 0, 0, 0});
+  PJHotLabel_LokringSite = NewLabel(this, "PJHotLabel_LokringSite", kSite, {0, 0, 0, 0}, kWrapped);
   PJHotLabel_LokringSite->hide();
-  ImageLokringSite = label(this, "ImageLokringSite", "www", {left + 160, 344, 140, 40});
+  ImageLokringSite = NewLabel(this, "ImageLokringSite", "www", {left + 160, 344, 140, 40}, kWrapped);
   ImageLokringSite->setCursor(Qt::PointingHandCursor);
   ImageLokringSite->installEventFilter(
       new TClick(ImageLokringSite, [this] { QDesktopServices::openUrl(QUrl(PJHotLabel_LokringSite->text())); }));
@@ -131,7 +128,8 @@ void TForm_Lokring_Menu::FormCreate() {
   AA_GroupBox_Advantage->setObjectName("AA_GroupBox_Advantage");
   // Beside the tab, under the logo, as the other steps show what goes with their choices.
   AA_GroupBox_Advantage->setGeometry(762, 140, 228, 200);
-  Label_Lokring_Advantage = label(AA_GroupBox_Advantage, "Label_Lokring_Advantage", QString(), {8, 8, 212, 184});
+  Label_Lokring_Advantage =
+      NewLabel(AA_GroupBox_Advantage, "Label_Lokring_Advantage", QString(), {8, 8, 212, 184}, kWrapped);
   Label_Lokring_Advantage->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 }
 

@@ -56,13 +56,8 @@ QRadioButton* radio(QWidget* parent, const char* name, const QString& text, cons
   b->setGeometry(r);
   return b;
 }
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& r) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  l->setGeometry(r);
-  l->setWordWrap(true);
-  return l;
-}
+// The menu's labels wrap their text.
+const TTextLook kWrapped = TTextLook().Wrapped();
 int integer(TDataSet* d, const char* name) {
   TField* f = d ? d->FindField(QString::fromLatin1(name)) : nullptr;
   return f ? f->AsInteger() : 0;
@@ -142,7 +137,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   AA_ButtonEx_Export_CAD->move(453, 450);
 
   PnlProperties = panel(this, "PnlProperties", {553, 80, 431, 170});
-  label(PnlProperties, "Label_Drawing_Name", "Name", {10, 10, 60, 20});
+  NewLabel(PnlProperties, "Label_Drawing_Name", "Name", {10, 10, 60, 20}, kWrapped);
   DBEdit_Drawing_Name = new TAA_DBEdit(PnlProperties);
   DBEdit_Drawing_Name->setObjectName("DBEdit_Drawing_Name");
   DBEdit_Drawing_Name->setGeometry(80, 8, 150, 22);  // clear of the logo at the top right
@@ -157,9 +152,9 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   DBCheckBox_Quantitative->SetDataField("DR_QUANTITATIVE");
   RadioButton_Multikit = radio(PnlProperties, "RadioButton_Multikit", "Brazed Multikits", {10, 70, 200, 22});
   RadioButton_Lokring = radio(PnlProperties, "RadioButton_Lokring", "Solder-free connections ", {230, 70, 195, 22});
-  Image_Multikit = label(PnlProperties, "Image_Multikit", QString(), {10, 96, 60, 60});
-  Image_Lokring = label(PnlProperties, "Image_Lokring", QString(), {230, 96, 60, 60});
-  Image_Vulkan = label(PnlProperties, "Image_Vulkan", QString(), {300, 96, 60, 60});
+  Image_Multikit = NewLabel(PnlProperties, "Image_Multikit", QString(), {10, 96, 60, 60}, kWrapped);
+  Image_Lokring = NewLabel(PnlProperties, "Image_Lokring", QString(), {230, 96, 60, 60}, kWrapped);
+  Image_Vulkan = NewLabel(PnlProperties, "Image_Vulkan", QString(), {300, 96, 60, 60}, kWrapped);
   onClick(Image_Multikit, [this] { RadioButton_Multikit->click(); });
   onClick(Image_Lokring, [this] { RadioButton_Lokring->click(); });
   onClick(Image_Vulkan, [this] { RadioButton_Lokring->click(); });
@@ -178,7 +173,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   DBCheckBox_Use_Header->SetDataSource(DataSource_Drawing);
   DBCheckBox_Use_Header->SetDataField("DR_USE_COLLECTOR");
   Panel_Creation_options = panel(Panel_New_Drawing_Revision_Number, "Panel_Creation_options", {0, 34, 425, 210});
-  label(Panel_Creation_options, "Label_Creation_Options", "CREATION OPTIONS", {10, 0, 300, 20});
+  NewLabel(Panel_Creation_options, "Label_Creation_Options", "CREATION OPTIONS", {10, 0, 300, 20}, kWrapped);
   Panel_Creation_Options_Main = panel(Panel_Creation_options, "Panel_Creation_Options_Main", {0, 24, 425, 180});
   RadioButton_Auto = radio(Panel_Creation_Options_Main, "RadioButton_Auto", "Create an automatic drawing with one main branch", {10, 4, 405, 22});
   RadioButton_From_Drawing = radio(Panel_Creation_Options_Main, "RadioButton_From_Drawing",
@@ -190,7 +185,8 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   connect(RadioButton_Multi_Branch, &QRadioButton::clicked, this, [this] { sys::RunInBoundary([this] { MultiBranchClick(); }); });
 
   Panel_Create_Multi_Branch_Drawing = panel(Panel_Creation_options, "Panel_Create_Multi_Branch_Drawing", {0, 24, 425, 180});
-  label(Panel_Create_Multi_Branch_Drawing, "Label_Branches", " Number of main branches ", {10, 0, 300, 20});
+  NewLabel(Panel_Create_Multi_Branch_Drawing, "Label_Branches", " Number of main branches ", {10, 0, 300, 20},
+           kWrapped);
   const char* branchTexts[3] = {"2 branches : horizontal", "2 branches : vertical", "3 branches"};
   auto* branchGroup = new QButtonGroup(this);
   for (int i = 0; i < 3; ++i) {
@@ -205,9 +201,11 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   Panel_Create_Multi_Branch_Drawing->hide();
 
   Panel_Create_From_Drawing = panel(Panel_Creation_options, "Panel_Create_From_Drawing", {0, 24, 425, 180});
-  label(Panel_Create_From_Drawing, "Label_Created_From", "The drawing will be created from", {10, 0, 300, 20});
-  Label_Import_Drawing_Reference = label(Panel_Create_From_Drawing, "Label_Import_Drawing_Reference", QString(), {10, 20, 300, 20});
-  Image_Drawing = label(Panel_Create_From_Drawing, "Image_Drawing", QString(), {10, 44, 200, 130});
+  NewLabel(Panel_Create_From_Drawing, "Label_Created_From", "The drawing will be created from", {10, 0, 300, 20},
+           kWrapped);
+  Label_Import_Drawing_Reference =
+      NewLabel(Panel_Create_From_Drawing, "Label_Import_Drawing_Reference", QString(), {10, 20, 300, 20}, kWrapped);
+  Image_Drawing = NewLabel(Panel_Create_From_Drawing, "Image_Drawing", QString(), {10, 44, 200, 130}, kWrapped);
   Image_Drawing->setAlignment(Qt::AlignCenter);
   AA_ButtonEx_Select_Import_Drawing = NewIconButton(Panel_Create_From_Drawing, "AA_ButtonEx_Select_Import_Drawing", "Select another piping drawing", 19);
   AA_ButtonEx_Select_Import_Drawing->move(300, 30);
@@ -217,7 +215,8 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   AA_ButtonEx_Back1->OnClick = [this](QObject*) { BackClick(); };
   Panel_Create_From_Drawing->hide();
 
-  Label_Warn_NoLengthAndHeight = label(this, "Label_Warn_NoLengthAndHeight", QString(), {213, 538, 771, 54});
+  Label_Warn_NoLengthAndHeight =
+      NewLabel(this, "Label_Warn_NoLengthAndHeight", QString(), {213, 538, 771, 54}, kWrapped);
 }
 
 void TForm_Piping_Drawing_Menu::FormResize() {}

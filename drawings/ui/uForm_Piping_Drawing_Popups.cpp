@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uUiServices.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/ui/uPipingDrawingRules.h"
@@ -31,14 +32,6 @@ TForm_Piping_Drawing_Popup::TForm_Piping_Drawing_Popup(QWidget* owner) : TForm_A
   connect(Timer_Close, &QTimer::timeout, this, [this] { close(); });
 }
 
-QLabel* TForm_Piping_Drawing_Popup::AddLabel(const QString& name, const QString& text, int x, int y, int width) {
-  auto* l = new QLabel(text, this);
-  l->setObjectName(name);
-  l->setWordWrap(true);
-  l->setGeometry(x, y, width, l->heightForWidth(width) > 0 ? l->heightForWidth(width) : 16);
-  return l;
-}
-
 // ---- legend ----
 TForm_Piping_Drawing_Legend::TForm_Piping_Drawing_Legend(QWidget* owner) : TForm_Piping_Drawing_Popup(owner) {
   setObjectName("Form_Piping_Drawing_Legend");
@@ -55,10 +48,10 @@ TForm_Piping_Drawing_Legend::TForm_Piping_Drawing_Legend(QWidget* owner) : TForm
       "<span style='color:#00a000'>Liquid pipe sizes are displayed in green.</span>",
       "<span style='color:#d00000'>HP Gas pipe sizes are displayed in red.</span>"};
   for (int i = 0; i < texts.size(); ++i) {
-    QLabel* l = AddLabel(QString("Label_Legend%1").arg(i + 1), texts[i], 12, y, 496);
+    QLabel* l = NewWrappedLabel(this, QString("Label_Legend%1").arg(i + 1), texts[i], 12, y, 496);
     y = l->geometry().bottom() + 3;
   }
-  Label_Main_Branch = AddLabel("Label_Main_Branch", "Red Multikit = Main branch", 12, 209, 496);
+  Label_Main_Branch = NewWrappedLabel(this, "Label_Main_Branch", "Red Multikit = Main branch", 12, 209, 496);
 }
 
 int TForm_Piping_Drawing_Legend::InitPopup(QObject* owner) {
@@ -113,20 +106,21 @@ TForm_Piping_Drawing_Properties::TForm_Piping_Drawing_Properties(QWidget* owner)
   setObjectName("Form_Piping_Drawing_Properties");
   SetCaption("Properties");
   resize(470, 457);
-  AddLabel("Label_Length_Rules", "<b>Length piping rules</b>", 12, 34, 300);
-  AddLabel("Label_Height_Rules", "<b>Height piping rules</b>", 12, 254, 300);
+  NewWrappedLabel(this, "Label_Length_Rules", "<b>Length piping rules</b>", 12, 34, 300);
+  NewWrappedLabel(this, "Label_Height_Rules", "<b>Height piping rules</b>", 12, 254, 300);
   for (int head : {34, 254}) {
-    AddLabel(QString("Label_Current_%1").arg(head), "Current", 340, head, 60);
-    AddLabel(QString("Label_Max_%1").arg(head), "Max", 405, head, 55);
+    NewWrappedLabel(this, QString("Label_Current_%1").arg(head), "Current", 340, head, 60);
+    NewWrappedLabel(this, QString("Label_Max_%1").arg(head), "Max", 405, head, 55);
   }
   int yLength = 52, yHeight = 272;
   for (int n = 1; n <= 22; ++n) {
     if (n == 15) continue;
     int& y = isHeightRow(n) ? yHeight : yLength;
-    auto* caption = AddLabel(QString("lbl_Control%1Max").arg(n), kRules[n - 1].Caption ? kRules[n - 1].Caption : "", 12, y, 320);
+    auto* caption = NewWrappedLabel(this, QString("lbl_Control%1Max").arg(n),
+                                    kRules[n - 1].Caption ? kRules[n - 1].Caption : "", 12, y, 320);
     caption->setWordWrap(false);
-    auto* cur = AddLabel(QString("lblControl%1Cur").arg(n), "", 340, y, 60);
-    auto* max = AddLabel(QString("lblControl%1Max").arg(n), "", 405, y, 55);
+    auto* cur = NewWrappedLabel(this, QString("lblControl%1Cur").arg(n), "", 340, y, 60);
+    auto* max = NewWrappedLabel(this, QString("lblControl%1Max").arg(n), "", 405, y, 55);
     if (n == 4) {
       cur->hide();
       max->hide();
@@ -135,17 +129,18 @@ TForm_Piping_Drawing_Properties::TForm_Piping_Drawing_Properties(QWidget* owner)
     }
     y += 14;
   }
-  AddLabel("Label_Values_Used", "<b>Values used in selection</b>", 12, 380, 300);
-  AddLabel("Label_MaxL", "Length :", 12, 396, 80);
-  lblMaxL = AddLabel("lblMaxL", "", 95, 396, 60);
+  NewWrappedLabel(this, "Label_Values_Used", "<b>Values used in selection</b>", 12, 380, 300);
+  NewWrappedLabel(this, "Label_MaxL", "Length :", 12, 396, 80);
+  lblMaxL = NewWrappedLabel(this, "lblMaxL", "", 95, 396, 60);
   lblMaxL->setToolTip("Maximum piping length used in the selection");
-  AddLabel("Label_MaxH", "Height :", 200, 396, 80);
-  lblMaxH = AddLabel("lblMaxH", "", 283, 396, 60);
+  NewWrappedLabel(this, "Label_MaxH", "Height :", 200, 396, 80);
+  lblMaxH = NewWrappedLabel(this, "lblMaxH", "", 283, 396, 60);
   lblMaxH->setToolTip("Maximum piping height used in the selection");
-  lbl_OilTrap = AddLabel("lbl_OilTrap", "Oil trap height (OU Higher)", 12, 414, 320);
-  lblOilTrap = AddLabel("lblOilTrap", "", 340, 414, 60);
+  lbl_OilTrap = NewWrappedLabel(this, "lbl_OilTrap", "Oil trap height (OU Higher)", 12, 414, 320);
+  lblOilTrap = NewWrappedLabel(this, "lblOilTrap", "", 340, 414, 60);
   Label_Oil_Provided =
-      AddLabel("Label_Oil_Provided", "If the total length is > 80 m, it is necessary to add oil. 0.4l of FVC68D type.", 12, 436, 446);
+      NewWrappedLabel(this, "Label_Oil_Provided",
+                      "If the total length is > 80 m, it is necessary to add oil. 0.4l of FVC68D type.", 12, 436, 446);
   Label_Oil_Provided->hide();
 }
 
@@ -243,8 +238,8 @@ TForm_Piping_Recommendation::TForm_Piping_Recommendation(QWidget* owner) : TForm
   setObjectName("Form_Piping_Recommendation");
   SetCaption("Recommendations");
   resize(420, 420);
-  AddLabel("Label_Information", "<b>INFORMATION</b>", 12, 32, 396);
-  AddLabel("Label_Warning", "<b>WARNING</b>", 12, 214, 396);
+  NewWrappedLabel(this, "Label_Information", "<b>INFORMATION</b>", 12, 32, 396);
+  NewWrappedLabel(this, "Label_Warning", "<b>WARNING</b>", 12, 214, 396);
   const auto& keys = RecommendationLabelKeys();
   auto* info = new QScrollArea(this);
   info->setObjectName("ScrollBox_Information");

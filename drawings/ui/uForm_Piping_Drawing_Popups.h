@@ -22,7 +22,6 @@ class TForm_Piping_Drawing_Popup : public TForm_Ancestor_Popup {
   explicit TForm_Piping_Drawing_Popup(QWidget* owner);
   // Closes the popup after 5000 ms once started.
   QTimer* Timer_Close = nullptr;
-  QLabel* AddLabel(const QString& name, const QString& text, int x, int y, int width);
 };
 
 class TForm_Piping_Drawing_Legend : public TForm_Piping_Drawing_Popup {

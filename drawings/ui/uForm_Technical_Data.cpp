@@ -15,6 +15,7 @@
 #include "app/uTextOr.h"
 #include "app/uManager.h"
 #include "app/ui/uClick.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uUiServices.h"
 #include "canvas/AA_DrawingManager.h"
@@ -119,18 +120,13 @@ void TForm_Technical_Data::AddRow(bool enabled, const QString& key, const QStrin
     const int row = RowCount;
     click = [this, row] { OpenRowDocument(row); };
   }
-  auto* button = new TAA_ButtonEx(this);
-  button->setObjectName(QStringLiteral("AA_Button_Row_%1").arg(RowCount));
-  button->SetAutoSize(false);
-  button->setGeometry(30, 40 * RowCount + 10, 28, 28);
-  SkinButton(button, 6);
+  TAA_ButtonEx* button = NewPictureButton(this, QStringLiteral("AA_Button_Row_%1").arg(RowCount), 6,
+                                          QRect(30, 40 * RowCount + 10, 28, 28));
   button->setCursor(Qt::PointingHandCursor);
   button->OnClick = [click](QObject*) { click(); };
   button->setProperty("row", RowCount);
-  label = new QLabel(caption, this);
-  label->setObjectName(QStringLiteral("Label_Row_%1").arg(RowCount));
-  label->adjustSize();
-  label->move(button->geometry().right() + 1 + 15, button->y() + 7);
+  label = NewFittedLabel(this, QStringLiteral("Label_Row_%1").arg(RowCount), caption,
+                         QPoint(button->geometry().right() + 1 + 15, button->y() + 7));
   label->setProperty("row", RowCount);
   OnLeftClick(label, click);
   ContentWidth = qMax(ContentWidth, label->geometry().right() + 10);
