@@ -58,12 +58,6 @@ int integer(TDataSet* d, const char* name) {
   return f ? f->AsInteger() : 0;
 }
 
-TAA_ButtonEx* iconButton(QWidget* parent, const char* name, int skin, const QPoint& at) {
-  TAA_ButtonEx* b = NewIconButton(parent, name, QString(), skin);
-  b->move(at);
-  return b;
-}
-
 TAA_DBEdit* readOnlyEdit(QWidget* parent, const char* name, TDataSource* source, const char* field, const QRect& r) {
   TAA_DBEdit* e = NewDBEdit(parent, name, source, field, r);
   e->SetReadOnly(true);
@@ -180,10 +174,14 @@ void TForm_Commission::FormCreate() {
   t.Caption(NewLabel(Panel_Icon, "Label_CheckList", {8, 6, 364, 22}, true), QStringLiteral("Checklist"));
   t.Caption(NewLabel(Panel_Icon, "Label_Commissioning_Report", {8, 50, 364, 22}, true),
             QStringLiteral("Commissioning Report"));
-  AA_ButtonEx_CheckList_Import = iconButton(Panel_Icon, "AA_ButtonEx_CheckList_Import", 2, {380, 0});
-  AA_ButtonEx_CheckList_Export = iconButton(Panel_Icon, "AA_ButtonEx_CheckList_Export", 3, {430, 0});
-  AA_ButtonEx_CommissionReport_Import = iconButton(Panel_Icon, "AA_ButtonEx_CommissionReport_Import", 2, {380, 44});
-  AA_ButtonEx_CommissionReport_Export = iconButton(Panel_Icon, "AA_ButtonEx_CommissionReport_Export", 3, {430, 44});
+  AA_ButtonEx_CheckList_Import =
+      NewIconButton(Panel_Icon, "AA_ButtonEx_CheckList_Import", QString(), 2, QPoint(380, 0));
+  AA_ButtonEx_CheckList_Export =
+      NewIconButton(Panel_Icon, "AA_ButtonEx_CheckList_Export", QString(), 3, QPoint(430, 0));
+  AA_ButtonEx_CommissionReport_Import =
+      NewIconButton(Panel_Icon, "AA_ButtonEx_CommissionReport_Import", QString(), 2, QPoint(380, 44));
+  AA_ButtonEx_CommissionReport_Export =
+      NewIconButton(Panel_Icon, "AA_ButtonEx_CommissionReport_Export", QString(), 3, QPoint(430, 44));
   t.Hint(AA_ButtonEx_CheckList_Import, QStringLiteral("Import checklist"));
   t.Hint(AA_ButtonEx_CheckList_Export, QStringLiteral("Export checklist"));
   t.Hint(AA_ButtonEx_CommissionReport_Import, QStringLiteral("Import commissioning report"));
@@ -201,7 +199,7 @@ void TForm_Commission::FormCreate() {
   AA_ButtonEx_CheckList_Import->OnClick = [this, &checkList](QObject*) { ImportGroupDocument(checkList); };
   AA_ButtonEx_CommissionReport_Import->OnClick = [this, &report](QObject*) { ImportGroupDocument(report); };
 
-  AA_ButtonEx_TechData = iconButton(this, "AA_ButtonEx_TechData", 6, {225, 540});
+  AA_ButtonEx_TechData = NewIconButton(this, "AA_ButtonEx_TechData", QString(), 6, QPoint(225, 540));
   t.Hint(AA_ButtonEx_TechData, QStringLiteral("Technical data"));
   AA_ButtonEx_TechData->OnClick = [this](QObject*) {
     TForm_Ancestor_Popup::TogglePopup(DrawingDocument, Form_Technical_Data, false);

@@ -11,6 +11,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
 #include "app/uTextOr.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uWaitCursor.h"
 #include "drawings/ui/uForm_Technical_Data.h"
@@ -32,12 +33,7 @@ TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Mod
   SetCaption(QStringLiteral("PRINT REVISION NUMBER"));
   resize(kWidth, 640);
   auto label = [this](const char* name, const QString& text, const QRect& place, bool bold) {
-    auto* l = new QLabel(text, this);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(place);
-    QFont f = l->font();
-    f.setBold(bold);
-    l->setFont(f);
+    QLabel* l = NewLabel(this, name, text, place, TTextLook().Bolded(bold));
     if (!text.isEmpty()) texts_.Caption(l, text);
     return l;
   };

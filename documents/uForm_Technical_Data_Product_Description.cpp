@@ -15,7 +15,7 @@
 #include "app/uProjectFolders.h"
 #include "app/uQ.h"
 #include "app/ui/uClick.h"
-#include "app/ui/uForm_Resource.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uUiServices.h"
 
 QPointer<TForm_Technical_Data_Product_Description> Form_Technical_Data_Product_Description;
@@ -80,18 +80,13 @@ bool TForm_Technical_Data_Product_Description::BuildRows() {
                                    Manager ? Manager->LanguageCode : QString());
   for (int i = 0; i < Documents.size(); ++i) {
     auto click = [this, i] { ExportDocuments(i, false); };
-    auto* button = new TAA_ButtonEx(this);
-    button->setObjectName(QStringLiteral("AA_Button_Document_%1").arg(i));
-    button->SetAutoSize(false);
-    button->setGeometry(30, 40 * i + 50, 28, 28);
-    SkinButton(button, 6);
+    TAA_ButtonEx* button =
+        NewPictureButton(this, QStringLiteral("AA_Button_Document_%1").arg(i), 6, QRect(30, 40 * i + 50, 28, 28));
     button->setCursor(Qt::PointingHandCursor);
     button->OnClick = [click](QObject*) { click(); };
-    auto* label = new QLabel(Documents[i].Codes, this);
-    label->setObjectName(QStringLiteral("Label_Document_%1").arg(i));
-    label->setWordWrap(true);
     const int left = button->geometry().right() + 1 + 15;
-    label->setGeometry(left, button->y() + 4, width() - left - 4, 28);
+    QLabel* label = NewLabel(this, QStringLiteral("Label_Document_%1").arg(i), Documents[i].Codes,
+                             QRect(left, button->y() + 4, width() - left - 4, 28), TTextLook().Wrapped());
     OnLeftClick(label, click);
     button->show();
     label->show();
