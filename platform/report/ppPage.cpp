@@ -115,7 +115,7 @@ void TppDrawText::Draw(QPainter& p, const TppDrawContext& c) const {
   // Raster devices draw hinted glyphs that can run wider than the reference measure the lines
   // were broken by; such a line is narrowed to its measured width so it stays in its frame.
   const bool fit = c.Kind != TppDeviceKind::dkPDF;
-  const QFontMetricsF deviceMetrics(p.font(), p.device());
+  const QFontMetricsF deviceMetrics = fit ? QFontMetricsF(p.font(), p.device()) : QFontMetricsF(p.font());
   for (int i = 0; i < Lines.size(); ++i) {
     const QRectF lr(r.x(), r.y() + i * lh, r.width(), lh);
     const double deviceWidth = fit ? deviceMetrics.horizontalAdvance(Lines[i]) : 0;
