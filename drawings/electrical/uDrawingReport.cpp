@@ -273,7 +273,7 @@ TDrawingReport::TDrawingReport(QObject* owner) : QObject(owner) {
   ppLabel_Drawing_Name1 = nameLabel(detail, "ppLabel_Drawing_Name1");
   ppLabel_Drawing_Name2 = nameLabel(detail, "ppLabel_Drawing_Name2");
   const auto partShown = [this](TppImage* part, int record) {
-    return !part->PictureData().isEmpty() && ppJITPipeline_Parts->RecordIndex() == record;
+    return part->HasPicture() && ppJITPipeline_Parts->RecordIndex() == record;
   };
   ppImage_Drawing_1->OnPrint = [this, partShown](TppComponent* c) { c->SetVisible(partShown(ppImage_Drawing_1, 0)); };
   ppImage_Drawing_2->OnPrint = [this, partShown](TppComponent* c) { c->SetVisible(partShown(ppImage_Drawing_2, 1)); };

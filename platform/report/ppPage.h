@@ -102,6 +102,7 @@ class TppPaintedPicture {
   void Paint(QPainter& painter) const;
   const QImage& Raster() const;
   const QByteArray& Png() const;
+  bool HasRaster() const { return !m_raster.isNull(); }
 
  private:
   QSize m_size;

@@ -238,6 +238,7 @@ class TppImage : public TppComponent {
     m_painted.reset();
   }
   QByteArray PictureData() const { return m_painted ? m_painted->Png() : m_data; }
+  bool HasPicture() const { return m_painted || !m_data.isEmpty(); }  // without encoding a painted one
   QString PictureFormat() const { return m_format; }
   // Taken from a blob field of the pipeline's current record when DataField is set.
   TppDataPipeline* DataPipeline = nullptr;
