@@ -1,13 +1,17 @@
 // A piping cell sheet of 128 cells (16 x 8, each with its unit picture and pipes) put into the
 // drawing report at quality 2 and printed to PDF, as the piping page's print does. Prints the
-// fastest run against its goal (250 ms) and exits non-zero above it.
+// fastest run against its goal (250 ms) and exits non-zero above it, then the PDF's size (kept in
+// the folder QV_KEEP_PDF names, when set).
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "app/uManager.h"
@@ -19,6 +23,8 @@
 #include "drawings/electrical/uDrawingReport.h"
 
 namespace {
+
+QString pdfFile;
 
 // columns x rows cells joined by pipes, as the piping page holds them.
 struct CellSheet {
@@ -55,7 +61,8 @@ void BM_CellSheetToPdf(benchmark::State& state) {
   r->DeviceType = ppDevice::PDF;
   r->ShowPrintDialog = false;
   r->ShowCancelDialog = false;
-  r->PDFSettings.OutputFile = BenchOutputFolder() + QStringLiteral("/sheet.pdf");
+  pdfFile = BenchOutputFolder() + QStringLiteral("/sheet.pdf");
+  r->PDFSettings.OutputFile = pdfFile;
   for (auto _ : state) {
     report.FillCellSheet(*s.sheet, 1.0, false, 600, 2);
     if (!r->Print()) state.SkipWithError(qPrintable(r->LastError()));
@@ -78,5 +85,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   BenchLimits limits;
   limits.Check("piping cell sheet of 128 cells to PDF, quality 2", reporter.Time("BM_CellSheetToPdf"), 250, "ms");
+  if (!pdfFile.isEmpty() && QFileInfo::exists(pdfFile)) {
+    std::printf("its PDF file: %.1f KB\n", QFileInfo(pdfFile).size() / 1024.0);
+    if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+      QFile::copy(pdfFile, qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/sheet.pdf"));
+  }
   return limits.ExitCode();
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/uManager.h"
 #include "app/uTextOr.h"
@@ -38,8 +39,8 @@ bool PrintsCellSheet(TDrawingObject& document) {
   return !document.GOManager() || document.GOManager()->Objects.isEmpty();
 }
 
-void PlaceImage(TppImage* image, const QImage& picture, const QSizeF& size, const QSizeF& frame) {
-  image->SetPicture(picture);
+void PlaceImage(TppImage* image, std::shared_ptr<const TppPaintedPicture> picture, const QSizeF& size, const QSizeF& frame) {
+  image->SetPicture(std::move(picture));
   image->SetLeft(std::max(0.0, (frame.width() - size.width()) / 2));
   image->SetTop(0);
   image->SetWidth(size.width());
@@ -168,13 +169,16 @@ QRect CellSheetExtent(const TAA_DrawingContainer& sheet) {
   return {left, top, right - left, bottom - top};
 }
 
-QImage RenderCellSheet(TAA_DrawingContainer& sheet, double zoom, const QRect& part, double quality) {
+QSize CellSheetPictureSize(const QRect& part, double zoom, double quality) {
   if (part.isEmpty() || zoom <= 0) return {};
   const double scale = std::clamp(quality, 1.0, 3.0) / zoom;
-  const QSize size(std::max(1, int(std::lround(part.width() * scale))), std::max(1, int(std::lround(part.height() * scale))));
-  QImage picture(size, QImage::Format_RGB32);
-  picture.fill(Qt::white);
-  QPainter painter(&picture);
+  return {std::max(1, int(std::lround(part.width() * scale))), std::max(1, int(std::lround(part.height() * scale)))};
+}
+
+void PaintCellSheet(QPainter& painter, TAA_DrawingContainer& sheet, double zoom, const QRect& part, double quality) {
+  if (part.isEmpty() || zoom <= 0) return;
+  const double scale = std::clamp(quality, 1.0, 3.0) / zoom;
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.translate(-part.left() * scale, -part.top() * scale);
@@ -182,6 +186,16 @@ QImage RenderCellSheet(TAA_DrawingContainer& sheet, double zoom, const QRect& pa
   sheet.BrushColor = Qt::white;  // paper, whatever the sheet's colour on screen
   sheet.Render(painter, scale, {false, false}, part);
   sheet.BrushColor = brush;
+  painter.restore();
+}
+
+QImage RenderCellSheet(TAA_DrawingContainer& sheet, double zoom, const QRect& part, double quality) {
+  const QSize size = CellSheetPictureSize(part, zoom, quality);
+  if (size.isEmpty()) return {};
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  PaintCellSheet(painter, sheet, zoom, part, quality);
   return picture;
 }
 
@@ -259,7 +273,7 @@ TDrawingReport::TDrawingReport(QObject* owner) : QObject(owner) {
   ppLabel_Drawing_Name1 = nameLabel(detail, "ppLabel_Drawing_Name1");
   ppLabel_Drawing_Name2 = nameLabel(detail, "ppLabel_Drawing_Name2");
   const auto partShown = [this](TppImage* part, int record) {
-    return !part->PictureData().isEmpty() && ppJITPipeline_Parts->RecordIndex() == record;
+    return part->HasPicture() && ppJITPipeline_Parts->RecordIndex() == record;
   };
   ppImage_Drawing_1->OnPrint = [this, partShown](TppComponent* c) { c->SetVisible(partShown(ppImage_Drawing_1, 0)); };
   ppImage_Drawing_2->OnPrint = [this, partShown](TppComponent* c) { c->SetVisible(partShown(ppImage_Drawing_2, 1)); };
@@ -492,21 +506,44 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
   const QRect extent = CellSheetExtent(container);
   if (extent.isEmpty()) return;
   quality = std::clamp(quality, 1.0, 3.0);
-  const QImage whole = RenderCellSheet(container, zoom, extent, quality);
+  // Painted when printed: straight onto a PDF page (each unit picture stored once), as a
+  // picture of the quality's resolution elsewhere. A sheet gone by then prints blank.
+  const QSize whole = CellSheetPictureSize(extent, zoom, quality);
+  const QPointer<TAA_DrawingContainer> sheet(&container);
+  const auto paintWhole = [sheet, zoom, extent, quality](QPainter& p) {
+    if (sheet) PaintCellSheet(p, *sheet, zoom, extent, quality);
+  };
   const QSizeF frame = Frame();
-  const bool turn = TurnsPicture(whole.size(), quality, frame.width());
+  const bool turn = TurnsPicture(whole, quality, frame.width());
   if (cut) {
     const TDrawingCut c = CutOfDrawing(whole.width(), quality, cutLinePosition);
-    const QImage parts[2] = {whole.copy(0, 0, c.LeftWidth, whole.height()),
-                             whole.copy(c.RightStart, 0, c.RightWidth, whole.height())};
+    const int starts[2] = {0, c.RightStart}, widths[2] = {c.LeftWidth, c.RightWidth};
     TppImage* images[2] = {ppImage_Drawing_1, ppImage_Drawing_2};
-    for (int i = 0; i < 2; ++i)
-      if (!parts[i].isNull() && parts[i].width() > 0)
-        PlaceImage(images[i], parts[i], FitToFrame(QSizeF(parts[i].size()) / quality, frame), frame);
+    for (int i = 0; i < 2; ++i) {
+      if (widths[i] <= 0) continue;
+      const QSize size(widths[i], whole.height());
+      auto part = std::make_shared<TppPaintedPicture>(size, [paintWhole, size, start = starts[i]](QPainter& p) {
+        p.save();
+        p.setClipRect(QRect(QPoint(0, 0), size), Qt::IntersectClip);
+        p.translate(-start, 0);
+        paintWhole(p);
+        p.restore();
+      });
+      PlaceImage(images[i], std::move(part), FitToFrame(QSizeF(size) / quality, frame), frame);
+    }
     ppJITPipeline_Parts->SetRecordCount(2);
   }
-  const QImage full = turn ? whole.transformed(QTransform().rotate(-90)) : whole;
-  PlaceImage(ppImage_Drawing_Full, full, FitToFrame(QSizeF(full.size()) / quality, frame), frame);
+  // Turned a quarter to the left, as QImage turns it: the drawing's right edge at the top.
+  auto full = turn ? std::make_shared<TppPaintedPicture>(whole.transposed(),
+                                                         [paintWhole, width = whole.width()](QPainter& p) {
+                                                           p.save();
+                                                           p.translate(0, width);
+                                                           p.rotate(-90);
+                                                           paintWhole(p);
+                                                           p.restore();
+                                                         })
+                   : std::make_shared<TppPaintedPicture>(whole, paintWhole);
+  PlaceImage(ppImage_Drawing_Full, full, FitToFrame(QSizeF(full->Size()) / quality, frame), frame);
 }
 
 void TDrawingReport::FillLegend(TDrawingObject& document, TDataSet* rules) {

@@ -27,6 +27,10 @@ QRect CellSheetExtent(const TAA_DrawingContainer& sheet);
 // A part of the sheet as a picture: zoom 1 times quality (1 normal, 2 good, 3 best), without grid
 // or margin, whatever the sheet's zoom on screen.
 QImage RenderCellSheet(TAA_DrawingContainer& sheet, double zoom, const QRect& part, double quality);
+// That picture's size, and the picture painted onto [0, size) of any painter (a PDF page gets
+// it as vectors).
+QSize CellSheetPictureSize(const QRect& part, double zoom, double quality);
+void PaintCellSheet(QPainter& painter, TAA_DrawingContainer& sheet, double zoom, const QRect& part, double quality);
 // Where a picture of natural size goes in a frame: the natural size when it fits, else fitted
 // with its aspect ratio kept.
 QSizeF FitToFrame(const QSizeF& natural, const QSizeF& frame);

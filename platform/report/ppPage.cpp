@@ -115,7 +115,7 @@ void TppDrawText::Draw(QPainter& p, const TppDrawContext& c) const {
   // Raster devices draw hinted glyphs that can run wider than the reference measure the lines
   // were broken by; such a line is narrowed to its measured width so it stays in its frame.
   const bool fit = c.Kind != TppDeviceKind::dkPDF;
-  const QFontMetricsF deviceMetrics(p.font(), p.device());
+  const QFontMetricsF deviceMetrics = fit ? QFontMetricsF(p.font(), p.device()) : QFontMetricsF(p.font());
   for (int i = 0; i < Lines.size(); ++i) {
     const QRectF lr(r.x(), r.y() + i * lh, r.width(), lh);
     const double deviceWidth = fit ? deviceMetrics.horizontalAdvance(Lines[i]) : 0;
@@ -144,6 +144,29 @@ bool TppDrawText::SameProperties(const TppDrawText& t) const {
 
 // ---- image
 
+void TppPaintedPicture::Paint(QPainter& painter) const {
+  if (m_paint) m_paint(painter);
+}
+
+const QImage& TppPaintedPicture::Raster() const {
+  if (m_raster.isNull() && !m_size.isEmpty()) {
+    m_raster = QImage(m_size, QImage::Format_RGB32);
+    m_raster.fill(Qt::white);
+    QPainter painter(&m_raster);
+    Paint(painter);
+  }
+  return m_raster;
+}
+
+const QByteArray& TppPaintedPicture::Png() const {
+  if (m_png.isEmpty() && !Raster().isNull()) {
+    QBuffer buffer(&m_png);
+    buffer.open(QIODevice::WriteOnly);
+    m_raster.save(&buffer, "PNG");
+  }
+  return m_png;
+}
+
 void TppDrawImage::WriteProperties(TppPropWriter& w) const {
   TppDrawCommand::WriteProperties(w);
   w.String("Name", Name);
@@ -151,7 +174,7 @@ void TppDrawImage::WriteProperties(TppPropWriter& w) const {
   w.Bool("Stretch", Stretch);
   w.Bool("MaintainAspectRatio", MaintainAspectRatio);
   w.Bool("Center", Center);
-  w.Binary("Picture", Data);
+  w.Binary("Picture", Picture());
 }
 
 bool TppDrawImage::ReadProperty(const QString& n, const TppPropValue& v) {
@@ -171,11 +194,18 @@ QSizeF TppDrawImage::NaturalSizeMicrons() const {
     const QSizeF s = svg.defaultSize();  // SVG user units are screen pixels
     return QSizeF(s.width() * ppMicronsPerInch / ppScreenDpi, s.height() * ppMicronsPerInch / ppScreenDpi);
   }
+  if (Painted) return QSizeF(Painted->Size()) * (1e6 / 3780);  // screen pixels, as a PNG of it says
+  const QImage& decoded = Decoded();
+  if (decoded.isNull()) return {};
+  const double dpmX = decoded.dotsPerMeterX() > 0 ? decoded.dotsPerMeterX() : 3780;
+  const double dpmY = decoded.dotsPerMeterY() > 0 ? decoded.dotsPerMeterY() : 3780;
+  return QSizeF(decoded.width() * 1e6 / dpmX, decoded.height() * 1e6 / dpmY);
+}
+
+const QImage& TppDrawImage::Decoded() const {
+  if (Painted) return Painted->Raster();
   if (m_decoded.isNull()) m_decoded = QImage::fromData(Data);
-  if (m_decoded.isNull()) return {};
-  const double dpmX = m_decoded.dotsPerMeterX() > 0 ? m_decoded.dotsPerMeterX() : 3780;
-  const double dpmY = m_decoded.dotsPerMeterY() > 0 ? m_decoded.dotsPerMeterY() : 3780;
-  return QSizeF(m_decoded.width() * 1e6 / dpmX, m_decoded.height() * 1e6 / dpmY);
+  return m_decoded;
 }
 
 QRectF TppDrawImage::TargetRect(QSizeF natural) const {
@@ -196,22 +226,27 @@ void TppDrawImage::Draw(QPainter& p, const TppDrawContext& c) const {
   if (Format.compare(QLatin1String("SVG"), Qt::CaseInsensitive) == 0) {
     QSvgRenderer svg(Data);
     svg.render(&p, target);
+  } else if (Painted && c.Kind == TppDeviceKind::dkPDF && !Painted->Size().isEmpty()) {
+    p.translate(target.topLeft());
+    p.scale(target.width() / Painted->Size().width(), target.height() / Painted->Size().height());
+    Painted->Paint(p);
   } else {
-    if (m_decoded.isNull()) m_decoded = QImage::fromData(Data);
-    if (!m_decoded.isNull()) {
+    const QImage& decoded = Decoded();
+    if (!decoded.isNull()) {
       p.setRenderHint(QPainter::SmoothPixmapTransform);
       const QSize printed = target.size().toSize();
-      if (c.ScaleImages && printed.isValid() && printed.width() < m_decoded.width() && printed.height() < m_decoded.height())
-        p.drawImage(target, m_decoded.scaled(printed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      if (c.ScaleImages && printed.isValid() && printed.width() < decoded.width() && printed.height() < decoded.height())
+        p.drawImage(target, decoded.scaled(printed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
       else
-        p.drawImage(target, m_decoded);
+        p.drawImage(target, decoded);
     }
   }
   p.restore();
 }
 
 bool TppDrawImage::SameProperties(const TppDrawImage& t) const {
-  return Data == t.Data && Format == t.Format && Stretch == t.Stretch && MaintainAspectRatio == t.MaintainAspectRatio &&
+  const bool samePicture = Painted == t.Painted ? Data == t.Data : Picture() == t.Picture();
+  return samePicture && Format == t.Format && Stretch == t.Stretch && MaintainAspectRatio == t.MaintainAspectRatio &&
          Center == t.Center && Name == t.Name;
 }
 

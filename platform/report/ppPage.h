@@ -91,6 +91,26 @@ class TppDrawText : public TppDrawCommandOf<TppDrawText> {
   TppPageNumberKind Kind = TppPageNumberKind::pkNone;
 };
 
+// A picture painted when it is drawn, in its own pixels (Size): a vector device (PDF) gets its
+// lines, texts and pictures as they are painted, each shared picture stored once; the screen,
+// the printer and the archive get its raster (on white), made once when first needed.
+class TppPaintedPicture {
+ public:
+  // paint draws onto [0, size) in the painter's coordinates.
+  TppPaintedPicture(QSize size, std::function<void(QPainter&)> paint) : m_size(size), m_paint(std::move(paint)) {}
+  QSize Size() const { return m_size; }
+  void Paint(QPainter& painter) const;
+  const QImage& Raster() const;
+  const QByteArray& Png() const;
+  bool HasRaster() const { return !m_raster.isNull(); }
+
+ private:
+  QSize m_size;
+  std::function<void(QPainter&)> m_paint;
+  mutable QImage m_raster;
+  mutable QByteArray m_png;
+};
+
 class TppDrawImage : public TppDrawCommandOf<TppDrawImage> {
  public:
   QString ClassName() const override { return QStringLiteral("TppDrawImage"); }
@@ -103,6 +123,8 @@ class TppDrawImage : public TppDrawCommandOf<TppDrawImage> {
   QSizeF NaturalSizeMicrons() const;
   // The picture Data encodes, already decoded by its maker: not decoded again.
   void SetDecoded(const QImage& image) { m_decoded = image; }
+  // The encoded picture: Data, or the painted picture's PNG.
+  QByteArray Picture() const { return Painted ? Painted->Png() : Data; }
 
   QByteArray Data;                  // encoded picture
   QString Format = QStringLiteral("PNG");  // PNG, JPEG or SVG
@@ -110,8 +132,12 @@ class TppDrawImage : public TppDrawCommandOf<TppDrawImage> {
   bool MaintainAspectRatio = false;
   bool Center = false;
   QString Name;
+  // Where set, the picture (Data is left empty): painted straight onto a PDF page, its raster
+  // elsewhere; archived as its PNG.
+  std::shared_ptr<const TppPaintedPicture> Painted;
 
  private:
+  const QImage& Decoded() const;
   mutable QImage m_decoded;  // decoded once per command
 };
 

@@ -362,6 +362,7 @@ int TppRichText::Generate(TppGenerateContext&, int top, TppDrawCommandList& out)
 
 bool TppImage::LoadPicture(const QByteArray& data) {
   m_image = QImage();
+  m_painted.reset();
   if (data.startsWith("\x89PNG")) m_format = QStringLiteral("PNG");
   else if (data.startsWith("\xFF\xD8")) m_format = QStringLiteral("JPEG");
   else if (data.left(512).contains("<svg")) m_format = QStringLiteral("SVG");
@@ -383,6 +384,13 @@ void TppImage::SetPicture(const QImage& image) {
   m_data = bytes;
   m_format = QStringLiteral("PNG");
   m_image = image;
+  m_painted.reset();
+}
+
+void TppImage::SetPicture(std::shared_ptr<const TppPaintedPicture> picture) {
+  ClearPicture();
+  m_format = QStringLiteral("PNG");
+  m_painted = std::move(picture);
 }
 
 int TppImage::Generate(TppGenerateContext&, int top, TppDrawCommandList& out) {
@@ -391,9 +399,10 @@ int TppImage::Generate(TppGenerateContext&, int top, TppDrawCommandList& out) {
     const QByteArray blob = p && !p->Eof() ? p->GetFieldValue(DataField).toByteArray() : QByteArray();
     if (blob.isEmpty() || !LoadPicture(blob)) m_data.clear();
   }
-  if (m_data.isEmpty()) return m_bounds.height();
+  if (m_data.isEmpty() && !m_painted) return m_bounds.height();
   auto cmd = std::make_unique<TppDrawImage>();
   cmd->Data = m_data;
+  cmd->Painted = m_painted;
   cmd->Format = m_format;
   if (!m_image.isNull()) cmd->SetDecoded(m_image);
   cmd->Stretch = Stretch;

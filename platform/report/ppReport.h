@@ -230,11 +230,15 @@ class TppImage : public TppComponent {
   // Encoded picture (PNG, JPEG or SVG, detected from the bytes); false when not a picture.
   bool LoadPicture(const QByteArray& data);
   void SetPicture(const QImage& image);  // stored as PNG
+  // A picture painted when drawn: vectors on a PDF page, its raster elsewhere (PictureData its PNG).
+  void SetPicture(std::shared_ptr<const TppPaintedPicture> picture);
   void ClearPicture() {
     m_data.clear();
     m_image = QImage();
+    m_painted.reset();
   }
-  QByteArray PictureData() const { return m_data; }
+  QByteArray PictureData() const { return m_painted ? m_painted->Png() : m_data; }
+  bool HasPicture() const { return m_painted || !m_data.isEmpty(); }  // without encoding a painted one
   QString PictureFormat() const { return m_format; }
   // Taken from a blob field of the pipeline's current record when DataField is set.
   TppDataPipeline* DataPipeline = nullptr;
@@ -250,6 +254,7 @@ class TppImage : public TppComponent {
   QByteArray m_data;
   QString m_format = QStringLiteral("PNG");
   QImage m_image;  // what SetPicture stored, handed to the draw commands so that none decodes it again
+  std::shared_ptr<const TppPaintedPicture> m_painted;
 };
 
 class TppLine : public TppComponent {

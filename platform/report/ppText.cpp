@@ -31,10 +31,18 @@ QString Key(const TppFont& f) {
   return QStringLiteral("%1|%2|%3%4%5").arg(f.Name).arg(f.Size).arg(f.Bold).arg(f.Italic).arg(f.Underline);
 }
 
+bool SameMeasure(const TppFont& a, const TppFont& b) {
+  return a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic && a.Underline == b.Underline && a.Name == b.Name;
+}
+
 const Measure& MeasureOf(const TppFont& f) {
   static QHash<QString, std::shared_ptr<Measure>> cache;
   static QMutex lock;
+  // Texts come in runs of one font: the last one is found without building its key.
+  static TppFont lastFont;
+  static const Measure* last = nullptr;
   QMutexLocker l(&lock);
+  if (last && SameMeasure(lastFont, f)) return *last;
   const QString key = Key(f);
   auto it = cache.find(key);
   if (it == cache.end()) {
@@ -44,6 +52,8 @@ const Measure& MeasureOf(const TppFont& f) {
     m->LineHeight = ppReferenceToMicrons(m->Metrics->lineSpacing());
     it = cache.insert(key, m);
   }
+  lastFont = f;
+  last = it->get();
   return **it;
 }
 }  // namespace

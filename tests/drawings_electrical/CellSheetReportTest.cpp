@@ -183,3 +183,76 @@ TEST(CellSheetReport, PrintedWholeAndCutToPdf) {
       QFile::copy(pdf, qEnvironmentVariable("QV_KEEP_PDF") + "/" + QFileInfo(pdf).fileName());
   }
 }
+
+// On a PDF page the sheet is painted, not pasted as one big picture: the page looks as the
+// report's picture of the drawing does on screen, and the file keeps no picture larger than a
+// unit's.
+TEST(CellSheetReport, PdfPageLooksAsThePicture) {
+  qvtest::TestManager();
+  QTemporaryDir dir;
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut" : "whole");
+    CellSheet s(8, 3);
+    TDrawingReport report;
+    report.SetPaper(QStringLiteral("A4"));
+    report.ppLabel_Title->Caption = QStringLiteral("PIPING DRAWING");
+    report.FillCellSheet(*s.sheet, 1.0, cut, std::nullopt, 2);
+    TppReport* r = report.ppReport_Drawing;
+    ASSERT_TRUE(r->GeneratePages());
+    ASSERT_GE(r->Pages().size(), cut ? 3u : 1u);
+    r->DeviceType = ppDevice::PDF;
+    r->ShowPrintDialog = false;
+    r->ShowCancelDialog = false;
+    const QString pdf = dir.filePath(QStringLiteral("look_%1.pdf").arg(cut));
+    r->PDFSettings.OutputFile = pdf;
+    ASSERT_TRUE(r->Print()) << r->LastError().toStdString();
+    for (const auto& page : r->Pages())
+      for (const auto& command : page->Commands)
+        if (auto* image = dynamic_cast<const TppDrawImage*>(command.get()); image && image->Painted)
+          EXPECT_FALSE(image->Painted->HasRaster());  // no picture of the drawing was made for the PDF
+
+    // pdfimages -list: two heading lines, then one line per picture shown; column 4 the width.
+    const QStringList images = pdftools::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .mid(2);
+    EXPECT_GE(images.size(), cut ? 48 : 24);  // each cell's picture, on each page showing it
+    for (const QString& line : images) EXPECT_LE(line.simplified().section(QLatin1Char(' '), 3, 3).toInt(), 200) << line.toStdString();
+
+    const int last = cut ? 3 : 1;
+    for (int page = 1; page <= last; page += cut ? 1 : 2) {
+      SCOPED_TRACE(page);
+      const QString base = dir.filePath(QStringLiteral("look_%1_%2").arg(cut).arg(page));
+      pdftools::Run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"),
+                                                 QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                 QString::number(page), QStringLiteral("-singlefile"), pdf, base});
+      const QImage printed = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+      const TppPage& generated = *r->Pages()[size_t(page - 1)];
+      const QImage shown = ppRenderPage(generated, 150);
+      ASSERT_FALSE(printed.isNull());
+      ASSERT_EQ(printed.size(), shown.size());
+      // Within the drawing's frame, a pixel differs when none of its neighbours on the other
+      // page is near its colour (edges may fall a pixel apart).
+      QRect frame;
+      for (const auto& command : generated.Commands)
+        if (auto* image = dynamic_cast<const TppDrawImage*>(command.get()); image && image->Painted) {
+          TppDrawContext c;
+          c.Dpi = 150;
+          frame = c.Map(image->Rect).toAlignedRect() & shown.rect().adjusted(1, 1, -1, -1);
+        }
+      ASSERT_FALSE(frame.isEmpty());
+      const auto near = [](QRgb a, QRgb e) {
+        return std::abs(qRed(a) - qRed(e)) + std::abs(qGreen(a) - qGreen(e)) + std::abs(qBlue(a) - qBlue(e)) <= 96;
+      };
+      int differing = 0;
+      for (int y = frame.top(); y <= frame.bottom(); ++y)
+        for (int x = frame.left(); x <= frame.right(); ++x) {
+          bool matched = false;
+          for (int dy = -1; dy <= 1 && !matched; ++dy)
+            for (int dx = -1; dx <= 1 && !matched; ++dx) matched = near(printed.pixel(x, y), shown.pixel(x + dx, y + dy));
+          differing += !matched;
+        }
+      EXPECT_GT(DarkPixels(printed.copy(frame)), 50);
+      EXPECT_LT(differing, frame.width() * frame.height() / 100) << "of " << frame.width() * frame.height();
+    }
+  }
+}

@@ -2,6 +2,7 @@
 // pictures from blob fields, regions, kept-together groups, and pipelines over datasets
 // with filters and master/detail links.
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -259,4 +260,50 @@ TEST(ReportComponents, DBPipelineFollowsFiltersAndMasterDetail) {
   ASSERT_TRUE(r.GeneratePages());
   EXPECT_EQ(Texts(*r.Pages()[0]), (QStringList{"G01", "1", "2", "3", "G02", "4", "6", "G03", "7", "8", "9"}));
   EXPECT_EQ(FindText(*r.Pages()[0], QStringLiteral("4"))->Rect.left(), 12700 + 10000);
+}
+
+// A painted picture: painted on the screen's raster and straight onto a PDF page (as vectors,
+// no picture in the file), archived as its PNG, which reads back as an equal page.
+TEST(ReportComponents, PaintedPictureOnScreenPdfAndArchive) {
+  int painted = 0;
+  auto picture = std::make_shared<TppPaintedPicture>(QSize(40, 20), [&painted](QPainter& p) {
+    ++painted;
+    p.fillRect(QRect(0, 0, 20, 20), Qt::black);  // the left half
+  });
+  TppReport r;
+  r.DetailBand()->SetHeight(30);
+  auto* image = Add<TppImage>(r.DetailBand(), "ppImage_Painted", 0, 0, 40, 20);
+  image->Stretch = true;
+  image->SetPicture(picture);
+  ASSERT_TRUE(r.GeneratePages());
+  const TppPage& page = *r.Pages()[0];
+  ASSERT_EQ(page.Commands.size(), 1u);
+  EXPECT_EQ(painted, 0);  // nothing painted until drawn
+
+  const QImage screen = ppRenderPage(page, 96);
+  EXPECT_EQ(painted, 1);
+  const QPointF origin = TppDrawContext{TppDeviceKind::dkScreen, 96}.Map(page.Commands[0]->Rect).topLeft();
+  EXPECT_EQ(screen.pixelColor((origin + QPointF(40, 20)).toPoint()), QColor(Qt::black));
+  EXPECT_EQ(screen.pixelColor((origin + QPointF(110, 20)).toPoint()), QColor(Qt::white));
+  ppRenderPage(page, 96);
+  EXPECT_EQ(painted, 1);  // its raster is made once
+
+  QTemporaryDir dir;
+  TppPDFDevice pdf;
+  pdf.FileName = dir.filePath(QStringLiteral("painted.pdf"));
+  ASSERT_TRUE(pdf.Print(r.Pages()));
+  EXPECT_EQ(painted, 2);
+  QFile file(pdf.FileName);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.readAll().contains("/Subtype /Image"));
+
+  const QImage png = QImage::fromData(image->PictureData());
+  EXPECT_EQ(png.size(), QSize(40, 20));
+  std::unique_ptr<TppPage> back = ppReadPageData(ppWritePageData(page));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->Equals(page));
+  const auto* read = dynamic_cast<const TppDrawImage*>(back->Commands[0].get());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Data, image->PictureData());
+  EXPECT_EQ(painted, 2);
 }
