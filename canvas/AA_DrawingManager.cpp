@@ -558,6 +558,7 @@ void TAA_DrawingContainer::Render(QPainter& painter, double scale, const TAA_Ren
   for (const TAA_Label* label : Labels()) {
     if (!label->Visible || label->EditorOpen() || !label->Bounds().intersects(area)) continue;
     const bool sameStyle = previous && previous->shownFontSize_ == label->shownFontSize_ &&
+                           previous->bold_ == label->bold_ && previous->underline_ == label->underline_ &&
                            previous->FontColor == label->FontColor && previous->family_ == label->family_;
     if (scale == 1.0) {
       // At the screen's scale the label is drawn in place, without changing the transform.

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -174,8 +176,11 @@ void TAA_Label::SetFontFamily(const QString& family) {
 
 void TAA_Label::updateFont() {
   // Points at 96 dpi, so the canvas keeps its pixel layout on any device.
-  font_ = fontEntry(family_, std::max(1, roundInt(shownFontSize_ * 96.0 / 72.0)), bold_).Font;
-  font_.setUnderline(underline_);
+  QFont font = fontEntry(family_, std::max(1, roundInt(shownFontSize_ * 96.0 / 72.0)), bold_).Font;
+  font.setUnderline(underline_);
+  if (font == font_) return;
+  font_ = font;
+  laidOutStale_ = true;
 }
 
 void TAA_Label::SetFontUnderline(bool underline) {
@@ -215,29 +220,55 @@ void TAA_Label::MoveTo(int left, int top) {
   }
 }
 
-void TAA_Label::AdjustBounds() {
-  const QFontMetrics& metrics = fontEntry(family_, font_.pixelSize(), bold_).Metrics;
+const std::vector<TAA_Label::Line>& TAA_Label::laidOutLines() const {
   const QString caption = Caption();
-  const QStringList lines = caption.split(QLatin1Char('\n'));
-  if (caption != laidOut_ || lines_.empty()) {
-    // The static texts follow the painter's font by themselves; only new text needs new ones.
-    laidOut_ = caption;
-    lines_.clear();
-    for (const QString& line : lines) {
-      QStaticText text(line);
-      text.setTextFormat(Qt::PlainText);
-      text.setPerformanceHint(QStaticText::AggressiveCaching);
-      lines_.push_back(text);
+  if (!laidOutStale_ && caption == laidOut_ && !lines_.empty()) return lines_;
+  laidOut_ = caption;
+  laidOutStale_ = false;
+  lines_.clear();
+  for (const QString& text : caption.split(QLatin1Char('\n'))) {
+    Line& line = lines_.emplace_back();
+    line.Text = QStaticText(text);
+    line.Text.setTextFormat(Qt::PlainText);
+    line.Text.setPerformanceHint(QStaticText::AggressiveCaching);
+    if (text.isEmpty()) {
+      line.Drawable = true;
+      continue;
+    }
+    // Laid out as the painter lays out a static text: one line, leading included, no width.
+    QTextLayout layout(text, font_);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine row = layout.createLine();
+    const bool whole = row.isValid();
+    if (whole) {
+      row.setLeadingIncluded(true);
+      row.setLineWidth(1e9);
+      row.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    // The width as the font's metrics measure it (the sum of the advances, rounded) needs
+    // the whole text on that one line, which a line separator or a cut character prevent.
+    if (whole && row.textLength() == text.size() && !text.contains(QChar(0x9C))) {
+      line.Width = qRound(row.horizontalAdvance());
+      if (!text.contains(QLatin1Char('\t'))) {
+        line.Glyphs = layout.glyphRuns();
+        // Each run of an underlined text would be underlined on its own.
+        line.Drawable = !underline_ || line.Glyphs.size() <= 1;
+        if (!line.Drawable) line.Glyphs.clear();
+      }
+    } else {
+      line.Width = fontEntry(family_, font_.pixelSize(), bold_).Metrics.horizontalAdvance(text);
     }
   }
-  lineWidths_.clear();
-  lineHeight_ = metrics.height();
+  return lines_;
+}
+
+void TAA_Label::AdjustBounds() {
+  const std::vector<Line>& lines = laidOutLines();
+  lineHeight_ = fontEntry(family_, font_.pixelSize(), bold_).Metrics.height();
   QSize size(0, lineHeight_ * static_cast<int>(lines.size()));
-  for (const QString& line : lines) {
-    const int w = metrics.horizontalAdvance(line);
-    size.setWidth(std::max(size.width(), w));
-    lineWidths_.push_back(w);
-  }
+  for (const Line& line : lines) size.setWidth(std::max(size.width(), line.Width));
   if (OffsetOrigin == ooComment) size += QSize(12, 8);
   if (parent_) parent_->Invalidate(bounds_);
   if (Alignment & Qt::AlignRight) {
@@ -289,14 +320,25 @@ void TAA_Label::paint(QPainter& painter, double scale, bool sameStyle, QPoint or
   }
   QRect area = r;
   if (OffsetOrigin == ooComment) area.adjust(6, 4, -6, -4);
+  // The shaped glyphs paint exactly as the static text on a raster device without scaling;
+  // elsewhere (printers, PDF, a scale) the text is laid out for the device and keeps its words.
+  const QPaintEngine* engine = painter.paintEngine();
+  const bool onRaster = engine && engine->type() == QPaintEngine::Raster &&
+                        painter.deviceTransform().type() <= QTransform::TxTranslate;
   int y = area.top();
-  for (std::size_t i = 0; i < lines_.size(); ++i, y += lineHeight_) {
+  // A caption always comes through AdjustBounds; only a font change may wait for the paint.
+  for (const Line& line : laidOutStale_ ? laidOutLines() : lines_) {
     int x = area.left();
     if (Alignment & Qt::AlignHCenter)
-      x += (area.width() - lineWidths_[i]) / 2;
+      x += (area.width() - line.Width) / 2;
     else if (Alignment & Qt::AlignRight)
-      x += area.width() - lineWidths_[i];
-    painter.drawStaticText(x, y, lines_[i]);
+      x += area.width() - line.Width;
+    if (onRaster && line.Drawable) {
+      for (const QGlyphRun& run : line.Glyphs) painter.drawGlyphRun(QPointF(x, y), run);
+    } else {
+      painter.drawStaticText(x, y, line.Text);
+    }
+    y += lineHeight_;
   }
   if (ShowRect) {
     painter.setPen(QPen(FontColor, 1));

@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -157,10 +159,20 @@ class TAA_Label : public QObject {
   bool bold_ = false;
   bool underline_ = false;
   QFont font_;
-  // The caption's lines laid out once for painting, with their widths.
-  QString laidOut_;  // the caption lines_ hold
-  std::vector<QStaticText> lines_;
-  std::vector<int> lineWidths_;
+  // A line of the caption shaped once, when its text or font changes: the shaping gives its
+  // width and the glyphs painted on the screen. Not Drawable when drawing them could differ from
+  // drawing the text (tabs, lines the layout breaks, an underline over fallback fonts): Text
+  // is drawn then, as on printers, exports and scaled painters.
+  struct Line {
+    QList<QGlyphRun> Glyphs;
+    QStaticText Text;
+    int Width = 0;
+    bool Drawable = false;
+  };
+  const std::vector<Line>& laidOutLines() const;
+  mutable QString laidOut_;  // the caption lines_ hold
+  mutable bool laidOutStale_ = true;  // the font changed since
+  mutable std::vector<Line> lines_;
   int lineHeight_ = 0;
   TAA_DrawingContainer* parent_ = nullptr;
   std::size_t slot_ = 0;  // index in the container's label list
