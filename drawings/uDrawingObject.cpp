@@ -1,6 +1,7 @@
 #include "drawings/uDrawingObject.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
@@ -8,6 +9,7 @@
 #include <QScopeGuard>
 
 #include <optional>
+#include <vector>
 
 #include "Comp/AA_Fonctions.h"
 #include "app/uCoreServices.h"
@@ -543,11 +545,26 @@ void TDrawingObject::BuildPipingCells() {
 // ---------------------------------------------------------------- writing back
 
 namespace {
+// The PNG a cell's picture is stored as. Cells share a few pictures (the glyph of each kind of
+// multikit, the header symbol), and every row is written back when a drawing opens: the last
+// pictures encoded are kept with their bytes, which depend on the pixels alone.
 QByteArray pngBytes(const QImage& image) {
+  struct Encoded {
+    QImage Picture;
+    QByteArray Bytes;
+  };
+  static std::vector<Encoded> recent;  // newest last
+  for (const Encoded& e : recent)
+    if (e.Picture.format() == image.format() && e.Picture.dotsPerMeterX() == image.dotsPerMeterX() &&
+        e.Picture.dotsPerMeterY() == image.dotsPerMeterY() && e.Picture.colorSpace() == image.colorSpace() &&
+        e.Picture.text() == image.text() && e.Picture == image)
+      return e.Bytes;
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
+  if (recent.size() >= 32) recent.erase(recent.begin());
+  recent.push_back({image, bytes});
   return bytes;
 }
 

@@ -330,6 +330,32 @@ TEST_F(PipingCellsTest, APressFittedHeaderOfMoreThanFourOutletsIsMadeOfMultikits
   EXPECT_EQ(doc.Items()->FieldByName("DI_MULTIKIT")->AsInteger(), 1);
 }
 
+TEST_F(PipingCellsTest, EachMultikitRowStoresItsOwnGlyphPicture) {
+  Page page;
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  // Opening writes every row back; the second multikit then turns east and is written back again.
+  for (const char* second : {"", "IP(2)OP(3~4)"}) {
+    if (*second) {
+      setItem(doc, 6, {{"DI_DATAS", second}});
+      docView.BuildPipingCells();
+    } else {
+      docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+      doc.Deactivate();
+    }
+    QList<QByteArray> stored;
+    for (int id : {4, 6}) {
+      TAA_CellObject* kit = cellOf(docView, "DI_ID", id);
+      ASSERT_TRUE(kit && doc.Items()->Locate("DI_ID", id));
+      stored << doc.Items()->FieldByName("DI_PICTURE")->AsBytes();
+      EXPECT_EQ(QImage::fromData(stored.last()).convertToFormat(QImage::Format_RGB888), kit->GetPictureBitmap())
+          << id << " " << second;
+    }
+    EXPECT_EQ(stored[0] == stored[1], cellOf(docView, "DI_ID", 4)->GetPictureBitmap() ==
+                                          cellOf(docView, "DI_ID", 6)->GetPictureBitmap());
+  }
+}
+
 TEST_F(PipingCellsTest, PipesTakeTheirColourExceptTheExcludedDirections) {
   Page page;
   TAA_CellObject* cell = page.manager.NewCell(11);
