@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <ctime>
+
 #include <unistd.h>
 
 #include "app/startup/uForm_Splash.h"
@@ -86,12 +88,19 @@ double loadEngine(const QString& home) {
   return double(clock.nsecsElapsed()) / 1e6;
 }
 
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // As main() does, on the run's folders, once the engine is loaded; prints "<ms> <pages made>
-// <step pages> <engine load ms>".
+// <step pages> <engine load ms> <cpu ms>".
 [[noreturn]] void startOnce(int argc, char** argv, const QString& home) {
   useHome(home);
   ibx::UseFirebirdRoot(home + QStringLiteral("/share/Quarvelon/firebird"));
   const double engineMs = loadEngine(home);
+  const double cpuAtStart = processCpuMs();
   QElapsedTimer clock;
   clock.start();
   TQvApplication app(argc, argv);
@@ -109,7 +118,8 @@ double loadEngine(const QString& home) {
   if (StartApplication({})) {
     Form_Draw->show();
     QApplication::processEvents();
-    std::printf("%.3f %d %d %.3f\n", double(clock.nsecsElapsed()) / 1e6, pagesMade(), stepPages(), engineMs);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("%.3f %d %d %.3f %.3f\n", ms, pagesMade(), stepPages(), engineMs, processCpuMs() - cpuAtStart);
     status = 0;
   }
   ShutDownApplication();
@@ -120,7 +130,7 @@ double loadEngine(const QString& home) {
 // ---- The benchmark: one process per run ------------------------------------------------------
 
 QString templateData;  // the databases every run copies
-std::vector<double> timesMs, engineMs;
+std::vector<double> timesMs, engineMs, cpuMs;
 int pages = -1, registered = -1;
 
 bool makeTemplate(const QString& home) {
@@ -176,7 +186,7 @@ void BM_StartToMainWindow(benchmark::State& state) {
     run.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kRunOption), home.path()});
     const bool ended = run.waitForFinished(60000);
     const QStringList figures = QString::fromLatin1(run.readAllStandardOutput()).trimmed().split(u' ');
-    if (!ended || run.exitCode() != 0 || figures.size() != 4) {
+    if (!ended || run.exitCode() != 0 || figures.size() != 5) {
       std::fprintf(stderr, "%s\n", run.readAllStandardError().constData());
       state.SkipWithError("start-up failed");
       break;
@@ -186,6 +196,7 @@ void BM_StartToMainWindow(benchmark::State& state) {
     registered = figures[2].toInt();
     timesMs.push_back(ms);
     engineMs.push_back(figures[3].toDouble());
+    cpuMs.push_back(figures[4].toDouble());
     state.SetIterationTime(ms / 1000);
     state.ResumeTiming();
   }
@@ -215,6 +226,9 @@ int main(int argc, char** argv) {
               "max %.1f ms (goal under %.0f ms)\n",
               timesMs.size(), timesMs.front(), median, timesMs.back(), kLimitMs);
   std::sort(engineMs.begin(), engineMs.end());
+  std::sort(cpuMs.begin(), cpuMs.end());
+  std::printf("Processor time of the same (every thread of the process): min %.1f ms, median %.1f ms, max %.1f ms\n",
+              cpuMs.front(), cpuMs[cpuMs.size() / 2], cpuMs.back());
   std::printf("Not counted: the database engine's first load in each process, median %.1f ms\n",
               engineMs[engineMs.size() / 2]);
   std::printf("Pages made by start-up: %d of %d step pages\n", pages, registered);
