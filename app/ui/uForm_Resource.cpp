@@ -6,22 +6,30 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+namespace {
+const QString kSkinFolder = QStringLiteral(":/skins/");
+}  // namespace
+
 TForm_Resource::TForm_Resource() {
-  const QDir dir(":/skins");
-  for (const QString& file : dir.entryList({"*.svg"}, QDir::Files)) {
-    QSvgRenderer renderer(dir.filePath(file));
-    if (!renderer.isValid()) continue;
-    QPixmap picture(renderer.defaultSize());
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    renderer.render(&painter);
-    pictures_.insert(file.chopped(4), picture);
-  }
+  for (const QString& file : QDir(kSkinFolder).entryList({QStringLiteral("*.svg")}, QDir::Files))
+    names_ << file.chopped(4);
 }
 
 const QPixmap* TForm_Resource::Picture(const QString& name) const {
-  auto it = pictures_.constFind(name);
-  return it == pictures_.constEnd() ? nullptr : &it.value();
+  auto it = pictures_.find(name);
+  if (it == pictures_.end()) {
+    if (!names_.contains(name)) return nullptr;
+    std::optional<QPixmap> picture;
+    QSvgRenderer renderer(kSkinFolder + name + QStringLiteral(".svg"));
+    if (renderer.isValid()) {
+      picture.emplace(renderer.defaultSize());
+      picture->fill(Qt::transparent);
+      QPainter painter(&*picture);
+      renderer.render(&painter);
+    }
+    it = pictures_.emplace(name, std::move(picture)).first;
+  }
+  return it->second ? &*it->second : nullptr;
 }
 
 TForm_Resource* FormResource() {

@@ -1,10 +1,14 @@
-// The picture holder: every named picture of the skins and buttons, drawn once from the
-// program's resources. Buttons and skins keep pointers to these pictures, never copies.
+// The picture holder: every named picture of the skins and buttons, drawn from the program's
+// resources when first asked for (start-up needs a few of the hundreds) and kept. Buttons and
+// skins keep pointers to these pictures, never copies.
 #pragma once
 
-#include <QHash>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
 
 class TAA_ButtonEx;
 
@@ -13,10 +17,12 @@ class TForm_Resource {
   TForm_Resource();
   // The picture of that name, or nullptr when there is none.
   const QPixmap* Picture(const QString& name) const;
-  QStringList Names() const { return pictures_.keys(); }
+  QStringList Names() const { return names_; }
 
  private:
-  QHash<QString, QPixmap> pictures_;
+  QStringList names_;
+  // A node map: the pictures handed out never move. Empty for a name whose drawing is invalid.
+  mutable std::map<QString, std::optional<QPixmap>> pictures_;
 };
 
 // Created on first use; lives until the process ends.
