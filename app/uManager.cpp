@@ -164,8 +164,8 @@ void TManager::LoadLanguages() {
 
 void TManager::RefreshStepTitles() {
   for (TStep* step : Sections->AllSteps()) {
-    if (!step->Page()) continue;
-    CoreServices().RefreshPageCaption(step->Page());
+    if (!step->MadePage()) continue;
+    CoreServices().RefreshPageCaption(step->MadePage());
     if (step->PageClass) step->Title = step->PageClass->GetTitle();
   }
 }

@@ -98,6 +98,11 @@ void TMain_Sections::SetCurrentSection(TMain_Section* section) {
   if (section) section->SetEnabled(true);
 }
 
+QObject* TStep::Page() {
+  if (!page_ && MakePage) page_ = MakePage();
+  return page_;
+}
+
 TStep* RegisterStep(const TPageClass& pageClass) {
   TManager* manager = EnsureManager();
   TMain_Section* section = manager->Sections->FindSection(pageClass.SectionId);

@@ -30,8 +30,13 @@ class TSteps;
 
 class TStep {
  public:
-  QObject* Page() const { return page_; }
+  // The step's page, made when first asked for (MakePage); null when no one makes it.
+  QObject* Page();
+  // The page if it has been made, else null.
+  QObject* MadePage() const { return page_; }
   void SetPage(QObject* page) { page_ = page; }
+  // Makes the step's page (its registration sets it); the page binds itself to its step.
+  std::function<QObject*()> MakePage;
   const TPageClass* PageClass = nullptr;
   quint8 StepId = 0;
   int Order = 0;

@@ -7,6 +7,7 @@
 //
 //   void RegisterSelectionPages() {            // selection_ui/uSelectionPages.cpp
 //     RegisterStepPage(Form_Selection, TStartupStage::BeforeFirstPage, 20);
+//     RegisterStepPage(Form_Selection_Outdoor_Unit, TStartupStage::FirstOpen, 50);
 //   }
 //   void TDataModule_Selection::Register() {   // selection/uDataModule_Selection.cpp
 //     RegisterDataModule(DataModule_Selection, "TDataModule_Selection", TStartupStage::UserData, 30);
@@ -29,7 +30,7 @@ enum class TStartupStage {
   ReferenceData,    // after the main data module: reference and parameter data modules
   UserData,         // after the user database's upgrade
   BeforeFirstPage,  // pages the first page needs
-  FirstOpen,        // pages made when first opened (start-up never makes them; shut-down frees them)
+  FirstOpen,        // pages made when first opened or asked for (start-up never makes them; shut-down frees them)
   AfterFirstPage,   // the other pages, made behind the first one
 };
 
@@ -96,13 +97,26 @@ void RegisterDataModule(Module*& variable, const char* className, TStartupStage 
                          }});
 }
 
-// A step page: its step joins the manager's sections now, and start-up makes the page (owned by
-// the application object) into its global.
+// The page of a global, made (owned by the application object) when it does not exist yet: code
+// that needs a page made when first opened asks for it through this.
+template <class Page>
+Page* EnsureStepPage(QPointer<Page>& variable) {
+  if (!variable) variable = static_cast<Page*>(Page::Class.Create(QCoreApplication::instance()));
+  return variable.data();
+}
+
+// A step page: its step joins the manager's sections now, reachable as its class says, and
+// makes the page when the step is first asked for it; start-up makes the page into its global
+// unless its stage is FirstOpen.
 template <class Page>
 void RegisterStepPage(QPointer<Page>& variable, TStartupStage stage, int rank) {
-  if (!StartupRegistry().Find(Page::Class.ClassName)) RegisterStep(Page::Class);
+  if (!StartupRegistry().Find(Page::Class.ClassName)) {
+    if (TStep* step = RegisterStep(Page::Class)) {
+      step->DirectlyReachable = Page::Class.DirectlyReachable;
+      step->MakePage = [&variable]() -> QObject* { return EnsureStepPage(variable); };
+    }
+  }
   TStartupEntry entry{Page::Class.ClassName, stage, rank, {}, [&variable] { delete variable.data(); }};
-  if (stage != TStartupStage::FirstOpen)
-    entry.Create = [&variable] { variable = static_cast<Page*>(Page::Class.Create(QCoreApplication::instance())); };
+  if (stage != TStartupStage::FirstOpen) entry.Create = [&variable] { EnsureStepPage(variable); };
   StartupRegistry().Add(std::move(entry));
 }

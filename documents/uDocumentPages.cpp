@@ -10,8 +10,8 @@ void RegisterDocumentPages() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterStepPage(Form_Product_Description, TStartupStage::AfterFirstPage, 130);
-  RegisterStepPage(Form_Quotation, TStartupStage::AfterFirstPage, 140);
-  RegisterStepPage(Form_Lokring_Quotation, TStartupStage::AfterFirstPage, 150);
-  RegisterStepPage(Form_Commission, TStartupStage::AfterFirstPage, 160);
+  RegisterStepPage(Form_Product_Description, TStartupStage::FirstOpen, 130);
+  RegisterStepPage(Form_Quotation, TStartupStage::FirstOpen, 140);
+  RegisterStepPage(Form_Lokring_Quotation, TStartupStage::FirstOpen, 150);
+  RegisterStepPage(Form_Commission, TStartupStage::FirstOpen, 160);
 }

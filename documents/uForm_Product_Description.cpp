@@ -17,6 +17,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/uStartupRegistry.h"
 #include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
@@ -485,8 +486,7 @@ void TForm_Product_Description::NextClick(QObject* sender) {
 }
 
 bool WriteProductDescription(const QString& fileName, const QString& device) {
-  TForm_Product_Description* page = Form_Product_Description;
-  if (!page) return false;
+  TForm_Product_Description* page = EnsureStepPage(Form_Product_Description);
   if (!page->BuildDescription(true)) return false;
   QList<std::pair<const QTextDocument*, QString>> documents;
   for (const auto& d : page->DocumentControls) {

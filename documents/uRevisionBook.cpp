@@ -14,6 +14,7 @@
 #include "app/uImportExport.h"
 #include "app/uProjectFolders.h"
 #include "app/uQ.h"
+#include "app/uStartupRegistry.h"
 #include "app/uTextOr.h"
 #include "controls/ui/uForm_Switch.h"
 #include "documents/core/kuRAFMerge.h"
@@ -110,21 +111,21 @@ TBookProducers DefaultBookProducers() {
     printDrawing(book, *g, 3, book.Title(TBookDocument::ControlDrawing));
   };
   p[TBookDocument::PowerSupply] = [](TRevisionBook& book, const TBookGrouping* g) {
-    auto* page = requirePage(Form_Electrical_Drawing_1.data());
+    auto* page = requirePage(EnsureStepPage(Form_Electrical_Drawing_1));
     const QString title = book.Title(TBookDocument::PowerSupply);
     page->Printing = true;  // the earth symbol for paper
     page->LoadPowerSupply(g->DrawingId, g->Name);
     printPageReport(book, page, g->Name + QStringLiteral(" : ") + title, title);
   };
   p[TBookDocument::Switches] = [](TRevisionBook& book, const TBookGrouping* g) {
-    auto* page = requirePage(Form_Switch.data());
+    auto* page = requirePage(EnsureStepPage(Form_Switch));
     const QString title = book.Title(TBookDocument::Switches);
     page->Printing = true;  // no "Modify" marks on paper
     page->PrepareSwitchReport(g->DrawingId, g->Name);
     printPageReport(book, page, g->Name + QStringLiteral(" : ") + title, title);
   };
   p[TBookDocument::EquipmentList] = [](TRevisionBook& book, const TBookGrouping*) {
-    auto* page = requirePage(Form_Quotation.data());
+    auto* page = requirePage(EnsureStepPage(Form_Quotation));
     const QString title = book.Title(TBookDocument::EquipmentList);
     // The list is sorted as the revision's selection asks, whatever the page shows now.
     TQ_User q;
@@ -143,7 +144,7 @@ TBookProducers DefaultBookProducers() {
     book.PrintReport(page->ppReport_Main, title, title, true);
   };
   p[TBookDocument::ConnectionList] = [](TRevisionBook& book, const TBookGrouping*) {
-    auto* page = requirePage(Form_Lokring_Quotation.data());
+    auto* page = requirePage(EnsureStepPage(Form_Lokring_Quotation));
     if (!page->BuildLokringList(true)) return;
     page->ppReport_Main->Reset();
     auto reset = qScopeGuard([page] { page->ppReport_Main->Reset(); });
@@ -176,7 +177,7 @@ TBookProducers DefaultBookProducers() {
                           book.Title(TBookDocument::CommissioningReport));
   };
   p[TBookDocument::ProductDescription] = [](TRevisionBook& book, const TBookGrouping*) {
-    auto* page = requirePage(Form_Product_Description.data());
+    auto* page = requirePage(EnsureStepPage(Form_Product_Description));
     const QString title = book.Title(TBookDocument::ProductDescription);
     // Built without showing it; a page on show shows its documents again afterwards.
     auto back = qScopeGuard([page] {

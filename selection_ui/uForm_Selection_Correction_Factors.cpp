@@ -16,6 +16,7 @@
 #include "app/uManager.h"
 #include "app/uOutdoorUnitLimit.h"
 #include "app/uQ.h"
+#include "app/uStartupRegistry.h"
 #include "app/uTechnology.h"
 #include "app/ui/uAbort.h"
 #include "app/ui/uForm_Draw.h"
@@ -619,7 +620,7 @@ bool TForm_Selection_Correction_Factors::CheckMaxLengthChanged() {
 }
 
 bool TForm_Selection_Correction_Factors::PrecalculateGroup() {
-  TForm_Selection_Outdoor_Unit* outdoor = Form_Selection_Outdoor_Unit;
+  TForm_Selection_Outdoor_Unit* outdoor = EnsureStepPage(Form_Selection_Outdoor_Unit);
   if (outdoor) outdoor->FreeCalculationKept();
   if (Form_Draw && Form_Draw->ClosingForSystem()) return true;
   if (!outdoor) return false;
@@ -663,7 +664,7 @@ void TForm_Selection_Correction_Factors::NextClick(QObject* sender) {
   TForm_Main::NextClick(sender);
   if (!Form_Draw) return;
   if (currentLineIsBusOnly() && SelectionMode == 2) {
-    if (Form_Selection_Outdoor_Unit) Form_Selection_Outdoor_Unit->GoToControls();
+    EnsureStepPage(Form_Selection_Outdoor_Unit)->GoToControls();
     return;
   }
   Form_Draw->OpenPage(Form_Selection_Outdoor_Unit, this, true);

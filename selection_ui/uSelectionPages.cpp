@@ -19,7 +19,9 @@ void RegisterSelectionPages() {
   RegisterOutdoorUnitChooser();
   RegisterStepPage(Form_Selection_Type, TStartupStage::BeforeFirstPage, 10);
   RegisterStepPage(Form_Selection, TStartupStage::BeforeFirstPage, 20);
+  // Made at start-up: the groupings it creates for the indoor-unit page's combinations go through
+  // the hook it installs when made.
   RegisterStepPage(Form_Selection_Groups, TStartupStage::AfterFirstPage, 30);
-  RegisterStepPage(Form_Selection_Correction_Factors, TStartupStage::AfterFirstPage, 40);
-  RegisterStepPage(Form_Selection_Outdoor_Unit, TStartupStage::AfterFirstPage, 50);
+  RegisterStepPage(Form_Selection_Correction_Factors, TStartupStage::FirstOpen, 40);
+  RegisterStepPage(Form_Selection_Outdoor_Unit, TStartupStage::FirstOpen, 50);
 }

@@ -22,6 +22,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 #include "platform/data/TDataSource.h"
 #include "platform/ibx/IBDatabase.h"
@@ -500,7 +501,7 @@ void TForm_Project_End::FormCreate() {
   texts_.Caption(Label_End, QStringLiteral("Congratulations !\nYou have successfully completed a VELTORA air "
                                            "conditioning system selection."));
   AA_Button_Print_Revision_Number->OnClick = [](QObject*) {
-    if (Form_Project) Form_Project->PrintRevision();
+    EnsureStepPage(Form_Project)->PrintRevision();
   };
   AA_Button_Go_To_Welcome->OnClick = [](QObject*) { Form_Draw->OpenPage(Form_Welcome, nullptr, true); };
 }

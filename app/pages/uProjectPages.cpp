@@ -7,8 +7,8 @@ void RegisterProjectPages() {
   if (done) return;
   done = true;
   RegisterStepPage(Form_Welcome, TStartupStage::FirstOpen, 10);
-  RegisterStepPage(Form_Open_Project, TStartupStage::AfterFirstPage, 10);
-  RegisterStepPage(Form_Project, TStartupStage::AfterFirstPage, 20);
-  RegisterStepPage(Form_Project_End, TStartupStage::AfterFirstPage, 180);
+  RegisterStepPage(Form_Open_Project, TStartupStage::FirstOpen, 10);
+  RegisterStepPage(Form_Project, TStartupStage::FirstOpen, 20);
+  RegisterStepPage(Form_Project_End, TStartupStage::FirstOpen, 180);
   RegisterStepPage(Form_First_Run, TStartupStage::FirstOpen, 20);
 }

@@ -21,8 +21,8 @@ void TPlaceholderPage::NextClick(QObject* sender) {
 
 TForm_Main* NextStepPage(int stepId) {
   if (!Manager) return nullptr;
-  const TStep* best = nullptr;
-  for (const TStep* step : Manager->Sections->AllSteps())
-    if (step->StepId > stepId && step->Page() && (!best || step->StepId < best->StepId)) best = step;
+  TStep* best = nullptr;
+  for (TStep* step : Manager->Sections->AllSteps())
+    if (step->StepId > stepId && (step->MadePage() || step->MakePage) && (!best || step->StepId < best->StepId)) best = step;
   return best ? qobject_cast<TForm_Main*>(best->Page()) : nullptr;
 }

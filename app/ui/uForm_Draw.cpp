@@ -510,7 +510,7 @@ namespace {
 bool WelcomePageExists() {
   if (!Manager) return false;
   for (const TStep* step : Manager->Sections->AllSteps())
-    if (step->Page() && step->PageClass && step->PageClass->ClassName == u"TForm_Welcome") return true;
+    if (step->MadePage() && step->PageClass && step->PageClass->ClassName == u"TForm_Welcome") return true;
   return false;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Comp/ui/AA_StdControls.h"
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
+#include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uFormTexts.h"
 #include "app/ui/uGridRoutines.h"
@@ -390,9 +391,9 @@ void TForm_Selection_Regulation::PreviousClick(QObject*) {
   if (!CanGoPrevious() || !Form_Draw) return;
   TForm_Main* target = nullptr;
   if (lineIsBusOnly() && SelectionMode == 2)
-    target = Form_Selection_Correction_Factors.data();
+    target = EnsureStepPage(Form_Selection_Correction_Factors);
   else
-    target = Form_Selection_Outdoor_Unit.data();
+    target = EnsureStepPage(Form_Selection_Outdoor_Unit);
   if (target) Form_Draw->ShowPage(target, this, false);
 }
 
@@ -408,9 +409,9 @@ QVariantList TForm_Selection_Regulation::NextParameters() const {
 
 void TForm_Selection_Regulation::NextClick(QObject* sender) {
   TForm_Main::NextClick(sender);
-  if (!Form_Draw || !Form_Selection_Regulation_2) return;
+  if (!Form_Draw) return;
   // The parameters are read before leaving unbinds the lists.
-  Form_Selection_Regulation_2->Params = NextParameters();
+  EnsureStepPage(Form_Selection_Regulation_2)->Params = NextParameters();
   Form_Draw->ShowPage(Form_Selection_Regulation_2, this, true);
 }
 

@@ -394,7 +394,7 @@ void TForm_Selection_Regulation_2::EnterBackward() {
 void TForm_Selection_Regulation_2::LoadControlsPage() {
   TDataModule_Selection* m = DataModule_Selection;
   if (!m) throw EDatabaseError(S("The selection data are not loaded"));
-  PreviousPage = Form_Selection_Outdoor_Unit.data();
+  PreviousPage = EnsureStepPage(Form_Selection_Outdoor_Unit);
   if (!IsParamEmpty(0) && !IsParamZero(0)) {
     Mode = GetParam0().toInt();
     SetParam0(0);
@@ -692,7 +692,7 @@ bool TForm_Selection_Regulation_2::FinishGroupingControls(bool fromNextGroupingB
   TDataModule_Selection* m = DataModule_Selection;
   if (m && m->FindUnfinishedGroup()) {
     if (fromNextGroupingButton) {
-      if (Form_Draw && Form_Selection_Correction_Factors) Form_Draw->ShowPage(Form_Selection_Correction_Factors, this, true);
+      if (Form_Draw) Form_Draw->ShowPage(EnsureStepPage(Form_Selection_Correction_Factors), this, true);
       return false;
     }
     const int answer = ShowMessageDialog(T("_MsgConf_ContinueSelection",
@@ -700,7 +700,7 @@ bool TForm_Selection_Regulation_2::FinishGroupingControls(bool fromNextGroupingB
                                            "to piping drawings ?"),
                                          mtConfirmation, mbYesNo);
     if (answer == mrYes) {
-      if (Form_Draw && Form_Selection_Correction_Factors) Form_Draw->ShowPage(Form_Selection_Correction_Factors, this, true);
+      if (Form_Draw) Form_Draw->ShowPage(EnsureStepPage(Form_Selection_Correction_Factors), this, true);
       return false;
     }
     return true;
@@ -801,7 +801,8 @@ void RegisterControlsStepPage() {
   static bool done = false;
   if (done) return;
   done = true;
+  // No step of its own, so no step makes it when first asked for: start-up makes it.
   RegisterStepPage(Form_Selection_Regulation, TStartupStage::AfterFirstPage, 60);
-  RegisterStepPage(Form_Selection_Regulation_2, TStartupStage::AfterFirstPage, 70);
+  RegisterStepPage(Form_Selection_Regulation_2, TStartupStage::FirstOpen, 70);
   SelectionRegulationPage = []() -> TForm_Main* { return Form_Selection_Regulation.data(); };
 }

@@ -305,5 +305,5 @@ void RegisterSwitchPages() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterStepPage(Form_Switch, TStartupStage::AfterFirstPage, 170);
+  RegisterStepPage(Form_Switch, TStartupStage::FirstOpen, 170);
 }

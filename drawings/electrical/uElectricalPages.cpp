@@ -25,6 +25,6 @@ void RegisterElectricalDrawingPages() {
   ListSeam(QStringLiteral("TDrawingReport::ExtendedLengthOf"), TDrawingReport::ExtendedLengthOf);
   ListSeam(QStringLiteral("TForm_PrintSetup::CutLineOf"), TForm_PrintSetup::CutLineOf);
   ListSeam(QStringLiteral("TForm_PrintSetup::PanelHiddenWhilePrinting"), TForm_PrintSetup::PanelHiddenWhilePrinting);
-  RegisterStepPage(Form_Electrical_Drawing_2, TStartupStage::AfterFirstPage, 110);
-  RegisterStepPage(Form_Electrical_Drawing_1, TStartupStage::AfterFirstPage, 120);
+  RegisterStepPage(Form_Electrical_Drawing_2, TStartupStage::FirstOpen, 110);
+  RegisterStepPage(Form_Electrical_Drawing_1, TStartupStage::FirstOpen, 120);
 }

@@ -59,7 +59,7 @@ QPointer<TForm_Piping_Drawing> Form_Piping_Drawing;
 
 TForm_Main* PageOfStep(int stepId) {
   if (!Manager || !Manager->Sections) return nullptr;
-  for (const TStep* step : Manager->Sections->AllSteps())
+  for (TStep* step : Manager->Sections->AllSteps())
     if (step->StepId == stepId && step->Page()) return qobject_cast<TForm_Main*>(step->Page());
   return nullptr;
 }

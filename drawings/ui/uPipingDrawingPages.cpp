@@ -13,7 +13,7 @@ void RegisterPipingDrawingPages() {
   done = true;
   ListSeam(QStringLiteral("TForm_Piping_Drawing::OnPrintSetup"), TForm_Piping_Drawing::OnPrintSetup);
   ListSeam(QStringLiteral("TForm_Piping_Drawing::PrintConnectionRecap"), TForm_Piping_Drawing::PrintConnectionRecap);
-  RegisterStepPage(Form_Piping_Drawing_Menu, TStartupStage::AfterFirstPage, 80);
-  RegisterStepPage(Form_Lokring_Menu, TStartupStage::AfterFirstPage, 90);
-  RegisterStepPage(Form_Piping_Drawing, TStartupStage::AfterFirstPage, 100);
+  RegisterStepPage(Form_Piping_Drawing_Menu, TStartupStage::FirstOpen, 80);
+  RegisterStepPage(Form_Lokring_Menu, TStartupStage::FirstOpen, 90);
+  RegisterStepPage(Form_Piping_Drawing, TStartupStage::FirstOpen, 100);
 }

@@ -8,6 +8,7 @@
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/ui/AA_StdControls.h"
+#include "app/uStartupRegistry.h"
 #include "platform/i18n/LangManager.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "tests/selection_ui/SelectionUiFixture.h"
@@ -39,6 +40,8 @@ TEST_F(SelectionUiTest, TheSwitchesAndTitlesFollowTheLanguage) {
   const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
   const QList<QLabel*> fanLabels = page->Panel_Sensible->findChildren<QLabel*>();
   ASSERT_FALSE(fanLabels.isEmpty());
+  // A later step's page made before the language changes (pages are made when first opened).
+  ASSERT_TRUE(EnsureStepPage(Form_Selection_Correction_Factors));
   struct Case {
     quint32 id;
     const char *technologies, *fanSpeed, *sensible, *high;

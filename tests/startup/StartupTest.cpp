@@ -124,7 +124,8 @@ TEST_F(StartupTest, NoCompanyOpensTheFirstRunPage) {
   ASSERT_TRUE(Form_First_Run);
   EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_First_Run.data());
   EXPECT_FALSE(Form_Welcome) << "the welcome page is made when first opened";
-  EXPECT_TRUE(Form_Selection && Form_Selection_Type && Form_Project_End);
+  EXPECT_TRUE(Form_Selection && Form_Selection_Type);
+  EXPECT_FALSE(Form_Project_End) << "a later step's page is made when first opened";
   EXPECT_FALSE(Form_Splash);
   EXPECT_FALSE(Form_Draw->isVisible()) << "the main window shows when the message loop starts";
   // First-run goes on to the welcome page.
@@ -236,12 +237,8 @@ TEST_F(StartupTest, PagesAreCreatedAndRegisteredInOrder) {
       "TForm_Draw", "TForm_Splash", "TDataModule_Main", "TDataModule_Reference", "TDataModule_Parameters",
       "TDataModule_Identification", "TDataModule_Project", "TDataModule_Selection", "TDatamodule_Drawing", "TDataModule_Switch",
       "TCCTP_Autonome",
-      "TForm_Selection_Type", "TForm_Selection", "TForm_First_Run", "TForm_Open_Project", "TForm_Project", "TForm_Selection_Groups",
-      "TForm_Selection_Correction_Factors", "TForm_Selection_Outdoor_Unit", "TForm_Selection_Regulation",
-      "TForm_Selection_Regulation_2", "TForm_Piping_Drawing_Menu", "TForm_Lokring_Menu", "TForm_Piping_Drawing",
-      "TForm_Electrical_Drawing_2", "TForm_Electrical_Drawing_1", "TForm_Product_Description", "TForm_Quotation",
-      "TForm_Lokring_Quotation", "TForm_Commission", "TForm_Switch", "TForm_Project_End"};
-  EXPECT_EQ(StartupCreationOrder(), expected);
+      "TForm_Selection_Type", "TForm_Selection", "TForm_First_Run", "TForm_Selection_Groups", "TForm_Selection_Regulation"};
+  EXPECT_EQ(StartupCreationOrder(), expected) << "the other step pages are made when first opened";
 
   struct Step {
     int section, step, order;
@@ -251,25 +248,25 @@ TEST_F(StartupTest, PagesAreCreatedAndRegisteredInOrder) {
     bool created;
   } table[] = {
       {1, 2, 0, "TForm_Welcome", "Title_Welcome", true, false},
-      {1, 3, 1, "TForm_Open_Project", "Title_Open_Project", true, true},
-      {1, 4, 2, "TForm_Project", "Title_Project", true, true},
+      {1, 3, 1, "TForm_Open_Project", "Title_Open_Project", true, false},
+      {1, 4, 2, "TForm_Project", "Title_Project", true, false},
       {2, 6, 0, "TForm_Selection_Type", "Title_Type_Of_Selection", true, true},
       {2, 7, 1, "TForm_Selection", "Title_Selection", true, true},
       {2, 8, 2, "TForm_Selection_Groups", "Title_Selection_Groups", false, true},
-      {2, 9, 3, "TForm_Selection_Correction_Factors", "Title_Group", false, true},
-      {2, 10, 4, "TForm_Selection_Outdoor_Unit", "Title_Outdoor_Unit", false, true},
-      {2, 12, 5, "TForm_Selection_Regulation_2", "Title_Regulation", false, true},
-      {3, 13, 0, "TForm_Piping_Drawing_Menu", "Title_Drawing_Menu", true, true},
-      {3, 14, 1, "TForm_Lokring_Menu", "Title_Lokring_Menu", false, true},
-      {3, 15, 2, "TForm_Piping_Drawing", "Title_Drawing_Piping", false, true},
-      {4, 16, 0, "TForm_Electrical_Drawing_2", "Title_Electrical_Drawing_Regulation", true, true},
-      {4, 17, 1, "TForm_Electrical_Drawing_1", "Title_Electrical_Drawing_Power_Supply", false, true},
-      {5, 19, 0, "TForm_Product_Description", "Title_Product_Description", true, true},
-      {6, 20, 0, "TForm_Quotation", "Title_Quotation", true, true},
-      {6, 21, 1, "TForm_Lokring_Quotation", "Title_Lokring_Quotation", false, true},
-      {7, 22, 0, "TForm_Commission", "Title_Commission", true, true},
-      {7, 23, 1, "TForm_Switch", "Title_Switch", true, true},
-      {8, 24, 0, "TForm_Project_End", "Title_End_Project", true, true},
+      {2, 9, 3, "TForm_Selection_Correction_Factors", "Title_Group", false, false},
+      {2, 10, 4, "TForm_Selection_Outdoor_Unit", "Title_Outdoor_Unit", false, false},
+      {2, 12, 5, "TForm_Selection_Regulation_2", "Title_Regulation", false, false},
+      {3, 13, 0, "TForm_Piping_Drawing_Menu", "Title_Drawing_Menu", true, false},
+      {3, 14, 1, "TForm_Lokring_Menu", "Title_Lokring_Menu", false, false},
+      {3, 15, 2, "TForm_Piping_Drawing", "Title_Drawing_Piping", false, false},
+      {4, 16, 0, "TForm_Electrical_Drawing_2", "Title_Electrical_Drawing_Regulation", true, false},
+      {4, 17, 1, "TForm_Electrical_Drawing_1", "Title_Electrical_Drawing_Power_Supply", false, false},
+      {5, 19, 0, "TForm_Product_Description", "Title_Product_Description", true, false},
+      {6, 20, 0, "TForm_Quotation", "Title_Quotation", true, false},
+      {6, 21, 1, "TForm_Lokring_Quotation", "Title_Lokring_Quotation", false, false},
+      {7, 22, 0, "TForm_Commission", "Title_Commission", true, false},
+      {7, 23, 1, "TForm_Switch", "Title_Switch", true, false},
+      {8, 24, 0, "TForm_Project_End", "Title_End_Project", true, false},
   };
   int registered = 0;
   for (int s = 0; s < manager->Sections->Count(); ++s) registered += manager->Sections->GetItem(s)->Steps.Count();
@@ -285,11 +282,20 @@ TEST_F(StartupTest, PagesAreCreatedAndRegisteredInOrder) {
     EXPECT_EQ(step->PageClass->ClassName, QString(t.className));
     EXPECT_EQ(step->PageClass->TitleKey, QString(t.title));
     EXPECT_EQ(step->PageClass->DirectlyReachable, t.reachable);
-    EXPECT_EQ(step->Page() != nullptr, t.created);
-    if (step->Page()) {
-      EXPECT_EQ(step->DirectlyReachable, t.reachable);
-    }
+    EXPECT_EQ(step->MadePage() != nullptr, t.created);
+    // Reachable as its class says before its page exists: PREVIOUS and the sections count it.
+    EXPECT_EQ(step->DirectlyReachable, t.reachable);
+    // Asked for, the step makes its page once, which binds itself to the step.
+    QObject* page = step->Page();
+    ASSERT_TRUE(page);
+    auto* made = qobject_cast<TForm_Main*>(page);
+    ASSERT_TRUE(made && made->PageClass());
+    EXPECT_EQ(made->PageClass()->ClassName, QString(t.className));
+    EXPECT_EQ(made->Step, step);
+    EXPECT_EQ(step->Page(), page);
+    EXPECT_EQ(step->DirectlyReachable, t.reachable);
   }
+  EXPECT_EQ(StartupCreationOrder(), expected) << "a page made when asked for is no start-up object";
   // Each page keeps its own skin once created.
   EXPECT_EQ(std::make_pair(Form_Switch->SkinStyle, Form_Switch->SkinVariant), std::make_pair(quint8(7), quint8(11)));
   EXPECT_EQ(std::make_pair(Form_Selection->SkinStyle, Form_Selection->SkinVariant), std::make_pair(quint8(6), quint8(5)));
@@ -599,20 +605,34 @@ TEST_F(StartupTest, PrintOnTheProjectPageOpensTheRevisionBookDialog) {
   MakeDatabases();
   Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
   ASSERT_TRUE(StartApplication({}));
-  ASSERT_TRUE(Form_Project);
+  ASSERT_TRUE(EnsureStepPage(Form_Project));
   // A shut-down of an earlier test may have asked the event loop to end once it had ended, which
   // leaves every later loop (a dialog's) ending at once: a loop run to its end clears that.
   QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
   qvtest::ModalWatch modals;
-  QString caption;
-  modals.Expect("TForm_Print_Revision", [&](QWidget* w) {
-    auto* dialog = static_cast<TForm_Ancestor_Modal*>(w);
-    caption = dialog->Caption();
-    dialog->AA_Button_Cancel->OnClick(dialog->AA_Button_Cancel);
-  });
-  Form_Project->AA_ButtonEx_Print_Revision->OnClick(Form_Project->AA_ButtonEx_Print_Revision);
-  EXPECT_EQ(caption, "PRINT REVISION NUMBER");
+  // The project page's PRINT, then the end page's when the project page was never made: it is
+  // made when first asked for.
+  const std::function<TAA_ButtonEx*()> prints[] = {
+      [] { return Form_Project->AA_ButtonEx_Print_Revision; },
+      []() -> TAA_ButtonEx* {
+        delete Form_Project.data();
+        if (!Form_Draw->OpenPage(Form_Project_End, nullptr, true)) return nullptr;
+        return Form_Project_End->AA_Button_Print_Revision_Number;
+      }};
+  for (const auto& print : prints) {
+    QString caption;
+    modals.Expect("TForm_Print_Revision", [&](QWidget* w) {
+      auto* dialog = static_cast<TForm_Ancestor_Modal*>(w);
+      caption = dialog->Caption();
+      dialog->AA_Button_Cancel->OnClick(dialog->AA_Button_Cancel);
+    });
+    TAA_ButtonEx* button = print();
+    ASSERT_TRUE(button);
+    button->OnClick(button);
+    EXPECT_EQ(caption, "PRINT REVISION NUMBER");
+    EXPECT_TRUE(Form_Project);
+  }
   EXPECT_TRUE(modals.Stray.isEmpty()) << modals.Stray.join(u' ').toStdString();
   EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
 }
