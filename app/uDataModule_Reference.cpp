@@ -29,6 +29,9 @@ QString irType(int type) {
 
 // The selections of IBQ_IU_Reference: one row per unit of a technology and per power mode
 // in which it can be chosen.
+// The minimum mode walks the units and finds their lines through IX_IU_TC_IU (without it, all
+// of IU_TC was scanned for each unit). The other modes keep the plan they had before that index
+// by a PLAN clause: the rows' order (IU_TC's stored order) decides ties in the selection's indexes.
 QString iuReferenceSql() {
   auto part = [](int mode, const char* capacity, const char* where) {
     return QStringLiteral(
@@ -43,9 +46,11 @@ QString iuReferenceSql() {
                "FROM IU_TC "
                "INNER JOIN INDOOR_UNIT IU ON IU.IU_CODE = IU_TC.IU_CODE "
                "INNER JOIN INDOOR_UNIT_TYPE IT ON IT.IT_CODE = IU.IT_CODE "
-               "WHERE %3")
+               "WHERE %3%4")
         .arg(mode)
-        .arg(QLatin1String(capacity), QLatin1String(where));
+        .arg(QLatin1String(capacity), QLatin1String(where),
+             mode == 1 ? QString()
+                       : QStringLiteral(" PLAN JOIN (IU_TC NATURAL, IU INDEX (PK_INDOOR_UNIT), IT INDEX (PK_INDOOR_UNIT_TYPE))"));
   };
   return part(0, "NOMINAL",
               "IU.IU_MINIMUM_HORSE_POWER IS NULL AND IU.IU_NOMINAL_HORSE_POWER IS NULL AND "

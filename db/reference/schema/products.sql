@@ -140,6 +140,8 @@ CREATE TABLE IU_TC (
   IU_CODE VARCHAR(20) NOT NULL,
   CONSTRAINT PK_IU_TC PRIMARY KEY (TC_CODE, IU_CODE)
 );
+/* The key leads with the line: looking a unit's lines up needs its own index. */
+CREATE INDEX IX_IU_TC_IU ON IU_TC (IU_CODE);
 
 /* A combined (modular) unit has OU_MODULE null; each of its module rows has the combined code
    as prefix, OU_MODULE = the module model's OU_CODE and OU_POSITION 1..n. Limits are texts:
