@@ -221,8 +221,9 @@ bool TForm_Product_Description::BuildDescription(bool silent) {
       JvProgressDialog_Product_Description->setWindowModality(Qt::NonModal);
       auto* tick = new QTimer(JvProgressDialog_Product_Description);
       tick->setInterval(100);
+      // Only while shown: a hidden dialog's setValue back to 0 would start its own show timer again.
       connect(tick, &QTimer::timeout, JvProgressDialog_Product_Description, [d = JvProgressDialog_Product_Description] {
-        d->setValue((d->value() + 1) % 100);
+        if (d->isVisible()) d->setValue((d->value() + 1) % 100);
       });
       tick->start();
     }

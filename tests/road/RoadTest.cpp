@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QFile>
@@ -127,6 +128,10 @@ class Road : public qvtest::RoadFixture {
                 (stepLabel->isVisible() && stepLabel->text().contains(title, Qt::CaseInsensitive)))
         << "title \"" << title.toStdString() << "\" not shown (header \"" << header->text().toStdString() << "\" "
         << header->isVisible() << ", step \"" << stepLabel->text().toStdString() << "\" " << stepLabel->isVisible() << ")";
+    // A progress window belongs to a run going on; none is left over a page that has arrived.
+    if (qstrcmp(step, "product-description") != 0)
+      for (const QProgressDialog* progress : Form_Draw->findChildren<QProgressDialog*>())
+        EXPECT_FALSE(progress->isVisible()) << "a progress window stays: " << progress->labelText().toStdString();
     shot(Form_Draw, step);
   }
   // With QV_ROAD_SHOTS set, a screenshot of the window, numbered with the step.
