@@ -397,7 +397,7 @@ void TRevisionBook::PrintReport(TppProducer* report, const QString& progressText
 void TRevisionBook::AddAppendixDocument(const QString& file, const QString& title, const QString& prefix) {
   for (const TAppendixDocument& d : std::as_const(appendix_))
     if (d.File == file) return;
-  appendix_ << TAppendixDocument{file, title, prefix};
+  appendix_ << TAppendixDocument{file, title, prefix, QString()};
 }
 
 void TRevisionBook::produce(TBookDocument document, const TBookGrouping* grouping, const QString& title) {

@@ -106,13 +106,13 @@ void fitGroupBesideTitle(const TReportHeader& h) {
 }  // namespace
 
 TppLabel* AddReportLabel(TppBand* band, const QString& caption, double left, double top, double width, double size,
-                         bool bold) {
+                         bool bold, double spare) {
   auto* l = new TppLabel(band);
   l->SetBand(band);
   l->Caption = caption;
   l->Font.Size = size;
   l->Font.Bold = bold;
-  l->SetBoundsInUnits(left, top, width, size * 0.5 + 1);
+  l->SetBoundsInUnits(left, top, width, size * 0.5 + spare);
   return l;
 }
 

@@ -19,9 +19,10 @@ class TppShape;
 class TppSystemVariable;
 class TppVariable;
 
-// A label of the report's units in a band, its height from its font size.
+// A label of the report's units in a band: its height is half its font size plus the spare
+// millimetres.
 TppLabel* AddReportLabel(TppBand* band, const QString& caption, double left, double top, double width, double size,
-                         bool bold = false);
+                         bool bold = false, double spare = 1);
 
 // The texts of the report variables: the company's CO_LONG_NAME and the current user's
 // US_FIRST_NAME + " " + US_NAME, both upper case; the open project's PR_LONG_LABEL upper case;

@@ -31,15 +31,11 @@ namespace {
 const QColor kBarColour(189, 39, 46);
 constexpr double kColumnWidth = 85.99;  // millimetres
 
+// The switches report's labels stand 2 mm above their half font size.
 TppLabel* label(TppBand* band, const QString& caption, double left, double top, double width, double size,
                 bool bold = false, QColor colour = Qt::black) {
-  auto* l = new TppLabel(band);
-  l->SetBand(band);
-  l->Caption = caption;
-  l->Font.Size = size;
-  l->Font.Bold = bold;
+  TppLabel* l = AddReportLabel(band, caption, left, top, width, size, bold, 2);
   l->Font.Color = colour;
-  l->SetBoundsInUnits(left, top, width, size * 0.5 + 2);
   return l;
 }
 

@@ -27,15 +27,9 @@ namespace {
 
 constexpr int kProductDescriptionStep = 19;
 
-TppLabel* label(TppBand* band, const QString& caption, double left, double top, double width, double size = 9,
-                bool bold = false) {
-  auto* l = new TppLabel(band);
-  l->SetBand(band);
-  l->Caption = caption;
-  l->Font.Size = size;
-  l->Font.Bold = bold;
-  l->SetBoundsInUnits(left, top, width, size * 0.5 + 2);
-  return l;
+// The power-supply report's labels stand 2 mm above their half font size.
+TppLabel* label(TppBand* band, const QString& caption, double left, double top, double width, double size = 9) {
+  return AddReportLabel(band, caption, left, top, width, size, false, 2);
 }
 
 TppDBText* dbText(TppBand* band, TppDataPipeline* pipeline, const char* field, double left, double top, double width) {
