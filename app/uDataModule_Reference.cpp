@@ -275,7 +275,7 @@ TDataModule_Reference::TDataModule_Reference(QObject* owner, bool load) : TDataM
   }
 
   if (load) {
-    LoadData();
+    LoadDataWhenUsed();
     EnsureManager()->ApplyLanguage();
   }
 }
@@ -318,7 +318,6 @@ void TDataModule_Reference::LoadMemTable(TMemTable* table, const QString& sql, c
     table->IndexDefs().Add(table->objectName() + QStringLiteral("_Index_") + QString::number(i + 1), indexLists[i]);
   table->UpdateIndexes();
   table->First();
-  ProcessMessages();
 }
 
 void TDataModule_Reference::fillOrientation() {
@@ -338,32 +337,49 @@ void TDataModule_Reference::fillOrientation() {
   t->First();
 }
 
+void TDataModule_Reference::loadTable(const TReferenceTable& def) {
+  LoadMemTable(def.table, def.sql, def.indexes);
+  if (def.table != kbmMemTable_MM_INCH) return;
+  // The sizes are texts; MM_FLOAT carries them as numbers for the ordered walks.
+  TMemTable* t = kbmMemTable_MM_INCH;
+  TField* mm = t->FieldByName(QStringLiteral("MM"));
+  TField* mmFloat = t->FieldByName(QStringLiteral("MM_FLOAT"));
+  {
+    const TControlsDisabler controlsOff(t);
+    for (t->First(); !t->Eof(); t->Next()) {
+      t->Edit();
+      mmFloat->SetAsFloat(StrToFloatDotComma(mm->AsString(), true));
+      t->Post();
+    }
+  }
+  t->SetIndexName(QStringLiteral("kbmMemTable_MM_INCH_Index_1"));
+  t->First();
+}
+
 void TDataModule_Reference::LoadData() {
   TDataModule_Ancestor::LoadData();
   factorRows_.clear();
   factorRowsIndexed_ = false;
+  conditions_.reset();
   fillOrientation();
   ProcessMessages();
 
   for (const TReferenceTable& def : tables_) {
-    LoadMemTable(def.table, def.sql, def.indexes);
-    if (def.table != kbmMemTable_MM_INCH) continue;
-    // The sizes are texts; MM_FLOAT carries them as numbers for the ordered walks.
-    TMemTable* t = kbmMemTable_MM_INCH;
-    TField* mm = t->FieldByName(QStringLiteral("MM"));
-    TField* mmFloat = t->FieldByName(QStringLiteral("MM_FLOAT"));
-    {
-      const TControlsDisabler controlsOff(t);
-      for (t->First(); !t->Eof(); t->Next()) {
-        t->Edit();
-        mmFloat->SetAsFloat(StrToFloatDotComma(mm->AsString(), true));
-        t->Post();
-      }
-    }
-    t->SetIndexName(QStringLiteral("kbmMemTable_MM_INCH_Index_1"));
-    t->First();
+    def.table->LoadWhenFirstUsed(nullptr);
+    loadTable(def);
+    ProcessMessages();
   }
-  buildConditions();
+  conditions();
+}
+
+void TDataModule_Reference::LoadDataWhenUsed() {
+  TDataModule_Ancestor::LoadData();
+  factorRows_.clear();
+  factorRowsIndexed_ = false;
+  conditions_.reset();
+  fillOrientation();
+  // No events are processed while a table fills: it may be first used in the middle of any code.
+  for (std::size_t i = 0; i < tables_.size(); ++i) tables_[i].table->LoadWhenFirstUsed([this, i] { loadTable(tables_[i]); });
 }
 
 const TDataModule_Reference::TFactorRows& TDataModule_Reference::FactorRowsOf(const QString& outdoorUnit) const {
@@ -413,10 +429,9 @@ const TDataModule_Reference::TFactorRows& TDataModule_Reference::FactorRowsOf(co
   return it == factorRows_.cend() ? none : it.value();
 }
 
-void TDataModule_Reference::buildConditions() {
-  lineConditions_.clear();
-  combinationConditions_.clear();
-  bits_.clear();
+const TDataModule_Reference::TConditions& TDataModule_Reference::conditions() const {
+  if (conditions_) return *conditions_;
+  TConditions built;
   QMap<int, QString> line, combination;
   for (int bit : LineConditionBits) line[bit] = QStringLiteral(" (");
   for (int bit : CombinationConditionBits) combination[bit] = QStringLiteral(" (");
@@ -428,7 +443,7 @@ void TDataModule_Reference::buildConditions() {
     const int bit = selection->AsInteger();
     // Codes come from the reference rows; doubling quotes keeps a stray quote inside the literal.
     const QString literal = code->AsString().replace(u'\'', QStringLiteral("''"));
-    bits_.insert(code->AsString(), bit);
+    built.bits.insert(code->AsString(), bit);
     if (line.contains(bit)) line[bit] += QStringLiteral(" IUS.IS_TECHNOLOGY_CATEGORY='") + literal + QStringLiteral("' OR ");
     if (combination.contains(bit)) combination[bit] += QStringLiteral(" CB.TC_CODE='") + literal + QStringLiteral("' OR ");
   }
@@ -437,12 +452,14 @@ void TDataModule_Reference::buildConditions() {
   auto close = [](const QString& condition) {
     return condition.size() > 2 ? condition.chopped(4) + u')' : QStringLiteral(" (1=0)");
   };
-  for (auto it = line.begin(); it != line.end(); ++it) lineConditions_[it.key()] = close(it.value());
-  for (auto it = combination.begin(); it != combination.end(); ++it) combinationConditions_[it.key()] = close(it.value());
+  for (auto it = line.begin(); it != line.end(); ++it) built.line[it.key()] = close(it.value());
+  for (auto it = combination.begin(); it != combination.end(); ++it) built.combination[it.key()] = close(it.value());
+  conditions_ = std::move(built);
+  return *conditions_;
 }
 
 int TDataModule_Reference::GetTechnologyBit(const QString& technologyCode) const {
-  return bits_.value(technologyCode, 0);
+  return conditions().bits.value(technologyCode, 0);
 }
 
 QString TDataModule_Reference::rowCategory(const TDataSet* row) const {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,8 @@ class TField;
 
 class TDataModule_Reference : public TDataModule_Ancestor {
  public:
-  // With load: LoadData, then the language is applied. The upgrade's fills and the
+  // With load: every table is filled when first used (LoadDataWhenUsed), then the language is
+  // applied. The upgrade's fills and the
   // manager's defaults read their reference rows from this module's tables from now on.
   explicit TDataModule_Reference(QObject* owner = nullptr, bool load = true);
   // Adds the module to the objects start-up makes (uStartupRegistry.h).
@@ -114,6 +116,9 @@ class TDataModule_Reference : public TDataModule_Ancestor {
   // (Re)loads every table above and rebuilds the technology conditions; raises on a
   // failing statement.
   void LoadData() override;
+  // As LoadData, each table (and the conditions) when first used: start-up reads none of
+  // the catalogue that its first page does not show. A failing statement raises at that use.
+  void LoadDataWhenUsed();
 
   // The correction-factor rows of one outdoor unit, from the in-memory factor tables in
   // their order: temperature rows (mode, indoor, outdoor, factor), defrosting rows
@@ -133,8 +138,8 @@ class TDataModule_Reference : public TDataModule_Ancestor {
 
   // The SQL conditions of one technology bit: on IUS.IS_TECHNOLOGY_CATEGORY for lines,
   // on CB.TC_CODE for combinations. Empty for a bit without a condition.
-  QString LineCondition(int bit) const { return lineConditions_.value(bit); }
-  QString CombinationCondition(int bit) const { return combinationConditions_.value(bit); }
+  QString LineCondition(int bit) const { return conditions().line.value(bit); }
+  QString CombinationCondition(int bit) const { return conditions().combination.value(bit); }
 
   // Predicates and look-ups: false, 0 or empty for a code not found. The Row variants
   // read IS_TECHNOLOGY_CATEGORY of the row's current record.
@@ -197,18 +202,22 @@ class TDataModule_Reference : public TDataModule_Ancestor {
  private:
   TMemTable* makeTable(const char* name);
   TIBQuery* makeReferenceQuery(const char* name, const QString& sql);
-  void buildConditions();
+  // The technology conditions, from TECHNOLOGY_CATEGORY's rows; built when first asked after a load.
+  struct TConditions {
+    QMap<int, QString> line, combination;
+    QMap<QString, int> bits;  // TC_CODE -> TC_SELECTION
+  };
+  const TConditions& conditions() const;
+  void loadTable(const TReferenceTable& def);
   void fillOrientation();
   void iuReferenceCalcFields(TDataSet* dataSet);
   int RowBit(const TDataSet* row) const;
   QString rowCategory(const TDataSet* row) const;
 
   std::vector<TReferenceTable> tables_;
-  QMap<int, QString> lineConditions_;
   mutable QHash<QString, TFactorRows> factorRows_;
   mutable bool factorRowsIndexed_ = false;
-  QMap<int, QString> combinationConditions_;
-  QMap<QString, int> bits_;  // TC_CODE -> TC_SELECTION, rebuilt by LoadData
+  mutable std::optional<TConditions> conditions_;
   TField* iuResultField_ = nullptr;
   TField* iuSelectedHpField_ = nullptr;
 };

@@ -544,16 +544,33 @@ void TDataModule_Selection::copyReference(TMemTable* target, TDataSet* source, c
 
 void TDataModule_Selection::LoadData() {
   TDataModule_Ancestor::LoadData();
-  TDataModule_Reference* ref = reference();
+  // Each copy of the catalogue is made when first used, from the catalogue as it is then. The
+  // process table is copied through the indoor-unit copy's own filter, so both are made together,
+  // before anyone else can filter that copy.
+  kbmMemTable_IU_Reference->LoadWhenFirstUsed([this] {
+    kbmMemTable_IU_Reference_Selection_Process->LoadWhenFirstUsed(nullptr);
+    loadIuReference();
+    loadSelectionProcess();
+  });
+  kbmMemTable_IU_Reference_Selection_Process->LoadWhenFirstUsed([this] { (void)kbmMemTable_IU_Reference->Active(); });
+  for (const auto& line : PackagedLines()) {
+    const int bit = line.bit;
+    CombinationCopies.value(bit)->LoadWhenFirstUsed([this, bit] { loadCombinationCopy(bit); });
+    CombinationTable(bit)->LoadWhenFirstUsed([this, bit] { BuildCombinationTable(bit); });
+  }
+}
 
+void TDataModule_Selection::loadIuReference() {
   kbmMemTable_IU_Reference->SetFiltered(false);
-  copyReference(kbmMemTable_IU_Reference, ref->IBQ_IU_Reference,
+  copyReference(kbmMemTable_IU_Reference, reference()->IBQ_IU_Reference,
                 {QStringLiteral("kbmMemTable_IU_Reference_Index_0"), QStringLiteral("kbmMemTable_IU_Reference_Index_1"),
                  QStringLiteral("kbmMemTable_IU_Reference_Index_2")},
                 {QStringLiteral("TC_CODE;IT_SORT_ORDER;IU_CODE_ULDO;iu_selected_horse_power;IU_NOMINAL_HORSE_POWER;IU_CODE"),
                  QStringLiteral("IS_IU_POWER_MODE"), QStringLiteral("IU_CODE;IU_POWER_MODE")});
+}
 
-  // The process table holds the rows the copy-mode filter accepts.
+// The process table holds the rows of kbmMemTable_IU_Reference that the copy-mode filter accepts.
+void TDataModule_Selection::loadSelectionProcess() {
   TMemTable* process = kbmMemTable_IU_Reference_Selection_Process;
   ReferenceFilterMode = 1;
   try {
@@ -575,19 +592,22 @@ void TDataModule_Selection::LoadData() {
   process->UpdateIndexes();
   process->SetIndexName(QStringLiteral("kbmMemTable_IU_Reference_Selection_Process_Index_0"));
   process->First();
+}
 
+void TDataModule_Selection::loadCombinationCopy(int bit) {
+  TDataModule_Reference* ref = reference();
   const QMap<int, TIBQuery*> sources = {{BitOf(TTechnology::Wmb), ref->IBQ_Combination_Solvane},   {BitOf(TTechnology::Kelda), ref->IBQ_Combination_KELDA},
                                         {BitOf(TTechnology::Qj), ref->IBQ_Combination_QJ},       {BitOf(TTechnology::Davrel), ref->IBQ_Combination_DAVREL},
                                         {BitOf(TTechnology::Braventol), ref->IBQ_Combination_BRAVENTOL}, {BitOf(TTechnology::Multi), ref->IBQ_Combination_MULTI},
                                         {BitOf(TTechnology::Korvalentis), ref->IBQ_Combination_KORVALENTIS},
                                         {BitOf(TTechnology::Braventols), ref->IBQ_Combination_BRAVENTOLS}};
-  for (const auto& line : PackagedLines()) {
-    const QString prefix = QStringLiteral("_ckbmMemTable_Combination_%1_Index_").arg(QLatin1String(line.name));
-    copyReference(CombinationCopies.value(line.bit), sources.value(line.bit), {prefix + '0', prefix + '1'},
-                  {QStringLiteral("IU_CODE;CB_IU_POWER_MODE"),
-                   QStringLiteral("OU_CODE;CB_COMB;CB_COMB_SUB;IU_CODE;CB_IU_POWER_MODE")});
-    BuildCombinationTable(line.bit);
-  }
+  const char* name = "";
+  for (const auto& line : PackagedLines())
+    if (line.bit == bit) name = line.name;
+  const QString prefix = QStringLiteral("_ckbmMemTable_Combination_%1_Index_").arg(QLatin1String(name));
+  copyReference(CombinationCopies.value(bit), sources.value(bit), {prefix + '0', prefix + '1'},
+                {QStringLiteral("IU_CODE;CB_IU_POWER_MODE"),
+                 QStringLiteral("OU_CODE;CB_COMB;CB_COMB_SUB;IU_CODE;CB_IU_POWER_MODE")});
 }
 
 void TDataModule_Selection::IBQ_SelectionNewRecord(TDataSet* ds) {

@@ -470,6 +470,9 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   void defineCalcTable();
   void addLookupField(const char* name, TFieldType type, int size, const char* keyField, TDataSet* lookup,
                       const char* lookupKey, const char* result);
+  void loadIuReference();
+  void loadSelectionProcess();
+  void loadCombinationCopy(int bit);
   void copyReference(TMemTable* target, TDataSet* source, const QStringList& indexNames,
                      const QStringList& indexFields);
   // TL_LANGUAGE_CODE of the three lookups that take it: the manager's language code.

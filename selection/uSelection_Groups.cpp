@@ -88,6 +88,7 @@ void TDataModule_Selection::BuildCombinationTable(int bit) {
   TMemTable* table = CombinationTable(bit);
   const TTechnologyInfo* info = TechnologyOfBit(bit);
   if (!table || !info || !info->CombinationFilter || !DataModule_Reference) return;
+  table->LoadWhenFirstUsed(nullptr);  // this build replaces one still pending
   const int positions = CombinationPositions(bit);
 
   // The multi-split line leaves out the outdoor units that the market in force does not get.

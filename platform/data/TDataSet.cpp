@@ -142,13 +142,25 @@ const TIndexDef* TIndexDefs::Find(const QString& name) const {
 
 TDataSet::TDataSet(QObject* owner) : QObject(owner) {}
 
+void TDataSet::LoadWhenFirstUsed(std::function<void()> loader) {
+  m_pendingLoad = loader ? std::make_unique<std::function<void()>>(std::move(loader)) : nullptr;
+}
+
+void TDataSet::RunPendingLoad() const {
+  const std::unique_ptr<std::function<void()>> load = std::move(m_pendingLoad);
+  (*load)();
+}
+
 TDataSet::~TDataSet() {
   m_masterLink.reset();
   const auto sources = m_dataSources;
   for (TDataSource* s : sources) s->SetDataSet(nullptr);
 }
 
-TDataSetState TDataSet::State() const { return m_tempBuffer ? m_tempState : m_state; }
+TDataSetState TDataSet::State() const {
+  Loaded();
+  return m_tempBuffer ? m_tempState : m_state;
+}
 
 // Called from TField's constructor: raising there makes the new-expression free the field.
 void TDataSet::AddField(TField* field) {
@@ -217,6 +229,7 @@ void TDataSet::DropAutoFields() {
 }
 
 QVariant TDataSet::FieldValues(const QString& names) const {
+  Loaded();
   const QStringList list = SplitFieldNames(names);
   if (list.size() == 1) return FieldByName(list[0])->Value();
   QVariantList values;
@@ -580,11 +593,13 @@ void TDataSet::FetchCalcFields(TRecord* record) {
 // ---- open, close, refresh ----
 
 void TDataSet::SetActive(bool active) {
+  Loaded();
   if (active) Open();
   else Close();
 }
 
 void TDataSet::Open() {
+  Loaded();
   if (Active()) return;
   Fire(BeforeOpen);
   // A failure leaves the dataset closed, with the subclass's store closed too.
@@ -625,6 +640,7 @@ void TDataSet::Open() {
 }
 
 void TDataSet::Close() {
+  Loaded();
   if (!Active()) return;
   Fire(BeforeClose);
   m_inserted = nullptr;  // a pending insert is dropped with the records
@@ -664,6 +680,7 @@ QString keyText(const std::vector<QVariant>& values, const std::vector<int>& key
 }  // namespace
 
 void TDataSet::Refresh() {
+  Loaded();
   CheckBrowseMode();
   SettleView();
   const int pos = m_cursor;
@@ -718,6 +735,7 @@ void TDataSet::Refresh() {
 }
 
 void TDataSet::CheckActive() const {
+  Loaded();
   if (!Active()) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
@@ -734,6 +752,7 @@ void TDataSet::DoBeforeScroll() { Fire(BeforeScroll); }
 void TDataSet::DoAfterScroll() { Fire(AfterScroll); }
 
 void TDataSet::First() {
+  Loaded();
   CheckBrowseMode();
   DoBeforeScroll();
   SettleView();
@@ -746,6 +765,7 @@ void TDataSet::First() {
 }
 
 void TDataSet::Last() {
+  Loaded();
   CheckBrowseMode();
   DoBeforeScroll();
   SettleView();
@@ -758,6 +778,7 @@ void TDataSet::Last() {
 }
 
 int TDataSet::MoveBy(int distance) {
+  Loaded();
   CheckBrowseMode();
   DoBeforeScroll();
   SettleView();
@@ -784,12 +805,14 @@ int TDataSet::MoveBy(int distance) {
 }
 
 int TDataSet::RecNo() const {
+  Loaded();
   const_cast<TDataSet*>(this)->SettleView();
   if (!Active() || m_cursor < 0) return 0;
   return m_cursor + 1;
 }
 
 void TDataSet::SetRecNo(int recNo) {
+  Loaded();
   CheckBrowseMode();
   SettleView();
   if (m_view.empty()) return;
@@ -805,6 +828,7 @@ void TDataSet::SetRecNo(int recNo) {
 }
 
 int TDataSet::RecordCount() const {
+  Loaded();
   if (!Active()) return 0;
   return int(m_view.size() + m_viewPending.size()) - (m_inserted ? 1 : 0);
 }
@@ -816,8 +840,14 @@ void TDataSet::AfterCursorMove() {
 
 // ---- editing ----
 
-void TDataSet::Append() { DoInsert(true); }
-void TDataSet::Insert() { DoInsert(false); }
+void TDataSet::Append() {
+  Loaded();
+  DoInsert(true);
+}
+void TDataSet::Insert() {
+  Loaded();
+  DoInsert(false);
+}
 
 void TDataSet::DoInsert(bool append) {
   CheckActive();
@@ -882,6 +912,7 @@ void TDataSet::DropInserted() {
 }
 
 void TDataSet::Edit() {
+  Loaded();
   if (IsEditMode(m_state)) return;
   CheckActive();
   if (RecordCount() == 0) {
@@ -908,6 +939,7 @@ void TDataSet::CheckRequiredFields() {
 }
 
 void TDataSet::Post() {
+  Loaded();
   UpdateRecord();
   if (!IsEditMode(m_state)) return;
   DataEvent(deCheckBrowseMode);
@@ -972,6 +1004,7 @@ void TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
+  Loaded();
   if (!IsEditMode(m_state)) return;
   DataEvent(deCheckBrowseMode);
   Fire(BeforeCancel);
@@ -984,6 +1017,7 @@ void TDataSet::Cancel() {
 }
 
 void TDataSet::Delete() {
+  Loaded();
   CheckActive();
   if (m_state == dsInsert) {
     Cancel();
@@ -1026,11 +1060,13 @@ void TDataSet::Delete() {
 }
 
 void TDataSet::UpdateRecord() {
+  Loaded();
   if (!IsEditMode(m_state)) DatabaseError(kNotEditing);
   DataEvent(deUpdateRecord);
 }
 
 void TDataSet::CheckBrowseMode() {
+  Loaded();
   CheckActive();
   DataEvent(deCheckBrowseMode);
   if (IsEditMode(m_state)) {
@@ -1195,6 +1231,7 @@ Index* TDataSet::MatchingIndex(const std::vector<TField*>& fields, TLocateOption
 }
 
 bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
+  Loaded();
   CheckBrowseMode();
   const QStringList names = SplitFieldNames(keyFields);
   const QVariantList values = KeyList(names, keyValues);
@@ -1210,6 +1247,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
 }
 
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
+  Loaded();
   CheckActive();
   std::shared_ptr<const NamedLookup> plan;
   for (const auto& kept : m_namedLookups)
@@ -1268,6 +1306,7 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
 // ---- bookmarks ----
 
 TBookmark TDataSet::Bookmark() const {
+  Loaded();
   // A data link's ActiveRecord names the record that the fields read.
   TRecord* r = m_linkRecord ? m_linkRecord : CurrentRecord();
   if (!Active() || !r || r == m_inserted) return TBookmark();
@@ -1281,12 +1320,14 @@ static quint64 BookmarkId(const TBookmark& b) {
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
+  Loaded();
   if (!Active() || bookmark.isEmpty()) return false;
   const TRecord* r = RecordById(BookmarkId(bookmark));
   return r && r->viewPos >= 0 && r != m_inserted;
 }
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
+  Loaded();
   CheckBrowseMode();
   if (!BookmarkValid(bookmark)) DatabaseError(QStringLiteral("Record not found"));
   DoBeforeScroll();
@@ -1299,6 +1340,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
 }
 
 int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+  Loaded();
   if (a.isEmpty() || b.isEmpty()) return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? -1 : 1);
   const quint64 ia = BookmarkId(a), ib = BookmarkId(b);
   TRecord* ra = RecordById(ia);
@@ -1375,6 +1417,7 @@ void TDataSet::NotifyLinks(TDataEvent event, const void* info) {
 // ---- filters and the visible order ----
 
 void TDataSet::SetFilter(const QString& text) {
+  Loaded();
   if (text == m_filterText) return;
   std::unique_ptr<dataimpl::FilterExpr> expr;
   if (!text.trimmed().isEmpty()) {
@@ -1391,6 +1434,7 @@ void TDataSet::SetFilter(const QString& text) {
 }
 
 void TDataSet::SetFiltered(bool filtered) {
+  Loaded();
   if (filtered == m_filtered) return;
   if (Active() && filtered && m_filterExpr) m_filterExpr->Bind(this);
   m_filtered = filtered;
@@ -1398,12 +1442,14 @@ void TDataSet::SetFiltered(bool filtered) {
 }
 
 void TDataSet::SetFilterOptions(TFilterOptions options) {
+  Loaded();
   if (options == m_filterOptions) return;
   const TFilterOptions old = std::exchange(m_filterOptions, options);
   if (Active() && m_filtered) ApplyViewChangeOrRestore([&] { m_filterOptions = old; });
 }
 
 void TDataSet::Resync() {
+  Loaded();
   if (!Active()) return;
   ApplyViewChange();
 }
@@ -1605,6 +1651,7 @@ void TDataSet::SettleView() {
 TDataSource* TDataSet::MasterSource() const { return m_masterLink ? m_masterLink->DataSource() : nullptr; }
 
 void TDataSet::SetMasterSource(TDataSource* source) {
+  Loaded();
   if (source == MasterSource()) return;
   for (TDataSource* s = source; s && s->DataSet(); s = s->DataSet()->MasterSource())
     if (s->DataSet() == this) DatabaseError(QStringLiteral("Circular datalinks are not allowed"));
@@ -1620,6 +1667,7 @@ void TDataSet::SetMasterSource(TDataSource* source) {
 }
 
 void TDataSet::SetMasterFields(const QString& names) {
+  Loaded();
   if (names == m_masterFields) return;
   const QString old = std::exchange(m_masterFields, names);
   if (m_masterLink) m_masterLink->m_known = false;
@@ -1627,6 +1675,7 @@ void TDataSet::SetMasterFields(const QString& names) {
 }
 
 void TDataSet::SetDetailFields(const QString& names) {
+  Loaded();
   if (names == m_detailFields) return;
   const QString old = std::exchange(m_detailFields, names);
   if (Active()) ApplyViewChangeOrRestore([&] { m_detailFields = old; });
@@ -1714,6 +1763,7 @@ void TDataSet::SelectCurrentIndex() {
 }
 
 void TDataSet::SetIndexName(const QString& name) {
+  Loaded();
   if (name == m_indexName && m_indexFieldNames.isEmpty()) return;
   const QString oldName = m_indexName, oldFields = m_indexFieldNames;
   m_indexName = name;
@@ -1722,6 +1772,7 @@ void TDataSet::SetIndexName(const QString& name) {
 }
 
 void TDataSet::SetIndexFieldNames(const QString& names) {
+  Loaded();
   if (names == m_indexFieldNames && m_indexName.isEmpty()) return;
   const QString oldName = m_indexName, oldFields = m_indexFieldNames;
   m_indexFieldNames = names;
@@ -1748,6 +1799,7 @@ void TDataSet::ChangeOrder(const QString& oldName, const QString& oldFields) {
 }
 
 void TDataSet::SetEnableIndexes(bool on) {
+  Loaded();
   if (on == m_enableIndexes) return;
   if (!Active()) {
     m_enableIndexes = on;
@@ -1761,6 +1813,7 @@ void TDataSet::SetEnableIndexes(bool on) {
 }
 
 void TDataSet::UpdateIndexes() {
+  Loaded();
   if (!Active() || !m_enableIndexes) return;
   CheckBrowseMode();
   SettleView();
@@ -1840,6 +1893,7 @@ void TDataSet::DropIndexes() {
 }
 
 void TDataSet::SetRange(const QVariantList& startValues, const QVariantList& endValues) {
+  Loaded();
   CheckActive();
   if (!m_currentIndex) DatabaseError(QStringLiteral("No index is active for a range"));
   if (startValues.size() > int(m_currentIndex->keySlots.size()) || endValues.size() > int(m_currentIndex->keySlots.size()))
@@ -1861,6 +1915,7 @@ void TDataSet::SetRange(const QVariantList& startValues, const QVariantList& end
 }
 
 void TDataSet::CancelRange() {
+  Loaded();
   if (!m_rangeActive) return;
   m_rangeActive = false;
   if (Active()) ApplyViewChangeOrRestore([&] { m_rangeActive = true; });

@@ -78,7 +78,10 @@ class TDataSet : public QObject {
   // Opening and closing.
   void Open();
   void Close();
-  bool Active() const { return m_state != dsInactive; }
+  bool Active() const {
+    Loaded();
+    return m_state != dsInactive;
+  }
   void SetActive(bool active);
   TDataSetState State() const;  // dsCalcFields / dsFilter while those run
   virtual void FetchAll() {}
@@ -89,8 +92,14 @@ class TDataSet : public QObject {
   // came or went before it; without, the cursor keeps its row number.
   void Refresh();
   // The fields whose values identify a record (";" between names); empty by default.
-  const QString& KeyFieldNames() const { return m_keyFieldNames; }
-  void SetKeyFieldNames(const QString& names) { m_keyFieldNames = names; }
+  const QString& KeyFieldNames() const {
+    Loaded();
+    return m_keyFieldNames;
+  }
+  void SetKeyFieldNames(const QString& names) {
+    Loaded();
+    m_keyFieldNames = names;
+  }
 
   // Navigation over the visible records (filter, range and master applied).
   void First();
@@ -98,20 +107,35 @@ class TDataSet : public QObject {
   void Next() { MoveBy(1); }
   void Prior() { MoveBy(-1); }
   int MoveBy(int distance);
-  bool Eof() const { return m_eof; }
-  bool Bof() const { return m_bof; }
+  bool Eof() const {
+    Loaded();
+    return m_eof;
+  }
+  bool Bof() const {
+    Loaded();
+    return m_bof;
+  }
   int RecNo() const;  // 1-based; 0 when empty
   void SetRecNo(int recNo);
   int RecordCount() const;
   bool IsEmpty() const { return RecordCount() == 0; }
 
   // Fields.
-  TFields& Fields() { return m_fields; }
-  const TFields& Fields() const { return m_fields; }
-  int FieldCount() const { return m_fields.Count(); }
-  TFieldDefs& FieldDefs() { return m_fieldDefs; }
-  TField* FindField(const QString& name) const { return m_fields.FindField(name); }
-  TField* FieldByName(const QString& name) const { return m_fields.FieldByName(name); }
+  TFields& Fields() {
+    Loaded();
+    return m_fields;
+  }
+  const TFields& Fields() const {
+    Loaded();
+    return m_fields;
+  }
+  int FieldCount() const { return Fields().Count(); }
+  TFieldDefs& FieldDefs() {
+    Loaded();
+    return m_fieldDefs;
+  }
+  TField* FindField(const QString& name) const { return Fields().FindField(name); }
+  TField* FieldByName(const QString& name) const { return Fields().FieldByName(name); }
   QVariant FieldValues(const QString& names) const;  // one value, or a list for "A;B"
 
   // Editing.
@@ -124,7 +148,10 @@ class TDataSet : public QObject {
   bool CanModify() const { return GetCanModify(); }
   bool ReadOnly() const { return m_readOnly; }
   void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
-  bool Modified() const { return m_modified; }
+  bool Modified() const {
+    Loaded();
+    return m_modified;
+  }
   void UpdateRecord();
   void CheckBrowseMode();
   void CheckActive() const;
@@ -150,11 +177,20 @@ class TDataSet : public QObject {
   bool ControlsDisabled() const { return m_disableCount > 0; }
 
   // Filters: the expression text and the record event both apply while Filtered.
-  const QString& Filter() const { return m_filterText; }
+  const QString& Filter() const {
+    Loaded();
+    return m_filterText;
+  }
   void SetFilter(const QString& text);
-  bool Filtered() const { return m_filtered; }
+  bool Filtered() const {
+    Loaded();
+    return m_filtered;
+  }
   void SetFiltered(bool filtered);
-  TFilterOptions FilterOptions() const { return m_filterOptions; }
+  TFilterOptions FilterOptions() const {
+    Loaded();
+    return m_filterOptions;
+  }
   void SetFilterOptions(TFilterOptions options);
   // Re-applies filter, range and master restriction (after state the filter event reads changed).
   void Resync();
@@ -167,15 +203,27 @@ class TDataSet : public QObject {
   void SetRecalcOnFetch(bool on) { m_recalcOnFetch = on; }
 
   // Indexes: a named definition, or IndexFieldNames for an ad-hoc ascending order.
-  TIndexDefs& IndexDefs() { return m_indexDefs; }
-  const QString& IndexName() const { return m_indexName; }
+  TIndexDefs& IndexDefs() {
+    Loaded();
+    return m_indexDefs;
+  }
+  const QString& IndexName() const {
+    Loaded();
+    return m_indexName;
+  }
   void SetIndexName(const QString& name);
-  const QString& IndexFieldNames() const { return m_indexFieldNames; }
+  const QString& IndexFieldNames() const {
+    Loaded();
+    return m_indexFieldNames;
+  }
   void SetIndexFieldNames(const QString& names);
   void UpdateIndexes();  // rebuilds every defined index
   // Off: no index is kept up to date and the records show in their natural order; the
   // definitions and IndexName stay. Switching on selects the current index again.
-  bool EnableIndexes() const { return m_enableIndexes; }
+  bool EnableIndexes() const {
+    Loaded();
+    return m_enableIndexes;
+  }
   void SetEnableIndexes(bool on);
   // Ranges on the current index's leading fields (inclusive bounds).
   void SetRange(const QVariantList& startValues, const QVariantList& endValues);
@@ -185,9 +233,15 @@ class TDataSet : public QObject {
   // current index's leading fields, else MasterFields) equal the master's MasterFields.
   TDataSource* MasterSource() const;
   void SetMasterSource(TDataSource* source);
-  const QString& MasterFields() const { return m_masterFields; }
+  const QString& MasterFields() const {
+    Loaded();
+    return m_masterFields;
+  }
   void SetMasterFields(const QString& names);
-  const QString& DetailFields() const { return m_detailFields; }
+  const QString& DetailFields() const {
+    Loaded();
+    return m_detailFields;
+  }
   void SetDetailFields(const QString& names);
 
   // Events, in the platform's order.
@@ -198,6 +252,14 @@ class TDataSet : public QObject {
   TDataSetNotifyEvent OnNewRecord, OnCalcFields;
   TFilterRecordEvent OnFilterRecord;
   TDataSetErrorEvent OnPostError, OnDeleteError;
+
+  // Fills the dataset when it is first used rather than now: the loader runs once, before the
+  // first thing anyone asks of the dataset (its state, fields, records, order, filter or
+  // master), and not at all if nothing does. It is dropped before it runs, so it fills the
+  // dataset through the dataset's own calls; if it raises, the dataset stays as it was. A new
+  // loader replaces one still pending; destroying the dataset drops it unrun.
+  void LoadWhenFirstUsed(std::function<void()> loader);
+  bool LoadPending() const { return m_pendingLoad != nullptr; }
 
  protected:
   struct RawRows;
@@ -358,10 +420,16 @@ class TDataSet : public QObject {
   void RemoveDataSource(TDataSource* source);
   void NotifyLinks(TDataEvent event, const void* info);
 
+  void Loaded() const {
+    if (m_pendingLoad) [[unlikely]] RunPendingLoad();
+  }
+  void RunPendingLoad() const;
+
   void Fire(const TDataSetNotifyEvent& event) { if (event) event(this); }
   void DoAfterScroll();
   void DoBeforeScroll();
 
+  mutable std::unique_ptr<std::function<void()>> m_pendingLoad;
   TDataSetState m_state = dsInactive;
   TFields m_fields;
   std::vector<std::unique_ptr<TField>> m_ownedFields;

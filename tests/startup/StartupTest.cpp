@@ -24,6 +24,7 @@
 #include "app/startup/uForm_Splash.h"
 #include "app/startup/uStartup.h"
 #include "app/uDataModule_Main.h"
+#include "app/uDataModule_Reference.h"
 #include "app/uCoreServices.h"
 #include "app/uManager.h"
 #include "app/uSeams.h"
@@ -40,6 +41,8 @@
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "platform/data/DB.h"
+#include "platform/data/TMemTable.h"
+#include "selection/uDataModule_Selection.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/sys/ShutdownWatcher.h"
@@ -142,6 +145,26 @@ TEST_F(StartupTest, ACompanyOpensTheWelcomePage) {
   EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
   EXPECT_FALSE(Form_First_Run);
   EXPECT_EQ(manager->ErrorText, QString());
+}
+
+// The catalogue is read as it is used: start-up to the welcome page leaves the tables of the later
+// steps unread, and the first use of one fills it from the database.
+TEST_F(StartupTest, StartUpLeavesTheCatalogueTablesOfLaterStepsUnread) {
+  MakeDatabases();
+  Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  ASSERT_TRUE(StartApplication({}));
+  ASSERT_TRUE(DataModule_Reference && DataModule_Selection);
+  TDataModule_Reference* ref = DataModule_Reference;
+  for (TMemTable* t : {ref->kbmMemTable_Indoor_Unit, ref->kbmMemTable_Outdoor_Unit, ref->kbmMemTable_CF_Temperature,
+                       ref->MemT_Section_And_Multikit_Diameter, DataModule_Selection->kbmMemTable_IU_Reference,
+                       DataModule_Selection->kbmMemTable_IU_Reference_Selection_Process})
+    EXPECT_TRUE(t->LoadPending()) << t->objectName().toStdString();
+  for (TMemTable* t : DataModule_Selection->CombinationTables) EXPECT_TRUE(t->LoadPending()) << t->objectName().toStdString();
+
+  EXPECT_EQ(ref->kbmMemTable_Indoor_Unit->RecordCount(), Read(reference(), "SELECT COUNT(*) FROM INDOOR_UNIT").toInt());
+  TMemTable* process = DataModule_Selection->kbmMemTable_IU_Reference_Selection_Process;
+  EXPECT_GT(process->RecordCount(), 0);
+  EXPECT_FALSE(DataModule_Selection->kbmMemTable_IU_Reference->LoadPending()) << "made with the process table";
 }
 
 TEST_F(StartupTest, TheStandAloneEditionOpensTheSelectionPage) {

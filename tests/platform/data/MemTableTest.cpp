@@ -504,3 +504,102 @@ TEST_F(CalcLookup, DestroyedLookupDataSetIsForgotten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table filled when first used, by a loader that counts its runs: Stock's rows, with an index
+// by name that the loader defines and selects.
+struct LoadOnUse {
+  TMemTable table;
+  int runs = 0;
+  LoadOnUse() {
+    table.LoadWhenFirstUsed([this] {
+      ++runs;
+      auto rows = Stock();
+      table.LoadFromDataSet(rows.get(), mtcpoStructure);
+      table.IndexDefs().Add("BY_NAME", "NAME");
+      table.SetIndexName("BY_NAME");
+      table.First();
+    });
+  }
+};
+
+TEST(MemTableLoadOnUse, TheFirstUseOfAnyKindFillsTheTableOnce) {
+  struct Case {
+    const char* use;
+    std::function<void(TMemTable&)> act;
+  };
+  const Case cases[] = {
+      {"Active", [](TMemTable& t) { EXPECT_TRUE(t.Active()); }},
+      {"RecordCount", [](TMemTable& t) { EXPECT_EQ(t.RecordCount(), 5); }},
+      {"FieldByName", [](TMemTable& t) { EXPECT_EQ(t.FieldByName("NAME")->AsString(), "Apple"); }},
+      {"Locate", [](TMemTable& t) { EXPECT_TRUE(t.Locate("ID", 4)); }},
+      {"Lookup", [](TMemTable& t) { EXPECT_EQ(t.Lookup("ID", 5, "NAME").toString(), "banana"); }},
+      {"Eof", [](TMemTable& t) { EXPECT_FALSE(t.Eof()); }},
+      {"IndexName", [](TMemTable& t) { EXPECT_EQ(t.IndexName(), "BY_NAME"); }},
+      // Settings made before the first use apply to the filled table, not to an empty one that the
+      // loader would then reset.
+      {"SetIndexFieldNames", [](TMemTable& t) { t.SetIndexFieldNames("PRICE;ID"); EXPECT_EQ(Ids(t), QList<int>({2, 5, 1, 4, 3})); }},
+      {"SetFilter", [](TMemTable& t) { t.SetFilter("GRP = 1"); t.SetFiltered(true); EXPECT_EQ(Ids(t), QList<int>({2, 3})); }},
+      {"Close", [](TMemTable& t) { t.Close(); t.Open(); EXPECT_EQ(t.FieldCount(), 4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.use);
+    LoadOnUse lazy;
+    EXPECT_TRUE(lazy.table.LoadPending());
+    EXPECT_EQ(lazy.runs, 0);
+    c.act(lazy.table);
+    EXPECT_EQ(lazy.runs, 1);
+    EXPECT_FALSE(lazy.table.LoadPending());
+    lazy.table.First();
+    EXPECT_EQ(lazy.runs, 1);
+  }
+}
+
+TEST(MemTableLoadOnUse, ALookupFieldFillsItsLookupTable) {
+  LoadOnUse groups;
+  TMemTable lines;
+  lines.FieldDefs().Add("GRP_ID", ftInteger);
+  auto* name = new TField(&lines, "GROUP_NAME", ftString, 20, fkLookup);
+  name->SetKeyFields("GRP_ID");
+  name->SetLookupDataSet(&groups.table);
+  name->SetLookupKeyFields("ID");
+  name->SetLookupResultField("NAME");
+  lines.CreateTable();
+  lines.Append();
+  lines.FieldByName("GRP_ID")->SetAsInteger(4);
+  lines.Post();
+  EXPECT_EQ(name->AsString(), "fig");
+  EXPECT_EQ(groups.runs, 1);
+}
+
+TEST(MemTableLoadOnUse, AFailingLoaderRaisesOnceAndLeavesTheTableClosed) {
+  TMemTable table;
+  int runs = 0;
+  table.LoadWhenFirstUsed([&] {
+    ++runs;
+    DatabaseError(QStringLiteral("no catalogue"));
+  });
+  EXPECT_THROW(table.First(), EDatabaseError);
+  EXPECT_FALSE(table.Active());
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(MemTableLoadOnUse, ALoaderIsReplacedOrDroppedUnrun) {
+  int first = 0, second = 0;
+  {
+    TMemTable table;
+    table.LoadWhenFirstUsed([&] { ++first; });
+    table.LoadWhenFirstUsed([&] {
+      ++second;
+      table.FieldDefs().Add("ID", ftInteger);
+      table.CreateTable();
+    });
+    EXPECT_TRUE(table.Active());
+    table.LoadWhenFirstUsed([&] { ++first; });
+  }  // destroyed with a loader pending
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+}
+
+}  // namespace
