@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "Comp/AA_Fonctions.h"
@@ -337,11 +338,14 @@ void TDataModule_Main::UpgradeUserDatabase(TIBDatabase* database, const QString&
     if (DataModule_Parameters) DataModule_Parameters->IBQuery_Parameters->Close();
     return;
   }
-  const QString shownBySchema = versionShownBySchema(database);
+  // Read from the schema only when a step is to run: a database already at this version starts
+  // without the scan.
+  std::optional<QString> shownBySchema;
   TUpgradeRun run(this, database);
   for (const Step& step : upgradeSteps()) {
     if (!storedVersion.isEmpty() && storedVersion >= QLatin1String(step.Version)) continue;
-    const bool dataDone = !shownBySchema.isEmpty() && shownBySchema >= QLatin1String(step.Version);
+    if (!shownBySchema) shownBySchema = versionShownBySchema(database);
+    const bool dataDone = !shownBySchema->isEmpty() && *shownBySchema >= QLatin1String(step.Version);
     for (const Action& action : step.Actions) {
       if (dataDone && changesData(action)) {
         AA_Log().WriteMessage(QStringLiteral("Schema upgrade: data change of step ") + QLatin1String(step.Version) +
