@@ -25,6 +25,7 @@ struct Measure {
   QFont Font;
   std::unique_ptr<QFontMetricsF> Metrics;
   int LineHeight = 0;
+  double AverageCharWidth = 0;  // reference pixels
 };
 
 QString Key(const TppFont& f) {
@@ -50,6 +51,7 @@ const Measure& MeasureOf(const TppFont& f) {
     m->Font = f.ToQFont();
     m->Metrics = std::make_unique<QFontMetricsF>(m->Font, &ReferenceImage());
     m->LineHeight = ppReferenceToMicrons(m->Metrics->lineSpacing());
+    m->AverageCharWidth = m->Metrics->averageCharWidth();
     it = cache.insert(key, m);
   }
   lastFont = f;
@@ -66,6 +68,25 @@ int ppTextWidth(const TppFont& font, const QString& text) {
   return ppReferenceToMicrons(MeasureOf(font).Metrics->horizontalAdvance(text));
 }
 
+namespace {
+// Breaks a paragraph wider than the line at word boundaries (anywhere inside a word wider than
+// the line); trailing spaces of a piece are dropped.
+void BreakParagraph(const Measure& m, const QString& para, double width, QStringList& lines) {
+  QTextLayout layout(para, m.Font, ppReferenceDevice());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    QString piece = para.mid(line.textStart(), line.textLength());
+    while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
+    lines.append(piece);
+  }
+  layout.endLayout();
+}
+}  // namespace
+
 QStringList ppWrapText(const TppFont& font, const QString& text, int widthMicrons) {
   static const QRegularExpression lineEnds(QStringLiteral("\r\n|\r|\n"));
   const QStringList paragraphs = text.split(lineEnds);
@@ -74,22 +95,21 @@ QStringList ppWrapText(const TppFont& font, const QString& text, int widthMicron
   const double width = ppMicronsToReference(widthMicrons);
   QStringList lines;
   for (const QString& para : paragraphs) {
-    if (para.isEmpty() || m.Metrics->horizontalAdvance(para) <= width) {
+    if (para.isEmpty()) {
       lines.append(para);
       continue;
     }
-    QTextLayout layout(para, m.Font, ppReferenceDevice());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(width);
-      QString piece = para.mid(line.textStart(), line.textLength());
-      while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
-      lines.append(piece);
+    // A paragraph far longer than the line is broken straight away: measuring it whole first
+    // would shape all its text a second time. Should it still end as one line, it is measured
+    // as any other, so the outcome never depends on this guess.
+    if (para.size() * m.AverageCharWidth > 2 * width) {
+      const qsizetype before = lines.size();
+      BreakParagraph(m, para, width, lines);
+      if (lines.size() - before > 1) continue;
+      lines.resize(before);
     }
-    layout.endLayout();
+    if (m.Metrics->horizontalAdvance(para) <= width) lines.append(para);
+    else BreakParagraph(m, para, width, lines);
   }
   return lines;
 }
