@@ -63,6 +63,16 @@ QFont DeviceFont(const TppFont& f, QPainter& p) {
   Q_UNUSED(p);
   return q;
 }
+
+// Printable Latin-1 only: laid out on one line, such a text has no character replaced or
+// expanded (controls, tabs) and takes its line height from its own font alone.
+bool PlainLine(const QString& s) {
+  for (const QChar ch : s) {
+    const char16_t c = ch.unicode();
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c > 0xff) return false;
+  }
+  return true;
+}
 }  // namespace
 
 // ---- text
@@ -116,6 +126,9 @@ void TppDrawText::Draw(QPainter& p, const TppDrawContext& c) const {
   // were broken by; such a line is narrowed to its measured width so it stays in its frame.
   const bool fit = c.Kind != TppDeviceKind::dkPDF;
   const QFontMetricsF deviceMetrics = fit ? QFontMetricsF(p.font(), p.device()) : QFontMetricsF(p.font());
+  const bool plainLeft = Alignment == TppTextAlignment::taLeftJustify && !Font.Underline &&
+                         p.layoutDirection() != Qt::RightToLeft;
+  double ascent = -1;
   for (int i = 0; i < Lines.size(); ++i) {
     const QRectF lr(r.x(), r.y() + i * lh, r.width(), lh);
     const double deviceWidth = fit ? deviceMetrics.horizontalAdvance(Lines[i]) : 0;
@@ -131,6 +144,11 @@ void TppDrawText::Draw(QPainter& p, const TppDrawContext& c) const {
       p.drawText(QRectF(0, 0, deviceWidth, lh), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine),
                  Lines[i]);
       p.restore();
+    } else if (plainLeft && PlainLine(Lines[i])) {
+      // Drawn at its baseline, where the one-line layout of the rectangle form would put it
+      // (the top cut to 1/64 pixel, then the font's ascent), without breaking it into lines.
+      if (ascent < 0) ascent = QFontMetricsF(p.font()).ascent();
+      p.drawText(QPointF(lr.x(), int(lr.y() * 64) / 64.0 + ascent), Lines[i]);
     } else {
       p.drawText(lr, int(flags | Qt::TextDontClip | Qt::TextSingleLine), Lines[i]);
     }

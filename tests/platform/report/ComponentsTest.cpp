@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -306,4 +307,75 @@ TEST(ReportComponents, PaintedPictureOnScreenPdfAndArchive) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->Data, image->PictureData());
   EXPECT_EQ(painted, 2);
+}
+
+// A left-aligned line drawn at its baseline must land exactly where the rectangle form of
+// drawText puts it, at any fraction of a pixel, in any font; lines that need the rectangle form
+// (other alignments, underlines, tabs, characters beyond Latin-1) are drawn by it anyway.
+TEST(ReportComponents, TextLinesDrawWhereTheirRectangleLayoutPutsThem) {
+  struct Case {
+    const char* name;
+    QString line;
+    double size;
+    bool bold;
+    bool italic;
+    TppTextAlignment alignment;
+    bool underline;
+  };
+  const Case cases[] = {
+      {"plain", QStringLiteral("The outdoor unit stands on the roof terrace."), 10, false, false,
+       TppTextAlignment::taLeftJustify, false},
+      {"leading spaces, Latin-1", QStringLiteral("  Größe: 12,5 m² · café"), 8, false, false,
+       TppTextAlignment::taLeftJustify, false},
+      {"bold italic", QStringLiteral("Heat pump 7.5 kW"), 14, true, true, TppTextAlignment::taLeftJustify, false},
+      {"underlined", QStringLiteral("Underlined title"), 12, false, false, TppTextAlignment::taLeftJustify, true},
+      {"right aligned", QStringLiteral("123.50"), 10, false, false, TppTextAlignment::taRightJustify, false},
+      {"tab and Greek", QStringLiteral("Ω\tphase"), 10, false, false, TppTextAlignment::taLeftJustify, false},
+  };
+  for (const Case& tc : cases) {
+    for (const double dpi : {96.0, 600.0}) {
+      for (const int top : {0, 1234, 9999}) {  // micrometres: whole and fractional pixels
+        SCOPED_TRACE(testing::Message() << tc.name << " at " << dpi << " dpi, top " << top);
+        TppDrawText text;
+        text.Font.Size = tc.size;
+        text.Font.Bold = tc.bold;
+        text.Font.Italic = tc.italic;
+        text.Font.Underline = tc.underline;
+        text.Alignment = tc.alignment;
+        text.Lines = {tc.line, tc.line};
+        text.LineHeight = 4321;
+        text.Rect = QRect(3333, top, 90000, 2 * text.LineHeight);
+        TppDrawContext c;
+        c.Kind = TppDeviceKind::dkPDF;  // no narrowing of lines to their measure
+        c.Dpi = dpi;
+        const QSize size(qCeil(c.Px(100000)), qCeil(c.Px(20000)));
+        auto canvas = [&] {
+          QImage image(size, QImage::Format_RGB32);
+          const int dpm = qRound(dpi / 0.0254);
+          image.setDotsPerMeterX(dpm);
+          image.setDotsPerMeterY(dpm);
+          image.fill(Qt::white);
+          return image;
+        };
+        QImage drawn = canvas(), expected = canvas();
+        {
+          QPainter p(&drawn);
+          text.Draw(p, c);
+        }
+        {
+          QPainter p(&expected);
+          p.setFont(text.Font.ToQFont());
+          p.setPen(text.Font.Color);
+          const QRectF r = c.Map(text.Rect);
+          const double lh = c.Px(text.LineHeight);
+          const Qt::Alignment h =
+              tc.alignment == TppTextAlignment::taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
+          for (int i = 0; i < text.Lines.size(); ++i)
+            p.drawText(QRectF(r.x(), r.y() + i * lh, r.width(), lh),
+                       int(h | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine), text.Lines[i]);
+        }
+        EXPECT_EQ(drawn, expected);
+      }
+    }
+  }
 }
