@@ -59,9 +59,8 @@ QColor ColorOf(const TppPropValue& v) { return QColor::fromRgba(quint32(v.Int));
 
 // A device-pixel font: points at the painter's device resolution, which QPainter applies itself.
 QFont DeviceFont(const TppFont& f, QPainter& p) {
-  QFont q = f.ToQFont();
   Q_UNUSED(p);
-  return q;
+  return ppFont(f);
 }
 
 // Printable Latin-1 only: laid out on one line, such a text has no character replaced or

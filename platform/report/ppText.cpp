@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <optional>
 
 namespace {
 QImage& ReferenceImage() {
@@ -28,23 +29,28 @@ struct Measure {
   double AverageCharWidth = 0;  // reference pixels
 };
 
-QString Key(const TppFont& f) {
-  return QStringLiteral("%1|%2|%3%4%5").arg(f.Name).arg(f.Size).arg(f.Bold).arg(f.Italic).arg(f.Underline);
-}
-
-bool SameMeasure(const TppFont& a, const TppFont& b) {
-  return a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic && a.Underline == b.Underline && a.Name == b.Name;
+// What a text's measures depend on: everything of its font but the colour (no size: 10 points).
+struct MeasureKey {
+  QString Name;
+  double Size;
+  bool Bold, Italic, Underline;
+  explicit MeasureKey(const TppFont& f)
+      : Name(f.Name), Size(f.Size > 0 ? f.Size : 10), Bold(f.Bold), Italic(f.Italic), Underline(f.Underline) {}
+  bool operator==(const MeasureKey&) const = default;
+};
+size_t qHash(const MeasureKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.Name, k.Size, k.Bold, k.Italic, k.Underline);
 }
 
 const Measure& MeasureOf(const TppFont& f) {
-  static QHash<QString, std::shared_ptr<Measure>> cache;
+  static QHash<MeasureKey, std::shared_ptr<Measure>> cache;
   static QMutex lock;
-  // Texts come in runs of one font: the last one is found without building its key.
-  static TppFont lastFont;
+  // Texts come in runs of one font: the last one is found without looking it up.
+  static std::optional<MeasureKey> lastKey;
   static const Measure* last = nullptr;
   QMutexLocker l(&lock);
-  if (last && SameMeasure(lastFont, f)) return *last;
-  const QString key = Key(f);
+  const MeasureKey key(f);
+  if (last && *lastKey == key) return *last;
   auto it = cache.find(key);
   if (it == cache.end()) {
     auto m = std::make_shared<Measure>();
@@ -54,13 +60,15 @@ const Measure& MeasureOf(const TppFont& f) {
     m->AverageCharWidth = m->Metrics->averageCharWidth();
     it = cache.insert(key, m);
   }
-  lastFont = f;
+  lastKey = key;
   last = it->get();
   return **it;
 }
 }  // namespace
 
 QPaintDevice* ppReferenceDevice() { return &ReferenceImage(); }
+
+QFont ppFont(const TppFont& font) { return MeasureOf(font).Font; }
 
 int ppLineHeight(const TppFont& font) { return MeasureOf(font).LineHeight; }
 

@@ -1,6 +1,7 @@
 // Layout of reports built in code: the 1,000-record book, and small cases for overflow,
 // keep-together, shift chains, columns, limits, missing data and formats.
 #include <QFile>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -411,4 +412,28 @@ TEST(ReportLayout, UnitsConvertToMicrons) {
     EXPECT_EQ(l->Bounds().left(), c.microns);
     EXPECT_DOUBLE_EQ(l->Left(), c.value);
   }
+}
+
+// Measures and fonts are kept per look: a text alternating between looks gets each look's own,
+// whatever its colour; a size of 0 is 10 points.
+TEST(ReportLayout, EachLookKeepsItsOwnFontAndMeasures) {
+  TppFont plain, bold, red, small, unsized, tenPoints;
+  bold.Bold = true;
+  red.Color = Qt::red;
+  small.Size = 7;
+  unsized.Size = 0;
+  tenPoints.Size = 10;
+  const QString text = QStringLiteral("Outdoor unit 7.5 kW");
+  for (int round = 0; round < 2; ++round) {
+    for (const TppFont* f : {&plain, &bold, &red, &small, &unsized}) {
+      EXPECT_EQ(ppFont(*f), f->ToQFont());
+      EXPECT_EQ(ppTextWidth(*f, text),
+                ppReferenceToMicrons(QFontMetricsF(f->ToQFont(), ppReferenceDevice()).horizontalAdvance(text)));
+    }
+  }
+  EXPECT_GT(ppTextWidth(bold, text), ppTextWidth(plain, text));
+  EXPECT_EQ(ppTextWidth(red, text), ppTextWidth(plain, text));
+  EXPECT_LT(ppLineHeight(small), ppLineHeight(plain));
+  EXPECT_EQ(ppLineHeight(unsized), ppLineHeight(tenPoints));
+  EXPECT_EQ(ppFont(unsized), ppFont(tenPoints));
 }
