@@ -57,22 +57,22 @@ void TManager::ReadParameters(TDataSet* reference, TDataSet* user) {
 }
 
 void TManager::ReadReferenceMaxima() {
+  // One statement for the three: each costs a prepare and a walk of the table.
   TQ_Reference q;
-  auto maximum = [&q](const char* sql) {
-    q.Close();
-    q.SQL().SetText(QString::fromLatin1(sql));
-    q.Open();
-    TField* f = q.Fields().Fields(0);
-    const double value = f->IsNull() ? 0.0 : f->AsFloat();  // no row at all counts as 0
-    q.Close();
-    return value;
+  q.SQL().SetText(QStringLiteral("SELECT MAX(OU_MAXIMUM_NUMBER_OF_IU), MAX(OU_MAXIMUM_NUMBER_OF_CHBOX), "
+                                 "MAX(OU_MAXIMUM_HORSE_POWER) FROM OUTDOOR_UNIT"));
+  q.Open();
+  auto maximum = [&q](int column) {
+    TField* f = q.Fields().Fields(column);
+    return f->IsNull() ? 0.0 : f->AsFloat();  // no row at all counts as 0
   };
-  MaxIndoorUnits = int(maximum("SELECT MAX(OU_MAXIMUM_NUMBER_OF_IU) FROM OUTDOOR_UNIT"));
+  MaxIndoorUnits = int(maximum(0));
   if (MaxIndoorUnits == 0) MaxIndoorUnits = 64;
-  MaxChBoxes = int(maximum("SELECT MAX(OU_MAXIMUM_NUMBER_OF_CHBOX) FROM OUTDOOR_UNIT"));
+  MaxChBoxes = int(maximum(1));
   if (MaxChBoxes == 0) MaxChBoxes = 64;
-  MaxOutdoorHorsePower = maximum("SELECT MAX(OU_MAXIMUM_HORSE_POWER) FROM OUTDOOR_UNIT");
+  MaxOutdoorHorsePower = maximum(2);
   if (MaxOutdoorHorsePower == 0) MaxOutdoorHorsePower = 70.2;
+  q.Close();
 }
 
 void TManager::LoadDesignParameters() {
