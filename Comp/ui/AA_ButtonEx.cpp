@@ -83,17 +83,39 @@ void TAA_ButtonEx::SetFontColor(const QColor& value) {
 }
 
 void TAA_ButtonEx::SetPictureIdle(const QPixmap* picture) {
-  idle_ = picture;
+  SetPicture(TButtonPicture::Idle, picture);
   update();
 }
 
+void TAA_ButtonEx::SetPicture(TButtonPicture state, const QPixmap* picture) {
+  pictures_[int(state)] = picture;
+  asked_ |= 1u << int(state);
+}
+
+void TAA_ButtonEx::SetPictureSource(TButtonPictureSource source) {
+  source_ = std::move(source);
+  asked_ = source_ ? 0u : ~0u;
+  for (const QPixmap*& picture : pictures_) picture = nullptr;
+  update();
+}
+
+const QPixmap* TAA_ButtonEx::Picture(TButtonPicture state) const {
+  const unsigned bit = 1u << int(state);
+  if (!(asked_ & bit)) {
+    asked_ |= bit;
+    pictures_[int(state)] = source_(state);
+  }
+  return pictures_[int(state)];
+}
+
 const QPixmap* TAA_ButtonEx::CurrentPicture() const {
-  if (!isEnabled() || waiting_) return disabled_;
-  if (toggle_ && pressed_ && down_ && hover_) return over_;
-  if (down_ && hover_) return downOver_;
-  if (!down_ && hover_) return over_;
-  if (down_) return downPic_;
-  return idle_;
+  using P = TButtonPicture;
+  if (!isEnabled() || waiting_) return Picture(P::Disabled);
+  if (toggle_ && pressed_ && down_ && hover_) return Picture(P::Over);
+  if (down_ && hover_) return Picture(P::DownOver);
+  if (!down_ && hover_) return Picture(P::Over);
+  if (down_) return Picture(P::Down);
+  return Picture(P::Idle);
 }
 
 void TAA_ButtonEx::paintEvent(QPaintEvent*) {

@@ -12,6 +12,11 @@ class QPixmap;
 
 enum class TPaintMode { pmNormal, pmCrop, pmTransparent };
 
+// The button's picture states.
+enum class TButtonPicture { Idle, Over, Down, DownOver, Disabled, Focus };
+// Gives a state's picture (nullptr for none); its holder keeps the picture.
+using TButtonPictureSource = std::function<const QPixmap*(TButtonPicture)>;
+
 class TAA_ButtonEx : public QWidget {
   Q_OBJECT
  public:
@@ -52,12 +57,16 @@ class TAA_ButtonEx : public QWidget {
   int Tag() const { return property("Tag").toInt(); }
 
   void SetPictureIdle(const QPixmap* picture);
-  void SetPictureOver(const QPixmap* picture) { over_ = picture; }
-  void SetPictureDown(const QPixmap* picture) { downPic_ = picture; }
-  void SetPictureDownOver(const QPixmap* picture) { downOver_ = picture; }
-  void SetPictureDisabled(const QPixmap* picture) { disabled_ = picture; }
-  void SetPictureFocus(const QPixmap* picture) { focus_ = picture; }
-  const QPixmap* PictureFocus() const { return focus_; }
+  void SetPictureOver(const QPixmap* picture) { SetPicture(TButtonPicture::Over, picture); }
+  void SetPictureDown(const QPixmap* picture) { SetPicture(TButtonPicture::Down, picture); }
+  void SetPictureDownOver(const QPixmap* picture) { SetPicture(TButtonPicture::DownOver, picture); }
+  void SetPictureDisabled(const QPixmap* picture) { SetPicture(TButtonPicture::Disabled, picture); }
+  void SetPictureFocus(const QPixmap* picture) { SetPicture(TButtonPicture::Focus, picture); }
+  const QPixmap* PictureFocus() const { return Picture(TButtonPicture::Focus); }
+  // Every state's picture from `source`, asked once per state when the button first needs that
+  // state's picture: a button never shown, or never hovered, draws none of those pictures.
+  void SetPictureSource(TButtonPictureSource source);
+  const QPixmap* Picture(TButtonPicture state) const;
 
   // The picture the next paint uses (first rule that applies).
   const QPixmap* CurrentPicture() const;
@@ -96,12 +105,11 @@ class TAA_ButtonEx : public QWidget {
   QColor color_;
   QColor fontColor_ = Qt::black;
 
-  const QPixmap* idle_ = nullptr;
-  const QPixmap* over_ = nullptr;
-  const QPixmap* downPic_ = nullptr;
-  const QPixmap* downOver_ = nullptr;
-  const QPixmap* disabled_ = nullptr;
-  const QPixmap* focus_ = nullptr;
+  void SetPicture(TButtonPicture state, const QPixmap* picture);
+
+  TButtonPictureSource source_;
+  mutable const QPixmap* pictures_[6] = {};
+  mutable unsigned asked_ = ~0u;  // bit per state: its picture is known, the source is not asked
 
   bool hover_ = false;
   bool pressed_ = false;

@@ -333,9 +333,7 @@ bool StartApplication(const QStringList& arguments) {
 
   if (!dynamic_cast<THintStyle*>(QApplication::style())) QApplication::setStyle(new THintStyle);
 
-  FormResource();
-  SkinManager();
-  ResourceDataPicture("Image_VUN");
+  // Skin pictures are drawn when a window first shows them, not here.
   Form_Draw = new TForm_Draw;
   made("TForm_Draw");
   new TForm_Splash;

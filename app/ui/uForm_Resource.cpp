@@ -45,35 +45,33 @@ QString SkinSetName(int skin) {
   return skin >= 0 && skin < 36 ? QString::fromLatin1(sets[skin]) : QString();
 }
 
+namespace {
+// The pictures of a set, each drawn when a button first shows that state.
+void SkinFromSet(TAA_ButtonEx* button, const QString& set, bool focusIsIdle) {
+  button->SetPictureSource([set, focusIsIdle](TButtonPicture state) {
+    const char* prefix = "ImageIdle_";
+    switch (state) {
+      case TButtonPicture::Idle: break;
+      case TButtonPicture::Over: prefix = "ImageOver_"; break;
+      case TButtonPicture::Down: case TButtonPicture::DownOver: prefix = "ImageDown_"; break;
+      case TButtonPicture::Disabled: prefix = "ImageDsbld_"; break;
+      case TButtonPicture::Focus: prefix = focusIsIdle ? "ImageIdle_" : "ImageFocus_"; break;
+    }
+    return FormResource()->Picture(QLatin1String(prefix) + set);
+  });
+}
+}  // namespace
+
 void SkinButton(TAA_ButtonEx* button, int skin) {
   if (!button || skin < 0 || skin > 35) return;
-  const TForm_Resource* r = FormResource();
   const QString set = SkinSetName(skin);
   if (skin == 15 || skin == 35) {
     // One picture for every state.
-    const QPixmap* over = r->Picture("ImageOver_" + set);
-    button->SetPictureIdle(over);
-    button->SetPictureDown(over);
-    button->SetPictureDownOver(over);
-    button->SetPictureDisabled(over);
-    button->SetPictureFocus(over);
-    button->SetPictureOver(over);
+    const QString over = "ImageOver_" + set;
+    button->SetPictureSource([over](TButtonPicture) { return FormResource()->Picture(over); });
     return;
   }
-  button->SetPictureIdle(r->Picture("ImageIdle_" + set));
-  button->SetPictureDown(r->Picture("ImageDown_" + set));
-  button->SetPictureDownOver(r->Picture("ImageDown_" + set));
-  button->SetPictureDisabled(r->Picture("ImageDsbld_" + set));
-  button->SetPictureFocus(r->Picture("ImageFocus_" + set));
-  button->SetPictureOver(r->Picture("ImageOver_" + set));
+  SkinFromSet(button, set, false);
 }
 
-void SkinTabButton(TAA_ButtonEx* button) {
-  const TForm_Resource* r = FormResource();
-  button->SetPictureIdle(r->Picture("ImageIdle_Tab"));
-  button->SetPictureDown(r->Picture("ImageDown_Tab"));
-  button->SetPictureDownOver(r->Picture("ImageDown_Tab"));
-  button->SetPictureDisabled(r->Picture("ImageDsbld_Tab"));
-  button->SetPictureFocus(r->Picture("ImageIdle_Tab"));
-  button->SetPictureOver(r->Picture("ImageOver_Tab"));
-}
+void SkinTabButton(TAA_ButtonEx* button) { SkinFromSet(button, QStringLiteral("Tab"), true); }

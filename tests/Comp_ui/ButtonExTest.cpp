@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Comp/ui/AA_ButtonEx.h"
 
 namespace {
@@ -250,4 +252,47 @@ TEST(ButtonEx, TransparentModeKeysOnTopLeftPixel) {
   const QImage image = form.grab(QRect(0, 0, 20, 20)).toImage();
   EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::white));
   EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::blue));
+}
+
+TEST(ButtonEx, PictureSourceIsAskedOncePerStateWhenNeeded) {
+  Pictures pictures;
+  std::vector<TButtonPicture> asked;
+  QWidget form;
+  TAA_ButtonEx* button = new TAA_ButtonEx(&form);
+  button->SetAutoSize(false);
+  button->SetPictureSource([&](TButtonPicture state) -> const QPixmap* {
+    asked.push_back(state);
+    switch (state) {
+      case TButtonPicture::Idle: return &pictures.idle;
+      case TButtonPicture::Over: return &pictures.over;
+      case TButtonPicture::Disabled: return &pictures.disabled;
+      default: return nullptr;
+    }
+  });
+  EXPECT_TRUE(asked.empty());  // a button not yet shown draws no picture
+
+  form.show();
+  const QImage shown = button->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(5, 5), QColor(Qt::red));
+  EXPECT_EQ(asked, std::vector<TButtonPicture>{TButtonPicture::Idle});
+  EXPECT_EQ(button->CurrentPicture(), &pictures.idle);
+
+  Enter(button);
+  EXPECT_EQ(button->CurrentPicture(), &pictures.over);
+  button->SetEnabled(false);
+  EXPECT_EQ(button->CurrentPicture(), &pictures.disabled);
+  EXPECT_EQ(button->CurrentPicture(), &pictures.disabled);
+  // A state without a picture is asked once too, and draws nothing.
+  EXPECT_EQ(button->PictureFocus(), nullptr);
+  EXPECT_EQ(button->PictureFocus(), nullptr);
+  EXPECT_EQ(asked, (std::vector<TButtonPicture>{TButtonPicture::Idle, TButtonPicture::Over, TButtonPicture::Disabled,
+                                                TButtonPicture::Focus}));
+
+  // A picture given for one state replaces the source's for that state only.
+  button->SetPictureFocus(&pictures.focus);
+  EXPECT_EQ(button->PictureFocus(), &pictures.focus);
+  button->SetEnabled(true);
+  Leave(button);
+  EXPECT_EQ(button->CurrentPicture(), &pictures.idle);
+  EXPECT_EQ(asked.size(), 4u);
 }
