@@ -128,6 +128,10 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   Image_Background = new TImage(this);
   Image_Background->setObjectName("Image_Background");
   Image_Background->setGeometry(0, 0, 1024, 743);
+  Image_Background->Redraw = [this] {
+    if (CurrentPage)
+      SkinManager()->PaintBackground(Image_Background, CurrentPage->SkinStyle, CurrentPage->SkinVariant, 0, SkinContext());
+  };
   Label_Top_Left =
       NewLabel(this, "Label_Top_Left", QString(), QRect(30, 24, 160, 20), TTextLook().Sized(13).Coloured(Qt::white));
   SetTag(Label_Top_Left, 2);
@@ -530,7 +534,7 @@ TSkinContext TForm_Draw::SkinContext() const {
 void TForm_Draw::PaintPageBackground() {
   if (!CurrentPage) return;
   Image_Background->setGeometry(rect());
-  SkinManager()->PaintBackground(Image_Background, CurrentPage->SkinStyle, CurrentPage->SkinVariant, 0, SkinContext());
+  Image_Background->Invalidate();
 }
 
 void TForm_Draw::MakeDraggable(const QList<QWidget*>& extra) {

@@ -97,6 +97,7 @@ class TForm_Draw : public QWidget, public IFormControls {
   void MakeDraggable(const QList<QWidget*>& extra = {});
   // The main window's state the background painter needs.
   TSkinContext SkinContext() const;
+  // The current page's background is drawn again before the window's next paint.
   void PaintPageBackground();
 
   QList<QWidget*> FormControls() const override;

@@ -8,6 +8,10 @@
 #include <QPainterPath>
 
 void TImage::paintEvent(QPaintEvent*) {
+  if (stale_ && Redraw) {
+    stale_ = false;
+    Redraw();
+  }
   if (Picture.isNull()) return;
   QPainter painter(this);
   painter.drawPixmap(0, 0, Picture);
@@ -20,6 +24,14 @@ void Stretch(QPainter& painter, const QPixmap* p, int left, int top, int right, 
   if (p && right > left && bottom > top) painter.drawPixmap(QRect(left, top, right - left, bottom - top), *p);
 }
 }  // namespace
+
+TSkinPiece::operator const QPixmap*() const {
+  if (!name_.isEmpty()) {
+    picture_ = FormResource()->Picture(name_);
+    name_.clear();
+  }
+  return picture_;
+}
 
 int T9Image::TopRowHeight() const { return qMax(H(TopLeft), qMax(H(TopMiddle), H(TopRight))); }
 
@@ -63,19 +75,17 @@ void T9Image::Paint(QPainter& painter, const TSkinContext& context) const {
 
 namespace {
 void Pieces(T9Image& e, const QString& prefix, const QStringList& which) {
-  const TForm_Resource* r = FormResource();
   const QString names[9] = {"TopLeft",    "TopMiddle", "TopRight",   "MiddleLeft", "MiddleMiddle",
                             "MiddleRight", "BottomLeft", "BottomMiddle", "BottomRight"};
-  const QPixmap** targets[9] = {&e.TopLeft,    &e.TopMiddle,  &e.TopRight,     &e.MiddleLeft, &e.MiddleMiddle,
-                              &e.MiddleRight, &e.BottomLeft, &e.BottomMiddle, &e.BottomRight};
+  TSkinPiece* targets[9] = {&e.TopLeft,    &e.TopMiddle,  &e.TopRight,     &e.MiddleLeft, &e.MiddleMiddle,
+                            &e.MiddleRight, &e.BottomLeft, &e.BottomMiddle, &e.BottomRight};
   for (int i = 0; i < 9; ++i)
-    if (which.isEmpty() || which.contains(names[i])) *targets[i] = r->Picture(prefix + names[i]);
+    if (which.isEmpty() || which.contains(names[i])) targets[i]->SetName(prefix + names[i]);
 }
 void Row(T9Image& e, const QString& left, const QString& middle, const QString& right, bool bottom = false) {
-  const TForm_Resource* r = FormResource();
-  (bottom ? e.BottomLeft : e.TopLeft) = r->Picture(left);
-  (bottom ? e.BottomMiddle : e.TopMiddle) = r->Picture(middle);
-  (bottom ? e.BottomRight : e.TopRight) = r->Picture(right);
+  (bottom ? e.BottomLeft : e.TopLeft).SetName(left);
+  (bottom ? e.BottomMiddle : e.TopMiddle).SetName(middle);
+  (bottom ? e.BottomRight : e.TopRight).SetName(right);
 }
 }  // namespace
 

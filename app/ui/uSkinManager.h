@@ -20,9 +20,19 @@ class TImage : public QWidget {
  public:
   explicit TImage(QWidget* parent = nullptr) : QWidget(parent) {}
   QPixmap Picture;
+  // Draws Picture anew. Asked before the first paint after Invalidate(), so that changes coming in
+  // a row (the window's resizes, then its first page) draw the picture once, when it is shown.
+  std::function<void()> Redraw;
+  void Invalidate() {
+    stale_ = true;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override;
+
+ private:
+  bool stale_ = false;
 };
 
 // What the painter needs to know of the main window.
@@ -36,13 +46,34 @@ struct TSkinContext {
   bool WelcomePageExists = false;
 };
 
+// One piece of an element: a picture, or a skin picture's name, drawn when the piece is first used
+// (start-up shows a few of the skin's elements).
+class TSkinPiece {
+ public:
+  TSkinPiece& operator=(const QPixmap* picture) {
+    picture_ = picture;
+    name_.clear();
+    return *this;
+  }
+  void SetName(const QString& name) {
+    name_ = name;
+    picture_ = nullptr;
+  }
+  // nullptr when the piece is absent.
+  operator const QPixmap*() const;
+
+ private:
+  mutable QString name_;  // until drawn
+  mutable const QPixmap* picture_ = nullptr;
+};
+
 // One nine-slice element; absent pieces draw nothing.
 class T9Image {
  public:
   int AreaLeft = 0, AreaTop = 0, AreaWidth = 0, AreaHeight = 0;
-  const QPixmap *TopLeft = nullptr, *TopMiddle = nullptr, *TopRight = nullptr;
-  const QPixmap *MiddleLeft = nullptr, *MiddleMiddle = nullptr, *MiddleRight = nullptr;
-  const QPixmap *BottomLeft = nullptr, *BottomMiddle = nullptr, *BottomRight = nullptr;
+  TSkinPiece TopLeft, TopMiddle, TopRight;
+  TSkinPiece MiddleLeft, MiddleMiddle, MiddleRight;
+  TSkinPiece BottomLeft, BottomMiddle, BottomRight;
   int BottomLeftHeight = 0, BottomMiddleHeight = 0, BottomRightHeight = 0;
   bool TabMode = false;
 

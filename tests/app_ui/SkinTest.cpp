@@ -221,3 +221,23 @@ TEST(RoundRegion, CornersAreCutAway) {
   EXPECT_FALSE(form.mask().contains(QPoint(0, 50)));
   EXPECT_TRUE(form.mask().contains(QPoint(1, 50)));
 }
+
+TEST(SkinManager, ImageRedrawsOnceBeforeItsNextPaint) {
+  TImage image;
+  image.resize(10, 10);
+  int redraws = 0;
+  QColor colour = Qt::red;
+  image.Redraw = [&] {
+    ++redraws;
+    image.Picture = QPixmap(10, 10);
+    image.Picture.fill(colour);
+  };
+  image.Invalidate();
+  colour = Qt::blue;
+  image.Invalidate();
+  EXPECT_EQ(redraws, 0);
+  EXPECT_EQ(image.grab().toImage().pixelColor(5, 5), QColor(Qt::blue));  // drawn as things are when shown
+  EXPECT_EQ(redraws, 1);
+  image.grab();
+  EXPECT_EQ(redraws, 1);
+}
