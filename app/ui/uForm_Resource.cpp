@@ -3,6 +3,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -10,17 +11,22 @@ namespace {
 const QString kSkinFolder = QStringLiteral(":/skins/");
 }  // namespace
 
-TForm_Resource::TForm_Resource() {
-  for (const QString& file : QDir(kSkinFolder).entryList({QStringLiteral("*.svg")}, QDir::Files))
-    names_ << file.chopped(4);
+TForm_Resource::TForm_Resource() = default;
+
+QStringList TForm_Resource::Names() const {
+  QStringList names;
+  for (const QString& file : QDir(kSkinFolder).entryList({QStringLiteral("*.svg")}, QDir::Files)) names << file.chopped(4);
+  return names;
 }
 
 const QPixmap* TForm_Resource::Picture(const QString& name) const {
   auto it = pictures_.find(name);
   if (it == pictures_.end()) {
-    if (!names_.contains(name)) return nullptr;
+    // One look-up of the name, not a listing of the hundreds of pictures.
+    const QString file = kSkinFolder + name + QStringLiteral(".svg");
+    if (name.contains(u'/') || !QFile::exists(file)) return nullptr;
     std::optional<QPixmap> picture;
-    QSvgRenderer renderer(kSkinFolder + name + QStringLiteral(".svg"));
+    QSvgRenderer renderer(file);
     if (renderer.isValid()) {
       picture.emplace(renderer.defaultSize());
       picture->fill(Qt::transparent);

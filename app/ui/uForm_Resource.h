@@ -17,10 +17,9 @@ class TForm_Resource {
   TForm_Resource();
   // The picture of that name, or nullptr when there is none.
   const QPixmap* Picture(const QString& name) const;
-  QStringList Names() const { return names_; }
+  QStringList Names() const;
 
  private:
-  QStringList names_;
   // A node map: the pictures handed out never move. Empty for a name whose drawing is invalid.
   mutable std::map<QString, std::optional<QPixmap>> pictures_;
 };
