@@ -61,6 +61,7 @@
 #include "platform/report/ui/ppPrint.h"
 #include "platform/sys/DataHome.h"
 #include "platform/sys/ShutdownWatcher.h"
+#include "platform/sys/System.h"
 #include "selection/uCCTP_Autonome.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uSelectionPages.h"
@@ -326,6 +327,9 @@ void WirePipingDrawingPrint() {
 const QStringList& StartupCreationOrder() { return creationOrder(); }
 
 bool StartApplication(const QStringList& arguments) {
+  // The splash, the main window's background and its pages' pictures are drawn and dropped one
+  // after another: their memory is reused rather than faulted in afresh for each.
+  sys::KeepFreedMemoryForReuse();
   creationOrder().clear();
   THourglass hourglass;
   TManager* manager = EnsureManager();

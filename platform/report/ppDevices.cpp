@@ -6,10 +6,7 @@
 #include <QPdfWriter>
 
 #include "platform/report/ppArchive.h"
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include "platform/sys/System.h"
 
 QPageLayout ppPageLayout(const TppPage& page) {
   const double w = std::min(page.PaperWidth, page.PaperHeight) / 1000.0;
@@ -46,27 +43,13 @@ void ExactMediaBoxes(const QString& fileName, const TppPageList& pages) {
 }
 }  // namespace
 
-namespace {
-// Qt's PDF writer compresses each page through two fresh buffers of 10 MB. With glibc's own
-// thresholds they are taken from the top of the heap and handed back to the system after every
-// page, so each page pays again for growing the heap and faulting its memory in: most of a
-// report's PDF time. Kept below 32 MB, freed memory stays for the next page.
-void KeepPageBuffers() {
-#if defined(__GLIBC__)
-  static const bool kept = [] {
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    return true;
-  }();
-  Q_UNUSED(kept);
-#endif
-}
-}  // namespace
 
 // Paints every page on a paged device (PDF writer or printer), each page with its own layout.
 bool TppDevice::PaintPages(QPagedPaintDevice& device, const TppDrawContext& context, const TppPageList& pages,
                            const std::function<void()>& cancel) {
-  KeepPageBuffers();
+  // Qt's PDF writer compresses each page through two fresh buffers of 10 MB: kept, the next page
+  // reuses them instead of faulting new memory in.
+  sys::KeepFreedMemoryForReuse();
   device.setPageLayout(ppPageLayout(*pages.front()));
   QPainter painter;
   if (!painter.begin(&device)) {

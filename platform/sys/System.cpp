@@ -13,6 +13,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace sys {
 
 namespace {
@@ -102,6 +106,17 @@ bool ShellOpen(const QString& path) {
 void SetShellOpener(ShellOpener o) {
   std::lock_guard guard(openerMutex);
   opener() = std::move(o);
+}
+
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+  static const bool kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    return true;
+  }();
+  Q_UNUSED(kept);
+#endif
 }
 
 }  // namespace sys

@@ -16,6 +16,11 @@ QString HostName();      // this machine's host name
 // A new empty file in the temporary folder whose name starts with prefix; empty on failure.
 QString UniqueTempFileName(const QString& prefix);
 
+// Keeps freed memory for the next allocation instead of handing blocks of up to 32 MB back to
+// the system at each free (glibc only; once per process). Pictures of a whole window or page
+// are made and dropped one after another, and each fresh block costs its page faults again.
+void KeepFreedMemoryForReuse();
+
 // The user's runtime folder ($XDG_RUNTIME_DIR when it is the user's private folder, else a
 // private folder Qt makes for the user), ending with "/"; empty when none can be had.
 QString RuntimeDir();
