@@ -357,16 +357,10 @@ void TDataModule_Reference::loadTable(const TReferenceTable& def) {
 }
 
 void TDataModule_Reference::LoadData() {
-  TDataModule_Ancestor::LoadData();
-  factorRows_.clear();
-  factorRowsIndexed_ = false;
-  conditions_.reset();
-  fillOrientation();
+  LoadDataWhenUsed();
   ProcessMessages();
-
   for (const TReferenceTable& def : tables_) {
-    def.table->LoadWhenFirstUsed(nullptr);
-    loadTable(def);
+    (void)def.table->Active();  // fills it now
     ProcessMessages();
   }
   conditions();
