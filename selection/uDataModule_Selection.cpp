@@ -553,10 +553,9 @@ void TDataModule_Selection::LoadData() {
     loadSelectionProcess();
   });
   kbmMemTable_IU_Reference_Selection_Process->LoadWhenFirstUsed([this] { (void)kbmMemTable_IU_Reference->Active(); });
-  for (const auto& line : PackagedLines()) {
-    const int bit = line.bit;
-    CombinationCopies.value(bit)->LoadWhenFirstUsed([this, bit] { loadCombinationCopy(bit); });
-    CombinationTable(bit)->LoadWhenFirstUsed([this, bit] { BuildCombinationTable(bit); });
+  for (const PackagedLine& line : PackagedLines()) {
+    CombinationCopies.value(line.bit)->LoadWhenFirstUsed([this, line] { loadCombinationCopy(line); });
+    CombinationTable(line.bit)->LoadWhenFirstUsed([this, bit = line.bit] { BuildCombinationTable(bit); });
   }
 }
 
@@ -594,18 +593,15 @@ void TDataModule_Selection::loadSelectionProcess() {
   process->First();
 }
 
-void TDataModule_Selection::loadCombinationCopy(int bit) {
+void TDataModule_Selection::loadCombinationCopy(const PackagedLine& line) {
   TDataModule_Reference* ref = reference();
   const QMap<int, TIBQuery*> sources = {{BitOf(TTechnology::Wmb), ref->IBQ_Combination_Solvane},   {BitOf(TTechnology::Kelda), ref->IBQ_Combination_KELDA},
                                         {BitOf(TTechnology::Qj), ref->IBQ_Combination_QJ},       {BitOf(TTechnology::Davrel), ref->IBQ_Combination_DAVREL},
                                         {BitOf(TTechnology::Braventol), ref->IBQ_Combination_BRAVENTOL}, {BitOf(TTechnology::Multi), ref->IBQ_Combination_MULTI},
                                         {BitOf(TTechnology::Korvalentis), ref->IBQ_Combination_KORVALENTIS},
                                         {BitOf(TTechnology::Braventols), ref->IBQ_Combination_BRAVENTOLS}};
-  const char* name = "";
-  for (const auto& line : PackagedLines())
-    if (line.bit == bit) name = line.name;
-  const QString prefix = QStringLiteral("_ckbmMemTable_Combination_%1_Index_").arg(QLatin1String(name));
-  copyReference(CombinationCopies.value(bit), sources.value(bit), {prefix + '0', prefix + '1'},
+  const QString prefix = QStringLiteral("_ckbmMemTable_Combination_%1_Index_").arg(QLatin1String(line.name));
+  copyReference(CombinationCopies.value(line.bit), sources.value(line.bit), {prefix + '0', prefix + '1'},
                 {QStringLiteral("IU_CODE;CB_IU_POWER_MODE"),
                  QStringLiteral("OU_CODE;CB_COMB;CB_COMB_SUB;IU_CODE;CB_IU_POWER_MODE")});
 }

@@ -472,7 +472,7 @@ class TDataModule_Selection : public TDataModule_Ancestor {
                       const char* lookupKey, const char* result);
   void loadIuReference();
   void loadSelectionProcess();
-  void loadCombinationCopy(int bit);
+  void loadCombinationCopy(const PackagedLine& line);
   void copyReference(TMemTable* target, TDataSet* source, const QStringList& indexNames,
                      const QStringList& indexFields);
   // TL_LANGUAGE_CODE of the three lookups that take it: the manager's language code.

@@ -43,7 +43,6 @@ void ExactMediaBoxes(const QString& fileName, const TppPageList& pages) {
 }
 }  // namespace
 
-
 // Paints every page on a paged device (PDF writer or printer), each page with its own layout.
 bool TppDevice::PaintPages(QPagedPaintDevice& device, const TppDrawContext& context, const TppPageList& pages,
                            const std::function<void()>& cancel) {
