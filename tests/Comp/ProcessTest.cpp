@@ -333,33 +333,39 @@ TEST_F(RunProgramTest, KillSparesAProcessThatTookTheEndedProgramsIdentifier) {
   // identifier once it ended.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   for (bool waitForEnd : {true, false}) {
-    QFile::remove(pidFile);
-    TFichier f;
-    ParseCommandLine(prog, f);
-    f.Attendre_Fermeture = waitForEnd;
-    f.Attendre_Registre = true;
-    f.Attendre_Registre_Cle = "HKEY_CURRENT_USER\\Software\\Veltora\\Quarvelon\\Run";
-    f.Attendre_Registre_Nom = "NeverWritten";
-    f.Attendre_Registre_Valeur = "done";
-    f.Attendre_TimeOut = 1500;
-    f.Attendre_Kill_If_TimeOut = true;
+    // Another process (a thread of a parallel test, say) can take the identifier first: the
+    // run is then done again, with the program at a new identifier.
     std::unique_ptr<QProcess> other;
-    bool tried = false;
-    QTimer poll;  // runs while the registry wait lets messages run
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      QFile file(pidFile);
-      bool ok = false;
-      const qint64 pid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong(&ok) : 0;
-      if (tried || !ok || sys::ProcessExists(pid)) return;
-      tried = true;
-      QThread::msleep(50);  // the ended program is reaped
-      if (!waitForEnd) ::waitpid(pid_t(pid), nullptr, 0);
-      other = StartWithPid(pid);
-    });
-    poll.start(20);
-    EXPECT_NE(RunProgram(f, runAlways), 0);
-    poll.stop();
-    EXPECT_EQ(f.MessageErreur, "PROCESS_KILLED");
+    for (int run = 0; run < 5 && !other; ++run) {
+      QFile::remove(pidFile);
+      TFichier f;
+      ParseCommandLine(prog, f);
+      f.Attendre_Fermeture = waitForEnd;
+      f.Attendre_Registre = true;
+      f.Attendre_Registre_Cle = "HKEY_CURRENT_USER\\Software\\Veltora\\Quarvelon\\Run";
+      f.Attendre_Registre_Nom = "NeverWritten";
+      f.Attendre_Registre_Valeur = "done";
+      f.Attendre_TimeOut = 1500;
+      f.Attendre_Kill_If_TimeOut = true;
+      bool tried = false;
+      QTimer poll;  // runs while the registry wait lets messages run
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        QFile file(pidFile);
+        bool ok = false;
+        const qint64 pid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong(&ok) : 0;
+        if (tried || !ok || sys::ProcessExists(pid)) return;
+        // Its identifier is free only once the ended program is reaped: by the wait's own
+        // process handling when waiting, else by us as its reaper. Until then, poll again.
+        if (!waitForEnd) ::waitpid(pid_t(pid), nullptr, WNOHANG);
+        if (QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))) return;
+        tried = true;
+        other = StartWithPid(pid);
+      });
+      poll.start(20);
+      EXPECT_NE(RunProgram(f, runAlways), 0);
+      poll.stop();
+      EXPECT_EQ(f.MessageErreur, "PROCESS_KILLED");
+    }
     if (!other) {
       qvtest::CannotRunHere("cannot place a process at a given identifier (/proc/sys/kernel/ns_last_pid), case " +
                             std::string(waitForEnd ? "waiting" : "not waiting"));
