@@ -52,12 +52,15 @@ QStringList AdministratorParams() {
   return {QStringLiteral("user_name=sysdba"), QStringLiteral("password=") + AdministratorPassword()};
 }
 
-TDataModule_Main::TDataModule_Main(QObject* owner, bool connect)
+TDataModule_Main::TDataModule_Main(QObject* owner, bool connect, TAttachAhead* ahead)
     : TDataModule_Ancestor(owner),
-      reference_(std::make_unique<TIBDatabase>()),
-      user_(std::make_unique<TIBDatabase>()),
+      reference_(ahead ? ahead->Take(TDatabaseKind::Reference) : nullptr),
+      user_(ahead ? ahead->Take(TDatabaseKind::User) : nullptr),
       referenceTransaction_(std::make_unique<TIBTransaction>()),
       userTransaction_(std::make_unique<TIBTransaction>()) {
+  attachedAhead_ = reference_ || user_;
+  if (!reference_) reference_ = std::make_unique<TIBDatabase>();
+  if (!user_) user_ = std::make_unique<TIBDatabase>();
   IBDatabase_Reference = reference_.get();
   IBDatabase_User = user_.get();
   IBTransaction_Reference = referenceTransaction_.get();
@@ -96,6 +99,14 @@ void TDataModule_Main::DataModuleCreate() {
       // A folder the user may not write: said once, and the program goes on without the file,
       // on the local databases unless the command line names a host.
       CoreServices().ShowError(QString::fromUtf8(e.what()));
+    }
+  }
+  if (attachedAhead_ && !manager->DatabaseHost.isEmpty()) {
+    // Attached ahead on this computer, but the settings file named a host since: the host is
+    // used, as without the attachments ahead.
+    for (TIBDatabase* database : {IBDatabase_Reference, IBDatabase_User}) {
+      database->Close();
+      database->SetDatabaseName(QString());
     }
   }
   if (ConnectDatabase(IBDatabase_Reference, QStringLiteral("QUARVELON_REFERENCE")))
@@ -169,4 +180,68 @@ bool TDataModule_Main::ConnectDatabase(TIBDatabase* database, const QString& ali
   if (!connected) manager->ErrorText = kept;
   processMessages();
   return connected;
+}
+
+namespace {
+// A database attached by its bare alias, or null when that fails.
+std::unique_ptr<TIBDatabase> attachedLocally(const QString& alias, const QStringList& params) {
+  auto database = std::make_unique<TIBDatabase>();
+  database->SetDatabaseName(alias);
+  database->Params() = params;
+  try {
+    database->Open();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return database;
+}
+}  // namespace
+
+TAttachAhead::TAttachAhead(std::function<bool()> loadClient, const QString& commandLineHost) {
+  // Read here, on the calling thread: the thread touches no object of the program's.
+  TManager* manager = EnsureManager();
+  QString host = commandLineHost;
+  if (host.isEmpty() && !manager->CurrentDir.isEmpty())
+    host = sys::TIniFile(manager->CurrentDir + QLatin1String(IniFileName))
+               .ReadString(QLatin1String(IniSection), QStringLiteral("DATABASE_HOST"), QString())
+               .trimmed();
+  const bool attach = host.isEmpty();
+  const QStringList params = AdministratorParams();
+  thread_ = std::thread([this, loadClient = std::move(loadClient), attach, params] {
+    try {
+      loaded_ = loadClient();
+    } catch (...) {
+      loaded_ = false;
+    }
+    if (!loaded_ || !attach) return;
+    reference_ = attachedLocally(QStringLiteral("QUARVELON_REFERENCE"), params);
+    // As ConnectDatabase: the user database only after the reference one.
+    if (reference_) user_ = attachedLocally(QStringLiteral("QUARVELON_USER"), params);
+  });
+}
+
+TAttachAhead::~TAttachAhead() {
+  wait();
+  for (std::unique_ptr<TIBDatabase>* database : {&user_, &reference_}) {
+    if (!*database) continue;
+    try {
+      (*database)->Close();
+    } catch (const std::exception&) {
+      // the engine lets go of an attachment whose detach failed when the process ends
+    }
+  }
+}
+
+void TAttachAhead::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool TAttachAhead::ClientLoaded() {
+  wait();
+  return loaded_;
+}
+
+std::unique_ptr<TIBDatabase> TAttachAhead::Take(TDatabaseKind kind) {
+  wait();
+  return std::move(kind == TDatabaseKind::Reference ? reference_ : user_);
 }

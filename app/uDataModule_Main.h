@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/uDataModule_Ancestor.h"
 
@@ -14,12 +15,18 @@ class TIBTransaction;
 class TDataSet;
 class TIBQuery;
 class QObject;
+class TAttachAhead;
+
+// Which of the two connections a query of a data module runs on.
+enum class TDatabaseKind { Reference, User };
+
 
 class TDataModule_Main : public TDataModule_Ancestor {
  public:
   // With connect: reads the host, connects both databases (failures land in
-  // Manager->ErrorText) and applies the language.
-  explicit TDataModule_Main(QObject* owner = nullptr, bool connect = true);
+  // Manager->ErrorText) and applies the language. The databases `ahead` attached are taken
+  // over; those it could not attach are connected as without it.
+  explicit TDataModule_Main(QObject* owner = nullptr, bool connect = true, TAttachAhead* ahead = nullptr);
   // Rolls back what is still open on both connections.
   ~TDataModule_Main() override;
 
@@ -47,16 +54,40 @@ class TDataModule_Main : public TDataModule_Ancestor {
   std::unique_ptr<TIBDatabase> reference_, user_;
   std::unique_ptr<TIBTransaction> referenceTransaction_, userTransaction_;
   bool hostFailureShown_ = false;
+  bool attachedAhead_ = false;
   // Whether the configured host answered, asked once for both databases: empty while not
   // asked or when it answered, else why not.
   bool hostProbed_ = false;
   QString hostSilence_;
 };
 
+// The client library loaded and this computer's databases attached on a thread of their own,
+// while start-up makes its windows: each attachment keeps the engine busy about as long as the
+// main window takes to make. Only when no host is named (command line, settings file): a host
+// is probed first and may fall back to this computer, which stays with ConnectDatabase.
+class TAttachAhead {
+ public:
+  TAttachAhead(std::function<bool()> loadClient, const QString& commandLineHost);
+  // Waits for the thread; the attachments not taken are closed.
+  ~TAttachAhead();
+  TAttachAhead(const TAttachAhead&) = delete;
+  TAttachAhead& operator=(const TAttachAhead&) = delete;
+
+  // Waits for the thread: whether the client library loaded.
+  bool ClientLoaded();
+  // Waits for the thread: the database attached ahead, or null when it was not tried or its
+  // attachment failed (ConnectDatabase then tries it itself and reports why).
+  std::unique_ptr<TIBDatabase> Take(TDatabaseKind kind);
+
+ private:
+  void wait();
+  std::thread thread_;
+  bool loaded_ = false;
+  std::unique_ptr<TIBDatabase> reference_, user_;
+};
+
 extern TDataModule_Main* DataModule_Main;
 
-// Which of the two connections a query of a data module runs on.
-enum class TDatabaseKind { Reference, User };
 
 // A query owned by a data module, bound to one of DataModule_Main's connections and
 // its transaction (left unbound while there is no main data module).

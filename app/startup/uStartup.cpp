@@ -337,6 +337,11 @@ bool StartApplication(const QStringList& arguments) {
 
   if (!dynamic_cast<THintStyle*>(QApplication::style())) QApplication::setStyle(new THintStyle);
 
+  if (!arguments.isEmpty() && !arguments.first().trimmed().isEmpty() && arguments.first() != u"debug")
+    manager->DatabaseHost = arguments.first().trimmed();
+  // The databases are attached while the windows are made.
+  TAttachAhead ahead(LoadDatabaseClient, manager->DatabaseHost);
+
   // Skin pictures are drawn when a window first shows them, not here.
   Form_Draw = new TForm_Draw;
   made("TForm_Draw");
@@ -347,14 +352,11 @@ bool StartApplication(const QStringList& arguments) {
   Form_Splash->Start();
   processMessages();
 
-  if (!arguments.isEmpty() && !arguments.first().trimmed().isEmpty() && arguments.first() != u"debug")
-    manager->DatabaseHost = arguments.first().trimmed();
-
   manager->ErrorText.clear();
   bool open = false;
-  if (LoadDatabaseClient()) {
+  if (ahead.ClientLoaded()) {
     try {
-      DataModule_Main = new TDataModule_Main(nullptr);
+      DataModule_Main = new TDataModule_Main(nullptr, true, &ahead);
       made("TDataModule_Main");
       open = true;
       // The client library puts its own SIGTERM handler in place when it first connects: it would

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <iostream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,76 @@ TEST_F(ConnectionTest, NoHostAnywhereOpensBothBareAliasesLocally) {
   EXPECT_EQ(dm.IBTransaction_User->Params(), (QStringList{"read_committed", "rec_version", "nowait"}));
   EXPECT_EQ(dm.IBDatabase_Reference->DefaultTransaction(), dm.IBTransaction_Reference);
   EXPECT_EQ(dm.IBDatabase_User->DefaultTransaction(), dm.IBTransaction_User);
+}
+
+// Start-up attaches this computer's databases on a thread of their own while it makes its
+// windows; a named host, a failed load or a failed attachment leave the work to the data module.
+TEST_F(ConnectionTest, DatabasesAttachedAheadOnlyWithoutAHost) {
+  struct Case {
+    const char* what;
+    QString commandLineHost, iniHost;
+    bool clientLoads, userFileMissing;
+    bool referenceAhead, userAhead;
+  };
+  const Case cases[] = {
+      {"no host", "", "", true, false, true, true},
+      {"host on the command line", "127.0.0.1/1", "", true, false, false, false},
+      {"host in the settings file", "", "127.0.0.1/1", true, false, false, false},
+      {"client library missing", "", "", false, false, false, false},
+      {"user database missing", "", "", true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeIni("DATABASE_HOST", c.iniHost);
+    if (c.userFileMissing) QFile::remove(localData + "USER.GDB");
+    TAttachAhead ahead([&c] { return c.clientLoads; }, c.commandLineHost);
+    EXPECT_EQ(ahead.ClientLoaded(), c.clientLoads);
+    const std::unique_ptr<TIBDatabase> reference = ahead.Take(TDatabaseKind::Reference);
+    const std::unique_ptr<TIBDatabase> user = ahead.Take(TDatabaseKind::User);
+    ASSERT_EQ(bool(reference), c.referenceAhead);
+    ASSERT_EQ(bool(user), c.userAhead);
+    if (reference) EXPECT_EQ(reference->DatabaseName(), "QUARVELON_REFERENCE");
+    if (user) {
+      EXPECT_TRUE(user->Connected());
+      EXPECT_EQ(user->DatabaseName(), "QUARVELON_USER");
+      EXPECT_EQ(user->Params(), (QStringList{"user_name=sysdba", "password="}));
+    }
+    if (c.userFileMissing) makeMarked(localData + "USER.GDB", "local user");
+  }
+}
+
+TEST_F(ConnectionTest, TheDataModuleTakesOverWhatWasAttachedAhead) {
+  {
+    TAttachAhead ahead([] { return true; }, QString());
+    TDataModule_Main dm(nullptr, true, &ahead);
+    EXPECT_EQ(ahead.Take(TDatabaseKind::Reference), nullptr);  // taken over
+    EXPECT_EQ(ahead.Take(TDatabaseKind::User), nullptr);
+    EXPECT_EQ(manager->ErrorText, "");
+    EXPECT_EQ(scalar(dm.IBDatabase_User, "SELECT MARK FROM WHERE_AM_I").toString(), "local user");
+    EXPECT_EQ(dm.IBDatabase_Reference->DefaultTransaction(), dm.IBTransaction_Reference);
+  }
+  {
+    // The user database could not be attached ahead: the data module says which file is missing.
+    QFile::remove(localData + "USER.GDB");
+    TAttachAhead ahead([] { return true; }, QString());
+    TDataModule_Main dm(nullptr, true, &ahead);
+    EXPECT_TRUE(dm.IBDatabase_Reference->Connected());
+    EXPECT_FALSE(dm.IBDatabase_User->Connected());
+    EXPECT_TRUE(manager->ErrorText.startsWith(localData + "USER.GDB: ")) << manager->ErrorText.toStdString();
+    makeMarked(localData + "USER.GDB", "local user");
+    manager->ErrorText.clear();
+  }
+  {
+    // A host named in the settings file after the attachments were made is used all the same.
+    TAttachAhead ahead([] { return true; }, QString());
+    writeIni("DATABASE_HOST", "127.0.0.1/1");
+    qvtest::CoreServicesStub services;
+    TDataModule_Main dm(nullptr, true, &ahead);
+    EXPECT_EQ(manager->DatabaseHost, "127.0.0.1/1");
+    EXPECT_TRUE(dm.IBDatabase_User->Connected());
+    ASSERT_EQ(services.Errors.size(), 1);  // the host was tried, and the fallback said
+    EXPECT_TRUE(services.Errors[0].contains("127.0.0.1/1:QUARVELON_REFERENCE: ")) << services.Errors[0].toStdString();
+  }
 }
 
 TEST_F(ConnectionTest, UnreachableHostFallsBackToTheLocalEngineAndSaysSo) {
