@@ -9,6 +9,7 @@
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBSQL.h"
 #include "platform/ibx/ServerProbe.h"
 
 TDataModule_Main* DataModule_Main = nullptr;
@@ -183,6 +184,29 @@ bool TDataModule_Main::ConnectDatabase(TIBDatabase* database, const QString& ali
 }
 
 namespace {
+// The first statement against a table makes the engine read its description from these
+// tables. Read once here, their pages are in the engine's cache when start-up's statements
+// need them; what they hold is not kept.
+void readSchemaPages(TIBDatabase& database) {
+  TIBTransaction transaction;
+  transaction.SetDefaultDatabase(&database);
+  transaction.Params() = {QStringLiteral("read"), QStringLiteral("concurrency"), QStringLiteral("nowait")};
+  try {
+    transaction.StartTransaction();
+    for (const char* table : {"RDB$RELATIONS", "RDB$RELATION_FIELDS", "RDB$FIELDS", "RDB$FORMATS", "RDB$INDICES",
+                              "RDB$INDEX_SEGMENTS"}) {
+      TIBSQL q(&database);
+      q.SetTransaction(&transaction);
+      q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table));
+      q.ExecQuery();
+      q.Close();
+    }
+    transaction.Commit();
+  } catch (const std::exception&) {
+    // only the engine's cache is at stake; the transaction rolls back as it goes
+  }
+}
+
 // A database attached by its bare alias, or null when that fails.
 std::unique_ptr<TIBDatabase> attachedLocally(const QString& alias, const QStringList& params) {
   auto database = std::make_unique<TIBDatabase>();
@@ -193,6 +217,7 @@ std::unique_ptr<TIBDatabase> attachedLocally(const QString& alias, const QString
   } catch (const std::exception&) {
     return nullptr;
   }
+  readSchemaPages(*database);
   return database;
 }
 }  // namespace

@@ -63,8 +63,10 @@ class TDataModule_Main : public TDataModule_Ancestor {
 
 // The client library loaded and this computer's databases attached on a thread of their own,
 // while start-up makes its windows: each attachment keeps the engine busy about as long as the
-// main window takes to make. Only when no host is named (command line, settings file): a host
-// is probed first and may fall back to this computer, which stays with ConnectDatabase.
+// main window takes to make. The thread also reads the pages of the tables' descriptions into
+// the engine's cache, which the first statement against each table needs. Only when no host is
+// named (command line, settings file): a host is probed first and may fall back to this
+// computer, which stays with ConnectDatabase.
 class TAttachAhead {
  public:
   TAttachAhead(std::function<bool()> loadClient, const QString& commandLineHost);
