@@ -34,6 +34,7 @@ TForm_Splash::TForm_Splash(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
   Image_Background = new TImage(this);
   Image_Background->setObjectName("Image_Background");
   Image_Background->setGeometry(rect());
+  Image_Background->Paint = [this](QPainter& p) { SkinManager()->PaintBackground(p, Image_Background->size(), 1, 0, 0); };
 
   ProgressBar_Load = new QProgressBar(this);
   ProgressBar_Load->setObjectName("ProgressBar_Load");
@@ -56,7 +57,6 @@ TForm_Splash::TForm_Splash(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     move(full.left() + left, full.top() + top);
   }
   SetRoundRegion(this, 76);
-  SkinManager()->PaintBackground(Image_Background, 1, 0, 0);
   if (Manager) Manager->ApplyLanguage();
   Form_Splash = this;
 }

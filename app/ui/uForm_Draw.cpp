@@ -128,9 +128,10 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   Image_Background = new TImage(this);
   Image_Background->setObjectName("Image_Background");
   Image_Background->setGeometry(0, 0, 1024, 743);
-  Image_Background->Redraw = [this] {
+  Image_Background->Paint = [this](QPainter& p) {
     if (CurrentPage)
-      SkinManager()->PaintBackground(Image_Background, CurrentPage->SkinStyle, CurrentPage->SkinVariant, 0, SkinContext());
+      SkinManager()->PaintBackground(p, Image_Background->size(), CurrentPage->SkinStyle, CurrentPage->SkinVariant, 0,
+                                     SkinContext());
   };
   Label_Top_Left =
       NewLabel(this, "Label_Top_Left", QString(), QRect(30, 24, 160, 20), TTextLook().Sized(13).Coloured(Qt::white));

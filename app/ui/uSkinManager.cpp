@@ -8,6 +8,11 @@
 #include <QPainterPath>
 
 void TImage::paintEvent(QPaintEvent*) {
+  if (Paint) {
+    QPainter painter(this);
+    Paint(painter);
+    return;
+  }
   if (stale_ && Redraw) {
     stale_ = false;
     Redraw();
@@ -158,12 +163,26 @@ void StyleAsBandTitle(QLabel* label) {
 
 std::vector<TSkinPart> TSkinManager::PaintBackground(TImage* image, int style, int variant, int frameKind,
                                                      const TSkinContext& context) {
-  std::vector<TSkinPart> parts;
-  if (!image) return parts;
-  const int w = image->width(), h = image->height();
-  image->Picture = QPixmap(qMax(w, 1), qMax(h, 1));
-  image->Picture.fill(Qt::black);
+  if (!image) return {};
+  const QSize size(qMax(image->width(), 1), qMax(image->height(), 1));
+  // Drawn over the picture in place when it has the size already: a new one would be made
+  // while the old is still held.
+  if (image->Picture.size() != size) {
+    image->Picture = QPixmap();
+    image->Picture = QPixmap(size);
+  }
   QPainter p(&image->Picture);
+  std::vector<TSkinPart> parts = PaintBackground(p, image->size(), style, variant, frameKind, context);
+  p.end();
+  image->update();
+  return parts;
+}
+
+std::vector<TSkinPart> TSkinManager::PaintBackground(QPainter& p, QSize size, int style, int variant, int frameKind,
+                                                     const TSkinContext& context) {
+  std::vector<TSkinPart> parts;
+  const int w = size.width(), h = size.height();
+  p.fillRect(QRect(0, 0, qMax(w, 1), qMax(h, 1)), Qt::black);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const TForm_Resource* r = FormResource();
   auto pic = [r](const char* name) { return r->Picture(QString::fromLatin1(name)); };
@@ -181,7 +200,6 @@ std::vector<TSkinPart> TSkinManager::PaintBackground(TImage* image, int style, i
       if (const QPixmap* maker = pic("ImageLogo_Maker"))
         DrawPicture(p, "ImageLogo_Maker", QPoint(20, h - 20 - maker->height()), parts);
     }
-    image->update();
     return parts;
   }
 
@@ -303,7 +321,6 @@ std::vector<TSkinPart> TSkinManager::PaintBackground(TImage* image, int style, i
         break;
     }
   }
-  image->update();
   return parts;
 }
 

@@ -23,6 +23,10 @@ class TImage : public QWidget {
   // Draws Picture anew. Asked before the first paint after Invalidate(), so that changes coming in
   // a row (the window's resizes, then its first page) draw the picture once, when it is shown.
   std::function<void()> Redraw;
+  // Set instead of Picture and Redraw: paints the picture straight onto the control in each
+  // paint. For a picture the size of its window, which the window's own buffer holds already:
+  // kept in a picture too, it would be held twice.
+  std::function<void(QPainter&)> Paint;
   void Invalidate() {
     stale_ = true;
     update();
@@ -99,6 +103,9 @@ class TSkinManager {
 
   // Repaints a form's background picture in the given skin; returns what was drawn, in order.
   std::vector<TSkinPart> PaintBackground(TImage* image, int style, int variant, int frameKind,
+                                         const TSkinContext& context = {});
+  // The same background drawn with `p` over an area of `size` from its top left.
+  std::vector<TSkinPart> PaintBackground(QPainter& p, QSize size, int style, int variant, int frameKind,
                                          const TSkinContext& context = {});
 
  private:

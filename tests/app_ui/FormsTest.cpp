@@ -506,6 +506,24 @@ class TWelcomePage : public TForm_Main {
 const TPageClass TWelcomePage::Class = PageClassOf<TWelcomePage>("TForm_Welcome", 1, 20, 3, true, "Title_Welcome");
 }  // namespace
 
+// The main window paints its background straight onto itself: what shows is what the same
+// skin draws into a picture, and it follows the page.
+TEST_F(Frame, TheBackgroundShownIsTheOneItsSkinDraws) {
+  const auto rgb = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); };
+  Page(1)->SkinStyle = 2;
+  Page(1)->SkinVariant = 3;
+  Page(4)->SkinStyle = 6;
+  Page(4)->SkinVariant = 8;
+  for (int step : {1, 4}) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(draw->SwitchToPage(Page(step), true));
+    TImage picture;
+    picture.resize(draw->Image_Background->size());
+    SkinManager()->PaintBackground(&picture, Page(step)->SkinStyle, Page(step)->SkinVariant, 0, draw->SkinContext());
+    EXPECT_EQ(rgb(draw->Image_Background->grab()), rgb(picture.Picture));
+  }
+}
+
 TEST_F(Frame, StyleThreeAddsItsPictureOnceTheWelcomePageExists) {
   RegisterStep(TWelcomePage::Class);
   ASSERT_TRUE(draw->SwitchToPage(Page(1), true));

@@ -22,6 +22,7 @@
 #include "app/pages/uProjectPageServices.h"
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
+#include "app/ui/uSkinManager.h"
 #include "app/startup/uStartup.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
@@ -429,6 +430,12 @@ TEST_F(StartupTest, SplashStepsFillTheBar) {
   EXPECT_GT(distance(edge, band), 150) << edge.name().toStdString() << " on " << band.name().toStdString();
   for (int i = 0; i < 15; ++i) SplashStep();
   EXPECT_EQ(splash->ProgressBar_Load->value(), 27);
+  // Its background, painted straight onto it, is its skin's.
+  TImage picture;
+  picture.resize(splash->size());
+  SkinManager()->PaintBackground(&picture, 1, 0, 0);
+  EXPECT_EQ(splash->Image_Background->grab().toImage().convertToFormat(QImage::Format_RGB32),
+            picture.Picture.toImage().convertToFormat(QImage::Format_RGB32));
   delete splash;
   EXPECT_EQ(Form_Splash, nullptr);
   SplashStep();  // no splash: nothing happens
