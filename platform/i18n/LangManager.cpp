@@ -94,6 +94,8 @@ bool ReadLangFile(const QString& fileName, TLanguageInfo* info, QHash<QString, Q
       section = trimmed.mid(1, trimmed.size() - 2).trimmed().toString().toLower();
       continue;
     }
+    // Asked only which language the file holds (a scan at start-up): its texts are not read.
+    if (!constants && !properties && section != u"language") continue;
     const qsizetype eq = line.indexOf(u'=');
     if (eq <= 0) continue;
     const QString name = line.left(eq).trimmed().toString();
