@@ -222,7 +222,8 @@ std::unique_ptr<TIBDatabase> attachedLocally(const QString& alias, const QString
 }
 }  // namespace
 
-TAttachAhead::TAttachAhead(std::function<bool()> loadClient, const QString& commandLineHost) {
+TAttachAhead::TAttachAhead(std::function<bool()> loadClient, const QString& commandLineHost,
+                           std::function<void()> attempted) {
   // Read here, on the calling thread: the thread touches no object of the program's.
   TManager* manager = EnsureManager();
   QString host = commandLineHost;
@@ -232,16 +233,21 @@ TAttachAhead::TAttachAhead(std::function<bool()> loadClient, const QString& comm
                .trimmed();
   const bool attach = host.isEmpty();
   const QStringList params = AdministratorParams();
-  thread_ = std::thread([this, loadClient = std::move(loadClient), attach, params] {
+  thread_ = std::thread([this, loadClient = std::move(loadClient), attempted = std::move(attempted), attach, params] {
     try {
       loaded_ = loadClient();
     } catch (...) {
       loaded_ = false;
     }
     if (!loaded_ || !attach) return;
-    reference_ = attachedLocally(QStringLiteral("QUARVELON_REFERENCE"), params);
+    const auto attachOne = [&](const QString& alias) {
+      std::unique_ptr<TIBDatabase> database = attachedLocally(alias, params);
+      if (attempted) attempted();
+      return database;
+    };
+    reference_ = attachOne(QStringLiteral("QUARVELON_REFERENCE"));
     // As ConnectDatabase: the user database only after the reference one.
-    if (reference_) user_ = attachedLocally(QStringLiteral("QUARVELON_USER"), params);
+    if (reference_) user_ = attachOne(QStringLiteral("QUARVELON_USER"));
   });
 }
 

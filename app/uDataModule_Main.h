@@ -69,7 +69,10 @@ class TDataModule_Main : public TDataModule_Ancestor {
 // computer, which stays with ConnectDatabase.
 class TAttachAhead {
  public:
-  TAttachAhead(std::function<bool()> loadClient, const QString& commandLineHost);
+  // `attempted` runs on the thread after each attachment tried (a client library may put signal
+  // handlers of its own in place when it first connects, which start-up takes back at once).
+  TAttachAhead(std::function<bool()> loadClient, const QString& commandLineHost,
+               std::function<void()> attempted = {});
   // Waits for the thread; the attachments not taken are closed.
   ~TAttachAhead();
   TAttachAhead(const TAttachAhead&) = delete;

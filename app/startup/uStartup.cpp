@@ -339,8 +339,12 @@ bool StartApplication(const QStringList& arguments) {
 
   if (!arguments.isEmpty() && !arguments.first().trimmed().isEmpty() && arguments.first() != u"debug")
     manager->DatabaseHost = arguments.first().trimmed();
-  // The databases are attached while the windows are made.
-  TAttachAhead ahead(LoadDatabaseClient, manager->DatabaseHost);
+  // The databases are attached while the windows are made. The client library puts its own
+  // SIGTERM handler in place when it first connects: it would shut the engine down under the
+  // starting program, so the watcher takes the signals back after each attachment.
+  TAttachAhead ahead(LoadDatabaseClient, manager->DatabaseHost, [] {
+    if (sys::TShutdownWatcher* watcher = sys::TShutdownWatcher::Instance()) watcher->ClaimSignals();
+  });
 
   // Skin pictures are drawn when a window first shows them, not here.
   Form_Draw = new TForm_Draw;

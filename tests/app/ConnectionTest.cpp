@@ -109,20 +109,23 @@ TEST_F(ConnectionTest, DatabasesAttachedAheadOnlyWithoutAHost) {
     QString commandLineHost, iniHost;
     bool clientLoads, userFileMissing;
     bool referenceAhead, userAhead;
+    int attempts;  // attachments tried, each followed by the caller's hook
   };
   const Case cases[] = {
-      {"no host", "", "", true, false, true, true},
-      {"host on the command line", "127.0.0.1/1", "", true, false, false, false},
-      {"host in the settings file", "", "127.0.0.1/1", true, false, false, false},
-      {"client library missing", "", "", false, false, false, false},
-      {"user database missing", "", "", true, true, true, false},
+      {"no host", "", "", true, false, true, true, 2},
+      {"host on the command line", "127.0.0.1/1", "", true, false, false, false, 0},
+      {"host in the settings file", "", "127.0.0.1/1", true, false, false, false, 0},
+      {"client library missing", "", "", false, false, false, false, 0},
+      {"user database missing", "", "", true, true, true, false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeIni("DATABASE_HOST", c.iniHost);
     if (c.userFileMissing) QFile::remove(localData + "USER.GDB");
-    TAttachAhead ahead([&c] { return c.clientLoads; }, c.commandLineHost);
+    int attempts = 0;
+    TAttachAhead ahead([&c] { return c.clientLoads; }, c.commandLineHost, [&attempts] { ++attempts; });
     EXPECT_EQ(ahead.ClientLoaded(), c.clientLoads);
+    EXPECT_EQ(attempts, c.attempts);
     const std::unique_ptr<TIBDatabase> reference = ahead.Take(TDatabaseKind::Reference);
     const std::unique_ptr<TIBDatabase> user = ahead.Take(TDatabaseKind::User);
     ASSERT_EQ(bool(reference), c.referenceAhead);

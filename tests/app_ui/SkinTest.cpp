@@ -222,6 +222,16 @@ TEST(RoundRegion, CornersAreCutAway) {
   EXPECT_TRUE(form.mask().contains(QPoint(1, 50)));
 }
 
+// A picture drawn again at its size is drawn over in place: nothing of the first skin is left.
+TEST(SkinManager, ABackgroundDrawnAgainLeavesNothingOfTheFirst) {
+  TImage again, fresh;
+  for (TImage* image : {&again, &fresh}) image->resize(1024, 743);
+  SkinManager()->PaintBackground(&again, 3, 0, 0);
+  SkinManager()->PaintBackground(&again, 1, 0, 0);
+  SkinManager()->PaintBackground(&fresh, 1, 0, 0);
+  EXPECT_EQ(again.Picture.toImage(), fresh.Picture.toImage());
+}
+
 TEST(SkinManager, ImageRedrawsOnceBeforeItsNextPaint) {
   TImage image;
   image.resize(10, 10);
