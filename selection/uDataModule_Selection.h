@@ -304,6 +304,9 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   static QString GroupFilterText(const QVariant& groupId);
   void FilterByTechnology(int bit);
   void FilterByCurrentGroup();
+  // Filters the lines and their calculation copy anew (the new filter from the table's own),
+  // keeping the current line when it stays visible.
+  void RefilterLines(const std::function<QString(const QString&)>& filterOf);
   void ClearLineFilter();
   void DropLineFilters();
   void SetLineFilter(const QString& filter, bool filtered, bool keepPosition) {

@@ -141,6 +141,11 @@ class TSelection_Calculation_Sub {
   // A field of one of the calculation's tables, resolved once (names are literals, kept
   // by address): the tables are walked row by row many times in a calculation.
   TField* FieldOf(TDataSet* table, const char* name);
+  // A line counts for an outdoor unit when it belongs to it or to none yet. The power sums also
+  // take every line when no outdoor unit is named; the capacity shares are always given one.
+  static bool LineCountsFor(const QString& lineOutdoorUnit, const QString& outdoorUnit) {
+    return lineOutdoorUnit.isEmpty() || lineOutdoorUnit == outdoorUnit;
+  }
   std::unordered_map<const TDataSet*, std::unordered_map<const char*, TField*>> FieldsByTable;
   // By capacity text, for CapacityCategory.
   QHash<QString, double> CapacityValues;

@@ -194,7 +194,7 @@ TSelection_Calculation_Sub::TPowerSums TSelection_Calculation_Sub::SumIndoorUnit
   const bool smallHPRule = kvrt && !outdoorUnit.contains(QLatin1String("KVRT1E")) && !outdoorUnit.contains(QLatin1String("KVL3E"));
   for (lines->First(); !lines->Eof(); lines->Next()) {
     const QString lineOuCode = lineOu->AsString();
-    if (!outdoorUnit.isEmpty() && !lineOuCode.isEmpty() && lineOuCode != outdoorUnit) continue;
+    if (!outdoorUnit.isEmpty() && !LineCountsFor(lineOuCode, outdoorUnit)) continue;
     const QString iu = lineIu->AsString();
     const TUnitRatings& ratings = UnitRatings(iu);
     if (ratings.heatExchanger) continue;

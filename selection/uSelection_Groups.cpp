@@ -449,7 +449,7 @@ QString TDataModule_Selection::GroupFilterText(const QVariant& groupId) {
   return QStringLiteral("GR_ID=") + FilterValue(groupId);
 }
 
-void TDataModule_Selection::FilterByTechnology(int bit) {
+void TDataModule_Selection::RefilterLines(const std::function<QString(const QString&)>& filterOf) {
   TMemTable* memT = MemT_Selection;
   if (memT->Active()) {
     postPending(memT);
@@ -457,7 +457,7 @@ void TDataModule_Selection::FilterByTechnology(int bit) {
     {
       const TControlsDisabler controlsOff(memT);
       const TAutoCalcScope calcOff(memT);
-      memT->SetFilter(TechnologyFilterText(memT->Filter(), bit));
+      memT->SetFilter(filterOf(memT->Filter()));
       memT->SetFiltered(true);
       if (!lineId.isValid() || !memT->Locate(QStringLiteral("IS_ID"), lineId)) memT->First();
     }
@@ -465,9 +465,13 @@ void TDataModule_Selection::FilterByTechnology(int bit) {
   }
   TMemTable* calc = kbmMemTable_Calc_Selection;
   if (calc->Active()) {
-    calc->SetFilter(TechnologyFilterText(calc->Filter(), bit));
+    calc->SetFilter(filterOf(calc->Filter()));
     calc->SetFiltered(true);
   }
+}
+
+void TDataModule_Selection::FilterByTechnology(int bit) {
+  RefilterLines([bit](const QString& current) { return TechnologyFilterText(current, bit); });
 }
 
 void TDataModule_Selection::FilterByCurrentGroup() {
@@ -475,24 +479,7 @@ void TDataModule_Selection::FilterByCurrentGroup() {
   const QVariant groupId = IBQ_Groups->FieldByName(QStringLiteral("GR_ID"))->Value();
   if (!groupId.isValid() || groupId.isNull()) return;
   const QString filter = GroupFilterText(groupId.toInt());
-  TMemTable* memT = MemT_Selection;
-  if (memT->Active()) {
-    postPending(memT);
-    const QVariant lineId = memT->IsEmpty() ? QVariant() : memT->FieldByName(QStringLiteral("IS_ID"))->Value();
-    {
-      const TControlsDisabler controlsOff(memT);
-      const TAutoCalcScope calcOff(memT);
-      memT->SetFilter(filter);
-      memT->SetFiltered(true);
-      if (!lineId.isValid() || !memT->Locate(QStringLiteral("IS_ID"), lineId)) memT->First();
-    }
-    memT->Refresh();
-  }
-  TMemTable* calc = kbmMemTable_Calc_Selection;
-  if (calc->Active()) {
-    calc->SetFilter(filter);
-    calc->SetFiltered(true);
-  }
+  RefilterLines([&filter](const QString&) { return filter; });
 }
 
 void TDataModule_Selection::ClearLineFilter() {

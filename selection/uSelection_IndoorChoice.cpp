@@ -282,7 +282,7 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
     if (!share && corrHeatField->IsNull() && corrCoolField->IsNull() && !(finalCheck && maxIUField->AsBoolean()))
       continue;
     const QString lineOu = ou->AsString();
-    if (!lineOu.isEmpty() && lineOu != outdoorUnit) continue;
+    if (!LineCountsFor(lineOu, outdoorUnit)) continue;
     const QString unit = iu->AsString();
     if (IsHeatExchangerUnitCached(unit)) continue;
     if (share) {

@@ -308,7 +308,8 @@ void TCustomDBLookupListBox::UpdateScrollBar() {
   const int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   scrollBar_->setGeometry(width() - w - 1, 1, w, height() - 2);
   const int first = listLink_.ActiveRecord();
-  const int position = ds->RecNo() - first <= 1 ? 0 : ds->RecNo() - first + rowCount_ - 1 >= ds->RecordCount() ? 4 : 2;
+  const int position =
+      dbctrls::DataThumbPosition(ds->RecNo() - first <= 1, ds->RecNo() - first + rowCount_ - 1 >= ds->RecordCount());
   const QSignalBlocker blocker(scrollBar_);
   scrollBar_->setValue(position);
   scrollBar_->setSliderPosition(position);
@@ -344,22 +345,7 @@ void TCustomDBLookupListBox::ScrollAction(int action) {
       break;
     case QAbstractSlider::SliderMove:
       if (scrollBar_->isSliderDown()) return;
-      switch (scrollBar_->sliderPosition()) {
-        case 0:
-          ds->First();
-          break;
-        case 1:
-          pageUp();
-          break;
-        case 3:
-          pageDown();
-          break;
-        case 4:
-          ds->Last();
-          break;
-        default:
-          break;
-      }
+      dbctrls::MoveByDataThumb(scrollBar_->sliderPosition(), ds, pageUp, pageDown);
       break;
     default:
       break;

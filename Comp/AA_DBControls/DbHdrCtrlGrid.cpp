@@ -1,4 +1,5 @@
 #include "Comp/AA_DBControls/DbHdrCtrlGrid.h"
+#include "Comp/AA_DBControls/internal/DBCtrlsShared.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -462,7 +463,7 @@ void TDbHdrCtrlGrid::UpdateScrollBars() {
     vbar_->setRange(0, 4);
     vbar_->setPageStep(0);
     int position = 0;
-    if (link_->Active() && ds) position = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
+    if (link_->Active() && ds) position = dbctrls::DataThumbPosition(ds->Bof(), ds->Eof());
     vbar_->setValue(position);
     vbar_->setSliderPosition(position);
   }
@@ -842,22 +843,9 @@ void TDbHdrCtrlGrid::VerticalAction(int action) {
         else if (p >= ds->RecordCount()) ds->Last();
         else ds->SetRecNo(p);
       } else {
-        switch (p) {
-          case 0:
-            ds->First();
-            break;
-          case 1:
-            MoveRecord(-link_->BufferCount(), true);
-            break;
-          case 3:
-            MoveRecord(link_->BufferCount(), true);
-            break;
-          case 4:
-            ds->Last();
-            break;
-          default:
-            break;
-        }
+        dbctrls::MoveByDataThumb(
+            p, ds, [this] { MoveRecord(-link_->BufferCount(), true); },
+            [this] { MoveRecord(link_->BufferCount(), true); });
       }
       break;
     }

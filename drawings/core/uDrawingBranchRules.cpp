@@ -61,6 +61,26 @@ struct TItemTree {
   }
 };
 
+// Climbs from a row (from its parent when `fromParent`) to the first row `found` accepts; null when
+// none does. A cycle of parents ends the climb with `cycle` told the row met again.
+template <class Found, class Cycle>
+const TTreeRow* climb(const TItemTree& tree, const TTreeRow* row, bool fromParent, Found found, Cycle cycle) {
+  QSet<int> visited;
+  if (row && fromParent) {
+    visited.insert(row->Id);
+    row = tree.parentOf(row);
+  }
+  for (; row; row = tree.parentOf(row)) {
+    if (visited.contains(row->Id)) {
+      cycle(row->Id);
+      return nullptr;
+    }
+    visited.insert(row->Id);
+    if (found(*row)) return row;
+  }
+  return nullptr;
+}
+
 bool isBranchNode(int kind) {
   return kind == ikMultikit || kind == ikHeader || kind == ikChBox || kind == ikOutdoorUnit;
 }
@@ -68,36 +88,25 @@ bool isBranchNode(int kind) {
 
 // ---------------------------------------------------------------- climbs and descents
 
+void TDrawingDocument::parentCycle(int id) {
+  treeError(QStringLiteral("The items' parents form a cycle through DI_ID %1").arg(id));
+}
+
 int TDrawingDocument::FindNodeAbove(int bookmark, bool skipChBoxes) {
   const TItemTree tree(items_.get());
-  const TTreeRow* row = tree.byBookmark(bookmark);
-  QSet<int> visited;
-  if (row) visited.insert(row->Id);
-  for (row = tree.parentOf(row); row; row = tree.parentOf(row)) {
-    if (visited.contains(row->Id)) {
-      treeError(QStringLiteral("The items' parents form a cycle through DI_ID %1").arg(row->Id));
-      return 0;
-    }
-    visited.insert(row->Id);
-    if (isBranchNode(row->Kind) && !(skipChBoxes && row->Kind == ikChBox)) return row->Bookmark;
-  }
-  return 0;
+  const TTreeRow* node = climb(
+      tree, tree.byBookmark(bookmark), true,
+      [&](const TTreeRow& r) { return isBranchNode(r.Kind) && !(skipChBoxes && r.Kind == ikChBox); },
+      [this](int id) { parentCycle(id); });
+  return node ? node->Bookmark : 0;
 }
 
 int TDrawingDocument::FindAncestorOfType(int bookmark, int kind) {
   const TItemTree tree(items_.get());
-  const TTreeRow* row = tree.byBookmark(bookmark);
-  QSet<int> visited;
-  if (row) visited.insert(row->Id);
-  for (row = tree.parentOf(row); row; row = tree.parentOf(row)) {
-    if (visited.contains(row->Id)) {
-      treeError(QStringLiteral("The items' parents form a cycle through DI_ID %1").arg(row->Id));
-      return 0;
-    }
-    visited.insert(row->Id);
-    if (row->Kind == kind) return row->Bookmark;
-  }
-  return 0;
+  const TTreeRow* found = climb(
+      tree, tree.byBookmark(bookmark), true, [&](const TTreeRow& r) { return r.Kind == kind; },
+      [this](int id) { parentCycle(id); });
+  return found ? found->Bookmark : 0;
 }
 
 int TDrawingDocument::FindNodeBelow(int bookmark) {
@@ -199,19 +208,15 @@ bool TDrawingDocument::CanJoinBranch(int bookmark, int maxMultikits, int maxBran
   const TItemTree tree(items_.get());
   const TTreeRow* row = tree.byBookmark(node);
   if (!row || row->Kind != ikMultikit || Calculation.CountBranchSuccessors(items_.get(), row->Id) < 1) return true;
+  // The multikits in a row above the node, through pipes and change-over boxes.
   int multikits = 0;
-  QSet<int> visited;
-  for (; row; row = tree.parentOf(row)) {
-    if (visited.contains(row->Id)) {
-      treeError(QStringLiteral("The items' parents form a cycle through DI_ID %1").arg(row->Id));
-      break;
-    }
-    visited.insert(row->Id);
-    if (row->Kind == ikMultikit)
-      ++multikits;
-    else if (row->Kind != ikPipe && row->Kind != ikChBox)
-      break;
-  }
+  climb(
+      tree, row, false,
+      [&](const TTreeRow& r) {
+        if (r.Kind == ikMultikit) ++multikits;
+        return r.Kind != ikMultikit && r.Kind != ikPipe && r.Kind != ikChBox;
+      },
+      [this](int id) { parentCycle(id); });
   if (multikits > maxMultikits) {
     CoreServices().ShowError(
         DrawingText("_MsgErr1008", "Junction refused. The number of multikit before branch is reached.") +

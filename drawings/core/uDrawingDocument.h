@@ -237,6 +237,7 @@ class TDrawingDocument {
   bool CanJoinBranch(int bookmark, int maxMultikits, int maxBranches);
   // Logs an error of the item tree and keeps it in TreeErrors.
   void treeError(const QString& message);
+  void parentCycle(int id);  // treeError for a cycle of parents met at DI_ID id
   // Marks the document busy (Busy()) while a view writes into the items.
   struct TBusyScope {
     explicit TBusyScope(TDrawingDocument* d) : d_(d) { ++d_->busyDepth_; }

@@ -630,9 +630,7 @@ void TDataSet::Open() {
     undo();
     throw;
   }
-  m_cursor = m_view.empty() ? -1 : 0;
-  m_bof = true;
-  m_eof = m_view.empty();
+  CursorToFirstRow();
   FetchCalcFields(CurrentRecord());
   DataEvent(deUpdateState);
   Fire(AfterOpen);
@@ -751,14 +749,18 @@ void TDataSet::SetState(TDataSetState state) {
 void TDataSet::DoBeforeScroll() { Fire(BeforeScroll); }
 void TDataSet::DoAfterScroll() { Fire(AfterScroll); }
 
+void TDataSet::CursorToFirstRow() {
+  m_cursor = m_view.empty() ? -1 : 0;
+  m_bof = true;
+  m_eof = m_view.empty();
+}
+
 void TDataSet::First() {
   Loaded();
   CheckBrowseMode();
   DoBeforeScroll();
   SettleView();
-  m_cursor = m_view.empty() ? -1 : 0;
-  m_bof = true;
-  m_eof = m_view.empty();
+  CursorToFirstRow();
   AfterCursorMove();
   DataEvent(deDataSetChange);
   DoAfterScroll();
@@ -1477,9 +1479,7 @@ void TDataSet::ApplyViewChange() {
     m_cursor = ViewPos(current);
     m_bof = m_eof = false;
   } else {
-    m_cursor = m_view.empty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_view.empty();
+    CursorToFirstRow();
   }
   AfterCursorMove();
   DataEvent(deDataSetChange);
@@ -1715,9 +1715,7 @@ void TDataSet::MasterChanged() {
   CheckBrowseMode();
   DoBeforeScroll();
   RebuildView();
-  m_cursor = m_view.empty() ? -1 : 0;
-  m_bof = true;
-  m_eof = m_view.empty();
+  CursorToFirstRow();
   AfterCursorMove();
   DataEvent(deDataSetChange);
   DoAfterScroll();

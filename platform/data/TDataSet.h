@@ -388,6 +388,8 @@ class TDataSet : public QObject {
   int ViewPos(TRecord* record) const;  // -1 when hidden
   // Puts the records queued by PlaceRecord into their places in m_view (and the cursor with them).
   void SettleView();
+  // The cursor on the view's first row (none when empty), at the beginning.
+  void CursorToFirstRow();
   void ApplyViewChange();
   void ApplyViewChangeOrRestore(const std::function<void()>& restore);
   bool Accepts(TRecord* record);

@@ -14,7 +14,7 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/grids/AA_GridEditors.h"
 #include "Comp/ui/AA_ButtonEx.h"
-#include "app/placeholder/uPlaceholderPage.h"
+#include "tests/support/PlaceholderPage.h"
 #include "app/uDataModule_Project.h"
 #include "app/uSections.h"
 #include "app/ui/uMessageDialog.h"

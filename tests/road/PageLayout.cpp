@@ -12,7 +12,7 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/AA_DBControls/AA_DBGrids.h"
 #include "Comp/ui/AA_ButtonEx.h"
-#include "app/placeholder/uPlaceholderPage.h"
+#include "tests/support/PlaceholderPage.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uSkinManager.h"

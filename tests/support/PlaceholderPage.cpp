@@ -1,4 +1,4 @@
-#include "app/placeholder/uPlaceholderPage.h"
+#include "tests/support/PlaceholderPage.h"
 
 #include "app/uManager.h"
 #include "app/ui/uForm_Draw.h"
