@@ -152,7 +152,12 @@ class TDrawingDocument {
   // An edit asks for a run: the 100 ms timer starts again, so edits closer than that make one
   // run; a request during a run makes one further run when it ends.
   void RequestCalculation(int mode);
+  // Deferral on: each edit holds the calculation until the deferral timer has run 15 s without
+  // another edit; off: the pending calculation runs at once.
   void SetCalculationDeferred(bool deferred);
+  // The end of one deferral: the calculation held back runs; the deferral itself stays as the
+  // user set it, so the next edit is held again.
+  void FinishDeferral();
   bool StopCalculation();
   void Deactivate();
   void StopTimers();
