@@ -253,6 +253,20 @@ TEST_F(QuotationPage, NextLeadsToTheConnectionPiecesWhenThereAreAny) {
   EXPECT_TRUE(texts.contains("Joins with Flare"));
   EXPECT_FALSE(texts.contains("LOKTUBE YP"));  // an empty section prints nothing
   EXPECT_TRUE(texts.join(u' ').contains("stabilisation inserts are not necessary."));
+  // The header's right picture is the press-fitting system's, as on the recap; the equipment
+  // list keeps the firm's own.
+  auto rightPicture = [](TppReport* report) {
+    for (TppComponent* c : report->HeaderBand()->Objects())
+      if (auto* image = dynamic_cast<TppImage*>(c); image && image->Name() == "ppImage_Title_Right")
+        return image->Visible() ? image->PictureData() : QByteArray();
+    return QByteArray();
+  };
+  TppReport expected;
+  const TReportHeader reference = AddReportHeader(&expected, "TITLE");
+  SetReportImageFromResource(reference.ppImage_Title_Right, "ImageLokringInside");
+  ASSERT_FALSE(reference.ppImage_Title_Right->PictureData().isEmpty());
+  EXPECT_EQ(rightPicture(pieces->ppReport_Main), reference.ppImage_Title_Right->PictureData());
+  EXPECT_NE(rightPicture(page->ppReport_Main), reference.ppImage_Title_Right->PictureData());
   Grab(draw, "lokring_page");
   // Its viewer takes the wheel as well.
   ASSERT_GT(pieces->ppViewer_Quantitative->verticalScrollBar()->maximum(), 30);
