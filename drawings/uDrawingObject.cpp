@@ -659,22 +659,6 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
   return stored;
 }
 
-void TDrawingObject::RestoreCellPlaces() {
-  TMemTable* t = document_->Items();
-  if (!t || !t->Active() || !drawingManager_) return;
-  TBookmarkKeeper keep(t);
-  for (t->First(); !t->Eof(); t->Next()) {
-    const int bookmark = t->FieldByName("FI_BOOKMARK")->AsInteger();
-    if (bookmark <= 10) continue;
-    TAA_CellObject* cell = drawingManager_->FindCellByData(bookmark);
-    if (!cell) continue;
-    cell->SetContainerKind(static_cast<quint8>(t->FieldByName("DI_TARGET")->AsInteger()));
-    cell->SetGridX(t->FieldByName("DI_X")->AsInteger());
-    cell->SetGridY(t->FieldByName("DI_Y")->AsInteger());
-    cell->Tag = t->FieldByName("DI_PARENT")->AsInteger();
-  }
-}
-
 void TDrawingObject::StoreGOPositions() {
   TMemTable* t = document_->Items();
   if (!goManager_ || !goPainter_ || !t || !t->Active()) return;

@@ -128,8 +128,6 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   // Writes the cell's place, pipes, parent and labels into its row (reached by its Data); with
   // saveNow the dirty rows are saved at once. False when the row cannot be reached or a save runs.
   bool StoreCell(TAA_CellObject* cell, bool saveNow);
-  // Puts every cell back to the place of its row.
-  void RestoreCellPlaces();
   // Each object's place into DI_DATAS3 of its row; a comment box writes under its unit, found
   // by its identifier, whatever stands between them in the object list.
   void StoreGOPositions();

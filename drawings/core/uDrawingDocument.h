@@ -235,8 +235,6 @@ class TDrawingDocument {
   // The kind of the first branch node reached down the first children; 7 when none.
   int FindNodeBelow(int bookmark);
   int FindAncestorOfType(int bookmark, int kind);
-  // Adds the bookmarks of the row and its descendants (pre-order); the row's DI_PARENT.
-  int CollectBranch(int bookmark, QStringList& list);
   // A new junction under the branch node above the row: refused with "_MsgErr1008" or the
   // branch check's "_MsgErr1009".
   bool CanJoinBranch(int bookmark, int maxMultikits, int maxBranches);

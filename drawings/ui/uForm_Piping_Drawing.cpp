@@ -726,7 +726,6 @@ void TForm_Piping_Drawing::storeLater(TAA_CellObject* cell) {
   });
 }
 
-QString TForm_Piping_Drawing::cellHeaderCode(TAA_CellObject*) const { return QString(); }
 
 void TForm_Piping_Drawing::fillMenu(QMenu* menu, const QList<TCellMenuItem>& items) {
   FillCellMenu(menu, items, [this](const TCellMenuItem& item) {
