@@ -4,6 +4,7 @@
 #include "app/uCommonRoutines.h"
 #include "app/uDataModule_Project.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uReportHeader.h"
 #include "documents/core/uLokringList.h"
 #include "documents/uArticleReport.h"
 #include "documents/uDocumentPages.h"
@@ -50,7 +51,14 @@ void TForm_Lokring_Quotation::buildReport() {
   TppReport* r = ppReport_Main = new TppReport(this);
   r->PrinterSetup.DocumentName = QStringLiteral("VULKAN LOKRING EQUIPMENT LIST");
   r->NoDataBehaviors = ndBlankReport;
-  AddListHeaderAndFooter(r, QStringLiteral("VULKAN LOKRING EQUIPMENT LIST"));
+  // The firm's header, then the press-fitting system's logo on the right, as on the recap.
+  const TReportHeader header = AddReportHeader(r, QStringLiteral("VULKAN LOKRING EQUIPMENT LIST"));
+  AddReportFooter(r);
+  r->HeaderBand()->BeforePrint = [header](TppBand*) {
+    PrepareHeader(header, {});
+    SetReportImageFromResource(header.ppImage_Title_Right, QStringLiteral("ImageLokringInside"));
+    header.ppImage_Title_Right->MaintainAspectRatio = true;
+  };
 
   // The note on the inserts' codes stands above the page number.
   TppBand* footer = r->FooterBand();

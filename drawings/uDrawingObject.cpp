@@ -659,22 +659,6 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
   return stored;
 }
 
-void TDrawingObject::RestoreCellPlaces() {
-  TMemTable* t = document_->Items();
-  if (!t || !t->Active() || !drawingManager_) return;
-  TBookmarkKeeper keep(t);
-  for (t->First(); !t->Eof(); t->Next()) {
-    const int bookmark = t->FieldByName("FI_BOOKMARK")->AsInteger();
-    if (bookmark <= 10) continue;
-    TAA_CellObject* cell = drawingManager_->FindCellByData(bookmark);
-    if (!cell) continue;
-    cell->SetContainerKind(static_cast<quint8>(t->FieldByName("DI_TARGET")->AsInteger()));
-    cell->SetGridX(t->FieldByName("DI_X")->AsInteger());
-    cell->SetGridY(t->FieldByName("DI_Y")->AsInteger());
-    cell->Tag = t->FieldByName("DI_PARENT")->AsInteger();
-  }
-}
-
 void TDrawingObject::StoreGOPositions() {
   TMemTable* t = document_->Items();
   if (!goManager_ || !goPainter_ || !t || !t->Active()) return;
@@ -1063,11 +1047,15 @@ void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
     if (a->Kind == ikChBox) box = a;
   const QString lines = doc.TechnologyCategory;
   const bool noStopperLines = lines == QLatin1String("WMB") || IsPackagedLine(lines, false);
-  // The units of the palette bar that may go here: in the box's group, within the header's room.
-  const qint64 capacity = headerAbove ? HeaderRemainingCapacity(sheet, data, false) : -1;
+  // The units of the palette bar that may go here: in the box's group, within the header's room
+  // (which these lines' headers do not limit).
+  const qint64 headerCapacity = headerAbove ? HeaderRemainingCapacity(sheet, data, false) : -1;
+  const bool unlimitedHeaders =
+      lines == QLatin1String("KELDA_VRF") || (lines == QLatin1String("WMB_VRF") && doc.UseHeaders);
+  const qint64 capacity = unlimitedHeaders ? -1 : headerCapacity;
   auto unitsFor = [&](int group) {
     QList<TCellMenuItem> units;
-    if (inChain || (capacity >= 0 && qAbs(capacity) <= 1)) return units;
+    if (inChain || (capacity >= 0 && capacity <= 1)) return units;
     for (const TMoveItem& u : sheet.Items) {
       if (u.Kind != ikIndoorUnit || u.Target != 1) continue;
       if (capacity >= 0 && u.Horsepower > capacity + 1) continue;
@@ -1116,7 +1104,7 @@ void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
       PopupMenu << entry(QStringLiteral("MNU_STO"), ItemKinds()[ikStopper].Caption, 3, data);
     } else if (c == ikVirtualIU && !noStopperLines && !inChain &&
                !(doc.UseHeaders && (lines == QLatin1String("WMB_VRF") || lines == QLatin1String("KELDA_VRF")))) {
-      TCellMenuItem planned = plannedUnitMenu(sheet, headerAbove ? qMax<qint64>(capacity, 0) : -1);
+      TCellMenuItem planned = plannedUnitMenu(sheet, headerCapacity);
       if (!planned.Items.isEmpty()) PopupMenu << planned;
     }
   }

@@ -110,8 +110,9 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   // with repaint, onto its object, the drawing repainted. False when the unit has no row.
   bool ApplyLengthHeight(int itemId, double length, double height, bool repaint);
   // The current entity list row's length and height into its item (multi-split lines only),
-  // then a calculation is requested.
-  void ApplyEntityListRow(bool repaint);
+  // then a calculation is requested. list: the list edited (the properties popup's table),
+  // the document's own entity list when null.
+  void ApplyEntityListRow(bool repaint, TDataSet* list = nullptr);
   // One row per unit object of the last build (DI_ID, FI_DESC_1, FI_DESC_2, FI_ADDRESS,
   // FI_HEIGHT, FI_LENGTH, DI_PICTURE, DI_SELECTED, DI_READ_ONLY); null before a build.
   TMemTable* EntityList() const { return entityList_.get(); }
@@ -127,8 +128,6 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   // Writes the cell's place, pipes, parent and labels into its row (reached by its Data); with
   // saveNow the dirty rows are saved at once. False when the row cannot be reached or a save runs.
   bool StoreCell(TAA_CellObject* cell, bool saveNow);
-  // Puts every cell back to the place of its row.
-  void RestoreCellPlaces();
   // Each object's place into DI_DATAS3 of its row; a comment box writes under its unit, found
   // by its identifier, whatever stands between them in the object list.
   void StoreGOPositions();

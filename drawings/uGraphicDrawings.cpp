@@ -404,8 +404,8 @@ bool TDrawingObject::ApplyLengthHeight(int itemId, double length, double height,
   return true;
 }
 
-void TDrawingObject::ApplyEntityListRow(bool repaint) {
-  TMemTable* list = entityList_.get();
+void TDrawingObject::ApplyEntityListRow(bool repaint, TDataSet* list) {
+  if (!list) list = entityList_.get();
   if (!document_->Bit8 || !list || !list->Active() || list->IsEmpty()) return;
   if (!ApplyLengthHeight(list->FieldByName(QStringLiteral("DI_ID"))->AsInteger(),
                          list->FieldByName(QStringLiteral("FI_LENGTH"))->AsFloat(),

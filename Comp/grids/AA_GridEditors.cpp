@@ -139,37 +139,37 @@ void TInplaceEdit::EditKeyDown(int& key, Qt::KeyboardModifiers shift) {
         grid_->EditorClearKey();
         if (!MayModify()) key = 0;
       }
-      return;
+      break;
     case Qt::Key_Escape:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Up:
-    case Qt::Key_Down: toGrid(); return;
+    case Qt::Key_Down: toGrid(); break;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
       if (!(shift & Qt::AltModifier)) toGrid();
-      return;
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (grid_->EditorEnterActsAsTab()) {
         key = 0;
         QApplication::postEvent(grid_, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t"));
       }
-      return;
+      break;
     case Qt::Key_Left:
     case Qt::Key_Home:
       if (alwaysShow && (ctrl || atStart())) toGrid();
-      return;
+      break;
     case Qt::Key_Right:
     case Qt::Key_End:
       if (alwaysShow && (ctrl || atEnd())) toGrid();
-      return;
+      break;
     case Qt::Key_Insert:
       if (!(shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
         toGrid();
       else if ((shift & Qt::ShiftModifier) && !MayModify())
         key = 0;
-      return;
+      break;
     case Qt::Key_F2:
       if (grid_->OnKeyDown) grid_->OnKeyDown(grid_, key, shift);
       if (key == Qt::Key_F2) {
@@ -177,9 +177,10 @@ void TInplaceEdit::EditKeyDown(int& key, Qt::KeyboardModifiers shift) {
         key = 0;
       }
       return;
-    default:
-      if (grid_->OnKeyDown) grid_->OnKeyDown(grid_, key, shift);
+    default: break;
   }
+  // A key that stays in the editor is shown to the grid's key-down event first, which may take it.
+  if (key != 0 && grid_->OnKeyDown) grid_->OnKeyDown(grid_, key, shift);
 }
 
 void TInplaceEdit::EditKeyPress(QChar& key, bool& drop) {

@@ -11,12 +11,15 @@
 #include "app/ui/uResize.h"
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
+#include "platform/report/ui/ppViewer.h"
 
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "platform/data/TDataSet.h"
 
@@ -351,6 +354,31 @@ void TForm_Main::GoToPreviousStep() {
 
 void TForm_Main::NextClick(QObject*) {
   if (!Form_Draw || ControlTag(Form_Draw->AA_Button_Next) == 4 || !Form_Draw->CanLeaveFocusedControl()) throw EAbort();
+}
+
+bool TForm_Main::PageMouseWheel(QWheelEvent* event) {
+  TppViewer* viewer = ReportViewer;
+  if (!viewer || !event) return false;
+  if (wheelGuard_) {
+    wheelGuard_ = false;
+    return false;
+  }
+  const int delta = event->angleDelta().y();
+  QScrollBar* bar = viewer->verticalScrollBar();
+  const int before = bar->value();
+  bar->setValue(before - delta / 4);
+  if (bar->value() != before) return true;
+  // An end of the page: the wheel turns the page instead.
+  if (delta < 0 && viewer->AbsolutePageNo() < viewer->PageCount()) {
+    bar->setValue(0);
+    viewer->NextPage();
+    wheelGuard_ = true;
+  } else if (delta > 0 && viewer->AbsolutePageNo() >= 2) {
+    viewer->PriorPage();
+    bar->setValue(bar->maximum());
+    wheelGuard_ = true;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@ class QLineEdit;
 class TAA_ButtonEx;
 class TCaptionButton;
 class TImage;
+class TppViewer;
 
 // The inputs of a page or dialog, read by index.
 using TForm_Params = QVariantList;
@@ -147,6 +148,8 @@ class TForm_Main : public TForm_Ancestor {
   bool SectionButtonsEnabled = true, PreviousEnabled = true, NextEnabled = true;
   TStep* Step = nullptr;
   QString GroupLabel;
+  // The report viewer inside the page that the wheel pages through; null when the page has none.
+  QPointer<TppViewer> ReportViewer;
 
   // Class-level answers come from the page's class descriptor (none here).
   virtual const TPageClass* PageClass() const { return nullptr; }
@@ -176,6 +179,12 @@ class TForm_Main : public TForm_Ancestor {
   virtual void NextClick(QObject* sender);
 
   void FormCreate() override;
+  // Scrolls the report viewer; at an end of the page the wheel turns to the next or previous page,
+  // and the wheel event that follows is ignored so one turn does not run over two pages.
+  bool PageMouseWheel(QWheelEvent* event) override;
+
+ private:
+  bool wheelGuard_ = false;
 };
 
 class TForm_Ancestor_Modal : public TForm_Ancestor {

@@ -39,6 +39,7 @@ void SetUpViewerPage(TForm_Main* page, TppViewer* viewer, const TViewerPageButto
   buttons.Previous->OnClick = [viewer](QObject*) { viewer->PriorPage(); };
   buttons.Next->OnClick = [viewer](QObject*) { viewer->NextPage(); };
   buttons.Print->OnClick = [print = std::move(print)](QObject*) { print(); };
+  page->ReportViewer = viewer;
   viewer->OnMouseWheel = [page](TppViewer*, QWheelEvent* event) { page->PageMouseWheel(event); };
 }
 

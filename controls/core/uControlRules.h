@@ -59,6 +59,8 @@ struct TCentralPanel {
   bool CentralKnown = false, GatewayKnown = false, OptionalKnown = false;
   QString CentralCode, GatewayCode, OptionalCode;  // the stored codes when known
   QString CentralReference, GatewayReference, OptionalReference;
+  // The catalogue's pictures (SS_PICTURE, TI_PICTURE, SC_PICTURE) of what is shown; empty when none.
+  QByteArray CentralPicture, GatewayPicture, OptionalPicture, TimerPicture, ScreenPicture;
   // The gateways of the current grouping's outdoor unit: a spin edit from 0 to its maximum, or
   // the revision's gateway count, or neither.
   bool ShowGatewaySpin = false;

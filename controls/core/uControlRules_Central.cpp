@@ -31,6 +31,11 @@ QString stationReference(const QString& code) {
                  QStringLiteral("SS_REFERENCE"))
       .toString();
 }
+QByteArray stationPicture(const QString& code) {
+  return valueOf(reference()->kbmMemTable_Central_Station_System, QStringLiteral("SS_CODE"), code,
+                 QStringLiteral("SS_PICTURE"))
+      .toByteArray();
+}
 // The lines of a revision: those whose room belongs to one of its selections.
 const char* const kRevisionLines =
     "SELECT R.RO_ID FROM ROOM R JOIN SELECTION S ON S.SE_ID = R.SE_ID WHERE S.RE_ID = :RE_ID";
@@ -273,10 +278,12 @@ void TControlRules::refreshPanel(bool centralKnown, bool gatewayKnown) {
   if (centralKnown) {
     p.CentralCode = revisionText("RE_CS_CODE");
     p.CentralReference = stationReference(p.CentralCode);
+    p.CentralPicture = stationPicture(p.CentralCode);
   }
   if (gatewayKnown) {
     p.GatewayCode = revisionText("RE_CCS_GATEWAY");
     p.GatewayReference = stationReference(p.GatewayCode);
+    p.GatewayPicture = stationPicture(p.GatewayCode);
   }
   TIBQuery* groups = m->IBQ_Groups;
   if (gatewayKnown && GatewayMaxPerOutdoor > 0) {
@@ -298,6 +305,7 @@ void TControlRules::refreshPanel(bool centralKnown, bool gatewayKnown) {
   if (p.ShowTimer) {
     p.TimerCode = timer;
     p.TimerReference = valueOf(ref->kbmMemTable_Timer, QStringLiteral("TI_CODE"), timer, QStringLiteral("TI_REFERENCE")).toString();
+    p.TimerPicture = valueOf(ref->kbmMemTable_Timer, QStringLiteral("TI_CODE"), timer, QStringLiteral("TI_PICTURE")).toByteArray();
   }
   p.ShowTimerChange = CentralCanUseTimer;
   p.ShowNoTimer = CentralCanUseTimer && !p.ShowTimer;
@@ -308,6 +316,8 @@ void TControlRules::refreshPanel(bool centralKnown, bool gatewayKnown) {
     p.ScreenCode = screen;
     p.ScreenReference =
         valueOf(ref->kbmMemTable_Screen, QStringLiteral("SC_CODE"), screen, QStringLiteral("SC_REFERENCE")).toString();
+    p.ScreenPicture =
+        valueOf(ref->kbmMemTable_Screen, QStringLiteral("SC_CODE"), screen, QStringLiteral("SC_PICTURE")).toByteArray();
   }
   p.ShowScreenChange = CentralCanUseScreen;
   p.ShowNoScreen = CentralCanUseScreen && !p.ShowScreen;
@@ -322,6 +332,7 @@ void TControlRules::refreshPanel(bool centralKnown, bool gatewayKnown) {
   if (p.OptionalKnown) {
     p.OptionalCode = revisionText("RE_GAVIT_SMS");
     p.OptionalReference = stationReference(p.OptionalCode);
+    p.OptionalPicture = stationPicture(p.OptionalCode);
   }
   p.UseCentralReadOnly = revisionText("RE_CS_CODE").isEmpty() && revisionText("RE_CCS_GATEWAY").isEmpty();
   Panel = p;

@@ -135,17 +135,6 @@ TSwitchSetting settingOf(TDataSet* q) {
 
 }  // namespace
 
-TSwitchSettings TDataModule_Switch::ReadSettings(const QString& bankCode, const QString& modelCode, bool indoorUnit) {
-  TQ_Reference q;
-  openWith(q,
-           QStringLiteral("SELECT %1 FROM DIP_SWITCH_SET WHERE DW_CODE = :DW_CODE AND %2 = :CODE ORDER BY DS_NUMBER")
-               .arg(kSettingColumns, indoorUnit ? QStringLiteral("IU_CODE") : QStringLiteral("OU_CODE")),
-           {{QStringLiteral("DW_CODE"), bankCode}, {QStringLiteral("CODE"), modelCode}});
-  TSwitchSettings settings;
-  for (; !q.Eof(); q.Next()) settings << settingOf(&q);
-  return settings;
-}
-
 QList<TSwitchBankRow> TDataModule_Switch::readBanks(const QString& modelCode, bool indoorUnit) {
   QList<TSwitchBankRow> banks;
   if (modelCode.isEmpty()) return banks;

@@ -63,9 +63,6 @@ class TDataModule_Switch : public TDataModule_Ancestor {
   // and was rolled back.
   bool SaveStoredSettings();
 
-  // The allowed settings of a bank for a unit model (indoor when indoorUnit), by DS_NUMBER.
-  static TSwitchSettings ReadSettings(const QString& bankCode, const QString& modelCode, bool indoorUnit);
-
  private:
   struct TUnit {
     int ItemId = 0;

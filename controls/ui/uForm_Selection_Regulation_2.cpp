@@ -1,6 +1,7 @@
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 
 #include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -18,6 +19,7 @@
 #include "app/ui/uGridRoutines.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
+#include "app/ui/uSkinManager.h"
 #include "controls/core/uControlRules.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
 #include "controls/ui/uForm_Selection_Select_CSS.h"
@@ -134,6 +136,14 @@ TIBQuery* listOfColumn(TDataModule_Selection* m, const QString& field) {
   return nullptr;
 }
 
+// A picture control of the panel, empty until the panel shows a device.
+TImage* NewPicture(QWidget* page, const char* name, const QRect& at) {
+  auto* image = new TImage(page);
+  image->setObjectName(QString::fromLatin1(name));
+  image->setGeometry(at);
+  return image;
+}
+
 }  // namespace
 
 TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TForm_Main(parent) {
@@ -150,13 +160,16 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   Label_No_CCS =
       NewLabel(this, "Label_No_CCS", S("There is no central control system selected. Click on this button to add one."),
                QRect(215, 100, 138, 40), kText);
-  Label_CCS_Code = NewLabel(this, "Label_CCS_Code", QString(), QRect(215, 100, 138, 40), kBoldText);
+  // A device's picture at the left of its row, its reference beside it.
+  Image_CCS = NewPicture(this, "Image_CCS", QRect(215, 100, 53, 40));
+  Label_CCS_Code = NewLabel(this, "Label_CCS_Code", QString(), QRect(271, 100, 84, 40), kBoldText);
   AA_ButtonEx_Change_CCS = NewButton(this, "AA_ButtonEx_Change_CCS", QRect(358, 100, 34, 34), S("Change CCS"));
   AA_ButtonEx_Delete_CCS = NewButton(this, "AA_ButtonEx_Delete_CCS", QRect(396, 100, 34, 34), S("Delete CCS"));
   Label_No_CCS_Gateway =
       NewLabel(this, "Label_No_CCS_Gateway", S("There is no CCS gateway selected. Click on this button to add one."),
                QRect(215, 142, 138, 40), kText);
-  Label_CCS_Gateway_Code = NewLabel(this, "Label_CCS_Gateway_Code", QString(), QRect(215, 142, 138, 40), kBoldText);
+  Image_CCS_Gateway = NewPicture(this, "Image_CCS_Gateway", QRect(215, 142, 53, 40));
+  Label_CCS_Gateway_Code = NewLabel(this, "Label_CCS_Gateway_Code", QString(), QRect(271, 142, 84, 40), kBoldText);
   AA_ButtonEx_Change_CCS_Gateway =
       NewButton(this, "AA_ButtonEx_Change_CCS_Gateway", QRect(358, 142, 34, 34), S("Change CCS Gateway"));
   AA_ButtonEx_Delete_CCS_Gateway =
@@ -172,7 +185,9 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   Label_No_GavitSMS =
       NewLabel(this, "Label_No_GavitSMS", S("There is no optional CCS. Click on this button to add one."),
                QRect(585, 100, 105, 52), kText);
-  Label_GAVITSMS_Ref = NewLabel(this, "Label_GAVITSMS_Ref", QString(), QRect(585, 100, 105, 52), kBoldText);
+  // The optional one's reference under its picture: the counts take the frame's right half.
+  Image_GavitSMS = NewPicture(this, "Image_GavitSMS", QRect(585, 100, 53, 40));
+  Label_GAVITSMS_Ref = NewLabel(this, "Label_GAVITSMS_Ref", QString(), QRect(585, 140, 105, 18), kBoldText);
   AA_ButtonEx_Change_GavitSMS =
       NewButton(this, "AA_ButtonEx_Change_GavitSMS", QRect(694, 100, 34, 34), S("Change optional CCS"));
   AA_ButtonEx_Delete_GavitSMS =
@@ -199,7 +214,8 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   Label_No_Timer =
       NewLabel(this, "Label_No_Timer", S("There is no timer on this CCS. Click on this button to add one."),
                QRect(785, 100, 120, 40), kText);
-  Label_CCS_TI_REF = NewLabel(this, "Label_CCS_TI_REF", QString(), QRect(785, 100, 120, 40), kBoldText);
+  Image_CCS_Timer = NewPicture(this, "Image_CCS_Timer", QRect(785, 100, 53, 40));
+  Label_CCS_TI_REF = NewLabel(this, "Label_CCS_TI_REF", QString(), QRect(841, 100, 66, 40), kBoldText);
   AA_ButtonEx_Change_Timer_CCS = NewButton(this, "AA_ButtonEx_Change_Timer_CCS", QRect(910, 100, 34, 34),
                                            S("Change timer on central control system"));
   AA_ButtonEx_Delete_Timer_On_CCS = NewButton(this, "AA_ButtonEx_Delete_Timer_On_CCS", QRect(948, 100, 34, 34),
@@ -207,7 +223,8 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   Label_No_Screen =
       NewLabel(this, "Label_No_Screen", S("There is no screen on this CCS. Click on this button to add one."),
                QRect(785, 146, 120, 40), kText);
-  Label_CCS_SC_REF = NewLabel(this, "Label_CCS_SC_REF", QString(), QRect(785, 146, 120, 40), kBoldText);
+  Image_CCS_Screen = NewPicture(this, "Image_CCS_Screen", QRect(785, 146, 53, 40));
+  Label_CCS_SC_REF = NewLabel(this, "Label_CCS_SC_REF", QString(), QRect(841, 146, 66, 40), kBoldText);
   AA_ButtonEx_Change_Screen_CCS = NewButton(this, "AA_ButtonEx_Change_Screen_CCS", QRect(910, 146, 34, 34),
                                             S("Change screen on central control system"));
   AA_ButtonEx_Delete_Screen_CCS = NewButton(this, "AA_ButtonEx_Delete_Screen_CCS", QRect(948, 146, 34, 34),
@@ -501,6 +518,20 @@ void TForm_Selection_Regulation_2::ShowPanel() {
   if (!Rules) return;
   const TCentralPanel& p = Rules->Panel;
   const auto show = [](QWidget* w, bool visible) { SetControlTag(w, visible ? 0 : 2); };
+  // A device's picture from the catalogue, fitted into its box; hidden when it has none.
+  const auto picture = [&show](TImage* image, const QByteArray& data, bool visible) {
+    const QImage read = visible && !data.isEmpty() ? QImage::fromData(data) : QImage();
+    image->Picture = read.isNull() ? QPixmap()
+                                   : QPixmap::fromImage(read.scaled(image->size(), Qt::KeepAspectRatio,
+                                                                    Qt::SmoothTransformation));
+    image->update();
+    show(image, !image->Picture.isNull());
+  };
+  picture(Image_CCS, p.CentralPicture, p.CentralKnown);
+  picture(Image_CCS_Gateway, p.GatewayPicture, p.GatewayKnown);
+  picture(Image_GavitSMS, p.OptionalPicture, p.OptionalKnown);
+  picture(Image_CCS_Timer, p.TimerPicture, p.ShowTimerAndScreen && p.ShowTimer);
+  picture(Image_CCS_Screen, p.ScreenPicture, p.ShowTimerAndScreen && p.ShowScreen);
   show(Label_CCS_Code, p.CentralKnown);
   show(Label_No_CCS, !p.CentralKnown);
   Label_CCS_Code->setText(p.CentralReference.isEmpty() ? p.CentralCode : p.CentralReference);
@@ -553,9 +584,12 @@ void TForm_Selection_Regulation_2::ShowPanel() {
 
 QWidget* TForm_Selection_Regulation_2::panelAnchor(int anchor) const {
   switch (anchor) {
-    case TControlNotices::CentralControlPicture: return Label_CCS_Code->isVisible() ? Label_CCS_Code : Label_No_CCS;
+    case TControlNotices::CentralControlPicture:
+      return Image_CCS->isVisible() ? static_cast<QWidget*>(Image_CCS)
+             : Label_CCS_Code->isVisible() ? Label_CCS_Code : Label_No_CCS;
     case TControlNotices::GatewayPicture:
-      return Label_CCS_Gateway_Code->isVisible() ? Label_CCS_Gateway_Code : Label_No_CCS_Gateway;
+      return Image_CCS_Gateway->isVisible() ? static_cast<QWidget*>(Image_CCS_Gateway)
+             : Label_CCS_Gateway_Code->isVisible() ? Label_CCS_Gateway_Code : Label_No_CCS_Gateway;
     case TControlNotices::ChangeCentralButton: return AA_ButtonEx_Change_CCS;
     case TControlNotices::ChangeGatewayButton: return AA_ButtonEx_Change_CCS_Gateway;
     default: return AA_DBGrid_Regulation;

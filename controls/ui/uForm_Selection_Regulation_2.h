@@ -26,6 +26,7 @@ class TColumn;
 class TControlRules;
 class TDataSet;
 class TForm_Selection_Regulation_2_Legend;
+class TImage;
 
 class TForm_Selection_Regulation_2 : public TForm_Main {
   Q_OBJECT
@@ -43,11 +44,13 @@ class TForm_Selection_Regulation_2 : public TForm_Main {
   QLabel* Label_CCS;
   QLabel* Label_No_CCS;
   QLabel* Label_CCS_Code;
+  TImage* Image_CCS;
   TAA_ButtonEx* AA_ButtonEx_Change_CCS;
   TAA_ButtonEx* AA_ButtonEx_Delete_CCS;
   // Central-control gateway.
   QLabel* Label_No_CCS_Gateway;
   QLabel* Label_CCS_Gateway_Code;
+  TImage* Image_CCS_Gateway;
   TAA_ButtonEx* AA_ButtonEx_Change_CCS_Gateway;
   TAA_ButtonEx* AA_ButtonEx_Delete_CCS_Gateway;
   QLabel* Label_Nb_Gateway;
@@ -57,16 +60,19 @@ class TForm_Selection_Regulation_2 : public TForm_Main {
   QLabel* Label_SMSGATEWAY;
   QLabel* Label_GAVITSMS_Ref;
   QLabel* Label_No_GavitSMS;
+  TImage* Image_GavitSMS;
   TAA_ButtonEx* AA_ButtonEx_Change_GavitSMS;
   TAA_ButtonEx* AA_ButtonEx_Delete_GavitSMS;
   // Timer and screen on the central control.
   QLabel* Label_CCS_Timer;
   QLabel* Label_No_Timer;
   QLabel* Label_CCS_TI_REF;
+  TImage* Image_CCS_Timer;
   TAA_ButtonEx* AA_ButtonEx_Change_Timer_CCS;
   TAA_ButtonEx* AA_ButtonEx_Delete_Timer_On_CCS;
   QLabel* Label_No_Screen;
   QLabel* Label_CCS_SC_REF;
+  TImage* Image_CCS_Screen;
   TAA_ButtonEx* AA_ButtonEx_Change_Screen_CCS;
   TAA_ButtonEx* AA_ButtonEx_Delete_Screen_CCS;
   // The counts that size the central controls: a caption and its value each.

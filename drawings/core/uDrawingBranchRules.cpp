@@ -127,28 +127,6 @@ int TDrawingDocument::FindNodeBelow(int bookmark) {
   return ikNone;
 }
 
-int TDrawingDocument::CollectBranch(int bookmark, QStringList& list) {
-  if (bookmark == 0) return 0;
-  const TItemTree tree(items_.get());
-  const TTreeRow* start = tree.byBookmark(bookmark);
-  if (!start) return 0;
-  QSet<int> visited;
-  // Pre-order without recursion: the stack holds the rows still to add, next on top.
-  QList<const TTreeRow*> stack{start};
-  while (!stack.isEmpty()) {
-    const TTreeRow* row = stack.takeLast();
-    if (visited.contains(row->Id)) {
-      treeError(QStringLiteral("The items' children lead back to DI_ID %1").arg(row->Id));
-      continue;
-    }
-    visited.insert(row->Id);
-    list << QString::number(row->Bookmark);
-    const QList<int> children = tree.childrenOf(row);
-    for (auto it = children.crbegin(); it != children.crend(); ++it) stack << &tree.Rows[*it];
-  }
-  return start->Parent;
-}
-
 // ---------------------------------------------------------------- branch rules
 
 void TDrawingDocument::UpdateWarningLevel() {

@@ -140,7 +140,7 @@ TDrawingDocument::TDrawingDocument() : owner_(std::make_unique<QObject>()) {
   Timer_End_Defer = new QTimer(o);
   Timer_End_Defer->setSingleShot(true);
   Timer_End_Defer->setInterval(15000);
-  QObject::connect(Timer_End_Defer, &QTimer::timeout, o, [this] { SetCalculationDeferred(false); });
+  QObject::connect(Timer_End_Defer, &QTimer::timeout, o, [this] { FinishDeferral(); });
 
   runner_ = std::make_unique<TDrawingCalculationRunner>();
   runner_->OnCompleted = [this](int, const QVariant& result) { calculationCompleted(result); };
@@ -873,20 +873,24 @@ void TDrawingDocument::requestFirstCalculation() {
 
 void TDrawingDocument::SetCalculationDeferred(bool deferred) {
   CalculationDeferred = deferred;
-  if (deferred) {
+  if (deferred)
     Timer_End_Defer->stop();
-  } else if (CalculateAgain) {
-    CalculateAgain = false;
-    RequestCalculation(1);
-  } else {
-    Timer_End_Defer->stop();
-  }
+  else
+    FinishDeferral();
+}
+
+void TDrawingDocument::FinishDeferral() {
+  Timer_End_Defer->stop();
+  if (!CalculateAgain) return;
+  CalculateAgain = false;
+  RequestCalculation(1);
 }
 
 QList<TCalculationItem> TDrawingDocument::SnapshotItems() const { return ReadCalculationItems(items_.get()); }
 
 bool TDrawingDocument::startCalculation() {
-  if (!CalculationEnabled || CalculationDeferred || !items_ || !items_->Active()) return false;
+  // A deferral counting down holds every run; its end asks again.
+  if (!CalculationEnabled || Timer_End_Defer->isActive() || !items_ || !items_->Active()) return false;
   if (Busy()) {
     // An edit or a save is going on: ask again once it has had time to end.
     CalculateAgain = true;

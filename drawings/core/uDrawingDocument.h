@@ -152,7 +152,12 @@ class TDrawingDocument {
   // An edit asks for a run: the 100 ms timer starts again, so edits closer than that make one
   // run; a request during a run makes one further run when it ends.
   void RequestCalculation(int mode);
+  // Deferral on: each edit holds the calculation until the deferral timer has run 15 s without
+  // another edit; off: the pending calculation runs at once.
   void SetCalculationDeferred(bool deferred);
+  // The end of one deferral: the calculation held back runs; the deferral itself stays as the
+  // user set it, so the next edit is held again.
+  void FinishDeferral();
   bool StopCalculation();
   void Deactivate();
   void StopTimers();
@@ -230,8 +235,6 @@ class TDrawingDocument {
   // The kind of the first branch node reached down the first children; 7 when none.
   int FindNodeBelow(int bookmark);
   int FindAncestorOfType(int bookmark, int kind);
-  // Adds the bookmarks of the row and its descendants (pre-order); the row's DI_PARENT.
-  int CollectBranch(int bookmark, QStringList& list);
   // A new junction under the branch node above the row: refused with "_MsgErr1008" or the
   // branch check's "_MsgErr1009".
   bool CanJoinBranch(int bookmark, int maxMultikits, int maxBranches);

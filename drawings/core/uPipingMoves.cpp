@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QSet>
+#include <algorithm>
 
 #include <cmath>
 
@@ -271,7 +272,7 @@ qint64 HeaderRemainingCapacity(const QString& polygon, qint64 sum, int count, bo
   }
   if (!exact) {
     for (auto it = pairs.crbegin(); it != pairs.crend(); ++it)
-      if (it->second >= count) return it->first - sum;
+      if (it->second >= count) return std::max<qint64>(0, it->first - sum);  // over-full: no room
     return 0;
   }
   for (const auto& [limit, units] : pairs)

@@ -96,7 +96,6 @@ void MarkPropertyRow(TMemTable* table, int id, bool selected) {
 
 void SyncLengthHeight(TDrawingObject& document, TMemTable* properties) {
   if (!properties || !properties->Active() || properties->IsEmpty()) return;
-  document.ApplyLengthHeight(properties->FieldByName(QStringLiteral("DI_ID"))->AsInteger(),
-                             properties->FieldByName(QStringLiteral("FI_LENGTH"))->AsFloat(),
-                             properties->FieldByName(QStringLiteral("FI_HEIGHT"))->AsFloat(), true);
+  // The entity list's write-back, which also asks for the calculation of the new lengths.
+  document.ApplyEntityListRow(true, properties);
 }

@@ -28,5 +28,6 @@ void SelectPropertyRows(TMemTable* table, bool byHeight, const std::function<voi
 // Marks the row of a unit selected or not (the drawing's selection reported to the grid).
 void MarkPropertyRow(TMemTable* table, int id, bool selected);
 // Copies the length and height of the properties table's current row into the document: the
-// unit's graphic object and its item row (marked dirty, so the drawing's save keeps them).
+// unit's graphic object and its item row (marked dirty, so the drawing's save keeps them); the
+// piping calculation is then requested.
 void SyncLengthHeight(TDrawingObject& document, TMemTable* properties);

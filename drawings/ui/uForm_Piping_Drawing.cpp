@@ -163,7 +163,8 @@ void TForm_Piping_Drawing::FormCreate() {
   AA_ButtonEx_Print_Drawing->OnClick = [this](QObject*) { PrintClick(); };
   AA_ButtonEx_Defer_Drawing_Calculation =
       NewIconButton(this, "AA_ButtonEx_Defer_Drawing_Calculation", UiGetText("_Hint_Defer_Calculation"), 7);
-  AA_ButtonEx_Defer_Drawing_Calculation->SetToggle(true);
+  // Each click flips it: a toggle that stays down would leave the deferral on for good.
+  AA_ButtonEx_Defer_Drawing_Calculation->SetTwoState(true);
   AA_ButtonEx_Defer_Drawing_Calculation->OnClick = [this](QObject*) { DeferClick(); };
   AA_ButtonEx_Lokring = NewIconButton(this, "AA_ButtonEx_Lokring", "Vulkan Lokring", 23);
   AA_ButtonEx_Lokring->SetToggle(true);
@@ -570,7 +571,7 @@ void TForm_Piping_Drawing::GridClick() {
 void TForm_Piping_Drawing::DeferClick() {
   auto* b = AA_ButtonEx_Defer_Drawing_Calculation;
   b->setToolTip(UiGetText(b->Down() ? "_Hint_Activate_Calculation" : "_Hint_Defer_Calculation"));
-  Drawing->Document().SetCalculationDeferred(!Drawing->Document().CalculationDeferred);
+  Drawing->Document().SetCalculationDeferred(b->Down());
 }
 
 std::function<void(TForm_Piping_Drawing*, bool)> TForm_Piping_Drawing::OnPrintSetup;
@@ -725,7 +726,6 @@ void TForm_Piping_Drawing::storeLater(TAA_CellObject* cell) {
   });
 }
 
-QString TForm_Piping_Drawing::cellHeaderCode(TAA_CellObject*) const { return QString(); }
 
 void TForm_Piping_Drawing::fillMenu(QMenu* menu, const QList<TCellMenuItem>& items) {
   FillCellMenu(menu, items, [this](const TCellMenuItem& item) {

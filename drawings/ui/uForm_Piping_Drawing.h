@@ -138,7 +138,6 @@ class TForm_Piping_Drawing : public TForm_Main {
   void hookManager(bool on);
   void storeLater(TAA_CellObject* cell);
   void fillMenu(QMenu* menu, const QList<TCellMenuItem>& items);
-  QString cellHeaderCode(TAA_CellObject* cell) const;
 };
 
 extern QPointer<TForm_Piping_Drawing> Form_Piping_Drawing;

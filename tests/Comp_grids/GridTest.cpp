@@ -1,6 +1,7 @@
 // The grid base driven by real key and mouse events on an array-backed grid.
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -489,6 +490,59 @@ TEST_F(Grid, AlwaysShownEditorFollowsTheCurrentCell) {
   // RowSelect takes AlwaysShowEditor away.
   SetOptions(RowSelect);
   EXPECT_FALSE(grid->GridOptions() & AlwaysShowEditor);
+}
+
+TEST_F(Grid, KeysThatStayInTheEditorAreShownToTheGridsKeyDownFirst) {
+  SetOptions(Editing | AlwaysShowEditor | TabsMove);
+  Key(Qt::Key_Tab);
+  QLineEdit* editor = grid->Editor();
+  ASSERT_TRUE(editor && editor->isVisible());
+  ASSERT_EQ(editor->text(), "R1C2");
+  QList<int> seen;
+  bool take = true;  // the event takes the key: the editor does nothing with it
+  grid->OnKeyDown = [&](QObject*, int& key, Qt::KeyboardModifiers) {
+    if (key == Qt::Key_Shift) return;  // the modifier's own press
+    seen << key;
+    if (take) key = 0;
+  };
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } cases[] = {
+      {"Delete", Qt::Key_Delete, Qt::NoModifier},
+      {"Backspace", Qt::Key_Backspace, Qt::NoModifier},
+      {"Enter without Enter-as-Tab", Qt::Key_Return, Qt::NoModifier},
+      {"Left inside the text", Qt::Key_Left, Qt::NoModifier},
+      {"Right inside the text", Qt::Key_Right, Qt::NoModifier},
+      {"Home inside the text", Qt::Key_Home, Qt::NoModifier},
+      {"End inside the text", Qt::Key_End, Qt::NoModifier},
+      {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier},
+      {"a character", Qt::Key_A, Qt::NoModifier},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor->setFocus();
+    editor->setCursorPosition(2);
+    seen.clear();
+    QTest::keyClick(editor, c.key, c.modifiers);
+    EXPECT_EQ(seen, QList<int>{int(c.key)});
+    EXPECT_EQ(editor->text(), "R1C2");
+    EXPECT_EQ(editor->cursorPosition(), 2);
+    EXPECT_FALSE(editor->hasSelectedText());
+    EXPECT_EQ(Current(), (TGridCoord{2, 1}));
+  }
+  // Left alone by the event, the editor handles the key as usual.
+  take = false;
+  editor->setCursorPosition(2);
+  QTest::keyClick(editor, Qt::Key_Delete);
+  EXPECT_EQ(editor->text(), "R12");
+  // Keys that go to the grid are the grid's own: Up moves the row without the editor's showing.
+  seen.clear();
+  grid->MoveCurrentCell(2, 3, true, true);
+  grid->Editor()->setFocus();
+  QTest::keyClick(grid->Editor(), Qt::Key_Up);
+  EXPECT_EQ(Current(), (TGridCoord{2, 2}));
 }
 
 TEST_F(Grid, EditorKeysOfACellThatMayNotBeModified) {

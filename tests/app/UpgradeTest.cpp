@@ -164,6 +164,62 @@ TEST_F(UpgradeTest, OlderExchangeFormatBecomesTheCurrentSchemaWithItsRows) {
   EXPECT_EQ(value(path, "SELECT LR_ID FROM LOKRING_RECAP").toInt(), 1);
 }
 
+TEST_F(UpgradeTest, AFileOlderThanTheAvailableHorsePowerGetsItFromItsConnectionRate) {
+  // The older exchange format set back before the first step: no available horse power and no
+  // manual switch setting yet.
+  const QString path = CreateUserEmpty10("OLDER.QPR");
+  const QString current = CreateUserEmpty("CURRENT.QPR");
+  ASSERT_FALSE(HasFailure());
+  const char* older = "001000.000000.000000.000017";
+  QString error;
+  ASSERT_TRUE(ibx::RunScript(path,
+                             QByteArray("ALTER TABLE GROUPS DROP GR_OU_AVAILABLE_HP; ALTER TABLE DIP_SWITCH DROP DW_MANUAL_SETTING; "
+                                        "COMMIT; UPDATE PARAMETERS SET PA_SHORT_NAME = '") +
+                                 older + "' WHERE PA_CODE = 'version'; COMMIT;",
+                             &error))
+      << error.toStdString();
+  withRows(path);
+  ASSERT_NE(schemaOf(path), schemaOf(current));
+
+  Connect(dm->IBDatabase_User, path);
+  dm->UpgradeUserDatabase(dm->IBDatabase_User, older);
+  dm->IBDatabase_User->Close();
+  EXPECT_EQ(schemaOf(path), schemaOf(current));
+
+  // Fill A: the outdoor unit's 20 HP less the share its connection rate uses, out of 130.
+  struct Available {
+    int group;
+    QVariant horsePower;  // null: left empty
+    const char* why;
+  } cases[] = {
+      {1, 10.0, "rate 65: half the maximum"},
+      {2, 0.0, "rate 130: nothing left"},
+      {3, 20.0 * (1 - 100.0 / 130), "rate 100"},
+      {4, QVariant(), "not calculated"},
+      {5, QVariant(), "a unit the catalogue does not hold"},
+      {6, 20.0 * (1 - 100.0 / 130), "no line: still filled"},
+  };
+  for (const Available& c : cases) {
+    SCOPED_TRACE(c.why);
+    const QVariant v = value(path, QString("SELECT GR_OU_AVAILABLE_HP FROM GROUPS WHERE GR_ID = %1").arg(c.group));
+    ASSERT_EQ(v.isNull(), c.horsePower.isNull());
+    if (!v.isNull()) {
+      EXPECT_NEAR(v.toDouble(), c.horsePower.toDouble(), 1e-9);
+    }
+  }
+  // Fills B and C ran after it, from the same older file.
+  EXPECT_EQ(value(path, "SELECT GR_OU_CANT_USE_L_H_CF FROM GROUPS WHERE GR_ID = 2").toInt(), 1);
+  EXPECT_EQ(value(path, "SELECT CU_CODE FROM COMPANY WHERE CO_ID = 1").toString(), "Cote d'Ivoire");
+  EXPECT_EQ(value(path, "SELECT PA_SHORT_NAME FROM PARAMETERS WHERE PA_CODE = 'version'").toString(), manager->ExeVersion);
+
+  // Run again on the upgraded file from the older version: a filled value is never written again.
+  ASSERT_TRUE(ibx::RunScript(path, "UPDATE GROUPS SET GR_OU_AVAILABLE_HP = 7 WHERE GR_ID = 1; COMMIT;", &error));
+  Connect(dm->IBDatabase_User, path);
+  dm->UpgradeUserDatabase(dm->IBDatabase_User, older);
+  dm->IBDatabase_User->Close();
+  EXPECT_EQ(value(path, "SELECT GR_OU_AVAILABLE_HP FROM GROUPS WHERE GR_ID = 1").toDouble(), 7);
+}
+
 TEST_F(UpgradeTest, MissingVersionRunsEveryStepAndFailuresOnlyGoToTheLog) {
   // The current schema without its version row: every change is already there, so the
   // statements that change data do not run again.

@@ -3,6 +3,7 @@
 // the page left by NEXT, PREVIOUS and NEXT GROUPING.
 #include <QApplication>
 #include <QScopeGuard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "app/uSections.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
+#include "app/ui/uSkinManager.h"
 #include "controls/core/uControlRules.h"
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "controls/ui/uForm_Selection_Select_CSS.h"
@@ -448,6 +450,55 @@ TEST_F(ControlsStepTest, TheCentralControlIsChosenWithThePickerAndDeletedAgain) 
   EXPECT_TRUE(project->IBQuery_Revision->FieldByName("RE_CS_CODE")->IsNull());
   EXPECT_TRUE(Page()->Label_No_CCS->isVisible());
   EXPECT_TRUE(ColumnByFieldName(Grid(), "IS_SS_CODE")->ReadOnly());
+}
+
+TEST_F(ControlsStepTest, EachCentralDeviceShowsItsPictureAndTheBalloonPointsAtTheCentralControls) {
+  revisionChanges = {"UPDATE REVISION SET RE_CS_CODE = 'MVQ-5S', RE_CCS_GATEWAY = 'GAVIT-M2', RE_GAVIT_SMS = 'NORVA-W9', "
+                     "RE_CCS_TI_CODE = 'MVQ-5T', RE_CCS_SC_CODE = 'SCR-7' WHERE RE_ID = 1"};
+  Enter({2});
+  TForm_Selection_Regulation_2* page = Page();
+  const struct {
+    const char* name;
+    TImage* image;
+    QLabel* reference;
+    const char* text;
+  } devices[] = {{"central control", page->Image_CCS, page->Label_CCS_Code, "MVQ-5S"},
+                 {"gateway", page->Image_CCS_Gateway, page->Label_CCS_Gateway_Code, "GAVIT-M2"},
+                 {"optional central control", page->Image_GavitSMS, page->Label_GAVITSMS_Ref, "NORVA-W9"},
+                 {"timer", page->Image_CCS_Timer, page->Label_CCS_TI_REF, "MVQ-5T"},
+                 {"screen", page->Image_CCS_Screen, page->Label_CCS_SC_REF, "SCR-7"}};
+  for (const auto& d : devices) {
+    EXPECT_TRUE(d.image->isVisible()) << d.name;
+    EXPECT_FALSE(d.image->Picture.isNull()) << d.name;
+    EXPECT_LE(d.image->Picture.width(), d.image->width()) << d.name;
+    EXPECT_LE(d.image->Picture.height(), d.image->height()) << d.name;
+    EXPECT_TRUE(d.reference->isVisible()) << d.name;
+    EXPECT_EQ(d.reference->text(), d.text) << d.name;
+    EXPECT_FALSE(d.reference->geometry().intersects(d.image->geometry())) << d.name;
+  }
+  // The central control's picture (a panel) is not the gateway's (a box).
+  EXPECT_NE(page->Image_CCS->Picture.toImage(), page->Image_CCS_Gateway->Picture.toImage());
+  Picture("controls_step_pictures.png");
+
+  // A warning about the central control points at its picture, one about the gateway at its own.
+  for (const auto& [anchor, image] : {std::pair{TControlNotices::CentralControlPicture, page->Image_CCS},
+                                      std::pair{TControlNotices::GatewayPicture, page->Image_CCS_Gateway}}) {
+    MessageManager()->ClearToolTips(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    page->Rules->Notices.PanelBalloon(anchor, "The CCS need to be linked to a RCS Group", TCoreServices::mkWarning);
+    const QList<TAA_ToolTip*> tips = MessageManager()->ToolTips();
+    ASSERT_EQ(tips.size(), 1);
+    const QPoint at = image->mapToGlobal(QPoint(image->width() / 2, image->height()));
+    EXPECT_EQ(tips.last()->pos(), at + QPoint(-16, 2)) << image->objectName().toStdString();
+  }
+
+  // Without its timer the timer's picture goes with its reference.
+  Click(page->AA_ButtonEx_Delete_Timer_On_CCS);
+  EXPECT_TRUE(project->IBQuery_Revision->FieldByName("RE_CCS_TI_CODE")->IsNull());
+  EXPECT_FALSE(page->Image_CCS_Timer->isVisible());
+  EXPECT_TRUE(page->Image_CCS_Timer->Picture.isNull());
+  EXPECT_TRUE(page->Label_No_Timer->isVisible());
+  EXPECT_TRUE(page->Image_CCS_Screen->isVisible());
 }
 
 TEST_F(ControlsStepTest, LegendOpensBesideTheMainWindowAndClosesOnTheSecondClick) {

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,16 @@ TEST_F(SwitchWidgets, TheReportMarksAdjustableBanksAndPrintsNone) {
   ASSERT_GE(page->ppViewer_Switch->PageCount(), 1);
   // The option banks only: the outdoor unit's and one per indoor unit.
   EXPECT_EQ(MarkedLines(page), (QList<int>{LineOf(10, "SW8"), LineOf(12, "S5"), LineOf(13, "S5"), LineOf(11, "S5")}));
+  // A wheel notch over the report scrolls it by a quarter of the turn.
+  QScrollBar* bar = page->ppViewer_Switch->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 30);
+  QWidget* over = page->ppViewer_Switch->viewport();
+  const QPointF at(over->width() / 2, over->height() / 2);
+  QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                    false);
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  QApplication::sendEvent(over, &wheel);
+  EXPECT_EQ(bar->value(), 30);
   page->ppViewer_Switch->SetZoomSetting(TppZoomSetting::zsWholePage);
   QTest::qWait(20);
   Grab(draw, "switch_page");

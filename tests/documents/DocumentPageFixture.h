@@ -3,6 +3,7 @@
 // open, the selection and drawing modules made, the document pages registered, the working
 // folder in a temporary one, and every document page freed afterwards.
 #include <QCoreApplication>
+#include <QDir>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -25,6 +26,12 @@
 #include "tests/support/ReferenceDbFixture.h"
 
 namespace qvtest {
+
+// The product-description documents the build ships, where the program of this build looks for
+// them: ProductDesc/ beside its bin/ folder.
+inline QString ShippedProductDocuments() {
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../ProductDesc")) + u'/';
+}
 
 class DocumentPageTest : public ReferenceDbTest {
  protected:

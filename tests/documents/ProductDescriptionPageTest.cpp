@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,9 @@
 #include "documents/core/uRtfWriter.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Product_Description.h"
+#include "documents/uForm_Technical_Data_Product_Description.h"
+#include "app/uCommonRoutines.h"
+#include "app/uQ.h"
 #include "documents/uForm_Quotation.h"
 #include "documents/uRevisionBook.h"
 #include "platform/data/TField.h"
@@ -289,6 +293,49 @@ TEST_F(ProductDescriptionPage, TheBookWritesEveryDocumentToOnePdf) {
 }
 
 // In the revision book each document has its contents row and starts on the page it names.
+TEST_F(ProductDescriptionPage, ShippedDocumentsDescribeEveryOutdoorUnitAndTheButtonOffersThem) {
+  const QString shipped = ShippedProductDocuments();
+  // Every outdoor unit of the catalogue (a combined unit's modules are described with the unit)
+  // has its document in each language.
+  QStringList codes;
+  TQ_Reference units;
+  units.SQL().SetText(QStringLiteral("SELECT OU_CODE FROM OUTDOOR_UNIT WHERE OU_REF_STATE = 0"));
+  units.Open();
+  for (units.First(); !units.Eof(); units.Next()) {
+    const QString code = units.FieldByName(QStringLiteral("OU_CODE"))->AsString();
+    QString prefix, capacity, series;
+    SplitModelCode(code, prefix, capacity, series);
+    if (!series.contains(u'-')) codes << code;
+  }
+  ASSERT_GT(codes.size(), 20);
+  for (const char* language : {"EN", "FR", "DE"})
+    for (const QString& code : codes) {
+      const QList<TProductDocument> found = FindProductDocuments(shipped, {code}, QLatin1String(language));
+      ASSERT_EQ(found.size(), 1) << code.toStdString() << " " << language << " in " << shipped.toStdString();
+      EXPECT_TRUE(found[0].Path.endsWith(QStringLiteral("_%1.odt").arg(QLatin1String(language))));
+    }
+
+  // The page offers them: the technical-data button shows and opens one row per document.
+  const QString savedFolder = manager->ProductDescDir;
+  manager->ProductDescDir = shipped;
+  const auto restore = qScopeGuard([&] { manager->ProductDescDir = savedFolder; });
+  TForm_Product_Description* page = OpenPage();
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->AA_ButtonEx_TechData->isVisible());
+  QTest::mouseClick(page->AA_ButtonEx_TechData, Qt::LeftButton);
+  QTest::qWait(20);
+  TForm_Technical_Data_Product_Description* popup = Form_Technical_Data_Product_Description;
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(popup->isVisible());
+  QStringList offered;
+  for (const TProductDocument& d : popup->Documents) offered << QFileInfo(d.Path).fileName() + " " + d.Codes;
+  offered.sort();
+  EXPECT_EQ(offered, QStringList({"VRO_6-8-10-12-16-20_KDM3_EN.odt VRO-6KDM3",
+                                  "VRO_8-10-12-14-16-20-30-40-54_KVL2_EN.odt VRO-8KVL2", "WCO_5-8-10_WMB1_EN.odt WCO-5WMB1"}));
+  QTest::mouseClick(page->AA_ButtonEx_TechData, Qt::LeftButton);
+  EXPECT_TRUE(Form_Technical_Data_Product_Description.isNull());
+}
+
 TEST_F(ProductDescriptionPage, TheRevisionBookListsEachDocument) {
   Form_Product_Description = TForm_Ancestor::CreateWithParams<TForm_Product_Description>(qApp, nullptr);
   SetDocumentViewer([](const QString&) {});

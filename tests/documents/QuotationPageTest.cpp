@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,59 @@ TEST_F(QuotationPage, EnteringBuildsOncePerGroupingAndTheLabelTogglesTheMode) {
   EXPECT_EQ(page->AA_DBCheckBox_SortBy_Group->OnClick, nullptr);
 }
 
+// A wheel notch as the platform delivers it: to the widget under the point, spontaneous.
+void Wheel(QWidget* target, int delta) {
+  const QPointF at(target->width() / 2, target->height() / 2);
+  QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&e);
+  QApplication::sendEvent(target, &e);
+}
+
+TEST_F(QuotationPage, TheWheelScrollsThePageAndTurnsItAtItsEnds) {
+  TForm_Quotation* page = OpenPage();
+  ASSERT_TRUE(page);
+  TppViewer* viewer = page->ppViewer_Quantitative;
+  ASSERT_TRUE(viewer->isVisible());
+  ASSERT_GE(viewer->PageCount(), 2);
+  QScrollBar* bar = viewer->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 30);
+  QWidget* over = viewer->viewport();
+
+  // Up at the top of the first page: nothing to turn to.
+  Wheel(over, 120);
+  EXPECT_EQ(viewer->AbsolutePageNo(), 1);
+  EXPECT_EQ(bar->value(), 0);
+  // Down: a quarter of the turn.
+  Wheel(over, -120);
+  EXPECT_EQ(bar->value(), 30);
+  // Down to the bottom, then once more: the next page, from its top.
+  for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i) Wheel(over, -120);
+  ASSERT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(viewer->AbsolutePageNo(), 1);
+  Wheel(over, -120);
+  EXPECT_EQ(viewer->AbsolutePageNo(), 2);
+  EXPECT_EQ(bar->value(), 0);
+  // The notch that follows the turn is dropped, so one turn of the wheel shows the page's top.
+  Wheel(over, -120);
+  EXPECT_EQ(bar->value(), 0);
+  Wheel(over, -120);
+  EXPECT_EQ(bar->value(), 30);
+  // Up to the top, then once more: the previous page, at its bottom; the next notch is dropped.
+  Wheel(over, 120);
+  EXPECT_EQ(bar->value(), 0);
+  Wheel(over, 120);
+  EXPECT_EQ(viewer->AbsolutePageNo(), 1);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  Wheel(over, 120);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  // The main window passes a notch beside the viewer to the page, which scrolls the same way.
+  Wheel(over, 120);
+  EXPECT_EQ(bar->value(), bar->maximum() - 30);
+  Wheel(draw, 120);
+  EXPECT_EQ(bar->value(), bar->maximum() - 60);
+}
+
 TEST_F(QuotationPage, ClickOnTheBoxRebuildsInItsMode) {
   TForm_Quotation* page = OpenPage();
   ASSERT_TRUE(page);
@@ -197,7 +253,25 @@ TEST_F(QuotationPage, NextLeadsToTheConnectionPiecesWhenThereAreAny) {
   EXPECT_TRUE(texts.contains("Joins with Flare"));
   EXPECT_FALSE(texts.contains("LOKTUBE YP"));  // an empty section prints nothing
   EXPECT_TRUE(texts.join(u' ').contains("stabilisation inserts are not necessary."));
+  // The header's right picture is the press-fitting system's, as on the recap; the equipment
+  // list keeps the firm's own.
+  auto rightPicture = [](TppReport* report) {
+    for (TppComponent* c : report->HeaderBand()->Objects())
+      if (auto* image = dynamic_cast<TppImage*>(c); image && image->Name() == "ppImage_Title_Right")
+        return image->Visible() ? image->PictureData() : QByteArray();
+    return QByteArray();
+  };
+  TppReport expected;
+  const TReportHeader reference = AddReportHeader(&expected, "TITLE");
+  SetReportImageFromResource(reference.ppImage_Title_Right, "ImageLokringInside");
+  ASSERT_FALSE(reference.ppImage_Title_Right->PictureData().isEmpty());
+  EXPECT_EQ(rightPicture(pieces->ppReport_Main), reference.ppImage_Title_Right->PictureData());
+  EXPECT_NE(rightPicture(page->ppReport_Main), reference.ppImage_Title_Right->PictureData());
   Grab(draw, "lokring_page");
+  // Its viewer takes the wheel as well.
+  ASSERT_GT(pieces->ppViewer_Quantitative->verticalScrollBar()->maximum(), 30);
+  Wheel(pieces->ppViewer_Quantitative->viewport(), -120);
+  EXPECT_EQ(pieces->ppViewer_Quantitative->verticalScrollBar()->value(), 30);
 
   QTemporaryDir dir;
   services.OnChooseFile = [&dir](TFileChoice& c) {

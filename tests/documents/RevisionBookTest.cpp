@@ -430,6 +430,35 @@ TEST_F(RevisionBook, TheWordProcessorPrintsTheAppendixInOneRun) {
   EXPECT_EQ(left, QStringList{QFileInfo(shown.first()).fileName()});
 }
 
+TEST_F(RevisionBook, TheAppendixHoldsTheShippedProductDocuments) {
+  MakePages();
+  ASSERT_FALSE(HasFatalFailure());
+  manager->ProductDescDir = ShippedProductDocuments();
+  // A stand-in word processor that prints each document as a one-page PDF naming the document.
+  const QString program = work.path() + "/office";
+  ASSERT_TRUE(WriteFile(program, "#!/bin/sh\n[ \"$1\" = --version ] && exit 0\nout=; prev=; docs=\n"
+                                 "for a in \"$@\"; do\n  [ -n \"$docs\" ] && cp \"" + work.path().toUtf8() +
+                                 "/printed.pdf\" \"$out/$(basename \"${a%.*}\").pdf\"\n"
+                                 "  [ \"$prev\" = --outdir ] && { out=$a; docs=1; }; prev=$a\ndone\n"));
+  ASSERT_TRUE(WriteFile(work.path() + "/printed.pdf", ClassicPdf(PagesWithText(1, "Printed"), "/Root 1 0 R")));
+  QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  WordProcessorSettings().Program = program;
+
+  TRevisionBook book;
+  book.RevisionId = 1;
+  book.Options.PrinterManager = false;
+  book.Options.Appendix = true;
+  book.Producers[TBookDocument::ProductDescription] = [](TRevisionBook&, const TBookGrouping*) {};
+  const QString file = book.Run();
+  ASSERT_FALSE(file.isEmpty()) << book.Failures.join(u'\n').toStdString();
+  EXPECT_TRUE(book.Failures.isEmpty()) << book.Failures.join(u'\n').toStdString();
+  QStringList appendix;
+  for (const TContentsEntry& e : book.Contents)
+    if (e.Page > book.Contents.first().Page && !e.GroupTitle) appendix << e.Title;
+  // The calculated grouping's outdoor unit has its product line's document.
+  EXPECT_EQ(appendix.filter("VRO-6KZB1").size(), 1) << appendix.join(" | ").toStdString();
+}
+
 // With the printer manager ticked (the default) the joined reports go to the print dialog, preset
 // to PDF output in the revision's folder; nothing is joined or opened after it.
 TEST_F(RevisionBook, ThePrinterManagerTakesTheReports) {

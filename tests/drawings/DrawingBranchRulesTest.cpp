@@ -117,10 +117,6 @@ TEST_F(DrawingBranchRulesTest, AJunctionIsJudgedByTheMultikitAboveAChangeOverBox
   EXPECT_EQ(doc.FindAncestorOfType(b[0], ikOutdoorUnit), 0);
   EXPECT_EQ(doc.FindNodeBelow(b[0]), ikMultikit);
   EXPECT_EQ(doc.FindNodeBelow(b[4]), ikNone);
-  QStringList branch;
-  doc.CollectBranch(b[2], branch);
-  EXPECT_EQ(branch, (QStringList{QString::number(b[2]), QString::number(b[3]), QString::number(b[4]),
-                                 QString::number(b[5])}));
   // Two multikits on the way up from K2.
   EXPECT_FALSE(doc.CanJoinBranch(b[4], 1, 5));
   ASSERT_EQ(services.Errors.size(), 1);

@@ -183,9 +183,6 @@ TEST_F(DrawingSaveTest, ACycleInTheStoredTreeEndsEveryWalkCleanly) {
   TMemTable* t = doc.Items();
   ASSERT_TRUE(t->Locate("DI_ID", a));
   const int bookmarkA = t->Bookmark().toInt();
-  QStringList branch;
-  EXPECT_EQ(doc.CollectBranch(bookmarkA, branch), b);
-  EXPECT_EQ(branch.size(), QSet<QString>(branch.begin(), branch.end()).size());  // every row once
   EXPECT_EQ(doc.FindNodeAbove(bookmarkA, false), t->Locate("DI_ID", b) ? t->Bookmark().toInt() : -1);
   doc.FindAncestorOfType(bookmarkA, ikOutdoorUnit);
   EXPECT_FALSE(doc.TreeErrors.isEmpty());
@@ -207,7 +204,7 @@ TEST_F(DrawingSaveTest, ACycleInTheStoredTreeEndsEveryWalkCleanly) {
               QStringLiteral("kit %1").arg(id));
 }
 
-TEST_F(DrawingSaveTest, ACellIsWrittenBackAndPutBack) {
+TEST_F(DrawingSaveTest, ACellIsWrittenBack) {
   Page page;
   TDrawingObject docView;
   TDrawingDocument& doc = docView.Document();
@@ -234,12 +231,6 @@ TEST_F(DrawingSaveTest, ACellIsWrittenBackAndPutBack) {
   EXPECT_DOUBLE_EQ(value("SELECT DI_PIPING_LENGTH" + where).toDouble(), 12.5);
   // Addresses are not this view's labels: a new drawing shows them, so they are marked visible.
   EXPECT_EQ(value("SELECT DI_E_ADDRESS_1_VISIBLE" + where).toInt(), 1);
-
-  cell->SetGridX(2);
-  cell->SetGridY(3);
-  docView.RestoreCellPlaces();
-  EXPECT_EQ(cell->GridX(), 9);
-  EXPECT_EQ(cell->GridY(), 7);
 }
 
 TEST_F(DrawingSaveTest, CommentBoxesWriteUnderTheirOwnUnit) {

@@ -178,6 +178,7 @@ TEST(PipingMovesTest, HeaderCapacityFromThePolygon) {
   const Case cases[] = {
       {"4=1,8=2,12=4", 50000, 2, false, 70000},   // the largest pair carrying two units: 12 HP - 5 HP
       {"4=1,8=4,12=2", 50000, 3, false, 30000},   // 12 HP carries only two: 8 HP - 5 HP
+      {"4=1,8=2", 100000, 2, false, 0},           // over-full: no room, never less
       {"4=1,8=2", 50000, 3, false, 0},            // no pair carries three
       {"4=1,8=2", 80000, 2, true, 10000},         // full and exactly two: fits
       {"4=1,8=2", 60000, 3, true, 10000},         // room left: one unit more than the pair

@@ -182,6 +182,7 @@ TEST_F(ControlPage, PropertiesGridSelectsByClickSecondClickAndDrawing) {
 
 TEST_F(ControlPage, SplitSystemLengthAndHeightEditedIntoTheDocument) {
   TForm_Electrical_Drawing_2_Properties::SplitSystemMode = [](TDrawingObject*) { return true; };
+  page->Document()->Document().Bit8 = true;  // a split system's lines
   page->AA_ButtonEx_Prop->OnClick(page->AA_ButtonEx_Prop);
   TForm_Electrical_Drawing_2_Properties* popup = Form_Electrical_Drawing_2_Properties;
   ASSERT_NE(popup, nullptr);

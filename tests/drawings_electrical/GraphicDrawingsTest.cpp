@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -17,6 +18,9 @@
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/electrical/uppGO.h"
+#include "drawings/electrical/uControlDrawing.h"
+#include "drawings/electrical/uElectricalPopups.h"
+#include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "drawings/core/uGraphicLayouts.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/drawings_electrical/GraphicObjectChecks.h"
@@ -317,6 +321,43 @@ TEST_F(GraphicDrawings, SplitSystemDrawing) {
   EXPECT_TRUE(doc.Document().TimerThreadCalc->isActive());
   doc.Document().StopTimers();
   pictures(m, QStringLiteral("split"));
+}
+
+TEST_F(GraphicDrawings, SplitSystemLengthEditedInThePropertiesPopupIsCalculated) {
+  TDrawingObject doc;
+  doc.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
+  doc.Document().Deactivate();
+  doc.Document().CalculationEnabled = true;
+  ASSERT_TRUE(IsSplitSystemDrawing(&doc));
+  TMemTable properties;
+  FillPropertiesTable(doc.Document(), &properties);
+  using Popup = TForm_Electrical_Drawing_2_Properties;
+  const auto savedOf = Popup::PropertiesOf;
+  const auto savedMode = Popup::SplitSystemMode;
+  Popup::PropertiesOf = [&properties](TDrawingObject*) { return &properties; };
+  Popup::SplitSystemMode = IsSplitSystemDrawing;
+  const auto restore = qScopeGuard([&] {
+    Popup::PropertiesOf = savedOf;
+    Popup::SplitSystemMode = savedMode;
+  });
+  auto popup = std::make_unique<Popup>(nullptr);
+  popup->InitPopup(&doc);
+  ASSERT_TRUE(popup->AA_DBGrid_Data->Options() & dgEditing);
+  EXPECT_FALSE(doc.Document().TimerThreadCalc->isActive());
+
+  // The length typed in the popup's grid reaches the item and asks for the calculation.
+  const int id = itemOfLine(5, 2);
+  ASSERT_TRUE(properties.Locate("DI_ID", id));
+  properties.Edit();
+  properties.FieldByName("FI_LENGTH")->SetAsFloat(11.5);
+  properties.Post();
+  TMemTable* items = doc.Document().Items();
+  ASSERT_TRUE(items->Locate("DI_ID", id));
+  EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_LENGTH")->AsFloat(), 11.5);
+  EXPECT_EQ(doc.GOManager()->FindEntity(id)->Text7,
+            LengthHeightCaption(11.5, items->FieldByName("DI_PIPING_HEIGHT")->AsFloat()));
+  EXPECT_TRUE(doc.Document().TimerThreadCalc->isActive());
+  doc.Document().StopTimers();
 }
 
 TEST_F(GraphicDrawings, SplitSystemWithAFreePortGetsItsStopper) {

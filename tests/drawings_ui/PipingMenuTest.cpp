@@ -321,6 +321,89 @@ TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
   }
 }
 
+TEST_F(PipingMenuTest, TheUnitsOfferedUnderAHeaderKeepToItsRoom) {
+  Exec(userPath, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
+                  "UPDATE GROUPS SET GR_OU_CODE = 'KVO-8KDV1' WHERE GR_ID = 1"});
+  reload();
+  ASSERT_TRUE(doc().UseHeaders);
+  // Kit 6 removed: its units wait on the palette bar.
+  ASSERT_TRUE(run(cellOfId(6), "MNU_DEL"));
+  TMoveSheet s = doc().MoveSheet();
+  int roomy = 0;
+  for (const TMoveItem& i : s.Items)
+    if (i.Target == 2 && (i.Kind == ikIndoorUnit || i.Kind == ikQMark) && InsertHeader(s, i.Bookmark, 4, {}).Error.isEmpty())
+      roomy = i.Bookmark;
+  ASSERT_TRUE(roomy);
+  const TMoveItem place = *s.Item(roomy);
+  ASSERT_TRUE(run(view().CellOfRow(roomy), "MNU_CO__"));
+  auto waitingUnder = [&](int header) {
+    const TMoveItem* w = doc().MoveSheet().ItemAt(place.X + header, place.Y + 1);
+    return w && w->Kind == ikQMark ? view().CellOfRow(w->Bookmark) : nullptr;
+  };
+  // One unit under the first header; at least one more stays on the palette bar.
+  ASSERT_TRUE(waitingUnder(0));
+  ASSERT_TRUE(run(waitingUnder(0), "MNU_IU_"));
+  s = doc().MoveSheet();
+  const TMoveItem* header = s.ItemAt(place.X, place.Y);
+  ASSERT_TRUE(header && header->Kind == ikHeader);
+  int waiting = 0;
+  qint64 smallest = 0;
+  for (const TMoveItem& i : s.Items)
+    if (i.Kind == ikIndoorUnit && i.Target == 1) {
+      ++waiting;
+      smallest = waiting == 1 ? i.Horsepower : qMin(smallest, i.Horsepower);
+    }
+  ASSERT_GT(waiting, 0);
+  ASSERT_GT(smallest, 100);
+  qint64 sum = 0;
+  int count = 0;
+  SumSubtreeUnits(s, header->Bookmark, sum, count);
+  // Room for a little less than the smallest waiting unit.
+  const QString tight = QString::number((sum + smallest - 100) / 10000.0, 'f', 4) + "=8";
+
+  // The header's rows of the catalogue, changed for each case and put back at the end.
+  TMemTable* d = DataModule_Reference->MemT_Section_And_Multikit_Diameter;
+  QList<QPair<TBookmark, QString>> rows;  // bookmark, polygon as loaded
+  for (d->First(); !d->Eof(); d->Next())
+    if (d->FieldByName("MD_HEADER")->AsInteger() == 1 && d->FieldByName("OU_CODE")->AsString() == "KVO-8KDV1" &&
+        d->FieldByName("MK_CODE")->AsString() == header->Code)
+      rows << qMakePair(d->Bookmark(), d->FieldByName("MD_POLYGON")->AsString());
+  ASSERT_FALSE(rows.isEmpty());
+  auto setPolygon = [&](bool loadedOnes, const QString& polygon) {
+    for (const auto& [mark, was] : rows) {
+      d->SetBookmark(mark);
+      d->Edit();
+      d->FieldByName("MD_POLYGON")->SetAsString(loadedOnes ? was : polygon);
+      d->Post();
+    }
+  };
+  const auto restore = qScopeGuard([&] { setPolygon(true, {}); });
+  const QString loaded = doc().TechnologyCategory;
+  struct Case {
+    QString polygon;
+    QString lines;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"100=8", loaded, true},        // room enough
+      {tight, loaded, false},         // no waiting unit fits
+      {tight, "KELDA_VRF", true},     // these lines' headers do not limit the units
+      {tight, "WMB_VRF", true},
+      {"0.1=8", loaded, false},       // over-full: nothing fits, not everything
+      {"0.1=8", "KELDA_VRF", true},   // these lines' headers do not limit the units
+      {"0.1=8", "WMB_VRF", true},
+  };
+  for (const Case& c : cases) {
+    setPolygon(false, c.polygon);
+    doc().TechnologyCategory = c.lines;
+    view().BuildContextMenu(waitingUnder(1));
+    const TCellMenuItem* units = findEntry(view().PopupMenu, "MNU_MO_6");
+    EXPECT_EQ(units != nullptr, c.offered) << c.polygon.toStdString() << " " << c.lines.toStdString();
+    if (units) EXPECT_EQ(units->Items.size(), waiting) << c.polygon.toStdString() << " " << c.lines.toStdString();
+  }
+  doc().TechnologyCategory = loaded;
+}
+
 TEST_F(PipingMenuTest, PlannedUnitsByHorsePowerAndType) {
   Exec(userPath, {"UPDATE GROUPS SET GR_OU_AVAILABLE_HP = 3 WHERE GR_ID = 1"});
   TSelectionServices savedSelection = SelectionServices();

@@ -658,6 +658,28 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
   pump(400);
   EXPECT_EQ(doc.CalculationRunner()->CurrentRun(), runs + 1);
   EXPECT_EQ(QPoint(doc.MoveSheet().Item(kit->Bookmark)->X, doc.MoveSheet().Item(kit->Bookmark)->Y), target);
+  // The deferral stays as the button shows it: the next edit is held again.
+  auto* button = page->AA_ButtonEx_Defer_Drawing_Calculation;
+  EXPECT_TRUE(doc.CalculationDeferred);
+  EXPECT_TRUE(button->Down());
+  EXPECT_EQ(button->toolTip(), "Activate drawing calculation");
+  drag(page, kit->Bookmark, from);
+  pump(150);
+  EXPECT_TRUE(doc.Timer_End_Defer->isActive());
+  EXPECT_EQ(doc.CalculationRunner()->CurrentRun(), runs + 1) << "held by the deferral";
+  // A click on the button ends the deferral: the held edit is calculated at once.
+  ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->isVisible() << button->isEnabled();
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(doc.CalculationDeferred);
+  EXPECT_FALSE(button->Down());
+  EXPECT_EQ(button->toolTip(), "Defer drawing calculation");
+  EXPECT_FALSE(doc.Timer_End_Defer->isActive());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.CalculationRunner()->CurrentRun() == runs + 2; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning(); }, 5000));
+  // Without deferral an edit runs after the short delay.
+  drag(page, kit->Bookmark, target);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.CalculationRunner()->CurrentRun() == runs + 3; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning(); }, 5000));
   // With QV_GRAB_DIR set (a run under a real X server and window manager), the edited drawing
   // as the user sees it at 50 % and 200 %, its lengths entered so every label shows.
   if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty()) {
