@@ -426,16 +426,16 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   // The lines by room.
   auto lines = std::make_shared<QList<QVariantMap>>();
   const QList<TArticleColumn> columns = {
-      {TextOr("_Text_Indoor_Unit", "Indoor unit"), QStringLiteral("IU_REFERENCE"), 34},
+      {TextOr("_Text_Indoor_Unit", "Indoor unit"), QStringLiteral("IU_REFERENCE"), 30},
       {TextOr("_Text_Cooling", "Cooling kW"), QStringLiteral("IS_IU_CORR_COOLING_CAPACITY"), 12},
       {TextOr("_Text_Heating", "Heating kW"), QStringLiteral("IS_IU_CORR_HEATING_CAPACITY"), 12},
       {TextOr("_Text_Remote_Controller", "Remote controller"), QStringLiteral("RC_REFERENCE"), 20},
-      {TextOr("_Text_Group", "Group"), QStringLiteral("IS_RCS_GROUP"), 9},
-      {TextOr("_Text_Timer", "Timer"), QStringLiteral("TI_REFERENCE"), 14},
-      {TextOr("_Text_Kit", "Kit"), QStringLiteral("DK_REFERENCE"), 14},
-      {TextOr("_Text_Receivers", "Receivers"), QStringLiteral("IR_REFERENCE"), 20},
-      {TextOr("_Text_Remote_Sensor", "Remote sensor"), QStringLiteral("RS_REFERENCE"), 13},
-      {TextOr("_Text_Central_Station", "Central station"), QStringLiteral("SS_REFERENCE"), 15}};
+      {TextOr("_Text_Group", "Group"), QStringLiteral("IS_RCS_GROUP"), 11},
+      {TextOr("_Text_Timer", "Timer"), QStringLiteral("TI_REFERENCE"), 18},
+      {TextOr("_Text_Kit", "Kit"), QStringLiteral("DK_REFERENCE"), 13},
+      {TextOr("_Text_Receivers", "Receivers"), QStringLiteral("IR_REFERENCE"), 16},
+      {TextOr("_Text_Remote_Sensor", "Remote sensor"), QStringLiteral("RS_REFERENCE"), 15},
+      {TextOr("_Text_Central_Station", "Central station"), QStringLiteral("SS_REFERENCE"), 17}};
   TQ_User q;
   q.SQL().SetText(QStringLiteral(
       "SELECT RO.RO_SHORT_NAME, IUS.* FROM INDOOR_UNIT_SELECTION IUS "
@@ -492,7 +492,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
     captionLeft += c.Width;
   }
   TppBand* detail = r->DetailBand();
-  detail->SetHeight(6);
+  detail->SetHeight(7.5);
   // A line whose type or controller has no reference row shows no picture.
   for (const auto& [name, field, left] : {std::tuple{"ppImage_IU_Type", "IT_PICTURE", 0.0},
                                           std::tuple{"ppImage_RCS_Picture", "RC_PICTURE", kWidth - 7}}) {
@@ -508,7 +508,9 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
     t->DataPipeline = pipeline;
     t->DataField = c.Field;
     t->Font.Size = 7;
-    t->SetBoundsInUnits(left, 0.5, c.Width - 1, 5);
+    // A long reference or two receivers take a second line.
+    t->WordWrap = true;
+    t->SetBoundsInUnits(left, 0.5, c.Width - 1, 6.5);
     left += c.Width;
   }
   return r;

@@ -10,6 +10,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,7 @@
 #include "documents/uRevisionBook.h"
 #include "documents/uRevisionBookReports.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
+#include "platform/i18n/LangManager.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppReport.h"
 #include "selection/uDataModule_Selection.h"
@@ -635,6 +637,52 @@ TEST_F(RevisionBook, TheSelectionSheetShowsEveryFieldOfTheGrouping) {
   EXPECT_FALSE(lobby.contains("OUTDOOR UNIT"));
   EXPECT_FALSE(lobby.contains("Corrected cooling capacity"));
   EXPECT_TRUE(lobby.contains("DESIGN TEMPERATURES"));
+}
+
+// In French and in German the sheet's captions are the language's: none stays English.
+TEST_F(RevisionBook, TheSelectionSheetSpeaksTheUsersLanguage) {
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL("UPDATE GROUPS SET GR_USE_LENGTH_CF = 1, GR_USE_DEFROSTING_CF = 1, GR_USE_SENSIBLE_CF = 1, "
+                         "GR_FAN_SPEED = 1, GR_OU_CONNEXION_RATE = 90, GR_OU_AVAILABLE_HP = 2 WHERE GR_ID = 1",
+                         rows));
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  const QString folder = SourcePath("resources/lang");
+  lang.ScanForLangFiles(folder);
+  auto back = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const QStringList english = {"OUTDOOR UNIT", "Reference", "Dimensions (H x W x D)", "Voltage", "Weight",
+                               "Corrected cooling capacity", "Maximum connection rate", "Connection rate",
+                               "Available power", "DESIGN TEMPERATURES", "Outdoor temperatures", "CORRECTION FACTORS",
+                               "Piping (max length", "Length and height factor", "Defrosting factor", "fan speed",
+                               "Indoor unit", "Cooling", "Remote controller", "Timer", "Receivers", "Remote sensor",
+                               "Central station", "High"};
+  const struct {
+    quint32 id;
+    const char* code;
+    QStringList expected;
+  } languages[] = {{1036, "FR", {"UNITÉ EXTÉRIEURE", "Référence", "Poids", "FACTEURS DE CORRECTION", "Grande vitesse",
+                                 "Télécommande"}},
+                   {1031, "DE", {"AUSSENGERÄT", "Referenz", "Gewicht", "KORREKTURFAKTOREN", "Hoch", "Fernbedienung"}}};
+  QTemporaryDir dir;
+  const QList<TBookGrouping> groupings = LoadBookGroupings(1);
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.code);
+    ASSERT_TRUE(lang.SetLanguageID(l.id)) << folder.toStdString();
+    QObject owner;
+    TppReport* report = NewSelectionReport(&owner, "SELECTION", groupings.at(0), 1);
+    report->DeviceType = ppDevice::PDF;
+    report->ShowPrintDialog = false;
+    report->ShowCancelDialog = false;
+    report->PDFSettings.OutputFile = dir.filePath(QStringLiteral("sheet_%1.pdf").arg(l.code));
+    ASSERT_TRUE(report->Print()) << report->LastError().toStdString();
+    if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+      QFile::copy(report->PDFSettings.OutputFile,
+                  qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/sheet_%1.pdf").arg(l.code));
+    const QString text = PageText(report->PDFSettings.OutputFile, 1);
+    for (const QString& e : l.expected) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
+    for (const QString& e : english)
+      EXPECT_FALSE(QRegularExpression("\\b" + QRegularExpression::escape(e) + "\\b").match(text).hasMatch())
+          << e.toStdString() << " stays English\n" << text.toStdString();
+  }
 }
 
 // The contents list a section only when it has pages: an appendix whose groupings have no
