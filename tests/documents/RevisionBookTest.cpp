@@ -37,6 +37,7 @@
 #include "documents/uRevisionBook.h"
 #include "documents/uRevisionBookReports.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
+#include "platform/data/TField.h"
 #include "platform/i18n/LangManager.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppReport.h"
@@ -113,6 +114,20 @@ QStringList PageImages(const QString& pdf, int page) {
     if (cols.size() > 4 && cols.at(2) == "image") sizes << cols.at(3) + 'x' + cols.at(4);
   }
   return sizes;
+}
+
+// Every row a query gives, all columns, as text.
+QString Rows(const QString& sql) {
+  TQ_User q;
+  q.SQL().SetText(sql);
+  q.Open();
+  QStringList rows;
+  for (q.First(); !q.Eof(); q.Next()) {
+    QStringList row;
+    for (TField* f : q.Fields()) row << f->FieldName() + '=' + f->AsString();
+    rows << row.join(',');
+  }
+  return rows.join('\n');
 }
 
 QStringList YbxFiles() { return QDir(PrivateTempDir()).entryList({"YBX*"}, QDir::Files); }
@@ -249,6 +264,8 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
                         ClassicPdf(PagesWithText(1, "Assembly"), "/Root 1 0 R")));
   ASSERT_TRUE(WriteFile(manager->ProductDescDir + "VRO_6_KZB1_EN.odt", "not a real document"));
   const QStringList tempsBefore = YbxFiles();
+  const QString drawingRows = Rows("SELECT * FROM DRAWING ORDER BY DR_ID"),
+                recapRows = Rows("SELECT * FROM LOKRING_RECAP ORDER BY LR_ID");
 
   TForm_Print_Revision* d = OpenDialog();
   ASSERT_TRUE(d);
@@ -335,6 +352,13 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
     QString expected = e.Title;
     // A drawing's page: its type's title over the grouping, the drawing's name under the drawing.
     if (e.Title.startsWith("PIPING DRAWING") || e.Title == "CONTROL SYSTEM") expected = "DRAWING 1";
+    // The piping drawing's legend, on the page after it, with the rules its calculation found.
+    if (e.Title.startsWith("PIPING DRAWING")) {
+      const QString legend = PageText(book, e.Page + 3).simplified();
+      EXPECT_TRUE(QRegularExpression("Max total length from OU to all IU \\d+ \\d+").match(legend).hasMatch())
+          << legend.toStdString();
+      EXPECT_TRUE(QRegularExpression("Max height between IU \\d+ \\d+").match(legend).hasMatch());
+    }
     if (e.Title.startsWith("Equipment List")) expected = "EQUIPMENT LIST";
     if (e.Title == "APPENDIX") expected = "TECHNICAL DATA";
     if (e.Title.endsWith("Recapitulative Table")) {
@@ -345,6 +369,9 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
     EXPECT_TRUE(page.contains(expected)) << e.Title.toStdString() << " on page " << e.Page << ":\n"
                                          << page.toStdString();
   }
+  // Printing the drawings stored nothing.
+  EXPECT_EQ(Rows("SELECT * FROM DRAWING ORDER BY DR_ID"), drawingRows);
+  EXPECT_EQ(Rows("SELECT * FROM LOKRING_RECAP ORDER BY LR_ID"), recapRows);
   // The Lobby, whose only document failed, keeps no row.
   EXPECT_EQ(titles,
             QStringList({"West", "SELECTION", "PIPING DRAWING (with VULKAN LOKRING)", "VULKAN LOKRING Recapitulative Table",
