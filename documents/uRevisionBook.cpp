@@ -51,8 +51,12 @@ void printDrawing(TRevisionBook& book, const TBookGrouping& g, int type, const Q
   TDrawingObject* document = book.LoadDrawing(g.DrawingId, type);
   TDrawingReport* report = DrawingReportOf(document);
   if (!report) throw EBookDocumentError(notAvailable());
-  // The view is read-only: nothing to save or calculate before it prints.
-  book.PrintReport(report->ppReport_Drawing, g.Name + QStringLiteral(" : ") + title, title, false, [document, report] {
+  // A piping drawing prints with what its calculation finds now, as from its own page; the view
+  // is read-only and the results stay in it.
+  TDrawingDocument& d = document->Document();
+  auto discard = qScopeGuard([&d] { d.DiscardPrintResults(); });
+  book.PrintReport(report->ppReport_Drawing, g.Name + QStringLiteral(" : ") + title, title, false, [document, report, &d] {
+    if (d.DrawingType == 1) d.CalculateForPrint();
     report->Fill(*document, 1);
     return report->ppReport_Drawing->Print();
   });
@@ -100,7 +104,7 @@ TBookProducers DefaultBookProducers() {
   p[TBookDocument::Selection] = [](TRevisionBook& book, const TBookGrouping* g) {
     const QString title = book.Title(TBookDocument::Selection);
     QObject owner;
-    book.PrintReport(NewSelectionReport(&owner, title, *g), g->Name + QStringLiteral(" : ") + title, title);
+    book.PrintReport(NewSelectionReport(&owner, title, *g, book.RevisionId), g->Name + QStringLiteral(" : ") + title, title);
   };
   p[TBookDocument::PipingDrawing] = [](TRevisionBook& book, const TBookGrouping* g) {
     QString title = book.Title(TBookDocument::PipingDrawing);
@@ -429,6 +433,17 @@ void TRevisionBook::produce(TBookDocument document, const TBookGrouping* groupin
   fail(name, error.isEmpty() ? TextOr("_Error_Print", "the report could not be printed") : error);
 }
 
+void TRevisionBook::dropEmptySections() {
+  // A section has pages when the next section (or the end of the book) starts after it.
+  for (qsizetype i = Contents.size() - 1; i >= 0; --i) {
+    if (!Contents.at(i).GroupTitle) continue;
+    qsizetype next = i + 1;
+    while (next < Contents.size() && !Contents.at(next).GroupTitle) ++next;
+    const int end = next < Contents.size() ? Contents.at(next).Page : currentPage_;
+    if (end <= Contents.at(i).Page && next == i + 1) Contents.removeAt(i);
+  }
+}
+
 void TRevisionBook::runGroupings() {
   const TBookOptions& o = Options;
   for (const TBookGrouping& g : std::as_const(Groupings)) {
@@ -635,6 +650,7 @@ QString TRevisionBook::Run() {
     produce(TBookDocument::ProductDescription, nullptr, Title(TBookDocument::ProductDescription));
   buildAppendix();
 
+  dropEmptySections();
   if (Options.Contents) {
     const QString title = Title(TBookDocument::Contents);
     TppReport* report = NewContentsReport(&owner, title, &Contents);

@@ -154,6 +154,9 @@ class TRevisionBook {
   void produce(TBookDocument document, const TBookGrouping* grouping, const QString& title);
   void fail(const QString& title, const QString& reason);
   void addContentsEntry(const QString& title, bool groupTitle, int pages);
+  // Takes out of the contents a section title without pages or rows of its own (an appendix
+  // whose documents all failed or were none).
+  void dropEmptySections();
   void runGroupings();
   void buildAppendix();
   QString printAppendixTitle(const TAppendixDocument& document, const QString& title);

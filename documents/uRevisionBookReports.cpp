@@ -2,25 +2,31 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QColor>
 #include <QDebug>
+#include <QHash>
 #include <QLocale>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <tuple>
 
+#include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
 #include "app/uTextOr.h"
 #include "app/ui/uReportHeader.h"
 #include "documents/uArticleReport.h"
 #include "documents/uRevisionBook.h"
+#include "drawings/core/uDrawingGroupingSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/report/ppReport.h"
 #include "selection/uGroup_Recalculation.h"
 #include "selection/uSelection_Calculation.h"
+#include "selection/uSelection_Calculation_Sub.h"
 
 namespace {
 
@@ -34,13 +40,79 @@ TppReport* newA4Report(QObject* owner, const QString& name, const QString& docum
   return r;
 }
 
-QString number(const QVariant& v) { return v.isNull() ? QString() : ppFormatValue(v, QStringLiteral("#0.00")); }
-// Two values "a / b", or a value and its unit; empty when nothing is known.
-QString pair(const QVariant& a, const QVariant& b) {
-  return a.isNull() && b.isNull() ? QString() : number(a) + QStringLiteral(" / ") + number(b);
+// A number as "#0.00"; a text that is no number stays as it is.
+QString number(const QVariant& v) {
+  if (v.isNull()) return QString();
+  if (v.typeId() == QMetaType::QString) {
+    bool ok = false;
+    const double d = v.toString().trimmed().replace(u',', u'.').toDouble(&ok);
+    return ok ? ppFormatValue(d, QStringLiteral("#0.00")) : v.toString().trimmed();
+  }
+  return ppFormatValue(v, QStringLiteral("#0.00"));
+}
+// Two values "a / b" with their unit; empty when nothing is known.
+QString pair(const QVariant& a, const QVariant& b, const char* unit = nullptr) {
+  if (a.isNull() && b.isNull()) return QString();
+  const QString u = unit ? QLatin1Char(' ') + QString::fromUtf8(unit) : QString();
+  return number(a) + u + QStringLiteral(" / ") + number(b) + u;
 }
 QString withUnit(const QVariant& v, const char* unit) {
-  return v.isNull() ? QString() : number(v) + u' ' + QLatin1String(unit);
+  const QString n = number(v);
+  return n.isEmpty() ? QString() : n + u' ' + QString::fromUtf8(unit);
+}
+
+// References of the reference data by code (TABLE.<prefix>_REFERENCE by <prefix>_CODE), read
+// once each; empty for an empty or unknown code.
+class TReferenceTexts {
+ public:
+  QString Text(const char* table, const char* prefix, const QString& code) {
+    if (code.isEmpty()) return {};
+    const QString key = QLatin1String(table) + u'/' + code;
+    if (auto it = cache_.constFind(key); it != cache_.cend()) return *it;
+    TQ_Reference q;
+    q.SQL().SetText(QStringLiteral("SELECT %1_REFERENCE FROM %2 WHERE %1_CODE = :CODE")
+                        .arg(QLatin1String(prefix), QLatin1String(table)));
+    q.ParamByName(QStringLiteral("CODE")).SetValue(code);
+    q.Open();
+    const QString text = q.IsEmpty() ? QString() : q.Fields()[0]->AsString().trimmed();
+    cache_.insert(key, text);
+    return text;
+  }
+
+ private:
+  QHash<QString, QString> cache_;
+};
+
+// What the sheet shows of an outdoor unit of the reference data.
+struct TOutdoorUnitData {
+  QString Reference, Height, Length, Depth, Weight, Voltage;
+  QByteArray Picture;
+  // "H x W x D mm" of the parts known.
+  QString Dimensions() const {
+    QStringList parts;
+    for (const QString& p : {Height, Length, Depth})
+      if (!p.isEmpty()) parts << p;
+    return parts.isEmpty() ? QString() : parts.join(QStringLiteral(" x ")) + QStringLiteral(" mm");
+  }
+};
+TOutdoorUnitData ReadOutdoorUnit(const QString& code) {
+  TOutdoorUnitData unit;
+  TQ_Reference q;
+  q.SQL().SetText(QStringLiteral(
+      "SELECT OU_REFERENCE, OU_HEIGHT, OU_LENGTH, OU_DEPTH, OU_WEIGHT, OU_VOLTAGE, OU_PICTURE FROM OUTDOOR_UNIT "
+      "WHERE OU_CODE = :CODE"));
+  q.ParamByName(QStringLiteral("CODE")).SetValue(code);
+  q.Open();
+  if (q.IsEmpty()) return unit;
+  auto text = [&q](const char* name) { return q.FieldByName(QString::fromLatin1(name))->AsString().trimmed(); };
+  unit.Reference = text("OU_REFERENCE");
+  unit.Height = text("OU_HEIGHT");
+  unit.Length = text("OU_LENGTH");
+  unit.Depth = text("OU_DEPTH");
+  unit.Weight = text("OU_WEIGHT");
+  unit.Voltage = text("OU_VOLTAGE");
+  unit.Picture = q.FieldByName(QStringLiteral("OU_PICTURE"))->AsBytes();
+  return unit;
 }
 
 bool nonZero(const QVariant& v) { return std::abs(v.toDouble()) > 1e-4; }
@@ -68,9 +140,9 @@ TppImage* addImage(TppBand* band, const char* name, double left, double top, dou
 
 }  // namespace
 
-bool SelectionRateWarning(TDataSet* group, double* maxRate) {
-  if (maxRate) *maxRate = 0;
-  if (!group || group->FieldByName(QStringLiteral("GR_CALCULATED"))->AsInteger() != 1) return false;
+TSelectionFigures RecalculateSelection(TDataSet* group) {
+  TSelectionFigures figures;
+  if (!group || group->FieldByName(QStringLiteral("GR_CALCULATED"))->AsInteger() != 1) return figures;
   // The unit count reads each line's selected horse power, which the bounds do not use: 0 stands in.
   TQ_User lines;
   lines.SQL().SetText(QStringLiteral(
@@ -84,18 +156,45 @@ bool SelectionRateWarning(TDataSet* group, double* maxRate) {
   try {
     ok = RecalculateGroup(calc, rmGivenUnits, false, &lines, group, &lines);
   } catch (const std::exception& e) {
-    qWarning().noquote() << "The connection rate of the grouping could not be checked:" << e.what();
+    qWarning().noquote() << "The grouping could not be recalculated for its selection sheet:" << e.what();
   }
   owned.reset(calc);
-  if (!ok || !calc) return false;
+  if (!ok || !calc) return figures;
   TDataSet* chosen = calc->ChosenFromHeatingTable ? calc->HeatingCandidates : calc->CoolingCandidates;
-  if (!chosen->Active() || chosen->IsEmpty()) return false;
+  if (!chosen->Active() || chosen->IsEmpty()) return figures;
   chosen->First();
+  // The stored unit is taken as it is: its factors are computed here, for the grouping's
+  // conditions; a factor without reference rows stays unknown.
+  TSelection_Calculation_Sub& worker = *calc->Worker;
+  try {
+    worker.Lines = calc->Lines;
+    worker.Parameters = calc->Parameters;
+    worker.IndoorUnitsGiven = true;
+    worker.ReadCalculationParameters();
+    if (worker.UseLengthCF) worker.ComputePipingCF(chosen);
+    if (worker.UseDefrostingCF) worker.ComputeDefrostingCF(chosen);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "A correction factor of the grouping is unknown:" << e.what();
+  }
+  auto value = [chosen](const char* name) {
+    TField* f = chosen->FindField(QString::fromLatin1(name));
+    return f && !f->IsNull() ? f->AsVariant() : QVariant();
+  };
+  figures.Found = true;
+  figures.MaxRate = value("MAX_CONNECTION_RATE_HP").toDouble();
+  figures.MinRate = value("MIN_CONNECTION_RATE_HP").toDouble();
+  figures.CoolingPipeFactor = value("COOL_PIPE_CF");
+  figures.HeatingPipeFactor = value("HEAT_PIPE_CF");
+  figures.DefrostingFactor = value("DEFROSTING_CF");
+  return figures;
+}
+
+bool SelectionRateWarning(TDataSet* group, double* maxRate) {
+  const TSelectionFigures figures = RecalculateSelection(group);
+  if (maxRate) *maxRate = figures.MaxRate;
+  if (!figures.Found) return false;
   const double rate = group->FieldByName(QStringLiteral("GR_OU_CONNEXION_RATE"))->AsFloat();
-  const double max = chosen->FieldByName(QStringLiteral("MAX_CONNECTION_RATE_HP"))->AsFloat();
-  const double min = chosen->FieldByName(QStringLiteral("MIN_CONNECTION_RATE_HP"))->AsFloat();
-  if (maxRate) *maxRate = max;
-  return rate > max + 1e-4 || rate < min - 1e-4;
+  return rate > figures.MaxRate + 1e-4 || rate < figures.MinRate - 1e-4;
 }
 
 TCoverTexts ReadCoverTexts(int revisionId) {
@@ -211,73 +310,132 @@ TppReport* NewContentsReport(QObject* owner, const QString& title, const QList<T
   return r;
 }
 
-TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookGrouping& grouping) {
+TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookGrouping& grouping, int revisionId) {
   TppReport* r = newA4Report(owner, QStringLiteral("ppReport_Selection"), title);
   AddListHeaderAndFooter(r, title, [name = grouping.Name] { return name; });
+  TReferenceTexts references;
 
-  // The grouping's outdoor unit and conditions, read now: the report prints at once.
+  // The grouping's outdoor unit, conditions and factors, read now: the report prints at once.
   TQ_User g;
   g.SQL().SetText(QStringLiteral("SELECT * FROM GROUPS WHERE GR_ID = :GR_ID"));
   g.ParamByName(QStringLiteral("GR_ID")).SetValue(grouping.Id);
   g.Open();
   TppBand* band = r->TitleBand();
-  band->SetHeight(g.IsEmpty() ? 2 : 82);
+  band->SetHeight(2);
   if (!g.IsEmpty()) {
     auto value = [&](const char* name) { return g.FieldByName(QString::fromLatin1(name))->AsVariant(); };
-    double maxRate = 0;
-    const bool warn = SelectionRateWarning(&g, &maxRate);
-    TppImage* outdoor = addImage(band, "ppImage_OU", kWidth - 40, 2, 40, 40);
-    if (!outdoor->LoadPicture(referencePicture("OUTDOOR_UNIT", "OU_CODE", "OU_PICTURE", grouping.OutdoorCode)))
-      outdoor->ClearPicture();
+    auto used = [&](const char* name) { return g.FieldByName(QString::fromLatin1(name))->AsInteger() == 1; };
+    const TSelectionFigures figures = RecalculateSelection(&g);
+    const double rate = value("GR_OU_CONNEXION_RATE").toDouble();
+    const bool warn = figures.Found && (rate > figures.MaxRate + 1e-4 || rate < figures.MinRate - 1e-4);
     double top = 2;
-    auto row = [&](const QString& caption, const QString& text) {
-      AddReportLabel(band, caption, 0, top, 70, 9, true);
-      AddReportLabel(band, text, 72, top, kWidth - 72, 9);
-      top += 6;
+    auto heading = [&](const QString& text, const char* name) {
+      top += 1;
+      AddReportLabel(band, text, 0, top, 120, 10, true)->SetName(QString::fromLatin1(name));
+      top += 7;
     };
-    row(TextOr("_Text_Outdoor_Unit", "Outdoor unit"),
-        grouping.OutdoorCode.isEmpty() ? QStringLiteral("-") : grouping.OutdoorCode);
-    row(TextOr("_Text_Corrected_Cooling_Capacity", "Corrected cooling capacity"),
-        number(value("GR_OU_CORR_COOLING_CAPACITY")));
-    row(TextOr("_Text_Corrected_Heating_Capacity", "Corrected heating capacity"),
-        number(value("GR_OU_CORR_HEATING_CAPACITY")));
-    if (nonZero(maxRate)) row(TextOr("_Text_Max_Connection_Rate", "Maximum connection rate"), withUnit(maxRate, "%"));
-    if (nonZero(value("GR_OU_CONNEXION_RATE")))
-      row(TextOr("_Text_Connection_Rate", "Connection rate"), withUnit(value("GR_OU_CONNEXION_RATE"), "%"));
-    if (nonZero(value("GR_OU_AVAILABLE_HP")))
-      row(TextOr("_Text_Available_Power", "Available power"), withUnit(value("GR_OU_AVAILABLE_HP"), "HP"));
+    auto row = [&](const QString& caption, const QString& text, const char* name) {
+      AddReportLabel(band, caption, 0, top, 78, 9, true);
+      AddReportLabel(band, text, 80, top, kWidth - 80 - 44, 9)->SetName(QString::fromLatin1(name));
+      top += 5.5;
+    };
+
+    // Only a grouping with its outdoor unit has that part.
+    if (!grouping.OutdoorCode.isEmpty()) {
+      heading(TextOr("_Text_Outdoor_Unit", "Outdoor unit").toUpper(), "ppLabel_Title_OU");
+      const TOutdoorUnitData unit = ReadOutdoorUnit(grouping.OutdoorCode);
+      TppImage* outdoor = addImage(band, "ppImage_OU", kWidth - 40, top, 40, 40);
+      if (!outdoor->LoadPicture(unit.Picture)) outdoor->ClearPicture();
+      const double pictureBottom = top + 40;
+      row(TextOr("_Text_OU_Reference", "Reference"), unit.Reference.isEmpty() ? grouping.OutdoorCode : unit.Reference,
+          "ppDBText_OU_Reference");
+      row(TextOr("_Text_OU_Dimensions", "Dimensions (H x W x D)"), unit.Dimensions(), "ppDBText_OU_Dimensions");
+      row(TextOr("_Text_OU_Voltage", "Voltage"), unit.Voltage, "ppDBText_OU_Voltage");
+      row(TextOr("_Text_OU_Weight", "Weight"), withUnit(unit.Weight, "kg"), "ppDBText_OU_Weight");
+      row(TextOr("_Text_Corrected_Cooling_Capacity", "Corrected cooling capacity"),
+          withUnit(value("GR_OU_CORR_COOLING_CAPACITY"), "kW"), "ppDBText_OU_Cooling");
+      row(TextOr("_Text_Corrected_Heating_Capacity", "Corrected heating capacity"),
+          withUnit(value("GR_OU_CORR_HEATING_CAPACITY"), "kW"), "ppDBText_OU_Heating");
+      // Each rate shows only when it is known (not 0).
+      if (nonZero(figures.MaxRate))
+        row(TextOr("_Text_Max_Connection_Rate", "Maximum connection rate"), withUnit(figures.MaxRate, "%"),
+            "ppDBText_Max_Connection_Rate");
+      if (nonZero(value("GR_OU_CONNEXION_RATE")))
+        row(TextOr("_Text_Connection_Rate", "Connection rate"), withUnit(value("GR_OU_CONNEXION_RATE"), "%"),
+            "ppDBText_Connection_Rate");
+      if (nonZero(value("GR_OU_AVAILABLE_HP")))
+        row(TextOr("_Text_Available_Power", "Available power"), withUnit(value("GR_OU_AVAILABLE_HP"), "HP"),
+            "ppDBText_Available_Power");
+      top = std::max(top, pictureBottom);
+    }
+
+    heading(TextOr("_Text_Design_Temperatures_Title", "DESIGN TEMPERATURES"), "ppLabel_Title_Temperatures");
     row(TextOr("_Text_Design_Temperatures", "Outdoor temperatures (cooling / heating)"),
-        pair(value("GR_OUTDOOR_COOLING_TEMP"), value("GR_OUTDOOR_HEATING_TEMP")));
+        pair(value("GR_OUTDOOR_COOLING_TEMP"), value("GR_OUTDOOR_HEATING_TEMP"), "°C"), "ppDBText_Outdoor_Temperatures");
     row(TextOr("_Text_Indoor_Temperatures", "Indoor temperatures (cooling / heating)"),
-        pair(value("GR_INDOOR_COOLING_TEMP"), value("GR_INDOOR_HEATING_TEMP")));
-    static const char* const speeds[][2] = {
-        {"_Text_Fan_Speed_High", "High"}, {"_Text_Fan_Speed_Medium", "Medium"}, {"_Text_Fan_Speed_Low", "Low"}};
-    const QString speed = value("GR_FAN_SPEED").toString();
-    const int s = speed.toInt();
-    row(TextOr("_Text_Fan_Speed", "Fan speed"), s >= 1 && s <= 3 ? TextOr(speeds[s - 1][0], speeds[s - 1][1]) : speed);
+        pair(value("GR_INDOOR_COOLING_TEMP"), value("GR_INDOOR_HEATING_TEMP"), "°C"), "ppDBText_Indoor_Temperatures");
+
+    // The piping's length and height always; the defrosting and sensible factors when the
+    // grouping uses them; each factor as the recalculation over the unit gives it.
+    const bool length = used("GR_USE_LENGTH_CF"), defrosting = used("GR_USE_DEFROSTING_CF"),
+               sensible = used("GR_USE_SENSIBLE_CF");
+    heading(TextOr("_Text_Correction_Factors", "CORRECTION FACTORS"), "ppLabel_Title_Correction_Factors");
+    row(TextOr("_Text_CF_Piping", "Piping (max length / max height)"),
+        pair(value("GR_PIPING_MAX_LENGTH"), value("GR_PIPING_MAX_HEIGHT"), "m"), "ppDBText_Piping_Length_Height");
+    const bool lengthFactor = length && (!figures.CoolingPipeFactor.isNull() || !figures.HeatingPipeFactor.isNull());
+    row(TextOr("_Text_CF_Length_Height", "Length and height factor (cooling / heating)"),
+        lengthFactor ? pair(figures.CoolingPipeFactor, figures.HeatingPipeFactor)
+                     : length ? QStringLiteral("-") : TextOr("_Text_CF_Not_Used", "not used"),
+        "ppDBText_Length_Height_CF");
+    if (defrosting)
+      row(TextOr("_Text_CF_Defrosting", "Defrosting factor"),
+          figures.DefrostingFactor.isNull() ? QStringLiteral("-") : number(figures.DefrostingFactor),
+          "ppDBText_Defrosting_CF");
+    if (sensible) {
+      static const char* const speeds[][2] = {
+          {"_Text_Fan_Speed_High", "High"}, {"_Text_Fan_Speed_Medium", "Medium"}, {"_Text_Fan_Speed_Low", "Low"}};
+      const QString speed = value("GR_FAN_SPEED").toString();
+      const int s = speed.toInt();
+      row(TextOr("_Text_CF_Sensible", "Sensible capacity only, fan speed"),
+          s >= 1 && s <= 3 ? TextOr(speeds[s - 1][0], speeds[s - 1][1]) : speed, "ppDBCalc_Fan_Speed");
+    }
     auto* memo = new TppMemo(band);
     memo->SetBand(band);
     memo->SetName(QStringLiteral("ppMemo_Warning"));
     memo->Font.Size = 9;
     memo->Font.Bold = true;
-    memo->SetBoundsInUnits(0, top + 2, kWidth, 16);
+    memo->Font.Color = QColor(255, 0, 0);
+    memo->SetBoundsInUnits(0, top + 2, kWidth, 12);
     if (warn)
       memo->Lines = {
           TextOr("_MsgWarn_HPRate_Dlg", "WARNING ! YOUR SELECTION DOES NOT RESPECT MANUFACTURER'S RECOMMENDATION")};
     memo->SetVisible(warn);
+    band->SetHeight(top + (warn ? 16 : 4));
   }
+
+  // The revision's central station, for the lines on it.
+  TQ_User revision;
+  revision.SQL().SetText(QStringLiteral("SELECT RE_CS_CODE FROM REVISION WHERE RE_ID = :RE_ID"));
+  revision.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
+  revision.Open();
+  const QString station =
+      revision.IsEmpty() ? QString()
+                         : references.Text("CENTRAL_STATION_SYSTEM", "SS",
+                                           revision.FieldByName(QStringLiteral("RE_CS_CODE"))->AsString().trimmed());
 
   // The lines by room.
   auto lines = std::make_shared<QList<QVariantMap>>();
   const QList<TArticleColumn> columns = {
-      {TextOr("_Text_Indoor_Unit", "Indoor unit"), QStringLiteral("IS_IU_CODE"), 34},
-      {TextOr("_Text_Cooling", "Cooling kW"), QStringLiteral("IS_IU_CORR_COOLING_CAPACITY"), 17},
-      {TextOr("_Text_Heating", "Heating kW"), QStringLiteral("IS_IU_CORR_HEATING_CAPACITY"), 17},
-      {TextOr("_Text_Remote_Controller", "Remote controller"), QStringLiteral("IS_RC_CODE"), 27},
-      {TextOr("_Text_Group", "Group"), QStringLiteral("IS_RCS_GROUP"), 12},
-      {TextOr("_Text_Timer", "Timer"), QStringLiteral("IS_TI_CODE"), 22},
-      {TextOr("_Text_Kit", "Kit"), QStringLiteral("IS_DK_CODE"), 22},
-      {TextOr("_Text_Remote_Sensor", "Remote sensor"), QStringLiteral("IS_RS_CODE"), 18}};
+      {TextOr("_Text_Indoor_Unit", "Indoor unit"), QStringLiteral("IU_REFERENCE"), 30},
+      {TextOr("_Text_Cooling", "Cooling kW"), QStringLiteral("IS_IU_CORR_COOLING_CAPACITY"), 12},
+      {TextOr("_Text_Heating", "Heating kW"), QStringLiteral("IS_IU_CORR_HEATING_CAPACITY"), 12},
+      {TextOr("_Text_Remote_Controller", "Remote controller"), QStringLiteral("RC_REFERENCE"), 20},
+      {TextOr("_Text_Group", "Group"), QStringLiteral("IS_RCS_GROUP"), 11},
+      {TextOr("_Text_Timer", "Timer"), QStringLiteral("TI_REFERENCE"), 18},
+      {TextOr("_Text_Kit", "Kit"), QStringLiteral("DK_REFERENCE"), 13},
+      {TextOr("_Text_Receivers", "Receivers"), QStringLiteral("IR_REFERENCE"), 16},
+      {TextOr("_Text_Remote_Sensor", "Remote sensor"), QStringLiteral("RS_REFERENCE"), 15},
+      {TextOr("_Text_Central_Station", "Central station"), QStringLiteral("SS_REFERENCE"), 17}};
   TQ_User q;
   q.SQL().SetText(QStringLiteral(
       "SELECT RO.RO_SHORT_NAME, IUS.* FROM INDOOR_UNIT_SELECTION IUS "
@@ -285,16 +443,29 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   q.ParamByName(QStringLiteral("GR_ID")).SetValue(grouping.Id);
   q.Open();
   for (q.First(); !q.Eof(); q.Next()) {
-    QVariantMap line{{QStringLiteral("RO_SHORT_NAME"), q.FieldByName(QStringLiteral("RO_SHORT_NAME"))->AsString()}};
-    for (const TArticleColumn& c : columns) {
-      const QVariant v = q.FieldByName(c.Field)->AsVariant();
-      line.insert(c.Field, c.Field.contains(QLatin1String("CAPACITY")) ? number(v) : v.toString().trimmed());
-    }
-    const QString type = q.FieldByName(QStringLiteral("IS_IU_TYPE"))->AsString();
-    const QString controller = q.FieldByName(QStringLiteral("IS_RC_CODE"))->AsString();
-    line.insert(QStringLiteral("IT_PICTURE"), referencePicture("INDOOR_UNIT_TYPE", "IT_CODE", "IT_PICTURE", type));
-    line.insert(QStringLiteral("RC_PICTURE"),
-                referencePicture("REMOTE_CONTROL_SWITCH", "RC_CODE", "RC_PICTURE", controller));
+    auto text = [&q](const char* name) { return q.FieldByName(QString::fromLatin1(name))->AsString().trimmed(); };
+    const QString unit = text("IS_IU_CODE");
+    QString reference = DrawingGroupingSource::IndoorUnitReference(unit, q.FieldByName(QStringLiteral("IS_POWER_MODE"))->AsInteger());
+    if (reference.isEmpty()) reference = references.Text("INDOOR_UNIT", "IU", unit);
+    QStringList receivers;
+    for (const char* field : {"IS_IR_CODE_PANEL", "IS_IR_CODE"})
+      if (const QString r = references.Text("INFRARED_RECEIVER_TYPE", "IR", text(field)); !r.isEmpty()) receivers << r;
+    const QString group = text("IS_RCS_GROUP");
+    const QVariantMap line{
+        {QStringLiteral("RO_SHORT_NAME"), text("RO_SHORT_NAME")},
+        {QStringLiteral("IU_REFERENCE"), reference},
+        {QStringLiteral("IS_IU_CORR_COOLING_CAPACITY"), number(q.FieldByName(QStringLiteral("IS_IU_CORR_COOLING_CAPACITY"))->AsVariant())},
+        {QStringLiteral("IS_IU_CORR_HEATING_CAPACITY"), number(q.FieldByName(QStringLiteral("IS_IU_CORR_HEATING_CAPACITY"))->AsVariant())},
+        {QStringLiteral("RC_REFERENCE"), references.Text("REMOTE_CONTROL_SWITCH", "RC", text("IS_RC_CODE"))},
+        {QStringLiteral("IS_RCS_GROUP"), group == QLatin1String("0") ? QString() : group},
+        {QStringLiteral("TI_REFERENCE"), references.Text("TIMER", "TI", text("IS_TI_CODE"))},
+        {QStringLiteral("DK_REFERENCE"), references.Text("DRAVOLENTI_KIT", "DK", text("IS_DK_CODE"))},
+        {QStringLiteral("IR_REFERENCE"), receivers.join(QStringLiteral(" / "))},
+        {QStringLiteral("RS_REFERENCE"), references.Text("REMOTE_SENSOR", "RS", text("IS_RS_CODE"))},
+        {QStringLiteral("SS_REFERENCE"), q.FieldByName(QStringLiteral("IS_SS_CODE"))->AsInteger() == 1 ? station : QString()},
+        {QStringLiteral("IT_PICTURE"), referencePicture("INDOOR_UNIT_TYPE", "IT_CODE", "IT_PICTURE", text("IS_IU_TYPE"))},
+        {QStringLiteral("RC_PICTURE"),
+         referencePicture("REMOTE_CONTROL_SWITCH", "RC_CODE", "RC_PICTURE", text("IS_RC_CODE"))}};
     lines->append(line);
   }
   auto* pipeline = new TppJITPipeline(r);
@@ -306,22 +477,22 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   r->DataPipeline = pipeline;
   r->NoDataBehaviors = ndBlankReport;
   TppGroup* room = r->AddGroup(QStringLiteral("RO_SHORT_NAME"));
-  room->HeaderBand()->SetHeight(8);
   auto* roomName = new TppDBText(room->HeaderBand());
   roomName->SetBand(room->HeaderBand());
   roomName->DataPipeline = pipeline;
   roomName->DataField = QStringLiteral("RO_SHORT_NAME");
   roomName->Font.Bold = true;
   roomName->SetBoundsInUnits(0, 2, 100, 5);
-  // The column captions under each room's name.
-  room->HeaderBand()->SetHeight(14);
+  // The column captions under each room's name, on two lines when they need them.
+  room->HeaderBand()->SetHeight(16);
   double captionLeft = 8;
   for (const TArticleColumn& c : columns) {
-    AddReportLabel(room->HeaderBand(), c.Caption, captionLeft, 8, c.Width - 1, 7, true);
+    TppLabel* caption = AddReportLabel(room->HeaderBand(), c.Caption, captionLeft, 8, c.Width - 1, 7, true, 4);
+    caption->WordWrap = true;
     captionLeft += c.Width;
   }
   TppBand* detail = r->DetailBand();
-  detail->SetHeight(6);
+  detail->SetHeight(7.5);
   // A line whose type or controller has no reference row shows no picture.
   for (const auto& [name, field, left] : {std::tuple{"ppImage_IU_Type", "IT_PICTURE", 0.0},
                                           std::tuple{"ppImage_RCS_Picture", "RC_PICTURE", kWidth - 7}}) {
@@ -333,10 +504,13 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   for (const TArticleColumn& c : columns) {
     auto* t = new TppDBText(detail);
     t->SetBand(detail);
+    t->SetName(QStringLiteral("ppDBText_") + c.Field);
     t->DataPipeline = pipeline;
     t->DataField = c.Field;
-    t->Font.Size = 8;
-    t->SetBoundsInUnits(left, 0.5, c.Width - 1, 5);
+    t->Font.Size = 7;
+    // A long reference or two receivers take a second line.
+    t->WordWrap = true;
+    t->SetBoundsInUnits(left, 0.5, c.Width - 1, 6.5);
     left += c.Width;
   }
   return r;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QObject;
 class TDataSet;
@@ -22,11 +23,21 @@ TCoverTexts ReadCoverTexts(int revisionId);
 TppReport* NewCoverReport(QObject* owner, const TCoverTexts& texts, const QString& documentName, bool pressFitting);
 // The rows are read when the report prints.
 TppReport* NewContentsReport(QObject* owner, const QString& title, const QList<TContentsEntry>* entries);
-// The grouping's outdoor unit and its indoor-unit lines by room.
-TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookGrouping& grouping);
-// Whether the calculated grouping (a GROUPS row) has a connection rate outside the bounds of
-// its outdoor unit, found by recalculating it over its stored unit; false when not calculated.
-// maxRate, when given, takes the unit's maximum connection rate (0 when unknown).
+// The grouping's outdoor unit (reference, dimensions, voltage, weight, corrected capacities,
+// connection rates, available power), its design temperatures and correction factors, and its
+// indoor-unit lines by room with their controls; the revision gives the central station.
+TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookGrouping& grouping, int revisionId);
+// What recalculating a calculated grouping (a GROUPS row) over its stored unit gives the sheet;
+// Found is false when it is not calculated or the unit is not found again (figures 0 or null).
+struct TSelectionFigures {
+  bool Found = false;
+  double MaxRate = 0, MinRate = 0;
+  QVariant CoolingPipeFactor, HeatingPipeFactor, DefrostingFactor;
+};
+TSelectionFigures RecalculateSelection(TDataSet* group);
+// Whether the calculated grouping has a connection rate outside the bounds of its outdoor unit;
+// false when not calculated. maxRate, when given, takes the unit's maximum connection rate (0
+// when unknown).
 bool SelectionRateWarning(TDataSet* group, double* maxRate = nullptr);
 // One page: the lines in the middle and the page number at the foot.
 TppReport* NewAppendixTitleReport(QObject* owner, const QStringList& lines, int pageNumber);

@@ -203,7 +203,7 @@ void TDrawingDocument::ApplyRuleRow(const TPipingControl& control) {
     PropertiesWarningLevel = 2;
 }
 
-bool TDrawingDocument::WriteRuleRow(const TPipingControl& control) {
+bool TDrawingDocument::WriteRuleRow(const TPipingControl& control, bool post) {
   TIBQuery* q = IBQ_Drawing_Controls;
   if (!q || !q->Active() || q->IsEmpty()) return false;
   const QString column = control.Column();
@@ -211,7 +211,7 @@ bool TDrawingDocument::WriteRuleRow(const TPipingControl& control) {
   TControlsDisabler off(q);
   if (q->State() == dsBrowse) q->Edit();
   try {
-    if (!ReadOnly) {
+    if (!ReadOnly || !post) {
       TField* current = q->FieldByName(column);
       // The ratio rules hold texts; the others are numbers, kept as numbers.
       if (current->DataType() == ftString || current->DataType() == ftMemo)
@@ -224,7 +224,7 @@ bool TDrawingDocument::WriteRuleRow(const TPipingControl& control) {
     q->FieldByName(column + QStringLiteral("_MAX"))->SetValue(control.Maximum);
     q->FieldByName(column + QStringLiteral("_CT"))->SetValue(control.ControlOk ? QStringLiteral("1") : QStringLiteral("0"));
     q->FieldByName(column + QStringLiteral("_MSG"))->SetValue(control.Msg);
-    q->Post();
+    if (post) q->Post();
   } catch (...) {
     if (q->State() == dsEdit) q->Cancel();
     throw;
@@ -247,4 +247,27 @@ bool TDrawingDocument::CheckPipingRules() {
   for (const TPipingControl& control : Calculation.Controls) WriteRuleRow(control);
   syncPageDrawingRow();
   return true;
+}
+
+bool TDrawingDocument::CalculateForPrint() {
+  TMemTable* t = items_.get();
+  if (!t || !t->Active()) return false;
+  if (!Calculation.HasReference()) return true;
+  Calculation.CopyDrawingItems(SnapshotItems());
+  Calculation.RunCalculation(ConstantDiameter, false);
+  // The recap rows stay as the drawing's own page last wrote them.
+  Calculation.RecapPending = false;
+  if (Calculation.ComputeRefrigerantCharge()) {
+    RefrigerantTotal = Calculation.RefrigerantTotal;
+    RefrigerantOutdoor = Calculation.RefrigerantOutdoor;
+    RefrigerantIndoorAndPiping = Calculation.RefrigerantIndoorAndPiping;
+  }
+  Calculation.BuildPipingControls(false, IBQ_Drawing_Controls);
+  for (const TPipingControl& control : Calculation.Controls) WriteRuleRow(control, false);
+  return true;
+}
+
+void TDrawingDocument::DiscardPrintResults() {
+  TIBQuery* q = IBQ_Drawing_Controls;
+  if (q && q->Active() && (q->State() == dsEdit || q->State() == dsInsert)) q->Cancel();
 }

@@ -177,13 +177,20 @@ class TDrawingDocument {
   // for a broken rule with a limit, to 3 for the oil rule alone.
   void ApplyRuleRow(const TPipingControl& control);
   // Writes one rule (current value unless read only, "_MAX", "_CT", "_MSG") into the rule query
-  // and posts it; false when the query has no row.
-  bool WriteRuleRow(const TPipingControl& control);
+  // and posts it; false when the query has no row. Unposted (post false), the rule with its
+  // current value stays in the query's edit buffer.
+  bool WriteRuleRow(const TPipingControl& control, bool post = true);
   // Before a print: the calculation run now on this thread on the items as they stand, its
   // connection-piece recap rows written, the charge copied into the document and the rule table
   // written into IBQ_Drawing_Controls (busy or not; the warning levels stay). False without an
   // open items table: nothing ran.
   bool CheckPipingRules();
+  // The same before a print that saves nothing (the revision book's of a drawing loaded read
+  // only): the run's rule table with its measured values is put into IBQ_Drawing_Controls' edit
+  // buffer and its charge into the document; no recap row, charge or rule is written. The
+  // buffer stays in edit until DiscardPrintResults (or the next load). False as above.
+  bool CalculateForPrint();
+  void DiscardPrintResults();
   // A change-over box's description numbered by its connection piece: "(n) " put in front, or
   // an earlier number replaced (the text from the box's code on is kept).
   static QString NumberedChBoxDescription(const QString& description, const QString& code, int number);

@@ -1,5 +1,7 @@
 #include "drawings/core/uDrawing_Calculation.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -1640,6 +1642,24 @@ void TDrawing_Calculation::StoreRunWrites(TDataSet* recap) {
     ChargePending = false;
     CalcRefrigerantCharge();
   }
+}
+
+bool TDrawing_Calculation::ComputeRefrigerantCharge() {
+  const int drawingId = drawingOf(items_);
+  if (items_.isEmpty() || drawingId == 0) return false;
+  TRefrigerant_Load_Calculation calculation;
+  try {
+    calculation.Calculate(drawingId);
+  } catch (const ENo_CF_Refrigerant_Diameter& e) {
+    qWarning().noquote() << "Drawing" << drawingId << ": no refrigerant charge:" << e.Message();
+    return false;
+  }
+  RefrigerantTotal = calculation.TotalCharge;
+  RefrigerantOutdoor = calculation.OutdoorUnitCharge;
+  RefrigerantIndoorAndPiping = calculation.IndoorUnitCharge + calculation.PipingCharge;
+  ChargeAboveMaximum =
+      calculation.MaxAdditionalCharge > 0 && RefrigerantIndoorAndPiping > calculation.MaxAdditionalCharge;
+  return true;
 }
 
 void TDrawing_Calculation::CalcRefrigerantCharge() {

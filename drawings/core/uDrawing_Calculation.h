@@ -247,6 +247,9 @@ class TDrawing_Calculation {
   // The charge of the items' drawing stored into its DRAWING row and kept by the engine.
   // Without a DR_ID nothing changes.
   void CalcRefrigerantCharge();
+  // The same charge kept by the engine only, nothing written; false (nothing changed) when it
+  // cannot be computed.
+  bool ComputeRefrigerantCharge();
   // The recap steps of the last run's drawing from its start item; sizes given as text are
   // turned into millimetres by toMm (the numbers of the run's sizes are written with ".").
   QList<TLokringRecapStep> BuildLokringRecap(const std::function<double(const QString&)>& toMm) const;

@@ -49,7 +49,19 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   // Each unit model's picture is written once, however many units show it.
   TGO_SharedPictures pictures;
   std::unique_ptr<QPicture> metafile = m_painter->ExportMetafile(false, scale, &pictures);
-  const QSize size = metafile->boundingRect().size();
+  const QSize drawing = metafile->boundingRect().size();
+
+  TppCustomReport* report = context.Report ? context.Report : Report();
+  // A sub-report prints on its parent's paper.
+  while (auto* child = dynamic_cast<TppChildReport*>(report)) {
+    TppCustomReport* parent = child->Parent() ? child->Parent()->Report() : nullptr;
+    if (!parent) break;
+    report = parent;
+  }
+  const QSize frame = Frame(report ? report->PrinterSetup.PaperName : QString());
+  // A wide drawing takes the page's long side: turned to the left, its right edge at the top.
+  const bool turn = frame.width() > 0 && drawing.width() >= drawing.height() && drawing.width() / scale > frame.width();
+  const QSize size = turn ? drawing.transposed() : drawing;
 
   // The picture travels as SVG: replayed at any resolution, archived as text.
   QBuffer buffer(&draw->Data);
@@ -63,6 +75,10 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
     // into pixels at 90 per inch: at that resolution the picture reads back at its pixel size.
     generator.setResolution(90);
     QPainter painter(&generator);
+    if (turn) {
+      painter.translate(0, drawing.width());
+      painter.rotate(-90);
+    }
     painter.drawPicture(0, 0, *metafile);
   }
   buffer.close();
@@ -70,18 +86,12 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   draw->Format = QStringLiteral("SVG");
   draw->ExportScale = double(scale);
   draw->ExportSize = size;
+  draw->Turned = turn;
   draw->DrawingRevision = m_manager->Revision;
   draw->Stretch = true;
   draw->MaintainAspectRatio = true;
+  draw->Center = true;
 
-  TppCustomReport* report = context.Report ? context.Report : Report();
-  // A sub-report prints on its parent's paper.
-  while (auto* child = dynamic_cast<TppChildReport*>(report)) {
-    TppCustomReport* parent = child->Parent() ? child->Parent()->Report() : nullptr;
-    if (!parent) break;
-    report = parent;
-  }
-  const QSize frame = Frame(report ? report->PrinterSetup.PaperName : QString());
   const double naturalWidth = size.width() / scale;
   const double naturalHeight = size.height() / scale;
   double width = frame.width(), height = frame.height();
@@ -109,6 +119,10 @@ void TppDrawGO::Draw(QPainter& p, const TppDrawContext& c) const {
   p.setClipRect(c.Map(Rect), Qt::IntersectClip);
   p.translate(target.topLeft());
   p.scale(target.width() / ExportSize.width(), target.height() / ExportSize.height());
+  if (Turned) {
+    p.translate(0, ExportSize.height());
+    p.rotate(-90);
+  }
   go->Painter()->ExportTo(p, false, ExportScale);
   p.restore();
 }

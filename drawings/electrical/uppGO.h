@@ -1,6 +1,7 @@
 #pragma once
 // A report component that prints a free-placement drawing (graphic objects) fitted into the
-// printable frame of the paper. It owns its own painter and manager; the drawing document
+// printable frame of the paper; a drawing wider than high and wider than the frame is turned a
+// quarter first, as a piping drawing's picture is, so that it takes the page's long side. It owns its own painter and manager; the drawing document
 // copies its objects into them before printing, so the report never touches the objects on
 // screen.
 
@@ -23,8 +24,9 @@ class TppDrawGO : public TppDrawImage {
   // Live only (never archived): the export the SVG was made from, and the drawing's revision
   // then (TGO_Manager::Revision).
   double ExportScale = 0;  // 0: not made by a component in this run
-  QSize ExportSize;        // the SVG's size, in its pixels
+  QSize ExportSize;        // the SVG's size, in its pixels (turned when Turned)
   quint64 DrawingRevision = 0;
+  bool Turned = false;  // the drawing is turned a quarter to the left in the SVG
 };
 
 class TppGO : public TppCustomComponent {

@@ -10,6 +10,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,8 @@
 #include "documents/uRevisionBook.h"
 #include "documents/uRevisionBookReports.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
+#include "platform/data/TField.h"
+#include "platform/i18n/LangManager.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppReport.h"
 #include "selection/uDataModule_Selection.h"
@@ -111,6 +114,20 @@ QStringList PageImages(const QString& pdf, int page) {
     if (cols.size() > 4 && cols.at(2) == "image") sizes << cols.at(3) + 'x' + cols.at(4);
   }
   return sizes;
+}
+
+// Every row a query gives, all columns, as text.
+QString Rows(const QString& sql) {
+  TQ_User q;
+  q.SQL().SetText(sql);
+  q.Open();
+  QStringList rows;
+  for (q.First(); !q.Eof(); q.Next()) {
+    QStringList row;
+    for (TField* f : q.Fields()) row << f->FieldName() + '=' + f->AsString();
+    rows << row.join(',');
+  }
+  return rows.join('\n');
 }
 
 QStringList YbxFiles() { return QDir(PrivateTempDir()).entryList({"YBX*"}, QDir::Files); }
@@ -247,6 +264,8 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
                         ClassicPdf(PagesWithText(1, "Assembly"), "/Root 1 0 R")));
   ASSERT_TRUE(WriteFile(manager->ProductDescDir + "VRO_6_KZB1_EN.odt", "not a real document"));
   const QStringList tempsBefore = YbxFiles();
+  const QString drawingRows = Rows("SELECT * FROM DRAWING ORDER BY DR_ID"),
+                recapRows = Rows("SELECT * FROM LOKRING_RECAP ORDER BY LR_ID");
 
   TForm_Print_Revision* d = OpenDialog();
   ASSERT_TRUE(d);
@@ -333,6 +352,13 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
     QString expected = e.Title;
     // A drawing's page: its type's title over the grouping, the drawing's name under the drawing.
     if (e.Title.startsWith("PIPING DRAWING") || e.Title == "CONTROL SYSTEM") expected = "DRAWING 1";
+    // The piping drawing's legend, on the page after it, with the rules its calculation found.
+    if (e.Title.startsWith("PIPING DRAWING")) {
+      const QString legend = PageText(book, e.Page + 3).simplified();
+      EXPECT_TRUE(QRegularExpression("Max total length from OU to all IU \\d+ \\d+").match(legend).hasMatch())
+          << legend.toStdString();
+      EXPECT_TRUE(QRegularExpression("Max height between IU \\d+ \\d+").match(legend).hasMatch());
+    }
     if (e.Title.startsWith("Equipment List")) expected = "EQUIPMENT LIST";
     if (e.Title == "APPENDIX") expected = "TECHNICAL DATA";
     if (e.Title.endsWith("Recapitulative Table")) {
@@ -343,6 +369,9 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
     EXPECT_TRUE(page.contains(expected)) << e.Title.toStdString() << " on page " << e.Page << ":\n"
                                          << page.toStdString();
   }
+  // Printing the drawings stored nothing.
+  EXPECT_EQ(Rows("SELECT * FROM DRAWING ORDER BY DR_ID"), drawingRows);
+  EXPECT_EQ(Rows("SELECT * FROM LOKRING_RECAP ORDER BY LR_ID"), recapRows);
   // The Lobby, whose only document failed, keeps no row.
   EXPECT_EQ(titles,
             QStringList({"West", "SELECTION", "PIPING DRAWING (with VULKAN LOKRING)", "VULKAN LOKRING Recapitulative Table",
@@ -534,6 +563,205 @@ TEST_F(RevisionBook, TheSelectionSheetWarnsOfAConnectionRateOutsideTheUnitsBound
     EXPECT_EQ(SelectionRateWarning(&g, &maxRate), c.warns);
     EXPECT_NEAR(maxRate, c.calculated ? 130 : 0, 1e-6);
   }
+}
+
+// A reference row of a controls table, code and reference, for the lines to name.
+std::pair<QString, QString> ReferenceRow(const QString& table, const QString& prefix) {
+  TQ_Reference q;
+  q.SQL().SetText(QStringLiteral("SELECT FIRST 1 %1_CODE, %1_REFERENCE FROM %2 WHERE %1_REFERENCE > '' ORDER BY %1_CODE")
+                      .arg(prefix, table));
+  q.Open();
+  return q.IsEmpty() ? std::pair<QString, QString>{}
+                     : std::pair{q.Fields()[0]->AsString().trimmed(), q.Fields()[1]->AsString().trimmed()};
+}
+
+// West's sheet printed alone: its outdoor unit by reference with its dimensions, voltage and
+// weight, the capacities and rates with their units, the design temperatures, the correction
+// factors it uses with what the recalculation gives, and its line with the references of its
+// controls and the revision's central station. Factors it does not use are said so or left out;
+// a grouping without outdoor unit has no part of one.
+TEST_F(RevisionBook, TheSelectionSheetShowsEveryFieldOfTheGrouping) {
+  const auto timer = ReferenceRow("TIMER", "TI"), kit = ReferenceRow("DRAVOLENTI_KIT", "DK"),
+             receiver = ReferenceRow("INFRARED_RECEIVER_TYPE", "IR"), sensor = ReferenceRow("REMOTE_SENSOR", "RS"),
+             station = ReferenceRow("CENTRAL_STATION_SYSTEM", "SS"), controller = ReferenceRow("REMOTE_CONTROL_SWITCH", "RC");
+  for (const auto& row : {timer, kit, receiver, sensor, station, controller}) ASSERT_FALSE(row.first.isEmpty());
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL(QStringLiteral("UPDATE INDOOR_UNIT_SELECTION SET IS_TECHNOLOGY_CATEGORY = 'VRF2PKZB', "
+                                        "IS_IU_CORR_COOLING_CAPACITY = 2.8, IS_IU_CORR_HEATING_CAPACITY = 3.2, "
+                                        "IS_RC_CODE = '%1', IS_RCS_GROUP = 3, IS_TI_CODE = '%2', IS_DK_CODE = '%3', "
+                                        "IS_IR_CODE = '%4', IS_RS_CODE = '%5', IS_SS_CODE = 1 WHERE IS_ID = 1")
+                             .arg(controller.first, timer.first, kit.first, receiver.first, sensor.first),
+                         rows));
+  ASSERT_TRUE(ExecuteSQL(QStringLiteral("UPDATE REVISION SET RE_CS_CODE = '%1' WHERE RE_ID = 1").arg(station.first), rows));
+  TQ_Reference unit;
+  unit.SQL().SetText("SELECT OU_REFERENCE, OU_HEIGHT, OU_LENGTH, OU_DEPTH, OU_WEIGHT, OU_VOLTAGE FROM OUTDOOR_UNIT "
+                     "WHERE OU_CODE = 'VRO-6KZB1'");
+  unit.Open();
+  ASSERT_FALSE(unit.IsEmpty());
+  auto unitText = [&unit](const char* name) { return unit.FieldByName(name)->AsString().trimmed(); };
+  TQ_Reference indoor;
+  indoor.SQL().SetText("SELECT IU_REFERENCE FROM INDOOR_UNIT WHERE IU_CODE = 'QJX-1.0KVL3'");
+  indoor.Open();
+  ASSERT_FALSE(indoor.IsEmpty());
+
+  struct Case {
+    const char* name;
+    int factors;  // GR_USE_LENGTH_CF, GR_USE_DEFROSTING_CF and GR_USE_SENSIBLE_CF
+  } cases[] = {{"every factor used", 1}, {"no factor used", 0}};
+  QTemporaryDir dir;
+  const QList<TBookGrouping> groupings = LoadBookGroupings(1);
+  ASSERT_EQ(groupings.size(), 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ExecuteSQL(QStringLiteral("UPDATE GROUPS SET GR_CALCULATED = 1, GR_OU_CORR_COOLING_CAPACITY = 14.5, "
+                                          "GR_OU_CORR_HEATING_CAPACITY = 16.25, GR_OU_CONNEXION_RATE = 100, "
+                                          "GR_OU_AVAILABLE_HP = 6.8, GR_OUTDOOR_COOLING_TEMP = 35, "
+                                          "GR_OUTDOOR_HEATING_TEMP = -5, GR_INDOOR_COOLING_TEMP = 27, "
+                                          "GR_INDOOR_HEATING_TEMP = 20, GR_PIPING_MAX_LENGTH = 30, "
+                                          "GR_PIPING_MAX_HEIGHT = 10, GR_FAN_SPEED = 2, GR_USE_LENGTH_CF = %1, "
+                                          "GR_USE_DEFROSTING_CF = %1, GR_USE_SENSIBLE_CF = %1 WHERE GR_ID = 1")
+                               .arg(c.factors),
+                           rows));
+    TQ_User g;
+    g.SQL().SetText("SELECT * FROM GROUPS WHERE GR_ID = 1");
+    g.Open();
+    const TSelectionFigures figures = RecalculateSelection(&g);
+    ASSERT_TRUE(figures.Found);
+    QObject owner;
+    TppReport* report = NewSelectionReport(&owner, "SELECTION", groupings.at(0), 1);
+    report->DeviceType = ppDevice::PDF;
+    report->ShowPrintDialog = false;
+    report->ShowCancelDialog = false;
+    report->PDFSettings.OutputFile = dir.filePath(QStringLiteral("sheet%1.pdf").arg(c.factors));
+    ASSERT_TRUE(report->Print()) << report->LastError().toStdString();
+    if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+      QFile::copy(report->PDFSettings.OutputFile, qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/sheet%1.pdf").arg(c.factors));
+    const QString text = PageText(report->PDFSettings.OutputFile, 1);
+    auto shows = [&text](const QString& caption, const QString& value) {
+      const QRegularExpression line("^\\s*" + QRegularExpression::escape(caption) + "\\s+" +
+                                        QRegularExpression::escape(value) + "\\s*$",
+                                    QRegularExpression::MultilineOption);
+      EXPECT_TRUE(line.match(text).hasMatch()) << caption.toStdString() << " " << value.toStdString() << "\n"
+                                               << text.toStdString();
+    };
+    const QString dims = unitText("OU_HEIGHT") + " x " + unitText("OU_LENGTH") + " x " + unitText("OU_DEPTH") + " mm";
+    EXPECT_FALSE(text.contains("VRO-6KZB1")) << "the unit by its reference, not its code";
+    shows("Reference", unitText("OU_REFERENCE"));
+    shows("Dimensions (H x W x D)", dims);
+    shows("Voltage", unitText("OU_VOLTAGE"));
+    shows("Weight", QString::number(unitText("OU_WEIGHT").toDouble(), 'f', 2) + " kg");
+    shows("Corrected cooling capacity", "14.50 kW");
+    shows("Corrected heating capacity", "16.25 kW");
+    shows("Maximum connection rate", "130.00 %");
+    shows("Connection rate", "100.00 %");
+    shows("Available power", "6.80 HP");
+    shows("Outdoor temperatures (cooling / heating)", "35.00 °C / -5.00 °C");
+    shows("Indoor temperatures (cooling / heating)", "27.00 °C / 20.00 °C");
+    shows("Piping (max length / max height)", "30.00 m / 10.00 m");
+    if (c.factors) {
+      ASSERT_FALSE(figures.CoolingPipeFactor.isNull() || figures.DefrostingFactor.isNull())
+          << figures.CoolingPipeFactor.toString().toStdString() << " " << figures.DefrostingFactor.toString().toStdString();
+      shows("Length and height factor (cooling / heating)",
+            QString::number(figures.CoolingPipeFactor.toDouble(), 'f', 2) + " / " +
+                QString::number(figures.HeatingPipeFactor.toDouble(), 'f', 2));
+      shows("Defrosting factor", QString::number(figures.DefrostingFactor.toDouble(), 'f', 2));
+      shows("Sensible capacity only, fan speed", "Medium");
+    } else {
+      shows("Length and height factor (cooling / heating)", "not used");
+      EXPECT_FALSE(text.contains("Defrosting factor"));
+      EXPECT_FALSE(text.contains("fan speed"));
+    }
+    EXPECT_FALSE(text.contains("WARNING")) << "a rate inside the unit's bounds";
+    // The line: every control by its reference.
+    const QString line = text.section("Office", 1).simplified();
+    for (const QString& part : {indoor.Fields()[0]->AsString().trimmed(), QStringLiteral("2.80"), QStringLiteral("3.20"),
+                                controller.second, QStringLiteral("3"), timer.second, kit.second, receiver.second,
+                                sensor.second, station.second})
+      EXPECT_TRUE(line.contains(part)) << part.toStdString() << " not in: " << line.toStdString();
+  }
+
+  // The Lobby has no outdoor unit: no part of one.
+  QObject owner;
+  TppReport* report = NewSelectionReport(&owner, "SELECTION", groupings.at(1), 1);
+  ASSERT_EQ(groupings.at(1).Name, "Lobby");
+  report->DeviceType = ppDevice::PDF;
+  report->ShowPrintDialog = false;
+  report->ShowCancelDialog = false;
+  report->PDFSettings.OutputFile = dir.filePath("lobby.pdf");
+  ASSERT_TRUE(report->Print()) << report->LastError().toStdString();
+  const QString lobby = PageText(report->PDFSettings.OutputFile, 1);
+  EXPECT_FALSE(lobby.contains("OUTDOOR UNIT"));
+  EXPECT_FALSE(lobby.contains("Corrected cooling capacity"));
+  EXPECT_TRUE(lobby.contains("DESIGN TEMPERATURES"));
+}
+
+// In French and in German the sheet's captions are the language's: none stays English.
+TEST_F(RevisionBook, TheSelectionSheetSpeaksTheUsersLanguage) {
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL("UPDATE GROUPS SET GR_USE_LENGTH_CF = 1, GR_USE_DEFROSTING_CF = 1, GR_USE_SENSIBLE_CF = 1, "
+                         "GR_FAN_SPEED = 1, GR_OU_CONNEXION_RATE = 90, GR_OU_AVAILABLE_HP = 2 WHERE GR_ID = 1",
+                         rows));
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  const QString folder = SourcePath("resources/lang");
+  lang.ScanForLangFiles(folder);
+  auto back = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const QStringList english = {"OUTDOOR UNIT", "Reference", "Dimensions (H x W x D)", "Voltage", "Weight",
+                               "Corrected cooling capacity", "Maximum connection rate", "Connection rate",
+                               "Available power", "DESIGN TEMPERATURES", "Outdoor temperatures", "CORRECTION FACTORS",
+                               "Piping (max length", "Length and height factor", "Defrosting factor", "fan speed",
+                               "Indoor unit", "Cooling", "Remote controller", "Timer", "Receivers", "Remote sensor",
+                               "Central station", "High"};
+  const struct {
+    quint32 id;
+    const char* code;
+    QStringList expected;
+  } languages[] = {{1036, "FR", {"UNITÉ EXTÉRIEURE", "Référence", "Poids", "FACTEURS DE CORRECTION", "Grande vitesse",
+                                 "Télécommande"}},
+                   {1031, "DE", {"AUSSENGERÄT", "Referenz", "Gewicht", "KORREKTURFAKTOREN", "Hoch", "Fernbedienung"}}};
+  QTemporaryDir dir;
+  const QList<TBookGrouping> groupings = LoadBookGroupings(1);
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.code);
+    ASSERT_TRUE(lang.SetLanguageID(l.id)) << folder.toStdString();
+    QObject owner;
+    TppReport* report = NewSelectionReport(&owner, "SELECTION", groupings.at(0), 1);
+    report->DeviceType = ppDevice::PDF;
+    report->ShowPrintDialog = false;
+    report->ShowCancelDialog = false;
+    report->PDFSettings.OutputFile = dir.filePath(QStringLiteral("sheet_%1.pdf").arg(l.code));
+    ASSERT_TRUE(report->Print()) << report->LastError().toStdString();
+    if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+      QFile::copy(report->PDFSettings.OutputFile,
+                  qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/sheet_%1.pdf").arg(l.code));
+    const QString text = PageText(report->PDFSettings.OutputFile, 1);
+    for (const QString& e : l.expected) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
+    for (const QString& e : english)
+      EXPECT_FALSE(QRegularExpression("\\b" + QRegularExpression::escape(e) + "\\b").match(text).hasMatch())
+          << e.toStdString() << " stays English\n" << text.toStdString();
+  }
+}
+
+// The contents list a section only when it has pages: an appendix whose groupings have no
+// stored document has no row.
+TEST_F(RevisionBook, TheContentsNeverListAnEmptySection) {
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL("UPDATE GROUPS SET GR_CHECKLIST = NULL", rows));
+  TRevisionBook book;
+  book.RevisionId = 1;
+  book.Options = TBookOptions{};
+  book.Options.Cover = book.Options.PipingDrawing = book.Options.ControlDrawing = book.Options.PowerSupply = false;
+  book.Options.EquipmentList = book.Options.ProductDescription = false;
+  book.Options.Appendix = book.Options.CheckList = book.Options.CommissioningReport = true;
+  book.Options.PrinterManager = false;
+  const QString file = book.Run();
+  ASSERT_FALSE(file.isEmpty()) << book.Failures.join('\n').toStdString();
+  QStringList titles;
+  for (const TContentsEntry& e : book.Contents) titles << e.Title;
+  EXPECT_EQ(titles, QStringList({"West", "SELECTION", "Lobby", "SELECTION", "East", "SELECTION"}));
+  const QString contents = PageText(file, 1);
+  EXPECT_TRUE(contents.contains("CONTENTS"));
+  EXPECT_FALSE(contents.contains("APPENDIX")) << contents.toStdString();
+  EXPECT_EQ(PageCount(file), 4);
 }
 
 // The cover's picture: the print header's with the header pictures on, else the firm's logo (none

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -147,6 +148,95 @@ TEST_F(PrintedDrawing, WarningsAndABrokenRuleShowInTheLegend) {
   // Below the rules, in the order of the page.
   EXPECT_GT(report->ppMemo_Warning_Exceed_Length->Top(), report->ppLabel_Title_Recommendation->Top());
   EXPECT_GT(report->ppLabel_Title_Recommendation->Top(), report->ppLabel_Load_Caption[2]->Top());
+}
+
+// Every row a query gives, all columns, as text: what a print must leave as it was.
+QString Rows(const QString& sql) {
+  TQ_User q;
+  q.SQL().SetText(sql);
+  q.Open();
+  QStringList rows;
+  for (q.First(); !q.Eof(); q.Next()) {
+    QStringList row;
+    for (TField* f : q.Fields()) row << f->FieldName() + '=' + f->AsString();
+    rows << row.join(',');
+  }
+  return rows.join('\n');
+}
+
+// The revision book prints a drawing loaded read-only: the legend shows what the calculation
+// finds then (rule values and limits, loads, recommendations), as from the drawing's page, and
+// nothing of it is written to the database.
+TEST_F(PrintedDrawing, AReadOnlyDrawingPrintsItsCalculatedRulesAndStoresNothing) {
+  view.reset();  // the editable view and its background runs are gone
+  // Stored values other than the calculation's: a write would show.
+  {
+    TQ_User q;
+    q.SQL().SetText("UPDATE DRAWING SET DR_LEN_OU_IU = 999, DR_REFRIGERANT_LOAD_TOTAL = 0 WHERE DR_ID = 1");
+    q.ExecSQL();
+  }
+  const QString drawingSql = "SELECT * FROM DRAWING WHERE DR_ID = 1";
+  const QString itemsSql = "SELECT * FROM DRAWING_ITEMS WHERE DR_ID = 1 ORDER BY DI_ID";
+  const QString recapSql = "SELECT * FROM LOKRING_RECAP WHERE DR_ID = 1 ORDER BY LR_ID";
+  const QString drawing = Rows(drawingSql), items = Rows(itemsSql), recap = Rows(recapSql);
+
+  TDrawingObject book;
+  book.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
+  TDrawingDocument& d = book.Document();
+  TDrawingReport* report = DrawingReportOf(&book);
+  auto shownRules = [report] {
+    QStringList rows;
+    for (const TDrawingRuleRow& row : report->RuleRows)
+      if (row.Control > 0 && row.Caption->Visible())
+        rows << QStringLiteral("%1:%2/%3").arg(row.Control).arg(row.Current->Caption, row.Max->Caption);
+    return rows;
+  };
+  // Without the calculation the rows have no limits (the query keeps them in its buffer only):
+  // the book printed the rule headings alone.
+  report->Fill(book, 1);
+  EXPECT_TRUE(shownRules().isEmpty()) << shownRules().join(' ').toStdString();
+
+  ASSERT_TRUE(d.CalculateForPrint());
+  report->Fill(book, 1);
+  const QStringList rules = shownRules();
+  EXPECT_GE(rules.size(), 4) << rules.join(' ').toStdString();
+  for (const TDrawingRuleRow& row : report->RuleRows)
+    if (row.Control > 0 && row.Caption->Visible()) {
+      EXPECT_FALSE(row.Current->Caption.isEmpty()) << row.Control;
+      EXPECT_FALSE(row.Max->Caption.isEmpty()) << row.Control;
+    }
+  EXPECT_TRUE(rules.filter(QRegularExpression("^1:\\d")).size() == 1) << rules.join(' ').toStdString();
+  EXPECT_TRUE(rules.filter("1:999/").isEmpty()) << "the stored value, not the calculation's";
+  EXPECT_GT(d.RefrigerantTotal, 0);
+  EXPECT_EQ(report->ppLabel_Load_Total->Caption, QString::number(d.RefrigerantTotal, 'f', 2) + " kg");
+  const QString file = dir.filePath("read_only.pdf");
+  TppReport* r = report->ppReport_Drawing;
+  r->PDFSettings.OutputFile = file;
+  r->ShowPrintDialog = false;
+  r->ShowCancelDialog = false;
+  ASSERT_TRUE(r->PrintToDevice(ppDevice::PDF)) << r->LastError().toStdString();
+  keep(file);
+  const QString legend = pdftools::Text(file, 2, 2).simplified();
+  EXPECT_TRUE(QRegularExpression("Max length between OU and furthest IU \\d+ \\d+").match(legend).hasMatch())
+      << legend.toStdString();
+  d.DiscardPrintResults();
+  EXPECT_EQ(d.IBQ_Drawing_Controls->State(), dsBrowse);
+
+  // The same results as the drawing's own page stores, and nothing stored here.
+  EXPECT_EQ(Rows(drawingSql), drawing);
+  EXPECT_EQ(Rows(itemsSql), items);
+  EXPECT_EQ(Rows(recapSql), recap);
+  TDrawingObject page;
+  page.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  page.Document().WaitForCalculation();
+  page.Document().CheckPipingRules();
+  QStringList stored;
+  for (const TPipingControl& c : page.Document().Calculation.Controls)
+    if (!c.Maximum.isEmpty() && c.Maximum != "0") stored << c.Column() + '=' + c.Maximum;
+  QStringList printed;
+  for (const TPipingControl& c : d.Calculation.Controls)
+    if (!c.Maximum.isEmpty() && c.Maximum != "0") printed << c.Column() + '=' + c.Maximum;
+  EXPECT_EQ(printed, stored);
 }
 
 TEST_F(PrintedDrawing, TheRecapListsTheDrawingsFittings) {

@@ -198,3 +198,53 @@ TEST(ReportGO, EachPictureStoredOnce) {
     QFile::copy(pdf, qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/go64.pdf"));
   }
 }
+
+// A drawing wider than high and wider than the frame (one row of units, as a control system of a
+// few rooms is laid out) is turned a quarter and takes the frame's height; a small or tall one
+// keeps its way up. On the page the turned drawing runs down most of the frame.
+TEST(ReportGO, AWideDrawingIsTurnedToTakeThePagesLongSide) {
+  struct Case {
+    const char* paper;
+    int units, columns;
+    bool turned;
+  } cases[] = {{"A4", 8, 8, true}, {"A3", 12, 12, true}, {"A4", 2, 8, false}, {"A4", 64, 4, false}};
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(c.paper).arg(c.units).arg(c.columns).toStdString());
+    GOReport r(QString::fromLatin1(c.paper), c.units, c.columns);
+    const QSize natural = r.Natural();
+    const QSize frame = TppGO::Frame(QString::fromLatin1(c.paper));
+    ASSERT_TRUE(r.Report.GeneratePages());
+    const TppDrawGO* cmd = r.FirstCommand();
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->Turned, c.turned);
+    const QSize svg = QSvgRenderer(cmd->Data).defaultSize();
+    const double scale = r.GO->PrinterDpi / ppScreenDpi;
+    const QSize expected = c.turned ? natural.transposed() : natural;
+    EXPECT_NEAR(svg.width(), expected.width() * scale, 2);
+    EXPECT_NEAR(svg.height(), expected.height() * scale, 2);
+    if (!c.turned) continue;
+    // The drawing's long side along the frame's height.
+    const QSizeF fitted = QSizeF(expected).scaled(QSizeF(frame), Qt::KeepAspectRatio);
+    EXPECT_NEAR(fitted.height(), frame.height(), 1);
+
+    r.Report.Reset();
+    r.Report.DeviceType = ppDevice::PDF;
+    r.Report.PDFSettings.OutputFile = dir.filePath(QStringLiteral("wide_%1_%2.pdf").arg(c.paper).arg(c.units));
+    ASSERT_TRUE(r.Report.Print()) << r.Report.LastError().toStdString();
+    const QImage page(pdftools::FirstPagePng(r.Report.PDFSettings.OutputFile, 96));
+    ASSERT_FALSE(page.isNull());
+    int top = page.height(), bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); x += 2)
+        if (qGray(page.pixel(x, y)) < 200) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+          break;
+        }
+    EXPECT_GT(bottom - top, frame.height() * 0.9) << "the drawing runs from " << top << " to " << bottom;
+    if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+      QFile::copy(r.Report.PDFSettings.OutputFile,
+                  qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/wide_%1.pdf").arg(c.paper));
+  }
+}
