@@ -5,11 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,6 +28,7 @@
 #include "tests/support/TestManager.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/FirebirdTest.h"
+#include "tests/support/MuteListener.h"
 #include "tests/support/TestNamespace.h"
 
 namespace {
@@ -249,35 +246,6 @@ TEST_F(ConnectionTest, DISABLED_SilentHostInNamespace) {
       << services.Errors[0].toStdString();
 }
 
-// A port that takes connections (the system completes them) and never says a word.
-class MuteListener {
- public:
-  MuteListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      return;
-    port_ = ntohs(addr.sin_port);
-  }
-  ~MuteListener() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Port() const { return port_; }
-  // Whether a connection waits to be taken, within ms.
-  bool ConnectionWaiting(int ms) const {
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, ms) == 1;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 // A configured server that takes the connection and never answers (another program on the
 // port, a Firebird server stopped with SIGSTOP): start-up falls back within the promised time,
 // and a termination during the wait ends it at once. In a network namespace of the test's own.
@@ -303,10 +271,20 @@ TEST_F(ConnectionTest, DISABLED_MuteHostInNamespace) {
   { TDataModule_Main local; }
   const double localSeconds = clock.elapsed() / 1000.0;
 
-  MuteListener mute;
+  qvtest::MuteListener mute;
   ASSERT_NE(mute.Port(), 0);
   std::unique_ptr<qvtest::FirebirdServer> stopped = qvtest::FirebirdServer::Start(&error);
   ASSERT_TRUE(stopped) << error.toStdString();
+  // Running, the server answers the probe's connect request; the mute port does not, and a
+  // cancelled probe stops waiting long before its deadline.
+  EXPECT_TRUE(ibx::ServerAnswers(QStringLiteral("127.0.0.1/%1").arg(stopped->Port()), 5000, &error))
+      << error.toStdString();
+  int asked = 0;
+  clock.restart();
+  EXPECT_FALSE(ibx::ServerAnswers(QStringLiteral("127.0.0.1/%1").arg(mute.Port()), 60000, &error,
+                                  [&asked] { return ++asked > 3; }));
+  EXPECT_EQ(error, "cancelled");
+  EXPECT_LT(clock.elapsed(), 5000);
   ASSERT_EQ(::kill(pid_t(stopped->ProcessId()), SIGSTOP), 0);
   struct Case {
     const char* what;
@@ -365,25 +343,6 @@ TEST_F(ConnectionTest, DISABLED_MuteHostInNamespace) {
   EXPECT_TRUE(dm.IBDatabase_User->Connected());
   EXPECT_EQ(scalar(dm.IBDatabase_User, "SELECT COUNT(*) FROM WHERE_AM_I").toInt(), 1);
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
-}
-
-// The probe against the tests' own server: it answers the connect request, so the host is used.
-TEST(ServerProbe, ARunningServerAnswersAndAMutePortDoesNot) {
-  QString error;
-  qvtest::FirebirdServer* server = qvtest::FirebirdServer::Shared(&error);
-  if (!server) {
-    QV_SKIP_UNLESS_CI("the test server does not start: " + error.toStdString());
-  }
-  EXPECT_TRUE(ibx::ServerAnswers(QStringLiteral("127.0.0.1/%1").arg(server->Port()), 5000, &error)) << error.toStdString();
-  MuteListener mute;
-  QElapsedTimer clock;
-  clock.start();
-  int asked = 0;
-  // Cancelled after a few questions: the wait ends long before its deadline.
-  EXPECT_FALSE(ibx::ServerAnswers(QStringLiteral("127.0.0.1/%1").arg(mute.Port()), 60000, &error,
-                                  [&asked] { return ++asked > 3; }));
-  EXPECT_EQ(error, "cancelled");
-  EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST(ServerAddress, TheHostPartOfAConnectionString) {
