@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 #include <QSet>
+#include <QThread>
 
 #include <mutex>
 
@@ -161,8 +162,9 @@ int TDataSet::CancelEveryEdit() {
   QList<TDataSet*> editing;
   {
     const std::lock_guard<std::mutex> lock(g_dataSetsMutex);
+    // Only this thread's: a dataset of another thread is that thread's to change.
     for (TDataSet* d : std::as_const(liveDataSets()))
-      if (!d->m_pendingLoad && IsEditMode(d->m_state)) editing << d;
+      if (d->thread() == QThread::currentThread() && !d->m_pendingLoad && IsEditMode(d->m_state)) editing << d;
   }
   int cancelled = 0;
   for (TDataSet* d : editing) {
