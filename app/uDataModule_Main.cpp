@@ -165,8 +165,9 @@ bool TDataModule_Main::ConnectDatabase(TIBDatabase* database, const QString& ali
     } catch (const EIBError& e) {
       kept = failure(e);
       loginRefused = e.HasErrorCode(ibx::kLoginRefused);
-      // A server gone silent after the probe is not waited for again by the next database.
-      if (viaHost && e.IsConnectionLost()) hostSilence_ = e.Message();
+      // A server gone silent after the probe (the client's connect time-out reports it as a
+      // rejected connection) is not waited for again by the next database.
+      if (viaHost && (e.IsConnectionLost() || e.HasErrorCode(ibx::kConnectRejected))) hostSilence_ = e.Message();
     }
   }
   bool connected = false;

@@ -286,11 +286,20 @@ TEST_F(ConnectionTest, DISABLED_MuteHostInNamespace) {
   EXPECT_EQ(error, "cancelled");
   EXPECT_LT(clock.elapsed(), 5000);
   ASSERT_EQ(::kill(pid_t(stopped->ProcessId()), SIGSTOP), 0);
+  // The probe's request is answered (op_accept), then the server stops: the client's own
+  // connect gives up after its time-out, and the user database does not wait again.
+  qvtest::MuteListener once;
+  once.AnswerOnce(QByteArray("\0\0\0\3", 4));
   struct Case {
     const char* what;
     int port;
+    const char* said;  // after "<host>:QUARVELON_REFERENCE: "
   };
-  const Case cases[] = {{"a port that never answers", mute.Port()}, {"a server stopped with SIGSTOP", stopped->Port()}};
+  const Case cases[] = {
+      {"a port that never answers", mute.Port(), "The server %1 took the connection but did not answer"},
+      {"a server stopped with SIGSTOP", stopped->Port(), "The server %1 took the connection but did not answer"},
+      {"a server that stops after the probe", once.Port(), "connection rejected by remote interface"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString host = QStringLiteral("127.0.0.1/%1").arg(c.port);
@@ -308,8 +317,7 @@ TEST_F(ConnectionTest, DISABLED_MuteHostInNamespace) {
     ASSERT_EQ(services.Errors.size(), 1);
     EXPECT_TRUE(services.Errors[0].startsWith(manager->GetText("_MsgWarn_Host_Unreachable") + "\r\n\r\n"))
         << services.Errors[0].toStdString();
-    EXPECT_TRUE(services.Errors[0].contains(host + ":QUARVELON_REFERENCE: The server " + host +
-                                            " took the connection but did not answer"))
+    EXPECT_TRUE(services.Errors[0].contains(host + ":QUARVELON_REFERENCE: " + QString::fromUtf8(c.said).replace("%1", host)))
         << services.Errors[0].toStdString();
   }
   ::kill(pid_t(stopped->ProcessId()), SIGCONT);
