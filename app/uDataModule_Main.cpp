@@ -11,6 +11,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/ibx/ServerProbe.h"
+#include "platform/sys/ShutdownWatcher.h"
 
 TDataModule_Main* DataModule_Main = nullptr;
 
@@ -137,13 +138,16 @@ bool TDataModule_Main::ConnectDatabase(TIBDatabase* database, const QString& ali
   const auto failure = [database](const EIBError& e) {
     return DatabaseFileLabel(database->DatabaseName()) + QStringLiteral(": ") + e.Message();
   };
-  // The client library's own connect waits minutes for a host that drops packets: a host that
-  // does not answer within a few seconds is not tried.
+  // The client library's own connect waits minutes for a host that drops packets, and for its
+  // connect time-out for one that takes the connection and says nothing: a host that does not
+  // answer within a few seconds is not tried. A termination ends the wait at once.
   const bool viaHost = !manager->DatabaseHost.isEmpty() && database->DatabaseName() != alias;
   if (viaHost && !hostProbed_) {
     hostProbed_ = true;
     QString why;
-    if (!ibx::ServerAnswers(manager->DatabaseHost, ibx::kServerAnswerTimeoutMs, &why)) hostSilence_ = why;
+    if (!ibx::ServerAnswers(manager->DatabaseHost, ibx::kServerAnswerTimeoutMs, &why,
+                            [] { return sys::TShutdownWatcher::SignalReceived(); }))
+      hostSilence_ = why;
   }
   QString kept;
   bool loginRefused = false;
@@ -151,12 +155,19 @@ bool TDataModule_Main::ConnectDatabase(TIBDatabase* database, const QString& ali
     kept = database->DatabaseName() + QStringLiteral(": ") + hostSilence_;
   } else {
     try {
+      // A server that answered the probe and then stops is given up on as soon.
+      if (viaHost)
+        database->Params() = AdministratorParams()
+                             << QStringLiteral("connect_timeout=%1").arg(ibx::kServerConnectTimeoutSeconds);
       database->Open();
       processMessages();
       return true;
     } catch (const EIBError& e) {
       kept = failure(e);
       loginRefused = e.HasErrorCode(ibx::kLoginRefused);
+      // A server gone silent after the probe (the client's connect time-out reports it as a
+      // rejected connection) is not waited for again by the next database.
+      if (viaHost && (e.IsConnectionLost() || e.HasErrorCode(ibx::kConnectRejected))) hostSilence_ = e.Message();
     }
   }
   bool connected = false;
@@ -164,9 +175,11 @@ bool TDataModule_Main::ConnectDatabase(TIBDatabase* database, const QString& ali
     // The configured server cannot be used: try the local one by the bare alias.
     try {
       database->SetDatabaseName(alias);
+      database->Params() = AdministratorParams();
       database->Open();
       connected = true;
-      if (!hostFailureShown_) {
+      // While the program ends at the system's request nobody is there to read the message.
+      if (!hostFailureShown_ && !sys::TShutdownWatcher::SignalReceived()) {
         // Working on this computer's databases instead of the shared ones must not go unnoticed,
         // nor why: a server that refuses the login needs other settings, not another network.
         hostFailureShown_ = true;

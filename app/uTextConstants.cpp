@@ -310,6 +310,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_Exchange_Not_Allowed", "You are not allowed to write %s."},
     {"_MsgErr_Exchange_Cant_Write", "%s cannot be written."},
     {"_MsgErr_Connection_Lost", "The connection to the database server was lost: nothing of this operation was kept."},
+    {"_MsgErr_Connection_Lost_End", "The connection to the database server was lost: the last change was not saved. Quarvelon closes now; start it again once the server answers."},
     {"_MsgErr_File_Not_Whole", "This file is damaged: some of its rows belong to no project or revision in it. Nothing was imported."},
     {"_MsgErr_File_Newer_Version", "This file was written by a newer version of the program (%0:s) than this one (%1:s). Nothing was imported: install the newer version to import it."},
     {"_MsgErr_File_Version_Unreadable", "The version written in this file (%s) cannot be read. Nothing was imported."},

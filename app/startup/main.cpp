@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   // SIGTERM, SIGHUP and the session's end close the main window as CLOSE does.
   sys::TShutdownWatcher watcher;
   WatchSystemShutdown(watcher);
+  EndWhenConnectionLost();
   int status = RunApplication(QApplication::arguments().mid(1));
   try {
     ShutDownApplication();

@@ -373,6 +373,12 @@ bool StartApplication(const QStringList& arguments) {
     manager->ErrorText = QStringLiteral("Can't load ") + QString::fromLatin1(ibx::ClientLibraryName());
   }
   processMessages();
+  if (sys::TShutdownWatcher::SignalReceived()) {
+    // The system asked to end while the databases were opened (a server that did not answer):
+    // nothing else is made, nothing is shown; RunApplication ends the program.
+    WriteLogLine(QStringLiteral("Start-up stopped after the databases at the system's request"));
+    return true;
+  }
   open = open && manager->ErrorText.isEmpty();
   if (!open) showConnectionFailure(manager->ErrorText);
   SplashStep();
@@ -433,7 +439,7 @@ int RunApplication(const QStringList& arguments) {
   try {
     if (!StartApplication(arguments)) return 1;
     const sys::TShutdownWatcher* watcher = sys::TShutdownWatcher::Instance();
-    if (watcher && watcher->Ending()) {
+    if (watcher && (watcher->Ending() || sys::TShutdownWatcher::SignalReceived())) {
       // The system asked to end while the program was starting: nothing was shown or changed.
       WriteLogLine(QStringLiteral("Start-up ended at the system's request (%1)")
                        .arg(sys::TShutdownWatcher::ReasonText(watcher->LastReason())));
@@ -472,6 +478,13 @@ void WatchSystemShutdown(sys::TShutdownWatcher& watcher) {
         watcher.RequestClose(Reason::SessionEnd);
       },
       Qt::DirectConnection);
+}
+
+void EndWhenConnectionLost() {
+  SetConnectionLostEnd([] {
+    WriteLogLine(QStringLiteral("Closing: the connection to the database server was lost"));
+    if (!Form_Draw || !Form_Draw->isVisible() || Form_Draw->CloseAtSystemRequest()) QCoreApplication::exit(1);
+  });
 }
 
 void ShutDownApplication() {

@@ -43,6 +43,9 @@ class TShutdownWatcher;
 // without the question; the message loop then ends with status 0. A request during start-up
 // makes RunApplication stop before the main window shows.
 void WatchSystemShutdown(sys::TShutdownWatcher& watcher);
+// Once a lost connection to the database server was said, the main window closes as at the
+// system's request (without asking) and the program ends with status 1.
+void EndWhenConnectionLost();
 
 // What start-up made, in the order it made it (class names); cleared by each start.
 const QStringList& StartupCreationOrder();

@@ -7,8 +7,17 @@
 #include <exception>
 #include <functional>
 
-// Shows what the exception says as an error dialog; the silent abort shows nothing.
+// Shows what the exception says as an error dialog; the silent abort shows nothing. A lost
+// connection to the database server is said once, in the program's words (the last change was
+// not saved); the edits still open go back to what was stored, and the program ends through
+// the end set below. What fails after it is the same loss and is not shown again.
 void ShowException(std::exception_ptr error);
+
+// How the program ends after a lost connection was said (start-up closes the main window
+// without asking); also takes back an earlier loss, so the next one is said again.
+void SetConnectionLostEnd(std::function<void()> end);
+// True once a lost connection was said.
+bool ConnectionLostSaid();
 
 // Runs an action (a timer's slot, a deferred call) inside the boundary; false when it threw.
 bool RunGuarded(const std::function<void()>& action);

@@ -1,6 +1,10 @@
 #include "platform/data/TDataSet.h"
 
 #include <QScopeGuard>
+#include <QSet>
+#include <QThread>
+
+#include <mutex>
 
 #include <algorithm>
 #include <cmath>
@@ -140,7 +144,44 @@ const TIndexDef* TIndexDefs::Find(const QString& name) const {
 
 // ---- construction, fields ----
 
-TDataSet::TDataSet(QObject* owner) : QObject(owner) {}
+namespace {
+// Every live dataset, for CancelEveryEdit.
+std::mutex g_dataSetsMutex;
+QSet<TDataSet*>& liveDataSets() {
+  static QSet<TDataSet*> sets;
+  return sets;
+}
+}  // namespace
+
+TDataSet::TDataSet(QObject* owner) : QObject(owner) {
+  const std::lock_guard<std::mutex> lock(g_dataSetsMutex);
+  liveDataSets().insert(this);
+}
+
+int TDataSet::CancelEveryEdit() {
+  QList<TDataSet*> editing;
+  {
+    const std::lock_guard<std::mutex> lock(g_dataSetsMutex);
+    // Only this thread's: a dataset of another thread is that thread's to change.
+    for (TDataSet* d : std::as_const(liveDataSets()))
+      if (d->thread() == QThread::currentThread() && !d->m_pendingLoad && IsEditMode(d->m_state)) editing << d;
+  }
+  int cancelled = 0;
+  for (TDataSet* d : editing) {
+    {
+      // A handler of an earlier cancel may have freed it.
+      const std::lock_guard<std::mutex> lock(g_dataSetsMutex);
+      if (!liveDataSets().contains(d)) continue;
+    }
+    try {
+      d->Cancel();
+      ++cancelled;
+    } catch (...) {
+      // a handler of its own failed: the other datasets are cancelled all the same
+    }
+  }
+  return cancelled;
+}
 
 void TDataSet::LoadWhenFirstUsed(std::function<void()> loader) {
   m_pendingLoad = loader ? std::make_unique<std::function<void()>>(std::move(loader)) : nullptr;
@@ -152,6 +193,10 @@ void TDataSet::RunPendingLoad() const {
 }
 
 TDataSet::~TDataSet() {
+  {
+    const std::lock_guard<std::mutex> lock(g_dataSetsMutex);
+    liveDataSets().remove(this);
+  }
   m_masterLink.reset();
   const auto sources = m_dataSources;
   for (TDataSource* s : sources) s->SetDataSet(nullptr);

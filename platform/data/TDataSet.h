@@ -154,6 +154,10 @@ class TDataSet : public QObject {
   }
   void UpdateRecord();
   void CheckBrowseMode();
+  // Cancels the edit or insert of every dataset of the calling thread that has one, each inside
+  // its own guard: when the database behind them is gone, what their controls show goes back to
+  // what was read (nothing was stored). The number of edits cancelled.
+  static int CancelEveryEdit();
   void CheckActive() const;
 
   // Searching. Values: one QVariant for one field, a QVariantList for several; they are

@@ -47,6 +47,14 @@ void buildDpb(ibx::Status& st, IXpbBuilder* dpb, const QStringList& params, bool
         // Database triggers (on connect, on transaction start) stay off for this attachment:
         // a file from outside is looked at before anything of its own runs.
         if (value.trimmed() != "0") dpb->insertInt(s, isc_dpb_no_db_triggers, 1);
+      } else if (name == QLatin1String("connect_timeout")) {
+        // Seconds a served connect waits for the server's first answer (the client's own
+        // default is firebird.conf's ConnectionTimeout, three minutes).
+        bool ok = false;
+        const int seconds = value.trimmed().toInt(&ok);
+        if (!ok || seconds <= 0)
+          throw EIBClientError(QStringLiteral("Invalid connect_timeout \"%1\"").arg(QString::fromUtf8(value)));
+        dpb->insertInt(s, isc_dpb_connect_timeout, seconds);
       } else if (name == QLatin1String("providers")) {
         // The engines that may open the database, as firebird.conf's Providers
         // ("Engine12": this process's embedded engine only).

@@ -30,8 +30,9 @@ class TIBDatabase {
 
   // "name=value" lines: user_name, password, lc_ctype (UTF8, the default), sql_role_name;
   // page_size when creating; no_db_triggers=1 (database triggers stay off; the administrator
-  // only); providers=<list> (the engines that may open it, "Engine12": the embedded one). An
-  // unknown name is an error.
+  // only); providers=<list> (the engines that may open it, "Engine12": the embedded one);
+  // connect_timeout=<seconds> (how long a served connect waits for the server). An unknown
+  // name is an error.
   QStringList& Params() { return m_params; }
   const QStringList& Params() const { return m_params; }
 

@@ -54,6 +54,7 @@ constexpr qint64 kForeignKeyViolation = 335544466;
 constexpr qint64 kSyntaxError = 335544634;         // token unknown
 constexpr qint64 kDsqlError = 335544569;           // dynamic SQL error
 constexpr qint64 kLoginRefused = 335544472;        // user name and password are not defined
+constexpr qint64 kConnectRejected = 335544421;     // connection rejected by remote interface
 constexpr qint64 kNetworkError = 335544721;        // unable to complete network request
 constexpr qint64 kNetReadError = 335544726;
 constexpr qint64 kNetWriteError = 335544727;

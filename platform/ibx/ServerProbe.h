@@ -1,9 +1,13 @@
 #pragma once
-// Whether a database server can be reached at all, within a time the user can wait. The client
+// Whether a database server answers at all, within a time the user can wait. The client
 // library's own connect waits for the operating system to give up on an address that drops
-// packets (minutes, whatever ConnectionTimeout says), so a host is tried here first.
+// packets (minutes, whatever ConnectionTimeout says), and a server that accepts the connection
+// but never answers (a stopped process, another program on the port) holds it for its connect
+// time-out: a host is tried here first, up to the server's first answer.
 
 #include <QString>
+
+#include <functional>
 
 namespace ibx {
 
@@ -18,8 +22,14 @@ TServerAddress ParseServerHost(const QString& hostPart);
 // How long a start-up waits for a configured server before it uses the local databases.
 constexpr int kServerAnswerTimeoutMs = 5000;
 
-// True when a TCP connection to the server's port opens within timeoutMs (name resolution
-// included); false with the reason in *error otherwise.
-bool ServerAnswers(const QString& hostPart, int timeoutMs, QString* error = nullptr);
+// The same time in the client library's own connect (isc_dpb_connect_timeout), in seconds.
+constexpr int kServerConnectTimeoutSeconds = kServerAnswerTimeoutMs / 1000;
+
+// True when the server's port takes a connection and answers a Firebird connect request
+// (accepting or refusing it) within timeoutMs, name resolution included; false with the
+// reason in *error otherwise. `cancelled`, asked about ten times a second, ends the wait at
+// once (false, the reason "cancelled").
+bool ServerAnswers(const QString& hostPart, int timeoutMs, QString* error = nullptr,
+                   const std::function<bool()>& cancelled = {});
 
 }  // namespace ibx

@@ -19,9 +19,11 @@ int g_pipe[2] = {-1, -1};
 struct sigaction g_oldTerm;
 struct sigaction g_oldHup;
 TShutdownWatcher* g_instance = nullptr;
+volatile std::sig_atomic_t g_signalled = 0;
 
 void onSignal(int signal) {
   const int saved = errno;
+  g_signalled = 1;
   const char byte = char(signal);
   // A full pipe already holds a request: dropping this one loses nothing.
   [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
@@ -75,9 +77,12 @@ TShutdownWatcher::~TShutdownWatcher() {
   ::close(g_pipe[1]);
   g_pipe[0] = g_pipe[1] = -1;
   g_instance = nullptr;
+  g_signalled = 0;
 }
 
 TShutdownWatcher* TShutdownWatcher::Instance() { return g_instance; }
+
+bool TShutdownWatcher::SignalReceived() { return g_instance && g_signalled != 0; }
 
 void TShutdownWatcher::ClaimSignals() {
   if (!m_active) return;

@@ -43,6 +43,10 @@ class TShutdownWatcher : public QObject {
 
   // True from the first request on, so that the program's clean-up knows why it ends.
   bool Ending() const { return m_ending; }
+  // True from the moment SIGTERM or SIGHUP reached the active watcher, before the main thread
+  // has read it: a wait that blocks the main thread (a server that does not answer) asks this
+  // to end early. Callable from any thread.
+  static bool SignalReceived();
   Reason LastReason() const { return m_reason; }
 
   // The owner's work that must end before the program closes (a save, a commit): a request

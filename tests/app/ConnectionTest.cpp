@@ -5,8 +5,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -16,12 +21,14 @@
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/ibx/ServerProbe.h"
+#include "platform/sys/ShutdownWatcher.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/Skips.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/FirebirdTest.h"
+#include "tests/support/MuteListener.h"
 #include "tests/support/TestNamespace.h"
 
 namespace {
@@ -237,6 +244,113 @@ TEST_F(ConnectionTest, DISABLED_SilentHostInNamespace) {
       << services.Errors[0].toStdString();
   EXPECT_TRUE(services.Errors[0].contains("10.77.0.9:QUARVELON_REFERENCE: The server 10.77.0.9/3050 did not answer"))
       << services.Errors[0].toStdString();
+}
+
+// A configured server that takes the connection and never answers (another program on the
+// port, a Firebird server stopped with SIGSTOP): start-up falls back within the promised time,
+// and a termination during the wait ends it at once. In a network namespace of the test's own.
+TEST(MuteHost, StartUpFallsBackWithinSecondsAndEndsOnSigtermInANetworkNamespace) {
+  const QString unavailable = qvtest::NetNamespaceUnavailable();
+  if (!unavailable.isEmpty()) {
+    QV_SKIP_UNLESS_CI(unavailable.toStdString());
+  }
+  QString output;
+  const int status = qvtest::RunTestInNetNamespace("ConnectionTest.DISABLED_MuteHostInNamespace", 150000, &output);
+  for (const QString& line : output.split('\n'))
+    if (line.startsWith("[ TIMING ]")) std::cout << line.toStdString() << std::endl;
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST_F(ConnectionTest, DISABLED_MuteHostInNamespace) {
+  if (!qvtest::InTestNetNamespace()) GTEST_SKIP() << "runs only in a network namespace of the tests";
+  QString error;
+  ASSERT_TRUE(qvtest::LoopbackWithAddresses({}, &error)) << error.toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  { TDataModule_Main local; }
+  const double localSeconds = clock.elapsed() / 1000.0;
+
+  qvtest::MuteListener mute;
+  ASSERT_NE(mute.Port(), 0);
+  std::unique_ptr<qvtest::FirebirdServer> stopped = qvtest::FirebirdServer::Start(&error);
+  ASSERT_TRUE(stopped) << error.toStdString();
+  // Running, the server answers the probe's connect request; the mute port does not, and a
+  // cancelled probe stops waiting long before its deadline.
+  EXPECT_TRUE(ibx::ServerAnswers(QStringLiteral("127.0.0.1/%1").arg(stopped->Port()), 5000, &error))
+      << error.toStdString();
+  int asked = 0;
+  clock.restart();
+  EXPECT_FALSE(ibx::ServerAnswers(QStringLiteral("127.0.0.1/%1").arg(mute.Port()), 60000, &error,
+                                  [&asked] { return ++asked > 3; }));
+  EXPECT_EQ(error, "cancelled");
+  EXPECT_LT(clock.elapsed(), 5000);
+  ASSERT_EQ(::kill(pid_t(stopped->ProcessId()), SIGSTOP), 0);
+  // The probe's request is answered (op_accept), then the server stops: the client's own
+  // connect gives up after its time-out, and the user database does not wait again.
+  qvtest::MuteListener once;
+  once.AnswerOnce(QByteArray("\0\0\0\3", 4));
+  struct Case {
+    const char* what;
+    int port;
+    const char* said;  // after "<host>:QUARVELON_REFERENCE: "
+  };
+  const Case cases[] = {
+      {"a port that never answers", mute.Port(), "The server %1 took the connection but did not answer"},
+      {"a server stopped with SIGSTOP", stopped->Port(), "The server %1 took the connection but did not answer"},
+      {"a server that stops after the probe", once.Port(), "connection rejected by remote interface"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString host = QStringLiteral("127.0.0.1/%1").arg(c.port);
+    manager->DatabaseHost = host;
+    qvtest::CoreServicesStub services;
+    clock.restart();
+    TDataModule_Main dm;
+    const double seconds = clock.elapsed() / 1000.0;
+    std::cout << "[ TIMING ] start-up with " << c.what << " fell back after " << seconds
+              << " s (the local databases alone: " << localSeconds << " s)" << std::endl;
+    EXPECT_LT(seconds - localSeconds, ibx::kServerAnswerTimeoutMs / 1000.0 + 2);
+    EXPECT_EQ(manager->ErrorText, "");
+    EXPECT_EQ(scalar(dm.IBDatabase_Reference, "SELECT MARK FROM WHERE_AM_I").toString(), "local reference");
+    EXPECT_EQ(scalar(dm.IBDatabase_User, "SELECT COUNT(*) FROM WHERE_AM_I").toInt(), 1);
+    ASSERT_EQ(services.Errors.size(), 1);
+    EXPECT_TRUE(services.Errors[0].startsWith(manager->GetText("_MsgWarn_Host_Unreachable") + "\r\n\r\n"))
+        << services.Errors[0].toStdString();
+    EXPECT_TRUE(services.Errors[0].contains(host + ":QUARVELON_REFERENCE: " + QString::fromUtf8(c.said).replace("%1", host)))
+        << services.Errors[0].toStdString();
+  }
+  ::kill(pid_t(stopped->ProcessId()), SIGCONT);
+  stopped.reset();
+
+  // SIGTERM while the start-up waits for the mute port: the wait ends at once, this computer's
+  // databases are attached whole for the clean end, and no message waits for a user.
+  manager->DatabaseHost = QStringLiteral("127.0.0.1/%1").arg(mute.Port());
+  qvtest::CoreServicesStub services;
+  sys::TShutdownWatcher watcher;
+  ASSERT_TRUE(watcher.IsActive());
+  QElapsedTimer sent;
+  std::atomic<bool> signalled{false};
+  std::thread terminator([&] {
+    if (!mute.ConnectionWaiting(60000)) return;  // the probe is connected and waits
+    sent.start();
+    signalled = true;
+    ::kill(::getpid(), SIGTERM);
+  });
+  clock.restart();
+  TDataModule_Main dm;
+  const double seconds = clock.elapsed() / 1000.0;
+  terminator.join();
+  ASSERT_TRUE(signalled);
+  const double afterSignal = sent.elapsed() / 1000.0;
+  std::cout << "[ TIMING ] SIGTERM during the wait: the connection gave up " << afterSignal
+            << " s after the signal (" << seconds << " s after the start)" << std::endl;
+  EXPECT_LT(afterSignal, 1.5);
+  EXPECT_TRUE(sys::TShutdownWatcher::SignalReceived());
+  EXPECT_EQ(manager->ErrorText, "");
+  EXPECT_TRUE(dm.IBDatabase_User->Connected());
+  EXPECT_EQ(scalar(dm.IBDatabase_User, "SELECT COUNT(*) FROM WHERE_AM_I").toInt(), 1);
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
 }
 
 TEST(ServerAddress, TheHostPartOfAConnectionString) {

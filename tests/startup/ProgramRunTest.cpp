@@ -13,7 +13,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <memory>
+
+#include "tests/support/MuteListener.h"
+#include "tests/support/Skips.h"
+#include "tests/support/TestNamespace.h"
 
 namespace {
 
@@ -234,6 +239,55 @@ TEST_F(ProgramRun, ACrashedCopyLeavesNoLockAndASecondCopyEndsAtOnce) {
   Stopper stopNext{next};
   StartAndReachTheMainWindow(home, next, 2);
   TerminateAsClose(home, next);
+}
+
+// SIGTERM while start-up waits for a configured server that takes the connection and never
+// answers: the program ends at once, with nothing shown, and the next start finds everything
+// whole. In a network namespace of the test's own.
+TEST(ProgramRunMuteHost, SigtermWhileTheServerIsAwaitedEndsAtOnceInANetworkNamespace) {
+  const QString unavailable = qvtest::NetNamespaceUnavailable();
+  if (!unavailable.isEmpty()) {
+    QV_SKIP_UNLESS_CI(unavailable.toStdString());
+  }
+  QString output;
+  const int status = qvtest::RunTestInNetNamespace("ProgramRun.DISABLED_SigtermWhileAMuteServerIsAwaited", 600000, &output);
+  for (const QString& line : output.split('\n'))
+    if (line.startsWith("[ TIMING ]")) std::cout << line.toStdString() << std::endl;
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST_F(ProgramRun, DISABLED_SigtermWhileAMuteServerIsAwaited) {
+  if (!qvtest::InTestNetNamespace()) GTEST_SKIP() << "runs only in a network namespace of the tests";
+  QString error;
+  ASSERT_TRUE(qvtest::LoopbackWithAddresses({}, &error)) << error.toStdString();
+  ProgramHome home(Base(), QStringLiteral("me"), nullptr);
+  MakeDatabases(home);
+  qvtest::MuteListener mute;
+  ASSERT_NE(mute.Port(), 0);
+  QProcess program;
+  Stopper stop{program};
+  // The host on the command line, as a workstation's shortcut may give it.
+  home.Prepare(program, QStringLiteral(QV_QUARVELON_EXE), {QStringLiteral("127.0.0.1/%1").arg(mute.Port())});
+  QElapsedTimer clock;
+  clock.start();
+  program.start();
+  ASSERT_TRUE(program.waitForStarted(10000));
+  ASSERT_TRUE(mute.ConnectionWaiting(60000)) << "the start-up never tried the server";
+  const qint64 waiting = clock.elapsed();
+  qint64 ms = 0;
+  EXPECT_EQ(terminate(program, &ms), 0) << program.readAll().toStdString() << "\nlog:\n" << home.Log().toStdString();
+  std::cout << "[ TIMING ] SIGTERM " << waiting << " ms after the start, while the server was awaited: the program ended "
+            << ms << " ms later" << std::endl;
+  EXPECT_LT(ms, 3000);
+  const QString log = home.Log();
+  EXPECT_TRUE(log.contains("Start-up ended at the system's request (SIGTERM)")) << log.toStdString();
+  EXPECT_FALSE(log.contains(kStarted)) << log.toStdString();
+  // Without the host, the next start opens this computer's databases and closes as CLOSE does.
+  QProcess again;
+  Stopper stopAgain{again};
+  StartAndReachTheMainWindow(home, again);
+  TerminateAsClose(home, again);
 }
 
 TEST_F(ProgramRun, AnOrdinaryUserMakesTheDatabasesAndRunsTheProgramBesideAnotherUser) {

@@ -30,6 +30,7 @@
 #include "app/uManager.h"
 #include "app/uSeams.h"
 #include "app/uStartupRegistry.h"
+#include "app/ui/uApplication.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
 #include "controls/uControlsPages.h"
@@ -42,6 +43,7 @@
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "platform/data/DB.h"
+#include "platform/ibx/IBError.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"
 #include "platform/ibx/IBDatabase.h"
@@ -537,6 +539,38 @@ TEST_F(StartupTest, SigtermClosesTheMainWindowAsCloseDoesWithoutAsking) {
   q.ExecQuery();
   EXPECT_EQ(q.Fields(0).Value().toInt(), 2) << "the open work is still there";
   q.Close();
+  ShutDownApplication();
+  FreeApplicationObjects();
+  EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY").toInt(), 1);
+}
+
+// The server went away under the running program: one message in the program's words, then the
+// main window closes without the "Quit ?" question, and what fails meanwhile shows nothing.
+TEST_F(StartupTest, ALostConnectionIsSaidOnceAndClosesTheProgramWithoutAsking) {
+  MakeDatabases();
+  Exec(user(), "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  EndWhenConnectionLost();
+  const auto reset = qScopeGuard([] { SetConnectionLostEnd(nullptr); });
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->CloseWaitAgreedMs = Form_Draw->CloseWaitRefusedMs = 0;
+  Form_Draw->show();
+  leaveACompanyUncommitted();
+
+  const auto lost = [] {
+    return std::make_exception_ptr(
+        EIBError("Error reading data from the connection.", {ibx::kNetworkError, ibx::kNetReadError}));
+  };
+  QTimer::singleShot(0, [&] {
+    ShowException(lost());
+    ShowException(lost());  // the same loss met again by the next statement
+  });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(15000);
+  EXPECT_EQ(QApplication::exec(), 1);
+  EXPECT_EQ(dialogs, QStringList{manager->GetText("_MsgErr_Connection_Lost_End")});
+  EXPECT_FALSE(Form_Draw->isVisible());
   ShutDownApplication();
   FreeApplicationObjects();
   EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY").toInt(), 1);

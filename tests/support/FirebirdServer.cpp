@@ -192,10 +192,15 @@ bool FirebirdServer::start(QString* error, const QString& bindAddress) {
     }
   }
 
+  return launch(error);
+}
+
+bool FirebirdServer::launch(QString* error) {
+  const QString root = impl_->root.path();
   QProcess& server = impl_->server;
   server.setProcessEnvironment(serverEnvironment(root));
   server.setProcessChannelMode(QProcess::MergedChannels);
-  server.setStandardOutputFile(root + QStringLiteral("/server.out"));
+  server.setStandardOutputFile(root + QStringLiteral("/server.out"), QIODevice::Append);
   // The server must not outlive a test process that dies.
   server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   server.start(QLatin1String(kServerBinary), {});
@@ -215,16 +220,32 @@ bool FirebirdServer::start(QString* error, const QString& bindAddress) {
   return false;
 }
 
-void FirebirdServer::stop() {
-  if (!impl_) return;
+void FirebirdServer::stopProcess() {
   QProcess& server = impl_->server;
   if (server.state() != QProcess::NotRunning) {
+    ::kill(pid_t(server.processId()), SIGCONT);  // a paused server must see the SIGTERM
     server.terminate();
     if (!server.waitForFinished(15000)) {
       server.kill();
       server.waitForFinished(5000);
     }
   }
+}
+
+bool FirebirdServer::Restart(QString* error) {
+  if (!impl_) {
+    *error = QStringLiteral("The server was not started");
+    return false;
+  }
+  stopProcess();
+  return launch(error);
+}
+
+qint64 FirebirdServer::ProcessId() const { return impl_ ? impl_->server.processId() : 0; }
+
+void FirebirdServer::stop() {
+  if (!impl_) return;
+  stopProcess();
   delete impl_;
   impl_ = nullptr;
 }

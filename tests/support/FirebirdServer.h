@@ -26,6 +26,11 @@ class FirebirdServer {
   ~FirebirdServer();
   // Stops the server now (the connections to it break).
   void Stop() { stop(); }
+  // Stops the server process and starts it again with the same files on the same port, as an
+  // administrator restarting the service: the connections to it break.
+  bool Restart(QString* error);
+  // The server's process, to stop it with SIGSTOP (a hung server) and go on with SIGCONT.
+  qint64 ProcessId() const;
 
   int Port() const { return port_; }
   QString User() const { return QStringLiteral("SYSDBA"); }
@@ -40,6 +45,8 @@ class FirebirdServer {
  private:
   FirebirdServer() = default;
   bool start(QString* error, const QString& bindAddress);
+  bool launch(QString* error);
+  void stopProcess();
   void stop();
 
   struct Impl;

@@ -601,3 +601,32 @@ TEST(DataSetSubclass, HooksWriteThroughAndFailuresKeepTheState) {
 }
 
 }  // namespace
+
+namespace {
+
+// The database behind the datasets is gone: every open edit and insert of this thread goes back
+// to what was read; a table not loaded yet stays unloaded, a browsing one untouched.
+TEST(DataSetCancelEveryEdit, EditsAndInsertsGoBackTablesNotLoadedStayThat) {
+  auto editing = MakeTable({{1, "pear", 2.0, 2}, {2, "fig", 1.0, 1}});
+  auto inserting = MakeTable({{1, "pear", 2.0, 2}});
+  auto browsing = MakeTable({{1, "pear", 2.0, 2}});
+  TMemTable unloaded;
+  int loads = 0;
+  unloaded.LoadWhenFirstUsed([&] { ++loads; });
+  ASSERT_TRUE(editing->Locate("ID", 2));
+  editing->Edit();
+  SetName(*editing, "typed, never stored");
+  inserting->Append();
+  inserting->FieldByName("ID")->SetAsInteger(9);
+  EXPECT_EQ(TDataSet::CancelEveryEdit(), 2);
+  EXPECT_EQ(editing->State(), dsBrowse);
+  EXPECT_EQ(editing->FieldByName("NAME")->AsString(), "fig");
+  EXPECT_EQ(inserting->State(), dsBrowse);
+  EXPECT_EQ(inserting->RecordCount(), 1);
+  EXPECT_EQ(browsing->State(), dsBrowse);
+  EXPECT_EQ(loads, 0);
+  EXPECT_TRUE(unloaded.LoadPending());
+  EXPECT_EQ(TDataSet::CancelEveryEdit(), 0);  // nothing left to cancel
+}
+
+}  // namespace

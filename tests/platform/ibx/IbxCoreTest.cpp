@@ -447,6 +447,31 @@ TEST_F(IbxTest, AMalformedParameterLineIsNeverEchoedWhole) {
   }
 }
 
+// The served connect's time-out: whole seconds above zero; the embedded engine opens as before.
+TEST_F(IbxTest, TheConnectTimeOutIsAPositiveNumberOfSeconds) {
+  struct Case {
+    const char* value;
+    bool opens;
+  } cases[] = {{"5", true}, {" 30 ", true}, {"0", false}, {"-1", false}, {"five", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    TIBDatabase d;
+    d.SetDatabaseName(path);
+    d.Params() = QStringList{"user_name=SYSDBA", QStringLiteral("connect_timeout=") + QString::fromUtf8(c.value)};
+    if (c.opens) {
+      EXPECT_NO_THROW(d.Open());
+    } else {
+      try {
+        d.Open();
+        ADD_FAILURE();
+      } catch (const EIBClientError& e) {
+        EXPECT_TRUE(e.Message().contains("connect_timeout")) << e.Message().toStdString();
+      }
+    }
+    EXPECT_EQ(d.Connected(), c.opens);
+  }
+}
+
 TEST_F(IbxTest, AliasOfTheFirebirdRootOpensEmbedded) {
   // QUARVELON_USER names data/USER.GDB under the test process's root.
   const QString file = qvtest::RootDir() + "/data/USER.GDB";
