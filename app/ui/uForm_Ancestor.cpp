@@ -1,5 +1,7 @@
 #include "app/ui/uForm_Ancestor.h"
 
+#include "app/ui/uFormTexts.h"
+
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
@@ -77,6 +79,13 @@ void RegisterDataControlKinds() {
 }  // namespace
 
 TForm_Ancestor::TForm_Ancestor(QWidget* parent) : QDialog(parent) {}
+
+TForm_Ancestor::~TForm_Ancestor() = default;
+
+TFormTexts& TForm_Ancestor::FormTexts() {
+  if (!formTexts_) formTexts_ = std::make_unique<TFormTexts>(QString::fromLatin1(metaObject()->className()));
+  return *formTexts_;
+}
 
 void TForm_Ancestor::TakeInfos(TForm_Infos* infos) {
   Infos = infos;

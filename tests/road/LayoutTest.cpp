@@ -1,17 +1,23 @@
 // Every page of the program, hosted in the real main window as the program switches to it,
 // shows its controls inside its frame and its texts whole, in English, French and German.
 #include <QApplication>
+#include <QFileDialog>
 #include <QScreen>
 #include <QTest>
+
+#include <iostream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "app/pages/uProjectPages.h"
+#include "app/ui/uFileDialogs.h"
 #include "app/startup/uForm_Splash.h"
 #include "app/uSections.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/PageLayout.h"
+#include "tests/road/PageTexts.h"
 #include "tests/road/RoadFixture.h"
 
 namespace {
@@ -40,8 +46,12 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
     const char* language;
     quint32 id;
   } languages[] = {{"English", i18n::DefaultLanguageID}, {"French", 1036}, {"German", 1031}};
+  qvtest::TTranslationCheck translations;
   for (const auto& l : languages) {
     SCOPED_TRACE(l.language);
+    // Each page's texts in English, which the other languages must not show any more.
+    const bool english = l.id == i18n::DefaultLanguageID;
+    translations.Translated = translations.Same = 0;
     SetLanguage(l.id);
     for (TForm_Main* page : AllPages()) {
       const QString name = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
@@ -64,6 +74,8 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
             .save(QStringLiteral("%1/%2-%3.png").arg(shots, QString::fromLatin1(l.language), name));
       }
       for (const QString& fault : qvtest::PageLayoutFaults(page)) ADD_FAILURE() << l.language << ": " << fault.toStdString();
+      for (const QString& fault : translations.Check(english, name, qvtest::PageTexts(page)))
+        ADD_FAILURE() << l.language << ": " << fault.toStdString();
       // Entered, a step page makes its step the current one: its section button, the step's
       // title, and PREVIOUS and NEXT answer for it.
       const TMain_Section* section = Manager->Sections->CurrentSection();
@@ -73,6 +85,22 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
                               ? section->Steps.GetCurrentStep()->PageClass->ClassName.toStdString()
                               : std::string("none"));
     }
+    // The file dialogs speak the language too (Qt's own texts).
+    {
+      TFileChoice choice;
+      choice.Save = true;
+      choice.Title = QStringLiteral("Export");
+      choice.Directory = documents.path();
+      choice.Filter = QStringLiteral("Text (*.txt)|*.txt");
+      std::unique_ptr<QFileDialog> dialog(MakeFileDialog(choice, Form_Draw));
+      const QMap<QString, QString> texts = qvtest::WindowTexts(dialog.get(), QStringLiteral("QFileDialog"));
+      EXPECT_TRUE(texts.contains(QStringLiteral("QFileDialog/lookInLabel"))) << "the file dialog's own texts are read";
+      for (const QString& fault : translations.Check(english, QStringLiteral("QFileDialog"), texts))
+        ADD_FAILURE() << l.language << ": " << fault.toStdString();
+    }
+    if (!english)
+      std::cout << "[ TEXTS    ] " << l.language << ": " << translations.Translated << " texts translated, "
+                << translations.Same << " kept as in English" << std::endl;
   }
 }
 
