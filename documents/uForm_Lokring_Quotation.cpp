@@ -52,6 +52,8 @@ TForm_Lokring_Quotation::TForm_Lokring_Quotation(QWidget* parent) : TForm_Main(p
   for (int s = 0; s < TLokringList::SectionCount; ++s)
     keys << qMakePair(TLokringList::SectionTitle(TLokringList::TSection(s)), QStringLiteral("_Report_Lokring_Section_%1").arg(s));
   TranslateReportLabels(FormTexts(), ppReport_Main, keys);
+  FormTexts().AddConstant(QStringLiteral("_Report_Insert_Note"), ppMemoInsert->Lines.join(u'\n'),
+                          [this](const QString& text) { ppMemoInsert->Lines = text.split(u'\n'); });
 }
 
 TForm_Lokring_Quotation::~TForm_Lokring_Quotation() { ppViewer_Quantitative->SetReport(nullptr); }

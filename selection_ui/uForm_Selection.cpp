@@ -266,10 +266,16 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
     TAA_DBGridKeyField& r = rules.Add();
     r.Fields.clear();
     r.GroupTitle = true;
-    r.FieldName = SelText("_Title_Room_Group", "ROOM");
     r.Color = kRoomTitle;
     r.FontColor = Qt::white;
     for (const char* f : kRoomFields) r.AddEntry(QString::fromLatin1(f));
+    // The band's caption is its rule's name.
+    FormTexts().AddConstant(QStringLiteral("_Title_Room_Group"), QStringLiteral("ROOM"),
+                            [grid = QPointer<TAA_DBGrid>(g), band = rules.Count() - 1](const QString& text) {
+                              if (!grid || band >= grid->AA_KeyFields().Count()) return;
+                              grid->AA_KeyFields()[band].FieldName = text;
+                              grid->viewport()->update();
+                            });
   }
   for (int alternate = 0; alternate < 2; ++alternate) {
     TAA_DBGridKeyField& r = rules.Add();

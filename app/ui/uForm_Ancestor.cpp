@@ -6,6 +6,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "app/ui/uAbort.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uControlFactory.h"
@@ -377,7 +378,8 @@ TForm_Ancestor_Modal::TForm_Ancestor_Modal(QWidget* parent) : TForm_Ancestor(par
   AA_Button_OK->SetCaption("OK");
   AA_Button_Cancel = new TAA_ButtonEx(this);
   AA_Button_Cancel->setObjectName("AA_Button_Cancel");
-  AA_Button_Cancel->SetCaption("CANCEL");
+  // A dialog is made for each showing: its texts are those of the language in use.
+  AA_Button_Cancel->SetCaption(TextOr("_Btn_Cancel", "CANCEL"));
   for (TAA_ButtonEx* b : {AA_Button_OK, AA_Button_Cancel}) {
     b->SetAutoSize(false);
     b->resize(130, 34);

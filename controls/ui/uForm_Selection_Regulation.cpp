@@ -85,7 +85,11 @@ QString TForm_Selection_Regulation::TBlock::Chosen() const {
 
 TForm_Selection_Regulation::TForm_Selection_Regulation(QWidget* parent) : TForm_Main(parent) {
   setObjectName(S("Form_Selection_Regulation"));
-  SetCaption(S("SELECTION : CONTROL AND ACCESSORIES"));
+  // Without a step of its own, the page's caption is the main window's title.
+  FormTexts().AddConstant(S("_Caption_Default_Controls"), S("SELECTION : CONTROL AND ACCESSORIES"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   const auto heading = [this](const char* name, const char* text) {
     auto* label = new QLabel(S(text), this);
     label->setObjectName(S(name));

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -15,6 +16,9 @@
 #include "app/startup/uForm_Splash.h"
 #include "app/uSections.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
+#include "controls/ui/uForm_Selection_Regulation_2.h"
+#include "drawings/ui/uForm_Piping_Drawing_Popups.h"
+#include "selection_ui/uForm_Selection_Choose_OU.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/PageLayout.h"
 #include "tests/road/PageTexts.h"
@@ -85,17 +89,30 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
                               ? section->Steps.GetCurrentStep()->PageClass->ClassName.toStdString()
                               : std::string("none"));
     }
-    // The file dialogs speak the language too (Qt's own texts).
-    {
-      TFileChoice choice;
-      choice.Save = true;
-      choice.Title = QStringLiteral("Export");
-      choice.Directory = documents.path();
-      choice.Filter = QStringLiteral("Text (*.txt)|*.txt");
-      std::unique_ptr<QFileDialog> dialog(MakeFileDialog(choice, Form_Draw));
-      const QMap<QString, QString> texts = qvtest::WindowTexts(dialog.get(), QStringLiteral("QFileDialog"));
-      EXPECT_TRUE(texts.contains(QStringLiteral("QFileDialog/lookInLabel"))) << "the file dialog's own texts are read";
-      for (const QString& fault : translations.Check(english, QStringLiteral("QFileDialog"), texts))
+    // The popups and dialogs the pages open, made as the program makes them; the file dialogs
+    // speak the language too (Qt's own texts).
+    TFileChoice choice;
+    choice.Save = true;
+    choice.Title = QStringLiteral("Export");
+    choice.Directory = documents.path();
+    choice.Filter = QStringLiteral("Text (*.txt)|*.txt");
+    const std::pair<const char*, std::function<QWidget*()>> windows[] = {
+        {"QFileDialog", [&] { return MakeFileDialog(choice, Form_Draw); }},
+        {"TForm_Piping_Drawing_Legend", [] { return new TForm_Piping_Drawing_Legend; }},
+        {"TForm_Piping_Drawing_Properties", [] { return new TForm_Piping_Drawing_Properties; }},
+        {"TForm_Piping_Recommendation", [] { return new TForm_Piping_Recommendation; }},
+        {"TForm_Selection_Regulation_2_Legend", [] { return new TForm_Selection_Regulation_2_Legend; }},
+        {"TForm_Selection_Choose_OU", [] {
+           // Its title band shows its caption, as the main window shows a dialog.
+           auto* dialog = new TForm_Selection_Choose_OU;
+           dialog->Label_Title->setText(dialog->Caption());
+           return dialog;
+         }}};
+    for (const auto& [window, make] : windows) {
+      const std::unique_ptr<QWidget> made(make());
+      const QMap<QString, QString> texts = qvtest::WindowTexts(made.get(), QString::fromLatin1(window));
+      EXPECT_FALSE(texts.isEmpty()) << window << " shows texts";
+      for (const QString& fault : translations.Check(english, QString::fromLatin1(window), texts))
         ADD_FAILURE() << l.language << ": " << fault.toStdString();
     }
     if (!english)

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 
+#include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/AA_DBControls/AA_DBGrids.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/ui/uForm_Draw.h"
@@ -136,6 +137,11 @@ void AddControl(QWidget* w, const QString& where, QMap<QString, QString>& texts,
         texts.insert(where + u'/' + column->FieldName(), column->Title().Caption());
     }
   }
+  // A title band over several columns writes its rule's name.
+  if (auto* grid = qobject_cast<TAA_DBGrid*>(w)) {
+    for (int i = 0; i < grid->AA_KeyFields().Count(); ++i)
+      if (grid->AA_KeyFields()[i].GroupTitle) texts.insert(where + QStringLiteral("/band%1").arg(i), grid->AA_KeyFields()[i].FieldName);
+  }
   if (qobject_cast<QAbstractScrollArea*>(w)) return;
   int unnamed = 0;
   for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -158,6 +164,9 @@ QMap<QString, QString> PageTexts(TForm_Main* page) {
   const QString pageName = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
   for (QWidget* control : page->FormControls())
     if (Shown(control) && control->parentWidget() == Form_Draw) AddControl(control, pageName + u'/' + NameOf(control), texts);
+  // The main window's title over the page.
+  for (QLabel* title : {Form_Draw->Label_Header_Title, Form_Draw->Label_TitleStep})
+    if (Shown(title)) texts.insert(pageName + QStringLiteral("/Form_Draw/") + NameOf(title), PlainText(title));
   // Menus the page opens on a click: every entry, shown or not yet.
   for (QMenu* menu : page->findChildren<QMenu*>()) AddMenu(menu, pageName + u'/' + NameOf(menu), texts);
   // The page's reports, as printed or shown in its viewer.
