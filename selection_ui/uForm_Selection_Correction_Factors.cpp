@@ -73,7 +73,10 @@ void EditGroups() {
 }  // namespace
 
 TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* parent) : TForm_Main(parent) {
-  SetCaption(QStringLiteral("SELECTION : CORRECTION FACTORS"));
+  FormTexts().AddConstant(QStringLiteral("_Caption_Selection_Correction_Factors"), QStringLiteral("SELECTION : CORRECTION FACTORS"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   // The skin's three panels beside the section buttons, which stay in reach on this page: the
   // groupings at the top left, their parameters beside them, the grouping's lines below both.
   AA_DBGrid_Grouping = Named(new TAA_DBGrid(this), "AA_DBGrid_Grouping");

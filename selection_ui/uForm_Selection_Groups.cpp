@@ -169,7 +169,10 @@ void Guarded(F&& f) {
 }  // namespace
 
 TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(parent) {
-  SetCaption(QStringLiteral("SELECTION : IU GROUPINGS"));
+  FormTexts().AddConstant(QStringLiteral("_Caption_Selection_Groups"), QStringLiteral("SELECTION : IU GROUPINGS"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   Label1 = new QLabel(this);
   Label1->setObjectName(S("Label1"));
   FormTexts().Constant(Label1, S("_Lib_Groups_Help"),

@@ -13,6 +13,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
+#include "app/uTextOr.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
@@ -62,7 +63,10 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   const auto tr = [this](QWidget* control, const char* key, const char* designed) {
     FormTexts().Constant(control, S(key), QString::fromUtf8(designed));
   };
-  SetCaption(QStringLiteral("SELECTION : OUTDOOR UNIT"));
+  FormTexts().AddConstant(QStringLiteral("_Caption_Selection_Outdoor_Unit"), QStringLiteral("SELECTION : OUTDOOR UNIT"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   Image_Logo = NewLabel(this, "Image_Logo", QString(), QRect(39, 532, 140, 18), TTextLook().Bolded());
   Label_TCS = NewLabel(this, "Label_TCS", QString(), QRect(39, 512, 140, 16));
   tr(Label_TCS, "_Lib_Current_Technology", "Current technology");
@@ -782,7 +786,7 @@ void TForm_Selection_Outdoor_Unit::NextClick(QObject* sender) {
 // ---------------------------------------------------------------------------------------------
 
 TForm_Selection_OU_Recommendation::TForm_Selection_OU_Recommendation(QWidget* owner) : TForm_Ancestor_Popup(owner) {
-  SetCaption(QStringLiteral("OUTDOOR UNIT SELECTION WARNING"));
+  SetCaption(TextOr("_Caption_OU_Selection_Warning", "OUTDOOR UNIT SELECTION WARNING"));
   resize(360, 260);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName("ScrollBox");
@@ -800,7 +804,7 @@ TForm_Selection_OU_Recommendation::TForm_Selection_OU_Recommendation(QWidget* ow
   }
   layout->addStretch();
   scroll->setWidget(inner);
-  auto* title = new QLabel(QStringLiteral("WARNING"), this);
+  auto* title = new QLabel(TextOr("_Title_Warning", "WARNING"), this);
   title->setObjectName("Label_Warning");
   title->setGeometry(70, 40, 200, 20);
 }

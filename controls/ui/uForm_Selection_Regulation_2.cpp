@@ -139,7 +139,10 @@ TIBQuery* listOfColumn(TDataModule_Selection* m, const QString& field) {
 
 TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TForm_Main(parent) {
   setObjectName(S("Form_Selection_Regulation_2"));
-  SetCaption(S("SELECTION : CONTROL AND ACCESSORIES"));
+  FormTexts().AddConstant(QStringLiteral("_Caption_Default_Controls"), QStringLiteral("SELECTION : CONTROL AND ACCESSORIES"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   Label_TCS = NewLabel(this, "Label_TCS", S("Current technology"), QRect(20, 600, 140, 16), kText);
   Image_Logo = NewLabel(this, "Image_Logo", QString(), QRect(20, 620, 140, 18), kBoldText);
   Image_Logo->setAlignment(Qt::AlignCenter);
@@ -380,6 +383,8 @@ void TForm_Selection_Regulation_2::FormCreate() {
   SkinButton(AA_ButtonEx_Detail, 34);
   skinIconButton(AA_ButtonEx_Legend, 11);
   SkinButton(AA_Button_Next_Grouping, 31);
+  // Its caption stands beside its arrow, whatever its length in the language in use.
+  CaptionBesideIcon(AA_Button_Next_Grouping);
   SetGridTitleFont(AA_DBGrid_Regulation, S("Arial Narrow"));
   for (const auto& c : AA_DBGrid_Regulation->Columns()) c->Title().SetFontColor(Qt::white);
   SectionButtonsEnabled = !standAlone();

@@ -64,7 +64,10 @@ const char* kSite = "https://www.vulkan-lokring.example/";
 TForm_Lokring_Menu::TForm_Lokring_Menu(QWidget* parent) : TForm_Main(parent) {}
 
 void TForm_Lokring_Menu::FormCreate() {
-  SetCaption("VULKAN LOKRING MENU");
+  FormTexts().AddConstant(QStringLiteral("Title_Lokring_Menu"), QStringLiteral("VULKAN LOKRING MENU"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   TForm_Main::FormCreate();
   SkinStyle = 2;
   SkinVariant = 2;

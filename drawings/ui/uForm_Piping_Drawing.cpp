@@ -81,7 +81,10 @@ TForm_Piping_Drawing::~TForm_Piping_Drawing() {
 }
 
 void TForm_Piping_Drawing::FormCreate() {
-  SetCaption("PIPING DRAWING");
+  FormTexts().AddConstant(QStringLiteral("_Caption_Piping_Drawing"), QStringLiteral("PIPING DRAWING"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   TForm_Main::FormCreate();
   SkinStyle = 7;
   SkinVariant = 10;

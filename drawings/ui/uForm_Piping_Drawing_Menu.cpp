@@ -16,6 +16,7 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "drawings/ui/uMenuGrids.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/uTextOr.h"
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uOutdoorUnitLimit.h"
@@ -114,7 +115,10 @@ QPixmap RenderDrawingPreview(TDrawingObject* drawing, int drawingId, const QSize
 TForm_Piping_Drawing_Menu::TForm_Piping_Drawing_Menu(QWidget* parent) : TForm_Main(parent) {}
 
 void TForm_Piping_Drawing_Menu::FormCreate() {
-  SetCaption("PIPING  DRAWING : MENU");
+  FormTexts().AddConstant(QStringLiteral("_Caption_Piping_Drawing_Menu"), QStringLiteral("PIPING DRAWING : MENU"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   TForm_Main::FormCreate();
   SkinStyle = 4;
   // The wide tab: the groupings and drawings beside the drawing's properties.
@@ -600,7 +604,7 @@ TForm_Import_Drawing::TForm_Import_Drawing(QWidget* parent) : TForm_Ancestor_Mod
 
 void TForm_Import_Drawing::FormCreate() {
   TForm_Ancestor_Modal::FormCreate();
-  SetCaption("SELECT A PIPING DRAWING");
+  SetCaption(TextOr("_Caption_Select_Piping_Drawing", "SELECT A PIPING DRAWING"));
   resize(760, 480);
   IBQ_Project_Drawings = new TQ_User(this);
   IBQ_Project_Drawings->setObjectName("IBQ_Project_Drawings");

@@ -15,10 +15,21 @@
 #include "app/ui/uFileDialogs.h"
 #include "app/startup/uForm_Splash.h"
 #include "app/uSections.h"
+#include "controls/ui/uForm_Choose_Switch.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
 #include "controls/ui/uForm_Selection_Regulation_2.h"
+#include "documents/uForm_Print_Revision.h"
+#include "documents/uForm_Technical_Data_Product_Description.h"
+#include "drawings/electrical/uElectricalPopups.h"
+#include "drawings/electrical/uForm_CAD_Export.h"
+#include "drawings/electrical/uForm_PrintSetup.h"
+#include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
+#include "drawings/ui/uForm_Technical_Data.h"
 #include "selection_ui/uForm_Selection_Choose_OU.h"
+#include "selection_ui/uForm_Selection_Groups.h"
+#include "selection_ui/uForm_Selection_KELDA.h"
+#include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/PageLayout.h"
 #include "tests/road/PageTexts.h"
@@ -27,6 +38,12 @@
 namespace {
 
 class LayoutTest : public qvtest::RoadFixture {};
+
+// A dialog as the main window shows it: its title band shows its caption.
+QWidget* modal(TForm_Ancestor_Modal* dialog) {
+  dialog->Label_Title->setText(dialog->Caption());
+  return dialog;
+}
 
 // The pages in step order, then those that are no step; each made as the program makes it.
 QList<TForm_Main*> AllPages() {
@@ -102,12 +119,20 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
         {"TForm_Piping_Drawing_Properties", [] { return new TForm_Piping_Drawing_Properties; }},
         {"TForm_Piping_Recommendation", [] { return new TForm_Piping_Recommendation; }},
         {"TForm_Selection_Regulation_2_Legend", [] { return new TForm_Selection_Regulation_2_Legend; }},
-        {"TForm_Selection_Choose_OU", [] {
-           // Its title band shows its caption, as the main window shows a dialog.
-           auto* dialog = new TForm_Selection_Choose_OU;
-           dialog->Label_Title->setText(dialog->Caption());
-           return dialog;
-         }}};
+        {"TForm_Electrical_Drawing_2_Properties", [] { return new TForm_Electrical_Drawing_2_Properties; }},
+        {"TForm_Electrical_Drawing_2_Legend", [] { return new TForm_Electrical_Drawing_2_Legend; }},
+        {"TForm_Electrical_Drawing_2_Help", [] { return new TForm_Electrical_Drawing_2_Help; }},
+        {"TForm_PrintSetup", [] { return new TForm_PrintSetup; }},
+        {"TForm_Selection_OU_Recommendation", [] { return new TForm_Selection_OU_Recommendation; }},
+        {"TForm_Technical_Data", [] { return new TForm_Technical_Data; }},
+        {"TForm_Technical_Data_Product_Description", [] { return new TForm_Technical_Data_Product_Description; }},
+        {"TForm_Selection_KELDA_Legend", [] { return new TForm_Selection_KELDA_Legend; }},
+        {"TForm_Choose_Switch", [] { return modal(new TForm_Choose_Switch); }},
+        {"TForm_Print_Revision", [] { return modal(new TForm_Print_Revision); }},
+        {"TForm_Import_Drawing", [] { return modal(new TForm_Import_Drawing); }},
+        {"TForm_Rename_Group", [] { return modal(new TForm_Rename_Group); }},
+        {"TForm_CAD_Export", [] { return modal(new TForm_CAD_Export); }},
+        {"TForm_Selection_Choose_OU", [] { return modal(new TForm_Selection_Choose_OU); }}};
     for (const auto& [window, make] : windows) {
       const std::unique_ptr<QWidget> made(make());
       const QMap<QString, QString> texts = qvtest::WindowTexts(made.get(), QString::fromLatin1(window));

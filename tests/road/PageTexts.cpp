@@ -57,6 +57,7 @@ const struct {
     {"Status", "the same word in German"},
     {"Name", "the same word in German"},
     {"Revision", "the same word in German"},
+    {"TIMER", "the word German uses too"},
     {"Type", "the same word in French and German"},
     {"TYPE", "the same word in French and German"},
     {"Version", "the same word in French and German"},
