@@ -144,6 +144,8 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
       std::cout << "[ TEXTS    ] " << l.language << ": " << translations.Translated << " texts translated, "
                 << translations.Same << " kept as in English" << std::endl;
   }
+  std::cout << "[ TEXTS    ] the same in every language: "
+            << qvtest::TextsSameInEveryLanguage().join(QStringLiteral("; ")).toStdString() << std::endl;
 }
 
 }  // namespace
