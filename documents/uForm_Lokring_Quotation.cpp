@@ -3,6 +3,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uCommonRoutines.h"
 #include "app/uDataModule_Project.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uReportHeader.h"
 #include "documents/core/uLokringList.h"
@@ -43,6 +44,17 @@ TForm_Lokring_Quotation::TForm_Lokring_Quotation(QWidget* parent) : TForm_Main(p
   OpenExportedFile = [](const QString& file) { OpenDocument(file, true); };
   List = new TLokringList(this);
   buildReport();
+  QList<QPair<QString, QString>> keys = {
+      {QStringLiteral("VULKAN LOKRING EQUIPMENT LIST"), QStringLiteral("_Report_Lokring_Equipment_List")},
+      {QStringLiteral("DESIGNATION"), QStringLiteral("_Report_Col_Designation")},
+      {QStringLiteral("QTY"), QStringLiteral("_Report_Col_Qty")},
+      {QStringLiteral("REFERENCE"), QStringLiteral("_Report_Col_Reference")},
+      {QStringLiteral("TOTAL"), QStringLiteral("_Report_Total")}};
+  for (int s = 0; s < TLokringList::SectionCount; ++s)
+    keys << qMakePair(TLokringList::SectionTitle(TLokringList::TSection(s)), QStringLiteral("_Report_Lokring_Section_%1").arg(s));
+  TranslateReportLabels(FormTexts(), ppReport_Main, keys);
+  FormTexts().AddConstant(QStringLiteral("_Report_Insert_Note"), ppMemoInsert->Lines.join(u'\n'),
+                          [this](const QString& text) { ppMemoInsert->Lines = text.split(u'\n'); });
 }
 
 TForm_Lokring_Quotation::~TForm_Lokring_Quotation() { ppViewer_Quantitative->SetReport(nullptr); }

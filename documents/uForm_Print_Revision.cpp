@@ -30,7 +30,7 @@ QString progressBase() { return TextOr("_Text_Generating_Report", "Generating re
 
 TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Modal(parent) {
   setObjectName(QStringLiteral("Form_Print_Revision"));
-  SetCaption(QStringLiteral("PRINT REVISION NUMBER"));
+  SetCaption(TextOr("_Caption_Print_Revision", "PRINT REVISION NUMBER"));
   resize(kWidth, 640);
   auto label = [this](const char* name, const QString& text, const QRect& place, bool bold) {
     QLabel* l = NewLabel(this, name, text, place, TTextLook().Bolded(bold));
@@ -45,12 +45,12 @@ TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Mod
     return r;
   };
   int y = 40;
-  Label2 = label("Label2", QStringLiteral("SELECT A DOCUMENT MODEL"), {20, y, 480, 20}, true);
+  Label2 = label("Label2", TextOr("_Lib_Select_Document_Model", "SELECT A DOCUMENT MODEL"), {20, y, 480, 20}, true);
   y += 24;
-  AA_RadioButton_Project = radio("AA_RadioButton_Project", QStringLiteral("PROJECT"), kBoxLeft, y);
-  AA_RadioButton_Commission = radio("AA_RadioButton_Commission", QStringLiteral("COMMISSION"), kBoxLeft + 220, y);
+  AA_RadioButton_Project = radio("AA_RadioButton_Project", TextOr("_Lib_Model_Project", "PROJECT"), kBoxLeft, y);
+  AA_RadioButton_Commission = radio("AA_RadioButton_Commission", TextOr("_Lib_Model_Commission", "COMMISSION"), kBoxLeft + 220, y);
   y += 36;
-  Label1 = label("Label1", QStringLiteral("CHOOSE ELEMENTS TO PRINT"), {20, y, 480, 20}, true);
+  Label1 = label("Label1", TextOr("_Lib_Choose_Elements_To_Print", "CHOOSE ELEMENTS TO PRINT"), {20, y, 480, 20}, true);
   y += 24;
   auto box = [this, &y](const char* name, const QString& text, int indent = 0) {
     auto* b = new TAA_CheckBox(this);
@@ -60,20 +60,20 @@ TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Mod
     y += kRowHeight;
     return b;
   };
-  AA_CheckBox_Cover = box("AA_CheckBox_Cover", QStringLiteral("COVER"));
-  AA_CheckBox_Contents = box("AA_CheckBox_Contents", QStringLiteral("CONTENTS"));
-  AA_CheckBox_Selection = box("AA_CheckBox_Selection", QStringLiteral("SELECTION"));
+  AA_CheckBox_Cover = box("AA_CheckBox_Cover", TextOr("_Text_Cover", "COVER"));
+  AA_CheckBox_Contents = box("AA_CheckBox_Contents", TextOr("_Text_Contents", "CONTENTS"));
+  AA_CheckBox_Selection = box("AA_CheckBox_Selection", TextOr("_Text_Selection", "SELECTION"));
   AA_CheckBox_Piping_Drawing = box("AA_CheckBox_Piping_Drawing", QString());
   AA_CheckBox_Regulation_Drawing = box("AA_CheckBox_Regulation_Drawing", QString());
   AA_CheckBox_Power_Supply = box("AA_CheckBox_Power_Supply", QString());
   AA_CheckBox_Switches = box("AA_CheckBox_Switches", QString());
   AA_CheckBox_Equipment_List = box("AA_CheckBox_Equipment_List", QString());
   AA_CheckBox_Product_Description = box("AA_CheckBox_Product_Description", QString());
-  AA_CheckBox_Technical_Data = box("AA_CheckBox_Technical_Data", QStringLiteral("VULKAN LOKRING DOCUMENTATION"));
-  AA_CheckBox_Appendix = box("AA_CheckBox_Appendix", QStringLiteral("APPENDIX"));
-  AA_CheckBox_Check_List = box("AA_CheckBox_Check_List", QStringLiteral("CHECK LIST"), 20);
+  AA_CheckBox_Technical_Data = box("AA_CheckBox_Technical_Data", TextOr("_Lib_Lokring_Documentation", "VULKAN LOKRING DOCUMENTATION"));
+  AA_CheckBox_Appendix = box("AA_CheckBox_Appendix", TextOr("_Text_Appendix", "APPENDIX"));
+  AA_CheckBox_Check_List = box("AA_CheckBox_Check_List", TextOr("_Text_Check_List", "CHECK LIST"), 20);
   AA_CheckBox_Commissioning_Report =
-      box("AA_CheckBox_Commissioning_Report", QStringLiteral("COMMISSIONING REPORT"), 20);
+      box("AA_CheckBox_Commissioning_Report", TextOr("_Text_Commissioning_Report", "COMMISSIONING REPORT"), 20);
   y += 6;
   AA_CheckBox_Export = box("AA_CheckBox_Export", QString());
   y += 6;
@@ -88,7 +88,7 @@ TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Mod
   texts_.Caption(Button_Select_None, QStringLiteral("Select none"));
   y += 34;
 
-  Label_PageStart = label("Label_PageStart", QStringLiteral("Start page number :"), {kBoxLeft, y, 170, 22}, false);
+  Label_PageStart = label("Label_PageStart", TextOr("_Lib_Start_Page_Number", "Start page number :"), {kBoxLeft, y, 170, 22}, false);
   JvSpinEdit_PageStart = new QSpinBox(this);
   JvSpinEdit_PageStart->setObjectName(QStringLiteral("JvSpinEdit_PageStart"));
   JvSpinEdit_PageStart->setRange(1, 1000);
@@ -98,7 +98,7 @@ TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Mod
   Label_ExportDir = label("Label_ExportDir", QString(), {20, y, 480, 34}, false);
   Label_ExportDir->setWordWrap(true);
   y += 38;
-  Label_Technical_Data = label("Label_Technical_Data", QStringLiteral("TECHNICAL DATA :"), {20, y, 140, 20}, true);
+  Label_Technical_Data = label("Label_Technical_Data", TextOr("_Lib_Technical_Data_Colon", "TECHNICAL DATA :"), {20, y, 140, 20}, true);
   PJHotLabel_TOVRANE = new QLabel(this);
   PJHotLabel_TOVRANE->setObjectName(QStringLiteral("PJHotLabel_TOVRANE"));
   PJHotLabel_TOVRANE->setGeometry(165, y, 335, 20);

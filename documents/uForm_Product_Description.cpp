@@ -113,6 +113,8 @@ TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Ma
     const int i = pipeline->RecordIndex();
     return i >= 0 && i < printQueue_.size() ? printQueue_[i].second : QString();
   });
+  TranslateReportLabels(FormTexts(), ppReport_Main,
+                        {{S("INSTALLATION DESCRIPTION"), S("_Report_Installation_Description")}});
   TppBand* detail = ppReport_Main->DetailBand();
   detail->SetHeight(5);
   detail->PrintHeight = TppPrintHeight::phDynamic;

@@ -10,6 +10,7 @@
 #include "app/uCommonRoutines.h"
 #include "app/uQ.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uFormTexts.h"
 #include "documents/core/uEquipmentList.h"
 #include "documents/uArticleReport.h"
 #include "documents/uDocumentPages.h"
@@ -114,6 +115,42 @@ const TArticleSpec kArticles[] = {
      "lkup_mk_code_uldo", "FI_QUANTITY", nullptr, nullptr},
 };
 
+// The report's other texts with their constants.
+const std::pair<const char*, const char*> kReportTexts[] = {
+    {"EQUIPMENT LIST", "_Report_Equipment_List"},
+    {"PUBLISHED BY", "_Report_Published_By"},
+    {"PRODUCT REFERENCE", "_Report_Col_Product_Reference"},
+    {"VELTORA CODE", "_Report_Col_Veltora_Code"},
+    {"QUANTITY", "_Report_Col_Quantity"},
+    {"TOTAL", "_Report_Total"},
+    {"Nominal Cooling Capacity (kW)", "_Report_Col_Nominal_Cooling"},
+    {"Nominal Heating Capacity (kW)", "_Report_Col_Nominal_Heating"},
+    {"Min - Max volume (dm³)", "_Report_Col_Volume"},
+    {"Minimum Cooling Capacity (kW)", "_Report_Col_Min_Cooling"},
+    {"Maximum Heating Capacity (kW)", "_Report_Col_Max_Heating"},
+    {"Type of remote control system", "_Report_Col_RCS_Type"},
+    {"Type of central control system", "_Report_Col_CCS_Type"},
+    {"Type of central control system gateway", "_Report_Col_CCS_Gateway_Type"},
+    {"TYPE", "_Report_Col_Type"},
+    {"1- VELTORA AIR CONDITIONING EQUIPMENT", "_Report_Section_Equipment"},
+    {"2- FIELD PROVIDINGS", "_Report_Section_Field"},
+    {"Electrical Materials", "_Report_Section_Electrical"},
+    {"Piping Materials", "_Report_Title_Piping"},
+    {"PIPE SIZE", "_Report_Col_Pipe_Size"},
+    {"TOTAL LENGTH (m)", "_Report_Col_Total_Length"},
+    {"Refrigerant", "_Report_Title_Refrigerant"},
+    {"REFRIGERANT TYPE", "_Report_Col_Refrigerant_Type"},
+    {"QUANTITY to be provided (kg) ", "_Report_Col_Refrigerant_Quantity"},
+    {"Oil", "_Report_Title_Oil"},
+    {"OIL TYPE", "_Report_Col_Oil_Type"},
+    {"QUANTITY to be provided (l) ", "_Report_Col_Oil_Quantity"},
+    {"Electrical cables", "_Report_Title_Cables"},
+    {"RECOMMENDED ELECTRICAL CABLE SIZE", "_Report_Col_Cable_Size"},
+    {"PURPOSE", "_Report_Col_Purpose"},
+    {"Electrical protection", "_Report_Title_Protection"},
+    {"CIRCUIT BREAKER CAPACITY", "_Report_Col_Breaker"},
+};
+
 // Columns of the indoor-unit pipelines that come from the calculated capacities.
 const std::pair<const char*, const char*> kIndoorExtras[] = {{"IU_NOMIN_COOL_CAP", "lkup_iu_nomin_cool_cap"},
                                                              {"IU_NOMIN_HEAT_CAP", "lkup_iu_nomin_heat_cap"},
@@ -173,6 +210,16 @@ TForm_Quotation::TForm_Quotation(QWidget* parent) : TForm_Main(parent) {
   OpenExportedFile = [](const QString& file) { OpenDocument(file, true); };
   List = new TEquipmentList(this);
   buildReport();
+  FormTexts().Constant(Label_SortBy_Group, S("_Lib_Sort_By_Group"));
+  FormTexts().AddConstant(S("_Hint_Export_Equipment_List"), AA_ButtonEx_Export_Equipment_List->toolTip(),
+                          [this](const QString& text) { AA_ButtonEx_Export_Equipment_List->setToolTip(text); });
+  FormTexts().AddConstant(S("_Hint_Print_Equipment_List"), AA_ButtonEx_Print_Equipment_List->toolTip(),
+                          [this](const QString& text) { AA_ButtonEx_Print_Equipment_List->setToolTip(text); });
+  // The report's texts by their constants: the article kinds' titles, then the shared ones.
+  QList<QPair<QString, QString>> keys;
+  for (const TArticleSpec& spec : kArticles) keys << qMakePair(S(spec.title), QStringLiteral("_Report_Title_") + S(spec.name));
+  for (const auto& [english, key] : kReportTexts) keys << qMakePair(QString::fromUtf8(english), S(key));
+  TranslateReportLabels(FormTexts(), ppReport_Main, keys);
 }
 
 TForm_Quotation::~TForm_Quotation() {

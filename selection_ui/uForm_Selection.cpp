@@ -20,6 +20,7 @@
 #include "app/uManager.h"
 #include "app/uTechnology.h"
 #include "app/ui/uAbort.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uGridRoutines.h"
 #include "app/ui/uMessageDialog.h"
@@ -211,8 +212,9 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
   Image_Logo = new QLabel(this);
   Image_Logo->setObjectName("Image_Logo");
   Image_Logo->setGeometry(340, 96, 110, 44);
-  Label_TCS = new QLabel(SelText("_Lib_Current_Technology", "Current technology"), this);
+  Label_TCS = new QLabel(this);
   Label_TCS->setObjectName("Label_TCS");
+  FormTexts().Constant(Label_TCS, QStringLiteral("_Lib_Current_Technology"), QStringLiteral("Current technology"));
   Label_TCS->setGeometry(215, 108, 120, 20);
 
   AA_DBGrid_IU_Selection = new TAA_DBGrid(this);
@@ -233,7 +235,10 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
   for (const ColumnDef& d : kColumns) {
     TColumn* c = g->Columns().Add();
     c->SetFieldName(QString::fromLatin1(d.field));
-    c->Title().SetCaption(SelText((QByteArray("_Title_") + d.field).constData(), d.caption));
+    FormTexts().AddConstant(QStringLiteral("_Title_") + QLatin1String(d.field), QString::fromUtf8(d.caption),
+                            [grid = QPointer<TAA_DBGrid>(g), field = QString::fromLatin1(d.field)](const QString& text) {
+                              if (TColumn* column = grid ? columnOf(grid, field) : nullptr) column->Title().SetCaption(text);
+                            });
     c->SetWidth(d.width);
     c->SetAlignment(taCenter);
     c->Title().SetAlignment(taCenter);
@@ -261,10 +266,16 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
     TAA_DBGridKeyField& r = rules.Add();
     r.Fields.clear();
     r.GroupTitle = true;
-    r.FieldName = SelText("_Title_Room_Group", "ROOM");
     r.Color = kRoomTitle;
     r.FontColor = Qt::white;
     for (const char* f : kRoomFields) r.AddEntry(QString::fromLatin1(f));
+    // The band's caption is its rule's name.
+    FormTexts().AddConstant(QStringLiteral("_Title_Room_Group"), QStringLiteral("ROOM"),
+                            [grid = QPointer<TAA_DBGrid>(g), band = rules.Count() - 1](const QString& text) {
+                              if (!grid || band >= grid->AA_KeyFields().Count()) return;
+                              grid->AA_KeyFields()[band].FieldName = text;
+                              grid->viewport()->update();
+                            });
   }
   for (int alternate = 0; alternate < 2; ++alternate) {
     TAA_DBGridKeyField& r = rules.Add();
@@ -344,16 +355,19 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
 
   PopupMenu_Grid = new QMenu(this);
   PopupMenu_Grid->setObjectName("PopupMenu_Grid");
-  pm_Add_Room = PopupMenu_Grid->addAction(SelText("_Mnu_Add_Room", "Add a new room"));
+  pm_Add_Room = PopupMenu_Grid->addAction(QString());
+  FormTexts().Constant(pm_Add_Room, QStringLiteral("_Mnu_Add_Room"), QStringLiteral("Add a new room"));
   pm_Add_Room->setObjectName("pm_Add_Room");
   pm_Add_Room->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-  pm_Combination_Selection = PopupMenu_Grid->addAction(SelText("_Mnu_Combination_Selection", "Combination selection"));
+  pm_Combination_Selection = PopupMenu_Grid->addAction(QString());
+  FormTexts().Constant(pm_Combination_Selection, QStringLiteral("_Mnu_Combination_Selection"), QStringLiteral("Combination selection"));
   pm_Combination_Selection->setObjectName("pm_Combination_Selection");
   pm_Separator1 = PopupMenu_Grid->addSeparator();
-  pm_Load_Calculation = PopupMenu_Grid->addAction(SelText("_Mnu_Load_Calculation", "Room simple load calculation"));
+  pm_Load_Calculation = PopupMenu_Grid->addAction(QString());
+  FormTexts().Constant(pm_Load_Calculation, QStringLiteral("_Mnu_Load_Calculation"), QStringLiteral("Room simple load calculation"));
   pm_Load_Calculation->setObjectName("pm_Load_Calculation");
   pm_Separator2 = PopupMenu_Grid->addSeparator();
-  pm_Delete_Line = PopupMenu_Grid->addAction(SelText("_Mnu_Delete", "Delete"));
+  pm_Delete_Line = PopupMenu_Grid->addAction(QString());
   pm_Delete_Line->setObjectName("pm_Delete_Line");
   pm_Delete_Line->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
   connect(pm_Add_Room, &QAction::triggered, this, [this] {
@@ -375,7 +389,9 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
   Panel_Sum = new QFrame(this);
   Panel_Sum->setObjectName("Panel_Sum");
   Panel_Sum->setGeometry(215, 572, 420, 26);
-  auto* countTitle = new QLabel(SelText("_Lib_No_Of_IU", "No of IU :"), Panel_Sum);
+  auto* countTitle = new QLabel(Panel_Sum);
+  countTitle->setObjectName("Label_Number_Of_IU_Title");
+  FormTexts().Constant(countTitle, QStringLiteral("_Lib_No_Of_IU"), QStringLiteral("No of IU :"));
   countTitle->setGeometry(4, 4, 70, 18);
   Label_Total_Number_Of_IU = new QLabel(QStringLiteral("0"), Panel_Sum);
   Label_Total_Number_Of_IU->setObjectName("Label_Total_Number_Of_IU");
@@ -383,7 +399,9 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
   Panel_Total_HP = new QFrame(Panel_Sum);
   Panel_Total_HP->setObjectName("Panel_Total_HP");
   Panel_Total_HP->setGeometry(130, 0, 280, 26);
-  auto* powerTitle = new QLabel(SelText("_Lib_Total_IU_Power", "Total IU Power :"), Panel_Total_HP);
+  auto* powerTitle = new QLabel(Panel_Total_HP);
+  powerTitle->setObjectName("Label_Total_IU_Power_Title");
+  FormTexts().Constant(powerTitle, QStringLiteral("_Lib_Total_IU_Power"), QStringLiteral("Total IU Power :"));
   powerTitle->setGeometry(4, 4, 110, 18);
   Label_Total_IU_Power = new QLabel(Panel_Total_HP);
   Label_Total_IU_Power->setObjectName("Label_Total_IU_Power");
@@ -433,8 +451,12 @@ void TForm_Selection::FormCreate() {
       indexes.Add(QStringLiteral("MemT_Selection_Index_1"), QStringLiteral("RO_ID;Not_First_Room;IS_ID"));
   }
   SectionButtonsEnabled = !standAlone();
-  CombinationCaption = pm_Combination_Selection->text();
-  DeleteCaption = pm_Delete_Line->text();
+  FormTexts().AddConstant(QStringLiteral("_Mnu_Combination_Selection"), QStringLiteral("Combination selection"),
+                          [this](const QString& text) { CombinationCaption = text; });
+  FormTexts().AddConstant(QStringLiteral("_Mnu_Delete"), QStringLiteral("Delete"), [this](const QString& text) {
+    DeleteCaption = text;
+    if (pm_Delete_Line) pm_Delete_Line->setText(text);
+  });
 }
 
 void TForm_Selection::EnterForward() {

@@ -13,6 +13,7 @@
 #include "Comp/ui/CaptionButton.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
@@ -41,13 +42,13 @@ TDataSet* tableParam(const QVariant& v) { return dynamic_cast<TDataSet*>(v.value
 
 TForm_Selection_Choose_OU::TForm_Selection_Choose_OU(QWidget* parent) : TForm_Ancestor_Modal(parent) {
   setObjectName(QStringLiteral("Form_Selection_Choose_OU"));
-  SetCaption(QStringLiteral("CHOOSE AN OUTDOOR UNIT"));
+  SetCaption(TextOr("_Caption_Choose_OU", "CHOOSE AN OUTDOOR UNIT"));
   resize(670, 582);
   setFont(narrowFont(13, false));
-  Label_COU = new QLabel(QStringLiteral("COOLING OUTDOOR UNIT"), this);
+  Label_COU = new QLabel(TextOr("_Lib_Cooling_Outdoor_Unit", "COOLING OUTDOOR UNIT"), this);
   Label_COU->setObjectName(QStringLiteral("Label_COU"));
   Label_COU->setGeometry(20, 48, 300, 20);
-  Label_HOU = new QLabel(QStringLiteral("HEATING OUTDOOR UNIT"), this);
+  Label_HOU = new QLabel(TextOr("_Lib_Heating_Outdoor_Unit", "HEATING OUTDOOR UNIT"), this);
   Label_HOU->setObjectName(QStringLiteral("Label_HOU"));
   Label_HOU->setGeometry(352, 48, 300, 20);
   for (QLabel* l : {Label_COU, Label_HOU}) {
@@ -164,7 +165,8 @@ TForm_Selection_Choose_OU::TCardColumn TForm_Selection_Choose_OU::makeColumn(boo
   for (const Row& r : rows) {
     const QString base = QLatin1String(r.name) + suffix;
     const bool sub = r.field && QByteArray(r.unit) == "mm";
-    QLabel* caption = label(QStringLiteral("Label_") + base, QLatin1String(r.caption), QRect(sub ? 132 : 122, top, sub ? 100 : 112, 19));
+    const QByteArray key = QByteArray("_Lib_Choose_OU_") + r.name;
+    QLabel* caption = label(QStringLiteral("Label_") + base, TextOr(key.constData(), r.caption), QRect(sub ? 132 : 122, top, sub ? 100 : 112, 19));
     (r.reacts ? reacting_ : silent_) << caption;
     // A caption too long for its line wraps onto a second one: its row grows, the rows below move
     // down, and the row's value and unit stand by its middle.
@@ -205,7 +207,7 @@ TForm_Selection_Choose_OU::TCardColumn TForm_Selection_Choose_OU::makeColumn(boo
   for (QWidget* w : QList<QWidget*>{c.Grid} + reacting_)
     if (w == c.Grid || c.Grid->isAncestorOf(w)) {
       w->setCursor(Qt::PointingHandCursor);
-      w->setToolTip(hint.isEmpty() ? QStringLiteral("Click the outdoor unit you want to use.") : hint);
+      w->setToolTip(hint.isEmpty() ? TextOr("_Hint_Choose_OU", "Click the outdoor unit you want to use.") : hint);
     }
   return c;
 }

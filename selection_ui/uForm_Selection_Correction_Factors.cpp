@@ -20,6 +20,7 @@
 #include "app/uTechnology.h"
 #include "app/ui/uAbort.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uGridRoutines.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uControlFactory.h"
 #include "platform/data/DB.h"
@@ -72,7 +73,10 @@ void EditGroups() {
 }  // namespace
 
 TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* parent) : TForm_Main(parent) {
-  SetCaption(QStringLiteral("SELECTION : CORRECTION FACTORS"));
+  FormTexts().AddConstant(QStringLiteral("_Caption_Selection_Correction_Factors"), QStringLiteral("SELECTION : CORRECTION FACTORS"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   // The skin's three panels beside the section buttons, which stay in reach on this page: the
   // groupings at the top left, their parameters beside them, the grouping's lines below both.
   AA_DBGrid_Grouping = Named(new TAA_DBGrid(this), "AA_DBGrid_Grouping");
@@ -80,17 +84,23 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   AA_DBGrid_Grouping->SetOptions(dgTitles | dgColLines | dgRowLines | dgRowSelect | dgAlwaysShowSelection);
   AA_DBGrid_Grouping->SetReadOnly(true);
   AA_DBGrid_Grouping->SetDefaultRowHeight(20);
-  AA_DBGrid_Grouping->setToolTip(QStringLiteral(
-      "Select a grouping to proceed to outdoor unit and indoor unit calculation.\nDouble-click on a calculated grouping "
-      "if you want to calculate it again."));
+  texts_.AddConstant(QStringLiteral("_Hint_Grouping_Grid"),
+                     QStringLiteral("Select a grouping to proceed to outdoor unit and indoor unit calculation.\nDouble-click "
+                                    "on a calculated grouping if you want to calculate it again."),
+                     [this](const QString& text) { AA_DBGrid_Grouping->setToolTip(text); });
   selui::AddColumn(AA_DBGrid_Grouping, "GR_SHORT_NAME", QStringLiteral("GROUPING"), 120, true);
   selui::AddColumn(AA_DBGrid_Grouping, "GR_CALCULATED", QStringLiteral("CALC"), 40, true);
   selui::AddColumn(AA_DBGrid_Grouping, "lkup_OU_REFERENCE", QStringLiteral("OUTDOOR UNIT"), 112, true);
+  TranslateColumnTitles(texts_, AA_DBGrid_Grouping, QStringLiteral("_Col_CF_Grouping_"));
 
   Panel_Parameters = Named(new TAA_PanelStd(this), "Panel_Parameters");
   Panel_Parameters->setGeometry(528, 78, 444, 270);
-  NewLabel(Panel_Parameters, QString(), QStringLiteral("DEFAULT VALUES :"), QRect(0, 0, 160, 18), TTextLook().Bolded());
-  NewLabel(Panel_Parameters, QString(), QStringLiteral("PARAMETERS LIST"), QRect(0, 20, 160, 18), TTextLook().Bolded());
+  texts_.Constant(NewLabel(Panel_Parameters, "Label_Default_Values", QStringLiteral("DEFAULT VALUES :"), QRect(0, 0, 160, 18),
+                           TTextLook().Bolded()),
+                  QStringLiteral("_Lib_Default_Values"));
+  texts_.Constant(NewLabel(Panel_Parameters, "Label_Parameters_List", QStringLiteral("PARAMETERS LIST"), QRect(0, 20, 160, 18),
+                           TTextLook().Bolded()),
+                  QStringLiteral("_Lib_Parameters_List"));
   DBText_Group = NewLabel(Panel_Parameters, "DBText_Group", QString(), QRect(170, 20, 300, 18), TTextLook().Bolded());
 
   AA_CheckBox_Sensible = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Sensible");
@@ -116,21 +126,26 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   AA_CheckBox_Temperature->setGeometry(135, 48, 155, 20);
   Panel_Temperature = Named(new TAA_PanelStd(Panel_Parameters), "Panel_Temperature");
   Panel_Temperature->setGeometry(135, 70, 155, 160);
-  NewLabel(Panel_Temperature, QString(), QStringLiteral("GROUPING TEMPERATURES"), QRect(0, 0, 155, 18),
-           TTextLook().Bolded());
+  texts_.Constant(NewLabel(Panel_Temperature, "Label_Grouping_Temperatures", QStringLiteral("GROUPING TEMPERATURES"),
+                           QRect(0, 0, 155, 18), TTextLook().Bolded()),
+                  QStringLiteral("_Lib_Grouping_Temperatures"));
   texts_.Constant(NewLabel(Panel_Temperature, QString(), QStringLiteral("COOLING MODE"), QRect(0, 20, 155, 18),
                            TTextLook().Bolded()),
                   QStringLiteral("_Lib_Cooling_Mode"));
-  NewLabel(Panel_Temperature, QString(), QStringLiteral("Indoor (WB)"), QRect(0, 42, 90, 18));
+  texts_.Constant(NewLabel(Panel_Temperature, "Label_Cooling_Indoor", QStringLiteral("Indoor (WB)"), QRect(0, 42, 90, 18)),
+                  QStringLiteral("_Lib_Indoor_WB"));
   JvSpinEdit_Cooling_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Indoor", QRect(92, 40, 55, 22), -50, 60);
-  NewLabel(Panel_Temperature, QString(), QStringLiteral("Outdoor (DB)"), QRect(0, 66, 90, 18));
+  texts_.Constant(NewLabel(Panel_Temperature, "Label_Cooling_Outdoor", QStringLiteral("Outdoor (DB)"), QRect(0, 66, 90, 18)),
+                  QStringLiteral("_Lib_Outdoor_DB"));
   JvSpinEdit_Cooling_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Outdoor", QRect(92, 64, 55, 22), -50, 60);
   texts_.Constant(NewLabel(Panel_Temperature, QString(), QStringLiteral("HEATING MODE"), QRect(0, 90, 155, 18),
                            TTextLook().Bolded()),
                   QStringLiteral("_Lib_Heating_Mode"));
-  NewLabel(Panel_Temperature, QString(), QStringLiteral("Indoor (DB)"), QRect(0, 112, 90, 18));
+  texts_.Constant(NewLabel(Panel_Temperature, "Label_Heating_Indoor", QStringLiteral("Indoor (DB)"), QRect(0, 112, 90, 18)),
+                  QStringLiteral("_Lib_Indoor_DB"));
   JvSpinEdit_Heating_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Indoor", QRect(92, 110, 55, 22), -50, 60);
-  NewLabel(Panel_Temperature, QString(), QStringLiteral("Outdoor (WB)"), QRect(0, 136, 90, 18));
+  texts_.Constant(NewLabel(Panel_Temperature, "Label_Heating_Outdoor", QStringLiteral("Outdoor (WB)"), QRect(0, 136, 90, 18)),
+                  QStringLiteral("_Lib_Outdoor_WB"));
   JvSpinEdit_Heating_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Outdoor", QRect(92, 134, 55, 22), -50, 60);
 
   AA_CheckBox_Length_And_Height = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Length_And_Height");
@@ -163,6 +178,7 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   AA_DBGrid_CF_Group->SetDefaultRowHeight(30);
   AA_DBGrid_CF_Group->SetAA_TitleHeight(65);
   selui::AddLineColumns(AA_DBGrid_CF_Group);
+  TranslateColumnTitles(texts_, AA_DBGrid_CF_Group, QStringLiteral("_Col_Line_"));
 
   Timer_SpinEdit_Change.setSingleShot(true);
   Timer_SpinEdit_Change.setInterval(100);

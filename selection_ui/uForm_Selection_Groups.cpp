@@ -18,6 +18,8 @@
 #include "app/ui/uAbort.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
+#include "app/ui/uFormTexts.h"
+#include "app/ui/uGridRoutines.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
 #include "platform/data/DB.h"
@@ -167,27 +169,34 @@ void Guarded(F&& f) {
 }  // namespace
 
 TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(parent) {
-  SetCaption(QStringLiteral("SELECTION : IU GROUPINGS"));
-  Label1 = new QLabel(QStringLiteral("Use right-click to open a menu or hold on \"Ctrl\" key then left-click to create "
-                                     "IU groupings."),
-                      this);
+  FormTexts().AddConstant(QStringLiteral("_Caption_Selection_Groups"), QStringLiteral("SELECTION : IU GROUPINGS"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
+  Label1 = new QLabel(this);
   Label1->setObjectName(S("Label1"));
+  FormTexts().Constant(Label1, S("_Lib_Groups_Help"),
+                       QStringLiteral("Use right-click to open a menu or hold on \"Ctrl\" key then left-click to create "
+                                      "IU groupings."));
   Label1->setGeometry(215, 68, 560, 18);
   const QString hint = QStringLiteral(
       "Data is always sorted or grouped first by \"IU RANGE\" then \"CH BOX GROUP\" (if any) prior to any sort order "
       "(except when using sorting by group).");
   JvSpeedButton_Sort = new TAA_ButtonEx(this);
   JvSpeedButton_Sort->setObjectName(S("JvSpeedButton_Sort"));
-  JvSpeedButton_Sort->SetCaption(QStringLiteral("SORT BY"));
+  FormTexts().Constant(JvSpeedButton_Sort, S("_Btn_Sort_By"), QStringLiteral("SORT BY"));
   JvSpeedButton_Sort->setGeometry(455, 88, 110, 26);
-  JvSpeedButton_Sort->setToolTip(hint);
   JvSpeedButton_Group = new TAA_ButtonEx(this);
   JvSpeedButton_Group->setObjectName(S("JvSpeedButton_Group"));
-  JvSpeedButton_Group->SetCaption(QStringLiteral("GROUP BY"));
+  FormTexts().Constant(JvSpeedButton_Group, S("_Btn_Group_By"), QStringLiteral("GROUP BY"));
   JvSpeedButton_Group->setGeometry(592, 88, 110, 26);
-  JvSpeedButton_Group->setToolTip(hint);
-  Label_TCS = new QLabel(QStringLiteral("Current technology"), this);
+  FormTexts().AddConstant(S("_Hint_Sort_Group_Order"), hint, [this](const QString& text) {
+    JvSpeedButton_Sort->setToolTip(text);
+    JvSpeedButton_Group->setToolTip(text);
+  });
+  Label_TCS = new QLabel(this);
   Label_TCS->setObjectName(S("Label_TCS"));
+  FormTexts().Constant(Label_TCS, S("_Lib_Current_Technology"), QStringLiteral("Current technology"));
   Image_Logo = new QLabel(this);
   Image_Logo->setObjectName(S("Image_Logo"));
   Image_Logo->resize(110, 44);
@@ -195,7 +204,8 @@ TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(par
   AA_ButtonEx_Grouping_Detail->setObjectName(S("AA_ButtonEx_Grouping_Detail"));
   AA_ButtonEx_Grouping_Detail->SetCaption(QStringLiteral("!"));
   AA_ButtonEx_Grouping_Detail->setGeometry(755, 86, 30, 30);
-  AA_ButtonEx_Grouping_Detail->setToolTip(QStringLiteral("Click here to show grouping detail."));
+  FormTexts().AddConstant(S("_Hint_Grouping_Detail"), QStringLiteral("Click here to show grouping detail."),
+                          [this](const QString& text) { AA_ButtonEx_Grouping_Detail->setToolTip(text); });
   SetTag(AA_ButtonEx_Grouping_Detail, 2);  // the message manager shows it when there is a detail
 
   PopupMenu_Sort_Selector = new QMenu(this);
@@ -216,6 +226,7 @@ TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(par
   AA_DBGrid_IU_Groups->SetAA_TitleHeight(65);
   selui::AddColumn(AA_DBGrid_IU_Groups, "lkup_GroupName", QStringLiteral("GROUPING"), 100, true);
   selui::AddLineColumns(AA_DBGrid_IU_Groups);
+  TranslateColumnTitles(FormTexts(), AA_DBGrid_IU_Groups, S("_Col_Line_"));
   Timer_SetFocus.setSingleShot(true);
   Timer_SetFocus.setInterval(100);
 }
@@ -245,21 +256,22 @@ void TForm_Selection_Groups::FormCreate() {
   SkinButton(AA_ButtonEx_Grouping_Detail, 34);
   installCreateHook(true);
 
-  auto add = [this](QMenu* menu, const QString& caption, std::function<void()> action) {
-    QAction* a = menu->addAction(caption);
+  auto add = [this](QMenu* menu, const char* key, const char* caption, std::function<void()> action) {
+    QAction* a = menu->addAction(QString());
+    FormTexts().Constant(a, S(key), S(caption));
     connect(a, &QAction::triggered, this, [action] { Guarded(action); });
     return a;
   };
-  add(PopupMenu_Sort_Selector, QStringLiteral("SORT BY ROOM"), [this] { setSortIndex(kIndexRoom); });
-  add(PopupMenu_Sort_Selector, QStringLiteral("SORT BY FLOOR"), [this] { setSortIndex(kIndexFloor); });
-  add(PopupMenu_Sort_Selector, QStringLiteral("SORT BY ORIENTATION"), [this] { setSortIndex(kIndexOrientation); });
-  add(PopupMenu_Sort_Selector, QStringLiteral("SORT BY GROUP"), [this] { setSortIndex(kIndexGroups); });
-  add(PopupMenu_Group_Selector, QStringLiteral("ROOM"), [this] { AutoGroup(TAutoGroupMode::Room); });
-  add(PopupMenu_Group_Selector, QStringLiteral("FLOOR"), [this] { AutoGroup(TAutoGroupMode::Floor); });
-  add(PopupMenu_Group_Selector, QStringLiteral("ORIENTATION"), [this] { AutoGroup(TAutoGroupMode::Orientation); });
+  add(PopupMenu_Sort_Selector, "_Mnu_Sort_By_Room", "SORT BY ROOM", [this] { setSortIndex(kIndexRoom); });
+  add(PopupMenu_Sort_Selector, "_Mnu_Sort_By_Floor", "SORT BY FLOOR", [this] { setSortIndex(kIndexFloor); });
+  add(PopupMenu_Sort_Selector, "_Mnu_Sort_By_Orientation", "SORT BY ORIENTATION", [this] { setSortIndex(kIndexOrientation); });
+  add(PopupMenu_Sort_Selector, "_Mnu_Sort_By_Group", "SORT BY GROUP", [this] { setSortIndex(kIndexGroups); });
+  add(PopupMenu_Group_Selector, "_Mnu_Group_By_Room", "ROOM", [this] { AutoGroup(TAutoGroupMode::Room); });
+  add(PopupMenu_Group_Selector, "_Mnu_Group_By_Floor", "FLOOR", [this] { AutoGroup(TAutoGroupMode::Floor); });
+  add(PopupMenu_Group_Selector, "_Mnu_Group_By_Orientation", "ORIENTATION", [this] { AutoGroup(TAutoGroupMode::Orientation); });
   PopupMenu_Group_Selector->addSeparator();
-  add(PopupMenu_Group_Selector, QStringLiteral("GROUP ALL"), [this] { AutoGroup(TAutoGroupMode::All); });
-  add(PopupMenu_Group_Selector, QStringLiteral("UNGROUP ALL"), [this] { UngroupAll(); });
+  add(PopupMenu_Group_Selector, "_Mnu_Group_All", "GROUP ALL", [this] { AutoGroup(TAutoGroupMode::All); });
+  add(PopupMenu_Group_Selector, "_Mnu_Ungroup_All", "UNGROUP ALL", [this] { UngroupAll(); });
 
   JvSpeedButton_Sort->OnClick = [this](QObject*) {
     bool selected = false;
@@ -863,15 +875,15 @@ void TForm_Selection_Groups::GoToPreviousStep() {
 // ---------------------------------------------------------------------------------------------
 
 TForm_Rename_Group::TForm_Rename_Group(QWidget* parent) : TForm_Ancestor_Modal(parent) {
-  SetCaption(QStringLiteral("Rename"));
+  SetCaption(Text("_Text_Group_Rename_Group", "Rename"));
   resize(320, 150);
-  auto* oldLabel = new QLabel(QStringLiteral("Old Name:"), this);
+  auto* oldLabel = new QLabel(Text("_Lib_Old_Name", "Old Name:"), this);
   oldLabel->setGeometry(16, 40, 80, 20);
   Edit_Old_Group_Name = new QLineEdit(this);
   Edit_Old_Group_Name->setObjectName(S("Edit_Old_Group_Name"));
   Edit_Old_Group_Name->setReadOnly(true);
   Edit_Old_Group_Name->setGeometry(100, 38, 200, 22);
-  auto* newLabel = new QLabel(QStringLiteral("New Name:"), this);
+  auto* newLabel = new QLabel(Text("_Lib_New_Name", "New Name:"), this);
   newLabel->setGeometry(16, 70, 80, 20);
   Edit_New_Group_Name = new QLineEdit(this);
   Edit_New_Group_Name->setObjectName(S("Edit_New_Group_Name"));
@@ -885,7 +897,7 @@ void TForm_Rename_Group::FormCreate() {
     name = DataModule_Selection->MemT_Selection->FieldByName(S("lkup_GroupName"))->AsString();
   Edit_Old_Group_Name->setText(name);
   Edit_New_Group_Name->setText(name);
-  SetCaption(QStringLiteral("Rename ") + name);
+  SetCaption(Text("_Text_Group_Rename_Group", "Rename") + u' ' + name);
   Label_Title->setText(windowTitle());
   Edit_New_Group_Name->setFocus();
 }

@@ -13,6 +13,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
+#include "app/uTextOr.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
@@ -21,6 +22,8 @@
 #include "app/uTechnology.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
+#include "app/ui/uFormTexts.h"
+#include "app/ui/uGridRoutines.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uControlFactory.h"
 #include "platform/data/DB.h"
@@ -57,11 +60,18 @@ bool IsVrfBit(int bit) { return bit == 1 || bit == 128 || bit == 1024; }
 }  // namespace
 
 TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TForm_Main(parent) {
-  SetCaption(QStringLiteral("SELECTION : OUTDOOR UNIT"));
+  const auto tr = [this](QWidget* control, const char* key, const char* designed) {
+    FormTexts().Constant(control, S(key), QString::fromUtf8(designed));
+  };
+  FormTexts().AddConstant(QStringLiteral("_Caption_Selection_Outdoor_Unit"), QStringLiteral("SELECTION : OUTDOOR UNIT"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   Image_Logo = NewLabel(this, "Image_Logo", QString(), QRect(39, 532, 140, 18), TTextLook().Bolded());
-  Label_TCS = NewLabel(this, "Label_TCS", QStringLiteral("Current technology"), QRect(39, 512, 140, 16));
-  Label_OutdoorUnit = NewLabel(this, "Label_OutdoorUnit", QStringLiteral("OUTDOOR UNIT"), QRect(213, 72, 200, 18),
-                               TTextLook().Bolded());
+  Label_TCS = NewLabel(this, "Label_TCS", QString(), QRect(39, 512, 140, 16));
+  tr(Label_TCS, "_Lib_Current_Technology", "Current technology");
+  Label_OutdoorUnit = NewLabel(this, "Label_OutdoorUnit", QString(), QRect(213, 72, 200, 18), TTextLook().Bolded());
+  tr(Label_OutdoorUnit, "_Title_Outdoor_Unit_Upper", "OUTDOOR UNIT");
 
   DbHdrCtrlGrid_OU = new TDbHdrCtrlGrid(this);
   DbHdrCtrlGrid_OU->setObjectName("DbHdrCtrlGrid_OU");
@@ -74,8 +84,10 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   // The header gives the card its width.
   TdhcgHeader* header = DbHdrCtrlGrid_OU->Headers()->Add();
   header->Section(0)->SetWidth(535);
-  header->Section(0)->SetText(QStringLiteral("OUTDOOR UNIT"));
-  header->Update();
+  FormTexts().AddConstant(S("_Title_Outdoor_Unit_Upper"), QStringLiteral("OUTDOOR UNIT"), [header](const QString& text) {
+    header->Section(0)->SetText(text);
+    header->Update();
+  });
   QWidget* card = DbHdrCtrlGrid_OU->Panel();
   AA_DBEdit_OU_Code = selui::MakeCardEdit(DbHdrCtrlGrid_OU, card, "AA_DBEdit_OU_Code", "OU_REFERENCE", QRect(170, 4, 200, 20));
 
@@ -90,9 +102,10 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   Panel_Conn_Rate = panel("Panel_Conn_Rate", QRect(170, 26, 380, 52));
   Panel_Corr_Volt = panel("Panel_Corr_Volt", QRect(170, 80, 380, 34));
   Panel_Dim = panel("Panel_Dim", QRect(170, 128, 380, 94));
-  auto row = [&](TAA_PanelStd* on, int y, const QString& caption, const char* name, const char* field,
+  auto row = [&](TAA_PanelStd* on, int y, const char* key, const char* caption, const char* name, const char* field,
                  const QString& unit, bool shown = true) {
-    QLabel* label = NewLabel(on, QString(), caption, QRect(0, y + 2, 180, 18));
+    QLabel* label = NewLabel(on, QStringLiteral("Label_") + S(field), QString(), QRect(0, y + 2, 180, 18));
+    if (key) tr(label, key, caption);
     QLabel* unitLabel = NewLabel(on, QString(), unit, QRect(254, y + 2, 30, 18));
     QLineEdit* e = selui::MakeCardEdit(DbHdrCtrlGrid_OU, card, name, field, QRect(0, 0, 70, 20));
     cardEdits_.push_back({e, on, QPoint(180, y), shown});
@@ -100,27 +113,36 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
     unitLabel->setVisible(shown);
     return label;
   };
-  row(Panel_Conn_Rate, 0, QStringLiteral("Available power"), "AA_DBEdit_Available_HP", "AVAILABLE_HP", "HP", false);
-  row(Panel_Conn_Rate, 4, QStringLiteral("Connection rate"), "AA_DBEdit_Connection_Rate", "CONNECTION_RATE_HP", "%");
-  row(Panel_Conn_Rate, 28, QStringLiteral("Max connection rate"), "AA_DBEdit_Max_Connection_Rate",
+  row(Panel_Conn_Rate, 0, "_Text_Available_Power", "Available power", "AA_DBEdit_Available_HP", "AVAILABLE_HP", "HP", false);
+  row(Panel_Conn_Rate, 4, "_Text_Connection_Rate", "Connection rate", "AA_DBEdit_Connection_Rate", "CONNECTION_RATE_HP", "%");
+  row(Panel_Conn_Rate, 28, "_Lib_Max_Connection_Rate", "Max connection rate", "AA_DBEdit_Max_Connection_Rate",
       "MAX_CONNECTION_RATE_HP", "%");
-  Label_GR_OU_CORR_COOLING_CAPACITY = row(Panel_Corr_Volt, 0, QStringLiteral("Corrected cooling load"),
-                                          "AA_DBEdit_Corr_Cooling", "GR_OU_CORR_COOLING_CAPACITY", "kW");
+  Label_GR_OU_CORR_COOLING_CAPACITY = row(Panel_Corr_Volt, 0, nullptr, nullptr, "AA_DBEdit_Corr_Cooling",
+                                          "GR_OU_CORR_COOLING_CAPACITY", "kW");
   Label_GR_OU_CORR_COOLING_CAPACITY->setObjectName("Label_GR_OU_CORR_COOLING_CAPACITY");
-  Label_GR_OU_CORR_HEATING_CAPACITY = row(Panel_Corr_Volt, 0, QString(), "AA_DBEdit_Corr_Heating",
+  Label_GR_OU_CORR_HEATING_CAPACITY = row(Panel_Corr_Volt, 0, nullptr, nullptr, "AA_DBEdit_Corr_Heating",
                                           "GR_OU_CORR_HEATING_CAPACITY", "kW");
   Label_GR_OU_CORR_HEATING_CAPACITY->setObjectName("Label_GR_OU_CORR_HEATING_CAPACITY");
   Panel_Corr_Volt->resize(380, 46);
   Label_GR_OU_CORR_HEATING_CAPACITY->move(0, 26);
-  Label_GR_OU_CORR_HEATING_CAPACITY->setText(QStringLiteral("Corrected heating load"));
+  // The captions of the corrected loads change with the product line (RefreshPage).
+  FormTexts().AddConstant(S("_Lib_Corrected_Cooling_Load"), QStringLiteral("Corrected cooling load"), [this](const QString& text) {
+    capacityCoolCaption_ = text;
+    Label_GR_OU_CORR_COOLING_CAPACITY->setText(text);
+  });
+  FormTexts().AddConstant(S("_Lib_Corrected_Heating_Load"), QStringLiteral("Corrected heating load"), [this](const QString& text) {
+    capacityHeatCaption_ = text;
+    Label_GR_OU_CORR_HEATING_CAPACITY->setText(text);
+  });
   cardEdits_.back().offset = QPoint(180, 24);
   Panel_Corr_Volt->findChildren<QLabel*>().at(3)->move(254, 26);
-  row(Panel_Dim, 0, QStringLiteral("Weight"), "AA_DBEdit_Weight", "OU_WEIGHT", "kg");
-  NewLabel(Panel_Dim, QString(), QStringLiteral("Dimensions"), QRect(0, 26, 90, 18), TTextLook().Bolded());
-  row(Panel_Dim, 24, QStringLiteral("Height"), "AA_DBEdit_Height", "OU_HEIGHT", "mm")->move(90, 26);
-  row(Panel_Dim, 48, QStringLiteral("Width"), "AA_DBEdit_Width", "OU_LENGTH", "mm")->move(90, 50);
-  row(Panel_Dim, 72, QStringLiteral("Depth"), "AA_DBEdit_Depth", "OU_DEPTH", "mm")->move(90, 74);
-  NewLabel(card, QString(), QStringLiteral("Voltage"), QRect(10, 196, 60, 18));
+  row(Panel_Dim, 0, "_Lib_Weight", "Weight", "AA_DBEdit_Weight", "OU_WEIGHT", "kg");
+  tr(NewLabel(Panel_Dim, "Label_Dimensions", QString(), QRect(0, 26, 90, 18), TTextLook().Bolded()), "_Lib_Dimensions",
+     "Dimensions");
+  row(Panel_Dim, 24, "_Lib_Height", "Height", "AA_DBEdit_Height", "OU_HEIGHT", "mm")->move(90, 26);
+  row(Panel_Dim, 48, "_Lib_Width", "Width", "AA_DBEdit_Width", "OU_LENGTH", "mm")->move(90, 50);
+  row(Panel_Dim, 72, "_Lib_Depth", "Depth", "AA_DBEdit_Depth", "OU_DEPTH", "mm")->move(90, 74);
+  tr(NewLabel(card, "Label_Voltage", QString(), QRect(10, 196, 60, 18)), "_Lib_Voltage", "Voltage");
   selui::MakeCardEdit(DbHdrCtrlGrid_OU, card, "AA_DBEdit_Voltage", "OU_VOLTAGE", QRect(70, 194, 90, 20));
   placeCardEdits();
   DbHdrCtrlGrid_OU->OnPaintPanel = [](TDbHdrCtrlGrid* grid, int) {
@@ -137,14 +159,15 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
     grid->Canvas()->drawImage(place.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
   };
 
-  Label_ManualSelection = NewLabel(this, "Label_ManualSelection", QStringLiteral("MANUAL SELECTION"),
-                                   QRect(781, 72, 203, 18), TTextLook().Bolded());
+  Label_ManualSelection = NewLabel(this, "Label_ManualSelection", QString(), QRect(781, 72, 203, 18), TTextLook().Bolded());
+  tr(Label_ManualSelection, "_Lib_Manual_Selection", "MANUAL SELECTION");
   AA_DBGrid_Manual_Selection = new TAA_DBGrid(this);
   AA_DBGrid_Manual_Selection->setObjectName("AA_DBGrid_Manual_Selection");
   AA_DBGrid_Manual_Selection->setGeometry(781, 92, 203, 140);
   AA_DBGrid_Manual_Selection->SetOptions(dgTitles | dgColLines | dgRowLines | dgRowSelect | dgAlwaysShowSelection);
   AA_DBGrid_Manual_Selection->SetReadOnly(true);
   selui::AddColumn(AA_DBGrid_Manual_Selection, "OU_REFERENCE", QStringLiteral("OU REFERENCE"), 180, true);
+  TranslateColumnTitles(FormTexts(), AA_DBGrid_Manual_Selection, S("_Col_OU_Manual_"));
 
   AA_DBGrid_Selection_Calculation_IU = new TAA_DBGrid(this);
   AA_DBGrid_Selection_Calculation_IU->setObjectName("AA_DBGrid_Selection_Calculation_IU");
@@ -158,15 +181,24 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
     selui::AddColumn(g, "RO_SHORT_NAME", QStringLiteral("ROOM"), 110, true);
     selui::AddColumn(g, "lkup_Picture", QStringLiteral("IU TYPE"), 65, true);
     TColumn* selection = selui::AddColumn(g, "lkup_IU_Reference", QStringLiteral("SELECTION"), 120, false);
-    selection->AA_Hint = QStringLiteral("The indoor unit capacity can be modified to the lower or upper capacity.");
+    FormTexts().AddConstant(S("_Hint_IU_Capacity_Change"),
+                            QStringLiteral("The indoor unit capacity can be modified to the lower or upper capacity."),
+                            [this, selection](const QString& text) {
+                              selectionHint_ = text;
+                              if (!selection->AA_Hint.isEmpty()) selection->AA_Hint = text;
+                            });
+    selection->AA_Hint = selectionHint_;
     selui::AddColumn(g, "IS_IU_CORR_COOLING_CAPACITY", QStringLiteral("CORRECTED COOLING CAPACITY (kW)"), 75, true);
     selui::AddColumn(g, "IS_IU_CORR_HEATING_CAPACITY", QStringLiteral("CORRECTED HEATING CAPACITY (kW)"), 75, true);
     selui::AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("REQUIRED TOTAL COOLING LOAD (W)"), 65, true);
     selui::AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("REQUIRED SENSIBLE COOLING LOAD (W)"), 65, true);
     selui::AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("REQUIRED HEATING LOAD (W)"), 65, true);
     TColumn* chGroup = selui::AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 50, false);
-    chGroup->AA_Hint = QStringLiteral("The CH Box group can be modified and CH Box reference will be automatically adjusted.");
+    FormTexts().AddConstant(S("_Hint_CH_Box_Group_Change"),
+                            QStringLiteral("The CH Box group can be modified and CH Box reference will be automatically adjusted."),
+                            [chGroup](const QString& text) { chGroup->AA_Hint = text; });
     selui::AddColumn(g, "lkup_CHBox", QStringLiteral("CH BOX"), 55, false);
+    TranslateColumnTitles(FormTexts(), g, S("_Col_OU_Line_"));
     // The two change-over-box cells are blank and read-only on heat-exchanger lines.
     TAA_DBGridKeyField& rule = g->AA_KeyFields().Add();
     rule.Fields.clear();
@@ -182,17 +214,19 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   Panel_Sum = new TAA_PanelStd(this);
   Panel_Sum->setObjectName("Panel_Sum");
   Panel_Sum->setGeometry(213, 560, 500, 22);
-  NewLabel(Panel_Sum, QString(), QStringLiteral("No of IU :"), QRect(0, 2, 70, 18));
+  tr(NewLabel(Panel_Sum, "Label_Number_Of_IU_Title", QString(), QRect(0, 2, 70, 18)), "_Lib_No_Of_IU", "No of IU :");
   Label_Total_Number_Of_IU =
       NewLabel(Panel_Sum, "Label_Total_Number_Of_IU", QString(), QRect(72, 2, 40, 18), TTextLook().Bolded());
-  NewLabel(Panel_Sum, QString(), QStringLiteral("Total IU Power :"), QRect(130, 2, 100, 18));
+  tr(NewLabel(Panel_Sum, "Label_Total_IU_Power_Title", QString(), QRect(130, 2, 100, 18)), "_Lib_Total_IU_Power",
+     "Total IU Power :");
   Label_Total_IU_Power =
       NewLabel(Panel_Sum, "Label_Total_IU_Power", QString(), QRect(232, 2, 60, 18), TTextLook().Bolded());
   Label_PowerUnit = NewLabel(Panel_Sum, "Label_PowerUnit", QStringLiteral("HP"), QRect(296, 2, 30, 18));
 
   AA_ButtonEx_Warning = new TAA_ButtonEx(this);
   AA_ButtonEx_Warning->setObjectName("AA_ButtonEx_Warning");
-  AA_ButtonEx_Warning->setToolTip(QStringLiteral("Warning"));
+  FormTexts().AddConstant(S("SMsgDlgWarning"), QStringLiteral("Warning"),
+                          [this](const QString& text) { AA_ButtonEx_Warning->setToolTip(text); });
   AA_ButtonEx_Warning->SetCaption(QStringLiteral("!"));
   AA_ButtonEx_Warning->setGeometry(781, 262, 40, 40);
   AA_ButtonEx_Warning->SetAutoSize(false);
@@ -206,7 +240,8 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
     LabelWarningMessage2->setFont(small);
   }
   SetTag(LabelWarningMessage2, 2);
-  Chk_ConstantDiameter = new QCheckBox(QStringLiteral("Constant diameter ?"), this);
+  Chk_ConstantDiameter = new QCheckBox(this);
+  tr(Chk_ConstantDiameter, "_Lib_Constant_Diameter", "Constant diameter ?");
   Chk_ConstantDiameter->setObjectName("Chk_ConstantDiameter");
   Chk_ConstantDiameter->setGeometry(781, 238, 203, 18);
   SetTag(Chk_ConstantDiameter, 2);
@@ -345,13 +380,6 @@ void TForm_Selection_Outdoor_Unit::RefreshPage() {
   if (!sel) return;
   TMemTable* lines = sel->MemT_Selection;
   TControlsDisabler linesOff(lines);
-  if (!captionsKept_) {
-    capacityCoolCaption_ = Label_GR_OU_CORR_COOLING_CAPACITY->text();
-    capacityHeatCaption_ = Label_GR_OU_CORR_HEATING_CAPACITY->text();
-    if (TColumn* c = ColumnByFieldName(AA_DBGrid_Selection_Calculation_IU, S("lkup_IU_Reference")))
-      selectionHint_ = c->AA_Hint;
-    captionsKept_ = true;
-  }
   const auto finish = qScopeGuard([&] {
     if (lines->Active()) {
       lines->Refresh();
@@ -758,7 +786,7 @@ void TForm_Selection_Outdoor_Unit::NextClick(QObject* sender) {
 // ---------------------------------------------------------------------------------------------
 
 TForm_Selection_OU_Recommendation::TForm_Selection_OU_Recommendation(QWidget* owner) : TForm_Ancestor_Popup(owner) {
-  SetCaption(QStringLiteral("OUTDOOR UNIT SELECTION WARNING"));
+  SetCaption(TextOr("_Caption_OU_Selection_Warning", "OUTDOOR UNIT SELECTION WARNING"));
   resize(360, 260);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName("ScrollBox");
@@ -776,7 +804,7 @@ TForm_Selection_OU_Recommendation::TForm_Selection_OU_Recommendation(QWidget* ow
   }
   layout->addStretch();
   scroll->setWidget(inner);
-  auto* title = new QLabel(QStringLiteral("WARNING"), this);
+  auto* title = new QLabel(TextOr("_Title_Warning", "WARNING"), this);
   title->setObjectName("Label_Warning");
   title->setGeometry(70, 40, 200, 20);
 }

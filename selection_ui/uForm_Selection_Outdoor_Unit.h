@@ -119,7 +119,6 @@ class TForm_Selection_Outdoor_Unit : public TForm_Main {
   };
   std::vector<CardEdit> cardEdits_;
   QString capacityCoolCaption_, capacityHeatCaption_, selectionHint_;
-  bool captionsKept_ = false;
   bool blinkOn_ = false;
   bool storingLines_ = false, unitChangePending_ = false;
   int changedLine_ = 0;

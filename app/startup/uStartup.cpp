@@ -28,6 +28,7 @@
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uLog.h"
 #include "app/ui/uMessageDialog.h"
+#include "app/ui/uQtTranslations.h"
 #include "app/ui/uSharedVariables.h"
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uWaitCursor.h"
@@ -334,6 +335,7 @@ bool StartApplication(const QStringList& arguments) {
   THourglass hourglass;
   TManager* manager = EnsureManager();
   RegisterStartupObjects();
+  InstallQtTranslations();
 
   if (!dynamic_cast<THintStyle*>(QApplication::style())) QApplication::setStyle(new THintStyle);
 

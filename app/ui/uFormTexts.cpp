@@ -1,6 +1,7 @@
 #include "app/ui/uFormTexts.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -48,6 +49,22 @@ void TFormTexts::Caption(QWidget* control, const QString& designed) {
 
 void TFormTexts::Constant(QWidget* control, const QString& key) {
   items_.push_back({key, captionOf(control), captionSetter(control), true});
+  items_.back().Apply(translated(items_.back()));
+}
+
+void TFormTexts::Constant(QWidget* control, const QString& key, const QString& designed) {
+  AddConstant(key, designed, captionSetter(control));
+}
+
+void TFormTexts::Constant(QAction* action, const QString& key, const QString& designed) {
+  QPointer<QAction> target(action);
+  AddConstant(key, designed, [target](const QString& text) {
+    if (target) target->setText(text);
+  });
+}
+
+void TFormTexts::AddConstant(const QString& key, const QString& designed, std::function<void(const QString&)> apply) {
+  items_.push_back({key, designed, std::move(apply), true});
   items_.back().Apply(translated(items_.back()));
 }
 

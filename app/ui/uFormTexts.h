@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QWidget;
 
 class TFormTexts {
@@ -24,6 +25,13 @@ class TFormTexts {
   // The caption of a control from the language's constant of the key (its designed caption when
   // the language has none): texts that several forms share.
   void Constant(QWidget* control, const QString& key);
+  // The same with the designed caption given (for a control made without it).
+  void Constant(QWidget* control, const QString& key, const QString& designed);
+  // A menu entry's text from the constant of the key.
+  void Constant(QAction* action, const QString& key, const QString& designed);
+  // A text shared by several forms: the constant of the key (the designed text when the language
+  // has none), applied now and after each language change.
+  void AddConstant(const QString& key, const QString& designed, std::function<void(const QString&)> apply);
   // "<name>.Hint": the control's tool tip.
   void Hint(QWidget* control, const QString& designed);
   // The entry's text in the current language (the designed one when the language has none).

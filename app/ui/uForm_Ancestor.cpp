@@ -1,9 +1,12 @@
 #include "app/ui/uForm_Ancestor.h"
 
+#include "app/ui/uFormTexts.h"
+
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "app/ui/uAbort.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uControlFactory.h"
@@ -80,6 +83,13 @@ void RegisterDataControlKinds() {
 }  // namespace
 
 TForm_Ancestor::TForm_Ancestor(QWidget* parent) : QDialog(parent) {}
+
+TForm_Ancestor::~TForm_Ancestor() = default;
+
+TFormTexts& TForm_Ancestor::FormTexts() {
+  if (!formTexts_) formTexts_ = std::make_unique<TFormTexts>(QString::fromLatin1(metaObject()->className()));
+  return *formTexts_;
+}
 
 void TForm_Ancestor::TakeInfos(TForm_Infos* infos) {
   Infos = infos;
@@ -396,7 +406,8 @@ TForm_Ancestor_Modal::TForm_Ancestor_Modal(QWidget* parent) : TForm_Ancestor(par
   AA_Button_OK->SetCaption("OK");
   AA_Button_Cancel = new TAA_ButtonEx(this);
   AA_Button_Cancel->setObjectName("AA_Button_Cancel");
-  AA_Button_Cancel->SetCaption("CANCEL");
+  // A dialog is made for each showing: its texts are those of the language in use.
+  AA_Button_Cancel->SetCaption(TextOr("_Btn_Cancel", "CANCEL"));
   for (TAA_ButtonEx* b : {AA_Button_OK, AA_Button_Cancel}) {
     b->SetAutoSize(false);
     b->resize(130, 34);

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 #include "app/uSections.h"
 #include "app/ui/uResize.h"
@@ -16,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class TAA_ButtonEx;
 class TCaptionButton;
+class TFormTexts;
 class TImage;
 class TppViewer;
 
@@ -65,6 +67,7 @@ class TForm_Ancestor : public QDialog, public IFormControls {
   Q_OBJECT
  public:
   explicit TForm_Ancestor(QWidget* parent = nullptr);
+  ~TForm_Ancestor() override;
 
   // Creates a page or dialog by class: the form is made, takes the infos, then runs its
   // creation hook (FormCreate), which finds every control the constructor placed.
@@ -130,10 +133,15 @@ class TForm_Ancestor : public QDialog, public IFormControls {
   // Set by the main window while the form's controls are the ones shown.
   bool Shown = false;
 
+  // The form's texts (its section of the language file is named after its class, and the
+  // constants), renewed at every language change: a text the form sets once goes here.
+  TFormTexts& FormTexts();
+
  protected:
   bool event(QEvent* event) override;
 
  private:
+  std::unique_ptr<TFormTexts> formTexts_;
   QList<QPointer<QWidget>> controls_;
   bool created_ = false;
   bool adoptQueued_ = false;

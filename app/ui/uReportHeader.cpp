@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include "app/uDataModule_Identification.h"
@@ -11,6 +13,7 @@
 #include "app/uManager.h"
 #include "app/ui/uForm_Ancestor.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uUiServices.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TField.h"
@@ -313,4 +316,18 @@ void SetReportOutput(TppProducer* report, const QString& deviceType, const QStri
   else report->PDFSettings.OutputFile = file;
   report->ShowPrintDialog = false;
   report->ShowCancelDialog = false;
+}
+
+void TranslateReportLabels(TFormTexts& texts, TppCustomReport* report, const QList<QPair<QString, QString>>& keys) {
+  if (!report) return;
+  QHash<QString, QString> keyOf{{QStringLiteral("PUBLISHED BY"), QStringLiteral("_Report_Published_By")}};
+  for (const auto& [english, key] : keys) keyOf.insert(english, key);
+  for (TppComponent* component : report->AllComponents()) {
+    auto* label = dynamic_cast<TppLabel*>(component);
+    if (!label || !keyOf.contains(label->Caption)) continue;
+    const QPointer<TppLabel> target(label);
+    texts.AddConstant(keyOf.value(label->Caption), label->Caption, [target](const QString& text) {
+      if (target) target->Caption = text;
+    });
+  }
 }

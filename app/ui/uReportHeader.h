@@ -4,6 +4,8 @@
 // revision, print date, page number and the program's version below. Reports of any unit take
 // them: the components are placed in micrometres, across the paper's printable width.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -91,3 +93,10 @@ bool PrintReport(TppProducer* report);
 // Points a report at a device; with a file (a PDF, or the archive of the "ArchiveFile" device)
 // it prints there without the print and cancel dialogs.
 void SetReportOutput(TppProducer* report, const QString& deviceType, const QString& file);
+
+class TFormTexts;
+
+// Each label of the report and its sub-reports whose caption is one of the English texts of
+// `keys` ({English text, constant key}), or the header's "PUBLISHED BY", takes that constant's text (the English one when the
+// language has none), renewed at every language change through the form's texts.
+void TranslateReportLabels(TFormTexts& texts, TppCustomReport* report, const QList<QPair<QString, QString>>& keys);

@@ -41,14 +41,14 @@ TMemTable* switchList() { return DataModule_Switch ? DataModule_Switch->kbmMemTa
 
 TForm_Choose_Switch::TForm_Choose_Switch(QWidget* parent) : TForm_Ancestor_Modal(parent) {
   setObjectName(QStringLiteral("Form_Choose_Switch"));
-  SetCaption(QStringLiteral("SELECT A SWITCH"));
+  SetCaption(TextOr("_Caption_Select_Switch", "SELECT A SWITCH"));
   resize(351, kClientHeight);
   setFont(narrowFont(13, false));
   QPalette white = palette();
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
 
-  Label_AvailableCombinations = new QLabel(QStringLiteral("AVAILABLE COMBINATIONS"), this);
+  Label_AvailableCombinations = new QLabel(TextOr("_Lib_Available_Combinations", "AVAILABLE COMBINATIONS"), this);
   Label_AvailableCombinations->setObjectName(QStringLiteral("Label_AvailableCombinations"));
   Label_AvailableCombinations->setFont(narrowFont(14, true));
   Label_AvailableCombinations->setGeometry(12, 40, 327, 20);
@@ -85,11 +85,11 @@ TForm_Choose_Switch::TForm_Choose_Switch(QWidget* parent) : TForm_Ancestor_Modal
   AA_CheckBox_Manual = new TAA_CheckBox(this);
   AA_CheckBox_Manual->setObjectName(QStringLiteral("AA_CheckBox_Manual"));
   AA_CheckBox_Manual->setGeometry(12, 344, 18, 18);
-  Label_ManualSetting = new QLabel(QStringLiteral("MANUAL SETTING"), this);
+  Label_ManualSetting = new QLabel(TextOr("_Lib_Manual_Setting", "MANUAL SETTING"), this);
   Label_ManualSetting->setObjectName(QStringLiteral("Label_ManualSetting"));
   Label_ManualSetting->setFont(narrowFont(14, true));
   Label_ManualSetting->setGeometry(34, 343, 200, 20);
-  Label_Hint = new QLabel(QStringLiteral("To carry out the adjustment, copy a combination from the left list."), this);
+  Label_Hint = new QLabel(TextOr("_Lib_Switch_Copy_Hint", "To carry out the adjustment, copy a combination from the left list."), this);
   Label_Hint->setObjectName(QStringLiteral("Label_Hint"));
   Label_Hint->setWordWrap(true);
   Label_Hint->setGeometry(12, 366, 327, 34);

@@ -85,7 +85,11 @@ QString TForm_Selection_Regulation::TBlock::Chosen() const {
 
 TForm_Selection_Regulation::TForm_Selection_Regulation(QWidget* parent) : TForm_Main(parent) {
   setObjectName(S("Form_Selection_Regulation"));
-  SetCaption(S("SELECTION : CONTROL AND ACCESSORIES"));
+  // Without a step of its own, the page's caption is the main window's title.
+  FormTexts().AddConstant(S("_Caption_Default_Controls"), S("SELECTION : CONTROL AND ACCESSORIES"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   const auto heading = [this](const char* name, const char* text) {
     auto* label = new QLabel(S(text), this);
     label->setObjectName(S(name));
@@ -202,8 +206,15 @@ void TForm_Selection_Regulation::FormCreate() {
   for (TBlock& b : Blocks) {
     SetGridTitleFont(b.Grid, S("Arial Narrow"));
     texts->Caption(b.Label, b.Label->text());
-    texts->Caption(b.Yes, b.Yes->text());
-    texts->Caption(b.No, b.No->text());
+    // The switch keeps to its texts' width in each language.
+    for (QRadioButton* r : {b.Yes, b.No})
+      texts->Add(r->objectName() + QStringLiteral(".Caption"), r->text(), [this, r, &b](const QString& text) {
+        r->setText(text);
+        r->adjustSize();
+        b.No->move(b.Yes->width() + 4, 0);
+        b.Panel->resize(b.No->geometry().right() + 1, std::max(b.Yes->height(), b.No->height()));
+        if (Shown) FormResize();
+      });
     texts->Hint(b.Yes, b.Yes->toolTip());
     for (int i = 1; i < 3; ++i) {
       TColumn* c = b.Grid->Columns()[i];

@@ -16,6 +16,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Resource.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uGridRoutines.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
@@ -148,7 +149,10 @@ TImage* NewPicture(QWidget* page, const char* name, const QRect& at) {
 
 TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TForm_Main(parent) {
   setObjectName(S("Form_Selection_Regulation_2"));
-  SetCaption(S("SELECTION : CONTROL AND ACCESSORIES"));
+  FormTexts().AddConstant(QStringLiteral("_Caption_Default_Controls"), QStringLiteral("SELECTION : CONTROL AND ACCESSORIES"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   Label_TCS = NewLabel(this, "Label_TCS", S("Current technology"), QRect(20, 600, 140, 16), kText);
   Image_Logo = NewLabel(this, "Image_Logo", QString(), QRect(20, 620, 140, 18), kBoldText);
   Image_Logo->setAlignment(Qt::AlignCenter);
@@ -260,7 +264,7 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   for (const ColumnDef& d : kColumns) {
     TColumn* c = g->Columns().Add();
     c->SetFieldName(QString::fromLatin1(d.field));
-    c->Title().SetCaption(T((QByteArray("_Title_Regulation_") + d.field).constData(), d.caption));
+    c->Title().SetCaption(QString::fromUtf8(d.caption));
     c->SetAlignment(taCenter);
     c->Title().SetAlignment(taCenter);
     // The unit's own columns in the rooms' colour, the controls in the selection pages' red.
@@ -268,6 +272,46 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
     c->SetReadOnly(d.readOnly);
     c->SetVisible(d.width > 0);
     if (d.width > 0) c->SetWidth(d.width);
+  }
+  TranslateColumnTitles(FormTexts(), g, S("_Title_Regulation_"));
+
+  // The designed texts above, by their constants, renewed at every language change.
+  const std::pair<QWidget*, const char*> captions[] = {
+      {Label_TCS, "_Lib_Current_Technology"},
+      {Label_CCS, "_Lib_CCS_And_Gateway"},
+      {Label_No_CCS, "_Lib_No_CCS"},
+      {Label_No_CCS_Gateway, "_Lib_No_CCS_Gateway"},
+      {Label_Nb_Gateway, "_Lib_Nb_Gateway"},
+      {Label_SMSGATEWAY, "_Lib_Optional_CCS"},
+      {Label_No_GavitSMS, "_Lib_No_Optional_CCS"},
+      {Label_Nb_IU, "_Lib_Nb_IU"},
+      {Label_Nb_OU, "_Lib_Nb_OU"},
+      {Label_Nb_RCS_Gr, "_Lib_Nb_RCS_Group"},
+      {Label_Nb_CSS, "_Lib_Nb_CCS"},
+      {Label_NB_PCB, "_Lib_Nb_PCB"},
+      {Label_CCS_Timer, "_Lib_CCS_Timer_And_Screen"},
+      {Label_No_Timer, "_Lib_No_CCS_Timer"},
+      {Label_No_Screen, "_Lib_No_CCS_Screen"},
+      {AA_Button_Next_Grouping, "_Btn_Next_Grouping"}};
+  for (const auto& [control, key] : captions) FormTexts().Constant(control, S(key));
+  const std::pair<QWidget*, const char*> hints[] = {
+      {AA_ButtonEx_Change_CCS, "_Hint_Change_CCS"},
+      {AA_ButtonEx_Delete_CCS, "_Hint_Delete_CCS"},
+      {AA_ButtonEx_Change_CCS_Gateway, "_Hint_Change_CCS_Gateway"},
+      {AA_ButtonEx_Delete_CCS_Gateway, "_Hint_Delete_CCS_Gateway"},
+      {AA_ButtonEx_Change_GavitSMS, "_Hint_Change_Optional_CCS"},
+      {AA_ButtonEx_Delete_GavitSMS, "_Hint_Delete_Optional_CCS"},
+      {AA_ButtonEx_Change_Timer_CCS, "_Hint_Change_CCS_Timer"},
+      {AA_ButtonEx_Delete_Timer_On_CCS, "_Hint_Delete_CCS_Timer"},
+      {AA_ButtonEx_Change_Screen_CCS, "_Hint_Change_CCS_Screen"},
+      {AA_ButtonEx_Delete_Screen_CCS, "_Hint_Delete_CCS_Screen"},
+      {AA_ButtonEx_Detail, "_Hint_Show_Detail"},
+      {AA_ButtonEx_Legend, "_Hint_Legend"}};
+  for (const auto& [control, key] : hints) {
+    QPointer<QWidget> target(control);
+    FormTexts().AddConstant(S(key), control->toolTip(), [target](const QString& text) {
+      if (target) target->setToolTip(text);
+    });
   }
   g->OnDropDown = [this](TColumn* column) { dropDown(column); };
   g->OnCloseUp = [](TColumn*) {
@@ -356,6 +400,8 @@ void TForm_Selection_Regulation_2::FormCreate() {
   SkinButton(AA_ButtonEx_Detail, 34);
   skinIconButton(AA_ButtonEx_Legend, 11);
   SkinButton(AA_Button_Next_Grouping, 31);
+  // Its caption stands beside its arrow, whatever its length in the language in use.
+  CaptionBesideIcon(AA_Button_Next_Grouping);
   SetGridTitleFont(AA_DBGrid_Regulation, S("Arial Narrow"));
   for (const auto& c : AA_DBGrid_Regulation->Columns()) c->Title().SetFontColor(Qt::white);
   SectionButtonsEnabled = !standAlone();

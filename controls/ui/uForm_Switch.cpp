@@ -7,6 +7,7 @@
 #include "app/pages/uForm_Project.h"
 #include "app/uDataModule_Project.h"
 #include "app/uStartupRegistry.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uReportHeader.h"
 #include "app/ui/uViewerPage.h"
@@ -97,6 +98,13 @@ TForm_Switch::TForm_Switch(QWidget* parent) : TForm_Main(parent) {
     RefreshSwitchReport();
   });
   buildReport();
+  TranslateReportLabels(
+      FormTexts(), ppReport_Main,
+      {{QStringLiteral("SWITCHES"), QStringLiteral("_Report_Switches")},
+       {QStringLiteral("Warning : adjustment of the switches must be checked and corrected if necesssary."),
+        QStringLiteral("_Report_Switches_Warning")},
+       {QStringLiteral("Modify"), QStringLiteral("_Report_Modify")},
+       {QStringLiteral("The black square shows the switch position."), QStringLiteral("_Report_Switch_Position")}});
 }
 
 TForm_Switch::~TForm_Switch() {

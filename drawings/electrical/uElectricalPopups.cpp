@@ -64,7 +64,7 @@ void DrawLinkSymbol(QPainter& painter, const QColor& colour) {
 
 TForm_Electrical_Drawing_2_Properties::TForm_Electrical_Drawing_2_Properties(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Properties"));
-  SetCaption(QStringLiteral("Properties"));
+  SetCaption(TextOr("_Caption_Piping_Properties", "Properties"));
   resize(360, 300);
   Panel_Grid = new TAA_PanelStd(this);
   Panel_Grid->setGeometry(8, 36, 344, 256);
@@ -73,11 +73,11 @@ TForm_Electrical_Drawing_2_Properties::TForm_Electrical_Drawing_2_Properties(QWi
   AA_DBGrid_Data->setGeometry(0, 0, 344, 254);
   DataSource_Data = new TDataSource(this);
   AA_DBGrid_Data->SetDataSource(DataSource_Data);
-  column(AA_DBGrid_Data, "DI_PICTURE", QStringLiteral("UNIT"), 48);
+  column(AA_DBGrid_Data, "DI_PICTURE", TextOr("_Col_Electrical_Unit", "UNIT"), 48);
   column(AA_DBGrid_Data, "FI_LENGTH", QStringLiteral("L (m)"), 30, false);
   column(AA_DBGrid_Data, "FI_HEIGHT", QStringLiteral("H (m)"), 30);
-  column(AA_DBGrid_Data, "FI_DESC_2", QStringLiteral("ROOM"), 55);
-  column(AA_DBGrid_Data, "FI_DESC_1", QStringLiteral("UNIT"), 140);
+  column(AA_DBGrid_Data, "FI_DESC_2", TextOr("_Col_Room", "ROOM"), 55);
+  column(AA_DBGrid_Data, "FI_DESC_1", TextOr("_Col_Electrical_Unit", "UNIT"), 140);
   column(AA_DBGrid_Data, "FI_ADDRESS", QStringLiteral("A"), 44);
   column(AA_DBGrid_Data, "DI_SELECTED", QStringLiteral("DI_SELECTED"), 10, false);
   column(AA_DBGrid_Data, "DI_READ_ONLY", QStringLiteral("DI_READ_ONLY"), 10, false);
@@ -198,7 +198,7 @@ void TForm_Electrical_Drawing_2_Properties::Timer_Redraw_GridTimer() {
 
 TForm_Electrical_Drawing_2_Legend::TForm_Electrical_Drawing_2_Legend(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Legend"));
-  SetCaption(QStringLiteral("Legend"));
+  SetCaption(TextOr("_Hint_Legend", "Legend"));
   resize(430, 470);
   RichEdit_Caution = new QTextBrowser(this);
   RichEdit_Caution->setObjectName(QStringLiteral("RichEdit_Caution"));
@@ -310,20 +310,20 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
 
 TForm_Electrical_Drawing_2_Help::TForm_Electrical_Drawing_2_Help(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Help"));
-  SetCaption(QStringLiteral("HELP"));
+  SetCaption(TextOr("_Caption_Help", "HELP"));
   resize(420, 330);
-  NewLabel(this, "Label_Title_Drawing", QStringLiteral("Electrical drawing"), QRect(16, 40, 380, 18), kTitle);
+  NewLabel(this, "Label_Title_Drawing", TextOr("_Lib_Help_Electrical_Drawing", "Electrical drawing"), QRect(16, 40, 380, 18), kTitle);
   NewLabel(this, "Label_Help_Drawing",
-           QStringLiteral(
+           TextOr("_Lib_Help_Electrical_Moves",
                "All these elements can be moved by a drag and drop action. Click an element to select it and drag it "
                "to move it; draw a rectangle around several elements to select them together; hold Ctrl while "
                "clicking to add an element to the selection or remove it; click an empty area to drop the "
                "selection. The order of the elements follows the RCS group number of the selection."),
            QRect(16, 62, 390, 14), kText)
       ->resize(390, 110);
-  NewLabel(this, "Label_Title_Properties", QStringLiteral("Properties screen"), QRect(16, 180, 380, 18), kTitle);
+  NewLabel(this, "Label_Title_Properties", TextOr("_Lib_Help_Properties_Screen", "Properties screen"), QRect(16, 180, 380, 18), kTitle);
   NewLabel(this, "Label_Help_Properties",
-           QStringLiteral(
+           TextOr("_Lib_Help_Properties_Grid",
                "In the grid, selected elements are diplayed in white. A click on a row selects the element, in the "
                "grid and in the drawing, and selecting an element in the drawing marks its row; a double click "
                "selects all elements of the same height."),

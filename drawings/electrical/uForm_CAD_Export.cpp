@@ -7,6 +7,7 @@
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/uTextOr.h"
 #include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Reference.h"
@@ -32,12 +33,12 @@ TAA_DBGrid* makeGrid(QWidget* parent, const char* name, TMemTable* table, TDataS
   grid->SetDataSource(source);
   TColumn* reference = grid->Columns().Add();
   reference->SetFieldName(QStringLiteral("FI_REFERENCE"));
-  reference->Title().SetCaption(QStringLiteral("REFERENCE"));
+  reference->Title().SetCaption(TextOr("_Col_Reference", "REFERENCE"));
   reference->SetWidth(90);
   reference->SetReadOnly(true);
   TColumn* quantity = grid->Columns().Add();
   quantity->SetFieldName(QStringLiteral("FI_QUANTITY"));
-  quantity->Title().SetCaption(QStringLiteral("QUANTITY"));
+  quantity->Title().SetCaption(TextOr("_Report_Col_Quantity", "QUANTITY"));
   quantity->SetWidth(60);
   QFont title = grid->font();
   title.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow")});
@@ -65,7 +66,7 @@ void addQuantities(TMemTable* t, const std::map<QString, int>& quantities) {
 
 TForm_CAD_Export::TForm_CAD_Export(QWidget* parent) : TForm_Ancestor_Modal(parent) {
   setObjectName(QStringLiteral("Form_CAD_Export"));
-  setWindowTitle(QStringLiteral("CAD Export"));
+  setWindowTitle(TextOr("_Caption_CAD_Export", "CAD Export"));
   resize(780, 640);
   for (TMemTable** t : {&kbmMemTable_OU, &kbmMemTable_IU, &kbmMemTable_CH, &kbmMemTable_DK}) {
     *t = new TMemTable(this);
@@ -88,11 +89,11 @@ TForm_CAD_Export::TForm_CAD_Export(QWidget* parent) : TForm_Ancestor_Modal(paren
     b->resize(150, 30);
     return b;
   };
-  AA_Button_Reset_Selection = button("AA_Button_Reset_Selection", QStringLiteral("RESET SELECTION"));
-  AA_Button_Save_To_File = button("AA_Button_Save_To_File", QStringLiteral("SAVE TO FILE"));
+  AA_Button_Reset_Selection = button("AA_Button_Reset_Selection", TextOr("_Btn_Reset_Selection", "RESET SELECTION"));
+  AA_Button_Save_To_File = button("AA_Button_Save_To_File", TextOr("_Btn_Save_To_File", "SAVE TO FILE"));
   AA_Button_Reset_Selection->move(570, 60);
   AA_Button_Save_To_File->move(570, 100);
-  Label_Export = new QLabel(QStringLiteral("Export in progress, please wait..."), this);
+  Label_Export = new QLabel(TextOr("_Lib_Export_In_Progress", "Export in progress, please wait..."), this);
   Label_Export->setObjectName(QStringLiteral("Label_Export"));
   Label_Export->setGeometry(392, 540, 300, 18);
   ProgressBar_Export = new QProgressBar(this);

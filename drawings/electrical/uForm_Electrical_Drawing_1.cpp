@@ -5,6 +5,7 @@
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uManager.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uReportHeader.h"
 #include "app/ui/uViewerPage.h"
@@ -67,6 +68,19 @@ TForm_Electrical_Drawing_1::TForm_Electrical_Drawing_1(QWidget* parent) : TForm_
   DBPipeline_Power_Supply = new TppDBPipeline(this);
   DBPipeline_Power_Supply->SetDataSource(DataSource_Power_Supply);
   buildReport();
+  TranslateReportLabels(FormTexts(), ppReport_Main,
+                        {{QStringLiteral("POWER SUPPLY"), QStringLiteral("_Power_Supply_Drawing_Type_Title")},
+                         {QStringLiteral("Connection :"), QStringLiteral("_Report_Connection")},
+                         {QStringLiteral("Voltage :"), QStringLiteral("_Report_Voltage")},
+                         {QStringLiteral("Max current :"), QStringLiteral("_Report_Max_Current")},
+                         {QStringLiteral("Elect. Prot. Size :"), QStringLiteral("_Report_Protection_Size")},
+                         {QStringLiteral("Power Supply Line Size :"), QStringLiteral("_Report_Supply_Line_Size")},
+                         {QStringLiteral("The above wire size and protections are selected at the maximum current of the "
+                                         "unit according to EN-60 335-1.Adapt this data to local codes and field configuration."),
+                          QStringLiteral("_Report_Wire_Size_Note")},
+                         {QStringLiteral("If nominal voltage of indoor units is 240V, change the primary voltage of the "
+                                         "tranformer by using connector CN20 instead of CN21."),
+                          QStringLiteral("_Report_Transformer_Note")}});
 }
 
 TForm_Electrical_Drawing_1::~TForm_Electrical_Drawing_1() { ppViewer_Main->SetReport(nullptr); }

@@ -17,6 +17,7 @@
 #include "app/uManager.h"
 #include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uControlFactory.h"
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Painter.h"
@@ -73,7 +74,9 @@ TForm_Electrical_Drawing_2::TForm_Electrical_Drawing_2(QWidget* parent) : TForm_
   JvSpeedButton_Zoom->resize(22, 22);
   PopupMenu_Zoom = new QMenu(this);
   PopupMenu_Zoom->setObjectName(QStringLiteral("PopupMenu_Zoom"));
-  PopupMenu_Zoom->addAction(QStringLiteral("Drawing fit"), this, [this] { ApplyZoom(true); })->setObjectName("mmZoom_Drawing_Fit");
+  QAction* drawingFit = PopupMenu_Zoom->addAction(QStringLiteral("Drawing fit"), this, [this] { ApplyZoom(true); });
+  drawingFit->setObjectName("mmZoom_Drawing_Fit");
+  FormTexts().Constant(drawingFit, QStringLiteral("_Mnu_Drawing_Fit"), drawingFit->text());
   PopupMenu_Zoom->addAction(QStringLiteral("100 %"), this, [this] {
     SetZoomValue(1);
     ApplyZoom(false);

@@ -7,6 +7,7 @@
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
+#include "app/uTextOr.h"
 #include "app/ui/uControlFactory.h"
 #include "app/uCoreServices.h"
 #include "drawings/electrical/uDrawingReport.h"
@@ -35,22 +36,22 @@ W* make(QWidget* parent, const char* name, int x, int y, int w, int h) {
 
 TForm_PrintSetup::TForm_PrintSetup(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName(QStringLiteral("Form_PrintSetup"));
-  SetCaption(QStringLiteral("Print Setup"));
+  SetCaption(TextOr("_Caption_Print_Setup", "Print Setup"));
   resize(220, 200);
   Label_PaperSize = make<QLabel>(this, "Label_PaperSize", 16, 40, 120, 18);
-  Label_PaperSize->setText(QStringLiteral("Paper size"));
+  Label_PaperSize->setText(TextOr("_Lib_Paper_Size", "Paper size"));
   AA_RadioButton_A4 = make<TAA_RadioButton>(this, "AA_RadioButton_A4", 24, 60, 60, 20);
   AA_RadioButton_A4->setText(QStringLiteral("A4"));
   AA_RadioButton_A3 = make<TAA_RadioButton>(this, "AA_RadioButton_A3", 90, 60, 60, 20);
   AA_RadioButton_A3->setText(QStringLiteral("A3"));
-  AA_ButtonEx_Print = NewIconButton(this, "AA_ButtonEx_Print", QStringLiteral("Print"), 10);
+  AA_ButtonEx_Print = NewIconButton(this, "AA_ButtonEx_Print", TextOr("_Hint_Print", "Print"), 10);
   AA_ButtonEx_Print->move(160, 52);
   Label_Drawing = make<QLabel>(this, "Label_Drawing", 16, 90, 120, 18);
-  Label_Drawing->setText(QStringLiteral("Drawing"));
+  Label_Drawing->setText(TextOr("_Lib_Print_Drawing", "Drawing"));
   AA_CheckBox_Display_Cut_Drawing = make<TAA_CheckBox>(this, "AA_CheckBox_Display_Cut_Drawing", 24, 110, 140, 20);
-  AA_CheckBox_Display_Cut_Drawing->setText(QStringLiteral("Cut drawing"));
+  AA_CheckBox_Display_Cut_Drawing->setText(TextOr("_Lib_Cut_Drawing", "Cut drawing"));
   Label_PrintQuality = make<QLabel>(this, "Label_PrintQuality", 16, 136, 120, 18);
-  Label_PrintQuality->setText(QStringLiteral("Print quality"));
+  Label_PrintQuality->setText(TextOr("_Lib_Print_Quality", "Print quality"));
   XiTrackBar_PrintQuality = make<QSlider>(this, "XiTrackBar_PrintQuality", 24, 156, 150, 24);
   XiTrackBar_PrintQuality->setOrientation(Qt::Horizontal);
   XiTrackBar_PrintQuality->setRange(1, 3);

@@ -17,6 +17,7 @@
 #include "app/uQ.h"
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
 #include "drawings/core/uDataModule_Drawing.h"
@@ -63,7 +64,10 @@ const char* kSite = "https://www.vulkan-lokring.example/";
 TForm_Lokring_Menu::TForm_Lokring_Menu(QWidget* parent) : TForm_Main(parent) {}
 
 void TForm_Lokring_Menu::FormCreate() {
-  SetCaption("VULKAN LOKRING MENU");
+  FormTexts().AddConstant(QStringLiteral("Title_Lokring_Menu"), QStringLiteral("VULKAN LOKRING MENU"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   TForm_Main::FormCreate();
   SkinStyle = 2;
   SkinVariant = 2;
@@ -79,7 +83,7 @@ void TForm_Lokring_Menu::FormCreate() {
       NewLabel(this, "Label_Lokring", "VULKAN LOKRING tube connection", band.adjusted(9, 0, -9, 0), kWrapped);
   Label_Lokring->setWordWrap(false);
   StyleAsBandTitle(Label_Lokring);
-  NewLabel(this, "Label_Connector", "Select default connector :", {left, 116, 200, 22}, kWrapped);
+  QLabel* connectorLabel = NewLabel(this, "Label_Connector", "Select default connector :", {left, 116, 200, 22}, kWrapped);
   ComboBox_Connector = new QComboBox(this);
   ComboBox_Connector->setObjectName("ComboBox_Connector");
   ComboBox_Connector->setGeometry(left + 204, 115, 180, 24);
@@ -90,7 +94,7 @@ void TForm_Lokring_Menu::FormCreate() {
                           {left, 180, width, 22});
   AA_DBCB_ReplaceInch = check(this, "AA_DBCB_ReplaceInch", QString::fromUtf8("Replace 1\u2033 by 1\u2033" "1/8"), "DR_REPLACE_INCH",
                               DataSource_Drawing, {left, 208, width, 22});
-  DBRadioGroup_Diameter_Unit = new QGroupBox(" Diameter unit of piping ", this);
+  DBRadioGroup_Diameter_Unit = new QGroupBox("Diameter unit of piping", this);
   DBRadioGroup_Diameter_Unit->setObjectName("DBRadioGroup_Diameter_Unit");
   DBRadioGroup_Diameter_Unit->setGeometry(left, 244, 320, 52);
   RadioButton_Metric = new QRadioButton("Metric (mm)", DBRadioGroup_Diameter_Unit);
@@ -131,6 +135,17 @@ void TForm_Lokring_Menu::FormCreate() {
   Label_Lokring_Advantage =
       NewLabel(AA_GroupBox_Advantage, "Label_Lokring_Advantage", QString(), {8, 8, 212, 184}, kWrapped);
   Label_Lokring_Advantage->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+
+  // The designed texts above, by their constants, renewed at every language change.
+  const std::pair<QWidget*, const char*> captions[] = {{Label_Lokring, "_Lib_Lokring_Tube_Connection"},
+                                                       {connectorLabel, "_Lib_Select_Default_Connector"},
+                                                       {AA_DBCB_OUFlare, "_Lib_OU_Flare_Connection"},
+                                                       {AA_DBCB_IUFlare, "_Lib_IU_Flare_Connection"},
+                                                       {AA_DBCB_ReplaceInch, "_Lib_Replace_One_Inch"},
+                                                       {DBRadioGroup_Diameter_Unit, "_Lib_Diameter_Unit"},
+                                                       {RadioButton_Metric, "_Lib_Metric_mm"},
+                                                       {RadioButton_Imperial, "_Lib_Imperial_Inch"}};
+  for (const auto& [control, key] : captions) FormTexts().Constant(control, QString::fromLatin1(key));
 }
 
 void TForm_Lokring_Menu::EnterPage() {

@@ -27,6 +27,7 @@
 #include "app/uQ.h"
 #include "app/uSections.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uFormTexts.h"
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
@@ -80,7 +81,10 @@ TForm_Piping_Drawing::~TForm_Piping_Drawing() {
 }
 
 void TForm_Piping_Drawing::FormCreate() {
-  SetCaption("PIPING DRAWING");
+  FormTexts().AddConstant(QStringLiteral("_Caption_Piping_Drawing"), QStringLiteral("PIPING DRAWING"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   TForm_Main::FormCreate();
   SkinStyle = 7;
   SkinVariant = 10;
@@ -134,7 +138,7 @@ void TForm_Piping_Drawing::FormCreate() {
   JvSpeedButton_Zoom->setPopupMode(QToolButton::InstantPopup);
   JvSpeedButton_Zoom->setArrowType(Qt::DownArrow);
 
-  DBRadioGroup_Diameter_Display = new QGroupBox(" Diameter display in ", this);
+  DBRadioGroup_Diameter_Display = new QGroupBox("Diameter display in", this);
   DBRadioGroup_Diameter_Display->setObjectName("DBRadioGroup_Diameter_Display");
   DBRadioGroup_Diameter_Display->resize(140, 42);
   RadioButton_mm = new QRadioButton("mm", DBRadioGroup_Diameter_Display);
@@ -179,6 +183,29 @@ void TForm_Piping_Drawing::FormCreate() {
   Label_Calculation_In_Progress->adjustSize();
   SetControlTag(Image_Working, 2);
   SetControlTag(Label_Calculation_In_Progress, 2);
+
+  // The designed texts above, by their constants, renewed at every language change.
+  const std::pair<QAction*, const char*> entries[] = {
+      {AutoDrawingFit, "_Mnu_Auto_Drawing_Fit"}, {DrawingFit, "_Mnu_Drawing_Fit"}, {SheetFit, "_Mnu_Sheet_Fit"}};
+  for (const auto& [action, key] : entries) FormTexts().Constant(action, QString::fromLatin1(key), action->text());
+  FormTexts().Constant(DBRadioGroup_Diameter_Display, QStringLiteral("_Lib_Diameter_Display"));
+  FormTexts().Constant(RadioButton_inch, QStringLiteral("_Lib_Inch"));
+  FormTexts().AddConstant(QStringLiteral("_Lib_Calculation_In_Progress"), Label_Calculation_In_Progress->text(),
+                          [this](const QString& text) {
+                            Label_Calculation_In_Progress->setText(text);
+                            Label_Calculation_In_Progress->adjustSize();
+                          });
+  const std::pair<QWidget*, const char*> hints[] = {{AA_ButtonEx_Grid, "_Hint_Show_Grid"},
+                                                    {AA_ButtonEx_Prop, "_Hint_Length_Height_Properties"},
+                                                    {AA_ButtonEx_TechData, "_Caption_Technical_Data"},
+                                                    {AA_ButtonEx_Legend, "_Hint_Legend"},
+                                                    {AA_ButtonEx_Print_Drawing, "_Hint_Print_Piping_Drawing"}};
+  for (const auto& [control, key] : hints) {
+    QPointer<QWidget> target(control);
+    FormTexts().AddConstant(QString::fromLatin1(key), control->toolTip(), [target](const QString& text) {
+      if (target) target->setToolTip(text);
+    });
+  }
 
   Timer_Message = new QTimer(this);
   Timer_Message->setObjectName("Timer_Message");

@@ -13,8 +13,10 @@
 #include <QTreeWidget>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
+#include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "drawings/ui/uMenuGrids.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/uTextOr.h"
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uOutdoorUnitLimit.h"
@@ -22,6 +24,8 @@
 #include "app/uTechnology.h"
 #include "app/ui/uClick.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uFormTexts.h"
+#include "app/ui/uGridRoutines.h"
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uUiServices.h"
@@ -111,7 +115,10 @@ QPixmap RenderDrawingPreview(TDrawingObject* drawing, int drawingId, const QSize
 TForm_Piping_Drawing_Menu::TForm_Piping_Drawing_Menu(QWidget* parent) : TForm_Main(parent) {}
 
 void TForm_Piping_Drawing_Menu::FormCreate() {
-  SetCaption("PIPING  DRAWING : MENU");
+  FormTexts().AddConstant(QStringLiteral("_Caption_Piping_Drawing_Menu"), QStringLiteral("PIPING DRAWING : MENU"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   TForm_Main::FormCreate();
   SkinStyle = 4;
   // The wide tab: the groupings and drawings beside the drawing's properties.
@@ -137,7 +144,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   AA_ButtonEx_Export_CAD->move(453, 450);
 
   PnlProperties = panel(this, "PnlProperties", {553, 80, 431, 170});
-  NewLabel(PnlProperties, "Label_Drawing_Name", "Name", {10, 10, 60, 20}, kWrapped);
+  QLabel* nameLabel = NewLabel(PnlProperties, "Label_Drawing_Name", "Name", {10, 10, 60, 20}, kWrapped);
   DBEdit_Drawing_Name = new TAA_DBEdit(PnlProperties);
   DBEdit_Drawing_Name->setObjectName("DBEdit_Drawing_Name");
   DBEdit_Drawing_Name->setGeometry(80, 8, 150, 22);  // clear of the logo at the top right
@@ -151,7 +158,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   DBCheckBox_Quantitative->SetDataSource(DataSource_Drawing);
   DBCheckBox_Quantitative->SetDataField("DR_QUANTITATIVE");
   RadioButton_Multikit = radio(PnlProperties, "RadioButton_Multikit", "Brazed Multikits", {10, 70, 200, 22});
-  RadioButton_Lokring = radio(PnlProperties, "RadioButton_Lokring", "Solder-free connections ", {230, 70, 195, 22});
+  RadioButton_Lokring = radio(PnlProperties, "RadioButton_Lokring", "Solder-free connections", {230, 70, 195, 22});
   Image_Multikit = NewLabel(PnlProperties, "Image_Multikit", QString(), {10, 96, 60, 60}, kWrapped);
   Image_Lokring = NewLabel(PnlProperties, "Image_Lokring", QString(), {230, 96, 60, 60}, kWrapped);
   Image_Vulkan = NewLabel(PnlProperties, "Image_Vulkan", QString(), {300, 96, 60, 60}, kWrapped);
@@ -173,7 +180,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   DBCheckBox_Use_Header->SetDataSource(DataSource_Drawing);
   DBCheckBox_Use_Header->SetDataField("DR_USE_COLLECTOR");
   Panel_Creation_options = panel(Panel_New_Drawing_Revision_Number, "Panel_Creation_options", {0, 34, 425, 210});
-  NewLabel(Panel_Creation_options, "Label_Creation_Options", "CREATION OPTIONS", {10, 0, 300, 20}, kWrapped);
+  QLabel* optionsLabel = NewLabel(Panel_Creation_options, "Label_Creation_Options", "CREATION OPTIONS", {10, 0, 300, 20}, kWrapped);
   Panel_Creation_Options_Main = panel(Panel_Creation_options, "Panel_Creation_Options_Main", {0, 24, 425, 180});
   RadioButton_Auto = radio(Panel_Creation_Options_Main, "RadioButton_Auto", "Create an automatic drawing with one main branch", {10, 4, 405, 22});
   RadioButton_From_Drawing = radio(Panel_Creation_Options_Main, "RadioButton_From_Drawing",
@@ -185,8 +192,8 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   connect(RadioButton_Multi_Branch, &QRadioButton::clicked, this, [this] { sys::RunInBoundary([this] { MultiBranchClick(); }); });
 
   Panel_Create_Multi_Branch_Drawing = panel(Panel_Creation_options, "Panel_Create_Multi_Branch_Drawing", {0, 24, 425, 180});
-  NewLabel(Panel_Create_Multi_Branch_Drawing, "Label_Branches", " Number of main branches ", {10, 0, 300, 20},
-           kWrapped);
+  QLabel* branchesLabel = NewLabel(Panel_Create_Multi_Branch_Drawing, "Label_Branches", "Number of main branches",
+                                   {10, 0, 300, 20}, kWrapped);
   const char* branchTexts[3] = {"2 branches : horizontal", "2 branches : vertical", "3 branches"};
   auto* branchGroup = new QButtonGroup(this);
   for (int i = 0; i < 3; ++i) {
@@ -201,8 +208,8 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   Panel_Create_Multi_Branch_Drawing->hide();
 
   Panel_Create_From_Drawing = panel(Panel_Creation_options, "Panel_Create_From_Drawing", {0, 24, 425, 180});
-  NewLabel(Panel_Create_From_Drawing, "Label_Created_From", "The drawing will be created from", {10, 0, 300, 20},
-           kWrapped);
+  QLabel* fromLabel = NewLabel(Panel_Create_From_Drawing, "Label_Created_From", "The drawing will be created from",
+                               {10, 0, 300, 20}, kWrapped);
   Label_Import_Drawing_Reference =
       NewLabel(Panel_Create_From_Drawing, "Label_Import_Drawing_Reference", QString(), {10, 20, 300, 20}, kWrapped);
   Image_Drawing = NewLabel(Panel_Create_From_Drawing, "Image_Drawing", QString(), {10, 44, 200, 130}, kWrapped);
@@ -217,6 +224,42 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
 
   Label_Warn_NoLengthAndHeight =
       NewLabel(this, "Label_Warn_NoLengthAndHeight", QString(), {213, 538, 771, 54}, kWrapped);
+
+  // The designed texts above, by their constants, renewed at every language change.
+  const std::pair<QWidget*, const char*> captions[] = {
+      {nameLabel, "_Lib_Drawing_Name"},
+      {DBCheckBox_Quantitative, "_Lib_Use_In_Equipment_List"},
+      {RadioButton_Multikit, "_Lib_Brazed_Multikits"},
+      {RadioButton_Lokring, "_Lib_Solder_Free_Connections"},
+      {DBCheckBox_Use_Header, "_Lib_Use_Headers"},
+      {optionsLabel, "_Lib_Creation_Options"},
+      {RadioButton_Auto, "_Lib_Create_Automatic_Drawing"},
+      {RadioButton_From_Drawing, "_Lib_Create_From_Drawing"},
+      {RadioButton_Multi_Branch, "_Lib_Create_Multi_Branch_Drawing"},
+      {branchesLabel, "_Lib_Number_Of_Main_Branches"},
+      {rdgrpBranch[0], "_Lib_Two_Branches_Horizontal"},
+      {rdgrpBranch[1], "_Lib_Two_Branches_Vertical"},
+      {rdgrpBranch[2], "_Lib_Three_Branches"},
+      {fromLabel, "_Lib_Drawing_Created_From"}};
+  for (const auto& [control, key] : captions) FormTexts().Constant(control, QString::fromLatin1(key));
+  const std::pair<QWidget*, const char*> hints[] = {
+      {GridWidget(AA_DBGrid_Grouping), "_Hint_Select_Grouping_To_Draw"},
+      {AA_ButtonEx_New_Drawing, "_Hint_New_Drawing"},
+      {AA_ButtonEx_Delete_Drawing, "_Hint_Delete_Drawing"},
+      {AA_ButtonEx_Export_CAD, "_Hint_Export_CAD"},
+      {DBCheckBox_Quantitative, "_Hint_Use_In_Equipment_List"},
+      {RadioButton_From_Drawing, "_Hint_Create_From_Drawing"},
+      {AA_ButtonEx_Back1, "_Hint_Other_Creation_Option"},
+      {AA_ButtonEx_Back2, "_Hint_Other_Creation_Option"},
+      {AA_ButtonEx_Select_Import_Drawing, "_Hint_Select_Import_Drawing"}};
+  for (const auto& [control, key] : hints) {
+    QPointer<QWidget> target(control);
+    FormTexts().AddConstant(QString::fromLatin1(key), control->toolTip(), [target](const QString& text) {
+      if (target) target->setToolTip(text);
+    });
+  }
+  TranslateColumnTitles(FormTexts(), AA_DBGrid_Grouping, QStringLiteral("_Col_Drawing_Menu_"));
+  TranslateColumnTitles(FormTexts(), AA_DBGrid_Drawing_Revision_Number, QStringLiteral("_Col_Drawing_Menu_"));
 }
 
 void TForm_Piping_Drawing_Menu::FormResize() {}
@@ -561,7 +604,7 @@ TForm_Import_Drawing::TForm_Import_Drawing(QWidget* parent) : TForm_Ancestor_Mod
 
 void TForm_Import_Drawing::FormCreate() {
   TForm_Ancestor_Modal::FormCreate();
-  SetCaption("SELECT A PIPING DRAWING");
+  SetCaption(TextOr("_Caption_Select_Piping_Drawing", "SELECT A PIPING DRAWING"));
   resize(760, 480);
   IBQ_Project_Drawings = new TQ_User(this);
   IBQ_Project_Drawings->setObjectName("IBQ_Project_Drawings");

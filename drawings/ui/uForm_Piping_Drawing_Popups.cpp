@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/uTextOr.h"
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uUiServices.h"
 #include "drawings/uDrawingObject.h"
@@ -35,23 +36,29 @@ TForm_Piping_Drawing_Popup::TForm_Piping_Drawing_Popup(QWidget* owner) : TForm_A
 // ---- legend ----
 TForm_Piping_Drawing_Legend::TForm_Piping_Drawing_Legend(QWidget* owner) : TForm_Piping_Drawing_Popup(owner) {
   setObjectName("Form_Piping_Drawing_Legend");
-  SetCaption("Piping drawing legend");
+  SetCaption(TextOr("_Caption_Piping_Legend", "Piping drawing legend"));
   resize(520, 232);
   int y = 30;
+  const auto coloured = [](const char* colour, const QString& text) {
+    return QStringLiteral("<span style='color:%1'>%2</span>").arg(QLatin1String(colour), text.toHtmlEscaped());
+  };
   const QStringList texts = {
-      "L (m) : Real total length (horizontal length + height) between two points.\n"
-      "           (Multikit / Multikit , Multikit / IU , ...)\n\n"
-      "H (m) : Real height between two points. (Multikit / Multikit , Multikit / IU , ...)",
-      "Positive value = OU higher than Multikit / Multikit higher than IU ...\n"
-      "Negative value = OU lower than Multikit / Multikit lower than IU ...",
-      "<span style='color:#0000ff'>LP Gas pipe sizes are displayed in blue.</span>",
-      "<span style='color:#00a000'>Liquid pipe sizes are displayed in green.</span>",
-      "<span style='color:#d00000'>HP Gas pipe sizes are displayed in red.</span>"};
+      TextOr("_Legend_Length_Height",
+             "L (m) : Real total length (horizontal length + height) between two points.\n"
+             "           (Multikit / Multikit , Multikit / IU , ...)\n\n"
+             "H (m) : Real height between two points. (Multikit / Multikit , Multikit / IU , ...)"),
+      TextOr("_Legend_Height_Sign",
+             "Positive value = OU higher than Multikit / Multikit higher than IU ...\n"
+             "Negative value = OU lower than Multikit / Multikit lower than IU ..."),
+      coloured("#0000ff", TextOr("_Legend_LP_Gas_Sizes", "LP Gas pipe sizes are displayed in blue.")),
+      coloured("#00a000", TextOr("_Legend_Liquid_Sizes", "Liquid pipe sizes are displayed in green.")),
+      coloured("#d00000", TextOr("_Legend_HP_Gas_Sizes", "HP Gas pipe sizes are displayed in red."))};
   for (int i = 0; i < texts.size(); ++i) {
     QLabel* l = NewWrappedLabel(this, QString("Label_Legend%1").arg(i + 1), texts[i], 12, y, 496);
     y = l->geometry().bottom() + 3;
   }
-  Label_Main_Branch = NewWrappedLabel(this, "Label_Main_Branch", "Red Multikit = Main branch", 12, 209, 496);
+  Label_Main_Branch =
+      NewWrappedLabel(this, "Label_Main_Branch", TextOr("_Legend_Main_Branch", "Red Multikit = Main branch"), 12, 209, 496);
 }
 
 int TForm_Piping_Drawing_Legend::InitPopup(QObject* owner) {
@@ -104,20 +111,22 @@ const char* TForm_Piping_Drawing_Properties::Column(int n) { return kRules[n - 1
 
 TForm_Piping_Drawing_Properties::TForm_Piping_Drawing_Properties(QWidget* owner) : TForm_Piping_Drawing_Popup(owner) {
   setObjectName("Form_Piping_Drawing_Properties");
-  SetCaption("Properties");
+  SetCaption(TextOr("_Caption_Piping_Properties", "Properties"));
   resize(470, 457);
-  NewWrappedLabel(this, "Label_Length_Rules", "<b>Length piping rules</b>", 12, 34, 300);
-  NewWrappedLabel(this, "Label_Height_Rules", "<b>Height piping rules</b>", 12, 254, 300);
+  const auto bold = [](const QString& text) { return QStringLiteral("<b>%1</b>").arg(text.toHtmlEscaped()); };
+  NewWrappedLabel(this, "Label_Length_Rules", bold(TextOr("_Lib_Length_Piping_Rules", "Length piping rules")), 12, 34, 300);
+  NewWrappedLabel(this, "Label_Height_Rules", bold(TextOr("_Lib_Height_Piping_Rules", "Height piping rules")), 12, 254, 300);
   for (int head : {34, 254}) {
-    NewWrappedLabel(this, QString("Label_Current_%1").arg(head), "Current", 340, head, 60);
-    NewWrappedLabel(this, QString("Label_Max_%1").arg(head), "Max", 405, head, 55);
+    NewWrappedLabel(this, QString("Label_Current_%1").arg(head), TextOr("_Lib_Rule_Current", "Current"), 340, head, 60);
+    NewWrappedLabel(this, QString("Label_Max_%1").arg(head), TextOr("_Lib_Rule_Max", "Max"), 405, head, 55);
   }
   int yLength = 52, yHeight = 272;
   for (int n = 1; n <= 22; ++n) {
     if (n == 15) continue;
     int& y = isHeightRow(n) ? yHeight : yLength;
+    const QByteArray key = QByteArray("_Rule_") + kRules[n - 1].Column;
     auto* caption = NewWrappedLabel(this, QString("lbl_Control%1Max").arg(n),
-                                    kRules[n - 1].Caption ? kRules[n - 1].Caption : "", 12, y, 320);
+                                    kRules[n - 1].Caption ? TextOr(key.constData(), kRules[n - 1].Caption) : QString(), 12, y, 320);
     caption->setWordWrap(false);
     auto* cur = NewWrappedLabel(this, QString("lblControl%1Cur").arg(n), "", 340, y, 60);
     auto* max = NewWrappedLabel(this, QString("lblControl%1Max").arg(n), "", 405, y, 55);
@@ -129,18 +138,19 @@ TForm_Piping_Drawing_Properties::TForm_Piping_Drawing_Properties(QWidget* owner)
     }
     y += 14;
   }
-  NewWrappedLabel(this, "Label_Values_Used", "<b>Values used in selection</b>", 12, 380, 300);
-  NewWrappedLabel(this, "Label_MaxL", "Length :", 12, 396, 80);
+  NewWrappedLabel(this, "Label_Values_Used", bold(TextOr("_Lib_Values_Used_In_Selection", "Values used in selection")), 12,
+                  380, 300);
+  NewWrappedLabel(this, "Label_MaxL", TextOr("_Lib_Length_Colon", "Length :"), 12, 396, 80);
   lblMaxL = NewWrappedLabel(this, "lblMaxL", "", 95, 396, 60);
-  lblMaxL->setToolTip("Maximum piping length used in the selection");
-  NewWrappedLabel(this, "Label_MaxH", "Height :", 200, 396, 80);
+  lblMaxL->setToolTip(TextOr("_Hint_Max_Piping_Length_Used", "Maximum piping length used in the selection"));
+  NewWrappedLabel(this, "Label_MaxH", TextOr("_Lib_Height_Colon", "Height :"), 200, 396, 80);
   lblMaxH = NewWrappedLabel(this, "lblMaxH", "", 283, 396, 60);
-  lblMaxH->setToolTip("Maximum piping height used in the selection");
-  lbl_OilTrap = NewWrappedLabel(this, "lbl_OilTrap", "Oil trap height (OU Higher)", 12, 414, 320);
+  lblMaxH->setToolTip(TextOr("_Hint_Max_Piping_Height_Used", "Maximum piping height used in the selection"));
+  lbl_OilTrap = NewWrappedLabel(this, "lbl_OilTrap", TextOr("_Lib_Oil_Trap_Height", "Oil trap height (OU Higher)"), 12, 414, 320);
   lblOilTrap = NewWrappedLabel(this, "lblOilTrap", "", 340, 414, 60);
-  Label_Oil_Provided =
-      NewWrappedLabel(this, "Label_Oil_Provided",
-                      "If the total length is > 80 m, it is necessary to add oil. 0.4l of FVC68D type.", 12, 436, 446);
+  Label_Oil_Provided = NewWrappedLabel(
+      this, "Label_Oil_Provided",
+      TextOr("_Lib_Oil_To_Add", "If the total length is > 80 m, it is necessary to add oil. 0.4l of FVC68D type."), 12, 436, 446);
   Label_Oil_Provided->hide();
 }
 
@@ -236,10 +246,11 @@ bool FirstMultikitLimitRaised(TDrawingDocument* doc) {
 // ---- recommendations ----
 TForm_Piping_Recommendation::TForm_Piping_Recommendation(QWidget* owner) : TForm_Piping_Drawing_Popup(owner) {
   setObjectName("Form_Piping_Recommendation");
-  SetCaption("Recommendations");
+  SetCaption(TextOr("_Caption_Recommendations", "Recommendations"));
   resize(420, 420);
-  NewWrappedLabel(this, "Label_Information", "<b>INFORMATION</b>", 12, 32, 396);
-  NewWrappedLabel(this, "Label_Warning", "<b>WARNING</b>", 12, 214, 396);
+  const auto bold = [](const QString& text) { return QStringLiteral("<b>%1</b>").arg(text.toHtmlEscaped()); };
+  NewWrappedLabel(this, "Label_Information", bold(TextOr("_Title_Information", "INFORMATION")), 12, 32, 396);
+  NewWrappedLabel(this, "Label_Warning", bold(TextOr("_Title_Warning", "WARNING")), 12, 214, 396);
   const auto& keys = RecommendationLabelKeys();
   auto* info = new QScrollArea(this);
   info->setObjectName("ScrollBox_Information");
@@ -257,7 +268,8 @@ TForm_Piping_Recommendation::TForm_Piping_Recommendation(QWidget* owner) : TForm
   }
   for (int i = 0; i < keys.size(); ++i) {
     auto* area = i < 7 ? info : warn;
-    auto* l = new QLabel(i == 0 ? QString("No piping recommendation available") : QString(), area->widget());
+    auto* l = new QLabel(i == 0 ? TextOr("_Lib_No_Piping_Recommendation", "No piping recommendation available") : QString(),
+                         area->widget());
     l->setObjectName(keys[i].first);
     l->setWordWrap(true);
     area->widget()->layout()->addWidget(l);

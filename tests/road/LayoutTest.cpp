@@ -1,22 +1,49 @@
 // Every page of the program, hosted in the real main window as the program switches to it,
 // shows its controls inside its frame and its texts whole, in English, French and German.
 #include <QApplication>
+#include <QFileDialog>
 #include <QScreen>
 #include <QTest>
+
+#include <functional>
+#include <iostream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "app/pages/uProjectPages.h"
+#include "app/ui/uFileDialogs.h"
 #include "app/startup/uForm_Splash.h"
 #include "app/uSections.h"
+#include "controls/ui/uForm_Choose_Switch.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
+#include "controls/ui/uForm_Selection_Regulation_2.h"
+#include "documents/uForm_Print_Revision.h"
+#include "documents/uForm_Technical_Data_Product_Description.h"
+#include "drawings/electrical/uElectricalPopups.h"
+#include "drawings/electrical/uForm_CAD_Export.h"
+#include "drawings/electrical/uForm_PrintSetup.h"
+#include "drawings/ui/uForm_Piping_Drawing_Menu.h"
+#include "drawings/ui/uForm_Piping_Drawing_Popups.h"
+#include "drawings/ui/uForm_Technical_Data.h"
+#include "selection_ui/uForm_Selection_Choose_OU.h"
+#include "selection_ui/uForm_Selection_Groups.h"
+#include "selection_ui/uForm_Selection_KELDA.h"
+#include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/PageLayout.h"
+#include "tests/road/PageTexts.h"
 #include "tests/road/RoadFixture.h"
 
 namespace {
 
 class LayoutTest : public qvtest::RoadFixture {};
+
+// A dialog as the main window shows it: its title band shows its caption.
+QWidget* modal(TForm_Ancestor_Modal* dialog) {
+  dialog->Label_Title->setText(dialog->Caption());
+  return dialog;
+}
 
 // The pages in step order, then those that are no step; each made as the program makes it.
 QList<TForm_Main*> AllPages() {
@@ -40,8 +67,12 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
     const char* language;
     quint32 id;
   } languages[] = {{"English", i18n::DefaultLanguageID}, {"French", 1036}, {"German", 1031}};
+  qvtest::TTranslationCheck translations;
   for (const auto& l : languages) {
     SCOPED_TRACE(l.language);
+    // Each page's texts in English, which the other languages must not show any more.
+    const bool english = l.id == i18n::DefaultLanguageID;
+    translations.Translated = translations.Same = 0;
     SetLanguage(l.id);
     for (TForm_Main* page : AllPages()) {
       const QString name = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
@@ -64,6 +95,8 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
             .save(QStringLiteral("%1/%2-%3.png").arg(shots, QString::fromLatin1(l.language), name));
       }
       for (const QString& fault : qvtest::PageLayoutFaults(page)) ADD_FAILURE() << l.language << ": " << fault.toStdString();
+      for (const QString& fault : translations.Check(english, name, qvtest::PageTexts(page)))
+        ADD_FAILURE() << l.language << ": " << fault.toStdString();
       // Entered, a step page makes its step the current one: its section button, the step's
       // title, and PREVIOUS and NEXT answer for it.
       const TMain_Section* section = Manager->Sections->CurrentSection();
@@ -73,7 +106,46 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
                               ? section->Steps.GetCurrentStep()->PageClass->ClassName.toStdString()
                               : std::string("none"));
     }
+    // The popups and dialogs the pages open, made as the program makes them; the file dialogs
+    // speak the language too (Qt's own texts).
+    TFileChoice choice;
+    choice.Save = true;
+    choice.Title = QStringLiteral("Export");
+    choice.Directory = documents.path();
+    choice.Filter = QStringLiteral("Text (*.txt)|*.txt");
+    const std::pair<const char*, std::function<QWidget*()>> windows[] = {
+        {"QFileDialog", [&] { return MakeFileDialog(choice, Form_Draw); }},
+        {"TForm_Piping_Drawing_Legend", [] { return new TForm_Piping_Drawing_Legend; }},
+        {"TForm_Piping_Drawing_Properties", [] { return new TForm_Piping_Drawing_Properties; }},
+        {"TForm_Piping_Recommendation", [] { return new TForm_Piping_Recommendation; }},
+        {"TForm_Selection_Regulation_2_Legend", [] { return new TForm_Selection_Regulation_2_Legend; }},
+        {"TForm_Electrical_Drawing_2_Properties", [] { return new TForm_Electrical_Drawing_2_Properties; }},
+        {"TForm_Electrical_Drawing_2_Legend", [] { return new TForm_Electrical_Drawing_2_Legend; }},
+        {"TForm_Electrical_Drawing_2_Help", [] { return new TForm_Electrical_Drawing_2_Help; }},
+        {"TForm_PrintSetup", [] { return new TForm_PrintSetup; }},
+        {"TForm_Selection_OU_Recommendation", [] { return new TForm_Selection_OU_Recommendation; }},
+        {"TForm_Technical_Data", [] { return new TForm_Technical_Data; }},
+        {"TForm_Technical_Data_Product_Description", [] { return new TForm_Technical_Data_Product_Description; }},
+        {"TForm_Selection_KELDA_Legend", [] { return new TForm_Selection_KELDA_Legend; }},
+        {"TForm_Choose_Switch", [] { return modal(new TForm_Choose_Switch); }},
+        {"TForm_Print_Revision", [] { return modal(new TForm_Print_Revision); }},
+        {"TForm_Import_Drawing", [] { return modal(new TForm_Import_Drawing); }},
+        {"TForm_Rename_Group", [] { return modal(new TForm_Rename_Group); }},
+        {"TForm_CAD_Export", [] { return modal(new TForm_CAD_Export); }},
+        {"TForm_Selection_Choose_OU", [] { return modal(new TForm_Selection_Choose_OU); }}};
+    for (const auto& [window, make] : windows) {
+      const std::unique_ptr<QWidget> made(make());
+      const QMap<QString, QString> texts = qvtest::WindowTexts(made.get(), QString::fromLatin1(window));
+      EXPECT_FALSE(texts.isEmpty()) << window << " shows texts";
+      for (const QString& fault : translations.Check(english, QString::fromLatin1(window), texts))
+        ADD_FAILURE() << l.language << ": " << fault.toStdString();
+    }
+    if (!english)
+      std::cout << "[ TEXTS    ] " << l.language << ": " << translations.Translated << " texts translated, "
+                << translations.Same << " kept as in English" << std::endl;
   }
+  std::cout << "[ TEXTS    ] the same in every language: "
+            << qvtest::TextsSameInEveryLanguage().join(QStringLiteral("; ")).toStdString() << std::endl;
 }
 
 }  // namespace

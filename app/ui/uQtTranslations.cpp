@@ -1,0 +1,55 @@
+#include "app/ui/uQtTranslations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+
+#include "Comp/AA_Log.h"
+#include "platform/i18n/LangManager.h"
+
+namespace {
+
+QPointer<QTranslator> installed;
+
+// Qt's translation for the current language in place of the previous one.
+void applyQtTranslation() {
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+  }
+  const QString language = QtLanguageOf(i18n::LangManager().LanguageID());
+  if (language.isEmpty() || !QCoreApplication::instance()) return;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!translator->load(QStringLiteral("qtbase_") + language, folder)) {
+    AA_Log().WriteMessage(QStringLiteral("Qt's texts in \"%1\" not found in %2: its dialogs stay in English").arg(language, folder), 1, 1);
+    delete translator;
+    return;
+  }
+  QCoreApplication::installTranslator(translator);
+  installed = translator;
+}
+
+}  // namespace
+
+QString QtLanguageOf(quint32 languageId) {
+  // The primary language of a language identifier is its low ten bits.
+  switch (languageId & 0x3ff) {
+    case 0x07: return QStringLiteral("de");
+    case 0x0a: return QStringLiteral("es");
+    case 0x0c: return QStringLiteral("fr");
+    case 0x10: return QStringLiteral("it");
+    case 0x13: return QStringLiteral("nl");
+    default: return {};
+  }
+}
+
+void InstallQtTranslations() {
+  static bool listening = false;
+  if (!listening) {
+    listening = true;
+    i18n::LangManager().AddLanguageChangeListener(applyQtTranslation);
+  }
+  applyQtTranslation();
+}
