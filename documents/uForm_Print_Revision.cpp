@@ -136,7 +136,7 @@ QList<TAA_CheckBox*> TForm_Print_Revision::documentBoxes() const {
 void TForm_Print_Revision::FormCreate() {
   TForm_Ancestor_Modal::FormCreate();
   const int revision = DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0;
-  HasConnectionRecaps = RevisionHasConnectionRecaps(revision);
+  HasConnectionRecaps = TDataModule_Print_Revision::HasConnectionRecaps(revision);
   const QString withLokring = HasConnectionRecaps
                                   ? QStringLiteral(" (") + TextOr("_Text_With_Lokring", "with VULKAN LOKRING") + u')'
                                   : QString();

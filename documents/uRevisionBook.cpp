@@ -221,47 +221,6 @@ TBookProducers DefaultBookProducers() {
   return p;
 }
 
-QList<TBookGrouping> LoadBookGroupings(int revisionId) {
-  QList<TBookGrouping> list;
-  TQ_User q;
-  q.SQL().SetText(QStringLiteral(
-      "SELECT G.GR_ID, G.GR_SHORT_NAME, G.GR_OU_CODE, D.DR_ID, D.DR_USE_LOKRING, "
-      "(SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION I2 JOIN ROOM R2 ON R2.RO_ID = I2.RO_ID "
-      " JOIN SELECTION S2 ON S2.SE_ID = R2.SE_ID WHERE I2.GR_ID = G.GR_ID AND S2.RE_ID = :RE_ID_LINES) AS LINE_COUNT "
-      "FROM GROUPS G LEFT JOIN DRAWING D ON D.GR_ID = G.GR_ID AND D.DR_QUANTITATIVE = 1 "
-      "WHERE G.GR_ID IN (SELECT I.GR_ID FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID "
-      " JOIN SELECTION S ON S.SE_ID = R.SE_ID WHERE S.RE_ID = :RE_ID) "
-      "ORDER BY G.GR_ID, D.DR_ID"));
-  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
-  q.ParamByName(QStringLiteral("RE_ID_LINES")).SetValue(revisionId);
-  q.Open();
-  for (q.First(); !q.Eof(); q.Next()) {
-    const int id = q.FieldByName(QStringLiteral("GR_ID"))->AsInteger();
-    if (!list.isEmpty() && list.last().Id == id) continue;  // one quantitative drawing per grouping
-    TBookGrouping g;
-    g.Id = id;
-    g.Name = q.FieldByName(QStringLiteral("GR_SHORT_NAME"))->AsString();
-    g.OutdoorCode = q.FieldByName(QStringLiteral("GR_OU_CODE"))->AsString().trimmed();
-    g.DrawingId = q.FieldByName(QStringLiteral("DR_ID"))->AsInteger();
-    g.PressFitted = q.FieldByName(QStringLiteral("DR_USE_LOKRING"))->AsInteger() == 1;
-    g.LineCount = q.FieldByName(QStringLiteral("LINE_COUNT"))->AsInteger();
-    list << g;
-  }
-  return list;
-}
-
-bool RevisionHasConnectionRecaps(int revisionId) {
-  TQ_User q;
-  q.SQL().SetText(
-      QStringLiteral("SELECT FIRST 1 LR.LR_ID FROM LOKRING_RECAP LR JOIN DRAWING DR ON DR.DR_ID = LR.DR_ID "
-                     "JOIN GROUPS GR ON GR.GR_ID = DR.GR_ID WHERE EXISTS (SELECT 1 FROM INDOOR_UNIT_SELECTION IUS "
-                     "JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID JOIN SELECTION SE ON SE.SE_ID = RO.SE_ID "
-                     "WHERE IUS.GR_ID = GR.GR_ID AND SE.RE_ID = :RE_ID)"));
-  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
-  q.Open();
-  return !q.IsEmpty();
-}
-
 int BookProgressMaximum(const TBookOptions& o, int g, int l) {
   const int s = g + qMin(l, 3);
   int max = 40 * g;
@@ -590,7 +549,6 @@ QString TRevisionBook::Run() {
   });
   Failures.clear();
   unavailable_.clear();
-  Contents.clear();
   archives_.clear();
   appendix_.clear();
   appendixPdfs_.clear();
@@ -598,7 +556,7 @@ QString TRevisionBook::Run() {
   contentsGroup_ = 0;
   position_ = 0;
   currentPage_ = Options.PageStart;
-  Groupings = LoadBookGroupings(RevisionId);
+  Open(RevisionId);
   int lines = 0;
   for (const TBookGrouping& g : std::as_const(Groupings)) lines += g.LineCount;
   ProgressMax = BookProgressMaximum(Options, int(Groupings.size()), lines);
@@ -624,7 +582,7 @@ QString TRevisionBook::Run() {
     const int page = currentPage_;
     try {
       PrintReport(
-          NewCoverReport(&owner, ReadCoverTexts(RevisionId), folderName, RevisionHasConnectionRecaps(RevisionId)),
+          NewCoverReport(&owner, ReadCoverTexts(RevisionId), folderName, HasConnectionRecaps(RevisionId)),
           title, QString());
       CoverPages = currentPage_ - page;
     } catch (const EBookDocumentError& e) {

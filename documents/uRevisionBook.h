@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "app/uPDF.h"
+#include "documents/core/uDataModule_Print_Revision.h"
 
 class TDrawingObject;
 class TppProducer;
@@ -57,24 +58,6 @@ struct TBookOptions {
   int PageStart = 1;
 };
 
-// One grouping of the revision, as the producers need it.
-struct TBookGrouping {
-  int Id = 0;
-  QString Name;
-  QString OutdoorCode;
-  int DrawingId = 0;         // its quantitative drawing; 0 when none
-  bool PressFitted = false;  // that drawing uses the press-fitting system
-  int LineCount = 0;
-};
-
-// One row of the contents: the title and the page on which its document starts.
-struct TContentsEntry {
-  QString Title;
-  int Page = 0;
-  int Group = 0;
-  bool GroupTitle = false;
-};
-
 // A document a producer could not make: its reason reaches the list shown at the end.
 class EBookDocumentError : public std::runtime_error {
  public:
@@ -91,14 +74,11 @@ using TBookProducers = QMap<TBookDocument, TBookProducer>;
 // The producers of what the program has; a kind without one is not available.
 TBookProducers DefaultBookProducers();
 
-// The revision's groupings (those with a line in a room of its selection), by GR_ID.
-QList<TBookGrouping> LoadBookGroupings(int revisionId);
-// Whether a quantitative drawing of the revision has connection-piece recap rows.
-bool RevisionHasConnectionRecaps(int revisionId);
 // The progress window's maximum for the options (the documents' weights).
 int BookProgressMaximum(const TBookOptions& options, int groupCount, int lineCount);
 
-class TRevisionBook {
+// The run keeps its queries and its contents list in the print data module.
+class TRevisionBook : public TDataModule_Print_Revision {
  public:
   TRevisionBook();
   ~TRevisionBook();
@@ -118,8 +98,6 @@ class TRevisionBook {
 
   // What the last run left out, each "title: reason".
   QStringList Failures;
-  QList<TContentsEntry> Contents;
-  QList<TBookGrouping> Groupings;
   int CoverPages = 0, ContentsPages = 0;
   int ProgressMax = 0;
 

@@ -295,7 +295,7 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // True when a combination of the bit's table holds exactly the horse powers of the grouping's
   // lines (heat exchangers left out) and the selected rows; restorePosition 0 leaves the
   // combination table on the matching row (past the last when none).
-  bool MatchCombination(TDataSet* lines, int groupId, const TSelectedRows* selected, const QString& outdoorUnit,
+  bool LocateCombination(TDataSet* lines, int groupId, const TSelectedRows* selected, const QString& outdoorUnit,
                         int restorePosition, int bit);
   bool MatchGroupingsToCombinations(TDataSet* lines, int groupId, const TSelectedRows* selected,
                                     const QString& outdoorUnit);

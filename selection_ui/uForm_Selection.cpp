@@ -687,10 +687,7 @@ void TForm_Selection::UpdateNextButton(int mode) {
 }
 
 void TForm_Selection::ShowTotals() {
-  const TDataModule_Selection::TUnitTotals totals = dm()->UnitTotals();
-  Label_Total_Number_Of_IU->setText(totals.Count);
-  Label_Total_IU_Power->setText(totals.HorsePower);
-  Label_PowerUnit->setText(totals.Unit);
+  selui::ShowUnitTotals(dm(), Label_Total_Number_Of_IU, Label_Total_IU_Power, Label_PowerUnit);
 }
 
 void TForm_Selection::RefreshGrid() {

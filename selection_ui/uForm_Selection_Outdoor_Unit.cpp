@@ -512,10 +512,7 @@ void TForm_Selection_Outdoor_Unit::StoreOutdoorUnit() {
   }
   DataSource_OU->SetDataSet(card);
   CheckConnectionRate();
-  const TDataModule_Selection::TUnitTotals totals = sel->UnitTotals();
-  Label_Total_Number_Of_IU->setText(totals.Count);
-  Label_Total_IU_Power->setText(totals.HorsePower);
-  Label_PowerUnit->setText(totals.Unit);
+  selui::ShowUnitTotals(sel, Label_Total_Number_Of_IU, Label_Total_IU_Power, Label_PowerUnit);
 
   LabelWarningMessage2->clear();
   SetControlTag(LabelWarningMessage2, 2);

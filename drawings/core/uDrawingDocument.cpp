@@ -143,7 +143,7 @@ TDrawingDocument::TDrawingDocument() : owner_(std::make_unique<QObject>()) {
   QObject::connect(Timer_End_Defer, &QTimer::timeout, o, [this] { FinishDeferral(); });
 
   runner_ = std::make_unique<TDrawingCalculationRunner>();
-  runner_->OnCompleted = [this](int, const QVariant& result) { calculationCompleted(result); };
+  runner_->OnCompleted = [this](int, const QVariant& result) { FinishCalculation(result); };
 }
 
 TDrawingDocument::~TDrawingDocument() {
@@ -158,7 +158,7 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
   // A run over the items loaded before is dropped with its results: they belong to rows that
   // this load replaces. The load arms the calculation again when the drawing is editable.
   CalculationEnabled = false;
-  CalculateAgain = false;
+  CalculationAgain = false;
   TimerThreadCalc->stop();
   ++loadGeneration_;
   if (CalculationRunning()) {
@@ -600,11 +600,11 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
     q->First();
   }
   AssignCentralStationAddresses(RevisionId);
-  if (Bit8 || Bit32 || Bit64 || Bit256 || Bit512) NumberMultiConnections(drawingId);
+  if (Bit8 || Bit32 || Bit64 || Bit256 || Bit512) NumberConnections(drawingId);
   return result;
 }
 
-void TDrawingDocument::NumberMultiConnections(int drawingId) {
+void TDrawingDocument::NumberConnections(int drawingId) {
   if (!ref()) return;
   TDataSet* q = IBQ_Items;
   int outdoorItem = 0;
@@ -732,7 +732,7 @@ int TDrawingDocument::AddItem(int drawingId, int parentKey, double pipingHeight,
       default: break;
     }
     RefreshItemElectricalData(q);
-    SetDefaultLabelPlaces(q);
+    ResetLabelPositions(q);
     q->Post();
   } catch (...) {
     if (q->State() == dsInsert) q->Cancel();
@@ -741,7 +741,7 @@ int TDrawingDocument::AddItem(int drawingId, int parentKey, double pipingHeight,
   return id;
 }
 
-void TDrawingDocument::SetDefaultLabelPlaces(TDataSet* row) {
+void TDrawingDocument::ResetLabelPositions(TDataSet* row) {
   if (row->State() == dsBrowse) row->Edit();
   const int h = FontHeight < 0 ? -FontHeight + 1 : FontHeight;
   // Y offset per kind: the line the label takes under the cell.
@@ -840,10 +840,14 @@ void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
 
 bool TDrawingDocument::CalculationRunning() const { return runner_ && runner_->Running(); }
 
-void TDrawingDocument::RequestCalculation(int mode) {
+void TDrawingDocument::RequestCalculation(bool EndDeferral) {
   if (!CalculationEnabled || DrawingType != 1) return;
   TimerThreadCalc->start();
-  if (mode == 0 && CalculationDeferred)
+  RestartDeferTimer(EndDeferral);
+}
+
+void TDrawingDocument::RestartDeferTimer(bool immediate) {
+  if (!immediate && CalculationDeferred)
     Timer_End_Defer->start();
   else
     Timer_End_Defer->stop();
@@ -852,12 +856,12 @@ void TDrawingDocument::RequestCalculation(int mode) {
 void TDrawingDocument::calculationTimerFired() {
   if (!CalculationEnabled) return;
   // Served by the next start; a run going on repeats once it ends.
-  CalculateAgain = true;
+  CalculationAgain = true;
   if (!CalculationRunning()) startCalculation();
 }
 
 void TDrawingDocument::requestFirstCalculation() {
-  RequestCalculation(0);
+  RequestCalculation(false);
   // A load has no edits to gather: its request fires as soon as the caller's own work is done
   // rather than after the delay. A request of the same turn only restarts the armed timer.
   const int load = ++loadGeneration_;
@@ -881,9 +885,9 @@ void TDrawingDocument::SetCalculationDeferred(bool deferred) {
 
 void TDrawingDocument::FinishDeferral() {
   Timer_End_Defer->stop();
-  if (!CalculateAgain) return;
-  CalculateAgain = false;
-  RequestCalculation(1);
+  if (!CalculationAgain) return;
+  CalculationAgain = false;
+  RequestCalculation(true);
 }
 
 QList<TCalculationItem> TDrawingDocument::SnapshotItems() const { return ReadCalculationItems(items_.get()); }
@@ -893,11 +897,11 @@ bool TDrawingDocument::startCalculation() {
   if (!CalculationEnabled || Timer_End_Defer->isActive() || !items_ || !items_->Active()) return false;
   if (Busy()) {
     // An edit or a save is going on: ask again once it has had time to end.
-    CalculateAgain = true;
+    CalculationAgain = true;
     TimerThreadCalc->start();
     return false;
   }
-  CalculateAgain = false;
+  CalculationAgain = false;
   const QList<TCalculationItem> snapshot = SnapshotItems();
   auto work = CalculationWork;
   // Without a work of its own the run is the piping calculation on a copy of the engine: the
@@ -926,12 +930,12 @@ bool TDrawingDocument::startCalculation() {
   return true;
 }
 
-void TDrawingDocument::calculationCompleted(const QVariant& result) {
+void TDrawingDocument::FinishCalculation(const QVariant& result) {
   // A request came while the run went on: its results are already old, the next run serves it.
-  if (CalculateAgain && CalculationEnabled) {
-    CalculateAgain = false;
+  if (CalculationAgain && CalculationEnabled) {
+    CalculationAgain = false;
     if (startCalculation()) return;
-    CalculateAgain = true;
+    CalculationAgain = true;
   }
   // An edit made during the run whose timer has not fired yet: the run it starts serves it.
   if (CalculationEnabled && TimerThreadCalc->isActive()) {
@@ -959,12 +963,15 @@ void TDrawingDocument::calculationCompleted(const QVariant& result) {
       }
     }
   }
-  // After a completion: the warnings, then the page commits what the run wrote.
-  if (applied && CalculationEnabled && !IsBusy(true)) {
-    ShowDrawingWarnings(true, 1);
-    if (OnCalculationResult) OnCalculationResult(result);
-  }
+  if (applied) AfterCalculation(result);
   if (OnCalculationBusy) OnCalculationBusy(false);
+}
+
+void TDrawingDocument::AfterCalculation(const QVariant& result) {
+  // The warnings, then the page commits what the run wrote.
+  if (!CalculationEnabled || IsBusy(true)) return;
+  ShowDrawingWarnings(true, 1);
+  if (OnCalculationResult) OnCalculationResult(result);
 }
 
 void TDrawingDocument::waitUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -997,7 +1004,7 @@ void TDrawingDocument::KillCalculation() {
 }
 
 void TDrawingDocument::StopTimers() {
-  CalculateAgain = false;
+  CalculationAgain = false;
   SaveRequested = false;
   TimerThreadCalc->stop();
   TimerUpdateDatabase->stop();

@@ -677,7 +677,7 @@ void TForm_Piping_Drawing::SetDisplayUnit(int unit) {
       q->FieldByName("DR_DISPLAY_UNIT")->SetValue(unit);
     }
   }
-  Drawing->Document().RequestCalculation(0);
+  Drawing->Document().RequestCalculation(false);
 }
 
 void TForm_Piping_Drawing::CommitDrawingCalc() {
@@ -748,7 +748,7 @@ void TForm_Piping_Drawing::storeLater(TAA_CellObject* cell) {
       TAA_CellObject* c = AA_DrawingManager_Pipe->FindCellByData(key);
       if (!c || !Drawing->StoreCell(c, false)) return;
       Drawing->Document().CheckBranchRules();
-      Drawing->Document().RequestCalculation(0);
+      Drawing->Document().RequestCalculation(false);
     });
   });
 }

@@ -348,7 +348,7 @@ TEST_F(DrawingDocumentTest, CalculationWaitAbandonsALateRunAndClosingNeverBlocks
       return QVariant(static_cast<int>(items.size()));
     };
     doc.CalculationEnabled = true;
-    doc.RequestCalculation(0);
+    doc.RequestCalculation(false);
     doc.WaitForCalculationStart();
     doc.WaitForCalculation();
     EXPECT_EQ(applied, 1);
@@ -359,7 +359,7 @@ TEST_F(DrawingDocumentTest, CalculationWaitAbandonsALateRunAndClosingNeverBlocks
       for (int i = 0; i < 500 && !cancel; ++i) QThread::msleep(10);
       return QVariant(-1);
     };
-    doc.RequestCalculation(0);
+    doc.RequestCalculation(false);
     doc.WaitForCalculationStart();
     ASSERT_TRUE(doc.CalculationRunning());
     closing.start();
