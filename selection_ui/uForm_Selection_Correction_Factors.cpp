@@ -43,6 +43,9 @@ using selui::Text;
 
 namespace {
 
+// What a temperature spin edit accepts when the catalogue gives no bound for it.
+constexpr int kLowestTemperature = -50, kHighestTemperature = 60;
+
 QSpinBox* MakeSpin(QWidget* parent, const char* name, const QRect& place, int minimum, int maximum) {
   auto* spin = new QSpinBox(parent);
   spin->setObjectName(QString::fromLatin1(name));
@@ -122,16 +125,20 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
                            TTextLook().Bolded()),
                   QStringLiteral("_Lib_Cooling_Mode"));
   NewLabel(Panel_Temperature, QString(), QStringLiteral("Indoor (WB)"), QRect(0, 42, 90, 18));
-  JvSpinEdit_Cooling_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Indoor", QRect(92, 40, 55, 22), -50, 60);
+  JvSpinEdit_Cooling_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Indoor", QRect(92, 40, 55, 22), kLowestTemperature,
+                                       kHighestTemperature);
   NewLabel(Panel_Temperature, QString(), QStringLiteral("Outdoor (DB)"), QRect(0, 66, 90, 18));
-  JvSpinEdit_Cooling_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Outdoor", QRect(92, 64, 55, 22), -50, 60);
+  JvSpinEdit_Cooling_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Outdoor", QRect(92, 64, 55, 22), kLowestTemperature,
+                                       kHighestTemperature);
   texts_.Constant(NewLabel(Panel_Temperature, QString(), QStringLiteral("HEATING MODE"), QRect(0, 90, 155, 18),
                            TTextLook().Bolded()),
                   QStringLiteral("_Lib_Heating_Mode"));
   NewLabel(Panel_Temperature, QString(), QStringLiteral("Indoor (DB)"), QRect(0, 112, 90, 18));
-  JvSpinEdit_Heating_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Indoor", QRect(92, 110, 55, 22), -50, 60);
+  JvSpinEdit_Heating_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Indoor", QRect(92, 110, 55, 22), kLowestTemperature,
+                                       kHighestTemperature);
   NewLabel(Panel_Temperature, QString(), QStringLiteral("Outdoor (WB)"), QRect(0, 136, 90, 18));
-  JvSpinEdit_Heating_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Outdoor", QRect(92, 134, 55, 22), -50, 60);
+  JvSpinEdit_Heating_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Outdoor", QRect(92, 134, 55, 22), kLowestTemperature,
+                                       kHighestTemperature);
 
   AA_CheckBox_Length_And_Height = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Length_And_Height");
   AA_CheckBox_Length_And_Height->setText(QStringLiteral("Use length and height"));
@@ -385,9 +392,13 @@ void TForm_Selection_Correction_Factors::LoadTemperatureBounds() {
     q.ParamByName(S("TC_CODE")).SetValue(category);
     q.ParamByName(S("CT_CH_MODE")).SetValue(mode);
     q.Open();
-    auto value = [&](int i) { return q.IsEmpty() ? 0 : Whole(q.Fields()[i]->AsFloat()); };
-    indoor->setRange(value(1), value(0));
-    outdoor->setRange(value(3), value(2));
+    // A category without temperature rows gives no bound (the aggregates are empty), not 0:
+    // a range of 0..0 would write 0 °C into the grouping at the next change.
+    auto value = [&](int i, int none) {
+      return q.IsEmpty() || q.Fields()[i]->IsNull() ? none : Whole(q.Fields()[i]->AsFloat());
+    };
+    indoor->setRange(value(1, kLowestTemperature), value(0, kHighestTemperature));
+    outdoor->setRange(value(3, kLowestTemperature), value(2, kHighestTemperature));
   };
   bounds(2, JvSpinEdit_Cooling_Indoor, JvSpinEdit_Cooling_Outdoor);
   bounds(1, JvSpinEdit_Heating_Indoor, JvSpinEdit_Heating_Outdoor);

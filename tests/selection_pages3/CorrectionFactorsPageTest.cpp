@@ -97,6 +97,44 @@ TEST_F(PagesTest, SpinBoundsComeFromTheFactorRowsAndTheUnitsLimits) {
   EXPECT_EQ(p->Label_MaxLength->text(), "Max length");
 }
 
+// A category without temperature rows in the catalogue bounds nothing: the spin edits keep their
+// own range and a change of another factor leaves the grouping's temperatures alone (a range of
+// 0..0 wrote 0 °C into all four).
+TEST_F(PagesTest, WithoutTemperatureRowsTheTemperaturesKeepTheirValues) {
+  Exec(refPath, {"DELETE FROM CF_TEMPERATURE WHERE OU_CODE IN (SELECT OU_CODE FROM OUTDOOR_UNIT WHERE TC_CODE = "
+                 "'VRF2PKVL')"});
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")},
+       {"GR_USE_TEMPERATURE_CF = 1", "GR_USE_LENGTH_CF = 1", "GR_PIPING_MAX_LENGTH = 30"}, kAllSwitches);
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  struct Case {
+    QSpinBox* spin;
+    const char* column;
+    int stored;
+  } cases[] = {{p->JvSpinEdit_Cooling_Indoor, "GR_INDOOR_COOLING_TEMP", 19},
+               {p->JvSpinEdit_Cooling_Outdoor, "GR_OUTDOOR_COOLING_TEMP", 35},
+               {p->JvSpinEdit_Heating_Indoor, "GR_INDOOR_HEATING_TEMP", 20},
+               {p->JvSpinEdit_Heating_Outdoor, "GR_OUTDOOR_HEATING_TEMP", 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    EXPECT_EQ(c.spin->minimum(), -50);
+    EXPECT_EQ(c.spin->maximum(), 60);
+    EXPECT_EQ(c.spin->value(), c.stored);
+  }
+  Type(p->JvSpinEdit_Piping_Max_Length, "40");
+  Wait(250);
+  EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_LENGTH")->AsFloat(), 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    EXPECT_EQ(Groups()->FieldByName(c.column)->AsFloat(), c.stored);
+  }
+  // A temperature typed in stays as typed.
+  Type(p->JvSpinEdit_Heating_Outdoor, "-15");
+  Wait(250);
+  EXPECT_EQ(Groups()->FieldByName("GR_OUTDOOR_HEATING_TEMP")->AsFloat(), -15);
+  EXPECT_EQ(Groups()->FieldByName("GR_INDOOR_COOLING_TEMP")->AsFloat(), 19);
+}
+
 // A height below the outdoor unit longer than the piping makes the piping that long.
 TEST_F(PagesTest, AHeightBeyondTheLengthRaisesTheLength) {
   Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")},
