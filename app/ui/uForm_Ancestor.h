@@ -64,6 +64,7 @@ class TForm_Ancestor : public QDialog, public IFormControls {
   Q_OBJECT
  public:
   explicit TForm_Ancestor(QWidget* parent = nullptr);
+  ~TForm_Ancestor() override;
 
   // Creates a page or dialog by class: the form is made, takes the infos, then runs its
   // creation hook (FormCreate), which finds every control the constructor placed.
