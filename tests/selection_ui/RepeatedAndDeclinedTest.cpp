@@ -145,4 +145,140 @@ TEST_F(SelectionModeTest, DecliningSensibleOnlyPutsTheBoxBackOnce) {
   }
 }
 
+// ---- the indoor-unit grid ----
+
+// The catalogue gains "QJX-2.0KVL3X", a unit of the KDM range whose code starts with the code of
+// QJX-2.0KVL3 and that comes first in the catalogue's order.
+const QStringList kLongerCode = {
+    "EXECUTE BLOCK AS DECLARE cols VARCHAR(8000) = ''; DECLARE vals VARCHAR(8000) = ''; DECLARE f VARCHAR(63); "
+    "BEGIN FOR SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'INDOOR_UNIT' "
+    "ORDER BY RDB$FIELD_POSITION INTO :f DO BEGIN "
+    "IF (cols <> '') THEN BEGIN cols = cols || ', '; vals = vals || ', '; END "
+    "cols = cols || f; "
+    "vals = vals || CASE f WHEN 'IU_CODE' THEN '''QJX-2.0KVL3X''' WHEN 'IU_CODE_ULDO' THEN '''0''' "
+    "WHEN 'IU_REFERENCE' THEN '''QJX 2.0KVL3X''' ELSE f END; END "
+    "EXECUTE STATEMENT 'INSERT INTO INDOOR_UNIT (' || cols || ') SELECT ' || vals || "
+    "' FROM INDOOR_UNIT WHERE IU_CODE = ''QJX-2.0KVL3'''; END",
+    "INSERT INTO IU_TC (TC_CODE, IU_CODE) VALUES ('VRF3PKDM', 'QJX-2.0KVL3X')"};
+
+// One Tessaly line by reference, type QJX, range VRF2PKVL, with the unit `unit`.
+QStringList oneLine(const char* unit, const char* group = "NULL") {
+  return {"INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', 1)",
+          QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
+                         "IS_IU_CODE, IS_POWER_MODE) VALUES (1, 1, %1, 'QJX', 'VRF2PKVL', '%2', 2)")
+              .arg(QLatin1String(group), QLatin1String(unit)),
+          "SET GENERATOR ROOM_ID TO 10", "SET GENERATOR INDOOR_UNIT_SELECTION_ID TO 10"};
+}
+
+// Sets the line's range as a choice in the range list does.
+void chooseRange(TMemTable* m, const char* category) {
+  if (!IsEditMode(m->State())) m->Edit();
+  m->FieldByName("IS_TECHNOLOGY_CATEGORY")->SetAsString(QString::fromLatin1(category));
+  QApplication::processEvents();
+}
+
+class RangeChangeTest : public IndoorStepTest {
+ protected:
+  void SetUp() override {
+    if (referenceSql.isEmpty()) referenceSql = kLongerCode;
+    IndoorStepTest::SetUp();
+  }
+  bool readOnly(const char* field) const {
+    for (int i = 0; i < grid()->Columns().Count(); ++i)
+      if (grid()->Columns()[i]->FieldName() == QLatin1String(field)) return grid()->Columns()[i]->ReadOnly();
+    return false;
+  }
+};
+
+// A unit the new range offers stays, even when a longer code of that range starts with its code;
+// a unit it does not offer brings the question, and No clears it.
+TEST_F(RangeChangeTest, TheUnitStaysWhenTheNewRangeOffersIt) {
+  struct Case {
+    const char* unit;
+    const char* range;
+    bool asked;
+    const char* after;
+  } cases[] = {{"QJX-2.0KVL3", "VRF3PKDM", false, "QJX-2.0KVL3"}, {"QJX-2.0KVL3X", "VRF2PKVL", true, ""}};
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    if (first) {
+      enter(2, 1, oneLine(c.unit));
+      first = false;
+    } else {
+      lines()->Edit();
+      lines()->FieldByName("IS_IU_CODE")->SetAsString(QString::fromLatin1(c.unit));
+      lines()->Post();
+    }
+    const int before = dialogs.size();
+    answerNext({mrNo});
+    chooseRange(lines(), c.range);
+    QTest::qWait(50);
+    const QStringList asked = dialogsSince(before);
+    EXPECT_EQ(asked.contains("Do you also want migrate indoor unit ?"), c.asked) << asked.join('|').toStdString();
+    EXPECT_EQ(lines()->FieldByName("IS_IU_CODE")->AsString(), QString::fromLatin1(c.after));
+    EXPECT_EQ(lines()->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString(), QString::fromLatin1(c.range));
+  }
+}
+
+// After a range change the change-over-box columns can be entered only while the line is offered
+// a box.
+class NoBoxTest : public RangeChangeTest {
+ protected:
+  void SetUp() override {
+    referenceSql = kLongerCode;
+    referenceSql << "UPDATE CHBOX SET CH_REF_STATE = 1";
+    RangeChangeTest::SetUp();
+  }
+};
+
+TEST_F(RangeChangeTest, TheBoxColumnsOpenForALineOfferedABox) {
+  enter(2, 1, oneLine("QJX-2.0KVL3"));
+  chooseRange(lines(), "VRF3PKDM");
+  ASSERT_TRUE(columnVisible("lkup_CHBox"));
+  EXPECT_FALSE(readOnly("lkup_CHBox"));
+  EXPECT_FALSE(readOnly("IS_CHBOX_GROUP"));
+}
+
+TEST_F(NoBoxTest, TheBoxColumnsAreReadOnlyWithoutABoxToOffer) {
+  enter(2, 1, oneLine("QJX-2.0KVL3"));
+  chooseRange(lines(), "VRF3PKDM");
+  ASSERT_TRUE(columnVisible("lkup_CHBox"));
+  EXPECT_TRUE(readOnly("lkup_CHBox"));
+  EXPECT_TRUE(readOnly("IS_CHBOX_GROUP"));
+  // Back to a range without boxes, then to one with: the lock follows the line.
+  chooseRange(lines(), "VRF2PKVL");
+}
+
+// While a type change asks about the line's grouping, the hourglass shows and the grid does not
+// follow the line table; No puts the type back.
+TEST_F(IndoorStepTest, ATypeChangeWaitsWithTheGridHeld) {
+  QStringList sql = oneLine("QJX-2.0KVL3", "1");
+  sql << "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_SORT_ORDER, GR_CALCULATED) VALUES (1, 'West', 1, 1)";
+  enter(2, 1, sql);
+  bool waiting = false, held = false;
+  answerer.Sequence.resize(answerer.Shown);
+  for (auto& a : answerer.Sequence)
+    if (!a) a = answerer.Default;
+  answerer.Sequence.push_back([&](TMessageForm& d) {
+    waiting = WaitCursorCount() > 0;
+    held = lines()->ControlsDisabled();
+    d.done(mrNo);
+  });
+  // The type cell entered, as the user does before choosing another type.
+  for (int i = 0; i < grid()->Columns().Count(); ++i)
+    if (grid()->Columns()[i]->FieldName() == QLatin1String("lkup_Picture")) grid()->SetSelectedIndex(i);
+  QApplication::processEvents();
+  const int before = dialogs.size();
+  lines()->Edit();
+  lines()->FieldByName("IS_IU_TYPE")->SetAsString("ZQD1");
+  QApplication::processEvents();
+  ASSERT_EQ(dialogs.size(), before + 1) << dialogs.join('|').toStdString();
+  EXPECT_TRUE(waiting);
+  EXPECT_TRUE(held);
+  EXPECT_FALSE(lines()->ControlsDisabled());
+  EXPECT_EQ(lines()->FieldByName("IS_IU_TYPE")->AsString(), "QJX");
+  EXPECT_EQ(committed("SELECT GR_ID FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 1").toInt(), 1);
+}
+
 }  // namespace
