@@ -281,4 +281,56 @@ TEST_F(IndoorStepTest, ATypeChangeWaitsWithTheGridHeld) {
   EXPECT_EQ(committed("SELECT GR_ID FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 1").toInt(), 1);
 }
 
+// ---- a line's figures from the catalogue ----
+
+class EmptyCapacityTest : public IndoorStepTest {
+ protected:
+  void SetUp() override {
+    referenceSql = {"UPDATE INDOOR_UNIT SET IU_NOMINAL_HEATING_CAPACITY = NULL WHERE IU_CODE = 'QJX-2.0KVL3'"};
+    IndoorStepTest::SetUp();
+  }
+};
+
+// A capacity the catalogue leaves empty shows empty, not 0, on loading and after a change.
+TEST_F(EmptyCapacityTest, ACapacityTheCatalogueLeavesEmptyStaysEmpty) {
+  enter(2, 1, oneLine("QJX-2.0KVL3"));
+  TField* heating = lines()->FieldByName("iu_nominal_heating_capacity");
+  EXPECT_TRUE(heating->IsNull()) << heating->AsString().toStdString();
+  EXPECT_FALSE(lines()->FieldByName("iu_nominal_cooling_capacity")->IsNull());
+  lines()->Edit();
+  lines()->FieldByName("IS_IU_CODE")->SetAsString("QJX-1.0KVL3");
+  EXPECT_FALSE(heating->IsNull());
+  lines()->FieldByName("IS_IU_CODE")->SetAsString("QJX-2.0KVL3");
+  EXPECT_TRUE(heating->IsNull()) << heating->AsString().toStdString();
+  lines()->Cancel();
+}
+
+// A packaged line: rated by its grouping's combination when asked for, by the catalogue alone
+// when not.
+TEST_F(IndoorStepTest, TheCombinationRatesAPackagedLineOnlyWhenAskedFor) {
+  enter(2, 1 | 8,
+        {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE) VALUES (3, 'Flat A', 'RVO-40VUQ2')",
+         "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (6, 1, 'Living A', 2)",
+         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, "
+         "IS_POWER_MODE) VALUES (61, 6, 3, 'VUM1', 'MULTI', 'RAI-25VUM1ZB1', 2)",
+         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, "
+         "IS_POWER_MODE) VALUES (62, 6, 3, 'VUM1', 'MULTI', 'RAI-20VUM1ZB1', 2)",
+         "SET GENERATOR ROOM_ID TO 10", "SET GENERATOR INDOOR_UNIT_SELECTION_ID TO 100"});
+  TDataModule_Selection* d = DataModule_Selection;
+  TMemTable* m = lines();
+  d->ClearLineFilter();
+  ASSERT_TRUE(m->Locate("IS_ID", 61));
+  struct Case {
+    int combination;
+    double cool, heat;
+  } cases[] = {{1, 2.7, 3.1}, {0, 2.8, 3.2}, {1, 2.7, 3.1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.combination);
+    d->RefreshLineFromReference(c.combination);
+    EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_cooling_capacity")->AsFloat(), c.cool);
+    EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_heating_capacity")->AsFloat(), c.heat);
+    m->Cancel();
+  }
+}
+
 }  // namespace
