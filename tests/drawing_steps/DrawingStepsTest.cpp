@@ -61,5 +61,55 @@ TEST_F(FailingDrawingTest, AFirstDrawingThatCannotBeCreatedIsReportedOnce) {
   EXPECT_TRUE(page->NextEnabled);
 }
 
+// Leaving the press-fitted options without touching the connector changes no branch piece,
+// whatever the stored type (an empty one reads as the first connector); a real change switches
+// the other connector's pieces. One drawing per case, chosen in the menu's list.
+TEST_F(DrawingStepsTest, LeavingThePressFittedOptionsWithoutAChangeKeepsTheBranchPieces) {
+  struct Case {
+    const char* stored;
+    int choose;  // -1: the box as shown
+    int piece1, piece2;
+    const char* storedAfter;
+  } cases[] = {{"NULL", -1, 1, 0, ""}, {"0", -1, 1, 0, "0"}, {"1", -1, 1, 0, "1"}, {"NULL", 1, 1, 1, "1"},
+               {"1", 0, 0, 0, "0"}};
+  QStringList sql;
+  int drawing = 0;
+  for (const Case& c : cases) {
+    ++drawing;
+    sql << QStringLiteral("INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_USE_LOKRING, "
+                          "DR_CONNECTOR_TYPE, DR_QUANTITATIVE) VALUES (%1, 1, 'DRAWING %1', 1, 0, 1, %2, %3)")
+               .arg(drawing)
+               .arg(QLatin1String(c.stored))
+               .arg(drawing == 1 ? 1 : 0)
+        << QStringLiteral("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (%1, %2, 2, 1)")
+               .arg(drawing * 10 + 1)
+               .arg(drawing)
+        << QStringLiteral("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (%1, %2, 2, 0)")
+               .arg(drawing * 10 + 2)
+               .arg(drawing);
+  }
+  exec(sql);
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  drawing = 0;
+  for (const Case& c : cases) {
+    ++drawing;
+    SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", chosen " << c.choose);
+    ASSERT_TRUE(Datamodule_Drawing->IBQ_Drawing->Locate("DR_ID", drawing));
+    TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
+    ASSERT_TRUE(Form_Draw->OpenPage(Form_Lokring_Menu, Form_Piping_Drawing_Menu, true, &infos));
+    QApplication::processEvents();
+    if (c.choose >= 0) Form_Lokring_Menu->ComboBox_Connector->setCurrentIndex(c.choose);
+    click(Form_Draw->AA_Button_Previous);
+    ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Piping_Drawing_Menu.data());
+    const QString item = QStringLiteral("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = %1");
+    EXPECT_EQ(committed(item.arg(drawing * 10 + 1)).toInt(), c.piece1);
+    EXPECT_EQ(committed(item.arg(drawing * 10 + 2)).toInt(), c.piece2);
+    EXPECT_EQ(committed(QStringLiteral("SELECT DR_CONNECTOR_TYPE FROM DRAWING WHERE DR_ID = %1").arg(drawing)).toString(),
+              c.storedAfter);
+  }
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(" | ").toStdString();
+}
+
 }  // namespace
 }  // namespace qvtest
