@@ -111,5 +111,57 @@ TEST_F(DrawingStepsTest, LeavingThePressFittedOptionsWithoutAChangeKeepsTheBranc
   EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(" | ").toStdString();
 }
 
+// Each module of a combined unit is a row of its own, two identical modules included; two units
+// of one code count each module twice; indoor units of one code are one row. One drawing per
+// case, chosen in the menu's list.
+TEST_F(DrawingStepsTest, EachModuleOfACombinedUnitIsARowOfItsOwn) {
+  struct Case {
+    QStringList outdoor;
+    QStringList rows;  // reference and count
+  } cases[] = {
+      {{"VRO-40KVL2"}, {"VRO 40KVL2 1 (VRO 20KVL2) X1", "VRO 40KVL2 2 (VRO 20KVL2) X1"}},
+      {{"VRO-40KVL2", "VRO-40KVL2"}, {"VRO 40KVL2 1 (VRO 20KVL2) X2", "VRO 40KVL2 2 (VRO 20KVL2) X2"}},
+      {{"VRO-30KVL2"}, {"VRO 30KVL2 1 (VRO 14KVL2) X1", "VRO 30KVL2 2 (VRO 16KVL2) X1"}},
+  };
+  QStringList sql;
+  int drawing = 0, id = 900;
+  for (const Case& c : cases) {
+    ++drawing;
+    sql << QStringLiteral("INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_QUANTITATIVE) "
+                          "VALUES (%1, 1, 'DRAWING %1', 1, 0, %2)")
+               .arg(drawing)
+               .arg(drawing == 1 ? 1 : 0);
+    for (const QString& code : c.outdoor)
+      sql << QStringLiteral("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_CODE) VALUES (%1, %2, 5, '%3')")
+                 .arg(++id)
+                 .arg(drawing)
+                 .arg(code);
+    for (int line = 1; line <= 3; ++line)
+      sql << QStringLiteral("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, IS_ID, DI_TYPE, DI_CODE) VALUES (%1, %2, %3, 6, 'IU')")
+                 .arg(++id)
+                 .arg(drawing)
+                 .arg(line);
+  }
+  exec(sql);
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  drawing = 0;
+  for (const Case& c : cases) {
+    ++drawing;
+    SCOPED_TRACE(c.outdoor.join(", ").toStdString());
+    ASSERT_TRUE(Datamodule_Drawing->IBQ_Drawing->Locate("DR_ID", drawing));
+    ASSERT_TRUE(Form_Draw->OpenPage(Form_Electrical_Drawing_1, Form_Piping_Drawing_Menu, true));
+    QApplication::processEvents();
+    TMemTable* t = Form_Electrical_Drawing_1->kbmMemTable_Power_Supply;
+    QStringList rows;
+    for (t->First(); !t->Eof(); t->Next())
+      rows << t->FieldByName("FI_REFERENCE")->AsString() + QStringLiteral(" X") + t->FieldByName("FI_NUMBER")->AsString();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.mid(0, rows.size() - 1), c.rows);
+    EXPECT_TRUE(rows.last().endsWith(" X3")) << rows.last().toStdString();
+    ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, false));
+  }
+}
+
 }  // namespace
 }  // namespace qvtest
