@@ -263,6 +263,7 @@ void TIBTransaction::notifyEnd(bool gone) {
 
 void TIBTransaction::Commit() {
   ITransaction* tra = Handle();
+  ++m_endCount;
   notifyEnd();
   ibx::Status st;
   ++m_dataStamp;
@@ -272,6 +273,7 @@ void TIBTransaction::Commit() {
 
 void TIBTransaction::CommitRetaining() {
   ITransaction* tra = Handle();
+  ++m_endCount;
   ibx::Status st;
   ++m_dataStamp;  // the retained context reads a new snapshot, and a failed commit may have ended it
   st.Call([&](auto* s) { tra->commitRetaining(s); });
@@ -279,6 +281,7 @@ void TIBTransaction::CommitRetaining() {
 
 void TIBTransaction::Rollback() {
   Handle();  // raises when there is no transaction
+  ++m_endCount;
   notifyEnd();
   ibx::FbHandle<ITransaction> tra = std::move(m_handle);
   ++m_dataStamp;
@@ -291,6 +294,7 @@ void TIBTransaction::Rollback() {
 
 void TIBTransaction::RollbackRetaining() {
   ITransaction* tra = Handle();
+  ++m_endCount;
   ibx::Status st;
   ++m_dataStamp;
   st.Call([&](auto* s) { tra->rollbackRetaining(s); });
