@@ -163,5 +163,55 @@ TEST_F(DrawingStepsTest, EachModuleOfACombinedUnitIsARowOfItsOwn) {
   }
 }
 
+// Text that enters a data-aware edit without a key (dropped, or given by an input method; a
+// middle-click paste takes the same way where the platform has a selection) puts the record in
+// edit first, as typing does, and reaches the field.
+TEST_F(DrawingStepsTest, TextEnteringAnEditWithoutAKeyPutsTheRecordInEdit) {
+  exec({"INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_QUANTITATIVE) "
+        "VALUES (1, 1, 'DRAWING 1', 1, 0, 1)"});
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
+  TAA_DBEdit* edit = Form_Piping_Drawing_Menu->DBEdit_Drawing_Name;
+  ASSERT_TRUE(edit->isVisible());
+  const std::function<void(const QString&)> routes[] = {
+      [edit](const QString& text) {
+        QMimeData data;
+        data.setText(text);
+        const QPoint at(edit->width() - 4, edit->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &drop);
+        EXPECT_TRUE(edit->acceptDrops());
+        EXPECT_TRUE(drop.isAccepted());
+      },
+      [edit](const QString& text) {
+        QInputMethodEvent composed;
+        composed.setCommitString(text);
+        QApplication::sendEvent(edit, &composed);
+      }};
+  int n = 0;
+  for (const auto& enter : routes) {
+    SCOPED_TRACE(n);
+    const QString added = QStringLiteral(" V%1").arg(++n);
+    if (IsEditMode(q->State())) q->Post();
+    ASSERT_EQ(q->State(), dsBrowse);
+    edit->setFocus();
+    QApplication::processEvents();
+    edit->end(false);
+    enter(added);
+    EXPECT_TRUE(IsEditMode(q->State())) << "the record was put in edit before the text changed";
+    EXPECT_TRUE(edit->text().endsWith(added)) << edit->text().toStdString();
+    Form_Piping_Drawing_Menu->AA_DBGrid_Grouping->setFocus();  // leaving the edit writes the field
+    QApplication::processEvents();
+    EXPECT_TRUE(q->FieldByName("DR_SHORT_NAME")->AsString().endsWith(added))
+        << q->FieldByName("DR_SHORT_NAME")->AsString().toStdString();
+  }
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(" | ").toStdString();
+}
+
 }  // namespace
 }  // namespace qvtest
