@@ -563,6 +563,9 @@ void TForm_Selection_Correction_Factors::AA_RadioButton_Fan_Click(TAA_RadioButto
   const auto done = qScopeGuard([this] { SpinChanging = false; });
   const int speed = fanSpeedOfButtons();
   TDataSet* g = DataModule_Selection->IBQ_Groups;
+  // A click on the speed already stored changes nothing (none stored counts as High).
+  const int stored = g->FieldByName(S("GR_FAN_SPEED"))->AsInteger();
+  if (speed == (stored == 2 || stored == 3 ? stored : 1)) return;
   if (!confirmUnselect()) {
     selectFanButton(g->FieldByName("GR_FAN_SPEED")->AsInteger());
     AA_DBGrid_Grouping->setFocus();
@@ -589,6 +592,19 @@ void TForm_Selection_Correction_Factors::Timer_SpinEdit_ChangeTimer() {
   int values[6];
   for (int i = 0; i < 6; ++i) values[i] = spins[i]->value();
   TDataSet* g = DataModule_Selection->IBQ_Groups;
+  // Leaving a spin edit, or a run of changes that ends where it began, changes nothing: no
+  // question, nothing written.
+  const auto differs = [g](const char* column, int value) {
+    TField* f = g->FieldByName(S(column));
+    return f->IsNull() || Whole(f->AsFloat()) != value;
+  };
+  const bool temperatures = AA_CheckBox_Temperature->isVisible() &&
+                            (differs("GR_INDOOR_COOLING_TEMP", values[0]) || differs("GR_OUTDOOR_COOLING_TEMP", values[1]) ||
+                             differs("GR_INDOOR_HEATING_TEMP", values[2]) || differs("GR_OUTDOOR_HEATING_TEMP", values[3]));
+  const bool piping = AA_CheckBox_Length_And_Height->isVisible() &&
+                      (differs("GR_PIPING_MAX_LENGTH", values[4]) || differs("GR_PIPING_MAX_HEIGHT", values[5]) ||
+                       std::abs(values[5]) > values[4]);
+  if (!temperatures && !piping) return;
   if (!confirmUnselect()) {
     showStoredSwitches();
     AA_DBGrid_Grouping->setFocus();

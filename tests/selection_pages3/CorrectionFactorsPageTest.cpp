@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -208,6 +209,48 @@ TEST_F(PagesTest, AChangeOnACalculatedGroupingAsksTwice) {
   EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 0);
   EXPECT_EQ(Groups()->FieldByName("GR_USE_DEFROSTING_CF")->AsInteger(), 1);
   EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 0);
+}
+
+// On a calculated grouping, what changes nothing asks nothing and keeps the calculation: a click
+// on the fan speed already chosen, leaving a spin edit, a value typed back to what it was.
+TEST_F(PagesTest, WhatChangesNothingOnACalculatedGroupingAsksNothing) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")},
+       {"GR_CALCULATED = 1", "GR_OU_CODE = 'VRO-8KVL2'", "GR_USE_SENSIBLE_CF = 1", "GR_FAN_SPEED = 2",
+        "GR_USE_TEMPERATURE_CF = 1", "GR_USE_LENGTH_CF = 1", "GR_PIPING_MAX_LENGTH = 30"},
+       kAllSwitches);
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  const std::function<void()> nothing[] = {
+      [p] {
+        QAbstractButton* medium = p->AA_RadioButton_Fan_Medium;
+        QTest::mouseClick(medium, Qt::LeftButton, {}, QPoint(6, medium->height() / 2));
+      },
+      [p] {
+        p->JvSpinEdit_Cooling_Outdoor->setFocus();
+        QTest::keyClick(p->JvSpinEdit_Cooling_Outdoor, Qt::Key_Tab);
+      },
+      [p] { Type(p->JvSpinEdit_Piping_Max_Length, "30"); },
+      [p] { Type(p->JvSpinEdit_Heating_Outdoor, "7"); }};
+  int n = 0;
+  for (const auto& action : nothing) {
+    SCOPED_TRACE(n++);
+    services.Questions.clear();
+    services.Answers = {true, true};
+    action();
+    Wait(250);
+    EXPECT_TRUE(services.Questions.isEmpty()) << services.Questions.join(" | ").toStdString();
+    EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 1);
+  }
+  EXPECT_TRUE(p->AA_RadioButton_Fan_Medium->isChecked());
+  // A real change asks; No keeps the stored value and the calculation.
+  services.Questions.clear();
+  services.Answers = {false};
+  Type(p->JvSpinEdit_Heating_Outdoor, "3");
+  Wait(250);
+  EXPECT_EQ(services.Questions.size(), 1);
+  EXPECT_EQ(p->JvSpinEdit_Heating_Outdoor->value(), 7);
+  EXPECT_EQ(Groups()->FieldByName("GR_OUTDOOR_HEATING_TEMP")->AsFloat(), 7);
+  EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 1);
 }
 
 // Leaving forward with the rating length asks OK or Ignore; only Ignore leaves.
