@@ -3,6 +3,7 @@
 #include <QRadioButton>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
+#include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uWaitCursor.h"
 #include "platform/data/DB.h"
@@ -279,6 +280,44 @@ TEST_F(IndoorStepTest, ATypeChangeWaitsWithTheGridHeld) {
   EXPECT_FALSE(lines()->ControlsDisabled());
   EXPECT_EQ(lines()->FieldByName("IS_IU_TYPE")->AsString(), "QJX");
   EXPECT_EQ(committed("SELECT GR_ID FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 1").toInt(), 1);
+}
+
+// Choosing in the type list the type the line already has changes nothing: no question about the
+// line's calculated grouping, the unit stays. Another type asks; No puts the type back.
+TEST_F(IndoorStepTest, TheTypeAlreadyChosenInTheListChangesNothing) {
+  QStringList sql = oneLine("QJX-2.0KVL3", "1");
+  sql << "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_SORT_ORDER, GR_CALCULATED) VALUES (1, 'West', 1, 1)";
+  enter(2, 1, sql);
+  const auto chooseType = [this](const QString& type) {
+    TAA_DBGrid* g = grid();
+    g->SetSelectedIndex(ColumnByFieldName(g, "lkup_Picture")->Index());
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_F2);
+    auto* editor = qobject_cast<TDBGridInplaceEdit*>(g->Editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible());
+    TAA_jvPopupDataList* list = editor->LookupList();
+    for (int i = 0; i < 40 && list->KeyText() != type; ++i) QTest::keyClick(editor, Qt::Key_Down);
+    for (int i = 0; i < 40 && list->KeyText() != type; ++i) QTest::keyClick(editor, Qt::Key_Up);
+    ASSERT_EQ(list->KeyText(), type);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(50);
+  };
+  struct Case {
+    const char* type;
+    int questions;
+  } cases[] = {{"QJX", 0}, {"QJX", 0}, {"ZQD1", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const int before = dialogs.size();
+    answerNext({mrNo});
+    chooseType(QString::fromLatin1(c.type));
+    EXPECT_EQ(dialogs.size() - before, c.questions) << dialogsSince(before).join('|').toStdString();
+    EXPECT_EQ(lines()->FieldByName("IS_IU_TYPE")->AsString(), "QJX");
+    EXPECT_EQ(lines()->FieldByName("IS_IU_CODE")->AsString(), "QJX-2.0KVL3");
+    EXPECT_EQ(committed("SELECT GR_ID FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 1").toInt(), 1);
+  }
 }
 
 // ---- a line's figures from the catalogue ----
