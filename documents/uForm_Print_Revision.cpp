@@ -178,8 +178,14 @@ void TForm_Print_Revision::FormCreate() {
     l->setVisible(french);
   }
 
-  connect(AA_RadioButton_Project, &QRadioButton::clicked, this, [this] { AA_RadioButton_ProjectClick(); });
-  connect(AA_RadioButton_Commission, &QRadioButton::clicked, this, [this] { AA_RadioButton_CommissionClick(); });
+  // A model applies when it is chosen: a click on the model already chosen keeps the boxes as the
+  // user left them.
+  connect(AA_RadioButton_Project, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) AA_RadioButton_ProjectClick();
+  });
+  connect(AA_RadioButton_Commission, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) AA_RadioButton_CommissionClick();
+  });
   connect(AA_CheckBox_Appendix, &QCheckBox::toggled, this, [this] { AA_CheckBox_AppendixClick(); });
   connect(Button_Select_All, &QPushButton::clicked, this, [this] { SetAllChecks(true); });
   connect(Button_Select_None, &QPushButton::clicked, this, [this] { SetAllChecks(false); });

@@ -106,6 +106,10 @@ void setColumn(TAA_DBGrid* grid, const char* field, bool visible, int width, int
 
 TField* fld(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
 
+bool isChBoxColumn(const TColumn* c) {
+  return c->FieldName() == QLatin1String("lkup_CHBox") || c->FieldName() == QLatin1String("IS_CHBOX_GROUP");
+}
+
 QList<QVariantList> userRows(const QString& sql, const QVariantMap& params, bool commit = false) {
   TIBTransaction* tr = DataModule_Main->IBTransaction_User;
   if (!tr->InTransaction()) tr->StartTransaction();
@@ -613,6 +617,7 @@ void TForm_Selection::takeOverEvents() {
   m->AfterScroll = [this](TDataSet*) {
     TColumn* c = AA_DBGrid_IU_Selection->CurrentColumn();
     if (c && QByteArray(c->FieldName().toLatin1()).contains("_LOAD")) UpdateLoadColumns();
+    if (c && isChBoxColumn(c) && dm()->IsIdle() && !ListOpen) UpdateChBoxColumns();
     lineBeforeId_ = -1;
   };
   m->AfterPost = [this](TDataSet* ds) { dm()->MemT_SelectionAfterPost(ds); };
@@ -960,6 +965,9 @@ void TForm_Selection::IS_IU_TYPEChange(TField* field) {
   Hold g(guardType_);
   AA_DBGrid_IU_Selection->LockInput();
   const auto unlock = qScopeGuard([this] { AA_DBGrid_IU_Selection->UnlockInput(); });
+  BeginWaitCursor();
+  const auto cursor = qScopeGuard([] { EndWaitCursor(); });
+  const TControlsDisabler linesOff(m);
   QString text;
   if (d->HasGroups(4, nullptr, 0, -1))
     text = SelText("_Text_IU", "This Indoor Unit") + u' ' +
@@ -1096,7 +1104,20 @@ void TForm_Selection::IS_TECHNOLOGY_CATEGORYChange(TField* field) {
       }
       return found;
     };
-    if (inRange(code) != code) {
+    // Offered means this very code: a longer code that starts with it is another unit.
+    const auto offered = [refs, category](const QString& unit) {
+      const TBookmark mark = refs->GetBookmark();
+      bool found = false;
+      for (refs->First(); !refs->Eof() && !found; refs->Next())
+        found = fld(refs, "TC_CODE")->AsString() == category && fld(refs, "IU_REF_STATE")->AsInteger() == 0 &&
+                fld(refs, "IU_CODE")->AsString() == unit;
+      try {
+        refs->GotoBookmark(mark);
+      } catch (...) {
+      }
+      return found;
+    };
+    if (!offered(code)) {
       // A migration asked once for all its lines; a single change asks here.
       const bool migrate =
           d->BatchUpdate ? MigrateCarry
@@ -1182,6 +1203,23 @@ void TForm_Selection::adjustChBoxAfterRangeChange(const QString& category) {
   // The box columns follow the lines' ranges (the cells of a line without boxes are locked by
   // the grid's key-field rule).
   selui::ShowChBoxColumns(AA_DBGrid_IU_Selection);
+  UpdateChBoxColumns();
+}
+
+void TForm_Selection::UpdateChBoxColumns() {
+  TDataModule_Selection* d = dm();
+  TMemTable* m = d->MemT_Selection;
+  TColumn* box = columnOf(AA_DBGrid_IU_Selection, QStringLiteral("lkup_CHBox"));
+  if (!box || !box->GetVisible() || !m->Active() || m->IsEmpty()) return;
+  // The line's box list opened as its drop-down filters it: no box to offer, nothing to enter.
+  bool none = true;
+  {
+    const auto unfilter = qScopeGuard([d] { d->UnfilterChBoxes(); });
+    selui::FilterChBoxListForLine(Mode == 2);
+    none = d->IBQ_lkup_CHBox->IsEmpty();
+  }
+  for (const char* f : {"IS_CHBOX_GROUP", "lkup_CHBox"})
+    if (TColumn* c = columnOf(AA_DBGrid_IU_Selection, QString::fromLatin1(f))) c->SetReadOnly(none);
 }
 
 void TForm_Selection::LoadChange(TField* field) {
@@ -1249,6 +1287,10 @@ void TForm_Selection::ColEnter(TColumn* column) {
   }
   if (f.endsWith(QLatin1String("_LOAD"))) {
     UpdateLoadColumns();
+    return;
+  }
+  if (isChBoxColumn(column)) {
+    UpdateChBoxColumns();
     return;
   }
   if (f == QLatin1String("lkup_Orientation")) {

@@ -117,6 +117,8 @@ class TForm_Selection : public TForm_Main {
   void RoomNameChange(TField* field);
   void RoomFloorChange(TField* field);
   void UpdateLoadColumns();
+  // The change-over-box columns are read-only while the current line is offered no box.
+  void UpdateChBoxColumns();
   bool CheckControlsCompatibility();
   void ColEnter(TColumn* column);
   void DropDown(TColumn* column);

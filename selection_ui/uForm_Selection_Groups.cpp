@@ -522,8 +522,9 @@ QString TForm_Selection_Groups::CreateGroup(const QStringList& lines, const QStr
     g->Open();
   }
   QString name;
+  qint64 id = 0;
   try {
-    const qint64 id = sel->IBGenerator_Group.Value();
+    id = sel->IBGenerator_Group.Value();
     name = MakeUniqueGroupName(QString());
     {
       auto before = g->BeforeInsert;
@@ -550,6 +551,11 @@ QString TForm_Selection_Groups::CreateGroup(const QStringList& lines, const QStr
   } catch (...) {
     if (g->State() != dsBrowse) g->Cancel();
     DataModule_Main->IBTransaction_User->RollbackRetaining();
+    // The grouping's row is committed before its lines move: without them it goes again.
+    try {
+      if (id > 0) sel->DiscardEmptyGroup(int(id));
+    } catch (...) {
+    }
     return QString();
   }
   sel->RefreshGroupLookup();

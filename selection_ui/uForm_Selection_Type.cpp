@@ -358,6 +358,7 @@ void TForm_Selection_Type::RefreshPage() {
   if (q->IsEmpty()) {
     q->Append();
     storedBits_ = 0;
+    linesMode_ = 2;
     AA_RadioButton_By_Reference->setChecked(true);
     AA_RadioButton_Fan_High->setChecked(true);
     for (TProductLineControls& line : lines_)
@@ -365,6 +366,7 @@ void TForm_Selection_Type::RefreshPage() {
   } else {
     q->Edit();
     const int mode = q->FieldByName(QStringLiteral("SE_MODE"))->AsInteger();
+    linesMode_ = mode;
     if (mode == 1) AA_RadioButton_By_Load->setChecked(true);
     if (mode == 2) AA_RadioButton_By_Reference->setChecked(true);
     switch (q->FieldByName(QStringLiteral("SE_FAN_SPEED"))->AsInteger()) {
@@ -427,21 +429,26 @@ void TForm_Selection_Type::ModeClick(QRadioButton* clicked) {
   if (LoadingPage || Leaving) return;
   TDataModule_Selection* dm = DataModule_Selection;
   const int mode = clicked == AA_RadioButton_By_Load ? 1 : 2;
+  if (mode == linesMode_) return;
   if (dm->HasGroups(0, nullptr, 0, 1)) {
     const QString text = SelText("_MsgConf_Erase_Group_Type",
                                  "Warning ! If you change the type of selection, all your groupings will be deleted.\n"
                                  "This include outdoor and indoor units selection and all drawings.\n"
                                  "You can duplicate this revision number to try different values.\n"
                                  "Do you want to continue ?");
-    if (!dm->ConfirmReset(0, 0, 6, text, 0, mode, nullptr, 0, 0, 1))
+    if (!dm->ConfirmReset(0, 0, 6, text, 0, mode, nullptr, 0, 0, 1)) {
       (mode == 1 ? AA_RadioButton_By_Reference : AA_RadioButton_By_Load)->setChecked(true);
+      return;
+    }
+    linesMode_ = mode;
     return;
   }
   dm->ResetLinesOnModeChange(mode);
+  linesMode_ = mode;
 }
 
 void TForm_Selection_Type::SensibleClick() {
-  if (LoadingPage || Leaving) return;
+  if (LoadingPage || Leaving || revertingSensible_) return;
   if (!AA_RadioButton_By_Load->isChecked() || !AA_CheckBox_TessalySelection->isChecked()) return;
   TDataModule_Selection* dm = DataModule_Selection;
   if (!dm->HasGroups(0, nullptr, 0, -1)) return;
@@ -451,7 +458,11 @@ void TForm_Selection_Type::SensibleClick() {
                                "You can duplicate this revision number to try different values.\n"
                                "Do you want to continue ?");
   const int mode = dm->IBQ_Selection->FieldByName(QStringLiteral("SE_MODE"))->AsInteger();
-  if (!dm->ConfirmReset(0, 0, 6, text, 0, mode, nullptr, 0, 0, 1)) AA_CheckBox_Sensible->click();
+  if (dm->ConfirmReset(0, 0, 6, text, 0, mode, nullptr, 0, 0, 1)) return;
+  // Declined: the box goes back to what it was, without asking again.
+  revertingSensible_ = true;
+  const auto done = qScopeGuard([this] { revertingSensible_ = false; });
+  AA_CheckBox_Sensible->click();
 }
 
 void TForm_Selection_Type::LengthAndHeightClick() {

@@ -87,6 +87,10 @@ class TForm_Selection_Type : public TForm_Main {
  private:
   bool offered(const TProductLineControls& line) const;
   int storedBits_ = 0;
+  // The mode the lines are in: a click on the button of this mode changes nothing.
+  int linesMode_ = 0;
+  // Set while a declined sensible change puts the box back, which clicks it again.
+  bool revertingSensible_ = false;
   std::vector<TProductLineControls> lines_;
   TFormTexts texts_{QStringLiteral("TForm_Selection_Type")};
 };

@@ -326,15 +326,23 @@ void TForm_selection_Load_Calculation::AA_Button_Restore_From_ModelClick() {
   QApplication::processEvents();
   readRoomVolume();
   DataModule->InitRoomFromUserModel(RoomId, RoomVolume);
+  renewLostSavepoint();  // a failed copy rolls the transaction back
   RecalculateAll();
 }
 
 void TForm_selection_Load_Calculation::AA_Button_Edit_ModelClick() {
   QPointer<TForm_selection_Load_Calculation_model>& editor = Form_selection_Load_Calculation_model;
   TForm_Infos infos;
-  const int result = Form_Draw ? Form_Draw->ShowModalForm(editor, this, &infos) : 0;
-  // The editor's OK committed the user transaction: the room's later work is undone on its own.
-  if (result == 1) savepoint_ = std::make_unique<TIBSavepointScope>(DataModule_Main->IBTransaction_User);
+  if (Form_Draw) Form_Draw->ShowModalForm(editor, this, &infos);
+  // The editor's OK, and its restore of the firm's model even when it is cancelled, commit the
+  // user transaction, which drops this dialog's savepoint with the room work before it: the
+  // room's later work is undone on its own.
+  renewLostSavepoint();
+}
+
+void TForm_selection_Load_Calculation::renewLostSavepoint() {
+  if (!savepoint_ || savepoint_->Lost())
+    savepoint_ = std::make_unique<TIBSavepointScope>(DataModule_Main->IBTransaction_User);
 }
 
 void TForm_selection_Load_Calculation::AA_Button_OKClick(QObject* sender) {

@@ -132,8 +132,13 @@ void TDBGridInplaceEdit::CloseUp(bool accept) {
     try {
       TDataSet* ds = g->DataLink()->DataSet();
       TField* keyField = ds ? ds->FindField(field->KeyFields()) : nullptr;
-      if (keyField && keyField->CanModify() && g->DataLink()->Edit()) {
-        keyField->SetValue(value.isValid() ? value : QVariant());
+      const QVariant chosen = value.isValid() ? value : QVariant();
+      // The entry already chosen changes nothing: no edit, no change handler (which may reset what
+      // depends on the cell).
+      if (keyField && keyField->Value() == keyField->Convert(chosen)) {
+        g->InvalidateEditor();
+      } else if (keyField && keyField->CanModify() && g->DataLink()->Edit()) {
+        keyField->SetValue(chosen);
         g->InvalidateEditor();
       }
     } catch (...) {

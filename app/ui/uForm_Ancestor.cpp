@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 
 #include "platform/data/TDataSet.h"
+#include "platform/data/TDataSource.h"
 
 const char* const OwnerFormProperty = "qvOwnerForm";
 
@@ -103,6 +104,15 @@ void TForm_Ancestor::FormCreate() {
   created_ = true;
   AdoptControls();
   UiApplyLanguage();
+}
+
+TForm_Ancestor::~TForm_Ancestor() {
+  // The form's data sources go while the form is whole: unbinding one makes its data controls
+  // report the change to the form's required-field check, which must not meet a half-destroyed
+  // form (as it would when QWidget deletes the children).
+  const QObjectList children = this->children();
+  for (QObject* child : children)
+    if (dynamic_cast<TDataSource*>(child)) delete child;
 }
 
 void TForm_Ancestor::AdoptControls() {

@@ -332,9 +332,8 @@ void TForm_Piping_Drawing_Menu::RefreshDrawings() {
     Datamodule_Drawing->OpenDrawings(integer(DataModule_Selection->IBQ_Groups, "GR_ID"), 1);
     if (q->IsEmpty()) {
       recordStep(true);
-      if (!Deleting) {
+      if (!Deleting && !Creating) {
         NewDrawingClick();
-        keep = integer(q, "DR_ID");
         return;
       }
     }
@@ -410,6 +409,8 @@ void TForm_Piping_Drawing_Menu::NewDrawingClick() {
   bool headers = bit == 2 || bit == 4;
   if (bit == 16)
     headers = !(DataModule_Reference && DataModule_Reference->MatchesOutdoorUnitList2(ou) && NonHeatExchangerUnits == 4);
+  Creating = true;
+  const auto created = qScopeGuard([this] { Creating = false; });
   Datamodule_Drawing->NewDrawing(1, headers ? 1 : 0);
   RefreshDrawings();
 }

@@ -67,6 +67,9 @@ class TForm_Piping_Drawing_Menu : public TForm_Main {
   QString ModelDrawingText;
   QPixmap ModelDrawingPicture;
   bool Entering = false, OptionClicking = false, Deleting = false;
+  // Set while a drawing is created: a creation that failed is not tried again by the refresh
+  // that follows it.
+  bool Creating = false;
   // The technology bit of the grouping's lines (the current line of the selection).
   int LinesBit() const;
   QString LinesTechnologyCode() const;

@@ -228,6 +228,9 @@ TEST_F(RevisionBook, TheDialogsModelsBoxesAndLink) {
     QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
     EXPECT_EQ(Ticked(d), QStringList{"Export"});
     EXPECT_FALSE(d->AA_CheckBox_Check_List->isEnabled());
+    // A click on the model already chosen keeps the boxes as they are.
+    QTest::mouseClick(d->AA_RadioButton_Commission, Qt::LeftButton);
+    EXPECT_EQ(Ticked(d), QStringList{"Export"});
     QTest::mouseClick(d->Button_Select_All, Qt::LeftButton);
     EXPECT_EQ(Ticked(d).size(), 14);
     EXPECT_TRUE(d->AA_CheckBox_Check_List->isEnabled());
