@@ -8,6 +8,7 @@
 // hear of its changes through that interface alone. Calculation code and tests use this class
 // without any view.
 
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QStringList>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "drawings/core/uCentralStationAddresses.h"
 #include "drawings/core/uDrawingCalculationRunner.h"
 #include "drawings/core/uDrawingLayouts.h"
 #include "drawings/core/uDrawingTables.h"
@@ -144,7 +146,10 @@ class TDrawingDocument {
   int AddItem(int drawingId, int parentKey, double pipingHeight, double pipingLength, const QString& data2Text,
               const QString& cellText, const QVariant& length, const QVariant& height, const QVariant& y,
               const QVariant& x, int target, int kind, const QVariant& code, const QVariant& lineId);
+  // Writes the revision's central-station addresses that differ from the stored ones.
   void AssignCentralStationAddresses(int revisionId);
+  // The addresses the assignment gives, by item; none for an item it leaves alone.
+  QHash<int, TAddressAnswer> PlanCentralStationAddresses(int revisionId);
   // The item-row column defaults of the label kinds, on a dataset positioned on an item row.
   void SetDefaultLabelPlaces(TDataSet* row);
 
@@ -289,6 +294,14 @@ class TDrawingDocument {
   void ItemsAfterPost(TDataSet* dataSet);
 
  protected:
+  // One item's stored central-station addresses and the assignment's answer for it.
+  struct TPlannedAddress {
+    int ItemId = 0;
+    QString First, Second;
+    TAddressAnswer Answer;
+  };
+  QList<TPlannedAddress> planAddresses(int revisionId);
+
   // Tells every view (a view may remove itself meanwhile).
   void notifyViews(const std::function<void(TDrawingDocumentView*)>& call);
 
