@@ -30,6 +30,7 @@
 #include "app/ui/uApplication.h"
 #include "app/ui/uForm_Draw.h"
 #include "bench/support/BenchLimits.h"
+#include "bench/support/FastestReporter.h"
 #include "db/DbMake.h"
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/IBDatabase.h"
@@ -216,10 +217,12 @@ int main(int argc, char** argv) {
   if (!makeTemplate(home.path() + QStringLiteral("/template"))) return 1;
 
   benchmark::Initialize(&argc, argv);
-  benchmark::ConsoleReporter reporter;
+  FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  if (timesMs.empty()) return 1;
+  BenchLimits limits;
+  reporter.ReportFailures(limits);
+  if (timesMs.empty()) return limits.Failed() ? limits.ExitCode() : 1;
   std::sort(timesMs.begin(), timesMs.end());
   const double median = timesMs[timesMs.size() / 2];
   std::printf("Start-up to the main window, less the splash minimum, %zu runs: min %.1f ms, median %.1f ms, "
@@ -232,7 +235,6 @@ int main(int argc, char** argv) {
   std::printf("Not counted: the database engine's first load in each process, median %.1f ms\n",
               engineMs[engineMs.size() / 2]);
   std::printf("Pages made by start-up: %d of %d step pages\n", pages, registered);
-  BenchLimits limits;
   limits.Check("Start-up to the main window, median", median, kLimitMs, "ms");
   return limits.ExitCode();
 }

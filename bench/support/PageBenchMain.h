@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/support/BenchLimits.h"
@@ -51,10 +52,15 @@ class PageReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0;  // ms
+    for (const Run& r : runs) {
+      if (r.error_occurred)
+        failures.emplace_back(r.benchmark_name(), r.error_message);
+      else
+        times[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0;  // ms
+    }
   }
   std::map<std::string, double> times;
+  std::vector<std::pair<std::string, std::string>> failures;
 };
 
 // items: what a page shows, in the printed comparison ("rows", "records").
@@ -65,9 +71,14 @@ inline int RunPageBenchmarks(int argc, char** argv, const char* items) {
   PageReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   BenchLimits limits;
+  for (const auto& [name, reason] : reporter.failures) limits.Fail(name, reason);
   for (const char* name : {"BM_PaintScreen", "BM_PageDown"}) {
-    const double small = reporter.times[std::string(name) + "/1000"];
-    const double large = reporter.times[std::string(name) + "/100000"];
+    const auto time = [&](const std::string& key) {
+      const auto it = reporter.times.find(key);
+      return it == reporter.times.end() ? -1.0 : it->second;
+    };
+    const double small = time(std::string(name) + "/1000");
+    const double large = time(std::string(name) + "/100000");
     if (small > 0 && large > 0) std::printf("%s: ratio 100,000 / 1,000 %s %.2f\n", name, items, large / small);
     limits.Check((std::string(name) + " per page at 1,000 " + items).c_str(), small, 16, "ms");
     limits.Check((std::string(name) + " per page at 100,000 " + items).c_str(), large, 16, "ms");
