@@ -3,7 +3,7 @@
 // one PDF, first without the appendix, then (20 groupings) with it: each grouping's stored check
 // list and commissioning report and the product line's description document, which the real word
 // processor prints to PDF (only when it is installed). Each time is checked as a ratio to one
-// empty report page printed to PDF in the same run (20 groupings about 2 s, with the appendix
+// one-record report page printed to PDF in the same run (20 groupings about 2 s, with the appendix
 // about 10 s on the machine the limits were set on), and the growth: 40 groupings within 2.2
 // times 20. A run that fails or a figure over its limit makes the exit status non-zero.
 // QV_BOOK_STEPS prints the time of each step to stderr.
@@ -341,8 +341,8 @@ int main(int argc, char** argv) {
                 groupings, pagesOf[revisionOf(groupings).id], reporter.Time(name), reporter.Median(name),
                 reporter.Slowest(name));
   }
-  // 2,000 ms on the machine the limits were set on, where the empty page took about 10 ms.
-  limits.CheckRatio("Revision book of 20 groupings, median", reporter.Median("BM_RevisionBook/20"), floorWhat, floor, 200);
+  // About 2,000 ms and 10,000 ms where the one-record page took about 7 ms (a machine under load).
+  limits.CheckRatio("Revision book of 20 groupings, median", reporter.Median("BM_RevisionBook/20"), floorWhat, floor, 300);
   const double twenty = reporter.Median("BM_RevisionBook/20"), forty = reporter.Median("BM_RevisionBook/40");
   if (twenty > 0 && forty > 0)
     limits.Check("Growth: 40 groupings / 20 groupings, medians", forty / twenty, 2.2, "times");
@@ -351,6 +351,6 @@ int main(int argc, char** argv) {
     std::printf("Revision book of 20 groupings with the appendix (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n",
                 pagesOf[1], reporter.Time(appendix), reporter.Median(appendix), reporter.Slowest(appendix));
   limits.CheckRatio("Revision book of 20 groupings with the word processor's documents, median",
-                    reporter.Median(appendix), floorWhat, floor, 1000);
+                    reporter.Median(appendix), floorWhat, floor, 1400);
   return limits.ExitCode();
 }

@@ -1,16 +1,16 @@
 #pragma once
-// The floor of the benchmarks that print: one empty A4 report page laid out and written to PDF.
+// The floor of the benchmarks that print: a report page of one record laid out and written to
+// PDF (a report without records makes no page).
 #include <QString>
 
-#include "platform/report/ppReport.h"
+#include "platform/report/ppDevices.h"
+#include "tests/support/ReportFixture.h"
 
 // False when the PDF was not written.
 inline bool PrintEmptyReportPage(const QString& file) {
-  TppReport report;
-  report.PrinterSetup.PaperName = QStringLiteral("A4");
-  report.ShowPrintDialog = false;
-  report.ShowCancelDialog = false;
-  report.DeviceType = ppDevice::PDF;
-  report.PDFSettings.OutputFile = file;
-  return report.Print();
+  reporttest::Book book(1, 1);
+  book.Report.ShowPrintDialog = false;
+  book.Report.ShowCancelDialog = false;
+  book.Report.PDFSettings.OutputFile = file;
+  return book.Report.PrintToDevice(ppDevice::PDF) && book.Report.AbsolutePageCount() == 1;
 }
