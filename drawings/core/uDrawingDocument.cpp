@@ -546,6 +546,7 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
   IBQ_IUSel->First();
 
   bool result = false;
+  bool addressesWritten = false;
   if (IBQ_Items->IsEmpty()) {
     if (build) {
       // The grouping's own code: one missing from the reference data refuses the build.
@@ -590,7 +591,10 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
     }
     // The refresh clears the central-station addresses that the assignment then gives back: both
     // go into the row before it is compared, so a load whose rows are right writes nothing.
-    const QHash<int, TAddressAnswer> addresses = PlanCentralStationAddresses(RevisionId);
+    const QList<TPlannedAddress> planned = planAddresses(RevisionId);
+    QHash<int, TAddressAnswer> addresses;
+    for (const TPlannedAddress& p : planned)
+      if (p.Answer.Written) addresses.insert(p.ItemId, p.Answer);
     for (q->First(); !q->Eof(); q->Next()) {
       const QVariantList before = rowValues(q);
       RefreshItemElectricalData(q);
@@ -609,8 +613,11 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
       }
     }
     q->First();
+    // The other drawings' addresses that differ.
+    writeAddresses(planned);
+    addressesWritten = true;
   }
-  AssignCentralStationAddresses(RevisionId);
+  if (!addressesWritten) AssignCentralStationAddresses(RevisionId);
   if (Bit8 || Bit32 || Bit64 || Bit256 || Bit512) NumberMultiConnections(drawingId);
   return result;
 }
@@ -783,14 +790,6 @@ void TDrawingDocument::SetDefaultLabelPlaces(TDataSet* row) {
   if (TField* dirty = row->FindField(QStringLiteral("FI_DIRTY"))) dirty->SetValue(1);
 }
 
-QHash<int, TAddressAnswer> TDrawingDocument::PlanCentralStationAddresses(int revisionId) {
-  QHash<int, TAddressAnswer> plan;
-  const QList<TPlannedAddress> planned = planAddresses(revisionId);
-  for (const TPlannedAddress& p : planned)
-    if (p.Answer.Written) plan.insert(p.ItemId, p.Answer);
-  return plan;
-}
-
 QList<TDrawingDocument::TPlannedAddress> TDrawingDocument::planAddresses(int revisionId) {
   int maxOutdoor = 0;
   if (!CentralStationCode.isEmpty() && ref() &&
@@ -844,8 +843,9 @@ QList<TDrawingDocument::TPlannedAddress> TDrawingDocument::planAddresses(int rev
   return planned;
 }
 
-void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
-  const QList<TPlannedAddress> planned = planAddresses(revisionId);
+void TDrawingDocument::AssignCentralStationAddresses(int revisionId) { writeAddresses(planAddresses(revisionId)); }
+
+void TDrawingDocument::writeAddresses(const QList<TPlannedAddress>& planned) {
   std::unique_ptr<TQ_User> updates[2];  // [0] the first address, [1] both
   for (const TPlannedAddress& p : planned) {
     const TAddressAnswer& a = p.Answer;

@@ -8,7 +8,6 @@
 // hear of its changes through that interface alone. Calculation code and tests use this class
 // without any view.
 
-#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QStringList>
@@ -148,8 +147,6 @@ class TDrawingDocument {
               const QVariant& x, int target, int kind, const QVariant& code, const QVariant& lineId);
   // Writes the revision's central-station addresses that differ from the stored ones.
   void AssignCentralStationAddresses(int revisionId);
-  // The addresses the assignment gives, by item; none for an item it leaves alone.
-  QHash<int, TAddressAnswer> PlanCentralStationAddresses(int revisionId);
   // The item-row column defaults of the label kinds, on a dataset positioned on an item row.
   void SetDefaultLabelPlaces(TDataSet* row);
 
@@ -301,6 +298,8 @@ class TDrawingDocument {
     TAddressAnswer Answer;
   };
   QList<TPlannedAddress> planAddresses(int revisionId);
+  // Writes the planned addresses that differ from the stored ones, in the running transaction.
+  void writeAddresses(const QList<TPlannedAddress>& planned);
 
   // Tells every view (a view may remove itself meanwhile).
   void notifyViews(const std::function<void(TDrawingDocumentView*)>& call);
