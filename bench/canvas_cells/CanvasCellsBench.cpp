@@ -1,5 +1,5 @@
 // A sheet of 600 cells with 12 labels each: its first paint after it is laid out (what a user
-// waits for when the sheet opens; 60 ms on the machine the limit was set on), painting it whole
+// waits for when the sheet opens; its goal of 60 ms carried over to the floor), painting it whole
 // again, laying it out again after a zoom change, and painting it at the new zoom. The first paint
 // is checked as a ratio to the floor of the same run: the same picture filled and one rectangle
 // per cell and its twelve texts drawn with QPainter alone. A figure over its limit makes the exit
@@ -147,6 +147,6 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   limits.CheckRatio("first paint of a 600-cell sheet", reporter.Time("BM_FirstPaint"), "the plain paint of its shapes",
-                    reporter.Time("BM_PlainPaint"), 1000);
+                    reporter.Time("BM_PlainPaint"), 2.4);
   return limits.ExitCode();
 }

@@ -48,14 +48,14 @@ void BM_PaintScreen(benchmark::State& state) {
   state.counters["objects"] = d.manager.Objects.size();
   state.counters["cables"] = d.manager.Cables.size();
 }
-BENCHMARK(BM_PaintScreen)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintScreen)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // The layout that follows every zoom change and drag step.
 void BM_Layout(benchmark::State& state) {
   Drawing d;
   for (auto _ : state) d.painter.LayoutObjects();
 }
-BENCHMARK(BM_Layout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Layout)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 // A mouse click: both picking passes over every object, on a unit and on empty space.
 void BM_HitTestClick(benchmark::State& state) {
@@ -71,7 +71,7 @@ void BM_HitTestClick(benchmark::State& state) {
     flip = !flip;
   }
 }
-BENCHMARK(BM_HitTestClick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitTestClick)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 // One drag step of one unit: move, re-route its cables, lay out everything.
 void BM_DragStep(benchmark::State& state) {
@@ -85,14 +85,14 @@ void BM_DragStep(benchmark::State& state) {
     step = -step;
   }
 }
-BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 // The picture a print or an SVG export replays, at scale 2.
 void BM_ExportPicture(benchmark::State& state) {
   Drawing d;
   for (auto _ : state) benchmark::DoNotOptimize(d.painter.ExportMetafile(false, 2));
 }
-BENCHMARK(BM_ExportPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportPicture)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // The floor: as many rectangles, texts and lines as the drawing has objects and cables, drawn
 // into the same buffer.
@@ -127,17 +127,17 @@ int main(int argc, char** argv) {
   reporter.ReportFailures(limits);
   const double floor = reporter.Time("BM_PlainPaint");
   const std::string floorWhat = "the plain paint of as many shapes";
-  // Limits: the figures of the machine they were set on, with the headroom of the others.
+  // Limits: the largest ratio of two runs on a machine under load, with half as much again.
   const struct {
     const char* name;
     const char* what;
     double limit;
-  } figures[] = {{"BM_PaintScreen/100", "screen paint of 64 units and their cables, zoom 100 %", 1000},
-                 {"BM_PaintScreen/50", "the same at zoom 50 %", 1000},
-                 {"BM_Layout", "layout of every object", 1000},
-                 {"BM_HitTestClick", "a click's picking passes", 1000},
-                 {"BM_DragStep", "one drag step", 1000},
-                 {"BM_ExportPicture", "the picture a print replays, scale 2", 1000}};
+  } figures[] = {{"BM_PaintScreen/100", "screen paint of 64 units and their cables, zoom 100 %", 2.3},
+                 {"BM_PaintScreen/50", "the same at zoom 50 %", 2.9},
+                 {"BM_Layout", "layout of every object", 0.084},
+                 {"BM_HitTestClick", "a click's picking passes", 0.04},
+                 {"BM_DragStep", "one drag step", 0.045},
+                 {"BM_ExportPicture", "the picture a print replays, scale 2", 17}};
   for (const auto& f : figures) limits.CheckRatio(f.what, reporter.Time(f.name), floorWhat, floor, f.limit);
   return limits.ExitCode();
 }

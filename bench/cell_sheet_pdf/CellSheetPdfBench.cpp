@@ -1,7 +1,7 @@
 // A piping cell sheet of 128 cells (16 x 8, each with its unit picture and pipes) put into the
 // drawing report at quality 2 and printed to PDF, as the piping page's print does. The fastest run
-// is checked as a ratio to the floor of the same run, one empty report page to PDF (250 ms on the
-// machine the limit was set on); a print that fails or a figure over its limit makes the exit
+// is checked as a ratio to the floor of the same run, a report page of one record to PDF (its goal
+// of 250 ms carried over to it); a print that fails or a figure over its limit makes the exit
 // status non-zero. Then the PDF's size (kept in the folder QV_KEEP_PDF names, when set).
 #include <QApplication>
 #include <QDir>
@@ -72,7 +72,7 @@ void BM_CellSheetToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_CellSheetToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-// The floor: one empty report page to PDF.
+// The floor: a report page of one record to PDF.
 void BM_EmptyReportPage(benchmark::State& state) {
   const QString file = BenchOutputFolder() + QStringLiteral("/empty.pdf");
   for (auto _ : state)
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   limits.CheckRatio("piping cell sheet of 128 cells to PDF, quality 2", reporter.Time("BM_CellSheetToPdf"),
-                    "an empty report page to PDF", reporter.Time("BM_EmptyReportPage"), 1000);
+                    "a report page of one record to PDF", reporter.Time("BM_EmptyReportPage"), 27);
   if (!pdfFile.isEmpty() && QFileInfo::exists(pdfFile)) {
     std::printf("its PDF file: %.1f KB\n", QFileInfo(pdfFile).size() / 1024.0);
     if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))

@@ -1,6 +1,6 @@
 // The control-system drawing of 64 indoor units printed to PDF on one A3 page through the
 // graphic-object report component. The fastest print is checked as a ratio to the floor of the
-// same run, one empty report page to PDF (300 ms on the machine the limit was set on); then the
+// same run, a report page of one record to PDF (its goal of 300 ms carried over to it); then the
 // file's size (goal 300 KB) and how many pictures it stores against the distinct pictures the
 // drawing uses, which no machine changes. A print that fails or a figure over its limit makes
 // the exit status non-zero.
@@ -37,7 +37,7 @@ void BM_ControlDrawingPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_ControlDrawingPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-// The floor: one empty report page to PDF.
+// The floor: a report page of one record to PDF.
 void BM_EmptyReportPage(benchmark::State& state) {
   const QString file = BenchOutputFolder() + QStringLiteral("/empty.pdf");
   for (auto _ : state)
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   limits.CheckRatio("control-system drawing of 64 indoor units to PDF, one A3 page", reporter.Time("BM_ControlDrawingPdf"),
-                    "an empty report page to PDF", reporter.Time("BM_EmptyReportPage"), 1000);
+                    "a report page of one record to PDF", reporter.Time("BM_EmptyReportPage"), 40);
   QFile pdf(pdfFile);
   if (!pdfFile.isEmpty() && pdf.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = pdf.readAll();

@@ -143,9 +143,10 @@ int main(int argc, char** argv) {
   reporter.ReportFailures(limits);
   const double floor = reporter.Median("BM_PlainFetch");
   const std::string floorWhat = "the plain fetch of the project's rows";
-  // 1 s each on the machine the limits were set on.
+  // The goal is under 1 s each: 0.4-1.0 s at 8-13 times the fetch on a machine under load, with
+  // half as much again.
   limits.CheckRatio("Export of 1,000 lines with their drawings, median", reporter.Median("BM_ExportProject"), floorWhat,
-                    floor, 1000);
-  limits.CheckRatio("Import of the same, median", reporter.Median("BM_ImportProject"), floorWhat, floor, 1000);
+                    floor, 19);
+  limits.CheckRatio("Import of the same, median", reporter.Median("BM_ImportProject"), floorWhat, floor, 18);
   return limits.ExitCode();
 }

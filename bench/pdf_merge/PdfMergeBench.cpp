@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
   if (reporter.Time(merge) >= 0)
     std::printf("Joining 20 PDF files of 10 pages: min %.0f ms, median %.0f ms, max %.0f ms\n", reporter.Time(merge),
                 reporter.Median(merge), reporter.Slowest(merge));
-  // 1,000 ms on the machine the limit was set on.
+  // The goal, 1,000 ms, where the join took 71 ms at 16 times the copy.
   limits.CheckRatio("Joining 20 PDF files of 10 pages, median", reporter.Median(merge), "the same bytes copied into one file",
-                    reporter.Median("BM_CopyTheSameBytes"), 1000);
+                    reporter.Median("BM_CopyTheSameBytes"), 220);
   return limits.ExitCode();
 }

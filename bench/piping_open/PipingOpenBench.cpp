@@ -140,13 +140,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   BenchLimits limits;
   reporter.ReportFailures(limits);
-  // 100 ms and 150 ms on the machine the limits were set on.
+  // The goals, 100 ms and 150 ms, were about the figures (77-87 ms and 95-146 ms at 18-31 times the
+  // fetch on a machine under load): half as much again.
   const double floor = reporter.Time("BM_PlainFetch");
   const std::string floorWhat = "the plain fetch of its rows";
   limits.CheckRatio("Piping drawing of 64 indoor units opened to the drawn sheet", reporter.Time("BM_OpenToSheet"),
-                    floorWhat, floor, 1000);
+                    floorWhat, floor, 36);
   limits.CheckRatio("Piping drawing of 64 indoor units opened to its results", reporter.Time("BM_OpenToResults"),
-                    floorWhat, floor, 1500);
+                    floorWhat, floor, 47);
 
   DataModule_Reference = nullptr;
   reference.reset();

@@ -144,13 +144,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   BenchLimits limits;
   reporter.ReportFailures(limits);
-  // 3 ms and 5 ms on the machine the limits were set on.
+  // Set from the figures of a machine under load (3.5-4.2 ms at 11 times the walk), with half as
+  // much again: the goals were 3 ms and 5 ms.
   const double floor = reporter.Time("BM_WalkTheSameData");
   const std::string floorWhat = "the walk of the same units and lines";
   limits.CheckRatio("RecalculateGroup, 64 indoor units by load, per calculation", reporter.Time("BM_RecalculateGroup"),
-                    floorWhat, floor, 1000);
+                    floorWhat, floor, 17);
   limits.CheckRatio("the same with every correction factor on", reporter.Time("BM_RecalculateGroupWithFactors"),
-                    floorWhat, floor, 1000);
+                    floorWhat, floor, 18);
 
   SetCoreServices(before);
   delete lines;

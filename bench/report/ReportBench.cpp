@@ -1,7 +1,7 @@
 // Laying out and writing to PDF a report of about 100 pages (the 2,600-record book: groups
 // starting pages, stretching notes, kept-together sub-reports). The goal is under 3 ms a page
-// for layout and PDF together on the machine the limit was set on, checked as a ratio to the floor
-// of the same run: one empty report page to PDF. "time_per_page" prints each run's figure. Layout
+// for layout and PDF together, carried over to a ratio to the floor
+// of the same run: a report page of one record to PDF. "time_per_page" prints each run's figure. Layout
 // alone and PDF alone are measured beside it. A run that fails or a figure over its limit makes
 // the exit status non-zero.
 #include <QApplication>
@@ -57,7 +57,7 @@ void BM_PdfOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_PdfOnly)->Unit(benchmark::kMillisecond);
 
-// The floor: one empty report page to PDF.
+// The floor: a report page of one record to PDF.
 void BM_EmptyReportPage(benchmark::State& state) {
   const QString file = BenchOutputFolder() + QStringLiteral("/empty.pdf");
   for (auto _ : state)
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   const double ms = reporter.Time("BM_LayoutAndPdf");
   if (ms >= 0 && layoutAndPdfPages <= 0) limits.Fail("BM_LayoutAndPdf", "the report has no pages");
   if (ms >= 0 && layoutAndPdfPages > 0)
-    limits.CheckRatio("report layout and PDF, per page", ms / layoutAndPdfPages, "an empty report page to PDF",
-                      reporter.Time("BM_EmptyReportPage"), 1000);
+    limits.CheckRatio("report layout and PDF, per page", ms / layoutAndPdfPages, "a report page of one record to PDF",
+                      reporter.Time("BM_EmptyReportPage"), 0.5);
   return limits.ExitCode();
 }

@@ -2,9 +2,9 @@
 // and control-system drawings and power-supply list, then the equipment list: the whole run into
 // one PDF, first without the appendix, then (20 groupings) with it: each grouping's stored check
 // list and commissioning report and the product line's description document, which the real word
-// processor prints to PDF (only when it is installed). Each time is checked as a ratio to one
-// one-record report page printed to PDF in the same run (20 groupings about 2 s, with the appendix
-// about 10 s on the machine the limits were set on), and the growth: 40 groupings within 2.2
+// processor prints to PDF (only when it is installed). Each time is checked as a ratio to a
+// report page of one record printed to PDF in the same run (the goals, 20 groupings within 2 s and
+// with the appendix within 10 s, carried over to it), and the growth: 40 groupings within 2.2
 // times 20. A run that fails or a figure over its limit makes the exit status non-zero.
 // QV_BOOK_STEPS prints the time of each step to stderr.
 #include <QApplication>
@@ -182,7 +182,7 @@ void BM_RevisionBookWithTheWordProcessor(benchmark::State& state) {
   runBook(state, 1, o, 2 + 4 * kAppendixGroupings + 2 * (2 * kAppendixGroupings + 1) + 2 * 2);
 }
 
-// The floor: one empty report page to PDF.
+// The floor: a report page of one record to PDF.
 void BM_EmptyReportPage(benchmark::State& state) {
   const QString file = Manager->WorkingDir + QStringLiteral("empty.pdf");
   for (auto _ : state)
@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
   reporter.ReportFailures(limits);
   if (!wordProcessor) std::printf("The book with the appendix is not measured: no word processor (soffice)\n");
   const double floor = reporter.Median("BM_EmptyReportPage");
-  const std::string floorWhat = "an empty report page to PDF";
+  const std::string floorWhat = "a report page of one record to PDF";
   for (int groupings : {5, 20, 40}) {
     const std::string name = "BM_RevisionBook/" + std::to_string(groupings);
     if (reporter.Time(name) < 0) continue;

@@ -5,8 +5,8 @@
 // non-zero above it). Then the translation
 // of the whole reference catalogue, and of a catalogue with 6,000 more translated values: the
 // latter's EN->FR time is checked as a ratio to the floor of the same run, the plain fetch of the
-// rows a translation reads (the translated columns and the translation table; 1 s on the machine
-// the limit was set on). Also the text rewrite alone. A statement or a translation that fails, or
+// rows a translation reads (the translated columns and the translation table; the goal, 1 s, was
+// over three times the figure, 0.3 s at 4.5 times the fetch on a machine under load). Also the text rewrite alone. A statement or a translation that fails, or
 // a figure over its limit, makes the exit status non-zero.
 #include <QDir>
 #include <QElapsedTimer>
@@ -254,6 +254,6 @@ int main(int argc, char** argv) {
   const double floor = translationFloorMs();
   limits.CheckRatio("Translation EN->FR of the catalogue with 6,000 more values",
                     translationMs("the catalogue with 6,000 more values", limits), "the plain fetch of its rows", floor,
-                    1000);
+                    15);
   return limits.ExitCode();
 }

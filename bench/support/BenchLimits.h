@@ -17,7 +17,7 @@ class BenchLimits {
     failed_ = true;
   }
 
-  // "what: 12.30 ms = 2.41 x <floor> (5.10 ms), limit 3.00 x". A figure measured without its
+  // "what: 12.3 ms = 2.41 x <floor> (5.1 ms), limit 3 x". A figure measured without its
   // floor is a failure: the ratio cannot be checked.
   void CheckRatio(const std::string& what, double figure, const std::string& floorWhat, double floor, double limit,
                   const char* unit = "ms") {
@@ -28,7 +28,7 @@ class BenchLimits {
     }
     const double ratio = figure / floor;
     const bool over = ratio > limit;
-    std::printf("%s: %.2f %s = %.2f x %s (%.3f %s), limit %.2f x%s\n", what.c_str(), figure, unit, ratio,
+    std::printf("%s: %.4g %s = %.3g x %s (%.4g %s), limit %.3g x%s\n", what.c_str(), figure, unit, ratio,
                 floorWhat.c_str(), floor, unit, limit, over ? "  OVER THE LIMIT" : "");
     over_ |= over;
   }

@@ -1,7 +1,8 @@
 // The DIP-switch list of a drawing of 64 indoor units of two models on one outdoor unit
 // (BuildSwitchList), as the switches page and the revision book build it. The fastest build is
 // checked as a ratio to the floor of the same run, the plain fetch of the drawing's items and the
-// grouping's lines (30 ms on the machine the limit was set on); a build that fails or a figure
+// grouping's lines (the goal, 30 ms, was twice the figure at 13 times the fetch on a machine under
+// load); a build that fails or a figure
 // over its limit makes the exit status non-zero.
 #include <benchmark/benchmark.h>
 
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   limits.CheckRatio("BuildSwitchList, 64 indoor units of 2 models", reporter.Time("BM_BuildSwitchList"),
-                    "the plain fetch of its rows", reporter.Time("BM_PlainFetch"), 1000);
+                    "the plain fetch of its rows", reporter.Time("BM_PlainFetch"), 26);
 
   DataModule_Switch = nullptr;
   switches.reset();
