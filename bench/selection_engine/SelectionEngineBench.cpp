@@ -75,10 +75,11 @@ int main(int argc, char** argv) {
   reporter.ReportFailures(limits);
   const double floor = reporter.Time("BM_PlainWalk");
   const std::string floorWhat = "a plain walk of the room-unit table";
-  // Limits: the largest ratio of two runs on a machine under load, with half as much again.
-  limits.CheckRatio("a worker made", reporter.Time("BM_WorkerConstruction"), floorWhat, floor, 0.002);
-  limits.CheckRatio("the room-unit table made", reporter.Time("BM_RoomUnitTable"), floorWhat, floor, 23);
+  // Limits: the largest ratio of five runs on a machine under load (its floor, a few microseconds,
+  // moves by half), with half as much again.
+  limits.CheckRatio("a worker made", reporter.Time("BM_WorkerConstruction"), floorWhat, floor, 0.0036);
+  limits.CheckRatio("the room-unit table made", reporter.Time("BM_RoomUnitTable"), floorWhat, floor, 35);
   limits.CheckRatio("a calculation object made", reporter.Time("BM_CalculationConstruction"), floorWhat, floor, 180);
-  limits.CheckRatio("a room-unit row located", reporter.Time("BM_RoomUnitRowLocate"), floorWhat, floor, 0.033);
+  limits.CheckRatio("a room-unit row located", reporter.Time("BM_RoomUnitRowLocate"), floorWhat, floor, 0.043);
   return limits.ExitCode();
 }
