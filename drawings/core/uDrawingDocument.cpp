@@ -546,6 +546,7 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
   IBQ_IUSel->First();
 
   bool result = false;
+  bool addressesWritten = false;
   if (IBQ_Items->IsEmpty()) {
     if (build) {
       // The grouping's own code: one missing from the reference data refuses the build.
@@ -587,9 +588,23 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
         fillOutdoorUnitColumns(q);
         q->Post();
       }
+    }
+    // The refresh clears the central-station addresses that the assignment then gives back: both
+    // go into the row before it is compared, so a load whose rows are right writes nothing.
+    const QList<TPlannedAddress> planned = planAddresses(RevisionId);
+    QHash<int, TAddressAnswer> addresses;
+    for (const TPlannedAddress& p : planned)
+      if (p.Answer.Written) addresses.insert(p.ItemId, p.Answer);
+    for (q->First(); !q->Eof(); q->Next()) {
       const QVariantList before = rowValues(q);
       RefreshItemElectricalData(q);
-      // A row the refresh left as it was is not written again.
+      const auto address = addresses.constFind(q->FieldByName("DI_ID")->AsInteger());
+      if (address != addresses.cend()) {
+        if (q->State() != dsEdit) q->Edit();
+        q->FieldByName("DI_E_ADDRESS_1")->SetValue(QString::number(address->First));
+        if (address->Second > 0) q->FieldByName("DI_E_ADDRESS_2")->SetValue(QString::number(address->Second));
+      }
+      // A row left as it was is not written again.
       if (q->State() == dsEdit) {
         if (rowValues(q) == before)
           q->Cancel();
@@ -598,8 +613,11 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
       }
     }
     q->First();
+    // The other drawings' addresses that differ.
+    writeAddresses(planned);
+    addressesWritten = true;
   }
-  AssignCentralStationAddresses(RevisionId);
+  if (!addressesWritten) AssignCentralStationAddresses(RevisionId);
   if (Bit8 || Bit32 || Bit64 || Bit256 || Bit512) NumberConnections(drawingId);
   return result;
 }
@@ -772,7 +790,7 @@ void TDrawingDocument::ResetLabelPositions(TDataSet* row) {
   if (TField* dirty = row->FindField(QStringLiteral("FI_DIRTY"))) dirty->SetValue(1);
 }
 
-void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
+QList<TDrawingDocument::TPlannedAddress> TDrawingDocument::planAddresses(int revisionId) {
   int maxOutdoor = 0;
   if (!CentralStationCode.isEmpty() && ref() &&
       locate(ref()->kbmMemTable_Central_Station_System, "SS_CODE", CentralStationCode))
@@ -781,8 +799,18 @@ void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
   q->Close();
   q->ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
   q->Open();
+  struct Stored {
+    int ItemId = 0;
+    QString First, Second;  // DI_E_ADDRESS_1 and _2 as they are
+  };
   QList<TAddressRow> rows;
-  QList<int> ids;
+  QList<Stored> stored;
+  // Every load of every drawing of the revision passes here (a print too): the statements are
+  // prepared once per call and only the addresses that differ are written.
+  TQ_User count;
+  count.SQL().SetText(QStringLiteral(
+      "SELECT COUNT(*) FROM DRAWING_ITEMS DI JOIN INDOOR_UNIT_SELECTION IUS ON IUS.IS_ID = DI.IS_ID "
+      "WHERE DI.DR_ID = :DR_ID AND DI.DI_TYPE = 6 AND COALESCE(IUS.IS_IU_TYPE, '') NOT IN ('VOR', 'EXV')"));
   QHash<int, int> unitItems;  // drawing -> indoor-unit items that need an address
   for (; !q->Eof(); q->Next()) {
     TAddressRow r;
@@ -795,10 +823,7 @@ void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
     if (r.Kind == ikOutdoorUnit) {
       const int drawing = q->FieldByName("DR_ID")->AsInteger();
       if (!unitItems.contains(drawing)) {
-        TQ_User count;
-        count.SQL().SetText(QStringLiteral(
-            "SELECT COUNT(*) FROM DRAWING_ITEMS DI JOIN INDOOR_UNIT_SELECTION IUS ON IUS.IS_ID = DI.IS_ID "
-            "WHERE DI.DR_ID = :DR_ID AND DI.DI_TYPE = 6 AND COALESCE(IUS.IS_IU_TYPE, '') NOT IN ('VOR', 'EXV')"));
+        count.Close();
         count.ParamByName(QStringLiteral("DR_ID")).SetValue(drawing);
         count.Open();
         unitItems.insert(drawing, count.Fields()[0]->AsInteger());
@@ -808,30 +833,49 @@ void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
         r.TwoAddresses = ref()->kbmMemTable_Outdoor_Unit->FieldByName("OU_TWO_ELECTRONIC_ADRESSES")->AsInteger();
     }
     rows << r;
-    ids << r.ItemId;
+    stored << Stored{r.ItemId, q->FieldByName("DI_E_ADDRESS_1")->AsString(), q->FieldByName("DI_E_ADDRESS_2")->AsString()};
   }
   q->Close();
+  count.Close();
   const QList<TAddressAnswer> answers = ::AssignCentralStationAddresses(rows, maxOutdoor);
-  for (int i = 0; i < answers.size(); ++i) {
-    const TAddressAnswer& a = answers[i];
+  QList<TPlannedAddress> planned;
+  for (int i = 0; i < answers.size(); ++i) planned << TPlannedAddress{stored[i].ItemId, stored[i].First, stored[i].Second, answers[i]};
+  return planned;
+}
+
+void TDrawingDocument::AssignCentralStationAddresses(int revisionId) { writeAddresses(planAddresses(revisionId)); }
+
+void TDrawingDocument::writeAddresses(const QList<TPlannedAddress>& planned) {
+  std::unique_ptr<TQ_User> updates[2];  // [0] the first address, [1] both
+  for (const TPlannedAddress& p : planned) {
+    const TAddressAnswer& a = p.Answer;
     if (!a.Written) continue;
+    const QString first = QString::number(a.First), second = a.Second > 0 ? QString::number(a.Second) : QString();
     // This document's own items are written through its items query, which writes them back.
-    if (IBQ_Items->Active() && IBQ_Items->Locate(QStringLiteral("DI_ID"), ids[i])) {
+    if (IBQ_Items->Active() && IBQ_Items->Locate(QStringLiteral("DI_ID"), p.ItemId)) {
+      if (IBQ_Items->FieldByName("DI_E_ADDRESS_1")->AsString() == first &&
+          (second.isEmpty() || IBQ_Items->FieldByName("DI_E_ADDRESS_2")->AsString() == second))
+        continue;
       IBQ_Items->Edit();
-      IBQ_Items->FieldByName("DI_E_ADDRESS_1")->SetValue(QString::number(a.First));
-      if (a.Second > 0) IBQ_Items->FieldByName("DI_E_ADDRESS_2")->SetValue(QString::number(a.Second));
+      IBQ_Items->FieldByName("DI_E_ADDRESS_1")->SetValue(first);
+      if (!second.isEmpty()) IBQ_Items->FieldByName("DI_E_ADDRESS_2")->SetValue(second);
       IBQ_Items->Post();
       continue;
     }
-    TQ_User update;
-    update.SQL().SetText(a.Second > 0 ? QStringLiteral("UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = :A1, "
-                                                       "DI_E_ADDRESS_2 = :A2 WHERE DI_ID = :DI_ID")
-                                      : QStringLiteral("UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = :A1 WHERE DI_ID = :DI_ID"));
-    update.ParamByName(QStringLiteral("A1")).SetValue(QString::number(a.First));
-    if (a.Second > 0) update.ParamByName(QStringLiteral("A2")).SetValue(QString::number(a.Second));
-    update.ParamByName(QStringLiteral("DI_ID")).SetValue(ids[i]);
+    if (p.First == first && (second.isEmpty() || p.Second == second)) continue;
+    std::unique_ptr<TQ_User>& update = updates[second.isEmpty() ? 0 : 1];
+    if (!update) {
+      update = std::make_unique<TQ_User>();
+      update->SQL().SetText(second.isEmpty() ? QStringLiteral("UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = :A1 WHERE DI_ID = :DI_ID")
+                                             : QStringLiteral("UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = :A1, "
+                                                              "DI_E_ADDRESS_2 = :A2 WHERE DI_ID = :DI_ID"));
+    }
+    update->ParamByName(QStringLiteral("A1")).SetValue(first);
+    if (!second.isEmpty()) update->ParamByName(QStringLiteral("A2")).SetValue(second);
+    update->ParamByName(QStringLiteral("DI_ID")).SetValue(p.ItemId);
+    // In the running user transaction, with this document's own writes.
     int affected = -1;
-    if (!update.ExecInTransaction(affected)) throw EDatabaseError(update.LastError);
+    if (!update->ExecInTransaction(affected)) throw EDatabaseError(update->LastError);
   }
   if (IBQ_Items->Active()) IBQ_Items->First();
 }

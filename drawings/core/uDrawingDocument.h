@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "drawings/core/uCentralStationAddresses.h"
 #include "drawings/core/uDrawingCalculationRunner.h"
 #include "drawings/core/uDrawingLayouts.h"
 #include "drawings/core/uDrawingTables.h"
@@ -144,6 +145,7 @@ class TDrawingDocument {
   int AddItem(int drawingId, int parentKey, double pipingHeight, double pipingLength, const QString& data2Text,
               const QString& cellText, const QVariant& length, const QVariant& height, const QVariant& y,
               const QVariant& x, int target, int kind, const QVariant& code, const QVariant& lineId);
+  // Writes the revision's central-station addresses that differ from the stored ones.
   void AssignCentralStationAddresses(int revisionId);
   // The item-row column defaults of the label kinds, on a dataset positioned on an item row.
   void ResetLabelPositions(TDataSet* row);
@@ -306,6 +308,16 @@ class TDrawingDocument {
   void ItemsAfterPost(TDataSet* dataSet);
 
  protected:
+  // One item's stored central-station addresses and the assignment's answer for it.
+  struct TPlannedAddress {
+    int ItemId = 0;
+    QString First, Second;
+    TAddressAnswer Answer;
+  };
+  QList<TPlannedAddress> planAddresses(int revisionId);
+  // Writes the planned addresses that differ from the stored ones, in the running transaction.
+  void writeAddresses(const QList<TPlannedAddress>& planned);
+
   // Tells every view (a view may remove itself meanwhile).
   void notifyViews(const std::function<void(TDrawingDocumentView*)>& call);
 
