@@ -85,8 +85,6 @@ void RegisterDataControlKinds() {
 
 TForm_Ancestor::TForm_Ancestor(QWidget* parent) : QDialog(parent) {}
 
-TForm_Ancestor::~TForm_Ancestor() = default;
-
 TFormTexts& TForm_Ancestor::FormTexts() {
   if (!formTexts_) formTexts_ = std::make_unique<TFormTexts>(QString::fromLatin1(metaObject()->className()));
   return *formTexts_;
