@@ -87,9 +87,9 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
     p->setGeometry(place);
     return p;
   };
-  Panel_Conn_Rate = panel("Panel_Conn_Rate", QRect(170, 26, 380, 52));
-  Panel_Corr_Volt = panel("Panel_Corr_Volt", QRect(170, 80, 380, 34));
-  Panel_Dim = panel("Panel_Dim", QRect(170, 128, 380, 94));
+  Panel_Conn_Rate = panel("Panel_Conn_Rate", QRect(170, 26, 360, 52));
+  Panel_Corr_Volt = panel("Panel_Corr_Volt", QRect(170, 80, 360, 34));
+  Panel_Dim = panel("Panel_Dim", QRect(170, 128, 360, 94));
   auto row = [&](TAA_PanelStd* on, int y, const QString& caption, const char* name, const char* field,
                  const QString& unit, bool shown = true) {
     QLabel* label = NewLabel(on, QString(), caption, QRect(0, y + 2, 180, 18));
@@ -110,7 +110,7 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   Label_GR_OU_CORR_HEATING_CAPACITY = row(Panel_Corr_Volt, 0, QString(), "AA_DBEdit_Corr_Heating",
                                           "GR_OU_CORR_HEATING_CAPACITY", "kW");
   Label_GR_OU_CORR_HEATING_CAPACITY->setObjectName("Label_GR_OU_CORR_HEATING_CAPACITY");
-  Panel_Corr_Volt->resize(380, 46);
+  Panel_Corr_Volt->resize(360, 46);
   Label_GR_OU_CORR_HEATING_CAPACITY->move(0, 26);
   Label_GR_OU_CORR_HEATING_CAPACITY->setText(QStringLiteral("Corrected heating load"));
   cardEdits_.back().offset = QPoint(180, 24);
@@ -159,11 +159,11 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
     selui::AddColumn(g, "lkup_Picture", QStringLiteral("IU TYPE"), 65, true);
     TColumn* selection = selui::AddColumn(g, "lkup_IU_Reference", QStringLiteral("SELECTION"), 120, false);
     selection->AA_Hint = QStringLiteral("The indoor unit capacity can be modified to the lower or upper capacity.");
-    selui::AddColumn(g, "IS_IU_CORR_COOLING_CAPACITY", QStringLiteral("CORRECTED COOLING CAPACITY (kW)"), 75, true);
-    selui::AddColumn(g, "IS_IU_CORR_HEATING_CAPACITY", QStringLiteral("CORRECTED HEATING CAPACITY (kW)"), 75, true);
-    selui::AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("REQUIRED TOTAL COOLING LOAD (W)"), 65, true);
-    selui::AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("REQUIRED SENSIBLE COOLING LOAD (W)"), 65, true);
-    selui::AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("REQUIRED HEATING LOAD (W)"), 65, true);
+    selui::AddColumn(g, "IS_IU_CORR_COOLING_CAPACITY", QStringLiteral("CORRECTED COOLING CAPACITY (kW)"), 82, true);
+    selui::AddColumn(g, "IS_IU_CORR_HEATING_CAPACITY", QStringLiteral("CORRECTED HEATING CAPACITY (kW)"), 82, true);
+    selui::AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("REQUIRED TOTAL COOLING LOAD (W)"), 72, true);
+    selui::AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("REQUIRED SENSIBLE COOLING LOAD (W)"), 72, true);
+    selui::AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("REQUIRED HEATING LOAD (W)"), 72, true);
     TColumn* chGroup = selui::AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 50, false);
     chGroup->AA_Hint = QStringLiteral("The CH Box group can be modified and CH Box reference will be automatically adjusted.");
     selui::AddColumn(g, "lkup_CHBox", QStringLiteral("CH BOX"), 55, false);
@@ -687,19 +687,21 @@ void TForm_Selection_Outdoor_Unit::SetupLineColumns() {
   };
   auto has = [&](const char* field) { return !line->IsEmpty() && line->FieldByName(S(field))->AsFloat() != 0; };
   const QString cooling = Text("_Column_Caption_Corrected_Cooling_Capacity", "CORRECTED COOLING CAPACITY (kW)");
+  // Each title's longest word ("CORRECTED", "REQUIRED") whole on its line.
+  constexpr int kLoadWidth = 72, kCapacityWidth = 82;
   if (SelectionMode == 1) {
-    set("IS_HEAT_LOAD", has("IS_HEAT_LOAD"), 55);
-    set("IS_TOTAL_COOLING_LOAD", !sensible && has("IS_TOTAL_COOLING_LOAD"), 55);
-    set("IS_SENSIBLE_COOLING_LOAD", sensible && has("IS_SENSIBLE_COOLING_LOAD"), 55);
-    set("IS_IU_CORR_COOLING_CAPACITY", true, 70,
+    set("IS_HEAT_LOAD", has("IS_HEAT_LOAD"), kLoadWidth);
+    set("IS_TOTAL_COOLING_LOAD", !sensible && has("IS_TOTAL_COOLING_LOAD"), kLoadWidth);
+    set("IS_SENSIBLE_COOLING_LOAD", sensible && has("IS_SENSIBLE_COOLING_LOAD"), kLoadWidth);
+    set("IS_IU_CORR_COOLING_CAPACITY", true, kCapacityWidth,
         sensible && CurrentBit() == BitOf(TTechnology::Tessaly)
             ? Text("_Column_Caption_Corrected_Sensible_Cooling_Capacity", "CORRECTED SENSIBLE COOLING CAPACITY (kW)")
             : cooling);
   } else {
-    set("IS_IU_CORR_COOLING_CAPACITY", true, 70, cooling);
+    set("IS_IU_CORR_COOLING_CAPACITY", true, kCapacityWidth, cooling);
     for (const char* load : {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD"}) set(load, false, 0);
   }
-  set("IS_IU_CORR_HEATING_CAPACITY", true, 70);
+  set("IS_IU_CORR_HEATING_CAPACITY", true, kCapacityWidth);
 }
 
 void TForm_Selection_Outdoor_Unit::GoToControls() {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "app/pages/uForm_Project.h"
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
 #include "app/uSections.h"
@@ -35,6 +37,12 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
   Form_Draw->show();
   Form_Welcome->NewProjectClick();
   ASSERT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "a new project opens";
+  // A long name: the caption in the top band reaches the step's title.
+  TAA_DBEdit* name = Form_Project->AA_DBEdit_Project_Name;
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(name, QStringLiteral("Residence Les Jardins du Parc, Building B, North Wing"));
+  QTest::qWait(20);
   Form_Draw->OpenPage(Form_First_Run, Form_Draw->CurrentPage, false);
   const struct {
     const char* language;
