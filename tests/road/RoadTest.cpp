@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -433,6 +434,13 @@ class Road : public qvtest::RoadFixture {
       dialogSeen = true;
       answer.stop();
       shot(dialog, "cad-export");
+      // CLOSE and SAVE TO FILE side by side at the bottom; the progress shows only while exporting.
+      EXPECT_TRUE(dialog->AA_Button_OK->isVisible() && dialog->AA_Button_Save_To_File->isVisible());
+      EXPECT_FALSE(dialog->AA_Button_OK->geometry().intersects(dialog->AA_Button_Save_To_File->geometry()));
+      EXPECT_GT(dialog->AA_Button_OK->y(), dialog->AA_DBGrid_OU->geometry().bottom());
+      for (QWidget* w : {static_cast<QWidget*>(dialog->ProgressBar_Export), static_cast<QWidget*>(dialog->Label_Export),
+                         static_cast<QWidget*>(dialog->AA_Button_Cancel)})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
       TMemTable* units = dialog->kbmMemTable_IU;
       int indoor = 0;
       for (units->First(); !units->Eof(); units->Next()) indoor += units->FieldByName("FI_QUANTITY")->AsInteger();
