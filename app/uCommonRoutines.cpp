@@ -30,11 +30,14 @@ void SplitModelCode(const QString& code, QString& prefix, QString& capacity, QSt
   }
 }
 
-std::unique_ptr<QFile> RecreateFileStream(const QString& fileName) {
+std::unique_ptr<QFile> RecreateFileStream(const QString& fileName, QString* why) {
   if (fileName.isEmpty()) return nullptr;
   QFile::remove(fileName);
   auto file = std::make_unique<QFile>(fileName);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) return nullptr;
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (why) *why = file->errorString();
+    return nullptr;
+  }
   return file;
 }
 

@@ -17,8 +17,8 @@ class TMemTable;
 void SplitModelCode(const QString& code, QString& prefix, QString& capacity, QString& rest);
 
 // Deletes the file (a failure is ignored) and returns a stream that creates it anew;
-// null for an empty name or a file that cannot be created.
-std::unique_ptr<QFile> RecreateFileStream(const QString& fileName);
+// null for an empty name or a file that cannot be created, with why when asked.
+std::unique_ptr<QFile> RecreateFileStream(const QString& fileName, QString* why = nullptr);
 // Writes the text's bytes (UTF-8) without a terminator; the bytes written, 0 without a stream.
 qint64 WriteTextToStream(QIODevice* stream, const QString& text);
 // One line per record, from the first to the last: the text of every field tagged 1,

@@ -266,6 +266,7 @@ void TForm_Commission::showPanels(bool shown, bool nextEnabled) {
                      static_cast<QWidget*>(DBEdit_Drawing_Name), static_cast<QWidget*>(Panel_Refrigerant)})
     SetControlTag(w, shown ? 0 : 2);
   if (!shown) SetControlTag(AA_ButtonEx_TechData, 2);
+  SetHiddenTitleBand(1, !shown);  // the refrigerant panel's band
   NextEnabled = nextEnabled;
   UpdateNavigation();
 }
@@ -358,9 +359,10 @@ void TForm_Commission::writeGroupDocument(TDataSet* grouping, const TCommissionD
                                           const QString& target) {
   const QString column = QString::fromLatin1(document.Column);
   if (!grouping->FieldByName(column)->IsNull() && !grouping->FieldByName(column)->AsBytes().isEmpty()) {
-    const QString written = WriteStoredGroupDocument(grouping, column, target);
+    QString why;
+    const QString written = WriteStoredGroupDocument(grouping, column, target, &why);
     if (written.isEmpty()) {
-      CoreServices().ShowError(TextOr("_MsgErr_Cant_Create", "Cannot create") + QStringLiteral(" : ") + target);
+      CoreServices().ShowError(CantCreateText(target, why));
       return;
     }
     ShowDocumentToUser(QFileInfo(written).absolutePath());
@@ -382,7 +384,7 @@ void TForm_Commission::writeGroupDocument(TDataSet* grouping, const TCommissionD
   QFile file(templateFile);
   if (templateFile.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       file.write(model) != model.size()) {
-    CoreServices().ShowError(TextOr("_MsgErr_Cant_Create", "Cannot create") + QStringLiteral(" : ") + templateFile);
+    CoreServices().ShowError(CantCreateText(templateFile.isEmpty() ? PrivateTempDirName() : templateFile, file.errorString()));
     return;
   }
   file.close();

@@ -1,5 +1,6 @@
 #include "documents/uForm_Print_Revision.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -313,9 +314,14 @@ bool TForm_Print_Revision::PrintRevisionBook() {
     ShowLoggedMessage(error, mtError);
     return false;
   }
+  // Where the book is, whether or not the desktop has a viewer that showed it; what was left out
+  // follows in the same message. A book handed to the printer manager has no file.
+  QString text;
+  if (!LastBook.isEmpty())
+    text = TextOr("_Msg_Book_Written", "The revision book is saved as:") + u'\n' + QDir::toNativeSeparators(LastBook);
   if (!Book.Failures.isEmpty())
-    ShowLoggedMessage(TextOr("_MsgWarn_Book_Left_Out", "These documents were left out of the revision book:") +
-                          QStringLiteral("\n\n") + Book.Failures.join(u'\n'),
-                      mtWarning);
+    text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + TextOr("_MsgWarn_Book_Left_Out", "These documents were left out of the revision book:") +
+            QStringLiteral("\n\n") + Book.Failures.join(u'\n');
+  if (!text.isEmpty()) ShowLoggedMessage(text, Book.Failures.isEmpty() ? mtInformation : mtWarning);
   return true;
 }

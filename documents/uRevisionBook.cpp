@@ -13,6 +13,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uImportExport.h"
 #include "app/uProjectFolders.h"
+#include "platform/sys/System.h"
 #include "app/uQ.h"
 #include "app/uStartupRegistry.h"
 #include "app/uTextOr.h"
@@ -296,9 +297,11 @@ void TRevisionBook::Progress(const QString& text, int weight) {
 
 QString TRevisionBook::NewTempFile(const QString& suffix) {
   const QString name = MakeTempFileName(kPrefix);
-  if (name.isEmpty())
-    throw std::runtime_error(
-        (TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") + PrivateTempDirName()).toStdString());
+  if (name.isEmpty()) {
+    QString why;  // the folder itself, when it is what cannot be made
+    sys::MakeFolder(PrivateTempDirName(), &why);
+    throw std::runtime_error(CantCreateText(PrivateTempDirName(), why).toStdString());
+  }
   temps_ << name;
   if (suffix.isEmpty()) return name;
   temps_ << name + suffix;

@@ -123,7 +123,7 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   Label_GR_OU_CORR_HEATING_CAPACITY = row(Panel_Corr_Volt, 0, nullptr, nullptr, "AA_DBEdit_Corr_Heating",
                                           "GR_OU_CORR_HEATING_CAPACITY", "kW");
   Label_GR_OU_CORR_HEATING_CAPACITY->setObjectName("Label_GR_OU_CORR_HEATING_CAPACITY");
-  Panel_Corr_Volt->resize(380, 46);
+  Panel_Corr_Volt->resize(360, 46);
   Label_GR_OU_CORR_HEATING_CAPACITY->move(0, 26);
   // The captions of the corrected loads change with the product line (RefreshPage).
   FormTexts().AddConstant(S("_Lib_Corrected_Cooling_Load"), QStringLiteral("Corrected cooling load"), [this](const QString& text) {
@@ -188,11 +188,11 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
                               if (!selection->AA_Hint.isEmpty()) selection->AA_Hint = text;
                             });
     selection->AA_Hint = selectionHint_;
-    selui::AddColumn(g, "IS_IU_CORR_COOLING_CAPACITY", QStringLiteral("CORRECTED COOLING CAPACITY (kW)"), 75, true);
-    selui::AddColumn(g, "IS_IU_CORR_HEATING_CAPACITY", QStringLiteral("CORRECTED HEATING CAPACITY (kW)"), 75, true);
-    selui::AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("REQUIRED TOTAL COOLING LOAD (W)"), 65, true);
-    selui::AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("REQUIRED SENSIBLE COOLING LOAD (W)"), 65, true);
-    selui::AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("REQUIRED HEATING LOAD (W)"), 65, true);
+    selui::AddColumn(g, "IS_IU_CORR_COOLING_CAPACITY", QStringLiteral("CORRECTED COOLING CAPACITY (kW)"), 82, true);
+    selui::AddColumn(g, "IS_IU_CORR_HEATING_CAPACITY", QStringLiteral("CORRECTED HEATING CAPACITY (kW)"), 82, true);
+    selui::AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("REQUIRED TOTAL COOLING LOAD (W)"), 72, true);
+    selui::AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("REQUIRED SENSIBLE COOLING LOAD (W)"), 72, true);
+    selui::AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("REQUIRED HEATING LOAD (W)"), 72, true);
     TColumn* chGroup = selui::AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 50, false);
     FormTexts().AddConstant(S("_Hint_CH_Box_Group_Change"),
                             QStringLiteral("The CH Box group can be modified and CH Box reference will be automatically adjusted."),
@@ -712,19 +712,21 @@ void TForm_Selection_Outdoor_Unit::SetupLineColumns() {
   };
   auto has = [&](const char* field) { return !line->IsEmpty() && line->FieldByName(S(field))->AsFloat() != 0; };
   const QString cooling = Text("_Column_Caption_Corrected_Cooling_Capacity", "CORRECTED COOLING CAPACITY (kW)");
+  // Each title's longest word ("CORRECTED", "REQUIRED") whole on its line.
+  constexpr int kLoadWidth = 72, kCapacityWidth = 82;
   if (SelectionMode == 1) {
-    set("IS_HEAT_LOAD", has("IS_HEAT_LOAD"), 55);
-    set("IS_TOTAL_COOLING_LOAD", !sensible && has("IS_TOTAL_COOLING_LOAD"), 55);
-    set("IS_SENSIBLE_COOLING_LOAD", sensible && has("IS_SENSIBLE_COOLING_LOAD"), 55);
-    set("IS_IU_CORR_COOLING_CAPACITY", true, 70,
+    set("IS_HEAT_LOAD", has("IS_HEAT_LOAD"), kLoadWidth);
+    set("IS_TOTAL_COOLING_LOAD", !sensible && has("IS_TOTAL_COOLING_LOAD"), kLoadWidth);
+    set("IS_SENSIBLE_COOLING_LOAD", sensible && has("IS_SENSIBLE_COOLING_LOAD"), kLoadWidth);
+    set("IS_IU_CORR_COOLING_CAPACITY", true, kCapacityWidth,
         sensible && CurrentBit() == BitOf(TTechnology::Tessaly)
             ? Text("_Column_Caption_Corrected_Sensible_Cooling_Capacity", "CORRECTED SENSIBLE COOLING CAPACITY (kW)")
             : cooling);
   } else {
-    set("IS_IU_CORR_COOLING_CAPACITY", true, 70, cooling);
+    set("IS_IU_CORR_COOLING_CAPACITY", true, kCapacityWidth, cooling);
     for (const char* load : {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD"}) set(load, false, 0);
   }
-  set("IS_IU_CORR_HEATING_CAPACITY", true, 70);
+  set("IS_IU_CORR_HEATING_CAPACITY", true, kCapacityWidth);
 }
 
 void TForm_Selection_Outdoor_Unit::GoToControls() {

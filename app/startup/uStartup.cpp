@@ -45,11 +45,13 @@
 #include "drawings/electrical/uDrawingReport.h"
 #include "drawings/electrical/uElectricalPages.h"
 #include "drawings/electrical/uElectricalPopups.h"
+#include "drawings/electrical/uForm_CAD_Export.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/electrical/uForm_PrintSetup.h"
 #include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/ui/uDrawingSplitter.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/ui/uForm_Technical_Data.h"
 #include "drawings/ui/uPipingDrawingPages.h"
@@ -172,13 +174,7 @@ void wireSelectionServices() {
   services.SetProjectCaption = [](const QString& text, bool visible) {
     if (!Form_Draw) return;
     // The caption follows "PROJECT :"; both show by their tags, which a page switch applies.
-    QLabel* label = Form_Draw->Label_Project;
-    QLabel* caption = Form_Draw->Label_Top_Left;
-    caption->setText(text);
-    caption->adjustSize();
-    caption->move(label->x() + label->fontMetrics().horizontalAdvance(label->text()) + 6, label->y());
-    SetControlTag(label, visible ? 0 : 2);
-    SetControlTag(caption, visible ? 0 : 2);
+    Form_Draw->SetProjectCaption(text, visible);
   };
   // The PDF tools log into the program log.
   SetPdfLogSink([](const QString& text) { WriteLogLine(text); });
@@ -317,6 +313,9 @@ void WirePipingDrawingPrint() {
     return page && page->Drawing == document ? page->AA_PanelStd_Control : nullptr;
   };
   TForm_Piping_Drawing::PrintConnectionRecap = [](TDrawingObject* document) { PrintLokringRecap(document); };
+  TForm_Piping_Drawing_Menu::ShowCadExport = [](TForm_Ancestor* caller) {
+    if (Form_Draw) Form_Draw->ShowModalForm(Form_CAD_Export, caller);
+  };
   // The available-piping text of the legend is the piping page's own document's.
   TDrawingReport::ExtendedLengthOf = [](TDrawingObject& document) -> std::optional<bool> {
     TForm_Piping_Drawing* page = Form_Piping_Drawing.data();

@@ -314,6 +314,13 @@ void TForm_Main::EnterForward() {
   EnterPage();
 }
 
+void TForm_Main::SetHiddenTitleBand(int index, bool hidden) {
+  const quint32 bands = hidden ? HiddenTitleBands | (1u << index) : HiddenTitleBands & ~(1u << index);
+  if (bands == HiddenTitleBands) return;
+  HiddenTitleBands = bands;
+  if (Form_Draw && Form_Draw->CurrentPage == this) Form_Draw->PaintPageBackground();
+}
+
 void TForm_Main::UpdateNavigation() {
   TForm_Draw* d = Form_Draw;
   if (!d) return;

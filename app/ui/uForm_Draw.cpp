@@ -398,7 +398,45 @@ void TForm_Draw::UpdateStepLabel() {
   if (!CurrentSection || !CurrentSection->Steps.GetCurrentStep()) return;
   Label_TitleStep->setText(StepLabelText());
   Label_TitleStep->adjustSize();
+  PlaceTopTitle();
+}
+
+void TForm_Draw::SetProjectCaption(const QString& text, bool visible) {
+  projectCaption_ = text;
+  SetControlTag(Label_Project, visible ? 0 : 2);
+  SetControlTag(Label_Top_Left, visible ? 0 : 2);
+  PlaceTopTitle();
+}
+
+void TForm_Draw::PlaceTopTitle() {
+  constexpr int kLeft = 450, kPadding = 12, kGap = 16;
+  // "PROJECT :" as wide as its text, so that it lies over no part of the caption.
+  Label_Project->resize(Label_Project->fontMetrics().horizontalAdvance(Label_Project->text()) + 2, Label_Project->height());
+  const int captionLeft = Label_Project->x() + Label_Project->fontMetrics().horizontalAdvance(Label_Project->text()) + 6;
+  QString shown = projectCaption_;
+  int left = kLeft;
+  // The skins with a top band draw the step's title on it (styles 5 to 7).
+  const bool titled = CurrentPage && CurrentPage->SkinStyle >= 5 && CurrentPage->SkinStyle <= 7 &&
+                      ControlTag(Label_Top_Left) != 2 && !StepLabelText().isEmpty();
+  if (titled) {
+    const QString title = StepLabelText() + u' ' + CurrentPage->DisplayCaption;
+    const int titleWidth = QFontMetrics(Label_TitleStep->font()).horizontalAdvance(title) + 2 * kPadding;
+    const int rightmost = std::max(kLeft, width() - 29 - titleWidth);  // the band ends inside the top band
+    const QFontMetrics fm(Label_Top_Left->font());
+    const int captionRight = captionLeft + fm.horizontalAdvance(projectCaption_);
+    left = std::clamp(captionRight + kGap, kLeft, rightmost);
+    if (captionRight + kGap > left) shown = fm.elidedText(projectCaption_, Qt::ElideRight, left - kGap - captionLeft);
+  }
+  Label_Top_Left->setText(shown);
+  Label_Top_Left->setToolTip(shown == projectCaption_ ? QString() : projectCaption_);
+  Label_Top_Left->adjustSize();
+  Label_Top_Left->move(captionLeft, Label_Project->y());
+  Label_TitleStep->move(left + kPadding, Label_TitleStep->y());
   Label_Header_Title->move(Label_TitleStep->x() + Label_TitleStep->width() + 5, Label_Header_Title->y());
+  if (left != topTitleLeft_) {
+    topTitleLeft_ = left;
+    PaintPageBackground();
+  }
 }
 
 void TForm_Draw::UpdateSectionButtons() {
@@ -524,6 +562,8 @@ TSkinContext TForm_Draw::SkinContext() const {
   TSkinContext context;
   context.LastSectionButton = AA_Button_Commission->geometry();
   context.WelcomePageExists = WelcomePageExists();
+  if (CurrentPage) context.HiddenTitleBands = CurrentPage->HiddenTitleBands;
+  context.TopTitleLeft = topTitleLeft_;
   if (CurrentSection && CurrentSection->Steps.GetCurrentStep()) {
     if (auto* button = qobject_cast<QWidget*>(CurrentSection->Button())) context.CurrentSectionButton = button->geometry();
     const QString caption = CurrentPage ? CurrentPage->DisplayCaption : QString();

@@ -88,6 +88,11 @@ class TForm_Draw : public QWidget, public IFormControls {
   void UpdateReachableSteps(bool reset, int lastUsedStep);
   void SetStepVisited(bool visited, int stepNumber);
   void UpdateStepLabel();
+  // The project caption after "PROJECT :" (its tag follows visible); the step's title moves
+  // right of a caption that reaches it, and a caption too long for both is shortened, whole in
+  // its tooltip.
+  void SetProjectCaption(const QString& text, bool visible);
+  void PlaceTopTitle();
   QString StepLabelText() const;  // "STEP 2/6 :"; empty without a current step
   void UpdateSectionButtons();
   void ArrangeButtons();
@@ -126,6 +131,8 @@ class TForm_Draw : public QWidget, public IFormControls {
   QPoint lastPressAt_;
   QElapsedTimer lastPressTime_;
   bool switchedSincePress_ = false;
+  QString projectCaption_;
+  int topTitleLeft_ = 450;
   bool swallowingClick_ = false;
   QList<QPointer<QWidget>> controls_;
   QList<QWidget*> dragSurfaces_;

@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quarvelon"));
   QTemporaryDir folders;
   for (const char* dir : {"exe", "cur", "temp", "docs"}) QDir().mkpath(folders.filePath(dir));
-  Manager = new TManager({folders.filePath("exe"), folders.filePath("cur"), folders.filePath("temp"), folders.filePath("docs")});
+  Manager = new TManager({folders.filePath("exe"), folders.filePath("cur"), folders.filePath("temp"), folders.filePath("docs"),
+                          folders.filePath("data")});
   benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

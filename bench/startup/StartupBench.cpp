@@ -115,7 +115,8 @@ double processCpuMs() {
   }
   InstallUserServices();
   Manager = new TManager({QCoreApplication::applicationDirPath(), home + QStringLiteral("/current"),
-                          home + QStringLiteral("/temp"), home + QStringLiteral("/documents")});
+                          home + QStringLiteral("/temp"), home + QStringLiteral("/documents"),
+                          home + QStringLiteral("/data")});
   Manager->DataDir = dataFolder(home);
   skipSplashMinimum();
   int status = 1;

@@ -601,6 +601,7 @@ void TForm_Selection_Regulation_2::ShowPanel() {
   Label_GAVITSMS_Ref->setText(p.OptionalReference.isEmpty() ? p.OptionalCode : p.OptionalReference);
   show(AA_ButtonEx_Delete_GavitSMS, p.OptionalKnown);
   show(Label_CCS_Timer, p.ShowTimerAndScreen);
+  SetHiddenTitleBand(2, !p.ShowTimerAndScreen);  // the timer and screen panel's band
   show(Label_CCS_TI_REF, p.ShowTimerAndScreen && p.ShowTimer);
   Label_CCS_TI_REF->setText(p.TimerReference.isEmpty() ? p.TimerCode : p.TimerReference);
   show(AA_ButtonEx_Delete_Timer_On_CCS, p.ShowTimerAndScreen && p.ShowTimer);

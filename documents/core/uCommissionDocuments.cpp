@@ -148,7 +148,7 @@ QByteArray CommissionTemplate(const QString& technologyCode, const QString& lang
   return q.IsEmpty() ? QByteArray() : q.Fields()[0]->AsBytes();
 }
 
-QString WriteStoredGroupDocument(TDataSet* grouping, const QString& column, const QString& fileName) {
+QString WriteStoredGroupDocument(TDataSet* grouping, const QString& column, const QString& fileName, QString* why) {
   TField* field = grouping && grouping->Active() && !grouping->IsEmpty() ? grouping->FindField(column) : nullptr;
   if (!field || field->IsNull()) return QString();
   const QByteArray bytes = field->AsBytes();
@@ -164,6 +164,7 @@ QString WriteStoredGroupDocument(TDataSet* grouping, const QString& column, cons
   QSaveFile file(target);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     WritePdfLog(QStringLiteral("cannot write ") + target + QStringLiteral(" : ") + file.errorString());
+    if (why) *why = file.errorString();
     return QString();
   }
   return target;

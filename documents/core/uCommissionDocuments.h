@@ -59,7 +59,7 @@ QByteArray CommissionTemplate(const QString& technologyCode, const QString& lang
 // Writes the document stored in the grouping row's column to the file; the file's extension is
 // replaced by the stored document's own (the name written is returned). Empty when the
 // grouping holds no such document or the file cannot be written (logged).
-QString WriteStoredGroupDocument(TDataSet* grouping, const QString& column, const QString& fileName);
+QString WriteStoredGroupDocument(TDataSet* grouping, const QString& column, const QString& fileName, QString* why = nullptr);
 
 // The revision book's appendix: for each grouping of the revision (in the selection's order)
 // and each of the columns (GR_CHECKLIST, GR_COMMISSION_REPORT) in that order, the stored

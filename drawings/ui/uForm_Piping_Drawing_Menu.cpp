@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "Comp/AA_Fonctions.h"
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "drawings/ui/uMenuGrids.h"
@@ -142,6 +143,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   AA_ButtonEx_Delete_Drawing->OnClick = [this](QObject*) { DeleteDrawingClick(); };
   AA_ButtonEx_Export_CAD = NewIconButton(this, "AA_ButtonEx_Export_CAD", "Export to CAD File", 3);
   AA_ButtonEx_Export_CAD->move(453, 450);
+  AA_ButtonEx_Export_CAD->OnClick = [this](QObject*) { ExportCadClick(); };
 
   PnlProperties = panel(this, "PnlProperties", {553, 80, 431, 170});
   QLabel* nameLabel = NewLabel(PnlProperties, "Label_Drawing_Name", "Name", {10, 10, 60, 20}, kWrapped);
@@ -475,6 +477,14 @@ void TForm_Piping_Drawing_Menu::SelectImportDrawingClick() {
   OptionClicking = true;
   auto done = qScopeGuard([this] { OptionClicking = false; });
   OpenImportDialog();
+}
+
+std::function<void(TForm_Ancestor*)> TForm_Piping_Drawing_Menu::ShowCadExport;
+
+void TForm_Piping_Drawing_Menu::ExportCadClick() {
+  if (!ShowCadExport) return;
+  ShowCadExport(this);
+  ProcessMessages();
 }
 
 void TForm_Piping_Drawing_Menu::BackClick() {

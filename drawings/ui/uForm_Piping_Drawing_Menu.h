@@ -45,6 +45,11 @@ class TForm_Piping_Drawing_Menu : public TForm_Main {
   void NextClick(QObject* sender) override;
   void FormResize() override;
 
+  // Shows the CAD export dialog for the current drawing, modally (set at start-up: the dialog
+  // lives in a library above this one).
+  static std::function<void(TForm_Ancestor* caller)> ShowCadExport;
+  void ExportCadClick();
+
   TAA_DBGrid *AA_DBGrid_Grouping = nullptr, *AA_DBGrid_Drawing_Revision_Number = nullptr;
   TDataSource *DataSource_Grouping = nullptr, *DataSource_Drawing = nullptr;
   TAA_ButtonEx *AA_ButtonEx_New_Drawing = nullptr, *AA_ButtonEx_Delete_Drawing = nullptr,

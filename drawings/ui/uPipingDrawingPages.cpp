@@ -13,6 +13,7 @@ void RegisterPipingDrawingPages() {
   done = true;
   ListSeam(QStringLiteral("TForm_Piping_Drawing::OnPrintSetup"), TForm_Piping_Drawing::OnPrintSetup);
   ListSeam(QStringLiteral("TForm_Piping_Drawing::PrintConnectionRecap"), TForm_Piping_Drawing::PrintConnectionRecap);
+  ListSeam(QStringLiteral("TForm_Piping_Drawing_Menu::ShowCadExport"), TForm_Piping_Drawing_Menu::ShowCadExport);
   RegisterStepPage(Form_Piping_Drawing_Menu, TStartupStage::FirstOpen, 80);
   RegisterStepPage(Form_Lokring_Menu, TStartupStage::FirstOpen, 90);
   RegisterStepPage(Form_Piping_Drawing, TStartupStage::FirstOpen, 100);

@@ -2,6 +2,8 @@
 // run into one PDF whose pages are read back with poppler (the cover, the contents and the page
 // each contents row points to), the appendix, the log and the documents left out.
 #include <QApplication>
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -323,7 +325,9 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   EXPECT_TRUE(failures.contains("East : CHECK LIST: the PDF file")) << failures.toStdString();
   EXPECT_TRUE(failures.contains("VRO-6KZB1")) << failures.toStdString();   // its PDF never came
   EXPECT_EQ(run.Failures.filter("CHECK LIST").size(), 1);
+  // One message: where the book is, then what was left out of it.
   ASSERT_EQ(messages.Texts.size(), 1);
+  EXPECT_TRUE(messages.Texts[0].startsWith("The revision book is saved as:\n" + book + "\n\n")) << messages.Texts[0].toStdString();
   EXPECT_TRUE(messages.Texts[0].contains("Lobby : SELECTION: disk full"));
   EXPECT_TRUE(log.contains("start print"));
   EXPECT_TRUE(log.contains("Print to PDF"));
@@ -533,7 +537,10 @@ TEST_F(RevisionBook, AFolderThatCannotBeMadeEndsTheRunWithoutLeavingFiles) {
   ASSERT_TRUE(WriteFile(manager->WorkingDir + GetProjectFolderName(), "in the way"));
   EXPECT_FALSE(d->PrintRevisionBook());
   ASSERT_EQ(messages.Texts.size(), 1);
-  EXPECT_TRUE(messages.Texts[0].startsWith(manager->GetText("_MsgErr_Cant_Create"))) << messages.Texts[0].toStdString();
+  // It names the folder and why.
+  EXPECT_EQ(messages.Texts[0], "Can not create : " + manager->WorkingDir + GetProjectFolderName() + "/" +
+                                   GetRevisionFolderName() + "/\n" +
+                                   manager->WorkingDir + GetProjectFolderName() + ": " + qt_error_string(ENOTDIR));
   EXPECT_TRUE(d->isEnabled());
   EXPECT_TRUE(shown.isEmpty());
   EXPECT_EQ(YbxFiles(), tempsBefore);
