@@ -290,6 +290,8 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_Cant_Save_Document", "The document could not be stored."},
     {"_MsgErr_No_Document_Template", "There is no document model for this product line in the language in use."},
     {"_MsgErr_Not_A_Document", "%1 is not a document of the word processor (OpenDocument text or Word)."},
+    {"_MsgErr_Merge_Failed", "The document could not be produced: %1"},
+    {"_MsgErr_Merge_Not_Well_Formed", "the merged text is not a valid document"},
     {"_MsgErr_CHGroup_In_Another_TC", "The CH Box Group you have chosen is in another technology category."},
     {"_MsgErr_CHGroup_In_OtherSelGroup", "The CH Box Group you have chosen is in another Selection Group.\nChoose a CH Box Group in this Selection Group or Choose one that doesn't exist."},
     {"_MsgErr_Concealed_Type", "Floor concoaled type can not be used with other unit types"},
