@@ -401,14 +401,12 @@ void TForm_Commission::ImportGroupDocument(const TCommissionDocument& document) 
   choice.Directory = documentsFolder(nullptr);
   choice.Filter = QStringLiteral("Documents (*.odt;*.doc;*.docx)|*.odt;*.doc;*.docx");
   if (!CoreServices().ChooseFile(choice) || choice.FileName.isEmpty()) return;
-  // Only a document the word processor opens replaces the stored one.
-  QFile file(choice.FileName);
-  QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (bytes.isEmpty() || WordDocumentExtension(bytes).isEmpty()) {
-    CoreServices().ShowError(
-        TextOr("_MsgErr_Not_A_Document", "%1 is not a document of the word processor (OpenDocument text or Word).")
-            .arg(QDir::toNativeSeparators(choice.FileName)));
+  // Only a whole document the word processor opens replaces the stored one.
+  QString refused;
+  const QByteArray bytes = ReadDocumentToStore(choice.FileName, &refused);
+  if (bytes.isEmpty()) {
+    WritePdfLog(QStringLiteral("import of ") + choice.FileName + QStringLiteral(" refused : ") + refused);
+    CoreServices().ShowError(refused);
     return;
   }
   const QString column = QString::fromLatin1(document.Column);

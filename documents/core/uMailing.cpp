@@ -51,7 +51,7 @@ QString xmlText(const QString& value) {
 // Whether the text is well-formed XML: what every reader of the document asks first.
 bool wellFormed(const QByteArray& xml) {
   QXmlStreamReader reader(xml);
-  while (!reader.atEnd()) reader.readNext();
+  while (!reader.atEnd() && !reader.hasError()) reader.readNext();
   return !reader.hasError();
 }
 

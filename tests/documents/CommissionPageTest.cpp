@@ -286,6 +286,54 @@ TEST_F(CommissionPage, ImportStoresAWordProcessorDocumentAndAsksBeforeReplacingO
   EXPECT_TRUE(Stored("GR_COMMISSION_REPORT", 1).isEmpty()) << "the other document is untouched";
 }
 
+// What cannot be stored whole is refused before anything is stored, with its reason: the
+// document in place and every row of the user database stay as they were.
+TEST_F(CommissionPage, ImportRefusesWhatCannotBeStoredAndSaysWhy) {
+  TForm_Commission* page = OpenPage();
+  ASSERT_TRUE(page);
+  const QByteArray whole = CommissionTemplate("VRF2PKVL", "EN", CommissionDocuments()[0]);
+  ASSERT_GT(whole.size(), 600);
+  ASSERT_TRUE(Write(files.filePath("first.odt"), whole));
+  AnswerFile("first.odt");
+  Click(page->AA_ButtonEx_CheckList_Import);
+  ASSERT_EQ(Stored("GR_CHECKLIST", 1), whole);
+  ASSERT_TRUE(Write(files.filePath("cut.odt"), whole.left(600)));
+  ASSERT_TRUE(Write(files.filePath("notes.odt"), "just some notes"));
+  ASSERT_TRUE(QDir(files.path()).mkdir("folder.odt"));
+  {
+    // Larger than a stored document may be: refused by its size, before it is read.
+    QFile large(files.filePath("large.odt"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write(whole);
+    ASSERT_TRUE(large.resize(MaxStoredDocumentBytes + 1));
+  }
+  const auto before = UserDatabaseFingerprint();
+  const auto native = [this](const char* name) { return QDir::toNativeSeparators(files.filePath(name)); };
+  const struct {
+    const char* file;
+    QString message;
+  } cases[] = {
+      {"cut.odt", native("cut.odt") + " is damaged or cut short: the word processor cannot open it. Nothing was stored."},
+      {"large.odt", native("large.odt") + " is too large (50.0 MB): a stored document may weigh at most 50 MB."},
+      {"folder.odt", native("folder.odt") + " is a folder. Choose a file."},
+      {"missing.odt", native("missing.odt") + " does not exist. Choose an existing file."},
+      {"notes.odt", native("notes.odt") + " is not a document of the word processor (OpenDocument text or Word)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    messages.Texts.clear();
+    services.Errors.clear();
+    services.Informations.clear();
+    AnswerFile(c.file);
+    Click(page->AA_ButtonEx_CheckList_Import);
+    EXPECT_EQ(services.Errors, QStringList{c.message});
+    EXPECT_TRUE(services.Informations.isEmpty()) << services.Informations.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.Texts.isEmpty()) << "refused before the question";
+    EXPECT_EQ(Stored("GR_CHECKLIST", 1), whole);
+    EXPECT_EQ(UserDatabaseFingerprint(), before);
+  }
+}
+
 TEST_F(CommissionPage, TheRevisionBooksSilentExportOfAGroupingWithoutDocumentsAddsNothing) {
   TForm_Commission* page = OpenPage();
   ASSERT_TRUE(page);
