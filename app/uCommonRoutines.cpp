@@ -132,3 +132,9 @@ QString WriteFailureReason(const QString& path, qint64 bytes) {
     return withPath("_MsgErr_Exchange_Disk_Full", "There is not enough free space on the disk to write %s.");
   return withPath("_MsgErr_Exchange_Cant_Write", "%s cannot be written.");
 }
+
+qint64 FreeDiskBytes(const QString& folder) {
+  struct statvfs disk {};
+  if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return -1;
+  return qint64(disk.f_bavail) * qint64(disk.f_frsize);
+}

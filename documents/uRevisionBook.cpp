@@ -1,6 +1,7 @@
 #include "documents/uRevisionBook.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -37,6 +38,28 @@
 namespace {
 
 const QString kPrefix = QStringLiteral("YBX");
+
+QString bookNotWritten(const QString& reason) {
+  return TextOr("_MsgErr_Book_Not_Written",
+                "The revision book could not be written. %1 No new book was made; a book already in the revision's "
+                "folder was left as it was.")
+      .replace(QStringLiteral("%1"), reason);
+}
+
+// A full disk under the private temporary folder fails every later step as well: the run ends
+// there, saying so, rather than leaving each document out with a reason that hides the cause.
+void endIfTempDiskFull() {
+  const QString folder = PrivateTempDirName();
+  const qint64 free = FreeDiskBytes(folder);
+  if (free < 0 || free >= (1 << 16)) return;
+  WritePdfLog(QStringLiteral("no room left in ") + folder);
+  throw std::runtime_error(
+      bookNotWritten(TextOr("_MsgErr_Temp_Folder_Full",
+                            "The program cannot write its temporary files in %1: there is not enough free space on "
+                            "its disk.")
+                         .replace(QStringLiteral("%1"), QDir::toNativeSeparators(folder)))
+          .toStdString());
+}
 
 QString notAvailable() { return TextOr("_Text_Document_Not_Available", "this document cannot be produced yet"); }
 
@@ -384,6 +407,7 @@ void TRevisionBook::PrintReport(TppProducer* report, const QString& progressText
   report->ShowPrintDialog = false;
   report->ShowCancelDialog = false;
   const bool printed = print ? print() : report->Print();
+  if (!printed || report->AbsolutePageCount() <= 0 || !QFileInfo(archive).size()) endIfTempDiskFull();
   if (!printed)
     throw EBookDocumentError(report->LastError().isEmpty() ? TextOr("_Error_Print", "the report could not be printed")
                                                            : report->LastError());
@@ -466,7 +490,10 @@ QString TRevisionBook::printAppendixTitle(const TAppendixDocument& document, con
   report->ShowCancelDialog = false;
   report->PDFSettings.OutputFile = pdf;
   report->PDFSettings.Title = title;
-  if (!report->Print()) throw EBookDocumentError(report->LastError());
+  if (!report->Print()) {
+    endIfTempDiskFull();
+    throw EBookDocumentError(report->LastError());
+  }
   return pdf;
 }
 
@@ -540,6 +567,7 @@ QString TRevisionBook::assemble(const QStringList& sources) {
   const QString merged = PDFManager().MergePdfFiles(sources, kPrefix);
   OwnTempFile(merged);
   WritePdfLog(QStringLiteral("end merging pdf"));
+  if (merged.isEmpty() || !QFileInfo::exists(merged)) endIfTempDiskFull();
   if (merged.isEmpty() || !QFileInfo::exists(merged))
     throw std::runtime_error(
         TextOr("_Error_Merge_Pdf", "The documents could not be joined into one PDF file.").toStdString());
@@ -555,11 +583,10 @@ QString TRevisionBook::assemble(const QStringList& sources) {
   }
   copied = copied && out.commit();
   if (!copied) {
-    WritePdfLog(QStringLiteral("file copy error"));
-    // The joined file is all there is: it stays for the user.
-    temps_.removeAll(merged);
-    ShowDocumentToUser(merged);
-    return merged;
+    // Nothing new is shown: the earlier book, which QSaveFile left whole, would pass for it.
+    const QString reason = WriteFailureReason(target, QFileInfo(merged).size());
+    WritePdfLog(QStringLiteral("file copy error: ") + reason + QStringLiteral(" (") + out.errorString() + u')');
+    throw std::runtime_error(bookNotWritten(reason).toStdString());
   }
   WritePdfLog(QStringLiteral("file copy successfull"));
   ShowDocumentToUser(target);
@@ -684,7 +711,10 @@ QString TRevisionBook::Run() {
     }
     reader.ShowPrintDialog = false;
     reader.ShowCancelDialog = false;
-    if (!reader.Print()) WritePdfLog(QStringLiteral("printing failed: ") + reader.LastError());
+    if (!reader.Print()) {
+      WritePdfLog(QStringLiteral("printing failed: ") + reader.LastError());
+      endIfTempDiskFull();
+    }
   }
   if (Options.PrinterManager) return QString();
 
@@ -703,6 +733,13 @@ QString TRevisionBook::Run() {
       WritePdfLog(f + QStringLiteral(" (appendix file) not found"));
     }
   }
-  if (sources.isEmpty()) return QString();
+  if (sources.isEmpty()) {
+    if (Failures.isEmpty()) return QString();
+    // Said as the run's end, not as documents left out of a book that does not exist.
+    throw std::runtime_error((TextOr("_MsgErr_Book_Nothing_Made",
+                                     "No revision book was made: none of its documents could be printed.") +
+                              QStringLiteral("\n\n") + Failures.join(u'\n'))
+                                 .toStdString());
+  }
   return assemble(sources);
 }

@@ -112,8 +112,10 @@ class TRevisionBook {
   std::function<void(const QString& text, int position)> OnProgress;
 
   // Runs the book. The finished file in the revision's folder (empty when the printer manager
-  // took the pages, or when nothing could be made). Raises for what ends the run (a folder that
-  // cannot be made, a damaged archive); the temporary files are removed in every case.
+  // took the pages). Raises for what ends the run (a folder that cannot be made, a damaged
+  // archive, a book that cannot be written or a full disk under the private temporary folder,
+  // each with its cause, an earlier book left whole; a run none of whose documents printed);
+  // the temporary files are removed in every case.
   QString Run();
 
   // What the last run left out, each "title: reason".

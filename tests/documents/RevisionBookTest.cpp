@@ -10,6 +10,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +43,7 @@
 #include "tests/documents/DocumentPageFixture.h"
 #include "tests/support/ModalWatch.h"
 #include "tests/support/PdfFiles.h"
+#include "tests/support/TestNamespace.h"
 
 namespace qvtest {
 namespace {
@@ -111,6 +113,11 @@ QStringList PageImages(const QString& pdf, int page) {
     if (cols.size() > 4 && cols.at(2) == "image") sizes << cols.at(3) + 'x' + cols.at(4);
   }
   return sizes;
+}
+
+QByteArray ReadFile(const QString& name) {
+  QFile f(name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList YbxFiles() { return QDir(PrivateTempDir()).entryList({"YBX*"}, QDir::Files); }
@@ -477,6 +484,73 @@ TEST_F(RevisionBook, AFolderThatCannotBeMadeEndsTheRunWithoutLeavingFiles) {
   EXPECT_TRUE(shown.isEmpty());
   EXPECT_EQ(YbxFiles(), tempsBefore);
   EXPECT_EQ(log.value(log.size() - 2), "end print");
+}
+
+// A full disk under the revision's folder, or under the private temporary folder: the run says
+// that no book was made and why, the earlier book stays whole and nothing new is shown. Run in a
+// mount namespace of its own, where the folders can be tiny disks.
+TEST_F(RevisionBook, AFullDiskSaysTheBookWasNotMadeAndKeepsTheOldOne) {
+  const QString unavailable = NamespaceUnavailable(TTestNamespace::Mounts);
+  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QString output;
+  const int status =
+      RunTestInNamespace(TTestNamespace::Mounts, "RevisionBook.DISABLED_FullDisksInNamespace", 300000, &output);
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[       OK ] RevisionBook.DISABLED_FullDisksInNamespace")) << output.toStdString();
+}
+
+TEST_F(RevisionBook, DISABLED_FullDisksInNamespace) {
+  if (!InTestNamespace()) GTEST_SKIP() << "runs only in a mount namespace of the tests";
+  const QString folder = GetRevisionFolder();
+  const QString book = folder + GetRevisionFolderName() + ".pdf";
+  const QByteArray older = ClassicPdf(PagesWithText(1, "Older book"), "/Root 1 0 R");
+  const struct {
+    const char* what;
+    QString disk;
+    QString message;
+  } cases[] = {
+      {"the revision's folder", folder.chopped(1),
+       "The revision book could not be written. There is not enough free space on the disk to write " + book +
+           ". No new book was made; a book already in the revision's folder was left as it was."},
+      {"the private temporary folder", PrivateTempDirName(),
+       "The revision book could not be written. The program cannot write its temporary files in " +
+           PrivateTempDirName() +
+           ": there is not enough free space on its disk. No new book was made; a book already in the revision's "
+           "folder was left as it was."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString error;
+    ASSERT_TRUE(MountTinyDisk(c.disk, 256, &error)) << error.toStdString();
+    const auto unmount = qScopeGuard([&] { EXPECT_TRUE(Unmount(c.disk)); });
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteFile(book, older));
+    // The rest of the disk taken: a book of a few pages no longer fits.
+    {
+      QFile filler(c.disk + "/filler");
+      ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+      const QByteArray block(4096, 'f');
+      while (filler.write(block) == block.size() && filler.flush()) {
+      }
+    }
+    TForm_Print_Revision* d = OpenDialog();
+    ASSERT_TRUE(d);
+    QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
+    d->AA_CheckBox_Cover->setChecked(true);
+    d->AA_CheckBox_Selection->setChecked(true);
+    d->AA_CheckBox_Export->setChecked(false);
+    messages.Texts.clear();
+    shown.clear();
+    EXPECT_FALSE(d->PrintRevisionBook());
+    EXPECT_EQ(messages.Texts, QStringList{c.message});
+    EXPECT_TRUE(d->LastBook.isEmpty());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
+    EXPECT_EQ(ReadFile(book), older) << "the earlier book stays whole";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (c.disk == folder.chopped(1) ? QStringList{"filler", QFileInfo(book).fileName()} : QStringList{QFileInfo(book).fileName()}));
+    EXPECT_TRUE(YbxFiles().isEmpty()) << YbxFiles().join(' ').toStdString();
+    delete Form_Print_Revision.data();
+    QFile::remove(c.disk + "/filler");
+  }
 }
 
 // West's unit allows 50 % to 130 %: a minimum of 3 HP, and 6.8 HP available plus its one small
