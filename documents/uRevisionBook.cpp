@@ -349,9 +349,23 @@ QString TRevisionBook::Title(TBookDocument document) const {
 }
 
 void TRevisionBook::Progress(const QString& text, int weight) {
+  endIfCancelled();
   position_ += weight;
   if (OnProgress) OnProgress(text, position_);
   QCoreApplication::processEvents();
+  endIfCancelled();
+}
+
+void TRevisionBook::Cancel() {
+  if (cancelled_) return;
+  cancelled_ = true;
+  CancelWordProcessor(true);
+  WritePdfLog(QStringLiteral("print cancelled"));
+}
+
+void TRevisionBook::endIfCancelled() const {
+  if (cancelled_)
+    throw EBookCancelled(TextOr("_MsgInfo_Book_Cancelled", "The revision book was cancelled: no new book was made."));
 }
 
 QString TRevisionBook::NewTempFile(const QString& suffix) {
@@ -441,6 +455,8 @@ void TRevisionBook::produce(TBookDocument document, const TBookGrouping* groupin
     if (grouping)
       for (qsizetype i = appendix; i < appendix_.size(); ++i) appendix_[i].Source = name;
     return;
+  } catch (const EBookCancelled&) {
+    throw;
   } catch (const std::exception& e) {  // EBookDocumentError, EFolderError...: what() holds the message
     error = QString::fromUtf8(e.what());
   }
@@ -523,14 +539,16 @@ void TRevisionBook::buildAppendix() {
   if (!wordProcessor.Documents().isEmpty())
     Progress(appendixTitle + QStringLiteral(" : ") + TextOr("_Text_Printing_PDF_file", "Printing the PDF file"));
   wordProcessor.Finish();
+  endIfCancelled();
   leaveOutUnprinted(wordProcessor);
   // Each document after its title page, which carries the page it starts on.
   for (const TAppendixDocument& d : std::as_const(appendix_)) {
     const QString title = d.Name();
     const int pages = PDFManager().CountPdfPages(d.File);
     if (pages < 0) {
+      const QString problem = PDFManager().PdfProblem(d.File);
       fail(appendixTitle + QStringLiteral(" : ") + title,
-           TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read"));
+           problem.isEmpty() ? TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read") : problem);
       continue;
     }
     try {
@@ -555,7 +573,7 @@ void TRevisionBook::leaveOutUnprinted(const TWordPdfBatch& wordProcessor) {
       const TAppendixDocument& a = appendix_.at(i);
       if (a.File != d.Pdf) continue;
       fail(a.Source.isEmpty() ? TextOr("_Text_Appendix", "APPENDIX") + QStringLiteral(" : ") + a.Name() : a.Source,
-           TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read"));
+           d.Error.isEmpty() ? TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read") : d.Error);
       appendix_.removeAt(i--);
     }
   }
@@ -595,7 +613,10 @@ QString TRevisionBook::assemble(const QStringList& sources) {
 
 QString TRevisionBook::Run() {
   WritePdfLog(QStringLiteral("start print"));
+  cancelled_ = false;
+  CancelWordProcessor(false);
   auto end = qScopeGuard([this] {
+    CancelWordProcessor(false);
     removeTempFiles();
     WritePdfLog(QStringLiteral("end print"));
     WritePdfLog(QString());

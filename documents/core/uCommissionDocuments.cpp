@@ -336,8 +336,11 @@ QString ProduceGroupDocument(TDataSet* grouping, int revisionId, const QString& 
   }
   std::unique_ptr<TMemTable> fields(CreateMergeFields(nullptr));
   FillMergeFields(fields.get(), revisionId, text(grouping, "GR_SHORT_NAME"));
-  const QString name = QStringLiteral("YBX") + SafeFolderName(CommissionDocumentName(fields.get(), *document));
-  const QString written = WriteStoredGroupDocument(grouping, column, folder + name + QStringLiteral(".tmp"));
+  // "YBX….tmp.<kind>" and "YBX….tmp.pdf": names that start-up's clean-up knows, should a run be
+  // killed before it removes them.
+  const QString name = QStringLiteral("YBX") + SafeFolderName(CommissionDocumentName(fields.get(), *document)) +
+                       QStringLiteral(".tmp");
+  const QString written = WriteStoredGroupDocument(grouping, column, folder + name + QStringLiteral(".doc"));
   if (written.isEmpty()) return QString();
   // Only a PDF that was made joins the appendix: a listed file that is missing would stop the
   // whole book's join.

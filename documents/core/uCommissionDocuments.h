@@ -73,7 +73,7 @@ QString WriteStoredGroupDocument(TDataSet* grouping, const QString& column, cons
 
 // The revision book's appendix: for each grouping of the revision (in the selection's order)
 // and each of the columns (GR_CHECKLIST, GR_COMMISSION_REPORT) in that order, the stored
-// document is written to the private temporary folder ("YBX", its name, its extension) and, in
+// document is written to the private temporary folder ("YBX", its name, ".tmp.", its extension) and, in
 // PDF mode, printed to PDF and listed with the title "<document label> <grouping name>" (a
 // document the word processor could not print is shown instead and not listed); without PDF mode
 // it is shown to the user. Groupings without a stored document give nothing.

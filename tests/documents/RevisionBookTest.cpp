@@ -3,6 +3,7 @@
 // each contents row points to), the appendix, the log and the documents left out.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 #include "Comp/ui/AA_ButtonEx.h"
@@ -43,6 +45,7 @@
 #include "tests/documents/DocumentPageFixture.h"
 #include "tests/support/ModalWatch.h"
 #include "tests/support/PdfFiles.h"
+#include "tests/support/ProcessGroups.h"
 #include "tests/support/TestNamespace.h"
 
 namespace qvtest {
@@ -305,7 +308,9 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   const TRevisionBook& run = d->Book;
   const QString failures = run.Failures.join('\n');
   EXPECT_TRUE(failures.contains("Lobby : SELECTION: disk full")) << failures.toStdString();
-  EXPECT_TRUE(failures.contains("East : CHECK LIST: the PDF file")) << failures.toStdString();
+  // The cause of a document the word processor did not print, not a missing PDF.
+  EXPECT_TRUE(failures.contains("East : CHECK LIST: the word processor (" + work.path() + "/no-word-processor) is not installed"))
+      << failures.toStdString();
   EXPECT_TRUE(failures.contains("VRO-6KZB1")) << failures.toStdString();   // its PDF never came
   EXPECT_EQ(run.Failures.filter("CHECK LIST").size(), 1);
   ASSERT_EQ(messages.Texts.size(), 1);
@@ -421,7 +426,7 @@ TEST_F(RevisionBook, TheWordProcessorPrintsTheAppendixInOneRun) {
   QFile runs(work.path() + "/runs.log");
   ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
   EXPECT_EQ(runs.readAll().count("run"), 1) << "one run of the word processor for the appendix";
-  EXPECT_EQ(book.Failures, QStringList{"West : CHECK LIST: the PDF file is missing or cannot be read"});
+  EXPECT_EQ(book.Failures, QStringList{"West : CHECK LIST: the word processor made no PDF of the document"});
   QStringList appendix;
   for (const TContentsEntry& e : book.Contents)
     if (e.Page > book.Contents.first().Page && !e.GroupTitle) appendix << e.Title;
@@ -435,6 +440,77 @@ TEST_F(RevisionBook, TheWordProcessorPrintsTheAppendixInOneRun) {
   QStringList left = YbxFiles();
   for (const QString& f : tempsBefore) left.removeOne(f);
   EXPECT_EQ(left, QStringList{QFileInfo(shown.first()).fileName()});
+}
+
+// A word processor that never answers holds the appendix: the progress window's Cancel ends the
+// run at once, with every process the word processor started, makes no book and shows nothing.
+TEST_F(RevisionBook, CancelEndsAHangingWordProcessorAndMakesNoBook) {
+  MakePages();
+  ASSERT_FALSE(HasFatalFailure());
+  const QString groups = work.path() + "/groups";
+  const QString program = work.path() + "/office";
+  ASSERT_TRUE(WriteFile(program, "#!/bin/sh\necho $$ >> \"" + groups.toUtf8() + "\"\nsleep 600 &\nexec sleep 600\n"));
+  QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  WordProcessorSettings().Program = program;
+  WordProcessorSettings().TimeoutMs = 300000;
+  const QString book = GetRevisionFolder() + GetRevisionFolderName() + ".pdf";
+  const QStringList tempsBefore = YbxFiles();
+
+  TForm_Print_Revision* d = OpenDialog();
+  ASSERT_TRUE(d);
+  d->show();
+  QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
+  d->AA_CheckBox_Cover->setChecked(true);
+  d->AA_CheckBox_Appendix->setChecked(true);
+  d->AA_CheckBox_Check_List->setChecked(true);  // East's stored check list goes to the word processor
+  d->AA_CheckBox_Export->setChecked(false);
+  auto* cancel = d->JvProgressDialog_Print->findChild<QPushButton*>("Button_Cancel_Print");
+  ASSERT_TRUE(cancel);
+  EXPECT_EQ(cancel->text(), "Cancel");
+  // Cancel is clicked as soon as the word processor runs.
+  QElapsedTimer sinceCancel;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (sinceCancel.isValid() || !QFileInfo::exists(groups)) return;
+    ASSERT_TRUE(cancel->isVisible() && cancel->isEnabled());
+    sinceCancel.start();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  watch.start(20);
+  QElapsedTimer run;
+  run.start();
+  EXPECT_FALSE(d->PrintRevisionBook());
+  watch.stop();
+  ASSERT_TRUE(sinceCancel.isValid()) << "the word processor never ran";
+  const qint64 toEnd = sinceCancel.elapsed();
+  std::cout << "[ TIMING ] Cancel to the end of the run: " << toEnd << " ms (run " << run.elapsed() << " ms)"
+            << std::endl;
+  EXPECT_LT(toEnd, 10000);
+  EXPECT_EQ(messages.Texts, QStringList{"The revision book was cancelled: no new book was made."});
+  EXPECT_TRUE(d->isEnabled());
+  EXPECT_FALSE(d->JvProgressDialog_Print->isVisible());
+  EXPECT_TRUE(d->LastBook.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(book));
+  EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
+  QFile list(groups);
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  for (const QByteArray& group : list.readAll().split('\n'))
+    if (!group.isEmpty()) {
+      const QList<qint64> live = LiveProcessesOfGroup(group.toLongLong());
+      EXPECT_TRUE(live.isEmpty()) << "group " << group.toStdString() << " still has " << live.size() << " processes";
+      std::cout << "[ TIMING ] processes left of the word processor's group " << group.toStdString() << ": "
+                << live.size() << std::endl;
+    }
+  EXPECT_EQ(YbxFiles(), tempsBefore);
+  EXPECT_TRUE(QDir(PrivateTempDir()).entryList({"YBXwp-*"}, QDir::Dirs).isEmpty());
+  EXPECT_TRUE(log.contains("print cancelled"));
+
+  // The next run is not cancelled: the word processor's time limit now says its cause.
+  QFile::remove(groups);
+  WordProcessorSettings().TimeoutMs = 1000;
+  messages.Texts.clear();
+  EXPECT_TRUE(d->PrintRevisionBook());
+  EXPECT_EQ(d->Book.Failures, QStringList{"East : CHECK LIST: the word processor did not answer within 1 s and was ended"});
 }
 
 // With the printer manager ticked (the default) the joined reports go to the print dialog, preset

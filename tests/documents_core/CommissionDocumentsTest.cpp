@@ -296,8 +296,8 @@ TEST_F(CatalogueTemplates, MergedForTheProjectStoredAndPrintedOnePdfPerStoredDoc
       ProduceCommissionDocuments(1, {"GR_CHECKLIST", "GR_COMMISSION_REPORT"}, true, &appendix);
   ASSERT_EQ(written.size(), 2) << written.join(", ").toStdString();
   // Written in the private temporary folder under the proposed name, with the document's kind.
-  EXPECT_EQ(written[0], PrivateTempDir() + "YBXACME_TOWER_A_B_G_1_Check_List.odt");
-  EXPECT_EQ(written[1], PrivateTempDir() + "YBXACME_TOWER_A_B_Second_Commissioning_Report.odt");
+  EXPECT_EQ(written[0], PrivateTempDir() + "YBXACME_TOWER_A_B_G_1_Check_List.tmp.odt");
+  EXPECT_EQ(written[1], PrivateTempDir() + "YBXACME_TOWER_A_B_Second_Commissioning_Report.tmp.odt");
   ASSERT_EQ(appendix.size(), 2);
   EXPECT_EQ(appendix[0].second, "Check List G 1");
   EXPECT_EQ(appendix[1].second, "Commissioning Report Second");
