@@ -13,6 +13,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uPageControls.h"
+#include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
@@ -379,18 +380,27 @@ void TForm_Commission::writeGroupDocument(TDataSet* grouping, const TCommissionD
     return;
   }
   const QString templateFile = MakeTempFileName(QStringLiteral("YBX"));
+  auto removeTemplate = qScopeGuard([&templateFile] {
+    if (!templateFile.isEmpty()) QFile::remove(templateFile);
+  });
   QFile file(templateFile);
+  // Flushed before it counts as written: a full disk shows only then.
   if (templateFile.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(model) != model.size()) {
-    CoreServices().ShowError(TextOr("_MsgErr_Cant_Create", "Cannot create") + QStringLiteral(" : ") + templateFile);
+      file.write(model) != model.size() || !file.flush()) {
+    CoreServices().ShowError(templateFile.isEmpty()
+                                 ? TextOr("_MsgErr_Cant_Create", "Cannot create") + QStringLiteral(" : ") + PrivateTempDirName()
+                                 : WriteFailureReason(templateFile, model.size()));
     return;
   }
   file.close();
-  auto removeTemplate = qScopeGuard([&templateFile] { QFile::remove(templateFile); });
   ShowDocumentToUser(QFileInfo(target).absolutePath());
   MergeFields->First();
   TMailing mailing;
-  mailing.Merge(templateFile, target, MergeFields);
+  try {
+    mailing.Merge(templateFile, target, MergeFields);
+  } catch (const ECannot_Open_File& e) {  // its data file: what() says why
+    CoreServices().ShowError(QString::fromUtf8(e.what()));
+  }
 }
 
 void TForm_Commission::ImportGroupDocument(const TCommissionDocument& document) {

@@ -107,6 +107,12 @@ void addCommissionDocument(TRevisionBook& book, const TBookGrouping& g, const QS
   book.Progress(TextOr("_Text_Appendix", "APPENDIX") + QStringLiteral(" : ") + title);
   TTitledFileList list;
   const QString written = ProduceGroupDocument(&row, book.RevisionId, column, title, true, &list);
+  // A stored document that could not even be written out is said, not passed over.
+  if (written.isEmpty() && !row.IsEmpty() && !row.FieldByName(column)->AsBytes().isEmpty()) {
+    endIfTempDiskFull();
+    throw EBookDocumentError(TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") +
+                             QDir::toNativeSeparators(PrivateTempDirName()));
+  }
   // Printed alone (no batch open), a stored document the word processor could not print was shown
   // instead (its file stays for the user); the book goes on without it.
   if (!written.isEmpty() && list.isEmpty())
@@ -709,7 +715,12 @@ QString TRevisionBook::Run() {
     merge.RenumberPages = true;
     merge.DeleteSourceFiles = true;
     merge.DestinationFile = NewTempFile();
-    merge.Merge();
+    try {
+      merge.Merge();
+    } catch (const ERAFMergeError&) {
+      endIfTempDiskFull();
+      throw;
+    }
     archives_.clear();
 
     TppArchiveReader reader;

@@ -10,6 +10,7 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uTextOr.h"
 #include "app/uManager.h"
@@ -210,7 +211,11 @@ void TMailing::Merge(const QString& templateFile, const QString& outputFile, TDa
     text += "\r\n";
     merge.Rows << row;
   }
-  file.write(text);
+  if (file.write(text) != text.size() || !file.flush()) {
+    file.close();
+    QFile::remove(dataFile);
+    throw ECannot_Open_File(WriteFailureReason(dataFile, text.size()));
+  }
   file.close();
   if (templateFile.isEmpty()) return;
   QString error;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,7 @@
 #include "app/pages/uForm_Project.h"
 #include "app/uDataModule_Project.h"
 #include "app/uPDF.h"
+#include "app/uProjectFolders.h"
 #include "app/uQ.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
@@ -38,6 +40,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/TestNamespace.h"
 #include "tests/documents/DocumentPageFixture.h"
 
 namespace qvtest {
@@ -332,6 +335,46 @@ TEST_F(CommissionPage, ImportRefusesWhatCannotBeStoredAndSaysWhy) {
     EXPECT_EQ(Stored("GR_CHECKLIST", 1), whole);
     EXPECT_EQ(UserDatabaseFingerprint(userPath), before);
   }
+}
+
+// A full disk under the private temporary folder, where the template is merged from: the export
+// says so instead of an unknown error. Run in a mount namespace of its own.
+TEST_F(CommissionPage, ExportSaysAFullTemporaryDisk) {
+  const QString unavailable = NamespaceUnavailable(TTestNamespace::Mounts);
+  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QString output;
+  const int status =
+      RunTestInNamespace(TTestNamespace::Mounts, "CommissionPage.DISABLED_FullTemporaryDiskInNamespace", 300000, &output);
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[       OK ] CommissionPage.DISABLED_FullTemporaryDiskInNamespace")) << output.toStdString();
+}
+
+TEST_F(CommissionPage, DISABLED_FullTemporaryDiskInNamespace) {
+  if (!InTestNamespace()) GTEST_SKIP() << "runs only in a mount namespace of the tests";
+  TForm_Commission* page = OpenPage();
+  ASSERT_TRUE(page);
+  const QString temp = PrivateTempDirName();
+  QString error;
+  ASSERT_TRUE(QDir().mkpath(temp));
+  ASSERT_TRUE(MountTinyDisk(temp, 64, &error)) << error.toStdString();
+  const auto unmount = qScopeGuard([&] { EXPECT_TRUE(Unmount(temp)); });
+  {
+    QFile filler(temp + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+  }
+  const auto before = UserDatabaseFingerprint(userPath);
+  AnswerFile("merged.odt");
+  Click(page->AA_ButtonEx_CheckList_Export);
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_TRUE(services.Errors[0].startsWith("There is not enough free space on the disk to write " + temp + "/YBX"))
+      << services.Errors[0].toStdString();
+  EXPECT_FALSE(QFile::exists(files.filePath("merged.odt")));
+  EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"filler"});
+  EXPECT_EQ(UserDatabaseFingerprint(userPath), before);
+  QFile::remove(temp + "/filler");
 }
 
 TEST_F(CommissionPage, TheRevisionBooksSilentExportOfAGroupingWithoutDocumentsAddsNothing) {
