@@ -477,10 +477,12 @@ TEST_F(RevisionBook, CancelEndsAHangingWordProcessorAndMakesNoBook) {
     QTest::mouseClick(cancel, Qt::LeftButton);
   });
   watch.start(20);
+  const auto before = UserDatabaseFingerprint(userPath);
   QElapsedTimer run;
   run.start();
   EXPECT_FALSE(d->PrintRevisionBook());
   watch.stop();
+  EXPECT_EQ(UserDatabaseFingerprint(userPath), before);
   ASSERT_TRUE(sinceCancel.isValid()) << "the word processor never ran";
   const qint64 toEnd = sinceCancel.elapsed();
   std::cout << "[ TIMING ] Cancel to the end of the run: " << toEnd << " ms (run " << run.elapsed() << " ms)"
@@ -617,7 +619,9 @@ TEST_F(RevisionBook, DISABLED_FullDisksInNamespace) {
     d->AA_CheckBox_Export->setChecked(false);
     messages.Texts.clear();
     shown.clear();
+    const auto before = UserDatabaseFingerprint(userPath);
     EXPECT_FALSE(d->PrintRevisionBook());
+    EXPECT_EQ(UserDatabaseFingerprint(userPath), before);
     EXPECT_EQ(messages.Texts, QStringList{c.message});
     EXPECT_TRUE(d->LastBook.isEmpty());
     EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
