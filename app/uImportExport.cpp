@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -12,11 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Log.h"
+#include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
@@ -137,25 +136,10 @@ QString causeOf(const std::exception& e) {
   return ib && ib->IsConnectionLost() ? text("_MsgErr_Connection_Lost") : QString();
 }
 
-// Why a file of about the given size cannot be written at the path.
-QString writeFailure(const QString& path, qint64 bytes) {
-  const QFileInfo target(path);
-  if (target.isDir()) return withPath("_MsgErr_Exchange_Is_Folder", path);
-  const QString folder = target.absolutePath();
-  struct statvfs disk {};
-  if (::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 &&
-      qint64(disk.f_bavail) * qint64(disk.f_frsize) < bytes + (1 << 16))
-    return withPath("_MsgErr_Exchange_Disk_Full", path);
-  if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 ||
-      (target.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0))
-    return withPath("_MsgErr_Exchange_Not_Allowed", path);
-  return withPath("_MsgErr_Exchange_Cant_Write", path);
-}
-
 // A copy that says why it failed.
 void copyOrRaise(const QString& source, const QString& target) {
   if (ForceCopyFile(source, target, false)) return;
-  const QString why = writeFailure(target, QFileInfo(source).size());
+  const QString why = WriteFailureReason(target, QFileInfo(source).size());
   logLine(QStringLiteral("Exchange: cannot copy ") + source + QStringLiteral(" to ") + target);
   throw EExchangeError(why);
 }
@@ -568,7 +552,11 @@ bool TImportExport::ExportToFile(int level, int key, const QString& format, cons
 bool TImportExport::Import(int level, int parentKey, bool duplicate, const QString& fileName) {
   FileName = fileName;
   ImportedKeys.clear();
-  if (!QFileInfo(fileName).isFile()) return false;
+  // Said as such: a bare "failed" leaves the user guessing.
+  const QFileInfo info(fileName);
+  if (info.isDir())
+    throw EExchangeError(text("_MsgErr_Import_Is_Folder").replace(QStringLiteral("%1"), QDir::toNativeSeparators(fileName)));
+  if (!info.isFile()) throw EExchangeError(withPath("_MsgErr_File_Not_Found", QDir::toNativeSeparators(fileName)));
   const QString copy = privateTempFile();
   const auto removeCopy = qScopeGuard([&] { QFile::remove(copy); });
   copyOrRaise(fileName, copy);

@@ -181,14 +181,19 @@ void TManager::RefreshStepTitles() {
 void TManager::DeleteTempFiles() {
   if (TempDir.isEmpty()) return;
   QDir dir(TempDir);
-  const QStringList patterns = {QStringLiteral("YBX*.tmp"), QStringLiteral("YBX*.tmp.pdf"),
-                                QStringLiteral("YBX*.tmp.pdf.pdf"), QStringLiteral("YBX*.tmp.doc")};
+  // With the documents a killed revision book left: the stored documents' copies and the word
+  // processor's folders of a run.
+  const QStringList patterns = {QStringLiteral("YBX*.tmp"),     QStringLiteral("YBX*.tmp.pdf"),
+                                QStringLiteral("YBX*.tmp.pdf.pdf"), QStringLiteral("YBX*.tmp.doc"),
+                                QStringLiteral("YBX*.tmp.odt"), QStringLiteral("YBX*.tmp.docx")};
   const QFileInfoList files = dir.entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System);
   for (const QFileInfo& f : files) {
     QFile file(f.absoluteFilePath());
     file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
     file.remove();  // a file that cannot be deleted is skipped
   }
+  for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("YBXwp-*")}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden))
+    QDir(f.absoluteFilePath()).removeRecursively();
 }
 
 void TManager::ApplicationMinimize() {

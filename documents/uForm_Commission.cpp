@@ -13,6 +13,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uPageControls.h"
+#include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
@@ -381,18 +382,26 @@ void TForm_Commission::writeGroupDocument(TDataSet* grouping, const TCommissionD
     return;
   }
   const QString templateFile = MakeTempFileName(QStringLiteral("YBX"));
+  auto removeTemplate = qScopeGuard([&templateFile] {
+    if (!templateFile.isEmpty()) QFile::remove(templateFile);
+  });
   QFile file(templateFile);
+  // Flushed before it counts as written: a full disk shows only then.
   if (templateFile.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(model) != model.size()) {
-    CoreServices().ShowError(CantCreateText(templateFile.isEmpty() ? PrivateTempDirName() : templateFile, file.errorString()));
+      file.write(model) != model.size() || !file.flush()) {
+    CoreServices().ShowError(templateFile.isEmpty() ? CantCreateText(PrivateTempDirName(), file.errorString())
+                                                    : WriteFailureReason(templateFile, model.size()));
     return;
   }
   file.close();
-  auto removeTemplate = qScopeGuard([&templateFile] { QFile::remove(templateFile); });
   ShowDocumentToUser(QFileInfo(target).absolutePath());
   MergeFields->First();
   TMailing mailing;
-  mailing.Merge(templateFile, target, MergeFields);
+  try {
+    mailing.Merge(templateFile, target, MergeFields);
+  } catch (const ECannot_Open_File& e) {  // its data file: what() says why
+    CoreServices().ShowError(QString::fromUtf8(e.what()));
+  }
 }
 
 void TForm_Commission::ImportGroupDocument(const TCommissionDocument& document) {
@@ -403,14 +412,12 @@ void TForm_Commission::ImportGroupDocument(const TCommissionDocument& document) 
   choice.Directory = documentsFolder(nullptr);
   choice.Filter = QStringLiteral("Documents (*.odt;*.doc;*.docx)|*.odt;*.doc;*.docx");
   if (!CoreServices().ChooseFile(choice) || choice.FileName.isEmpty()) return;
-  // Only a document the word processor opens replaces the stored one.
-  QFile file(choice.FileName);
-  QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (bytes.isEmpty() || WordDocumentExtension(bytes).isEmpty()) {
-    CoreServices().ShowError(
-        TextOr("_MsgErr_Not_A_Document", "%1 is not a document of the word processor (OpenDocument text or Word).")
-            .arg(QDir::toNativeSeparators(choice.FileName)));
+  // Only a whole document the word processor opens replaces the stored one.
+  QString refused;
+  const QByteArray bytes = ReadDocumentToStore(choice.FileName, &refused);
+  if (bytes.isEmpty()) {
+    WritePdfLog(QStringLiteral("import of ") + choice.FileName + QStringLiteral(" refused : ") + refused);
+    CoreServices().ShowError(refused);
     return;
   }
   const QString column = QString::fromLatin1(document.Column);

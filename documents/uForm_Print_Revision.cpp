@@ -108,7 +108,13 @@ TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Mod
 
   JvProgressDialog_Print = new QProgressDialog(this);
   JvProgressDialog_Print->setObjectName(QStringLiteral("JvProgressDialog_Print"));
-  JvProgressDialog_Print->setCancelButton(nullptr);
+  // Cancel stops the run at its next step, and a word processor that does not answer at once.
+  auto* cancel = new QPushButton(JvProgressDialog_Print);
+  cancel->setObjectName(QStringLiteral("Button_Cancel_Print"));
+  texts_.Add(QStringLiteral("Button_Cancel_Print.Caption"), QString(),
+             [cancel](const QString&) { cancel->setText(TextOr("SMsgDlgCancel", "Cancel")); });
+  JvProgressDialog_Print->setCancelButton(cancel);
+  connect(JvProgressDialog_Print, &QProgressDialog::canceled, this, [this] { Book.Cancel(); });
   JvProgressDialog_Print->setMinimumDuration(0);
   JvProgressDialog_Print->setAutoReset(false);
   JvProgressDialog_Print->setAutoClose(false);
@@ -273,8 +279,10 @@ TBookOptions TForm_Print_Revision::Options() const {
 void TForm_Print_Revision::AA_Button_OKClick(QObject*) { PrintRevisionBook(); }
 
 bool TForm_Print_Revision::PrintRevisionBook() {
-  // Disabled, PRINT cannot start a second run while this one lets the event loop turn.
+  // Disabled, PRINT cannot start a second run while this one lets the event loop turn; the
+  // progress window, a window of its own, keeps its Cancel.
   setEnabled(false);
+  JvProgressDialog_Print->setEnabled(true);
   BeginWaitCursor();
   auto done = qScopeGuard([this] {
     JvProgressDialog_Print->hide();
@@ -306,6 +314,10 @@ bool TForm_Print_Revision::PrintRevisionBook() {
   QString error;
   try {
     LastBook = Book.Run();
+  } catch (const EBookCancelled& e) {
+    JvProgressDialog_Print->hide();
+    ShowLoggedMessage(QString::fromUtf8(e.what()), mtInformation);
+    return false;
   } catch (const std::exception& e) {  // a folder, merge or database error: what() holds its message
     error = QString::fromUtf8(e.what());
   }

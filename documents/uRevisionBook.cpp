@@ -1,6 +1,7 @@
 #include "documents/uRevisionBook.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -38,6 +39,28 @@
 namespace {
 
 const QString kPrefix = QStringLiteral("YBX");
+
+QString bookNotWritten(const QString& reason) {
+  return TextOr("_MsgErr_Book_Not_Written",
+                "The revision book could not be written. %1 No new book was made; a book already in the revision's "
+                "folder was left as it was.")
+      .replace(QStringLiteral("%1"), reason);
+}
+
+// A full disk under the private temporary folder fails every later step as well: the run ends
+// there, saying so, rather than leaving each document out with a reason that hides the cause.
+void endIfTempDiskFull() {
+  const QString folder = PrivateTempDirName();
+  const qint64 free = FreeDiskBytes(folder);
+  if (free < 0 || free >= (1 << 16)) return;
+  WritePdfLog(QStringLiteral("no room left in ") + folder);
+  throw std::runtime_error(
+      bookNotWritten(TextOr("_MsgErr_Temp_Folder_Full",
+                            "The program cannot write its temporary files in %1: there is not enough free space on "
+                            "its disk.")
+                         .replace(QStringLiteral("%1"), QDir::toNativeSeparators(folder)))
+          .toStdString());
+}
 
 QString notAvailable() { return TextOr("_Text_Document_Not_Available", "this document cannot be produced yet"); }
 
@@ -89,6 +112,12 @@ void addCommissionDocument(TRevisionBook& book, const TBookGrouping& g, const QS
   book.Progress(TextOr("_Text_Appendix", "APPENDIX") + QStringLiteral(" : ") + title);
   TTitledFileList list;
   const QString written = ProduceGroupDocument(&row, book.RevisionId, column, title, true, &list);
+  // A stored document that could not even be written out is said, not passed over.
+  if (written.isEmpty() && !row.IsEmpty() && !row.FieldByName(column)->AsBytes().isEmpty()) {
+    endIfTempDiskFull();
+    throw EBookDocumentError(TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") +
+                             QDir::toNativeSeparators(PrivateTempDirName()));
+  }
   // Printed alone (no batch open), a stored document the word processor could not print was shown
   // instead (its file stays for the user); the book goes on without it.
   if (!written.isEmpty() && list.isEmpty())
@@ -290,9 +319,23 @@ QString TRevisionBook::Title(TBookDocument document) const {
 }
 
 void TRevisionBook::Progress(const QString& text, int weight) {
+  endIfCancelled();
   position_ += weight;
   if (OnProgress) OnProgress(text, position_);
   QCoreApplication::processEvents();
+  endIfCancelled();
+}
+
+void TRevisionBook::Cancel() {
+  if (cancelled_) return;
+  cancelled_ = true;
+  CancelWordProcessor(true);
+  WritePdfLog(QStringLiteral("print cancelled"));
+}
+
+void TRevisionBook::endIfCancelled() const {
+  if (cancelled_)
+    throw EBookCancelled(TextOr("_MsgInfo_Book_Cancelled", "The revision book was cancelled: no new book was made."));
 }
 
 QString TRevisionBook::NewTempFile(const QString& suffix) {
@@ -350,6 +393,7 @@ void TRevisionBook::PrintReport(TppProducer* report, const QString& progressText
   report->ShowPrintDialog = false;
   report->ShowCancelDialog = false;
   const bool printed = print ? print() : report->Print();
+  if (!printed || report->AbsolutePageCount() <= 0 || !QFileInfo(archive).size()) endIfTempDiskFull();
   if (!printed)
     throw EBookDocumentError(report->LastError().isEmpty() ? TextOr("_Error_Print", "the report could not be printed")
                                                            : report->LastError());
@@ -383,6 +427,8 @@ void TRevisionBook::produce(TBookDocument document, const TBookGrouping* groupin
     if (grouping)
       for (qsizetype i = appendix; i < appendix_.size(); ++i) appendix_[i].Source = name;
     return;
+  } catch (const EBookCancelled&) {
+    throw;
   } catch (const std::exception& e) {  // EBookDocumentError, EFolderError...: what() holds the message
     error = QString::fromUtf8(e.what());
   }
@@ -443,7 +489,10 @@ QString TRevisionBook::printAppendixTitle(const TAppendixDocument& document, con
   report->ShowCancelDialog = false;
   report->PDFSettings.OutputFile = pdf;
   report->PDFSettings.Title = title;
-  if (!report->Print()) throw EBookDocumentError(report->LastError());
+  if (!report->Print()) {
+    endIfTempDiskFull();
+    throw EBookDocumentError(report->LastError());
+  }
   return pdf;
 }
 
@@ -473,14 +522,16 @@ void TRevisionBook::buildAppendix() {
   if (!wordProcessor.Documents().isEmpty())
     Progress(appendixTitle + QStringLiteral(" : ") + TextOr("_Text_Printing_PDF_file", "Printing the PDF file"));
   wordProcessor.Finish();
+  endIfCancelled();
   leaveOutUnprinted(wordProcessor);
   // Each document after its title page, which carries the page it starts on.
   for (const TAppendixDocument& d : std::as_const(appendix_)) {
     const QString title = d.Name();
     const int pages = PDFManager().CountPdfPages(d.File);
     if (pages < 0) {
+      const QString problem = PDFManager().PdfProblem(d.File);
       fail(appendixTitle + QStringLiteral(" : ") + title,
-           TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read"));
+           problem.isEmpty() ? TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read") : problem);
       continue;
     }
     try {
@@ -505,7 +556,7 @@ void TRevisionBook::leaveOutUnprinted(const TWordPdfBatch& wordProcessor) {
       const TAppendixDocument& a = appendix_.at(i);
       if (a.File != d.Pdf) continue;
       fail(a.Source.isEmpty() ? TextOr("_Text_Appendix", "APPENDIX") + QStringLiteral(" : ") + a.Name() : a.Source,
-           TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read"));
+           d.Error.isEmpty() ? TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read") : d.Error);
       appendix_.removeAt(i--);
     }
   }
@@ -517,6 +568,7 @@ QString TRevisionBook::assemble(const QStringList& sources) {
   const QString merged = PDFManager().MergePdfFiles(sources, kPrefix);
   OwnTempFile(merged);
   WritePdfLog(QStringLiteral("end merging pdf"));
+  if (merged.isEmpty() || !QFileInfo::exists(merged)) endIfTempDiskFull();
   if (merged.isEmpty() || !QFileInfo::exists(merged))
     throw std::runtime_error(
         TextOr("_Error_Merge_Pdf", "The documents could not be joined into one PDF file.").toStdString());
@@ -532,11 +584,10 @@ QString TRevisionBook::assemble(const QStringList& sources) {
   }
   copied = copied && out.commit();
   if (!copied) {
-    WritePdfLog(QStringLiteral("file copy error"));
-    // The joined file is all there is: it stays for the user.
-    temps_.removeAll(merged);
-    ShowDocumentToUser(merged);
-    return merged;
+    // Nothing new is shown: the earlier book, which QSaveFile left whole, would pass for it.
+    const QString reason = WriteFailureReason(target, QFileInfo(merged).size());
+    WritePdfLog(QStringLiteral("file copy error: ") + reason + QStringLiteral(" (") + out.errorString() + u')');
+    throw std::runtime_error(bookNotWritten(reason).toStdString());
   }
   WritePdfLog(QStringLiteral("file copy successfull"));
   ShowDocumentToUser(target);
@@ -545,7 +596,10 @@ QString TRevisionBook::assemble(const QStringList& sources) {
 
 QString TRevisionBook::Run() {
   WritePdfLog(QStringLiteral("start print"));
+  cancelled_ = false;
+  CancelWordProcessor(false);
   auto end = qScopeGuard([this] {
+    CancelWordProcessor(false);
     removeTempFiles();
     WritePdfLog(QStringLiteral("end print"));
     WritePdfLog(QString());
@@ -638,7 +692,12 @@ QString TRevisionBook::Run() {
     merge.RenumberPages = true;
     merge.DeleteSourceFiles = true;
     merge.DestinationFile = NewTempFile();
-    merge.Merge();
+    try {
+      merge.Merge();
+    } catch (const ERAFMergeError&) {
+      endIfTempDiskFull();
+      throw;
+    }
     archives_.clear();
 
     TppArchiveReader reader;
@@ -661,7 +720,10 @@ QString TRevisionBook::Run() {
     }
     reader.ShowPrintDialog = false;
     reader.ShowCancelDialog = false;
-    if (!reader.Print()) WritePdfLog(QStringLiteral("printing failed: ") + reader.LastError());
+    if (!reader.Print()) {
+      WritePdfLog(QStringLiteral("printing failed: ") + reader.LastError());
+      endIfTempDiskFull();
+    }
   }
   if (Options.PrinterManager) return QString();
 
@@ -680,6 +742,13 @@ QString TRevisionBook::Run() {
       WritePdfLog(f + QStringLiteral(" (appendix file) not found"));
     }
   }
-  if (sources.isEmpty()) return QString();
+  if (sources.isEmpty()) {
+    if (Failures.isEmpty()) return QString();
+    // Said as the run's end, not as documents left out of a book that does not exist.
+    throw std::runtime_error((TextOr("_MsgErr_Book_Nothing_Made",
+                                     "No revision book was made: none of its documents could be printed.") +
+                              QStringLiteral("\n\n") + Failures.join(u'\n'))
+                                 .toStdString());
+  }
   return assemble(sources);
 }

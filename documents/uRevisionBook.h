@@ -68,6 +68,12 @@ class EBookDocumentError : public std::runtime_error {
   QString m_message;
 };
 
+// The run was cancelled by the user: nothing new was made.
+class EBookCancelled : public std::runtime_error {
+ public:
+  explicit EBookCancelled(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
 // Makes one kind of document: for a grouping (the grouping documents) or for the revision (null).
 using TBookProducer = std::function<void(TRevisionBook& book, const TBookGrouping* grouping)>;
 using TBookProducers = QMap<TBookDocument, TBookProducer>;
@@ -92,9 +98,15 @@ class TRevisionBook : public TDataModule_Print_Revision {
   std::function<void(const QString& text, int position)> OnProgress;
 
   // Runs the book. The finished file in the revision's folder (empty when the printer manager
-  // took the pages, or when nothing could be made). Raises for what ends the run (a folder that
-  // cannot be made, a damaged archive); the temporary files are removed in every case.
+  // took the pages). Raises for what ends the run (a folder that cannot be made, a damaged
+  // archive, a book that cannot be written or a full disk under the private temporary folder,
+  // each with its cause, an earlier book left whole; a run none of whose documents printed);
+  // the temporary files are removed in every case.
   QString Run();
+  // Ends the run under way at its next step (a running word processor at once, with everything
+  // it started): Run raises EBookCancelled, no book is made, nothing is shown.
+  void Cancel();
+  bool Cancelled() const { return cancelled_; }
 
   // What the last run left out, each "title: reason".
   QStringList Failures;
@@ -113,7 +125,8 @@ class TRevisionBook : public TDataModule_Print_Revision {
   void AddContentsTitle(const QString& title);
   // Adds an existing PDF to the appendix under a title (a file met before is added once).
   void AddAppendixDocument(const QString& file, const QString& title, const QString& prefix);
-  // Shows the text of the step under way and lets the event loop turn.
+  // Shows the text of the step under way and lets the event loop turn; raises EBookCancelled
+  // once the run is cancelled.
   void Progress(const QString& text, int weight = 0);
   // A temporary file of the run ("YBX..." in the private temporary folder), removed at the end.
   QString NewTempFile(const QString& suffix = QString());
@@ -142,6 +155,9 @@ class TRevisionBook : public TDataModule_Print_Revision {
   QString assemble(const QStringList& sources);
   void removeTempFiles();
 
+  void endIfCancelled() const;
+
+  bool cancelled_ = false;
   int currentPage_ = 1;
   int contentsGroup_ = 0;
   int position_ = 0;

@@ -216,13 +216,21 @@ TEST_F(ManagerTest, WhereNoFolderCanBeMadeTheOldOneStaysElseTheDocumentsPathIsKe
   EXPECT_TRUE(QFileInfo::exists(path("cur/WorkingDir/a.txt")));
 }
 
-TEST_F(ManagerTest, TemporaryFilesOfTheFourPatternsAreDeletedReadOnlyIncluded) {
-  const QStringList gone = {"YBX1.tmp", "YBX2.tmp.pdf", "YBX3.tmp.pdf.pdf", "YBX4.tmp.doc", "YBXro.tmp"};
-  const QStringList kept = {"YBX5.pdf", "ABC.tmp", "YBX6.tmp.txt", "YBX7.tmp.pdf.pdf.pdf", "YBX8.doc"};
-  for (const QString& f : gone + kept) touch(path("temp/" + f));
+TEST_F(ManagerTest, TemporaryFilesOfTheirPatternsAreDeletedReadOnlyIncluded) {
+  // With what a killed revision book leaves: a stored check list's copy, its PDF and the word
+  // processor's folder of the run.
+  const QStringList gone = {"YBX1.tmp",          "YBX2.tmp.pdf",       "YBX3.tmp.pdf.pdf",
+                            "YBX4.tmp.doc",      "YBXro.tmp",          "YBXACME_G_1_Check_List.tmp.odt",
+                            "YBXB_Report.tmp.docx", "YBXwp-Ab12Cd/0.odt", "YBXwp-Ab12Cd/0.pdf"};
+  const QStringList kept = {"YBX5.pdf", "ABC.tmp", "YBX6.tmp.txt", "YBX7.tmp.pdf.pdf.pdf", "YBX8.doc", "wp-1/0.odt"};
+  for (const QString& f : gone + kept) {
+    QDir().mkpath(QFileInfo(path("temp/" + f)).path());
+    touch(path("temp/" + f));
+  }
   QFile::setPermissions(path("temp/YBXro.tmp"), QFileDevice::ReadOwner);
   TManager m(env("inst", "cur"));
   for (const QString& f : gone) EXPECT_FALSE(QFileInfo::exists(path("temp/" + f))) << f.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(path("temp/YBXwp-Ab12Cd")));
   for (const QString& f : kept) EXPECT_TRUE(QFileInfo::exists(path("temp/" + f))) << f.toStdString();
 }
 

@@ -146,4 +146,32 @@ TEST_F(PdfTools, WaitingForAPrintedPdfAcceptsOnlyNamesThatBeginWithTheWholeName)
   PrintCancelled = false;
 }
 
+// Why a PDF cannot be read is said: a missing file, one locked by a user password, a damaged one.
+TEST(PdfReasons, TheReasonAPdfCannotBeReadIsSaid) {
+  QTemporaryDir dir;
+  const QString good = dir.filePath("good.pdf"), locked = dir.filePath("locked.pdf"), damaged = dir.filePath("damaged.pdf");
+  ASSERT_TRUE(WriteFile(good, ClassicPdf(PagesWithText(2, "Doc"), "/Root 1 0 R")));
+  {
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(good).constData());
+    QPDFWriter writer(pdf, QFile::encodeName(locked).constData());
+    writer.setR6EncryptionParameters("user", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+    writer.write();
+  }
+  ASSERT_TRUE(WriteFile(damaged, "%PDF-1.4\nnot really\n"));
+  const struct {
+    const char* label;
+    QString file, problem;
+  } cases[] = {
+      {"readable", good, ""},
+      {"missing", dir.filePath("missing.pdf"), "the PDF file is missing"},
+      {"a user password", locked, "the PDF file is protected by a password"},
+      {"damaged", damaged, "the PDF file is damaged or is no PDF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PDFManager().PdfProblem(c.file), c.problem) << c.label;
+    EXPECT_EQ(PDFManager().CountPdfPages(c.file) < 0, !c.problem.isEmpty()) << c.label;
+  }
+}
+
 }  // namespace
