@@ -33,6 +33,8 @@ namespace qvtest {
 // them: ProductDesc/ beside its bin/ folder.
 inline QString ShippedProductDocuments() {
   return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../ProductDesc")) + u'/';
+}
+
 // The committed user database: each table's row count and a checksum of its rows, and each
 // generator's value. A refused input leaves it as it was.
 inline QMap<QString, QString> UserDatabaseFingerprint(const QString& userPath) {

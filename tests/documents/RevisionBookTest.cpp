@@ -134,6 +134,8 @@ QString Rows(const QString& sql) {
     rows << row.join(',');
   }
   return rows.join('\n');
+}
+
 QByteArray ReadFile(const QString& name) {
   QFile f(name);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -502,6 +504,8 @@ TEST_F(RevisionBook, TheAppendixHoldsTheShippedProductDocuments) {
     if (e.Page > book.Contents.first().Page && !e.GroupTitle) appendix << e.Title;
   // The calculated grouping's outdoor unit has its product line's document.
   EXPECT_EQ(appendix.filter("VRO-6KZB1").size(), 1) << appendix.join(" | ").toStdString();
+}
+
 // A word processor that never answers holds the appendix: the progress window's Cancel ends the
 // run at once, with every process the word processor started, makes no book and shows nothing.
 TEST_F(RevisionBook, CancelEndsAHangingWordProcessorAndMakesNoBook) {
@@ -768,7 +772,7 @@ TEST_F(RevisionBook, TheSelectionSheetShowsEveryFieldOfTheGrouping) {
     int factors;  // GR_USE_LENGTH_CF, GR_USE_DEFROSTING_CF and GR_USE_SENSIBLE_CF
   } cases[] = {{"every factor used", 1}, {"no factor used", 0}};
   QTemporaryDir dir;
-  const QList<TBookGrouping> groupings = LoadBookGroupings(1);
+  const QList<TBookGrouping> groupings = TDataModule_Print_Revision::LoadGroupings(1);
   ASSERT_EQ(groupings.size(), 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -878,7 +882,7 @@ TEST_F(RevisionBook, TheSelectionSheetSpeaksTheUsersLanguage) {
                                  "Télécommande"}},
                    {1031, "DE", {"AUSSENGERÄT", "Referenz", "Gewicht", "KORREKTURFAKTOREN", "Hoch", "Fernbedienung"}}};
   QTemporaryDir dir;
-  const QList<TBookGrouping> groupings = LoadBookGroupings(1);
+  const QList<TBookGrouping> groupings = TDataModule_Print_Revision::LoadGroupings(1);
   for (const auto& l : languages) {
     SCOPED_TRACE(l.code);
     ASSERT_TRUE(lang.SetLanguageID(l.id)) << folder.toStdString();

@@ -123,7 +123,7 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
     TFileChoice choice;
     choice.Save = true;
     choice.Title = QStringLiteral("Export");
-    choice.Directory = documents.path();
+    choice.Directory = home.path();
     choice.Filter = QStringLiteral("Text (*.txt)|*.txt");
     const std::pair<const char*, std::function<QWidget*()>> windows[] = {
         {"QFileDialog", [&] { return MakeFileDialog(choice, Form_Draw); }},
