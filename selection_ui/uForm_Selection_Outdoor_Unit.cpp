@@ -99,9 +99,9 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
     p->setGeometry(place);
     return p;
   };
-  Panel_Conn_Rate = panel("Panel_Conn_Rate", QRect(170, 26, 380, 52));
-  Panel_Corr_Volt = panel("Panel_Corr_Volt", QRect(170, 80, 380, 34));
-  Panel_Dim = panel("Panel_Dim", QRect(170, 128, 380, 94));
+  Panel_Conn_Rate = panel("Panel_Conn_Rate", QRect(170, 26, 360, 52));
+  Panel_Corr_Volt = panel("Panel_Corr_Volt", QRect(170, 80, 360, 34));
+  Panel_Dim = panel("Panel_Dim", QRect(170, 128, 360, 94));
   auto row = [&](TAA_PanelStd* on, int y, const char* key, const char* caption, const char* name, const char* field,
                  const QString& unit, bool shown = true) {
     QLabel* label = NewLabel(on, QStringLiteral("Label_") + S(field), QString(), QRect(0, y + 2, 180, 18));
