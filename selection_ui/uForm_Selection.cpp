@@ -39,13 +39,13 @@
 #include "selection_ui/uForm_Selection_KELDA.h"
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uForm_selection_Load_Calculation.h"
+#include "selection_ui/uSelectionPageServices.h"
 #include "selection_ui/uSelectionPages.h"
 #include "selection_ui/uSelectionUiCommon.h"
 
 const TPageClass TForm_Selection::Class = PageClassOf<TForm_Selection>("TForm_Selection", 2, 7, 1, true, "Title_Selection");
 QPointer<TForm_Selection> Form_Selection;
 QPointer<TForm_TC_Info> Form_TC_Info;
-std::function<bool(const QString& code)> CentralControlCompatibility;
 
 namespace {
 
@@ -948,11 +948,11 @@ bool TForm_Selection::CheckControlsCompatibility() {
       !DataModule_Reference->IsLinkedHeatExchanger(fld(m, "IS_IU_TYPE")->AsString(), m))
     return true;
   // Without the controls subsystem nothing refuses the line.
-  if (!CentralControlCompatibility || !DataModule_Project) return true;
+  const auto& compatible = SelectionPageServices().CentralControlCompatibility;
+  if (!compatible || !DataModule_Project) return true;
   TDataSet* revision = DataModule_Project->IBQuery_Revision;
   if (!revision || !revision->Active() || revision->IsEmpty()) return true;
-  return CentralControlCompatibility(fld(revision, "RE_CS_CODE")->AsString()) &&
-         CentralControlCompatibility(fld(revision, "RE_CCS_GATEWAY")->AsString());
+  return compatible(fld(revision, "RE_CS_CODE")->AsString()) && compatible(fld(revision, "RE_CCS_GATEWAY")->AsString());
 }
 
 void TForm_Selection::IS_IU_TYPEChange(TField* field) {

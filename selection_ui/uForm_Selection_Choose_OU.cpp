@@ -366,4 +366,4 @@ void ShowChooseOutdoorUnitForm(TDataSet* heating, TDataSet* cooling) {
   QApplication::processEvents();
 }
 
-void RegisterOutdoorUnitChooser() { OutdoorUnitChooser = ShowChooseOutdoorUnitForm; }
+void RegisterOutdoorUnitChooser() { FramePageServices().ChooseOutdoorUnit = ShowChooseOutdoorUnitForm; }

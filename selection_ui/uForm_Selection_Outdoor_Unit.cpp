@@ -37,12 +37,12 @@
 #include "selection/uSelection_Calculation.h"
 #include "platform/sys/ErrorBoundary.h"
 #include "selection_ui/uSelectionCardEdit.h"
+#include "selection_ui/uSelectionPageServices.h"
 #include "selection_ui/uSelectionUiCommon.h"
 
 const TPageClass TForm_Selection_Outdoor_Unit::Class = PageClassOf<TForm_Selection_Outdoor_Unit>(
     "TForm_Selection_Outdoor_Unit", 2, 10, 4, false, "Title_Outdoor_Unit");
 QPointer<TForm_Selection_Outdoor_Unit> Form_Selection_Outdoor_Unit;
-std::function<TForm_Main*()> SelectionRegulationPage;
 
 using selui::S;
 using selui::Text;
@@ -736,8 +736,9 @@ void TForm_Selection_Outdoor_Unit::GoToControls() {
   const bool hasControls = sel->GroupHasControls();
   const int bit = CurrentBit();
   static const QList<int> noDefaults = {8, 32, 64, 256, 512};
-  if (!hasControls && !noDefaults.contains(bit) && SelectionRegulationPage) {
-    if (TForm_Main* page = SelectionRegulationPage()) {
+  const auto& regulationPage = SelectionPageServices().RegulationPage;
+  if (!hasControls && !noDefaults.contains(bit) && regulationPage) {
+    if (TForm_Main* page = regulationPage()) {
       Form_Draw->ShowPage(page, this, true);
       return;
     }

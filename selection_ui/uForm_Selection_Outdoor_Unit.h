@@ -138,6 +138,3 @@ class TForm_Selection_OU_Recommendation : public TForm_Ancestor_Popup {
   void PlacePopup() override;
 };
 
-// The controls page without a step of its own (opened when a grouping has no controls yet);
-// the controls subsystem registers it, until then the controls step is opened instead.
-extern std::function<TForm_Main*()> SelectionRegulationPage;

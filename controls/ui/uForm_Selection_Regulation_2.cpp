@@ -34,6 +34,7 @@
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
+#include "selection_ui/uSelectionPageServices.h"
 #include "selection_ui/uSelectionUiCommon.h"
 
 const TPageClass TForm_Selection_Regulation_2::Class = PageClassOf<TForm_Selection_Regulation_2>(
@@ -884,5 +885,5 @@ void RegisterControlsStepPage() {
   // No step of its own, so no step makes it when first asked for: start-up makes it.
   RegisterStepPage(Form_Selection_Regulation, TStartupStage::AfterFirstPage, 60);
   RegisterStepPage(Form_Selection_Regulation_2, TStartupStage::FirstOpen, 70);
-  SelectionRegulationPage = []() -> TForm_Main* { return Form_Selection_Regulation.data(); };
+  SelectionPageServices().RegulationPage = []() -> TForm_Main* { return Form_Selection_Regulation.data(); };
 }
