@@ -161,13 +161,7 @@ void TForm_Product_Description::FormCreate() {
   Documents = new TDocuments(this);
 }
 
-void TForm_Product_Description::EnterForward() {
-  TForm_Main::EnterForward();
-  enterPage();
-}
-
-void TForm_Product_Description::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Product_Description::EnterPage() {
   enterPage();
 }
 

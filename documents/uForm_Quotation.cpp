@@ -478,13 +478,7 @@ void TForm_Quotation::AA_DBCheckBox_SortBy_GroupClick() {
   showList();
 }
 
-void TForm_Quotation::EnterForward() {
-  TForm_Main::EnterForward();
-  RefreshEquipmentList();
-}
-
-void TForm_Quotation::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Quotation::EnterPage() {
   RefreshEquipmentList();
 }
 

@@ -314,13 +314,7 @@ void TForm_Selection_Groups::FormResize() {
   selui::PlaceInTechnologyFrame(Label_TCS, Image_Logo);
 }
 
-void TForm_Selection_Groups::EnterForward() {
-  TForm_Main::EnterForward();
-  RebuildPage();
-}
-
-void TForm_Selection_Groups::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Selection_Groups::EnterPage() {
   RebuildPage();
 }
 

@@ -328,13 +328,7 @@ void TForm_Selection_Outdoor_Unit::FormResize() {
   g->setGeometry(g->x(), top, right - g->x(), std::max(60, Panel_Sum->y() - 4 - top));
 }
 
-void TForm_Selection_Outdoor_Unit::EnterForward() {
-  TForm_Main::EnterForward();
-  RefreshPage();
-}
-
-void TForm_Selection_Outdoor_Unit::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Selection_Outdoor_Unit::EnterPage() {
   RefreshPage();
 }
 

@@ -74,8 +74,7 @@ class TForm_Selection_Outdoor_Unit : public TForm_Main {
 
   void FormCreate() override;
   void FormResize() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   bool Leave(bool forward) override;
   void NextClick(QObject* sender) override;
 

@@ -307,13 +307,7 @@ void TForm_Selection_Type::FormCreate() {
   SkinVariant = 4;
 }
 
-void TForm_Selection_Type::EnterForward() {
-  TForm_Main::EnterForward();
-  RefreshPage();
-}
-
-void TForm_Selection_Type::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Selection_Type::EnterPage() {
   RefreshPage();
 }
 

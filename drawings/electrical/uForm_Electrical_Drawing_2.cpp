@@ -165,13 +165,7 @@ void TForm_Electrical_Drawing_2::FormResize() {
   }
 }
 
-void TForm_Electrical_Drawing_2::EnterForward() {
-  TForm_Main::EnterForward();
-  RefreshPage();
-}
-
-void TForm_Electrical_Drawing_2::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Electrical_Drawing_2::EnterPage() {
   RefreshPage();
 }
 
