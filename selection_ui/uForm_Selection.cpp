@@ -25,6 +25,7 @@
 #include "app/ui/uGridRoutines.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uWaitCursor.h"
+#include "app/ui/uControlFactory.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
@@ -212,10 +213,8 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
   Image_Logo = new QLabel(this);
   Image_Logo->setObjectName("Image_Logo");
   Image_Logo->setGeometry(340, 96, 110, 44);
-  Label_TCS = new QLabel(this);
-  Label_TCS->setObjectName("Label_TCS");
+  Label_TCS = NewLabel(this, "Label_TCS", QRect(215, 108, 120, 20));
   FormTexts().Constant(Label_TCS, QStringLiteral("_Lib_Current_Technology"), QStringLiteral("Current technology"));
-  Label_TCS->setGeometry(215, 108, 120, 20);
 
   AA_DBGrid_IU_Selection = new TAA_DBGrid(this);
   TAA_DBGrid* g = AA_DBGrid_IU_Selection;
@@ -389,26 +388,16 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
   Panel_Sum = new QFrame(this);
   Panel_Sum->setObjectName("Panel_Sum");
   Panel_Sum->setGeometry(215, 572, 420, 26);
-  auto* countTitle = new QLabel(Panel_Sum);
-  countTitle->setObjectName("Label_Number_Of_IU_Title");
+  QLabel* countTitle = NewLabel(Panel_Sum, "Label_Number_Of_IU_Title", QRect(4, 4, 70, 18));
   FormTexts().Constant(countTitle, QStringLiteral("_Lib_No_Of_IU"), QStringLiteral("No of IU :"));
-  countTitle->setGeometry(4, 4, 70, 18);
-  Label_Total_Number_Of_IU = new QLabel(QStringLiteral("0"), Panel_Sum);
-  Label_Total_Number_Of_IU->setObjectName("Label_Total_Number_Of_IU");
-  Label_Total_Number_Of_IU->setGeometry(76, 4, 40, 18);
+  Label_Total_Number_Of_IU = NewLabel(Panel_Sum, "Label_Total_Number_Of_IU", QStringLiteral("0"), QRect(76, 4, 40, 18));
   Panel_Total_HP = new QFrame(Panel_Sum);
   Panel_Total_HP->setObjectName("Panel_Total_HP");
   Panel_Total_HP->setGeometry(130, 0, 280, 26);
-  auto* powerTitle = new QLabel(Panel_Total_HP);
-  powerTitle->setObjectName("Label_Total_IU_Power_Title");
+  QLabel* powerTitle = NewLabel(Panel_Total_HP, "Label_Total_IU_Power_Title", QRect(4, 4, 110, 18));
   FormTexts().Constant(powerTitle, QStringLiteral("_Lib_Total_IU_Power"), QStringLiteral("Total IU Power :"));
-  powerTitle->setGeometry(4, 4, 110, 18);
-  Label_Total_IU_Power = new QLabel(Panel_Total_HP);
-  Label_Total_IU_Power->setObjectName("Label_Total_IU_Power");
-  Label_Total_IU_Power->setGeometry(116, 4, 60, 18);
-  Label_PowerUnit = new QLabel(QStringLiteral("HP"), Panel_Total_HP);
-  Label_PowerUnit->setObjectName("Label_PowerUnit");
-  Label_PowerUnit->setGeometry(180, 4, 40, 18);
+  Label_Total_IU_Power = NewLabel(Panel_Total_HP, "Label_Total_IU_Power", QRect(116, 4, 60, 18));
+  Label_PowerUnit = NewLabel(Panel_Total_HP, "Label_PowerUnit", QStringLiteral("HP"), QRect(180, 4, 40, 18));
 
   Timer_SetFocus.setInterval(100);
   Timer_SetFocus.setSingleShot(true);

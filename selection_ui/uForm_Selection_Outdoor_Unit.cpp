@@ -799,9 +799,7 @@ TForm_Selection_OU_Recommendation::TForm_Selection_OU_Recommendation(QWidget* ow
   }
   layout->addStretch();
   scroll->setWidget(inner);
-  auto* title = new QLabel(TextOr("_Title_Warning", "WARNING"), this);
-  title->setObjectName("Label_Warning");
-  title->setGeometry(70, 40, 200, 20);
+  NewLabel(this, "Label_Warning", TextOr("_Title_Warning", "WARNING"), QRect(70, 40, 200, 20));
 }
 
 int TForm_Selection_OU_Recommendation::InitPopup(QObject* owner) {

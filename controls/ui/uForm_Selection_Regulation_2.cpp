@@ -862,9 +862,7 @@ TForm_Selection_Regulation_2_Legend::TForm_Selection_Regulation_2_Legend(QWidget
   setObjectName(S("Form_Selection_Regulation_2_Legend"));
   SetCaption(T("_Caption_Abbreviations", "Abbreviations"));
   resize(300, 150);
-  Label_Lines = new QLabel(this);
-  Label_Lines->setObjectName(S("Label_Lines"));
-  Label_Lines->setGeometry(16, 50, 270, 90);
+  Label_Lines = NewLabel(this, S("Label_Lines"), QRect(16, 50, 270, 90));
   Label_Lines->setText(QStringList{T("_Legend_RCS", "RCS = Remote control system"),
                                    T("_Legend_RCS_GR", "RCS GR. = Remote control system group"),
                                    T("_Legend_CCS", "CCS = Central control system"),

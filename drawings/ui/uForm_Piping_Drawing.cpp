@@ -178,9 +178,8 @@ void TForm_Piping_Drawing::FormCreate() {
   Image_Working = new QLabel(this);
   Image_Working->setObjectName("Image_Working");
   Image_Working->resize(32, 32);
-  Label_Calculation_In_Progress = new QLabel("Multikits and pipe size calculation ... ", this);
-  Label_Calculation_In_Progress->setObjectName("Label_Calculation_In_Progress");
-  Label_Calculation_In_Progress->adjustSize();
+  Label_Calculation_In_Progress =
+      NewFittedLabel(this, "Label_Calculation_In_Progress", "Multikits and pipe size calculation ... ", QPoint());
   SetControlTag(Image_Working, 2);
   SetControlTag(Label_Calculation_In_Progress, 2);
 
