@@ -226,13 +226,7 @@ void TForm_Selection_Correction_Factors::FormResize() {
   g->resize(std::max(200, Form_Draw->width() - g->x() - 42), std::max(60, Form_Draw->AA_Button_Next->y() - g->y() - 63));
 }
 
-void TForm_Selection_Correction_Factors::EnterForward() {
-  TForm_Main::EnterForward();
-  RebuildPage();
-}
-
-void TForm_Selection_Correction_Factors::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Selection_Correction_Factors::EnterPage() {
   RebuildPage();
 }
 

@@ -37,12 +37,12 @@
 #include "selection/uSelection_Calculation.h"
 #include "platform/sys/ErrorBoundary.h"
 #include "selection_ui/uSelectionCardEdit.h"
+#include "selection_ui/uSelectionPageServices.h"
 #include "selection_ui/uSelectionUiCommon.h"
 
 const TPageClass TForm_Selection_Outdoor_Unit::Class = PageClassOf<TForm_Selection_Outdoor_Unit>(
     "TForm_Selection_Outdoor_Unit", 2, 10, 4, false, "Title_Outdoor_Unit");
 QPointer<TForm_Selection_Outdoor_Unit> Form_Selection_Outdoor_Unit;
-std::function<TForm_Main*()> SelectionRegulationPage;
 
 using selui::S;
 using selui::Text;
@@ -328,13 +328,7 @@ void TForm_Selection_Outdoor_Unit::FormResize() {
   g->setGeometry(g->x(), top, right - g->x(), std::max(60, Panel_Sum->y() - 4 - top));
 }
 
-void TForm_Selection_Outdoor_Unit::EnterForward() {
-  TForm_Main::EnterForward();
-  RefreshPage();
-}
-
-void TForm_Selection_Outdoor_Unit::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Selection_Outdoor_Unit::EnterPage() {
   RefreshPage();
 }
 
@@ -735,8 +729,9 @@ void TForm_Selection_Outdoor_Unit::GoToControls() {
   const bool hasControls = sel->GroupHasControls();
   const int bit = CurrentBit();
   static const QList<int> noDefaults = {8, 32, 64, 256, 512};
-  if (!hasControls && !noDefaults.contains(bit) && SelectionRegulationPage) {
-    if (TForm_Main* page = SelectionRegulationPage()) {
+  const auto& regulationPage = SelectionPageServices().RegulationPage;
+  if (!hasControls && !noDefaults.contains(bit) && regulationPage) {
+    if (TForm_Main* page = regulationPage()) {
       Form_Draw->ShowPage(page, this, true);
       return;
     }
@@ -803,9 +798,7 @@ TForm_Selection_OU_Recommendation::TForm_Selection_OU_Recommendation(QWidget* ow
   }
   layout->addStretch();
   scroll->setWidget(inner);
-  auto* title = new QLabel(TextOr("_Title_Warning", "WARNING"), this);
-  title->setObjectName("Label_Warning");
-  title->setGeometry(70, 40, 200, 20);
+  NewLabel(this, "Label_Warning", TextOr("_Title_Warning", "WARNING"), QRect(70, 40, 200, 20));
 }
 
 int TForm_Selection_OU_Recommendation::InitPopup(QObject* owner) {

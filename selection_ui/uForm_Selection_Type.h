@@ -68,8 +68,7 @@ class TForm_Selection_Type : public TForm_Main {
 
   const std::vector<TProductLineControls>& ProductLines() const { return lines_; }
   void FormCreate() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   bool Save(bool forward) override;
   bool Leave(bool forward) override;
   void NextClick(QObject* sender) override;

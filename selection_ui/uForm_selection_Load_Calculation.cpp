@@ -77,9 +77,7 @@ TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* pare
   JvSpinEdit_Cooling_Outdoor = spin(this, "JvSpinEdit_Cooling_Outdoor", 83, 110);
   JvSpinEdit_Heating_Indoor = spin(this, "JvSpinEdit_Heating_Indoor", 219, 78);
   JvSpinEdit_Heating_Outdoor = spin(this, "JvSpinEdit_Heating_Outdoor", 219, 110);
-  Label_Disclaimer = new QLabel(this);
-  Label_Disclaimer->setObjectName(QStringLiteral("Label_Disclaimer"));
-  Label_Disclaimer->setGeometry(304, 40, 713, 52);
+  Label_Disclaimer = NewLabel(this, QStringLiteral("Label_Disclaimer"), QRect(304, 40, 713, 52));
   Label_Disclaimer->setText(TextOr("_Lib_Load_Disclaimer",
                                 "This load calculation method is provided for help.\nIt is based on a Dt of 7°c between "
                                 "indoor and outdoor temperatures, OT = 35°C\nBy using this method, VELTORA cannot be "

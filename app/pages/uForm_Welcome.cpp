@@ -122,13 +122,7 @@ void TForm_Welcome::FormCreate() {
   AA_Button_User_Manual->OnClick = [this](QObject*) { UserManualClick(); };
 }
 
-void TForm_Welcome::EnterForward() {
-  TForm_Main::EnterForward();
-  PreparePage();
-}
-
-void TForm_Welcome::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Welcome::EnterPage() {
   PreparePage();
 }
 

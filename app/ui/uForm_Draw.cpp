@@ -32,8 +32,11 @@
 #include <limits>
 
 TForm_Draw* Form_Draw = nullptr;
-std::function<bool(QWidget* focused)> FocusExitCheck;
-std::function<void(TDataSet* heating, TDataSet* cooling)> OutdoorUnitChooser;
+
+TFramePageServices& FramePageServices() {
+  static TFramePageServices services;
+  return services;
+}
 
 void SetControlTag(QWidget* control, int tag, bool leaveVisibility) {
   if (!control) return;
@@ -63,7 +66,7 @@ class TUserServices : public TCoreServices {
     return ShowMessageDialog(text, mtConfirmation, mbYesNo, 0, 2, mrYes, 0) == mrYes;
   }
   void ChooseOutdoorUnit(TDataSet* heating, TDataSet* cooling) override {
-    if (OutdoorUnitChooser) OutdoorUnitChooser(heating, cooling);
+    if (const auto& choose = FramePageServices().ChooseOutdoorUnit) choose(heating, cooling);
   }
   void BeginWait() override { BeginWaitCursor(); }
   void EndWait() override { EndWaitCursor(); }
@@ -119,7 +122,7 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   setObjectName("Form_Draw");
   Form_Draw = this;
   SetUiMainWindow(this);
-  MessageDialogOwner = [] { return static_cast<QWidget*>(Form_Draw); };
+  UiServices().MessageDialogOwner = [] { return static_cast<QWidget*>(Form_Draw); };
   QFont windowFont("Liberation Sans Narrow");
   windowFont.setPixelSize(13);
   setFont(windowFont);
@@ -539,7 +542,7 @@ void TForm_Draw::SetStepVisited(bool visited, int stepNumber) {
 
 bool FocusCanLeave(QWidget* focused, QWidget* focusEdit) {
   if (!focused || focused == focusEdit) return true;
-  if (FocusExitCheck && !FocusExitCheck(focused)) return false;
+  if (const auto& check = UiServices().FocusExitCheck; check && !check(focused)) return false;
   focusEdit->setFocus();
   const bool moved = focusEdit->window()->focusWidget() == focusEdit;
   focused->setFocus();

@@ -15,6 +15,7 @@
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
+#include "app/ui/uControlFactory.h"
 #include "drawings/core/uDataModule_Drawing.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
@@ -95,9 +96,8 @@ TForm_CAD_Export::TForm_CAD_Export(QWidget* parent) : TForm_Ancestor_Modal(paren
   AA_Button_Save_To_File = button("AA_Button_Save_To_File", TextOr("_Btn_Save_To_File", "SAVE TO FILE"));
   AA_Button_Reset_Selection->move(570, 60);
   AA_Button_Save_To_File->move(570, 100);
-  Label_Export = new QLabel(TextOr("_Lib_Export_In_Progress", "Export in progress, please wait..."), this);
-  Label_Export->setObjectName(QStringLiteral("Label_Export"));
-  Label_Export->setGeometry(392, 540, 300, 18);
+  Label_Export = NewLabel(this, QStringLiteral("Label_Export"), TextOr("_Lib_Export_In_Progress", "Export in progress, please wait..."),
+                          QRect(392, 540, 300, 18));
   ProgressBar_Export = new QProgressBar(this);
   ProgressBar_Export->setObjectName(QStringLiteral("ProgressBar_Export"));
   ProgressBar_Export->setGeometry(392, 560, 300, 18);

@@ -479,11 +479,11 @@ void TForm_Piping_Drawing_Menu::SelectImportDrawingClick() {
   OpenImportDialog();
 }
 
-std::function<void(TForm_Ancestor*)> TForm_Piping_Drawing_Menu::ShowCadExport;
 
 void TForm_Piping_Drawing_Menu::ExportCadClick() {
-  if (!ShowCadExport) return;
-  ShowCadExport(this);
+  const TPipingDrawingServices& services = PipingDrawingServices();
+  if (!services.ShowCadExport) return;
+  services.ShowCadExport(this);
   ProcessMessages();
 }
 
@@ -635,16 +635,12 @@ void TForm_Import_Drawing::FormCreate() {
   TreeView_Drawing->setGeometry(20, 50, 300, 360);
   connect(TreeView_Drawing, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* item) { sys::RunInBoundary([&] { CursorChange(item); }); });
-  Label_Preview = new QLabel("PIPING DRAWING PREVIEW", this);
-  Label_Preview->setObjectName("Label_Preview");
-  Label_Preview->setGeometry(340, 50, 400, 20);
+  Label_Preview = NewLabel(this, "Label_Preview", "PIPING DRAWING PREVIEW", QRect(340, 50, 400, 20));
   Image_Drawing = new QLabel(this);
   Image_Drawing->setObjectName("Image_Drawing");
   Image_Drawing->setAlignment(Qt::AlignCenter);
   Image_Drawing->setGeometry(340, 76, 400, 300);
-  Label_DrawingName = new QLabel(this);
-  Label_DrawingName->setObjectName("Label_DrawingName");
-  Label_DrawingName->setGeometry(340, 384, 400, 20);
+  Label_DrawingName = NewLabel(this, "Label_DrawingName", QRect(340, 384, 400, 20));
   Timer_SetFocus = new QTimer(this);
   Timer_SetFocus->setObjectName("Timer_SetFocus");
   Timer_SetFocus->setSingleShot(true);

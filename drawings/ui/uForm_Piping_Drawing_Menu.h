@@ -45,9 +45,7 @@ class TForm_Piping_Drawing_Menu : public TForm_Main {
   void NextClick(QObject* sender) override;
   void FormResize() override;
 
-  // Shows the CAD export dialog for the current drawing, modally (set at start-up: the dialog
-  // lives in a library above this one).
-  static std::function<void(TForm_Ancestor* caller)> ShowCadExport;
+  // "Export to CAD File": the CAD export dialog over the menu (PipingDrawingServices().ShowCadExport).
   void ExportCadClick();
 
   TAA_DBGrid *AA_DBGrid_Grouping = nullptr, *AA_DBGrid_Drawing_Revision_Number = nullptr;

@@ -58,15 +58,15 @@ class ControlPage : public qvtest::DrawingDocumentTest {
     page->resize(1000, 700);
     page->LoadCurrentDrawing(1);
     page->ApplyZoom(true);
-    TForm_Electrical_Drawing_2_Properties::PropertiesOf = [this](TDrawingObject*) { return page->Properties(); };
-    TForm_Electrical_Drawing_2_Properties::SelectUnit = [this](int id, bool selected) {
+    ElectricalDrawingServices().PropertiesOf = [this](TDrawingObject*) { return page->Properties(); };
+    ElectricalDrawingServices().SelectUnit = [this](int id, bool selected) {
       page->GOManager()->SelectByIdentifier(id, selected);
     };
   }
   void TearDown() override {
-    TForm_Electrical_Drawing_2_Properties::PropertiesOf = {};
-    TForm_Electrical_Drawing_2_Properties::SelectUnit = {};
-    TForm_Electrical_Drawing_2_Properties::SplitSystemMode = {};
+    ElectricalDrawingServices().PropertiesOf = {};
+    ElectricalDrawingServices().SelectUnit = {};
+    ElectricalDrawingServices().SplitSystemMode = {};
     delete page.data();
     DrawingDocumentTest::TearDown();
   }
@@ -181,7 +181,7 @@ TEST_F(ControlPage, PropertiesGridSelectsByClickSecondClickAndDrawing) {
 }
 
 TEST_F(ControlPage, SplitSystemLengthAndHeightEditedIntoTheDocument) {
-  TForm_Electrical_Drawing_2_Properties::SplitSystemMode = [](TDrawingObject*) { return true; };
+  ElectricalDrawingServices().SplitSystemMode = [](TDrawingObject*) { return true; };
   page->Document()->Document().Bit8 = true;  // a split system's lines
   page->AA_ButtonEx_Prop->OnClick(page->AA_ButtonEx_Prop);
   TForm_Electrical_Drawing_2_Properties* popup = Form_Electrical_Drawing_2_Properties;

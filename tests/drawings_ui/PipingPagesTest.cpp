@@ -361,9 +361,9 @@ TEST_F(PipingPagesTest, TheTechnicalDataRecapRowPrintsTheDrawingsRecap) {
   ASSERT_TRUE(page);
   QTemporaryDir dir;
   const QString file = dir.filePath("recap.pdf");
-  const auto saved = TForm_Piping_Drawing::PrintConnectionRecap;
+  const auto saved = PipingDrawingServices().PrintConnectionRecap;
   TDrawingObject* printed = nullptr;
-  TForm_Piping_Drawing::PrintConnectionRecap = [&](TDrawingObject* d) {
+  PipingDrawingServices().PrintConnectionRecap = [&](TDrawingObject* d) {
     printed = d;
     EXPECT_TRUE(PrintLokringRecap(d, ppDevice::PDF, file));
   };
@@ -373,7 +373,7 @@ TEST_F(PipingPagesTest, TheTechnicalDataRecapRowPrintsTheDrawingsRecap) {
   EXPECT_EQ(printed, page->Drawing);
   EXPECT_TRUE(pdftools::Text(file).contains("VULKAN LOKRING RECAPITULATIVE"));
   delete Form_Technical_Data.data();
-  TForm_Piping_Drawing::PrintConnectionRecap = saved;
+  PipingDrawingServices().PrintConnectionRecap = saved;
 }
 
 TEST_F(PipingPagesTest, TheWheelScrollsTheVisibleSheetByAQuarterOfItsTurn) {
