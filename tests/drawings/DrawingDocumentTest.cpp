@@ -366,7 +366,7 @@ TEST_F(DrawingDocumentTest, HeadersChosenForTheNumberOfPipedLines) {
   EXPECT_EQ(services.Warnings.size(), 2);
   TMemTable* t = doc.Items();
   for (t->First(); !t->Eof(); t->Next())
-    if (t->FieldByName("DI_TYPE")->AsInteger() == ikHeader) EXPECT_EQ(t->FieldByName("DI_MULTIKIT")->AsInteger(), 1);
+    if (t->FieldByName("DI_TYPE")->AsInteger() == ikHeader) { EXPECT_EQ(t->FieldByName("DI_MULTIKIT")->AsInteger(), 1); }
 }
 
 TEST_F(DrawingDocumentTest, StopCalculationAtTheBranchLimitRefusesButSaves) {

@@ -28,7 +28,7 @@ TEST(ControlZoom, TypedAndFitted) {
   for (const Case& c : cases) {
     const std::optional<double> z = ParseZoomPercent(c.text);
     ASSERT_EQ(z.has_value(), c.zoom.has_value()) << c.text;
-    if (z) EXPECT_DOUBLE_EQ(*z, *c.zoom) << c.text;
+    if (z) { EXPECT_DOUBLE_EQ(*z, *c.zoom) << c.text; }
   }
   EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 2000, 500, 1), (1024 - 16 - 58) / 2000.0);  // wider than the window
   EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 300, 200, 0.5), 1);                           // small: exactly 1

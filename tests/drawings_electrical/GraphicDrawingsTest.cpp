@@ -232,7 +232,7 @@ TEST_F(GraphicDrawings, AGroupingThatChangedIsDrawnAgainWhole) {
   expectCablesOnConnectors(m);
   // Units that stayed keep their places.
   for (const QString& s : snapshot(m))
-    if (s.startsWith(QLatin1String("E ")) && !s.contains(QLatin1String(" 15 "))) EXPECT_TRUE(before.contains(s)) << s.toStdString();
+    if (s.startsWith(QLatin1String("E ")) && !s.contains(QLatin1String(" 15 "))) { EXPECT_TRUE(before.contains(s)) << s.toStdString(); }
 }
 
 TEST_F(GraphicDrawings, PageShowsTheDrawingWithItsCables) {

@@ -274,7 +274,7 @@ TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
     }
     parent = header->Id;
   }
-  if (unit.Kind == ikIndoorUnit) EXPECT_EQ(s.Item(roomy)->Target, 1) << "the unit goes back to the palette bar";
+  if (unit.Kind == ikIndoorUnit) { EXPECT_EQ(s.Item(roomy)->Target, 1) << "the unit goes back to the palette bar"; }
   // The first header: its own entry, "Remove" and what its kit may hold; a placeholder under it:
   // no header, and the unit sent back to the palette bar within the header's room.
   const QStringList units = unit.Kind == ikIndoorUnit ? QStringList{"MNU_MO_6"} : QStringList{};
@@ -399,7 +399,7 @@ TEST_F(PipingMenuTest, TheUnitsOfferedUnderAHeaderKeepToItsRoom) {
     view().BuildContextMenu(waitingUnder(1));
     const TCellMenuItem* units = findEntry(view().PopupMenu, "MNU_MO_6");
     EXPECT_EQ(units != nullptr, c.offered) << c.polygon.toStdString() << " " << c.lines.toStdString();
-    if (units) EXPECT_EQ(units->Items.size(), waiting) << c.polygon.toStdString() << " " << c.lines.toStdString();
+    if (units) { EXPECT_EQ(units->Items.size(), waiting) << c.polygon.toStdString() << " " << c.lines.toStdString(); }
   }
   doc().TechnologyCategory = loaded;
 }

@@ -136,9 +136,9 @@ class Road : public qvtest::RoadFixture {
         << "title \"" << title.toStdString() << "\" not shown (header \"" << header->text().toStdString() << "\" "
         << header->isVisible() << ", step \"" << stepLabel->text().toStdString() << "\" " << stepLabel->isVisible() << ")";
     // A progress window belongs to a run going on; none is left over a page that has arrived.
-    if (qstrcmp(step, "product-description") != 0)
+    if (qstrcmp(step, "product-description") != 0) {
       for (const QProgressDialog* progress : Form_Draw->findChildren<QProgressDialog*>())
-        EXPECT_FALSE(progress->isVisible()) << "a progress window stays: " << progress->labelText().toStdString();
+        EXPECT_FALSE(progress->isVisible()) << "a progress window stays: " << progress->labelText().toStdString(); }
     shot(Form_Draw, step);
     checkLayout(page, step);
   }
@@ -496,8 +496,8 @@ class Road : public qvtest::RoadFixture {
       if (c->ZoomedPicture().isNull() || c->ActiveGlyph()) continue;
       for (int i : {0, 1})
         if (const TAA_Label* label = c->Label(i); label && label->Visible && !label->Caption().isEmpty() &&
-                                                  label->Top() > picture.top())
-          EXPECT_GT(label->Top(), picture.bottom()) << "\"" << label->Caption().toStdString() << "\" covers its unit's picture";
+                                                  label->Top() > picture.top()) {
+          EXPECT_GT(label->Top(), picture.bottom()) << "\"" << label->Caption().toStdString() << "\" covers its unit's picture"; }
     }
     TAA_CellObject* outdoor = nullptr;
     for (TAA_CellObject* c : sheet->Cells())

@@ -492,7 +492,7 @@ TEST_P(MatchCombinationCases, MultisetOfHorsePowers) {
     table->Post();
   }
   EXPECT_EQ(sel->LocateCombination(&lines, 5, nullptr, QString(), 0, 4), c.matches);
-  if (c.matches) EXPECT_FALSE(table->Eof());
+  if (c.matches) { EXPECT_FALSE(table->Eof()); }
   EXPECT_FALSE(sel->LocateCombination(&lines, 5, nullptr, "OU-2", 1, 4));
 }
 

@@ -511,7 +511,7 @@ TEST_P(MigrationTest, MigratesTheLinesOfTheCurrentRange) {
   const QStringList asked = dialogsSince(from);
   ASSERT_EQ(asked.size(), int(c.answers.size())) << asked.join('|').toStdString();
   EXPECT_TRUE(asked[0].startsWith("Warning ! If you change the type of selection")) << asked[0].toStdString();
-  if (asked.size() == 3) EXPECT_EQ(asked[2], "Do you also want migrate indoor units and CH boxes ?");
+  if (asked.size() == 3) { EXPECT_EQ(asked[2], "Do you also want migrate indoor units and CH boxes ?"); }
   const QString row = QStringLiteral(" FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1").arg(c.line);
   EXPECT_EQ(committed("SELECT IS_TECHNOLOGY_CATEGORY" + row).toString(), c.category);
   EXPECT_EQ(committed("SELECT IS_IU_CODE" + row).toString(), c.code);
