@@ -636,7 +636,9 @@ bool TForm_Draw::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) ShowAbout();
     return QWidget::eventFilter(watched, event);
   }
-  if (!dragSurfaces_.contains(static_cast<QWidget*>(watched))) return QWidget::eventFilter(watched, event);
+  // The filter also sees the window's own objects, which are no widgets.
+  auto* surface = qobject_cast<QWidget*>(watched);
+  if (!surface || !dragSurfaces_.contains(surface)) return QWidget::eventFilter(watched, event);
   // Read as a mouse event only in the mouse cases: the surfaces get every kind of event.
   const auto globalPos = [event] { return static_cast<QMouseEvent*>(event)->globalPosition().toPoint(); };
   switch (event->type()) {

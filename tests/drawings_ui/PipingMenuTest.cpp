@@ -33,7 +33,8 @@ class PipingMenuTest : public DrawingDocumentTest {
   TDrawingObject& view() { return *viewHolder; }
   TDrawingDocument& doc() { return view().Document(); }
   TAA_CellObject* cellOfId(int id) {
-    const TMoveItem* item = doc().MoveSheet().ItemOfId(id);
+    const TMoveSheet sheet = doc().MoveSheet();  // the item lives in the sheet
+    const TMoveItem* item = sheet.ItemOfId(id);
     return item ? view().CellOfRow(item->Bookmark) : nullptr;
   }
   static QStringList names(const QList<TCellMenuItem>& items) {

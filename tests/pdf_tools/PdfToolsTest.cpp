@@ -76,9 +76,11 @@ TEST_F(PdfTools, CountsPagesOfEveryCrossReferenceForm) {
   // A cross-reference stream, as newer writers make it.
   const QString streamed = path("stream.pdf");
   {
+    // qpdf keeps the names it is given: they must outlive the writer.
+    const QByteArray input = QFile::encodeName(classic), output = QFile::encodeName(streamed);
     QPDF pdf;
-    pdf.processFile(QFile::encodeName(classic).constData());
-    QPDFWriter writer(pdf, QFile::encodeName(streamed).constData());
+    pdf.processFile(input.constData());
+    QPDFWriter writer(pdf, output.constData());
     writer.setObjectStreamMode(qpdf_o_generate);
     writer.write();
   }
