@@ -34,7 +34,7 @@
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/PageLayout.h"
-#include "tests/road/PageTimers.h"
+#include "tests/support/PageTimers.h"
 #include "tests/road/PageTexts.h"
 #include "tests/road/RoadFixture.h"
 

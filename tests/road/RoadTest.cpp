@@ -74,7 +74,7 @@
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/PageLayout.h"
-#include "tests/road/PageTimers.h"
+#include "tests/support/PageTimers.h"
 #include "tests/road/RoadFixture.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/PdfTools.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Waiting for the pages of the walk to be ready: their pending single-shot timers (focus, deferred
+// Waiting for the step pages to be ready: their pending single-shot timers (focus, deferred
 // posts and recalculations, the drawing's entry message) have fired, as a user waits for them.
 #include <QList>
 #include <QTimer>
