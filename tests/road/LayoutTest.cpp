@@ -73,7 +73,7 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
   QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
   QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(name, longName);
-  QTest::qWait(20);
+  EXPECT_TRUE(qvtest::PageTimersFired());
   ASSERT_EQ(name->text(), longName) << "the name was not typed";
   Form_Draw->OpenPage(Form_First_Run, Form_Draw->CurrentPage, false);
   const struct {

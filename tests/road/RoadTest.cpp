@@ -188,7 +188,7 @@ class Road : public qvtest::RoadFixture {
     if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(editor->ListVisible()) << field;
     if (editor->LookupList() && editor->LookupList()->isVisible()) {
-      QTest::qWait(20);
+      EXPECT_TRUE(qvtest::PageTimersFired());
       if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty())
         editor->LookupList()->grab().save(QStringLiteral("%1/list-%2.png").arg(shots, QString::fromLatin1(field)));
       for (const QString& fault : qvtest::LookupListFaults(editor->LookupList(), QString::fromLatin1(field)))

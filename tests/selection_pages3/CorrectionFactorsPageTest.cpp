@@ -123,7 +123,7 @@ TEST_F(PagesTest, WithoutTemperatureRowsTheTemperaturesKeepTheirValues) {
     EXPECT_EQ(c.spin->value(), c.stored);
   }
   Type(p->JvSpinEdit_Piping_Max_Length, "40");
-  Wait(250);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_LENGTH")->AsFloat(), 40);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column);
@@ -131,7 +131,7 @@ TEST_F(PagesTest, WithoutTemperatureRowsTheTemperaturesKeepTheirValues) {
   }
   // A temperature typed in stays as typed.
   Type(p->JvSpinEdit_Heating_Outdoor, "-15");
-  Wait(250);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Groups()->FieldByName("GR_OUTDOOR_HEATING_TEMP")->AsFloat(), -15);
   EXPECT_EQ(Groups()->FieldByName("GR_INDOOR_COOLING_TEMP")->AsFloat(), 19);
 }
@@ -237,7 +237,7 @@ TEST_F(PagesTest, WhatChangesNothingOnACalculatedGroupingAsksNothing) {
     services.Questions.clear();
     services.Answers = {true, true};
     action();
-    Wait(250);
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(services.Questions.isEmpty()) << services.Questions.join(" | ").toStdString();
     EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 1);
   }
@@ -246,7 +246,7 @@ TEST_F(PagesTest, WhatChangesNothingOnACalculatedGroupingAsksNothing) {
   services.Questions.clear();
   services.Answers = {false};
   Type(p->JvSpinEdit_Heating_Outdoor, "3");
-  Wait(250);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(services.Questions.size(), 1);
   EXPECT_EQ(p->JvSpinEdit_Heating_Outdoor->value(), 7);
   EXPECT_EQ(Groups()->FieldByName("GR_OUTDOOR_HEATING_TEMP")->AsFloat(), 7);

@@ -258,7 +258,7 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
       QWidget* editor = QApplication::focusWidget() ? QApplication::focusWidget() : d->AA_DBGrid_Visu_Room;
       QTest::keyClicks(editor, "30");
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : editor, Qt::Key_Tab);
-      QTest::qWait(30);
+      EXPECT_TRUE(qvtest::TimersFired({d->Timer_Calc_Load}));
       press(c.roomOk ? d->AA_Button_OK : d->AA_Button_Cancel);
       closed = !d->isVisible();
     });
