@@ -168,7 +168,7 @@ TEST_F(ComboTest, SearchWhileTypingAndBySearchField) {
   combo->SetAA_SearchField("CU_ISO");
   QTest::keyClicks(combo, "fra");
   EXPECT_EQ(F("CU_CODE")->AsString(), "FR");
-  // A pause of more than two seconds starts a new text.
+  // A pause of more than two seconds starts a new text: a real interval, the combo reads the clock.
   QTest::qWait(2100);
   QTest::keyClicks(combo, "b");
   EXPECT_EQ(F("CU_CODE")->AsString(), "BE");

@@ -7,6 +7,7 @@
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "platform/data/TDataSet.h"
 #include "tests/Comp_dbcontrols/DbControlsFixture.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
@@ -177,8 +178,10 @@ TEST_F(EditTest, IndicatorBlinksBesideTheFocusedEditOnAFormOnly) {
   ASSERT_NE(name->IndicatorWidget(), nullptr);
   EXPECT_EQ(name->IndicatorWidget()->geometry(), QRect(name->x() - 12, name->y() + 5, 11, 9));
   // Timers may run late on a busy machine: wait for each phase rather than for a fixed time.
-  QTRY_VERIFY_WITH_TIMEOUT(name->IndicatorWidget() == nullptr, 2000);  // the erase phase
-  QTRY_VERIFY_WITH_TIMEOUT(name->IndicatorWidget() != nullptr, 2000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return name->IndicatorWidget() == nullptr; }, qvtest::kWaitCeilingMs))
+      << "the erase phase";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return name->IndicatorWidget() != nullptr; }, qvtest::kWaitCeilingMs))
+      << "the draw phase";
   other->setFocus();
   EXPECT_EQ(name->IndicatorWidget(), nullptr);
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/Comp_grids/ArrayGrid.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
@@ -295,7 +296,9 @@ TEST_F(Grid, MouseSelectsByClickShiftAndDrag) {
 TEST_F(Grid, DragBeyondTheGridAutoScrolls) {
   QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, Centre(1, 2));
   QTest::mouseMove(grid->viewport(), QPoint(Centre(1, 2).x(), grid->viewport()->height() + 20));
-  QTest::qWait(400);  // the 60 ms timer extends the selection while the pointer stays out
+  // The 60 ms timer extends the selection while the pointer stays out.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Selection().Bottom > grid->GetVisibleRowCount() && grid->TopRow() > 1; },
+                              qvtest::kWaitCeilingMs));
   QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(Centre(1, 2).x(), grid->viewport()->height() + 20));
   EXPECT_GT(grid->Selection().Bottom, grid->GetVisibleRowCount());
   EXPECT_GT(grid->TopRow(), 1);

@@ -7,6 +7,7 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "app/pages/uForm_Dialogs.h"
 #include "tests/app_pages/PagesFixture.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class OpenProjectTest : public qvtest::PagesTest {
     Click(Form_Welcome->AA_Button_Open_Project);
     page = Form_Open_Project;
     ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
-    Wait(300);  // the page's timer runs the first search
+    ASSERT_TRUE(qvtest::TimersFired({&page->Timer_SetFocus}));  // the page's timer runs the first search
   }
 
   QStringList Found() {
@@ -160,6 +161,7 @@ TEST_F(OpenProjectTest, TheSecondClickOfADoubleClickOnPreviousStopsAtTheWelcomeP
   }
   QApplication::processEvents();
   EXPECT_EQ(opened, 0);
+  // A real interval: the next click must come too late to pair with the two before it.
   QTest::qWait(QApplication::doubleClickInterval() + 50);
   bool later = false;
   WhenDialog<TForm_Parameters>([&later](TForm_Parameters* dialog) {

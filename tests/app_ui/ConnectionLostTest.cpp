@@ -3,7 +3,6 @@
 // stored value again and the program ends. Run against the tests' private server in a network
 // namespace of their own, stopped and started again there.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -120,9 +119,7 @@ TEST(ConnectionLost, DISABLED_ServerRestartedInNamespace) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
 
   // One message, in the program's words; the grid shows the stored value; the program ends.
-  QElapsedTimer wait;
-  wait.start();
-  while (ends == 0 && dialogs.Shown < 3 && wait.elapsed() < 20000) QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ends != 0 || dialogs.Shown >= 3; }, 20000));
   EXPECT_EQ(ends, 1);
   const QString said = UiGetText(QStringLiteral("_MsgErr_Connection_Lost_End"));
   EXPECT_FALSE(said.isEmpty());

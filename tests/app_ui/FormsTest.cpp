@@ -17,6 +17,7 @@
 #include "app/ui/uWaitCursor.h"
 #include "app/uCoreServices.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/Waits.h"
 
 #include <stdexcept>
 
@@ -439,10 +440,10 @@ TEST_F(Frame, DoubleClickMaximisesAndOnlyAMovedPressStartsTheWindowSystemsMove) 
     QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_TRUE(draw->isMaximized());
     EXPECT_EQ(moves, 0);
-    QTest::qWait(150);  // the double-click guard ends
+    ASSERT_TRUE(qvtest::TimersFired({&draw->Timer_DblClick}));  // the double-click guard ends
     QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_FALSE(draw->isMaximized());
-    QTest::qWait(150);
+    ASSERT_TRUE(qvtest::TimersFired({&draw->Timer_DblClick}));
   }
   // A press that moves starts it, once.
   QTest::mousePress(draw->Image_Background, Qt::LeftButton, Qt::NoModifier, inside);

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "tests/canvas/CanvasFixture.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 namespace {
@@ -242,7 +243,7 @@ TEST_F(SheetWidgetTest, EditorCommitsWithEnterMovesWithTabAndKeepsARefusedText) 
   editB->selectAll();
   QTest::keyClicks(editB, QStringLiteral("bad"));
   QTest::keyClick(editB, Qt::Key_Return);
-  QTest::qWait(50);
+  qvtest::Flush();  // the deferred calls (a focus change commits later) have their turn
   EXPECT_TRUE(b->EditorOpen());
   EXPECT_EQ(changes.last(), "2/2/bad");
   EXPECT_EQ(b->Value(), editB->toPlainText());
@@ -265,13 +266,13 @@ TEST_F(SheetWidgetTest, EditorOfASingleLabelAndOfReadOnlyLabels) {
   fixed->AA_ReadOnly = true;
   fixed->UpdatePosition(true);
   QTest::mouseClick(sheet, Qt::LeftButton, {}, centre(fixed));
-  QTest::qWait(20);
+  qvtest::Flush();  // the deferred calls (a focus change commits later) have their turn
   EXPECT_FALSE(fixed->EditorOpen());
   QTest::mouseClick(sheet, Qt::LeftButton, {}, centre(only));
   ASSERT_TRUE(waitEditor(only, true));
   EXPECT_EQ(only->Editor()->Edit()->toPlainText(), "");  // "__" stands for empty
   QTest::keyClick(only->Editor()->Edit(), Qt::Key_Tab);
-  QTest::qWait(20);
+  qvtest::Flush();  // the deferred calls (a focus change commits later) have their turn
   EXPECT_TRUE(only->EditorOpen());  // nothing else to go to
 }
 

@@ -83,7 +83,7 @@ class ControlsStepTest : public PagesTest {
     Form_Test_Piping_Menu = TForm_Ancestor::CreateWithParams<TForm_Test_Piping_Menu>(qApp, nullptr);
     Page()->Params = params;
     Show(Page());
-    Wait(150);  // the focus timer
+    ASSERT_TRUE(Settle());
   }
   TForm_Selection_Regulation_2* Page() const { return Form_Selection_Regulation_2; }
   TAA_DBGrid* Grid() const { return Page()->AA_DBGrid_Regulation; }
@@ -97,7 +97,7 @@ class ControlsStepTest : public PagesTest {
   static void ClickWidget(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
   void Click(QWidget* w) {
     ClickWidget(w);
-    Wait(30);
+    ASSERT_TRUE(Settle());
   }
   // Types into the cell of the line's column, then Enter, as the user does.
   void TypeInto(int lineId, const char* field, const QString& text) {
@@ -115,12 +115,12 @@ class ControlsStepTest : public PagesTest {
     }
     QTest::keyClicks(target, text);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_Return);
-    Wait(30);
+    ASSERT_TRUE(Settle());
   }
   // The USE CCS value reaches the grouping on a later turn of the event loop.
   void WaitPosted() {
-    EXPECT_TRUE(QTest::qWaitFor([this] { return Lines()->State() == dsBrowse && !Page()->Timer_PostCCS.isActive(); }, 3000));
-    Wait(30);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Lines()->State() == dsBrowse && !Page()->Timer_PostCCS.isActive(); }, kWaitCeilingMs));
+    ASSERT_TRUE(Settle());
   }
 
   std::unique_ptr<TDataModule_Project> project;
@@ -201,11 +201,11 @@ TEST_F(ControlsStepTest, DefaultsOfTheParametersAreAppliedOnceAndStored) {
 
   // Leaving commits; coming back does not apply the defaults again.
   ASSERT_TRUE(draw->ShowPage(Factors(), nullptr, false));
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Saved("SELECT IS_RCS_GROUP FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 12").toInt(), 5);
   EXPECT_EQ(Saved("SELECT IS_RC_CODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toString(), "KBR-8");
   ASSERT_TRUE(draw->ShowPage(Page(), nullptr, false));
-  Wait(150);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Page()->Mode, 0);
   ASSERT_TRUE(Lines()->Locate("IS_ID", 12));
   EXPECT_EQ(Lines()->FieldByName("IS_RCS_GROUP")->AsInteger(), 5);
@@ -223,7 +223,7 @@ TEST_F(ControlsStepTest, PanelsStayWhenEachLineGetsItsOwnController) {
     for (int other : {11, 12, 13}) EXPECT_EQ(Stored(other, "IS_IR_CODE_PANEL").toString(), "PNL-QJX") << other;
   }
   ASSERT_TRUE(draw->ShowPage(Factors(), nullptr, false));
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Saved("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_IR_CODE_PANEL = 'PNL-QJX'").toInt(), 3);
 }
 
@@ -388,7 +388,7 @@ class UnfinishedGroupingTest : public ControlsStepTest {
     dialogs.Texts.clear();
     dialogs.Sequence = {MessageDialogAnswerer::Close(answer)};
     Click(nextGrouping ? static_cast<QWidget*>(Page()->AA_Button_Next_Grouping) : draw->AA_Button_Next);
-    Wait(50);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(dialogs.Texts.size(), nextGrouping ? 0 : 1) << dialogs.Texts.join('|').toStdString();
     if (!nextGrouping && !dialogs.Texts.isEmpty()) {
       EXPECT_EQ(dialogs.Texts[0],
@@ -439,6 +439,7 @@ TEST_F(ControlsStepTest, TheCentralControlIsChosenWithThePickerAndDeletedAgain) 
 
   // No line on it again (a click later than a double click), then "Delete CCS" empties the
   // revision's choice.
+  // A real interval: the click must come too late to pair with the one before as a double click.
   Wait(QApplication::doubleClickInterval() + 50);
   ASSERT_TRUE(Lines()->Locate("IS_ID", 11));
   ClickGridCell(Grid(), "IS_SS_CODE", Lines()->RecNo());

@@ -72,13 +72,13 @@ class DefaultControlsTest : public PagesTest {
   void Click(QRadioButton* r) {
     ASSERT_TRUE(r->isVisible()) << r->objectName().toStdString();
     QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(8, r->height() / 2));
-    Wait(20);
+    ASSERT_TRUE(Settle());
   }
   void Yes(TPage::TBlockKind kind) { Click(Block(kind).Yes); }
   void No(TPage::TBlockKind kind) { Click(Block(kind).No); }
   void ClickButton(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    Wait(50);
+    ASSERT_TRUE(Settle());
   }
   // The codes a list offers, read without moving the page's lists for good.
   QStringList Codes(TPage::TBlockKind kind) const {
@@ -100,7 +100,7 @@ class DefaultControlsTest : public PagesTest {
     const int index = codes.indexOf(code);
     ASSERT_GE(index, 0) << code.toStdString() << " not in " << codes.join(',').toStdString();
     ClickGridCell(Block(kind).Grid, Block(kind).Grid->Columns()[1]->FieldName(), index + 1);
-    Wait(20);
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(Block(kind).Chosen(), code);
   }
   bool Shown(QWidget* w) const { return w->isVisible(); }
@@ -360,7 +360,7 @@ TEST_F(DefaultControlsTest, TheOutdoorUnitStepGoesHereOnlyForAGroupingWithoutCon
     sel->OpenRevisionSelection();
     sel->FilterByCurrentGroup();
     Outdoor()->GoToControls();
-    Wait(50);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(draw->CurrentPage.data(), c.expected());
     if (c.mode) { EXPECT_EQ(Form_Selection_Regulation_2->Mode, c.mode); }
   }

@@ -29,6 +29,7 @@
 #include "tests/controls_switches/SwitchFixture.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ModalWatch.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 namespace {
@@ -53,7 +54,7 @@ class SwitchWidgets : public SwitchTest {
     // Hosted by the main window as start-up and the page switch do.
     draw->show();
     EXPECT_TRUE(draw->OpenPage(Form_Switch, nullptr, true));
-    QTest::qWait(20);
+    EXPECT_TRUE(ChildTimersFired(Form_Switch.data()));
     return Form_Switch;
   }
   // The "Modify" label commands of every page and the lines they carry.
@@ -95,7 +96,7 @@ class SwitchWidgets : public SwitchTest {
   // Runs the dialog for a line of the list with the drawing's values, the steps inside its loop.
   int RunDialog(int line, std::function<void(TForm_Choose_Switch*)> steps, int indoorUnits = 3) {
     QTimer::singleShot(0, draw, [steps] {
-      QTest::qWait(20);
+      EXPECT_TRUE(QTest::qWaitFor([] { return Form_Choose_Switch && Form_Choose_Switch->isVisible(); }, kWaitCeilingMs));
       steps(Form_Choose_Switch);
     });
     TForm_Infos infos(TForm_Params{line, indoorUnits, 150.0, -12.5, 4.0});
@@ -132,7 +133,7 @@ TEST_F(SwitchWidgets, TheReportMarksAdjustableBanksAndPrintsNone) {
   QApplication::sendEvent(over, &wheel);
   EXPECT_EQ(bar->value(), 30);
   page->ppViewer_Switch->SetZoomSetting(TppZoomSetting::zsWholePage);
-  QTest::qWait(20);
+  EXPECT_TRUE(ChildTimersFired(page));
   Grab(draw, "switch_page");
   const QImage shot = page->ppViewer_Switch->grab().toImage();
   EXPECT_FALSE(shot.isNull());
@@ -188,7 +189,7 @@ TEST_F(SwitchWidgets, ModifyOpensOneDialogWhoseChoiceReachesTheListAndTheDatabas
   // A second click before the report is laid out again opens nothing.
   QTest::mouseClick(page->ppViewer_Switch->viewport(), Qt::LeftButton, {}, at);
   EXPECT_TRUE(modals.Stray.isEmpty()) << modals.Stray.join(",").toStdString();
-  QTest::qWait(60);
+  EXPECT_TRUE(QTest::qWaitFor([page] { return !page->Busy; }, kWaitCeilingMs));  // the report laid out again
   EXPECT_FALSE(page->Busy);
   EXPECT_EQ(LineValue(line, "NBSWITCHPOS"), "4,0,1");
   EXPECT_EQ(LineValue(line, "DS_DESCRIPTION"), "Silent night mode");
@@ -314,7 +315,7 @@ TEST_F(SwitchWidgets, TheExcludedCountSettingIsRefusedWithAWarning) {
     EXPECT_FALSE(d->Lock.ValueHolds);
     QTest::mouseClick(d->DbHdrCtrlGrid_Switch_Auto, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_Switch_Auto, 1));
     QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton, {}, d->AA_Button_OK->rect().center());
-    QTest::qWait(20);
+    Flush();
     EXPECT_TRUE(d->isVisible());  // still open
     QTest::mouseClick(d->DbHdrCtrlGrid_Switch_Auto, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_Switch_Auto, 0));
     QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton, {}, d->AA_Button_OK->rect().center());

@@ -115,12 +115,12 @@ class CommissionPage : public DocumentPageTest {
   TForm_Commission* OpenPage() { return Open(Form_Commission); }
   void Select(int groupId) {
     ASSERT_TRUE(DataModule_Selection->IBQ_Groups->Locate("GR_ID", groupId));
-    QTest::qWait(10);
+    qvtest::Flush();
   }
   static bool Shown(QWidget* w) { return w->isVisibleTo(Form_Draw); }
   static void Click(TAA_ButtonEx* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    QTest::qWait(10);
+    qvtest::Flush();
   }
   QByteArray Stored(const char* column, int groupId) const {
     return Committed(userPath, QStringLiteral("SELECT %1 FROM GROUPS WHERE GR_ID = %2").arg(column).arg(groupId))
@@ -164,7 +164,7 @@ TEST_F(CommissionPage, ShowsEachGroupingsChargeAndLetsNextOnOnlyWhereThereIsSome
   EXPECT_NEAR(Committed(userPath, "SELECT DR_REFRIGERANT_LOAD_TOTAL FROM DRAWING WHERE DR_ID = 1").toDouble(),
               expected.TotalCharge, 1e-9);
   if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty()) {
-    QTest::qWait(300);
+    QTest::qWait(300);  // a real interval: the window system paints, and nothing here tells when
     QApplication::primaryScreen()->grabWindow(0).save(dir + "/commission.png");
   }
 
@@ -189,7 +189,7 @@ TEST_F(CommissionPage, ShowsEachGroupingsChargeAndLetsNextOnOnlyWhereThereIsSome
   // NEXT from a multi-split line ends the project.
   Select(5);
   page->NextClick(page);
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return draw->CurrentPage.data() == Form_Project_End.data(); }, qvtest::kWaitCeilingMs));
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Project_End.data()));
 }
 

@@ -26,6 +26,7 @@
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ReferenceDbFixture.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 
@@ -104,7 +105,7 @@ class DocumentPageTest : public ReferenceDbTest {
   template <class Page>
   Page* Open(QPointer<Page>& page) {
     EXPECT_TRUE(draw->OpenPage(page, nullptr, true));
-    QTest::qWait(20);
+    EXPECT_TRUE(qvtest::ChildTimersFired(page.data()));
     EXPECT_TRUE(messages.Texts.isEmpty()) << messages.Texts.join(u'\n').toStdString();
     return page;
   }
@@ -113,6 +114,7 @@ class DocumentPageTest : public ReferenceDbTest {
   static void Grab(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("QV_GRAB_DIR");
     if (dir.isEmpty()) return;
+    // A real interval: the window system paints the window, and nothing here tells when it has.
     QTest::qWait(200);
     QScreen* screen = w->screen();
     const QPixmap shot = screen ? screen->grabWindow(w->winId()) : QPixmap();

@@ -120,8 +120,7 @@ class ProductDescriptionPage : public DocumentPageTest {
   TForm_Product_Description* OpenPage() {
     EXPECT_TRUE(draw->OpenPage(Form_Product_Description, nullptr, true));
     TForm_Product_Description* page = Form_Product_Description;
-    EXPECT_TRUE(QTest::qWaitFor([page] { return !page->Timer_Product_Description_Focus->isActive(); }, 5000));
-    QTest::qWait(20);
+    EXPECT_TRUE(qvtest::TimersFired({page->Timer_Product_Description_Focus}));
     EXPECT_TRUE(messages.Texts.isEmpty()) << messages.Texts.join(u'\n').toStdString();
     return page;
   }
@@ -323,7 +322,9 @@ TEST_F(ProductDescriptionPage, ShippedDocumentsDescribeEveryOutdoorUnitAndTheBut
   ASSERT_TRUE(page);
   EXPECT_TRUE(page->AA_ButtonEx_TechData->isVisible());
   QTest::mouseClick(page->AA_ButtonEx_TechData, Qt::LeftButton);
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] { return Form_Technical_Data_Product_Description && Form_Technical_Data_Product_Description->isVisible(); },
+      qvtest::kWaitCeilingMs));
   TForm_Technical_Data_Product_Description* popup = Form_Technical_Data_Product_Description;
   ASSERT_TRUE(popup);
   EXPECT_TRUE(popup->isVisible());

@@ -114,7 +114,7 @@ TEST_F(QuotationPage, EnteringBuildsOncePerGroupingAndTheLabelTogglesTheMode) {
 
   // The label toggles the stored value; the box follows and the list is built once more.
   QTest::mouseClick(page->Label_SortBy_Group, Qt::LeftButton);
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->BuildCount == 2; }, qvtest::kWaitCeilingMs));
   EXPECT_EQ(page->BuildCount, 2);
   EXPECT_FALSE(page->AA_DBCheckBox_SortBy_Group->isChecked());
   EXPECT_FALSE(page->List->GroupingMode);
@@ -187,7 +187,7 @@ TEST_F(QuotationPage, ClickOnTheBoxRebuildsInItsMode) {
   TForm_Quotation* page = OpenPage();
   ASSERT_TRUE(page);
   QTest::mouseClick(page->AA_DBCheckBox_SortBy_Group, Qt::LeftButton, {}, QPoint(8, 11));
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->BuildCount == 2; }, qvtest::kWaitCeilingMs));
   EXPECT_EQ(page->BuildCount, 2);
   EXPECT_FALSE(page->List->GroupingMode);
   EXPECT_EQ(page->List->kbmMemTable_OU->MasterSource(), nullptr);
@@ -242,7 +242,7 @@ TEST_F(QuotationPage, NextLeadsToTheConnectionPiecesWhenThereAreAny) {
   TForm_Quotation* page = OpenPage();
   ASSERT_TRUE(page);
   page->NextClick(page->AA_ButtonEx_Next_Page);
-  QTest::qWait(20);
+  qvtest::Flush();
   TForm_Lokring_Quotation* pieces = Form_Lokring_Quotation;
   ASSERT_TRUE(pieces);
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(pieces));
@@ -294,7 +294,7 @@ TEST_F(QuotationPage, NextGoesToCommissioningWithoutConnectionPieces) {
   ASSERT_TRUE(page);
   EXPECT_FALSE(page->List->GroupingMode);
   page->NextClick(page->AA_ButtonEx_Next_Page);
-  QTest::qWait(20);
+  qvtest::Flush();
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Commission.data()));
 }
 

@@ -10,17 +10,9 @@
 #include <memory>
 
 #include "drawings/core/uDrawingCalculationRunner.h"
+#include "tests/support/Waits.h"
 
 namespace {
-
-void pump(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-}
 
 struct Recorder {
   QList<QPair<int, QVariant>> results;
@@ -70,7 +62,8 @@ TEST(DrawingCalculationRunner, AnAbandonedRunsLateResultChangesNothing) {
   // The next run is applied; the abandoned one arrives later and is dropped.
   const int second = runner.Start([](const std::atomic<bool>&) { return QVariant(7); });
   EXPECT_TRUE(runner.WaitForCurrent(2000));
-  pump(500);
+  // The abandoned run's late result arrives; taking it joins the last thread.
+  ASSERT_TRUE(qvtest::WaitFor([&] { return runner.HeldThreads() == 0; }));
   ASSERT_EQ(rec.results.size(), 1);
   EXPECT_EQ(rec.results[0].first, second);
   EXPECT_EQ(rec.results[0].second.toInt(), 7);
@@ -89,12 +82,13 @@ TEST(DrawingCalculationRunner, StartingWhileARunGoesAbandonsIt) {
   runner.Start([](const std::atomic<bool>&) { return QVariant(2); });
   EXPECT_EQ(runner.AbandonedRuns(), 1);
   EXPECT_TRUE(runner.WaitForCurrent(2000));
-  pump(100);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return runner.HeldThreads() == 0; }));  // the first one's result came
   ASSERT_EQ(rec.results.size(), 1);
   EXPECT_EQ(rec.results[0].second.toInt(), 2);
 }
 
 TEST(DrawingCalculationRunner, DestroyedWhileARunGoesCancelsAndJoins) {
+  std::atomic<bool> started{false};
   std::atomic<bool> ended{false};
   int results = 0;
   QElapsedTimer clock;
@@ -102,16 +96,17 @@ TEST(DrawingCalculationRunner, DestroyedWhileARunGoesCancelsAndJoins) {
     auto runner = std::make_unique<TDrawingCalculationRunner>();
     runner->OnCompleted = [&](int, const QVariant&) { ++results; };
     runner->Start([&](const std::atomic<bool>& cancel) {
+      started = true;
       for (int i = 0; i < 1000 && !cancel; ++i) QThread::msleep(5);
       ended = true;
       return QVariant(0);
     });
-    pump(30);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return started.load(); }));
     clock.start();
   }
   EXPECT_LT(clock.elapsed(), 500);
   EXPECT_TRUE(ended.load());  // joined: the worker is done, nothing runs behind
-  pump(50);
+  qvtest::Flush();  // a result posted after all would be delivered now
   EXPECT_EQ(results, 0);
 }
 

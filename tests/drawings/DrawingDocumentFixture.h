@@ -23,6 +23,7 @@
 #include "platform/data/TMemTable.h"
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 
@@ -42,6 +43,8 @@ inline TCalculationItem CalcItem(int id, int parent, int kind, const QString& co
   return i;
 }
 
+// Lets a real interval pass while events are processed (the window system painting before a
+// screenshot): else wait for a condition (tests/support/Waits.h).
 inline void pump(int ms) {
   QElapsedTimer t;
   t.start();

@@ -410,7 +410,8 @@ TEST_F(DrawingDocumentTest, CalculationWaitAbandonsALateRunAndClosingNeverBlocks
     EXPECT_LT(clock.elapsed(), 550);
     EXPECT_FALSE(doc.CalculationRunning());
     EXPECT_EQ(doc.CalculationRunner()->AbandonedRuns(), 1);
-    pump(800);  // the late result arrives and is dropped
+    // The late result arrives and is dropped; taking it joins the thread.
+    ASSERT_TRUE(qvtest::WaitFor([&] { return doc.CalculationRunner()->HeldThreads() == 0; }));
     EXPECT_EQ(applied, 0);
     EXPECT_EQ(doc.CalculationRunner()->HeldThreads(), 0);
 

@@ -156,11 +156,16 @@ TEST_F(DrawingSaveTest, TwoRequestsWithinTwoSecondsMakeOneSave) {
   doc.StopTimers();
   const int before = doc.SaveCount();
   doc.RequestSave();
-  pump(1000);
+  const QDeadlineTimer firstDue(doc.TimerUpdateDatabase->remainingTime());
+  // Half the delay runs; the second request comes while the first one's save is still due.
+  ASSERT_TRUE(qvtest::WaitFor([&] { return doc.TimerUpdateDatabase->remainingTime() <= 1000; }));
+  ASSERT_EQ(doc.SaveCount(), before);
   doc.RequestSave();
-  pump(1500);
+  // A real interval: nothing may be saved when the first request's delay has run out.
+  ASSERT_TRUE(qvtest::WaitFor([&] { return firstDue.hasExpired(); }));
+  qvtest::Flush();
   EXPECT_EQ(doc.SaveCount(), before);  // the second request moved the save on
-  pump(1000);
+  EXPECT_TRUE(qvtest::WaitFor([&] { return doc.SaveCount() == before + 1; }));
   EXPECT_EQ(doc.SaveCount(), before + 1);
   EXPECT_FALSE(doc.SaveRequested);
 }

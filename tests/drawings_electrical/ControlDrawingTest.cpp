@@ -172,7 +172,7 @@ TEST_F(ControlPage, PropertiesGridSelectsByClickSecondClickAndDrawing) {
   EXPECT_TRUE(popup->GridUpdating);
   EXPECT_TRUE(popup->Timer_Redraw_Grid.isActive());
   EXPECT_EQ(Selected(), (QList<int>{first, last}));
-  qvtest::pump(150);
+  EXPECT_TRUE(qvtest::TimersFired({&popup->Timer_Redraw_Grid}));
   EXPECT_FALSE(popup->GridUpdating);
 
   // Toggling again closes the popup.

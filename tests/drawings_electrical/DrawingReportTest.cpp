@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -33,12 +32,8 @@ class PrintedDrawing : public DrawingDocumentTest {
     // Made once the database is there: the document's queries take it when made.
     view = std::make_unique<TDrawingObject>();
     view->LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
-    QElapsedTimer clock;
-    clock.start();
-    while (doc().CalculationRunning() || doc().TimerThreadCalc->isActive()) {
-      ASSERT_LT(clock.elapsed(), 30000) << "the first calculation did not end";
-      pump(10);
-    }
+    ASSERT_TRUE(qvtest::WaitFor([this] { return !doc().CalculationRunning() && !doc().TimerThreadCalc->isActive(); }, 30000))
+        << "the first calculation did not end";
     EnterLengths(doc());
   }
   void TearDown() override {

@@ -94,7 +94,7 @@ class PipingPagesTest : public DrawingDocumentTest {
     MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
     page->EnterForward();
     if (!QTest::qWaitFor([&] { return page->MessageShown; }, 2000)) return nullptr;
-    pump(50);
+    if (!TimersFired({page->Timer_Message})) return nullptr;
     delete Form_Piping_Drawing_Legend.data();
     return QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, 5000) ? page : nullptr;
   }
@@ -224,7 +224,8 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
   page->EnterForward();
   EXPECT_FALSE(page->Leave(true)) << "leaving waits for the entry message";
-  pump(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->MessageShown; }, kWaitCeilingMs));
+  ASSERT_TRUE(TimersFired({page->Timer_Message}));
   TDrawingObject* doc = page->Drawing;
   // A new drawing's first visit shows the legend (closing itself after 5 s) and the length hint.
   ASSERT_TRUE(doc->Document().BuiltNow);
@@ -262,7 +263,12 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   QTest::mousePress(sheet, Qt::LeftButton, {}, start);
   for (int i = 1; i <= 4; ++i) QTest::mouseMove(sheet, start + (end - start) * i / 4);
   QTest::mouseRelease(sheet, Qt::LeftButton, {}, end);
-  pump(50);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        TAA_CellObject* at = page->AA_DrawingManager_Pipe->FindCellByData(key);
+        return at && at->GridX() == freeX;
+      },
+      kWaitCeilingMs));
   cell = page->AA_DrawingManager_Pipe->FindCellByData(key);
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->GridX(), freeX);
@@ -293,7 +299,7 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !label->EditorOpen(); }, 2000))
       << edit->toPlainText().toStdString() << " ro=" << doc->Document().ReadOnly << " saving=" << doc->Document().Saving
       << " hooked=" << bool(page->AA_DrawingManager_Pipe->OnTextChanged);
-  pump(50);
+  Flush();
 
   // Saved 2 s after the last change.
   const int saves = doc->Document().SaveCount();
@@ -337,10 +343,10 @@ TEST_F(PipingPagesTest, TheCutLineFollowsTheSheetAndStoresItsPlaceOnRelease) {
   }
   // Scrolling the sheet takes the line along.
   page->ScrollBox_Drawing->horizontalScrollBar()->setValue(150);
-  pump(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cut->Line()->x() == 1200 + page->CutLineOrigin(); }, kWaitCeilingMs));
   EXPECT_EQ(cut->Line()->x(), 1200 + page->CutLineOrigin());
   page->ScrollBox_Drawing->horizontalScrollBar()->setValue(0);
-  pump(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cut->Line()->x() == page->CutLineOrigin() + int(std::lround(600 * page->CellZoom())); }, kWaitCeilingMs));
 
   // Dragged 100 pixels right at 200 %: 50 sheet pixels further, stored in the row at once.
   QWidget* line = cut->Line();
@@ -412,7 +418,7 @@ TEST_F(PipingPagesTest, TheWheelScrollsTheVisibleSheetByAQuarterOfItsTurn) {
   page->ScrollBox_Drawing_Multi->show();
   page->GOPainter->setMinimumSize(2000, 3000);
   page->GOPainter->resize(2000, 3000);
-  pump(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->ScrollBox_Drawing_Multi->verticalScrollBar()->maximum() > 0; }, kWaitCeilingMs));
   QScrollBar* multi = page->ScrollBox_Drawing_Multi->verticalScrollBar();
   ASSERT_GT(multi->maximum(), 0);
   wheel(page->ScrollBox_Drawing_Multi->viewport(), page->ScrollBox_Drawing_Multi->viewport()->rect().center(), -240);
@@ -496,7 +502,7 @@ TEST_F(PipingPagesTest, DraggedUnitsKeepTheTreeRules) {
   ASSERT_TRUE(diagonal && side);
   auto drag = [&](int bookmark, QPoint place) {
     PipingPagesTest::drag(page, bookmark, place);
-    pump(50);
+    Flush();
   };
   const int key = unit->Bookmark;
   const QPoint from(unit->X, unit->Y);
@@ -538,7 +544,7 @@ TEST_F(PipingPagesTest, AHeaderInsertedAndAnItemRemovedFromTheCellMenu) {
   QMenu* headers = clickEntry(menu, "MNU_MO_3");
   ASSERT_TRUE(headers);
   ASSERT_TRUE(clickEntry(headers, "MNU_CO__1"));
-  pump(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, kWaitCeilingMs));
   EXPECT_FALSE(menu->isVisible());
   TMoveSheet after = doc.MoveSheet();
   for (int i = 0; i < 4; ++i) {
@@ -560,7 +566,7 @@ TEST_F(PipingPagesTest, AHeaderInsertedAndAnItemRemovedFromTheCellMenu) {
   menu = openCellMenu(page, first);
   ASSERT_TRUE(menu);
   ASSERT_TRUE(clickEntry(menu, "MNU_DEL"));
-  pump(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, kWaitCeilingMs));
   after = doc.MoveSheet();
   const TMoveItem* waiting = after.GetSheetCellAt(was.X, was.Y);
   ASSERT_TRUE(waiting);
@@ -575,6 +581,7 @@ TEST_F(PipingPagesTest, AHeaderInsertedAndAnItemRemovedFromTheCellMenu) {
   if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty()) {
     QMenu* pipes = clickEntry(menu, "MNU_PP_1");
     ASSERT_TRUE(pipes);
+    // A real interval: the window system paints, and nothing here tells when.
     pump(300);
     QApplication::primaryScreen()->grabWindow(0).save(dir + "/piping-cell-menu-pipes.png");
   }
@@ -586,11 +593,12 @@ TEST_F(PipingPagesTest, AHeaderInsertedAndAnItemRemovedFromTheCellMenu) {
   EXPECT_GE(drawn->height(), 60);
   if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty()) {
     QTest::mouseMove(drawn, drawn->rect().center());
+    // A real interval: the window system paints, and nothing here tells when.
     pump(300);
     QApplication::primaryScreen()->grabWindow(0).save(dir + "/piping-cell-menu.png");
   }
   QTest::mouseClick(drawn, Qt::LeftButton, {}, drawn->rect().center());
-  pump(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, kWaitCeilingMs));
   EXPECT_FALSE(menu->isVisible());
   after = doc.MoveSheet();
   EXPECT_EQ(after.Item(was.Bookmark)->Target, 2) << "the unit is back on the sheet";
@@ -634,7 +642,7 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
   ASSERT_GT(branch.size(), 2);
   const QPoint from(kit->X, kit->Y), shift = target - from;
   drag(page, kit->Bookmark, target);
-  pump(150);
+  EXPECT_TRUE(TimersFired({doc.TimerThreadCalc}));  // its request met the deferral
   TMoveSheet after = doc.MoveSheet();
   for (int b : branch) {
     const TMoveItem* was = before.Item(b);
@@ -647,15 +655,15 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
   EXPECT_TRUE(HasNoOverlap(after));
   // Two more edits in the burst: back, and there again.
   drag(page, kit->Bookmark, from);
-  pump(150);
+  EXPECT_TRUE(TimersFired({doc.TimerThreadCalc}));
   EXPECT_EQ(doc.MoveSheet().Item(kit->Bookmark)->X, from.x());
   drag(page, kit->Bookmark, target);
-  pump(150);
+  EXPECT_TRUE(TimersFired({doc.TimerThreadCalc}));
   EXPECT_EQ(doc.CalculationRunner()->CurrentRun(), runs) << "no run while the edits go on";
   // The deferral ends after the last edit: one run, then nothing more.
   ASSERT_TRUE(QTest::qWaitFor([&] { return doc.CalculationRunner()->CurrentRun() > runs; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning(); }, 5000));
-  pump(400);
+  EXPECT_TRUE(TimersFired({doc.TimerThreadCalc, doc.Timer_End_Defer}));  // nothing asks for another run
   EXPECT_EQ(doc.CalculationRunner()->CurrentRun(), runs + 1);
   EXPECT_EQ(QPoint(doc.MoveSheet().Item(kit->Bookmark)->X, doc.MoveSheet().Item(kit->Bookmark)->Y), target);
   // The deferral stays as the button shows it: the next edit is held again.
@@ -664,7 +672,7 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
   EXPECT_TRUE(button->Down());
   EXPECT_EQ(button->toolTip(), "Activate drawing calculation");
   drag(page, kit->Bookmark, from);
-  pump(150);
+  EXPECT_TRUE(TimersFired({doc.TimerThreadCalc}));
   EXPECT_TRUE(doc.Timer_End_Defer->isActive());
   EXPECT_EQ(doc.CalculationRunner()->CurrentRun(), runs + 1) << "held by the deferral";
   // A click on the button ends the deferral: the held edit is calculated at once.
@@ -688,10 +696,11 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
     for (const char* zoom : {"50%", "200%"}) {
       page->Edit_Zoom->setText(zoom);
       QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+      // A real interval: the window system paints, and nothing here tells when.
       pump(300);
       TAA_CellObject* k = page->AA_DrawingManager_Pipe->FindCellByData(kit->Bookmark);
       page->ScrollBox_Drawing->ensureVisible(k->Bounds().center().x(), k->Bounds().center().y(), 300, 200);
-      pump(300);
+      pump(300);  // a real interval, as above
       QApplication::primaryScreen()->grabWindow(0).save(dir + "/piping-" + QString(zoom).chopped(1) + ".png");
     }
     // The kit's own entry and its label toggles.
@@ -700,6 +709,7 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
     QWidget* own = menu->findChild<QWidget*>("MNU_ITM");
     ASSERT_TRUE(own);
     QTest::mouseMove(own, own->rect().center());
+    // A real interval: the window system paints, and nothing here tells when.
     pump(300);
     QApplication::primaryScreen()->grabWindow(0).save(dir + "/piping-kit-menu.png");
     menu->close();

@@ -23,7 +23,7 @@ TEST_F(PipingPopupsTest, LegendRecommendationsAndPropertiesOfAPlainDrawing) {
   EXPECT_TRUE(Form_Piping_Drawing_Legend->Label_Main_Branch->isHidden());
   Form_Piping_Drawing_Legend->Timer_Close->setInterval(20);
   Form_Piping_Drawing_Legend->Timer_Close->start();
-  pump(150);
+  EXPECT_TRUE(WaitFor([] { return Form_Piping_Drawing_Legend.isNull(); }));
   EXPECT_TRUE(Form_Piping_Drawing_Legend.isNull()) << "the close timer frees the legend";
 
   // The calculation of the new drawing finds no length entered: its warning shows with its

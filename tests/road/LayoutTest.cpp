@@ -34,6 +34,7 @@
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/PageLayout.h"
+#include "tests/support/PageTimers.h"
 #include "tests/road/PageTexts.h"
 #include "tests/road/RoadFixture.h"
 
@@ -72,7 +73,7 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
   QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
   QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(name, longName);
-  QTest::qWait(20);
+  EXPECT_TRUE(qvtest::PageTimersFired());
   ASSERT_EQ(name->text(), longName) << "the name was not typed";
   Form_Draw->OpenPage(Form_First_Run, Form_Draw->CurrentPage, false);
   const struct {
@@ -91,7 +92,7 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
       // Backward, as PREVIOUS does: an empty new project passes no page's check on the way out.
       if (Form_Draw->CurrentPage != page) Form_Draw->SwitchToPage(page, false);
       // The drawing page keeps its user until its entry message had its turn.
-      QTest::qWait(200);
+      EXPECT_TRUE(qvtest::PageTimersFired());
       if (Form_Draw->CurrentPage != page) {
         ADD_FAILURE() << l.language << ": " << name.toStdString() << " could not be shown (from "
                       << (Form_Draw->CurrentPage ? Form_Draw->CurrentPage->metaObject()->className() : "") << "; "

@@ -74,6 +74,7 @@
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/PageLayout.h"
+#include "tests/support/PageTimers.h"
 #include "tests/road/RoadFixture.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/PdfTools.h"
@@ -89,7 +90,7 @@ class Road : public qvtest::RoadFixture {
     ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString() << " is not shown";
     const bool mark = w->inherits("QAbstractButton") && !w->inherits("TAA_ButtonEx");
     QTest::mouseClick(w, Qt::LeftButton, {}, mark ? QPoint(8, w->height() / 2) : w->rect().center());
-    QTest::qWait(20);
+    EXPECT_TRUE(qvtest::PageTimersFired());
   }
   // Replaces the field's text, as the user selects it and types over it.
   static void type(QWidget* edit, const QString& text) {
@@ -97,20 +98,20 @@ class Road : public qvtest::RoadFixture {
     click(edit);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, text);
-    QTest::qWait(10);
+    EXPECT_TRUE(qvtest::PageTimersFired());
   }
   // Opens a lookup list and takes its first entry, as the user does with the keyboard.
   static void choose(QWidget* lookup) {
     click(lookup);
     QTest::keyClick(lookup, Qt::Key_Down);
-    QTest::qWait(20);
+    EXPECT_TRUE(qvtest::PageTimersFired());
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : lookup, Qt::Key_Return);
-    QTest::qWait(20);
+    EXPECT_TRUE(qvtest::PageTimersFired());
   }
   // NEXT, as the user presses it; then the step's entry messages have their turn.
   void next() {
     click(Form_Draw->AA_Button_Next);
-    QTest::qWait(200);
+    EXPECT_TRUE(qvtest::PageTimersFired());
   }
   // What the user sees of the step: its title in the main window's header, NEXT shown.
   void arrivedAt(TForm_Main* page, const char* step) {
@@ -159,7 +160,7 @@ class Road : public qvtest::RoadFixture {
   // A click on the line's cell, then the text typed into its editor and Enter.
   static void typeIntoCell(TAA_DBGrid* grid, int recNo, const char* field, const QString& text) {
     qvtest::ClickGridCell(grid, QString::fromLatin1(field), recNo);
-    QTest::qWait(20);
+    EXPECT_TRUE(qvtest::PageTimersFired());
     grid->ShowEditor();
     QWidget* target = grid;
     if (QLineEdit* editor = grid->Editor(); editor && editor->isVisible()) {
@@ -168,7 +169,7 @@ class Road : public qvtest::RoadFixture {
     }
     QTest::keyClicks(target, text);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
-    QTest::qWait(20);
+    EXPECT_TRUE(qvtest::PageTimersFired());
   }
   // Waits, as a user waits, until the grid takes input again (it refuses it while a change is
   // being applied).
@@ -180,14 +181,14 @@ class Road : public qvtest::RoadFixture {
   static void chooseInCell(TAA_DBGrid* grid, int recNo, const char* field) {
     waitForGrid(grid);
     qvtest::ClickGridCell(grid, QString::fromLatin1(field), recNo);
-    QTest::qWait(20);
+    EXPECT_TRUE(qvtest::PageTimersFired());
     auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
     ASSERT_TRUE(editor && editor->isVisible()) << field;
     EXPECT_EQ(grid->CurrentColumn()->FieldName(), field);
     if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(editor->ListVisible()) << field;
     if (editor->LookupList() && editor->LookupList()->isVisible()) {
-      QTest::qWait(20);
+      EXPECT_TRUE(qvtest::PageTimersFired());
       if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty())
         editor->LookupList()->grab().save(QStringLiteral("%1/list-%2.png").arg(shots, QString::fromLatin1(field)));
       for (const QString& fault : qvtest::LookupListFaults(editor->LookupList(), QString::fromLatin1(field)))
@@ -195,7 +196,7 @@ class Road : public qvtest::RoadFixture {
     }
     QTest::keyClick(editor, Qt::Key_Down);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(20);
+    EXPECT_TRUE(qvtest::PageTimersFired());
   }
   static bool nextLeadsOn() { return Form_Draw->AA_Button_Next->isVisible() && Form_Draw->AA_Button_Next->isEnabled(); }
   template <class T = QWidget>
@@ -216,7 +217,7 @@ class Road : public qvtest::RoadFixture {
       if (a->text() == entry) action = a;
     ASSERT_TRUE(action) << entry.toStdString() << " is not in the menu";
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    QTest::qWait(50);
+    EXPECT_TRUE(qvtest::PageTimersFired());
   }
   // A click on the grid's row that holds the code in the field.
   static void clickRowOf(TAA_DBGrid* grid, const char* field, const QString& code) {
@@ -226,9 +227,9 @@ class Road : public qvtest::RoadFixture {
     const int row = codes.indexOf(code);
     ASSERT_GE(row, 0) << code.toStdString() << " is not offered: " << codes.join(',').toStdString();
     data->First();
-    QTest::qWait(20);
+    EXPECT_TRUE(qvtest::PageTimersFired());
     qvtest::ClickGridCell(grid, grid->Columns()[grid->Columns().Count() - 1]->FieldName(), row + 1);
-    QTest::qWait(20);
+    EXPECT_TRUE(qvtest::PageTimersFired());
   }
   // Clicks the button and answers the file dialog it opens as the user does: the path typed over
   // the proposed name, then Enter (again while the name's completion list takes it). The
@@ -314,7 +315,7 @@ class Road : public qvtest::RoadFixture {
       if (room > 0) {  // Ctrl+N adds a room
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_N, Qt::ControlModifier);
-        QTest::qWait(20);
+        EXPECT_TRUE(qvtest::PageTimersFired());
       }
       typeIntoCell(grid, lines->RecNo(), "RO_NUMBER_OF_IU", "2");
     }
@@ -517,7 +518,12 @@ class Road : public qvtest::RoadFixture {
     QTest::mousePress(sheet, Qt::LeftButton, {}, start);
     for (int i = 1; i <= 4; ++i) QTest::mouseMove(sheet, start + (end - start) * i / 4);
     QTest::mouseRelease(sheet, Qt::LeftButton, {}, end);
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          TAA_CellObject* at = page->AA_DrawingManager_Pipe->FindCellByData(key);
+          return at && at->GridX() == freeX;
+        },
+        qvtest::kWaitCeilingMs));
     TAA_CellObject* moved = page->AA_DrawingManager_Pipe->FindCellByData(key);
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->GridX(), freeX);
@@ -647,7 +653,7 @@ class Road : public qvtest::RoadFixture {
     EXPECT_TRUE(QTest::qWaitFor([projects] { return gridRows(projects) >= 0; }, 2000)) << "the list is not filled";
     ASSERT_EQ(gridRows(projects), 1);
     qvtest::ClickGridCell(projects, projects->Columns()[0]->FieldName(), 1);
-    QTest::qWait(20);
+    EXPECT_TRUE(qvtest::PageTimersFired());
     next();
     arrivedAt(Form_Project, "project-again");
     EXPECT_EQ(Form_Project->AA_DBEdit_Project_Name->text(), "Tower A");

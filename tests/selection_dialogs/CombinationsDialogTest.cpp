@@ -9,6 +9,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "selection_ui/uForm_Selection_KELDA.h"
 #include "tests/selection_dialogs/DialogFixture.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 namespace {
@@ -22,7 +23,7 @@ class CombinationsDialogTest : public DialogTest {
   int open(const TForm_Params& params, std::function<void(TForm_Selection_KELDA*)> steps) {
     During([steps] {
       Activate(Form_Selection_KELDA);
-      QTest::qWait(30);  // the focus timer and the legend
+      EXPECT_TRUE(TimersFired({Form_Selection_KELDA->Timer_SetFocus}));  // the focus timer and the legend
       steps(Form_Selection_KELDA);
     });
     infos = TForm_Infos(params);
@@ -53,7 +54,7 @@ TEST_F(CombinationsDialogTest, WithoutALineItShowsKeldaAndAnEmptyPositionKeepsIt
     // Moving to another combination rewrites the result.
     const QString first = infos.Result<QString>(0);
     ClickCell(d->AA_DBGrid_Combination, "FI_1", 3);
-    QTest::qWait(30);
+    EXPECT_TRUE(TimersFired({d->Timer_SetFocus}));
     EXPECT_FALSE(d->Legend);
     EXPECT_NE(infos.Result<QString>(0), QString());
     TMemTable* t = sel->CombinationTable(4);

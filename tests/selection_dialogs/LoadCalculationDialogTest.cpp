@@ -14,6 +14,7 @@
 #include "selection_ui/uForm_selection_Load_Calculation.h"
 #include "selection_ui/uForm_selection_Load_Calculation_model.h"
 #include "tests/selection_dialogs/DialogFixture.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 namespace {
@@ -68,7 +69,7 @@ class RoomLoadTest : public DialogTest {
     ClickCell(d->AA_DBGrid_Visu_Room, "R3_SURFACE", 1);
     QTest::keyClicks(Focused(d->AA_DBGrid_Visu_Room), text);
     QTest::keyClick(Focused(d->AA_DBGrid_Visu_Room), Qt::Key_Tab);
-    QTest::qWait(20);
+    EXPECT_TRUE(TimersFired({d->Timer_Calc_Load}));
   }
   TForm_Infos infos;
 };

@@ -19,6 +19,7 @@
 #include "selection_ui/uForm_Selection_Groups.h"
 #include "tests/selection_grouping/SelectionUiFixture.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 namespace {
@@ -44,14 +45,15 @@ class GroupsPageTest : public SelectionUiTest {
     Form_Selection_Correction_Factors =
         TForm_Ancestor::CreateWithParams<TForm_Selection_Correction_Factors>(qApp, nullptr);
     ASSERT_TRUE(draw->ShowPage(Form_Selection_Groups, nullptr, true));
-    Wait(200);
+    ASSERT_TRUE(Settle());
   }
   void TearDown() override {
     delete Form_Selection_Correction_Factors.data();
     delete Form_Selection_Groups.data();
     SelectionUiTest::TearDown();
   }
-  static void Wait(int ms) { QTest::qWait(ms); }
+  // Processes events until the page's focus timer has fired; false at the ceiling.
+  bool Settle() const { return TimersFired({&page()->Timer_SetFocus}); }
   TForm_Selection_Groups* page() const { return Form_Selection_Groups; }
   TAA_DBGrid* grid() const { return page()->AA_DBGrid_IU_Groups; }
   // The centre of data row `row` (from 0) in the room column.
@@ -62,20 +64,20 @@ class GroupsPageTest : public SelectionUiTest {
   }
   void Click(int row, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mouseClick(grid()->viewport(), Qt::LeftButton, modifiers, RowPoint(row));
-    Wait(20);
+    ASSERT_TRUE(Settle());
   }
   // Right-clicks the row and answers the menu's command of that caption.
   void Command(int row, const QString& caption) {
     QContextMenuEvent menu(QContextMenuEvent::Mouse, RowPoint(row), grid()->viewport()->mapToGlobal(RowPoint(row)));
     QApplication::sendEvent(grid()->viewport(), &menu);
-    Wait(20);
+    ASSERT_TRUE(Settle());
     QAction* chosen = nullptr;
     for (QAction* a : page()->PopupMenu_Group->actions())
       if (a->text().startsWith(caption)) chosen = a;
     ASSERT_NE(chosen, nullptr) << caption.toStdString();
     page()->PopupMenu_Group->hide();
     chosen->trigger();
-    Wait(50);
+    ASSERT_TRUE(Settle());
   }
   // GR_ID of each line by IS_ID, as committed.
   QList<int> StoredGroups(int count) const {
@@ -110,7 +112,7 @@ TEST_F(GroupsPageTest, TwoLinesSelectedWithCtrlBecomeOneGroupingAndNextWaitsForT
   // One line is still without a grouping: NEXT stays where it is.
   EXPECT_FALSE(page()->NextEnabled);
   QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton);
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(page()));
 
   // The last one alone, and NEXT leads on to the correction factors.
@@ -123,7 +125,7 @@ TEST_F(GroupsPageTest, TwoLinesSelectedWithCtrlBecomeOneGroupingAndNextWaitsForT
   EXPECT_TRUE(page()->NextEnabled);
   EXPECT_EQ(StoredName(StoredGroups(3).value(row == 0 ? 0 : 2)).isValid(), true);
   QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton);
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Correction_Factors.data()));
 }
 
@@ -153,7 +155,7 @@ TEST_F(GroupsPageTest, ANewGroupingWhoseLinesCannotMoveLeavesNoRow) {
 TEST_F(GroupsPageTest, AutomaticGroupingGroupsEveryLineAndUngroupAllUndoesIt) {
   LoadLines(4);
   page()->AutoGroup(TAutoGroupMode::All);
-  Wait(50);
+  ASSERT_TRUE(Settle());
   const QList<int> groups = StoredGroups(4);
   EXPECT_GT(groups[0], 0);
   EXPECT_EQ(groups.count(groups[0]), 4);
@@ -162,7 +164,7 @@ TEST_F(GroupsPageTest, AutomaticGroupingGroupsEveryLineAndUngroupAllUndoesIt) {
 
   // By room: the two rooms make two groupings once the old ones are erased (Yes, Yes, Yes).
   page()->AutoGroup(TAutoGroupMode::Room);
-  Wait(50);
+  ASSERT_TRUE(Settle());
   const QList<int> byRoom = StoredGroups(4);
   EXPECT_EQ(byRoom[0], byRoom[2]);
   EXPECT_EQ(byRoom[1], byRoom[3]);
@@ -170,7 +172,7 @@ TEST_F(GroupsPageTest, AutomaticGroupingGroupsEveryLineAndUngroupAllUndoesIt) {
   EXPECT_NE(byRoom[0], groups[0]);
 
   page()->UngroupAll();
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(StoredGroups(4), (QList<int>{0, 0, 0, 0}));
   EXPECT_FALSE(page()->NextEnabled);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM GROUPS").toInt(), 0);
@@ -179,10 +181,10 @@ TEST_F(GroupsPageTest, AutomaticGroupingGroupsEveryLineAndUngroupAllUndoesIt) {
 TEST_F(GroupsPageTest, UngroupAllAnsweredNoKeepsTheGroupings) {
   LoadLines(2);
   page()->AutoGroup(TAutoGroupMode::All);
-  Wait(50);
+  ASSERT_TRUE(Settle());
   dialogs.Default = MessageDialogAnswerer::Close(mrNo);
   page()->UngroupAll();
-  Wait(50);
+  ASSERT_TRUE(Settle());
   const QList<int> groups = StoredGroups(2);
   EXPECT_GT(groups[0], 0);
   EXPECT_EQ(groups[0], groups[1]);
@@ -210,7 +212,7 @@ TEST_F(GroupsPageTest, RenamingOntoATakenNameStoresTheFirstFreeDefaultName) {
       else QTest::mouseClick(d->AA_Button_Cancel, Qt::LeftButton);
     });
     page()->RenameCurrentGroup();
-    Wait(20);
+    ASSERT_TRUE(Settle());
   };
   rename(QStringLiteral("  Office units "), true);
   EXPECT_EQ(StoredName(groups[0]).toString(), QStringLiteral("Office units"));
@@ -252,7 +254,7 @@ TEST_F(GroupsPageTest, NextAndPreviousWalkTheChosenVrfProductLines) {
   Command(0, QStringLiteral("New Grouping"));
   ASSERT_TRUE(page()->NextEnabled);
   QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton);
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(page()));
   EXPECT_EQ(page()->CurrentBit, 128);
   EXPECT_EQ(sel->MemT_Selection->RecordCount(), 1);
@@ -260,7 +262,7 @@ TEST_F(GroupsPageTest, NextAndPreviousWalkTheChosenVrfProductLines) {
   EXPECT_FALSE(page()->NextEnabled);
   Grab(QStringLiteral("groups_line128.png"));
   QTest::mouseClick(draw->AA_Button_Previous, Qt::LeftButton);
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(page()));
   EXPECT_EQ(page()->CurrentBit, 1);
   EXPECT_EQ(sel->MemT_Selection->FieldByName("IS_ID")->AsInteger(), 11);
@@ -287,7 +289,7 @@ TEST_F(GroupsPageTest, MigrationFromTheMenuMovesTheGroupingsLinesToTheChosenCate
   const QPoint at = RowPoint(row);
   QContextMenuEvent menu(QContextMenuEvent::Mouse, at, grid()->viewport()->mapToGlobal(at));
   QApplication::sendEvent(grid()->viewport(), &menu);
-  Wait(20);
+  ASSERT_TRUE(Settle());
   QMenu* migration = page()->PopupMenu_Group->findChild<QMenu*>("PopupMenu_Group_Migration");
   ASSERT_NE(migration, nullptr);
   EXPECT_EQ(migration->title(), QStringLiteral("Migration to..."));
@@ -303,7 +305,7 @@ TEST_F(GroupsPageTest, MigrationFromTheMenuMovesTheGroupingsLinesToTheChosenCate
   page()->PopupMenu_Group->hide();
   dialogs.Texts.clear();
   target->trigger();
-  Wait(50);
+  ASSERT_TRUE(Settle());
 
   ASSERT_EQ(dialogs.Texts.size(), 3) << dialogs.Texts.join(u'|').toStdString();
   EXPECT_TRUE(dialogs.Texts[0].startsWith(QStringLiteral("Warning ! If you change the type of selection")));

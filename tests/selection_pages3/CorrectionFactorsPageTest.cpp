@@ -123,7 +123,7 @@ TEST_F(PagesTest, WithoutTemperatureRowsTheTemperaturesKeepTheirValues) {
     EXPECT_EQ(c.spin->value(), c.stored);
   }
   Type(p->JvSpinEdit_Piping_Max_Length, "40");
-  Wait(250);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_LENGTH")->AsFloat(), 40);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column);
@@ -131,7 +131,7 @@ TEST_F(PagesTest, WithoutTemperatureRowsTheTemperaturesKeepTheirValues) {
   }
   // A temperature typed in stays as typed.
   Type(p->JvSpinEdit_Heating_Outdoor, "-15");
-  Wait(250);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Groups()->FieldByName("GR_OUTDOOR_HEATING_TEMP")->AsFloat(), -15);
   EXPECT_EQ(Groups()->FieldByName("GR_INDOOR_COOLING_TEMP")->AsFloat(), 19);
 }
@@ -143,13 +143,13 @@ TEST_F(PagesTest, AHeightBeyondTheLengthRaisesTheLength) {
   Show(Factors());
   TForm_Selection_Correction_Factors* p = Factors();
   Type(p->JvSpinEdit_Piping_Max_Height, "-40");
-  Wait(250);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(p->JvSpinEdit_Piping_Max_Length->value(), 40);
   EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_HEIGHT")->AsFloat(), -40);
   EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_LENGTH")->AsFloat(), 40);
   // A height within the length leaves the length alone.
   Type(p->JvSpinEdit_Piping_Max_Height, "25");
-  Wait(250);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_LENGTH")->AsFloat(), 40);
   EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_HEIGHT")->AsFloat(), 25);
   EXPECT_TRUE(lastUsedSteps.contains(qMakePair(9, true)));
@@ -166,7 +166,7 @@ TEST_F(PagesTest, UncheckingTemperatureBringsBackTheSelectionsTemperatures) {
   ASSERT_TRUE(p->AA_CheckBox_Temperature->isChecked());
   EXPECT_EQ(p->JvSpinEdit_Heating_Outdoor->value(), -5);
   QTest::mouseClick(p->AA_CheckBox_Temperature, Qt::LeftButton, {}, QPoint(6, p->AA_CheckBox_Temperature->height() / 2));
-  Wait(250);
+  ASSERT_TRUE(Settle());
   EXPECT_FALSE(p->AA_CheckBox_Temperature->isChecked());
   EXPECT_FALSE(p->Panel_Temperature->isVisible());
   EXPECT_EQ(Groups()->FieldByName("GR_USE_TEMPERATURE_CF")->AsInteger(), 0);
@@ -193,7 +193,7 @@ TEST_F(PagesTest, AChangeOnACalculatedGroupingAsksTwice) {
     services.Answers = answers;
     services.Questions.clear();
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    Wait(50);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(services.Questions.size(), int(answers.size()));
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 1);
@@ -204,7 +204,7 @@ TEST_F(PagesTest, AChangeOnACalculatedGroupingAsksTwice) {
   // Yes twice undoes the calculation and the change stands.
   services.Answers = {true, true};
   QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_TRUE(box->isChecked());
   EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 0);
   EXPECT_EQ(Groups()->FieldByName("GR_USE_DEFROSTING_CF")->AsInteger(), 1);
@@ -237,7 +237,7 @@ TEST_F(PagesTest, WhatChangesNothingOnACalculatedGroupingAsksNothing) {
     services.Questions.clear();
     services.Answers = {true, true};
     action();
-    Wait(250);
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(services.Questions.isEmpty()) << services.Questions.join(" | ").toStdString();
     EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 1);
   }
@@ -246,7 +246,7 @@ TEST_F(PagesTest, WhatChangesNothingOnACalculatedGroupingAsksNothing) {
   services.Questions.clear();
   services.Answers = {false};
   Type(p->JvSpinEdit_Heating_Outdoor, "3");
-  Wait(250);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(services.Questions.size(), 1);
   EXPECT_EQ(p->JvSpinEdit_Heating_Outdoor->value(), 7);
   EXPECT_EQ(Groups()->FieldByName("GR_OUTDOOR_HEATING_TEMP")->AsFloat(), 7);
@@ -298,13 +298,13 @@ TEST_F(PagesTest, NextOnABusOnlyGroupingSkipsTheOutdoorUnitStep) {
   Load({given("TRELLIS", "QJX", "QJX-2.0KVL3")}, {}, {"SE_MODE = 2"});
   Show(Factors());
   QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Regulation.data()));
   EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
   EXPECT_TRUE(StoredGroup("GR_OU_CODE").isNull());
   EXPECT_EQ(StoredGroup("GR_OU_CONNEXION_RATE").toDouble(), 0);
   QTest::mouseClick(draw->AA_Button_Previous, Qt::LeftButton, {}, draw->AA_Button_Previous->rect().center());
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Factors()));
 }
 

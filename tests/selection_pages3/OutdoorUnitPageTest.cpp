@@ -90,7 +90,7 @@ TEST_F(PagesTest, PipingOverTheLimitAndARateOverTheMaximumAreWarned) {
   Load(std::vector<PageLine>(20, given("VRF2PKVL", "ZQD1", "ZQD1-8.0KVL3")),
        {"GR_USE_TEMPERATURE_CF = 1", "GR_USE_LENGTH_CF = 1", "GR_PIPING_MAX_LENGTH = 200", "GR_PIPING_MAX_HEIGHT = 10"});
   Show(Outdoor());
-  Wait(250);
+  ASSERT_TRUE(Settle());
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join("|").toStdString();
   EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-54KVL2");
   EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
@@ -115,13 +115,13 @@ TEST_F(PagesTest, PipingOverTheLimitAndARateOverTheMaximumAreWarned) {
   dialogs.Shown = 0;
   dialogs.Sequence = {MessageDialogAnswerer::Close(1), MessageDialogAnswerer::Close(2)};
   QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Outdoor()));
   dialogs.Sequence.clear();
   dialogs.Shown = 0;
   dialogs.Texts.clear();
   QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(dialogs.Texts.size(), 3) << dialogs.Texts.join("|").toStdString();
   // A grouping without controls goes to its default controls first.
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Regulation.data()));
@@ -142,7 +142,7 @@ TEST_F(PagesTest, NoToAnIndoorUnitChangeRestoresTheUnitAndPowerMode) {
   lines->FieldByName("IS_IU_CODE")->SetAsString("QJX-2.5KVL3");
   lines->FieldByName("IS_POWER_MODE")->SetAsInteger(3);
   lines->Post();
-  Wait(100);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(services.Questions.size(), 2);
   ASSERT_TRUE(lines->Locate("IS_ID", lineId));
   EXPECT_EQ(lines->FieldByName("IS_IU_CODE")->AsString(), "QJX-2.0KVL3");
@@ -167,7 +167,7 @@ TEST_F(PagesTest, YesToAnIndoorUnitChangeCalculatesTheGroupingAgain) {
   lines->Edit();
   lines->FieldByName("IS_IU_CODE")->SetAsString("QJX-2.5KVL3");
   lines->Post();
-  Wait(100);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
   EXPECT_EQ(Committed(userPath, QStringLiteral("SELECT IS_IU_CODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1").arg(lineId))
                 .toString(),
@@ -192,7 +192,7 @@ TEST_F(PagesTest, TheManualListImposesItsOutdoorUnit) {
   ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", "VRO-10KVL2"));
   services.Answers = {true, true};
   Outdoor()->AA_DBGrid_Manual_Selection->OnDblClick(Outdoor()->AA_DBGrid_Manual_Selection);
-  Wait(50);
+  ASSERT_TRUE(Settle());
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join("|").toStdString();
   EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-10KVL2");
   EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
@@ -242,7 +242,7 @@ TEST_F(PagesTest, AFailedCalculationKeepsTheStepAndShowsAndLogsTheEnginesReason)
     Show(Factors());
     dialogs.Texts.clear();
     QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
-    Wait(100);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Factors()));
     EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 0);
     ASSERT_EQ(dialogs.Texts.size(), 1);
@@ -276,10 +276,10 @@ TEST_F(PagesTest, FactorsThenOutdoorUnitEndToEnd) {
   QTest::keyClick(p->JvSpinEdit_Piping_Max_Length, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(p->JvSpinEdit_Piping_Max_Length, "30");
   QTest::keyClick(p->JvSpinEdit_Piping_Max_Length, Qt::Key_Tab);
-  Wait(250);
+  ASSERT_TRUE(Settle());
   Picture("correction_factors.png");
   QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
-  Wait(250);
+  ASSERT_TRUE(Settle());
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join("|").toStdString();
   ASSERT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Outdoor()));
   EXPECT_EQ(StoredGroup("GR_PIPING_MAX_LENGTH").toDouble(), 30);

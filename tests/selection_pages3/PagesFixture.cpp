@@ -118,11 +118,21 @@ void PagesTest::Load(const std::vector<PageLine>& lines, const QStringList& grou
 
 void PagesTest::Show(TForm_Main* page) {
   ASSERT_TRUE(draw->ShowPage(page, nullptr, true));
-  Wait(50);
+  ASSERT_TRUE(Settle());
 }
 
 TForm_Selection_Correction_Factors* PagesTest::Factors() const { return Form_Selection_Correction_Factors; }
 TForm_Selection_Outdoor_Unit* PagesTest::Outdoor() const { return Form_Selection_Outdoor_Unit; }
+
+bool PagesTest::Settle() const {
+  QList<const QTimer*> timers;
+  if (TForm_Selection_Correction_Factors* f = Form_Selection_Correction_Factors) timers << &f->Timer_SpinEdit_Change;
+  if (TForm_Selection_Outdoor_Unit* o = Form_Selection_Outdoor_Unit)
+    timers << &o->Timer_IU_Code_Change << &o->Timer_WarningMessage << &o->Timer_SetFocus;
+  if (TForm_Selection_Regulation_2* r = Form_Selection_Regulation_2)
+    timers << &r->Timer_SetFocus << &r->Timer_PostCCS << &r->Timer_Post;
+  return TimersFired(timers);
+}
 
 void PagesTest::Wait(int ms) {
   QElapsedTimer timer;

@@ -19,6 +19,7 @@
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/Waits.h"
 
 class TForm_Selection_Correction_Factors;
 class TForm_Selection_Outdoor_Unit;
@@ -44,7 +45,10 @@ class PagesTest : public AppDbTest {
   void Show(TForm_Main* page);
   TForm_Selection_Correction_Factors* Factors() const;
   TForm_Selection_Outdoor_Unit* Outdoor() const;
-  // Lets the page's timers run for a while.
+  // Processes events until the pages' pending single-shot timers (focus, deferred posts and
+  // recalculations, the warning) have fired; false at the ceiling.
+  [[nodiscard]] bool Settle() const;
+  // Lets a real interval pass, for what must not happen within it (a double click): else Settle().
   static void Wait(int ms);
   // A committed value of grouping 1 (read on a connection of its own).
   QVariant StoredGroup(const char* column) const;

@@ -27,7 +27,7 @@ class CentralControlCheckTest : public IndoorStepTest {
     for (int i = 0; i < 40 && list->KeyText() != type; ++i) QTest::keyClick(editor, Qt::Key_Up);
     ASSERT_EQ(list->KeyText(), type);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(50);
+    ASSERT_TRUE(qvtest::TimersFired({&Form_Selection->Timer_Event_Change_IS_IU_CODE, &Form_Selection->Timer_SetFocus}));
   }
 };
 

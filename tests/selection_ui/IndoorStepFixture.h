@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "tests/selection_ui/SelectionUiFixture.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 
@@ -19,7 +20,7 @@ class IndoorStepTest : public SelectionUiTest {
     openTypePage();
     next();
     ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data()) << dialogs.join('|').toStdString();
-    QTest::qWait(150);  // the focus timer
+    ASSERT_TRUE(qvtest::TimersFired({&Form_Selection->Timer_SetFocus}));  // the focus timer
   }
   int visibleLines() const {
     int n = 0;

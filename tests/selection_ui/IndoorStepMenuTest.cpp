@@ -47,7 +47,7 @@ class CombinationsFromStepTest : public IndoorStepTest {
     whenDialog<TForm_Selection_KELDA>([this](TForm_Selection_KELDA* d) {
       bits << d->Bit;
       qvtest::ClickGridCell(d->AA_DBGrid_Combination, "FI_1", 1);
-      QTest::qWait(30);
+      EXPECT_TRUE(qvtest::TimersFired({d->Timer_SetFocus}));
       d->grab().save(grabDir() + "/indoor-combinations-dialog.png");
       // Not re-entrant: a second opening while the dialog runs does nothing.
       Form_Selection->OpenCombinationsDialog(false);
@@ -155,7 +155,7 @@ class RoomLoadFromStepTest : public IndoorStepTest {
       QWidget* editor = QApplication::focusWidget() ? QApplication::focusWidget() : d->AA_DBGrid_Visu_Room;
       QTest::keyClicks(editor, "30");
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : editor, Qt::Key_Tab);
-      QTest::qWait(30);
+      EXPECT_TRUE(qvtest::TimersFired({d->Timer_Calc_Load}));
       EXPECT_EQ(d->Label_Tot_Cool->text(), "3000.00");
       EXPECT_EQ(d->Label_Tot_Heat->text(), "1500.00");
       d->grab().save(grabDir() + "/indoor-room-load-calculation.png");
@@ -258,7 +258,7 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
       QWidget* editor = QApplication::focusWidget() ? QApplication::focusWidget() : d->AA_DBGrid_Visu_Room;
       QTest::keyClicks(editor, "30");
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : editor, Qt::Key_Tab);
-      QTest::qWait(30);
+      EXPECT_TRUE(qvtest::TimersFired({d->Timer_Calc_Load}));
       press(c.roomOk ? d->AA_Button_OK : d->AA_Button_Cancel);
       closed = !d->isVisible();
     });
@@ -324,7 +324,7 @@ TEST_F(PackagedGroupingTest, TheMenuOfAGroupedLineClearsOrRenamesItsGrouping) {
   EXPECT_FALSE(Form_Selection->pm_Add_Room->isVisible());
   EXPECT_FALSE(Form_Selection->pm_Load_Calculation->isVisible());
   Form_Selection->PopupMenu_Grid->popup(grid()->mapToGlobal(QPoint(40, 80)));
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([] { return Form_Selection->PopupMenu_Grid->isVisible(); }, qvtest::kWaitCeilingMs));
   Form_Selection->PopupMenu_Grid->grab().save(grabDir() + "/indoor-packaged-menu.png");
   Form_Selection->PopupMenu_Grid->close();
 

@@ -214,7 +214,7 @@ TEST_F(RangeChangeTest, TheUnitStaysWhenTheNewRangeOffersIt) {
     const int before = dialogs.size();
     answerNext({mrNo});
     chooseRange(lines(), c.range);
-    QTest::qWait(50);
+    ASSERT_TRUE(qvtest::TimersFired({&Form_Selection->Timer_Event_Change_IS_IU_CODE, &Form_Selection->Timer_SetFocus}));
     const QStringList asked = dialogsSince(before);
     EXPECT_EQ(asked.contains("Do you also want migrate indoor unit ?"), c.asked) << asked.join('|').toStdString();
     EXPECT_EQ(lines()->FieldByName("IS_IU_CODE")->AsString(), QString::fromLatin1(c.after));
@@ -302,7 +302,7 @@ TEST_F(IndoorStepTest, TheTypeAlreadyChosenInTheListChangesNothing) {
     for (int i = 0; i < 40 && list->KeyText() != type; ++i) QTest::keyClick(editor, Qt::Key_Up);
     ASSERT_EQ(list->KeyText(), type);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(50);
+    ASSERT_TRUE(qvtest::TimersFired({&Form_Selection->Timer_Event_Change_IS_IU_CODE, &Form_Selection->Timer_SetFocus}));
   };
   struct Case {
     const char* type;

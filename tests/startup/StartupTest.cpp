@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <csignal>
 
@@ -54,6 +53,7 @@
 #include "platform/sys/System.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/ModalWatch.h"
+#include "tests/support/PageTimers.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/support/AppDbFixture.h"
@@ -343,9 +343,7 @@ TEST_F(StartupTest, SectionsLeadToTheirPages) {
   walked << Form_Draw->CurrentPage->PageClass()->ClassName;
   for (int i = 0; i < 30 && Form_Draw->CurrentPage != Form_Project_End.data(); ++i) {
     // The piping drawing page holds its user until its entry message had its turn.
-    QElapsedTimer entry;
-    entry.start();
-    while (entry.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(qvtest::PageTimersFired());
     if (Form_Draw->CurrentPage == Form_Selection_Type.data()) Form_Selection_Type->AA_CheckBox_TessalySelection->setChecked(true);
     TForm_Main* before = Form_Draw->CurrentPage;
     try {
