@@ -1,7 +1,7 @@
 # The project's build helpers. docs/structure.md says how the libraries fit together.
 
 # Warnings: once, for every target of the tree (libraries, programs, tests, test and bench support).
-add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Werror)
 
 # qv_add_subdirectories() : adds every direct subfolder that has a CMakeLists.txt, so a new
 # library, test or bench folder needs no edit of its parent.

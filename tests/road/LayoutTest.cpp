@@ -64,7 +64,7 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
-  QTest::qWaitForWindowActive(Form_Draw, 2000);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
   Form_Welcome->NewProjectClick();
   ASSERT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "a new project opens";
   // A long name: the caption in the top band reaches the step's title.

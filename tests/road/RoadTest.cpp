@@ -121,7 +121,7 @@ class Road : public qvtest::RoadFixture {
     if (QApplication::activeWindow() != Form_Draw) {
       QApplication::setActiveWindow(Form_Draw);
       Form_Draw->activateWindow();
-      QTest::qWaitForWindowActive(Form_Draw, 1000);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 1000));
     }
     ASSERT_EQ(Form_Draw->CurrentPage.data(), page)
         << "at " << (Form_Draw->CurrentPage ? Form_Draw->CurrentPage->metaObject()->className() : "no page")
@@ -254,8 +254,8 @@ class Road : public qvtest::RoadFixture {
     });
     answer.start();
     click(button);
-    QTest::qWaitFor([&] { return !title.isEmpty() && !qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
-                    10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty() && !qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+                    10000));
     answer.stop();
     return title;
   }
@@ -274,7 +274,7 @@ class Road : public qvtest::RoadFixture {
     });
     Form_Draw->show();
     Form_Draw->activateWindow();
-    QTest::qWaitForWindowActive(Form_Draw, 2000);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
     // The firm and its user.
     arrivedAt(Form_First_Run, "first-run");
     type(control("AA_DBEdit_Company"), "Cool Air");
@@ -452,7 +452,7 @@ class Road : public qvtest::RoadFixture {
     });
     answer.start();
     click(Form_Piping_Drawing_Menu->AA_ButtonEx_Export_CAD);
-    QTest::qWaitFor([&] { return dialogSeen && !QApplication::activeModalWidget(); }, 30000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogSeen && !QApplication::activeModalWidget(); }, 30000));
     answer.stop();
     ASSERT_TRUE(dialogSeen) << "the CAD export dialog was not shown";
     EXPECT_EQ(result.Status, TCadExportResult::TStatus::Done) << answerer.Texts.join(" | ").toStdString();
@@ -586,7 +586,7 @@ class Road : public qvtest::RoadFixture {
     });
     answer.start();
     click(page->AA_ButtonEx_Print_Equipment_List);
-    QTest::qWaitFor([&] { return QFileInfo(pdf).size() > 0; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(pdf).size() > 0; }, 5000));
     answer.stop();
     EXPECT_TRUE(dialogSeen) << "the print dialog was not shown";
     const QString text = pdftools::Text(pdf);
@@ -684,7 +684,7 @@ class Road : public qvtest::RoadFixture {
     });
     answer.start();
     click(Form_Project->AA_ButtonEx_Print_Revision);
-    QTest::qWaitFor([&] { return dialogSeen && !QApplication::activeModalWidget(); }, 60000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogSeen && !QApplication::activeModalWidget(); }, 60000));
     answer.stop();
     ASSERT_TRUE(dialogSeen) << "the revision book dialog was not shown";
     ASSERT_FALSE(book.isEmpty()) << "no book; messages: " << answerer.Texts.join(" | ").toStdString();

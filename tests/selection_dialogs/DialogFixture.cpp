@@ -25,7 +25,7 @@ void DialogTest::ClickCell(TAA_DBGrid* grid, const QString& field, int recNo) { 
 void DialogTest::Activate(QWidget* dialog) {
   QApplication::setActiveWindow(dialog);
   dialog->activateWindow();
-  QTest::qWaitForWindowActive(dialog, 1000);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, 1000));
 }
 
 QWidget* DialogTest::Focused(QWidget* fallback) {

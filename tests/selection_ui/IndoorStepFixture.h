@@ -65,7 +65,7 @@ class IndoorStepTest : public SelectionUiTest {
       ++seen;
       QApplication::setActiveWindow(d);
       d->activateWindow();
-      QTest::qWaitForWindowActive(d, 1000);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(d, 1000));
       action(d);
     });
     timer->start(20);

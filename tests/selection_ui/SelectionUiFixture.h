@@ -68,7 +68,7 @@ class SelectionUiTest : public FirebirdTest {
     SelectionServices().RevisionShortLabel = [] { return QStringLiteral("A"); };
     Form_Draw->show();
     Form_Draw->activateWindow();
-    QTest::qWaitForWindowActive(Form_Draw, 1000);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 1000));
     QApplication::processEvents();
     modals = std::make_unique<ModalWatch>();
   }
