@@ -11,6 +11,7 @@
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "app/ui/uForm_Ancestor.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uFormTexts.h"
@@ -329,5 +330,16 @@ void TranslateReportLabels(TFormTexts& texts, TppCustomReport* report, const QLi
     texts.AddConstant(keyOf.value(label->Caption), label->Caption, [target](const QString& text) {
       if (target) target->Caption = text;
     });
+  }
+}
+
+void TranslateReportLabelsNow(TppCustomReport* report, const QList<QPair<QString, QString>>& keys) {
+  if (!report) return;
+  QHash<QString, QString> keyOf{{QStringLiteral("PUBLISHED BY"), QStringLiteral("_Report_Published_By")}};
+  for (const auto& [english, key] : keys) keyOf.insert(english, key);
+  for (TppComponent* component : report->AllComponents()) {
+    auto* label = dynamic_cast<TppLabel*>(component);
+    if (!label || !keyOf.contains(label->Caption)) continue;
+    label->Caption = TextOr(keyOf.value(label->Caption).toUtf8().constData(), label->Caption.toUtf8().constData());
   }
 }

@@ -100,3 +100,7 @@ class TFormTexts;
 // `keys` ({English text, constant key}), or the header's "PUBLISHED BY", takes that constant's text (the English one when the
 // language has none), renewed at every language change through the form's texts.
 void TranslateReportLabels(TFormTexts& texts, TppCustomReport* report, const QList<QPair<QString, QString>>& keys);
+
+// The same labels given their constants' texts once, in the language in use: a report printed
+// without a form (the revision book's) is not renewed at a language change.
+void TranslateReportLabelsNow(TppCustomReport* report, const QList<QPair<QString, QString>>& keys);
