@@ -19,7 +19,7 @@
 #include "app/uQ.h"
 #include "app/uTextOr.h"
 #include "app/ui/uReportHeader.h"
-#include "documents/uArticleReport.h"
+#include "documents/core/uArticleReport.h"
 #include "documents/uRevisionBook.h"
 #include "drawings/core/uDrawingGroupingSource.h"
 #include "platform/data/TField.h"

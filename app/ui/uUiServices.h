@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "app/uApplicationTitle.h"
+
 struct TUiServices {
   // Translated text of a named constant; empty when it has none (never raises).
   std::function<QString(const QString& key)> GetText;
@@ -23,9 +25,6 @@ QString UiGetText(const QString& key);
 QString UiWorkingDir();
 QString UiDisplayVersion();
 void UiApplyLanguage();
-// The application title ("Quarvelon").
-QString ApplicationTitle();
-void SetApplicationTitle(const QString& title);
 
 class QWidget;
 // The main window once it exists (popups, balloon tips and dialogs place themselves on it).

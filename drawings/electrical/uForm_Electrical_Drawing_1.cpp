@@ -8,7 +8,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uReportHeader.h"
 #include "app/ui/uViewerPage.h"
-#include "drawings/electrical/uPowerSupplyReport.h"
+#include "drawings/core/uPowerSupplyReport.h"
 #include "drawings/core/uDataModule_Drawing.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"

@@ -1,8 +1,8 @@
-#include "documents/uEquipmentListReport.h"
+#include "documents/core/uEquipmentListReport.h"
 
-#include "app/ui/uReportHeader.h"
+#include "app/uReportLayout.h"
 #include "documents/core/uEquipmentList.h"
-#include "documents/uArticleReport.h"
+#include "documents/core/uArticleReport.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"

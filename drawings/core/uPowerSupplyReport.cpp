@@ -1,9 +1,9 @@
-#include "drawings/electrical/uPowerSupplyReport.h"
+#include "drawings/core/uPowerSupplyReport.h"
 
 #include <QBuffer>
 
-#include "app/ui/uReportHeader.h"
-#include "drawings/electrical/uPowerSupply.h"
+#include "app/uReportLayout.h"
+#include "drawings/core/uPowerSupply.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
 #include "platform/report/ppPipeline.h"

@@ -1,8 +1,8 @@
-#include "controls/ui/uSwitchReport.h"
+#include "controls/core/uSwitchReport.h"
 
-#include "app/ui/uReportHeader.h"
+#include "app/uReportLayout.h"
 #include "controls/core/AA_ppDipSwitch.h"
-#include "drawings/electrical/uPowerSupply.h"
+#include "drawings/core/uPowerSupply.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"

@@ -1,8 +1,8 @@
-#include "documents/uLokringReport.h"
+#include "documents/core/uLokringReport.h"
 
-#include "app/ui/uReportHeader.h"
+#include "app/uReportLayout.h"
 #include "documents/core/uLokringList.h"
-#include "documents/uArticleReport.h"
+#include "documents/core/uArticleReport.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"

@@ -1,10 +1,10 @@
-#include "documents/uProductDescriptionReport.h"
+#include "documents/core/uProductDescriptionReport.h"
 
 #include <QScopeGuard>
 #include <QTextDocument>
 
 #include "Comp/AA_Fonctions.h"
-#include "documents/uArticleReport.h"
+#include "documents/core/uArticleReport.h"
 #include "platform/report/ppPipeline.h"
 #include "platform/report/ppReport.h"
 
