@@ -640,6 +640,19 @@ QStringList RevisionProductLines(int revisionId) {
   return lines;
 }
 
+QStringList RevisionOutdoorUnitCodes(int revisionId) {
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral(
+      "SELECT DISTINCT GR.GR_OU_CODE FROM GROUPS GR, INDOOR_UNIT_SELECTION IUS, ROOM RO, SELECTION SE "
+      "WHERE IUS.GR_ID = GR.GR_ID AND GR.GR_CALCULATED = 1 AND IUS.RO_ID = RO.RO_ID AND SE.SE_ID = RO.SE_ID "
+      "AND SE.RE_ID = :RE_ID"));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
+  q.Open();
+  QStringList codes;
+  for (q.First(); !q.Eof(); q.Next()) codes << q.FieldByName(QStringLiteral("GR_OU_CODE"))->AsString();
+  return codes;
+}
+
 QList<TDescriptionBlock> DescriptionBlocksOf(const QStringList& productLines) {
   QList<TDescriptionBlock> blocks;
   if (productLines.isEmpty()) return blocks;

@@ -39,6 +39,8 @@ QString DocumentLanguageCode();
 
 // The product lines (IS_TECHNOLOGY_CATEGORY) of the revision's calculated groupings.
 QStringList RevisionProductLines(int revisionId);
+// The outdoor units (GR_OU_CODE) of the revision's calculated groupings.
+QStringList RevisionOutdoorUnitCodes(int revisionId);
 // One description block of the product lines: its code and the short names of the lines that
 // call for it ("A / B" for a block several lines share).
 struct TDescriptionBlock {
