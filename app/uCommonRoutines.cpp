@@ -4,8 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Process.h"
+#include "app/uTextOr.h"
 #include "platform/data/TDataSet.h"
 
 namespace {
@@ -30,11 +34,14 @@ void SplitModelCode(const QString& code, QString& prefix, QString& capacity, QSt
   }
 }
 
-std::unique_ptr<QFile> RecreateFileStream(const QString& fileName) {
+std::unique_ptr<QFile> RecreateFileStream(const QString& fileName, QString* why) {
   if (fileName.isEmpty()) return nullptr;
   QFile::remove(fileName);
   auto file = std::make_unique<QFile>(fileName);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) return nullptr;
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (why) *why = file->errorString();
+    return nullptr;
+  }
   return file;
 }
 
@@ -108,4 +115,29 @@ bool LocateInQuery(TDataSet* query, const QString& fieldName, const QString& val
 
 QString ForcePdfExtension(const QString& fileName) {
   return fileName.contains(QStringLiteral(".pdf")) ? fileName : fileName + QStringLiteral(".pdf");
+}
+
+QString WriteFailureReason(const QString& path, qint64 bytes) {
+  auto withPath = [&path](const char* key, const char* fallback) {
+    return TextOr(key, fallback).replace(QStringLiteral("%s"), QDir::toNativeSeparators(path));
+  };
+  const QFileInfo target(path);
+  if (target.isDir()) return withPath("_MsgErr_Exchange_Is_Folder", "%s is a folder. Choose a file name.");
+  const QByteArray folder = QFile::encodeName(target.absolutePath());
+  struct statvfs disk {};
+  const bool measured = ::statvfs(folder.constData(), &disk) == 0;
+  // A folder of the system without storage (/proc, /sys) has no free space either: the right is
+  // what is missing there, not the space.
+  if (::access(folder.constData(), W_OK) != 0 ||
+      (target.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0) || (measured && disk.f_blocks == 0))
+    return withPath("_MsgErr_Exchange_Not_Allowed", "You are not allowed to write %s.");
+  if (measured && qint64(disk.f_bavail) * qint64(disk.f_frsize) < bytes + (1 << 16))
+    return withPath("_MsgErr_Exchange_Disk_Full", "There is not enough free space on the disk to write %s.");
+  return withPath("_MsgErr_Exchange_Cant_Write", "%s cannot be written.");
+}
+
+qint64 FreeDiskBytes(const QString& folder) {
+  struct statvfs disk {};
+  if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return -1;
+  return qint64(disk.f_bavail) * qint64(disk.f_frsize);
 }

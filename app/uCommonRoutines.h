@@ -12,13 +12,20 @@ class QIODevice;
 class TDataSet;
 class TMemTable;
 
+// Why a file of about `bytes` bytes cannot be written at the path, in the user's words: a folder
+// in its place, no right to write there (a system folder without storage included), a disk
+// without that much free space, else only that it cannot be written.
+QString WriteFailureReason(const QString& path, qint64 bytes);
+// The bytes free for the user on the folder's disk; -1 when it cannot be measured.
+qint64 FreeDiskBytes(const QString& folder);
+
 // Splits "PRE-12.5REST" into "PRE", "12.5" and "REST"; without "-" all three are empty.
 // The "VOR" sizes 502, 802 and 1002 read as 1.5, 2.0 and 2.5.
 void SplitModelCode(const QString& code, QString& prefix, QString& capacity, QString& rest);
 
 // Deletes the file (a failure is ignored) and returns a stream that creates it anew;
-// null for an empty name or a file that cannot be created.
-std::unique_ptr<QFile> RecreateFileStream(const QString& fileName);
+// null for an empty name or a file that cannot be created, with why when asked.
+std::unique_ptr<QFile> RecreateFileStream(const QString& fileName, QString* why = nullptr);
 // Writes the text's bytes (UTF-8) without a terminator; the bytes written, 0 without a stream.
 qint64 WriteTextToStream(QIODevice* stream, const QString& text);
 // One line per record, from the first to the last: the text of every field tagged 1,

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -12,11 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Log.h"
+#include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
@@ -137,25 +136,10 @@ QString causeOf(const std::exception& e) {
   return ib && ib->IsConnectionLost() ? text("_MsgErr_Connection_Lost") : QString();
 }
 
-// Why a file of about the given size cannot be written at the path.
-QString writeFailure(const QString& path, qint64 bytes) {
-  const QFileInfo target(path);
-  if (target.isDir()) return withPath("_MsgErr_Exchange_Is_Folder", path);
-  const QString folder = target.absolutePath();
-  struct statvfs disk {};
-  if (::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 &&
-      qint64(disk.f_bavail) * qint64(disk.f_frsize) < bytes + (1 << 16))
-    return withPath("_MsgErr_Exchange_Disk_Full", path);
-  if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 ||
-      (target.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0))
-    return withPath("_MsgErr_Exchange_Not_Allowed", path);
-  return withPath("_MsgErr_Exchange_Cant_Write", path);
-}
-
 // A copy that says why it failed.
 void copyOrRaise(const QString& source, const QString& target) {
   if (ForceCopyFile(source, target, false)) return;
-  const QString why = writeFailure(target, QFileInfo(source).size());
+  const QString why = WriteFailureReason(target, QFileInfo(source).size());
   logLine(QStringLiteral("Exchange: cannot copy ") + source + QStringLiteral(" to ") + target);
   throw EExchangeError(why);
 }
@@ -568,12 +552,46 @@ bool TImportExport::ExportToFile(int level, int key, const QString& format, cons
 bool TImportExport::Import(int level, int parentKey, bool duplicate, const QString& fileName) {
   FileName = fileName;
   ImportedKeys.clear();
-  if (!QFileInfo(fileName).isFile()) return false;
+  // Said as such: a bare "failed" leaves the user guessing.
+  const QFileInfo info(fileName);
+  if (info.isDir())
+    throw EExchangeError(text("_MsgErr_Import_Is_Folder").replace(QStringLiteral("%1"), QDir::toNativeSeparators(fileName)));
+  if (!info.isFile()) throw EExchangeError(withPath("_MsgErr_File_Not_Found", QDir::toNativeSeparators(fileName)));
   const QString copy = privateTempFile();
   const auto removeCopy = qScopeGuard([&] { QFile::remove(copy); });
   copyOrRaise(fileName, copy);
   return importCopy(level, parentKey, duplicate, copy, fileName);
 }
+
+namespace {
+// Every keyed row of the file gets its new key before any row goes in, in ascending order of its
+// old key; one block of each generator. By table, each old key's new key.
+QHash<QString, QHash<int, int>> BuildKeyMaps(TIBDatabase* fileDb, TIBTransaction* fileTr,
+                                             const QHash<QString, QStringList>& fileColumns, int level) {
+  QHash<QString, QList<int>> oldKeys;
+  for (const TExchangeTable& t : exchangeTables()) {
+    if (!t.Key || !fileColumns.contains(QLatin1String(t.Table))) continue;
+    QList<int>& keys = oldKeys[QLatin1String(t.Table)];
+    TIBSQL q(fileDb);
+    q.SetTransaction(fileTr);
+    q.SetSQL(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(QLatin1String(t.Key), QLatin1String(t.Table)));
+    for (q.ExecQuery(); !q.Eof(); q.Next()) keys << q.Fields(0).AsInteger();
+    q.Close();
+  }
+  if (level == TImportExport::ProjectLevel && oldKeys.value(QStringLiteral("PROJECT")).isEmpty()) throw ENO_PROJECT_IN_FILE();
+  QHash<QString, QHash<int, int>> maps;
+  for (const TExchangeTable& t : exchangeTables()) {
+    const QList<int> keys = t.Key ? oldKeys.value(QLatin1String(t.Table)) : QList<int>();
+    if (keys.isEmpty()) continue;
+    const qint64 last = GenId(DataModule_Main->IBDatabase_User, DataModule_Main->IBTransaction_User,
+                              QLatin1String(t.Generator), keys.size());
+    QHash<int, int>& map = maps[QLatin1String(t.Table)];
+    qint64 next = last - keys.size() + 1;
+    for (int old : keys) map.insert(old, int(next++));
+  }
+  return maps;
+}
+}  // namespace
 
 bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const QString& copy, const QString& shownName) {
   if (level != ProjectLevel && level != RevisionLevel) return false;
@@ -615,29 +633,7 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
   const QHash<QString, QStringList> userColumns =
       tableColumns(DataModule_Main->IBDatabase_User, DataModule_Main->IBTransaction_User);
 
-  // Every keyed row of the file gets its new key before any row goes in, in ascending order of
-  // its old key; one block of each generator.
-  QHash<QString, QList<int>> oldKeys;
-  for (const TExchangeTable& t : exchangeTables()) {
-    if (!t.Key || !fileColumns.contains(QLatin1String(t.Table))) continue;
-    QList<int>& keys = oldKeys[QLatin1String(t.Table)];
-    TIBSQL q(fileDb);
-    q.SetTransaction(fileTr);
-    q.SetSQL(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(QLatin1String(t.Key), QLatin1String(t.Table)));
-    for (q.ExecQuery(); !q.Eof(); q.Next()) keys << q.Fields(0).AsInteger();
-    q.Close();
-  }
-  if (level == ProjectLevel && oldKeys.value(QStringLiteral("PROJECT")).isEmpty()) throw ENO_PROJECT_IN_FILE();
-  QHash<QString, QHash<int, int>> maps;
-  for (const TExchangeTable& t : exchangeTables()) {
-    const QList<int> keys = t.Key ? oldKeys.value(QLatin1String(t.Table)) : QList<int>();
-    if (keys.isEmpty()) continue;
-    const qint64 last = GenId(DataModule_Main->IBDatabase_User, DataModule_Main->IBTransaction_User,
-                              QLatin1String(t.Generator), keys.size());
-    QHash<int, int>& map = maps[QLatin1String(t.Table)];
-    qint64 next = last - keys.size() + 1;
-    for (int old : keys) map.insert(old, int(next++));
-  }
+  const QHash<QString, QHash<int, int>> maps = BuildKeyMaps(fileDb, fileTr, fileColumns, level);
 
   // A value of the file the engine cannot read (a computed column that fails, a damaged page).
   const auto readFile = [&](const std::function<void()>& read) {
@@ -652,12 +648,13 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
   QList<int> imported;
   auto write = [&] {
     TRowWriter writer(DataModule_Main->IBDatabase_User, DataModule_Main->IBTransaction_User);
-    for (const TExchangeTable& t : exchangeTables()) {
+    // Copies one table's rows from the file, under their new keys and references.
+    const auto ImportTable = [&](const TExchangeTable& t) {
       const QString table = QLatin1String(t.Table);
-      if (level == RevisionLevel && table == QLatin1String("PROJECT")) continue;
+      if (level == RevisionLevel && table == QLatin1String("PROJECT")) return;
       const auto source = fileColumns.constFind(table);
       const auto destination = userColumns.constFind(table);
-      if (source == fileColumns.cend() || destination == userColumns.cend()) continue;
+      if (source == fileColumns.cend() || destination == userColumns.cend()) return;
       const bool start = table == startTable;
       const QHash<int, int> own = t.Key ? maps.value(table) : QHash<int, int>();
 
@@ -742,7 +739,8 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
         if (start) imported << own.value(rows.Fields(keyPosition).AsInteger());
       }
       rows.Close();
-    }
+    };
+    for (const TExchangeTable& t : exchangeTables()) ImportTable(t);
   };
   try {
     runUserWrite(level == RevisionLevel ? parentKey : 0, write);

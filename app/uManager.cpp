@@ -15,6 +15,8 @@
 #include "app/uTextConstants.h"
 #include "app/uTextOr.h"
 #include "platform/i18n/LangManager.h"
+#include "platform/sys/DataHome.h"
+#include "platform/sys/System.h"
 
 TManager* Manager = nullptr;
 
@@ -72,9 +74,7 @@ void TManager::Init(const TManagerEnvironment& env) {
   PDFDir = InstallDir + QStringLiteral("PDF/");
   PDFTKDir = PDFDir + QStringLiteral("PDFTK/");
 
-  QString documents = env.DocumentsDir;
-  if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  MigrateWorkingDir(documents);
+  FindWorkingDir(env.DocumentsDir, env.DataHomeDir);
 
   DeleteTempFiles();
 
@@ -90,25 +90,33 @@ void TManager::Init(const TManagerEnvironment& env) {
   LoadLanguages();
 }
 
-void TManager::MigrateWorkingDir(const QString& documentsDir) {
+void TManager::FindWorkingDir(const QString& documentsDir, const QString& dataHomeDir) {
+  QString documents = documentsDir;
+  if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty()) documents = QDir::homePath() + QStringLiteral("/Documents");
+  const QString dataHome = dataHomeDir.isEmpty() ? sys::DataHome() : dataHomeDir;
   const QString oldDir = (ExeDir != CurrentDir ? CurrentDir : InstallDir) + QStringLiteral("WorkingDir/");
-  // Without a documents folder the new candidate is a relative name, as a bare "/"
-  // prefix would point at the root folder.
-  const QString base = documentsDir.isEmpty() ? QString() : withSlash(documentsDir);
-  const QString newDir = base + QStringLiteral("Quarvelon/WorkingDir/");
-  // No installer makes the program's folder in the user's documents: it is made with the working
-  // folder. A relative candidate (no documents folder) is made one level deep only, never a tree
-  // under whatever the current folder is.
-  if (!QFileInfo(newDir).isDir()) {
-    if (!base.isEmpty() && QFileInfo(documentsDir).isDir())
-      QDir().mkpath(newDir);
-    else
-      QDir().mkdir(newDir);
+  // A new account has no documents folder yet: it is made with the working folder, as file
+  // managers and office programs make it. When it cannot be made (a file in its place, no right
+  // to write the home), the working folder goes into the program's data home, so that no
+  // project file ever goes to an empty path or to whatever the current folder is.
+  const QString inDocuments = withSlash(documents) + QStringLiteral("Quarvelon/WorkingDir/");
+  const QString inDataHome = withSlash(dataHome) + QStringLiteral("WorkingDir/");
+  QString newDir;
+  QStringList failures;
+  for (const QString& candidate : {inDocuments, inDataHome}) {
+    QString why;
+    if (sys::MakeFolder(candidate, &why)) {
+      newDir = candidate;
+      break;
+    }
+    failures << candidate + QStringLiteral(": ") + why;
   }
+  if (!failures.isEmpty()) AA_Log().WriteMessage(QStringLiteral("working folder not made in ") + failures.join(QStringLiteral("; ")), 1, 1);
   // Started from the documents' Quarvelon folder, both candidates are one folder: moving it
   // onto itself would end by deleting it.
   const bool sameFolder = QFileInfo(oldDir).canonicalFilePath() == QFileInfo(newDir).canonicalFilePath();
-  if (QFileInfo(newDir).isDir() && QFileInfo(oldDir).isDir() && !sameFolder) {
+  if (!newDir.isEmpty() && QFileInfo(oldDir).isDir() && !sameFolder) {
     if (CopyDirectory(oldDir, newDir, true)) {
       DeleteFolderFiles(oldDir, QString());
     } else {
@@ -117,12 +125,12 @@ void TManager::MigrateWorkingDir(const QString& documentsDir) {
                              QStringLiteral("\r\nPlease check your disk space and your access rights"));
     }
   }
-  if (QFileInfo(newDir).isDir())
+  if (!newDir.isEmpty())
     WorkingDir = newDir;
   else if (QFileInfo(oldDir).isDir())
     WorkingDir = oldDir;
   else
-    WorkingDir.clear();
+    WorkingDir = inDocuments;  // never empty: what cannot be made there is said when it is used
 }
 
 QString TextOr(const char* key, const char* fallback) {
@@ -173,14 +181,19 @@ void TManager::RefreshStepTitles() {
 void TManager::DeleteTempFiles() {
   if (TempDir.isEmpty()) return;
   QDir dir(TempDir);
-  const QStringList patterns = {QStringLiteral("YBX*.tmp"), QStringLiteral("YBX*.tmp.pdf"),
-                                QStringLiteral("YBX*.tmp.pdf.pdf"), QStringLiteral("YBX*.tmp.doc")};
+  // With the documents a killed revision book left: the stored documents' copies and the word
+  // processor's folders of a run.
+  const QStringList patterns = {QStringLiteral("YBX*.tmp"),     QStringLiteral("YBX*.tmp.pdf"),
+                                QStringLiteral("YBX*.tmp.pdf.pdf"), QStringLiteral("YBX*.tmp.doc"),
+                                QStringLiteral("YBX*.tmp.odt"), QStringLiteral("YBX*.tmp.docx")};
   const QFileInfoList files = dir.entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System);
   for (const QFileInfo& f : files) {
     QFile file(f.absoluteFilePath());
     file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
     file.remove();  // a file that cannot be deleted is skipped
   }
+  for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("YBXwp-*")}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden))
+    QDir(f.absoluteFilePath()).removeRecursively();
 }
 
 void TManager::ApplicationMinimize() {

@@ -17,6 +17,7 @@ struct TManagerEnvironment {
   QString CurrentDir;    // current folder at start
   QString TempDir;       // temporary folder
   QString DocumentsDir;  // user's documents folder
+  QString DataHomeDir;   // the program's folder in the user's data home
 };
 
 class TManager {
@@ -66,6 +67,9 @@ class TManager {
   void RefreshStepTitles();
   void DeleteTempFiles();
   void ApplicationMinimize();
+  // Finds the working folder in the given folders (empty: the user's documents folder and the
+  // program's data home) and moves an older one into it.
+  void FindWorkingDir(const QString& documentsDir = QString(), const QString& dataHomeDir = QString());
 
   // Reads the design defaults from a reference PARAMETERS data set and the user
   // settings from a user PARAMETERS data set (either may be null).
@@ -75,7 +79,6 @@ class TManager {
 
  private:
   void Init(const TManagerEnvironment& environment);
-  void MigrateWorkingDir(const QString& documentsDir);
 };
 
 

@@ -13,16 +13,22 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Log.h"
 #include "Comp/AA_Process.h"
 #include "app/uCommonRoutines.h"
 #include "app/uProjectFolders.h"
+#include "app/uTextOr.h"
 
 namespace {
 std::function<void(const QString&)>& logSink() {
@@ -50,25 +56,61 @@ bool canOpenForReading(const QString& fileName) {
   return file.open(QIODevice::ReadOnly);
 }
 
-// Waits for the process, the interface staying responsive; one that outlives the time is ended.
-bool waitForProcess(QProcess& process, int timeoutMs) {
+bool& cancelFlag() {
+  static bool cancelled = false;
+  return cancelled;
+}
+
+// The word processor starts helpers of its own: it runs as the leader of a process group, so
+// that ending the group ends them too.
+void startInOwnGroup(QProcess& process) {
+  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+}
+
+// Ends whatever is left of the process's group: the leader politely, then the whole group for
+// good (helpers outlive a leader that ended: its exit does not take them along).
+void endGroup(QProcess& process, qint64 group) {
+  if (group <= 0) return;
+  if (process.state() != QProcess::NotRunning) {
+    ::kill(-pid_t(group), SIGTERM);
+    process.waitForFinished(2000);
+  }
+  if (::kill(-pid_t(group), SIGKILL) == 0) {
+    QElapsedTimer clock;
+    clock.start();
+    while (::kill(-pid_t(group), 0) == 0 && clock.elapsed() < 2000) ::usleep(10000);
+  }
+  process.waitForFinished(5000);
+}
+
+enum class TWait { Finished, TimedOut, Cancelled };
+
+// Waits for the process, the interface staying responsive; one that outlives the time, or whose
+// run is cancelled, is ended with every process it started.
+TWait waitForProcess(QProcess& process, int timeoutMs) {
+  const qint64 group = process.processId();
   QElapsedTimer clock;
   clock.start();
-  while (process.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs) {
+  while (process.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs && !cancelFlag()) {
     if (!process.waitForFinished(50)) ProcessMessages();
   }
-  if (process.state() == QProcess::NotRunning) return true;
-  process.kill();
-  process.waitForFinished(5000);
-  return false;
+  const TWait result = process.state() == QProcess::NotRunning ? TWait::Finished
+                       : cancelFlag()                          ? TWait::Cancelled
+                                                               : TWait::TimedOut;
+  endGroup(process, group);
+  return result;
 }
 
 // The "major.minor" version of the word processor ("7.4"), from its own answer; empty when it
 // does not say.
 QString wordProcessorVersion(const QString& program) {
   QProcess process;
+  startInOwnGroup(process);
   process.start(program, {QStringLiteral("--version")});
-  if (!waitForProcess(process, qMin(WordProcessorSettings().TimeoutMs, 10000))) return QString();
+  if (waitForProcess(process, qMin(WordProcessorSettings().TimeoutMs, 10000)) != TWait::Finished) {
+    WritePdfLog(QStringLiteral("word processor : no answer to --version"));
+    return QString();
+  }
   const QRegularExpressionMatch m =
       QRegularExpression(QStringLiteral("(\\d+)\\.(\\d+)")).match(QString::fromLocal8Bit(process.readAllStandardOutput()));
   return m.hasMatch() ? m.captured(1) + u'.' + m.captured(2) : QString();
@@ -180,6 +222,19 @@ int TPDFManager::CountPdfPages(const QString& fileName) {
   }
 }
 
+QString TPDFManager::PdfProblem(const QString& fileName) {
+  if (!QFileInfo(fileName).isFile()) return TextOr("_Text_Pdf_Missing_File", "the PDF file is missing");
+  try {
+    openPdf(fileName);
+    return QString();
+  } catch (const QPDFExc& e) {
+    if (e.getErrorCode() == qpdf_e_password)
+      return TextOr("_Text_Pdf_Password", "the PDF file is protected by a password");
+  } catch (const std::exception&) {
+  }
+  return TextOr("_Text_Pdf_Damaged", "the PDF file is damaged or is no PDF");
+}
+
 QString ExpectedPdfFile;
 bool PrintCancelled = false;
 
@@ -208,20 +263,34 @@ TWordProcessorSettings& WordProcessorSettings() {
   return settings;
 }
 
+void CancelWordProcessor(bool cancel) { cancelFlag() = cancel; }
+
+bool WordProcessorCancelled() { return cancelFlag(); }
+
 bool ConvertDocumentsToPdf(const QStringList& documents, const QString& outputFolder, QString* error) {
-  auto fail = [&](const QString& reason) {
-    WritePdfLog(QStringLiteral("word processor : ") + reason);
-    if (error) *error = reason;
+  // The log keeps the detail; the caller gets the cause in the user's words.
+  auto fail = [&](const QString& detail, const QString& cause) {
+    WritePdfLog(QStringLiteral("word processor : ") + detail);
+    if (error) *error = cause;
     return false;
   };
   if (documents.isEmpty()) return true;
   const TWordProcessorSettings settings = WordProcessorSettings();
+  auto cancelled = [&] {
+    return fail(QStringLiteral("cancelled"), TextOr("_MsgErr_Word_Processor_Cancelled", "the printing was cancelled"));
+  };
+  if (cancelFlag()) return cancelled();
   QString program = settings.Program;
   if (!QFileInfo(program).isAbsolute()) program = QStandardPaths::findExecutable(program);
-  if (program.isEmpty() || !QFileInfo(program).isExecutable())
-    return fail(QStringLiteral("the word processor (%1) is not installed").arg(settings.Program));
+  if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+    const QString missing = TextOr("_MsgErr_Word_Processor_Missing", "the word processor (%1) is not installed")
+                                .replace(QStringLiteral("%1"), settings.Program);
+    return fail(missing, missing);
+  }
+  const QString profile = wordProcessorProfile(program);
+  if (cancelFlag()) return cancelled();
   QStringList arguments{
-      QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(wordProcessorProfile(program)).toString(),
+      QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
       QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
       QStringLiteral("pdf"), QStringLiteral("--outdir"), outputFolder};
   arguments += documents;
@@ -229,17 +298,31 @@ bool ConvertDocumentsToPdf(const QStringList& documents, const QString& outputFo
   process.setProgram(program);
   process.setArguments(arguments);
   process.setProcessChannelMode(QProcess::MergedChannels);
+  startInOwnGroup(process);
   process.start();
-  if (!process.waitForStarted(10000)) return fail(QStringLiteral("cannot start %1: %2").arg(program, process.errorString()));
-  if (!waitForProcess(process, settings.TimeoutMs))
-    return fail(QStringLiteral("no answer after %1 s, ended").arg(settings.TimeoutMs / 1000));
+  if (!process.waitForStarted(10000)) {
+    const QString detail = QStringLiteral("cannot start %1: %2").arg(program, process.errorString());
+    return fail(detail, TextOr("_MsgErr_Word_Processor_Not_Started", "the word processor (%1) could not be started")
+                            .replace(QStringLiteral("%1"), settings.Program));
+  }
+  switch (waitForProcess(process, settings.TimeoutMs)) {
+    case TWait::Cancelled: return cancelled();
+    case TWait::TimedOut:
+      return fail(QStringLiteral("no answer after %1 s, ended").arg(settings.TimeoutMs / 1000),
+                  TextOr("_MsgErr_Word_Processor_No_Answer", "the word processor did not answer within %1 s and was ended")
+                      .replace(QStringLiteral("%1"), QString::number(settings.TimeoutMs / 1000)));
+    case TWait::Finished: break;
+  }
   const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-    return fail(QStringLiteral("failed (status %1): %2").arg(process.exitCode()).arg(output));
+    return fail(QStringLiteral("failed (status %1): %2").arg(process.exitCode()).arg(output),
+                TextOr("_MsgErr_Word_Processor_Failed", "the word processor failed (status %1)")
+                    .replace(QStringLiteral("%1"), QString::number(process.exitCode())));
   for (const QString& document : documents) {
     const QString pdf = outputFolder + u'/' + QFileInfo(document).completeBaseName() + QStringLiteral(".pdf");
     if (!QFileInfo(pdf).isFile() || QFileInfo(pdf).size() == 0)
-      return fail(QStringLiteral("no PDF made of %1: %2").arg(document, output));
+      return fail(QStringLiteral("no PDF made of %1: %2").arg(document, output),
+                  TextOr("_MsgErr_Word_Processor_No_Pdf", "the word processor made no PDF of the document"));
   }
   return true;
 }
@@ -284,10 +367,13 @@ void printWordDocuments(QList<TWordPdfBatch::TDocument>& documents) {
       d.Made = QFile::rename(produced, d.Pdf) && canOpenForReading(d.Pdf);
       if (!d.Made) WritePdfLog(QStringLiteral("cannot move the PDF to ") + d.Pdf);
     }
-    if (!d.Made) {
-      WritePdfLog(QStringLiteral("no PDF of ") + d.Document + QStringLiteral(", shown instead"));
-      ShowDocumentToUser(d.Document);
-    }
+    if (d.Made) continue;
+    d.Error = !error.isEmpty() ? error
+                               : TextOr("_MsgErr_Word_Processor_No_Pdf", "the word processor made no PDF of the document");
+    // A cancelled run shows nothing: the user asked to stop.
+    if (cancelFlag()) continue;
+    WritePdfLog(QStringLiteral("no PDF of ") + d.Document + QStringLiteral(", shown instead"));
+    ShowDocumentToUser(d.Document);
   }
 }
 }  // namespace
@@ -304,7 +390,7 @@ bool PrintWordDocumentToPdf(const QString& pdfName, const QString& documentFile,
     batch->Add(documentFile, ExpectedWordPdf);
     return true;
   }
-  QList<TWordPdfBatch::TDocument> one{{documentFile, ExpectedWordPdf}};
+  QList<TWordPdfBatch::TDocument> one{{documentFile, ExpectedWordPdf, false, QString()}};
   printWordDocuments(one);
   return one.first().Made;
 }
@@ -313,7 +399,7 @@ TWordPdfBatch::TWordPdfBatch() : outer_(openBatch()) { openBatch() = this; }
 
 TWordPdfBatch::~TWordPdfBatch() { Finish(); }
 
-void TWordPdfBatch::Add(const QString& document, const QString& pdf) { documents_.append({document, pdf}); }
+void TWordPdfBatch::Add(const QString& document, const QString& pdf) { documents_.append({document, pdf, false, QString()}); }
 
 void TWordPdfBatch::Finish() {
   if (!open_) return;

@@ -27,6 +27,9 @@ class TPDFManager {
   QString MergePdfFiles(const QStringList& files, const QString& prefix);
   // The page count, -1 when the file is missing, damaged or not a PDF.
   int CountPdfPages(const QString& fileName);
+  // Why the file cannot be read as a PDF, in the user's words (missing, protected by a password,
+  // damaged or no PDF); empty when it can.
+  QString PdfProblem(const QString& fileName);
 };
 
 TPDFManager& PDFManager();
@@ -48,9 +51,15 @@ struct TWordProcessorSettings {
 TWordProcessorSettings& WordProcessorSettings();
 
 // Converts the documents to PDF in the folder in one run of the word processor; the PDFs are
-// named after the documents. False (reason logged) when the program is missing, fails, outlives
-// the time limit (it is then ended) or leaves a PDF missing.
+// named after the documents. False, with the cause in the user's words in *error (the detail
+// logged), when the program is missing, fails, outlives the time limit or is cancelled (it is
+// then ended with every process it started: it runs as a process group of its own) or leaves a
+// PDF missing.
 bool ConvertDocumentsToPdf(const QStringList& documents, const QString& outputFolder, QString* error = nullptr);
+// Set, a running or coming run of the word processor ends at once (a progress window's Cancel);
+// it stays set until taken back.
+void CancelWordProcessor(bool cancel);
+bool WordProcessorCancelled();
 
 // What shows a document to the user (the desktop's default application); tests replace it.
 void SetDocumentViewer(std::function<void(const QString&)> viewer);
@@ -68,12 +77,14 @@ bool WaitForWordPdf();
 
 // While one is open, PrintWordDocumentToPdf in PDF mode only takes its document down, and Finish
 // prints them all in one run of the word processor: a run takes seconds to start, whatever it
-// prints. A document whose PDF was not made is shown to the user, as one printed alone is.
+// prints. A document whose PDF was not made is shown to the user, as one printed alone is
+// (not after a cancelled run).
 class TWordPdfBatch {
  public:
   struct TDocument {
     QString Document, Pdf;
     bool Made = false;
+    QString Error;  // why its PDF was not made, in the user's words
   };
   TWordPdfBatch();
   // Finishes the batch when that was not done.

@@ -11,9 +11,11 @@
 #include "app/uCommonRoutines.h"
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TField.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/sys/System.h"
 
 #include <algorithm>
 
@@ -103,9 +105,8 @@ TDataSet* currentGrouping(TDataSet* grouping) {
   return groupingSource() ? groupingSource()() : nullptr;
 }
 
-QString cantCreate(const QString& path) {
-  return EnsureManager()->GetText(QStringLiteral("_MsgErr_Cant_Create")) + QStringLiteral(" : ") + path;
-}
+QString cantCreate(const QString& path, const QString& why) { return CantCreateText(path, why); }
+QString outside() { return TextOr("_MsgErr_Outside_Working_Folder", "It would lie outside the working folder."); }
 
 QString withSlash(const QString& dir) { return dir.endsWith(u'/') ? dir : dir + u'/'; }
 
@@ -113,21 +114,28 @@ QString withSlash(const QString& dir) { return dir.endsWith(u'/') ? dir : dir + 
 // inside the working folder.
 QString makeInsideWorkingDir(const QStringList& names) {
   const QString working = EnsureManager()->WorkingDir;
-  if (working.isEmpty() || !QDir().mkpath(working)) throw EFolderError(cantCreate(working));
+  QString why;
+  if (!sys::MakeFolder(working, &why)) throw EFolderError(cantCreate(working, why));
   const QString root = QFileInfo(working).canonicalFilePath();
   QString path = withSlash(working);
   for (const QString& name : names) path += name + u'/';
   const QString clean = QDir::cleanPath(QDir(root).absoluteFilePath(path.mid(withSlash(working).size())));
-  if (!clean.startsWith(root + u'/')) throw EFolderError(cantCreate(path));
-  if (!QDir().mkpath(path)) throw EFolderError(cantCreate(path));
+  if (!clean.startsWith(root + u'/')) throw EFolderError(cantCreate(path, outside()));
+  if (!sys::MakeFolder(path, &why)) throw EFolderError(cantCreate(path, why));
   const QString made = QFileInfo(path).canonicalFilePath();
-  if (!made.startsWith(root + u'/')) throw EFolderError(cantCreate(path));
+  if (!made.startsWith(root + u'/')) throw EFolderError(cantCreate(path, outside()));
   return path;
 }
 
 QString subFolderName(const QString& subFolder) { return SafeFolderName(subFolder.trimmed()); }
 
 }  // namespace
+
+QString CantCreateText(const QString& path, const QString& why) {
+  QString text = TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") + path;
+  if (!why.isEmpty()) text += u'\n' + why;
+  return text;
+}
 
 QString SafeFolderName(const QString& text) {
   QString out;

@@ -11,7 +11,7 @@
 class TDataSet;
 
 // A folder that cannot be made, or a name that would lead outside the working folder:
-// "_MsgErr_Cant_Create : <path>".
+// CantCreateText of the folder and why.
 class EFolderError : public std::runtime_error {
  public:
   explicit EFolderError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
@@ -20,6 +20,9 @@ class EFolderError : public std::runtime_error {
  private:
   QString m_message;
 };
+
+// "_MsgErr_Cant_Create : <path>", and on a line of its own why, when known (the system's words).
+QString CantCreateText(const QString& path, const QString& why = QString());
 
 // One folder name made from labels: blanks become "_", separators "_", the other characters
 // file names may not hold (and control characters) go, trailing dots become "_"; never empty,

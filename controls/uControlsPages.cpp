@@ -3,7 +3,7 @@
 #include "controls/core/AA_ppDipSwitch.h"
 #include "controls/core/uControlRules.h"
 #include "selection/uDataModule_Selection.h"
-#include "selection_ui/uForm_Selection.h"
+#include "selection_ui/uSelectionPageServices.h"
 
 void RegisterControlsPages() {
   static bool done = false;
@@ -12,7 +12,7 @@ void RegisterControlsPages() {
   RegisterDipSwitchReportCommands();
   // The indoor-unit step's check of a line against the revision's central control or gateway:
   // the controls rules over the selection's lines, with their message on the step.
-  CentralControlCompatibility = [](const QString& code) {
+  SelectionPageServices().CentralControlCompatibility = [](const QString& code) {
     if (!DataModule_Selection) return true;
     TControlRules rules(DataModule_Selection);
     return rules.CheckCentralControlCompatibility(code, false, false, true, false);

@@ -4,5 +4,5 @@
 #pragma once
 
 // Registers the switch bank's report command and sets the indoor-unit step's
-// CentralControlCompatibility; later calls do nothing.
+// SelectionPageServices().CentralControlCompatibility; later calls do nothing.
 void RegisterControlsPages();

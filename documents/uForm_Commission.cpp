@@ -13,6 +13,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uPageControls.h"
+#include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
@@ -266,6 +267,7 @@ void TForm_Commission::showPanels(bool shown, bool nextEnabled) {
                      static_cast<QWidget*>(DBEdit_Drawing_Name), static_cast<QWidget*>(Panel_Refrigerant)})
     SetControlTag(w, shown ? 0 : 2);
   if (!shown) SetControlTag(AA_ButtonEx_TechData, 2);
+  SetHiddenTitleBand(1, !shown);  // the refrigerant panel's band
   NextEnabled = nextEnabled;
   UpdateNavigation();
 }
@@ -358,9 +360,10 @@ void TForm_Commission::writeGroupDocument(TDataSet* grouping, const TCommissionD
                                           const QString& target) {
   const QString column = QString::fromLatin1(document.Column);
   if (!grouping->FieldByName(column)->IsNull() && !grouping->FieldByName(column)->AsBytes().isEmpty()) {
-    const QString written = WriteStoredGroupDocument(grouping, column, target);
+    QString why;
+    const QString written = WriteStoredGroupDocument(grouping, column, target, &why);
     if (written.isEmpty()) {
-      CoreServices().ShowError(TextOr("_MsgErr_Cant_Create", "Cannot create") + QStringLiteral(" : ") + target);
+      CoreServices().ShowError(CantCreateText(target, why));
       return;
     }
     ShowDocumentToUser(QFileInfo(written).absolutePath());
@@ -379,18 +382,26 @@ void TForm_Commission::writeGroupDocument(TDataSet* grouping, const TCommissionD
     return;
   }
   const QString templateFile = MakeTempFileName(QStringLiteral("YBX"));
+  auto removeTemplate = qScopeGuard([&templateFile] {
+    if (!templateFile.isEmpty()) QFile::remove(templateFile);
+  });
   QFile file(templateFile);
+  // Flushed before it counts as written: a full disk shows only then.
   if (templateFile.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(model) != model.size()) {
-    CoreServices().ShowError(TextOr("_MsgErr_Cant_Create", "Cannot create") + QStringLiteral(" : ") + templateFile);
+      file.write(model) != model.size() || !file.flush()) {
+    CoreServices().ShowError(templateFile.isEmpty() ? CantCreateText(PrivateTempDirName(), file.errorString())
+                                                    : WriteFailureReason(templateFile, model.size()));
     return;
   }
   file.close();
-  auto removeTemplate = qScopeGuard([&templateFile] { QFile::remove(templateFile); });
   ShowDocumentToUser(QFileInfo(target).absolutePath());
   MergeFields->First();
   TMailing mailing;
-  mailing.Merge(templateFile, target, MergeFields);
+  try {
+    mailing.Merge(templateFile, target, MergeFields);
+  } catch (const ECannot_Open_File& e) {  // its data file: what() says why
+    CoreServices().ShowError(QString::fromUtf8(e.what()));
+  }
 }
 
 void TForm_Commission::ImportGroupDocument(const TCommissionDocument& document) {
@@ -401,14 +412,12 @@ void TForm_Commission::ImportGroupDocument(const TCommissionDocument& document) 
   choice.Directory = documentsFolder(nullptr);
   choice.Filter = QStringLiteral("Documents (*.odt;*.doc;*.docx)|*.odt;*.doc;*.docx");
   if (!CoreServices().ChooseFile(choice) || choice.FileName.isEmpty()) return;
-  // Only a document the word processor opens replaces the stored one.
-  QFile file(choice.FileName);
-  QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (bytes.isEmpty() || WordDocumentExtension(bytes).isEmpty()) {
-    CoreServices().ShowError(
-        TextOr("_MsgErr_Not_A_Document", "%1 is not a document of the word processor (OpenDocument text or Word).")
-            .arg(QDir::toNativeSeparators(choice.FileName)));
+  // Only a whole document the word processor opens replaces the stored one.
+  QString refused;
+  const QByteArray bytes = ReadDocumentToStore(choice.FileName, &refused);
+  if (bytes.isEmpty()) {
+    WritePdfLog(QStringLiteral("import of ") + choice.FileName + QStringLiteral(" refused : ") + refused);
+    CoreServices().ShowError(refused);
     return;
   }
   const QString column = QString::fromLatin1(document.Column);

@@ -87,13 +87,7 @@ void TForm_Lokring_Quotation::RefreshPage() {
   ppViewer_Quantitative->RegenerateReport();
 }
 
-void TForm_Lokring_Quotation::EnterForward() {
-  TForm_Main::EnterForward();
-  RefreshPage();
-}
-
-void TForm_Lokring_Quotation::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Lokring_Quotation::EnterPage() {
   RefreshPage();
 }
 

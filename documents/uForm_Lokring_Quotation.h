@@ -43,8 +43,7 @@ class TForm_Lokring_Quotation : public TForm_Main {
 
   void FormCreate() override;
   void FormResize() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   void NextClick(QObject* sender) override;
 
   // Builds the list of the current revision (filled or only asked) and marks its step visited

@@ -1,5 +1,6 @@
 #include "documents/uForm_Print_Revision.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -107,7 +108,13 @@ TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Mod
 
   JvProgressDialog_Print = new QProgressDialog(this);
   JvProgressDialog_Print->setObjectName(QStringLiteral("JvProgressDialog_Print"));
-  JvProgressDialog_Print->setCancelButton(nullptr);
+  // Cancel stops the run at its next step, and a word processor that does not answer at once.
+  auto* cancel = new QPushButton(JvProgressDialog_Print);
+  cancel->setObjectName(QStringLiteral("Button_Cancel_Print"));
+  texts_.Add(QStringLiteral("Button_Cancel_Print.Caption"), QString(),
+             [cancel](const QString&) { cancel->setText(TextOr("SMsgDlgCancel", "Cancel")); });
+  JvProgressDialog_Print->setCancelButton(cancel);
+  connect(JvProgressDialog_Print, &QProgressDialog::canceled, this, [this] { Book.Cancel(); });
   JvProgressDialog_Print->setMinimumDuration(0);
   JvProgressDialog_Print->setAutoReset(false);
   JvProgressDialog_Print->setAutoClose(false);
@@ -136,7 +143,7 @@ QList<TAA_CheckBox*> TForm_Print_Revision::documentBoxes() const {
 void TForm_Print_Revision::FormCreate() {
   TForm_Ancestor_Modal::FormCreate();
   const int revision = DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0;
-  HasConnectionRecaps = RevisionHasConnectionRecaps(revision);
+  HasConnectionRecaps = TDataModule_Print_Revision::HasConnectionRecaps(revision);
   const QString withLokring = HasConnectionRecaps
                                   ? QStringLiteral(" (") + TextOr("_Text_With_Lokring", "with VULKAN LOKRING") + u')'
                                   : QString();
@@ -178,8 +185,14 @@ void TForm_Print_Revision::FormCreate() {
     l->setVisible(french);
   }
 
-  connect(AA_RadioButton_Project, &QRadioButton::clicked, this, [this] { AA_RadioButton_ProjectClick(); });
-  connect(AA_RadioButton_Commission, &QRadioButton::clicked, this, [this] { AA_RadioButton_CommissionClick(); });
+  // A model applies when it is chosen: a click on the model already chosen keeps the boxes as the
+  // user left them.
+  connect(AA_RadioButton_Project, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) AA_RadioButton_ProjectClick();
+  });
+  connect(AA_RadioButton_Commission, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) AA_RadioButton_CommissionClick();
+  });
   connect(AA_CheckBox_Appendix, &QCheckBox::toggled, this, [this] { AA_CheckBox_AppendixClick(); });
   connect(Button_Select_All, &QPushButton::clicked, this, [this] { SetAllChecks(true); });
   connect(Button_Select_None, &QPushButton::clicked, this, [this] { SetAllChecks(false); });
@@ -266,8 +279,10 @@ TBookOptions TForm_Print_Revision::Options() const {
 void TForm_Print_Revision::AA_Button_OKClick(QObject*) { PrintRevisionBook(); }
 
 bool TForm_Print_Revision::PrintRevisionBook() {
-  // Disabled, PRINT cannot start a second run while this one lets the event loop turn.
+  // Disabled, PRINT cannot start a second run while this one lets the event loop turn; the
+  // progress window, a window of its own, keeps its Cancel.
   setEnabled(false);
+  JvProgressDialog_Print->setEnabled(true);
   BeginWaitCursor();
   auto done = qScopeGuard([this] {
     JvProgressDialog_Print->hide();
@@ -299,6 +314,10 @@ bool TForm_Print_Revision::PrintRevisionBook() {
   QString error;
   try {
     LastBook = Book.Run();
+  } catch (const EBookCancelled& e) {
+    JvProgressDialog_Print->hide();
+    ShowLoggedMessage(QString::fromUtf8(e.what()), mtInformation);
+    return false;
   } catch (const std::exception& e) {  // a folder, merge or database error: what() holds its message
     error = QString::fromUtf8(e.what());
   }
@@ -307,9 +326,14 @@ bool TForm_Print_Revision::PrintRevisionBook() {
     ShowLoggedMessage(error, mtError);
     return false;
   }
+  // Where the book is, whether or not the desktop has a viewer that showed it; what was left out
+  // follows in the same message. A book handed to the printer manager has no file.
+  QString text;
+  if (!LastBook.isEmpty())
+    text = TextOr("_Msg_Book_Written", "The revision book is saved as:") + u'\n' + QDir::toNativeSeparators(LastBook);
   if (!Book.Failures.isEmpty())
-    ShowLoggedMessage(TextOr("_MsgWarn_Book_Left_Out", "These documents were left out of the revision book:") +
-                          QStringLiteral("\n\n") + Book.Failures.join(u'\n'),
-                      mtWarning);
+    text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + TextOr("_MsgWarn_Book_Left_Out", "These documents were left out of the revision book:") +
+            QStringLiteral("\n\n") + Book.Failures.join(u'\n');
+  if (!text.isEmpty()) ShowLoggedMessage(text, Book.Failures.isEmpty() ? mtInformation : mtWarning);
   return true;
 }

@@ -24,6 +24,7 @@
 #include "app/ui/uFormTexts.h"
 #include "app/ui/uReportHeader.h"
 #include "app/ui/uViewerPage.h"
+#include "app/ui/uControlFactory.h"
 #include "documents/core/uDocuments.h"
 #include "documents/core/uRtfWriter.h"
 #include "documents/core/uArticleReport.h"
@@ -62,10 +63,8 @@ TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Ma
   AA_ButtonEx_TechData = NewViewerPageButton(this, "AA_ButtonEx_TechData", S("Product description"));
 
   // Said instead of an empty page when the revision calls for no document.
-  Label_No_Document = new QLabel(S("No calculated grouping of this revision has a product description."), this);
-  Label_No_Document->setObjectName(S("Label_No_Document"));
-  Label_No_Document->setWordWrap(true);
-  Label_No_Document->setGeometry(kDocumentLeft + 20, kDocumentTop + 20, 560, 40);
+  Label_No_Document = NewLabel(this, S("Label_No_Document"), S("No calculated grouping of this revision has a product description."),
+                               QRect(kDocumentLeft + 20, kDocumentTop + 20, 560, 40), TTextLook().Wrapped());
 
   DataSource_Product_Description = new TDataSource(this);
   DataSource_Product_Description->setObjectName(S("DataSource_Product_Description"));
@@ -137,13 +136,7 @@ void TForm_Product_Description::FormCreate() {
   Documents = new TDocuments(this);
 }
 
-void TForm_Product_Description::EnterForward() {
-  TForm_Main::EnterForward();
-  enterPage();
-}
-
-void TForm_Product_Description::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Product_Description::EnterPage() {
   enterPage();
 }
 

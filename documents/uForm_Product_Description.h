@@ -68,8 +68,7 @@ class TForm_Product_Description : public TForm_Main {
 
   void FormCreate() override;
   void FormResize() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   bool Leave(bool forward) override;
   void PreviousClick(QObject* sender) override;
   void NextClick(QObject* sender) override;

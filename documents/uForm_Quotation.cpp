@@ -11,6 +11,7 @@
 #include "app/uQ.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uFormTexts.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uReportHeader.h"
 #include "documents/core/uEquipmentList.h"
 #include "documents/core/uArticleReport.h"
@@ -57,13 +58,9 @@ TForm_Quotation::TForm_Quotation(QWidget* parent) : TForm_Main(parent) {
   AA_DBCheckBox_SortBy_Group->SetValueUnchecked(QStringLiteral("0"));
   AA_DBCheckBox_SortBy_Group->setGeometry(0, 0, 20, 22);
   AA_DBCheckBox_SortBy_Group->SetDataSource(DataSource_Selection);
-  Label_SortBy_Group = new QLabel(QStringLiteral("Sort by Group"), this);
-  Label_SortBy_Group->setObjectName(QStringLiteral("Label_SortBy_Group"));
-  Label_SortBy_Group->resize(120, 22);
   // It stands on the dark band of the viewer's buttons.
-  QPalette onBand = Label_SortBy_Group->palette();
-  onBand.setColor(QPalette::WindowText, Qt::white);
-  Label_SortBy_Group->setPalette(onBand);
+  Label_SortBy_Group = NewLabel(this, QStringLiteral("Label_SortBy_Group"), QStringLiteral("Sort by Group"), QRect(0, 0, 120, 22),
+                                TTextLook().Coloured(Qt::white));
   Label_SortBy_Group->installEventFilter(this);
   OpenExportedFile = [](const QString& file) { OpenDocument(file, true); };
   Report = new TEquipmentListReport(this);
@@ -160,13 +157,7 @@ void TForm_Quotation::AA_DBCheckBox_SortBy_GroupClick() {
   showList();
 }
 
-void TForm_Quotation::EnterForward() {
-  TForm_Main::EnterForward();
-  RefreshEquipmentList();
-}
-
-void TForm_Quotation::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Quotation::EnterPage() {
   RefreshEquipmentList();
 }
 

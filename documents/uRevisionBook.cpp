@@ -1,6 +1,7 @@
 #include "documents/uRevisionBook.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -15,6 +16,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uImportExport.h"
 #include "app/uProjectFolders.h"
+#include "platform/sys/System.h"
 #include "app/uQ.h"
 #include "app/uStartupRegistry.h"
 #include "app/uTextOr.h"
@@ -41,6 +43,28 @@
 namespace {
 
 const QString kPrefix = QStringLiteral("YBX");
+
+QString bookNotWritten(const QString& reason) {
+  return TextOr("_MsgErr_Book_Not_Written",
+                "The revision book could not be written. %1 No new book was made; a book already in the revision's "
+                "folder was left as it was.")
+      .replace(QStringLiteral("%1"), reason);
+}
+
+// A full disk under the private temporary folder fails every later step as well: the run ends
+// there, saying so, rather than leaving each document out with a reason that hides the cause.
+void endIfTempDiskFull() {
+  const QString folder = PrivateTempDirName();
+  const qint64 free = FreeDiskBytes(folder);
+  if (free < 0 || free >= (1 << 16)) return;
+  WritePdfLog(QStringLiteral("no room left in ") + folder);
+  throw std::runtime_error(
+      bookNotWritten(TextOr("_MsgErr_Temp_Folder_Full",
+                            "The program cannot write its temporary files in %1: there is not enough free space on "
+                            "its disk.")
+                         .replace(QStringLiteral("%1"), QDir::toNativeSeparators(folder)))
+          .toStdString());
+}
 
 QString notAvailable() { return TextOr("_Text_Document_Not_Available", "this document cannot be produced yet"); }
 
@@ -74,6 +98,12 @@ void addCommissionDocument(TRevisionBook& book, const TBookGrouping& g, const QS
   book.Progress(TextOr("_Text_Appendix", "APPENDIX") + QStringLiteral(" : ") + title);
   TTitledFileList list;
   const QString written = ProduceGroupDocument(&row, book.RevisionId, column, title, true, &list);
+  // A stored document that could not even be written out is said, not passed over.
+  if (written.isEmpty() && !row.IsEmpty() && !row.FieldByName(column)->AsBytes().isEmpty()) {
+    endIfTempDiskFull();
+    throw EBookDocumentError(TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") +
+                             QDir::toNativeSeparators(PrivateTempDirName()));
+  }
   // Printed alone (no batch open), a stored document the word processor could not print was shown
   // instead (its file stays for the user); the book goes on without it.
   if (!written.isEmpty() && list.isEmpty())
@@ -212,47 +242,6 @@ TBookProducers DefaultBookProducers() {
   return p;
 }
 
-QList<TBookGrouping> LoadBookGroupings(int revisionId) {
-  QList<TBookGrouping> list;
-  TQ_User q;
-  q.SQL().SetText(QStringLiteral(
-      "SELECT G.GR_ID, G.GR_SHORT_NAME, G.GR_OU_CODE, D.DR_ID, D.DR_USE_LOKRING, "
-      "(SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION I2 JOIN ROOM R2 ON R2.RO_ID = I2.RO_ID "
-      " JOIN SELECTION S2 ON S2.SE_ID = R2.SE_ID WHERE I2.GR_ID = G.GR_ID AND S2.RE_ID = :RE_ID_LINES) AS LINE_COUNT "
-      "FROM GROUPS G LEFT JOIN DRAWING D ON D.GR_ID = G.GR_ID AND D.DR_QUANTITATIVE = 1 "
-      "WHERE G.GR_ID IN (SELECT I.GR_ID FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID "
-      " JOIN SELECTION S ON S.SE_ID = R.SE_ID WHERE S.RE_ID = :RE_ID) "
-      "ORDER BY G.GR_ID, D.DR_ID"));
-  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
-  q.ParamByName(QStringLiteral("RE_ID_LINES")).SetValue(revisionId);
-  q.Open();
-  for (q.First(); !q.Eof(); q.Next()) {
-    const int id = q.FieldByName(QStringLiteral("GR_ID"))->AsInteger();
-    if (!list.isEmpty() && list.last().Id == id) continue;  // one quantitative drawing per grouping
-    TBookGrouping g;
-    g.Id = id;
-    g.Name = q.FieldByName(QStringLiteral("GR_SHORT_NAME"))->AsString();
-    g.OutdoorCode = q.FieldByName(QStringLiteral("GR_OU_CODE"))->AsString().trimmed();
-    g.DrawingId = q.FieldByName(QStringLiteral("DR_ID"))->AsInteger();
-    g.PressFitted = q.FieldByName(QStringLiteral("DR_USE_LOKRING"))->AsInteger() == 1;
-    g.LineCount = q.FieldByName(QStringLiteral("LINE_COUNT"))->AsInteger();
-    list << g;
-  }
-  return list;
-}
-
-bool RevisionHasConnectionRecaps(int revisionId) {
-  TQ_User q;
-  q.SQL().SetText(
-      QStringLiteral("SELECT FIRST 1 LR.LR_ID FROM LOKRING_RECAP LR JOIN DRAWING DR ON DR.DR_ID = LR.DR_ID "
-                     "JOIN GROUPS GR ON GR.GR_ID = DR.GR_ID WHERE EXISTS (SELECT 1 FROM INDOOR_UNIT_SELECTION IUS "
-                     "JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID JOIN SELECTION SE ON SE.SE_ID = RO.SE_ID "
-                     "WHERE IUS.GR_ID = GR.GR_ID AND SE.RE_ID = :RE_ID)"));
-  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
-  q.Open();
-  return !q.IsEmpty();
-}
-
 int BookProgressMaximum(const TBookOptions& o, int g, int l) {
   const int s = g + qMin(l, 3);
   int max = 40 * g;
@@ -321,16 +310,32 @@ QString TRevisionBook::Title(TBookDocument document) const {
 }
 
 void TRevisionBook::Progress(const QString& text, int weight) {
+  endIfCancelled();
   position_ += weight;
   if (OnProgress) OnProgress(text, position_);
   QCoreApplication::processEvents();
+  endIfCancelled();
+}
+
+void TRevisionBook::Cancel() {
+  if (cancelled_) return;
+  cancelled_ = true;
+  CancelWordProcessor(true);
+  WritePdfLog(QStringLiteral("print cancelled"));
+}
+
+void TRevisionBook::endIfCancelled() const {
+  if (cancelled_)
+    throw EBookCancelled(TextOr("_MsgInfo_Book_Cancelled", "The revision book was cancelled: no new book was made."));
 }
 
 QString TRevisionBook::NewTempFile(const QString& suffix) {
   const QString name = MakeTempFileName(kPrefix);
-  if (name.isEmpty())
-    throw std::runtime_error(
-        (TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") + PrivateTempDirName()).toStdString());
+  if (name.isEmpty()) {
+    QString why;  // the folder itself, when it is what cannot be made
+    sys::MakeFolder(PrivateTempDirName(), &why);
+    throw std::runtime_error(CantCreateText(PrivateTempDirName(), why).toStdString());
+  }
   temps_ << name;
   if (suffix.isEmpty()) return name;
   temps_ << name + suffix;
@@ -379,6 +384,7 @@ void TRevisionBook::PrintReport(TppProducer* report, const QString& progressText
   report->ShowPrintDialog = false;
   report->ShowCancelDialog = false;
   const bool printed = print ? print() : report->Print();
+  if (!printed || report->AbsolutePageCount() <= 0 || !QFileInfo(archive).size()) endIfTempDiskFull();
   if (!printed)
     throw EBookDocumentError(report->LastError().isEmpty() ? TextOr("_Error_Print", "the report could not be printed")
                                                            : report->LastError());
@@ -412,6 +418,8 @@ void TRevisionBook::produce(TBookDocument document, const TBookGrouping* groupin
     if (grouping)
       for (qsizetype i = appendix; i < appendix_.size(); ++i) appendix_[i].Source = name;
     return;
+  } catch (const EBookCancelled&) {
+    throw;
   } catch (const std::exception& e) {  // EBookDocumentError, EFolderError...: what() holds the message
     error = QString::fromUtf8(e.what());
   }
@@ -472,7 +480,10 @@ QString TRevisionBook::printAppendixTitle(const TAppendixDocument& document, con
   report->ShowCancelDialog = false;
   report->PDFSettings.OutputFile = pdf;
   report->PDFSettings.Title = title;
-  if (!report->Print()) throw EBookDocumentError(report->LastError());
+  if (!report->Print()) {
+    endIfTempDiskFull();
+    throw EBookDocumentError(report->LastError());
+  }
   return pdf;
 }
 
@@ -502,14 +513,16 @@ void TRevisionBook::buildAppendix() {
   if (!wordProcessor.Documents().isEmpty())
     Progress(appendixTitle + QStringLiteral(" : ") + TextOr("_Text_Printing_PDF_file", "Printing the PDF file"));
   wordProcessor.Finish();
+  endIfCancelled();
   leaveOutUnprinted(wordProcessor);
   // Each document after its title page, which carries the page it starts on.
   for (const TAppendixDocument& d : std::as_const(appendix_)) {
     const QString title = d.Name();
     const int pages = PDFManager().CountPdfPages(d.File);
     if (pages < 0) {
+      const QString problem = PDFManager().PdfProblem(d.File);
       fail(appendixTitle + QStringLiteral(" : ") + title,
-           TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read"));
+           problem.isEmpty() ? TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read") : problem);
       continue;
     }
     try {
@@ -534,7 +547,7 @@ void TRevisionBook::leaveOutUnprinted(const TWordPdfBatch& wordProcessor) {
       const TAppendixDocument& a = appendix_.at(i);
       if (a.File != d.Pdf) continue;
       fail(a.Source.isEmpty() ? TextOr("_Text_Appendix", "APPENDIX") + QStringLiteral(" : ") + a.Name() : a.Source,
-           TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read"));
+           d.Error.isEmpty() ? TextOr("_Text_Pdf_Missing", "the PDF file is missing or cannot be read") : d.Error);
       appendix_.removeAt(i--);
     }
   }
@@ -546,6 +559,7 @@ QString TRevisionBook::assemble(const QStringList& sources) {
   const QString merged = PDFManager().MergePdfFiles(sources, kPrefix);
   OwnTempFile(merged);
   WritePdfLog(QStringLiteral("end merging pdf"));
+  if (merged.isEmpty() || !QFileInfo::exists(merged)) endIfTempDiskFull();
   if (merged.isEmpty() || !QFileInfo::exists(merged))
     throw std::runtime_error(
         TextOr("_Error_Merge_Pdf", "The documents could not be joined into one PDF file.").toStdString());
@@ -561,11 +575,10 @@ QString TRevisionBook::assemble(const QStringList& sources) {
   }
   copied = copied && out.commit();
   if (!copied) {
-    WritePdfLog(QStringLiteral("file copy error"));
-    // The joined file is all there is: it stays for the user.
-    temps_.removeAll(merged);
-    ShowDocumentToUser(merged);
-    return merged;
+    // Nothing new is shown: the earlier book, which QSaveFile left whole, would pass for it.
+    const QString reason = WriteFailureReason(target, QFileInfo(merged).size());
+    WritePdfLog(QStringLiteral("file copy error: ") + reason + QStringLiteral(" (") + out.errorString() + u')');
+    throw std::runtime_error(bookNotWritten(reason).toStdString());
   }
   WritePdfLog(QStringLiteral("file copy successfull"));
   ShowDocumentToUser(target);
@@ -574,14 +587,16 @@ QString TRevisionBook::assemble(const QStringList& sources) {
 
 QString TRevisionBook::Run() {
   WritePdfLog(QStringLiteral("start print"));
+  cancelled_ = false;
+  CancelWordProcessor(false);
   auto end = qScopeGuard([this] {
+    CancelWordProcessor(false);
     removeTempFiles();
     WritePdfLog(QStringLiteral("end print"));
     WritePdfLog(QString());
   });
   Failures.clear();
   unavailable_.clear();
-  Contents.clear();
   archives_.clear();
   appendix_.clear();
   appendixPdfs_.clear();
@@ -589,7 +604,7 @@ QString TRevisionBook::Run() {
   contentsGroup_ = 0;
   position_ = 0;
   currentPage_ = Options.PageStart;
-  Groupings = LoadBookGroupings(RevisionId);
+  Open(RevisionId);
   int lines = 0;
   for (const TBookGrouping& g : std::as_const(Groupings)) lines += g.LineCount;
   ProgressMax = BookProgressMaximum(Options, int(Groupings.size()), lines);
@@ -615,7 +630,7 @@ QString TRevisionBook::Run() {
     const int page = currentPage_;
     try {
       PrintReport(
-          NewCoverReport(&owner, ReadCoverTexts(RevisionId), folderName, RevisionHasConnectionRecaps(RevisionId)),
+          NewCoverReport(&owner, ReadCoverTexts(RevisionId), folderName, HasConnectionRecaps(RevisionId)),
           title, QString());
       CoverPages = currentPage_ - page;
     } catch (const EBookDocumentError& e) {
@@ -668,7 +683,12 @@ QString TRevisionBook::Run() {
     merge.RenumberPages = true;
     merge.DeleteSourceFiles = true;
     merge.DestinationFile = NewTempFile();
-    merge.Merge();
+    try {
+      merge.Merge();
+    } catch (const ERAFMergeError&) {
+      endIfTempDiskFull();
+      throw;
+    }
     archives_.clear();
 
     TppArchiveReader reader;
@@ -691,7 +711,10 @@ QString TRevisionBook::Run() {
     }
     reader.ShowPrintDialog = false;
     reader.ShowCancelDialog = false;
-    if (!reader.Print()) WritePdfLog(QStringLiteral("printing failed: ") + reader.LastError());
+    if (!reader.Print()) {
+      WritePdfLog(QStringLiteral("printing failed: ") + reader.LastError());
+      endIfTempDiskFull();
+    }
   }
   if (Options.PrinterManager) return QString();
 
@@ -710,6 +733,13 @@ QString TRevisionBook::Run() {
       WritePdfLog(f + QStringLiteral(" (appendix file) not found"));
     }
   }
-  if (sources.isEmpty()) return QString();
+  if (sources.isEmpty()) {
+    if (Failures.isEmpty()) return QString();
+    // Said as the run's end, not as documents left out of a book that does not exist.
+    throw std::runtime_error((TextOr("_MsgErr_Book_Nothing_Made",
+                                     "No revision book was made: none of its documents could be printed.") +
+                              QStringLiteral("\n\n") + Failures.join(u'\n'))
+                                 .toStdString());
+  }
   return assemble(sources);
 }

@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "app/uPDF.h"
+#include "documents/core/uDataModule_Print_Revision.h"
 
 class TDrawingObject;
 class TppProducer;
@@ -57,24 +58,6 @@ struct TBookOptions {
   int PageStart = 1;
 };
 
-// One grouping of the revision, as the producers need it.
-struct TBookGrouping {
-  int Id = 0;
-  QString Name;
-  QString OutdoorCode;
-  int DrawingId = 0;         // its quantitative drawing; 0 when none
-  bool PressFitted = false;  // that drawing uses the press-fitting system
-  int LineCount = 0;
-};
-
-// One row of the contents: the title and the page on which its document starts.
-struct TContentsEntry {
-  QString Title;
-  int Page = 0;
-  int Group = 0;
-  bool GroupTitle = false;
-};
-
 // A document a producer could not make: its reason reaches the list shown at the end.
 class EBookDocumentError : public std::runtime_error {
  public:
@@ -85,20 +68,23 @@ class EBookDocumentError : public std::runtime_error {
   QString m_message;
 };
 
+// The run was cancelled by the user: nothing new was made.
+class EBookCancelled : public std::runtime_error {
+ public:
+  explicit EBookCancelled(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
 // Makes one kind of document: for a grouping (the grouping documents) or for the revision (null).
 using TBookProducer = std::function<void(TRevisionBook& book, const TBookGrouping* grouping)>;
 using TBookProducers = QMap<TBookDocument, TBookProducer>;
 // The producers of what the program has; a kind without one is not available.
 TBookProducers DefaultBookProducers();
 
-// The revision's groupings (those with a line in a room of its selection), by GR_ID.
-QList<TBookGrouping> LoadBookGroupings(int revisionId);
-// Whether a quantitative drawing of the revision has connection-piece recap rows.
-bool RevisionHasConnectionRecaps(int revisionId);
 // The progress window's maximum for the options (the documents' weights).
 int BookProgressMaximum(const TBookOptions& options, int groupCount, int lineCount);
 
-class TRevisionBook {
+// The run keeps its queries and its contents list in the print data module.
+class TRevisionBook : public TDataModule_Print_Revision {
  public:
   TRevisionBook();
   ~TRevisionBook();
@@ -112,14 +98,18 @@ class TRevisionBook {
   std::function<void(const QString& text, int position)> OnProgress;
 
   // Runs the book. The finished file in the revision's folder (empty when the printer manager
-  // took the pages, or when nothing could be made). Raises for what ends the run (a folder that
-  // cannot be made, a damaged archive); the temporary files are removed in every case.
+  // took the pages). Raises for what ends the run (a folder that cannot be made, a damaged
+  // archive, a book that cannot be written or a full disk under the private temporary folder,
+  // each with its cause, an earlier book left whole; a run none of whose documents printed);
+  // the temporary files are removed in every case.
   QString Run();
+  // Ends the run under way at its next step (a running word processor at once, with everything
+  // it started): Run raises EBookCancelled, no book is made, nothing is shown.
+  void Cancel();
+  bool Cancelled() const { return cancelled_; }
 
   // What the last run left out, each "title: reason".
   QStringList Failures;
-  QList<TContentsEntry> Contents;
-  QList<TBookGrouping> Groupings;
   int CoverPages = 0, ContentsPages = 0;
   int ProgressMax = 0;
 
@@ -135,7 +125,8 @@ class TRevisionBook {
   void AddContentsTitle(const QString& title);
   // Adds an existing PDF to the appendix under a title (a file met before is added once).
   void AddAppendixDocument(const QString& file, const QString& title, const QString& prefix);
-  // Shows the text of the step under way and lets the event loop turn.
+  // Shows the text of the step under way and lets the event loop turn; raises EBookCancelled
+  // once the run is cancelled.
   void Progress(const QString& text, int weight = 0);
   // A temporary file of the run ("YBX..." in the private temporary folder), removed at the end.
   QString NewTempFile(const QString& suffix = QString());
@@ -164,6 +155,9 @@ class TRevisionBook {
   QString assemble(const QStringList& sources);
   void removeTempFiles();
 
+  void endIfCancelled() const;
+
+  bool cancelled_ = false;
   int currentPage_ = 1;
   int contentsGroup_ = 0;
   int position_ = 0;

@@ -134,7 +134,7 @@ void TDrawingObject::ItemsLoaded() {
     drawingManager_->PipeWidth = 2;
   }
   if (document_->Bit8)
-    BuildSplitPipingDrawing();
+    BuildMultiSplitDrawing();
   else
     BuildPipingCells();
 }
@@ -293,7 +293,7 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
     keep.emplace(t);
     if (!document_->GotoBookmark(data, true, false)) return;
     if (resetPositions) {
-      document_->SetDefaultLabelPlaces(t);
+      document_->ResetLabelPositions(t);
       t->Post();
     }
   }
@@ -828,12 +828,7 @@ void TDrawingObject::BuildCellMenu(TAA_CellObject* cell, const QString& headerCo
   if (!cell) return;
   TDataModule_Reference* reference = DataModule_Reference;
   // C: the change-over box above the cell.
-  QString boxCode;
-  if (const int box = document_->FindAncestorOfType(cell->Data.toInt(), ikChBox)) {
-    TMemTable* t = document_->Items();
-    TBookmarkKeeper keep(t);
-    if (document_->GotoBookmark(box, true, false)) boxCode = t->FieldByName(QStringLiteral("DI_CODE"))->AsString();
-  }
+  const QString boxCode = document_->GetRelatedCode(cell->Data.toInt(), ikChBox);
   const QString company = CompanyCountryCode ? CompanyCountryCode()
                           : DataModule_Identification && DataModule_Identification->IBQuery_Company &&
                                   DataModule_Identification->IBQuery_Company->Active()
@@ -1049,7 +1044,7 @@ void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
   const bool noStopperLines = lines == QLatin1String("WMB") || IsPackagedLine(lines, false);
   // The units of the palette bar that may go here: in the box's group, within the header's room
   // (which these lines' headers do not limit).
-  const qint64 headerCapacity = headerAbove ? HeaderRemainingCapacity(sheet, data, false) : -1;
+  const qint64 headerCapacity = headerAbove ? GetHeaderRemainingCapacity(sheet, data, false) : -1;
   const bool unlimitedHeaders =
       lines == QLatin1String("KELDA_VRF") || (lines == QLatin1String("WMB_VRF") && doc.UseHeaders);
   const qint64 capacity = unlimitedHeaders ? -1 : headerCapacity;

@@ -103,7 +103,7 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   void BuildControlDrawing(bool resetPositions);
   // The split-system piping drawing of a multi-split grouping: the outdoor unit with its system
   // picture, the indoor units at their ports and the stoppers of the free ports.
-  void BuildSplitPipingDrawing();
+  void BuildMultiSplitDrawing();
   // The pipe sizes, length and height of the current items row copied to its unit's object.
   void UpdateEntityTexts(int itemId);
   // A unit's piping length and height edited in a list: into its items row (marked dirty) and,
@@ -119,6 +119,8 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   void NewEntityListTable();
   // The grid places of the last control-system build.
   TControlGrid ControlGrid;
+  // Empties the grid places before a control-system build.
+  void NewGridPlaceTable() { ControlGrid = TControlGrid(); }
   // Accessories met by the last control-system build.
   bool KitDrawn = false, RcsGroupDrawn = false, TimerMvq5t = false;
   // The cell of an items row (its FI_BOOKMARK); null when none.

@@ -176,7 +176,7 @@ QList<TDrawnItem> drawnItems(TDrawingDocument& doc, bool splitSystem) {
 
 void TDrawingObject::BuildControlDrawing(bool resetPositions) {
   NewEntityListTable();
-  ControlGrid = TControlGrid();
+  NewGridPlaceTable();
   KitDrawn = RcsGroupDrawn = TimerMvq5t = false;
   if (!goManager_) return;
   clearGraphicObjects();
@@ -314,7 +314,7 @@ void TDrawingObject::BuildControlDrawing(bool resetPositions) {
   }
 }
 
-void TDrawingObject::BuildSplitPipingDrawing() {
+void TDrawingObject::BuildMultiSplitDrawing() {
   NewEntityListTable();
   if (!goManager_) return;
   clearGraphicObjects();
@@ -411,5 +411,5 @@ void TDrawingObject::ApplyEntityListRow(bool repaint, TDataSet* list) {
                          list->FieldByName(QStringLiteral("FI_LENGTH"))->AsFloat(),
                          list->FieldByName(QStringLiteral("FI_HEIGHT"))->AsFloat(), repaint))
     return;
-  document_->RequestCalculation(0);
+  document_->RequestCalculation(false);
 }

@@ -934,6 +934,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
         memT->FieldByName(QStringLiteral("Not_First_Room"))->SetAsBoolean(!first);
         memT->FieldByName(QStringLiteral("RO_ID"))->SetAsInteger(roomId);
         memT->FieldByName(QStringLiteral("SE_ID"))->SetValue(IBQ_Room->FieldByName(QStringLiteral("SE_ID"))->Value());
+        // Its grouping's other lines are not all in yet: the combination rates it once they are.
         RefreshLineFromReference(0);
         memT->Post();
         first = false;
@@ -1077,7 +1078,7 @@ void TDataModule_Selection::showStoredLine(int roomId, int lineId) {
   memT->Edit();
   copyRoomColumns(IBQ_Room, memT);
   copyStoredLine(IBQ_IU_Selection);
-  RefreshLineFromReference(0);
+  RefreshLineFromReference(1);
   memT->Post();
 }
 
@@ -1237,7 +1238,7 @@ QString TDataModule_Selection::lineText(const char* field) const {
   return MemT_Selection->FieldByName(QString::fromLatin1(field))->AsString();
 }
 
-void TDataModule_Selection::RefreshLineFromReference(int) {
+void TDataModule_Selection::RefreshLineFromReference(int combination) {
   TMemTable* memT = MemT_Selection;
   if (!memT->Active()) return;
   if (!IsEditMode(memT->State())) memT->Edit();
@@ -1255,20 +1256,25 @@ void TDataModule_Selection::RefreshLineFromReference(int) {
       for (const char* name : {"iu_nominal_cooling_capacity", "iu_nominal_heating_capacity", "iu_selected_horse_power"})
         memT->FieldByName(QString::fromLatin1(name))->Clear();
     } else {
-      const double cooling =
-          valueForTechnology(ref->FieldByName(QStringLiteral("IU_NOMINAL_COOLING_CAPACITY"))->AsString(), category);
-      const double heating =
-          valueForTechnology(ref->FieldByName(QStringLiteral("IU_NOMINAL_HEATING_CAPACITY"))->AsString(), category);
-      memT->FieldByName(QStringLiteral("iu_nominal_cooling_capacity"))->SetAsFloat(cooling);
-      memT->FieldByName(QStringLiteral("iu_nominal_heating_capacity"))->SetAsFloat(heating);
+      // A capacity the catalogue leaves empty stays empty, not 0.
+      for (auto [from, to] : {std::pair{"IU_NOMINAL_COOLING_CAPACITY", "iu_nominal_cooling_capacity"},
+                              std::pair{"IU_NOMINAL_HEATING_CAPACITY", "iu_nominal_heating_capacity"}}) {
+        const QString text = ref->FieldByName(QString::fromLatin1(from))->AsString();
+        TField* capacity = memT->FieldByName(QString::fromLatin1(to));
+        if (text.trimmed().isEmpty())
+          capacity->Clear();
+        else
+          capacity->SetAsFloat(valueForTechnology(text, category));
+      }
       const double horsePower = ref->FieldByName(QStringLiteral("iu_selected_horse_power"))->AsFloat();
       if (horsePower != 0)
         memT->FieldByName(QStringLiteral("iu_selected_horse_power"))->SetAsFloat(horsePower);
       else
         memT->FieldByName(QStringLiteral("iu_selected_horse_power"))->Clear();
-      // A packaged line is rated by its place in its grouping's combination, once there is one.
+      // Asked for, a packaged line is rated by its place in its grouping's combination, once there
+      // is one.
       const int bit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
-      if (IsPackagedBit(bit)) {
+      if (combination && IsPackagedBit(bit)) {
         double combinationCooling = 0, combinationHeating = 0;
         switch (combinationCapacities(bit, combinationCooling, combinationHeating)) {
           case TCombinationRating::Combination:
@@ -1299,7 +1305,7 @@ void TDataModule_Selection::refreshPackagedLines() {
         memT->FieldByName(QStringLiteral("GR_ID"))->AsInteger() <= 0)
       continue;
     memT->Edit();
-    RefreshLineFromReference(0);
+    RefreshLineFromReference(1);
     memT->Post();
   }
 }

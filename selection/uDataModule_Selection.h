@@ -199,7 +199,9 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   bool DeleteEmptyRooms();
   void ClearSelectionFilters();
   void SetSelectionFilter(const QString& filter, bool filtered, bool keepPosition);
-  void RefreshLineFromReference(int flag = 0);
+  // The current line's nominal capacities and selected horse power from the catalogue; with
+  // `combination`, a packaged line's from its place in its grouping's combination.
+  void RefreshLineFromReference(int combination = 0);
   void MirrorWholeLineToCalc();
   // Values in the order of the calculation copy's mirrored columns; an invalid QVariant
   // clears, Unchanged() leaves the column as it is.
@@ -295,7 +297,7 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // True when a combination of the bit's table holds exactly the horse powers of the grouping's
   // lines (heat exchangers left out) and the selected rows; restorePosition 0 leaves the
   // combination table on the matching row (past the last when none).
-  bool MatchCombination(TDataSet* lines, int groupId, const TSelectedRows* selected, const QString& outdoorUnit,
+  bool LocateCombination(TDataSet* lines, int groupId, const TSelectedRows* selected, const QString& outdoorUnit,
                         int restorePosition, int bit);
   bool MatchGroupingsToCombinations(TDataSet* lines, int groupId, const TSelectedRows* selected,
                                     const QString& outdoorUnit);
@@ -349,6 +351,9 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   void DeleteGroupDrawings(int kind, int roomId, int groupId, const QString& groupIds);
   // Groupings without lines and their drawings; runs in the caller's transaction.
   bool DeleteOrphanGroups();
+  // Deletes the grouping when no line belongs to it (a new grouping whose lines could not be
+  // assigned) and commits; the grouping list follows. True when it was deleted.
+  bool DiscardEmptyGroup(int groupId);
   void PurgeGroups();
 
   // ---- line editing ----

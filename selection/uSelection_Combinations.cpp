@@ -545,5 +545,5 @@ void TDataModule_Selection::IBQ_lkup_OU_By_TCFilterRecord(TDataSet* ds, bool& ac
   // A packaged line keeps the outdoor units with a combination of its own line that holds the
   // grouping's lines.
   const int groupId = IBQ_Groups->Active() && !IBQ_Groups->IsEmpty() ? fld(IBQ_Groups, "GR_ID")->AsInteger() : 0;
-  accept = MatchCombination(MemT_Selection, groupId, nullptr, unit, 1, bit);
+  accept = LocateCombination(MemT_Selection, groupId, nullptr, unit, 1, bit);
 }

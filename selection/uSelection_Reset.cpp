@@ -129,6 +129,24 @@ bool TDataModule_Selection::DeleteOrphanGroups() {
   return true;
 }
 
+bool TDataModule_Selection::DiscardEmptyGroup(int groupId) {
+  const TControlsDisabler groupsOff(IBQ_Groups);
+  if (IBQ_Groups->Active() && IsEditMode(IBQ_Groups->State())) IBQ_Groups->Cancel();
+  bool deleted = false;
+  {
+    TIBTransactionScope transaction(DataModule_Main->IBTransaction_User);
+    const TSqlStatement lines = TSqlStatement(QStringLiteral("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE GR_ID = :GR_ID"))
+                                    .Bind(QStringLiteral("GR_ID"), groupId);
+    if (SelectUserValue(lines).toInt() == 0) {
+      ExecUserStatement(TSqlStatement(QStringLiteral("DELETE FROM GROUPS WHERE GR_ID = :GR_ID")).Bind(QStringLiteral("GR_ID"), groupId));
+      deleted = true;
+    }
+    transaction.Commit();
+  }
+  if (IBQ_Groups->Active()) RefreshGroups();
+  return deleted;
+}
+
 void TDataModule_Selection::PurgeGroups() {
   const TControlsDisabler linesOff(MemT_Selection);
   const TControlsDisabler groupsOff(IBQ_Groups);

@@ -25,6 +25,7 @@
 #include "app/ui/uGridRoutines.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uWaitCursor.h"
+#include "app/ui/uControlFactory.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
@@ -39,13 +40,13 @@
 #include "selection_ui/uForm_Selection_KELDA.h"
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uForm_selection_Load_Calculation.h"
+#include "selection_ui/uSelectionPageServices.h"
 #include "selection_ui/uSelectionPages.h"
 #include "selection_ui/uSelectionUiCommon.h"
 
 const TPageClass TForm_Selection::Class = PageClassOf<TForm_Selection>("TForm_Selection", 2, 7, 1, true, "Title_Selection");
 QPointer<TForm_Selection> Form_Selection;
 QPointer<TForm_TC_Info> Form_TC_Info;
-std::function<bool(const QString& code)> CentralControlCompatibility;
 
 namespace {
 
@@ -105,6 +106,10 @@ void setColumn(TAA_DBGrid* grid, const char* field, bool visible, int width, int
 }
 
 TField* fld(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
+
+bool isChBoxColumn(const TColumn* c) {
+  return c->FieldName() == QLatin1String("lkup_CHBox") || c->FieldName() == QLatin1String("IS_CHBOX_GROUP");
+}
 
 QList<QVariantList> userRows(const QString& sql, const QVariantMap& params, bool commit = false) {
   TIBTransaction* tr = DataModule_Main->IBTransaction_User;
@@ -212,10 +217,8 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
   Image_Logo = new QLabel(this);
   Image_Logo->setObjectName("Image_Logo");
   Image_Logo->setGeometry(340, 96, 110, 44);
-  Label_TCS = new QLabel(this);
-  Label_TCS->setObjectName("Label_TCS");
+  Label_TCS = NewLabel(this, "Label_TCS", QRect(215, 108, 120, 20));
   FormTexts().Constant(Label_TCS, QStringLiteral("_Lib_Current_Technology"), QStringLiteral("Current technology"));
-  Label_TCS->setGeometry(215, 108, 120, 20);
 
   AA_DBGrid_IU_Selection = new TAA_DBGrid(this);
   TAA_DBGrid* g = AA_DBGrid_IU_Selection;
@@ -389,26 +392,16 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
   Panel_Sum = new QFrame(this);
   Panel_Sum->setObjectName("Panel_Sum");
   Panel_Sum->setGeometry(215, 572, 420, 26);
-  auto* countTitle = new QLabel(Panel_Sum);
-  countTitle->setObjectName("Label_Number_Of_IU_Title");
+  QLabel* countTitle = NewLabel(Panel_Sum, "Label_Number_Of_IU_Title", QRect(4, 4, 70, 18));
   FormTexts().Constant(countTitle, QStringLiteral("_Lib_No_Of_IU"), QStringLiteral("No of IU :"));
-  countTitle->setGeometry(4, 4, 70, 18);
-  Label_Total_Number_Of_IU = new QLabel(QStringLiteral("0"), Panel_Sum);
-  Label_Total_Number_Of_IU->setObjectName("Label_Total_Number_Of_IU");
-  Label_Total_Number_Of_IU->setGeometry(76, 4, 40, 18);
+  Label_Total_Number_Of_IU = NewLabel(Panel_Sum, "Label_Total_Number_Of_IU", QStringLiteral("0"), QRect(76, 4, 40, 18));
   Panel_Total_HP = new QFrame(Panel_Sum);
   Panel_Total_HP->setObjectName("Panel_Total_HP");
   Panel_Total_HP->setGeometry(130, 0, 280, 26);
-  auto* powerTitle = new QLabel(Panel_Total_HP);
-  powerTitle->setObjectName("Label_Total_IU_Power_Title");
+  QLabel* powerTitle = NewLabel(Panel_Total_HP, "Label_Total_IU_Power_Title", QRect(4, 4, 110, 18));
   FormTexts().Constant(powerTitle, QStringLiteral("_Lib_Total_IU_Power"), QStringLiteral("Total IU Power :"));
-  powerTitle->setGeometry(4, 4, 110, 18);
-  Label_Total_IU_Power = new QLabel(Panel_Total_HP);
-  Label_Total_IU_Power->setObjectName("Label_Total_IU_Power");
-  Label_Total_IU_Power->setGeometry(116, 4, 60, 18);
-  Label_PowerUnit = new QLabel(QStringLiteral("HP"), Panel_Total_HP);
-  Label_PowerUnit->setObjectName("Label_PowerUnit");
-  Label_PowerUnit->setGeometry(180, 4, 40, 18);
+  Label_Total_IU_Power = NewLabel(Panel_Total_HP, "Label_Total_IU_Power", QRect(116, 4, 60, 18));
+  Label_PowerUnit = NewLabel(Panel_Total_HP, "Label_PowerUnit", QStringLiteral("HP"), QRect(180, 4, 40, 18));
 
   Timer_SetFocus.setInterval(100);
   Timer_SetFocus.setSingleShot(true);
@@ -613,6 +606,7 @@ void TForm_Selection::takeOverEvents() {
   m->AfterScroll = [this](TDataSet*) {
     TColumn* c = AA_DBGrid_IU_Selection->CurrentColumn();
     if (c && QByteArray(c->FieldName().toLatin1()).contains("_LOAD")) UpdateLoadColumns();
+    if (c && isChBoxColumn(c) && dm()->IsIdle() && !ListOpen) UpdateChBoxColumns();
     lineBeforeId_ = -1;
   };
   m->AfterPost = [this](TDataSet* ds) { dm()->MemT_SelectionAfterPost(ds); };
@@ -687,10 +681,7 @@ void TForm_Selection::UpdateNextButton(int mode) {
 }
 
 void TForm_Selection::ShowTotals() {
-  const TDataModule_Selection::TUnitTotals totals = dm()->UnitTotals();
-  Label_Total_Number_Of_IU->setText(totals.Count);
-  Label_Total_IU_Power->setText(totals.HorsePower);
-  Label_PowerUnit->setText(totals.Unit);
+  selui::ShowUnitTotals(dm(), Label_Total_Number_Of_IU, Label_Total_IU_Power, Label_PowerUnit);
 }
 
 void TForm_Selection::RefreshGrid() {
@@ -948,11 +939,11 @@ bool TForm_Selection::CheckControlsCompatibility() {
       !DataModule_Reference->IsLinkedHeatExchanger(fld(m, "IS_IU_TYPE")->AsString(), m))
     return true;
   // Without the controls subsystem nothing refuses the line.
-  if (!CentralControlCompatibility || !DataModule_Project) return true;
+  const auto& compatible = SelectionPageServices().CentralControlCompatibility;
+  if (!compatible || !DataModule_Project) return true;
   TDataSet* revision = DataModule_Project->IBQuery_Revision;
   if (!revision || !revision->Active() || revision->IsEmpty()) return true;
-  return CentralControlCompatibility(fld(revision, "RE_CS_CODE")->AsString()) &&
-         CentralControlCompatibility(fld(revision, "RE_CCS_GATEWAY")->AsString());
+  return compatible(fld(revision, "RE_CS_CODE")->AsString()) && compatible(fld(revision, "RE_CCS_GATEWAY")->AsString());
 }
 
 void TForm_Selection::IS_IU_TYPEChange(TField* field) {
@@ -963,6 +954,9 @@ void TForm_Selection::IS_IU_TYPEChange(TField* field) {
   Hold g(guardType_);
   AA_DBGrid_IU_Selection->LockInput();
   const auto unlock = qScopeGuard([this] { AA_DBGrid_IU_Selection->UnlockInput(); });
+  BeginWaitCursor();
+  const auto cursor = qScopeGuard([] { EndWaitCursor(); });
+  const TControlsDisabler linesOff(m);
   QString text;
   if (d->HasGroups(4, nullptr, 0, -1))
     text = SelText("_Text_IU", "This Indoor Unit") + u' ' +
@@ -1099,7 +1093,20 @@ void TForm_Selection::IS_TECHNOLOGY_CATEGORYChange(TField* field) {
       }
       return found;
     };
-    if (inRange(code) != code) {
+    // Offered means this very code: a longer code that starts with it is another unit.
+    const auto offered = [refs, category](const QString& unit) {
+      const TBookmark mark = refs->GetBookmark();
+      bool found = false;
+      for (refs->First(); !refs->Eof() && !found; refs->Next())
+        found = fld(refs, "TC_CODE")->AsString() == category && fld(refs, "IU_REF_STATE")->AsInteger() == 0 &&
+                fld(refs, "IU_CODE")->AsString() == unit;
+      try {
+        refs->GotoBookmark(mark);
+      } catch (...) {
+      }
+      return found;
+    };
+    if (!offered(code)) {
       // A migration asked once for all its lines; a single change asks here.
       const bool migrate =
           d->BatchUpdate ? MigrateCarry
@@ -1185,6 +1192,23 @@ void TForm_Selection::adjustChBoxAfterRangeChange(const QString& category) {
   // The box columns follow the lines' ranges (the cells of a line without boxes are locked by
   // the grid's key-field rule).
   selui::ShowChBoxColumns(AA_DBGrid_IU_Selection);
+  UpdateChBoxColumns();
+}
+
+void TForm_Selection::UpdateChBoxColumns() {
+  TDataModule_Selection* d = dm();
+  TMemTable* m = d->MemT_Selection;
+  TColumn* box = columnOf(AA_DBGrid_IU_Selection, QStringLiteral("lkup_CHBox"));
+  if (!box || !box->GetVisible() || !m->Active() || m->IsEmpty()) return;
+  // The line's box list opened as its drop-down filters it: no box to offer, nothing to enter.
+  bool none = true;
+  {
+    const auto unfilter = qScopeGuard([d] { d->UnfilterChBoxes(); });
+    selui::FilterChBoxListForLine(Mode == 2);
+    none = d->IBQ_lkup_CHBox->IsEmpty();
+  }
+  for (const char* f : {"IS_CHBOX_GROUP", "lkup_CHBox"})
+    if (TColumn* c = columnOf(AA_DBGrid_IU_Selection, QString::fromLatin1(f))) c->SetReadOnly(none);
 }
 
 void TForm_Selection::LoadChange(TField* field) {
@@ -1252,6 +1276,10 @@ void TForm_Selection::ColEnter(TColumn* column) {
   }
   if (f.endsWith(QLatin1String("_LOAD"))) {
     UpdateLoadColumns();
+    return;
+  }
+  if (isChBoxColumn(column)) {
+    UpdateChBoxColumns();
     return;
   }
   if (f == QLatin1String("lkup_Orientation")) {

@@ -117,6 +117,8 @@ class TForm_Selection : public TForm_Main {
   void RoomNameChange(TField* field);
   void RoomFloorChange(TField* field);
   void UpdateLoadColumns();
+  // The change-over-box columns are read-only while the current line is offered no box.
+  void UpdateChBoxColumns();
   bool CheckControlsCompatibility();
   void ColEnter(TColumn* column);
   void DropDown(TColumn* column);
@@ -166,7 +168,3 @@ extern QPointer<TForm_TC_Info> Form_TC_Info;
 void ShowTechnologyTip(int bit);
 void CloseTechnologyTip();
 
-// Whether the selection's lines fit a central control or gateway (empty code: no device), as the
-// controls rules judge it from this step: a refusal has already told the user why. The controls
-// subsystem sets it at start-up; unset, every line fits.
-extern std::function<bool(const QString& code)> CentralControlCompatibility;

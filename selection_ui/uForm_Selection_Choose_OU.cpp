@@ -15,6 +15,7 @@
 #include "app/uManager.h"
 #include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uControlFactory.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
 
@@ -45,18 +46,11 @@ TForm_Selection_Choose_OU::TForm_Selection_Choose_OU(QWidget* parent) : TForm_An
   SetCaption(TextOr("_Caption_Choose_OU", "CHOOSE AN OUTDOOR UNIT"));
   resize(670, 582);
   setFont(narrowFont(13, false));
-  Label_COU = new QLabel(TextOr("_Lib_Cooling_Outdoor_Unit", "COOLING OUTDOOR UNIT"), this);
-  Label_COU->setObjectName(QStringLiteral("Label_COU"));
-  Label_COU->setGeometry(20, 48, 300, 20);
-  Label_HOU = new QLabel(TextOr("_Lib_Heating_Outdoor_Unit", "HEATING OUTDOOR UNIT"), this);
-  Label_HOU->setObjectName(QStringLiteral("Label_HOU"));
-  Label_HOU->setGeometry(352, 48, 300, 20);
-  for (QLabel* l : {Label_COU, Label_HOU}) {
-    l->setFont(narrowFont(15, true));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, QColor(64, 64, 64));
-    l->setPalette(pal);
-  }
+  const TTextLook heading = TTextLook().InFamily(QStringLiteral("Liberation Sans Narrow")).Sized(15).Bolded().Coloured(QColor(64, 64, 64));
+  Label_COU = NewLabel(this, QStringLiteral("Label_COU"), TextOr("_Lib_Cooling_Outdoor_Unit", "COOLING OUTDOOR UNIT"),
+                       QRect(20, 48, 300, 20), heading);
+  Label_HOU = NewLabel(this, QStringLiteral("Label_HOU"), TextOr("_Lib_Heating_Outdoor_Unit", "HEATING OUTDOOR UNIT"),
+                       QRect(352, 48, 300, 20), heading);
   DataSource_Cooling_OU = new TDataSource(this);
   DataSource_Heating_OU = new TDataSource(this);
 
@@ -366,4 +360,4 @@ void ShowChooseOutdoorUnitForm(TDataSet* heating, TDataSet* cooling) {
   QApplication::processEvents();
 }
 
-void RegisterOutdoorUnitChooser() { OutdoorUnitChooser = ShowChooseOutdoorUnitForm; }
+void RegisterOutdoorUnitChooser() { FramePageServices().ChooseOutdoorUnit = ShowChooseOutdoorUnitForm; }

@@ -44,6 +44,9 @@ using selui::Text;
 
 namespace {
 
+// What a temperature spin edit accepts when the catalogue gives no bound for it.
+constexpr int kLowestTemperature = -50, kHighestTemperature = 60;
+
 QSpinBox* MakeSpin(QWidget* parent, const char* name, const QRect& place, int minimum, int maximum) {
   auto* spin = new QSpinBox(parent);
   spin->setObjectName(QString::fromLatin1(name));
@@ -134,19 +137,23 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
                   QStringLiteral("_Lib_Cooling_Mode"));
   texts_.Constant(NewLabel(Panel_Temperature, "Label_Cooling_Indoor", QStringLiteral("Indoor (WB)"), QRect(0, 42, 90, 18)),
                   QStringLiteral("_Lib_Indoor_WB"));
-  JvSpinEdit_Cooling_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Indoor", QRect(92, 40, 55, 22), -50, 60);
+  JvSpinEdit_Cooling_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Indoor", QRect(92, 40, 55, 22), kLowestTemperature,
+                                       kHighestTemperature);
   texts_.Constant(NewLabel(Panel_Temperature, "Label_Cooling_Outdoor", QStringLiteral("Outdoor (DB)"), QRect(0, 66, 90, 18)),
                   QStringLiteral("_Lib_Outdoor_DB"));
-  JvSpinEdit_Cooling_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Outdoor", QRect(92, 64, 55, 22), -50, 60);
+  JvSpinEdit_Cooling_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Cooling_Outdoor", QRect(92, 64, 55, 22), kLowestTemperature,
+                                       kHighestTemperature);
   texts_.Constant(NewLabel(Panel_Temperature, QString(), QStringLiteral("HEATING MODE"), QRect(0, 90, 155, 18),
                            TTextLook().Bolded()),
                   QStringLiteral("_Lib_Heating_Mode"));
   texts_.Constant(NewLabel(Panel_Temperature, "Label_Heating_Indoor", QStringLiteral("Indoor (DB)"), QRect(0, 112, 90, 18)),
                   QStringLiteral("_Lib_Indoor_DB"));
-  JvSpinEdit_Heating_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Indoor", QRect(92, 110, 55, 22), -50, 60);
+  JvSpinEdit_Heating_Indoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Indoor", QRect(92, 110, 55, 22), kLowestTemperature,
+                                       kHighestTemperature);
   texts_.Constant(NewLabel(Panel_Temperature, "Label_Heating_Outdoor", QStringLiteral("Outdoor (WB)"), QRect(0, 136, 90, 18)),
                   QStringLiteral("_Lib_Outdoor_WB"));
-  JvSpinEdit_Heating_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Outdoor", QRect(92, 134, 55, 22), -50, 60);
+  JvSpinEdit_Heating_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Outdoor", QRect(92, 134, 55, 22), kLowestTemperature,
+                                       kHighestTemperature);
 
   AA_CheckBox_Length_And_Height = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Length_And_Height");
   AA_CheckBox_Length_And_Height->setText(QStringLiteral("Use length and height"));
@@ -219,13 +226,7 @@ void TForm_Selection_Correction_Factors::FormResize() {
   g->resize(std::max(200, Form_Draw->width() - g->x() - 42), std::max(60, Form_Draw->AA_Button_Next->y() - g->y() - 63));
 }
 
-void TForm_Selection_Correction_Factors::EnterForward() {
-  TForm_Main::EnterForward();
-  RebuildPage();
-}
-
-void TForm_Selection_Correction_Factors::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Selection_Correction_Factors::EnterPage() {
   RebuildPage();
 }
 
@@ -401,9 +402,13 @@ void TForm_Selection_Correction_Factors::LoadTemperatureBounds() {
     q.ParamByName(S("TC_CODE")).SetValue(category);
     q.ParamByName(S("CT_CH_MODE")).SetValue(mode);
     q.Open();
-    auto value = [&](int i) { return q.IsEmpty() ? 0 : Whole(q.Fields()[i]->AsFloat()); };
-    indoor->setRange(value(1), value(0));
-    outdoor->setRange(value(3), value(2));
+    // A category without temperature rows gives no bound (the aggregates are empty), not 0:
+    // a range of 0..0 would write 0 °C into the grouping at the next change.
+    auto value = [&](int i, int none) {
+      return q.IsEmpty() || q.Fields()[i]->IsNull() ? none : Whole(q.Fields()[i]->AsFloat());
+    };
+    indoor->setRange(value(1, kLowestTemperature), value(0, kHighestTemperature));
+    outdoor->setRange(value(3, kLowestTemperature), value(2, kHighestTemperature));
   };
   bounds(2, JvSpinEdit_Cooling_Indoor, JvSpinEdit_Cooling_Outdoor);
   bounds(1, JvSpinEdit_Heating_Indoor, JvSpinEdit_Heating_Outdoor);
@@ -568,6 +573,9 @@ void TForm_Selection_Correction_Factors::AA_RadioButton_Fan_Click(TAA_RadioButto
   const auto done = qScopeGuard([this] { SpinChanging = false; });
   const int speed = fanSpeedOfButtons();
   TDataSet* g = DataModule_Selection->IBQ_Groups;
+  // A click on the speed already stored changes nothing (none stored counts as High).
+  const int stored = g->FieldByName(S("GR_FAN_SPEED"))->AsInteger();
+  if (speed == (stored == 2 || stored == 3 ? stored : 1)) return;
   if (!confirmUnselect()) {
     selectFanButton(g->FieldByName("GR_FAN_SPEED")->AsInteger());
     AA_DBGrid_Grouping->setFocus();
@@ -594,6 +602,19 @@ void TForm_Selection_Correction_Factors::Timer_SpinEdit_ChangeTimer() {
   int values[6];
   for (int i = 0; i < 6; ++i) values[i] = spins[i]->value();
   TDataSet* g = DataModule_Selection->IBQ_Groups;
+  // Leaving a spin edit, or a run of changes that ends where it began, changes nothing: no
+  // question, nothing written.
+  const auto differs = [g](const char* column, int value) {
+    TField* f = g->FieldByName(S(column));
+    return f->IsNull() || Whole(f->AsFloat()) != value;
+  };
+  const bool temperatures = AA_CheckBox_Temperature->isVisible() &&
+                            (differs("GR_INDOOR_COOLING_TEMP", values[0]) || differs("GR_OUTDOOR_COOLING_TEMP", values[1]) ||
+                             differs("GR_INDOOR_HEATING_TEMP", values[2]) || differs("GR_OUTDOOR_HEATING_TEMP", values[3]));
+  const bool piping = AA_CheckBox_Length_And_Height->isVisible() &&
+                      (differs("GR_PIPING_MAX_LENGTH", values[4]) || differs("GR_PIPING_MAX_HEIGHT", values[5]) ||
+                       std::abs(values[5]) > values[4]);
+  if (!temperatures && !piping) return;
   if (!confirmUnselect()) {
     showStoredSwitches();
     AA_DBGrid_Grouping->setFocus();

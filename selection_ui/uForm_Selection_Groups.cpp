@@ -22,6 +22,7 @@
 #include "app/ui/uGridRoutines.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
+#include "app/ui/uControlFactory.h"
 #include "platform/data/DB.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
@@ -173,12 +174,10 @@ TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(par
     SetCaption(text);
     OriginalCaption = text;
   });
-  Label1 = new QLabel(this);
-  Label1->setObjectName(S("Label1"));
+  Label1 = NewLabel(this, S("Label1"), QRect(215, 68, 560, 18));
   FormTexts().Constant(Label1, S("_Lib_Groups_Help"),
                        QStringLiteral("Use right-click to open a menu or hold on \"Ctrl\" key then left-click to create "
                                       "IU groupings."));
-  Label1->setGeometry(215, 68, 560, 18);
   const QString hint = QStringLiteral(
       "Data is always sorted or grouped first by \"IU RANGE\" then \"CH BOX GROUP\" (if any) prior to any sort order "
       "(except when using sorting by group).");
@@ -314,13 +313,7 @@ void TForm_Selection_Groups::FormResize() {
   selui::PlaceInTechnologyFrame(Label_TCS, Image_Logo);
 }
 
-void TForm_Selection_Groups::EnterForward() {
-  TForm_Main::EnterForward();
-  RebuildPage();
-}
-
-void TForm_Selection_Groups::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Selection_Groups::EnterPage() {
   RebuildPage();
 }
 
@@ -522,8 +515,9 @@ QString TForm_Selection_Groups::CreateGroup(const QStringList& lines, const QStr
     g->Open();
   }
   QString name;
+  qint64 id = 0;
   try {
-    const qint64 id = sel->IBGenerator_Group.Value();
+    id = sel->IBGenerator_Group.Value();
     name = MakeUniqueGroupName(QString());
     {
       auto before = g->BeforeInsert;
@@ -550,6 +544,11 @@ QString TForm_Selection_Groups::CreateGroup(const QStringList& lines, const QStr
   } catch (...) {
     if (g->State() != dsBrowse) g->Cancel();
     DataModule_Main->IBTransaction_User->RollbackRetaining();
+    // The grouping's row is committed before its lines move: without them it goes again.
+    try {
+      if (id > 0) sel->DiscardEmptyGroup(int(id));
+    } catch (...) {
+    }
     return QString();
   }
   sel->RefreshGroupLookup();
@@ -877,14 +876,12 @@ void TForm_Selection_Groups::GoToPreviousStep() {
 TForm_Rename_Group::TForm_Rename_Group(QWidget* parent) : TForm_Ancestor_Modal(parent) {
   SetCaption(Text("_Text_Group_Rename_Group", "Rename"));
   resize(320, 150);
-  auto* oldLabel = new QLabel(Text("_Lib_Old_Name", "Old Name:"), this);
-  oldLabel->setGeometry(16, 40, 80, 20);
+  NewLabel(this, QString(), Text("_Lib_Old_Name", "Old Name:"), QRect(16, 40, 80, 20));
   Edit_Old_Group_Name = new QLineEdit(this);
   Edit_Old_Group_Name->setObjectName(S("Edit_Old_Group_Name"));
   Edit_Old_Group_Name->setReadOnly(true);
   Edit_Old_Group_Name->setGeometry(100, 38, 200, 22);
-  auto* newLabel = new QLabel(Text("_Lib_New_Name", "New Name:"), this);
-  newLabel->setGeometry(16, 70, 80, 20);
+  NewLabel(this, QString(), Text("_Lib_New_Name", "New Name:"), QRect(16, 70, 80, 20));
   Edit_New_Group_Name = new QLineEdit(this);
   Edit_New_Group_Name->setObjectName(S("Edit_New_Group_Name"));
   Edit_New_Group_Name->setGeometry(100, 68, 200, 22);

@@ -137,10 +137,7 @@ TForm_Selection_KELDA_Legend::TForm_Selection_KELDA_Legend(QWidget* owner) : TFo
   auto* frame = new QFrame(this);
   frame->setFrameShape(QFrame::Box);
   frame->setGeometry(6, 68, 258, 78);
-  lbl_Control1Max = new QLabel(this);
-  lbl_Control1Max->setObjectName(QStringLiteral("lbl_Control1Max"));
-  lbl_Control1Max->setGeometry(11, 71, 248, 71);
-  lbl_Control1Max->setWordWrap(true);
+  lbl_Control1Max = NewLabel(this, QStringLiteral("lbl_Control1Max"), QString(), QRect(11, 71, 248, 71), TTextLook().Wrapped());
   lbl_Control1Max->setText(TextOr("_Lib_Legend_Same_Room",
                                "If selected IU belong to the same room you must affect the same room number in the "
                                "\"select indoor units\" table."));

@@ -37,12 +37,12 @@
 #include "selection/uSelection_Calculation.h"
 #include "platform/sys/ErrorBoundary.h"
 #include "selection_ui/uSelectionCardEdit.h"
+#include "selection_ui/uSelectionPageServices.h"
 #include "selection_ui/uSelectionUiCommon.h"
 
 const TPageClass TForm_Selection_Outdoor_Unit::Class = PageClassOf<TForm_Selection_Outdoor_Unit>(
     "TForm_Selection_Outdoor_Unit", 2, 10, 4, false, "Title_Outdoor_Unit");
 QPointer<TForm_Selection_Outdoor_Unit> Form_Selection_Outdoor_Unit;
-std::function<TForm_Main*()> SelectionRegulationPage;
 
 using selui::S;
 using selui::Text;
@@ -99,9 +99,9 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
     p->setGeometry(place);
     return p;
   };
-  Panel_Conn_Rate = panel("Panel_Conn_Rate", QRect(170, 26, 380, 52));
-  Panel_Corr_Volt = panel("Panel_Corr_Volt", QRect(170, 80, 380, 34));
-  Panel_Dim = panel("Panel_Dim", QRect(170, 128, 380, 94));
+  Panel_Conn_Rate = panel("Panel_Conn_Rate", QRect(170, 26, 360, 52));
+  Panel_Corr_Volt = panel("Panel_Corr_Volt", QRect(170, 80, 360, 34));
+  Panel_Dim = panel("Panel_Dim", QRect(170, 128, 360, 94));
   auto row = [&](TAA_PanelStd* on, int y, const char* key, const char* caption, const char* name, const char* field,
                  const QString& unit, bool shown = true) {
     QLabel* label = NewLabel(on, QStringLiteral("Label_") + S(field), QString(), QRect(0, y + 2, 180, 18));
@@ -123,7 +123,7 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   Label_GR_OU_CORR_HEATING_CAPACITY = row(Panel_Corr_Volt, 0, nullptr, nullptr, "AA_DBEdit_Corr_Heating",
                                           "GR_OU_CORR_HEATING_CAPACITY", "kW");
   Label_GR_OU_CORR_HEATING_CAPACITY->setObjectName("Label_GR_OU_CORR_HEATING_CAPACITY");
-  Panel_Corr_Volt->resize(380, 46);
+  Panel_Corr_Volt->resize(360, 46);
   Label_GR_OU_CORR_HEATING_CAPACITY->move(0, 26);
   // The captions of the corrected loads change with the product line (RefreshPage).
   FormTexts().AddConstant(S("_Lib_Corrected_Cooling_Load"), QStringLiteral("Corrected cooling load"), [this](const QString& text) {
@@ -188,11 +188,11 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
                               if (!selection->AA_Hint.isEmpty()) selection->AA_Hint = text;
                             });
     selection->AA_Hint = selectionHint_;
-    selui::AddColumn(g, "IS_IU_CORR_COOLING_CAPACITY", QStringLiteral("CORRECTED COOLING CAPACITY (kW)"), 75, true);
-    selui::AddColumn(g, "IS_IU_CORR_HEATING_CAPACITY", QStringLiteral("CORRECTED HEATING CAPACITY (kW)"), 75, true);
-    selui::AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("REQUIRED TOTAL COOLING LOAD (W)"), 65, true);
-    selui::AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("REQUIRED SENSIBLE COOLING LOAD (W)"), 65, true);
-    selui::AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("REQUIRED HEATING LOAD (W)"), 65, true);
+    selui::AddColumn(g, "IS_IU_CORR_COOLING_CAPACITY", QStringLiteral("CORRECTED COOLING CAPACITY (kW)"), 82, true);
+    selui::AddColumn(g, "IS_IU_CORR_HEATING_CAPACITY", QStringLiteral("CORRECTED HEATING CAPACITY (kW)"), 82, true);
+    selui::AddColumn(g, "IS_TOTAL_COOLING_LOAD", QStringLiteral("REQUIRED TOTAL COOLING LOAD (W)"), 72, true);
+    selui::AddColumn(g, "IS_SENSIBLE_COOLING_LOAD", QStringLiteral("REQUIRED SENSIBLE COOLING LOAD (W)"), 72, true);
+    selui::AddColumn(g, "IS_HEAT_LOAD", QStringLiteral("REQUIRED HEATING LOAD (W)"), 72, true);
     TColumn* chGroup = selui::AddColumn(g, "IS_CHBOX_GROUP", QStringLiteral("CH BOX GROUP"), 50, false);
     FormTexts().AddConstant(S("_Hint_CH_Box_Group_Change"),
                             QStringLiteral("The CH Box group can be modified and CH Box reference will be automatically adjusted."),
@@ -328,13 +328,7 @@ void TForm_Selection_Outdoor_Unit::FormResize() {
   g->setGeometry(g->x(), top, right - g->x(), std::max(60, Panel_Sum->y() - 4 - top));
 }
 
-void TForm_Selection_Outdoor_Unit::EnterForward() {
-  TForm_Main::EnterForward();
-  RefreshPage();
-}
-
-void TForm_Selection_Outdoor_Unit::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Selection_Outdoor_Unit::EnterPage() {
   RefreshPage();
 }
 
@@ -512,10 +506,7 @@ void TForm_Selection_Outdoor_Unit::StoreOutdoorUnit() {
   }
   DataSource_OU->SetDataSet(card);
   CheckConnectionRate();
-  const TDataModule_Selection::TUnitTotals totals = sel->UnitTotals();
-  Label_Total_Number_Of_IU->setText(totals.Count);
-  Label_Total_IU_Power->setText(totals.HorsePower);
-  Label_PowerUnit->setText(totals.Unit);
+  selui::ShowUnitTotals(sel, Label_Total_Number_Of_IU, Label_Total_IU_Power, Label_PowerUnit);
 
   LabelWarningMessage2->clear();
   SetControlTag(LabelWarningMessage2, 2);
@@ -715,19 +706,21 @@ void TForm_Selection_Outdoor_Unit::SetupLineColumns() {
   };
   auto has = [&](const char* field) { return !line->IsEmpty() && line->FieldByName(S(field))->AsFloat() != 0; };
   const QString cooling = Text("_Column_Caption_Corrected_Cooling_Capacity", "CORRECTED COOLING CAPACITY (kW)");
+  // Each title's longest word ("CORRECTED", "REQUIRED") whole on its line.
+  constexpr int kLoadWidth = 72, kCapacityWidth = 82;
   if (SelectionMode == 1) {
-    set("IS_HEAT_LOAD", has("IS_HEAT_LOAD"), 55);
-    set("IS_TOTAL_COOLING_LOAD", !sensible && has("IS_TOTAL_COOLING_LOAD"), 55);
-    set("IS_SENSIBLE_COOLING_LOAD", sensible && has("IS_SENSIBLE_COOLING_LOAD"), 55);
-    set("IS_IU_CORR_COOLING_CAPACITY", true, 70,
+    set("IS_HEAT_LOAD", has("IS_HEAT_LOAD"), kLoadWidth);
+    set("IS_TOTAL_COOLING_LOAD", !sensible && has("IS_TOTAL_COOLING_LOAD"), kLoadWidth);
+    set("IS_SENSIBLE_COOLING_LOAD", sensible && has("IS_SENSIBLE_COOLING_LOAD"), kLoadWidth);
+    set("IS_IU_CORR_COOLING_CAPACITY", true, kCapacityWidth,
         sensible && CurrentBit() == BitOf(TTechnology::Tessaly)
             ? Text("_Column_Caption_Corrected_Sensible_Cooling_Capacity", "CORRECTED SENSIBLE COOLING CAPACITY (kW)")
             : cooling);
   } else {
-    set("IS_IU_CORR_COOLING_CAPACITY", true, 70, cooling);
+    set("IS_IU_CORR_COOLING_CAPACITY", true, kCapacityWidth, cooling);
     for (const char* load : {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD"}) set(load, false, 0);
   }
-  set("IS_IU_CORR_HEATING_CAPACITY", true, 70);
+  set("IS_IU_CORR_HEATING_CAPACITY", true, kCapacityWidth);
 }
 
 void TForm_Selection_Outdoor_Unit::GoToControls() {
@@ -736,8 +729,9 @@ void TForm_Selection_Outdoor_Unit::GoToControls() {
   const bool hasControls = sel->GroupHasControls();
   const int bit = CurrentBit();
   static const QList<int> noDefaults = {8, 32, 64, 256, 512};
-  if (!hasControls && !noDefaults.contains(bit) && SelectionRegulationPage) {
-    if (TForm_Main* page = SelectionRegulationPage()) {
+  const auto& regulationPage = SelectionPageServices().RegulationPage;
+  if (!hasControls && !noDefaults.contains(bit) && regulationPage) {
+    if (TForm_Main* page = regulationPage()) {
       Form_Draw->ShowPage(page, this, true);
       return;
     }
@@ -804,9 +798,7 @@ TForm_Selection_OU_Recommendation::TForm_Selection_OU_Recommendation(QWidget* ow
   }
   layout->addStretch();
   scroll->setWidget(inner);
-  auto* title = new QLabel(TextOr("_Title_Warning", "WARNING"), this);
-  title->setObjectName("Label_Warning");
-  title->setGeometry(70, 40, 200, 20);
+  NewLabel(this, "Label_Warning", TextOr("_Title_Warning", "WARNING"), QRect(70, 40, 200, 20));
 }
 
 int TForm_Selection_OU_Recommendation::InitPopup(QObject* owner) {

@@ -74,8 +74,7 @@ class TForm_Selection_Outdoor_Unit : public TForm_Main {
 
   void FormCreate() override;
   void FormResize() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   bool Leave(bool forward) override;
   void NextClick(QObject* sender) override;
 
@@ -138,6 +137,3 @@ class TForm_Selection_OU_Recommendation : public TForm_Ancestor_Popup {
   void PlacePopup() override;
 };
 
-// The controls page without a step of its own (opened when a grouping has no controls yet);
-// the controls subsystem registers it, until then the controls step is opened instead.
-extern std::function<TForm_Main*()> SelectionRegulationPage;

@@ -19,6 +19,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uSkinManager.h"
+#include "app/ui/uControlFactory.h"
 #include "platform/data/TDataSource.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
@@ -122,19 +123,16 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
   SetCaption(SelText("Title_Type_Of_Selection", "Type of selection"));
   DataSource_Selection = new TDataSource(this);
 
-  Label_Technologies = new QLabel(QStringLiteral("AVAILABLE TECHNOLOGIES"), this);
-  Label_Technologies->setObjectName("Label_Technologies");
   // The titles stand on the skin's two title bands, clear of its rounded ends.
-  Label_Technologies->setGeometry(NarrowTabTitleBand().adjusted(9, 0, -9, 0));
+  Label_Technologies = NewLabel(this, "Label_Technologies", QStringLiteral("AVAILABLE TECHNOLOGIES"),
+                                NarrowTabTitleBand().adjusted(9, 0, -9, 0));
   StyleAsBandTitle(Label_Technologies);
   texts_.Constant(Label_Technologies, QStringLiteral("_Lib_Available_Technologies"));
-  Label_No_Language = new QLabel(QStringLiteral("No language is chosen: only the product lines sold everywhere are "
-                                                "offered. Choose a language on the welcome page."),
-                                 this);
-  Label_No_Language->setObjectName("Label_No_Language");
-  Label_No_Language->setWordWrap(true);
   // Without a language only the first line, which every market has, takes a place above it.
-  Label_No_Language->setGeometry(226, 190, 500, 40);
+  Label_No_Language = NewLabel(this, "Label_No_Language",
+                               QStringLiteral("No language is chosen: only the product lines sold everywhere are "
+                                              "offered. Choose a language on the welcome page."),
+                               QRect(226, 190, 500, 40), TTextLook().Wrapped());
   texts_.Constant(Label_No_Language, QStringLiteral("_Lib_No_Language"));
   SetTag(Label_No_Language, 2);
 
@@ -193,9 +191,8 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
   }
 
   // The second band heads the type of selection (by load or by reference) and its switches.
-  Label_Selection_Type = new QLabel(SelText("Title_Type_Of_Selection", "Type of selection"), this);
-  Label_Selection_Type->setObjectName("Label_Selection_Type");
-  Label_Selection_Type->setGeometry(NarrowTabTitleBand(199).adjusted(9, 0, -9, 0));
+  Label_Selection_Type = NewLabel(this, "Label_Selection_Type", SelText("Title_Type_Of_Selection", "Type of selection"),
+                                  NarrowTabTitleBand(199).adjusted(9, 0, -9, 0));
   StyleAsBandTitle(Label_Selection_Type);
   QFont capitals = Label_Selection_Type->font();
   capitals.setCapitalization(QFont::AllUppercase);
@@ -237,9 +234,9 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
   Panel_Sensible->setObjectName("Panel_Sensible");
   Panel_Sensible->setFrameShape(QFrame::StyledPanel);
   Panel_Sensible->setGeometry(440, 376, 260, 70);
-  auto* fanTitle = new QLabel(QStringLiteral("FAN SPEED"), Panel_Sensible);
+  // The panel's width: the title's length follows the language.
+  QLabel* fanTitle = NewLabel(Panel_Sensible, QString(), QStringLiteral("FAN SPEED"), QRect(8, 4, 244, 16));
   texts_.Constant(fanTitle, QStringLiteral("_Lib_Fan_Speed"));
-  fanTitle->setGeometry(8, 4, 244, 16);  // the panel's width: the title's length follows the language
   AA_RadioButton_Fan_High = new QRadioButton(QStringLiteral("High"), Panel_Sensible);
   texts_.Constant(AA_RadioButton_Fan_High, QStringLiteral("_Lib_High"));
   AA_RadioButton_Fan_Medium = new QRadioButton(QStringLiteral("Medium"), Panel_Sensible);
@@ -262,37 +259,27 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
   auto* revTitle = new QLabel(QStringLiteral("REVISION NUMBER TEMPERATURES"), Panel_Temperature);
   texts_.Constant(revTitle, QStringLiteral("_Lib_Revision_Temperatures"));
   revTitle->move(8, 4);
-  DBText_Revision = new QLabel(Panel_Temperature);
-  DBText_Revision->setObjectName("DBText_Revision");
-  DBText_Revision->setGeometry(8, 22, 212, 18);
-  Label_Temperatures = new QLabel(Panel_Temperature);
-  Label_Temperatures->setObjectName("Label_Temperatures");
-  Label_Temperatures->setGeometry(8, 44, 212, 80);
+  DBText_Revision = NewLabel(Panel_Temperature, "DBText_Revision", QRect(8, 22, 212, 18));
+  Label_Temperatures = NewLabel(Panel_Temperature, "Label_Temperatures", QRect(8, 44, 212, 80));
   Label_Temperatures->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   Panel_Length_And_Height_Checked = new QFrame(this);
   Panel_Length_And_Height_Checked->setObjectName("Panel_Length_And_Height_Checked");
   Panel_Length_And_Height_Checked->setGeometry(762, 290, 228, 60);
-  auto* note = new QLabel(QStringLiteral("Piping length and height will be given on the correction factors step."), Panel_Length_And_Height_Checked);
+  QLabel* note = NewLabel(Panel_Length_And_Height_Checked, QString(),
+                          QStringLiteral("Piping length and height will be given on the correction factors step."),
+                          QRect(8, 4, 212, 50), TTextLook().Wrapped());
   texts_.Constant(note, QStringLiteral("_Lib_Length_Height_Later"));
-  note->setWordWrap(true);
-  note->setGeometry(8, 4, 212, 50);
   SetTag(Panel_Length_And_Height_Checked, 2);
   Panel_Length_And_Height_UnCkeched = new QFrame(this);
   Panel_Length_And_Height_UnCkeched->setObjectName("Panel_Length_And_Height_UnCkeched");
   Panel_Length_And_Height_UnCkeched->setGeometry(762, 290, 228, 60);
-  auto* lenTitle = new QLabel(QStringLiteral("Max length"), Panel_Length_And_Height_UnCkeched);
+  QLabel* lenTitle = NewLabel(Panel_Length_And_Height_UnCkeched, QString(), QStringLiteral("Max length"), QRect(8, 6, 110, 18));
   texts_.Constant(lenTitle, QStringLiteral("_Lib_Max_Length"));
-  lenTitle->setGeometry(8, 6, 110, 18);
-  Label_Max_Len = new QLabel(Panel_Length_And_Height_UnCkeched);
-  Label_Max_Len->setObjectName("Label_Max_Len");
-  Label_Max_Len->setGeometry(120, 6, 60, 18);
-  auto* heightTitle = new QLabel(QStringLiteral("Max height"), Panel_Length_And_Height_UnCkeched);
+  Label_Max_Len = NewLabel(Panel_Length_And_Height_UnCkeched, "Label_Max_Len", QRect(120, 6, 60, 18));
+  QLabel* heightTitle = NewLabel(Panel_Length_And_Height_UnCkeched, QString(), QStringLiteral("Max height"), QRect(8, 32, 110, 18));
   texts_.Constant(heightTitle, QStringLiteral("_Lib_Max_Height"));
-  heightTitle->setGeometry(8, 32, 110, 18);
-  Label_Max_Height = new QLabel(Panel_Length_And_Height_UnCkeched);
-  Label_Max_Height->setObjectName("Label_Max_Height");
-  Label_Max_Height->setGeometry(120, 32, 60, 18);
+  Label_Max_Height = NewLabel(Panel_Length_And_Height_UnCkeched, "Label_Max_Height", QRect(120, 32, 60, 18));
   for (int i = 0; i < 2; ++i) {
     auto* unit = new QLabel(QStringLiteral("m"), Panel_Length_And_Height_UnCkeched);
     unit->move(186, 6 + 26 * i);
@@ -307,13 +294,7 @@ void TForm_Selection_Type::FormCreate() {
   SkinVariant = 4;
 }
 
-void TForm_Selection_Type::EnterForward() {
-  TForm_Main::EnterForward();
-  RefreshPage();
-}
-
-void TForm_Selection_Type::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Selection_Type::EnterPage() {
   RefreshPage();
 }
 
@@ -358,6 +339,7 @@ void TForm_Selection_Type::RefreshPage() {
   if (q->IsEmpty()) {
     q->Append();
     storedBits_ = 0;
+    linesMode_ = 2;
     AA_RadioButton_By_Reference->setChecked(true);
     AA_RadioButton_Fan_High->setChecked(true);
     for (TProductLineControls& line : lines_)
@@ -365,6 +347,7 @@ void TForm_Selection_Type::RefreshPage() {
   } else {
     q->Edit();
     const int mode = q->FieldByName(QStringLiteral("SE_MODE"))->AsInteger();
+    linesMode_ = mode;
     if (mode == 1) AA_RadioButton_By_Load->setChecked(true);
     if (mode == 2) AA_RadioButton_By_Reference->setChecked(true);
     switch (q->FieldByName(QStringLiteral("SE_FAN_SPEED"))->AsInteger()) {
@@ -427,21 +410,26 @@ void TForm_Selection_Type::ModeClick(QRadioButton* clicked) {
   if (LoadingPage || Leaving) return;
   TDataModule_Selection* dm = DataModule_Selection;
   const int mode = clicked == AA_RadioButton_By_Load ? 1 : 2;
+  if (mode == linesMode_) return;
   if (dm->HasGroups(0, nullptr, 0, 1)) {
     const QString text = SelText("_MsgConf_Erase_Group_Type",
                                  "Warning ! If you change the type of selection, all your groupings will be deleted.\n"
                                  "This include outdoor and indoor units selection and all drawings.\n"
                                  "You can duplicate this revision number to try different values.\n"
                                  "Do you want to continue ?");
-    if (!dm->ConfirmReset(0, 0, 6, text, 0, mode, nullptr, 0, 0, 1))
+    if (!dm->ConfirmReset(0, 0, 6, text, 0, mode, nullptr, 0, 0, 1)) {
       (mode == 1 ? AA_RadioButton_By_Reference : AA_RadioButton_By_Load)->setChecked(true);
+      return;
+    }
+    linesMode_ = mode;
     return;
   }
   dm->ResetLinesOnModeChange(mode);
+  linesMode_ = mode;
 }
 
 void TForm_Selection_Type::SensibleClick() {
-  if (LoadingPage || Leaving) return;
+  if (LoadingPage || Leaving || revertingSensible_) return;
   if (!AA_RadioButton_By_Load->isChecked() || !AA_CheckBox_TessalySelection->isChecked()) return;
   TDataModule_Selection* dm = DataModule_Selection;
   if (!dm->HasGroups(0, nullptr, 0, -1)) return;
@@ -451,7 +439,11 @@ void TForm_Selection_Type::SensibleClick() {
                                "You can duplicate this revision number to try different values.\n"
                                "Do you want to continue ?");
   const int mode = dm->IBQ_Selection->FieldByName(QStringLiteral("SE_MODE"))->AsInteger();
-  if (!dm->ConfirmReset(0, 0, 6, text, 0, mode, nullptr, 0, 0, 1)) AA_CheckBox_Sensible->click();
+  if (dm->ConfirmReset(0, 0, 6, text, 0, mode, nullptr, 0, 0, 1)) return;
+  // Declined: the box goes back to what it was, without asking again.
+  revertingSensible_ = true;
+  const auto done = qScopeGuard([this] { revertingSensible_ = false; });
+  AA_CheckBox_Sensible->click();
 }
 
 void TForm_Selection_Type::LengthAndHeightClick() {
@@ -623,10 +615,7 @@ TForm_Selection_Type_KELDA::TForm_Selection_Type_KELDA(QWidget* parent)
   CombinationLogo->setObjectName("Image_Logo_KELDA");
   VrfBox->setObjectName("AA_CheckBox_KELDA_VRFSelection");
   VrfLogo->setObjectName("Image_Logo_KELDA_VRF");
-  Label_Micro = new QLabel(SelText("_Lib_Micro", "[set if needed]"), this);
-  Label_Micro->setObjectName("Label_Micro");
-  Label_Micro->setGeometry(176, 144, 200, 18);
-  Label_Micro->adjustSize();
+  Label_Micro = NewFittedLabel(this, "Label_Micro", SelText("_Lib_Micro", "[set if needed]"), QPoint(176, 144));
 }
 
 TForm_Selection_Type_Centrifuge::TForm_Selection_Type_Centrifuge(QWidget* parent)

@@ -68,8 +68,7 @@ class TForm_Selection_Type : public TForm_Main {
 
   const std::vector<TProductLineControls>& ProductLines() const { return lines_; }
   void FormCreate() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   bool Save(bool forward) override;
   bool Leave(bool forward) override;
   void NextClick(QObject* sender) override;
@@ -87,6 +86,10 @@ class TForm_Selection_Type : public TForm_Main {
  private:
   bool offered(const TProductLineControls& line) const;
   int storedBits_ = 0;
+  // The mode the lines are in: a click on the button of this mode changes nothing.
+  int linesMode_ = 0;
+  // Set while a declined sensible change puts the box back, which clicks it again.
+  bool revertingSensible_ = false;
   std::vector<TProductLineControls> lines_;
   TFormTexts texts_{QStringLiteral("TForm_Selection_Type")};
 };

@@ -77,9 +77,7 @@ TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* pare
   JvSpinEdit_Cooling_Outdoor = spin(this, "JvSpinEdit_Cooling_Outdoor", 83, 110);
   JvSpinEdit_Heating_Indoor = spin(this, "JvSpinEdit_Heating_Indoor", 219, 78);
   JvSpinEdit_Heating_Outdoor = spin(this, "JvSpinEdit_Heating_Outdoor", 219, 110);
-  Label_Disclaimer = new QLabel(this);
-  Label_Disclaimer->setObjectName(QStringLiteral("Label_Disclaimer"));
-  Label_Disclaimer->setGeometry(304, 40, 713, 52);
+  Label_Disclaimer = NewLabel(this, QStringLiteral("Label_Disclaimer"), QRect(304, 40, 713, 52));
   Label_Disclaimer->setText(TextOr("_Lib_Load_Disclaimer",
                                 "This load calculation method is provided for help.\nIt is based on a Dt of 7°c between "
                                 "indoor and outdoor temperatures, OT = 35°C\nBy using this method, VELTORA cannot be "
@@ -326,15 +324,23 @@ void TForm_selection_Load_Calculation::AA_Button_Restore_From_ModelClick() {
   QApplication::processEvents();
   readRoomVolume();
   DataModule->InitRoomFromUserModel(RoomId, RoomVolume);
+  renewLostSavepoint();  // a failed copy rolls the transaction back
   RecalculateAll();
 }
 
 void TForm_selection_Load_Calculation::AA_Button_Edit_ModelClick() {
   QPointer<TForm_selection_Load_Calculation_model>& editor = Form_selection_Load_Calculation_model;
   TForm_Infos infos;
-  const int result = Form_Draw ? Form_Draw->ShowModalForm(editor, this, &infos) : 0;
-  // The editor's OK committed the user transaction: the room's later work is undone on its own.
-  if (result == 1) savepoint_ = std::make_unique<TIBSavepointScope>(DataModule_Main->IBTransaction_User);
+  if (Form_Draw) Form_Draw->ShowModalForm(editor, this, &infos);
+  // The editor's OK, and its restore of the firm's model even when it is cancelled, commit the
+  // user transaction, which drops this dialog's savepoint with the room work before it: the
+  // room's later work is undone on its own.
+  renewLostSavepoint();
+}
+
+void TForm_selection_Load_Calculation::renewLostSavepoint() {
+  if (!savepoint_ || savepoint_->Lost())
+    savepoint_ = std::make_unique<TIBSavepointScope>(DataModule_Main->IBTransaction_User);
 }
 
 void TForm_selection_Load_Calculation::AA_Button_OKClick(QObject* sender) {

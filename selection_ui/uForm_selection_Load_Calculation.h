@@ -86,6 +86,8 @@ class TForm_selection_Load_Calculation : public TForm_Ancestor_Modal {
   void readRoomVolume();
   void editedItem(TField* field);
   void setTemperature(QSpinBox* box, int value);
+  // A new savepoint when the user transaction ended since this dialog's was set.
+  void renewLostSavepoint();
   std::unique_ptr<TIBSavepointScope> savepoint_;
   bool tying_ = false;
 };

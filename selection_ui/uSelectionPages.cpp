@@ -7,15 +7,21 @@
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uForm_Selection_Choose_OU.h"
+#include "selection_ui/uSelectionPageServices.h"
 
+TSelectionPageServices& SelectionPageServices() {
+  static TSelectionPageServices services;
+  return services;
+}
 
 void RegisterSelectionPages() {
   static bool done = false;
   if (done) return;
   done = true;
-  ListSeam(QStringLiteral("OutdoorUnitChooser"), OutdoorUnitChooser);
-  ListSeam(QStringLiteral("SelectionRegulationPage"), SelectionRegulationPage);
-  ListSeam(QStringLiteral("CentralControlCompatibility"), CentralControlCompatibility);
+  ListSeam(QStringLiteral("TFramePageServices::ChooseOutdoorUnit"), FramePageServices().ChooseOutdoorUnit);
+  TSelectionPageServices& services = SelectionPageServices();
+  ListSeam(QStringLiteral("TSelectionPageServices::RegulationPage"), services.RegulationPage);
+  ListSeam(QStringLiteral("TSelectionPageServices::CentralControlCompatibility"), services.CentralControlCompatibility);
   RegisterOutdoorUnitChooser();
   RegisterStepPage(Form_Selection_Type, TStartupStage::BeforeFirstPage, 10);
   RegisterStepPage(Form_Selection, TStartupStage::BeforeFirstPage, 20);

@@ -19,6 +19,13 @@
 
 namespace selui {
 
+void ShowUnitTotals(TDataModule_Selection* selection, QLabel* count, QLabel* horsePower, QLabel* unit) {
+  const TDataModule_Selection::TUnitTotals totals = selection->UnitTotals();
+  count->setText(totals.Count);
+  horsePower->setText(totals.HorsePower);
+  unit->setText(totals.Unit);
+}
+
 QString Text(const char* key, const char* fallback) { return TDataModule_Selection::Text(key, fallback); }
 
 QString FormatG(const QString& text, std::initializer_list<double> values) {

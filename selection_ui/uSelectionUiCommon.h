@@ -12,6 +12,7 @@ class QRect;
 class TAA_DBGrid;
 class TColumn;
 class TDataSet;
+class TDataModule_Selection;
 class TForm_Main;
 
 namespace selui {
@@ -29,6 +30,8 @@ void AddLineColumns(TAA_DBGrid* grid);
 // A cell of a groupings grid on the selection module's groupings: a grouping not yet calculated
 // is written white on red.
 void PaintGroupingCell(QPainter& painter, const QRect& rect, TColumn* column);
+// The totals under the grids from the selection module: unit count, horse-power sum and its unit.
+void ShowUnitTotals(TDataModule_Selection* selection, QLabel* count, QLabel* horsePower, QLabel* unit);
 // The grids of the selection pages write in the narrow face.
 void UseNarrowFont(TAA_DBGrid* grid);
 // The selection lines in their room order (index MemT_Selection_Index_1) when the table has it.

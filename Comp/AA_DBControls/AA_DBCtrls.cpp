@@ -2,7 +2,11 @@
 #include "Comp/AA_DBControls/internal/DBCtrlsShared.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -306,6 +310,32 @@ void TCustomDBEdit::paintEvent(QPaintEvent* event) {
     return;
   }
   QLineEdit::paintEvent(event);
+}
+
+void TCustomDBEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton && !isReadOnly() && QGuiApplication::clipboard()->supportsSelection() &&
+      !dataLink_.Edit()) {
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+void TCustomDBEdit::dropEvent(QDropEvent* event) {
+  if (!isReadOnly() && event->mimeData() && event->mimeData()->hasText() && !dataLink_.Edit()) {
+    event->ignore();
+    return;
+  }
+  QLineEdit::dropEvent(event);
+}
+
+void TCustomDBEdit::inputMethodEvent(QInputMethodEvent* event) {
+  if (!isReadOnly() && (!event->commitString().isEmpty() || !event->preeditString().isEmpty()) &&
+      !dataLink_.Edit()) {
+    event->accept();
+    return;
+  }
+  QLineEdit::inputMethodEvent(event);
 }
 
 void TCustomDBEdit::contextMenuEvent(QContextMenuEvent* event) {
@@ -631,6 +661,19 @@ void TCustomDBMemo::paintEvent(QPaintEvent* event) {
   QTextOption option;
   option.setWrapMode(QTextOption::WordWrap);
   p.drawText(viewport()->rect().adjusted(2, 1, -2, -1), text, option);
+}
+
+void TCustomDBMemo::insertFromMimeData(const QMimeData* source) {
+  if (!memoLoaded_ || !dataLink_.Edit()) return;
+  QPlainTextEdit::insertFromMimeData(source);
+}
+
+void TCustomDBMemo::inputMethodEvent(QInputMethodEvent* event) {
+  if ((!event->commitString().isEmpty() || !event->preeditString().isEmpty()) && (!memoLoaded_ || !dataLink_.Edit())) {
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::inputMethodEvent(event);
 }
 
 void TCustomDBMemo::contextMenuEvent(QContextMenuEvent* event) {

@@ -108,6 +108,11 @@ class TCustomDBEdit : public QLineEdit, public TFieldControlBase {
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Text that enters without a key (a middle-click paste of the selection, a drop, an input
+  // method's text) asks for the record in edit first, as typing does, and is refused with it.
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   // Whether the key needs the record in edit first (typing, deleting, cutting, pasting).
   static bool IsEditingKey(QKeyEvent* event);
   // The typed character after the subclass's case rule; a null char drops it.
@@ -202,6 +207,10 @@ class TCustomDBMemo : public QPlainTextEdit, public TFieldControlBase {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Pasted or dropped text (a middle click included) and an input method's text ask for the
+  // record in edit first, as typing does, and are refused with it.
+  void insertFromMimeData(const QMimeData* source) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   // The typed character after the subclass's case rule; a null char drops it.
   virtual QChar AdjustTypedChar(QChar ch) { return ch; }
   virtual void EditingChange() {}

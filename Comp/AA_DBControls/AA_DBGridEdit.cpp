@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QFocusEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QToolTip>
 
@@ -102,6 +103,17 @@ void TDBGridInplaceEdit::DropDown() {
       SetDropDownWidth(0);
   }
   TInplaceEditList::DropDown();
+  // Wide enough for every row's text, as a pick list is; kept on the screen.
+  if (ActiveList() == dataList_ && ListVisible()) {
+    QRect place = dataList_->geometry();
+    const int needed = dataList_->WidthShowingRows();
+    if (needed > place.width()) {
+      const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+      place.setWidth(screen.isEmpty() ? needed : std::min(needed, screen.width()));
+      if (!screen.isEmpty() && place.right() > screen.right()) place.moveRight(screen.right());
+      dataList_->setGeometry(place);
+    }
+  }
 }
 
 
@@ -132,8 +144,13 @@ void TDBGridInplaceEdit::CloseUp(bool accept) {
     try {
       TDataSet* ds = g->DataLink()->DataSet();
       TField* keyField = ds ? ds->FindField(field->KeyFields()) : nullptr;
-      if (keyField && keyField->CanModify() && g->DataLink()->Edit()) {
-        keyField->SetValue(value.isValid() ? value : QVariant());
+      const QVariant chosen = value.isValid() ? value : QVariant();
+      // The entry already chosen changes nothing: no edit, no change handler (which may reset what
+      // depends on the cell).
+      if (keyField && keyField->Value() == keyField->Convert(chosen)) {
+        g->InvalidateEditor();
+      } else if (keyField && keyField->CanModify() && g->DataLink()->Edit()) {
+        keyField->SetValue(chosen);
         g->InvalidateEditor();
       }
     } catch (...) {

@@ -673,7 +673,9 @@ int TAA_CustomDBGrid::RecordNumberOfRow(int row) const {
 }
 
 TAA_DBGrid* TAA_CustomDBGrid::DataGrid() const {
-  return IsDataGrid() ? static_cast<TAA_DBGrid*>(const_cast<TAA_CustomDBGrid*>(this)) : nullptr;
+  // A dynamic cast: the base's destructor unlinks the data source after the data grid's part
+  // is gone, and the layout it triggers must then find no data grid.
+  return IsDataGrid() ? dynamic_cast<TAA_DBGrid*>(const_cast<TAA_CustomDBGrid*>(this)) : nullptr;
 }
 
 bool TAA_CustomDBGrid::IsCheckBoxField(const TField* field) const {

@@ -463,6 +463,33 @@ TAA_JvDBLookupList::TAA_JvDBLookupList(QWidget* parent) : TAA_JvLookupControl(pa
 
 TDataLink* TAA_JvDBLookupList::ListLink() const { return lookupLink_.get(); }
 
+int TAA_JvDBLookupList::WidthShowingRows() {
+  if (!listActive_ || displayFields_.empty() || listStyle_ != TLookupListStyle::lsFixed) return width();
+  const QFontMetrics fm(font());
+  const int frame = width() - viewport()->width();
+  const int old = lookupLink_->ActiveRecord();
+  auto restore = qScopeGuard([&] { lookupLink_->SetActiveRecord(old); });
+  int widest = 0;
+  for (int row = 0; row < lookupLink_->RecordCount(); ++row) {
+    lookupLink_->SetActiveRecord(row);
+    // As paintEvent and PaintItemText lay the row out.
+    QImage picture;
+    int x = 0;
+    if (OnGetImage) {
+      try {
+        OnGetImage(this, false, picture, x);
+      } catch (...) {
+        x = 0;
+      }
+    }
+    x = std::max(x, 0);
+    for (std::size_t i = 0; i + 1 < displayFields_.size(); ++i)
+      x += displayFields_[i]->DisplayWidth() * fm.horizontalAdvance(QLatin1Char('M')) + 4 + 1;
+    widest = std::max(widest, x + 2 + fm.horizontalAdvance(FieldText(displayFields_.back())) + 3);
+  }
+  return widest + frame;
+}
+
 int TAA_JvDBLookupList::ItemHeight() const { return std::max(fontMetrics().height(), itemHeight_); }
 
 void TAA_JvDBLookupList::SetItemHeight(int value) {

@@ -164,6 +164,9 @@ class TAA_JvDBLookupList : public TAA_JvLookupControl {
   void SetItemHeightFromGrid(int value) { SetItemHeight(value); }
   // The lookup link (the editor moves it to the row under the pointer for a row hint).
   TDataLink* ListLink() const;
+  // The width at which every row in view shows its last column's text whole (with its picture
+  // strip, the columns before it and the frame): a drop-down widens to it.
+  int WidthShowingRows();
 
   // Handlers the grid's editor installs.
   std::function<void(QPoint globalPos)> OnListMouseUp;

@@ -20,17 +20,20 @@
 #include "app/uDataModule_Parameters.h"
 #include "app/uManager.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uUiServices.h"
 #include "platform/data/TDataSource.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
 
-std::function<QString(QWidget* parent)> ChoosePictureFile = [](QWidget* parent) {
+namespace {
+
+// The picture file of the print background; empty when the user cancels.
+QString choosePictureFile(QWidget* parent) {
+  if (const auto& choose = UiServices().ChoosePictureFile) return choose(parent);
   return QFileDialog::getOpenFileName(parent, QString(), QString(),
                                       QStringLiteral("Pictures (*.bmp *.jpg *.jpeg *.png *.gif *.ico *.svg);;All files (*)"));
-};
-
-namespace {
+}
 
 QVariant firstValue(TIBDatabase* database, TIBTransaction* transaction, const QString& sql) {
   if (!transaction->InTransaction()) transaction->StartTransaction();
@@ -150,7 +153,7 @@ bool TForm_Edit_Company::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm_Edit_Company::ChooseLogoClick() {
-  const QString file = ChoosePictureFile ? ChoosePictureFile(this) : QString();
+  const QString file = choosePictureFile(this);
   if (file.isEmpty()) return;
   QFile stream(file);
   QImage picture;

@@ -20,10 +20,6 @@ class TDataModule_Identification;
 class TDataSource;
 class TIBQuery;
 
-// Asks for the picture file of the print background; empty when the user cancels. Tests
-// replace it.
-extern std::function<QString(QWidget* parent)> ChoosePictureFile;
-
 class TForm_Edit_Company : public TForm_Ancestor_Modal {
  public:
   explicit TForm_Edit_Company(QWidget* parent = nullptr);

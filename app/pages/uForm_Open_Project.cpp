@@ -171,13 +171,7 @@ void TForm_Open_Project::setNextEnabled(bool enabled) {
   if (Form_Draw) Form_Draw->AA_Button_Next->SetEnabled(enabled);
 }
 
-void TForm_Open_Project::EnterForward() {
-  TForm_Main::EnterForward();
-  PreparePage();
-}
-
-void TForm_Open_Project::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Open_Project::EnterPage() {
   PreparePage();
 }
 

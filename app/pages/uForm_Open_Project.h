@@ -57,8 +57,7 @@ class TForm_Open_Project : public TForm_Main {
   QTimer Timer_SetFocus;
 
   void FormCreate() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   bool Leave(bool forward) override;
   bool Save(bool forward) override;
   void NextClick(QObject* sender) override;

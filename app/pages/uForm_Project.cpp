@@ -243,13 +243,7 @@ void TForm_Project::setNextEnabled(bool enabled) {
   if (Form_Draw) Form_Draw->AA_Button_Next->SetEnabled(enabled);
 }
 
-void TForm_Project::EnterForward() {
-  TForm_Main::EnterForward();
-  LoadProject();
-}
-
-void TForm_Project::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Project::EnterPage() {
   LoadProject();
 }
 
@@ -506,13 +500,7 @@ void TForm_Project_End::FormCreate() {
   AA_Button_Go_To_Welcome->OnClick = [](QObject*) { Form_Draw->OpenPage(Form_Welcome, nullptr, true); };
 }
 
-void TForm_Project_End::EnterForward() {
-  TForm_Main::EnterForward();
-  UpdateProjectCaption(TProjectCaption::EndOfProject);
-}
-
-void TForm_Project_End::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Project_End::EnterPage() {
   UpdateProjectCaption(TProjectCaption::EndOfProject);
 }
 

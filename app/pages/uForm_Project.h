@@ -58,8 +58,7 @@ class TForm_Project : public TForm_Main {
   TAA_ButtonEx* AA_ButtonEx_Duplicate_Revision;
 
   void FormCreate() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   bool Leave(bool forward) override;
   bool Save(bool forward) override;
   void NextClick(QObject* sender) override;
@@ -103,8 +102,7 @@ class TForm_Project_End : public TForm_Main {
   QLabel* Label_End;
 
   void FormCreate() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   void FormResize() override;
 
  private:

@@ -68,7 +68,9 @@ TForm_Welcome::TForm_Welcome(QWidget* parent) : TForm_Main(parent) {
   AA_Button_Parameters = NewPictureButton(this, "AA_Button_Parameters", 30, {352, 620, 160, 34});
   AA_Button_Choose_Language = NewPictureButton(this, "AA_Button_Choose_Language", 28, {514, 620, 160, 34});
   AA_Button_User_Manual = NewPictureButton(this, "AA_Button_User_Manual", 29, {676, 620, 150, 34});
-  Label_YBX_Version = NewLabel(this, "Label_YBX_Version", {40, 690, 200, 20});
+  // On the dark bottom band: light, as "about" beside it.
+  Label_YBX_Version = NewLabel(this, "Label_YBX_Version", QString(), {40, 690, 200, 20},
+                               TTextLook().Coloured(QColor(150, 150, 150)));
   PJHotLabel_License = NewLabel(this, "PJHotLabel_License", {754, 680, 200, 20});
   PJHotLabel_License->setCursor(Qt::PointingHandCursor);
   QFont link = PJHotLabel_License->font();
@@ -120,13 +122,7 @@ void TForm_Welcome::FormCreate() {
   AA_Button_User_Manual->OnClick = [this](QObject*) { UserManualClick(); };
 }
 
-void TForm_Welcome::EnterForward() {
-  TForm_Main::EnterForward();
-  PreparePage();
-}
-
-void TForm_Welcome::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Welcome::EnterPage() {
   PreparePage();
 }
 

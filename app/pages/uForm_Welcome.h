@@ -44,8 +44,7 @@ class TForm_Welcome : public TForm_Main {
   QTimer Timer_Translation;
 
   void FormCreate() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   void FormResize() override;
   void PreparePage();
   void UpdateOpenButton();

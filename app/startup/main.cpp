@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
   ibx::UseFirebirdRoot(home + QStringLiteral("/firebird"));
 
   TQvApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
-  QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
+  QApplication::setApplicationName(QString::fromLatin1(ProgramTitle));
+  QApplication::setApplicationDisplayName(QString::fromLatin1(ProgramTitle));
 
   // Services first: creating the manager moves the working folder and shows what went wrong.
   InstallUserServices();

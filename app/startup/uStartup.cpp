@@ -45,11 +45,14 @@
 #include "drawings/electrical/uDrawingReport.h"
 #include "drawings/electrical/uElectricalPages.h"
 #include "drawings/electrical/uElectricalPopups.h"
+#include "drawings/electrical/uForm_CAD_Export.h"
+#include "drawings/electrical/uElectricalServices.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/electrical/uForm_PrintSetup.h"
 #include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/ui/uDrawingSplitter.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/ui/uForm_Technical_Data.h"
 #include "drawings/ui/uPipingDrawingPages.h"
@@ -66,8 +69,6 @@
 #include "selection/uCCTP_Autonome.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uSelectionPages.h"
-
-std::function<bool()> LoadDatabaseClient = [] { return ibx::LoadClientLibrary(); };
 
 namespace {
 
@@ -172,13 +173,7 @@ void wireSelectionServices() {
   services.SetProjectCaption = [](const QString& text, bool visible) {
     if (!Form_Draw) return;
     // The caption follows "PROJECT :"; both show by their tags, which a page switch applies.
-    QLabel* label = Form_Draw->Label_Project;
-    QLabel* caption = Form_Draw->Label_Top_Left;
-    caption->setText(text);
-    caption->adjustSize();
-    caption->move(label->x() + label->fontMetrics().horizontalAdvance(label->text()) + 6, label->y());
-    SetControlTag(label, visible ? 0 : 2);
-    SetControlTag(caption, visible ? 0 : 2);
+    Form_Draw->SetProjectCaption(text, visible);
   };
   // The PDF tools log into the program log.
   SetPdfLogSink([](const QString& text) { WriteLogLine(text); });
@@ -216,31 +211,29 @@ void wireProjectPages() {
 // The control-system page's popups read the page's document: its properties table, the units
 // its manager selects, the split-system mode and the number of central controls.
 void wireControlDrawing() {
-  using Properties = TForm_Electrical_Drawing_2_Properties;
-  using Legend = TForm_Electrical_Drawing_2_Legend;
-  Properties::PropertiesOf = [](TDrawingObject* document) -> TMemTable* {
+  TElectricalDrawingServices& drawing = ElectricalDrawingServices();
+  drawing.PropertiesOf = [](TDrawingObject* document) -> TMemTable* {
     TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2.data();
     return page && document && page->Document() == document ? page->Properties() : nullptr;
   };
-  Properties::SelectUnit = [](int id, bool selected) {
+  drawing.SelectUnit = [](int id, bool selected) {
     TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2.data();
     if (!page || !page->GOManager()) return;
     page->GOManager()->SelectByIdentifier(id, selected);
     if (page->GOPainter()) page->GOPainter()->update();
   };
-  Properties::SplitSystemMode = IsSplitSystemDrawing;
-  Legend::SplitSystemMode = IsSplitSystemDrawing;
-  Legend::CentralControlCount = [](TDrawingObject* document) {
+  drawing.SplitSystemMode = IsSplitSystemDrawing;
+  drawing.CentralControlCount = [](TDrawingObject* document) {
     return document ? document->Document().NumberOfStations.toInt() : 0;
   };
   // The technical-data popup is made once to ask whether it has documents to show.
-  TForm_Electrical_Drawing_2::HasTechnicalData = [](TDrawingObject* document) {
+  drawing.HasTechnicalData = [](TDrawingObject* document) {
     return document && TForm_Ancestor_Popup::TogglePopup(document, Form_Technical_Data, true) == 1;
   };
 }
 
 void showConnectionFailure(const QString& errorText) {
-  const QString text = QString::fromLatin1(ApplicationTitle) + u' ' + Manager->GetText(QStringLiteral("_MsgErr0002")) +
+  const QString text = QString::fromLatin1(ProgramTitle) + u' ' + Manager->GetText(QStringLiteral("_MsgErr0002")) +
                        QStringLiteral("\r\n\r\n") + errorText;
   WriteLogLine(text);
   ShowMessageDialog(text, mtError, mbOK);
@@ -287,14 +280,16 @@ void WireSeams() {
 }
 
 void WirePipingDrawingPrint() {
-  TForm_Piping_Drawing::OnPrintSetup = [](TForm_Piping_Drawing* page, bool toggle) {
+  TPipingDrawingServices& piping = PipingDrawingServices();
+  TDrawingPrintServices& print = DrawingPrintServices();
+  piping.PrintSetup = [](TForm_Piping_Drawing* page, bool toggle) {
     if (!toggle) {
       delete Form_PrintSetup.data();
       return;
     }
     if (page->Drawing) TForm_Ancestor_Popup::TogglePopup(page->Drawing, Form_PrintSetup, false);
   };
-  TForm_PrintSetup::CutLineOf = [](TDrawingObject* document) -> std::optional<TDrawingCutLine> {
+  print.CutLineOf = [](TDrawingObject* document) -> std::optional<TDrawingCutLine> {
     QPointer<TForm_Piping_Drawing> page = Form_Piping_Drawing.data();
     if (!page || page->Drawing != document || !page->CutLine()) return std::nullopt;
     QPointer<TDrawing_Splitter> line = page->CutLine();
@@ -313,17 +308,25 @@ void WirePipingDrawingPrint() {
     cut.DefaultPosition = [page] { return page ? double(page->DrawingExtent().width() / 2) : 0.0; };
     return cut;
   };
-  TForm_PrintSetup::PanelHiddenWhilePrinting = [](TDrawingObject* document) -> QWidget* {
+  print.PanelHiddenWhilePrinting = [](TDrawingObject* document) -> QWidget* {
     TForm_Piping_Drawing* page = Form_Piping_Drawing.data();
     return page && page->Drawing == document ? page->AA_PanelStd_Control : nullptr;
   };
-  TForm_Piping_Drawing::PrintConnectionRecap = [](TDrawingObject* document) { PrintLokringRecap(document); };
+  piping.PrintConnectionRecap = [](TDrawingObject* document) { PrintLokringRecap(document); };
+  piping.ShowCadExport = [](TForm_Ancestor* caller) {
+    if (Form_Draw) Form_Draw->ShowModalForm(Form_CAD_Export, caller);
+  };
   // The available-piping text of the legend is the piping page's own document's.
-  TDrawingReport::ExtendedLengthOf = [](TDrawingObject& document) -> std::optional<bool> {
+  print.ExtendedLengthOf = [](TDrawingObject& document) -> std::optional<bool> {
     TForm_Piping_Drawing* page = Form_Piping_Drawing.data();
     if (!page || page->Drawing != &document) return std::nullopt;
     return FirstMultikitLimitRaised(&document.Document());
   };
+}
+
+TStartupServices& StartupServices() {
+  static TStartupServices services;
+  return services;
 }
 
 const QStringList& StartupCreationOrder() { return creationOrder(); }
@@ -345,7 +348,9 @@ bool StartApplication(const QStringList& arguments) {
   // The databases are attached while the windows are made. The client library puts its own
   // SIGTERM handler in place when it first connects: it would shut the engine down under the
   // starting program, so the watcher takes the signals back after each attachment.
-  TAttachAhead ahead(LoadDatabaseClient, manager->DatabaseHost, [] {
+  std::function<bool()> loadClient = StartupServices().LoadDatabaseClient;
+  if (!loadClient) loadClient = [] { return ibx::LoadClientLibrary(); };
+  TAttachAhead ahead(loadClient, manager->DatabaseHost, [] {
     if (sys::TShutdownWatcher* watcher = sys::TShutdownWatcher::Instance()) watcher->ClaimSignals();
   });
 

@@ -8,10 +8,15 @@
 #include <functional>
 
 // Shown in the title bar and at the head of start-up errors.
-inline constexpr char ApplicationTitle[] = "Quarvelon";
+inline constexpr char ProgramTitle[] = "Quarvelon";
 
-// Loads the database client library; false when it cannot be loaded. Tests replace it.
-extern std::function<bool()> LoadDatabaseClient;
+// What tests replace in start-up; each is unset by default.
+struct TStartupServices {
+  // Loads the database client library; false when it cannot be loaded (unset: the client
+  // library itself).
+  std::function<bool()> LoadDatabaseClient;
+};
+TStartupServices& StartupServices();
 
 // Registers every data module and step page (app/uStartupRegistry.h) and the pages' steps with
 // the manager (once per process), then fills the seams (WireSeams). Each unit's registration

@@ -2,6 +2,7 @@
 
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
+#include "app/ui/uControlFactory.h"
 #include "platform/sys/System.h"
 
 #include <QKeyEvent>
@@ -22,13 +23,9 @@ TForm_About::TForm_About(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
   Image_Background = new TImage(this);
   Image_Background->setObjectName("Image_Background");
   Image_Background->installEventFilter(this);
-  Label_YBX_Version = new QLabel("v" + UiDisplayVersion(), this);
-  Label_YBX_Version->setObjectName("Label_YBX_Version");
-  Label_YBX_Version->setGeometry(24, 80, 300, 20);
+  Label_YBX_Version = NewLabel(this, "Label_YBX_Version", "v" + UiDisplayVersion(), QRect(24, 80, 300, 20));
   Label_YBX_Version->installEventFilter(this);
-  Label_ByORV = new QLabel(QString(), this);
-  Label_ByORV->setObjectName("Label_ByORV");
-  Label_ByORV->setGeometry(70, 240, 200, 20);
+  Label_ByORV = NewLabel(this, "Label_ByORV", QRect(70, 240, 200, 20));
   Label_ByORV->installEventFilter(this);
   auto link = [this](const char* name, const QString& key, int top) {
     auto* label = new QLabel(this);

@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 
 #include "platform/data/TDataSet.h"
+#include "platform/data/TDataSource.h"
 
 const char* const OwnerFormProperty = "qvOwnerForm";
 
@@ -84,8 +85,6 @@ void RegisterDataControlKinds() {
 
 TForm_Ancestor::TForm_Ancestor(QWidget* parent) : QDialog(parent) {}
 
-TForm_Ancestor::~TForm_Ancestor() = default;
-
 TFormTexts& TForm_Ancestor::FormTexts() {
   if (!formTexts_) formTexts_ = std::make_unique<TFormTexts>(QString::fromLatin1(metaObject()->className()));
   return *formTexts_;
@@ -103,6 +102,15 @@ void TForm_Ancestor::FormCreate() {
   created_ = true;
   AdoptControls();
   UiApplyLanguage();
+}
+
+TForm_Ancestor::~TForm_Ancestor() {
+  // The form's data sources go while the form is whole: unbinding one makes its data controls
+  // report the change to the form's required-field check, which must not meet a half-destroyed
+  // form (as it would when QWidget deletes the children).
+  const QObjectList children = this->children();
+  for (QObject* child : children)
+    if (dynamic_cast<TDataSource*>(child)) delete child;
 }
 
 void TForm_Ancestor::AdoptControls() {
@@ -304,6 +312,13 @@ void TForm_Main::EnterForward() {
   TForm_Ancestor::EnterForward();
   SelectStep();
   EnterPage();
+}
+
+void TForm_Main::SetHiddenTitleBand(int index, bool hidden) {
+  const quint32 bands = hidden ? HiddenTitleBands | (1u << index) : HiddenTitleBands & ~(1u << index);
+  if (bands == HiddenTitleBands) return;
+  HiddenTitleBands = bands;
+  if (Form_Draw && Form_Draw->CurrentPage == this) Form_Draw->PaintPageBackground();
 }
 
 void TForm_Main::UpdateNavigation() {

@@ -155,6 +155,10 @@ class TForm_Main : public TForm_Ancestor {
   explicit TForm_Main(QWidget* parent = nullptr);
 
   bool SectionButtonsEnabled = true, PreviousEnabled = true, NextEnabled = true;
+  // The skin's title bands left out while their blocks are hidden (TSkinContext::HiddenTitleBands);
+  // set through SetHiddenTitleBand, which paints the background again.
+  quint32 HiddenTitleBands = 0;
+  void SetHiddenTitleBand(int index, bool hidden);
   TStep* Step = nullptr;
   QString GroupLabel;
   // The report viewer inside the page that the wheel pages through; null when the page has none.

@@ -32,8 +32,11 @@
 #include <limits>
 
 TForm_Draw* Form_Draw = nullptr;
-std::function<bool(QWidget* focused)> FocusExitCheck;
-std::function<void(TDataSet* heating, TDataSet* cooling)> OutdoorUnitChooser;
+
+TFramePageServices& FramePageServices() {
+  static TFramePageServices services;
+  return services;
+}
 
 void SetControlTag(QWidget* control, int tag, bool leaveVisibility) {
   if (!control) return;
@@ -63,7 +66,7 @@ class TUserServices : public TCoreServices {
     return ShowMessageDialog(text, mtConfirmation, mbYesNo, 0, 2, mrYes, 0) == mrYes;
   }
   void ChooseOutdoorUnit(TDataSet* heating, TDataSet* cooling) override {
-    if (OutdoorUnitChooser) OutdoorUnitChooser(heating, cooling);
+    if (const auto& choose = FramePageServices().ChooseOutdoorUnit) choose(heating, cooling);
   }
   void BeginWait() override { BeginWaitCursor(); }
   void EndWait() override { EndWaitCursor(); }
@@ -119,7 +122,7 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   setObjectName("Form_Draw");
   Form_Draw = this;
   SetUiMainWindow(this);
-  MessageDialogOwner = [] { return static_cast<QWidget*>(Form_Draw); };
+  UiServices().MessageDialogOwner = [] { return static_cast<QWidget*>(Form_Draw); };
   QFont windowFont("Liberation Sans Narrow");
   windowFont.setPixelSize(13);
   setFont(windowFont);
@@ -398,7 +401,45 @@ void TForm_Draw::UpdateStepLabel() {
   if (!CurrentSection || !CurrentSection->Steps.GetCurrentStep()) return;
   Label_TitleStep->setText(StepLabelText());
   Label_TitleStep->adjustSize();
+  PlaceTopTitle();
+}
+
+void TForm_Draw::SetProjectCaption(const QString& text, bool visible) {
+  projectCaption_ = text;
+  SetControlTag(Label_Project, visible ? 0 : 2);
+  SetControlTag(Label_Top_Left, visible ? 0 : 2);
+  PlaceTopTitle();
+}
+
+void TForm_Draw::PlaceTopTitle() {
+  constexpr int kLeft = 450, kPadding = 12, kGap = 16;
+  // "PROJECT :" as wide as its text, so that it lies over no part of the caption.
+  Label_Project->resize(Label_Project->fontMetrics().horizontalAdvance(Label_Project->text()) + 2, Label_Project->height());
+  const int captionLeft = Label_Project->x() + Label_Project->fontMetrics().horizontalAdvance(Label_Project->text()) + 6;
+  QString shown = projectCaption_;
+  int left = kLeft;
+  // The skins with a top band draw the step's title on it (styles 5 to 7).
+  const bool titled = CurrentPage && CurrentPage->SkinStyle >= 5 && CurrentPage->SkinStyle <= 7 &&
+                      ControlTag(Label_Top_Left) != 2 && !StepLabelText().isEmpty();
+  if (titled) {
+    const QString title = StepLabelText() + u' ' + CurrentPage->DisplayCaption;
+    const int titleWidth = QFontMetrics(Label_TitleStep->font()).horizontalAdvance(title) + 2 * kPadding;
+    const int rightmost = std::max(kLeft, width() - 29 - titleWidth);  // the band ends inside the top band
+    const QFontMetrics fm(Label_Top_Left->font());
+    const int captionRight = captionLeft + fm.horizontalAdvance(projectCaption_);
+    left = std::clamp(captionRight + kGap, kLeft, rightmost);
+    if (captionRight + kGap > left) shown = fm.elidedText(projectCaption_, Qt::ElideRight, left - kGap - captionLeft);
+  }
+  Label_Top_Left->setText(shown);
+  Label_Top_Left->setToolTip(shown == projectCaption_ ? QString() : projectCaption_);
+  Label_Top_Left->adjustSize();
+  Label_Top_Left->move(captionLeft, Label_Project->y());
+  Label_TitleStep->move(left + kPadding, Label_TitleStep->y());
   Label_Header_Title->move(Label_TitleStep->x() + Label_TitleStep->width() + 5, Label_Header_Title->y());
+  if (left != topTitleLeft_) {
+    topTitleLeft_ = left;
+    PaintPageBackground();
+  }
 }
 
 void TForm_Draw::UpdateSectionButtons() {
@@ -501,7 +542,7 @@ void TForm_Draw::SetStepVisited(bool visited, int stepNumber) {
 
 bool FocusCanLeave(QWidget* focused, QWidget* focusEdit) {
   if (!focused || focused == focusEdit) return true;
-  if (FocusExitCheck && !FocusExitCheck(focused)) return false;
+  if (const auto& check = UiServices().FocusExitCheck; check && !check(focused)) return false;
   focusEdit->setFocus();
   const bool moved = focusEdit->window()->focusWidget() == focusEdit;
   focused->setFocus();
@@ -524,6 +565,8 @@ TSkinContext TForm_Draw::SkinContext() const {
   TSkinContext context;
   context.LastSectionButton = AA_Button_Commission->geometry();
   context.WelcomePageExists = WelcomePageExists();
+  if (CurrentPage) context.HiddenTitleBands = CurrentPage->HiddenTitleBands;
+  context.TopTitleLeft = topTitleLeft_;
   if (CurrentSection && CurrentSection->Steps.GetCurrentStep()) {
     if (auto* button = qobject_cast<QWidget*>(CurrentSection->Button())) context.CurrentSectionButton = button->geometry();
     const QString caption = CurrentPage ? CurrentPage->DisplayCaption : QString();
@@ -593,7 +636,9 @@ bool TForm_Draw::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) ShowAbout();
     return QWidget::eventFilter(watched, event);
   }
-  if (!dragSurfaces_.contains(static_cast<QWidget*>(watched))) return QWidget::eventFilter(watched, event);
+  // The filter also sees the window's own objects, which are no widgets.
+  auto* surface = qobject_cast<QWidget*>(watched);
+  if (!surface || !dragSurfaces_.contains(surface)) return QWidget::eventFilter(watched, event);
   // Read as a mouse event only in the mouse cases: the surfaces get every kind of event.
   const auto globalPos = [event] { return static_cast<QMouseEvent*>(event)->globalPosition().toPoint(); };
   switch (event->type()) {

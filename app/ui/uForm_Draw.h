@@ -88,6 +88,11 @@ class TForm_Draw : public QWidget, public IFormControls {
   void UpdateReachableSteps(bool reset, int lastUsedStep);
   void SetStepVisited(bool visited, int stepNumber);
   void UpdateStepLabel();
+  // The project caption after "PROJECT :" (its tag follows visible); the step's title moves
+  // right of a caption that reaches it, and a caption too long for both is shortened, whole in
+  // its tooltip.
+  void SetProjectCaption(const QString& text, bool visible);
+  void PlaceTopTitle();
   QString StepLabelText() const;  // "STEP 2/6 :"; empty without a current step
   void UpdateSectionButtons();
   void ArrangeButtons();
@@ -126,6 +131,8 @@ class TForm_Draw : public QWidget, public IFormControls {
   QPoint lastPressAt_;
   QElapsedTimer lastPressTime_;
   bool switchedSincePress_ = false;
+  QString projectCaption_;
+  int topTitleLeft_ = 450;
   bool swallowingClick_ = false;
   QList<QPointer<QWidget>> controls_;
   QList<QWidget*> dragSurfaces_;
@@ -144,17 +151,18 @@ extern TForm_Draw* Form_Draw;
 // page switch runs; a control of a page that is not shown is never shown by it.
 void SetControlTag(QWidget* control, int tag, bool leaveVisibility = false);
 void RefreshControls(QWidget* form);
-// Whether the focused editor lets the focus go (an editor with content it rejects says no);
-// a data-control library sets it, the default lets every focus go.
-extern std::function<bool(QWidget* focused)> FocusExitCheck;
 // The focus test before a page or dialog is left: a focused control other than `focusEdit`
-// must pass FocusExitCheck and let the focus go to `focusEdit` (which makes an editor commit
+// must pass UiServices().FocusExitCheck and let the focus go to `focusEdit` (which makes an editor commit
 // its text); the focus is given back afterwards.
 bool FocusCanLeave(QWidget* focused, QWidget* focusEdit);
-// The dialog in which the user chooses an outdoor unit among the calculation's candidates
-// (TCoreServices::ChooseOutdoorUnit); the selection pages set it when they register. Unset,
-// nothing is chosen.
-extern std::function<void(TDataSet* heating, TDataSet* cooling)> OutdoorUnitChooser;
+// What the frame takes from the step pages above it; the selection pages' registration sets it
+// and lists its members as seams.
+struct TFramePageServices {
+  // The dialog in which the user chooses an outdoor unit among the calculation's candidates
+  // (TCoreServices::ChooseOutdoorUnit). Unset, nothing is chosen.
+  std::function<void(TDataSet* heating, TDataSet* cooling)> ChooseOutdoorUnit;
+};
+TFramePageServices& FramePageServices();
 // Installs the user interface's core services (uCoreServices.h): messages through the message
 // dialog, the message window and the page captions of this frame. Once at start-up.
 void InstallUserServices();

@@ -16,8 +16,6 @@
 
 #include <cmath>
 
-std::function<void(TMessageForm& dialog)> OnMessageDialogShown;
-std::function<QWidget*()> MessageDialogOwner;
 
 namespace {
 
@@ -306,13 +304,14 @@ int ShowMessageDialog(const QString& text, TMsgDlgType type, TMsgDlgButtons butt
   if (type < mtWarning || type > mtOutOfRange) type = mtCustom;
   int result = mrNone;
   for (int shown = 0; shown < maxShowings; ++shown) {
-    QWidget* owner = MessageDialogOwner ? MessageDialogOwner() : QApplication::activeWindow();
+    const TUiServices& services = UiServices();
+    QWidget* owner = services.MessageDialogOwner ? services.MessageDialogOwner() : QApplication::activeWindow();
     TMessageForm dialog(text, type, buttons, countdownSeconds, autoCloseMs, owner);
     const QRect centre = owner && owner->isVisible() ? owner->frameGeometry()
                          : QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
                                                          : QRect(0, 0, 1024, 768);
     dialog.move(centre.center() - dialog.rect().center());
-    if (OnMessageDialogShown) OnMessageDialogShown(dialog);
+    if (services.OnMessageDialogShown) services.OnMessageDialogShown(dialog);
     result = dialog.exec();
     if (result != repeatWhile) break;
   }

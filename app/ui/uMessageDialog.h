@@ -95,7 +95,3 @@ class TMessageForm : public QDialog {
   TWindowDrag drag_;
 };
 
-// Called with every dialog just before it is shown (tests answer it from here).
-extern std::function<void(TMessageForm& dialog)> OnMessageDialogShown;
-// The window dialogs centre on (the main window once it exists).
-extern std::function<QWidget*()> MessageDialogOwner;

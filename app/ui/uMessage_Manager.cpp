@@ -1,6 +1,7 @@
 #include "app/ui/uMessage_Manager.h"
 
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uUiServices.h"
 
@@ -100,7 +101,11 @@ TMessage_Manager* MessageManager() {
 void TMessage_Manager::AttachButton(const QString& windowTitle, TAA_ButtonEx* button) {
   MessageButton = button;
   WindowTitle = windowTitle;
-  if (button) button->OnClick = [this](QObject* sender) { ToggleMessageWindow(sender); };
+  if (!button) return;
+  button->OnClick = [this](QObject* sender) { ToggleMessageWindow(sender); };
+  // Shown only while there is a message to open: without one its window would be empty. The
+  // tag keeps it so when its page is shown again.
+  SetControlTag(button, LastMessage.isEmpty() ? 2 : 0);
 }
 
 QList<TAA_ToolTip*> TMessage_Manager::ToolTips() const {
@@ -119,7 +124,7 @@ void TMessage_Manager::ShowMessage(const QString& text, bool openNow, bool repla
   }
   LastMessage = text;
   if (!control) {
-    if (MessageButton) MessageButton->setVisible(true);
+    if (MessageButton) SetControlTag(MessageButton, 0);
     if (openNow || MessageWindow) {
       if (MessageWindow) {
         MessageWindow->Replace = replace;
@@ -155,7 +160,7 @@ void TMessage_Manager::Clear(bool forgetButton) {
   ClearToolTips(0);
   BlinkTimer.stop();
   LastMessage.clear();
-  if (MessageButton) MessageButton->setVisible(false);
+  if (MessageButton) SetControlTag(MessageButton, 2);
   if (forgetButton) {
     MessageButton = nullptr;
     WindowTitle.clear();
@@ -193,6 +198,7 @@ void TMessage_Manager::ToggleMessageWindow(QObject*) {
     MessageWindow = nullptr;
     return;
   }
+  if (LastMessage.isEmpty()) return;  // nothing to show
   auto* window = new TForm_Message(nullptr);
   MessageWindow = window;
   window->SetCaption(WindowTitle);

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "app/ui/uUiServices.h"
+
 int HitTestResizeZone(QPoint local, QSize size) {
   const int dx = local.x(), dy = local.y();
   const int fromRight = size.width() - dx, fromBottom = size.height() - dy;
@@ -80,11 +82,10 @@ bool BeginResizeIfOnBorder(QWidget* control) {
   return true;
 }
 
-std::function<bool(QWidget* window)> SystemMoveStarter = [](QWidget* window) {
+bool StartSystemMove(QWidget* window) {
+  if (const auto& starter = UiServices().SystemMoveStarter) return starter(window);
   return window->windowHandle() && window->windowHandle()->startSystemMove();
-};
-
-bool StartSystemMove(QWidget* window) { return SystemMoveStarter && SystemMoveStarter(window); }
+}
 
 bool TWindowDrag::Move(QWidget* window, QPoint globalPos) {
   if (!dragging_) return false;

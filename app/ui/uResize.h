@@ -24,8 +24,6 @@ QRect ResizedGeometry(const QRect& geometry, int zone, QPoint d, QSize minimum);
 // system then owns the mouse until the button is released, so a caller starts it only once the
 // mouse has moved with the button down (a click or double-click never starts it).
 bool StartSystemMove(QWidget* window);
-// What StartSystemMove calls; tests replace it.
-extern std::function<bool(QWidget* window)> SystemMoveStarter;
 
 // Moves a borderless window by the distance the mouse travelled while the left button is down.
 class TWindowDrag {

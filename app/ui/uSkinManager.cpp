@@ -1,5 +1,7 @@
 #include "app/ui/uSkinManager.h"
 
+#include <algorithm>
+
 #include "app/ui/uForm_Resource.h"
 
 #include <QBitmap>
@@ -143,7 +145,15 @@ QRect Inset(const QRect& tab) { return tab.adjusted(8, 8, -8, -8); }
 
 void TSkinManager::TitleOn(QPainter& p, const QRect& panel, int dy, const TSkinContext& context,
                            std::vector<TSkinPart>& parts) {
-  Draw(p, TitleBand, "TitleBand", TitleBandOn(panel, dy, TitleBand.TopRowHeight()), context, parts);
+  const QRect band = TitleBandOn(panel, dy, TitleBand.TopRowHeight());
+  const auto index = std::count_if(parts.begin(), parts.end(), [](const TSkinPart& part) {
+    return part.Name == u"TitleBand" || part.Name == u"HiddenTitleBand";
+  });
+  if (index < 32 && (context.HiddenTitleBands & (1u << index))) {
+    parts.push_back({QStringLiteral("HiddenTitleBand"), band});
+    return;
+  }
+  Draw(p, TitleBand, "TitleBand", band, context, parts);
 }
 
 QRect NarrowTabTitleBand(int dy) {
@@ -210,7 +220,7 @@ std::vector<TSkinPart> TSkinManager::PaintBackground(QPainter& p, QSize size, in
     Draw(p, TopBand, "TopBand", QRect(21, 20, w - 42, topBandHeight), context, parts);
     if (context.TopTitleTextWidth)
       Draw(p, TopTitle, "TopTitle",
-           QRect(450, 25, *context.TopTitleTextWidth + W(TopTitle.TopLeft) + W(TopTitle.TopRight), H(TopTitle.TopLeft)),
+           QRect(context.TopTitleLeft, 25, *context.TopTitleTextWidth + W(TopTitle.TopLeft) + W(TopTitle.TopRight), H(TopTitle.TopLeft)),
            context, parts);
   }
   const int outerRight = W(OuterFrame.MiddleRight), outerBottom = H(OuterFrame.BottomMiddle);

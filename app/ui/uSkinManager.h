@@ -47,7 +47,12 @@ struct TSkinContext {
   QRect LastSectionButton{31, 439, 172, 60};
   // Width of the step label + " " + caption in the step label's font; empty without a current step.
   std::optional<int> TopTitleTextWidth;
+  // Where the step's title band starts: after the project caption when the caption reaches it.
+  int TopTitleLeft = 450;
   bool WelcomePageExists = false;
+  // Bit i: the variant's i-th title band is left out, its block being hidden (an empty dark band
+  // would read as a title missing).
+  quint32 HiddenTitleBands = 0;
 };
 
 // One piece of an element: a picture, or a skin picture's name, drawn when the piece is first used

@@ -1,6 +1,9 @@
 // A sheet of 600 cells with 12 labels each: its first paint after it is laid out (what a user
-// waits for when the sheet opens; goal 60 ms, the program exits non-zero above it), painting it
-// whole again, laying it out again after a zoom change, and painting it at the new zoom.
+// waits for when the sheet opens; its goal of 60 ms carried over to the floor), painting it whole
+// again, laying it out again after a zoom change, and painting it at the new zoom. The first paint
+// is checked as a ratio to the floor of the same run: the same picture filled and one rectangle
+// per cell and its twelve texts drawn with QPainter alone. A figure over its limit makes the exit
+// status non-zero.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -107,7 +110,25 @@ void BM_RelayoutSameZoom(benchmark::State& state) {
   for (auto _ : state) s.manager.Relayout(false);
 }
 
+// The floor: the cells' rectangles and texts drawn straight into the same picture.
+void BM_PlainPaint(benchmark::State& state) {
+  QImage image(24 * 150, 25 * 112, QImage::Format_RGB32);
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter p(&image);
+    for (int i = 0; i < 600; ++i) {
+      const QRect cell((i % 24) * 150, (i / 24) * 112, 150, 112);
+      p.drawRect(cell.adjusted(20, 20, -20, -20));
+      for (int k = 0; k < 12; ++k)
+        p.drawText(cell.x() + (k % 4) * 36, cell.y() + 12 + (k / 4) * 40, QString::number(i * 12 + k) + QStringLiteral(" m"));
+    }
+    p.end();
+    benchmark::DoNotOptimize(image.bits());
+  }
+}
+
 BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_PlainPaint)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_PaintSheetZoom1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintSheetAfterZoomChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayoutOnZoomChange)->Unit(benchmark::kMillisecond);
@@ -124,6 +145,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   BenchLimits limits;
-  limits.Check("first paint of a 600-cell sheet", reporter.Time("BM_FirstPaint"), 60, "ms");
+  reporter.ReportFailures(limits);
+  limits.CheckRatio("first paint of a 600-cell sheet", reporter.Time("BM_FirstPaint"), "the plain paint of its shapes",
+                    reporter.Time("BM_PlainPaint"), 2.4);
   return limits.ExitCode();
 }

@@ -1,5 +1,8 @@
 // Painting and hit-testing a control-system drawing of 64 indoor units with their cables, as
-// the painter does on every screen paint, layout and mouse event.
+// the painter does on every screen paint, layout and mouse event. Each fastest time is checked as
+// a ratio to the floor of the same run: the same buffer filled and one rectangle and one text
+// drawn per object and one line per cable, with QPainter alone. A figure over its limit makes the
+// exit status non-zero.
 #include "canvas/objects/uGO_Painter.h"
 #include "tests/support/GO_Layouts.h"
 
@@ -7,6 +10,13 @@
 
 #include <QApplication>
 #include <QPainter>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/support/BenchLimits.h"
+#include "bench/support/FastestReporter.h"
 
 namespace {
 
@@ -38,14 +48,14 @@ void BM_PaintScreen(benchmark::State& state) {
   state.counters["objects"] = d.manager.Objects.size();
   state.counters["cables"] = d.manager.Cables.size();
 }
-BENCHMARK(BM_PaintScreen)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintScreen)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // The layout that follows every zoom change and drag step.
 void BM_Layout(benchmark::State& state) {
   Drawing d;
   for (auto _ : state) d.painter.LayoutObjects();
 }
-BENCHMARK(BM_Layout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Layout)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 // A mouse click: both picking passes over every object, on a unit and on empty space.
 void BM_HitTestClick(benchmark::State& state) {
@@ -61,7 +71,7 @@ void BM_HitTestClick(benchmark::State& state) {
     flip = !flip;
   }
 }
-BENCHMARK(BM_HitTestClick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitTestClick)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 // One drag step of one unit: move, re-route its cables, lay out everything.
 void BM_DragStep(benchmark::State& state) {
@@ -75,14 +85,34 @@ void BM_DragStep(benchmark::State& state) {
     step = -step;
   }
 }
-BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 // The picture a print or an SVG export replays, at scale 2.
 void BM_ExportPicture(benchmark::State& state) {
   Drawing d;
   for (auto _ : state) benchmark::DoNotOptimize(d.painter.ExportMetafile(false, 2));
 }
-BENCHMARK(BM_ExportPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportPicture)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The floor: as many rectangles, texts and lines as the drawing has objects and cables, drawn
+// into the same buffer.
+void BM_PlainPaint(benchmark::State& state) {
+  Drawing d;
+  QImage buffer(d.painter.size(), QImage::Format_RGB32);
+  const int objects = int(d.manager.Objects.size()), cables = int(d.manager.Cables.size());
+  const int columns = 16;
+  for (auto _ : state) {
+    buffer.fill(Qt::white);
+    QPainter canvas(&buffer);
+    for (int i = 0; i < objects; ++i) {
+      const QRect r((i % columns) * 120 + 10, (i / columns) * 120 + 10, 100, 80);
+      canvas.drawRect(r);
+      canvas.drawText(r, Qt::AlignCenter, QStringLiteral("Unit %1").arg(i));
+    }
+    for (int i = 0; i < cables; ++i) canvas.drawLine((i % columns) * 120 + 60, 0, (i % columns) * 120 + 60, buffer.height());
+  }
+}
+BENCHMARK(BM_PlainPaint)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace
 
@@ -90,7 +120,24 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  FastestReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  BenchLimits limits;
+  reporter.ReportFailures(limits);
+  const double floor = reporter.Time("BM_PlainPaint");
+  const std::string floorWhat = "the plain paint of as many shapes";
+  // Limits: the largest ratio of two runs on a machine under load, with half as much again.
+  const struct {
+    const char* name;
+    const char* what;
+    double limit;
+  } figures[] = {{"BM_PaintScreen/100", "screen paint of 64 units and their cables, zoom 100 %", 2.3},
+                 {"BM_PaintScreen/50", "the same at zoom 50 %", 2.9},
+                 {"BM_Layout", "layout of every object", 0.084},
+                 {"BM_HitTestClick", "a click's picking passes", 0.04},
+                 {"BM_DragStep", "one drag step", 0.045},
+                 {"BM_ExportPicture", "the picture a print replays, scale 2", 17}};
+  for (const auto& f : figures) limits.CheckRatio(f.what, reporter.Time(f.name), floorWhat, floor, f.limit);
+  return limits.ExitCode();
 }

@@ -1,7 +1,8 @@
 // A piping cell sheet of 128 cells (16 x 8, each with its unit picture and pipes) put into the
-// drawing report at quality 2 and printed to PDF, as the piping page's print does. Prints the
-// fastest run against its goal (250 ms) and exits non-zero above it, then the PDF's size (kept in
-// the folder QV_KEEP_PDF names, when set).
+// drawing report at quality 2 and printed to PDF, as the piping page's print does. The fastest run
+// is checked as a ratio to the floor of the same run, a report page of one record to PDF (its goal
+// of 250 ms carried over to it); a print that fails or a figure over its limit makes the exit
+// status non-zero. Then the PDF's size (kept in the folder QV_KEEP_PDF names, when set).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include "app/uManager.h"
 #include "bench/support/BenchLimits.h"
 #include "bench/support/BenchOutput.h"
+#include "bench/support/EmptyReportPage.h"
 #include "bench/support/FastestReporter.h"
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
@@ -70,6 +72,14 @@ void BM_CellSheetToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_CellSheetToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
+// The floor: a report page of one record to PDF.
+void BM_EmptyReportPage(benchmark::State& state) {
+  const QString file = BenchOutputFolder() + QStringLiteral("/empty.pdf");
+  for (auto _ : state)
+    if (!PrintEmptyReportPage(file)) state.SkipWithError("the empty page was not written");
+}
+BENCHMARK(BM_EmptyReportPage)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,13 +88,16 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quarvelon"));
   QTemporaryDir folders;
   for (const char* dir : {"exe", "cur", "temp", "docs"}) QDir().mkpath(folders.filePath(dir));
-  Manager = new TManager({folders.filePath("exe"), folders.filePath("cur"), folders.filePath("temp"), folders.filePath("docs")});
+  Manager = new TManager({folders.filePath("exe"), folders.filePath("cur"), folders.filePath("temp"), folders.filePath("docs"),
+                          folders.filePath("data")});
   benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   BenchLimits limits;
-  limits.Check("piping cell sheet of 128 cells to PDF, quality 2", reporter.Time("BM_CellSheetToPdf"), 250, "ms");
+  reporter.ReportFailures(limits);
+  limits.CheckRatio("piping cell sheet of 128 cells to PDF, quality 2", reporter.Time("BM_CellSheetToPdf"),
+                    "a report page of one record to PDF", reporter.Time("BM_EmptyReportPage"), 27);
   if (!pdfFile.isEmpty() && QFileInfo::exists(pdfFile)) {
     std::printf("its PDF file: %.1f KB\n", QFileInfo(pdfFile).size() / 1024.0);
     if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))

@@ -1,7 +1,9 @@
 // The control-system drawing of 64 indoor units printed to PDF on one A3 page through the
-// graphic-object report component. Prints the fastest print (goal 300 ms), the file's size
-// (goal 300 KB) and how many pictures it stores against the distinct pictures the drawing
-// uses; exits non-zero when a figure is over.
+// graphic-object report component. The fastest print is checked as a ratio to the floor of the
+// same run, a report page of one record to PDF (its goal of 300 ms carried over to it); then the
+// file's size (goal 300 KB) and how many pictures it stores against the distinct pictures the
+// drawing uses, which no machine changes. A print that fails or a figure over its limit makes
+// the exit status non-zero.
 #include <QApplication>
 #include <QFile>
 
@@ -9,6 +11,7 @@
 
 #include "bench/support/BenchLimits.h"
 #include "bench/support/BenchOutput.h"
+#include "bench/support/EmptyReportPage.h"
 #include "bench/support/FastestReporter.h"
 #include "drawings/electrical/uppGO.h"
 #include "tests/support/GO_Layouts.h"
@@ -34,6 +37,14 @@ void BM_ControlDrawingPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_ControlDrawingPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
+// The floor: a report page of one record to PDF.
+void BM_EmptyReportPage(benchmark::State& state) {
+  const QString file = BenchOutputFolder() + QStringLiteral("/empty.pdf");
+  for (auto _ : state)
+    if (!PrintEmptyReportPage(file)) state.SkipWithError("the empty page was not written");
+}
+BENCHMARK(BM_EmptyReportPage)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,8 +56,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   BenchLimits limits;
-  limits.Check("control-system drawing of 64 indoor units to PDF, one A3 page", reporter.Time("BM_ControlDrawingPdf"), 300,
-               "ms");
+  reporter.ReportFailures(limits);
+  limits.CheckRatio("control-system drawing of 64 indoor units to PDF, one A3 page", reporter.Time("BM_ControlDrawingPdf"),
+                    "a report page of one record to PDF", reporter.Time("BM_EmptyReportPage"), 40);
   QFile pdf(pdfFile);
   if (!pdfFile.isEmpty() && pdf.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = pdf.readAll();

@@ -1,17 +1,23 @@
 // Export and import of a project of 1,000 indoor-unit lines with their drawings (piping and
-// control bus per grouping, item trees, switch settings, press-fitted pieces, checklists).
+// control bus per grouping, item trees, switch settings, press-fitted pieces, checklists). Each
+// median is checked as a ratio to the floor of the same run: the plain fetch of the project's
+// rows. An export or import that fails, or a figure over its limit, makes the exit status
+// non-zero.
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/uDataModule_Main.h"
 #include "app/uImportExport.h"
 #include "app/uManager.h"
 #include "bench/support/BenchHome.h"
 #include "bench/support/BenchInserter.h"
+#include "bench/support/BenchLimits.h"
+#include "bench/support/FastestReporter.h"
 #include "db/DbMake.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
@@ -34,8 +40,24 @@ void BM_ImportProject(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_ExportProject)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ImportProject)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The floor: every row the export reads, fetched through the client layer.
+void BM_PlainFetch(benchmark::State& state) {
+  TIBDatabase* db = DataModule_Main->IBDatabase_User;
+  for (auto _ : state) {
+    qint64 values = 0;
+    for (const char* sql :
+         {"SELECT * FROM REVISION WHERE PR_ID = 1", "SELECT * FROM SELECTION", "SELECT * FROM ROOM WHERE RO_ID <= 50",
+          "SELECT * FROM INDOOR_UNIT_SELECTION WHERE IS_ID <= 1000", "SELECT * FROM GROUPS WHERE GR_ID <= 50",
+          "SELECT * FROM DRAWING WHERE DR_ID <= 101", "SELECT * FROM DRAWING_ITEMS WHERE DR_ID <= 101",
+          "SELECT * FROM DIP_SWITCH WHERE DI_ID < 100000", "SELECT * FROM LOKRING_RECAP WHERE DR_ID <= 101"})
+      values += PlainFetch(db, sql);
+    benchmark::DoNotOptimize(values);
+  }
+}
+
+BENCHMARK(BM_ExportProject)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ImportProject)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5);
 
 
 void makeProject(TDataModule_Main* main) {
@@ -114,7 +136,17 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  FastestReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  BenchLimits limits;
+  reporter.ReportFailures(limits);
+  const double floor = reporter.Median("BM_PlainFetch");
+  const std::string floorWhat = "the plain fetch of the project's rows";
+  // The goal is under 1 s each: 0.4-1.0 s at 8-13 times the fetch on a machine under load, with
+  // half as much again.
+  limits.CheckRatio("Export of 1,000 lines with their drawings, median", reporter.Median("BM_ExportProject"), floorWhat,
+                    floor, 19);
+  limits.CheckRatio("Import of the same, median", reporter.Median("BM_ImportProject"), floorWhat, floor, 18);
+  return limits.ExitCode();
 }

@@ -1,5 +1,6 @@
-// Joining the PDF files of a revision book: 20 files of 10 pages each into one. A few hundred
-// milliseconds are expected; above the limit the benchmark fails.
+// Joining the PDF files of a revision book: 20 files of 10 pages each into one, against the floor
+// of the same run: the same files' bytes read and written one after the other into one file.
+// A join that fails or a median over its limit makes the exit status non-zero.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -8,16 +9,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <cstdio>
 #include <vector>
 
 #include "app/uPDF.h"
+#include "bench/support/BenchLimits.h"
+#include "bench/support/FastestReporter.h"
 
 namespace {
 
-constexpr double kLimitMs = 1000;
 QStringList inputs;
-std::vector<double> timesMs;
+QString copyFile;
 
 // Ten A4 pages of text and lines, about what a report page holds.
 QByteArray reportPdf(int file) {
@@ -55,12 +58,27 @@ void BM_MergeTwentyFilesOfTenPages(benchmark::State& state) {
   for (auto _ : state) {
     const QString merged = PDFManager().MergePdfFiles(inputs, QStringLiteral("YBX"));
     state.PauseTiming();
-    if (PDFManager().CountPdfPages(merged) != 200) state.SkipWithError("the merged file does not have 200 pages");
+    const int pages = PDFManager().CountPdfPages(merged);
+    if (pages != 200)
+      state.SkipWithError(("the merged file has " + std::to_string(pages) + " pages instead of 200").c_str());
     QFile::remove(merged);
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_MergeTwentyFilesOfTenPages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// The floor: the same bytes read and written into one file.
+void BM_CopyTheSameBytes(benchmark::State& state) {
+  for (auto _ : state) {
+    QFile out(copyFile);
+    if (!out.open(QIODevice::WriteOnly)) state.SkipWithError("the copy cannot be written");
+    for (const QString& name : inputs) {
+      QFile in(name);
+      if (!in.open(QIODevice::ReadOnly) || out.write(in.readAll()) < 0) state.SkipWithError("a file cannot be copied");
+    }
+  }
+}
+BENCHMARK(BM_CopyTheSameBytes)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(5);
 
 }  // namespace
 
@@ -75,20 +93,23 @@ int main(int argc, char** argv) {
     if (!f.open(QIODevice::WriteOnly) || f.write(reportPdf(i)) < 0) return 1;
     inputs << name;
   }
-  benchmark::Initialize(&argc, argv);
-  struct Collect : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const Run& r : runs)
-        if (r.run_type == Run::RT_Iteration) timesMs.push_back(r.GetAdjustedRealTime());
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
+  copyFile = home.filePath(QStringLiteral("copy.bin"));
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);  // a later argument still overrides it
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
+  FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  if (timesMs.empty()) return 1;
-  std::sort(timesMs.begin(), timesMs.end());
-  const double median = timesMs[timesMs.size() / 2];
-  std::printf("Joining 20 PDF files of 10 pages: min %.0f ms, median %.0f ms, max %.0f ms (limit %.0f ms)\n",
-              timesMs.front(), median, timesMs.back(), kLimitMs);
-  return median <= kLimitMs ? 0 : 1;
+  BenchLimits limits;
+  reporter.ReportFailures(limits);
+  const std::string merge = "BM_MergeTwentyFilesOfTenPages";
+  if (reporter.Time(merge) >= 0)
+    std::printf("Joining 20 PDF files of 10 pages: min %.0f ms, median %.0f ms, max %.0f ms\n", reporter.Time(merge),
+                reporter.Median(merge), reporter.Slowest(merge));
+  // The goal, 1,000 ms, where the join took 71 ms at 16 times the copy.
+  limits.CheckRatio("Joining 20 PDF files of 10 pages, median", reporter.Median(merge), "the same bytes copied into one file",
+                    reporter.Median("BM_CopyTheSameBytes"), 220);
+  return limits.ExitCode();
 }

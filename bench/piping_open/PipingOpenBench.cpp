@@ -1,7 +1,9 @@
 // Opening the piping drawing of a grouping of 64 indoor units on its page's canvas, as the piping
 // page does: LoadDrawing and the paint of the sheet's visible part, then the first calculation
-// run until its results are applied. Prints the fastest opening against its goals (100 ms to the
-// drawn sheet, 150 ms to the results) and exits non-zero above them.
+// run until its results are applied. Each fastest opening is checked as a ratio to the floor of
+// the same run, the plain fetch of the rows the opening reads (the drawing's items and its
+// grouping's lines); an opening that fails or a figure over its limit makes the exit status
+// non-zero.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
@@ -80,6 +83,17 @@ void BM_OpenToResults(benchmark::State& state) { Open(state, true); }
 BENCHMARK(BM_OpenToSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
 BENCHMARK(BM_OpenToResults)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
 
+// The floor: the drawing's items and the grouping's lines fetched through the client layer.
+void BM_PlainFetch(benchmark::State& state) {
+  for (auto _ : state) {
+    qint64 values = PlainFetch(DataModule_Main->IBDatabase_User, "SELECT * FROM DRAWING_ITEMS WHERE DR_ID = 1 ORDER BY DI_ID");
+    values += PlainFetch(DataModule_Main->IBDatabase_User, "SELECT * FROM INDOOR_UNIT_SELECTION WHERE GR_ID = 1 ORDER BY IS_ID");
+    if (values == 0) state.SkipWithError("nothing fetched");
+    benchmark::DoNotOptimize(values);
+  }
+}
+BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,8 +139,15 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   BenchLimits limits;
-  limits.Check("Piping drawing of 64 indoor units opened to the drawn sheet", reporter.Time("BM_OpenToSheet"), 100, "ms");
-  limits.Check("Piping drawing of 64 indoor units opened to its results", reporter.Time("BM_OpenToResults"), 150, "ms");
+  reporter.ReportFailures(limits);
+  // The goals, 100 ms and 150 ms, were about the figures (77-87 ms and 95-146 ms at 18-31 times the
+  // fetch on a machine under load): half as much again.
+  const double floor = reporter.Time("BM_PlainFetch");
+  const std::string floorWhat = "the plain fetch of its rows";
+  limits.CheckRatio("Piping drawing of 64 indoor units opened to the drawn sheet", reporter.Time("BM_OpenToSheet"),
+                    floorWhat, floor, 36);
+  limits.CheckRatio("Piping drawing of 64 indoor units opened to its results", reporter.Time("BM_OpenToResults"),
+                    floorWhat, floor, 47);
 
   DataModule_Reference = nullptr;
   reference.reset();

@@ -14,6 +14,7 @@
 #include "db/DbMake.h"
 #include "bench/support/BenchHome.h"
 #include "bench/support/BenchLimits.h"
+#include "bench/support/FastestReporter.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
 
@@ -37,21 +38,6 @@ void BM_PlainFetch(benchmark::State& state) {
 BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(false);
 BENCHMARK(BM_LoadData)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(false);
 
-// Keeps each benchmark's best time per iteration over its repetitions, for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const double t = run.GetAdjustedRealTime();
-      auto it = times.find(run.run_name.function_name);
-      if (it == times.end() || t < it->second) times[run.run_name.function_name] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,11 +48,13 @@ int main(int argc, char** argv) {
   DataModule_Reference = reference.get();
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double load = reporter.times["BM_LoadData"], fetch = reporter.times["BM_PlainFetch"];
+  benchmark::Shutdown();
   BenchLimits limits;
-  if (load > 0 && fetch > 0) limits.Check("LoadData / plain fetch", load / fetch, 1.5, "times");
+  reporter.ReportFailures(limits);
+  limits.CheckRatio("LoadData of the whole catalogue", reporter.Time("BM_LoadData"), "the plain fetch of its rows",
+                    reporter.Time("BM_PlainFetch"), 1.5);
 
   DataModule_Reference = nullptr;
   reference.reset();

@@ -1,13 +1,16 @@
 // Laying out and writing to PDF a report of about 100 pages (the 2,600-record book: groups
 // starting pages, stretching notes, kept-together sub-reports). The goal is under 3 ms a page
-// for layout and PDF together (the fastest run; the program exits non-zero above it);
-// "time_per_page" prints each run's figure. Layout alone and PDF alone are measured beside it.
+// for layout and PDF together, carried over to a ratio to the floor
+// of the same run: a report page of one record to PDF. "time_per_page" prints each run's figure. Layout
+// alone and PDF alone are measured beside it. A run that fails or a figure over its limit makes
+// the exit status non-zero.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchLimits.h"
 #include "bench/support/BenchOutput.h"
+#include "bench/support/EmptyReportPage.h"
 #include "bench/support/FastestReporter.h"
 #include "platform/report/ppDevices.h"
 #include "tests/support/ReportFixture.h"
@@ -54,6 +57,14 @@ void BM_PdfOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_PdfOnly)->Unit(benchmark::kMillisecond);
 
+// The floor: a report page of one record to PDF.
+void BM_EmptyReportPage(benchmark::State& state) {
+  const QString file = BenchOutputFolder() + QStringLiteral("/empty.pdf");
+  for (auto _ : state)
+    if (!PrintEmptyReportPage(file)) state.SkipWithError("the empty page was not written");
+}
+BENCHMARK(BM_EmptyReportPage)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +76,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   BenchLimits limits;
+  reporter.ReportFailures(limits);
   const double ms = reporter.Time("BM_LayoutAndPdf");
-  if (ms > 0 && layoutAndPdfPages > 0) limits.Check("report layout and PDF, per page", ms / layoutAndPdfPages, 3, "ms");
+  if (ms >= 0 && layoutAndPdfPages <= 0) limits.Fail("BM_LayoutAndPdf", "the report has no pages");
+  if (ms >= 0 && layoutAndPdfPages > 0)
+    limits.CheckRatio("report layout and PDF, per page", ms / layoutAndPdfPages, "a report page of one record to PDF",
+                      reporter.Time("BM_EmptyReportPage"), 0.5);
   return limits.ExitCode();
 }

@@ -1,9 +1,12 @@
-// The revision book of a revision of 20 groupings, each with its selection sheet, piping and
-// control-system drawings and power-supply list, then the equipment list: the whole run into one
-// PDF, first without the appendix (no word processor, under 3 s expected), then with it: each
-// grouping's stored check list and commissioning report and the product line's description
-// document, which the real word processor prints to PDF (under 10 s expected). Above its limit
-// the program's exit status is non-zero. QV_BOOK_STEPS prints the time of each step to stderr.
+// The revision book of revisions of 5, 20 and 40 groupings, each with its selection sheet, piping
+// and control-system drawings and power-supply list, then the equipment list: the whole run into
+// one PDF, first without the appendix, then (20 groupings) with it: each grouping's stored check
+// list and commissioning report and the product line's description document, which the real word
+// processor prints to PDF (only when it is installed). Each time is checked as a ratio to a
+// report page of one record printed to PDF in the same run (the goals, 20 groupings within 2 s and
+// with the appendix within 10 s, carried over to it), and the growth: 40 groupings within 2.2
+// times 20. A run that fails or a figure over its limit makes the exit status non-zero.
+// QV_BOOK_STEPS prints the time of each step to stderr.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +37,8 @@
 #include "bench/support/BenchHome.h"
 #include "bench/support/BenchInserter.h"
 #include "bench/support/BenchLimits.h"
+#include "bench/support/EmptyReportPage.h"
+#include "bench/support/FastestReporter.h"
 #include "documents/core/uCommissionDocuments.h"
 #include "documents/core/uMailing.h"
 #include "documents/uDocumentPages.h"
@@ -50,30 +55,28 @@
 
 namespace {
 
-constexpr int kGroupings = 20;
-
-// One case of the book: its times and the pages of its last run.
-struct Case {
-  const char* what;
-  double limitMs;
-  std::vector<double> timesMs;
-  int pages = 0;
+// The revisions of the series: groupings, and the first grouping's and drawing's identifier.
+struct Revision {
+  int id;
+  int groupings;
+  int firstId;
 };
-Case withoutAppendix{"Revision book of 20 groupings without the appendix", 3000};
-Case withAppendix{"Revision book of 20 groupings with the word processor's documents", 10000};
+constexpr Revision kRevisions[] = {{1, 20, 1}, {2, 5, 101}, {3, 40, 201}};
+constexpr int kAppendixGroupings = 20;  // revision 1 with the word processor's documents
+int pagesOf[4] = {};                    // pages of the last run, by revision
+int appendixPages = 0;                  // the same with the appendix
 
 // Per grouping: a room of four units, an outdoor unit and its quantitative piping drawing.
-void makeRevision(TDataModule_Main* main) {
+void makeRevisions(TDataModule_Main* main) {
   TIBDatabase* db = main->IBDatabase_User;
   BenchInserter(db, "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Bench')").Run({});
   BenchInserter(db, "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Bench firm')").Run({});
   BenchInserter(db,
                 "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'B', 'Bench project')")
       .Run({});
-  BenchInserter(db, "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (1, 1, 'R1', CURRENT_DATE)")
-      .Run({});
-  BenchInserter(db, "INSERT INTO SELECTION (SE_ID, RE_ID, SE_QUOTATION_BY_GROUP) VALUES (1, 1, 0)").Run({});
-  BenchInserter room(db, "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (?, 1, ?)");
+  BenchInserter revision(db, "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_DATE) VALUES (?, 1, ?, CURRENT_DATE)");
+  BenchInserter selection(db, "INSERT INTO SELECTION (SE_ID, RE_ID, SE_QUOTATION_BY_GROUP) VALUES (?, ?, 0)");
+  BenchInserter room(db, "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (?, ?, ?)");
   BenchInserter group(db,
                       "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_CALCULATED, GR_OU_CONNEXION_RATE) "
                       "VALUES (?, ?, 'VRO-6KZB1', 1, 95.5)");
@@ -88,16 +91,20 @@ void makeRevision(TDataModule_Main* main) {
       "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_PARENT, IS_ID, DI_TYPE, DI_TARGET, DI_CODE, DI_X, DI_Y) "
       "VALUES (?, ?, ?, ?, ?, 2, ?, ?, ?)");
   int itemId = 1;
-  for (int g = 1; g <= kGroupings; ++g) {
-    room.Run({g, QString("Room %1").arg(g)});
-    group.Run({g, QString("Group %1").arg(g)});
-    drawing.Run({g, g, QString("DRAWING %1").arg(g)});
-    const int root = itemId++;
-    item.Run({root, g, QVariant(), QVariant(), 5, "VRO-6KZB1", 0, 0});
-    for (int l = 0; l < 4; ++l) {
-      const int lineId = (g - 1) * 4 + l + 1;
-      line.Run({lineId, g, g});
-      item.Run({itemId++, g, root, lineId, 1, "QJX-1.0KVL3", l, 2});
+  for (const Revision& r : kRevisions) {
+    revision.Run({r.id, QString("R%1").arg(r.id)});
+    selection.Run({r.id, r.id});
+    for (int g = r.firstId; g < r.firstId + r.groupings; ++g) {
+      room.Run({g, r.id, QString("Room %1").arg(g)});
+      group.Run({g, QString("Group %1").arg(g)});
+      drawing.Run({g, g, QString("DRAWING %1").arg(g)});
+      const int root = itemId++;
+      item.Run({root, g, QVariant(), QVariant(), 5, "VRO-6KZB1", 0, 0});
+      for (int l = 0; l < 4; ++l) {
+        const int lineId = g * 4 + l;
+        line.Run({lineId, g, g});
+        item.Run({itemId++, g, root, lineId, 1, "QJX-1.0KVL3", l, 2});
+      }
     }
   }
   main->IBTransaction_User->Commit();
@@ -110,11 +117,11 @@ struct Program {
   std::unique_ptr<TForm_Draw> draw;
 };
 
-// Runs the book; the case's pages of the run; a run that left a document out is an error.
-void runBook(benchmark::State& state, const TBookOptions& options, Case& c, int minPages) {
+// Runs the book of the revision; a run that left a document out fails.
+void runBook(benchmark::State& state, int revisionId, const TBookOptions& options, int minPages, int& pages) {
   for (auto _ : state) {
     TRevisionBook book;
-    book.RevisionId = 1;
+    book.RevisionId = revisionId;
     book.Options = options;
     QElapsedTimer clock;
     clock.start();
@@ -128,9 +135,11 @@ void runBook(benchmark::State& state, const TBookOptions& options, Case& c, int 
       };
     const QString file = book.Run();
     state.PauseTiming();
-    c.pages = PDFManager().CountPdfPages(file);
-    if (c.pages < minPages) state.SkipWithError("the book misses pages");
-    if (!book.Failures.isEmpty()) state.SkipWithError(qPrintable(book.Failures.join(u'\n')));
+    pages = PDFManager().CountPdfPages(file);
+    if (!book.Failures.isEmpty())
+      state.SkipWithError(qPrintable(book.Failures.join(u'\n')));
+    else if (pages < minPages)
+      state.SkipWithError(qPrintable(QStringLiteral("the book has %1 pages, fewer than %2").arg(pages).arg(minPages)));
     state.ResumeTiming();
   }
 }
@@ -142,24 +151,26 @@ TBookOptions bookOptions() {
   return o;
 }
 
-void BM_RevisionBookOfTwentyGroupings(benchmark::State& state) {
-  runBook(state, bookOptions(), withoutAppendix, 2 + 4 * kGroupings);
+const Revision& revisionOf(int groupings) {
+  for (const Revision& r : kRevisions)
+    if (r.groupings == groupings) return r;
+  return kRevisions[0];
 }
-BENCHMARK(BM_RevisionBookOfTwentyGroupings)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// Argument: the groupings of the revision.
+void BM_RevisionBook(benchmark::State& state) {
+  const Revision& r = revisionOf(int(state.range(0)));
+  runBook(state, r.id, bookOptions(), 2 + 4 * r.groupings, pagesOf[r.id]);
+}
 
 // The appendix as the commissioning model asks for it, with the product description.
 void BM_RevisionBookWithTheWordProcessor(benchmark::State& state) {
-  if (QStandardPaths::findExecutable(WordProcessorSettings().Program).isEmpty()) {
-    state.SkipWithError("the word processor (soffice) is not installed");
-    for (auto _ : state) {
-    }
-    return;
-  }
   // A quarter of the drawings press-fitted: the press-fitting system's documents join the appendix.
   TQ_User pressFitted;
-  pressFitted.SQL().SetText(QStringLiteral("UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE MOD(DR_ID, 4) = 0"));
+  pressFitted.SQL().SetText(
+      QStringLiteral("UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID <= %1 AND MOD(DR_ID, 4) = 0").arg(kAppendixGroupings));
   int rows = 0;
-  if (!pressFitted.ExecInOwnTransaction(rows) || rows != kGroupings / 4) {
+  if (!pressFitted.ExecInOwnTransaction(rows) || rows != kAppendixGroupings / 4) {
     state.SkipWithError("the drawings cannot be press-fitted");
     for (auto _ : state) {
     }
@@ -169,9 +180,15 @@ void BM_RevisionBookWithTheWordProcessor(benchmark::State& state) {
   o.ProductDescription = o.Appendix = o.TechnicalData = o.CheckList = o.CommissioningReport = true;
   // Each stored document, the product line's and the press-fitting system's two after their title
   // pages.
-  runBook(state, o, withAppendix, 2 + 4 * kGroupings + 2 * (2 * kGroupings + 1) + 2 * 2);
+  runBook(state, 1, o, 2 + 4 * kAppendixGroupings + 2 * (2 * kAppendixGroupings + 1) + 2 * 2, appendixPages);
 }
-BENCHMARK(BM_RevisionBookWithTheWordProcessor)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The floor: a report page of one record to PDF.
+void BM_EmptyReportPage(benchmark::State& state) {
+  const QString file = Manager->WorkingDir + QStringLiteral("empty.pdf");
+  for (auto _ : state)
+    if (!PrintEmptyReportPage(file)) state.SkipWithError("the empty page was not written");
+}
 
 // Each grouping's check list and commissioning report, the catalogue's English templates merged
 // for it and stored as the commissioning page's import stores them.
@@ -186,7 +203,7 @@ bool storeCommissionDocuments(const QString& folder) {
     t.close();
     store.SQL().SetText(QStringLiteral("UPDATE GROUPS SET %1 = :DOC WHERE GR_ID = :GR_ID")
                             .arg(QString::fromLatin1(document.Column)));
-    for (int g = 1; g <= kGroupings; ++g) {
+    for (int g = 1; g <= kAppendixGroupings; ++g) {
       FillMergeFields(fields.get(), 1, QStringLiteral("Group %1").arg(g));
       fields->First();
       const QString output = folder + QStringLiteral("/merged.odt");
@@ -237,7 +254,7 @@ int main(int argc, char** argv) {
   BenchHome home;
   if (!home.Make({qvdb::DatabaseKind::Reference, qvdb::DatabaseKind::User})) return 1;
   TDataModule_Main* main = home.OpenMain();
-  makeRevision(main);
+  makeRevisions(main);
   Manager->WorkingDir = cache.path() + QStringLiteral("/work/");
   QDir().mkpath(Manager->WorkingDir);
   // The appendix's documents: the product line's in the catalogue's folder, the stored ones in
@@ -274,16 +291,30 @@ int main(int argc, char** argv) {
   Form_Electrical_Drawing_1 = new TForm_Electrical_Drawing_1;
   Form_Product_Description = TForm_Ancestor::CreateWithParams<TForm_Product_Description>(qApp, nullptr);
 
-  benchmark::Initialize(&argc, argv);
-  struct Collect : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const Run& r : runs)
-        if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-          (r.run_name.function_name == "BM_RevisionBookOfTwentyGroupings" ? withoutAppendix : withAppendix)
-              .timesMs.push_back(r.GetAdjustedRealTime());
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
+  benchmark::RegisterBenchmark("BM_EmptyReportPage", BM_EmptyReportPage)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(0.3)
+      ->Repetitions(3);
+  benchmark::RegisterBenchmark("BM_RevisionBook", BM_RevisionBook)
+      ->Arg(5)
+      ->Arg(20)
+      ->Arg(40)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(5);
+  // Without the word processor the appendix is not measured (said so), not failed.
+  const bool wordProcessor = !QStandardPaths::findExecutable(WordProcessorSettings().Program).isEmpty();
+  if (wordProcessor)
+    benchmark::RegisterBenchmark("BM_RevisionBookWithTheWordProcessor", BM_RevisionBookWithTheWordProcessor)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(3);
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);  // a later argument still overrides it
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
+  FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
@@ -300,15 +331,30 @@ int main(int argc, char** argv) {
   DataModule_Reference = nullptr;
   program.reference.reset();
   BenchLimits limits;
-  bool measured = false;
-  for (Case* c : {&withoutAppendix, &withAppendix}) {
-    if (c->timesMs.empty()) continue;
-    measured = true;
-    std::sort(c->timesMs.begin(), c->timesMs.end());
-    const double median = c->timesMs[c->timesMs.size() / 2];
-    std::printf("%s (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n", c->what, c->pages, c->timesMs.front(),
-                median, c->timesMs.back());
-    limits.Check(c->what, median, c->limitMs, "ms");
+  reporter.ReportFailures(limits);
+  if (!wordProcessor) std::printf("The book with the appendix is not measured: no word processor (soffice)\n");
+  // The fastest runs, the least disturbed by other load, for the ratios; the medians for the growth.
+  const double floor = reporter.Time("BM_EmptyReportPage");
+  const std::string floorWhat = "a report page of one record to PDF";
+  for (int groupings : {5, 20, 40}) {
+    const std::string name = "BM_RevisionBook/" + std::to_string(groupings);
+    if (reporter.Time(name) < 0) continue;
+    std::printf("Revision book of %d groupings without the appendix (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n",
+                groupings, pagesOf[revisionOf(groupings).id], reporter.Time(name), reporter.Median(name),
+                reporter.Slowest(name));
   }
-  return measured ? limits.ExitCode() : 1;
+  // The goals, 20 groupings within 2 s and with the appendix within 10 s, where the one-record page
+  // takes about 5 ms (6-10 ms on a machine under load, where the fastest book of 20 groupings was
+  // 240-330 times the page, and 370-540 times before its loads stopped rewriting the addresses).
+  limits.CheckRatio("Revision book of 20 groupings, fastest", reporter.Time("BM_RevisionBook/20"), floorWhat, floor, 400);
+  const double twenty = reporter.Median("BM_RevisionBook/20"), forty = reporter.Median("BM_RevisionBook/40");
+  if (twenty > 0 && forty > 0)
+    limits.Check("Growth: 40 groupings / 20 groupings, medians", forty / twenty, 2.2, "times");
+  const std::string appendix = "BM_RevisionBookWithTheWordProcessor";
+  if (reporter.Time(appendix) >= 0)
+    std::printf("Revision book of 20 groupings with the appendix (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n",
+                appendixPages, reporter.Time(appendix), reporter.Median(appendix), reporter.Slowest(appendix));
+  limits.CheckRatio("Revision book of 20 groupings with the word processor's documents, fastest",
+                    reporter.Time(appendix), floorWhat, floor, 2000);
+  return limits.ExitCode();
 }

@@ -17,6 +17,7 @@
 #include "db/DbMake.h"
 #include "platform/data/TMemTable.h"
 #include "bench/support/BenchHome.h"
+#include "bench/support/BenchLimits.h"
 #include "bench/support/FastestReporter.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
@@ -87,9 +88,9 @@ int main(int argc, char** argv) {
   selection.reset();
   DataModule_Reference = nullptr;
   reference.reset();
-  const double plain = reporter.Time("BM_PlainFetch"), load = reporter.Time("BM_LoadSelection");
-  if (plain <= 0 || load <= 0) return 0;  // filtered run
-  const double ratio = load / plain;
-  std::printf("ratio LoadSelection / plain fetch: %.2f (limit 3.00)\n", ratio);
-  return ratio <= 3.0 ? 0 : 2;
+  BenchLimits limits;
+  reporter.ReportFailures(limits);
+  limits.CheckRatio("LoadSelection of 500 lines", reporter.Time("BM_LoadSelection"), "the plain fetch of its rows",
+                    reporter.Time("BM_PlainFetch"), 3.0);
+  return limits.ExitCode();
 }

@@ -3,8 +3,11 @@
 // transaction rolled back after each run (outside the timing). Prints, per shape, the form
 // the optimizer chose and the ratio of the two best times (limit 1.50; the program exits
 // non-zero above it). Then the translation
-// of the whole reference catalogue, and of a catalogue with 6,000 more translated values.
-// Also the text rewrite alone.
+// of the whole reference catalogue, and of a catalogue with 6,000 more translated values: the
+// latter's EN->FR time is checked as a ratio to the floor of the same run, the plain fetch of the
+// rows a translation reads (the translated columns and the translation table; the goal, 1 s, was
+// over three times the figure, 0.3 s at 4.5 times the fetch on a machine under load). Also the text rewrite alone. A statement or a translation that fails, or
+// a figure over its limit, makes the exit status non-zero.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +18,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/uDataModule_Main.h"
 #include "app/uQ.h"
@@ -22,6 +27,7 @@
 #include "app/uTranslation.h"
 #include "bench/support/BenchHome.h"
 #include "bench/support/BenchLimits.h"
+#include "platform/ibx/IBSQL.h"
 #include "platform/ibx/FbScript.h"
 #include "platform/ibx/IBDatabase.h"
 
@@ -114,7 +120,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (run.run_type != Run::RT_Iteration) continue;
+      if (run.error_occurred) {
+        failures.emplace_back(run.benchmark_name(), run.error_message);
+        continue;
+      }
       const double t = run.GetAdjustedRealTime();
       auto it = times.find(run.run_name.function_name);
       if (it == times.end() || t < it->second) times[run.run_name.function_name] = t;
@@ -122,20 +132,48 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::vector<std::pair<std::string, std::string>> failures;
 };
 
-// Seconds to translate the reference database from English into French and back.
-double translationSeconds(const char* what) {
+// Milliseconds to translate the reference database from English into French and back; a
+// translation that fails is reported to the limits.
+double translationMs(const char* what, BenchLimits& limits) {
   QElapsedTimer timer;
   timer.start();
   const int toFrench = TranslateReferenceDatabase("FR");
-  const double first = timer.nsecsElapsed() / 1e9;
+  const double first = timer.nsecsElapsed() / 1e6;
   timer.restart();
   const int toEnglish = TranslateReferenceDatabase("EN");
-  const double back = timer.nsecsElapsed() / 1e9;
-  std::printf("translation of %s: EN->FR %.2f s (result %d), FR->EN %.2f s (result %d)\n", what, first, toFrench, back,
+  const double back = timer.nsecsElapsed() / 1e6;
+  std::printf("translation of %s: EN->FR %.0f ms (result %d), FR->EN %.0f ms (result %d)\n", what, first, toFrench, back,
               toEnglish);
+  if (toFrench != 1 || toEnglish != 1) limits.Fail(std::string("translation of ") + what, "the translation failed");
   return first;
+}
+
+// The floor of a translation: every translated column's values and the translation table
+// fetched through the client layer; the fastest of three, in ms.
+double translationFloorMs() {
+  TIBDatabase* db = DataModule_Main->IBDatabase_Reference;
+  QStringList statements = {QStringLiteral("SELECT TR_LABEL_CODE, TL_LANGUAGE_CODE, TR_LABEL FROM TRANSLATION")};
+  {
+    TIBSQL q(db);
+    q.SetSQL(QStringLiteral("SELECT TRIM(TT_TABLE_NAME), TRIM(TT_TABLE_FIELDS) FROM TRANSLATION_TABLE"));
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+      statements << QStringLiteral("SELECT RDB$DB_KEY, %2 FROM %1 WHERE %2 IS NOT NULL")
+                        .arg(q.Fields(0).AsString(), q.Fields(1).AsString());
+    q.Close();
+  }
+  double best = -1;
+  for (int run = 0; run < 3; ++run) {
+    QElapsedTimer timer;
+    timer.start();
+    qint64 values = 0;
+    for (const QString& sql : statements) values += PlainFetch(db, sql);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (values > 0 && (best < 0 || ms < best)) best = ms;
+  }
+  return best;
 }
 
 // 6,000 more translated values: load-calculation items with their French and German texts.
@@ -193,6 +231,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   BenchLimits limits;
+  for (const auto& [name, reason] : reporter.failures) limits.Fail(name, reason);
   for (const Shape& shape : kShapes) {
     const double optimized = reporter.times[std::string("BM_Optimizer/") + shape.name];
     const double own = reporter.times[std::string("BM_AsWritten/") + shape.name];
@@ -205,13 +244,16 @@ int main(int argc, char** argv) {
 
   // Translation needs no user database.
   main->IBDatabase_User->Close();
-  translationSeconds("the reference catalogue");
+  translationMs("the reference catalogue", limits);
   main->IBDatabase_Reference->Close();
   if (!ibx::RunScript(home.DatabasePath(qvdb::DatabaseKind::Reference), moreTranslatedValues(), &error)) {
     std::fprintf(stderr, "more values: %s\n", qPrintable(error));
     return 1;
   }
   main->IBDatabase_Reference->Open();
-  translationSeconds("the catalogue with 6,000 more values");
+  const double floor = translationFloorMs();
+  limits.CheckRatio("Translation EN->FR of the catalogue with 6,000 more values",
+                    translationMs("the catalogue with 6,000 more values", limits), "the plain fetch of its rows", floor,
+                    15);
   return limits.ExitCode();
 }

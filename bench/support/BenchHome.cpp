@@ -59,11 +59,11 @@ QString BenchHome::DatabasePath(qvdb::DatabaseKind kind) const {
 
 TDataModule_Main* BenchHome::OpenMain() {
   QStringList folders;
-  for (const char* dir : {"exe", "cur", "temp", "docs"}) {
+  for (const char* dir : {"exe", "cur", "temp", "docs", "data"}) {
     folders << home_.path() + "/" + dir;
     QDir().mkpath(folders.last());
   }
-  Manager = new TManager({folders[0], folders[1], folders[2], folders[3]});
+  Manager = new TManager({folders[0], folders[1], folders[2], folders[3], folders[4]});
   main_ = std::make_unique<TDataModule_Main>(nullptr, false);
   DataModule_Main = main_.get();
   auto open = [](TIBDatabase* db, const QString& path) {

@@ -1,20 +1,25 @@
 #pragma once
 // The main of a paging benchmark: runs BM_PaintScreen and BM_PageDown (each at 1,000 and 100,000
-// of what the grid shows) on the offscreen platform, then prints each one's time per page at both
-// sizes against one frame (16 ms); exits non-zero when a page takes longer.
+// of what the grid shows) on the offscreen platform, then checks each one's time per page at both
+// sizes as a ratio to the floor of the same run: an empty widget of the same size painted into the
+// same picture (the goal, one frame of 16 ms, carried over to it). A run that fails or a page
+// over its limit makes the exit status non-zero.
 
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/support/BenchLimits.h"
+#include "bench/support/FastestReporter.h"
 
 namespace benchpage {
 
@@ -46,31 +51,37 @@ void PageDown(benchmark::State& state) {
   state.counters["pages"] = pages;
 }
 
-// Keeps each run's time per iteration to print the comparison at the end.
-class PageReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0;  // ms
+// The floor: an empty widget of the screen's size painted into the picture of a screen.
+inline void EmptyScreen(benchmark::State& state) {
+  QWidget widget;
+  widget.resize(1024, 720);
+  widget.show();
+  QApplication::processEvents();
+  QImage image(1024, 720, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    widget.render(&image);
   }
-  std::map<std::string, double> times;
-};
+}
 
 // items: what a page shows, in the printed comparison ("rows", "records").
 inline int RunPageBenchmarks(int argc, char** argv, const char* items) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  benchmark::RegisterBenchmark("BM_EmptyScreen", EmptyScreen)->Unit(benchmark::kMicrosecond)->Repetitions(3);
   benchmark::Initialize(&argc, argv);
-  PageReporter reporter;
+  FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   BenchLimits limits;
+  reporter.ReportFailures(limits);
+  const double floor = reporter.Time("BM_EmptyScreen");
   for (const char* name : {"BM_PaintScreen", "BM_PageDown"}) {
-    const double small = reporter.times[std::string(name) + "/1000"];
-    const double large = reporter.times[std::string(name) + "/100000"];
+    const double small = reporter.Time(std::string(name) + "/1000");
+    const double large = reporter.Time(std::string(name) + "/100000");
     if (small > 0 && large > 0) std::printf("%s: ratio 100,000 / 1,000 %s %.2f\n", name, items, large / small);
-    limits.Check((std::string(name) + " per page at 1,000 " + items).c_str(), small, 16, "ms");
-    limits.Check((std::string(name) + " per page at 100,000 " + items).c_str(), large, 16, "ms");
+    // One frame, 16 ms, was over three times the slowest page (4.8 ms at 22 times the empty screen).
+    limits.CheckRatio(std::string(name) + " per page at 1,000 " + items, small, "an empty screen painted", floor, 70);
+    limits.CheckRatio(std::string(name) + " per page at 100,000 " + items, large, "an empty screen painted", floor, 70);
   }
   benchmark::Shutdown();
   return limits.ExitCode();

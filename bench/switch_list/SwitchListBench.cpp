@@ -1,10 +1,14 @@
 // The DIP-switch list of a drawing of 64 indoor units of two models on one outdoor unit
-// (BuildSwitchList), as the switches page and the revision book build it. Prints the fastest
-// build against its goal (30 ms) and exits non-zero above it.
+// (BuildSwitchList), as the switches page and the revision book build it. The fastest build is
+// checked as a ratio to the floor of the same run, the plain fetch of the drawing's items and the
+// grouping's lines (the goal, 30 ms, was twice the figure at 13 times the fetch on a machine under
+// load); a build that fails or a figure
+// over its limit makes the exit status non-zero.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
@@ -30,6 +34,16 @@ void BM_BuildSwitchList(benchmark::State& state) {
   if (lines < kIndoorUnits) state.SkipWithError("fewer lines than indoor units");
 }
 BENCHMARK(BM_BuildSwitchList)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+
+// The floor: the drawing's items and the grouping's lines fetched through the client layer.
+void BM_PlainFetch(benchmark::State& state) {
+  for (auto _ : state) {
+    qint64 values = PlainFetch(DataModule_Main->IBDatabase_User, "SELECT * FROM DRAWING_ITEMS WHERE DR_ID = 1 ORDER BY DI_ID");
+    values += PlainFetch(DataModule_Main->IBDatabase_User, "SELECT * FROM INDOOR_UNIT_SELECTION WHERE GR_ID = 1 ORDER BY IS_ID");
+    benchmark::DoNotOptimize(values);
+  }
+}
+BENCHMARK(BM_PlainFetch)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5);
 
 }  // namespace
 
@@ -77,7 +91,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   BenchLimits limits;
-  limits.Check("BuildSwitchList, 64 indoor units of 2 models", reporter.Time("BM_BuildSwitchList"), 30, "ms");
+  reporter.ReportFailures(limits);
+  limits.CheckRatio("BuildSwitchList, 64 indoor units of 2 models", reporter.Time("BM_BuildSwitchList"),
+                    "the plain fetch of its rows", reporter.Time("BM_PlainFetch"), 26);
 
   DataModule_Switch = nullptr;
   switches.reset();

@@ -286,9 +286,9 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
       indoor.OutdoorAddress1 = outdoor.Address1;
       indoor.OutdoorAddress2 = outdoorAddress2;
       for (const TSwitchBankRow& bank : cachedBanks(unit.IndoorCode, true)) {
-        if (bank.AutomaticallySet == 1 && bank.ReadOnly == 1) applyIndoorRule(unit, bank, indoor);
-        else if (LocateStored(unit.ItemId, bank.Code)) addLine(unit, bank, nullptr);
-        else applyIndoorRule(unit, bank, indoor);
+        if (bank.AutomaticallySet == 1 && bank.ReadOnly == 1) ApplyIndoorSwitchRule(unit, bank, indoor);
+        else if (LocateStored(unit.ItemId, bank.Code)) AddSwitchLine(unit, bank, nullptr);
+        else ApplyIndoorSwitchRule(unit, bank, indoor);
       }
     }
     ++unitNumber;
@@ -298,39 +298,42 @@ TSwitchDrawingValues TDataModule_Switch::BuildSwitchList(int drawingId, const TS
 }
 
 void TDataModule_Switch::handleOutdoorCode(const TUnit& unit, const TOutdoorRuleInput& input) {
-  for (const TSwitchBankRow& bank : cachedBanks(unit.OutdoorCode, false)) {
-    const TSwitchSettings& settings = cachedSettings(bank.Code, unit.OutdoorCode, false);
-    // A read-only bank is always recomputed; the others keep a stored choice.
-    const bool stored = bank.ReadOnly != 1 && LocateStored(unit.ItemId, bank.Code);
-    const TOutdoorRuleChoice choice = ChooseOutdoorSetting(bank.RuleCode, settings, input);
-    if (stored && choice.RefreshStored) {
-      // The polygon-dependent bits follow the installation; the free bits keep the user's choice.
-      TField* position = IBQuery_Dip_Switch_User->FieldByName("DW_POSITION");
-      const qint32 refreshed = RefreshedSwitchPosition(position->AsInteger(), choice.FreeMask, settings[choice.Index].Position);
-      if (refreshed != position->AsInteger()) {
-        IBQuery_Dip_Switch_User->Edit();
-        position->SetAsInteger(refreshed);
-        IBQuery_Dip_Switch_User->Post();
-      }
+  for (const TSwitchBankRow& bank : cachedBanks(unit.OutdoorCode, false)) ApplyOutdoorSwitchRule(unit, bank, input);
+}
+
+void TDataModule_Switch::ApplyOutdoorSwitchRule(const TUnit& unit, const TSwitchBankRow& bank,
+                                                const TOutdoorRuleInput& input) {
+  const TSwitchSettings& settings = cachedSettings(bank.Code, unit.OutdoorCode, false);
+  // A read-only bank is always recomputed; the others keep a stored choice.
+  const bool stored = bank.ReadOnly != 1 && LocateStored(unit.ItemId, bank.Code);
+  const TOutdoorRuleChoice choice = ChooseOutdoorSetting(bank.RuleCode, settings, input);
+  if (stored && choice.RefreshStored) {
+    // The polygon-dependent bits follow the installation; the free bits keep the user's choice.
+    TField* position = IBQuery_Dip_Switch_User->FieldByName("DW_POSITION");
+    const qint32 refreshed = RefreshedSwitchPosition(position->AsInteger(), choice.FreeMask, settings[choice.Index].Position);
+    if (refreshed != position->AsInteger()) {
+      IBQuery_Dip_Switch_User->Edit();
+      position->SetAsInteger(refreshed);
+      IBQuery_Dip_Switch_User->Post();
     }
-    if (stored) {
-      addLine(unit, bank, nullptr);
-    } else if (choice.Index >= 0) {
-      addLine(unit, bank, &settings[choice.Index]);
-      storeSetting(unit.ItemId, bank, settings[choice.Index]);
-    }
+  }
+  if (stored) {
+    AddSwitchLine(unit, bank, nullptr);
+  } else if (choice.Index >= 0) {
+    AddSwitchLine(unit, bank, &settings[choice.Index]);
+    StoreSwitchSetting(unit.ItemId, bank, settings[choice.Index]);
   }
 }
 
-void TDataModule_Switch::applyIndoorRule(const TUnit& unit, const TSwitchBankRow& bank, const TIndoorRuleInput& input) {
+void TDataModule_Switch::ApplyIndoorSwitchRule(const TUnit& unit, const TSwitchBankRow& bank, const TIndoorRuleInput& input) {
   const TSwitchSettings& settings = cachedSettings(bank.Code, unit.IndoorCode, true);
   const int index = ChooseIndoorSetting(bank.RuleCode, settings, input);
   if (index < 0) return;
-  addLine(unit, bank, &settings[index]);
-  storeSetting(unit.ItemId, bank, settings[index]);
+  AddSwitchLine(unit, bank, &settings[index]);
+  StoreSwitchSetting(unit.ItemId, bank, settings[index]);
 }
 
-void TDataModule_Switch::storeSetting(int itemId, const TSwitchBankRow& bank, const TSwitchSetting& s) {
+void TDataModule_Switch::StoreSwitchSetting(int itemId, const TSwitchBankRow& bank, const TSwitchSetting& s) {
   TIBQuery* q = IBQuery_Dip_Switch_User;
   if (LocateStored(itemId, bank.Code)) q->Edit();
   else q->Append();
@@ -354,7 +357,7 @@ void TDataModule_Switch::storeSetting(int itemId, const TSwitchBankRow& bank, co
   q->Post();
 }
 
-void TDataModule_Switch::addLine(const TUnit& unit, const TSwitchBankRow& bank, const TSwitchSetting* chosen) {
+void TDataModule_Switch::AddSwitchLine(const TUnit& unit, const TSwitchBankRow& bank, const TSwitchSetting* chosen) {
   TIBQuery* stored = IBQuery_Dip_Switch_User;
   const int count = chosen ? bank.NumberOfSwitch : stored->FieldByName("DW_NUMBER_OF_SWITCH")->AsInteger();
   const int style = chosen ? bank.Style : stored->FieldByName("DW_STYLE")->AsInteger();

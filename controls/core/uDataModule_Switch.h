@@ -72,9 +72,11 @@ class TDataModule_Switch : public TDataModule_Ancestor {
   };
   void openStored();
   void handleOutdoorCode(const TUnit& unit, const TOutdoorRuleInput& input);
-  void applyIndoorRule(const TUnit& unit, const TSwitchBankRow& bank, const TIndoorRuleInput& input);
-  void storeSetting(int itemId, const TSwitchBankRow& bank, const TSwitchSetting& setting);
-  void addLine(const TUnit& unit, const TSwitchBankRow& bank, const TSwitchSetting* chosen);
+  // Chooses, refreshes or keeps the setting of one bank of an outdoor unit, and lists it.
+  void ApplyOutdoorSwitchRule(const TUnit& unit, const TSwitchBankRow& bank, const TOutdoorRuleInput& input);
+  void ApplyIndoorSwitchRule(const TUnit& unit, const TSwitchBankRow& bank, const TIndoorRuleInput& input);
+  void StoreSwitchSetting(int itemId, const TSwitchBankRow& bank, const TSwitchSetting& setting);
+  void AddSwitchLine(const TUnit& unit, const TSwitchBankRow& bank, const TSwitchSetting* chosen);
   QList<TSwitchBankRow> readBanks(const QString& modelCode, bool indoorUnit);
   // The catalogue's rows, read once per build: the units of a drawing share a few models.
   QByteArray cachedPicture(bool outdoorUnit, const QString& code);

@@ -10,6 +10,7 @@
 #include "app/uQ.h"
 #include "app/uTextOr.h"
 #include "app/ui/uMessageDialog.h"
+#include "app/ui/uControlFactory.h"
 #include "controls/core/uDataModule_Switch.h"
 #include "controls/ui/AA_DipSwitch.h"
 #include "platform/data/TDataSource.h"
@@ -48,10 +49,10 @@ TForm_Choose_Switch::TForm_Choose_Switch(QWidget* parent) : TForm_Ancestor_Modal
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
 
-  Label_AvailableCombinations = new QLabel(TextOr("_Lib_Available_Combinations", "AVAILABLE COMBINATIONS"), this);
-  Label_AvailableCombinations->setObjectName(QStringLiteral("Label_AvailableCombinations"));
-  Label_AvailableCombinations->setFont(narrowFont(14, true));
-  Label_AvailableCombinations->setGeometry(12, 40, 327, 20);
+  const TTextLook heading = TTextLook().InFamily(QStringLiteral("Liberation Sans Narrow")).Sized(14).Bolded();
+  Label_AvailableCombinations = NewLabel(this, QStringLiteral("Label_AvailableCombinations"),
+                                         TextOr("_Lib_Available_Combinations", "AVAILABLE COMBINATIONS"),
+                                         QRect(12, 40, 327, 20), heading);
 
   DataSource_Choose_Switch = new TDataSource(this);
   DataSource_Choose_Switch->setObjectName(QStringLiteral("DataSource_Choose_Switch"));
@@ -85,24 +86,16 @@ TForm_Choose_Switch::TForm_Choose_Switch(QWidget* parent) : TForm_Ancestor_Modal
   AA_CheckBox_Manual = new TAA_CheckBox(this);
   AA_CheckBox_Manual->setObjectName(QStringLiteral("AA_CheckBox_Manual"));
   AA_CheckBox_Manual->setGeometry(12, 344, 18, 18);
-  Label_ManualSetting = new QLabel(TextOr("_Lib_Manual_Setting", "MANUAL SETTING"), this);
-  Label_ManualSetting->setObjectName(QStringLiteral("Label_ManualSetting"));
-  Label_ManualSetting->setFont(narrowFont(14, true));
-  Label_ManualSetting->setGeometry(34, 343, 200, 20);
-  Label_Hint = new QLabel(TextOr("_Lib_Switch_Copy_Hint", "To carry out the adjustment, copy a combination from the left list."), this);
-  Label_Hint->setObjectName(QStringLiteral("Label_Hint"));
-  Label_Hint->setWordWrap(true);
-  Label_Hint->setGeometry(12, 366, 327, 34);
+  Label_ManualSetting = NewLabel(this, QStringLiteral("Label_ManualSetting"), TextOr("_Lib_Manual_Setting", "MANUAL SETTING"),
+                                 QRect(34, 343, 200, 20), heading);
+  Label_Hint = NewLabel(this, QStringLiteral("Label_Hint"),
+                        TextOr("_Lib_Switch_Copy_Hint", "To carry out the adjustment, copy a combination from the left list."),
+                        QRect(12, 366, 327, 34), TTextLook().Wrapped());
   AA_DipSwitch_Manual_Setting = new TAA_DipSwitch(this);
   AA_DipSwitch_Manual_Setting->setObjectName(QStringLiteral("AA_DipSwitch_Manual_Setting"));
   AA_DipSwitch_Manual_Setting->setGeometry(18, 404, 315, 80);
-  Label_Not_Available = new QLabel(QStringLiteral("THIS SETTING IS NOT ALLOWED"), this);
-  Label_Not_Available->setObjectName(QStringLiteral("Label_Not_Available"));
-  Label_Not_Available->setFont(narrowFont(14, true));
-  QPalette red = Label_Not_Available->palette();
-  red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-  Label_Not_Available->setPalette(red);
-  Label_Not_Available->setGeometry(12, 486, 327, 20);
+  Label_Not_Available = NewLabel(this, QStringLiteral("Label_Not_Available"), QStringLiteral("THIS SETTING IS NOT ALLOWED"),
+                                 QRect(12, 486, 327, 20), TTextLook(heading).Coloured(QColor(255, 0, 0)));
   // Shown and hidden by the manual test alone, whatever showing the dialog does.
   SetTag(Label_Not_Available, 1);
   Label_Not_Available->hide();

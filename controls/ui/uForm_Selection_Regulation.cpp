@@ -448,6 +448,7 @@ void TForm_Selection_Regulation::showBlock(TBlockKind kind, bool shown) {
     SetControlTag(w, shown ? 0 : 2);
     w->setEnabled(shown);
   }
+  SetHiddenTitleBand(kind, !shown);  // the block's panel carries the variant's band of its rank
   if (shown) enableList(kind, b.IsYes());
 }
 

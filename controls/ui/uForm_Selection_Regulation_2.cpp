@@ -34,6 +34,7 @@
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
+#include "selection_ui/uSelectionPageServices.h"
 #include "selection_ui/uSelectionUiCommon.h"
 
 const TPageClass TForm_Selection_Regulation_2::Class = PageClassOf<TForm_Selection_Regulation_2>(
@@ -601,6 +602,7 @@ void TForm_Selection_Regulation_2::ShowPanel() {
   Label_GAVITSMS_Ref->setText(p.OptionalReference.isEmpty() ? p.OptionalCode : p.OptionalReference);
   show(AA_ButtonEx_Delete_GavitSMS, p.OptionalKnown);
   show(Label_CCS_Timer, p.ShowTimerAndScreen);
+  SetHiddenTitleBand(2, !p.ShowTimerAndScreen);  // the timer and screen panel's band
   show(Label_CCS_TI_REF, p.ShowTimerAndScreen && p.ShowTimer);
   Label_CCS_TI_REF->setText(p.TimerReference.isEmpty() ? p.TimerCode : p.TimerReference);
   show(AA_ButtonEx_Delete_Timer_On_CCS, p.ShowTimerAndScreen && p.ShowTimer);
@@ -861,9 +863,7 @@ TForm_Selection_Regulation_2_Legend::TForm_Selection_Regulation_2_Legend(QWidget
   setObjectName(S("Form_Selection_Regulation_2_Legend"));
   SetCaption(T("_Caption_Abbreviations", "Abbreviations"));
   resize(300, 150);
-  Label_Lines = new QLabel(this);
-  Label_Lines->setObjectName(S("Label_Lines"));
-  Label_Lines->setGeometry(16, 50, 270, 90);
+  Label_Lines = NewLabel(this, S("Label_Lines"), QRect(16, 50, 270, 90));
   Label_Lines->setText(QStringList{T("_Legend_RCS", "RCS = Remote control system"),
                                    T("_Legend_RCS_GR", "RCS GR. = Remote control system group"),
                                    T("_Legend_CCS", "CCS = Central control system"),
@@ -884,5 +884,5 @@ void RegisterControlsStepPage() {
   // No step of its own, so no step makes it when first asked for: start-up makes it.
   RegisterStepPage(Form_Selection_Regulation, TStartupStage::AfterFirstPage, 60);
   RegisterStepPage(Form_Selection_Regulation_2, TStartupStage::FirstOpen, 70);
-  SelectionRegulationPage = []() -> TForm_Main* { return Form_Selection_Regulation.data(); };
+  SelectionPageServices().RegulationPage = []() -> TForm_Main* { return Form_Selection_Regulation.data(); };
 }

@@ -140,5 +140,5 @@ class TForm_Selection_Regulation_2_Legend : public TForm_Ancestor_Popup {
 };
 
 // Registers the controls step and the default-controls page (their steps and their place in
-// start-up), and sets the outdoor-unit step's SelectionRegulationPage; later calls do nothing.
+// start-up), and sets the outdoor-unit step's SelectionPageServices().RegulationPage; later calls do nothing.
 void RegisterControlsStepPage();

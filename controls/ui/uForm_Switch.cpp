@@ -104,13 +104,7 @@ void TForm_Switch::RefreshSwitchReport() {
   ppViewer_Switch->RegenerateReport();
 }
 
-void TForm_Switch::EnterForward() {
-  TForm_Main::EnterForward();
-  RefreshSwitchPage();
-}
-
-void TForm_Switch::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Switch::EnterPage() {
   RefreshSwitchPage();
 }
 

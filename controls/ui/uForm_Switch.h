@@ -51,8 +51,7 @@ class TForm_Switch : public TForm_Main {
 
   void FormCreate() override;
   void FormResize() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   bool Leave(bool forward) override;
   bool Save(bool forward) override;
   void NextClick(QObject* sender) override;

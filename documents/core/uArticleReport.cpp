@@ -144,10 +144,10 @@ bool ExportListToFile(const QString& dialogTitle, const std::function<void(QIODe
   choice.Filter = kind.FilterName + QStringLiteral(" (*.") + kind.Extension + QStringLiteral(")|*.") + kind.Extension;
   choice.DefaultExtension = kind.Extension;
   if (!CoreServices().ChooseFile(choice) || choice.FileName.isEmpty()) return false;
-  std::unique_ptr<QFile> stream = RecreateFileStream(choice.FileName);
+  QString why;
+  std::unique_ptr<QFile> stream = RecreateFileStream(choice.FileName, &why);
   if (!stream) {
-    const QString text = Manager ? Manager->GetText(QStringLiteral("_MsgErr_Cant_Create")) : QString();
-    CoreServices().ShowError(text + QStringLiteral(" : ") + choice.FileName);
+    CoreServices().ShowError(CantCreateText(choice.FileName, why));
     return false;
   }
   write(stream.get());

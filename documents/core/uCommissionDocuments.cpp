@@ -1,8 +1,15 @@
 #include "documents/core/uCommissionDocuments.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 
 #include <memory>
 
@@ -45,7 +52,155 @@ bool zipEntry(const QByteArray& bytes, int at, QByteArray* name, QByteArray* sto
   return true;
 }
 
+quint32 le32(const QByteArray& bytes, qint64 at) {
+  if (at < 0 || at + 4 > bytes.size()) return 0xFFFFFFFFu;
+  return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2])) << 16 |
+         quint32(quint8(bytes[at + 3])) << 24;
+}
+
+// Word's older compound file: every sector its tables name lies in the file, and the chains of
+// the directory and of each large stream are as long as their sizes say. A file cut short loses
+// sectors that these name.
+bool wholeCompoundFile(const QByteArray& bytes) {
+  constexpr quint32 kEnd = 0xFFFFFFFEu, kFree = 0xFFFFFFFFu;
+  const int shift = int(le32(bytes, 30) & 0xFFFF);
+  if (shift != 9 && shift != 12) return false;
+  const qint64 sector = qint64(1) << shift;
+  if (bytes.size() < sector + sector) return false;
+  const quint32 sectors = quint32((bytes.size() - sector + sector - 1) / sector);
+  auto offset = [&](quint32 s) { return sector + qint64(s) * sector; };
+  // The allocation table, from the sectors the header lists (the first 109; a larger file's
+  // further list is not followed).
+  const quint32 fatSectors = le32(bytes, 44);
+  if (fatSectors == 0 || qint64(fatSectors) * (sector / 4) < sectors) return false;
+  QList<quint32> fat;
+  for (quint32 i = 0; i < qMin<quint32>(fatSectors, 109); ++i) {
+    const quint32 s = le32(bytes, 76 + 4 * i);
+    if (s >= sectors || offset(s) + sector > bytes.size()) return false;
+    for (qint64 k = 0; k < sector / 4; ++k) fat << le32(bytes, offset(s) + 4 * k);
+  }
+  // A chain from its first sector: every link inside the file, no loop; its length in sectors.
+  auto chain = [&](quint32 first, QList<quint32>* links) {
+    QSet<quint32> seen;
+    for (quint32 s = first; s != kEnd;) {
+      if (s >= sectors || s >= quint32(fat.size()) || seen.contains(s) || offset(s) + sector > bytes.size())
+        return false;
+      seen.insert(s);
+      links->append(s);
+      s = fat.at(s);
+      if (s == kFree) return false;
+    }
+    return true;
+  };
+  QList<quint32> directory;
+  if (!chain(le32(bytes, 48), &directory) || directory.isEmpty()) return false;
+  const quint32 miniCutoff = le32(bytes, 56);
+  for (const quint32 d : directory) {
+    for (qint64 e = offset(d); e + 128 <= offset(d) + sector; e += 128) {
+      const int type = quint8(bytes[e + 66]);
+      if (type != 2 && type != 5) continue;  // streams, and the root's store of small streams
+      const quint64 size = quint64(le32(bytes, e + 120)) | (shift == 12 ? quint64(le32(bytes, e + 124)) << 32 : 0);
+      if (type == 2 && size < miniCutoff) continue;
+      QList<quint32> links;
+      if (size > 0 && (!chain(le32(bytes, e + 116), &links) || quint64(links.size()) * quint64(sector) < size))
+        return false;
+    }
+  }
+  return true;
+}
+
+// Reads an entry to its end (the archive checks its checksum then): false when it cannot.
+bool readWhole(QuaZipFile& file, qint64* budget) {
+  char chunk[1 << 16];
+  qint64 n = 0;
+  while ((n = file.read(chunk, sizeof chunk)) > 0)
+    if ((*budget -= n) < 0) return false;
+  return n == 0;
+}
+
+// An archive read through its directory: every entry unpacks whole with its checksum, and the
+// main text (content.xml, word/document.xml) is well-formed XML.
+bool wholeArchive(const QByteArray& bytes, const QString& mainPart) {
+  // The archive ends with its directory's end record and the record's comment, exactly.
+  const qsizetype end = bytes.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
+  if (end < 0 || end + 22 > bytes.size() ||
+      end + 22 + (qsizetype(quint8(bytes[end + 20])) | qsizetype(quint8(bytes[end + 21])) << 8) != bytes.size())
+    return false;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  QuaZip zip(&buffer);
+  if (!zip.open(QuaZip::mdUnzip)) return false;
+  // Unpacked, a document is seldom ten times its size: more is refused rather than read.
+  qint64 budget = qMax<qint64>(bytes.size() * 20, 64 << 20);
+  bool mainFound = false;
+  int entries = 0;
+  for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+    ++entries;
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    bool ok = true;
+    if (zip.getCurrentFileName() == mainPart) {
+      mainFound = true;
+      QXmlStreamReader xml(&file);
+      while (!xml.atEnd() && !xml.hasError()) xml.readNext();
+      ok = !xml.hasError() && readWhole(file, &budget);
+    } else {
+      ok = readWhole(file, &budget);
+    }
+    file.close();
+    if (!ok || file.getZipError() != UNZ_OK) return false;
+  }
+  return zip.getZipError() == UNZ_OK && entries == zip.getEntriesCount() && mainFound;
+}
+
+QString withFile(const char* key, const char* fallback, const QString& fileName) {
+  return TextOr(key, fallback).replace(QStringLiteral("%1"), QDir::toNativeSeparators(fileName));
+}
+
 }  // namespace
+
+bool IsWholeWordDocument(const QByteArray& bytes) {
+  const QString extension = WordDocumentExtension(bytes);
+  if (extension == QLatin1String("doc")) return wholeCompoundFile(bytes);
+  if (extension == QLatin1String("odt")) return wholeArchive(bytes, QStringLiteral("content.xml"));
+  if (extension == QLatin1String("docx")) return wholeArchive(bytes, QStringLiteral("word/document.xml"));
+  return false;
+}
+
+QByteArray ReadDocumentToStore(const QString& fileName, QString* error) {
+  auto fail = [&](const QString& reason) {
+    if (error) *error = reason;
+    return QByteArray();
+  };
+  const QFileInfo info(fileName);
+  if (info.isDir()) return fail(withFile("_MsgErr_Import_Is_Folder", "%1 is a folder. Choose a file.", fileName));
+  if (!info.exists())
+    return fail(withFile("_MsgErr_Import_File_Missing", "%1 does not exist. Choose an existing file.", fileName));
+  if (info.size() > MaxStoredDocumentBytes)
+    return fail(withFile("_MsgErr_Document_Too_Large",
+                         "%1 is too large (%2 MB): a stored document may weigh at most %3 MB.", fileName)
+                    .replace(QStringLiteral("%2"), QString::number(double(info.size()) / (1 << 20), 'f', 1))
+                    .replace(QStringLiteral("%3"), QString::number(MaxStoredDocumentBytes >> 20)));
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    return fail(withFile("_MsgErr_Import_Cant_Read", "%1 cannot be read: %2", fileName)
+                    .replace(QStringLiteral("%2"), file.errorString()));
+  // Read up to one byte past the limit: a file that grew since it was measured is still refused.
+  const QByteArray bytes = file.read(MaxStoredDocumentBytes + 1);
+  if (bytes.size() > MaxStoredDocumentBytes)
+    return fail(withFile("_MsgErr_Document_Too_Large",
+                         "%1 is too large (%2 MB): a stored document may weigh at most %3 MB.", fileName)
+                    .replace(QStringLiteral("%2"), QString::number(double(bytes.size()) / (1 << 20), 'f', 1))
+                    .replace(QStringLiteral("%3"), QString::number(MaxStoredDocumentBytes >> 20)));
+  if (bytes.isEmpty() || WordDocumentExtension(bytes).isEmpty())
+    return fail(withFile("_MsgErr_Not_A_Document",
+                         "%1 is not a document of the word processor (OpenDocument text or Word).", fileName));
+  if (!IsWholeWordDocument(bytes))
+    return fail(withFile("_MsgErr_Document_Damaged",
+                         "%1 is damaged or cut short: the word processor cannot open it. Nothing was stored.",
+                         fileName));
+  return bytes;
+}
 
 const QList<TCommissionDocument>& CommissionDocuments() {
   static const QList<TCommissionDocument> documents = {
@@ -145,7 +300,7 @@ QByteArray CommissionTemplate(const QString& technologyCode, const QString& lang
   return q.IsEmpty() ? QByteArray() : q.Fields()[0]->AsBytes();
 }
 
-QString WriteStoredGroupDocument(TDataSet* grouping, const QString& column, const QString& fileName) {
+QString WriteStoredGroupDocument(TDataSet* grouping, const QString& column, const QString& fileName, QString* why) {
   TField* field = grouping && grouping->Active() && !grouping->IsEmpty() ? grouping->FindField(column) : nullptr;
   if (!field || field->IsNull()) return QString();
   const QByteArray bytes = field->AsBytes();
@@ -161,6 +316,7 @@ QString WriteStoredGroupDocument(TDataSet* grouping, const QString& column, cons
   QSaveFile file(target);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     WritePdfLog(QStringLiteral("cannot write ") + target + QStringLiteral(" : ") + file.errorString());
+    if (why) *why = file.errorString();
     return QString();
   }
   return target;
@@ -178,8 +334,11 @@ QString ProduceGroupDocument(TDataSet* grouping, int revisionId, const QString& 
   }
   std::unique_ptr<TMemTable> fields(CreateMergeFields(nullptr));
   FillMergeFields(fields.get(), revisionId, text(grouping, "GR_SHORT_NAME"));
-  const QString name = QStringLiteral("YBX") + SafeFolderName(CommissionDocumentName(fields.get(), *document));
-  const QString written = WriteStoredGroupDocument(grouping, column, folder + name + QStringLiteral(".tmp"));
+  // "YBX….tmp.<kind>" and "YBX….tmp.pdf": names that start-up's clean-up knows, should a run be
+  // killed before it removes them.
+  const QString name = QStringLiteral("YBX") + SafeFolderName(CommissionDocumentName(fields.get(), *document)) +
+                       QStringLiteral(".tmp");
+  const QString written = WriteStoredGroupDocument(grouping, column, folder + name + QStringLiteral(".doc"));
   if (written.isEmpty()) return QString();
   // Only a PDF that was made joins the appendix: a listed file that is missing would stop the
   // whole book's join.

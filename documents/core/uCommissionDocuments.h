@@ -39,6 +39,16 @@ const TCommissionDocument* CommissionDocumentOf(const QString& column);
 // OpenDocument text, "docx" and "doc" for Word's two forms; empty for anything else.
 QString WordDocumentExtension(const QByteArray& bytes);
 
+// Whether the bytes are a whole word-processor document: a Word compound file whose tables name
+// only sectors it has, or an archive whose every entry unpacks with its checksum and whose main
+// text is well-formed. A file cut short is not.
+bool IsWholeWordDocument(const QByteArray& bytes);
+// The most an imported document may weigh: it is kept whole in the grouping's row.
+constexpr qint64 MaxStoredDocumentBytes = qint64(50) << 20;
+// The file to import as a stored document, read whole and checked through; empty with the
+// reason in the user's words when it is a folder, missing, larger than MaxStoredDocumentBytes
+// (refused before it is read), unreadable, not a word-processor document, or damaged or cut short.
+QByteArray ReadDocumentToStore(const QString& fileName, QString* error);
 // The merge record: one row of text columns named as the templates' merge fields.
 TMemTable* CreateMergeFields(QObject* owner);
 // Empties the record and fills its row with the company, the current user (the identification
@@ -59,11 +69,11 @@ QByteArray CommissionTemplate(const QString& technologyCode, const QString& lang
 // Writes the document stored in the grouping row's column to the file; the file's extension is
 // replaced by the stored document's own (the name written is returned). Empty when the
 // grouping holds no such document or the file cannot be written (logged).
-QString WriteStoredGroupDocument(TDataSet* grouping, const QString& column, const QString& fileName);
+QString WriteStoredGroupDocument(TDataSet* grouping, const QString& column, const QString& fileName, QString* why = nullptr);
 
 // The revision book's appendix: for each grouping of the revision (in the selection's order)
 // and each of the columns (GR_CHECKLIST, GR_COMMISSION_REPORT) in that order, the stored
-// document is written to the private temporary folder ("YBX", its name, its extension) and, in
+// document is written to the private temporary folder ("YBX", its name, ".tmp.", its extension) and, in
 // PDF mode, printed to PDF and listed with the title "<document label> <grouping name>" (a
 // document the word processor could not print is shown instead and not listed); without PDF mode
 // it is shown to the user. Groupings without a stored document give nothing.

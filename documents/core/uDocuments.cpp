@@ -224,33 +224,50 @@ void AddVentilationEfficiency(TBlockRows& rows, const std::function<void(const Q
   }
 }
 
-bool IsSingleSelect(const QString& sql) {
-  // The statement without its comments and string literals, which may hold anything.
-  QString bare;
+namespace {
+// The statement without its comments and string literals, which may hold anything; false when
+// a comment or literal is not closed.
+bool bareStatement(const QString& sql, QString* bare) {
+  bare->clear();
   for (int i = 0; i < sql.size(); ++i) {
     const QChar ch = sql[i];
     if (ch == u'-' && sql.mid(i, 2) == QLatin1String("--")) {
       while (i < sql.size() && sql[i] != u'\n') ++i;
-      bare += u' ';
+      *bare += u' ';
     } else if (ch == u'/' && sql.mid(i, 2) == QLatin1String("/*")) {
       const int end = sql.indexOf(QLatin1String("*/"), i + 2);
       if (end < 0) return false;
       i = end + 1;
-      bare += u' ';
+      *bare += u' ';
     } else if (ch == u'\'' || ch == u'"') {
       const int end = sql.indexOf(ch, i + 1);
       if (end < 0) return false;
       i = end;
-      bare += QLatin1String(" x ");
+      *bare += QLatin1String(" x ");
     } else {
-      bare += ch;
+      *bare += ch;
     }
   }
-  bare = bare.trimmed();
+  *bare = bare->trimmed();
+  return true;
+}
+}  // namespace
+
+bool IsSingleSelect(const QString& sql) {
+  QString bare;
+  if (!bareStatement(sql, &bare)) return false;
   while (bare.endsWith(u';')) bare = bare.chopped(1).trimmed();
   if (bare.contains(u';')) return false;
   static const QRegularExpression select(QStringLiteral("^SELECT\\b"), QRegularExpression::CaseInsensitiveOption);
   return select.match(bare).hasMatch();
+}
+
+bool CallsGenerator(const QString& sql) {
+  QString bare;
+  if (!bareStatement(sql, &bare)) return true;
+  static const QRegularExpression generator(QStringLiteral("\\bGEN_ID\\s*\\(|\\bNEXT\\s+VALUE\\s+FOR\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  return generator.match(bare).hasMatch();
 }
 
 // ---- engine
@@ -334,6 +351,12 @@ bool TDocuments::readRows(const QString& code, const QString& sql, TBlockRows& r
   rows = {};
   if (!IsSingleSelect(sql)) {
     report(code, TextOr("_Msg_Block_Not_Select", "Only a single SELECT statement may fill a block."));
+    return false;
+  }
+  // A generator moves even in a read-only transaction: the block would change the user database.
+  if (CallsGenerator(sql)) {
+    report(code, TextOr("_Msg_Block_Calls_Generator",
+                        "A block's statement may not call a generator or sequence (GEN_ID, NEXT VALUE FOR)."));
     return false;
   }
   TIBDatabase* db = userDb();
@@ -564,6 +587,14 @@ std::unique_ptr<QTextDocument> TDocuments::generate(const QString& code, const b
     report(code, TextOr("_Msg_Block_Too_Deep", "Blocks are nested too deeply; the block is left out."));
     return out;
   }
+  // Each level may embed several blocks: the depth alone lets their number grow without bound.
+  if (++m_expansions > MaxExpansions) {
+    if (!m_expansionsReported)
+      report(code, TextOr("_Msg_Block_Too_Many", "The blocks embed more than %1 blocks in all; the rest is left out.")
+                       .replace(QStringLiteral("%1"), QString::number(MaxExpansions)));
+    m_expansionsReported = true;
+    return out;
+  }
   chain << code;
   const auto popChain = qScopeGuard([&chain] { chain.removeLast(); });
 
@@ -610,6 +641,8 @@ std::unique_ptr<QTextDocument> TDocuments::generate(const QString& code, const b
 
 std::unique_ptr<QTextDocument> TDocuments::Generate(const QString& code, const bool& cancel) {
   if (!m_loaded) RefreshReferenceQueries();
+  m_expansions = 0;
+  m_expansionsReported = false;
   QStringList chain;
   return generate(code, cancel, chain);
 }

@@ -67,6 +67,9 @@ int VentilationEfficiency(const QString& model);
 // Whether a block's statement is one SELECT (comments and a closing ";" allowed): the only
 // kind of statement the engine runs.
 bool IsSingleSelect(const QString& sql);
+// Whether the statement calls a generator or sequence (GEN_ID, NEXT VALUE FOR), which moves even
+// in a read-only transaction; an unclosed comment or literal counts as a call.
+bool CallsGenerator(const QString& sql);
 
 class TDocuments : public QObject {
  public:
@@ -87,6 +90,9 @@ class TDocuments : public QObject {
   QString IUCode;
   // Deepest nesting of blocks; a deeper block, or one that embeds itself, is left out with a message.
   int MaxDepth = 12;
+  // Most blocks one generation expands in all (the block itself included); the further ones are
+  // left out with one message.
+  int MaxExpansions = 2000;
 
   // Generates the block: its rich text as HTML (UTF-8) into result, the length of its plain
   // text into length. Reads cancel between steps: once set, the generation ends at the next
@@ -119,4 +125,6 @@ class TDocuments : public QObject {
   TIBDatabase* m_user;
   QHash<QString, TReference> m_tables;  // by table name
   bool m_loaded = false;
+  int m_expansions = 0;
+  bool m_expansionsReported = false;
 };

@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uTextOr.h"
 #include "app/uManager.h"
@@ -25,6 +27,35 @@ QString dataValue(QString text) {
   return text;
 }
 
+// The value as XML 1.0 can hold it: a control character (a vertical tab, a form feed pasted
+// from another program) becomes a blank, a lone surrogate and the non-characters U+FFFE and
+// U+FFFF go. Left in, they make a document no reader opens.
+QString xmlText(const QString& value) {
+  QString text;
+  text.reserve(value.size());
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value.at(i);
+    if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+      text += c;
+      text += value.at(++i);
+    } else if (c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) {
+      continue;
+    } else if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') {
+      text += u' ';
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+// Whether the text is well-formed XML: what every reader of the document asks first.
+bool wellFormed(const QByteArray& xml) {
+  QXmlStreamReader reader(xml);
+  while (!reader.atEnd() && !reader.hasError()) reader.readNext();
+  return !reader.hasError();
+}
+
 const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 
@@ -35,7 +66,7 @@ void fillFields(QDomNode node, const QStringList& columns, const QStringList& ro
   for (int i = 0; i < found.size(); ++i) fields << found.at(i).toElement();
   for (QDomElement& field : fields) {
     const int column = columns.indexOf(field.attributeNS(kText, QStringLiteral("column-name")));
-    const QString value = column >= 0 && column < row.size() ? row[column] : QString();
+    const QString value = column >= 0 && column < row.size() ? xmlText(row[column]) : QString();
     QDomNode parent = field.parentNode();
     parent.replaceChild(field.ownerDocument().createTextNode(value), field);
   }
@@ -72,7 +103,7 @@ QString fillContent(const QByteArray& content, const TMergeData& data, QString* 
       fillFields(copy, data.Columns, data.Rows[r]);
       if (copy.isElement() && copy.localName() == QStringLiteral("database-display") && copy.namespaceURI() == kText) {
         const int column = data.Columns.indexOf(copy.toElement().attributeNS(kText, QStringLiteral("column-name")));
-        text.replaceChild(doc.createTextNode(column >= 0 ? data.Rows[r].value(column) : QString()), copy);
+        text.replaceChild(doc.createTextNode(column >= 0 ? xmlText(data.Rows[r].value(column)) : QString()), copy);
       }
     }
   }
@@ -104,6 +135,8 @@ bool MergeOpenDocument(const QString& templateFile, const QString& outputFile, c
       const QString filled = fillContent(bytes, data, error);
       if (filled.isEmpty()) return false;
       bytes = filled.toUtf8();
+      if (!wellFormed(bytes))
+        return fail(TextOr("_MsgErr_Merge_Not_Well_Formed", "the merged text is not a valid document"));
       hasContent = true;
     }
     entries.append({name, bytes});
@@ -178,7 +211,11 @@ void TMailing::Merge(const QString& templateFile, const QString& outputFile, TDa
     text += "\r\n";
     merge.Rows << row;
   }
-  file.write(text);
+  if (file.write(text) != text.size() || !file.flush()) {
+    file.close();
+    QFile::remove(dataFile);
+    throw ECannot_Open_File(WriteFailureReason(dataFile, text.size()));
+  }
   file.close();
   if (templateFile.isEmpty()) return;
   QString error;

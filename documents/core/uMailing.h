@@ -38,7 +38,9 @@ struct TMergeData {
   QList<QStringList> Rows;
 };
 // Fills an OpenDocument text's merge fields (database fields naming a column, or user fields of
-// that name) from the rows: the body once per row. False with the reason when the template cannot
-// be read or the output written; the output is then absent.
+// that name) from the rows: the body once per row. A character XML 1.0 does not allow is left
+// out of the values (a control character becomes a blank). False with the reason when the
+// template cannot be read, the merged text is not well-formed or the output cannot be written;
+// the output is then absent.
 bool MergeOpenDocument(const QString& templateFile, const QString& outputFile, const TMergeData& data,
                        QString* error = nullptr);

@@ -179,17 +179,19 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
     const QString target = result.Folder + CadTargetBaseName(f.Code) + QLatin1Char('.') + QFileInfo(f.FileName).suffix();
     if (!ForceCopyFile(f.FileName, target, false)) {
       result.FailedCopies << target;
-      information(TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") + target);
+      information(CantCreateText(target));
       continue;
     }
     result.Copied << target;
     list += listValue(f.Code) + QLatin1Char(';') + QString::number(f.Number) + QStringLiteral(";\r\n");
   }
   result.ListFile = result.Folder + CadTargetBaseName(options.ListFileName);
-  std::unique_ptr<QFile> stream = RecreateFileStream(result.ListFile);
-  if (!stream || WriteTextToStream(stream.get(), list) != list.toUtf8().size()) {
+  QString why;
+  std::unique_ptr<QFile> stream = RecreateFileStream(result.ListFile, &why);
+  if (stream && WriteTextToStream(stream.get(), list) != list.toUtf8().size()) why = stream->errorString();
+  if (!stream || !why.isEmpty()) {
     result.Status = TStatus::ListFailed;
-    result.Message = TextOr("_MsgErr_Cant_Create", "Can not create") + QStringLiteral(" : ") + result.ListFile;
+    result.Message = CantCreateText(result.ListFile, why);
     error(result.Message);
   }
   return result;

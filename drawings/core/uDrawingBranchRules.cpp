@@ -109,6 +109,14 @@ int TDrawingDocument::FindAncestorOfType(int bookmark, int kind) {
   return found ? found->Bookmark : 0;
 }
 
+QString TDrawingDocument::GetRelatedCode(int bookmark, int kind) {
+  const TItemTree tree(items_.get());
+  const TTreeRow* found = climb(
+      tree, tree.byBookmark(bookmark), true, [&](const TTreeRow& r) { return r.Kind == kind; },
+      [this](int id) { parentCycle(id); });
+  return found ? found->Code : QString();
+}
+
 int TDrawingDocument::FindNodeBelow(int bookmark) {
   const TItemTree tree(items_.get());
   const TTreeRow* row = tree.byBookmark(bookmark);

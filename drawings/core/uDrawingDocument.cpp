@@ -143,7 +143,7 @@ TDrawingDocument::TDrawingDocument() : owner_(std::make_unique<QObject>()) {
   QObject::connect(Timer_End_Defer, &QTimer::timeout, o, [this] { FinishDeferral(); });
 
   runner_ = std::make_unique<TDrawingCalculationRunner>();
-  runner_->OnCompleted = [this](int, const QVariant& result) { calculationCompleted(result); };
+  runner_->OnCompleted = [this](int, const QVariant& result) { FinishCalculation(result); };
 }
 
 TDrawingDocument::~TDrawingDocument() {
@@ -158,7 +158,7 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
   // A run over the items loaded before is dropped with its results: they belong to rows that
   // this load replaces. The load arms the calculation again when the drawing is editable.
   CalculationEnabled = false;
-  CalculateAgain = false;
+  CalculationAgain = false;
   TimerThreadCalc->stop();
   ++loadGeneration_;
   if (CalculationRunning()) {
@@ -546,6 +546,7 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
   IBQ_IUSel->First();
 
   bool result = false;
+  bool addressesWritten = false;
   if (IBQ_Items->IsEmpty()) {
     if (build) {
       // The grouping's own code: one missing from the reference data refuses the build.
@@ -587,9 +588,23 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
         fillOutdoorUnitColumns(q);
         q->Post();
       }
+    }
+    // The refresh clears the central-station addresses that the assignment then gives back: both
+    // go into the row before it is compared, so a load whose rows are right writes nothing.
+    const QList<TPlannedAddress> planned = planAddresses(RevisionId);
+    QHash<int, TAddressAnswer> addresses;
+    for (const TPlannedAddress& p : planned)
+      if (p.Answer.Written) addresses.insert(p.ItemId, p.Answer);
+    for (q->First(); !q->Eof(); q->Next()) {
       const QVariantList before = rowValues(q);
       RefreshItemElectricalData(q);
-      // A row the refresh left as it was is not written again.
+      const auto address = addresses.constFind(q->FieldByName("DI_ID")->AsInteger());
+      if (address != addresses.cend()) {
+        if (q->State() != dsEdit) q->Edit();
+        q->FieldByName("DI_E_ADDRESS_1")->SetValue(QString::number(address->First));
+        if (address->Second > 0) q->FieldByName("DI_E_ADDRESS_2")->SetValue(QString::number(address->Second));
+      }
+      // A row left as it was is not written again.
       if (q->State() == dsEdit) {
         if (rowValues(q) == before)
           q->Cancel();
@@ -598,13 +613,16 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
       }
     }
     q->First();
+    // The other drawings' addresses that differ.
+    writeAddresses(planned);
+    addressesWritten = true;
   }
-  AssignCentralStationAddresses(RevisionId);
-  if (Bit8 || Bit32 || Bit64 || Bit256 || Bit512) NumberMultiConnections(drawingId);
+  if (!addressesWritten) AssignCentralStationAddresses(RevisionId);
+  if (Bit8 || Bit32 || Bit64 || Bit256 || Bit512) NumberConnections(drawingId);
   return result;
 }
 
-void TDrawingDocument::NumberMultiConnections(int drawingId) {
+void TDrawingDocument::NumberConnections(int drawingId) {
   if (!ref()) return;
   TDataSet* q = IBQ_Items;
   int outdoorItem = 0;
@@ -732,7 +750,7 @@ int TDrawingDocument::AddItem(int drawingId, int parentKey, double pipingHeight,
       default: break;
     }
     RefreshItemElectricalData(q);
-    SetDefaultLabelPlaces(q);
+    ResetLabelPositions(q);
     q->Post();
   } catch (...) {
     if (q->State() == dsInsert) q->Cancel();
@@ -741,7 +759,7 @@ int TDrawingDocument::AddItem(int drawingId, int parentKey, double pipingHeight,
   return id;
 }
 
-void TDrawingDocument::SetDefaultLabelPlaces(TDataSet* row) {
+void TDrawingDocument::ResetLabelPositions(TDataSet* row) {
   if (row->State() == dsBrowse) row->Edit();
   const int h = FontHeight < 0 ? -FontHeight + 1 : FontHeight;
   // Y offset per kind: the line the label takes under the cell.
@@ -772,7 +790,7 @@ void TDrawingDocument::SetDefaultLabelPlaces(TDataSet* row) {
   if (TField* dirty = row->FindField(QStringLiteral("FI_DIRTY"))) dirty->SetValue(1);
 }
 
-void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
+QList<TDrawingDocument::TPlannedAddress> TDrawingDocument::planAddresses(int revisionId) {
   int maxOutdoor = 0;
   if (!CentralStationCode.isEmpty() && ref() &&
       locate(ref()->kbmMemTable_Central_Station_System, "SS_CODE", CentralStationCode))
@@ -781,8 +799,18 @@ void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
   q->Close();
   q->ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
   q->Open();
+  struct Stored {
+    int ItemId = 0;
+    QString First, Second;  // DI_E_ADDRESS_1 and _2 as they are
+  };
   QList<TAddressRow> rows;
-  QList<int> ids;
+  QList<Stored> stored;
+  // Every load of every drawing of the revision passes here (a print too): the statements are
+  // prepared once per call and only the addresses that differ are written.
+  TQ_User count;
+  count.SQL().SetText(QStringLiteral(
+      "SELECT COUNT(*) FROM DRAWING_ITEMS DI JOIN INDOOR_UNIT_SELECTION IUS ON IUS.IS_ID = DI.IS_ID "
+      "WHERE DI.DR_ID = :DR_ID AND DI.DI_TYPE = 6 AND COALESCE(IUS.IS_IU_TYPE, '') NOT IN ('VOR', 'EXV')"));
   QHash<int, int> unitItems;  // drawing -> indoor-unit items that need an address
   for (; !q->Eof(); q->Next()) {
     TAddressRow r;
@@ -795,10 +823,7 @@ void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
     if (r.Kind == ikOutdoorUnit) {
       const int drawing = q->FieldByName("DR_ID")->AsInteger();
       if (!unitItems.contains(drawing)) {
-        TQ_User count;
-        count.SQL().SetText(QStringLiteral(
-            "SELECT COUNT(*) FROM DRAWING_ITEMS DI JOIN INDOOR_UNIT_SELECTION IUS ON IUS.IS_ID = DI.IS_ID "
-            "WHERE DI.DR_ID = :DR_ID AND DI.DI_TYPE = 6 AND COALESCE(IUS.IS_IU_TYPE, '') NOT IN ('VOR', 'EXV')"));
+        count.Close();
         count.ParamByName(QStringLiteral("DR_ID")).SetValue(drawing);
         count.Open();
         unitItems.insert(drawing, count.Fields()[0]->AsInteger());
@@ -808,30 +833,49 @@ void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
         r.TwoAddresses = ref()->kbmMemTable_Outdoor_Unit->FieldByName("OU_TWO_ELECTRONIC_ADRESSES")->AsInteger();
     }
     rows << r;
-    ids << r.ItemId;
+    stored << Stored{r.ItemId, q->FieldByName("DI_E_ADDRESS_1")->AsString(), q->FieldByName("DI_E_ADDRESS_2")->AsString()};
   }
   q->Close();
+  count.Close();
   const QList<TAddressAnswer> answers = ::AssignCentralStationAddresses(rows, maxOutdoor);
-  for (int i = 0; i < answers.size(); ++i) {
-    const TAddressAnswer& a = answers[i];
+  QList<TPlannedAddress> planned;
+  for (int i = 0; i < answers.size(); ++i) planned << TPlannedAddress{stored[i].ItemId, stored[i].First, stored[i].Second, answers[i]};
+  return planned;
+}
+
+void TDrawingDocument::AssignCentralStationAddresses(int revisionId) { writeAddresses(planAddresses(revisionId)); }
+
+void TDrawingDocument::writeAddresses(const QList<TPlannedAddress>& planned) {
+  std::unique_ptr<TQ_User> updates[2];  // [0] the first address, [1] both
+  for (const TPlannedAddress& p : planned) {
+    const TAddressAnswer& a = p.Answer;
     if (!a.Written) continue;
+    const QString first = QString::number(a.First), second = a.Second > 0 ? QString::number(a.Second) : QString();
     // This document's own items are written through its items query, which writes them back.
-    if (IBQ_Items->Active() && IBQ_Items->Locate(QStringLiteral("DI_ID"), ids[i])) {
+    if (IBQ_Items->Active() && IBQ_Items->Locate(QStringLiteral("DI_ID"), p.ItemId)) {
+      if (IBQ_Items->FieldByName("DI_E_ADDRESS_1")->AsString() == first &&
+          (second.isEmpty() || IBQ_Items->FieldByName("DI_E_ADDRESS_2")->AsString() == second))
+        continue;
       IBQ_Items->Edit();
-      IBQ_Items->FieldByName("DI_E_ADDRESS_1")->SetValue(QString::number(a.First));
-      if (a.Second > 0) IBQ_Items->FieldByName("DI_E_ADDRESS_2")->SetValue(QString::number(a.Second));
+      IBQ_Items->FieldByName("DI_E_ADDRESS_1")->SetValue(first);
+      if (!second.isEmpty()) IBQ_Items->FieldByName("DI_E_ADDRESS_2")->SetValue(second);
       IBQ_Items->Post();
       continue;
     }
-    TQ_User update;
-    update.SQL().SetText(a.Second > 0 ? QStringLiteral("UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = :A1, "
-                                                       "DI_E_ADDRESS_2 = :A2 WHERE DI_ID = :DI_ID")
-                                      : QStringLiteral("UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = :A1 WHERE DI_ID = :DI_ID"));
-    update.ParamByName(QStringLiteral("A1")).SetValue(QString::number(a.First));
-    if (a.Second > 0) update.ParamByName(QStringLiteral("A2")).SetValue(QString::number(a.Second));
-    update.ParamByName(QStringLiteral("DI_ID")).SetValue(ids[i]);
+    if (p.First == first && (second.isEmpty() || p.Second == second)) continue;
+    std::unique_ptr<TQ_User>& update = updates[second.isEmpty() ? 0 : 1];
+    if (!update) {
+      update = std::make_unique<TQ_User>();
+      update->SQL().SetText(second.isEmpty() ? QStringLiteral("UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = :A1 WHERE DI_ID = :DI_ID")
+                                             : QStringLiteral("UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = :A1, "
+                                                              "DI_E_ADDRESS_2 = :A2 WHERE DI_ID = :DI_ID"));
+    }
+    update->ParamByName(QStringLiteral("A1")).SetValue(first);
+    if (!second.isEmpty()) update->ParamByName(QStringLiteral("A2")).SetValue(second);
+    update->ParamByName(QStringLiteral("DI_ID")).SetValue(p.ItemId);
+    // In the running user transaction, with this document's own writes.
     int affected = -1;
-    if (!update.ExecInTransaction(affected)) throw EDatabaseError(update.LastError);
+    if (!update->ExecInTransaction(affected)) throw EDatabaseError(update->LastError);
   }
   if (IBQ_Items->Active()) IBQ_Items->First();
 }
@@ -840,10 +884,14 @@ void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
 
 bool TDrawingDocument::CalculationRunning() const { return runner_ && runner_->Running(); }
 
-void TDrawingDocument::RequestCalculation(int mode) {
+void TDrawingDocument::RequestCalculation(bool EndDeferral) {
   if (!CalculationEnabled || DrawingType != 1) return;
   TimerThreadCalc->start();
-  if (mode == 0 && CalculationDeferred)
+  RestartDeferTimer(EndDeferral);
+}
+
+void TDrawingDocument::RestartDeferTimer(bool immediate) {
+  if (!immediate && CalculationDeferred)
     Timer_End_Defer->start();
   else
     Timer_End_Defer->stop();
@@ -852,12 +900,12 @@ void TDrawingDocument::RequestCalculation(int mode) {
 void TDrawingDocument::calculationTimerFired() {
   if (!CalculationEnabled) return;
   // Served by the next start; a run going on repeats once it ends.
-  CalculateAgain = true;
+  CalculationAgain = true;
   if (!CalculationRunning()) startCalculation();
 }
 
 void TDrawingDocument::requestFirstCalculation() {
-  RequestCalculation(0);
+  RequestCalculation(false);
   // A load has no edits to gather: its request fires as soon as the caller's own work is done
   // rather than after the delay. A request of the same turn only restarts the armed timer.
   const int load = ++loadGeneration_;
@@ -881,9 +929,9 @@ void TDrawingDocument::SetCalculationDeferred(bool deferred) {
 
 void TDrawingDocument::FinishDeferral() {
   Timer_End_Defer->stop();
-  if (!CalculateAgain) return;
-  CalculateAgain = false;
-  RequestCalculation(1);
+  if (!CalculationAgain) return;
+  CalculationAgain = false;
+  RequestCalculation(true);
 }
 
 QList<TCalculationItem> TDrawingDocument::SnapshotItems() const { return ReadCalculationItems(items_.get()); }
@@ -893,11 +941,11 @@ bool TDrawingDocument::startCalculation() {
   if (!CalculationEnabled || Timer_End_Defer->isActive() || !items_ || !items_->Active()) return false;
   if (Busy()) {
     // An edit or a save is going on: ask again once it has had time to end.
-    CalculateAgain = true;
+    CalculationAgain = true;
     TimerThreadCalc->start();
     return false;
   }
-  CalculateAgain = false;
+  CalculationAgain = false;
   const QList<TCalculationItem> snapshot = SnapshotItems();
   auto work = CalculationWork;
   // Without a work of its own the run is the piping calculation on a copy of the engine: the
@@ -926,12 +974,12 @@ bool TDrawingDocument::startCalculation() {
   return true;
 }
 
-void TDrawingDocument::calculationCompleted(const QVariant& result) {
+void TDrawingDocument::FinishCalculation(const QVariant& result) {
   // A request came while the run went on: its results are already old, the next run serves it.
-  if (CalculateAgain && CalculationEnabled) {
-    CalculateAgain = false;
+  if (CalculationAgain && CalculationEnabled) {
+    CalculationAgain = false;
     if (startCalculation()) return;
-    CalculateAgain = true;
+    CalculationAgain = true;
   }
   // An edit made during the run whose timer has not fired yet: the run it starts serves it.
   if (CalculationEnabled && TimerThreadCalc->isActive()) {
@@ -959,12 +1007,15 @@ void TDrawingDocument::calculationCompleted(const QVariant& result) {
       }
     }
   }
-  // After a completion: the warnings, then the page commits what the run wrote.
-  if (applied && CalculationEnabled && !IsBusy(true)) {
-    ShowDrawingWarnings(true, 1);
-    if (OnCalculationResult) OnCalculationResult(result);
-  }
+  if (applied) AfterCalculation(result);
   if (OnCalculationBusy) OnCalculationBusy(false);
+}
+
+void TDrawingDocument::AfterCalculation(const QVariant& result) {
+  // The warnings, then the page commits what the run wrote.
+  if (!CalculationEnabled || IsBusy(true)) return;
+  ShowDrawingWarnings(true, 1);
+  if (OnCalculationResult) OnCalculationResult(result);
 }
 
 void TDrawingDocument::waitUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -997,7 +1048,7 @@ void TDrawingDocument::KillCalculation() {
 }
 
 void TDrawingDocument::StopTimers() {
-  CalculateAgain = false;
+  CalculationAgain = false;
   SaveRequested = false;
   TimerThreadCalc->stop();
   TimerUpdateDatabase->stop();

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "drawings/core/uCentralStationAddresses.h"
 #include "drawings/core/uDrawingCalculationRunner.h"
 #include "drawings/core/uDrawingLayouts.h"
 #include "drawings/core/uDrawingTables.h"
@@ -114,7 +115,7 @@ class TDrawingDocument {
   QString CentralStationMaxOutdoorUnits, CentralStationMaxIndoorUnits;
   quint8 PipingWarningLevel = 0, PropertiesWarningLevel = 0;
   bool CalculationEnabled = false;
-  bool CalculateAgain = false;
+  bool CalculationAgain = false;
   bool SaveRequested = false;
   bool Saving = false;
   bool CalculationDeferred = false;
@@ -144,14 +145,19 @@ class TDrawingDocument {
   int AddItem(int drawingId, int parentKey, double pipingHeight, double pipingLength, const QString& data2Text,
               const QString& cellText, const QVariant& length, const QVariant& height, const QVariant& y,
               const QVariant& x, int target, int kind, const QVariant& code, const QVariant& lineId);
+  // Writes the revision's central-station addresses that differ from the stored ones.
   void AssignCentralStationAddresses(int revisionId);
   // The item-row column defaults of the label kinds, on a dataset positioned on an item row.
-  void SetDefaultLabelPlaces(TDataSet* row);
+  void ResetLabelPositions(TDataSet* row);
 
   // ---- calculation and saving ----
   // An edit asks for a run: the 100 ms timer starts again, so edits closer than that make one
   // run; a request during a run makes one further run when it ends.
-  void RequestCalculation(int mode);
+  // With EndDeferral a deferral counting down ends: the run is not held.
+  void RequestCalculation(bool EndDeferral);
+  // With a deferral on and not immediate, the deferral's 15 s start again; otherwise the
+  // deferral timer stops.
+  void RestartDeferTimer(bool immediate);
   // Deferral on: each edit holds the calculation until the deferral timer has run 15 s without
   // another edit; off: the pending calculation runs at once.
   void SetCalculationDeferred(bool deferred);
@@ -166,8 +172,8 @@ class TDrawingDocument {
   void KillCalculation();
   void RequestSave();
   bool CalculationRunning() const;
-  // An edit, a save or a write-back is going on; unless ignoreCalculation, a run too.
-  bool IsBusy(bool ignoreCalculation) const { return Busy() || (!ignoreCalculation && CalculationRunning()); }
+  // An edit, a save or a write-back is going on; unless IgnoreCalculation, a run too.
+  bool IsBusy(bool IgnoreCalculation) const { return Busy() || (!IgnoreCalculation && CalculationRunning()); }
   // ---- the results of a run, on the interface thread ----
   // The section result on the item row the items table stands on (the outdoor-unit pass takes
   // no row): references, information and sizes into the row, then its cell.
@@ -242,6 +248,8 @@ class TDrawingDocument {
   // The kind of the first branch node reached down the first children; 7 when none.
   int FindNodeBelow(int bookmark);
   int FindAncestorOfType(int bookmark, int kind);
+  // The DI_CODE of the nearest ancestor of the kind; empty when none.
+  QString GetRelatedCode(int bookmark, int kind);
   // A new junction under the branch node above the row: refused with "_MsgErr1008" or the
   // branch check's "_MsgErr1009".
   bool CanJoinBranch(int bookmark, int maxMultikits, int maxBranches);
@@ -296,10 +304,20 @@ class TDrawingDocument {
   // Packaged lines: each indoor unit's port on the outdoor unit ("#CON_NB" of DI_DATAS3, and for
   // multi-split lines its DI_X); a multi-split drawing without stoppers gets one under the
   // outdoor unit for each port left free before a combination's ports.
-  void NumberMultiConnections(int drawingId);
+  void NumberConnections(int drawingId);
   void ItemsAfterPost(TDataSet* dataSet);
 
  protected:
+  // One item's stored central-station addresses and the assignment's answer for it.
+  struct TPlannedAddress {
+    int ItemId = 0;
+    QString First, Second;
+    TAddressAnswer Answer;
+  };
+  QList<TPlannedAddress> planAddresses(int revisionId);
+  // Writes the planned addresses that differ from the stored ones, in the running transaction.
+  void writeAddresses(const QList<TPlannedAddress>& planned);
+
   // Tells every view (a view may remove itself meanwhile).
   void notifyViews(const std::function<void(TDrawingDocumentView*)>& call);
 
@@ -314,7 +332,10 @@ class TDrawingDocument {
   bool startCalculation();
   void calculationTimerFired();
   void requestFirstCalculation();
-  void calculationCompleted(const QVariant& result);
+  // The completion handler of a run, on the interface thread.
+  void FinishCalculation(const QVariant& result);
+  // The end of a completion whose results were applied: the warnings and the page's commit.
+  void AfterCalculation(const QVariant& result);
   void applyRunResults(const TDrawing_Calculation& run);
   void syncPageDrawingRow();
   void waitUntil(const std::function<bool()>& done, int timeoutMs);

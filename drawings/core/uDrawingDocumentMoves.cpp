@@ -109,13 +109,13 @@ QList<int> TDrawingDocument::DropItem(int dragged, const TDropTarget& target) {
   QList<int> changed;
   if (IsBusy(false) || ReadOnly || DrawingType == 3 || DrawingType == 4) return changed;
   // Asked for however the drop ends: a failed one has put its rows back.
-  const auto requestRun = qScopeGuard([this] { RequestCalculation(0); });
+  const auto requestRun = qScopeGuard([this] { RequestCalculation(false); });
   TBusyScope busy(this);
   TGlobalLockGuard lock;
   const TMoveSheet before = MoveSheet();
   TMoveSheet after = before;
   if (::CanAcceptDrop(before, dragged, target) &&
-      MoveWithSubtree(after, dragged, target, DropExchanges(before, dragged, target)))
+      MoveCellWithSubtree(after, dragged, target, DropExchanges(before, dragged, target)))
     changed = ApplyMoveSheet(before, after);
   return changed;
 }
@@ -262,7 +262,7 @@ int TDrawingDocument::ApplyItemEdit(const TMoveSheet& before, const TItemEdit& e
 
 int TDrawingDocument::RunItemEdit(const std::function<TItemEdit(const TMoveSheet&)>& decide) {
   if (IsBusy(false) || ReadOnly || !items_) return -1;
-  const auto requestRun = qScopeGuard([this] { RequestCalculation(0); });
+  const auto requestRun = qScopeGuard([this] { RequestCalculation(false); });
   const TMoveSheet before = MoveSheet();
   const TItemEdit edit = decide(before);
   if (!edit.Error.isEmpty()) {

@@ -135,7 +135,7 @@ int TDrawingDocument::AppendItem(int kind, int target) {
     t->FieldByName("DI_TARGET")->SetValue(target);
     t->FieldByName("DI_DATAS")->SetValue(TDiDataCell().BuildText());
     t->FieldByName("DI_DATAS2")->SetValue(TDiData2().BuildText());
-    SetDefaultLabelPlaces(t);
+    ResetLabelPositions(t);
     t->Post();
   } catch (...) {
     if (t->State() == dsInsert) t->Cancel();

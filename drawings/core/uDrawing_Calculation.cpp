@@ -422,10 +422,16 @@ void readLayoutTags(const QString& datas3, TBranchRow& r) {
 }
 }  // namespace
 
+QList<TBranchRow> TDrawing_Calculation::CreateBranchTable(qsizetype items) {
+  QList<TBranchRow> rows;
+  rows.reserve(items);
+  return rows;
+}
+
 QList<TBranchRow> TDrawing_Calculation::BuildBranchTable(const QList<TCalculationItem>& items, bool excludeStoppers,
                                                          bool excludeMultikits,
                                                          const QHash<int, TBranchLine>* lines) const {
-  QList<TBranchRow> rows;
+  QList<TBranchRow> rows = CreateBranchTable(items.size());
   int start = -1;
   const int startKind = OutdoorUnitCode.isEmpty() ? ikIndoorUnit : ikOutdoorUnit;
   for (int i = 0; i < items.size() && start < 0; ++i)

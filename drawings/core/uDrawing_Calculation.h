@@ -288,6 +288,8 @@ class TDrawing_Calculation {
   // True when the junctions are below the limit (or there is no open items table); otherwise
   // shows "_MsgErr1009" with the limit and answers false.
   bool CheckJunctionLimit(TDataSet* items, int limit) const;
+  // A new, empty branch table with room for the rows of that many items.
+  static QList<TBranchRow> CreateBranchTable(qsizetype items);
   // The branch table from the outdoor unit (from the first indoor unit without an outdoor-unit
   // code). With lines, change-over boxes and indoor units get their line's values. A "#INDEX"
   // that is no integer raises EConvertError.

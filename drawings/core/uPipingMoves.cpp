@@ -38,7 +38,7 @@ const TMoveItem* ancestorOfKind(const TMoveSheet& sheet, const TMoveItem* item, 
   return nullptr;
 }
 
-bool validateSubtree(const TMoveSheet& sheet, const TMoveItem* item, int branchKind, int group, bool insideHeader,
+bool ValidateSubtree(const TMoveSheet& sheet, const TMoveItem* item, int branchKind, int group, bool insideHeader,
                      QSet<int>& visited) {
   if (visited.contains(item->Id)) return false;  // a cycle is no valid tree
   visited.insert(item->Id);
@@ -50,10 +50,10 @@ bool validateSubtree(const TMoveSheet& sheet, const TMoveItem* item, int branchK
     if (!CanConnect(item->Kind, c) || !CanConnect(branchKind, c)) return false;
     bool inside = insideHeader;
     if (sheet.UseHeaders && !insideHeader && c == ikHeader) {
-      if (!sheet.Packaged && HeaderRemainingCapacity(sheet, child->Bookmark, true) == 0) return false;
+      if (!sheet.Packaged && GetHeaderRemainingCapacity(sheet, child->Bookmark, true) == 0) return false;
       inside = true;
     }
-    if (!validateSubtree(sheet, child, isBranching(c) ? c : branchKind, group, inside, visited)) return false;
+    if (!ValidateSubtree(sheet, child, isBranching(c) ? c : branchKind, group, inside, visited)) return false;
   }
   return true;
 }
@@ -67,7 +67,7 @@ int directionTo(int fromX, int fromY, int toX, int toY) {
   return 0;
 }
 
-bool offsetItems(TMoveSheet& sheet, int dx, int dy, const QList<int>& bookmarks, int newParent) {
+bool OffsetItems(TMoveSheet& sheet, int dx, int dy, const QList<int>& bookmarks, int newParent) {
   bool ok = true;
   bool first = true;
   for (int bookmark : bookmarks) {
@@ -129,7 +129,7 @@ QList<const TMoveItem*> TMoveSheet::ChildrenOf(const TMoveItem* item) const {
   return list;
 }
 
-const TMoveItem* TMoveSheet::ItemAt(int x, int y) const {
+const TMoveItem* TMoveSheet::GetSheetCellAt(int x, int y) const {
   for (const TMoveItem& i : Items)
     if (i.Target == 2 && i.X == x && i.Y == y) return &i;
   return nullptr;
@@ -150,7 +150,7 @@ bool IsMovableKind(int kind) {
   }
 }
 
-int ItemKindOfData(const TMoveSheet& sheet, int data) {
+int GetCellItemType(const TMoveSheet& sheet, int data) {
   if (data == 0) return ikNone;
   if (data >= 1 && data <= 10) return data;
   const TMoveItem* item = sheet.Item(data);
@@ -199,7 +199,7 @@ bool ValidateOutdoorUnitTree(const TMoveSheet& sheet) {
   for (const TMoveItem& i : sheet.Items)
     if (i.Kind == ikOutdoorUnit) {
       QSet<int> visited;
-      return validateSubtree(sheet, &i, ikOutdoorUnit, 0, false, visited);
+      return ValidateSubtree(sheet, &i, ikOutdoorUnit, 0, false, visited);
     }
   return false;
 }
@@ -262,7 +262,7 @@ void CountIndoorUnits(const TMoveSheet& sheet, qint64& virtualHorsepower, int& c
   }
 }
 
-qint64 HeaderRemainingCapacity(const QString& polygon, qint64 sum, int count, bool exact) {
+qint64 GetHeaderRemainingCapacity(const QString& polygon, qint64 sum, int count, bool exact) {
   QList<QPair<qint64, int>> pairs;  // limit in ten-thousandths, largest number of units
   for (const QString& pair : polygon.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     const int eq = pair.indexOf(QLatin1Char('='));
@@ -280,7 +280,7 @@ qint64 HeaderRemainingCapacity(const QString& polygon, qint64 sum, int count, bo
   return 0;
 }
 
-qint64 HeaderRemainingCapacity(const TMoveSheet& sheet, int bookmark, bool exact) {
+qint64 GetHeaderRemainingCapacity(const TMoveSheet& sheet, int bookmark, bool exact) {
   if (!sheet.UseHeaders) return 0;
   const int header = exact ? bookmark : FindTopHeader(sheet, bookmark);
   const TMoveItem* item = sheet.Item(header);
@@ -288,7 +288,7 @@ qint64 HeaderRemainingCapacity(const TMoveSheet& sheet, int bookmark, bool exact
   qint64 sum = 0;
   int count = 0;
   SumSubtreeUnits(sheet, header, sum, count);
-  return HeaderRemainingCapacity(sheet.HeaderPolygons.value(item->Code), sum, count, exact);
+  return GetHeaderRemainingCapacity(sheet.HeaderPolygons.value(item->Code), sum, count, exact);
 }
 
 // ---------------------------------------------------------------- moves
@@ -317,14 +317,14 @@ bool CanAcceptDrop(const TMoveSheet& sheet, int dragged, const TDropTarget& targ
     }
   }
   TMoveSheet trial = sheet;
-  return MoveWithSubtree(trial, dragged, target, DropExchanges(sheet, dragged, target));
+  return MoveCellWithSubtree(trial, dragged, target, DropExchanges(sheet, dragged, target));
 }
 
 bool DropExchanges(const TMoveSheet& sheet, int dragged, const TDropTarget& target) {
-  return target.Bookmark > 10 && ItemKindOfData(sheet, dragged) != ikOutdoorUnit;
+  return target.Bookmark > 10 && GetCellItemType(sheet, dragged) != ikOutdoorUnit;
 }
 
-bool MoveWithSubtree(TMoveSheet& sheet, int dragged, const TDropTarget& target, bool exchange) {
+bool MoveCellWithSubtree(TMoveSheet& sheet, int dragged, const TDropTarget& target, bool exchange) {
   const TMoveItem* d = sheet.Item(dragged);
   const TMoveItem* t = target.Bookmark > 10 ? sheet.Item(target.Bookmark) : nullptr;
   if (!d || (target.Bookmark > 10 && !t)) return false;
@@ -335,8 +335,8 @@ bool MoveWithSubtree(TMoveSheet& sheet, int dragged, const TDropTarget& target, 
   const int targetParent = exchange ? t->Parent : 0, targetInput = t ? t->Input : 0;
   const QList<int> branch = Subtree(sheet, dragged);
   const QList<int> targetBranch = exchange ? Subtree(sheet, target.Bookmark) : QList<int>();
-  bool ok = offsetItems(sheet, tx - dx0, ty - dy0, branch, targetParent);
-  if (exchange && !offsetItems(sheet, dx0 - tx, dy0 - ty, targetBranch, draggedParent)) ok = false;
+  bool ok = OffsetItems(sheet, tx - dx0, ty - dy0, branch, targetParent);
+  if (exchange && !OffsetItems(sheet, dx0 - tx, dy0 - ty, targetBranch, draggedParent)) ok = false;
   if (!ok || !HasNoOverlap(sheet) || !ValidateOutdoorUnitTree(sheet)) return false;
 
   TMoveItem* moved = sheet.Item(dragged);
@@ -367,7 +367,7 @@ bool ShiftBranch(TMoveSheet& sheet, int dx, int dy, int bookmark, const QList<in
     const TMoveItem* item = sheet.Item(b);
     const int x = item->X + dx, y = item->Y + dy;
     if (!sheet.Inside(x, y)) return false;
-    const TMoveItem* there = sheet.ItemAt(x, y);
+    const TMoveItem* there = sheet.GetSheetCellAt(x, y);
     if (there && (there->Bookmark == keptBookmark || !moving.contains(there->Bookmark))) return false;
   }
   for (int b : branch) {
@@ -482,7 +482,7 @@ bool connect(TItemEdit& edit, int kind, const TMoveItem& target, TMoveItem& plac
 }
 }  // namespace
 
-bool IsGridPlaceFree(const TMoveSheet& sheet, int x, int y) { return sheet.Inside(x, y) && !sheet.ItemAt(x, y); }
+bool IsGridPlaceFree(const TMoveSheet& sheet, int x, int y) { return sheet.Inside(x, y) && !sheet.GetSheetCellAt(x, y); }
 
 int CountFreeNeighbours(const TMoveSheet& sheet, int x, int y) {
   int n = 0;
@@ -493,7 +493,7 @@ int CountFreeNeighbours(const TMoveSheet& sheet, int x, int y) {
   return n;
 }
 
-TItemEdit InsertNewItem(const TMoveSheet& sheet, int kind, int target) {
+TItemEdit InsertItem(const TMoveSheet& sheet, int kind, int target) {
   TItemEdit edit{sheet, {}, {}, 0, {}};
   const TMoveItem* t = sheet.Item(target);
   if (!t) {
@@ -636,7 +636,7 @@ TItemEdit DeletePipe(const TMoveSheet& sheet, int pipe) {
   return edit;
 }
 
-TItemEdit RemoveItemTree(const TMoveSheet& sheet, int item) {
+TItemEdit RemoveItem(const TMoveSheet& sheet, int item) {
   TItemEdit edit{sheet, {}, {}, 0, {}};
   removeTree(edit, item, false);
   return edit;

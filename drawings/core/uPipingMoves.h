@@ -42,7 +42,7 @@ struct TMoveSheet {
   // The children of the item, in table order.
   QList<const TMoveItem*> ChildrenOf(const TMoveItem* item) const;
   // The sheet item (DI_TARGET 2) at a grid place; null when the place is free.
-  const TMoveItem* ItemAt(int x, int y) const;
+  const TMoveItem* GetSheetCellAt(int x, int y) const;
   bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < Columns && y < Rows; }
 };
 
@@ -59,7 +59,7 @@ struct TDropTarget {
 // box, indoor unit, stopper, virtual indoor unit.
 bool IsMovableKind(int kind);
 // The kind a cell's data value stands for: 7 for 0, the template's kind for 1..10, else the row's.
-int ItemKindOfData(const TMoveSheet& sheet, int data);
+int GetCellItemType(const TMoveSheet& sheet, int data);
 // A packaged-line drawing (its lines' technology), where header capacity and most of the menu
 // do not apply; WMB is one unless the outdoor unit is a special one.
 bool IsPackagedLine(const QString& technology, bool specialOutdoorUnit);
@@ -86,9 +86,9 @@ void CountIndoorUnits(const TMoveSheet& sheet, qint64& virtualHorsepower, int& c
 // A header's room left (ten-thousandths of horse power) by its polygon "limit=units,...".
 // Not exact: the last pair whose units reach count gives limit - sum (0 when none). Exact: 10000
 // when the units and horse power still fit the first pair whose limit is not below sum, else 0.
-qint64 HeaderRemainingCapacity(const QString& polygon, qint64 sum, int count, bool exact);
+qint64 GetHeaderRemainingCapacity(const QString& polygon, qint64 sum, int count, bool exact);
 // The capacity of the header of the bookmark (exact) or of the first header of its chain.
-qint64 HeaderRemainingCapacity(const TMoveSheet& sheet, int bookmark, bool exact);
+qint64 GetHeaderRemainingCapacity(const TMoveSheet& sheet, int bookmark, bool exact);
 
 // ---- moves ----
 // The drop question: whether the dragged item may go to the target (the drawing's type and
@@ -99,7 +99,7 @@ bool DropExchanges(const TMoveSheet& sheet, int dragged, const TDropTarget& targ
 // Moves the dragged item and its subtree to the target's place (exchanging places, parents and
 // input directions with the target's subtree when exchange) and mends the pipes of the parent.
 // False when a rule breaks; the sheet is then left half-moved: callers work on a copy.
-bool MoveWithSubtree(TMoveSheet& sheet, int dragged, const TDropTarget& target, bool exchange);
+bool MoveCellWithSubtree(TMoveSheet& sheet, int dragged, const TDropTarget& target, bool exchange);
 // Moves the item and everything below it by (dx, dy): a place is usable when free or taken by
 // one of the moving items other than the kept one. False (nothing moved) when any cannot move.
 bool ShiftBranch(TMoveSheet& sheet, int dx, int dy, int bookmark, const QList<int>& moving, int keptBookmark);
@@ -125,9 +125,9 @@ struct TItemEdit {
 bool IsGridPlaceFree(const TMoveSheet& sheet, int x, int y);
 int CountFreeNeighbours(const TMoveSheet& sheet, int x, int y);
 // A new item of the kind takes the place, parent and pipes of the target item, with a waiting
-// placeholder on each free place its outputs need; the target goes (RemoveItemTree).
+// placeholder on each free place its outputs need; the target goes (RemoveItem).
 // "_MsgErr1006" without enough free places around, "_MsgErr1007" when the kind cannot hang there.
-TItemEdit InsertNewItem(const TMoveSheet& sheet, int kind, int target);
+TItemEdit InsertItem(const TMoveSheet& sheet, int kind, int target);
 // An item of the palette bar (an indoor unit or change-over box) takes the place of the target;
 // the target goes back to where the item was, or is removed.
 TItemEdit MoveItemInto(const TMoveSheet& sheet, int source, int target);
@@ -136,11 +136,11 @@ TItemEdit MoveItemInto(const TMoveSheet& sheet, int source, int target);
 TItemEdit InsertPipe(const TMoveSheet& sheet, int direction, int item);
 // A chain of headers of that many outputs in the place of the item: header i at (x + i, y), fed
 // by the item's parent (the first) or the header before it from the west, each with a waiting
-// placeholder below it; the item goes (RemoveItemTree). Every header takes the columns.
+// placeholder below it; the item goes (RemoveItem). Every header takes the columns.
 // "_MsgErr_NoSpaceHeader" when a place of the chain or of its placeholders is taken.
 TItemEdit InsertHeader(const TMoveSheet& sheet, int item, int outputs, const QVariantMap& columns);
 // Removes a pipe piece and pulls its child's branch into its place; "_MsgErr1011" when it cannot.
 TItemEdit DeletePipe(const TMoveSheet& sheet, int pipe);
 // Removes the item with everything below it: indoor units and change-over boxes go back to the
 // palette bar, the other items are deleted.
-TItemEdit RemoveItemTree(const TMoveSheet& sheet, int item);
+TItemEdit RemoveItem(const TMoveSheet& sheet, int item);

@@ -41,7 +41,9 @@ void DefinePowerSupplyTable(TMemTable* table) {
 }
 
 void AddPowerSupplyRow(TMemTable* table, const TPowerSupplyLabels& labels, const TPowerSupplyValues& v) {
-  if (table->Locate(QStringLiteral("FI_CODE"), v.Code)) {
+  // The modules of one combined unit share their code but not their reference: each is a row
+  // of its own, two identical modules included.
+  if (table->Locate(QStringLiteral("FI_CODE;FI_REFERENCE"), QVariantList{v.Code, v.Reference})) {
     table->Edit();
     table->FieldByName(QStringLiteral("FI_NUMBER"))->SetAsInteger(table->FieldByName(QStringLiteral("FI_NUMBER"))->AsInteger() + 1);
     table->Post();

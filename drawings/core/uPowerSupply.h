@@ -24,7 +24,8 @@ struct TPowerSupplyValues {
 
 // Defines the table's fields (FI_CODE ... FI_NUMBER) and its index "Sort_Order", and opens it empty.
 void DefinePowerSupplyTable(TMemTable* table);
-// A new code appends a row with FI_NUMBER 1; a code already there only counts one more.
+// A new code appends a row with FI_NUMBER 1; a code already there with the same reference only
+// counts one more (the modules of a combined unit differ by their reference).
 void AddPowerSupplyRow(TMemTable* table, const TPowerSupplyLabels& labels, const TPowerSupplyValues& values);
 // Empties the table and fills it from the drawing's items (types 4, 5, 6 and 8) and the reference
 // database; ends ordered by "Sort_Order". A unit missing from the reference adds no row.

@@ -27,7 +27,6 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppPipeline.h"
 
-std::function<std::optional<bool>(TDrawingObject&)> TDrawingReport::ExtendedLengthOf;
 
 namespace {
 
@@ -483,7 +482,7 @@ void TDrawingReport::Fill(TDrawingObject& document, double quality) {
     const double zoom = document.DrawingManager() ? document.DrawingManager()->Zoom() : 1.0;
     // The piping page's cut line gives the cut; a document without one is cut in its middle.
     std::optional<double> cutLine;
-    const std::optional<TDrawingCutLine> line = TForm_PrintSetup::CutLineOf ? TForm_PrintSetup::CutLineOf(&document) : std::nullopt;
+    const std::optional<TDrawingCutLine> line = DrawingPrintServices().CutLineOf ? DrawingPrintServices().CutLineOf(&document) : std::nullopt;
     if (line && line->CutPosition) cutLine = line->CutPosition();
     FillCellSheet(*document.Sheet(), zoom, d.PrintCut, cutLine, quality);
   } else {
@@ -623,7 +622,8 @@ void TDrawingReport::FillLegend(TDrawingObject& document, TDataSet* rules) {
     w.memo->SetVisible(shown);
   }
   const bool replacement = c.FirstGroupSet() || d.Series.Kvrt;
-  const std::optional<bool> extended = ExtendedLengthOf ? ExtendedLengthOf(document) : std::nullopt;
+  const auto& extendedLengthOf = DrawingPrintServices().ExtendedLengthOf;
+  const std::optional<bool> extended = extendedLengthOf ? extendedLengthOf(document) : std::nullopt;
   const QStringList available =
       replacement && extended.has_value() ? AvailablePipingTexts(d.Series.Kvrt, *extended, c.PipeNotAvailable) : QStringList{};
   ppMemo_AvailablePiping->Lines = available;

@@ -113,11 +113,6 @@ class TDrawingReport : public QObject {
   QList<TppLabel*> PipingLegend;  // the four size colours
   TppLabel* ppLabel_Main_Branch = nullptr;
 
-  // Whether the document's drawing counts the first multikit's extended length (the piping page
-  // answers for its own document; no answer: the document is not the page's, and the legend has
-  // no available-piping text).
-  static std::function<std::optional<bool>(TDrawingObject&)> ExtendedLengthOf;
-
   // Paper "A4" or "A3" (anything else is A4) and the frame sized to it: A4 700 x 760, A3
   // 1030 x 1225 (screen pixels).
   void SetPaper(const QString& paper);

@@ -4,27 +4,37 @@
 #include "app/uStartupRegistry.h"
 #include "drawings/electrical/uDrawingReport.h"
 #include "drawings/electrical/uElectricalPopups.h"
+#include "drawings/electrical/uElectricalServices.h"
 #include "drawings/electrical/uForm_PrintSetup.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/electrical/uppGO.h"
+
+TElectricalDrawingServices& ElectricalDrawingServices() {
+  static TElectricalDrawingServices services;
+  return services;
+}
+
+TDrawingPrintServices& DrawingPrintServices() {
+  static TDrawingPrintServices services;
+  return services;
+}
 
 void RegisterElectricalDrawingPages() {
   static bool done = false;
   if (done) return;
   done = true;
   RegisterGOReportCommands();
-  ListSeam(QStringLiteral("TForm_Electrical_Drawing_2_Properties::PropertiesOf"), TForm_Electrical_Drawing_2_Properties::PropertiesOf);
-  ListSeam(QStringLiteral("TForm_Electrical_Drawing_2_Properties::SelectUnit"), TForm_Electrical_Drawing_2_Properties::SelectUnit);
-  ListSeam(QStringLiteral("TForm_Electrical_Drawing_2_Properties::SplitSystemMode"),
-           TForm_Electrical_Drawing_2_Properties::SplitSystemMode);
-  ListSeam(QStringLiteral("TForm_Electrical_Drawing_2_Legend::SplitSystemMode"), TForm_Electrical_Drawing_2_Legend::SplitSystemMode);
-  ListSeam(QStringLiteral("TForm_Electrical_Drawing_2_Legend::CentralControlCount"),
-           TForm_Electrical_Drawing_2_Legend::CentralControlCount);
-  ListSeam(QStringLiteral("TForm_Electrical_Drawing_2::HasTechnicalData"), TForm_Electrical_Drawing_2::HasTechnicalData);
-  ListSeam(QStringLiteral("TDrawingReport::ExtendedLengthOf"), TDrawingReport::ExtendedLengthOf);
-  ListSeam(QStringLiteral("TForm_PrintSetup::CutLineOf"), TForm_PrintSetup::CutLineOf);
-  ListSeam(QStringLiteral("TForm_PrintSetup::PanelHiddenWhilePrinting"), TForm_PrintSetup::PanelHiddenWhilePrinting);
+  TElectricalDrawingServices& drawing = ElectricalDrawingServices();
+  ListSeam(QStringLiteral("TElectricalDrawingServices::PropertiesOf"), drawing.PropertiesOf);
+  ListSeam(QStringLiteral("TElectricalDrawingServices::SelectUnit"), drawing.SelectUnit);
+  ListSeam(QStringLiteral("TElectricalDrawingServices::SplitSystemMode"), drawing.SplitSystemMode);
+  ListSeam(QStringLiteral("TElectricalDrawingServices::CentralControlCount"), drawing.CentralControlCount);
+  ListSeam(QStringLiteral("TElectricalDrawingServices::HasTechnicalData"), drawing.HasTechnicalData);
+  TDrawingPrintServices& print = DrawingPrintServices();
+  ListSeam(QStringLiteral("TDrawingPrintServices::CutLineOf"), print.CutLineOf);
+  ListSeam(QStringLiteral("TDrawingPrintServices::PanelHiddenWhilePrinting"), print.PanelHiddenWhilePrinting);
+  ListSeam(QStringLiteral("TDrawingPrintServices::ExtendedLengthOf"), print.ExtendedLengthOf);
   RegisterStepPage(Form_Electrical_Drawing_2, TStartupStage::FirstOpen, 110);
   RegisterStepPage(Form_Electrical_Drawing_1, TStartupStage::FirstOpen, 120);
 }

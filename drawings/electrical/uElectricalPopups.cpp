@@ -21,11 +21,6 @@ QPointer<TForm_Electrical_Drawing_2_Properties> Form_Electrical_Drawing_2_Proper
 QPointer<TForm_Electrical_Drawing_2_Legend> Form_Electrical_Drawing_2_Legend;
 QPointer<TForm_Electrical_Drawing_2_Help> Form_Electrical_Drawing_2_Help;
 
-std::function<TMemTable*(TDrawingObject*)> TForm_Electrical_Drawing_2_Properties::PropertiesOf;
-std::function<void(int, bool)> TForm_Electrical_Drawing_2_Properties::SelectUnit;
-std::function<bool(TDrawingObject*)> TForm_Electrical_Drawing_2_Legend::SplitSystemMode;
-std::function<bool(TDrawingObject*)> TForm_Electrical_Drawing_2_Properties::SplitSystemMode;
-std::function<int(TDrawingObject*)> TForm_Electrical_Drawing_2_Legend::CentralControlCount;
 
 namespace {
 
@@ -106,7 +101,8 @@ int TForm_Electrical_Drawing_2_Properties::InitPopup(QObject* owner) {
     AA_DBGrid_Data->Columns()[5]->SetVisible(false);  // no addresses on a piping drawing
     AA_DBGrid_Data->Columns()[3]->SetWidth(99);
   }
-  if (PropertiesOf && document_) BindTable(PropertiesOf(document_));
+  const auto& propertiesOf = ElectricalDrawingServices().PropertiesOf;
+  if (propertiesOf && document_) BindTable(propertiesOf(document_));
   if (IsSplitSystem()) {
     AA_DBGrid_Data->Columns()[1]->SetVisible(true);
     AA_DBGrid_Data->Columns()[1]->SetWidth(30);
@@ -126,7 +122,7 @@ bool IsSplitSystemDrawing(const TDrawingObject* document) {
 
 bool TForm_Electrical_Drawing_2_Properties::IsSplitSystem() const {
   if (!document_) return false;
-  if (SplitSystemMode) return SplitSystemMode(document_);
+  if (const auto& splitSystemMode = ElectricalDrawingServices().SplitSystemMode) return splitSystemMode(document_);
   return IsSplitSystemDrawing(document_);
 }
 
@@ -183,7 +179,7 @@ void TForm_Electrical_Drawing_2_Properties::SelectRows(bool byHeight) {
   auto* table = dynamic_cast<TMemTable*>(DataSource_Data->DataSet());
   if (!table) return;
   GridUpdating = true;
-  SelectPropertyRows(table, byHeight, SelectUnit);
+  SelectPropertyRows(table, byHeight, ElectricalDrawingServices().SelectUnit);
   GridUpdating = false;
   AA_DBGrid_Data->update();
 }
@@ -217,7 +213,8 @@ QString TForm_Electrical_Drawing_2_Legend::CautionFile(const QString& exeDir, co
 int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
   auto* document = dynamic_cast<TDrawingObject*>(owner);
   const int result = TForm_Ancestor_Popup::InitPopup(owner);
-  if (document && SplitSystemMode && SplitSystemMode(document)) {
+  const auto& splitSystemMode = ElectricalDrawingServices().SplitSystemMode;
+  if (document && splitSystemMode && splitSystemMode(document)) {
     RichEdit_Caution->show();
     const QString file = Manager ? CautionFile(Manager->ExeDir, Manager->LanguageCode) : QString();
     QFile f(file);
@@ -287,7 +284,8 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
            QRect(30, 308, 390, 14), kText);
   NewLabel(this, "Label_Trellis_Legend_5", TextOr("_LibGenDesc3", "Maximum number of Indoor Units is 160."),
            QRect(30, 322, 390, 14), kText);
-  const int css = document && CentralControlCount ? CentralControlCount(document) : 0;
+  const auto& centralControlCount = ElectricalDrawingServices().CentralControlCount;
+  const int css = document && centralControlCount ? centralControlCount(document) : 0;
   Label_Trellis_Legend_6 = NewLabel(this, "Label_Trellis_Legend_6",
                                     TextOr("_LibGenDesc4", "Number of CSS :") + QLatin1Char(' ') + QString::number(css),
                                     QRect(30, 336, 390, 14), kText);

@@ -11,6 +11,7 @@
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/uDrawingObject.h"
 #include "app/ui/uForm_Ancestor_Popup.h"
+#include "drawings/electrical/uElectricalServices.h"
 
 class QLabel;
 class QColor;
@@ -39,12 +40,7 @@ class TForm_Electrical_Drawing_2_Properties : public TForm_Ancestor_Popup {
   QTimer Timer_Redraw_Grid;  // 100 ms
   bool GridUpdating = false;
 
-  // The table shown and the selection of units in the drawing (the page's manager and painter).
-  static std::function<TMemTable*(TDrawingObject*)> PropertiesOf;
-  static std::function<void(int id, bool selected)> SelectUnit;
-  // Split-system mode: length and height are edited in the grid (default: a piping drawing of
-  // the bit-8 product line).
-  static std::function<bool(TDrawingObject*)> SplitSystemMode;
+  // Split-system mode (ElectricalDrawingServices): length and height are edited in the grid.
   bool IsSplitSystem() const;
 
   int InitPopup(QObject* owner) override;
@@ -72,9 +68,7 @@ class TForm_Electrical_Drawing_2_Legend : public TForm_Ancestor_Popup {
   QTextBrowser* RichEdit_Caution = nullptr;
   QList<QLabel*> Bullets;
   QLabel* Label_Trellis_Legend_6 = nullptr;
-  // Split-system mode shows only the safety notice.
-  static std::function<bool(TDrawingObject*)> SplitSystemMode;
-  static std::function<int(TDrawingObject*)> CentralControlCount;
+  // Split-system mode (ElectricalDrawingServices) shows only the safety notice.
   int InitPopup(QObject* owner) override;
   // The notice beside the program: "Caution_RCS_Multi_" + language + ".html" (or ".txt").
   static QString CautionFile(const QString& exeDir, const QString& languageCode);

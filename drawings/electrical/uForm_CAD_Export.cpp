@@ -12,8 +12,10 @@
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
+#include "app/ui/uControlFactory.h"
 #include "drawings/core/uDataModule_Drawing.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
@@ -28,13 +30,14 @@ namespace {
 TAA_DBGrid* makeGrid(QWidget* parent, const char* name, TMemTable* table, TDataSource* source, int x, int y, int h) {
   auto* grid = new TAA_DBGrid(parent);
   grid->setObjectName(QString::fromLatin1(name));
-  grid->setGeometry(x, y, 170, h);
+  // The indicator, both columns and the scroll bar: the quantities stay in view.
+  grid->setGeometry(x, y, 180, h);
   source->SetDataSet(table);
   grid->SetDataSource(source);
   TColumn* reference = grid->Columns().Add();
   reference->SetFieldName(QStringLiteral("FI_REFERENCE"));
   reference->Title().SetCaption(TextOr("_Col_Reference", "REFERENCE"));
-  reference->SetWidth(90);
+  reference->SetWidth(92);
   reference->SetReadOnly(true);
   TColumn* quantity = grid->Columns().Add();
   quantity->SetFieldName(QStringLiteral("FI_QUANTITY"));
@@ -79,9 +82,9 @@ TForm_CAD_Export::TForm_CAD_Export(QWidget* parent) : TForm_Ancestor_Modal(paren
     sources_.push_back(std::make_unique<TDataSource>());
   }
   AA_DBGrid_OU = makeGrid(this, "AA_DBGrid_OU", kbmMemTable_OU, sources_[0].get(), 16, 50, 500);
-  AA_DBGrid_IU = makeGrid(this, "AA_DBGrid_IU", kbmMemTable_IU, sources_[1].get(), 200, 50, 500);
-  AA_DBGrid_CH = makeGrid(this, "AA_DBGrid_CH", kbmMemTable_CH, sources_[2].get(), 384, 50, 220);
-  AA_DBGrid_DK = makeGrid(this, "AA_DBGrid_DK", kbmMemTable_DK, sources_[3].get(), 384, 290, 160);
+  AA_DBGrid_IU = makeGrid(this, "AA_DBGrid_IU", kbmMemTable_IU, sources_[1].get(), 202, 50, 500);
+  AA_DBGrid_CH = makeGrid(this, "AA_DBGrid_CH", kbmMemTable_CH, sources_[2].get(), 388, 50, 220);
+  AA_DBGrid_DK = makeGrid(this, "AA_DBGrid_DK", kbmMemTable_DK, sources_[3].get(), 388, 290, 160);
   auto button = [this](const char* name, const QString& caption) {
     auto* b = new TAA_ButtonEx(this);
     b->setObjectName(QString::fromLatin1(name));
@@ -93,9 +96,8 @@ TForm_CAD_Export::TForm_CAD_Export(QWidget* parent) : TForm_Ancestor_Modal(paren
   AA_Button_Save_To_File = button("AA_Button_Save_To_File", TextOr("_Btn_Save_To_File", "SAVE TO FILE"));
   AA_Button_Reset_Selection->move(570, 60);
   AA_Button_Save_To_File->move(570, 100);
-  Label_Export = new QLabel(TextOr("_Lib_Export_In_Progress", "Export in progress, please wait..."), this);
-  Label_Export->setObjectName(QStringLiteral("Label_Export"));
-  Label_Export->setGeometry(392, 540, 300, 18);
+  Label_Export = NewLabel(this, QStringLiteral("Label_Export"), TextOr("_Lib_Export_In_Progress", "Export in progress, please wait..."),
+                          QRect(392, 540, 300, 18));
   ProgressBar_Export = new QProgressBar(this);
   ProgressBar_Export->setObjectName(QStringLiteral("ProgressBar_Export"));
   ProgressBar_Export->setGeometry(392, 560, 300, 18);
@@ -111,6 +113,7 @@ void TForm_CAD_Export::FormCreate() {
   if (AA_Button_OK) AA_Button_OK->SetCaption(QStringLiteral("CLOSE"));
   SkinButton(AA_Button_Reset_Selection, 30);
   SkinButton(AA_Button_Save_To_File, 29);
+  for (TAA_ButtonEx* b : {AA_Button_Reset_Selection, AA_Button_Save_To_File}) CaptionBesideIcon(b);
   AA_Button_Reset_Selection->OnClick = [this](QObject*) { AA_Button_Reset_SelectionClick(); };
   AA_Button_Save_To_File->OnClick = [this](QObject*) { AA_Button_Save_To_FileClick(); };
   if (AA_Button_Cancel)
@@ -121,10 +124,13 @@ void TForm_CAD_Export::FormCreate() {
 }
 
 void TForm_CAD_Export::FormResize() {
+  // The modal base lays out the background, the title, the close button and OK at the bottom.
+  TForm_Ancestor_Modal::FormResize();
   if (AA_Button_Cancel) AA_Button_Cancel->move(392, 584);
   if (AA_Button_OK) {
     AA_Button_OK->move(608, AA_Button_OK->y());
-    AA_Button_Save_To_File->move(AA_Button_Save_To_File->x(), AA_Button_OK->y());
+    // Beside CLOSE, on its line.
+    AA_Button_Save_To_File->move(AA_Button_OK->x() - AA_Button_Save_To_File->width() - 12, AA_Button_OK->y());
   }
 }
 
@@ -158,9 +164,10 @@ void TForm_CAD_Export::PrepareDialog() {
     loadTable(kbmMemTable_DK, DataModule_Reference->kbmMemTable_Dravolenti_Kit, "DK_CODE", "DK_REFERENCE", "DK_REF_STATE");
   }
   FillQuantities();
+  // Shown only while an export runs: tag 2 keeps them hidden when the dialog is shown.
   for (QWidget* w : {static_cast<QWidget*>(Label_Export), static_cast<QWidget*>(ProgressBar_Export),
                      static_cast<QWidget*>(AA_Button_Cancel)})
-    if (w) w->hide();
+    if (w) SetControlTag(w, 2);
 }
 
 void TForm_CAD_Export::FillQuantities() {

@@ -85,13 +85,7 @@ void TForm_Electrical_Drawing_1::RefreshPage() {
   }
 }
 
-void TForm_Electrical_Drawing_1::EnterForward() {
-  TForm_Main::EnterForward();
-  RefreshPage();
-}
-
-void TForm_Electrical_Drawing_1::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Electrical_Drawing_1::EnterPage() {
   RefreshPage();
 }
 

@@ -48,8 +48,7 @@ class TForm_Electrical_Drawing_1 : public TForm_Main {
 
   void FormCreate() override;
   void FormResize() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   bool Leave(bool forward) override;
   void NextClick(QObject* sender) override;
 

@@ -1,5 +1,7 @@
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 
+#include "drawings/electrical/uElectricalServices.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -41,7 +43,6 @@ const TPageClass TForm_Electrical_Drawing_2::Class = PageClassOf<TForm_Electrica
     "TForm_Electrical_Drawing_2", 4, 16, 0, true, "Title_Electrical_Drawing_Regulation");
 QPointer<TForm_Electrical_Drawing_2> Form_Electrical_Drawing_2;
 
-std::function<bool(TDrawingObject*)> TForm_Electrical_Drawing_2::HasTechnicalData;
 
 namespace {
 
@@ -164,13 +165,7 @@ void TForm_Electrical_Drawing_2::FormResize() {
   }
 }
 
-void TForm_Electrical_Drawing_2::EnterForward() {
-  TForm_Main::EnterForward();
-  RefreshPage();
-}
-
-void TForm_Electrical_Drawing_2::EnterBackward() {
-  TForm_Main::EnterBackward();
+void TForm_Electrical_Drawing_2::EnterPage() {
   RefreshPage();
 }
 
@@ -190,7 +185,8 @@ void TForm_Electrical_Drawing_2::RefreshPage() {
     Datamodule_Drawing->IBQ_Drawing->Post();
   LoadCurrentDrawing();
   ApplyZoom(true);
-  const bool techData = HasTechnicalData && HasTechnicalData(document_);
+  const auto& hasTechnicalData = ElectricalDrawingServices().HasTechnicalData;
+  const bool techData = hasTechnicalData && hasTechnicalData(document_);
   // By its tag: the page switch that shows the page applies it.
   SetControlTag(AA_ButtonEx_TechData, techData ? 0 : 2);
   AA_ButtonEx_TechData->setProperty("qvHidden", !techData);

@@ -56,13 +56,10 @@ class TForm_Electrical_Drawing_2 : public TForm_Main {
   TMemTable* Properties() const { return properties_.get(); }
   double Zoom = 1;
   bool Ready = false;
-  // Whether the technical-data popup has something to show (replaced by the documents subsystem).
-  static std::function<bool(TDrawingObject*)> HasTechnicalData;
 
   void FormCreate() override;
   void FormResize() override;
-  void EnterForward() override;
-  void EnterBackward() override;
+  void EnterPage() override;
   bool Leave(bool forward) override;
   bool Save(bool forward) override;
   void NextClick(QObject* sender) override;

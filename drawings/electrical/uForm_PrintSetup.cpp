@@ -19,10 +19,6 @@
 
 QPointer<TForm_PrintSetup> Form_PrintSetup;
 
-std::function<std::optional<TDrawingCutLine>(TDrawingObject*)> TForm_PrintSetup::CutLineOf;
-std::function<TDataSet*()> TForm_PrintSetup::DrawingRow;
-std::function<void(TDrawingObject*, int)> TForm_PrintSetup::PrintHandler;
-std::function<QWidget*(TDrawingObject*)> TForm_PrintSetup::PanelHiddenWhilePrinting;
 
 namespace {
 template <class W>
@@ -92,7 +88,7 @@ bool TForm_PrintSetup::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TDataSet* TForm_PrintSetup::row() const {
-  if (DrawingRow) return DrawingRow();
+  if (const auto& drawingRow = DrawingPrintServices().DrawingRow) return drawingRow();
   return Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr;
 }
 
@@ -110,7 +106,8 @@ int TForm_PrintSetup::InitPopup(QObject* owner) {
   chooseColumns(document_ ? document_->Document().DrawingType : 1);
   const int result = TForm_Ancestor_Popup::InitPopup(owner);
   TDataSet* r = row();
-  cutLine_ = (document_ && CutLineOf) ? CutLineOf(document_) : std::nullopt;
+  const auto& cutLineOf = DrawingPrintServices().CutLineOf;
+  cutLine_ = (document_ && cutLineOf) ? cutLineOf(document_) : std::nullopt;
   const bool hasCut = cutLine_.has_value();
   for (QWidget* w : {static_cast<QWidget*>(Label_Drawing), static_cast<QWidget*>(AA_CheckBox_Display_Cut_Drawing),
                      static_cast<QWidget*>(Label_PrintQuality), static_cast<QWidget*>(XiTrackBar_PrintQuality)})
@@ -161,13 +158,14 @@ void TForm_PrintSetup::PrintDrawing() {
   if (TDrawingReport* report = DrawingReportOf(document_)) report->ppReport_Drawing->ClosePreview();
   QApplication::processEvents();
   const int quality = XiTrackBar_PrintQuality->value();
-  QPointer<QWidget> panel = PanelHiddenWhilePrinting ? PanelHiddenWhilePrinting(document_) : nullptr;
+  const TDrawingPrintServices& services = DrawingPrintServices();
+  QPointer<QWidget> panel = services.PanelHiddenWhilePrinting ? services.PanelHiddenWhilePrinting(document_) : nullptr;
   const bool panelShown = panel && panel->isVisible();
   if (panel) panel->hide();
   // Shown again even when printing fails.
   auto showPanel = qScopeGuard([panel, panelShown] {
     if (panel && panelShown) panel->show();
   });
-  if (PrintHandler) PrintHandler(document_, quality);
+  if (services.PrintHandler) services.PrintHandler(document_, quality);
   else PrintDrawingReport(document_, quality);
 }

@@ -12,6 +12,7 @@
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/uDrawingObject.h"
 #include "app/ui/uForm_Ancestor_Popup.h"
+#include "drawings/electrical/uElectricalServices.h"
 
 class QLabel;
 class QSlider;
@@ -20,15 +21,6 @@ class TAA_CheckBox;
 class TAA_RadioButton;
 class TDataSet;
 class TDrawingObject;
-
-// A drawing's movable cut line (the piping page's splitter). A document without one shows only
-// the paper choice.
-struct TDrawingCutLine {
-  std::function<void(double)> SetCutPosition;  // and moves the line there
-  std::function<double()> CutPosition;
-  std::function<void(bool)> SetCutVisible;
-  std::function<double()> DefaultPosition;  // where the line goes when the row holds none
-};
 
 class TForm_PrintSetup : public TForm_Ancestor_Popup {
   Q_OBJECT
@@ -44,15 +36,6 @@ class TForm_PrintSetup : public TForm_Ancestor_Popup {
   QLabel* Label_PrintQuality = nullptr;
   QSlider* XiTrackBar_PrintQuality = nullptr;
   TAA_ButtonEx* AA_ButtonEx_Print = nullptr;
-
-  // The cut line of a document (null: none). The piping page sets it.
-  static std::function<std::optional<TDrawingCutLine>(TDrawingObject*)> CutLineOf;
-  // The drawing row the popup stores into (default: the drawing module's current DRAWING row).
-  static std::function<TDataSet*()> DrawingRow;
-  // Prints the document's drawing report with preview at a quality (default: PrintDrawingReport).
-  static std::function<void(TDrawingObject*, int quality)> PrintHandler;
-  // The control panel hidden while a document prints (the piping page's; null: none).
-  static std::function<QWidget*(TDrawingObject*)> PanelHiddenWhilePrinting;
 
   int InitPopup(QObject* owner) override;
   void SaveSettings(bool closing);

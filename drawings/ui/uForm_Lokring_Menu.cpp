@@ -226,7 +226,8 @@ bool TForm_Lokring_Menu::Save(bool forward) {
   TIBQuery* q = Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr;
   if (q && q->Active() && !q->IsEmpty()) {
     const int type = std::max(0, ComboBox_Connector->currentIndex());
-    if (q->FieldByName("DR_CONNECTOR_TYPE")->AsInteger() != type || q->FieldByName("DR_CONNECTOR_TYPE")->IsNull()) {
+    // An empty type (an imported drawing) reads as 0, as the box shows it: no change.
+    if (q->FieldByName("DR_CONNECTOR_TYPE")->AsInteger() != type) {
       if (q->State() == dsBrowse) q->Edit();
       q->FieldByName("DR_CONNECTOR_TYPE")->SetValue(type);
       TQ_User items;

@@ -178,9 +178,8 @@ void TForm_Piping_Drawing::FormCreate() {
   Image_Working = new QLabel(this);
   Image_Working->setObjectName("Image_Working");
   Image_Working->resize(32, 32);
-  Label_Calculation_In_Progress = new QLabel("Multikits and pipe size calculation ... ", this);
-  Label_Calculation_In_Progress->setObjectName("Label_Calculation_In_Progress");
-  Label_Calculation_In_Progress->adjustSize();
+  Label_Calculation_In_Progress =
+      NewFittedLabel(this, "Label_Calculation_In_Progress", "Multikits and pipe size calculation ... ", QPoint());
   SetControlTag(Image_Working, 2);
   SetControlTag(Label_Calculation_In_Progress, 2);
 
@@ -508,7 +507,7 @@ bool TForm_Piping_Drawing::Leave(bool forward) {
   delete Form_Piping_Recommendation.data();
   delete Form_Piping_Drawing_Properties.data();
   delete Form_Piping_Drawing_Legend.data();
-  if (OnPrintSetup) OnPrintSetup(this, false);
+  if (PipingDrawingServices().PrintSetup) PipingDrawingServices().PrintSetup(this, false);
   return true;
 }
 
@@ -601,7 +600,10 @@ void TForm_Piping_Drawing::DeferClick() {
   Drawing->Document().SetCalculationDeferred(b->Down());
 }
 
-std::function<void(TForm_Piping_Drawing*, bool)> TForm_Piping_Drawing::OnPrintSetup;
+TPipingDrawingServices& PipingDrawingServices() {
+  static TPipingDrawingServices services;
+  return services;
+}
 
 TDrawing_Splitter* TForm_Piping_Drawing::CutLine() const { return IsGraphicDrawing() ? nullptr : Splitter; }
 
@@ -611,7 +613,7 @@ void TForm_Piping_Drawing::PrintClick() {
     MenuZoom(SheetFit);
     EnsureCutLine();
   }
-  if (OnPrintSetup) OnPrintSetup(this, true);
+  if (PipingDrawingServices().PrintSetup) PipingDrawingServices().PrintSetup(this, true);
 }
 
 int TForm_Piping_Drawing::CutLineOrigin() const {
@@ -651,11 +653,9 @@ void TForm_Piping_Drawing::PlaceCutLine() {
 
 void TForm_Piping_Drawing::LegendClick() { TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Legend, false); }
 
-std::function<void(TDrawingObject*)> TForm_Piping_Drawing::PrintConnectionRecap;
-
 void TForm_Piping_Drawing::TechDataClick() {
   TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Technical_Data, false);
-  if (Form_Technical_Data) Form_Technical_Data->OnPrintConnectionRecap = PrintConnectionRecap;
+  if (Form_Technical_Data) Form_Technical_Data->OnPrintConnectionRecap = PipingDrawingServices().PrintConnectionRecap;
 }
 
 void TForm_Piping_Drawing::PropClick() {
@@ -677,7 +677,7 @@ void TForm_Piping_Drawing::SetDisplayUnit(int unit) {
       q->FieldByName("DR_DISPLAY_UNIT")->SetValue(unit);
     }
   }
-  Drawing->Document().RequestCalculation(0);
+  Drawing->Document().RequestCalculation(false);
 }
 
 void TForm_Piping_Drawing::CommitDrawingCalc() {
@@ -748,7 +748,7 @@ void TForm_Piping_Drawing::storeLater(TAA_CellObject* cell) {
       TAA_CellObject* c = AA_DrawingManager_Pipe->FindCellByData(key);
       if (!c || !Drawing->StoreCell(c, false)) return;
       Drawing->Document().CheckBranchRules();
-      Drawing->Document().RequestCalculation(0);
+      Drawing->Document().RequestCalculation(false);
     });
   });
 }

@@ -30,6 +30,19 @@ class TDrawing_Splitter;
 class TGO_Manager;
 class TGO_Painter;
 struct TCellMenuItem;
+class TForm_Piping_Drawing;
+
+// What the piping page takes from the print setup and the documents above it: set at start-up in
+// one place (WireSeams); RegisterPipingDrawingPages lists the members as seams.
+struct TPipingDrawingServices {
+  // Opens or closes the print setup popup: the print button toggles it, leaving the page closes it.
+  std::function<void(TForm_Piping_Drawing* page, bool toggle)> PrintSetup;
+  // Prints a drawing's connection-piece recap; the technical data popup's recap row calls it.
+  std::function<void(TDrawingObject* document)> PrintConnectionRecap;
+  // Opens the CAD export dialog over the piping menu ("Export to CAD File").
+  std::function<void(TForm_Ancestor* caller)> ShowCadExport;
+};
+TPipingDrawingServices& PipingDrawingServices();
 
 class TForm_Piping_Drawing : public TForm_Main {
   Q_OBJECT
@@ -84,12 +97,6 @@ class TForm_Piping_Drawing : public TForm_Main {
   int CutLineOrigin() const;
   // The cut line for the print setup: null for a drawing of graphic objects.
   TDrawing_Splitter* CutLine() const;
-  // Opens or closes the print setup popup (set at start-up): the print button toggles it, leaving
-  // the page closes it.
-  static std::function<void(TForm_Piping_Drawing* page, bool toggle)> OnPrintSetup;
-  // Prints a drawing's connection-piece recap (set at start-up); the technical data popup's
-  // recap row calls it.
-  static std::function<void(TDrawingObject* document)> PrintConnectionRecap;
   void PrintClick();
 
   // ---- state ----

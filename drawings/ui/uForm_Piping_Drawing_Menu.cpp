@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "Comp/AA_Fonctions.h"
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "drawings/ui/uMenuGrids.h"
@@ -142,6 +143,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   AA_ButtonEx_Delete_Drawing->OnClick = [this](QObject*) { DeleteDrawingClick(); };
   AA_ButtonEx_Export_CAD = NewIconButton(this, "AA_ButtonEx_Export_CAD", "Export to CAD File", 3);
   AA_ButtonEx_Export_CAD->move(453, 450);
+  AA_ButtonEx_Export_CAD->OnClick = [this](QObject*) { ExportCadClick(); };
 
   PnlProperties = panel(this, "PnlProperties", {553, 80, 431, 170});
   QLabel* nameLabel = NewLabel(PnlProperties, "Label_Drawing_Name", "Name", {10, 10, 60, 20}, kWrapped);
@@ -332,9 +334,8 @@ void TForm_Piping_Drawing_Menu::RefreshDrawings() {
     Datamodule_Drawing->OpenDrawings(integer(DataModule_Selection->IBQ_Groups, "GR_ID"), 1);
     if (q->IsEmpty()) {
       recordStep(true);
-      if (!Deleting) {
+      if (!Deleting && !Creating) {
         NewDrawingClick();
-        keep = integer(q, "DR_ID");
         return;
       }
     }
@@ -410,6 +411,8 @@ void TForm_Piping_Drawing_Menu::NewDrawingClick() {
   bool headers = bit == 2 || bit == 4;
   if (bit == 16)
     headers = !(DataModule_Reference && DataModule_Reference->MatchesOutdoorUnitList2(ou) && NonHeatExchangerUnits == 4);
+  Creating = true;
+  const auto created = qScopeGuard([this] { Creating = false; });
   Datamodule_Drawing->NewDrawing(1, headers ? 1 : 0);
   RefreshDrawings();
 }
@@ -474,6 +477,14 @@ void TForm_Piping_Drawing_Menu::SelectImportDrawingClick() {
   OptionClicking = true;
   auto done = qScopeGuard([this] { OptionClicking = false; });
   OpenImportDialog();
+}
+
+
+void TForm_Piping_Drawing_Menu::ExportCadClick() {
+  const TPipingDrawingServices& services = PipingDrawingServices();
+  if (!services.ShowCadExport) return;
+  services.ShowCadExport(this);
+  ProcessMessages();
 }
 
 void TForm_Piping_Drawing_Menu::BackClick() {
@@ -624,16 +635,12 @@ void TForm_Import_Drawing::FormCreate() {
   TreeView_Drawing->setGeometry(20, 50, 300, 360);
   connect(TreeView_Drawing, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* item) { sys::RunInBoundary([&] { CursorChange(item); }); });
-  Label_Preview = new QLabel("PIPING DRAWING PREVIEW", this);
-  Label_Preview->setObjectName("Label_Preview");
-  Label_Preview->setGeometry(340, 50, 400, 20);
+  Label_Preview = NewLabel(this, "Label_Preview", "PIPING DRAWING PREVIEW", QRect(340, 50, 400, 20));
   Image_Drawing = new QLabel(this);
   Image_Drawing->setObjectName("Image_Drawing");
   Image_Drawing->setAlignment(Qt::AlignCenter);
   Image_Drawing->setGeometry(340, 76, 400, 300);
-  Label_DrawingName = new QLabel(this);
-  Label_DrawingName->setObjectName("Label_DrawingName");
-  Label_DrawingName->setGeometry(340, 384, 400, 20);
+  Label_DrawingName = NewLabel(this, "Label_DrawingName", QRect(340, 384, 400, 20));
   Timer_SetFocus = new QTimer(this);
   Timer_SetFocus->setObjectName("Timer_SetFocus");
   Timer_SetFocus->setSingleShot(true);

@@ -45,6 +45,9 @@ class TForm_Piping_Drawing_Menu : public TForm_Main {
   void NextClick(QObject* sender) override;
   void FormResize() override;
 
+  // "Export to CAD File": the CAD export dialog over the menu (PipingDrawingServices().ShowCadExport).
+  void ExportCadClick();
+
   TAA_DBGrid *AA_DBGrid_Grouping = nullptr, *AA_DBGrid_Drawing_Revision_Number = nullptr;
   TDataSource *DataSource_Grouping = nullptr, *DataSource_Drawing = nullptr;
   TAA_ButtonEx *AA_ButtonEx_New_Drawing = nullptr, *AA_ButtonEx_Delete_Drawing = nullptr,
@@ -67,6 +70,9 @@ class TForm_Piping_Drawing_Menu : public TForm_Main {
   QString ModelDrawingText;
   QPixmap ModelDrawingPicture;
   bool Entering = false, OptionClicking = false, Deleting = false;
+  // Set while a drawing is created: a creation that failed is not tried again by the refresh
+  // that follows it.
+  bool Creating = false;
   // The technology bit of the grouping's lines (the current line of the selection).
   int LinesBit() const;
   QString LinesTechnologyCode() const;

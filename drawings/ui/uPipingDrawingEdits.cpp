@@ -66,10 +66,10 @@ bool RunCellMenuCommand(TDrawingObject* drawing, TAA_CellObject* cell, const TCe
   std::function<TItemEdit(const TMoveSheet&)> edit;
   if (name == QLatin1String("MNU_DEL")) {
     edit = [data](const TMoveSheet& s) {
-      return ItemKindOfData(s, data) == ikPipe ? DeletePipe(s, data) : InsertNewItem(s, ikQMark, data);
+      return GetCellItemType(s, data) == ikPipe ? DeletePipe(s, data) : InsertItem(s, ikQMark, data);
     };
   } else if (name == QLatin1String("MNU_STO")) {
-    edit = [data](const TMoveSheet& s) { return InsertNewItem(s, ikStopper, data); };
+    edit = [data](const TMoveSheet& s) { return InsertItem(s, ikStopper, data); };
   } else if (name.startsWith(QLatin1String("MNU_IU_")) || name.startsWith(QLatin1String("MNU_CH_"))) {
     const int source = item.Data.Number;
     edit = [source, data](const TMoveSheet& s) { return MoveItemInto(s, source, data); };
@@ -91,13 +91,13 @@ bool RunCellMenuCommand(TDrawingObject* drawing, TAA_CellObject* cell, const TCe
         {QStringLiteral("DI_DESCRIPTION"), DrawingText("_Text_Virtual_IU", "Planned extension") + QStringLiteral(" : ") +
                                                unitCode.section(QLatin1Char('-'), 0, 0) + QLatin1Char('-') + power}};
     edit = [data, columns](const TMoveSheet& s) {
-      TItemEdit e = InsertNewItem(s, ikVirtualIU, data);
+      TItemEdit e = InsertItem(s, ikVirtualIU, data);
       if (e.Error.isEmpty()) e.Columns.insert(e.Result, columns);
       return e;
     };
   } else if (name == QLatin1String("MNU_MK_")) {
     if (!drawing->CanJoinBranch(cell, doc.MaxMultikitsBeforeBranch, doc.MaxBranches)) return false;
-    edit = [data](const TMoveSheet& s) { return InsertNewItem(s, ikMultikit, data); };
+    edit = [data](const TMoveSheet& s) { return InsertItem(s, ikMultikit, data); };
   } else if (name.startsWith(QLatin1String("MNU_CO__")) && item.Data.Bookmark != 0) {
     // A header model: a chain of that many headers in the cell's place.
     TMemTable* headers = DataModule_Reference ? DataModule_Reference->kbmMemTable_Header : nullptr;
@@ -118,7 +118,7 @@ bool RunCellMenuCommand(TDrawingObject* drawing, TAA_CellObject* cell, const TCe
     return true;
   } else {
     const bool changed = ChangeCellKit(drawing, cell, item);
-    if (changed) doc.RequestCalculation(0);
+    if (changed) doc.RequestCalculation(false);
     return changed;
   }
   drawing->MenuCell = nullptr;

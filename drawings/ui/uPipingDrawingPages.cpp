@@ -11,8 +11,10 @@ void RegisterPipingDrawingPages() {
   static bool done = false;
   if (done) return;
   done = true;
-  ListSeam(QStringLiteral("TForm_Piping_Drawing::OnPrintSetup"), TForm_Piping_Drawing::OnPrintSetup);
-  ListSeam(QStringLiteral("TForm_Piping_Drawing::PrintConnectionRecap"), TForm_Piping_Drawing::PrintConnectionRecap);
+  TPipingDrawingServices& services = PipingDrawingServices();
+  ListSeam(QStringLiteral("TPipingDrawingServices::PrintSetup"), services.PrintSetup);
+  ListSeam(QStringLiteral("TPipingDrawingServices::PrintConnectionRecap"), services.PrintConnectionRecap);
+  ListSeam(QStringLiteral("TPipingDrawingServices::ShowCadExport"), services.ShowCadExport);
   RegisterStepPage(Form_Piping_Drawing_Menu, TStartupStage::FirstOpen, 80);
   RegisterStepPage(Form_Lokring_Menu, TStartupStage::FirstOpen, 90);
   RegisterStepPage(Form_Piping_Drawing, TStartupStage::FirstOpen, 100);

@@ -271,6 +271,7 @@ void TIBTransaction::notifyEnd(bool gone) {
 
 void TIBTransaction::Commit() {
   ITransaction* tra = Handle();
+  ++m_endCount;
   notifyEnd();
   ibx::Status st;
   ++m_dataStamp;
@@ -280,6 +281,7 @@ void TIBTransaction::Commit() {
 
 void TIBTransaction::CommitRetaining() {
   ITransaction* tra = Handle();
+  ++m_endCount;
   ibx::Status st;
   ++m_dataStamp;  // the retained context reads a new snapshot, and a failed commit may have ended it
   st.Call([&](auto* s) { tra->commitRetaining(s); });
@@ -287,6 +289,7 @@ void TIBTransaction::CommitRetaining() {
 
 void TIBTransaction::Rollback() {
   Handle();  // raises when there is no transaction
+  ++m_endCount;
   notifyEnd();
   ibx::FbHandle<ITransaction> tra = std::move(m_handle);
   ++m_dataStamp;
@@ -299,6 +302,7 @@ void TIBTransaction::Rollback() {
 
 void TIBTransaction::RollbackRetaining() {
   ITransaction* tra = Handle();
+  ++m_endCount;
   ibx::Status st;
   ++m_dataStamp;
   st.Call([&](auto* s) { tra->rollbackRetaining(s); });

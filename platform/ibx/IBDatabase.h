@@ -116,6 +116,9 @@ class TIBTransaction {
   quint64 DataStamp();
   // For the layer: a statement that may write ran in the transaction.
   void DataWritten() { ++m_dataStamp; }
+  // How many times the transaction was committed or rolled back (retaining or not); a
+  // savepoint does not outlive any of them.
+  quint64 EndCount() const { return m_endCount; }
 
  private:
   friend class TIBDatabase;
@@ -127,4 +130,5 @@ class TIBTransaction {
   ibx::FbHandle<Firebird::ITransaction> m_handle;
   QList<QPair<const void*, std::function<void(bool)>>> m_endListeners;
   quint64 m_dataStamp = 1;
+  quint64 m_endCount = 0;
 };

@@ -17,6 +17,7 @@ class TIBSavepointScope {
       : m_transaction(transaction), m_name(QStringLiteral("QV_SP_%1").arg(nextNumber())) {
     m_transaction->EnsureStarted();
     run(QStringLiteral("SAVEPOINT ") + m_name);
+    m_ends = m_transaction->EndCount();
   }
   ~TIBSavepointScope() { Rollback(); }
   TIBSavepointScope(const TIBSavepointScope&) = delete;
@@ -24,10 +25,16 @@ class TIBSavepointScope {
 
   const QString& Name() const { return m_name; }
 
-  // Keeps the work in the transaction; errors propagate and the scope then rolls back.
+  // The transaction was committed or rolled back since the savepoint was set (by its owner or
+  // by a piece of work nested in this one): the savepoint is gone with what it covered, and
+  // the work since that end can no longer be undone through it.
+  bool Lost() const { return m_transaction->EndCount() != m_ends; }
+
+  // Keeps the work in the transaction; errors propagate and the scope then rolls back. A lost
+  // savepoint has nothing left to keep.
   void Release() {
     if (m_done) return;
-    run(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    if (!Lost()) run(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
     m_done = true;
   }
 
@@ -37,7 +44,7 @@ class TIBSavepointScope {
     if (m_done) return;
     m_done = true;
     try {
-      if (!m_transaction->InTransaction()) return;
+      if (!m_transaction->InTransaction() || Lost()) return;
       run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
       run(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
     } catch (...) {
@@ -61,5 +68,6 @@ class TIBSavepointScope {
 
   TIBTransaction* m_transaction;
   QString m_name;
+  quint64 m_ends = 0;
   bool m_done = false;
 };

@@ -9,7 +9,10 @@
 
 #include <mutex>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -38,6 +41,30 @@ QString DocumentsDir() {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (dir.isEmpty()) dir = QDir::homePath();
   return withSlash(dir);
+}
+
+bool MakeFolder(const QString& path, QString* why) {
+  if (path.trimmed().isEmpty()) {
+    if (why) *why = qt_error_string(ENOENT);
+    return false;
+  }
+  const QString target = QDir::cleanPath(QDir(path).absolutePath());
+  const auto fail = [&](const QString& level, int error) {
+    if (why) *why = level == target ? qt_error_string(error) : level + QStringLiteral(": ") + qt_error_string(error);
+    return false;
+  };
+  if (QFileInfo(target).isDir()) return true;
+  // Each missing level in turn, so that the one that fails is known.
+  QString level;
+  for (const QString& name : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    level += QLatin1Char('/') + name;
+    const QFileInfo info(level);
+    if (info.isDir()) continue;
+    if (info.exists() || info.isSymLink()) return fail(level, ENOTDIR);
+    if (::mkdir(QFile::encodeName(level).constData(), 0777) != 0 && errno != EEXIST) return fail(level, errno);
+    if (!QFileInfo(level).isDir()) return fail(level, ENOTDIR);
+  }
+  return true;
 }
 
 QString HostName() { return QSysInfo::machineHostName(); }

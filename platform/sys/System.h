@@ -13,6 +13,11 @@ QString TempDir();       // the system temporary folder, ending with "/"
 QString DocumentsDir();  // the user's documents folder, ending with "/"
 QString HostName();      // this machine's host name
 
+// Makes the folder with every missing parent, as a file manager does. False when it cannot, with
+// why in the system's words, naming the level that failed when it is not the folder itself
+// ("/home/ann/Documents: Permission denied").
+bool MakeFolder(const QString& path, QString* why = nullptr);
+
 // A new empty file in the temporary folder whose name starts with prefix; empty on failure.
 QString UniqueTempFileName(const QString& prefix);
 

@@ -336,7 +336,7 @@ TEST_F(GridTest, EscapeClosesAnOpenListOrEditorFirstAndOnTheGridUndoesTheRecord)
     ASSERT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3X");
     c.open();
     Key(Qt::Key_Escape);
-    if (auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor())) EXPECT_FALSE(editor->ListVisible());
+    if (auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor())) { EXPECT_FALSE(editor->ListVisible()); }
     EXPECT_EQ(t.rooms.RecNo(), 3);
     EXPECT_EQ(t.rooms.State(), c.recordKept ? dsEdit : dsBrowse);
     EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), c.recordKept ? "Room 3X" : "Room 3");

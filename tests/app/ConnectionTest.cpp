@@ -137,7 +137,7 @@ TEST_F(ConnectionTest, DatabasesAttachedAheadOnlyWithoutAHost) {
     const std::unique_ptr<TIBDatabase> user = ahead.Take(TDatabaseKind::User);
     ASSERT_EQ(bool(reference), c.referenceAhead);
     ASSERT_EQ(bool(user), c.userAhead);
-    if (reference) EXPECT_EQ(reference->DatabaseName(), "QUARVELON_REFERENCE");
+    if (reference) { EXPECT_EQ(reference->DatabaseName(), "QUARVELON_REFERENCE"); }
     if (user) {
       EXPECT_TRUE(user->Connected());
       EXPECT_EQ(user->DatabaseName(), "QUARVELON_USER");

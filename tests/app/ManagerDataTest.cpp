@@ -35,7 +35,8 @@ class ManagerDataTest : public qvtest::AppDbTest {
     QSettings(QStringLiteral("Veltora"), QStringLiteral("Quarvelon")).clear();
     QDir().mkpath(folders.filePath("temp"));
     m = std::make_unique<TManager>(TManagerEnvironment{folders.filePath("exe"), folders.filePath("cur"),
-                                                       folders.filePath("temp"), folders.filePath("docs")});
+                                                       folders.filePath("temp"), folders.filePath("docs"),
+                                                       folders.filePath("data")});
   }
   void open(const QByteArray& reference, const QByteArray& user) {
     Connect(dm->IBDatabase_Reference, CreateDatabaseFromSql("REF.FDB", kParameters + kOutdoorUnit + reference + "COMMIT;\n"));

@@ -1,6 +1,7 @@
 // The application manager without databases: folders, the working-folder move,
 // temporary files, versions, texts and languages.
 #include <QCoreApplication>
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -12,6 +13,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Registry.h"
 #include "app/uManager.h"
+#include "app/uProjectFolders.h"
 #include "app/uTextOr.h"
 #include "tests/support/QtPrinters.h"
 #include "platform/i18n/LangManager.h"
@@ -39,7 +41,8 @@ class ManagerTest : public ::testing::Test {
   void TearDown() override { i18n::LangManager().SetLanguageID(i18n::DefaultLanguageID); }
 
   TManagerEnvironment env(const QString& exeDir, const QString& currentDir) {
-    return {root.filePath(exeDir), root.filePath(currentDir), root.filePath("temp"), root.filePath("docs")};
+    return {root.filePath(exeDir), root.filePath(currentDir), root.filePath("temp"), root.filePath("docs"),
+            root.filePath("data/Quarvelon")};
   }
   QString path(const QString& relative) { return root.filePath(relative); }
 
@@ -157,12 +160,55 @@ TEST_F(ManagerTest, TheWorkingFolderIsMadeInTheDocumentsFolderOnTheFirstStart) {
   }
 }
 
-TEST_F(ManagerTest, WithoutADocumentsFolderTheOldWorkingFolderStaysInUse) {
+// A new account has no documents folder: it is made with the working folder. When it cannot be
+// made, the data home takes the working folder; an older one moves into whichever was made.
+TEST_F(ManagerTest, WithoutADocumentsFolderTheWorkingFolderIsStillMade) {
+  const struct {
+    const char* name;
+    const char* inTheWay;  // a file where a folder should be
+    const char* workingDir;
+  } cases[] = {
+      {"no documents folder", nullptr, "docs/Quarvelon/WorkingDir/"},
+      {"a file named like the documents folder", "docs", "data/Quarvelon/WorkingDir/"},
+      {"a file in place of the program's folder", "docs/Quarvelon", "data/Quarvelon/WorkingDir/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(path("docs")).removeRecursively();
+    QFile::remove(path("docs"));
+    QDir(path("data")).removeRecursively();
+    if (c.inTheWay) touch(path(c.inTheWay));
+    touch(path("cur/WorkingDir/Project A/plan.qpr"), "plan");
+    TManager m(env("inst/Bin", "cur"));
+    EXPECT_EQ(m.WorkingDir, path(c.workingDir));
+    EXPECT_TRUE(QFileInfo(m.WorkingDir).isDir());
+    EXPECT_TRUE(QFileInfo::exists(m.WorkingDir + "Project A/plan.qpr")) << "the old folder moves into it";
+    EXPECT_FALSE(QFileInfo::exists(path("cur/WorkingDir")));
+    EXPECT_TRUE(messages.isEmpty());
+    // Started again, it stays where it is.
+    TManager again(env("inst/Bin", "cur"));
+    EXPECT_EQ(again.WorkingDir, m.WorkingDir);
+  }
+}
+
+TEST_F(ManagerTest, WhereNoFolderCanBeMadeTheOldOneStaysElseTheDocumentsPathIsKept) {
   QDir(path("docs")).removeRecursively();
+  touch(path("docs"));
+  touch(path("data"));
   {
     TManager m(env("inst/Bin", "cur"));
-    EXPECT_EQ(m.WorkingDir, "");
-    EXPECT_FALSE(QFileInfo::exists(path("docs")));
+    EXPECT_EQ(m.WorkingDir, path("docs/Quarvelon/WorkingDir/")) << "never an empty path";
+    // What cannot be made there is said with the folder and why.
+    TManager* kept = Manager;
+    Manager = &m;
+    auto restore = qScopeGuard([&] { Manager = kept; });
+    try {
+      GetProjectFolder();
+      ADD_FAILURE() << "a project folder was made";
+    } catch (const EFolderError& e) {
+      EXPECT_EQ(e.Message(), "Can not create : " + path("docs/Quarvelon/WorkingDir/") + "\n" + path("docs") + ": " +
+                                 qt_error_string(ENOTDIR));
+    }
   }
   touch(path("cur/WorkingDir/a.txt"));
   TManager m(env("inst/Bin", "cur"));
@@ -170,13 +216,21 @@ TEST_F(ManagerTest, WithoutADocumentsFolderTheOldWorkingFolderStaysInUse) {
   EXPECT_TRUE(QFileInfo::exists(path("cur/WorkingDir/a.txt")));
 }
 
-TEST_F(ManagerTest, TemporaryFilesOfTheFourPatternsAreDeletedReadOnlyIncluded) {
-  const QStringList gone = {"YBX1.tmp", "YBX2.tmp.pdf", "YBX3.tmp.pdf.pdf", "YBX4.tmp.doc", "YBXro.tmp"};
-  const QStringList kept = {"YBX5.pdf", "ABC.tmp", "YBX6.tmp.txt", "YBX7.tmp.pdf.pdf.pdf", "YBX8.doc"};
-  for (const QString& f : gone + kept) touch(path("temp/" + f));
+TEST_F(ManagerTest, TemporaryFilesOfTheirPatternsAreDeletedReadOnlyIncluded) {
+  // With what a killed revision book leaves: a stored check list's copy, its PDF and the word
+  // processor's folder of the run.
+  const QStringList gone = {"YBX1.tmp",          "YBX2.tmp.pdf",       "YBX3.tmp.pdf.pdf",
+                            "YBX4.tmp.doc",      "YBXro.tmp",          "YBXACME_G_1_Check_List.tmp.odt",
+                            "YBXB_Report.tmp.docx", "YBXwp-Ab12Cd/0.odt", "YBXwp-Ab12Cd/0.pdf"};
+  const QStringList kept = {"YBX5.pdf", "ABC.tmp", "YBX6.tmp.txt", "YBX7.tmp.pdf.pdf.pdf", "YBX8.doc", "wp-1/0.odt"};
+  for (const QString& f : gone + kept) {
+    QDir().mkpath(QFileInfo(path("temp/" + f)).path());
+    touch(path("temp/" + f));
+  }
   QFile::setPermissions(path("temp/YBXro.tmp"), QFileDevice::ReadOwner);
   TManager m(env("inst", "cur"));
   for (const QString& f : gone) EXPECT_FALSE(QFileInfo::exists(path("temp/" + f))) << f.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(path("temp/YBXwp-Ab12Cd")));
   for (const QString& f : kept) EXPECT_TRUE(QFileInfo::exists(path("temp/" + f))) << f.toStdString();
 }
 

@@ -144,6 +144,30 @@ TEST_F(ExchangeCommandTest, FileSystemFailuresSayWhy) {
                                          " is a folder. Choose a file name."});
   EXPECT_TRUE(QFileInfo(folder).isDir());
 
+  // A folder to import, and a folder of the system that holds no files: each said for what it
+  // is, as an error, never a bare information.
+  const struct {
+    int operation;
+    QString file, message;
+  } causes[] = {
+      {TImportExport::ImportOperation, folder,
+       "An error occurred during the import of the project.\n" + folder + " is a folder. Choose a file."},
+      {TImportExport::ImportOperation, DataDir() + "missing.qpr",
+       "An error occurred during the import of the project.\nFile " + DataDir() + "missing.qpr not found."},
+      {TImportExport::ExportOperation, "/proc/project.qpr",
+       "An error occurred during the export of your project.\nYou are not allowed to write /proc/project.qpr."},
+  };
+  for (const auto& c : causes) {
+    SCOPED_TRACE(c.file.toStdString());
+    services.Errors.clear();
+    services.Informations.clear();
+    Answer(c.file);
+    EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 0, c.operation), TExchangeOutcome::Failed);
+    EXPECT_EQ(services.Errors, QStringList{c.message});
+    EXPECT_TRUE(services.Informations.isEmpty()) << services.Informations.join('\n').toStdString();
+    EXPECT_EQ(Fingerprint(), before);
+  }
+
   // The cache folder is a file: no private copy can be made.
   services.Errors.clear();
   const QString blocked = DataDir() + "cache-is-a-file";

@@ -300,7 +300,8 @@ TEST_F(ExchangeTest, BadFilesAreRefusedAndTheUserDatabaseStaysAsItWas) {
       {"a procedure", procedure, 0, notQuarvelon + procedure},
       {"a database trigger", connectTrigger, 1, notQuarvelon + connectTrigger},
       {"a revision file as a project", revisionFile, 0, "There is no project in this file."},
-      {"a missing file", DataDir() + "missing.qpr", 0, QString()},
+      {"a missing file", DataDir() + "missing.qpr", 0, "File " + DataDir() + "missing.qpr not found."},
+      {"a folder", DataDir().chopped(1), 0, DataDir().chopped(1) + " is a folder. Choose a file."},
       {"a newer version", newer, 0,
        QString("This file was written by a newer version of the program (%1.%2.%3.%4) than this one (%5). Nothing was "
                "imported: install the newer version to import it.\n")

@@ -5,6 +5,7 @@
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "app/pages/uForm_Dialogs.h"
+#include "app/ui/uUiServices.h"
 #include "app/uDataModule_Parameters.h"
 #include "tests/app_pages/PagesFixture.h"
 
@@ -19,11 +20,11 @@ class DialogsTest : public qvtest::PagesTest {
     ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
   }
   void TearDown() override {
-    ChoosePictureFile = saved;
+    UiServices().ChoosePictureFile = saved;
     PagesTest::TearDown();
   }
   QVariant ReadReference(const QString& sql) { return qvtest::AppDbTest::Committed(reference(), sql); }
-  std::function<QString(QWidget*)> saved = ChoosePictureFile;
+  std::function<QString(QWidget*)> saved = UiServices().ChoosePictureFile;
 };
 
 TEST_F(DialogsTest, TheCompanyLogoIsLoadedClearedAndStoredWithTheHeaderChoice) {
@@ -38,7 +39,7 @@ TEST_F(DialogsTest, TheCompanyLogoIsLoadedClearedAndStoredWithTheHeaderChoice) {
   text.write("not a picture");
   text.close();
   QString chosen;
-  ChoosePictureFile = [&chosen](QWidget*) { return chosen; };
+  UiServices().ChoosePictureFile = [&chosen](QWidget*) { return chosen; };
 
   WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
     EXPECT_EQ(dialog->AA_DBEdit_Company->text(), "Firm");

@@ -35,10 +35,10 @@ class LanguageTest : public qvtest::PagesTest {
   // Chooses the language of the code in the dialog (the list is ordered by code) with the arrow
   // keys, sets the reference-data box and presses OK.
   void ChooseLanguage(const QString& code, bool translateReference) {
-    WhenDialog<TForm_Language>([=](TForm_Language* dialog) {
+    WhenDialog<TForm_Language>([=, this](TForm_Language* dialog) {
       TIBQuery* languages = dialog->IBQuery_Translation_Language;
-      if (manager->LanguageCode.isEmpty())
-        EXPECT_EQ(dialog->AA_DBGrid_IU_Selection->Columns()[1]->Title().Caption(), "LANGUAGE");
+      if (manager->LanguageCode.isEmpty()) {
+        EXPECT_EQ(dialog->AA_DBGrid_IU_Selection->Columns()[1]->Title().Caption(), "LANGUAGE"); }
       EXPECT_TRUE(dialog->AA_CheckBox_Translate_Data->isChecked());
       Click(dialog->AA_DBGrid_IU_Selection);
       Key(dialog->AA_DBGrid_IU_Selection, Qt::Key_Home, Qt::ControlModifier);

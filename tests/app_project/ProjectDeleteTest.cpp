@@ -83,7 +83,7 @@ TEST_F(ProjectDeleteTest, OwnerRowsStayWhenAskedAndRevisionsGoAlone) {
       }
       EXPECT_EQ(after[it.key()], expected) << c.what << ": " << it.key().toStdString();
     }
-    if (c.level == 1 && c.withOwner) EXPECT_FALSE(project->IBQuery_Revision->Locate("RE_ID", c.key)) << c.what;
+    if (c.level == 1 && c.withOwner) { EXPECT_FALSE(project->IBQuery_Revision->Locate("RE_ID", c.key)) << c.what; }
   }
 }
 

@@ -70,7 +70,7 @@ TEST_F(ProjectTest, SelectStatementsReadEachRowOfTheLevelOnce) {
         q.Close();
       }
       EXPECT_EQ(rows, expected[it.key()].size()) << it.key().toStdString() << " level " << c.level;
-      if (it.key() != "PROJECT" || c.level == 0) EXPECT_GT(rows, 0) << it.key().toStdString();
+      if (it.key() != "PROJECT" || c.level == 0) { EXPECT_GT(rows, 0) << it.key().toStdString(); }
     }
   }
 }

@@ -425,8 +425,8 @@ TEST_F(Frame, DoubleClickMaximisesAndOnlyAMovedPressStartsTheWindowSystemsMove) 
   // Under a window manager the system's move owns the mouse from its start: started on a plain
   // press, it would swallow the second click of a double-click.
   int moves = 0;
-  const auto systemMove = SystemMoveStarter;
-  SystemMoveStarter = [&](QWidget*) {
+  const auto systemMove = UiServices().SystemMoveStarter;
+  UiServices().SystemMoveStarter = [&](QWidget*) {
     ++moves;
     return true;
   };
@@ -452,7 +452,7 @@ TEST_F(Frame, DoubleClickMaximisesAndOnlyAMovedPressStartsTheWindowSystemsMove) 
   QApplication::sendEvent(draw->Image_Background, &move);
   QTest::mouseRelease(draw->Image_Background, Qt::LeftButton, Qt::NoModifier, inside + QPoint(30, 0));
   EXPECT_EQ(moves, 1);
-  SystemMoveStarter = systemMove;
+  UiServices().SystemMoveStarter = systemMove;
 }
 
 TEST_F(Frame, DraggingTheLeftEdgeInwardStopsAtTheMinimumWidth) {

@@ -105,6 +105,26 @@ TEST_F(ManagerFixture, SameTextTwiceReusesOneBalloonTip) {
   EXPECT_EQ(manager.ToolTips().first()->BackGroundColor, QColor(219, 225, 240));
 }
 
+// Without a message the button stays hidden and opens nothing: its window would be empty.
+TEST_F(ManagerFixture, TheMessageButtonShowsOnlyWithAMessage) {
+  EXPECT_TRUE(button->isHidden());
+  manager.ToggleMessageWindow(button);
+  EXPECT_FALSE(manager.MessageWindow);
+  manager.ShowMessage("warning");
+  EXPECT_FALSE(button->isHidden());
+  button->OnClick(button);
+  ASSERT_TRUE(manager.MessageWindow);
+  EXPECT_EQ(manager.MessageWindow->Text, "warning");
+  button->OnClick(button);  // closes it
+  EXPECT_FALSE(manager.MessageWindow);
+  manager.Clear(false);
+  EXPECT_TRUE(button->isHidden());
+  // Attached again while a message stands, it shows at once.
+  manager.ShowMessage("again");
+  manager.AttachButton("Messages", button);
+  EXPECT_FALSE(button->isHidden());
+}
+
 TEST_F(ManagerFixture, BackgroundProgramOnlyClears) {
   manager.ShowMessage("warning");
   EXPECT_EQ(manager.LastMessage, "warning");

@@ -152,7 +152,7 @@ TEST_F(ControlsStepTest, EnteringShowsTheGroupingsLinesInTheGridBelowTheUpperPan
     TColumn* c = Grid()->Columns()[i];
     EXPECT_EQ(c->FieldName(), columns[i].field);
     EXPECT_EQ(c->GetVisible(), columns[i].width > 0);
-    if (columns[i].width > 0) EXPECT_EQ(c->Width(), columns[i].width);
+    if (columns[i].width > 0) { EXPECT_EQ(c->Width(), columns[i].width); }
     EXPECT_EQ(c->ReadOnly(), i < 5 || columns[i].field == QLatin1String("IS_SS_CODE")) << "USE CCS without a CCS";
   }
   EXPECT_EQ(Grid()->GetSelectedIndex(), 6) << "the group column is current";
@@ -358,7 +358,7 @@ TEST_F(ControlsStepTest, ControlsChosenOnTheStepMakeTheControlSystemDrawing) {
       ASSERT_TRUE(unit && unit->ControllerSymbol);
       const bool master = !lines[id].controller.isEmpty();
       EXPECT_EQ(unit->ControllerSymbol->Text2, QString(master ? "M%1" : "S%1").arg(lines[id].group));
-      if (master) EXPECT_EQ(unit->ControllerSymbol->Text1, lines[id].controller);
+      if (master) { EXPECT_EQ(unit->ControllerSymbol->Text1, lines[id].controller); }
     }
     int groupLinks = 0, controlLine = 0;
     for (TGO_Cable* c : m->Cables) {
@@ -390,9 +390,9 @@ class UnfinishedGroupingTest : public ControlsStepTest {
     Click(nextGrouping ? static_cast<QWidget*>(Page()->AA_Button_Next_Grouping) : draw->AA_Button_Next);
     Wait(50);
     EXPECT_EQ(dialogs.Texts.size(), nextGrouping ? 0 : 1) << dialogs.Texts.join('|').toStdString();
-    if (!nextGrouping && !dialogs.Texts.isEmpty())
+    if (!nextGrouping && !dialogs.Texts.isEmpty()) {
       EXPECT_EQ(dialogs.Texts[0],
-                "The selection is not finished. Do you want to finish it before proceed to piping drawings ?");
+                "The selection is not finished. Do you want to finish it before proceed to piping drawings ?"); }
     TForm_Main* expected = toFactors ? static_cast<TForm_Main*>(Factors()) : Form_Test_Piping_Menu.data();
     EXPECT_EQ(draw->CurrentPage.data(), expected);
   }

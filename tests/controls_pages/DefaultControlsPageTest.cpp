@@ -362,7 +362,7 @@ TEST_F(DefaultControlsTest, TheOutdoorUnitStepGoesHereOnlyForAGroupingWithoutCon
     Outdoor()->GoToControls();
     Wait(50);
     EXPECT_EQ(draw->CurrentPage.data(), c.expected());
-    if (c.mode) EXPECT_EQ(Form_Selection_Regulation_2->Mode, c.mode);
+    if (c.mode) { EXPECT_EQ(Form_Selection_Regulation_2->Mode, c.mode); }
   }
 }
 

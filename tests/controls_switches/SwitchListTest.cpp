@@ -103,7 +103,7 @@ TEST_F(SwitchList, AModularUnitGivesOneColumnPerModule) {
   EXPECT_NE(numbers[0], numbers[1]);
   // Without address the unit is a sub unit; the module rows' own banks are read.
   for (const Line& l : lines)
-    if (l.bank == "SW2") EXPECT_EQ(l.description, "Sub unit");
+    if (l.bank == "SW2") { EXPECT_EQ(l.description, "Sub unit"); }
   TMemTable* t = module->kbmMemTable_Switch;
   t->First();
   EXPECT_EQ(t->FieldByName("OU_CODE")->AsString(), "VRO-30KVL2-1");

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,7 @@
 #include "app/pages/uForm_Project.h"
 #include "app/uDataModule_Project.h"
 #include "app/uPDF.h"
+#include "app/uProjectFolders.h"
 #include "app/uQ.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
@@ -38,6 +40,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/TestNamespace.h"
 #include "tests/documents/DocumentPageFixture.h"
 
 namespace qvtest {
@@ -284,6 +287,94 @@ TEST_F(CommissionPage, ImportStoresAWordProcessorDocumentAndAsksBeforeReplacingO
     EXPECT_EQ(Stored("GR_CHECKLIST", 1), c.expected) << c.label;
   }
   EXPECT_TRUE(Stored("GR_COMMISSION_REPORT", 1).isEmpty()) << "the other document is untouched";
+}
+
+// What cannot be stored whole is refused before anything is stored, with its reason: the
+// document in place and every row of the user database stay as they were.
+TEST_F(CommissionPage, ImportRefusesWhatCannotBeStoredAndSaysWhy) {
+  TForm_Commission* page = OpenPage();
+  ASSERT_TRUE(page);
+  const QByteArray whole = CommissionTemplate("VRF2PKVL", "EN", CommissionDocuments()[0]);
+  ASSERT_GT(whole.size(), 600);
+  ASSERT_TRUE(Write(files.filePath("first.odt"), whole));
+  AnswerFile("first.odt");
+  Click(page->AA_ButtonEx_CheckList_Import);
+  ASSERT_EQ(Stored("GR_CHECKLIST", 1), whole);
+  ASSERT_TRUE(Write(files.filePath("cut.odt"), whole.left(600)));
+  ASSERT_TRUE(Write(files.filePath("notes.odt"), "just some notes"));
+  ASSERT_TRUE(QDir(files.path()).mkdir("folder.odt"));
+  {
+    // Larger than a stored document may be: refused by its size, before it is read.
+    QFile large(files.filePath("large.odt"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write(whole);
+    ASSERT_TRUE(large.resize(MaxStoredDocumentBytes + 1));
+  }
+  const auto before = UserDatabaseFingerprint(userPath);
+  const auto native = [this](const char* name) { return QDir::toNativeSeparators(files.filePath(name)); };
+  const struct {
+    const char* file;
+    QString message;
+  } cases[] = {
+      {"cut.odt", native("cut.odt") + " is damaged or cut short: the word processor cannot open it. Nothing was stored."},
+      {"large.odt", native("large.odt") + " is too large (50.0 MB): a stored document may weigh at most 50 MB."},
+      {"folder.odt", native("folder.odt") + " is a folder. Choose a file."},
+      {"missing.odt", native("missing.odt") + " does not exist. Choose an existing file."},
+      {"notes.odt", native("notes.odt") + " is not a document of the word processor (OpenDocument text or Word)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    messages.Texts.clear();
+    services.Errors.clear();
+    services.Informations.clear();
+    AnswerFile(c.file);
+    Click(page->AA_ButtonEx_CheckList_Import);
+    EXPECT_EQ(services.Errors, QStringList{c.message});
+    EXPECT_TRUE(services.Informations.isEmpty()) << services.Informations.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.Texts.isEmpty()) << "refused before the question";
+    EXPECT_EQ(Stored("GR_CHECKLIST", 1), whole);
+    EXPECT_EQ(UserDatabaseFingerprint(userPath), before);
+  }
+}
+
+// A full disk under the private temporary folder, where the template is merged from: the export
+// says so instead of an unknown error. Run in a mount namespace of its own.
+TEST_F(CommissionPage, ExportSaysAFullTemporaryDisk) {
+  const QString unavailable = NamespaceUnavailable(TTestNamespace::Mounts);
+  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QString output;
+  const int status =
+      RunTestInNamespace(TTestNamespace::Mounts, "CommissionPage.DISABLED_FullTemporaryDiskInNamespace", 300000, &output);
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[       OK ] CommissionPage.DISABLED_FullTemporaryDiskInNamespace")) << output.toStdString();
+}
+
+TEST_F(CommissionPage, DISABLED_FullTemporaryDiskInNamespace) {
+  if (!InTestNamespace()) GTEST_SKIP() << "runs only in a mount namespace of the tests";
+  TForm_Commission* page = OpenPage();
+  ASSERT_TRUE(page);
+  const QString temp = PrivateTempDirName();
+  QString error;
+  ASSERT_TRUE(QDir().mkpath(temp));
+  ASSERT_TRUE(MountTinyDisk(temp, 64, &error)) << error.toStdString();
+  const auto unmount = qScopeGuard([&] { EXPECT_TRUE(Unmount(temp)); });
+  {
+    QFile filler(temp + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+  }
+  const auto before = UserDatabaseFingerprint(userPath);
+  AnswerFile("merged.odt");
+  Click(page->AA_ButtonEx_CheckList_Export);
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_TRUE(services.Errors[0].startsWith("There is not enough free space on the disk to write " + temp + "/YBX"))
+      << services.Errors[0].toStdString();
+  EXPECT_FALSE(QFile::exists(files.filePath("merged.odt")));
+  EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList{"filler"});
+  EXPECT_EQ(UserDatabaseFingerprint(userPath), before);
+  QFile::remove(temp + "/filler");
 }
 
 TEST_F(CommissionPage, TheRevisionBooksSilentExportOfAGroupingWithoutDocumentsAddsNothing) {

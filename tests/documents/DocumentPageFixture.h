@@ -4,6 +4,8 @@
 // folder in a temporary one, and every document page freed afterwards.
 #include <QCoreApplication>
 #include <QDir>
+#include <QCryptographicHash>
+#include <QMap>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -31,6 +33,32 @@ namespace qvtest {
 // them: ProductDesc/ beside its bin/ folder.
 inline QString ShippedProductDocuments() {
   return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../ProductDesc")) + u'/';
+}
+
+// The committed user database: each table's row count and a checksum of its rows, and each
+// generator's value. A refused input leaves it as it was.
+inline QMap<QString, QString> UserDatabaseFingerprint(const QString& userPath) {
+  QMap<QString, QString> out;
+  for (const QVariantList& t : AppDbTest::ReadRows(userPath, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
+                                                  "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL")) {
+    const QString table = t.value(0).toString();
+    QStringList rows;
+    for (const QVariantList& row : AppDbTest::ReadRows(userPath, "SELECT * FROM " + table)) {
+      QStringList values;
+      for (const QVariant& v : row)
+        values << (v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex()) : v.toString());
+      rows << values.join(u'|');
+    }
+    rows.sort();
+    out[table] = QString::number(rows.size()) + u' ' +
+                 QCryptographicHash::hash(rows.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex();
+  }
+  for (const QVariantList& g : AppDbTest::ReadRows(userPath, "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE "
+                                                  "COALESCE(RDB$SYSTEM_FLAG, 0) = 0")) {
+    const QString name = g.value(0).toString();
+    out["GEN " + name] = AppDbTest::Committed(userPath, "SELECT GEN_ID(" + name + ", 0) FROM RDB$DATABASE").toString();
+  }
+  return out;
 }
 
 class DocumentPageTest : public ReferenceDbTest {

@@ -446,7 +446,7 @@ TEST_F(ReportHeader, PicturesFollowTheHeaderChoiceAndTheCompanysLogo) {
     EXPECT_EQ(header.ppImage_Title_Left->Visible(), c.left);
     EXPECT_EQ(header.ppImage_Title_Center->Visible(), c.centre);
     EXPECT_EQ(header.ppImage_Title_Right->Visible(), c.right);
-    if (c.left) EXPECT_EQ(header.ppImage_Title_Left->PictureFormat(), c.leftFormat);
+    if (c.left) { EXPECT_EQ(header.ppImage_Title_Left->PictureFormat(), c.leftFormat); }
     // The centre picture reaches the right one.
     EXPECT_EQ(header.ppImage_Title_Center->Bounds().right() + 1, header.ppImage_Title_Right->Bounds().left());
     EXPECT_TRUE(header.ppLabel_Group->Visible());

@@ -2,7 +2,10 @@
 // run into one PDF whose pages are read back with poppler (the cover, the contents and the page
 // each contents row points to), the appendix, the log and the documents left out.
 #include <QApplication>
+#include <cerrno>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 #include "Comp/ui/AA_ButtonEx.h"
@@ -47,6 +51,8 @@
 #include "tests/documents/DocumentPageFixture.h"
 #include "tests/support/ModalWatch.h"
 #include "tests/support/PdfFiles.h"
+#include "tests/support/ProcessGroups.h"
+#include "tests/support/TestNamespace.h"
 
 namespace qvtest {
 namespace {
@@ -130,6 +136,11 @@ QString Rows(const QString& sql) {
     rows << row.join(',');
   }
   return rows.join('\n');
+}
+
+QByteArray ReadFile(const QString& name) {
+  QFile f(name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList YbxFiles() { return QDir(PrivateTempDir()).entryList({"YBX*"}, QDir::Files); }
@@ -230,6 +241,9 @@ TEST_F(RevisionBook, TheDialogsModelsBoxesAndLink) {
     QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
     EXPECT_EQ(Ticked(d), QStringList{"Export"});
     EXPECT_FALSE(d->AA_CheckBox_Check_List->isEnabled());
+    // A click on the model already chosen keeps the boxes as they are.
+    QTest::mouseClick(d->AA_RadioButton_Commission, Qt::LeftButton);
+    EXPECT_EQ(Ticked(d), QStringList{"Export"});
     QTest::mouseClick(d->Button_Select_All, Qt::LeftButton);
     EXPECT_EQ(Ticked(d).size(), 14);
     EXPECT_TRUE(d->AA_CheckBox_Check_List->isEnabled());
@@ -319,10 +333,14 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   const TRevisionBook& run = d->Book;
   const QString failures = run.Failures.join('\n');
   EXPECT_TRUE(failures.contains("Lobby : SELECTION: disk full")) << failures.toStdString();
-  EXPECT_TRUE(failures.contains("East : CHECK LIST: the PDF file")) << failures.toStdString();
+  // The cause of a document the word processor did not print, not a missing PDF.
+  EXPECT_TRUE(failures.contains("East : CHECK LIST: the word processor (" + work.path() + "/no-word-processor) is not installed"))
+      << failures.toStdString();
   EXPECT_TRUE(failures.contains("VRO-6KZB1")) << failures.toStdString();   // its PDF never came
   EXPECT_EQ(run.Failures.filter("CHECK LIST").size(), 1);
+  // One message: where the book is, then what was left out of it.
   ASSERT_EQ(messages.Texts.size(), 1);
+  EXPECT_TRUE(messages.Texts[0].startsWith("The revision book is saved as:\n" + book + "\n\n")) << messages.Texts[0].toStdString();
   EXPECT_TRUE(messages.Texts[0].contains("Lobby : SELECTION: disk full"));
   EXPECT_TRUE(log.contains("start print"));
   EXPECT_TRUE(log.contains("Print to PDF"));
@@ -485,7 +503,7 @@ TEST_F(RevisionBook, TheWordProcessorPrintsTheAppendixInOneRun) {
   QFile runs(work.path() + "/runs.log");
   ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
   EXPECT_EQ(runs.readAll().count("run"), 1) << "one run of the word processor for the appendix";
-  EXPECT_EQ(book.Failures, QStringList{"West : CHECK LIST: the PDF file is missing or cannot be read"});
+  EXPECT_EQ(book.Failures, QStringList{"West : CHECK LIST: the word processor made no PDF of the document"});
   QStringList appendix;
   for (const TContentsEntry& e : book.Contents)
     if (e.Page > book.Contents.first().Page && !e.GroupTitle) appendix << e.Title;
@@ -530,6 +548,79 @@ TEST_F(RevisionBook, TheAppendixHoldsTheShippedProductDocuments) {
   EXPECT_EQ(appendix.filter("VRO-6KZB1").size(), 1) << appendix.join(" | ").toStdString();
 }
 
+// A word processor that never answers holds the appendix: the progress window's Cancel ends the
+// run at once, with every process the word processor started, makes no book and shows nothing.
+TEST_F(RevisionBook, CancelEndsAHangingWordProcessorAndMakesNoBook) {
+  MakePages();
+  ASSERT_FALSE(HasFatalFailure());
+  const QString groups = work.path() + "/groups";
+  const QString program = work.path() + "/office";
+  ASSERT_TRUE(WriteFile(program, "#!/bin/sh\necho $$ >> \"" + groups.toUtf8() + "\"\nsleep 600 &\nexec sleep 600\n"));
+  QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  WordProcessorSettings().Program = program;
+  WordProcessorSettings().TimeoutMs = 300000;
+  const QString book = GetRevisionFolder() + GetRevisionFolderName() + ".pdf";
+  const QStringList tempsBefore = YbxFiles();
+
+  TForm_Print_Revision* d = OpenDialog();
+  ASSERT_TRUE(d);
+  d->show();
+  QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
+  d->AA_CheckBox_Cover->setChecked(true);
+  d->AA_CheckBox_Appendix->setChecked(true);
+  d->AA_CheckBox_Check_List->setChecked(true);  // East's stored check list goes to the word processor
+  d->AA_CheckBox_Export->setChecked(false);
+  auto* cancel = d->JvProgressDialog_Print->findChild<QPushButton*>("Button_Cancel_Print");
+  ASSERT_TRUE(cancel);
+  EXPECT_EQ(cancel->text(), "Cancel");
+  // Cancel is clicked as soon as the word processor runs.
+  QElapsedTimer sinceCancel;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (sinceCancel.isValid() || !QFileInfo::exists(groups)) return;
+    ASSERT_TRUE(cancel->isVisible() && cancel->isEnabled());
+    sinceCancel.start();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  watch.start(20);
+  const auto before = UserDatabaseFingerprint(userPath);
+  QElapsedTimer run;
+  run.start();
+  EXPECT_FALSE(d->PrintRevisionBook());
+  watch.stop();
+  EXPECT_EQ(UserDatabaseFingerprint(userPath), before);
+  ASSERT_TRUE(sinceCancel.isValid()) << "the word processor never ran";
+  const qint64 toEnd = sinceCancel.elapsed();
+  std::cout << "[ TIMING ] Cancel to the end of the run: " << toEnd << " ms (run " << run.elapsed() << " ms)"
+            << std::endl;
+  EXPECT_LT(toEnd, 10000);
+  EXPECT_EQ(messages.Texts, QStringList{"The revision book was cancelled: no new book was made."});
+  EXPECT_TRUE(d->isEnabled());
+  EXPECT_FALSE(d->JvProgressDialog_Print->isVisible());
+  EXPECT_TRUE(d->LastBook.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(book));
+  EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
+  QFile list(groups);
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  for (const QByteArray& group : list.readAll().split('\n'))
+    if (!group.isEmpty()) {
+      const QList<qint64> live = LiveProcessesOfGroup(group.toLongLong());
+      EXPECT_TRUE(live.isEmpty()) << "group " << group.toStdString() << " still has " << live.size() << " processes";
+      std::cout << "[ TIMING ] processes left of the word processor's group " << group.toStdString() << ": "
+                << live.size() << std::endl;
+    }
+  EXPECT_EQ(YbxFiles(), tempsBefore);
+  EXPECT_TRUE(QDir(PrivateTempDir()).entryList({"YBXwp-*"}, QDir::Dirs).isEmpty());
+  EXPECT_TRUE(log.contains("print cancelled"));
+
+  // The next run is not cancelled: the word processor's time limit now says its cause.
+  QFile::remove(groups);
+  WordProcessorSettings().TimeoutMs = 1000;
+  messages.Texts.clear();
+  EXPECT_TRUE(d->PrintRevisionBook());
+  EXPECT_EQ(d->Book.Failures, QStringList{"East : CHECK LIST: the word processor did not answer within 1 s and was ended"});
+}
+
 // With the printer manager ticked (the default) the joined reports go to the print dialog, preset
 // to PDF output in the revision's folder; nothing is joined or opened after it.
 TEST_F(RevisionBook, ThePrinterManagerTakesTheReports) {
@@ -572,11 +663,83 @@ TEST_F(RevisionBook, AFolderThatCannotBeMadeEndsTheRunWithoutLeavingFiles) {
   ASSERT_TRUE(WriteFile(manager->WorkingDir + GetProjectFolderName(), "in the way"));
   EXPECT_FALSE(d->PrintRevisionBook());
   ASSERT_EQ(messages.Texts.size(), 1);
-  EXPECT_TRUE(messages.Texts[0].startsWith(manager->GetText("_MsgErr_Cant_Create"))) << messages.Texts[0].toStdString();
+  // It names the folder and why.
+  EXPECT_EQ(messages.Texts[0], "Can not create : " + manager->WorkingDir + GetProjectFolderName() + "/" +
+                                   GetRevisionFolderName() + "/\n" +
+                                   manager->WorkingDir + GetProjectFolderName() + ": " + qt_error_string(ENOTDIR));
   EXPECT_TRUE(d->isEnabled());
   EXPECT_TRUE(shown.isEmpty());
   EXPECT_EQ(YbxFiles(), tempsBefore);
   EXPECT_EQ(log.value(log.size() - 2), "end print");
+}
+
+// A full disk under the revision's folder, or under the private temporary folder: the run says
+// that no book was made and why, the earlier book stays whole and nothing new is shown. Run in a
+// mount namespace of its own, where the folders can be tiny disks.
+TEST_F(RevisionBook, AFullDiskSaysTheBookWasNotMadeAndKeepsTheOldOne) {
+  const QString unavailable = NamespaceUnavailable(TTestNamespace::Mounts);
+  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QString output;
+  const int status =
+      RunTestInNamespace(TTestNamespace::Mounts, "RevisionBook.DISABLED_FullDisksInNamespace", 300000, &output);
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[       OK ] RevisionBook.DISABLED_FullDisksInNamespace")) << output.toStdString();
+}
+
+TEST_F(RevisionBook, DISABLED_FullDisksInNamespace) {
+  if (!InTestNamespace()) GTEST_SKIP() << "runs only in a mount namespace of the tests";
+  const QString folder = GetRevisionFolder();
+  const QString book = folder + GetRevisionFolderName() + ".pdf";
+  const QByteArray older = ClassicPdf(PagesWithText(1, "Older book"), "/Root 1 0 R");
+  const struct {
+    const char* what;
+    QString disk;
+    QString message;
+  } cases[] = {
+      {"the revision's folder", folder.chopped(1),
+       "The revision book could not be written. There is not enough free space on the disk to write " + book +
+           ". No new book was made; a book already in the revision's folder was left as it was."},
+      {"the private temporary folder", PrivateTempDirName(),
+       "The revision book could not be written. The program cannot write its temporary files in " +
+           PrivateTempDirName() +
+           ": there is not enough free space on its disk. No new book was made; a book already in the revision's "
+           "folder was left as it was."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString error;
+    ASSERT_TRUE(MountTinyDisk(c.disk, 256, &error)) << error.toStdString();
+    const auto unmount = qScopeGuard([&] { EXPECT_TRUE(Unmount(c.disk)); });
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteFile(book, older));
+    // The rest of the disk taken: a book of a few pages no longer fits.
+    {
+      QFile filler(c.disk + "/filler");
+      ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+      const QByteArray block(4096, 'f');
+      while (filler.write(block) == block.size() && filler.flush()) {
+      }
+    }
+    TForm_Print_Revision* d = OpenDialog();
+    ASSERT_TRUE(d);
+    QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
+    d->AA_CheckBox_Cover->setChecked(true);
+    d->AA_CheckBox_Selection->setChecked(true);
+    d->AA_CheckBox_Export->setChecked(false);
+    messages.Texts.clear();
+    shown.clear();
+    const auto before = UserDatabaseFingerprint(userPath);
+    EXPECT_FALSE(d->PrintRevisionBook());
+    EXPECT_EQ(UserDatabaseFingerprint(userPath), before);
+    EXPECT_EQ(messages.Texts, QStringList{c.message});
+    EXPECT_TRUE(d->LastBook.isEmpty());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
+    EXPECT_EQ(ReadFile(book), older) << "the earlier book stays whole";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (c.disk == folder.chopped(1) ? QStringList{"filler", QFileInfo(book).fileName()} : QStringList{QFileInfo(book).fileName()}));
+    EXPECT_TRUE(YbxFiles().isEmpty()) << YbxFiles().join(' ').toStdString();
+    delete Form_Print_Revision.data();
+    QFile::remove(c.disk + "/filler");
+  }
 }
 
 // West's unit allows 50 % to 130 %: a minimum of 3 HP, and 6.8 HP available plus its one small
@@ -651,7 +814,7 @@ TEST_F(RevisionBook, TheSelectionSheetShowsEveryFieldOfTheGrouping) {
     int factors;  // GR_USE_LENGTH_CF, GR_USE_DEFROSTING_CF and GR_USE_SENSIBLE_CF
   } cases[] = {{"every factor used", 1}, {"no factor used", 0}};
   QTemporaryDir dir;
-  const QList<TBookGrouping> groupings = LoadBookGroupings(1);
+  const QList<TBookGrouping> groupings = TDataModule_Print_Revision::LoadGroupings(1);
   ASSERT_EQ(groupings.size(), 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -761,7 +924,7 @@ TEST_F(RevisionBook, TheSelectionSheetSpeaksTheUsersLanguage) {
                                  "Télécommande"}},
                    {1031, "DE", {"AUSSENGERÄT", "Referenz", "Gewicht", "KORREKTURFAKTOREN", "Hoch", "Fernbedienung"}}};
   QTemporaryDir dir;
-  const QList<TBookGrouping> groupings = LoadBookGroupings(1);
+  const QList<TBookGrouping> groupings = TDataModule_Print_Revision::LoadGroupings(1);
   for (const auto& l : languages) {
     SCOPED_TRACE(l.code);
     ASSERT_TRUE(lang.SetLanguageID(l.id)) << folder.toStdString();

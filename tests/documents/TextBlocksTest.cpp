@@ -1,15 +1,21 @@
 // The text-block engine over real databases: blocks written for the test in a language of their
 // own ("T1") beside the catalogue's, their statements run on the user database.
+#include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "app/uManager.h"
 #include "documents/core/uDocuments.h"
 #include "documents/core/uRtfWriter.h"
+#include "tests/documents/DocumentPageFixture.h"
 #include "tests/support/ReferenceDbFixture.h"
 
 namespace qvtest {
@@ -83,7 +89,24 @@ QList<TTestBlock> TestBlocks() {
        "<p>&lt;#GR_SHORT_NAME&gt; &lt;#DR_ID&gt;: &lt;#DI_LIQUID_PIPE_SIZE_MM&gt;/&lt;#DI_LP_GAZ_PIPE_SIZE_MM&gt; "
        "&lt;#OU_MAX_LEN_BTW_OU_AND_FAR_IU_CALC&gt;</p>"},
       {"T_DOC", "", "<p>Title</p><p>&lt;#CODBLOCK_T_LIST&gt;</p><p>After</p>"},
+      {"T_GEN", "SELECT GEN_ID(PROJECT_ID, 1000) AS V FROM RDB$DATABASE", "<p>&lt;#V&gt;</p>"},
+      {"T_GEN_SPACED", "select gen_id /* next */ (PROJECT_ID, 1) AS V from RDB$DATABASE", "<p>&lt;#V&gt;</p>"},
+      {"T_NEXT_VALUE", "SELECT NEXT\n VALUE FOR PROJECT_ID AS V FROM RDB$DATABASE", "<p>&lt;#V&gt;</p>"},
   };
+}
+
+// Four embedded blocks at each of nine levels: 4^9 blocks at the bottom.
+QStringList FanBlocks() {
+  QStringList rows;
+  for (int level = 0; level <= 9; ++level) {
+    const QString inner = QStringLiteral("&lt;#CODBLOCK_T_FAN%1&gt;").arg(level + 1);
+    const QString html = level == 9 ? QStringLiteral("<p>x</p>") : QStringLiteral("<p>%1%1%1%1</p>").arg(inner);
+    rows << QStringLiteral("INSERT INTO BLOCK (BL_CODE, BL_SQL) VALUES ('T_FAN%1', NULL)").arg(level)
+         << QStringLiteral("INSERT INTO BLOCK_CONTENT (BL_CODE, TL_LANGUAGE_CODE, BC_CONTENT) VALUES ('T_FAN%1', 'T1', '%2')")
+                .arg(level)
+                .arg(html);
+  }
+  return rows;
 }
 
 class TextBlocks : public ReferenceDbTest {
@@ -99,7 +122,7 @@ class TextBlocks : public ReferenceDbTest {
            << QStringLiteral("INSERT INTO BLOCK_CONTENT (BL_CODE, TL_LANGUAGE_CODE, BC_CONTENT) VALUES ('%1', 'T1', '%2')")
                   .arg(b.code, QString(b.html).replace(u'\'', QLatin1String("''")));
     }
-    Exec(refPath, rows);
+    Exec(refPath, rows + FanBlocks());
     savedUnit = manager->DisplayUnit;
     manager->DisplayUnit = 2;  // diameters as stored
     engine = std::make_unique<TDocuments>();
@@ -173,15 +196,45 @@ TEST_F(TextBlocks, RefusalsAndFailuresAreSaid) {
       {"T_DELETE", " Block : T_DELETE. Only a single SELECT"},
       {"T_TWO", " Block : T_TWO. Only a single SELECT"},
       {"T_BAD_SQL", " Block : T_BAD_SQL. "},
+      {"T_GEN", " Block : T_GEN. A block's statement may not call a generator or sequence"},
+      {"T_GEN_SPACED", " Block : T_GEN_SPACED. A block's statement may not call a generator or sequence"},
+      {"T_NEXT_VALUE", " Block : T_NEXT_VALUE. A block's statement may not call a generator or sequence"},
   };
+  const auto before = UserDatabaseFingerprint(userPath);
   for (const auto& c : cases) {
     services.Informations.clear();
     Plain(c.code);
     ASSERT_EQ(services.Informations.size(), 1) << c.code;
     EXPECT_TRUE(services.Informations.first().startsWith(QLatin1String(c.says))) << services.Informations.first().toStdString();
   }
+  // The project counter, among the rest, never moved.
+  EXPECT_EQ(UserDatabaseFingerprint(userPath), before);
   services.Informations.clear();
   Plain("T_FILL");
+  EXPECT_TRUE(services.Informations.isEmpty());
+}
+
+// Nine levels of four embedded blocks each stop at the cap on the whole, said once, promptly.
+TEST_F(TextBlocks, TheNumberOfEmbeddedBlocksIsCapped) {
+  services.Informations.clear();
+  QElapsedTimer clock;
+  clock.start();
+  const QString text = Plain("T_FAN0");
+  const qint64 elapsed = clock.elapsed();
+  std::cout << "[ TIMING ] 4 blocks over 9 levels: " << elapsed << " ms" << std::endl;
+  EXPECT_LT(elapsed, 30000);
+  ASSERT_EQ(services.Informations.size(), 1) << services.Informations.join('\n').toStdString();
+  EXPECT_TRUE(QRegularExpression("^ Block : T_FAN\\d\\. The blocks embed more than 2000 blocks in all; the rest is left out\\.$")
+                  .match(services.Informations.first())
+                  .hasMatch())
+      << services.Informations.first().toStdString();
+  // Every expansion below the cap was made: the leaves counted so far.
+  EXPECT_GT(text.count('x'), 1000);
+  EXPECT_LT(text.count('x'), 2000);
+  // A second generation has its own count.
+  services.Informations.clear();
+  engine->MaxExpansions = 5;
+  EXPECT_EQ(Plain("T_FAN8"), "xxxx");
   EXPECT_TRUE(services.Informations.isEmpty());
 }
 
@@ -307,6 +360,23 @@ TEST(TextBlockTreatments, OnlyOneSelectRuns) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsSingleSelect(QLatin1String(c.sql)), c.select) << c.sql;
+}
+
+TEST(TextBlockTreatments, GeneratorCallsAreFound) {
+  const struct {
+    const char* sql;
+    bool calls;
+  } cases[] = {
+      {"SELECT GEN_ID(PROJECT_ID, 1000) FROM RDB$DATABASE", true},
+      {"select Gen_Id (PROJECT_ID, 0) from RDB$DATABASE", true},
+      {"SELECT NEXT VALUE FOR PROJECT_ID FROM RDB$DATABASE", true},
+      {"SELECT next\tvalue\nfor G FROM RDB$DATABASE", true},
+      {"SELECT 'GEN_ID(X, 1)' AS A FROM RDB$DATABASE", false},
+      {"SELECT 1 FROM RDB$DATABASE -- GEN_ID(X, 1)", false},
+      {"SELECT MY_GEN_ID(1) FROM RDB$DATABASE", false},
+      {"SELECT GR_NEXT_VALUE FROM GROUPS", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CallsGenerator(QLatin1String(c.sql)), c.calls) << c.sql;
 }
 
 // ---- the RTF writer

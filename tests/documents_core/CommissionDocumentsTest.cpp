@@ -69,6 +69,88 @@ TEST(CommissionDocuments, WordProcessorDocumentsAreKnownByTheirFirstBytes) {
   for (const auto& c : cases) EXPECT_EQ(WordDocumentExtension(c.bytes), QString::fromLatin1(c.expected)) << c.label;
 }
 
+// A compound file as Word's older format writes it: a header, its allocation table, its
+// directory and one 4096-byte stream (sectors 2 to 9).
+QByteArray CompoundFile() {
+  QByteArray f(512 + 10 * 512, '\0');
+  auto put32 = [&f](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  auto put16 = [&f](int at, quint16 v) {
+    f[at] = char(v & 0xFF);
+    f[at + 1] = char(v >> 8);
+  };
+  f.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
+  put16(24, 0x3E);
+  put16(26, 3);
+  put16(28, 0xFFFE);
+  put16(30, 9);
+  put16(32, 6);
+  put32(44, 1);            // one allocation sector
+  put32(48, 1);            // the directory in sector 1
+  put32(56, 4096);         // smaller streams live in the mini stream
+  put32(60, 0xFFFFFFFE);
+  put32(68, 0xFFFFFFFE);
+  for (int i = 0; i < 109; ++i) put32(76 + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
+  const int fat = 512, dir = 1024;
+  for (int i = 0; i < 128; ++i) put32(fat + 4 * i, 0xFFFFFFFF);
+  put32(fat, 0xFFFFFFFD);
+  put32(fat + 4, 0xFFFFFFFE);
+  for (int s = 2; s < 9; ++s) put32(fat + 4 * s, s + 1);
+  put32(fat + 4 * 9, 0xFFFFFFFE);
+  f[dir + 66] = 5;  // the root
+  put32(dir + 116, 0xFFFFFFFE);
+  f[dir + 128 + 66] = 2;  // the stream
+  put32(dir + 128 + 116, 2);
+  put32(dir + 128 + 120, 4096);
+  for (int i = 0; i < 4096; ++i) f[1536 + i] = char('a' + i % 26);
+  return f;
+}
+
+// Whole documents of each kind, and the same cut short or damaged: only the whole ones may be
+// stored.
+TEST(CommissionDocuments, OnlyWholeDocumentsCount) {
+  // Text that packs badly, so that the archive is a few kilobytes as real documents are.
+  QByteArray words;
+  for (quint32 i = 0, x = 7; i < 800; ++i, x = x * 1103515245u + 12345u) words += QByteArray::number(x >> 8, 36) + ' ';
+  const QByteArray content =
+      "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">" +
+      words + "</office:document-content>";
+  const QByteArray odt = Zip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                              {"content.xml", content},
+                              {"styles.xml", "<office:document-styles/>"}});
+  const QByteArray docx =
+      Zip({{"[Content_Types].xml", "<Types/>"},
+           {"word/document.xml", "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>"}});
+  const QByteArray doc = CompoundFile();
+  ASSERT_EQ(WordDocumentExtension(doc), "doc");
+  QByteArray flipped = odt;
+  ASSERT_GT(odt.size(), 3000);
+  flipped[flipped.indexOf("content.xml") + 1000] ^= 0x55;  // a byte of content.xml's packed data
+  const struct {
+    const char* label;
+    QByteArray bytes;
+    bool whole;
+  } cases[] = {
+      {"an OpenDocument text", odt, true},
+      {"its first 600 bytes", odt.left(600), false},
+      {"all but its last byte", odt.chopped(1), false},
+      {"a damaged byte", flipped, false},
+      {"a content that is no XML",
+       Zip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<office:document-content>"}}),
+       false},
+      {"no content", Zip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"styles.xml", "<x/>"}}), false},
+      {"Word's archive", docx, true},
+      {"Word's archive cut short", docx.left(docx.size() - 30), false},
+      {"Word's compound file", doc, true},
+      {"Word's compound file cut short", doc.left(3000), false},
+      {"a compound file header alone", doc.left(512), false},
+      {"the bare signature", QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, '\0'), false},
+      {"text", "Check list\r\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsWholeWordDocument(c.bytes), c.whole) << c.label;
+}
+
 // A firm, a user, project "Tower A" with revision B and two groupings of VRF lines.
 QStringList CommissionSeed(const QString& company, const QString& project, const QString& group) {
   return {
@@ -214,8 +296,8 @@ TEST_F(CatalogueTemplates, MergedForTheProjectStoredAndPrintedOnePdfPerStoredDoc
       ProduceCommissionDocuments(1, {"GR_CHECKLIST", "GR_COMMISSION_REPORT"}, true, &appendix);
   ASSERT_EQ(written.size(), 2) << written.join(", ").toStdString();
   // Written in the private temporary folder under the proposed name, with the document's kind.
-  EXPECT_EQ(written[0], PrivateTempDir() + "YBXACME_TOWER_A_B_G_1_Check_List.odt");
-  EXPECT_EQ(written[1], PrivateTempDir() + "YBXACME_TOWER_A_B_Second_Commissioning_Report.odt");
+  EXPECT_EQ(written[0], PrivateTempDir() + "YBXACME_TOWER_A_B_G_1_Check_List.tmp.odt");
+  EXPECT_EQ(written[1], PrivateTempDir() + "YBXACME_TOWER_A_B_Second_Commissioning_Report.tmp.odt");
   ASSERT_EQ(appendix.size(), 2);
   EXPECT_EQ(appendix[0].second, "Check List G 1");
   EXPECT_EQ(appendix[1].second, "Commissioning Report Second");

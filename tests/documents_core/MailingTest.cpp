@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,45 @@ TEST(MailMerge, FillsTheTemplatesFieldsForEachRowAndShowsTheDocument) {
   ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
   ASSERT_TRUE(zip.goToFirstFile());
   EXPECT_EQ(zip.getCurrentFileName(), "mimetype");
+  SetDocumentViewer({});
+}
+
+// Characters XML 1.0 does not allow, typed or pasted into a name, never reach the document: a
+// reader refuses the whole file for one of them.
+TEST(MailMerge, CharactersXmlDoesNotAllowAreLeftOutOfTheDocument) {
+  QTemporaryDir dir;
+  qvtest::CoreServicesStub services;
+  SetDocumentViewer([](const QString&) {});
+  const QString templ = MakeTemplate(dir.filePath("CHECK_LIST_EN.odt"));
+  ASSERT_FALSE(templ.isEmpty());
+  const struct {
+    const char* label;
+    QString value, expected;
+  } cases[] = {
+      {"U+0001", QString("Tower") + QChar(0x01) + "A", "Tower A"},
+      {"a vertical tab and a form feed", QString("one") + QChar(0x0B) + "two" + QChar(0x0C), "one two "},
+      {"U+001F", QString("x") + QChar(0x1F), "x "},
+      {"a lone surrogate", QString("Hall") + QChar(0xD800) + "B", "HallB"},
+      {"U+FFFE", QString("Hall") + QChar(0xFFFE), "Hall"},
+      {"a pair of surrogates stays", QString("Hall ") + QString::fromUcs4(U"\U0001F600"), QString("Hall ") + QString::fromUcs4(U"\U0001F600")},
+      {"tab, line feed and carriage return stay", "a\tb\nc\rd", "a\tb\nc\rd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto table = Table({{c.value, 1, ""}});
+    const QString output = dir.filePath("Group.odt");
+    TMailing mailing;
+    mailing.Merge(templ, output, table.get());
+    EXPECT_TRUE(mailing.Produced);
+    const QByteArray content = Entry(output, "content.xml");
+    QXmlStreamReader reader(content);
+    QString text;
+    while (!reader.atEnd())
+      if (reader.readNext() == QXmlStreamReader::Characters) text += reader.text();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_TRUE(text.startsWith("Project: " + c.expected + "Charge:")) << text.toStdString();
+  }
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
   SetDocumentViewer({});
 }
 

@@ -741,7 +741,7 @@ TEST_F(DrawingDocumentTest, ACalculationRunSizesTheDrawingFromTheReferenceDataba
   ASSERT_EQ(QList<int>(kinds + 2, kinds + 9), QList<int>({ikOutdoorUnit, ikPipe, ikMultikit, ikIndoorUnit, ikMultikit,
                                                            ikIndoorUnit, ikIndoorUnit}));
   const int before = results;
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   doc.WaitForCalculationStart();
   doc.WaitForCalculation();
   ASSERT_EQ(results, before + 1);

@@ -61,7 +61,7 @@ struct GatedRuns {
   bool holdFirstRun(TDrawingDocument& doc, double firstPipe) {
     install(doc);
     EnterLengths(doc, firstPipe);
-    doc.RequestCalculation(0);
+    doc.RequestCalculation(false);
     return waitFor([&] { return started == 1; });
   }
   void install(TDrawingDocument& doc) {
@@ -100,7 +100,7 @@ class DrawingCalculationThreadTest : public DrawingDocumentTest {
   }
   static int runs(TDrawingDocument& doc) { return doc.CalculationRunner()->CurrentRun(); }
   static bool idle(TDrawingDocument& doc) {
-    return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive() && !doc.CalculateAgain;
+    return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive() && !doc.CalculationAgain;
   }
 
   Page page;
@@ -115,7 +115,7 @@ TEST_F(DrawingCalculationThreadTest, EditsStartOneRunAfterTheTimer) {
   const int before = runs(doc);
   EnterLengths(doc);
   // Ten requests with no event between them: the timer only starts again.
-  for (int i = 0; i < 10; ++i) doc.RequestCalculation(0);
+  for (int i = 0; i < 10; ++i) doc.RequestCalculation(false);
   EXPECT_FALSE(doc.CalculationRunning());
   EXPECT_TRUE(doc.TimerThreadCalc->isActive());
   EXPECT_EQ(doc.TimerThreadCalc->interval(), 100);
@@ -131,7 +131,7 @@ TEST_F(DrawingCalculationThreadTest, ARunsResultsReachTheRowsTheCellsAndTheDrawi
   TDrawingDocument& doc = docView.Document();
   load(doc, &docView);
   EnterLengths(doc);
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
   const TDrawing_Calculation& c = doc.Calculation;
   ASSERT_EQ(c.Sections.size(), 5);
@@ -194,7 +194,7 @@ TEST_F(DrawingCalculationThreadTest, ARunsResultsReachTheRowsTheCellsAndTheDrawi
   // A first pipe far beyond the outdoor unit's limit breaks the length rule: a broken rule with
   // a limit, level 2 and the warning.
   EnterLengths(doc, 500);
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   ASSERT_TRUE(waitFor([&] { return applied == 2 && idle(doc); }));
   EXPECT_DOUBLE_EQ(value("SELECT DR_LEN_OU_IU FROM DRAWING WHERE DR_ID = 1").toDouble(), 514);
   EXPECT_EQ(rules->FieldByName("DR_LEN_OU_IU_CT")->AsString(), "0");
@@ -212,8 +212,8 @@ TEST_F(DrawingCalculationThreadTest, ARequestDuringARunDiscardsItsResultsAndRuns
   EXPECT_TRUE(indicator);
   // The edit during the run: its timer fires while the first run still waits.
   EnterLengths(doc, 30);
-  doc.RequestCalculation(0);
-  ASSERT_TRUE(waitFor([&] { return doc.CalculateAgain && !doc.TimerThreadCalc->isActive(); }));
+  doc.RequestCalculation(false);
+  ASSERT_TRUE(waitFor([&] { return doc.CalculationAgain && !doc.TimerThreadCalc->isActive(); }));
   EXPECT_EQ(gate.started, 1);  // never a second worker beside the first
   gate.release = true;
   ASSERT_TRUE(waitFor([&] { return gate.started == 2 && applied == 1 && idle(doc); }));
@@ -232,14 +232,14 @@ TEST_F(DrawingCalculationThreadTest, AnEditWhoseTimerHasNotFiredDiscardsTheRunEn
   // The edit's request is still armed when the run ends: nothing of the run is applied.
   EnterLengths(doc, 30);
   doc.TimerThreadCalc->setInterval(60000);
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   gate.release = true;
   ASSERT_TRUE(waitFor([&] { return !doc.CalculationRunning(); }));
   EXPECT_EQ(applied, 0);
   EXPECT_FALSE(indicator);
   // The armed request runs on the edited rows.
   doc.TimerThreadCalc->setInterval(100);
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
   EXPECT_DOUBLE_EQ(doc.Calculation.Measures.LenOuIu, 44);
 }
@@ -249,7 +249,7 @@ TEST_F(DrawingCalculationThreadTest, AReadOnlyDrawingNeverCalculates) {
   TDrawingDocument& doc = docView.Document();
   docView.LoadDrawing(1, &page.manager, nullptr, 0, true, 1);
   EXPECT_FALSE(doc.CalculationEnabled);
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   EXPECT_FALSE(doc.TimerThreadCalc->isActive());
   EXPECT_EQ(runs(doc), 0);
 }
@@ -259,10 +259,10 @@ TEST_F(DrawingCalculationThreadTest, ADeferralHoldsTheRequestUntilItEnds) {
   load(doc);
   const int before = runs(doc);
   doc.SetCalculationDeferred(true);
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   EXPECT_TRUE(doc.Timer_End_Defer->isActive());
   ASSERT_TRUE(waitFor([&] { return !doc.TimerThreadCalc->isActive(); }));
-  EXPECT_TRUE(doc.CalculateAgain);
+  EXPECT_TRUE(doc.CalculationAgain);
   EXPECT_FALSE(doc.CalculationRunning());
   EXPECT_EQ(runs(doc), before);
   doc.SetCalculationDeferred(false);
@@ -315,7 +315,7 @@ TEST_F(DrawingCalculationThreadTest, AReloadOrACloseDuringARunAppliesNothingOfIt
   // Closing while a run waits: the run is cancelled and joined, nothing reaches the rows.
   gate.release = false;
   gate.started = 0;
-  doc->RequestCalculation(0);
+  doc->RequestCalculation(false);
   ASSERT_TRUE(waitFor([&] { return gate.started == 1; }));
   doc.reset();
   EXPECT_EQ(applied, 1);
@@ -325,7 +325,7 @@ TEST_F(DrawingCalculationThreadTest, AFailingRunLeavesThePreviousResults) {
   TDrawingDocument doc;
   load(doc);
   EnterLengths(doc);
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
   const QString size = column(doc, 7, "DI_LIQUID_PIPE_SIZE");
   ASSERT_FALSE(size.isEmpty());
@@ -334,7 +334,7 @@ TEST_F(DrawingCalculationThreadTest, AFailingRunLeavesThePreviousResults) {
     throw std::runtime_error("damaged drawing");
   };
   EnterLengths(doc, 500);
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   ASSERT_TRUE(waitFor([&] { return doc.FailedRuns == 1 && idle(doc); }));
   EXPECT_EQ(applied, 1);
   EXPECT_FALSE(indicator);
@@ -344,7 +344,7 @@ TEST_F(DrawingCalculationThreadTest, AFailingRunLeavesThePreviousResults) {
 
   // The next request runs again.
   doc.CalculationWork = nullptr;
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   ASSERT_TRUE(waitFor([&] { return applied == 2 && idle(doc); }));
   EXPECT_DOUBLE_EQ(value("SELECT DR_LEN_OU_IU FROM DRAWING WHERE DR_ID = 1").toDouble(), 514);
 }
@@ -353,7 +353,7 @@ TEST_F(DrawingCalculationThreadTest, ClosingJustAfterAnEditStoresTheCalculatedSi
   TDrawingDocument doc;
   load(doc);
   EnterLengths(doc);
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   ASSERT_TRUE(doc.TimerThreadCalc->isActive());
   // The stop lets the armed run start, waits for it, then saves.
   EXPECT_TRUE(doc.StopCalculation());
@@ -376,7 +376,7 @@ TEST_F(DrawingCalculationThreadTest, ThePagesDrawingRowTakesTheRunsMeasures) {
   load(doc);
   EnterLengths(doc);
   // Browsing: the row is read again.
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
   EXPECT_EQ(q->FieldByName("DR_ID")->AsInteger(), 1);
   EXPECT_DOUBLE_EQ(q->FieldByName("DR_LEN_OU_IU")->AsFloat(), 34);
@@ -384,7 +384,7 @@ TEST_F(DrawingCalculationThreadTest, ThePagesDrawingRowTakesTheRunsMeasures) {
   q->Edit();
   q->FieldByName("DR_DISPLAY_UNIT")->SetValue(1);
   EnterLengths(doc, 30);
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   ASSERT_TRUE(waitFor([&] { return applied == 2 && idle(doc); }));
   EXPECT_EQ(q->State(), dsEdit);
   EXPECT_DOUBLE_EQ(q->FieldByName("DR_LEN_OU_IU")->AsFloat(), 44);
@@ -401,7 +401,7 @@ TEST_F(DrawingCalculationThreadTest, APressFittedRunNumbersItsPiecesAndDropsThos
   load(doc, &docView);
   ASSERT_TRUE(doc.PressFitted);
   EnterLengths(doc);
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   ASSERT_TRUE(waitFor([&] { return applied == 1 && idle(doc); }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM LOKRING_RECAP WHERE DR_ID = 1"), 4);
   // The kits show their piece's number; the deeper one the higher.
@@ -419,7 +419,7 @@ TEST_F(DrawingCalculationThreadTest, APressFittedRunNumbersItsPiecesAndDropsThos
     ASSERT_TRUE(t->Locate("DI_ID", id));
     t->Delete();
   }
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   ASSERT_TRUE(waitFor([&] { return applied == 2 && idle(doc); }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM LOKRING_RECAP WHERE DI_ID = 6"), 0);
   EXPECT_GT(count("SELECT COUNT(*) FROM LOKRING_RECAP WHERE DI_ID = 4"), 0);
@@ -429,7 +429,7 @@ TEST_F(DrawingCalculationThreadTest, APressFittedRunNumbersItsPiecesAndDropsThos
   t->Edit();
   t->FieldByName("DI_MULTIKIT")->SetValue(2);
   t->Post();
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   ASSERT_TRUE(waitFor([&] { return applied == 3 && idle(doc); }));
   TMemTable* kits = DataModule_Reference->kbmMemTable_MK;
   ASSERT_TRUE(kits->Locate("MK_CODE", doc.Calculation.SectionOf(4)->KitCode));

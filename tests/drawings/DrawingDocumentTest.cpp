@@ -21,6 +21,8 @@
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
@@ -220,6 +222,75 @@ TEST_F(DrawingDocumentTest, ReadOnlyCommissioningLoadReadsSettingsOnly) {
   EXPECT_TRUE(none.GroupingName.isEmpty());
 }
 
+// Rows this connection has inserted, updated or deleted so far, as the engine counts them
+// (uncommitted writes included), read in a transaction of its own.
+qint64 rowsWritten(TIBDatabase* db) {
+  TIBTransaction read(db);
+  TIBSQL q(db);
+  q.SetTransaction(&read);
+  q.SetSQL(QStringLiteral(
+      "SELECT R.MON$RECORD_INSERTS + R.MON$RECORD_UPDATES + R.MON$RECORD_DELETES FROM MON$ATTACHMENTS A "
+      "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+  read.StartTransaction();
+  q.ExecQuery();
+  const qint64 rows = q.Fields(0).AsInt64();
+  q.Close();
+  read.Commit();
+  return rows;
+}
+
+// Every load, a print's included, assigns the revision's central-station addresses: one whose
+// addresses are already right writes nothing, and a wrong one (this drawing's or another's) is
+// the only row written.
+TEST_F(DrawingDocumentTest, LoadsWriteOnlyTheCentralStationAddressesThatChange) {
+  Page page;
+  for (int drawing : {1, 2}) {
+    TDrawingObject view;
+    view.LoadDrawing(drawing, drawing == 1 ? &page.manager : nullptr, nullptr, 0, false, 1);
+    view.Document().Deactivate();
+  }
+  dm->IBTransaction_User->Commit();
+  const auto address = [](int drawing) {
+    return value(QStringLiteral("SELECT DI_E_ADDRESS_1 FROM DRAWING_ITEMS WHERE DR_ID = %1 AND DI_TYPE = 5").arg(drawing))
+        .toString();
+  };
+  const QString first = address(1), second = address(2);
+  ASSERT_EQ(first, "0");
+  ASSERT_FALSE(second.isEmpty());
+  ASSERT_NE(second, first);
+  TIBDatabase* db = dm->IBDatabase_User;
+
+  struct Case {
+    const char* what;
+    int wrongDrawing;  // 0: every address right
+    bool readOnly;
+  } cases[] = {{"a print's load, addresses right", 0, true},
+               {"an editing load, addresses right", 0, false},
+               {"a print's load, its own address wrong", 1, true},
+               {"a print's load, another drawing's address wrong", 2, true},
+               {"an editing load, another drawing's address wrong", 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int rows = -1;
+    if (c.wrongDrawing) {
+      ASSERT_TRUE(ExecuteSQL(
+          QStringLiteral("UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = '7' WHERE DR_ID = %1 AND DI_TYPE = 5").arg(c.wrongDrawing),
+          rows));
+    }
+    dm->IBTransaction_User->Commit();
+    const qint64 before = rowsWritten(db);
+    {
+      TDrawingObject view;
+      view.LoadDrawing(1, c.readOnly ? nullptr : &page.manager, nullptr, c.readOnly ? -1 : 0, c.readOnly, 1);
+      view.Document().Deactivate();
+      EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+    }
+    EXPECT_EQ(rowsWritten(db) - before, c.wrongDrawing ? 1 : 0);
+    EXPECT_EQ(address(1), first);
+    EXPECT_EQ(address(2), second);
+  }
+}
+
 TEST_F(DrawingDocumentTest, UnknownOutdoorUnitRefusesTheBuild) {
   TDrawingDocument doc;
   doc.LoadDrawing(3, 0, false, 1);
@@ -295,7 +366,7 @@ TEST_F(DrawingDocumentTest, HeadersChosenForTheNumberOfPipedLines) {
   EXPECT_EQ(services.Warnings.size(), 2);
   TMemTable* t = doc.Items();
   for (t->First(); !t->Eof(); t->Next())
-    if (t->FieldByName("DI_TYPE")->AsInteger() == ikHeader) EXPECT_EQ(t->FieldByName("DI_MULTIKIT")->AsInteger(), 1);
+    if (t->FieldByName("DI_TYPE")->AsInteger() == ikHeader) { EXPECT_EQ(t->FieldByName("DI_MULTIKIT")->AsInteger(), 1); }
 }
 
 TEST_F(DrawingDocumentTest, StopCalculationAtTheBranchLimitRefusesButSaves) {
@@ -348,7 +419,7 @@ TEST_F(DrawingDocumentTest, CalculationWaitAbandonsALateRunAndClosingNeverBlocks
       return QVariant(static_cast<int>(items.size()));
     };
     doc.CalculationEnabled = true;
-    doc.RequestCalculation(0);
+    doc.RequestCalculation(false);
     doc.WaitForCalculationStart();
     doc.WaitForCalculation();
     EXPECT_EQ(applied, 1);
@@ -359,7 +430,7 @@ TEST_F(DrawingDocumentTest, CalculationWaitAbandonsALateRunAndClosingNeverBlocks
       for (int i = 0; i < 500 && !cancel; ++i) QThread::msleep(10);
       return QVariant(-1);
     };
-    doc.RequestCalculation(0);
+    doc.RequestCalculation(false);
     doc.WaitForCalculationStart();
     ASSERT_TRUE(doc.CalculationRunning());
     closing.start();

@@ -118,7 +118,7 @@ TEST(AutomaticLayout, TheTenthBranchTurnsTheRowTwoRowsLower) {
 TEST(AutomaticLayout, ATurnOnTheSecondToLastLineAddsNoPipes) {
   const TLayoutItems items = AutomaticLayout(context(), plainLines(11));
   for (const TLayoutItem& i : items)
-    if (i.Kind == ikPipe) EXPECT_EQ(i.X, 0) << "turn pipe at " << i.X << "," << i.Y;
+    if (i.Kind == ikPipe) { EXPECT_EQ(i.X, 0) << "turn pipe at " << i.X << "," << i.Y; }
   const TLayoutItem* last = unitOf(items, 11);
   ASSERT_TRUE(last);
   EXPECT_EQ(last->X, 11);

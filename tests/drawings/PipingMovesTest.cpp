@@ -86,7 +86,7 @@ TEST(PipingMovesTest, DropsAcceptedAndRefused) {
 
 TEST(PipingMovesTest, AUnitMovedBesideItsKitTurnsThePipe) {
   TMoveSheet s = kitTree();
-  ASSERT_TRUE(MoveWithSubtree(s, bm(4), place(4, 2), DropExchanges(s, bm(4), place(4, 2))));
+  ASSERT_TRUE(MoveCellWithSubtree(s, bm(4), place(4, 2), DropExchanges(s, bm(4), place(4, 2))));
   const TMoveItem* unit = s.Item(bm(4));
   EXPECT_EQ(QPoint(unit->X, unit->Y), QPoint(4, 2));
   EXPECT_EQ(unit->Parent, 3);
@@ -98,13 +98,13 @@ TEST(PipingMovesTest, AUnitMovedBesideItsKitTurnsThePipe) {
   t.Items[2].Outputs = bit(2) | bit(3) | bit(4);
   t.Items.removeAt(4);  // no pipe east, so nothing takes the west place either
   t.Items.removeIf([](const TMoveItem& i) { return i.Parent == 7 || i.Parent == 8; });
-  ASSERT_TRUE(MoveWithSubtree(t, bm(4), place(4, 2), false));
+  ASSERT_TRUE(MoveCellWithSubtree(t, bm(4), place(4, 2), false));
   EXPECT_EQ(t.Item(bm(3))->Outputs, bit(2) | bit(3) | bit(4));
 }
 
 TEST(PipingMovesTest, AnExchangeSwapsPlacesParentsAndInputs) {
   TMoveSheet s = kitTree();
-  ASSERT_TRUE(MoveWithSubtree(s, bm(4), onto(10), DropExchanges(s, bm(4), onto(10))));
+  ASSERT_TRUE(MoveCellWithSubtree(s, bm(4), onto(10), DropExchanges(s, bm(4), onto(10))));
   const TMoveItem* unit = s.Item(bm(4));
   const TMoveItem* waiting = s.Item(bm(10));
   EXPECT_EQ(QPoint(unit->X, unit->Y), QPoint(8, 2));
@@ -116,7 +116,7 @@ TEST(PipingMovesTest, AnExchangeSwapsPlacesParentsAndInputs) {
 
   // A whole branch: the kit takes the unit's place with its units, the unit the kit's place.
   TMoveSheet b = kitTree();
-  ASSERT_TRUE(MoveWithSubtree(b, bm(8), onto(4), true));
+  ASSERT_TRUE(MoveCellWithSubtree(b, bm(8), onto(4), true));
   EXPECT_EQ(QPoint(b.Item(bm(8))->X, b.Item(bm(8))->Y), QPoint(5, 3));
   EXPECT_EQ(QPoint(b.Item(bm(9))->X, b.Item(bm(9))->Y), QPoint(5, 4));
   EXPECT_EQ(QPoint(b.Item(bm(10))->X, b.Item(bm(10))->Y), QPoint(6, 3));
@@ -188,7 +188,7 @@ TEST(PipingMovesTest, HeaderCapacityFromThePolygon) {
       {"4,x", 0, 1, false, 0},                    // no pair at all
   };
   for (const Case& c : cases)
-    EXPECT_EQ(HeaderRemainingCapacity(c.polygon, c.sum, c.count, c.exact), c.expected)
+    EXPECT_EQ(GetHeaderRemainingCapacity(c.polygon, c.sum, c.count, c.exact), c.expected)
         << c.polygon << " " << c.sum << " " << c.count << " " << c.exact;
 }
 
@@ -323,7 +323,7 @@ TEST(PipingEditsTest, AKitOnAPlaceholderGetsItsOutputsAndPlaceholders) {
     TMoveSheet s = kitTree();
     int id = 50;
     for (const QPoint& p : c.blocked) s.Items << item(id++, 1, ikStopper, p.x(), p.y());
-    const TItemEdit e = InsertNewItem(s, ikMultikit, bm(10));
+    const TItemEdit e = InsertItem(s, ikMultikit, bm(10));
     ASSERT_TRUE(e.Error.isEmpty()) << c.name;
     EXPECT_EQ(e.Deleted, QList<int>{bm(10)}) << c.name;
     const TMoveItem* kit = e.Sheet.ItemOfId(e.Result);
@@ -361,7 +361,7 @@ TEST(PipingEditsTest, InsertionsRefused) {
     int id = 50;
     for (const QPoint& p : c.blocked) s.Items << item(id++, 1, ikStopper, p.x(), p.y());
     if (c.unitParentOf10) s.Items[7].Parent = c.unitParentOf10;
-    const TItemEdit e = InsertNewItem(s, c.kind, bm(c.target));
+    const TItemEdit e = InsertItem(s, c.kind, bm(c.target));
     EXPECT_EQ(e.Error, c.error) << c.name;
   }
 }
@@ -418,7 +418,7 @@ TEST(PipingEditsTest, RemovalsSendUnitsAndBoxesBackToThePalette) {
              item(3, 2, ikIndoorUnit, 5, 2, 1),          item(4, 2, ikPipe, 6, 1, 4, bit(2)),
              item(5, 4, ikMultikit, 7, 1, 4, bit(2) | bit(3)), item(6, 5, ikIndoorUnit, 7, 2, 1),
              item(7, 5, ikQMark, 8, 1, 4)};
-  TItemEdit e = RemoveItemTree(s, bm(2));
+  TItemEdit e = RemoveItem(s, bm(2));
   EXPECT_TRUE(e.Error.isEmpty());
   QList<int> deleted = e.Deleted;
   std::sort(deleted.begin(), deleted.end());
@@ -433,7 +433,7 @@ TEST(PipingEditsTest, RemovalsSendUnitsAndBoxesBackToThePalette) {
 
   // Removing an item through a waiting placeholder in its place: the kit goes, its unit to the
   // palette, the placeholder hangs where the kit was.
-  e = InsertNewItem(s, ikQMark, bm(5));
+  e = InsertItem(s, ikQMark, bm(5));
   ASSERT_TRUE(e.Error.isEmpty());
   const TMoveItem* waiting = e.Sheet.ItemOfId(e.Result);
   ASSERT_TRUE(waiting);
@@ -490,19 +490,19 @@ TEST(PipingEditsTest, AHeaderChainInPlaceOfAPlaceholder) {
     EXPECT_EQ(e.Deleted, QList<int>{bm(10)}) << c.name;
     int parent = 8;
     for (int i = 0; i < c.outputs; ++i) {
-      const TMoveItem* header = e.Sheet.ItemAt(8 + i, 2);
+      const TMoveItem* header = e.Sheet.GetSheetCellAt(8 + i, 2);
       ASSERT_TRUE(header && header->Kind == ikHeader) << c.name << " header " << i;
       EXPECT_EQ(header->Parent, parent) << c.name << " header " << i;
       EXPECT_EQ(header->Input, 4) << c.name << " header " << i;  // the first takes the placeholder's
       EXPECT_EQ(header->Outputs, i == c.outputs - 1 ? bit(3) : bit(2) | bit(3)) << c.name << " header " << i;
       EXPECT_EQ(e.Columns.value(header->Id), columns) << c.name;
-      const TMoveItem* waiting = e.Sheet.ItemAt(8 + i, 3);
+      const TMoveItem* waiting = e.Sheet.GetSheetCellAt(8 + i, 3);
       ASSERT_TRUE(waiting && waiting->Kind == ikQMark) << c.name << " placeholder " << i;
       EXPECT_EQ(waiting->Parent, header->Id) << c.name;
       EXPECT_EQ(waiting->Input, 1) << c.name;
       parent = header->Id;
     }
-    EXPECT_EQ(e.Result, e.Sheet.ItemAt(8, 2)->Id) << c.name;
+    EXPECT_EQ(e.Result, e.Sheet.GetSheetCellAt(8, 2)->Id) << c.name;
     EXPECT_TRUE(HasNoOverlap(e.Sheet)) << c.name;
   }
 
@@ -510,8 +510,8 @@ TEST(PipingEditsTest, AHeaderChainInPlaceOfAPlaceholder) {
   // unit goes back to the palette bar.
   const TItemEdit e = InsertHeader(kitTree(), bm(9), 2, columns);
   ASSERT_TRUE(e.Error.isEmpty());
-  EXPECT_EQ(e.Sheet.ItemAt(7, 3)->Input, 1);
-  EXPECT_EQ(e.Sheet.ItemAt(8, 3)->Input, 4);
+  EXPECT_EQ(e.Sheet.GetSheetCellAt(7, 3)->Input, 1);
+  EXPECT_EQ(e.Sheet.GetSheetCellAt(8, 3)->Input, 4);
   EXPECT_EQ(e.Sheet.Item(bm(9))->Target, 1);
   EXPECT_TRUE(e.Deleted.isEmpty());
 }
@@ -524,11 +524,11 @@ class PipingDropTest : public DrawingDocumentTest {
     bool found = false;
     for (const QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
       const QPoint p(item->X + d.x(), item->Y + d.y());
-      if (!found && s.Inside(p.x(), p.y()) && !s.ItemAt(p.x(), p.y())) side = p, found = true;
+      if (!found && s.Inside(p.x(), p.y()) && !s.GetSheetCellAt(p.x(), p.y())) side = p, found = true;
     }
     for (const QPoint d : {QPoint(-1, -1), QPoint(1, 1), QPoint(-1, 1), QPoint(1, -1)}) {
       const QPoint p(item->X + d.x(), item->Y + d.y());
-      if (s.Inside(p.x(), p.y()) && !s.ItemAt(p.x(), p.y())) {
+      if (s.Inside(p.x(), p.y()) && !s.GetSheetCellAt(p.x(), p.y())) {
         diagonal = p;
         return found;
       }
@@ -593,7 +593,7 @@ TEST_F(PipingDropTest, AKitRemovedLeavesAPlaceholderAndItsUnitsOnThePalette) {
   doc.Deactivate();
   doc.SaveItems();
   const int kit = doc.MoveSheet().ItemOfId(6)->Bookmark;
-  const int placed = doc.RunItemEdit([&](const TMoveSheet& s) { return InsertNewItem(s, ikQMark, kit); });
+  const int placed = doc.RunItemEdit([&](const TMoveSheet& s) { return InsertItem(s, ikQMark, kit); });
   ASSERT_GT(placed, 10);
   const TMoveSheet after = doc.MoveSheet();
   EXPECT_FALSE(after.ItemOfId(6));
@@ -613,7 +613,7 @@ TEST_F(PipingDropTest, AKitRemovedLeavesAPlaceholderAndItsUnitsOnThePalette) {
 
   // A refused edit shows its message and changes nothing.
   const TMoveSheet before = doc.MoveSheet();
-  EXPECT_EQ(doc.RunItemEdit([&](const TMoveSheet& s) { return InsertNewItem(s, ikOutdoorUnit, placed); }), -1);
+  EXPECT_EQ(doc.RunItemEdit([&](const TMoveSheet& s) { return InsertItem(s, ikOutdoorUnit, placed); }), -1);
   ASSERT_EQ(services.Errors.size(), 1);
   EXPECT_EQ(services.Errors[0], "The object cannot be connected to the objects around it.");
   EXPECT_EQ(doc.MoveSheet().Items, before.Items);
@@ -631,7 +631,7 @@ TEST_F(PipingDropTest, AnEditThatFailsPartWayLeavesTheRowsAndTheDatabase) {
     if (++posts == 4) throw std::runtime_error("no room left");
   };
   const int kit = before.ItemOfId(6)->Bookmark;
-  EXPECT_EQ(doc.RunItemEdit([&](const TMoveSheet& s) { return InsertNewItem(s, ikQMark, kit); }), -1);
+  EXPECT_EQ(doc.RunItemEdit([&](const TMoveSheet& s) { return InsertItem(s, ikQMark, kit); }), -1);
   doc.Items()->BeforePost = nullptr;
   EXPECT_EQ(doc.MoveSheet().Items, before.Items);
   EXPECT_EQ(doc.Items()->RecordCount(), rows);

@@ -661,7 +661,7 @@ TEST_F(PipingRulesDbTest, ARunWritesTheRecapAndTheChargeOfItsDrawing) {
   doc.WaitForCalculation();
   ASSERT_TRUE(doc.PressFitted);
   auto run = [&] {
-    doc.RequestCalculation(0);
+    doc.RequestCalculation(false);
     doc.WaitForCalculationStart();
     doc.WaitForCalculation();
   };

@@ -208,8 +208,8 @@ TEST(CellSheetReport, PdfPageLooksAsThePicture) {
     ASSERT_TRUE(r->Print()) << r->LastError().toStdString();
     for (const auto& page : r->Pages())
       for (const auto& command : page->Commands)
-        if (auto* image = dynamic_cast<const TppDrawImage*>(command.get()); image && image->Painted)
-          EXPECT_FALSE(image->Painted->HasRaster());  // no picture of the drawing was made for the PDF
+        if (auto* image = dynamic_cast<const TppDrawImage*>(command.get()); image && image->Painted) {
+          EXPECT_FALSE(image->Painted->HasRaster()); }  // no picture of the drawing was made for the PDF
 
     // pdfimages -list: two heading lines, then one line per picture shown; column 4 the width.
     const QStringList images = pdftools::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})

@@ -28,7 +28,7 @@ TEST(ControlZoom, TypedAndFitted) {
   for (const Case& c : cases) {
     const std::optional<double> z = ParseZoomPercent(c.text);
     ASSERT_EQ(z.has_value(), c.zoom.has_value()) << c.text;
-    if (z) EXPECT_DOUBLE_EQ(*z, *c.zoom) << c.text;
+    if (z) { EXPECT_DOUBLE_EQ(*z, *c.zoom) << c.text; }
   }
   EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 2000, 500, 1), (1024 - 16 - 58) / 2000.0);  // wider than the window
   EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 300, 200, 0.5), 1);                           // small: exactly 1
@@ -58,15 +58,15 @@ class ControlPage : public qvtest::DrawingDocumentTest {
     page->resize(1000, 700);
     page->LoadCurrentDrawing(1);
     page->ApplyZoom(true);
-    TForm_Electrical_Drawing_2_Properties::PropertiesOf = [this](TDrawingObject*) { return page->Properties(); };
-    TForm_Electrical_Drawing_2_Properties::SelectUnit = [this](int id, bool selected) {
+    ElectricalDrawingServices().PropertiesOf = [this](TDrawingObject*) { return page->Properties(); };
+    ElectricalDrawingServices().SelectUnit = [this](int id, bool selected) {
       page->GOManager()->SelectByIdentifier(id, selected);
     };
   }
   void TearDown() override {
-    TForm_Electrical_Drawing_2_Properties::PropertiesOf = {};
-    TForm_Electrical_Drawing_2_Properties::SelectUnit = {};
-    TForm_Electrical_Drawing_2_Properties::SplitSystemMode = {};
+    ElectricalDrawingServices().PropertiesOf = {};
+    ElectricalDrawingServices().SelectUnit = {};
+    ElectricalDrawingServices().SplitSystemMode = {};
     delete page.data();
     DrawingDocumentTest::TearDown();
   }
@@ -181,7 +181,7 @@ TEST_F(ControlPage, PropertiesGridSelectsByClickSecondClickAndDrawing) {
 }
 
 TEST_F(ControlPage, SplitSystemLengthAndHeightEditedIntoTheDocument) {
-  TForm_Electrical_Drawing_2_Properties::SplitSystemMode = [](TDrawingObject*) { return true; };
+  ElectricalDrawingServices().SplitSystemMode = [](TDrawingObject*) { return true; };
   page->Document()->Document().Bit8 = true;  // a split system's lines
   page->AA_ButtonEx_Prop->OnClick(page->AA_ButtonEx_Prop);
   TForm_Electrical_Drawing_2_Properties* popup = Form_Electrical_Drawing_2_Properties;

@@ -144,7 +144,7 @@ TEST_F(PrintedDrawing, WarningsAndABrokenRuleShowInTheLegend) {
   EXPECT_TRUE(report->ppMemo_Warning_Exceed_Length->Visible());
   EXPECT_TRUE(report->ppMemo_Warning_Exceed_Length->Lines.value(0).startsWith("- "));
   for (const TDrawingRuleRow& row : report->RuleRows)
-    if (row.Control == 1 && row.Current->Visible()) EXPECT_EQ(row.Current->Font.Color, QColor(255, 0, 0));
+    if (row.Control == 1 && row.Current->Visible()) { EXPECT_EQ(row.Current->Font.Color, QColor(255, 0, 0)); }
   // Below the rules, in the order of the page.
   EXPECT_GT(report->ppMemo_Warning_Exceed_Length->Top(), report->ppLabel_Title_Recommendation->Top());
   EXPECT_GT(report->ppLabel_Title_Recommendation->Top(), report->ppLabel_Load_Caption[2]->Top());

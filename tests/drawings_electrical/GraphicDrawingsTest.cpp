@@ -232,7 +232,7 @@ TEST_F(GraphicDrawings, AGroupingThatChangedIsDrawnAgainWhole) {
   expectCablesOnConnectors(m);
   // Units that stayed keep their places.
   for (const QString& s : snapshot(m))
-    if (s.startsWith(QLatin1String("E ")) && !s.contains(QLatin1String(" 15 "))) EXPECT_TRUE(before.contains(s)) << s.toStdString();
+    if (s.startsWith(QLatin1String("E ")) && !s.contains(QLatin1String(" 15 "))) { EXPECT_TRUE(before.contains(s)) << s.toStdString(); }
 }
 
 TEST_F(GraphicDrawings, PageShowsTheDrawingWithItsCables) {
@@ -332,13 +332,13 @@ TEST_F(GraphicDrawings, SplitSystemLengthEditedInThePropertiesPopupIsCalculated)
   TMemTable properties;
   FillPropertiesTable(doc.Document(), &properties);
   using Popup = TForm_Electrical_Drawing_2_Properties;
-  const auto savedOf = Popup::PropertiesOf;
-  const auto savedMode = Popup::SplitSystemMode;
-  Popup::PropertiesOf = [&properties](TDrawingObject*) { return &properties; };
-  Popup::SplitSystemMode = IsSplitSystemDrawing;
+  const auto savedOf = ElectricalDrawingServices().PropertiesOf;
+  const auto savedMode = ElectricalDrawingServices().SplitSystemMode;
+  ElectricalDrawingServices().PropertiesOf = [&properties](TDrawingObject*) { return &properties; };
+  ElectricalDrawingServices().SplitSystemMode = IsSplitSystemDrawing;
   const auto restore = qScopeGuard([&] {
-    Popup::PropertiesOf = savedOf;
-    Popup::SplitSystemMode = savedMode;
+    ElectricalDrawingServices().PropertiesOf = savedOf;
+    ElectricalDrawingServices().SplitSystemMode = savedMode;
   });
   auto popup = std::make_unique<Popup>(nullptr);
   popup->InitPopup(&doc);

@@ -53,19 +53,19 @@ class PrintSetup : public ::testing::Test {
     drawing.Append();
     drawing.Post();
     document = std::make_unique<TDrawingObject>();
-    TForm_PrintSetup::DrawingRow = [this] { return &drawing; };
-    TForm_PrintSetup::CutLineOf = [this](TDrawingObject*) -> std::optional<TDrawingCutLine> {
+    DrawingPrintServices().DrawingRow = [this] { return &drawing; };
+    DrawingPrintServices().CutLineOf = [this](TDrawingObject*) -> std::optional<TDrawingCutLine> {
       if (!withCut) return std::nullopt;
       return cut.Line();
     };
-    TForm_PrintSetup::PrintHandler = [this](TDrawingObject*, int quality) { printed << quality; };
+    DrawingPrintServices().PrintHandler = [this](TDrawingObject*, int quality) { printed << quality; };
   }
   void TearDown() override {
     delete Form_PrintSetup.data();
-    TForm_PrintSetup::DrawingRow = {};
-    TForm_PrintSetup::CutLineOf = {};
-    TForm_PrintSetup::PrintHandler = {};
-    TForm_PrintSetup::PanelHiddenWhilePrinting = {};
+    DrawingPrintServices().DrawingRow = {};
+    DrawingPrintServices().CutLineOf = {};
+    DrawingPrintServices().PrintHandler = {};
+    DrawingPrintServices().PanelHiddenWhilePrinting = {};
   }
   TForm_PrintSetup* Open() {
     TForm_Ancestor_Popup::TogglePopup(document.get(), Form_PrintSetup, false);
@@ -173,10 +173,10 @@ TEST_F(PrintSetup, PagePanelHiddenWhilePrintingAndShownAfterwards) {
   QWidget page;
   auto* panel = new QWidget(&page);
   page.show();
-  TForm_PrintSetup::PanelHiddenWhilePrinting = [&](TDrawingObject* d) { return d == document.get() ? panel : nullptr; };
+  DrawingPrintServices().PanelHiddenWhilePrinting = [&](TDrawingObject* d) { return d == document.get() ? panel : nullptr; };
   QList<bool> visibleWhilePrinting;
   bool fail = false;
-  TForm_PrintSetup::PrintHandler = [&](TDrawingObject*, int) {
+  DrawingPrintServices().PrintHandler = [&](TDrawingObject*, int) {
     visibleWhilePrinting << panel->isVisible();
     if (fail) throw std::runtime_error("printer gone");
   };

@@ -33,7 +33,8 @@ class PipingMenuTest : public DrawingDocumentTest {
   TDrawingObject& view() { return *viewHolder; }
   TDrawingDocument& doc() { return view().Document(); }
   TAA_CellObject* cellOfId(int id) {
-    const TMoveItem* item = doc().MoveSheet().ItemOfId(id);
+    const TMoveSheet sheet = doc().MoveSheet();  // the item lives in the sheet
+    const TMoveItem* item = sheet.ItemOfId(id);
     return item ? view().CellOfRow(item->Bookmark) : nullptr;
   }
   static QStringList names(const QList<TCellMenuItem>& items) {
@@ -257,11 +258,11 @@ TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
   s = doc().MoveSheet();
   int parent = unit.Parent;
   for (int i = 0; i < 4; ++i) {
-    const TMoveItem* header = s.ItemAt(unit.X + i, unit.Y);
+    const TMoveItem* header = s.GetSheetCellAt(unit.X + i, unit.Y);
     ASSERT_TRUE(header && header->Kind == ikHeader) << i;
     EXPECT_EQ(header->Parent, parent) << i;
     EXPECT_EQ(header->Code, "RZH-4H1");
-    const TMoveItem* waiting = s.ItemAt(unit.X + i, unit.Y + 1);
+    const TMoveItem* waiting = s.GetSheetCellAt(unit.X + i, unit.Y + 1);
     ASSERT_TRUE(waiting && waiting->Kind == ikQMark) << i;
     EXPECT_EQ(waiting->Parent, header->Id);
     // The cells show the chain: its place, the grey links between the headers.
@@ -274,16 +275,16 @@ TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
     }
     parent = header->Id;
   }
-  if (unit.Kind == ikIndoorUnit) EXPECT_EQ(s.Item(roomy)->Target, 1) << "the unit goes back to the palette bar";
+  if (unit.Kind == ikIndoorUnit) { EXPECT_EQ(s.Item(roomy)->Target, 1) << "the unit goes back to the palette bar"; }
   // The first header: its own entry, "Remove" and what its kit may hold; a placeholder under it:
   // no header, and the unit sent back to the palette bar within the header's room.
   const QStringList units = unit.Kind == ikIndoorUnit ? QStringList{"MNU_MO_6"} : QStringList{};
-  EXPECT_EQ(menuOf(view().CellOfRow(s.ItemAt(unit.X, unit.Y)->Bookmark)).join(' '),
+  EXPECT_EQ(menuOf(view().CellOfRow(s.GetSheetCellAt(unit.X, unit.Y)->Bookmark)).join(' '),
             (QStringList{"MNU_ITM", "MNU_DEL", "MNU_PP_1", "MNU_MK_", "MNU_MO_3"} + units + QStringList{"MNU_STO"}).join(' '));
-  EXPECT_EQ(menuOf(view().CellOfRow(s.ItemAt(unit.X + 2, unit.Y + 1)->Bookmark)).join(' '),
+  EXPECT_EQ(menuOf(view().CellOfRow(s.GetSheetCellAt(unit.X + 2, unit.Y + 1)->Bookmark)).join(' '),
             (QStringList{"MNU_PP_1"} + units + QStringList{"MNU_STO"}).join(' '));
   // The chain's headers offer neither a header nor "Remove" below the first.
-  view().BuildContextMenu(view().CellOfRow(s.ItemAt(unit.X + 1, unit.Y)->Bookmark));
+  view().BuildContextMenu(view().CellOfRow(s.GetSheetCellAt(unit.X + 1, unit.Y)->Bookmark));
   EXPECT_FALSE(findEntry(view().PopupMenu, "MNU_DEL"));
   EXPECT_FALSE(findEntry(view().PopupMenu, "MNU_MO_3"));
   doc().SaveItems();
@@ -294,9 +295,9 @@ TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
   // Press-fitted: a header of six outputs has no piece of its own; its choice is refused with a warning.
   Exec(userPath, {"UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID = 1",
                   QString("UPDATE DRAWING_ITEMS SET DI_CODE = 'RZH-6H1', DI_MULTIKIT = 1 WHERE DI_ID = %1")
-                      .arg(s.ItemAt(unit.X, unit.Y)->Id)});
+                      .arg(s.GetSheetCellAt(unit.X, unit.Y)->Id)});
   reload();
-  TAA_CellObject* big = view().CellOfRow(doc().MoveSheet().ItemAt(unit.X, unit.Y)->Bookmark);
+  TAA_CellObject* big = view().CellOfRow(doc().MoveSheet().GetSheetCellAt(unit.X, unit.Y)->Bookmark);
   ASSERT_TRUE(big);
   view().BuildContextMenu(big);
   const TCellMenuItem* loktube = findEntry(view().PopupMenu, "MNU_CO__0");
@@ -337,14 +338,14 @@ TEST_F(PipingMenuTest, TheUnitsOfferedUnderAHeaderKeepToItsRoom) {
   const TMoveItem place = *s.Item(roomy);
   ASSERT_TRUE(run(view().CellOfRow(roomy), "MNU_CO__"));
   auto waitingUnder = [&](int header) {
-    const TMoveItem* w = doc().MoveSheet().ItemAt(place.X + header, place.Y + 1);
+    const TMoveItem* w = doc().MoveSheet().GetSheetCellAt(place.X + header, place.Y + 1);
     return w && w->Kind == ikQMark ? view().CellOfRow(w->Bookmark) : nullptr;
   };
   // One unit under the first header; at least one more stays on the palette bar.
   ASSERT_TRUE(waitingUnder(0));
   ASSERT_TRUE(run(waitingUnder(0), "MNU_IU_"));
   s = doc().MoveSheet();
-  const TMoveItem* header = s.ItemAt(place.X, place.Y);
+  const TMoveItem* header = s.GetSheetCellAt(place.X, place.Y);
   ASSERT_TRUE(header && header->Kind == ikHeader);
   int waiting = 0;
   qint64 smallest = 0;
@@ -399,7 +400,7 @@ TEST_F(PipingMenuTest, TheUnitsOfferedUnderAHeaderKeepToItsRoom) {
     view().BuildContextMenu(waitingUnder(1));
     const TCellMenuItem* units = findEntry(view().PopupMenu, "MNU_MO_6");
     EXPECT_EQ(units != nullptr, c.offered) << c.polygon.toStdString() << " " << c.lines.toStdString();
-    if (units) EXPECT_EQ(units->Items.size(), waiting) << c.polygon.toStdString() << " " << c.lines.toStdString();
+    if (units) { EXPECT_EQ(units->Items.size(), waiting) << c.polygon.toStdString() << " " << c.lines.toStdString(); }
   }
   doc().TechnologyCategory = loaded;
 }

@@ -361,9 +361,9 @@ TEST_F(PipingPagesTest, TheTechnicalDataRecapRowPrintsTheDrawingsRecap) {
   ASSERT_TRUE(page);
   QTemporaryDir dir;
   const QString file = dir.filePath("recap.pdf");
-  const auto saved = TForm_Piping_Drawing::PrintConnectionRecap;
+  const auto saved = PipingDrawingServices().PrintConnectionRecap;
   TDrawingObject* printed = nullptr;
-  TForm_Piping_Drawing::PrintConnectionRecap = [&](TDrawingObject* d) {
+  PipingDrawingServices().PrintConnectionRecap = [&](TDrawingObject* d) {
     printed = d;
     EXPECT_TRUE(PrintLokringRecap(d, ppDevice::PDF, file));
   };
@@ -373,7 +373,7 @@ TEST_F(PipingPagesTest, TheTechnicalDataRecapRowPrintsTheDrawingsRecap) {
   EXPECT_EQ(printed, page->Drawing);
   EXPECT_TRUE(pdftools::Text(file).contains("VULKAN LOKRING RECAPITULATIVE"));
   delete Form_Technical_Data.data();
-  TForm_Piping_Drawing::PrintConnectionRecap = saved;
+  PipingDrawingServices().PrintConnectionRecap = saved;
 }
 
 TEST_F(PipingPagesTest, TheWheelScrollsTheVisibleSheetByAQuarterOfItsTurn) {
@@ -487,7 +487,7 @@ TEST_F(PipingPagesTest, DraggedUnitsKeepTheTreeRules) {
   auto freePlace = [&](const QList<QPoint>& steps) -> std::optional<QPoint> {
     for (const QPoint d : steps) {
       const QPoint p(kit->X + d.x(), kit->Y + d.y());
-      if (before.Inside(p.x(), p.y()) && !before.ItemAt(p.x(), p.y())) return p;
+      if (before.Inside(p.x(), p.y()) && !before.GetSheetCellAt(p.x(), p.y())) return p;
     }
     return std::nullopt;
   };
@@ -542,9 +542,9 @@ TEST_F(PipingPagesTest, AHeaderInsertedAndAnItemRemovedFromTheCellMenu) {
   EXPECT_FALSE(menu->isVisible());
   TMoveSheet after = doc.MoveSheet();
   for (int i = 0; i < 4; ++i) {
-    const TMoveItem* header = after.ItemAt(was.X + i, was.Y);
+    const TMoveItem* header = after.GetSheetCellAt(was.X + i, was.Y);
     ASSERT_TRUE(header && header->Kind == ikHeader) << i;
-    const TMoveItem* waiting = after.ItemAt(was.X + i, was.Y + 1);
+    const TMoveItem* waiting = after.GetSheetCellAt(was.X + i, was.Y + 1);
     ASSERT_TRUE(waiting && waiting->Kind == ikQMark) << i;
     TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(header->Bookmark);
     ASSERT_TRUE(cell) << i;
@@ -556,18 +556,18 @@ TEST_F(PipingPagesTest, AHeaderInsertedAndAnItemRemovedFromTheCellMenu) {
   EXPECT_EQ(back->ContainerKind(), 1);
 
   // "Remove" on the first header: the chain and its placeholders go, a placeholder waits there.
-  const int first = after.ItemAt(was.X, was.Y)->Bookmark;
+  const int first = after.GetSheetCellAt(was.X, was.Y)->Bookmark;
   menu = openCellMenu(page, first);
   ASSERT_TRUE(menu);
   ASSERT_TRUE(clickEntry(menu, "MNU_DEL"));
   pump(50);
   after = doc.MoveSheet();
-  const TMoveItem* waiting = after.ItemAt(was.X, was.Y);
+  const TMoveItem* waiting = after.GetSheetCellAt(was.X, was.Y);
   ASSERT_TRUE(waiting);
   EXPECT_EQ(waiting->Kind, ikQMark);
   EXPECT_EQ(waiting->Parent, was.Parent);
-  for (int i = 1; i < 4; ++i) EXPECT_FALSE(after.ItemAt(was.X + i, was.Y)) << i;
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(after.ItemAt(was.X + i, was.Y + 1)) << i;
+  for (int i = 1; i < 4; ++i) EXPECT_FALSE(after.GetSheetCellAt(was.X + i, was.Y)) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(after.GetSheetCellAt(was.X + i, was.Y + 1)) << i;
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
   // The unit waiting on the palette bar is offered on the placeholder, drawn with its picture.
   menu = openCellMenu(page, waiting->Bookmark);
@@ -623,7 +623,7 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
       const TDropTarget t{0, parent->X + d.x(), parent->Y + d.y()};
       TMoveSheet copy = before;
       if (!kit && QPoint(t.X, t.Y) != QPoint(i.X, i.Y) && CanAcceptDrop(before, i.Bookmark, t) &&
-          MoveWithSubtree(copy, i.Bookmark, t, false)) {
+          MoveCellWithSubtree(copy, i.Bookmark, t, false)) {
         kit = &i;
         target = QPoint(t.X, t.Y);
       }

@@ -75,7 +75,7 @@ TEST_F(PipingPopupsTest, PropertiesShowTheLimitsAndBrokenRulesOfTheLastRun) {
   doc.WaitForCalculationStart();
   doc.WaitForCalculation();
   EnterLengths(doc, 500);
-  doc.RequestCalculation(0);
+  doc.RequestCalculation(false);
   doc.WaitForCalculationStart();
   doc.WaitForCalculation();
   ASSERT_EQ(doc.PropertiesWarningLevel, 2);

@@ -76,9 +76,11 @@ TEST_F(PdfTools, CountsPagesOfEveryCrossReferenceForm) {
   // A cross-reference stream, as newer writers make it.
   const QString streamed = path("stream.pdf");
   {
+    // qpdf keeps the names it is given: they must outlive the writer.
+    const QByteArray input = QFile::encodeName(classic), output = QFile::encodeName(streamed);
     QPDF pdf;
-    pdf.processFile(QFile::encodeName(classic).constData());
-    QPDFWriter writer(pdf, QFile::encodeName(streamed).constData());
+    pdf.processFile(input.constData());
+    QPDFWriter writer(pdf, output.constData());
     writer.setObjectStreamMode(qpdf_o_generate);
     writer.write();
   }
@@ -144,6 +146,34 @@ TEST_F(PdfTools, WaitingForAPrintedPdfAcceptsOnlyNamesThatBeginWithTheWholeName)
   ExpectedPdfFile = path("never.pdf");
   EXPECT_TRUE(WaitForPdfFile());
   PrintCancelled = false;
+}
+
+// Why a PDF cannot be read is said: a missing file, one locked by a user password, a damaged one.
+TEST(PdfReasons, TheReasonAPdfCannotBeReadIsSaid) {
+  QTemporaryDir dir;
+  const QString good = dir.filePath("good.pdf"), locked = dir.filePath("locked.pdf"), damaged = dir.filePath("damaged.pdf");
+  ASSERT_TRUE(WriteFile(good, ClassicPdf(PagesWithText(2, "Doc"), "/Root 1 0 R")));
+  {
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(good).constData());
+    QPDFWriter writer(pdf, QFile::encodeName(locked).constData());
+    writer.setR6EncryptionParameters("user", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+    writer.write();
+  }
+  ASSERT_TRUE(WriteFile(damaged, "%PDF-1.4\nnot really\n"));
+  const struct {
+    const char* label;
+    QString file, problem;
+  } cases[] = {
+      {"readable", good, ""},
+      {"missing", dir.filePath("missing.pdf"), "the PDF file is missing"},
+      {"a user password", locked, "the PDF file is protected by a password"},
+      {"damaged", damaged, "the PDF file is damaged or is no PDF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PDFManager().PdfProblem(c.file), c.problem) << c.label;
+    EXPECT_EQ(PDFManager().CountPdfPages(c.file) < 0, !c.problem.isEmpty()) << c.label;
+  }
 }
 
 }  // namespace

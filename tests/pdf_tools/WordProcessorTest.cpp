@@ -5,11 +5,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "app/uPDF.h"
 #include "tests/support/PdfFiles.h"
+#include "tests/support/ProcessGroups.h"
 #include "tests/support/Skips.h"
 
 using namespace qvtest;
@@ -97,6 +101,65 @@ TEST_F(WordProcessor, AMissingFailingOrHangingWordProcessorShowsTheDocumentInste
     EXPECT_FALSE(WaitForWordPdf()) << c.name;
     EXPECT_EQ(shown, QStringList({document})) << c.name;
   }
+}
+
+// A word processor that never answers and starts a helper of its own, as the real one does; it
+// writes its process number (its group's, as the leader) to "groups".
+const QByteArray kNeverAnswers = "echo $$ >> \"$(dirname \"$0\")/groups\"\nsleep 600 &\nexec sleep 600";
+
+QList<qint64> Groups(const QString& file) {
+  QFile f(file);
+  QList<qint64> groups;
+  if (f.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (!line.isEmpty()) groups << line.toLongLong();
+  return groups;
+}
+
+// The cause reaches the caller in the user's words; a hanging run is ended with its helper, by
+// its time limit or at once when cancelled.
+TEST_F(WordProcessor, AFailedConversionSaysWhyAndLeavesNoProcess) {
+  const QString document = path("doc.fodt");
+  ASSERT_TRUE(WriteFile(document, FlatDocument("x")));
+  const QString hanging = script("hanging", kNeverAnswers);
+  const struct {
+    const char* name;
+    QString program;
+    int timeoutMs, cancelAfterMs;
+    QString error;
+  } cases[] = {
+      {"missing", path("no-such-program"), 1500, -1, "the word processor (" + path("no-such-program") + ") is not installed"},
+      {"failing", script("failing", "echo broken >&2; exit 3"), 1500, -1, "the word processor failed (status 3)"},
+      {"writes nothing", script("silent", "exit 0"), 1500, -1, "the word processor made no PDF of the document"},
+      {"hanging", hanging, 2000, -1, "the word processor did not answer within 2 s and was ended"},
+      {"cancelled", hanging, 600000, 500, "the printing was cancelled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path("groups"));
+    WordProcessorSettings().Program = c.program;
+    WordProcessorSettings().TimeoutMs = c.timeoutMs;
+    QTimer cancel;
+    cancel.setSingleShot(true);
+    QObject::connect(&cancel, &QTimer::timeout, [] { CancelWordProcessor(true); });
+    if (c.cancelAfterMs >= 0) cancel.start(c.cancelAfterMs);
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    EXPECT_FALSE(ConvertDocumentsToPdf({document}, dir.path(), &error));
+    const qint64 elapsed = clock.elapsed();
+    CancelWordProcessor(false);
+    EXPECT_EQ(error, c.error);
+    EXPECT_LT(elapsed, c.timeoutMs + 8000);
+    if (c.cancelAfterMs >= 0) std::cout << "[ TIMING ] cancelled after " << c.cancelAfterMs << " ms, ended "
+                                        << elapsed - c.cancelAfterMs << " ms later" << std::endl;
+    for (const qint64 group : Groups(path("groups")))
+      EXPECT_TRUE(LiveProcessesOfGroup(group).isEmpty()) << "group " << group << " still runs";
+    if (c.program == hanging) {
+      EXPECT_FALSE(Groups(path("groups")).isEmpty()) << "the stand-in ran";
+    }
+  }
+  EXPECT_TRUE(shown.isEmpty());
 }
 
 // A stand-in that answers its version and "prints" each document by copying it under the PDF's

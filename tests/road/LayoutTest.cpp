@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "app/pages/uForm_Project.h"
 #include "app/pages/uProjectPages.h"
 #include "app/ui/uFileDialogs.h"
 #include "app/startup/uForm_Splash.h"
@@ -60,8 +62,18 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
   Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
+  Form_Draw->activateWindow();
+  QTest::qWaitForWindowActive(Form_Draw, 2000);
   Form_Welcome->NewProjectClick();
   ASSERT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "a new project opens";
+  // A long name: the caption in the top band reaches the step's title.
+  const QString longName = QStringLiteral("Residence Les Jardins du Parc, Building B, North Wing");
+  TAA_DBEdit* name = Form_Project->AA_DBEdit_Project_Name;
+  QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+  QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(name, longName);
+  QTest::qWait(20);
+  ASSERT_EQ(name->text(), longName) << "the name was not typed";
   Form_Draw->OpenPage(Form_First_Run, Form_Draw->CurrentPage, false);
   const struct {
     const char* language;
@@ -111,7 +123,7 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
     TFileChoice choice;
     choice.Save = true;
     choice.Title = QStringLiteral("Export");
-    choice.Directory = documents.path();
+    choice.Directory = home.path();
     choice.Filter = QStringLiteral("Text (*.txt)|*.txt");
     const std::pair<const char*, std::function<QWidget*()>> windows[] = {
         {"QFileDialog", [&] { return MakeFileDialog(choice, Form_Draw); }},

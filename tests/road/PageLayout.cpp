@@ -7,10 +7,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTextDocument>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/AA_DBControls/AA_DBGrids.h"
+#include "Comp/AA_DBControls/AA_DBLookupList.h"
+#include "platform/data/TDataSource.h"
+#include "platform/data/TField.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "tests/support/PlaceholderPage.h"
 #include "app/ui/uForm_Draw.h"
@@ -55,14 +59,18 @@ QString NameOf(const QWidget* w) {
 
 QString Rect(const QRect& r) { return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
-// The page's frame as its skin draws it: the inner frame, under the top band that carries the
-// step's title where the skin draws one.
-QRect PageFrame(TForm_Main* page) {
+// The pieces the skin paints under the page, as the main window paints them now.
+std::vector<TSkinPart> PageSkinParts(TForm_Main* page) {
   TImage image(nullptr);
   image.resize(Form_Draw->size());
+  return SkinManager()->PaintBackground(&image, page->SkinStyle, page->SkinVariant, 0, Form_Draw->SkinContext());
+}
+
+// The page's frame as its skin draws it: the inner frame, under the top band that carries the
+// step's title where the skin draws one.
+QRect PageFrame(const std::vector<TSkinPart>& parts) {
   QRect inner, band;
-  for (const TSkinPart& part :
-       SkinManager()->PaintBackground(&image, page->SkinStyle, page->SkinVariant, 0, Form_Draw->SkinContext())) {
+  for (const TSkinPart& part : parts) {
     if (part.Name == u"InnerFrame") inner = part.Area;
     if (part.Name == u"TopBand") band = part.Area;
   }
@@ -163,6 +171,8 @@ QStringList GridTitleFaults(TAA_CustomDBGrid* grid, const QString& where) {
     // The cell as painted where it is in view, else as wide as the column.
     QRect cell = grid->GetCellBounds(column->Index() + grid->IndicatorOffset(), 0);
     if (cell.isEmpty()) cell = QRect(0, 0, column->Width(), height);
+    // With lines, the title is written inside the cell's raised edge (DrawCellContent, DrawTitleCell).
+    if (lines) cell.adjust(1, 1, -1, -1);
     if (grouped) cell.setTop(cell.height() / 2 + (lines ? 1 : 0) + 2);
     // The font as the painter on the grid resolves it.
     const QFont font = column->Title().Font().resolve(grid->viewport()->font());
@@ -218,13 +228,130 @@ void CheckInside(QWidget* control, const QString& where, QStringList& faults) {
   }
 }
 
+
+// ---- What lies over what: controls under others, covered captions, empty title bands ----
+
+// The text a control shows, as one line; empty for controls without one.
+QString ShownText(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) return PlainText(label).simplified();
+  if (auto* button = qobject_cast<TAA_ButtonEx*>(w)) return button->Caption().simplified();
+  if (auto* box = qobject_cast<QGroupBox*>(w)) return box->title().simplified();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text().simplified();
+  return {};
+}
+
+// Where the control's text lies, in the main window: a label's text as its alignment places it;
+// the whole control otherwise.
+QRect TextArea(QWidget* w) {
+  QRect area = w->rect();
+  if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap() && !PlainText(label).contains(u'\n')) {
+    const QRect box = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    area = QStyle::alignedRect(Qt::LeftToRight, label->alignment(),
+                               QSize(std::min(label->fontMetrics().horizontalAdvance(PlainText(label)), box.width()),
+                                     std::min(label->fontMetrics().height(), box.height())),
+                               box);
+  }
+  return QRect(w->mapTo(Form_Draw, area.topLeft()), area.size());
+}
+
+// A control whose middle is taken by another control stacked above it: the user sees the other.
+QString UnderAnotherFault(QWidget* control) {
+  if (!Shown(control) || control->isWindow()) return {};
+  const bool transparent = control->testAttribute(Qt::WA_TransparentForMouseEvents);
+  control->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  const QRect area = TextArea(control).intersected(Form_Draw->rect());
+  QWidget* top = area.isEmpty() ? nullptr : Form_Draw->childAt(area.center());
+  control->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
+  if (!top || top == control || control->isAncestorOf(top)) return {};
+  // A control inside a scrolled area is scrolled out of view by design.
+  for (QWidget* w = control->parentWidget(); w && w != Form_Draw; w = w->parentWidget())
+    if (qobject_cast<QAbstractScrollArea*>(w)) return {};
+  return QStringLiteral("lies under %1 %2").arg(NameOf(top), Rect(QRect(top->mapTo(Form_Draw, QPoint()), top->size())));
+}
+
+// A label written in the colour of what is painted under it (a dark text on a dark bar): its
+// text is there, and the user sees nothing.
+QString UnseenTextFault(QWidget* w) {
+  auto* label = qobject_cast<QLabel*>(w);
+  if (!label || !Shown(label) || PlainText(label).trimmed().isEmpty() || Qt::mightBeRichText(label->text())) return {};
+  // What lies under the text: the average of a ring of 2 px around it.
+  const QRect area = TextArea(label).adjusted(-3, -3, 3, 3).intersected(Form_Draw->rect());
+  if (area.width() < 8 || area.height() < 8) return {};
+  const QImage shot = Form_Draw->grab(area).toImage();
+  qint64 sum[3] = {0, 0, 0}, n = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      if (x >= 2 && x < shot.width() - 2 && y >= 2 && y < shot.height() - 2) continue;
+      const QRgb p = shot.pixel(x, y);
+      sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), ++n;
+    }
+  const QRgb background = qRgb(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n));
+  const QColor text = label->palette().color(label->isEnabled() ? QPalette::Active : QPalette::Disabled, label->foregroundRole());
+  const QColor under = QColor::fromRgb(background);
+  const int distance = std::max({std::abs(text.red() - under.red()), std::abs(text.green() - under.green()),
+                                 std::abs(text.blue() - under.blue())});
+  if (distance >= 48) return {};
+  return QStringLiteral("its text \"%1\" in %2 cannot be seen on %3 under it")
+      .arg(PlainText(label).simplified(), text.name(), under.name());
+}
+
+QStringList UnderAnotherFaults(QWidget* control, const QString& where) {
+  QStringList faults;
+  if (const QString fault = UnderAnotherFault(control); !fault.isEmpty()) faults << where + QStringLiteral(" ") + fault;
+  if (const QString fault = UnseenTextFault(control); !fault.isEmpty()) faults << where + QStringLiteral(": ") + fault;
+  if (qobject_cast<QAbstractScrollArea*>(control)) return faults;
+  for (QWidget* child : control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (Shown(child) && !child->isWindow()) faults << UnderAnotherFaults(child, where + u'/' + NameOf(child));
+  return faults;
+}
+
+// The project caption and "PROJECT :" in the top band stop before the step's title and its band.
+QStringList CaptionCoveredFaults(const std::vector<TSkinPart>& parts) {
+  QStringList faults;
+  QList<QPair<QRect, QString>> titles;
+  for (const TSkinPart& part : parts)
+    if (part.Name == u"TopTitle") titles << qMakePair(part.Area, QStringLiteral("the step's title band"));
+  for (QLabel* l : {Form_Draw->Label_TitleStep, Form_Draw->Label_Header_Title})
+    if (Shown(l) && !l->text().isEmpty()) titles << qMakePair(TextArea(l), QStringLiteral("the step's title ") + NameOf(l));
+  for (QLabel* caption : {Form_Draw->Label_Project, Form_Draw->Label_Top_Left}) {
+    if (!Shown(caption) || PlainText(caption).trimmed().isEmpty()) continue;
+    const QRect text = TextArea(caption);
+    for (const auto& [area, what] : titles)
+      if (text.intersects(area))
+        faults << QStringLiteral("TForm_Draw/%1: \"%2\" %3 is covered by %4 %5")
+                      .arg(NameOf(caption), PlainText(caption), Rect(text), what, Rect(area));
+  }
+  return faults;
+}
+
+// Every title band the skin draws carries a title: a text of the page shown on it.
+QStringList EmptyTitleBandFaults(TForm_Main* page, const QString& pageName, const std::vector<TSkinPart>& parts) {
+  QStringList faults;
+  QList<QWidget*> texts;
+  for (QWidget* control : page->FormControls()) {
+    if (!Shown(control)) continue;
+    texts << control;
+    for (QWidget* child : control->findChildren<QWidget*>())
+      if (Shown(child)) texts << child;
+  }
+  for (const TSkinPart& part : parts) {
+    if (part.Name != u"TitleBand") continue;
+    bool titled = false;
+    for (QWidget* w : texts)
+      if (!ShownText(w).isEmpty() && TextArea(w).intersects(part.Area)) titled = true;
+    if (!titled) faults << QStringLiteral("%1: the title band %2 is empty").arg(pageName, Rect(part.Area));
+  }
+  return faults;
+}
+
 }  // namespace
 
 QStringList PageLayoutFaults(TForm_Main* page) {
   QStringList faults;
   if (!page || !Form_Draw) return {QStringLiteral("no page")};
   const QString pageName = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
-  const QRect frame = PageFrame(page);
+  const std::vector<TSkinPart> parts = PageSkinParts(page);
+  const QRect frame = PageFrame(parts);
   QList<QPair<QWidget*, QString>> reserved;
   for (QWidget* b : Form_Draw->SectionButtons())
     if (Shown(b)) reserved << qMakePair(static_cast<QWidget*>(b), QStringLiteral("the section button"));
@@ -248,10 +375,37 @@ QStringList PageLayoutFaults(TForm_Main* page) {
     if (!text.isEmpty() && !IntendedElision(name)) faults << name + QStringLiteral(": ") + text;
     if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(control)) faults << GridTitleFaults(grid, name) << GridBandFaults(grid, name);
     CheckInside(control, name, faults);
+    faults << UnderAnotherFaults(control, name);
   }
+  for (QWidget* own : {static_cast<QWidget*>(Form_Draw->Label_Project), static_cast<QWidget*>(Form_Draw->Label_Top_Left),
+                       static_cast<QWidget*>(Form_Draw->Label_TitleStep), static_cast<QWidget*>(Form_Draw->Label_Header_Title)})
+    faults << UnderAnotherFaults(own, QStringLiteral("TForm_Draw/") + NameOf(own));
+  faults << CaptionCoveredFaults(parts) << EmptyTitleBandFaults(page, pageName, parts);
   if (shownControls == 0 && !dynamic_cast<TPlaceholderPage*>(page))
     faults << pageName + QStringLiteral(": shows no control of its own");
   faults.removeIf(OpenFault);
+  return faults;
+}
+
+QStringList LookupListFaults(TAA_JvDBLookupList* list, const QString& where) {
+  QStringList faults;
+  TDataLink* link = list ? list->ListLink() : nullptr;
+  TField* field = list ? list->DisplayField() : nullptr;
+  // A list of pictures (its display field a blob) shows no text.
+  if (!link || !field || field->IsBlob() || list->LookupDisplay().contains(u';') || !list->isVisible()) return faults;
+  const QFontMetrics fm(list->font());
+  const int old = link->ActiveRecord();
+  for (int row = 0; row < link->RecordCount(); ++row) {
+    link->SetActiveRecord(row);
+    QImage picture;
+    int margin = 0;
+    if (list->OnGetImage) list->OnGetImage(list, false, picture, margin);
+    const QString text = field->DisplayText();
+    const int needed = std::max(margin, 0) + 2 + fm.horizontalAdvance(text);
+    if (needed > list->viewport()->width())
+      faults << QStringLiteral("%1: the list's row \"%2\" needs %3 px of %4").arg(where, text).arg(needed).arg(list->viewport()->width());
+  }
+  link->SetActiveRecord(old);
   return faults;
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/startup/uForm_Splash.h"
@@ -32,10 +33,16 @@ class RoadFixture : public FirebirdTest {
     ASSERT_TRUE(QFile::copy(CreateReferenceDatabase(), aliasDir + "REFERENCE.GDB"));
     ASSERT_TRUE(QFile::copy(CreateUserDatabase(), aliasDir + "USER.GDB"));
     i18n::LangManager().ScanForLangFiles(SourcePath(QStringLiteral("resources/lang")));
-    // The working folder in the user's documents, as the first start makes it.
+    // A fresh account's home has no documents folder: the working folder is found as the first
+    // start finds it, the documents folder made with it.
+    ASSERT_TRUE(home.isValid());
+    savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    ASSERT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Documents"))));
     savedWorkingDir = manager->WorkingDir;
-    manager->WorkingDir = documents.path() + QStringLiteral("/Quarvelon/WorkingDir/");
-    ASSERT_TRUE(QDir().mkpath(manager->WorkingDir));
+    manager->FindWorkingDir();
+    ASSERT_EQ(manager->WorkingDir, home.filePath(QStringLiteral("Documents/Quarvelon/WorkingDir/")));
+    ASSERT_TRUE(QFileInfo(manager->WorkingDir).isDir());
   }
   void TearDown() override {
     SetLanguage(i18n::DefaultLanguageID);
@@ -44,6 +51,7 @@ class RoadFixture : public FirebirdTest {
     QFile::remove(aliasDir + "REFERENCE.GDB");
     QFile::remove(aliasDir + "USER.GDB");
     manager->WorkingDir = savedWorkingDir;
+    qputenv("HOME", savedHome);
   }
   // Every form's designed texts and the step titles follow.
   static void SetLanguage(quint32 id) {
@@ -56,7 +64,9 @@ class RoadFixture : public FirebirdTest {
   TManager* manager = nullptr;
   qint64 clockNow = 0;
   QString aliasDir;
-  QTemporaryDir documents;
+  // Inside the test process's own home, which the test main made.
+  QTemporaryDir home{QDir::homePath() + QStringLiteral("/account-XXXXXX")};
+  QByteArray savedHome;
   QString savedWorkingDir;
   MessageDialogAnswerer answerer{MessageDialogAnswerer::Close(mrOk)};
 };

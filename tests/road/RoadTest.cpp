@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QSet>
+#include <QScopeGuard>
+#include <QDir>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
@@ -33,6 +36,7 @@
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uForm_Project.h"
+#include "app/ui/uMessage_Manager.h"
 #include "canvas/AA_Label.h"
 #include "app/pages/uProjectPages.h"
 #include "selection/uDataModule_Selection.h"
@@ -49,6 +53,8 @@
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
+#include "drawings/core/uCAD_Export.h"
+#include "drawings/electrical/uForm_CAD_Export.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Quotation.h"
 #include "documents/uForm_Commission.h"
@@ -67,6 +73,7 @@
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uSelectionPages.h"
+#include "tests/road/PageLayout.h"
 #include "tests/road/RoadFixture.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/PdfTools.h"
@@ -129,10 +136,15 @@ class Road : public qvtest::RoadFixture {
         << "title \"" << title.toStdString() << "\" not shown (header \"" << header->text().toStdString() << "\" "
         << header->isVisible() << ", step \"" << stepLabel->text().toStdString() << "\" " << stepLabel->isVisible() << ")";
     // A progress window belongs to a run going on; none is left over a page that has arrived.
-    if (qstrcmp(step, "product-description") != 0)
+    if (qstrcmp(step, "product-description") != 0) {
       for (const QProgressDialog* progress : Form_Draw->findChildren<QProgressDialog*>())
-        EXPECT_FALSE(progress->isVisible()) << "a progress window stays: " << progress->labelText().toStdString();
+        EXPECT_FALSE(progress->isVisible()) << "a progress window stays: " << progress->labelText().toStdString(); }
     shot(Form_Draw, step);
+    checkLayout(page, step);
+  }
+  // The layout check on the page as the road fills it (its grids with the project's rows).
+  static void checkLayout(TForm_Main* page, const char* step) {
+    for (const QString& fault : qvtest::PageLayoutFaults(page)) ADD_FAILURE() << step << ": " << fault.toStdString();
   }
   // With QV_ROAD_SHOTS set, a screenshot of the window, numbered with the step.
   void shot(QWidget* window, const char* name) const {
@@ -174,6 +186,13 @@ class Road : public qvtest::RoadFixture {
     EXPECT_EQ(grid->CurrentColumn()->FieldName(), field);
     if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(editor->ListVisible()) << field;
+    if (editor->LookupList() && editor->LookupList()->isVisible()) {
+      QTest::qWait(20);
+      if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty())
+        editor->LookupList()->grab().save(QStringLiteral("%1/list-%2.png").arg(shots, QString::fromLatin1(field)));
+      for (const QString& fault : qvtest::LookupListFaults(editor->LookupList(), QString::fromLatin1(field)))
+        ADD_FAILURE() << fault.toStdString();
+    }
     QTest::keyClick(editor, Qt::Key_Down);
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::qWait(20);
@@ -381,6 +400,9 @@ class Road : public qvtest::RoadFixture {
     TMemTable* lines = indoorLines();
     for (lines->First(); !lines->Eof(); lines->Next()) controllers << lines->FieldByName("IS_RC_CODE")->AsString();
     EXPECT_EQ(controllers.count("KBR-8"), 3) << controllers.join(',').toStdString();
+    // The detail button shows only with a message to open; none came on this road.
+    EXPECT_TRUE(MessageManager()->LastMessage.isEmpty()) << MessageManager()->LastMessage.toStdString();
+    EXPECT_FALSE(Form_Selection_Regulation_2->AA_ButtonEx_Detail->isVisible()) << "it would open an empty window";
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
@@ -390,6 +412,71 @@ class Road : public qvtest::RoadFixture {
     EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Grouping), 1);
     EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Drawing_Revision_Number), 1);
     EXPECT_EQ(Form_Piping_Drawing_Menu->DBEdit_Drawing_Name->text(), "DRAWING 1");
+  }
+  // "Export to CAD File" opens the CAD export dialog on the grouping's products; SAVE TO FILE
+  // copies their shipped blocks into the grouping's export folder with the list of codes and
+  // quantities, which is opened for the user; CLOSE comes back to the menu.
+  void CadExport() {
+    const QString cadDir = manager->CADDir;
+    manager->CADDir = QCoreApplication::applicationDirPath() + QStringLiteral("/CAD/");  // the blocks beside the program
+    auto restore = qScopeGuard([&] { manager->CADDir = cadDir; });
+    const QString outdoor = DataModule_Selection->IBQ_Groups->FieldByName("GR_OU_CODE")->AsString();
+    ASSERT_FALSE(outdoor.isEmpty());
+    opened.clear();
+    answerer.Texts.clear();
+    bool dialogSeen = false;
+    TCadExportResult result;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<TForm_CAD_Export*>(QApplication::activeModalWidget());
+      if (!dialog || dialogSeen) return;
+      dialogSeen = true;
+      answer.stop();
+      shot(dialog, "cad-export");
+      // CLOSE and SAVE TO FILE side by side at the bottom; the progress shows only while exporting.
+      EXPECT_TRUE(dialog->AA_Button_OK->isVisible() && dialog->AA_Button_Save_To_File->isVisible());
+      EXPECT_FALSE(dialog->AA_Button_OK->geometry().intersects(dialog->AA_Button_Save_To_File->geometry()));
+      EXPECT_GT(dialog->AA_Button_OK->y(), dialog->AA_DBGrid_OU->geometry().bottom());
+      for (QWidget* w : {static_cast<QWidget*>(dialog->ProgressBar_Export), static_cast<QWidget*>(dialog->Label_Export),
+                         static_cast<QWidget*>(dialog->AA_Button_Cancel)})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+      TMemTable* units = dialog->kbmMemTable_IU;
+      int indoor = 0;
+      for (units->First(); !units->Eof(); units->Next()) indoor += units->FieldByName("FI_QUANTITY")->AsInteger();
+      EXPECT_EQ(indoor, 6) << "the grouping's six units";
+      click(dialog->AA_Button_Save_To_File);
+      result = dialog->LastResult;
+      click(dialog->AA_Button_OK);
+    });
+    answer.start();
+    click(Form_Piping_Drawing_Menu->AA_ButtonEx_Export_CAD);
+    QTest::qWaitFor([&] { return dialogSeen && !QApplication::activeModalWidget(); }, 30000);
+    answer.stop();
+    ASSERT_TRUE(dialogSeen) << "the CAD export dialog was not shown";
+    EXPECT_EQ(result.Status, TCadExportResult::TStatus::Done) << answerer.Texts.join(" | ").toStdString();
+    EXPECT_TRUE(answerer.Texts.isEmpty()) << answerer.Texts.join(" | ").toStdString();
+    const QString folder = GetGroupFolder(nullptr, nullptr, nullptr, QStringLiteral("CAD_Export"));
+    EXPECT_EQ(result.ListFile, folder + GetRevisionFolderName() + QStringLiteral("_CAD_Export.txt"));
+    QFile list(result.ListFile);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly)) << result.ListFile.toStdString();
+    const QStringList lines = QString::fromUtf8(list.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.value(0), outdoor + QStringLiteral(";1;")) << lines.join('|').toStdString();
+    int indoor = 0;
+    for (const QString& line : lines.mid(1)) indoor += line.section(u';', 1, 1).toInt();
+    EXPECT_EQ(indoor, 6) << lines.join('|').toStdString();
+    // Each listed product's block lies beside the list, a DXF file.
+    for (const QString& line : lines) {
+      const QString code = line.section(u';', 0, 0);
+      const QStringList blocks = QDir(folder).entryList({CadTargetBaseName(code) + QStringLiteral(".*")}, QDir::Files);
+      ASSERT_EQ(blocks.size(), 1) << code.toStdString();
+      QFile block(folder + blocks[0]);
+      ASSERT_TRUE(block.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(block.readAll().contains("EOF")) << blocks[0].toStdString();
+    }
+    EXPECT_EQ(opened.value(opened.size() - 1), result.ListFile) << opened.join(" | ").toStdString();
+    opened.clear();
+    arrivedAt(Form_Piping_Drawing_Menu, "piping-menu-cad-exported");
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
@@ -409,8 +496,8 @@ class Road : public qvtest::RoadFixture {
       if (c->ZoomedPicture().isNull() || c->ActiveGlyph()) continue;
       for (int i : {0, 1})
         if (const TAA_Label* label = c->Label(i); label && label->Visible && !label->Caption().isEmpty() &&
-                                                  label->Top() > picture.top())
-          EXPECT_GT(label->Top(), picture.bottom()) << "\"" << label->Caption().toStdString() << "\" covers its unit's picture";
+                                                  label->Top() > picture.top()) {
+          EXPECT_GT(label->Top(), picture.bottom()) << "\"" << label->Caption().toStdString() << "\" covers its unit's picture"; }
     }
     TAA_CellObject* outdoor = nullptr;
     for (TAA_CellObject* c : sheet->Cells())
@@ -518,7 +605,7 @@ class Road : public qvtest::RoadFixture {
 
     // The check list exported into a folder of the user's, as the save dialog is answered: the
     // catalogue's template merged with the project, opened for the user in the word processor.
-    const QString exports = documents.filePath(QStringLiteral("Exports"));
+    const QString exports = home.filePath(QStringLiteral("Exports"));
     ASSERT_TRUE(QDir().mkpath(exports));
     const QString checkList = exports + QStringLiteral("/tower-check-list.odt");
     opened.clear();
@@ -596,7 +683,10 @@ class Road : public qvtest::RoadFixture {
     ASSERT_TRUE(dialogSeen) << "the revision book dialog was not shown";
     ASSERT_FALSE(book.isEmpty()) << "no book; messages: " << answerer.Texts.join(" | ").toStdString();
     EXPECT_EQ(book, GetRevisionFolder() + GetRevisionFolderName() + ".pdf");
+    EXPECT_TRUE(book.startsWith(home.filePath("Documents/Quarvelon/WorkingDir/"))) << book.toStdString();
     EXPECT_EQ(opened, QStringList{book}) << "the book is opened for the user, and nothing else";
+    // Where it is, told in the program's message whether a viewer showed it or not.
+    EXPECT_TRUE(answerer.Texts.contains("The revision book is saved as:\n" + book)) << answerer.Texts.join(" | ").toStdString();
     if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty())
       QFile::copy(book, shots + "/road-revision-book.pdf");
     // The cover, the contents (each title with the page its document starts on), a drawing page
@@ -652,7 +742,7 @@ class Road : public qvtest::RoadFixture {
 using RoadStep = void (Road::*)();
 const RoadStep kRoad[] = {&Road::FirstRun, &Road::NewProject, &Road::SelectionType, &Road::IndoorUnits,
                           &Road::Grouping, &Road::CorrectionFactors, &Road::OutdoorUnit, &Road::DefaultControls,
-                          &Road::Controls, &Road::PipingMenu, &Road::PipingDrawing,
+                          &Road::Controls, &Road::PipingMenu, &Road::CadExport, &Road::PipingDrawing,
                           &Road::ControlSystem, &Road::PowerSupply, &Road::ProductDescription,
                           &Road::EquipmentList, &Road::Commission, &Road::Switches,
                           &Road::RevisionBook};

@@ -127,6 +127,29 @@ TEST_F(GroupsPageTest, TwoLinesSelectedWithCtrlBecomeOneGroupingAndNextWaitsForT
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Correction_Factors.data()));
 }
 
+// When the lines cannot be moved into a new grouping, the grouping's row goes again: no empty
+// grouping stays behind, and the next grouping takes the first default name.
+TEST_F(GroupsPageTest, ANewGroupingWhoseLinesCannotMoveLeavesNoRow) {
+  // Lines refuse a grouping while the generator is 0.
+  LoadLines(2, {"CREATE GENERATOR LINES_REFUSE", "CREATE EXCEPTION LINE_REFUSED 'refused'",
+                "CREATE TRIGGER LINE_REFUSES FOR INDOOR_UNIT_SELECTION BEFORE UPDATE AS BEGIN "
+                "IF (GEN_ID(LINES_REFUSE, 0) = 0 AND NEW.GR_ID IS NOT NULL) THEN EXCEPTION LINE_REFUSED; END"});
+  Click(0);
+  Command(0, QStringLiteral("New Grouping"));
+  EXPECT_EQ(StoredGroups(2), (QList<int>{0, 0}));
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM GROUPS").toInt(), 0);
+  EXPECT_FALSE(page()->NextEnabled);
+  // Once the lines may move, the grouping is made under the first default name.
+  Exec(userPath, {"SET GENERATOR LINES_REFUSE TO 1"});
+  Click(0);
+  Command(0, QStringLiteral("New Grouping"));
+  const QList<int> groups = StoredGroups(2);
+  const int group = std::max(groups[0], groups[1]);
+  EXPECT_EQ(groups.count(0), 1);
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM GROUPS").toInt(), 1);
+  EXPECT_EQ(StoredName(group).toString(), QStringLiteral("Grouping 1"));
+}
+
 TEST_F(GroupsPageTest, AutomaticGroupingGroupsEveryLineAndUngroupAllUndoesIt) {
   LoadLines(4);
   page()->AutoGroup(TAutoGroupMode::All);

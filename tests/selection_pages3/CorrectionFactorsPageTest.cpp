@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -97,6 +98,44 @@ TEST_F(PagesTest, SpinBoundsComeFromTheFactorRowsAndTheUnitsLimits) {
   EXPECT_EQ(p->Label_MaxLength->text(), "Max length");
 }
 
+// A category without temperature rows in the catalogue bounds nothing: the spin edits keep their
+// own range and a change of another factor leaves the grouping's temperatures alone (a range of
+// 0..0 wrote 0 °C into all four).
+TEST_F(PagesTest, WithoutTemperatureRowsTheTemperaturesKeepTheirValues) {
+  Exec(refPath, {"DELETE FROM CF_TEMPERATURE WHERE OU_CODE IN (SELECT OU_CODE FROM OUTDOOR_UNIT WHERE TC_CODE = "
+                 "'VRF2PKVL')"});
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")},
+       {"GR_USE_TEMPERATURE_CF = 1", "GR_USE_LENGTH_CF = 1", "GR_PIPING_MAX_LENGTH = 30"}, kAllSwitches);
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  struct Case {
+    QSpinBox* spin;
+    const char* column;
+    int stored;
+  } cases[] = {{p->JvSpinEdit_Cooling_Indoor, "GR_INDOOR_COOLING_TEMP", 19},
+               {p->JvSpinEdit_Cooling_Outdoor, "GR_OUTDOOR_COOLING_TEMP", 35},
+               {p->JvSpinEdit_Heating_Indoor, "GR_INDOOR_HEATING_TEMP", 20},
+               {p->JvSpinEdit_Heating_Outdoor, "GR_OUTDOOR_HEATING_TEMP", 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    EXPECT_EQ(c.spin->minimum(), -50);
+    EXPECT_EQ(c.spin->maximum(), 60);
+    EXPECT_EQ(c.spin->value(), c.stored);
+  }
+  Type(p->JvSpinEdit_Piping_Max_Length, "40");
+  Wait(250);
+  EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_LENGTH")->AsFloat(), 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    EXPECT_EQ(Groups()->FieldByName(c.column)->AsFloat(), c.stored);
+  }
+  // A temperature typed in stays as typed.
+  Type(p->JvSpinEdit_Heating_Outdoor, "-15");
+  Wait(250);
+  EXPECT_EQ(Groups()->FieldByName("GR_OUTDOOR_HEATING_TEMP")->AsFloat(), -15);
+  EXPECT_EQ(Groups()->FieldByName("GR_INDOOR_COOLING_TEMP")->AsFloat(), 19);
+}
+
 // A height below the outdoor unit longer than the piping makes the piping that long.
 TEST_F(PagesTest, AHeightBeyondTheLengthRaisesTheLength) {
   Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")},
@@ -170,6 +209,48 @@ TEST_F(PagesTest, AChangeOnACalculatedGroupingAsksTwice) {
   EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 0);
   EXPECT_EQ(Groups()->FieldByName("GR_USE_DEFROSTING_CF")->AsInteger(), 1);
   EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 0);
+}
+
+// On a calculated grouping, what changes nothing asks nothing and keeps the calculation: a click
+// on the fan speed already chosen, leaving a spin edit, a value typed back to what it was.
+TEST_F(PagesTest, WhatChangesNothingOnACalculatedGroupingAsksNothing) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")},
+       {"GR_CALCULATED = 1", "GR_OU_CODE = 'VRO-8KVL2'", "GR_USE_SENSIBLE_CF = 1", "GR_FAN_SPEED = 2",
+        "GR_USE_TEMPERATURE_CF = 1", "GR_USE_LENGTH_CF = 1", "GR_PIPING_MAX_LENGTH = 30"},
+       kAllSwitches);
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  const std::function<void()> nothing[] = {
+      [p] {
+        QAbstractButton* medium = p->AA_RadioButton_Fan_Medium;
+        QTest::mouseClick(medium, Qt::LeftButton, {}, QPoint(6, medium->height() / 2));
+      },
+      [p] {
+        p->JvSpinEdit_Cooling_Outdoor->setFocus();
+        QTest::keyClick(p->JvSpinEdit_Cooling_Outdoor, Qt::Key_Tab);
+      },
+      [p] { Type(p->JvSpinEdit_Piping_Max_Length, "30"); },
+      [p] { Type(p->JvSpinEdit_Heating_Outdoor, "7"); }};
+  int n = 0;
+  for (const auto& action : nothing) {
+    SCOPED_TRACE(n++);
+    services.Questions.clear();
+    services.Answers = {true, true};
+    action();
+    Wait(250);
+    EXPECT_TRUE(services.Questions.isEmpty()) << services.Questions.join(" | ").toStdString();
+    EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 1);
+  }
+  EXPECT_TRUE(p->AA_RadioButton_Fan_Medium->isChecked());
+  // A real change asks; No keeps the stored value and the calculation.
+  services.Questions.clear();
+  services.Answers = {false};
+  Type(p->JvSpinEdit_Heating_Outdoor, "3");
+  Wait(250);
+  EXPECT_EQ(services.Questions.size(), 1);
+  EXPECT_EQ(p->JvSpinEdit_Heating_Outdoor->value(), 7);
+  EXPECT_EQ(Groups()->FieldByName("GR_OUTDOOR_HEATING_TEMP")->AsFloat(), 7);
+  EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 1);
 }
 
 // Leaving forward with the rating length asks OK or Ignore; only Ignore leaves.

@@ -12,6 +12,7 @@
 #include "selection_ui/uForm_Selection_KELDA.h"
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uForm_selection_Load_Calculation.h"
+#include "selection_ui/uForm_selection_Load_Calculation_model.h"
 #include "tests/selection_ui/IndoorStepFixture.h"
 #include "tests/support/GridClicks.h"
 
@@ -222,6 +223,59 @@ TEST_F(RoomLoadFromStepTest, ARoomOfACalculatedGroupingAsksFirst) {
   EXPECT_EQ(seen, 1);
   EXPECT_EQ(committed("SELECT GR_CALCULATED FROM GROUPS WHERE GR_ID = 5").toInt(), 0);
   EXPECT_NEAR(load(1, "IS_TOTAL_COOLING_LOAD").toDouble(), 1.5, 1e-9);
+}
+
+// Whatever the model editor did (its OK and its restore of the firm's model commit the user
+// transaction), the room dialog's OK keeps and its Cancel undoes the room work done after it.
+TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorDid) {
+  struct Case {
+    bool restore, editorOk, roomOk;
+    QVariant stored;  // the measure typed after the editor, as committed afterwards
+  } cases[] = {{true, false, false, QVariant()}, {true, false, true, 30.0}, {false, true, false, QVariant()},
+               {true, true, true, 30.0}, {false, false, false, QVariant()}};
+  enterOffice(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "restore " << c.restore << ", editor OK " << c.editorOk << ", room OK "
+                                    << c.roomOk);
+    // The room starts again from the user's one-item model (a restore replaced it by the firm's).
+    qvtest::AppDbTest::Exec(user(), {"DELETE FROM LOAD_CALCULATION_3_ROOM", "DELETE FROM LOAD_CALCULATION_2_ROOM",
+                                     "DELETE FROM LOAD_CALCULATION_1_ROOM", "DELETE FROM LOAD_CALCULATION_3",
+                                     "DELETE FROM LOAD_CALCULATION_2", "DELETE FROM LOAD_CALCULATION_1",
+                                     "INSERT INTO LOAD_CALCULATION_1 VALUES ('OFF', 'Offices', 1)",
+                                     "INSERT INTO LOAD_CALCULATION_2 VALUES ('OFF', 'WALL', 'Walls', 1)",
+                                     "INSERT INTO LOAD_CALCULATION_3 VALUES ('OFF', 'WALL', 'BRICK', 'Brick', 1, 100, 2, "
+                                     "'msquare')"});
+    seen = 0;
+    bool closed = false;
+    whenDialog<TForm_selection_Load_Calculation>([&](TForm_selection_Load_Calculation* d) {
+      waiting_ = nullptr;  // this wait is running: the next one must not delete it
+      whenDialog<TForm_selection_Load_Calculation_model>([&](TForm_selection_Load_Calculation_model* editor) {
+        if (c.restore) press(editor->AA_Button_Restore_From_Veltora_Model);  // the question: Yes
+        press(c.editorOk ? editor->AA_Button_OK : editor->AA_Button_Cancel);
+      });
+      press(d->AA_Button_Edit_Model);
+      qvtest::ClickGridCell(d->AA_DBGrid_Visu_Room, "R3_SURFACE", 1);
+      QWidget* editor = QApplication::focusWidget() ? QApplication::focusWidget() : d->AA_DBGrid_Visu_Room;
+      QTest::keyClicks(editor, "30");
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : editor, Qt::Key_Tab);
+      QTest::qWait(30);
+      press(c.roomOk ? d->AA_Button_OK : d->AA_Button_Cancel);
+      closed = !d->isVisible();
+    });
+    ASSERT_TRUE(lines()->Locate("IS_ID", 1));
+    Form_Selection->PopupMenu_GridPopup();
+    Form_Selection->pm_Load_Calculation->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(seen, 2);
+    EXPECT_TRUE(closed) << "the button closes the dialog";
+    // What a later commit of the shared transaction writes.
+    DataModule_Main->IBTransaction_User->CommitRetaining();
+    const QVariant stored = committed("SELECT R3_SURFACE FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1 AND R3_CODE = 'BRICK'");
+    if (c.stored.isValid())
+      EXPECT_EQ(stored.toDouble(), c.stored.toDouble());
+    else
+      EXPECT_TRUE(!stored.isValid() || stored.isNull()) << stored.toString().toStdString();
+  }
 }
 
 // ---- groupings named after their room ----
@@ -457,7 +511,7 @@ TEST_P(MigrationTest, MigratesTheLinesOfTheCurrentRange) {
   const QStringList asked = dialogsSince(from);
   ASSERT_EQ(asked.size(), int(c.answers.size())) << asked.join('|').toStdString();
   EXPECT_TRUE(asked[0].startsWith("Warning ! If you change the type of selection")) << asked[0].toStdString();
-  if (asked.size() == 3) EXPECT_EQ(asked[2], "Do you also want migrate indoor units and CH boxes ?");
+  if (asked.size() == 3) { EXPECT_EQ(asked[2], "Do you also want migrate indoor units and CH boxes ?"); }
   const QString row = QStringLiteral(" FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1").arg(c.line);
   EXPECT_EQ(committed("SELECT IS_TECHNOLOGY_CATEGORY" + row).toString(), c.category);
   EXPECT_EQ(committed("SELECT IS_IU_CODE" + row).toString(), c.code);

@@ -22,7 +22,7 @@ TEST(SelectionGridTexts, LoadsAreEnteredInWattsAndStoredInKilowatts) {
   for (const Case& c : cases) {
     const QVariant v = LoadFromText(QString::fromLatin1(c.entered));
     EXPECT_EQ(v.isValid(), c.stored.isValid()) << c.entered;
-    if (c.stored.isValid()) EXPECT_DOUBLE_EQ(v.toDouble(), c.stored.toDouble()) << c.entered;
+    if (c.stored.isValid()) { EXPECT_DOUBLE_EQ(v.toDouble(), c.stored.toDouble()) << c.entered; }
     EXPECT_EQ(LoadToText(v), QString::fromLatin1(c.shown)) << c.entered;
   }
 }
@@ -144,7 +144,7 @@ TEST_F(IndoorStepTest, LoadsAreTypedInWatts) {
     typeInto("IS_HEAT_LOAD", QString::fromLatin1(c.typed));
     const QVariant stored = lines()->FieldByName("IS_HEAT_LOAD")->Value();
     EXPECT_EQ(stored.isValid() && !stored.isNull(), c.stored.isValid()) << c.typed;
-    if (c.stored.isValid()) EXPECT_NEAR(stored.toDouble(), c.stored.toDouble(), 1e-9) << c.typed;
+    if (c.stored.isValid()) { EXPECT_NEAR(stored.toDouble(), c.stored.toDouble(), 1e-9) << c.typed; }
   }
   ASSERT_TRUE(lines()->Locate("IS_ID", line));
   typeInto("IS_HEAT_LOAD", "1500");

@@ -147,9 +147,9 @@ TEST_P(ProductLineLoopTest, WalksTheChosenLines) {
       previous();
     EXPECT_TRUE(standsAt(stop.at));
     EXPECT_EQ(dialogs.join('|'), QString::fromLatin1(stop.messages));
-    if (stop.at == kGroupings)
+    if (stop.at == kGroupings) {
       EXPECT_FALSE(Form_Selection_Groups->AA_DBGrid_IU_Groups->horizontalScrollBar()->isVisible())
-          << "the lines' columns fit the grid";
+          << "the lines' columns fit the grid"; }
     if (stop.at == kGroupings || stop.at == kFactors)
       Form_Draw->grab().save(qvtest::grabDir() + QStringLiteral("/loop-%1-%2.png").arg(QLatin1String(c.name)).arg(n));
   }

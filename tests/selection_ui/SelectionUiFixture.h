@@ -53,6 +53,7 @@ class SelectionUiTest : public FirebirdTest {
     QFile::remove(user());
     ASSERT_TRUE(QFile::copy(CreateReferenceDatabase(), reference()));
     ASSERT_TRUE(QFile::copy(CreateUserDatabase(), user()));
+    if (!referenceSql.isEmpty()) AppDbTest::Exec(reference(), referenceSql);
     AppDbTest::Exec(user(), {"INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')",
                              "INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Tester', 1)",
                              "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower')",
@@ -159,6 +160,7 @@ class SelectionUiTest : public FirebirdTest {
   qint64 now = 0;
   QString aliasDir;
   QStringList extraSql;
+  QStringList referenceSql;  // changes to the catalogue, made before the program starts
   QString language = QStringLiteral("EN");
   MessageDialogAnswerer answerer;
   QStringList& dialogs = answerer.Texts;

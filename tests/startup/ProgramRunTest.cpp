@@ -89,7 +89,8 @@ class ProgramHome {
   }
 
   QString DataHome() const { return home_ + QStringLiteral("/data"); }
-  QString LogFile() const { return DataHome() + QStringLiteral("/Logs/Quarvelon.log"); }
+  // In the working folder, which the first start makes in the new account's documents folder.
+  QString LogFile() const { return home_ + QStringLiteral("/Documents/Quarvelon/WorkingDir/Quarvelon.log"); }
   QString Log() const {
     QFile f(LogFile());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();

@@ -40,7 +40,9 @@
 #include "documents/uForm_Product_Description.h"
 #include "documents/uForm_Quotation.h"
 #include "drawings/electrical/uElectricalPopups.h"
+#include "drawings/electrical/uElectricalServices.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
+#include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "platform/data/DB.h"
 #include "platform/ibx/IBError.h"
@@ -208,10 +210,10 @@ TEST_F(StartupTest, AReferenceDatabaseOfAnotherSchemaEndsWithItsFileNamed) {
 
 TEST_F(StartupTest, AMissingClientLibraryIsNamed) {
   MakeDatabases();
-  const auto load = LoadDatabaseClient;
-  LoadDatabaseClient = [] { return false; };
+  const auto load = StartupServices().LoadDatabaseClient;
+  StartupServices().LoadDatabaseClient = [] { return false; };
   EXPECT_FALSE(StartApplication({}));
-  LoadDatabaseClient = load;
+  StartupServices().LoadDatabaseClient = load;
   ASSERT_EQ(dialogs.size(), 1);
   EXPECT_TRUE(dialogs[0].endsWith("\r\n\r\nCan't load libfbclient.so.2")) << dialogs[0].toStdString();
   EXPECT_EQ(DataModule_Main, nullptr);
@@ -637,8 +639,9 @@ TEST_F(StartupTest, RegistrationFillsEverySeam) {
   EXPECT_EQ(UnsetSeams(), QStringList());
   // Each mechanism listed its seams.
   for (const char* seam : {"TCoreServices", "TSelectionServices::RevisionChanged", "TDrawingServices::ShowError",
-                           "TProjectPageServices::PrintRevision", "TForm_Electrical_Drawing_2_Legend::CentralControlCount",
-                           "TForm_Piping_Drawing::OnPrintSetup", "OutdoorUnitChooser"})
+                           "TProjectPageServices::PrintRevision", "TElectricalDrawingServices::CentralControlCount",
+                           "TDrawingPrintServices::CutLineOf", "TPipingDrawingServices::PrintSetup",
+                           "TFramePageServices::ChooseOutdoorUnit"})
     EXPECT_TRUE(ListedSeams().contains(QLatin1String(seam))) << seam;
 
   // A seam emptied is named, whatever its kind.
@@ -648,8 +651,9 @@ TEST_F(StartupTest, RegistrationFillsEverySeam) {
   } cases[] = {
       {"TProjectPageServices::PrintRevision", [] { ProjectPageServices().PrintRevision = nullptr; }},
       {"TSelectionServices::ClearLaterSteps", [] { SelectionServices().ClearLaterSteps = nullptr; }},
-      {"TForm_Electrical_Drawing_2_Properties::PropertiesOf",
-       [] { TForm_Electrical_Drawing_2_Properties::PropertiesOf = nullptr; }},
+      {"TElectricalDrawingServices::PropertiesOf", [] { ElectricalDrawingServices().PropertiesOf = nullptr; }},
+      {"TDrawingPrintServices::ExtendedLengthOf", [] { DrawingPrintServices().ExtendedLengthOf = nullptr; }},
+      {"TPipingDrawingServices::PrintConnectionRecap", [] { PipingDrawingServices().PrintConnectionRecap = nullptr; }},
       {"TCoreServices", [] { SetCoreServices(nullptr); }},
   };
   for (const Case& c : cases) {
@@ -660,8 +664,8 @@ TEST_F(StartupTest, RegistrationFillsEverySeam) {
   }
 
   // The controls step's seams, filled by the controls libraries' registration.
-  EXPECT_TRUE(ListedSeams().contains("SelectionRegulationPage"));
-  EXPECT_TRUE(ListedSeams().contains("CentralControlCompatibility"));
+  EXPECT_TRUE(ListedSeams().contains("TSelectionPageServices::RegulationPage"));
+  EXPECT_TRUE(ListedSeams().contains("TSelectionPageServices::CentralControlCompatibility"));
 }
 
 // PRINT on the project page opens the revision book's dialog, which CLOSE closes.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ui/uMessageDialog.h"
+#include "app/ui/uUiServices.h"
 
 namespace qvtest {
 
@@ -19,14 +20,14 @@ class MessageDialogAnswerer {
   using Answer = std::function<void(TMessageForm& dialog)>;
 
   explicit MessageDialogAnswerer(Answer answer = Close(mrOk)) : Default(std::move(answer)) {
-    OnMessageDialogShown = [this](TMessageForm& dialog) {
+    UiServices().OnMessageDialogShown = [this](TMessageForm& dialog) {
       Texts << dialog.MessageLabel->text();
       const int index = Shown++;
       const Answer answer = index < int(Sequence.size()) ? Sequence[index] : Default;
       if (answer) QTimer::singleShot(0, &dialog, [answer, &dialog] { answer(dialog); });
     };
   }
-  ~MessageDialogAnswerer() { OnMessageDialogShown = nullptr; }
+  ~MessageDialogAnswerer() { UiServices().OnMessageDialogShown = nullptr; }
   MessageDialogAnswerer(const MessageDialogAnswerer&) = delete;
   MessageDialogAnswerer& operator=(const MessageDialogAnswerer&) = delete;
 

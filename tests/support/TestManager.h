@@ -12,7 +12,8 @@ inline TManager* TestManager() {
   if (!Manager) {
     QDir().mkpath(dir.filePath("exe"));
     QDir().mkpath(dir.filePath("temp"));
-    Manager = new TManager({dir.filePath("exe"), dir.filePath("cur"), dir.filePath("temp"), dir.filePath("docs")});
+    Manager = new TManager(
+        {dir.filePath("exe"), dir.filePath("cur"), dir.filePath("temp"), dir.filePath("docs"), dir.filePath("data")});
   }
   return Manager;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/BenchLimits.h"
 #include "bench/support/FastestReporter.h"
 #include "platform/data/TMemTable.h"
 
@@ -99,13 +100,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   auto time = [&](const char* name, int rows) { return reporter.Time(std::string(name) + "/" + std::to_string(rows)); };
-  bool ok = true;
-  const double indexed = time("BM_BuildIndexed", 50000), then = time("BM_BuildThenIndex", 50000);
-  if (indexed > 0 && then > 0) {
-    const double ratio = indexed / then;
-    std::printf("ratio indexed append / append then index (50,000 rows): %.2f (limit 1.50)\n", ratio);
-    ok &= ratio <= 1.5;
-  }
+  BenchLimits limits;
+  reporter.ReportFailures(limits);
+  limits.CheckRatio("indexed append of 50,000 rows", time("BM_BuildIndexed", 50000), "append then index",
+                    time("BM_BuildThenIndex", 50000), 1.5);
   // Time per (n log n) of each size against the smallest: flat for n log n growth. Twice the
   // smallest's leaves room for caches that hold 5,000 rows but not 500,000.
   const double base = time("BM_BuildIndexed", 5000);
@@ -113,8 +111,8 @@ int main(int argc, char** argv) {
     const double tn = time("BM_BuildIndexed", rows);
     if (base <= 0 || tn <= 0) continue;
     const double growth = (tn / (rows * std::log2(rows))) / (base / (5000 * std::log2(5000)));
-    std::printf("indexed append, time per n log n at %d rows against 5,000: %.2f (limit 2.00)\n", rows, growth);
-    ok &= growth <= 2.0;
+    limits.Check("indexed append, time per n log n at " + std::to_string(rows) + " rows against 5,000", growth, 2.0,
+                 "times");
   }
-  return ok ? 0 : 2;
+  return limits.ExitCode();
 }

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/BenchLimits.h"
 #include "bench/support/FastestReporter.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/FbRoot.h"
@@ -221,12 +222,14 @@ int main(int argc, char** argv) {
   FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const double plain = reporter.Time("BM_PlainClientLoop"), layer = reporter.Time("BM_TIBQuery");
-  if (plain <= 0 || layer <= 0) return 0;  // filtered run
-  const double ratio = layer / plain;
-  const double cpuRatio = reporter.CpuTime("BM_TIBQuery") / reporter.CpuTime("BM_PlainClientLoop");
-  std::printf("ratio TIBQuery / plain client loop: %.2f (limit 1.20); by CPU time %.2f\n", ratio, cpuRatio);
+  BenchLimits limits;
+  reporter.ReportFailures(limits);
+  const double plain = reporter.Time("BM_PlainClientLoop");
+  limits.CheckRatio("TIBQuery over 100,000 rows", reporter.Time("BM_TIBQuery"), "the plain client loop", plain, 1.2);
+  if (plain > 0 && reporter.CpuTime("BM_TIBQuery") > 0)
+    std::printf("by processor time: %.2f x\n", reporter.CpuTime("BM_TIBQuery") / reporter.CpuTime("BM_PlainClientLoop"));
   const double readAll = reporter.Time("BM_TIBQueryReadAll");
-  if (readAll > 0) std::printf("ratio TIBQuery with every value read / plain client loop: %.2f\n", readAll / plain);
-  return ratio <= 1.2 ? 0 : 2;
+  if (readAll > 0 && plain > 0)
+    std::printf("TIBQuery with every value read / plain client loop: %.2f x\n", readAll / plain);
+  return limits.ExitCode();
 }

@@ -225,7 +225,7 @@ TEST(MemTableIndexes, PostedRecordsTakeTheirPlaceWhateverReadsBetween) {
           break;
       }
     }
-    if (probe == Nothing || probe == Position) EXPECT_EQ(t->RecNo(), rowOf(nextId - 1));  // the last one posted
+    if (probe == Nothing || probe == Position) { EXPECT_EQ(t->RecNo(), rowOf(nextId - 1)); }  // the last one posted
     QList<int> ids;
     for (auto p : shown) ids << p.second;
     EXPECT_EQ(Ids(*t), ids);

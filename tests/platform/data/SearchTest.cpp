@@ -327,7 +327,7 @@ TEST(Locate, RepeatedSearchesFindWhatAScanFinds) {
         const QString name = QString("n%1").arg(n);
         const int expected = FirstByWalking(*t, group, name);
         ASSERT_EQ(t->Locate("GRP;NAME", QVariantList{group, name}), expected != 0);
-        if (expected) ASSERT_EQ(t->FieldByName("ID")->AsInteger(), expected);
+        if (expected) { ASSERT_EQ(t->FieldByName("ID")->AsInteger(), expected); }
         ASSERT_EQ(t->Lookup("GRP;NAME", QVariantList{group, name}, "ID"), expected ? QVariant(expected) : QVariant());
       }
     // Changes between the searches: a key edited, a record deleted, one appended.

@@ -283,7 +283,7 @@ TEST(ReportComponents, PaintedPictureOnScreenPdfAndArchive) {
 
   const QImage screen = ppRenderPage(page, 96);
   EXPECT_EQ(painted, 1);
-  const QPointF origin = TppDrawContext{TppDeviceKind::dkScreen, 96}.Map(page.Commands[0]->Rect).topLeft();
+  const QPointF origin = TppDrawContext{TppDeviceKind::dkScreen, 96, QPointF(), false}.Map(page.Commands[0]->Rect).topLeft();
   EXPECT_EQ(screen.pixelColor((origin + QPointF(40, 20)).toPoint()), QColor(Qt::black));
   EXPECT_EQ(screen.pixelColor((origin + QPointF(110, 20)).toPoint()), QColor(Qt::white));
   ppRenderPage(page, 96);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,36 @@ TEST(System, FoldersEndWithASlash) {
   EXPECT_TRUE(QFileInfo(TempDir()).isDir());
   EXPECT_TRUE(DocumentsDir().endsWith('/'));
   EXPECT_FALSE(HostName().isEmpty());
+}
+
+// Every missing level is made; what cannot be made says which level failed and why.
+TEST(System, MakeFolderMakesEveryLevelOrSaysWhy) {
+  QTemporaryDir dir;
+  const QString root = dir.path();
+  QFile file(root + "/file");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const struct {
+    const char* path;
+    bool made;
+    QString why;
+  } cases[] = {
+      {"/a/b/c", true, {}},
+      {"/a/b/c/", true, {}},  // already there
+      {"/a/../d", true, {}},
+      {"/file", false, qt_error_string(ENOTDIR)},
+      {"/file/sub/deeper", false, root + "/file: " + qt_error_string(ENOTDIR)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    QString why = "unchanged";
+    EXPECT_EQ(MakeFolder(root + c.path, &why), c.made);
+    EXPECT_EQ(QFileInfo(root + c.path).isDir(), c.made);
+    EXPECT_EQ(why, c.made ? QString("unchanged") : c.why);
+  }
+  QString why;
+  EXPECT_FALSE(MakeFolder("", &why));
+  EXPECT_EQ(why, qt_error_string(ENOENT));
 }
 
 TEST(System, UniqueTempFilesAreNewAndCarryThePrefix) {

@@ -1,0 +1,217 @@
+// The drawing steps on the started program, on the paths no other test walks: a drawing that
+// cannot be created, leaving the press-fitted options without a change, the power supply of a
+// unit of two identical modules.
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QTest>
+
+#include "Comp/AA_DBControls/AA_DBControls.h"
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "platform/data/DB.h"
+#include "drawings/core/uDataModule_Drawing.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_1.h"
+#include "drawings/ui/uForm_Lokring_Menu.h"
+#include "drawings/ui/uForm_Piping_Drawing_Menu.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "tests/drawing_steps/DrawingStepsFixture.h"
+
+namespace qvtest {
+namespace {
+
+const char* const kCreationError = "An error occurred when creating the drawing. Operation aborted.";
+
+class FailingDrawingTest : public DrawingStepsTest {
+ protected:
+  void SetUp() override {
+    // The first three drawings cannot be stored; the fourth can (so that a page that kept trying
+    // would end).
+    extraSql = {"CREATE GENERATOR DRAWING_FAILURES", "CREATE EXCEPTION DRAWING_REFUSED 'refused'",
+                "CREATE TRIGGER DRAWING_REFUSE FOR DRAWING BEFORE INSERT AS BEGIN "
+                "IF (GEN_ID(DRAWING_FAILURES, 1) <= 3) THEN EXCEPTION DRAWING_REFUSED; END"};
+    DrawingStepsTest::SetUp();
+  }
+};
+
+// The first visit creates the grouping's first drawing; when that fails the page says so once
+// and stays without a drawing; New tries once per click.
+TEST_F(FailingDrawingTest, AFirstDrawingThatCannotBeCreatedIsReportedOnce) {
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  QApplication::processEvents();
+  TForm_Piping_Drawing_Menu* page = Form_Piping_Drawing_Menu;
+  EXPECT_EQ(dialogs, QStringList{kCreationError});
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM DRAWING").toInt(), 0);
+  EXPECT_FALSE(page->NextEnabled);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), page);
+
+  click(page->AA_ButtonEx_New_Drawing);
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs, (QStringList{kCreationError, kCreationError}));
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM DRAWING").toInt(), 0);
+  // The third refusal is the last: the next click makes the drawing.
+  click(page->AA_ButtonEx_New_Drawing);
+  click(page->AA_ButtonEx_New_Drawing);
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.size(), 3);
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM DRAWING").toInt(), 1);
+  EXPECT_TRUE(page->NextEnabled);
+}
+
+// Leaving the press-fitted options without touching the connector changes no branch piece,
+// whatever the stored type (an empty one reads as the first connector); a real change switches
+// the other connector's pieces. One drawing per case, chosen in the menu's list.
+TEST_F(DrawingStepsTest, LeavingThePressFittedOptionsWithoutAChangeKeepsTheBranchPieces) {
+  struct Case {
+    const char* stored;
+    int choose;  // -1: the box as shown
+    int piece1, piece2;
+    const char* storedAfter;
+  } cases[] = {{"NULL", -1, 1, 0, ""}, {"0", -1, 1, 0, "0"}, {"1", -1, 1, 0, "1"}, {"NULL", 1, 1, 1, "1"},
+               {"1", 0, 0, 0, "0"}};
+  QStringList sql;
+  int drawing = 0;
+  for (const Case& c : cases) {
+    ++drawing;
+    sql << QStringLiteral("INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_USE_LOKRING, "
+                          "DR_CONNECTOR_TYPE, DR_QUANTITATIVE) VALUES (%1, 1, 'DRAWING %1', 1, 0, 1, %2, %3)")
+               .arg(drawing)
+               .arg(QLatin1String(c.stored))
+               .arg(drawing == 1 ? 1 : 0)
+        << QStringLiteral("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (%1, %2, 2, 1)")
+               .arg(drawing * 10 + 1)
+               .arg(drawing)
+        << QStringLiteral("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (%1, %2, 2, 0)")
+               .arg(drawing * 10 + 2)
+               .arg(drawing);
+  }
+  exec(sql);
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  drawing = 0;
+  for (const Case& c : cases) {
+    ++drawing;
+    SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", chosen " << c.choose);
+    ASSERT_TRUE(Datamodule_Drawing->IBQ_Drawing->Locate("DR_ID", drawing));
+    TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
+    ASSERT_TRUE(Form_Draw->OpenPage(Form_Lokring_Menu, Form_Piping_Drawing_Menu, true, &infos));
+    QApplication::processEvents();
+    if (c.choose >= 0) Form_Lokring_Menu->ComboBox_Connector->setCurrentIndex(c.choose);
+    click(Form_Draw->AA_Button_Previous);
+    ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Piping_Drawing_Menu.data());
+    const QString item = QStringLiteral("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = %1");
+    EXPECT_EQ(committed(item.arg(drawing * 10 + 1)).toInt(), c.piece1);
+    EXPECT_EQ(committed(item.arg(drawing * 10 + 2)).toInt(), c.piece2);
+    EXPECT_EQ(committed(QStringLiteral("SELECT DR_CONNECTOR_TYPE FROM DRAWING WHERE DR_ID = %1").arg(drawing)).toString(),
+              c.storedAfter);
+  }
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(" | ").toStdString();
+}
+
+// Each module of a combined unit is a row of its own, two identical modules included; two units
+// of one code count each module twice; indoor units of one code are one row. One drawing per
+// case, chosen in the menu's list.
+TEST_F(DrawingStepsTest, EachModuleOfACombinedUnitIsARowOfItsOwn) {
+  struct Case {
+    QStringList outdoor;
+    QStringList rows;  // reference and count
+  } cases[] = {
+      {{"VRO-40KVL2"}, {"VRO 40KVL2 1 (VRO 20KVL2) X1", "VRO 40KVL2 2 (VRO 20KVL2) X1"}},
+      {{"VRO-40KVL2", "VRO-40KVL2"}, {"VRO 40KVL2 1 (VRO 20KVL2) X2", "VRO 40KVL2 2 (VRO 20KVL2) X2"}},
+      {{"VRO-30KVL2"}, {"VRO 30KVL2 1 (VRO 14KVL2) X1", "VRO 30KVL2 2 (VRO 16KVL2) X1"}},
+  };
+  QStringList sql;
+  int drawing = 0, id = 900;
+  for (const Case& c : cases) {
+    ++drawing;
+    sql << QStringLiteral("INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_QUANTITATIVE) "
+                          "VALUES (%1, 1, 'DRAWING %1', 1, 0, %2)")
+               .arg(drawing)
+               .arg(drawing == 1 ? 1 : 0);
+    for (const QString& code : c.outdoor)
+      sql << QStringLiteral("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_CODE) VALUES (%1, %2, 5, '%3')")
+                 .arg(++id)
+                 .arg(drawing)
+                 .arg(code);
+    for (int line = 1; line <= 3; ++line)
+      sql << QStringLiteral("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, IS_ID, DI_TYPE, DI_CODE) VALUES (%1, %2, %3, 6, 'IU')")
+                 .arg(++id)
+                 .arg(drawing)
+                 .arg(line);
+  }
+  exec(sql);
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  drawing = 0;
+  for (const Case& c : cases) {
+    ++drawing;
+    SCOPED_TRACE(c.outdoor.join(", ").toStdString());
+    ASSERT_TRUE(Datamodule_Drawing->IBQ_Drawing->Locate("DR_ID", drawing));
+    ASSERT_TRUE(Form_Draw->OpenPage(Form_Electrical_Drawing_1, Form_Piping_Drawing_Menu, true));
+    QApplication::processEvents();
+    TMemTable* t = Form_Electrical_Drawing_1->kbmMemTable_Power_Supply;
+    QStringList rows;
+    for (t->First(); !t->Eof(); t->Next())
+      rows << t->FieldByName("FI_REFERENCE")->AsString() + QStringLiteral(" X") + t->FieldByName("FI_NUMBER")->AsString();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.mid(0, rows.size() - 1), c.rows);
+    EXPECT_TRUE(rows.last().endsWith(" X3")) << rows.last().toStdString();
+    ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, false));
+  }
+}
+
+// Text that enters a data-aware edit without a key (dropped, or given by an input method; a
+// middle-click paste takes the same way where the platform has a selection) puts the record in
+// edit first, as typing does, and reaches the field.
+TEST_F(DrawingStepsTest, TextEnteringAnEditWithoutAKeyPutsTheRecordInEdit) {
+  exec({"INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_QUANTITATIVE) "
+        "VALUES (1, 1, 'DRAWING 1', 1, 0, 1)"});
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
+  TAA_DBEdit* edit = Form_Piping_Drawing_Menu->DBEdit_Drawing_Name;
+  ASSERT_TRUE(edit->isVisible());
+  const std::function<void(const QString&)> routes[] = {
+      [edit](const QString& text) {
+        QMimeData data;
+        data.setText(text);
+        const QPoint at(edit->width() - 4, edit->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &drop);
+        EXPECT_TRUE(edit->acceptDrops());
+        EXPECT_TRUE(drop.isAccepted());
+      },
+      [edit](const QString& text) {
+        QInputMethodEvent composed;
+        composed.setCommitString(text);
+        QApplication::sendEvent(edit, &composed);
+      }};
+  int n = 0;
+  for (const auto& enter : routes) {
+    SCOPED_TRACE(n);
+    const QString added = QStringLiteral(" V%1").arg(++n);
+    if (IsEditMode(q->State())) q->Post();
+    ASSERT_EQ(q->State(), dsBrowse);
+    edit->setFocus();
+    QApplication::processEvents();
+    edit->end(false);
+    enter(added);
+    EXPECT_TRUE(IsEditMode(q->State())) << "the record was put in edit before the text changed";
+    EXPECT_TRUE(edit->text().endsWith(added)) << edit->text().toStdString();
+    Form_Piping_Drawing_Menu->AA_DBGrid_Grouping->setFocus();  // leaving the edit writes the field
+    QApplication::processEvents();
+    EXPECT_TRUE(q->FieldByName("DR_SHORT_NAME")->AsString().endsWith(added))
+        << q->FieldByName("DR_SHORT_NAME")->AsString().toStdString();
+  }
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(" | ").toStdString();
+}
+
+}  // namespace
+}  // namespace qvtest
