@@ -13,6 +13,7 @@
 #include "app/uStartupRegistry.h"
 #include "app/uTableColumns.h"
 #include "platform/data/TDataSource.h"
+#include "platform/data/TField.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
@@ -543,4 +544,30 @@ bool TDataModule_Project::DeleteRows(int level, int key, bool withOwnerRow) {
     if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) LastDeleteError = db->Message();
     return false;
   }
+}
+
+TRevisionProjectUser ReadRevisionProjectUser(int revisionId) {
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral(
+      "SELECT R.RE_SHORT_LABEL, P.PR_LONG_LABEL, P.PR_ADDRESS, P.PR_POSTAL_CODE, P.PR_CITY, "
+      "U.US_NAME, U.US_FIRST_NAME, U.US_PHONE, U.US_FAX, U.US_EMAIL "
+      "FROM REVISION R JOIN PROJECT P ON P.PR_ID = R.PR_ID LEFT JOIN USERS U ON U.US_ID = P.US_ID "
+      "WHERE R.RE_ID = :RE_ID"));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
+  q.Open();
+  TRevisionProjectUser r;
+  if (q.IsEmpty()) return r;
+  const auto text = [&q](const char* column) { return q.FieldByName(QString::fromLatin1(column))->AsString(); };
+  r.Found = true;
+  r.RevisionLabel = text("RE_SHORT_LABEL");
+  r.ProjectLabel = text("PR_LONG_LABEL");
+  r.ProjectAddress = text("PR_ADDRESS");
+  r.ProjectPostalCode = text("PR_POSTAL_CODE");
+  r.ProjectCity = text("PR_CITY");
+  r.UserName = text("US_NAME");
+  r.UserFirstName = text("US_FIRST_NAME");
+  r.UserPhone = text("US_PHONE");
+  r.UserFax = text("US_FAX");
+  r.UserEMail = text("US_EMAIL");
+  return r;
 }

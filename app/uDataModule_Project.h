@@ -47,6 +47,17 @@ void BuildProjectSQL(int kind, int level, TProjectChainSQL& sql);
 // an empty text.
 QString FormatSQL(const QString& format, const QStringList& arguments);
 
+// A revision with its project and the project's user, as stored (REVISION, PROJECT, USERS): what
+// the book's cover and the commissioning documents' merge fields print. Found is false for a
+// revision that does not exist; the user's texts are empty for a project without one.
+struct TRevisionProjectUser {
+  bool Found = false;
+  QString RevisionLabel;  // RE_SHORT_LABEL
+  QString ProjectLabel, ProjectAddress, ProjectPostalCode, ProjectCity;
+  QString UserName, UserFirstName, UserPhone, UserFax, UserEMail;
+};
+TRevisionProjectUser ReadRevisionProjectUser(int revisionId);
+
 class TDataModule_Project : public TDataModule_Ancestor {
  public:
   // With create: DataModuleCreate (the module follows the program's language).

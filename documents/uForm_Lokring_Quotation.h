@@ -12,6 +12,7 @@
 
 class TAA_ButtonEx;
 class TLokringList;
+class TLokringReport;
 class TppJITPipeline;
 class TppMemo;
 class TppReport;
@@ -30,6 +31,8 @@ class TForm_Lokring_Quotation : public TForm_Main {
   TAA_ButtonEx* AA_ButtonEx_Next_Page = nullptr;
   TAA_ButtonEx* AA_ButtonEx_Print_Equipment_List = nullptr;
   TAA_ButtonEx* AA_ButtonEx_Export_Equipment_List = nullptr;
+  // The report the page shows (its parts named below as well).
+  TLokringReport* Report = nullptr;
   TppReport* ppReport_Main = nullptr;
   TppMemo* ppMemoInsert = nullptr;
   TLokringList* List = nullptr;
@@ -52,7 +55,6 @@ class TForm_Lokring_Quotation : public TForm_Main {
 
  private:
   TViewerPageButtons viewerButtons() const;
-  void buildReport();
 };
 
 extern QPointer<TForm_Lokring_Quotation> Form_Lokring_Quotation;
@@ -60,3 +62,6 @@ extern QPointer<TForm_Lokring_Quotation> Form_Lokring_Quotation;
 // Whether the current revision has press-fitted connection pieces to list (the page's own list
 // emptied, its step marked visited or not), also before the page was made.
 bool RevisionHasConnectionPieces();
+// Builds a connection-piece list of the current revision (filled or only asked) and marks the
+// list's step visited when there is something to list; true then.
+bool BuildConnectionPieceList(TLokringList* list, bool fill);

@@ -22,14 +22,16 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uFormTexts.h"
+#include "app/ui/uReportHeader.h"
 #include "app/ui/uViewerPage.h"
 #include "app/ui/uControlFactory.h"
 #include "documents/core/uDocuments.h"
 #include "documents/core/uRtfWriter.h"
-#include "documents/uArticleReport.h"
+#include "documents/core/uArticleReport.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Quotation.h"
 #include "documents/uForm_Technical_Data_Product_Description.h"
+#include "documents/core/uProductDescriptionReport.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -96,38 +98,12 @@ TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Ma
   Timer_Product_Description_Focus->setSingleShot(true);
   connect(Timer_Product_Description_Focus, &QTimer::timeout, this, [this] { ShowDescription(); });
 
-  // The report: one document per record, each on pages of its own under its product lines.
-  ppReport_Main = new TppReport(this);
-  ppReport_Main->PrinterSetup.DocumentName = S("INSTALLATION DESCRIPTION");
-  auto* pipeline = new TppJITPipeline(this);
-  pipeline->SetName(S("ppJITPipeline_Documents"));
-  pipeline->OnOpenDataSet = [this](TppJITPipeline* p) { p->SetRecordCount(int(printQueue_.size())); };
-  pipeline->OnGetFieldValue = [](TppJITPipeline* p, const QString&) -> QVariant { return p->RecordIndex(); };
-  ppReport_Main->DataPipeline = pipeline;
-  TppGroup* perDocument = ppReport_Main->AddGroup(S("FI_INDEX"));
-  perDocument->NewPage = true;
-  perDocument->ResetPageNo = true;
-  // The firm's header, the document's product lines under its title.
-  ppLabel_Group = AddListHeaderAndFooter(ppReport_Main, S("INSTALLATION DESCRIPTION"), [this, pipeline] {
-    const int i = pipeline->RecordIndex();
-    return i >= 0 && i < printQueue_.size() ? printQueue_[i].second : QString();
-  });
-  TranslateReportLabels(FormTexts(), ppReport_Main,
-                        {{S("INSTALLATION DESCRIPTION"), S("_Report_Installation_Description")}});
-  TppBand* detail = ppReport_Main->DetailBand();
-  detail->SetHeight(5);
-  detail->PrintHeight = TppPrintHeight::phDynamic;
-  ppRichText_Document = new TppRichText(detail);
-  ppRichText_Document->SetBand(detail);
-  ppRichText_Document->SetName(S("ppRichText_Document"));
-  ppRichText_Document->SetBoundsInUnits(0, 0, 184.6, 5);
-  ppRichText_Document->Stretch = true;
-  ppRichText_Document->Font.Name = S("Arial");
-  ppRichText_Document->Font.Size = 10;
-  detail->BeforePrint = [this, pipeline](TppBand*) {
-    const int i = pipeline->RecordIndex();
-    ppRichText_Document->RichText = i >= 0 && i < printQueue_.size() && printQueue_[i].first ? printQueue_[i].first->toHtml() : QString();
-  };
+  // The report that prints the documents.
+  Report = new TProductDescriptionReport(this);
+  ppReport_Main = Report->ppReport_Main;
+  ppRichText_Document = Report->ppRichText_Document;
+  ppLabel_Group = Report->ppLabel_Group;
+  TranslateReportLabels(FormTexts(), ppReport_Main, TProductDescriptionReport::LabelKeys());
 
   OpenSavedFile = [](const QString& file) { OpenDocument(file, true); };
 
@@ -251,18 +227,7 @@ void TForm_Product_Description::loadDocuments(bool silent, int serial) {
   ClearDocuments();
   const int revision = DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0;
   // The product lines of the revision's calculated groupings.
-  QStringList lines;
-  {
-    TQ_User q;
-    q.SQL().SetText(S("SELECT DISTINCT IUS.IS_TECHNOLOGY_CATEGORY FROM INDOOR_UNIT_SELECTION IUS "
-                      "JOIN GROUPS GR ON GR.GR_ID = IUS.GR_ID JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID "
-                      "JOIN SELECTION SE ON SE.SE_ID = RO.SE_ID "
-                      "WHERE SE.RE_ID = :RE_ID AND GR.GR_CALCULATED = 1 AND IUS.IS_TECHNOLOGY_CATEGORY IS NOT NULL"));
-    q.ParamByName(S("RE_ID")).SetValue(revision);
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) lines << q.FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
-    q.Close();
-  }
+  const QStringList lines = RevisionProductLines(revision);
   if (stop() || lines.isEmpty()) return;
   // Their documents in the lines' order; a block shared by several lines is one document.
   auto* rows = new TMemTable(this);
@@ -271,36 +236,13 @@ void TForm_Product_Description::loadDocuments(bool silent, int serial) {
   new TField(rows, S("TC_SHORT_NAME"), ftString, 200);
   new TField(rows, S("FI_BOOKMARK"), ftInteger);
   rows->CreateTable();
-  {
-    QStringList params;
-    for (int i = 0; i < lines.size(); ++i) params << QStringLiteral(":TC%1").arg(i);
-    TQ_Reference q;
-    q.SQL().SetText(S("SELECT D.BL_CODE, T.TC_SHORT_NAME FROM DOCUMENT D JOIN TECHNOLOGY_CATEGORY T "
-                      "ON T.TC_CODE = D.TC_CODE WHERE D.TC_CODE IN (") +
-                    params.join(S(", ")) + S(") ORDER BY T.TC_SORT_ORDER, T.TC_CODE"));
-    for (int i = 0; i < lines.size(); ++i) q.ParamByName(QStringLiteral("TC%1").arg(i)).SetValue(lines[i]);
-    q.Open();
-    QStringList codes;
-    for (q.First(); !q.Eof(); q.Next()) {
-      const QString code = q.FieldByName(S("BL_CODE"))->AsString();
-      const QString name = q.FieldByName(S("TC_SHORT_NAME"))->AsString();
-      const int seen = int(codes.indexOf(code));
-      if (seen >= 0) {
-        rows->SetRecNo(seen + 1);
-        rows->Edit();
-        TField* names = rows->FieldByName(S("TC_SHORT_NAME"));
-        names->SetAsString(names->AsString() + S(" / ") + name);
-        rows->Post();
-        continue;
-      }
-      codes << code;
-      rows->Append();
-      rows->FieldByName(S("BL_CODE"))->SetAsString(code);
-      rows->FieldByName(S("TC_SHORT_NAME"))->SetAsString(name);
-      rows->FieldByName(S("FI_BOOKMARK"))->SetAsInteger(int(codes.size()));
-      rows->Post();
-    }
-    q.Close();
+  int bookmark = 0;
+  for (const TDescriptionBlock& block : DescriptionBlocksOf(lines)) {
+    rows->Append();
+    rows->FieldByName(S("BL_CODE"))->SetAsString(block.Code);
+    rows->FieldByName(S("TC_SHORT_NAME"))->SetAsString(block.Names);
+    rows->FieldByName(S("FI_BOOKMARK"))->SetAsInteger(++bookmark);
+    rows->Post();
   }
   DocumentRows = rows;
   DataSource_Product_Description->SetDataSet(rows);
@@ -425,19 +367,8 @@ bool TForm_Product_Description::PrintDocument(TExRichEdit* control, const QStrin
 
 bool TForm_Product_Description::PrintDocuments(const QList<std::pair<const QTextDocument*, QString>>& documents,
                                                const QString& device, const QString& fileName) {
-  LastError.clear();
-  if (documents.isEmpty()) return false;
-  printQueue_ = documents;
-  const auto clear = qScopeGuard([this] { printQueue_.clear(); });
-  ppReport_Main->Reset();
-  ppReport_Main->DeviceType = device;
-  ppReport_Main->ShowPrintDialog = device == ppDevice::Printer;
-  ppReport_Main->ShowCancelDialog = device == ppDevice::Printer;
-  ppReport_Main->PDFSettings.OutputFile = device == ppDevice::PDF ? fileName : QString();
-  ppReport_Main->ArchiveFileName = device == ppDevice::ArchiveFile ? fileName : QString();
-  const bool ok = ppReport_Main->Print();
-  if (!ok) LastError = ppReport_Main->LastError();
-  ProcessMessages();
+  const bool ok = Report->Print(documents, device, fileName);
+  LastError = Report->LastError;
   return ok;
 }
 

@@ -28,6 +28,7 @@ class TppReport;
 class TppRichText;
 class TForm_Technical_Data_Product_Description;
 class TFormTexts;
+class TProductDescriptionReport;
 
 class TForm_Product_Description : public TForm_Main {
   Q_OBJECT
@@ -46,6 +47,8 @@ class TForm_Product_Description : public TForm_Main {
   QMenu* PopupMenuEdit = nullptr;
   QTimer* Timer_Product_Description_Focus = nullptr;
   QProgressDialog* JvProgressDialog_Product_Description = nullptr;
+  // The report that prints the documents (its parts named below as well).
+  TProductDescriptionReport* Report = nullptr;
   TppReport* ppReport_Main = nullptr;
   TppRichText* ppRichText_Document = nullptr;
   TppLabel* ppLabel_Group = nullptr;
@@ -98,7 +101,6 @@ class TForm_Product_Description : public TForm_Main {
   // Whether the build numbered serial is to stop: cancelled, or a later build started.
   bool stopped(int serial) const;
   TExRichEdit* newDocumentControl();
-  QList<std::pair<const QTextDocument*, QString>> printQueue_;
   std::unique_ptr<TFormTexts> texts_;
   int buildSerial_ = 0;
   bool showOnScroll_ = false;

@@ -16,6 +16,7 @@ class TAA_ButtonEx;
 class TAA_DBCheckBox;
 class TDataSource;
 class TEquipmentList;
+class TEquipmentListReport;
 class TppDBPipeline;
 class TppJITPipeline;
 class TppLabel;
@@ -38,6 +39,8 @@ class TForm_Quotation : public TForm_Main {
   TAA_DBCheckBox* AA_DBCheckBox_SortBy_Group = nullptr;
   QLabel* Label_SortBy_Group = nullptr;
   TDataSource* DataSource_Selection = nullptr;
+  // The report the page shows (its parts named below as well).
+  TEquipmentListReport* Report = nullptr;
   TppReport* ppReport_Main = nullptr;
   TppLabel* ppLabel_Group = nullptr;
   TppDBPipeline* ppDBPipeline_Group = nullptr;
@@ -69,8 +72,6 @@ class TForm_Quotation : public TForm_Main {
 
  private:
   TViewerPageButtons viewerButtons() const;
-  void buildReport();
-  void buildArticleSections(class TppBand* band);
   void showList();
 };
 

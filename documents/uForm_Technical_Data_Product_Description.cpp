@@ -17,6 +17,7 @@
 #include "app/ui/uClick.h"
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uUiServices.h"
+#include "documents/core/uDocuments.h"
 
 QPointer<TForm_Technical_Data_Product_Description> Form_Technical_Data_Product_Description;
 
@@ -66,16 +67,7 @@ bool TForm_Technical_Data_Product_Description::BuildRows() {
   qDeleteAll(rowWidgets_);
   rowWidgets_.clear();
   const int revision = RevisionId ? RevisionId : (DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0);
-  QStringList codes;
-  TQ_User q;
-  q.SQL().SetText(QStringLiteral(
-      "SELECT DISTINCT GR.GR_OU_CODE FROM GROUPS GR, INDOOR_UNIT_SELECTION IUS, ROOM RO, SELECTION SE "
-      "WHERE IUS.GR_ID = GR.GR_ID AND GR.GR_CALCULATED = 1 AND IUS.RO_ID = RO.RO_ID AND SE.SE_ID = RO.SE_ID "
-      "AND SE.RE_ID = :RE_ID"));
-  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revision);
-  q.Open();
-  for (q.First(); !q.Eof(); q.Next()) codes << q.FieldByName(QStringLiteral("GR_OU_CODE"))->AsString();
-  q.Close();
+  const QStringList codes = RevisionOutdoorUnitCodes(revision);
   Documents = FindProductDocuments(Manager ? Manager->ProductDescDir : QString(), codes,
                                    Manager ? Manager->LanguageCode : QString());
   for (int i = 0; i < Documents.size(); ++i) {

@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTextDocument>
 #include <QScopeGuard>
 
 #include <memory>
+#include <vector>
 
 #include "app/uCommonRoutines.h"
 #include "canvas/AA_DrawingManager.h"
@@ -18,23 +20,25 @@
 #include "app/uQ.h"
 #include "app/uStartupRegistry.h"
 #include "app/uTextOr.h"
-#include "controls/ui/uForm_Switch.h"
+#include "app/ui/uReportHeader.h"
+#include "controls/core/uSwitchReport.h"
 #include "documents/core/kuRAFMerge.h"
 #include "documents/core/uCommissionDocuments.h"
+#include "documents/core/uDocuments.h"
 #include "documents/uForm_Lokring_Quotation.h"
-#include "Comp/ui/ExRichEdit.h"
-#include "documents/uForm_Product_Description.h"
-#include "documents/uForm_Quotation.h"
+#include "documents/core/uEquipmentListReport.h"
+#include "documents/core/uLokringReport.h"
+#include "documents/core/uProductDescriptionReport.h"
 #include "documents/uForm_Technical_Data_Product_Description.h"
 #include "documents/uRevisionBookReports.h"
 #include "drawings/electrical/uDrawingReport.h"
-#include "drawings/electrical/uForm_Electrical_Drawing_1.h"
+#include "drawings/core/uPowerSupplyReport.h"
 #include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/ui/uForm_Technical_Data.h"
-#include "Comp/AA_DBControls/AA_DBControls.h"
 #include "platform/data/TField.h"
 #include "platform/report/ppReport.h"
+#include "selection/uDataModule_Selection.h"
 
 namespace {
 
@@ -64,13 +68,6 @@ void endIfTempDiskFull() {
 
 QString notAvailable() { return TextOr("_Text_Document_Not_Available", "this document cannot be produced yet"); }
 
-// A page of the program that prints a document for the book; its absence is a failure of that document.
-template <class Page>
-Page* requirePage(Page* page) {
-  if (!page) throw EBookDocumentError(notAvailable());
-  return page;
-}
-
 void printDrawing(TRevisionBook& book, const TBookGrouping& g, int type, const QString& title) {
   TDrawingObject* document = book.LoadDrawing(g.DrawingId, type);
   TDrawingReport* report = DrawingReportOf(document);
@@ -84,17 +81,6 @@ void printDrawing(TRevisionBook& book, const TBookGrouping& g, int type, const Q
     report->Fill(*document, 1);
     return report->ppReport_Drawing->Print();
   });
-}
-
-// The report of another page, put back as the page had it whatever happens.
-template <class Page>
-void printPageReport(TRevisionBook& book, Page* page, const QString& progressText, const QString& contentsTitle) {
-  auto reset = qScopeGuard([page] {
-    page->Printing = false;
-    page->ppReport_Main->Reset();
-  });
-  page->ppReport_Main->Reset();
-  book.PrintReport(page->ppReport_Main, progressText, contentsTitle);
 }
 
 void addAppendixList(TRevisionBook& book, const TTitledFileList& list, const QString& prefix) {
@@ -145,21 +131,22 @@ TBookProducers DefaultBookProducers() {
     printDrawing(book, *g, 3, book.Title(TBookDocument::ControlDrawing));
   };
   p[TBookDocument::PowerSupply] = [](TRevisionBook& book, const TBookGrouping* g) {
-    auto* page = requirePage(EnsureStepPage(Form_Electrical_Drawing_1));
     const QString title = book.Title(TBookDocument::PowerSupply);
-    page->Printing = true;  // the earth symbol for paper
-    page->LoadPowerSupply(g->DrawingId, g->Name);
-    printPageReport(book, page, g->Name + QStringLiteral(" : ") + title, title);
+    TPowerSupplyReport report;
+    report.Printing = true;  // the earth symbol for paper
+    report.Load(g->DrawingId, g->Name);
+    TranslateReportLabelsNow(report.ppReport_Main, TPowerSupplyReport::LabelKeys());
+    book.PrintReport(report.ppReport_Main, g->Name + QStringLiteral(" : ") + title, title);
   };
   p[TBookDocument::Switches] = [](TRevisionBook& book, const TBookGrouping* g) {
-    auto* page = requirePage(EnsureStepPage(Form_Switch));
     const QString title = book.Title(TBookDocument::Switches);
-    page->Printing = true;  // no "Modify" marks on paper
-    page->PrepareSwitchReport(g->DrawingId, g->Name);
-    printPageReport(book, page, g->Name + QStringLiteral(" : ") + title, title);
+    TSwitchReport report;
+    report.Printing = true;  // no "Modify" marks on paper
+    report.Prepare(g->DrawingId, g->Name);
+    TranslateReportLabelsNow(report.ppReport_Main, TSwitchReport::LabelKeys());
+    book.PrintReport(report.ppReport_Main, g->Name + QStringLiteral(" : ") + title, title);
   };
   p[TBookDocument::EquipmentList] = [](TRevisionBook& book, const TBookGrouping*) {
-    auto* page = requirePage(EnsureStepPage(Form_Quotation));
     const QString title = book.Title(TBookDocument::EquipmentList);
     // The list is sorted as the revision's selection asks, whatever the page shows now.
     TQ_User q;
@@ -167,23 +154,19 @@ TBookProducers DefaultBookProducers() {
     q.ParamByName(QStringLiteral("RE_ID")).SetValue(book.RevisionId);
     q.Open();
     const bool byGroup = !q.IsEmpty() && q.FieldByName(QStringLiteral("SE_QUOTATION_BY_GROUP"))->AsInteger() == 1;
-    QCheckBox* sortBy = page->AA_DBCheckBox_SortBy_Group;
-    const bool shown = sortBy->isChecked();
-    const QSignalBlocker quiet(sortBy);
-    sortBy->setChecked(byGroup);
-    auto back = qScopeGuard([sortBy, shown] { sortBy->setChecked(shown); });
-    if (!page->BuildEquipmentList()) return;
-    page->ppReport_Main->Reset();
-    auto reset = qScopeGuard([page] { page->ppReport_Main->Reset(); });
-    book.PrintReport(page->ppReport_Main, title, title, true);
+    TEquipmentListReport report;
+    if (!report.Build(byGroup)) return;
+    TranslateReportLabelsNow(report.ppReport_Main, TEquipmentListReport::LabelKeys());
+    book.PrintReport(report.ppReport_Main, title, title, true);
   };
   p[TBookDocument::ConnectionList] = [](TRevisionBook& book, const TBookGrouping*) {
-    auto* page = requirePage(EnsureStepPage(Form_Lokring_Quotation));
-    if (!page->BuildLokringList(true)) return;
-    page->ppReport_Main->Reset();
-    auto reset = qScopeGuard([page] { page->ppReport_Main->Reset(); });
+    TLokringReport report;
+    if (!BuildConnectionPieceList(report.List, true)) return;
+    TranslateReportLabelsNow(report.ppReport_Main, TLokringReport::LabelKeys());
+    const QByteArray note = report.ppMemoInsert->Lines.join(u'\n').toUtf8();
+    report.ppMemoInsert->Lines = TextOr(TLokringReport::InsertNoteKey().toUtf8().constData(), note.constData()).split(u'\n');
     // Its pages follow the equipment list's without a row of their own.
-    book.PrintReport(page->ppReport_Main, book.Title(TBookDocument::EquipmentList), QString());
+    book.PrintReport(report.ppReport_Main, book.Title(TBookDocument::EquipmentList), QString());
   };
   p[TBookDocument::TechnicalData] = [](TRevisionBook& book, const TBookGrouping* g) {
     if (g->OutdoorCode.isEmpty()) return;
@@ -211,28 +194,36 @@ TBookProducers DefaultBookProducers() {
                           book.Title(TBookDocument::CommissioningReport));
   };
   p[TBookDocument::ProductDescription] = [](TRevisionBook& book, const TBookGrouping*) {
-    auto* page = requirePage(EnsureStepPage(Form_Product_Description));
     const QString title = book.Title(TBookDocument::ProductDescription);
-    // Built without showing it; a page on show shows its documents again afterwards.
-    auto back = qScopeGuard([page] {
-      if (page->Shown)
-        page->ShowDescription();
-      else
-        page->ClearDocuments();
-    });
-    if (!page->BuildDescription(true)) throw EBookDocumentError(TextOr("_Text_Cancelled", "cancelled"));
-    QList<std::pair<const QTextDocument*, QString>> documents;
-    for (const auto& d : page->DocumentControls)
-      if (d.Control && page->DocumentRows && page->DocumentRows->Locate(QStringLiteral("FI_BOOKMARK"), d.Row))
-        documents.append(std::pair<const QTextDocument*, QString>{
-            d.Control->document(), page->DocumentRows->FieldByName(QStringLiteral("TC_SHORT_NAME"))->AsString()});
+    // The revision's whole selection, as the product description page reads it.
+    if (DataModule_Selection) {
+      DataModule_Selection->ClearLineFilter();
+      DataModule_Selection->OpenRevisionSelection();
+    }
+    TDocuments engine;
+    engine.ProjectID = DataModule_Project ? DataModule_Project->CurrentProjectId() : 0;
+    engine.RevisionID = book.RevisionId;
+    engine.LanguageCode = DocumentLanguageCode();
+    const bool cancel = false;
+    std::vector<std::unique_ptr<QTextDocument>> texts;
+    TProductDescriptionReport::TDocumentList documents;
+    for (const TDescriptionBlock& block : DescriptionBlocksOf(RevisionProductLines(book.RevisionId))) {
+      if (block.Code.isEmpty()) continue;
+      engine.RefreshReferenceQueries();
+      std::unique_ptr<QTextDocument> text = engine.Generate(block.Code, cancel);
+      if (!text) continue;
+      documents.append({text.get(), block.Names});
+      texts.push_back(std::move(text));
+    }
     if (documents.isEmpty()) return;
     book.AddContentsTitle(title);
+    TProductDescriptionReport report;
+    TranslateReportLabelsNow(report.ppReport_Main, TProductDescriptionReport::LabelKeys());
     // One archive per document, so that each has its row and page.
     for (const auto& document : std::as_const(documents)) {
-      TppReport* report = page->ppReport_Main;
-      book.PrintReport(report, title + u' ' + document.second, document.second, false, [page, report, document] {
-        return page->PrintDocuments({document}, ppDevice::ArchiveFile, report->ArchiveFileName);
+      TppReport* r = report.ppReport_Main;
+      book.PrintReport(r, title + u' ' + document.second, document.second, false, [&report, r, document] {
+        return report.Print({document}, ppDevice::ArchiveFile, r->ArchiveFileName);
       });
     }
   };

@@ -15,10 +15,11 @@
 
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uDataModule_Project.h"
 #include "app/uQ.h"
 #include "app/uTextOr.h"
 #include "app/ui/uReportHeader.h"
-#include "documents/uArticleReport.h"
+#include "documents/core/uArticleReport.h"
 #include "documents/uRevisionBook.h"
 #include "drawings/core/uDrawingGroupingSource.h"
 #include "platform/data/TField.h"
@@ -210,24 +211,16 @@ TCoverTexts ReadCoverTexts(int revisionId) {
               company.FieldByName(QStringLiteral("CO_CITY"))->AsString().trimmed())
                  .trimmed();
   }
-  TQ_User q;
-  q.SQL().SetText(QStringLiteral(
-      "SELECT P.PR_LONG_LABEL, R.RE_SHORT_LABEL, U.US_FIRST_NAME, U.US_NAME, U.US_PHONE, U.US_FAX, U.US_EMAIL "
-      "FROM REVISION R JOIN PROJECT P ON P.PR_ID = R.PR_ID LEFT JOIN USERS U ON U.US_ID = P.US_ID "
-      "WHERE R.RE_ID = :RE_ID"));
-  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
-  q.Open();
-  if (!q.IsEmpty()) {
-    t.Project = q.FieldByName(QStringLiteral("PR_LONG_LABEL"))->AsString().trimmed().toUpper();
-    t.Revision = q.FieldByName(QStringLiteral("RE_SHORT_LABEL"))->AsString().trimmed();
-    t.User = (q.FieldByName(QStringLiteral("US_FIRST_NAME"))->AsString().trimmed() + u' ' +
-              q.FieldByName(QStringLiteral("US_NAME"))->AsString().trimmed().toUpper())
-                 .trimmed();
-    const QString phone = q.FieldByName(QStringLiteral("US_PHONE"))->AsString().trimmed();
-    const QString fax = q.FieldByName(QStringLiteral("US_FAX"))->AsString().trimmed();
+  const TRevisionProjectUser r = ReadRevisionProjectUser(revisionId);
+  if (r.Found) {
+    t.Project = r.ProjectLabel.trimmed().toUpper();
+    t.Revision = r.RevisionLabel.trimmed();
+    t.User = (r.UserFirstName.trimmed() + u' ' + r.UserName.trimmed().toUpper()).trimmed();
+    const QString phone = r.UserPhone.trimmed();
+    const QString fax = r.UserFax.trimmed();
     if (!phone.isEmpty()) t.Phone = TextOr("_Text_Tel", "Tel") + QStringLiteral(" : ") + phone;
     if (!fax.isEmpty()) t.Fax = TextOr("_Text_Fax", "Fax") + QStringLiteral(" : ") + fax;
-    t.EMail = q.FieldByName(QStringLiteral("US_EMAIL"))->AsString().trimmed();
+    t.EMail = r.UserEMail.trimmed();
   }
   return t;
 }

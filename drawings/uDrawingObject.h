@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "canvas/AA_CellObject.h"
+#include "canvas/objects/uGO_Painter.h"
 #include "drawings/core/uDrawingDocument.h"
 #include "drawings/core/uGraphicLayouts.h"
 #include "platform/data/TMemTable.h"
@@ -21,7 +22,6 @@
 class TAA_DrawingContainer;
 class TAA_DrawingManager;
 class TGO_Manager;
-class TGO_Painter;
 
 // The data of a cell-menu item: a reference row's bookmark (0 when none), the value chosen
 // (kind, connector, kit code or pipe direction) and an integer.

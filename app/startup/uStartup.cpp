@@ -271,7 +271,8 @@ void RegisterStartupObjects() {
 
 void WireSeams() {
   InstallUserServices();
-  ppInstallReportUi();
+  // A report's preview covers the main window.
+  ppInstallReportUi([] { return Form_Draw ? Form_Draw->geometry() : QRect(); });
   wireSelectionServices();
   wireProjectPages();
   WirePipingDrawingPrint();

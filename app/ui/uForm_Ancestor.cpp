@@ -517,10 +517,3 @@ bool TForm_Ancestor_Modal::eventFilter(QObject* watched, QEvent* event) {
   return TForm_Ancestor::eventFilter(watched, event);
 }
 
-QString ReportLanguageFor(const QString& languageCode) {
-  static const QHash<QString, QString> languages = {
-      {"NL", "Dutch"},   {"FR", "French"},  {"DE", "German"},  {"IT", "Italian"},
-      {"PT", "Portuguese"}, {"ES", "Spanish"}, {"EN", "English"}, {"EL", "English"},
-      {"RU", "English"}, {"HU", "English"}, {"FI", "English"}};
-  return languages.value(languageCode.toUpper());
-}

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/uReportLayout.h"
 #include "app/uSections.h"
 #include "app/ui/uResize.h"
 
@@ -254,5 +255,3 @@ TPageClass PageClassOf(const char* className, quint8 sectionId, quint8 stepId, i
   return c;
 }
 
-// Report language of a producer from a two-letter language code: "" leaves it unchanged.
-QString ReportLanguageFor(const QString& languageCode);

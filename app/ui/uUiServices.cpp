@@ -35,14 +35,6 @@ void UiApplyLanguage() {
   else if (Manager) Manager->ApplyLanguage();
 }
 
-static QString& TitleStore() {
-  static QString title = QStringLiteral("Quarvelon");
-  return title;
-}
-
-QString ApplicationTitle() { return TitleStore(); }
-void SetApplicationTitle(const QString& title) { TitleStore() = title; }
-
 static QPointer<QWidget>& MainWindowStore() {
   static QPointer<QWidget> window;
   return window;

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "app/uApplicationTitle.h"
+
 class QWidget;
 class TMessageForm;
 
@@ -40,9 +42,6 @@ QString UiGetText(const QString& key);
 QString UiWorkingDir();
 QString UiDisplayVersion();
 void UiApplyLanguage();
-// The application title ("Quarvelon").
-QString ApplicationTitle();
-void SetApplicationTitle(const QString& title);
 
 class QWidget;
 // The main window once it exists (popups, balloon tips and dialogs place themselves on it).

@@ -1,5 +1,6 @@
 #include "canvas/objects/uGO_Painter.h"
 
+#include "canvas/objects/uGO_Renderer.h"
 #include "canvas/objects/uGO_Services.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -8,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSvgGenerator>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -57,23 +57,11 @@ void TGO_Painter::SetZoom(TExtended value) {
 
 void TGO_Painter::LayoutObjects() {
   TGO_View view = View();
-  view.ResetExtents();
-  if (ObjectManager) {
-    for (TGO* object : ObjectManager->Objects)
-      if (object->TopLevel || dynamic_cast<TGO_Image*>(object)) object->Layout(view);
-  }
+  TGO_Renderer::Layout(ObjectManager, view);
   MinX = view.MinX, MinY = view.MinY, MaxX = view.MaxX, MaxY = view.MaxY;
 }
 
-void TGO_Painter::PaintDrawing(QPainter& canvas, TGO_View& view) {
-  if (!ObjectManager) return;
-  TGO_Entity* background = ObjectManager->FindEntityByKind(4);
-  if (!background) background = ObjectManager->FindEntityByKind(5);
-  if (background) background->Paint(canvas, view);
-  const QList<TGO*> objects = ObjectManager->Objects;
-  for (TGO* object : objects)
-    if (object->TopLevel && object != background) object->Paint(canvas, view);
-}
+void TGO_Painter::PaintDrawing(QPainter& canvas, TGO_View& view) { TGO_Renderer::PaintDrawing(ObjectManager, canvas, view); }
 
 void TGO_Painter::renderBackBuffer() {
   if (BackBuffer.size() != size()) BackBuffer = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
@@ -121,75 +109,36 @@ void TGO_Painter::DrawRubberBand(QPainter& canvas, QPoint a, QPoint b) {
 // ---------------------------------------------------------------------------------------------
 // Export
 
-void TGO_Painter::prepareExport(TExtended scale, QSize& size) {
+void TGO_Painter::prepareExport() {
   Zoom = 1;
   ExportMode = false;
+  TransparentImages = false;
   LayoutObjects();
   resize(std::max(0, MaxX), std::max(0, MaxY));
-  size = QSize(GO_Round(scale * width()), GO_Round(scale * height()));
 }
 
-bool TGO_Painter::renderExport(QPaintDevice& device, const QSize& size, bool transparentImages, TExtended scale,
-                               TGO_SharedPictures* sharedPictures) {
-  QPainter canvas;
-  if (!canvas.begin(&device)) return false;
-  paintExport(canvas, size, transparentImages, scale, sharedPictures, Qt::ReplaceClip);
-  return canvas.end();
-}
-
-void TGO_Painter::paintExport(QPainter& canvas, const QSize& size, bool transparentImages, TExtended scale,
-                              TGO_SharedPictures* sharedPictures, Qt::ClipOperation clip) {
-  struct Restore {
-    TGO_Painter* painter;
-    ~Restore() {
-      painter->TransparentImages = false;
-      painter->ExportMode = false;
-      painter->LayoutObjects();  // the screen's pixel places again
-    }
-  } restore{this};
-  ExportMode = true;
-  TransparentImages = transparentImages;
-  ExportClip = QRect(QPoint(0, 0), size);
-  ExportScale = scale;
-  canvas.setClipRect(ExportClip, clip);
-  canvas.setFont(font());
-  LayoutObjects();
-  TGO_View view = View();
-  view.SharedPictures = sharedPictures;
-  PaintDrawing(canvas, view);
+TGO_Renderer TGO_Painter::renderer() const {
+  TGO_Renderer r;
+  r.ObjectManager = ObjectManager;
+  r.Font = font();
+  return r;
 }
 
 bool TGO_Painter::ExportTo(QPainter& canvas, bool transparentImages, TExtended scale) {
   if (!canvas.isActive()) return false;
-  QSize size;
-  prepareExport(scale, size);
-  canvas.save();
-  paintExport(canvas, size, transparentImages, scale, nullptr, Qt::IntersectClip);
-  canvas.restore();
-  return true;
+  prepareExport();
+  return renderer().ExportTo(canvas, transparentImages, scale);
 }
 
 std::unique_ptr<QPicture> TGO_Painter::ExportMetafile(bool transparentImages, TExtended scale,
                                                       TGO_SharedPictures* sharedPictures) {
-  QSize size;
-  prepareExport(scale, size);
-  auto picture = std::make_unique<QPicture>();
-  picture->setBoundingRect(QRect(QPoint(0, 0), size));
-  renderExport(*picture, size, transparentImages, scale, sharedPictures);
-  picture->setBoundingRect(QRect(QPoint(0, 0), size));
-  return picture;
+  prepareExport();
+  return renderer().ExportMetafile(transparentImages, scale, sharedPictures);
 }
 
 bool TGO_Painter::ExportSvg(const QString& fileName, bool transparentImages, TExtended scale) {
-  QSize size;
-  prepareExport(scale, size);
-  QSvgGenerator generator;
-  generator.setFileName(fileName);
-  generator.setSize(size);
-  generator.setViewBox(QRect(QPoint(0, 0), size));
-  generator.setResolution(96);
-  generator.setTitle(QStringLiteral("Quarvelon drawing"));
-  return renderExport(generator, size, transparentImages, scale);
+  prepareExport();
+  return renderer().ExportSvg(fileName, transparentImages, scale);
 }
 
 // ---------------------------------------------------------------------------------------------

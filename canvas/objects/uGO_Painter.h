@@ -2,9 +2,11 @@
 // The control that shows the objects of one TGO_Manager: lays them out at a zoom, paints them
 // through a back buffer, lets the user select units (click, Ctrl-click, rubber band), drag
 // them, toggle and edit their comment boxes, and exports the whole drawing as a vector picture
-// (a QPicture to replay on a printer or PDF, or an SVG file) through the same paint routines.
+// (a QPicture to replay on a printer or PDF, or an SVG file) through TGO_Renderer, which paints
+// the same objects without a widget.
 
 #include "canvas/objects/uGO_Manager.h"
+#include "canvas/objects/uGO_Renderer.h"
 
 #include <QImage>
 #include <QPicture>
@@ -81,11 +83,9 @@ class TGO_Painter : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool renderExport(QPaintDevice& device, const QSize& size, bool transparentImages, TExtended scale,
-                    TGO_SharedPictures* sharedPictures = nullptr);
-  void paintExport(QPainter& canvas, const QSize& size, bool transparentImages, TExtended scale,
-                   TGO_SharedPictures* sharedPictures, Qt::ClipOperation clip);
-  void prepareExport(TExtended scale, QSize& size);
+  // Zoom 1 and the control sized to the drawing, as an export leaves it.
+  void prepareExport();
+  TGO_Renderer renderer() const;
   void renderBackBuffer();
   void closeCommentEditor();
   int commentLineHeight() const;

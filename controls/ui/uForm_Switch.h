@@ -1,8 +1,8 @@
 #pragma once
 // The switches step: every switch bank of the current drawing's outdoor and indoor units with
 // its setting, as a report in a viewer inside the page (one column per unit). A "Modify" mark
-// beside each adjustable bank opens the choose dialog. The revision book prepares and prints the
-// same report for every drawing.
+// beside each adjustable bank opens the choose dialog. The report itself is TSwitchReport, which
+// the revision book prints for every drawing without the page.
 
 #include <QPointer>
 
@@ -16,6 +16,7 @@ class TAA_ButtonEx;
 class TDataSource;
 class TppDBPipeline;
 class TppViewer;
+class TSwitchReport;
 
 class TForm_Switch : public TForm_Main {
   Q_OBJECT
@@ -40,11 +41,13 @@ class TForm_Switch : public TForm_Main {
 
   // The drawing's values the choose dialog needs (indoor-unit count, length, lowest, highest).
   TSwitchDrawingValues DrawingValues;
-  QString GroupName;
+  // The report the page shows (its components are named above as well).
+  TSwitchReport* Report;
+  QString& GroupName;
   // A choose dialog is open or the report is being regenerated: "Modify" does nothing.
   bool Busy = false;
-  // The report goes to a printer or into the revision book: no "Modify" marks.
-  bool Printing = false;
+  // The report goes to a printer: no "Modify" marks (the report's own flag).
+  bool& Printing;
 
   void FormCreate() override;
   void FormResize() override;
@@ -63,8 +66,6 @@ class TForm_Switch : public TForm_Main {
 
  private:
   TViewerPageButtons viewerButtons() const;
-  void buildReport();
-  bool markShown() const;
 };
 
 extern QPointer<TForm_Switch> Form_Switch;

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/uDataModule_Identification.h"
+#include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uProjectFolders.h"
@@ -243,35 +244,31 @@ TMemTable* CreateMergeFields(QObject* owner) {
 bool FillMergeFields(TMemTable* fields, int revisionId, const QString& groupName) {
   if (!fields->Active()) fields->Open();
   if (!fields->IsEmpty()) fields->EmptyTable();
-  TQ_User revision;
-  revision.SQL().SetText(QStringLiteral(
-      "SELECT R.RE_SHORT_LABEL, P.PR_LONG_LABEL, P.PR_ADDRESS, P.PR_POSTAL_CODE, P.PR_CITY, U.US_NAME, U.US_FIRST_NAME "
-      "FROM REVISION R JOIN PROJECT P ON P.PR_ID = R.PR_ID LEFT JOIN USERS U ON U.US_ID = P.US_ID "
-      "WHERE R.RE_ID = :RE_ID"));
-  revision.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
-  revision.Open();
-  if (revision.IsEmpty()) return false;
+  const TRevisionProjectUser revision = ReadRevisionProjectUser(revisionId);
+  if (!revision.Found) return false;
   TQ_User company;
   company.SQL().SetText(QStringLiteral(
       "SELECT FIRST 1 CO_LONG_NAME, CO_ADDRESS_LINE_1, CO_POSTAL_CODE, CO_CITY FROM COMPANY ORDER BY CO_ID"));
   company.Open();
   // The user at the keyboard when one is identified; else the project's.
-  TDataSet* user = &revision;
-  if (DataModule_Identification && DataModule_Identification->IBQuery_User->Active() &&
-      !DataModule_Identification->IBQuery_User->IsEmpty())
-    user = DataModule_Identification->IBQuery_User;
+  TDataSet* keyboard = DataModule_Identification && DataModule_Identification->IBQuery_User->Active() &&
+                               !DataModule_Identification->IBQuery_User->IsEmpty()
+                           ? DataModule_Identification->IBQuery_User
+                           : nullptr;
+  const QString userName = keyboard ? text(keyboard, "US_NAME") + text(keyboard, "US_FIRST_NAME")
+                                    : revision.UserName + revision.UserFirstName;
   const std::pair<const char*, QString> values[] = {
       {"COMPANY_NAME", text(&company, "CO_LONG_NAME")},
       {"COMPANY_ADDRESS", text(&company, "CO_ADDRESS_LINE_1")},
       {"COMPANY_POSTAL_CODE", text(&company, "CO_POSTAL_CODE")},
       {"COMPANY_CITY", text(&company, "CO_CITY")},
-      {"USER_FULL_NAME", text(user, "US_NAME") + text(user, "US_FIRST_NAME")},
-      {"PROJECT_NAME", text(&revision, "PR_LONG_LABEL").toUpper()},
-      {"PROJECT_ADDRESS", text(&revision, "PR_ADDRESS")},
-      {"PROJECT_POSTAL_CODE", text(&revision, "PR_POSTAL_CODE")},
-      {"PROJECT_CITY", text(&revision, "PR_CITY")},
+      {"USER_FULL_NAME", userName},
+      {"PROJECT_NAME", revision.ProjectLabel.toUpper()},
+      {"PROJECT_ADDRESS", revision.ProjectAddress},
+      {"PROJECT_POSTAL_CODE", revision.ProjectPostalCode},
+      {"PROJECT_CITY", revision.ProjectCity},
       {"GROUP_NAME", groupName},
-      {"REVISION_NUMBER", text(&revision, "RE_SHORT_LABEL")}};
+      {"REVISION_NUMBER", revision.RevisionLabel}};
   fields->Append();
   for (const auto& [column, value] : values) {
     TField* f = fields->FieldByName(S(column));

@@ -16,6 +16,8 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uOutdoorUnitLimit.h"
+#include "app/uQ.h"
+#include "platform/data/TField.h"
 #include "app/uTextOr.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
@@ -655,4 +657,54 @@ void TDocuments::GenerateTextBlock(const QString& code, QByteArray& result, int&
 QString DocumentLanguageCode() {
   const QString language = Manager ? Manager->LanguageCode : QString();
   return language.isEmpty() ? QStringLiteral("EN") : language;
+}
+
+QStringList RevisionProductLines(int revisionId) {
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral(
+      "SELECT DISTINCT IUS.IS_TECHNOLOGY_CATEGORY FROM INDOOR_UNIT_SELECTION IUS "
+      "JOIN GROUPS GR ON GR.GR_ID = IUS.GR_ID JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID "
+      "JOIN SELECTION SE ON SE.SE_ID = RO.SE_ID "
+      "WHERE SE.RE_ID = :RE_ID AND GR.GR_CALCULATED = 1 AND IUS.IS_TECHNOLOGY_CATEGORY IS NOT NULL"));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
+  q.Open();
+  QStringList lines;
+  for (q.First(); !q.Eof(); q.Next()) lines << q.FieldByName(QStringLiteral("IS_TECHNOLOGY_CATEGORY"))->AsString();
+  return lines;
+}
+
+QStringList RevisionOutdoorUnitCodes(int revisionId) {
+  TQ_User q;
+  q.SQL().SetText(QStringLiteral(
+      "SELECT DISTINCT GR.GR_OU_CODE FROM GROUPS GR, INDOOR_UNIT_SELECTION IUS, ROOM RO, SELECTION SE "
+      "WHERE IUS.GR_ID = GR.GR_ID AND GR.GR_CALCULATED = 1 AND IUS.RO_ID = RO.RO_ID AND SE.SE_ID = RO.SE_ID "
+      "AND SE.RE_ID = :RE_ID"));
+  q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
+  q.Open();
+  QStringList codes;
+  for (q.First(); !q.Eof(); q.Next()) codes << q.FieldByName(QStringLiteral("GR_OU_CODE"))->AsString();
+  return codes;
+}
+
+QList<TDescriptionBlock> DescriptionBlocksOf(const QStringList& productLines) {
+  QList<TDescriptionBlock> blocks;
+  if (productLines.isEmpty()) return blocks;
+  QStringList params;
+  for (int i = 0; i < productLines.size(); ++i) params << QStringLiteral(":TC%1").arg(i);
+  TQ_Reference q;
+  q.SQL().SetText(QStringLiteral("SELECT D.BL_CODE, T.TC_SHORT_NAME FROM DOCUMENT D JOIN TECHNOLOGY_CATEGORY T "
+                                 "ON T.TC_CODE = D.TC_CODE WHERE D.TC_CODE IN (") +
+                  params.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY T.TC_SORT_ORDER, T.TC_CODE"));
+  for (int i = 0; i < productLines.size(); ++i) q.ParamByName(QStringLiteral("TC%1").arg(i)).SetValue(productLines[i]);
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) {
+    const QString code = q.FieldByName(QStringLiteral("BL_CODE"))->AsString();
+    const QString name = q.FieldByName(QStringLiteral("TC_SHORT_NAME"))->AsString();
+    auto seen = std::find_if(blocks.begin(), blocks.end(), [&code](const TDescriptionBlock& b) { return b.Code == code; });
+    if (seen != blocks.end())
+      seen->Names += QStringLiteral(" / ") + name;
+    else
+      blocks << TDescriptionBlock{code, name};
+  }
+  return blocks;
 }

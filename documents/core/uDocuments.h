@@ -37,6 +37,19 @@ struct TBlockRows {
 // the interface then speaks.
 QString DocumentLanguageCode();
 
+// The product lines (IS_TECHNOLOGY_CATEGORY) of the revision's calculated groupings.
+QStringList RevisionProductLines(int revisionId);
+// The outdoor units (GR_OU_CODE) of the revision's calculated groupings.
+QStringList RevisionOutdoorUnitCodes(int revisionId);
+// One description block of the product lines: its code and the short names of the lines that
+// call for it ("A / B" for a block several lines share).
+struct TDescriptionBlock {
+  QString Code, Names;
+};
+// The blocks of the lines in the lines' order (the catalogue's sort order); a block shared by
+// several lines is listed once.
+QList<TDescriptionBlock> DescriptionBlocksOf(const QStringList& productLines);
+
 // The fixed treatments of the blocks' rows (by block code, see TDocuments::ApplyTreatment).
 // Keeps the first row of each value of the column; rows whose value is null go.
 void KeepFirstOfEachValue(TBlockRows& rows, const QString& column);

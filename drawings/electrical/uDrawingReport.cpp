@@ -488,7 +488,6 @@ void TDrawingReport::Fill(TDrawingObject& document, double quality) {
   } else {
     ppGO_Drawing_Full->SetVisible(true);
     if (document.GOManager()) ppGO_Drawing_Full->ObjectManager()->Assign(*document.GOManager());
-    if (document.GOPainter()) ppGO_Drawing_Full->Painter()->Assign(*document.GOPainter());
   }
   FillLegend(document, d.IBQ_Drawing_Controls);
   ppReport_Drawing->Reset();

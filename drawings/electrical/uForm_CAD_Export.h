@@ -8,7 +8,7 @@
 
 #include "app/ui/uForm_Ancestor.h"
 #include "app/uCommonRoutines.h"
-#include "drawings/electrical/uCAD_Export.h"
+#include "drawings/core/uCAD_Export.h"
 
 class QLabel;
 class QProgressBar;

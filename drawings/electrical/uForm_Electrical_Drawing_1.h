@@ -1,7 +1,7 @@
 #pragma once
 // The power-supply step: every powered unit of the current grouping's drawing with its picture,
 // voltage, current, connection, protection and line size, as a report in a viewer inside the
-// page. The revision book loads the same report for every grouping.
+// page (TPowerSupplyReport, which the revision book prints for every grouping without the page).
 
 #include <QPointer>
 
@@ -16,6 +16,7 @@ class TDataSource;
 class TMemTable;
 class TppDBPipeline;
 class TppViewer;
+class TPowerSupplyReport;
 
 class TForm_Electrical_Drawing_1 : public TForm_Main {
   Q_OBJECT
@@ -39,9 +40,11 @@ class TForm_Electrical_Drawing_1 : public TForm_Main {
   TppDBText* ppDBText_Number = nullptr;
   TppLabel* ppLabel_Max_Current = nullptr;
   TppLabel* ppLabel_Group = nullptr;
-  // True while the report goes to a printer or into the revision book.
-  bool Printing = false;
-  QString GroupName;
+  // The report the page shows (its components are named below as well).
+  TPowerSupplyReport* Report;
+  // True while the report goes to a printer (the report's own flag).
+  bool& Printing;
+  QString& GroupName;
 
   void FormCreate() override;
   void FormResize() override;
@@ -56,7 +59,6 @@ class TForm_Electrical_Drawing_1 : public TForm_Main {
 
  private:
   TViewerPageButtons viewerButtons() const;
-  void buildReport();
 };
 
 extern QPointer<TForm_Electrical_Drawing_1> Form_Electrical_Drawing_1;

@@ -13,16 +13,13 @@ int ScreenPixelsToMicrons(double px) { return int(std::lround(px * ppMicronsPerI
 }  // namespace
 
 TppGO::TppGO(QObject* owner)
-    : TppCustomComponent(owner), m_manager(std::make_unique<TGO_Manager>()), m_painter(std::make_unique<TGO_Painter>()) {
-  m_painter->ObjectManager = m_manager.get();
-  m_manager->Painter = m_painter.get();
-  m_painter->ReadOnly = true;
+    : TppCustomComponent(owner), m_manager(std::make_unique<TGO_Manager>()), m_renderer(std::make_unique<TGO_Renderer>()) {
+  m_renderer->ObjectManager = m_manager.get();
   SetBounds(QRect(0, 0, ScreenPixelsToMicrons(350), ScreenPixelsToMicrons(200)));
 }
 
 TppGO::~TppGO() {
-  m_manager->Painter = nullptr;
-  m_painter.reset();  // the painter refers to the manager
+  m_renderer.reset();  // the renderer refers to the manager
   m_manager.reset();
 }
 
@@ -48,7 +45,7 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   const double scale = PrinterDpi > 0 ? PrinterDpi / ppScreenDpi : 1.0;
   // Each unit model's picture is written once, however many units show it.
   TGO_SharedPictures pictures;
-  std::unique_ptr<QPicture> metafile = m_painter->ExportMetafile(false, scale, &pictures);
+  std::unique_ptr<QPicture> metafile = m_renderer->ExportMetafile(false, scale, &pictures);
   const QSize drawing = metafile->boundingRect().size();
 
   TppCustomReport* report = context.Report ? context.Report : Report();
@@ -123,7 +120,7 @@ void TppDrawGO::Draw(QPainter& p, const TppDrawContext& c) const {
     p.translate(0, ExportSize.height());
     p.rotate(-90);
   }
-  go->Painter()->ExportTo(p, false, ExportScale);
+  go->Renderer()->ExportTo(p, false, ExportScale);
   p.restore();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // A report component that prints a free-placement drawing (graphic objects) fitted into the
 // printable frame of the paper; a drawing wider than high and wider than the frame is turned a
-// quarter first, as a piping drawing's picture is, so that it takes the page's long side. It owns its own painter and manager; the drawing document
-// copies its objects into them before printing, so the report never touches the objects on
-// screen.
+// quarter first, as a piping drawing's picture is, so that it takes the page's long side. It owns
+// its own manager and a renderer without widgets; the drawing document copies its objects into
+// the manager before printing, so the report never touches the objects on screen.
 
-#include "canvas/objects/uGO_Painter.h"
+#include "canvas/objects/uGO_Manager.h"
+#include "canvas/objects/uGO_Renderer.h"
 #include "platform/report/ppReport.h"
 
 #include <memory>
@@ -34,7 +35,7 @@ class TppGO : public TppCustomComponent {
   explicit TppGO(QObject* owner = nullptr);
   ~TppGO() override;
 
-  TGO_Painter* Painter() const { return m_painter.get(); }
+  TGO_Renderer* Renderer() const { return m_renderer.get(); }
   TGO_Manager* ObjectManager() const { return m_manager.get(); }
   int DrawCount = 0;
   // Resolution of the printer the report lays out for; 0 when there is none (scale 1).
@@ -49,7 +50,7 @@ class TppGO : public TppCustomComponent {
 
  private:
   std::unique_ptr<TGO_Manager> m_manager;
-  std::unique_ptr<TGO_Painter> m_painter;
+  std::unique_ptr<TGO_Renderer> m_renderer;
 };
 
 // Makes TppDrawGO known to archive readers and the PDF device; call once at start-up.

@@ -35,7 +35,9 @@
 #include "app/uProjectFolders.h"
 #include "app/ui/uForm_Draw.h"
 #include "documents/uDocumentPages.h"
+#include "controls/ui/uForm_Switch.h"
 #include "documents/uForm_Lokring_Quotation.h"
+#include "documents/uForm_Product_Description.h"
 #include "documents/uForm_Print_Revision.h"
 #include "documents/uForm_Quotation.h"
 #include "documents/uRevisionBook.h"
@@ -427,6 +429,46 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   EXPECT_GE(QFileInfo(book).lastModified(), first);
   EXPECT_EQ(QDir(QFileInfo(book).path()).entryList(QDir::Files).size(), 1)
       << QDir(QFileInfo(book).path()).entryList().join(' ').toStdString();
+}
+
+// The book's documents come from their reports alone: no step page is made for them (before,
+// the power supply, the switches, both equipment lists and the product description each made
+// their page to print from), and those documents are in the book.
+TEST_F(RevisionBook, TheDocumentsPrintWithoutAnyStepPage) {
+  const auto stepPages = [] {
+    QStringList names;
+    for (QWidget* w : QApplication::allWidgets())
+      if (qobject_cast<TForm_Main*>(w)) names << w->metaObject()->className();
+    names.sort();
+    return names;
+  };
+  const QStringList before = stepPages();
+  TForm_Print_Revision* d = OpenDialog();
+  ASSERT_TRUE(d);
+  QTest::mouseClick(d->Button_Select_All, Qt::LeftButton);
+  d->AA_CheckBox_Appendix->setChecked(false);
+  d->AA_CheckBox_Export->setChecked(false);
+  ASSERT_TRUE(d->AA_CheckBox_Switches->isChecked());
+  ASSERT_TRUE(d->PrintRevisionBook());
+  EXPECT_EQ(stepPages(), before);
+  EXPECT_FALSE(Form_Electrical_Drawing_1);
+  EXPECT_FALSE(Form_Switch);
+  EXPECT_FALSE(Form_Quotation);
+  EXPECT_FALSE(Form_Lokring_Quotation);
+  EXPECT_FALSE(Form_Product_Description);
+
+  const TRevisionBook& run = d->Book;
+  EXPECT_TRUE(run.Failures.isEmpty()) << run.Failures.join('\n').toStdString();
+  QStringList titles;
+  for (const TContentsEntry& e : run.Contents) titles << e.Title;
+  for (const char* title : {"POWER SUPPLY", "Switches", "Equipment List (with VULKAN LOKRING)"})
+    EXPECT_TRUE(titles.contains(title)) << title << " in " << titles.join('|').toStdString();
+  // Each report on its pages: the power supply's units, the switches' warning, both lists.
+  QString text;
+  for (int page = 1; page <= PageCount(d->LastBook); ++page) text += PageText(d->LastBook, page);
+  for (const char* printed : {"POWER SUPPLY", "Max current", "SWITCHES", "The black square shows the switch position",
+                              "EQUIPMENT LIST", "VULKAN LOKRING EQUIPMENT LIST"})
+    EXPECT_TRUE(text.contains(printed)) << printed;
 }
 
 // The word processor prints the appendix's documents in one run. One it cannot print (West's

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uManager.h"
-#include "drawings/electrical/uCAD_Export.h"
+#include "drawings/core/uCAD_Export.h"
 #include "platform/data/TMemTable.h"
 #include "tests/support/TestManager.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/uDataModule_Reference.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
-#include "drawings/electrical/uPowerSupply.h"
+#include "drawings/core/uPowerSupply.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"

@@ -1,6 +1,7 @@
 // The graphic-object report component: natural size or fitted into the paper's frame, the
 // image names of one run, the printer scale, a drawing printed to PDF, and each picture stored
 // once.
+#include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
@@ -38,7 +39,7 @@ struct GOReport {
   }
   // The drawing's natural extent in screen pixels.
   QSize Natural() {
-    return GO->Painter()->ExportMetafile(false, 1)->boundingRect().size();
+    return GO->Renderer()->ExportMetafile(false, 1)->boundingRect().size();
   }
   const TppDrawGO* FirstCommand() {
     for (const auto& c : Report.Pages().front()->Commands)
@@ -111,6 +112,21 @@ TEST(ReportGO, PrinterScaleAndImageNamesOfOneRun) {
   EXPECT_NEAR(plain.height(), natural.height(), 1);
 }
 
+// The component paints the drawing without a widget: making it and printing a drawing to PDF
+// leaves the application's widgets as they were (before, each component made a hidden control).
+TEST(ReportGO, PrintsWithoutAnyWidget) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QSet<QWidget*> before(QApplication::allWidgets().begin(), QApplication::allWidgets().end());
+  GOReport r(QStringLiteral("A4"), 6);
+  r.Report.DeviceType = ppDevice::PDF;
+  r.Report.PDFSettings.OutputFile = dir.filePath(QStringLiteral("go.pdf"));
+  ASSERT_TRUE(r.Report.Print()) << r.Report.LastError().toStdString();
+  EXPECT_EQ(pdftools::Info(r.Report.PDFSettings.OutputFile, QStringLiteral("Pages")), QStringLiteral("1"));
+  const QWidgetList after = QApplication::allWidgets();
+  EXPECT_EQ(QSet<QWidget*>(after.begin(), after.end()), before);
+}
+
 TEST(ReportGO, DrawingToPdfNaturalAndFitted) {
   QTemporaryDir dir;
   for (int units : {2, 40}) {
@@ -136,7 +152,7 @@ TEST(ReportGO, DrawingToPdfNaturalAndFitted) {
 TEST(ReportGO, EachPictureStoredOnce) {
   GOReport r(QStringLiteral("A3"), 64);
   const double scale = r.GO->PrinterDpi / ppScreenDpi;
-  const std::unique_ptr<QPicture> own = r.GO->Painter()->ExportMetafile(false, scale);
+  const std::unique_ptr<QPicture> own = r.GO->Renderer()->ExportMetafile(false, scale);
   const QSize full = own->boundingRect().size();
   QByteArray plain;
   {

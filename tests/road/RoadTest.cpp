@@ -53,7 +53,7 @@
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
-#include "drawings/electrical/uCAD_Export.h"
+#include "drawings/core/uCAD_Export.h"
 #include "drawings/electrical/uForm_CAD_Export.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Quotation.h"

@@ -23,11 +23,18 @@ namespace {
 
 class TWidgetPresenter final : public TppPresenter {
  public:
+  std::function<QRect()> PreviewArea;
+
   bool Preview(TppProducer& producer) override {
     auto* form = new TppPreviewForm(&producer);
     m_previews.insert(&producer, form);
     const bool ok = form->Viewer()->RegenerateReport();
-    if (producer.OnPreviewFormCreate) producer.OnPreviewFormCreate(&producer, form);
+    if (producer.OnPreviewFormCreate) {
+      producer.OnPreviewFormCreate(&producer, form);
+    } else if (PreviewArea) {
+      const QRect area = PreviewArea();
+      if (area.isValid()) form->setGeometry(area);
+    }
     form->show();
     return ok;
   }
@@ -101,8 +108,9 @@ class TWidgetPresenter final : public TppPresenter {
 
 }  // namespace
 
-void ppInstallReportUi() {
+void ppInstallReportUi(std::function<QRect()> previewArea) {
   // Never freed: producers that outlive the program's objects still tell it they go.
   static TWidgetPresenter* presenter = new TWidgetPresenter;
+  if (previewArea) presenter->PreviewArea = std::move(previewArea);
   ppSetPresenter(presenter);
 }

@@ -3,6 +3,10 @@
 // prints through the print dialog and shows the cancel dialog of a run (TppPresenter,
 // platform/report/ppReport.h). The program and the tests install it once.
 
+#include <QRect>
+
+#include <functional>
+
 #include "platform/report/ppDevices.h"
 
 class QPrinter;
@@ -16,5 +20,7 @@ class TppPrinterDevice : public TppDevice {
   QPrinter& m_printer;
 };
 
-// Installs the widget presenter (idempotent).
-void ppInstallReportUi();
+// Installs the widget presenter (idempotent). A preview whose producer does not place it itself
+// (OnPreviewFormCreate) takes the area that previewArea gives, when it gives one (the program's
+// main window); a later call with an area replaces the earlier one.
+void ppInstallReportUi(std::function<QRect()> previewArea = {});

@@ -1,4 +1,4 @@
-#include "drawings/electrical/uPowerSupply.h"
+#include "drawings/core/uPowerSupply.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "drawings/electrical/uCAD_Export.h"
+#include "drawings/core/uCAD_Export.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "app/ui/uReportHeader.h"
+#include "app/uReportLayout.h"
 
 class TDataSet;
 class TppBand;
@@ -34,7 +34,7 @@ TppSubReport* AddArticleSection(TppBand* band, const QString& name, const QStrin
                                 const QList<TArticleColumn>& columns, const QString& totalField,
                                 bool printWithoutData = false);
 
-// The firm's report header with the title and footer (app/ui/uReportHeader.h). Returns the
+// The firm's report header with the title and footer (app/uReportLayout.h). Returns the
 // grouping label, which shows groupText when it is not empty.
 TppLabel* AddListHeaderAndFooter(TppCustomReport* report, const QString& title,
                                  std::function<QString()> groupText = {});

@@ -1,4 +1,4 @@
-#include "documents/uArticleReport.h"
+#include "documents/core/uArticleReport.h"
 
 #include <QFile>
 
@@ -7,7 +7,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
 #include "app/uProjectFolders.h"
-#include "app/ui/uReportHeader.h"
+#include "app/uReportLayout.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
