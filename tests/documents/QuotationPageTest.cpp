@@ -434,7 +434,7 @@ TEST_F(ReportHeader, PicturesFollowTheHeaderChoiceAndTheCompanysLogo) {
       {"firm header over a logo", true, Png(40, 20), true, true, true, "SVG"},
       {"company logo", false, Png(40, 20), true, false, false, "PNG"},
       {"no logo", false, QByteArray(), false, false, false, ""},
-      {"damaged logo", false, QByteArray("\x89PNG\r\n\x1a\n broken", 17), false, false, false, ""},
+      {"damaged logo", false, QByteArray("\x89PNG\r\n\x1a\n broken"), false, false, false, ""},
   };
   TppReport report;
   const TReportHeader header = AddReportHeader(&report, "TITLE", [] { return QString("West"); });

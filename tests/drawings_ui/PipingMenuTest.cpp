@@ -338,7 +338,8 @@ TEST_F(PipingMenuTest, TheUnitsOfferedUnderAHeaderKeepToItsRoom) {
   const TMoveItem place = *s.Item(roomy);
   ASSERT_TRUE(run(view().CellOfRow(roomy), "MNU_CO__"));
   auto waitingUnder = [&](int header) {
-    const TMoveItem* w = doc().MoveSheet().GetSheetCellAt(place.X + header, place.Y + 1);
+    const TMoveSheet sheet = doc().MoveSheet();  // the item lives in the sheet
+    const TMoveItem* w = sheet.GetSheetCellAt(place.X + header, place.Y + 1);
     return w && w->Kind == ikQMark ? view().CellOfRow(w->Bookmark) : nullptr;
   };
   // One unit under the first header; at least one more stays on the palette bar.

@@ -154,9 +154,10 @@ TEST(PdfReasons, TheReasonAPdfCannotBeReadIsSaid) {
   const QString good = dir.filePath("good.pdf"), locked = dir.filePath("locked.pdf"), damaged = dir.filePath("damaged.pdf");
   ASSERT_TRUE(WriteFile(good, ClassicPdf(PagesWithText(2, "Doc"), "/Root 1 0 R")));
   {
+    const QByteArray input = QFile::encodeName(good), output = QFile::encodeName(locked);
     QPDF pdf;
-    pdf.processFile(QFile::encodeName(good).constData());
-    QPDFWriter writer(pdf, QFile::encodeName(locked).constData());
+    pdf.processFile(input.constData());
+    QPDFWriter writer(pdf, output.constData());
     writer.setR6EncryptionParameters("user", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
     writer.write();
   }
