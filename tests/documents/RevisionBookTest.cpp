@@ -49,6 +49,7 @@
 #include "platform/report/ppReport.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/documents/DocumentPageFixture.h"
+#include "tests/support/QueryRows.h"
 #include "tests/support/ModalWatch.h"
 #include "tests/support/PdfFiles.h"
 #include "tests/support/ProcessGroups.h"
@@ -122,20 +123,6 @@ QStringList PageImages(const QString& pdf, int page) {
     if (cols.size() > 4 && cols.at(2) == "image") sizes << cols.at(3) + 'x' + cols.at(4);
   }
   return sizes;
-}
-
-// Every row a query gives, all columns, as text.
-QString Rows(const QString& sql) {
-  TQ_User q;
-  q.SQL().SetText(sql);
-  q.Open();
-  QStringList rows;
-  for (q.First(); !q.Eof(); q.Next()) {
-    QStringList row;
-    for (TField* f : q.Fields()) row << f->FieldName() + '=' + f->AsString();
-    rows << row.join(',');
-  }
-  return rows.join('\n');
 }
 
 QByteArray ReadFile(const QString& name) {
@@ -280,8 +267,8 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
                         ClassicPdf(PagesWithText(1, "Assembly"), "/Root 1 0 R")));
   ASSERT_TRUE(WriteFile(manager->ProductDescDir + "VRO_6_KZB1_EN.odt", "not a real document"));
   const QStringList tempsBefore = YbxFiles();
-  const QString drawingRows = Rows("SELECT * FROM DRAWING ORDER BY DR_ID"),
-                recapRows = Rows("SELECT * FROM LOKRING_RECAP ORDER BY LR_ID");
+  const QString drawingRows = QueryRows("SELECT * FROM DRAWING ORDER BY DR_ID"),
+                recapRows = QueryRows("SELECT * FROM LOKRING_RECAP ORDER BY LR_ID");
 
   TForm_Print_Revision* d = OpenDialog();
   ASSERT_TRUE(d);
@@ -390,8 +377,8 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
                                          << page.toStdString();
   }
   // Printing the drawings stored nothing.
-  EXPECT_EQ(Rows("SELECT * FROM DRAWING ORDER BY DR_ID"), drawingRows);
-  EXPECT_EQ(Rows("SELECT * FROM LOKRING_RECAP ORDER BY LR_ID"), recapRows);
+  EXPECT_EQ(QueryRows("SELECT * FROM DRAWING ORDER BY DR_ID"), drawingRows);
+  EXPECT_EQ(QueryRows("SELECT * FROM LOKRING_RECAP ORDER BY LR_ID"), recapRows);
   // The Lobby, whose only document failed, keeps no row.
   EXPECT_EQ(titles,
             QStringList({"West", "SELECTION", "PIPING DRAWING (with VULKAN LOKRING)", "VULKAN LOKRING Recapitulative Table",

@@ -18,6 +18,7 @@
 #include "platform/report/ppArchive.h"
 #include "platform/report/ppReport.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/QueryRows.h"
 #include "tests/support/PdfTools.h"
 
 namespace qvtest {
@@ -145,20 +146,6 @@ TEST_F(PrintedDrawing, WarningsAndABrokenRuleShowInTheLegend) {
   EXPECT_GT(report->ppLabel_Title_Recommendation->Top(), report->ppLabel_Load_Caption[2]->Top());
 }
 
-// Every row a query gives, all columns, as text: what a print must leave as it was.
-QString Rows(const QString& sql) {
-  TQ_User q;
-  q.SQL().SetText(sql);
-  q.Open();
-  QStringList rows;
-  for (q.First(); !q.Eof(); q.Next()) {
-    QStringList row;
-    for (TField* f : q.Fields()) row << f->FieldName() + '=' + f->AsString();
-    rows << row.join(',');
-  }
-  return rows.join('\n');
-}
-
 // The revision book prints a drawing loaded read-only: the legend shows what the calculation
 // finds then (rule values and limits, loads, recommendations), as from the drawing's page, and
 // nothing of it is written to the database.
@@ -173,7 +160,7 @@ TEST_F(PrintedDrawing, AReadOnlyDrawingPrintsItsCalculatedRulesAndStoresNothing)
   const QString drawingSql = "SELECT * FROM DRAWING WHERE DR_ID = 1";
   const QString itemsSql = "SELECT * FROM DRAWING_ITEMS WHERE DR_ID = 1 ORDER BY DI_ID";
   const QString recapSql = "SELECT * FROM LOKRING_RECAP WHERE DR_ID = 1 ORDER BY LR_ID";
-  const QString drawing = Rows(drawingSql), items = Rows(itemsSql), recap = Rows(recapSql);
+  const QString drawing = QueryRows(drawingSql), items = QueryRows(itemsSql), recap = QueryRows(recapSql);
 
   TDrawingObject book;
   book.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
@@ -218,9 +205,9 @@ TEST_F(PrintedDrawing, AReadOnlyDrawingPrintsItsCalculatedRulesAndStoresNothing)
   EXPECT_EQ(d.IBQ_Drawing_Controls->State(), dsBrowse);
 
   // The same results as the drawing's own page stores, and nothing stored here.
-  EXPECT_EQ(Rows(drawingSql), drawing);
-  EXPECT_EQ(Rows(itemsSql), items);
-  EXPECT_EQ(Rows(recapSql), recap);
+  EXPECT_EQ(QueryRows(drawingSql), drawing);
+  EXPECT_EQ(QueryRows(itemsSql), items);
+  EXPECT_EQ(QueryRows(recapSql), recap);
   TDrawingObject page;
   page.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
   page.Document().WaitForCalculation();
