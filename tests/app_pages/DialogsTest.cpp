@@ -81,6 +81,18 @@ TEST_F(DialogsTest, TheCompanyLogoIsLoadedClearedAndStoredWithTheHeaderChoice) {
   manager->ShowHeaderPrint = true;
 }
 
+TEST_F(DialogsTest, TheCompanysCountryOffersNoClearButton) {
+  bool shown = false;
+  WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
+    shown = true;
+    EXPECT_FALSE(dialog->AA_DBLookupComboBox_Country->Text().isEmpty());
+    EXPECT_FALSE(dialog->AA_DBLookupComboBox_Country->ClearButton()->isVisible());
+    Click(dialog->AA_Button_Cancel);
+  });
+  Click(Form_Welcome->AA_Button_EditCompany);
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(DialogsTest, DesignCriteriaStayWithinTheCorrectionFactorRanges) {
   const int coolIndoorMax = ReadReference("SELECT MAX(CT_INDOOR_TEMPERATURE) FROM CF_TEMPERATURE WHERE CT_CH_MODE = 2").toInt();
   const int heatOutdoorMin = ReadReference("SELECT MIN(CT_OUTDOOR_TEMPERATURE) FROM CF_TEMPERATURE WHERE CT_CH_MODE = 1").toInt();
