@@ -562,11 +562,7 @@ bool TAA_DBGrid::DoMouseWheel(int delta, Qt::KeyboardModifiers shift, QPoint pos
   const TAA_DBGridOptions kept = aaOptions_;
   aaOptions_ &= ~TAA_DBGridOptions(AA_AutoDropDown);
   auto restore = qScopeGuard([&] { aaOptions_ = kept; });
-  // A notch is 120 units: a touchpad's small steps add up to one, a fast turn holds several.
-  if ((wheelRest_ < 0) != (delta < 0)) wheelRest_ = 0;
-  wheelRest_ += delta;
-  const int notches = wheelRest_ / 120;
-  wheelRest_ -= notches * 120;
+  const int notches = TakeWheelNotches(delta);
   auto* editor = qobject_cast<TInplaceEditList*>(Editor());
   if (editor && editor->ListVisible() && editor->ActiveList()) {
     for (int i = 0; i < std::abs(notches); ++i) {

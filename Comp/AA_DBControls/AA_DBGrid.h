@@ -223,7 +223,6 @@ class TAA_DBGrid : public TAA_DBGridCustom {
   QMenu* popupMenu_ = nullptr;
   QPointer<QFrame> frame_;
   int hintColumn_ = -2;
-  int wheelRest_ = 0;  // wheel units short of a notch (small touchpad steps)
   QString ownHint_ = QStringLiteral("#%HINT_CREATE%#");
   int inputLock_ = 0;
 };

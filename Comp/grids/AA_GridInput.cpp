@@ -674,13 +674,21 @@ void TAA_CustomGrid::MoveLine(bool columns, int from, int to) {
 // ---------------------------------------------------------------------------------------------
 // Wheel
 
+int TAA_CustomGrid::TakeWheelNotches(int delta) {
+  if ((wheelRest_ < 0) != (delta < 0)) wheelRest_ = 0;
+  wheelRest_ += delta;
+  const int notches = wheelRest_ / 120;
+  wheelRest_ -= notches * 120;
+  return notches;
+}
+
 bool TAA_CustomGrid::DoMouseWheel(int delta, Qt::KeyboardModifiers shift, QPoint pos) {
   if (OnMouseWheel && OnMouseWheel(this, delta, shift, pos)) return true;
-  const int notches = std::max(1, std::abs(delta) / 120);
-  for (int i = 0; i < notches; ++i) {
-    if (delta < 0 && current_.Y < rowCount_ - 1)
+  const int notches = TakeWheelNotches(delta);
+  for (int i = 0; i < std::abs(notches); ++i) {
+    if (notches < 0 && current_.Y < rowCount_ - 1)
       SetCurrentRow(current_.Y + 1);
-    else if (delta > 0 && current_.Y > fixedRows_)
+    else if (notches > 0 && current_.Y > fixedRows_)
       SetCurrentRow(current_.Y - 1);
   }
   return true;

@@ -432,6 +432,36 @@ TEST_F(Grid, WheelMovesTheCurrentRowAndIsAlwaysHandled) {
   EXPECT_EQ(grid->CurrentRow(), 49);
 }
 
+// A notch is 120 units: a touchpad's small steps add up to one row, a turn of two notches at once
+// moves two rows, and a turn the other way starts counting afresh.
+TEST_F(Grid, WheelMovesOneRowPerNotch) {
+  auto wheel = [this](int delta) {
+    QWheelEvent e(QPointF(Centre(2, 2)), QPointF(grid->viewport()->mapToGlobal(Centre(2, 2))), QPoint(),
+                  QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &e);
+    return e.isAccepted();
+  };
+  const struct {
+    const char* name;
+    std::vector<int> deltas;
+    int row;  // from row 10
+  } cases[] = {{"one notch", {-120}, 11},
+               {"two notches in one turn", {-240}, 12},
+               {"three small steps make a notch", {-40, -40, -40}, 11},
+               {"two small steps move nothing yet", {-40, -40}, 10},
+               {"a step back drops what was short of a notch", {-60, 30, -60}, 10},
+               {"small steps up", {40, 40, 40}, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->MoveCurrentCell(1, 10, true, true);
+    wheel(120);  // clears what a case before left short of a notch
+    wheel(-120);
+    grid->MoveCurrentCell(1, 10, true, true);
+    for (int delta : c.deltas) EXPECT_TRUE(wheel(delta));
+    EXPECT_EQ(grid->CurrentRow(), c.row);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scroll bars
 

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QToolButton>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "app/pages/uForm_Dialogs.h"

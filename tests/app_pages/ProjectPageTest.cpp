@@ -76,7 +76,7 @@ TEST_F(ProjectPageTest, ARevisionWithoutADateShowsAnEmptyDatePicker) {
   const struct {
     const char* stored;
     bool empty;
-  } cases[] = {{"NULL", true}, {"'1899-12-31'", true}, {"'1899-12-30'", false}, {"'2024-05-06'", false}};
+  } cases[] = {{"'1899-12-31'", true}, {"'1899-12-30'", false}, {"'2024-05-06'", false}, {"NULL", true}};
   NewProject();
   Click(Form_Draw->AA_Button_Next);
   for (const auto& c : cases) {
@@ -85,9 +85,13 @@ TEST_F(ProjectPageTest, ARevisionWithoutADateShowsAnEmptyDatePicker) {
     Form_Draw->OpenPage(Form_Project, nullptr, false);
     ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
     EXPECT_EQ(page->AA_DBDateTimePicker_Date->ShowsNull(), c.empty);
-    if (!c.empty) EXPECT_EQ(page->AA_DBDateTimePicker_Date->date(), QDate::fromString(QString(c.stored).mid(1, 10), Qt::ISODate));
+    if (!c.empty) {
+      EXPECT_EQ(page->AA_DBDateTimePicker_Date->date(), QDate::fromString(QString(c.stored).mid(1, 10), Qt::ISODate));
+    }
     Click(Form_Draw->AA_Button_Next);
+    ASSERT_NE(Form_Draw->CurrentPage.data(), page) << "the page was left unchanged";
   }
+  EXPECT_TRUE(answerer.Texts.isEmpty()) << answerer.Texts.join('|').toStdString();
 }
 
 TEST_F(ProjectPageTest, TheLastIdentifiedUserBecomesANewProjectsUser) {

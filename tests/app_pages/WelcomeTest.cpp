@@ -1,4 +1,6 @@
 // The first run, the welcome page and the change-user dialog.
+#include <QToolButton>
+
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "app/uDataModule_Project.h"
