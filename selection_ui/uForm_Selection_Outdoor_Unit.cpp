@@ -626,22 +626,57 @@ void TForm_Selection_Outdoor_Unit::ChooseManualOutdoorUnit() {
   {
     TControlsDisabler linesOff(lines);
     TWaitScope wait;
-    if (CoreServices().Confirm(Text("_MsgConf_UnSelect_Group", ""), TCoreServices::mkWarning, 2)) {
+    if (CoreServices().Confirm(Text("_MsgConf_UnSelect_Group", ""), TCoreServices::mkWarning, 2) && HasGrouping()) {
       TIBQuery* list = sel->IBQ_lkup_OU_By_TC;
       const QString chosen = list->FieldByName(S("OU_CODE"))->AsString();
-      sel->UnselectCurrentGroup(10);
-      sel->ClearGroupResult();
-      if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
-      // The reset reloads the lines; the list is put back on the unit the user chose.
-      if (!list->Active() || list->FieldByName(S("OU_CODE"))->AsString() != chosen) {
-        list->SetFiltered(false);
-        if (!list->Active()) list->Open();
-        list->Locate(S("OU_CODE"), chosen);
+      // The unit is tried before anything is reset: a unit the engine refuses leaves the
+      // grouping, its lines, its drawings and their switch settings exactly as they were.
+      TSelection_Calculation* trial = nullptr;
+      bool accepted = false;
+      try {
+        accepted = TryImposedOutdoorUnit(trial);
+      } catch (...) {
+        delete trial;
+        throw;
       }
-      CalculateGroup(rmGivenUnits, true, false);
+      if (accepted) {
+        sel->UnselectCurrentGroup(10);
+        sel->ClearGroupResult();
+        if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
+        // The reset reloads the lines; the list is put back on the unit the user chose.
+        if (!list->Active() || list->FieldByName(S("OU_CODE"))->AsString() != chosen) {
+          list->SetFiltered(false);
+          if (!list->Active()) list->Open();
+          list->Locate(S("OU_CODE"), chosen);
+        }
+        lines->AfterPost = [sel](TDataSet* ds) { sel->MemT_SelectionAfterPost(ds); };
+        FreeCalculationKept();
+        CalculationKept = trial;
+        StoreOutdoorUnit();
+      } else {
+        delete trial;
+      }
     }
     lines->Refresh();
   }
+}
+
+bool TForm_Selection_Outdoor_Unit::TryImposedOutdoorUnit(TSelection_Calculation*& trial) {
+  TDataModule_Selection* sel = DataModule_Selection;
+  TDataSet* groups = sel->IBQ_Groups;
+  // The engine reads the grouping's settings from a copy of its row marked as not calculated,
+  // so that it searches as it will after the reset, while the stored row stays untouched.
+  TMemTable group;
+  group.CopyStructure(groups);
+  group.Open();
+  group.Append();
+  for (TField* field : groups->Fields())
+    if (TField* copy = group.FindField(field->FieldName())) copy->SetValue(field->Value());
+  group.FieldByName(S("GR_CALCULATED"))->SetAsInteger(0);
+  group.Post();
+  TMemTable* lines = sel->MemT_Selection;
+  TControlsDisabler linesOff(lines);
+  return RecalculateGroup(trial, rmGivenUnits, true, lines, &group);
 }
 
 void TForm_Selection_Outdoor_Unit::IndoorUnitCodeChanged(TField* field) {

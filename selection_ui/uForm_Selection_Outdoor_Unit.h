@@ -89,6 +89,9 @@ class TForm_Selection_Outdoor_Unit : public TForm_Main {
   void Timer_WarningMessageTimer();
   void RefreshManualList();
   void ChooseManualOutdoorUnit();
+  // Runs the engine with the manual list's unit imposed, the stored grouping left as it is;
+  // false when the engine refused it (it said why).
+  bool TryImposedOutdoorUnit(TSelection_Calculation*& trial);
   void IndoorUnitCodeChanged(TField* field);
   void Timer_IU_Code_ChangeTimer();
   void SetupLineColumns();
