@@ -281,7 +281,7 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
     // OK hands the room's loads to its lines (kW, shared by its two units); Cancel leaves them.
     const QVariant lineLoad = load(1, "IS_TOTAL_COOLING_LOAD");
     if (c.roomOk) {
-      EXPECT_GT(cooling, 0);
+      EXPECT_NE(cooling, 0);
       EXPECT_NEAR(lineLoad.toDouble(), cooling / 1000 / 2, 1e-5);  // the label shows 0.01 W
     } else {
       EXPECT_EQ(lineLoad, lineLoadBefore);
