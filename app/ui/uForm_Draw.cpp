@@ -293,19 +293,7 @@ int TForm_Draw::RunModal(TForm_Ancestor_Modal* dialog, TForm_Ancestor*) {
   dialog->Label_Title->setText(dialog->DisplayCaption);
   dialog->Label_Title->adjustSize();
   if (isVisible()) dialog->move(geometry().center() - dialog->rect().center());
-  // The dialog frees itself as it closes, and a nested dialog's events can free it before exec
-  // returns, which then answers "rejected": its result is taken as it finishes.
-  int result = QDialog::Rejected;
-  bool finished = false;
-  const QMetaObject::Connection taken =
-      connect(dialog, &QDialog::finished, dialog, [&result, &finished](int r) {
-        result = r;
-        finished = true;
-      });
-  const QPointer<TForm_Ancestor_Modal> alive(dialog);
-  const int returned = dialog->exec();
-  if (alive) disconnect(taken);
-  return finished ? result : returned;
+  return dialog->exec();
 }
 
 bool TForm_Draw::SwitchToPage(TForm_Main* page, bool forward) {

@@ -246,6 +246,40 @@ TEST_F(PagesTest, ARefusedManualOutdoorUnitLeavesTheGroupingAsItWas) {
   EXPECT_EQ(Outdoor()->CardTable()->FieldByName("GR_OU_CORR_HEATING_CAPACITY")->AsString(), before);
 }
 
+// A unit the engine cannot serve on a line, confirmed twice: 33 units need an outdoor unit whose
+// least indoor unit is 0.8 HP, so a 0.56 HP unit is refused. The line gets its unit back and the
+// grouping keeps its unit, result and the switch settings of its drawing.
+TEST_F(PagesTest, ARefusedIndoorUnitChangeLeavesTheGroupingAsItWas) {
+  Load(std::vector<PageLine>(33, given("VRF2PKVL", "QJX", "QJX-1.0KVL3")), {}, {"SE_MODE = 2"});
+  Show(Outdoor());
+  const QString unit = StoredGroup("GR_OU_CODE").toString();
+  ASSERT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  Exec(userPath, {"INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE) VALUES (1, 1, 'DRAWING 1', 1)",
+                  QStringLiteral("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_CODE) VALUES (10, 1, 5, '%1')").arg(unit),
+                  "INSERT INTO DIP_SWITCH (DI_ID, DW_CODE, DW_NUMBER_OF_SWITCH, DW_STYLE, DW_READ_ONLY, "
+                  "DW_MANUAL_SETTING, DW_NUMBER, DW_DESCRIPTION_SET, DW_POSITION) VALUES (10, 'SW8', 4, 0, 0, 1, -1, "
+                  "'Manual setting', 19)"});
+  TMemTable* lines = sel->MemT_Selection;
+  lines->First();
+  const int lineId = lines->FieldByName("IS_ID")->AsInteger();
+  services.Answers = {true, true};
+  lines->Edit();
+  lines->FieldByName("IS_IU_CODE")->SetAsString("KNS1-0.56KVL3");
+  lines->Post();
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(services.Failures.size(), 1);
+  ASSERT_TRUE(lines->Locate("IS_ID", lineId));
+  EXPECT_EQ(lines->FieldByName("IS_IU_CODE")->AsString(), "QJX-1.0KVL3");
+  EXPECT_EQ(Committed(userPath, QStringLiteral("SELECT IS_IU_CODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1").arg(lineId))
+                .toString(),
+            "QJX-1.0KVL3");
+  EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), unit);
+  EXPECT_EQ(Committed(userPath, "SELECT COUNT(*) FROM DIP_SWITCH WHERE DI_ID = 10 AND DW_NUMBER = -1").toInt(), 1);
+  EXPECT_EQ(Committed(userPath, "SELECT DI_CODE FROM DRAWING_ITEMS WHERE DI_ID = 10").toString(), unit);
+  EXPECT_FALSE(sel->UnitCodeGuard);
+}
+
 // Every unit the manual list offers is one the engine accepts as offered, on both markets: on
 // the second market ("RU") the "KVLS" series is neither listed nor searched.
 TEST_F(PagesTest, TheManualListOffersOnlyUnitsTheEngineSearches) {
