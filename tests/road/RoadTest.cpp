@@ -78,6 +78,7 @@
 #include "tests/road/RoadFixture.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/PdfTools.h"
+#include "tests/support/ProgramFolders.h"
 #include "app/pages/uForm_Open_Project.h"
 
 namespace {
@@ -267,6 +268,9 @@ class Road : public qvtest::RoadFixture {
   // The road, one step a function, in the order a user walks it.
   void FirstRun() {
     ASSERT_TRUE(StartApplication({}));
+    // QV_ROAD_LANGUAGE (a language's id: 1036, 1031) walks the road in that language, for its
+    // screenshots; the checks of English texts then fail.
+    if (const int language = qEnvironmentVariableIntValue("QV_ROAD_LANGUAGE")) SetLanguage(quint32(language));
     // What the program opens for the user is noted, never shown in a real viewer.
     sys::SetShellOpener([this](const QString& path) {
       opened << path;
@@ -415,12 +419,11 @@ class Road : public qvtest::RoadFixture {
     EXPECT_EQ(Form_Piping_Drawing_Menu->DBEdit_Drawing_Name->text(), "DRAWING 1");
   }
   // "Export to CAD File" opens the CAD export dialog on the grouping's products; SAVE TO FILE
-  // copies their shipped blocks into the grouping's export folder with the list of codes and
-  // quantities, which is opened for the user; CLOSE comes back to the menu.
+  // copies their shipped blocks, from the CAD folder the program finds beside its own, into the
+  // grouping's export folder with the list of codes and quantities, which is opened for the user
+  // and whose folder is told; CLOSE comes back to the menu.
   void CadExport() {
-    const QString cadDir = manager->CADDir;
-    manager->CADDir = QCoreApplication::applicationDirPath() + QStringLiteral("/CAD/");  // the blocks beside the program
-    auto restore = qScopeGuard([&] { manager->CADDir = cadDir; });
+    qvtest::ProgramFolders program(manager);
     const QString outdoor = DataModule_Selection->IBQ_Groups->FieldByName("GR_OU_CODE")->AsString();
     ASSERT_FALSE(outdoor.isEmpty());
     opened.clear();
@@ -456,8 +459,10 @@ class Road : public qvtest::RoadFixture {
     answer.stop();
     ASSERT_TRUE(dialogSeen) << "the CAD export dialog was not shown";
     EXPECT_EQ(result.Status, TCadExportResult::TStatus::Done) << answerer.Texts.join(" | ").toStdString();
-    EXPECT_TRUE(answerer.Texts.isEmpty()) << answerer.Texts.join(" | ").toStdString();
     const QString folder = GetGroupFolder(nullptr, nullptr, nullptr, QStringLiteral("CAD_Export"));
+    // Every product found its block; the only message says where the files are.
+    EXPECT_EQ(answerer.Texts, QStringList{"The CAD blocks and their list are saved in:\n" + folder});
+    EXPECT_TRUE(result.MissingFiles.isEmpty()) << result.MissingFiles.join(" | ").toStdString();
     EXPECT_EQ(result.ListFile, folder + GetRevisionFolderName() + QStringLiteral("_CAD_Export.txt"));
     QFile list(result.ListFile);
     ASSERT_TRUE(list.open(QIODevice::ReadOnly)) << result.ListFile.toStdString();
