@@ -68,9 +68,11 @@ bool TurnsGraphicDrawing(const QSize& drawing, const QSize& frame);
 // it turns) with its aspect ratio kept.
 double GraphicDrawingScale(const QSize& drawing, const QSize& frame);
 // The parts a drawing prints on after its whole, each on a page of its own: none when the whole
-// prints at kReadableGraphicScale or more; else its two halves across its long side, overlapping
-// by kGraphicPartOverlap pixels so that nothing on the cut is lost.
-inline constexpr double kReadableGraphicScale = 0.5;
+// prints at kReadableGraphicScale or more (its smallest texts, some 2.7 mm on screen at zoom 1,
+// then keep 1.8 mm on paper); else its two halves across its long side, overlapping by
+// kGraphicPartOverlap pixels so that nothing on the cut is lost. Two, as the report holds four
+// pages with the legend's.
+inline constexpr double kReadableGraphicScale = 0.7;
 inline constexpr int kGraphicPartOverlap = 30;
 QList<QRect> GraphicDrawingParts(const QSize& drawing, const QSize& frame);
 

@@ -314,7 +314,7 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsHalvesReadablyOnPagesOfTheirO
   const struct {
     int units;
     bool halves;
-  } cases[] = {{3, false}, {16, true}};
+  } cases[] = {{3, false}, {8, true}};
   QTemporaryDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.units);
