@@ -268,9 +268,6 @@ class Road : public qvtest::RoadFixture {
   // The road, one step a function, in the order a user walks it.
   void FirstRun() {
     ASSERT_TRUE(StartApplication({}));
-    // QV_ROAD_LANGUAGE (a language's id: 1036, 1031) walks the road in that language, for its
-    // screenshots; the checks of English texts then fail.
-    if (const int language = qEnvironmentVariableIntValue("QV_ROAD_LANGUAGE")) SetLanguage(quint32(language));
     // What the program opens for the user is noted, never shown in a real viewer.
     sys::SetShellOpener([this](const QString& path) {
       opened << path;
@@ -413,6 +410,10 @@ class Road : public qvtest::RoadFixture {
   }
   // The drawing section's first page: the grouping with its first drawing, made on the first visit.
   void PipingMenu() {
+    // QV_ROAD_LANGUAGE (a language's id: 1036, 1031) walks the rest of the road, from the drawings
+    // to the revision book, in that language, for its screenshots; the checks of English texts
+    // then fail.
+    if (const int language = qEnvironmentVariableIntValue("QV_ROAD_LANGUAGE")) SetLanguage(quint32(language));
     arrivedAt(Form_Piping_Drawing_Menu, "piping-menu");
     EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Grouping), 1);
     EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Drawing_Revision_Number), 1);
@@ -459,7 +460,7 @@ class Road : public qvtest::RoadFixture {
     answer.stop();
     ASSERT_TRUE(dialogSeen) << "the CAD export dialog was not shown";
     EXPECT_EQ(result.Status, TCadExportResult::TStatus::Done) << answerer.Texts.join(" | ").toStdString();
-    const QString folder = GetGroupFolder(nullptr, nullptr, nullptr, QStringLiteral("CAD_Export"));
+    const QString folder = GetGroupFolder(nullptr, nullptr, nullptr, CadExportTitle());
     // Every product found its block; the only message says where the files are.
     EXPECT_EQ(answerer.Texts, QStringList{"The CAD blocks and their list are saved in:\n" + folder});
     EXPECT_TRUE(result.MissingFiles.isEmpty()) << result.MissingFiles.join(" | ").toStdString();
