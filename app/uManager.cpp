@@ -52,7 +52,7 @@ TManager::~TManager() = default;
 
 void TManager::Init(const TManagerEnvironment& env) {
   // Folders.
-  ExeDir = withSlash(env.ExeDir.isEmpty() ? programDir() : env.ExeDir);
+  FindProgramFolders(env.ExeDir);
   CurrentDir = withSlash(env.CurrentDir.isEmpty() ? QDir::currentPath() : env.CurrentDir);
   // The user's own temporary folder: files of a run (and the YBX files deleted at its end)
   // never meet another user's in the shared one.
@@ -60,19 +60,6 @@ void TManager::Init(const TManagerEnvironment& env) {
   if (temp.isEmpty()) temp = PrivateTempDir();
   if (temp.isEmpty()) temp = QDir::tempPath();
   TempDir = withSlash(temp);
-  InstallDir = ExeDir;
-  {
-    const QString trimmed = ExeDir.chopped(1);  // without the trailing "/"
-    const qsizetype slash = trimmed.lastIndexOf(u'/');
-    if (slash >= 0 && trimmed.mid(slash + 1).compare(u"Bin", Qt::CaseInsensitive) == 0)
-      InstallDir = trimmed.left(slash + 1);
-  }
-  DataDir = InstallDir + QStringLiteral("Data/");
-  ProductDescDir = InstallDir + QStringLiteral("ProductDesc/");
-  UserManualDir = InstallDir + QStringLiteral("UserManual/");
-  CADDir = InstallDir + QStringLiteral("CAD/");
-  PDFDir = InstallDir + QStringLiteral("PDF/");
-  PDFTKDir = PDFDir + QStringLiteral("PDFTK/");
 
   FindWorkingDir(env.DocumentsDir, env.DataHomeDir);
 
@@ -88,6 +75,20 @@ void TManager::Init(const TManagerEnvironment& env) {
   i18n::LangManager().SetDefaultConstants(TextConstants(), TextConstantCount());
   i18n::SetLogSink([](const QString& line) { AA_Log().WriteMessage(line, 1, 1); });
   LoadLanguages();
+}
+
+void TManager::FindProgramFolders(const QString& exeDir) {
+  ExeDir = withSlash(exeDir.isEmpty() ? programDir() : exeDir);
+  InstallDir = ExeDir;
+  const QString trimmed = ExeDir.chopped(1);  // without the trailing "/"
+  const qsizetype slash = trimmed.lastIndexOf(u'/');
+  if (slash >= 0 && trimmed.mid(slash + 1).compare(u"Bin", Qt::CaseInsensitive) == 0) InstallDir = trimmed.left(slash + 1);
+  DataDir = InstallDir + QStringLiteral("Data/");
+  ProductDescDir = InstallDir + QStringLiteral("ProductDesc/");
+  UserManualDir = InstallDir + QStringLiteral("UserManual/");
+  CADDir = InstallDir + QStringLiteral("CAD/");
+  PDFDir = InstallDir + QStringLiteral("PDF/");
+  PDFTKDir = PDFDir + QStringLiteral("PDFTK/");
 }
 
 void TManager::FindWorkingDir(const QString& documentsDir, const QString& dataHomeDir) {

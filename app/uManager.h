@@ -70,6 +70,10 @@ class TManager {
   // Finds the working folder in the given folders (empty: the user's documents folder and the
   // program's data home) and moves an older one into it.
   void FindWorkingDir(const QString& documentsDir = QString(), const QString& dataHomeDir = QString());
+  // The program's folders from the folder of its file (empty: the running program's): that folder,
+  // the install folder (the one above when it is "bin", in any case) and the install folder's
+  // Data/, ProductDesc/, UserManual/, CAD/, PDF/ and PDF/PDFTK/.
+  void FindProgramFolders(const QString& exeDir = QString());
 
   // Reads the design defaults from a reference PARAMETERS data set and the user
   // settings from a user PARAMETERS data set (either may be null).

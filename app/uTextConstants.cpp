@@ -227,6 +227,7 @@ const i18n::TConstantEntry entries[] = {
     {"_Msg_Block_Calls_Generator", "A block's statement may not call a generator or sequence (GEN_ID, NEXT VALUE FOR)."},
     {"_Msg_Block_Too_Deep", "Blocks are nested too deeply; the block is left out."},
     {"_Msg_Book_Written", "The revision book is saved as:"},
+    {"_Msg_CAD_Written", "The CAD blocks and their list are saved in:"},
     {"_Msg_Block_Too_Many", "The blocks embed more than %1 blocks in all; the rest is left out."},
     {"_MsgConf0001", "Do you want to save the changes ?"},
     {"_MsgConf0003", "Do you want to erase existing groupings ?"},

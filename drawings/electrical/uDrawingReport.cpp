@@ -274,6 +274,18 @@ TDrawingReport::TDrawingReport(QObject* owner) : QObject(owner) {
   const auto partShown = [this](TppImage* part, int record) {
     return part->HasPicture() && ppJITPipeline_Parts->RecordIndex() == record;
   };
+  for (TppGO** part : {&ppGO_Drawing_1, &ppGO_Drawing_2}) {
+    *part = new TppGO(detail);
+    (*part)->SetName(part == &ppGO_Drawing_1 ? QStringLiteral("ppGO_Drawing_1") : QStringLiteral("ppGO_Drawing_2"));
+    (*part)->SetBand(detail);
+    (*part)->SetVisible(false);
+  }
+  ppGO_Drawing_1->OnPrint = [this](TppComponent* c) {
+    c->SetVisible(!ppGO_Drawing_1->Part.isEmpty() && ppJITPipeline_Parts->RecordIndex() == 0);
+  };
+  ppGO_Drawing_2->OnPrint = [this](TppComponent* c) {
+    c->SetVisible(!ppGO_Drawing_2->Part.isEmpty() && ppJITPipeline_Parts->RecordIndex() == 1);
+  };
   ppImage_Drawing_1->OnPrint = [this, partShown](TppComponent* c) { c->SetVisible(partShown(ppImage_Drawing_1, 0)); };
   ppImage_Drawing_2->OnPrint = [this, partShown](TppComponent* c) { c->SetVisible(partShown(ppImage_Drawing_2, 1)); };
   ppLabel_Drawing_Name1->OnPrint = [this](TppComponent* c) {
@@ -449,7 +461,7 @@ void TDrawingReport::SetPaper(const QString& paper) {
   ppReport_Drawing->PrinterSetup.PaperName = paper_;
   const QSizeF frame = Frame();
   for (TppBand* band : {ppReport_Drawing->TitleBand(), ppReport_Drawing->DetailBand()}) band->SetHeight(frame.height());
-  ppGO_Drawing_Full->SetBoundsInUnits(0, 0, frame.width(), frame.height());
+  for (TppGO* go : {ppGO_Drawing_Full, ppGO_Drawing_1, ppGO_Drawing_2}) go->SetBoundsInUnits(0, 0, frame.width(), frame.height());
   for (TppLabel* name : {ppLabel_Drawing_Name, ppLabel_Drawing_Name1, ppLabel_Drawing_Name2})
     name->SetBoundsInUnits(0, frame.height() - 22, frame.width(), 22);
 }
@@ -487,15 +499,41 @@ void TDrawingReport::Fill(TDrawingObject& document, double quality) {
     FillCellSheet(*document.Sheet(), zoom, d.PrintCut, cutLine, quality);
   } else {
     ppGO_Drawing_Full->SetVisible(true);
-    if (document.GOManager()) ppGO_Drawing_Full->ObjectManager()->Assign(*document.GOManager());
+    FillGraphicDrawing(document.GOManager());
   }
   FillLegend(document, d.IBQ_Drawing_Controls);
   ppReport_Drawing->Reset();
 }
 
+void TDrawingReport::FillGraphicDrawing(const TGO_Manager* objects) {
+  ppGO_Drawing_Full->ObjectManager()->Clear();
+  for (TppGO* part : {ppGO_Drawing_1, ppGO_Drawing_2}) {
+    part->ObjectManager()->Clear();
+    part->Part = QRect();
+  }
+  if (!objects) return;
+  ppGO_Drawing_Full->ObjectManager()->Assign(*objects);
+  TGO_Renderer* renderer = ppGO_Drawing_Full->Renderer();
+  renderer->LayoutObjects();
+  const QSize drawing(std::max(0, renderer->MaxX), std::max(0, renderer->MaxY));
+  const QList<QRect> parts = GraphicDrawingParts(drawing, TppGO::Frame(paper_));
+  if (parts.size() != 2) return;
+  TppGO* components[2] = {ppGO_Drawing_1, ppGO_Drawing_2};
+  for (int i = 0; i < 2; ++i) {
+    components[i]->ObjectManager()->Assign(*objects);
+    components[i]->Renderer()->Font = renderer->Font;
+    components[i]->Part = parts[i];
+  }
+  ppJITPipeline_Parts->SetRecordCount(2);
+}
+
 void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom, bool cut,
                                    std::optional<double> cutLinePosition, double quality) {
   ppGO_Drawing_Full->SetVisible(false);
+  for (TppGO* part : {ppGO_Drawing_1, ppGO_Drawing_2}) {
+    part->ObjectManager()->Clear();
+    part->Part = QRect();
+  }
   for (TppImage* image : {ppImage_Drawing_Full, ppImage_Drawing_1, ppImage_Drawing_2}) {
     image->ClearPicture();
     image->SetVisible(false);

@@ -1,7 +1,7 @@
 #pragma once
 // The drawing report of a drawing document: the firm's header, the drawing (a cell sheet as a
 // picture, turned when it is wide, and cut over two more pages when asked; or the graphic
-// objects), then the legend page: the piping-rule table, the refrigerant load, the warnings and
+// objects, with their two halves on two more pages when the whole prints too small to be read), then the legend page: the piping-rule table, the refrigerant load, the warnings and
 // recommendations, or the control-system legend. One report per document, made when first asked.
 
 #include <QImage>
@@ -79,6 +79,9 @@ class TDrawingReport : public QObject {
   TppImage* ppImage_Drawing_Full = nullptr;
   TppImage* ppImage_Drawing_1 = nullptr;
   TppImage* ppImage_Drawing_2 = nullptr;
+  // A graphic-object drawing too long to be read whole: its two halves, one record each.
+  TppGO* ppGO_Drawing_1 = nullptr;
+  TppGO* ppGO_Drawing_2 = nullptr;
   TppLabel* ppLabel_Drawing_Name = nullptr;
   TppLabel* ppLabel_Drawing_Name1 = nullptr;
   TppLabel* ppLabel_Drawing_Name2 = nullptr;
@@ -124,6 +127,9 @@ class TDrawingReport : public QObject {
   // (at the cut line's position when there is one, else in the middle).
   void FillCellSheet(TAA_DrawingContainer& sheet, double zoom, bool cut, std::optional<double> cutLinePosition,
                      double quality);
+  // The graphic objects of the whole drawing component, and its halves when the whole would
+  // print too small to be read (GraphicDrawingParts).
+  void FillGraphicDrawing(const TGO_Manager* objects);
   // The legend page of the document's type; the piping rules from the rule row (DRAWING columns
   // with their "_MAX", "_CT" and "_MSG" companions).
   void FillLegend(TDrawingObject& document, TDataSet* rules);

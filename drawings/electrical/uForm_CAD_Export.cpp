@@ -1,6 +1,7 @@
 #include "drawings/electrical/uForm_CAD_Export.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -110,7 +111,7 @@ TForm_CAD_Export::~TForm_CAD_Export() {
 
 void TForm_CAD_Export::FormCreate() {
   TForm_Ancestor_Modal::FormCreate();
-  if (AA_Button_OK) AA_Button_OK->SetCaption(QStringLiteral("CLOSE"));
+  if (AA_Button_OK) AA_Button_OK->SetCaption(TextOr("_Btn_Close", "CLOSE"));
   SkinButton(AA_Button_Reset_Selection, 30);
   SkinButton(AA_Button_Save_To_File, 29);
   for (TAA_ButtonEx* b : {AA_Button_Reset_Selection, AA_Button_Save_To_File}) CaptionBesideIcon(b);
@@ -244,5 +245,12 @@ void TForm_CAD_Export::AA_Button_Save_To_FileClick() {
   options.ShowError = [](const QString& m) { CoreServices().ShowError(m); };
   options.ShowInformation = [](const QString& m) { CoreServices().ShowInformation(m); };
   LastResult = ExportCadBlocks(Products(), options);
-  if (LastResult.Status == TCadExportResult::TStatus::Done && !LastResult.ListFile.isEmpty()) OpenListFile(LastResult.ListFile);
+  if (LastResult.Status != TCadExportResult::TStatus::Done || LastResult.ListFile.isEmpty()) return;
+  OpenListFile(LastResult.ListFile);
+  // Where the files are, whether or not the desktop had a program that showed them.
+  restore.dismiss();
+  for (QWidget* b : buttons) b->show();
+  for (QWidget* w : progress) w->hide();
+  CoreServices().ShowInformation(TextOr("_Msg_CAD_Written", "The CAD blocks and their list are saved in:") + u'\n' +
+                                 QDir::toNativeSeparators(LastResult.Folder));
 }

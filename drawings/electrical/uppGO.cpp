@@ -46,7 +46,12 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   // Each unit model's picture is written once, however many units show it.
   TGO_SharedPictures pictures;
   std::unique_ptr<QPicture> metafile = m_renderer->ExportMetafile(false, scale, &pictures);
-  const QSize drawing = metafile->boundingRect().size();
+  const QRect whole(QPoint(0, 0), metafile->boundingRect().size());
+  const QRect part = Part.isEmpty() ? whole
+                                    : QRect(QPoint(int(std::lround(Part.left() * scale)), int(std::lround(Part.top() * scale))),
+                                            QSize(int(std::lround(Part.width() * scale)), int(std::lround(Part.height() * scale))))
+                                          .intersected(whole);
+  const QSize drawing = part.size();
 
   TppCustomReport* report = context.Report ? context.Report : Report();
   // A sub-report prints on its parent's paper.
@@ -76,6 +81,8 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
       painter.translate(0, drawing.width());
       painter.rotate(-90);
     }
+    painter.translate(-part.topLeft());
+    painter.setClipRect(part);
     painter.drawPicture(0, 0, *metafile);
   }
   buffer.close();
@@ -84,6 +91,7 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   draw->ExportScale = double(scale);
   draw->ExportSize = size;
   draw->Turned = turn;
+  draw->Part = part == whole ? QRect() : part;
   draw->DrawingRevision = m_manager->Revision;
   draw->Stretch = true;
   draw->MaintainAspectRatio = true;
@@ -120,8 +128,34 @@ void TppDrawGO::Draw(QPainter& p, const TppDrawContext& c) const {
     p.translate(0, ExportSize.height());
     p.rotate(-90);
   }
+  if (!Part.isEmpty()) {
+    p.translate(-Part.topLeft());
+    p.setClipRect(Part, Qt::IntersectClip);
+  }
   go->Renderer()->ExportTo(p, false, ExportScale);
   p.restore();
+}
+
+bool TurnsGraphicDrawing(const QSize& drawing, const QSize& frame) {
+  return frame.width() > 0 && drawing.width() >= drawing.height() && drawing.width() > frame.width();
+}
+
+double GraphicDrawingScale(const QSize& drawing, const QSize& frame) {
+  if (drawing.isEmpty() || frame.isEmpty()) return 0;
+  const QSizeF size = TurnsGraphicDrawing(drawing, frame) ? QSizeF(drawing.transposed()) : QSizeF(drawing);
+  return std::min({1.0, frame.width() / size.width(), frame.height() / size.height()});
+}
+
+QList<QRect> GraphicDrawingParts(const QSize& drawing, const QSize& frame) {
+  if (drawing.isEmpty() || GraphicDrawingScale(drawing, frame) >= kReadableGraphicScale) return {};
+  if (drawing.width() >= drawing.height()) {
+    const int cut = drawing.width() / 2;
+    return {QRect(0, 0, std::min(drawing.width(), cut + kGraphicPartOverlap), drawing.height()),
+            QRect(cut, 0, drawing.width() - cut, drawing.height())};
+  }
+  const int cut = drawing.height() / 2;
+  return {QRect(0, 0, drawing.width(), std::min(drawing.height(), cut + kGraphicPartOverlap)),
+          QRect(0, cut, drawing.width(), drawing.height() - cut)};
 }
 
 void RegisterGOReportCommands() {

@@ -1,9 +1,13 @@
 #pragma once
 // A report component that prints a free-placement drawing (graphic objects) fitted into the
 // printable frame of the paper; a drawing wider than high and wider than the frame is turned a
-// quarter first, as a piping drawing's picture is, so that it takes the page's long side. It owns
+// quarter first, as a piping drawing's picture is, so that it takes the page's long side; a
+// component may print one part of the drawing only (a long drawing's half on a page of its own). It owns
 // its own manager and a renderer without widgets; the drawing document copies its objects into
 // the manager before printing, so the report never touches the objects on screen.
+
+#include <QList>
+#include <QRect>
 
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Renderer.h"
@@ -28,6 +32,7 @@ class TppDrawGO : public TppDrawImage {
   QSize ExportSize;        // the SVG's size, in its pixels (turned when Turned)
   quint64 DrawingRevision = 0;
   bool Turned = false;  // the drawing is turned a quarter to the left in the SVG
+  QRect Part;           // the part printed, in the export's pixels (empty: the whole drawing)
 };
 
 class TppGO : public TppCustomComponent {
@@ -40,6 +45,9 @@ class TppGO : public TppCustomComponent {
   int DrawCount = 0;
   // Resolution of the printer the report lays out for; 0 when there is none (scale 1).
   double PrinterDpi = ppPrinterDpi;
+  // The part of the drawing printed, in pixels at zoom 1 (empty: the whole drawing); a part is
+  // turned and fitted into the frame as a whole drawing is.
+  QRect Part;
 
   // The printable frame for a paper, in screen pixels: 700 x 760 (A4), 1030 x 760 (A3), else 0 x 0.
   static QSize Frame(const QString& paperName);
@@ -52,6 +60,21 @@ class TppGO : public TppCustomComponent {
   std::unique_ptr<TGO_Manager> m_manager;
   std::unique_ptr<TGO_Renderer> m_renderer;
 };
+
+// Whether a drawing (or part) of this size, in pixels at zoom 1, is turned a quarter in the frame:
+// as wide as high or wider, and wider than the frame.
+bool TurnsGraphicDrawing(const QSize& drawing, const QSize& frame);
+// The scale a drawing (or part) prints at in the frame: 1 when it fits, else fitted (turned when
+// it turns) with its aspect ratio kept.
+double GraphicDrawingScale(const QSize& drawing, const QSize& frame);
+// The parts a drawing prints on after its whole, each on a page of its own: none when the whole
+// prints at kReadableGraphicScale or more (its smallest texts, some 2.7 mm on screen at zoom 1,
+// then keep 1.8 mm on paper); else its two halves across its long side, overlapping by
+// kGraphicPartOverlap pixels so that nothing on the cut is lost. Two, as the report holds four
+// pages with the legend's.
+inline constexpr double kReadableGraphicScale = 0.7;
+inline constexpr int kGraphicPartOverlap = 30;
+QList<QRect> GraphicDrawingParts(const QSize& drawing, const QSize& frame);
 
 // Makes TppDrawGO known to archive readers and the PDF device; call once at start-up.
 void RegisterGOReportCommands();

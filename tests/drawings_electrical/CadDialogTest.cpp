@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -15,8 +16,10 @@
 #include "drawings/electrical/uForm_CAD_Export.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
+#include "platform/i18n/LangManager.h"
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/support/ProgramFolders.h"
 #include "tests/support/TestManager.h"
 
 namespace {
@@ -97,11 +100,17 @@ TEST_F(CadDialog, QuantitiesOfTheGroupingResetAndExport) {
   // Rows cannot be inserted.
   EXPECT_THROW(dialog->kbmMemTable_IU->Append(), EAbort);
 
-  // The shipped blocks: all found; the list in the tables' order.
-  dialog->CADDir = QCoreApplication::applicationDirPath() + "/CAD/";
+  // The shipped blocks, where the started program finds them: all found; the list in the
+  // tables' order; the user told where the files are.
+  {
+    qvtest::ProgramFolders program(manager);
+    dialog->PrepareDialog();
+  }
   dialog->AA_Button_Save_To_FileClick();
   EXPECT_EQ(dialog->LastResult.Status, TCadExportResult::TStatus::Done);
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+  EXPECT_EQ(services.Informations, QStringList{"The CAD blocks and their list are saved in:\n" + out});
+  services.Informations.clear();
   QFile list(out + "A_CAD_Export.txt");
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
   EXPECT_EQ(list.readAll(), "VRO-10KVL2;1;\r\nQJX-1.0KVL3;3;\r\nQJX-1.5KVL3;1;\r\nXB-6.0R1;2;\r\nDVK-1;1;\r\n");
@@ -115,6 +124,45 @@ TEST_F(CadDialog, QuantitiesOfTheGroupingResetAndExport) {
   opened.clear();
   dialog->AA_Button_Save_To_FileClick();
   EXPECT_EQ(dialog->LastResult.Status, TCadExportResult::TStatus::NothingToExport);
-  EXPECT_EQ(services.Informations.value(0), "There is nothing to export.");
+  EXPECT_EQ(services.Informations, QStringList{"There is nothing to export."});
   EXPECT_TRUE(opened.isEmpty());
+}
+
+// The dialog's own buttons and the message after an export in the user's language.
+TEST_F(CadDialog, ButtonsAndMessagesSpeakTheUsersLanguage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
+  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char *close, *save, *written;
+  } cases[] = {{1036, "FERMER", "ENREGISTRER DANS UN FICHIER", "Les blocs CAO et leur liste sont enregistrés dans :"},
+               {1031, "SCHLIESSEN", "IN DATEI SPEICHERN", "Die CAD-Blöcke und ihre Liste wurden gespeichert unter:"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.close);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    delete dialog.data();
+    dialog = TForm_Ancestor::CreateWithParams<TForm_CAD_Export>(qApp, nullptr);
+    dialog->DrawingId = 1;
+    dialog->OpenListFile = [](const QString&) {};
+    dialog->OptionsFor = [this](const QString& cadDir) {
+      TCadExportOptions o;
+      o.CadDir = cadDir;
+      o.MakeFolder = [this] {
+        QDir().mkpath(out);
+        return out;
+      };
+      o.ListFileName = "A_CAD_Export.txt";
+      return o;
+    };
+    {
+      qvtest::ProgramFolders program(manager);
+      dialog->PrepareDialog();
+    }
+    EXPECT_EQ(dialog->AA_Button_OK->Caption(), QString::fromUtf8(c.close));
+    EXPECT_EQ(dialog->AA_Button_Save_To_File->Caption(), QString::fromUtf8(c.save));
+    services.Informations.clear();
+    dialog->AA_Button_Save_To_FileClick();
+    EXPECT_EQ(services.Informations, QStringList{QString::fromUtf8(c.written) + '\n' + out});
+  }
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "app/uManager.h"
 #include "drawings/core/uCAD_Export.h"
 #include "platform/data/TMemTable.h"
+#include "tests/support/AppDbFixture.h"
+#include "tests/support/ProgramFolders.h"
 #include "tests/support/TestManager.h"
 
 namespace {
@@ -204,12 +207,44 @@ TEST_F(CadExport, FolderStaysInsideTheWorkingFolder) {
 }
 
 TEST(CadBlocksShipped, CatalogueUnitsFindTheirBlocks) {
-  // The blocks are copied beside the program, where the manager's CAD folder points.
-  const QString cad = QCoreApplication::applicationDirPath() + "/CAD/";
+  // The blocks are where the started program's manager looks for them.
+  qvtest::ProgramFolders program(qvtest::TestManager());
+  const QString cad = Manager->CADDir;
   for (const char* code : {"VRO-8KVL2", "VRO-20KVL2", "VRO-10KVLS2", "QJX-2.5KVL3", "QJXM-0.56KVL3", "KNS1-1.0KVL3",
                            "XB-10.0R1", "DVK-1"}) {
     const QString file = FindBlockFile(cad, code);
     EXPECT_FALSE(file.isEmpty()) << code;
     EXPECT_TRUE(Read(file).contains("BLOCK")) << code;
   }
+}
+
+// Every current product of the catalogue has a block in the program's CAD folder, and every block
+// shipped serves a current product.
+class CadBlocksOfTheCatalogue : public qvtest::AppDbTest {};
+
+TEST_F(CadBlocksOfTheCatalogue, EveryCurrentProductHasABlockAndEveryBlockAProduct) {
+  qvtest::ProgramFolders program(manager);
+  const QString cad = manager->CADDir;
+  ASSERT_TRUE(QFileInfo(cad).isDir()) << cad.toStdString();
+  const QString reference = CreateReferenceDatabase();
+  QStringList missing;
+  QSet<QString> used;
+  int products = 0;
+  for (const char* sql : {"SELECT OU_CODE FROM OUTDOOR_UNIT WHERE OU_REF_STATE = 0", "SELECT IU_CODE FROM INDOOR_UNIT WHERE IU_REF_STATE = 0",
+                          "SELECT CH_CODE FROM CHBOX WHERE CH_REF_STATE = 0", "SELECT DK_CODE FROM DRAVOLENTI_KIT WHERE DK_REF_STATE = 0"}) {
+    const QList<QVariantList> rows = ReadRows(reference, QString::fromLatin1(sql));
+    EXPECT_FALSE(rows.isEmpty()) << sql;
+    for (const QVariantList& row : rows) {
+      ++products;
+      const QString code = row.value(0).toString().trimmed();
+      const QString file = FindBlockFile(cad, code);
+      if (file.isEmpty() || !Read(file).contains("BLOCK")) missing << code;
+      else used << QFileInfo(file).fileName();
+    }
+  }
+  EXPECT_GT(products, 100);
+  EXPECT_TRUE(missing.isEmpty()) << "without a block: " << missing.join(", ").toStdString();
+  QStringList unused = QDir(cad).entryList({"*.dxf"}, QDir::Files);
+  unused.removeIf([&](const QString& name) { return used.contains(name); });
+  EXPECT_TRUE(unused.isEmpty()) << "blocks of no current product: " << unused.join(", ").toStdString();
 }

@@ -19,6 +19,7 @@
 #include "platform/report/ppReport.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/support/QueryRows.h"
+#include "tests/support/GO_Layouts.h"
 #include "tests/support/PdfTools.h"
 
 namespace qvtest {
@@ -302,6 +303,63 @@ TEST_F(PrintedControlDrawing, TheLegendOfItsCablesOrTheMultiSplitNotice) {
   EXPECT_FALSE(report->ppLabel_Title_RCS_Legend->Visible());
   manager->ExeDir = savedDir;
   manager->LanguageCode = savedLanguage;
+}
+
+// A control system of many rooms is a long strip: fitted whole into the page its texts are too
+// small to be read. It prints whole on the first page, then each half on a page of its own at
+// least twice as large, its texts readable on paper; a short one prints whole only.
+TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsHalvesReadablyOnPagesOfTheirOwn) {
+  // The smallest text a reader reads on a drawing printed on A4 (millimetres).
+  constexpr double kReadableMm = 1.8;
+  const struct {
+    int units;
+    bool halves;
+  } cases[] = {{3, false}, {8, true}};
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.units);
+    TDrawingReport* report = fill(1);
+    TGO_Manager objects;
+    BuildControlLayout(objects, c.units, c.units);  // one row of units
+    report->FillGraphicDrawing(&objects);
+    const QSize frame = TppGO::Frame("A4");
+    TGO_Renderer* whole = report->ppGO_Drawing_Full->Renderer();
+    whole->LayoutObjects();
+    const QSize drawing(whole->MaxX, whole->MaxY);
+    EXPECT_EQ(report->ppGO_Drawing_1->Part.isEmpty(), !c.halves);
+    EXPECT_EQ(report->ppGO_Drawing_2->Part.isEmpty(), !c.halves);
+    TppReport* r = report->ppReport_Drawing;
+    const QString file = dir.filePath(QStringLiteral("control_%1.pdf").arg(c.units));
+    r->PDFSettings.OutputFile = file;
+    r->ShowPrintDialog = false;
+    r->ShowCancelDialog = false;
+    ASSERT_TRUE(r->PrintToDevice(ppDevice::PDF)) << r->LastError().toStdString();
+    if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+      QFile::copy(file, qEnvironmentVariable("QV_KEEP_PDF") + "/" + QFileInfo(file).fileName());
+    // The whole, its halves, the legend: within the report's four pages.
+    EXPECT_EQ(pdftools::Info(file, "Pages"), c.halves ? "4" : "2");
+    auto smallest = [&](int page) {
+      double least = 1e9;
+      for (const pdftools::PrintedWord& w : pdftools::Words(file, page))
+        if (w.Text.size() >= 3) least = std::min(least, w.HeightMm);
+      return least;
+    };
+    if (!c.halves) {
+      EXPECT_GE(smallest(1), kReadableMm);
+      continue;
+    }
+    EXPECT_LT(smallest(1), kReadableMm) << "the whole is fitted into one page";
+    const QRect halves[2] = {report->ppGO_Drawing_1->Part, report->ppGO_Drawing_2->Part};
+    EXPECT_EQ(halves[0].left(), 0);
+    EXPECT_EQ(halves[1].right(), drawing.width() - 1) << "together the halves hold the whole";
+    EXPECT_GE(halves[0].right(), halves[1].left()) << "and overlap";
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_GE(GraphicDrawingScale(halves[i].size(), frame), 2 * GraphicDrawingScale(drawing, frame) * 0.95);
+      const QString text = pdftools::Text(file, 2 + i, 2 + i);
+      EXPECT_TRUE(text.contains(i == 0 ? QStringLiteral("IU-1") : QStringLiteral("IU-%1").arg(c.units))) << text.toStdString();
+      EXPECT_GE(smallest(2 + i), kReadableMm) << "page " << 2 + i;
+    }
+  }
 }
 
 TEST(LokringRecap, LineCaptions) {

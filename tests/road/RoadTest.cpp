@@ -78,6 +78,7 @@
 #include "tests/road/RoadFixture.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/PdfTools.h"
+#include "tests/support/ProgramFolders.h"
 #include "app/pages/uForm_Open_Project.h"
 
 namespace {
@@ -409,18 +410,21 @@ class Road : public qvtest::RoadFixture {
   }
   // The drawing section's first page: the grouping with its first drawing, made on the first visit.
   void PipingMenu() {
+    // QV_ROAD_LANGUAGE (a language's id: 1036, 1031) walks the rest of the road, from the drawings
+    // to the revision book, in that language, for its screenshots; the checks of English texts
+    // then fail.
+    if (const int language = qEnvironmentVariableIntValue("QV_ROAD_LANGUAGE")) SetLanguage(quint32(language));
     arrivedAt(Form_Piping_Drawing_Menu, "piping-menu");
     EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Grouping), 1);
     EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Drawing_Revision_Number), 1);
     EXPECT_EQ(Form_Piping_Drawing_Menu->DBEdit_Drawing_Name->text(), "DRAWING 1");
   }
   // "Export to CAD File" opens the CAD export dialog on the grouping's products; SAVE TO FILE
-  // copies their shipped blocks into the grouping's export folder with the list of codes and
-  // quantities, which is opened for the user; CLOSE comes back to the menu.
+  // copies their shipped blocks, from the CAD folder the program finds beside its own, into the
+  // grouping's export folder with the list of codes and quantities, which is opened for the user
+  // and whose folder is told; CLOSE comes back to the menu.
   void CadExport() {
-    const QString cadDir = manager->CADDir;
-    manager->CADDir = QCoreApplication::applicationDirPath() + QStringLiteral("/CAD/");  // the blocks beside the program
-    auto restore = qScopeGuard([&] { manager->CADDir = cadDir; });
+    qvtest::ProgramFolders program(manager);
     const QString outdoor = DataModule_Selection->IBQ_Groups->FieldByName("GR_OU_CODE")->AsString();
     ASSERT_FALSE(outdoor.isEmpty());
     opened.clear();
@@ -456,8 +460,10 @@ class Road : public qvtest::RoadFixture {
     answer.stop();
     ASSERT_TRUE(dialogSeen) << "the CAD export dialog was not shown";
     EXPECT_EQ(result.Status, TCadExportResult::TStatus::Done) << answerer.Texts.join(" | ").toStdString();
-    EXPECT_TRUE(answerer.Texts.isEmpty()) << answerer.Texts.join(" | ").toStdString();
-    const QString folder = GetGroupFolder(nullptr, nullptr, nullptr, QStringLiteral("CAD_Export"));
+    const QString folder = GetGroupFolder(nullptr, nullptr, nullptr, CadExportTitle());
+    // Every product found its block; the only message says where the files are.
+    EXPECT_EQ(answerer.Texts, QStringList{"The CAD blocks and their list are saved in:\n" + folder});
+    EXPECT_TRUE(result.MissingFiles.isEmpty()) << result.MissingFiles.join(" | ").toStdString();
     EXPECT_EQ(result.ListFile, folder + GetRevisionFolderName() + QStringLiteral("_CAD_Export.txt"));
     QFile list(result.ListFile);
     ASSERT_TRUE(list.open(QIODevice::ReadOnly)) << result.ListFile.toStdString();

@@ -1,10 +1,13 @@
 #pragma once
 // poppler's pdfinfo, pdftotext and pdftoppm on a written PDF.
+#include <QList>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace pdftools {
 
@@ -33,6 +36,27 @@ inline QString Text(const QString& pdf) {
 inline QString Text(const QString& pdf, int first, int last) {
   return Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(first),
                                            QStringLiteral("-l"), QString::number(last), pdf, QStringLiteral("-")});
+}
+
+// The words of a page (counted from 1) with their heights on paper in millimetres: the smaller
+// side of each word's box, so that a word turned a quarter counts by its height too.
+struct PrintedWord {
+  QString Text;
+  double HeightMm = 0;
+};
+inline QList<PrintedWord> Words(const QString& pdf, int page) {
+  const QString html = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                                         QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+  static const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+  QList<PrintedWord> words;
+  for (auto it = word.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const double w = m.captured(3).toDouble() - m.captured(1).toDouble();
+    const double h = m.captured(4).toDouble() - m.captured(2).toDouble();
+    words.append({m.captured(5), std::min(w, h) * 25.4 / 72});
+  }
+  return words;
 }
 
 // The first page as a PNG at dpi, beside the PDF (for a look at the page).
