@@ -103,7 +103,9 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   void BuildControlDrawing(bool resetPositions);
   // The split-system piping drawing of a multi-split grouping: the outdoor unit with its system
   // picture, the indoor units at their ports and the stoppers of the free ports.
-  void BuildMultiSplitDrawing();
+  void BuildSplitPipingDrawing();
+  // The name the load knows it by.
+  void BuildMultiSplitDrawing() { BuildSplitPipingDrawing(); }
   // The pipe sizes, length and height of the current items row copied to its unit's object.
   void UpdateEntityTexts(int itemId);
   // A unit's piping length and height edited in a list: into its items row (marked dirty) and,

@@ -314,7 +314,7 @@ void TDrawingObject::BuildControlDrawing(bool resetPositions) {
   }
 }
 
-void TDrawingObject::BuildMultiSplitDrawing() {
+void TDrawingObject::BuildSplitPipingDrawing() {
   NewEntityListTable();
   if (!goManager_) return;
   clearGraphicObjects();

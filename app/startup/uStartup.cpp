@@ -230,6 +230,10 @@ void wireControlDrawing() {
   drawing.HasTechnicalData = [](TDrawingObject* document) {
     return document && TForm_Ancestor_Popup::TogglePopup(document, Form_Technical_Data, true) == 1;
   };
+  drawing.OpenTechnicalData = [](TDrawingObject* document, bool toggle) {
+    if (document && (toggle || !Form_Technical_Data)) TForm_Ancestor_Popup::TogglePopup(document, Form_Technical_Data, false);
+  };
+  drawing.CloseTechnicalData = [] { delete Form_Technical_Data.data(); };
 }
 
 void showConnectionFailure(const QString& errorText) {

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
@@ -622,7 +623,7 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
   return result;
 }
 
-void TDrawingDocument::NumberConnections(int drawingId) {
+void TDrawingDocument::NumberMultiConnections(int drawingId) {
   if (!ref()) return;
   TDataSet* q = IBQ_Items;
   int outdoorItem = 0;
@@ -882,7 +883,7 @@ void TDrawingDocument::writeAddresses(const QList<TPlannedAddress>& planned) {
 
 // ---------------------------------------------------------------- calculation and saving
 
-bool TDrawingDocument::CalculationRunning() const { return runner_ && runner_->Running(); }
+bool TDrawingDocument::CalculationRunning() const { return completing_ || (runner_ && runner_->Running()); }
 
 void TDrawingDocument::RequestCalculation(bool EndDeferral) {
   if (!CalculationEnabled || DrawingType != 1) return;
@@ -975,11 +976,25 @@ bool TDrawingDocument::startCalculation() {
 }
 
 void TDrawingDocument::FinishCalculation(const QVariant& result) {
-  // A request came while the run went on: its results are already old, the next run serves it.
+  // The run counts as going until the handler's very end: an edit or a command made during
+  // its event-loop turns is refused as busy.
+  completing_ = true;
+  const auto done = qScopeGuard([this] {
+    completing_ = false;
+    // A request that came during the handler found the run still going: it is served now.
+    if (CalculationAgain && CalculationEnabled && !CalculationRunning() && !TimerThreadCalc->isActive() &&
+        !Timer_End_Defer->isActive())
+      TimerThreadCalc->start();
+  });
+  // A request came while the run went on: its results are already old, the next run serves
+  // it. When a deferral holds that run, nothing of this one is applied either: the document
+  // waits as after a start the timer could not make.
   if (CalculationAgain && CalculationEnabled) {
     CalculationAgain = false;
     if (startCalculation()) return;
     CalculationAgain = true;
+    if (OnCalculationBusy) OnCalculationBusy(false);
+    return;
   }
   // An edit made during the run whose timer has not fired yet: the run it starts serves it.
   if (CalculationEnabled && TimerThreadCalc->isActive()) {

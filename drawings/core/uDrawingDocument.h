@@ -304,7 +304,9 @@ class TDrawingDocument {
   // Packaged lines: each indoor unit's port on the outdoor unit ("#CON_NB" of DI_DATAS3, and for
   // multi-split lines its DI_X); a multi-split drawing without stoppers gets one under the
   // outdoor unit for each port left free before a combination's ports.
-  void NumberConnections(int drawingId);
+  void NumberMultiConnections(int drawingId);
+  // The name the synchronisation knows it by.
+  void NumberConnections(int drawingId) { NumberMultiConnections(drawingId); }
   void ItemsAfterPost(TDataSet* dataSet);
 
  protected:
@@ -345,6 +347,7 @@ class TDrawingDocument {
   int bookmarkOfId(int id) const;
   int busyDepth_ = 0;
   int saveCount_ = 0;
+  bool completing_ = false;  // the completion handler is running
   int loadGeneration_ = 0;  // a load's early start of its first run serves that load only
 
   std::unique_ptr<TMemTable> items_;

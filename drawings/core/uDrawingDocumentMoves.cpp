@@ -209,6 +209,12 @@ int TDrawingDocument::ApplyItemEdit(const TMoveSheet& before, const TItemEdit& e
         if (item.Kind == ikQMark) t->FieldByName("DI_REFERENCE")->SetValue(QString());
         t->Post();
       }
+      if (item.Kind == ikMultikit && PressFitted) {
+        // A new kit takes the drawing's press-fitted piece, as the kits already built do.
+        t->Edit();
+        t->FieldByName("DI_MULTIKIT")->SetValue(ConnectorType);
+        t->Post();
+      }
       if (const auto columns = edit.Columns.constFind(item.Id); columns != edit.Columns.cend() && !columns->isEmpty()) {
         t->Edit();
         for (auto c = columns->cbegin(); c != columns->cend(); ++c) t->FieldByName(c.key())->SetValue(c.value());

@@ -407,12 +407,10 @@ bool booleanText(const QString& text) {
 }
 
 void readLayoutTags(const QString& datas3, TBranchRow& r) {
-  const QString index = GetTaggedValue(datas3, QStringLiteral("#INDEX")).trimmed();
-  if (!index.isEmpty()) {
-    bool ok = false;
-    r.Index = index.toInt(&ok);
-    if (!ok) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(index));
-  }
+  // A damaged index reads as 0, as every other damaged entry of the text does.
+  bool ok = false;
+  const int index = GetTaggedValue(datas3, QStringLiteral("#INDEX")).trimmed().toInt(&ok);
+  r.Index = ok ? index : 0;
   r.TagX = number(GetTaggedValue(datas3, QStringLiteral("#X")));
   r.TagY = number(GetTaggedValue(datas3, QStringLiteral("#Y")));
   r.CommentX = number(GetTaggedValue(datas3, QStringLiteral("#X_COMMENT")));
@@ -616,9 +614,10 @@ void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool withRefrig
         if (port.isEmpty()) {
           m.LenTotal += it.PipingLength;
         } else {
+          // A damaged port reads as 0: circuit A.
           bool ok = false;
-          const int n = port.trimmed().toInt(&ok);
-          if (!ok) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(port));
+          int n = port.trimmed().toInt(&ok);
+          if (!ok) n = 0;
           ((n - 1) / 3 < 1 ? sumA : sumB) += it.PipingLength;
           if (port == QLatin1String("2") || port == QLatin1String("3")) sumC += it.PipingLength;
           if (port == QLatin1String("5") || port == QLatin1String("6")) sumD += it.PipingLength;

@@ -422,14 +422,16 @@ TMoveItem& addItem(TMoveSheet& sheet, int kind, int parent, int x, int y, int in
   return sheet.Items.last();
 }
 
-void removeTree(TItemEdit& edit, int bookmarkOrId, bool byId) {
+}  // namespace
+
+void RemoveItemTree(TItemEdit& edit, int bookmarkOrId, bool byId) {
   TMoveSheet& s = edit.Sheet;
   const TMoveItem* item = byId ? s.ItemOfId(bookmarkOrId) : s.Item(bookmarkOrId);
   if (!item) return;
   const int id = item->Id;
   QList<int> children;
   for (const TMoveItem* c : s.ChildrenOf(item)) children << c->Id;
-  for (int c : children) removeTree(edit, c, true);
+  for (int c : children) RemoveItemTree(edit, c, true);
   for (int i = 0; i < s.Items.size(); ++i) {
     TMoveItem& it = s.Items[i];
     if (it.Id != id) continue;
@@ -445,6 +447,7 @@ void removeTree(TItemEdit& edit, int bookmarkOrId, bool byId) {
   }
 }
 
+namespace {
 // The connection check of a kind put at the target's place: the new input and outputs, and the
 // placeholders of the outputs; false with the message key in edit.Error.
 bool connect(TItemEdit& edit, int kind, const TMoveItem& target, TMoveItem& placed) {
@@ -514,7 +517,7 @@ TItemEdit InsertItem(const TMoveSheet& sheet, int kind, int target) {
   // The target's place is the new item's: the target goes with what hangs below it.
   TMoveItem* old = edit.Sheet.Item(target);
   old->Target = 1;  // off the sheet while it goes
-  removeTree(edit, target, false);
+  RemoveItemTree(edit, target, false);
   edit.Result = placedId;
   return edit;
 }
@@ -544,7 +547,7 @@ TItemEdit MoveItemInto(const TMoveSheet& sheet, int source, int target) {
   other->X = from.X;
   other->Y = from.Y;
   if (from.Target != 2) {
-    removeTree(edit, target, false);
+    RemoveItemTree(edit, target, false);
   } else if (to.Kind == ikQMark || to.Kind == ikIndoorUnit) {
     other->Parent = from.Parent;
     other->Input = from.Input;
@@ -554,7 +557,7 @@ TItemEdit MoveItemInto(const TMoveSheet& sheet, int source, int target) {
     waiting.Target = 2;
     waiting.Outputs = from.Outputs;
     edit.Sheet.Item(target)->Target = 1;
-    removeTree(edit, target, false);
+    RemoveItemTree(edit, target, false);
   }
   edit.Result = source;
   return edit;
@@ -605,7 +608,7 @@ TItemEdit InsertHeader(const TMoveSheet& sheet, int item, int outputs, const QVa
   }
   // The item's place is the first header's: the item goes with what hangs below it.
   edit.Sheet.Item(item)->Target = 1;
-  removeTree(edit, item, false);
+  RemoveItemTree(edit, item, false);
   return edit;
 }
 
@@ -638,6 +641,6 @@ TItemEdit DeletePipe(const TMoveSheet& sheet, int pipe) {
 
 TItemEdit RemoveItem(const TMoveSheet& sheet, int item) {
   TItemEdit edit{sheet, {}, {}, 0, {}};
-  removeTree(edit, item, false);
+  RemoveItemTree(edit, item, false);
   return edit;
 }

@@ -144,3 +144,6 @@ TItemEdit DeletePipe(const TMoveSheet& sheet, int pipe);
 // Removes the item with everything below it: indoor units and change-over boxes go back to the
 // palette bar, the other items are deleted.
 TItemEdit RemoveItem(const TMoveSheet& sheet, int item);
+// RemoveItem's walk on an edit under way: the children first, then the item itself (by its
+// bookmark, or by its id when byId).
+void RemoveItemTree(TItemEdit& edit, int bookmarkOrId, bool byId);

@@ -31,6 +31,8 @@ void RegisterElectricalDrawingPages() {
   ListSeam(QStringLiteral("TElectricalDrawingServices::SplitSystemMode"), drawing.SplitSystemMode);
   ListSeam(QStringLiteral("TElectricalDrawingServices::CentralControlCount"), drawing.CentralControlCount);
   ListSeam(QStringLiteral("TElectricalDrawingServices::HasTechnicalData"), drawing.HasTechnicalData);
+  ListSeam(QStringLiteral("TElectricalDrawingServices::OpenTechnicalData"), drawing.OpenTechnicalData);
+  ListSeam(QStringLiteral("TElectricalDrawingServices::CloseTechnicalData"), drawing.CloseTechnicalData);
   TDrawingPrintServices& print = DrawingPrintServices();
   ListSeam(QStringLiteral("TDrawingPrintServices::CutLineOf"), print.CutLineOf);
   ListSeam(QStringLiteral("TDrawingPrintServices::PanelHiddenWhilePrinting"), print.PanelHiddenWhilePrinting);

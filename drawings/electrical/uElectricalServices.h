@@ -25,6 +25,10 @@ struct TElectricalDrawingServices {
   std::function<int(TDrawingObject*)> CentralControlCount;
   // Whether the technical-data popup has something to show.
   std::function<bool(TDrawingObject*)> HasTechnicalData;
+  // Opens the technical-data popup of the document; when it is open, closes it if asked to
+  // toggle, else leaves it. And closes it.
+  std::function<void(TDrawingObject*, bool toggle)> OpenTechnicalData;
+  std::function<void()> CloseTechnicalData;
 };
 TElectricalDrawingServices& ElectricalDrawingServices();
 

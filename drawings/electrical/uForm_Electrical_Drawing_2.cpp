@@ -143,7 +143,11 @@ void TForm_Electrical_Drawing_2::FormCreate() {
   AA_ButtonEx_Help->OnClick = toggle(Form_Electrical_Drawing_2_Help);
   AA_ButtonEx_Print_Drawing->OnClick = toggle(Form_PrintSetup);
   AA_ButtonEx_ResetPos->OnClick = [this](QObject*) { AA_ButtonEx_ResetPosClick(); };
-  connect(&Timer_TechData, &QTimer::timeout, this, [this] { Timer_TechData.stop(); });
+  AA_ButtonEx_TechData->OnClick = [this](QObject*) { openTechnicalData(true); };
+  connect(&Timer_TechData, &QTimer::timeout, this, [this] {
+    Timer_TechData.stop();
+    openTechnicalData(false);
+  });
   Ready = true;
 }
 
@@ -291,7 +295,13 @@ void TForm_Electrical_Drawing_2::AA_ButtonEx_ResetPosClick() {
   if (popup) popup->BindTable(properties_.get());
 }
 
+void TForm_Electrical_Drawing_2::openTechnicalData(bool toggle) {
+  if (const auto& open = ElectricalDrawingServices().OpenTechnicalData) open(document_.data(), toggle);
+}
+
 void TForm_Electrical_Drawing_2::FreePopups() {
+  Timer_TechData.stop();
+  if (const auto& close = ElectricalDrawingServices().CloseTechnicalData) close();
   delete Form_Electrical_Drawing_2_Properties.data();
   delete Form_Electrical_Drawing_2_Legend.data();
   delete Form_Electrical_Drawing_2_Help.data();

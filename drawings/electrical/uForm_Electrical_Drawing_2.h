@@ -82,6 +82,7 @@ class TForm_Electrical_Drawing_2 : public TForm_Main {
   void FreePopups();
 
  private:
+  void openTechnicalData(bool toggle);
   QPointer<TDrawingObject> document_;
   std::unique_ptr<TGO_Manager> manager_;
   QPointer<TGO_Painter> painter_;

@@ -243,11 +243,22 @@ void TForm_Piping_Drawing::FormCreate() {
   Drawing->Document().WarningPopups.RefreshProperties = [this] {
     if (Form_Piping_Drawing_Properties) Form_Piping_Drawing_Properties->InitPopup(Drawing);
   };
+  // Shown after a run: an open popup is filled again with what the run found.
   Drawing->Document().WarningPopups.ShowPiping = [this] {
-    if (!Form_Piping_Recommendation) TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Recommendation, false);
+    if (!Form_Piping_Recommendation) {
+      TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Recommendation, false);
+      return;
+    }
+    Form_Piping_Recommendation->InitPopup(Drawing);
+    Form_Piping_Recommendation->show();
   };
   Drawing->Document().WarningPopups.ShowProperties = [this] {
-    if (!Form_Piping_Drawing_Properties) TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Properties, false);
+    if (!Form_Piping_Drawing_Properties) {
+      TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Properties, false);
+      return;
+    }
+    Form_Piping_Drawing_Properties->InitPopup(Drawing);
+    Form_Piping_Drawing_Properties->show();
   };
   Drawing->Document().WarningPopups.ProcessMessages = [] { processMessages(); };
 
@@ -734,19 +745,21 @@ void TForm_Piping_Drawing::hookManager(bool on) {
       cell->GetLabel(10)->SetPrefix(QString());
       cell->GetLabel(10)->SetSuffix(QString());
     }
-    storeLater(cell);
+    // The lines whose drawings carry the charge keep an edited length or height at once.
+    const TSeriesFlags& series = Drawing->Document().Series;
+    storeLater(cell, series.KvlKdm || series.Kvrt);
   };
   m->OnTextMoved = [this](TAA_CellObject* cell, int) { storeLater(cell); };
 }
 
 // The canvas changes the cell after its event returns: the write-back follows on the next turn.
-void TForm_Piping_Drawing::storeLater(TAA_CellObject* cell) {
+void TForm_Piping_Drawing::storeLater(TAA_CellObject* cell, bool saveNow) {
   if (!cell || Drawing->Document().ReadOnly) return;
   const QVariant key = cell->Data;
-  QTimer::singleShot(0, this, [this, key] {
+  QTimer::singleShot(0, this, [this, key, saveNow] {
     sys::RunInBoundary([&] {
       TAA_CellObject* c = AA_DrawingManager_Pipe->FindCellByData(key);
-      if (!c || !Drawing->StoreCell(c, false)) return;
+      if (!c || !Drawing->StoreCell(c, saveNow)) return;
       Drawing->Document().CheckBranchRules();
       Drawing->Document().RequestCalculation(false);
     });

@@ -143,7 +143,8 @@ class TForm_Piping_Drawing : public TForm_Main {
 
  private:
   void hookManager(bool on);
-  void storeLater(TAA_CellObject* cell);
+  // saveNow: the items are saved at once, not at the idle save.
+  void storeLater(TAA_CellObject* cell, bool saveNow = false);
   void fillMenu(QMenu* menu, const QList<TCellMenuItem>& items);
 };
 

@@ -287,10 +287,12 @@ TEST(DrawingCalculation, PortsOfATwoCircuitUnit) {
   EXPECT_DOUBLE_EQ(c.SectionOf(4)->Liquid, 6.35);
   EXPECT_DOUBLE_EQ(c.SectionOf(4)->GasLp, 12.7);
 
-  // A port that is not a number ends the run with an error.
+  // A damaged port reads as 0 (circuit A) and the run goes on: 10 + 12 + 8 on A.
   items[3].Datas3 = "#CON_NBx;";
   c.CopyDrawingItems(items);
-  EXPECT_ANY_THROW(c.RunCalculation(false, false));
+  EXPECT_NO_THROW(c.RunCalculation(false, false));
+  EXPECT_DOUBLE_EQ(c.Measures.LenTotal, 30);
+  EXPECT_DOUBLE_EQ(c.Measures.LenTotal2, 12);
 }
 
 TEST(DrawingCalculation, IndoorUnitSizes) {

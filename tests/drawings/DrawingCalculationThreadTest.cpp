@@ -349,6 +349,33 @@ TEST_F(DrawingCalculationThreadTest, AFailingRunLeavesThePreviousResults) {
   EXPECT_DOUBLE_EQ(value("SELECT DR_LEN_OU_IU FROM DRAWING WHERE DR_ID = 1").toDouble(), 514);
 }
 
+// The completion handler runs with the run still counted as going: an edit tried during its
+// event-loop turns (here from the page's commit) is refused as busy; after it nothing is.
+TEST_F(DrawingCalculationThreadTest, TheRunCountsAsGoingUntilTheEndOfItsCompletion) {
+  TDrawingDocument doc;
+  load(doc);
+  bool runningInside = false, busyInside = false, editRan = false;
+  int editResult = 0;
+  doc.OnCalculationResult = [&](const QVariant&) {
+    ++applied;
+    runningInside = doc.CalculationRunning();
+    busyInside = doc.IsBusy(false);
+    editResult = doc.RunItemEdit([&](const TMoveSheet& s) {
+      editRan = true;
+      return TItemEdit{s, {}, {}, 0, {}};
+    });
+  };
+  EnterLengths(doc);
+  doc.RequestCalculation(false);
+  ASSERT_TRUE(waitFor([&] { return applied >= 1 && idle(doc); }));
+  EXPECT_TRUE(runningInside);
+  EXPECT_TRUE(busyInside);
+  EXPECT_EQ(editResult, -1);
+  EXPECT_FALSE(editRan);
+  EXPECT_FALSE(doc.CalculationRunning());
+  EXPECT_FALSE(doc.IsBusy(false));
+}
+
 TEST_F(DrawingCalculationThreadTest, ClosingJustAfterAnEditStoresTheCalculatedSizes) {
   TDrawingDocument doc;
   load(doc);

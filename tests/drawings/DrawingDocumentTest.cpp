@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "app/uCoreServices.h"
@@ -18,10 +20,12 @@
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/core/uDataModule_Drawing.h"
+#include "drawings/core/uTypeTc.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
@@ -338,6 +342,30 @@ TEST_F(DrawingDocumentTest, AMultiSplitLineGetsAStopperForEachFreeOutlet) {
   }
   const int outdoor = value("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 5").toInt();
   EXPECT_EQ(value("SELECT DI_PARENT FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 9").toInt(), outdoor);
+}
+
+// The ports of a multi-split grouping are numbered under the routine's own name and under the
+// name the synchronisation calls it by; a unit that lost its tag gets its port again.
+TEST_F(DrawingDocumentTest, MultiSplitPortsAreNumberedUnderBothNames) {
+  TDrawingDocument doc;
+  doc.LoadDrawing(2, 0, false, 1);
+  doc.Deactivate();
+  TIBQuery* q = doc.IBQ_Items;
+  ASSERT_TRUE(q->Active());
+  ASSERT_TRUE(doc.IBQ_IUSel->Active());
+  ASSERT_TRUE(q->Locate("IS_ID", 5));
+  const QString tags = q->FieldByName("DI_DATAS3")->AsString();
+  ASSERT_TRUE(tags.contains("#CON_NB")) << tags.toStdString();
+  for (const auto& number : std::initializer_list<std::function<void()>>{[&] { doc.NumberMultiConnections(2); },
+                                                                        [&] { doc.NumberConnections(2); }}) {
+    ASSERT_TRUE(q->Locate("IS_ID", 5));
+    q->Edit();
+    q->FieldByName("DI_DATAS3")->SetValue(QString());
+    q->Post();
+    number();
+    ASSERT_TRUE(q->Locate("IS_ID", 5));
+    EXPECT_EQ(q->FieldByName("DI_DATAS3")->AsString(), TaggedEntry("#CON_NB", GetTaggedValue(tags, "#CON_NB").toInt()));
+  }
 }
 
 TEST_F(DrawingDocumentTest, HeadersChosenForTheNumberOfPipedLines) {

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "drawings/core/uDrawingDocument.h"
@@ -456,6 +457,25 @@ TEST(PipingEditsTest, RemovalsSendUnitsAndBoxesBackToThePalette) {
   EXPECT_EQ(unit->Parent, 8);
   EXPECT_EQ(unit->Input, 4);
   EXPECT_EQ(e.Deleted, QList<int>{bm(10)});
+}
+
+// The item-tree walk of a removal, on an edit already under way: by bookmark or by id, the
+// children first; a unit goes back to the palette bar, the rest is deleted.
+TEST(PipingEditsTest, TheRemovalWalkRunsOnAnEditUnderWay) {
+  const TMoveSheet s = kitTree();
+  TItemEdit byBookmark{s, {}, {}, 0, {}};
+  RemoveItemTree(byBookmark, bm(8), false);
+  TItemEdit byId{s, {}, {}, 0, {}};
+  RemoveItemTree(byId, 8, true);
+  for (const TItemEdit* e : {&byBookmark, &byId}) {
+    QList<int> deleted = e->Deleted;
+    std::sort(deleted.begin(), deleted.end());
+    EXPECT_EQ(deleted, (QList<int>{bm(8), bm(10)}));
+    ASSERT_TRUE(e->Sheet.ItemOfId(9));
+    EXPECT_EQ(e->Sheet.ItemOfId(9)->Target, 1);
+    EXPECT_FALSE(e->Sheet.ItemOfId(8));
+  }
+  EXPECT_EQ(RemoveItem(s, bm(8)).Deleted.size(), 2);
 }
 
 TEST(PipingEditsTest, AHeaderChainInPlaceOfAPlaceholder) {

@@ -160,10 +160,19 @@ TEST(PipingBranchTable, LayoutValuesAndLines) {
   EXPECT_FALSE(byId.value(2).HasLine);  // multikits take no line
   EXPECT_EQ(byId.value(1).Index, 0);
 
-  // Without lines nothing of them is filled; a "#INDEX" that is no integer ends the build.
+  // Without lines nothing of them is filled; a damaged "#INDEX" reads as 0, the rest as written.
   EXPECT_FALSE(c.BuildBranchTable(items, true, false).at(2).HasLine);
-  items[5].Datas3 = "#INDEXtwo;";
-  EXPECT_THROW(c.BuildBranchTable(items, true, false), EConvertError);
+  items[5].Datas3 = "#INDEXtwo;#X4;";
+  QList<TBranchRow> damaged;
+  EXPECT_NO_THROW(damaged = c.BuildBranchTable(items, true, false));
+  int found = 0;
+  for (const TBranchRow& r : damaged)
+    if (r.Id == items[5].Id) {
+      ++found;
+      EXPECT_EQ(r.Index, 0);
+      EXPECT_DOUBLE_EQ(r.TagX, 4);
+    }
+  EXPECT_EQ(found, 1);
 }
 
 TEST(PipingBranchTable, LinesReadFromTheirTable) {

@@ -1,0 +1,278 @@
+// The piping and control-system drawing pages on the started program, on their less-used paths:
+// a kit added to a press-fitted drawing, a run overtaken during a deferral, the recommendation
+// popup after a run, a length label of a charge-carrying line, the technical-data button.
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/uDataModule_Reference.h"
+#include "app/uManager.h"
+#include "app/ui/uForm_Ancestor_Popup.h"
+#include "canvas/AA_CellObject.h"
+#include "canvas/AA_DrawingManager.h"
+#include "canvas/AA_Label.h"
+#include "drawings/core/uDataModule_Drawing.h"
+#include "drawings/core/uDrawing_Calculation.h"
+#include "drawings/core/uPipingMoves.h"
+#include "drawings/core/uTypeTc.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_2.h"
+#include "drawings/uDrawingObject.h"
+#include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/ui/uForm_Piping_Drawing_Menu.h"
+#include "drawings/ui/uForm_Piping_Drawing_Popups.h"
+#include "drawings/ui/uForm_Technical_Data.h"
+#include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
+#include "platform/ibx/IBQuery.h"
+#include "tests/drawing_steps/DrawingStepsFixture.h"
+
+namespace qvtest {
+namespace {
+
+constexpr int kLimitMs = 30000;
+
+class DrawingPagesRunTest : public DrawingStepsTest {
+ protected:
+  void TearDown() override {
+    if (Form_Piping_Drawing) Form_Piping_Drawing->Drawing->Document().CalculationWork = nullptr;
+    DrawingStepsTest::TearDown();
+  }
+  // Drawing 1 of grouping 1, press-fitted or not, with its connector type.
+  void addDrawing(int pressFitted, int connector) {
+    exec({QStringLiteral("INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_USE_LOKRING, "
+                         "DR_CONNECTOR_TYPE, DR_QUANTITATIVE) VALUES (1, 1, 'DRAWING 1', 1, 0, %1, %2, 1)")
+              .arg(pressFitted)
+              .arg(connector)});
+  }
+  static bool idle(TDrawingDocument& doc) {
+    return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive() && !doc.CalculationAgain;
+  }
+  // The piping page on drawing 1, laid out automatically on the first visit, past its entry
+  // message and first run, the legend closed.
+  TForm_Piping_Drawing* enterPipingPage() {
+    if (DataModule_Project->CurrentRevisionId() != 1) DataModule_Project->OpenProject(1);
+    if (Form_Draw->CurrentPage.data() != Form_Piping_Drawing_Menu.data() &&
+        !Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true))
+      return nullptr;
+    if (!Datamodule_Drawing->IBQ_Drawing->Locate("DR_ID", 1)) return nullptr;
+    TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
+    if (!Form_Draw->OpenPage(Form_Piping_Drawing, Form_Piping_Drawing_Menu, true, &infos)) return nullptr;
+    TForm_Piping_Drawing* page = Form_Piping_Drawing;
+    if (!QTest::qWaitFor([&] { return page->MessageShown; }, kLimitMs)) return nullptr;
+    delete Form_Piping_Drawing_Legend.data();
+    TDrawingDocument& doc = page->Drawing->Document();
+    return QTest::qWaitFor([&] { return idle(doc); }, kLimitMs) ? page : nullptr;
+  }
+  static QList<int> idsOfKind(TDrawingDocument& doc, int kind) {
+    QList<int> ids;
+    TMemTable* t = doc.Items();
+    for (t->First(); !t->Eof(); t->Next())
+      if (t->FieldByName("DI_TYPE")->AsInteger() == kind && t->FieldByName("DI_TARGET")->AsInteger() == 2)
+        ids << t->FieldByName("DI_ID")->AsInteger();
+    return ids;
+  }
+  static QString column(TDrawingDocument& doc, int id, const char* name) {
+    TMemTable* t = doc.Items();
+    if (!t->Locate("DI_ID", id)) return QStringLiteral("<no row>");
+    return t->FieldByName(QString::fromLatin1(name))->AsString();
+  }
+  static TAA_CellObject* cellOf(TForm_Piping_Drawing* page, int id) {
+    TMemTable* t = page->Drawing->Document().Items();
+    if (!t->Locate("DI_ID", id)) return nullptr;
+    return page->AA_DrawingManager_Pipe->FindCellByData(t->Bookmark().toInt());
+  }
+  // A right click on the cell as the platform delivers it, then a click on the menu's entry.
+  static bool runMenuEntry(TForm_Piping_Drawing* page, TAA_CellObject* cell, const QString& name) {
+    if (!cell) return false;
+    TAA_Drawing* sheet = page->AA_Drawing_Pipe;
+    const QPoint at = cell->Bounds().center();
+    QTest::mousePress(sheet, Qt::RightButton, {}, at);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, sheet->mapToGlobal(at));
+    QApplication::sendEvent(sheet, &e);
+    QTest::mouseRelease(sheet, Qt::RightButton, {}, at);
+    QMenu* menu = page->PopupMenu_Cell;
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) return false;
+    for (QAction* a : menu->actions()) {
+      if (a->objectName() != name) continue;
+      const QRect r = menu->actionGeometry(a);
+      QTest::mouseMove(menu, r.center());
+      QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
+      return true;
+    }
+    menu->close();
+    return false;
+  }
+  // A label's value typed in and committed, as its in-place editor does.
+  static void editLabel(TAA_CellObject* cell, int index, const QString& text) {
+    TAA_Label* label = cell->GetLabel(index);
+    label->SetValue(text);
+    cell->LabelTextChanged(label, text);
+  }
+};
+
+// A kit added by a unit's menu in a drawing of the second press-fitted connector holds that
+// connector, like the kits the layout built, and its pieces are of that connector's family.
+TEST_F(DrawingPagesRunTest, ANewKitOfAPressFittedDrawingTakesTheDrawingsConnector) {
+  addDrawing(1, 1);
+  TForm_Piping_Drawing* page = enterPipingPage();
+  ASSERT_TRUE(page);
+  TDrawingDocument& doc = page->Drawing->Document();
+  ASSERT_TRUE(doc.PressFitted);
+  ASSERT_EQ(doc.ConnectorType, 1);
+  const QList<int> built = idsOfKind(doc, ikMultikit);
+  ASSERT_FALSE(built.isEmpty());
+  for (int id : built) EXPECT_EQ(column(doc, id, "DI_MULTIKIT"), "1") << id;
+  // A unit with room around it for a kit's two outputs.
+  const TMoveSheet sheet = doc.MoveSheet();
+  int unit = 0;
+  for (int id : idsOfKind(doc, ikIndoorUnit))
+    if (const TMoveItem* i = sheet.ItemOfId(id); i && CountFreeNeighbours(sheet, i->X, i->Y) >= 2) unit = id;
+  ASSERT_NE(unit, 0) << "no unit has room for a kit";
+  const qsizetype shown = dialogs.size();  // the entry message
+  ASSERT_TRUE(runMenuEntry(page, cellOf(page, unit), QStringLiteral("MNU_MK_")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idsOfKind(doc, ikMultikit).size() == built.size() + 1 && idle(doc); }, kLimitMs));
+  EXPECT_EQ(dialogs.size(), shown) << dialogs.join(" | ").toStdString();
+  int kit = 0;
+  for (int id : idsOfKind(doc, ikMultikit))
+    if (!built.contains(id)) kit = id;
+  EXPECT_EQ(column(doc, kit, "DI_MULTIKIT"), "1");
+  // Stored on leaving; the next visit's run lists its pieces.
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, false));
+  EXPECT_EQ(committed(QStringLiteral("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(kit)).toInt(), 1);
+  page = enterPipingPage();
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(column(page->Drawing->Document(), kit, "DI_REFERENCE").endsWith("LOKTUBE YP"))
+      << column(page->Drawing->Document(), kit, "DI_REFERENCE").toStdString();
+  const QString pieces = QStringLiteral("SELECT COUNT(*) FROM LOKRING_RECAP WHERE DI_ID = %1").arg(kit);
+  EXPECT_GT(committed(pieces).toInt(), 0);
+  EXPECT_EQ(committed(pieces + QStringLiteral(" AND LR_CODE STARTING WITH 'LOKTUBEYP'")).toInt(), committed(pieces).toInt());
+}
+
+// A run under way when the user defers the calculation and edits a length: its results are
+// old, and nothing of it is applied or committed; the end of the deferral runs on the edit.
+TEST_F(DrawingPagesRunTest, ARunOvertakenDuringADeferralAppliesNothing) {
+  addDrawing(0, 0);
+  TForm_Piping_Drawing* page = enterPipingPage();
+  ASSERT_TRUE(page);
+  TDrawingDocument& doc = page->Drawing->Document();
+  const QList<int> kits = idsOfKind(doc, ikMultikit);
+  ASSERT_FALSE(kits.isEmpty());
+  const int firstKit = kits.first();
+  const QString measure = QStringLiteral("SELECT DR_LEN_OU_IU FROM DRAWING WHERE DR_ID = 1");
+  const double before = committed(measure).toDouble();
+  const double kitBefore = column(doc, firstKit, "DI_PIPING_LENGTH").toDouble();
+  // The runs go through a gate: the first is held until released.
+  std::atomic<bool> release{false};
+  std::atomic<int> started{0};
+  const auto prototype = std::make_shared<TDrawing_Calculation>(doc.Calculation);
+  doc.CalculationWork = [&, prototype](const QList<TCalculationItem>& items, const std::atomic<bool>& cancel) {
+    if (++started == 1)
+      while (!release && !cancel) QThread::msleep(1);
+    auto engine = std::make_shared<TDrawing_Calculation>(*prototype);
+    engine->CopyDrawingItems(items);
+    engine->RunCalculation(false, true);
+    return QVariant::fromValue(engine);
+  };
+  editLabel(cellOf(page, firstKit), 2, QStringLiteral("20"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started == 1; }, kLimitMs));
+  page->AA_ButtonEx_Defer_Drawing_Calculation->SetDown(true);
+  page->DeferClick();
+  editLabel(cellOf(page, firstKit), 2, QStringLiteral("30"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.CalculationAgain && !doc.TimerThreadCalc->isActive(); }, kLimitMs));
+  release = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning(); }, kLimitMs));
+  EXPECT_EQ(started, 1) << "no run while the deferral holds";
+  EXPECT_TRUE(doc.CalculationAgain) << "the edit waits for the deferral's end";
+  EXPECT_DOUBLE_EQ(committed(measure).toDouble(), before) << "nothing of the overtaken run is committed";
+  EXPECT_DOUBLE_EQ(doc.Calculation.Measures.LenOuIu, before);
+  // The end of the deferral runs on the edited rows.
+  page->AA_ButtonEx_Defer_Drawing_Calculation->SetDown(false);
+  page->DeferClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started == 2 && idle(doc); }, kLimitMs));
+  // The kit lies on the way to the farthest unit: its 30 m replace what it had.
+  EXPECT_DOUBLE_EQ(committed(measure).toDouble(), before - kitBefore + 30);
+}
+
+// The recommendation popup left open is filled again by the next run: lengths entered and a
+// unit taken off the drawing replace "lengths missing" by "unit not on the drawing".
+TEST_F(DrawingPagesRunTest, TheOpenRecommendationPopupIsRefilledAfterARun) {
+  addDrawing(0, 0);
+  TForm_Piping_Drawing* page = enterPipingPage();
+  ASSERT_TRUE(page);
+  TDrawingDocument& doc = page->Drawing->Document();
+  if (!Form_Piping_Recommendation) TForm_Ancestor_Popup::TogglePopup(page->Drawing, Form_Piping_Recommendation, false);
+  ASSERT_TRUE(Form_Piping_Recommendation);
+  TForm_Piping_Recommendation* popup = Form_Piping_Recommendation;
+  auto shown = [&](const char* name) {
+    auto* l = popup->findChild<QLabel*>(QString::fromLatin1(name));
+    return l && !l->isHidden();
+  };
+  ASSERT_TRUE(shown("Label_NoLength"));
+  ASSERT_FALSE(shown("Label_IU_Not_On_Drawing"));
+  const QList<int> kits = idsOfKind(doc, ikMultikit);
+  ASSERT_FALSE(kits.isEmpty());
+  editLabel(cellOf(page, kits.first()), 2, QStringLiteral("12"));
+  const QList<int> units = idsOfKind(doc, ikIndoorUnit);
+  ASSERT_FALSE(units.isEmpty());
+  ASSERT_TRUE(runMenuEntry(page, cellOf(page, units.last()), QStringLiteral("MNU_DEL")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idsOfKind(doc, ikIndoorUnit).size() == units.size() - 1 && idle(doc); },
+                              kLimitMs));
+  ASSERT_EQ(Form_Piping_Recommendation.data(), popup) << "the same popup stays open";
+  EXPECT_FALSE(shown("Label_NoLength"));
+  EXPECT_TRUE(shown("Label_IU_Not_On_Drawing"));
+}
+
+// A line of series A keeps an edited length at once, not at the idle save two seconds later.
+TEST_F(DrawingPagesRunTest, AnEditedLengthOfASeriesALineIsSavedAtOnce) {
+  addDrawing(0, 0);
+  TForm_Piping_Drawing* page = enterPipingPage();
+  ASSERT_TRUE(page);
+  TDrawingDocument& doc = page->Drawing->Document();
+  ASSERT_TRUE(doc.Series.KvlKdm);
+  const int unit = idsOfKind(doc, ikIndoorUnit).value(0);
+  ASSERT_NE(unit, 0);
+  editLabel(cellOf(page, unit), 2, QStringLiteral("12"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return column(doc, unit, "DI_PIPING_LENGTH") == "12"; }, kLimitMs));
+  EXPECT_EQ(committed(QStringLiteral("SELECT DI_PIPING_LENGTH FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(unit)).toDouble(), 12);
+}
+
+// The control-system page of a press-fitted drawing in French: its technical-data popup has a
+// row, so the button shows, the page opens the popup by itself, and the button closes and
+// opens it again; leaving the page closes it.
+TEST_F(DrawingPagesRunTest, TheControlPagesTechnicalDataButtonAndTimerOpenThePopup) {
+  addDrawing(1, 0);
+  const QString language = Manager->LanguageCode;
+  const auto restore = qScopeGuard([&] { Manager->LanguageCode = language; });
+  Manager->LanguageCode = QStringLiteral("FR");
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  ASSERT_TRUE(Datamodule_Drawing->IBQ_Drawing->Locate("DR_ID", 1));
+  // The reference outdoor units stand elsewhere: the page's grouping puts them on its unit.
+  TMemTable* outdoor = DataModule_Reference->kbmMemTable_Outdoor_Unit;
+  outdoor->Last();
+  ASSERT_NE(outdoor->FieldByName("OU_CODE")->AsString(), "VRO-40KVL2");
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Electrical_Drawing_2, Form_Piping_Drawing_Menu, true));
+  TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2;
+  EXPECT_EQ(outdoor->FieldByName("OU_CODE")->AsString(), "VRO-40KVL2");
+  ASSERT_TRUE(page->AA_ButtonEx_TechData->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Timer_TechData.isActive(); }, kLimitMs));
+  ASSERT_TRUE(Form_Technical_Data) << "the timer opens the popup";
+  EXPECT_TRUE(Form_Technical_Data->isVisible());
+  click(page->AA_ButtonEx_TechData);
+  EXPECT_FALSE(Form_Technical_Data);
+  click(page->AA_ButtonEx_TechData);
+  ASSERT_TRUE(Form_Technical_Data);
+  EXPECT_TRUE(Form_Technical_Data->isVisible());
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, false));
+  EXPECT_FALSE(Form_Technical_Data);
+}
+
+}  // namespace
+}  // namespace qvtest
