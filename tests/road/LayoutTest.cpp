@@ -42,6 +42,7 @@
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
 #include "platform/report/ppReport.h"
+#include "platform/report/ppText.h"
 #include "app/uReportLayout.h"
 #include "tests/road/PageLayout.h"
 #include "tests/support/PageTimers.h"
@@ -187,14 +188,16 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
   QTest::keyClicks(name, QStringLiteral("Tower"));
   EXPECT_TRUE(qvtest::PageTimersFired());
-  // The project list, its grid with the project's row.
-  ASSERT_TRUE(Form_Draw->SwitchToPage(Form_Open_Project, false));
-  EXPECT_TRUE(qvtest::PageTimersFired());
+  // The project's page, with a grid of the project's rows (its revisions).
   TForm_Main* page = Form_Draw->CurrentPage;
-  ASSERT_EQ(page, Form_Open_Project.data());
-  TAA_DBGrid* grid = Form_Open_Project->AA_DBGrid_Search;
-  TDataSet* rows = grid->GetDataSource() ? grid->GetDataSource()->DataSet() : nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([rows] { return rows && rows->Active() && rows->RecordCount() > 0; }, 3000)) << "no project in the list";
+  ASSERT_EQ(page, Form_Project.data());
+  TAA_DBGrid* grid = nullptr;
+  for (QWidget* control : page->FormControls())
+    if (auto* g = qobject_cast<TAA_DBGrid*>(control); g && g->isVisible() && !grid) {
+      TDataSet* rows = g->GetDataSource() ? g->GetDataSource()->DataSet() : nullptr;
+      if (rows && rows->Active() && rows->RecordCount() > 0) grid = g;
+    }
+  ASSERT_TRUE(grid) << "no grid with rows on the project's page";
   ASSERT_TRUE(qvtest::PageLayoutFaults(page).isEmpty()) << qvtest::PageLayoutFaults(page).join('\n').toStdString();
 
   const auto found = [](const QStringList& faults, const QString& part) {
@@ -202,17 +205,12 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   };
   QFont bold = Form_Draw->font();
   bold.setBold(true);
-  // On the page: a caption running into its value, a wrapped caption whose colon drops alone, and
-  // a control over the skin's logo.
+  // On the page: a caption running into its value and a control over the skin's logo.
   const QString caption = QStringLiteral("Section de la ligne d'alimentation :");
   auto* runs = new QLabel(caption, page);
   runs->setObjectName(QStringLiteral("Label_Runs"));
   auto* value = new QLabel(QStringLiteral("5G2.5"), page);
   value->setObjectName(QStringLiteral("Label_Value"));
-  auto* wrapped = new QLabel(caption, page);
-  wrapped->setObjectName(QStringLiteral("Label_Wrapped"));
-  wrapped->setWordWrap(true);
-  const int words = wrapped->fontMetrics().horizontalAdvance(QStringLiteral("Section de la ligne d'alimentation"));
   auto* panel = new QFrame(page);
   panel->setObjectName(QStringLiteral("Panel_Over_Logo"));
   TImage background(nullptr);
@@ -225,13 +223,11 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   Form_Draw->ShowFormControls(page, true);
   runs->setGeometry(300, 600, 120, 20);
   value->setGeometry(420, 600, 80, 20);
-  wrapped->setGeometry(300, 640, words + 4, 40);
   panel->setGeometry(logo.center().x() - 20, logo.center().y() - 20, 40, 40);
   const QStringList onPage = qvtest::PageLayoutFaults(page);
   EXPECT_TRUE(found(onPage, "Label_Runs: its text \"" + caption + "\"")) << onPage.join('\n').toStdString();
-  EXPECT_TRUE(found(onPage, "Label_Wrapped: text \"" + caption + "\" leaves \":\" alone")) << onPage.join('\n').toStdString();
   EXPECT_TRUE(found(onPage, "Panel_Over_Logo")) << onPage.join('\n').toStdString();
-  for (QWidget* w : {static_cast<QWidget*>(runs), static_cast<QWidget*>(value), static_cast<QWidget*>(wrapped),
+  for (QWidget* w : {static_cast<QWidget*>(runs), static_cast<QWidget*>(value),
                      static_cast<QWidget*>(panel)})
     delete w;
 
@@ -266,7 +262,15 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   title->WordWrap = true;
   TppLabel* label = AddReportLabel(report.TitleBand(), caption, 20, 0, 45, 9);
   label->SetName(QStringLiteral("ppLabel_Line_Size"));
+  // A wrapped caption whose colon drops to a line of its own.
+  TppLabel* dropped = AddReportLabel(report.TitleBand(), caption, 80, 0, 60, 9);
+  dropped->SetName(QStringLiteral("ppLabel_Dropped"));
+  dropped->WordWrap = true;
+  QRect bounds = dropped->Bounds();
+  bounds.setWidth(ppTextWidth(dropped->Font, QStringLiteral("Section de la ligne d'alimentation")) + 200);
+  dropped->SetBounds(bounds);
   const QStringList printed = qvtest::PrintedTextFaults(&report, QStringLiteral("Report"));
+  EXPECT_TRUE(found(printed, "Report/ppLabel_Dropped: \"" + caption + "\" leaves \":\" alone")) << printed.join('\n').toStdString();
   EXPECT_TRUE(found(printed, "Report/ppLabel_Timer: the word \"Programmateur\"")) << printed.join('\n').toStdString();
   EXPECT_TRUE(found(printed, "Report/ppLabel_Line_Size: \"" + caption + "\" needs")) << printed.join('\n').toStdString();
 }
