@@ -213,11 +213,9 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   value->setObjectName(QStringLiteral("Label_Value"));
   auto* panel = new QFrame(page);
   panel->setObjectName(QStringLiteral("Panel_Over_Logo"));
-  TImage background(nullptr);
-  background.resize(Form_Draw->size());
+  Form_Draw->grab();  // the background as painted now
   QRect logo;
-  for (const TSkinPart& part :
-       SkinManager()->PaintBackground(&background, page->SkinStyle, page->SkinVariant, 0, Form_Draw->SkinContext()))
+  for (const TSkinPart& part : Form_Draw->PaintedSkinParts)
     if (part.Name.startsWith(u"ImageLogo")) logo = part.Area;
   ASSERT_FALSE(logo.isEmpty()) << "the page's skin draws no logo";
   Form_Draw->ShowFormControls(page, true);

@@ -413,7 +413,7 @@ QStringList EmptyTitleBandFaults(TForm_Main* page, const QString& pageName, cons
   return faults;
 }
 
-// The skin's logos stand clear of the page's controls.
+// The skin's logos, as painted, stand clear of the page's controls.
 QStringList SkinLogoFaults(TForm_Main* page, const QString& pageName, const std::vector<TSkinPart>& parts) {
   QStringList faults;
   for (const TSkinPart& part : parts) {
@@ -517,6 +517,8 @@ QStringList PageLayoutFaults(TForm_Main* page) {
   const QString pageName = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
   const std::vector<TSkinPart> parts = PageSkinParts(page);
   const QRect frame = PageFrame(parts);
+  // The logo as the user saw it painted, before a grab below paints the background anew.
+  faults << SkinLogoFaults(page, pageName, Form_Draw->PaintedSkinParts);
   QList<QPair<QWidget*, QString>> reserved;
   for (QWidget* b : Form_Draw->SectionButtons())
     if (Shown(b)) reserved << qMakePair(static_cast<QWidget*>(b), QStringLiteral("the section button"));
@@ -552,7 +554,7 @@ QStringList PageLayoutFaults(TForm_Main* page) {
     faults << RunIntoFaults(top, [&pageName](QWidget* w) { return pageName + u'/' + NameOf(w); });
   }
   faults << CaptionCoveredFaults(parts) << EmptyTitleBandFaults(page, pageName, parts);
-  faults << SkinLogoFaults(page, pageName, parts) << CoveringWindowFaults(page, pageName);
+  faults << CoveringWindowFaults(page, pageName);
   if (shownControls == 0 && !dynamic_cast<TPlaceholderPage*>(page))
     faults << pageName + QStringLiteral(": shows no control of its own");
   faults.removeIf(OpenFault);
