@@ -1807,12 +1807,10 @@ void TForm_TC_Info::TimerShowTimer() {
     for (int r = grid->TitleOffset(); r < grid->TitleOffset() + count && r < grid->RowCount(); ++r)
       if (const QRect cell = grid->GetCellBounds(grid->IndicatorOffset(), r); !cell.isEmpty()) lastRowBottom = cell.bottom();
     const QRect rows(view->mapToGlobal(QPoint(0, 0)), QSize(view->width(), lastRowBottom + 1));
-    if (frameGeometry().intersects(rows)) {
-      const int below = rows.bottom() + 8;
-      const int barTop = Form_Draw->AA_Button_Next->mapToGlobal(QPoint(0, 0)).y() - 4;
-      const int bottom = std::min(view->mapToGlobal(QPoint(0, view->height())).y(), barTop);
-      move(x(), below + height() <= bottom ? below : std::max(rows.bottom() + 1, barTop - height()));
-    }
+    // At the foot of the grid, where rows come last; below the rows when they reach it.
+    const int barTop = Form_Draw->AA_Button_Next->mapToGlobal(QPoint(0, 0)).y() - 4;
+    const int foot = std::min(view->mapToGlobal(QPoint(0, view->height())).y(), barTop) - 8 - height();
+    move(x(), foot > rows.bottom() ? foot : std::min(rows.bottom() + 8, barTop - height()));
   }
   show();
   TimerClose.start();

@@ -282,7 +282,11 @@ QStringList UntranslatedPrintedTexts(const QString& printed, const QMap<QString,
   QStringList translations;
   for (const QStringList& t : translated) translations << t;
   std::sort(translations.begin(), translations.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-  for (const QString& t : std::as_const(translations)) text.replace(t, QStringLiteral(" | "));
+  for (const QString& t : std::as_const(translations))
+    if (t.size() > 1)
+      text.replace(QRegularExpression(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(t) + QStringLiteral("(?!\\w)"),
+                                      QRegularExpression::UseUnicodePropertiesOption),
+                   QStringLiteral(" | "));
   QStringList faults;
   for (auto it = translated.cbegin(); it != translated.cend(); ++it) {
     const QRegularExpression english(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(it.key()) + QStringLiteral("(?!\\w)"),

@@ -62,6 +62,7 @@
 #include "documents/uRevisionBookReports.h"
 #include "app/uSections.h"
 #include "app/uQ.h"
+#include "app/uTextOr.h"
 #include "documents/core/uDataModule_Print_Revision.h"
 #include "drawings/core/uPowerSupplyReport.h"
 #include "app/ui/uReportHeader.h"
@@ -761,9 +762,9 @@ class Road : public qvtest::RoadFixture {
       SCOPED_TRACE(l.code);
       Form_Welcome->ChangeLanguage(QString::fromLatin1(l.code), l.id, true);
       EXPECT_TRUE(qvtest::PageTimersFired());
-      click(Form_Draw->AA_Button_Project);
-      TForm_Main* at = Form_Draw->CurrentPage;
-      if (at == Form_Welcome) click(Form_Welcome->AA_Button_Open_Project);
+      // The project list, as the welcome page's OPEN PROJECT opens it.
+      Form_Welcome->OpenProjectClick();
+      EXPECT_TRUE(qvtest::PageTimersFired());
       arrivedAt(Form_Open_Project, "open-project");
       TAA_DBGrid* projects = Form_Open_Project->AA_DBGrid_Search;
       EXPECT_TRUE(QTest::qWaitFor([projects] { return gridRows(projects) >= 0; }, 2000)) << "the list is not filled";
@@ -811,7 +812,15 @@ class Road : public qvtest::RoadFixture {
       ASSERT_FALSE(book.isEmpty()) << "no book; messages: " << answerer.Texts.join(" | ").toStdString();
       if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty())
         QFile::copy(book, shots + QStringLiteral("/road-revision-book-%1.pdf").arg(QString::fromLatin1(l.code)));
-      const QString text = pdftools::Run(QStringLiteral("pdftotext"), {book, QStringLiteral("-")});
+      // The book's own pages: the appendix holds the user's stored documents as they were written.
+      const QString contents = pdftools::Text(book, 2, 2);
+      const QRegularExpression appendixRow("^\\s*" + QRegularExpression::escape(TextOr("_Text_Appendix", "APPENDIX")) + "\\s+(\\d+)\\s*$",
+                                           QRegularExpression::MultilineOption);
+      const QRegularExpressionMatch appendix = appendixRow.match(contents);
+      EXPECT_TRUE(appendix.hasMatch()) << contents.toStdString();
+      const int ownPages = appendix.hasMatch() ? appendix.captured(1).toInt() + 1 : pdftools::Info(book, "Pages").toInt();
+      const QString text = pdftools::Run(QStringLiteral("pdftotext"),
+                                         {QStringLiteral("-l"), QString::number(ownPages), book, QStringLiteral("-")});
       ASSERT_FALSE(text.isEmpty());
       // The selection sheet and the power-supply page of each grouping, printed alone: their
       // texts whole in the language.
@@ -835,12 +844,14 @@ class Road : public qvtest::RoadFixture {
       // What the user named (rooms, groupings, drawings, the project) is printed as typed.
       QString ownTexts = text;
       for (const char* sql : {"SELECT RO_SHORT_NAME FROM ROOM", "SELECT GR_SHORT_NAME FROM GROUPS",
-                              "SELECT DR_SHORT_NAME FROM DRAWING"}) {
+                              "SELECT DR_SHORT_NAME FROM DRAWING", "SELECT RE_SHORT_LABEL FROM REVISION",
+                              "SELECT CO_LONG_NAME FROM COMPANY"}) {
         TQ_User names;
         names.SQL().SetText(QString::fromLatin1(sql));
         names.Open();
         for (names.First(); !names.Eof(); names.Next())
-          if (const QString n = names.Fields()[0]->AsString().trimmed(); !n.isEmpty()) ownTexts.replace(n, QStringLiteral(" | "));
+          if (const QString n = names.Fields()[0]->AsString().trimmed(); !n.isEmpty())
+            ownTexts.replace(n, QStringLiteral(" | "), Qt::CaseInsensitive);
       }
       const QMap<QString, QStringList> translated = qvtest::TranslatedEnglishTexts();
       EXPECT_GT(translated.size(), 300) << "the texts the language translates are not found";
