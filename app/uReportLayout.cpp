@@ -208,6 +208,8 @@ void PrepareReportHeader(TppBand* band, TppImage* left, TppImage* right, const Q
 void PrepareHeader(const TReportHeader& h, const std::function<QString()>& groupText) {
   TppCustomReport* report = h.Band ? h.Band->Report() : nullptr;
   SetReportLanguage(report);
+  // In the language of the print: a report made before a change of language prints in the new one.
+  h.ppLabel_PublishedBy->Caption = TextOr("_Report_Published_By", "PUBLISHED BY");
   if (report) placeAcross(h, printableWidth(report));
   const QString paper = report ? report->PrinterSetup.PaperName : QStringLiteral("A4");
   PrepareReportHeader(h.Band, h.ppImage_Title_Left, h.ppImage_Title_Right, paper, h.ppLabel_PublishedBy, h.ppLabel_Title,
@@ -302,6 +304,8 @@ void SetReportLanguage(TppProducer* producer) {
 
 bool PrintReport(TppProducer* report) {
   if (!report) return false;
+  // Its print dialog in the language of the print, whatever the language it was made in.
+  SetReportLanguage(report);
   const bool printed = report->Print();
   QCoreApplication::processEvents();
   return printed;

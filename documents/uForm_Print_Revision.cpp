@@ -218,7 +218,12 @@ void TForm_Print_Revision::layoutControls() {
   Label_PageStart->move(Label_PageStart->x(), y);
   row(JvSpinEdit_PageStart, 30);
   row(Label_ExportDir, 38);
-  Label_Technical_Data->move(Label_Technical_Data->x(), y);
+  // The caption as wide as its text in the language in use, the link after it.
+  Label_Technical_Data->setGeometry(Label_Technical_Data->x(), y,
+                                    Label_Technical_Data->fontMetrics().horizontalAdvance(Label_Technical_Data->text()) + 4,
+                                    Label_Technical_Data->height());
+  const int link = Label_Technical_Data->geometry().right() + 6;
+  PJHotLabel_TOVRANE->setGeometry(link, PJHotLabel_TOVRANE->y(), std::max(0, width() - link - 20), PJHotLabel_TOVRANE->height());
   row(PJHotLabel_TOVRANE, 24);
   resize(width(), y + 70);  // and the bar of PRINT and CLOSE
 }

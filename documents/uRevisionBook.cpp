@@ -703,7 +703,9 @@ QString TRevisionBook::Run() {
     Progress(TextOr("_Text_Printing_PDF_file", "Printing the PDF file"));
     WritePdfLog(QStringLiteral("start printing ") + merge.DestinationFile);
     if (Options.PrinterManager) {
-      // The print dialog, preset to PDF output into the revision's folder, takes it from here.
+      // The print dialog, preset to PDF output into the revision's folder, takes it from here; it
+      // speaks the user's language.
+      SetReportLanguage(&reader);
       reader.PDFSettings.OutputFile = GetRevisionFolder() + folderName + QStringLiteral(".pdf");
       reader.ShowPrintDialog = true;
       if (!reader.Print()) WritePdfLog(reader.LastError());

@@ -25,6 +25,7 @@
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/report/ppReport.h"
+#include "platform/report/ppText.h"
 #include "selection/uGroup_Recalculation.h"
 #include "selection/uSelection_Calculation.h"
 #include "selection/uSelection_Calculation_Sub.h"
@@ -357,7 +358,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
         row(TextOr("_Text_Connection_Rate", "Connection rate"), withUnit(value("GR_OU_CONNEXION_RATE"), "%"),
             "ppDBText_Connection_Rate");
       if (nonZero(value("GR_OU_AVAILABLE_HP")))
-        row(TextOr("_Text_Available_Power", "Available power"), withUnit(value("GR_OU_AVAILABLE_HP"), "HP"),
+        row(TextOr("_Text_Available_Power", "Available power"), withUnit(value("GR_OU_AVAILABLE_HP"), TextOr("_HorsePowerUnit", "HP").toUtf8().constData()),
             "ppDBText_Available_Power");
       top = std::max(top, pictureBottom);
     }
@@ -482,6 +483,11 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   for (const TArticleColumn& c : columns) {
     TppLabel* caption = AddReportLabel(room->HeaderBand(), c.Caption, captionLeft, 8, c.Width - 1, 7, true, 4);
     caption->WordWrap = true;
+    // A word is never broken: a caption whose longest word is wider than its column is set smaller.
+    int longest = 0;
+    for (const QString& word : c.Caption.split(u' ', Qt::SkipEmptyParts)) longest = std::max(longest, ppTextWidth(caption->Font, word));
+    if (longest > caption->Bounds().width())
+      caption->Font.Size = std::max(5.0, std::floor(caption->Font.Size * caption->Bounds().width() / longest * 2) / 2);
     captionLeft += c.Width;
   }
   TppBand* detail = r->DetailBand();

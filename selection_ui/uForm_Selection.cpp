@@ -1796,6 +1796,22 @@ void TForm_TC_Info::TimerShowTimer() {
   Label_TC_Info->move(12, Image_Logo->y() + Image_Logo->height() + 8);
   resize(width, Label_TC_Info->y() + Label_TC_Info->height() + 12);
   if (Form_Draw) move(Form_Draw->geometry().center() - rect().center());
+  // Never over the rows the user is working on: under the grid's last row when there is room in
+  // the grid, else above the bottom bar.
+  if (Form_Draw && Form_Selection && Form_Selection->AA_DBGrid_IU_Selection && Form_Selection->AA_DBGrid_IU_Selection->isVisible()) {
+    TAA_DBGrid* grid = Form_Selection->AA_DBGrid_IU_Selection;
+    QWidget* view = grid->viewport();
+    const TDataSet* data = grid->GetDataSource() ? grid->GetDataSource()->DataSet() : nullptr;
+    const int count = data && data->Active() ? data->RecordCount() : 0;
+    int lastRowBottom = 0;
+    for (int r = grid->TitleOffset(); r < grid->TitleOffset() + count && r < grid->RowCount(); ++r)
+      if (const QRect cell = grid->GetCellBounds(grid->IndicatorOffset(), r); !cell.isEmpty()) lastRowBottom = cell.bottom();
+    const QRect rows(view->mapToGlobal(QPoint(0, 0)), QSize(view->width(), lastRowBottom + 1));
+    // At the foot of the grid, where rows come last; below the rows when they reach it.
+    const int barTop = Form_Draw->AA_Button_Next->mapToGlobal(QPoint(0, 0)).y() - 4;
+    const int foot = std::min(view->mapToGlobal(QPoint(0, view->height())).y(), barTop) - 8 - height();
+    move(x(), foot > rows.bottom() ? foot : std::min(rows.bottom() + 8, barTop - height()));
+  }
   show();
   TimerClose.start();
 }

@@ -129,9 +129,21 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   AA_CheckBox_Temperature->setGeometry(135, 48, 155, 20);
   Panel_Temperature = Named(new TAA_PanelStd(Panel_Parameters), "Panel_Temperature");
   Panel_Temperature->setGeometry(135, 70, 155, 160);
-  texts_.Constant(NewLabel(Panel_Temperature, "Label_Grouping_Temperatures", QStringLiteral("GROUPING TEMPERATURES"),
-                           QRect(0, 0, 155, 18), TTextLook().Bolded()),
-                  QStringLiteral("_Lib_Grouping_Temperatures"));
+  // One long word in some languages: set smaller until it fits the column, never cut.
+  QLabel* groupingTemperatures = NewLabel(Panel_Temperature, "Label_Grouping_Temperatures", QStringLiteral("GROUPING TEMPERATURES"),
+                                          QRect(0, 0, 155, 18), TTextLook().Bolded());
+  texts_.AddConstant(QStringLiteral("_Lib_Grouping_Temperatures"), QStringLiteral("GROUPING TEMPERATURES"),
+                     [groupingTemperatures, designed = groupingTemperatures->font()](const QString& text) {
+                       QFont font = designed;
+                       const bool pixels = font.pointSizeF() <= 0;
+                       while ((pixels ? font.pixelSize() > 8 : font.pointSizeF() > 6) &&
+                              QFontMetrics(font).horizontalAdvance(text) > groupingTemperatures->width()) {
+                         if (pixels) font.setPixelSize(font.pixelSize() - 1);
+                         else font.setPointSizeF(font.pointSizeF() - 0.5);
+                       }
+                       groupingTemperatures->setFont(font);
+                       groupingTemperatures->setText(text);
+                     });
   texts_.Constant(NewLabel(Panel_Temperature, QString(), QStringLiteral("COOLING MODE"), QRect(0, 20, 155, 18),
                            TTextLook().Bolded()),
                   QStringLiteral("_Lib_Cooling_Mode"));

@@ -1,6 +1,8 @@
 #include "app/ui/uForm_Ancestor_Popup.h"
 
+#include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
+#include "app/ui/uForm_Draw.h"
 #include "app/ui/uResize.h"
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
@@ -46,7 +48,13 @@ void TForm_Ancestor_Popup::PlacePopup() {
   const QWidget* main = UiMainWindow();
   if (!main) return;
   const QRect client = main->geometry();
-  move(client.width() + client.left() - width(), client.height() + client.top() - height());
+  int bottom = client.height() + client.top();
+  // Above the bottom bar: PREVIOUS, NEXT and CLOSE stay in reach while the popup is open.
+  if (Form_Draw && main == Form_Draw)
+    for (const QWidget* button : {static_cast<QWidget*>(Form_Draw->AA_Button_Close), static_cast<QWidget*>(Form_Draw->AA_Button_Previous),
+                                  static_cast<QWidget*>(Form_Draw->AA_Button_Next)})
+      if (button && button->isVisible()) bottom = std::min(bottom, button->mapToGlobal(QPoint(0, 0)).y() - 4);
+  move(client.width() + client.left() - width(), std::max(client.top(), bottom - height()));
 }
 
 void TForm_Ancestor_Popup::resizeEvent(QResizeEvent*) {

@@ -133,8 +133,8 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   Image_Background->setGeometry(0, 0, 1024, 743);
   Image_Background->Paint = [this](QPainter& p) {
     if (CurrentPage)
-      SkinManager()->PaintBackground(p, Image_Background->size(), CurrentPage->SkinStyle, CurrentPage->SkinVariant, 0,
-                                     SkinContext());
+      PaintedSkinParts = SkinManager()->PaintBackground(p, Image_Background->size(), CurrentPage->SkinStyle,
+                                                        CurrentPage->SkinVariant, 0, SkinContext());
   };
   Label_Top_Left =
       NewLabel(this, "Label_Top_Left", QString(), QRect(30, 24, 160, 20), TTextLook().Sized(13).Coloured(Qt::white));
@@ -565,7 +565,11 @@ TSkinContext TForm_Draw::SkinContext() const {
   TSkinContext context;
   context.LastSectionButton = AA_Button_Commission->geometry();
   context.WelcomePageExists = WelcomePageExists();
-  if (CurrentPage) context.HiddenTitleBands = CurrentPage->HiddenTitleBands;
+  if (CurrentPage) {
+    context.HiddenTitleBands = CurrentPage->HiddenTitleBands;
+    for (QWidget* control : CurrentPage->FormControls())
+      if (control->parentWidget() == this && control->isVisible()) context.TakenAreas << control->geometry();
+  }
   context.TopTitleLeft = topTitleLeft_;
   if (CurrentSection && CurrentSection->Steps.GetCurrentStep()) {
     if (auto* button = qobject_cast<QWidget*>(CurrentSection->Button())) context.CurrentSectionButton = button->geometry();

@@ -102,6 +102,8 @@ class TForm_Draw : public QWidget, public IFormControls {
   void MakeDraggable(const QList<QWidget*>& extra = {});
   // The main window's state the background painter needs.
   TSkinContext SkinContext() const;
+  // The skin's pieces as the background was painted last (where the user saw them).
+  std::vector<TSkinPart> PaintedSkinParts;
   // The current page's background is drawn again before the window's next paint.
   void PaintPageBackground();
 

@@ -235,8 +235,13 @@ std::vector<TSkinPart> TSkinManager::PaintBackground(QPainter& p, QSize size, in
   if (bandBR) DrawPicture(p, "ImageBand_BR", QPoint(w - bandBR->width() - outerRight + 8, bandLine), parts);
   if (style == 3) DrawPicture(p, "ImageWelcome", QPoint(88, 83), parts);
   if (style == 1) DrawPicture(p, "ImageLogo_Business", QPoint(270, 245), parts);
+  // The logo only where the page's controls leave its place free: whole, or not at all.
   if (style == 2 || style == 4 || style == 5 || style == 6)
-    if (const QPixmap* logo = pic("ImageLogo_Short")) DrawPicture(p, "ImageLogo_Short", QPoint(w - logo->width() - 50, 80), parts);
+    if (const QPixmap* logo = pic("ImageLogo_Short")) {
+      const QRect place(QPoint(w - logo->width() - 50, 80), logo->size());
+      if (std::none_of(context.TakenAreas.begin(), context.TakenAreas.end(), [&place](const QRect& r) { return r.intersects(place); }))
+        DrawPicture(p, "ImageLogo_Short", place.topLeft(), parts);
+    }
   if (style >= 1 && style <= 6) DrawPicture(p, "ImageWire", QPoint(120, 125), parts);
   if (style == 3 && context.WelcomePageExists) DrawPicture(p, "ImageLokringInside", QPoint(w - 720, h - 300), parts);
 

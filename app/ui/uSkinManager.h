@@ -1,6 +1,7 @@
 // Painter of the windows' backgrounds from the picture holder's pieces, and rounded windows.
 #pragma once
 
+#include <QList>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -53,6 +54,8 @@ struct TSkinContext {
   // Bit i: the variant's i-th title band is left out, its block being hidden (an empty dark band
   // would read as a title missing).
   quint32 HiddenTitleBands = 0;
+  // Where the page's own controls stand: the skin's logo is left out rather than half hidden.
+  QList<QRect> TakenAreas;
 };
 
 // One piece of an element: a picture, or a skin picture's name, drawn when the piece is first used

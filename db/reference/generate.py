@@ -578,9 +578,13 @@ def outdoor_units(iu_by_code):
         # main pipe; a room unit has no branch.
         after_first = total if room else txt(int(int(total) * 0.8))
         pk_twin = packaged and tc not in ("MULTI", "MONO")
-        desc = "Outdoor unit %s %s HP" % (dict((c[0], c[2]) for c in CATEGORIES)[tc], num(hp))
+        line_name = dict((c[0], c[2]) for c in CATEGORIES)[tc]
+        desc = "Outdoor unit %s %s HP" % (line_name, num(hp))
         if e.get("desc"):
             desc += ", " + e["desc"]
+        # The description is what the product description calls the model: it has its translations.
+        TEXTS.setdefault(desc, (desc, "Unité extérieure %s %s CV" % (line_name, num(hp)),
+                                "Außengerät %s %s PS" % (line_name, num(hp))))
         kit = None if room else kit_for(hp, three)
         OU_INFO[code] = dict(tc=tc, hp=hp, maxhp=maxhp, maxiu=maxiu, boxes=boxes, kit=kit, liq=liq, gas=gas,
                              hpgas=hpgas if three else None, three=three, room=room, refr=refr,
@@ -1143,7 +1147,7 @@ TRANSLATED = [("COUNTRY", "CU_COUNTRY"), ("TYPE_OF_USER", "TU_TYPE_OF_USER"), ("
               ("CHBOX", "CH_DESCRIPTION"), ("REMOTE_CONTROL_SWITCH", "RC_DESCRIPTION"),
               ("INFRARED_RECEIVER_TYPE", "IR_DESCRIPTION"), ("CENTRAL_STATION_SYSTEM", "SS_DESCRIPTION"),
               ("TIMER", "TI_DESCRIPTION"), ("SCREEN", "SC_DESCRIPTION"), ("REMOTE_SENSOR", "RS_DESCRIPTION"),
-              ("DRAVOLENTI_KIT", "DK_DESCRIPTION")]
+              ("DRAVOLENTI_KIT", "DK_DESCRIPTION"), ("OUTDOOR_UNIT", "OU_DESCRIPTION")]
 
 
 def translation():
@@ -1753,10 +1757,12 @@ def pictures():
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    files = [general(), translation(), lines()]
+    files = [general(), lines()]
     iu_file, units = indoor_units()
     files[-1].rows("TC_IT", ["IT_CODE", "TC_CODE"], type_links(units))
     ou_file, offered, combos = outdoor_units({u["code"]: u for u in units})
+    # Written once the outdoor units' descriptions have their texts.
+    files.insert(1, translation())
     INDOOR_UNITS.extend(units)
     files += [iu_file, ou_file, combinations(combos, None), factors(offered, units), piping(), press_fittings(), switches(), controls(units), documents(), pictures(),
               load_calculation()]

@@ -8,6 +8,7 @@
 #include "platform/data/TMemTable.h"
 #include "platform/report/ppPipeline.h"
 #include "platform/report/ppReport.h"
+#include "platform/report/ppText.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ void TPowerSupplyReport::build() {
   double top = 8;
   for (const auto& v : values) {
     TppLabel* caption = label(detail, QString::fromLatin1(v.caption), 60, top, 45);
-    dbText(detail, DBPipeline_Power_Supply, v.field, 106, top, 78);
+    captions_ << caption;
+    values_ << dbText(detail, DBPipeline_Power_Supply, v.field, 106, top, 78);
     if (QLatin1String(v.field) == QLatin1String("FI_MAXIMUM_INTENSITY")) {
       ppLabel_Max_Current = caption;
       caption->SetName(QStringLiteral("ppLabel_Max_Current"));
@@ -116,7 +118,10 @@ void TPowerSupplyReport::build() {
     }
     top += 5.2;
   }
-  r->BeforePrint = [this](TppProducer*) { ppImage_Earth->LoadPicture(png(EarthPicture(Printing))); };
+  r->BeforePrint = [this](TppProducer*) {
+    ppImage_Earth->LoadPicture(png(EarthPicture(Printing)));
+    placeValues();
+  };
 
   // The firm's footer under the two notes on the wire sizes.
   TppBand* footer = AddReportFooter(r).Band;
@@ -131,6 +136,28 @@ void TPowerSupplyReport::build() {
                                "by using connector CN20 instead of CN21."),
         0, 10, 184.6, 8)
       ->WordWrap = true;
+}
+
+void TPowerSupplyReport::placeValues() {
+  if (captions_.isEmpty() || values_.isEmpty()) return;
+  constexpr int kGap = 1500;  // micrometres between a caption and its value
+  const int left = captions_.first()->Bounds().left();
+  const int right = values_.first()->Bounds().right();
+  int widest = 0;
+  for (const TppLabel* caption : std::as_const(captions_)) widest = std::max(widest, ppTextWidth(caption->Font, caption->Caption));
+  // As designed while the captions fit; never narrower than that.
+  const int valueLeft = std::max(106000, left + widest + kGap);
+  for (TppLabel* caption : std::as_const(captions_)) {
+    QRect b = caption->Bounds();
+    b.setWidth(valueLeft - kGap - left);
+    caption->SetBounds(b);
+  }
+  for (TppDBText* value : std::as_const(values_)) {
+    QRect b = value->Bounds();
+    b.setLeft(valueLeft);
+    b.setRight(std::max(valueLeft + 20000, right));
+    value->SetBounds(b);
+  }
 }
 
 void TPowerSupplyReport::Load(int drawingId, const QString& groupName) {

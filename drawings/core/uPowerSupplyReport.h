@@ -41,4 +41,9 @@ class TPowerSupplyReport : public QObject {
 
  private:
   void build();
+  // The captions of the values and the values, side by side: the values start after the widest
+  // caption in the language of the print.
+  void placeValues();
+  QList<TppLabel*> captions_;
+  QList<TppDBText*> values_;
 };

@@ -49,34 +49,57 @@ void PlaceImage(TppImage* image, std::shared_ptr<const TppPaintedPicture> pictur
 
 // The rows of the piping-rule table in their printed order: length rules, then height rules
 // (0 stands for the oil-trap row).
+// Each caption with the key of its translation, as the rules' popup on screen has it.
 struct TRuleCaption {
   int Control;
+  const char* Key;
   const char* Caption;
 };
 const TRuleCaption kLengthRules[] = {
-    {1, "Max length between OU and furthest IU"},
-    {14, "Max length between OU and furthest multikit"},
-    {6, "Max length between the first multikit and each IU"},
-    {3, "Max total length from first multikit to all IU"},
-    {9, "Max length from each multikit to IU"},
-    {20, "Max length from each multikit to IU <= 2HP"},
-    {21, "Balancing rule : Ratio"},
-    {22, "Balancing rule : Max Length between first and last IU"},
-    {2, "Max total length from OU to all IU"},
-    {12, "Max total length after a CH Box (XB6/XB10)"},
-    {16, "Max length difference between IU (Twin)"},
-    {17, "Max length difference between IU (Triple)"},
-    {18, "Max length difference between IU (Quad)"},
+    {1, "_Rule_DR_LEN_OU_IU", "Max length between OU and furthest IU"},
+    {14, "_Rule_DR_LEN_OU_MK", "Max length between OU and furthest multikit"},
+    {6, "_Rule_DR_LEN_FIRST_MKIT_IU", "Max length between the first multikit and each IU"},
+    {3, "_Rule_DR_LEN_TOTAL_FIRST_MKIT_IU", "Max total length from first multikit to all IU"},
+    {9, "_Rule_DR_LEN_BTW_MKIT_AND_IU", "Max length from each multikit to IU"},
+    {20, "_Rule_DR_LEN_BTW_MKIT_AND_IU_2HP", "Max length from each multikit to IU <= 2HP"},
+    {21, "_Rule_DR_BAL_RULE_RATIO", "Balancing rule : Ratio"},
+    {22, "_Rule_DR_BAL_RULE_LEN_F_L_IU", "Balancing rule : Max Length between first and last IU"},
+    {2, "_Rule_DR_LEN_TOTAL", "Max total length from OU to all IU"},
+    {12, "_Rule_DR_LEN_TOTAL_AFTER_CHBOX", "Max total length after a CH Box (XB6/XB10)"},
+    {16, "_Rule_DR_LENGTH_BTW_IU_TWIN", "Max length difference between IU (Twin)"},
+    {17, "_Rule_DR_LENGTH_BTW_IU_TRIPLE", "Max length difference between IU (Triple)"},
+    {18, "_Rule_DR_LENGTH_BTW_IU_QUAD", "Max length difference between IU (Quad)"},
 };
 const TRuleCaption kHeightRules[] = {
-    {7, "Max height between OU to IU (OU higher)"},
-    {8, "Max height between OU to IU (OU lower)"},
-    {5, "Max height between IU"},
-    {13, "Max height between mulikit and IU"},
-    {0, "Oil trap height (OU higher)"},
-    {10, "Max height between CH Box"},
-    {11, "Max height between IU to same CH Box"},
+    {7, "_Rule_DR_LOWEST_IU", "Max height between OU to IU (OU higher)"},
+    {8, "_Rule_DR_HIGHTEST_IU", "Max height between OU to IU (OU lower)"},
+    {5, "_Rule_DR_HEIGHT_BTW_IU", "Max height between IU"},
+    {13, "_Rule_DR_HEIGHT_BTW_MK_AND_IU", "Max height between mulikit and IU"},
+    {0, "_Lib_Oil_Trap_Height", "Oil trap height (OU higher)"},
+    {10, "_Rule_DR_HEIGHT_BTW_CHBOX", "Max height between CH Box"},
+    {11, "_Rule_DR_HEIGHT_BTW_IU_SAME_CHBOX", "Max height between IU to same CH Box"},
 };
+
+// The legend's own texts, in the language of the print: read again each time it is filled.
+struct TLegendText {
+  const char* Key;
+  const char* English;
+};
+const TLegendText kLoadCaptions[3] = {{"_Report_Load_OU", "OU refrigerant load :"},
+                                      {"_Report_Load_Provided", "To be provided :"},
+                                      {"_Report_Load_Total", "Total refrigerant load :"}};
+const TLegendText kPipingLegend[4] = {{"_Caption_Piping_Legend", "Piping drawing legend"},
+                                      {"_Legend_LP_Gas_Sizes", "LP Gas pipe sizes are displayed in blue."},
+                                      {"_Legend_HP_Gas_Sizes", "HP Gas pipe sizes are displayed in red."},
+                                      {"_Legend_Liquid_Sizes", "Liquid pipe sizes are displayed in green."}};
+
+QString ruleCaption(int control) {
+  for (const TRuleCaption& r : kLengthRules)
+    if (r.Control == control) return TextOr(r.Key, r.Caption);
+  for (const TRuleCaption& r : kHeightRules)
+    if (r.Control == control) return TextOr(r.Key, r.Caption);
+  return QString();
+}
 
 QString fieldText(TDataSet* rules, const QString& name) {
   if (!rules || !rules->Active() || rules->IsEmpty()) return QString();
@@ -375,7 +398,7 @@ TDrawingReport::TDrawingReport(QObject* owner) : QObject(owner) {
     for (const TRuleCaption& rule : rules) {
       TDrawingRuleRow row;
       row.Control = rule.Control;
-      row.Caption = label(QString::fromLatin1(rule.Caption), 8);
+      row.Caption = label(TextOr(rule.Key, rule.Caption), 8);
       row.Current = label(QString(), 8);
       row.Max = label(QString(), 8);
       row.Current->Alignment = row.Max->Alignment = TppTextAlignment::taRightJustify;
@@ -408,10 +431,9 @@ TDrawingReport::TDrawingReport(QObject* owner) : QObject(owner) {
   ppLabel_Oil_Provided->SetVisible(false);
   legendOrder_ << ppLabel_Oil_Provided;
 
-  const char* loads[3] = {"OU refrigerant load :", "To be provided :", "Total refrigerant load :"};
   TppLabel** values[3] = {&ppLabel_Load_OU, &ppLabel_Load_Provided, &ppLabel_Load_Total};
   for (int i = 0; i < 3; ++i) {
-    ppLabel_Load_Caption[i] = label(QString::fromLatin1(loads[i]), 10, true);
+    ppLabel_Load_Caption[i] = label(TextOr(kLoadCaptions[i].Key, kLoadCaptions[i].English), 10, true);
     *values[i] = label(QString(), 10, true);
     (*values[i])->Alignment = TppTextAlignment::taRightJustify;
     legendOrder_ << ppLabel_Load_Caption[i];
@@ -436,13 +458,10 @@ TDrawingReport::TDrawingReport(QObject* owner) : QObject(owner) {
                << ppMemo_Warning_Branch_Restriction2 << ppMemo_Warning_IU_Not_On_Drawing << ppMemo_Warning_No_Length
                << ppMemo_Warning_Exceed_Length << ppMemo_Warning_Additional_Refrigerant << ppMemo_AvailablePiping;
 
-  const std::pair<const char*, QColor> sizes[] = {{"Piping drawing legend", Qt::black},
-                                                  {"LP Gas pipe sizes are displayed in blue.", QColor(0, 0, 255)},
-                                                  {"HP Gas pipe sizes are displayed in red.", QColor(255, 0, 0)},
-                                                  {"Liquid pipe sizes are displayed in green.", QColor(0, 128, 0)}};
-  for (const auto& [text, colour] : sizes) {
-    TppLabel* l = label(QString::fromLatin1(text), 9, PipingLegend.isEmpty());
-    l->Font.Color = colour;
+  const QColor colours[4] = {Qt::black, QColor(0, 0, 255), QColor(255, 0, 0), QColor(0, 128, 0)};
+  for (int i = 0; i < 4; ++i) {
+    TppLabel* l = label(TextOr(kPipingLegend[i].Key, kPipingLegend[i].English), 9, PipingLegend.isEmpty());
+    l->Font.Color = colours[i];
     PipingLegend << l;
     legendOrder_ << l;
   }
@@ -586,6 +605,21 @@ void TDrawingReport::FillLegend(TDrawingObject& document, TDataSet* rules) {
   TDrawingDocument& d = document.Document();
   const bool piping = d.DrawingType == 1;
   const bool regulation = d.DrawingType == 3;
+
+  // The legend's captions in the language of the print.
+  ppLabel_Title_Legend->Caption = TextOr("_Report_Legend", "LEGEND");
+  ppLabel_Title_Recommendation->Caption = TextOr("_Report_Recommendation", "RECOMMENDATION");
+  ppLabel_Length_Rules->Caption = TextOr("_Lib_Length_Piping_Rules", "Length Piping Rules");
+  ppLabel_Height_Rules->Caption = TextOr("_Lib_Height_Piping_Rules", "Height Piping Rules");
+  for (int i = 0; i < ColumnCaptions.size(); ++i)
+    ColumnCaptions[i]->Caption = i % 2 == 0 ? TextOr("_Lib_Rule_Current", "Current") : TextOr("_Lib_Rule_Max", "Max");
+  for (TDrawingRuleRow& row : RuleRows) row.Caption->Caption = ruleCaption(row.Control);
+  ppLabel_Oil_Provided->Caption =
+      TextOr("_Lib_Oil_To_Add", "If the total length is > 80 m, it is necessary to add oil. 0.4l of FVC68D type.");
+  for (int i = 0; i < 3; ++i) ppLabel_Load_Caption[i]->Caption = TextOr(kLoadCaptions[i].Key, kLoadCaptions[i].English);
+  for (int i = 0; i < PipingLegend.size() && i < 4; ++i)
+    PipingLegend[i]->Caption = TextOr(kPipingLegend[i].Key, kPipingLegend[i].English);
+  ppLabel_Main_Branch->Caption = TextOr("_Legend_Main_Branch", "Red Multikit = Main branch");
 
   // The rule table.
   const bool special = d.TechnologyCategory == QLatin1String("XOJ") || d.TechnologyCategory == QLatin1String("OXK") ||

@@ -636,6 +636,42 @@ TEST_F(RevisionBook, ThePrinterManagerTakesTheReports) {
   EXPECT_EQ(YbxFiles(), tempsBefore);
 }
 
+// The print dialog that takes the book speaks the user's language, whatever the language the
+// program started in.
+TEST_F(RevisionBook, ThePrintDialogSpeaksTheUsersLanguage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(SourcePath("resources/lang"));
+  const QString code = manager->LanguageCode;
+  auto back = qScopeGuard([&] {
+    lang.SetLanguageID(i18n::DefaultLanguageID);
+    manager->LanguageCode = code;
+  });
+  const struct {
+    quint32 id;
+    const char* code;
+    const char* title;
+  } languages[] = {{1036, "FR", "Imprimer"}, {1031, "DE", "Drucken"}};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.code);
+    ASSERT_TRUE(lang.SetLanguageID(l.id));
+    manager->LanguageCode = l.code;
+    TForm_Print_Revision* d = OpenDialog();
+    ASSERT_TRUE(d);
+    QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
+    d->AA_CheckBox_Cover->setChecked(true);
+    ASSERT_TRUE(d->AA_CheckBox_Export->isChecked());
+    ModalWatch modals;
+    QString title;
+    modals.Expect("QPrintDialog", [&](QWidget* w) {
+      title = w->windowTitle();
+      static_cast<QPrintDialog*>(w)->reject();
+    });
+    d->PrintRevisionBook();
+    EXPECT_EQ(title, QString::fromLatin1(l.title));
+    delete d;
+  }
+}
+
 // A revision folder that cannot be made ends the run with its message; nothing of the run stays
 // in the temporary folder.
 TEST_F(RevisionBook, AFolderThatCannotBeMadeEndsTheRunWithoutLeavingFiles) {

@@ -1,6 +1,9 @@
 // Every page of the program, hosted in the real main window as the program switches to it,
 // shows its controls inside its frame and its texts whole, in English, French and German.
 #include <QApplication>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
 #include <QFileDialog>
 #include <QScreen>
 #include <QTest>
@@ -33,6 +36,14 @@
 #include "selection_ui/uForm_Selection_KELDA.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uSelectionPages.h"
+#include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/ui/uSkinManager.h"
+#include "platform/data/TDataSet.h"
+#include "platform/data/TDataSource.h"
+#include "platform/report/ppReport.h"
+#include "platform/report/ppText.h"
+#include "app/uReportLayout.h"
 #include "tests/road/PageLayout.h"
 #include "tests/support/PageTimers.h"
 #include "tests/road/PageTexts.h"
@@ -159,6 +170,107 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
   }
   std::cout << "[ TEXTS    ] the same in every language: "
             << qvtest::TextsSameInEveryLanguage().join(QStringLiteral("; ")).toStdString() << std::endl;
+}
+
+// The check finds each kind of fault on a page made to have it: a text cut in a dialog, a caption
+// running into its value, a colon dropped alone under its caption, a word of a printed column
+// title broken over two lines, a printed caption longer than its place, a control over the skin's
+// logo, and a window of the program over NEXT or over a grid's rows.
+TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
+  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->show();
+  Form_Draw->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  Form_Welcome->NewProjectClick();
+  TAA_DBEdit* name = Form_Project->AA_DBEdit_Project_Name;
+  QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+  QTest::keyClicks(name, QStringLiteral("Tower"));
+  EXPECT_TRUE(qvtest::PageTimersFired());
+  // The project's page, with a grid of the project's rows (its revisions).
+  TForm_Main* page = Form_Draw->CurrentPage;
+  ASSERT_EQ(page, Form_Project.data());
+  TAA_DBGrid* grid = nullptr;
+  for (QWidget* control : page->FormControls())
+    if (auto* g = qobject_cast<TAA_DBGrid*>(control); g && g->isVisible() && !grid) {
+      TDataSet* rows = g->GetDataSource() ? g->GetDataSource()->DataSet() : nullptr;
+      if (rows && rows->Active() && rows->RecordCount() > 0) grid = g;
+    }
+  ASSERT_TRUE(grid) << "no grid with rows on the project's page";
+  ASSERT_TRUE(qvtest::PageLayoutFaults(page).isEmpty()) << qvtest::PageLayoutFaults(page).join('\n').toStdString();
+
+  const auto found = [](const QStringList& faults, const QString& part) {
+    return std::any_of(faults.begin(), faults.end(), [&part](const QString& f) { return f.contains(part); });
+  };
+  QFont bold = Form_Draw->font();
+  bold.setBold(true);
+  // On the page: a caption running into its value and a control over the skin's logo.
+  const QString caption = QStringLiteral("Section de la ligne d'alimentation :");
+  auto* runs = new QLabel(caption, page);
+  runs->setObjectName(QStringLiteral("Label_Runs"));
+  auto* value = new QLabel(QStringLiteral("5G2.5"), page);
+  value->setObjectName(QStringLiteral("Label_Value"));
+  auto* panel = new QFrame(page);
+  panel->setObjectName(QStringLiteral("Panel_Over_Logo"));
+  Form_Draw->grab();  // the background as painted now
+  QRect logo;
+  for (const TSkinPart& part : Form_Draw->PaintedSkinParts)
+    if (part.Name.startsWith(u"ImageLogo")) logo = part.Area;
+  ASSERT_FALSE(logo.isEmpty()) << "the page's skin draws no logo";
+  Form_Draw->ShowFormControls(page, true);
+  runs->setGeometry(300, 600, 120, 20);
+  value->setGeometry(420, 600, 80, 20);
+  panel->setGeometry(logo.center().x() - 20, logo.center().y() - 20, 40, 40);
+  const QStringList onPage = qvtest::PageLayoutFaults(page);
+  EXPECT_TRUE(found(onPage, "Label_Runs: its text \"" + caption + "\"")) << onPage.join('\n').toStdString();
+  EXPECT_TRUE(found(onPage, "Panel_Over_Logo")) << onPage.join('\n').toStdString();
+  for (QWidget* w : {static_cast<QWidget*>(runs), static_cast<QWidget*>(value),
+                     static_cast<QWidget*>(panel)})
+    delete w;
+
+  // Windows of the program over NEXT and over the grid's row.
+  const std::pair<QWidget*, const char*> covered[] = {{static_cast<QWidget*>(Form_Draw->AA_Button_Next), "AA_Button_Next"},
+                                                      {grid->viewport(), "the rows of"}};
+  for (const auto& [over, what] : covered) {
+    QWidget hint(Form_Draw, Qt::Tool | Qt::FramelessWindowHint);
+    hint.setObjectName(QStringLiteral("Hint"));
+    const QPoint at = over == grid->viewport() ? grid->viewport()->mapToGlobal(grid->GetCellBounds(grid->IndicatorOffset(), grid->TitleOffset()).center())
+                                                : over->mapToGlobal(over->rect().center());
+    hint.setGeometry(QRect(at - QPoint(30, 10), QSize(60, 20)));
+    hint.show();
+    const QStringList faults = qvtest::PageLayoutFaults(page);
+    EXPECT_TRUE(found(faults, QStringLiteral("the window Hint")) && found(faults, QString::fromLatin1(what)))
+        << what << ": " << faults.join('\n').toStdString();
+  }
+
+  // A dialog of its own whose caption is cut.
+  QDialog dialog;
+  auto* cut = new QLabel(QStringLiteral("DONNÉES TECHNIQUES :"), &dialog);
+  cut->setObjectName(QStringLiteral("Label_Technical_Data"));
+  cut->setFont(bold);
+  cut->setGeometry(20, 20, 100, 20);
+  const QStringList inDialog = qvtest::WindowLayoutFaults(&dialog, QStringLiteral("Dialog"));
+  EXPECT_TRUE(found(inDialog, "Dialog/Label_Technical_Data: text \"DONNÉES TECHNIQUES :\"")) << inDialog.join('\n').toStdString();
+
+  // A printed column title with a word wider than its column, and a caption longer than its place.
+  TppReport report;
+  TppLabel* title = AddReportLabel(report.TitleBand(), QStringLiteral("Programmateur"), 0, 0, 12, 7, true);
+  title->SetName(QStringLiteral("ppLabel_Timer"));
+  title->WordWrap = true;
+  TppLabel* label = AddReportLabel(report.TitleBand(), caption, 20, 0, 45, 9);
+  label->SetName(QStringLiteral("ppLabel_Line_Size"));
+  // A wrapped caption whose colon drops to a line of its own.
+  TppLabel* dropped = AddReportLabel(report.TitleBand(), caption, 80, 0, 60, 9);
+  dropped->SetName(QStringLiteral("ppLabel_Dropped"));
+  dropped->WordWrap = true;
+  QRect bounds = dropped->Bounds();
+  bounds.setWidth(ppTextWidth(dropped->Font, QStringLiteral("Section de la ligne d'alimentation")) + 200);
+  dropped->SetBounds(bounds);
+  const QStringList printed = qvtest::PrintedTextFaults(&report, QStringLiteral("Report"));
+  EXPECT_TRUE(found(printed, "Report/ppLabel_Dropped: \"" + caption + "\" leaves \":\" alone")) << printed.join('\n').toStdString();
+  EXPECT_TRUE(found(printed, "Report/ppLabel_Timer: the word \"Programmateur\"")) << printed.join('\n').toStdString();
+  EXPECT_TRUE(found(printed, "Report/ppLabel_Line_Size: \"" + caption + "\" needs")) << printed.join('\n').toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <functional>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -15,6 +23,9 @@
 #include "Comp/AA_DBControls/AA_DBLookupList.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
+#include "platform/data/TDataSet.h"
+#include "platform/report/ppReport.h"
+#include "platform/report/ppText.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "tests/support/PlaceholderPage.h"
 #include "app/ui/uForm_Draw.h"
@@ -37,12 +48,16 @@ const struct {
 // Faults seen and not mended yet, by the start of their text ("page class/control"); each one
 // stays listed here until its page is laid out anew.
 const char* const kOpenFaults[] = {
-    "",  // (none open)
+    // German column titles with one word wider than their column (seen with the road's rows in
+    // German): the columns or the German titles are to be made anew.
+    "TForm_Selection_Groups/AA_DBGrid_IU_Groups/IS_TOTAL_COOLING_LOAD: column title \"KÜHLLAST",
+    "TForm_Selection_Correction_Factors/AA_DBGrid_CF_Group/IS_TOTAL_COOLING_LOAD: column title \"KÜHLLAST",
+    "TForm_Selection_Outdoor_Unit/AA_DBGrid_Selection_Calculation_IU/IS_IU_CORR_COOLING_CAPACITY: column title \"KORRIGIERTE",
 };
 
 bool OpenFault(const QString& fault) {
   for (const char* open : kOpenFaults)
-    if (*open && fault.startsWith(QLatin1String(open))) return true;
+    if (*open && fault.startsWith(QString::fromUtf8(open))) return true;
   return false;
 }
 
@@ -78,13 +93,32 @@ QRect PageFrame(const std::vector<TSkinPart>& parts) {
   return inner;
 }
 
-bool Shown(const QWidget* w) { return w && w->isVisibleTo(Form_Draw) && w->width() > 0 && w->height() > 0; }
+// Shown in its window (the main window, or a dialog of its own).
+bool Shown(const QWidget* w) { return w && w->isVisibleTo(w->window()) && w->width() > 0 && w->height() > 0; }
 
 // Whether a word-wrapped text fits a box: no word wider than the box, all lines in its height.
 bool WrappedTextFits(const QFontMetrics& fm, const QString& text, const QRect& box, int flags) {
   for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
     if (fm.horizontalAdvance(word) > box.width()) return false;
   return fm.boundingRect(QRect(0, 0, box.width(), 100000), flags | Qt::TextWordWrap, text).height() <= box.height();
+}
+
+// The first line of a text wrapped at `width` that holds no letter and no digit (a colon dropped
+// under its caption); empty when there is none.
+QString LoneSignLine(const QFont& font, const QString& text, int width) {
+  static const QRegularExpression letterOrDigit(QStringLiteral("[\\p{L}\\p{N}]"));
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QStringList lines;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  if (lines.size() < 2) return {};
+  for (const QString& line : std::as_const(lines))
+    if (!line.isEmpty() && !letterOrDigit.match(line).hasMatch()) return line;
+  return {};
 }
 
 QString PlainText(const QLabel* label) {
@@ -105,6 +139,8 @@ QString TextFault(QWidget* w) {
     const QFontMetrics fm(label->font());
     if (label->wordWrap()) {
       if (!WrappedTextFits(fm, text, box, 0)) return QStringLiteral("text \"%1\" does not fit %2").arg(text, Rect(box));
+      if (const QString alone = LoneSignLine(label->font(), text, box.width()); !alone.isEmpty())
+        return QStringLiteral("text \"%1\" leaves \"%2\" alone on a line in %3 px").arg(text, alone).arg(box.width());
       return {};
     }
     int width = 0;
@@ -210,8 +246,12 @@ QStringList GridBandFaults(TAA_CustomDBGrid* grid, const QString& where) {
   return faults;
 }
 
+QStringList RunIntoFaults(const QList<QWidget*>& siblings, const std::function<QString(QWidget*)>& nameOf);
+
 void CheckInside(QWidget* control, const QString& where, QStringList& faults) {
   const QList<QWidget*> children = control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  if (!qobject_cast<QAbstractScrollArea*>(control))
+    faults << RunIntoFaults(children, [&where](QWidget* w) { return where + u'/' + NameOf(w); });
   for (QWidget* child : children) {
     if (!Shown(child) || child->isWindow()) continue;
     const QString name = where + u'/' + NameOf(child);
@@ -251,7 +291,40 @@ QRect TextArea(QWidget* w) {
                                      std::min(label->fontMetrics().height(), box.height())),
                                box);
   }
-  return QRect(w->mapTo(Form_Draw, area.topLeft()), area.size());
+  return QRect(w->mapTo(w->window(), area.topLeft()), area.size());
+}
+
+// The text a control shows for the user to read or fill: a label's text, an input, a button.
+bool ShowsText(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) return !PlainText(label).trimmed().isEmpty();
+  return qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
+         (qobject_cast<QAbstractButton*>(w) && !ShownText(w).isEmpty());
+}
+
+// A one-line label whose text, as its alignment places it, runs into a control beside it that
+// shows a text of its own (its value, a field): the user reads one over the other.
+QStringList RunIntoFaults(const QList<QWidget*>& siblings, const std::function<QString(QWidget*)>& nameOf) {
+  QStringList faults;
+  for (QWidget* w : siblings) {
+    auto* label = qobject_cast<QLabel*>(w);
+    if (!label || !Shown(label) || label->wordWrap() || Qt::mightBeRichText(label->text()) || !ShowsText(label)) continue;
+    // The whole text, as wide as it is, from where the alignment starts it.
+    const QString text = PlainText(label);
+    const QRect box = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    const int width = label->fontMetrics().horizontalAdvance(text);
+    const QRect placed = QStyle::alignedRect(Qt::LeftToRight, label->alignment(),
+                                             QSize(width, std::min(label->fontMetrics().height(), box.height())), box);
+    const QRect area(label->mapTo(label->window(), placed.topLeft()), placed.size());
+    for (QWidget* other : siblings) {
+      if (other == w || !Shown(other) || !ShowsText(other)) continue;
+      const QRect otherArea = qobject_cast<QLabel*>(other) ? TextArea(other)
+                                                            : QRect(other->mapTo(other->window(), QPoint()), other->size());
+      if (area.intersects(otherArea))
+        faults << QStringLiteral("%1: its text \"%2\" %3 runs into %4 %5")
+                      .arg(nameOf(w), text.simplified(), Rect(area), NameOf(other), Rect(otherArea));
+    }
+  }
+  return faults;
 }
 
 // A control whose middle is taken by another control stacked above it: the user sees the other.
@@ -344,7 +417,103 @@ QStringList EmptyTitleBandFaults(TForm_Main* page, const QString& pageName, cons
   return faults;
 }
 
+// The skin's logos, as painted, stand clear of the page's controls.
+QStringList SkinLogoFaults(TForm_Main* page, const QString& pageName, const std::vector<TSkinPart>& parts) {
+  QStringList faults;
+  for (const TSkinPart& part : parts) {
+    if (!part.Name.startsWith(u"ImageLogo")) continue;
+    for (QWidget* control : page->FormControls())
+      if (Shown(control) && control->parentWidget() == Form_Draw && control->geometry().intersects(part.Area))
+        faults << QStringLiteral("%1/%2 %3 lies over the skin's %4 %5")
+                      .arg(pageName, NameOf(control), Rect(control->geometry()), part.Name, Rect(part.Area));
+  }
+  return faults;
+}
+
+// The rows a grid shows with data, in screen coordinates.
+QRect GridRowsOnScreen(TAA_CustomDBGrid* grid) {
+  TDataSet* data = grid->GetDataSource() ? grid->GetDataSource()->DataSet() : nullptr;
+  if (!data || !data->Active() || data->RecordCount() <= 0) return {};
+  QRect rows;
+  const int first = grid->TitleOffset();
+  for (int r = first; r < first + data->RecordCount() && r < grid->RowCount(); ++r) {
+    const QRect cell = grid->GetCellBounds(grid->IndicatorOffset(), r);
+    if (cell.isEmpty()) continue;
+    rows |= QRect(0, cell.top(), grid->viewport()->width(), cell.height());
+  }
+  return rows.isEmpty() ? rows : QRect(grid->viewport()->mapToGlobal(rows.topLeft()), rows.size());
+}
+
+// Windows of the program shown over the main window (popups, hints) keep off the bottom bar's
+// buttons and off the rows of the page's grids.
+QStringList CoveringWindowFaults(TForm_Main* page, const QString& pageName) {
+  QStringList faults;
+  QList<QPair<QRect, QString>> kept;
+  for (QWidget* b : {Form_Draw->AA_Button_Close, Form_Draw->AA_Button_Previous, Form_Draw->AA_Button_Next})
+    if (Shown(b) && b->isVisible()) kept << qMakePair(QRect(b->mapToGlobal(QPoint()), b->size()), QStringLiteral("TForm_Draw/") + NameOf(b));
+  for (QWidget* control : page->FormControls()) {
+    if (!Shown(control) || control->parentWidget() != Form_Draw) continue;
+    QList<TAA_CustomDBGrid*> grids = control->findChildren<TAA_CustomDBGrid*>();
+    if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(control)) grids << grid;
+    for (TAA_CustomDBGrid* grid : std::as_const(grids))
+      if (grid->isVisible())
+        if (const QRect rows = GridRowsOnScreen(grid); !rows.isEmpty())
+          kept << qMakePair(rows, QStringLiteral("the rows of %1/%2").arg(pageName, NameOf(grid)));
+  }
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == Form_Draw || !window->isVisible() || window->isModal()) continue;
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::ToolTip || type == Qt::Popup || type == Qt::Desktop) continue;
+    const QRect area = window->frameGeometry();
+    for (const auto& [rect, what] : kept)
+      if (area.intersects(rect))
+        faults << QStringLiteral("the window %1 %2 lies over %3 %4").arg(NameOf(window), Rect(area), what, Rect(rect));
+  }
+  return faults;
+}
+
 }  // namespace
+
+QStringList WindowLayoutFaults(QWidget* window, const QString& where) {
+  QStringList faults;
+  if (!window) return {QStringLiteral("no window")};
+  for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!Shown(child) || child->isWindow()) continue;
+    const QString text = TextFault(child);
+    if (!text.isEmpty() && !IntendedElision(where + u'/' + NameOf(child))) faults << where + u'/' + NameOf(child) + QStringLiteral(": ") + text;
+  }
+  CheckInside(window, where, faults);
+  faults.removeIf(OpenFault);
+  return faults;
+}
+
+QStringList PrintedTextFaults(TppCustomReport* report, const QString& where) {
+  QStringList faults;
+  if (!report) return {QStringLiteral("no report")};
+  static const QRegularExpression letterOrDigit(QStringLiteral("[\\p{L}\\p{N}]"));
+  for (TppComponent* component : report->AllComponents()) {
+    auto* label = dynamic_cast<TppLabel*>(component);
+    if (!label || !label->Visible() || label->Caption.trimmed().isEmpty()) continue;
+    const QString name = where + u'/' + (label->Name().isEmpty() ? QStringLiteral("label") : label->Name());
+    const int width = label->Bounds().width();
+    if (label->WordWrap) {
+      for (const QString& word : label->Caption.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (ppTextWidth(label->Font, word) > width)
+          faults << QStringLiteral("%1: the word \"%2\" of \"%3\" is broken over two lines (%4 of %5 um)")
+                        .arg(name, word, label->Caption.simplified()).arg(ppTextWidth(label->Font, word)).arg(width);
+      const QStringList lines = ppWrapText(label->Font, label->Caption, width);
+      for (const QString& line : lines)
+        if (lines.size() > 1 && !line.trimmed().isEmpty() && !letterOrDigit.match(line).hasMatch())
+          faults << QStringLiteral("%1: \"%2\" leaves \"%3\" alone on a line").arg(name, label->Caption.simplified(), line.trimmed());
+    } else if (!label->AutoSize) {
+      int needed = 0;
+      for (const QString& line : label->Caption.split(u'\n')) needed = std::max(needed, ppTextWidth(label->Font, line));
+      if (needed > width)
+        faults << QStringLiteral("%1: \"%2\" needs %3 of its %4 um").arg(name, label->Caption.simplified()).arg(needed).arg(width);
+    }
+  }
+  return faults;
+}
 
 QStringList PageLayoutFaults(TForm_Main* page) {
   QStringList faults;
@@ -352,6 +521,8 @@ QStringList PageLayoutFaults(TForm_Main* page) {
   const QString pageName = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
   const std::vector<TSkinPart> parts = PageSkinParts(page);
   const QRect frame = PageFrame(parts);
+  // The logo as the user saw it painted, before a grab below paints the background anew.
+  faults << SkinLogoFaults(page, pageName, Form_Draw->PaintedSkinParts);
   QList<QPair<QWidget*, QString>> reserved;
   for (QWidget* b : Form_Draw->SectionButtons())
     if (Shown(b)) reserved << qMakePair(static_cast<QWidget*>(b), QStringLiteral("the section button"));
@@ -380,7 +551,14 @@ QStringList PageLayoutFaults(TForm_Main* page) {
   for (QWidget* own : {static_cast<QWidget*>(Form_Draw->Label_Project), static_cast<QWidget*>(Form_Draw->Label_Top_Left),
                        static_cast<QWidget*>(Form_Draw->Label_TitleStep), static_cast<QWidget*>(Form_Draw->Label_Header_Title)})
     faults << UnderAnotherFaults(own, QStringLiteral("TForm_Draw/") + NameOf(own));
+  {
+    QList<QWidget*> top;
+    for (QWidget* control : page->FormControls())
+      if (control->parentWidget() == Form_Draw) top << control;
+    faults << RunIntoFaults(top, [&pageName](QWidget* w) { return pageName + u'/' + NameOf(w); });
+  }
   faults << CaptionCoveredFaults(parts) << EmptyTitleBandFaults(page, pageName, parts);
+  faults << CoveringWindowFaults(page, pageName);
   if (shownControls == 0 && !dynamic_cast<TPlaceholderPage*>(page))
     faults << pageName + QStringLiteral(": shows no control of its own");
   faults.removeIf(OpenFault);

@@ -12,7 +12,12 @@
 #include "Comp/AA_DBControls/AA_DBGrids.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/ui/uForm_Draw.h"
+#include "platform/i18n/LangManager.h"
 #include "platform/report/ppReport.h"
+#include "tests/support/FirebirdTest.h"
+
+#include <QDirIterator>
+#include <QFile>
 
 namespace qvtest {
 
@@ -216,6 +221,82 @@ QStringList TTranslationCheck::Check(bool english, const QString& window, const 
   for (auto t = texts.cbegin(); t != texts.cend(); ++t)
     if (before.contains(t.key())) ++(before.value(t.key()) == t.value() ? Same : Translated);
   return UntranslatedTexts(before, texts);
+}
+
+namespace {
+
+QString Unescaped(const QString& literal) {
+  QString out;
+  for (qsizetype i = 0; i < literal.size(); ++i) {
+    if (literal[i] != u'\\' || i + 1 == literal.size()) {
+      out += literal[i];
+      continue;
+    }
+    const QChar c = literal[++i];
+    out += c == u'n' ? QChar(u'\n') : c == u't' ? QChar(u'\t') : c == u'r' ? QChar(u'\r') : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+QMap<QString, QStringList> TranslatedEnglishTexts() {
+  // A C++ string literal, whole (a text continued in the next literal is passed over).
+  const QString literal = QStringLiteral(R"re("((?:[^"\\\n]|\\.)*)")re");
+  // "key", "English" (a call or a table row) and {"English", "key"} (a table of report labels).
+  const QRegularExpression keyFirst(literal + QStringLiteral(R"re(\s*,\s*)re") + literal + QStringLiteral(R"re(\s*[,)}])re"));
+  const QRegularExpression textFirst(QStringLiteral(R"re(\{\s*)re") + literal + QStringLiteral(R"re(\s*,\s*"(_\w+)"\s*\})re"));
+  static const QRegularExpression key(QStringLiteral(R"re(^[A-Za-z_]\w*$)re"));
+  QMap<QString, QStringList> found;
+  const i18n::TLanguageManager& lang = i18n::LangManager();
+  auto take = [&](const QString& k, const QString& english) {
+    if (!key.match(k).hasMatch()) return;
+    const QString text = english.simplified(), translation = lang.GetConstant(k).simplified();
+    if (!Wordy(text) || text.contains(u'%') || translation.isEmpty() || translation == k) return;
+    if (translation.compare(text, Qt::CaseInsensitive) == 0) return;
+    if (!found[text].contains(translation)) found[text] << translation;
+  };
+  for (const char* folder : {"app", "canvas", "Comp", "controls", "documents", "drawings", "selection", "selection_ui"}) {
+    QDirIterator files(SourcePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile file(files.next());
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      const QString source = QString::fromUtf8(file.readAll());
+      for (auto m = keyFirst.globalMatch(source); m.hasNext();) {
+        const QRegularExpressionMatch pair = m.next();
+        take(pair.captured(1), Unescaped(pair.captured(2)));
+      }
+      for (auto m = textFirst.globalMatch(source); m.hasNext();) {
+        const QRegularExpressionMatch pair = m.next();
+        take(pair.captured(2), Unescaped(pair.captured(1)));
+      }
+    }
+  }
+  return found;
+}
+
+QStringList UntranslatedPrintedTexts(const QString& printed, const QMap<QString, QStringList>& translated) {
+  QString text = printed.simplified();
+  // The translations, longest first, leave their place: "Max." holds "Max", "gaz HP" holds "HP".
+  QStringList translations;
+  for (const QStringList& t : translated) translations << t;
+  std::sort(translations.begin(), translations.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& t : std::as_const(translations))
+    if (t.size() > 1)
+      text.replace(QRegularExpression(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(t) + QStringLiteral("(?!\\w)"),
+                                      QRegularExpression::UseUnicodePropertiesOption),
+                   QStringLiteral(" | "));
+  QStringList faults;
+  for (auto it = translated.cbegin(); it != translated.cend(); ++it) {
+    const QRegularExpression english(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(it.key()) + QStringLiteral("(?!\\w)"),
+                                     QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch m = english.match(text);
+    if (!m.hasMatch()) continue;
+    faults << QStringLiteral("\"%1\" is printed in English (\"%2\") where the language has \"%3\"")
+                  .arg(it.key(), text.mid(m.capturedStart(), 60).trimmed(), it.value().join(QStringLiteral("\" or \"")));
+  }
+  return faults;
 }
 
 QStringList TextsSameInEveryLanguage() {

@@ -35,6 +35,16 @@ class TTranslationCheck {
   QMap<QString, QMap<QString, QString>> english_;
 };
 
+// The English texts that the language in use translates, each with its translation: every text
+// the program asks for by its key with the English beside it in the sources (a call for a key's
+// text, a table of keys and texts), whose key the language gives another text.
+QMap<QString, QStringList> TranslatedEnglishTexts();
+
+// The English texts of `translated` that a printed text (a PDF's text in the language in use)
+// still holds, each once with what follows it; its translated texts are passed over first, so an
+// English word inside one of them is no fault.
+QStringList UntranslatedPrintedTexts(const QString& printed, const QMap<QString, QStringList>& translated);
+
 // The texts that are the same in every language, with why: one line each.
 QStringList TextsSameInEveryLanguage();
 

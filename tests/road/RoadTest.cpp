@@ -59,6 +59,15 @@
 #include "documents/uForm_Quotation.h"
 #include "documents/uForm_Commission.h"
 #include "documents/uForm_Print_Revision.h"
+#include "documents/uRevisionBookReports.h"
+#include "app/uSections.h"
+#include "app/uQ.h"
+#include "app/uTextOr.h"
+#include "documents/core/uDataModule_Print_Revision.h"
+#include "drawings/core/uPowerSupplyReport.h"
+#include "app/ui/uReportHeader.h"
+#include "app/uDataModule_Project.h"
+#include "platform/report/ppReport.h"
 #include "documents/uForm_Product_Description.h"
 #include "app/uPDF.h"
 #include "app/uProjectFolders.h"
@@ -74,6 +83,7 @@
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/PageLayout.h"
+#include "tests/road/PageTexts.h"
 #include "tests/support/PageTimers.h"
 #include "tests/road/RoadFixture.h"
 #include "tests/support/GridClicks.h"
@@ -742,6 +752,118 @@ class Road : public qvtest::RoadFixture {
     for (auto it = starts.cbegin(); it != starts.cend(); ++it) last = std::max(last, it.value());
     EXPECT_LE(last, pages);
   }
+  // The same book in French and in German, the language chosen as on the welcome page (the
+  // catalogue's texts with it) and the project taken again: no English text that the language
+  // translates is left in it.
+  void BookInEachLanguage() {
+    const struct {
+      const char* code;
+      int id;
+    } languages[] = {{"FR", 1036}, {"DE", 1031}};
+    // English again afterwards, whatever happens on the way.
+    const auto english = qScopeGuard([] {
+      if (Form_Welcome) Form_Welcome->ChangeLanguage(QStringLiteral("EN"), int(i18n::DefaultLanguageID), true);
+    });
+    for (const auto& l : languages) {
+      SCOPED_TRACE(l.code);
+      Form_Welcome->ChangeLanguage(QString::fromLatin1(l.code), l.id, true);
+      EXPECT_TRUE(qvtest::PageTimersFired());
+      // The project list, as the welcome page's OPEN PROJECT opens it.
+      Form_Welcome->OpenProjectClick();
+      EXPECT_TRUE(qvtest::PageTimersFired());
+      arrivedAt(Form_Open_Project, "open-project");
+      TAA_DBGrid* projects = Form_Open_Project->AA_DBGrid_Search;
+      EXPECT_TRUE(QTest::qWaitFor([projects] { return gridRows(projects) >= 0; }, 2000)) << "the list is not filled";
+      ASSERT_EQ(gridRows(projects), 1);
+      qvtest::ClickGridCell(projects, projects->Columns()[0]->FieldName(), 1);
+      EXPECT_TRUE(qvtest::PageTimersFired());
+      next();
+      arrivedAt(Form_Project, "project-again");
+      // Every step's page with the road's project in the language: laid out whole.
+      for (TStep* step : Manager->Sections->AllSteps()) {
+        auto* page = qobject_cast<TForm_Main*>(step->Page());
+        if (!page || page == Form_Draw->CurrentPage) continue;
+        const QString name = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
+        if (!Form_Draw->SwitchToPage(page, false) || Form_Draw->CurrentPage != page) continue;
+        EXPECT_TRUE(qvtest::PageTimersFired());
+        shot(Form_Draw, (QByteArray(l.code) + '-' + name.toLatin1()).constData());
+        checkLayout(page, (QByteArray(l.code) + ' ' + name.toLatin1()).constData());
+      }
+      if (Form_Draw->CurrentPage != Form_Project.data()) {
+        ASSERT_TRUE(Form_Draw->SwitchToPage(Form_Project, false));
+      }
+      QString book;
+      bool dialogSeen = false;
+      QTimer answer;
+      answer.setInterval(50);
+      QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TForm_Print_Revision*>(QApplication::activeModalWidget());
+        if (!dialog || dialogSeen) return;
+        dialogSeen = true;
+        answer.stop();
+        click(dialog->AA_RadioButton_Commission);
+        click(dialog->Button_Select_All);
+        shot(dialog, (QByteArray("revision-book-") + l.code).constData());
+        for (const QString& fault : qvtest::WindowLayoutFaults(dialog, QStringLiteral("TForm_Print_Revision")))
+          ADD_FAILURE() << fault.toStdString();
+        click(dialog->AA_CheckBox_Export);
+        click(dialog->AA_Button_OK);
+        book = dialog->LastBook;
+        click(dialog->AA_Button_Cancel);
+      });
+      answer.start();
+      click(Form_Project->AA_ButtonEx_Print_Revision);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return dialogSeen && !QApplication::activeModalWidget(); }, 60000));
+      answer.stop();
+      ASSERT_FALSE(book.isEmpty()) << "no book; messages: " << answerer.Texts.join(" | ").toStdString();
+      if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty())
+        QFile::copy(book, shots + QStringLiteral("/road-revision-book-%1.pdf").arg(QString::fromLatin1(l.code)));
+      // The book's own pages: the appendix holds the user's stored documents as they were written.
+      const QString contents = pdftools::Text(book, 2, 2);
+      const QRegularExpression appendixRow("^\\s*" + QRegularExpression::escape(TextOr("_Text_Appendix", "APPENDIX")) + "\\s+(\\d+)\\s*$",
+                                           QRegularExpression::MultilineOption);
+      const QRegularExpressionMatch appendix = appendixRow.match(contents);
+      EXPECT_TRUE(appendix.hasMatch()) << contents.toStdString();
+      const int ownPages = appendix.hasMatch() ? appendix.captured(1).toInt() + 1 : pdftools::Info(book, "Pages").toInt();
+      const QString text = pdftools::Run(QStringLiteral("pdftotext"),
+                                         {QStringLiteral("-l"), QString::number(ownPages), book, QStringLiteral("-")});
+      ASSERT_FALSE(text.isEmpty());
+      // The selection sheet and the power-supply page of each grouping, printed alone: their
+      // texts whole in the language.
+      const int revision = DataModule_Project->CurrentRevisionId();
+      QTemporaryDir printed;
+      for (const TBookGrouping& g : TDataModule_Print_Revision::LoadGroupings(revision)) {
+        QObject owner;
+        TppReport* sheet = NewSelectionReport(&owner, QStringLiteral("SELECTION"), g, revision);
+        TPowerSupplyReport supply;
+        supply.Printing = true;
+        supply.Load(g.DrawingId, g.Name);
+        TranslateReportLabelsNow(supply.ppReport_Main, TPowerSupplyReport::LabelKeys());
+        const std::pair<const char*, TppReport*> reports[] = {{"selection", sheet}, {"power-supply", supply.ppReport_Main}};
+        for (const auto& [name, report] : reports) {
+          SetReportOutput(report, ppDevice::PDF, printed.filePath(QString::fromLatin1(name) + QStringLiteral(".pdf")));
+          EXPECT_TRUE(report->Print()) << name << ": " << report->LastError().toStdString();
+          for (const QString& fault : qvtest::PrintedTextFaults(report, g.Name + u'/' + QString::fromLatin1(name)))
+            ADD_FAILURE() << fault.toStdString();
+        }
+      }
+      // What the user named (rooms, groupings, drawings, the project) is printed as typed.
+      QString ownTexts = text;
+      for (const char* sql : {"SELECT RO_SHORT_NAME FROM ROOM", "SELECT GR_SHORT_NAME FROM GROUPS",
+                              "SELECT DR_SHORT_NAME FROM DRAWING", "SELECT RE_SHORT_LABEL FROM REVISION",
+                              "SELECT CO_LONG_NAME FROM COMPANY"}) {
+        TQ_User names;
+        names.SQL().SetText(QString::fromLatin1(sql));
+        names.Open();
+        for (names.First(); !names.Eof(); names.Next())
+          if (const QString n = names.Fields()[0]->AsString().trimmed(); !n.isEmpty())
+            ownTexts.replace(n, QStringLiteral(" | "), Qt::CaseInsensitive);
+      }
+      const QMap<QString, QStringList> translated = qvtest::TranslatedEnglishTexts();
+      EXPECT_GT(translated.size(), 300) << "the texts the language translates are not found";
+      for (const QString& fault : qvtest::UntranslatedPrintedTexts(ownTexts, translated)) ADD_FAILURE() << fault.toStdString();
+    }
+  }
   void TearDown() override {
     sys::SetShellOpener({});
     RoadFixture::TearDown();
@@ -757,7 +879,7 @@ const RoadStep kRoad[] = {&Road::FirstRun, &Road::NewProject, &Road::SelectionTy
                           &Road::Controls, &Road::PipingMenu, &Road::CadExport, &Road::PipingDrawing,
                           &Road::ControlSystem, &Road::PowerSupply, &Road::ProductDescription,
                           &Road::EquipmentList, &Road::Commission, &Road::Switches,
-                          &Road::RevisionBook};
+                          &Road::RevisionBook, &Road::BookInEachLanguage};
 
 TEST_F(Road, ANewUserWalksTheRoad) {
   for (RoadStep step : kRoad) {
