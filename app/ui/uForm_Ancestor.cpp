@@ -105,6 +105,11 @@ void TForm_Ancestor::FormCreate() {
 }
 
 TForm_Ancestor::~TForm_Ancestor() {
+  // The controls the form moved onto its host go with the form, as its own children do: their
+  // handlers are the form's, and the host would otherwise call them after the form is freed (a
+  // grid's close-up as the host goes).
+  for (const QPointer<QWidget>& control : std::as_const(controls_))
+    if (control && control->parent() != this) delete control.data();
   // The form's data sources go while the form is whole: unbinding one makes its data controls
   // report the change to the form's required-field check, which must not meet a half-destroyed
   // form (as it would when QWidget deletes the children).

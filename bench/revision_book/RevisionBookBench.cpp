@@ -2,10 +2,11 @@
 // and control-system drawings and power-supply list, then the equipment list: the whole run into
 // one PDF, first without the appendix, then (20 groupings) with it: each grouping's stored check
 // list and commissioning report and the product line's description document, which the real word
-// processor prints to PDF (only when it is installed). Each time is checked as a ratio to a
-// report page of one record printed to PDF in the same run (the goals, 20 groupings within 2 s and
-// with the appendix within 10 s, carried over to it), and the growth: 40 groupings within 2.2
-// times 20. A run that fails or a figure over its limit makes the exit status non-zero.
+// processor prints to PDF (only when it is installed). Each time is checked as a ratio to as many
+// report pages as the book of 20 groupings prints, laid out and written to one PDF in the same run
+// (the goals, 20 groupings within 2 s and with the appendix within 10 s, carried over to it), and
+// the growth: 40 groupings within 2.2 times 20. A run that fails or a figure over its limit makes
+// the exit status non-zero.
 // QV_BOOK_STEPS prints the time of each step to stderr.
 #include <QApplication>
 #include <QDir>
@@ -183,12 +184,14 @@ void BM_RevisionBookWithTheWordProcessor(benchmark::State& state) {
   runBook(state, 1, o, 2 + 4 * kAppendixGroupings + 2 * (2 * kAppendixGroupings + 1) + 2 * 2, appendixPages);
 }
 
-// The floor: a report page of one record to PDF.
-void BM_EmptyReportPage(benchmark::State& state) {
-  const QString file = Manager->WorkingDir + QStringLiteral("empty.pdf");
+// The floor: as many report pages as the book of 20 groupings prints, one record each, laid out
+// and written to one PDF. Argument: the pages.
+void BM_ReportPages(benchmark::State& state) {
+  const QString file = Manager->WorkingDir + QStringLiteral("pages.pdf");
   for (auto _ : state)
-    if (!PrintEmptyReportPage(file)) state.SkipWithError("the empty page was not written");
+    if (!PrintReportPages(file, int(state.range(0)))) state.SkipWithError("the pages were not written");
 }
+constexpr int kFloorPages = 127;  // the book of 20 groupings (its figure prints its pages)
 
 // Each grouping's check list and commissioning report, the catalogue's English templates merged
 // for it and stored as the commissioning page's import stores them.
@@ -291,9 +294,10 @@ int main(int argc, char** argv) {
   Form_Electrical_Drawing_1 = new TForm_Electrical_Drawing_1;
   Form_Product_Description = TForm_Ancestor::CreateWithParams<TForm_Product_Description>(qApp, nullptr);
 
-  benchmark::RegisterBenchmark("BM_EmptyReportPage", BM_EmptyReportPage)
+  benchmark::RegisterBenchmark("BM_ReportPages", BM_ReportPages)
+      ->Arg(kFloorPages)
       ->Unit(benchmark::kMillisecond)
-      ->MinTime(0.3)
+      ->MinTime(0.5)
       ->Repetitions(3);
   benchmark::RegisterBenchmark("BM_RevisionBook", BM_RevisionBook)
       ->Arg(5)
@@ -334,8 +338,12 @@ int main(int argc, char** argv) {
   reporter.ReportFailures(limits);
   if (!wordProcessor) std::printf("The book with the appendix is not measured: no word processor (soffice)\n");
   // The fastest runs, the least disturbed by other load, for the ratios; the medians for the growth.
-  const double floor = reporter.Time("BM_EmptyReportPage");
-  const std::string floorWhat = "a report page of one record to PDF";
+  const std::string floorName = "BM_ReportPages/" + std::to_string(kFloorPages);
+  const double floor = reporter.Time(floorName);
+  const std::string floorWhat = std::to_string(kFloorPages) + " report pages to PDF";
+  if (floor >= 0)
+    std::printf("The floor, %d report pages to PDF: min %.0f ms, median %.0f ms, max %.0f ms\n", kFloorPages, floor,
+                reporter.Median(floorName), reporter.Slowest(floorName));
   for (int groupings : {5, 20, 40}) {
     const std::string name = "BM_RevisionBook/" + std::to_string(groupings);
     if (reporter.Time(name) < 0) continue;
@@ -343,10 +351,10 @@ int main(int argc, char** argv) {
                 groupings, pagesOf[revisionOf(groupings).id], reporter.Time(name), reporter.Median(name),
                 reporter.Slowest(name));
   }
-  // The goals, 20 groupings within 2 s and with the appendix within 10 s, where the one-record page
-  // takes about 5 ms (6-10 ms on a machine under load, where the fastest book of 20 groupings was
-  // 240-330 times the page, and 370-540 times before its loads stopped rewriting the addresses).
-  limits.CheckRatio("Revision book of 20 groupings, fastest", reporter.Time("BM_RevisionBook/20"), floorWhat, floor, 400);
+  // The goals, 20 groupings within 2 s and with the appendix within 10 s, where the 127 pages take
+  // about 50 ms (about ten times the one-record page, which took about 5 ms beside a book of
+  // 1.55-2.15 s: the goal was 400 times that page).
+  limits.CheckRatio("Revision book of 20 groupings, fastest", reporter.Time("BM_RevisionBook/20"), floorWhat, floor, 40);
   const double twenty = reporter.Median("BM_RevisionBook/20"), forty = reporter.Median("BM_RevisionBook/40");
   if (twenty > 0 && forty > 0)
     limits.Check("Growth: 40 groupings / 20 groupings, medians", forty / twenty, 2.2, "times");
@@ -355,6 +363,6 @@ int main(int argc, char** argv) {
     std::printf("Revision book of 20 groupings with the appendix (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n",
                 appendixPages, reporter.Time(appendix), reporter.Median(appendix), reporter.Slowest(appendix));
   limits.CheckRatio("Revision book of 20 groupings with the word processor's documents, fastest",
-                    reporter.Time(appendix), floorWhat, floor, 2000);
+                    reporter.Time(appendix), floorWhat, floor, 200);
   return limits.ExitCode();
 }

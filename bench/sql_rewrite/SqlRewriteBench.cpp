@@ -27,6 +27,7 @@
 #include "app/uTranslation.h"
 #include "bench/support/BenchHome.h"
 #include "bench/support/BenchLimits.h"
+#include "bench/support/FastestReporter.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/ibx/FbScript.h"
 #include "platform/ibx/IBDatabase.h"
@@ -114,26 +115,6 @@ void BM_RewriteInList(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * keys);
 }
 BENCHMARK(BM_RewriteInList)->Arg(10)->Arg(1500)->Arg(20000);
-
-// Keeps each benchmark's best time per iteration over its repetitions, for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      if (run.error_occurred) {
-        failures.emplace_back(run.benchmark_name(), run.error_message);
-        continue;
-      }
-      const double t = run.GetAdjustedRealTime();
-      auto it = times.find(run.run_name.function_name);
-      if (it == times.end() || t < it->second) times[run.run_name.function_name] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-  std::vector<std::pair<std::string, std::string>> failures;
-};
 
 // Milliseconds to translate the reference database from English into French and back; a
 // translation that fails is reported to the limits.
@@ -228,13 +209,13 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   BenchLimits limits;
-  for (const auto& [name, reason] : reporter.failures) limits.Fail(name, reason);
+  reporter.ReportFailures(limits);
   for (const Shape& shape : kShapes) {
-    const double optimized = reporter.times[std::string("BM_Optimizer/") + shape.name];
-    const double own = reporter.times[std::string("BM_AsWritten/") + shape.name];
+    const double optimized = reporter.Time(std::string("BM_Optimizer/") + shape.name);
+    const double own = reporter.Time(std::string("BM_AsWritten/") + shape.name);
     if (optimized > 0 && own > 0) {
       std::printf("%-30s %-10s optimizer %9.1f ms, as written %9.1f ms\n", shape.name, chosen[shape.name].c_str(),
                   optimized, own);

@@ -691,14 +691,25 @@ void TDataSet::Close() {
   m_linkRecord = nullptr;
   m_state = dsInactive;
   m_modified = false;
-  // The records go whether the store closes or not. The state event notifies the controls and
-  // may raise, so this is not a scope guard: a destructor could not pass that error on.
   auto dropRecords = [this] {
     ClearRecords();
     DropIndexes();
     DropAutoFields();
-    DataEvent(deUpdateState);
   };
+  // The controls hear of the close while the fields they are bound to still exist: a control's
+  // handler may read another control's field before that control has heard. The notice may
+  // raise; the store is closed and the records go all the same, and the first error is passed on
+  // (not a scope guard: a destructor could not pass that error on).
+  try {
+    DataEvent(deUpdateState);
+  } catch (...) {
+    try {
+      InternalClose();
+    } catch (...) {
+    }
+    dropRecords();
+    throw;
+  }
   try {
     InternalClose();
   } catch (...) {
@@ -1456,9 +1467,23 @@ void TDataSet::RemoveDataSource(TDataSource* source) {
 
 void TDataSet::NotifyLinks(TDataEvent event, const void* info) {
   const auto sources = m_dataSources;
-  for (TDataSource* s : sources)
-    if (std::find(m_dataSources.begin(), m_dataSources.end(), s) != m_dataSources.end())
+  // Every source hears of a new state even when one raises (the first error is passed on after):
+  // one that missed a close would keep the fields the close frees. Other events stop at an error
+  // (a refused check of browse mode stops a move).
+  std::exception_ptr error;
+  for (TDataSource* s : sources) {
+    if (std::find(m_dataSources.begin(), m_dataSources.end(), s) == m_dataSources.end()) continue;
+    if (event != deUpdateState) {
       s->DataEvent(event, info);
+      continue;
+    }
+    try {
+      s->DataEvent(event, info);
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  if (error) std::rethrow_exception(error);
 }
 
 // ---- filters and the visible order ----

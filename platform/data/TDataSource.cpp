@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/data/TDataSet.h"
 
@@ -56,8 +57,19 @@ void TDataSource::NotifyState() {
   if (state == m_lastState) return;
   const TDataSetState prior = m_lastState;
   m_lastState = state;
+  // Every link hears of the new state even when one raises (the first error is passed on after):
+  // a link that missed a close would keep the fields the close frees.
   const auto links = m_links;
-  for (TDataLink* l : links) l->UpdateState();
+  std::exception_ptr error;
+  for (TDataLink* l : links) {
+    if (std::find(m_links.begin(), m_links.end(), l) == m_links.end()) continue;
+    try {
+      l->UpdateState();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  if (error) std::rethrow_exception(error);
   if (OnStateChange) OnStateChange(this);
   if (prior == dsInactive && OnDataChange) OnDataChange(this, nullptr);
 }

@@ -369,6 +369,20 @@ TEST_F(Frame, OpenPageCreatesOnceAndReplacesParams) {
   delete first;
 }
 
+// A page's controls live on the main window; they go with the page, not with the window, since
+// their handlers are the page's.
+TEST_F(Frame, APagesControlsGoWithThePage) {
+  QPointer<QLabel> content = Page(1)->Content, fixed = Page(1)->Fixed;
+  ASSERT_EQ(content->parentWidget(), draw);
+  ASSERT_EQ(fixed->parentWidget(), Page(1));
+  QPointer<QWidget> own = new QLabel("the window's own", draw);
+  delete Page(1);
+  EXPECT_FALSE(content);
+  EXPECT_FALSE(fixed);
+  EXPECT_TRUE(own);  // what the window made itself stays
+  EXPECT_TRUE(Page(2)->Content);
+}
+
 TEST_F(Frame, ClosingAsksAndLeavesThePage) {
   QApplication::setQuitOnLastWindowClosed(false);
   ASSERT_TRUE(draw->SwitchToPage(Page(1), true));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/data/TDataSource.h"
 #include "tests/platform/data/DataTestUtil.h"
 
 using namespace datatest;
@@ -508,6 +509,48 @@ class StoreDataSet : public TDataSet {
     for (const auto& [k, v] : store) AddRecord({k, v});
   }
 };
+
+// A control's handler may look at the other controls of its form while the dataset closes (the
+// required-field check does): the fields those controls are bound to must still be the
+// dataset's. A notice that raises still reaches every control and leaves the store closed and the
+// records gone.
+TEST(DataSetSubclass, ControlsHearOfACloseBeforeItsFieldsGo) {
+  for (const bool raises : {false, true}) {
+    SCOPED_TRACE(raises ? "a control raises" : "the controls take it");
+    StoreDataSet ds;
+    ds.store = {{1, "one"}};
+    ds.Open();
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TFieldDataLink first, second;
+    QStringList seen;
+    first.OnDataChange = [&](TFieldDataLink*) {
+      if (ds.Active()) return;
+      // The second link has not heard yet: it still holds its field.
+      seen << QString("%1 %2").arg(second.Field() == ds.FindField("V")).arg(ds.FindField("V") != nullptr);
+      if (raises) DatabaseError("control refused");
+    };
+    first.SetDataSource(&source);
+    first.SetFieldName("K");
+    second.SetDataSource(&source);
+    second.SetFieldName("V");
+    if (raises) {
+      EXPECT_THROW(ds.Close(), EDatabaseError);
+    } else {
+      ds.Close();
+    }
+    EXPECT_EQ(seen.join(';'), "1 1");
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(ds.closes, 1);
+    EXPECT_EQ(ds.FieldCount(), 0);
+    EXPECT_EQ(first.Field(), nullptr);
+    EXPECT_EQ(second.Field(), nullptr);  // it heard too, though the first control raised
+    first.OnDataChange = nullptr;
+    ds.Open();  // and it opens again
+    EXPECT_EQ(second.Field(), ds.FindField("V"));
+    EXPECT_EQ(second.Field()->AsString(), "one");
+  }
+}
 
 TEST(DataSetSubclass, OnDeleteErrorDecidesWhatAFailedDeleteDoes) {
   struct Case {
