@@ -226,7 +226,7 @@ TEST_F(ProjectPageTest, DISABLED_ServerRestartedInNamespace) {
   Type(page->AA_DBEdit_Customer, "Dupont");
   ASSERT_TRUE(server->Restart(&error)) << error.toStdString();
   Click(Form_Draw->AA_Button_Next);
-  QTest::qWaitFor([&] { return ends != 0; }, 10000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ends != 0; }, 20000));
 
   // One message, in the program's words, and the program's end.
   EXPECT_EQ(answerer.Texts, QStringList{UiGetText(QStringLiteral("_MsgErr_Connection_Lost_End"))});

@@ -202,7 +202,12 @@ TEST(CommissionDocuments, ABombInTheMainTextIsRefusedWithinAMemoryLimit) {
     const rlimit limit{rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30), RLIM_INFINITY};
     if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
     QString error;
-    const bool stored = !ReadDocumentToStore(bomb, &error).isEmpty();
+    bool stored = false;
+    try {
+      stored = !ReadDocumentToStore(bomb, &error).isEmpty();
+    } catch (...) {
+      ::_exit(4);  // out of memory: the limit was reached
+    }
     const QByteArray said = error.toUtf8();
     if (::write(channel[1], said.constData(), size_t(said.size())) != said.size()) ::_exit(3);
     ::_exit(stored ? 1 : 0);
