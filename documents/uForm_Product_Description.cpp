@@ -382,7 +382,7 @@ void TForm_Product_Description::SaveDocument() {
         if (ShownDocument) ShownDocument->document()->setModified(false);
         if (OpenSavedFile) OpenSavedFile(file);
       },
-      TExportFile{TextOr("_Text_Export_ProductDesc", "Product Description"), S("RTF"), S("RTF")});
+      TExportFile{TextOr("_Text_Export_ProductDesc", "Product Description"), S("RTF"), S("RTF"), true});
 }
 
 void TForm_Product_Description::ToggleTechnicalData() {

@@ -627,14 +627,35 @@ bool TDataModule_Selection::IsGroupPending(bool checkControls) {
 
 bool TDataModule_Selection::FindUnfinishedGroup() {
   if (!IBQ_Groups->Active()) return false;
-  TBookmarkKeeper position(IBQ_Groups);
-  for (IBQ_Groups->First(); !IBQ_Groups->Eof(); IBQ_Groups->Next()) {
-    if (IsGroupPending(true)) {
-      position.Dismiss();
-      return true;
+  // Whether a grouping has its controls is read from the current line: the lines follow the
+  // groupings while they are walked, then get back the restriction of the page showing them.
+  TMemTable* memT = MemT_Selection;
+  TMemTable* calc = kbmMemTable_Calc_Selection;
+  const QString keptLines = memT->Filter(), keptCalc = calc->Filter();
+  const bool linesFiltered = memT->Filtered(), calcFiltered = calc->Filtered();
+  const auto restoreLines = [&] {
+    int call = memT->Active() ? 0 : 1;
+    RefilterLines([&call, &keptLines, &keptCalc](const QString&) { return call++ == 0 ? keptLines : keptCalc; });
+    if (memT->Active() && !linesFiltered) memT->SetFiltered(false);
+    if (calc->Active() && !calcFiltered) calc->SetFiltered(false);
+  };
+  bool found = false;
+  try {
+    TBookmarkKeeper position(IBQ_Groups);
+    for (IBQ_Groups->First(); !IBQ_Groups->Eof(); IBQ_Groups->Next()) {
+      FilterByCurrentGroup();
+      if (IsGroupPending(true)) {
+        position.Dismiss();
+        found = true;
+        break;
+      }
     }
+  } catch (...) {
+    restoreLines();
+    throw;
   }
-  return false;
+  restoreLines();
+  return found;
 }
 
 void TDataModule_Selection::DeleteCurrentLine(QStringList* chGroups) {

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "app/uOwnReplaceQuestion.h"
+
 QStringList FileDialogFilters(const QString& filter) {
   const QStringList parts = filter.split(u'|');
   QStringList out;
@@ -24,6 +26,7 @@ QFileDialog* MakeFileDialog(const TFileChoice& choice, QWidget* parent) {
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(choice.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog->setFileMode(choice.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (choice.Save && TOwnReplaceQuestion::Active()) dialog->setOption(QFileDialog::DontConfirmOverwrite);
   const QStringList filters = FileDialogFilters(choice.Filter);
   if (!filters.isEmpty()) {
     dialog->setNameFilters(filters);

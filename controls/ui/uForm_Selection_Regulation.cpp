@@ -411,8 +411,8 @@ void TForm_Selection_Regulation::PreviousClick(QObject*) {
 QVariantList TForm_Selection_Regulation::NextParameters() const {
   return {1,
           Blocks[Controllers].Chosen(),
-          Blocks[CentralControl].Chosen(),
-          Blocks[Gateway].Chosen(),
+          stationChosen(CentralControl),
+          stationChosen(Gateway),
           Blocks[Timer].Chosen(),
           Blocks[Sensor].Chosen(),
           Blocks[Kit].Chosen()};
@@ -469,6 +469,12 @@ void TForm_Selection_Regulation::refilter(TIBQuery* list, const char* codeField,
   if (!code.isEmpty()) list->Locate(QString::fromLatin1(codeField), code);
 }
 
+QString TForm_Selection_Regulation::stationChosen(TBlockKind kind) const {
+  if (!RevisionCentralControl.isEmpty() || !RevisionGateway.isEmpty())
+    return Blocks[kind].IsYes() ? (kind == CentralControl ? RevisionCentralControl : RevisionGateway) : QString();
+  return Blocks[kind].Chosen();
+}
+
 QString TForm_Selection_Regulation::currentCode(TBlockKind kind) const {
   const TBlock& b = Blocks[kind];
   return hasRow(b.List) ? b.List->FieldByName(QString::fromLatin1(b.CodeField))->AsString() : QString();
@@ -522,7 +528,8 @@ void TForm_Selection_Regulation::updateStationBlock(TBlockKind kind) {
   {
     const QScopedValueRollback<bool> guard(ownFlag, true);
     refilter(b.List, b.CodeField, remembered);
-    if (b.List->IsEmpty()) setSwitch(kind, false);
+    // The revision's device stays chosen even when the catalogue no longer lists it.
+    if (!fixed && b.List->IsEmpty()) setSwitch(kind, false);
   }
   const QScopedValueRollback<bool> guard(otherFlag, true);
   if (central)
@@ -532,8 +539,8 @@ void TForm_Selection_Regulation::updateStationBlock(TBlockKind kind) {
 }
 
 void TForm_Selection_Regulation::ForceControllerChoice() {
-  const bool must = TControlRules::StationMustUseGroups(Blocks[CentralControl].Chosen()) ||
-                    TControlRules::StationMustUseGroups(Blocks[Gateway].Chosen());
+  const bool must = TControlRules::StationMustUseGroups(stationChosen(CentralControl)) ||
+                    TControlRules::StationMustUseGroups(stationChosen(Gateway));
   if (must) setSwitch(Controllers, true);
   showSwitchButtons(Controllers, !must);
 }
@@ -543,8 +550,16 @@ void TForm_Selection_Regulation::UpdateTimerBlock() {
     const TBlock& b = Blocks[kind];
     return b.IsYes() && hasRow(b.List) && b.List->FieldByName(QString::fromLatin1(column))->AsInteger() == 1;
   };
-  const bool offered = canUseTimer(Controllers, "RC_CAN_USE_A_TIMER") ||
-                       canUseTimer(CentralControl, "SS_CAN_USE_A_TIMER") || canUseTimer(Gateway, "SS_CAN_USE_A_TIMER");
+  // A station's capability comes from the catalogue held in memory, which keeps the models no
+  // longer offered that a revision may still have.
+  const auto stationCanUseTimer = [this](TBlockKind kind) {
+    const QString code = stationChosen(kind);
+    TMemTable* stations = DataModule_Reference ? DataModule_Reference->kbmMemTable_Central_Station_System : nullptr;
+    return !code.isEmpty() && stations &&
+           stations->Lookup(S("SS_CODE"), code, S("SS_CAN_USE_A_TIMER")).toInt() == 1;
+  };
+  const bool offered = canUseTimer(Controllers, "RC_CAN_USE_A_TIMER") || stationCanUseTimer(CentralControl) ||
+                       stationCanUseTimer(Gateway);
   if (!offered) {
     setSwitch(Timer, false);
     showBlock(Timer, false);

@@ -125,6 +125,9 @@ class TForm_Selection_Regulation : public TForm_Main {
   // models, compatibility with the selection's lines); false when refused.
   bool stationAccepted(TDataSet* row, const QString& revisionCode);
   QString currentCode(TBlockKind kind) const;
+  // The central control or gateway the page hands over: the revision's own when it has one,
+  // even when the catalogue no longer lists it; else the chosen row.
+  QString stationChosen(TBlockKind kind) const;
   bool lineIsBusOnly() const;
   QString lineText(const char* field) const;
   void detachLists();

@@ -686,9 +686,16 @@ int TForm_Selection_Regulation_2::CheckGroupingControls() {
   TMemTable* calc = m->kbmMemTable_Calc_Selection;
   TMemTable* lines = m->MemT_Selection;
   TIBQuery* groups = m->IBQ_Groups;
-  // Without a current grouping there is nothing of a grouping to check.
-  if (!calc->Active() || !groups->Active() || groups->IsEmpty()) return 0;
-  const QVariant groupingId = groups->FieldByName("GR_ID")->Value();
+  if (!calc->Active()) return 0;
+  // The grouping checked is the one whose lines the page shows: when NEXT GROUPING has found the
+  // next grouping to finish, the groupings already stand on it while this page is left.
+  QVariant groupingId;
+  if (lines->Active() && !lines->IsEmpty())
+    groupingId = lines->FieldByName("GR_ID")->Value();
+  else if (groups->Active() && !groups->IsEmpty())
+    groupingId = groups->FieldByName("GR_ID")->Value();
+  else
+    return 0;  // without a grouping there is nothing of a grouping to check
   const bool oneGroupOnly = lines->Active() && !lines->IsEmpty() && lines->FieldByName("FI_TCS")->AsInteger() == 16;
   const TBookmarkKeeper position(calc);
   QVariant firstGroup;

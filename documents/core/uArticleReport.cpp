@@ -1,11 +1,17 @@
 #include "documents/core/uArticleReport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <optional>
 
 #include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
+#include "app/uOwnReplaceQuestion.h"
+#include "app/uTextOr.h"
 #include "app/uProjectFolders.h"
 #include "app/uReportLayout.h"
 #include "platform/data/TDataSet.h"
@@ -143,7 +149,16 @@ bool ExportListToFile(const QString& dialogTitle, const std::function<void(QIODe
   choice.FileName = GetRevisionFolderName() + u'_' + name;
   choice.Filter = kind.FilterName + QStringLiteral(" (*.") + kind.Extension + QStringLiteral(")|*.") + kind.Extension;
   choice.DefaultExtension = kind.Extension;
-  if (!CoreServices().ChooseFile(choice) || choice.FileName.isEmpty()) return false;
+  {
+    std::optional<TOwnReplaceQuestion> ownQuestion;
+    if (kind.AskBeforeReplacing) ownQuestion.emplace();
+    if (!CoreServices().ChooseFile(choice) || choice.FileName.isEmpty()) return false;
+  }
+  if (kind.AskBeforeReplacing && QFileInfo::exists(choice.FileName)) {
+    QString question = TextOr("sOverWrite", "OK to overwrite %s");
+    question.replace(QStringLiteral("%s"), QDir::toNativeSeparators(choice.FileName));
+    if (!CoreServices().Confirm(question, TCoreServices::mkConfirmation, 1)) return false;
+  }
   QString why;
   std::unique_ptr<QFile> stream = RecreateFileStream(choice.FileName, &why);
   if (!stream) {

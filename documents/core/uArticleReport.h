@@ -49,7 +49,8 @@ class QIODevice;
 
 // The text export of a list (or another document: kind): the save dialog (its title given) opens in the revision's folder,
 // in a subfolder named after the equipment list's title (made when missing; EFolderError when it
-// cannot be), on the revision's folder name and that title; after OK the file is made anew,
+// cannot be), on the revision's folder name and that title; after OK (and, for a kind that asks
+// its own question, a Yes to replacing an existing file) the file is made anew,
 // written, and handed to open. False when cancelled or when the file cannot be made (reported).
 // The file's kind: the name after the revision's folder name (blanks become "_"; empty: the
 // equipment list's title), the dialog's filter name and the extension.
@@ -57,6 +58,9 @@ struct TExportFile {
   QString Name;
   QString FilterName = QStringLiteral("txt");
   QString Extension = QStringLiteral("txt");
+  // The program asks its own translated question ("sOverWrite") before replacing a file, in
+  // place of the dialog's.
+  bool AskBeforeReplacing = false;
 };
 bool ExportListToFile(const QString& dialogTitle, const std::function<void(QIODevice*)>& write,
                       const std::function<void(const QString& file)>& open, const TExportFile& kind = {});

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/uOwnReplaceQuestion.h"
 #include "app/ui/uFileDialogs.h"
 
 TEST(FileDialogs, FiltersTakeTheNamesAndPatternsOfTheFilterText) {
@@ -33,6 +34,12 @@ TEST(FileDialogs, ASaveDialogProposesTheNameAndReturnsTheChosenFormat) {
     EXPECT_EQ(dialog->selectedNameFilter(), "Quarvelon v1.0 (Old) (*.qpr)");
     EXPECT_EQ(dialog->defaultSuffix(), "qpr");
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+  }
+  {
+    // A caller that asks its own question before replacing a file.
+    const TOwnReplaceQuestion ownQuestion;
+    std::unique_ptr<QFileDialog> dialog(MakeFileDialog(choice, nullptr));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
   }
   // The user keeps the proposed name and presses Save.
   QTimer::singleShot(0, [] {

@@ -402,6 +402,41 @@ TEST_F(UnfinishedGroupingTest, NextAndNoGoesOnToThePipingDrawings) { Run(false, 
 TEST_F(UnfinishedGroupingTest, NextAndYesGoesBackToTheCorrectionFactors) { Run(false, mrYes, true); }
 TEST_F(UnfinishedGroupingTest, NextGroupingGoesBackToTheCorrectionFactorsAtOnce) { Run(true, 0, true); }
 
+// Grouping 1 gets its controls on the step; grouping 2 is calculated, but its line has none: the
+// walk over the groupings reads each grouping's own lines, so grouping 2 is found.
+class GroupingWithoutControlsTest : public ControlsStepTest {
+ protected:
+  void Run(bool nextGrouping, int answer, bool toFactors) {
+    revisionChanges = {
+        "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_SORT_ORDER, GR_CALCULATED, GR_USE_SENSIBLE_CF, "
+        "GR_USE_TEMPERATURE_CF, GR_USE_LENGTH_CF, GR_USE_DEFROSTING_CF, GR_FAN_SPEED, GR_INDOOR_HEATING_TEMP, "
+        "GR_OUTDOOR_HEATING_TEMP, GR_INDOOR_COOLING_TEMP, GR_OUTDOOR_COOLING_TEMP, GR_PIPING_MAX_LENGTH, "
+        "GR_PIPING_MAX_HEIGHT) VALUES (2, 'East wing', 2, 1, 0, 0, 0, 0, 1, 20, 7, 19, 35, 5, 0)",
+        "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_HEAT_LOAD, IS_TOTAL_COOLING_LOAD, "
+        "IS_SENSIBLE_COOLING_LOAD, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, IS_POWER_MODE, IS_SS_CODE) "
+        "VALUES (21, 1, 2, NULL, NULL, NULL, 'QJX', 'VRF2PKVL', 'QJX-2.0KVL3', 2, 0)",
+        "UPDATE ROOM SET RO_NUMBER_OF_IU = 3 WHERE RO_ID = 1"};
+    Enter({1, "KBR-8", "", "", "", "", ""});
+    ASSERT_EQ(Groups()->FieldByName("GR_ID")->AsInteger(), 1);
+    ASSERT_EQ(Lines()->RecordCount(), 2) << "grouping 1's lines only";
+    dialogs.Texts.clear();
+    dialogs.Sequence = {MessageDialogAnswerer::Close(answer)};
+    Click(nextGrouping ? static_cast<QWidget*>(Page()->AA_Button_Next_Grouping) : draw->AA_Button_Next);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(dialogs.Texts.size(), nextGrouping ? 0 : 1) << dialogs.Texts.join('|').toStdString();
+    if (!nextGrouping && !dialogs.Texts.isEmpty()) {
+      EXPECT_EQ(dialogs.Texts[0],
+                "The selection is not finished. Do you want to finish it before proceed to piping drawings ?"); }
+    TForm_Main* expected = toFactors ? static_cast<TForm_Main*>(Factors()) : Form_Test_Piping_Menu.data();
+    EXPECT_EQ(draw->CurrentPage.data(), expected);
+    if (toFactors) { EXPECT_EQ(Groups()->FieldByName("GR_ID")->AsInteger(), 2); }
+  }
+};
+
+TEST_F(GroupingWithoutControlsTest, NextGroupingOpensTheSecondGrouping) { Run(true, 0, true); }
+TEST_F(GroupingWithoutControlsTest, NextAsksAndYesOpensTheSecondGrouping) { Run(false, mrYes, true); }
+TEST_F(GroupingWithoutControlsTest, NextAsksAndNoGoesOnToThePipingDrawings) { Run(false, mrNo, false); }
+
 TEST_F(ControlsStepTest, TheCentralControlIsChosenWithThePickerAndDeletedAgain) {
   Enter({2});
   ModalWatch modals;

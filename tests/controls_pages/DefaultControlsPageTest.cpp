@@ -306,6 +306,21 @@ TEST_F(DefaultControlsTest, ARevisionWithACentralControlShowsItFixed) {
   EXPECT_EQ(Page()->NextParameters().value(2).toString(), "MVQ-5S");
 }
 
+// The revision's central control stays the revision's even when the catalogue no longer offers
+// it: its block keeps "Yes", and a model that needs a controller still forces controllers "Yes".
+TEST_F(DefaultControlsTest, ARevisionsCentralControlOutOfTheCatalogueStaysFixed) {
+  Enter({line("QJX-2.0KVL3")}, {"UPDATE REVISION SET RE_CS_CODE = 'NORVA-W9' WHERE RE_ID = 1"},
+        {"UPDATE CENTRAL_STATION_SYSTEM SET SS_MUST_USE_A_RCS = 1, SS_REF_STATE = 1 WHERE SS_CODE = 'NORVA-W9'"});
+  const TPage::TBlock& central = Block(TPage::CentralControl);
+  EXPECT_TRUE(Codes(TPage::CentralControl).isEmpty());
+  EXPECT_TRUE(central.Yes->isChecked());
+  EXPECT_FALSE(central.No->isVisible());
+  EXPECT_TRUE(Block(TPage::Controllers).Yes->isChecked());
+  EXPECT_FALSE(Block(TPage::Controllers).No->isVisible());
+  EXPECT_TRUE(draw->AA_Button_Next->Enabled());
+  EXPECT_EQ(Page()->NextParameters().value(2).toString(), "NORVA-W9");
+}
+
 // A room-air line (MULTI, MONO) has neither central control nor gateway.
 TEST_F(DefaultControlsTest, RoomAirLinesHaveNoCentralControlBlocks) {
   Enter({line("QJX-2.0KVL3", "QJX", "MULTI")});

@@ -23,6 +23,7 @@
 #include "Comp/ui/ExRichEdit.h"
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
+#include "app/uOwnReplaceQuestion.h"
 #include "app/uPDF.h"
 #include "app/ui/uForm_Draw.h"
 #include "documents/core/uRtfWriter.h"
@@ -264,6 +265,52 @@ TEST_F(ProductDescriptionPage, SavedAsRtfThatTheWordProcessorOpens) {
   for (const char* expected : {"Product description - Variable refrigerant flow systems", "Outdoor unit VRO 8KVL2",
                                "Nominal cooling / heating capacity", "Tessaly"})
     EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+}
+
+// A file of that name already there: the program's own question, answered No, keeps it and
+// opens nothing; answered Yes, the description replaces it. The dialog asks nothing itself.
+TEST_F(ProductDescriptionPage, SavingOverAFileAsksFirst) {
+  TForm_Product_Description* page = OpenPage();
+  ASSERT_TRUE(page->ShownDocument);
+  QStringList opened;
+  page->OpenSavedFile = [&opened](const QString& file) { opened << file; };
+  const QString target = work.filePath(QStringLiteral("description.rtf"));
+  {
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("kept");
+  }
+  bool dialogAsks = true;
+  services.OnChooseFile = [&target, &dialogAsks](TFileChoice& choice) {
+    dialogAsks = !TOwnReplaceQuestion::Active();
+    choice.FileName = target;
+    return true;
+  };
+  const auto contents = [&target] {
+    QFile f(target);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QString question = QStringLiteral("OK to overwrite %1").arg(target);
+  services.Answers = {false};
+  QTest::mouseClick(page->AA_ButtonEx_Save_Document, Qt::LeftButton);
+  ASSERT_EQ(services.FileChoices.size(), 1);
+  EXPECT_FALSE(dialogAsks);
+  EXPECT_EQ(services.Questions, QStringList{question});
+  EXPECT_EQ(services.QuestionKinds.value(0), TCoreServices::mkConfirmation);
+  EXPECT_EQ(contents(), QByteArray("kept"));
+  EXPECT_TRUE(opened.isEmpty());
+
+  services.Answers = {true};
+  QTest::mouseClick(page->AA_ButtonEx_Save_Document, Qt::LeftButton);
+  EXPECT_EQ(services.Questions, (QStringList{question, question}));
+  EXPECT_TRUE(contents().startsWith("{\\rtf1"));
+  EXPECT_EQ(opened, QStringList{target});
+
+  // A new file is written without a question.
+  QFile::remove(target);
+  QTest::mouseClick(page->AA_ButtonEx_Save_Document, Qt::LeftButton);
+  EXPECT_EQ(services.Questions.size(), 2);
+  EXPECT_EQ(opened.size(), 2);
 }
 
 TEST_F(ProductDescriptionPage, TheBookWritesEveryDocumentToOnePdf) {

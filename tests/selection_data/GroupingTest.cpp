@@ -443,6 +443,22 @@ TEST_F(GroupingTest, QuestionsAboutGroupings) {
   EXPECT_EQ(sel->IBQ_Groups->FieldByName("GR_ID")->AsInteger(), 2);
 }
 
+// A calculated grouping whose lines have no controls is found while the lines stand on another
+// grouping's line; the lines keep the restriction they had.
+TEST_F(GroupingTest, AGroupingWithoutControlsIsFoundFromAnotherGroupingsLine) {
+  Exec(userPath, {"UPDATE GROUPS SET GR_OU_CODE = 'RVO-40VUQ2', GR_CALCULATED = 1 WHERE GR_ID = 2"});
+  LoadSelection();
+  ASSERT_TRUE(sel->IBQ_Groups->Locate("GR_ID", 1));
+  sel->FilterByCurrentGroup();
+  goToLine(11);
+  ASSERT_TRUE(sel->GroupHasControls());
+  EXPECT_TRUE(sel->FindUnfinishedGroup());
+  EXPECT_EQ(sel->IBQ_Groups->FieldByName("GR_ID")->AsInteger(), 2);
+  EXPECT_EQ(sel->MemT_Selection->Filter(), "GR_ID=1");
+  EXPECT_EQ(sel->kbmMemTable_Calc_Selection->Filter(), "GR_ID=1");
+  EXPECT_EQ(sel->MemT_Selection->FieldByName("IS_ID")->AsInteger(), 11);
+}
+
 // ---- matching combinations ----
 
 struct MatchCase {
