@@ -592,7 +592,9 @@ TEST_F(RevisionBook, ProductDocumentsLeftOutAreListedWithTheirCause) {
   ASSERT_TRUE(WriteFile(document, noise));
   for (const bool folderGone : {false, true}) {
     SCOPED_TRACE(folderGone ? "folder gone" : "random bytes");
-    if (folderGone) ASSERT_TRUE(QDir(folder).removeRecursively());
+    if (folderGone) {
+      ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
     TRevisionBook book;
     book.RevisionId = 1;
     book.Options.PrinterManager = false;
