@@ -595,6 +595,7 @@ TEST_F(RevisionBook, ProductDocumentsLeftOutAreListedWithTheirCause) {
     if (folderGone) {
       ASSERT_TRUE(QDir(folder).removeRecursively());
     }
+    log.clear();
     TRevisionBook book;
     book.RevisionId = 1;
     book.Options.PrinterManager = false;
@@ -602,12 +603,13 @@ TEST_F(RevisionBook, ProductDocumentsLeftOutAreListedWithTheirCause) {
     book.Producers[TBookDocument::ProductDescription] = [](TRevisionBook&, const TBookGrouping*) {};
     const QString file = book.Run();
     EXPECT_FALSE(file.isEmpty());
+    const QString title = book.Title(TBookDocument::ProductDescription);
     EXPECT_EQ(book.Failures,
-              QStringList{folderGone ? "PRODUCT DESCRIPTION : " + RevisionOutdoorUnitCodes(1).join(" / ") +
+              QStringList{folderGone ? title + " : " + RevisionOutdoorUnitCodes(1).join(" / ") +
                                            ": the folder of the product documents " +
                                            QDir::toNativeSeparators(folder) + " does not exist"
-                                     : cases[0].failure});
-    EXPECT_EQ(log.filter("left out of the book: PRODUCT DESCRIPTION").size(), 1);
+                                     : QString(cases[0].failure).replace("PRODUCT DESCRIPTION", title)});
+    EXPECT_EQ(log.filter("left out of the book: " + title).size(), 1);
   }
 }
 
