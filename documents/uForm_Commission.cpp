@@ -113,10 +113,7 @@ void TForm_Commission::FormCreate() {
   t.Add(QStringLiteral("AA_DBGrid_Grouping.Columns[0].Title.Caption"), QStringLiteral("GROUPING"),
         [this](const QString& s) { AA_DBGrid_Grouping->Columns()[0]->Title().SetCaption(s); });
   AA_DBGrid_Grouping->SetDataSource(DataSource_Grouping);
-  AA_DBGrid_Grouping->OnDrawColumnCell = [](QObject*, QPainter& painter, const QRect& rect, int, TColumn* column,
-                                            TGridDrawState) {
-    selui::PaintGroupingCell(painter, rect, column);
-  };
+  AA_DBGrid_Grouping->OnDrawColumnCell = selui::DrawGroupingCell;
 
   Label_Drawing = NewTitleLabel(this, "Label_Drawing", {480, 81, 240, 20});
   t.Caption(Label_Drawing, QStringLiteral("DRAWING REVISION NUMBER"));

@@ -297,8 +297,13 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // True when a combination of the bit's table holds exactly the horse powers of the grouping's
   // lines (heat exchangers left out) and the selected rows; restorePosition 0 leaves the
   // combination table on the matching row (past the last when none).
-  bool LocateCombination(TDataSet* lines, int groupId, const TSelectedRows* selected, const QString& outdoorUnit,
-                        int restorePosition, int bit);
+  bool MatchCombination(TDataSet* lines, int groupId, const TSelectedRows* selected, const QString& outdoorUnit,
+                       int restorePosition, int bit);
+  // The same search under the name and argument order the selection engine calls it by.
+  bool LocateCombination(TDataSet* lines, int groupId, int bit, bool keepPosition, const QString& outdoorUnit,
+                         const TSelectedRows* selected) {
+    return MatchCombination(lines, groupId, selected, outdoorUnit, keepPosition ? 1 : 0, bit);
+  }
   bool MatchGroupingsToCombinations(TDataSet* lines, int groupId, const TSelectedRows* selected,
                                     const QString& outdoorUnit);
   // The filter text that restricts a table filtered by `current` to technology bit.

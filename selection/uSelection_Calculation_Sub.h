@@ -71,8 +71,6 @@ class TSelection_Calculation_Sub {
     int SmallCount = 0;
     double HeatCapSum = 0, CoolCapSum = 0;
   };
-  // Market exclusions of the candidate search: outdoor-unit code patterns in LIKE syntax.
-  static const QStringList ExclusionPatternsA, ExclusionPatternsB;
   // The nine packaged categories whose capacities come from their combinations.
   static bool IsCombinationCategory(const QString& category);
 

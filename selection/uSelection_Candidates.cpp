@@ -12,6 +12,7 @@
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection/uSelection_Calculation_Sub.h"
+#include "selection/uMarketExclusionFragments.h"
 #include "selection/uSelection_Exceptions.h"
 
 namespace {
@@ -53,12 +54,6 @@ bool isFullyValid(TCandidateFields& f, TSelection_Calculation_Sub::TSide side) {
 }
 
 }  // namespace
-
-// Configuration of the two markets: fragments of model codes kept out of the offer.
-const QStringList TSelection_Calculation_Sub::ExclusionPatternsA = {QStringLiteral("%KVLO%"), QStringLiteral("%KVLA%"),
-                                                                    QStringLiteral("%KVLB%")};
-const QStringList TSelection_Calculation_Sub::ExclusionPatternsB = {QStringLiteral("%KVLS%"), QStringLiteral("%KVL_M%"),
-                                                                    QStringLiteral("%KVLC%")};
 
 bool TSelection_Calculation_Sub::IsCombinationCategory(const QString& category) {
   static const QStringList nine = {QStringLiteral("WMB"),       QStringLiteral("KELDA"), QStringLiteral("MULTI"),
@@ -115,11 +110,9 @@ void TSelection_Calculation_Sub::BuildCandidateQuery(TDataSet* lines, TMemTable*
     values.insert(S("GIVEN_OU"), HeatingChoice);
   }
   const QString language = Manager ? Manager->LanguageCode : QString();
-  const bool russian = language == QLatin1String("RU");
-  if (!russian) sql += QStringLiteral(" AND OU_CODE NOT LIKE '%KVL1%'");
   const QString country = DataModule_Identification ? DataModule_Identification->CompanyCountryCode() : QString();
-  const bool marketB = russian || country == QLatin1String("Marocco") || country == QLatin1String("Tunisia");
-  const QStringList& patterns = marketB ? ExclusionPatternsB : ExclusionPatternsA;
+  // The same exclusions as the lists that offer outdoor units by hand.
+  const QStringList patterns = OutdoorUnitExclusionPatterns(language, country);
   for (int i = 0; i < patterns.size(); ++i) {
     const QString name = QStringLiteral("EXCLUDED_%1").arg(i);
     sql += QStringLiteral(" AND OU_CODE NOT LIKE :%1").arg(name);

@@ -34,7 +34,6 @@ QString language() { return Manager ? Manager->LanguageCode : QString(); }
 QString country() {
   return DataModule_Identification ? DataModule_Identification->CompanyCountryCode() : QString();
 }
-bool secondMarket() { return IsSecondMarket(language(), country()); }
 
 // Item i of a "/" list, empty past its end.
 QString item(const QStringList& list, int i) { return i < list.size() ? list[i] : QString(); }
@@ -536,8 +535,8 @@ void TDataModule_Selection::IBQ_lkup_Comb_IUREFFilterRecord(TDataSet* ds, bool& 
 void TDataModule_Selection::IBQ_lkup_OU_By_TCFilterRecord(TDataSet* ds, bool& accept) {
   const QString unit = str(ds, "OU_CODE");
   accept = false;
-  if (language() != QLatin1String("RU") && unit.contains(QLatin1String("KVL1"))) return;
-  if (!IsOutdoorUnitOfferedOnMarket(unit, secondMarket())) return;
+  // The candidate search refuses exactly these units.
+  if (!IsOutdoorUnitOffered(unit, language(), country())) return;
   accept = true;
   if (!MemT_Selection->Active() || MemT_Selection->IsEmpty()) return;
   const int bit = fld(MemT_Selection, "FI_TCS")->AsInteger();
@@ -545,5 +544,5 @@ void TDataModule_Selection::IBQ_lkup_OU_By_TCFilterRecord(TDataSet* ds, bool& ac
   // A packaged line keeps the outdoor units with a combination of its own line that holds the
   // grouping's lines.
   const int groupId = IBQ_Groups->Active() && !IBQ_Groups->IsEmpty() ? fld(IBQ_Groups, "GR_ID")->AsInteger() : 0;
-  accept = LocateCombination(MemT_Selection, groupId, nullptr, unit, 1, bit);
+  accept = MatchCombination(MemT_Selection, groupId, nullptr, unit, 1, bit);
 }

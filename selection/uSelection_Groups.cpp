@@ -219,8 +219,8 @@ QList<QVariant> TDataModule_Selection::selectedValues(const TSelectedRows* selec
   return values;
 }
 
-bool TDataModule_Selection::LocateCombination(TDataSet* lines, int groupId, const TSelectedRows* selected,
-                                             const QString& outdoorUnit, int restorePosition, int bit) {
+bool TDataModule_Selection::MatchCombination(TDataSet* lines, int groupId, const TSelectedRows* selected,
+                                            const QString& outdoorUnit, int restorePosition, int bit) {
   TMemTable* table = CombinationTable(bit);
   if (!table || !lines || !lines->Active()) return false;
   const int positions = CombinationPositions(bit);
@@ -283,7 +283,7 @@ bool TDataModule_Selection::MatchGroupingsToCombinations(TDataSet* lines, int gr
                                                          const QString& outdoorUnit) {
   const int bit = BitOf(TTechnology::Kelda);
   if (groupId > 0 || !outdoorUnit.isEmpty())
-    return LocateCombination(lines, groupId, selected, outdoorUnit, 1, bit);
+    return MatchCombination(lines, groupId, selected, outdoorUnit, 1, bit);
   if (!lines || !lines->Active() || lines->IsEmpty()) return false;
   QStringList seen;
   QList<int> groups;
@@ -298,7 +298,7 @@ bool TDataModule_Selection::MatchGroupingsToCombinations(TDataSet* lines, int gr
     }
   }
   for (int group : groups)
-    if (!LocateCombination(lines, group, selected, outdoorUnit, 1, bit)) return false;
+    if (!MatchCombination(lines, group, selected, outdoorUnit, 1, bit)) return false;
   return true;
 }
 
@@ -316,7 +316,7 @@ TDataModule_Selection::TCombinationRating TDataModule_Selection::combinationCapa
   if (outdoor.isEmpty()) return TCombinationRating::NoMatch;
   // The calculation copy holds the line as it is now.
   MirrorWholeLineToCalc();
-  if (!LocateCombination(kbmMemTable_Calc_Selection, groupId, nullptr, outdoor, 0, bit) || table->Eof())
+  if (!MatchCombination(kbmMemTable_Calc_Selection, groupId, nullptr, outdoor, 0, bit) || table->Eof())
     return TCombinationRating::NoMatch;
   // A line written before combinations carried their group fits any group of its combination.
   const int combinationGroup = fieldInt(memT, "IS_COMBINATION_GROUP");

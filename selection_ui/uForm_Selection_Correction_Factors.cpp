@@ -200,8 +200,7 @@ void TForm_Selection_Correction_Factors::FormCreate() {
   SkinStyle = 6;
   SkinVariant = 6;
   for (TAA_DBGrid* g : {AA_DBGrid_Grouping, AA_DBGrid_CF_Group}) selui::UseNarrowFont(g);
-  AA_DBGrid_Grouping->OnDrawColumnCell = [](QObject*, QPainter& painter, const QRect& rect, int, TColumn* column,
-                                            TGridDrawState) { selui::PaintGroupingCell(painter, rect, column); };
+  AA_DBGrid_Grouping->OnDrawColumnCell = selui::DrawGroupingCell;
   SectionButtonsEnabled = !(CCTP_Autonome && CCTP_Autonome->Active);
   auto click = [this](QAbstractButton* b, void (TForm_Selection_Correction_Factors::*handler)()) {
     connect(b, &QAbstractButton::clicked, this, [this, handler] { sys::RunInBoundary([&] { (this->*handler)(); }); });

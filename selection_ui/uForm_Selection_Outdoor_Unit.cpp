@@ -458,12 +458,7 @@ bool TForm_Selection_Outdoor_Unit::CalculateGroup(int mode, bool fixedChoice, bo
     throw;
   }
   if (ok) {
-    FreeCalculationKept();
-    CalculationKept = temporary;
-    StoreOutdoorUnit();
-    if (recheckChBoxes && !lines->IsEmpty() && DataModule_Reference &&
-        DataModule_Reference->TechnologyUsesChBox(lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString()))
-      sel->CheckChBoxGroupChange(lines->FieldByName(S("IS_CHBOX_GROUP")));
+    KeepCalculation(temporary, recheckChBoxes);
   } else {
     delete temporary;
     StoreOutdoorUnit();
@@ -626,22 +621,67 @@ void TForm_Selection_Outdoor_Unit::ChooseManualOutdoorUnit() {
   {
     TControlsDisabler linesOff(lines);
     TWaitScope wait;
-    if (CoreServices().Confirm(Text("_MsgConf_UnSelect_Group", ""), TCoreServices::mkWarning, 2)) {
+    if (CoreServices().Confirm(Text("_MsgConf_UnSelect_Group", ""), TCoreServices::mkWarning, 2) && HasGrouping()) {
       TIBQuery* list = sel->IBQ_lkup_OU_By_TC;
       const QString chosen = list->FieldByName(S("OU_CODE"))->AsString();
-      sel->UnselectCurrentGroup(10);
-      sel->ClearGroupResult();
-      if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
-      // The reset reloads the lines; the list is put back on the unit the user chose.
-      if (!list->Active() || list->FieldByName(S("OU_CODE"))->AsString() != chosen) {
-        list->SetFiltered(false);
-        if (!list->Active()) list->Open();
-        list->Locate(S("OU_CODE"), chosen);
+      // The unit is tried before anything is reset: a unit the engine refuses leaves the
+      // grouping, its lines, its drawings and their switch settings exactly as they were.
+      TSelection_Calculation* trial = nullptr;
+      bool accepted = false;
+      try {
+        accepted = TryCalculation(trial, true);
+      } catch (...) {
+        delete trial;
+        throw;
       }
-      CalculateGroup(rmGivenUnits, true, false);
+      if (accepted) {
+        sel->UnselectCurrentGroup(10);
+        sel->ClearGroupResult();
+        if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
+        // The reset reloads the lines; the list is put back on the unit the user chose.
+        if (!list->Active() || list->FieldByName(S("OU_CODE"))->AsString() != chosen) {
+          list->SetFiltered(false);
+          if (!list->Active()) list->Open();
+          list->Locate(S("OU_CODE"), chosen);
+        }
+        KeepCalculation(trial, false);
+      } else {
+        delete trial;
+      }
     }
     lines->Refresh();
   }
+}
+
+bool TForm_Selection_Outdoor_Unit::TryCalculation(TSelection_Calculation*& trial, bool fixedChoice) {
+  TDataModule_Selection* sel = DataModule_Selection;
+  TDataSet* groups = sel->IBQ_Groups;
+  // The engine reads the grouping's settings from a copy of its row marked as not calculated,
+  // so that it searches as it will after the reset, while the stored row stays untouched.
+  TMemTable group;
+  group.CopyStructure(groups);
+  group.Open();
+  group.Append();
+  for (TField* field : groups->Fields())
+    if (TField* copy = group.FindField(field->FieldName())) copy->SetValue(field->Value());
+  group.FieldByName(S("GR_CALCULATED"))->SetAsInteger(0);
+  group.Post();
+  TMemTable* lines = sel->MemT_Selection;
+  TControlsDisabler linesOff(lines);
+  return RecalculateGroup(trial, rmGivenUnits, fixedChoice, lines, &group);
+}
+
+void TForm_Selection_Outdoor_Unit::KeepCalculation(TSelection_Calculation* calculation, bool recheckChBoxes) {
+  TDataModule_Selection* sel = DataModule_Selection;
+  TMemTable* lines = sel->MemT_Selection;
+  TControlsDisabler linesOff(lines);
+  lines->AfterPost = [sel](TDataSet* ds) { sel->MemT_SelectionAfterPost(ds); };
+  FreeCalculationKept();
+  CalculationKept = calculation;
+  StoreOutdoorUnit();
+  if (recheckChBoxes && !lines->IsEmpty() && DataModule_Reference &&
+      DataModule_Reference->TechnologyUsesChBox(lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString()))
+    sel->CheckChBoxGroupChange(lines->FieldByName(S("IS_CHBOX_GROUP")));
 }
 
 void TForm_Selection_Outdoor_Unit::IndoorUnitCodeChanged(TField* field) {
@@ -673,14 +713,29 @@ void TForm_Selection_Outdoor_Unit::Timer_IU_Code_ChangeTimer() {
   TControlsDisabler linesOff(lines);
   TWaitScope wait;
   const int lineId = lines->FieldByName(S("IS_ID"))->AsInteger();
-  if (CoreServices().Confirm(Text("_MsgConf_UnSelect_Group", ""), TCoreServices::mkWarning, 2)) {
+  bool accepted = false;
+  if (CoreServices().Confirm(Text("_MsgConf_UnSelect_Group", ""), TCoreServices::mkWarning, 2) && HasGrouping()) {
     if (IsEditMode(lines->State())) lines->Post();
-    sel->UnselectCurrentGroup(10);
-    sel->UpdateDrawingItemsOfLine(2, lineId);
-    sel->ClearGroupResult();
-    if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
-    CalculateGroup(rmGivenUnits, false, true);
-  } else {
+    // The grouping with the new unit is calculated before anything is reset: a unit the engine
+    // refuses leaves the grouping, its drawings and their switch settings as they were.
+    TSelection_Calculation* trial = nullptr;
+    try {
+      accepted = TryCalculation(trial, false);
+    } catch (...) {
+      delete trial;
+      throw;
+    }
+    if (accepted) {
+      sel->UnselectCurrentGroup(10);
+      sel->UpdateDrawingItemsOfLine(2, lineId);
+      sel->ClearGroupResult();
+      if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
+      KeepCalculation(trial, true);
+    } else {
+      delete trial;
+    }
+  }
+  if (!accepted) {
     // The previous unit and power mode come back (and are stored again).
     if (lines->Locate(S("IS_ID"), changedLine_)) {
       if (!IsEditMode(lines->State())) lines->Edit();

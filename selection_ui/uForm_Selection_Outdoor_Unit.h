@@ -89,6 +89,12 @@ class TForm_Selection_Outdoor_Unit : public TForm_Main {
   void Timer_WarningMessageTimer();
   void RefreshManualList();
   void ChooseManualOutdoorUnit();
+  // Calculates the grouping with the lines' units (fixed: the manual list's outdoor unit) as it
+  // will be calculated once reset, leaving the stored grouping as it is; false when the engine
+  // refused (it said why).
+  bool TryCalculation(TSelection_Calculation*& trial, bool fixedChoice);
+  // Keeps a successful calculation and stores its result.
+  void KeepCalculation(TSelection_Calculation* calculation, bool recheckChBoxes);
   void IndoorUnitCodeChanged(TField* field);
   void Timer_IU_Code_ChangeTimer();
   void SetupLineColumns();

@@ -70,13 +70,35 @@ void AddLineColumns(TAA_DBGrid* grid) {
   AddColumn(g, "lkup_CHBox", QStringLiteral("CH BOX"), 55, true);
 }
 
-void PaintGroupingCell(QPainter& painter, const QRect& rect, TColumn* column) {
-  TDataSet* g = DataModule_Selection ? DataModule_Selection->IBQ_Groups : nullptr;
-  if (!g || !g->Active() || g->IsEmpty() || !column || !column->GetField()) return;
-  if (g->FieldByName("GR_CALCULATED")->AsInteger() != 0) return;
-  painter.fillRect(rect.adjusted(1, 1, -1, -1), QColor(0xBD, 0x27, 0x2E));
-  painter.setPen(Qt::white);
-  painter.drawText(rect.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, column->GetField()->DisplayText());
+void DrawGroupingCell(QObject*, QPainter& painter, const QRect& rect, int dataCol, TColumn* column,
+                      TGridDrawState state) {
+  if (dataCol != 0 || !column) return;
+  TField* field = column->GetField();
+  // The grid's dataset stands on the row being drawn.
+  TDataSet* groups = field ? field->DataSet() : nullptr;
+  if (!groups || !groups->Active() || groups->IsEmpty()) return;
+  const QColor red(0xBD, 0x27, 0x2E);
+  const QString text = field->DisplayText();
+  TField* calculated = groups->FindField(S("GR_CALCULATED"));
+  if (calculated && calculated->AsInteger() == 0) {
+    // The text again, in red, over the cell's own background.
+    painter.fillRect(rect, painter.brush());
+    int align = Qt::AlignLeft;
+    if (column->Alignment() == taRightJustify) align = Qt::AlignRight;
+    else if (column->Alignment() == taCenter) align = Qt::AlignHCenter;
+    painter.save();
+    painter.setPen(red);
+    painter.drawText(rect.adjusted(2, 0, -2, 0), align | Qt::AlignVCenter, text);
+    painter.restore();
+  }
+  if ((state & gdSelected) && !text.isEmpty()) {
+    // The current grouping: a frame one pixel inside the cell.
+    const QRect frame = rect.adjusted(1, 1, -1, -1);
+    painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), red);
+    painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), red);
+    painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), red);
+    painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), red);
+  }
 }
 
 void UseNarrowFont(TAA_DBGrid* grid) {

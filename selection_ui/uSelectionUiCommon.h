@@ -6,7 +6,10 @@
 
 #include <initializer_list>
 
+#include "Comp/grids/AA_Grids.h"
+
 class QLabel;
+class QObject;
 class QPainter;
 class QRect;
 class TAA_DBGrid;
@@ -27,9 +30,11 @@ TColumn* AddColumn(TAA_DBGrid* grid, const char* field, const QString& caption, 
 // Appends the read-only columns of an indoor-unit line (room, loads, unit, capacities, box), as
 // the groupings and correction-factors pages show them.
 void AddLineColumns(TAA_DBGrid* grid);
-// A cell of a groupings grid on the selection module's groupings: a grouping not yet calculated
-// is written white on red.
-void PaintGroupingCell(QPainter& painter, const QRect& rect, TColumn* column);
+// The draw-cell handler of the groupings grids (correction factors, piping-drawing menu,
+// commissioning), for the grid's cell-drawing event: in the first column, a grouping not yet
+// calculated is written in red and the current grouping is framed in red.
+void DrawGroupingCell(QObject* sender, QPainter& painter, const QRect& rect, int dataCol, TColumn* column,
+                      TGridDrawState state);
 // The totals under the grids from the selection module: unit count, horse-power sum and its unit.
 void ShowUnitTotals(TDataModule_Selection* selection, QLabel* count, QLabel* horsePower, QLabel* unit);
 // The grids of the selection pages write in the narrow face.

@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "platform/sys/ErrorBoundary.h"
@@ -561,15 +562,19 @@ bool TAA_DBGrid::DoMouseWheel(int delta, Qt::KeyboardModifiers shift, QPoint pos
   const TAA_DBGridOptions kept = aaOptions_;
   aaOptions_ &= ~TAA_DBGridOptions(AA_AutoDropDown);
   auto restore = qScopeGuard([&] { aaOptions_ = kept; });
+  const int notches = TakeWheelNotches(delta);
   auto* editor = qobject_cast<TInplaceEditList*>(Editor());
   if (editor && editor->ListVisible() && editor->ActiveList()) {
-    QKeyEvent k(QEvent::KeyPress, delta < 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
-    QApplication::sendEvent(editor->ActiveList(), &k);
+    for (int i = 0; i < std::abs(notches); ++i) {
+      QKeyEvent k(QEvent::KeyPress, notches < 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+      QApplication::sendEvent(editor->ActiveList(), &k);
+    }
     return true;
   }
   if (!dataLink_.Active()) return false;
+  if (notches == 0) return true;  // part of a notch: taken, the records move once it is whole
   try {
-    return dataLink_.DataSet()->MoveBy(delta < 0 ? 4 : -4) != 0;
+    return dataLink_.DataSet()->MoveBy(-4 * notches) != 0;
   } catch (...) {
     return false;  // a refused move leaves the wheel alone
   }

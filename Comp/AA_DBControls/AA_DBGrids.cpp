@@ -1206,6 +1206,11 @@ void TAA_CustomDBGrid::DrawCellContent(QPainter& p, int col, int row, const QRec
 
 TInplaceEdit* TAA_CustomDBGrid::CreateCellEditor() { return new TDBGridInplaceEdit(this); }
 
+void TAA_CustomDBGrid::EditorUpdated() {
+  auto* editor = qobject_cast<TDBGridInplaceEdit*>(Editor());
+  if (editor && DataGrid()) editor->SetCaretHidden(editor->UseDataList());
+}
+
 bool TAA_CustomDBGrid::CanShowEditor() const {
   if (layoutLock_ > 0 || inLayout_) return false;
   if (!TAA_CustomGrid::CanShowEditor()) return false;

@@ -334,6 +334,7 @@ class TAA_CustomDBGrid : public TAA_CustomGrid {
   TGridSizing GetSizingState(QPoint pos, const TGridDrawInfo& info) const override;
   TInplaceEdit* CreateCellEditor() override;
   bool CanShowEditor() const override;
+  void EditorUpdated() override;
   void DrawCellContent(QPainter& painter, int col, int row, const QRect& rect, TGridDrawState state) override;
   bool AcceptsEditKey(QChar key) override;
   bool CanModifyCell() override;

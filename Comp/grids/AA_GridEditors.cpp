@@ -6,9 +6,12 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -275,6 +278,39 @@ void TInplaceEdit::mousePressEvent(QMouseEvent* event) {
 void TInplaceEdit::mouseDoubleClickEvent(QMouseEvent* event) { DoDoubleClick(); }
 
 void TInplaceEdit::DoDoubleClick() { grid_->DoDblClick(); }
+
+namespace {
+
+// The program's style with a caret of no width: a line edit reads the caret's width from its
+// style each time it paints.
+class TNoCaretStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_TextCursorWidth) return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+QStyle* NoCaretStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    QStyle* base = QApplication::style();
+    if (auto* proxy = qobject_cast<QProxyStyle*>(base)) base = proxy->baseStyle();
+    style = new TNoCaretStyle(QStyleFactory::create(base->name()));
+    style->setParent(qApp);
+  }
+  return style;
+}
+
+}  // namespace
+
+void TInplaceEdit::SetCaretHidden(bool hidden) {
+  if (hidden == caretHidden_) return;
+  caretHidden_ = hidden;
+  setStyle(hidden ? NoCaretStyle() : nullptr);
+  update();
+}
 
 void TInplaceEdit::wheelEvent(QWheelEvent* event) {
   const int delta = event->angleDelta().y();

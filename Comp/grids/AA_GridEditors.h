@@ -39,6 +39,9 @@ class TInplaceEdit : public QLineEdit {
   void HideEditorWindow();
   int CellTop() const { return cellTop_; }
   int CellHeight() const { return cellHeight_; }
+  // A cell chosen from a list takes no typed text: it shows no caret.
+  void SetCaretHidden(bool hidden);
+  bool CaretHidden() const { return caretHidden_; }
 
  protected:
   virtual int ButtonWidth() const { return 0; }  // room kept at the right end
@@ -64,6 +67,7 @@ class TInplaceEdit : public QLineEdit {
   TAA_CustomGrid* grid_;
   qint64 clickTime_ = 0;
   int cellTop_ = 0, cellHeight_ = 0;
+  bool caretHidden_ = false;
 };
 
 class TInplaceEditList : public TInplaceEdit {

@@ -164,6 +164,14 @@ int TAA_CustomGrid::PageRows(const TGridDrawInfo& info) const {
 void TAA_CustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
   if (OnKeyDown) OnKeyDown(this, key, shift);
   if (key == 0 || !AcceptsGridKey(key, shift)) return;
+  const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+  if (rightToLeft) {
+    if (key == Qt::Key_Left)
+      key = Qt::Key_Right;
+    else if (key == Qt::Key_Right)
+      key = Qt::Key_Left;
+  }
+  bool repaintWhole = false;
   const TGridDrawInfo info = ComputeLayout();
   const int pageRows = PageRows(info);
   const int pageCols = std::max(1, info.Horz.LastFullVisibleCell - info.Horz.FirstGridCell);
@@ -188,8 +196,14 @@ void TAA_CustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
         break;
       case Qt::Key_PageUp: cur.Y = topLeft_.Y; break;
       case Qt::Key_PageDown: cur.Y = info.Vert.LastFullVisibleCell; break;
-      case Qt::Key_Home: cur = {fixedCols_, fixedRows_}; break;
-      case Qt::Key_End: cur = {colCount_ - 1, rowCount_ - 1}; break;
+      case Qt::Key_Home:
+        cur = {fixedCols_, fixedRows_};
+        repaintWhole = rightToLeft;
+        break;
+      case Qt::Key_End:
+        cur = {colCount_ - 1, rowCount_ - 1};
+        repaintWhole = rightToLeft;
+        break;
       default: handled = false;
     }
   } else {
@@ -252,6 +266,7 @@ void TAA_CustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
   cur.Y = std::clamp(cur.Y, fixedRows_, rowCount_ - 1);
   if (!(tl == topLeft_)) MoveTopLeft(tl.X, tl.Y);
   if (!(cur == current_)) FocusCell(cur.X, cur.Y, !(shift & Qt::ShiftModifier));
+  if (repaintWhole) InvalidateGrid();
 }
 
 void TAA_CustomGrid::KeyPress(QChar& key) {
@@ -659,13 +674,21 @@ void TAA_CustomGrid::MoveLine(bool columns, int from, int to) {
 // ---------------------------------------------------------------------------------------------
 // Wheel
 
+int TAA_CustomGrid::TakeWheelNotches(int delta) {
+  if ((wheelRest_ < 0) != (delta < 0)) wheelRest_ = 0;
+  wheelRest_ += delta;
+  const int notches = wheelRest_ / 120;
+  wheelRest_ -= notches * 120;
+  return notches;
+}
+
 bool TAA_CustomGrid::DoMouseWheel(int delta, Qt::KeyboardModifiers shift, QPoint pos) {
   if (OnMouseWheel && OnMouseWheel(this, delta, shift, pos)) return true;
-  const int notches = std::max(1, std::abs(delta) / 120);
-  for (int i = 0; i < notches; ++i) {
-    if (delta < 0 && current_.Y < rowCount_ - 1)
+  const int notches = TakeWheelNotches(delta);
+  for (int i = 0; i < std::abs(notches); ++i) {
+    if (notches < 0 && current_.Y < rowCount_ - 1)
       SetCurrentRow(current_.Y + 1);
-    else if (delta > 0 && current_.Y > fixedRows_)
+    else if (notches > 0 && current_.Y > fixedRows_)
       SetCurrentRow(current_.Y - 1);
   }
   return true;

@@ -224,6 +224,9 @@ class TAA_CustomGrid : public QAbstractScrollArea {
   void DblClick();
 
  protected:
+  // Whole notches of 120 units in the wheel's turns so far; a touchpad's small steps add up to
+  // one, and a turn the other way drops what was short of a notch. Negative: down.
+  int TakeWheelNotches(int delta);
   // The grid or its in-place editor holds the focus.
   bool IsActiveControl() const;
   // Sizing zone under the pointer (column edges in the fixed rows, row edges in the fixed columns).
@@ -372,6 +375,7 @@ class TAA_CustomGrid : public QAbstractScrollArea {
   qint64 lastLeftPress_ = 0;
   QBasicTimer timer_;
   bool inScrollUpdate_ = false;
+  int wheelRest_ = 0;
 };
 
 // One cell's extent on this axis.

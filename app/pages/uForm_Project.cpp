@@ -97,6 +97,8 @@ TForm_Project::TForm_Project(QWidget* parent) : TForm_Main(parent) {
   AA_DBDateTimePicker_Date->SetDataSource(DataSource_Revision);
   AA_DBDateTimePicker_Date->SetDataField(QStringLiteral("RE_DATE"));
   AA_DBDateTimePicker_Date->SetAllowClear(false);
+  // Revisions of the oldest files carry 31/12/1899 where they have no date.
+  AA_DBDateTimePicker_Date->SetNullValue(1.0);
   AA_DBDateTimePicker_Date->setGeometry(rx, 436, 120, h);
   AA_DBEdit_Customer = NewDBEdit(this, "AA_DBEdit_Customer", DataSource_Revision, "RE_CUSTOMER", {rx, 464, 190, h}, cmProperCase);
   AA_DBMemo_Description = new TAA_DBMemo(this);

@@ -24,6 +24,9 @@ TAA_DBLookupComboBox* NewDBLookup(QWidget* parent, const char* name, TDataSource
   combo->setObjectName(QString::fromLatin1(name));
   combo->SetDataSource(source);
   combo->SetDataField(QString::fromLatin1(field));
+  // A bound choice is required: clearing it would only leave an empty value that the database
+  // refuses.
+  combo->SetAA_AllowClear(false);
   combo->setGeometry(geometry);
   return combo;
 }

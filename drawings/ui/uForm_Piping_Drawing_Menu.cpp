@@ -40,6 +40,7 @@
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
+#include "selection_ui/uSelectionUiCommon.h"
 #include "platform/sys/ErrorBoundary.h"
 #include "selection/uDataModule_Selection.h"
 
@@ -129,6 +130,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   AA_DBGrid_Grouping = MakeMenuGrid(this, "AA_DBGrid_Grouping", DataSource_Grouping,
                             {{"GR_SHORT_NAME", "GROUPING"}, {"lkup_OU_REFERENCE", "OUTDOOR UNIT"}}, {213, 80, 330, 260});
   GridWidget(AA_DBGrid_Grouping)->setToolTip("Select the grouping to draw the piping.");
+  AA_DBGrid_Grouping->OnDrawColumnCell = selui::DrawGroupingCell;
   AA_DBGrid_Drawing_Revision_Number =
       MakeMenuGrid(this, "AA_DBGrid_Drawing_Revision_Number", DataSource_Drawing, {{"DR_SHORT_NAME", "DRAWING"}}, {213, 350, 230, 184});
   // A double click on the drawings acts as NEXT while NEXT is enabled.

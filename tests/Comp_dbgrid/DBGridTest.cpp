@@ -8,9 +8,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolTip>
 
 #include <functional>
+#include <vector>
 
 #include "tests/Comp_dbgrid/DBGridFixture.h"
 
@@ -552,6 +554,31 @@ TEST_F(GridTest, LeftPressIsReportedAndSuppressedPaintingLeavesTheScreen) {
   grid->SuppressPaint = false;
 }
 
+// A lookup cell is chosen from its list, not typed: its editor shows no caret, whether the list is
+// dropped down or not; a text cell shows one again.
+TEST_F(GridTest, LookupCellsShowNoCaret) {
+  const struct {
+    const char* field;
+    bool dropDown;
+    bool caret;
+  } cases[] = {{"TYPE_NAME", false, false}, {"TYPE_NAME", true, false}, {"NAME", false, true}, {"TYPE_NAME", true, false}};
+  Make();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + (c.dropDown ? " dropped down" : ""));
+    GoToCell(c.field, 2);
+    Key(Qt::Key_F2);
+    auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    if (c.dropDown) {
+      editor->DropDown();
+      ASSERT_TRUE(editor->ListVisible());
+    }
+    EXPECT_EQ(editor->CaretHidden(), !c.caret);
+    EXPECT_EQ(editor->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, editor) > 0, c.caret);
+    if (c.dropDown) editor->CloseUp(false);
+  }
+}
+
 TEST_F(GridTest, WheelScrollsTheOpenListNotTheRecords) {
   Make();
   GoToCell("TYPE_NAME", 1);  // "B"
@@ -567,6 +594,34 @@ TEST_F(GridTest, WheelScrollsTheOpenListNotTheRecords) {
   EXPECT_EQ(t.rooms.RecNo(), 5);
   grid->SetAA_Options(grid->AA_Options() & ~TAA_DBGridOptions(AA_MouseWheel));
   EXPECT_FALSE(grid->DoMouseWheel(-120, {}, {}));
+}
+
+// Four records per notch of 120 units: small touchpad steps add up to a notch, a fast turn
+// holds several, and a turn back starts counting afresh.
+TEST_F(GridTest, WheelMovesFourRecordsPerNotch) {
+  const struct {
+    const char* name;
+    std::vector<int> deltas;
+    int recNo;  // from record 9
+  } cases[] = {
+      {"one notch down", {-120}, 13},
+      {"one notch up", {120}, 5},
+      {"two notches in one turn", {-240}, 17},
+      {"three small steps make a notch", {-40, -40, -40}, 13},
+      {"two small steps move nothing yet", {-40, -40}, 9},
+      {"a step back drops what was short of a notch", {-60, 30, -60}, 9},
+      {"one and a half notches, then half a notch", {-180, -60}, 17},
+  };
+  Make();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.rooms.SetRecNo(9);
+    grid->DoMouseWheel(120, {}, {});  // clears what a case before left short of a notch
+    grid->DoMouseWheel(-120, {}, {});
+    t.rooms.SetRecNo(9);
+    for (int delta : c.deltas) EXPECT_TRUE(grid->DoMouseWheel(delta, {}, {}));
+    EXPECT_EQ(t.rooms.RecNo(), c.recNo);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

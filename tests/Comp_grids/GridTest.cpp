@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -187,6 +188,49 @@ TEST_F(Grid, NavigationKeys) {
     EXPECT_EQ(Name(Current()), Name(c.to)) << "from " << Name(c.from) << " key " << c.key;
     EXPECT_TRUE(CurrentFullyShown()) << Name(c.to);
     EXPECT_EQ(Name(grid->Anchor()), Name(Current()));
+  }
+}
+
+// Right to left, Left and Right are mirrored, and Ctrl+Home and Ctrl+End repaint the whole grid
+// (left to right they repaint only the two cells).
+TEST_F(Grid, RightToLeftMirrorsLeftAndRightAndRepaintsWholeOnControlHomeAndEnd) {
+  struct PaintSpy : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } spy;
+  grid->viewport()->installEventFilter(&spy);
+  const struct {
+    Qt::LayoutDirection direction;
+    TGridCoord from;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    TGridCoord to;
+    bool whole;
+  } cases[] = {
+      {Qt::RightToLeft, {3, 4}, Qt::Key_Left, Qt::NoModifier, {4, 4}, false},
+      {Qt::RightToLeft, {3, 4}, Qt::Key_Right, Qt::NoModifier, {2, 4}, false},
+      {Qt::LeftToRight, {3, 4}, Qt::Key_Left, Qt::NoModifier, {2, 4}, false},
+      {Qt::RightToLeft, {3, 4}, Qt::Key_Home, Qt::ControlModifier, {1, 1}, true},
+      {Qt::RightToLeft, {3, 47}, Qt::Key_End, Qt::ControlModifier, {5, 49}, true},
+      {Qt::LeftToRight, {3, 4}, Qt::Key_Home, Qt::ControlModifier, {1, 1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.direction == Qt::RightToLeft ? "right to left " : "left to right ") + Name(c.from) +
+                 " key " + std::to_string(c.key));
+    grid->setLayoutDirection(c.direction);
+    // Ctrl+End lands on the last row: it is shown before, so no scrolling repaints the grid.
+    grid->MoveCurrentCell(c.to.X, c.to.Y, true, true);
+    grid->MoveCurrentCell(c.from.X, c.from.Y, true, true);
+    QApplication::processEvents();
+    spy.painted = QRegion();
+    Key(c.key, c.mods);
+    QApplication::processEvents();
+    EXPECT_EQ(Name(Current()), Name(c.to));
+    EXPECT_EQ(QRegion(grid->viewport()->rect()).subtracted(spy.painted).isEmpty(), c.whole)
+        << spy.painted.boundingRect().width() << "x" << spy.painted.boundingRect().height();
   }
 }
 
@@ -386,6 +430,36 @@ TEST_F(Grid, WheelMovesTheCurrentRowAndIsAlwaysHandled) {
   grid->MoveCurrentCell(1, 49, true, true);
   EXPECT_TRUE(wheel(-120));
   EXPECT_EQ(grid->CurrentRow(), 49);
+}
+
+// A notch is 120 units: a touchpad's small steps add up to one row, a turn of two notches at once
+// moves two rows, and a turn the other way starts counting afresh.
+TEST_F(Grid, WheelMovesOneRowPerNotch) {
+  auto wheel = [this](int delta) {
+    QWheelEvent e(QPointF(Centre(2, 2)), QPointF(grid->viewport()->mapToGlobal(Centre(2, 2))), QPoint(),
+                  QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &e);
+    return e.isAccepted();
+  };
+  const struct {
+    const char* name;
+    std::vector<int> deltas;
+    int row;  // from row 10
+  } cases[] = {{"one notch", {-120}, 11},
+               {"two notches in one turn", {-240}, 12},
+               {"three small steps make a notch", {-40, -40, -40}, 11},
+               {"two small steps move nothing yet", {-40, -40}, 10},
+               {"a step back drops what was short of a notch", {-60, 30, -60}, 10},
+               {"small steps up", {40, 40, 40}, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->MoveCurrentCell(1, 10, true, true);
+    wheel(120);  // clears what a case before left short of a notch
+    wheel(-120);
+    grid->MoveCurrentCell(1, 10, true, true);
+    for (int delta : c.deltas) EXPECT_TRUE(wheel(delta));
+    EXPECT_EQ(grid->CurrentRow(), c.row);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QToolButton>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "app/pages/uForm_Dialogs.h"
@@ -79,6 +80,18 @@ TEST_F(DialogsTest, TheCompanyLogoIsLoadedClearedAndStoredWithTheHeaderChoice) {
   Click(Form_Welcome->AA_Button_EditCompany);
   EXPECT_GT(Read("SELECT OCTET_LENGTH(CO_LOGO) FROM COMPANY").toInt(), 0);
   manager->ShowHeaderPrint = true;
+}
+
+TEST_F(DialogsTest, TheCompanysCountryOffersNoClearButton) {
+  bool shown = false;
+  WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
+    shown = true;
+    EXPECT_FALSE(dialog->AA_DBLookupComboBox_Country->Text().isEmpty());
+    EXPECT_FALSE(dialog->AA_DBLookupComboBox_Country->ClearButton()->isVisible());
+    Click(dialog->AA_Button_Cancel);
+  });
+  Click(Form_Welcome->AA_Button_EditCompany);
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(DialogsTest, DesignCriteriaStayWithinTheCorrectionFactorRanges) {

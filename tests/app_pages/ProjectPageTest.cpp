@@ -77,6 +77,30 @@ TEST_F(ProjectPageTest, ANewProjectWhoseRevisionCannotBeStoredLeavesNothingAndSa
   EXPECT_EQ(Read("SELECT RE_SHORT_LABEL FROM REVISION WHERE PR_ID = 42").toString(), "Revision 1");
 }
 
+// A revision without a date, and one of the oldest files that carries 31/12/1899 instead, show an
+// empty date picker; any other date shows.
+TEST_F(ProjectPageTest, ARevisionWithoutADateShowsAnEmptyDatePicker) {
+  const struct {
+    const char* stored;
+    bool empty;
+  } cases[] = {{"'1899-12-31'", true}, {"'1899-12-30'", false}, {"'2024-05-06'", false}, {"NULL", true}};
+  NewProject();
+  Click(Form_Draw->AA_Button_Next);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Exec({QString("UPDATE REVISION SET RE_DATE = %1 WHERE PR_ID = 41").arg(c.stored)});
+    Form_Draw->OpenPage(Form_Project, nullptr, false);
+    ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
+    EXPECT_EQ(page->AA_DBDateTimePicker_Date->ShowsNull(), c.empty);
+    if (!c.empty) {
+      EXPECT_EQ(page->AA_DBDateTimePicker_Date->date(), QDate::fromString(QString(c.stored).mid(1, 10), Qt::ISODate));
+    }
+    Click(Form_Draw->AA_Button_Next);
+    ASSERT_NE(Form_Draw->CurrentPage.data(), page) << "the page was left unchanged";
+  }
+  EXPECT_TRUE(answerer.Texts.isEmpty()) << answerer.Texts.join('|').toStdString();
+}
+
 TEST_F(ProjectPageTest, TheLastIdentifiedUserBecomesANewProjectsUser) {
   const struct {
     const char* name;

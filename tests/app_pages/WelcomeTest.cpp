@@ -1,4 +1,6 @@
 // The first run, the welcome page and the change-user dialog.
+#include <QToolButton>
+
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "app/uDataModule_Project.h"
@@ -45,6 +47,21 @@ TEST_F(PagesTest, TheFirstRunRecordsTheCompanyAndItsFirstUserAndLeadsToTheWelcom
   // No project yet: OPEN A PROJECT waits for one.
   EXPECT_FALSE(Form_Welcome->AA_Button_Open_Project->Enabled());
   EXPECT_TRUE(Form_Welcome->AA_Button_New_Project->Enabled());
+}
+
+// The bound choices are required: a clear button would only empty them into a value that the
+// database refuses on NEXT.
+TEST_F(PagesTest, TheFirstRunPagesBoundChoicesOfferNoClearButton) {
+  Start();
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_First_Run.data());
+  TForm_First_Run* page = Form_First_Run;
+  for (TAA_DBLookupComboBox* combo : {page->AA_DBLookupComboBox_Country, page->AA_DBLookupComboBox_TypeOfUser}) {
+    SCOPED_TRACE(combo->objectName().toStdString());
+    Choose(combo);
+    EXPECT_FALSE(combo->Text().isEmpty());
+    EXPECT_FALSE(combo->AA_AllowClear());
+    EXPECT_FALSE(combo->ClearButton()->isVisible());
+  }
 }
 
 TEST_F(PagesTest, TheWelcomePageOpensProjectsOnlyWhenThereAreSome) {
@@ -112,6 +129,19 @@ TEST_F(ChangeUserTest, ANewUserChosenWithOkBecomesTheProjectsUserAndKeepsThePage
   EXPECT_EQ(registryText("Name").toString(), "Newman");
   EXPECT_EQ(Read("SELECT US_PHONE FROM USERS WHERE US_ID = 1").toString(), "0102030405")
       << "the page's own edit was saved, not lost";
+}
+
+TEST_F(ChangeUserTest, TheTypeOfUserOffersNoClearButton) {
+  bool shown = false;
+  WhenDialog<TForm_Change_User>([&](TForm_Change_User* dialog) {
+    shown = true;
+    TAA_DBLookupComboBox* combo = dialog->AA_DBLookupComboBox_TypeOfUser;
+    EXPECT_FALSE(combo->Text().isEmpty());
+    EXPECT_FALSE(combo->ClearButton()->isVisible());
+    Click(dialog->AA_Button_Cancel);
+  });
+  Click(Form_Project->AA_ButtonEx_ChangeUser);
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(ChangeUserTest, DeletingAUserAsksFirstAndCancellingTheNewRowOnlyCancelsIt) {

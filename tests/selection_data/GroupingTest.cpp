@@ -507,9 +507,9 @@ TEST_P(MatchCombinationCases, MultisetOfHorsePowers) {
     for (int i = 1; i < parts.size(); ++i) table->FieldByName(QStringLiteral("FI_%1").arg(i))->SetAsString(parts[i]);
     table->Post();
   }
-  EXPECT_EQ(sel->LocateCombination(&lines, 5, nullptr, QString(), 0, 4), c.matches);
+  EXPECT_EQ(sel->MatchCombination(&lines, 5, nullptr, QString(), 0, 4), c.matches);
   if (c.matches) { EXPECT_FALSE(table->Eof()); }
-  EXPECT_FALSE(sel->LocateCombination(&lines, 5, nullptr, "OU-2", 1, 4));
+  EXPECT_FALSE(sel->MatchCombination(&lines, 5, nullptr, "OU-2", 1, 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -310,3 +310,61 @@ TEST_F(PagesTest, NextOnABusOnlyGroupingSkipsTheOutdoorUnitStep) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// Pixels of the groupings' red inside a rectangle of a grabbed grid.
+int RedPixels(const QImage& shot, const QRect& rect) {
+  int n = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++n;
+    }
+  return n;
+}
+
+// The groupings grid: a grouping not yet calculated has its name written in red in the first
+// column only, on the cell's own background; the current grouping is framed in red, and the
+// frame follows it.
+TEST_F(PagesTest, TheGroupingsGridWritesPendingGroupingsInRedAndFramesTheCurrentOne) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3"), given("VRF2PKVL", "QJX", "QJX-2.0KVL3")});
+  Exec(userPath, {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_SORT_ORDER, GR_CALCULATED, GR_OU_CODE) VALUES (2, "
+                  "'East wing', 2, 1, 'VRO-8KVL2')",
+                  "UPDATE INDOOR_UNIT_SELECTION SET GR_ID = 2 WHERE IS_ID = 12"});
+  Show(Factors());
+  TAA_DBGrid* grid = Factors()->AA_DBGrid_Grouping;
+  ASSERT_EQ(Groups()->RecordCount(), 2);
+  ASSERT_TRUE(Groups()->Locate("GR_ID", 1));
+  const int title = grid->TitleOffset(), indicator = grid->IndicatorOffset();
+  auto cell = [&](int col, int recNo) { return grid->GetCellBounds(indicator + col, title + recNo - 1); };
+  // Inside the frame: what the cell itself shows.
+  auto inner = [&](int col, int recNo) { return cell(col, recNo).adjusted(3, 3, -3, -3); };
+  auto frameRed = [](const QImage& shot, const QRect& r) {
+    return RedPixels(shot, QRect(r.left() + 1, r.top() + 1, r.width() - 2, 1)) >= r.width() - 4 &&
+           RedPixels(shot, QRect(r.left() + 1, r.top() + 1, 1, r.height() - 2)) >= r.height() - 4;
+  };
+
+  QImage shot = grid->viewport()->grab().toImage();
+  const int text = RedPixels(shot, inner(0, 1));
+  EXPECT_GT(text, 0) << "the pending grouping's name in red";
+  EXPECT_LT(text, inner(0, 1).width() * inner(0, 1).height() / 4) << "the text red, not the cell";
+  for (int col : {1, 2}) EXPECT_EQ(RedPixels(shot, cell(col, 1)), 0) << "column " << col;
+  EXPECT_EQ(RedPixels(shot, inner(0, 2)), 0) << "a calculated grouping";
+  EXPECT_TRUE(frameRed(shot, cell(0, 1))) << "the current grouping is framed";
+  EXPECT_FALSE(frameRed(shot, cell(0, 2)));
+
+  // The frame follows the current grouping.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(1, 2).center());
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(Groups()->FieldByName("GR_ID")->AsInteger(), 2);
+  shot = grid->viewport()->grab().toImage();
+  EXPECT_FALSE(frameRed(shot, cell(0, 1)));
+  EXPECT_TRUE(frameRed(shot, cell(0, 2)));
+  EXPECT_GT(RedPixels(shot, inner(0, 1)), 0);
+  Picture("groupings_grid_marks.png");
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -201,6 +201,118 @@ TEST_F(PagesTest, TheManualListImposesItsOutdoorUnit) {
   EXPECT_EQ(sel->IBQ_lkup_OU_By_TC->FieldByName("OU_CODE")->AsString(), "VRO-10KVL2");
 }
 
+// A unit the engine refuses, chosen in the manual list and confirmed twice, leaves the grouping
+// as it was: its unit and result, its lines' controls, the switch settings of its drawing (a
+// manual one too) and the drawing's outdoor unit.
+TEST_F(PagesTest, ARefusedManualOutdoorUnitLeavesTheGroupingAsItWas) {
+  Load({given("VRF2PKVRT", "QJX", "QJX-2.0KVL3"), given("VRF2PKVRT", "KNS1", "KNS1-0.56KVL3")});
+  Show(Outdoor());
+  ASSERT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-8KVRT1E");
+  ASSERT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  Exec(userPath, {"UPDATE INDOOR_UNIT_SELECTION SET IS_RC_CODE = 'RC-1'",
+                  "INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE) VALUES (1, 1, 'DRAWING 1', 1)",
+                  "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_CODE, DI_REFERENCE, DI_DESCRIPTION) "
+                  "VALUES (10, 1, 5, 'VRO-8KVRT1E', 'VRO 8KVRT1E', 'Outdoor unit')",
+                  "INSERT INTO DIP_SWITCH (DI_ID, DW_CODE, DW_NUMBER_OF_SWITCH, DW_STYLE, DW_READ_ONLY, "
+                  "DW_MANUAL_SETTING, DW_NUMBER, DW_DESCRIPTION_SET, DW_POSITION) VALUES (10, 'SW8', 4, 0, 0, 1, -1, "
+                  "'Manual setting', 19)",
+                  "INSERT INTO DIP_SWITCH (DI_ID, DW_CODE, DW_NUMBER_OF_SWITCH, DW_STYLE, DW_READ_ONLY, "
+                  "DW_MANUAL_SETTING, DW_NUMBER, DW_DESCRIPTION_SET, DW_POSITION) VALUES (10, 'SW1', 4, 0, 0, 0, 2, "
+                  "'Address', 2)"});
+  const QString before = Outdoor()->CardTable()->FieldByName("GR_OU_CORR_HEATING_CAPACITY")->AsString();
+
+  ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", "VRO-12KVRT2"));
+  services.Answers = {true, true};
+  Outdoor()->AA_DBGrid_Manual_Selection->OnDblClick(Outdoor()->AA_DBGrid_Manual_Selection);
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(services.Failures.size(), 1);
+  EXPECT_TRUE(services.Failures[0].contains("There is an indoor unit horse power too small")) << services.Failures[0].toStdString();
+
+  EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-8KVRT1E");
+  EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  EXPECT_EQ(Committed(userPath, "SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_RC_CODE = 'RC-1' AND "
+                                "IS_IU_CORR_HEATING_CAPACITY IS NOT NULL")
+                .toInt(),
+            2);
+  EXPECT_EQ(Committed(userPath, "SELECT LIST(DW_CODE || ':' || DW_NUMBER, ',') FROM (SELECT DW_CODE, DW_NUMBER FROM "
+                                "DIP_SWITCH WHERE DI_ID = 10 ORDER BY DW_CODE)")
+                .toString(),
+            "SW1:2,SW8:-1");
+  EXPECT_EQ(Committed(userPath, "SELECT DI_CODE || '|' || DI_REFERENCE || '|' || DI_DESCRIPTION FROM DRAWING_ITEMS "
+                                "WHERE DI_ID = 10")
+                .toString(),
+            "VRO-8KVRT1E|VRO 8KVRT1E|Outdoor unit");
+  EXPECT_EQ(Outdoor()->CardTable()->FieldByName("GR_OU_CODE")->AsString(), "VRO-8KVRT1E");
+  EXPECT_EQ(Outdoor()->CardTable()->FieldByName("GR_OU_CORR_HEATING_CAPACITY")->AsString(), before);
+}
+
+// A unit the engine cannot serve on a line, confirmed twice: 33 units need an outdoor unit whose
+// least indoor unit is 0.8 HP, so a 0.56 HP unit is refused. The line gets its unit back and the
+// grouping keeps its unit, result and the switch settings of its drawing.
+TEST_F(PagesTest, ARefusedIndoorUnitChangeLeavesTheGroupingAsItWas) {
+  Load(std::vector<PageLine>(33, given("VRF2PKVL", "QJX", "QJX-1.0KVL3")), {}, {"SE_MODE = 2"});
+  Show(Outdoor());
+  const QString unit = StoredGroup("GR_OU_CODE").toString();
+  ASSERT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  Exec(userPath, {"INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE) VALUES (1, 1, 'DRAWING 1', 1)",
+                  QStringLiteral("INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_CODE) VALUES (10, 1, 5, '%1')").arg(unit),
+                  "INSERT INTO DIP_SWITCH (DI_ID, DW_CODE, DW_NUMBER_OF_SWITCH, DW_STYLE, DW_READ_ONLY, "
+                  "DW_MANUAL_SETTING, DW_NUMBER, DW_DESCRIPTION_SET, DW_POSITION) VALUES (10, 'SW8', 4, 0, 0, 1, -1, "
+                  "'Manual setting', 19)"});
+  TMemTable* lines = sel->MemT_Selection;
+  lines->First();
+  const int lineId = lines->FieldByName("IS_ID")->AsInteger();
+  services.Answers = {true, true};
+  lines->Edit();
+  lines->FieldByName("IS_IU_CODE")->SetAsString("KNS1-0.56KVL3");
+  lines->Post();
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(services.Failures.size(), 1);
+  ASSERT_TRUE(lines->Locate("IS_ID", lineId));
+  EXPECT_EQ(lines->FieldByName("IS_IU_CODE")->AsString(), "QJX-1.0KVL3");
+  EXPECT_EQ(Committed(userPath, QStringLiteral("SELECT IS_IU_CODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %1").arg(lineId))
+                .toString(),
+            "QJX-1.0KVL3");
+  EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), unit);
+  EXPECT_EQ(Committed(userPath, "SELECT COUNT(*) FROM DIP_SWITCH WHERE DI_ID = 10 AND DW_NUMBER = -1").toInt(), 1);
+  EXPECT_EQ(Committed(userPath, "SELECT DI_CODE FROM DRAWING_ITEMS WHERE DI_ID = 10").toString(), unit);
+  EXPECT_FALSE(sel->UnitCodeGuard);
+}
+
+// Every unit the manual list offers is one the engine accepts as offered, on both markets: on
+// the second market ("RU") the "KVLS" series is neither listed nor searched.
+TEST_F(PagesTest, TheManualListOffersOnlyUnitsTheEngineSearches) {
+  for (const char* language : {"EN", "RU"}) {
+    SCOPED_TRACE(language);
+    TearDown();
+    SetUp();
+    manager->LanguageCode = language;
+    PageLine a;
+    a.category = "VRF2PKVL";
+    a.type = "QJX";
+    a.heat = 3.0;
+    Load({a, a}, {}, {"SE_MODE = 1"});
+    Show(Outdoor());
+    TDataSet* list = sel->IBQ_lkup_OU_By_TC;
+    QStringList offered;
+    for (list->First(); !list->Eof(); list->Next()) offered << list->FieldByName("OU_CODE")->AsString();
+    ASSERT_GE(offered.size(), 2);
+    EXPECT_EQ(offered.contains("VRO-10KVLS2"), QLatin1String(language) != "RU") << offered.join(",").toStdString();
+    EXPECT_EQ(offered.contains("VRO-10KVL1"), QLatin1String(language) == "RU") << offered.join(",").toStdString();
+    for (const QString& unit : offered) {
+      SCOPED_TRACE(unit.toStdString());
+      services.Failures.clear();
+      ASSERT_TRUE(list->Locate("OU_CODE", unit));
+      services.Answers = {true, true};
+      Outdoor()->AA_DBGrid_Manual_Selection->OnDblClick(Outdoor()->AA_DBGrid_Manual_Selection);
+      ASSERT_TRUE(Settle());
+      for (const QString& failure : services.Failures)
+        EXPECT_FALSE(failure.contains("not offered for this selection")) << failure.toStdString();
+    }
+  }
+}
+
 // A grouping of the control bus is stored as calculated with no unit; card, manual list and
 // warning stay hidden.
 TEST_F(PagesTest, ABusOnlyGroupingIsStoredWithoutAnOutdoorUnit) {

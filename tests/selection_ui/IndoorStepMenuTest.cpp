@@ -247,6 +247,8 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
                                      "'msquare')"});
     seen = 0;
     bool closed = false;
+    double cooling = 0;
+    const QVariant lineLoadBefore = load(1, "IS_TOTAL_COOLING_LOAD");
     whenDialog<TForm_selection_Load_Calculation>([&](TForm_selection_Load_Calculation* d) {
       waiting_ = nullptr;  // this wait is running: the next one must not delete it
       whenDialog<TForm_selection_Load_Calculation_model>([&](TForm_selection_Load_Calculation_model* editor) {
@@ -259,6 +261,7 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
       QTest::keyClicks(editor, "30");
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : editor, Qt::Key_Tab);
       EXPECT_TRUE(qvtest::TimersFired({d->Timer_Calc_Load}));
+      cooling = d->Label_Tot_Cool->text().toDouble();
       press(c.roomOk ? d->AA_Button_OK : d->AA_Button_Cancel);
       closed = !d->isVisible();
     });
@@ -275,6 +278,14 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
       EXPECT_EQ(stored.toDouble(), c.stored.toDouble());
     else
       EXPECT_TRUE(!stored.isValid() || stored.isNull()) << stored.toString().toStdString();
+    // OK hands the room's loads to its lines (kW, shared by its two units); Cancel leaves them.
+    const QVariant lineLoad = load(1, "IS_TOTAL_COOLING_LOAD");
+    if (c.roomOk) {
+      EXPECT_NE(cooling, 0);
+      EXPECT_NEAR(lineLoad.toDouble(), cooling / 1000 / 2, 1e-5);  // the label shows 0.01 W
+    } else {
+      EXPECT_EQ(lineLoad, lineLoadBefore);
+    }
   }
 }
 
