@@ -126,6 +126,9 @@ QString WriteFailureReason(const QString& path, qint64 bytes) {
   const QByteArray folder = QFile::encodeName(target.absolutePath());
   struct statvfs disk {};
   const bool measured = ::statvfs(folder.constData(), &disk) == 0;
+  // A read-only disk refuses everyone, whatever the rights: said as such.
+  if (measured && (disk.f_flag & ST_RDONLY) != 0 && disk.f_blocks != 0)
+    return withPath("_MsgErr_Exchange_Read_Only", "%s cannot be written: its disk is read-only.");
   // A folder of the system without storage (/proc, /sys) has no free space either: the right is
   // what is missing there, not the space.
   if (::access(folder.constData(), W_OK) != 0 ||

@@ -111,8 +111,15 @@ void TDataModule_Main::DataModuleCreate() {
       database->SetDatabaseName(QString());
     }
   }
-  if (ConnectDatabase(IBDatabase_Reference, QStringLiteral("QUARVELON_REFERENCE")))
-    ConnectDatabase(IBDatabase_User, QStringLiteral("QUARVELON_USER"));
+  if (ConnectDatabase(IBDatabase_Reference, QStringLiteral("QUARVELON_REFERENCE")) &&
+      ConnectDatabase(IBDatabase_User, QStringLiteral("QUARVELON_USER")) && local_ &&
+      IBDatabase_Reference->DatabaseName() != QLatin1String("QUARVELON_REFERENCE")) {
+    // The user database fell back to this computer after the reference opened on the server: the
+    // reference follows it, so that both come from one place, as the message says.
+    IBDatabase_Reference->Close();
+    IBDatabase_Reference->SetDatabaseName(QString());
+    ConnectDatabase(IBDatabase_Reference, QStringLiteral("QUARVELON_REFERENCE"));
+  }
   manager->ApplyLanguage();
 }
 
@@ -132,7 +139,8 @@ bool TDataModule_Main::ConnectDatabase(TIBDatabase* database, const QString& ali
   if (database->DatabaseName().isEmpty()) {
     database->Close();
     processMessages();
-    database->SetDatabaseName(manager->DatabaseHost.isEmpty() ? alias : manager->DatabaseHost + u':' + alias);
+    database->SetDatabaseName(manager->DatabaseHost.isEmpty() || local_ ? alias
+                                                                         : manager->DatabaseHost + u':' + alias);
     database->Params() = AdministratorParams();
   }
   const auto failure = [database](const EIBError& e) {
@@ -178,6 +186,7 @@ bool TDataModule_Main::ConnectDatabase(TIBDatabase* database, const QString& ali
       database->Params() = AdministratorParams();
       database->Open();
       connected = true;
+      local_ = true;
       // While the program ends at the system's request nobody is there to read the message.
       if (!hostFailureShown_ && !sys::TShutdownWatcher::SignalReceived()) {
         // Working on this computer's databases instead of the shared ones must not go unnoticed,

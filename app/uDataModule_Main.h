@@ -54,6 +54,8 @@ class TDataModule_Main : public TDataModule_Ancestor {
   std::unique_ptr<TIBDatabase> reference_, user_;
   std::unique_ptr<TIBTransaction> referenceTransaction_, userTransaction_;
   bool hostFailureShown_ = false;
+  // Set once a database fell back to this computer: the other one is used from here as well.
+  bool local_ = false;
   bool attachedAhead_ = false;
   // Whether the configured host answered, asked once for both databases: empty while not
   // asked or when it answered, else why not.

@@ -167,6 +167,39 @@ QHash<QString, QStringList> tableColumns(TIBDatabase* database, TIBTransaction* 
   return columns;
 }
 
+// The type of every column of every table ("TABLE.COLUMN"), written as in a definition.
+QHash<QString, QString> columnTypes(TIBDatabase* database, TIBTransaction* transaction) {
+  QHash<QString, QString> types;
+  TIBSQL q(database);
+  q.SetTransaction(transaction);
+  q.SetSQL(QStringLiteral(
+      "SELECT TRIM(R.RDB$RELATION_NAME), TRIM(R.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SUB_TYPE, 0), "
+      "COALESCE(F.RDB$FIELD_SCALE, 0), COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH), "
+      "COALESCE(F.RDB$FIELD_PRECISION, 0) FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
+      "R.RDB$FIELD_SOURCE WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"));
+  for (q.ExecQuery(); !q.Eof(); q.Next()) {
+    const int type = int(q.Fields(2).AsInt64()), subType = int(q.Fields(3).AsInt64());
+    const int scale = int(q.Fields(4).AsInt64()), length = int(q.Fields(5).AsInt64());
+    const int precision = int(q.Fields(6).AsInt64());
+    QString name;
+    if ((type == 7 || type == 8 || type == 16) && (scale != 0 || subType != 0))
+      name = QStringLiteral("%1(%2,%3)").arg(QLatin1String(subType == 2 ? "DECIMAL" : "NUMERIC")).arg(precision).arg(-scale);
+    else if (type == 14 || type == 37)
+      name = QStringLiteral("%1(%2)").arg(QLatin1String(type == 14 ? "CHAR" : "VARCHAR")).arg(length);
+    else if (type == 261)
+      name = QStringLiteral("BLOB SUB_TYPE %1").arg(subType);
+    else {
+      static const QHash<int, const char*> names = {{7, "SMALLINT"}, {8, "INTEGER"},  {16, "BIGINT"},
+                                                    {10, "FLOAT"},    {27, "DOUBLE PRECISION"}, {12, "DATE"},
+                                                    {13, "TIME"},     {35, "TIMESTAMP"}, {23, "BOOLEAN"}};
+      name = names.contains(type) ? QLatin1String(names.value(type)) : QStringLiteral("type %1").arg(type);
+    }
+    types.insert(q.Fields(0).AsString() + u'.' + q.Fields(1).AsString(), name);
+  }
+  q.Close();
+  return types;
+}
+
 // Inserts rows into one database with parameters, one prepared statement per table and set
 // of columns (a null value is left out, so a column's default applies as it would for a row
 // typed in).
@@ -325,6 +358,29 @@ void CheckFileVersion(const QString& version, const QString& shownName) {
                             .replace(QStringLiteral("%1:s"), manager->DisplayVersion),
                         shownName, QStringLiteral("version ") + version + QStringLiteral(" is newer than ") + manager->ExeVersion);
   }
+}
+
+// Once brought to this program's schema, every column the import copies has the type it has
+// here: a column widened or retyped outside the program would fail in the middle of the copy.
+void CheckColumnTypes(TExchangeFile& file, const QString& shownName) {
+  const QHash<QString, QString> here = columnTypes(DataModule_Main->IBDatabase_User, DataModule_Main->IBTransaction_User);
+  const QHash<QString, QString> there = columnTypes(file.Database(), file.Transaction());
+  if (file.Transaction()->InTransaction()) file.Transaction()->Commit();
+  QStringList changed;
+  for (const TExchangeTable& t : exchangeTables()) {
+    const QString table = QLatin1String(t.Table);
+    for (auto it = there.cbegin(); it != there.cend(); ++it) {
+      if (!it.key().startsWith(table + u'.')) continue;
+      const auto own = here.constFind(it.key());
+      if (own == here.cend() || own.value() == it.value()) continue;
+      if (IsColumnLeftOut(table, it.key().mid(table.size() + 1))) continue;
+      changed << it.key() + u' ' + it.value() + QStringLiteral(" (") + own.value() + u')';
+    }
+  }
+  if (changed.isEmpty()) return;
+  changed.sort();
+  throw EFile_Refused(text("_MsgErr_File_Column_Changed").replace(QStringLiteral("%s"), changed.join(QStringLiteral(", "))),
+                      shownName, QStringLiteral("changed columns: ") + changed.join(QStringLiteral(", ")));
 }
 
 // The rows through which a project delete reaches every other row: each row's owner must be in
@@ -616,6 +672,7 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
     file->Commit();
     CheckFileVersion(version, shownName);
     DataModule_Main->UpgradeUserDatabase(fileDb, version);
+    CheckColumnTypes(*file, shownName);
     CheckWholeProjects(*file, level, shownName);
   } catch (const EFile_Not_Database& e) {
     logLine(QStringLiteral("Import refused: ") + shownName + QStringLiteral(": ") + e.Reason);

@@ -368,7 +368,7 @@ bool PostAndCommit(TIBQuery* query, bool retaining) {
     else
       transaction->Commit();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     try {
       if (transaction->InTransaction()) {
         if (retaining)
@@ -379,6 +379,9 @@ bool PostAndCommit(TIBQuery* query, bool retaining) {
     } catch (const std::exception&) {
       // the connection is gone; the server discards the work
     }
+    // A lost connection is no refused commit: it goes on to the handling that says it once and
+    // ends the program.
+    if (const auto* ib = dynamic_cast<const EIBError*>(&e); ib && ib->IsConnectionLost()) throw;
     return false;
   }
 }

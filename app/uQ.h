@@ -49,7 +49,8 @@ class TSQL_User : public TQ {
 bool ExecuteSQL(const QString& sql, int& rows, TIBDatabase* database = nullptr, QString* error = nullptr);
 
 // Posts a pending edit or insert of the query (a failing post raises), then commits its
-// transaction; a failing commit is rolled back the same way and gives false.
+// transaction; a failing commit is rolled back the same way and gives false, except a lost
+// connection, which raises on.
 bool PostAndCommit(TIBQuery* query, bool retaining);
 
 // Runs a DELETE or UPDATE after putting the values of its IN sub-selects in their place;

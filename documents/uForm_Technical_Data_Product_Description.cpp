@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include "Comp/AA_Fonctions.h"
 #include "Comp/ui/AA_ButtonEx.h"
@@ -16,7 +17,9 @@
 #include "app/uQ.h"
 #include "app/ui/uClick.h"
 #include "app/ui/uControlFactory.h"
+#include "app/ui/uMessageDialog.h"
 #include "app/ui/uUiServices.h"
+#include "documents/core/uCommissionDocuments.h"
 #include "documents/core/uDocuments.h"
 
 QPointer<TForm_Technical_Data_Product_Description> Form_Technical_Data_Product_Description;
@@ -68,8 +71,14 @@ bool TForm_Technical_Data_Product_Description::BuildRows() {
   rowWidgets_.clear();
   const int revision = RevisionId ? RevisionId : (DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0);
   const QStringList codes = RevisionOutdoorUnitCodes(revision);
-  Documents = FindProductDocuments(Manager ? Manager->ProductDescDir : QString(), codes,
-                                   Manager ? Manager->LanguageCode : QString());
+  const QString folder = Manager ? Manager->ProductDescDir : QString();
+  Documents = FindProductDocuments(folder, codes, Manager ? Manager->LanguageCode : QString());
+  LeftOut.clear();
+  // A folder that is gone leaves every document out: said, not passed over as units without one.
+  if (!codes.isEmpty() && !QFileInfo(folder).isDir())
+    LeftOut.append({codes.join(QStringLiteral(" / ")),
+                    TextOr("_MsgErr_Product_Folder_Missing", "the folder of the product documents %1 does not exist")
+                        .replace(QStringLiteral("%1"), QDir::toNativeSeparators(folder))});
   for (int i = 0; i < Documents.size(); ++i) {
     auto click = [this, i] { ExportDocuments(i, false); };
     TAA_ButtonEx* button =
@@ -90,6 +99,7 @@ bool TForm_Technical_Data_Product_Description::BuildRows() {
 
 void TForm_Technical_Data_Product_Description::ExportDocuments(int row, bool pdfMode) {
   ExpectedWordPdf.clear();
+  LeftOut.clear();
   const bool oneRow = row >= 0;
   QString folder, revisionName, exportName;
   if (oneRow || !pdfMode) {
@@ -108,7 +118,23 @@ void TForm_Technical_Data_Product_Description::ExportDocuments(int row, bool pdf
       target = folder + revisionName + u'_' + exportName + u'_' + QString(d.Codes).replace(u'/', u'_').remove(u' ');
     }
     const QString copy = target + u'.' + QFileInfo(d.Path).suffix();
-    if (!ForceCopyFile(d.Path, copy, false)) {
+    // Checked as an imported document is: a file that is gone, unreadable or no whole document is
+    // left out with its cause instead of being printed as garbled text or passed over.
+    QString reason;
+    QByteArray bytes;
+    if (QFileInfo::exists(d.Path))
+      bytes = ReadWordDocument(d.Path, &reason);
+    else
+      reason = TextOr("_MsgErr_Document_Missing", "%1 does not exist.")
+                   .replace(QStringLiteral("%1"), QDir::toNativeSeparators(d.Path));
+    if (!bytes.isEmpty()) {
+      QSaveFile out(copy);
+      if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        reason = WriteFailureReason(copy, bytes.size());
+    }
+    if (!reason.isEmpty()) {
+      LeftOut.append({d.Codes, reason});
+      if (!pdfMode) ShowLoggedMessage(reason, mtError);
       ProcessMessages();
       continue;
     }

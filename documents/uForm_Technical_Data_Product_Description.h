@@ -32,6 +32,13 @@ class TForm_Technical_Data_Product_Description : public TForm_Ancestor_Popup {
   void ExportDocuments(int row, bool pdfMode);
 
   QList<TProductDocument> Documents;
+  // Documents left out by the last BuildRows (a folder that is gone) or ExportDocuments (a file
+  // that is gone, unreadable, no whole document, or that cannot be copied), with the cause.
+  struct TLeftOut {
+    QString Codes;
+    QString Reason;
+  };
+  QList<TLeftOut> LeftOut;
   TTitledFileList* AppendixList = nullptr;
   // The revision whose groupings are read (the current one unless set).
   int RevisionId = 0;

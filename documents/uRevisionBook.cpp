@@ -182,9 +182,11 @@ TBookProducers DefaultBookProducers() {
     TForm_Technical_Data_Product_Description popup;
     popup.RevisionId = book.RevisionId;
     popup.AppendixList = &list;
+    const QString prefix = book.Title(TBookDocument::ProductDescription);
     if (popup.InitPopup(nullptr) == 1) popup.ExportDocuments(-1, true);
     for (const auto& [file, title] : list) book.OwnTempFile(file);
-    addAppendixList(book, list, book.Title(TBookDocument::ProductDescription));
+    addAppendixList(book, list, prefix);
+    for (const auto& d : std::as_const(popup.LeftOut)) book.LeaveOut(prefix + QStringLiteral(" : ") + d.Codes, d.Reason);
   };
   p[TBookDocument::CheckList] = [](TRevisionBook& book, const TBookGrouping* g) {
     addCommissionDocument(book, *g, QStringLiteral("GR_CHECKLIST"), book.Title(TBookDocument::CheckList));
@@ -350,6 +352,8 @@ void TRevisionBook::removeTempFiles() {
   for (const QString& f : std::as_const(temps_)) QFile::remove(f);
   temps_.clear();
 }
+
+void TRevisionBook::LeaveOut(const QString& title, const QString& reason) { fail(title, reason); }
 
 void TRevisionBook::fail(const QString& title, const QString& reason) {
   Failures << title + QStringLiteral(": ") + reason;
@@ -708,7 +712,19 @@ QString TRevisionBook::Run() {
       SetReportLanguage(&reader);
       reader.PDFSettings.OutputFile = GetRevisionFolder() + folderName + QStringLiteral(".pdf");
       reader.ShowPrintDialog = true;
-      if (!reader.Print()) WritePdfLog(reader.LastError());
+      if (!reader.Print()) {
+        WritePdfLog(QStringLiteral("printing failed: ") + reader.LastError());
+        if (reader.LastError() == QLatin1String("Printing cancelled.")) return QString();  // the user's choice
+        // The device writes beside the chosen file and swaps it in only when whole: an earlier
+        // book there is left as it was, and the user is told why no new one was made.
+        const QString chosen = reader.LastPdfFile();
+        if (!chosen.isEmpty()) {
+          endIfTempDiskFull();
+          throw std::runtime_error(
+              bookNotWritten(WriteFailureReason(chosen, QFileInfo(merge.DestinationFile).size())).toStdString());
+        }
+        throw std::runtime_error(reader.LastError().toStdString());
+      }
       return QString();
     }
     reader.ShowPrintDialog = false;

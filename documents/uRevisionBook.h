@@ -123,6 +123,8 @@ class TRevisionBook : public TDataModule_Print_Revision {
                    bool groupTitle = false, const std::function<bool()>& print = {});
   // A group-title row of the contents, pointing at the page the next document starts on.
   void AddContentsTitle(const QString& title);
+  // Lists a document left out of the book with its cause (in Failures, and logged).
+  void LeaveOut(const QString& title, const QString& reason);
   // Adds an existing PDF to the appendix under a title (a file met before is added once).
   void AddAppendixDocument(const QString& file, const QString& title, const QString& prefix);
   // Shows the text of the step under way and lets the event loop turn; raises EBookCancelled

@@ -1,6 +1,7 @@
 #include "app/startup/uStartup.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include "app/pages/uProjectPageServices.h"
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
+#include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
@@ -19,6 +21,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "app/uPDF.h"
 #include "app/uProjectFolders.h"
 #include "app/uStartupRegistry.h"
@@ -243,6 +246,24 @@ void showConnectionFailure(const QString& errorText) {
   ShowMessageDialog(text, mtError, mbOK);
 }
 
+// The database engine maps its lock files in the data home and dies on its first write there
+// when the disk has no room left: a full disk is said before the engine is loaded.
+bool dataDiskHasRoom(const QString& dataDir) {
+  constexpr qint64 kLeastFreeBytes = qint64(1) << 20;
+  for (const QString& folder : {dataDir, qEnvironmentVariable("FIREBIRD_LOCK")}) {
+    if (folder.isEmpty()) continue;
+    const qint64 free = FreeDiskBytes(folder);
+    if (free < 0 || free >= kLeastFreeBytes) continue;
+    ShowLoggedMessage(TextOr("_MsgErr_Data_Disk_Full",
+                             "The disk of %1 is full: the databases cannot be opened. Free some space on it and "
+                             "start the program again.")
+                          .replace(QStringLiteral("%1"), QDir::toNativeSeparators(QDir::cleanPath(folder))),
+                      mtError);
+    return false;
+  }
+  return true;
+}
+
 // "QUARVELON_REFERENCE = <file>" and the same for the user database, one a line.
 QString databaseFiles() {
   QStringList lines;
@@ -349,6 +370,7 @@ bool StartApplication(const QStringList& arguments) {
 
   if (!arguments.isEmpty() && !arguments.first().trimmed().isEmpty() && arguments.first() != u"debug")
     manager->DatabaseHost = arguments.first().trimmed();
+  if (!dataDiskHasRoom(manager->DataDir)) return false;
   // The databases are attached while the windows are made. The client library puts its own
   // SIGTERM handler in place when it first connects: it would shut the engine down under the
   // starting program, so the watcher takes the signals back after each attachment.
@@ -480,7 +502,13 @@ void WatchSystemShutdown(sys::TShutdownWatcher& watcher) {
   QObject::connect(&watcher, &sys::TShutdownWatcher::closeRequested, qApp, [](Reason reason) {
     WriteLogLine(QStringLiteral("Closing at the system's request (%1)").arg(sys::TShutdownWatcher::ReasonText(reason)));
     // While start-up runs the main window is not shown yet: start-up stops before the message loop.
-    if (Form_Draw && Form_Draw->isVisible() && Form_Draw->CloseAtSystemRequest()) QCoreApplication::exit(0);
+    // A message it shows meanwhile (the fall-back to this computer's databases, a full disk) is
+    // closed, so that nobody needs to answer it for the program to end.
+    if (!Form_Draw || !Form_Draw->isVisible()) {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+      return;
+    }
+    if (Form_Draw->CloseAtSystemRequest()) QCoreApplication::exit(0);
   });
   // The session manager asks before the session ends; the program keeps no session to restore.
   QObject::connect(

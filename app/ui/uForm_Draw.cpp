@@ -61,7 +61,7 @@ namespace {
 class TUserServices : public TCoreServices {
  public:
   void ShowInformation(const QString& text) override { ShowMessageDialog(text, mtInformation, mbOK); }
-  void ShowError(const QString& text) override { ShowMessageDialog(text, mtError, mbOK); }
+  void ShowError(const QString& text) override { ShowLoggedMessage(text, mtError); }
   bool ConfirmTwice(const QString& text) override {
     return ShowMessageDialog(text, mtConfirmation, mbYesNo, 0, 2, mrYes, 0) == mrYes;
   }

@@ -118,6 +118,23 @@ bool readWhole(QuaZipFile& file, qint64* budget) {
   return n == 0;
 }
 
+// The main text parsed as it unpacks, under the same budget as every other entry: a huge text
+// node is refused once the budget is spent instead of being gathered whole in memory.
+bool wellFormedXml(QuaZipFile& file, qint64* budget) {
+  QXmlStreamReader xml;
+  QByteArray chunk(1 << 16, Qt::Uninitialized);
+  qint64 n = 0;
+  while ((n = file.read(chunk.data(), chunk.size())) > 0) {
+    if ((*budget -= n) < 0) return false;
+    xml.addData(chunk.left(n));
+    while (!xml.atEnd()) xml.readNext();
+    if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) return false;
+  }
+  if (n < 0) return false;
+  while (!xml.atEnd() && !xml.hasError()) xml.readNext();
+  return !xml.hasError();
+}
+
 // An archive read through its directory: every entry unpacks whole with its checksum, and the
 // main text (content.xml, word/document.xml) is well-formed XML.
 bool wholeArchive(const QByteArray& bytes, const QString& mainPart) {
@@ -141,9 +158,7 @@ bool wholeArchive(const QByteArray& bytes, const QString& mainPart) {
     bool ok = true;
     if (zip.getCurrentFileName() == mainPart) {
       mainFound = true;
-      QXmlStreamReader xml(&file);
-      while (!xml.atEnd() && !xml.hasError()) xml.readNext();
-      ok = !xml.hasError() && readWhole(file, &budget);
+      ok = wellFormedXml(file, &budget);
     } else {
       ok = readWhole(file, &budget);
     }
@@ -167,7 +182,8 @@ bool IsWholeWordDocument(const QByteArray& bytes) {
   return false;
 }
 
-QByteArray ReadDocumentToStore(const QString& fileName, QString* error) {
+namespace {
+QByteArray readWordDocument(const QString& fileName, QString* error, const char* damagedKey, const char* damaged) {
   auto fail = [&](const QString& reason) {
     if (error) *error = reason;
     return QByteArray();
@@ -196,10 +212,19 @@ QByteArray ReadDocumentToStore(const QString& fileName, QString* error) {
     return fail(withFile("_MsgErr_Not_A_Document",
                          "%1 is not a document of the word processor (OpenDocument text or Word).", fileName));
   if (!IsWholeWordDocument(bytes))
-    return fail(withFile("_MsgErr_Document_Damaged",
-                         "%1 is damaged or cut short: the word processor cannot open it. Nothing was stored.",
-                         fileName));
+    return fail(withFile(damagedKey, damaged, fileName));
   return bytes;
+}
+}  // namespace
+
+QByteArray ReadDocumentToStore(const QString& fileName, QString* error) {
+  return readWordDocument(fileName, error, "_MsgErr_Document_Damaged",
+                          "%1 is damaged or cut short: the word processor cannot open it. Nothing was stored.");
+}
+
+QByteArray ReadWordDocument(const QString& fileName, QString* error) {
+  return readWordDocument(fileName, error, "_MsgErr_Document_Cant_Open",
+                          "%1 is damaged or cut short: the word processor cannot open it.");
 }
 
 const QList<TCommissionDocument>& CommissionDocuments() {

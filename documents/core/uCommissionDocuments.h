@@ -49,6 +49,8 @@ constexpr qint64 MaxStoredDocumentBytes = qint64(50) << 20;
 // reason in the user's words when it is a folder, missing, larger than MaxStoredDocumentBytes
 // (refused before it is read), unreadable, not a word-processor document, or damaged or cut short.
 QByteArray ReadDocumentToStore(const QString& fileName, QString* error);
+// The same checks for a document that is printed, not stored.
+QByteArray ReadWordDocument(const QString& fileName, QString* error);
 // The merge record: one row of text columns named as the templates' merge fields.
 TMemTable* CreateMergeFields(QObject* owner);
 // Empties the record and fills its row with the company, the current user (the identification

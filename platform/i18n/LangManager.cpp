@@ -69,6 +69,20 @@ QString decodeLangFile(const QString& fileName, const QByteArray& bytes) {
   QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
   const QString text = utf8.decode(body);
   if (!utf8.hasError()) return text;
+  // A UTF-8 file with a few bad bytes stays UTF-8: read as the code page, every accented
+  // letter of the interface would be garbled. Only a file whose letters are mostly no UTF-8 is
+  // one of the older ones.
+  qsizetype letters = 0, bad = 0;
+  for (const QChar c : text) {
+    if (c == QChar::ReplacementCharacter) ++bad;
+    else if (c.unicode() >= 0x80) ++letters;
+  }
+  if (letters > bad) {
+    writeLog(QStringLiteral("Language file %1 has %2 byte(s) that are not UTF-8: each read as a replacement mark")
+                 .arg(fileName)
+                 .arg(bad));
+    return text;
+  }
   writeLog(QStringLiteral("Language file %1 is not UTF-8: read as Windows-1252").arg(fileName));
   return fromWindows1252(body);
 }

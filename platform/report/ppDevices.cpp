@@ -1,9 +1,10 @@
 #include "platform/report/ppDevices.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include "platform/report/ppArchive.h"
 #include "platform/sys/System.h"
@@ -19,27 +20,19 @@ namespace {
 // The PDF writer rounds its media boxes to whole points (A4 becomes 595 x 842). Each box is
 // rewritten with the paper's exact size in the same number of bytes, so the file's cross
 // references stay valid.
-void ExactMediaBoxes(const QString& fileName, const TppPageList& pages) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadWrite)) return;
-  QByteArray data = f.readAll();
+void ExactMediaBoxes(QByteArray& data, const TppPageList& pages) {
   auto box = [](double w, double h) {
     return QByteArray("/MediaBox [0 0 ") + QByteArray::number(w, 'f', 6) + ' ' + QByteArray::number(h, 'f', 6) + ']';
   };
   qsizetype from = 0;
-  bool changed = false;
   for (const auto& page : pages) {
     const double w = page->PaperWidth * 72.0 / ppMicronsPerInch, h = page->PaperHeight * 72.0 / ppMicronsPerInch;
     const QByteArray rounded = box(qRound(w), qRound(h)), exact = box(w, h);
     const qsizetype at = data.indexOf(rounded, from);
     if (at < 0) continue;
-    if (exact.size() == rounded.size()) {
-      data.replace(at, rounded.size(), exact);
-      changed = true;
-    }
+    if (exact.size() == rounded.size()) data.replace(at, rounded.size(), exact);
     from = at + rounded.size();
   }
-  if (changed && f.seek(0)) f.write(data);
 }
 }  // namespace
 
@@ -74,21 +67,32 @@ bool TppDevice::PaintPages(QPagedPaintDevice& device, const TppDrawContext& cont
 
 bool TppPDFDevice::Print(const TppPageList& pages) {
   if (pages.empty()) return true;
-  QPdfWriter writer(FileName);
-  writer.setTitle(Title);
-  writer.setCreator(QStringLiteral("Quarvelon"));
-  writer.setResolution(Resolution);
-  TppDrawContext context;
-  context.Kind = TppDeviceKind::dkPDF;
-  context.Dpi = writer.resolution();
-  context.ScaleImages = ScaleImages;
+  // Made whole in memory, then written beside its name and swapped in: a full disk or a killed
+  // program never leaves a cut file where an earlier one stood.
+  QBuffer made;
+  made.open(QIODevice::WriteOnly);
   bool cancelled = false;
-  if (!PaintPages(writer, context, pages, [&] { cancelled = true; })) {
-    if (cancelled) QFile::remove(FileName);
-    else LastError = QStringLiteral("Cannot write the PDF file %1.").arg(FileName);
+  {
+    QPdfWriter writer(&made);
+    writer.setTitle(Title);
+    writer.setCreator(QStringLiteral("Quarvelon"));
+    writer.setResolution(Resolution);
+    TppDrawContext context;
+    context.Kind = TppDeviceKind::dkPDF;
+    context.Dpi = writer.resolution();
+    context.ScaleImages = ScaleImages;
+    if (!PaintPages(writer, context, pages, [&] { cancelled = true; })) {
+      if (!cancelled) LastError = QStringLiteral("Cannot write the PDF file %1.").arg(FileName);
+      return false;
+    }
+  }
+  QByteArray data = made.data();
+  ExactMediaBoxes(data, pages);
+  QSaveFile out(FileName);
+  if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+    LastError = QStringLiteral("Cannot write the PDF file %1: %2").arg(FileName, out.errorString());
     return false;
   }
-  ExactMediaBoxes(FileName, pages);
   return true;
 }
 

@@ -30,6 +30,7 @@ void TppProducer::ClosePreview() {
 
 bool TppProducer::Print() {
   m_lastError.clear();
+  m_lastPdfFile.clear();
   ClosePreview();
   bool ok = true;
   if (DeviceType.compare(ppDevice::Screen, Qt::CaseInsensitive) == 0) {
@@ -48,12 +49,14 @@ bool TppProducer::Print() {
 
 bool TppProducer::PrintToDevice(const QString& deviceType) {
   m_lastError.clear();
+  m_lastPdfFile.clear();
   return SendToDevice(deviceType, true);
 }
 
 bool TppProducer::RunDevice(TppDevice& device) {
   std::shared_ptr<void> progress;
   if (ShowCancelDialog && g_presenter) progress = g_presenter->WatchProgress(*this, device);
+  if (const auto* pdf = dynamic_cast<const TppPDFDevice*>(&device)) m_lastPdfFile = pdf->FileName;
   const bool ok = device.Print(m_pages);
   if (!ok) m_lastError = device.LastError;
   return ok;

@@ -419,6 +419,9 @@ class TppProducer : public QObject {
   bool RunDevice(TppDevice& device);
   void Reset();  // forgets the pages
   QString LastError() const { return m_lastError; }
+  // The PDF file the last print wrote or tried to write (the one chosen in the print dialog
+  // included); empty when it went to a printer or nowhere.
+  QString LastPdfFile() const { return m_lastPdfFile; }
 
   // Pages of the last generation, made when needed.
   virtual bool GeneratePages() = 0;
@@ -432,6 +435,7 @@ class TppProducer : public QObject {
   TppPageList m_pages;
   bool m_generated = false;
   QString m_lastError;
+  QString m_lastPdfFile;
 
  private:
   bool SendToDevice(const QString& deviceType, bool allowDialog);

@@ -471,6 +471,23 @@ TEST_F(ServerConnectionTest, ConfiguredHostIsUsedWithThePasswordSetting) {
   EXPECT_EQ(scalar(dm.IBDatabase_User, "SELECT MARK FROM WHERE_AM_I").toString(), "server user");
 }
 
+// The server answers and the reference opens there, but the user database does not: both are
+// then used from this computer, as the message says, never one from each place.
+TEST_F(ServerConnectionTest, AUserDatabaseThatFallsBackTakesTheReferenceWithIt) {
+  qputenv("QUARVELON_DATABASE_PASSWORD", server->Password().toUtf8());
+  ASSERT_TRUE(QFile::remove(server->DataDir() + "USER.GDB"));
+  qvtest::CoreServicesStub services;
+  TDataModule_Main dm;
+  EXPECT_EQ(manager->ErrorText, "");
+  EXPECT_EQ(dm.IBDatabase_User->DatabaseName(), "QUARVELON_USER");
+  EXPECT_EQ(scalar(dm.IBDatabase_User, "SELECT MARK FROM WHERE_AM_I").toString(), "local user");
+  EXPECT_EQ(dm.IBDatabase_Reference->DatabaseName(), "QUARVELON_REFERENCE");
+  EXPECT_EQ(scalar(dm.IBDatabase_Reference, "SELECT MARK FROM WHERE_AM_I").toString(), "local reference");
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_TRUE(services.Errors[0].contains("the databases of this computer are used instead"))
+      << services.Errors[0].toStdString();
+}
+
 TEST_F(ServerConnectionTest, RefusedPasswordFallsBackSaysSoAndIsNeverInTheErrorText) {
   const QString wrong = QStringLiteral("not-") + server->Password();
   qputenv("QUARVELON_DATABASE_PASSWORD", wrong.toUtf8());

@@ -215,7 +215,7 @@ TEST_F(ExchangeCommandTest, DISABLED_FullAndReadOnlyDisksInNamespace) {
     const char* message;
   } cases[] = {
       {"a full disk", true, "There is not enough free space on the disk to write %1."},
-      {"a read-only disk", false, "You are not allowed to write %1."},
+      {"a read-only disk", false, "%1 cannot be written: its disk is read-only."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

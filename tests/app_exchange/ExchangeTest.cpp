@@ -278,6 +278,11 @@ TEST_F(ExchangeTest, BadFilesAreRefusedAndTheUserDatabaseStaysAsItWas) {
       altered("orphan-revisions.qpr", {"UPDATE REVISION SET PR_ID = 999 WHERE RE_ID = 1200"});
   const QString strayGrouping = altered("stray-grouping.qpr", {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME) VALUES (777, 'stray')"});
   const QString failingColumn = altered("computed.qpr", {"ALTER TABLE ROOM ADD QV_RATIO COMPUTED BY (RO_ID / 0)"});
+  // Columns changed outside the program: one widened, holding a value this program cannot hold,
+  // and one retyped.
+  const QString widened = altered("widened.qpr", {"ALTER TABLE PROJECT ALTER COLUMN PR_CITY TYPE VARCHAR(500)",
+                                                  "UPDATE PROJECT SET PR_CITY = LPAD('', 400, 'x')"});
+  const QString retyped = altered("retyped.qpr", {"ALTER TABLE ROOM ALTER COLUMN RO_VOLUME TYPE VARCHAR(40)"});
   QFile::copy(revisionFile, DataDir() + "orphan-lines.qpr");
   const QString linesWithoutRoom = DataDir() + "orphan-lines.qpr";
   Exec(linesWithoutRoom, {"ALTER TABLE INDOOR_UNIT_SELECTION DROP CONSTRAINT FK_INDOOR_UNIT_SELECTION_ROOM",
@@ -317,6 +322,12 @@ TEST_F(ExchangeTest, BadFilesAreRefusedAndTheUserDatabaseStaysAsItWas) {
       {"a revision without its project", revisionsWithoutProject, 0, notWhole + revisionsWithoutProject},
       {"a grouping of no line", strayGrouping, 1, notWhole + strayGrouping},
       {"a line without its room", linesWithoutRoom, 1, notWhole + linesWithoutRoom},
+      {"a widened column", widened, 0,
+       "This file was changed outside the program: these columns do not have the type this program gives them: "
+       "PROJECT.PR_CITY VARCHAR(500) (VARCHAR(200)). Nothing was imported.\n" + widened},
+      {"a retyped column", retyped, 0,
+       "This file was changed outside the program: these columns do not have the type this program gives them: "
+       "ROOM.RO_VOLUME VARCHAR(40) (DOUBLE PRECISION). Nothing was imported.\n" + retyped},
       {"a value the engine cannot compute", failingColumn, 0,
        "A value in this file cannot be read: the file is damaged. Nothing was imported.\n" + failingColumn},
   };

@@ -1,9 +1,16 @@
 // The project page: a new project, its edits and revisions, deleting, and the end page.
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "app/ui/uApplication.h"
+#include "app/ui/uUiServices.h"
+#include "platform/sys/ErrorBoundary.h"
 #include "tests/app_pages/PagesFixture.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/Skips.h"
+#include "tests/support/TestNamespace.h"
 
 namespace {
 
@@ -193,6 +200,63 @@ TEST_F(ProjectPageTest, TheEndPageLeadsBackToTheWelcomePage) {
   EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
   EXPECT_FALSE(DataModule_Project->HoldsLock()) << "the welcome page released the project";
   EXPECT_TRUE(Form_Welcome->AA_Button_Open_Project->Enabled());
+}
+
+// The server restarts while the project page holds a typed, unsaved value: NEXT meets the lost
+// connection, which is said once in the program's words and ends the program, never swallowed.
+// Against the tests' own server, in a network namespace of their own.
+TEST(ProjectPageConnectionLost, AServerRestartedUnderATypedValueIsSaidOnceAndEndsTheProgram) {
+  const QString unavailable = qvtest::NetNamespaceUnavailable();
+  if (!unavailable.isEmpty()) {
+    QV_SKIP_UNLESS_CI(unavailable.toStdString());
+  }
+  QString output;
+  const int status =
+      qvtest::RunTestInNetNamespace("ProjectPageTest.DISABLED_ServerRestartedInNamespace", 300000, &output);
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST_F(ProjectPageTest, DISABLED_ServerRestartedInNamespace) {
+  if (!qvtest::InTestNetNamespace()) GTEST_SKIP() << "runs only in a network namespace of the tests";
+  QString error;
+  ASSERT_TRUE(qvtest::LoopbackWithAddresses({}, &error)) << error.toStdString();
+  std::unique_ptr<qvtest::FirebirdServer> server = qvtest::FirebirdServer::Start(&error);
+  ASSERT_TRUE(server) << error.toStdString();
+  // The workstation's databases are the server's.
+  ASSERT_TRUE(QFile::copy(reference(), server->DataDir() + "REFERENCE.GDB"));
+  ASSERT_TRUE(QFile::copy(user(), server->DataDir() + "USER.GDB"));
+  qputenv("QUARVELON_DATABASE_PASSWORD", server->Password().toUtf8());
+  const auto forget = qScopeGuard([] { qunsetenv("QUARVELON_DATABASE_PASSWORD"); });
+  const sys::TErrorBoundary earlier = sys::SetErrorBoundary(&ShowException);
+  int ends = 0;
+  SetConnectionLostEnd([&ends] { ++ends; });
+  const auto restore = qScopeGuard([&] {
+    SetConnectionLostEnd(nullptr);
+    sys::SetErrorBoundary(earlier);
+  });
+
+  ASSERT_TRUE(StartApplication({QStringLiteral("127.0.0.1/%1").arg(server->Port())}));
+  ASSERT_EQ(DataModule_Main->IBDatabase_User->DatabaseName(),
+            QStringLiteral("127.0.0.1/%1:QUARVELON_USER").arg(server->Port()));
+  Form_Draw->show();
+  QApplication::setActiveWindow(Form_Draw);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form_Draw));
+  Click(Form_Welcome->AA_Button_New_Project);
+  page = Form_Project;
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
+  answerer.Texts.clear();
+
+  Type(page->AA_DBEdit_Customer, "Dupont");
+  ASSERT_TRUE(server->Restart(&error)) << error.toStdString();
+  Click(Form_Draw->AA_Button_Next);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ends != 0; }, 20000));
+
+  // One message, in the program's words, and the program's end.
+  EXPECT_EQ(answerer.Texts, QStringList{UiGetText(QStringLiteral("_MsgErr_Connection_Lost_End"))});
+  EXPECT_EQ(ends, 1);
+  EXPECT_TRUE(ConnectionLostSaid());
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), page) << "the next page did not open on a lost connection";
 }
 
 }  // namespace

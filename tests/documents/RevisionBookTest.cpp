@@ -40,6 +40,8 @@
 #include "documents/uForm_Product_Description.h"
 #include "documents/uForm_Print_Revision.h"
 #include "documents/uForm_Quotation.h"
+#include "documents/uForm_Technical_Data_Product_Description.h"
+#include "documents/core/uDocuments.h"
 #include "documents/uRevisionBook.h"
 #include "documents/uRevisionBookReports.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
@@ -535,6 +537,82 @@ TEST_F(RevisionBook, TheAppendixHoldsTheShippedProductDocuments) {
   EXPECT_EQ(appendix.filter("VRO-6KZB1").size(), 1) << appendix.join(" | ").toStdString();
 }
 
+// A product document that is gone, unreadable or no whole document, or a folder of them that is
+// gone, is listed with its cause; the book is made without it and the document is never printed.
+TEST_F(RevisionBook, ProductDocumentsLeftOutAreListedWithTheirCause) {
+  MakePages();
+  ASSERT_FALSE(HasFatalFailure());
+  WordProcessorSettings().Program = work.path() + "/office";
+  ASSERT_TRUE(WriteFile(work.path() + "/office", "#!/bin/sh\necho printed >> \"" + work.path().toUtf8() + "/printed\"\nexit 1\n"));
+  QFile::setPermissions(work.path() + "/office", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QString folder = work.path() + "/products/";
+  const QList<TProductDocument> shipped =
+      FindProductDocuments(ShippedProductDocuments(), RevisionOutdoorUnitCodes(1), "EN");
+  ASSERT_EQ(shipped.size(), 1);
+  const QString document = folder + QFileInfo(shipped[0].Path).fileName();
+  const QString native = QDir::toNativeSeparators(document);
+  QByteArray noise(4096, 0);
+  for (int i = 0, x = 11; i < noise.size(); ++i, x = x * 1103515245 + 12345) noise[i] = char(x >> 16);
+  const struct {
+    const char* label;
+    std::function<void()> make;  // run after the rows are built: the folder as the run meets it
+    QString failure;
+  } cases[] = {
+      {"random bytes named .odt", [&] { ASSERT_TRUE(WriteFile(document, noise)); },
+       "PRODUCT DESCRIPTION : " + shipped[0].Codes + ": " + native +
+           " is not a document of the word processor (OpenDocument text or Word)."},
+      {"cut short", [&] { ASSERT_TRUE(WriteFile(document, ReadFile(shipped[0].Path).left(900))); },
+       "PRODUCT DESCRIPTION : " + shipped[0].Codes + ": " + native +
+           " is damaged or cut short: the word processor cannot open it."},
+      {"gone once listed", [&] { ASSERT_TRUE(QFile::remove(document)); },
+       "PRODUCT DESCRIPTION : " + shipped[0].Codes + ": " + native + " does not exist."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(shipped[0].Path, document));
+    manager->ProductDescDir = folder;
+    TTitledFileList list;
+    TForm_Technical_Data_Product_Description popup;
+    popup.RevisionId = 1;
+    popup.AppendixList = &list;
+    ASSERT_EQ(popup.InitPopup(nullptr), 1);
+    c.make();
+    popup.ExportDocuments(-1, true);
+    EXPECT_TRUE(list.isEmpty());
+    ASSERT_EQ(popup.LeftOut.size(), 1);
+    EXPECT_EQ("PRODUCT DESCRIPTION : " + popup.LeftOut[0].Codes + ": " + popup.LeftOut[0].Reason, c.failure);
+  }
+  EXPECT_FALSE(QFile::exists(work.path() + "/printed")) << "no document reached the word processor";
+
+  // Through the book: a document of random bytes, then its folder gone.
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(WriteFile(document, noise));
+  for (const bool folderGone : {false, true}) {
+    SCOPED_TRACE(folderGone ? "folder gone" : "random bytes");
+    if (folderGone) {
+      ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
+    log.clear();
+    TRevisionBook book;
+    book.RevisionId = 1;
+    book.Options.PrinterManager = false;
+    book.Options.Appendix = true;
+    book.Producers[TBookDocument::ProductDescription] = [](TRevisionBook&, const TBookGrouping*) {};
+    const QString file = book.Run();
+    EXPECT_FALSE(file.isEmpty());
+    const QString title = book.Title(TBookDocument::ProductDescription);
+    EXPECT_EQ(book.Failures,
+              QStringList{folderGone ? title + " : " + RevisionOutdoorUnitCodes(1).join(" / ") +
+                                           ": the folder of the product documents " +
+                                           QDir::toNativeSeparators(folder) + " does not exist"
+                                     : QString(cases[0].failure).replace("PRODUCT DESCRIPTION", title)});
+    EXPECT_EQ(log.filter("left out of the book: " + title).size(), 1);
+  }
+}
+
 // A word processor that never answers holds the appendix: the progress window's Cancel ends the
 // run at once, with every process the word processor started, makes no book and shows nothing.
 TEST_F(RevisionBook, CancelEndsAHangingWordProcessorAndMakesNoBook) {
@@ -718,10 +796,16 @@ TEST_F(RevisionBook, DISABLED_FullDisksInNamespace) {
     const char* what;
     QString disk;
     QString message;
+    bool printerManager = false;
   } cases[] = {
       {"the revision's folder", folder.chopped(1),
        "The revision book could not be written. There is not enough free space on the disk to write " + book +
            ". No new book was made; a book already in the revision's folder was left as it was."},
+      // The default route: the print dialog, preset to the book's name, writes it.
+      {"the revision's folder, through the printer manager", folder.chopped(1),
+       "The revision book could not be written. There is not enough free space on the disk to write " + book +
+           ". No new book was made; a book already in the revision's folder was left as it was.",
+       true},
       {"the private temporary folder", PrivateTempDirName(),
        "The revision book could not be written. The program cannot write its temporary files in " +
            PrivateTempDirName() +
@@ -748,9 +832,11 @@ TEST_F(RevisionBook, DISABLED_FullDisksInNamespace) {
     QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
     d->AA_CheckBox_Cover->setChecked(true);
     d->AA_CheckBox_Selection->setChecked(true);
-    d->AA_CheckBox_Export->setChecked(false);
+    d->AA_CheckBox_Export->setChecked(c.printerManager);
     messages.Texts.clear();
     shown.clear();
+    ModalWatch modals;
+    modals.Expect("QPrintDialog", [](QWidget* w) { static_cast<QPrintDialog*>(w)->accept(); });
     const auto before = UserDatabaseFingerprint(userPath);
     EXPECT_FALSE(d->PrintRevisionBook());
     EXPECT_EQ(UserDatabaseFingerprint(userPath), before);

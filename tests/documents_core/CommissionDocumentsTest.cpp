@@ -4,6 +4,7 @@
 // book asks for them.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -15,6 +16,12 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <memory>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "app/uPDF.h"
 #include "app/uProjectFolders.h"
@@ -149,6 +156,74 @@ TEST(CommissionDocuments, OnlyWholeDocumentsCount) {
       {"text", "Check list\r\n", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsWholeWordDocument(c.bytes), c.whole) << c.label;
+}
+
+// An OpenDocument text of about 1 MB whose main text is one text node of 1 GiB, written as it
+// packs.
+bool WriteContentBomb(const QString& name) {
+  QuaZip zip(name);
+  if (!zip.open(QuaZip::mdCreate)) return false;
+  QuaZipFile mime(&zip);
+  if (!mime.open(QIODevice::WriteOnly, QuaZipNewInfo("mimetype"), nullptr, 0, 0, 0)) return false;
+  mime.write("application/vnd.oasis.opendocument.text");
+  mime.close();
+  QuaZipFile content(&zip);
+  if (!content.open(QIODevice::WriteOnly, QuaZipNewInfo("content.xml"), nullptr, 0, 8, 9)) return false;
+  content.write("<?xml version=\"1.0\"?><office:document-content "
+                "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"><office:body>");
+  const QByteArray block(1 << 20, 'a');
+  for (int i = 0; i < 1024; ++i)
+    if (content.write(block) != block.size()) return false;
+  content.write("</office:body></office:document-content>");
+  content.close();
+  zip.close();
+  return zip.getZipError() == UNZ_OK;
+}
+
+// The main text is unpacked under the same budget as the other entries: a bomb there is refused
+// as damaged, within a memory limit far below what reading it whole would take.
+TEST(CommissionDocuments, ABombInTheMainTextIsRefusedWithinAMemoryLimit) {
+  QTemporaryDir dir;
+  const QString bomb = dir.filePath("bomb.odt");
+  ASSERT_TRUE(WriteContentBomb(bomb));
+  ASSERT_LT(QFileInfo(bomb).size(), 4 << 20);
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(channel[0]);
+    // 1 GB above what the process has mapped now: reading the bomb whole takes twice that.
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlimit limit{rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30), RLIM_INFINITY};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    QString error;
+    bool stored = false;
+    try {
+      stored = !ReadDocumentToStore(bomb, &error).isEmpty();
+    } catch (...) {
+      ::_exit(4);  // out of memory: the limit was reached
+    }
+    const QByteArray said = error.toUtf8();
+    if (::write(channel[1], said.constData(), size_t(said.size())) != said.size()) ::_exit(3);
+    ::_exit(stored ? 1 : 0);
+  }
+  ::close(channel[1]);
+  QByteArray said;
+  char chunk[4096];
+  for (ssize_t n = 0; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;) said.append(chunk, n);
+  ::close(channel[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(QString::fromUtf8(said), QDir::toNativeSeparators(bomb) +
+                                         " is damaged or cut short: the word processor cannot open it. Nothing was "
+                                         "stored.");
 }
 
 // A firm, a user, project "Tower A" with revision B and two groupings of VRF lines.

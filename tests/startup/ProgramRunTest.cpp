@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -289,6 +290,95 @@ TEST_F(ProgramRun, DISABLED_SigtermWhileAMuteServerIsAwaited) {
   Stopper stopAgain{again};
   StartAndReachTheMainWindow(home, again);
   TerminateAsClose(home, again);
+}
+
+// SIGTERM while start-up shows that the server does not answer and this computer's databases
+// are used instead: the message does not hold the end, which is the clean one of start-up.
+TEST(ProgramRunMuteHost, SigtermWhileTheFallBackMessageShowsEndsCleanlyInANetworkNamespace) {
+  const QString unavailable = qvtest::NetNamespaceUnavailable();
+  if (!unavailable.isEmpty()) {
+    QV_SKIP_UNLESS_CI(unavailable.toStdString());
+  }
+  QString output;
+  const int status =
+      qvtest::RunTestInNetNamespace("ProgramRun.DISABLED_SigtermWhileTheFallBackMessageShows", 600000, &output);
+  for (const QString& line : output.split('\n'))
+    if (line.startsWith("[ TIMING ]")) std::cout << line.toStdString() << std::endl;
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST_F(ProgramRun, DISABLED_SigtermWhileTheFallBackMessageShows) {
+  if (!qvtest::InTestNetNamespace()) GTEST_SKIP() << "runs only in a network namespace of the tests";
+  QString error;
+  ASSERT_TRUE(qvtest::LoopbackWithAddresses({}, &error)) << error.toStdString();
+  ProgramHome home(Base(), QStringLiteral("me"), nullptr);
+  MakeDatabases(home);
+  qvtest::MuteListener mute;
+  ASSERT_NE(mute.Port(), 0);
+  QProcess program;
+  Stopper stop{program};
+  home.Prepare(program, QStringLiteral(QV_QUARVELON_EXE), {QStringLiteral("127.0.0.1/%1").arg(mute.Port())});
+  program.start();
+  ASSERT_TRUE(program.waitForStarted(10000));
+  ASSERT_TRUE(home.WaitForLog(QStringLiteral("the databases of this computer are used instead"), 1, program))
+      << program.readAll().toStdString() << "\nlog:\n" << home.Log().toStdString();
+  qint64 ms = 0;
+  EXPECT_EQ(terminate(program, &ms), 0) << program.readAll().toStdString() << "\nlog:\n" << home.Log().toStdString();
+  std::cout << "[ TIMING ] SIGTERM while the fall-back message showed: the program ended " << ms << " ms later"
+            << std::endl;
+  const QString log = home.Log();
+  EXPECT_TRUE(log.contains("Start-up ended at the system's request (SIGTERM)")) << log.toStdString();
+  EXPECT_FALSE(log.contains(kStarted)) << log.toStdString();
+}
+
+// A data home on a disk without room: start-up says that the disk is full and ends, instead of
+// dying in the database engine's first write there. In a mount namespace of the test's own.
+TEST(ProgramRunFullDisk, AFullDataHomeIsSaidAndTheProgramEnds) {
+  const QString unavailable = qvtest::NamespaceUnavailable(qvtest::TTestNamespace::Mounts);
+  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QString output;
+  const int status = qvtest::RunTestInNamespace(qvtest::TTestNamespace::Mounts,
+                                                "ProgramRun.DISABLED_FullDataHomeInNamespace", 600000, &output);
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST_F(ProgramRun, DISABLED_FullDataHomeInNamespace) {
+  if (!qvtest::InTestNamespace()) GTEST_SKIP() << "runs only in a mount namespace of the tests";
+  ProgramHome home(Base(), QStringLiteral("me"), nullptr);
+  const QString data = home.DataHome();
+  ASSERT_TRUE(QDir().mkpath(data));
+  QString error;
+  ASSERT_TRUE(qvtest::MountTinyDisk(data, 256 * 1024, &error)) << error.toStdString();
+  const auto unmount = qScopeGuard([&] { EXPECT_TRUE(qvtest::Unmount(data)); });
+  MakeDatabases(home);
+  ASSERT_TRUE(QDir().mkpath(data + "/firebird/lock"));
+  ASSERT_TRUE(QDir().mkpath(data + "/firebird/tmp"));
+  {
+    QFile filler(data + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(1 << 16, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    const QByteArray byte(1, 'f');
+    while (filler.write(byte) == 1 && filler.flush()) {
+    }
+  }
+  QProcess program;
+  Stopper stop{program};
+  home.Start(program);
+  ASSERT_TRUE(program.waitForStarted(10000));
+  const QString said = "The disk of " + data + "/Data is full: the databases cannot be opened. Free some space on "
+                       "it and start the program again.";
+  ASSERT_TRUE(home.WaitForLog(said, 1, program))
+      << "exit " << program.exitStatus() << "/" << program.exitCode() << "\n"
+      << program.readAll().toStdString() << "\nlog:\n" << home.Log().toStdString();
+  // Nobody answers the message: the system's end closes it, and start-up ends without a window.
+  qint64 ms = 0;
+  EXPECT_EQ(terminate(program, &ms), 1) << program.readAll().toStdString() << "\nlog:\n" << home.Log().toStdString();
+  EXPECT_FALSE(home.Log().contains(kStarted));
+  QFile::remove(data + "/filler");
 }
 
 TEST_F(ProgramRun, AnOrdinaryUserMakesTheDatabasesAndRunsTheProgramBesideAnotherUser) {

@@ -122,4 +122,22 @@ TEST_F(LangManagerTest, FilesInOtherEncodingsAreReadAsWritten) {
   i18n::SetLogSink(nullptr);
 }
 
+// One bad byte in a UTF-8 file garbles only itself: the file's other letters read as written,
+// and the log names the file.
+TEST_F(LangManagerTest, ABadByteInAUtf8FileSpoilsOnlyItself) {
+  QStringList logged;
+  i18n::SetLogSink([&](const QString& line) { logged << line; });
+  writeFile(dir.filePath("French.lng"),
+            "[Language]\nID=1036\nName=Fran\xc3\xa7" "ais\n[Constants]\n_step=\xc3\x89TAPE\n"
+            "Title_Welcome=Bienvenue \xe0 bord \xc3\xa0 vous\n");
+  lang.ScanForLangFiles(dir.path());
+  ASSERT_TRUE(lang.SetLanguageID(1036));
+  EXPECT_EQ(lang.GetConstant("_STEP"), QString::fromUtf8("\xc3\x89TAPE"));
+  EXPECT_EQ(lang.GetConstant("Title_Welcome"), QString::fromUtf8("Bienvenue \xef\xbf\xbd bord \xc3\xa0 vous"));
+  EXPECT_EQ(lang.Languages().value(0).Name, QString::fromUtf8("Fran\xc3\xa7" "ais"));
+  ASSERT_FALSE(logged.filter("French.lng").isEmpty());
+  EXPECT_TRUE(logged.filter("French.lng")[0].contains("1 byte(s) that are not UTF-8")) << logged.join('\n').toStdString();
+  i18n::SetLogSink(nullptr);
+}
+
 }  // namespace
