@@ -662,6 +662,8 @@ class Road : public qvtest::RoadFixture {
   // book made there (not handed to the printer manager) lands in the revision's folder as one
   // PDF and is opened for the user.
   void RevisionBook() {
+    // The product documents come from the folder the program finds beside its own.
+    qvtest::ProgramFolders program(manager);
     click(Form_Draw->AA_Button_Project);
     // The section opens on the projects; the project is taken again from the list.
     arrivedAt(Form_Open_Project, "open-project");
@@ -756,6 +758,7 @@ class Road : public qvtest::RoadFixture {
   // catalogue's texts with it) and the project taken again: no English text that the language
   // translates is left in it.
   void BookInEachLanguage() {
+    qvtest::ProgramFolders program(manager);
     const struct {
       const char* code;
       int id;
