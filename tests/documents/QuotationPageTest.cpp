@@ -311,10 +311,17 @@ TEST_F(ProductDescriptionPopup, ARowCopiesItsDocumentIntoTheRevisionFolderAndThe
   const QString savedFolder = manager->ProductDescDir, savedLanguage = manager->LanguageCode;
   manager->ProductDescDir = documents.path() + u'/';
   manager->LanguageCode = "EN";
+  // The English documents are whole ones (a copy is checked as an imported document is); the
+  // French one is not, so taking it instead would leave the row's document out.
+  const QStringList shippedDocuments = QDir(qvtest::ShippedProductDocuments()).entryList({"*.odt"});
+  ASSERT_FALSE(shippedDocuments.isEmpty());
+  QFile shippedDocument(qvtest::ShippedProductDocuments() + shippedDocuments.first());
+  ASSERT_TRUE(shippedDocument.open(QIODevice::ReadOnly));
+  const QByteArray wholeDocument = shippedDocument.readAll();
   for (const char* name : {"VRO_4-6-8_KZB1_EN.odt", "VRO_14_KVLY_EN.odt", "VRO_6_KZB1_FR.odt"}) {
     QFile f(documents.filePath(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(name);
+    f.write(QByteArray(name).endsWith("_EN.odt") ? wholeDocument : QByteArray(name));
   }
   QStringList shown;
   SetDocumentViewer([&](const QString& file) { shown << file; });
@@ -341,7 +348,7 @@ TEST_F(ProductDescriptionPopup, ARowCopiesItsDocumentIntoTheRevisionFolderAndThe
   EXPECT_EQ(copy.dir().dirName(), "Product_Description");
   QFile copied(copy.absoluteFilePath());
   ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
-  EXPECT_EQ(copied.readAll(), "VRO_4-6-8_KZB1_EN.odt");
+  EXPECT_EQ(copied.readAll(), wholeDocument);
 
   // The revision book: every document printed, each listed under its codes; without a word
   // processor the documents are shown instead and their PDFs are missing for the book to see.
