@@ -4,6 +4,7 @@
 // folder in a temporary one, and every document page freed afterwards.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QCryptographicHash>
 #include <QMap>
 #include <QPixmap>
@@ -34,6 +35,15 @@ namespace qvtest {
 // them: ProductDesc/ beside its bin/ folder.
 inline QString ShippedProductDocuments() {
   return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../ProductDesc")) + u'/';
+}
+
+// The bytes of a whole shipped product document: a copy into the book or the revision's folder is
+// checked as an imported document is, so a stand-in must be a real one.
+inline QByteArray WholeProductDocument() {
+  const QStringList shipped = QDir(ShippedProductDocuments()).entryList({QStringLiteral("*.odt")});
+  if (shipped.isEmpty()) return {};
+  QFile file(ShippedProductDocuments() + shipped.first());
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The committed user database: each table's row count and a checksum of its rows, and each

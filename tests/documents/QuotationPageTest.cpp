@@ -313,11 +313,8 @@ TEST_F(ProductDescriptionPopup, ARowCopiesItsDocumentIntoTheRevisionFolderAndThe
   manager->LanguageCode = "EN";
   // The English documents are whole ones (a copy is checked as an imported document is); the
   // French one is not, so taking it instead would leave the row's document out.
-  const QStringList shippedDocuments = QDir(qvtest::ShippedProductDocuments()).entryList({"*.odt"});
-  ASSERT_FALSE(shippedDocuments.isEmpty());
-  QFile shippedDocument(qvtest::ShippedProductDocuments() + shippedDocuments.first());
-  ASSERT_TRUE(shippedDocument.open(QIODevice::ReadOnly));
-  const QByteArray wholeDocument = shippedDocument.readAll();
+  const QByteArray wholeDocument = qvtest::WholeProductDocument();
+  ASSERT_FALSE(wholeDocument.isEmpty());
   for (const char* name : {"VRO_4-6-8_KZB1_EN.odt", "VRO_14_KVLY_EN.odt", "VRO_6_KZB1_FR.odt"}) {
     QFile f(documents.filePath(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

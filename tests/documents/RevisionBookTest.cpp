@@ -267,7 +267,7 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
       WriteFile(manager->PDFDir + "VULKAN_LOKRING_EN.pdf", ClassicPdf(PagesWithText(2, "Vulkan"), "/Root 1 0 R")));
   ASSERT_TRUE(WriteFile(manager->PDFDir + "LOKRING_ASSEMBLY_INSTRUCTIONS_EN.pdf",
                         ClassicPdf(PagesWithText(1, "Assembly"), "/Root 1 0 R")));
-  ASSERT_TRUE(WriteFile(manager->ProductDescDir + "VRO_6_KZB1_EN.odt", "not a real document"));
+  ASSERT_TRUE(WriteFile(manager->ProductDescDir + "VRO_6_KZB1_EN.odt", qvtest::WholeProductDocument()));
   const QStringList tempsBefore = YbxFiles();
   const QString drawingRows = QueryRows("SELECT * FROM DRAWING ORDER BY DR_ID"),
                 recapRows = QueryRows("SELECT * FROM LOKRING_RECAP ORDER BY LR_ID");
@@ -468,7 +468,7 @@ TEST_F(RevisionBook, TheWordProcessorPrintsTheAppendixInOneRun) {
   ASSERT_FALSE(HasFatalFailure());
   int rows = 0;
   ASSERT_TRUE(ExecuteSQL("UPDATE GROUPS SET GR_CHECKLIST = 'unprintable' WHERE GR_ID = 1", rows));
-  ASSERT_TRUE(WriteFile(manager->ProductDescDir + "VRO_6_KZB1_EN.odt", "description"));
+  ASSERT_TRUE(WriteFile(manager->ProductDescDir + "VRO_6_KZB1_EN.odt", qvtest::WholeProductDocument()));
   // A stand-in that prints every document it can as the same one-page PDF, and logs its runs.
   const QString printed = work.path() + "/printed.pdf";
   ASSERT_TRUE(WriteFile(printed, ClassicPdf(PagesWithText(1, "Printed"), "/Root 1 0 R")));
