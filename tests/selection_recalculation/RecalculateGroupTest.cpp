@@ -340,6 +340,26 @@ TEST_F(RecalculationTest, KvrtUnitsCountTheSmallestIndoorUnitsAsHalfAHorsePower)
   EXPECT_EQ(failures.value(0), T("_MsgErr_Cant_Change_OU") + kCrLf + T("_MsgErr_IU_Too_Small") + kCrLf);
 }
 
+// The half horse power of those units goes by the indoor unit's nominal power, whatever power
+// mode the line runs at: two 2.0 HP cassettes (1.6, 2.0 and 2.5 HP at minimum, nominal and
+// maximum power) picked onto VRO-12KVRT2 count at their power in every mode.
+TEST_F(RecalculationTest, KvrtUnitsCountALargerIndoorUnitAtItsPowerInEveryMode) {
+  const std::pair<int, double> modes[] = {{1, 1.6}, {2, 2.0}, {3, 2.5}};
+  for (const auto& [mode, horsePower] : modes) {
+    SCOPED_TRACE(mode);
+    TearDown();
+    SetUp();
+    LineSpec l = given("VRF2PKVRT", "QJX", "QJX-2.0KVL3");
+    l.powerMode = mode;
+    Load({l, l});
+    ASSERT_TRUE(Recalculate(rmGivenUnits)) << failures.join("|").toStdString();
+    ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", "VRO-12KVRT2"));
+    ASSERT_TRUE(Recalculate(rmGivenUnits, true)) << failures.join("|").toStdString();
+    EXPECT_EQ(ChosenCode(), "VRO-12KVRT2");
+    EXPECT_NEAR(ChosenValue("CONNECTION_RATE_HP"), 2 * horsePower / 12 * 100, 1e-9);
+  }
+}
+
 // A calculated grouping keeps its stored unit and values; nothing is searched.
 TEST_F(RecalculationTest, CalculatedGroupingKeepsItsStoredUnit) {
   LineSpec l = given("VRF2PKVL", "QJX", "QJX-2.0KVL3");
@@ -462,4 +482,5 @@ TEST_F(RecalculationTest, LinesReturnToTheirRowAlsoAfterAFailure) {
 
 }  // namespace
 }  // namespace qvtest
+
 
