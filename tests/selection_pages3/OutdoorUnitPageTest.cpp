@@ -347,6 +347,22 @@ TEST_F(PagesTest, AMultiSplitUnitPickedByHandIsStoredWithItsCombinationsCapaciti
             2);
 }
 
+// Two 2.0 HP cassettes at maximum power (2.5 HP each) on the KVRT range: picked by hand, the
+// VRO-12KVRT2 unit counts them at their 5 HP, not as two half horse powers too small for it.
+TEST_F(PagesTest, AKvrtUnitPickedByHandCountsLinesAtMaximumPowerAtTheirPower) {
+  Load({given("VRF2PKVRT", "QJX", "QJX-2.0KVL3", 3), given("VRF2PKVRT", "QJX", "QJX-2.0KVL3", 3)}, {},
+       {"SE_MODE = 2"});
+  Show(Outdoor());
+  ASSERT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", "VRO-12KVRT2"));
+  services.Answers = {true, true};
+  Outdoor()->AA_DBGrid_Manual_Selection->OnDblClick(Outdoor()->AA_DBGrid_Manual_Selection);
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(services.Failures.isEmpty()) << services.Failures.join("|").toStdString();
+  EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-12KVRT2");
+  EXPECT_NEAR(StoredGroup("GR_OU_CONNEXION_RATE").toDouble(), 5.0 / 12 * 100, 1e-9);
+}
+
 // A grouping of the control bus is stored as calculated with no unit; card, manual list and
 // warning stay hidden.
 TEST_F(PagesTest, ABusOnlyGroupingIsStoredWithoutAnOutdoorUnit) {
