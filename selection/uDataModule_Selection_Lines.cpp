@@ -326,7 +326,8 @@ void TDataModule_Selection::MemT_SelectionIS_IU_POWER_MODEChange(TField* field) 
       fld(m, "IS_IU_CODE")->Clear();
       fld(m, "IS_POWER_MODE")->SetAsInteger(0);
     } else if (!keyText.isEmpty() && keyText != QLatin1String("~")) {
-      fld(m, "IS_IU_CODE")->SetAsString(keyText.left(keyText.size() - 2));
+      // A key shorter than "~" and its digit holds no code.
+      fld(m, "IS_IU_CODE")->SetAsString(keyText.left(qMax(0, int(keyText.size()) - 2)));
       const QChar last = keyText.back();
       fld(m, "IS_POWER_MODE")->SetAsInteger(last.isDigit() ? last.digitValue() : 0);
     }

@@ -98,6 +98,7 @@ TEST_F(SelectionTest, CombinedKeysFollowTheirParts) {
       {"IS_IU_POWER_MODE", "QJX-1.25KVL3~3", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.25KVL3", 3, "QJX-1.25KVL3~3"},
       {"IS_IU_POWER_MODE", "QJX-1.25KVL3~x", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.25KVL3", 0, "QJX-1.25KVL3~x"},
       {"IS_IU_POWER_MODE", "", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "", 0, ""},
+      {"IS_IU_POWER_MODE", "7", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "", 7, "7"},
       {"IS_IU_CODE", "QJX-1.25KVL3", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.25KVL3", 2, "QJX-1.25KVL3~2"},
       {"IS_IU_CODE", "", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "", 2, ""},
       {"IS_POWER_MODE", "1", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.0KVL3", 1, "QJX-1.0KVL3~1"},
