@@ -46,6 +46,10 @@ TEST_F(SelectionTest, AppendedRoomTakesAFreeNameAndThePreviousLinesUnit) {
   EXPECT_TRUE(m->FieldByName("Not_First_Room")->AsBoolean());
   EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Room 01");
   EXPECT_EQ(committed(QString("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE RO_ID = %1").arg(roomId)).toInt(), 2);
+  // A room that is not stored takes no line.
+  const int lines = m->RecordCount();
+  sel->AppendRoomLine(9999);
+  EXPECT_EQ(m->RecordCount(), lines);
 
   // Names in use are skipped; a packaged line gets its own prefix and its first category.
   sel->CurrentTechnology = 4;
