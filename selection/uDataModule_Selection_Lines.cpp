@@ -69,6 +69,8 @@ void TDataModule_Selection::CopyStoredLineValues(int lineId, int roomId) {
 void TDataModule_Selection::MakeUniqueRoomName(const QString& prefix, const QString& proposed, QString& name) {
   const bool wasEditing = IBQ_Room->Active() && IsEditMode(IBQ_Room->State());
   if (wasEditing) IBQ_Room->Post();
+  // Rooms are also deleted by statement: their names are free again.
+  if (IBQ_Room->Active()) IBQ_Room->Refresh();
   const auto exists = [this](const QString& n) {
     return IBQ_Room->Active() && IBQ_Room->Lookup(QStringLiteral("RO_SHORT_NAME"), n, QStringLiteral("RO_ID")).isValid();
   };

@@ -78,6 +78,25 @@ TEST_F(SelectionTest, UniqueRoomNames) {
   EXPECT_EQ(name, "Lobby");
   sel->MakeUniqueRoomName("Room", "", name);
   EXPECT_EQ(name, "Room 01");
+  // A room being edited is stored first and edited again, on the same row.
+  TIBQuery* rooms = sel->IBQ_Room;
+  ASSERT_TRUE(rooms->Locate("RO_ID", 2));
+  rooms->Edit();
+  rooms->FieldByName("RO_SHORT_NAME")->SetAsString("Lobby");
+  sel->MakeUniqueRoomName("Room", "Lobby", name);
+  EXPECT_EQ(name, "Room 01");
+  EXPECT_EQ(rooms->State(), dsEdit);
+  EXPECT_EQ(rooms->FieldByName("RO_ID")->AsInteger(), 2);
+  rooms->Cancel();
+  // A room deleted by statement gives its name back.
+  TIBSQL del(dm->IBDatabase_User);
+  del.SetTransaction(dm->IBTransaction_User);
+  for (const char* sql : {"DELETE FROM INDOOR_UNIT_SELECTION WHERE RO_ID = 2", "DELETE FROM ROOM WHERE RO_ID = 2"}) {
+    del.SetSQL(sql);
+    del.ExecQuery();
+  }
+  sel->MakeUniqueRoomName("Room", "Lobby", name);
+  EXPECT_EQ(name, "Lobby");
 }
 
 TEST_F(SelectionTest, CombinedKeysFollowTheirParts) {
