@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Registry.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uCoreServices.h"
@@ -642,7 +643,7 @@ void TForm_Piping_Drawing::EnsureCutLine() {
   };
   Splitter->OnPositionToPixel = [this](double position) {
     const double zoom = CellZoom();
-    return int(std::lround(zoom > 0 ? position * zoom : position)) + CutLineOrigin();
+    return int(RoundHalfEven(zoom > 0 ? position * zoom : position)) + CutLineOrigin();
   };
   Splitter->OnStore = [](double position) {
     StoreCutPosition(Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr, position);

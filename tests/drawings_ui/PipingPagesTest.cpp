@@ -341,6 +341,19 @@ TEST_F(PipingPagesTest, TheCutLineFollowsTheSheetAndStoresItsPlaceOnRelease) {
     cut->UpdatePosition();
     EXPECT_EQ(cut->Line()->x(), int(std::lround(600 * page->CellZoom())) + page->CutLineOrigin());
   }
+  // A half pixel rounds to even: 300.5 at half zoom is 300, 301.5 is 302.
+  page->Edit_Zoom->setText("50%");
+  QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+  ASSERT_DOUBLE_EQ(page->CellZoom(), 0.5);
+  for (const auto& [position, pixel] : {std::pair{601.0, 300}, std::pair{603.0, 302}}) {
+    cut->SetPosition(position);
+    cut->UpdatePosition();
+    EXPECT_EQ(cut->Line()->x(), pixel + page->CutLineOrigin()) << position;
+  }
+  page->Edit_Zoom->setText("200%");
+  QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+  cut->SetPosition(600);
+  cut->UpdatePosition();
   // Scrolling the sheet takes the line along.
   page->ScrollBox_Drawing->horizontalScrollBar()->setValue(150);
   EXPECT_TRUE(QTest::qWaitFor([&] { return cut->Line()->x() == 1200 + page->CutLineOrigin(); }, kWaitCeilingMs));
