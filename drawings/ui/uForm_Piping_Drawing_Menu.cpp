@@ -730,9 +730,12 @@ void TForm_Import_Drawing::CursorChange(QTreeWidgetItem* item) {
 
 void TForm_Import_Drawing::AA_Button_OKClick(QObject* sender) {
   if (DrawingId <= 0) return;
-  Busy = true;
-  Picture = RenderDrawingPreview(Preview, DrawingId, ResultSize, TreeView_Drawing->palette().base().color());
-  Busy = false;
+  {
+    Busy = true;
+    // A picture that fails leaves the dialog usable and closable.
+    const auto usable = qScopeGuard([this] { Busy = false; });
+    Picture = RenderDrawingPreview(Preview, DrawingId, ResultSize, TreeView_Drawing->palette().base().color());
+  }
   TForm_Ancestor_Modal::AA_Button_OKClick(sender);
 }
 

@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
@@ -204,6 +206,41 @@ TEST_F(PipingPagesTest, ChoosingAModelDrawingAndCancellingReturnsToTheAutomaticO
   EXPECT_TRUE(page->RadioButton_Auto->isChecked());
   EXPECT_EQ(page->CreationOption(), std::optional<int>(0));
   page->Leave(true);
+}
+
+TEST_F(PipingPagesTest, AModelThatCannotBeDrawnLeavesTheImportDialogClosable) {
+  {
+    TDrawingDocument doc;  // drawing 1 gets its items
+    doc.LoadDrawing(1, 0, false, 1);
+    doc.SaveItems();
+    doc.Deactivate();
+  }
+  // Its load now has an address to put right, and every write of an item is refused.
+  Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = '99' WHERE DR_ID = 1 AND DI_TYPE = 6",
+                  "CREATE EXCEPTION E_ITEMS_LOCKED 'the items are locked'",
+                  "CREATE TRIGGER T_ITEMS_LOCKED FOR DRAWING_ITEMS BEFORE UPDATE AS BEGIN EXCEPTION E_ITEMS_LOCKED; END"});
+  TForm_Infos infos(TForm_Params{0});
+  QPointer<TForm_Import_Drawing> dialog = TForm_Ancestor::CreateWithParams<TForm_Import_Drawing>(nullptr, &infos);
+  dialog->FillTree(1, 0, 0);
+  dialog->show();
+  QTreeWidgetItem* node = nullptr;
+  for (QTreeWidgetItemIterator it(dialog->TreeView_Drawing); *it; ++it)
+    if ((*it)->parent() && (*it)->parent()->parent() && (*it)->data(0, Qt::UserRole).toInt() == 1) node = *it;
+  ASSERT_TRUE(node);
+  dialog->TreeView_Drawing->setCurrentItem(node);  // its preview fails
+  EXPECT_EQ(dialog->DrawingId, 1);
+  EXPECT_FALSE(dialog->Busy);
+
+  try {
+    dialog->AA_Button_OKClick(nullptr);  // the picture of the result fails the same way
+  } catch (...) {
+  }
+  ASSERT_TRUE(dialog);
+  EXPECT_FALSE(dialog->Busy);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  dialog->AA_Button_CancelClick(nullptr);
+  EXPECT_TRUE(!dialog || !dialog->isVisible()) << "Cancel closes the dialog";
+  delete dialog.data();
 }
 
 TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
