@@ -193,6 +193,28 @@ TEST_F(PipingPagesTest, DeletingTheEquipmentListDrawingMovesItsMark) {
   page->Leave(true);
 }
 
+TEST_F(PipingPagesTest, ALastDrawingIsDeletedOnlyOnYesAndNoneReplacesIt) {
+  Exec(userPath, {"DELETE FROM DRAWING WHERE DR_ID IN (4, 5)"});
+  TForm_Piping_Drawing_Menu* page = menu();
+  page->EnterForward();
+  ASSERT_TRUE(gotoGroup(1));
+  ASSERT_EQ(drawings()->RecordCount(), 1);
+  MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrNo));
+  answers.Sequence = {MessageDialogAnswerer::Close(mrNo), MessageDialogAnswerer::Close(mrYes)};
+  page->AA_ButtonEx_Delete_Drawing->OnClick(page->AA_ButtonEx_Delete_Drawing);
+  EXPECT_EQ(answers.Texts.value(0), "Confirm drawing deletion ?");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 1"), 1) << "No keeps the drawing";
+
+  page->AA_ButtonEx_Delete_Drawing->OnClick(page->AA_ButtonEx_Delete_Drawing);
+  EXPECT_EQ(answers.Shown, 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 1"), 0) << "no first drawing comes in its place";
+  EXPECT_TRUE(drawings()->IsEmpty());
+  EXPECT_FALSE(page->NextEnabled);
+  EXPECT_TRUE(page->PnlProperties->isHidden());
+  EXPECT_FALSE(page->AA_ButtonEx_New_Drawing->isHidden());
+  page->Leave(true);
+}
+
 TEST_F(PipingPagesTest, ChoosingAModelDrawingAndCancellingReturnsToTheAutomaticOption) {
   TForm_Piping_Drawing_Menu* page = menu();
   page->EnterForward();
