@@ -48,11 +48,7 @@ const struct {
 // Faults seen and not mended yet, by the start of their text ("page class/control"); each one
 // stays listed here until its page is laid out anew.
 const char* const kOpenFaults[] = {
-    // German column titles with one word wider than their column (seen with the road's rows in
-    // German): the columns or the German titles are to be made anew.
-    "TForm_Selection_Groups/AA_DBGrid_IU_Groups/IS_TOTAL_COOLING_LOAD: column title \"KÜHLLAST",
-    "TForm_Selection_Correction_Factors/AA_DBGrid_CF_Group/IS_TOTAL_COOLING_LOAD: column title \"KÜHLLAST",
-    "TForm_Selection_Outdoor_Unit/AA_DBGrid_Selection_Calculation_IU/IS_IU_CORR_COOLING_CAPACITY: column title \"KORRIGIERTE",
+    "",  // (none so far)
 };
 
 bool OpenFault(const QString& fault) {
