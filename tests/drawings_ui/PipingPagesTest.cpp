@@ -22,6 +22,9 @@
 #include "app/uDataModule_Project.h"
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_Label.h"
+#include "canvas/objects/uGO_Entity.h"
+#include "canvas/objects/uGO_Manager.h"
+#include "canvas/objects/uGO_Painter.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uQ.h"
 #include "drawings/electrical/uLokringRecapReport.h"
@@ -484,6 +487,43 @@ TEST_F(PipingPagesTest, TheWheelScrollsTheVisibleSheetByAQuarterOfItsTurn) {
   EXPECT_EQ(multi->value(), 60);
   EXPECT_EQ(bar->value(), 0) << "the hidden cell sheet stays where it was";
   page->TechnologyCode = "VRF2PKVL";
+}
+
+// A split-system drawing places its units by their ports: the mouse neither selects nor moves them.
+TEST_F(PipingPagesTest, TheUnitsOfASplitSystemDrawingStayWhereTheirPortsPutThem) {
+  selection->OpenRevisionSelection();
+  selection->IBQ_Groups->Open();
+  ASSERT_TRUE(gotoGroup(2));
+  drawing->OpenDrawings(2, 1);
+  ASSERT_TRUE(drawings()->Locate("DR_ID", 2));
+  TForm_Infos infos(TForm_Params{0, "MULTI"});
+  Form_Piping_Drawing = TForm_Ancestor::CreateWithParams<TForm_Piping_Drawing>(nullptr, &infos);
+  TForm_Piping_Drawing* page = Form_Piping_Drawing;
+  page->resize(1200, 800);
+  page->FormResize();
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+  {
+    MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
+    page->EnterForward();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, 5000));
+    delete Form_Piping_Drawing_Legend.data();
+  }
+  TGO_Painter* painter = page->GOPainter;
+  ASSERT_FALSE(page->ScrollBox_Drawing_Multi->isHidden());
+  const int id = value("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 6 ORDER BY DI_ID").toInt();
+  TGO_Entity* unit = page->GOManager->FindEntity(id);
+  ASSERT_TRUE(unit);
+  painter->LayoutObjects();
+  const QPoint at(unit->PixelX + unit->PixelWidth / 2, unit->PixelY + unit->PixelHeight / 2);
+  const TExtended x = unit->X;
+  QTest::mousePress(painter, Qt::LeftButton, {}, at);
+  QTest::mouseMove(painter, at + QPoint(40, 0));
+  QTest::mouseRelease(painter, Qt::LeftButton, {}, at + QPoint(40, 0));
+  EXPECT_FALSE(unit->Selected);
+  EXPECT_TRUE(painter->Selection.isEmpty());
+  EXPECT_DOUBLE_EQ(double(unit->X), double(x));
+  page->Leave(true);
 }
 
 TEST_F(PipingPagesTest, ThePropButtonBlinksWhileAWarningWaitsAndItsPopupIsClosed) {
