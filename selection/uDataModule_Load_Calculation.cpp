@@ -441,6 +441,9 @@ TLoadModelTree::TRefusal TDataModule_Load_Calculation::EditModel(TModelEdit edit
     result.Refusal = TLoadModelTree::TRefusal::Nothing;
     CoreServices().ShowError(QString::fromUtf8(e.what()));
   }
+  // Read before the change: an edit typed into a row the change added would find no row to
+  // write to. The next edit reads the model again.
+  for (TIBQuery* q : {IBQuery_User_Calc1, IBQuery_User_Calc2, IBQuery_User_Calc3}) q->Close();
   ReloadModelView();
   // Back on the item the user was on (a deleted one leaves the grid on its first row).
   visu->Locate(QStringLiteral("C1_CODE;C2_CODE;C3_CODE"), QVariantList{focus.C1, focus.C2, focus.C3});

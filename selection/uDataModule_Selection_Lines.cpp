@@ -69,6 +69,8 @@ void TDataModule_Selection::CopyStoredLineValues(int lineId, int roomId) {
 void TDataModule_Selection::MakeUniqueRoomName(const QString& prefix, const QString& proposed, QString& name) {
   const bool wasEditing = IBQ_Room->Active() && IsEditMode(IBQ_Room->State());
   if (wasEditing) IBQ_Room->Post();
+  // Rooms are also deleted by statement: their names are free again.
+  if (IBQ_Room->Active()) IBQ_Room->Refresh();
   const auto exists = [this](const QString& n) {
     return IBQ_Room->Active() && IBQ_Room->Lookup(QStringLiteral("RO_SHORT_NAME"), n, QStringLiteral("RO_ID")).isValid();
   };
@@ -326,7 +328,8 @@ void TDataModule_Selection::MemT_SelectionIS_IU_POWER_MODEChange(TField* field) 
       fld(m, "IS_IU_CODE")->Clear();
       fld(m, "IS_POWER_MODE")->SetAsInteger(0);
     } else if (!keyText.isEmpty() && keyText != QLatin1String("~")) {
-      fld(m, "IS_IU_CODE")->SetAsString(keyText.left(keyText.size() - 2));
+      // A key shorter than "~" and its digit holds no code.
+      fld(m, "IS_IU_CODE")->SetAsString(keyText.left(qMax(0, int(keyText.size()) - 2)));
       const QChar last = keyText.back();
       fld(m, "IS_POWER_MODE")->SetAsInteger(last.isDigit() ? last.digitValue() : 0);
     }

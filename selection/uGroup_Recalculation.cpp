@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QVariant>
 
+#include "Comp/AA_Fonctions.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uTechnology.h"
@@ -43,6 +44,33 @@ void copyField(TDataSet* from, const char* fromName, TDataSet* to, const char* t
 }
 
 void writeBack(TSelection_Calculation* calc, TDataSet* group, TDataSet* groupLines);
+
+// The nominal values of a packaged grouping's outdoor unit are those of the combination its
+// lines make with it (a mono-split's capacities those of its indoor unit); left unset when the
+// lines make none.
+void setCombinationNominals(TDataSet* heating, TDataSet* groupLines, const QString& category, const QString& unit) {
+  TDataModule_Selection* sel = DataModule_Selection;
+  if (!sel || !DataModule_Reference || groupLines->IsEmpty() || !groupLines->FindField(S("iu_selected_horse_power")))
+    return;
+  const int bit = DataModule_Reference->GetTechnologyBit(category);
+  TMemTable* combinations = sel->CombinationTable(bit);
+  if (!combinations) return;
+  groupLines->Last();
+  const int groupId = groupLines->FieldByName(S("GR_ID"))->AsInteger();
+  if (!sel->LocateCombination(groupLines, groupId, bit, false, unit, nullptr) || combinations->Eof()) return;
+  auto number = [combinations](const char* name) {
+    return StrToFloatDotComma(combinations->FieldByName(S(name))->AsString(), true);
+  };
+  const bool mono = category == QLatin1String("MONO") &&
+                    combinations->FieldByName(S("FI_TECHNO_CAT"))->AsString() == QLatin1String("MONO");
+  TField* lineHeat = groupLines->FindField(S("iu_nominal_heating_capacity"));
+  TField* lineCool = groupLines->FindField(S("iu_nominal_cooling_capacity"));
+  heating->FieldByName(S("OU_NOMINAL_HEATING_CAPACITY"))
+      ->SetValue(mono ? (lineHeat ? lineHeat->Value() : QVariant()) : QVariant(number("FI_OU_MAX_HEATING_CAPACITY")));
+  heating->FieldByName(S("OU_NOMINAL_COOLING_CAPACITY"))
+      ->SetValue(mono ? (lineCool ? lineCool->Value() : QVariant()) : QVariant(number("FI_OU_MAX_COOLING_CAPACITY")));
+  heating->FieldByName(S("OU_NOMINAL_HORSE_POWER"))->SetAsFloat(number("FI_OU_HORSE_POWER"));
+}
 
 }  // namespace
 
@@ -186,6 +214,8 @@ bool RecalculateGroup(TSelection_Calculation*& calculation, int mode, bool manua
       if (!TSelection_Calculation_Sub::IsCombinationCategory(category))
         for (const char* name : {"OU_NOMINAL_HEATING_CAPACITY", "OU_NOMINAL_COOLING_CAPACITY", "OU_NOMINAL_HORSE_POWER"})
           set(name, list->FieldByName(S(name))->Value());
+      else
+        setCombinationNominals(heating, groupLines, category, heating->FieldByName(S("GR_OU_CODE"))->AsString());
       for (const char* name :
            {"OU_MINIMUM_HEATING_CAPACITY", "OU_MAXIMUM_HEATING_CAPACITY", "OU_MINIMUM_COOLING_CAPACITY",
             "OU_MAXIMUM_COOLING_CAPACITY", "OU_MAXIMUM_NUMBER_OF_IU", "OU_RECOMMENDED_NUMBER_OF_IU",

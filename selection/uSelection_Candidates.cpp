@@ -208,8 +208,10 @@ TSelection_Calculation_Sub::TPowerSums TSelection_Calculation_Sub::SumIndoorUnit
           lineCool[m]->SetAsFloat(coolCap);
           lines->Post();
         }
-        // These outdoor units count an indoor unit of 0.6 HP or less as 0.5 HP.
-        if (smallHPRule && lineNomHP->AsFloat() - kTol <= 0.6) hp = 0.5;
+        // These outdoor units count an indoor unit of 0.6 HP or less as 0.5 HP. A line at another
+        // power mode holds no nominal horse power of its own: the unit's is the one that counts.
+        const double nominalHP = lineNomHP->IsNull() ? ratings.hp[1] : lineNomHP->AsFloat();
+        if (smallHPRule && nominalHP - kTol <= 0.6) hp = 0.5;
       } else {
         hp = lineNomHP->AsFloat();
         heatCap = lineNomHeat->AsFloat();

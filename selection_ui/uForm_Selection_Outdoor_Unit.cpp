@@ -626,15 +626,7 @@ void TForm_Selection_Outdoor_Unit::ChooseManualOutdoorUnit() {
       const QString chosen = list->FieldByName(S("OU_CODE"))->AsString();
       // The unit is tried before anything is reset: a unit the engine refuses leaves the
       // grouping, its lines, its drawings and their switch settings exactly as they were.
-      TSelection_Calculation* trial = nullptr;
-      bool accepted = false;
-      try {
-        accepted = TryCalculation(trial, true);
-      } catch (...) {
-        delete trial;
-        throw;
-      }
-      if (accepted) {
+      if (std::unique_ptr<TSelection_Calculation> trial = TryCalculation(true)) {
         sel->UnselectCurrentGroup(10);
         sel->ClearGroupResult();
         if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
@@ -644,16 +636,14 @@ void TForm_Selection_Outdoor_Unit::ChooseManualOutdoorUnit() {
           if (!list->Active()) list->Open();
           list->Locate(S("OU_CODE"), chosen);
         }
-        KeepCalculation(trial, false);
-      } else {
-        delete trial;
+        KeepCalculation(trial.release(), false);
       }
     }
     lines->Refresh();
   }
 }
 
-bool TForm_Selection_Outdoor_Unit::TryCalculation(TSelection_Calculation*& trial, bool fixedChoice) {
+std::unique_ptr<TSelection_Calculation> TForm_Selection_Outdoor_Unit::TryCalculation(bool fixedChoice) {
   TDataModule_Selection* sel = DataModule_Selection;
   TDataSet* groups = sel->IBQ_Groups;
   // The engine reads the grouping's settings from a copy of its row marked as not calculated,
@@ -668,7 +658,17 @@ bool TForm_Selection_Outdoor_Unit::TryCalculation(TSelection_Calculation*& trial
   group.Post();
   TMemTable* lines = sel->MemT_Selection;
   TControlsDisabler linesOff(lines);
-  return RecalculateGroup(trial, rmGivenUnits, fixedChoice, lines, &group);
+  TSelection_Calculation* calculated = nullptr;
+  bool accepted = false;
+  try {
+    accepted = RecalculateGroup(calculated, rmGivenUnits, fixedChoice, lines, &group);
+  } catch (...) {
+    delete calculated;
+    throw;
+  }
+  std::unique_ptr<TSelection_Calculation> trial(calculated);
+  if (!accepted) trial.reset();
+  return trial;
 }
 
 void TForm_Selection_Outdoor_Unit::KeepCalculation(TSelection_Calculation* calculation, bool recheckChBoxes) {
@@ -718,21 +718,13 @@ void TForm_Selection_Outdoor_Unit::Timer_IU_Code_ChangeTimer() {
     if (IsEditMode(lines->State())) lines->Post();
     // The grouping with the new unit is calculated before anything is reset: a unit the engine
     // refuses leaves the grouping, its drawings and their switch settings as they were.
-    TSelection_Calculation* trial = nullptr;
-    try {
-      accepted = TryCalculation(trial, false);
-    } catch (...) {
-      delete trial;
-      throw;
-    }
-    if (accepted) {
+    if (std::unique_ptr<TSelection_Calculation> trial = TryCalculation(false)) {
+      accepted = true;
       sel->UnselectCurrentGroup(10);
       sel->UpdateDrawingItemsOfLine(2, lineId);
       sel->ClearGroupResult();
       if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
-      KeepCalculation(trial, true);
-    } else {
-      delete trial;
+      KeepCalculation(trial.release(), true);
     }
   }
   if (!accepted) {

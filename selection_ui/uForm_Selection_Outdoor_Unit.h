@@ -5,6 +5,8 @@
 // about piping factors the unit cannot apply.
 #pragma once
 
+#include <memory>
+
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
@@ -90,9 +92,9 @@ class TForm_Selection_Outdoor_Unit : public TForm_Main {
   void RefreshManualList();
   void ChooseManualOutdoorUnit();
   // Calculates the grouping with the lines' units (fixed: the manual list's outdoor unit) as it
-  // will be calculated once reset, leaving the stored grouping as it is; false when the engine
+  // will be calculated once reset, leaving the stored grouping as it is; null when the engine
   // refused (it said why).
-  bool TryCalculation(TSelection_Calculation*& trial, bool fixedChoice);
+  std::unique_ptr<TSelection_Calculation> TryCalculation(bool fixedChoice);
   // Keeps a successful calculation and stores its result.
   void KeepCalculation(TSelection_Calculation* calculation, bool recheckChBoxes);
   void IndoorUnitCodeChanged(TField* field);

@@ -46,6 +46,10 @@ TEST_F(SelectionTest, AppendedRoomTakesAFreeNameAndThePreviousLinesUnit) {
   EXPECT_TRUE(m->FieldByName("Not_First_Room")->AsBoolean());
   EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Room 01");
   EXPECT_EQ(committed(QString("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE RO_ID = %1").arg(roomId)).toInt(), 2);
+  // A room that is not stored takes no line.
+  const int lines = m->RecordCount();
+  sel->AppendRoomLine(9999);
+  EXPECT_EQ(m->RecordCount(), lines);
 
   // Names in use are skipped; a packaged line gets its own prefix and its first category.
   sel->CurrentTechnology = 4;
@@ -74,6 +78,25 @@ TEST_F(SelectionTest, UniqueRoomNames) {
   EXPECT_EQ(name, "Lobby");
   sel->MakeUniqueRoomName("Room", "", name);
   EXPECT_EQ(name, "Room 01");
+  // A room being edited is stored first and edited again, on the same row.
+  TIBQuery* rooms = sel->IBQ_Room;
+  ASSERT_TRUE(rooms->Locate("RO_ID", 2));
+  rooms->Edit();
+  rooms->FieldByName("RO_SHORT_NAME")->SetAsString("Lobby");
+  sel->MakeUniqueRoomName("Room", "Lobby", name);
+  EXPECT_EQ(name, "Room 01");
+  EXPECT_EQ(rooms->State(), dsEdit);
+  EXPECT_EQ(rooms->FieldByName("RO_ID")->AsInteger(), 2);
+  rooms->Cancel();
+  // A room deleted by statement gives its name back.
+  TIBSQL del(dm->IBDatabase_User);
+  del.SetTransaction(dm->IBTransaction_User);
+  for (const char* sql : {"DELETE FROM INDOOR_UNIT_SELECTION WHERE RO_ID = 2", "DELETE FROM ROOM WHERE RO_ID = 2"}) {
+    del.SetSQL(sql);
+    del.ExecQuery();
+  }
+  sel->MakeUniqueRoomName("Room", "Lobby", name);
+  EXPECT_EQ(name, "Lobby");
 }
 
 TEST_F(SelectionTest, CombinedKeysFollowTheirParts) {
@@ -98,6 +121,7 @@ TEST_F(SelectionTest, CombinedKeysFollowTheirParts) {
       {"IS_IU_POWER_MODE", "QJX-1.25KVL3~3", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.25KVL3", 3, "QJX-1.25KVL3~3"},
       {"IS_IU_POWER_MODE", "QJX-1.25KVL3~x", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.25KVL3", 0, "QJX-1.25KVL3~x"},
       {"IS_IU_POWER_MODE", "", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "", 0, ""},
+      {"IS_IU_POWER_MODE", "7", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "", 7, "7"},
       {"IS_IU_CODE", "QJX-1.25KVL3", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.25KVL3", 2, "QJX-1.25KVL3~2"},
       {"IS_IU_CODE", "", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "", 2, ""},
       {"IS_POWER_MODE", "1", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.0KVL3", 1, "QJX-1.0KVL3~1"},

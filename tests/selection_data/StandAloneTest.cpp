@@ -145,6 +145,12 @@ TEST_F(StandAloneTest, ConstantDiameterOfAGroupingsDrawings) {
   EXPECT_EQ(edition.ConstantDiameterOfGroup(2, 1), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 2 AND DR_CONSTANT_DIAMETER = 1"), 1);
   EXPECT_TRUE(informations.isEmpty());
+  // A drawing the database refuses (no such grouping): said once, nothing written, 0.
+  EXPECT_EQ(edition.ConstantDiameterOfGroup(999, 1), 0);
+  ASSERT_EQ(informations.size(), 1);
+  EXPECT_TRUE(informations[0].startsWith(
+      "Error during creation or update of default drawing (CCTP Autonome Version). "));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 999"), 0);
 }
 
 // The edition's selection pages load selection 0 by its mode, add rooms and lines to it and

@@ -2,11 +2,13 @@
 // driven through their widgets.
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
 
+#include "Comp/grids/AA_GridEditors.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Load_Calculation.h"
@@ -211,6 +213,33 @@ TEST_F(ModelEditorTest, InsertMoveDeleteAndCancel) {
   EXPECT_EQ(levelOne(), before);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM LOAD_CALCULATION_3").toInt(),
             Pending("SELECT COUNT(*) FROM LOAD_CALCULATION_3").toInt());
+}
+
+// A group just inserted is named and given its factors in the grid like any other.
+TEST_F(ModelEditorTest, WhatIsTypedIntoAnInsertedGroupIsKept) {
+  QString added;
+  open([&added](TForm_selection_Load_Calculation_model* d) {
+    ClickCell(d->AA_DBGrid_Visu, "C1_SHORT_NAME", recordOf(d, "GLAZING"));
+    d->pmInsert->trigger();
+    added = Pending("SELECT C1_CODE FROM LOAD_CALCULATION_1 WHERE C1_SHORT_NAME = 'New C1 Level'").toString();
+    ASSERT_FALSE(added.isEmpty());
+    const auto type = [d, &added](const char* column, const char* text) {
+      ClickCell(d->AA_DBGrid_Visu, column, recordOf(d, added.toLatin1()));
+      d->AA_DBGrid_Visu->ShowEditor();
+      QLineEdit* editor = d->AA_DBGrid_Visu->Editor();
+      ASSERT_TRUE(editor && editor->isVisible());
+      editor->selectAll();  // the first key replaces the old text
+      QTest::keyClicks(editor, text);
+      QTest::keyClick(editor, Qt::Key_Return);
+    };
+    type("C1_SHORT_NAME", "Skylights");
+    type("C3_COOLING_FACTOR", "120");
+    Click(d->AA_Button_OK);
+  });
+  EXPECT_EQ(committed("SELECT C1_SHORT_NAME FROM LOAD_CALCULATION_1 WHERE C1_CODE = '" + added + "'").toString(),
+            "Skylights");
+  EXPECT_EQ(committed("SELECT C3_COOLING_FACTOR FROM LOAD_CALCULATION_3 WHERE C1_CODE = '" + added + "'").toDouble(),
+            120.0);
 }
 
 TEST_F(ModelEditorTest, OkKeepsTheEditsAndRestoreBringsTheFirmsModelBack) {

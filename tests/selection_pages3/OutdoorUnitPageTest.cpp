@@ -3,6 +3,8 @@
 // manual list and the indoor-unit change.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -311,6 +313,54 @@ TEST_F(PagesTest, TheManualListOffersOnlyUnitsTheEngineSearches) {
         EXPECT_FALSE(failure.contains("not offered for this selection")) << failure.toStdString();
     }
   }
+}
+
+// A multi-split grouping of two 1.0 HP wall units: the manual list offers the outdoor units
+// they make a combination with; the one picked is stored with the combination's capacities
+// (combinations.sql: min(2.0, 1.1 x HP) x 2.8 kW cooling and x 3.15 kW heating, rounded to
+// 0.1), and each line with its share.
+TEST_F(PagesTest, AMultiSplitUnitPickedByHandIsStoredWithItsCombinationsCapacities) {
+  Load({given("MULTI", "VUM1", "RAI-25VUM1ZB1"), given("MULTI", "VUM1", "RAI-25VUM1ZB1")});
+  Show(Outdoor());
+  ASSERT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  const QString stored = StoredGroup("GR_OU_CODE").toString();
+  ASSERT_TRUE(Outdoor()->AA_DBGrid_Manual_Selection->isVisible());
+  TDataSet* list = sel->IBQ_lkup_OU_By_TC;
+  QStringList offered;
+  for (list->First(); !list->Eof(); list->Next()) offered << list->FieldByName("OU_CODE")->AsString();
+  ASSERT_EQ(offered, QStringList({"RVO-40VUQ2", "RVO-52VUQ3"}));
+  const char* picked = stored == "RVO-52VUQ3" ? "RVO-40VUQ2" : "RVO-52VUQ3";
+  const double horsePower = stored == "RVO-52VUQ3" ? 1.6 : 2.0;
+  const double shared = std::min(2.0, 1.1 * horsePower);
+  const double cooling = std::round(shared * 28) / 10, heating = std::round(shared * 31.5) / 10;
+  ASSERT_TRUE(list->Locate("OU_CODE", picked));
+  services.Answers = {true, true};
+  Outdoor()->AA_DBGrid_Manual_Selection->OnDblClick(Outdoor()->AA_DBGrid_Manual_Selection);
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(services.Failures.isEmpty()) << services.Failures.join("|").toStdString();
+  EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), picked);
+  EXPECT_NEAR(StoredGroup("GR_OU_CORR_COOLING_CAPACITY").toDouble(), cooling, 1e-9);
+  EXPECT_NEAR(StoredGroup("GR_OU_CORR_HEATING_CAPACITY").toDouble(), heating, 1e-9);
+  EXPECT_EQ(Committed(userPath, "SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_IU_CORR_COOLING_CAPACITY > 0 "
+                                "AND IS_IU_CORR_HEATING_CAPACITY > 0")
+                .toInt(),
+            2);
+}
+
+// Two 2.0 HP cassettes at maximum power (2.5 HP each) on the KVRT range: picked by hand, the
+// VRO-12KVRT2 unit counts them at their 5 HP, not as two half horse powers too small for it.
+TEST_F(PagesTest, AKvrtUnitPickedByHandCountsLinesAtMaximumPowerAtTheirPower) {
+  Load({given("VRF2PKVRT", "QJX", "QJX-2.0KVL3", 3), given("VRF2PKVRT", "QJX", "QJX-2.0KVL3", 3)}, {},
+       {"SE_MODE = 2"});
+  Show(Outdoor());
+  ASSERT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
+  ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", "VRO-12KVRT2"));
+  services.Answers = {true, true};
+  Outdoor()->AA_DBGrid_Manual_Selection->OnDblClick(Outdoor()->AA_DBGrid_Manual_Selection);
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(services.Failures.isEmpty()) << services.Failures.join("|").toStdString();
+  EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-12KVRT2");
+  EXPECT_NEAR(StoredGroup("GR_OU_CONNEXION_RATE").toDouble(), 5.0 / 12 * 100, 1e-9);
 }
 
 // A grouping of the control bus is stored as calculated with no unit; card, manual list and

@@ -340,6 +340,26 @@ TEST_F(RecalculationTest, KvrtUnitsCountTheSmallestIndoorUnitsAsHalfAHorsePower)
   EXPECT_EQ(failures.value(0), T("_MsgErr_Cant_Change_OU") + kCrLf + T("_MsgErr_IU_Too_Small") + kCrLf);
 }
 
+// The half horse power of those units goes by the indoor unit's nominal power, whatever power
+// mode the line runs at: two 2.0 HP cassettes (1.6, 2.0 and 2.5 HP at minimum, nominal and
+// maximum power) picked onto VRO-12KVRT2 count at their power in every mode.
+TEST_F(RecalculationTest, KvrtUnitsCountALargerIndoorUnitAtItsPowerInEveryMode) {
+  const std::pair<int, double> modes[] = {{1, 1.6}, {2, 2.0}, {3, 2.5}};
+  for (const auto& [mode, horsePower] : modes) {
+    SCOPED_TRACE(mode);
+    TearDown();
+    SetUp();
+    LineSpec l = given("VRF2PKVRT", "QJX", "QJX-2.0KVL3");
+    l.powerMode = mode;
+    Load({l, l});
+    ASSERT_TRUE(Recalculate(rmGivenUnits)) << failures.join("|").toStdString();
+    ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", "VRO-12KVRT2"));
+    ASSERT_TRUE(Recalculate(rmGivenUnits, true)) << failures.join("|").toStdString();
+    EXPECT_EQ(ChosenCode(), "VRO-12KVRT2");
+    EXPECT_NEAR(ChosenValue("CONNECTION_RATE_HP"), 2 * horsePower / 12 * 100, 1e-9);
+  }
+}
+
 // A calculated grouping keeps its stored unit and values; nothing is searched.
 TEST_F(RecalculationTest, CalculatedGroupingKeepsItsStoredUnit) {
   LineSpec l = given("VRF2PKVL", "QJX", "QJX-2.0KVL3");
@@ -363,6 +383,68 @@ TEST_F(RecalculationTest, CalculatedGroupingKeepsItsStoredUnit) {
   calc->Lines->First();
   EXPECT_TRUE(calc->Lines->FieldByName("IS_IU_CORR_HEATING_CAPACITY")->IsNull());
   EXPECT_EQ(LineUnits(), QStringList(2, "QJX-2.0KVL3/2"));
+}
+
+// A packaged grouping's outdoor unit, picked by hand or stored, is rated as the combination
+// its lines make with it (combinations.sql: the outdoor unit shares min(sum, 1.1 x HP) x 2.8
+// kW cooling and x 3.15 kW heating, rounded to 0.1); a mono-split as its indoor unit. The
+// engine then takes the combination's capacities as the outdoor unit's (no factor is on).
+TEST_F(RecalculationTest, APackagedGroupingsUnitIsRatedByItsCombination) {
+  struct Case {
+    const char* name;
+    std::vector<LineSpec> lines;
+    QStringList stored;  // empty: not calculated, the unit is picked by hand
+    const char* unit;
+    double cooling, heating, horsePower;
+  };
+  const Case cases[] = {
+      // 1.3 + 1.0 HP on the 2 HP unit: 2.2 HP shared, 6.2 kW cooling, 6.9 kW heating.
+      {"multi-split picked by hand",
+       {given("MULTI", "VUM1", "RAI-35VUM1ZB1"), given("MULTI", "VUM1", "RAI-25VUM1ZB1")},
+       {},
+       "RVO-52VUQ3",
+       6.2,
+       6.9,
+       2.0},
+      {"multi-split stored",
+       {given("MULTI", "VUM1", "RAI-35VUM1ZB1"), given("MULTI", "VUM1", "RAI-25VUM1ZB1")},
+       {"GR_CALCULATED = 1", "GR_OU_CODE = 'RVO-52VUQ3'", "GR_OU_AVAILABLE_HP = 0"},
+       "RVO-52VUQ3",
+       6.2,
+       6.9,
+       2.0},
+      // The indoor unit's own 1.3 HP: 3.6 kW cooling, 4.1 kW heating.
+      {"mono-split stored",
+       {given("MONO", "VUM1", "RAI-35VUM1ZB1")},
+       {"GR_CALCULATED = 1", "GR_OU_CODE = 'RVO-35VUNZB1'", "GR_OU_AVAILABLE_HP = 0"},
+       "RVO-35VUNZB1",
+       3.6,
+       4.1,
+       1.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Load(c.lines, c.stored);
+    const bool manual = c.stored.isEmpty();
+    if (manual) {
+      ASSERT_TRUE(Recalculate(rmGivenUnits)) << failures.join("|").toStdString();
+      ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", c.unit));
+    }
+    ASSERT_TRUE(Recalculate(rmGivenUnits, manual)) << failures.join("|").toStdString();
+    EXPECT_EQ(ChosenCode(), c.unit);
+    EXPECT_NEAR(ChosenValue("OU_NOMINAL_COOLING_CAPACITY"), c.cooling, 1e-9);
+    EXPECT_NEAR(ChosenValue("OU_NOMINAL_HEATING_CAPACITY"), c.heating, 1e-9);
+    EXPECT_NEAR(ChosenValue("OU_NOMINAL_HORSE_POWER"), c.horsePower, 1e-9);
+    if (manual) {
+      EXPECT_NEAR(ChosenValue("GR_OU_CORR_COOLING_CAPACITY"), c.cooling, 1e-9);
+      EXPECT_NEAR(ChosenValue("GR_OU_CORR_HEATING_CAPACITY"), c.heating, 1e-9);
+      EXPECT_NEAR(ChosenValue("CONNECTION_RATE_HP"), 2.3 / 2.0 * 100, 1e-9);
+      calc->Lines->First();
+      EXPECT_FALSE(calc->Lines->FieldByName("IS_IU_CORR_COOLING_CAPACITY")->IsNull());
+    }
+  }
 }
 
 TEST_F(RecalculationTest, ControlBusGroupingNeedsNoOutdoorUnit) {
@@ -400,3 +482,5 @@ TEST_F(RecalculationTest, LinesReturnToTheirRowAlsoAfterAFailure) {
 
 }  // namespace
 }  // namespace qvtest
+
+

@@ -126,4 +126,24 @@ TEST_F(IndoorGridEntriesTest, NewRoomsAreNumberedOnward) {
   EXPECT_EQ(names, (QStringList{"Room 01", "Room 02", "Room 03"}));
 }
 
+// A room deleted on the page gives its name back to the next room added.
+TEST_F(IndoorGridEntriesTest, ADeletedRoomsNameIsFreeAgain) {
+  enter(2, 1);
+  const auto addRoom = [this] {
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_N, Qt::ControlModifier);
+    QApplication::processEvents();
+  };
+  addRoom();
+  ASSERT_EQ(lines()->FieldByName("RO_SHORT_NAME")->AsString(), "Room 02");
+  grid()->setFocus();
+  QTest::keyClick(grid(), Qt::Key_D, Qt::ControlModifier);
+  QApplication::processEvents();
+  ASSERT_EQ(committed("SELECT COUNT(*) FROM ROOM WHERE RO_SHORT_NAME = 'Room 02'").toInt(), 0);
+  addRoom();
+  EXPECT_EQ(lines()->FieldByName("RO_SHORT_NAME")->AsString(), "Room 02");
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM ROOM WHERE RO_SHORT_NAME = 'Room 02'").toInt(), 1);
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
+}
+
 }  // namespace
