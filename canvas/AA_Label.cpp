@@ -341,7 +341,7 @@ void TAA_Label::paint(QPainter& painter, double scale, bool sameStyle, QPoint or
     y += lineHeight_;
   }
   if (ShowRect) {
-    painter.setPen(QPen(FontColor, 1));
+    painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(r.adjusted(0, 0, -1, -1), 5, 5);
   }

@@ -706,6 +706,22 @@ void TDrawingObject::StoreGOPositions() {
     }
 }
 
+void TDrawingObject::RestoreCellPlaces() {
+  TMemTable* t = document_->Items();
+  if (!t || !t->Active() || !drawingManager_) return;
+  TBookmarkKeeper keep(t);
+  for (t->First(); !t->Eof(); t->Next()) {
+    const int bookmark = t->FieldByName(QStringLiteral("FI_BOOKMARK"))->AsInteger();
+    if (bookmark <= 10) continue;
+    TAA_CellObject* cell = CellOfRow(bookmark);
+    if (!cell) continue;
+    cell->SetContainerKind(static_cast<quint8>(t->FieldByName(QStringLiteral("DI_TARGET"))->AsInteger()));
+    cell->SetGridX(t->FieldByName(QStringLiteral("DI_X"))->AsInteger());
+    cell->SetGridY(t->FieldByName(QStringLiteral("DI_Y"))->AsInteger());
+    cell->Tag = t->FieldByName(QStringLiteral("DI_PARENT"))->AsInteger();
+  }
+}
+
 // ---------------------------------------------------------------- moves
 
 namespace {

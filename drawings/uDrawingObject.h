@@ -135,6 +135,9 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   // Each object's place into DI_DATAS3 of its row; a comment box writes under its unit, found
   // by its identifier, whatever stands between them in the object list.
   void StoreGOPositions();
+  // Every cell goes back to its row's container, place and parent (DI_TARGET, DI_X, DI_Y,
+  // DI_PARENT): undoes moves made on the canvas that were not written back.
+  void RestoreCellPlaces();
 
   // ---- zoom, label layout and rendering ----
   // The sheet's zoom (the drawing manager's); 1 without a sheet.

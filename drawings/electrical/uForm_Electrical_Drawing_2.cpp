@@ -100,6 +100,9 @@ TForm_Electrical_Drawing_2::TForm_Electrical_Drawing_2(QWidget* parent) : TForm_
   AA_ButtonEx_Help = NewIconButton(this, "AA_ButtonEx_Help", QStringLiteral("Help"), 5);
   AA_DrawingManager_Elec2 = new TAA_DrawingManager(this);
   AA_DrawingManager_Elec2->setObjectName(QStringLiteral("AA_DrawingManager_Elec2"));
+  // The control-system drawing is made of graphic objects: nothing on a cell grid is dragged here.
+  AA_DrawingManager_Elec2->SetEnableCellDrag(false);
+  AA_DrawingManager_Elec2->EnableLabelDrag = false;
   Timer_TechData.setInterval(100);
   Timer_TechData.setSingleShot(true);
   properties_ = std::make_unique<TMemTable>();

@@ -266,6 +266,8 @@ void TForm_Piping_Drawing::FormCreate() {
   GOManager = new TGO_Manager();
   GOPainter = new TGO_Painter(nullptr);
   GOPainter->setObjectName("GO_Painter");
+  // A split-system drawing places its units by their ports: the mouse changes nothing on it.
+  GOPainter->ReadOnly = true;
   GOPainter->ObjectManager = GOManager;
   GOManager->Painter = GOPainter;
   ScrollBox_Drawing_Multi->setWidget(GOPainter);

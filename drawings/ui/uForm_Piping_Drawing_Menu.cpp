@@ -505,7 +505,6 @@ bool TForm_Piping_Drawing_Menu::OpenImportDialog() {
     result = Form_Draw->ShowModalForm(Form_Import_Drawing, this, &infos);
   } else {
     Form_Import_Drawing = TForm_Ancestor::CreateWithParams<TForm_Import_Drawing>(this, &infos);
-    Form_Import_Drawing->ResultSize = Image_Drawing->size();
     Form_Import_Drawing->PrepareDialog();
     result = Form_Import_Drawing->exec();
   }
@@ -656,6 +655,9 @@ void TForm_Import_Drawing::FormCreate() {
 }
 
 void TForm_Import_Drawing::PrepareDialog() {
+  // The chosen model is pictured at the size at which the menu page shows it.
+  if (Form_Piping_Drawing_Menu && Form_Piping_Drawing_Menu->Image_Drawing)
+    ResultSize = Form_Piping_Drawing_Menu->Image_Drawing->size();
   int projectId = 0, current = 0;
   if (DataModule_Project && DataModule_Project->IBQuery_Project->Active() && !DataModule_Project->IBQuery_Project->IsEmpty())
     projectId = DataModule_Project->IBQuery_Project->FieldByName("PR_ID")->AsInteger();
@@ -730,9 +732,12 @@ void TForm_Import_Drawing::CursorChange(QTreeWidgetItem* item) {
 
 void TForm_Import_Drawing::AA_Button_OKClick(QObject* sender) {
   if (DrawingId <= 0) return;
-  Busy = true;
-  Picture = RenderDrawingPreview(Preview, DrawingId, ResultSize, TreeView_Drawing->palette().base().color());
-  Busy = false;
+  {
+    Busy = true;
+    // A picture that fails leaves the dialog usable and closable.
+    const auto usable = qScopeGuard([this] { Busy = false; });
+    Picture = RenderDrawingPreview(Preview, DrawingId, ResultSize, TreeView_Drawing->palette().base().color());
+  }
   TForm_Ancestor_Modal::AA_Button_OKClick(sender);
 }
 

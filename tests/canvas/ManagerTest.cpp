@@ -1,5 +1,7 @@
 // Drawing manager and containers: grid counts, zoom layout, free places, label anchors,
 // clamping and tab order.
+#include <QPainter>
+
 #include "tests/canvas/CanvasFixture.h"
 
 namespace qvtest {
@@ -179,6 +181,24 @@ TEST_F(ManagerTest, ALabelNotShownOnTheBarComesBackAtItsOffsets) {
   shown->SetValue(QStringLiteral("REF"));
   cell->SetContainerKind(1);
   EXPECT_EQ(shown->Parent(), bar);
+}
+
+TEST_F(ManagerTest, AFramedLabelIsFramedInBlackWhateverItsTextColour) {
+  TAA_CellObject* cell = Place(2, 1, 1);
+  TAA_Label* label = cell->GetLabel(10);
+  label->OffsetOrigin = ooComment;
+  label->ShowRect = true;
+  label->FontColor = QColor(189, 39, 46);
+  label->SetValue(QStringLiteral("Check the drain"));
+  QImage image(label->Bounds().size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    label->Paint(p, 1.0);
+  }
+  const int w = image.width(), h = image.height();
+  for (const QPoint at : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)})
+    EXPECT_EQ(image.pixelColor(at), QColor(Qt::black)) << at.x() << "," << at.y();
 }
 
 TEST_F(ManagerTest, TabOrderReadsRowsOfFiftyPixels) {

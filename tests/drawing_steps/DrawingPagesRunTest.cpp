@@ -4,9 +4,12 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QThread>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <atomic>
@@ -275,6 +278,41 @@ TEST_F(DrawingPagesRunTest, TheControlPagesTechnicalDataButtonAndTimerOpenThePop
   EXPECT_TRUE(Form_Technical_Data->isVisible());
   ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, false));
   EXPECT_FALSE(Form_Technical_Data);
+}
+
+// The model drawing chosen in the import dialog is pictured at the size of the menu's picture,
+// whole, not a larger picture cut by the frame.
+TEST_F(DrawingPagesRunTest, TheChosenModelIsPicturedAtTheMenusPictureSize) {
+  exec({"INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_USE_LOKRING, DR_QUANTITATIVE) "
+        "VALUES (1, 1, 'DRAWING 1', 1, 0, 0, 1)",
+        "INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_USE_LOKRING, DR_QUANTITATIVE) "
+        "VALUES (2, 1, 'DRAWING 2', 1, 0, 0, 0)",
+        "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_TARGET, DI_X, DI_Y, DI_CODE) "
+        "VALUES (11, 1, 5, 2, 0, 0, 'VRO-40KVL2')",
+        "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_PARENT, DI_TYPE, DI_TARGET, DI_X, DI_Y, IS_ID, DI_CODE) "
+        "VALUES (12, 1, 11, 6, 2, 3, 2, 1, 'QJX-2.0KVL3')"});
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  TForm_Piping_Drawing_Menu* page = Form_Piping_Drawing_Menu;
+  ASSERT_TRUE(Datamodule_Drawing->IBQ_Drawing->Locate("DR_ID", 2));  // no items: the creation options
+  QApplication::processEvents();
+  ASSERT_TRUE(page->RadioButton_From_Drawing->isVisible());
+  bool answered = false;
+  modals->Expect("TForm_Import_Drawing", [&](QWidget* w) {
+    auto* dialog = qobject_cast<TForm_Import_Drawing*>(w);
+    if (!dialog) return;
+    for (QTreeWidgetItemIterator it(dialog->TreeView_Drawing); *it; ++it)
+      if ((*it)->parent() && (*it)->parent()->parent() && (*it)->data(0, Qt::UserRole).toInt() == 1)
+        dialog->TreeView_Drawing->setCurrentItem(*it);
+    answered = dialog->DrawingId == 1;
+    dialog->AA_Button_OKClick(nullptr);
+  });
+  click(page->RadioButton_From_Drawing);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !Form_Import_Drawing; }, kLimitMs));
+  EXPECT_EQ(page->ModelDrawingId, 1);
+  EXPECT_TRUE(page->RadioButton_From_Drawing->isChecked());
+  EXPECT_EQ(page->ModelDrawingPicture.size(), page->Image_Drawing->size());
+  EXPECT_EQ(page->CreationOption(), std::optional<int>(101));
 }
 
 // The CAD export opened from the piping drawing menu stands over the main window: as high as it,

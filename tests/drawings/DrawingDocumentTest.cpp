@@ -306,6 +306,18 @@ TEST_F(DrawingDocumentTest, UnknownOutdoorUnitRefusesTheBuild) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 3"), 0);
 }
 
+TEST_F(DrawingDocumentTest, AGroupingWithoutLinesReachesNoRevisionAndGetsNoItems) {
+  Exec(userPath, {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (4, 'Empty', 'VRO-8KVL2', 4)",
+                  "INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE) VALUES (6, 4, 'DRAWING 6', 1)"});
+  TDrawingDocument doc;
+  doc.LoadDrawing(6, 0, false, 1);
+  doc.Deactivate();
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_EQ(services.Errors[0], "The revision is unreachable. Drawing cancelled");
+  EXPECT_FALSE(doc.BuiltNow);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 6"), 0);
+}
+
 TEST_F(DrawingDocumentTest, CopyLayoutTakesAnotherDrawingsStructure) {
   {
     TDrawingDocument source;

@@ -238,6 +238,36 @@ TEST_F(DrawingSaveTest, ACellIsWrittenBack) {
   EXPECT_EQ(value("SELECT DI_E_ADDRESS_1_VISIBLE" + where).toInt(), 1);
 }
 
+TEST_F(DrawingSaveTest, CellsMovedOnTheCanvasGoBackToTheirRows) {
+  Page page;
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  doc.Deactivate();
+  TMemTable* t = doc.Items();
+  ASSERT_TRUE(locateLine(doc, 1));
+  const int x = t->FieldByName("DI_X")->AsInteger(), y = t->FieldByName("DI_Y")->AsInteger();
+  const int parent = t->FieldByName("DI_PARENT")->AsInteger();
+  ASSERT_GT(parent, 0);
+  TAA_CellObject* cell = docView.CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger());
+  ASSERT_TRUE(cell);
+  ASSERT_EQ(cell->ContainerKind(), 2);
+  ASSERT_TRUE(locateLine(doc, 2));
+  const int current = t->FieldByName("DI_ID")->AsInteger();
+
+  cell->SetContainerKind(1);
+  cell->SetGridX(x + 5);
+  cell->Tag = 0;
+  docView.RestoreCellPlaces();
+  EXPECT_EQ(cell->ContainerKind(), 2);
+  EXPECT_EQ(cell->Parent(), page.manager.GetContainer(2));
+  EXPECT_EQ(cell->GridX(), x);
+  EXPECT_EQ(cell->GridY(), y);
+  EXPECT_EQ(cell->Tag, parent);
+  EXPECT_EQ(t->FieldByName("DI_ID")->AsInteger(), current) << "the current row is kept";
+  EXPECT_EQ(t->State(), dsBrowse);
+}
+
 TEST_F(DrawingSaveTest, CommentBoxesWriteUnderTheirOwnUnit) {
   TGO_Painter painter;
   TGO_Manager manager;

@@ -17,6 +17,7 @@
 #include "drawings/electrical/uControlDrawing.h"
 #include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
+#include "canvas/AA_DrawingManager.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 
 TEST(ControlZoom, TypedAndFitted) {
@@ -89,6 +90,12 @@ class ControlPage : public qvtest::DrawingDocumentTest {
 };
 
 }  // namespace
+
+TEST_F(ControlPage, ItsCellManagerDragsNeitherCellsNorLabels) {
+  ASSERT_TRUE(page->AA_DrawingManager_Elec2);
+  EXPECT_FALSE(page->AA_DrawingManager_Elec2->EnableCellDrag());
+  EXPECT_FALSE(page->AA_DrawingManager_Elec2->EnableLabelDrag);
+}
 
 TEST_F(ControlPage, ZoomEditTrackBarAndFit) {
   EXPECT_EQ(page->Properties()->RecordCount(), 3);

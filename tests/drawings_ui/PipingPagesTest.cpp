@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
@@ -20,6 +22,9 @@
 #include "app/uDataModule_Project.h"
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_Label.h"
+#include "canvas/objects/uGO_Entity.h"
+#include "canvas/objects/uGO_Manager.h"
+#include "canvas/objects/uGO_Painter.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uQ.h"
 #include "drawings/core/uDrawingTables.h"
@@ -192,6 +197,28 @@ TEST_F(PipingPagesTest, DeletingTheEquipmentListDrawingMovesItsMark) {
   page->Leave(true);
 }
 
+TEST_F(PipingPagesTest, ALastDrawingIsDeletedOnlyOnYesAndNoneReplacesIt) {
+  Exec(userPath, {"DELETE FROM DRAWING WHERE DR_ID IN (4, 5)"});
+  TForm_Piping_Drawing_Menu* page = menu();
+  page->EnterForward();
+  ASSERT_TRUE(gotoGroup(1));
+  ASSERT_EQ(drawings()->RecordCount(), 1);
+  MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrNo));
+  answers.Sequence = {MessageDialogAnswerer::Close(mrNo), MessageDialogAnswerer::Close(mrYes)};
+  page->AA_ButtonEx_Delete_Drawing->OnClick(page->AA_ButtonEx_Delete_Drawing);
+  EXPECT_EQ(answers.Texts.value(0), "Confirm drawing deletion ?");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 1"), 1) << "No keeps the drawing";
+
+  page->AA_ButtonEx_Delete_Drawing->OnClick(page->AA_ButtonEx_Delete_Drawing);
+  EXPECT_EQ(answers.Shown, 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 1"), 0) << "no first drawing comes in its place";
+  EXPECT_TRUE(drawings()->IsEmpty());
+  EXPECT_FALSE(page->NextEnabled);
+  EXPECT_TRUE(page->PnlProperties->isHidden());
+  EXPECT_FALSE(page->AA_ButtonEx_New_Drawing->isHidden());
+  page->Leave(true);
+}
+
 TEST_F(PipingPagesTest, ChoosingAModelDrawingAndCancellingReturnsToTheAutomaticOption) {
   TForm_Piping_Drawing_Menu* page = menu();
   page->EnterForward();
@@ -205,6 +232,41 @@ TEST_F(PipingPagesTest, ChoosingAModelDrawingAndCancellingReturnsToTheAutomaticO
   EXPECT_TRUE(page->RadioButton_Auto->isChecked());
   EXPECT_EQ(page->CreationOption(), std::optional<int>(0));
   page->Leave(true);
+}
+
+TEST_F(PipingPagesTest, AModelThatCannotBeDrawnLeavesTheImportDialogClosable) {
+  {
+    TDrawingDocument doc;  // drawing 1 gets its items
+    doc.LoadDrawing(1, 0, false, 1);
+    doc.SaveItems();
+    doc.Deactivate();
+  }
+  // Its load now has an address to put right, and every write of an item is refused.
+  Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = '99' WHERE DR_ID = 1 AND DI_TYPE = 6",
+                  "CREATE EXCEPTION E_ITEMS_LOCKED 'the items are locked'",
+                  "CREATE TRIGGER T_ITEMS_LOCKED FOR DRAWING_ITEMS BEFORE UPDATE AS BEGIN EXCEPTION E_ITEMS_LOCKED; END"});
+  TForm_Infos infos(TForm_Params{0});
+  QPointer<TForm_Import_Drawing> dialog = TForm_Ancestor::CreateWithParams<TForm_Import_Drawing>(nullptr, &infos);
+  dialog->FillTree(1, 0, 0);
+  dialog->show();
+  QTreeWidgetItem* node = nullptr;
+  for (QTreeWidgetItemIterator it(dialog->TreeView_Drawing); *it; ++it)
+    if ((*it)->parent() && (*it)->parent()->parent() && (*it)->data(0, Qt::UserRole).toInt() == 1) node = *it;
+  ASSERT_TRUE(node);
+  dialog->TreeView_Drawing->setCurrentItem(node);  // its preview fails
+  EXPECT_EQ(dialog->DrawingId, 1);
+  EXPECT_FALSE(dialog->Busy);
+
+  try {
+    dialog->AA_Button_OKClick(nullptr);  // the picture of the result fails the same way
+  } catch (...) {
+  }
+  ASSERT_TRUE(dialog);
+  EXPECT_FALSE(dialog->Busy);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  dialog->AA_Button_CancelClick(nullptr);
+  EXPECT_TRUE(!dialog || !dialog->isVisible()) << "Cancel closes the dialog";
+  delete dialog.data();
 }
 
 TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
@@ -439,6 +501,43 @@ TEST_F(PipingPagesTest, TheWheelScrollsTheVisibleSheetByAQuarterOfItsTurn) {
   EXPECT_EQ(multi->value(), 60);
   EXPECT_EQ(bar->value(), 0) << "the hidden cell sheet stays where it was";
   page->TechnologyCode = "VRF2PKVL";
+}
+
+// A split-system drawing places its units by their ports: the mouse neither selects nor moves them.
+TEST_F(PipingPagesTest, TheUnitsOfASplitSystemDrawingStayWhereTheirPortsPutThem) {
+  selection->OpenRevisionSelection();
+  selection->IBQ_Groups->Open();
+  ASSERT_TRUE(gotoGroup(2));
+  drawing->OpenDrawings(2, 1);
+  ASSERT_TRUE(drawings()->Locate("DR_ID", 2));
+  TForm_Infos infos(TForm_Params{0, "MULTI"});
+  Form_Piping_Drawing = TForm_Ancestor::CreateWithParams<TForm_Piping_Drawing>(nullptr, &infos);
+  TForm_Piping_Drawing* page = Form_Piping_Drawing;
+  page->resize(1200, 800);
+  page->FormResize();
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+  {
+    MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
+    page->EnterForward();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, 5000));
+    delete Form_Piping_Drawing_Legend.data();
+  }
+  TGO_Painter* painter = page->GOPainter;
+  ASSERT_FALSE(page->ScrollBox_Drawing_Multi->isHidden());
+  const int id = value("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 6 ORDER BY DI_ID").toInt();
+  TGO_Entity* unit = page->GOManager->FindEntity(id);
+  ASSERT_TRUE(unit);
+  painter->LayoutObjects();
+  const QPoint at(unit->PixelX + unit->PixelWidth / 2, unit->PixelY + unit->PixelHeight / 2);
+  const TExtended x = unit->X;
+  QTest::mousePress(painter, Qt::LeftButton, {}, at);
+  QTest::mouseMove(painter, at + QPoint(40, 0));
+  QTest::mouseRelease(painter, Qt::LeftButton, {}, at + QPoint(40, 0));
+  EXPECT_FALSE(unit->Selected);
+  EXPECT_TRUE(painter->Selection.isEmpty());
+  EXPECT_DOUBLE_EQ(double(unit->X), double(x));
+  page->Leave(true);
 }
 
 TEST_F(PipingPagesTest, ThePropButtonBlinksWhileAWarningWaitsAndItsPopupIsClosed) {
