@@ -82,6 +82,7 @@
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uSelectionPages.h"
+#include "tests/road/DialogGuard.h"
 #include "tests/road/PageLayout.h"
 #include "tests/road/PageTexts.h"
 #include "tests/support/PageTimers.h"
@@ -128,6 +129,7 @@ class Road : public qvtest::RoadFixture {
   void arrivedAt(TForm_Main* page, const char* step) {
     ++stepNumber;
     SCOPED_TRACE(step);
+    dialogs.Step = QString::fromLatin1(step);
     // A dialog closed on the way gives the activation back to the main window, as a window manager does.
     if (QApplication::activeWindow() != Form_Draw) {
       QApplication::setActiveWindow(Form_Draw);
@@ -161,6 +163,12 @@ class Road : public qvtest::RoadFixture {
   // With QV_ROAD_SHOTS set, a screenshot of the window, numbered with the step.
   void shot(QWidget* window, const char* name) const {
     if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty()) {
+      // A window just shown is on the screen once it is exposed and painted; grabbed before, the
+      // screen shows what lies under it.
+      if (window->isVisible()) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, qvtest::kWaitCeilingMs)) << name << ": the window is not shown";
+        window->repaint();
+      }
       QApplication::processEvents();
       QScreen* screen = window->screen();
       const QPixmap shot = screen ? screen->grabWindow(window->winId()) : QPixmap();
@@ -244,7 +252,9 @@ class Road : public qvtest::RoadFixture {
   }
   // Clicks the button and answers the file dialog it opens as the user does: the path typed over
   // the proposed name, then Enter (again while the name's completion list takes it). The
-  // dialog's title; empty when none was shown.
+  // dialog's title; empty when none was shown. The keys go to the dialog's name field, not to
+  // the application's focus, which stays in the main window until the window manager activates
+  // the dialog (a busy machine): Enter there would leave the dialog open.
   QString answerFileDialog(QWidget* button, const QString& path, const char* shotName) {
     QString title;
     QTimer answer;
@@ -252,16 +262,17 @@ class Road : public qvtest::RoadFixture {
     QObject::connect(&answer, &QTimer::timeout, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       if (title.isEmpty()) {
         title = dialog->windowTitle();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_TRUE(name) << "the file dialog \"" << title.toStdString() << "\" has no name field";
         if (!name) return;
         shot(dialog, shotName);
         name->setFocus();
         QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(name, path);
       }
-      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
+      QTest::keyClick(name ? static_cast<QWidget*>(name) : dialog, Qt::Key_Return);
     });
     answer.start();
     click(button);
@@ -873,6 +884,8 @@ class Road : public qvtest::RoadFixture {
   }
   int stepNumber = 0;
   QStringList opened;
+  // Every dialog of the road answered in time, or the road fails naming it.
+  qvtest::DialogGuard dialogs;
 };
 
 // The steps of the road in order; a later part of the road is one more step here.
