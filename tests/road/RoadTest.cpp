@@ -82,6 +82,7 @@
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uSelectionPages.h"
+#include "tests/road/DialogGuard.h"
 #include "tests/road/PageLayout.h"
 #include "tests/road/PageTexts.h"
 #include "tests/support/PageTimers.h"
@@ -128,6 +129,7 @@ class Road : public qvtest::RoadFixture {
   void arrivedAt(TForm_Main* page, const char* step) {
     ++stepNumber;
     SCOPED_TRACE(step);
+    dialogs.Step = QString::fromLatin1(step);
     // A dialog closed on the way gives the activation back to the main window, as a window manager does.
     if (QApplication::activeWindow() != Form_Draw) {
       QApplication::setActiveWindow(Form_Draw);
@@ -161,6 +163,12 @@ class Road : public qvtest::RoadFixture {
   // With QV_ROAD_SHOTS set, a screenshot of the window, numbered with the step.
   void shot(QWidget* window, const char* name) const {
     if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty()) {
+      // A window just shown is on the screen once it is exposed and painted; grabbed before, the
+      // screen shows what lies under it.
+      if (window->isVisible()) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, qvtest::kWaitCeilingMs)) << name << ": the window is not shown";
+        window->repaint();
+      }
       QApplication::processEvents();
       QScreen* screen = window->screen();
       const QPixmap shot = screen ? screen->grabWindow(window->winId()) : QPixmap();
@@ -244,7 +252,9 @@ class Road : public qvtest::RoadFixture {
   }
   // Clicks the button and answers the file dialog it opens as the user does: the path typed over
   // the proposed name, then Enter (again while the name's completion list takes it). The
-  // dialog's title; empty when none was shown.
+  // dialog's title; empty when none was shown. The keys go to the dialog's name field, not to
+  // the application's focus, which stays in the main window until the window manager activates
+  // the dialog (a busy machine): Enter there would leave the dialog open.
   QString answerFileDialog(QWidget* button, const QString& path, const char* shotName) {
     QString title;
     QTimer answer;
@@ -252,16 +262,17 @@ class Road : public qvtest::RoadFixture {
     QObject::connect(&answer, &QTimer::timeout, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       if (title.isEmpty()) {
         title = dialog->windowTitle();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_TRUE(name) << "the file dialog \"" << title.toStdString() << "\" has no name field";
         if (!name) return;
         shot(dialog, shotName);
         name->setFocus();
         QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(name, path);
       }
-      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
+      QTest::keyClick(name ? static_cast<QWidget*>(name) : dialog, Qt::Key_Return);
     });
     answer.start();
     click(button);
@@ -269,6 +280,12 @@ class Road : public qvtest::RoadFixture {
                     10000));
     answer.stop();
     return title;
+  }
+  // A text of the program as the user reads it in the road's language (QV_ROAD_LANGUAGE): in
+  // English the text itself, as the road has always checked it; in another language the
+  // program's own translation of it.
+  static QString said(const char* key, const char* english) {
+    return i18n::LangManager().LanguageID() == i18n::DefaultLanguageID ? QString::fromUtf8(english) : TextOr(key, english);
   }
   // Where the program stands between the steps.
   TAA_DBGrid* indoorGrid() const { return Form_Selection->AA_DBGrid_IU_Selection; }
@@ -421,8 +438,8 @@ class Road : public qvtest::RoadFixture {
   // The drawing section's first page: the grouping with its first drawing, made on the first visit.
   void PipingMenu() {
     // QV_ROAD_LANGUAGE (a language's id: 1036, 1031) walks the rest of the road, from the drawings
-    // to the revision book, in that language, for its screenshots; the checks of English texts
-    // then fail.
+    // to the revision book, in that language, for its screenshots; the texts checked from here on
+    // are the program's own in that language.
     if (const int language = qEnvironmentVariableIntValue("QV_ROAD_LANGUAGE")) SetLanguage(quint32(language));
     arrivedAt(Form_Piping_Drawing_Menu, "piping-menu");
     EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Grouping), 1);
@@ -472,9 +489,10 @@ class Road : public qvtest::RoadFixture {
     EXPECT_EQ(result.Status, TCadExportResult::TStatus::Done) << answerer.Texts.join(" | ").toStdString();
     const QString folder = GetGroupFolder(nullptr, nullptr, nullptr, CadExportTitle());
     // Every product found its block; the only message says where the files are.
-    EXPECT_EQ(answerer.Texts, QStringList{"The CAD blocks and their list are saved in:\n" + folder});
+    EXPECT_EQ(answerer.Texts, QStringList{said("_Msg_CAD_Written", "The CAD blocks and their list are saved in:") + u'\n' + folder});
     EXPECT_TRUE(result.MissingFiles.isEmpty()) << result.MissingFiles.join(" | ").toStdString();
-    EXPECT_EQ(result.ListFile, folder + GetRevisionFolderName() + QStringLiteral("_CAD_Export.txt"));
+    EXPECT_EQ(result.ListFile,
+              folder + GetRevisionFolderName() + u'_' + said("_Text_Export_CAD", "CAD Export").replace(u' ', u'_') + QStringLiteral(".txt"));
     QFile list(result.ListFile);
     ASSERT_TRUE(list.open(QIODevice::ReadOnly)) << result.ListFile.toStdString();
     const QStringList lines = QString::fromUtf8(list.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -503,7 +521,8 @@ class Road : public qvtest::RoadFixture {
     TForm_Piping_Drawing* page = Form_Piping_Drawing;
     ASSERT_TRUE(page->Drawing);
     // A new drawing's first visit says how lengths are entered.
-    EXPECT_TRUE(answerer.Texts.join('|').contains("Click on length and height labels")) << answerer.Texts.join('|').toStdString();
+    EXPECT_TRUE(answerer.Texts.join('|').contains(said("_MsgInfo_PipingDrawing", "Click on length and height labels")))
+        << answerer.Texts.join('|').toStdString();
     TAA_Drawing* sheet = page->AA_Drawing_Pipe;
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(page->Drawing->Document().Items()->RecordCount() > 6, true) << "the units, the outdoor unit and their pipes";
@@ -632,7 +651,7 @@ class Road : public qvtest::RoadFixture {
     const QString checkList = exports + QStringLiteral("/tower-check-list.odt");
     opened.clear();
     EXPECT_EQ(answerFileDialog(page->AA_ButtonEx_CheckList_Export, checkList, "commission-export"),
-              "Export Checklist File As");
+              said("_Export_Checklist_Dialog_Title", "Export Checklist File As"));
     ASSERT_TRUE(QFileInfo(checkList).size() > 0) << "not exported; messages: " << answerer.Texts.join(" | ").toStdString();
     EXPECT_TRUE(opened.contains(checkList)) << opened.join(" | ").toStdString();
     arrivedAt(Form_Commission, "commission-exported");
@@ -646,8 +665,8 @@ class Road : public qvtest::RoadFixture {
     // Filled in, it comes back: the import's open dialog stores it in the grouping.
     answerer.Texts.clear();
     EXPECT_EQ(answerFileDialog(page->AA_ButtonEx_CheckList_Import, checkList, "commission-import"),
-              "Import Checklist File From");
-    EXPECT_EQ(answerer.Texts, QStringList{"Check List imported successfully."});
+              said("_Import_Checklist_Dialog_Title", "Import Checklist File From"));
+    EXPECT_EQ(answerer.Texts, QStringList{said("_MsgInfo_Import_CheckList_Ok", "Check List imported successfully.")});
     EXPECT_FALSE(DataModule_Selection->IBQ_Groups->FieldByName("GR_CHECKLIST")->AsBytes().isEmpty());
     opened.clear();
     EXPECT_TRUE(nextLeadsOn());
@@ -711,7 +730,8 @@ class Road : public qvtest::RoadFixture {
     EXPECT_EQ(opened, QStringList({QFileInfo(book).absolutePath(), book}))
         << "the book's folder and the book are opened for the user, and nothing else";
     // Where it is, told in the program's message whether a viewer showed it or not.
-    EXPECT_TRUE(answerer.Texts.contains("The revision book is saved as:\n" + book)) << answerer.Texts.join(" | ").toStdString();
+    EXPECT_TRUE(answerer.Texts.contains(said("_Msg_Book_Written", "The revision book is saved as:") + u'\n' + book))
+        << answerer.Texts.join(" | ").toStdString();
     if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty())
       QFile::copy(book, shots + "/road-revision-book.pdf");
     // The cover, the contents (each title with the page its document starts on), a drawing page
@@ -720,33 +740,40 @@ class Road : public qvtest::RoadFixture {
     const QString cover = pdftools::Text(book, 1, 1), contents = pdftools::Text(book, 2, 2);
     EXPECT_TRUE(cover.contains("TOWER A")) << cover.toStdString();
     EXPECT_TRUE(cover.contains("COOL AIR")) << cover.toStdString();
-    EXPECT_TRUE(contents.contains("CONTENTS")) << contents.toStdString();
+    EXPECT_TRUE(contents.contains(said("_Text_Contents", "CONTENTS"))) << contents.toStdString();
+    // Each title (the grouping's as the user named it) with the page its document starts on.
+    const QString piping = said("_Piping_Type_Drawing_Title", "PIPING DRAWING");
+    const QString equipment = said("_Equipment_List_Title", "Equipment List");
+    const QString description = said("_Product_Description_Title", "Product Description");
     QMap<QString, int> starts;
-    for (const QString title : {"Grouping 1", "SELECTION", "PIPING DRAWING", "CONTROL SYSTEM", "POWER SUPPLY", "Equipment List",
-                                 "Product Description"}) {
+    for (const QString& title : {QStringLiteral("Grouping 1"), said("_Text_Selection", "SELECTION"), piping,
+                                 said("_Regulation_Drawing_Type_Title", "CONTROL SYSTEM"),
+                                 said("_Power_Supply_Drawing_Type_Title", "POWER SUPPLY"), equipment, description}) {
       const QRegularExpression row("^\\s*" + QRegularExpression::escape(title) + "\\s+(\\d+)\\s*$",
                                    QRegularExpression::MultilineOption);
       const QRegularExpressionMatch m = row.match(contents);
       EXPECT_TRUE(m.hasMatch()) << title.toStdString() << " not in the contents:\n" << contents.toStdString();
       if (m.hasMatch()) starts[title] = m.captured(1).toInt() + 2;  // after the cover and the contents
     }
-    const QString drawing = pdftools::Text(book, starts.value("PIPING DRAWING", 1), starts.value("PIPING DRAWING", 1));
+    const QString drawing = pdftools::Text(book, starts.value(piping, 1), starts.value(piping, 1));
     // The drawing's header: the document, its grouping and drawing, the page as the contents say.
-    for (const QString& part : {QStringLiteral("PIPING DRAWING"), QStringLiteral("Grouping 1"), QStringLiteral("DRAWING 1"),
-                                QStringLiteral("Page %1").arg(starts.value("PIPING DRAWING") - 2)})
+    for (const QString& part : {piping, QStringLiteral("Grouping 1"), QStringLiteral("DRAWING 1"),
+                                QStringLiteral("Page %1").arg(starts.value(piping) - 2)})
       EXPECT_TRUE(drawing.contains(part)) << part.toStdString() << " not on the drawing's page:\n" << drawing.toStdString();
-    const QString list = pdftools::Text(book, starts.value("Equipment List", 1), pages);
-    EXPECT_TRUE(list.contains("EQUIPMENT LIST")) << list.toStdString();
+    const QString list = pdftools::Text(book, starts.value(equipment, 1), pages);
+    EXPECT_TRUE(list.contains(said("_Report_Equipment_List", "EQUIPMENT LIST"))) << list.toStdString();
     EXPECT_TRUE(list.contains("VRO 8KVL2")) << list.toStdString();
-    const QString description = pdftools::Text(book, starts.value("Product Description", 1), pages);
-    EXPECT_TRUE(description.contains("Variable refrigerant flow systems")) << description.toStdString();
+    const QString documents = pdftools::Text(book, starts.value(description, 1), pages);
+    EXPECT_TRUE(documents.contains("Variable refrigerant flow systems")) << documents.toStdString();
     // The stored check list at the end of the appendix, after its title page.
-    const QRegularExpression listRow("^\\s*CHECK LIST Grouping 1\\s+(\\d+)\\s*$", QRegularExpression::MultilineOption);
+    const QString checkListTitle = said("_Text_Check_List", "CHECK LIST") + QStringLiteral(" Grouping 1");
+    const QRegularExpression listRow("^\\s*" + QRegularExpression::escape(checkListTitle) + "\\s+(\\d+)\\s*$",
+                                     QRegularExpression::MultilineOption);
     const QRegularExpressionMatch listStart = listRow.match(contents);
     EXPECT_TRUE(listStart.hasMatch()) << "the check list is not in the contents:\n" << contents.toStdString();
     if (listStart.hasMatch()) {
       const int first = listStart.captured(1).toInt() + 2;
-      EXPECT_TRUE(pdftools::Text(book, first, first).contains("CHECK LIST Grouping 1"));
+      EXPECT_TRUE(pdftools::Text(book, first, first).contains(checkListTitle));
       const QString stored = pdftools::Text(book, first + 1, pages).simplified();
       EXPECT_TRUE(stored.contains("Installation check list") && stored.contains("TOWER A")) << stored.toStdString();
       starts["CHECK LIST"] = first;
@@ -874,6 +901,8 @@ class Road : public qvtest::RoadFixture {
   }
   int stepNumber = 0;
   QStringList opened;
+  // Every dialog of the road answered in time, or the road fails naming it.
+  qvtest::DialogGuard dialogs;
 };
 
 // The steps of the road in order; a later part of the road is one more step here.
