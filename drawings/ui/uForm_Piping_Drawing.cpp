@@ -49,6 +49,7 @@
 #include "drawings/ui/uPipingDrawingEdits.h"
 #include "drawings/ui/uPipingDrawingRules.h"
 #include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/sys/ErrorBoundary.h"
@@ -73,6 +74,7 @@ void processMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 
 TForm_Piping_Drawing::TForm_Piping_Drawing(QWidget* parent) : TForm_Main(parent) {}
 
 TForm_Piping_Drawing::~TForm_Piping_Drawing() {
+  closeItemData();
   delete Form_Piping_Drawing_Legend.data();
   delete Form_Piping_Drawing_Properties.data();
   delete Form_Piping_Recommendation.data();
@@ -262,6 +264,8 @@ void TForm_Piping_Drawing::FormCreate() {
   };
   Drawing->Document().WarningPopups.ProcessMessages = [] { processMessages(); };
 
+  ItemDataTable = new TMemTable(this);
+  ItemDataTable->setObjectName("MemT_Item_Data");
   GOManager = new TGO_Manager();
   GOPainter = new TGO_Painter(nullptr);
   GOPainter->setObjectName("GO_Painter");
@@ -477,17 +481,23 @@ void TForm_Piping_Drawing::EnterPage() {
 void TForm_Piping_Drawing::MessageTick() {
   Timer_Message->stop();
   MessageShown = true;
-  if (!Drawing->Document().BuiltNow) return;
-  TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Legend, false);
-  if (Form_Piping_Drawing_Legend) Form_Piping_Drawing_Legend->Timer_Close->start();
-  processMessages();
-  if (IsGraphicDrawing()) return;
-  QString text;
-  const bool kvrt = IsKvrtCode(TechnologyCode);
-  if (kvrt)
-    text = UiGetText(FirstMultikitLimitRaised(&Drawing->Document()) ? "_MsgWarn_IU_Not_Exceeded" : "_MsgWarn_IU_Exceeded") + "\r\n\r\n";
-  text += UiGetText("_MsgInfo_PipingDrawing");
-  ShowMessageDialog(text, mtInformation, mbOK, 0, 1, -1, kvrt ? 0 : 3000);
+  if (Drawing->Document().BuiltNow) {
+    TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Legend, false);
+    if (Form_Piping_Drawing_Legend) Form_Piping_Drawing_Legend->Timer_Close->start();
+    processMessages();
+    if (!IsGraphicDrawing()) {
+      QString text;
+      const bool kvrt = IsKvrtCode(TechnologyCode);
+      if (kvrt)
+        text = UiGetText(FirstMultikitLimitRaised(&Drawing->Document()) ? "_MsgWarn_IU_Not_Exceeded"
+                                                                         : "_MsgWarn_IU_Exceeded") +
+               "\r\n\r\n";
+      text += UiGetText("_MsgInfo_PipingDrawing");
+      ShowMessageDialog(text, mtInformation, mbOK, 0, 1, -1, kvrt ? 0 : 3000);
+    }
+  }
+  // A split system's lengths and heights are typed in the item data grid: it opens on every visit.
+  if (IsGraphicDrawing() && PipingDrawingServices().OpenItemData) PipingDrawingServices().OpenItemData(this);
 }
 
 void TForm_Piping_Drawing::CheckMessageTick() {
@@ -517,6 +527,7 @@ bool TForm_Piping_Drawing::Leave(bool forward) {
   delete Form_Technical_Data.data();
   delete Form_Piping_Recommendation.data();
   delete Form_Piping_Drawing_Properties.data();
+  closeItemData();
   delete Form_Piping_Drawing_Legend.data();
   if (PipingDrawingServices().PrintSetup) PipingDrawingServices().PrintSetup(this, false);
   return true;
@@ -672,9 +683,11 @@ void TForm_Piping_Drawing::TechDataClick() {
 void TForm_Piping_Drawing::PropClick() {
   TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Properties, false);
   if (!Form_Piping_Drawing_Properties) {
+    closeItemData();
     delete Form_Piping_Recommendation.data();
     return;
   }
+  if (PipingDrawingServices().OpenItemData) PipingDrawingServices().OpenItemData(this);
   if (!Form_Piping_Recommendation) TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Recommendation, false);
 }
 
@@ -704,6 +717,11 @@ void TForm_Piping_Drawing::CommitDrawingCalc() {
     ShowMessageDialog(UiGetText("_MsgErr1012"), mtError, mbOK);
   }
   if (Form_Piping_Drawing_Properties) Form_Piping_Drawing_Properties->InitPopup(Drawing);
+  if (PipingDrawingServices().RefreshItemData) PipingDrawingServices().RefreshItemData(this);
+}
+
+void TForm_Piping_Drawing::closeItemData() {
+  if (PipingDrawingServices().CloseItemData) PipingDrawingServices().CloseItemData();
 }
 
 void TForm_Piping_Drawing::ShowCalculationInProgress(bool busy) {

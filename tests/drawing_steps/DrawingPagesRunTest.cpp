@@ -22,12 +22,14 @@
 #include "drawings/core/uDrawing_Calculation.h"
 #include "drawings/core/uPipingMoves.h"
 #include "drawings/core/uTypeTc.h"
+#include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/ui/uForm_Technical_Data.h"
+#include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
@@ -241,6 +243,47 @@ TEST_F(DrawingPagesRunTest, AnEditedLengthOfASeriesALineIsSavedAtOnce) {
   editLabel(cellOf(page, unit), 2, QStringLiteral("12"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return column(doc, unit, "DI_PIPING_LENGTH") == "12"; }, kLimitMs));
   EXPECT_EQ(committed(QStringLiteral("SELECT DI_PIPING_LENGTH FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(unit)).toDouble(), 12);
+}
+
+// The Prop button opens the item data grid beside the rule popups and closes it with them; a run
+// refills its rows; a split system's grid opens with the entry message; leaving frees it.
+TEST_F(DrawingPagesRunTest, TheItemDataPopupOpensWithThePropertiesAndFollowsTheRuns) {
+  addDrawing(0, 0);
+  TForm_Piping_Drawing* page = enterPipingPage();
+  ASSERT_TRUE(page);
+  TDrawingDocument& doc = page->Drawing->Document();
+  const QList<int> units = idsOfKind(doc, ikIndoorUnit);
+  ASSERT_FALSE(units.isEmpty());
+  ASSERT_FALSE(Form_Electrical_Drawing_2_Properties);
+  click(page->AA_ButtonEx_Prop);
+  ASSERT_TRUE(Form_Piping_Drawing_Properties);
+  ASSERT_TRUE(Form_Electrical_Drawing_2_Properties) << "the item data popup opens with the properties";
+  EXPECT_TRUE(Form_Electrical_Drawing_2_Properties->isVisible());
+  EXPECT_TRUE(Form_Piping_Recommendation);
+  TDataSet* rows = Form_Electrical_Drawing_2_Properties->DataSource_Data->DataSet();
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->RecordCount(), units.size()) << "a row per indoor unit";
+
+  editLabel(cellOf(page, units.first()), 2, QStringLiteral("17"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return column(doc, units.first(), "DI_PIPING_LENGTH") == "17" && idle(doc); },
+                              kLimitMs));
+  rows = Form_Electrical_Drawing_2_Properties ? Form_Electrical_Drawing_2_Properties->DataSource_Data->DataSet() : nullptr;
+  ASSERT_TRUE(rows);
+  ASSERT_TRUE(rows->Locate("DI_ID", units.first()));
+  EXPECT_EQ(rows->FieldByName("FI_LENGTH")->AsFloat(), 17) << "the run's commit refills the grid";
+
+  click(page->AA_ButtonEx_Prop);
+  EXPECT_FALSE(Form_Piping_Drawing_Properties);
+  EXPECT_FALSE(Form_Electrical_Drawing_2_Properties) << "closed with the properties";
+  EXPECT_FALSE(Form_Piping_Recommendation);
+
+  // A split system's entry opens the grid without the Prop button, even on a later visit.
+  page->TechnologyCode = QStringLiteral("MULTI");
+  page->MessageTick();
+  page->TechnologyCode = QStringLiteral("VRF2PKVL");
+  ASSERT_TRUE(Form_Electrical_Drawing_2_Properties) << "opened by the entry message";
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, false));
+  EXPECT_FALSE(Form_Electrical_Drawing_2_Properties) << "leaving frees it";
 }
 
 // The control-system page of a press-fitted drawing in French: its technical-data popup has a
