@@ -453,16 +453,22 @@ void TForm_Piping_Drawing::EnterPage() {
   hookManager(!graphic);
 
   int drawingId = 0;
+  // The drawing's own diameter unit (the press-fitted options set it); the default without one.
+  int unit = Manager ? Manager->DisplayUnit : 0;
   if (Datamodule_Drawing && Datamodule_Drawing->IBQ_Drawing->Active()) {
     TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
     if (q->State() == dsEdit || q->State() == dsInsert) q->Post();
-    if (!q->IsEmpty()) drawingId = q->FieldByName("DR_ID")->AsInteger();
+    if (!q->IsEmpty()) {
+      drawingId = q->FieldByName("DR_ID")->AsInteger();
+      if (!q->FieldByName("DR_DISPLAY_UNIT")->IsNull()) unit = q->FieldByName("DR_DISPLAY_UNIT")->AsInteger() == 1 ? 1 : 0;
+    }
   }
   Drawing->LoadDrawing(drawingId, AA_DrawingManager_Pipe, GOManager, GetParam0().toInt(), false, 1);
   Updating = true;
-  RadioButton_inch->setChecked(Manager && Manager->DisplayUnit == 1);
-  RadioButton_mm->setChecked(!(Manager && Manager->DisplayUnit == 1));
+  RadioButton_inch->setChecked(unit == 1);
+  RadioButton_mm->setChecked(unit != 1);
   Updating = false;
+  Drawing->SetDiameterDisplay(unit);
   if (graphic) ApplyGOZoom(false);
   else ApplyCellZoom(AutoFit);
 

@@ -3,6 +3,7 @@
 // popup after a run, a length label of a charge-carrying line, the technical-data button.
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QRadioButton>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTest>
@@ -284,6 +285,40 @@ TEST_F(DrawingPagesRunTest, TheItemDataPopupOpensWithThePropertiesAndFollowsTheR
   ASSERT_TRUE(Form_Electrical_Drawing_2_Properties) << "opened by the entry message";
   ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, false));
   EXPECT_FALSE(Form_Electrical_Drawing_2_Properties) << "leaving frees it";
+}
+
+// The diameter unit shown is the drawing row's (the press-fitted options page sets it), the
+// default only for a row without one; the first click on the other unit changes the sizes.
+TEST_F(DrawingPagesRunTest, TheDiameterUnitIsTheDrawingsAndItsFirstChangeTakes) {
+  const int defaultUnit = Manager->DisplayUnit;
+  const auto restore = qScopeGuard([&] { Manager->DisplayUnit = defaultUnit; });
+  addDrawing(0, 0);
+  openProject();
+  struct Case {
+    const char* what;
+    QVariant rowUnit;  // DR_DISPLAY_UNIT
+    int defaultUnit, shown;
+  } cases[] = {{"a drawing in inches, the default in millimetres", 1, 0, 1},
+               {"a drawing in millimetres, the default in inches", 0, 1, 0},
+               {"a drawing without a unit takes the default", QVariant(), 1, 1}};
+  for (const Case& c : cases) {
+    const bool back = Form_Draw->CurrentPage.data() == Form_Piping_Drawing.data();
+    ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, !back)) << c.what;
+    TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
+    ASSERT_TRUE(q->Locate("DR_ID", 1)) << c.what;
+    if (q->State() == dsBrowse) q->Edit();
+    q->FieldByName("DR_DISPLAY_UNIT")->SetValue(c.rowUnit);
+    q->Post();
+    Manager->DisplayUnit = c.defaultUnit;
+    TForm_Piping_Drawing* page = enterPipingPage();
+    ASSERT_TRUE(page) << c.what;
+    EXPECT_EQ(page->RadioButton_inch->isChecked(), c.shown == 1) << c.what;
+    EXPECT_EQ(Manager->DisplayUnit, c.shown) << c.what << ": the labels' unit";
+    // The other unit at the first click.
+    (c.shown == 1 ? page->RadioButton_mm : page->RadioButton_inch)->click();
+    EXPECT_EQ(Manager->DisplayUnit, 1 - c.shown) << c.what << ": the first change takes";
+    EXPECT_EQ(page->Drawing->DiameterDisplay(), 1 - c.shown) << c.what;
+  }
 }
 
 // The control-system page of a press-fitted drawing in French: its technical-data popup has a
