@@ -172,6 +172,8 @@ void TForm_Piping_Drawing::FormCreate() {
   // Each click flips it: a toggle that stays down would leave the deferral on for good.
   AA_ButtonEx_Defer_Drawing_Calculation->SetTwoState(true);
   AA_ButtonEx_Defer_Drawing_Calculation->OnClick = [this](QObject*) { DeferClick(); };
+  // It takes the calculation indicator's place once a run has ended (ShowCalculationInProgress).
+  SetControlTag(AA_ButtonEx_Defer_Drawing_Calculation, 2);
   AA_ButtonEx_Lokring = NewIconButton(this, "AA_ButtonEx_Lokring", "Vulkan Lokring", 23);
   AA_ButtonEx_Lokring->SetToggle(true);
   AA_ButtonEx_Lokring->OnClick = [this](QObject*) { DeferClick(); };

@@ -15,6 +15,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Ancestor_Popup.h"
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
@@ -319,6 +320,43 @@ TEST_F(DrawingPagesRunTest, TheDiameterUnitIsTheDrawingsAndItsFirstChangeTakes) 
     EXPECT_EQ(Manager->DisplayUnit, 1 - c.shown) << c.what << ": the first change takes";
     EXPECT_EQ(page->Drawing->DiameterDisplay(), 1 - c.shown) << c.what;
   }
+}
+
+// The deferral button stands in the calculation indicator's place only once a run has ended:
+// hidden from the page's creation until then.
+TEST_F(DrawingPagesRunTest, TheDeferButtonShowsOnlyOnceARunHasEnded) {
+  // Made as its first opening makes it.
+  ASSERT_TRUE(EnsureStepPage(Form_Piping_Drawing));
+  EXPECT_EQ(ControlTag(Form_Piping_Drawing->AA_ButtonEx_Defer_Drawing_Calculation), 2) << "hidden at creation";
+  addDrawing(0, 0);
+  TForm_Piping_Drawing* page = enterPipingPage();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ControlTag(page->AA_ButtonEx_Defer_Drawing_Calculation), 0) << "shown after the first run";
+  EXPECT_TRUE(page->AA_ButtonEx_Defer_Drawing_Calculation->isVisible());
+}
+
+// An open properties popup that a run refills with the oil note grows upwards: it is placed
+// again, so its foot stays above the page's buttons.
+TEST_F(DrawingPagesRunTest, AnOpenPropertiesPopupGrowingForTheOilNoteIsPlacedAgain) {
+  addDrawing(0, 0);
+  TForm_Piping_Drawing* page = enterPipingPage();
+  ASSERT_TRUE(page);
+  click(page->AA_ButtonEx_Prop);
+  TForm_Piping_Drawing_Properties* popup = Form_Piping_Drawing_Properties;
+  ASSERT_TRUE(popup);
+  TDataSet* rules = page->Drawing->Document().IBQ_Drawing_Controls;
+  ASSERT_TRUE(rules->Active());
+  rules->Edit();
+  rules->FieldByName("DR_OIL_TO_PROVIDE")->SetValue(0);
+  popup->InitPopup(page->Drawing);
+  ASSERT_FALSE(popup->Label_Oil_Provided->isVisible());
+  const int foot = popup->geometry().bottom();
+  rules->FieldByName("DR_OIL_TO_PROVIDE")->SetValue(1);
+  popup->InitPopup(page->Drawing);
+  rules->Cancel();
+  EXPECT_TRUE(popup->Label_Oil_Provided->isVisible());
+  EXPECT_EQ(popup->height(), 480);
+  EXPECT_EQ(popup->geometry().bottom(), foot) << "placed again, not grown past its foot";
 }
 
 // The control-system page of a press-fitted drawing in French: its technical-data popup has a
