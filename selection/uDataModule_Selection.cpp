@@ -935,7 +935,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
         memT->FieldByName(QStringLiteral("RO_ID"))->SetAsInteger(roomId);
         memT->FieldByName(QStringLiteral("SE_ID"))->SetValue(IBQ_Room->FieldByName(QStringLiteral("SE_ID"))->Value());
         // Its grouping's other lines are not all in yet: the combination rates it once they are.
-        RefreshLineFromReference(0);
+        RefreshLineUnitValues(0);
         memT->Post();
         first = false;
         if (lineLeft) {
@@ -988,7 +988,7 @@ void TDataModule_Selection::MemT_SelectionBeforeScroll(TDataSet* ds) {
 
 void TDataModule_Selection::MemT_SelectionAfterPost(TDataSet*) {
   if (Loading) return;
-  MirrorWholeLineToCalc();
+  MirrorCurrentLine();
   if (MigratingLines) return;
   saveLine();
 }
@@ -1078,7 +1078,7 @@ void TDataModule_Selection::showStoredLine(int roomId, int lineId) {
   memT->Edit();
   copyRoomColumns(IBQ_Room, memT);
   copyStoredLine(IBQ_IU_Selection);
-  RefreshLineFromReference(1);
+  RefreshLineUnitValues(1);
   memT->Post();
 }
 
@@ -1238,7 +1238,7 @@ QString TDataModule_Selection::lineText(const char* field) const {
   return MemT_Selection->FieldByName(QString::fromLatin1(field))->AsString();
 }
 
-void TDataModule_Selection::RefreshLineFromReference(int combination) {
+void TDataModule_Selection::RefreshLineUnitValues(int combination) {
   TMemTable* memT = MemT_Selection;
   if (!memT->Active()) return;
   if (!IsEditMode(memT->State())) memT->Edit();
@@ -1294,7 +1294,7 @@ void TDataModule_Selection::RefreshLineFromReference(int combination) {
     }
     ref->SetFiltered(filtered);
   }
-  MirrorWholeLineToCalc();
+  MirrorCurrentLine();
 }
 
 // Once every line is in: packaged lines rated by their grouping's combination.
@@ -1305,7 +1305,7 @@ void TDataModule_Selection::refreshPackagedLines() {
         memT->FieldByName(QStringLiteral("GR_ID"))->AsInteger() <= 0)
       continue;
     memT->Edit();
-    RefreshLineFromReference(1);
+    RefreshLineUnitValues(1);
     memT->Post();
   }
 }
@@ -1315,7 +1315,7 @@ TDataModule_Selection::MirrorValues TDataModule_Selection::AllUnchanged() {
   return {u, u, u, u, u, u, u, u, u, u, u, u, u, u};
 }
 
-void TDataModule_Selection::MirrorWholeLineToCalc() {
+void TDataModule_Selection::MirrorCurrentLine() {
   TMemTable* m = MemT_Selection;
   if (!m->Active()) return;
   // Literal names: the same text each time finds its field without a search.

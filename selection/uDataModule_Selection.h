@@ -201,8 +201,8 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   void SetSelectionFilter(const QString& filter, bool filtered, bool keepPosition);
   // The current line's nominal capacities and selected horse power from the catalogue; with
   // `combination`, a packaged line's from its place in its grouping's combination.
-  void RefreshLineFromReference(int combination = 0);
-  void MirrorWholeLineToCalc();
+  void RefreshLineUnitValues(int combination = 0);
+  void MirrorCurrentLine();
   // Values in the order of the calculation copy's mirrored columns; an invalid QVariant
   // clears, Unchanged() leaves the column as it is.
   struct MirrorValues {

@@ -461,6 +461,7 @@ void TDataModule_Selection::CheckChBoxGroupChange(TField* field) {
   MemT_SelectionIS_CHBOX_GROUPChange(field);
   if (!IsIdle() || ChBoxGroupGuard || ChBoxCodeGuard) return;
   FlagScope guard(ChBoxGroupGuard);
+  const TWaitScope wait;
   TMemTable* memT = MemT_Selection;
   const TControlsDisabler controlsOff(memT);
   // The groupings are read again afterwards, on the same grouping.

@@ -272,7 +272,7 @@ void TDataModule_Selection::MemT_SelectionIS_TECHNOLOGY_CATEGORYChange(TField* f
   fld(m, "FI_IS_CHBOX_TC")->SetAsBoolean(technologyUsesChBox(category));
   const int bit = DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0;
   fld(m, "FI_TCS")->SetAsInteger(bit ? bit : CurrentTechnology);
-  if (!Loading) RefreshLineFromReference(1);
+  if (!Loading) RefreshLineUnitValues(1);
 }
 
 void TDataModule_Selection::MemT_SelectionIS_IT_CODE_TC_CODEChange(TField* field) {
@@ -303,7 +303,7 @@ void TDataModule_Selection::MemT_SelectionIS_IU_CODEChange(TField* field) {
       fld(m, "IS_IU_POWER_MODE")->SetAsString(code + '~' + QString::number(fld(m, "IS_POWER_MODE")->AsInteger()));
   }
   fld(m, "FI_IS_HEAT_EXCHANGER")->SetAsBoolean(isHeatExchangerUnit(code));
-  if (!Loading) RefreshLineFromReference(1);
+  if (!Loading) RefreshLineUnitValues(1);
 }
 
 void TDataModule_Selection::MemT_SelectionIS_POWER_MODEChange(TField* field) {
@@ -316,7 +316,7 @@ void TDataModule_Selection::MemT_SelectionIS_POWER_MODEChange(TField* field) {
     else
       fld(m, "IS_IU_POWER_MODE")->SetAsString(code + '~' + QString::number(field->AsInteger()));
   }
-  if (!Loading) RefreshLineFromReference(1);
+  if (!Loading) RefreshLineUnitValues(1);
 }
 
 void TDataModule_Selection::MemT_SelectionIS_IU_POWER_MODEChange(TField* field) {
@@ -334,7 +334,7 @@ void TDataModule_Selection::MemT_SelectionIS_IU_POWER_MODEChange(TField* field) 
       fld(m, "IS_POWER_MODE")->SetAsInteger(last.isDigit() ? last.digitValue() : 0);
     }
   }
-  if (!Loading) RefreshLineFromReference(1);
+  if (!Loading) RefreshLineUnitValues(1);
 }
 
 // ---- lookup filters ----

@@ -315,7 +315,7 @@ TDataModule_Selection::TCombinationRating TDataModule_Selection::combinationCapa
   // A grouping has its combination once it has its outdoor unit.
   if (outdoor.isEmpty()) return TCombinationRating::NoMatch;
   // The calculation copy holds the line as it is now.
-  MirrorWholeLineToCalc();
+  MirrorCurrentLine();
   if (!MatchCombination(kbmMemTable_Calc_Selection, groupId, nullptr, outdoor, 0, bit) || table->Eof())
     return TCombinationRating::NoMatch;
   // A line written before combinations carried their group fits any group of its combination.

@@ -398,9 +398,15 @@ void TForm_Selection_KELDA::ShowCombinationDetail() {
 void TForm_Selection_KELDA::Timer_SetFocusTimer() {
   Timer_SetFocus->stop();
   try {
+    // The read-only power column takes the cursor only while it is editable: the detail starts
+    // on it, the focus stays in the combinations and the heat exchangers start on their room.
+    TColumn* power = AA_DBGrid_Combination_Detail->Columns()[0];
+    power->SetReadOnly(false);
     AA_DBGrid_Combination_Detail->SetSelectedIndex(1);
+    AA_DBGrid_Combination_Detail->SetSelectedIndex(0);
     AA_DBGrid_Combination->setFocus();
-    AA_DBGrid_Combination_HeatExchanger->SetSelectedIndex(0);
+    power->SetReadOnly(true);
+    AA_DBGrid_Combination_HeatExchanger->SetSelectedIndex(1);
   } catch (const std::exception&) {
     // a grid without rows keeps its focus as it is
   }
@@ -418,7 +424,8 @@ void TForm_Selection_KELDA::AA_ButtonEx_LegendClick() {
   }
   LegendShown = true;
   Legend = new TForm_Selection_KELDA_Legend(this);
-  Legend->move(580, 450);
+  // A window of its own: its place is on the screen, under the dialog's detail grids.
+  Legend->move(pos() + QPoint(580, 450));
   Legend->show();
   Legend->raise();
 }

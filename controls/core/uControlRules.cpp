@@ -93,7 +93,7 @@ void TControlRules::setLine(const char* field, const QVariant& value) {
 
 // After a cancelled edit the calculation copy holds the values of the hooks that ran meanwhile:
 // it takes the line as it stands again.
-void TControlRules::restoreCalcLine() { m->MirrorWholeLineToCalc(); }
+void TControlRules::restoreCalcLine() { m->MirrorCurrentLine(); }
 
 // ---- hooks ----
 

@@ -71,9 +71,9 @@ void TAA_DipSwitch::WriteSwitchField() {
 
 void TAA_DipSwitch::DragOverAt(QPoint at) {
   if (m_positionField.isEmpty()) return;  // display only
+  // The handler is told of the point; the control's own drag is accepted whatever it answers.
   bool accept = true;
   if (OnDragOver) OnDragOver(this, at, accept);
-  if (!accept) return;
   if (dataLink_.CanModify()) dataLink_.Edit();
   // A record that cannot be edited keeps its bank: nothing changes on screen either.
   if (!dataLink_.Editing()) return;

@@ -18,7 +18,8 @@ class TAA_DipSwitch : public QWidget, public TFieldControlBase {
  public:
   // Asked before an edit is written; setting accept to false refuses it.
   using TChangeSwitchEvent = std::function<void(QObject* sender, quint32 position, bool& accept)>;
-  // Asked at each point of a drag over the control (device pixels); accept starts true.
+  // Told of each point of a drag over the control (device pixels); a control with a position
+  // field accepts its own drag whatever the handler answers.
   using TDragOverEvent = std::function<void(QObject* sender, QPoint at, bool& accept)>;
 
   explicit TAA_DipSwitch(QWidget* parent = nullptr);

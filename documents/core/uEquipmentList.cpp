@@ -424,6 +424,7 @@ void TEquipmentList::resetTables() {
 
 void TEquipmentList::addGroupings() {
   TQ_User q;
+  // An empty outdoor-unit code is no outdoor unit (as a module prefix it would match every module).
   q.SQL().SetText(QStringLiteral("SELECT DISTINCT G.GR_ID, G.GR_SHORT_NAME FROM GROUPS G JOIN %1 ON IUS.GR_ID = G.GR_ID "
                                  "WHERE SE.RE_ID = :RE_ID AND G.GR_OU_CODE IS NOT NULL AND G.GR_OU_CODE <> '' "
                                  "ORDER BY G.GR_ID")

@@ -21,6 +21,7 @@ void TEquipmentList::addCableRows(const QString& table, const QString& column, c
                                   const QStringList& codes, const QString& purposeKey) {
   if (codes.isEmpty()) return;
   TQ_Reference q;
+  // A unit the catalogue gives no size for recommends no cable: no row with an empty size.
   q.SQL().SetText(QStringLiteral("SELECT DISTINCT %1 AS SIZE_CABLE FROM %2 WHERE %3 IN (%4) AND %1 IS NOT NULL")
                       .arg(column, table, codeColumn, equipment_list::CodeParams(codes)));
   equipment_list::BindCodes(q, codes);

@@ -101,6 +101,20 @@ TEST_F(DipSwitchControl, ClickAndDragWriteBothFields) {
   for (int k = 0; k < 8; ++k) EXPECT_EQ(KnobUp(image, {}, k), k != 0) << "switch " << k + 1;
 }
 
+TEST_F(DipSwitchControl, ADragOverHandlerIsToldButCannotRefuseTheControlsOwnDrag) {
+  control->SetDataField_Position("DS_POSITION");
+  QList<QPoint> told;
+  control->OnDragOver = [&](QObject* sender, QPoint at, bool& accept) {
+    EXPECT_EQ(sender, control);
+    told << at;
+    accept = false;
+  };
+  QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, Upper(1));
+  EXPECT_EQ(told, QList<QPoint>{Upper(1)});
+  EXPECT_EQ(Value(), QStringLiteral("8,0,7"));
+  EXPECT_EQ(Position(), 7);
+}
+
 TEST_F(DipSwitchControl, RotaryBanksFollowTheDial) {
   control->SetDataField_Position("DS_POSITION");
   table->Last();  // "64,4,37"

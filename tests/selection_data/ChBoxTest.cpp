@@ -150,6 +150,8 @@ TEST_F(ChBoxTest, TypingAGroupRefitsTheBoxesOfTheGroup) {
   type(65, "IS_CHBOX_GROUP", 5);
   EXPECT_EQ(services.Messages, QStringList{"The CH Box Group you have chosen is in another technology category."});
   EXPECT_EQ(services.MessageKinds, QList<TCoreServices::TMessageKind>{TCoreServices::mkError});
+  EXPECT_EQ(services.MessageWaits, QList<int>{1}) << "the check runs under the hourglass";
+  EXPECT_EQ(services.WaitDepth, 0);
   EXPECT_EQ(box(65), "/");
   EXPECT_EQ(stored(65), "/");
   // Leaving a group fits the group left.

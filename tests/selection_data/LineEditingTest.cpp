@@ -181,7 +181,7 @@ TEST_F(SelectionTest, ClearingTheUnitClearsItsFigures) {
     ASSERT_TRUE(calc->Locate("IS_ID", 11));
     EXPECT_TRUE(calc->FieldByName("iu_selected_horse_power")->IsNull());
     m->Cancel();
-    sel->MirrorWholeLineToCalc();
+    sel->MirrorCurrentLine();
   }
 }
 

@@ -146,7 +146,7 @@ TEST_F(ValidationTest, ACodeOfAnotherTypeIsTakenFromItsLine) {
   memT->FieldByName("IS_IU_TYPE")->SetAsString("KNS2");
   memT->Post();
   sel->Loading = false;
-  sel->MirrorWholeLineToCalc();
+  sel->MirrorCurrentLine();
   ASSERT_TRUE(memT->Locate("IS_ID", 12));
   EXPECT_FALSE(sel->ValidateSelection(0));
   EXPECT_EQ(services.Messages, QStringList{kUnfinished});

@@ -47,8 +47,13 @@ TEST_F(CombinationsDialogTest, WithoutALineItShowsKeldaAndAnEmptyPositionKeepsIt
     EXPECT_EQ(d->Label_Title->text(), "KELDA COMBINATIONS");
     EXPECT_TRUE(d->AA_DBGrid_Combination_HeatExchanger->isVisible());
     EXPECT_FALSE(d->AA_RadioButton_MONO->isVisible());
-    // The legend opened by itself once.
-    EXPECT_TRUE(d->Legend);
+    // The legend opened by itself once, under the dialog's detail grids.
+    ASSERT_TRUE(d->Legend);
+    EXPECT_EQ(d->Legend->pos(), d->pos() + QPoint(580, 450));
+    // The detail starts on its power column (read only again), the heat exchangers on their room.
+    EXPECT_EQ(d->AA_DBGrid_Combination_Detail->GetSelectedIndex(), 0);
+    EXPECT_TRUE(d->AA_DBGrid_Combination_Detail->Columns()[0]->ReadOnly());
+    EXPECT_EQ(d->AA_DBGrid_Combination_HeatExchanger->GetSelectedIndex(), 1);
     Click(d->AA_ButtonEx_Legend);
     EXPECT_FALSE(d->Legend);
     // Moving to another combination rewrites the result.

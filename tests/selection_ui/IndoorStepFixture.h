@@ -65,6 +65,9 @@ class IndoorStepTest : public SelectionUiTest {
       ++seen;
       QApplication::setActiveWindow(d);
       d->activateWindow();
+      // The platform reports the activation later: left pending, it would arrive once the action
+      // has closed the dialog and give the keyboard to a hidden window.
+      QApplication::processEvents();
       EXPECT_TRUE(QTest::qWaitForWindowActive(d, 1000));
       action(d);
     });

@@ -15,6 +15,7 @@
 #include "selection_ui/uForm_selection_Load_Calculation_model.h"
 #include "tests/selection_ui/IndoorStepFixture.h"
 #include "tests/support/GridClicks.h"
+#include "selection/uDataModule_Load_Calculation.h"
 
 namespace {
 
@@ -231,12 +232,14 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
   struct Case {
     bool restore, editorOk, roomOk;
     QVariant stored;  // the measure typed after the editor, as committed afterwards
-  } cases[] = {{true, false, false, QVariant()}, {true, false, true, 30.0}, {false, true, false, QVariant()},
-               {true, true, true, 30.0}, {false, false, false, QVariant()}};
+    bool roomRestore = false;  // the room's own RESTORE FROM USER MODEL before the editor
+  } cases[] = {{true, false, false, QVariant()}, {true, false, true, 30.0},     {false, true, false, QVariant()},
+               {true, true, true, 30.0},         {false, false, false, QVariant()}, {false, false, true, 30.0},
+               {false, true, true, 30.0},        {false, false, true, 30.0, true}};
   enterOffice(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "restore " << c.restore << ", editor OK " << c.editorOk << ", room OK "
-                                    << c.roomOk);
+                                    << c.roomOk << ", room restore " << c.roomRestore);
     // The room starts again from the user's one-item model (a restore replaced it by the firm's).
     qvtest::AppDbTest::Exec(user(), {"DELETE FROM LOAD_CALCULATION_3_ROOM", "DELETE FROM LOAD_CALCULATION_2_ROOM",
                                      "DELETE FROM LOAD_CALCULATION_1_ROOM", "DELETE FROM LOAD_CALCULATION_3",
@@ -247,7 +250,7 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
                                      "'msquare')"});
     seen = 0;
     bool closed = false;
-    double cooling = 0;
+    double cooling = 0, expected = 0;
     const QVariant lineLoadBefore = load(1, "IS_TOTAL_COOLING_LOAD");
     whenDialog<TForm_selection_Load_Calculation>([&](TForm_selection_Load_Calculation* d) {
       waiting_ = nullptr;  // this wait is running: the next one must not delete it
@@ -255,6 +258,7 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
         if (c.restore) press(editor->AA_Button_Restore_From_Veltora_Model);  // the question: Yes
         press(c.editorOk ? editor->AA_Button_OK : editor->AA_Button_Cancel);
       });
+      if (c.roomRestore) press(d->AA_Button_Restore_From_Model);  // the question: Yes
       press(d->AA_Button_Edit_Model);
       qvtest::ClickGridCell(d->AA_DBGrid_Visu_Room, "R3_SURFACE", 1);
       QWidget* editor = QApplication::focusWidget() ? QApplication::focusWidget() : d->AA_DBGrid_Visu_Room;
@@ -262,6 +266,8 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : editor, Qt::Key_Tab);
       EXPECT_TRUE(qvtest::TimersFired({d->Timer_Calc_Load}));
       cooling = d->Label_Tot_Cool->text().toDouble();
+      // The stored selection has no design temperatures: 0 °C outside gives a factor of -0.05.
+      expected = 30 * 100 * TDataModule_Load_Calculation::CoolingTemperatureFactor(d->JvSpinEdit_Cooling_Outdoor->value());
       press(c.roomOk ? d->AA_Button_OK : d->AA_Button_Cancel);
       closed = !d->isVisible();
     });
@@ -280,8 +286,8 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
       EXPECT_TRUE(!stored.isValid() || stored.isNull()) << stored.toString().toStdString();
     // OK hands the room's loads to its lines (kW, shared by its two units); Cancel leaves them.
     const QVariant lineLoad = load(1, "IS_TOTAL_COOLING_LOAD");
+    EXPECT_NEAR(cooling, expected, 0.005) << "the typed measure reaches the room's item";
     if (c.roomOk) {
-      EXPECT_NE(cooling, 0);
       EXPECT_NEAR(lineLoad.toDouble(), cooling / 1000 / 2, 1e-5);  // the label shows 0.01 W
     } else {
       EXPECT_EQ(lineLoad, lineLoadBefore);

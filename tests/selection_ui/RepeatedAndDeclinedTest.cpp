@@ -365,7 +365,7 @@ TEST_F(IndoorStepTest, TheCombinationRatesAPackagedLineOnlyWhenAskedFor) {
   } cases[] = {{1, 2.7, 3.1}, {0, 2.8, 3.2}, {1, 2.7, 3.1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.combination);
-    d->RefreshLineFromReference(c.combination);
+    d->RefreshLineUnitValues(c.combination);
     EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_cooling_capacity")->AsFloat(), c.cool);
     EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_heating_capacity")->AsFloat(), c.heat);
     m->Cancel();

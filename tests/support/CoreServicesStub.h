@@ -38,7 +38,10 @@ class CoreServicesStub : public TCoreServices {
   void ShowMessage(const QString& text, TMessageKind kind) override {
     Messages << text;
     MessageKinds << kind;
+    MessageWaits << WaitDepth;
   }
+  void BeginWait() override { ++WaitDepth; }
+  void EndWait() override { --WaitDepth; }
   // Each showing takes the next of Answers (DefaultAnswer once they run out).
   bool Confirm(const QString& text, TMessageKind kind, int showings) override {
     for (int i = 0; i < showings; ++i) {
@@ -63,6 +66,9 @@ class CoreServicesStub : public TCoreServices {
   // ShowMessage's texts and kinds, and every showing of a question.
   QStringList Messages, Questions;
   QList<TMessageKind> MessageKinds, QuestionKinds;
+  // How many hourglass scopes are open now, and were open at each ShowMessage.
+  int WaitDepth = 0;
+  QList<int> MessageWaits;
   std::deque<bool> Answers;
   bool DefaultAnswer = false;
   // The answer to every ConfirmTwice.
