@@ -244,8 +244,10 @@ bool WaitForPdfFile() {
   const QString folder = expected.absolutePath() + u'/';
   const QString name = expected.fileName();
   WritePdfLog(QStringLiteral("looking for file : ") + folder + name + QStringLiteral("*.pdf"));
-  const QStringList candidates = QDir(folder).entryList({name + QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
-  for (const QString& candidate : candidates) {
+  // The name itself or a longer one the printer made of it, a PDF either way.
+  const QStringList found = QDir(folder).entryList({name + u'*'}, QDir::Files, QDir::Name);
+  for (const QString& candidate : found) {
+    if (!candidate.endsWith(QLatin1String(".pdf"))) continue;
     WritePdfLog(QStringLiteral("try to open ") + folder + candidate);
     if (canOpenForReading(folder + candidate)) {
       WritePdfLog(folder + candidate + QStringLiteral(" opened successfully"));

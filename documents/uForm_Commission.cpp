@@ -322,8 +322,9 @@ void TForm_Commission::DrawingChanged() {
     showPanels(true, true);
   if (!drawing) return;
   DrawingDocument->LoadDrawing(integer(q, "DR_ID"), nullptr, nullptr, -1, true, 5);
-  const bool technicalData =
-      outdoorUnit && !bus && TForm_Ancestor_Popup::TogglePopup(DrawingDocument, Form_Technical_Data, true) == 1;
+  // The drawing's technical data stay at hand whenever the popup has rows for it, also where there
+  // is nothing to commission.
+  const bool technicalData = TForm_Ancestor_Popup::TogglePopup(DrawingDocument, Form_Technical_Data, true) == 1;
   SetControlTag(AA_ButtonEx_TechData, technicalData ? 0 : 2);
 }
 

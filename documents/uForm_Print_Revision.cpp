@@ -314,6 +314,11 @@ bool TForm_Print_Revision::PrintRevisionBook() {
     JvProgressDialog_Print->setValue(position);
     JvProgressDialog_Print->setLabelText(base + u'\n' + text);
   };
+  // Ended before the print dialog opens, which the progress window would otherwise stand over.
+  Book.OnFinishProgress = [this, base] {
+    JvProgressDialog_Print->hide();
+    JvProgressDialog_Print->setLabelText(base);
+  };
   JvProgressDialog_Print->setValue(0);
   JvProgressDialog_Print->show();
   QString error;

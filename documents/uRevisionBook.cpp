@@ -585,6 +585,8 @@ QString TRevisionBook::assemble(const QStringList& sources) {
     throw std::runtime_error(bookNotWritten(reason).toStdString());
   }
   WritePdfLog(QStringLiteral("file copy successfull"));
+  // Its folder first, where the user will look for it again, then the book itself.
+  ShowDocumentToUser(QFileInfo(target).absolutePath());
   ShowDocumentToUser(target);
   return target;
 }
@@ -712,6 +714,7 @@ QString TRevisionBook::Run() {
       SetReportLanguage(&reader);
       reader.PDFSettings.OutputFile = GetRevisionFolder() + folderName + QStringLiteral(".pdf");
       reader.ShowPrintDialog = true;
+      if (OnFinishProgress) OnFinishProgress();
       if (!reader.Print()) {
         WritePdfLog(QStringLiteral("printing failed: ") + reader.LastError());
         if (reader.LastError() == QLatin1String("Printing cancelled.")) return QString();  // the user's choice

@@ -96,6 +96,8 @@ class TRevisionBook : public TDataModule_Print_Revision {
   int RevisionId = 0;
   // Hears the text of the step under way and the progress position.
   std::function<void(const QString& text, int position)> OnProgress;
+  // The run's progress is over: the joined reports go to the print dialog, which the user answers.
+  std::function<void()> OnFinishProgress;
 
   // Runs the book. The finished file in the revision's folder (empty when the printer manager
   // took the pages). Raises for what ends the run (a folder that cannot be made, a damaged

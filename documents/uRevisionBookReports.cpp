@@ -265,9 +265,10 @@ TppReport* NewCoverReport(QObject* owner, const TCoverTexts& texts, const QStrin
 
 TppReport* NewContentsReport(QObject* owner, const QString& title, const QList<TContentsEntry>* entries) {
   TppReport* r = newA4Report(owner, QStringLiteral("ppReport_Contents"), title);
-  AddListHeaderAndFooter(r, title);
-  // The numbered pages start after the contents.
-  r->FooterBand()->Visible = false;
+  AddReportHeader(r, title);
+  // The project, revision, date and version as on every page, but no page number: the numbered
+  // pages start after the contents.
+  AddReportFooter(r).ppSystemVariable_Page->SetVisible(false);
   auto* pipeline = new TppJITPipeline(r);
   pipeline->SetName(QStringLiteral("ppDBPipeline_Contents"));
   pipeline->SetFieldNames({QStringLiteral("FI_CONTENT"), QStringLiteral("FI_PAGE"), QStringLiteral("FI_GROUP_TITLE")});
@@ -433,7 +434,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   TQ_User q;
   q.SQL().SetText(QStringLiteral(
       "SELECT RO.RO_SHORT_NAME, IUS.* FROM INDOOR_UNIT_SELECTION IUS "
-      "JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID WHERE IUS.GR_ID = :GR_ID ORDER BY RO.RO_SHORT_NAME, IUS.IS_ID"));
+      "JOIN ROOM RO ON RO.RO_ID = IUS.RO_ID WHERE IUS.GR_ID = :GR_ID ORDER BY RO.RO_SHORT_NAME, RO.RO_ID, IUS.IS_ID"));
   q.ParamByName(QStringLiteral("GR_ID")).SetValue(grouping.Id);
   q.Open();
   for (q.First(); !q.Eof(); q.Next()) {
@@ -446,6 +447,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
       if (const QString r = references.Text("INFRARED_RECEIVER_TYPE", "IR", text(field)); !r.isEmpty()) receivers << r;
     const QString group = text("IS_RCS_GROUP");
     const QVariantMap line{
+        {QStringLiteral("RO_ID"), q.FieldByName(QStringLiteral("RO_ID"))->AsInteger()},
         {QStringLiteral("RO_SHORT_NAME"), text("RO_SHORT_NAME")},
         {QStringLiteral("IU_REFERENCE"), reference},
         {QStringLiteral("IS_IU_CORR_COOLING_CAPACITY"), number(q.FieldByName(QStringLiteral("IS_IU_CORR_COOLING_CAPACITY"))->AsVariant())},
@@ -470,7 +472,8 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   };
   r->DataPipeline = pipeline;
   r->NoDataBehaviors = ndBlankReport;
-  TppGroup* room = r->AddGroup(QStringLiteral("RO_SHORT_NAME"));
+  // By room, not by its name: two rooms of one name (on two floors) each have their lines.
+  TppGroup* room = r->AddGroup(QStringLiteral("RO_ID"));
   auto* roomName = new TppDBText(room->HeaderBand());
   roomName->SetBand(room->HeaderBand());
   roomName->DataPipeline = pipeline;
@@ -516,9 +519,17 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
 }
 
 TppReport* NewAppendixTitleReport(QObject* owner, const QStringList& lines, int pageNumber) {
-  TppReport* r = newA4Report(owner, QStringLiteral("ppReport_Appendix"), TextOr("_Text_Appendix", "APPENDIX"));
+  const QString appendix = TextOr("_Text_Appendix", "APPENDIX");
+  TppReport* r = newA4Report(owner, QStringLiteral("ppReport_Appendix"), appendix);
+  AddReportHeader(r, appendix);
+  // Printed alone, the page would count itself as page 1: it shows the number it takes in the book.
+  const TReportFooter footer = AddReportFooter(r);
+  footer.ppSystemVariable_Page->SetVisible(false);
+  TppLabel* page = AddReportLabel(footer.Band, QString::number(pageNumber), kWidth - 30, 2.5, 30, 8);
+  page->SetName(QStringLiteral("ppLabel_Appendix_Page"));
+  page->Alignment = TppTextAlignment::taRightJustify;
   TppBand* title = r->TitleBand();
-  title->SetHeight(250);
+  title->SetHeight(200);
   auto* memo = new TppMemo(title);
   memo->SetBand(title);
   memo->SetName(QStringLiteral("ppLabel_Title_Appendix_Center"));
@@ -526,9 +537,6 @@ TppReport* NewAppendixTitleReport(QObject* owner, const QStringList& lines, int 
   memo->Font.Size = 20;
   memo->Font.Bold = true;
   memo->Alignment = TppTextAlignment::taCenter;
-  memo->SetBoundsInUnits(0, 110, kWidth, 40);
-  TppLabel* page = AddReportLabel(title, QString::number(pageNumber), 0, 240, kWidth, 8);
-  page->SetName(QStringLiteral("ppLabel_Appendix_Page"));
-  page->Alignment = TppTextAlignment::taRightJustify;
+  memo->SetBoundsInUnits(0, 80, kWidth, 40);
   return r;
 }

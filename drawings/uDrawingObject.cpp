@@ -1036,7 +1036,7 @@ void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
   for (const TMoveItem* a = sheet.ParentOf(item); a && !node; a = sheet.ParentOf(a))
     if (a->Kind == ikMultikit || a->Kind == ikHeader || a->Kind == ikChBox || a->Kind == ikOutdoorUnit) node = a;
   if (!node) return;
-  const TItemKindSet children = ItemKinds()[node->Kind].AllowedChildren;
+  const TItemKindSet children = AllowedChildrenOf(node->Kind);
   const TMoveItem* box = nullptr;
   for (const TMoveItem* a = sheet.ParentOf(item); a && !box; a = sheet.ParentOf(a))
     if (a->Kind == ikChBox) box = a;

@@ -222,11 +222,14 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
   IBQ_Drawing_Controls->Close();
   IBQ_Drawing_Controls->ParamByName(QStringLiteral("DR_ID")).SetValue(drawingId);
   IBQ_Drawing_Controls->Open();
-  // The limit, message and state columns are the buffer's own: empty is a value there.
+  // The limit, message and state columns are the buffer's own: empty is a value there (a rule
+  // without a limit), unlike null (no calculation wrote the rule).
   for (TField* f : IBQ_Drawing_Controls->Fields())
     if (f->FieldName().endsWith(QLatin1String("_MAX")) || f->FieldName().endsWith(QLatin1String("_MSG")) ||
-        f->FieldName().endsWith(QLatin1String("_CT")))
+        f->FieldName().endsWith(QLatin1String("_CT"))) {
       f->SetRequired(false);
+      f->SetEmptyAsNull(false);
+    }
 
   OutdoorUnitCode.clear();
   GroupingOutdoorUnitCode.clear();

@@ -120,6 +120,10 @@ bool LabelShownInView(int drawingType, int labelIndex) {
   return shown[drawingType - 1][labelIndex];
 }
 
+TItemKindSet AllowedChildrenOf(int kind) {
+  return kind < 0 || kind >= ItemKindCount ? TItemKindSet(0) : ItemKinds()[kind].AllowedChildren;
+}
+
 bool CanConnect(int parentKind, int childKind) {
   if (parentKind < 0 || parentKind >= ItemKindCount || childKind < 0 || childKind >= ItemKindCount) return false;
   return (ItemKinds()[childKind].AllowedParents & KindBit(parentKind)) &&

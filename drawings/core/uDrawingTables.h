@@ -26,9 +26,12 @@ enum TItemKind : int {
 };
 constexpr int ItemKindCount = 11;
 
-// A set of item kinds, bit n for kind n.
+// A set of item kinds, bit n for kind n. A set holds only kinds 0 to 15: any other DI_TYPE (a
+// damaged row) is in no set.
 using TItemKindSet = quint16;
-constexpr TItemKindSet KindBit(int kind) { return static_cast<TItemKindSet>(1u << kind); }
+constexpr TItemKindSet KindBit(int kind) {
+  return kind < 0 || kind > 15 ? TItemKindSet(0) : static_cast<TItemKindSet>(1u << kind);
+}
 
 struct TItemKindRow {
   QString Caption;
@@ -69,6 +72,8 @@ void RefillDrawingTables(const TTextSource& text);
 
 // A child of kind child may hang under a parent of kind parent: each allows the other.
 bool CanConnect(int parentKind, int childKind);
+// The kinds that may hang under an item of the kind; none for a kind outside the table.
+TItemKindSet AllowedChildrenOf(int kind);
 
 // Pipe directions 1 north, 2 east, 3 south, 4 west: the opposite one, 0 for anything else.
 int OppositeDirection(int direction);

@@ -306,7 +306,7 @@ bool CanAcceptDrop(const TMoveSheet& sheet, int dragged, const TDropTarget& targ
     if (onItem) {
       const TMoveItem* parent = sheet.ParentOf(targetItem);
       const int parentKind = parent ? parent->Kind : ikNone;
-      if (!(ItemKinds()[parentKind].AllowedChildren & KindBit(kind))) return false;
+      if (!(AllowedChildrenOf(parentKind) & KindBit(kind))) return false;
       if (IsInHeaderChain(sheet, target.Bookmark)) return false;
       const QList<int> draggedBranch = Subtree(sheet, dragged);
       if (draggedBranch.contains(target.Bookmark) || Subtree(sheet, target.Bookmark).contains(dragged)) return false;

@@ -1,13 +1,20 @@
 #include "drawings/core/uPipingRuleRows.h"
 
-bool RuleRowVisible(const TRuleRowInput& in, bool previous) {
-  if (in.Row == 1 && in.Bit2 && !in.Wmb) return false;
-  if (in.Row == 2 && in.Wmb) return false;
-  if (in.Current.isEmpty() || in.Max.isEmpty()) return previous;
+bool RuleRowHiddenForLine(const TRuleRowInput& in) {
+  return (in.Row == 1 && in.Bit2 && !in.Wmb) || (in.Row == 2 && in.Wmb);
+}
+
+bool RuleRowShownByValues(const TRuleRowInput& in) {
   if ((in.Max == "0" || in.Max.isEmpty()) && !(in.Row == 10 && in.UsesChBox)) return false;
   if (in.Current != "0" && !in.Current.isEmpty()) return true;
   if (in.Row == 16) return in.IndoorUnitItems == 2;
   if (in.Row == 17) return in.IndoorUnitItems == 3;
   if (in.Row == 18) return in.IndoorUnitItems == 4;
   return true;
+}
+
+bool RuleRowVisible(const TRuleRowInput& in, bool previous) {
+  if (RuleRowHiddenForLine(in)) return false;
+  if (in.Current.isEmpty() || in.Max.isEmpty()) return previous;
+  return RuleRowShownByValues(in);
 }

@@ -12,5 +12,11 @@ struct TRuleRowInput {
   bool UsesChBox = false;
   int IndoorUnitItems = 0;  // items of type 6 and 10
 };
-// Whether the row shows; previous is kept when the value or the maximum is empty.
+// Whether the row shows on screen; previous is kept when the value or the maximum is empty.
 bool RuleRowVisible(const TRuleRowInput& in, bool previous);
+// The two steps of that choice: the rows a product line never shows (1 for bit 2 outside the
+// special lines, 2 for them), then the rule by the texts, where an empty text is a value: an
+// empty or "0" maximum hides the row (but row 10 with change-over boxes), and an empty or "0"
+// difference between units hides rows 16 to 18 unless there are 2, 3 or 4 units.
+bool RuleRowHiddenForLine(const TRuleRowInput& in);
+bool RuleRowShownByValues(const TRuleRowInput& in);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 
+#include "Comp/AA_Fonctions.h"
 #include "app/uManager.h"
 #include "app/uTextOr.h"
 #include "app/ui/uSharedConstants.h"
@@ -234,14 +235,15 @@ bool TurnsPicture(const QSize& picture, double quality, double frameWidth) {
 TDrawingCut CutOfDrawing(int pictureWidth, double quality, std::optional<double> cutLinePosition) {
   TDrawingCut cut;
   if (quality <= 0) quality = 1;
+  // Halves round to even, as every rounding of the drawings does.
   if (cutLinePosition) {
-    cut.Position = int(std::lround(*cutLinePosition));
+    cut.Position = int(RoundHalfEven(*cutLinePosition));
   } else {
-    cut.Position = int(std::lround(pictureWidth / quality)) / 2 / 150 * 150;
+    cut.Position = int(RoundHalfEven(pictureWidth / quality)) / 2 / 150 * 150;
     cut.Overlap = 30;
   }
-  cut.LeftWidth = std::clamp(int(std::lround((cut.Position + cut.Overlap) * quality)), 0, pictureWidth);
-  cut.RightStart = std::clamp(int(std::lround(cut.Position * quality)), 0, pictureWidth);
+  cut.LeftWidth = std::clamp(int(RoundHalfEven((cut.Position + cut.Overlap) * quality)), 0, pictureWidth);
+  cut.RightStart = std::clamp(int(RoundHalfEven(cut.Position * quality)), 0, pictureWidth);
   cut.RightWidth = std::max(0, pictureWidth - cut.RightStart);
   return cut;
 }
@@ -645,13 +647,17 @@ void TDrawingReport::FillLegend(TDrawingObject& document, TDataSet* rules) {
     in.Wmb = special;
     in.UsesChBox = d.UsesChBox;
     in.IndoorUnitItems = units;
-    // A value not computed (null) leaves the row as the last print had it.
+    // A value not computed (null) leaves the row as the last print had it; an empty text is a
+    // value: a rule without a maximum (the balancing ratio when it does not apply) is left out.
     const bool unknown = fieldNull(rules, column) || fieldNull(rules, column + QStringLiteral("_MAX"));
-    const bool shown = RuleRowVisible(in, row.Caption->Visible());
+    const bool hidden = RuleRowHiddenForLine(in);
+    if (unknown && !hidden) continue;
+    const bool shown = !hidden && RuleRowShownByValues(in);
     row.Caption->SetVisible(shown);
     row.Current->SetVisible(shown);
     row.Max->SetVisible(shown);
-    if (!shown || unknown) continue;
+    if (row.Control == 21 && ppLabel21Msg && !shown) ppLabel21Msg->SetVisible(false);
+    if (!shown) continue;
     const bool holds = fieldText(rules, column + QStringLiteral("_CT")) == QLatin1String("1");
     if (row.Control == 21 && ppLabel21Msg) {
       ppLabel21Msg->Caption = fieldText(rules, column + QStringLiteral("_MSG"));

@@ -103,6 +103,8 @@ TForm_CAD_Export::TForm_CAD_Export(QWidget* parent) : TForm_Ancestor_Modal(paren
   ProgressBar_Export->setObjectName(QStringLiteral("ProgressBar_Export"));
   ProgressBar_Export->setGeometry(392, 560, 300, 18);
   ProgressBar_Export->setTextVisible(true);
+  Timer_SetFocus.setInterval(100);
+  connect(&Timer_SetFocus, &QTimer::timeout, this, [this] { Timer_SetFocusTimer(); });
 }
 
 TForm_CAD_Export::~TForm_CAD_Export() {
@@ -110,6 +112,10 @@ TForm_CAD_Export::~TForm_CAD_Export() {
 }
 
 void TForm_CAD_Export::FormCreate() {
+  // As high as the main window (the dialog opens centred on it, so at its top): the lists of
+  // outdoor and indoor units take what the dialog allows.
+  if (Form_Draw) resize(width(), Form_Draw->height());
+  for (TAA_DBGrid* grid : {AA_DBGrid_OU, AA_DBGrid_IU}) grid->resize(grid->width(), height() - grid->y() - 70);
   TForm_Ancestor_Modal::FormCreate();
   if (AA_Button_OK) AA_Button_OK->SetCaption(TextOr("_Btn_Close", "CLOSE"));
   SkinButton(AA_Button_Reset_Selection, 30);
@@ -169,6 +175,17 @@ void TForm_CAD_Export::PrepareDialog() {
   for (QWidget* w : {static_cast<QWidget*>(Label_Export), static_cast<QWidget*>(ProgressBar_Export),
                      static_cast<QWidget*>(AA_Button_Cancel)})
     if (w) SetControlTag(w, 2);
+  Timer_SetFocus.start();
+}
+
+void TForm_CAD_Export::Timer_SetFocusTimer() {
+  Timer_SetFocus.stop();
+  // The quantities are what the user types: a failure here only leaves the focus where it is.
+  try {
+    for (TAA_DBGrid* grid : {AA_DBGrid_OU, AA_DBGrid_IU, AA_DBGrid_CH, AA_DBGrid_DK}) grid->SetSelectedIndex(1);
+    AA_DBGrid_OU->setFocus();
+  } catch (...) {
+  }
 }
 
 void TForm_CAD_Export::FillQuantities() {

@@ -3,6 +3,7 @@
 // and the export of their block files into the grouping's folder.
 
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -48,6 +49,9 @@ class TForm_CAD_Export : public TForm_Ancestor_Modal {
   void PrepareDialog() override;
   void FormResize() override;
   void FillQuantities();
+  // Once the dialog shows: each list on its quantity column, the outdoor units' list focused.
+  QTimer Timer_SetFocus;
+  void Timer_SetFocusTimer();
   void AA_Button_Reset_SelectionClick();
   void AA_Button_Save_To_FileClick();
   // The four tables' products with a quantity, in the export's order.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Comp/AA_Fonctions.h"
 #include "platform/data/TField.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSavepointScope.h"
@@ -121,7 +122,8 @@ void TDrawing_Splitter::SetTop(int top) {
 }
 
 void TDrawing_Splitter::UpdatePosition() {
-  MoveToPixel(OnPositionToPixel ? OnPositionToPixel(position_) : int(std::lround(position_)));
+  // Halves round to even, as every rounding of the drawings does.
+  MoveToPixel(OnPositionToPixel ? OnPositionToPixel(position_) : int(RoundHalfEven(position_)));
 }
 
 void TDrawing_Splitter::MoveToPixel(int pixel) {

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Registry.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uCoreServices.h"
@@ -661,7 +662,7 @@ void TForm_Piping_Drawing::EnsureCutLine() {
   };
   Splitter->OnPositionToPixel = [this](double position) {
     const double zoom = CellZoom();
-    return int(std::lround(zoom > 0 ? position * zoom : position)) + CutLineOrigin();
+    return int(RoundHalfEven(zoom > 0 ? position * zoom : position)) + CutLineOrigin();
   };
   Splitter->OnStore = [](double position) {
     StoreCutPosition(Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr, position);
@@ -775,17 +776,18 @@ void TForm_Piping_Drawing::hookManager(bool on) {
     const TSeriesFlags& series = Drawing->Document().Series;
     storeLater(cell, series.KvlKdm || series.Kvrt);
   };
-  m->OnTextMoved = [this](TAA_CellObject* cell, int) { storeLater(cell); };
+  // A label's new place goes into its row; nothing the calculation reads changed.
+  m->OnTextMoved = [this](TAA_CellObject* cell, int) { storeLater(cell, false, false); };
 }
 
 // The canvas changes the cell after its event returns: the write-back follows on the next turn.
-void TForm_Piping_Drawing::storeLater(TAA_CellObject* cell, bool saveNow) {
+void TForm_Piping_Drawing::storeLater(TAA_CellObject* cell, bool saveNow, bool edited) {
   if (!cell || Drawing->Document().ReadOnly) return;
   const QVariant key = cell->Data;
-  QTimer::singleShot(0, this, [this, key, saveNow] {
+  QTimer::singleShot(0, this, [this, key, saveNow, edited] {
     sys::RunInBoundary([&] {
       TAA_CellObject* c = AA_DrawingManager_Pipe->FindCellByData(key);
-      if (!c || !Drawing->StoreCell(c, saveNow)) return;
+      if (!c || !Drawing->StoreCell(c, saveNow) || !edited) return;
       Drawing->Document().CheckBranchRules();
       Drawing->Document().RequestCalculation(false);
     });

@@ -153,7 +153,8 @@ class TForm_Piping_Drawing : public TForm_Main {
   void closeItemData();
   void hookManager(bool on);
   // saveNow: the items are saved at once, not at the idle save.
-  void storeLater(TAA_CellObject* cell, bool saveNow = false);
+  // edited: what the calculation reads may have changed (a label text), not only a label's place.
+  void storeLater(TAA_CellObject* cell, bool saveNow = false, bool edited = true);
   void fillMenu(QMenu* menu, const QList<TCellMenuItem>& items);
 };
 

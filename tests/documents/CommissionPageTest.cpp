@@ -193,6 +193,35 @@ TEST_F(CommissionPage, ShowsEachGroupingsChargeAndLetsNextOnOnlyWhereThereIsSome
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Project_End.data()));
 }
 
+// A piping drawing whose outdoor unit is not on it: nothing to commission there, but its technical
+// data stay at hand whenever the popup has rows for it (in French, the link of the web product).
+class CommissionPageWithoutOutdoorUnit : public CommissionPage {
+ protected:
+  QStringList Seed() const override {
+    QStringList seed = PageSeed();
+    const qsizetype removed =
+        seed.removeIf([](const QString& statement) { return statement.contains("VALUES (1, 1, 5, 'VRO-8KVL2'"); });
+    EXPECT_EQ(removed, 1);
+    return seed;
+  }
+};
+
+TEST_F(CommissionPageWithoutOutdoorUnit, TheTechnicalDataButtonFollowsThePopupsRows) {
+  manager->LanguageCode = QStringLiteral("FR");
+  TForm_Commission* page = OpenPage();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->DBEdit_Drawing_Name->text(), "DRAWING 1");
+  EXPECT_FALSE(Shown(page->Panel_Refrigerant));
+  EXPECT_FALSE(Shown(page->Panel_Icon));
+  EXPECT_FALSE(page->NextEnabled);
+  EXPECT_TRUE(Shown(page->AA_ButtonEx_TechData)) << "the popup has the French link";
+  // Without a row in the popup there is nothing to show.
+  manager->LanguageCode = QStringLiteral("EN");
+  Select(5);
+  Select(1);
+  EXPECT_FALSE(Shown(page->AA_ButtonEx_TechData));
+}
+
 TEST_F(CommissionPage, ExportMergesTheTemplateWhenNothingIsStoredElseGivesTheStoredDocument) {
   TForm_Commission* page = OpenPage();
   ASSERT_TRUE(page);

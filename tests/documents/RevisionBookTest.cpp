@@ -33,6 +33,7 @@
 #include "app/uPDF.h"
 #include "app/uQ.h"
 #include "app/uProjectFolders.h"
+#include "app/uReportLayout.h"
 #include "app/ui/uForm_Draw.h"
 #include "documents/uDocumentPages.h"
 #include "controls/ui/uForm_Switch.h"
@@ -311,7 +312,8 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   // The product description and East's check list, which the word processor could not print,
   // were shown instead (their copies stay for the user); nothing else of the run is left in the
   // temporary folder.
-  ASSERT_EQ(shown.size(), 3);
+  ASSERT_EQ(shown.size(), 4);
+  EXPECT_EQ(shown.at(2), QFileInfo(book).absolutePath()) << "the book's folder, before the book";
   EXPECT_EQ(shown.last(), book);
   const QStringList documentsShown = shown.mid(0, 2);
   for (const QString& f : YbxFiles())
@@ -378,6 +380,26 @@ TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
     EXPECT_TRUE(page.contains(expected)) << e.Title.toStdString() << " on page " << e.Page << ":\n"
                                          << page.toStdString();
   }
+  // The contents and the appendix's title pages carry the footer of every page: the project,
+  // the revision, the version; a title page its number in the book, the contents none (its pages
+  // come before the numbered ones).
+  const QString project = ReportProjectText(), revision = ReportRevisionText(), version = ReportVersionText();
+  ASSERT_FALSE(project.isEmpty() || revision.isEmpty());
+  for (const QString& text : {project, revision, version}) EXPECT_TRUE(contents.contains(text)) << text.toStdString();
+  EXPECT_FALSE(contents.contains("Page ")) << contents.toStdString();
+  int titlePages = 0;
+  for (const TContentsEntry& e : run.Contents) {
+    if (!e.Title.startsWith("TECHNICAL DATA : ")) continue;
+    ++titlePages;
+    const QString page = PageText(book, e.Page + 2);
+    for (const QString& text : {project, revision, version}) EXPECT_TRUE(page.contains(text)) << text.toStdString();
+    // At the end of the footer's first line, where the other pages have theirs.
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(project) + "\\s+" + QString::number(e.Page) + "\\s*$", QRegularExpression::MultilineOption)
+                    .match(page)
+                    .hasMatch())
+        << e.Title.toStdString() << "\n" << page.toStdString();
+  }
+  EXPECT_EQ(titlePages, 2);
   // Printing the drawings stored nothing.
   EXPECT_EQ(QueryRows("SELECT * FROM DRAWING ORDER BY DR_ID"), drawingRows);
   EXPECT_EQ(QueryRows("SELECT * FROM LOKRING_RECAP ORDER BY LR_ID"), recapRows);
@@ -499,8 +521,9 @@ TEST_F(RevisionBook, TheWordProcessorPrintsTheAppendixInOneRun) {
   EXPECT_TRUE(appendix.filter("East").size() == 1 && appendix.filter("VRO-6KZB1").size() == 1)
       << appendix.join(" | ").toStdString();
   EXPECT_TRUE(PageText(file, PageCount(file)).contains("Page 1 of Printed"));
-  // West's document shown, then the book; only West's document stays of the run.
-  ASSERT_EQ(shown.size(), 2);
+  // West's document shown, then the book's folder and the book; only West's document stays of the run.
+  ASSERT_EQ(shown.size(), 3);
+  EXPECT_EQ(shown.at(1), QFileInfo(file).absolutePath());
   EXPECT_EQ(shown.last(), file);
   EXPECT_TRUE(QFileInfo::exists(shown.first())) << shown.first().toStdString();
   QStringList left = YbxFiles();
@@ -698,15 +721,19 @@ TEST_F(RevisionBook, ThePrinterManagerTakesTheReports) {
   const QStringList tempsBefore = YbxFiles();
   ModalWatch modals;
   QString preset;
+  bool progressShown = true;
   modals.Expect("QPrintDialog", [&](QWidget* w) {
     auto* dialog = static_cast<QPrintDialog*>(w);
     preset = dialog->printer()->outputFileName();
+    // The run's progress is over before the print dialog opens: it does not stand over it.
+    progressShown = d->JvProgressDialog_Print->isVisible();
     dialog->accept();
   });
   EXPECT_TRUE(d->PrintRevisionBook());
   EXPECT_TRUE(modals.Stray.isEmpty()) << modals.Stray.join(' ').toStdString();
   const QString book = GetRevisionFolder() + GetRevisionFolderName() + ".pdf";
   EXPECT_EQ(preset, book);
+  EXPECT_FALSE(progressShown);
   EXPECT_TRUE(d->LastBook.isEmpty());
   EXPECT_TRUE(shown.isEmpty());
   EXPECT_EQ(PageCount(book), 4);  // the cover and the three groupings' sheets
@@ -1007,6 +1034,34 @@ TEST_F(RevisionBook, TheSelectionSheetShowsEveryFieldOfTheGrouping) {
   EXPECT_FALSE(lobby.contains("OUTDOOR UNIT"));
   EXPECT_FALSE(lobby.contains("Corrected cooling capacity"));
   EXPECT_TRUE(lobby.contains("DESIGN TEMPERATURES"));
+}
+
+// The sheet lists the lines room by room: two rooms of one name (on two floors) each have their
+// heading and their lines, in the order of their names.
+TEST_F(RevisionBook, TheSelectionSheetListsEachRoomOfOneName) {
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL("INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_FLOOR) VALUES (4, 1, 'Office', '2')", rows));
+  ASSERT_TRUE(ExecuteSQL("INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME) VALUES (5, 1, 'Archive')", rows));
+  for (const char* line : {"(5, 4, 1, 'QJX', 'QJX-2.0KVL3')", "(6, 1, 1, 'QJX', 'QJX-1.0KVL3')",
+                           "(7, 5, 1, 'QJX', 'QJX-1.0KVL3')"})
+    ASSERT_TRUE(ExecuteSQL(QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, "
+                                          "IS_IU_CODE) VALUES ") + line,
+                           rows));
+  const QList<TBookGrouping> groupings = TDataModule_Print_Revision::LoadGroupings(1);
+  ASSERT_EQ(groupings.at(0).Name, "West");
+  QTemporaryDir dir;
+  QObject owner;
+  TppReport* report = NewSelectionReport(&owner, "SELECTION", groupings.at(0), 1);
+  report->DeviceType = ppDevice::PDF;
+  report->ShowPrintDialog = false;
+  report->ShowCancelDialog = false;
+  report->PDFSettings.OutputFile = dir.filePath("rooms.pdf");
+  ASSERT_TRUE(report->Print()) << report->LastError().toStdString();
+  const QString text = PageText(report->PDFSettings.OutputFile, 1);
+  QStringList headings;
+  for (const QString& l : text.split(u'\n'))
+    if (QStringList{"Archive", "Office"}.contains(l.trimmed())) headings << l.trimmed();
+  EXPECT_EQ(headings, QStringList({"Archive", "Office", "Office"})) << text.toStdString();
 }
 
 // In French and in German the sheet's captions are the language's: none stays English.

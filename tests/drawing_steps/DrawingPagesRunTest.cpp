@@ -9,9 +9,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
+#include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
@@ -25,6 +27,7 @@
 #include "drawings/core/uPipingMoves.h"
 #include "drawings/core/uTypeTc.h"
 #include "drawings/electrical/uElectricalPopups.h"
+#include "drawings/electrical/uForm_CAD_Export.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
@@ -388,6 +391,40 @@ TEST_F(DrawingPagesRunTest, TheControlPagesTechnicalDataButtonAndTimerOpenThePop
   EXPECT_TRUE(Form_Technical_Data->isVisible());
   ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, false));
   EXPECT_FALSE(Form_Technical_Data);
+}
+
+// The CAD export opened from the piping drawing menu stands over the main window: as high as it,
+// at its top and centred on it, its lists of outdoor and indoor units down to 70 pixels above its
+// bottom. Once shown, every list stands on its quantity column, the outdoor units' list focused.
+TEST_F(DrawingPagesRunTest, TheCadExportIsAsHighAsTheMainWindowAndReadyForQuantities) {
+  addDrawing(0, 0);
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  ASSERT_TRUE(Datamodule_Drawing->IBQ_Drawing->Locate("DR_ID", 1));
+  const QRect main = Form_Draw->geometry();
+  QRect dialog, outdoor, indoor;
+  bool quantityColumns = false, focused = false;
+  modals->Expect("TForm_CAD_Export", [&](QWidget* w) {
+    auto* d = static_cast<TForm_CAD_Export*>(w);
+    dialog = d->geometry();
+    outdoor = d->AA_DBGrid_OU->geometry();
+    indoor = d->AA_DBGrid_IU->geometry();
+    const QList<TAA_DBGrid*> grids{d->AA_DBGrid_OU, d->AA_DBGrid_IU, d->AA_DBGrid_CH, d->AA_DBGrid_DK};
+    quantityColumns = QTest::qWaitFor(
+        [&] { return std::all_of(grids.begin(), grids.end(), [](TAA_DBGrid* g) { return g->GetSelectedIndex() == 1; }); },
+        2000);
+    focused = d->focusWidget() == d->AA_DBGrid_OU;
+    d->AA_Button_OK->OnClick(d->AA_Button_OK);
+  });
+  Form_Piping_Drawing_Menu->ExportCadClick();
+  ASSERT_TRUE(modals->Unanswered().isEmpty()) << "the dialog did not open";
+  EXPECT_EQ(dialog.height(), main.height());
+  EXPECT_EQ(dialog.top(), main.top());
+  EXPECT_LE(std::abs(dialog.center().x() - main.center().x()), 1);
+  EXPECT_EQ(outdoor.bottom() + 1, dialog.height() - 70);
+  EXPECT_EQ(indoor.bottom() + 1, dialog.height() - 70);
+  EXPECT_TRUE(quantityColumns);
+  EXPECT_TRUE(focused);
 }
 
 }  // namespace

@@ -85,6 +85,27 @@ TEST(PipingMovesTest, DropsAcceptedAndRefused) {
   }
 }
 
+// A DI_TYPE outside the kinds (a damaged row) is in no set of kinds: nothing may hang under it,
+// and it hangs under nothing. Asking about a drop near it refuses instead of reading past the
+// table of kinds.
+TEST(PipingMovesTest, AKindOutsideTheTableIsInNoSet) {
+  for (const auto& [kind, bits] : {std::pair{0, 1}, {6, 64}, {15, 1 << 15}, {16, 0}, {31, 0}, {32, 0}, {38, 0},
+                                   {-1, 0}, {1 << 28, 0}})
+    EXPECT_EQ(KindBit(kind), bits) << kind;
+  for (const int damaged : {11, 38, 1 << 28, -3}) {
+    EXPECT_FALSE(CanConnect(ikMultikit, damaged)) << damaged;
+    EXPECT_FALSE(CanConnect(damaged, ikIndoorUnit)) << damaged;
+    // The kit above unit 4 damaged: a unit dragged onto unit 4 is refused.
+    TMoveSheet s = kitTree();
+    s.Item(bm(3))->Kind = damaged;
+    EXPECT_FALSE(CanAcceptDrop(s, bm(9), onto(4))) << damaged;
+    // A damaged dragged item is not taken for a unit.
+    TMoveSheet t = kitTree();
+    t.Item(bm(9))->Kind = damaged;
+    EXPECT_FALSE(CanAcceptDrop(t, bm(9), onto(10))) << damaged;
+  }
+}
+
 TEST(PipingMovesTest, AUnitMovedBesideItsKitTurnsThePipe) {
   TMoveSheet s = kitTree();
   ASSERT_TRUE(MoveCellWithSubtree(s, bm(4), place(4, 2), DropExchanges(s, bm(4), place(4, 2))));

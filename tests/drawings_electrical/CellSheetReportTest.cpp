@@ -71,6 +71,9 @@ TEST(CellSheetReport, TheCutAndItsOverlap) {
       {"middle of a narrow drawing", 200, 1, std::nullopt, {0, 30, 30, 0, 200}},
       {"at the cut line, rounded, no overlap", 4000, 1, 1234.6, {1235, 0, 1235, 1235, 2765}},
       {"at the cut line at best quality", 4000, 3, 600.2, {600, 0, 1800, 1800, 2200}},
+      // Halves round to even.
+      {"at a cut line on a half, down to even", 4000, 1, 1234.5, {1234, 0, 1234, 1234, 2766}},
+      {"at a cut line on a half, up to even", 4000, 1, 1235.5, {1236, 0, 1236, 1236, 2764}},
       {"a cut line beyond the drawing leaves no right part", 1000, 1, 3600.0, {3600, 0, 1000, 1000, 0}},
   };
   for (const Case& c : cases) {

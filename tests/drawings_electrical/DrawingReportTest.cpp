@@ -2,6 +2,7 @@
 // firm's header, the drawing whole and cut, the legend page with its rules, loads and legend,
 // the paper fall-back, and the drawing's connection-piece recap.
 #include <QCoreApplication>
+#include <functional>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QRegularExpression>
@@ -145,6 +146,58 @@ TEST_F(PrintedDrawing, WarningsAndABrokenRuleShowInTheLegend) {
   // Below the rules, in the order of the page.
   EXPECT_GT(report->ppMemo_Warning_Exceed_Length->Top(), report->ppLabel_Title_Recommendation->Top());
   EXPECT_GT(report->ppLabel_Title_Recommendation->Top(), report->ppLabel_Load_Caption[2]->Top());
+}
+
+// A rule row follows the rule's row in the rule query, print after print: a rule written
+// without a maximum (the balancing ratio when the rule does not apply) is left out with its
+// message; a value not computed (null) leaves the row as the last print had it.
+TEST_F(PrintedDrawing, ARuleWithoutAMaximumIsLeftOutAndAValueNotComputedKeepsItsRow) {
+  doc().CheckPipingRules();
+  TDrawingReport* report = DrawingReportOf(view.get());
+  TIBQuery* rules = doc().IBQ_Drawing_Controls;
+  auto rowOf = [report](int control) {
+    for (const TDrawingRuleRow& row : report->RuleRows)
+      if (row.Control == control) return row;
+    return TDrawingRuleRow{};
+  };
+  auto notComputed = [rules](const char* column) {
+    rules->Edit();
+    rules->FieldByName(column)->SetValue(QVariant());
+    rules->Post();
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    int control;
+    bool shown, message;
+  } steps[] = {
+      {"a ratio under its maximum", [&] { doc().WriteRuleRow({21, "55/45", "60/40", true, ""}); }, 21, true, false},
+      {"too many branch starts",
+       [&] { doc().WriteRuleRow({21, "55/45", "60/40", false, "Only 1 main branch allowed"}); }, 21, true, true},
+      {"the balancing rule no longer applies", [&] { doc().WriteRuleRow({21, "50/50", "", true, ""}); }, 21, false, false},
+      {"a length under its maximum", [&] { doc().WriteRuleRow({1, "20", "100", true, ""}); }, 1, true, false},
+      {"its value not computed", [&] { notComputed("DR_LEN_OU_IU"); }, 1, true, false},
+      {"a length without a maximum", [&] { doc().WriteRuleRow({1, "20", "", true, ""}); }, 1, false, false},
+      {"a maximum again, the value not computed",
+       [&] {
+         doc().WriteRuleRow({1, "20", "100", true, ""});
+         notComputed("DR_LEN_OU_IU");
+       },
+       1, false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.change();
+    report->FillLegend(*view, rules);
+    const TDrawingRuleRow row = rowOf(s.control);
+    ASSERT_TRUE(row.Max);
+    EXPECT_EQ(row.Max->Visible(), s.shown);
+    EXPECT_EQ(row.Current->Visible(), s.shown);
+    if (s.control == 21) {
+      EXPECT_EQ(report->ppLabel21Msg->Visible(), s.message);
+      EXPECT_EQ(row.Caption->Visible(), s.shown && !s.message);
+    }
+  }
 }
 
 // The revision book prints a drawing loaded read-only: the legend shows what the calculation

@@ -120,6 +120,22 @@ TEST_F(DrawingSplitter, ThePositionStaysOnTheSheet) {
   EXPECT_EQ(splitter.Line()->x(), 3700);
 }
 
+TEST_F(DrawingSplitter, WithoutConversionsThePositionIsThePixelWithHalvesToEven) {
+  splitter.OnPixelToPosition = nullptr;
+  splitter.OnPositionToPixel = nullptr;
+  const struct {
+    double position;
+    int pixel;
+  } cases[] = {{600, 600}, {600.4, 600}, {600.5, 600}, {601.5, 602}, {601.6, 602}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    splitter.SetPosition(c.position);
+    splitter.UpdatePosition();
+    EXPECT_EQ(splitter.LeftPixel(), c.pixel);
+    EXPECT_EQ(splitter.Line()->x(), c.pixel);
+  }
+}
+
 TEST_F(DrawingSplitter, ADragMovesTheCutAndStoresItOnRelease) {
   conversions.zoom = 0.5;
   splitter.SetPosition(600);

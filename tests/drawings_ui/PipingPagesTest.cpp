@@ -22,6 +22,7 @@
 #include "canvas/AA_Label.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uQ.h"
+#include "drawings/core/uDrawingTables.h"
 #include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/ui/uDrawingSplitter.h"
 #include "drawings/ui/uForm_Technical_Data.h"
@@ -341,6 +342,19 @@ TEST_F(PipingPagesTest, TheCutLineFollowsTheSheetAndStoresItsPlaceOnRelease) {
     cut->UpdatePosition();
     EXPECT_EQ(cut->Line()->x(), int(std::lround(600 * page->CellZoom())) + page->CutLineOrigin());
   }
+  // A half pixel rounds to even: 300.5 at half zoom is 300, 301.5 is 302.
+  page->Edit_Zoom->setText("50%");
+  QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+  ASSERT_DOUBLE_EQ(page->CellZoom(), 0.5);
+  for (const auto& [position, pixel] : {std::pair{601.0, 300}, std::pair{603.0, 302}}) {
+    cut->SetPosition(position);
+    cut->UpdatePosition();
+    EXPECT_EQ(cut->Line()->x(), pixel + page->CutLineOrigin()) << position;
+  }
+  page->Edit_Zoom->setText("200%");
+  QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+  cut->SetPosition(600);
+  cut->UpdatePosition();
   // Scrolling the sheet takes the line along.
   page->ScrollBox_Drawing->horizontalScrollBar()->setValue(150);
   EXPECT_TRUE(QTest::qWaitFor([&] { return cut->Line()->x() == 1200 + page->CutLineOrigin(); }, kWaitCeilingMs));
@@ -750,5 +764,45 @@ TEST_F(PipingPagesTest, PressFittedOptionsForAGermanCompanySwitchTheBranchItemsT
   page->Leave(true);
 }
 
+
+// A label dragged to another place is written back into its row; nothing the calculation reads
+// changed, so no run is asked for and a deferral keeps its end.
+TEST_F(PipingPagesTest, AMovedLabelIsWrittenBackWithoutAskingForACalculation) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  page->Edit_Zoom->setText("100%");
+  QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+  TDrawingDocument& doc = page->Drawing->Document();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, 5000));
+  QTest::mouseClick(page->AA_ButtonEx_Defer_Drawing_Calculation, Qt::LeftButton);
+  ASSERT_TRUE(doc.CalculationDeferred);
+  ASSERT_FALSE(doc.Timer_End_Defer->isActive());
+
+  TAA_Drawing* sheet = page->AA_Drawing_Pipe;
+  TAA_CellObject* unit = nullptr;
+  for (TAA_CellObject* c : sheet->Cells())
+    if (c->ContainerKind() == 2 && doc.GotoBookmark(c->Data.toInt(), true, false) &&
+        doc.Items()->FieldByName("DI_TYPE")->AsInteger() == ikIndoorUnit)
+      unit = c;
+  ASSERT_TRUE(unit);
+  TAA_Label* label = unit->GetLabel(2);  // the piping length
+  label->Visible = true;
+  label->UpdatePosition(true);
+  const int before = label->XOffset;
+  const QPoint start = label->Bounds().center();
+  QTest::mousePress(sheet, Qt::LeftButton, {}, start);
+  QTest::mouseMove(sheet, start + QPoint(4, 0));
+  QTest::mouseMove(sheet, start + QPoint(12, 0));
+  QTest::mouseRelease(sheet, Qt::LeftButton, {}, start + QPoint(12, 0));
+  ASSERT_EQ(label->XOffset, before + 12);
+  const QString column = LabelKinds()[2].Column + "_X";
+  const int key = unit->Data.toInt();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return doc.GotoBookmark(key, true, false) && doc.Items()->FieldByName(column)->AsInteger() == before + 12; },
+      2000));
+  EXPECT_FALSE(doc.TimerThreadCalc->isActive());
+  EXPECT_FALSE(doc.Timer_End_Defer->isActive()) << "the deferral's end was pushed back";
+  page->Leave(true);
+}
 }  // namespace
 }  // namespace qvtest

@@ -142,6 +142,18 @@ TEST_F(PdfTools, WaitingForAPrintedPdfAcceptsOnlyNamesThatBeginWithTheWholeName)
   write("YBX1A.tmp.pdf.pdf", "%PDF");
   EXPECT_TRUE(WaitForPdfFile());
   EXPECT_EQ(ExpectedPdfFile, path("YBX1A.tmp.pdf.pdf"));
+  // The very name expected is accepted too, not only the printer's longer forms of it.
+  ExpectedPdfFile = path("YBX2B.tmp.pdf");
+  write("YBX2B.tmp.pdf", "%PDF");
+  EXPECT_TRUE(WaitForPdfFile());
+  EXPECT_EQ(ExpectedPdfFile, path("YBX2B.tmp.pdf"));
+  // A name without ".pdf" is waited for with the extension the printer adds.
+  ExpectedPdfFile = path("YBX3C.tmp");
+  write("YBX3C.tmp", "%PDF");
+  EXPECT_FALSE(WaitForPdfFile()) << "not a PDF file";
+  write("YBX3C.tmp.pdf", "%PDF");
+  EXPECT_TRUE(WaitForPdfFile());
+  EXPECT_EQ(ExpectedPdfFile, path("YBX3C.tmp.pdf"));
   PrintCancelled = true;
   ExpectedPdfFile = path("never.pdf");
   EXPECT_TRUE(WaitForPdfFile());

@@ -708,7 +708,8 @@ class Road : public qvtest::RoadFixture {
     ASSERT_FALSE(book.isEmpty()) << "no book; messages: " << answerer.Texts.join(" | ").toStdString();
     EXPECT_EQ(book, GetRevisionFolder() + GetRevisionFolderName() + ".pdf");
     EXPECT_TRUE(book.startsWith(home.filePath("Documents/Quarvelon/WorkingDir/"))) << book.toStdString();
-    EXPECT_EQ(opened, QStringList{book}) << "the book is opened for the user, and nothing else";
+    EXPECT_EQ(opened, QStringList({QFileInfo(book).absolutePath(), book}))
+        << "the book's folder and the book are opened for the user, and nothing else";
     // Where it is, told in the program's message whether a viewer showed it or not.
     EXPECT_TRUE(answerer.Texts.contains("The revision book is saved as:\n" + book)) << answerer.Texts.join(" | ").toStdString();
     if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty())
