@@ -1259,8 +1259,11 @@ QImage TDrawingObject::RenderBitmap(bool restoreZoom, const QColor& background, 
   return image;
 }
 
+int TDrawingObject::DiameterDisplay() const { return Manager ? Manager->DisplayUnit : displayUnit_; }
+
 void TDrawingObject::SetDiameterDisplay(int unit) {
-  if (unit == displayUnit_) return;
+  // The labels follow the program's unit, which a save or another drawing may have changed.
+  if (unit == DiameterDisplay()) return;
   displayUnit_ = unit;
   if (Manager) Manager->DisplayUnit = unit;
   TMemTable* t = document_->Items();

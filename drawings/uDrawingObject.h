@@ -158,7 +158,8 @@ class TDrawingObject : public QWidget, public TDrawingDocumentView {
   QImage RenderBitmap(bool restoreZoom, const QColor& background, double scale);
   // Pipe sizes in millimetres (0) or inches (1): every cell's labels show the new unit.
   void SetDiameterDisplay(int unit);
-  int DiameterDisplay() const { return displayUnit_; }
+  // The unit the labels are drawn in (the program's display unit).
+  int DiameterDisplay() const;
 
   // ---- moves ----
   // The drop question and the drop of a dragged cell onto a sheet cell or a free place (a cell

@@ -8,8 +8,10 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QSessionManager>
 
+#include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "app/pages/uProjectPageServices.h"
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
@@ -45,6 +47,7 @@
 #include "documents/uForm_Print_Revision.h"
 #include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/core/uDrawingItemsOfLine.h"
+#include "drawings/electrical/uControlDrawing.h"
 #include "drawings/electrical/uDrawingReport.h"
 #include "drawings/electrical/uElectricalPages.h"
 #include "drawings/electrical/uElectricalPopups.h"
@@ -216,10 +219,20 @@ void wireProjectPages() {
 void wireControlDrawing() {
   TElectricalDrawingServices& drawing = ElectricalDrawingServices();
   drawing.PropertiesOf = [](TDrawingObject* document) -> TMemTable* {
+    if (!document) return nullptr;
+    if (TForm_Piping_Drawing* piping = Form_Piping_Drawing.data(); piping && piping->Drawing == document)
+      return piping->ItemDataTable;
     TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2.data();
-    return page && document && page->Document() == document ? page->Properties() : nullptr;
+    return page && page->Document() == document ? page->Properties() : nullptr;
   };
   drawing.SelectUnit = [](int id, bool selected) {
+    // The units of the page that shows the grid: the piping page's when it is current.
+    TForm_Piping_Drawing* piping = Form_Piping_Drawing.data();
+    if (piping && Form_Draw && Form_Draw->CurrentPage.data() == piping) {
+      piping->GOManager->SelectByIdentifier(id, selected);
+      if (piping->GOPainter) piping->GOPainter->update();
+      return;
+    }
     TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2.data();
     if (!page || !page->GOManager()) return;
     page->GOManager()->SelectByIdentifier(id, selected);
@@ -338,6 +351,35 @@ void WirePipingDrawingPrint() {
     return page && page->Drawing == document ? page->AA_PanelStd_Control : nullptr;
   };
   piping.PrintConnectionRecap = [](TDrawingObject* document) { PrintLokringRecap(document); };
+  // The item data popup of the piping page: its rows from the document's indoor units; a cell
+  // drawing has its graphic objects built from the items first, as the control drawing does.
+  auto fillItemData = [](TForm_Piping_Drawing* page) {
+    if (!page->IsGraphicDrawing()) {
+      page->GOManager->Clear();
+      page->Drawing->BuildControlDrawing(false);
+    }
+    FillPropertiesTable(page->Drawing->Document(), page->ItemDataTable);
+  };
+  piping.OpenItemData = [fillItemData](TForm_Piping_Drawing* page) {
+    if (!page || !page->Drawing || Form_Electrical_Drawing_2_Properties) return;
+    fillItemData(page);
+    TForm_Ancestor_Popup::TogglePopup(page->Drawing, Form_Electrical_Drawing_2_Properties, false);
+  };
+  piping.RefreshItemData = [fillItemData](TForm_Piping_Drawing* page) {
+    TForm_Electrical_Drawing_2_Properties* popup = Form_Electrical_Drawing_2_Properties;
+    if (!page || !page->Drawing || !popup) return;
+    popup->AA_DBGrid_Data->LockInput();
+    // Unlocked and fitted to its rows whatever step fails.
+    const auto done = qScopeGuard([popup] {
+      popup->AA_DBGrid_Data->UnlockInput();
+      popup->FitToRows();
+    });
+    popup->HookLengthHeight(false);
+    fillItemData(page);
+    popup->BindTable(page->ItemDataTable);
+    popup->HookLengthHeight(true);
+  };
+  piping.CloseItemData = [] { delete Form_Electrical_Drawing_2_Properties.data(); };
   piping.ShowCadExport = [](TForm_Ancestor* caller) {
     if (Form_Draw) Form_Draw->ShowModalForm(Form_CAD_Export, caller);
   };

@@ -328,7 +328,10 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
 
 void TDrawingDocument::LoadItems(int drawingId, int groupId, bool withPictures, bool build) {
   BuiltNow = SyncDrawingItems(drawingId, groupId, build);
-  if (!IBQ_Items->Active()) {
+  // A synchronisation that stopped early (an unreachable revision) left the query as it was: on
+  // the drawing loaded before, whose rows must not become this drawing's.
+  if (!IBQ_Items->Active() || IBQ_Items->ParamByName(QStringLiteral("DR_ID")).AsInteger() != drawingId) {
+    IBQ_Items->Close();
     IBQ_Items->ParamByName(QStringLiteral("DR_ID")).SetValue(drawingId);
     IBQ_Items->Open();
   }

@@ -50,6 +50,7 @@
 #include "drawings/ui/uPipingDrawingEdits.h"
 #include "drawings/ui/uPipingDrawingRules.h"
 #include "platform/data/TField.h"
+#include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/sys/ErrorBoundary.h"
@@ -74,6 +75,7 @@ void processMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 
 TForm_Piping_Drawing::TForm_Piping_Drawing(QWidget* parent) : TForm_Main(parent) {}
 
 TForm_Piping_Drawing::~TForm_Piping_Drawing() {
+  closeItemData();
   delete Form_Piping_Drawing_Legend.data();
   delete Form_Piping_Drawing_Properties.data();
   delete Form_Piping_Recommendation.data();
@@ -171,6 +173,8 @@ void TForm_Piping_Drawing::FormCreate() {
   // Each click flips it: a toggle that stays down would leave the deferral on for good.
   AA_ButtonEx_Defer_Drawing_Calculation->SetTwoState(true);
   AA_ButtonEx_Defer_Drawing_Calculation->OnClick = [this](QObject*) { DeferClick(); };
+  // It takes the calculation indicator's place once a run has ended (ShowCalculationInProgress).
+  SetControlTag(AA_ButtonEx_Defer_Drawing_Calculation, 2);
   AA_ButtonEx_Lokring = NewIconButton(this, "AA_ButtonEx_Lokring", "Vulkan Lokring", 23);
   AA_ButtonEx_Lokring->SetToggle(true);
   AA_ButtonEx_Lokring->OnClick = [this](QObject*) { DeferClick(); };
@@ -263,6 +267,8 @@ void TForm_Piping_Drawing::FormCreate() {
   };
   Drawing->Document().WarningPopups.ProcessMessages = [] { processMessages(); };
 
+  ItemDataTable = new TMemTable(this);
+  ItemDataTable->setObjectName("MemT_Item_Data");
   GOManager = new TGO_Manager();
   GOPainter = new TGO_Painter(nullptr);
   GOPainter->setObjectName("GO_Painter");
@@ -452,16 +458,22 @@ void TForm_Piping_Drawing::EnterPage() {
   hookManager(!graphic);
 
   int drawingId = 0;
+  // The drawing's own diameter unit (the press-fitted options set it); the default without one.
+  int unit = Manager ? Manager->DisplayUnit : 0;
   if (Datamodule_Drawing && Datamodule_Drawing->IBQ_Drawing->Active()) {
     TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
     if (q->State() == dsEdit || q->State() == dsInsert) q->Post();
-    if (!q->IsEmpty()) drawingId = q->FieldByName("DR_ID")->AsInteger();
+    if (!q->IsEmpty()) {
+      drawingId = q->FieldByName("DR_ID")->AsInteger();
+      if (!q->FieldByName("DR_DISPLAY_UNIT")->IsNull()) unit = q->FieldByName("DR_DISPLAY_UNIT")->AsInteger() == 1 ? 1 : 0;
+    }
   }
   Drawing->LoadDrawing(drawingId, AA_DrawingManager_Pipe, GOManager, GetParam0().toInt(), false, 1);
   Updating = true;
-  RadioButton_inch->setChecked(Manager && Manager->DisplayUnit == 1);
-  RadioButton_mm->setChecked(!(Manager && Manager->DisplayUnit == 1));
+  RadioButton_inch->setChecked(unit == 1);
+  RadioButton_mm->setChecked(unit != 1);
   Updating = false;
+  Drawing->SetDiameterDisplay(unit);
   if (graphic) ApplyGOZoom(false);
   else ApplyCellZoom(AutoFit);
 
@@ -480,17 +492,23 @@ void TForm_Piping_Drawing::EnterPage() {
 void TForm_Piping_Drawing::MessageTick() {
   Timer_Message->stop();
   MessageShown = true;
-  if (!Drawing->Document().BuiltNow) return;
-  TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Legend, false);
-  if (Form_Piping_Drawing_Legend) Form_Piping_Drawing_Legend->Timer_Close->start();
-  processMessages();
-  if (IsGraphicDrawing()) return;
-  QString text;
-  const bool kvrt = IsKvrtCode(TechnologyCode);
-  if (kvrt)
-    text = UiGetText(FirstMultikitLimitRaised(&Drawing->Document()) ? "_MsgWarn_IU_Not_Exceeded" : "_MsgWarn_IU_Exceeded") + "\r\n\r\n";
-  text += UiGetText("_MsgInfo_PipingDrawing");
-  ShowMessageDialog(text, mtInformation, mbOK, 0, 1, -1, kvrt ? 0 : 3000);
+  if (Drawing->Document().BuiltNow) {
+    TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Legend, false);
+    if (Form_Piping_Drawing_Legend) Form_Piping_Drawing_Legend->Timer_Close->start();
+    processMessages();
+    if (!IsGraphicDrawing()) {
+      QString text;
+      const bool kvrt = IsKvrtCode(TechnologyCode);
+      if (kvrt)
+        text = UiGetText(FirstMultikitLimitRaised(&Drawing->Document()) ? "_MsgWarn_IU_Not_Exceeded"
+                                                                         : "_MsgWarn_IU_Exceeded") +
+               "\r\n\r\n";
+      text += UiGetText("_MsgInfo_PipingDrawing");
+      ShowMessageDialog(text, mtInformation, mbOK, 0, 1, -1, kvrt ? 0 : 3000);
+    }
+  }
+  // A split system's lengths and heights are typed in the item data grid: it opens on every visit.
+  if (IsGraphicDrawing() && PipingDrawingServices().OpenItemData) PipingDrawingServices().OpenItemData(this);
 }
 
 void TForm_Piping_Drawing::CheckMessageTick() {
@@ -520,6 +538,7 @@ bool TForm_Piping_Drawing::Leave(bool forward) {
   delete Form_Technical_Data.data();
   delete Form_Piping_Recommendation.data();
   delete Form_Piping_Drawing_Properties.data();
+  closeItemData();
   delete Form_Piping_Drawing_Legend.data();
   if (PipingDrawingServices().PrintSetup) PipingDrawingServices().PrintSetup(this, false);
   return true;
@@ -675,9 +694,11 @@ void TForm_Piping_Drawing::TechDataClick() {
 void TForm_Piping_Drawing::PropClick() {
   TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Drawing_Properties, false);
   if (!Form_Piping_Drawing_Properties) {
+    closeItemData();
     delete Form_Piping_Recommendation.data();
     return;
   }
+  if (PipingDrawingServices().OpenItemData) PipingDrawingServices().OpenItemData(this);
   if (!Form_Piping_Recommendation) TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Recommendation, false);
 }
 
@@ -707,6 +728,11 @@ void TForm_Piping_Drawing::CommitDrawingCalc() {
     ShowMessageDialog(UiGetText("_MsgErr1012"), mtError, mbOK);
   }
   if (Form_Piping_Drawing_Properties) Form_Piping_Drawing_Properties->InitPopup(Drawing);
+  if (PipingDrawingServices().RefreshItemData) PipingDrawingServices().RefreshItemData(this);
+}
+
+void TForm_Piping_Drawing::closeItemData() {
+  if (PipingDrawingServices().CloseItemData) PipingDrawingServices().CloseItemData();
 }
 
 void TForm_Piping_Drawing::ShowCalculationInProgress(bool busy) {

@@ -29,6 +29,7 @@ class TDrawingObject;
 class TDrawing_Splitter;
 class TGO_Manager;
 class TGO_Painter;
+class TMemTable;
 struct TCellMenuItem;
 class TForm_Piping_Drawing;
 
@@ -41,6 +42,11 @@ struct TPipingDrawingServices {
   std::function<void(TDrawingObject* document)> PrintConnectionRecap;
   // Opens the CAD export dialog over the piping menu ("Export to CAD File").
   std::function<void(TForm_Ancestor* caller)> ShowCadExport;
+  // The item data popup (the control-system page's unit grid) over the page's document, its rows
+  // in the page's ItemDataTable: opened when closed, refilled when open, and closed.
+  std::function<void(TForm_Piping_Drawing* page)> OpenItemData;
+  std::function<void(TForm_Piping_Drawing* page)> RefreshItemData;
+  std::function<void()> CloseItemData;
 };
 TPipingDrawingServices& PipingDrawingServices();
 
@@ -103,6 +109,8 @@ class TForm_Piping_Drawing : public TForm_Main {
   TDrawingObject* Drawing = nullptr;
   TGO_Manager* GOManager = nullptr;
   TGO_Painter* GOPainter = nullptr;
+  // The indoor units shown by the item data popup, filled from the document when it opens.
+  TMemTable* ItemDataTable = nullptr;
   QString TechnologyCode;
   double GOZoom = 1.0;
   bool AutoFit = true;
@@ -142,6 +150,7 @@ class TForm_Piping_Drawing : public TForm_Main {
   void MenuClick(const TCellMenuItem& item);
 
  private:
+  void closeItemData();
   void hookManager(bool on);
   // saveNow: the items are saved at once, not at the idle save.
   // edited: what the calculation reads may have changed (a label text), not only a label's place.

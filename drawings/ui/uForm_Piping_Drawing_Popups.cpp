@@ -179,8 +179,11 @@ int TForm_Piping_Drawing_Properties::InitPopup(QObject* owner) {
     }
   }
   const bool oil = fieldText(controls, "DR_OIL_TO_PROVIDE").toDouble() > 0;
+  const bool noteWasHidden = Label_Oil_Provided->isHidden();
   resize(width(), PropertiesClientHeight(oil));
   Label_Oil_Provided->setVisible(oil);
+  // Grown for the note: placed again, so that it keeps its foot above the page's buttons.
+  if (oil && noteWasHidden && isVisible()) PlacePopup();
   lbl_OilTrap->setVisible(doc->Document().OilTrapHeight != 0);
   lblOilTrap->setVisible(doc->Document().OilTrapHeight != 0);
   lblOilTrap->setText(QString::number(qRound(doc->Document().OilTrapHeight)));

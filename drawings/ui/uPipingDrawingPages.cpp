@@ -15,6 +15,9 @@ void RegisterPipingDrawingPages() {
   ListSeam(QStringLiteral("TPipingDrawingServices::PrintSetup"), services.PrintSetup);
   ListSeam(QStringLiteral("TPipingDrawingServices::PrintConnectionRecap"), services.PrintConnectionRecap);
   ListSeam(QStringLiteral("TPipingDrawingServices::ShowCadExport"), services.ShowCadExport);
+  ListSeam(QStringLiteral("TPipingDrawingServices::OpenItemData"), services.OpenItemData);
+  ListSeam(QStringLiteral("TPipingDrawingServices::RefreshItemData"), services.RefreshItemData);
+  ListSeam(QStringLiteral("TPipingDrawingServices::CloseItemData"), services.CloseItemData);
   RegisterStepPage(Form_Piping_Drawing_Menu, TStartupStage::FirstOpen, 80);
   RegisterStepPage(Form_Lokring_Menu, TStartupStage::FirstOpen, 90);
   RegisterStepPage(Form_Piping_Drawing, TStartupStage::FirstOpen, 100);

@@ -3,6 +3,7 @@
 // popup after a run, a length label of a charge-carrying line, the technical-data button.
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QRadioButton>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -19,6 +20,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uStartupRegistry.h"
 #include "app/ui/uForm_Ancestor_Popup.h"
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
@@ -27,6 +29,7 @@
 #include "drawings/core/uDrawing_Calculation.h"
 #include "drawings/core/uPipingMoves.h"
 #include "drawings/core/uTypeTc.h"
+#include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_CAD_Export.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/uDrawingObject.h"
@@ -34,6 +37,7 @@
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/ui/uForm_Technical_Data.h"
+#include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
@@ -247,6 +251,118 @@ TEST_F(DrawingPagesRunTest, AnEditedLengthOfASeriesALineIsSavedAtOnce) {
   editLabel(cellOf(page, unit), 2, QStringLiteral("12"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return column(doc, unit, "DI_PIPING_LENGTH") == "12"; }, kLimitMs));
   EXPECT_EQ(committed(QStringLiteral("SELECT DI_PIPING_LENGTH FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(unit)).toDouble(), 12);
+}
+
+// The Prop button opens the item data grid beside the rule popups and closes it with them; a run
+// refills its rows; a split system's grid opens with the entry message; leaving frees it.
+TEST_F(DrawingPagesRunTest, TheItemDataPopupOpensWithThePropertiesAndFollowsTheRuns) {
+  addDrawing(0, 0);
+  TForm_Piping_Drawing* page = enterPipingPage();
+  ASSERT_TRUE(page);
+  TDrawingDocument& doc = page->Drawing->Document();
+  const QList<int> units = idsOfKind(doc, ikIndoorUnit);
+  ASSERT_FALSE(units.isEmpty());
+  ASSERT_FALSE(Form_Electrical_Drawing_2_Properties);
+  click(page->AA_ButtonEx_Prop);
+  ASSERT_TRUE(Form_Piping_Drawing_Properties);
+  ASSERT_TRUE(Form_Electrical_Drawing_2_Properties) << "the item data popup opens with the properties";
+  EXPECT_TRUE(Form_Electrical_Drawing_2_Properties->isVisible());
+  EXPECT_TRUE(Form_Piping_Recommendation);
+  TDataSet* rows = Form_Electrical_Drawing_2_Properties->DataSource_Data->DataSet();
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->RecordCount(), units.size()) << "a row per indoor unit";
+
+  editLabel(cellOf(page, units.first()), 2, QStringLiteral("17"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return column(doc, units.first(), "DI_PIPING_LENGTH") == "17" && idle(doc); },
+                              kLimitMs));
+  rows = Form_Electrical_Drawing_2_Properties ? Form_Electrical_Drawing_2_Properties->DataSource_Data->DataSet() : nullptr;
+  ASSERT_TRUE(rows);
+  ASSERT_TRUE(rows->Locate("DI_ID", units.first()));
+  EXPECT_EQ(rows->FieldByName("FI_LENGTH")->AsFloat(), 17) << "the run's commit refills the grid";
+
+  click(page->AA_ButtonEx_Prop);
+  EXPECT_FALSE(Form_Piping_Drawing_Properties);
+  EXPECT_FALSE(Form_Electrical_Drawing_2_Properties) << "closed with the properties";
+  EXPECT_FALSE(Form_Piping_Recommendation);
+
+  // A split system's entry opens the grid without the Prop button, even on a later visit.
+  page->TechnologyCode = QStringLiteral("MULTI");
+  page->MessageTick();
+  page->TechnologyCode = QStringLiteral("VRF2PKVL");
+  ASSERT_TRUE(Form_Electrical_Drawing_2_Properties) << "opened by the entry message";
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, false));
+  EXPECT_FALSE(Form_Electrical_Drawing_2_Properties) << "leaving frees it";
+}
+
+// The diameter unit shown is the drawing row's (the press-fitted options page sets it), the
+// default only for a row without one; the first click on the other unit changes the sizes.
+TEST_F(DrawingPagesRunTest, TheDiameterUnitIsTheDrawingsAndItsFirstChangeTakes) {
+  const int defaultUnit = Manager->DisplayUnit;
+  const auto restore = qScopeGuard([&] { Manager->DisplayUnit = defaultUnit; });
+  addDrawing(0, 0);
+  openProject();
+  struct Case {
+    const char* what;
+    QVariant rowUnit;  // DR_DISPLAY_UNIT
+    int defaultUnit, shown;
+  } cases[] = {{"a drawing in inches, the default in millimetres", 1, 0, 1},
+               {"a drawing in millimetres, the default in inches", 0, 1, 0},
+               {"a drawing without a unit takes the default", QVariant(), 1, 1}};
+  for (const Case& c : cases) {
+    const bool back = Form_Draw->CurrentPage.data() == Form_Piping_Drawing.data();
+    ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, !back)) << c.what;
+    TIBQuery* q = Datamodule_Drawing->IBQ_Drawing;
+    ASSERT_TRUE(q->Locate("DR_ID", 1)) << c.what;
+    if (q->State() == dsBrowse) q->Edit();
+    q->FieldByName("DR_DISPLAY_UNIT")->SetValue(c.rowUnit);
+    q->Post();
+    Manager->DisplayUnit = c.defaultUnit;
+    TForm_Piping_Drawing* page = enterPipingPage();
+    ASSERT_TRUE(page) << c.what;
+    EXPECT_EQ(page->RadioButton_inch->isChecked(), c.shown == 1) << c.what;
+    EXPECT_EQ(Manager->DisplayUnit, c.shown) << c.what << ": the labels' unit";
+    // The other unit at the first click.
+    (c.shown == 1 ? page->RadioButton_mm : page->RadioButton_inch)->click();
+    EXPECT_EQ(Manager->DisplayUnit, 1 - c.shown) << c.what << ": the first change takes";
+    EXPECT_EQ(page->Drawing->DiameterDisplay(), 1 - c.shown) << c.what;
+  }
+}
+
+// The deferral button stands in the calculation indicator's place only once a run has ended:
+// hidden from the page's creation until then.
+TEST_F(DrawingPagesRunTest, TheDeferButtonShowsOnlyOnceARunHasEnded) {
+  // Made as its first opening makes it.
+  ASSERT_TRUE(EnsureStepPage(Form_Piping_Drawing));
+  EXPECT_EQ(ControlTag(Form_Piping_Drawing->AA_ButtonEx_Defer_Drawing_Calculation), 2) << "hidden at creation";
+  addDrawing(0, 0);
+  TForm_Piping_Drawing* page = enterPipingPage();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(ControlTag(page->AA_ButtonEx_Defer_Drawing_Calculation), 0) << "shown after the first run";
+  EXPECT_TRUE(page->AA_ButtonEx_Defer_Drawing_Calculation->isVisible());
+}
+
+// An open properties popup that a run refills with the oil note grows upwards: it is placed
+// again, so its foot stays above the page's buttons.
+TEST_F(DrawingPagesRunTest, AnOpenPropertiesPopupGrowingForTheOilNoteIsPlacedAgain) {
+  addDrawing(0, 0);
+  TForm_Piping_Drawing* page = enterPipingPage();
+  ASSERT_TRUE(page);
+  click(page->AA_ButtonEx_Prop);
+  TForm_Piping_Drawing_Properties* popup = Form_Piping_Drawing_Properties;
+  ASSERT_TRUE(popup);
+  TDataSet* rules = page->Drawing->Document().IBQ_Drawing_Controls;
+  ASSERT_TRUE(rules->Active());
+  rules->Edit();
+  rules->FieldByName("DR_OIL_TO_PROVIDE")->SetValue(0);
+  popup->InitPopup(page->Drawing);
+  ASSERT_FALSE(popup->Label_Oil_Provided->isVisible());
+  const int foot = popup->geometry().bottom();
+  rules->FieldByName("DR_OIL_TO_PROVIDE")->SetValue(1);
+  popup->InitPopup(page->Drawing);
+  rules->Cancel();
+  EXPECT_TRUE(popup->Label_Oil_Provided->isVisible());
+  EXPECT_EQ(popup->height(), 480);
+  EXPECT_EQ(popup->geometry().bottom(), foot) << "placed again, not grown past its foot";
 }
 
 // The control-system page of a press-fitted drawing in French: its technical-data popup has a

@@ -356,6 +356,24 @@ TEST_F(DrawingDocumentTest, AMultiSplitLineGetsAStopperForEachFreeOutlet) {
   EXPECT_EQ(value("SELECT DI_PARENT FROM DRAWING_ITEMS WHERE DR_ID = 2 AND DI_TYPE = 9").toInt(), outdoor);
 }
 
+// A document that loads a drawing of a grouping without lines (its revision cannot be reached)
+// after another drawing shows none of the other drawing's items.
+TEST_F(DrawingDocumentTest, ADrawingWhoseRevisionIsUnreachableShowsNoneOfTheDrawingBefore) {
+  Exec(userPath, {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (4, 'Empty', 'VRO-8KVL2', 4)",
+                  "INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR) VALUES (6, 4, 'DRAWING 6', 1, 0)"});
+  TDrawingDocument doc;
+  doc.LoadDrawing(1, 0, false, 1);
+  doc.Deactivate();
+  ASSERT_GT(doc.Items()->RecordCount(), 0);
+  doc.LoadDrawing(6, 0, false, 1);
+  doc.Deactivate();
+  ASSERT_EQ(services.Errors.size(), 1) << "the unreachable revision is said";
+  ASSERT_TRUE(doc.Items());
+  for (doc.Items()->First(); !doc.Items()->Eof(); doc.Items()->Next())
+    EXPECT_EQ(doc.Items()->FieldByName("DR_ID")->AsInteger(), 6) << "an item of the drawing loaded before";
+  EXPECT_EQ(doc.Items()->RecordCount(), 0);
+}
+
 // The ports of a multi-split grouping are numbered under the routine's own name and under the
 // name the synchronisation calls it by; a unit that lost its tag gets its port again.
 TEST_F(DrawingDocumentTest, MultiSplitPortsAreNumberedUnderBothNames) {

@@ -2,6 +2,9 @@
 // each other at every zoom, the drawing's extent and its rendering, and the display unit.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include "app/uManager.h"
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/AA_Label.h"
@@ -84,6 +87,11 @@ TEST_F(SheetZoomTest, AnEmptySheetRendersEmptyAndTheUnitSwitchRefreshesOnce) {
   view.LoadDrawing(5, &page.manager, nullptr, 0, true, 1);
   const QImage image = view.RenderBitmap(true, Qt::white, 1);
   EXPECT_EQ(image.size(), QSize(0, 0));
+  // A view draws in the program's unit.
+  EXPECT_EQ(view.DiameterDisplay(), Manager->DisplayUnit);
+  const int unit = Manager->DisplayUnit;
+  const auto restore = qScopeGuard([unit] { Manager->DisplayUnit = unit; });
+  Manager->DisplayUnit = 0;
   EXPECT_EQ(view.DiameterDisplay(), 0);
   view.SetDiameterDisplay(1);
   EXPECT_EQ(view.DiameterDisplay(), 1);
