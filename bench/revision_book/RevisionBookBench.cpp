@@ -191,7 +191,7 @@ void BM_ReportPages(benchmark::State& state) {
   for (auto _ : state)
     if (!PrintReportPages(file, int(state.range(0)))) state.SkipWithError("the pages were not written");
 }
-constexpr int kFloorPages = 127;  // the book of 20 groupings (its figure prints its pages)
+constexpr int kFloorPages = 132;  // the book of 20 groupings (its figure prints its pages)
 
 // Each grouping's check list and commissioning report, the catalogue's English templates merged
 // for it and stored as the commissioning page's import stores them.
@@ -351,10 +351,11 @@ int main(int argc, char** argv) {
                 groupings, pagesOf[revisionOf(groupings).id], reporter.Time(name), reporter.Median(name),
                 reporter.Slowest(name));
   }
-  // The goals, 20 groupings within 2 s and with the appendix within 10 s, where the 127 pages take
-  // about 50 ms (about ten times the one-record page, which took about 5 ms beside a book of
-  // 1.55-2.15 s: the goal was 400 times that page).
-  limits.CheckRatio("Revision book of 20 groupings, fastest", reporter.Time("BM_RevisionBook/20"), floorWhat, floor, 40);
+  // The goals, 20 groupings within 2 s and with the appendix within 10 s, where the floor's pages
+  // take about 37 ms in an optimised build (RelWithDebInfo), so 55 and 270 times. Measured there
+  // in four runs, on two cores while the others were busy to very busy: the book 36-51 times, with
+  // the appendix 123-154 times.
+  limits.CheckRatio("Revision book of 20 groupings, fastest", reporter.Time("BM_RevisionBook/20"), floorWhat, floor, 55);
   const double twenty = reporter.Median("BM_RevisionBook/20"), forty = reporter.Median("BM_RevisionBook/40");
   if (twenty > 0 && forty > 0)
     limits.Check("Growth: 40 groupings / 20 groupings, medians", forty / twenty, 2.2, "times");
@@ -363,6 +364,6 @@ int main(int argc, char** argv) {
     std::printf("Revision book of 20 groupings with the appendix (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n",
                 appendixPages, reporter.Time(appendix), reporter.Median(appendix), reporter.Slowest(appendix));
   limits.CheckRatio("Revision book of 20 groupings with the word processor's documents, fastest",
-                    reporter.Time(appendix), floorWhat, floor, 200);
+                    reporter.Time(appendix), floorWhat, floor, 270);
   return limits.ExitCode();
 }
