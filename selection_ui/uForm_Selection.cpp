@@ -424,7 +424,27 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
   });
 }
 
-TForm_Selection::~TForm_Selection() { CloseTechnologyTip(); }
+TForm_Selection::~TForm_Selection() {
+  CloseTechnologyTip();
+  // The base class deletes the grid after this part of the page is gone, and the grid closes its
+  // editor as its data source goes: its handlers into the page must not run from there. The grid
+  // is looked up among the live controls (the host may have freed it already).
+  TAA_DBGrid* g = nullptr;
+  for (QWidget* control : FormControls()) {
+    QList<TAA_DBGrid*> grids = control->findChildren<TAA_DBGrid*>();
+    if (auto* own = qobject_cast<TAA_DBGrid*>(control)) grids << own;
+    if (grids.contains(AA_DBGrid_IU_Selection)) g = AA_DBGrid_IU_Selection;
+  }
+  if (g) {
+    g->OnColEnter = nullptr;
+    g->OnDropDown = nullptr;
+    g->OnCloseUp = nullptr;
+    g->OnKeyDown = nullptr;
+    g->OnKeyPress = nullptr;
+    g->OnShowHintAA = nullptr;
+    g->OnShowListHintAA = nullptr;
+  }
+}
 
 TDataModule_Selection* TForm_Selection::dm() const { return DataModule_Selection; }
 

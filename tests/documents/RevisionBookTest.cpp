@@ -575,7 +575,8 @@ TEST_F(RevisionBook, ProductDocumentsLeftOutAreListedWithTheirCause) {
   const QString document = folder + QFileInfo(shipped[0].Path).fileName();
   const QString native = QDir::toNativeSeparators(document);
   QByteArray noise(4096, 0);
-  for (int i = 0, x = 11; i < noise.size(); ++i, x = x * 1103515245 + 12345) noise[i] = char(x >> 16);
+  quint32 x = 11;  // unsigned: the generator wraps, as it is meant to
+  for (int i = 0; i < noise.size(); ++i, x = x * 1103515245u + 12345u) noise[i] = char(x >> 16);
   const struct {
     const char* label;
     std::function<void()> make;  // run after the rows are built: the folder as the run meets it
