@@ -1,10 +1,9 @@
 #include "selection_ui/uForm_Selection_KELDA.h"
 
-#include <QScopeGuard>
-
 #include <QApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
@@ -402,10 +401,13 @@ void TForm_Selection_KELDA::Timer_SetFocusTimer() {
     // on it, the focus stays in the combinations and the heat exchangers start on their room.
     TColumn* power = AA_DBGrid_Combination_Detail->Columns()[0];
     power->SetReadOnly(false);
-    AA_DBGrid_Combination_Detail->SetSelectedIndex(1);
-    AA_DBGrid_Combination_Detail->SetSelectedIndex(0);
-    AA_DBGrid_Combination->setFocus();
-    power->SetReadOnly(true);
+    {
+      // Read-only again whatever step fails.
+      const auto readOnly = qScopeGuard([power] { power->SetReadOnly(true); });
+      AA_DBGrid_Combination_Detail->SetSelectedIndex(1);
+      AA_DBGrid_Combination_Detail->SetSelectedIndex(0);
+      AA_DBGrid_Combination->setFocus();
+    }
     AA_DBGrid_Combination_HeatExchanger->SetSelectedIndex(1);
   } catch (const std::exception&) {
     // a grid without rows keeps its focus as it is
