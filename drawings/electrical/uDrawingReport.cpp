@@ -306,10 +306,10 @@ TDrawingReport::TDrawingReport(QObject* owner) : QObject(owner) {
     (*part)->SetVisible(false);
   }
   ppGO_Drawing_1->OnPrint = [this](TppComponent* c) {
-    c->SetVisible(!ppGO_Drawing_1->Part.isEmpty() && ppJITPipeline_Parts->RecordIndex() == 0);
+    c->SetVisible(!ppGO_Drawing_1->Pieces.isEmpty() && ppJITPipeline_Parts->RecordIndex() == 0);
   };
   ppGO_Drawing_2->OnPrint = [this](TppComponent* c) {
-    c->SetVisible(!ppGO_Drawing_2->Part.isEmpty() && ppJITPipeline_Parts->RecordIndex() == 1);
+    c->SetVisible(!ppGO_Drawing_2->Pieces.isEmpty() && ppJITPipeline_Parts->RecordIndex() == 1);
   };
   ppImage_Drawing_1->OnPrint = [this, partShown](TppComponent* c) { c->SetVisible(partShown(ppImage_Drawing_1, 0)); };
   ppImage_Drawing_2->OnPrint = [this, partShown](TppComponent* c) { c->SetVisible(partShown(ppImage_Drawing_2, 1)); };
@@ -530,22 +530,21 @@ void TDrawingReport::FillGraphicDrawing(const TGO_Manager* objects) {
   ppGO_Drawing_Full->ObjectManager()->Clear();
   for (TppGO* part : {ppGO_Drawing_1, ppGO_Drawing_2}) {
     part->ObjectManager()->Clear();
-    part->Part = QRect();
+    part->Pieces.clear();
   }
   if (!objects) return;
   ppGO_Drawing_Full->ObjectManager()->Assign(*objects);
   TGO_Renderer* renderer = ppGO_Drawing_Full->Renderer();
   renderer->LayoutObjects();
-  const QSize drawing(std::max(0, renderer->MaxX), std::max(0, renderer->MaxY));
-  const QList<QRect> parts = GraphicDrawingParts(drawing, TppGO::Frame(paper_));
-  if (parts.size() != 2) return;
+  const QList<QList<QRect>> pages = GraphicDrawingPages(*renderer, TppGO::Frame(paper_));
   TppGO* components[2] = {ppGO_Drawing_1, ppGO_Drawing_2};
-  for (int i = 0; i < 2; ++i) {
+  const int count = int(std::min<qsizetype>(pages.size(), 2));
+  for (int i = 0; i < count; ++i) {
     components[i]->ObjectManager()->Assign(*objects);
     components[i]->Renderer()->Font = renderer->Font;
-    components[i]->Part = parts[i];
+    components[i]->Pieces = pages[i];
   }
-  ppJITPipeline_Parts->SetRecordCount(2);
+  ppJITPipeline_Parts->SetRecordCount(count);
 }
 
 void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom, bool cut,
@@ -553,7 +552,7 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
   ppGO_Drawing_Full->SetVisible(false);
   for (TppGO* part : {ppGO_Drawing_1, ppGO_Drawing_2}) {
     part->ObjectManager()->Clear();
-    part->Part = QRect();
+    part->Pieces.clear();
   }
   for (TppImage* image : {ppImage_Drawing_Full, ppImage_Drawing_1, ppImage_Drawing_2}) {
     image->ClearPicture();

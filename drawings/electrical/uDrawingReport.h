@@ -127,8 +127,8 @@ class TDrawingReport : public QObject {
   // (at the cut line's position when there is one, else in the middle).
   void FillCellSheet(TAA_DrawingContainer& sheet, double zoom, bool cut, std::optional<double> cutLinePosition,
                      double quality);
-  // The graphic objects of the whole drawing component, and its halves when the whole would
-  // print too small to be read (GraphicDrawingParts).
+  // The graphic objects of the whole drawing component, and its pieces on a page or two of their
+  // own when the whole would print too small to be read (GraphicDrawingPages).
   void FillGraphicDrawing(const TGO_Manager* objects);
   // The legend page of the document's type; the piping rules from the rule row (DRAWING columns
   // with their "_MAX", "_CT" and "_MSG" companions).

@@ -1,11 +1,13 @@
 #include "drawings/electrical/uppGO.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
 
 #include "canvas/objects/uGO_SharedPictures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,11 +49,16 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   TGO_SharedPictures pictures;
   std::unique_ptr<QPicture> metafile = m_renderer->ExportMetafile(false, scale, &pictures);
   const QRect whole(QPoint(0, 0), metafile->boundingRect().size());
-  const QRect part = Part.isEmpty() ? whole
-                                    : QRect(QPoint(int(std::lround(Part.left() * scale)), int(std::lround(Part.top() * scale))),
-                                            QSize(int(std::lround(Part.width() * scale)), int(std::lround(Part.height() * scale))))
-                                          .intersected(whole);
-  const QSize drawing = part.size();
+  QList<QRect> pieces;
+  for (const QRect& piece : Pieces) {
+    const QRect r = QRect(QPoint(int(std::lround(piece.left() * scale)), int(std::lround(piece.top() * scale))),
+                          QSize(int(std::lround(piece.width() * scale)), int(std::lround(piece.height() * scale))))
+                        .intersected(whole);
+    if (!r.isEmpty()) pieces << r;
+  }
+  const int gap = int(std::lround(kGraphicPieceGap * scale));
+  const TGraphicPiecesLayout layout = GraphicPiecesLayout(pieces, gap);
+  const QSize drawing = pieces.isEmpty() ? whole.size() : layout.Size;
 
   TppCustomReport* report = context.Report ? context.Report : Report();
   // A sub-report prints on its parent's paper.
@@ -62,7 +69,9 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   }
   const QSize frame = Frame(report ? report->PrinterSetup.PaperName : QString());
   // A wide drawing takes the page's long side: turned to the left, its right edge at the top.
-  const bool turn = frame.width() > 0 && drawing.width() >= drawing.height() && drawing.width() / scale > frame.width();
+  // Pieces are cut to fit the page upright.
+  const bool turn = pieces.isEmpty() && frame.width() > 0 && drawing.width() >= drawing.height() &&
+                    drawing.width() / scale > frame.width();
   const QSize size = turn ? drawing.transposed() : drawing;
 
   // The picture travels as SVG: replayed at any resolution, archived as text.
@@ -77,13 +86,20 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
     // into pixels at 90 per inch: at that resolution the picture reads back at its pixel size.
     generator.setResolution(90);
     QPainter painter(&generator);
-    if (turn) {
-      painter.translate(0, drawing.width());
-      painter.rotate(-90);
+    if (pieces.isEmpty()) {
+      if (turn) {
+        painter.translate(0, drawing.width());
+        painter.rotate(-90);
+      }
+      painter.drawPicture(0, 0, *metafile);
     }
-    painter.translate(-part.topLeft());
-    painter.setClipRect(part);
-    painter.drawPicture(0, 0, *metafile);
+    for (int i = 0; i < pieces.size(); ++i) {
+      painter.save();
+      painter.translate(layout.Places[i] - pieces[i].topLeft());
+      painter.setClipRect(pieces[i]);
+      painter.drawPicture(0, 0, *metafile);
+      painter.restore();
+    }
   }
   buffer.close();
   draw->Data = pictures.Resolve(draw->Data);
@@ -91,7 +107,8 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   draw->ExportScale = double(scale);
   draw->ExportSize = size;
   draw->Turned = turn;
-  draw->Part = part == whole ? QRect() : part;
+  draw->Pieces = pieces;
+  draw->PieceGap = gap;
   draw->DrawingRevision = m_manager->Revision;
   draw->Stretch = true;
   draw->MaintainAspectRatio = true;
@@ -124,15 +141,21 @@ void TppDrawGO::Draw(QPainter& p, const TppDrawContext& c) const {
   p.setClipRect(c.Map(Rect), Qt::IntersectClip);
   p.translate(target.topLeft());
   p.scale(target.width() / ExportSize.width(), target.height() / ExportSize.height());
-  if (Turned) {
-    p.translate(0, ExportSize.height());
-    p.rotate(-90);
+  if (Pieces.isEmpty()) {
+    if (Turned) {
+      p.translate(0, ExportSize.height());
+      p.rotate(-90);
+    }
+    go->Renderer()->ExportTo(p, false, ExportScale);
   }
-  if (!Part.isEmpty()) {
-    p.translate(-Part.topLeft());
-    p.setClipRect(Part, Qt::IntersectClip);
+  const TGraphicPiecesLayout layout = GraphicPiecesLayout(Pieces, PieceGap);
+  for (int i = 0; i < Pieces.size(); ++i) {
+    p.save();
+    p.translate(layout.Places[i] - Pieces[i].topLeft());
+    p.setClipRect(Pieces[i], Qt::IntersectClip);
+    go->Renderer()->ExportTo(p, false, ExportScale);
+    p.restore();
   }
-  go->Renderer()->ExportTo(p, false, ExportScale);
   p.restore();
 }
 
@@ -146,16 +169,121 @@ double GraphicDrawingScale(const QSize& drawing, const QSize& frame) {
   return std::min({1.0, frame.width() / size.width(), frame.height() / size.height()});
 }
 
-QList<QRect> GraphicDrawingParts(const QSize& drawing, const QSize& frame) {
-  if (drawing.isEmpty() || GraphicDrawingScale(drawing, frame) >= kReadableGraphicScale) return {};
-  if (drawing.width() >= drawing.height()) {
-    const int cut = drawing.width() / 2;
-    return {QRect(0, 0, std::min(drawing.width(), cut + kGraphicPartOverlap), drawing.height()),
-            QRect(cut, 0, drawing.width() - cut, drawing.height())};
+TGraphicPiecesLayout GraphicPiecesLayout(const QList<QRect>& pieces, int gap) {
+  TGraphicPiecesLayout layout;
+  // The pieces of a wide drawing share its height and follow each other to the right: they go
+  // one under the other. A tall drawing's go side by side.
+  const bool underEachOther = pieces.size() < 2 || pieces[1].left() != pieces[0].left();
+  int at = 0;
+  for (const QRect& piece : pieces) {
+    if (underEachOther) {
+      layout.Places << QPoint(0, at);
+      at += piece.height() + gap;
+      layout.Size = QSize(std::max(layout.Size.width(), piece.width()), at - gap);
+    } else {
+      layout.Places << QPoint(at, 0);
+      at += piece.width() + gap;
+      layout.Size = QSize(at - gap, std::max(layout.Size.height(), piece.height()));
+    }
   }
-  const int cut = drawing.height() / 2;
-  return {QRect(0, 0, drawing.width(), std::min(drawing.height(), cut + kGraphicPartOverlap)),
-          QRect(0, cut, drawing.width(), drawing.height() - cut)};
+  return layout;
+}
+
+QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame, const QList<int>& ink) {
+  if (drawing.isEmpty() || frame.isEmpty()) return {};
+  const double wholeScale = GraphicDrawingScale(drawing, frame);
+  if (wholeScale >= kReadableGraphicScale) return {};
+  const bool wide = drawing.width() >= drawing.height();
+  const int length = wide ? drawing.width() : drawing.height();
+  const int breadth = wide ? drawing.height() : drawing.width();
+  // The frame's room along the pieces and across them.
+  const int along = wide ? frame.width() : frame.height();
+  const int across = wide ? frame.height() : frame.width();
+  // What is drawn near each place of the long side: a cut then falls in the middle of a gap.
+  QList<qint64> near(length, 0);
+  if (ink.size() == length) {
+    constexpr int kReach = 24;
+    qint64 sum = 0;
+    for (int i = 0; i < length + kReach; ++i) {
+      if (i < length) sum += ink[i];
+      if (i - 2 * kReach - 1 >= 0) sum -= ink[i - 2 * kReach - 1];
+      if (i - kReach >= 0) near[i - kReach] = sum;
+    }
+  }
+  const auto inkAt = [&](int i) { return near[i]; };
+
+  // Where n pieces begin, and the drawing's end: each cut near its even share, where the least
+  // is drawn (a tie goes to the nearest).
+  const auto boundsFor = [&](int n) {
+    QList<int> bounds{0};
+    for (int k = 1; k < n; ++k) {
+      const int ideal = int(qint64(k) * length / n);
+      const int window = length / (4 * n);
+      const int lo = std::max(bounds.last() + 1, ideal - window), hi = std::min(length - 1, ideal + window);
+      int best = std::clamp(ideal, lo, std::max(lo, hi));
+      for (int i = lo; i <= hi; ++i)
+        if (inkAt(i) < inkAt(best) || (inkAt(i) == inkAt(best) && std::abs(i - ideal) < std::abs(best - ideal))) best = i;
+      bounds << best;
+    }
+    bounds << length;
+    return bounds;
+  };
+  // The scale the pieces from first on print at, count on a page.
+  const auto pageScale = [&](const QList<int>& bounds, int first, int count) {
+    int longest = 0;
+    for (int i = first; i < first + count; ++i) longest = std::max(longest, bounds[i + 1] - bounds[i]);
+    const double height = double(count) * breadth + double(count - 1) * kGraphicPieceGap;
+    return std::min({1.0, along / double(longest), across / height});
+  };
+
+  QList<int> bestBounds;
+  int bestPages = 0;
+  double bestScale = 0;
+  for (int pages = 1; pages <= 2; ++pages) {
+    // A second page only for a drawing that one page cannot show readably, and only when it
+    // shows it clearly larger.
+    if (pages == 2 && bestScale >= kReadableGraphicScale) break;
+    QList<int> pageBounds;
+    double pageBest = 0;
+    for (int perPage = 1; perPage <= 8; ++perPage) {
+      const int n = pages * perPage;
+      if (n < 2 || n > length / 10) continue;
+      const QList<int> bounds = boundsFor(n);
+      double scale = 1;
+      for (int page = 0; page < pages; ++page) scale = std::min(scale, pageScale(bounds, page * perPage, perPage));
+      if (scale > pageBest) pageBest = scale, pageBounds = bounds;
+    }
+    if (pages == 1 || pageBest > bestScale * 1.1) bestScale = pageBest, bestBounds = pageBounds, bestPages = pages;
+  }
+  // Cut only for a clear gain over the whole.
+  if (bestPages == 0 || bestScale < wholeScale * 1.25) return {};
+  const int pieces = int(bestBounds.size()) - 1, perPage = pieces / bestPages;
+  QList<QList<QRect>> result(bestPages);
+  for (int i = 0; i < pieces; ++i) {
+    const int start = bestBounds[i], extent = bestBounds[i + 1] - start;
+    result[i / perPage] << (wide ? QRect(start, 0, extent, breadth) : QRect(0, start, breadth, extent));
+  }
+  return result;
+}
+
+QList<QList<QRect>> GraphicDrawingPages(TGO_Renderer& renderer, const QSize& frame) {
+  renderer.LayoutObjects();
+  const QSize drawing(std::max(0, renderer.MaxX), std::max(0, renderer.MaxY));
+  if (drawing.isEmpty() || GraphicDrawingScale(drawing, frame) >= kReadableGraphicScale) return {};
+  QImage picture(drawing, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  {
+    QPainter painter(&picture);
+    renderer.ExportTo(painter, false, 1.0);
+  }
+  const bool wide = drawing.width() >= drawing.height();
+  QList<int> ink(wide ? drawing.width() : drawing.height(), 0);
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    for (int x = 0; x < picture.width(); ++x)
+      if ((line[x] & 0xffffff) != 0xffffff) ++ink[wide ? x : y];
+  }
+  return GraphicDrawingPages(drawing, frame, ink);
 }
 
 void RegisterGOReportCommands() {

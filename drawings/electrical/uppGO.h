@@ -2,7 +2,8 @@
 // A report component that prints a free-placement drawing (graphic objects) fitted into the
 // printable frame of the paper; a drawing wider than high and wider than the frame is turned a
 // quarter first, as a piping drawing's picture is, so that it takes the page's long side; a
-// component may print one part of the drawing only (a long drawing's half on a page of its own). It owns
+// component may print pieces of the drawing instead (a long drawing cut into strips laid one
+// under the other, upright, on a page of their own). It owns
 // its own manager and a renderer without widgets; the drawing document copies its objects into
 // the manager before printing, so the report never touches the objects on screen.
 
@@ -31,8 +32,9 @@ class TppDrawGO : public TppDrawImage {
   double ExportScale = 0;  // 0: not made by a component in this run
   QSize ExportSize;        // the SVG's size, in its pixels (turned when Turned)
   quint64 DrawingRevision = 0;
-  bool Turned = false;  // the drawing is turned a quarter to the left in the SVG
-  QRect Part;           // the part printed, in the export's pixels (empty: the whole drawing)
+  bool Turned = false;   // the drawing is turned a quarter to the left in the SVG
+  QList<QRect> Pieces;   // the pieces printed, in the export's pixels (none: the whole drawing)
+  int PieceGap = 0;      // between two pieces, in the export's pixels
 };
 
 class TppGO : public TppCustomComponent {
@@ -45,9 +47,9 @@ class TppGO : public TppCustomComponent {
   int DrawCount = 0;
   // Resolution of the printer the report lays out for; 0 when there is none (scale 1).
   double PrinterDpi = ppPrinterDpi;
-  // The part of the drawing printed, in pixels at zoom 1 (empty: the whole drawing); a part is
-  // turned and fitted into the frame as a whole drawing is.
-  QRect Part;
+  // The pieces of the drawing printed, in pixels at zoom 1 (none: the whole drawing): laid out
+  // as GraphicPiecesLayout places them, never turned, and fitted into the frame as a whole is.
+  QList<QRect> Pieces;
 
   // The printable frame for a paper, in screen pixels: 700 x 760 (A4), 1030 x 760 (A3), else 0 x 0.
   static QSize Frame(const QString& paperName);
@@ -67,14 +69,26 @@ bool TurnsGraphicDrawing(const QSize& drawing, const QSize& frame);
 // The scale a drawing (or part) prints at in the frame: 1 when it fits, else fitted (turned when
 // it turns) with its aspect ratio kept.
 double GraphicDrawingScale(const QSize& drawing, const QSize& frame);
-// The parts a drawing prints on after its whole, each on a page of its own: none when the whole
-// prints at kReadableGraphicScale or more (its smallest texts, some 2.7 mm on screen at zoom 1,
-// then keep 1.8 mm on paper); else its two halves across its long side, overlapping by
-// kGraphicPartOverlap pixels so that nothing on the cut is lost. Two, as the report holds four
-// pages with the legend's.
+// A long drawing whose whole prints below kReadableGraphicScale (its smallest texts, some 2.7 mm
+// on screen at zoom 1, then keep 1.8 mm on paper) is printed once more after its whole, cut
+// across its long side into pieces laid one under the other (a wide drawing) or side by side (a
+// tall one), upright, on one page or, when one page cannot hold them readably, on two (the
+// report holds four pages with the whole and the legend). Cuts go where the drawing has the least
+// ink near their place, between units, so that no unit is cut.
 inline constexpr double kReadableGraphicScale = 0.7;
-inline constexpr int kGraphicPartOverlap = 30;
-QList<QRect> GraphicDrawingParts(const QSize& drawing, const QSize& frame);
+inline constexpr int kGraphicPieceGap = 24;  // pixels at zoom 1 between two pieces on a page
+// Where each piece goes on its page and the size of the page's picture, in pixels at zoom 1.
+struct TGraphicPiecesLayout {
+  QList<QPoint> Places;
+  QSize Size;
+};
+TGraphicPiecesLayout GraphicPiecesLayout(const QList<QRect>& pieces, int gap = kGraphicPieceGap);
+// The pieces of each page after the whole (none when the whole is readable or cutting gains
+// nothing). ink[i] is how much is drawn across the long side at i (a column of a wide drawing, a
+// row of a tall one), one entry per pixel of the long side.
+QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame, const QList<int>& ink);
+// The same for the drawing of a renderer, its ink measured on a picture of it at zoom 1.
+QList<QList<QRect>> GraphicDrawingPages(TGO_Renderer& drawing, const QSize& frame);
 
 // Makes TppDrawGO known to archive readers and the PDF device; call once at start-up.
 void RegisterGOReportCommands();

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <functional>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QThread>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/AA_DrawingManager.h"
+#include "canvas/objects/uGO_Entity.h"
 #include "drawings/electrical/uDrawingReport.h"
 #include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/uDrawingObject.h"
@@ -359,15 +361,16 @@ TEST_F(PrintedControlDrawing, TheLegendOfItsCablesOrTheMultiSplitNotice) {
 }
 
 // A control system of many rooms is a long strip: fitted whole into the page its texts are too
-// small to be read. It prints whole on the first page, then each half on a page of its own at
-// least twice as large, its texts readable on paper; a short one prints whole only.
-TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsHalvesReadablyOnPagesOfTheirOwn) {
+// small to be read. It prints whole on the first page, then cut between its units into strips
+// laid one under the other, upright and readable, on a page (or, very long, two) of their own;
+// a short one prints whole only.
+TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfterItsWhole) {
   // The smallest text a reader reads on a drawing printed on A4 (millimetres).
   constexpr double kReadableMm = 1.8;
   const struct {
     int units;
-    bool halves;
-  } cases[] = {{3, false}, {8, true}};
+    int piecePages;
+  } cases[] = {{3, 0}, {8, 1}, {12, 2}};
   QTemporaryDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.units);
@@ -375,12 +378,26 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsHalvesReadablyOnPagesOfTheirO
     TGO_Manager objects;
     BuildControlLayout(objects, c.units, c.units);  // one row of units
     report->FillGraphicDrawing(&objects);
-    const QSize frame = TppGO::Frame("A4");
     TGO_Renderer* whole = report->ppGO_Drawing_Full->Renderer();
     whole->LayoutObjects();
-    const QSize drawing(whole->MaxX, whole->MaxY);
-    EXPECT_EQ(report->ppGO_Drawing_1->Part.isEmpty(), !c.halves);
-    EXPECT_EQ(report->ppGO_Drawing_2->Part.isEmpty(), !c.halves);
+    const int length = whole->MaxX;
+    const QList<QRect> pages[2] = {report->ppGO_Drawing_1->Pieces, report->ppGO_Drawing_2->Pieces};
+    EXPECT_EQ(!pages[0].isEmpty() + !pages[1].isEmpty(), c.piecePages);
+    // Together the pieces hold the whole drawing once, in order, cut between units.
+    if (c.piecePages > 0) {
+      int next = 0;
+      for (const QList<QRect>& page : pages)
+        for (const QRect& piece : page) {
+          EXPECT_EQ(piece.left(), next);
+          next = piece.right() + 1;
+          for (const TGO* o : report->ppGO_Drawing_Full->ObjectManager()->Objects) {
+            if (!o->TopLevel || !dynamic_cast<const TGO_Entity*>(o)) continue;
+            EXPECT_FALSE(o->PixelX < piece.left() && piece.left() < o->PixelX + o->PixelWidth)
+                << "a unit at " << o->PixelX << " is cut at " << piece.left();
+          }
+        }
+      EXPECT_EQ(next, length);
+    }
     TppReport* r = report->ppReport_Drawing;
     const QString file = dir.filePath(QStringLiteral("control_%1.pdf").arg(c.units));
     r->PDFSettings.OutputFile = file;
@@ -389,30 +406,73 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsHalvesReadablyOnPagesOfTheirO
     ASSERT_TRUE(r->PrintToDevice(ppDevice::PDF)) << r->LastError().toStdString();
     if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
       QFile::copy(file, qEnvironmentVariable("QV_KEEP_PDF") + "/" + QFileInfo(file).fileName());
-    // The whole, its halves, the legend: within the report's four pages.
-    EXPECT_EQ(pdftools::Info(file, "Pages"), c.halves ? "4" : "2");
+    // The whole, its pieces, the legend: within the report's four pages.
+    EXPECT_EQ(pdftools::Info(file, "Pages"), QString::number(2 + c.piecePages));
     auto smallest = [&](int page) {
       double least = 1e9;
       for (const pdftools::PrintedWord& w : pdftools::Words(file, page))
         if (w.Text.size() >= 3) least = std::min(least, w.HeightMm);
       return least;
     };
-    if (!c.halves) {
+    if (c.piecePages == 0) {
       EXPECT_GE(smallest(1), kReadableMm);
       continue;
     }
     EXPECT_LT(smallest(1), kReadableMm) << "the whole is fitted into one page";
-    const QRect halves[2] = {report->ppGO_Drawing_1->Part, report->ppGO_Drawing_2->Part};
-    EXPECT_EQ(halves[0].left(), 0);
-    EXPECT_EQ(halves[1].right(), drawing.width() - 1) << "together the halves hold the whole";
-    EXPECT_GE(halves[0].right(), halves[1].left()) << "and overlap";
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_GE(GraphicDrawingScale(halves[i].size(), frame), 2 * GraphicDrawingScale(drawing, frame) * 0.95);
-      const QString text = pdftools::Text(file, 2 + i, 2 + i);
-      EXPECT_TRUE(text.contains(i == 0 ? QStringLiteral("IU-1") : QStringLiteral("IU-%1").arg(c.units))) << text.toStdString();
-      EXPECT_GE(smallest(2 + i), kReadableMm) << "page " << 2 + i;
+    QSet<QString> labels;
+    for (int page = 2; page < 2 + c.piecePages; ++page) {
+      EXPECT_GE(smallest(page), kReadableMm) << "page " << page;
+      for (const pdftools::PrintedWord& w : pdftools::Words(file, page)) {
+        if (w.Text.size() >= 3) {
+          EXPECT_TRUE(w.Upright) << w.Text.toStdString() << " on page " << page;
+        }
+        if (w.Text.startsWith("IU-")) labels << w.Text;
+      }
     }
+    for (int unit = 1; unit <= c.units; ++unit) EXPECT_TRUE(labels.contains(QStringLiteral("IU-%1").arg(unit))) << unit;
   }
+}
+
+// Where a long drawing is cut, and how its pieces lie on a page.
+TEST(GraphicDrawingPieces, CutsGoWhereLeastIsDrawnAndPiecesLieUprightOnTheirPage) {
+  const QSize frame = TppGO::Frame("A4");
+  // A strip of 2400 x 200 with units drawn everywhere but in a few gaps of 40 pixels, where
+  // only a cable runs.
+  const int gaps[] = {570, 790, 1190, 1610, 1770};
+  QList<int> ink(2400, 40);
+  for (int gap : gaps)
+    for (int i = gap; i < gap + 40; ++i) ink[i] = 2;
+  const QList<QList<QRect>> pages = GraphicDrawingPages(QSize(2400, 200), frame, ink);
+  ASSERT_EQ(pages.size(), 1) << "one page holds them readably";
+  ASSERT_EQ(pages[0].size(), 4);
+  for (const QRect& piece : pages[0]) {
+    EXPECT_EQ(piece.top(), 0);
+    EXPECT_EQ(piece.height(), 200);
+    if (piece.left() == 0) continue;
+    // Each cut in the middle of the gap nearest its even share.
+    const int share = int(&piece - pages[0].data()) * 600;
+    int nearest = gaps[0];
+    for (int gap : gaps)
+      if (std::abs(gap + 20 - share) < std::abs(nearest + 20 - share)) nearest = gap;
+    EXPECT_GE(piece.left(), nearest + 15);
+    EXPECT_LE(piece.left(), nearest + 25);
+  }
+  const TGraphicPiecesLayout layout = GraphicPiecesLayout(pages[0], 24);
+  EXPECT_EQ(layout.Places, (QList<QPoint>{{0, 0}, {0, 224}, {0, 448}, {0, 672}}));
+  int widest = 0;
+  for (const QRect& piece : pages[0]) widest = std::max(widest, piece.width());
+  EXPECT_EQ(layout.Size, QSize(widest, 872));
+
+  // Without a gap the cuts fall at even shares; a tall drawing's pieces go side by side.
+  const QList<QList<QRect>> tall = GraphicDrawingPages(QSize(200, 2400), frame, {});
+  ASSERT_EQ(tall.size(), 1);
+  ASSERT_GE(tall[0].size(), 2);
+  EXPECT_EQ(tall[0][0], QRect(0, 0, 200, 2400 / tall[0].size()));
+  EXPECT_EQ(GraphicPiecesLayout(tall[0], 24).Places[1], QPoint(224, 0));
+
+  // A drawing readable whole is not cut; nor one that cutting cannot make larger.
+  EXPECT_TRUE(GraphicDrawingPages(QSize(600, 400), frame, {}).isEmpty());
+  EXPECT_TRUE(GraphicDrawingPages(QSize(1400, 1400), frame, {}).isEmpty());
 }
 
 TEST(LokringRecap, LineCaptions) {

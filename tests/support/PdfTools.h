@@ -42,7 +42,8 @@ inline QString Text(const QString& pdf, int first, int last) {
 // side of each word's box, so that a word turned a quarter counts by its height too.
 struct PrintedWord {
   QString Text;
-  double HeightMm = 0;
+  double HeightMm = 0;  // of its letters, upright or turned
+  bool Upright = true;  // read from left to right (a longer word is wider than high)
 };
 inline QList<PrintedWord> Words(const QString& pdf, int page) {
   const QString html = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
@@ -54,7 +55,7 @@ inline QList<PrintedWord> Words(const QString& pdf, int page) {
     const QRegularExpressionMatch m = it.next();
     const double w = m.captured(3).toDouble() - m.captured(1).toDouble();
     const double h = m.captured(4).toDouble() - m.captured(2).toDouble();
-    words.append({m.captured(5), std::min(w, h) * 25.4 / 72});
+    words.append({m.captured(5), std::min(w, h) * 25.4 / 72, w >= h});
   }
   return words;
 }
