@@ -93,12 +93,23 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
       }
       painter.drawPicture(0, 0, *metafile);
     }
+    // The picture replaces any clip with its own, and the SVG keeps none: what a piece's drawing
+    // shows past its cut is painted over in white before the next piece goes on.
+    const bool underEachOther = pieces.size() < 2 || pieces[1].left() != pieces[0].left();
     for (int i = 0; i < pieces.size(); ++i) {
       painter.save();
       painter.translate(layout.Places[i] - pieces[i].topLeft());
       painter.setClipRect(pieces[i]);
       painter.drawPicture(0, 0, *metafile);
       painter.restore();
+      const QRect placed(layout.Places[i], pieces[i].size());
+      if (underEachOther) {
+        painter.fillRect(QRect(placed.right() + 1, placed.top(), size.width() - placed.right() - 1, placed.height()), Qt::white);
+        painter.fillRect(QRect(0, placed.bottom() + 1, size.width(), size.height() - placed.bottom() - 1), Qt::white);
+      } else {
+        painter.fillRect(QRect(placed.left(), placed.bottom() + 1, placed.width(), size.height() - placed.bottom() - 1), Qt::white);
+        painter.fillRect(QRect(placed.right() + 1, 0, size.width() - placed.right() - 1, size.height()), Qt::white);
+      }
     }
   }
   buffer.close();

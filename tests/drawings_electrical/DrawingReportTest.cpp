@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <functional>
 #include <QFileInfo>
+#include <QPainter>
 #include <QSet>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QThread>
@@ -399,6 +401,40 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfter
       EXPECT_EQ(next, length);
     }
     TppReport* r = report->ppReport_Drawing;
+    if (c.piecePages > 0) {
+      // The book prints the report into an archive, where the pieces travel as one SVG picture
+      // a page: past its cut each piece shows nothing.
+      const QString archive = dir.filePath(QStringLiteral("control_%1.raf").arg(c.units));
+      r->ArchiveFileName = archive;
+      r->ShowPrintDialog = false;
+      r->ShowCancelDialog = false;
+      ASSERT_TRUE(r->PrintToDevice(ppDevice::ArchiveFile)) << r->LastError().toStdString();
+      RegisterGOReportCommands();
+      TppPageList archived;
+      ASSERT_TRUE(ppReadArchive(archive, archived));
+      ASSERT_GE(archived.size(), 2u);
+      const TGraphicPiecesLayout layout = GraphicPiecesLayout(pages[0]);
+      QImage shown(layout.Size, QImage::Format_RGB32);
+      shown.fill(Qt::white);
+      int svgs = 0;
+      for (const auto& command : archived[1]->Commands)
+        if (auto* image = dynamic_cast<const TppDrawImage*>(command.get()); image && command->ClassName() == "TppDrawGO") {
+          QSvgRenderer svg(image->Data);
+          ASSERT_TRUE(svg.isValid());
+          QPainter painter(&shown);
+          svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(layout.Size)));
+          ++svgs;
+        }
+      ASSERT_EQ(svgs, 1);
+      for (int i = 0; i < pages[0].size(); ++i) {
+        const QRect past(layout.Places[i].x() + pages[0][i].width() + 3, layout.Places[i].y(),
+                         layout.Size.width() - pages[0][i].width() - 3, pages[0][i].height());
+        int inked = 0;
+        for (int y = past.top(); y <= past.bottom(); ++y)
+          for (int x = past.left(); x <= past.right(); ++x) inked += shown.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_EQ(inked, 0) << "piece " << i << " shows more than itself";
+      }
+    }
     const QString file = dir.filePath(QStringLiteral("control_%1.pdf").arg(c.units));
     r->PDFSettings.OutputFile = file;
     r->ShowPrintDialog = false;
