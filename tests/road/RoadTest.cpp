@@ -7,6 +7,8 @@
 // QV_ROAD_SHOTS names a folder for a screenshot of every step.
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QFileInfo>
@@ -271,6 +273,12 @@ class Road : public qvtest::RoadFixture {
         name->setFocus();
         QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(name, path);
+      }
+      // The name field's completion list may have opened over it as the path was typed: the
+      // field leaves Enter to the list then, so the user closes the list first.
+      if (name && name->completer() && name->completer()->popup() && name->completer()->popup()->isVisible()) {
+        QTest::keyClick(name->completer()->popup(), Qt::Key_Escape);
+        return;
       }
       QTest::keyClick(name ? static_cast<QWidget*>(name) : dialog, Qt::Key_Return);
     });
