@@ -86,11 +86,15 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
     // into pixels at 90 per inch: at that resolution the picture reads back at its pixel size.
     generator.setResolution(90);
     QPainter painter(&generator);
+    // A picture plays scaled from its own resolution to the device's, which is not the screen's
+    // here: undone, so that its pixels land on the SVG's.
+    const double unscale = double(metafile->logicalDpiX()) / generator.logicalDpiX();
     if (pieces.isEmpty()) {
       if (turn) {
         painter.translate(0, drawing.width());
         painter.rotate(-90);
       }
+      painter.scale(unscale, unscale);
       painter.drawPicture(0, 0, *metafile);
     }
     // The picture replaces any clip with its own, and the SVG keeps none: what a piece's drawing
@@ -100,6 +104,7 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
       painter.save();
       painter.translate(layout.Places[i] - pieces[i].topLeft());
       painter.setClipRect(pieces[i]);
+      painter.scale(unscale, unscale);
       painter.drawPicture(0, 0, *metafile);
       painter.restore();
       const QRect placed(layout.Places[i], pieces[i].size());

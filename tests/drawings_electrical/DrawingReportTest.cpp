@@ -426,6 +426,25 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfter
           ++svgs;
         }
       ASSERT_EQ(svgs, 1);
+      // Each piece shows its part of the drawing at its size, where it was cut.
+      QImage drawing(QSize(whole->MaxX, whole->MaxY), QImage::Format_RGB32);
+      drawing.fill(Qt::white);
+      {
+        QPainter painter(&drawing);
+        whole->ExportTo(painter, false, 1.0);
+      }
+      // Compared a quarter as large, so that the two ways of drawing texts and lines do not count.
+      const auto quarter = [](const QImage& image, const QRect& area) {
+        return image.copy(area).scaled(area.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      };
+      for (int i = 0; i < pages[0].size(); ++i) {
+        const QRect piece = pages[0][i];
+        const QImage expected = quarter(drawing, piece), printed = quarter(shown, QRect(layout.Places[i], piece.size()));
+        int differ = 0;
+        for (int y = 0; y < expected.height(); ++y)
+          for (int x = 0; x < expected.width(); ++x) differ += std::abs(qGray(expected.pixel(x, y)) - qGray(printed.pixel(x, y))) > 64;
+        EXPECT_LT(differ, expected.width() * expected.height() / 100) << "piece " << i << " is drawn otherwise than its part";
+      }
       for (int i = 0; i < pages[0].size(); ++i) {
         const QRect past(layout.Places[i].x() + pages[0][i].width() + 3, layout.Places[i].y(),
                          layout.Size.width() - pages[0][i].width() - 3, pages[0][i].height());

@@ -164,6 +164,9 @@ TEST(ReportGO, EachPictureStoredOnce) {
     generator.setViewBox(QRect(QPoint(0, 0), full));
     generator.setResolution(90);
     QPainter painter(&generator);
+    // At the picture's own pixel size, as the report places it.
+    const double unscale = double(own->logicalDpiX()) / generator.logicalDpiX();
+    painter.scale(unscale, unscale);
     painter.drawPicture(0, 0, *own);
   }
   ASSERT_TRUE(r.Report.GeneratePages());
