@@ -133,9 +133,9 @@ void TForm_CAD_Export::FormCreate() {
 void TForm_CAD_Export::FormResize() {
   // The modal base lays out the background, the title, the close button and OK at the bottom.
   TForm_Ancestor_Modal::FormResize();
-  if (AA_Button_Cancel) AA_Button_Cancel->move(392, 584);
+  if (AA_Button_Cancel) AA_Button_Cancel->move(ProgressBar_Export->x(), 584);
   if (AA_Button_OK) {
-    AA_Button_OK->move(608, AA_Button_OK->y());
+    AA_Button_OK->move(width() - 172, AA_Button_OK->y());
     // Beside CLOSE, on its line.
     AA_Button_Save_To_File->move(AA_Button_OK->x() - AA_Button_Save_To_File->width() - 12, AA_Button_OK->y());
   }
@@ -162,6 +162,40 @@ void TForm_CAD_Export::loadTable(TMemTable* table, TMemTable* source, const char
   table->First();
 }
 
+// The reference is all that tells one row from the next (several differ only at their end): the
+// reference columns are as wide as the widest reference, never narrower than designed, and the
+// lists, the buttons and the dialog move over by what they gained.
+void TForm_CAD_Export::fitReferenceColumns() {
+  constexpr int kDesigned = 92, kCellMargins = 8;
+  int width = kDesigned;
+  const std::pair<TAA_DBGrid*, TMemTable*> lists[] = {
+      {AA_DBGrid_OU, kbmMemTable_OU}, {AA_DBGrid_IU, kbmMemTable_IU}, {AA_DBGrid_CH, kbmMemTable_CH}, {AA_DBGrid_DK, kbmMemTable_DK}};
+  for (const auto& [grid, table] : lists) {
+    const QFontMetrics metrics(grid->font());
+    table->DisableControls();
+    {
+      TBookmarkKeeper keep(table);  // each list stays on its first row with a quantity
+      for (table->First(); !table->Eof(); table->Next())
+        width = std::max(width, metrics.horizontalAdvance(table->FieldByName(QStringLiteral("FI_REFERENCE"))->AsString()) + kCellMargins);
+    }
+    table->EnableControls();
+  }
+  const int gained = width - kDesigned;
+  const int gridWidth = 180 + gained;
+  int x = 16;
+  for (TAA_DBGrid* grid : {AA_DBGrid_OU, AA_DBGrid_IU, AA_DBGrid_CH}) {
+    grid->setGeometry(x, grid->y(), gridWidth, grid->height());
+    x += gridWidth + 6;
+  }
+  AA_DBGrid_DK->setGeometry(AA_DBGrid_CH->x(), AA_DBGrid_DK->y(), gridWidth, AA_DBGrid_DK->height());
+  for (const auto& [grid, table] : lists) grid->Columns()[0]->SetWidth(width);
+  for (QWidget* w : {static_cast<QWidget*>(AA_Button_Reset_Selection), static_cast<QWidget*>(AA_Button_Save_To_File)})
+    w->move(570 + 3 * gained, w->y());
+  for (QWidget* w : {static_cast<QWidget*>(Label_Export), static_cast<QWidget*>(ProgressBar_Export)})
+    w->move(392 + 2 * gained, w->y());
+  resize(780 + 3 * gained, height());
+}
+
 void TForm_CAD_Export::PrepareDialog() {
   CADDir = Manager ? Manager->CADDir : QString();
   if (DataModule_Reference) {
@@ -171,6 +205,7 @@ void TForm_CAD_Export::PrepareDialog() {
     loadTable(kbmMemTable_DK, DataModule_Reference->kbmMemTable_Dravolenti_Kit, "DK_CODE", "DK_REFERENCE", "DK_REF_STATE");
   }
   FillQuantities();
+  fitReferenceColumns();
   // Shown only while an export runs: tag 2 keeps them hidden when the dialog is shown.
   for (QWidget* w : {static_cast<QWidget*>(Label_Export), static_cast<QWidget*>(ProgressBar_Export),
                      static_cast<QWidget*>(AA_Button_Cancel)})

@@ -59,6 +59,7 @@ class TForm_CAD_Export : public TForm_Ancestor_Modal {
 
  private:
   void loadTable(TMemTable* table, TMemTable* source, const char* code, const char* reference, const char* state);
+  void fitReferenceColumns();
   std::vector<std::unique_ptr<TDataSource>> sources_;
 };
 

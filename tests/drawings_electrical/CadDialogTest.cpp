@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
@@ -126,6 +127,46 @@ TEST_F(CadDialog, QuantitiesOfTheGroupingResetAndExport) {
   EXPECT_EQ(dialog->LastResult.Status, TCadExportResult::TStatus::NothingToExport);
   EXPECT_EQ(services.Informations, QStringList{"There is nothing to export."});
   EXPECT_TRUE(opened.isEmpty());
+}
+
+// Several references differ only at their end: each one shows whole in its column, and the
+// wider lists still stand side by side inside the dialog, the buttons beside them.
+TEST_F(CadDialog, EveryReferenceShowsWhole) {
+  // A long reference among the outdoor units.
+  TMemTable* units = DataModule_Reference->kbmMemTable_Outdoor_Unit;
+  ASSERT_TRUE(units->Locate("OU_REF_STATE", 0));
+  const QVariant current = units->FieldByName("OU_CODE")->AsVariant();
+  const QString saved = units->FieldByName("OU_REFERENCE")->AsString();
+  units->Edit();
+  units->FieldByName("OU_REFERENCE")->SetAsString("VRO 16KVRT3E-WW 2");
+  units->Post();
+  const auto restore = qScopeGuard([&] {
+    units->Locate("OU_CODE", current);
+    units->Edit();
+    units->FieldByName("OU_REFERENCE")->SetAsString(saved);
+    units->Post();
+  });
+  for (int round = 0; round < 2; ++round) {  // opened again, it lays out the same
+    SCOPED_TRACE(round);
+    dialog->PrepareDialog();
+    const std::pair<TAA_DBGrid*, TMemTable*> lists[] = {{dialog->AA_DBGrid_OU, dialog->kbmMemTable_OU},
+                                                        {dialog->AA_DBGrid_IU, dialog->kbmMemTable_IU},
+                                                        {dialog->AA_DBGrid_CH, dialog->kbmMemTable_CH},
+                                                        {dialog->AA_DBGrid_DK, dialog->kbmMemTable_DK}};
+    for (const auto& [grid, table] : lists) {
+      const int width = grid->Columns()[0]->Width();
+      const QFontMetrics metrics(grid->font());
+      for (table->First(); !table->Eof(); table->Next()) {
+        const QString reference = table->FieldByName("FI_REFERENCE")->AsString();
+        EXPECT_LE(metrics.horizontalAdvance(reference) + 4, width) << reference.toStdString() << " in " << grid->objectName().toStdString();
+      }
+      EXPECT_TRUE(dialog->rect().contains(grid->geometry())) << grid->objectName().toStdString();
+    }
+    EXPECT_LE(dialog->AA_DBGrid_OU->geometry().right(), dialog->AA_DBGrid_IU->x());
+    EXPECT_LE(dialog->AA_DBGrid_IU->geometry().right(), dialog->AA_DBGrid_CH->x());
+    EXPECT_LE(dialog->AA_DBGrid_CH->geometry().right(), dialog->AA_Button_Reset_Selection->x());
+    EXPECT_TRUE(dialog->rect().contains(dialog->AA_Button_Reset_Selection->geometry()));
+  }
 }
 
 // The dialog's own buttons and the message after an export in the user's language.
