@@ -261,18 +261,27 @@ class Road : public qvtest::RoadFixture {
     QString title;
     QTimer answer;
     answer.setInterval(50);
+    int ticks = 0;
     QObject::connect(&answer, &QTimer::timeout, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      const auto type = [&] {
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, path);
+      };
       if (title.isEmpty()) {
         title = dialog->windowTitle();
         EXPECT_TRUE(name) << "the file dialog \"" << title.toStdString() << "\" has no name field";
         if (!name) return;
         shot(dialog, shotName);
-        name->setFocus();
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, path);
+        type();
+      } else if (name && ++ticks % 40 == 0) {
+        // An open dialog checks the typed name against its folder's list, which a busy machine
+        // may not have read yet: its Open button stays off until the name changes. The user
+        // types it again.
+        type();
       }
       // The name field's completion list may have opened over it as the path was typed: the
       // field leaves Enter to the list then, so the user closes the list first.
