@@ -252,7 +252,7 @@ class Road : public qvtest::RoadFixture {
     qvtest::ClickGridCell(grid, grid->Columns()[grid->Columns().Count() - 1]->FieldName(), row + 1);
     EXPECT_TRUE(qvtest::PageTimersFired());
   }
-  // Clicks the button and answers the file dialog it opens as the user does: the path typed over
+  // Clicks the button and answers the file dialog it opens as the user does: the path pasted over
   // the proposed name, then Enter (again while the name's completion list takes it). The
   // dialog's title; empty when none was shown. The keys go to the dialog's name field, not to
   // the application's focus, which stays in the main window until the window manager activates
@@ -266,10 +266,13 @@ class Road : public qvtest::RoadFixture {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      // The path goes in at once, as pasted: typed key by key, the dialog reads each folder of it as
+      // it comes and, once its list is loaded (a busy machine: half-way), selects what the name
+      // so far matches and clears the name.
       const auto type = [&] {
         name->setFocus();
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, path);
+        name->selectAll();
+        name->insert(path);
       };
       if (title.isEmpty()) {
         title = dialog->windowTitle();
@@ -278,12 +281,10 @@ class Road : public qvtest::RoadFixture {
         shot(dialog, shotName);
         type();
       } else if (name && ++ticks % 40 == 0) {
-        // An open dialog checks the typed name against its folder's list, which a busy machine
-        // may not have read yet: its Open button stays off until the name changes. The user
-        // types it again.
+        // Not taken: the user gives the name again.
         type();
       }
-      // The name field's completion list may have opened over it as the path was typed: the
+      // The name field's completion list may have opened over it as the path went in: the
       // field leaves Enter to the list then, so the user closes the list first.
       if (name && name->completer() && name->completer()->popup() && name->completer()->popup()->isVisible()) {
         QTest::keyClick(name->completer()->popup(), Qt::Key_Escape);
