@@ -99,7 +99,6 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
     }
     // The picture replaces any clip with its own, and the SVG keeps none: what a piece's drawing
     // shows past its cut is painted over in white before the next piece goes on.
-    const bool underEachOther = pieces.size() < 2 || pieces[1].left() != pieces[0].left();
     for (int i = 0; i < pieces.size(); ++i) {
       painter.save();
       painter.translate(layout.Places[i] - pieces[i].topLeft());
@@ -108,7 +107,7 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
       painter.drawPicture(0, 0, *metafile);
       painter.restore();
       const QRect placed(layout.Places[i], pieces[i].size());
-      if (underEachOther) {
+      if (layout.UnderEachOther) {
         painter.fillRect(QRect(placed.right() + 1, placed.top(), size.width() - placed.right() - 1, placed.height()), Qt::white);
         painter.fillRect(QRect(0, placed.bottom() + 1, size.width(), size.height() - placed.bottom() - 1), Qt::white);
       } else {
@@ -189,10 +188,10 @@ TGraphicPiecesLayout GraphicPiecesLayout(const QList<QRect>& pieces, int gap) {
   TGraphicPiecesLayout layout;
   // The pieces of a wide drawing share its height and follow each other to the right: they go
   // one under the other. A tall drawing's go side by side.
-  const bool underEachOther = pieces.size() < 2 || pieces[1].left() != pieces[0].left();
+  layout.UnderEachOther = pieces.size() < 2 || pieces[1].left() != pieces[0].left();
   int at = 0;
   for (const QRect& piece : pieces) {
-    if (underEachOther) {
+    if (layout.UnderEachOther) {
       layout.Places << QPoint(0, at);
       at += piece.height() + gap;
       layout.Size = QSize(std::max(layout.Size.width(), piece.width()), at - gap);

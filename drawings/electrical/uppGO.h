@@ -81,6 +81,7 @@ inline constexpr int kGraphicPieceGap = 24;  // pixels at zoom 1 between two pie
 struct TGraphicPiecesLayout {
   QList<QPoint> Places;
   QSize Size;
+  bool UnderEachOther = true;  // a wide drawing's pieces; a tall one's stand side by side
 };
 TGraphicPiecesLayout GraphicPiecesLayout(const QList<QRect>& pieces, int gap = kGraphicPieceGap);
 // The pieces of each page after the whole (none when the whole is readable or cutting gains

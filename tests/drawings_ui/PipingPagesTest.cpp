@@ -83,20 +83,25 @@ class PipingPagesTest : public DrawingDocumentTest {
     return Form_Piping_Drawing_Menu;
   }
   bool gotoGroup(int id) { return selection->IBQ_Groups->Locate("GR_ID", id); }
-  // The piping page entered on drawing 1 past its entry message, with the legend closed.
-  TForm_Piping_Drawing* enteredPipingPage() {
-    selection->OpenRevisionSelection();
+  // The piping page of a grouping's drawing, made and shown, not yet entered.
+  TForm_Piping_Drawing* shownPipingPage(int group, int drawingId, const char* technology) {
+    if (!selection->IBQ_Groups->Active()) selection->OpenRevisionSelection();
     selection->IBQ_Groups->Open();
-    if (!gotoGroup(1)) return nullptr;
-    drawing->OpenDrawings(1, 1);
-    if (!drawings()->Locate("DR_ID", 1)) return nullptr;
-    TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
+    if (!gotoGroup(group)) return nullptr;
+    drawing->OpenDrawings(group, 1);
+    if (!drawings()->Locate("DR_ID", drawingId)) return nullptr;
+    TForm_Infos infos(TForm_Params{0, technology});
     Form_Piping_Drawing = TForm_Ancestor::CreateWithParams<TForm_Piping_Drawing>(nullptr, &infos);
     TForm_Piping_Drawing* page = Form_Piping_Drawing;
     page->resize(1200, 800);
     page->FormResize();
     page->show();
-    if (!QTest::qWaitForWindowExposed(page)) return nullptr;
+    return QTest::qWaitForWindowExposed(page) ? page : nullptr;
+  }
+  // The piping page entered on drawing 1 past its entry message, with the legend closed.
+  TForm_Piping_Drawing* enteredPipingPage() {
+    TForm_Piping_Drawing* page = shownPipingPage(1, 1, "VRF2PKVL");
+    if (!page) return nullptr;
     MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
     page->EnterForward();
     if (!QTest::qWaitFor([&] { return page->MessageShown; }, 2000)) return nullptr;
@@ -270,18 +275,8 @@ TEST_F(PipingPagesTest, AModelThatCannotBeDrawnLeavesTheImportDialogClosable) {
 }
 
 TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
-  ASSERT_TRUE(selection->IBQ_Groups->Active() || (selection->OpenRevisionSelection(), true));
-  selection->IBQ_Groups->Open();
-  ASSERT_TRUE(gotoGroup(1));
-  drawing->OpenDrawings(1, 1);
-  ASSERT_TRUE(drawings()->Locate("DR_ID", 1));
-  TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
-  Form_Piping_Drawing = TForm_Ancestor::CreateWithParams<TForm_Piping_Drawing>(nullptr, &infos);
-  TForm_Piping_Drawing* page = Form_Piping_Drawing;
-  page->resize(1200, 800);
-  page->FormResize();
-  page->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+  TForm_Piping_Drawing* page = shownPipingPage(1, 1, "VRF2PKVL");
+  ASSERT_TRUE(page);
   page->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(page));
   MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
@@ -505,18 +500,8 @@ TEST_F(PipingPagesTest, TheWheelScrollsTheVisibleSheetByAQuarterOfItsTurn) {
 
 // A split-system drawing places its units by their ports: the mouse neither selects nor moves them.
 TEST_F(PipingPagesTest, TheUnitsOfASplitSystemDrawingStayWhereTheirPortsPutThem) {
-  selection->OpenRevisionSelection();
-  selection->IBQ_Groups->Open();
-  ASSERT_TRUE(gotoGroup(2));
-  drawing->OpenDrawings(2, 1);
-  ASSERT_TRUE(drawings()->Locate("DR_ID", 2));
-  TForm_Infos infos(TForm_Params{0, "MULTI"});
-  Form_Piping_Drawing = TForm_Ancestor::CreateWithParams<TForm_Piping_Drawing>(nullptr, &infos);
-  TForm_Piping_Drawing* page = Form_Piping_Drawing;
-  page->resize(1200, 800);
-  page->FormResize();
-  page->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+  TForm_Piping_Drawing* page = shownPipingPage(2, 2, "MULTI");
+  ASSERT_TRUE(page);
   {
     MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
     page->EnterForward();
