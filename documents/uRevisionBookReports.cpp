@@ -140,6 +140,12 @@ TppImage* addImage(TppBand* band, const char* name, double left, double top, dou
   return image;
 }
 
+// A grouping without bounds (not calculated, or its unit not found again) has 0 and 0: any rate
+// it holds is outside them.
+bool RateOutsideBounds(double rate, const TSelectionFigures& figures) {
+  return rate > figures.MaxRate + 1e-4 || rate < figures.MinRate - 1e-4;
+}
+
 }  // namespace
 
 TSelectionFigures RecalculateSelection(TDataSet* group) {
@@ -194,9 +200,7 @@ TSelectionFigures RecalculateSelection(TDataSet* group) {
 bool SelectionRateWarning(TDataSet* group, double* maxRate) {
   const TSelectionFigures figures = RecalculateSelection(group);
   if (maxRate) *maxRate = figures.MaxRate;
-  if (!figures.Found) return false;
-  const double rate = group->FieldByName(QStringLiteral("GR_OU_CONNEXION_RATE"))->AsFloat();
-  return rate > figures.MaxRate + 1e-4 || rate < figures.MinRate - 1e-4;
+  return RateOutsideBounds(group->FieldByName(QStringLiteral("GR_OU_CONNEXION_RATE"))->AsFloat(), figures);
 }
 
 TCoverTexts ReadCoverTexts(int revisionId) {
@@ -219,8 +223,9 @@ TCoverTexts ReadCoverTexts(int revisionId) {
     t.User = (r.UserFirstName.trimmed() + u' ' + r.UserName.trimmed().toUpper()).trimmed();
     const QString phone = r.UserPhone.trimmed();
     const QString fax = r.UserFax.trimmed();
-    if (!phone.isEmpty()) t.Phone = TextOr("_Text_Tel", "Tel") + QStringLiteral(" : ") + phone;
-    if (!fax.isEmpty()) t.Fax = TextOr("_Text_Fax", "Fax") + QStringLiteral(" : ") + fax;
+    // The captions stand also without a number, for one to be written in.
+    t.Phone = TextOr("_Text_Tel", "Tel") + QStringLiteral(" : ") + phone;
+    t.Fax = TextOr("_Text_Fax", "Fax") + QStringLiteral(" : ") + fax;
     t.EMail = r.UserEMail.trimmed();
   }
   return t;
@@ -322,7 +327,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
     auto used = [&](const char* name) { return g.FieldByName(QString::fromLatin1(name))->AsInteger() == 1; };
     const TSelectionFigures figures = RecalculateSelection(&g);
     const double rate = value("GR_OU_CONNEXION_RATE").toDouble();
-    const bool warn = figures.Found && (rate > figures.MaxRate + 1e-4 || rate < figures.MinRate - 1e-4);
+    const bool warn = RateOutsideBounds(rate, figures);
     double top = 2;
     auto heading = [&](const QString& text, const char* name) {
       top += 1;

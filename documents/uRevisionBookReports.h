@@ -35,9 +35,9 @@ struct TSelectionFigures {
   QVariant CoolingPipeFactor, HeatingPipeFactor, DefrostingFactor;
 };
 TSelectionFigures RecalculateSelection(TDataSet* group);
-// Whether the calculated grouping has a connection rate outside the bounds of its outdoor unit;
-// false when not calculated. maxRate, when given, takes the unit's maximum connection rate (0
-// when unknown).
+// Whether the grouping has a connection rate outside the bounds of its outdoor unit; a grouping
+// not calculated has the bounds 0 and 0. maxRate, when given, takes the unit's maximum
+// connection rate (0 when unknown).
 bool SelectionRateWarning(TDataSet* group, double* maxRate = nullptr);
 // One page: the lines in the middle and the page number at the foot.
 TppReport* NewAppendixTitleReport(QObject* owner, const QStringList& lines, int pageNumber);

@@ -880,30 +880,50 @@ TEST_F(RevisionBook, DISABLED_FullDisksInNamespace) {
 }
 
 // West's unit allows 50 % to 130 %: a minimum of 3 HP, and 6.8 HP available plus its one small
-// indoor unit's 1 HP, over a nominal 6 HP.
+// indoor unit's 1 HP, over a nominal 6 HP. A grouping not calculated (changed since, or its unit
+// picked by hand), or whose unit is no longer found, has no bounds: 0 and 0, so any rate it
+// still holds is outside them. The sheet shows the warning exactly when the check gives it.
 TEST_F(RevisionBook, TheSelectionSheetWarnsOfAConnectionRateOutsideTheUnitsBounds) {
   struct Case {
     const char* name;
     int calculated;
+    const char* unit;
     double rate;
     bool warns;
-  } cases[] = {{"inside", 1, 100, false}, {"at the maximum", 1, 130, false}, {"above", 1, 140, true},
-               {"below", 1, 40, true},    {"not calculated", 0, 140, false}};
+    double maxRate;
+  } cases[] = {{"inside", 1, "VRO-6KZB1", 100, false, 130},
+               {"at the maximum", 1, "VRO-6KZB1", 130, false, 130},
+               {"above", 1, "VRO-6KZB1", 140, true, 130},
+               {"below", 1, "VRO-6KZB1", 40, true, 130},
+               {"not calculated", 0, "VRO-6KZB1", 140, true, 0},
+               {"not calculated, a rate inside the unit's bounds", 0, "VRO-6KZB1", 100, true, 0},
+               {"not calculated, no rate", 0, "VRO-6KZB1", 0, false, 0},
+               {"calculated, its unit no longer found", 1, "VRO-GONE", 100, true, 0}};
   int rows = 0;
   ASSERT_TRUE(ExecuteSQL("UPDATE INDOOR_UNIT_SELECTION SET IS_TECHNOLOGY_CATEGORY = 'VRF2PKZB' WHERE GR_ID = 1", rows));
+  const QList<TBookGrouping> groupings = TDataModule_Print_Revision::LoadGroupings(1);
+  ASSERT_FALSE(groupings.isEmpty());
+  ASSERT_EQ(groupings.at(0).Name, "West");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(ExecuteSQL(QStringLiteral("UPDATE GROUPS SET GR_CALCULATED = %1, GR_OU_CONNEXION_RATE = %2, "
-                                          "GR_OU_AVAILABLE_HP = 6.8 WHERE GR_ID = 1")
+    ASSERT_TRUE(ExecuteSQL(QStringLiteral("UPDATE GROUPS SET GR_CALCULATED = %1, GR_OU_CODE = '%2', "
+                                          "GR_OU_CONNEXION_RATE = %3, GR_OU_AVAILABLE_HP = 6.8 WHERE GR_ID = 1")
                                .arg(c.calculated)
-                               .arg(c.rate),
+                               .arg(QLatin1String(c.unit))
+                               .arg(c.rate, 0, 'f', 4),
                            rows));
     TQ_User g;
     g.SQL().SetText("SELECT * FROM GROUPS WHERE GR_ID = 1");
     g.Open();
-    double maxRate = 0;
+    double maxRate = -1;
     EXPECT_EQ(SelectionRateWarning(&g, &maxRate), c.warns);
-    EXPECT_NEAR(maxRate, c.calculated ? 130 : 0, 1e-6);
+    EXPECT_NEAR(maxRate, c.maxRate, 1e-6);
+    QObject owner;
+    TppReport* report = NewSelectionReport(&owner, "SELECTION", groupings.at(0), 1);
+    auto* memo = dynamic_cast<TppMemo*>(report->FindComponent(QStringLiteral("ppMemo_Warning")));
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->Visible(), c.warns);
+    EXPECT_EQ(memo->Lines.join(QString()).contains("WARNING"), c.warns);
   }
 }
 
@@ -1152,6 +1172,27 @@ TEST_F(RevisionBook, TheCoverShowsItsPicturesAsAsked) {
     EXPECT_EQ(!cover->PictureData().isEmpty(), on);
   }
   manager->ShowHeaderPrint = savedHeader;
+}
+
+// The cover's texts: the firm in capitals, the user with the name in capitals, each number after
+// its caption, an empty one too (the caption stays), the project in capitals and the revision.
+TEST_F(RevisionBook, TheCoverNamesTheFirmTheUserAndTheirNumbers) {
+  const TCoverTexts t = ReadCoverTexts(1);
+  EXPECT_EQ(t.Company, "COOL FIRM");
+  EXPECT_EQ(t.City, "Lyon");
+  EXPECT_EQ(t.User, "Ann TESTER");
+  EXPECT_EQ(t.Phone, "Tel : 0102");
+  EXPECT_EQ(t.Fax, "Fax : ");
+  EXPECT_EQ(t.Project, "TOWER");
+  EXPECT_EQ(t.Revision, "A");
+  QObject owner;
+  TppReport* r = NewCoverReport(&owner, t, "A", false);
+  for (const char* name : {"ppLabel_Phone", "ppLabel_Fax"}) {
+    auto* label = dynamic_cast<TppLabel*>(r->FindComponent(QString::fromLatin1(name)));
+    ASSERT_TRUE(label) << name;
+    EXPECT_TRUE(label->Visible()) << name;
+  }
+  EXPECT_EQ(dynamic_cast<TppLabel*>(r->FindComponent("ppLabel_Fax"))->Caption, "Fax : ");
 }
 
 }  // namespace
