@@ -614,19 +614,16 @@ void TForm_Selection_Regulation_2::ShowPanel() {
   show(AA_ButtonEx_Change_Screen_CCS, p.ShowTimerAndScreen && p.ShowScreenChange);
   show(Label_No_Screen, p.ShowTimerAndScreen && p.ShowNoScreen);
   const TCentralCounts& c = p.Counts;
-  const auto count = [](int value, int ceiling) {
-    return ceiling > 0 ? QStringLiteral("%1 / %2").arg(value).arg(ceiling) : QString::number(value);
-  };
   for (QLabel* l : {Label_Nb_IU, Label_Nb_IU_R, Label_Nb_OU, Label_Nb_OU_R, Label_Nb_RCS_Gr, Label_Nb_RCS_Gr_R,
                     Label_Nb_CSS, Label_Nb_CSS_R})
     show(l, p.ShowCounts);
   show(Label_NB_PCB, p.ShowBoards);
   show(Label_NB_PCB_R, p.ShowBoards);
-  Label_Nb_IU_R->setText(count(c.Units, c.UnitCeiling));
-  Label_Nb_OU_R->setText(count(c.Addresses, c.OutdoorCeiling));
-  Label_Nb_RCS_Gr_R->setText(count(c.Groups, c.GroupCeiling));
+  Label_Nb_IU_R->setText(QString::number(c.Units));
+  Label_Nb_OU_R->setText(QString::number(c.Addresses));
+  Label_Nb_RCS_Gr_R->setText(QString::number(c.Groups));
   Label_Nb_CSS_R->setText(QString::number(c.CentralCount));
-  Label_NB_PCB_R->setText(count(c.Boards, c.BoardCeiling));
+  Label_NB_PCB_R->setText(QString::number(c.Boards));
   if (TColumn* flag = ColumnByFieldName(AA_DBGrid_Regulation, S("IS_SS_CODE"))) flag->SetReadOnly(p.UseCentralReadOnly);
 }
 

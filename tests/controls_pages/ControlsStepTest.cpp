@@ -471,6 +471,23 @@ TEST_F(ControlsStepTest, TheCentralControlIsChosenWithThePickerAndDeletedAgain) 
   EXPECT_EQ(Stored(11, "IS_SS_CODE").toInt(), 1);
   EXPECT_EQ(Stored(12, "IS_SS_CODE").toInt(), 1) << "the grouping follows the line";
   EXPECT_EQ(project->IBQuery_Revision->FieldByName("RE_NUMBER_OF_CSS")->AsInteger(), 1);
+  // The counts beside their captions: what the revision has, not what one device takes.
+  const TCentralCounts& counts = Page()->Rules->Panel.Counts;
+  EXPECT_EQ(counts.Units, 2);
+  EXPECT_GT(counts.UnitCeiling, 0);
+  const struct {
+    QLabel* label;
+    int value;
+  } shown[] = {{Page()->Label_Nb_CSS_R, 1},
+               {Page()->Label_Nb_IU_R, 2},
+               {Page()->Label_Nb_OU_R, counts.Addresses},
+               {Page()->Label_Nb_RCS_Gr_R, counts.Groups}};
+  for (const auto& s : shown) {
+    EXPECT_TRUE(s.label->isVisible()) << s.label->objectName().toStdString();
+    EXPECT_EQ(s.label->text(), QString::number(s.value)) << s.label->objectName().toStdString();
+  }
+  EXPECT_GE(counts.Groups, 1);
+  EXPECT_FALSE(Page()->Label_NB_PCB_R->isVisible()) << "a central control alone has no boards";
 
   // No line on it again (a click later than a double click), then "Delete CCS" empties the
   // revision's choice.
