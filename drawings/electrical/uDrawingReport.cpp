@@ -585,7 +585,7 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
         paintWhole(p);
         p.restore();
       });
-      PlaceImage(images[i], std::move(part), FitToFrame(QSizeF(size) / quality, frame), frame);
+      PlaceImage(images[i], std::move(part), FitToFrame(QSizeF(size), frame), frame);
     }
     ppJITPipeline_Parts->SetRecordCount(2);
   }
@@ -599,7 +599,7 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
                                                            p.restore();
                                                          })
                    : std::make_shared<TppPaintedPicture>(whole, paintWhole);
-  PlaceImage(ppImage_Drawing_Full, full, FitToFrame(QSizeF(full->Size()) / quality, frame), frame);
+  PlaceImage(ppImage_Drawing_Full, full, FitToFrame(QSizeF(full->Size()), frame), frame);
 }
 
 void TDrawingReport::FillLegend(TDrawingObject& document, TDataSet* rules) {

@@ -32,7 +32,8 @@ QImage RenderCellSheet(TAA_DrawingContainer& sheet, double zoom, const QRect& pa
 QSize CellSheetPictureSize(const QRect& part, double zoom, double quality);
 void PaintCellSheet(QPainter& painter, TAA_DrawingContainer& sheet, double zoom, const QRect& part, double quality);
 // Where a picture of natural size goes in a frame: the natural size when it fits, else fitted
-// with its aspect ratio kept.
+// with its aspect ratio kept. A drawing's picture counts by its pixels at the print quality, so a
+// drawing that fits at normal quality may fill the frame at good or best quality.
 QSizeF FitToFrame(const QSizeF& natural, const QSizeF& frame);
 // A wide picture is turned a quarter: as wide as high or wider, and wider than the frame at scale 1.
 bool TurnsPicture(const QSize& picture, double quality, double frameWidth);

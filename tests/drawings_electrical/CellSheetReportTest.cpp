@@ -114,6 +114,49 @@ TEST(CellSheetReport, FitToFrame) {
   EXPECT_EQ(FitToFrame({0, 0}, {700, 760}), QSizeF(0, 0));
 }
 
+// The picture of a quality holds quality times the drawing's pixels, and is placed by those: at
+// its own size while it fits the frame, else fitted to it. So a drawing 600 pixels wide fills
+// the 700 of A4 at good and best quality, and one 300 wide prints at 600 at good quality.
+TEST(CellSheetReport, ThePictureOfAQualityIsFittedByItsOwnPixels) {
+  qvtest::TestManager();
+  struct Case {
+    const char* name;
+    int columns;
+    double quality;
+    QSizeF printed;
+  } cases[] = {
+      {"600 wide at normal quality: its own size", 4, 1, {600, 224}},
+      {"600 wide at good quality: 1200, fitted", 4, 2, {700, 224 * 700 / 600.0}},
+      {"600 wide at best quality: 1800, fitted", 4, 3, {700, 224 * 700 / 600.0}},
+      {"300 wide at good quality: 600, its own size", 2, 2, {600, 448}},
+      {"300 wide at best quality: 900, fitted", 2, 3, {700, 672 * 700 / 900.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellSheet s(c.columns, 2);
+    TDrawingReport report;
+    report.SetPaper(QStringLiteral("A4"));
+    report.FillCellSheet(*s.sheet, 1.0, false, std::nullopt, c.quality);
+    TppImage* image = report.ppImage_Drawing_Full;
+    ASSERT_TRUE(image->Visible());
+    EXPECT_EQ(QImage::fromData(image->PictureData()).width(), int(c.columns * 150 * c.quality)) << "not turned";
+    EXPECT_NEAR(image->Width(), c.printed.width(), 0.5);
+    EXPECT_NEAR(image->Height(), c.printed.height(), 0.5);
+    EXPECT_NEAR(image->Left(), (700 - c.printed.width()) / 2, 0.5) << "centred";
+  }
+  // The two parts of a cut drawing the same way: 1000 wide at good quality, cut at 450.
+  CellSheet s(7, 2);
+  TDrawingReport report;
+  report.SetPaper(QStringLiteral("A4"));
+  report.FillCellSheet(*s.sheet, 1.0, true, std::nullopt, 2);
+  ASSERT_EQ(QImage::fromData(report.ppImage_Drawing_1->PictureData()).size(), QSize(960, 448));
+  ASSERT_EQ(QImage::fromData(report.ppImage_Drawing_2->PictureData()).size(), QSize(1200, 448));
+  EXPECT_NEAR(report.ppImage_Drawing_1->Width(), 700, 0.5);
+  EXPECT_NEAR(report.ppImage_Drawing_1->Height(), 448 * 700 / 960.0, 0.5);
+  EXPECT_NEAR(report.ppImage_Drawing_2->Width(), 700, 0.5);
+  EXPECT_NEAR(report.ppImage_Drawing_2->Height(), 448 * 700 / 1200.0, 0.5);
+}
+
 TEST(CellSheetReport, PictureFollowsQualityNotTheScreenZoom) {
   CellSheet s(4, 2);
   const QRect extent = CellSheetExtent(*s.sheet);
@@ -154,19 +197,19 @@ TEST(CellSheetReport, PrintedWholeAndCutToPdf) {
     report.SetPaper(c.paper);
     report.ppLabel_Title->Caption = QStringLiteral("PIPING DRAWING");
     report.FillCellSheet(*s.sheet, c.zoom, c.cut, std::optional<double>(600), 2);
-    // 1200 x 336 at scale 1, wider than the frame: turned a quarter, fitted to the frame's height
-    // when taller than it.
+    // 1200 x 336 at scale 1, wider than the frame: turned a quarter; its 2400 pixels at good
+    // quality are taller than either frame: fitted to the frame's height.
     const QImage full = QImage::fromData(report.ppImage_Drawing_Full->PictureData());
     EXPECT_EQ(full.size(), QSize(672, 2400));
-    const double height = std::min(1200.0, c.frameHeight);
-    EXPECT_NEAR(report.ppImage_Drawing_Full->Height(), height, 0.5);
-    EXPECT_NEAR(report.ppImage_Drawing_Full->Width(), 336 * height / 1200, 0.5);
+    EXPECT_NEAR(report.ppImage_Drawing_Full->Height(), c.frameHeight, 0.5);
+    EXPECT_NEAR(report.ppImage_Drawing_Full->Width(), 672 * c.frameHeight / 2400, 0.5);
     EXPECT_EQ(report.ppJITPipeline_Parts->RecordCount(), c.cut ? 2 : 0);
     if (c.cut) {
-      // Each side of the cut line (600) at its natural width.
+      // Each side of the cut line (600), 1200 pixels at good quality: wider than the frame, fitted.
       EXPECT_EQ(QImage::fromData(report.ppImage_Drawing_1->PictureData()).width(), 1200);
       EXPECT_EQ(QImage::fromData(report.ppImage_Drawing_2->PictureData()).width(), 1200);
-      EXPECT_NEAR(report.ppImage_Drawing_1->Width(), 600, 0.5);
+      EXPECT_NEAR(report.ppImage_Drawing_1->Width(), report.Frame().width(), 0.5);
+      EXPECT_NEAR(report.ppImage_Drawing_1->Height(), 672 * report.Frame().width() / 1200, 0.5);
     }
 
     TppReport* r = report.ppReport_Drawing;
