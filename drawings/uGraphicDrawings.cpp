@@ -277,9 +277,14 @@ void TDrawingObject::BuildControlDrawing(bool resetPositions) {
     rcsEntities << entity;
     const QString caption =
         (group.RcCode.isEmpty() ? DrawingText("_SlaveInitial", "S") : DrawingText("_MasterInitial", "M")) + group.RcsGroup;
+    // The unit itself says its part in the group: a master its controller and "M" with the
+    // group, a slave "S" with the group under its reference. The entity list keeps both captions.
     if (group.RcCode.isEmpty()) {
+      entity->Text2 = caption;
       entity->AddControllerSymbol(-1, QString(), caption, false);
     } else if (reference && locate(reference->kbmMemTable_RCS, "RC_CODE", group.RcCode)) {
+      entity->Text1 = group.RcCode;
+      entity->Text2 = caption;
       TMemTable* controllers = reference->kbmMemTable_RCS;
       TMemTable* receivers = reference->kbmMemTable_Infrared_Receiver;
       if (integer(controllers, "RC_INFRARED_RECEIVER") == 1 && locate(receivers, "IR_CODE", lineText("IS_IR_CODE")))

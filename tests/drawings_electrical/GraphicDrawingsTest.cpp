@@ -152,6 +152,33 @@ TEST_F(GraphicDrawings, ControlDrawingOfAGroupingWithControls) {
   EXPECT_EQ(unit(10)->ControllerSymbol->Text2, "M2");
   EXPECT_EQ(unit(11)->ControllerSymbol->Text2, "S2");
   EXPECT_EQ(unit(12)->ControllerSymbol, nullptr);
+  // The unit of a group says so too: a master takes its controller's code (the wireless one's
+  // too, whose symbol names the receiver) and "M" with the group, a slave "S" with the group
+  // under its own reference; the entity list keeps every unit's reference and room.
+  const QString ungrouped1 = unit(12)->Text1, ungrouped2 = unit(12)->Text2;
+  auto reference = [&](int line) {
+    return value(QStringLiteral("SELECT DI_REFERENCE FROM DRAWING_ITEMS WHERE DR_ID = 1 AND IS_ID = %1").arg(line))
+        .toString()
+        .trimmed();
+  };
+  const struct {
+    int line;
+    QString text1, text2;
+  } captions[] = {{1, "KBR-7", "M1"}, {2, {}, "S1"}, {3, {}, "S1"}, {10, "KBR-31", "M2"}, {11, {}, "S2"}};
+  for (const auto& c : captions) {
+    SCOPED_TRACE(c.line);
+    if (c.text1.isEmpty()) {
+      EXPECT_TRUE(unit(c.line)->Text1.contains(reference(c.line))) << unit(c.line)->Text1.toStdString();
+    } else {
+      EXPECT_EQ(unit(c.line)->Text1, c.text1);
+    }
+    EXPECT_EQ(unit(c.line)->Text2, c.text2);
+    ASSERT_TRUE(doc.EntityList()->Locate("DI_ID", itemOfLine(c.line)));
+    EXPECT_TRUE(doc.EntityList()->FieldByName("FI_DESC_1")->AsString().contains(reference(c.line)));
+    EXPECT_NE(doc.EntityList()->FieldByName("FI_DESC_2")->AsString(), c.text2);
+  }
+  EXPECT_TRUE(ungrouped1.contains(reference(12))) << ungrouped1.toStdString();
+  EXPECT_NE(ungrouped2, "S1");
   ASSERT_NE(unit(7)->SensorSymbol, nullptr);
   EXPECT_EQ(unit(7)->SensorSymbol->Text1, "RSN-1");
   ASSERT_NE(unit(8)->KitSymbol, nullptr);
