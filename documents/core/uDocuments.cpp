@@ -292,7 +292,9 @@ void TDocuments::RefreshReferenceQueries() {
   if (!db || !db->Connected()) return;
   TIBTransaction t(db);
   makeReadOnly(t);
-  // Every column but the binary blobs (pictures), which are never looked up.
+  // The columns looked up: texts (CHAR, VARCHAR, text blobs), small integers and integers without
+  // a scale, floating-point numbers and Booleans. Binary blobs (pictures), dates and times, large
+  // integers and scaled numbers are not.
   QHash<QString, QStringList> columns;
   {
     TIBSQL q(db);
@@ -300,7 +302,10 @@ void TDocuments::RefreshReferenceQueries() {
     q.SetSQL(QStringLiteral(
         "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
         "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-        "WHERE (F.RDB$FIELD_TYPE <> 261 OR F.RDB$FIELD_SUB_TYPE = 1) ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION"));
+        "WHERE F.RDB$FIELD_TYPE IN (14, 37, 40, 10, 11, 27, 23) "
+        "OR (F.RDB$FIELD_TYPE IN (7, 8) AND COALESCE(F.RDB$FIELD_SCALE, 0) = 0) "
+        "OR (F.RDB$FIELD_TYPE = 261 AND F.RDB$FIELD_SUB_TYPE = 1) "
+        "ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION"));
     for (q.ExecQuery(); !q.Eof(); q.Next()) columns[q.Fields(0).AsString()] << q.Fields(1).AsString();
     q.Close();
   }

@@ -264,6 +264,43 @@ TEST_F(TextBlocks, MissingValuesAreBoldAndTheLanguageHasNoFallback) {
   }
 }
 
+// A reference row gives its text, integer, Boolean and floating-point columns to the block's row;
+// a date, a time, a large integer or a scaled number is not looked up: its placeholder stays.
+TEST_F(TextBlocks, OnlyTextNumbersAndBooleansAreLookedUp) {
+  Exec(refPath, {"ALTER TABLE OUTDOOR_UNIT ADD OU_T_DATE DATE, ADD OU_T_STAMP TIMESTAMP, ADD OU_T_TIME TIME, "
+                 "ADD OU_T_BIG BIGINT, ADD OU_T_PRICE NUMERIC(9,2), ADD OU_T_AMOUNT NUMERIC(15,2), "
+                 "ADD OU_T_WEIGHT DOUBLE PRECISION, ADD OU_T_RATIO FLOAT, ADD OU_T_COUNT INTEGER, "
+                 "ADD OU_T_SMALL SMALLINT, ADD OU_T_FLAG BOOLEAN, ADD OU_T_NAME CHAR(4), ADD OU_T_NOTE BLOB SUB_TYPE TEXT",
+                 "UPDATE OUTDOOR_UNIT SET OU_T_DATE = '2026-03-04', OU_T_STAMP = '2026-03-04 05:06:07', "
+                 "OU_T_TIME = '05:06:07', OU_T_BIG = 1234567890123, OU_T_PRICE = 12.5, OU_T_AMOUNT = 99.25, "
+                 "OU_T_WEIGHT = 2.5, OU_T_RATIO = 0.5, OU_T_COUNT = 42, OU_T_SMALL = 7, OU_T_FLAG = TRUE, "
+                 "OU_T_NAME = 'abcd', OU_T_NOTE = 'a note' WHERE OU_CODE = 'VRO-8KVL2'",
+                 "INSERT INTO BLOCK (BL_CODE, BL_SQL) VALUES ('T_TYPES', 'SELECT CAST(''VRO-8KVL2'' AS VARCHAR(20)) AS "
+                 "GR_OU_CODE FROM RDB$DATABASE')",
+                 "INSERT INTO BLOCK_CONTENT (BL_CODE, TL_LANGUAGE_CODE, BC_CONTENT) VALUES ('T_TYPES', 'T1', "
+                 "'<p>&lt;#OU_T_WEIGHT&gt;|&lt;#OU_T_RATIO&gt;|&lt;#OU_T_COUNT&gt;|&lt;#OU_T_SMALL&gt;|&lt;#OU_T_FLAG&gt;|"
+                 "&lt;#OU_T_NAME&gt;|&lt;#OU_T_NOTE&gt;</p><p>&lt;#OU_T_DATE&gt;|&lt;#OU_T_STAMP&gt;|&lt;#OU_T_TIME&gt;|"
+                 "&lt;#OU_T_BIG&gt;|&lt;#OU_T_PRICE&gt;|&lt;#OU_T_AMOUNT&gt;</p>')"});
+  // The reference tables as they are now.
+  engine = std::make_unique<TDocuments>();
+  engine->ProjectID = 7;
+  engine->RevisionID = 9;
+  engine->LanguageCode = QStringLiteral("T1");
+  const QStringList lines = Plain("T_TYPES").split(u'\n');
+  ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+  const QStringList looked = lines[0].split(u'|');
+  ASSERT_EQ(looked.size(), 7) << lines[0].toStdString();
+  EXPECT_EQ(looked[0].toDouble(), 2.5);
+  EXPECT_EQ(looked[1].toDouble(), 0.5);
+  EXPECT_EQ(looked[2], "42");
+  EXPECT_EQ(looked[3], "7");
+  EXPECT_FALSE(looked[4].isEmpty());
+  EXPECT_FALSE(looked[4].startsWith("<#")) << looked[4].toStdString();
+  EXPECT_EQ(looked[5], "abcd");
+  EXPECT_EQ(looked[6], "a note");
+  EXPECT_EQ(lines[1].toStdString(), "<#OU_T_DATE>|<#OU_T_STAMP>|<#OU_T_TIME>|<#OU_T_BIG>|<#OU_T_PRICE>|<#OU_T_AMOUNT>");
+}
+
 TEST_F(TextBlocks, TheStreamFormAndCancelling) {
   QByteArray html = "untouched";
   int length = -1;
