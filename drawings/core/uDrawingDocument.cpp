@@ -895,6 +895,7 @@ void TDrawingDocument::RequestCalculation(bool EndDeferral) {
   if (!CalculationEnabled || DrawingType != 1) return;
   TimerThreadCalc->start();
   RestartDeferTimer(EndDeferral);
+  if (OnCalculationRequested) OnCalculationRequested();
 }
 
 void TDrawingDocument::RestartDeferTimer(bool immediate) {

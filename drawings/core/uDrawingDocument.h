@@ -208,6 +208,8 @@ class TDrawingDocument {
   std::function<QVariant(const QList<TCalculationItem>& items, const std::atomic<bool>& cancel)> CalculationWork;
   // Called on the interface thread with the result of the current run.
   std::function<void(const QVariant& result)> OnCalculationResult;
+  // Called after every calculation request that is taken (a deferred one too).
+  std::function<void()> OnCalculationRequested;
   // The page shows the calculation as busy or idle.
   std::function<void(bool busy)> OnCalculationBusy;
   int GetBookmark() const;

@@ -235,9 +235,17 @@ void TForm_Piping_Drawing::FormCreate() {
   // The document is no control to show: hosted with the page's controls, always hidden.
   SetTag(Drawing, 2);
   Drawing->Document().OnCalculationBusy = [this](bool busy) { ShowCalculationInProgress(busy); };
-  Drawing->Document().OnCalculationResult = [this](const QVariant&) {
-    CommitDrawingCalc();
-    if (AutoFit && !IsGraphicDrawing()) ApplyCellZoom(true);
+  Drawing->Document().OnCalculationResult = [this](const QVariant&) { CommitDrawingCalc(); };
+  // Each calculation request fits the drawing while the automatic fit is on, a deferred one too.
+  // A request comes in the middle of a drop or a menu command: the fit, which lays the sheet out
+  // again and lets events run, follows once that edit has finished.
+  Drawing->Document().OnCalculationRequested = [this] {
+    if (!AutoFit || IsGraphicDrawing() || FitQueued) return;
+    FitQueued = true;
+    QTimer::singleShot(0, this, [this] {
+      FitQueued = false;
+      if (AutoFit && !IsGraphicDrawing()) ApplyCellZoom(true);
+    });
   };
   Drawing->OnMenuClick = [this](const TCellMenuItem& item) { MenuClick(item); };
   Drawing->Document().WarningPopups.PipingExists = [] { return !Form_Piping_Recommendation.isNull(); };

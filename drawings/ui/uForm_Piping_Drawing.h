@@ -115,6 +115,7 @@ class TForm_Piping_Drawing : public TForm_Main {
   double GOZoom = 1.0;
   bool AutoFit = true;
   bool Updating = false;
+  bool FitQueued = false;  // a fit asked for by a calculation request waits for the event loop
   bool BlinkOn = false;
   bool MessageShown = false;
   // The width the fitting works with: the main window's client width, or the page's without one.

@@ -888,5 +888,42 @@ TEST_F(PipingPagesTest, AMovedLabelIsWrittenBackWithoutAskingForACalculation) {
   EXPECT_FALSE(doc.Timer_End_Defer->isActive()) << "the deferral's end was pushed back";
   page->Leave(true);
 }
+
+// With the automatic fit on, every calculation request fits the drawing to the window, also
+// while the calculation is deferred and no calculation runs; with the fit off a request leaves
+// the zoom.
+TEST_F(PipingPagesTest, EachCalculationRequestFitsTheDrawingWhileTheAutomaticFitIsOn) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  TDrawingDocument& doc = page->Drawing->Document();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, 5000));
+  ASSERT_TRUE(page->AutoDrawingFit->isChecked());
+  QTest::mouseClick(page->AA_ButtonEx_Defer_Drawing_Calculation, Qt::LeftButton);
+  ASSERT_TRUE(doc.CalculationDeferred);
+  const double fitted = page->CellZoom();
+  ASSERT_GT(fitted, 0.3);
+  // A unit far to the right: the drawing no longer fits at that zoom.
+  TAA_CellObject* far = nullptr;
+  for (TAA_CellObject* c : page->AA_Drawing_Pipe->Cells())
+    if (c->ContainerKind() == 2 && (!far || c->GridX() > far->GridX())) far = c;
+  ASSERT_TRUE(far);
+  const int column = far->GridX();
+  far->SetGridX(40);
+  doc.RequestCalculation(false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->CellZoom() < fitted; }, kWaitCeilingMs));
+  EXPECT_DOUBLE_EQ(page->CellZoom(), 0.3) << "41 columns are wider than any window at a zoom above 0.3";
+  EXPECT_FALSE(doc.CalculationRunning());
+
+  // "100 %" ends the automatic fit: a request keeps the zoom.
+  page->Edit_Zoom->setText("100%");
+  QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
+  ASSERT_FALSE(page->AutoDrawingFit->isChecked());
+  ASSERT_DOUBLE_EQ(page->CellZoom(), 1.0);
+  doc.RequestCalculation(false);
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(page->CellZoom(), 1.0);
+  far->SetGridX(column);
+  page->Leave(true);
+}
 }  // namespace
 }  // namespace qvtest
