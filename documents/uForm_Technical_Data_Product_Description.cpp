@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include "Comp/AA_Fonctions.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uCommonRoutines.h"
@@ -24,8 +26,37 @@
 
 QPointer<TForm_Technical_Data_Product_Description> Form_Technical_Data_Product_Description;
 
+namespace {
+
+// The capacities a document's name lists between its prefix and its series, split at "-" or blanks.
+QStringList namedCapacities(const QString& middle) {
+  return middle.split(QRegularExpression(QStringLiteral("[- ]")), Qt::SkipEmptyParts);
+}
+
+// The file that should describe the code in the language: named as the code's document in another
+// language is, with this language's code. Empty when no language has a document for the code.
+QString expectedProductDocument(const QString& folder, const QString& code, const QString& languageCode) {
+  QString prefix, capacity, series;
+  SplitModelCode(code, prefix, capacity, series);
+  const QString head = prefix + u'_', tail = u'_' + series + u'_';
+  const QStringList files = QDir(folder).entryList(
+      {head + u'*' + tail + QStringLiteral("*.odt"), head + u'*' + tail + QStringLiteral("*.doc")}, QDir::Files, QDir::Name);
+  for (const QString& file : files) {
+    const QFileInfo info(file);
+    const QString base = info.completeBaseName();
+    const qsizetype language = base.lastIndexOf(u'_') + 1;
+    const qsizetype middle = language - tail.size() - head.size();
+    if (language <= 0 || language == base.size() || middle < 0 || !base.left(language).endsWith(tail)) continue;
+    if (!namedCapacities(base.mid(head.size(), middle)).contains(capacity)) continue;
+    return QDir(folder).filePath(base.left(language) + languageCode + u'.' + info.suffix());
+  }
+  return {};
+}
+
+}  // namespace
+
 QList<TProductDocument> FindProductDocuments(const QString& folder, const QStringList& outdoorCodes,
-                                             const QString& languageCode) {
+                                             const QString& languageCode, QStringList* undescribed) {
   QList<TProductDocument> documents;
   for (const QString& code : outdoorCodes) {
     QString prefix, capacity, series;
@@ -35,11 +66,11 @@ QList<TProductDocument> FindProductDocuments(const QString& folder, const QStrin
     const QStringList files = QDir(folder).entryList({head + QStringLiteral("*_") + series + u'_' + languageCode + QStringLiteral(".odt"),
                                                       head + QStringLiteral("*_") + series + u'_' + languageCode + QStringLiteral(".doc")},
                                                      QDir::Files, QDir::Name);
+    bool found = false;
     for (const QString& file : files) {
       const QString tail = u'_' + series + u'_' + languageCode + u'.' + QFileInfo(file).suffix();
       const QString middle = file.mid(head.size(), file.size() - head.size() - tail.size());
-      const QStringList parts = middle.split(QRegularExpression(QStringLiteral("[- ]")), Qt::SkipEmptyParts);
-      if (!parts.contains(capacity)) continue;
+      if (!namedCapacities(middle).contains(capacity)) continue;
       const QString path = QDir(folder).filePath(file);
       bool shared = false;
       for (TProductDocument& d : documents)
@@ -48,8 +79,10 @@ QList<TProductDocument> FindProductDocuments(const QString& folder, const QStrin
           shared = true;
         }
       if (!shared) documents.append({path, code});
+      found = true;
       break;
     }
+    if (!found && undescribed) undescribed->append(code);
   }
   return documents;
 }
@@ -72,13 +105,43 @@ bool TForm_Technical_Data_Product_Description::BuildRows() {
   const int revision = RevisionId ? RevisionId : (DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0);
   const QStringList codes = RevisionOutdoorUnitCodes(revision);
   const QString folder = Manager ? Manager->ProductDescDir : QString();
-  Documents = FindProductDocuments(folder, codes, Manager ? Manager->LanguageCode : QString());
+  const QString language = Manager ? Manager->LanguageCode : QString();
+  QStringList undescribed;
+  Documents = FindProductDocuments(folder, codes, language, &undescribed);
   LeftOut.clear();
   // A folder that is gone leaves every document out: said, not passed over as units without one.
-  if (!codes.isEmpty() && !QFileInfo(folder).isDir())
+  if (!codes.isEmpty() && !QFileInfo(folder).isDir()) {
     LeftOut.append({codes.join(QStringLiteral(" / ")),
                     TextOr("_MsgErr_Product_Folder_Missing", "the folder of the product documents %1 does not exist")
                         .replace(QStringLiteral("%1"), QDir::toNativeSeparators(folder))});
+  } else {
+    // Every outdoor unit has its document: one that is not there is said, by its name when the
+    // unit's document in another language gives it; codes missing the same document share a line.
+    QList<TProductDocument> absent;
+    for (const QString& code : std::as_const(undescribed)) {
+      const QString expected = expectedProductDocument(folder, code, language);
+      if (!expected.isEmpty()) {
+        auto same = std::find_if(absent.begin(), absent.end(), [&](const TProductDocument& d) { return d.Path == expected; });
+        if (same != absent.end()) {
+          same->Codes += QStringLiteral(" / ") + code;
+          continue;
+        }
+      }
+      absent.append({expected, code});
+    }
+    for (const TProductDocument& d : std::as_const(absent)) {
+      if (!d.Path.isEmpty()) {
+        LeftOut.append({d.Codes, TextOr("_MsgErr_Document_Missing", "%1 does not exist.")
+                                     .replace(QStringLiteral("%1"), QDir::toNativeSeparators(d.Path))});
+        continue;
+      }
+      QString prefix, capacity, series;
+      SplitModelCode(d.Codes, prefix, capacity, series);
+      LeftOut.append({d.Codes, TextOr("_MsgErr_Product_Document_None",
+                                      "no product document describes it: the folder %1 holds no file %2.odt or %2.doc")
+                                   .arg(QDir::toNativeSeparators(folder), prefix + QStringLiteral("_*_") + series + u'_' + language)});
+    }
+  }
   for (int i = 0; i < Documents.size(); ++i) {
     auto click = [this, i] { ExportDocuments(i, false); };
     TAA_ButtonEx* button =

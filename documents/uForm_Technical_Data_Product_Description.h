@@ -17,9 +17,10 @@ struct TProductDocument {
 
 // The documents of the folder that describe the codes, in the order the codes come: for a code
 // "P-K S" the first file P_<capacities>_S_<language> (".odt" or ".doc") whose capacities, split at
-// "-" or blanks, hold K. Codes sharing a document share its row.
+// "-" or blanks, hold K. Codes sharing a document share its row. The codes no document describes
+// go to undescribed when given.
 QList<TProductDocument> FindProductDocuments(const QString& folder, const QStringList& outdoorCodes,
-                                             const QString& languageCode);
+                                             const QString& languageCode, QStringList* undescribed = nullptr);
 
 class TForm_Technical_Data_Product_Description : public TForm_Ancestor_Popup {
  public:
@@ -32,8 +33,9 @@ class TForm_Technical_Data_Product_Description : public TForm_Ancestor_Popup {
   void ExportDocuments(int row, bool pdfMode);
 
   QList<TProductDocument> Documents;
-  // Documents left out by the last BuildRows (a folder that is gone) or ExportDocuments (a file
-  // that is gone, unreadable, no whole document, or that cannot be copied), with the cause.
+  // Documents left out by the last BuildRows (a folder that is gone, a unit's document absent) or
+  // ExportDocuments (a file that is gone, unreadable, no whole document, or that cannot be
+  // copied), with the cause.
   struct TLeftOut {
     QString Codes;
     QString Reason;

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-#include <QXmlStreamReader>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -23,6 +22,7 @@
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/sys/XmlGuard.h"
 
 namespace {
 
@@ -118,21 +118,19 @@ bool readWhole(QuaZipFile& file, qint64* budget) {
   return n == 0;
 }
 
-// The main text parsed as it unpacks, under the same budget as every other entry: a huge text
-// node is refused once the budget is spent instead of being gathered whole in memory.
+// The main text parsed as it unpacks, under the same budget as every other entry (a huge text
+// node is refused once the budget is spent instead of being gathered whole in memory) and under
+// the bounds of its shape (depth, attributes, namespaces, no document type), which a parser's work
+// can grow past its bytes with.
 bool wellFormedXml(QuaZipFile& file, qint64* budget) {
-  QXmlStreamReader xml;
+  sys::TBoundedXmlCheck xml;
   QByteArray chunk(1 << 16, Qt::Uninitialized);
   qint64 n = 0;
   while ((n = file.read(chunk.data(), chunk.size())) > 0) {
     if ((*budget -= n) < 0) return false;
-    xml.addData(chunk.left(n));
-    while (!xml.atEnd()) xml.readNext();
-    if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) return false;
+    if (!xml.AddData(QByteArrayView(chunk.constData(), n))) return false;
   }
-  if (n < 0) return false;
-  while (!xml.atEnd() && !xml.hasError()) xml.readNext();
-  return !xml.hasError();
+  return n == 0 && xml.Finish();
 }
 
 // An archive read through its directory: every entry unpacks whole with its checksum, and the

@@ -17,6 +17,7 @@
 #include "app/uPDF.h"
 #include "app/uProjectFolders.h"
 #include "platform/data/TDataSet.h"
+#include "platform/sys/XmlGuard.h"
 
 namespace {
 
@@ -49,7 +50,9 @@ QString xmlText(const QString& value) {
   return text;
 }
 
-// Whether the text is well-formed XML: what every reader of the document asks first.
+// Whether the written text is well-formed XML: what every reader of the document asks first. The
+// text is the program's own, written from a template read within the bounds of a real document's
+// shape; the tree writes each element's namespaces on it again, so those bounds are not its own.
 bool wellFormed(const QByteArray& xml) {
   QXmlStreamReader reader(xml);
   while (!reader.atEnd() && !reader.hasError()) reader.readNext();
@@ -73,9 +76,9 @@ void fillFields(QDomNode node, const QStringList& columns, const QStringList& ro
 }
 
 QString fillContent(const QByteArray& content, const TMergeData& data, QString* error) {
+  // Read within the bounds of a real document's shape before the whole tree is built from it.
   QDomDocument doc;
-  const auto parsed = doc.setContent(content, true);
-  if (!parsed) {
+  if (!sys::IsWellFormedXml(content) || !doc.setContent(content, true)) {
     if (error) *error = QStringLiteral("the template's content is not readable");
     return QString();
   }

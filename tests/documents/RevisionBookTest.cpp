@@ -560,8 +560,9 @@ TEST_F(RevisionBook, TheAppendixHoldsTheShippedProductDocuments) {
   EXPECT_EQ(appendix.filter("VRO-6KZB1").size(), 1) << appendix.join(" | ").toStdString();
 }
 
-// A product document that is gone, unreadable or no whole document, or a folder of them that is
-// gone, is listed with its cause; the book is made without it and the document is never printed.
+// A product document that is gone, unreadable or no whole document, absent from the folder, or a
+// folder of them that is gone, is listed with its cause; the book is made without it and the
+// document is never printed.
 TEST_F(RevisionBook, ProductDocumentsLeftOutAreListedWithTheirCause) {
   MakePages();
   ASSERT_FALSE(HasFatalFailure());
@@ -574,22 +575,42 @@ TEST_F(RevisionBook, ProductDocumentsLeftOutAreListedWithTheirCause) {
   ASSERT_EQ(shipped.size(), 1);
   const QString document = folder + QFileInfo(shipped[0].Path).fileName();
   const QString native = QDir::toNativeSeparators(document);
+  // The same document in the other languages, as they ship beside it.
+  const auto copyOtherLanguages = [&] {
+    for (const char* language : {"_FR.", "_DE."}) {
+      const QString name = QFileInfo(shipped[0].Path).fileName().replace("_EN.", language);
+      ASSERT_TRUE(QFile::copy(ShippedProductDocuments() + name, folder + name)) << name.toStdString();
+    }
+  };
+  const QString pattern = QFileInfo(shipped[0].Path).completeBaseName().replace("4-5-6", "*");
+  ASSERT_EQ(pattern, "VRO_*_KZB1_EN");
+  const QString noneDescribes = "PRODUCT DESCRIPTION : " + shipped[0].Codes +
+                                ": no product document describes it: the folder " + QDir::toNativeSeparators(folder) +
+                                " holds no file " + pattern + ".odt or " + pattern + ".doc";
   QByteArray noise(4096, 0);
   quint32 x = 11;  // unsigned: the generator wraps, as it is meant to
   for (int i = 0; i < noise.size(); ++i, x = x * 1103515245u + 12345u) noise[i] = char(x >> 16);
   const struct {
     const char* label;
-    std::function<void()> make;  // run after the rows are built: the folder as the run meets it
+    std::function<void()> before;  // run before the rows are built: the folder as the popup reads it
+    std::function<void()> make;    // run after the rows are built: the folder as the run meets it
     QString failure;
   } cases[] = {
-      {"random bytes named .odt", [&] { ASSERT_TRUE(WriteFile(document, noise)); },
+      {"random bytes named .odt", [] {}, [&] { ASSERT_TRUE(WriteFile(document, noise)); },
        "PRODUCT DESCRIPTION : " + shipped[0].Codes + ": " + native +
            " is not a document of the word processor (OpenDocument text or Word)."},
-      {"cut short", [&] { ASSERT_TRUE(WriteFile(document, ReadFile(shipped[0].Path).left(900))); },
+      {"cut short", [] {}, [&] { ASSERT_TRUE(WriteFile(document, ReadFile(shipped[0].Path).left(900))); },
        "PRODUCT DESCRIPTION : " + shipped[0].Codes + ": " + native +
            " is damaged or cut short: the word processor cannot open it."},
-      {"gone once listed", [&] { ASSERT_TRUE(QFile::remove(document)); },
+      {"gone once listed", [] {}, [&] { ASSERT_TRUE(QFile::remove(document)); },
        "PRODUCT DESCRIPTION : " + shipped[0].Codes + ": " + native + " does not exist."},
+      {"absent in the language, there in the others",
+       [&] {
+         ASSERT_TRUE(QFile::remove(document));
+         copyOtherLanguages();
+       },
+       [] {}, "PRODUCT DESCRIPTION : " + shipped[0].Codes + ": " + native + " does not exist."},
+      {"absent in every language", [&] { ASSERT_TRUE(QFile::remove(document)); }, [] {}, noneDescribes},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -597,28 +618,40 @@ TEST_F(RevisionBook, ProductDocumentsLeftOutAreListedWithTheirCause) {
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::copy(shipped[0].Path, document));
     manager->ProductDescDir = folder;
+    c.before();
     TTitledFileList list;
     TForm_Technical_Data_Product_Description popup;
     popup.RevisionId = 1;
     popup.AppendixList = &list;
-    ASSERT_EQ(popup.InitPopup(nullptr), 1);
-    c.make();
-    popup.ExportDocuments(-1, true);
+    // As the book does: the documents found are printed.
+    if (popup.InitPopup(nullptr) == 1) {
+      c.make();
+      popup.ExportDocuments(-1, true);
+    }
     EXPECT_TRUE(list.isEmpty());
     ASSERT_EQ(popup.LeftOut.size(), 1);
     EXPECT_EQ("PRODUCT DESCRIPTION : " + popup.LeftOut[0].Codes + ": " + popup.LeftOut[0].Reason, c.failure);
   }
   EXPECT_FALSE(QFile::exists(work.path() + "/printed")) << "no document reached the word processor";
 
-  // Through the book: a document of random bytes, then its folder gone.
-  QDir(folder).removeRecursively();
-  ASSERT_TRUE(QDir().mkpath(folder));
-  ASSERT_TRUE(WriteFile(document, noise));
-  for (const bool folderGone : {false, true}) {
-    SCOPED_TRACE(folderGone ? "folder gone" : "random bytes");
-    if (folderGone) {
-      ASSERT_TRUE(QDir(folder).removeRecursively());
-    }
+  // Through the book: a document of random bytes, the document absent in the language while the
+  // others are there, then its folder gone.
+  const struct {
+    const char* label;
+    std::function<void()> make;
+    QString failure;
+  } books[] = {
+      {"random bytes", [&] { ASSERT_TRUE(WriteFile(document, noise)); }, cases[0].failure},
+      {"absent in the language", copyOtherLanguages, cases[3].failure},
+      {"folder gone", [&] { ASSERT_TRUE(QDir(folder).removeRecursively()); },
+       "PRODUCT DESCRIPTION : " + RevisionOutdoorUnitCodes(1).join(" / ") + ": the folder of the product documents " +
+           QDir::toNativeSeparators(folder) + " does not exist"},
+  };
+  for (const auto& b : books) {
+    SCOPED_TRACE(b.label);
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    b.make();
     log.clear();
     TRevisionBook book;
     book.RevisionId = 1;
@@ -628,13 +661,30 @@ TEST_F(RevisionBook, ProductDocumentsLeftOutAreListedWithTheirCause) {
     const QString file = book.Run();
     EXPECT_FALSE(file.isEmpty());
     const QString title = book.Title(TBookDocument::ProductDescription);
-    EXPECT_EQ(book.Failures,
-              QStringList{folderGone ? title + " : " + RevisionOutdoorUnitCodes(1).join(" / ") +
-                                           ": the folder of the product documents " +
-                                           QDir::toNativeSeparators(folder) + " does not exist"
-                                     : QString(cases[0].failure).replace("PRODUCT DESCRIPTION", title)});
+    EXPECT_EQ(book.Failures, QStringList{QString(b.failure).replace("PRODUCT DESCRIPTION", title)});
     EXPECT_EQ(log.filter("left out of the book: " + title).size(), 1);
   }
+}
+
+// Units whose absent document is the same one share its line; a unit whose document is there
+// keeps its row.
+TEST_F(RevisionBook, UnitsMissingOneDocumentShareItsLine) {
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL("UPDATE GROUPS SET GR_OU_CODE = 'VRO-4KZB1', GR_CALCULATED = 1 WHERE GR_ID = 2", rows));
+  ASSERT_TRUE(ExecuteSQL("UPDATE GROUPS SET GR_CALCULATED = 1 WHERE GR_ID = 4", rows));
+  const QString folder = manager->ProductDescDir;
+  for (const char* name : {"VRO_4-5-6_KZB1_FR.odt", "VRO_14_KVLY_EN.odt"})
+    ASSERT_TRUE(QFile::copy(ShippedProductDocuments() + name, folder + name)) << name;
+  const QStringList codes = RevisionOutdoorUnitCodes(1);
+  ASSERT_EQ(QStringList(codes).filter("KZB1"), QStringList({"VRO-4KZB1", "VRO-6KZB1"}));
+  TForm_Technical_Data_Product_Description popup;
+  popup.RevisionId = 1;
+  ASSERT_EQ(popup.InitPopup(nullptr), 1);
+  ASSERT_EQ(popup.Documents.size(), 1);
+  EXPECT_EQ(popup.Documents[0].Codes, "VRO-14KVLY");
+  ASSERT_EQ(popup.LeftOut.size(), 1);
+  EXPECT_EQ(popup.LeftOut[0].Codes, "VRO-4KZB1 / VRO-6KZB1");
+  EXPECT_EQ(popup.LeftOut[0].Reason, QDir::toNativeSeparators(folder + "VRO_4-5-6_KZB1_EN.odt") + " does not exist.");
 }
 
 // A word processor that never answers holds the appendix: the progress window's Cancel ends the

@@ -15,12 +15,14 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <functional>
 #include <memory>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "app/uPDF.h"
@@ -180,31 +182,36 @@ bool WriteContentBomb(const QString& name) {
   return zip.getZipError() == UNZ_OK;
 }
 
-// The main text is unpacked under the same budget as the other entries: a bomb there is refused
-// as damaged, within a memory limit far below what reading it whole would take.
-TEST(CommissionDocuments, ABombInTheMainTextIsRefusedWithinAMemoryLimit) {
-  QTemporaryDir dir;
-  const QString bomb = dir.filePath("bomb.odt");
-  ASSERT_TRUE(WriteContentBomb(bomb));
-  ASSERT_LT(QFileInfo(bomb).size(), 4 << 20);
+// How storing a document went in a child process under limits: the address space it may add to
+// what it has mapped and, when given, the seconds of processor time it may use. Exit status 0:
+// refused; 1: stored; 4: out of memory.
+struct TChildRun {
+  bool exited = false;
+  int status = -1;  // the exit status, or the signal that ended the child
+  QString said;
+};
+
+TChildRun StoreInAChild(const QString& document, rlim_t addressSpace, rlim_t cpuSeconds = 0) {
+  TChildRun run;
   int channel[2];
-  ASSERT_EQ(::pipe(channel), 0);
+  if (::pipe(channel) != 0) return run;
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return run;
   if (child == 0) {
     ::close(channel[0]);
-    // 1 GB above what the process has mapped now: reading the bomb whole takes twice that.
     long pages = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
       if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
       std::fclose(statm);
     }
-    const rlimit limit{rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30), RLIM_INFINITY};
+    const rlimit limit{rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + addressSpace, RLIM_INFINITY};
     if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    const rlimit cpu{cpuSeconds, cpuSeconds + 1};
+    if (cpuSeconds > 0 && ::setrlimit(RLIMIT_CPU, &cpu) != 0) ::_exit(2);
     QString error;
     bool stored = false;
     try {
-      stored = !ReadDocumentToStore(bomb, &error).isEmpty();
+      stored = !ReadDocumentToStore(document, &error).isEmpty();
     } catch (...) {
       ::_exit(4);  // out of memory: the limit was reached
     }
@@ -218,12 +225,123 @@ TEST(CommissionDocuments, ABombInTheMainTextIsRefusedWithinAMemoryLimit) {
   for (ssize_t n = 0; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;) said.append(chunk, n);
   ::close(channel[0]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(QString::fromUtf8(said), QDir::toNativeSeparators(bomb) +
-                                         " is damaged or cut short: the word processor cannot open it. Nothing was "
-                                         "stored.");
+  if (::waitpid(child, &status, 0) != child) return run;
+  run.exited = WIFEXITED(status);
+  run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  run.said = QString::fromUtf8(said);
+  return run;
+}
+
+QString DamagedNothingStored(const QString& document) {
+  return QDir::toNativeSeparators(document) +
+         " is damaged or cut short: the word processor cannot open it. Nothing was stored.";
+}
+
+// The main text is unpacked under the same budget as the other entries: a bomb there is refused
+// as damaged, within a memory limit far below what reading it whole would take.
+TEST(CommissionDocuments, ABombInTheMainTextIsRefusedWithinAMemoryLimit) {
+  QTemporaryDir dir;
+  const QString bomb = dir.filePath("bomb.odt");
+  ASSERT_TRUE(WriteContentBomb(bomb));
+  ASSERT_LT(QFileInfo(bomb).size(), 4 << 20);
+  // 1 GB above what the process has mapped now: reading the bomb whole takes twice that.
+  const TChildRun run = StoreInAChild(bomb, rlim_t(1) << 30);
+  ASSERT_TRUE(run.exited) << "ended by signal " << run.status;
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.said, DamagedNothingStored(bomb));
+}
+
+// An OpenDocument text whose main text the pieces make, written as they pack.
+bool WriteDocument(const QString& name, const std::function<bool(QuaZipFile&)>& content) {
+  QuaZip zip(name);
+  if (!zip.open(QuaZip::mdCreate)) return false;
+  QuaZipFile mime(&zip);
+  if (!mime.open(QIODevice::WriteOnly, QuaZipNewInfo("mimetype"), nullptr, 0, 0, 0)) return false;
+  mime.write("application/vnd.oasis.opendocument.text");
+  mime.close();
+  QuaZipFile file(&zip);
+  if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo("content.xml"), nullptr, 0, 8, 6)) return false;
+  file.write("<?xml version=\"1.0\"?>");
+  const bool written = content(file);
+  file.close();
+  zip.close();
+  return written && zip.getZipError() == UNZ_OK;
+}
+
+bool WriteRepeated(QuaZipFile& file, const QByteArray& piece, qint64 times) {
+  const qint64 perBlock = qMax<qint64>(1, (1 << 20) / piece.size());
+  const QByteArray block = piece.repeated(perBlock);
+  for (qint64 done = 0; done < times; done += perBlock) {
+    const QByteArray part = done + perBlock <= times ? block : piece.repeated(times - done);
+    if (file.write(part) != part.size()) return false;
+  }
+  return true;
+}
+
+// Markup whose parse grows faster than its bytes, all within the size budget: one element with
+// two million attributes, twenty million levels, entities that expand a thousandfold, levels that
+// each declare namespaces, and a comment the parser reads again as each piece arrives. Each is
+// refused as damaged within a second of processor time and a small memory limit, as a document
+// cut short is.
+TEST(CommissionDocuments, MarkupPastARealDocumentsShapeIsRefusedAtOnce) {
+  QTemporaryDir dir;
+  const QByteArray root = "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"";
+  const struct {
+    const char* label;
+    std::function<bool(QuaZipFile&)> content;
+  } cases[] = {
+      {"two million attributes",
+       [&](QuaZipFile& f) {
+         f.write(root);
+         for (int i = 0; i < 2000000; i += 1000) {
+           QByteArray attributes;
+           for (int k = i; k < i + 1000; ++k) attributes += " a" + QByteArray::number(k) + "=\"\"";
+           if (f.write(attributes) != attributes.size()) return false;
+         }
+         return f.write("/>") == 2;
+       }},
+      {"twenty million levels",
+       [&](QuaZipFile& f) {
+         f.write(root + ">");
+         return WriteRepeated(f, "<a>", 20000000) && WriteRepeated(f, "</a>", 20000000) &&
+                f.write("</office:document-content>") > 0;
+       }},
+      {"entities of a document type",
+       [&](QuaZipFile& f) {
+         f.write("<!DOCTYPE office:document-content [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>" + root + ">");
+         return WriteRepeated(f, "&e;", 1000000) && f.write("</office:document-content>") > 0;
+       }},
+      {"levels that each declare namespaces",
+       [&](QuaZipFile& f) {
+         f.write(root + ">");
+         for (int level = 0; level < 255; ++level) {
+           QByteArray tag = "<e";
+           for (int k = 0; k < 255; ++k)
+             tag += " xmlns:p" + QByteArray::number(level) + '_' + QByteArray::number(k) + "=\"urn:" +
+                    QByteArray::number(k) + '"';
+           if (f.write(tag + ">") != tag.size() + 1) return false;
+         }
+         QByteArray leaf = "<p0_0:l";
+         for (int k = 1; k < 255; ++k) leaf += " p0_" + QByteArray::number(k) + ":a=\"\"";
+         return WriteRepeated(f, leaf + "/>", 1000) && WriteRepeated(f, "</e>", 255) &&
+                f.write("</office:document-content>") > 0;
+       }},
+      {"a comment of sixty million characters",
+       [&](QuaZipFile& f) {
+         f.write(root + "><!--");
+         return WriteRepeated(f, "x", 60000000) && f.write("--></office:document-content>") > 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const QString document = dir.filePath(QString::fromLatin1(c.label).replace(' ', '_') + ".odt");
+    ASSERT_TRUE(WriteDocument(document, c.content));
+    ASSERT_LT(QFileInfo(document).size(), MaxStoredDocumentBytes);
+    const TChildRun run = StoreInAChild(document, rlim_t(128) << 20, 1);
+    EXPECT_TRUE(run.exited) << "ended by signal " << run.status << (run.status == SIGXCPU ? " (processor time)" : "");
+    EXPECT_EQ(run.status, 0) << "4: out of memory";
+    EXPECT_EQ(run.said, DamagedNothingStored(document));
+  }
 }
 
 // A firm, a user, project "Tower A" with revision B and two groupings of VRF lines.

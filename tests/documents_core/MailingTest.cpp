@@ -100,8 +100,9 @@ TEST(MailingDataFile, AnEmptyDataSetWritesNothingAndAnUncreatableFileRaises) {
   QDir(TMailing::DataFileName(blocked)).removeRecursively();
 }
 
-// A template with a field of A, a field of B and a field of a column the data does not have.
-QString MakeTemplate(const QString& name) {
+// A template with a field of A, a field of B and a field of a column the data does not have, or
+// with the content given.
+QString MakeTemplate(const QString& name, const QByteArray& content = {}) {
   QuaZip zip(name);
   if (!zip.open(QuaZip::mdCreate)) return QString();
   const QList<QPair<QString, QByteArray>> entries{
@@ -126,7 +127,7 @@ QString MakeTemplate(const QString& name) {
   for (const auto& [entry, bytes] : entries) {
     QuaZipFile f(&zip);
     if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(entry))) return QString();
-    f.write(bytes);
+    f.write(entry == "content.xml" && !content.isEmpty() ? content : bytes);
     f.close();
   }
   zip.close();
@@ -204,6 +205,40 @@ TEST(MailMerge, CharactersXmlDoesNotAllowAreLeftOutOfTheDocument) {
   }
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
   SetDocumentViewer({});
+}
+
+// A template's text past the shape of a real document is refused before its tree is built: no
+// entity of a document type is expanded, no tree as deep or as wide as the text asks is made.
+TEST(MailMerge, ATemplatePastARealDocumentsShapeIsRefused) {
+  QTemporaryDir dir;
+  const QByteArray open = "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>";
+  const QByteArray close = "</office:text></office:body></office:document-content>";
+  QByteArray attributes = "<text:p";
+  for (int i = 0; i < 1000; ++i) attributes += " text:a" + QByteArray::number(i) + "=\"\"";
+  const struct {
+    const char* label;
+    QByteArray content;
+  } cases[] = {
+      {"entities of a document type",
+       "<!DOCTYPE office:document-content [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>" + open + "<text:p>" +
+           QByteArray("&e;").repeated(1000) + "</text:p>" + close},
+      {"a thousand levels", open + QByteArray("<text:span>").repeated(1000) + QByteArray("</text:span>").repeated(1000) + close},
+      {"a thousand attributes", open + attributes + "/>" + close},
+  };
+  TMergeData data;
+  data.Columns = {"A"};
+  data.Rows = {{"x"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const QString templ = MakeTemplate(dir.filePath(QString::fromLatin1(c.label).replace(' ', '_') + ".odt"), c.content);
+    ASSERT_FALSE(templ.isEmpty());
+    const QString output = dir.filePath("Out.odt");
+    QString error;
+    EXPECT_FALSE(MergeOpenDocument(templ, output, data, &error));
+    EXPECT_EQ(error, "the template's content is not readable");
+    EXPECT_FALSE(QFile::exists(output));
+  }
 }
 
 TEST(MailMerge, ATemplateThatIsNoDocumentIsReportedAndLeavesNoOutput) {
