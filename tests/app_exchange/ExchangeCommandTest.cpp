@@ -126,6 +126,28 @@ TEST_F(ExchangeCommandTest, ARevisionFileImportedAsAProjectIsExplained) {
   EXPECT_EQ(Fingerprint(), before);
 }
 
+// After a revision import, failed or not, the revision list is read again: it starts on its
+// first revision.
+TEST_F(ExchangeCommandTest, ARevisionImportReadsTheRevisionsAgainAlsoWhenItFails) {
+  TImportExport exchange;
+  project->OpenProject(1000);
+  TIBQuery* revisions = project->IBQuery_Revision;
+  ASSERT_GE(revisions->RecordCount(), 2);
+  revisions->First();
+  const int first = revisions->FieldByName("RE_ID")->AsInteger();
+  const QString letter = DataDir() + "letter.qpr";
+  QFile f(letter);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Dear customer,\n");
+  f.close();
+  revisions->Last();
+  ASSERT_NE(revisions->FieldByName("RE_ID")->AsInteger(), first);
+  Answer(letter);
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, revisions, true, 1, TImportExport::ImportOperation),
+            TExchangeOutcome::Failed);
+  EXPECT_EQ(revisions->FieldByName("RE_ID")->AsInteger(), first);
+}
+
 // Failures of the file system say their cause: an export onto a folder, a cache folder that
 // cannot be made; nothing changes in the user database.
 TEST_F(ExchangeCommandTest, FileSystemFailuresSayWhy) {
