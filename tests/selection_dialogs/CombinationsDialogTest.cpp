@@ -124,5 +124,45 @@ TEST_F(CombinationsDialogTest, OkCommitsAFullCombination) {
   EXPECT_TRUE(sel->ValidateCombinationDetail());
 }
 
+// The detail follows every move of the combinations, to no row as well: an outdoor unit without
+// combinations leaves no positions and no outdoor unit, and OK then keeps the dialog open; a
+// move past the last combination keeps that combination's detail and outdoor unit.
+TEST_F(CombinationsDialogTest, TheDetailFollowsTheCombinationsToNoRowAndOkNeedsOne) {
+  QString last;
+  int lastPositions = 0;
+  const int result = open({QVariant(), 16}, [&](TForm_Selection_KELDA* d) {
+    TMemTable* t = sel->CombinationTable(16);
+    TMemTable* detail = sel->kbmMemTable_Combination_Detail;
+    ClickCell(d->AA_DBGrid_Combination, "FI_1", 1);
+    ASSERT_GT(detail->RecordCount(), 0);
+    ASSERT_TRUE(sel->ValidateCombinationDetail());
+
+    d->FilterMultiCombinations("NO-SUCH-UNIT");
+    t->First();
+    ASSERT_TRUE(t->IsEmpty());
+    EXPECT_EQ(detail->RecordCount(), 0) << "the previous combination's positions stayed";
+    EXPECT_EQ(infos.Result<QString>(0), QString());
+    services.Warnings.clear();
+    Click(d->AA_Button_OK);
+    EXPECT_TRUE(d->isVisible()) << "OK closed the dialog without a combination";
+
+    // Every combination again; the last one, then a move past it.
+    d->AA_DBLkpCB_OUAA_OnClear();
+    t->Last();
+    last = t->FieldByName("FI_OUTDOOR_UNIT")->AsString();
+    lastPositions = detail->RecordCount();
+    ASSERT_FALSE(last.isEmpty());
+    ASSERT_GT(lastPositions, 0);
+    d->AA_DBGrid_Combination->setFocus();
+    QTest::keyClick(d->AA_DBGrid_Combination, Qt::Key_Down);
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(infos.Result<QString>(0), last);
+    EXPECT_EQ(detail->RecordCount(), lastPositions);
+    Click(d->AA_Button_OK);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(infos.Result<QString>(0), last);
+}
+
 }  // namespace
 }  // namespace qvtest
