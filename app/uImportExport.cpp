@@ -914,7 +914,8 @@ TExchangeOutcome TImportExport::Execute(TDataSet* project, TDataSet* revision, b
   }
   FileName = file;
   processMessages();
-  if (level == RevisionLevel && operation != ExportOperation && done && DataModule_Project &&
+  // Read again whatever the outcome: the list shows what the database holds now.
+  if (level == RevisionLevel && operation != ExportOperation && DataModule_Project &&
       DataModule_Project->IBQuery_Revision->Active())
     DataModule_Project->RefreshRevisions();
   if (!done) {

@@ -141,10 +141,10 @@ QString SafeFolderName(const QString& text) {
   QString out;
   out.reserve(text.size());
   for (const QChar c : text) {
-    if (c.isSpace() || c == u'/' || c == u'\\')
+    if (c == u' ')
       out += u'_';
     else if (c.category() == QChar::Other_Control || !IsValidFileNameChar(c))
-      continue;
+      continue;  // the separators among them: what is left is one name, never a path
     else
       out += c;
   }

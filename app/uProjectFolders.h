@@ -24,8 +24,8 @@ class EFolderError : public std::runtime_error {
 // "_MsgErr_Cant_Create : <path>", and on a line of its own why, when known (the system's words).
 QString CantCreateText(const QString& path, const QString& why = QString());
 
-// One folder name made from labels: blanks become "_", separators "_", the other characters
-// file names may not hold (and control characters) go, trailing dots become "_"; never empty,
+// One folder name made from labels: blanks become "_", the characters file names may not hold
+// (separators among them) and control characters go, trailing dots become "_"; never empty,
 // never "." or "..".
 QString SafeFolderName(const QString& text);
 

@@ -14,6 +14,7 @@
 #include "platform/data/TDataSet.h"
 #include "platform/data/TField.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/report/ppPage.h"
 #include "platform/report/ppReport.h"
 #include "platform/report/ppText.h"
 
@@ -181,8 +182,17 @@ void SetCompanyLogo(TppImage* image) {
     hidePicture(image);
     return;
   }
-  // Its own proportions, within the header's picture place.
+  // At its own size, as the printer would lay it; only a logo larger than its place is shrunk
+  // into it, keeping its shape: a small one blown up to the place prints blurred.
+  TppDrawImage probe;
+  probe.Data = image->PictureData();
+  probe.Format = image->PictureFormat();
+  const QSizeF natural = probe.NaturalSizeMicrons();
+  const QSize place = image->Bounds().size();
+  const bool fits = !natural.isEmpty() && natural.width() <= place.width() + 0.5 && natural.height() <= place.height() + 0.5;
   showStretched(image, true);
+  image->Stretch = !fits;
+  image->AutoSize = fits;
 }
 
 void PrepareReportHeader(TppBand* band, TppImage* left, TppImage* right, const QString& paper, TppLabel*,

@@ -80,8 +80,9 @@ void SetReportImage(TppImage* image, const QPixmap* source);
 // A picture of the program's resources (the skins' pictures) by name, stretched; an empty or
 // unknown name clears and hides it.
 void SetReportImageFromResource(TppImage* image, const QString& name);
-// The company's CO_LOGO at its own size; hidden when the company has none or it cannot be read
-// (logged): the report prints without it.
+// The company's CO_LOGO at its own size from the image's top left corner, shrunk into the
+// image's place (keeping its shape) only when larger; hidden when the company has none or it
+// cannot be read (logged): the report prints without it.
 void SetCompanyLogo(TppImage* image);
 // The picture stored in a blob field; false (image unchanged) when it holds none or no picture.
 bool LoadReportImageFromField(TppImage* image, TField* field);

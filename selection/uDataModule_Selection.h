@@ -266,7 +266,8 @@ class TDataModule_Selection : public TDataModule_Ancestor {
                               const QString& coolingCapacities, const QString& heatingCapacities,
                               const QString& groups, const QString& nominalHorsePowers);
   // BuildCombinationDetail for the current row of the bit's combination table (the lists read
-  // from its positions FI_1 .., up to the first empty one); answers its outdoor unit.
+  // from its positions FI_1 .., up to the first empty one); answers its outdoor unit. Without a
+  // row the detail is emptied and the outdoor unit is empty.
   QString BuildDetailOfCurrentCombination(int bit);
   // The dialog's OK check; a failure is shown (except for a closed or empty detail).
   bool ValidateCombinationDetail();

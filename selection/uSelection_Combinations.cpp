@@ -296,7 +296,14 @@ void TDataModule_Selection::BuildCombinationDetail(const QString& horsePowers, c
 
 QString TDataModule_Selection::BuildDetailOfCurrentCombination(int bit) {
   TMemTable* table = CombinationTable(bit);
-  if (!table || !table->Active() || table->IsEmpty() || table->Eof()) return QString();
+  if (!table || !table->Active() || table->IsEmpty()) {
+    // No combination (an outdoor unit without any): no positions either, so that no earlier
+    // combination's detail stands for it.
+    BuildCombinationDetail(QString(), QString(), QString(), 0, 0, {}, QString(), QString(), QString(), QString(),
+                           QString());
+    return QString();
+  }
+  // Past the last row (Eof) the last combination is still the current one.
   QStringList horsePowers, modes, cooling, heating, groups, nominals;
   const int positions = CombinationPositions(bit);
   for (int k = 1; k <= positions; ++k) {

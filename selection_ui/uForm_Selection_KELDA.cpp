@@ -39,8 +39,10 @@ TAA_DBGrid* grid(QWidget* parent, const char* name, const QRect& place) {
   g->setObjectName(QString::fromLatin1(name));
   g->setGeometry(place);
   g->SetAA_TitleHeight(40);
+  g->SetDefaultRowHeight(18);
+  g->SetGridLineWidth(2);
   g->SetAA_LineColor(Qt::white);
-  g->SetAA_AlternateColor(QColor(0xD5, 0xD4, 0xD3));
+  g->SetAA_AlternateColor(QColor(0xD3, 0xD4, 0xD5));
   return g;
 }
 
@@ -137,6 +139,11 @@ TForm_Selection_KELDA_Legend::TForm_Selection_KELDA_Legend(QWidget* owner) : TFo
   frame->setFrameShape(QFrame::Box);
   frame->setGeometry(6, 68, 258, 78);
   lbl_Control1Max = NewLabel(this, QStringLiteral("lbl_Control1Max"), QString(), QRect(11, 71, 248, 71), TTextLook().Wrapped());
+  // The legend button's icon: the square at the left of its picture.
+  if (const QPixmap* icon = FormResource()->Picture(QStringLiteral("ImageIdle_Legend"))) {
+    Image_Icon->setPixmap(icon->copy(0, 0, kSkinIconSize, kSkinIconSize));
+    Image_Icon->setGeometry(8, 31, kSkinIconSize, kSkinIconSize);
+  }
   lbl_Control1Max->setText(TextOr("_Lib_Legend_Same_Room",
                                "If selected IU belong to the same room you must affect the same room number in the "
                                "\"select indoor units\" table."));
@@ -158,12 +165,13 @@ TForm_Selection_KELDA::TForm_Selection_KELDA(QWidget* parent) : TForm_Ancestor_M
   AA_RadioButton_MONO->setObjectName(QStringLiteral("AA_RadioButton_MONO"));
   AA_RadioButton_MONO->move(272, 88);
   Label_SelectComb =
-      NewFittedLabel(this, "Label_SelectComb", TextOr("_Lib_Select_Comb", "Select a combination"), QPoint(16, 96));
+      NewFittedLabel(this, "Label_SelectComb", TextOr("_Lib_Select_Comb", "Select a combination"), QPoint(16, 92));
   AA_DBGrid_Combination = grid(this, "AA_DBGrid_Combination", QRect(12, 116, 480, 551));
-  AA_DBGrid_Combination->SetAA_Options(AA_DBGrid_Combination->AA_Options());
+  AA_DBGrid_Combination->SetOptions(AA_DBGrid_Combination->Options() | dgRowSelect);
   Label_SelectIU =
-      NewFittedLabel(this, "Label_SelectIU", TextOr("_Lib_Select_IU", "Select indoor units"), QPoint(524, 96));
+      NewFittedLabel(this, "Label_SelectIU", TextOr("_Lib_Select_IU", "Select indoor units"), QPoint(524, 92));
   AA_DBGrid_Combination_Detail = grid(this, "AA_DBGrid_Combination_Detail", QRect(520, 116, 385, 160));
+  AA_DBGrid_Combination_Detail->SetOptions(AA_DBGrid_Combination_Detail->Options() | dgAlwaysShowEditor);
   SetTag(AA_DBGrid_Combination_Detail, 1);
   Label_HE = NewFittedLabel(this, "Label_HE", TextOr("_Lib_Heat_Exchanger", "Heat exchanger"), QPoint(524, 296));
   AA_DBGrid_Combination_HeatExchanger = grid(this, "AA_DBGrid_Combination_HeatExchanger", QRect(520, 320, 385, 120));
@@ -212,7 +220,7 @@ TForm_Selection_KELDA::TForm_Selection_KELDA(QWidget* parent) : TForm_Ancestor_M
   groupTitle(AA_DBGrid_Combination, TextOr("_Grp_IU_Combination", "IU COMBINATION"), positions);
   colourRule(AA_DBGrid_Combination, "FI_ALT", "0", positions, QColor(0xD3, 0xD4, 0xD5));
   colourRule(AA_DBGrid_Combination, "FI_ALT", "1", positions, QColor(0xDB, 0xE1, 0xF0));
-  const QColor bands[] = {QColor(0xFA, 0xFA, 0xFA), QColor(0xE8, 0xEC, 0xED), QColor(0xB1, 0xB2, 0xB5)};
+  const QColor bands[] = {QColor(0xFA, 0xFA, 0xFA), QColor(0xED, 0xEC, 0xE8), QColor(0xB1, 0xB2, 0xB5)};
   for (int band = 1; band <= 6; ++band) {
     const QColor colour = bands[(band - 1) / 2];
     colourRule(AA_DBGrid_Combination, QStringLiteral("FI_COLOR").toLatin1().constData(),

@@ -1235,10 +1235,14 @@ bool TAA_CustomDBGrid::CanModifyCell() {
   TField* f = FieldOfColumn(c);
   if (readOnly_ || !dataLink_.Active() || dataLink_.ReadOnly() || !c || c->ReadOnly() || !f || !f->CanModify())
     return false;
+  // A blob, memo or picture is not written from the cell's one line, unless its field takes the
+  // typed text through a handler of its own.
   switch (f->DataType()) {
     case ftBlob:
     case ftMemo:
-    case ftGraphic: return false;
+    case ftGraphic:
+      if (!f->OnSetText) return false;
+      break;
     default: break;
   }
   if (TAA_DBGrid* dg = DataGrid(); dg && dg->EqualityRuleReadOnly(f)) return false;

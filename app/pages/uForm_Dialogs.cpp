@@ -135,8 +135,11 @@ void TForm_Edit_Company::ShowLogo() {
                               ? QByteArray()
                               : DataModule->IBQuery_Company->FieldByName(QStringLiteral("CO_LOGO"))->AsBytes();
   if (!data.isEmpty() && LoadPictureFromBytes(picture, data) && !picture.isNull()) {
+    // As it prints: at its own size, shrunk into the place only when larger.
     const QSize box = Image_Print_Background->size() - QSize(4, 4);
-    Image_Print_Background->setPixmap(QPixmap::fromImage(picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    if (picture.width() > box.width() || picture.height() > box.height())
+      picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    Image_Print_Background->setPixmap(QPixmap::fromImage(picture));
     SetControlTag(Label_Click_Logo, 2);
   } else {
     Image_Print_Background->clear();

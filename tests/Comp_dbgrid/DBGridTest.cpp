@@ -709,6 +709,48 @@ TEST_F(GridTest, ReadOnlyEntriesRefuseEditsAndNullRulesOnlyColour) {
   EXPECT_EQ(t.rooms.State(), dsEdit);
 }
 
+// A memo cell is edited only where its field takes a typed text through a set-text handler; a
+// plain memo, blob or picture is never written from the cell's line.
+TEST_F(GridTest, AMemoCellIsEditedOnlyThroughASetTextHandler) {
+  TMemTable notes;
+  notes.FieldDefs().Add("ID", ftInteger);
+  notes.FieldDefs().Add("REMARK", ftMemo);
+  for (int i = 0; i < notes.FieldDefs().Count(); ++i)
+    new TField(&notes, notes.FieldDefs()[i].Name, notes.FieldDefs()[i].DataType, notes.FieldDefs()[i].Size);
+  notes.CreateTable();
+  for (int id : {1, 2}) {
+    notes.Append();
+    notes.FieldByName("ID")->SetAsInteger(id);
+    notes.FieldByName("REMARK")->SetAsString("note");
+    notes.Post();
+  }
+  notes.First();
+  t.roomSource.SetDataSet(&notes);
+  Make({"ID", "REMARK"});
+  TField* remark = notes.FieldByName("REMARK");
+  const auto firstRemark = [&] {
+    notes.First();
+    grid->SetSelectedIndex(1);
+  };
+
+  firstRemark();
+  Type("x");
+  EXPECT_EQ(notes.State(), dsBrowse);
+  EXPECT_EQ(remark->AsString(), "note");
+
+  remark->OnSetText = [](TField* field, const QString& text) { field->SetAsString(text.toUpper()); };
+  firstRemark();
+  Type("x");
+  EXPECT_EQ(notes.State(), dsEdit);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(notes.State(), dsBrowse);
+  notes.First();
+  EXPECT_EQ(remark->AsString(), "NOTEX");
+  EXPECT_TRUE(boundary.messages.isEmpty());
+  grid->SetDataSource(nullptr);
+  t.roomSource.SetDataSet(&t.rooms);
+}
+
 TEST_F(GridTest, TabPassesOverLockedColumnsAndComparisonRules) {
   Make({"ID", "NAME", "NOTE", "LEVEL"});
   TAA_DBGridKeyField& rule = EqualityRule(grid, "LEVEL", "2");

@@ -70,7 +70,7 @@ TEST_F(ExchangeCommandTest, AnExportAsksWhereAndInWhichFormatThenOpensTheFolder)
   const TFileChoice& asked = services.FileChoices[0];
   EXPECT_TRUE(asked.Save);
   EXPECT_EQ(asked.Title, "Export Project As");
-  const QString folderName = "L'été___.._Ωμέγα_東京";
+  const QString folderName = "L'été__.._Ωμέγα_東京";
   EXPECT_EQ(asked.FileName, folderName);
   EXPECT_EQ(asked.Directory, manager->WorkingDir + folderName + "/");
   EXPECT_TRUE(QFileInfo(asked.Directory).isDir());
@@ -87,7 +87,7 @@ TEST_F(ExchangeCommandTest, AnExportAsksWhereAndInWhichFormatThenOpensTheFolder)
   project->IBQuery_Revision->First();
   EXPECT_EQ(exchange.Execute(project->IBQuery_Project, project->IBQuery_Revision, true, 1, TImportExport::ExportOperation),
             TExchangeOutcome::Succeeded);
-  const QString revisionName = "L'été___.._Ωμέγα_東京_Rév._.._a_b";
+  const QString revisionName = "L'été__.._Ωμέγα_東京_Rév._..ab";
   const QString silent = manager->WorkingDir + folderName + "/" + revisionName + "/" + revisionName + ".qpr";
   EXPECT_TRUE(QFileInfo(silent).isFile()) << silent.toStdString();
   EXPECT_EQ(services.FileChoices.size(), 1);
@@ -124,6 +124,28 @@ TEST_F(ExchangeCommandTest, ARevisionFileImportedAsAProjectIsExplained) {
                                          "file.\n" + letter});
   EXPECT_EQ(exchange.OpenDirectory, DataDir().chopped(1));
   EXPECT_EQ(Fingerprint(), before);
+}
+
+// After a revision import, failed or not, the revision list is read again: it starts on its
+// first revision.
+TEST_F(ExchangeCommandTest, ARevisionImportReadsTheRevisionsAgainAlsoWhenItFails) {
+  TImportExport exchange;
+  project->OpenProject(1000);
+  TIBQuery* revisions = project->IBQuery_Revision;
+  ASSERT_GE(revisions->RecordCount(), 2);
+  revisions->First();
+  const int first = revisions->FieldByName("RE_ID")->AsInteger();
+  const QString letter = DataDir() + "letter.qpr";
+  QFile f(letter);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Dear customer,\n");
+  f.close();
+  revisions->Last();
+  ASSERT_NE(revisions->FieldByName("RE_ID")->AsInteger(), first);
+  Answer(letter);
+  EXPECT_EQ(exchange.Execute(project->IBQuery_Project, revisions, true, 1, TImportExport::ImportOperation),
+            TExchangeOutcome::Failed);
+  EXPECT_EQ(revisions->FieldByName("RE_ID")->AsInteger(), first);
 }
 
 // Failures of the file system say their cause: an export onto a folder, a cache folder that
@@ -287,13 +309,20 @@ TEST_F(ExchangeCommandTest, FolderNamesStayInsideTheWorkingFolder) {
   struct Case {
     QString project, revision, folder, revisionFolder;
   } cases[] = {
+      // Blanks become "_"; the characters a file name may not hold, separators too, go.
       {"Site: North?", "Rev 1", "Site_North", "Site_North_Rev_1"},
+      {"Hall A/B\\C: North?", "r1", "Hall_ABC_North", "Hall_ABC_North_r1"},
+      // What would lead out of the working folder, or into it, never stands as a name.
       {"..", "..", "__", "..___"},
-      {".", "/", "_", ".__"},
-      {"a/../../b", "c\\d", "a_.._.._b", "a_.._.._b_c_d"},
+      {".", "/", "_", "._"},
+      {"./.", "r", "__", ".._r"},
+      {"a/../../b", "c\\d", "a....b", "a....b_cd"},
       {QString(60, 'x') + " end", "r", QString(50, 'x'), QString(50, 'x') + "_r"},
       {"  ", "", "__", "___"},
-      {"tab\there<>|*\"", "ok", "tab_here", "tab_here_ok"},
+      // Control characters go; other spaces than the blank stay as typed.
+      {"tab\there<>|*\"", "ok", "tabhere", "tabhere_ok"},
+      {QString::fromUtf8("line\nbreak\u00A0kept"), "ok", QString::fromUtf8("linebreak\u00A0kept"),
+       QString::fromUtf8("linebreak\u00A0kept_ok")},
   };
   project->OpenProject(1000);
   const QString root = QFileInfo(manager->WorkingDir).canonicalFilePath() + "/";
@@ -305,7 +334,7 @@ TEST_F(ExchangeCommandTest, FolderNamesStayInsideTheWorkingFolder) {
     EXPECT_EQ(GetRevisionFolderName(), c.revisionFolder) << c.project.toStdString();
     const QString folder = GetRevisionFolder(nullptr, nullptr, "../..");
     EXPECT_TRUE(QFileInfo(folder).canonicalFilePath().startsWith(root)) << folder.toStdString();
-    EXPECT_EQ(folder, manager->WorkingDir + c.folder + "/" + c.revisionFolder + "/..___/");
+    EXPECT_EQ(folder, manager->WorkingDir + c.folder + "/" + c.revisionFolder + "/____/");
   }
   // The grouping comes from the source start-up sets.
   TIBQuery groups;
@@ -314,11 +343,11 @@ TEST_F(ExchangeCommandTest, FolderNamesStayInsideTheWorkingFolder) {
   groups.SQL().SetText("SELECT * FROM GROUPS WHERE GR_ID = 1102");
   groups.Open();
   SetCurrentGroupingSource([&groups]() -> TDataSet* { return &groups; });
-  EXPECT_EQ(GetGroupFolderName(), "tab_here_ok_G1102");
+  EXPECT_EQ(GetGroupFolderName(), QString::fromUtf8("linebreak\u00A0kept_ok_G1102"));
   EXPECT_EQ(GetGroupFolder(nullptr, nullptr, nullptr, " CAD "),
-            manager->WorkingDir + "tab_here/tab_here_ok/tab_here_ok_G1102/CAD/");
+            manager->WorkingDir + QString::fromUtf8("linebreak\u00A0kept/linebreak\u00A0kept_ok/linebreak\u00A0kept_ok_G1102/CAD/"));
   SetCurrentGroupingSource({});
-  EXPECT_EQ(GetGroupFolderName(), "tab_here_ok_");
+  EXPECT_EQ(GetGroupFolderName(), QString::fromUtf8("linebreak\u00A0kept_ok_"));
 
   // A link inside the working folder that leads out of it is not followed.
   Exec(userPath, {"UPDATE PROJECT SET PR_LONG_LABEL = 'linked' WHERE PR_ID = 1000"});

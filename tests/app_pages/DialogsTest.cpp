@@ -82,6 +82,37 @@ TEST_F(DialogsTest, TheCompanyLogoIsLoadedClearedAndStoredWithTheHeaderChoice) {
   manager->ShowHeaderPrint = true;
 }
 
+// The dialog shows the logo as it prints: a small one at its own size, only one too large for
+// the place shrunk into it, keeping its shape.
+TEST_F(DialogsTest, TheCompanyLogoShowsAtItsOwnSizeAndOnlyShrinksIntoItsPlace) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    QSize picture;
+    QSize shown;
+  } cases[] = {
+      {"small", {40, 20}, {40, 20}},
+      {"too wide", {800, 100}, {256, 32}},
+      {"too high", {50, 400}, {24, 196}},
+  };
+  QString chosen;
+  UiServices().ChoosePictureFile = [&chosen](QWidget*) { return chosen; };
+  WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      QImage picture(c.picture, QImage::Format_RGB32);
+      picture.fill(Qt::blue);
+      chosen = dir.filePath(QString::fromLatin1(c.name) + ".png");
+      ASSERT_TRUE(picture.save(chosen));
+      Click(dialog->Label_Click_Logo->isVisible() ? static_cast<QWidget*>(dialog->Label_Click_Logo)
+                                                  : static_cast<QWidget*>(dialog->Image_Print_Background));
+      EXPECT_EQ(dialog->Image_Print_Background->pixmap().size(), c.shown);
+    }
+    Click(dialog->AA_Button_Cancel);
+  });
+  Click(Form_Welcome->AA_Button_EditCompany);
+}
+
 TEST_F(DialogsTest, TheCompanysCountryOffersNoClearButton) {
   bool shown = false;
   WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {

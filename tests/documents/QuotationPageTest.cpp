@@ -458,6 +458,46 @@ TEST_F(ReportHeader, PicturesFollowTheHeaderChoiceAndTheCompanysLogo) {
   }
 }
 
+// The company's logo prints at its own size: a small one is not blown up to its place (where it
+// would print blurred); only one too large for the place is shrunk into it, keeping its shape.
+TEST_F(ReportHeader, TheCompanysLogoPrintsAtItsOwnSizeAndOnlyShrinksIntoItsPlace) {
+  constexpr double kMicronsPerPixel = 1e6 / 3780;  // 96 dpi, as a PNG stores it (dots per metre)
+  struct Case {
+    const char* name;
+    int width, height;  // pixels of a 96 dpi picture
+    QSizeF printed;     // micrometres
+  } cases[] = {
+      {"small", 40, 20, QSizeF(40 * kMicronsPerPixel, 20 * kMicronsPerPixel)},
+      {"as high as its place", 120, 60, QSizeF(120 * kMicronsPerPixel, 60 * kMicronsPerPixel)},
+      {"too wide", 800, 100, QSizeF(51200, 6400)},
+      {"too high", 50, 200, QSizeF(4000, 16000)},
+  };
+  manager->ShowHeaderPrint = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLogo(Png(c.width, c.height));
+    TppReport report;
+    report.ShowPrintDialog = false;
+    report.ShowCancelDialog = false;
+    const TReportHeader header = AddReportHeader(&report, "TITLE");
+    AddReportLabel(report.TitleBand(), "PAGE", 0, 0, 40, 10);
+    const QRect place = header.ppImage_Title_Left->Bounds();
+    ASSERT_TRUE(report.GeneratePages()) << report.LastError().toStdString();
+    ASSERT_FALSE(report.Pages().empty());
+    const TppDrawImage* logo = nullptr;
+    for (const auto& command : report.Pages().front()->Commands)
+      if (auto* image = dynamic_cast<const TppDrawImage*>(command.get()); image && image->Name == "ppImage_Title_Left")
+        logo = image;
+    ASSERT_NE(logo, nullptr);
+    const QRectF drawn = logo->TargetRect(logo->NaturalSizeMicrons());
+    EXPECT_NEAR(drawn.width(), c.printed.width(), 2);
+    EXPECT_NEAR(drawn.height(), c.printed.height(), 2);
+    // Within its place, whatever its size.
+    EXPECT_LE(drawn.width(), place.width() + 1);
+    EXPECT_LE(drawn.height(), place.height() + 1);
+  }
+}
+
 TEST_F(ReportHeader, TheHeaderSpansThePapersWidth) {
   TppReport report;
   const TReportHeader header = AddReportHeader(&report, "TITLE");

@@ -124,5 +124,79 @@ TEST_F(CombinationsDialogTest, OkCommitsAFullCombination) {
   EXPECT_TRUE(sel->ValidateCombinationDetail());
 }
 
+// The dialog as its form gives it: combinations chosen by whole rows, the detail's editor always
+// shown, rows of 18 pixels between lines of 2 in the form's colours, the labels clear of the
+// grids under them, and the legend with its picture.
+TEST_F(CombinationsDialogTest, TheGridsLabelsAndLegendAreAsTheFormGivesThem) {
+  open({}, [](TForm_Selection_KELDA* d) {
+    EXPECT_TRUE(d->AA_DBGrid_Combination->Options() & dgRowSelect);
+    EXPECT_TRUE(d->AA_DBGrid_Combination_Detail->Options() & dgAlwaysShowEditor);
+    for (TAA_DBGrid* g : {d->AA_DBGrid_Combination, d->AA_DBGrid_Combination_Detail, d->AA_DBGrid_Combination_HeatExchanger}) {
+      SCOPED_TRACE(g->objectName().toStdString());
+      EXPECT_EQ(g->AA_TitleHeight(), 40);
+      EXPECT_EQ(g->DefaultRowHeight(), 18);
+      EXPECT_EQ(g->GridLineWidth(), 2);
+      EXPECT_EQ(g->AA_AlternateColor(), QColor(0xD3, 0xD4, 0xD5));
+    }
+    // The outdoor-unit bands: 1 and 2, 3 and 4, 5 and 6.
+    const QColor bands[] = {QColor(0xFA, 0xFA, 0xFA), QColor(0xED, 0xEC, 0xE8), QColor(0xB1, 0xB2, 0xB5)};
+    int rules = 0;
+    for (const TAA_DBGridKeyField& rule : d->AA_DBGrid_Combination->AA_KeyFields()) {
+      if (rule.FieldName != "FI_COLOR") continue;
+      ++rules;
+      for (const TAA_Field& entry : rule.Fields)
+        EXPECT_EQ(entry.Color, bands[(rule.KeyValue.toInt() - 1) / 2]) << rule.KeyValue.toStdString();
+    }
+    EXPECT_GE(rules, 6);
+    EXPECT_EQ(d->Label_SelectComb->pos(), QPoint(16, 92));
+    EXPECT_EQ(d->Label_SelectIU->pos(), QPoint(524, 92));
+    for (QWidget* label : {static_cast<QWidget*>(d->Label_SelectComb), static_cast<QWidget*>(d->Label_SelectIU)})
+      EXPECT_LE(label->geometry().bottom(), d->AA_DBGrid_Combination->y()) << label->objectName().toStdString();
+    ASSERT_TRUE(d->Legend);
+    EXPECT_FALSE(d->Legend->Image_Icon->pixmap().isNull());
+    Click(d->AA_Button_Cancel);
+  });
+}
+
+// The detail follows every move of the combinations, to no row as well: an outdoor unit without
+// combinations leaves no positions and no outdoor unit, and OK then keeps the dialog open; a
+// move past the last combination keeps that combination's detail and outdoor unit.
+TEST_F(CombinationsDialogTest, TheDetailFollowsTheCombinationsToNoRowAndOkNeedsOne) {
+  QString last;
+  int lastPositions = 0;
+  const int result = open({QVariant(), 16}, [&](TForm_Selection_KELDA* d) {
+    TMemTable* t = sel->CombinationTable(16);
+    TMemTable* detail = sel->kbmMemTable_Combination_Detail;
+    ClickCell(d->AA_DBGrid_Combination, "FI_1", 1);
+    ASSERT_GT(detail->RecordCount(), 0);
+    ASSERT_TRUE(sel->ValidateCombinationDetail());
+
+    d->FilterMultiCombinations("NO-SUCH-UNIT");
+    t->First();
+    ASSERT_TRUE(t->IsEmpty());
+    EXPECT_EQ(detail->RecordCount(), 0) << "the previous combination's positions stayed";
+    EXPECT_EQ(infos.Result<QString>(0), QString());
+    services.Warnings.clear();
+    Click(d->AA_Button_OK);
+    EXPECT_TRUE(d->isVisible()) << "OK closed the dialog without a combination";
+
+    // Every combination again; the last one, then a move past it.
+    d->AA_DBLkpCB_OUAA_OnClear();
+    t->Last();
+    last = t->FieldByName("FI_OUTDOOR_UNIT")->AsString();
+    lastPositions = detail->RecordCount();
+    ASSERT_FALSE(last.isEmpty());
+    ASSERT_GT(lastPositions, 0);
+    d->AA_DBGrid_Combination->setFocus();
+    QTest::keyClick(d->AA_DBGrid_Combination, Qt::Key_Down);
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(infos.Result<QString>(0), last);
+    EXPECT_EQ(detail->RecordCount(), lastPositions);
+    Click(d->AA_Button_OK);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(infos.Result<QString>(0), last);
+}
+
 }  // namespace
 }  // namespace qvtest
