@@ -1,7 +1,6 @@
 #include "app/startup/uStartup.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
@@ -541,13 +540,13 @@ int RunApplication(const QStringList& arguments) {
 
 void WatchSystemShutdown(sys::TShutdownWatcher& watcher) {
   using Reason = sys::TShutdownWatcher::Reason;
-  QObject::connect(&watcher, &sys::TShutdownWatcher::closeRequested, qApp, [](Reason reason) {
+  QObject::connect(&watcher, &sys::TShutdownWatcher::closeRequested, qApp, [&watcher](Reason reason) {
     WriteLogLine(QStringLiteral("Closing at the system's request (%1)").arg(sys::TShutdownWatcher::ReasonText(reason)));
     // While start-up runs the main window is not shown yet: start-up stops before the message loop.
-    // A message it shows meanwhile (the fall-back to this computer's databases, a full disk) is
-    // closed, so that nobody needs to answer it for the program to end.
+    // A message it shows meanwhile, or later (the fall-back to this computer's databases, a full
+    // disk), gives way, so that nobody needs to answer it for the program to end.
     if (!Form_Draw || !Form_Draw->isVisible()) {
-      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+      if (!watcher.findChild<TDialogsGiveWay*>()) new TDialogsGiveWay(&watcher);
       return;
     }
     if (Form_Draw->CloseAtSystemRequest()) QCoreApplication::exit(0);
