@@ -710,7 +710,8 @@ void TForm_Draw::closeEvent(QCloseEvent* event) {
     CurrentPage->Leaving = false;
     QElapsedTimer wait;
     wait.start();
-    const int limit = agreed ? CloseWaitAgreedMs : CloseWaitRefusedMs;
+    // At the system's end the window closes whatever the page said: nobody reads what it shows.
+    const int limit = agreed || closingForSystem_ ? CloseWaitAgreedMs : CloseWaitRefusedMs;
     while (wait.elapsed() < limit) {
       QApplication::processEvents();
       QThread::msleep(1);
@@ -721,16 +722,9 @@ void TForm_Draw::closeEvent(QCloseEvent* event) {
 
 bool TForm_Draw::CloseAtSystemRequest() {
   closingForSystem_ = true;
-  // A question left open would hold the close: each open dialog is cancelled, innermost first.
-  for (int i = 0; i < 20; ++i) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == this) break;
-    if (auto* dialog = qobject_cast<QDialog*>(modal))
-      dialog->reject();
-    else
-      modal->close();
-    if (QApplication::activeModalWidget() == modal) modal->hide();
-  }
+  // A question left open would hold the close, and so would one that the page shows on leaving
+  // for it: every dialog gives way from now on, the open ones first.
+  if (!dialogsGiveWay_) dialogsGiveWay_ = new TDialogsGiveWay(this);
   if (Busy) {
     QTimer::singleShot(100, this, [this] { CloseAtSystemRequest(); });
     return false;

@@ -2,6 +2,7 @@
 // program.
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -10,8 +11,12 @@
 #include "Comp/ui/AA_StdControls.h"
 #include "app/uStartupRegistry.h"
 #include "platform/i18n/LangManager.h"
+#include "platform/sys/ShutdownWatcher.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "tests/selection_ui/SelectionUiFixture.h"
+
+#include <csignal>
+#include <iostream>
 
 namespace {
 
@@ -111,6 +116,43 @@ TEST_F(SelectionUiTest, ANewRevisionGetsASelectionByReferenceWithHighFanSpeed) {
   EXPECT_EQ(committed("SELECT PA_INTEGER_1 FROM PARAMETERS WHERE PA_CODE = 'sensiblecalc'").toInt(), 1);
   EXPECT_EQ(committed("SELECT PA_INTEGER_1 FROM PARAMETERS WHERE PA_CODE = 'tempcalc'").toInt(), 0);
   EXPECT_TRUE(manager->SensibleCalc);
+}
+
+// SIGTERM while "Choose a technology !" waits for an answer: the message gives way, and so does the
+// one that leaving the page for the close shows again; the program ends as at any system end,
+// nobody answering anything, and the refused step stores nothing.
+TEST_F(SelectionUiTest, SigtermWhileThePagesMessageIsOpenEndsTheProgram) {
+  openTypePage();
+  sys::TShutdownWatcher watcher;
+  WatchSystemShutdown(watcher);
+  QElapsedTimer sinceSignal;
+  // Nobody answers: the first message sends the signal, once.
+  answerer.Default = [&sinceSignal](TMessageForm&) {
+    if (sinceSignal.isValid()) return;
+    sinceSignal.start();
+    ::raise(SIGTERM);
+  };
+  QTimer::singleShot(0, [this] { next(); });
+  // The end is not waited for beyond 10 s: the event loops are ended then, the test failed.
+  bool stillRunning = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&stillRunning] {
+    stillRunning = true;
+    QCoreApplication::exit(99);
+  });
+  guard.start(10000);
+  const int status = QApplication::exec();
+  const qint64 ms = sinceSignal.elapsed();
+  std::cout << "[ TIMING ] SIGTERM with the page's message open: the program ended " << ms << " ms later"
+            << std::endl;
+  EXPECT_FALSE(stillRunning) << "still running 10 s after the signal";
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(watcher.Ending());
+  EXPECT_FALSE(Form_Draw->isVisible());
+  ASSERT_FALSE(dialogs.isEmpty());
+  for (const QString& text : std::as_const(dialogs)) EXPECT_EQ(text, QStringLiteral("Choose a technology !"));
+  EXPECT_EQ(committed("SELECT SE_SELECTION_TCS FROM SELECTION WHERE RE_ID = 1").toInt(), 0);
 }
 
 class StoredSelectionTest : public SelectionUiTest {
