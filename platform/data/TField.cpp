@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -63,10 +64,11 @@ qint64 RoundToLargeInt(double value) {
   return qint64(d);
 }
 
-QString FloatText(double v) {
-  QString s = QString::number(v, 'g', 15);
-  return s;
-}
+// The shortest general text of a number (15 significant digits) with ".": the stored form.
+QString FloatText(double v) { return QString::number(v, 'g', 15); }
+
+// A number picture ("#,##0.00", "0.0;(0.0)", "0.00 'kW'") with the given separators.
+QString FormatPicture(const QString& format, double value, const QString& decimalPoint, const QString& groupSeparator);
 
 }  // namespace
 
@@ -100,6 +102,47 @@ const QStringList SplitFieldNames(const QString& names) {
 }
 
 QString FormatFloat(const QString& format, double value) {
+  const QLocale locale;
+  return FormatPicture(format, value, locale.decimalPoint(), locale.groupSeparator());
+}
+
+QString FormatFloatDot(const QString& format, double value) {
+  return FormatPicture(format, value, QStringLiteral("."), QStringLiteral(","));
+}
+
+QString FloatToStr(double value) {
+  QString text = FloatText(value);
+  const qsizetype point = text.indexOf(QLatin1Char('.'));
+  if (point >= 0) text.replace(point, 1, QLocale().decimalPoint());
+  return text;
+}
+
+QString LocalizeNumberText(const QString& text) {
+  const QString point = QLocale().decimalPoint();
+  if (point == QLatin1String(".")) return text;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    // A point separates decimals when a digit follows it and the digits before it (if any) do
+    // not follow a letter or a point: "v1.2", "1.2.3" and "..." stay as they are.
+    bool decimal = text[i] == QLatin1Char('.') && i + 1 < text.size() && text[i + 1].isDigit();
+    if (decimal) {
+      qsizetype start = i;
+      while (start > 0 && text[start - 1].isDigit()) --start;
+      decimal = start == 0 || !(text[start - 1].isLetter() || text[start - 1] == QLatin1Char('.'));
+      qsizetype end = i + 1;
+      while (end < text.size() && text[end].isDigit()) ++end;
+      if (end + 1 < text.size() && text[end] == QLatin1Char('.') && text[end + 1].isDigit()) decimal = false;
+    }
+    if (decimal) out += point;
+    else out += text[i];
+  }
+  return out;
+}
+
+namespace {
+
+QString FormatPicture(const QString& format, double value, const QString& decimalPoint, const QString& groupSeparator) {
   // Sections "positive;negative;zero" as the platform has them.
   const QStringList sections = format.split(QLatin1Char(';'));
   QString section = sections.value(0);
@@ -171,13 +214,15 @@ QString FormatFloat(const QString& format, double value) {
   if (ip == QLatin1String("0") && minInt == 0) ip.clear();
   while (ip.size() < minInt) ip.prepend(QLatin1Char('0'));
   if (thousands) {
-    for (int i = int(ip.size()) - 3; i > 0; i -= 3) ip.insert(i, QLatin1Char(','));
+    for (int i = int(ip.size()) - 3; i > 0; i -= 3) ip.insert(i, groupSeparator);
   }
   QString out = ip;
-  if (!fp.isEmpty()) out += QLatin1Char('.') + fp;
+  if (!fp.isEmpty()) out += decimalPoint + fp;
   if (out.isEmpty()) out = QStringLiteral("0");
   return prefix + (negative ? QStringLiteral("-") : QString()) + out + suffix;
 }
+
+}  // namespace
 
 QString FormatDateTime(const QString& format, const QDateTime& value) {
   // Translate the platform's tokens into Qt's: "nn" is minutes, "mm" after an hour is minutes.
@@ -278,7 +323,7 @@ bool TField::IsNull() const { return !Value().isValid(); }
 
 QVariant TField::OldValue() const { return m_dataSet ? m_dataSet->GetOldValue(this) : QVariant(); }
 
-QString TField::AsString() const { return FormatValue(Value(), false); }
+QString TField::AsString() const { return FormatValue(Value(), TextUse::Stored); }
 
 void TField::SetAsString(const QString& value) { SetValue(ConvertText(value)); }
 
@@ -417,7 +462,7 @@ void TField::SaveToStream(QIODevice& stream) const {
 }
 
 QString TField::Text() const {
-  QString text = FormatValue(Value(), false);
+  QString text = FormatValue(Value(), TextUse::Edit);
   if (OnGetText) OnGetText(const_cast<TField*>(this), text, false);
   return text;
 }
@@ -430,7 +475,7 @@ void TField::SetText(const QString& text) {
 }
 
 QString TField::DisplayText() const {
-  QString text = FormatValue(Value(), true);
+  QString text = FormatValue(Value(), TextUse::Display);
   if (OnGetText) OnGetText(const_cast<TField*>(this), text, true);
   return text;
 }
@@ -669,15 +714,18 @@ QVariant TField::Convert(const QVariant& value) const {
   return value;
 }
 
-QString TField::FormatValue(const QVariant& v, bool display) const {
+QString TField::FormatValue(const QVariant& v, TextUse use) const {
   if (!v.isValid()) return QString();
   const QString& format = m_displayFormat;
+  const bool display = use == TextUse::Display;
   switch (v.typeId()) {
     case QMetaType::Bool:
       return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
+      // Shown and edited with the user's separators; the edit text is read back by ParseNumber,
+      // which takes either separator.
       if (display && !format.isEmpty()) return FormatFloat(format, v.toDouble());
-      return FloatText(v.toDouble());
+      return use == TextUse::Stored ? FloatText(v.toDouble()) : FloatToStr(v.toDouble());
     case QMetaType::Int:
     case QMetaType::LongLong:
       if (display && !format.isEmpty()) return FormatFloat(format, v.toDouble());

@@ -52,7 +52,7 @@ class TField {
   // The value of the record as stored, before the pending edit.
   QVariant OldValue() const;
 
-  QString AsString() const;
+  QString AsString() const;  // numbers with "." whatever the locale
   void SetAsString(const QString& value);
   int AsInteger() const;
   void SetAsInteger(int value) { SetValue(value); }
@@ -74,7 +74,8 @@ class TField {
   void LoadFromStream(QIODevice& stream);
   void SaveToStream(QIODevice& stream) const;
 
-  // Text for editing (no display format) and for showing (with DisplayFormat).
+  // Text for editing (no display format) and for showing (with DisplayFormat), numbers with the
+  // user's separators; SetText takes "." or "," as decimal separator.
   QString Text() const;
   void SetText(const QString& text);
   QString DisplayText() const;
@@ -145,7 +146,10 @@ class TField {
   bool Holds(const QVariant& value) const;
   // Tells the controls of an open dataset: their layout (columns) or only the shown texts.
   void PropertyChanged(bool layout);
-  QString FormatValue(const QVariant& v, bool display) const;
+  // The stored form (AsString: "." whatever the locale), the edit text and the shown text (both
+  // with the user's separators; the shown one with DisplayFormat).
+  enum class TextUse { Stored, Edit, Display };
+  QString FormatValue(const QVariant& v, TextUse use) const;
 
   TDataSet* m_dataSet;
   QString m_fieldName;
@@ -248,8 +252,20 @@ class TFieldDefs {
 // recent splits; const, so that walking it never copies it.
 const QStringList SplitFieldNames(const QString& names);
 
-// Number and date pictures: "#0.00", "#,##0.0", "0;(0)", "dd/mm/yyyy hh:nn" ("nn" is minutes).
+// Numbers shown to the user carry the user's decimal and thousands separators: those of the
+// default locale (QLocale(), the desktop's unless the program sets another), as the report
+// engine prints them. Texts stored, exchanged or put into SQL keep "." whatever the locale.
+//
+// Number pictures: "#0.00", "#,##0.0", "0;(0)", "0.00 'kW'". FormatFloat writes the user's
+// separators, FormatFloatDot "." and ",".
 QString FormatFloat(const QString& format, double value);
+QString FormatFloatDot(const QString& format, double value);
+// The shortest general text of a number (up to 15 significant digits) with the user's decimal
+// separator; no thousands separator, so that it reads back (ParseNumber).
+QString FloatToStr(double value);
+// A text holding numbers written with "." ("40.5", "12.5/30"), as shown to the user.
+QString LocalizeNumberText(const QString& text);
+// Date pictures: "dd/mm/yyyy hh:nn" ("nn" is minutes).
 QString FormatDateTime(const QString& format, const QDateTime& value);
 // Parses a number written with "." or "," as decimal separator; false when not a number.
 bool ParseNumber(const QString& text, double* value);
