@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/data/DB.h"
+#include "platform/data/NumberText.h"
 
 class QIODevice;
 class TDataSet;
@@ -252,19 +253,7 @@ class TFieldDefs {
 // recent splits; const, so that walking it never copies it.
 const QStringList SplitFieldNames(const QString& names);
 
-// Numbers shown to the user carry the user's decimal and thousands separators: those of the
-// default locale (QLocale(), the desktop's unless the program sets another), as the report
-// engine prints them. Texts stored, exchanged or put into SQL keep "." whatever the locale.
-//
-// Number pictures: "#0.00", "#,##0.0", "0;(0)", "0.00 'kW'". FormatFloat writes the user's
-// separators, FormatFloatDot "." and ",".
-QString FormatFloat(const QString& format, double value);
-QString FormatFloatDot(const QString& format, double value);
-// The shortest general text of a number (up to 15 significant digits) with the user's decimal
-// separator; no thousands separator, so that it reads back (ParseNumber).
-QString FloatToStr(double value);
-// A text holding numbers written with "." ("40.5", "12.5/30"), as shown to the user.
-QString LocalizeNumberText(const QString& text);
+// Number pictures and texts: platform/data/NumberText.h.
 // Date pictures: "dd/mm/yyyy hh:nn" ("nn" is minutes).
 QString FormatDateTime(const QString& format, const QDateTime& value);
 // Parses a number written with "." or "," as decimal separator; false when not a number.

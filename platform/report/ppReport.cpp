@@ -10,8 +10,7 @@
 #include <QTextTable>
 #include <QPixmap>
 
-#include "platform/data/TDataSet.h"
-#include "platform/data/TField.h"
+#include "platform/data/NumberText.h"
 #include "platform/report/ppArchive.h"
 #include "platform/report/ppEngine.h"
 #include "platform/report/ppText.h"
