@@ -1,13 +1,12 @@
 // Editing of the line table: appending rooms and lines, default room names, and the
 // change handlers and lookup filters that keep the combined lookup keys in step.
-#include <QLocale>
-
 #include <unordered_map>
 
 #include "app/uDataModule_Reference.h"
 #include "app/uIndexManager.h"
 #include "app/uTechnology.h"
 #include "platform/data/DataSetGuards.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
@@ -428,9 +427,7 @@ void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
   QString cool, heat;
   if (MemT_Selection->Active() && !MemT_Selection->IsEmpty()) {
     // Shown to the user: the user's number format, as everywhere a figure is read.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const auto num = [&locale](double v) { return locale.toString(v, 'g', 15); };
+    const auto num = [](double v) { return FloatToStr(v); };
     const QString unit = Text("_LoadUnit", "kW");
     if (fld(MemT_Selection, "IS_SENSIBLE_COOLING_LOAD")->AsFloat() != 0 ||
         fld(MemT_Selection, "IS_TOTAL_COOLING_LOAD")->AsFloat() != 0)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/uDataModule_Reference.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uSelection_Exceptions.h"
@@ -26,7 +27,8 @@ const char* modeName(int powerMode) {
   }
 }
 
-QString number(double value) { return QString::number(value, 'f', 2); }
+// The loads and capacities of the message as the user reads numbers.
+QString number(double value) { return FormatFloat(QStringLiteral("#0.00"), value); }
 
 }  // namespace
 

@@ -810,7 +810,7 @@ int TDrawing_Calculation::MarkMainBranches(int itemId, QSet<int>& visited) {
   if (it.Target == 2 && main) {
     it.InfoVisible = 1;
     QString t = mainBranchText_;
-    t.replace(QLatin1String("%g"), FloatToStrDot(total));
+    t.replace(QLatin1String("%g"), FloatToStr(total));
     it.Info = t;
     ++result;
   } else if (it.InfoVisible == 1) {

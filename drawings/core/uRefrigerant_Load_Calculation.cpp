@@ -181,7 +181,7 @@ TRefrigerantResult ComputeRefrigerantCharge(const TRefrigerantInput& in) {
                       "No Refrigerant Correction Factor has been found\r\nfor these Diameter, Refrigerant and Outdoor "
                       "Unit.") +
           QStringLiteral("\r\n") + DrawingText("_MsgRefrigerant", "Refrigerant :") + ou.RefrigerantReference +
-          QStringLiteral("\r\n") + DrawingText("_MsgDiameter", "Diameter :") + FloatToStrDot(i.Size) +
+          QStringLiteral("\r\n") + DrawingText("_MsgDiameter", "Diameter :") + FloatToStr(i.Size) +
           QStringLiteral("\r\n") + DrawingText("_MsgOUCode", "Outdoor Unit :") + outdoorCode);
     }
   }

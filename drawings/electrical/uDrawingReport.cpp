@@ -636,8 +636,8 @@ void TDrawingReport::FillLegend(TDrawingObject& document, TDataSet* rules) {
       continue;
     }
     const QString column = QString::fromLatin1(DrawingRuleColumns[row.Control - 1]);
-    row.Current->Caption = fieldText(rules, column);
-    row.Max->Caption = fieldText(rules, column + QStringLiteral("_MAX"));
+    row.Current->Caption = RuleValueText(rules, column);
+    row.Max->Caption = RuleValueText(rules, column + QStringLiteral("_MAX"));
     TRuleRowInput in;
     in.Row = row.Control;
     in.Current = row.Current->Caption;
@@ -720,7 +720,7 @@ void TDrawingReport::FillLegend(TDrawingObject& document, TDataSet* rules) {
   const double loads[3] = {d.RefrigerantOutdoor, d.RefrigerantIndoorAndPiping, d.RefrigerantTotal};
   TppLabel* values[3] = {ppLabel_Load_OU, ppLabel_Load_Provided, ppLabel_Load_Total};
   for (int i = 0; i < 3; ++i) {
-    values[i]->Caption = QString::number(loads[i], 'f', 2) + QStringLiteral(" kg");
+    values[i]->Caption = FormatFloat(QStringLiteral("#0.00"), loads[i]) + QStringLiteral(" kg");
     ppLabel_Load_Caption[i]->SetVisible(piping);
     values[i]->SetVisible(piping);
   }

@@ -8,6 +8,7 @@
 #include "drawings/core/uDrawing_Calculation.h"
 #include "drawings/core/uRefrigerant_Load_Calculation.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -594,6 +595,32 @@ TEST(DrawingCalculation, MainBranchesOfTheKvrtLines) {
       ASSERT_TRUE(c.SectionOf(2));
       EXPECT_EQ(c.SectionOf(2)->MainBranch, k2.Info);
     }
+  }
+}
+
+// The main branch's caption gives its total length as the desktop writes numbers.
+TEST(DrawingCalculation, TheMainBranchCaptionWritesItsLengthWithTheDesktopsSeparator) {
+  // OU - K2 (5 m) - (K3 35.5 m, K6 32 m, K9 31 m), each with two units 31 m away.
+  QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 5)};
+  int id = 3;
+  for (double length : {35.5, 32.0, 31.0}) {
+    const int kit = id++;
+    items << CalcItem(kit, 2, ikMultikit, {}, length);
+    for (int unit = 0; unit < 2; ++unit) items << CalcItem(id++, kit, ikIndoorUnit, "IU-1", 31);
+  }
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    auto r = catalogue();
+    r->OutdoorUnits["OU-8"].BalanceFirstLength = "90";
+    TDrawing_Calculation c = engine("OU-8", "VRF2PKVRT");
+    c.SetReference(r);
+    c.CopyDrawingItems(items);
+    c.RunCalculation(false, false);
+    const TCalculationItem& k2 = c.ItemsCopy()[1];
+    ASSERT_EQ(k2.InfoVisible, 1);
+    EXPECT_EQ(k2.Info.toStdString(), QString::fromLatin1(name) == "en_US" ? "Total piping length : 284.5m"
+                                                                             : "Total piping length : 284,5m");
   }
 }
 

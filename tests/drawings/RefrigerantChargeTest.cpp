@@ -8,6 +8,7 @@
 #include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/core/uRefrigerant_Load_Calculation.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -220,6 +221,16 @@ TEST(RefrigerantCharge, AMissingDiameterFactorNamesWhatIsMissing) {
     EXPECT_EQ(e.Message(),
               "No Refrigerant Correction Factor has been found\r\nfor these Diameter, Refrigerant and Outdoor Unit."
               "\r\nRefrigerant :R410A\r\nDiameter :7.7\r\nOutdoor Unit :VRO-8KVL2");
+  }
+  // On a French desktop the size reads with a comma.
+  {
+    const ScopedLocale french("fr_FR");
+    try {
+      ComputeRefrigerantCharge(in);
+      FAIL() << "no error";
+    } catch (const ENo_CF_Refrigerant_Diameter& e) {
+      EXPECT_TRUE(e.Message().contains("\r\nDiameter :7,7\r\n")) << e.Message().toStdString();
+    }
   }
   // Without an outdoor-unit item: the drawing's own length, every piped item charged.
   TRefrigerantInput none;

@@ -26,6 +26,7 @@
 #include "tests/support/QueryRows.h"
 #include "tests/support/GO_Layouts.h"
 #include "tests/support/PdfTools.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -150,6 +151,35 @@ TEST_F(PrintedDrawing, WarningsAndABrokenRuleShowInTheLegend) {
   // Below the rules, in the order of the page.
   EXPECT_GT(report->ppMemo_Warning_Exceed_Length->Top(), report->ppLabel_Title_Recommendation->Top());
   EXPECT_GT(report->ppLabel_Title_Recommendation->Top(), report->ppLabel_Load_Caption[2]->Top());
+}
+
+// The legend's loads and rule values are read on a French or German desktop with a comma; the
+// English one keeps the point.
+TEST_F(PrintedDrawing, TheLegendWritesItsNumbersWithTheDesktopsSeparators) {
+  doc().CheckPipingRules();
+  TDrawingReport* report = DrawingReportOf(view.get());
+  TIBQuery* rules = doc().IBQ_Drawing_Controls;
+  doc().RefrigerantOutdoor = 8;
+  doc().RefrigerantIndoorAndPiping = 2.59;
+  doc().RefrigerantTotal = 10.59;
+  doc().WriteRuleRow({1, "20.5", "40.5", true, ""});
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    report->FillLegend(*view, rules);
+    EXPECT_EQ(report->ppLabel_Load_OU->Caption, comma ? "8,00 kg" : "8.00 kg");
+    EXPECT_EQ(report->ppLabel_Load_Provided->Caption, comma ? "2,59 kg" : "2.59 kg");
+    EXPECT_EQ(report->ppLabel_Load_Total->Caption, comma ? "10,59 kg" : "10.59 kg");
+    for (const TDrawingRuleRow& row : report->RuleRows)
+      if (row.Control == 1) {
+        EXPECT_TRUE(row.Current->Visible());
+        EXPECT_EQ(row.Current->Caption, comma ? "20,5" : "20.5");
+        EXPECT_EQ(row.Max->Caption, comma ? "40,5" : "40.5");
+      }
+  }
+  // What the rule row stores keeps its point.
+  EXPECT_EQ(rules->FieldByName("DR_LEN_OU_IU_MAX")->AsString(), "40.5");
 }
 
 // A rule row follows the rule's row in the rule query, print after print: a rule written
