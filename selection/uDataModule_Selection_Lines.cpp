@@ -4,6 +4,7 @@
 
 #include <unordered_map>
 
+#include "Comp/AA_Tolerance.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uIndexManager.h"
 #include "app/uTechnology.h"
@@ -358,8 +359,9 @@ void TDataModule_Selection::IBQ_lkup_CHBoxFilterRecord(TDataSet* ds, bool& accep
            fld(ds, "CH_REF_STATE")->AsInteger() == 0;
   if (accept && ChBoxFilterMinUnits > 0)
     accept = fld(ds, "CH_MAXIMUM_NUMBER_OF_IU")->AsInteger() >= ChBoxFilterMinUnits;
+  // The capacity asked for is a sum of horse powers: a box of exactly that capacity takes it.
   if (accept && ChBoxFilterMinCapacity > 0)
-    accept = fld(ds, "CH_MAXIMUM_CAPACITY_OF_IU")->AsFloat() >= ChBoxFilterMinCapacity;
+    accept = tol::Reaches(fld(ds, "CH_MAXIMUM_CAPACITY_OF_IU")->AsFloat(), ChBoxFilterMinCapacity);
 }
 
 void TDataModule_Selection::IBQ_lkup_Range_ReferenceFilterRecord(TDataSet* ds, bool& accept) {
