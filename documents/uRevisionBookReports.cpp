@@ -13,6 +13,7 @@
 #include <memory>
 #include <tuple>
 
+#include "Comp/AA_Tolerance.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uDataModule_Project.h"
@@ -117,7 +118,7 @@ TOutdoorUnitData ReadOutdoorUnit(const QString& code) {
   return unit;
 }
 
-bool nonZero(const QVariant& v) { return std::abs(v.toDouble()) > 1e-4; }
+bool nonZero(const QVariant& v) { return !tol::Equal(v.toDouble(), 0); }
 
 // A picture of the reference data by its code; empty when the row is missing.
 QByteArray referencePicture(const char* table, const char* codeField, const char* pictureField, const QString& code) {
@@ -196,7 +197,7 @@ bool SelectionRateWarning(TDataSet* group, double* maxRate) {
   if (maxRate) *maxRate = figures.MaxRate;
   if (!figures.Found) return false;
   const double rate = group->FieldByName(QStringLiteral("GR_OU_CONNEXION_RATE"))->AsFloat();
-  return rate > figures.MaxRate + 1e-4 || rate < figures.MinRate - 1e-4;
+  return tol::Exceeds(rate, figures.MaxRate) || tol::Below(rate, figures.MinRate);
 }
 
 TCoverTexts ReadCoverTexts(int revisionId) {
@@ -322,7 +323,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
     auto used = [&](const char* name) { return g.FieldByName(QString::fromLatin1(name))->AsInteger() == 1; };
     const TSelectionFigures figures = RecalculateSelection(&g);
     const double rate = value("GR_OU_CONNEXION_RATE").toDouble();
-    const bool warn = figures.Found && (rate > figures.MaxRate + 1e-4 || rate < figures.MinRate - 1e-4);
+    const bool warn = figures.Found && (tol::Exceeds(rate, figures.MaxRate) || tol::Below(rate, figures.MinRate));
     double top = 2;
     auto heading = [&](const QString& text, const char* name) {
       top += 1;
