@@ -628,7 +628,8 @@ void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool withRefrig
         ++IndoorUnitCount;
         double l = 0, h = 0, f = 0;
         path(it, l, h, IndoorUnitOverBalancingLength == 0 ? &f : nullptr, nullptr);
-        if (l > m.LenOuIu) {
+        // Path lengths are sums: of units equally far on paper, the first stays the farthest.
+        if (tol::Exceeds(l, m.LenOuIu)) {
           m.LenOuIu = l;
           if (kvrt) FarthestIndoorUnit = it.Id;
         }
@@ -660,7 +661,7 @@ void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool withRefrig
   // 4.
   m.LenTotal = std::max({sumA, sumB, m.LenTotal});
   m.LenTotal2 = std::max({sumC, sumD, m.LenTotal2});
-  NoIndoorUnitBelow = !(m.LowestIu > 0);
+  NoIndoorUnitBelow = !tol::Exceeds(m.LowestIu, 0);
 
   // 5. The first branch: down the first children from the outdoor unit.
   int ouIndex = -1;
@@ -1049,7 +1050,8 @@ TDrawing_Calculation::TSizes TDrawing_Calculation::SelectMultikitAndDiameters(in
       ++from;
       if (nodeType == ikOutdoorUnit && from < candidates.size()) UseReducer = true;
     }
-    const double y = std::fabs(Measures.LowestIu) > std::fabs(Measures.HighestIu) ? Measures.LowestIu : Measures.HighestIu;
+    const double y = tol::Exceeds(std::fabs(Measures.LowestIu), std::fabs(Measures.HighestIu)) ? Measures.LowestIu
+                                                                                                : Measures.HighestIu;
     const QPoint point(static_cast<int>(std::trunc(Measures.LenOuIu * 100)), static_cast<int>(std::trunc(y * 100)));
     for (int i = from; i < candidates.size() && !chosen; ++i) {
       const TSectionDiameterRow& c = *candidates[i];

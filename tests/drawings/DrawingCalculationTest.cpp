@@ -301,6 +301,25 @@ TEST(DrawingCalculation, SumsEqualToABoundOnPaperMeetIt) {
          EXPECT_EQ(c.ItemsCopy()[5].InfoVisible, 1);  // K6
          EXPECT_FALSE(c.BranchRestriction2);          // one main branch
        }},
+      {"units equally far on paper: the first stays the farthest", "VRF2PKVRT", "", "",
+       [] {
+         // OU - K2 10 m - (IU3 4.6 m, K4 0.2 m - (IU5 4.4 m, IU6 1 m)): 14.6 m and 14.600000000000001 m.
+         return QList<TCalculationItem>{CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 10),
+                                        CalcItem(3, 2, ikIndoorUnit, "IU-1", 4.6), CalcItem(4, 2, ikMultikit, {}, 0.2),
+                                        CalcItem(5, 4, ikIndoorUnit, "IU-1", 4.4), CalcItem(6, 4, ikIndoorUnit, "IU-1", 1)};
+       },
+       [](const TDrawing_Calculation& c) {
+         EXPECT_NEAR(c.Measures.LenOuIu, 14.6, 1e-9);
+         EXPECT_EQ(c.FarthestIndoorUnit, 3);
+       }},
+      {"heights adding up to 0 put no unit below the outdoor unit", "VRF2PKVL", "", "",
+       [] {
+         // OU - K2 h -0.3 - K4 h 0.1 - (IU5 h 0.2, IU6 h -1): IU5 lies 5.6e-17 m below on its sum.
+         return QList<TCalculationItem>{CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 10, -0.3),
+                                        CalcItem(4, 2, ikMultikit, {}, 2, 0.1),  CalcItem(5, 4, ikIndoorUnit, "IU-1", 3, 0.2),
+                                        CalcItem(6, 4, ikIndoorUnit, "IU-1", 3, -1)};
+       },
+       [](const TDrawing_Calculation& c) { EXPECT_TRUE(c.NoIndoorUnitBelow); }},
       {"80 m of an oil series in decimals give no oil", "VRF2PKVL", "", "",
        [] {
          return QList<TCalculationItem>{CalcItem(1, 0, ikOutdoorUnit, "OU-KPWA"), CalcItem(2, 1, ikMultikit, {}, 10.6),
@@ -504,6 +523,15 @@ TEST(DrawingCalculation, ChoiceOfTheSectionRow) {
          c.Measures.LenFirstMkitIu = 45;
        },
        2, 2, {}, false, 1, "RZ-112Y1", 9.52, 15.88},
+      {"a lowest and a highest unit equally far on paper: the tie takes the highest",
+       [](TDrawing_Calculation& c, TCalculationReference& r) {
+         c.Measures.LowestIu = 4.4;
+         c.Measures.LowestIu += 0.4;
+         c.Measures.LowestIu += 0.2;  // 5.000000000000001
+         c.Measures.HighestIu = -5;
+         r.Sections[1].Polygon = "(-1,-6|1,-6|1,-4|-1,-4)";
+       },
+       2, 2, {}, false, 3, "RZ-112Y1", 9.52, 15.88},
       {"under a change-over box without a row: the box's kit and sizes", nullptr, 2, 2, "XB-6.0R1", false, 3,
        "RZ-224Y1", 9.52, 19.05},
   };
