@@ -22,4 +22,22 @@ constexpr bool AtMost(double value, double limit) { return !Exceeds(value, limit
 // The two values are the same within the tolerance.
 inline bool Equal(double a, double b) { return std::fabs(a - b) <= kTolerance; }
 
+// A value truncated toward zero: within the tolerance under a whole number, it counts as that
+// number (399.99999999999994 gives 400).
+inline double Truncated(double value) { return std::trunc(value + std::copysign(kTolerance, value)); }
+
+// A value rounded to the nearest whole number, halves to the even neighbour: within the
+// tolerance of a half, it is that half (37.49999999999999 gives 38, as 37.5 does).
+inline long long RoundHalfEven(double value) {
+  const double lower = std::floor(value);
+  if (Equal(value - lower, 0.5)) return static_cast<long long>(std::fmod(lower, 2) == 0 ? lower : lower + 1);
+  return std::llround(value);
+}
+
+// A value truncated toward zero to whole hundredths (metres to centimetres): within the
+// tolerance under a hundredth, it counts as that hundredth (5.999999999999999 gives 600).
+inline int TruncatedHundredths(double value) {
+  return static_cast<int>(std::trunc((value + std::copysign(kTolerance, value)) * 100));
+}
+
 }  // namespace tol

@@ -26,7 +26,7 @@ int firstOrNone(const TSwitchSettings& settings) { return settings.isEmpty() ? -
 QPoint SwitchPolygonPoint(double length, double lowest, double highest) {
   // The heights are sums along the paths: equal on paper, they are a tie, which takes the highest.
   const double height = tol::Exceeds(std::fabs(lowest), std::fabs(highest)) ? lowest : highest;
-  return QPoint(int(std::trunc(length * 100)), int(std::trunc(100 * height)));
+  return QPoint(tol::TruncatedHundredths(length), tol::TruncatedHundredths(height));
 }
 
 TPolygonMatch MatchPolygonSetting(const TSwitchSettings& settings, double length, double lowest, double highest) {

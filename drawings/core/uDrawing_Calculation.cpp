@@ -846,7 +846,7 @@ void TDrawing_Calculation::CalcBalancingRatio() {
       if (!next) break;  // a box with nothing sized below: its own share
       cur = next;
     }
-    percents << RoundHalfEven(cur->CumulPower / p * 100);
+    percents << tol::RoundHalfEven(cur->CumulPower / p * 100);  // a ratio of sums: a half may land a hair off
   }
   const qint64 p1 = percents.value(0, 0), p2 = percents.value(1, 0);
   Measures.BalanceRatio = QString::number(std::max(p1, p2)) + QLatin1Char('/') + QString::number(std::min(p1, p2));
@@ -1052,7 +1052,7 @@ TDrawing_Calculation::TSizes TDrawing_Calculation::SelectMultikitAndDiameters(in
     }
     const double y = tol::Exceeds(std::fabs(Measures.LowestIu), std::fabs(Measures.HighestIu)) ? Measures.LowestIu
                                                                                                 : Measures.HighestIu;
-    const QPoint point(static_cast<int>(std::trunc(Measures.LenOuIu * 100)), static_cast<int>(std::trunc(y * 100)));
+    const QPoint point(tol::TruncatedHundredths(Measures.LenOuIu), tol::TruncatedHundredths(y));
     for (int i = from; i < candidates.size() && !chosen; ++i) {
       const TSectionDiameterRow& c = *candidates[i];
       // The "hp=count" pairs of header rows are no polygon.

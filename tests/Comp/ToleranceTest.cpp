@@ -40,4 +40,33 @@ TEST(Tolerance, ValuesAgainstALimit) {
   }
 }
 
+TEST(Tolerance, TruncatedHundredths) {
+  const struct {
+    double value;
+    int hundredths;
+  } cases[] = {{sum({1.2, 1.6, 2.4, 0.8}), 600},  {-sum({1.2, 1.6, 2.4, 0.8}), -600}, {sum({6.4, 10.3, 13.3}), 3000},
+               {75.239, 7523}, {-0.019, -1}, {0, 0}, {5.9998, 599}, {5.99995, 600}};
+  for (const auto& c : cases) EXPECT_EQ(tol::TruncatedHundredths(c.value), c.hundredths) << c.value;
+}
+
+TEST(Tolerance, TruncatedAndRoundedToWholeNumbers) {
+  const struct {
+    double value, truncated;
+    long long rounded;
+  } cases[] = {{200.0 / -6 * 15 + (300 - 200.0 / -6 * 18), 400, 400},  // 399.99999999999994
+               {1.2 / 3.2 * 100, 37, 38},                              // 37.49999999999999, a half
+               {62.5, 62, 62},
+               {1.5, 1, 2},
+               {-2.5, -2, -2},
+               {-3.5, -3, -4},
+               {2.4998, 2, 2},
+               {2.5002, 2, 3},
+               {433.3333, 433, 433},
+               {0, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(tol::Truncated(c.value), c.truncated) << c.value;
+    EXPECT_EQ(tol::RoundHalfEven(c.value), c.rounded) << c.value;
+  }
+}
+
 }  // namespace

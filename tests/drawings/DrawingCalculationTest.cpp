@@ -532,6 +532,13 @@ TEST(DrawingCalculation, ChoiceOfTheSectionRow) {
          r.Sections[1].Polygon = "(-1,-6|1,-6|1,-4|-1,-4)";
        },
        2, 2, {}, false, 3, "RZ-112Y1", 9.52, 15.88},
+      {"a farthest unit 6 m away on paper is 600 cm for the polygon",
+       [](TDrawing_Calculation& c, TCalculationReference& r) {
+         c.Measures.LenOuIu = 1.2;
+         for (double length : {1.6, 2.4, 0.8}) c.Measures.LenOuIu += length;  // 5.999999999999999
+         r.Sections[1].Polygon = "(6,-1|7,-1|7,1|6,1)";
+       },
+       2, 2, {}, false, 3, "RZ-112Y1", 9.52, 15.88},
       {"under a change-over box without a row: the box's kit and sizes", nullptr, 2, 2, "XB-6.0R1", false, 3,
        "RZ-224Y1", 9.52, 19.05},
   };
@@ -782,6 +789,25 @@ TEST(DrawingCalculation, BalancingRatioOfTheFirstBranchStart) {
   EXPECT_EQ(c.BranchStartCount, 1);
   EXPECT_EQ(c.FirstBranchStart, 2);
   EXPECT_EQ(c.Measures.BalanceRatio, "62/38");
+}
+
+// A share that is a half on paper is rounded as a half (to even), also when its ratio of horse
+// powers lands a hair under it: 1.2 of 3.2 HP gives 37.49999999999999 %.
+TEST(DrawingCalculation, ABalancingShareOfAHalfOnPaperRoundsToEven) {
+  auto r = catalogue();
+  TCalcOutdoorUnit& ou = r->OutdoorUnits["OU-8"];
+  ou.BalanceRatio = "60/40";
+  ou.BalanceFirstLength = "0";
+  ou.BalanceMaxBranches = "2";
+  r->IndoorUnits.insert("IU-1.2", unit(1.2, 6.35, 12.7));
+  TDrawing_Calculation c = engine();
+  c.SetReference(r);
+  c.CopyDrawingItems({CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 10),
+                      CalcItem(3, 2, ikMultikit, {}, 5), CalcItem(4, 3, ikIndoorUnit, "IU-1.2", 2),
+                      CalcItem(5, 2, ikMultikit, {}, 5), CalcItem(6, 5, ikIndoorUnit, "IU-2", 2)});
+  c.RunCalculation(false, false);
+  ASSERT_TRUE(c.BalancingRuleApplies);
+  EXPECT_EQ(c.Measures.BalanceRatio, QString("62/38"));  // 62.5 and 37.5 %, halves to even
 }
 
 TEST(DrawingCalculation, BranchSuccessorsPassPipesAndBoxes) {
