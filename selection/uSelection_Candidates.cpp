@@ -337,17 +337,20 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
           n == 1 ||
           (nomHP == 10 && big && n == 2 && (tol::Equal(s.HPSum, 12) || tol::Equal(s.HPSum, 13))) ||
           (nomHP == 10 && big && n == 3 &&
-           ((tol::Equal(s.HPSum, 12) && tol::Reaches(s.MinIUHP, 1)) || (tol::Equal(s.HPSum, 13) && tol::Reaches(s.MinIUHP, 1.5)))) ||
+           ((tol::Equal(s.HPSum, 12) && tol::Reaches(s.MinIUHP, 1)) ||
+            (tol::Equal(s.HPSum, 13) && tol::Reaches(s.MinIUHP, 1.5)))) ||
           (nomHP == 10 && small && n == 2 && (tol::Equal(s.HPSum, 10) || tol::Equal(s.HPSum, 11))) ||
           (nomHP == 10 && small && n == 3 &&
-           ((tol::Equal(s.HPSum, 10) && tol::Reaches(s.MinIUHP, 1)) || (tol::Equal(s.HPSum, 11) && tol::Reaches(s.MinIUHP, 1.5)) ||
+           ((tol::Equal(s.HPSum, 10) && tol::Reaches(s.MinIUHP, 1)) ||
+            (tol::Equal(s.HPSum, 11) && tol::Reaches(s.MinIUHP, 1.5)) ||
             (tol::Equal(s.HPSum, 12) && tol::Reaches(s.MinIUHP, 2))));
       balance = !ok;
     }
     setFlag("ERR_IU_POWER_BALANCE", balance);
-    setFlag("ERR_OU_MIN_IU_CAPACITY_QJX",
-            bit == BitOf(TTechnology::KeldaVrf) && nomHP == 2.5 && QjxCount + Qjx1Count > 0 && tol::Below(s.MinQjxHP, 1.5));
-    setFlag("ERR_OU_MAX_IU_CAPACITY_QJXM_KLD_KLDI", bit == BitOf(TTechnology::KeldaVrf) && IndoorUnitCount == 1 && tol::Exceeds(s.MaxQjxmKldHP, 1.5));
+    setFlag("ERR_OU_MIN_IU_CAPACITY_QJX", bit == BitOf(TTechnology::KeldaVrf) && nomHP == 2.5 &&
+                                              QjxCount + Qjx1Count > 0 && tol::Below(s.MinQjxHP, 1.5));
+    setFlag("ERR_OU_MAX_IU_CAPACITY_QJXM_KLD_KLDI",
+            bit == BitOf(TTechnology::KeldaVrf) && IndoorUnitCount == 1 && tol::Exceeds(s.MaxQjxmKldHP, 1.5));
 
     if (ChBoxGroupCount > 0) {
       TField* boxes = f("OU_MAXIMUM_NUMBER_OF_CHBOX");

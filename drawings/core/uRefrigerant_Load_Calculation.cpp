@@ -117,7 +117,8 @@ TRefrigerantResult ComputeRefrigerantCharge(const TRefrigerantInput& in) {
         for (int j = i + 1; j < units.size();) {
           const TRefrigerantUnit& u = units[j];
           if (u.Code == first.Code ||
-              (tol::Reaches(first.HorsePower, 3) && tol::Reaches(u.HorsePower, 3) && u.Type == QLatin1String("QJX1"))) {
+              (tol::Reaches(first.HorsePower, 3) && tol::Reaches(u.HorsePower, 3) &&
+               u.Type == QLatin1String("QJX1"))) {
             units.removeAt(j);
             ++count;
           } else {
