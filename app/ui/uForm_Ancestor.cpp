@@ -272,7 +272,8 @@ TForm_Main::TForm_Main(QWidget* parent) : TForm_Ancestor(parent) {}
 void TForm_Main::FormCreate() {
   TForm_Ancestor::FormCreate();
   // A page that names itself nowhere shows its step's title.
-  if (Caption().isEmpty()) SetCaption(ReadTitle());
+  captionIsStepTitle_ = Caption().isEmpty();
+  if (captionIsStepTitle_) SetCaption(ReadTitle());
   OriginalCaption = Caption();
   SectionButtonsEnabled = PreviousEnabled = NextEnabled = true;
   BindStep();
