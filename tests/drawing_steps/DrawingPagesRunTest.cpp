@@ -349,7 +349,7 @@ TEST_F(DrawingPagesRunTest, TheButtonRowLeavesNoGapWhereTheTechnicalDataButtonIs
   addDrawing(0, 0);
   const QString language = Manager->LanguageCode;
   auto& lang = i18n::LangManager();
-  ASSERT_GE(lang.ScanForLangFiles(SourcePath(QStringLiteral("resources/lang"))), 2);
+  lang.ScanForLangFiles(SourcePath(QStringLiteral("resources/lang")));  // later calls add none
   const auto restore = qScopeGuard([&] {
     Manager->LanguageCode = language;
     lang.SetLanguageID(i18n::DefaultLanguageID);

@@ -58,7 +58,7 @@ TEST(SelectionGridTexts, TheClosestUnitOfANewRange) {
 // type page, which names itself nowhere, has its step's title.
 TEST_F(IndoorStepTest, TheTitleAfterALanguageChangeIsTheOneAStartInItGives) {
   auto& lang = i18n::LangManager();
-  ASSERT_GE(lang.ScanForLangFiles(QStringLiteral(QV_LANGUAGE_DIR)), 2);
+  lang.ScanForLangFiles(QStringLiteral(QV_LANGUAGE_DIR));  // once per program: later calls add none
   const auto english = qScopeGuard([&lang] {
     lang.SetLanguageID(i18n::DefaultLanguageID);
     Manager->RefreshStepTitles();
