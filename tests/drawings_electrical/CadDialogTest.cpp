@@ -164,6 +164,8 @@ TEST_F(CadDialog, EveryReferenceShowsWhole) {
       SCOPED_TRACE(round);
       dialog->PrepareDialog();
       dialog->show();
+      // Shown as the main window shows a dialog's controls.
+      for (TAA_DBGrid* grid : {dialog->AA_DBGrid_OU, dialog->AA_DBGrid_IU, dialog->AA_DBGrid_CH, dialog->AA_DBGrid_DK}) grid->show();
       ASSERT_TRUE(qvtest::WaitFor([&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
       // The focus timer puts each list on its quantity column, as the user finds it.
       ASSERT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
@@ -180,6 +182,7 @@ TEST_F(CadDialog, EveryReferenceShowsWhole) {
           EXPECT_LE(metrics.horizontalAdvance(reference) + 4, width) << reference.toStdString() << " in " << name;
         }
         EXPECT_TRUE(dialog->rect().contains(grid->geometry())) << name;
+        ASSERT_TRUE(grid->isVisible()) << name;
         // At its first column, without a scroll to the right.
         EXPECT_EQ(grid->LeftColumn(), grid->IndicatorOffset()) << name;
         EXPECT_EQ(grid->horizontalScrollBar()->value(), 0) << name;
@@ -222,6 +225,8 @@ TEST_F(CadDialog, EveryReferenceShowsWhole) {
       EXPECT_LE(dialog->AA_DBGrid_IU->geometry().right(), dialog->AA_DBGrid_CH->x());
       EXPECT_LE(dialog->AA_DBGrid_CH->geometry().right(), dialog->AA_Button_Reset_Selection->x());
       EXPECT_TRUE(dialog->rect().contains(dialog->AA_Button_Reset_Selection->geometry()));
+      if (const QString pictures = qEnvironmentVariable("QV_TEST_PICTURES"); !pictures.isEmpty())
+        dialog->grab().save(QStringLiteral("%1/cad-export-%2.png").arg(pictures).arg(language));
       dialog->hide();
     }
   }
