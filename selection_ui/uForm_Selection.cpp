@@ -213,7 +213,10 @@ double RoomLoadShare(double roomKw, int units, double factor) {
 // ---------------------------------------------------------------------------------------------
 
 TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
-  SetCaption(SelText("_Caption_Selection", "SELECTION"));
+  FormTexts().AddConstant(QStringLiteral("_Caption_Selection"), QStringLiteral("SELECTION"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   Image_Logo = new QLabel(this);
   Image_Logo->setObjectName("Image_Logo");
   Image_Logo->setGeometry(340, 96, 110, 44);

@@ -121,7 +121,7 @@ QPixmap ProductLineLogo(int bit, bool coloured, QSize size) {
 }
 
 TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent) {
-  SetCaption(SelText("Title_Type_Of_Selection", "Type of selection"));
+  // Its caption is its step's title (Title_Type_Of_Selection), which follows the language.
   DataSource_Selection = new TDataSource(this);
 
   // The titles stand on the skin's two title bands, clear of its rounded ends.
