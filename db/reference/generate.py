@@ -307,6 +307,11 @@ def breaker(current):
     sys.exit("no breaker for %.1f A" % current)
 
 
+def current(amps):
+    """A maximum current as the power-supply list prints it: with its unit, as the breakers have theirs."""
+    return "%sA" % num(r1(amps))
+
+
 def supply_cable(current, phases):
     """Cores (3 single-phase: L N PE; 5 three-phase: L1 L2 L3 N PE) "G" cross-section, sized on the breaker."""
     return "%dG%s" % (3 if phases == 1 else 5, num(float(CABLE_FOR_BREAKER[breaker(current)])))
@@ -411,7 +416,7 @@ def indoor_units():
                      "50" if typ.startswith("ZQD") else None,
                      iu_charge(hp, typ, hx, u.get("room")), rule, rule_mm, liq, gas, "32", "1.2 - 2.4" if typ == "EXV" else None,
                      "230/1/50" if not big else "400/3/50", "198" if not big else "342", "264" if not big else "456",
-                     num(r1(iu_amps)), supply_cable(iu_amps, 3 if big else 1), "%dA" % max(10, breaker(iu_amps)),
+                     current(iu_amps), supply_cable(iu_amps, 3 if big else 1), "%dA" % max(10, breaker(iu_amps)),
                      1 if hx else 0, 1 if typ == "EXV" else 0))
         for c in u["cats"]:
             iu_tc.append((c, u["code"]))
@@ -602,7 +607,7 @@ def outdoor_units(iu_by_code):
                      float(int(hp * 2)) if not room else 0.0,
                      liq, gas, hpgas if three else None, "32", "10" if not room else None, e.get("oil"),
                      "230/1/50" if single else "400/3/50", "198" if single else "342", "264" if single else "456",
-                     num(amps), supply_cable(amps, 1 if single else 3), "2x0.75", "%dA" % breaker(amps),
+                     current(amps), supply_cable(amps, 1 if single else 3), "2x0.75", "%dA" % breaker(amps),
                      two, 0 if room else (1 if mini else 2), "Scroll DC inverter", txt(1 if hp < 20 else 2),
                      txt(1 if hp < 20 else 2), "PAM inverter", "%s-%s HP" % (num(minhp), num(maxhp)), 0.0 if mini else 60.0,
                      "EV" if not room else None, "1" if hp >= 8 else "0",
@@ -867,7 +872,7 @@ def piping():
                      "CH_CIRCUIT_BREAKER", "CH_POWER_SUPPLY_LINE_SIZE", "CH_LIQUID_SIZE_FROM_OU_MM", "CH_GAZ_SIZE_LP_FROM_OU_MM",
                      "CH_GAZ_SIZE_HP_FROM_OU_MM", "CH_LIQUID_PIPE_SIZE_TO_IU_MM", "CH_GAZ_PIPE_SIZE_LP_TO_IU_MM"],
            [(c, 0, "VX%04d" % i, c.replace("-", " "), "Change-over box %s HP, %d indoor units" % (num(hp), n), hp, n,
-             "PS-1PH", kitcode, "230/1/50", "0.5", "6A", "3G1.5", liq, gas, hpgas, liq_iu, gas_iu)
+             "PS-1PH", kitcode, "230/1/50", current(0.5), "6A", "3G1.5", liq, gas, hpgas, liq_iu, gas_iu)
             for i, (c, hp, n, kitcode, liq, gas, hpgas, liq_iu, gas_iu) in enumerate(BOXES, 1)])
     f.rows("CH_TC", ["TC_CODE", "CH_CODE"],
            [(c[0], b[0]) for c in CATEGORIES if c[3] for b in BOXES])
