@@ -146,6 +146,38 @@ CATEGORIES = [
     ("BRAVENTOLS", 512, "BRAVENTOL S", 0, 1.25, (1, 2, 1, 2)),
     ("WMB_VRF", 1024, "Centrifugal VRF", 0, 1.25, (2, 2, 2, 2)),
 ]
+# The lines' names in French and German: descriptive words translated, model codes and trade
+# names kept. A name missing here reads the same in every language.
+CATEGORY_NAMES = {
+    "Tessaly KVL 2-pipe": ("Tessaly KVL 2 tubes", "Tessaly KVL 2-Leiter"),
+    "Tessaly KDM heat recovery": ("Tessaly KDM récupération de chaleur", "Tessaly KDM Wärmerückgewinnung"),
+    "Tessaly KVRT 2-pipe": ("Tessaly KVRT 2 tubes", "Tessaly KVRT 2-Leiter"),
+    "Tessaly KVRT heat recovery": ("Tessaly KVRT récupération de chaleur", "Tessaly KVRT Wärmerückgewinnung"),
+    "Tessaly KVRT-H 2-pipe": ("Tessaly KVRT-H 2 tubes", "Tessaly KVRT-H 2-Leiter"),
+    "Tessaly KVRT-H heat recovery": ("Tessaly KVRT-H récupération de chaleur", "Tessaly KVRT-H Wärmerückgewinnung"),
+    "Trellis control bus": ("Bus de commande Trellis", "Trellis-Steuerbus"),
+    "Solvane centrifugal": ("Solvane centrifuge", "Solvane mit Radialventilator"),
+    "Solvane XOJ ducted": ("Solvane XOJ gainable", "Solvane XOJ Kanalgerät"),
+    "Solvane OXK ducted": ("Solvane OXK gainable", "Solvane OXK Kanalgerät"),
+    "Room air multi-split": ("Multi-split résidentiel", "Raumklima Multi-Split"),
+    "Room air mono-split": ("Mono-split résidentiel", "Raumklima Mono-Split"),
+    "QJ cassette twin": ("QJ cassettes jumelées", "QJ Doppelkassette"),
+    "DAVREL ducted": ("DAVREL gainable", "DAVREL Kanalgerät"),
+    "Centrifugal VRF": ("DRV centrifuge", "VRF mit Radialventilator"),
+}
+
+
+def category_name(name, lang):
+    """A line's name in a language of LANGS."""
+    i = LANGS.index(lang)
+    return name if i == 0 else CATEGORY_NAMES.get(name, (name, name))[i - 1]
+
+
+# What tells two outdoor units of one line and power apart, per language.
+UNIT_NOTES = {"silent version": ("version silencieuse", "leise Ausführung"),
+              "second market": ("second marché", "Zweitmarkt"),
+              "previous series": ("série précédente", "Vorgängerserie")}
+
 VRF_BITS = (1, 128, 1024)
 BIT = {c[0]: c[1] for c in CATEGORIES}
 
@@ -584,12 +616,14 @@ def outdoor_units(iu_by_code):
         after_first = total if room else txt(int(int(total) * 0.8))
         pk_twin = packaged and tc not in ("MULTI", "MONO")
         line_name = dict((c[0], c[2]) for c in CATEGORIES)[tc]
-        desc = "Outdoor unit %s %s HP" % (line_name, num(hp))
+        forms = ("Outdoor unit %s %s HP", "Unité extérieure %s %s CV", "Außengerät %s %s PS")
+        texts = [forms[i] % (category_name(line_name, lang), num(hp)) for i, lang in enumerate(LANGS)]
         if e.get("desc"):
-            desc += ", " + e["desc"]
+            notes = (e["desc"],) + UNIT_NOTES[e["desc"]]
+            texts = [t + ", " + n for t, n in zip(texts, notes)]
+        desc = texts[0]
         # The description is what the product description calls the model: it has its translations.
-        TEXTS.setdefault(desc, (desc, "Unité extérieure %s %s CV" % (line_name, num(hp)),
-                                "Außengerät %s %s PS" % (line_name, num(hp))))
+        TEXTS.setdefault(desc, tuple(texts))
         kit = None if room else kit_for(hp, three)
         OU_INFO[code] = dict(tc=tc, hp=hp, maxhp=maxhp, maxiu=maxiu, boxes=boxes, kit=kit, liq=liq, gas=gas,
                              hpgas=hpgas if three else None, three=three, room=room, refr=refr,
@@ -1146,7 +1180,13 @@ TEXTS.update({
     "Building management gateway": ("Building management gateway", "Passerelle GTB", "Gebäudeleittechnik-Gateway"),
     "Modbus gateway": ("Modbus gateway", "Passerelle Modbus", "Modbus-Gateway"),
 })
-TRANSLATED = [("COUNTRY", "CU_COUNTRY"), ("TYPE_OF_USER", "TU_TYPE_OF_USER"), ("INDOOR_UNIT_TYPE", "IT_SHORT_NAME"),
+# The lines' names, short and long ("... range").
+for _c in CATEGORIES:
+    _name = _c[2]
+    TEXTS[_name] = tuple(category_name(_name, lang) for lang in LANGS)
+    TEXTS[_name + " range"] = (_name + " range", "Gamme " + category_name(_name, "FR"), "Baureihe " + category_name(_name, "DE"))
+
+TRANSLATED = [("TECHNOLOGY_CATEGORY", "TC_SHORT_NAME"), ("TECHNOLOGY_CATEGORY", "TC_LONG_NAME"), ("COUNTRY", "CU_COUNTRY"), ("TYPE_OF_USER", "TU_TYPE_OF_USER"), ("INDOOR_UNIT_TYPE", "IT_SHORT_NAME"),
               ("LOAD_CALCULATION_1", "C1_SHORT_NAME"), ("LOAD_CALCULATION_2", "C2_SHORT_NAME"),
               ("LOAD_CALCULATION_3", "C3_SHORT_NAME"), ("DIP_SWITCH", "DW_DESCRIPTION"), ("DIP_SWITCH_SET", "DS_DESCRIPTION"),
               ("CHBOX", "CH_DESCRIPTION"), ("REMOTE_CONTROL_SWITCH", "RC_DESCRIPTION"),
