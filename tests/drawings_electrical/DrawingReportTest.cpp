@@ -402,8 +402,8 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfter
     }
     TppReport* r = report->ppReport_Drawing;
     if (c.piecePages > 0) {
-      // The book prints the report into an archive, where the pieces travel as one SVG picture
-      // a page: past its cut each piece shows nothing.
+      // The book prints the report into an archive, where each piece travels as an SVG picture
+      // of its own: past its cut it shows nothing.
       const QString archive = dir.filePath(QStringLiteral("control_%1.raf").arg(c.units));
       r->ArchiveFileName = archive;
       r->ShowPrintDialog = false;
@@ -419,13 +419,16 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfter
       int svgs = 0;
       for (const auto& command : archived[1]->Commands)
         if (auto* image = dynamic_cast<const TppDrawImage*>(command.get()); image && command->ClassName() == "TppDrawGO") {
+          ASSERT_LT(svgs, pages[0].size());
           QSvgRenderer svg(image->Data);
           ASSERT_TRUE(svg.isValid());
           QPainter painter(&shown);
-          svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(layout.Size)));
+          const QRectF place(QPointF(layout.Places[svgs]), QSizeF(pages[0][svgs].size()));
+          painter.setClipRect(place);
+          svg.render(&painter, place);
           ++svgs;
         }
-      ASSERT_EQ(svgs, 1);
+      ASSERT_EQ(svgs, pages[0].size());
       // Each piece shows its part of the drawing at its size, where it was cut.
       QImage drawing(QSize(whole->MaxX, whole->MaxY), QImage::Format_RGB32);
       drawing.fill(Qt::white);
@@ -485,6 +488,78 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfter
       }
     }
     for (int unit = 1; unit <= c.units; ++unit) EXPECT_TRUE(labels.contains(QStringLiteral("IU-%1").arg(unit))) << unit;
+  }
+}
+
+// The book prints a long drawing's pieces from its archive: each strip page, drawn as the book's
+// PDF draws it, shows no ink past the pieces' cuts, on either side of a piece or around them.
+TEST_F(PrintedControlDrawing, AStripPageShowsNothingPastItsCuts) {
+  QTemporaryDir dir;
+  RegisterGOReportCommands();
+  for (const int units : {8, 12}) {
+    SCOPED_TRACE(units);
+    TDrawingReport* report = fill(1);
+    TGO_Manager objects;
+    BuildControlLayout(objects, units, units);
+    report->FillGraphicDrawing(&objects);
+    const QList<QRect> pages[2] = {report->ppGO_Drawing_1->Pieces, report->ppGO_Drawing_2->Pieces};
+    ASSERT_FALSE(pages[0].isEmpty());
+    TppReport* r = report->ppReport_Drawing;
+    const QString archive = dir.filePath(QStringLiteral("strips_%1.raf").arg(units));
+    r->ArchiveFileName = archive;
+    r->ShowPrintDialog = false;
+    r->ShowCancelDialog = false;
+    ASSERT_TRUE(r->PrintToDevice(ppDevice::ArchiveFile)) << r->LastError().toStdString();
+    TppPageList archived;
+    ASSERT_TRUE(ppReadArchive(archive, archived));
+    for (int p = 0; p < 2 && !pages[p].isEmpty(); ++p) {
+      SCOPED_TRACE(p);
+      const TppPage& page = *archived[1 + p];
+      constexpr double kDpi = 100;
+      const QImage shown = ppRenderPage(page, kDpi);
+      if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+        shown.save(qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/strips_%1_%2.png").arg(units).arg(p));
+      const auto px = [&](const QRectF& microns) {
+        return QRectF(microns.x() * kDpi / 25400, microns.y() * kDpi / 25400, microns.width() * kDpi / 25400,
+                      microns.height() * kDpi / 25400);
+      };
+      // Where the pieces' pictures land, each a piece's size, in the pieces' order and places;
+      // the area around them (their frame and a margin) holds nothing else of the drawing.
+      QList<QRectF> placed, others;
+      QRectF around;
+      for (const auto& command : page.Commands) {
+        if (command->ClassName() != "TppDrawGO") {
+          others << px(QRectF(command->Rect)).adjusted(-2, -2, 2, 2);
+          continue;
+        }
+        const auto* piece = dynamic_cast<const TppDrawImage*>(command.get());
+        ASSERT_TRUE(piece);
+        const QRectF target = px(piece->TargetRect(piece->NaturalSizeMicrons()));
+        placed << target.adjusted(-2, -2, 2, 2);
+        around |= px(QRectF(command->Rect)) | target;
+      }
+      ASSERT_EQ(placed.size(), pages[p].size());
+      const TGraphicPiecesLayout layout = GraphicPiecesLayout(pages[p]);
+      const double k = (placed[0].width() - 4) / pages[p][0].width();
+      for (int i = 0; i < placed.size(); ++i) {
+        const QPointF expected = placed[0].topLeft() + QPointF(layout.Places[i]) * k;
+        EXPECT_NEAR(placed[i].left(), expected.x(), 2) << "piece " << i;
+        EXPECT_NEAR(placed[i].top(), expected.y(), 2) << "piece " << i;
+        EXPECT_NEAR(placed[i].width() - 4, pages[p][i].width() * k, 2) << "piece " << i;
+      }
+      const QRect area = around.adjusted(-40, -40, 40, 40).toAlignedRect().intersected(shown.rect());
+      int stray = 0;
+      QPoint first;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+          const QPointF at(x + 0.5, y + 0.5);
+          if (qGray(shown.pixel(x, y)) > 200) continue;
+          const auto inside = [&](const QRectF& r) { return r.contains(at); };
+          if (std::any_of(placed.cbegin(), placed.cend(), inside) || std::any_of(others.cbegin(), others.cend(), inside)) continue;
+          if (stray++ == 0) first = QPoint(x, y);
+        }
+      EXPECT_EQ(stray, 0) << "ink past the cuts, first at " << first.x() << "," << first.y();
+    }
   }
 }
 
