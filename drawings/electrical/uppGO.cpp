@@ -239,10 +239,11 @@ TGraphicPiecesLayout GraphicPiecesLayout(const QList<QRect>& pieces, int gap) {
   return layout;
 }
 
-QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame, const QList<int>& ink) {
+QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame, const QList<int>& ink, int maxPages,
+                                        double readableScale) {
   if (drawing.isEmpty() || frame.isEmpty()) return {};
   const double wholeScale = GraphicDrawingScale(drawing, frame);
-  if (wholeScale >= kReadableGraphicScale) return {};
+  if (wholeScale >= readableScale) return {};
   const bool wide = drawing.width() >= drawing.height();
   const int length = wide ? drawing.width() : drawing.height();
   const int breadth = wide ? drawing.height() : drawing.width();
@@ -289,10 +290,10 @@ QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame
   QList<int> bestBounds;
   int bestPages = 0;
   double bestScale = 0;
-  for (int pages = 1; pages <= 2; ++pages) {
+  for (int pages = 1; pages <= std::clamp(maxPages, 1, 2); ++pages) {
     // A second page only for a drawing that one page cannot show readably, and only when it
     // shows it clearly larger.
-    if (pages == 2 && bestScale >= kReadableGraphicScale) break;
+    if (pages == 2 && bestScale >= readableScale) break;
     QList<int> pageBounds;
     double pageBest = 0;
     for (int perPage = 1; perPage <= 8; ++perPage) {
@@ -326,14 +327,19 @@ QList<QList<QRect>> GraphicDrawingPages(TGO_Renderer& renderer, const QSize& fra
     QPainter painter(&picture);
     renderer.ExportTo(painter, false, 1.0);
   }
-  const bool wide = drawing.width() >= drawing.height();
-  QList<int> ink(wide ? drawing.width() : drawing.height(), 0);
+  return GraphicDrawingPages(drawing, frame, GraphicDrawingInk(picture));
+}
+
+QList<int> GraphicDrawingInk(const QImage& image) {
+  const QImage picture = image.convertToFormat(QImage::Format_RGB32);
+  const bool wide = picture.width() >= picture.height();
+  QList<int> ink(wide ? picture.width() : picture.height(), 0);
   for (int y = 0; y < picture.height(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
     for (int x = 0; x < picture.width(); ++x)
       if ((line[x] & 0xffffff) != 0xffffff) ++ink[wide ? x : y];
   }
-  return GraphicDrawingPages(drawing, frame, ink);
+  return ink;
 }
 
 void RegisterGOReportCommands() {

@@ -79,6 +79,7 @@ double GraphicDrawingScale(const QSize& drawing, const QSize& frame);
 // report holds four pages with the whole and the legend). Cuts go where the drawing has the least
 // ink near their place, between units, so that no unit is cut.
 inline constexpr double kReadableGraphicScale = 0.7;
+inline constexpr double kReadableTextMm = 1.8;  // the smallest text a reader reads on paper
 inline constexpr int kGraphicPieceGap = 24;  // pixels at zoom 1 between two pieces on a page
 // Where each piece goes on its page and the size of the page's picture, in pixels at zoom 1.
 struct TGraphicPiecesLayout {
@@ -88,9 +89,14 @@ struct TGraphicPiecesLayout {
 };
 TGraphicPiecesLayout GraphicPiecesLayout(const QList<QRect>& pieces, int gap = kGraphicPieceGap);
 // The pieces of each page after the whole (none when the whole is readable or cutting gains
-// nothing). ink[i] is how much is drawn across the long side at i (a column of a wide drawing, a
-// row of a tall one), one entry per pixel of the long side.
-QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame, const QList<int>& ink);
+// nothing), on at most maxPages pages; readable when printed at readableScale or larger. ink[i]
+// is how much is drawn across the long side at i (a column of a wide drawing, a row of a tall
+// one), one entry per pixel of the long side.
+QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame, const QList<int>& ink, int maxPages = 2,
+                                        double readableScale = kReadableGraphicScale);
+// The ink of a picture of a drawing on white: how many pixels are drawn in each column of a
+// wide picture (as wide as high or wider), in each row of a tall one.
+QList<int> GraphicDrawingInk(const QImage& picture);
 // The same for the drawing of a renderer, its ink measured on a picture of it at zoom 1.
 QList<QList<QRect>> GraphicDrawingPages(TGO_Renderer& drawing, const QSize& frame);
 
