@@ -648,8 +648,8 @@ void TDocuments::renderRow(const QString& content, const TBlockRows* rows, int r
     if (cancel) return;
     // What the block put in joins the words after it as a value does (its last paragraph).
     const int end = tag.position();
-    joinValue(text, std::max(start, text.findBlock(end).position()), end);
-    from = start;
+    // Spaces taken away before an empty block move what follows back.
+    from = std::min(start, joinValue(text, std::max(start, text.findBlock(end).position()), end));
   }
   // The row's text after what the block made so far.
   QTextCursor end(&out);
