@@ -229,7 +229,7 @@ QString TppSystemVariable::ComputeText(TppGenerateContext& c) {
     case TppSystemVarType::vtDocumentName: return c.Report ? c.Report->PrinterSetup.DocumentName : QString();
     default: {
       const int n = c.Report ? c.Report->PageNo() : 0;
-      return ppPageNumberText(PageKind(), n, n);  // replaced once the pages are counted
+      return ppPageNumberText(PageKind(), n, n, c.Report ? c.Report->PageNumberTexts : TppPageNumberTexts{});  // replaced once the pages are counted
     }
   }
 }

@@ -776,7 +776,7 @@ class Road : public qvtest::RoadFixture {
     const QString drawing = pdftools::Text(book, starts.value(piping, 1), starts.value(piping, 1));
     // The drawing's header: the document, its grouping and drawing, the page as the contents say.
     for (const QString& part : {piping, QStringLiteral("Grouping 1"), QStringLiteral("DRAWING 1"),
-                                QStringLiteral("Page %1").arg(starts.value(piping) - 2)})
+                                said("_Report_Page_No", "Page %1").arg(starts.value(piping) - 2)})
       EXPECT_TRUE(drawing.contains(part)) << part.toStdString() << " not on the drawing's page:\n" << drawing.toStdString();
     const QString list = pdftools::Text(book, starts.value(equipment, 1), pages);
     EXPECT_TRUE(list.contains(said("_Report_Equipment_List", "EQUIPMENT LIST"))) << list.toStdString();
