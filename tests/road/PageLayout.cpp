@@ -27,6 +27,7 @@
 #include "platform/report/ppReport.h"
 #include "platform/report/ppText.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/CaptionButton.h"
 #include "tests/support/PlaceholderPage.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
@@ -440,13 +441,32 @@ QRect GridRowsOnScreen(TAA_CustomDBGrid* grid) {
   return rows.isEmpty() ? rows : QRect(grid->viewport()->mapToGlobal(rows.topLeft()), rows.size());
 }
 
-// Windows of the program shown over the main window (popups, hints) keep off the bottom bar's
-// buttons and off the rows of the page's grids.
+// A control the user clicks: a button of Qt's (push, tool, check and radio buttons) or of the
+// program's own (the skinned buttons, the window's caption buttons).
+bool IsButton(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const TAA_ButtonEx*>(w) ||
+         qobject_cast<const TCaptionButton*>(w);
+}
+
+// Windows of the program shown over the main window (popups, hints) keep off every button the
+// user may reach for (the page's, the section buttons, the bottom bar's, the window's caption
+// buttons) and off the rows of the page's grids.
 QStringList CoveringWindowFaults(TForm_Main* page, const QString& pageName) {
   QStringList faults;
   QList<QPair<QRect, QString>> kept;
-  for (QWidget* b : {Form_Draw->AA_Button_Close, Form_Draw->AA_Button_Previous, Form_Draw->AA_Button_Next})
-    if (Shown(b) && b->isVisible()) kept << qMakePair(QRect(b->mapToGlobal(QPoint()), b->size()), QStringLiteral("TForm_Draw/") + NameOf(b));
+  const QList<QWidget*> pageControls = page->FormControls();
+  for (QWidget* b : Form_Draw->findChildren<QWidget*>()) {
+    // The popups' own buttons lie in windows of their own.
+    if (!IsButton(b) || b->window() != Form_Draw || !Shown(b) || !b->isVisible()) continue;
+    // Where it shows: a button scrolled partly out of its area counts by what is left in view.
+    const QRect seen = b->visibleRegion().boundingRect();
+    if (seen.isEmpty()) continue;
+    bool ofPage = false;
+    for (QWidget* control : pageControls)
+      if (control == b || control->isAncestorOf(b)) ofPage = true;
+    kept << qMakePair(QRect(b->mapToGlobal(seen.topLeft()), seen.size()),
+                      (ofPage ? pageName : QStringLiteral("TForm_Draw")) + u'/' + NameOf(b));
+  }
   for (QWidget* control : page->FormControls()) {
     if (!Shown(control) || control->parentWidget() != Form_Draw) continue;
     QList<TAA_CustomDBGrid*> grids = control->findChildren<TAA_CustomDBGrid*>();
