@@ -242,9 +242,7 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   }
   for (QLabel* l : findChildren<QLabel*>()) {
     if (l == Label_CCS || l == Label_SMSGATEWAY || l == Label_CCS_Timer || l == Label_TCS || l == Image_Logo) continue;
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * 0.85);
-    l->setFont(f);
+    l->setFont(ScaledFont(l->font(), 0.85, l));
   }
   // Beside NEXT (placed with it in FormResize).
   AA_ButtonEx_Detail = NewButton(this, "AA_ButtonEx_Detail", QRect(0, 0, 34, 34), S("Click here to show detail."));

@@ -177,8 +177,8 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
 
 // The check finds each kind of fault on a page made to have it: a text cut in a dialog, a caption
 // running into its value, a colon dropped alone under its caption, a word of a printed column
-// title broken over two lines, a printed caption longer than its place, a control over the skin's
-// logo, and a window of the program over NEXT, over a button of the page or over a grid's rows.
+// title broken over two lines, a printed caption longer than its place, a caption below the
+// readable size, a control over the skin's logo, and a window of the program over NEXT, over a button of the page or over a grid's rows.
 TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
   Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
@@ -216,6 +216,12 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   value->setObjectName(QStringLiteral("Label_Value"));
   auto* panel = new QFrame(page);
   panel->setObjectName(QStringLiteral("Panel_Over_Logo"));
+  // A caption made smaller than the readable size to fit its place.
+  auto* tiny = new QLabel(QStringLiteral("TEMPÉRATURES DU GROUPEMENT"), page);
+  tiny->setObjectName(QStringLiteral("Label_Tiny"));
+  QFont small = bold;
+  small.setPointSizeF(6);
+  tiny->setFont(small);
   Form_Draw->grab();  // the background as painted now
   QRect logo;
   for (const TSkinPart& part : Form_Draw->PaintedSkinParts)
@@ -225,11 +231,14 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   runs->setGeometry(300, 600, 120, 20);
   value->setGeometry(420, 600, 80, 20);
   panel->setGeometry(logo.center().x() - 20, logo.center().y() - 20, 40, 40);
+  tiny->setGeometry(300, 630, 150, 12);
   const QStringList onPage = qvtest::PageLayoutFaults(page);
   EXPECT_TRUE(found(onPage, "Label_Runs: its text \"" + caption + "\"")) << onPage.join('\n').toStdString();
   EXPECT_TRUE(found(onPage, "Panel_Over_Logo")) << onPage.join('\n').toStdString();
+  EXPECT_TRUE(found(onPage, QStringLiteral("Label_Tiny: its text \"TEMPÉRATURES DU GROUPEMENT\" is drawn at 6.0 pt")))
+      << onPage.join('\n').toStdString();
   for (QWidget* w : {static_cast<QWidget*>(runs), static_cast<QWidget*>(value),
-                     static_cast<QWidget*>(panel)})
+                     static_cast<QWidget*>(panel), static_cast<QWidget*>(tiny)})
     delete w;
 
   // Windows of the program over NEXT, over a button of the page's toolbar and over the grid's row.

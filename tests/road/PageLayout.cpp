@@ -244,6 +244,7 @@ QStringList GridBandFaults(TAA_CustomDBGrid* grid, const QString& where) {
 }
 
 QStringList RunIntoFaults(const QList<QWidget*>& siblings, const std::function<QString(QWidget*)>& nameOf);
+QString SmallTextFault(QWidget* w);
 
 void CheckInside(QWidget* control, const QString& where, QStringList& faults) {
   const QList<QWidget*> children = control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -260,6 +261,7 @@ void CheckInside(QWidget* control, const QString& where, QStringList& faults) {
     if (scrolled) continue;
     const QString text = TextFault(child);
     if (!text.isEmpty() && !IntendedElision(name)) faults << name + QStringLiteral(": ") + text;
+    if (const QString small = SmallTextFault(child); !small.isEmpty()) faults << name + QStringLiteral(": ") + small;
     if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(child)) faults << GridTitleFaults(grid, name) << GridBandFaults(grid, name);
     CheckInside(child, name, faults);
   }
@@ -296,6 +298,19 @@ bool ShowsText(QWidget* w) {
   if (auto* label = qobject_cast<QLabel*>(w)) return !PlainText(label).trimmed().isEmpty();
   return qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
          (qobject_cast<QAbstractButton*>(w) && !ShownText(w).isEmpty());
+}
+
+// Below it a text is hard to read; Qt's and the desktops' smallest usual font size.
+constexpr double kReadablePoints = 8;
+
+// A control that shows a text in a font smaller than the readable size.
+QString SmallTextFault(QWidget* w) {
+  if (!ShowsText(w)) return {};
+  const QFont font = w->font();
+  const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / w->logicalDpiY();
+  if (points >= kReadablePoints - 1e-4) return {};
+  const QString text = ShownText(w).isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : QStringLiteral("\"%1\"").arg(ShownText(w));
+  return QStringLiteral("its text %1 is drawn at %2 pt, below the readable %3 pt").arg(text).arg(points, 0, 'f', 1).arg(kReadablePoints);
 }
 
 // A one-line label whose text, as its alignment places it, runs into a control beside it that
@@ -560,6 +575,7 @@ QStringList PageLayoutFaults(TForm_Main* page) {
         faults << QStringLiteral("%1 %2 lies over %3 %4").arg(name, Rect(g), what, NameOf(button));
     const QString text = TextFault(control);
     if (!text.isEmpty() && !IntendedElision(name)) faults << name + QStringLiteral(": ") + text;
+    if (const QString small = SmallTextFault(control); !small.isEmpty()) faults << name + QStringLiteral(": ") + small;
     if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(control)) faults << GridTitleFaults(grid, name) << GridBandFaults(grid, name);
     CheckInside(control, name, faults);
     faults << UnderAnotherFaults(control, name);
