@@ -235,11 +235,7 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   LabelWarningMessage2 = NewLabel(this, "LabelWarningMessage2", QString(), QRect(825, 262, 159, 78));
   LabelWarningMessage2->setWordWrap(true);
   LabelWarningMessage2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  {
-    QFont small = LabelWarningMessage2->font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
-    LabelWarningMessage2->setFont(small);
-  }
+  LabelWarningMessage2->setFont(ScaledFont(LabelWarningMessage2->font(), 0.8, LabelWarningMessage2));
   SetTag(LabelWarningMessage2, 2);
   Chk_ConstantDiameter = new QCheckBox(this);
   tr(Chk_ConstantDiameter, "_Lib_Constant_Diameter", "Constant diameter ?");

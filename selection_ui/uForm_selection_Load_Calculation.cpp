@@ -65,6 +65,7 @@ TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* pare
   for (int x : {16, 154}) {
     QFont small = font();
     small.setPixelSize(10);
+    small = ScaledFont(small, 1, this);
     for (QLabel* l : {NewFittedLabel(this, "Label_Indoor", TextOr("_Lib_Indoor_DB", "Indoor (DB)"), QPoint(x, 83)),
                       NewFittedLabel(this, "Label_Outdoor", TextOr("_Lib_Outdoor_WB", "Outdoor (WB)"), QPoint(x, 115)),
                       NewFittedLabel(this, "Label_Degree", QStringLiteral("°C"), QPoint(x + 115, 83)),
