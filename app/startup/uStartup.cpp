@@ -61,6 +61,7 @@
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/ui/uForm_Technical_Data.h"
 #include "drawings/ui/uPipingDrawingPages.h"
+#include "platform/data/DB.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBDatabase.h"
@@ -315,6 +316,8 @@ void RegisterStartupObjects() {
 
 void WireSeams() {
   InstallUserServices();
+  // The data layer's messages to the user in the program's language.
+  SetDataTexts(&TextOr);
   // A report's preview covers the main window.
   ppInstallReportUi([] { return Form_Draw ? Form_Draw->geometry() : QRect(); });
   wireSelectionServices();

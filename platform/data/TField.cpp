@@ -423,10 +423,19 @@ QString TField::Text() const {
 }
 
 void TField::SetText(const QString& text) {
-  if (OnSetText)
+  if (OnSetText) {
     OnSetText(this, text);
-  else
-    SetAsString(text);
+    return;
+  }
+  // An entered text is never cut to the field's size unseen: it is refused, and the control
+  // that holds it keeps it for the user to shorten.
+  if (m_dataType == ftString && m_size > 0 && dataimpl::TextLength(text) > m_size)
+    DatabaseError(DataText("_MsgErr_Text_Too_Long",
+                           "The text entered is too long: it holds %1 characters, at most %2 fit. Nothing was "
+                           "stored; shorten it.")
+                      .arg(dataimpl::TextLength(text))
+                      .arg(m_size));
+  SetAsString(text);
 }
 
 QString TField::DisplayText() const {

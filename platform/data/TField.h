@@ -74,7 +74,9 @@ class TField {
   void LoadFromStream(QIODevice& stream);
   void SaveToStream(QIODevice& stream) const;
 
-  // Text for editing (no display format) and for showing (with DisplayFormat).
+  // Text for editing (no display format) and for showing (with DisplayFormat). SetText takes
+  // what a user entered: a text longer than a sized text field raises (a translated message)
+  // instead of being cut as SetAsString cuts it.
   QString Text() const;
   void SetText(const QString& text);
   QString DisplayText() const;

@@ -1,5 +1,6 @@
 // Field values, conversions and display.
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,44 @@ TEST_F(FieldTest, AssigningTextStoresTheFieldsType) {
     F(c.field)->SetAsString(c.input);
     EXPECT_EQ(F(c.field)->AsString(), c.asString);
     EXPECT_EQ(F(c.field)->IsNull(), c.isNull);
+  }
+}
+
+// What a user entered (SetText) is never cut to the field's size unseen: a text too long is
+// refused with a message in the program's language, and the field keeps its value. Assigned
+// from code (SetAsString) it is cut, as the table above shows.
+TEST_F(FieldTest, EnteredTextTooLongIsRefusedNotCut) {
+  const QString wide = QString::fromUtf8("\U0001F600");  // one character, two QChars
+  const struct {
+    QString entered;
+    bool fits;
+  } cases[] = {
+      {"abcde", true},
+      {"abcdef", false},
+      {wide + wide + wide + wide + wide, true},  // five characters
+      {wide + wide + wide + "abc", false},
+  };
+  const auto restore = qScopeGuard([] { SetDataTexts(nullptr); });
+  SetDataTexts([](const char* key, const char* english) {
+    return QString::fromLatin1(key) + QLatin1Char(':') + QString::fromUtf8(english);
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entered.toStdString());
+    F("S")->SetAsString("old");
+    if (c.fits) {
+      F("S")->SetText(c.entered);
+      EXPECT_EQ(F("S")->AsString(), c.entered);
+      continue;
+    }
+    try {
+      F("S")->SetText(c.entered);
+      ADD_FAILURE() << "not refused";
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(e.Message().startsWith("_MsgErr_Text_Too_Long:")) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains("6 characters") && e.Message().contains("at most 5"))
+          << e.Message().toStdString();
+    }
+    EXPECT_EQ(F("S")->AsString(), "old");
   }
 }
 
