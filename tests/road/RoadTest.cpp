@@ -454,23 +454,27 @@ class Road : public qvtest::RoadFixture {
   static QString said(const char* key, const char* english) {
     return i18n::LangManager().LanguageID() == i18n::DefaultLanguageID ? QString::fromUtf8(english) : TextOr(key, english);
   }
-  // A page's or dialog's designed text ("Control.Property" of its section) in the language in use.
-  static QString saidOn(const char* section, const char* entry, const char* english) {
-    const QString translated = i18n::LangManager().TranslateProperty(QString::fromLatin1(section), QString::fromLatin1(entry));
-    return translated.isEmpty() ? QString::fromUtf8(english) : translated;
-  }
-  // A designed text as the road language's own file gives it, whatever language is in use.
-  QString fileText(const char* section, const char* entry) const {
-    for (const i18n::TLanguageInfo& info : i18n::LangManager().Languages()) {
-      if (!language || info.ID != language->Id) continue;
-      i18n::TLanguageInfo read;
-      QHash<QString, QString> constants;
-      QHash<QString, QHash<QString, QString>> properties;
-      if (i18n::ReadLangFile(info.FileName, &read, &constants, &properties))
-        return properties.value(QString::fromLatin1(section).toLower()).value(QString::fromLatin1(entry).toLower());
+  // The road language's own file, read once: its texts whatever language is in use.
+  struct TLanguageFile {
+    QHash<QString, QString> Constants;
+    QHash<QString, QHash<QString, QString>> Properties;
+  };
+  const TLanguageFile& languageFile() {
+    if (!languageFileRead_ && language) {
+      languageFileRead_ = true;
+      for (const i18n::TLanguageInfo& info : i18n::LangManager().Languages()) {
+        i18n::TLanguageInfo read;
+        if (info.ID == language->Id) i18n::ReadLangFile(info.FileName, &read, &languageFile_.Constants, &languageFile_.Properties);
+      }
     }
-    return {};
+    return languageFile_;
   }
+  // A page's designed text ("Control.Property" of its section) as the road language's file gives it.
+  QString fileText(const char* section, const char* entry) {
+    return languageFile().Properties.value(QString::fromLatin1(section).toLower()).value(QString::fromLatin1(entry).toLower());
+  }
+  // A named text as the road language's file gives it.
+  QString fileConstant(const char* key) { return languageFile().Constants.value(QString::fromLatin1(key).toLower()); }
   // Where the program stands between the steps.
   TAA_DBGrid* indoorGrid() const { return Form_Selection->AA_DBGrid_IU_Selection; }
   static TMemTable* indoorLines() { return DataModule_Selection->MemT_Selection; }
@@ -583,7 +587,7 @@ class Road : public qvtest::RoadFixture {
     stored.SQL().SetText(QStringLiteral("SELECT SE_USE_TEMPERATURE_CF, SE_USE_LENGTH_CF, SE_USE_DEFROSTING_CF FROM SELECTION"));
     stored.Open();
     for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(stored.Fields()[i]->AsString(), "1") << stored.Fields()[i]->FieldName().toStdString() << " is not kept";
+      EXPECT_EQ(stored.Fields()[i]->AsString().toStdString(), "1") << stored.Fields()[i]->FieldName().toStdString() << " is not kept";
   }
   static std::vector<TAA_DBCheckBox*> factorSwitches() {
     TForm_Selection_Type* page = Form_Selection_Type;
@@ -655,7 +659,7 @@ class Road : public qvtest::RoadFixture {
       }
     }
     arrivedAt(Form_Selection, "indoor-units-other-type");
-    // The first line's range in its editor, from its start.
+    // The first line's range in its editor, from its start (its line has the lowest IS_ID).
     waitForGrid(grid);
     qvtest::ClickGridCell(grid, "lkup_Range_Load", 1);
     EXPECT_TRUE(qvtest::PageTimersFired());
@@ -1123,11 +1127,10 @@ class Road : public qvtest::RoadFixture {
       checkBookInLanguage(book);
     }
   }
-  // "Page n" as the book prints it in the language in use, from the language file.
-  QString pageNumber(int page) const {
-    QString text = said("_Report_Page_No", "Page %1");
-    if (language && i18n::LangManager().GetConstant(QStringLiteral("_Report_Page_No")).isEmpty())
-      ADD_FAILURE() << "the page number is no text of the language file";
+  // "Page n" as the book prints it in the language in use: a text of the language file.
+  QString pageNumber(int page) {
+    QString text = language ? fileConstant("_Report_Page_No") : QStringLiteral("Page %1");
+    EXPECT_TRUE(text.contains(QStringLiteral("%1"))) << "the page number is no text of the language file";
     return text.replace(QStringLiteral("%1"), QString::number(page));
   }
   // On the English road, the same book in French and in German, the language chosen as on the
@@ -1194,16 +1197,16 @@ class Road : public qvtest::RoadFixture {
     }
   }
   // Every step's page with the road's project in the language in use, laid out whole; the
-  // screenshots named with the language.
-  void checkEveryStepPage(const QByteArray& language) {
+  // screenshots named with the language's code.
+  void checkEveryStepPage(const QByteArray& code) {
     for (TStep* step : Manager->Sections->AllSteps()) {
       auto* page = qobject_cast<TForm_Main*>(step->Page());
       if (!page || page == Form_Draw->CurrentPage) continue;
       const QString name = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
       if (!Form_Draw->SwitchToPage(page, false) || Form_Draw->CurrentPage != page) continue;
       EXPECT_TRUE(qvtest::PageTimersFired());
-      shot(Form_Draw, (language + '-' + name.toLatin1()).constData());
-      checkLayout(page, (language + ' ' + name.toLatin1()).constData());
+      shot(Form_Draw, (code + '-' + name.toLatin1()).constData());
+      checkLayout(page, (code + ' ' + name.toLatin1()).constData());
     }
   }
   // The book's own pages in the language in use: no English text that the language translates
@@ -1263,6 +1266,8 @@ class Road : public qvtest::RoadFixture {
   QStringList opened;
   // The language the road walks in; none: English, none chosen.
   const TRoadLanguage* language = DesktopLanguage();
+  TLanguageFile languageFile_;
+  bool languageFileRead_ = false;
   // The grouping's name, as the program gave it.
   QString grouping;
   // The title of the check list the catalogue gives in the language.
