@@ -105,7 +105,7 @@ bool TForm_Technical_Data_Product_Description::BuildRows() {
   const int revision = RevisionId ? RevisionId : (DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0);
   const QStringList codes = RevisionOutdoorUnitCodes(revision);
   const QString folder = Manager ? Manager->ProductDescDir : QString();
-  // No language chosen yet: the English ones, as the texts are.
+  // No language chosen yet is English, as the documents' own look-up takes it.
   const QString language = DocumentLanguageCode();
   QStringList undescribed;
   Documents = FindProductDocuments(folder, codes, language, &undescribed);

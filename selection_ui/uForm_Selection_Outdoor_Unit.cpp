@@ -11,6 +11,7 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/AA_DBControls/DbHdrCtrlGrid.h"
 #include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Tolerance.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
 #include "app/uTextOr.h"
@@ -523,6 +524,9 @@ void TForm_Selection_Outdoor_Unit::showCard(bool busOnly) {
       SetControlTag(w, 0, true);
   }
 }
+
+bool TForm_Selection_Outdoor_Unit::RateTooHighFor(double rate, double maximum) { return tol::Exceeds(rate, maximum); }
+bool TForm_Selection_Outdoor_Unit::RateTooLowFor(double rate, double minimum) { return tol::Below(rate, minimum); }
 
 void TForm_Selection_Outdoor_Unit::CheckConnectionRate() {
   Warning = RateTooHigh = RateTooLow = false;

@@ -265,9 +265,8 @@ void TForm_selection_Load_Calculation::RefreshRoomView() {
                            HeatingFactor(), heat, cool);
   Totals.HeatingKw = heat / 1000;
   Totals.CoolingKw = cool / 1000;
-  const QLocale c = QLocale::c();
-  Label_Tot_Cool->setText(c.toString(cool, 'f', 2));
-  Label_Tot_Heat->setText(c.toString(heat, 'f', 2));
+  Label_Tot_Cool->setText(FormatFloat(QStringLiteral("#0.00"), cool));
+  Label_Tot_Heat->setText(FormatFloat(QStringLiteral("#0.00"), heat));
   SetResult(0, QVariant::fromValue(Totals));
 }
 

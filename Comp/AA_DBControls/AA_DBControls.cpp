@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -646,9 +647,21 @@ void TAA_DBLookupComboBox::Loaded() {
 
 // ---- TAA_DBDateTimePicker ----
 
+// The desktop's short date format (the default locale, which the printed footers' dates follow
+// too) with the year in full; without a regional format (the C locale) the day, month and year.
+namespace {
+QString RegionalDateFormat() {
+  const QLocale locale;
+  if (locale.language() == QLocale::C) return QStringLiteral("dd/MM/yyyy");
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  return format;
+}
+}  // namespace
+
 TAA_DBDateTimePicker::TAA_DBDateTimePicker(QWidget* parent) : QDateTimeEdit(parent) {
   setCalendarPopup(true);
-  setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+  setDisplayFormat(RegionalDateFormat());
   setMinimumDate(QDate(1753, 1, 1).addYears(-1));
   dataLink_.OnDataChange = [this](TFieldDataLink*) { LoadFromField(); };
   dataLink_.OnUpdateData = [this](TFieldDataLink*) { WriteToField(); };

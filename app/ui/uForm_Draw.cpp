@@ -86,12 +86,14 @@ class TUserServices : public TCoreServices {
   bool Confirm(const QString& text, TMessageKind kind, int showings) override {
     return ShowMessageDialog(text, TMsgDlgType(kind), mbYesNo, 0, showings, mrYes) == mrYes;
   }
-  // A step page's caption is its step's title, which follows the language; the shown page's
-  // header follows at once.
+  // A step page that names itself nowhere has its step's title for caption, which follows the
+  // language; a page's own caption its form texts have translated already. The caption is then
+  // the one the page remembers, and the shown page's header follows at once.
   void RefreshPageCaption(QObject* page) override {
     auto* form = qobject_cast<TForm_Ancestor*>(page);
     if (!form) return;
-    if (auto* step = qobject_cast<TForm_Main*>(form); step && !step->ReadTitle().isEmpty()) step->SetCaption(step->ReadTitle());
+    if (auto* step = qobject_cast<TForm_Main*>(form); step && step->CaptionIsStepTitle() && !step->ReadTitle().isEmpty())
+      step->SetCaption(step->ReadTitle());
     form->OriginalCaption = form->Caption();
     if (Form_Draw && Form_Draw->CurrentPage == form) {
       form->DisplayCaption = form->OriginalCaption;

@@ -30,6 +30,7 @@
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
+#include "platform/i18n/LangManager.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "tests/drawings_electrical/GraphicObjectChecks.h"
 #include "tests/selection_pages3/PagesFixture.h"
@@ -552,6 +553,41 @@ TEST_F(ControlsStepTest, EachCentralDeviceShowsItsPictureAndTheBalloonPointsAtTh
   EXPECT_TRUE(page->Image_CCS_Timer->Picture.isNull());
   EXPECT_TRUE(page->Label_No_Timer->isVisible());
   EXPECT_TRUE(page->Image_CCS_Screen->isVisible());
+}
+
+// In French and German every column title of the grid is the language's own word (codes apart)
+// and shows whole in its column.
+TEST_F(ControlsStepTest, TheGridsTitlesSpeakTheLanguageAndShowWhole) {
+  auto& lang = i18n::LangManager();
+  lang.ScanForLangFiles(SourcePath(QStringLiteral("resources/lang")));  // later calls add none
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  Enter({2});
+  // The titles as the page designs them, in English.
+  QMap<QString, QString> designed;
+  for (const auto& column : Grid()->Columns()) designed[column->FieldName()] = column->Title().Caption();
+  const QStringList codes = {"RCS", "IR", "QTB4R", "EEV"};
+  for (const quint32 language : {1036u, 1031u}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(lang.SetLanguageID(language));
+    Grid()->viewport()->repaint();
+    const bool lines = (Grid()->Options() & dgColLines) && (Grid()->Options() & dgRowLines);
+    for (const auto& owned : Grid()->Columns()) {
+      TColumn* column = owned.get();
+      if (!column->GetVisible() || column->Width() <= 0) continue;
+      const QString caption = column->Title().Caption();
+      const std::string name = column->FieldName().toStdString();
+      if (!codes.contains(caption)) {
+        EXPECT_NE(caption, designed[column->FieldName()]) << name << ": \"" << caption.toStdString() << "\" left in English";
+      }
+      QRect cell = Grid()->GetCellBounds(column->Index() + Grid()->IndicatorOffset(), 0);
+      if (cell.isEmpty()) cell = QRect(0, 0, column->Width(), Grid()->GetRowHeight(0));
+      if (lines) cell.adjust(1, 1, -1, -1);
+      const QFont font = column->Title().Font().resolve(Grid()->viewport()->font());
+      EXPECT_EQ(CellTextShown(QFontMetrics(font, Grid()->viewport()), cell, caption, lines ? 1 : 2, 0, true, 0, 0).toStdString(),
+                caption.toStdString())
+          << name << " in " << column->Width() << " px";
+    }
+  }
 }
 
 TEST_F(ControlsStepTest, LegendOpensBesideTheMainWindowAndClosesOnTheSecondClick) {

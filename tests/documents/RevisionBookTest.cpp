@@ -1196,6 +1196,59 @@ TEST_F(RevisionBook, TheSelectionSheetSpeaksTheUsersLanguage) {
   }
 }
 
+// The footers number the pages in the book's language: "Seite n" in German, "Page n" in French,
+// in the book (whose merge numbers them again) as in a report printed alone.
+TEST_F(RevisionBook, TheFootersNumberThePagesInTheBooksLanguage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  const QString folder = SourcePath("resources/lang");
+  lang.ScanForLangFiles(folder);
+  auto back = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char* code;
+    const char* page;  // %1: the number
+    const char* not_;  // another language's word, never seen
+  } languages[] = {{1031, "DE", "Seite %1", "Page "}, {1036, "FR", "Page %1", "Seite "}};
+  QTemporaryDir dir;
+  const QList<TBookGrouping> groupings = TDataModule_Print_Revision::LoadGroupings(1);
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.code);
+    ASSERT_TRUE(lang.SetLanguageID(l.id)) << folder.toStdString();
+    manager->LanguageCode = QLatin1String(l.code);
+    TRevisionBook book;
+    book.RevisionId = 1;
+    book.Options = TBookOptions{};
+    book.Options.Cover = book.Options.PipingDrawing = book.Options.ControlDrawing = book.Options.PowerSupply = false;
+    book.Options.EquipmentList = book.Options.ProductDescription = book.Options.Appendix = false;
+    book.Options.Contents = false;
+    book.Options.PrinterManager = false;
+    book.Options.PageStart = 4;
+    const QString file = book.Run();
+    ASSERT_FALSE(file.isEmpty()) << book.Failures.join('\n').toStdString();
+    const int pages = PageCount(file);
+    ASSERT_EQ(pages, 3);
+    for (int page = 1; page <= pages; ++page) {
+      const QString text = PageText(file, page);
+      EXPECT_TRUE(QRegularExpression("\\b" + QString::fromLatin1(l.page).arg(page + 3) + "\\s*$", QRegularExpression::MultilineOption)
+                      .match(text)
+                      .hasMatch())
+          << "page " << page << ":\n" << text.toStdString();
+      EXPECT_FALSE(text.contains(QLatin1String(l.not_))) << text.toStdString();
+    }
+    // A sheet printed alone.
+    QObject owner;
+    TppReport* report = NewSelectionReport(&owner, "SELECTION", groupings.at(0), 1);
+    report->DeviceType = ppDevice::PDF;
+    report->ShowPrintDialog = false;
+    report->ShowCancelDialog = false;
+    report->PDFSettings.OutputFile = dir.filePath(QStringLiteral("alone_%1.pdf").arg(l.code));
+    ASSERT_TRUE(report->Print()) << report->LastError().toStdString();
+    const QString alone = PageText(report->PDFSettings.OutputFile, 1);
+    EXPECT_TRUE(alone.contains(QString::fromLatin1(l.page).arg(1))) << alone.toStdString();
+    EXPECT_FALSE(alone.contains(QLatin1String(l.not_))) << alone.toStdString();
+  }
+}
+
 // The contents list a section only when it has pages: an appendix whose groupings have no
 // stored document has no row.
 TEST_F(RevisionBook, TheContentsNeverListAnEmptySection) {

@@ -14,6 +14,7 @@
 #include "platform/sys/ShutdownWatcher.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "tests/selection_ui/SelectionUiFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 #include <csignal>
 #include <iostream>
@@ -153,6 +154,35 @@ TEST_F(SelectionUiTest, SigtermWhileThePagesMessageIsOpenEndsTheProgram) {
   ASSERT_FALSE(dialogs.isEmpty());
   for (const QString& text : std::as_const(dialogs)) EXPECT_EQ(text, QStringLiteral("Choose a technology !"));
   EXPECT_EQ(committed("SELECT SE_SELECTION_TCS FROM SELECTION WHERE RE_ID = 1").toInt(), 0);
+}
+
+class StoredTemperaturesTest : public SelectionUiTest {
+ protected:
+  void SetUp() override {
+    extraSql = {"INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE, SE_FAN_SPEED, SE_SELECTION_TCS, SE_INDOOR_COOLING_TEMP, "
+                "SE_OUTDOOR_COOLING_TEMP, SE_INDOOR_HEATING_TEMP, SE_OUTDOOR_HEATING_TEMP) "
+                "VALUES (1, 1, 2, 2, 130, 26.5, 35, 20, -7.5)"};
+    SelectionUiTest::SetUp();
+  }
+};
+
+// On a German desktop the page's temperatures and piping limits read with a comma.
+TEST_F(StoredTemperaturesTest, TemperaturesAndLimitsShowWithTheDesktopsSeparator) {
+  const qvtest::ScopedLocale german("de_DE");
+  const double keptLength = Manager->PipingMaxLength, keptHeight = Manager->PipingMaxHeight;
+  const auto restore = qScopeGuard([&] {
+    Manager->PipingMaxLength = keptLength;
+    Manager->PipingMaxHeight = keptHeight;
+  });
+  Manager->PipingMaxLength = 62.5;
+  Manager->PipingMaxHeight = 30.5;
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  const QString temperatures = page->Label_Temperatures->text();
+  EXPECT_TRUE(temperatures.contains(QString::fromUtf8("26,5 °C / 35 °C"))) << temperatures.toStdString();
+  EXPECT_TRUE(temperatures.contains(QString::fromUtf8("20 °C / -7,5 °C"))) << temperatures.toStdString();
+  EXPECT_EQ(page->Label_Max_Len->text().toStdString(), "62,5");
+  EXPECT_EQ(page->Label_Max_Height->text().toStdString(), "30,5");
 }
 
 class StoredSelectionTest : public SelectionUiTest {

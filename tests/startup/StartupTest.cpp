@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -149,6 +150,50 @@ TEST_F(StartupTest, NoCompanyOpensTheFirstRunPage) {
   Form_First_Run->NextClick(nullptr);
   ASSERT_TRUE(Form_Welcome);
   EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+}
+
+// A first start on a French desktop, nothing chosen in the settings yet: the splash and the
+// first-run page speak French, and the settings stay unwritten. Checked in a fresh run of this
+// program under LANG=fr_FR.UTF-8 (a process reads the desktop's locale once), whose home and
+// settings are its own.
+TEST_F(StartupTest, AFirstStartOnAFrenchDesktopSpeaksFrench) {
+  if (qEnvironmentVariableIsSet("QV_FRENCH_DESKTOP_RUN")) {
+    ASSERT_EQ(QLocale::system().language(), QLocale::French);
+    EXPECT_FALSE(QSettings(QStringLiteral("Veltora"), QStringLiteral("Quarvelon")).contains("Locales/LanguageCode"));
+    // The language files beside the program, as an installation puts them; the manager reads
+    // its languages as the program's start does.
+    const QString folder = qvtest::SourcePath(QStringLiteral("resources/lang"));
+    for (const QString& file : QDir(folder).entryList({"*.lng"})) {
+      QFile::remove(manager->ExeDir + file);
+      ASSERT_TRUE(QFile::copy(folder + u'/' + file, manager->ExeDir + file));
+    }
+    manager->LoadLanguages();
+    MakeDatabases();
+    ASSERT_TRUE(StartApplication({}));
+    EXPECT_EQ(manager->LanguageCode, "FR");
+    ASSERT_TRUE(Form_First_Run);
+    EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_First_Run.data());
+    EXPECT_EQ(Form_First_Run->Label_Heading->text().toStdString(), "Veuillez enregistrer votre société et son premier utilisateur");
+    EXPECT_EQ(Form_Draw->AA_Button_Next->Caption().toStdString(), "SUIVANT");
+    EXPECT_EQ(Form_Draw->AA_Button_Close->Caption().toStdString(), "FERMER");
+    auto* splash = new TForm_Splash;
+    EXPECT_EQ(splash->ProgressBar_Load->format().toStdString(), "Chargement en cours, veuillez patienter...");
+    delete splash;
+    EXPECT_FALSE(QSettings(QStringLiteral("Veltora"), QStringLiteral("Quarvelon")).contains("Locales/LanguageCode"));
+    return;
+  }
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) env.remove(QString::fromLatin1(name));
+  env.insert("LANG", "fr_FR.UTF-8");
+  env.insert("QV_FRENCH_DESKTOP_RUN", "1");
+  run.setProcessEnvironment(env);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=StartupTest.AFirstStartOnAFrenchDesktopSpeaksFrench"});
+  ASSERT_TRUE(run.waitForFinished(600000));
+  const QString output = QString::fromLocal8Bit(run.readAll());
+  EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 TEST_F(StartupTest, ACompanyOpensTheWelcomePage) {
