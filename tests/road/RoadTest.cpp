@@ -649,15 +649,31 @@ class Road : public qvtest::RoadFixture {
     chooseInCell(grid, 6, "lkup_Picture");
     EXPECT_NE(lines->FieldByName("IS_IU_TYPE")->AsString(), firstType) << "the list offers one type";
     chooseInCell(grid, 6, "lkup_Range_Load");
-    grid->viewport()->repaint();
-    const QMap<int, QString> after = shownColumn(grid, "lkup_Range_Load");
-    for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) {
-      if (it.key() == lastLine) {
-        EXPECT_FALSE(after.value(it.key()).isEmpty()) << "the edited line shows no range";
-      } else {
-        EXPECT_EQ(after.value(it.key()).toStdString(), it.value().toStdString()) << "line " << it.key() << " after another type's edit";
+    const auto rangesShown = [&](const char* when) {
+      grid->viewport()->repaint();
+      const QMap<int, QString> shown = shownColumn(grid, "lkup_Range_Load");
+      for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) {
+        if (it.key() == lastLine) {
+          EXPECT_FALSE(shown.value(it.key()).isEmpty()) << "the edited line shows no range " << when;
+        } else {
+          EXPECT_EQ(shown.value(it.key()).toStdString(), it.value().toStdString()) << "line " << it.key() << " " << when;
+        }
       }
+    };
+    rangesShown("after another type's edit");
+    // The edited line's range list open again, offering its type's ranges only.
+    waitForGrid(grid);
+    qvtest::ClickGridCell(grid, "lkup_Range_Load", 6);
+    EXPECT_TRUE(qvtest::PageTimersFired());
+    if (auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor()); editor && editor->isVisible()) {
+      if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+      EXPECT_TRUE(editor->ListVisible());
+      rangesShown("while another type's range list is open");
+      if (editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Escape);
+    } else {
+      ADD_FAILURE() << "the range's editor is not shown";
     }
+    grid->HideEditor();
     arrivedAt(Form_Selection, "indoor-units-other-type");
     // The first line's range in its editor, from its start (its line has the lowest IS_ID).
     waitForGrid(grid);
