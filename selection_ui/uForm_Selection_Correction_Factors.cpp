@@ -104,7 +104,8 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   texts_.Constant(NewLabel(Panel_Parameters, "Label_Parameters_List", QStringLiteral("PARAMETERS LIST"), QRect(0, 20, 160, 18),
                            TTextLook().Bolded()),
                   QStringLiteral("_Lib_Parameters_List"));
-  DBText_Group = NewLabel(Panel_Parameters, "DBText_Group", QString(), QRect(170, 20, 300, 18), TTextLook().Bolded());
+  // To the panel's right edge.
+  DBText_Group = NewLabel(Panel_Parameters, "DBText_Group", QString(), QRect(170, 20, 274, 18), TTextLook().Bolded());
 
   AA_CheckBox_Sensible = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Sensible");
   AA_CheckBox_Sensible->setText(QStringLiteral("Use Sensible only"));

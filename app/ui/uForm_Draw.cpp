@@ -320,12 +320,13 @@ bool TForm_Draw::SwitchToPage(TForm_Main* page, bool forward) {
   }
   bool switched = false;
   if (agreed) {
+    TForm_Main* const left = CurrentPage;
     Busy = true;
     MessageManager()->Clear(true);
     AA_Button_Previous->SetEnabled(true);
     AA_Button_Next->SetEnabled(true);
     try {
-      TForm_Main* old = CurrentPage;
+      TForm_Main* old = left;
       if (forward) page->PreviousPage = old;
       page->DisplayCaption = page->OriginalCaption;
       EnteringPage = page;
@@ -346,10 +347,21 @@ bool TForm_Draw::SwitchToPage(TForm_Main* page, bool forward) {
     } catch (...) {
       ShowException(std::current_exception());
     }
-    if (switched) {
-      switchedSincePress_ = true;
-      setWindowTitle(page->DisplayCaption);
-      Label_Header_Title->setText(page->DisplayCaption);
+    // The page that left stays: leaving unlinked its controls from their data. Entered again, as
+    // when it is come back to, its controls take clicks and its step is the current one again.
+    if (!switched && CurrentPage && CurrentPage == left) {
+      try {
+        left->DisplayCaption = left->OriginalCaption;
+        if (forward) left->EnterBackward();
+        else left->EnterForward();
+      } catch (...) {
+        ShowException(std::current_exception());
+      }
+    }
+    if (TForm_Main* shown = CurrentPage; shown && (switched || shown == left)) {
+      if (switched) switchedSincePress_ = true;
+      setWindowTitle(shown->DisplayCaption);
+      Label_Header_Title->setText(shown->DisplayCaption);
       Label_Header_Title->adjustSize();
       UpdateStepLabel();
     }

@@ -687,6 +687,21 @@ TEST_F(RevisionBook, UnitsMissingOneDocumentShareItsLine) {
   EXPECT_EQ(popup.LeftOut[0].Reason, QDir::toNativeSeparators(folder + "VRO_4-5-6_KZB1_EN.odt") + " does not exist.");
 }
 
+// No language chosen yet: the texts are English, and so are the product documents.
+TEST_F(RevisionBook, WithoutALanguageTheEnglishProductDocumentsAreTaken) {
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL("UPDATE GROUPS SET GR_CALCULATED = 1 WHERE GR_ID = 4", rows));
+  const QString folder = manager->ProductDescDir;
+  ASSERT_TRUE(QFile::copy(ShippedProductDocuments() + "VRO_14_KVLY_EN.odt", folder + "VRO_14_KVLY_EN.odt"));
+  manager->LanguageCode.clear();
+  TForm_Technical_Data_Product_Description popup;
+  popup.RevisionId = 1;
+  ASSERT_EQ(popup.InitPopup(nullptr), 1);
+  ASSERT_EQ(popup.Documents.size(), 1);
+  EXPECT_EQ(popup.Documents[0].Codes, "VRO-14KVLY");
+  EXPECT_EQ(QFileInfo(popup.Documents[0].Path).fileName(), "VRO_14_KVLY_EN.odt");
+}
+
 // A word processor that never answers holds the appendix: the progress window's Cancel ends the
 // run at once, with every process the word processor started, makes no book and shows nothing.
 TEST_F(RevisionBook, CancelEndsAHangingWordProcessorAndMakesNoBook) {

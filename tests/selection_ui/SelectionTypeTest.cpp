@@ -295,3 +295,46 @@ TEST_F(LinesInUseTest, ALineHiddenInTheLanguageKeepsItsStoredBit) {
 }
 
 }  // namespace
+
+// The indoor-unit step fails to open the first time (the database refuses the selection's first
+// room): the type page stays, and its factor switches still take a click; the next NEXT stores them.
+class FirstRoomRefusedTest : public SelectionUiTest {
+ protected:
+  void SetUp() override {
+    extraSql = {"CREATE EXCEPTION ROOM_REFUSED 'The room is refused'", "CREATE GENERATOR ROOM_REFUSALS",
+                "CREATE TRIGGER ROOM_REFUSED_ONCE FOR ROOM BEFORE INSERT AS BEGIN "
+                "IF (GEN_ID(ROOM_REFUSALS, 1) = 1) THEN EXCEPTION ROOM_REFUSED; END"};
+    SelectionUiTest::SetUp();
+    // The switches start off, whatever an earlier test made the user's defaults.
+    manager->SensibleCalc = manager->TempCalc = manager->PipingCalc = manager->DefrostingCalc = false;
+  }
+};
+
+TEST_F(FirstRoomRefusedTest, TheFactorSwitchesTakeAClickAfterTheNextStepFailedToOpen) {
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  click(page->AA_CheckBox_TessalySelection);
+  click(page->AA_RadioButton_By_Load);
+  const QString step = Form_Draw->Label_TitleStep->text();
+  next();
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), page) << "the indoor-unit step opened";
+  ASSERT_EQ(dialogs.size(), 1);
+  EXPECT_TRUE(dialogs[0].contains("The room is refused")) << dialogs[0].toStdString();
+  // The page shows its step and what was stored on leaving.
+  EXPECT_EQ(Form_Draw->Label_TitleStep->text(), step);
+  EXPECT_EQ(Form_Draw->windowTitle(), page->DisplayCaption);
+  EXPECT_TRUE(page->AA_CheckBox_TessalySelection->isChecked());
+  EXPECT_TRUE(page->AA_RadioButton_By_Load->isChecked());
+  const TAA_DBCheckBox* const switches[] = {page->AA_CheckBox_Temperature, page->AA_CheckBox_LengthAndHeight,
+                                            page->AA_CheckBox_Defrosting};
+  for (const TAA_DBCheckBox* box : switches) {
+    click(const_cast<TAA_DBCheckBox*>(box));
+    EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString() << " did not take the click";
+  }
+  next();
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data()) << dialogs.join('|').toStdString();
+  for (const char* field : {"SE_USE_TEMPERATURE_CF", "SE_USE_LENGTH_CF", "SE_USE_DEFROSTING_CF"})
+    EXPECT_EQ(committed(QStringLiteral("SELECT %1 FROM SELECTION WHERE RE_ID = 1").arg(QLatin1String(field))).toString(), "1")
+        << field;
+  EXPECT_EQ(committed("SELECT SE_MODE FROM SELECTION WHERE RE_ID = 1").toInt(), 1);
+}
