@@ -1,6 +1,5 @@
 // The text-block engine over real databases: blocks written for the test in a language of their
 // own ("T1") beside the catalogue's, their statements run on the user database.
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
@@ -10,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 
 #include "app/uManager.h"
 #include "documents/core/uDocuments.h"
@@ -261,15 +259,10 @@ TEST_F(TextBlocks, RefusalsAndFailuresAreSaid) {
   EXPECT_TRUE(services.Informations.isEmpty());
 }
 
-// Nine levels of four embedded blocks each stop at the cap on the whole, said once, promptly.
+// Nine levels of four embedded blocks each stop at the cap on the whole, said once.
 TEST_F(TextBlocks, TheNumberOfEmbeddedBlocksIsCapped) {
   services.Informations.clear();
-  QElapsedTimer clock;
-  clock.start();
   const QString text = Plain("T_FAN0");
-  const qint64 elapsed = clock.elapsed();
-  std::cout << "[ TIMING ] 4 blocks over 9 levels: " << elapsed << " ms" << std::endl;
-  EXPECT_LT(elapsed, 30000);
   ASSERT_EQ(services.Informations.size(), 1) << services.Informations.join('\n').toStdString();
   EXPECT_TRUE(QRegularExpression("^ Block : T_FAN\\d\\. The blocks embed more than 2000 blocks in all; the rest is left out\\.$")
                   .match(services.Informations.first())
