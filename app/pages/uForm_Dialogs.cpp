@@ -390,7 +390,7 @@ void TForm_Language::FormCreate() {
              [this](const QString& text) { AA_DBGrid_IU_Selection->Columns()[0]->Title().SetCaption(text); });
   texts_.Add(QStringLiteral("AA_DBGrid_IU_Selection.Columns[1].Title.Caption"), QStringLiteral("LANGUAGE"),
              [this](const QString& text) { AA_DBGrid_IU_Selection->Columns()[1]->Title().SetCaption(text); });
-  NarrowTitleFont(AA_DBGrid_IU_Selection);
+  ListTitles(AA_DBGrid_IU_Selection);
   QVariant code;
   ReadRegistryValue(QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromLatin1(LocalesKey), QStringLiteral("LanguageCode"),
                     QString(), code);

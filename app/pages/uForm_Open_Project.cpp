@@ -151,7 +151,7 @@ void TForm_Open_Project::FormCreate() {
     AA_DBGrid_Search->Columns()[0]->Title().SetCaption(
         search()->Active() ? QStringLiteral("%1 (%2)").arg(text).arg(count) : text);
   });
-  NarrowTitleFont(AA_DBGrid_Search);
+  ListTitles(AA_DBGrid_Search);
   AA_Button_Search->OnClick = [this](QObject*) { BuildSearch(); };
   AA_DBGrid_Search->OnDblClick = [this](QObject* sender) {
     if (Form_Draw && Form_Draw->AA_Button_Next->Enabled()) NextClick(sender);

@@ -398,7 +398,7 @@ void TForm_Change_User::FormCreate() {
              [this](const QString& text) { AA_DBGrid_Users->Columns()[0]->Title().SetCaption(text); });
   texts_.Add(QStringLiteral("AA_DBGrid_Users.Columns[1].Title.Caption"), QStringLiteral("FIRST NAME"),
              [this](const QString& text) { AA_DBGrid_Users->Columns()[1]->Title().SetCaption(text); });
-  NarrowTitleFont(AA_DBGrid_Users);
+  ListTitles(AA_DBGrid_Users);
   AA_ButtonEx_New_User->OnClick = [this](QObject*) { NewUserClick(); };
   AA_ButtonEx_Delete_User->OnClick = [this](QObject*) { DeleteUserClick(); };
   DataSource_Users->SetDataSet(DataModule->IBQuery_User);

@@ -3,6 +3,7 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
+#include "app/ui/uGridRoutines.h"
 #include "app/ui/uMessageDialog.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
@@ -35,6 +36,11 @@ void NarrowTitleFont(TAA_DBGrid* grid) {
   QFont title = grid->TitleFont();
   title.setFamily(QStringLiteral("Liberation Sans Narrow"));
   grid->SetTitleFont(title);
+}
+
+void ListTitles(TAA_DBGrid* grid) {
+  SetGridTitleFont(grid, QStringLiteral("Liberation Sans Narrow"));
+  for (int i = 0; i < grid->Columns().Count(); ++i) grid->Columns()[i]->Title().SetColor(QColor(96, 96, 96));
 }
 
 bool ConfirmDelete(bool hasLines, const char* singleKey) {

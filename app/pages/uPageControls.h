@@ -17,8 +17,11 @@ TAA_DBEdit* NewDBEdit(QWidget* parent, const char* name, TDataSource* source, co
 TAA_DBLookupComboBox* NewDBLookup(QWidget* parent, const char* name, TDataSource* source, const char* field,
                                   const QRect& geometry);
 
-// The project pages' grids title their columns in the narrow font.
+// A grid's titles in the narrow font, the rest of their look left as it is.
 void NarrowTitleFont(TAA_DBGrid* grid);
+// The titles of a list of the project pages: the pages' grid title font (white, bold, 11 px,
+// narrow) on a dark band that lets it be read.
+void ListTitles(TAA_DBGrid* grid);
 
 // The delete question: without lines the single question once (OK and Cancel); with lines
 // "_MsgConf_Erase_Group_Groups" until three OK answers in a row. True when confirmed.

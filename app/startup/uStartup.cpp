@@ -11,6 +11,8 @@
 #include <QSessionManager>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "app/pages/uForm_Project.h"
+#include "app/pages/uForm_Welcome.h"
 #include "app/pages/uProjectPageServices.h"
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
@@ -514,7 +516,12 @@ bool StartApplication(const QStringList& arguments) {
   Form_Splash->close();
   processMessages();
 
-  Form_Draw->MakeDraggable();
+  // The welcome page's version label and the end page's label move the window too, where those
+  // pages exist by now.
+  QList<QWidget*> surfaces;
+  if (Form_Welcome) surfaces << Form_Welcome->Label_YBX_Version;
+  if (Form_Project_End) surfaces << Form_Project_End->Label_End;
+  Form_Draw->MakeDraggable(surfaces);
   QResizeEvent resize(Form_Draw->size(), Form_Draw->size());
   QApplication::sendEvent(Form_Draw, &resize);
   return true;

@@ -134,6 +134,8 @@ void TMessage_Manager::ShowMessage(const QString& text, bool openNow, bool repla
         ToggleMessageWindow(MessageButton);
       }
     } else {
+      // A new blinking starts on the bright skin, whatever the last one stopped on.
+      if (!BlinkTimer.isActive()) BlinkOn = false;
       BlinkTimer.start();
     }
     return;

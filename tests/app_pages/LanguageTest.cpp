@@ -66,6 +66,7 @@ TEST_F(LanguageTest, TheListOpensOnTheLanguageInUse) {
     QString shown;
     WhenDialog<TForm_Language>([&](TForm_Language* dialog) {
       shown = dialog->IBQuery_Translation_Language->FieldByName("TL_LANGUAGE_CODE")->AsString().trimmed();
+      qvtest::ExpectWhiteTitlesOnADarkBand(dialog->AA_DBGrid_IU_Selection);
       Click(dialog->AA_Button_Cancel);
     });
     Click(Form_Welcome->AA_Button_Choose_Language);

@@ -64,6 +64,7 @@ class OpenProjectTest : public qvtest::PagesTest {
 TEST_F(OpenProjectTest, TheSearchFiltersByNameCustomerDatesAndStatusAndCountsInTheTitle) {
   EXPECT_EQ(Found(), (QStringList{"School", "Office 100%", "Tower B", "Tower A"})) << "newest first, old one left out";
   EXPECT_EQ(Title(), "PROJECTS FOUND (4)");
+  qvtest::ExpectWhiteTitlesOnADarkBand(page->AA_DBGrid_Search);
   EXPECT_TRUE(NextEnabled());
   EXPECT_TRUE(page->Edit_Search_Name->hasFocus());
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "Comp/AA_DBControls/AA_DBGrids.h"
 #include "Comp/AA_Registry.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uProjectPages.h"
@@ -133,5 +134,21 @@ class PagesTest : public FirebirdTest {
   QString aliasDir;
   MessageDialogAnswerer answerer{MessageDialogAnswerer::Close(mrOk)};
 };
+
+// A list's titles as the pages' grid titles are: white, bold, 11 px and narrow, on a band dark
+// enough to read them.
+inline void ExpectWhiteTitlesOnADarkBand(TAA_CustomDBGrid* grid) {
+  ASSERT_TRUE(grid);
+  SCOPED_TRACE(grid->objectName().toStdString());
+  EXPECT_EQ(grid->TitleFontColor(), QColor(Qt::white));
+  ASSERT_GT(grid->Columns().Count(), 0);
+  for (int i = 0; i < grid->Columns().Count(); ++i) {
+    const TColumnTitle& title = grid->Columns()[i]->Title();
+    EXPECT_TRUE(title.Font().bold());
+    EXPECT_EQ(title.Font().pixelSize(), 11);
+    EXPECT_EQ(title.FontColor(), QColor(Qt::white));
+    EXPECT_LT(title.Color().lightness(), 128) << "white on a light band cannot be read";
+  }
+}
 
 }  // namespace qvtest

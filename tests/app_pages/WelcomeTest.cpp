@@ -113,6 +113,7 @@ TEST_F(ChangeUserTest, ANewUserChosenWithOkBecomesTheProjectsUserAndKeepsThePage
   int result = 0;
   WhenDialog<TForm_Change_User>([&](TForm_Change_User* dialog) {
     EXPECT_EQ(dialog->AA_DBGrid_Users->Columns()[0]->Title().Caption(), "NAME");
+    qvtest::ExpectWhiteTitlesOnADarkBand(dialog->AA_DBGrid_Users);
     Click(dialog->AA_ButtonEx_New_User);
     EXPECT_FALSE(dialog->AA_Button_OK->Enabled()) << "a new user has no name yet";
     Type(dialog->AA_DBEdit_Name, "newman");

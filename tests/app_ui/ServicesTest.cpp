@@ -150,6 +150,35 @@ TEST_F(ManagerFixture, ButtonBlinksBetweenTwoSkins) {
   EXPECT_FALSE(manager.BlinkTimer.isActive());
 }
 
+// Every blinking starts on the bright skin, also after one that stopped on it (cleared, or its
+// window opened).
+TEST_F(ManagerFixture, EveryBlinkingStartsOnTheBrightSkin) {
+  const TForm_Resource* r = FormResource();
+  // The skin shown, the mouse away from the button (a closing window may have put it there).
+  const auto shown = [this] {
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    return button->CurrentPicture();
+  };
+  manager.ShowMessage("first");
+  manager.BlinkTick();
+  ASSERT_EQ(shown(), r->Picture("ImageOver_Exclam"));
+  manager.Clear(false);
+  manager.ShowMessage("second");
+  manager.BlinkTick();
+  EXPECT_EQ(shown(), r->Picture("ImageOver_Exclam"));
+  manager.ToggleMessageWindow(button);  // opening the window stops it on the dim skin
+  manager.ToggleMessageWindow(button);
+  EXPECT_EQ(shown(), r->Picture("ImageIdle_Exclam"));
+  manager.ShowMessage("third");
+  manager.BlinkTick();
+  EXPECT_EQ(shown(), r->Picture("ImageOver_Exclam"));
+  // A message while it blinks keeps its rhythm.
+  manager.ShowMessage("fourth");
+  manager.BlinkTick();
+  EXPECT_EQ(shown(), r->Picture("ImageIdle_Exclam"));
+}
+
 TEST_F(ManagerFixture, MessageWindowCollectsLinesWithoutTrailingBreaks) {
   manager.ShowMessage("first\r\n\r\n", true);
   ASSERT_TRUE(manager.MessageWindow);

@@ -204,6 +204,13 @@ TEST_F(StartupTest, ACompanyOpensTheWelcomePage) {
   EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
   EXPECT_FALSE(Form_First_Run);
   EXPECT_EQ(manager->ErrorText, QString());
+  // The welcome page's version label moves the window as the main window's own surfaces do: a
+  // double-click on it maximises the window.
+  Form_Draw->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form_Draw));
+  ASSERT_TRUE(Form_Welcome->Label_YBX_Version->isVisible());
+  QTest::mouseDClick(Form_Welcome->Label_YBX_Version, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_TRUE(Form_Draw->isMaximized());
 }
 
 // The catalogue is read as it is used: start-up to the welcome page leaves the tables of the later
