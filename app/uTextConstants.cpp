@@ -376,6 +376,8 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_Project_Already_Open", "This project is already open by another user. It cannot be opened by more than one user."},
     {"_MsgErr_Save_Selection", "The line could not be saved. Your last change was not stored."},
     {"_MsgErr_SensibleEmpty_BadHeat", "The system discovered an empty line for at least the sensible cooling and the values for the heating are incorrect."},
+    {"_MsgErr_Standalone_Drawing", "Error during creation or update of default drawing (CCTP Autonome Version)."},
+    {"_MsgErr_Standalone_Project", "Error during creation of PROJECT 0 (CCTP Autonome Version)."},
     {"_MsgErr_Temperature_Factor_not_found", "Temperature Correction Factor not found for the Outdoor unit"},
     {"_MsgErr_TooCool_BadHeat", "The value you have entered for the cooling is too high and the values for the heating are incorrect."},
     {"_MsgErr_Too_Many_CHBOX", "There are too many CH Box."},
