@@ -366,6 +366,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_No_Diameter_Correction_Factor", "No Refrigerant Correction Factor has been found\r\nfor these Diameter, Refrigerant and Outdoor Unit."},
     {"_MsgErr_No_IU", "Your selection is invalid. Add rooms to your selection."},
     {"_MsgErr_No_Project_In_File", "There is no project in this file."},
+    {"_MsgErr_No_Selection_Row", "This revision holds no selection: its rooms and indoor units cannot be shown."},
     {"_MsgErr_Only_Heat_Exchanger", "There are only Heat Exchangers."},
     {"_MsgErr_OU_Choice_Cancelled", "No outdoor unit was chosen: the grouping is not calculated."},
     {"_MsgErr_OU_Find", "There is no Outdoor Unit corresponding to your selection."},
