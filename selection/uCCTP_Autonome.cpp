@@ -5,6 +5,7 @@
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
+#include "app/uTextOr.h"
 #include "platform/data/TDataSet.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
@@ -47,6 +48,11 @@ bool rowsExist(const QString& countSql) {
 QString errorText(const std::exception& e) {
   if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->Message();
   return QString::fromStdString(e.what());
+}
+
+// What failed, in the user's language, then the database's own words.
+QString failureText(const char* key, const char* english, const std::exception& e) {
+  return TextOr(key, english) + u' ' + errorText(e);
 }
 
 }  // namespace
@@ -102,8 +108,8 @@ bool TCCTP_Autonome::CreateStandAloneProject() {
     return true;
   } catch (const std::exception& e) {
     rollbackRetaining();
-    CoreServices().ShowInformation(
-        QStringLiteral("Error during creation of PROJECT 0 (CCTP Autonome Version). ") + errorText(e));
+    CoreServices().ShowInformation(failureText("_MsgErr_Standalone_Project",
+                                               "Error during creation of PROJECT 0 (CCTP Autonome Version).", e));
     return false;
   }
 }
@@ -188,8 +194,8 @@ int TCCTP_Autonome::ConstantDiameterOfGroup(int groupId, int value) {
     return value == -1 ? 0 : value;
   } catch (const std::exception& e) {
     rollbackRetaining();
-    CoreServices().ShowInformation(
-        QStringLiteral("Error during creation or update of default drawing (CCTP Autonome Version). ") + errorText(e));
+    CoreServices().ShowInformation(failureText(
+        "_MsgErr_Standalone_Drawing", "Error during creation or update of default drawing (CCTP Autonome Version).", e));
     return 0;
   }
 }

@@ -852,8 +852,8 @@ void TDataModule_Selection::LoadSelection(int mode) {
 
     if (!IBQ_Selection->Active()) IBQ_Selection->Open();
     if (IBQ_Selection->IsEmpty())
-      throw EDatabaseError(QStringLiteral("The revision %1 has no selection to load")
-                               .arg(IBQ_Selection->ParamByName(QStringLiteral("RE_ID")).AsString()));
+      throw EDatabaseError(
+          Text("_MsgErr_No_Selection_Row", "This revision holds no selection: its rooms and indoor units cannot be shown."));
 
     kbmMemTable_Calc_Selection->CreateTable();
     kbmMemTable_Calc_Selection->SetIndexName(QStringLiteral("kbmMemTable_Calc_Selection_Index_1"));

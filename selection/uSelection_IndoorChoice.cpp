@@ -341,12 +341,11 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
       if (!covered) {
         if (!candidate->FieldByName(S("IS_BIGGEST_OU"))->AsBoolean()) RaiseSumExceedsMaxOU(side, lines);
         const QString crlf = QLatin1String(kCrLf);
-        QString shortName = FirstLineCategory;
-        if (DataModule_Reference) {
-          const QVariant v = DataModule_Reference->kbmMemTable_Technology_Category->Lookup(
-              S("TC_CODE"), FirstLineCategory, S("TC_SHORT_NAME"));
-          if (!v.isNull()) shortName = v.toString();
-        }
+        const QString shortName =
+            DataModule_Reference ? DataModule_Reference->kbmMemTable_Technology_Category
+                                       ->Lookup(S("TC_CODE"), FirstLineCategory, S("TC_SHORT_NAME"))
+                                       .toString()
+                                 : QString();
         QString m = SelectionText(S("_MsgErr_OU_Find")) + crlf + SelectionText(S("_MsgErr_Make_More_Groups")) + crlf +
                     QStringLiteral("-") + crlf + SelectionText(S("_MsgErr_IU_Find")) + crlf +
                     SelectionText(S("_MsgTechnology")) + u' ' + shortName + crlf + SelectionText(S("_MsgOUCode")) +

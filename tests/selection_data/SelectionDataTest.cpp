@@ -2,11 +2,15 @@
 // the project caption and the defaults of a new selection.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include "app/uManager.h"
 #include "app/uTranslation.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/i18n/LangManager.h"
+#include "tests/support/FirebirdTest.h"
 #include "tests/selection_data/SelectionFixture.h"
 
 using qvtest::SelectionTest;
@@ -185,6 +189,37 @@ TEST_F(SelectionTest, LoadRestoresHandlersFilterAndIndexAfterAFailure) {
   EXPECT_EQ(m->Filter(), "FI_TCS = 1");
   EXPECT_TRUE(static_cast<bool>(m->BeforeInsert));
   EXPECT_FALSE(m->ControlsDisabled());
+}
+
+// A revision without a selection row is refused with a message in the user's language.
+TEST_F(SelectionTest, ARevisionWithoutASelectionIsRefusedInTheUsersLanguage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));  // a later scan adds none
+  ASSERT_GE(lang.IndexOfLanguageID(1036), 0);
+  ASSERT_GE(lang.IndexOfLanguageID(1031), 0);
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char* text;
+  } cases[] = {
+      {i18n::DefaultLanguageID, "This revision holds no selection: its rooms and indoor units cannot be shown."},
+      {1036, "Cette révision ne contient aucune sélection : ses pièces et ses unités intérieures ne peuvent pas être "
+             "affichées."},
+      {1031, "Diese Revision enthält keine Auswahl: ihre Räume und Innengeräte können nicht angezeigt werden."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    sel->IBQ_Selection->Close();
+    sel->IBQ_Selection->ParamByName("RE_ID").SetAsInteger(2);
+    QString said;
+    try {
+      sel->LoadSelection(2);
+    } catch (const EDatabaseError& e) {
+      said = e.Message();
+    }
+    EXPECT_EQ(said, QString::fromUtf8(c.text));
+    EXPECT_FALSE(sel->Loading);
+  }
 }
 
 TEST_F(SelectionTest, EditedLinesAreSavedAndReloaded) {

@@ -2,7 +2,11 @@
 // the fixed project 0.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include "platform/data/TMemTable.h"
+#include "platform/i18n/LangManager.h"
+#include "tests/support/FirebirdTest.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uCCTP_Autonome.h"
 #include "tests/selection_data/SelectionFixture.h"
@@ -151,6 +155,46 @@ TEST_F(StandAloneTest, ConstantDiameterOfAGroupingsDrawings) {
   EXPECT_TRUE(informations[0].startsWith(
       "Error during creation or update of default drawing (CCTP Autonome Version). "));
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 999"), 0);
+}
+
+// Both failures are said in the user's language.
+TEST_F(StandAloneTest, FailuresAreSaidInTheUsersLanguage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));  // a later scan adds none
+  ASSERT_GE(lang.IndexOfLanguageID(1036), 0);
+  ASSERT_GE(lang.IndexOfLanguageID(1031), 0);
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  setEdition("1");
+  const struct {
+    quint32 id;
+    const char *project, *drawing;
+  } cases[] = {{i18n::DefaultLanguageID, "Error during creation of PROJECT 0 (CCTP Autonome Version). ",
+                "Error during creation or update of default drawing (CCTP Autonome Version). "},
+               {1036, "Erreur lors de la création du PROJET 0 (version CCTP autonome). ",
+                "Erreur lors de la création ou de la mise à jour du dessin par défaut (version CCTP autonome). "},
+               {1031, "Fehler beim Anlegen von PROJEKT 0 (eigenständige CCTP-Version). ",
+                "Fehler beim Anlegen oder Ändern der Standardzeichnung (eigenständige CCTP-Version). "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    Exec(userPath, {"DELETE FROM INDOOR_UNIT_SELECTION", "DELETE FROM ROOM", "DELETE FROM SELECTION",
+                    "DELETE FROM REVISION", "DELETE FROM PROJECT", "DELETE FROM USERS",
+                    "INSERT INTO SELECTION (SE_ID, SE_MODE) VALUES (0, 1)"});
+    CreateModules();
+    {
+      TCCTP_Autonome edition;
+      EXPECT_FALSE(edition.Active);
+      EXPECT_EQ(edition.ConstantDiameterOfGroup(999, 1), 0);
+    }
+    ASSERT_EQ(informations.size(), 2);
+    EXPECT_TRUE(informations[0].startsWith(QString::fromUtf8(c.project))) << informations[0].toStdString();
+    EXPECT_TRUE(informations[1].startsWith(QString::fromUtf8(c.drawing))) << informations[1].toStdString();
+    informations.clear();
+    sel.reset();
+    reference.reset();
+    dm->IBDatabase_User->Close();
+    dm->IBDatabase_Reference->Close();
+  }
 }
 
 // The edition's selection pages load selection 0 by its mode, add rooms and lines to it and

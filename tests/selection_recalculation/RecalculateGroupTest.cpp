@@ -197,16 +197,28 @@ TEST_F(RecalculationTest, GroupingsOverALimitFailWithItsMessage) {
 // to a larger one; on the largest, VRO-6KZB1, the line cannot be served. Its share there:
 // 1.5 HP on the 6 HP curve gives 1.5 x 18.9 / 6 = 4.725 kW heating, more than the unit's
 // own 4.7 kW, so the line keeps 4.7; cooling 1.5 x 2.8 = 4.2 equals the unit's 4.2 kW.
+// The technology is named by its short name, which a range may lack.
 TEST_F(RecalculationTest, ALineNoUnitCanServeEndsWithTheNoIndoorUnitMessage) {
-  Load({heatLoad("VRF2PKZB", "KNS1", 10.0)});
-  EXPECT_FALSE(Recalculate(rmByLoad));
-  ASSERT_EQ(failures.size(), 1);
-  const QString expected = T("_MsgErr_OU_Find") + kCrLf + T("_MsgErr_Make_More_Groups") + kCrLf + "-" + kCrLf +
-                           T("_MsgErr_IU_Find") + kCrLf + T("_MsgTechnology") + " Tessaly mini ZB" + kCrLf +
-                           T("_MsgOUCode") + " VRO-6KZB1" + kCrLf + T("_MsgType") + " KNS1" + kCrLf +
-                           T("_MsgHeatLoad") + " 10.00" + kCrLf + T("_Text_Max_Corrected_Cool_Load") + " : 4.20" +
-                           kCrLf + T("_Text_Max_Corrected_Heat_Load") + " : 4.70";
-  EXPECT_EQ(failures[0], expected);
+  const struct {
+    const char* shortName;  // null: the range has none
+    const char* shown;
+  } cases[] = {{"'Tessaly mini ZB'", "Tessaly mini ZB"}, {"NULL", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TearDown();
+    SetUp();
+    Exec(refPath, {QStringLiteral("UPDATE TECHNOLOGY_CATEGORY SET TC_SHORT_NAME = %1 WHERE TC_CODE = 'VRF2PKZB'")
+                       .arg(QLatin1String(c.shortName))});
+    Load({heatLoad("VRF2PKZB", "KNS1", 10.0)});
+    EXPECT_FALSE(Recalculate(rmByLoad));
+    ASSERT_EQ(failures.size(), 1);
+    const QString expected = T("_MsgErr_OU_Find") + kCrLf + T("_MsgErr_Make_More_Groups") + kCrLf + "-" + kCrLf +
+                             T("_MsgErr_IU_Find") + kCrLf + T("_MsgTechnology") + " " + c.shown + kCrLf +
+                             T("_MsgOUCode") + " VRO-6KZB1" + kCrLf + T("_MsgType") + " KNS1" + kCrLf +
+                             T("_MsgHeatLoad") + " 10.00" + kCrLf + T("_Text_Max_Corrected_Cool_Load") + " : 4.20" +
+                             kCrLf + T("_Text_Max_Corrected_Heat_Load") + " : 4.70";
+    EXPECT_EQ(failures[0], expected);
+  }
 }
 
 // The same message on a French or German desktop: its loads and capacities with a comma.
