@@ -18,6 +18,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
 #include "app/uQ.h"
+#include "app/uReportLayout.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
 #include "controls/core/AA_ppDipSwitch.h"
@@ -154,6 +155,9 @@ TEST_F(SwitchWidgets, TheReportMarksAdjustableBanksAndPrintsNone) {
   EXPECT_TRUE(text.contains("SWITCHES"));
   EXPECT_TRUE(text.contains("PUBLISHED BY"));
   EXPECT_TRUE(text.contains(page->GroupName)) << page->GroupName.toStdString();
+  // The firm's footer, under the report's own note.
+  EXPECT_TRUE(text.contains("The black square shows the switch position."));
+  EXPECT_TRUE(text.contains(ReportVersionText())) << text.toStdString();
   page->Printing = false;
   page->RefreshSwitchReport();
   EXPECT_EQ(MarkedLines(page).size(), 4);
