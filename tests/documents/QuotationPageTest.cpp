@@ -369,6 +369,10 @@ TEST_F(ProductDescriptionPopup, ARowCopiesItsDocumentIntoTheRevisionFolderAndThe
   const TWordProcessorSettings savedWord = WordProcessorSettings();
 
   TForm_Technical_Data_Product_Description popup;
+  // The technical-data icon beside its title.
+  EXPECT_FALSE(popup.Image_Icon->pixmap().isNull());
+  EXPECT_FALSE(popup.Image_Icon->isHidden());
+  EXPECT_FALSE(popup.Image_Icon->geometry().intersects(popup.Label_Title->geometry()));
   popup.RevisionId = 1;
   ASSERT_EQ(popup.InitPopup(nullptr), 1);
   ASSERT_EQ(popup.Documents.size(), 2);
