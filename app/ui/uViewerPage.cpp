@@ -35,10 +35,12 @@ void SetUpViewerPage(TForm_Main* page, TppViewer* viewer, const TViewerPageButto
                      std::function<void()> print) {
   page->SkinStyle = 7;
   page->SkinVariant = 11;
+  // The paging hints in the language in use (the print and export hints are the page's own).
   for (auto [button, key] : {std::pair{buttons.Previous, "_Hint_Previous_Page"}, std::pair{buttons.Next, "_Hint_Next_Page"}})
-    page->FormTexts().AddConstant(QString::fromLatin1(key), button->toolTip(), [target = QPointer<TAA_ButtonEx>(button)](const QString& text) {
-      if (target) target->setToolTip(text);
-    });
+    page->FormTexts().AddConstant(QString::fromLatin1(key), button->toolTip(),
+                                  [target = QPointer<TAA_ButtonEx>(button)](const QString& text) {
+                                    if (target) target->setToolTip(text);
+                                  });
   SkinButton(buttons.Previous, 13);
   SkinButton(buttons.Next, 12);
   SkinButton(buttons.Print, 10);
