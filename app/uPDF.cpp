@@ -27,6 +27,7 @@
 #include "Comp/AA_Log.h"
 #include "Comp/AA_Process.h"
 #include "app/uCommonRoutines.h"
+#include "app/uCoreServices.h"
 #include "app/uProjectFolders.h"
 #include "app/uTextOr.h"
 
@@ -212,6 +213,8 @@ QString TPDFManager::MergePdfFiles(const QStringList& files, const QString& pref
 }
 
 int TPDFManager::CountPdfPages(const QString& fileName) {
+  // The whole file is read: a large one takes a moment.
+  TWaitScope wait;
   try {
     std::shared_ptr<QPDF> pdf = openPdf(fileName);
     return static_cast<int>(QPDFPageDocumentHelper(*pdf).getAllPages().size());

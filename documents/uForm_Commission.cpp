@@ -328,7 +328,9 @@ void TForm_Commission::DrawingChanged() {
   DrawingDocument->LoadDrawing(integer(q, "DR_ID"), nullptr, nullptr, -1, true, 5);
   // The drawing's technical data stay at hand whenever the popup has rows for it, also where there
   // is nothing to commission.
-  const bool technicalData = TForm_Ancestor_Popup::TogglePopup(DrawingDocument, Form_Technical_Data, true) == 1;
+  // A popup of its own, made and freed at once: the one the user may have open stays.
+  QPointer<TForm_Technical_Data> probe;
+  const bool technicalData = TForm_Ancestor_Popup::TogglePopup(DrawingDocument, probe, true) == 1;
   SetControlTag(AA_ButtonEx_TechData, technicalData ? 0 : 2);
 }
 

@@ -3,6 +3,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uCommonRoutines.h"
 #include "app/uDataModule_Project.h"
+#include "app/uTextOr.h"
 #include "app/ui/uFormTexts.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uReportHeader.h"
@@ -37,6 +38,11 @@ TForm_Lokring_Quotation::TForm_Lokring_Quotation(QWidget* parent) : TForm_Main(p
   AA_ButtonEx_Print_Equipment_List = buttons.Print;
   AA_ButtonEx_Export_Equipment_List = NewViewerPageButton(this, "AA_ButtonEx_Export_Equipment_List",
                                                           QStringLiteral("Export Vulkan Lokring equipment list to file"));
+  FormTexts().AddConstant(QStringLiteral("_Hint_Print_Equipment_List"), AA_ButtonEx_Print_Equipment_List->toolTip(),
+                          [this](const QString& text) { AA_ButtonEx_Print_Equipment_List->setToolTip(text); });
+  FormTexts().AddConstant(QStringLiteral("_Hint_Export_Lokring_Equipment_List"),
+                          AA_ButtonEx_Export_Equipment_List->toolTip(),
+                          [this](const QString& text) { AA_ButtonEx_Export_Equipment_List->setToolTip(text); });
   OpenExportedFile = [](const QString& file) { OpenDocument(file, true); };
   Report = new TLokringReport(this);
   ppReport_Main = Report->ppReport_Main;
@@ -99,6 +105,6 @@ void TForm_Lokring_Quotation::NextClick(QObject* sender) {
 void TForm_Lokring_Quotation::AA_ButtonEx_Print_Equipment_ListClick() { ppViewer_Quantitative->Print(); }
 
 void TForm_Lokring_Quotation::AA_ButtonEx_Export_Equipment_ListClick() {
-  ExportListToFile(QStringLiteral("Export Vulkan Lokring equipment list to file"),
+  ExportListToFile(TextOr("_Hint_Export_Lokring_Equipment_List", "Export Vulkan Lokring equipment list to file"),
                    [this](QIODevice* stream) { List->WriteExport(stream); }, OpenExportedFile);
 }

@@ -159,7 +159,9 @@ void TForm_Product_Description::ShowDescription() {
   if (!BuildDescription(false)) return;
   SetControlTag(AA_DBGrid_Product_Description, DocumentRows && DocumentRows->RecordCount() > 1 ? 0 : 2);
   SetControlTag(Label_No_Document, DocumentControls.isEmpty() ? 0 : 2);
-  const int offered = TForm_Ancestor_Popup::TogglePopup(this, Form_Technical_Data_Product_Description, true);
+  // A popup of its own, made and freed at once: the one the user may have open stays.
+  QPointer<TForm_Technical_Data_Product_Description> probe;
+  const int offered = TForm_Ancestor_Popup::TogglePopup(this, probe, true);
   SetControlTag(AA_ButtonEx_TechData, offered == 1 ? 0 : 2);
   if (ShownDocument) {
     SetControlTag(AA_ButtonEx_Print_Document, 0);

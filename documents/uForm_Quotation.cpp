@@ -9,6 +9,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uCommonRoutines.h"
 #include "app/uQ.h"
+#include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uFormTexts.h"
 #include "app/ui/uControlFactory.h"
@@ -186,6 +187,6 @@ void TForm_Quotation::NextClick(QObject* sender) {
 void TForm_Quotation::AA_ButtonEx_Print_Equipment_ListClick() { ppViewer_Quantitative->Print(); }
 
 void TForm_Quotation::AA_ButtonEx_Export_Equipment_ListClick() {
-  ExportListToFile(QStringLiteral("Export equipment list to file"),
+  ExportListToFile(TextOr("_Hint_Export_Equipment_List", "Export equipment list to file"),
                    [this](QIODevice* stream) { List->WriteExport(stream); }, OpenExportedFile);
 }

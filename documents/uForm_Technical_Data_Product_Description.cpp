@@ -19,6 +19,7 @@
 #include "app/uQ.h"
 #include "app/ui/uClick.h"
 #include "app/ui/uControlFactory.h"
+#include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uUiServices.h"
 #include "documents/core/uCommissionDocuments.h"
@@ -91,6 +92,13 @@ TForm_Technical_Data_Product_Description::TForm_Technical_Data_Product_Descripti
     : TForm_Ancestor_Popup(owner) {
   setObjectName("Form_Technical_Data_Product_Description");
   SetCaption(TextOr("_Caption_Product_Description", "PRODUCT DESCRIPTION"));
+  // The icon of the page's technical-data button, before the title.
+  if (const QPixmap* icon = FormResource()->Picture(QStringLiteral("ImageIdle_Tech"))) {
+    Image_Icon->setPixmap(icon->copy(0, 0, kSkinIconSize, kSkinIconSize)
+                              .scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Image_Icon->setGeometry(8, 8, 28, 28);
+    Label_Title->move(44, Label_Title->y());
+  }
   resize(420, 60);
 }
 

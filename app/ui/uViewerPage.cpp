@@ -1,10 +1,13 @@
 #include "app/ui/uViewerPage.h"
 
+#include <QPointer>
+
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/ui/uForm_Ancestor.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Resource.h"
+#include "app/ui/uFormTexts.h"
 #include "platform/report/ui/ppViewer.h"
 
 TAA_ButtonEx* NewViewerPageButton(QWidget* page, const char* name, const QString& hint) {
@@ -32,6 +35,12 @@ void SetUpViewerPage(TForm_Main* page, TppViewer* viewer, const TViewerPageButto
                      std::function<void()> print) {
   page->SkinStyle = 7;
   page->SkinVariant = 11;
+  // The paging hints in the language in use (the print and export hints are the page's own).
+  for (auto [button, key] : {std::pair{buttons.Previous, "_Hint_Previous_Page"}, std::pair{buttons.Next, "_Hint_Next_Page"}})
+    page->FormTexts().AddConstant(QString::fromLatin1(key), button->toolTip(),
+                                  [target = QPointer<TAA_ButtonEx>(button)](const QString& text) {
+                                    if (target) target->setToolTip(text);
+                                  });
   SkinButton(buttons.Previous, 13);
   SkinButton(buttons.Next, 12);
   SkinButton(buttons.Print, 10);

@@ -151,23 +151,11 @@ void TSwitchReport::build() {
   sideLines(detail, 8.5, 22.5);
   line(detail, TppLinePosition::lpBottom, 0, 30, kColumnWidth, 1);
 
-  TppBand* footer = r->FooterBand();
-  footer->SetHeight(16);
+  // The firm's footer under the note on the banks' drawing.
+  TppBand* footer = AddReportFooter(r).Band;
+  for (TppComponent* c : footer->Objects()) c->SetTop(c->Top() + 6);
+  footer->SetHeight(footer->Height() + 6);
   label(footer, QStringLiteral("The black square shows the switch position."), 0, 0, 172, 8);
-  auto* project = label(footer, QString(), 0, 8, 120, 8);
-  project->OnGetText = [this](TppComponent*, QString& text) {
-    TDataSet* t = DataSource_Switch->DataSet();
-    if (!t || !t->Active() || t->IsEmpty()) return;
-    text = t->FieldByName(QStringLiteral("FI_PROJECT"))->AsString() + QStringLiteral(" - ") +
-           t->FieldByName(QStringLiteral("FI_REVISION"))->AsString() + QStringLiteral(" - ") +
-           t->FieldByName(QStringLiteral("FI_DRAWING"))->AsString();
-  };
-  auto* page = new TppSystemVariable(footer);
-  page->SetBand(footer);
-  page->VarType = TppSystemVarType::vtPageNoDesc;
-  page->Font.Size = 8;
-  page->Alignment = TppTextAlignment::taRightJustify;
-  page->SetBoundsInUnits(130, 8, 42, 5);
 }
 
 bool TSwitchReport::markShown() const {

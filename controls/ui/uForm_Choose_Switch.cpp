@@ -94,8 +94,9 @@ TForm_Choose_Switch::TForm_Choose_Switch(QWidget* parent) : TForm_Ancestor_Modal
   AA_DipSwitch_Manual_Setting = new TAA_DipSwitch(this);
   AA_DipSwitch_Manual_Setting->setObjectName(QStringLiteral("AA_DipSwitch_Manual_Setting"));
   AA_DipSwitch_Manual_Setting->setGeometry(18, 404, 315, 80);
-  Label_Not_Available = NewLabel(this, QStringLiteral("Label_Not_Available"), QStringLiteral("THIS SETTING IS NOT ALLOWED"),
-                                 QRect(12, 486, 327, 20), TTextLook(heading).Coloured(QColor(255, 0, 0)));
+  Label_Not_Available = NewLabel(this, QStringLiteral("Label_Not_Available"),
+                                 TextOr("_Lib_Setting_Not_Allowed", "THIS SETTING IS NOT ALLOWED"), QRect(12, 486, 327, 20),
+                                 TTextLook(heading).Coloured(QColor(255, 0, 0)));
   // Shown and hidden by the manual test alone, whatever showing the dialog does.
   SetTag(Label_Not_Available, 1);
   Label_Not_Available->hide();

@@ -37,6 +37,8 @@ TForm_Switch::TForm_Switch(QWidget* parent)
   AA_ButtonEx_Previous_Page = buttons.Previous;
   AA_ButtonEx_Next_Page = buttons.Next;
   AA_ButtonEx_Print_Switch = buttons.Print;
+  FormTexts().AddConstant(QStringLiteral("_Hint_Print_Switches"), AA_ButtonEx_Print_Switch->toolTip(),
+                          [this](const QString& text) { AA_ButtonEx_Print_Switch->setToolTip(text); });
   DataSource_Switch = Report->DataSource_Switch;
   ppDBPipeline_Switch = Report->ppDBPipeline_Switch;
   ppReport_Main = Report->ppReport_Main;

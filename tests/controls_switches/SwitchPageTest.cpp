@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -17,12 +18,14 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
 #include "app/uQ.h"
+#include "app/uReportLayout.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
 #include "controls/core/AA_ppDipSwitch.h"
 #include "controls/ui/AA_DipSwitch.h"
 #include "controls/ui/uForm_Choose_Switch.h"
 #include "controls/ui/uForm_Switch.h"
+#include "platform/i18n/LangManager.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ui/ppViewer.h"
 #include "tests/support/PdfTools.h"
@@ -152,6 +155,9 @@ TEST_F(SwitchWidgets, TheReportMarksAdjustableBanksAndPrintsNone) {
   EXPECT_TRUE(text.contains("SWITCHES"));
   EXPECT_TRUE(text.contains("PUBLISHED BY"));
   EXPECT_TRUE(text.contains(page->GroupName)) << page->GroupName.toStdString();
+  // The firm's footer, under the report's own note.
+  EXPECT_TRUE(text.contains("The black square shows the switch position."));
+  EXPECT_TRUE(text.contains(ReportVersionText())) << text.toStdString();
   page->Printing = false;
   page->RefreshSwitchReport();
   EXPECT_EQ(MarkedLines(page).size(), 4);
@@ -323,6 +329,54 @@ TEST_F(SwitchWidgets, TheExcludedCountSettingIsRefusedWithAWarning) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(messages.Texts, QStringList{"THIS SETTING IS NOT ALLOWED"});
   EXPECT_EQ(LineValue(99, "DS_DESCRIPTION"), "Standard");
+}
+
+// In French and in German the page's buttons and the dialog's refusal speak the language, the
+// refusal's warning too.
+TEST_F(SwitchWidgets, ThePageAndTheDialogSpeakTheUsersLanguage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  ASSERT_GE(lang.ScanForLangFiles(SourcePath("resources/lang")), 2);
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char *previous, *next, *print, *refused;
+  } cases[] = {{1036, "Page précédente", "Page suivante", "Imprimer les commutateurs", "CE RÉGLAGE N'EST PAS AUTORISÉ"},
+               {1031, "Vorherige Seite", "Nächste Seite", "Schalter drucken", "DIESE EINSTELLUNG IST NICHT ZULÄSSIG"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.print);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    TForm_Switch* page = OpenPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->AA_ButtonEx_Previous_Page->toolTip(), QString::fromUtf8(c.previous));
+    EXPECT_EQ(page->AA_ButtonEx_Next_Page->toolTip(), QString::fromUtf8(c.next));
+    EXPECT_EQ(page->AA_ButtonEx_Print_Switch->toolTip(), QString::fromUtf8(c.print));
+    // The excluded "OUIU" setting of a unit with a threshold of 17 indoor units, in a drawing of 3.
+    TMemTable* t = module->kbmMemTable_Switch;
+    t->Append();
+    t->FieldByName("SR_CODE")->SetAsString("OUIU");
+    t->FieldByName("OU_CODE")->SetAsString("VRO-12KVL2");
+    t->FieldByName("DW_CODE")->SetAsString("SW4");
+    t->FieldByName("DW_ID")->SetAsInteger(99);
+    t->FieldByName("DI_ID")->SetAsInteger(10);
+    t->FieldByName("DW_MANUAL_SETTING")->SetAsInteger(0);
+    t->FieldByName("DS_POSITION")->SetAsInteger(0);
+    t->FieldByName("NBSWITCHPOS")->SetAsString("1,3,0");
+    t->Post();
+    MessageDialogAnswerer messages;
+    QString shown;
+    RunDialog(99, [&](TForm_Choose_Switch* d) {
+      shown = d->Label_Not_Available->text();
+      // The excluded setting is refused with the same words.
+      QTest::mouseClick(d->DbHdrCtrlGrid_Switch_Auto, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_Switch_Auto, 1));
+      QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton, {}, d->AA_Button_OK->rect().center());
+      Flush();
+      QTest::mouseClick(d->AA_Button_Cancel, Qt::LeftButton, {}, d->AA_Button_Cancel->rect().center());
+    });
+    EXPECT_EQ(shown, QString::fromUtf8(c.refused));
+    EXPECT_EQ(messages.Texts, QStringList{QString::fromUtf8(c.refused)});
+    delete Form_Switch.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace

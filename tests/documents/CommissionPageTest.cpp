@@ -35,6 +35,7 @@
 #include "documents/uForm_Quotation.h"
 #include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/core/uRefrigerant_Load_Calculation.h"
+#include "drawings/ui/uForm_Technical_Data.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
@@ -221,6 +222,27 @@ TEST_F(CommissionPageWithoutOutdoorUnit, TheTechnicalDataButtonFollowsThePopupsR
   Select(5);
   Select(1);
   EXPECT_FALSE(Shown(page->AA_ButtonEx_TechData));
+}
+
+// The button's test makes a popup of its own: one the user keeps open stays open while other
+// groupings and drawings become current, and the button stays.
+TEST_F(CommissionPageWithoutOutdoorUnit, AnOpenTechnicalDataPopupKeepsItsButtonWhenTheDrawingChanges) {
+  manager->LanguageCode = QStringLiteral("FR");
+  TForm_Commission* page = OpenPage();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(Shown(page->AA_ButtonEx_TechData));
+  Click(page->AA_ButtonEx_TechData);
+  ASSERT_TRUE(Form_Technical_Data);
+  const QPointer<TForm_Technical_Data> open = Form_Technical_Data.data();
+  Select(5);
+  EXPECT_TRUE(Shown(page->AA_ButtonEx_TechData));
+  Select(1);
+  EXPECT_TRUE(Shown(page->AA_ButtonEx_TechData));
+  EXPECT_TRUE(open);
+  EXPECT_EQ(Form_Technical_Data.data(), open.data());
+  // The button still closes it.
+  Click(page->AA_ButtonEx_TechData);
+  EXPECT_FALSE(Form_Technical_Data);
 }
 
 TEST_F(CommissionPage, ExportMergesTheTemplateWhenNothingIsStoredElseGivesTheStoredDocument) {

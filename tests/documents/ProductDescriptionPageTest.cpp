@@ -380,6 +380,11 @@ TEST_F(ProductDescriptionPage, ShippedDocumentsDescribeEveryOutdoorUnitAndTheBut
   offered.sort();
   EXPECT_EQ(offered, QStringList({"VRO_6-8-10-12-16-20_KDM3_EN.odt VRO-6KDM3",
                                   "VRO_8-10-12-14-16-20-30-40-54_KVL2_EN.odt VRO-8KVL2", "WCO_5-8-10_WMB1_EN.odt WCO-5WMB1"}));
+  // Shown again (as the revision book does on a page on show), the page leaves the open popup
+  // and its button as they are.
+  page->ShowDescription();
+  EXPECT_EQ(Form_Technical_Data_Product_Description.data(), popup);
+  EXPECT_TRUE(page->AA_ButtonEx_TechData->isVisible());
   QTest::mouseClick(page->AA_ButtonEx_TechData, Qt::LeftButton);
   EXPECT_TRUE(Form_Technical_Data_Product_Description.isNull());
 }

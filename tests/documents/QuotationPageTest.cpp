@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,7 @@
 #include "documents/uForm_Quotation.h"
 #include "documents/uForm_Technical_Data_Product_Description.h"
 #include "platform/data/TMemTable.h"
+#include "platform/i18n/LangManager.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppPage.h"
 #include "platform/report/ppReport.h"
@@ -299,6 +301,48 @@ TEST_F(QuotationPage, NextGoesToCommissioningWithoutConnectionPieces) {
 }
 
 
+// In French and in German both lists' buttons and their export dialogs speak the language.
+TEST_F(QuotationPage, BothListsSpeakTheUsersLanguage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  ASSERT_GE(lang.ScanForLangFiles(SourcePath("resources/lang")), 2);
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char *previous, *next, *print, *exportList, *exportPieces;
+  } cases[] = {{1036, "Page précédente", "Page suivante", "Imprimer la liste de matériel",
+                "Exporter la liste de matériel dans un fichier",
+                "Exporter la liste de matériel VULKAN LOKRING dans un fichier"},
+               {1031, "Vorherige Seite", "Nächste Seite", "Materialliste drucken", "Materialliste in eine Datei exportieren",
+                "VULKAN LOKRING Materialliste in eine Datei exportieren"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.print);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    TForm_Quotation* page = OpenPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->AA_ButtonEx_Previous_Page->toolTip(), QString::fromUtf8(c.previous));
+    EXPECT_EQ(page->AA_ButtonEx_Next_Page->toolTip(), QString::fromUtf8(c.next));
+    EXPECT_EQ(page->AA_ButtonEx_Print_Equipment_List->toolTip(), QString::fromUtf8(c.print));
+    EXPECT_EQ(page->AA_ButtonEx_Export_Equipment_List->toolTip(), QString::fromUtf8(c.exportList));
+    services.FileChoices.clear();
+    QTest::mouseClick(page->AA_ButtonEx_Export_Equipment_List, Qt::LeftButton);
+    ASSERT_EQ(services.FileChoices.size(), 1);
+    EXPECT_EQ(services.FileChoices.first().Title, QString::fromUtf8(c.exportList));
+
+    page->NextClick(page->AA_ButtonEx_Next_Page);
+    qvtest::Flush();
+    TForm_Lokring_Quotation* pieces = Form_Lokring_Quotation;
+    ASSERT_TRUE(pieces);
+    EXPECT_EQ(pieces->AA_ButtonEx_Previous_Page->toolTip(), QString::fromUtf8(c.previous));
+    EXPECT_EQ(pieces->AA_ButtonEx_Next_Page->toolTip(), QString::fromUtf8(c.next));
+    EXPECT_EQ(pieces->AA_ButtonEx_Print_Equipment_List->toolTip(), QString::fromUtf8(c.print));
+    EXPECT_EQ(pieces->AA_ButtonEx_Export_Equipment_List->toolTip(), QString::fromUtf8(c.exportPieces));
+    services.FileChoices.clear();
+    QTest::mouseClick(pieces->AA_ButtonEx_Export_Equipment_List, Qt::LeftButton);
+    ASSERT_EQ(services.FileChoices.size(), 1);
+    EXPECT_EQ(services.FileChoices.first().Title, QString::fromUtf8(c.exportPieces));
+  }
+}
+
 // The product-description popup over revision 1, whose two calculated groupings have outdoor
 // units of two series.
 class ProductDescriptionPopup : public QuotationPage {
@@ -325,6 +369,10 @@ TEST_F(ProductDescriptionPopup, ARowCopiesItsDocumentIntoTheRevisionFolderAndThe
   const TWordProcessorSettings savedWord = WordProcessorSettings();
 
   TForm_Technical_Data_Product_Description popup;
+  // The technical-data icon beside its title.
+  EXPECT_FALSE(popup.Image_Icon->pixmap().isNull());
+  EXPECT_FALSE(popup.Image_Icon->isHidden());
+  EXPECT_FALSE(popup.Image_Icon->geometry().intersects(popup.Label_Title->geometry()));
   popup.RevisionId = 1;
   ASSERT_EQ(popup.InitPopup(nullptr), 1);
   ASSERT_EQ(popup.Documents.size(), 2);

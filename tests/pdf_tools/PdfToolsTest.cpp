@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "app/uCommonRoutines.h"
 #include "app/uPDF.h"
 #include "app/uProjectFolders.h"
+#include "tests/support/CoreServicesStub.h"
 #include "tests/support/PdfFiles.h"
 
 using namespace qvtest;
@@ -104,6 +106,20 @@ TEST_F(PdfTools, AnUnreadableFileCountsMinusOne) {
                {"empty.pdf", ""}};
   for (const auto& c : cases) EXPECT_EQ(PDFManager().CountPdfPages(write(c.name, c.bytes)), -1) << c.name;
   EXPECT_EQ(PDFManager().CountPdfPages(path("missing.pdf")), -1);
+}
+
+// Counting reads the whole file: the hourglass is on meanwhile, also when the file cannot be
+// read, and off again afterwards.
+TEST_F(PdfTools, CountingPagesShowsTheHourglassWhileItReads) {
+  CoreServicesStub services;
+  QList<int> depths;
+  SetPdfLogSink([&](const QString&) { depths << services.WaitDepth; });
+  const auto restore = qScopeGuard([] { SetPdfLogSink({}); });
+  EXPECT_EQ(PDFManager().CountPdfPages(path("missing.pdf")), -1);
+  EXPECT_EQ(depths, QList<int>{1});  // its failure is logged while the hourglass is on
+  EXPECT_EQ(services.WaitDepth, 0);
+  EXPECT_EQ(PDFManager().CountPdfPages(write("two.pdf", ClassicPdf(PagesWithText(2, "C"), "/Root 1 0 R"))), 2);
+  EXPECT_EQ(services.WaitDepth, 0);
 }
 
 TEST_F(PdfTools, MergeKeepsTheOrderAndWritesToThePrivateTemporaryFolder) {
