@@ -636,7 +636,8 @@ void TForm_Import_Drawing::FormCreate() {
   TreeView_Drawing->setGeometry(20, 50, 300, 360);
   connect(TreeView_Drawing, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* item) { sys::RunInBoundary([&] { CursorChange(item); }); });
-  Label_Preview = NewLabel(this, "Label_Preview", "PIPING DRAWING PREVIEW", QRect(340, 50, 400, 20));
+  Label_Preview = NewLabel(this, "Label_Preview", TextOr("_Lib_Piping_Drawing_Preview", "PIPING DRAWING PREVIEW"),
+                           QRect(340, 50, 400, 20));
   Image_Drawing = new QLabel(this);
   Image_Drawing->setObjectName("Image_Drawing");
   Image_Drawing->setAlignment(Qt::AlignCenter);

@@ -35,6 +35,7 @@
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
+#include "platform/i18n/LangManager.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
@@ -272,6 +273,27 @@ TEST_F(PipingPagesTest, AModelThatCannotBeDrawnLeavesTheImportDialogClosable) {
   dialog->AA_Button_CancelClick(nullptr);
   EXPECT_TRUE(!dialog || !dialog->isVisible()) << "Cancel closes the dialog";
   delete dialog.data();
+}
+
+// The import dialog's texts, the preview's title included, in the user's language.
+TEST_F(PipingPagesTest, TheImportDialogSpeaksTheUsersLanguage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(SourcePath("resources/lang"));
+  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char *caption, *preview;
+  } cases[] = {{i18n::DefaultLanguageID, "SELECT A PIPING DRAWING", "PIPING DRAWING PREVIEW"},
+               {1036, "CHOISIR UN SCHÉMA DE TUYAUTERIE", "APERÇU DU SCHÉMA DE TUYAUTERIE"},
+               {1031, "ROHRLEITUNGSZEICHNUNG WÄHLEN", "VORSCHAU DER ROHRLEITUNGSZEICHNUNG"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    TForm_Infos infos(TForm_Params{0});
+    std::unique_ptr<TForm_Import_Drawing> dialog(TForm_Ancestor::CreateWithParams<TForm_Import_Drawing>(nullptr, &infos));
+    EXPECT_EQ(dialog->windowTitle().toStdString(), c.caption);
+    EXPECT_EQ(dialog->Label_Preview->text().toStdString(), c.preview);
+  }
 }
 
 TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
