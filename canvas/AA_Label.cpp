@@ -438,8 +438,9 @@ void TAA_Label::MouseMove(const QPoint& pos) {
   if (HomeTop + dy > bottomLimit) dy = bottomLimit - HomeTop;
   if (HomeLeft + dx < visible.left()) dx = visible.left() - HomeLeft;
   if (HomeTop + dy < visible.top()) dy = visible.top() - HomeTop;
-  if (dx == 0 && dy == 0) return;
+  // A move that the edges hold back is still a move: the owner hears of it on release.
   moved_ = true;
+  if (dx == 0 && dy == 0) return;
   if (AA_Group == 0) {
     shift(dx, dy);
     return;

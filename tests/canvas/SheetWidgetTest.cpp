@@ -187,6 +187,16 @@ TEST_F(SheetWidgetTest, LabelDraggedAtHalfZoomMovesItsOffsetsAndItsGroup) {
   QTest::mouseMove(sheet, centre(stranger) + QPoint(5000, 0));
   QTest::mouseRelease(sheet, Qt::LeftButton, {}, centre(stranger));
   EXPECT_EQ(stranger->Left() + stranger->Width(), sheet->VisibleArea().right() + 1);
+  // Against that edge a move goes nowhere and is still a move: the owner hears of it, and the
+  // release opens no editor.
+  moved.clear();
+  const int strangerX = stranger->XOffset;
+  QTest::mousePress(sheet, Qt::LeftButton, {}, centre(stranger));
+  QTest::mouseMove(sheet, centre(stranger) + QPoint(40, 0));
+  QTest::mouseRelease(sheet, Qt::LeftButton, {}, centre(stranger));
+  EXPECT_EQ(stranger->XOffset, strangerX);
+  EXPECT_EQ(moved, std::vector<int>{-1});
+  EXPECT_FALSE(stranger->EditorOpen());
 
   // Switched off, the mouse leaves labels where they are.
   manager->EnableLabelDrag = false;
