@@ -117,7 +117,7 @@ QPixmap RenderDrawingPreview(TDrawingObject* drawing, int drawingId, const QSize
 TForm_Piping_Drawing_Menu::TForm_Piping_Drawing_Menu(QWidget* parent) : TForm_Main(parent) {}
 
 void TForm_Piping_Drawing_Menu::FormCreate() {
-  FormTexts().AddConstant(QStringLiteral("_Caption_Piping_Drawing_Menu"), QStringLiteral("PIPING DRAWING : MENU"), [this](const QString& text) {
+  FormTexts().AddConstant(QStringLiteral("_Caption_Piping_Drawing_Menu"), QStringLiteral("PIPING  DRAWING : MENU"), [this](const QString& text) {
     SetCaption(text);
     OriginalCaption = text;
   });
@@ -162,7 +162,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   DBCheckBox_Quantitative->SetDataSource(DataSource_Drawing);
   DBCheckBox_Quantitative->SetDataField("DR_QUANTITATIVE");
   RadioButton_Multikit = radio(PnlProperties, "RadioButton_Multikit", "Brazed Multikits", {10, 70, 200, 22});
-  RadioButton_Lokring = radio(PnlProperties, "RadioButton_Lokring", "Solder-free connections", {230, 70, 195, 22});
+  RadioButton_Lokring = radio(PnlProperties, "RadioButton_Lokring", "Solder-free connections ", {230, 70, 195, 22});
   Image_Multikit = NewLabel(PnlProperties, "Image_Multikit", QString(), {10, 96, 60, 60}, kWrapped);
   Image_Lokring = NewLabel(PnlProperties, "Image_Lokring", QString(), {230, 96, 60, 60}, kWrapped);
   Image_Vulkan = NewLabel(PnlProperties, "Image_Vulkan", QString(), {300, 96, 60, 60}, kWrapped);

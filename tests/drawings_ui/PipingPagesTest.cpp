@@ -25,6 +25,7 @@
 #include "canvas/objects/uGO_Entity.h"
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Painter.h"
+#include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uQ.h"
 #include "drawings/core/uDrawingTables.h"
@@ -273,6 +274,20 @@ TEST_F(PipingPagesTest, AModelThatCannotBeDrawnLeavesTheImportDialogClosable) {
   dialog->AA_Button_CancelClick(nullptr);
   EXPECT_TRUE(!dialog || !dialog->isVisible()) << "Cancel closes the dialog";
   delete dialog.data();
+}
+
+// The menu page's English texts as its form gives them, blanks included.
+TEST_F(PipingPagesTest, TheMenuPagesTextsAreItsForms) {
+  TForm_Piping_Drawing_Menu* page = menu();
+  const struct {
+    QString shown;
+    const char* designed;
+  } cases[] = {{page->OriginalCaption, "PIPING  DRAWING : MENU"},
+               {page->RadioButton_Multikit->text(), "Brazed Multikits"},
+               {page->RadioButton_Lokring->text(), "Solder-free connections "},
+               {page->DBCheckBox_Quantitative->text(), "Use in equipment list"},
+               {page->DBCheckBox_Use_Header->text(), "Use headers"}};
+  for (const auto& c : cases) EXPECT_EQ(c.shown.toStdString(), c.designed);
 }
 
 // The import dialog's texts, the preview's title included, in the user's language.
