@@ -91,12 +91,12 @@ void TForm_Piping_Drawing_Menu::Wait(int ms) {
 }
 
 QPixmap RenderDrawingPreview(TDrawingObject* drawing, int drawingId, const QSize& size, const QColor& background) {
-  QPixmap picture(size);
-  picture.fill(background);
-  if (!drawing || drawingId <= 0) return picture;
+  QPixmap empty(size);
+  empty.fill(background);
+  if (!drawing || drawingId <= 0) return empty;
   drawing->LoadDrawing(drawingId, nullptr, nullptr, -1, true, 1);
   TAA_DrawingContainer* sheet = drawing->Sheet();
-  if (!sheet) return picture;
+  if (!sheet) return empty;
   int right = 0, bottom = 0;
   for (TAA_CellObject* cell : sheet->Cells()) {
     right = std::max(right, (cell->GridX() + 1) * 150);
@@ -106,6 +106,10 @@ QPixmap RenderDrawingPreview(TDrawingObject* drawing, int drawingId, const QSize
   const double sx = right == 0 ? zoom : double(size.width()) / right;
   const double sy = bottom == 0 ? zoom : double(size.height()) / bottom;
   const double scale = std::min(sx, sy);
+  if (right == 0 || bottom == 0) return empty;
+  // The drawing alone, at the scale that fits the frame: the frame shows it centred.
+  QPixmap picture(std::max(1, qRound(right * scale)), std::max(1, qRound(bottom * scale)));
+  picture.fill(background);
   QPainter p(&picture);
   TAA_RenderOptions options;
   options.Grid = false;

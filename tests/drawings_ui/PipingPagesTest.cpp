@@ -276,6 +276,43 @@ TEST_F(PipingPagesTest, AModelThatCannotBeDrawnLeavesTheImportDialogClosable) {
   delete dialog.data();
 }
 
+// The preview is the drawing's cells at the largest scale that fits the frame, so that the frame
+// shows it centred; the picture handed to the menu fits the menu's frame the same way.
+TEST_F(PipingPagesTest, ThePreviewIsTheDrawingFittedIntoItsFrame) {
+  {
+    TDrawingDocument doc;  // drawing 1 gets its items
+    doc.LoadDrawing(1, 0, false, 1);
+    doc.SaveItems();
+    doc.Deactivate();
+  }
+  TForm_Infos infos(TForm_Params{0});
+  std::unique_ptr<TForm_Import_Drawing> dialog(TForm_Ancestor::CreateWithParams<TForm_Import_Drawing>(nullptr, &infos));
+  dialog->FillTree(1, 0, 0);
+  QTreeWidgetItem* node = nullptr;
+  for (QTreeWidgetItemIterator it(dialog->TreeView_Drawing); *it; ++it)
+    if ((*it)->parent() && (*it)->parent()->parent() && (*it)->data(0, Qt::UserRole).toInt() == 1) node = *it;
+  ASSERT_TRUE(node);
+  dialog->TreeView_Drawing->setCurrentItem(node);
+  ASSERT_EQ(dialog->DrawingId, 1);
+  // The cells' extent in grid units, as the dialog's document laid them out.
+  int right = 0, bottom = 0;
+  for (const TAA_CellObject* cell : dialog->Preview->Sheet()->Cells()) {
+    right = std::max(right, (cell->GridX() + 1) * 150);
+    bottom = std::max(bottom, (cell->GridY() + 1) * 112);
+  }
+  ASSERT_GT(right, 0);
+  const QSize frame = dialog->Image_Drawing->size();
+  const double scale = std::min(double(frame.width()) / right, double(frame.height()) / bottom);
+  const QSize fitted(qRound(right * scale), qRound(bottom * scale));
+  ASSERT_NE(fitted, frame) << "the drawing's proportions differ from the frame's";
+  EXPECT_EQ(dialog->Image_Drawing->pixmap().size(), fitted);
+
+  dialog->ResultSize = QSize(200, 130);
+  dialog->AA_Button_OKClick(nullptr);
+  const double resultScale = std::min(200.0 / right, 130.0 / bottom);
+  EXPECT_EQ(dialog->Picture.size(), QSize(qRound(right * resultScale), qRound(bottom * resultScale)));
+}
+
 // The menu page's English texts as its form gives them, blanks included.
 TEST_F(PipingPagesTest, TheMenuPagesTextsAreItsForms) {
   TForm_Piping_Drawing_Menu* page = menu();
