@@ -148,6 +148,7 @@ void TAA_Label::SetValue(const QString& text) {
 }
 
 void TAA_Label::textChanged() {
+  captionHeld_ = false;
   AdjustBounds();
   UpdatePosition(true);
 }
@@ -370,7 +371,11 @@ void TAA_Label::OpenEditor() {
         v->setValue(v->value() - (visible.top() - (HomeTop + sy - 20)));
     }
   }
-  if (value_ == QLatin1String("__")) value_.clear();
+  if (value_ == QLatin1String("__")) {
+    heldCaption_ = Caption();
+    captionHeld_ = true;
+    value_.clear();
+  }
   editor_ = new TAA_LabelEditor(this, container);
   editor_->show();
   editor_->raise();

@@ -284,6 +284,18 @@ TEST_F(SheetWidgetTest, EditorOfASingleLabelAndOfReadOnlyLabels) {
   QTest::keyClick(only->Editor()->Edit(), Qt::Key_Tab);
   qvtest::Flush();  // the deferred calls (a focus change commits later) have their turn
   EXPECT_TRUE(only->EditorOpen());  // nothing else to go to
+  // Left unchanged, its value is empty and it still shows "__": the caption is rebuilt only
+  // when a text changes.
+  QTest::keyClick(only->Editor()->Edit(), Qt::Key_Return);
+  ASSERT_TRUE(waitEditor(only, false));
+  EXPECT_EQ(only->Value(), "");
+  EXPECT_EQ(only->Caption(), "__");
+  QTest::mouseClick(sheet, Qt::LeftButton, {}, centre(only));
+  ASSERT_TRUE(waitEditor(only, true));
+  QTest::keyClicks(only->Editor()->Edit(), QStringLiteral("4"));
+  QTest::keyClick(only->Editor()->Edit(), Qt::Key_Return);
+  ASSERT_TRUE(waitEditor(only, false));
+  EXPECT_EQ(only->Caption(), "4");
 }
 
 TEST_F(SheetWidgetTest, EditorScrollsItsLabelIntoViewAndGrowsWhileTyping) {
