@@ -102,11 +102,11 @@ QPixmap RenderDrawingPreview(TDrawingObject* drawing, int drawingId, const QSize
     right = std::max(right, (cell->GridX() + 1) * 150);
     bottom = std::max(bottom, (cell->GridY() + 1) * 112);
   }
+  if (right == 0 && bottom == 0) return empty;  // no cell on the sheet
   const double zoom = drawing->DrawingManager() ? drawing->DrawingManager()->Zoom() : 1.0;
   const double sx = right == 0 ? zoom : double(size.width()) / right;
   const double sy = bottom == 0 ? zoom : double(size.height()) / bottom;
   const double scale = std::min(sx, sy);
-  if (right == 0 || bottom == 0) return empty;
   // The drawing alone, at the scale that fits the frame: the frame shows it centred.
   QPixmap picture(std::max(1, qRound(right * scale)), std::max(1, qRound(bottom * scale)));
   picture.fill(background);
