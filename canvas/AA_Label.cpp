@@ -148,6 +148,7 @@ void TAA_Label::SetValue(const QString& text) {
 }
 
 void TAA_Label::textChanged() {
+  captionHeld_ = false;
   AdjustBounds();
   UpdatePosition(true);
 }
@@ -370,7 +371,11 @@ void TAA_Label::OpenEditor() {
         v->setValue(v->value() - (visible.top() - (HomeTop + sy - 20)));
     }
   }
-  if (value_ == QLatin1String("__")) value_.clear();
+  if (value_ == QLatin1String("__")) {
+    heldCaption_ = Caption();
+    captionHeld_ = true;
+    value_.clear();
+  }
   editor_ = new TAA_LabelEditor(this, container);
   editor_->show();
   editor_->raise();
@@ -438,8 +443,9 @@ void TAA_Label::MouseMove(const QPoint& pos) {
   if (HomeTop + dy > bottomLimit) dy = bottomLimit - HomeTop;
   if (HomeLeft + dx < visible.left()) dx = visible.left() - HomeLeft;
   if (HomeTop + dy < visible.top()) dy = visible.top() - HomeTop;
-  if (dx == 0 && dy == 0) return;
+  // A move that the edges hold back is still a move: the owner hears of it on release.
   moved_ = true;
+  if (dx == 0 && dy == 0) return;
   if (AA_Group == 0) {
     shift(dx, dy);
     return;

@@ -89,7 +89,9 @@ class TAA_Label : public QObject {
   void SetPrefix(const QString& text);
   void SetSuffix(const QString& text);
   void SetValue(const QString& text);
-  QString Caption() const { return prefix_ + value_ + suffix_; }
+  // Prefix + Value + Suffix, rebuilt when one of them changes (an editor that empties a "__"
+  // value leaves the caption as it was).
+  QString Caption() const { return captionHeld_ ? heldCaption_ : prefix_ + value_ + suffix_; }
 
   // Font size at zoom 1 (points); on a sheet the shown size is [size x zoom].
   int FontSize() const { return fontSize_; }
@@ -154,6 +156,8 @@ class TAA_Label : public QObject {
   TAA_CellObject* cell_;
   int textIndex_;
   QString prefix_, suffix_, value_;
+  QString heldCaption_;
+  bool captionHeld_ = false;
   int fontSize_ = 8, shownFontSize_ = 8;
   QString family_;
   bool bold_ = false;

@@ -632,7 +632,7 @@ bool TGO_Image::LoadPicture() {
   if (Field && !Field->IsNull()) {
     const QByteArray bytes = Field->AsBytes();
     if (!bytes.isEmpty() && !LoadPictureFromBytes(loaded, bytes)) {
-      GO_ReportMessage(QStringLiteral("wrong bitmap format !"));
+      GO_ReportMessage(GO_TextOr("_MsgErr_Wrong_Bitmap_Format", "wrong bitmap format !"));
       loaded = QImage();
     }
   }

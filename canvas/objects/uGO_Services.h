@@ -8,3 +8,5 @@
 void GO_ReportMessage(const QString& text);
 // Text of a named constant in the current language; empty when unknown.
 QString GO_Text(const QString& key);
+// Text of a named constant in the current language; the English text when unknown.
+QString GO_TextOr(const char* key, const char* english);

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Tolerance.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
@@ -298,7 +299,7 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
       MaxBranches = std::max(0, categories->FieldByName("TC_MAX_NB_BRANCH")->AsInteger() - 1);
       const QString balance = locate(units, "OU_CODE", OutdoorUnitCode) ? units->FieldByName("OU_BAL_RULE_FIRST_MK_IU_LEN")->AsString()
                                                                           : QString();
-      BalanceRule = !(StrToFloatDotComma(balance, true) >= firstKitLimit);
+      BalanceRule = !tol::Reaches(StrToFloatDotComma(balance, true), firstKitLimit);
     }
   }
 

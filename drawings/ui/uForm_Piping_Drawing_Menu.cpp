@@ -91,21 +91,25 @@ void TForm_Piping_Drawing_Menu::Wait(int ms) {
 }
 
 QPixmap RenderDrawingPreview(TDrawingObject* drawing, int drawingId, const QSize& size, const QColor& background) {
-  QPixmap picture(size);
-  picture.fill(background);
-  if (!drawing || drawingId <= 0) return picture;
+  QPixmap empty(size);
+  empty.fill(background);
+  if (!drawing || drawingId <= 0) return empty;
   drawing->LoadDrawing(drawingId, nullptr, nullptr, -1, true, 1);
   TAA_DrawingContainer* sheet = drawing->Sheet();
-  if (!sheet) return picture;
+  if (!sheet) return empty;
   int right = 0, bottom = 0;
   for (TAA_CellObject* cell : sheet->Cells()) {
     right = std::max(right, (cell->GridX() + 1) * 150);
     bottom = std::max(bottom, (cell->GridY() + 1) * 112);
   }
+  if (right == 0 && bottom == 0) return empty;  // no cell on the sheet
   const double zoom = drawing->DrawingManager() ? drawing->DrawingManager()->Zoom() : 1.0;
   const double sx = right == 0 ? zoom : double(size.width()) / right;
   const double sy = bottom == 0 ? zoom : double(size.height()) / bottom;
   const double scale = std::min(sx, sy);
+  // The drawing alone, at the scale that fits the frame: the frame shows it centred.
+  QPixmap picture(std::max(1, qRound(right * scale)), std::max(1, qRound(bottom * scale)));
+  picture.fill(background);
   QPainter p(&picture);
   TAA_RenderOptions options;
   options.Grid = false;
@@ -117,7 +121,7 @@ QPixmap RenderDrawingPreview(TDrawingObject* drawing, int drawingId, const QSize
 TForm_Piping_Drawing_Menu::TForm_Piping_Drawing_Menu(QWidget* parent) : TForm_Main(parent) {}
 
 void TForm_Piping_Drawing_Menu::FormCreate() {
-  FormTexts().AddConstant(QStringLiteral("_Caption_Piping_Drawing_Menu"), QStringLiteral("PIPING DRAWING : MENU"), [this](const QString& text) {
+  FormTexts().AddConstant(QStringLiteral("_Caption_Piping_Drawing_Menu"), QStringLiteral("PIPING  DRAWING : MENU"), [this](const QString& text) {
     SetCaption(text);
     OriginalCaption = text;
   });
@@ -162,7 +166,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   DBCheckBox_Quantitative->SetDataSource(DataSource_Drawing);
   DBCheckBox_Quantitative->SetDataField("DR_QUANTITATIVE");
   RadioButton_Multikit = radio(PnlProperties, "RadioButton_Multikit", "Brazed Multikits", {10, 70, 200, 22});
-  RadioButton_Lokring = radio(PnlProperties, "RadioButton_Lokring", "Solder-free connections", {230, 70, 195, 22});
+  RadioButton_Lokring = radio(PnlProperties, "RadioButton_Lokring", "Solder-free connections ", {230, 70, 195, 22});
   Image_Multikit = NewLabel(PnlProperties, "Image_Multikit", QString(), {10, 96, 60, 60}, kWrapped);
   Image_Lokring = NewLabel(PnlProperties, "Image_Lokring", QString(), {230, 96, 60, 60}, kWrapped);
   Image_Vulkan = NewLabel(PnlProperties, "Image_Vulkan", QString(), {300, 96, 60, 60}, kWrapped);
@@ -636,7 +640,8 @@ void TForm_Import_Drawing::FormCreate() {
   TreeView_Drawing->setGeometry(20, 50, 300, 360);
   connect(TreeView_Drawing, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* item) { sys::RunInBoundary([&] { CursorChange(item); }); });
-  Label_Preview = NewLabel(this, "Label_Preview", "PIPING DRAWING PREVIEW", QRect(340, 50, 400, 20));
+  Label_Preview = NewLabel(this, "Label_Preview", TextOr("_Lib_Piping_Drawing_Preview", "PIPING DRAWING PREVIEW"),
+                           QRect(340, 50, 400, 20));
   Image_Drawing = new QLabel(this);
   Image_Drawing->setObjectName("Image_Drawing");
   Image_Drawing->setAlignment(Qt::AlignCenter);

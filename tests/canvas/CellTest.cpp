@@ -52,17 +52,18 @@ TEST(CellGlyphs, ChoiceOfEachCode) {
   EXPECT_FALSE(HeaderGlyphChoice(6));
 }
 
-TEST(CellGlyphs, OutlinesKeepToTheirBoxes) {
+TEST(CellGlyphs, OutlinesKeepToTheirBoxesAndPointCounts) {
   struct Box {
     G glyph;
     int x0, x1, y0, y1;
     int pivotX, halfX, halfY;
+    std::size_t points;
   };
-  const Box boxes[] = {{G::A, 0, 78, 31, 78, 39, 39, 39}, {G::B, 0, 43, 0, 78, 39, 39, 39},
-                       {G::C, 25, 53, 23, 47, 39, 14, 14}, {G::D, 33, 47, 30, 48, 39, 6, 6},
-                       {G::E, 0, 150, 36, 78, 75, 75, 39}, {G::F, 70, 150, 0, 78, 75, 75, 39},
-                       {G::G, 0, 150, 34, 78, 75, 75, 39}, {G::H, 0, 98, 34, 78, 75, 75, 39},
-                       {G::I, -2, 150, 36, 42, 75, 75, 39}};
+  const Box boxes[] = {{G::A, 0, 78, 31, 78, 39, 39, 39, 85},    {G::B, 0, 43, 0, 78, 39, 39, 39, 90},
+                       {G::C, 25, 53, 23, 47, 39, 14, 14, 77},   {G::D, 33, 47, 30, 48, 39, 6, 6, 42},
+                       {G::E, 0, 150, 34, 78, 75, 75, 39, 25},   {G::F, 70, 150, 0, 78, 75, 75, 39, 30},
+                       {G::G, 0, 150, 34, 78, 75, 75, 39, 29},   {G::H, 0, 96, 34, 78, 75, 75, 39, 25},
+                       {G::I, -2, 150, 36, 42, 75, 75, 39, 4}};
   for (const Box& b : boxes) {
     const TVO vo = MakeCellGlyph(b.glyph);
     EXPECT_TRUE(vo.Transformed);
@@ -70,12 +71,13 @@ TEST(CellGlyphs, OutlinesKeepToTheirBoxes) {
     EXPECT_EQ(static_cast<int>(vo.Pivot.Y), 39);
     EXPECT_EQ(static_cast<int>(vo.HalfSize.X), b.halfX);
     EXPECT_EQ(static_cast<int>(vo.HalfSize.Y), b.halfY);
+    EXPECT_EQ(vo.Points.size(), b.points) << int(b.glyph);
+    EXPECT_EQ(vo.TransformedPoints.size(), b.points) << int(b.glyph);
     for (const TPointVO& p : vo.Points) {
       EXPECT_TRUE(p.X >= b.x0 && p.X <= b.x1 && p.Y >= b.y0 && p.Y <= b.y1)
           << int(b.glyph) << ": " << double(p.X) << "," << double(p.Y);
     }
   }
-  EXPECT_EQ(MakeCellGlyph(G::I).Points.size(), 4u);
 }
 
 TEST(CellPictures, FitWithin100By80) {

@@ -187,6 +187,16 @@ TEST_F(SheetWidgetTest, LabelDraggedAtHalfZoomMovesItsOffsetsAndItsGroup) {
   QTest::mouseMove(sheet, centre(stranger) + QPoint(5000, 0));
   QTest::mouseRelease(sheet, Qt::LeftButton, {}, centre(stranger));
   EXPECT_EQ(stranger->Left() + stranger->Width(), sheet->VisibleArea().right() + 1);
+  // Against that edge a move goes nowhere and is still a move: the owner hears of it, and the
+  // release opens no editor.
+  moved.clear();
+  const int strangerX = stranger->XOffset;
+  QTest::mousePress(sheet, Qt::LeftButton, {}, centre(stranger));
+  QTest::mouseMove(sheet, centre(stranger) + QPoint(40, 0));
+  QTest::mouseRelease(sheet, Qt::LeftButton, {}, centre(stranger));
+  EXPECT_EQ(stranger->XOffset, strangerX);
+  EXPECT_EQ(moved, std::vector<int>{-1});
+  EXPECT_FALSE(stranger->EditorOpen());
 
   // Switched off, the mouse leaves labels where they are.
   manager->EnableLabelDrag = false;
@@ -274,6 +284,18 @@ TEST_F(SheetWidgetTest, EditorOfASingleLabelAndOfReadOnlyLabels) {
   QTest::keyClick(only->Editor()->Edit(), Qt::Key_Tab);
   qvtest::Flush();  // the deferred calls (a focus change commits later) have their turn
   EXPECT_TRUE(only->EditorOpen());  // nothing else to go to
+  // Left unchanged, its value is empty and it still shows "__": the caption is rebuilt only
+  // when a text changes.
+  QTest::keyClick(only->Editor()->Edit(), Qt::Key_Return);
+  ASSERT_TRUE(waitEditor(only, false));
+  EXPECT_EQ(only->Value(), "");
+  EXPECT_EQ(only->Caption(), "__");
+  QTest::mouseClick(sheet, Qt::LeftButton, {}, centre(only));
+  ASSERT_TRUE(waitEditor(only, true));
+  QTest::keyClicks(only->Editor()->Edit(), QStringLiteral("4"));
+  QTest::keyClick(only->Editor()->Edit(), Qt::Key_Return);
+  ASSERT_TRUE(waitEditor(only, false));
+  EXPECT_EQ(only->Caption(), "4");
 }
 
 TEST_F(SheetWidgetTest, EditorScrollsItsLabelIntoViewAndGrowsWhileTyping) {

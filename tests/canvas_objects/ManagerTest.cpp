@@ -4,10 +4,14 @@
 #include "platform/data/TMemTable.h"
 #include "tests/support/GO_Layouts.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/support/FirebirdTest.h"
+#include "tests/support/TestManager.h"
+#include "platform/i18n/LangManager.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QPainter>
 
 namespace {
@@ -180,6 +184,30 @@ TEST_F(GO_ImageTest, PictureComesFromTheFirstSourceThatLoads) {
   EXPECT_EQ(manager.Images.size(), 3);
   delete broken;
   EXPECT_EQ(manager.Images, QList<TGO_Image*>({fromField, none}));
+}
+
+// The message about a picture that is not one, in the user's language.
+TEST_F(GO_ImageTest, TheWrongFormatMessageSpeaksTheUsersLanguage) {
+  qvtest::TestManager();
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
+  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char* message;
+  } cases[] = {{i18n::DefaultLanguageID, "wrong bitmap format !"},
+               {1036, "format d'image incorrect !"},
+               {1031, "falsches Bildformat!"}};
+  TField* field = table_.FieldByName("PICTURE");
+  field->SetAsBytes(QByteArray("not a picture at all"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    messages_.clear();
+    TGO_Manager manager;
+    manager.AddImage(QString(), 0, 0, 0, 0, field, false, false, nullptr);
+    EXPECT_EQ(messages_.join('|').toStdString(), c.message);
+  }
 }
 
 }  // namespace

@@ -464,7 +464,10 @@ TEST_F(DrawingPagesRunTest, TheChosenModelIsPicturedAtTheMenusPictureSize) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !Form_Import_Drawing; }, kLimitMs));
   EXPECT_EQ(page->ModelDrawingId, 1);
   EXPECT_TRUE(page->RadioButton_From_Drawing->isChecked());
-  EXPECT_EQ(page->ModelDrawingPicture.size(), page->Image_Drawing->size());
+  // The drawing at the largest scale that fits the menu's frame.
+  const QSize frame = page->Image_Drawing->size(), picture = page->ModelDrawingPicture.size();
+  EXPECT_TRUE(picture.width() <= frame.width() && picture.height() <= frame.height());
+  EXPECT_TRUE(picture.width() == frame.width() || picture.height() == frame.height());
   EXPECT_EQ(page->CreationOption(), std::optional<int>(101));
 }
 

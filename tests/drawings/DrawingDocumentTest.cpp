@@ -227,6 +227,36 @@ TEST_F(DrawingDocumentTest, ReadOnlyCommissioningLoadReadsSettingsOnly) {
   EXPECT_TRUE(none.GroupingName.isEmpty());
 }
 
+// The balance rule applies when the outdoor unit's first-multikit length (here 40 m) does not
+// reach the drawing's limit; a length that reaches it within the 1e-4 tolerance does.
+TEST_F(DrawingDocumentTest, TheBalanceRuleAppliesBelowTheLimitWithTheTolerance) {
+  TMemTable* units = DataModule_Reference->kbmMemTable_Outdoor_Unit;
+  ASSERT_TRUE(units->Locate("OU_CODE", "VRO-8KVL2"));
+  const QVariant saved = units->FieldByName("OU_BAL_RULE_FIRST_MK_IU_LEN")->Value();
+  units->Edit();
+  units->FieldByName("OU_BAL_RULE_FIRST_MK_IU_LEN")->SetAsString("40");
+  units->Post();
+  const auto restore = qScopeGuard([&] {
+    if (!units->Locate("OU_CODE", "VRO-8KVL2")) return;
+    units->Edit();
+    units->FieldByName("OU_BAL_RULE_FIRST_MK_IU_LEN")->SetValue(saved);
+    units->Post();
+  });
+  const struct {
+    double limit;
+    bool rule;
+  } cases[] = {{40, false}, {39.5, false}, {40.00005, false}, {40.5, true}, {40.001, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    Exec(userPath, {QStringLiteral("UPDATE DRAWING SET DR_LEN_TOTAL_FIRST_MKIT_IU_LIMT = %1 WHERE DR_ID = 5")
+                        .arg(c.limit, 0, 'g', 17)});
+    TDrawingDocument doc;
+    doc.LoadDrawing(5, -1, true, 5);
+    ASSERT_EQ(doc.TechnologyCategory, "VRF2PKVL");
+    EXPECT_EQ(doc.BalanceRule, c.rule);
+  }
+}
+
 // Rows this connection has inserted, updated or deleted so far, as the engine counts them
 // (uncommitted writes included), read in a transaction of its own.
 qint64 rowsWritten(TIBDatabase* db) {

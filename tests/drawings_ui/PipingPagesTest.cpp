@@ -25,6 +25,7 @@
 #include "canvas/objects/uGO_Entity.h"
 #include "canvas/objects/uGO_Manager.h"
 #include "canvas/objects/uGO_Painter.h"
+#include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uQ.h"
 #include "drawings/core/uDrawingTables.h"
@@ -35,6 +36,7 @@
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
+#include "platform/i18n/LangManager.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
@@ -272,6 +274,78 @@ TEST_F(PipingPagesTest, AModelThatCannotBeDrawnLeavesTheImportDialogClosable) {
   dialog->AA_Button_CancelClick(nullptr);
   EXPECT_TRUE(!dialog || !dialog->isVisible()) << "Cancel closes the dialog";
   delete dialog.data();
+}
+
+// The preview is the drawing's cells at the largest scale that fits the frame, so that the frame
+// shows it centred; the picture handed to the menu fits the menu's frame the same way.
+TEST_F(PipingPagesTest, ThePreviewIsTheDrawingFittedIntoItsFrame) {
+  {
+    TDrawingDocument doc;  // drawing 1 gets its items
+    doc.LoadDrawing(1, 0, false, 1);
+    doc.SaveItems();
+    doc.Deactivate();
+  }
+  TForm_Infos infos(TForm_Params{0});
+  std::unique_ptr<TForm_Import_Drawing> dialog(TForm_Ancestor::CreateWithParams<TForm_Import_Drawing>(nullptr, &infos));
+  dialog->FillTree(1, 0, 0);
+  QTreeWidgetItem* node = nullptr;
+  for (QTreeWidgetItemIterator it(dialog->TreeView_Drawing); *it; ++it)
+    if ((*it)->parent() && (*it)->parent()->parent() && (*it)->data(0, Qt::UserRole).toInt() == 1) node = *it;
+  ASSERT_TRUE(node);
+  dialog->TreeView_Drawing->setCurrentItem(node);
+  ASSERT_EQ(dialog->DrawingId, 1);
+  // The cells' extent in grid units, as the dialog's document laid them out.
+  int right = 0, bottom = 0;
+  for (const TAA_CellObject* cell : dialog->Preview->Sheet()->Cells()) {
+    right = std::max(right, (cell->GridX() + 1) * 150);
+    bottom = std::max(bottom, (cell->GridY() + 1) * 112);
+  }
+  ASSERT_GT(right, 0);
+  const QSize frame = dialog->Image_Drawing->size();
+  const double scale = std::min(double(frame.width()) / right, double(frame.height()) / bottom);
+  const QSize fitted(qRound(right * scale), qRound(bottom * scale));
+  ASSERT_NE(fitted, frame) << "the drawing's proportions differ from the frame's";
+  EXPECT_EQ(dialog->Image_Drawing->pixmap().size(), fitted);
+
+  dialog->ResultSize = QSize(200, 130);
+  dialog->AA_Button_OKClick(nullptr);
+  const double resultScale = std::min(200.0 / right, 130.0 / bottom);
+  EXPECT_EQ(dialog->Picture.size(), QSize(qRound(right * resultScale), qRound(bottom * resultScale)));
+}
+
+// The menu page's English texts as its form gives them, blanks included.
+TEST_F(PipingPagesTest, TheMenuPagesTextsAreItsForms) {
+  TForm_Piping_Drawing_Menu* page = menu();
+  const struct {
+    QString shown;
+    const char* designed;
+  } cases[] = {{page->OriginalCaption, "PIPING  DRAWING : MENU"},
+               {page->RadioButton_Multikit->text(), "Brazed Multikits"},
+               {page->RadioButton_Lokring->text(), "Solder-free connections "},
+               {page->DBCheckBox_Quantitative->text(), "Use in equipment list"},
+               {page->DBCheckBox_Use_Header->text(), "Use headers"}};
+  for (const auto& c : cases) EXPECT_EQ(c.shown.toStdString(), c.designed);
+}
+
+// The import dialog's texts, the preview's title included, in the user's language.
+TEST_F(PipingPagesTest, TheImportDialogSpeaksTheUsersLanguage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(SourcePath("resources/lang"));
+  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char *caption, *preview;
+  } cases[] = {{i18n::DefaultLanguageID, "SELECT A PIPING DRAWING", "PIPING DRAWING PREVIEW"},
+               {1036, "CHOISIR UN SCHÉMA DE TUYAUTERIE", "APERÇU DU SCHÉMA DE TUYAUTERIE"},
+               {1031, "ROHRLEITUNGSZEICHNUNG WÄHLEN", "VORSCHAU DER ROHRLEITUNGSZEICHNUNG"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    TForm_Infos infos(TForm_Params{0});
+    std::unique_ptr<TForm_Import_Drawing> dialog(TForm_Ancestor::CreateWithParams<TForm_Import_Drawing>(nullptr, &infos));
+    EXPECT_EQ(dialog->windowTitle().toStdString(), c.caption);
+    EXPECT_EQ(dialog->Label_Preview->text().toStdString(), c.preview);
+  }
 }
 
 TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
