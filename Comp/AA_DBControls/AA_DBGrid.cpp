@@ -216,7 +216,7 @@ TAA_DBGrid::TAA_DBGrid(QWidget* parent) : TAA_DBGridCustom(parent, true) {
   SetDefaultRowHeight(16);
   SetGridLineWidth(1);
   SetScrollBars(TScrollStyle::ssHorizontal);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   frame_ = new QFrame();
   frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
   frame_->setFrameShape(QFrame::NoFrame);

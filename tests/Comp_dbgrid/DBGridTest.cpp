@@ -234,6 +234,49 @@ TEST_F(GridTest, ScrollsALargeTableThroughTheBufferWindow) {
   t.rooms.BeforeScroll = nullptr;
 }
 
+// The record bar is the platform's bar over records 1 .. count with a page of the visible rows:
+// a page that covers every record leaves nothing to scroll, so no bar takes room from the
+// columns. A grid just wide enough for its columns then keeps its first column in view when a
+// later one becomes current.
+TEST_F(GridTest, TheRecordBarShowsOnlyWhenThereIsMoreThanOneRecordToScrollTo) {
+  struct Case {
+    int records;
+    bool active;
+    bool bar;
+  };
+  for (const Case& c : {Case{0, true, false}, Case{1, true, false}, Case{2, true, true}, Case{1, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.records << " records, active " << c.active);
+    t.rooms.EmptyTable();
+    t.AddRooms(c.records);
+    auto* g = new TAA_DBGrid(&form);
+    g->setGeometry(10, 10, 385, 120);
+    g->SetAA_TitleHeight(40);
+    g->SetDefaultRowHeight(18);
+    g->SetGridLineWidth(2);
+    g->BeginLoad();
+    for (auto [field, width] : {std::pair{"NAME", 262}, {"TYPE_NAME", 100}}) {
+      TColumn* col = g->Columns().Add();
+      col->SetFieldName(field);
+      col->SetWidth(width);
+    }
+    g->SetDataSource(&t.roomSource);
+    g->Loaded();
+    if (!c.active) t.rooms.Close();
+    form.show();
+    g->show();
+    QApplication::processEvents();
+    EXPECT_EQ(g->verticalScrollBar()->isVisible(), c.bar);
+    if (c.active && !c.bar) {
+      g->SetSelectedIndex(1);
+      QApplication::processEvents();
+      EXPECT_EQ(g->LeftColumn(), 1) << "the first column stays in view";
+      EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+    }
+    delete g;
+    if (!c.active) t.rooms.Open();
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Editing
 
