@@ -43,6 +43,7 @@ TAA_DBGrid* grid(QWidget* parent, const char* name, const QRect& place) {
   g->SetGridLineWidth(2);
   g->SetAA_LineColor(Qt::white);
   g->SetAA_AlternateColor(QColor(0xD3, 0xD4, 0xD5));
+  g->SetOptions(g->Options() & ~TDBGridOptions(dgIndicator));
   return g;
 }
 
