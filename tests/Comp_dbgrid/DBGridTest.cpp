@@ -942,6 +942,34 @@ TEST_F(GridTest, TitleBalloonPointsAtTheColumnTitle) {
   grid->ShowTitleBalloon(&form, "nothing", 99, 1);
 }
 
+// The balloon shows the icon of its kind at its top left, on its background colour.
+TEST_F(GridTest, TitleBalloonShowsTheIconOfItsKind) {
+  Make();
+  const struct {
+    int kind;
+    QStyle::StandardPixmap icon;
+    QColor colour;
+  } kinds[] = {{1, QStyle::SP_MessageBoxInformation, grid->AA_ToolTip_Info_Color},
+               {2, QStyle::SP_MessageBoxWarning, grid->AA_ToolTip_Warning_Color},
+               {3, QStyle::SP_MessageBoxCritical, grid->AA_ToolTip_Error_Color}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    grid->ShowTitleBalloon(&form, "Check the room", 1, k.kind);
+    QWidget* balloon = nullptr;
+    for (QWidget* b : form.findChildren<QWidget*>("AA_ToolTip", Qt::FindDirectChildrenOnly))
+      if (b->isVisible()) balloon = b;
+    ASSERT_TRUE(balloon);
+    const QImage shot = balloon->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage expected(16, 16, QImage::Format_RGB32);
+    expected.fill(k.colour);
+    {
+      QPainter p(&expected);
+      p.drawPixmap(0, 0, balloon->style()->standardIcon(k.icon, nullptr, balloon).pixmap(16, 16));
+    }
+    EXPECT_EQ(shot.copy(8, 6, 16, 16), expected);
+  }
+}
+
 TEST_F(GridTest, CornerMenuReportsActionsOnly) {
   Make();
   ASSERT_EQ(grid->IndicatorOffset(), 1);
