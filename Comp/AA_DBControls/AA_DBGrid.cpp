@@ -508,8 +508,8 @@ void TAA_DBGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
   }
   const int pressed = key;
   TAA_CustomDBGrid::KeyDown(key, shift);
-  if ((pressed == Qt::Key_Delete || pressed == Qt::Key_Backspace) && !(shift & Qt::ControlModifier) &&
-      (aaOptions_ & AA_SupprEffaceChampLookup)) {
+  // With or without Ctrl: no key deletes a record, so Ctrl+Delete only clears like Delete.
+  if ((pressed == Qt::Key_Delete || pressed == Qt::Key_Backspace) && (aaOptions_ & AA_SupprEffaceChampLookup)) {
     TField* f = GetSelectedField();
     TColumn* c = CurrentColumn();
     if (f && c && (f->FieldKind() == fkLookup || !c->PickList.isEmpty()) && CanModifyCell()) ClearFieldValue(f);

@@ -579,6 +579,15 @@ TEST_F(GridTest, DeleteClearsALookupKeyWithTheOption) {
   GoToCell("NAME", 3);
   Key(Qt::Key_Delete);
   EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3");
+  // With Ctrl too: the key deletes no record, and the option still clears the lookup's key.
+  for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+    t.rooms.Cancel();
+    GoToCell("TYPE_NAME", 4);
+    ASSERT_FALSE(t.rooms.FieldByName("TYPE_CODE")->IsNull());
+    Key(key, Qt::ControlModifier);
+    EXPECT_TRUE(t.rooms.FieldByName("TYPE_CODE")->IsNull()) << key;
+    EXPECT_EQ(t.rooms.RecordCount(), 40);
+  }
 }
 
 TEST_F(GridTest, LeftPressIsReportedAndSuppressedPaintingLeavesTheScreen) {
