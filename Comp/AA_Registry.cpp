@@ -44,10 +44,10 @@ QString hexText(const QByteArray& bytes) {
 void ReadRegistryValue(const QString& keyText, const QString& name, const QString& logTag, QVariant& value) {
   value = QVariant();
   const TKeyStruct key = SplitKeyPath(keyText);
-  if (key.RootKey == 0) return;
   TAA_Registry reg(TRegistry::Access::All);
-  reg.RootKey = key.RootKey;
-  if (reg.OpenKey(key.KeyPath, true)) {
+  // An unknown root reads nothing; the line is logged all the same.
+  if (key.RootKey != 0) reg.RootKey = key.RootKey;
+  if (key.RootKey != 0 && reg.OpenKey(key.KeyPath, true)) {
     switch (reg.GetDataType(name)) {
       case REG_SZ:
       case REG_EXPAND_SZ: value = reg.ReadString(name); break;

@@ -43,6 +43,7 @@ TAA_DBGrid* grid(QWidget* parent, const char* name, const QRect& place) {
   g->SetGridLineWidth(2);
   g->SetAA_LineColor(Qt::white);
   g->SetAA_AlternateColor(QColor(0xD3, 0xD4, 0xD5));
+  g->SetOptions(g->Options() & ~TDBGridOptions(dgIndicator));
   return g;
 }
 
@@ -467,7 +468,9 @@ void TForm_Selection_KELDA::giveBack() {
   TMemTable* offer = DataModule_Selection->kbmMemTable_IU_Reference_Selection_Process;
   offer->SetFiltered(false);
   offer->SetFilter(QString());
-  DataModule_Selection->kbmMemTable_Combination_HeatExchanger->FieldByName(QStringLiteral("FI_IU_CODE"))->OnChange = nullptr;
+  // A dialog never prepared finds the table without its fields: nothing to give back there.
+  if (TField* unit = DataModule_Selection->kbmMemTable_Combination_HeatExchanger->FindField(QStringLiteral("FI_IU_CODE")))
+    unit->OnChange = nullptr;
   TIBQuery* units = DataModule_Selection->IBQ_OU_KELDA_MULTI;
   units->SetFiltered(false);
   units->OnFilterRecord = nullptr;

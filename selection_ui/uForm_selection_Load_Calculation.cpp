@@ -94,6 +94,7 @@ TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* pare
   AA_DBGrid_Visu_Room = new TAA_DBGrid(this);
   AA_DBGrid_Visu_Room->setObjectName(QStringLiteral("AA_DBGrid_Visu_Room"));
   AA_DBGrid_Visu_Room->setGeometry(8, 152, 1001, 400);
+  AA_DBGrid_Visu_Room->SetOptions(AA_DBGrid_Visu_Room->Options() & ~TDBGridOptions(dgIndicator));
   Label_ECC = NewFittedLabel(this, "Label_ECC", TextOr("_Lib_Estimated_Cooling", "ESTIMATED COOLING CAPACITY (W)"),
                              QPoint(16, 600));
   Label_EHC = NewFittedLabel(this, "Label_EHC", TextOr("_Lib_Estimated_Heating", "ESTIMATED HEATING CAPACITY (W)"),

@@ -684,7 +684,7 @@ TAA_DBDateTimePicker::TAA_DBDateTimePicker(QWidget* parent) : QDateTimeEdit(pare
     const auto done = qScopeGuard([this] { loading_ = false; });
     setDateTime(NumberToDateTime(1.0));
   }
-  resize(style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 81 + 16, sizeHint().height());
+  resize(style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 81, sizeHint().height());
   PlaceClearButton();
 }
 

@@ -159,9 +159,9 @@ namespace {
 
 class TTitleBalloon : public QWidget {
  public:
-  TTitleBalloon(QWidget* owner, const QString& title, const QString& text, const QColor& colour)
+  TTitleBalloon(QWidget* owner, const QString& title, const QString& text, const QColor& colour, const QPixmap& icon)
       : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-        title_(title), text_(text), colour_(colour) {
+        title_(title), text_(text), colour_(colour), icon_(icon) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -169,11 +169,14 @@ class TTitleBalloon : public QWidget {
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics fb(bold), fm(font());
-    const int w = std::max(fb.horizontalAdvance(title_), fm.horizontalAdvance(text_)) + 20;
-    resize(std::max(w, 60), fb.height() + fm.height() + 16 + kTail);
+    const int w = std::max(kTitleLeft + fb.horizontalAdvance(title_), 10 + fm.horizontalAdvance(text_)) + 10;
+    resize(std::max(w, 60), TitleHeight(fb) + fm.height() + 16 + kTail);
     QTimer::singleShot(4000, this, &QWidget::close);
   }
   static constexpr int kTail = 12;
+  static constexpr int kIcon = 16;                 // the kind's icon, at (8, 6)
+  static constexpr int kTitleLeft = 8 + kIcon + 6;  // the title follows the icon
+  static int TitleHeight(const QFontMetrics& bold) { return std::max(bold.height(), kIcon); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -193,18 +196,21 @@ class TTitleBalloon : public QWidget {
     p.drawPath(path);
     QFont bold = font();
     bold.setBold(true);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawPixmap(8, 6, icon_);
     p.setFont(bold);
     p.setPen(Qt::black);
     const QFontMetrics fb(bold);
-    p.drawText(10, 6 + fb.ascent(), title_);
+    p.drawText(kTitleLeft, 6 + (TitleHeight(fb) - fb.height()) / 2 + fb.ascent(), title_);
     p.setFont(font());
-    p.drawText(10, 10 + fb.height() + fontMetrics().ascent(), text_);
+    p.drawText(10, 10 + TitleHeight(fb) + fontMetrics().ascent(), text_);
   }
   void mousePressEvent(QMouseEvent*) override { close(); }
 
  private:
   QString title_, text_;
   QColor colour_;
+  QPixmap icon_;
 };
 
 }  // namespace
@@ -216,7 +222,7 @@ TAA_DBGrid::TAA_DBGrid(QWidget* parent) : TAA_DBGridCustom(parent, true) {
   SetDefaultRowHeight(16);
   SetGridLineWidth(1);
   SetScrollBars(TScrollStyle::ssHorizontal);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   frame_ = new QFrame();
   frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
   frame_->setFrameShape(QFrame::NoFrame);
@@ -502,8 +508,8 @@ void TAA_DBGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
   }
   const int pressed = key;
   TAA_CustomDBGrid::KeyDown(key, shift);
-  if ((pressed == Qt::Key_Delete || pressed == Qt::Key_Backspace) && !(shift & Qt::ControlModifier) &&
-      (aaOptions_ & AA_SupprEffaceChampLookup)) {
+  // With or without Ctrl: no key deletes a record, so Ctrl+Delete only clears like Delete.
+  if ((pressed == Qt::Key_Delete || pressed == Qt::Key_Backspace) && (aaOptions_ & AA_SupprEffaceChampLookup)) {
     TField* f = GetSelectedField();
     TColumn* c = CurrentColumn();
     if (f && c && (f->FieldKind() == fkLookup || !c->PickList.isEmpty()) && CanModifyCell()) ClearFieldValue(f);
@@ -687,10 +693,14 @@ void TAA_DBGrid::ShowTitleBalloon(QWidget* owner, const QString& text, int colum
   const QPoint local = TitleBalloonPoint(columnIndex);
   const QPoint global = viewport()->mapToGlobal(local);
   const QColor colour = kind == 3 ? AA_ToolTip_Error_Color : (kind == 2 ? AA_ToolTip_Warning_Color : AA_ToolTip_Info_Color);
+  const QStyle::StandardPixmap icon = kind == 3   ? QStyle::SP_MessageBoxCritical
+                                      : kind == 2 ? QStyle::SP_MessageBoxWarning
+                                                  : QStyle::SP_MessageBoxInformation;
   auto* balloon = new TTitleBalloon(parent, QApplication::applicationDisplayName().isEmpty()
                                                 ? QApplication::applicationName()
                                                 : QApplication::applicationDisplayName(),
-                                    text, colour);
+                                    text, colour,
+                                    style()->standardIcon(icon, nullptr, this).pixmap(TTitleBalloon::kIcon, TTitleBalloon::kIcon));
   balloon->move(global.x() - 15, global.y() - balloon->height());
   balloon->show();
   balloon->raise();

@@ -580,7 +580,9 @@ TAA_CustomDBGrid::TAA_CustomDBGrid(QWidget* parent, bool isDataGrid) : TAA_Custo
   titleFont_ = font();
   TAA_CustomGrid::SetDefaultDrawing(false);
   SetScrollBars(TScrollStyle::ssHorizontal);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The record bar shows, as the platform's does, only while its page leaves something to
+  // scroll to: with no record or one it takes no room from the columns.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   SetVirtualView(true);
   SetColumnCount(2);
   SetRowCount(2);

@@ -358,10 +358,17 @@ void TDbHdrCtrlGrid::SetBorderSingle(bool single) {
   Relayout();
 }
 
+// The bar over records 1 .. count with a page of the panels has nothing to scroll with one
+// record or none, and is then not shown, as the platform's bar is not.
+bool TDbHdrCtrlGrid::WantsVerticalBar() const {
+  TDataSet* ds = link_ ? link_->DataSet() : nullptr;
+  return !(link_ && link_->Active() && ds && ds->IsSequenced() && ds->RecordCount() <= 1);
+}
+
 QRect TDbHdrCtrlGrid::ClientRect() const {
   const int b = borderSingle_ ? 1 : 0;
   QRect r = rect().adjusted(b, b, -b, -b);
-  r.setRight(r.right() - vbar_->sizeHint().width());
+  if (WantsVerticalBar()) r.setRight(r.right() - vbar_->sizeHint().width());
   if (hbar_->isVisibleTo(this)) r.setBottom(r.bottom() - hbar_->sizeHint().height());
   return r;
 }
@@ -394,7 +401,8 @@ void TDbHdrCtrlGrid::Relayout() {
   UpdateHeaderLayout();
   const int b = borderSingle_ ? 1 : 0;
   const int vbarWidth = vbar_->sizeHint().width();
-  const int clientWidth = width() - 2 * b - vbarWidth;
+  vbar_->setVisible(WantsVerticalBar());
+  const int clientWidth = width() - 2 * b - (WantsVerticalBar() ? vbarWidth : 0);
   hbar_->setVisible(clientWidth < panelWidth_);
   const QRect c = ClientRect();
   vbar_->setGeometry(c.right() + 1, b, vbarWidth, c.height());
@@ -449,6 +457,11 @@ void TDbHdrCtrlGrid::RecordChanged(bool repaint) {
 }
 
 void TDbHdrCtrlGrid::UpdateScrollBars() {
+  // A record count that shows or hides the bar changes the room the panels have.
+  if (vbar_->isVisibleTo(this) != WantsVerticalBar()) {
+    Relayout();
+    return;
+  }
   TDataSet* ds = link_->DataSet();
   const QSignalBlocker blocker(vbar_);
   if (link_->Active() && ds && ds->IsSequenced()) {

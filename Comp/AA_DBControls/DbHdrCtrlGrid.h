@@ -181,6 +181,7 @@ class TDbHdrCtrlGrid : public QWidget {
   QRect SlotRect(int row) const;
   // The client area (inside the border, beside the scroll bars).
   QRect ClientRect() const;
+  bool WantsVerticalBar() const;
 
   // Puts a control on the panel: it must be paintable as a copy; its data link takes the
   // grid's data source and keeps it fixed.

@@ -638,10 +638,11 @@ void TAA_CustomGrid::Paint(QPainter& painter, const QRect& clip) {
         painter.restore();
         if (defaultDrawing_ && (state & gdFixed) && edge3d) {
           const bool v = options_ & ShowFixedVertLines, h = options_ & ShowFixedHorzLines;
+          // All four sides; the far side takes in the room of a line that is not drawn.
           QRect e = rect;
-          if (!v) e.adjust(-hw, 0, hw, 0);  // widened on the side without a line
-          if (!h) e.adjust(0, -vw, 0, vw);
-          RaisedEdge(painter, e, v, h, v, h, pal);
+          if (!v) e.setRight(e.right() + hw);
+          if (!h) e.setBottom(e.bottom() + vw);
+          RaisedEdge(painter, e, true, true, true, true, pal);
         }
       }
     }

@@ -217,6 +217,7 @@ void TAA_ButtonEx::enterEvent(QEnterEvent*) {
   if (hover_ || Inactive()) return;
   hover_ = true;
   update();
+  if (OnMouseEnter) OnMouseEnter(this);
   UpdateRepeatTimer();
 }
 
@@ -224,6 +225,7 @@ void TAA_ButtonEx::leaveEvent(QEvent*) {
   hover_ = false;
   if (Inactive()) return;
   update();
+  if (OnMouseLeave) OnMouseLeave(this);
   UpdateRepeatTimer();
 }
 

@@ -25,6 +25,9 @@ class TAA_ButtonEx : public QWidget {
   // Raised once per release inside the button (see mouseReleaseEvent); `OnClick` is what pages
   // rebind, `Click` is the Qt signal for code that prefers connections.
   std::function<void(QObject* sender)> OnClick;
+  // Raised when the pointer comes over an active button and when it leaves one.
+  std::function<void(QObject* sender)> OnMouseEnter;
+  std::function<void(QObject* sender)> OnMouseLeave;
 
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool value);

@@ -366,7 +366,7 @@ TForm_Language::TForm_Language(QWidget* parent) : TForm_Ancestor_Modal(parent) {
   AA_DBGrid_IU_Selection = new TAA_DBGrid(this);
   AA_DBGrid_IU_Selection->setObjectName(QStringLiteral("AA_DBGrid_IU_Selection"));
   AA_DBGrid_IU_Selection->setGeometry(40, 50, 360, 220);
-  AA_DBGrid_IU_Selection->SetOptions(AA_DBGrid_IU_Selection->Options() | dgRowSelect);
+  AA_DBGrid_IU_Selection->SetOptions((AA_DBGrid_IU_Selection->Options() | dgRowSelect) & ~TDBGridOptions(dgIndicator));
   AA_DBGrid_IU_Selection->SetScrollBars(TScrollStyle::ssNone);
   AA_DBGrid_IU_Selection->SetDataSource(DataSource_Language);
   for (const char* field : {"TL_LANGUAGE_CODE", "TL_LANGUAGE_LABEL"})

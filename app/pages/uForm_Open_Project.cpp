@@ -101,7 +101,7 @@ TForm_Open_Project::TForm_Open_Project(QWidget* parent) : TForm_Main(parent) {
   AA_DBGrid_Search = new TAA_DBGrid(this);
   AA_DBGrid_Search->setObjectName(QStringLiteral("AA_DBGrid_Search"));
   AA_DBGrid_Search->setGeometry(515, 115, 200, 420);
-  AA_DBGrid_Search->SetOptions((AA_DBGrid_Search->Options() | dgRowSelect) & ~TDBGridOptions(dgEditing));
+  AA_DBGrid_Search->SetOptions((AA_DBGrid_Search->Options() | dgRowSelect) & ~(dgEditing | dgIndicator));
   AA_DBGrid_Search->SetDefaultRowHeight(20);
   AA_DBGrid_Search->SetDataSource(DataSource_Search);
   TColumn* column = AA_DBGrid_Search->Columns().Add();

@@ -84,7 +84,7 @@ TForm_Project::TForm_Project(QWidget* parent) : TForm_Main(parent) {
   AA_DBGrid_Revision = new TAA_DBGrid(this);
   AA_DBGrid_Revision->setObjectName(QStringLiteral("AA_DBGrid_Revision"));
   AA_DBGrid_Revision->setGeometry(229, 408, 150, 164);
-  AA_DBGrid_Revision->SetOptions((AA_DBGrid_Revision->Options() | dgRowSelect) & ~TDBGridOptions(dgEditing));
+  AA_DBGrid_Revision->SetOptions((AA_DBGrid_Revision->Options() | dgRowSelect) & ~(dgEditing | dgIndicator));
   AA_DBGrid_Revision->SetDataSource(DataSource_Revision);
   TColumn* column = AA_DBGrid_Revision->Columns().Add();
   column->SetFieldName(QStringLiteral("RE_SHORT_LABEL"));

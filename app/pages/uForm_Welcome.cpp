@@ -357,7 +357,7 @@ TForm_Change_User::TForm_Change_User(QWidget* parent) : TForm_Ancestor_Modal(par
   AA_DBGrid_Users = new TAA_DBGrid(this);
   AA_DBGrid_Users->setObjectName(QStringLiteral("AA_DBGrid_Users"));
   AA_DBGrid_Users->setGeometry(30, 50, 300, 340);
-  AA_DBGrid_Users->SetOptions(AA_DBGrid_Users->Options() | dgRowSelect);
+  AA_DBGrid_Users->SetOptions((AA_DBGrid_Users->Options() | dgRowSelect) & ~TDBGridOptions(dgIndicator));
   AA_DBGrid_Users->SetDataSource(DataSource_Users);
   for (const char* field : {"US_NAME", "US_FIRST_NAME"}) AA_DBGrid_Users->Columns().Add()->SetFieldName(QString::fromLatin1(field));
   const int lx = 350, ex = 460, w = 160, h = 24;

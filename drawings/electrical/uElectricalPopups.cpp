@@ -79,7 +79,7 @@ TForm_Electrical_Drawing_2_Properties::TForm_Electrical_Drawing_2_Properties(QWi
   QFont title = AA_DBGrid_Data->font();
   title.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Tahoma")});
   AA_DBGrid_Data->SetTitleFont(title);
-  AA_DBGrid_Data->SetOptions(AA_DBGrid_Data->Options() | dgRowSelect);
+  AA_DBGrid_Data->SetOptions((AA_DBGrid_Data->Options() | dgRowSelect) & ~TDBGridOptions(dgIndicator));
   Timer_Grid.setInterval(250);
   Timer_Grid.setSingleShot(true);
   Timer_Redraw_Grid.setInterval(100);

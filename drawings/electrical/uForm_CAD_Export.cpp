@@ -34,6 +34,7 @@ TAA_DBGrid* makeGrid(QWidget* parent, const char* name, TMemTable* table, TDataS
   grid->setObjectName(QString::fromLatin1(name));
   // Widened to what both columns need once their widths are known (fitReferenceColumns).
   grid->setGeometry(x, y, 180, h);
+  grid->SetOptions(grid->Options() & ~TDBGridOptions(dgIndicator));
   source->SetDataSet(table);
   grid->SetDataSource(source);
   TColumn* reference = grid->Columns().Add();

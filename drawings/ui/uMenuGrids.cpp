@@ -7,6 +7,7 @@ TAA_DBGrid* MakeMenuGrid(QWidget* parent, const char* name, TDataSource* source,
   auto* g = new TAA_DBGrid(parent);
   g->setObjectName(name);
   g->setGeometry(geometry);
+  g->SetOptions(g->Options() & ~TDBGridOptions(dgIndicator));
   g->SetDataSource(source);
   for (const auto& [field, title] : columns) {
     TColumn* c = g->Columns().Add();

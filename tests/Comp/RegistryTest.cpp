@@ -86,14 +86,19 @@ TEST(Registry, LogTagDecidesWhetherALineIsLogged) {
   ReadRegistryValue(kKey, "Tagged", QString(), value);
   ReadRegistryValue(kKey, "Tagged", QStringLiteral("tag"), value);
   WriteRegistryValue(kKey, "Blob", QByteArray("\x07\x08"), QStringLiteral("tag"), kindBinary);
+  // An unknown root reads and writes nothing, and both still log their line.
+  ReadRegistryValue("UNKNOWN_ROOT\\x", "Name", QStringLiteral("tag"), value);
+  WriteRegistryValue("UNKNOWN_ROOT\\x", "Name", "v", QStringLiteral("tag"), kindString);
   AA_Log().SetFileName(QString());
   QFile f(dir.path() + "/log.txt");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QList<QByteArray> lines = f.readAll().split('\n');
-  ASSERT_EQ(lines.size(), 4);
+  ASSERT_EQ(lines.size(), 6);
   EXPECT_TRUE(lines[0].endsWith("[Reg    ][Detail] [Write][Key] " + kKey.toUtf8() + " [Name] Tagged [Value] 3\r"));
   EXPECT_TRUE(lines[1].endsWith("[Read][Key] " + kKey.toUtf8() + " [Name] Tagged [Value] 3\r"));
   EXPECT_TRUE(lines[2].endsWith("[Name] Blob [Value] 7\r"));  // a binary value shows its first byte
+  EXPECT_TRUE(lines[3].endsWith("[Read][Key] UNKNOWN_ROOT\\x [Name] Name [Value] \r"));
+  EXPECT_TRUE(lines[4].endsWith("[Write][Key] UNKNOWN_ROOT\\x [Name] Name [Value] v\r"));
 }
 
 TEST(Registry, ReadDefaultStoresTheDefault) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
@@ -234,6 +235,17 @@ class PickerTest : public dbctest::Form {
   TAA_DBDateTimePicker* picker = nullptr;
   QLineEdit* after = nullptr;
 };
+
+// A new box and a new picker are the scroll-bar width + 81 pixels wide, their clear button
+// included.
+TEST(ChoiceControls, NewControlsAreTheScrollBarWidthAnd81Wide) {
+  QWidget form;
+  const int bar = form.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const TAA_DBLookupComboBox combo(&form);
+  const TAA_DBDateTimePicker picker(&form);
+  EXPECT_EQ(combo.width(), bar + 81);
+  EXPECT_EQ(picker.width(), bar + 81);
+}
 
 TEST_F(PickerTest, ShowsTheFieldAndLooksEmptyForNoDate) {
   ShowForm();

@@ -106,6 +106,29 @@ TEST_F(GridTest, InactiveSourceShowsEmptyFramesOnly) {
   EXPECT_EQ(grid->RecordCount(), 0);
 }
 
+// The bar over records 1 .. count with a page of the panels leaves nothing to scroll with one
+// record or none, so it takes no room then; a source without record numbers keeps its 0..4 bar.
+TEST_F(GridTest, TheRecordBarShowsOnlyWhenThereIsARecordToScrollTo) {
+  AddControls();
+  grid->SetDataSource(source.get());
+  ShowForm();
+  const int full = grid->width();
+  struct Case {
+    int records;
+    bool bar;
+  };
+  for (const Case& c : {Case{3, true}, Case{1, false}, Case{0, false}, Case{2, true}}) {
+    SCOPED_TRACE(c.records);
+    people->First();
+    while (people->RecordCount() > c.records) people->Delete();
+    while (people->RecordCount() < c.records) AppendRow(people.get(), {9, "Dan", QVariant(), 0, false, QVariant(), "FR"});
+    QApplication::processEvents();
+    EXPECT_EQ(grid->VerticalScrollBar()->isVisible(), c.bar);
+    const int right = grid->ClientRect().right() + 1;
+    EXPECT_EQ(right, c.bar ? full - grid->VerticalScrollBar()->width() : full);
+  }
+}
+
 TEST_F(GridTest, ThreeRecordsInFiveSlotsLeaveTwoEmptyFrames) {
   grid->resize(400, 300);
   AddControls();

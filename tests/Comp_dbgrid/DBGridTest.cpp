@@ -234,6 +234,49 @@ TEST_F(GridTest, ScrollsALargeTableThroughTheBufferWindow) {
   t.rooms.BeforeScroll = nullptr;
 }
 
+// The record bar is the platform's bar over records 1 .. count with a page of the visible rows:
+// a page that covers every record leaves nothing to scroll, so no bar takes room from the
+// columns. A grid just wide enough for its columns then keeps its first column in view when a
+// later one becomes current.
+TEST_F(GridTest, TheRecordBarShowsOnlyWhenThereIsMoreThanOneRecordToScrollTo) {
+  struct Case {
+    int records;
+    bool active;
+    bool bar;
+  };
+  for (const Case& c : {Case{0, true, false}, Case{1, true, false}, Case{2, true, true}, Case{1, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.records << " records, active " << c.active);
+    t.rooms.EmptyTable();
+    t.AddRooms(c.records);
+    auto* g = new TAA_DBGrid(&form);
+    g->setGeometry(10, 10, 385, 120);
+    g->SetAA_TitleHeight(40);
+    g->SetDefaultRowHeight(18);
+    g->SetGridLineWidth(2);
+    g->BeginLoad();
+    for (auto [field, width] : {std::pair{"NAME", 262}, {"TYPE_NAME", 100}}) {
+      TColumn* col = g->Columns().Add();
+      col->SetFieldName(field);
+      col->SetWidth(width);
+    }
+    g->SetDataSource(&t.roomSource);
+    g->Loaded();
+    if (!c.active) t.rooms.Close();
+    form.show();
+    g->show();
+    QApplication::processEvents();
+    EXPECT_EQ(g->verticalScrollBar()->isVisible(), c.bar);
+    if (c.active && !c.bar) {
+      g->SetSelectedIndex(1);
+      QApplication::processEvents();
+      EXPECT_EQ(g->LeftColumn(), 1) << "the first column stays in view";
+      EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+    }
+    delete g;
+    if (!c.active) t.rooms.Open();
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Editing
 
@@ -536,6 +579,15 @@ TEST_F(GridTest, DeleteClearsALookupKeyWithTheOption) {
   GoToCell("NAME", 3);
   Key(Qt::Key_Delete);
   EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3");
+  // With Ctrl too: the key deletes no record, and the option still clears the lookup's key.
+  for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+    t.rooms.Cancel();
+    GoToCell("TYPE_NAME", 4);
+    ASSERT_FALSE(t.rooms.FieldByName("TYPE_CODE")->IsNull());
+    Key(key, Qt::ControlModifier);
+    EXPECT_TRUE(t.rooms.FieldByName("TYPE_CODE")->IsNull()) << key;
+    EXPECT_EQ(t.rooms.RecordCount(), 40);
+  }
 }
 
 TEST_F(GridTest, LeftPressIsReportedAndSuppressedPaintingLeavesTheScreen) {
@@ -897,6 +949,34 @@ TEST_F(GridTest, TitleBalloonPointsAtTheColumnTitle) {
   EXPECT_EQ(visible, 1);
   grid->ShowTitleBalloon(&form, "nothing", -1, 1);
   grid->ShowTitleBalloon(&form, "nothing", 99, 1);
+}
+
+// The balloon shows the icon of its kind at its top left, on its background colour.
+TEST_F(GridTest, TitleBalloonShowsTheIconOfItsKind) {
+  Make();
+  const struct {
+    int kind;
+    QStyle::StandardPixmap icon;
+    QColor colour;
+  } kinds[] = {{1, QStyle::SP_MessageBoxInformation, grid->AA_ToolTip_Info_Color},
+               {2, QStyle::SP_MessageBoxWarning, grid->AA_ToolTip_Warning_Color},
+               {3, QStyle::SP_MessageBoxCritical, grid->AA_ToolTip_Error_Color}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    grid->ShowTitleBalloon(&form, "Check the room", 1, k.kind);
+    QWidget* balloon = nullptr;
+    for (QWidget* b : form.findChildren<QWidget*>("AA_ToolTip", Qt::FindDirectChildrenOnly))
+      if (b->isVisible()) balloon = b;
+    ASSERT_TRUE(balloon);
+    const QImage shot = balloon->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage expected(16, 16, QImage::Format_RGB32);
+    expected.fill(k.colour);
+    {
+      QPainter p(&expected);
+      p.drawPixmap(0, 0, balloon->style()->standardIcon(k.icon, nullptr, balloon).pixmap(16, 16));
+    }
+    EXPECT_EQ(shot.copy(8, 6, 16, 16), expected);
+  }
 }
 
 TEST_F(GridTest, CornerMenuReportsActionsOnly) {

@@ -921,6 +921,29 @@ TEST_F(Grid, LinesFollowWidthAndColourRules) {
   EXPECT_EQ(img.pixelColor(c.right() + 1, c.center().y()), silver);
 }
 
+// Fixed cells get a raised inner edge on all four sides; where a fixed line is switched off the
+// edge's rectangle first takes in that line's room on the far side.
+TEST_F(Grid, FixedCellsHaveARaisedEdgeWidenedOverAMissingLine) {
+  grid->SetGridLineWidth(2);
+  const QRgb light = grid->palette().color(QPalette::Light).rgb(), shadow = grid->palette().color(QPalette::Mid).rgb();
+  struct Case {
+    TGridOptions off;
+    int widenRight, widenBottom;
+  };
+  for (const Case& c : {Case{{}, 0, 0}, Case{ShowFixedVertLines, 2, 0}, Case{ShowFixedHorzLines, 0, 2}}) {
+    SCOPED_TRACE(int(c.off));
+    SetOptions({}, c.off);
+    const QImage img = grid->viewport()->grab().toImage();
+    const QRect f = grid->GetCellBounds(0, 2);
+    const int y = f.center().y(), x = f.center().x();
+    EXPECT_EQ(img.pixel(f.left(), y), light);
+    EXPECT_EQ(img.pixel(x, f.top()), light);
+    EXPECT_EQ(img.pixel(f.right() + c.widenRight, y), shadow);
+    EXPECT_EQ(img.pixel(x, f.bottom() + c.widenBottom), shadow);
+    SetOptions(c.off, {});
+  }
+}
+
 TEST_F(Grid, PaintsOnlyTheVisibleCells) {
   Make(6, 100000);
   grid->drawnCells = 0;

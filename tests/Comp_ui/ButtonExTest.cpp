@@ -197,6 +197,28 @@ TEST_F(ButtonExState, RepeatTimerRunsWhileDownUnderPointer) {
   EXPECT_FALSE(button->RepeatTimerActive());
 }
 
+// The two hover callbacks: the pointer coming in (not while inactive, not twice) and going out
+// (hover is lost even while inactive, but only an active button tells).
+TEST_F(ButtonExState, HoverCallbacksFollowThePointer) {
+  QStringList seen;
+  button->OnMouseEnter = [&](QObject* sender) { seen << (sender == button ? "enter" : "?"); };
+  button->OnMouseLeave = [&](QObject* sender) { seen << (sender == button ? "leave" : "?"); };
+  Enter(button);
+  Enter(button);
+  Leave(button);
+  EXPECT_EQ(seen, (QStringList{"enter", "leave"}));
+  seen.clear();
+  button->SetWaiting(true);
+  Enter(button);
+  EXPECT_FALSE(button->Hover());
+  button->SetWaiting(false);
+  Enter(button);
+  button->SetWaiting(true);
+  Leave(button);
+  EXPECT_FALSE(button->Hover());
+  EXPECT_EQ(seen, (QStringList{"enter"}));
+}
+
 TEST_F(ButtonExState, MissingPictureDrawsNothingEvenTheCaption) {
   button->SetPictureIdle(nullptr);
   button->SetCaption("CAPTION");

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
+#include "app/pages/uForm_Dialogs.h"
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uProjectPages.h"
 #include "app/ui/uFileDialogs.h"
@@ -38,6 +39,8 @@
 #include "selection_ui/uForm_Selection_Groups.h"
 #include "selection_ui/uForm_Selection_KELDA.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
+#include "selection_ui/uForm_selection_Load_Calculation.h"
+#include "selection_ui/uForm_selection_Load_Calculation_model.h"
 #include "selection_ui/uSelectionPages.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
@@ -173,6 +176,39 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
   }
   std::cout << "[ TEXTS    ] the same in every language: "
             << qvtest::TextsSameInEveryLanguage().join(QStringLiteral("; ")).toStdString() << std::endl;
+}
+
+// No data grid of the program's pages and dialogs shows the indicator column: the columns have
+// the grid's whole width.
+TEST_F(LayoutTest, NoGridOfThePagesAndDialogsShowsTheIndicatorColumn) {
+  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  ASSERT_TRUE(StartApplication({}));
+  auto check = [](QWidget* window, const QString& name) {
+    const QList<TAA_DBGrid*> grids = window->findChildren<TAA_DBGrid*>();
+    for (TAA_DBGrid* grid : grids)
+      EXPECT_FALSE(grid->Options() & dgIndicator) << name.toStdString() << "/" << grid->objectName().toStdString();
+    return grids.size();
+  };
+  qsizetype grids = 0;
+  for (TForm_Main* page : AllPages())
+    grids += check(page, page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className()));
+  // Page controls live on the main window once the pages were made.
+  grids += check(Form_Draw, QStringLiteral("TForm_Draw"));
+  const std::pair<const char*, std::function<QWidget*()>> windows[] = {
+      {"TForm_Language", [] { return new TForm_Language; }},
+      {"TForm_Change_User", [] { return new TForm_Change_User; }},
+      {"TForm_selection_Load_Calculation", [] { return new TForm_selection_Load_Calculation; }},
+      {"TForm_selection_Load_Calculation_model", [] { return new TForm_selection_Load_Calculation_model; }},
+      {"TForm_Selection_KELDA", [] { return new TForm_Selection_KELDA; }},
+      {"TForm_CAD_Export", [] { return new TForm_CAD_Export; }},
+      {"TForm_Electrical_Drawing_2_Properties", [] { return new TForm_Electrical_Drawing_2_Properties; }},
+      {"TForm_Choose_Switch", [] { return new TForm_Choose_Switch; }}};
+  for (const auto& [window, make] : windows) {
+    const std::unique_ptr<QWidget> made(make());
+    grids += check(made.get(), QString::fromLatin1(window));
+  }
+  EXPECT_GT(grids, 20) << "the grids were found";
 }
 
 // The check finds each kind of fault on a page made to have it: a text cut in a dialog, a caption
