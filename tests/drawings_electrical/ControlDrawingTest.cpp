@@ -33,7 +33,12 @@ TEST(ControlZoom, TypedAndFitted) {
   }
   EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 2000, 500, 1), (1024 - 16 - 58) / 2000.0);  // wider than the window
   EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 300, 200, 0.5), 1);                           // small: exactly 1
-  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 300, 0, 0.7), 0.7);                           // no height: unchanged
+  // No height: the current zoom stands in for 1; no width: for the quotient.
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 300, 0, 0.7), 0.7);
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 2000, 0, 0.7), (1024 - 16 - 58) / 2000.0);
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 0, 500, 0.7), 0.7);
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 0, 500, 1.5), 1);
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 0, 0, 1.5), 1.5);
   EXPECT_EQ(ZoomText(1.5), "150%");
   EXPECT_EQ(ZoomText(0.3), "30%");
 }
