@@ -245,7 +245,7 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
            kTitle);
   auto* rcs = new QLabel(this);
   rcs->setObjectName(QStringLiteral("Image_RCS_Link"));
-  rcs->setPixmap(linkSample(Qt::gray));
+  rcs->setPixmap(linkSample(QColor(128, 128, 128)));  // the drawing's grey of remote-control links
   rcs->setGeometry(380, 60, 36, 14);
   NewLabel(this, "Label_RCS_Legend_1",
            TextOr("_LibRCSLinkDesc1",

@@ -1,6 +1,7 @@
 // The control-system page offscreen on a loaded drawing: zoom typed and fitted, the reset of
 // the units' positions after a confirmation, and the properties grid selecting by a click, by a
 // second click (same height) and from the drawing.
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QApplication>
@@ -302,4 +303,22 @@ TEST(ControlLegend, SafetyNoticeShippedAsHtml) {
     EXPECT_TRUE(file.endsWith(QStringLiteral("Caution_RCS_Multi_%1.html").arg(language))) << file.toStdString();
   }
   EXPECT_TRUE(TForm_Electrical_Drawing_2_Legend::CautionFile(exeDir, "XX").isEmpty());
+}
+
+// The legend's two link samples: the remote-control link in the drawing's grey, the
+// communication line in blue.
+TEST(ControlLegend, LinkSamplesInTheirColours) {
+  QPointer<TForm_Electrical_Drawing_2_Legend> legend = new TForm_Electrical_Drawing_2_Legend;
+  legend->InitPopup(nullptr);
+  const struct {
+    const char* name;
+    QRgb colour;
+  } samples[] = {{"Image_RCS_Link", qRgb(128, 128, 128)}, {"Image_Trellis_Legend_1", qRgb(0, 0, 255)}};
+  for (const auto& s : samples) {
+    auto* image = legend->findChild<QLabel*>(QString::fromLatin1(s.name));
+    ASSERT_TRUE(image) << s.name;
+    const QImage picture = image->pixmap().toImage();
+    EXPECT_EQ(picture.pixel(10, 7), s.colour) << s.name;
+  }
+  delete legend.data();
 }
