@@ -11,6 +11,7 @@
 #include "app/uManager.h"
 #include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uSharedVariables.h"
 #include "canvas/AA_DrawingManager.h"
 #include "drawings/electrical/uControlDrawing.h"
 #include "drawings/uDrawingObject.h"
@@ -226,19 +227,14 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
     return result;
   }
   const int tops[] = {92, 119, 133, 160, 187, 242, 282, 296, 310, 324, 338};
-  QPixmap bullet(8, 8);
-  bullet.fill(Qt::transparent);
-  {
-    QPainter p(&bullet);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0xBD, 0x27, 0x2E));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(0, 0, 8, 8);
-  }
+  // The program's bullet picture before each line.
+  const QPixmap* bullet = IconBullet();
   for (int top : tops) {
     auto* b = new QLabel(this);
-    b->setPixmap(bullet);
-    b->setGeometry(17, top + 3, 8, 8);
+    if (bullet) {
+      b->setPixmap(*bullet);
+      b->setGeometry(17, top, bullet->width(), bullet->height());
+    }
     Bullets << b;
   }
   NewLabel(this, "Label_Title_RCS_Legend", TextOr("_LibRCSLinkBox", "RCS link description"), QRect(40, 60, 340, 18),

@@ -13,6 +13,7 @@
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/ui/uSharedVariables.h"
 #include "platform/data/DataSetGuards.h"
 #include "canvas/objects/uGO_Entity.h"
 #include "drawings/electrical/uControlDrawing.h"
@@ -319,6 +320,22 @@ TEST(ControlLegend, LinkSamplesInTheirColours) {
     ASSERT_TRUE(image) << s.name;
     const QImage picture = image->pixmap().toImage();
     EXPECT_EQ(picture.pixel(10, 7), s.colour) << s.name;
+  }
+  delete legend.data();
+}
+
+// Eleven bullets, the program's bullet picture, at left 17 and the legend's line tops.
+TEST(ControlLegend, BulletsAreTheProgramsBulletAtTheirPlaces) {
+  QPointer<TForm_Electrical_Drawing_2_Legend> legend = new TForm_Electrical_Drawing_2_Legend;
+  legend->InitPopup(nullptr);
+  const QPixmap* bullet = IconBullet();
+  ASSERT_TRUE(bullet && !bullet->isNull());
+  const int tops[] = {92, 119, 133, 160, 187, 242, 282, 296, 310, 324, 338};
+  ASSERT_EQ(legend->Bullets.size(), int(std::size(tops)));
+  for (int i = 0; i < legend->Bullets.size(); ++i) {
+    QLabel* b = legend->Bullets[i];
+    EXPECT_EQ(b->pos(), QPoint(17, tops[i])) << i;
+    EXPECT_EQ(b->pixmap().toImage(), bullet->toImage()) << i;
   }
   delete legend.data();
 }
