@@ -61,6 +61,7 @@ void DrawLinkSymbol(QPainter& painter, const QColor& colour) {
 TForm_Electrical_Drawing_2_Properties::TForm_Electrical_Drawing_2_Properties(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Properties"));
   SetCaption(TextOr("_Caption_Piping_Properties", "Properties"));
+  SetIcon(QStringLiteral("ImageIdle_Key"));
   resize(360, 300);
   Panel_Grid = new TAA_PanelStd(this);
   Panel_Grid->setGeometry(8, 36, 344, 256);
@@ -196,6 +197,7 @@ void TForm_Electrical_Drawing_2_Properties::Timer_Redraw_GridTimer() {
 TForm_Electrical_Drawing_2_Legend::TForm_Electrical_Drawing_2_Legend(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Legend"));
   SetCaption(TextOr("_Hint_Legend", "Legend"));
+  SetIcon(QStringLiteral("ImageIdle_Legend"));
   resize(430, 470);
   RichEdit_Caution = new QTextBrowser(this);
   RichEdit_Caution->setObjectName(QStringLiteral("RichEdit_Caution"));
@@ -305,6 +307,7 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
 TForm_Electrical_Drawing_2_Help::TForm_Electrical_Drawing_2_Help(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Help"));
   SetCaption(TextOr("_Caption_Help", "HELP"));
+  SetIcon(QStringLiteral("ImageIdle_Help"));
   resize(420, 330);
   NewLabel(this, "Label_Title_Drawing", TextOr("_Lib_Help_Electrical_Drawing", "Electrical drawing"), QRect(16, 40, 380, 18), kTitle);
   NewLabel(this, "Label_Help_Drawing",

@@ -339,3 +339,14 @@ TEST(ControlLegend, BulletsAreTheProgramsBulletAtTheirPlaces) {
   }
   delete legend.data();
 }
+
+// Each popup of the page shows its icon in its title band, left of its title.
+TEST(ControlPopupIcons, EachPopupHasItsIcon) {
+  std::unique_ptr<TForm_Ancestor_Popup> popups[] = {std::make_unique<TForm_Electrical_Drawing_2_Properties>(),
+                                                    std::make_unique<TForm_Electrical_Drawing_2_Legend>(),
+                                                    std::make_unique<TForm_Electrical_Drawing_2_Help>()};
+  for (const auto& popup : popups) {
+    EXPECT_FALSE(popup->Image_Icon->pixmap().isNull()) << popup->objectName().toStdString();
+    EXPECT_LT(popup->Image_Icon->geometry().right(), popup->Label_Title->x()) << popup->objectName().toStdString();
+  }
+}

@@ -54,6 +54,17 @@ TEST_F(PipingPopupsTest, LegendRecommendationsAndPropertiesOfAPlainDrawing) {
   delete Form_Piping_Drawing_Properties.data();
 }
 
+// Each popup shows its icon in its title band, left of its title.
+TEST(PipingPopupIcons, EachPopupHasItsIcon) {
+  std::unique_ptr<TForm_Ancestor_Popup> popups[] = {std::make_unique<TForm_Piping_Drawing_Legend>(),
+                                                    std::make_unique<TForm_Piping_Drawing_Properties>(),
+                                                    std::make_unique<TForm_Piping_Recommendation>()};
+  for (const auto& popup : popups) {
+    EXPECT_FALSE(popup->Image_Icon->pixmap().isNull()) << popup->objectName().toStdString();
+    EXPECT_LT(popup->Image_Icon->geometry().right(), popup->Label_Title->x()) << popup->objectName().toStdString();
+  }
+}
+
 TEST_F(PipingPopupsTest, PropertiesShowOilNoteAndRuleValues) {
   Exec(userPath, {"UPDATE DRAWING SET DR_OIL_TO_PROVIDE = 1, DR_LEN_TOTAL = 120, "
                   "DR_HEIGHT_BTW_IU = 3 WHERE DR_ID = 1"});
