@@ -161,8 +161,9 @@ QLabel* TForm_Piping_Drawing_Properties::Max(int n) const { return findChild<QLa
 QLabel* TForm_Piping_Drawing_Properties::Caption(int n) const { return findChild<QLabel*>(QString("lbl_Control%1Max").arg(n)); }
 
 int TForm_Piping_Drawing_Properties::InitPopup(QObject* owner) {
+  const int result = TForm_Ancestor_Popup::InitPopup(owner);
   auto* doc = dynamic_cast<TDrawingObject*>(owner);
-  if (!doc) return -1;
+  if (!doc) return result;
   // The drawing row with its rule values: the document's rule query, whose "_MAX", "_CT" and
   // "_MSG" companions the last run filled; else the row as stored, without them.
   TQ_User row;
@@ -227,7 +228,7 @@ int TForm_Piping_Drawing_Properties::InitPopup(QObject* owner) {
     cur->setStyleSheet(fieldText(controls, column + "_CT") == "1" ? QString() : "color:#bd272e");
   }
   Q_UNUSED(font);
-  return 0;
+  return result;
 }
 
 bool FirstMultikitLimitRaised(TDrawingDocument* doc) {

@@ -48,7 +48,9 @@ TEST_F(PipingPopupsTest, LegendRecommendationsAndPropertiesOfAPlainDrawing) {
   EXPECT_TRUE(Form_Piping_Recommendation->findChild<QLabel*>("Label_NoLength")->isHidden());
   delete Form_Piping_Recommendation.data();
 
-  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Properties, false), 0);
+  // The popup base's result (-1) comes back from the properties' filling.
+  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Properties, false), -1);
+  ASSERT_TRUE(Form_Piping_Drawing_Properties);
   EXPECT_EQ(Form_Piping_Drawing_Properties->height(), 457);
   EXPECT_TRUE(Form_Piping_Drawing_Properties->Label_Oil_Provided->isHidden());
   delete Form_Piping_Drawing_Properties.data();
