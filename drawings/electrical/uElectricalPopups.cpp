@@ -287,16 +287,21 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
   Label_Trellis_Legend_6 = NewLabel(this, "Label_Trellis_Legend_6",
                                     TextOr("_LibGenDesc4", "Number of CSS :") + QLatin1Char(' ') + QString::number(css),
                                     QRect(30, 336, 390, 14), kText);
-  NewLabel(this, "Label_Addresses", QStringLiteral("Electronic addresses"), QRect(40, 366, 340, 18), kTitle);
-  const char* addresses[][2] = {{"A1:0 =>", "Indoor unit address 1 : Outdoor unit address 0"},
-                                {"A2:0 =>", "Indoor unit address 2 : Outdoor unit address 0"},
-                                {"A1:1 =>", "Indoor unit address 1 : Outdoor unit address 1"},
-                                {"A2:1 =>", "Indoor unit address 2 : Outdoor unit address 1"},
-                                {"...", ""}};
+  NewLabel(this, "Label_Addresses", TextOr("_Lib_Electronic_Addresses", "Electronic addresses"), QRect(40, 366, 340, 18),
+           kTitle);
+  const struct {
+    const char* code;
+    QString meaning;
+  } addresses[] = {
+      {"A1:0 =>", TextOr("_Lib_Address_IU1_OU0", "Indoor unit address 1 : Outdoor unit address 0")},
+      {"A2:0 =>", TextOr("_Lib_Address_IU2_OU0", "Indoor unit address 2 : Outdoor unit address 0")},
+      {"A1:1 =>", TextOr("_Lib_Address_IU1_OU1", "Indoor unit address 1 : Outdoor unit address 1")},
+      {"A2:1 =>", TextOr("_Lib_Address_IU2_OU1", "Indoor unit address 2 : Outdoor unit address 1")},
+      {"...", QString()}};
   int top = 386;
   for (const auto& a : addresses) {
-    NewLabel(this, "", QString::fromUtf8(a[0]), QRect(30, top, 60, 14), kText);
-    NewLabel(this, "", QString::fromUtf8(a[1]), QRect(90, top, 330, 14), kText);
+    NewLabel(this, "", QString::fromLatin1(a.code), QRect(30, top, 60, 14), kText);
+    NewLabel(this, "", a.meaning, QRect(90, top, 330, 14), kText);
     top += 14;
   }
   return result;

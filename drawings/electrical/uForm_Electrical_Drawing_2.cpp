@@ -98,6 +98,19 @@ TForm_Electrical_Drawing_2::TForm_Electrical_Drawing_2(QWidget* parent) : TForm_
   AA_ButtonEx_Legend = NewIconButton(this, "AA_ButtonEx_Legend", QStringLiteral("Legend"), 11);
   AA_ButtonEx_Print_Drawing = NewIconButton(this, "AA_ButtonEx_Print_Drawing", QStringLiteral("Print control drawing"), 10);
   AA_ButtonEx_Help = NewIconButton(this, "AA_ButtonEx_Help", QStringLiteral("Help"), 5);
+  // The buttons' hints by their constants, renewed at every language change.
+  const std::pair<QWidget*, const char*> hints[] = {{AA_ButtonEx_ResetPos, "_Hint_Reset_Units_Position"},
+                                                    {AA_ButtonEx_Prop, "_Hint_Units_Properties"},
+                                                    {AA_ButtonEx_TechData, "_Caption_Technical_Data"},
+                                                    {AA_ButtonEx_Legend, "_Hint_Legend"},
+                                                    {AA_ButtonEx_Print_Drawing, "_Hint_Print_Control_Drawing"},
+                                                    {AA_ButtonEx_Help, "_Hint_Help"}};
+  for (const auto& [control, key] : hints) {
+    QPointer<QWidget> target(control);
+    FormTexts().AddConstant(QString::fromLatin1(key), control->toolTip(), [target](const QString& text) {
+      if (target) target->setToolTip(text);
+    });
+  }
   AA_DrawingManager_Elec2 = new TAA_DrawingManager(this);
   AA_DrawingManager_Elec2->setObjectName(QStringLiteral("AA_DrawingManager_Elec2"));
   // The control-system drawing is made of graphic objects: nothing on a cell grid is dragged here.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QWheelEvent>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,10 @@
 #include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "canvas/AA_DrawingManager.h"
+#include "platform/i18n/LangManager.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/ProgramFolders.h"
+#include "tests/support/TestManager.h"
 
 TEST(ControlZoom, TypedAndFitted) {
   struct Case {
@@ -348,5 +352,36 @@ TEST(ControlPopupIcons, EachPopupHasItsIcon) {
   for (const auto& popup : popups) {
     EXPECT_FALSE(popup->Image_Icon->pixmap().isNull()) << popup->objectName().toStdString();
     EXPECT_LT(popup->Image_Icon->geometry().right(), popup->Label_Title->x()) << popup->objectName().toStdString();
+  }
+}
+
+// In French and German the page's button hints and the legend's address lines are translated.
+TEST_F(ControlPage, HintsAndLegendSpeakTheUsersLanguage) {
+  qvtest::TestManager();
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
+  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char *reset, *properties, *print, *help, *addresses, *address;
+  } cases[] = {{1036, "Replacer les unités à leurs positions automatiques.", "Propriétés des unités",
+                "Imprimer le schéma de régulation", "Aide", "Adresses électroniques",
+                "Adresse de l'unité intérieure 1 : adresse de l'unité extérieure 0"},
+               {1031, "Geräte wieder automatisch anordnen.", "Geräteeigenschaften", "Regelungsschema drucken", "Hilfe",
+                "Elektronische Adressen", "Innengerät-Adresse 1 : Außengerät-Adresse 0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    EXPECT_EQ(page->AA_ButtonEx_ResetPos->toolTip(), QString::fromUtf8(c.reset));
+    EXPECT_EQ(page->AA_ButtonEx_Prop->toolTip(), QString::fromUtf8(c.properties));
+    EXPECT_EQ(page->AA_ButtonEx_Print_Drawing->toolTip(), QString::fromUtf8(c.print));
+    EXPECT_EQ(page->AA_ButtonEx_Help->toolTip(), QString::fromUtf8(c.help));
+    QPointer<TForm_Electrical_Drawing_2_Legend> legend = new TForm_Electrical_Drawing_2_Legend;
+    legend->InitPopup(nullptr);
+    QStringList texts;
+    for (QLabel* l : legend->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(c.addresses))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(c.address))) << texts.join(" | ").toStdString();
+    delete legend.data();
   }
 }
