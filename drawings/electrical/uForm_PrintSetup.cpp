@@ -52,8 +52,9 @@ TForm_PrintSetup::TForm_PrintSetup(QWidget* owner) : TForm_Ancestor_Popup(owner)
   XiTrackBar_PrintQuality->setOrientation(Qt::Horizontal);
   XiTrackBar_PrintQuality->setRange(1, 3);
   XiTrackBar_PrintQuality->setValue(2);
-  XiTrackBar_PrintQuality->setToolTip(
-      QStringLiteral("1 : normal quality, 2 : good quality, 3 : best quality\r\nIn best quality mode, 1200 dpi setting may be needed."));
+  XiTrackBar_PrintQuality->setToolTip(TextOr(
+      "_Hint_Print_Quality",
+      "1 : normal quality, 2 : good quality, 3 : best quality\r\nIn best quality mode, 1200 dpi setting may be needed."));
 
   // A click chooses and stores; the radio buttons' double click prints.
   connect(AA_RadioButton_A4, &QRadioButton::clicked, this, [this] {
