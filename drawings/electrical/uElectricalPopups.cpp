@@ -1,5 +1,6 @@
 #include "drawings/electrical/uElectricalPopups.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uSharedVariables.h"
+#include "app/ui/uUiServices.h"
 #include "canvas/AA_DrawingManager.h"
 #include "drawings/electrical/uControlDrawing.h"
 #include "drawings/uDrawingObject.h"
@@ -116,6 +118,22 @@ int TForm_Electrical_Drawing_2_Properties::InitPopup(QObject* owner) {
   }
   FitToRows();
   return result;
+}
+
+void TForm_Electrical_Drawing_2_Properties::PlacePopup() {
+  QWidget* main = UiMainWindow();
+  const bool piping = document_ && document_->Document().DrawingType == 1;
+  bool besidePipingProperties = false;
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("Form_Piping_Drawing_Properties") && w->isVisible()) besidePipingProperties = true;
+  if (!main || !piping || !(IsSplitSystem() || besidePipingProperties)) {
+    TForm_Ancestor_Popup::PlacePopup();
+    return;
+  }
+  const QWidget* close = main->findChild<QWidget*>(QStringLiteral("AA_Button_Close"));
+  const int closeTop = close ? close->y() : main->height();
+  const QRect client = main->geometry();
+  move(client.left(), client.height() * 2 + client.top() - height() - closeTop - 180);
 }
 
 bool IsSplitSystemDrawing(const TDrawingObject* document) {

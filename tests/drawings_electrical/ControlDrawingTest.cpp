@@ -15,9 +15,11 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/ui/uSharedVariables.h"
+#include "app/ui/uUiServices.h"
 #include "platform/data/DataSetGuards.h"
 #include "canvas/objects/uGO_Entity.h"
 #include "drawings/electrical/uControlDrawing.h"
+#include "drawings/electrical/uElectricalServices.h"
 #include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "canvas/AA_DrawingManager.h"
@@ -383,5 +385,52 @@ TEST_F(ControlPage, HintsAndLegendSpeakTheUsersLanguage) {
     EXPECT_TRUE(texts.contains(QString::fromUtf8(c.addresses))) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains(QString::fromUtf8(c.address))) << texts.join(" | ").toStdString();
     delete legend.data();
+  }
+}
+
+// The units' properties of a split-system piping drawing, or opened while the piping properties
+// popup is open, stand at the main window's left, above its CLOSE row; otherwise, and for the
+// control-system drawing, in the base corner.
+TEST_F(ControlPage, PropertiesOfASplitSystemPipingDrawingStandAtTheLeft) {
+  QWidget main;
+  main.setGeometry(100, 50, 1000, 700);
+  auto* close = new QWidget(&main);
+  close->setObjectName("AA_Button_Close");
+  close->setGeometry(51, 639, 130, 34);
+  QWidget* previous = UiMainWindow();
+  SetUiMainWindow(&main);
+  const auto restore = qScopeGuard([previous] {
+    SetUiMainWindow(previous);
+    ElectricalDrawingServices().SplitSystemMode = {};
+  });
+  TDrawingObject piping;
+  piping.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  piping.Document().Deactivate();
+  const struct {
+    const char* name;
+    TDrawingObject* document;
+    bool split, pipingPropertiesOpen, atTheLeft;
+  } cases[] = {{"split-system piping drawing", &piping, true, false, true},
+               {"piping properties open", &piping, false, true, true},
+               {"plain piping drawing", &piping, false, false, false},
+               {"control-system drawing", page->Document(), true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ElectricalDrawingServices().SplitSystemMode = [&c](TDrawingObject*) { return c.split; };
+    std::unique_ptr<QWidget> pipingProperties;
+    if (c.pipingPropertiesOpen) {
+      pipingProperties = std::make_unique<QWidget>();
+      pipingProperties->setObjectName("Form_Piping_Drawing_Properties");
+      pipingProperties->show();
+    }
+    QPointer<TForm_Electrical_Drawing_2_Properties> popup = new TForm_Electrical_Drawing_2_Properties;
+    popup->InitPopup(c.document);
+    popup->PlacePopup();
+    if (c.atTheLeft) {
+      EXPECT_EQ(popup->pos(), QPoint(100, 700 * 2 + 50 - popup->height() - 639 - 180));
+    } else {
+      EXPECT_EQ(popup->geometry().right(), main.geometry().right());
+    }
+    delete popup.data();
   }
 }
