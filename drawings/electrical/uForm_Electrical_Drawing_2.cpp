@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "Comp/AA_Fonctions.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
 #include "app/uCoreServices.h"
@@ -264,7 +265,7 @@ void TForm_Electrical_Drawing_2::ApplyZoom(bool fit) {
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     Zoom = FitZoom(clientWidth, bar, painter_->MaxX, painter_->MaxY, Zoom);
   }
-  XiTrackBar_Zoom->setValue(int(std::lround(Zoom * 100)));
+  XiTrackBar_Zoom->setValue(static_cast<int>(RoundHalfEven(Zoom * 100)));
   Edit_Zoom->setText(ZoomText(Zoom));
   if (painter_->Zoom != Zoom) painter_->SetZoom(Zoom);
   else painter_->LayoutObjects();

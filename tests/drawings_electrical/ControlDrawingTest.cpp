@@ -134,6 +134,20 @@ TEST_F(ControlPage, ZoomEditTrackBarAndFit) {
   if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) page->GOPainter()->grab().save(qEnvironmentVariable("QV_KEEP_PDF") + "/control_page.png");
 }
 
+// The track bar shows the zoom in hundredths, a half rounded to the even neighbour.
+TEST_F(ControlPage, TrackBarRoundsHalvesToEven) {
+  const struct {
+    double zoom;
+    int position;
+  } cases[] = {{0.625, 62}, {0.375, 38}, {1.125, 112}, {1.5, 150}};
+  for (const auto& c : cases) {
+    page->SetZoomValue(c.zoom);
+    page->ApplyZoom(false);
+    EXPECT_EQ(page->XiTrackBar_Zoom->value(), c.position) << c.zoom;
+    EXPECT_DOUBLE_EQ(page->Zoom, c.zoom) << "the track bar's echo leaves the zoom";
+  }
+}
+
 TEST_F(ControlPage, ResetPositionsOnlyAfterConfirmation) {
   TGO_Entity* unit = nullptr;
   for (TGO* o : page->GOManager()->Objects)
