@@ -274,6 +274,8 @@ void TForm_Electrical_Drawing_2::ApplyZoom(bool fit) {
   painter_->resize(std::max(painter_->MaxX + 20, view.width()), std::max(painter_->MaxY + 20, view.height()));
   painter_->DrawObjects();
   Ready = true;
+  // The drawing shows at its zoom before the work goes on.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void TForm_Electrical_Drawing_2::Edit_ZoomExit() {

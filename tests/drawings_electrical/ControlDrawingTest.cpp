@@ -148,6 +148,17 @@ TEST_F(ControlPage, TrackBarRoundsHalvesToEven) {
   }
 }
 
+// A zoom lets pending work run once the drawing is drawn at it.
+TEST_F(ControlPage, AZoomLetsPendingWorkRun) {
+  for (const bool fit : {false, true}) {
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    page->ApplyZoom(fit);
+    EXPECT_TRUE(ran) << fit;
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(ControlPage, ResetPositionsOnlyAfterConfirmation) {
   TGO_Entity* unit = nullptr;
   for (TGO* o : page->GOManager()->Objects)
