@@ -174,19 +174,21 @@ void TForm_Electrical_Drawing_2_Properties::FitToRows() {
   const int panelHeight = AA_DBGrid_Data->y() + gridHeight + 2;
   int formHeight = Panel_Grid->y() + panelHeight + 6;
   const int bottom = geometry().bottom();
-  const int limit = Form_Draw ? Form_Draw->height() : 100000;
+  const QWidget* main = UiMainWindow();
+  const int limit = main ? main->height() : 100000;
   if (formHeight > limit) {
+    // As high as the main window, its top where it was.
     formHeight = limit;
     Panel_Grid->resize(Panel_Grid->width(), formHeight - Panel_Grid->y() - 6);
     AA_DBGrid_Data->resize(AA_DBGrid_Data->width(), Panel_Grid->height() - AA_DBGrid_Data->y() - 2);
-  } else {
-    Panel_Grid->resize(Panel_Grid->width(), panelHeight);
-    AA_DBGrid_Data->resize(AA_DBGrid_Data->width(), gridHeight);
+    resize(width(), formHeight);
+    return;
   }
-  const int oldHeight = height();
+  Panel_Grid->resize(Panel_Grid->width(), panelHeight);
+  AA_DBGrid_Data->resize(AA_DBGrid_Data->width(), gridHeight);
   resize(width(), formHeight);
+  // The foot stays: the top moves by the change of height.
   if (isVisible()) move(x(), bottom - formHeight + 1);
-  Q_UNUSED(oldHeight);
 }
 
 void TForm_Electrical_Drawing_2_Properties::AA_DBGrid_DataCellClick() {

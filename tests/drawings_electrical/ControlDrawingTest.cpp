@@ -14,6 +14,7 @@
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/AA_StdControls.h"
 #include "app/ui/uSharedVariables.h"
 #include "app/ui/uUiServices.h"
 #include "platform/data/DataSetGuards.h"
@@ -458,4 +459,28 @@ TEST_F(ControlPage, PropertiesOfASplitSystemPipingDrawingStandAtTheLeft) {
     }
     delete popup.data();
   }
+}
+
+// Sized to its rows, the properties popup keeps its foot where it stood; taller than the main
+// window, it takes the window's height and its top stays.
+TEST_F(ControlPage, PropertiesFitTheirRows) {
+  QWidget main;
+  main.setGeometry(0, 0, 1000, 700);
+  QWidget* previous = UiMainWindow();
+  SetUiMainWindow(&main);
+  const auto restore = qScopeGuard([previous] { SetUiMainWindow(previous); });
+  QPointer<TForm_Electrical_Drawing_2_Properties> popup = new TForm_Electrical_Drawing_2_Properties;
+  popup->BindTable(page->Properties());
+  popup->setGeometry(300, 200, 360, 400);
+  popup->show();
+  popup->FitToRows();
+  EXPECT_LT(popup->height(), 400);
+  EXPECT_EQ(popup->geometry().bottom(), 599) << "its foot stays";
+  main.resize(1000, 60);
+  popup->move(300, 200);
+  popup->FitToRows();
+  EXPECT_EQ(popup->height(), 60);
+  EXPECT_EQ(popup->y(), 200) << "its top stays";
+  EXPECT_LE(popup->AA_DBGrid_Data->geometry().bottom(), popup->Panel_Grid->height());
+  delete popup.data();
 }
