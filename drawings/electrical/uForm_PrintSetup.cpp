@@ -114,7 +114,9 @@ int TForm_PrintSetup::InitPopup(QObject* owner) {
                      static_cast<QWidget*>(Label_PrintQuality), static_cast<QWidget*>(XiTrackBar_PrintQuality)})
     w->setVisible(hasCut);
   if (hasCut) {
-    resize(width(), AA_CheckBox_Display_Cut_Drawing->geometry().bottom() + XiTrackBar_PrintQuality->height() + 30);
+    // A control's foot is its top plus its height.
+    resize(width(), AA_CheckBox_Display_Cut_Drawing->y() + AA_CheckBox_Display_Cut_Drawing->height() +
+                        XiTrackBar_PrintQuality->height() + 30);
     TField* position = r ? r->FindField(cutPositionColumn_) : nullptr;
     double cut = 0;
     if (position && !position->IsNull()) cut = position->AsFloat();
@@ -123,7 +125,7 @@ int TForm_PrintSetup::InitPopup(QObject* owner) {
     TField* display = r ? r->FindField(cutDisplayColumn_) : nullptr;
     if (display && !display->IsNull() && display->AsInteger() == 1) AA_CheckBox_Display_Cut_Drawing->click();
   } else {
-    resize(width(), AA_RadioButton_A4->geometry().bottom() + 30);
+    resize(width(), AA_RadioButton_A4->y() + AA_RadioButton_A4->height() + 30);
   }
   TField* paper = r ? r->FindField(paperColumn_) : nullptr;
   const QString stored = paper ? paper->AsString().trimmed() : QString();

@@ -89,7 +89,8 @@ TEST_F(PrintSetup, EmptyPaperOpensOnA4AndAClickStoresAtOnce) {
   // No cut line: only the paper choice and the print button.
   EXPECT_FALSE(popup->AA_CheckBox_Display_Cut_Drawing->isVisibleTo(popup));
   EXPECT_FALSE(popup->XiTrackBar_PrintQuality->isVisibleTo(popup));
-  EXPECT_EQ(popup->height(), popup->AA_RadioButton_A4->geometry().bottom() + 30);
+  // As high as the A4 button's foot (its top plus its height) and 30.
+  EXPECT_EQ(popup->height(), popup->AA_RadioButton_A4->y() + popup->AA_RadioButton_A4->height() + 30);
 
   popup->AA_RadioButton_A3->click();
   EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A3");
@@ -118,6 +119,8 @@ TEST_F(PrintSetup, PipingCutLineAtHalfTheExtentShownByTheStoredChoice) {
   EXPECT_EQ(cut.position, 450);  // no stored position: the document's default
   EXPECT_FALSE(popup->AA_CheckBox_Display_Cut_Drawing->isChecked());
   EXPECT_EQ(popup->XiTrackBar_PrintQuality->value(), 2);
+  EXPECT_EQ(popup->height(), popup->AA_CheckBox_Display_Cut_Drawing->y() + popup->AA_CheckBox_Display_Cut_Drawing->height() +
+                                 popup->XiTrackBar_PrintQuality->height() + 30);
 
   popup->AA_CheckBox_Display_Cut_Drawing->click();
   EXPECT_TRUE(cut.visible);
