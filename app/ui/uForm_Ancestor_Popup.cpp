@@ -2,6 +2,7 @@
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
+#include "app/ui/uForm_Resource.h"
 #include "app/ui/uResize.h"
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
@@ -42,6 +43,20 @@ TForm_Ancestor_Popup::TForm_Ancestor_Popup(QWidget* owner) : QWidget(owner, Qt::
 void TForm_Ancestor_Popup::SetCaption(const QString& caption) {
   setWindowTitle(caption);
   Label_Title->setText(caption);
+}
+
+void TForm_Ancestor_Popup::SetIcon(const QString& picture) {
+  const QPixmap* source = FormResource()->Picture(picture);
+  if (!source || source->isNull()) return;
+  constexpr int kSide = 22;
+  const int square = std::min(source->width(), source->height());
+  Image_Icon->setPixmap(
+      source->copy(0, 0, square, square).scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  Image_Icon->setGeometry(8, 5, kSide, kSide);
+  // The title keeps its right end.
+  const QRect title = Label_Title->geometry();
+  const int left = Image_Icon->geometry().right() + 1 + 6;
+  Label_Title->setGeometry(left, title.y(), title.right() + 1 - left, title.height());
 }
 
 namespace {

@@ -26,6 +26,9 @@ class TForm_Ancestor_Popup : public QWidget {
   static QWidget* OwnerWindow();
   virtual void PlacePopup();
   void SetCaption(const QString& caption);
+  // The popup's icon in its title band, left of the title: the square at the left of a picture
+  // of the resource form (a button set's picture, "ImageIdle_Legend").
+  void SetIcon(const QString& picture);
 
   // Closes the popup held by the variable (returns -1), or creates, initialises and shows one.
   template <class Popup>

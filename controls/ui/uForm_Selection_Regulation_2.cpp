@@ -865,6 +865,7 @@ TForm_Selection_Regulation_2_Legend::TForm_Selection_Regulation_2_Legend(QWidget
     : TForm_Ancestor_Popup(owner) {
   setObjectName(S("Form_Selection_Regulation_2_Legend"));
   SetCaption(T("_Caption_Abbreviations", "Abbreviations"));
+  SetIcon(S("ImageIdle_Legend"));
   resize(300, 150);
   Label_Lines = NewLabel(this, S("Label_Lines"), QRect(16, 50, 270, 90));
   Label_Lines->setText(QStringList{T("_Legend_RCS", "RCS = Remote control system"),

@@ -4,6 +4,7 @@
 // visited, so a damaged tree ends the walk with an error in the log.
 #include <QCoreApplication>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include "app/uCoreServices.h"
@@ -203,6 +204,13 @@ bool TDrawingDocument::CanJoinBranch(int bookmark, int maxMultikits, int maxBran
         return r.Kind != ikMultikit && r.Kind != ikPipe && r.Kind != ikChBox;
       },
       [this](int id) { parentCycle(id); });
+  // Judged, refused or not: pending work runs before the edit goes on.
+  const auto processMessages = qScopeGuard([this] {
+    if (WarningPopups.ProcessMessages)
+      WarningPopups.ProcessMessages();
+    else
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  });
   if (multikits > maxMultikits) {
     CoreServices().ShowError(
         DrawingText("_MsgErr1008", "Junction refused. The number of multikit before branch is reached.") +

@@ -880,7 +880,7 @@ double TDrawing_Calculation::CalcBranch(int itemIndex, QString chBoxCode, bool c
 
   for (int ci : childrenOf(it.Id)) {
     const TCalculationItem child = items_[ci];
-    const int lengthHeightRule = std::fabs(child.PipingHeight) <= child.PipingLength ? 1 : 0;
+    const int lengthHeightRule = tol::AtMost(std::fabs(child.PipingHeight), child.PipingLength) ? 1 : 0;
     if (isKind(child.Kind, {ikPipe, ikMultikit, ikHeader, ikChBox})) {
       int childUnits = 0;
       double childLiquid = 0;
@@ -973,7 +973,7 @@ double TDrawing_Calculation::CalcBranch(int itemIndex, QString chBoxCode, bool c
           if (tol::AtMost(hp, 2)) m.LenBtwMkitAndIu2Hp = std::max(m.LenBtwMkitAndIu2Hp, child.PipingLength);
         }
         if (known) {
-          if (u->LiquidRuleLength > 0 && u->LiquidRuleMm > 0 && child.PipingLength > u->LiquidRuleLength) {
+          if (u->LiquidRuleLength > 0 && u->LiquidRuleMm > 0 && tol::Exceeds(child.PipingLength, u->LiquidRuleLength)) {
             row.Liquid = u->LiquidRuleMm;
             row.CorrectRule = 0;
           } else {

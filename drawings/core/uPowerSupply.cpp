@@ -195,9 +195,17 @@ TPowerSupplyLabels CurrentPowerSupplyLabels(int drawingId) {
     labels.Revision = str(DataModule_Project->IBQuery_Revision, "RE_SHORT_LABEL");
   }
   if (DataModule_Selection) labels.Group = str(DataModule_Selection->IBQ_Groups, "GR_SHORT_NAME");
-  if (Datamodule_Drawing && Datamodule_Drawing->IBQ_Drawing) {
-    TDataSet* d = Datamodule_Drawing->IBQ_Drawing;
-    if (d->Active() && d->Locate(QStringLiteral("DR_ID"), drawingId)) labels.Drawing = str(d, "DR_SHORT_NAME");
+  TDataSet* list = Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr;
+  if (list && list->Active() && list->Locate(QStringLiteral("DR_ID"), drawingId)) {
+    labels.Drawing = str(list, "DR_SHORT_NAME");
+  } else {
+    // No open list holds the drawing (the revision book's case): its row is read on its own,
+    // leaving the shared list where its page keeps it.
+    TQ_User row;
+    row.SQL().SetText(QStringLiteral("SELECT DR_SHORT_NAME FROM DRAWING WHERE DR_ID = :DR_ID"));
+    row.ParamByName(QStringLiteral("DR_ID")).SetAsInteger(drawingId);
+    row.Open();
+    if (!row.IsEmpty()) labels.Drawing = str(&row, "DR_SHORT_NAME");
   }
   return labels;
 }

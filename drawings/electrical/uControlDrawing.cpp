@@ -24,9 +24,10 @@ std::optional<double> ParseZoomPercent(const QString& text) {
 }
 
 double FitZoom(int clientWidth, int scrollBarWidth, int maxX, int maxY, double current) {
-  if (maxY <= 0) return current;
-  if (maxX <= 0) return std::min(1.0, current);
-  return std::min(1.0, double(clientWidth - scrollBarWidth - 58) / maxX);
+  // Without a height the current zoom caps the fit instead of 1; without a width it is the fit.
+  const double cap = maxY > 0 ? 1.0 : current;
+  const double fit = maxX > 0 ? double(clientWidth - scrollBarWidth - 58) / maxX : current;
+  return std::min(cap, fit);
 }
 
 void FillPropertiesTable(TDrawingDocument& document, TMemTable* table) {

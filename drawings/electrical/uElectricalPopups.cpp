@@ -1,5 +1,6 @@
 #include "drawings/electrical/uElectricalPopups.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -11,6 +12,8 @@
 #include "app/uManager.h"
 #include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uSharedVariables.h"
+#include "app/ui/uUiServices.h"
 #include "canvas/AA_DrawingManager.h"
 #include "drawings/electrical/uControlDrawing.h"
 #include "drawings/uDrawingObject.h"
@@ -60,6 +63,7 @@ void DrawLinkSymbol(QPainter& painter, const QColor& colour) {
 TForm_Electrical_Drawing_2_Properties::TForm_Electrical_Drawing_2_Properties(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Properties"));
   SetCaption(TextOr("_Caption_Piping_Properties", "Properties"));
+  SetIcon(QStringLiteral("ImageIdle_Key"));
   resize(360, 300);
   Panel_Grid = new TAA_PanelStd(this);
   Panel_Grid->setGeometry(8, 36, 344, 256);
@@ -116,6 +120,22 @@ int TForm_Electrical_Drawing_2_Properties::InitPopup(QObject* owner) {
   return result;
 }
 
+void TForm_Electrical_Drawing_2_Properties::PlacePopup() {
+  QWidget* main = UiMainWindow();
+  const bool piping = document_ && document_->Document().DrawingType == 1;
+  bool besidePipingProperties = false;
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("Form_Piping_Drawing_Properties") && w->isVisible()) besidePipingProperties = true;
+  if (!main || !piping || !(IsSplitSystem() || besidePipingProperties)) {
+    TForm_Ancestor_Popup::PlacePopup();
+    return;
+  }
+  const QWidget* close = main->findChild<QWidget*>(QStringLiteral("AA_Button_Close"));
+  const int closeTop = close ? close->y() : main->height();
+  const QRect client = main->geometry();
+  move(client.left(), client.height() * 2 + client.top() - height() - closeTop - 180);
+}
+
 bool IsSplitSystemDrawing(const TDrawingObject* document) {
   return document && document->Document().DrawingType == 1 && document->Document().Bit8;
 }
@@ -154,19 +174,21 @@ void TForm_Electrical_Drawing_2_Properties::FitToRows() {
   const int panelHeight = AA_DBGrid_Data->y() + gridHeight + 2;
   int formHeight = Panel_Grid->y() + panelHeight + 6;
   const int bottom = geometry().bottom();
-  const int limit = Form_Draw ? Form_Draw->height() : 100000;
+  const QWidget* main = UiMainWindow();
+  const int limit = main ? main->height() : 100000;
   if (formHeight > limit) {
+    // As high as the main window, its top where it was.
     formHeight = limit;
     Panel_Grid->resize(Panel_Grid->width(), formHeight - Panel_Grid->y() - 6);
     AA_DBGrid_Data->resize(AA_DBGrid_Data->width(), Panel_Grid->height() - AA_DBGrid_Data->y() - 2);
-  } else {
-    Panel_Grid->resize(Panel_Grid->width(), panelHeight);
-    AA_DBGrid_Data->resize(AA_DBGrid_Data->width(), gridHeight);
+    resize(width(), formHeight);
+    return;
   }
-  const int oldHeight = height();
+  Panel_Grid->resize(Panel_Grid->width(), panelHeight);
+  AA_DBGrid_Data->resize(AA_DBGrid_Data->width(), gridHeight);
   resize(width(), formHeight);
+  // The foot stays: the top moves by the change of height.
   if (isVisible()) move(x(), bottom - formHeight + 1);
-  Q_UNUSED(oldHeight);
 }
 
 void TForm_Electrical_Drawing_2_Properties::AA_DBGrid_DataCellClick() {
@@ -195,6 +217,7 @@ void TForm_Electrical_Drawing_2_Properties::Timer_Redraw_GridTimer() {
 TForm_Electrical_Drawing_2_Legend::TForm_Electrical_Drawing_2_Legend(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Legend"));
   SetCaption(TextOr("_Hint_Legend", "Legend"));
+  SetIcon(QStringLiteral("ImageIdle_Legend"));
   resize(430, 470);
   RichEdit_Caution = new QTextBrowser(this);
   RichEdit_Caution->setObjectName(QStringLiteral("RichEdit_Caution"));
@@ -226,26 +249,21 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
     return result;
   }
   const int tops[] = {92, 119, 133, 160, 187, 242, 282, 296, 310, 324, 338};
-  QPixmap bullet(8, 8);
-  bullet.fill(Qt::transparent);
-  {
-    QPainter p(&bullet);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0xBD, 0x27, 0x2E));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(0, 0, 8, 8);
-  }
+  // The program's bullet picture before each line.
+  const QPixmap* bullet = IconBullet();
   for (int top : tops) {
     auto* b = new QLabel(this);
-    b->setPixmap(bullet);
-    b->setGeometry(17, top + 3, 8, 8);
+    if (bullet) {
+      b->setPixmap(*bullet);
+      b->setGeometry(17, top, bullet->width(), bullet->height());
+    }
     Bullets << b;
   }
   NewLabel(this, "Label_Title_RCS_Legend", TextOr("_LibRCSLinkBox", "RCS link description"), QRect(40, 60, 340, 18),
            kTitle);
   auto* rcs = new QLabel(this);
   rcs->setObjectName(QStringLiteral("Image_RCS_Link"));
-  rcs->setPixmap(linkSample(Qt::gray));
+  rcs->setPixmap(linkSample(QColor(128, 128, 128)));  // the drawing's grey of remote-control links
   rcs->setGeometry(380, 60, 36, 14);
   NewLabel(this, "Label_RCS_Legend_1",
            TextOr("_LibRCSLinkDesc1",
@@ -289,16 +307,21 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
   Label_Trellis_Legend_6 = NewLabel(this, "Label_Trellis_Legend_6",
                                     TextOr("_LibGenDesc4", "Number of CSS :") + QLatin1Char(' ') + QString::number(css),
                                     QRect(30, 336, 390, 14), kText);
-  NewLabel(this, "Label_Addresses", QStringLiteral("Electronic addresses"), QRect(40, 366, 340, 18), kTitle);
-  const char* addresses[][2] = {{"A1:0 =>", "Indoor unit address 1 : Outdoor unit address 0"},
-                                {"A2:0 =>", "Indoor unit address 2 : Outdoor unit address 0"},
-                                {"A1:1 =>", "Indoor unit address 1 : Outdoor unit address 1"},
-                                {"A2:1 =>", "Indoor unit address 2 : Outdoor unit address 1"},
-                                {"...", ""}};
+  NewLabel(this, "Label_Addresses", TextOr("_Lib_Electronic_Addresses", "Electronic addresses"), QRect(40, 366, 340, 18),
+           kTitle);
+  const struct {
+    const char* code;
+    QString meaning;
+  } addresses[] = {
+      {"A1:0 =>", TextOr("_Lib_Address_IU1_OU0", "Indoor unit address 1 : Outdoor unit address 0")},
+      {"A2:0 =>", TextOr("_Lib_Address_IU2_OU0", "Indoor unit address 2 : Outdoor unit address 0")},
+      {"A1:1 =>", TextOr("_Lib_Address_IU1_OU1", "Indoor unit address 1 : Outdoor unit address 1")},
+      {"A2:1 =>", TextOr("_Lib_Address_IU2_OU1", "Indoor unit address 2 : Outdoor unit address 1")},
+      {"...", QString()}};
   int top = 386;
   for (const auto& a : addresses) {
-    NewLabel(this, "", QString::fromUtf8(a[0]), QRect(30, top, 60, 14), kText);
-    NewLabel(this, "", QString::fromUtf8(a[1]), QRect(90, top, 330, 14), kText);
+    NewLabel(this, "", QString::fromLatin1(a.code), QRect(30, top, 60, 14), kText);
+    NewLabel(this, "", a.meaning, QRect(90, top, 330, 14), kText);
     top += 14;
   }
   return result;
@@ -309,6 +332,7 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
 TForm_Electrical_Drawing_2_Help::TForm_Electrical_Drawing_2_Help(QWidget* owner) : TForm_Ancestor_Popup(owner) {
   setObjectName(QStringLiteral("Form_Electrical_Drawing_2_Help"));
   SetCaption(TextOr("_Caption_Help", "HELP"));
+  SetIcon(QStringLiteral("ImageIdle_Help"));
   resize(420, 330);
   NewLabel(this, "Label_Title_Drawing", TextOr("_Lib_Help_Electrical_Drawing", "Electrical drawing"), QRect(16, 40, 380, 18), kTitle);
   NewLabel(this, "Label_Help_Drawing",

@@ -44,6 +44,9 @@ class TForm_Electrical_Drawing_2_Properties : public TForm_Ancestor_Popup {
   bool IsSplitSystem() const;
 
   int InitPopup(QObject* owner) override;
+  // A split-system piping drawing's units, or units shown beside the piping properties: at the
+  // main window's left, above its CLOSE row; otherwise the base corner.
+  void PlacePopup() override;
   void BindTable(TMemTable* table);
   void FitToRows();
   // A click within 250 ms of the previous one selects by height; otherwise the clicked row.

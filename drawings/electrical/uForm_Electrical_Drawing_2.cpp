@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "Comp/AA_Fonctions.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
 #include "app/uCoreServices.h"
@@ -98,6 +99,19 @@ TForm_Electrical_Drawing_2::TForm_Electrical_Drawing_2(QWidget* parent) : TForm_
   AA_ButtonEx_Legend = NewIconButton(this, "AA_ButtonEx_Legend", QStringLiteral("Legend"), 11);
   AA_ButtonEx_Print_Drawing = NewIconButton(this, "AA_ButtonEx_Print_Drawing", QStringLiteral("Print control drawing"), 10);
   AA_ButtonEx_Help = NewIconButton(this, "AA_ButtonEx_Help", QStringLiteral("Help"), 5);
+  // The buttons' hints by their constants, renewed at every language change.
+  const std::pair<QWidget*, const char*> hints[] = {{AA_ButtonEx_ResetPos, "_Hint_Reset_Units_Position"},
+                                                    {AA_ButtonEx_Prop, "_Hint_Units_Properties"},
+                                                    {AA_ButtonEx_TechData, "_Caption_Technical_Data"},
+                                                    {AA_ButtonEx_Legend, "_Hint_Legend"},
+                                                    {AA_ButtonEx_Print_Drawing, "_Hint_Print_Control_Drawing"},
+                                                    {AA_ButtonEx_Help, "_Hint_Help"}};
+  for (const auto& [control, key] : hints) {
+    QPointer<QWidget> target(control);
+    FormTexts().AddConstant(QString::fromLatin1(key), control->toolTip(), [target](const QString& text) {
+      if (target) target->setToolTip(text);
+    });
+  }
   AA_DrawingManager_Elec2 = new TAA_DrawingManager(this);
   AA_DrawingManager_Elec2->setObjectName(QStringLiteral("AA_DrawingManager_Elec2"));
   // The control-system drawing is made of graphic objects: nothing on a cell grid is dragged here.
@@ -251,7 +265,7 @@ void TForm_Electrical_Drawing_2::ApplyZoom(bool fit) {
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     Zoom = FitZoom(clientWidth, bar, painter_->MaxX, painter_->MaxY, Zoom);
   }
-  XiTrackBar_Zoom->setValue(int(std::lround(Zoom * 100)));
+  XiTrackBar_Zoom->setValue(static_cast<int>(RoundHalfEven(Zoom * 100)));
   Edit_Zoom->setText(ZoomText(Zoom));
   if (painter_->Zoom != Zoom) painter_->SetZoom(Zoom);
   else painter_->LayoutObjects();
@@ -260,6 +274,8 @@ void TForm_Electrical_Drawing_2::ApplyZoom(bool fit) {
   painter_->resize(std::max(painter_->MaxX + 20, view.width()), std::max(painter_->MaxY + 20, view.height()));
   painter_->DrawObjects();
   Ready = true;
+  // The drawing shows at its zoom before the work goes on.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void TForm_Electrical_Drawing_2::Edit_ZoomExit() {

@@ -52,8 +52,9 @@ TForm_PrintSetup::TForm_PrintSetup(QWidget* owner) : TForm_Ancestor_Popup(owner)
   XiTrackBar_PrintQuality->setOrientation(Qt::Horizontal);
   XiTrackBar_PrintQuality->setRange(1, 3);
   XiTrackBar_PrintQuality->setValue(2);
-  XiTrackBar_PrintQuality->setToolTip(
-      QStringLiteral("1 : normal quality, 2 : good quality, 3 : best quality\r\nIn best quality mode, 1200 dpi setting may be needed."));
+  XiTrackBar_PrintQuality->setToolTip(TextOr(
+      "_Hint_Print_Quality",
+      "1 : normal quality, 2 : good quality, 3 : best quality\r\nIn best quality mode, 1200 dpi setting may be needed."));
 
   // A click chooses and stores; the radio buttons' double click prints.
   connect(AA_RadioButton_A4, &QRadioButton::clicked, this, [this] {
@@ -113,7 +114,9 @@ int TForm_PrintSetup::InitPopup(QObject* owner) {
                      static_cast<QWidget*>(Label_PrintQuality), static_cast<QWidget*>(XiTrackBar_PrintQuality)})
     w->setVisible(hasCut);
   if (hasCut) {
-    resize(width(), AA_CheckBox_Display_Cut_Drawing->geometry().bottom() + XiTrackBar_PrintQuality->height() + 30);
+    // A control's foot is its top plus its height.
+    resize(width(), AA_CheckBox_Display_Cut_Drawing->y() + AA_CheckBox_Display_Cut_Drawing->height() +
+                        XiTrackBar_PrintQuality->height() + 30);
     TField* position = r ? r->FindField(cutPositionColumn_) : nullptr;
     double cut = 0;
     if (position && !position->IsNull()) cut = position->AsFloat();
@@ -122,7 +125,7 @@ int TForm_PrintSetup::InitPopup(QObject* owner) {
     TField* display = r ? r->FindField(cutDisplayColumn_) : nullptr;
     if (display && !display->IsNull() && display->AsInteger() == 1) AA_CheckBox_Display_Cut_Drawing->click();
   } else {
-    resize(width(), AA_RadioButton_A4->geometry().bottom() + 30);
+    resize(width(), AA_RadioButton_A4->y() + AA_RadioButton_A4->height() + 30);
   }
   TField* paper = r ? r->FindField(paperColumn_) : nullptr;
   const QString stored = paper ? paper->AsString().trimmed() : QString();

@@ -37,6 +37,7 @@ TForm_Piping_Drawing_Popup::TForm_Piping_Drawing_Popup(QWidget* owner) : TForm_A
 TForm_Piping_Drawing_Legend::TForm_Piping_Drawing_Legend(QWidget* owner) : TForm_Piping_Drawing_Popup(owner) {
   setObjectName("Form_Piping_Drawing_Legend");
   SetCaption(TextOr("_Caption_Piping_Legend", "Piping drawing legend"));
+  SetIcon(QStringLiteral("ImageIdle_Legend"));
   resize(520, 232);
   int y = 30;
   const auto coloured = [](const char* colour, const QString& text) {
@@ -112,6 +113,7 @@ const char* TForm_Piping_Drawing_Properties::Column(int n) { return kRules[n - 1
 TForm_Piping_Drawing_Properties::TForm_Piping_Drawing_Properties(QWidget* owner) : TForm_Piping_Drawing_Popup(owner) {
   setObjectName("Form_Piping_Drawing_Properties");
   SetCaption(TextOr("_Caption_Piping_Properties", "Properties"));
+  SetIcon(QStringLiteral("ImageIdle_Tech"));
   resize(470, 457);
   const auto bold = [](const QString& text) { return QStringLiteral("<b>%1</b>").arg(text.toHtmlEscaped()); };
   NewWrappedLabel(this, "Label_Length_Rules", bold(TextOr("_Lib_Length_Piping_Rules", "Length piping rules")), 12, 34, 300);
@@ -159,8 +161,9 @@ QLabel* TForm_Piping_Drawing_Properties::Max(int n) const { return findChild<QLa
 QLabel* TForm_Piping_Drawing_Properties::Caption(int n) const { return findChild<QLabel*>(QString("lbl_Control%1Max").arg(n)); }
 
 int TForm_Piping_Drawing_Properties::InitPopup(QObject* owner) {
+  const int result = TForm_Ancestor_Popup::InitPopup(owner);
   auto* doc = dynamic_cast<TDrawingObject*>(owner);
-  if (!doc) return -1;
+  if (!doc) return result;
   // The drawing row with its rule values: the document's rule query, whose "_MAX", "_CT" and
   // "_MSG" companions the last run filled; else the row as stored, without them.
   TQ_User row;
@@ -225,7 +228,7 @@ int TForm_Piping_Drawing_Properties::InitPopup(QObject* owner) {
     cur->setStyleSheet(fieldText(controls, column + "_CT") == "1" ? QString() : "color:#bd272e");
   }
   Q_UNUSED(font);
-  return 0;
+  return result;
 }
 
 bool FirstMultikitLimitRaised(TDrawingDocument* doc) {
@@ -250,6 +253,7 @@ bool FirstMultikitLimitRaised(TDrawingDocument* doc) {
 TForm_Piping_Recommendation::TForm_Piping_Recommendation(QWidget* owner) : TForm_Piping_Drawing_Popup(owner) {
   setObjectName("Form_Piping_Recommendation");
   SetCaption(TextOr("_Caption_Recommendations", "Recommendations"));
+  SetIcon(QStringLiteral("ImageIdle_Exclam"));
   resize(420, 420);
   const auto bold = [](const QString& text) { return QStringLiteral("<b>%1</b>").arg(text.toHtmlEscaped()); };
   NewWrappedLabel(this, "Label_Information", bold(TextOr("_Title_Information", "INFORMATION")), 12, 32, 396);

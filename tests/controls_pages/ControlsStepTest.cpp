@@ -684,6 +684,7 @@ TEST_F(ControlsStepTest, LegendOpensBesideTheMainWindowAndClosesOnTheSecondClick
   Click(Page()->AA_ButtonEx_Legend);
   ASSERT_TRUE(Page()->Legend);
   EXPECT_TRUE(Page()->Legend->Label_Lines->text().contains("RCS GR. = Remote control system group"));
+  EXPECT_FALSE(Page()->Legend->Image_Icon->pixmap().isNull()) << "the legend picture as its icon";
   Click(Page()->AA_ButtonEx_Legend);
   EXPECT_FALSE(Page()->Legend);
 }

@@ -1,6 +1,7 @@
 // Branch rules, item-tree walks and the cell menu of the drawing document: warnings on trees
 // built row by row, the warning level, the junction check, and the menu's names and offers
 // read from its model (nothing painted).
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -124,6 +125,22 @@ TEST_F(DrawingBranchRulesTest, AJunctionIsJudgedByTheMultikitAboveAChangeOverBox
   EXPECT_TRUE(doc.CanJoinBranch(b[4], 2, 5));
   EXPECT_EQ(services.Errors.size(), 1);
   EXPECT_TRUE(doc.TreeErrors.isEmpty());
+}
+
+// The junction check lets pending work run once it has judged, refused or not (the refusal's
+// message paints before the drop goes on).
+TEST_F(DrawingBranchRulesTest, AJunctionCheckLetsPendingWorkRun) {
+  TDrawingDocument doc;
+  loadEmpty(doc);
+  const QList<int> b = buildTree(
+      doc, {{-1, ikOutdoorUnit}, {0, ikMultikit}, {1, ikMultikit}, {2, ikChBox}, {3, ikPipe}, {3, ikMultikit}});
+  for (const int maxMultikits : {1, 2}) {
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    EXPECT_EQ(doc.CanJoinBranch(b[4], maxMultikits, 5), maxMultikits == 2);
+    EXPECT_TRUE(ran) << "limit " << maxMultikits;
+    QCoreApplication::processEvents();
+  }
 }
 
 TEST_F(DrawingBranchRulesTest, PipeFormsOfferedByPlaceAndPipes) {

@@ -468,6 +468,8 @@ TEST(DrawingCalculation, IndoorUnitSizes) {
       {"5.0 HP outside those lines keeps its own", "QJ", "IU-5", 3, 0, 9.52, 19.05, 1, 1},
       {"16 m over a 15 m rule takes the rule's liquid", "VRF2PKVL", "IU-RULE", 16, 0, 9.52, 12.7, 0, 1},
       {"exactly 15 m keeps the unit's liquid", "VRF2PKVL", "IU-RULE", 15, 0, 6.35, 12.7, 1, 1},
+      {"15 m within the tolerance keeps the unit's liquid", "VRF2PKVL", "IU-RULE", 15.00005, 0, 6.35, 12.7, 1, 1},
+      {"a height of -5 within the tolerance of 5 m", "VRF2PKVL", "IU-2", 5, -5.00005, 6.35, 12.7, 1, 1},
       {"a height of -5 over 5 m", "VRF2PKVL", "IU-2", 5, -5, 6.35, 12.7, 1, 1},
       {"a height of -5 over 4.9 m", "VRF2PKVL", "IU-2", 4.9, -5, 6.35, 12.7, 1, 0},
       {"a unit unknown to the catalogue", "VRF2PKVL", "NO-SUCH", 3, 0, 0, 0, 1, 1},

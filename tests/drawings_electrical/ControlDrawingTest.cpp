@@ -1,24 +1,33 @@
 // The control-system page offscreen on a loaded drawing: zoom typed and fitted, the reset of
 // the units' positions after a confirmation, and the properties grid selecting by a click, by a
 // second click (same height) and from the drawing.
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QApplication>
 #include <QWheelEvent>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSlider>
 
 #include <gtest/gtest.h>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/AA_StdControls.h"
+#include "app/ui/uSharedVariables.h"
+#include "app/ui/uUiServices.h"
 #include "platform/data/DataSetGuards.h"
 #include "canvas/objects/uGO_Entity.h"
 #include "drawings/electrical/uControlDrawing.h"
+#include "drawings/electrical/uElectricalServices.h"
 #include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "canvas/AA_DrawingManager.h"
+#include "platform/i18n/LangManager.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/ProgramFolders.h"
+#include "tests/support/TestManager.h"
 
 TEST(ControlZoom, TypedAndFitted) {
   struct Case {
@@ -33,7 +42,12 @@ TEST(ControlZoom, TypedAndFitted) {
   }
   EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 2000, 500, 1), (1024 - 16 - 58) / 2000.0);  // wider than the window
   EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 300, 200, 0.5), 1);                           // small: exactly 1
-  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 300, 0, 0.7), 0.7);                           // no height: unchanged
+  // No height: the current zoom stands in for 1; no width: for the quotient.
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 300, 0, 0.7), 0.7);
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 2000, 0, 0.7), (1024 - 16 - 58) / 2000.0);
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 0, 500, 0.7), 0.7);
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 0, 500, 1.5), 1);
+  EXPECT_DOUBLE_EQ(FitZoom(1024, 16, 0, 0, 1.5), 1.5);
   EXPECT_EQ(ZoomText(1.5), "150%");
   EXPECT_EQ(ZoomText(0.3), "30%");
 }
@@ -119,6 +133,31 @@ TEST_F(ControlPage, ZoomEditTrackBarAndFit) {
   EXPECT_DOUBLE_EQ(page->Zoom, 1.0);  // a small drawing fits at exactly 1
   page->FormResize();
   if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) page->GOPainter()->grab().save(qEnvironmentVariable("QV_KEEP_PDF") + "/control_page.png");
+}
+
+// The track bar shows the zoom in hundredths, a half rounded to the even neighbour.
+TEST_F(ControlPage, TrackBarRoundsHalvesToEven) {
+  const struct {
+    double zoom;
+    int position;
+  } cases[] = {{0.625, 62}, {0.375, 38}, {1.125, 112}, {1.5, 150}};
+  for (const auto& c : cases) {
+    page->SetZoomValue(c.zoom);
+    page->ApplyZoom(false);
+    EXPECT_EQ(page->XiTrackBar_Zoom->value(), c.position) << c.zoom;
+    EXPECT_DOUBLE_EQ(page->Zoom, c.zoom) << "the track bar's echo leaves the zoom";
+  }
+}
+
+// A zoom lets pending work run once the drawing is drawn at it.
+TEST_F(ControlPage, AZoomLetsPendingWorkRun) {
+  for (const bool fit : {false, true}) {
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    page->ApplyZoom(fit);
+    EXPECT_TRUE(ran) << fit;
+    QCoreApplication::processEvents();
+  }
 }
 
 TEST_F(ControlPage, ResetPositionsOnlyAfterConfirmation) {
@@ -297,4 +336,151 @@ TEST(ControlLegend, SafetyNoticeShippedAsHtml) {
     EXPECT_TRUE(file.endsWith(QStringLiteral("Caution_RCS_Multi_%1.html").arg(language))) << file.toStdString();
   }
   EXPECT_TRUE(TForm_Electrical_Drawing_2_Legend::CautionFile(exeDir, "XX").isEmpty());
+}
+
+// The legend's two link samples: the remote-control link in the drawing's grey, the
+// communication line in blue.
+TEST(ControlLegend, LinkSamplesInTheirColours) {
+  QPointer<TForm_Electrical_Drawing_2_Legend> legend = new TForm_Electrical_Drawing_2_Legend;
+  legend->InitPopup(nullptr);
+  const struct {
+    const char* name;
+    QRgb colour;
+  } samples[] = {{"Image_RCS_Link", qRgb(128, 128, 128)}, {"Image_Trellis_Legend_1", qRgb(0, 0, 255)}};
+  for (const auto& s : samples) {
+    auto* image = legend->findChild<QLabel*>(QString::fromLatin1(s.name));
+    ASSERT_TRUE(image) << s.name;
+    const QImage picture = image->pixmap().toImage();
+    EXPECT_EQ(picture.pixel(10, 7), s.colour) << s.name;
+  }
+  delete legend.data();
+}
+
+// Eleven bullets, the program's bullet picture, at left 17 and the legend's line tops.
+TEST(ControlLegend, BulletsAreTheProgramsBulletAtTheirPlaces) {
+  QPointer<TForm_Electrical_Drawing_2_Legend> legend = new TForm_Electrical_Drawing_2_Legend;
+  legend->InitPopup(nullptr);
+  const QPixmap* bullet = IconBullet();
+  ASSERT_TRUE(bullet && !bullet->isNull());
+  const int tops[] = {92, 119, 133, 160, 187, 242, 282, 296, 310, 324, 338};
+  ASSERT_EQ(legend->Bullets.size(), int(std::size(tops)));
+  for (int i = 0; i < legend->Bullets.size(); ++i) {
+    QLabel* b = legend->Bullets[i];
+    EXPECT_EQ(b->pos(), QPoint(17, tops[i])) << i;
+    EXPECT_EQ(b->pixmap().toImage(), bullet->toImage()) << i;
+  }
+  delete legend.data();
+}
+
+// Each popup of the page shows its icon in its title band, left of its title.
+TEST(ControlPopupIcons, EachPopupHasItsIcon) {
+  std::unique_ptr<TForm_Ancestor_Popup> popups[] = {std::make_unique<TForm_Electrical_Drawing_2_Properties>(),
+                                                    std::make_unique<TForm_Electrical_Drawing_2_Legend>(),
+                                                    std::make_unique<TForm_Electrical_Drawing_2_Help>()};
+  for (const auto& popup : popups) {
+    EXPECT_FALSE(popup->Image_Icon->pixmap().isNull()) << popup->objectName().toStdString();
+    EXPECT_LT(popup->Image_Icon->geometry().right(), popup->Label_Title->x()) << popup->objectName().toStdString();
+  }
+}
+
+// In French and German the page's button hints and the legend's address lines are translated.
+TEST_F(ControlPage, HintsAndLegendSpeakTheUsersLanguage) {
+  qvtest::TestManager();
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
+  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char *reset, *properties, *print, *help, *addresses, *address;
+  } cases[] = {{1036, "Replacer les unités à leurs positions automatiques.", "Propriétés des unités",
+                "Imprimer le schéma de régulation", "Aide", "Adresses électroniques",
+                "Adresse de l'unité intérieure 1 : adresse de l'unité extérieure 0"},
+               {1031, "Geräte wieder automatisch anordnen.", "Geräteeigenschaften", "Regelungsschema drucken", "Hilfe",
+                "Elektronische Adressen", "Innengerät-Adresse 1 : Außengerät-Adresse 0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    EXPECT_EQ(page->AA_ButtonEx_ResetPos->toolTip(), QString::fromUtf8(c.reset));
+    EXPECT_EQ(page->AA_ButtonEx_Prop->toolTip(), QString::fromUtf8(c.properties));
+    EXPECT_EQ(page->AA_ButtonEx_Print_Drawing->toolTip(), QString::fromUtf8(c.print));
+    EXPECT_EQ(page->AA_ButtonEx_Help->toolTip(), QString::fromUtf8(c.help));
+    QPointer<TForm_Electrical_Drawing_2_Legend> legend = new TForm_Electrical_Drawing_2_Legend;
+    legend->InitPopup(nullptr);
+    QStringList texts;
+    for (QLabel* l : legend->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(c.addresses))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(c.address))) << texts.join(" | ").toStdString();
+    delete legend.data();
+  }
+}
+
+// The units' properties of a split-system piping drawing, or opened while the piping properties
+// popup is open, stand at the main window's left, above its CLOSE row; otherwise, and for the
+// control-system drawing, in the base corner.
+TEST_F(ControlPage, PropertiesOfASplitSystemPipingDrawingStandAtTheLeft) {
+  QWidget main;
+  main.setGeometry(100, 50, 1000, 700);
+  auto* close = new QWidget(&main);
+  close->setObjectName("AA_Button_Close");
+  close->setGeometry(51, 639, 130, 34);
+  QWidget* previous = UiMainWindow();
+  SetUiMainWindow(&main);
+  const auto restore = qScopeGuard([previous] {
+    SetUiMainWindow(previous);
+    ElectricalDrawingServices().SplitSystemMode = {};
+  });
+  TDrawingObject piping;
+  piping.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  piping.Document().Deactivate();
+  const struct {
+    const char* name;
+    TDrawingObject* document;
+    bool split, pipingPropertiesOpen, atTheLeft;
+  } cases[] = {{"split-system piping drawing", &piping, true, false, true},
+               {"piping properties open", &piping, false, true, true},
+               {"plain piping drawing", &piping, false, false, false},
+               {"control-system drawing", page->Document(), true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ElectricalDrawingServices().SplitSystemMode = [&c](TDrawingObject*) { return c.split; };
+    std::unique_ptr<QWidget> pipingProperties;
+    if (c.pipingPropertiesOpen) {
+      pipingProperties = std::make_unique<QWidget>();
+      pipingProperties->setObjectName("Form_Piping_Drawing_Properties");
+      pipingProperties->show();
+    }
+    QPointer<TForm_Electrical_Drawing_2_Properties> popup = new TForm_Electrical_Drawing_2_Properties;
+    popup->InitPopup(c.document);
+    popup->PlacePopup();
+    if (c.atTheLeft) {
+      EXPECT_EQ(popup->pos(), QPoint(100, 700 * 2 + 50 - popup->height() - 639 - 180));
+    } else {
+      EXPECT_EQ(popup->geometry().right(), main.geometry().right());
+    }
+    delete popup.data();
+  }
+}
+
+// Sized to its rows, the properties popup keeps its foot where it stood; taller than the main
+// window, it takes the window's height and its top stays.
+TEST_F(ControlPage, PropertiesFitTheirRows) {
+  QWidget main;
+  main.setGeometry(0, 0, 1000, 700);
+  QWidget* previous = UiMainWindow();
+  SetUiMainWindow(&main);
+  const auto restore = qScopeGuard([previous] { SetUiMainWindow(previous); });
+  QPointer<TForm_Electrical_Drawing_2_Properties> popup = new TForm_Electrical_Drawing_2_Properties;
+  popup->BindTable(page->Properties());
+  popup->setGeometry(300, 200, 360, 400);
+  popup->show();
+  popup->FitToRows();
+  EXPECT_LT(popup->height(), 400);
+  EXPECT_EQ(popup->geometry().bottom(), 599) << "its foot stays";
+  main.resize(1000, 60);
+  popup->move(300, 200);
+  popup->FitToRows();
+  EXPECT_EQ(popup->height(), 60);
+  EXPECT_EQ(popup->y(), 200) << "its top stays";
+  EXPECT_LE(popup->AA_DBGrid_Data->geometry().bottom(), popup->Panel_Grid->height());
+  delete popup.data();
 }

@@ -123,6 +123,9 @@ TEST_F(PowerSupply, ReportOnScreenAndToPdf) {
   EXPECT_EQ(page.GroupName, "");
   page.LoadPowerSupply(1, "West wing");
   EXPECT_EQ(page.kbmMemTable_Power_Supply->RecordCount(), 6);
+  // The drawing's name, also when no drawing list is open (the revision book's case).
+  page.kbmMemTable_Power_Supply->First();
+  EXPECT_EQ(page.kbmMemTable_Power_Supply->FieldByName("FI_DRAWING")->AsString(), "DRAWING 1");
 
   // On screen: the screen earth; printing: the printer one.
   page.ppViewer_Main->SetReport(page.ppReport_Main);

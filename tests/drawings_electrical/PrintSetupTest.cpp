@@ -1,5 +1,6 @@
 // The drawing print setup popup against a drawing row: the paper read (A4 by default) and
 // stored at once, the cut line of a piping drawing, and the drawing report on A4 and A3.
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <stdexcept>
 
@@ -12,7 +13,9 @@
 #include "drawings/electrical/uForm_PrintSetup.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TMemTable.h"
+#include "platform/i18n/LangManager.h"
 #include "tests/support/PdfTools.h"
+#include "tests/support/FirebirdTest.h"
 #include "tests/support/GO_Layouts.h"
 #include "tests/support/TestManager.h"
 
@@ -86,7 +89,8 @@ TEST_F(PrintSetup, EmptyPaperOpensOnA4AndAClickStoresAtOnce) {
   // No cut line: only the paper choice and the print button.
   EXPECT_FALSE(popup->AA_CheckBox_Display_Cut_Drawing->isVisibleTo(popup));
   EXPECT_FALSE(popup->XiTrackBar_PrintQuality->isVisibleTo(popup));
-  EXPECT_EQ(popup->height(), popup->AA_RadioButton_A4->geometry().bottom() + 30);
+  // As high as the A4 button's foot (its top plus its height) and 30.
+  EXPECT_EQ(popup->height(), popup->AA_RadioButton_A4->y() + popup->AA_RadioButton_A4->height() + 30);
 
   popup->AA_RadioButton_A3->click();
   EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A3");
@@ -115,6 +119,8 @@ TEST_F(PrintSetup, PipingCutLineAtHalfTheExtentShownByTheStoredChoice) {
   EXPECT_EQ(cut.position, 450);  // no stored position: the document's default
   EXPECT_FALSE(popup->AA_CheckBox_Display_Cut_Drawing->isChecked());
   EXPECT_EQ(popup->XiTrackBar_PrintQuality->value(), 2);
+  EXPECT_EQ(popup->height(), popup->AA_CheckBox_Display_Cut_Drawing->y() + popup->AA_CheckBox_Display_Cut_Drawing->height() +
+                                 popup->XiTrackBar_PrintQuality->height() + 30);
 
   popup->AA_CheckBox_Display_Cut_Drawing->click();
   EXPECT_TRUE(cut.visible);
@@ -191,4 +197,26 @@ TEST_F(PrintSetup, PagePanelHiddenWhilePrintingAndShownAfterwards) {
   EXPECT_EQ(visibleWhilePrinting, (QList<bool>{false, false}));
   EXPECT_TRUE(panel->isVisible());
   EXPECT_TRUE(popup->isEnabled());
+}
+
+// The print-quality hint is the user's language's.
+TEST(PrintSetupTexts, TheQualityHintIsTranslated) {
+  qvtest::TestManager();
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
+  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char* start;
+  } cases[] = {{i18n::DefaultLanguageID, "1 : normal quality, 2 : good quality, 3 : best quality"},
+               {1036, "1 : qualité normale, 2 : bonne qualité, 3 : meilleure qualité"},
+               {1031, "1 : normale Qualität, 2 : gute Qualität, 3 : beste Qualität"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    TForm_PrintSetup popup;
+    const QString hint = popup.XiTrackBar_PrintQuality->toolTip();
+    EXPECT_TRUE(hint.startsWith(QString::fromUtf8(c.start))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("1200 dpi"))) << hint.toStdString();
+  }
 }

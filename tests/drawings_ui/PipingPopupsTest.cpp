@@ -48,10 +48,23 @@ TEST_F(PipingPopupsTest, LegendRecommendationsAndPropertiesOfAPlainDrawing) {
   EXPECT_TRUE(Form_Piping_Recommendation->findChild<QLabel*>("Label_NoLength")->isHidden());
   delete Form_Piping_Recommendation.data();
 
-  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Properties, false), 0);
+  // The popup base's result (-1) comes back from the properties' filling.
+  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Properties, false), -1);
+  ASSERT_TRUE(Form_Piping_Drawing_Properties);
   EXPECT_EQ(Form_Piping_Drawing_Properties->height(), 457);
   EXPECT_TRUE(Form_Piping_Drawing_Properties->Label_Oil_Provided->isHidden());
   delete Form_Piping_Drawing_Properties.data();
+}
+
+// Each popup shows its icon in its title band, left of its title.
+TEST(PipingPopupIcons, EachPopupHasItsIcon) {
+  std::unique_ptr<TForm_Ancestor_Popup> popups[] = {std::make_unique<TForm_Piping_Drawing_Legend>(),
+                                                    std::make_unique<TForm_Piping_Drawing_Properties>(),
+                                                    std::make_unique<TForm_Piping_Recommendation>()};
+  for (const auto& popup : popups) {
+    EXPECT_FALSE(popup->Image_Icon->pixmap().isNull()) << popup->objectName().toStdString();
+    EXPECT_LT(popup->Image_Icon->geometry().right(), popup->Label_Title->x()) << popup->objectName().toStdString();
+  }
 }
 
 TEST_F(PipingPopupsTest, PropertiesShowOilNoteAndRuleValues) {
