@@ -1256,9 +1256,9 @@ void TDataModule_Selection::RefreshLineUnitValues(int combination) {
       for (const char* name : {"iu_nominal_cooling_capacity", "iu_nominal_heating_capacity", "iu_selected_horse_power"})
         memT->FieldByName(QString::fromLatin1(name))->Clear();
     } else {
-      // A capacity the catalogue leaves empty stays empty, not 0.
-      for (auto [from, to] : {std::pair{"IU_NOMINAL_COOLING_CAPACITY", "iu_nominal_cooling_capacity"},
-                              std::pair{"IU_NOMINAL_HEATING_CAPACITY", "iu_nominal_heating_capacity"}}) {
+      // The capacities of the row's power mode; one the catalogue leaves empty stays empty, not 0.
+      for (auto [from, to] : {std::pair{"COOLING_CAPACITY", "iu_nominal_cooling_capacity"},
+                              std::pair{"HEATING_CAPACITY", "iu_nominal_heating_capacity"}}) {
         const QString text = ref->FieldByName(QString::fromLatin1(from))->AsString();
         TField* capacity = memT->FieldByName(QString::fromLatin1(to));
         if (text.trimmed().isEmpty())

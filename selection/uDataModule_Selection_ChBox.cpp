@@ -239,6 +239,7 @@ void TDataModule_Selection::SetChBoxGroupCode(const QString& chCode, int group) 
     return;
   }
   if (IsEditMode(memT->State())) memT->Post();
+  const TWaitScope wait;
   const bool autoCalc = memT->AutoCalcFields();
   const TControlsDisabler controlsOff(memT);
   const TBookmarkKeeper position(memT);

@@ -167,7 +167,8 @@ bool TDataModule_Selection::ValidateSelection(int checkCode) {
   const bool byReference = !byLoad && checkCode != kGroupingCode && (checkCode == 0 || validationBit(checkCode) != 0);
   if (checkCode != kGroupingCode) {
     const int bit = validationBit(checkCode);
-    if (bit) SetSelectionFilter(QStringLiteral("FI_TCS=%1").arg(bit), true, false);
+    // Joined to the restriction the tables already have.
+    if (bit) FilterByTechnology(bit);
   }
   const char* unfinishedKey = byLoad ? "_MsgErr_Empty_RangeLoad" : "_MsgErr_Empty_Reference";
 

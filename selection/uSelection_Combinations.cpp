@@ -336,7 +336,8 @@ void TDataModule_Selection::HeatExchangerUnitChange(TField* field) {
   TMemTable* rooms = nullptr;
   if (CurrentTechnology == BitOf(TTechnology::Wmb) || CurrentTechnology == BitOf(TTechnology::Kelda))
     rooms = CombinationRoomTable(CurrentTechnology);
-  if (rooms && rooms->Active() && !rooms->IsEmpty() && !rooms->Eof())
+  // Past its last row (where the detail's build leaves it) the table still stands on that row.
+  if (rooms && rooms->Active() && !rooms->IsEmpty())
     fld(row, "FI_RO_ID")->SetAsInteger(str(rooms, "FI_RO_ID").toInt());
 }
 

@@ -1097,37 +1097,25 @@ void TForm_Selection::IS_TECHNOLOGY_CATEGORYChange(TField* field) {
   const QString code = fld(m, "IS_IU_CODE")->AsString();
   const int bit = d->CurrentTechnology;
   if ((Mode != 1 || bit == 128 || bit == 1024) && !code.isEmpty()) {
+    // The units the line's own list offers now: its type, its new range, the market.
     TMemTable* refs = d->kbmMemTable_IU_Reference;
-    const auto inRange = [refs, category](const QString& prefix) -> QString {
-      const TBookmark mark = refs->GetBookmark();
-      QString found;
+    const TFilterKeeper keptFilter(refs);
+    refs->SetFiltered(false);
+    refs->SetFiltered(true);
+    const auto inRange = [refs](const QString& prefix) -> QString {
+      const TBookmarkKeeper position(refs);
       for (refs->First(); !refs->Eof(); refs->Next()) {
-        if (fld(refs, "TC_CODE")->AsString() != category) continue;
-        if (fld(refs, "IU_REF_STATE")->AsInteger() != 0) continue;
         const QString c = fld(refs, "IU_CODE")->AsString();
-        if (c.startsWith(prefix)) {
-          found = c;
-          break;
-        }
+        if (c.startsWith(prefix)) return c;
       }
-      try {
-        refs->GotoBookmark(mark);
-      } catch (...) {
-      }
-      return found;
+      return QString();
     };
     // Offered means this very code: a longer code that starts with it is another unit.
-    const auto offered = [refs, category](const QString& unit) {
-      const TBookmark mark = refs->GetBookmark();
-      bool found = false;
-      for (refs->First(); !refs->Eof() && !found; refs->Next())
-        found = fld(refs, "TC_CODE")->AsString() == category && fld(refs, "IU_REF_STATE")->AsInteger() == 0 &&
-                fld(refs, "IU_CODE")->AsString() == unit;
-      try {
-        refs->GotoBookmark(mark);
-      } catch (...) {
-      }
-      return found;
+    const auto offered = [refs](const QString& unit) {
+      const TBookmarkKeeper position(refs);
+      for (refs->First(); !refs->Eof(); refs->Next())
+        if (fld(refs, "IU_CODE")->AsString() == unit) return true;
+      return false;
     };
     if (!offered(code)) {
       // A migration asked once for all its lines; a single change asks here.

@@ -681,7 +681,7 @@ void TForm_Selection_Groups::MigrateGroupTechnology(const QString& category) {
   if (!sel || category.isEmpty() || !lines->Active() || lines->IsEmpty()) return;
   const QString oldCategory = lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
   if (category == oldCategory) return;
-  // The grouping's lines are taken now: the reset below takes every line out of its grouping.
+  // The grouping's lines, in the order the grid shows them.
   const int groupId = lines->FieldByName(S("GR_ID"))->AsInteger();
   RememberedLine = lines->FieldByName(S("IS_ID"))->AsInteger();
   QList<int> members;
@@ -715,7 +715,8 @@ void TForm_Selection_Groups::MigrateGroupTechnology(const QString& category) {
                                 "This include outdoor and indoor units selection and all drawings.\n"
                                 "You can duplicate this revision number to try different values.\n"
                                 "Do you want to continue ?");
-  if (!sel->ConfirmReset(0, 0, 8, question, 0, SelectionMode, nullptr, 0, 0, CurrentBit)) return;
+  // Only asked: the groupings stay, and the migrated one is reset once its lines have moved.
+  if (ShowMessageDialog(question, mtConfirmation, mbYesNo, 0, 2, mrYes, 0) != mrYes) return;
   const TIndexKeeper keepIndex(lines);
   setSortIndex("IndexIUGroups_Migration");
   const bool migrateUnits = ShowMessageDialog(Text("_MsgConf_Migrate_IU_CHBox",
@@ -762,6 +763,12 @@ void TForm_Selection_Groups::MigrateGroupTechnology(const QString& category) {
   }
   for (const int lineId : redraw) sel->ResetGroup(1, 0, lineId);
   if (groupId > 0) sel->ResetGroupById(groupId);
+  // The lines and groupings again as stored: the reset cleared the lines' results and control
+  // choices, which a later post of a line would otherwise write back.
+  sel->ClearLookupFilters();
+  sel->LoadSelection(SelectionMode);
+  sel->ClearLookupFilters();
+  RefreshGroupsPage();
   selui::ShowChBoxColumns(AA_DBGrid_IU_Groups);
   ForceStep(8, true);
 }

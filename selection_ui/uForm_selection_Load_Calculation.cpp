@@ -205,7 +205,10 @@ void TForm_selection_Load_Calculation::PrepareDialog() {
   RefreshRoomView();
   if (!view->IsEmpty()) view->First();
   AA_DBGrid_Visu_Room->SetSelectedIndex(ColumnByFieldName(AA_DBGrid_Visu_Room, QStringLiteral("R3_SURFACE"))->Index());
+  // The temperatures just set count as changes: the room is calculated again with them once
+  // the dialog shows, as its stored capacities may come from other temperatures.
   Timer_Calc_Load->stop();
+  Timer_Calc_Load->start();
 }
 
 void TForm_selection_Load_Calculation::FormResize() {

@@ -209,8 +209,11 @@ TEST_F(ChBoxTest, ABoxForALineWithoutGroupMakesANewGroup) {
   type(65, "IS_CH_CODE", "XB-6.0R2");
   EXPECT_EQ(box(65), "9/XB-6.0R2");  // the highest group (8) plus one; a group of one keeps its box
   EXPECT_EQ(stored(65), "9/XB-6.0R2");
-  // A box chosen for a line of a group goes to the whole group.
+  // A box chosen for a line of a group goes to the whole group, under the hourglass.
+  services.WaitsBegun = 0;
   type(61, "IS_CH_CODE", "XB-10.0R2");
+  EXPECT_GT(services.WaitsBegun, 0);
+  EXPECT_EQ(services.WaitDepth, 0);
   EXPECT_EQ(box(62), "2/XB-10.0R2");
   EXPECT_EQ(stored(62), "2/XB-10.0R2");
   // No box: the line leaves its group.

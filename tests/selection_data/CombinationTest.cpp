@@ -276,6 +276,22 @@ TEST_F(CombinationDetailTest, ApplyingAppendsTheLinesAndGroupsThem) {
             "2,1,1");
 }
 
+// Built, the detail leaves the room table on its last room: a heat exchanger chosen then goes
+// into that room, and leaves it again when its unit is cleared.
+TEST_F(CombinationDetailTest, AHeatExchangerTakesTheRoomTheRoomTableStandsOn) {
+  show(kKelda, "KEO-5KE1", 3, 1);
+  TMemTable* he = sel->kbmMemTable_Combination_HeatExchanger;
+  he->First();
+  he->Edit();
+  he->FieldByName("FI_IU_CODE")->SetAsString("VOR-502KVL");
+  he->Post();
+  EXPECT_EQ(cell(he, "FI_LOOKUP_ROOM"), "Room- 03");
+  he->Edit();
+  he->FieldByName("FI_IU_CODE")->Clear();
+  he->Post();
+  EXPECT_TRUE(he->FieldByName("FI_RO_ID")->IsNull());
+}
+
 TEST_F(CombinationDetailTest, MultiLineCategoryFollowsTheOutdoorUnit) {
   EXPECT_EQ(TDataModule_Selection::CombinationLineCategory(kMulti, "RVO-25VUNZB1"), "MONO");
   EXPECT_EQ(TDataModule_Selection::CombinationLineCategory(kMulti, "RVO-52VUQ3"), "MULTI");

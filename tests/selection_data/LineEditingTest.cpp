@@ -151,6 +151,16 @@ TEST_F(SelectionTest, UnitChangeRefreshesFiguresAndTheCalculationMirror) {
   m->FieldByName("IS_IU_POWER_MODE")->SetAsString("QJX-1.25KVL3~2");
   EXPECT_GT(m->FieldByName("iu_selected_horse_power")->AsFloat(), before);
   EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_cooling_capacity")->AsFloat(), 3.5);
+  // A unit chosen at its minimum or maximum power shows the capacities of that power.
+  struct Mode {
+    const char* unit;
+    double cool, heat;
+  } modes[] = {{"QJX-1.25KVL3~1", 2.8, 3.2}, {"QJX-1.25KVL3~3", 4.4, 4.9}, {"QJX-1.25KVL3~2", 3.5, 3.9}};
+  for (const Mode& mode : modes) {
+    m->FieldByName("IS_IU_POWER_MODE")->SetAsString(mode.unit);
+    EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_cooling_capacity")->AsFloat(), mode.cool) << mode.unit;
+    EXPECT_DOUBLE_EQ(m->FieldByName("iu_nominal_heating_capacity")->AsFloat(), mode.heat) << mode.unit;
+  }
   m->FieldByName("IS_IU_TYPE")->SetAsString("KNS2");
   m->FieldByName("IS_IU_CODE")->SetAsString("KNS2-1.0KVL");
   TMemTable* calc = sel->kbmMemTable_Calc_Selection;

@@ -137,6 +137,27 @@ TEST_F(ValidationTest, ByLoadTestsTheRangeAndByReferenceTheUnit) {
   EXPECT_FALSE(sel->MemT_Selection->ControlsDisabled());
 }
 
+// The product line's restriction joins the one the tables have: with the lines restricted to a
+// grouping, a line of that product line in another grouping is not checked.
+TEST_F(ValidationTest, TheProductLineJoinsTheTablesOwnRestriction) {
+  TMemTable* calc = sel->kbmMemTable_Calc_Selection;
+  calc->SetFiltered(false);
+  ASSERT_TRUE(calc->Locate("IS_ID", 41));
+  calc->Edit();
+  calc->FieldByName("GR_ID")->SetAsInteger(2);
+  calc->Post();
+  sel->SetSelectionFilter("GR_ID=1", true, false);
+  services.Messages.clear();
+  EXPECT_TRUE(sel->ValidateSelection(0));
+  EXPECT_TRUE(services.Messages.isEmpty());
+  EXPECT_EQ(sel->MemT_Selection->Filter(), "GR_ID=1");
+  EXPECT_EQ(calc->Filter(), "GR_ID=1");
+  // Unrestricted, the line of the other grouping is checked too.
+  sel->SetSelectionFilter(QString(), false, false);
+  EXPECT_FALSE(sel->ValidateSelection(0));
+  EXPECT_EQ(services.Messages, QStringList{kUnfinished});
+}
+
 TEST_F(ValidationTest, ACodeOfAnotherTypeIsTakenFromItsLine) {
   TMemTable* memT = sel->MemT_Selection;
   ASSERT_TRUE(memT->Locate("IS_ID", 11));

@@ -153,6 +153,30 @@ TEST_F(RoomLoadTest, CoolingOffZeroesTheRoomsCoolingAndHidesItsColumns) {
   });
 }
 
+// A room calculated at 35 °C outside, opened with the selection's 31 °C: once its temperatures
+// are set the room is calculated again with them, and OK hands those totals over.
+TEST_F(RoomLoadTest, OpeningCalculatesTheRoomAgainWithTheTemperaturesShown) {
+  Exec(userPath, {"INSERT INTO LOAD_CALCULATION_1_ROOM (RO_ID, R1_CODE, R1_SHORT_NAME, R1_SORT_ORDER) "
+                  "VALUES (1, 'OFF', 'Offices', 1)",
+                  "INSERT INTO LOAD_CALCULATION_2_ROOM (RO_ID, R1_CODE, R2_CODE, R2_SHORT_NAME, R2_SORT_ORDER) "
+                  "VALUES (1, 'OFF', 'WALL', 'Walls', 1)",
+                  "INSERT INTO LOAD_CALCULATION_3_ROOM (RO_ID, R1_CODE, R2_CODE, R3_CODE, R3_SHORT_NAME, "
+                  "R3_SORT_ORDER, R3_UNIT, R3_COOLING_FACTOR, R3_HEATING_FACTOR, R3_SURFACE, R3_COOLING_CAPACITY, "
+                  "R3_HEATING_CAPACITY) VALUES (1, 'OFF', 'WALL', 'BRICK', 'Brick', 1, 'msquare', 100, 2, 20, 2000, "
+                  "1000)"});
+  const int result = open([](TForm_selection_Load_Calculation* d) {
+    EXPECT_EQ(d->JvSpinEdit_Cooling_Outdoor->value(), 31);
+    EXPECT_TRUE(d->Timer_Calc_Load->isActive());
+    EXPECT_TRUE(TimersFired({d->Timer_Calc_Load}));
+    EXPECT_EQ(d->Label_Tot_Cool->text(), "1760.00");
+    EXPECT_EQ(d->Label_Tot_Heat->text(), "1000.00");
+    Click(d->AA_Button_OK);
+  });
+  ASSERT_EQ(result, 1);
+  EXPECT_DOUBLE_EQ(infos.Result<TRoomLoadTotals>(0).CoolingKw, 1.76);
+  EXPECT_EQ(committed("SELECT R3_COOLING_CAPACITY FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(), 1760);
+}
+
 TEST_F(RoomLoadTest, CancelUndoesTheRoomButNotTheCallersEarlierWork) {
   ExecUserStatement(TSqlStatement("UPDATE ROOM SET RO_FLOOR = '9' WHERE RO_ID = 4"));
   const int result = open([](TForm_selection_Load_Calculation* d) {

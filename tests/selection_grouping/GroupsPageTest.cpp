@@ -11,11 +11,14 @@
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "app/ui/uForm_Draw.h"
 #include "platform/data/TMemTable.h"
+#include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
+#include "selection/uSelection_Sql.h"
 #include "selection_ui/uForm_Selection_Groups.h"
 #include "tests/selection_grouping/SelectionUiFixture.h"
 #include "tests/support/MessageDialogAnswerer.h"
@@ -269,21 +272,33 @@ TEST_F(GroupsPageTest, NextAndPreviousWalkTheChosenVrfProductLines) {
 }
 
 // "Migration to..." on a grouped line, chosen from the right-click menu: after the two erase
-// confirmations the lines of that grouping (and only those) change category and lose their
-// grouping; the other category's line keeps its own.
+// confirmations the lines of that grouping (and only those) change category; the grouping keeps
+// its lines and loses its outdoor unit, and the other grouping is left as it was.
 TEST_F(GroupsPageTest, MigrationFromTheMenuMovesTheGroupingsLinesToTheChosenCategory) {
   LoadLines(3);
   Click(0);
   Click(1, Qt::ControlModifier);
   Command(1, QStringLiteral("New Grouping"));
-  ASSERT_GT(StoredGroups(3)[0], 0);
-  ASSERT_EQ(StoredGroups(3)[0], StoredGroups(3)[1]);
+  const int migrated = StoredGroups(3)[0];
+  ASSERT_GT(migrated, 0);
+  ASSERT_EQ(StoredGroups(3)[1], migrated);
   ASSERT_EQ(StoredGroups(3)[2], 0);
-
-  // Right-click on the first grouped line, then the category in the submenu.
+  // The third line in a grouping of its own; both groupings calculated.
   TDataSet* lines = sel->MemT_Selection;
   int row = 0;
-  for (lines->First(); !lines->Eof() && lines->FieldByName("GR_ID")->AsInteger() == 0; lines->Next()) ++row;
+  for (lines->First(); !lines->Eof() && lines->FieldByName("GR_ID")->AsInteger() != 0; lines->Next()) ++row;
+  grid()->ClearSelectedRows();
+  Click(row);
+  Command(row, QStringLiteral("New Grouping"));
+  const int other = StoredGroups(3)[2];
+  ASSERT_GT(other, 0);
+  ASSERT_NE(other, migrated);
+  ExecUserStatement(TSqlStatement("UPDATE GROUPS SET GR_CALCULATED = 1, GR_OU_CODE = 'VRO-8KVL2'"));
+  DataModule_Main->IBTransaction_User->CommitRetaining();
+
+  // Right-click on the first line of the first grouping, then the category in the submenu.
+  row = 0;
+  for (lines->First(); !lines->Eof() && lines->FieldByName("GR_ID")->AsInteger() != migrated; lines->Next()) ++row;
   grid()->ClearSelectedRows();
   Click(row);
   const QPoint at = RowPoint(row);
@@ -320,8 +335,16 @@ TEST_F(GroupsPageTest, MigrationFromTheMenuMovesTheGroupingsLinesToTheChosenCate
   // The unit exists in the new category: it stays.
   EXPECT_EQ(committed("SELECT IS_IU_CODE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toString(),
             QStringLiteral("QJX-2.0KVL3"));
-  EXPECT_EQ(StoredGroups(3), (QList<int>{0, 0, 0}));
-  EXPECT_FALSE(page()->NextEnabled);
+  EXPECT_EQ(StoredGroups(3), (QList<int>{migrated, migrated, other}));
+  const auto result = [&](int group) {
+    return committed(QStringLiteral("SELECT GR_CALCULATED || ':' || COALESCE(GR_OU_CODE, '') FROM GROUPS "
+                                    "WHERE GR_ID = %1").arg(group)).toString();
+  };
+  EXPECT_EQ(result(migrated), QStringLiteral("0:"));
+  EXPECT_EQ(result(other), QStringLiteral("1:VRO-8KVL2"));
+  EXPECT_EQ(sel->MemT_Selection->Lookup("IS_ID", 11, "GR_ID").toInt(), migrated);
+  EXPECT_EQ(sel->MemT_Selection->Lookup("IS_ID", 11, "lkup_GroupName").toString(), StoredName(migrated).toString());
+  EXPECT_TRUE(page()->NextEnabled);
 
   // Choosing the line's own category asks nothing and changes nothing.
   lines->Locate("IS_ID", 11);

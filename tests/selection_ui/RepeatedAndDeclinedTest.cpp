@@ -1,9 +1,11 @@
 // Paths a user takes often and no other test walks, on the started program: a click on what is
 // already chosen, a "No" to a confirmation.
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
+#include "app/uManager.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uWaitCursor.h"
 #include "platform/data/DB.h"
@@ -220,6 +222,27 @@ TEST_F(RangeChangeTest, TheUnitStaysWhenTheNewRangeOffersIt) {
     EXPECT_EQ(lines()->FieldByName("IS_IU_CODE")->AsString(), QString::fromLatin1(c.after));
     EXPECT_EQ(lines()->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString(), QString::fromLatin1(c.range));
   }
+}
+
+// The new range offers what the line's own unit list offers, market rules included: in France
+// a unit that market does not get is not kept by a range that holds it.
+TEST_F(RangeChangeTest, TheNewRangeOffersWhatTheLinesListOffers) {
+  enter(2, 1,
+        {"INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', 1)",
+         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, "
+         "IS_POWER_MODE) VALUES (1, 1, 'QJXM', 'VRF2PKVL', 'QJXM-2.0KVL3', 2)",
+         "SET GENERATOR ROOM_ID TO 10", "SET GENERATOR INDOOR_UNIT_SELECTION_ID TO 10"});
+  const QString language = EnsureManager()->LanguageCode;
+  EnsureManager()->LanguageCode = QStringLiteral("FR");
+  const auto back = qScopeGuard([language] { EnsureManager()->LanguageCode = language; });
+  const int before = dialogs.size();
+  answerNext({mrNo});
+  chooseRange(lines(), "VRF2PKVRT");
+  ASSERT_TRUE(qvtest::TimersFired({&Form_Selection->Timer_Event_Change_IS_IU_CODE, &Form_Selection->Timer_SetFocus}));
+  const QStringList asked = dialogsSince(before);
+  EXPECT_TRUE(asked.contains("Do you also want migrate indoor unit ?")) << asked.join('|').toStdString();
+  EXPECT_EQ(lines()->FieldByName("IS_IU_CODE")->AsString(), QString());
+  EXPECT_EQ(lines()->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString(), QStringLiteral("VRF2PKVRT"));
 }
 
 // After a range change the change-over-box columns can be entered only while the line is offered

@@ -40,7 +40,10 @@ class CoreServicesStub : public TCoreServices {
     MessageKinds << kind;
     MessageWaits << WaitDepth;
   }
-  void BeginWait() override { ++WaitDepth; }
+  void BeginWait() override {
+    ++WaitDepth;
+    ++WaitsBegun;
+  }
   void EndWait() override { --WaitDepth; }
   // Each showing takes the next of Answers (DefaultAnswer once they run out).
   bool Confirm(const QString& text, TMessageKind kind, int showings) override {
@@ -69,6 +72,8 @@ class CoreServicesStub : public TCoreServices {
   // How many hourglass scopes are open now, and were open at each ShowMessage.
   int WaitDepth = 0;
   QList<int> MessageWaits;
+  // How many hourglass scopes were opened in all.
+  int WaitsBegun = 0;
   std::deque<bool> Answers;
   bool DefaultAnswer = false;
   // The answer to every ConfirmTwice.
