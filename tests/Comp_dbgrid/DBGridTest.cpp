@@ -739,6 +739,13 @@ TEST_F(GridTest, HiddenCellTakesTheFirstRuleColourUnlessItOwnsOne) {
   GoToCell("NAME", 3);
   Key(Qt::Key_F2);
   EXPECT_FALSE(grid->Editor() && grid->Editor()->isVisible());
+  // The current cell of the focused grid keeps the entry's colour: the hidden value is only filled.
+  grid->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(grid->TAA_CustomGrid::CurrentColumn(), Col("NAME"));
+  ASSERT_EQ(grid->TAA_CustomGrid::CurrentRow(), RowOf(3));
+  grid->viewport()->repaint();
+  EXPECT_EQ(CellPixel(Col("NAME"), RowOf(3), {20, 5}), QColor(250, 250, 0));
 }
 
 TEST_F(GridTest, ReadOnlyEntriesRefuseEditsAndNullRulesOnlyColour) {
