@@ -72,9 +72,11 @@ void TDBGridInplaceEdit::DropDown() {
       if (g->OnDropDown) g->OnDropDown(column);
       try {
         QPalette pal = dataList_->palette();
+        // The cell's background, the column's font and its colour (the grid's): a rule's text
+        // colour is the cell's, not the list's.
         pal.setColor(QPalette::Base, GetCellColours().Background);
         const QFont f = column->Font();
-        pal.setColor(QPalette::Text, palette().color(QPalette::Text));
+        pal.setColor(QPalette::Text, g->palette().color(QPalette::Text));
         dataList_->setPalette(pal);
         dataList_->setFont(f);
         dataList_->SetRowCount(column->DropDownRows);

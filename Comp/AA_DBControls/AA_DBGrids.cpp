@@ -1185,7 +1185,6 @@ void TAA_CustomDBGrid::DrawCellContent(QPainter& p, int col, int row, const QRec
       } else {
         fillColour = entry->Color;
       }
-      if (highlighted) fillColour = back;
       p.fillRect(cellRect, fillColour);
     } else if (IsCheckBoxField(field)) {
       DrawCheckBox(p, cellRect, column, field);

@@ -739,6 +739,32 @@ TEST_F(GridTest, HiddenCellTakesTheFirstRuleColourUnlessItOwnsOne) {
   GoToCell("NAME", 3);
   Key(Qt::Key_F2);
   EXPECT_FALSE(grid->Editor() && grid->Editor()->isVisible());
+  // The current cell of the focused grid keeps the entry's colour: the hidden value is only filled.
+  grid->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(grid->TAA_CustomGrid::CurrentColumn(), Col("NAME"));
+  ASSERT_EQ(grid->TAA_CustomGrid::CurrentRow(), RowOf(3));
+  grid->viewport()->repaint();
+  EXPECT_EQ(CellPixel(Col("NAME"), RowOf(3), {20, 5}), QColor(250, 250, 0));
+}
+
+// The dropped list takes the cell's background but writes in the column's font colour, not in the
+// colour a rule gives the cell's text.
+TEST_F(GridTest, TheListWritesInTheColumnsFontColourOnTheCellsBackground) {
+  Make();
+  TAA_DBGridKeyField& rule = EqualityRule(grid, "LEVEL", "0");
+  EntryOf(rule, "TYPE_NAME").Color = QColor(250, 250, 0);
+  EntryOf(rule, "TYPE_NAME").FontColor = QColor(200, 0, 0);
+  GoToCell("TYPE_NAME", 3);  // LEVEL 0
+  Key(Qt::Key_F2);
+  auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+  ASSERT_TRUE(editor && editor->isVisible());
+  editor->DropDown();
+  ASSERT_TRUE(editor->ListVisible());
+  const QPalette list = editor->LookupList()->palette();
+  EXPECT_EQ(list.color(QPalette::Base), QColor(250, 250, 0));
+  EXPECT_EQ(list.color(QPalette::Text), grid->palette().color(QPalette::Text));
+  editor->CloseUp(false);
 }
 
 TEST_F(GridTest, ReadOnlyEntriesRefuseEditsAndNullRulesOnlyColour) {
