@@ -384,9 +384,9 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
       const bool lightGreen = i == 4 && label->FontColor == QColor(128, 255, 128);
       label->SetFontFamily(look.Family);
       label->SetFontSize(look.Size);
-      label->SetFontBold(look.Bold);
-      label->SetFontUnderline(look.Underline);
-      if (!lightGreen) label->FontColor = look.Color;
+      if (look.Bold) label->SetFontBold(*look.Bold);
+      if (look.Underline) label->SetFontUnderline(*look.Underline);
+      if (look.Color && !lightGreen) label->FontColor = *look.Color;
     }
     if (look.Origin) origin = *look.Origin;
     label->OffsetOrigin = origin;
