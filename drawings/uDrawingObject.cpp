@@ -746,6 +746,9 @@ bool TDrawingObject::DropCell(TAA_CellObject* dragged, TAA_CellObject* target) {
   const std::optional<TDropTarget> t = dropTargetOf(target);
   if (!dragged || !t) return false;
   const int key = dragged->Data.toInt();
+  // Only an exchange resets the target's labels: the outdoor unit dropped onto an item moves the
+  // whole drawing and leaves that item's labels where the user put them.
+  const bool exchange = DropExchanges(document_->MoveSheet(), key, *t);
   if (sheet_) sheet_->PaintLocked = true;
   const auto repaint = qScopeGuard([this] {
     if (!sheet_) return;
@@ -756,7 +759,7 @@ bool TDrawingObject::DropCell(TAA_CellObject* dragged, TAA_CellObject* target) {
   MenuCell = nullptr;
   if (changed.isEmpty()) return false;
   QList<int> reset{key};
-  if (t->Bookmark > 10) reset << t->Bookmark;
+  if (exchange) reset << t->Bookmark;
   // The parent whose pipe turned.
   TMemTable* items = document_->Items();
   for (int b : changed) {

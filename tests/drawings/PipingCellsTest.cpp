@@ -259,6 +259,33 @@ TEST_F(PipingCellsTest, ARefreshKeepsTheColoursTheCalculationGaveTheLabels) {
   EXPECT_EQ(unit->Label(5)->FontColor, QColor(Qt::blue));
 }
 
+TEST_F(PipingCellsTest, TheOutdoorUnitDroppedOnAnItemMovesTheDrawingAndLeavesThatItemsLabels) {
+  Page page;
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  doc.Deactivate();
+  // Drawing 1: OU 2 - pipe 3 - K4 - ...; the kit's reference moved by hand and its length hidden.
+  setItem(doc, 4, {{"DI_REFERENCE_X", 37}, {"DI_REFERENCE_Y", 5}, {"DI_PIPING_LENGTH_VISIBLE", 0}});
+  TAA_CellObject* outdoor = cellOf(docView, "DI_ID", 2);
+  TAA_CellObject* kit = cellOf(docView, "DI_ID", 4);
+  ASSERT_TRUE(outdoor && kit);
+  docView.RefreshCellLabels(kit, ikMultikit, false, 2);
+  const QPoint step(kit->GridX() - outdoor->GridX(), kit->GridY() - outdoor->GridY());
+
+  // Onto the kit: no exchange, the whole tree moves by the same step.
+  ASSERT_TRUE(docView.CanAcceptDrop(outdoor, kit));
+  const QPoint kitPlace(kit->GridX(), kit->GridY());
+  ASSERT_TRUE(docView.DropCell(outdoor, kit));
+  TMemTable* t = doc.Items();
+  ASSERT_TRUE(t->Locate("DI_ID", 4));
+  EXPECT_EQ(QPoint(t->FieldByName("DI_X")->AsInteger(), t->FieldByName("DI_Y")->AsInteger()), kitPlace + step);
+  EXPECT_EQ(t->FieldByName("DI_REFERENCE_X")->AsInteger(), 37);
+  EXPECT_EQ(t->FieldByName("DI_REFERENCE_Y")->AsInteger(), 5);
+  EXPECT_EQ(t->FieldByName("DI_PIPING_LENGTH_VISIBLE")->AsInteger(), 0);
+  EXPECT_FALSE(kit->Label(2)->Visible);
+}
+
 TEST_F(PipingCellsTest, SizesStandInARowAndEmptySizesLoseTheirPrefix) {
   Page page;
   TDrawingObject docView;
