@@ -992,6 +992,21 @@ void TDrawingObject::BuildCellMenu(TAA_CellObject* cell, const QString& headerCo
 }
 
 namespace {
+// The number of pipes of the header model above an item, as the catalogue's section row of the
+// model gives it (under a change-over box the box's row, else the outdoor unit's); the model's
+// code when there is no such row.
+QString headerPipesText(const QString& headerCode, const QString& boxCode, const QString& outdoorUnit) {
+  TMemTable* d = DataModule_Reference ? DataModule_Reference->MemT_Section_And_Multikit_Diameter : nullptr;
+  if (headerCode.isEmpty() || !d || !d->Active()) return headerCode;
+  const QVariant pipes =
+      boxCode.isEmpty()
+          ? d->Lookup(QStringLiteral("MD_HEADER;OU_CODE;MK_CODE"), QVariantList{1, outdoorUnit, headerCode},
+                      QStringLiteral("MD_NB_PIPES"))
+          : d->Lookup(QStringLiteral("MD_HEADER;CH_CODE;MK_CODE"), QVariantList{1, boxCode, headerCode},
+                      QStringLiteral("MD_NB_PIPES"));
+  return pipes.isValid() && !pipes.isNull() ? pipes.toString() : headerCode;
+}
+
 QString twoLines(TAA_CellObject* cell) {
   const QString first = cell->GetLabel(0)->Value().trimmed(), second = cell->GetLabel(1)->Value().trimmed();
   return second.isEmpty() ? first : first + QLatin1Char('\n') + second;
@@ -1095,7 +1110,9 @@ void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
     } else if (c == ikHeader && !packaged && doc.UseHeaders && !headerAbove) {
       if (auto f = form(QStringLiteral("MNU_MO_3"))) PopupMenu << *f;
     } else if (c == ikChBox && !packaged && lines != QLatin1String("WMB") && !box && !inChain &&
-               (!headerAbove || (!IsInHeaderChain(sheet, headerAbove) && doc.PipeCount == 3))) {
+               (!headerAbove || (!IsInHeaderChain(sheet, headerAbove) &&
+                                 headerPipesText(sheet.Item(headerAbove)->Code, box ? box->Code : QString(),
+                                                 doc.OutdoorUnitCode) == QLatin1String("3")))) {
       TCellMenuItem boxes = entry(QStringLiteral("MNU_MO_4"), ItemKinds()[ikChBox].Caption, 11, 0);
       boxes.Clickable = false;
       for (const TMoveItem& b : sheet.Items) {

@@ -407,6 +407,64 @@ TEST_F(PipingMenuTest, TheUnitsOfferedUnderAHeaderKeepToItsRoom) {
   doc().TechnologyCategory = loaded;
 }
 
+TEST_F(PipingMenuTest, AChangeOverBoxIsOfferedUnderAHeaderOfThreePipes) {
+  Exec(userPath, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
+                  "UPDATE GROUPS SET GR_OU_CODE = 'KVO-8KDV1' WHERE GR_ID = 1"});
+  reload();
+  ASSERT_TRUE(doc().UseHeaders);
+  TMoveSheet s = doc().MoveSheet();
+  int roomy = 0;
+  for (const TMoveItem& i : s.Items)
+    if (i.Target == 2 && (i.Kind == ikIndoorUnit || i.Kind == ikQMark) && InsertHeader(s, i.Bookmark, 4, {}).Error.isEmpty())
+      roomy = i.Bookmark;
+  ASSERT_TRUE(roomy);
+  const TMoveItem place = *s.Item(roomy);
+  ASSERT_TRUE(run(view().CellOfRow(roomy), "MNU_CO__"));
+  // A change-over box waiting on the palette bar.
+  ASSERT_GT(doc().AppendItem(ikChBox, 1), 10);
+  view().BuildPipingCells();
+  s = doc().MoveSheet();
+  const TMoveItem* header = s.GetSheetCellAt(place.X, place.Y);
+  const TMoveItem* waiting = s.GetSheetCellAt(place.X, place.Y + 1);
+  ASSERT_TRUE(header && header->Kind == ikHeader && waiting && waiting->Kind == ikQMark);
+
+  // The header model's pipes in the catalogue (its row for this outdoor unit) decide, not the
+  // drawing's system: a box goes under a header of three pipes only.
+  TMemTable* d = DataModule_Reference->MemT_Section_And_Multikit_Diameter;
+  QList<QPair<TBookmark, int>> rows;  // bookmark, pipes as loaded
+  for (d->First(); !d->Eof(); d->Next())
+    if (d->FieldByName("MD_HEADER")->AsInteger() == 1 && d->FieldByName("OU_CODE")->AsString() == "KVO-8KDV1" &&
+        d->FieldByName("MK_CODE")->AsString() == header->Code)
+      rows << qMakePair(d->Bookmark(), d->FieldByName("MD_NB_PIPES")->AsInteger());
+  ASSERT_FALSE(rows.isEmpty());
+  auto setPipes = [&](int pipes) {
+    for (const auto& [mark, was] : rows) {
+      d->SetBookmark(mark);
+      d->Edit();
+      d->FieldByName("MD_NB_PIPES")->SetAsInteger(pipes ? pipes : was);
+      d->Post();
+    }
+  };
+  const int drawingPipes = doc().PipeCount;
+  const auto restore = qScopeGuard([&] {
+    setPipes(0);
+    doc().PipeCount = drawingPipes;
+  });
+  struct Case {
+    int drawingPipes, headerPipes;
+    bool offered;
+  };
+  const Case cases[] = {{3, 3, true}, {2, 3, true}, {3, 2, false}, {2, 2, false}};
+  for (const Case& c : cases) {
+    doc().PipeCount = c.drawingPipes;
+    setPipes(c.headerPipes);
+    view().BuildContextMenu(view().CellOfRow(waiting->Bookmark));
+    const TCellMenuItem* boxes = findEntry(view().PopupMenu, "MNU_MO_4");
+    EXPECT_EQ(boxes != nullptr, c.offered) << "drawing " << c.drawingPipes << " header " << c.headerPipes;
+    if (boxes) { EXPECT_TRUE(findEntry(boxes->Items, "MNU_CH_")); }
+  }
+}
+
 TEST_F(PipingMenuTest, PlannedUnitsByHorsePowerAndType) {
   Exec(userPath, {"UPDATE GROUPS SET GR_OU_AVAILABLE_HP = 3 WHERE GR_ID = 1"});
   TSelectionServices savedSelection = SelectionServices();
