@@ -362,7 +362,7 @@ TEST_F(DrawingCalculationThreadTest, TheRunCountsAsGoingUntilTheEndOfItsCompleti
     busyInside = doc.IsBusy(false);
     editResult = doc.RunItemEdit([&](const TMoveSheet& s) {
       editRan = true;
-      return TItemEdit{s, {}, {}, 0, {}};
+      return TItemEdit{s, {}, {}, 0, {}, {}};
     });
   };
   EnterLengths(doc);

@@ -230,6 +230,40 @@ TEST_F(PipingMenuTest, CommandsChangeTheTreeAndTheCells) {
   EXPECT_TRUE(HasNoOverlap(s));
 }
 
+TEST_F(PipingMenuTest, AUnitPlacedFromThePaletteBarStartsWithItsLabelsInTheirDefaultPlaces) {
+  // Kit 6 removed: units 7 and 8 wait on the palette bar, a placeholder in the kit's place.
+  ASSERT_TRUE(run(cellOfId(6), "MNU_DEL"));
+  TMoveSheet s = doc().MoveSheet();
+  int waiting = 0;
+  for (const TMoveItem& i : s.Items)
+    if (i.Kind == ikQMark) waiting = i.Bookmark;
+  ASSERT_TRUE(waiting);
+  // Both units' labels moved and hidden by hand before.
+  TMemTable* t = doc().Items();
+  for (int id : {7, 8}) {
+    ASSERT_TRUE(t->Locate("DI_ID", id));
+    t->Edit();
+    t->FieldByName("DI_PIPING_LENGTH_X")->SetValue(33);
+    t->FieldByName("DI_PIPING_LENGTH_Y")->SetValue(44);
+    t->FieldByName("DI_DESCRIPTION_VISIBLE")->SetValue(0);
+    t->Post();
+  }
+
+  ASSERT_TRUE(run(view().CellOfRow(waiting), "MNU_IU_"));
+  s = doc().MoveSheet();
+  const int placed = s.ItemOfId(7)->Target == 2 ? 7 : 8;
+  ASSERT_EQ(s.ItemOfId(placed)->Target, 2);
+  ASSERT_TRUE(t->Locate("DI_ID", placed));
+  const int h = doc().FontHeight < 0 ? -doc().FontHeight + 1 : doc().FontHeight;
+  EXPECT_EQ(t->FieldByName("DI_PIPING_LENGTH_X")->AsInteger(), 0);
+  EXPECT_EQ(t->FieldByName("DI_PIPING_LENGTH_Y")->AsInteger(), h - 20);
+  EXPECT_EQ(t->FieldByName("DI_DESCRIPTION_VISIBLE")->AsInteger(), 1);
+  EXPECT_TRUE(cellOfId(placed)->Label(1)->Visible);
+  // The unit still on the palette bar keeps its own.
+  ASSERT_TRUE(t->Locate("DI_ID", placed == 7 ? 8 : 7));
+  EXPECT_EQ(t->FieldByName("DI_PIPING_LENGTH_X")->AsInteger(), 33);
+}
+
 TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
   // Headers in use, under an outdoor unit that has header models.
   Exec(userPath, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
