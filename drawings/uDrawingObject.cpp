@@ -384,9 +384,9 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
       const bool lightGreen = i == 4 && label->FontColor == QColor(128, 255, 128);
       label->SetFontFamily(look.Family);
       label->SetFontSize(look.Size);
-      label->SetFontBold(look.Bold);
-      label->SetFontUnderline(look.Underline);
-      if (!lightGreen) label->FontColor = look.Color;
+      if (look.Bold) label->SetFontBold(*look.Bold);
+      if (look.Underline) label->SetFontUnderline(*look.Underline);
+      if (look.Color && !lightGreen) label->FontColor = *look.Color;
     }
     if (look.Origin) origin = *look.Origin;
     label->OffsetOrigin = origin;
@@ -746,6 +746,9 @@ bool TDrawingObject::DropCell(TAA_CellObject* dragged, TAA_CellObject* target) {
   const std::optional<TDropTarget> t = dropTargetOf(target);
   if (!dragged || !t) return false;
   const int key = dragged->Data.toInt();
+  // Only an exchange resets the target's labels: the outdoor unit dropped onto an item moves the
+  // whole drawing and leaves that item's labels where the user put them.
+  const bool exchange = DropExchanges(document_->MoveSheet(), key, *t);
   if (sheet_) sheet_->PaintLocked = true;
   const auto repaint = qScopeGuard([this] {
     if (!sheet_) return;
@@ -756,7 +759,7 @@ bool TDrawingObject::DropCell(TAA_CellObject* dragged, TAA_CellObject* target) {
   MenuCell = nullptr;
   if (changed.isEmpty()) return false;
   QList<int> reset{key};
-  if (t->Bookmark > 10) reset << t->Bookmark;
+  if (exchange) reset << t->Bookmark;
   // The parent whose pipe turned.
   TMemTable* items = document_->Items();
   for (int b : changed) {
@@ -989,6 +992,21 @@ void TDrawingObject::BuildCellMenu(TAA_CellObject* cell, const QString& headerCo
 }
 
 namespace {
+// The number of pipes of the header model above an item, as the catalogue's section row of the
+// model gives it (under a change-over box the box's row, else the outdoor unit's); the model's
+// code when there is no such row.
+QString headerPipesText(const QString& headerCode, const QString& boxCode, const QString& outdoorUnit) {
+  TMemTable* d = DataModule_Reference ? DataModule_Reference->MemT_Section_And_Multikit_Diameter : nullptr;
+  if (headerCode.isEmpty() || !d || !d->Active()) return headerCode;
+  const QVariant pipes =
+      boxCode.isEmpty()
+          ? d->Lookup(QStringLiteral("MD_HEADER;OU_CODE;MK_CODE"), QVariantList{1, outdoorUnit, headerCode},
+                      QStringLiteral("MD_NB_PIPES"))
+          : d->Lookup(QStringLiteral("MD_HEADER;CH_CODE;MK_CODE"), QVariantList{1, boxCode, headerCode},
+                      QStringLiteral("MD_NB_PIPES"));
+  return pipes.isValid() && !pipes.isNull() ? pipes.toString() : headerCode;
+}
+
 QString twoLines(TAA_CellObject* cell) {
   const QString first = cell->GetLabel(0)->Value().trimmed(), second = cell->GetLabel(1)->Value().trimmed();
   return second.isEmpty() ? first : first + QLatin1Char('\n') + second;
@@ -1092,7 +1110,9 @@ void TDrawingObject::BuildContextMenu(TAA_CellObject* cell) {
     } else if (c == ikHeader && !packaged && doc.UseHeaders && !headerAbove) {
       if (auto f = form(QStringLiteral("MNU_MO_3"))) PopupMenu << *f;
     } else if (c == ikChBox && !packaged && lines != QLatin1String("WMB") && !box && !inChain &&
-               (!headerAbove || (!IsInHeaderChain(sheet, headerAbove) && doc.PipeCount == 3))) {
+               (!headerAbove || (!IsInHeaderChain(sheet, headerAbove) &&
+                                 headerPipesText(sheet.Item(headerAbove)->Code, box ? box->Code : QString(),
+                                                 doc.OutdoorUnitCode) == QLatin1String("3")))) {
       TCellMenuItem boxes = entry(QStringLiteral("MNU_MO_4"), ItemKinds()[ikChBox].Caption, 11, 0);
       boxes.Clickable = false;
       for (const TMoveItem& b : sheet.Items) {

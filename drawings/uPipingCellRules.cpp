@@ -133,6 +133,10 @@ TLabelLook PipingLabelLook(const TLabelLookInput& in) {
   const TPipeSet out = in.Outputs;
   auto arial = [&l] { l.Family = QStringLiteral("Arial"); };
   auto anchor = [&l](TAA_OffsetOrigin o) { l.Origin = o; };
+  auto style = [&l](bool bold, bool underline) {
+    l.Bold = bold;
+    l.Underline = underline;
+  };
   switch (in.Label) {
     case 0:
       if (in.ContainerKind == 1) {
@@ -144,13 +148,13 @@ TLabelLook PipingLabelLook(const TLabelLookInput& in) {
         anchor(from == 3 ? ooBelowTop : ooBottom);
         if (t != 0) {
           l.Color = kUnitRed;
-          l.Bold = in.DrawingType == 1 || in.DrawingType == 4;
+          style(in.DrawingType == 1 || in.DrawingType == 4, false);
         }
       } else if (t == 1 || t == 8 || t == 9 || t == 10) {
         anchor(ooBottom);
         if (t == 8) {
           l.Color = kUnitRed;
-          l.Bold = true;
+          style(true, false);
         }
       } else if (t == 2) {
         if (in.PressFitted)
@@ -167,16 +171,16 @@ TLabelLook PipingLabelLook(const TLabelLookInput& in) {
           anchor(ooMiddleUpLeft);
         if (!in.PressFitted) l.Size = 10;
         l.Color = kBlue;
-        l.Bold = true;
+        style(true, false);
       } else if (t == 3) {
         anchor(ooMiddleUpLeft);
         if (!in.PressFitted) l.Size = 10;
         l.Color = kBlue;
-        l.Bold = true;
+        style(true, false);
       } else if (t == 5) {
         anchor(has(out, 1) || in.DrawingType == 3 || in.DrawingType == 4 ? ooBottom : ooTop);
         l.Color = kUnitRed;
-        l.Bold = true;
+        style(true, false);
       }
       break;
     case 1:
@@ -185,19 +189,17 @@ TLabelLook PipingLabelLook(const TLabelLookInput& in) {
         anchor(from == 3 ? ooTop : ooAboveBottom);
         if (t == 6) {
           l.Color = kUnitRed;
-          l.Bold = in.DrawingType == 1;
-          l.Underline = in.DrawingType != 1;
+          style(in.DrawingType == 1, in.DrawingType != 1);
         }
       } else if (t == 1) {
         anchor(ooAboveBottom);
       } else if (t == 2 || t == 3) {
         anchor(ooBelowTop);
         l.Color = kBlue;
-        l.Bold = true;
+        style(true, false);
       } else if (t == 4) {
         l.Color = kUnitRed;
-        l.Bold = in.DrawingType == 1;
-        l.Underline = true;
+        style(in.DrawingType == 1, true);
         switch (from) {
           case 1: anchor(has(out, 2) ? ooBottom : has(out, 3) ? ooAboveBottomRight : ooBottom); break;
           case 2: anchor(has(out, 3) ? ooTopLeft : ooBottom); break;
@@ -213,7 +215,7 @@ TLabelLook PipingLabelLook(const TLabelLookInput& in) {
         if (from == 3) anchor(ooBelowTop);
         if (t == 10) {
           l.Color = kUnitRed;
-          l.Bold = true;
+          style(true, false);
         }
       }
       break;
@@ -224,13 +226,13 @@ TLabelLook PipingLabelLook(const TLabelLookInput& in) {
     case 6: {
       arial();
       if (in.Label == 4) {
-        l.Bold = true;
+        style(true, false);
         l.Color = QColor(0, 192, 64);
       } else if (in.Label == 5) {
-        l.Bold = true;
+        style(true, false);
         l.Color = kBlue;
       } else if (in.Label == 6) {
-        l.Bold = true;
+        style(true, false);
         l.Color = QColor(209, 26, 26);
       }
       const bool three = in.ThreePipes;
@@ -268,7 +270,7 @@ TLabelLook PipingLabelLook(const TLabelLookInput& in) {
       arial();
       if (t == 5 || t == 6) {
         anchor(ooBelowTopRight);
-        l.Bold = true;
+        style(true, false);
       }
       break;
     case 9: anchor(ooTopRight); break;

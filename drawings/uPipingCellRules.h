@@ -38,13 +38,13 @@ struct TLabelLookInput {
   bool PressFitted = false;
   bool ThreePipes = false;  // the item's high-pressure gas size holds a text
 };
-// Font, colour, style and anchor of a label; unset parts leave the label as it is.
+// Font, colour, style and anchor of a label; unset parts leave the label as it is, so that a
+// refresh keeps the colours and styles a calculation gave it (a broken rule in red).
 struct TLabelLook {
   QString Family;  // empty: font unchanged
   int Size = 8;
-  QColor Color = Qt::black;
-  bool Bold = false;
-  bool Underline = false;
+  std::optional<QColor> Color;
+  std::optional<bool> Bold, Underline;  // set together: the whole style
   std::optional<TAA_OffsetOrigin> Origin;
 };
 TLabelLook PipingLabelLook(const TLabelLookInput& in);

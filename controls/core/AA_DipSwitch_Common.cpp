@@ -190,10 +190,11 @@ struct TSwitchMapper {
   QPoint Point(double lx, double ly) const { return {X(lx), Y(ly)}; }
   // Right and bottom exclusive, as the platform's rectangles.
   QRect Rect(double x1, double y1, double x2, double y2) const { return QRect(Point(x1, y1), Point(x2, y2) - QPoint(1, 1)); }
-  int Pen() const { return std::max(1, Nearest(Scale)); }
+  // Outlines are drawn with the canvas's plain pen: one device pixel at any scale.
+  int Pen() const { return 1; }
 };
 
-// The outline of a rectangle inside it, as thick as one logical unit at this scale.
+// The outline of a rectangle inside it, `pen` pixels thick.
 void Frame(QPainter& p, const QRect& r, int pen) {
   if (r.width() <= 0 || r.height() <= 0) return;
   const int t = std::min({pen, r.width(), r.height()});

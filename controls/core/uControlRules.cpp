@@ -249,79 +249,91 @@ void TControlRules::ApplyControlDefaults() {
   const bool packaged = UsesBuiltInControllers(memT->FieldByName("FI_TCS")->AsInteger());
   const bool central = !PageCentralControl.isEmpty();
   const bool centralOrGateway = central || !PageGateway.isEmpty();
-  for (memT->First(); !memT->Eof(); memT->Next()) {
-    const QString type = lineText("IS_IU_TYPE");
-    const QString unit = lineText("IS_IU_CODE");
-    filterControllers(type, lineText("IS_TECHNOLOGY_CATEGORY"));
-    memT->Edit();
-    if (!DefaultController.isEmpty() || packaged) {
-      bool allowed = false;
-      if (!packaged || central) {
-        allowed = LocateInQuery(m->IBQ_lkup_RCS, QStringLiteral("RC_CODE"), DefaultController);
-      } else if (HasControllerRules(type)) {
-        const TControllerRule* rule = FindControllerRule(type, unit);
-        const QString builtIn = rule ? rule->DefaultController : QString();
-        allowed = !builtIn.isEmpty() && LocateInQuery(m->IBQ_lkup_RCS, QStringLiteral("RC_CODE"), builtIn);
-        DefaultController = allowed ? builtIn : QString();
-      } else {
-        allowed = true;
-        DefaultController = firstControllerOffered();
-      }
-      const QVariant room = memT->FieldByName("RO_ID")->Value();
-      if (lastRoom.isValid() && room == lastRoom && !IsDefaultGroupFull(count)) {
-        memT->FieldByName("IS_RC_CODE")->Clear();
-      } else {
-        if (allowed) {
-          memT->FieldByName("IS_RC_CODE")->SetAsString(DefaultController);
-          ++group;
-          count = 0;
+  try {
+    for (memT->First(); !memT->Eof(); memT->Next()) {
+      const QString type = lineText("IS_IU_TYPE");
+      const QString unit = lineText("IS_IU_CODE");
+      filterControllers(type, lineText("IS_TECHNOLOGY_CATEGORY"));
+      memT->Edit();
+      if (!DefaultController.isEmpty() || packaged) {
+        bool allowed = false;
+        if (!packaged || central) {
+          allowed = LocateInQuery(m->IBQ_lkup_RCS, QStringLiteral("RC_CODE"), DefaultController);
+        } else if (HasControllerRules(type)) {
+          const TControllerRule* rule = FindControllerRule(type, unit);
+          const QString builtIn = rule ? rule->DefaultController : QString();
+          allowed = !builtIn.isEmpty() && LocateInQuery(m->IBQ_lkup_RCS, QStringLiteral("RC_CODE"), builtIn);
+          DefaultController = allowed ? builtIn : QString();
+        } else {
+          allowed = true;
+          DefaultController = firstControllerOffered();
         }
-        lastRoom = room;
-      }
-      if (allowed) {
-        ++count;
-        memT->FieldByName("IS_RCS_GROUP")->SetAsInteger(group);
+        const QVariant room = memT->FieldByName("RO_ID")->Value();
+        if (lastRoom.isValid() && room == lastRoom && !IsDefaultGroupFull(count)) {
+          memT->FieldByName("IS_RC_CODE")->Clear();
+        } else {
+          if (allowed) {
+            memT->FieldByName("IS_RC_CODE")->SetAsString(DefaultController);
+            ++group;
+            count = 0;
+          }
+          lastRoom = room;
+        }
+        if (allowed) {
+          ++count;
+          memT->FieldByName("IS_RCS_GROUP")->SetAsInteger(group);
+        } else {
+          memT->FieldByName("IS_RC_CODE")->Clear();
+          memT->FieldByName("IS_RCS_GROUP")->Clear();
+        }
       } else {
         memT->FieldByName("IS_RC_CODE")->Clear();
-        memT->FieldByName("IS_RCS_GROUP")->Clear();
       }
-    } else {
-      memT->FieldByName("IS_RC_CODE")->Clear();
-    }
-    if (!DefaultKit.isEmpty() && !unit.isEmpty() &&
-        exists(ref->kbmMemTable_Indoor_Unit, QStringLiteral("IU_CODE;DK_CODE"), QVariantList{unit, DefaultKit}))
-      memT->FieldByName("IS_DK_CODE")->SetAsString(DefaultKit);
-    else
-      memT->FieldByName("IS_DK_CODE")->Clear();
-    if (centralOrGateway) {
-      if (ref->IsHeatExchangerType(type)) {
-        const bool accepted = CheckCentralControlCompatibility(PageCentralControl, false, true, false, true) &&
-                              CheckCentralControlCompatibility(PageGateway, false, true, false, true);
-        memT->FieldByName("IS_SS_CODE")->SetAsInteger(accepted ? 1 : 0);
-      } else {
-        memT->FieldByName("IS_SS_CODE")->SetAsInteger(1);
-      }
-    } else {
-      memT->FieldByName("IS_SS_CODE")->SetAsInteger(0);
-    }
-    if (!DefaultSensor.isEmpty() && !unit.isEmpty() &&
-        exists(ref->kbmMemTable_Indoor_Unit, QStringLiteral("IU_CODE;RS_CODE"), QVariantList{unit, DefaultSensor}))
-      memT->FieldByName("IS_RS_CODE")->SetAsString(DefaultSensor);
-    else
-      memT->FieldByName("IS_RS_CODE")->Clear();
-    for (const char* option : {"IS_IR_CODE", "IS_IR_CODE_PANEL", "IS_IR_CODE_GATEWAY", "IS_IR_CODE_VOR_ATTENUATOR",
-                               "IS_IR_CODE_VOR_EXCHANGER", "IS_IR_CODE_QTB4R", "IS_IR_CODE_EEV",
-                               "IS_IR_CODE_DRY_CONTACT", "IS_IR_CODE_MOTION_SENSOR"})
-      memT->FieldByName(option)->Clear();
-    if (PageTimer.isEmpty()) {
-      memT->FieldByName("IS_TI_CODE")->Clear();
-    } else if (!CentralCanUseTimer && DefaultControllerCanUseTimer()) {
-      if (!lineText("IS_RC_CODE").isEmpty())
-        memT->FieldByName("IS_TI_CODE")->SetAsString(PageTimer);
+      if (!DefaultKit.isEmpty() && !unit.isEmpty() &&
+          exists(ref->kbmMemTable_Indoor_Unit, QStringLiteral("IU_CODE;DK_CODE"), QVariantList{unit, DefaultKit}))
+        memT->FieldByName("IS_DK_CODE")->SetAsString(DefaultKit);
       else
+        memT->FieldByName("IS_DK_CODE")->Clear();
+      if (centralOrGateway) {
+        if (ref->IsHeatExchangerType(type)) {
+          const bool accepted = CheckCentralControlCompatibility(PageCentralControl, false, true, false, true) &&
+                                CheckCentralControlCompatibility(PageGateway, false, true, false, true);
+          memT->FieldByName("IS_SS_CODE")->SetAsInteger(accepted ? 1 : 0);
+        } else {
+          memT->FieldByName("IS_SS_CODE")->SetAsInteger(1);
+        }
+      } else {
+        memT->FieldByName("IS_SS_CODE")->SetAsInteger(0);
+      }
+      if (!DefaultSensor.isEmpty() && !unit.isEmpty() &&
+          exists(ref->kbmMemTable_Indoor_Unit, QStringLiteral("IU_CODE;RS_CODE"), QVariantList{unit, DefaultSensor}))
+        memT->FieldByName("IS_RS_CODE")->SetAsString(DefaultSensor);
+      else
+        memT->FieldByName("IS_RS_CODE")->Clear();
+      for (const char* option : {"IS_IR_CODE", "IS_IR_CODE_PANEL", "IS_IR_CODE_GATEWAY", "IS_IR_CODE_VOR_ATTENUATOR",
+                                 "IS_IR_CODE_VOR_EXCHANGER", "IS_IR_CODE_QTB4R", "IS_IR_CODE_EEV",
+                                 "IS_IR_CODE_DRY_CONTACT", "IS_IR_CODE_MOTION_SENSOR"})
+        memT->FieldByName(option)->Clear();
+      if (PageTimer.isEmpty()) {
         memT->FieldByName("IS_TI_CODE")->Clear();
+      } else if (!CentralCanUseTimer && DefaultControllerCanUseTimer()) {
+        if (!lineText("IS_RC_CODE").isEmpty())
+          memT->FieldByName("IS_TI_CODE")->SetAsString(PageTimer);
+        else
+          memT->FieldByName("IS_TI_CODE")->Clear();
+      }
+      memT->Post();
     }
-    memT->Post();
+  } catch (...) {
+    // A failure part-way still leaves the lines set so far with the receivers their controllers
+    // need; the failure itself is the one the caller is told of.
+    try {
+      unfilterControllers();
+      ApplyReceiverRules();
+      memT->First();
+    } catch (...) {
+    }
+    throw;
   }
   unfilterControllers();
   ApplyReceiverRules();

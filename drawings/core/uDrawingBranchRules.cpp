@@ -139,10 +139,10 @@ int TDrawingDocument::FindNodeBelow(int bookmark) {
 // ---------------------------------------------------------------- branch rules
 
 void TDrawingDocument::UpdateWarningLevel() {
-  PipingWarningLevel = 0;
-  if (Calculation.FirstGroupSet()) PipingWarningLevel = 3;
-  if (Calculation.SecondGroupSet()) PipingWarningLevel = 1;
-  if (Calculation.ThirdGroupSet()) PipingWarningLevel = 2;
+  RecommendationLevel = 0;
+  if (Calculation.FirstGroupSet()) RecommendationLevel = 3;
+  if (Calculation.SecondGroupSet()) RecommendationLevel = 1;
+  if (Calculation.ThirdGroupSet()) RecommendationLevel = 2;
 }
 
 bool TDrawingDocument::CheckBranchRules() {
@@ -183,9 +183,9 @@ bool TDrawingDocument::CheckBranchRules() {
     }
   }
   if (!ReadOnly) {
-    PropertiesWarningLevel = 0;
+    RuleWarningLevel = 0;
     UpdateWarningLevel();
-    ShowDrawingWarnings(false, 1);
+    ShowRuleWarnings(false, 1);
   }
   return root != nullptr;
 }
@@ -222,7 +222,7 @@ bool TDrawingDocument::CanJoinBranch(int bookmark, int maxMultikits, int maxBran
 
 // ---------------------------------------------------------------- warning popups
 
-void TDrawingDocument::ShowDrawingWarnings(bool silent, int mode) {
+void TDrawingDocument::ShowRuleWarnings(bool silent, int mode) {
   const TWarningPopups& p = WarningPopups;
   auto handle = [&](int level, const std::function<bool()>& exists, const std::function<void()>& refresh,
                     const std::function<void()>& show) {
@@ -239,11 +239,11 @@ void TDrawingDocument::ShowDrawingWarnings(bool silent, int mode) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
   };
-  handle(PipingWarningLevel, p.PipingExists, p.RefreshPiping, p.ShowPiping);
+  handle(RecommendationLevel, p.PipingExists, p.RefreshPiping, p.ShowPiping);
   if (silent && !CalculationEnabled) return;
   const bool propertiesExisted = p.PropertiesExists && p.PropertiesExists();
-  handle(PropertiesWarningLevel, p.PropertiesExists, p.RefreshProperties, p.ShowProperties);
-  if ((PropertiesWarningLevel == 1 || PropertiesWarningLevel == 2) &&
+  handle(RuleWarningLevel, p.PropertiesExists, p.RefreshProperties, p.ShowProperties);
+  if ((RuleWarningLevel == 1 || RuleWarningLevel == 2) &&
       (!silent || (CalculationEnabled && !propertiesExisted)))
     // A notice, not an error: it closes by itself and never holds up the drawing.
     CoreServices().ShowPassingWarning(DrawingText("_MsgWarn_ExceedePiping", "The piping limits are exceeded."), 3000,

@@ -58,7 +58,7 @@ void TDrawingDocument::applyRunResults(const TDrawing_Calculation& run) {
     if (t->Locate(QStringLiteral("DI_ID"), row.Id)) ApplyItemResult(&row, false);
   }
   if (t->Locate(QStringLiteral("DI_TYPE"), ikOutdoorUnit)) ApplyItemResult(nullptr, true);
-  PropertiesWarningLevel = 0;
+  RuleWarningLevel = 0;
   for (const TPipingControl& control : Calculation.Controls) ApplyRuleRow(control);
   UpdateWarningLevel();
   syncPageDrawingRow();
@@ -197,10 +197,10 @@ void TDrawingDocument::ApplyRuleRow(const TPipingControl& control) {
   if (!CalculationEnabled || IsBusy(true) || !q->Active() || q->IsEmpty()) return;
   if (!WriteRuleRow(control)) return;
   if (control.ControlOk) return;
-  if (control.Id == 15 && PropertiesWarningLevel != 2)
-    PropertiesWarningLevel = 3;
+  if (control.Id == 15 && RuleWarningLevel != 2)
+    RuleWarningLevel = 3;
   else if (control.Maximum != QLatin1String("0") && !control.Maximum.isEmpty())
-    PropertiesWarningLevel = 2;
+    RuleWarningLevel = 2;
 }
 
 bool TDrawingDocument::WriteRuleRow(const TPipingControl& control, bool post) {

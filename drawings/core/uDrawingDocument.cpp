@@ -184,8 +184,8 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
   ImportSource = layout.ImportSource;
   DrawingType = drawingType;
   ReadOnly = readOnly;
-  PipingWarningLevel = 0;
-  PropertiesWarningLevel = 0;
+  RecommendationLevel = 0;
+  RuleWarningLevel = 0;
 
   TQ_User drawing;
   drawing.SQL().SetText(QStringLiteral(
@@ -1037,7 +1037,7 @@ void TDrawingDocument::FinishCalculation(const QVariant& result) {
 void TDrawingDocument::AfterCalculation(const QVariant& result) {
   // The warnings, then the page commits what the run wrote.
   if (!CalculationEnabled || IsBusy(true)) return;
-  ShowDrawingWarnings(true, 1);
+  ShowRuleWarnings(true, 1);
   if (OnCalculationResult) OnCalculationResult(result);
 }
 
@@ -1094,7 +1094,7 @@ bool TDrawingDocument::StopCalculation() {
     if (Bit8) StoreViewPositions();
     const int limit = MaxBranches - 1 + ((Series.KeldaVrf || Series.WmbVrf) && UseHeaders ? 2 : 1);
     result = Calculation.CheckJunctionLimit(items_.get(), limit);
-    if (result) ShowDrawingWarnings(false, 2);
+    if (result) ShowRuleWarnings(false, 2);
   } else if (DrawingType == 3) {
     StoreViewPositions();
   }

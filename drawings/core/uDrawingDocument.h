@@ -113,7 +113,7 @@ class TDrawingDocument {
   int WarnMultikitsBeforeBranch = 0, MaxMultikitsBeforeBranch = 0, WarnBranches = 0, MaxBranches = 0;
   bool BalanceRule = false;
   QString CentralStationMaxOutdoorUnits, CentralStationMaxIndoorUnits;
-  quint8 PipingWarningLevel = 0, PropertiesWarningLevel = 0;
+  quint8 RecommendationLevel = 0, RuleWarningLevel = 0;
   bool CalculationEnabled = false;
   bool CalculationAgain = false;
   bool SaveRequested = false;
@@ -179,7 +179,7 @@ class TDrawingDocument {
   // no row): references, information and sizes into the row, then its cell.
   void ApplyItemResult(const TSectionRow* row, bool outdoorUnitPass);
   // One rule of the control table into the drawing's DRAWING row (through IBQ_Drawing_Controls,
-  // whose _MAX, _CT and _MSG columns live only in its buffer); raises PropertiesWarningLevel to 2
+  // whose _MAX, _CT and _MSG columns live only in its buffer); raises RuleWarningLevel to 2
   // for a broken rule with a limit, to 3 for the oil rule alone.
   void ApplyRuleRow(const TPipingControl& control);
   // Writes one rule (current value unless read only, "_MAX", "_CT", "_MSG") into the rule query
@@ -243,7 +243,7 @@ class TDrawingDocument {
     std::function<void()> RefreshPiping, ShowPiping, RefreshProperties, ShowProperties;
     std::function<void()> ProcessMessages;
   } WarningPopups;
-  virtual void ShowDrawingWarnings(bool silent, int mode);
+  virtual void ShowRuleWarnings(bool silent, int mode);
   // The bookmark of the nearest branch-node ancestor (multikit, header, change-over box unless
   // skipped, outdoor unit); 0 when none.
   int FindNodeAbove(int bookmark, bool skipChBoxes);

@@ -48,6 +48,24 @@ void writeItem(TMemTable* t, const TMoveItem& item) {
   t->FieldByName("DI_DATAS")->SetValue(text.BuildText());
   t->Post();
 }
+// The columns a label-position reset writes: the labels' places and visibility, and the extra
+// label's in DI_DATAS.
+QVariantMap labelColumns(TDataSet* row) {
+  QVariantMap columns;
+  for (TField* f : row->Fields()) {
+    const QString& n = f->FieldName();
+    if (n == QLatin1String("DI_DATAS") || n == QLatin1String("FI_DIRTY") || n.endsWith(QLatin1String("_X")) ||
+        n.endsWith(QLatin1String("_Y")) || n.endsWith(QLatin1String("_VISIBLE")))
+      columns.insert(n, f->Value());
+  }
+  return columns;
+}
+
+void setColumns(TDataSet* row, const QVariantMap& columns) {
+  row->Edit();
+  for (auto c = columns.cbegin(); c != columns.cend(); ++c) row->FieldByName(c.key())->SetValue(c.value());
+  row->Post();
+}
 }  // namespace
 
 TMoveSheet TDrawingDocument::MoveSheet() {
@@ -187,6 +205,7 @@ int TDrawingDocument::ApplyItemEdit(const TMoveSheet& before, const TItemEdit& e
   QHash<int, int> idOf;  // negative id of a new item -> its DI_ID
   QHash<int, int> bookmarkOf;  // negative id -> bookmark
   QList<int> appended, written;
+  QHash<int, QVariantMap> labelsBefore;  // bookmark -> label places and visibility before a reset
   try {
     for (int bookmark : edit.Deleted) {
       if (!GotoBookmark(bookmark, true, false)) continue;
@@ -229,6 +248,11 @@ int TDrawingDocument::ApplyItemEdit(const TMoveSheet& before, const TItemEdit& e
       if (!GotoBookmark(bookmark, true, false)) continue;
       if (old) written << bookmark;
       writeItem(t, item);
+      if (old && edit.ResetLabels.contains(bookmark)) {
+        labelsBefore.insert(bookmark, labelColumns(t));
+        ResetLabelPositions(t);
+        t->Post();
+      }
       if (old && old->Target == 2 && item.Target == 1) {
         // Back on the palette bar: the reference at its origin, no information shown.
         t->Edit();
@@ -250,7 +274,10 @@ int TDrawingDocument::ApplyItemEdit(const TMoveSheet& before, const TItemEdit& e
       for (int b : appended)
         if (GotoBookmark(b, true, false)) t->Delete();
       for (int b : written)
-        if (const TMoveItem* old = before.Item(b); old && GotoBookmark(b, true, false)) writeItem(t, *old);
+        if (const TMoveItem* old = before.Item(b); old && GotoBookmark(b, true, false)) {
+          if (labelsBefore.contains(b)) setColumns(t, labelsBefore[b]);
+          writeItem(t, *old);
+        }
     } catch (const std::exception& e) {
       treeError(QStringLiteral("The items could not be put back after a failed edit: %1").arg(QString::fromUtf8(e.what())));
     }

@@ -497,7 +497,7 @@ int CountFreeNeighbours(const TMoveSheet& sheet, int x, int y) {
 }
 
 TItemEdit InsertItem(const TMoveSheet& sheet, int kind, int target) {
-  TItemEdit edit{sheet, {}, {}, 0, {}};
+  TItemEdit edit{sheet, {}, {}, 0, {}, {}};
   const TMoveItem* t = sheet.Item(target);
   if (!t) {
     edit.Error = QStringLiteral("_MsgErr1007");
@@ -523,7 +523,7 @@ TItemEdit InsertItem(const TMoveSheet& sheet, int kind, int target) {
 }
 
 TItemEdit MoveItemInto(const TMoveSheet& sheet, int source, int target) {
-  TItemEdit edit{sheet, {}, {}, 0, {}};
+  TItemEdit edit{sheet, {}, {}, 0, {}, {}};
   const TMoveItem* s = sheet.Item(source);
   const TMoveItem* t = sheet.Item(target);
   if (!s || !t || s == t) {
@@ -559,12 +559,14 @@ TItemEdit MoveItemInto(const TMoveSheet& sheet, int source, int target) {
     edit.Sheet.Item(target)->Target = 1;
     RemoveItemTree(edit, target, false);
   }
+  // The moved item's labels start from their default places at its new place.
+  edit.ResetLabels << source;
   edit.Result = source;
   return edit;
 }
 
 TItemEdit InsertPipe(const TMoveSheet& sheet, int direction, int item) {
-  TItemEdit edit{sheet, {}, {}, 0, {}};
+  TItemEdit edit{sheet, {}, {}, 0, {}, {}};
   const TMoveItem* cell = sheet.Item(item);
   const QPoint d = DirectionStep(direction);
   if (!cell || d.isNull() || !ShiftBranch(edit.Sheet, d.x(), d.y(), item, Subtree(sheet, item), item)) {
@@ -583,7 +585,7 @@ TItemEdit InsertPipe(const TMoveSheet& sheet, int direction, int item) {
 }
 
 TItemEdit InsertHeader(const TMoveSheet& sheet, int item, int outputs, const QVariantMap& columns) {
-  TItemEdit edit{sheet, {}, {}, 0, {}};
+  TItemEdit edit{sheet, {}, {}, 0, {}, {}};
   const TMoveItem* clicked = sheet.Item(item);
   bool room = clicked && outputs >= 1 && IsGridPlaceFree(sheet, clicked ? clicked->X : 0, clicked ? clicked->Y + 1 : 0);
   for (int b = 1; room && b < outputs; ++b)
@@ -613,7 +615,7 @@ TItemEdit InsertHeader(const TMoveSheet& sheet, int item, int outputs, const QVa
 }
 
 TItemEdit DeletePipe(const TMoveSheet& sheet, int pipe) {
-  TItemEdit edit{sheet, {}, {}, 0, {}};
+  TItemEdit edit{sheet, {}, {}, 0, {}, {}};
   const TMoveItem* p = sheet.Item(pipe);
   if (!p || p->Kind != ikPipe) {
     edit.Error = QStringLiteral("_MsgErr1011");
@@ -640,7 +642,7 @@ TItemEdit DeletePipe(const TMoveSheet& sheet, int pipe) {
 }
 
 TItemEdit RemoveItem(const TMoveSheet& sheet, int item) {
-  TItemEdit edit{sheet, {}, {}, 0, {}};
+  TItemEdit edit{sheet, {}, {}, 0, {}, {}};
   RemoveItemTree(edit, item, false);
   return edit;
 }

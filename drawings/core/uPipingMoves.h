@@ -120,6 +120,8 @@ struct TItemEdit {
   int Result = 0;  // the bookmark of the moved item, or the negative id of the new one
   // Columns written into new items (by negative id) besides their place and pipes.
   QHash<int, QVariantMap> Columns;
+  // Existing items (by bookmark) whose labels go back to their default places, as a new item's.
+  QList<int> ResetLabels;
 };
 // A grid place is free: inside the sheet and no sheet item stands there.
 bool IsGridPlaceFree(const TMoveSheet& sheet, int x, int y);

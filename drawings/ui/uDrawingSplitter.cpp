@@ -50,16 +50,16 @@ void TDrawing_SplitterPanel::paintEvent(QPaintEvent*) {
 void TDrawing_SplitterPanel::enterEvent(QEnterEvent*) { splitter_->setHot(true); }
 void TDrawing_SplitterPanel::leaveEvent(QEvent*) { splitter_->setHot(false); }
 
+// Any button takes the line, as any button's release stores it.
 void TDrawing_SplitterPanel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) splitter_->pressed(this, int(std::lround(event->position().x())));
+  splitter_->pressed(this, int(std::lround(event->position().x())));
 }
 
 void TDrawing_SplitterPanel::mouseMoveEvent(QMouseEvent* event) {
   splitter_->moved(this, int(std::lround(event->position().x())));
 }
 
-void TDrawing_SplitterPanel::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
+void TDrawing_SplitterPanel::mouseReleaseEvent(QMouseEvent*) {
   // The store talks to the database: its error is the program's to show, never Qt's.
   sys::RunInBoundary([this] { splitter_->released(); });
 }

@@ -520,7 +520,7 @@ void TForm_Piping_Drawing::MessageTick() {
 }
 
 void TForm_Piping_Drawing::CheckMessageTick() {
-  const quint8 recommendation = Drawing->Document().PipingWarningLevel, rules = Drawing->Document().PropertiesWarningLevel;
+  const quint8 recommendation = Drawing->Document().RecommendationLevel, rules = Drawing->Document().RuleWarningLevel;
   const bool pending = (recommendation != 0 && !Form_Piping_Recommendation) ||
                        (rules != 0 && !Form_Piping_Drawing_Properties);
   BlinkOn = pending && !BlinkOn;

@@ -127,6 +127,9 @@ TEST(DipSwitchDraw, ScaleTwoDoublesLengths) {
   EXPECT_FALSE(Dark(d.Image, 92, 0));
   EXPECT_TRUE(Dark(d.Image, 48, bottom - 1));
   EXPECT_FALSE(Dark(d.Image, 48, bottom));
+  // Outlines keep the canvas's one-pixel pen at any scale: the frame's top is one row.
+  EXPECT_FALSE(Dark(d.Image, 52, 1));
+  EXPECT_FALSE(Dark(d.Image, 49, 10));
   // The knob (ON) fills (60, 6)-(80, 26); the lower half of the slot is empty.
   EXPECT_TRUE(Dark(d.Image, 70, 7));
   EXPECT_TRUE(Dark(d.Image, 70, 25));

@@ -119,6 +119,33 @@ TEST_F(ReceiverRulesTest, TheExpansionValveKitFollowsTheUnit) {
   EXPECT_TRUE(value(12, "IS_IR_CODE_EEV").isNull());
 }
 
+TEST_F(ReceiverRulesTest, DefaultsThatFailPartWayStillGiveTheLinesSetSoFarTheirReceivers) {
+  addRoom(2, "Store");
+  addLine(11, 1, 1, "QJX", "VRF2PKVL", "TQ-A");
+  addLine(12, 2, 1, "QJX", "VRF2PKVL", "TQ-A");
+  start();
+  // The second line's first store fails.
+  TMemTable* memT = lines();
+  const auto own = memT->BeforePost;
+  bool failed = false;
+  memT->BeforePost = [&](TDataSet* ds) {
+    if (!failed && ds->FieldByName("IS_ID")->AsInteger() == 12) {
+      failed = true;
+      throw std::runtime_error("the line could not be stored");
+    }
+    if (own) own(ds);
+  };
+  rules->DefaultController = "TW-1";  // wireless
+  EXPECT_THROW(rules->ApplyControlDefaults(), std::runtime_error);
+  memT->BeforePost = own;
+  ASSERT_TRUE(failed);
+  // The first line got its controller, and the receiver rules ran over it all the same.
+  EXPECT_EQ(text(11, "IS_RC_CODE"), "TW-1");
+  EXPECT_EQ(text(11, "IS_IR_CODE_PANEL"), "P-3");
+  EXPECT_FALSE(rules->ApplyingDefaults);
+  EXPECT_FALSE(sel->IBQ_lkup_RCS->Filtered());
+}
+
 TEST_F(ReceiverRulesTest, OptionListsShowWhatTheUnitAccepts) {
   addLine(11, 1, 1, "QJX", "VRF2PKVL", "TQ-A", "KBR-8", 0);
   addLine(12, 1, 1, "QJX", "VRF2PKVL", "QJX-1.0KVL3", "TD-2", 1);

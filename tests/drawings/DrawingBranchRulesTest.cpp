@@ -94,15 +94,15 @@ TEST_F(DrawingBranchRulesTest, WarningLevelByGroup) {
     doc.Calculation.UnitsNotOnDrawing = c.second;
     doc.Calculation.ChargeAboveMaximum = c.third;
     doc.UpdateWarningLevel();
-    EXPECT_EQ(doc.PipingWarningLevel, c.level) << c.first << c.second << c.third;
+    EXPECT_EQ(doc.RecommendationLevel, c.level) << c.first << c.second << c.third;
     shown = 0;
-    doc.ShowDrawingWarnings(false, 2);
+    doc.ShowRuleWarnings(false, 2);
     // Level 0 forces no popup open; 3 only in mode 1.
     EXPECT_EQ(shown, c.level == 1 || c.level == 2 ? 1 : 0);
   }
   EXPECT_TRUE(services.Warnings.isEmpty());
-  doc.PropertiesWarningLevel = 2;
-  doc.ShowDrawingWarnings(false, 2);
+  doc.RuleWarningLevel = 2;
+  doc.ShowRuleWarnings(false, 2);
   EXPECT_EQ(services.Warnings.size(), 1);
 }
 

@@ -183,7 +183,7 @@ TEST_F(DrawingCalculationThreadTest, ARunsResultsReachTheRowsTheCellsAndTheDrawi
   EXPECT_EQ(rules->FieldByName("DR_LEN_TOTAL_FIRST_MKIT_IU_CT")->AsString(), "1");
   EXPECT_EQ(rules->FieldByName("DR_LEN_TOTAL_FIRST_MKIT_IU_MAX")->AsString(), "240");
   EXPECT_DOUBLE_EQ(value("SELECT DR_LEN_TOTAL_FIRST_MKIT_IU FROM DRAWING WHERE DR_ID = 1").toDouble(), 42);
-  EXPECT_EQ(doc.PropertiesWarningLevel, 0);
+  EXPECT_EQ(doc.RuleWarningLevel, 0);
   EXPECT_TRUE(services.Warnings.isEmpty());
 
   // The rows as the idle save stores them.
@@ -198,7 +198,7 @@ TEST_F(DrawingCalculationThreadTest, ARunsResultsReachTheRowsTheCellsAndTheDrawi
   ASSERT_TRUE(waitFor([&] { return applied == 2 && idle(doc); }));
   EXPECT_DOUBLE_EQ(value("SELECT DR_LEN_OU_IU FROM DRAWING WHERE DR_ID = 1").toDouble(), 514);
   EXPECT_EQ(rules->FieldByName("DR_LEN_OU_IU_CT")->AsString(), "0");
-  EXPECT_EQ(doc.PropertiesWarningLevel, 2);
+  EXPECT_EQ(doc.RuleWarningLevel, 2);
   ASSERT_EQ(services.Warnings.size(), 1);
   EXPECT_EQ(services.Warnings[0], DrawingText("_MsgWarn_ExceedePiping", "The piping limits are exceeded."));
 }
@@ -292,7 +292,7 @@ TEST_F(DrawingCalculationThreadTest, AnEditInProgressAtTheEndOfARunTakesNothingO
   EXPECT_EQ(column(doc, 7, "DI_LIQUID_PIPE_SIZE"), sizeBefore);
   EXPECT_DOUBLE_EQ(doc.Calculation.Measures.LenOuIu, lengthBefore);
   EXPECT_LT(lengthBefore, 500);
-  EXPECT_EQ(doc.PropertiesWarningLevel, 0);
+  EXPECT_EQ(doc.RuleWarningLevel, 0);
   EXPECT_TRUE(services.Warnings.isEmpty());
 }
 
@@ -362,7 +362,7 @@ TEST_F(DrawingCalculationThreadTest, TheRunCountsAsGoingUntilTheEndOfItsCompleti
     busyInside = doc.IsBusy(false);
     editResult = doc.RunItemEdit([&](const TMoveSheet& s) {
       editRan = true;
-      return TItemEdit{s, {}, {}, 0, {}};
+      return TItemEdit{s, {}, {}, 0, {}, {}};
     });
   };
   EnterLengths(doc);
@@ -483,9 +483,9 @@ TEST_F(DrawingCalculationThreadTest, BrokenRulesSetTheWarningLevel) {
       {"no limit", {broken(12, "")}, 0},
   };
   for (const Case& c : cases) {
-    doc.PropertiesWarningLevel = 0;
+    doc.RuleWarningLevel = 0;
     for (const TPipingControl& control : c.controls) doc.ApplyRuleRow(control);
-    EXPECT_EQ(doc.PropertiesWarningLevel, c.level) << c.name;
+    EXPECT_EQ(doc.RuleWarningLevel, c.level) << c.name;
   }
   // The state and limit stay in the buffer; the current value goes to the row.
   doc.ApplyRuleRow(TPipingControl{12, "12/3", "15/10", false, {}});

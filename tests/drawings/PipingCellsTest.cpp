@@ -67,12 +67,14 @@ struct LookCase {
   std::optional<TAA_OffsetOrigin> origin;
   const char* family;
   int size;
-  QColor color;
-  bool bold, underline;
+  std::optional<QColor> color;  // none: the label keeps its colour
+  std::optional<bool> bold, underline;  // none: the label keeps its style
 };
 
 TEST(PipingCellLabels, FontColourAndAnchorFollowTheItemAndItsPipes) {
   const QColor red(189, 39, 46), blue(Qt::blue), black(Qt::black);
+  const std::optional<QColor> none;
+  const std::optional<bool> keep;
   const LookCase cases[] = {
       {"bar caption", 0, 2, 1, 1, 0, 0, false, false, ooTop, "", 8, black, false, false},
       {"unit fed from the south", 0, 6, 2, 1, 3, 0, false, false, ooBelowTop, "Arial", 8, red, true, false},
@@ -95,19 +97,26 @@ TEST(PipingCellLabels, FontColourAndAnchorFollowTheItemAndItsPipes) {
       {"box from the west, outputs south", 1, 4, 2, 1, 4, S, false, false, ooTopRight, "Arial", 8, red, true, true},
       {"available HP from the east", 1, 10, 2, 1, 2, 0, false, false, ooAboveAboveBottom, "Arial", 8, red, true,
        false},
-      {"multikit from the east, three pipes", 2, 2, 2, 1, 2, N | S, false, true, ooMiddleUpRight, "Arial", 8, black,
-       false, false},
+      {"multikit from the east, three pipes", 2, 2, 2, 1, 2, N | S, false, true, ooMiddleUpRight, "Arial", 8, none,
+       keep, keep},
       {"multikit from the east, two pipes", 5, 2, 2, 1, 2, N | S, false, false, ooMiddleUpRightRight, "Arial", 8,
        blue, true, false},
       {"liquid size of a unit from the west", 4, 6, 2, 1, 4, 0, false, false, ooTopLeft, "Arial", 8,
        QColor(0, 192, 64), true, false},
       {"high-pressure size of a header", 6, 3, 2, 1, 3, 0, false, true, ooBottomRight, "Arial", 8, QColor(209, 26, 26),
        true, false},
-      {"outdoor unit address", 7, 5, 2, 3, 0, S, false, false, ooBelowTopRight, "Arial", 8, black, true, false},
-      {"multikit address keeps the anchor", 8, 2, 2, 3, 1, S, false, false, std::nullopt, "Arial", 8, black, false,
-       false},
-      {"accessories", 9, 6, 2, 3, 1, 0, false, false, ooTopRight, "", 8, black, false, false},
-      {"comment", 10, 6, 2, 1, 1, 0, false, false, ooComment, "Tahoma", 8, black, false, false},
+      {"outdoor unit address", 7, 5, 2, 3, 0, S, false, false, ooBelowTopRight, "Arial", 8, none, true, false},
+      {"multikit address keeps the anchor", 8, 2, 2, 3, 1, S, false, false, std::nullopt, "Arial", 8, none, keep,
+       keep},
+      {"accessories", 9, 6, 2, 3, 1, 0, false, false, ooTopRight, "", 8, none, keep, keep},
+      {"comment", 10, 6, 2, 1, 1, 0, false, false, ooComment, "Tahoma", 8, none, keep, keep},
+      // What the Part does not name the label keeps: the colours a calculation gave it.
+      {"placeholder reference", 0, 0, 2, 1, 1, 0, false, false, ooBottom, "Arial", 8, none, keep, keep},
+      {"stopper reference", 0, 9, 2, 1, 1, 0, false, false, ooBottom, "Arial", 8, none, keep, keep},
+      {"outdoor unit description", 1, 5, 2, 1, 0, S, false, false, ooBelowTop, "Arial", 8, none, keep, keep},
+      {"pipe height of a unit", 3, 6, 2, 1, 1, 0, false, false, ooTopTopRight, "Arial", 8, none, keep, keep},
+      {"unit address", 8, 6, 2, 3, 1, 0, false, false, ooBelowTopRight, "Arial", 8, none, true, false},
+      {"unit information", 11, 6, 2, 1, 1, 0, false, false, ooComment, "Tahoma", 8, none, keep, keep},
   };
   for (const LookCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,6 +224,66 @@ TEST_F(PipingCellsTest, ABuiltDrawingShowsEachItemsLabels) {
   EXPECT_EQ(kit->Label(0)->FontColor, QColor(Qt::blue));
   EXPECT_FALSE(unit->Label(1)->FontUnderline());  // bold instead in a piping drawing
   EXPECT_FALSE(kit->Label(1)->Visible);
+}
+
+TEST_F(PipingCellsTest, ARefreshKeepsTheColoursTheCalculationGaveTheLabels) {
+  Page page;
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  doc.Deactivate();
+  TAA_CellObject* unit = cellOf(docView, "IS_ID", 1);
+  ASSERT_TRUE(unit);
+  // As a run leaves them: a broken length rule in red bold, the farthest unit's information in
+  // green, a liquid size raised by the length rule in light green.
+  const QColor red(255, 0, 0), green(0, 128, 0), lightGreen(128, 255, 128);
+  for (int i : {2, 3}) {
+    unit->GetLabel(i)->FontColor = red;
+    unit->GetLabel(i)->SetFontBold(true);
+  }
+  unit->GetLabel(11)->FontColor = green;
+  unit->GetLabel(4)->FontColor = lightGreen;
+
+  // Another display unit refreshes every label; what the labels' rules do not set stays.
+  docView.SetDiameterDisplay(docView.DiameterDisplay() == 0 ? 1 : 0);
+  for (int i : {2, 3}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(unit->Label(i)->FontColor, red);
+    EXPECT_TRUE(unit->Label(i)->FontBold());
+  }
+  EXPECT_EQ(unit->Label(11)->FontColor, green);
+  EXPECT_EQ(unit->Label(4)->FontColor, lightGreen);
+  // What they set is set again.
+  EXPECT_EQ(unit->Label(0)->FontColor, QColor(189, 39, 46));
+  EXPECT_TRUE(unit->Label(0)->FontBold());
+  EXPECT_EQ(unit->Label(5)->FontColor, QColor(Qt::blue));
+}
+
+TEST_F(PipingCellsTest, TheOutdoorUnitDroppedOnAnItemMovesTheDrawingAndLeavesThatItemsLabels) {
+  Page page;
+  TDrawingObject docView;
+  TDrawingDocument& doc = docView.Document();
+  docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+  doc.Deactivate();
+  // Drawing 1: OU 2 - pipe 3 - K4 - ...; the kit's reference moved by hand and its length hidden.
+  setItem(doc, 4, {{"DI_REFERENCE_X", 37}, {"DI_REFERENCE_Y", 5}, {"DI_PIPING_LENGTH_VISIBLE", 0}});
+  TAA_CellObject* outdoor = cellOf(docView, "DI_ID", 2);
+  TAA_CellObject* kit = cellOf(docView, "DI_ID", 4);
+  ASSERT_TRUE(outdoor && kit);
+  docView.RefreshCellLabels(kit, ikMultikit, false, 2);
+  const QPoint step(kit->GridX() - outdoor->GridX(), kit->GridY() - outdoor->GridY());
+
+  // Onto the kit: no exchange, the whole tree moves by the same step.
+  ASSERT_TRUE(docView.CanAcceptDrop(outdoor, kit));
+  const QPoint kitPlace(kit->GridX(), kit->GridY());
+  ASSERT_TRUE(docView.DropCell(outdoor, kit));
+  TMemTable* t = doc.Items();
+  ASSERT_TRUE(t->Locate("DI_ID", 4));
+  EXPECT_EQ(QPoint(t->FieldByName("DI_X")->AsInteger(), t->FieldByName("DI_Y")->AsInteger()), kitPlace + step);
+  EXPECT_EQ(t->FieldByName("DI_REFERENCE_X")->AsInteger(), 37);
+  EXPECT_EQ(t->FieldByName("DI_REFERENCE_Y")->AsInteger(), 5);
+  EXPECT_EQ(t->FieldByName("DI_PIPING_LENGTH_VISIBLE")->AsInteger(), 0);
+  EXPECT_FALSE(kit->Label(2)->Visible);
 }
 
 TEST_F(PipingCellsTest, SizesStandInARowAndEmptySizesLoseTheirPrefix) {

@@ -484,9 +484,9 @@ TEST(PipingEditsTest, RemovalsSendUnitsAndBoxesBackToThePalette) {
 // children first; a unit goes back to the palette bar, the rest is deleted.
 TEST(PipingEditsTest, TheRemovalWalkRunsOnAnEditUnderWay) {
   const TMoveSheet s = kitTree();
-  TItemEdit byBookmark{s, {}, {}, 0, {}};
+  TItemEdit byBookmark{s, {}, {}, 0, {}, {}};
   RemoveItemTree(byBookmark, bm(8), false);
-  TItemEdit byId{s, {}, {}, 0, {}};
+  TItemEdit byId{s, {}, {}, 0, {}, {}};
   RemoveItemTree(byId, 8, true);
   for (const TItemEdit* e : {&byBookmark, &byId}) {
     QList<int> deleted = e->Deleted;
@@ -680,6 +680,37 @@ TEST_F(PipingDropTest, AnEditThatFailsPartWayLeavesTheRowsAndTheDatabase) {
   ASSERT_EQ(services.Errors.size(), 1);
   EXPECT_TRUE(services.Errors[0].startsWith("An error occurs"));
   EXPECT_FALSE(doc.Busy());
+}
+
+TEST_F(PipingDropTest, AFailedPlacementPutsBackTheUnitsLabelPlaces) {
+  TDrawingDocument doc;
+  doc.LoadDrawing(1, 0, false, 1);
+  doc.Deactivate();
+  doc.SaveItems();
+  // Kit 6 removed: its units wait on the palette bar; unit 7's length label moved by hand.
+  const int kit = doc.MoveSheet().ItemOfId(6)->Bookmark;
+  const int waiting = doc.RunItemEdit([&](const TMoveSheet& s) { return InsertItem(s, ikQMark, kit); });
+  ASSERT_GT(waiting, 10);
+  TMemTable* t = doc.Items();
+  ASSERT_TRUE(t->Locate("DI_ID", 7));
+  t->Edit();
+  t->FieldByName("DI_PIPING_LENGTH_X")->SetValue(33);
+  t->Post();
+  const TMoveSheet before = doc.MoveSheet();
+  const int unit = before.ItemOfId(7)->Bookmark;
+  // The placeholder's row cannot go, after the unit's labels went back to their places.
+  bool reset = false;
+  doc.Items()->BeforePost = [&](TDataSet* ds) {
+    if (ds->FieldByName("DI_ID")->AsInteger() == 7 && ds->FieldByName("DI_PIPING_LENGTH_X")->AsInteger() == 0) reset = true;
+  };
+  doc.Items()->BeforeDelete = [&](TDataSet*) { throw std::runtime_error("the row is locked"); };
+  EXPECT_EQ(doc.RunItemEdit([&](const TMoveSheet& s) { return MoveItemInto(s, unit, waiting); }), -1);
+  doc.Items()->BeforePost = nullptr;
+  doc.Items()->BeforeDelete = nullptr;
+  ASSERT_TRUE(reset);
+  EXPECT_EQ(doc.MoveSheet().Items, before.Items);
+  ASSERT_TRUE(t->Locate("DI_ID", 7));
+  EXPECT_EQ(t->FieldByName("DI_PIPING_LENGTH_X")->AsInteger(), 33);
 }
 
 }  // namespace

@@ -159,11 +159,13 @@ TEST_F(DrawingSplitter, ADragMovesTheCutAndStoresItOnRelease) {
   ASSERT_EQ(stored.size(), 1);
   EXPECT_DOUBLE_EQ(stored.first(), splitter.Position());
 
-  // Dragged far left: the line stops at the sheet's edge and 0 is stored.
+  // Dragged far left, with the other button (any button takes the line): the line stops at the
+  // sheet's edge and 0 is stored.
   QWidget* line = splitter.Line();
-  QTest::mousePress(line, Qt::LeftButton, {}, QPoint(1, 100));
+  QTest::mousePress(line, Qt::RightButton, {}, QPoint(1, 100));
+  EXPECT_TRUE(splitter.Dragging());
   QTest::mouseMove(line, QPoint(-800, 100));
-  QTest::mouseRelease(line, Qt::LeftButton, {}, QPoint(-800, 100));
+  QTest::mouseRelease(line, Qt::RightButton, {}, QPoint(-800, 100));
   EXPECT_DOUBLE_EQ(splitter.Position(), 0);
   EXPECT_EQ(splitter.Line()->x(), 100);
   EXPECT_EQ(stored.value(1, -1), 0);

@@ -230,6 +230,40 @@ TEST_F(PipingMenuTest, CommandsChangeTheTreeAndTheCells) {
   EXPECT_TRUE(HasNoOverlap(s));
 }
 
+TEST_F(PipingMenuTest, AUnitPlacedFromThePaletteBarStartsWithItsLabelsInTheirDefaultPlaces) {
+  // Kit 6 removed: units 7 and 8 wait on the palette bar, a placeholder in the kit's place.
+  ASSERT_TRUE(run(cellOfId(6), "MNU_DEL"));
+  TMoveSheet s = doc().MoveSheet();
+  int waiting = 0;
+  for (const TMoveItem& i : s.Items)
+    if (i.Kind == ikQMark) waiting = i.Bookmark;
+  ASSERT_TRUE(waiting);
+  // Both units' labels moved and hidden by hand before.
+  TMemTable* t = doc().Items();
+  for (int id : {7, 8}) {
+    ASSERT_TRUE(t->Locate("DI_ID", id));
+    t->Edit();
+    t->FieldByName("DI_PIPING_LENGTH_X")->SetValue(33);
+    t->FieldByName("DI_PIPING_LENGTH_Y")->SetValue(44);
+    t->FieldByName("DI_DESCRIPTION_VISIBLE")->SetValue(0);
+    t->Post();
+  }
+
+  ASSERT_TRUE(run(view().CellOfRow(waiting), "MNU_IU_"));
+  s = doc().MoveSheet();
+  const int placed = s.ItemOfId(7)->Target == 2 ? 7 : 8;
+  ASSERT_EQ(s.ItemOfId(placed)->Target, 2);
+  ASSERT_TRUE(t->Locate("DI_ID", placed));
+  const int h = doc().FontHeight < 0 ? -doc().FontHeight + 1 : doc().FontHeight;
+  EXPECT_EQ(t->FieldByName("DI_PIPING_LENGTH_X")->AsInteger(), 0);
+  EXPECT_EQ(t->FieldByName("DI_PIPING_LENGTH_Y")->AsInteger(), h - 20);
+  EXPECT_EQ(t->FieldByName("DI_DESCRIPTION_VISIBLE")->AsInteger(), 1);
+  EXPECT_TRUE(cellOfId(placed)->Label(1)->Visible);
+  // The unit still on the palette bar keeps its own.
+  ASSERT_TRUE(t->Locate("DI_ID", placed == 7 ? 8 : 7));
+  EXPECT_EQ(t->FieldByName("DI_PIPING_LENGTH_X")->AsInteger(), 33);
+}
+
 TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
   // Headers in use, under an outdoor unit that has header models.
   Exec(userPath, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
@@ -405,6 +439,64 @@ TEST_F(PipingMenuTest, TheUnitsOfferedUnderAHeaderKeepToItsRoom) {
     if (units) { EXPECT_EQ(units->Items.size(), waiting) << c.polygon.toStdString() << " " << c.lines.toStdString(); }
   }
   doc().TechnologyCategory = loaded;
+}
+
+TEST_F(PipingMenuTest, AChangeOverBoxIsOfferedUnderAHeaderOfThreePipes) {
+  Exec(userPath, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
+                  "UPDATE GROUPS SET GR_OU_CODE = 'KVO-8KDV1' WHERE GR_ID = 1"});
+  reload();
+  ASSERT_TRUE(doc().UseHeaders);
+  TMoveSheet s = doc().MoveSheet();
+  int roomy = 0;
+  for (const TMoveItem& i : s.Items)
+    if (i.Target == 2 && (i.Kind == ikIndoorUnit || i.Kind == ikQMark) && InsertHeader(s, i.Bookmark, 4, {}).Error.isEmpty())
+      roomy = i.Bookmark;
+  ASSERT_TRUE(roomy);
+  const TMoveItem place = *s.Item(roomy);
+  ASSERT_TRUE(run(view().CellOfRow(roomy), "MNU_CO__"));
+  // A change-over box waiting on the palette bar.
+  ASSERT_GT(doc().AppendItem(ikChBox, 1), 10);
+  view().BuildPipingCells();
+  s = doc().MoveSheet();
+  const TMoveItem* header = s.GetSheetCellAt(place.X, place.Y);
+  const TMoveItem* waiting = s.GetSheetCellAt(place.X, place.Y + 1);
+  ASSERT_TRUE(header && header->Kind == ikHeader && waiting && waiting->Kind == ikQMark);
+
+  // The header model's pipes in the catalogue (its row for this outdoor unit) decide, not the
+  // drawing's system: a box goes under a header of three pipes only.
+  TMemTable* d = DataModule_Reference->MemT_Section_And_Multikit_Diameter;
+  QList<QPair<TBookmark, int>> rows;  // bookmark, pipes as loaded
+  for (d->First(); !d->Eof(); d->Next())
+    if (d->FieldByName("MD_HEADER")->AsInteger() == 1 && d->FieldByName("OU_CODE")->AsString() == "KVO-8KDV1" &&
+        d->FieldByName("MK_CODE")->AsString() == header->Code)
+      rows << qMakePair(d->Bookmark(), d->FieldByName("MD_NB_PIPES")->AsInteger());
+  ASSERT_FALSE(rows.isEmpty());
+  auto setPipes = [&](int pipes) {
+    for (const auto& [mark, was] : rows) {
+      d->SetBookmark(mark);
+      d->Edit();
+      d->FieldByName("MD_NB_PIPES")->SetAsInteger(pipes ? pipes : was);
+      d->Post();
+    }
+  };
+  const int drawingPipes = doc().PipeCount;
+  const auto restore = qScopeGuard([&] {
+    setPipes(0);
+    doc().PipeCount = drawingPipes;
+  });
+  struct Case {
+    int drawingPipes, headerPipes;
+    bool offered;
+  };
+  const Case cases[] = {{3, 3, true}, {2, 3, true}, {3, 2, false}, {2, 2, false}};
+  for (const Case& c : cases) {
+    doc().PipeCount = c.drawingPipes;
+    setPipes(c.headerPipes);
+    view().BuildContextMenu(view().CellOfRow(waiting->Bookmark));
+    const TCellMenuItem* boxes = findEntry(view().PopupMenu, "MNU_MO_4");
+    EXPECT_EQ(boxes != nullptr, c.offered) << "drawing " << c.drawingPipes << " header " << c.headerPipes;
+    if (boxes) { EXPECT_TRUE(findEntry(boxes->Items, "MNU_CH_")); }
+  }
 }
 
 TEST_F(PipingMenuTest, PlannedUnitsByHorsePowerAndType) {

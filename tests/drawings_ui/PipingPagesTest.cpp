@@ -617,12 +617,12 @@ TEST_F(PipingPagesTest, ThePropButtonBlinksWhileAWarningWaitsAndItsPopupIsClosed
     QObject::disconnect(counter);
     return off && !blink();
   };
-  page->Drawing->Document().PipingWarningLevel = 0;
-  page->Drawing->Document().PropertiesWarningLevel = 0;
+  page->Drawing->Document().RecommendationLevel = 0;
+  page->Drawing->Document().RuleWarningLevel = 0;
   EXPECT_TRUE(staysOff()) << "nothing pending";
 
   // A broken piping rule: blinks until the properties popup opens, again once it closes.
-  page->Drawing->Document().PropertiesWarningLevel = 2;
+  page->Drawing->Document().RuleWarningLevel = 2;
   EXPECT_TRUE(blinks());
   QTest::mouseClick(prop, Qt::LeftButton);
   ASSERT_TRUE(Form_Piping_Drawing_Properties);
@@ -632,14 +632,14 @@ TEST_F(PipingPagesTest, ThePropButtonBlinksWhileAWarningWaitsAndItsPopupIsClosed
   EXPECT_TRUE(blinks());
 
   // A recommendation waits for its own popup.
-  page->Drawing->Document().PropertiesWarningLevel = 0;
-  page->Drawing->Document().PipingWarningLevel = 3;
+  page->Drawing->Document().RuleWarningLevel = 0;
+  page->Drawing->Document().RecommendationLevel = 3;
   EXPECT_TRUE(blinks());
   QTest::mouseClick(prop, Qt::LeftButton);
   ASSERT_TRUE(Form_Piping_Recommendation);
   EXPECT_TRUE(staysOff());
   QTest::mouseClick(prop, Qt::LeftButton);
-  page->Drawing->Document().PipingWarningLevel = 0;
+  page->Drawing->Document().RecommendationLevel = 0;
 }
 
 }  // namespace

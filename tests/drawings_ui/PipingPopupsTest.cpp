@@ -110,7 +110,7 @@ TEST_F(PipingPopupsTest, PropertiesShowTheLimitsAndBrokenRulesOfTheLastRun) {
   doc.RequestCalculation(false);
   doc.WaitForCalculationStart();
   doc.WaitForCalculation();
-  ASSERT_EQ(doc.PropertiesWarningLevel, 2);
+  ASSERT_EQ(doc.RuleWarningLevel, 2);
   TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Properties, false);
   auto* p = Form_Piping_Drawing_Properties.data();
   ASSERT_TRUE(p);
