@@ -33,6 +33,7 @@ void SetApplicationTerminating(bool terminating);
 
 // Numbers and texts
 qint64 RoundHalfEven(double x);                  // the platform's Round: 2.5 -> 2, 3.5 -> 4
+inline int RoundToInt(double x) { return static_cast<int>(RoundHalfEven(x)); }
 double RoundTwoDecimals(double x);               // halves go up: 2.345 -> 2.35, -2.345 -> -2.34
 QString FormatDateMDY(const QDate& date);        // "mm/dd/yyyy"
 QString FloatToStrDot(double x);                 // shortest general text (15 digits), "." separator

@@ -139,7 +139,7 @@ const std::vector<Step>& upgradeSteps() {
   return steps;
 }
 
-void processMessages() {
+void processMessagesInDataModuleMainUpgrade() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
@@ -227,7 +227,7 @@ class TUpgradeRun {
     TIBTransaction* transaction = database_->DefaultTransaction();
     if (transaction && transaction->InTransaction()) transaction->Commit();
     database_->Close();
-    processMessages();
+    processMessagesInDataModuleMainUpgrade();
     database_->Open();
   }
 

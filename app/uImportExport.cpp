@@ -39,7 +39,7 @@ namespace {
 
 QString text(const char* key) { return EnsureManager()->GetText(QLatin1String(key)); }
 
-void processMessages() {
+void processMessagesInImportExport() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
@@ -913,7 +913,7 @@ TExchangeOutcome TImportExport::Execute(TDataSet* project, TDataSet* revision, b
     CoreServices().ShowError(failureText + u'\n' + (cause.isEmpty() ? errorText(e) : cause));
   }
   FileName = file;
-  processMessages();
+  processMessagesInImportExport();
   // Read again whatever the outcome: the list shows what the database holds now.
   if (level == RevisionLevel && operation != ExportOperation && DataModule_Project &&
       DataModule_Project->IBQuery_Revision->Active())

@@ -12,7 +12,7 @@ struct IndexManagerHolder {
     delete IndexManager;
     IndexManager = nullptr;
   }
-} holder;
+} indexManagerHolder;
 }  // namespace
 
 TIndexManager::TIndexManager() : table_(std::make_unique<TMemTable>()) {

@@ -108,7 +108,7 @@ TDataSet* currentGrouping(TDataSet* grouping) {
 QString cantCreate(const QString& path, const QString& why) { return CantCreateText(path, why); }
 QString outside() { return TextOr("_MsgErr_Outside_Working_Folder", "It would lie outside the working folder."); }
 
-QString withSlash(const QString& dir) { return dir.endsWith(u'/') ? dir : dir + u'/'; }
+QString withSlashInProjectFolders(const QString& dir) { return dir.endsWith(u'/') ? dir : dir + u'/'; }
 
 // Makes base + names (each one folder level) and checks that the result, links resolved, lies
 // inside the working folder.
@@ -117,9 +117,9 @@ QString makeInsideWorkingDir(const QStringList& names) {
   QString why;
   if (!sys::MakeFolder(working, &why)) throw EFolderError(cantCreate(working, why));
   const QString root = QFileInfo(working).canonicalFilePath();
-  QString path = withSlash(working);
+  QString path = withSlashInProjectFolders(working);
   for (const QString& name : names) path += name + u'/';
-  const QString clean = QDir::cleanPath(QDir(root).absoluteFilePath(path.mid(withSlash(working).size())));
+  const QString clean = QDir::cleanPath(QDir(root).absoluteFilePath(path.mid(withSlashInProjectFolders(working).size())));
   if (!clean.startsWith(root + u'/')) throw EFolderError(cantCreate(path, outside()));
   if (!sys::MakeFolder(path, &why)) throw EFolderError(cantCreate(path, why));
   const QString made = QFileInfo(path).canonicalFilePath();

@@ -19,7 +19,7 @@ struct SQLOptimizerHolder {
     delete SQLOptimizer;
     SQLOptimizer = nullptr;
   }
-} holder;
+} sqlOptimizerHolder;
 
 // Ends a transaction that a read started, so that the statements after it commit on their own.
 void endStartedTransaction(TIBTransaction* transaction, bool started) {
@@ -37,7 +37,7 @@ void bindParams(TIBQuery& query, const QVariantMap& params) {
     if (TIBXSQLVAR* param = query.FindParam(it.key())) param->SetValue(it.value());
 }
 
-QString errorText(const std::exception& e) {
+QString errorTextInQ(const std::exception& e) {
   if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->Message();
   return QString::fromStdString(e.what());
 }
@@ -201,7 +201,7 @@ bool runInTransaction(TIBDatabase* db, const QStringList& statements, const QVar
     rows = total;
     return true;
   } catch (const std::exception& e) {
-    *error = errorText(e);
+    *error = errorTextInQ(e);
     // A failed commit must not leave its transaction running under later statements.
     try {
       if (own && transaction->InTransaction()) transaction->Rollback();
@@ -413,7 +413,7 @@ bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database
       q->Open();
       if (!q->IsEmpty()) rows = 1;
     } catch (const std::exception& e) {
-      LastError = errorText(e);
+      LastError = errorTextInQ(e);
       ok = false;
     }
     // A temporary query leaves no transaction behind; a given one stays open for its caller.

@@ -28,7 +28,7 @@ constexpr int kColumnWidth = 60000;   // "PUBLISHED BY", company and user at the
 // TColor 12895428: grey 196.
 const QColor kGrey(196, 196, 196);
 
-QString fieldText(TDataSet* d, const char* name) {
+QString headerFieldText(TDataSet* d, const char* name) {
   if (!d || !d->Active() || d->IsEmpty()) return QString();
   TField* f = d->FindField(QString::fromLatin1(name));
   return f ? f->AsString() : QString();
@@ -117,22 +117,22 @@ TppLabel* AddReportLabel(TppBand* band, const QString& caption, double left, dou
 }
 
 QString ReportCompanyText() {
-  return fieldText(DataModule_Identification ? DataModule_Identification->IBQuery_Company : nullptr, "CO_LONG_NAME")
+  return headerFieldText(DataModule_Identification ? DataModule_Identification->IBQuery_Company : nullptr, "CO_LONG_NAME")
       .toUpper();
 }
 
 QString ReportUserText() {
   TDataSet* users = DataModule_Identification ? DataModule_Identification->IBQuery_User : nullptr;
   if (!users || !users->Active() || users->IsEmpty()) return QString();
-  return (fieldText(users, "US_FIRST_NAME") + u' ' + fieldText(users, "US_NAME")).toUpper();
+  return (headerFieldText(users, "US_FIRST_NAME") + u' ' + headerFieldText(users, "US_NAME")).toUpper();
 }
 
 QString ReportProjectText() {
-  return fieldText(DataModule_Project ? DataModule_Project->IBQuery_Project : nullptr, "PR_LONG_LABEL").toUpper();
+  return headerFieldText(DataModule_Project ? DataModule_Project->IBQuery_Project : nullptr, "PR_LONG_LABEL").toUpper();
 }
 
 QString ReportRevisionText() {
-  return fieldText(DataModule_Project ? DataModule_Project->IBQuery_Revision : nullptr, "RE_SHORT_LABEL");
+  return headerFieldText(DataModule_Project ? DataModule_Project->IBQuery_Revision : nullptr, "RE_SHORT_LABEL");
 }
 
 QString ReportVersionText() {

@@ -12,7 +12,6 @@
 namespace {
 constexpr long double Pi = std::numbers::pi_v<long double>;
 
-int roundInt(double v) { return static_cast<int>(RoundHalfEven(v)); }
 
 // The picture with every pixel of the mask colour transparent.
 QImage masked(const QImage& picture, const QColor& mask) {
@@ -75,7 +74,7 @@ QSize FitPictureSize(QSize picture, bool* resample) {
   double s = 1;
   if (pw > 100 || ph > 80) s = std::max(pw / 100, ph / 80);
   if (resample) *resample = std::abs(s - 1) >= 0.05;
-  return {roundInt(pw / s), roundInt(ph / s)};
+  return {RoundToInt(pw / s), RoundToInt(ph / s)};
 }
 
 TAA_CellObject::TAA_CellObject(TAA_DrawingManager* owner) : QObject(nullptr), manager_(owner) {
@@ -202,7 +201,7 @@ void TAA_CellObject::SetPicture(const QImage& picture, const QColor& mask) {
 }
 
 QRect TAA_CellObject::PictureArea() const {
-  return {QPoint((Width() - zoomed_.width()) / 2, roundInt(31.0 * Height() / 112)), zoomed_.size()};
+  return {QPoint((Width() - zoomed_.width()) / 2, RoundToInt(31.0 * Height() / 112)), zoomed_.size()};
 }
 
 void TAA_CellObject::RescalePicture(double zoom) {
@@ -210,7 +209,7 @@ void TAA_CellObject::RescalePicture(double zoom) {
     zoomed_ = QImage();
     return;
   }
-  const QSize size(roundInt(zoom * fitted_.width()), roundInt(zoom * fitted_.height()));
+  const QSize size(RoundToInt(zoom * fitted_.width()), RoundToInt(zoom * fitted_.height()));
   if (size.isEmpty()) {
     zoomed_ = QImage();
     return;
@@ -312,8 +311,8 @@ void TAA_CellObject::chooseGlyph() {
 QPoint TAA_CellObject::glyphOffset() const {
   const double z = manager_ ? manager_->Zoom() : 1.0;
   const int cx = Width() / 2, cy = Height() / 2;
-  const int x = activeIsHeader_ ? 0 : roundInt(cx - z * static_cast<double>(active_->Pivot.X));
-  return {x, roundInt(cy - z * static_cast<double>(active_->Pivot.Y))};
+  const int x = activeIsHeader_ ? 0 : RoundToInt(cx - z * static_cast<double>(active_->Pivot.X));
+  return {x, RoundToInt(cy - z * static_cast<double>(active_->Pivot.Y))};
 }
 
 QColor TAA_CellObject::glyphColor() const { return activeIsBranch_ && MainBranch ? QColor(Qt::red) : QColor(Qt::black); }

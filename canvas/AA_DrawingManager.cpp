@@ -19,7 +19,6 @@
 #include "Comp/AA_Fonctions.h"
 
 namespace {
-int roundInt(double v) { return static_cast<int>(RoundHalfEven(v)); }
 const QColor kGridGrey(0xB1, 0xB2, 0xB5);
 
 // Reading order of labels: rows more than 50 pixels apart by top, else by left.
@@ -214,8 +213,8 @@ void TAA_DrawingManager::SetZoom(double zoom) {
 void TAA_DrawingManager::Relayout(bool rescale) {
   TAA_DrawingContainer* sheet = GetContainer(2);
   if (!sheet) return;
-  sheet->GridXSize = roundInt(150 * zoom_);
-  sheet->GridYSize = roundInt(112 * zoom_);
+  sheet->GridXSize = RoundToInt(150 * zoom_);
+  sheet->GridYSize = RoundToInt(112 * zoom_);
   std::vector<TAA_DrawingContainer*> held;
   for (TAA_DrawingContainer* c : containers_)
     if (c && !c->BulkUpdate) {
@@ -244,9 +243,9 @@ void TAA_DrawingManager::LayoutCell(TAA_DrawingContainer* sheet, TAA_CellObject*
   for (int i = 0; i < cell->LabelSlots(); ++i) {
     TAA_Label* label = cell->Label(i);
     if (!label) continue;
-    label->SetShownFontSize(roundInt(label->FontSize() * zoom_));
-    label->XOffsetZoomed = roundInt(label->XOffset * zoom_);
-    label->YOffsetZoomed = roundInt(label->YOffset * zoom_);
+    label->SetShownFontSize(RoundToInt(label->FontSize() * zoom_));
+    label->XOffsetZoomed = RoundToInt(label->XOffset * zoom_);
+    label->YOffsetZoomed = RoundToInt(label->YOffset * zoom_);
     label->UpdatePosition(true);
   }
 }
@@ -491,7 +490,7 @@ TAA_CellObject* TAA_DrawingContainer::CellAt(const QPoint& pos) const {
 void TAA_DrawingContainer::paintLeaderLines(QPainter& p) {
   p.setPen(QPen(Qt::black, 1));
   for (const TAA_CellObject* cell : cells_) {
-    const QPoint centre(roundInt(cell->Left() + cell->Width() / 2.0), roundInt(cell->Top() + cell->Height() / 2.0));
+    const QPoint centre(RoundToInt(cell->Left() + cell->Width() / 2.0), RoundToInt(cell->Top() + cell->Height() / 2.0));
     for (int i = 0; i < cell->LabelSlots(); ++i) {
       const TAA_Label* l = cell->Label(i);
       if (!l || !l->Visible || !l->ShowRect || l->Parent() != this) continue;

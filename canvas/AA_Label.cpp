@@ -18,7 +18,6 @@
 #include "canvas/AA_DrawingManager.h"
 
 namespace {
-int roundInt(double v) { return static_cast<int>(RoundHalfEven(v)); }
 const QString kDefaultFamily = QStringLiteral("Liberation Sans");
 
 // Fonts and their metrics by family and pixel size: a drawing has thousands of labels in
@@ -44,37 +43,37 @@ const FontEntry& fontEntry(const QString& family, int pixelSize, bool bold = fal
 QPoint OffsetOriginAnchor(TAA_OffsetOrigin origin, QSize cellSize, QSize labelSize, int gridX, int inputPipe) {
   const double W = cellSize.width(), H = cellSize.height();
   const double w = labelSize.width(), h = labelSize.height();
-  const int leftOfCell = gridX > 0 ? -roundInt(W / 7) : 0;
-  const int centreX = roundInt(W / 2 - w / 2);
-  const int topY = roundInt(H / 28);
-  const int middleUpY = roundInt(H / 2 - h - H / 11);
-  const int middleDownY = roundInt(H / 2 + H / 8);
-  const int rightX = roundInt(W / 2 + W / 10);
-  const int leftX = roundInt(W / 37);
+  const int leftOfCell = gridX > 0 ? -RoundToInt(W / 7) : 0;
+  const int centreX = RoundToInt(W / 2 - w / 2);
+  const int topY = RoundToInt(H / 28);
+  const int middleUpY = RoundToInt(H / 2 - h - H / 11);
+  const int middleDownY = RoundToInt(H / 2 + H / 8);
+  const int rightX = RoundToInt(W / 2 + W / 10);
+  const int leftX = RoundToInt(W / 37);
   const int bottomY = static_cast<int>(H - h);
-  const int bottomBottomY = static_cast<int>(H) - roundInt(h / 2);
+  const int bottomBottomY = static_cast<int>(H) - RoundToInt(h / 2);
   switch (origin) {
-    case ooCenter: return {centreX, roundInt(H / 2 - h / 2)};
+    case ooCenter: return {centreX, RoundToInt(H / 2 - h / 2)};
     case ooTop: return {centreX, topY};
     case ooBottom: return {centreX, bottomY};
     case ooBelowTop: return {centreX, static_cast<int>(h)};
     case ooAboveBottom: return {centreX, static_cast<int>(H - 2 * h)};
-    case ooAboveAboveBottom: return {centreX, static_cast<int>(H - 2 * h) - roundInt(H / 12)};
+    case ooAboveAboveBottom: return {centreX, static_cast<int>(H - 2 * h) - RoundToInt(H / 12)};
     case ooTopLeft: return {leftX, topY};
     case ooTopLeftLeft: return {leftOfCell, topY};
     case ooTopTopLeft: return {leftX, -topY};
     case ooTopTopLeftLeft: return {leftOfCell, -topY};
     case ooTopRight: return {rightX, topY};
-    case ooTopRightRight: return {roundInt(W / 2 + W / 4), topY};
+    case ooTopRightRight: return {RoundToInt(W / 2 + W / 4), topY};
     case ooTopTopRight: return {rightX, -topY};
-    case ooBelowTopLeft: return {roundInt(W / 13), roundInt(H / 14)};
-    case ooBelowTopRight: return {rightX, roundInt(H / 14)};
-    case ooMiddleUpLeft: return {roundInt(W / 15), middleUpY};
+    case ooBelowTopLeft: return {RoundToInt(W / 13), RoundToInt(H / 14)};
+    case ooBelowTopRight: return {rightX, RoundToInt(H / 14)};
+    case ooMiddleUpLeft: return {RoundToInt(W / 15), middleUpY};
     case ooMiddleUpLeftLeft: return {leftOfCell, middleUpY};
-    case ooMiddleUpRight: return {roundInt(W / 2 + W / 15), middleUpY};
-    case ooMiddleUpRightRight: return {roundInt(W / 2 + W / 4), middleUpY};
-    case ooMiddleDownLeft: return {roundInt(W / 15), middleDownY};
-    case ooMiddleDownRight: return {roundInt(W / 2 + W / 15), middleDownY};
+    case ooMiddleUpRight: return {RoundToInt(W / 2 + W / 15), middleUpY};
+    case ooMiddleUpRightRight: return {RoundToInt(W / 2 + W / 4), middleUpY};
+    case ooMiddleDownLeft: return {RoundToInt(W / 15), middleDownY};
+    case ooMiddleDownRight: return {RoundToInt(W / 2 + W / 15), middleDownY};
     case ooBottomRight: return {rightX, bottomY};
     case ooBottomBottomRight: return {rightX, bottomBottomY};
     case ooAboveBottomRight: return {rightX, static_cast<int>(H - 2 * h)};
@@ -90,7 +89,7 @@ QPoint OffsetOriginAnchor(TAA_OffsetOrigin origin, QSize cellSize, QSize labelSi
         case 4: return OffsetOriginAnchor(ooTopLeft, cellSize, labelSize, gridX, inputPipe);
         default: return {0, 0};
       }
-    case ooComment: return {roundInt(3 * W / 4), middleDownY};
+    case ooComment: return {RoundToInt(3 * W / 4), middleDownY};
   }
   return {0, 0};
 }
@@ -157,7 +156,7 @@ void TAA_Label::SetFontSize(int size) {
   fontSize_ = size;
   const TAA_DrawingManager* manager = cell_ ? cell_->Manager() : nullptr;
   if (parent_ && parent_->Kind() == 2 && manager)
-    SetShownFontSize(roundInt(size * manager->Zoom()));
+    SetShownFontSize(RoundToInt(size * manager->Zoom()));
   else
     SetShownFontSize(size);
 }
@@ -177,7 +176,7 @@ void TAA_Label::SetFontFamily(const QString& family) {
 
 void TAA_Label::updateFont() {
   // Points at 96 dpi, so the canvas keeps its pixel layout on any device.
-  QFont font = fontEntry(family_, std::max(1, roundInt(shownFontSize_ * 96.0 / 72.0)), bold_).Font;
+  QFont font = fontEntry(family_, std::max(1, RoundToInt(shownFontSize_ * 96.0 / 72.0)), bold_).Font;
   font.setUnderline(underline_);
   if (font == font_) return;
   font_ = font;
@@ -458,8 +457,8 @@ void TAA_Label::MouseMove(const QPoint& pos) {
 
 void TAA_Label::shift(int dx, int dy) {
   const double zoom = cell_ && cell_->Manager() ? cell_->Manager()->Zoom() : 1.0;
-  XOffset += roundInt(dx / zoom);
-  YOffset += roundInt(dy / zoom);
+  XOffset += RoundToInt(dx / zoom);
+  YOffset += RoundToInt(dy / zoom);
   XOffsetZoomed += dx;
   YOffsetZoomed += dy;
   UpdatePosition(true);

@@ -4,12 +4,9 @@
 #include <QPolygon>
 
 #include <cmath>
+#include <numbers>
 
 #include "Comp/AA_Fonctions.h"
-
-namespace {
-constexpr long double Pi = 3.141592653589793238462643383279502884L;
-}
 
 TPointVO TPointVO::PolarOffset(long double angle, long double distance) const {
   return TPointVO(X + distance * std::cos(angle), Y - distance * std::sin(angle));
@@ -19,9 +16,9 @@ long double AngleBetweenPoints(const TPointVO& point, const TPointVO& centre) {
   const long double dx = point.X - centre.X;
   const long double dy = point.Y - centre.Y;
   if (dx == 0 && dy == 0) return 0;
-  if (dy == 0) return dx > 0 ? 0 : Pi;
-  if (dy > 0) return std::atan(dx / dy) + 3 * Pi / 2;
-  return std::atan(dx / dy) + Pi / 2;
+  if (dy == 0) return dx > 0 ? 0 : std::numbers::pi_v<long double>;
+  if (dy > 0) return std::atan(dx / dy) + 3 * std::numbers::pi_v<long double> / 2;
+  return std::atan(dx / dy) + std::numbers::pi_v<long double> / 2;
 }
 
 void SetBitmapPixelFormat(QImage& bitmap, QImage::Format format) {

@@ -16,6 +16,20 @@ if(QV_WERROR)
   add_compile_options(-Werror)
 endif()
 
+# Unity builds: each target compiles its sources a few at a time in one unit, so the Qt and
+# GoogleTest headers are read once per batch instead of once per file (half the build's time).
+# The sources of a batch share one unit: names at file scope (anonymous namespaces too) must
+# differ across a target's files. A fixture in an anonymous namespace is then no longer in the
+# main file, which GCC's subobject-linkage warning takes for a header's fault.
+option(QV_UNITY "Compile each target's sources in batches" ON)
+if(QV_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()
+
 # qv_add_subdirectories() : adds every direct subfolder that has a CMakeLists.txt, so a new
 # library, test or bench folder needs no edit of its parent.
 macro(qv_add_subdirectories)

@@ -24,7 +24,7 @@ QPointer<TForm_Lokring_Quotation> Form_Lokring_Quotation;
 
 namespace {
 
-constexpr int kStep = 21;
+constexpr int kStepInFormLokringQuotation = 21;
 
 }  // namespace
 
@@ -74,7 +74,7 @@ bool TForm_Lokring_Quotation::BuildLokringList(bool fill) { return BuildConnecti
 
 bool BuildConnectionPieceList(TLokringList* list, bool fill) {
   const bool hasPieces = list->BuildLokringList(fill);
-  if (Form_Draw) Form_Draw->SetStepVisited(hasPieces, kStep);
+  if (Form_Draw) Form_Draw->SetStepVisited(hasPieces, kStepInFormLokringQuotation);
   return hasPieces;
 }
 
@@ -85,7 +85,7 @@ bool RevisionHasConnectionPieces() {
 }
 
 void TForm_Lokring_Quotation::RefreshPage() {
-  if (DataModule_Project) DataModule_Project->SetLastUsedStep(kStep, false);
+  if (DataModule_Project) DataModule_Project->SetLastUsedStep(kStepInFormLokringQuotation, false);
   BuildLokringList(true);
   ppViewer_Quantitative->Reset();
   ppReport_Main->Reset();

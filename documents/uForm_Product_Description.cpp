@@ -46,7 +46,7 @@ QPointer<TForm_Product_Description> Form_Product_Description;
 
 namespace {
 
-constexpr int kStep = 19;
+constexpr int kStepInFormProductDescription = 19;
 constexpr int kDocumentLeft = 205, kDocumentTop = 67;
 
 bool standAlone() { return CCTP_Autonome && CCTP_Autonome->Active; }
@@ -145,7 +145,7 @@ void TForm_Product_Description::enterPage() {
   NextEnabled = SectionButtonsEnabled = !standAlone();
   UpdateNavigation();
   if (Form_Draw) Form_Draw->UpdateSectionButtons();
-  if (DataModule_Project) DataModule_Project->SetLastUsedStep(kStep, false);
+  if (DataModule_Project) DataModule_Project->SetLastUsedStep(kStepInFormProductDescription, false);
   if (DataModule_Selection) DataModule_Selection->UpdateProjectCaption(TCaptionPage::Other);
   for (QWidget* w : std::initializer_list<QWidget*>{AA_ButtonEx_Print_Document, AA_ButtonEx_Save_Document,
                                                     AA_ButtonEx_TechData, AA_DBGrid_Product_Description, Label_No_Document})

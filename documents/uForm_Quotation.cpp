@@ -34,9 +34,9 @@ QPointer<TForm_Quotation> Form_Quotation;
 
 namespace {
 
-constexpr int kStep = 20;
+constexpr int kStepInFormQuotation = 20;
 
-QString S(const char* text) { return QString::fromLatin1(text); }
+QString SFormQuotation(const char* text) { return QString::fromLatin1(text); }
 
 }  // namespace
 
@@ -70,10 +70,10 @@ TForm_Quotation::TForm_Quotation(QWidget* parent) : TForm_Main(parent) {
   ppDBPipeline_Group = Report->ppDBPipeline_Group;
   List = Report->List;
   ArticlePipelines = Report->ArticlePipelines;
-  FormTexts().Constant(Label_SortBy_Group, S("_Lib_Sort_By_Group"));
-  FormTexts().AddConstant(S("_Hint_Export_Equipment_List"), AA_ButtonEx_Export_Equipment_List->toolTip(),
+  FormTexts().Constant(Label_SortBy_Group, SFormQuotation("_Lib_Sort_By_Group"));
+  FormTexts().AddConstant(SFormQuotation("_Hint_Export_Equipment_List"), AA_ButtonEx_Export_Equipment_List->toolTip(),
                           [this](const QString& text) { AA_ButtonEx_Export_Equipment_List->setToolTip(text); });
-  FormTexts().AddConstant(S("_Hint_Print_Equipment_List"), AA_ButtonEx_Print_Equipment_List->toolTip(),
+  FormTexts().AddConstant(SFormQuotation("_Hint_Print_Equipment_List"), AA_ButtonEx_Print_Equipment_List->toolTip(),
                           [this](const QString& text) { AA_ButtonEx_Print_Equipment_List->setToolTip(text); });
   TranslateReportLabels(FormTexts(), ppReport_Main, TEquipmentListReport::LabelKeys());
 }
@@ -126,7 +126,7 @@ void TForm_Quotation::showList() {
 }
 
 void TForm_Quotation::RefreshEquipmentList() {
-  if (DataModule_Project) DataModule_Project->SetLastUsedStep(kStep, false);
+  if (DataModule_Project) DataModule_Project->SetLastUsedStep(kStepInFormQuotation, false);
   TIBQuery* selection = DataModule_Selection ? DataModule_Selection->IBQ_Selection : nullptr;
   const bool before = AA_DBCheckBox_SortBy_Group->isChecked();
   if (selection) {

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr double kWidth = 184.6;  // printable width of A4 in millimetres
+constexpr double kWidthInRevisionBookReports = 184.6;  // printable width of A4 in millimetres
 
 TppReport* newA4Report(QObject* owner, const QString& name, const QString& documentName) {
   auto* r = new TppReport(owner);
@@ -236,19 +236,19 @@ TppReport* NewCoverReport(QObject* owner, const TCoverTexts& texts, const QStrin
   TppReport* r = newA4Report(owner, QStringLiteral("ppReport_Cover"), documentName);
   TppBand* title = r->TitleBand();
   title->SetHeight(260);
-  TppImage* cover = addImage(title, "ppImage_Page_Cover", kWidth / 2 - 40, 60, 80, 30);
+  TppImage* cover = addImage(title, "ppImage_Page_Cover", kWidthInRevisionBookReports / 2 - 40, 60, 80, 30);
   if (Manager && Manager->ShowHeaderPrint)
     SetReportImageFromResource(cover, QStringLiteral("ImagePrintHeader_Middle"));
   else
     SetCompanyLogo(cover);
-  TppImage* lokring = addImage(title, "ppImage_Lokring", kWidth / 2 - 25, 160, 50, 30);
+  TppImage* lokring = addImage(title, "ppImage_Lokring", kWidthInRevisionBookReports / 2 - 25, 160, 50, 30);
   if (pressFitting)
     SetReportImageFromResource(lokring, QStringLiteral("ImageLokringInside"));
   else
     lokring->SetVisible(false);
   double top = 20;
   auto line = [&](const QString& text, double size, bool bold, const char* name) {
-    TppLabel* l = AddReportLabel(title, text, 0, top, kWidth, size, bold);
+    TppLabel* l = AddReportLabel(title, text, 0, top, kWidthInRevisionBookReports, size, bold);
     l->SetName(QString::fromLatin1(name));
     l->Alignment = TppTextAlignment::taCenter;
     top += size * 0.5 + 4;
@@ -299,13 +299,13 @@ TppReport* NewContentsReport(QObject* owner, const QString& title, const QList<T
   page->DataPipeline = pipeline;
   page->DataField = QStringLiteral("FI_PAGE");
   page->Alignment = TppTextAlignment::taRightJustify;
-  page->SetBoundsInUnits(kWidth - 25, 1, 25, 5);
+  page->SetBoundsInUnits(kWidthInRevisionBookReports - 25, 1, 25, 5);
   // A group's title stands out; its documents are indented under it.
   detail->BeforePrint = [pipeline, text, page, detail](TppBand*) {
     const bool groupTitle = pipeline->GetFieldValue(QStringLiteral("FI_GROUP_TITLE")).toBool();
     text->Font.Bold = page->Font.Bold = groupTitle;
     text->Font.Size = page->Font.Size = groupTitle ? 11 : 10;
-    text->SetBoundsInUnits(groupTitle ? 0 : 8, groupTitle ? 2 : 1, kWidth - 30 - (groupTitle ? 0 : 8), 5);
+    text->SetBoundsInUnits(groupTitle ? 0 : 8, groupTitle ? 2 : 1, kWidthInRevisionBookReports - 30 - (groupTitle ? 0 : 8), 5);
     detail->SetHeight(groupTitle ? 9 : 7);
   };
   return r;
@@ -337,7 +337,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
     };
     auto row = [&](const QString& caption, const QString& text, const char* name) {
       AddReportLabel(band, caption, 0, top, 78, 9, true);
-      AddReportLabel(band, text, 80, top, kWidth - 80 - 44, 9)->SetName(QString::fromLatin1(name));
+      AddReportLabel(band, text, 80, top, kWidthInRevisionBookReports - 80 - 44, 9)->SetName(QString::fromLatin1(name));
       top += 5.5;
     };
 
@@ -345,7 +345,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
     if (!grouping.OutdoorCode.isEmpty()) {
       heading(TextOr("_Text_Outdoor_Unit", "Outdoor unit").toUpper(), "ppLabel_Title_OU");
       const TOutdoorUnitData unit = ReadOutdoorUnit(grouping.OutdoorCode);
-      TppImage* outdoor = addImage(band, "ppImage_OU", kWidth - 40, top, 40, 40);
+      TppImage* outdoor = addImage(band, "ppImage_OU", kWidthInRevisionBookReports - 40, top, 40, 40);
       if (!outdoor->LoadPicture(unit.Picture)) outdoor->ClearPicture();
       const double pictureBottom = top + 40;
       row(TextOr("_Text_OU_Reference", "Reference"), unit.Reference.isEmpty() ? grouping.OutdoorCode : unit.Reference,
@@ -406,7 +406,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
     memo->Font.Size = 9;
     memo->Font.Bold = true;
     memo->Font.Color = QColor(255, 0, 0);
-    memo->SetBoundsInUnits(0, top + 2, kWidth, 12);
+    memo->SetBoundsInUnits(0, top + 2, kWidthInRevisionBookReports, 12);
     if (warn)
       memo->Lines = {
           TextOr("_MsgWarn_HPRate_Dlg", "WARNING ! YOUR SELECTION DOES NOT RESPECT MANUFACTURER'S RECOMMENDATION")};
@@ -503,7 +503,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   detail->SetHeight(7.5);
   // A line whose type or controller has no reference row shows no picture.
   for (const auto& [name, field, left] : {std::tuple{"ppImage_IU_Type", "IT_PICTURE", 0.0},
-                                          std::tuple{"ppImage_RCS_Picture", "RC_PICTURE", kWidth - 7}}) {
+                                          std::tuple{"ppImage_RCS_Picture", "RC_PICTURE", kWidthInRevisionBookReports - 7}}) {
     TppImage* image = addImage(detail, name, left, 0.25, 7, 5.5);
     image->DataPipeline = pipeline;
     image->DataField = QLatin1String(field);
@@ -531,7 +531,7 @@ TppReport* NewAppendixTitleReport(QObject* owner, const QStringList& lines, int 
   // Printed alone, the page would count itself as page 1: it shows the number it takes in the book.
   const TReportFooter footer = AddReportFooter(r);
   footer.ppSystemVariable_Page->SetVisible(false);
-  TppLabel* page = AddReportLabel(footer.Band, QString::number(pageNumber), kWidth - 30, 2.5, 30, 8);
+  TppLabel* page = AddReportLabel(footer.Band, QString::number(pageNumber), kWidthInRevisionBookReports - 30, 2.5, 30, 8);
   page->SetName(QStringLiteral("ppLabel_Appendix_Page"));
   page->Alignment = TppTextAlignment::taRightJustify;
   TppBand* title = r->TitleBand();
@@ -543,6 +543,6 @@ TppReport* NewAppendixTitleReport(QObject* owner, const QStringList& lines, int 
   memo->Font.Size = 20;
   memo->Font.Bold = true;
   memo->Alignment = TppTextAlignment::taCenter;
-  memo->SetBoundsInUnits(0, 80, kWidth, 40);
+  memo->SetBoundsInUnits(0, 80, kWidthInRevisionBookReports, 40);
   return r;
 }

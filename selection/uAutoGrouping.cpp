@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kNewLine = QStringLiteral("\r\n");
 const QString kIndent = QStringLiteral("   ");
 
 // The outdoor units of this category take a unit of 8 or 10 horse power only alone.
@@ -85,29 +85,29 @@ TAutoGroupResult AutoGroupLines(const std::vector<TAutoGroupLine>& lines, TAutoG
       result.Groups.push_back(taken);
       taken.clear();
       if ((!atEnd && !keldaRule) || !detail.isEmpty())
-        detail += text("_Text_Grouping_Detail_End_Of") + QLatin1Char(' ') + name + QStringLiteral(" : ") + kCrLf;
+        detail += text("_Text_Grouping_Detail_End_Of") + QLatin1Char(' ') + name + QStringLiteral(" : ") + kNewLine;
       if (categoryChanged)
         detail += kIndent + text("_Text_Grouping_Detail_New_Technology") + QStringLiteral(" : ") + next.CategoryName +
-                  kCrLf;
+                  kNewLine;
       if (boxLimit)
         detail += kIndent + text("_Text_Grouping_Detail_Number_CHBOX_Reach") + QLatin1Char(' ') +
-                  QString::number(limits.ChBoxes) + kCrLf;
+                  QString::number(limits.ChBoxes) + kNewLine;
       if (unitLimit && boundary)
         detail += kIndent + text("_Text_Grouping_Detail_Number_IU_Reach") + QLatin1Char(' ') +
-                  QString::number(limits.Units) + kCrLf;
+                  QString::number(limits.Units) + kNewLine;
       if (hpLimit)
         detail += kIndent + text("_Text_Grouping_Detail_HP_Reach") + QLatin1Char(' ') + FloatToStrDot(limits.HorsePower) +
-                  kCrLf;
+                  kNewLine;
       if (keyChanged && boundary) {
         if (mode == TAutoGroupMode::Room)
-          detail += kIndent + text("_Text_Grouping_Detail_New_Room") + QStringLiteral(" : ") + next.RoomName + kCrLf;
+          detail += kIndent + text("_Text_Grouping_Detail_New_Room") + QStringLiteral(" : ") + next.RoomName + kNewLine;
         else if (mode == TAutoGroupMode::Floor)
-          detail += kIndent + text("_Text_Grouping_Detail_New_Floor") + QStringLiteral(" : ") + next.Floor + kCrLf;
+          detail += kIndent + text("_Text_Grouping_Detail_New_Floor") + QStringLiteral(" : ") + next.Floor + kNewLine;
         else
           detail += kIndent + text("_Text_Grouping_Detail_New_Orientation") + QStringLiteral(" : ") + next.Orientation +
-                    kCrLf;
+                    kNewLine;
       }
-      if (atEnd && !detail.isEmpty()) detail += kIndent + text("_Text_Grouping_Detail_End_of_File") + kCrLf;
+      if (atEnd && !detail.isEmpty()) detail += kIndent + text("_Text_Grouping_Detail_End_of_File") + kNewLine;
     }
     key = keyOf(next, mode);
   }

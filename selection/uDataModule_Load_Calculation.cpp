@@ -308,7 +308,7 @@ TSqlStatement statementOf(const TLoadModelChange& c) {
   return TSqlStatement();
 }
 
-QString text(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name))->AsString(); }
+QString textInDataModuleLoadCalculation(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name))->AsString(); }
 
 }  // namespace
 
@@ -326,9 +326,9 @@ bool TDataModule_Load_Calculation::RestoreModelFromReference() {
       for (ref->First(); !ref->Eof(); ref->Next()) {
         TLoadModelChange c{TLoadModelChange::TKind::Insert, {}};
         c.Row.Level = level;
-        c.Row.C1 = text(ref, "C1_CODE");
-        if (level >= 2) c.Row.C2 = text(ref, "C2_CODE");
-        if (level >= 3) c.Row.C3 = text(ref, "C3_CODE");
+        c.Row.C1 = textInDataModuleLoadCalculation(ref, "C1_CODE");
+        if (level >= 2) c.Row.C2 = textInDataModuleLoadCalculation(ref, "C2_CODE");
+        if (level >= 3) c.Row.C3 = textInDataModuleLoadCalculation(ref, "C3_CODE");
         const QString n = QString::number(level);
         c.Row.Name = ref->FieldByName(QStringLiteral("C%1_SHORT_NAME").arg(n))->AsString();
         c.Row.SortOrder = ref->FieldByName(QStringLiteral("C%1_SORT_ORDER").arg(n))->AsInteger();
@@ -368,9 +368,9 @@ TLoadModelTree TDataModule_Load_Calculation::ReadModelTree() {
     for (q->First(); !q->Eof(); q->Next()) {
       TLoadModelRow r;
       r.Level = level;
-      r.C1 = text(q, "C1_CODE");
-      if (level >= 2) r.C2 = text(q, "C2_CODE");
-      if (level >= 3) r.C3 = text(q, "C3_CODE");
+      r.C1 = textInDataModuleLoadCalculation(q, "C1_CODE");
+      if (level >= 2) r.C2 = textInDataModuleLoadCalculation(q, "C2_CODE");
+      if (level >= 3) r.C3 = textInDataModuleLoadCalculation(q, "C3_CODE");
       r.SortOrder = q->FieldByName(QStringLiteral("C%1_SORT_ORDER").arg(level))->AsInteger();
       tree.Rows << r;
     }
@@ -396,7 +396,7 @@ void TDataModule_Load_Calculation::ReloadModelView() {
   QString previous1, previous2;
   bool first = true;
   for (visu->First(); !visu->Eof(); visu->Next()) {
-    const QString c1 = text(visu, "C1_CODE"), c2 = text(visu, "C2_CODE");
+    const QString c1 = textInDataModuleLoadCalculation(visu, "C1_CODE"), c2 = textInDataModuleLoadCalculation(visu, "C2_CODE");
     visu->Edit();
     visu->FieldByName(QStringLiteral("First_C1"))->SetAsInteger(first || c1 != previous1 ? 1 : 0);
     visu->FieldByName(QStringLiteral("Second_C2"))->SetAsInteger(first || c2 != previous2 || c1 != previous1 ? 1 : 0);
@@ -413,9 +413,9 @@ TLoadModelTree::TRefusal TDataModule_Load_Calculation::EditModel(TModelEdit edit
   if (!visu->Active() || visu->IsEmpty() || level < 1 || level > 3) return TLoadModelTree::TRefusal::Nothing;
   if (IsEditMode(visu->State())) visu->Post();
   TLoadModelRow current;
-  current.C1 = text(visu, "C1_CODE");
-  current.C2 = text(visu, "C2_CODE");
-  current.C3 = text(visu, "C3_CODE");
+  current.C1 = textInDataModuleLoadCalculation(visu, "C1_CODE");
+  current.C2 = textInDataModuleLoadCalculation(visu, "C2_CODE");
+  current.C3 = textInDataModuleLoadCalculation(visu, "C3_CODE");
   const TWaitScope wait;
   TLoadModelTree tree = ReadModelTree();
   TLoadModelTree::TResult result;
@@ -498,7 +498,7 @@ void TDataModule_Load_Calculation::InitRoomFromUserModel(int roomId, double volu
           for (const char* column : {"COOLING_FACTOR", "HEATING_FACTOR", "UNIT"})
             room->FieldByName(QStringLiteral("R3_%1").arg(QLatin1String(column)))
                 ->SetValue(user->FieldByName(QStringLiteral("C3_%1").arg(QLatin1String(column)))->Value());
-          if (text(user, "C3_UNIT") == QLatin1String("mcube"))
+          if (textInDataModuleLoadCalculation(user, "C3_UNIT") == QLatin1String("mcube"))
             room->FieldByName(QStringLiteral("R3_SURFACE"))->SetAsFloat(volume);
         }
         room->Post();
@@ -563,7 +563,7 @@ void TDataModule_Load_Calculation::LoadRoomView(int roomId, bool cooling, double
       if (TField* target = view->FindField(f->FieldName())) target->SetValue(f->Value());
     if (cooling) view->FieldByName(QStringLiteral("FI_CF_COOL"))->SetAsFloat(cfCool);
     if (heating) view->FieldByName(QStringLiteral("FI_CF_HEAT"))->SetAsFloat(cfHeat);
-    const QString c1 = text(view, "R1_CODE"), c2 = text(view, "R2_CODE");
+    const QString c1 = textInDataModuleLoadCalculation(view, "R1_CODE"), c2 = textInDataModuleLoadCalculation(view, "R2_CODE");
     view->FieldByName(QStringLiteral("First_C1"))->SetAsInteger(first || c1 != previous1 ? 1 : 0);
     view->FieldByName(QStringLiteral("Second_C2"))->SetAsInteger(first || c2 != previous2 || c1 != previous1 ? 1 : 0);
     previous1 = c1;

@@ -22,6 +22,9 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSavepointScope.h"
 #include "platform/ibx/IBSQL.h"
+#include "selection/internal/uSelectionFields.h"
+
+using namespace selection_fields;
 
 TDataModule_Selection* DataModule_Selection = nullptr;
 
@@ -71,12 +74,6 @@ QString irSql(const QString& types) {
   return QStringLiteral("SELECT * FROM INFRARED_RECEIVER_TYPE WHERE IR_TYPE IN (%1) ORDER BY IR_CODE, IR_TYPE")
       .arg(types);
 }
-
-TDataModule_Reference* reference() {
-  if (!DataModule_Reference) throw EDatabaseError(QStringLiteral("The reference data are not loaded"));
-  return DataModule_Reference;
-}
-
 
 }  // namespace
 

@@ -18,16 +18,11 @@
 #include "selection/uDataModule_Selection.h"
 #include "selection/uIU_CHGroup_Distribution.h"
 #include "selection/uSelection_Exceptions.h"
+#include "selection/internal/uSelectionFields.h"
+
+using namespace selection_fields;
 
 namespace {
-
-QString str(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
-TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field)); }
-
-TDataModule_Reference* reference() {
-  if (!DataModule_Reference) throw EDatabaseError(QStringLiteral("The reference data are not loaded"));
-  return DataModule_Reference;
-}
 
 void warn(const QString& text) { CoreServices().ShowMessage(text, TCoreServices::mkWarning); }
 

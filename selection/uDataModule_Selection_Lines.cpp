@@ -11,22 +11,13 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
+#include "selection/internal/uSelectionFields.h"
+
+using namespace selection_fields;
 
 namespace {
 
 const QString kZqd3 = QStringLiteral("ZQD3");
-
-
-// A field name given as a literal, made a text once: the same text each time finds its field
-// without a search (the handlers below run for every line loaded).
-const QString& fieldName(const char* field) {
-  thread_local std::unordered_map<const char*, QString> names;
-  QString& name = names[field];
-  if (name != QLatin1String(field)) name = QString::fromLatin1(field);
-  return name;
-}
-QString str(TDataSet* ds, const char* field) { return ds->FieldByName(fieldName(field))->AsString(); }
-TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(fieldName(field)); }
 
 }  // namespace
 

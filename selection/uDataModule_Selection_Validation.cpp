@@ -19,11 +19,11 @@
 #include "selection/uDataModule_Selection.h"
 #include "selection/uMarketExclusionFragments.h"
 #include "selection/uSelection_Exceptions.h"
+#include "selection/internal/uSelectionFields.h"
+
+using namespace selection_fields;
 
 namespace {
-
-QString str(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
-TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field)); }
 
 // The product line each check code of the selection steps tests; code 2 tests the current
 // grouping and any code not listed tests the lines as they are filtered, both by unit code.

@@ -14,11 +14,11 @@
 #include "selection/uDataModule_Selection.h"
 #include "selection/uSelection_Calculation.h"
 #include "selection/uSelection_Calculation_Sub.h"
+#include "selection/internal/uSelectionFields.h"
 
+using namespace selection_fields;
 
 namespace {
-
-QString S(const char* name) { return QLatin1String(name); }
 
 // Restores the lines' position and calculated fields however the recalculation ends.
 class LinesGuard {

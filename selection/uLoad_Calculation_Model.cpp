@@ -4,7 +4,7 @@
 
 namespace {
 
-TLoadModelRow keyOf(int level, const TLoadModelRow& at) {
+TLoadModelRow keyOfInLoadCalculationModel(int level, const TLoadModelRow& at) {
   TLoadModelRow r;
   r.Level = level;
   r.C1 = at.C1;
@@ -30,7 +30,7 @@ bool TLoadModelTree::IsClosingCode(const QString& code) {
 }
 
 const TLoadModelRow* TLoadModelTree::Find(int level, const TLoadModelRow& at) const {
-  const TLoadModelRow key = keyOf(level, at);
+  const TLoadModelRow key = keyOfInLoadCalculationModel(level, at);
   for (const TLoadModelRow& r : Rows)
     if (r.SameKey(key)) return &r;
   return nullptr;
@@ -77,7 +77,7 @@ TLoadModelTree::TResult TLoadModelTree::Insert(int level, const TLoadModelRow& c
   }
   const TLoadModelRow* at = Find(level, current);
   const int n = at ? at->SortOrder : 0;
-  TLoadModelRow added = keyOf(level, current);
+  TLoadModelRow added = keyOfInLoadCalculationModel(level, current);
   if (level == 1) added.C1 = newKey(1);
   if (level == 2) added.C2 = newKey(2);
   if (level == 3) added.C3 = newKey(3);

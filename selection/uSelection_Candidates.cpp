@@ -15,10 +15,11 @@
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uMarketExclusionFragments.h"
 #include "selection/uSelection_Exceptions.h"
+#include "selection/internal/uSelectionFields.h"
+
+using namespace selection_fields;
 
 namespace {
-
-QString S(const char* name) { return QLatin1String(name); }
 
 int bitOf(const QString& category) { return DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0; }
 

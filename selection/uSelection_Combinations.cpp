@@ -24,11 +24,11 @@
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection/uMarketExclusionFragments.h"
+#include "selection/internal/uSelectionFields.h"
+
+using namespace selection_fields;
 
 namespace {
-
-TField* fld(TDataSet* ds, const char* name) { return ds->FieldByName(QString::fromLatin1(name)); }
-QString str(TDataSet* ds, const char* name) { return fld(ds, name)->AsString(); }
 
 QString language() { return Manager ? Manager->LanguageCode : QString(); }
 QString country() {

@@ -12,11 +12,11 @@
 #include "platform/data/TMemTable.h"
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uSelection_Exceptions.h"
+#include "selection/internal/uSelectionFields.h"
+
+using namespace selection_fields;
 
 namespace {
-
-QString S(const char* name) { return QLatin1String(name); }
-
 
 const char* modeName(int powerMode) {
   switch (powerMode) {

@@ -14,13 +14,13 @@
 #include "platform/ibx/IBSQL.h"
 
 namespace {
-TIBTransaction* userTransaction() {
+TIBTransaction* userTransactionInSelectionSql() {
   if (!DataModule_Main) throw EDatabaseError(QStringLiteral("The user database is not connected"));
   return DataModule_Main->IBTransaction_User;
 }
 
 void prepare(TIBSQL& q, const TSqlStatement& statement) {
-  q.SetTransaction(userTransaction());
+  q.SetTransaction(userTransactionInSelectionSql());
   q.SetSQL(statement.Text);
   for (const auto& [name, value] : statement.Params) {
     if (!value.isValid() || value.isNull())
@@ -62,7 +62,7 @@ TSqlStatement categoryPredicate(int bit, const QString& prefix, int& counter) {
 }  // namespace
 
 int ExecUserStatement(const TSqlStatement& statement) {
-  TIBTransaction* transaction = userTransaction();
+  TIBTransaction* transaction = userTransactionInSelectionSql();
   transaction->EnsureStarted();
   TIBSQL q(DataModule_Main->IBDatabase_User);
   prepare(q, statement);
@@ -73,7 +73,7 @@ int ExecUserStatement(const TSqlStatement& statement) {
 }
 
 QVariant SelectUserValue(const TSqlStatement& statement) {
-  TIBTransaction* transaction = userTransaction();
+  TIBTransaction* transaction = userTransactionInSelectionSql();
   transaction->EnsureStarted();
   TIBSQL q(DataModule_Main->IBDatabase_User);
   prepare(q, statement);

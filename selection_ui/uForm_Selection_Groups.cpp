@@ -67,7 +67,7 @@ const IndexSpec kIndexes[] = {
 
 TDataSet* Lines() { return DataModule_Selection->MemT_Selection; }
 
-void ForceStep(int step, bool force) {
+void ForceStepFormSelectionGroups(int step, bool force) {
   if (SelectionServices().SetLastUsedStep) SelectionServices().SetLastUsedStep(step, force);
 }
 
@@ -348,7 +348,7 @@ void TForm_Selection_Groups::hookGroups(bool own) {
 void TForm_Selection_Groups::RebuildPage() {
   TDataModule_Selection* sel = DataModule_Selection;
   if (!sel) return;
-  ForceStep(8, false);
+  ForceStepFormSelectionGroups(8, false);
   if (MessageManager())
     MessageManager()->AttachButton(Text("_Caption_Grouping_Detail", "Grouping detail"), AA_ButtonEx_Grouping_Detail);
   sel->OpenRevisionSelection();
@@ -770,7 +770,7 @@ void TForm_Selection_Groups::MigrateGroupTechnology(const QString& category) {
   sel->ClearLookupFilters();
   RefreshGroupsPage();
   selui::ShowChBoxColumns(AA_DBGrid_IU_Groups);
-  ForceStep(8, true);
+  ForceStepFormSelectionGroups(8, true);
 }
 
 void TForm_Selection_Groups::UngroupAll() {
@@ -791,7 +791,7 @@ void TForm_Selection_Groups::UngroupAll() {
   const TWaitScope wait;
   if (sel->HasGroups(0, nullptr, 0, CurrentBit) &&
       sel->ConfirmReset(0, 0, 8, EraseGroupsQuestion(), 0, SelectionMode, nullptr, 0, 0, CurrentBit)) {
-    ForceStep(8, true);
+    ForceStepFormSelectionGroups(8, true);
     ApplyTechnology(CurrentBit);
     NextEnabled = CheckGroupsComplete();
     UpdateNavigation();
@@ -834,7 +834,7 @@ void TForm_Selection_Groups::AutoGroup(TAutoGroupMode mode) {
         [](const char* key) { return TextOf(key); });
   }
   RefreshGroupsPage();
-  if (result.Invalidated) ForceStep(8, true);
+  if (result.Invalidated) ForceStepFormSelectionGroups(8, true);
   restoreRememberedLine();
   AA_DBGrid_IU_Groups->ClearSelectedRows();
   SelectCurrentLine();

@@ -28,7 +28,7 @@ void addColumns(TAA_DBGrid* grid, std::initializer_list<TColumnSpec> specs) {
   }
 }
 
-void groupTitle(TAA_DBGrid* grid, const QString& title, std::initializer_list<const char*> fields) {
+void groupTitleInLoadCalculationGrid(TAA_DBGrid* grid, const QString& title, std::initializer_list<const char*> fields) {
   TAA_DBGridKeyField& group = grid->AA_KeyFields().Add();
   group.GroupTitle = true;
   group.FieldName = title;
@@ -70,7 +70,7 @@ void SetupModelGridColumns(TAA_DBGrid* grid) {
   grid->Columns()[5]->PickList = QStringList{QString(), QStringLiteral("m²"), QStringLiteral("m³"), QStringLiteral("W")};
   commonLook(grid);
   grid->AA_KeyFields().Clear();
-  groupTitle(grid, TextOr("_Grp_Simple_Load_Calculation_Model", "SIMPLE LOAD CALCULATION MODEL"),
+  groupTitleInLoadCalculationGrid(grid, TextOr("_Grp_Simple_Load_Calculation_Model", "SIMPLE LOAD CALCULATION MODEL"),
              {"C1_SHORT_NAME", "C2_SHORT_NAME", "C3_SHORT_NAME"});
   blankContinuation(grid, "First_C1", "C1_SHORT_NAME");
   blankContinuation(grid, "Second_C2", "C2_SHORT_NAME");
@@ -93,10 +93,10 @@ void SetupRoomGridColumns(TAA_DBGrid* grid) {
                     {"Second_C2", "", "", 0, true}});
   commonLook(grid);
   grid->AA_KeyFields().Clear();
-  groupTitle(grid, TextOr("_Grp_Simple_Load_Calculation", "SIMPLE LOAD CALCULATION"),
+  groupTitleInLoadCalculationGrid(grid, TextOr("_Grp_Simple_Load_Calculation", "SIMPLE LOAD CALCULATION"),
              {"R1_SHORT_NAME", "R2_SHORT_NAME", "R3_SHORT_NAME"});
-  groupTitle(grid, TextOr("_Grp_Cooling", "COOLING"), {"R3_COOLING_FACTOR", "FI_CF_COOL", "R3_COOLING_CAPACITY"});
-  groupTitle(grid, TextOr("_Grp_Heating", "HEATING"), {"R3_HEATING_FACTOR", "FI_CF_HEAT", "R3_HEATING_CAPACITY"});
+  groupTitleInLoadCalculationGrid(grid, TextOr("_Grp_Cooling", "COOLING"), {"R3_COOLING_FACTOR", "FI_CF_COOL", "R3_COOLING_CAPACITY"});
+  groupTitleInLoadCalculationGrid(grid, TextOr("_Grp_Heating", "HEATING"), {"R3_HEATING_FACTOR", "FI_CF_HEAT", "R3_HEATING_CAPACITY"});
   blankContinuation(grid, "First_C1", "R1_SHORT_NAME");
   blankContinuation(grid, "Second_C2", "R2_SHORT_NAME");
   grid->Loaded();

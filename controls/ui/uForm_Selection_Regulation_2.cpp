@@ -102,7 +102,7 @@ bool standAlone() { return CCTP_Autonome && CCTP_Autonome->Active; }
 
 TDataSet* revisionRow() { return DataModule_Project ? DataModule_Project->IBQuery_Revision : nullptr; }
 
-QString revisionText(const char* field) {
+QString revisionTextInFormSelectionRegulation2(const char* field) {
   TDataSet* r = revisionRow();
   if (!r || !r->Active() || r->IsEmpty()) return QString();
   TField* f = r->FindField(QString::fromLatin1(field));
@@ -467,9 +467,9 @@ void TForm_Selection_Regulation_2::LoadControlsPage() {
   if (!Rules) Rules = std::make_unique<TControlRules>(m);
   TControlRules& r = *Rules;
   r.Revision = revisionRow();
-  r.PageCentralControl = revisionText("RE_CS_CODE");
-  r.PageGateway = revisionText("RE_CCS_GATEWAY");
-  r.PageOptionalCentralControl = revisionText("RE_GAVIT_SMS");
+  r.PageCentralControl = revisionTextInFormSelectionRegulation2("RE_CS_CODE");
+  r.PageGateway = revisionTextInFormSelectionRegulation2("RE_CCS_GATEWAY");
+  r.PageOptionalCentralControl = revisionTextInFormSelectionRegulation2("RE_GAVIT_SMS");
   r.DefaultController.clear();
   r.PageTimer.clear();
   r.DefaultSensor.clear();

@@ -21,7 +21,7 @@ namespace {
 constexpr int kPictureColumn = 0;
 constexpr int kReferenceColumn = 1;
 
-QFont narrowFont() {
+QFont narrowFontInFormSelectionSelectCSS() {
   QFont f(QStringLiteral("Arial Narrow"));
   f.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow")});
   f.setPixelSize(14);
@@ -49,7 +49,7 @@ TForm_Select_Reference_List::TForm_Select_Reference_List(const TListSpec& spec, 
   Grid = new TAA_DBGrid(this);
   Grid->setObjectName(QString::fromLatin1(spec.GridName));
   Grid->setGeometry(20, 44, 308, 214);
-  Grid->setFont(narrowFont());
+  Grid->setFont(narrowFontInFormSelectionSelectCSS());
   Grid->SetOptions(dgTitles | dgColLines | dgRowLines | dgRowSelect | dgAlwaysShowSelection);
   Grid->SetReadOnly(true);
   Grid->SetAA_GridMenu(false);

@@ -32,7 +32,7 @@ const char* const kDrawingOfRevision =
 
 const char* const kOilReference = "FVC68D";
 
-QString L(const char* text) { return QString::fromLatin1(text); }
+QString LEquipmentList(const char* text) { return QString::fromLatin1(text); }
 
 TMemTable* reference(TMemTable* TDataModule_Reference::*member) {
   return DataModule_Reference ? DataModule_Reference->*member : nullptr;
@@ -257,7 +257,7 @@ void TEquipmentList::defineTables() {
 
   for (const TTableSpec& spec : tables) {
     auto* table = new TMemTable(this);
-    table->setObjectName(L(spec.name));
+    table->setObjectName(LEquipmentList(spec.name));
     this->*spec.table = table;
     for (const TFieldSpec& f : spec.fields) {
       auto* field = new TField(table, QString::fromLatin1(f.name), f.type, f.type == ftString ? f.size : 0, f.kind);
@@ -281,7 +281,7 @@ kbmMemTable_IU->OnCalcFields = [](TDataSet* ds) {
                                           "IU_MINIMUM_COOLING_CAPACITY", "IU_MAXIMUM_HEATING_CAPACITY",
                                           "IU_NOMINAL_HORSE_POWER"};
     QStringList names;
-    for (const char* s : sources) names << L(s);
+    for (const char* s : sources) names << LEquipmentList(s);
     const QVariant found = units->Lookup(QStringLiteral("IU_CODE"), code, names.join(u';'));
     if (!found.isValid()) return;
     const QVariantList values = found.toList();
@@ -294,7 +294,7 @@ kbmMemTable_IU->OnCalcFields = [](TDataSet* ds) {
     const char* const targets[] = {"lkup_iu_nomin_cool_cap", "lkup_iu_nomin_heat_cap", "lkup_iu_min_cool_cap",
                                    "lkup_iu_max_heat_cap"};
     for (int i = 0; i < 4; ++i)
-      ds->FieldByName(L(targets[i]))->SetValue(defaultValue(values.at(i).toString()) * factor);
+      ds->FieldByName(LEquipmentList(targets[i]))->SetValue(defaultValue(values.at(i).toString()) * factor);
   };
   kbmMemTable_Header->OnCalcFields = [](TDataSet* ds) {
     // A header item set counts one header per full set of outlets.
@@ -349,11 +349,11 @@ bool TEquipmentList::BuildEquipmentList(int revisionId, bool groupingMode) {
   step();
   // Change-over boxes: one per box group carrying the code.
   loadCount(kbmMemTable_CHBox, QStringLiteral("IUS.IS_CH_CODE, COUNT(DISTINCT IUS.IS_CHBOX_GROUP) AS FI_QUANTITY"),
-            L(kLines), QStringLiteral("SE.RE_ID = :RE_ID AND IUS.IS_CH_CODE IS NOT NULL AND IUS.IS_CH_CODE <> ''"),
+            LEquipmentList(kLines), QStringLiteral("SE.RE_ID = :RE_ID AND IUS.IS_CH_CODE IS NOT NULL AND IUS.IS_CH_CODE <> ''"),
             QStringLiteral("IUS.IS_CH_CODE"), QStringLiteral("IUS.GR_ID"));
   step();
   loadCount(kbmMemTable_IU, QStringLiteral("IUS.IS_IU_CODE, IUS.IS_IU_TYPE, COUNT(IUS.IS_ID) AS FI_QUANTITY"),
-            L(kLines), QStringLiteral("SE.RE_ID = :RE_ID AND IUS.IS_IU_CODE IS NOT NULL AND IUS.IS_IU_CODE <> ''"),
+            LEquipmentList(kLines), QStringLiteral("SE.RE_ID = :RE_ID AND IUS.IS_IU_CODE IS NOT NULL AND IUS.IS_IU_CODE <> ''"),
             QStringLiteral("IUS.IS_IU_CODE, IUS.IS_IU_TYPE"), QStringLiteral("IUS.GR_ID"));
   // The second part of a two-part unit is listed with its first part.
   for (kbmMemTable_IU->First(); !kbmMemTable_IU->Eof();) {
@@ -388,7 +388,7 @@ bool TEquipmentList::BuildEquipmentList(int revisionId, bool groupingMode) {
       {kbmMemTable_Motion_Sensor, "IS_IR_CODE_MOTION_SENSOR"},
   };
   for (const auto& [table, column] : accessories) {
-    loadLineCount(table, L(column), L(column));
+    loadLineCount(table, LEquipmentList(column), LEquipmentList(column));
     step();
   }
   loadLineCount(kbmMemTable_RCS, QStringLiteral("IS_RC_CODE"), QStringLiteral("IS_RC_CODE"));
@@ -428,7 +428,7 @@ void TEquipmentList::addGroupings() {
   q.SQL().SetText(QStringLiteral("SELECT DISTINCT G.GR_ID, G.GR_SHORT_NAME FROM GROUPS G JOIN %1 ON IUS.GR_ID = G.GR_ID "
                                  "WHERE SE.RE_ID = :RE_ID AND G.GR_OU_CODE IS NOT NULL AND G.GR_OU_CODE <> '' "
                                  "ORDER BY G.GR_ID")
-                      .arg(L(kLines)));
+                      .arg(LEquipmentList(kLines)));
   q.ParamByName(QStringLiteral("RE_ID")).SetValue(RevisionId);
   q.Open();
   kbmMemTable_Group->LoadFromDataSet(&q, mtcpoAppend);
@@ -448,7 +448,7 @@ bool TEquipmentList::addOutdoorUnits() {
                                  "FROM GROUPS G JOIN %1 ON IUS.GR_ID = G.GR_ID "
                                  "WHERE SE.RE_ID = :RE_ID AND G.GR_OU_CODE IS NOT NULL AND G.GR_OU_CODE <> '' "
                                  "GROUP BY %3G.GR_OU_CODE ORDER BY %3G.GR_OU_CODE")
-                      .arg(L(kLines), grouping, GroupingMode ? QStringLiteral("G.GR_ID, ") : QString()));
+                      .arg(LEquipmentList(kLines), grouping, GroupingMode ? QStringLiteral("G.GR_ID, ") : QString()));
   q.ParamByName(QStringLiteral("RE_ID")).SetValue(RevisionId);
   q.Open();
   if (q.Eof()) return false;
@@ -525,7 +525,7 @@ void TEquipmentList::loadCount(TMemTable* table, const QString& selectColumns, c
 }
 
 void TEquipmentList::loadLineCount(TMemTable* table, const QString& column, const QString& as) {
-  loadCount(table, QStringLiteral("IUS.%1 AS %2, COUNT(IUS.IS_ID) AS FI_QUANTITY").arg(column, as), L(kLines),
+  loadCount(table, QStringLiteral("IUS.%1 AS %2, COUNT(IUS.IS_ID) AS FI_QUANTITY").arg(column, as), LEquipmentList(kLines),
             QStringLiteral("SE.RE_ID = :RE_ID AND IUS.%1 IS NOT NULL AND IUS.%1 <> ''").arg(column),
             QStringLiteral("IUS.%1").arg(column), QStringLiteral("IUS.GR_ID"));
 }
@@ -546,7 +546,7 @@ TRevisionControls readRevision(int revisionId) {
   q.Open();
   TRevisionControls r;
   if (q.Eof()) return r;
-  auto text = [&q](const char* name) { return q.FieldByName(L(name))->AsString(); };
+  auto text = [&q](const char* name) { return q.FieldByName(LEquipmentList(name))->AsString(); };
   r.CentralControl = text("RE_CS_CODE");
   r.CentralCount = q.FieldByName(QStringLiteral("RE_NUMBER_OF_CSS"))->AsInteger();
   r.Timer = text("RE_CCS_TI_CODE");
@@ -560,7 +560,7 @@ TRevisionControls readRevision(int revisionId) {
 bool hasCentralControlLines(int revisionId) {
   TQ_User q;
   q.SQL().SetText(QStringLiteral("SELECT FIRST 1 IUS.IS_ID FROM %1 WHERE SE.RE_ID = :RE_ID AND IUS.IS_SS_CODE = 1")
-                      .arg(L(kLines)));
+                      .arg(LEquipmentList(kLines)));
   q.ParamByName(QStringLiteral("RE_ID")).SetValue(revisionId);
   q.Open();
   return !q.Eof();
@@ -568,7 +568,7 @@ bool hasCentralControlLines(int revisionId) {
 
 void appendRow(TMemTable* table, const QList<std::pair<const char*, QVariant>>& values) {
   table->Append();
-  for (const auto& [name, value] : values) table->FieldByName(L(name))->SetValue(value);
+  for (const auto& [name, value] : values) table->FieldByName(LEquipmentList(name))->SetValue(value);
   table->Post();
 }
 
@@ -605,7 +605,7 @@ void TEquipmentList::SetGatewayQuantity() {
   TQ_User sum;
   sum.SQL().SetText(QStringLiteral("SELECT SUM(G.GR_NB_GATEWAY) AS FI_GATEWAYS FROM GROUPS G WHERE EXISTS (SELECT 1 FROM %1 "
                                    "WHERE IUS.GR_ID = G.GR_ID AND SE.RE_ID = :RE_ID AND IUS.IS_SS_CODE = 1)")
-                        .arg(L(kLines)));
+                        .arg(LEquipmentList(kLines)));
   sum.ParamByName(QStringLiteral("RE_ID")).SetValue(RevisionId);
   sum.Open();
   const int gateways = sum.Eof() ? 0 : sum.FieldByName(QStringLiteral("FI_GATEWAYS"))->AsInteger();
@@ -663,7 +663,7 @@ void TEquipmentList::addBranchKits() {
   const QString where = QStringLiteral(
                             "DI.DI_TYPE = %1 AND DR.DR_QUANTITATIVE = 1 AND (COALESCE(DR.DR_USE_LOKRING, 0) = 0 OR "
                             "DI.DI_MULTIKIT = %2) AND ") +
-                        L(kDrawingOfRevision);
+                        LEquipmentList(kDrawingOfRevision);
   loadCount(kbmMemTable_MultiKit,
             QStringLiteral("DI.DI_REFERENCE, DI.DI_CODE, COUNT(DISTINCT DI.DI_ID) AS FI_QUANTITY"), from,
             where.arg(2).arg(2), QStringLiteral("DI.DI_REFERENCE, DI.DI_CODE"), QStringLiteral("DR.GR_ID"));
@@ -686,7 +686,7 @@ void TEquipmentList::AddOilToProvide() {
   q.SQL().SetText(QStringLiteral("SELECT DISTINCT G.GR_ID, G.GR_OU_CODE, DR.DR_OIL_TO_PROVIDE FROM DRAWING DR "
                                  "JOIN GROUPS G ON G.GR_ID = DR.GR_ID WHERE DR.DR_QUANTITATIVE = 1 AND "
                                  "G.GR_OU_CODE IS NOT NULL AND DR.DR_OIL_TO_PROVIDE > 0 AND ") +
-                  L(kDrawingOfRevision) + QStringLiteral(" ORDER BY G.GR_ID"));
+                  LEquipmentList(kDrawingOfRevision) + QStringLiteral(" ORDER BY G.GR_ID"));
   q.ParamByName(QStringLiteral("RE_ID")).SetValue(RevisionId);
   q.Open();
   for (; !q.Eof(); q.Next()) {
@@ -694,12 +694,12 @@ void TEquipmentList::AddOilToProvide() {
     // Only these series take oil on site.
     if (!unit.contains(QLatin1String("KPWA")) && !unit.contains(QLatin1String("KVLY"))) continue;
     const double oil = q.FieldByName(QStringLiteral("DR_OIL_TO_PROVIDE"))->AsFloat();
-    if (!GroupingMode && t->Locate(QStringLiteral("FI_OIL_REFERENCE"), L(kOilReference))) {
+    if (!GroupingMode && t->Locate(QStringLiteral("FI_OIL_REFERENCE"), LEquipmentList(kOilReference))) {
       t->Edit();
       t->FieldByName(QStringLiteral("FI_QUANTITY"))->SetValue(t->FieldByName(QStringLiteral("FI_QUANTITY"))->AsFloat() + oil);
       t->Post();
     } else {
-      appendRow(t, {{"FI_OIL_REFERENCE", L(kOilReference)},
+      appendRow(t, {{"FI_OIL_REFERENCE", LEquipmentList(kOilReference)},
                     {"FI_QUANTITY", oil},
                     {"GR_ID", GroupingMode ? q.FieldByName(QStringLiteral("GR_ID"))->Value() : QVariant(0)}});
     }
@@ -717,8 +717,8 @@ void TEquipmentList::AddPipeLengths() {
     q.SQL().SetText(QStringLiteral("SELECT DISTINCT DI.DI_ID, DR.GR_ID, DI.%1 AS PIPE_SIZE, DI.DI_PIPING_LENGTH "
                                    "FROM DRAWING_ITEMS DI JOIN DRAWING DR ON DR.DR_ID = DI.DR_ID "
                                    "WHERE DR.DR_QUANTITATIVE = 1 AND DI.DI_TARGET = 2 AND DI.%1 IS NOT NULL AND ")
-                        .arg(L(column)) +
-                    L(kDrawingOfRevision));
+                        .arg(LEquipmentList(column)) +
+                    LEquipmentList(kDrawingOfRevision));
     q.ParamByName(QStringLiteral("RE_ID")).SetValue(RevisionId);
     q.Open();
     std::map<std::pair<int, double>, double> lengths;
@@ -777,7 +777,7 @@ void TEquipmentList::WriteExport(QIODevice* stream) {
   // count, the optional central control no quantity).
   const auto columns = [](std::initializer_list<const char*> names) {
     QStringList list;
-    for (const char* n : names) list << L(n);
+    for (const char* n : names) list << LEquipmentList(n);
     return list;
   };
   const QStringList ir = columns({"lkup_ir_reference", "lkup_ir_code_uldo", "FI_QUANTITY"});

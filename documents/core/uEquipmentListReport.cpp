@@ -11,7 +11,7 @@
 
 namespace {
 
-QString S(const char* text) { return QString::fromLatin1(text); }
+QString SEquipmentListReport(const char* text) { return QString::fromLatin1(text); }
 
 bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
@@ -138,21 +138,21 @@ const std::pair<const char*, const char*> kIndoorExtras[] = {{"IU_NOMIN_COOL_CAP
 
 QVariant answerArticle(const TArticleSpec& spec, TDataSet* t, const QString& field) {
   if (same(field, "FI_REFERENCE")) {
-    QString reference = t->FieldByName(S(spec.reference))->AsString();
+    QString reference = t->FieldByName(SEquipmentListReport(spec.reference))->AsString();
     // The two-part unit is listed under its common reference.
     if (spec.table == &E::kbmMemTable_IU && reference.contains(QLatin1String("KVL3PE-1"))) reference.chop(2);
     return reference;
   }
-  if (same(field, spec.codeName)) return spec.codeSource ? t->FieldByName(S(spec.codeSource))->AsString() : QString();
+  if (same(field, spec.codeName)) return spec.codeSource ? t->FieldByName(SEquipmentListReport(spec.codeSource))->AsString() : QString();
   if (same(field, "FI_QUANTITY")) {
     if (!spec.quantity) return 1;
-    const QVariant v = t->FieldByName(S(spec.quantity))->Value();
+    const QVariant v = t->FieldByName(SEquipmentListReport(spec.quantity))->Value();
     return spec.zeroQuantityShown ? v : blankZero(v);
   }
-  if (same(field, "FI_DESCRIPTION") && spec.description) return t->FieldByName(S(spec.description))->AsString();
+  if (same(field, "FI_DESCRIPTION") && spec.description) return t->FieldByName(SEquipmentListReport(spec.description))->AsString();
   if (same(field, "IU_HE_VOLUME")) return t->FieldByName(QStringLiteral("lkup_iu_he_volume"))->AsString();
   for (const auto& [name, source] : kIndoorExtras)
-    if (same(field, name)) return blankZero(t->FieldByName(S(source))->Value());
+    if (same(field, name)) return blankZero(t->FieldByName(SEquipmentListReport(source))->Value());
   if (TField* f = t->FindField(field)) return blankZero(f->Value());
   return {};
 }
@@ -167,8 +167,8 @@ TEquipmentListReport::TEquipmentListReport(QObject* parent) : QObject(parent) {
 QList<QPair<QString, QString>> TEquipmentListReport::LabelKeys() {
   // The article kinds' titles, then the shared texts.
   QList<QPair<QString, QString>> keys;
-  for (const TArticleSpec& spec : kArticles) keys << qMakePair(S(spec.title), QStringLiteral("_Report_Title_") + S(spec.name));
-  for (const auto& [english, key] : kReportTexts) keys << qMakePair(QString::fromUtf8(english), S(key));
+  for (const TArticleSpec& spec : kArticles) keys << qMakePair(SEquipmentListReport(spec.title), QStringLiteral("_Report_Title_") + SEquipmentListReport(spec.name));
+  for (const auto& [english, key] : kReportTexts) keys << qMakePair(QString::fromUtf8(english), SEquipmentListReport(key));
   return keys;
 }
 
@@ -197,11 +197,11 @@ void TEquipmentListReport::buildArticleSections(TppBand* band) {
         }
       };
     TppJITPipeline* p = NewTablePipeline(
-        this, QStringLiteral("ppJITPipeline_") + S(spec.name), [this, &spec]() -> TDataSet* { return List->*spec.table; },
+        this, QStringLiteral("ppJITPipeline_") + SEquipmentListReport(spec.name), [this, &spec]() -> TDataSet* { return List->*spec.table; },
         [&spec](TDataSet* t, const QString& field) { return answerArticle(spec, t, field); }, prepare);
     ArticlePipelines << p;
     QList<TArticleColumn> columns = {{QStringLiteral("PRODUCT REFERENCE"), QStringLiteral("FI_REFERENCE"), 50},
-                                     {QStringLiteral("VELTORA CODE"), S(spec.codeName), 30}};
+                                     {QStringLiteral("VELTORA CODE"), SEquipmentListReport(spec.codeName), 30}};
     if (exv) {
       columns << TArticleColumn{QStringLiteral("Min - Max volume (dm³)"), QStringLiteral("IU_HE_VOLUME"), 35}
               << TArticleColumn{QStringLiteral("Minimum Cooling Capacity (kW)"), QStringLiteral("IU_MIN_COOL_CAP"), 35}
@@ -215,10 +215,10 @@ void TEquipmentListReport::buildArticleSections(TppBand* band) {
                 << TArticleColumn{QStringLiteral("Nominal Heating Capacity (kW)"),
                                   outdoor ? QStringLiteral("OU_NOMINAL_HEATING_CAPACITY") : QStringLiteral("IU_NOMIN_HEAT_CAP"), 39.6};
       } else if (spec.description && spec.descriptionCaption) {
-        columns << TArticleColumn{S(spec.descriptionCaption), QStringLiteral("FI_DESCRIPTION"), 79.6, true};
+        columns << TArticleColumn{SEquipmentListReport(spec.descriptionCaption), QStringLiteral("FI_DESCRIPTION"), 79.6, true};
       }
     }
-    TppSubReport* sub = AddArticleSection(band, QStringLiteral("ppSubReport_") + S(spec.name), S(spec.title), p,
+    TppSubReport* sub = AddArticleSection(band, QStringLiteral("ppSubReport_") + SEquipmentListReport(spec.name), SEquipmentListReport(spec.title), p,
                                           columns, spec.total ? QStringLiteral("FI_QUANTITY") : QString());
     if (QLatin1String(spec.name) != QLatin1String("OU")) continue;
     // A combined unit's line above its modules: reference, number and capacities.
@@ -235,7 +235,7 @@ void TEquipmentListReport::buildArticleSections(TppBand* band) {
       auto* t = new TppDBText(header);
       t->SetBand(header);
       t->DataPipeline = p;
-      t->DataField = S(field);
+      t->DataField = SEquipmentListReport(field);
       t->Font.Size = 8;
       t->Font.Bold = true;
       t->SetBoundsInUnits(left, 0.5, 38, 4);
@@ -299,7 +299,7 @@ void TEquipmentListReport::build() {
   auto sectionOf = [bodyDetail, sections](int number, const char* name, const QString& heading) {
     auto* sub = new TppSubReport(bodyDetail);
     sub->SetBand(bodyDetail);
-    sub->SetName(S(name));
+    sub->SetName(SEquipmentListReport(name));
     sub->SetBoundsInUnits(0, number * 0.01, 184.6, 1);
     sub->OnPrint = [sections, number](TppComponent* c) {
       c->SetVisible(sections->GetFieldValue(QStringLiteral("FI_SECTION")).toInt() == number);
@@ -318,7 +318,7 @@ void TEquipmentListReport::build() {
     auto* source = new TDataSource(this);
     source->SetDataSet(table);
     auto* p = new TppDBPipeline(this);
-    p->SetName(S(name));
+    p->SetName(SEquipmentListReport(name));
     p->SetDataSource(source);
     return p;
   };

@@ -11,9 +11,9 @@
 
 namespace {
 
-QString L(const char* text) { return QString::fromLatin1(text); }
+QString LEquipmentListElectrical(const char* text) { return QString::fromLatin1(text); }
 
-QString translated(const char* key) { return Manager ? Manager->GetText(L(key)) : L(key); }
+QString translated(const char* key) { return Manager ? Manager->GetText(LEquipmentListElectrical(key)) : LEquipmentListElectrical(key); }
 
 }  // namespace
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString L(const char* text) { return QString::fromLatin1(text); }
+QString LLokringList(const char* text) { return QString::fromLatin1(text); }
 
 // Unit pipes and connectors of one size: the reference data's inch sizes written in millimetres.
 constexpr double kConnectorTolerance = 0.3;
@@ -65,13 +65,13 @@ const TSectionSpec kSections[TLokringList::SectionCount] = {
      "LP_CAPACITY_ML", nullptr, true, true},
 };
 
-TMemTable* reference(TMemTable* R::*member) { return DataModule_Reference ? DataModule_Reference->*member : nullptr; }
+TMemTable* referenceInLokringList(TMemTable* R::*member) { return DataModule_Reference ? DataModule_Reference->*member : nullptr; }
 
 // The reference row of a code, or null; the table is left on it.
 TMemTable* findRow(TMemTable* R::*member, const char* key, const QString& code) {
-  TMemTable* t = reference(member);
+  TMemTable* t = referenceInLokringList(member);
   if (!t || !t->Active() || code.isEmpty()) return nullptr;
-  return t->Locate(L(key), code) ? t : nullptr;
+  return t->Locate(LLokringList(key), code) ? t : nullptr;
 }
 
 bool sameSize(double a, double b) { return std::fabs(a - b) < kConnectorTolerance; }
@@ -88,15 +88,15 @@ void TLokringList::defineTables() {
   for (int s = 0; s < SectionCount; ++s) {
     const TSectionSpec& spec = kSections[s];
     auto* t = new TMemTable(this);
-    t->setObjectName(L(spec.table));
-    TMemTable* source = reference(spec.source);
+    t->setObjectName(LLokringList(spec.table));
+    TMemTable* source = referenceInLokringList(spec.source);
     new TField(t, QStringLiteral("LR_CODE"), ftString, 50);
     auto lookup = [&](const char* name, TFieldType type, const char* result) {
-      auto* f = new TField(t, L(name), type, type == ftString ? 100 : 0, fkLookup);
+      auto* f = new TField(t, LLokringList(name), type, type == ftString ? 100 : 0, fkLookup);
       f->SetKeyFields(QStringLiteral("LR_CODE"));
       f->SetLookupDataSet(source);
-      f->SetLookupKeyFields(L(spec.key));
-      f->SetLookupResultField(L(result));
+      f->SetLookupKeyFields(LLokringList(spec.key));
+      f->SetLookupResultField(LLokringList(result));
     };
     lookup("lkup_designation", ftString, spec.designation);
     lookup("lkup_reference", ftString, spec.reference);
@@ -118,7 +118,7 @@ void TLokringList::defineTables() {
   kbmMemTable_Lokprep = m_tables[Lokprep];
 }
 
-QString TLokringList::SectionTitle(TSection section) { return L(kSections[section].title); }
+QString TLokringList::SectionTitle(TSection section) { return LLokringList(kSections[section].title); }
 
 int TLokringList::Quantity(TSection section, const QString& code) const {
   for (const TCounted& c : m_counts[section])
@@ -161,7 +161,7 @@ bool TLokringList::BuildLokringList(int revisionId, bool fill) {
   LokprepVolume = 0;
   GermanUser = Manager && Manager->LanguageCode == QLatin1String("DE") && DataModule_Identification &&
                DataModule_Identification->CompanyCountryCode() == QLatin1String("Germany");
-  auto column = [&recap](const char* name) { return recap.FieldByName(L(name))->AsString(); };
+  auto column = [&recap](const char* name) { return recap.FieldByName(LLokringList(name))->AsString(); };
   for (; !recap.Eof(); recap.Next()) {
     const QString piece = column("LR_CODE");
     if (!AddFitting(LoktubeYT, QStringLiteral("LOKTUBEYT"), piece) &&
@@ -197,7 +197,7 @@ bool TLokringList::BuildLokringList(int revisionId, bool fill) {
   addUnitConnections();
 
   for (int bottle : LokprepBottles(LokprepVolume)) {
-    TMemTable* t = reference(&R::kbmMemTable_Lokprep);
+    TMemTable* t = referenceInLokringList(&R::kbmMemTable_Lokprep);
     if (!t || !t->Active()) break;
     // A size missing from the reference data is skipped.
     for (t->First(); !t->Eof(); t->Next())
@@ -224,7 +224,7 @@ void TLokringList::addUnitConnections() {
   auto matchSizes = [this](TMemTable* unit, std::initializer_list<const char*> columns, bool lastOptional) {
     int i = 0;
     for (const char* c : columns) {
-      const QString text = unit->FieldByName(L(c))->AsString();
+      const QString text = unit->FieldByName(LLokringList(c))->AsString();
       ++i;
       if (lastOptional && i == int(columns.size()) && text.trimmed().isEmpty()) continue;
       const double size = StrToFloatDotComma(text, true);
@@ -245,7 +245,7 @@ void TLokringList::addUnitConnections() {
 }
 
 void TLokringList::MatchConnector(double diameter) {
-  TMemTable* t = reference(&R::kbmMemTable_Lokring_Connector);
+  TMemTable* t = referenceInLokringList(&R::kbmMemTable_Lokring_Connector);
   if (!t || !t->Active()) return;
   // The German size form of the diameter, for reducers to metric tubes.
   double germanSize = 0;
@@ -299,7 +299,7 @@ double TLokringList::sizeOf(TSection section, const QString& code, bool outlet) 
   const char* column = outlet ? spec.sizeOut : spec.size;
   if (!column) return -1;
   TMemTable* row = findRow(spec.source, spec.key, code);
-  return row ? row->FieldByName(L(column))->AsFloat() : -1;
+  return row ? row->FieldByName(LLokringList(column))->AsFloat() : -1;
 }
 
 bool TLokringList::AddFitting(TSection section, const QString& keyword, const QString& code, const QString& excluded) {
@@ -335,7 +335,7 @@ bool TLokringList::AddFitting(TSection section, const QString& keyword, const QS
 }
 
 void TLokringList::addInsert(double diameter, int count) {
-  TMemTable* t = reference(&R::kbmMemTable_Lokring_Insert);
+  TMemTable* t = referenceInLokringList(&R::kbmMemTable_Lokring_Insert);
   if (!t || !t->Active() || !DataModule_Reference) return;
   const double wall = DataModule_Reference->GetTubeWallThickness(diameter);
   for (t->First(); !t->Eof(); t->Next()) {
@@ -358,7 +358,7 @@ void TLokringList::ReduceInserts(const QString& keyword, const QString& code, co
                                                                : findRow(&R::kbmMemTable_Lokring_Connector, "LC_CODE", code);
   if (!row || !DataModule_Reference) return;
   const double diameter = row->FieldByName(diameterColumn)->AsFloat();
-  TMemTable* inserts = reference(&R::kbmMemTable_Lokring_Insert);
+  TMemTable* inserts = referenceInLokringList(&R::kbmMemTable_Lokring_Insert);
   if (!inserts || !inserts->Active()) return;
   const double wall = DataModule_Reference->GetTubeWallThickness(diameter);
   QString insert;

@@ -34,12 +34,12 @@ QString text(const char* key, const char* fallback) { return DrawingText(key, fa
 TDataModule_Reference* ref() { return DataModule_Reference; }
 
 // Locates a code in a reference table; false without the table.
-bool locate(TMemTable* table, const char* keyField, const QString& code) {
+bool locateInDrawingDocument(TMemTable* table, const char* keyField, const QString& code) {
   return table && table->Active() && !code.isEmpty() && table->Locate(QString::fromLatin1(keyField), code);
 }
 
 QString lookupText(TMemTable* table, const char* keyField, const QString& code, const char* result) {
-  if (!locate(table, keyField, code)) return {};
+  if (!locateInDrawingDocument(table, keyField, code)) return {};
   TField* f = table->FindField(QString::fromLatin1(result));
   return f ? f->AsString() : QString();
 }
@@ -264,7 +264,7 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
     PipingMaxHeight = grouping.PipingMaxHeight;
     AvailableHorsePower = grouping.AvailableHorsePower;
     TMemTable* units = ref() ? ref()->kbmMemTable_Outdoor_Unit : nullptr;
-    if (locate(units, "OU_CODE", grouping.OutdoorUnitCode)) {
+    if (locateInDrawingDocument(units, "OU_CODE", grouping.OutdoorUnitCode)) {
       OutdoorUnitCode = grouping.OutdoorUnitCode;
       OilTrapHeight = StrToFloatDotComma(units->FieldByName("OU_OIL_TRAP_HEIGHT")->AsString(), true);
       MaxIndoorUnits = units->FieldByName("OU_MAXIMUM_NUMBER_OF_IU")->AsInteger();
@@ -292,12 +292,12 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
         [](const QString& c) { return ref() && ref()->MatchesOutdoorUnitList1(c); },
         [](const QString& c) { return ref() && ref()->MatchesOutdoorUnitList2(c); });
     TMemTable* categories = ref() ? ref()->kbmMemTable_Technology_Category : nullptr;
-    if (locate(categories, "TC_CODE", TechnologyCategory)) {
+    if (locateInDrawingDocument(categories, "TC_CODE", TechnologyCategory)) {
       WarnMultikitsBeforeBranch = categories->FieldByName("TC_WARNING_NB_MK_BEFOR_BRANCH")->AsInteger();
       MaxMultikitsBeforeBranch = categories->FieldByName("TC_MAX_NB_MULTIKIT_BEFOR_BRANCH")->AsInteger();
       WarnBranches = std::max(0, categories->FieldByName("TC_WARNING_NB_BRANCH")->AsInteger() - 1);
       MaxBranches = std::max(0, categories->FieldByName("TC_MAX_NB_BRANCH")->AsInteger() - 1);
-      const QString balance = locate(units, "OU_CODE", OutdoorUnitCode) ? units->FieldByName("OU_BAL_RULE_FIRST_MK_IU_LEN")->AsString()
+      const QString balance = locateInDrawingDocument(units, "OU_CODE", OutdoorUnitCode) ? units->FieldByName("OU_BAL_RULE_FIRST_MK_IU_LEN")->AsString()
                                                                           : QString();
       BalanceRule = !tol::Reaches(StrToFloatDotComma(balance, true), firstKitLimit);
     }
@@ -309,7 +309,7 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
 
   if (!CentralStationCode.isEmpty()) {
     TMemTable* stations = ref() ? ref()->kbmMemTable_Central_Station_System : nullptr;
-    if (locate(stations, "SS_CODE", CentralStationCode)) {
+    if (locateInDrawingDocument(stations, "SS_CODE", CentralStationCode)) {
       CentralStationMaxOutdoorUnits = stations->FieldByName("SS_MAX_NB_OF_OU_CONTROLED")->AsString();
       CentralStationMaxIndoorUnits = stations->FieldByName("SS_MAX_NB_OF_IU_CONTROLED")->AsString();
     }
@@ -345,7 +345,7 @@ void TDrawingDocument::LoadItems(int drawingId, int groupId, bool withPictures, 
     const QString code = t->FieldByName("DI_CODE")->AsString();
     QVariant picture;
     auto pic = [&](TMemTable* table, const char* key, const QString& value, const char* column) {
-      if (!locate(table, key, value)) return;
+      if (!locateInDrawingDocument(table, key, value)) return;
       if (TField* f = table->FindField(QString::fromLatin1(column))) picture = f->Value();
     };
     switch (t->FieldByName("DI_TYPE")->AsInteger()) {
@@ -419,12 +419,12 @@ void TDrawingDocument::chooseKit(int piped, int& kind, QString& code) {
   if (!diameters->Locate(QStringLiteral("MD_HEADER;OU_CODE"), QVariantList{1, OutdoorUnitCode})) return;
   while (!diameters->Eof() && diameters->FieldByName("MD_HEADER")->AsInteger() == 1 && kind == 0) {
     const QString kit = diameters->FieldByName("MK_CODE")->AsString();
-    if (locate(ref()->kbmMemTable_Header, "MK_CODE", kit)) {
+    if (locateInDrawingDocument(ref()->kbmMemTable_Header, "MK_CODE", kit)) {
       if (ref()->kbmMemTable_Header->FieldByName("MK_NUMBER_OF_OUT_PIPE")->AsInteger() == piped) {
         kind = ikHeader;
         code = kit;
       }
-    } else if (locate(ref()->kbmMemTable_MK, "MK_CODE", kit) &&
+    } else if (locateInDrawingDocument(ref()->kbmMemTable_MK, "MK_CODE", kit) &&
                ref()->kbmMemTable_MK->FieldByName("MK_NUMBER_OF_OUT_PIPE")->AsInteger() == piped) {
       kind = ikMultikit;
       code = kit;
@@ -559,7 +559,7 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
     if (build) {
       // The grouping's own code: one missing from the reference data refuses the build.
       const QString code = GroupingOutdoorUnitCode.isEmpty() ? OutdoorUnitCode : GroupingOutdoorUnitCode;
-      if (!code.isEmpty() && !(ref() && locate(ref()->kbmMemTable_Outdoor_Unit, "OU_CODE", code))) {
+      if (!code.isEmpty() && !(ref() && locateInDrawingDocument(ref()->kbmMemTable_Outdoor_Unit, "OU_CODE", code))) {
         CoreServices().ShowError(text("_MsgErr1014", "The Outdoor Unit is unreachable. Drawing cancelled"));
         return false;
       }
@@ -641,7 +641,7 @@ void TDrawingDocument::NumberMultiConnections(int drawingId) {
     if (kind == ikOutdoorUnit && outdoorItem == 0) outdoorItem = q->FieldByName("DI_ID")->AsInteger();
   }
   TMemTable* outdoorUnits = ref()->kbmMemTable_Outdoor_Unit;
-  const int maxUnits = !OutdoorUnitCode.isEmpty() && locate(outdoorUnits, "OU_CODE", OutdoorUnitCode)
+  const int maxUnits = !OutdoorUnitCode.isEmpty() && locateInDrawingDocument(outdoorUnits, "OU_CODE", OutdoorUnitCode)
                            ? outdoorUnits->FieldByName("OU_MAXIMUM_NUMBER_OF_IU")->AsInteger()
                            : 0;
   TMemTable* indoorUnits = ref()->kbmMemTable_Indoor_Unit;
@@ -650,7 +650,7 @@ void TDrawingDocument::NumberMultiConnections(int drawingId) {
     TPortLine l;
     l.LineId = IBQ_IUSel->FieldByName("IS_ID")->AsInteger();
     l.Group = IBQ_IUSel->FieldByName("IS_COMBINATION_GROUP")->AsInteger();
-    l.InReference = locate(indoorUnits, "IU_CODE", IBQ_IUSel->FieldByName("IS_IU_CODE")->AsString());
+    l.InReference = locateInDrawingDocument(indoorUnits, "IU_CODE", IBQ_IUSel->FieldByName("IS_IU_CODE")->AsString());
     if (l.InReference) l.HorsePower = indoorUnits->FieldByName("IU_NOMINAL_HORSE_POWER")->AsString();
     lines << l;
   }
@@ -687,7 +687,7 @@ void TDrawingDocument::NumberMultiConnections(int drawingId) {
 void TDrawingDocument::fillOutdoorUnitColumns(TDataSet* row) {
   if (OutdoorUnitCode.isEmpty() || !ref()) return;
   TMemTable* units = ref()->kbmMemTable_Outdoor_Unit;
-  if (!locate(units, "OU_CODE", OutdoorUnitCode)) return;
+  if (!locateInDrawingDocument(units, "OU_CODE", OutdoorUnitCode)) return;
   row->FieldByName("DI_REFERENCE")->SetValue(units->FieldByName("OU_REFERENCE")->AsString());
   row->FieldByName("DI_DESCRIPTION")->SetValue(units->FieldByName("OU_DESCRIPTION")->AsString());
   const std::pair<const char*, const char*> sizes[] = {{"DI_LIQUID_PIPE_SIZE", "OU_LIQUID_PIPE_SIZE_MM"},
@@ -801,7 +801,7 @@ void TDrawingDocument::ResetLabelPositions(TDataSet* row) {
 QList<TDrawingDocument::TPlannedAddress> TDrawingDocument::planAddresses(int revisionId) {
   int maxOutdoor = 0;
   if (!CentralStationCode.isEmpty() && ref() &&
-      locate(ref()->kbmMemTable_Central_Station_System, "SS_CODE", CentralStationCode))
+      locateInDrawingDocument(ref()->kbmMemTable_Central_Station_System, "SS_CODE", CentralStationCode))
     maxOutdoor = ref()->kbmMemTable_Central_Station_System->FieldByName("SS_MAX_NB_OF_OU_CONTROLED")->AsInteger();
   TIBQuery* q = IBQ_OU_VOR_Items;
   q->Close();
@@ -837,7 +837,7 @@ QList<TDrawingDocument::TPlannedAddress> TDrawingDocument::planAddresses(int rev
         unitItems.insert(drawing, count.Fields()[0]->AsInteger());
       }
       r.IndoorUnitItems = unitItems.value(drawing);
-      if (ref() && locate(ref()->kbmMemTable_Outdoor_Unit, "OU_CODE", code))
+      if (ref() && locateInDrawingDocument(ref()->kbmMemTable_Outdoor_Unit, "OU_CODE", code))
         r.TwoAddresses = ref()->kbmMemTable_Outdoor_Unit->FieldByName("OU_TWO_ELECTRONIC_ADRESSES")->AsInteger();
     }
     rows << r;

@@ -9,7 +9,7 @@
 #include "selection/uSelection_Sql.h"
 
 namespace {
-QString text(TDataSet* ds, const char* name) {
+QString textInDrawingItemsOfLine(TDataSet* ds, const char* name) {
   TField* f = ds ? ds->FindField(QString::fromLatin1(name)) : nullptr;
   return f ? f->AsString() : QString();
 }
@@ -41,15 +41,15 @@ void UpdateDrawingItemsOfLine(int kind, int lineId, TDataSet* line) {
       cell.ParseText(datas.toString());
       TDiData2 data2;
       data2.ParseText(SelectUserValue(read2).toString());
-      data2.RcsGroup = text(line, "IS_RCS_GROUP");
-      data2.RcCode = text(line, "IS_RC_CODE");
+      data2.RcsGroup = textInDrawingItemsOfLine(line, "IS_RCS_GROUP");
+      data2.RcCode = textInDrawingItemsOfLine(line, "IS_RC_CODE");
       cell.LabelText = TDiDataCell::ControlsLine(
-          referenceOf(ref ? ref->kbmMemTable_RCS : nullptr, "RC_CODE", text(line, "IS_RC_CODE"), "RC_REFERENCE"),
+          referenceOf(ref ? ref->kbmMemTable_RCS : nullptr, "RC_CODE", textInDrawingItemsOfLine(line, "IS_RC_CODE"), "RC_REFERENCE"),
           QString(),
-          referenceOf(ref ? ref->kbmMemTable_Timer : nullptr, "TI_CODE", text(line, "IS_TI_CODE"), "TI_REFERENCE"),
-          referenceOf(ref ? ref->kbmMemTable_Remote_Sensor : nullptr, "RS_CODE", text(line, "IS_RS_CODE"),
+          referenceOf(ref ? ref->kbmMemTable_Timer : nullptr, "TI_CODE", textInDrawingItemsOfLine(line, "IS_TI_CODE"), "TI_REFERENCE"),
+          referenceOf(ref ? ref->kbmMemTable_Remote_Sensor : nullptr, "RS_CODE", textInDrawingItemsOfLine(line, "IS_RS_CODE"),
                       "RS_REFERENCE"),
-          referenceOf(ref ? ref->kbmMemTable_Dravolenti_Kit : nullptr, "DK_CODE", text(line, "IS_DK_CODE"),
+          referenceOf(ref ? ref->kbmMemTable_Dravolenti_Kit : nullptr, "DK_CODE", textInDrawingItemsOfLine(line, "IS_DK_CODE"),
                       "DK_REFERENCE"));
       ExecUserStatement(TSqlStatement(QStringLiteral("UPDATE DRAWING_ITEMS SET DI_DATAS = :DATAS, DI_DATAS2 = :DATAS2 "
                                                      "WHERE IS_ID = :IS_ID AND DI_TYPE = 6"))
@@ -62,15 +62,15 @@ void UpdateDrawingItemsOfLine(int kind, int lineId, TDataSet* line) {
       ExecUserStatement(TSqlStatement(QStringLiteral("UPDATE DRAWING_ITEMS SET DI_DESCRIPTION = :NAME WHERE DI_TYPE = 6 "
                                                      "AND IS_ID IN (SELECT L.IS_ID FROM INDOOR_UNIT_SELECTION L WHERE "
                                                      "L.RO_ID = :RO_ID)"))
-                            .Bind(QStringLiteral("NAME"), text(line, "RO_SHORT_NAME"))
+                            .Bind(QStringLiteral("NAME"), textInDrawingItemsOfLine(line, "RO_SHORT_NAME"))
                             .Bind(QStringLiteral("RO_ID"), line->FieldByName(QStringLiteral("RO_ID"))->AsInteger()));
       break;
     case 2: {
-      const QString code = text(line, "IS_IU_CODE");
+      const QString code = textInDrawingItemsOfLine(line, "IS_IU_CODE");
       QString reference;
       if (DataModule_Selection && DataModule_Selection->kbmMemTable_IU_Reference->Active() && !code.isEmpty()) {
         const QVariant v = DataModule_Selection->kbmMemTable_IU_Reference->Lookup(
-            QStringLiteral("IS_IU_POWER_MODE"), code + u'~' + text(line, "IS_POWER_MODE"),
+            QStringLiteral("IS_IU_POWER_MODE"), code + u'~' + textInDrawingItemsOfLine(line, "IS_POWER_MODE"),
             QStringLiteral("lkup_Result_IU_Reference"));
         reference = v.isValid() && !v.isNull() ? v.toString() : QString();
       }
@@ -82,12 +82,12 @@ void UpdateDrawingItemsOfLine(int kind, int lineId, TDataSet* line) {
       break;
     }
     case 3: {
-      const QString code = text(line, "IS_CH_CODE");
+      const QString code = textInDrawingItemsOfLine(line, "IS_CH_CODE");
       const QString box = referenceOf(ref ? ref->kbmMemTable_ChBox : nullptr, "CH_CODE", code, "CH_REFERENCE");
       ExecUserStatement(TSqlStatement(QStringLiteral("UPDATE DRAWING_ITEMS SET DI_CODE = :CODE, DI_DESCRIPTION = :DESCR "
                                                      "WHERE IS_ID = :IS_ID AND DI_TYPE = 4"))
                             .Bind(QStringLiteral("CODE"), code.isEmpty() ? QVariant() : QVariant(code))
-                            .Bind(QStringLiteral("DESCR"), box.isEmpty() ? QString() : box + u':' + text(line, "IS_CHBOX_GROUP"))
+                            .Bind(QStringLiteral("DESCR"), box.isEmpty() ? QString() : box + u':' + textInDrawingItemsOfLine(line, "IS_CHBOX_GROUP"))
                             .Bind(QStringLiteral("IS_ID"), id));
       break;
     }

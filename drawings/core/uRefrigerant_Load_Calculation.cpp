@@ -24,9 +24,9 @@ const QStringList& vrfCodes() {
 }
 
 // Connection number of an indoor-unit item; false when it has none.
-bool connectionNumber(const QString& datas3, int& number) {
+bool connectionNumber(const QString& datas3, int& numberInRefrigerantLoadCalculation) {
   bool ok = false;
-  number = GetTaggedValue(datas3, QStringLiteral("#CON_NB")).trimmed().toInt(&ok);
+  numberInRefrigerantLoadCalculation = GetTaggedValue(datas3, QStringLiteral("#CON_NB")).trimmed().toInt(&ok);
   return ok;
 }
 
@@ -213,14 +213,14 @@ TRefrigerantResult ComputeRefrigerantCharge(const TRefrigerantInput& in) {
 // ---------------------------------------------------------------- the stored drawing
 
 namespace {
-double number(TField* f) {
+double numberInRefrigerantLoadCalculation(TField* f) {
   if (!f || f->IsNull()) return 0;
   return f->DataType() == ftString ? StrToFloatDotComma(f->AsString(), true)
                                                                      : f->AsFloat();
 }
 TField* fieldOf(TDataSet* ds, const char* name) { return ds->FindField(QString::fromLatin1(name)); }
 
-bool locate(TMemTable* table, const char* key, const QString& code) {
+bool locateInRefrigerantLoadCalculation(TMemTable* table, const char* key, const QString& code) {
   return table && table->Active() && !code.isEmpty() && table->Locate(QString::fromLatin1(key), code);
 }
 }  // namespace
@@ -236,8 +236,8 @@ TRefrigerantInput TRefrigerant_Load_Calculation::ReadDrawing(int drawingId) cons
   drawing.ParamByName(QStringLiteral("DR_ID")).SetValue(drawingId);
   drawing.Open();
   if (!drawing.IsEmpty()) {
-    in.DrawingTotalLength = number(fieldOf(&drawing, "DR_LEN_TOTAL"));
-    in.ConnectionRate = number(fieldOf(&drawing, "GR_OU_CONNEXION_RATE"));
+    in.DrawingTotalLength = numberInRefrigerantLoadCalculation(fieldOf(&drawing, "DR_LEN_TOTAL"));
+    in.ConnectionRate = numberInRefrigerantLoadCalculation(fieldOf(&drawing, "GR_OU_CONNEXION_RATE"));
   }
 
   TQ_User items;
@@ -276,13 +276,13 @@ TRefrigerantInput TRefrigerant_Load_Calculation::ReadDrawing(int drawingId) cons
     u.Code = fieldOf(&lines, "IS_IU_CODE")->AsString();
     if (reference && reference->IsHeatExchangerUnit(u.Code)) continue;
     TMemTable* units = reference ? reference->kbmMemTable_Indoor_Unit : nullptr;
-    if (locate(units, "IU_CODE", u.Code)) {
+    if (locateInRefrigerantLoadCalculation(units, "IU_CODE", u.Code)) {
       u.Known = true;
-      u.Load = number(fieldOf(units, "IU_REFRIGERANT_LOAD"));
+      u.Load = numberInRefrigerantLoadCalculation(fieldOf(units, "IU_REFRIGERANT_LOAD"));
       switch (fieldOf(&lines, "IS_POWER_MODE")->AsInteger()) {
-        case 1: u.HorsePower = number(fieldOf(units, "IU_MINIMUM_HORSE_POWER")); break;
-        case 2: u.HorsePower = number(fieldOf(units, "IU_NOMINAL_HORSE_POWER")); break;
-        case 3: u.HorsePower = number(fieldOf(units, "IU_MAXIMUM_HORSE_POWER")); break;
+        case 1: u.HorsePower = numberInRefrigerantLoadCalculation(fieldOf(units, "IU_MINIMUM_HORSE_POWER")); break;
+        case 2: u.HorsePower = numberInRefrigerantLoadCalculation(fieldOf(units, "IU_NOMINAL_HORSE_POWER")); break;
+        case 3: u.HorsePower = numberInRefrigerantLoadCalculation(fieldOf(units, "IU_MAXIMUM_HORSE_POWER")); break;
         default: break;
       }
     }
@@ -290,18 +290,18 @@ TRefrigerantInput TRefrigerant_Load_Calculation::ReadDrawing(int drawingId) cons
   }
 
   TMemTable* outdoor = reference ? reference->kbmMemTable_Outdoor_Unit : nullptr;
-  if (in.HasOutdoorItem && locate(outdoor, "OU_CODE", in.OutdoorUnitCode)) {
+  if (in.HasOutdoorItem && locateInRefrigerantLoadCalculation(outdoor, "OU_CODE", in.OutdoorUnitCode)) {
     TRefrigerantOutdoorUnit& o = in.OutdoorUnit;
     o.Found = true;
     o.Technology = fieldOf(outdoor, "TC_CODE")->AsString();
     o.RefrigerantCode = fieldOf(outdoor, "RE_CODE")->AsString();
-    o.PreloadedUnits = static_cast<int>(number(fieldOf(outdoor, "OU_NUMBER_OF_PRELOADED_IU")));
-    o.Charge = number(fieldOf(outdoor, "OU_REFRIGERANT_LOAD"));
-    o.HorsePowerBreak = number(fieldOf(outdoor, "OU_USED_IU_HORSE_POWER_BREAK"));
-    o.PreloadedLength = number(fieldOf(outdoor, "OU_PRELOADED_LENGTH"));
-    o.Compensation = number(fieldOf(outdoor, "OU_COMPENSATING_RATE"));
-    o.MaxAdditionalCharge = number(fieldOf(outdoor, "OU_MAX_ADDITIONAL_REFRIGERANT"));
-    if (locate(reference->kbmMemTable_Refrigerant, "RE_CODE", o.RefrigerantCode))
+    o.PreloadedUnits = static_cast<int>(numberInRefrigerantLoadCalculation(fieldOf(outdoor, "OU_NUMBER_OF_PRELOADED_IU")));
+    o.Charge = numberInRefrigerantLoadCalculation(fieldOf(outdoor, "OU_REFRIGERANT_LOAD"));
+    o.HorsePowerBreak = numberInRefrigerantLoadCalculation(fieldOf(outdoor, "OU_USED_IU_HORSE_POWER_BREAK"));
+    o.PreloadedLength = numberInRefrigerantLoadCalculation(fieldOf(outdoor, "OU_PRELOADED_LENGTH"));
+    o.Compensation = numberInRefrigerantLoadCalculation(fieldOf(outdoor, "OU_COMPENSATING_RATE"));
+    o.MaxAdditionalCharge = numberInRefrigerantLoadCalculation(fieldOf(outdoor, "OU_MAX_ADDITIONAL_REFRIGERANT"));
+    if (locateInRefrigerantLoadCalculation(reference->kbmMemTable_Refrigerant, "RE_CODE", o.RefrigerantCode))
       o.RefrigerantReference = fieldOf(reference->kbmMemTable_Refrigerant, "RE_REFERENCE")->AsString();
     in.TwoCircuit = TwoCircuitOutdoorUnits().contains(in.OutdoorUnitCode);
     auto rowsOf = [&](TMemTable* table, const std::function<void(TMemTable*)>& take) {
@@ -313,11 +313,11 @@ TRefrigerantInput TRefrigerant_Load_Calculation::ReadDrawing(int drawingId) cons
     };
     rowsOf(reference->kbmMemTable_Refrigerant_Quantity, [&](TMemTable* t) {
       in.ChargeTable << TRefrigerantQuantityRow{fieldOf(t, "RQ_COMBINATION")->AsInteger(),
-                                                number(fieldOf(t, "RQ_PIPING_LENGTH")),
-                                                number(fieldOf(t, "RQ_REFRIGERANT_CHARGE"))};
+                                                numberInRefrigerantLoadCalculation(fieldOf(t, "RQ_PIPING_LENGTH")),
+                                                numberInRefrigerantLoadCalculation(fieldOf(t, "RQ_REFRIGERANT_CHARGE"))};
     });
     rowsOf(reference->kbmMemTable_CF_Refrigerant_Diameter, [&](TMemTable* t) {
-      in.Factors << TRefrigerantFactorRow{fieldOf(t, "CR_DIAMETER_MM")->AsString(), number(fieldOf(t, "CR_CF_VALUE"))};
+      in.Factors << TRefrigerantFactorRow{fieldOf(t, "CR_DIAMETER_MM")->AsString(), numberInRefrigerantLoadCalculation(fieldOf(t, "CR_CF_VALUE"))};
     });
   }
   return in;
@@ -376,7 +376,7 @@ void TRefrigerant_Load_Calculation::CalculateRevision(int revisionId, TMemTable*
   drawings.Open();
   TMemTable* outdoor = DataModule_Reference ? DataModule_Reference->kbmMemTable_Outdoor_Unit : nullptr;
   for (; !drawings.Eof(); drawings.Next()) {
-    if (!locate(outdoor, "OU_CODE", fieldOf(&drawings, "GR_OU_CODE")->AsString())) continue;
+    if (!locateInRefrigerantLoadCalculation(outdoor, "OU_CODE", fieldOf(&drawings, "GR_OU_CODE")->AsString())) continue;
     try {
       Calculate(fieldOf(&drawings, "DR_ID")->AsInteger());
     } catch (const ENo_CF_Refrigerant_Diameter& e) {

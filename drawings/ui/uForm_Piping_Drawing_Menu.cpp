@@ -63,7 +63,7 @@ QRadioButton* radio(QWidget* parent, const char* name, const QString& text, cons
   return b;
 }
 // The menu's labels wrap their text.
-const TTextLook kWrapped = TTextLook().Wrapped();
+const TTextLook kWrappedInFormPipingDrawingMenu = TTextLook().Wrapped();
 int integer(TDataSet* d, const char* name) {
   TField* f = d ? d->FindField(QString::fromLatin1(name)) : nullptr;
   return f ? f->AsInteger() : 0;
@@ -152,7 +152,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   AA_ButtonEx_Export_CAD->OnClick = [this](QObject*) { ExportCadClick(); };
 
   PnlProperties = panel(this, "PnlProperties", {553, 80, 431, 170});
-  QLabel* nameLabel = NewLabel(PnlProperties, "Label_Drawing_Name", "Name", {10, 10, 60, 20}, kWrapped);
+  QLabel* nameLabel = NewLabel(PnlProperties, "Label_Drawing_Name", "Name", {10, 10, 60, 20}, kWrappedInFormPipingDrawingMenu);
   DBEdit_Drawing_Name = new TAA_DBEdit(PnlProperties);
   DBEdit_Drawing_Name->setObjectName("DBEdit_Drawing_Name");
   DBEdit_Drawing_Name->setGeometry(80, 8, 150, 22);  // clear of the logo at the top right
@@ -167,9 +167,9 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   DBCheckBox_Quantitative->SetDataField("DR_QUANTITATIVE");
   RadioButton_Multikit = radio(PnlProperties, "RadioButton_Multikit", "Brazed Multikits", {10, 70, 200, 22});
   RadioButton_Lokring = radio(PnlProperties, "RadioButton_Lokring", "Solder-free connections ", {230, 70, 195, 22});
-  Image_Multikit = NewLabel(PnlProperties, "Image_Multikit", QString(), {10, 96, 60, 60}, kWrapped);
-  Image_Lokring = NewLabel(PnlProperties, "Image_Lokring", QString(), {230, 96, 60, 60}, kWrapped);
-  Image_Vulkan = NewLabel(PnlProperties, "Image_Vulkan", QString(), {300, 96, 60, 60}, kWrapped);
+  Image_Multikit = NewLabel(PnlProperties, "Image_Multikit", QString(), {10, 96, 60, 60}, kWrappedInFormPipingDrawingMenu);
+  Image_Lokring = NewLabel(PnlProperties, "Image_Lokring", QString(), {230, 96, 60, 60}, kWrappedInFormPipingDrawingMenu);
+  Image_Vulkan = NewLabel(PnlProperties, "Image_Vulkan", QString(), {300, 96, 60, 60}, kWrappedInFormPipingDrawingMenu);
   onClick(Image_Multikit, [this] { RadioButton_Multikit->click(); });
   onClick(Image_Lokring, [this] { RadioButton_Lokring->click(); });
   onClick(Image_Vulkan, [this] { RadioButton_Lokring->click(); });
@@ -188,7 +188,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   DBCheckBox_Use_Header->SetDataSource(DataSource_Drawing);
   DBCheckBox_Use_Header->SetDataField("DR_USE_COLLECTOR");
   Panel_Creation_options = panel(Panel_New_Drawing_Revision_Number, "Panel_Creation_options", {0, 34, 425, 210});
-  QLabel* optionsLabel = NewLabel(Panel_Creation_options, "Label_Creation_Options", "CREATION OPTIONS", {10, 0, 300, 20}, kWrapped);
+  QLabel* optionsLabel = NewLabel(Panel_Creation_options, "Label_Creation_Options", "CREATION OPTIONS", {10, 0, 300, 20}, kWrappedInFormPipingDrawingMenu);
   Panel_Creation_Options_Main = panel(Panel_Creation_options, "Panel_Creation_Options_Main", {0, 24, 425, 180});
   RadioButton_Auto = radio(Panel_Creation_Options_Main, "RadioButton_Auto", "Create an automatic drawing with one main branch", {10, 4, 405, 22});
   RadioButton_From_Drawing = radio(Panel_Creation_Options_Main, "RadioButton_From_Drawing",
@@ -201,7 +201,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
 
   Panel_Create_Multi_Branch_Drawing = panel(Panel_Creation_options, "Panel_Create_Multi_Branch_Drawing", {0, 24, 425, 180});
   QLabel* branchesLabel = NewLabel(Panel_Create_Multi_Branch_Drawing, "Label_Branches", "Number of main branches",
-                                   {10, 0, 300, 20}, kWrapped);
+                                   {10, 0, 300, 20}, kWrappedInFormPipingDrawingMenu);
   const char* branchTexts[3] = {"2 branches : horizontal", "2 branches : vertical", "3 branches"};
   auto* branchGroup = new QButtonGroup(this);
   for (int i = 0; i < 3; ++i) {
@@ -217,10 +217,10 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
 
   Panel_Create_From_Drawing = panel(Panel_Creation_options, "Panel_Create_From_Drawing", {0, 24, 425, 180});
   QLabel* fromLabel = NewLabel(Panel_Create_From_Drawing, "Label_Created_From", "The drawing will be created from",
-                               {10, 0, 300, 20}, kWrapped);
+                               {10, 0, 300, 20}, kWrappedInFormPipingDrawingMenu);
   Label_Import_Drawing_Reference =
-      NewLabel(Panel_Create_From_Drawing, "Label_Import_Drawing_Reference", QString(), {10, 20, 300, 20}, kWrapped);
-  Image_Drawing = NewLabel(Panel_Create_From_Drawing, "Image_Drawing", QString(), {10, 44, 200, 130}, kWrapped);
+      NewLabel(Panel_Create_From_Drawing, "Label_Import_Drawing_Reference", QString(), {10, 20, 300, 20}, kWrappedInFormPipingDrawingMenu);
+  Image_Drawing = NewLabel(Panel_Create_From_Drawing, "Image_Drawing", QString(), {10, 44, 200, 130}, kWrappedInFormPipingDrawingMenu);
   Image_Drawing->setAlignment(Qt::AlignCenter);
   AA_ButtonEx_Select_Import_Drawing = NewIconButton(Panel_Create_From_Drawing, "AA_ButtonEx_Select_Import_Drawing", "Select another piping drawing", 19);
   AA_ButtonEx_Select_Import_Drawing->move(300, 30);
@@ -231,7 +231,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   Panel_Create_From_Drawing->hide();
 
   Label_Warn_NoLengthAndHeight =
-      NewLabel(this, "Label_Warn_NoLengthAndHeight", QString(), {213, 538, 771, 54}, kWrapped);
+      NewLabel(this, "Label_Warn_NoLengthAndHeight", QString(), {213, 538, 771, 54}, kWrappedInFormPipingDrawingMenu);
 
   // The designed texts above, by their constants, renewed at every language change.
   const std::pair<QWidget*, const char*> captions[] = {

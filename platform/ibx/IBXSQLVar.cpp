@@ -53,7 +53,7 @@ qint64 VariantToInt64(const QVariant& v, const QString& what) {
   if (v.typeId() == QMetaType::QString) {
     qint64 i = 0;
     if (ParseInteger(v.toString(), &i)) return i;
-    if (!ParseNumber(v.toString(), &d)) throw cannotConvert(v, what, "an integer");
+    if (!ibx::ParseNumber(v.toString(), &d)) throw cannotConvert(v, what, "an integer");
   } else if (v.canConvert<double>()) {
     bool ok = false;
     d = v.toDouble(&ok);
@@ -72,7 +72,7 @@ double VariantToDouble(const QVariant& v, const QString& what) {
   if (!v.isValid()) return 0;
   double d = 0;
   if (v.typeId() == QMetaType::QString) {
-    if (!ParseNumber(v.toString(), &d)) throw cannotConvert(v, what, "a number");
+    if (!ibx::ParseNumber(v.toString(), &d)) throw cannotConvert(v, what, "a number");
     return d;
   }
   bool ok = false;

@@ -27,7 +27,7 @@
 #include "tests/support/TempSettings.h"
 
 namespace {
-[[maybe_unused]] const auto* registered = qvtest::TempSettings();
+[[maybe_unused]] const auto* processSettings = qvtest::TempSettings();
 
 TEST(CommandLine, ParseCommandLine) {
   struct Case {

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* kSchema =
+const char* kSchemaInQuery =
     "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20) NOT NULL UNIQUE, NOTE VARCHAR(40), V INTEGER);\n"
     "INSERT INTO T VALUES (1, 'one', NULL, 0);\n"
     "INSERT INTO T VALUES (2, 'two', NULL, 0);\n"
@@ -18,7 +18,7 @@ class QueryTest : public qvtest::AppDbTest {
  protected:
   void SetUp() override {
     AppDbTest::SetUp();
-    path = CreateDatabaseFromSql("Q.FDB", kSchema);
+    path = CreateDatabaseFromSql("Q.FDB", kSchemaInQuery);
     ASSERT_FALSE(HasFailure());
     Connect(dm->IBDatabase_User, path);
   }

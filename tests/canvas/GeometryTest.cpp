@@ -9,14 +9,14 @@
 #include "canvas/uVO.h"
 
 namespace {
-constexpr long double Pi = std::numbers::pi_v<long double>;
+constexpr long double PiGeometry = std::numbers::pi_v<long double>;
 
 TEST(VectorGeometry, AngleOfAPointSeenFromACentre) {
   struct Case {
     long double x, y, expected;
   };
-  const Case cases[] = {{0, 0, 0},       {5, 0, 0},      {-5, 0, Pi},   {0, 5, 3 * Pi / 2}, {0, -5, Pi / 2},
-                        {5, -5, Pi / 4}, {-5, -5, 3 * Pi / 4}, {-5, 5, 5 * Pi / 4}, {5, 5, 7 * Pi / 4}};
+  const Case cases[] = {{0, 0, 0},       {5, 0, 0},      {-5, 0, PiGeometry},   {0, 5, 3 * PiGeometry / 2}, {0, -5, PiGeometry / 2},
+                        {5, -5, PiGeometry / 4}, {-5, -5, 3 * PiGeometry / 4}, {-5, 5, 5 * PiGeometry / 4}, {5, 5, 7 * PiGeometry / 4}};
   for (const Case& c : cases)
     EXPECT_NEAR(static_cast<double>(AngleBetweenPoints(TPointVO(10 + c.x, 20 + c.y), TPointVO(10, 20))),
                 static_cast<double>(c.expected), 1e-12)
@@ -24,7 +24,7 @@ TEST(VectorGeometry, AngleOfAPointSeenFromACentre) {
 }
 
 TEST(VectorGeometry, PolarOffsetRunsAnticlockwiseOnTheScreen) {
-  const TPointVO up = TPointVO(10, 10).PolarOffset(Pi / 2, 4);
+  const TPointVO up = TPointVO(10, 10).PolarOffset(PiGeometry / 2, 4);
   EXPECT_NEAR(static_cast<double>(up.X), 10, 1e-12);
   EXPECT_NEAR(static_cast<double>(up.Y), 6, 1e-12);
 }
@@ -38,7 +38,7 @@ TVO square() {
 
 TEST(VectorGeometry, RotateTurnsAboutThePivotAndStartsFromTheOutline) {
   TVO vo = square();
-  vo.Rotate(0, 0, Pi / 2);  // (10, 0) turns to (0, -10): up on the screen
+  vo.Rotate(0, 0, PiGeometry / 2);  // (10, 0) turns to (0, -10): up on the screen
   EXPECT_NEAR(static_cast<double>(vo.TransformedPoints[1].X), 0, 1e-9);
   EXPECT_NEAR(static_cast<double>(vo.TransformedPoints[1].Y), -10, 1e-9);
   vo.Mirror(39, -1);
@@ -84,7 +84,7 @@ TEST(VectorGeometry, NearestPointAndInsertion) {
 
 TEST(VectorGeometry, DrawnPointsRoundHalvesToEvenAndFollowTransformed) {
   TVO vo = square();
-  vo.Rotate(0, 0, Pi);
+  vo.Rotate(0, 0, PiGeometry);
   vo.Transformed = false;  // the outline is drawn whatever the rotation
   const auto pts = vo.DevicePoints(100, 200, 0.25);
   ASSERT_EQ(pts.size(), 4u);

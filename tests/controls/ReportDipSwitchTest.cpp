@@ -48,7 +48,7 @@ struct SwitchReport {
   }
 };
 
-bool Dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
+bool DarkReportDipSwitch(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
 
 TppDrawAA_ppDipSwitch Command(const QString& value, QRect microns = QRect(0, 0, 50800, 12700)) {
   TDipSwitchBank bank;
@@ -130,10 +130,10 @@ TEST(ReportDipSwitch, ScreenDrawingLeavesThePageWhereItIsWhite) {
     c.Draw(p, context);
   }
   // Switch 1 ON: its knob in the upper half; the lower half of its slot shows the page.
-  EXPECT_TRUE(Dark(page, 35, 8));
+  EXPECT_TRUE(DarkReportDipSwitch(page, 35, 8));
   EXPECT_EQ(page.pixelColor(35, 18), paper);
   EXPECT_EQ(page.pixelColor(51, 8), paper);  // switch 2 OFF
-  EXPECT_TRUE(Dark(page, 51, 18));
+  EXPECT_TRUE(DarkReportDipSwitch(page, 51, 18));
   EXPECT_EQ(page.pixelColor(250, 80), paper);
 }
 
@@ -149,13 +149,13 @@ TEST(ReportDipSwitch, PrinterDrawsAtPrinterScaleWithTheLargeDials) {
     row.Draw(p, context);
   }
   // The frame runs from 60 + 24 x 6.25 = 210 to 60 + 46 x 6.25 = 347.5 (348, exclusive).
-  EXPECT_FALSE(Dark(page, 209, 61));
-  EXPECT_TRUE(Dark(page, 210, 61));
-  EXPECT_TRUE(Dark(page, 347, 61));
-  EXPECT_FALSE(Dark(page, 348, 61));
+  EXPECT_FALSE(DarkReportDipSwitch(page, 209, 61));
+  EXPECT_TRUE(DarkReportDipSwitch(page, 210, 61));
+  EXPECT_TRUE(DarkReportDipSwitch(page, 347, 61));
+  EXPECT_FALSE(DarkReportDipSwitch(page, 348, 61));
   // The knob of the one switch fills (60 + 30 x 6.25, 60 + 3 x 6.25) to (60 + 40 x 6.25, 60 + 13 x 6.25).
-  EXPECT_TRUE(Dark(page, 280, 100));
-  EXPECT_FALSE(Dark(page, 280, 160));
+  EXPECT_TRUE(DarkReportDipSwitch(page, 280, 100));
+  EXPECT_FALSE(DarkReportDipSwitch(page, 280, 160));
 
   // The dial comes from the printer picture, drawn without the blur of an enlarged screen picture.
   const TppDrawAA_ppDipSwitch dial = Command("16,1,0", QRect(0, 0, 50800, 25400));

@@ -31,7 +31,7 @@ namespace {
 
 using TPage = TForm_Selection_Regulation;
 
-PageLine line(const char* unit, const char* type = "QJX", const char* category = "VRF2PKVL") {
+PageLine lineInDefaultControlsPage(const char* unit, const char* type = "QJX", const char* category = "VRF2PKVL") {
   return PageLine{category, type, unit, 2, {}, {}, {}};
 }
 
@@ -116,7 +116,7 @@ class DefaultControlsTest : public PagesTest {
 // A fresh grouping: every switch on "No", every list off, NEXT off; each "Yes" turns its list on
 // and the first three turn NEXT on; NEXT hands the choices over and every line holds them.
 TEST_F(DefaultControlsTest, EachYesEnablesItsListAndNextAppliesTheChoicesToEveryLine) {
-  Enter({line("QJX-2.0KVL3"), line("QJX-2.5KVL3")});
+  Enter({lineInDefaultControlsPage("QJX-2.0KVL3"), lineInDefaultControlsPage("QJX-2.5KVL3")});
   ASSERT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Page()));
   EXPECT_EQ(Page()->Caption(), "SELECTION : CONTROL AND ACCESSORIES");
   for (int k = 0; k < TPage::BlockCount; ++k) {
@@ -202,7 +202,7 @@ TEST_F(DefaultControlsTest, EachYesEnablesItsListAndNextAppliesTheChoicesToEvery
 
 // NEXT with only a controller hands over the controller and nothing else.
 TEST_F(DefaultControlsTest, OnlyAControllerHandsOverOnlyTheController) {
-  Enter({line("QJX-2.0KVL3")});
+  Enter({lineInDefaultControlsPage("QJX-2.0KVL3")});
   Yes(TPage::Controllers);
   const QString controller = Block(TPage::Controllers).Chosen();
   ASSERT_FALSE(controller.isEmpty());
@@ -211,7 +211,7 @@ TEST_F(DefaultControlsTest, OnlyAControllerHandsOverOnlyTheController) {
 
 // Each list offers only what fits the grouping and the revision.
 TEST_F(DefaultControlsTest, ControllersFitTheLinesRangeAndTheLanguage) {
-  Enter({line("QJX-2.0KVL3")});
+  Enter({lineInDefaultControlsPage("QJX-2.0KVL3")});
   const QStringList english = Codes(TPage::Controllers);
   EXPECT_TRUE(english.contains("KBR-7"));
   for (const QString& code : english)
@@ -227,7 +227,7 @@ TEST_F(DefaultControlsTest, ControllersFitTheLinesRangeAndTheLanguage) {
 }
 
 TEST_F(DefaultControlsTest, CentralControlsThatNeedAControllerComeWithControllersYes) {
-  Enter({line("QJX-2.0KVL3")}, {}, {"UPDATE CENTRAL_STATION_SYSTEM SET SS_MUST_USE_A_RCS = 1 WHERE SS_CODE = 'NORVA-W9'"});
+  Enter({lineInDefaultControlsPage("QJX-2.0KVL3")}, {}, {"UPDATE CENTRAL_STATION_SYSTEM SET SS_MUST_USE_A_RCS = 1 WHERE SS_CODE = 'NORVA-W9'"});
   Yes(TPage::CentralControl);
   EXPECT_FALSE(Codes(TPage::CentralControl).contains("NORVA-W9")) << "controllers No";
   EXPECT_FALSE(Codes(TPage::CentralControl).contains("QRN-W1")) << "a line is not on the central control";
@@ -243,7 +243,7 @@ TEST_F(DefaultControlsTest, CentralControlsThatNeedAControllerComeWithController
 }
 
 TEST_F(DefaultControlsTest, AGatewayAloneMustNotNeedACentralControl) {
-  Enter({line("QJX-2.0KVL3")});
+  Enter({lineInDefaultControlsPage("QJX-2.0KVL3")});
   Yes(TPage::Gateway);
   EXPECT_EQ(Codes(TPage::Gateway), QStringList{"GAVIT-M2"}) << "GAVIT-S7 and QRN-G1 need their central control";
   EXPECT_TRUE(draw->AA_Button_Next->Enabled());
@@ -262,7 +262,7 @@ TEST_F(DefaultControlsTest, AGatewayAloneMustNotNeedACentralControl) {
 // A heat exchanger on the central control elsewhere in the selection rules out the gateway
 // family that cannot serve it.
 TEST_F(DefaultControlsTest, TheGatewayFamilyOfNoHeatExchangerIsNotOfferedWithOneOnTheCentralControl) {
-  Enter({line("QJX-2.0KVL3"), line("VOR-502KVL", "VOR")}, {"UPDATE INDOOR_UNIT_SELECTION SET IS_SS_CODE = 1"});
+  Enter({lineInDefaultControlsPage("QJX-2.0KVL3"), lineInDefaultControlsPage("VOR-502KVL", "VOR")}, {"UPDATE INDOOR_UNIT_SELECTION SET IS_SS_CODE = 1"});
   Yes(TPage::CentralControl);
   ChooseRow(TPage::CentralControl, "MVQ-5S");
   Yes(TPage::Gateway);
@@ -281,7 +281,7 @@ TEST_F(DefaultControlsTest, AccessoriesFollowTheGroupingsUnits) {
     SCOPED_TRACE(c.unit);
     TearDown();
     SetUp();
-    Enter({line(c.unit, c.type)});
+    Enter({lineInDefaultControlsPage(c.unit, c.type)});
     EXPECT_EQ(Shown(Page()->Label_RS), c.sensor);
     EXPECT_EQ(Shown(Block(TPage::Sensor).Grid), c.sensor);
     EXPECT_EQ(Shown(Page()->Label_DK), c.kit);
@@ -292,7 +292,7 @@ TEST_F(DefaultControlsTest, AccessoriesFollowTheGroupingsUnits) {
 }
 
 TEST_F(DefaultControlsTest, ARevisionWithACentralControlShowsItFixed) {
-  Enter({line("QJX-2.0KVL3")}, {"UPDATE REVISION SET RE_CS_CODE = 'MVQ-5S' WHERE RE_ID = 1"});
+  Enter({lineInDefaultControlsPage("QJX-2.0KVL3")}, {"UPDATE REVISION SET RE_CS_CODE = 'MVQ-5S' WHERE RE_ID = 1"});
   const TPage::TBlock& central = Block(TPage::CentralControl);
   EXPECT_TRUE(central.Yes->isChecked());
   EXPECT_FALSE(central.Yes->isVisible());
@@ -309,7 +309,7 @@ TEST_F(DefaultControlsTest, ARevisionWithACentralControlShowsItFixed) {
 // The revision's central control stays the revision's even when the catalogue no longer offers
 // it: its block keeps "Yes", and a model that needs a controller still forces controllers "Yes".
 TEST_F(DefaultControlsTest, ARevisionsCentralControlOutOfTheCatalogueStaysFixed) {
-  Enter({line("QJX-2.0KVL3")}, {"UPDATE REVISION SET RE_CS_CODE = 'NORVA-W9' WHERE RE_ID = 1"},
+  Enter({lineInDefaultControlsPage("QJX-2.0KVL3")}, {"UPDATE REVISION SET RE_CS_CODE = 'NORVA-W9' WHERE RE_ID = 1"},
         {"UPDATE CENTRAL_STATION_SYSTEM SET SS_MUST_USE_A_RCS = 1, SS_REF_STATE = 1 WHERE SS_CODE = 'NORVA-W9'"});
   const TPage::TBlock& central = Block(TPage::CentralControl);
   EXPECT_TRUE(Codes(TPage::CentralControl).isEmpty());
@@ -323,7 +323,7 @@ TEST_F(DefaultControlsTest, ARevisionsCentralControlOutOfTheCatalogueStaysFixed)
 
 // A room-air line (MULTI, MONO) has neither central control nor gateway.
 TEST_F(DefaultControlsTest, RoomAirLinesHaveNoCentralControlBlocks) {
-  Enter({line("QJX-2.0KVL3", "QJX", "MULTI")});
+  Enter({lineInDefaultControlsPage("QJX-2.0KVL3", "QJX", "MULTI")});
   for (TPage::TBlockKind kind : {TPage::CentralControl, TPage::Gateway}) {
     EXPECT_FALSE(Shown(Block(kind).Label));
     EXPECT_FALSE(Shown(Block(kind).Grid));
@@ -335,7 +335,7 @@ TEST_F(DefaultControlsTest, RoomAirLinesHaveNoCentralControlBlocks) {
 // PREVIOUS goes back to the outdoor-unit step and discards the choices; entering again forward
 // starts from "No".
 TEST_F(DefaultControlsTest, PreviousGoesBackToTheOutdoorUnitStep) {
-  Enter({line("QJX-2.0KVL3")});
+  Enter({lineInDefaultControlsPage("QJX-2.0KVL3")});
   Yes(TPage::Controllers);
   ClickButton(draw->AA_Button_Previous);
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Outdoor()));
@@ -367,7 +367,7 @@ TEST_F(DefaultControlsTest, TheOutdoorUnitStepGoesHereOnlyForAGroupingWithoutCon
     SCOPED_TRACE(c.category + std::string(c.controls ? " with controls" : ""));
     TearDown();
     SetUp();
-    Enter({line("", c.type, c.category)},
+    Enter({lineInDefaultControlsPage("", c.type, c.category)},
           c.controls ? QStringList{"UPDATE INDOOR_UNIT_SELECTION SET IS_RC_CODE = 'KBR-8', IS_RCS_GROUP = 0"}
                      : QStringList{},
           {}, false);
@@ -384,7 +384,7 @@ TEST_F(DefaultControlsTest, TheOutdoorUnitStepGoesHereOnlyForAGroupingWithoutCon
 // The page in the main window: the six blocks inside the skin's panels, clear of the section
 // buttons and of NEXT and PREVIOUS.
 TEST_F(DefaultControlsTest, TheBlocksSitInsideTheSkinsPanels) {
-  Enter({line("QJX-2.0KVL3")});
+  Enter({lineInDefaultControlsPage("QJX-2.0KVL3")});
   Yes(TPage::Controllers);
   ChooseRow(TPage::Controllers, "KBR-8");
   Yes(TPage::Timer);

@@ -53,7 +53,7 @@ namespace {
 
 // Revision 1: groupings West and East with outdoor units, Lobby without; West's quantitative
 // drawing is press-fitted and has recap rows. Revision 2: one grouping, no recap row.
-QStringList PageSeed() {
+QStringList PageSeedQuotationPage() {
   return {
       "INSERT INTO USERS (US_ID, US_NAME) VALUES (1, 'Tester')",
       "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower')",
@@ -85,7 +85,7 @@ QStringList PageSeed() {
 
 class QuotationPage : public DocumentPageTest {
  protected:
-  QStringList Seed() const override { return PageSeed(); }
+  QStringList Seed() const override { return PageSeedQuotationPage(); }
   TForm_Quotation* OpenPage() { return Open(Form_Quotation); }
   // Every text the report laid out, page after page.
   static QStringList Texts(TppProducer* report) {
@@ -347,7 +347,7 @@ TEST_F(QuotationPage, BothListsSpeakTheUsersLanguage) {
 // units of two series.
 class ProductDescriptionPopup : public QuotationPage {
  protected:
-  QStringList Seed() const override { return PageSeed() << "UPDATE GROUPS SET GR_CALCULATED = 1"; }
+  QStringList Seed() const override { return PageSeedQuotationPage() << "UPDATE GROUPS SET GR_CALCULATED = 1"; }
 };
 
 TEST_F(ProductDescriptionPopup, ARowCopiesItsDocumentIntoTheRevisionFolderAndTheBookPrintsThemAll) {
@@ -422,7 +422,7 @@ TEST_F(ProductDescriptionPopup, ARowCopiesItsDocumentIntoTheRevisionFolderAndThe
 class ReportHeader : public QuotationPage {
  protected:
   QStringList Seed() const override {
-    return PageSeed() << "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME, CO_POSTAL_CODE, CO_CITY, CO_ADDRESS_LINE_1, CU_CODE) "
+    return PageSeedQuotationPage() << "INSERT INTO COMPANY (CO_ID, CO_LONG_NAME, CO_POSTAL_CODE, CO_CITY, CO_ADDRESS_LINE_1, CU_CODE) "
                          "VALUES (1, 'Air Nord sarl', '59000', 'Lille', '1 rue Nationale', 'France')"
                       << "UPDATE USERS SET US_FIRST_NAME = 'Jeanne' WHERE US_ID = 1";
   }

@@ -134,7 +134,7 @@ QString MakeTemplate(const QString& name, const QByteArray& content = {}) {
   return name;
 }
 
-QByteArray Entry(const QString& zipName, const QString& entry) {
+QByteArray EntryMailing(const QString& zipName, const QString& entry) {
   QuaZip zip(zipName);
   if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(entry)) return QByteArray();
   QuaZipFile f(&zip);
@@ -154,12 +154,12 @@ TEST(MailMerge, FillsTheTemplatesFieldsForEachRowAndShowsTheDocument) {
   mailing.Merge(templ, output, table.get());
   EXPECT_TRUE(mailing.Produced);
   EXPECT_EQ(shown, QStringList({output}));
-  const QString content = QString::fromUtf8(Entry(output, "content.xml"));
+  const QString content = QString::fromUtf8(EntryMailing(output, "content.xml"));
   EXPECT_TRUE(content.contains("Project: Résidence &lt;Les Pins> &amp; co")) << content.toStdString();
   EXPECT_TRUE(content.contains("Charge: 12.35 kg ")) << content.toStdString();
   EXPECT_TRUE(content.contains("Project: Second")) << "each row gets the body";
   EXPECT_FALSE(content.contains("database-display")) << "no field is left unfilled";
-  EXPECT_EQ(Entry(output, "mimetype"), "application/vnd.oasis.opendocument.text");
+  EXPECT_EQ(EntryMailing(output, "mimetype"), "application/vnd.oasis.opendocument.text");
   // The type comes first in the archive, as readers expect.
   QuaZip zip(output);
   ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
@@ -195,7 +195,7 @@ TEST(MailMerge, CharactersXmlDoesNotAllowAreLeftOutOfTheDocument) {
     TMailing mailing;
     mailing.Merge(templ, output, table.get());
     EXPECT_TRUE(mailing.Produced);
-    const QByteArray content = Entry(output, "content.xml");
+    const QByteArray content = EntryMailing(output, "content.xml");
     QXmlStreamReader reader(content);
     QString text;
     while (!reader.atEnd())

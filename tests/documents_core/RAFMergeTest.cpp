@@ -17,7 +17,7 @@ using namespace reporttest;
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
+QByteArray ReadAllRAFMerge(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -123,7 +123,7 @@ class RAFMerge : public ::testing::Test {
 
 TEST_F(RAFMerge, PagesFollowTheSourcesAndTakeNewNumbers) {
   const QString a = Print("A", 2), b = Print("B", 1), none = Print("None", 0), c = Print("C", 9);
-  EXPECT_EQ(ReadAll(none).size(), 4) << "a report of no page is an archive of its header alone";
+  EXPECT_EQ(ReadAllRAFMerge(none).size(), 4) << "a report of no page is an archive of its header alone";
   TppPageList originals;
   for (const QString& source : {a, b, c}) {
     TppPageList pages;
@@ -197,7 +197,7 @@ TEST_F(RAFMerge, TextsThatShrinkMoveTheFollowingPages) {
   second.DestinationFile = Path(QStringLiteral("second.raf"));
   second.RenumberPages = true;
   ASSERT_EQ(second.Merge(), 3);
-  EXPECT_LT(ReadAll(second.DestinationFile).size(), ReadAll(first.DestinationFile).size());
+  EXPECT_LT(ReadAllRAFMerge(second.DestinationFile).size(), ReadAllRAFMerge(first.DestinationFile).size());
   TppArchiveReader reader;
   const TppPageList& pages = ReadBack(reader, second.DestinationFile);
   ASSERT_EQ(pages.size(), 3u);
@@ -280,7 +280,7 @@ TEST_F(RAFMerge, NoSourceGivesAnEmptyArchive) {
   merge.SourceFiles = {QString(), QStringLiteral(" ")};
   merge.DestinationFile = Path(QStringLiteral("merged.raf"));
   EXPECT_EQ(merge.Merge(), 0);
-  EXPECT_EQ(ReadAll(merge.DestinationFile), QByteArray("\x04\x00\x00\x00", 4));
+  EXPECT_EQ(ReadAllRAFMerge(merge.DestinationFile), QByteArray("\x04\x00\x00\x00", 4));
   TppArchiveReader reader;
   EXPECT_TRUE(ReadBack(reader, merge.DestinationFile).empty());
 }
@@ -305,7 +305,7 @@ TEST_F(RAFMerge, SourcesAreDeletedOnlyAfterASuccessfulMerge) {
 
 TEST_F(RAFMerge, BadInputIsRefusedAndNothingIsLost) {
   const QString good = Print("A", 2);
-  const QByteArray archive = ReadAll(good);
+  const QByteArray archive = ReadAllRAFMerge(good);
   const qint32 h = Int32At(archive, 0);
   ASSERT_EQ(h, 20);
   auto damaged = [&](const std::function<void(QByteArray&)>& change) {
@@ -372,9 +372,9 @@ TEST_F(RAFMerge, BadInputIsRefusedAndNothingIsLost) {
       }
       // Nothing deleted, nothing half-written, the older merge as it was.
       EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), before);
-      EXPECT_EQ(ReadAll(good), archive);
-      EXPECT_EQ(ReadAll(bad), k.bad);
-      EXPECT_EQ(ReadAll(merged), "an older merge");
+      EXPECT_EQ(ReadAllRAFMerge(good), archive);
+      EXPECT_EQ(ReadAllRAFMerge(bad), k.bad);
+      EXPECT_EQ(ReadAllRAFMerge(merged), "an older merge");
       ASSERT_FALSE(progress.empty());
       EXPECT_EQ(progress.back().Position, progress.back().Max) << "the last notification ends the progress";
     }

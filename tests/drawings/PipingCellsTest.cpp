@@ -15,7 +15,7 @@
 namespace qvtest {
 namespace {
 
-constexpr TPipeSet N = PipeBit(1), E = PipeBit(2), S = PipeBit(3), W = PipeBit(4);
+constexpr TPipeSet NPipingCells = PipeBit(1), E = PipeBit(2), S = PipeBit(3), W = PipeBit(4);
 
 struct GlyphCase {
   int type, input;
@@ -28,21 +28,21 @@ struct GlyphCase {
 TEST(PipingCellGlyphs, EveryItemTypeAndPipeFormChoosesItsGlyph) {
   const GlyphCase cases[] = {
       {0, 1, 0, 0, "VALVE_NORTH_SOUTH", 1, 0, 0, 0},  {0, 2, 0, 0, "VALVE_EAST_WEST", 2, 0, 0, 0},
-      {0, 3, N, 0, "VALVE_NORTH_SOUTH", 3, 0, 0, 0},  {0, 4, 0, 0, "VALVE_EAST_WEST", 4, 0, 0, 0},
+      {0, 3, NPipingCells, 0, "VALVE_NORTH_SOUTH", 3, 0, 0, 0},  {0, 4, 0, 0, "VALVE_EAST_WEST", 4, 0, 0, 0},
       {2, 1, E | S, 0, "MK_NORTH_EAST", 0, 1, 0, 0},  {2, 1, W | S, 0, "MK_NORTH_WEST", 0, 2, 0, 0},
       {2, 1, E | W, 0, "MK_NORTH_EAST_WEST", 0, 3, 0, 0}, {2, 1, E | W | S, 0, "MK_NORTH_EAST", 0, 1, 0, 0},
-      {2, 2, N | W, 0, "MK_EAST_NORTH", 0, 4, 0, 0},  {2, 2, S | W, 0, "MK_EAST_SOUTH", 0, 5, 0, 0},
-      {2, 2, N | S, 0, "MK_EAST_NORTH_SOUTH", 0, 6, 0, 0}, {2, 3, E | N, 0, "MK_SOUTH_EAST", 0, 7, 0, 0},
-      {2, 3, W | N, 0, "MK_SOUTH_WEST", 0, 8, 0, 0},  {2, 3, E | W, 0, "MK_SOUTH_EAST_WEST", 0, 9, 0, 0},
-      {2, 4, N | E, 0, "MK_WEST_NORTH", 0, 10, 0, 0}, {2, 4, S | E, 0, "MK_WEST_SOUTH", 0, 11, 0, 0},
-      {2, 4, N | S, 0, "MK_WEST_NORTH_SOUTH", 0, 12, 0, 0},
+      {2, 2, NPipingCells | W, 0, "MK_EAST_NORTH", 0, 4, 0, 0},  {2, 2, S | W, 0, "MK_EAST_SOUTH", 0, 5, 0, 0},
+      {2, 2, NPipingCells | S, 0, "MK_EAST_NORTH_SOUTH", 0, 6, 0, 0}, {2, 3, E | NPipingCells, 0, "MK_SOUTH_EAST", 0, 7, 0, 0},
+      {2, 3, W | NPipingCells, 0, "MK_SOUTH_WEST", 0, 8, 0, 0},  {2, 3, E | W, 0, "MK_SOUTH_EAST_WEST", 0, 9, 0, 0},
+      {2, 4, NPipingCells | E, 0, "MK_WEST_NORTH", 0, 10, 0, 0}, {2, 4, S | E, 0, "MK_WEST_SOUTH", 0, 11, 0, 0},
+      {2, 4, NPipingCells | S, 0, "MK_WEST_NORTH_SOUTH", 0, 12, 0, 0},
       {3, 1, S | E, 0, "HEADER_FIRST_NORTH", 0, 0, 1, 0}, {3, 1, S | E, 2, "HEADER_MIDDLE_NORTH", 0, 0, 1, 0},
       {3, 4, S | E, 0, "HEADER_FIRST_WEST", 0, 0, 2, 0},  {3, 4, S | E, 1, "HEADER_MIDDLE", 0, 0, 3, 0},
       {3, 4, S, 3, "HEADER_END", 0, 0, 4, 0},
       {9, 1, 0, 0, "STOPPER_NORTH", 0, 0, 0, 1},  {9, 2, 0, 0, "STOPPER_EAST", 0, 0, 0, 2},
       {10, 3, 0, 0, "STOPPER_SOUTH", 0, 0, 0, 3}, {10, 4, 0, 0, "STOPPER_WEST", 0, 0, 0, 4},
       // No glyph: no input, a header fed from the east or south, pipes and units.
-      {2, 0, E | S, 0, "", 0, 0, 0, 0}, {3, 2, S, 0, "", 0, 0, 0, 0}, {3, 3, N, 1, "", 0, 0, 0, 0},
+      {2, 0, E | S, 0, "", 0, 0, 0, 0}, {3, 2, S, 0, "", 0, 0, 0, 0}, {3, 3, NPipingCells, 1, "", 0, 0, 0, 0},
       {1, 1, S, 0, "", 0, 0, 0, 0},     {4, 1, S, 0, "", 0, 0, 0, 0}, {6, 1, 0, 0, "", 0, 0, 0, 0},
   };
   for (const GlyphCase& c : cases) {
@@ -84,11 +84,11 @@ TEST(PipingCellLabels, FontColourAndAnchorFollowTheItemAndItsPipes) {
        blue, true, false},
       {"multikit from the north, tee", 0, 2, 2, 1, 1, E | W, false, false, ooMiddleUpLeft, "Arial", 10, blue, true,
        false},
-      {"multikit from the south turning west", 0, 2, 2, 1, 3, W | N, false, false, ooMiddleDownRight, "Arial", 10,
+      {"multikit from the south turning west", 0, 2, 2, 1, 3, W | NPipingCells, false, false, ooMiddleDownRight, "Arial", 10,
        blue, true, false},
-      {"press-fitted multikit", 0, 2, 2, 1, 4, N | S, true, false, ooMiddleDownRight, "Arial", 8, blue, true, false},
+      {"press-fitted multikit", 0, 2, 2, 1, 4, NPipingCells | S, true, false, ooMiddleDownRight, "Arial", 8, blue, true, false},
       {"header", 0, 3, 2, 1, 4, S, false, false, ooMiddleUpLeft, "Arial", 10, blue, true, false},
-      {"outdoor unit feeding north", 0, 5, 2, 1, 0, N, false, false, ooBottom, "Arial", 8, red, true, false},
+      {"outdoor unit feeding north", 0, 5, 2, 1, 0, NPipingCells, false, false, ooBottom, "Arial", 8, red, true, false},
       {"outdoor unit feeding south", 0, 5, 2, 1, 0, S, false, false, ooTop, "Arial", 8, red, true, false},
       {"unit description", 1, 6, 2, 1, 1, 0, false, false, ooAboveBottom, "Arial", 8, red, true, false},
       {"unit description, other drawing", 1, 6, 2, 3, 3, 0, false, false, ooTop, "Arial", 8, red, false, true},
@@ -97,9 +97,9 @@ TEST(PipingCellLabels, FontColourAndAnchorFollowTheItemAndItsPipes) {
       {"box from the west, outputs south", 1, 4, 2, 1, 4, S, false, false, ooTopRight, "Arial", 8, red, true, true},
       {"available HP from the east", 1, 10, 2, 1, 2, 0, false, false, ooAboveAboveBottom, "Arial", 8, red, true,
        false},
-      {"multikit from the east, three pipes", 2, 2, 2, 1, 2, N | S, false, true, ooMiddleUpRight, "Arial", 8, none,
+      {"multikit from the east, three pipes", 2, 2, 2, 1, 2, NPipingCells | S, false, true, ooMiddleUpRight, "Arial", 8, none,
        keep, keep},
-      {"multikit from the east, two pipes", 5, 2, 2, 1, 2, N | S, false, false, ooMiddleUpRightRight, "Arial", 8,
+      {"multikit from the east, two pipes", 5, 2, 2, 1, 2, NPipingCells | S, false, false, ooMiddleUpRightRight, "Arial", 8,
        blue, true, false},
       {"liquid size of a unit from the west", 4, 6, 2, 1, 4, 0, false, false, ooTopLeft, "Arial", 8,
        QColor(0, 192, 64), true, false},

@@ -13,7 +13,7 @@
 namespace qvtest {
 namespace {
 
-TRefrigerantUnit unit(const QString& type, const QString& code, double hp, double load) {
+TRefrigerantUnit unitInRefrigerantCharge(const QString& type, const QString& code, double hp, double load) {
   TRefrigerantUnit u;
   u.Type = type;
   u.Code = code;
@@ -58,13 +58,13 @@ TEST(RefrigerantCharge, RulesAsATable) {
   const Case cases[] = {
       {"charge table: the last row below the length",
        [](TRefrigerantInput& in) {
-         in.Units = {unit("QJX", "A", 2, 0), unit("QJX", "B", 2, 0)};
+         in.Units = {unitInRefrigerantCharge("QJX", "A", 2, 0), unitInRefrigerantCharge("QJX", "B", 2, 0)};
          in.ChargeTable = {{2, 30, 0.5}, {2, 0, 0.1}, {2, 20, 0.3}, {3, 0, 9}};
          in.Items = {pipe(12, 9.52), pipe(8, 0)};
        },
        0, 0.1},
       {"charge table by the unit count", [](TRefrigerantInput& in) {
-         in.Units = {unit("QJX", "A", 2, 0), unit("QJX", "B", 2, 0), unit("QJX", "C", 2, 0)};
+         in.Units = {unitInRefrigerantCharge("QJX", "A", 2, 0), unitInRefrigerantCharge("QJX", "B", 2, 0), unitInRefrigerantCharge("QJX", "C", 2, 0)};
          in.ChargeTable = {{2, 0, 0.1}, {3, 0, 0.7}, {3, 50, 2}};
          in.Items = {pipe(21, 9.52)};
        }, 0, 0.7},
@@ -97,53 +97,53 @@ TEST(RefrigerantCharge, RulesAsATable) {
       {"units at or above the break add their load; unknown units nothing",
        [](TRefrigerantInput& in) {
          in.OutdoorUnit.HorsePowerBreak = 2;
-         TRefrigerantUnit unknown = unit("QJX", "X", 5, 9);
+         TRefrigerantUnit unknown = unitInRefrigerantCharge("QJX", "X", 5, 9);
          unknown.Known = false;
-         in.Units = {unit("QJX", "A", 2, 0.3), unit("QJX", "B", 1.5, 0.2), unknown};
+         in.Units = {unitInRefrigerantCharge("QJX", "A", 2, 0.3), unitInRefrigerantCharge("QJX", "B", 1.5, 0.2), unknown};
        },
        0.3, 0},
       {"preloaded length with break 0: no indoor charge",
        [](TRefrigerantInput& in) {
          in.OutdoorUnit.PreloadedLength = 50;
-         in.Units = {unit("QJX", "A", 2, 0.3)};
+         in.Units = {unitInRefrigerantCharge("QJX", "A", 2, 0.3)};
        },
        0, 0},
       {"break 0 takes the preloaded units off first",
        [](TRefrigerantInput& in) {
          in.OutdoorUnit.PreloadedUnits = 1;
-         in.Units = {unit("QJX", "B", 3, 0.6), unit("QJX", "A", 2.5, 0.4)};
+         in.Units = {unitInRefrigerantCharge("QJX", "B", 3, 0.6), unitInRefrigerantCharge("QJX", "A", 2.5, 0.4)};
        },
        0.6, 0},
       {"units above the break are never taken as preloaded",
        [](TRefrigerantInput& in) {
          in.OutdoorUnit.PreloadedUnits = 1;
          in.OutdoorUnit.HorsePowerBreak = 2;
-         in.Units = {unit("QJX", "B", 3, 0.6), unit("QJX", "A", 2.5, 0.4)};
+         in.Units = {unitInRefrigerantCharge("QJX", "B", 3, 0.6), unitInRefrigerantCharge("QJX", "A", 2.5, 0.4)};
        },
        1.0, 0},
       {"two 2.0 cassettes below the break add 0.5",
        [](TRefrigerantInput& in) {
          in.OutdoorUnit.HorsePowerBreak = 5;
-         in.Units = {unit("QJX1", "QJX1-2.0KVL3", 2, 9), unit("QJX1", "QJX1-2.0KVL3", 2, 9)};
+         in.Units = {unitInRefrigerantCharge("QJX1", "QJX1-2.0KVL3", 2, 9), unitInRefrigerantCharge("QJX1", "QJX1-2.0KVL3", 2, 9)};
        },
        0.5, 0},
       {"four 2.0 cassettes add 1.0",
        [](TRefrigerantInput& in) {
          in.OutdoorUnit.HorsePowerBreak = 5;
-         for (int i = 0; i < 4; ++i) in.Units << unit("QJX1", "QJX1-2.0KVL3", 2, 9);
+         for (int i = 0; i < 4; ++i) in.Units << unitInRefrigerantCharge("QJX1", "QJX1-2.0KVL3", 2, 9);
        },
        1.0, 0},
       {"three 2.5 cassettes add 1.0",
        [](TRefrigerantInput& in) {
          in.OutdoorUnit.HorsePowerBreak = 5;
-         for (int i = 0; i < 3; ++i) in.Units << unit("QJX1", "QJX1-2.5KVL3", 2.5, 9);
+         for (int i = 0; i < 3; ++i) in.Units << unitInRefrigerantCharge("QJX1", "QJX1-2.5KVL3", 2.5, 9);
        },
        1.0, 0},
       {"large cassettes group by size, each alone adds 0.5",
        [](TRefrigerantInput& in) {
          in.OutdoorUnit.HorsePowerBreak = 5;
-         in.Units = {unit("QJX1", "QJX1-3.0KVL3", 3, 9), unit("QJX1", "QJX1-4.0KVL3", 4, 9),
-                     unit("QJX1", "QJX1-1.5KVL3Ek", 1.5, 9)};
+         in.Units = {unitInRefrigerantCharge("QJX1", "QJX1-3.0KVL3", 3, 9), unitInRefrigerantCharge("QJX1", "QJX1-4.0KVL3", 4, 9),
+                     unitInRefrigerantCharge("QJX1", "QJX1-1.5KVL3Ek", 1.5, 9)};
        },
        1.0, 0},
       {"KVRT above 115 %: 1.0",
@@ -229,14 +229,14 @@ TEST(RefrigerantCharge, SumsEqualToABoundOnPaperMeetIt) {
   const Case cases[] = {
       {"charge table: a length adding up to a row's length takes the row below",
        [](TRefrigerantInput& in) {
-         in.Units = {unit("QJX", "A", 2, 0), unit("QJX", "B", 2, 0)};
+         in.Units = {unitInRefrigerantCharge("QJX", "A", 2, 0), unitInRefrigerantCharge("QJX", "B", 2, 0)};
          in.ChargeTable = {{2, 0, 1.0}, {2, 30, 1.2}};
          in.Items = {pipe(6.4, 0), pipe(10.3, 0), pipe(13.3, 0)};
        },
        1.0, true},
       {"charge table: a length past the row takes it",
        [](TRefrigerantInput& in) {
-         in.Units = {unit("QJX", "A", 2, 0), unit("QJX", "B", 2, 0)};
+         in.Units = {unitInRefrigerantCharge("QJX", "A", 2, 0), unitInRefrigerantCharge("QJX", "B", 2, 0)};
          in.ChargeTable = {{2, 0, 1.0}, {2, 30, 1.2}};
          in.Items = {pipe(6.4, 0), pipe(10.3, 0), pipe(13.4, 0)};
        },
@@ -301,7 +301,7 @@ TEST(RefrigerantCharge, AMissingDiameterFactorNamesWhatIsMissing) {
   // Without an outdoor-unit item: the drawing's own length, every piped item charged.
   TRefrigerantInput none;
   none.DrawingTotalLength = 40;
-  none.Units = {unit("QJX", "A", 0, 0.25)};
+  none.Units = {unitInRefrigerantCharge("QJX", "A", 0, 0.25)};
   none.Items = {pipe(10, 9.52)};
   EXPECT_THROW(ComputeRefrigerantCharge(none), ENo_CF_Refrigerant_Diameter);
   none.Items.clear();

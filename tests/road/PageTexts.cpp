@@ -98,14 +98,14 @@ bool Wordy(const QString& text) {
   return word.match(text).hasMatch();
 }
 
-QString NameOf(const QObject* o) {
+QString NameOfPageTexts(const QObject* o) {
   const QString name = o->objectName();
   return name.isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : name;
 }
 
-bool Shown(const QWidget* w) { return w && w->isVisibleTo(Form_Draw) && w->width() > 0 && w->height() > 0; }
+bool ShownPageTexts(const QWidget* w) { return w && w->isVisibleTo(Form_Draw) && w->width() > 0 && w->height() > 0; }
 
-QString PlainText(const QLabel* label) {
+QString PlainTextPageTexts(const QLabel* label) {
   if (Qt::mightBeRichText(label->text()) && label->textFormat() != Qt::PlainText) {
     QTextDocument doc;
     doc.setHtml(label->text());
@@ -115,7 +115,7 @@ QString PlainText(const QLabel* label) {
 }
 
 QString OwnText(QWidget* w) {
-  if (auto* label = qobject_cast<QLabel*>(w)) return PlainText(label);
+  if (auto* label = qobject_cast<QLabel*>(w)) return PlainTextPageTexts(label);
   if (auto* button = qobject_cast<TAA_ButtonEx*>(w)) return button->Caption();
   if (auto* box = qobject_cast<QGroupBox*>(w)) return box->title();
   if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
@@ -150,9 +150,9 @@ void AddControl(QWidget* w, const QString& where, QMap<QString, QString>& texts,
   if (qobject_cast<QAbstractScrollArea*>(w)) return;
   int unnamed = 0;
   for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    const bool shown = window ? child->isVisibleTo(window) : Shown(child);
+    const bool shown = window ? child->isVisibleTo(window) : ShownPageTexts(child);
     // Unnamed siblings are told apart by their order.
-    const QString name = child->objectName().isEmpty() ? NameOf(child) + u'#' + QString::number(++unnamed) : NameOf(child);
+    const QString name = child->objectName().isEmpty() ? NameOfPageTexts(child) + u'#' + QString::number(++unnamed) : NameOfPageTexts(child);
     if (shown && !child->isWindow()) AddControl(child, where + u'/' + name, texts, window);
   }
 }
@@ -168,12 +168,12 @@ QMap<QString, QString> PageTexts(TForm_Main* page) {
   if (!page || !Form_Draw) return texts;
   const QString pageName = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
   for (QWidget* control : page->FormControls())
-    if (Shown(control) && control->parentWidget() == Form_Draw) AddControl(control, pageName + u'/' + NameOf(control), texts);
+    if (ShownPageTexts(control) && control->parentWidget() == Form_Draw) AddControl(control, pageName + u'/' + NameOfPageTexts(control), texts);
   // The main window's title over the page.
   for (QLabel* title : {Form_Draw->Label_Header_Title, Form_Draw->Label_TitleStep})
-    if (Shown(title)) texts.insert(pageName + QStringLiteral("/Form_Draw/") + NameOf(title), PlainText(title));
+    if (ShownPageTexts(title)) texts.insert(pageName + QStringLiteral("/Form_Draw/") + NameOfPageTexts(title), PlainTextPageTexts(title));
   // Menus the page opens on a click: every entry, shown or not yet.
-  for (QMenu* menu : page->findChildren<QMenu*>()) AddMenu(menu, pageName + u'/' + NameOf(menu), texts);
+  for (QMenu* menu : page->findChildren<QMenu*>()) AddMenu(menu, pageName + u'/' + NameOfPageTexts(menu), texts);
   // The page's reports, as printed or shown in its viewer.
   // (The report classes carry no meta-object of their own: found by their C++ type.)
   for (QObject* child : page->findChildren<QObject*>()) {
@@ -183,7 +183,7 @@ QMap<QString, QString> PageTexts(TForm_Main* page) {
     for (TppComponent* c : report->AllComponents()) {
       ++n;
       if (auto* label = dynamic_cast<TppLabel*>(c))
-        texts.insert(QStringLiteral("%1/%2/%3").arg(pageName, NameOf(report), c->Name().isEmpty() ? QString::number(n) : c->Name()),
+        texts.insert(QStringLiteral("%1/%2/%3").arg(pageName, NameOfPageTexts(report), c->Name().isEmpty() ? QString::number(n) : c->Name()),
                      label->Caption);
     }
   }

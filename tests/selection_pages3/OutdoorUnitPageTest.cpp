@@ -26,7 +26,7 @@
 namespace qvtest {
 namespace {
 
-PageLine given(const char* category, const char* type, const char* unit, int powerMode = 2) {
+PageLine givenInOutdoorUnitPage(const char* category, const char* type, const char* unit, int powerMode = 2) {
   PageLine l;
   l.category = category;
   l.type = type;
@@ -60,7 +60,7 @@ TEST_F(PagesTest, ACalculatedGroupingIsShownAsStoredAndOnlyVrfLinesWarn) {
     SCOPED_TRACE(c.category);
     TearDown();
     SetUp();
-    Load({given(c.category, "QJX", "QJX-2.0KVL3"), given(c.category, "QJX", "QJX-2.0KVL3")},
+    Load({givenInOutdoorUnitPage(c.category, "QJX", "QJX-2.0KVL3"), givenInOutdoorUnitPage(c.category, "QJX", "QJX-2.0KVL3")},
          {"GR_CALCULATED = 1", QStringLiteral("GR_OU_CODE = '%1'").arg(c.unit), "GR_OU_CONNEXION_RATE = 300",
           "GR_OU_AVAILABLE_HP = 1", "GR_OU_CORR_HEATING_CAPACITY = 12.5"});
     Exec(userPath, {"CREATE TRIGGER T_NO_WRITE FOR GROUPS BEFORE UPDATE AS BEGIN "
@@ -89,7 +89,7 @@ TEST_F(PagesTest, ACalculatedGroupingIsShownAsStoredAndOnlyVrfLinesWarn) {
 // Twenty 8 HP ducted units through 200 m: the engine keeps VRO-54KVL2 without its piping
 // factor (165 m to the farthest unit, 50 m above, 40 m below) and at 296 % of its power.
 TEST_F(PagesTest, PipingOverTheLimitAndARateOverTheMaximumAreWarned) {
-  Load(std::vector<PageLine>(20, given("VRF2PKVL", "ZQD1", "ZQD1-8.0KVL3")),
+  Load(std::vector<PageLine>(20, givenInOutdoorUnitPage("VRF2PKVL", "ZQD1", "ZQD1-8.0KVL3")),
        {"GR_USE_TEMPERATURE_CF = 1", "GR_USE_LENGTH_CF = 1", "GR_PIPING_MAX_LENGTH = 200", "GR_PIPING_MAX_HEIGHT = 10"});
   Show(Outdoor());
   ASSERT_TRUE(Settle());
@@ -132,7 +132,7 @@ TEST_F(PagesTest, PipingOverTheLimitAndARateOverTheMaximumAreWarned) {
 
 // Choosing another unit for a line asks twice; No puts the stored unit and power mode back.
 TEST_F(PagesTest, NoToAnIndoorUnitChangeRestoresTheUnitAndPowerMode) {
-  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3"), given("VRF2PKVL", "QJX", "QJX-2.0KVL3")}, {}, {"SE_MODE = 2"});
+  Load({givenInOutdoorUnitPage("VRF2PKVL", "QJX", "QJX-2.0KVL3"), givenInOutdoorUnitPage("VRF2PKVL", "QJX", "QJX-2.0KVL3")}, {}, {"SE_MODE = 2"});
   Show(Outdoor());
   ASSERT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
   const QString unit = StoredGroup("GR_OU_CODE").toString();
@@ -160,7 +160,7 @@ TEST_F(PagesTest, NoToAnIndoorUnitChangeRestoresTheUnitAndPowerMode) {
 }
 
 TEST_F(PagesTest, YesToAnIndoorUnitChangeCalculatesTheGroupingAgain) {
-  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3"), given("VRF2PKVL", "QJX", "QJX-2.0KVL3")}, {}, {"SE_MODE = 2"});
+  Load({givenInOutdoorUnitPage("VRF2PKVL", "QJX", "QJX-2.0KVL3"), givenInOutdoorUnitPage("VRF2PKVL", "QJX", "QJX-2.0KVL3")}, {}, {"SE_MODE = 2"});
   Show(Outdoor());
   TMemTable* lines = sel->MemT_Selection;
   lines->First();
@@ -207,7 +207,7 @@ TEST_F(PagesTest, TheManualListImposesItsOutdoorUnit) {
 // as it was: its unit and result, its lines' controls, the switch settings of its drawing (a
 // manual one too) and the drawing's outdoor unit.
 TEST_F(PagesTest, ARefusedManualOutdoorUnitLeavesTheGroupingAsItWas) {
-  Load({given("VRF2PKVRT", "QJX", "QJX-2.0KVL3"), given("VRF2PKVRT", "KNS1", "KNS1-0.56KVL3")});
+  Load({givenInOutdoorUnitPage("VRF2PKVRT", "QJX", "QJX-2.0KVL3"), givenInOutdoorUnitPage("VRF2PKVRT", "KNS1", "KNS1-0.56KVL3")});
   Show(Outdoor());
   ASSERT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-8KVRT1E");
   ASSERT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
@@ -252,7 +252,7 @@ TEST_F(PagesTest, ARefusedManualOutdoorUnitLeavesTheGroupingAsItWas) {
 // least indoor unit is 0.8 HP, so a 0.56 HP unit is refused. The line gets its unit back and the
 // grouping keeps its unit, result and the switch settings of its drawing.
 TEST_F(PagesTest, ARefusedIndoorUnitChangeLeavesTheGroupingAsItWas) {
-  Load(std::vector<PageLine>(33, given("VRF2PKVL", "QJX", "QJX-1.0KVL3")), {}, {"SE_MODE = 2"});
+  Load(std::vector<PageLine>(33, givenInOutdoorUnitPage("VRF2PKVL", "QJX", "QJX-1.0KVL3")), {}, {"SE_MODE = 2"});
   Show(Outdoor());
   const QString unit = StoredGroup("GR_OU_CODE").toString();
   ASSERT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
@@ -320,7 +320,7 @@ TEST_F(PagesTest, TheManualListOffersOnlyUnitsTheEngineSearches) {
 // (combinations.sql: min(2.0, 1.1 x HP) x 2.8 kW cooling and x 3.15 kW heating, rounded to
 // 0.1), and each line with its share.
 TEST_F(PagesTest, AMultiSplitUnitPickedByHandIsStoredWithItsCombinationsCapacities) {
-  Load({given("MULTI", "VUM1", "RAI-25VUM1ZB1"), given("MULTI", "VUM1", "RAI-25VUM1ZB1")});
+  Load({givenInOutdoorUnitPage("MULTI", "VUM1", "RAI-25VUM1ZB1"), givenInOutdoorUnitPage("MULTI", "VUM1", "RAI-25VUM1ZB1")});
   Show(Outdoor());
   ASSERT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
   const QString stored = StoredGroup("GR_OU_CODE").toString();
@@ -350,7 +350,7 @@ TEST_F(PagesTest, AMultiSplitUnitPickedByHandIsStoredWithItsCombinationsCapaciti
 // Two 2.0 HP cassettes at maximum power (2.5 HP each) on the KVRT range: picked by hand, the
 // VRO-12KVRT2 unit counts them at their 5 HP, not as two half horse powers too small for it.
 TEST_F(PagesTest, AKvrtUnitPickedByHandCountsLinesAtMaximumPowerAtTheirPower) {
-  Load({given("VRF2PKVRT", "QJX", "QJX-2.0KVL3", 3), given("VRF2PKVRT", "QJX", "QJX-2.0KVL3", 3)}, {},
+  Load({givenInOutdoorUnitPage("VRF2PKVRT", "QJX", "QJX-2.0KVL3", 3), givenInOutdoorUnitPage("VRF2PKVRT", "QJX", "QJX-2.0KVL3", 3)}, {},
        {"SE_MODE = 2"});
   Show(Outdoor());
   ASSERT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
@@ -366,7 +366,7 @@ TEST_F(PagesTest, AKvrtUnitPickedByHandCountsLinesAtMaximumPowerAtTheirPower) {
 // A grouping of the control bus is stored as calculated with no unit; card, manual list and
 // warning stay hidden.
 TEST_F(PagesTest, ABusOnlyGroupingIsStoredWithoutAnOutdoorUnit) {
-  Load({given("TRELLIS", "QJX", "QJX-2.0KVL3")});
+  Load({givenInOutdoorUnitPage("TRELLIS", "QJX", "QJX-2.0KVL3")});
   Show(Outdoor());
   EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);
   EXPECT_TRUE(StoredGroup("GR_OU_CODE").isNull());
@@ -386,10 +386,10 @@ TEST_F(PagesTest, AFailedCalculationKeepsTheStepAndShowsAndLogsTheEnginesReason)
     QStringList message;  // the lines of the text shown, in order
   };
   const Case cases[] = {
-      {"too many indoor units", std::vector<PageLine>(65, given("VRF2PKVL", "QJX", "QJX-1.0KVL3")),
+      {"too many indoor units", std::vector<PageLine>(65, givenInOutdoorUnitPage("VRF2PKVL", "QJX", "QJX-1.0KVL3")),
        {noUnit, "The number of Indoor Units is too high for this technology.", "Make some new indoor unit groupings."}},
       {"heat exchangers alone",
-       {given("VRF2PKVL", "VOR", "VOR-802KVL"), given("VRF2PKVL", "VOR", "VOR-502KVL")},
+       {givenInOutdoorUnitPage("VRF2PKVL", "VOR", "VOR-802KVL"), givenInOutdoorUnitPage("VRF2PKVL", "VOR", "VOR-502KVL")},
        {"There are only Heat Exchangers.", "You must have other types of Indoor Unit in your selection."}},
   };
   for (const Case& c : cases) {

@@ -16,10 +16,10 @@
 namespace qvtest {
 namespace {
 
-QString T(const char* key) { return Manager->GetText(QLatin1String(key)); }
-const QString kCrLf = QStringLiteral("\r\n");
+QString TRecalculateGroup(const char* key) { return Manager->GetText(QLatin1String(key)); }
+const QString kCrLfInRecalculateGroup = QStringLiteral("\r\n");
 
-LineSpec given(const char* category, const char* type, const char* unit) {
+LineSpec givenInRecalculateGroup(const char* category, const char* type, const char* unit) {
   LineSpec l;
   l.category = category;
   l.type = type;
@@ -97,7 +97,7 @@ TEST_F(RecalculationTest, ByLoadClimbsEachLineToTheUnitItsShareNeeds) {
 // Four QJX-2.0 at nominal power: 8 HP. VRO-8KVL2 (maximum 10.4 HP) is the smallest unit
 // that takes them; at exactly its nominal horse power it gives its nominal 25.2 kW.
 TEST_F(RecalculationTest, ByReferenceTakesTheSmallestUnitThatCarriesTheLines) {
-  Load(times(4, given("VRF2PKVL", "QJX", "QJX-2.0KVL3")));
+  Load(times(4, givenInRecalculateGroup("VRF2PKVL", "QJX", "QJX-2.0KVL3")));
   ASSERT_TRUE(Recalculate(rmGivenUnits)) << failures.join("|").toStdString();
   EXPECT_EQ(ChosenCode(), "VRO-8KVL2");
   EXPECT_NEAR(ChosenValue("GR_OU_CORR_HEATING_CAPACITY"), 25.2, 1e-9);
@@ -110,7 +110,7 @@ TEST_F(RecalculationTest, ByReferenceTakesTheSmallestUnitThatCarriesTheLines) {
 // Six QJX-2.0: 12 HP is above VRO-8KVL2's 10.4 HP maximum; the two 10 HP units
 // (VRO-10KVL2 and the silent VRO-10KVLS2, maximum 13 HP) both fit: the user chooses.
 TEST_F(RecalculationTest, SeveralCandidatesOfTheSmallestSizeGoToTheChooser) {
-  Load(times(6, given("VRF2PKVL", "QJX", "QJX-2.0KVL3")));
+  Load(times(6, givenInRecalculateGroup("VRF2PKVL", "QJX", "QJX-2.0KVL3")));
   QStringList offered;
   chooser = [&](TDataSet* heating, TDataSet* cooling) {
     for (heating->First(); !heating->Eof(); heating->Next()) offered << heating->FieldByName("GR_OU_CODE")->AsString();
@@ -132,17 +132,17 @@ TEST_F(RecalculationTest, SeveralCandidatesOfTheSmallestSizeGoToTheChooser) {
 // A chooser left without a choice (the user cancelled it) ends the run without a unit, saying
 // that none was chosen rather than that none was found.
 TEST_F(RecalculationTest, AChooserThatTakesNoneEndsWithoutAUnit) {
-  Load(times(6, given("VRF2PKVL", "QJX", "QJX-2.0KVL3")));
+  Load(times(6, givenInRecalculateGroup("VRF2PKVL", "QJX", "QJX-2.0KVL3")));
   EXPECT_FALSE(Recalculate(rmGivenUnits));
   EXPECT_EQ(chooserCalls, 1);
-  EXPECT_EQ(failures, QStringList{T("_MsgErr_OU_Choice_Cancelled")});
+  EXPECT_EQ(failures, QStringList{TRecalculateGroup("_MsgErr_OU_Choice_Cancelled")});
 }
 
 // KELDA_VRF lines keep their units even when selected by load. Two QJX-2.0 (4 HP): the
 // 2.5 HP unit allows 3.25 HP; KVO-4KDV1 (maximum 5.2 HP) takes them and gives its
 // maximum capacity, 12.6 x 1.12 = 14.1 kW heating.
 TEST_F(RecalculationTest, KeldaVrfKeepsItsIndoorUnitsAndUsesTheMaximumCapacity) {
-  Load(times(2, given("KELDA_VRF", "QJX", "QJX-2.0KVL3")));
+  Load(times(2, givenInRecalculateGroup("KELDA_VRF", "QJX", "QJX-2.0KVL3")));
   ASSERT_TRUE(Recalculate(rmByLoad)) << failures.join("|").toStdString();
   EXPECT_EQ(ChosenCode(), "KVO-4KDV1");
   EXPECT_NEAR(ChosenValue("GR_OU_CORR_HEATING_CAPACITY"), 14.1, 1e-9);
@@ -151,7 +151,7 @@ TEST_F(RecalculationTest, KeldaVrfKeepsItsIndoorUnitsAndUsesTheMaximumCapacity) 
 
 // A KELDA_VRF unit of 2.5 HP takes QJX units of at least 1.5 HP.
 TEST_F(RecalculationTest, KeldaVrfSmallestUnitRefusesSmallCassettes) {
-  Load({given("KELDA_VRF", "QJX", "QJX-1.25KVL3")});
+  Load({givenInRecalculateGroup("KELDA_VRF", "QJX", "QJX-1.25KVL3")});
   ASSERT_TRUE(Recalculate(rmByLoad)) << failures.join("|").toStdString();
   // 1.25 HP alone would fit the 2.5 HP unit; its cassette rule sends it to the 4 HP one.
   EXPECT_EQ(ChosenCode(), "KVO-4KDV1");
@@ -160,7 +160,7 @@ TEST_F(RecalculationTest, KeldaVrfSmallestUnitRefusesSmallCassettes) {
 // WMB_VRF (power balance): a 10 HP and a 2 HP unit (12 HP in all) are allowed on the
 // 10 HP outdoor unit, not on the 8 HP one.
 TEST_F(RecalculationTest, WmbVrfPowerBalanceAcceptsTenPlusTwoOnTheTenHpUnit) {
-  Load({given("WMB_VRF", "ZQD1", "ZQD1-10.0KVL3"), given("WMB_VRF", "QJX", "QJX-2.0KVL3")});
+  Load({givenInRecalculateGroup("WMB_VRF", "ZQD1", "ZQD1-10.0KVL3"), givenInRecalculateGroup("WMB_VRF", "QJX", "QJX-2.0KVL3")});
   ASSERT_TRUE(Recalculate(rmByLoad)) << failures.join("|").toStdString();
   EXPECT_EQ(ChosenCode(), "WVO-10WMV1");
 }
@@ -174,12 +174,12 @@ TEST_F(RecalculationTest, GroupingsOverALimitFailWithItsMessage) {
   };
   const std::vector<Case> cases = {
       // 65 units: the largest units take 64.
-      {"too many indoor units", times(65, given("VRF2PKVL", "QJX", "QJX-1.0KVL3")),
-       T("_MsgErr_OU_Find") + kCrLf + T("_MsgErr_IU_Number_Too_High") + kCrLf + T("_MsgErr_Make_More_Groups")},
+      {"too many indoor units", times(65, givenInRecalculateGroup("VRF2PKVL", "QJX", "QJX-1.0KVL3")),
+       TRecalculateGroup("_MsgErr_OU_Find") + kCrLfInRecalculateGroup + TRecalculateGroup("_MsgErr_IU_Number_Too_High") + kCrLfInRecalculateGroup + TRecalculateGroup("_MsgErr_Make_More_Groups")},
       // 10 + 8 HP on two units is no allowed balance for either WMB_VRF unit.
       {"power balance",
-       {given("WMB_VRF", "ZQD1", "ZQD1-10.0KVL3"), given("WMB_VRF", "ZQD1", "ZQD1-8.0KVL3")},
-       T("_MsgErr_OU_Find") + kCrLf + T("_MsgErr_IU_Power_Balance") + kCrLf + T("_MsgErr_Make_More_Groups")},
+       {givenInRecalculateGroup("WMB_VRF", "ZQD1", "ZQD1-10.0KVL3"), givenInRecalculateGroup("WMB_VRF", "ZQD1", "ZQD1-8.0KVL3")},
+       TRecalculateGroup("_MsgErr_OU_Find") + kCrLfInRecalculateGroup + TRecalculateGroup("_MsgErr_IU_Power_Balance") + kCrLfInRecalculateGroup + TRecalculateGroup("_MsgErr_Make_More_Groups")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,11 +212,11 @@ TEST_F(RecalculationTest, ALineNoUnitCanServeEndsWithTheNoIndoorUnitMessage) {
     Load({heatLoad("VRF2PKZB", "KNS1", 10.0)});
     EXPECT_FALSE(Recalculate(rmByLoad));
     ASSERT_EQ(failures.size(), 1);
-    const QString expected = T("_MsgErr_OU_Find") + kCrLf + T("_MsgErr_Make_More_Groups") + kCrLf + "-" + kCrLf +
-                             T("_MsgErr_IU_Find") + kCrLf + T("_MsgTechnology") + " " + c.shown + kCrLf +
-                             T("_MsgOUCode") + " VRO-6KZB1" + kCrLf + T("_MsgType") + " KNS1" + kCrLf +
-                             T("_MsgHeatLoad") + " 10.00" + kCrLf + T("_Text_Max_Corrected_Cool_Load") + " : 4.20" +
-                             kCrLf + T("_Text_Max_Corrected_Heat_Load") + " : 4.70";
+    const QString expected = TRecalculateGroup("_MsgErr_OU_Find") + kCrLfInRecalculateGroup + TRecalculateGroup("_MsgErr_Make_More_Groups") + kCrLfInRecalculateGroup + "-" + kCrLfInRecalculateGroup +
+                             TRecalculateGroup("_MsgErr_IU_Find") + kCrLfInRecalculateGroup + TRecalculateGroup("_MsgTechnology") + " " + c.shown + kCrLfInRecalculateGroup +
+                             TRecalculateGroup("_MsgOUCode") + " VRO-6KZB1" + kCrLfInRecalculateGroup + TRecalculateGroup("_MsgType") + " KNS1" + kCrLfInRecalculateGroup +
+                             TRecalculateGroup("_MsgHeatLoad") + " 10.00" + kCrLfInRecalculateGroup + TRecalculateGroup("_Text_Max_Corrected_Cool_Load") + " : 4.20" +
+                             kCrLfInRecalculateGroup + TRecalculateGroup("_Text_Max_Corrected_Heat_Load") + " : 4.70";
     EXPECT_EQ(failures[0], expected);
   }
 }
@@ -231,8 +231,8 @@ TEST_F(RecalculationTest, TheNoIndoorUnitMessageWritesItsNumbersWithTheDesktopsS
     Load({heatLoad("VRF2PKZB", "KNS1", 10.0)});
     EXPECT_FALSE(Recalculate(rmByLoad));
     ASSERT_EQ(failures.size(), 1);
-    const QString tail = T("_MsgHeatLoad") + " 10,00" + kCrLf + T("_Text_Max_Corrected_Cool_Load") + " : 4,20" +
-                         kCrLf + T("_Text_Max_Corrected_Heat_Load") + " : 4,70";
+    const QString tail = TRecalculateGroup("_MsgHeatLoad") + " 10,00" + kCrLfInRecalculateGroup + TRecalculateGroup("_Text_Max_Corrected_Cool_Load") + " : 4,20" +
+                         kCrLfInRecalculateGroup + TRecalculateGroup("_Text_Max_Corrected_Heat_Load") + " : 4,70";
     EXPECT_TRUE(failures[0].endsWith(tail)) << failures[0].toStdString();
   }
 }
@@ -283,7 +283,7 @@ TEST_F(RecalculationTest, HeatingAndCoolingLoadsKeepTheHeatingCandidates) {
 // allows 70.2 HP): no unit is fully valid, so the largest that passes the hard checks
 // is kept, marked as over its corrected maximum.
 TEST_F(RecalculationTest, TooMuchHorsePowerKeepsTheLargestUnitFlagged) {
-  Load(times(20, given("VRF2PKVL", "ZQD1", "ZQD1-8.0KVL3")));
+  Load(times(20, givenInRecalculateGroup("VRF2PKVL", "ZQD1", "ZQD1-8.0KVL3")));
   ASSERT_TRUE(Recalculate(rmGivenUnits)) << failures.join("|").toStdString();
   EXPECT_EQ(ChosenCode(), "VRO-54KVL2");
   EXPECT_TRUE(Chosen()->FieldByName("ERR_OU_CORRECTED_MAX_HP")->AsBoolean());
@@ -297,21 +297,21 @@ TEST_F(RecalculationTest, TooMuchHorsePowerKeepsTheLargestUnitFlagged) {
 TEST_F(RecalculationTest, ChangeOverBoxGroupsBeyondTheBranchesFail) {
   std::vector<LineSpec> lines;
   for (int i = 0; i < 6; ++i) {
-    LineSpec l = given("VRF3PKDM", "QJX", "QJX-1.0KVL3");
+    LineSpec l = givenInRecalculateGroup("VRF3PKDM", "QJX", "QJX-1.0KVL3");
     l.chboxGroup = 1 + i / 2;
     lines.push_back(l);
   }
   Load(lines);
   EXPECT_FALSE(Recalculate(rmGivenUnits));
   ASSERT_EQ(failures.size(), 1);
-  EXPECT_EQ(failures[0], FormatIndexed(T("_MsgErr_Max_CHGroup_1"), {3, 2}));
+  EXPECT_EQ(failures[0], FormatIndexed(TRecalculateGroup("_MsgErr_Max_CHGroup_1"), {3, 2}));
 }
 
 // Five boxes of one unit: VRO-6KDM3 takes 4 boxes at most, so the next size is taken.
 TEST_F(RecalculationTest, TooManyChangeOverBoxesMoveToTheNextSize) {
   std::vector<LineSpec> lines;
   for (int i = 0; i < 5; ++i) {
-    LineSpec l = given("VRF3PKDM", "QJX", "QJX-1.0KVL3");
+    LineSpec l = givenInRecalculateGroup("VRF3PKDM", "QJX", "QJX-1.0KVL3");
     l.chboxGroup = 1 + i;
     lines.push_back(l);
   }
@@ -324,7 +324,7 @@ TEST_F(RecalculationTest, TooManyChangeOverBoxesMoveToTheNextSize) {
 // above 13 small units its maximum (20.8 HP) falls linearly to 17 HP at its 26 units, so
 // with 20 units of 0.8 HP it is 20.8 - 7 x 3.8 / 13 = 18.754 HP.
 TEST_F(RecalculationTest, HandPickedUnitUnderTheSmallUnitRule) {
-  Load(times(20, given("VRF2PKVL", "QJXM", "QJXM-0.8KVL3")));
+  Load(times(20, givenInRecalculateGroup("VRF2PKVL", "QJXM", "QJXM-0.8KVL3")));
   TIBQuery* list = sel->IBQ_lkup_OU_By_TC;
   list->Close();
   list->ParamByName("TC_CODE").SetValue("VRF2PKVL");
@@ -341,7 +341,7 @@ TEST_F(RecalculationTest, HandPickedUnitUnderTheSmallUnitRule) {
 
 // The same 20 units on a hand-picked VRO-8KVL2 (13 units at most).
 TEST_F(RecalculationTest, HandPickedUnitThatFailsCannotBeChanged) {
-  Load(times(20, given("VRF2PKVL", "QJXM", "QJXM-0.8KVL3")));
+  Load(times(20, givenInRecalculateGroup("VRF2PKVL", "QJXM", "QJXM-0.8KVL3")));
   TIBQuery* list = sel->IBQ_lkup_OU_By_TC;
   list->Close();
   list->ParamByName("TC_CODE").SetValue("VRF2PKVL");
@@ -351,14 +351,14 @@ TEST_F(RecalculationTest, HandPickedUnitThatFailsCannotBeChanged) {
   ASSERT_TRUE(list->Locate("OU_CODE", "VRO-8KVL2"));
   EXPECT_FALSE(Recalculate(rmGivenUnits, true));
   ASSERT_EQ(failures.size(), 1);
-  EXPECT_EQ(failures[0], T("_MsgErr_Cant_Change_OU") + kCrLf + T("_MsgErr_IU_Number_Too_High") + kCrLf);
+  EXPECT_EQ(failures[0], TRecalculateGroup("_MsgErr_Cant_Change_OU") + kCrLfInRecalculateGroup + TRecalculateGroup("_MsgErr_IU_Number_Too_High") + kCrLfInRecalculateGroup);
 }
 
 // On the KVRT outdoor units (other than the KVRT1E and KVL3E models) an indoor unit of
 // 0.6 HP or less counts as 0.5 HP: a 0.56 HP wall unit then falls below their 0.56 HP
 // smallest indoor unit. VRO-8KVRT1E, the smallest of the range, counts it at 0.56 HP.
 TEST_F(RecalculationTest, KvrtUnitsCountTheSmallestIndoorUnitsAsHalfAHorsePower) {
-  Load({given("VRF2PKVRT", "QJX", "QJX-2.0KVL3"), given("VRF2PKVRT", "KNS1", "KNS1-0.56KVL3")});
+  Load({givenInRecalculateGroup("VRF2PKVRT", "QJX", "QJX-2.0KVL3"), givenInRecalculateGroup("VRF2PKVRT", "KNS1", "KNS1-0.56KVL3")});
   ASSERT_TRUE(Recalculate(rmGivenUnits)) << failures.join("|").toStdString();
   EXPECT_EQ(ChosenCode(), "VRO-8KVRT1E");
   EXPECT_NEAR(ChosenValue("CONNECTION_RATE_HP"), 2.56 / 8 * 100, 1e-9);
@@ -366,7 +366,7 @@ TEST_F(RecalculationTest, KvrtUnitsCountTheSmallestIndoorUnitsAsHalfAHorsePower)
   TIBQuery* list = sel->IBQ_lkup_OU_By_TC;
   ASSERT_TRUE(list->Locate("OU_CODE", "VRO-12KVRT2"));
   EXPECT_FALSE(Recalculate(rmGivenUnits, true));
-  EXPECT_EQ(failures.value(0), T("_MsgErr_Cant_Change_OU") + kCrLf + T("_MsgErr_IU_Too_Small") + kCrLf);
+  EXPECT_EQ(failures.value(0), TRecalculateGroup("_MsgErr_Cant_Change_OU") + kCrLfInRecalculateGroup + TRecalculateGroup("_MsgErr_IU_Too_Small") + kCrLfInRecalculateGroup);
 }
 
 // The half horse power of those units goes by the indoor unit's nominal power, whatever power
@@ -378,7 +378,7 @@ TEST_F(RecalculationTest, KvrtUnitsCountALargerIndoorUnitAtItsPowerInEveryMode) 
     SCOPED_TRACE(mode);
     TearDown();
     SetUp();
-    LineSpec l = given("VRF2PKVRT", "QJX", "QJX-2.0KVL3");
+    LineSpec l = givenInRecalculateGroup("VRF2PKVRT", "QJX", "QJX-2.0KVL3");
     l.powerMode = mode;
     Load({l, l});
     ASSERT_TRUE(Recalculate(rmGivenUnits)) << failures.join("|").toStdString();
@@ -391,7 +391,7 @@ TEST_F(RecalculationTest, KvrtUnitsCountALargerIndoorUnitAtItsPowerInEveryMode) 
 
 // A calculated grouping keeps its stored unit and values; nothing is searched.
 TEST_F(RecalculationTest, CalculatedGroupingKeepsItsStoredUnit) {
-  LineSpec l = given("VRF2PKVL", "QJX", "QJX-2.0KVL3");
+  LineSpec l = givenInRecalculateGroup("VRF2PKVL", "QJX", "QJX-2.0KVL3");
   Load({l, l},
        {"GR_CALCULATED = 1", "GR_OU_CODE = 'VRO-10KVL2'", "GR_OU_CORR_HEATING_CAPACITY = 12.6",
         "GR_OU_CORR_COOLING_CAPACITY = 11.2", "GR_OU_AVAILABLE_HP = 9", "GR_OU_CONNEXION_RATE = 40",
@@ -429,14 +429,14 @@ TEST_F(RecalculationTest, APackagedGroupingsUnitIsRatedByItsCombination) {
   const Case cases[] = {
       // 1.3 + 1.0 HP on the 2 HP unit: 2.2 HP shared, 6.2 kW cooling, 6.9 kW heating.
       {"multi-split picked by hand",
-       {given("MULTI", "VUM1", "RAI-35VUM1ZB1"), given("MULTI", "VUM1", "RAI-25VUM1ZB1")},
+       {givenInRecalculateGroup("MULTI", "VUM1", "RAI-35VUM1ZB1"), givenInRecalculateGroup("MULTI", "VUM1", "RAI-25VUM1ZB1")},
        {},
        "RVO-52VUQ3",
        6.2,
        6.9,
        2.0},
       {"multi-split stored",
-       {given("MULTI", "VUM1", "RAI-35VUM1ZB1"), given("MULTI", "VUM1", "RAI-25VUM1ZB1")},
+       {givenInRecalculateGroup("MULTI", "VUM1", "RAI-35VUM1ZB1"), givenInRecalculateGroup("MULTI", "VUM1", "RAI-25VUM1ZB1")},
        {"GR_CALCULATED = 1", "GR_OU_CODE = 'RVO-52VUQ3'", "GR_OU_AVAILABLE_HP = 0"},
        "RVO-52VUQ3",
        6.2,
@@ -444,7 +444,7 @@ TEST_F(RecalculationTest, APackagedGroupingsUnitIsRatedByItsCombination) {
        2.0},
       // The indoor unit's own 1.3 HP: 3.6 kW cooling, 4.1 kW heating.
       {"mono-split stored",
-       {given("MONO", "VUM1", "RAI-35VUM1ZB1")},
+       {givenInRecalculateGroup("MONO", "VUM1", "RAI-35VUM1ZB1")},
        {"GR_CALCULATED = 1", "GR_OU_CODE = 'RVO-35VUNZB1'", "GR_OU_AVAILABLE_HP = 0"},
        "RVO-35VUNZB1",
        3.6,
@@ -477,13 +477,13 @@ TEST_F(RecalculationTest, APackagedGroupingsUnitIsRatedByItsCombination) {
 }
 
 TEST_F(RecalculationTest, ControlBusGroupingNeedsNoOutdoorUnit) {
-  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3"), given("TRELLIS", "QJX", "QJX-2.0KVL3")});
+  Load({givenInRecalculateGroup("VRF2PKVL", "QJX", "QJX-2.0KVL3"), givenInRecalculateGroup("TRELLIS", "QJX", "QJX-2.0KVL3")});
   EXPECT_FALSE(GroupingNeedsOutdoorUnit(sel->MemT_Selection));
   EXPECT_EQ(sel->MemT_Selection->RecNo(), 1);
 }
 
 TEST_F(RecalculationTest, VrfGroupingNeedsAnOutdoorUnit) {
-  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")});
+  Load({givenInRecalculateGroup("VRF2PKVL", "QJX", "QJX-2.0KVL3")});
   EXPECT_TRUE(GroupingNeedsOutdoorUnit(sel->MemT_Selection));
 }
 
@@ -491,7 +491,7 @@ TEST_F(RecalculationTest, VrfGroupingNeedsAnOutdoorUnit) {
 // QJX-1.0 at minimum power (2.5 kW) is short, QJX-1.0 nominal (3.2 kW, its share of the
 // 1 HP curve 3.15 kW) covers it.
 TEST_F(RecalculationTest, ModeOneChoosesFromTheLoadModeTwoKeepsTheUnit) {
-  LineSpec l = given("VRF2PKVL", "QJX", "QJX-5.0KVL3");
+  LineSpec l = givenInRecalculateGroup("VRF2PKVL", "QJX", "QJX-5.0KVL3");
   l.heat = 3.0;
   Load({l});
   ASSERT_TRUE(Recalculate(rmGivenUnits)) << failures.join("|").toStdString();
@@ -503,7 +503,7 @@ TEST_F(RecalculationTest, ModeOneChoosesFromTheLoadModeTwoKeepsTheUnit) {
 }
 
 TEST_F(RecalculationTest, LinesReturnToTheirRowAlsoAfterAFailure) {
-  Load(times(65, given("VRF2PKVL", "QJX", "QJX-1.0KVL3")));
+  Load(times(65, givenInRecalculateGroup("VRF2PKVL", "QJX", "QJX-1.0KVL3")));
   sel->MemT_Selection->SetRecNo(7);
   EXPECT_FALSE(Recalculate(rmGivenUnits));
   EXPECT_EQ(sel->MemT_Selection->RecNo(), 7);

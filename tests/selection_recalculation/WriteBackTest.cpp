@@ -9,7 +9,7 @@
 namespace qvtest {
 namespace {
 
-LineSpec heatLoad(double heat) {
+LineSpec heatLoadInWriteBack(double heat) {
   LineSpec l;
   l.category = "VRF2PKVL";
   l.type = "QJX";
@@ -22,7 +22,7 @@ TEST_F(RecalculationTest, AWriteBackRefusedHalfWayWritesNothing) {
   Exec(userPath, {"CREATE EXCEPTION E_REFUSED 'unit refused'",
                   "CREATE TRIGGER T_REFUSE FOR INDOOR_UNIT_SELECTION BEFORE UPDATE AS BEGIN "
                   "IF (NEW.IS_ID = 12 AND NEW.IS_IU_CODE IS NOT NULL) THEN EXCEPTION E_REFUSED; END"});
-  Load({heatLoad(3.0), heatLoad(5.0)});
+  Load({heatLoadInWriteBack(3.0), heatLoadInWriteBack(5.0)});
   ASSERT_TRUE(Recalculate(rmByLoad)) << failures.join("|").toStdString();
   ASSERT_EQ(ChosenCode(), "VRO-8KVL2");
 
@@ -50,7 +50,7 @@ TEST_F(RecalculationTest, AWriteBackRefusedHalfWayWritesNothing) {
 }
 
 TEST_F(RecalculationTest, AWriteBackIsCommittedWhole) {
-  Load({heatLoad(3.0), heatLoad(5.0)});
+  Load({heatLoadInWriteBack(3.0), heatLoadInWriteBack(5.0)});
   ASSERT_TRUE(Recalculate(rmByLoad)) << failures.join("|").toStdString();
   WriteBackCalculation(calc, sel->IBQ_Groups, sel->MemT_Selection);
   EXPECT_TRUE(services.Errors.isEmpty());

@@ -13,6 +13,7 @@
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/report/ppReport.h"
+#include "tests/support/QtPrinters.h"
 
 namespace reporttest {
 
@@ -206,4 +207,3 @@ struct Book {
 
 }  // namespace reporttest
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

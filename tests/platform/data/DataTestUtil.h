@@ -7,9 +7,7 @@
 
 #include "platform/data/TMemTable.h"
 
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "tests/support/QtPrinters.h"
 
 namespace datatest {
 
