@@ -341,7 +341,7 @@ void TForm_Piping_Drawing::ApplyCellZoom(bool fit) {
     const int available = AvailableWidth() - 32 - ScrollBox_Drawing->verticalScrollBar()->sizeHint().width();
     if (extent.width() > 0 || extent.height() > 0) zoom = FitCellZoom(zoom, available, extent.width(), extent.height());
   }
-  XiTrackBar_Zoom->setValue(int(std::lround(zoom * 100)));
+  XiTrackBar_Zoom->setValue(static_cast<int>(RoundHalfEven(zoom * 100)));
   Edit_Zoom->setText(ZoomText(zoom));
   processMessages();
   // Hidden while the sheet is redrawn; shown again only if it was (a zoom after the page was
@@ -376,7 +376,7 @@ void TForm_Piping_Drawing::ApplyGOZoom(bool fit) {
     GOZoom = ClampZoom(std::min(width, height));
   }
   GOZoom = ClampZoom(GOZoom);
-  XiTrackBar_Zoom->setValue(int(std::lround(GOZoom * 100)));
+  XiTrackBar_Zoom->setValue(static_cast<int>(RoundHalfEven(GOZoom * 100)));
   Edit_Zoom->setText(ZoomText(GOZoom));
   if (GOPainter->Zoom != GOZoom)
     GOPainter->SetZoom(GOZoom);

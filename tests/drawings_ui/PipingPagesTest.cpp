@@ -599,6 +599,28 @@ TEST_F(PipingPagesTest, TheUnitsOfASplitSystemDrawingStayWhereTheirPortsPutThem)
   page->Leave(true);
 }
 
+// The track bar shows the zoom in hundredths, a half rounded to the even neighbour, for the cell
+// sheet and for the graphic objects alike.
+TEST_F(PipingPagesTest, TheZoomTrackBarRoundsHalvesToEven) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  const struct {
+    double zoom;
+    int position;
+  } cases[] = {{0.625, 62}, {0.375, 38}, {1.125, 112}, {1.5, 150}};
+  for (const auto& c : cases) {
+    page->AA_DrawingManager_Pipe->SetZoom(c.zoom);
+    page->ApplyCellZoom(false);
+    EXPECT_EQ(page->XiTrackBar_Zoom->value(), c.position) << "sheet " << c.zoom;
+    EXPECT_DOUBLE_EQ(page->CellZoom(), c.zoom) << "the track bar's echo leaves the zoom";
+    page->GOZoom = c.zoom;
+    page->ApplyGOZoom(false);
+    EXPECT_EQ(page->XiTrackBar_Zoom->value(), c.position) << "graphic objects " << c.zoom;
+    EXPECT_DOUBLE_EQ(page->GOZoom, c.zoom);
+  }
+  page->Leave(true);
+}
+
 TEST_F(PipingPagesTest, ThePropButtonBlinksWhileAWarningWaitsAndItsPopupIsClosed) {
   TForm_Piping_Drawing* page = enteredPipingPage();
   ASSERT_TRUE(page);
