@@ -528,7 +528,8 @@ void TForm_Piping_Drawing::CheckMessageTick() {
   AA_ButtonEx_Prop->setProperty("blink", BlinkOn);
   if (TMessage_Manager* mm = MessageManager()) {
     if (recommendation == 2 || rules == 2)
-      mm->ShowMessage(UiGetText("_MsgWarn_ExceedePiping"), true, true, AA_ButtonEx_Prop);
+      mm->ShowMessage(UiGetText("_MsgWarn_ExceedePiping"), true, true, AA_ButtonEx_Prop,
+                      2);  // the warning icon
     else
       mm->ShowMessage(QString(), true, true, AA_ButtonEx_Prop);
   }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +29,8 @@
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uQ.h"
+#include "app/ui/uMessage_Manager.h"
+#include "app/ui/uUiServices.h"
 #include "drawings/core/uDrawingTables.h"
 #include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/ui/uDrawingSplitter.h"
@@ -618,6 +621,35 @@ TEST_F(PipingPagesTest, TheZoomTrackBarRoundsHalvesToEven) {
     EXPECT_EQ(page->XiTrackBar_Zoom->value(), c.position) << "graphic objects " << c.zoom;
     EXPECT_DOUBLE_EQ(page->GOZoom, c.zoom);
   }
+  page->Leave(true);
+}
+
+// A broken piping rule is told in a warning balloon beside the Prop button; none once it is mended.
+TEST_F(PipingPagesTest, ABrokenPipingRuleIsAWarningBalloonBesideTheProp) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  QWidget* const savedMain = UiMainWindow();
+  const auto savedForeground = MessageManager()->IsForeground;
+  SetUiMainWindow(page);
+  MessageManager()->IsForeground = [] { return true; };
+  const auto restore = qScopeGuard([&] {
+    MessageManager()->ClearToolTips(0);
+    MessageManager()->IsForeground = savedForeground;
+    SetUiMainWindow(savedMain);
+  });
+  page->Timer_CheckMessage->stop();
+  page->Drawing->Document().PipingWarningLevel = 0;
+  page->Drawing->Document().PropertiesWarningLevel = 2;
+  page->CheckMessageTick();
+  const QList<TAA_ToolTip*> tips = MessageManager()->ToolTips();
+  ASSERT_EQ(tips.size(), 1);
+  EXPECT_EQ(tips.first()->BalloonIcon, 2) << "a warning icon";
+  EXPECT_EQ(tips.first()->BackGroundColor, QColor(227, 188, 174));
+  EXPECT_TRUE(tips.first()->Prompt.join(QString()).startsWith("A piping length rule or a piping height rule"));
+  page->Drawing->Document().PropertiesWarningLevel = 0;
+  page->CheckMessageTick();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(MessageManager()->ToolTips().isEmpty());
   page->Leave(true);
 }
 
