@@ -721,7 +721,6 @@ void TForm_Piping_Drawing::SetDisplayUnit(int unit) {
       q->FieldByName("DR_DISPLAY_UNIT")->SetValue(unit);
     }
   }
-  Drawing->Document().RequestCalculation(false);
 }
 
 void TForm_Piping_Drawing::CommitDrawingCalc() {

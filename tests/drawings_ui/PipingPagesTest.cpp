@@ -602,6 +602,32 @@ TEST_F(PipingPagesTest, TheUnitsOfASplitSystemDrawingStayWhereTheirPortsPutThem)
   page->Leave(true);
 }
 
+// Another diameter unit relabels the drawing; the piping itself is not calculated again.
+TEST_F(PipingPagesTest, ADiameterUnitChangeRelabelsWithoutACalculation) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  TDrawingDocument& doc = page->Drawing->Document();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, 5000));
+  int requests = 0;
+  const auto savedRequested = doc.OnCalculationRequested;
+  doc.OnCalculationRequested = [&] { ++requests; };
+  const auto restore = qScopeGuard([&] { doc.OnCalculationRequested = savedRequested; });
+  QRadioButton* other = page->RadioButton_inch->isChecked() ? page->RadioButton_mm : page->RadioButton_inch;
+  const int unit = other == page->RadioButton_inch ? 1 : 0;
+  TAA_CellObject* sized = nullptr;
+  for (TAA_CellObject* c : page->AA_Drawing_Pipe->Cells())
+    if (c->ContainerKind() == 2 && !c->GetLabel(4)->Value().isEmpty()) sized = c;
+  ASSERT_TRUE(sized) << "a cell showing a liquid size";
+  const QString before = sized->GetLabel(4)->Value();
+  other->click();
+  QApplication::processEvents();
+  EXPECT_EQ(page->Drawing->DiameterDisplay(), unit);
+  EXPECT_NE(sized->GetLabel(4)->Value(), before) << "the size in the other unit";
+  EXPECT_EQ(requests, 0);
+  EXPECT_FALSE(doc.TimerThreadCalc->isActive());
+  page->Leave(true);
+}
+
 // The track bar shows the zoom in hundredths, a half rounded to the even neighbour, for the cell
 // sheet and for the graphic objects alike.
 TEST_F(PipingPagesTest, TheZoomTrackBarRoundsHalvesToEven) {
