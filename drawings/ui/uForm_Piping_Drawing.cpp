@@ -650,9 +650,11 @@ TPipingDrawingServices& PipingDrawingServices() {
 TDrawing_Splitter* TForm_Piping_Drawing::CutLine() const { return IsGraphicDrawing() ? nullptr : Splitter; }
 
 void TForm_Piping_Drawing::PrintClick() {
-  // The sheet is fitted so the whole drawing and its cut line show while the setup is open.
+  // Before the setup opens the sheet is fitted, so the whole drawing and its cut line show while
+  // it is open; the click that closes it leaves the zoom.
   if (!IsGraphicDrawing()) {
-    MenuZoom(SheetFit);
+    const auto& open = PipingDrawingServices().PrintSetupOpen;
+    if (!(open && open())) MenuZoom(SheetFit);
     EnsureCutLine();
   }
   if (PipingDrawingServices().PrintSetup) PipingDrawingServices().PrintSetup(this, true);

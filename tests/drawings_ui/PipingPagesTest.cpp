@@ -602,6 +602,35 @@ TEST_F(PipingPagesTest, TheUnitsOfASplitSystemDrawingStayWhereTheirPortsPutThem)
   page->Leave(true);
 }
 
+// PRINT fits the sheet before the print setup opens; the click that closes it leaves the zoom.
+TEST_F(PipingPagesTest, PrintFitsTheSheetOnlyWhenItOpensThePrintSetup) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  const TPipingDrawingServices saved = PipingDrawingServices();
+  const auto restore = qScopeGuard([&] { PipingDrawingServices() = saved; });
+  bool open = false;
+  int toggles = 0;
+  PipingDrawingServices().PrintSetup = [&](TForm_Piping_Drawing*, bool toggle) {
+    if (!toggle) return;
+    open = !open;
+    ++toggles;
+  };
+  PipingDrawingServices().PrintSetupOpen = [&] { return open; };
+  page->MenuZoom(page->Zoom200);
+  ASSERT_DOUBLE_EQ(page->CellZoom(), 2.0);
+  QTest::mouseClick(page->AA_ButtonEx_Print_Drawing, Qt::LeftButton);
+  ASSERT_TRUE(open);
+  const double sheetFit = page->CellZoom();
+  EXPECT_LT(sheetFit, 2.0) << "the sheet fitted for the setup";
+  // Zoomed while the setup is open, then closed with the button: the zoom stays.
+  page->MenuZoom(page->Zoom100);
+  QTest::mouseClick(page->AA_ButtonEx_Print_Drawing, Qt::LeftButton);
+  EXPECT_FALSE(open);
+  EXPECT_EQ(toggles, 2);
+  EXPECT_DOUBLE_EQ(page->CellZoom(), 1.0);
+  page->Leave(true);
+}
+
 // Another diameter unit relabels the drawing; the piping itself is not calculated again.
 TEST_F(PipingPagesTest, ADiameterUnitChangeRelabelsWithoutACalculation) {
   TForm_Piping_Drawing* page = enteredPipingPage();
