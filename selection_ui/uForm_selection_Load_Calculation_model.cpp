@@ -35,6 +35,7 @@ TForm_selection_Load_Calculation_model::TForm_selection_Load_Calculation_model(Q
   AA_DBGrid_Visu->setObjectName(QStringLiteral("AA_DBGrid_Visu"));
   AA_DBGrid_Visu->setGeometry(8, 48, 960, 560);
   AA_DBGrid_Visu->SetOptions(AA_DBGrid_Visu->Options() & ~TDBGridOptions(dgIndicator));
+  AA_DBGrid_Visu->SetDefaultRowHeight(25);
   PopupMenu_Grid_Visu = new QMenu(this);
   PopupMenu_Grid_Visu->setObjectName(QStringLiteral("PopupMenu_Grid_Visu"));
   pmInsert = PopupMenu_Grid_Visu->addAction(TextOr("_Mnu_Insert", "Insert"));

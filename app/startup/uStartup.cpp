@@ -338,6 +338,7 @@ void WirePipingDrawingPrint() {
     }
     if (page->Drawing) TForm_Ancestor_Popup::TogglePopup(page->Drawing, Form_PrintSetup, false);
   };
+  piping.PrintSetupOpen = [] { return !Form_PrintSetup.isNull(); };
   print.CutLineOf = [](TDrawingObject* document) -> std::optional<TDrawingCutLine> {
     QPointer<TForm_Piping_Drawing> page = Form_Piping_Drawing.data();
     if (!page || page->Drawing != document || !page->CutLine()) return std::nullopt;

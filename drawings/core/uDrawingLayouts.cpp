@@ -345,11 +345,14 @@ TLayoutItems CopyLayout(const TLayoutContext& context, const QList<TLayoutLine>&
     noLineLeft = true;
     return -1;
   };
+  // A source unit's place passes its length and height on; a placeholder's place does not.
   auto unitOrPlaceholder = [&](const TSourceItem& row, int parent) {
     const int free = nextFreeLine();
     TLayoutItem u = item(free >= 0 ? ikIndoorUnit : ikQMark, row.X, row.Y, row.Input, 0, parent);
-    u.PipingLength = row.PipingLength;
-    u.PipingHeight = row.PipingHeight;
+    if (row.Kind == ikIndoorUnit) {
+      u.PipingLength = row.PipingLength;
+      u.PipingHeight = row.PipingHeight;
+    }
     if (free >= 0) {
       u.LineId = lines[free].LineId;
       u.Code = lines[free].UnitCode;

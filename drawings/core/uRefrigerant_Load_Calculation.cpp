@@ -171,7 +171,7 @@ TRefrigerantResult ComputeRefrigerantCharge(const TRefrigerantInput& in) {
           twoCircuit && connectionNumber(i.Datas3, connection) && inCircuitB(connection) ? excessB : excessA;
       const TRefrigerantFactorRow* factor = nullptr;
       for (const TRefrigerantFactorRow& f : in.Factors)
-        if (std::fabs(StrToFloatDotComma(f.Diameter, true) - i.Size) <= 0.1) {
+        if (tol::AtMost(std::fabs(StrToFloatDotComma(f.Diameter, true) - i.Size), 0.1)) {
           factor = &f;
           break;
         }

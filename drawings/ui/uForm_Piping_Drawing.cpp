@@ -341,7 +341,7 @@ void TForm_Piping_Drawing::ApplyCellZoom(bool fit) {
     const int available = AvailableWidth() - 32 - ScrollBox_Drawing->verticalScrollBar()->sizeHint().width();
     if (extent.width() > 0 || extent.height() > 0) zoom = FitCellZoom(zoom, available, extent.width(), extent.height());
   }
-  XiTrackBar_Zoom->setValue(int(std::lround(zoom * 100)));
+  XiTrackBar_Zoom->setValue(static_cast<int>(RoundHalfEven(zoom * 100)));
   Edit_Zoom->setText(ZoomText(zoom));
   processMessages();
   // Hidden while the sheet is redrawn; shown again only if it was (a zoom after the page was
@@ -376,7 +376,7 @@ void TForm_Piping_Drawing::ApplyGOZoom(bool fit) {
     GOZoom = ClampZoom(std::min(width, height));
   }
   GOZoom = ClampZoom(GOZoom);
-  XiTrackBar_Zoom->setValue(int(std::lround(GOZoom * 100)));
+  XiTrackBar_Zoom->setValue(static_cast<int>(RoundHalfEven(GOZoom * 100)));
   Edit_Zoom->setText(ZoomText(GOZoom));
   if (GOPainter->Zoom != GOZoom)
     GOPainter->SetZoom(GOZoom);
@@ -528,7 +528,8 @@ void TForm_Piping_Drawing::CheckMessageTick() {
   AA_ButtonEx_Prop->setProperty("blink", BlinkOn);
   if (TMessage_Manager* mm = MessageManager()) {
     if (recommendation == 2 || rules == 2)
-      mm->ShowMessage(UiGetText("_MsgWarn_ExceedePiping"), true, true, AA_ButtonEx_Prop);
+      mm->ShowMessage(UiGetText("_MsgWarn_ExceedePiping"), true, true, AA_ButtonEx_Prop,
+                      2);  // the warning icon
     else
       mm->ShowMessage(QString(), true, true, AA_ButtonEx_Prop);
   }
@@ -649,9 +650,11 @@ TPipingDrawingServices& PipingDrawingServices() {
 TDrawing_Splitter* TForm_Piping_Drawing::CutLine() const { return IsGraphicDrawing() ? nullptr : Splitter; }
 
 void TForm_Piping_Drawing::PrintClick() {
-  // The sheet is fitted so the whole drawing and its cut line show while the setup is open.
+  // Before the setup opens the sheet is fitted, so the whole drawing and its cut line show while
+  // it is open; the click that closes it leaves the zoom.
   if (!IsGraphicDrawing()) {
-    MenuZoom(SheetFit);
+    const auto& open = PipingDrawingServices().PrintSetupOpen;
+    if (!(open && open())) MenuZoom(SheetFit);
     EnsureCutLine();
   }
   if (PipingDrawingServices().PrintSetup) PipingDrawingServices().PrintSetup(this, true);
@@ -720,7 +723,6 @@ void TForm_Piping_Drawing::SetDisplayUnit(int unit) {
       q->FieldByName("DR_DISPLAY_UNIT")->SetValue(unit);
     }
   }
-  Drawing->Document().RequestCalculation(false);
 }
 
 void TForm_Piping_Drawing::CommitDrawingCalc() {

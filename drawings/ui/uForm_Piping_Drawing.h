@@ -38,6 +38,8 @@ class TForm_Piping_Drawing;
 struct TPipingDrawingServices {
   // Opens or closes the print setup popup: the print button toggles it, leaving the page closes it.
   std::function<void(TForm_Piping_Drawing* page, bool toggle)> PrintSetup;
+  // Whether the print setup popup is open: the print button fits the sheet only before opening it.
+  std::function<bool()> PrintSetupOpen;
   // Prints a drawing's connection-piece recap; the technical data popup's recap row calls it.
   std::function<void(TDrawingObject* document)> PrintConnectionRecap;
   // Opens the CAD export dialog over the piping menu ("Export to CAD File").

@@ -13,6 +13,7 @@ void RegisterPipingDrawingPages() {
   done = true;
   TPipingDrawingServices& services = PipingDrawingServices();
   ListSeam(QStringLiteral("TPipingDrawingServices::PrintSetup"), services.PrintSetup);
+  ListSeam(QStringLiteral("TPipingDrawingServices::PrintSetupOpen"), services.PrintSetupOpen);
   ListSeam(QStringLiteral("TPipingDrawingServices::PrintConnectionRecap"), services.PrintConnectionRecap);
   ListSeam(QStringLiteral("TPipingDrawingServices::ShowCadExport"), services.ShowCadExport);
   ListSeam(QStringLiteral("TPipingDrawingServices::OpenItemData"), services.OpenItemData);

@@ -189,7 +189,7 @@ TEST(CopyLayout, TakesTheStructureAndFillsUnitsByRoomAndCode) {
       {11, 10, ikPipe, 0, 1, N, out({E}), 2.5, 0, 0, {}, {}},
       {12, 11, ikMultikit, 1, 1, W, out({E, S}), 1, 0, 0, {}, {}},
       {13, 12, ikIndoorUnit, 1, 2, N, 0, 4, 1.5, 99, "IU1", "R1"},
-      {14, 12, ikQMark, 2, 1, W, 0, 1, 0, 0, {}, {}},
+      {14, 12, ikQMark, 2, 1, W, 0, 3, 0.5, 0, {}, {}},
       {15, 11, ikHeader, 0, 3, N, out({S}), 1, 0, 0, "HDR", {}},
   };
   QList<TLayoutLine> lines = {{1, "IU2", 0, {}, false, "R2"},
@@ -204,6 +204,9 @@ TEST(CopyLayout, TakesTheStructureAndFillsUnitsByRoomAndCode) {
   EXPECT_DOUBLE_EQ(items[1].PipingLength, 2.5);
   EXPECT_DOUBLE_EQ(items[4].PipingLength, 4);  // the unit kept its place, length and height
   EXPECT_DOUBLE_EQ(items[4].PipingHeight, 1.5);
+  // A line put at a placeholder's place starts from the default length and height.
+  EXPECT_DOUBLE_EQ(items[5].PipingLength, 1.0);
+  EXPECT_DOUBLE_EQ(items[5].PipingHeight, 0.0);
   // Without an outdoor unit in the source nothing is created.
   source.removeFirst();
   EXPECT_TRUE(CopyLayout(context(), lines, source).isEmpty());

@@ -241,6 +241,9 @@ TEST(RefrigerantCharge, SumsEqualToABoundOnPaperMeetIt) {
          in.Items = {pipe(6.4, 0), pipe(10.3, 0), pipe(13.4, 0)};
        },
        1.2, true},
+      {"a liquid size 0.1 from a factor's diameter, in floating point, takes that factor",
+       [](TRefrigerantInput& in) { in.Items = {pipe(10, 6.45)}; },
+       0.22, true},
       {"a total adding up to the preloaded length is not longer",
        [](TRefrigerantInput& in) {
          in.OutdoorUnit.PreloadedLength = 30;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +29,8 @@
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uQ.h"
+#include "app/ui/uMessage_Manager.h"
+#include "app/ui/uUiServices.h"
 #include "drawings/core/uDrawingTables.h"
 #include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/ui/uDrawingSplitter.h"
@@ -596,6 +599,112 @@ TEST_F(PipingPagesTest, TheUnitsOfASplitSystemDrawingStayWhereTheirPortsPutThem)
   EXPECT_FALSE(unit->Selected);
   EXPECT_TRUE(painter->Selection.isEmpty());
   EXPECT_DOUBLE_EQ(double(unit->X), double(x));
+  page->Leave(true);
+}
+
+// PRINT fits the sheet before the print setup opens; the click that closes it leaves the zoom.
+TEST_F(PipingPagesTest, PrintFitsTheSheetOnlyWhenItOpensThePrintSetup) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  const TPipingDrawingServices saved = PipingDrawingServices();
+  const auto restore = qScopeGuard([&] { PipingDrawingServices() = saved; });
+  bool open = false;
+  int toggles = 0;
+  PipingDrawingServices().PrintSetup = [&](TForm_Piping_Drawing*, bool toggle) {
+    if (!toggle) return;
+    open = !open;
+    ++toggles;
+  };
+  PipingDrawingServices().PrintSetupOpen = [&] { return open; };
+  page->MenuZoom(page->Zoom200);
+  ASSERT_DOUBLE_EQ(page->CellZoom(), 2.0);
+  QTest::mouseClick(page->AA_ButtonEx_Print_Drawing, Qt::LeftButton);
+  ASSERT_TRUE(open);
+  const double sheetFit = page->CellZoom();
+  EXPECT_LT(sheetFit, 2.0) << "the sheet fitted for the setup";
+  // Zoomed while the setup is open, then closed with the button: the zoom stays.
+  page->MenuZoom(page->Zoom100);
+  QTest::mouseClick(page->AA_ButtonEx_Print_Drawing, Qt::LeftButton);
+  EXPECT_FALSE(open);
+  EXPECT_EQ(toggles, 2);
+  EXPECT_DOUBLE_EQ(page->CellZoom(), 1.0);
+  page->Leave(true);
+}
+
+// Another diameter unit relabels the drawing; the piping itself is not calculated again.
+TEST_F(PipingPagesTest, ADiameterUnitChangeRelabelsWithoutACalculation) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  TDrawingDocument& doc = page->Drawing->Document();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, 5000));
+  int requests = 0;
+  const auto savedRequested = doc.OnCalculationRequested;
+  doc.OnCalculationRequested = [&] { ++requests; };
+  const auto restore = qScopeGuard([&] { doc.OnCalculationRequested = savedRequested; });
+  QRadioButton* other = page->RadioButton_inch->isChecked() ? page->RadioButton_mm : page->RadioButton_inch;
+  const int unit = other == page->RadioButton_inch ? 1 : 0;
+  TAA_CellObject* sized = nullptr;
+  for (TAA_CellObject* c : page->AA_Drawing_Pipe->Cells())
+    if (c->ContainerKind() == 2 && !c->GetLabel(4)->Value().isEmpty()) sized = c;
+  ASSERT_TRUE(sized) << "a cell showing a liquid size";
+  const QString before = sized->GetLabel(4)->Value();
+  other->click();
+  QApplication::processEvents();
+  EXPECT_EQ(page->Drawing->DiameterDisplay(), unit);
+  EXPECT_NE(sized->GetLabel(4)->Value(), before) << "the size in the other unit";
+  EXPECT_EQ(requests, 0);
+  EXPECT_FALSE(doc.TimerThreadCalc->isActive());
+  page->Leave(true);
+}
+
+// The track bar shows the zoom in hundredths, a half rounded to the even neighbour, for the cell
+// sheet and for the graphic objects alike.
+TEST_F(PipingPagesTest, TheZoomTrackBarRoundsHalvesToEven) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  const struct {
+    double zoom;
+    int position;
+  } cases[] = {{0.625, 62}, {0.375, 38}, {1.125, 112}, {1.5, 150}};
+  for (const auto& c : cases) {
+    page->AA_DrawingManager_Pipe->SetZoom(c.zoom);
+    page->ApplyCellZoom(false);
+    EXPECT_EQ(page->XiTrackBar_Zoom->value(), c.position) << "sheet " << c.zoom;
+    EXPECT_DOUBLE_EQ(page->CellZoom(), c.zoom) << "the track bar's echo leaves the zoom";
+    page->GOZoom = c.zoom;
+    page->ApplyGOZoom(false);
+    EXPECT_EQ(page->XiTrackBar_Zoom->value(), c.position) << "graphic objects " << c.zoom;
+    EXPECT_DOUBLE_EQ(page->GOZoom, c.zoom);
+  }
+  page->Leave(true);
+}
+
+// A broken piping rule is told in a warning balloon beside the Prop button; none once it is mended.
+TEST_F(PipingPagesTest, ABrokenPipingRuleIsAWarningBalloonBesideTheProp) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  QWidget* const savedMain = UiMainWindow();
+  const auto savedForeground = MessageManager()->IsForeground;
+  SetUiMainWindow(page);
+  MessageManager()->IsForeground = [] { return true; };
+  const auto restore = qScopeGuard([&] {
+    MessageManager()->ClearToolTips(0);
+    MessageManager()->IsForeground = savedForeground;
+    SetUiMainWindow(savedMain);
+  });
+  page->Timer_CheckMessage->stop();
+  page->Drawing->Document().PipingWarningLevel = 0;
+  page->Drawing->Document().PropertiesWarningLevel = 2;
+  page->CheckMessageTick();
+  const QList<TAA_ToolTip*> tips = MessageManager()->ToolTips();
+  ASSERT_EQ(tips.size(), 1);
+  EXPECT_EQ(tips.first()->BalloonIcon, 2) << "a warning icon";
+  EXPECT_EQ(tips.first()->BackGroundColor, QColor(227, 188, 174));
+  EXPECT_TRUE(tips.first()->Prompt.join(QString()).startsWith("A piping length rule or a piping height rule"));
+  page->Drawing->Document().PropertiesWarningLevel = 0;
+  page->CheckMessageTick();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(MessageManager()->ToolTips().isEmpty());
   page->Leave(true);
 }
 

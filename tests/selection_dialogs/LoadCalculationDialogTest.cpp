@@ -283,6 +283,15 @@ TEST_F(ModelEditorTest, WhatIsTypedIntoAnInsertedGroupIsKept) {
             120.0);
 }
 
+// The grid as the form gives it: 25-pixel rows under 65-pixel titles.
+TEST_F(ModelEditorTest, TheGridsRowsAndTitlesAreAsTheFormGivesThem) {
+  open([](TForm_selection_Load_Calculation_model* d) {
+    EXPECT_EQ(d->AA_DBGrid_Visu->DefaultRowHeight(), 25);
+    EXPECT_EQ(d->AA_DBGrid_Visu->AA_TitleHeight(), 65);
+    Click(d->AA_Button_Cancel);
+  });
+}
+
 TEST_F(ModelEditorTest, OkKeepsTheEditsAndRestoreBringsTheFirmsModelBack) {
   const QString before = levelOne();
   open([](TForm_selection_Load_Calculation_model* d) {
