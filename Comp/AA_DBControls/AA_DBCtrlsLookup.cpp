@@ -302,7 +302,7 @@ int TCustomDBLookupListBox::RowsWidth() const { return width() - (scrollBar_->is
 
 void TCustomDBLookupListBox::UpdateScrollBar() {
   TDataSet* ds = ListDataSet();
-  const bool full = listActive_ && ds && listLink_.RecordCount() >= rowCount_ && ds->RecordCount() > rowCount_;
+  const bool full = listActive_ && ds && listLink_.RecordCount() >= rowCount_;
   scrollBar_->setVisible(full);
   if (!full) return;
   const int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);

@@ -104,6 +104,11 @@ TEST_F(ComboTest, DropDownListsTheRowsAndEnterAccepts) {
   TPopupDataList* list = combo->DataList();
   EXPECT_EQ(list->RowCount(), 3);  // three countries, fewer than the seven rows
   EXPECT_EQ(list->SelectedText(), "France");
+  // Its rows are full: the three-position bar shows, though all the records are in view.
+  QScrollBar* bar = list->findChild<QScrollBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->maximum(), 4);
   if (const QString dir = qEnvironmentVariable("QV_TEST_PICTURES"); !dir.isEmpty()) list->grab().save(dir + "/drop-down.png");
   QTest::keyClick(list, Qt::Key_Down);
   EXPECT_EQ(people->State(), dsBrowse);  // the list moves, the record waits
