@@ -67,6 +67,15 @@ TEST_F(ComboTest, FollowsTheRecordAndChoosesWithTheArrowKeys) {
   combo->SetAA_TreeviewBehavior(false);
   QTest::keyClick(combo, Qt::Key_Return);  // Enter moves on
   EXPECT_TRUE(after->hasFocus());
+  // Enter on the open list accepts its row, closes it and moves on as well.
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(combo->ListVisible());
+  QTest::keyClick(combo, Qt::Key_Down);
+  QTest::keyClick(combo, Qt::Key_Return);
+  EXPECT_FALSE(combo->ListVisible());
+  EXPECT_EQ(F("CU_CODE")->AsString(), "FR");
+  EXPECT_TRUE(after->hasFocus());
   EXPECT_THROW(combo->SetKeyField("CU_NAME"), EDatabaseError);  // the lookup field defines it
 }
 
