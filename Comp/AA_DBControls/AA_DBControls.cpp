@@ -607,9 +607,9 @@ bool TAA_DBLookupComboBox::event(QEvent* event) {
 }
 
 void TAA_DBLookupComboBox::keyPressEvent(QKeyEvent* event) {
-  const bool wasOpen = ListVisible();
+  // An Enter that closes the open list moves on too.
   TCustomDBLookupComboBox::keyPressEvent(event);
-  if (!wasOpen && IsEnterKey(event) && enterLikeTab_) {
+  if (IsEnterKey(event) && enterLikeTab_) {
     SelectNextControl(this, true);
     event->accept();
   }

@@ -302,7 +302,7 @@ int TCustomDBLookupListBox::RowsWidth() const { return width() - (scrollBar_->is
 
 void TCustomDBLookupListBox::UpdateScrollBar() {
   TDataSet* ds = ListDataSet();
-  const bool full = listActive_ && ds && listLink_.RecordCount() >= rowCount_ && ds->RecordCount() > rowCount_;
+  const bool full = listActive_ && ds && listLink_.RecordCount() >= rowCount_;
   scrollBar_->setVisible(full);
   if (!full) return;
   const int w = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
@@ -591,9 +591,6 @@ void TPopupDataList::keyPressEvent(QKeyEvent* event) {
         return;
       }
       break;
-    case Qt::Key_F4:
-      if (OnCloseRequest) OnCloseRequest(false);
-      return;
     default:
       break;
   }
@@ -737,11 +734,6 @@ void TCustomDBLookupComboBox::keyPressEvent(QKeyEvent* event) {
     if (!LocateCurrentKey()) ds->First();
     else ds->MoveBy(event->key() == Qt::Key_Up ? -1 : 1);
     if (!ds->IsEmpty()) ChooseKeyValue(listKeyField_->Value());
-    return;
-  }
-  if (event->key() == Qt::Key_F4 && !alt) {
-    OpenDropDown();
-    event->accept();
     return;
   }
   TCustomDBLookupControl::keyPressEvent(event);

@@ -647,11 +647,15 @@ void TAA_JvDBLookupList::MoveSelection(int key) {
   const int selected = SelectedRow();
   const int offset = EmptyItem() ? 1 : 0;
   // An empty key (the empty item, or nothing chosen yet) moves on from before the first record;
-  // so does a key the list does not hold. A key out of the rows in view is brought into view.
+  // so does a key the list does not hold. A key out of the rows in view is brought into view, the
+  // move dropped and its record chosen again.
   bool fromStart = keyIsEmpty;
   if (!keyIsEmpty && selected < 0) {
     KeyValueChanged();
-    if (SelectedRow() >= 0) return;
+    if (SelectedRow() >= 0) {
+      ChooseValue(keyListField_->Text());
+      return;
+    }
     fromStart = true;
   }
   {

@@ -124,10 +124,9 @@ void TInplaceEdit::EditKeyDown(int& key, Qt::KeyboardModifiers shift) {
     KeyToGrid(key, shift);
     key = 0;
   };
-  // Caret at an end with nothing or everything selected.
+  // Caret at an end with nothing selected, or everything selected (wherever the caret stands).
   auto atStart = [this] {
-    return cursorPosition() == 0 && (!hasSelectedText() || selectedText() == text()) &&
-           (!hasSelectedText() || selectionStart() == 0);
+    return (cursorPosition() == 0 && !hasSelectedText()) || (hasSelectedText() && selectedText() == text());
   };
   auto atEnd = [this] {
     return (cursorPosition() == text().length() && !hasSelectedText()) ||

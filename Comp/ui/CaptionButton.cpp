@@ -82,6 +82,11 @@ void TCaptionButton::paintEvent(QPaintEvent*) {
 }
 
 void TCaptionButton::resizeEvent(QResizeEvent*) {
+  // A button that follows the system's metrics takes its size back whoever resized it.
+  if (forceSystemMetrics_ && size() != SystemSize()) {
+    resize(SystemSize());
+    return;
+  }
   ApplyRegion();
 }
 

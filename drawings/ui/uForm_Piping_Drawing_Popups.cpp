@@ -1,5 +1,6 @@
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTimer>
@@ -34,12 +35,22 @@ TForm_Piping_Drawing_Popup::TForm_Piping_Drawing_Popup(QWidget* owner) : TForm_A
 }
 
 // ---- legend ----
+namespace {
+// The legend's texts stand in its frame, below the title band; the main-branch line lies in the
+// part of the frame that the shorter frame leaves out.
+constexpr int kLegendFrameLeft = 8, kLegendFrameTop = 28, kLegendMargin = 4, kLegendGap = 3;
+constexpr int kLegendTextWidth = 496, kLegendWidestText = 1000;
+}  // namespace
+
 TForm_Piping_Drawing_Legend::TForm_Piping_Drawing_Legend(QWidget* owner) : TForm_Piping_Drawing_Popup(owner) {
   setObjectName("Form_Piping_Drawing_Legend");
   SetCaption(TextOr("_Caption_Piping_Legend", "Piping drawing legend"));
   SetIcon(QStringLiteral("ImageIdle_Legend"));
-  resize(520, 232);
-  int y = 30;
+  Frame_Legend = new QFrame(this);
+  Frame_Legend->setObjectName("Frame_Legend");
+  Frame_Legend->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  // A press on the frame or its texts drags the popup, as one on the popup does.
+  Frame_Legend->setAttribute(Qt::WA_TransparentForMouseEvents);
   const auto coloured = [](const char* colour, const QString& text) {
     return QStringLiteral("<span style='color:%1'>%2</span>").arg(QLatin1String(colour), text.toHtmlEscaped());
   };
@@ -54,20 +65,41 @@ TForm_Piping_Drawing_Legend::TForm_Piping_Drawing_Legend(QWidget* owner) : TForm
       coloured("#0000ff", TextOr("_Legend_LP_Gas_Sizes", "LP Gas pipe sizes are displayed in blue.")),
       coloured("#00a000", TextOr("_Legend_Liquid_Sizes", "Liquid pipe sizes are displayed in green.")),
       coloured("#d00000", TextOr("_Legend_HP_Gas_Sizes", "HP Gas pipe sizes are displayed in red."))};
-  for (int i = 0; i < texts.size(); ++i) {
-    QLabel* l = NewWrappedLabel(this, QString("Label_Legend%1").arg(i + 1), texts[i], 12, y, 496);
-    y = l->geometry().bottom() + 3;
+  QList<QLabel*> labels;
+  for (int i = 0; i < texts.size(); ++i)
+    labels << NewWrappedLabel(Frame_Legend, QString("Label_Legend%1").arg(i + 1), texts[i], kLegendMargin, 0,
+                              kLegendTextWidth);
+  Label_Main_Branch = NewWrappedLabel(Frame_Legend, "Label_Main_Branch",
+                                      TextOr("_Legend_Main_Branch", "Red Multikit = Main branch"), kLegendMargin, 0,
+                                      kLegendTextWidth);
+  // The texts fill the shorter frame whole: a language whose texts need more lines widens the
+  // popup until they fit.
+  const int room = LegendFrameHeight(false) - kLegendMargin;
+  int width = kLegendTextWidth;
+  for (;; width += 8) {
+    int y = kLegendMargin;
+    for (QLabel* label : labels) {
+      label->setGeometry(kLegendMargin, y, width, label->heightForWidth(width));
+      y = label->geometry().bottom() + 1 + kLegendGap;
+    }
+    if (y - kLegendGap <= room || width >= kLegendWidestText) break;
   }
-  Label_Main_Branch =
-      NewWrappedLabel(this, "Label_Main_Branch", TextOr("_Legend_Main_Branch", "Red Multikit = Main branch"), 12, 209, 496);
+  Label_Main_Branch->setGeometry(kLegendMargin, LegendFrameHeight(false) + kLegendGap, width,
+                                 Label_Main_Branch->heightForWidth(width));
+  Frame_Legend->setGeometry(kLegendFrameLeft, kLegendFrameTop, width + 2 * kLegendMargin, LegendFrameHeight(true));
+  resize(Frame_Legend->width() + 2 * kLegendFrameLeft, LegendClientHeight(true));
 }
 
 int TForm_Piping_Drawing_Legend::InitPopup(QObject* owner) {
   auto* doc = dynamic_cast<TDrawingObject*>(owner);
-  const bool kvrt = doc && IsKvrtCode(doc->Document().TechnologyCategory);
-  resize(width(), LegendClientHeight(kvrt));
-  Label_Main_Branch->setVisible(kvrt);
+  ShowMainBranch(doc && IsKvrtCode(doc->Document().TechnologyCategory));
   return 0;
+}
+
+void TForm_Piping_Drawing_Legend::ShowMainBranch(bool shown) {
+  resize(width(), LegendClientHeight(shown));
+  Frame_Legend->resize(Frame_Legend->width(), LegendFrameHeight(shown));
+  Label_Main_Branch->setVisible(shown);
 }
 
 // ---- properties ----

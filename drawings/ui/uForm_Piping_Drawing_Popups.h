@@ -7,6 +7,7 @@
 #include "app/ui/uForm_Ancestor_Popup.h"
 #include "drawings/ui/uPipingDrawingRules.h"
 
+class QFrame;
 class QLabel;
 class QTimer;
 class TDrawingDocument;
@@ -28,6 +29,9 @@ class TForm_Piping_Drawing_Legend : public TForm_Piping_Drawing_Popup {
  public:
   explicit TForm_Piping_Drawing_Legend(QWidget* owner = nullptr);
   int InitPopup(QObject* owner) override;
+  // The popup and its frame at their heights with or without the main-branch line.
+  void ShowMainBranch(bool shown);
+  QPointer<QFrame> Frame_Legend;
   QLabel* Label_Main_Branch = nullptr;
 };
 

@@ -67,6 +67,15 @@ TEST_F(ComboTest, FollowsTheRecordAndChoosesWithTheArrowKeys) {
   combo->SetAA_TreeviewBehavior(false);
   QTest::keyClick(combo, Qt::Key_Return);  // Enter moves on
   EXPECT_TRUE(after->hasFocus());
+  // Enter on the open list accepts its row, closes it and moves on as well.
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(combo->ListVisible());
+  QTest::keyClick(combo, Qt::Key_Down);
+  QTest::keyClick(combo, Qt::Key_Return);
+  EXPECT_FALSE(combo->ListVisible());
+  EXPECT_EQ(F("CU_CODE")->AsString(), "FR");
+  EXPECT_TRUE(after->hasFocus());
   EXPECT_THROW(combo->SetKeyField("CU_NAME"), EDatabaseError);  // the lookup field defines it
 }
 
@@ -99,11 +108,18 @@ TEST_F(ComboTest, ClearButtonEmptiesTheKeyOnlyWhileEditing) {
 TEST_F(ComboTest, DropDownListsTheRowsAndEnterAccepts) {
   ShowForm();
   combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_F4);  // Alt+Down opens the list, F4 does not
+  EXPECT_FALSE(combo->ListVisible());
   Click(combo);
   ASSERT_TRUE(combo->ListVisible());
   TPopupDataList* list = combo->DataList();
   EXPECT_EQ(list->RowCount(), 3);  // three countries, fewer than the seven rows
   EXPECT_EQ(list->SelectedText(), "France");
+  // Its rows are full: the three-position bar shows, though all the records are in view.
+  QScrollBar* bar = list->findChild<QScrollBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->maximum(), 4);
   if (const QString dir = qEnvironmentVariable("QV_TEST_PICTURES"); !dir.isEmpty()) list->grab().save(dir + "/drop-down.png");
   QTest::keyClick(list, Qt::Key_Down);
   EXPECT_EQ(people->State(), dsBrowse);  // the list moves, the record waits

@@ -150,6 +150,26 @@ TEST_F(LookupList, SevenRowsWithAnEmptyItemOverSevenRecordsShowNoBar) {
   list->grab().save(qEnvironmentVariable("QV_GRAB_DIR", "/nonexistent") + "/lookup-empty-item.png");
 }
 
+// A key scrolled out of the rows in view: a key brings the list back to it and drops the move;
+// the key's record is chosen again (its click raised), nothing else.
+TEST_F(LookupList, AKeyOutOfViewIsBroughtBackAndChosenAgain) {
+  ListTypes();
+  list->SetRowCount(2);
+  list->SetValueVariant("D");
+  list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  ASSERT_EQ(list->KeyText(), "D");  // scrolling keeps the key
+  for (const Qt::Key pressed : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End}) {
+    SCOPED_TRACE(QKeySequence(pressed).toString().toStdString());
+    list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    int clicks = 0;
+    list->OnClick = [&](QObject*) { ++clicks; };
+    Key(pressed);
+    EXPECT_EQ(list->KeyText(), "D");
+    EXPECT_EQ(clicks, 1);
+    list->OnClick = nullptr;
+  }
+}
+
 // The arrow keys move on from the key chosen; with nothing chosen yet, or a key the list does not
 // hold (a cell whose value the list's filter left out), they start from the first record.
 TEST_F(LookupList, KeysMoveFromTheChosenKeyOrFromTheStart) {

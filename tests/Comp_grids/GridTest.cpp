@@ -617,6 +617,50 @@ TEST_F(Grid, AlwaysShownEditorFollowsTheCurrentCell) {
   EXPECT_FALSE(grid->GridOptions() & AlwaysShowEditor);
 }
 
+// With the editor always shown, Left and Home leave the cell when the caret is at the start of
+// the text with nothing selected or when all the text is selected (wherever the caret stands);
+// Right and End the same at the end.
+TEST_F(Grid, ArrowsLeaveTheEditorAtTheTextsEndsOrWithAllTextSelected) {
+  SetOptions(Editing | AlwaysShowEditor | TabsMove);
+  const struct {
+    const char* name;
+    Qt::Key key;
+    int start, length, caret;  // selection (length 0: none) and caret before the key
+    int column;                // the current column after the key (2: the editor kept it; End: the last)
+  } cases[] = {
+      {"Left at the start", Qt::Key_Left, 0, 0, 0, 1},
+      {"Home at the start", Qt::Key_Home, 0, 0, 0, 1},
+      {"Left inside", Qt::Key_Left, 0, 0, 2, 2},
+      {"Left, all selected, caret at the end", Qt::Key_Left, 0, 4, 4, 1},
+      {"Home, all selected, caret at the end", Qt::Key_Home, 0, 4, 4, 1},
+      {"Left, all selected, caret at the start", Qt::Key_Left, 4, -4, 0, 1},
+      {"Left, part selected from the start", Qt::Key_Left, 2, -2, 0, 2},
+      {"Right at the end", Qt::Key_Right, 4, 0, 4, 3},
+      {"End at the end", Qt::Key_End, 4, 0, 4, 5},
+      {"Right inside", Qt::Key_Right, 0, 0, 2, 2},
+      {"Right, all selected, caret at the start", Qt::Key_Right, 4, -4, 0, 3},
+      {"End, all selected, caret at the end", Qt::Key_End, 0, 4, 4, 5},
+      {"Right, part selected to the end", Qt::Key_Right, 2, 2, 4, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->HideEditor();
+    grid->MoveCurrentCell(2, 1, true, true);
+    grid->ShowEditor();
+    QLineEdit* editor = grid->Editor();
+    ASSERT_TRUE(editor && editor->isVisible());
+    ASSERT_EQ(editor->text(), "R1C2");
+    editor->setFocus();
+    if (c.length != 0)
+      editor->setSelection(c.start, c.length);
+    else
+      editor->setCursorPosition(c.caret);
+    ASSERT_EQ(editor->cursorPosition(), c.caret);
+    QTest::keyClick(editor, c.key);
+    EXPECT_EQ(grid->CurrentColumn(), c.column);
+  }
+}
+
 TEST_F(Grid, KeysThatStayInTheEditorAreShownToTheGridsKeyDownFirst) {
   SetOptions(Editing | AlwaysShowEditor | TabsMove);
   Key(Qt::Key_Tab);

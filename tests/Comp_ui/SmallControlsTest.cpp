@@ -12,8 +12,12 @@
 TEST(CaptionButton, SizeFollowsSystemMetricsOnlyWhenForced) {
   TCaptionButton forced;
   EXPECT_EQ(forced.size(), TCaptionButton::SystemSize());
+  // A forced button takes the system's size back on every resize.
+  forced.show();
   forced.resize(40, 40);
-  EXPECT_EQ(forced.size(), QSize(40, 40));  // the next style change restores it
+  EXPECT_EQ(forced.size(), TCaptionButton::SystemSize());
+  forced.setGeometry(3, 4, 12, 30);
+  EXPECT_EQ(forced.geometry(), QRect(QPoint(3, 4), TCaptionButton::SystemSize()));
 
   TCaptionButton stored;
   stored.SetForceSystemMetrics(false);

@@ -5,8 +5,13 @@
 #include "drawings/ui/uPipingDrawingRules.h"
 
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
+#include "platform/i18n/LangManager.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/TestManager.h"
+
+#include <QFrame>
+#include <QScopeGuard>
 
 namespace qvtest {
 namespace {
@@ -64,6 +69,43 @@ TEST(PipingPopupIcons, EachPopupHasItsIcon) {
   for (const auto& popup : popups) {
     EXPECT_FALSE(popup->Image_Icon->pixmap().isNull()) << popup->objectName().toStdString();
     EXPECT_LT(popup->Image_Icon->geometry().right(), popup->Label_Title->x()) << popup->objectName().toStdString();
+  }
+}
+
+// The legend's frame is 178 high with the main-branch line and 153 without it; in every language
+// the five other texts lie whole inside the shorter frame, and the main-branch line only in the
+// taller one.
+TEST(PipingLegend, TextsLieWholeInTheFrameInEachLanguage) {
+  TestManager();
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(SourcePath("resources/lang"));
+  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  for (const quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    ASSERT_TRUE(lang.SetLanguageID(language));
+    for (const bool kvrt : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "language " << language << (kvrt ? ", KVRT" : ", other technology"));
+      TForm_Piping_Drawing_Legend legend;
+      legend.ShowMainBranch(kvrt);
+      ASSERT_TRUE(legend.Frame_Legend);
+      EXPECT_EQ(legend.height(), LegendClientHeight(kvrt));
+      EXPECT_EQ(legend.Frame_Legend->height(), LegendFrameHeight(kvrt));
+      EXPECT_TRUE(legend.rect().contains(legend.Frame_Legend->geometry()));
+      EXPECT_GE(legend.Frame_Legend->y(), legend.Label_Title->geometry().bottom()) << "below the title";
+      const QRect shorter(0, 0, legend.Frame_Legend->width(), LegendFrameHeight(false));
+      for (int i = 1; i <= 5; ++i) {
+        auto* text = legend.findChild<QLabel*>(QStringLiteral("Label_Legend%1").arg(i));
+        ASSERT_TRUE(text) << i;
+        EXPECT_EQ(text->parentWidget(), legend.Frame_Legend.data()) << i;
+        EXPECT_TRUE(shorter.contains(text->geometry())) << i << ": " << text->geometry().bottom();
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << i << ": the text is cut";
+      }
+      QLabel* last = legend.Label_Main_Branch;
+      EXPECT_EQ(last->parentWidget(), legend.Frame_Legend.data());
+      EXPECT_EQ(last->isHidden(), !kvrt);
+      EXPECT_GE(last->y(), LegendFrameHeight(false)) << "the shorter frame leaves it out";
+      EXPECT_LE(last->geometry().bottom(), LegendFrameHeight(true) - 1);
+      EXPECT_GE(last->height(), last->heightForWidth(last->width()));
+    }
   }
 }
 

@@ -169,6 +169,13 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
       EXPECT_FALSE(texts.isEmpty()) << window << " shows texts";
       for (const QString& fault : translations.Check(english, QString::fromLatin1(window), texts))
         ADD_FAILURE() << l.language << ": " << fault.toStdString();
+      // The piping legend's texts stand whole in its frame, with the main-branch line and without.
+      if (auto* legend = dynamic_cast<TForm_Piping_Drawing_Legend*>(made.get()))
+        for (const bool mainBranch : {false, true}) {
+          legend->ShowMainBranch(mainBranch);
+          for (const QString& fault : qvtest::WindowLayoutFaults(legend, QString::fromLatin1(window)))
+            ADD_FAILURE() << l.language << ": " << fault.toStdString();
+        }
     }
     if (!english)
       std::cout << "[ TEXTS    ] " << l.language << ": " << translations.Translated << " texts translated, "
