@@ -591,6 +591,9 @@ void TPopupDataList::keyPressEvent(QKeyEvent* event) {
         return;
       }
       break;
+    case Qt::Key_F4:
+      if (OnCloseRequest) OnCloseRequest(false);
+      return;
     default:
       break;
   }
@@ -734,6 +737,11 @@ void TCustomDBLookupComboBox::keyPressEvent(QKeyEvent* event) {
     if (!LocateCurrentKey()) ds->First();
     else ds->MoveBy(event->key() == Qt::Key_Up ? -1 : 1);
     if (!ds->IsEmpty()) ChooseKeyValue(listKeyField_->Value());
+    return;
+  }
+  if (event->key() == Qt::Key_F4 && !alt) {
+    OpenDropDown();
+    event->accept();
     return;
   }
   TCustomDBLookupControl::keyPressEvent(event);

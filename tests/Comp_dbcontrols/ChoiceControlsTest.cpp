@@ -108,8 +108,6 @@ TEST_F(ComboTest, ClearButtonEmptiesTheKeyOnlyWhileEditing) {
 TEST_F(ComboTest, DropDownListsTheRowsAndEnterAccepts) {
   ShowForm();
   combo->setFocus();
-  QTest::keyClick(combo, Qt::Key_F4);  // Alt+Down opens the list, F4 does not
-  EXPECT_FALSE(combo->ListVisible());
   Click(combo);
   ASSERT_TRUE(combo->ListVisible());
   TPopupDataList* list = combo->DataList();
