@@ -159,6 +159,7 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
   }
   if (files.isEmpty()) {
     result.Status = TStatus::NothingToExport;
+    if (options.EndProgress) options.EndProgress();
     information(TextOr("_MsgInf_Export_CAD_Empty", "There is nothing to export."));
     return result;
   }

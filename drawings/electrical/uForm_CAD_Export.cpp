@@ -292,7 +292,12 @@ QList<QList<TCadProduct>> TForm_CAD_Export::Products() const {
 }
 
 void TForm_CAD_Export::AA_Button_Save_To_FileClick() {
-  TWaitScope wait;
+  CoreServices().BeginWait();
+  bool waiting = true;
+  const auto endWait = [&waiting] {
+    if (waiting) CoreServices().EndWait();
+    waiting = false;
+  };
   Cancelled = false;
   QList<QWidget*> buttons{AA_Button_Save_To_File, AA_Button_Reset_Selection};
   if (AA_Button_OK) buttons << AA_Button_OK;
@@ -304,6 +309,7 @@ void TForm_CAD_Export::AA_Button_Save_To_FileClick() {
   auto restore = qScopeGuard([&] {
     for (QWidget* b : buttons) b->show();
     for (QWidget* w : progress) w->hide();
+    endWait();
   });
   QApplication::processEvents();
   TCadExportOptions options = OptionsFor ? OptionsFor(CADDir) : CadExportOptionsFor(CADDir);
@@ -317,6 +323,10 @@ void TForm_CAD_Export::AA_Button_Save_To_FileClick() {
   };
   options.ShowError = [](const QString& m) { CoreServices().ShowError(m); };
   options.ShowInformation = [](const QString& m) { CoreServices().ShowInformation(m); };
+  options.EndProgress = [&] {
+    for (QWidget* w : progress) w->hide();
+    endWait();
+  };
   LastResult = ExportCadBlocks(Products(), options);
   if (LastResult.Status != TCadExportResult::TStatus::Done || LastResult.ListFile.isEmpty()) return;
   OpenListFile(LastResult.ListFile);
@@ -324,6 +334,7 @@ void TForm_CAD_Export::AA_Button_Save_To_FileClick() {
   restore.dismiss();
   for (QWidget* b : buttons) b->show();
   for (QWidget* w : progress) w->hide();
+  endWait();
   CoreServices().ShowInformation(TextOr("_Msg_CAD_Written", "The CAD blocks and their list are saved in:") + u'\n' +
                                  QDir::toNativeSeparators(LastResult.Folder));
 }

@@ -3,6 +3,7 @@
 // through the dialog with a missing block file reported.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QWindow>
@@ -269,4 +270,35 @@ TEST_F(CadDialog, ButtonsAndMessagesSpeakTheUsersLanguage) {
     dialog->AA_Button_Save_To_FileClick();
     EXPECT_EQ(services.Informations, QStringList{QString::fromUtf8(c.written) + '\n' + out});
   }
+}
+
+// "Nothing to export" comes once the export has ended: the progress, its label and Cancel are gone
+// and the hourglass is off while the user reads it; the buttons come back after it.
+TEST_F(CadDialog, NothingToExportIsSaidOnceTheProgressIsGone) {
+  struct Watching : qvtest::CoreServicesStub {
+    std::function<void()> Seen;
+    void ShowInformation(const QString& text) override {
+      if (Seen) Seen();
+      CoreServicesStub::ShowInformation(text);
+    }
+  } watching;
+  dialog->PrepareDialog();
+  dialog->AA_Button_Reset_SelectionClick();
+  bool progressShown = true, labelShown = true, cancelShown = true;
+  int waits = -1;
+  watching.Seen = [&] {
+    progressShown = dialog->ProgressBar_Export->isVisibleTo(dialog);
+    labelShown = dialog->Label_Export->isVisibleTo(dialog);
+    cancelShown = dialog->AA_Button_Cancel && dialog->AA_Button_Cancel->isVisibleTo(dialog);
+    waits = watching.WaitDepth;
+  };
+  dialog->AA_Button_Save_To_FileClick();
+  ASSERT_EQ(watching.Informations, QStringList{"There is nothing to export."});
+  EXPECT_FALSE(progressShown);
+  EXPECT_FALSE(labelShown);
+  EXPECT_FALSE(cancelShown);
+  EXPECT_EQ(waits, 0) << "the hourglass is off";
+  EXPECT_EQ(watching.WaitDepth, 0);
+  EXPECT_TRUE(dialog->AA_Button_Save_To_File->isVisibleTo(dialog));
+  EXPECT_TRUE(dialog->AA_Button_Reset_Selection->isVisibleTo(dialog));
 }
