@@ -117,6 +117,7 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
   auto cancelled = [&] { return options.Cancelled && options.Cancelled(); };
   auto error = [&](const QString& m) { if (options.ShowError) options.ShowError(m); };
   auto information = [&](const QString& m) { if (options.ShowInformation) options.ShowInformation(m); };
+  auto failure = [&](const QString& m) { options.ShowFailure ? options.ShowFailure(m) : error(m); };
 
   // Counting pass.
   int total = 0;
@@ -171,7 +172,7 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
     result.Status = TStatus::FolderFailed;
     result.Message = e.Message();
     result.Folder.clear();
-    error(result.Message);
+    failure(result.Message);
     return result;
   }
 
@@ -193,7 +194,7 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
   if (!stream || !why.isEmpty()) {
     result.Status = TStatus::ListFailed;
     result.Message = CantCreateText(result.ListFile, why);
-    error(result.Message);
+    failure(result.Message);
   }
   return result;
 }
