@@ -723,7 +723,9 @@ std::unique_ptr<QTextDocument> TDocuments::generate(const QString& code, const b
   bool joinNext = false, hasContent = false;
   for (const auto& [sql, content] : contents) {
     if (cancel) break;
-    if (sql.trimmed().isEmpty()) {
+    // Only a block without a statement renders once without data; a statement of blanks is run
+    // (and refused) like any other.
+    if (sql.isEmpty()) {
       renderRow(content, nullptr, -1, *out, joinNext, hasContent, cancel, chain);
       continue;
     }
