@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QLineEdit>
 #include <QSpinBox>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
@@ -184,6 +185,8 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   JvSpinEdit_Nb_Gateway->setObjectName(S("JvSpinEdit_Nb_Gateway"));
   JvSpinEdit_Nb_Gateway->setGeometry(305, 184, 50, 22);
   JvSpinEdit_Nb_Gateway->setRange(0, 0);
+  // Counted with its arrows only: no number is typed, pasted or dropped into it.
+  if (auto* text = JvSpinEdit_Nb_Gateway->findChild<QLineEdit*>()) text->setReadOnly(true);
   Label_Nb_Gateway_R = NewLabel(this, "Label_Nb_Gateway_R", S("NB CCS GATEWAY"), QRect(360, 186, 200, 18), kText);
 
   Label_SMSGATEWAY = NewLabel(this, "Label_SMSGATEWAY", S("OPTIONAL CCS"), QRect(592, 82, 170, 16), kBoldText);

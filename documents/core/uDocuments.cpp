@@ -18,6 +18,7 @@
 #include "app/uManager.h"
 #include "app/uOutdoorUnitLimit.h"
 #include "app/uQ.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TField.h"
 #include "app/uTextOr.h"
 #include "platform/ibx/IBDatabase.h"
@@ -579,6 +580,9 @@ QString TDocuments::valueText(const TBlockRows& rows, int row, int column, bool&
       const bool kelda = plainText(rows.Value(row, L("TECHNO_CAT"))).startsWith(u'I');
       return QString::number(DataModule_Reference->GetValueForTechnology(text, kelda ? L("KELDA_VRF") : QString()), 'g', 15);
     }
+    // A floating-point column reads as numbers are shown; a text keeps what it holds.
+    const QVariant& value = rows.Rows[row].value(column);
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) return FloatToStr(value.toDouble());
     return text.trimmed();
   }
   if (name.contains(QLatin1String("OU_MAX_LEN"), Qt::CaseInsensitive) ||
@@ -723,7 +727,9 @@ std::unique_ptr<QTextDocument> TDocuments::generate(const QString& code, const b
   bool joinNext = false, hasContent = false;
   for (const auto& [sql, content] : contents) {
     if (cancel) break;
-    if (sql.trimmed().isEmpty()) {
+    // Only a block without a statement renders once without data; a statement of blanks is run
+    // (and refused) like any other.
+    if (sql.isEmpty()) {
       renderRow(content, nullptr, -1, *out, joinNext, hasContent, cancel, chain);
       continue;
     }

@@ -117,6 +117,7 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
   auto cancelled = [&] { return options.Cancelled && options.Cancelled(); };
   auto error = [&](const QString& m) { if (options.ShowError) options.ShowError(m); };
   auto information = [&](const QString& m) { if (options.ShowInformation) options.ShowInformation(m); };
+  auto failure = [&](const QString& m) { options.ShowFailure ? options.ShowFailure(m) : error(m); };
 
   // Counting pass.
   int total = 0;
@@ -159,6 +160,7 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
   }
   if (files.isEmpty()) {
     result.Status = TStatus::NothingToExport;
+    if (options.EndProgress) options.EndProgress();
     information(TextOr("_MsgInf_Export_CAD_Empty", "There is nothing to export."));
     return result;
   }
@@ -170,7 +172,7 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
     result.Status = TStatus::FolderFailed;
     result.Message = e.Message();
     result.Folder.clear();
-    error(result.Message);
+    failure(result.Message);
     return result;
   }
 
@@ -192,7 +194,7 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
   if (!stream || !why.isEmpty()) {
     result.Status = TStatus::ListFailed;
     result.Message = CantCreateText(result.ListFile, why);
-    error(result.Message);
+    failure(result.Message);
   }
   return result;
 }

@@ -69,6 +69,11 @@ struct TCadExportOptions {
   // a code holding ";" (refused: the list could not hold it).
   std::function<void(const QString&)> ShowError;
   std::function<void(const QString&)> ShowInformation;
+  // The export has ended with nothing to copy: the caller takes its progress away before the
+  // message says so.
+  std::function<void()> EndProgress;
+  // What ended the export (an export folder or a list that could not be made); unset: ShowError.
+  std::function<void(const QString&)> ShowFailure;
 };
 
 // Copies every product with a quantity (tables in the walk's order) and writes the list file:

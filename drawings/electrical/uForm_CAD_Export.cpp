@@ -292,7 +292,12 @@ QList<QList<TCadProduct>> TForm_CAD_Export::Products() const {
 }
 
 void TForm_CAD_Export::AA_Button_Save_To_FileClick() {
-  TWaitScope wait;
+  CoreServices().BeginWait();
+  bool waiting = true;
+  const auto endWait = [&waiting] {
+    if (waiting) CoreServices().EndWait();
+    waiting = false;
+  };
   Cancelled = false;
   QList<QWidget*> buttons{AA_Button_Save_To_File, AA_Button_Reset_Selection};
   if (AA_Button_OK) buttons << AA_Button_OK;
@@ -301,10 +306,12 @@ void TForm_CAD_Export::AA_Button_Save_To_FileClick() {
   if (AA_Button_Cancel) progress << AA_Button_Cancel;
   ProgressBar_Export->setValue(0);
   for (QWidget* w : progress) w->show();
-  auto restore = qScopeGuard([&] {
+  const auto finish = [&] {
     for (QWidget* b : buttons) b->show();
     for (QWidget* w : progress) w->hide();
-  });
+    endWait();
+  };
+  auto restore = qScopeGuard(finish);
   QApplication::processEvents();
   TCadExportOptions options = OptionsFor ? OptionsFor(CADDir) : CadExportOptionsFor(CADDir);
   options.Cancelled = [this] {
@@ -317,13 +324,25 @@ void TForm_CAD_Export::AA_Button_Save_To_FileClick() {
   };
   options.ShowError = [](const QString& m) { CoreServices().ShowError(m); };
   options.ShowInformation = [](const QString& m) { CoreServices().ShowInformation(m); };
+  options.EndProgress = [&] {
+    for (QWidget* w : progress) w->hide();
+    endWait();
+  };
+  // Said once the export has ended: the buttons back, the progress gone, the hourglass off.
+  QString failure;
+  options.ShowFailure = [&failure](const QString& m) { failure = m; };
   LastResult = ExportCadBlocks(Products(), options);
+  if (!failure.isEmpty()) {
+    restore.dismiss();
+    finish();
+    CoreServices().ShowError(failure);
+    return;
+  }
   if (LastResult.Status != TCadExportResult::TStatus::Done || LastResult.ListFile.isEmpty()) return;
   OpenListFile(LastResult.ListFile);
   // Where the files are, whether or not the desktop had a program that showed them.
   restore.dismiss();
-  for (QWidget* b : buttons) b->show();
-  for (QWidget* w : progress) w->hide();
+  finish();
   CoreServices().ShowInformation(TextOr("_Msg_CAD_Written", "The CAD blocks and their list are saved in:") + u'\n' +
                                  QDir::toNativeSeparators(LastResult.Folder));
 }

@@ -2,6 +2,7 @@
 // edited through the grid with real keys, the upper panel's picker chosen with the mouse, and
 // the page left by NEXT, PREVIOUS and NEXT GROUPING.
 #include <QApplication>
+#include <QClipboard>
 #include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
@@ -687,6 +688,28 @@ TEST_F(ControlsStepTest, LegendOpensBesideTheMainWindowAndClosesOnTheSecondClick
   EXPECT_FALSE(Page()->Legend->Image_Icon->pixmap().isNull()) << "the legend picture as its icon";
   Click(Page()->AA_ButtonEx_Legend);
   EXPECT_FALSE(Page()->Legend);
+}
+
+// The gateways of a grouping are counted with the arrows only: a typed, pasted or dropped number
+// does not reach the grouping.
+TEST_F(ControlsStepTest, TheGatewayCountMovesByItsArrowsOnly) {
+  revisionChanges = {"UPDATE REVISION SET RE_CS_CODE = 'MVQ-5S', RE_CCS_GATEWAY = 'GAVIT-M2' WHERE RE_ID = 1"};
+  Enter({2});
+  TForm_Selection_Regulation_2* page = Page();
+  QSpinBox* count = page->JvSpinEdit_Nb_Gateway;
+  ASSERT_TRUE(count->isVisible());
+  ASSERT_EQ(count->maximum(), 1);
+  ASSERT_EQ(count->value(), 0);
+  count->selectAll();
+  QTest::keyClicks(count, "1");
+  EXPECT_EQ(count->value(), 0) << "typed";
+  count->setValue(0);
+  QApplication::clipboard()->setText("1");
+  count->selectAll();
+  QTest::keyClick(count, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(count->value(), 0) << "pasted";
+  count->stepUp();
+  EXPECT_EQ(count->value(), 1) << "its arrow";
 }
 
 }  // namespace

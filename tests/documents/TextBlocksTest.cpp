@@ -2,6 +2,8 @@
 // own ("T1") beside the catalogue's, their statements run on the user database.
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -78,6 +80,9 @@ QList<TTestBlock> TestBlocks() {
       {"T_DELETE", "DELETE FROM GROUPS", "<p>gone</p>"},
       {"T_TWO", "SELECT 1 AS V FROM RDB$DATABASE; DELETE FROM GROUPS", "<p>gone</p>"},
       {"T_BAD_SQL", "SELECT NO_SUCH_COLUMN FROM GROUPS", "<p>never</p>"},
+      {"T_BLANK_SQL", "  \n ", "<p>never</p>"},
+      {"T_DECIMAL", OneRow("CAST(7.5 AS DOUBLE PRECISION) AS H, CAST('7.5' AS VARCHAR(5)) AS T"),
+       "<p>&lt;#H&gt; m, &lt;#T&gt; m</p>"},
       {"NCALCVAL3", Units({"VRO-8KVL2", "VRO-10KVL2", "VRO-6KDM3"}), "<p>&lt;#OU_REFERENCE&gt;</p>"},
       {"NCALCVAL22Bis", Units({"VRO-6KDM3", "VRO-8KVL2", "VRO-10KVL2"}), "<p>&lt;#OU_REFERENCE&gt;|0</p>"},
       {"NCALCVAL22Ter", Units({"VRO-6KDM3", "VRO-8KVL2"}), "<p>&lt;#OU_REFERENCE&gt;</p>"},
@@ -241,6 +246,7 @@ TEST_F(TextBlocks, RefusalsAndFailuresAreSaid) {
       {"T_DELETE", " Block : T_DELETE. Only a single SELECT"},
       {"T_TWO", " Block : T_TWO. Only a single SELECT"},
       {"T_BAD_SQL", " Block : T_BAD_SQL. "},
+      {"T_BLANK_SQL", " Block : T_BLANK_SQL. "},
       {"T_GEN", " Block : T_GEN. A block's statement may not call a generator or sequence"},
       {"T_GEN_SPACED", " Block : T_GEN_SPACED. A block's statement may not call a generator or sequence"},
       {"T_NEXT_VALUE", " Block : T_NEXT_VALUE. A block's statement may not call a generator or sequence"},
@@ -489,6 +495,17 @@ TEST(RtfWriter, WritesTextFormatsTablesAndPictures) {
   const QByteArray rtf = DocumentToRtf(doc);
   EXPECT_TRUE(rtf.contains("\\pngblip\\picw8\\pich4\\picwgoal240\\pichgoal120")) << rtf.toStdString();
   EXPECT_TRUE(rtf.contains("89504e47")) << "the PNG signature";
+}
+
+// A floating-point value reads with the user's decimal separator, as every number shown does; a
+// number the block's statement gives as text stays as written.
+TEST_F(TextBlocks, AFloatingPointValueReadsWithTheUsersDecimalSeparator) {
+  const QLocale kept;
+  const auto restore = qScopeGuard([kept] { QLocale::setDefault(kept); });
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  EXPECT_EQ(Plain("T_DECIMAL").toStdString(), "7,5 m, 7.5 m");
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+  EXPECT_EQ(Plain("T_DECIMAL").toStdString(), "7.5 m, 7.5 m");
 }
 
 }  // namespace

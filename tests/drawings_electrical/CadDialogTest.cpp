@@ -3,6 +3,7 @@
 // through the dialog with a missing block file reported.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QWindow>
@@ -16,6 +17,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uProjectFolders.h"
 #include "drawings/electrical/uForm_CAD_Export.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -269,4 +271,75 @@ TEST_F(CadDialog, ButtonsAndMessagesSpeakTheUsersLanguage) {
     dialog->AA_Button_Save_To_FileClick();
     EXPECT_EQ(services.Informations, QStringList{QString::fromUtf8(c.written) + '\n' + out});
   }
+}
+
+// "Nothing to export" comes once the export has ended: the progress, its label and Cancel are gone
+// and the hourglass is off while the user reads it; the buttons come back after it.
+TEST_F(CadDialog, NothingToExportIsSaidOnceTheProgressIsGone) {
+  struct Watching : qvtest::CoreServicesStub {
+    std::function<void()> Seen;
+    void ShowInformation(const QString& text) override {
+      if (Seen) Seen();
+      CoreServicesStub::ShowInformation(text);
+    }
+  } watching;
+  dialog->PrepareDialog();
+  dialog->AA_Button_Reset_SelectionClick();
+  bool progressShown = true, labelShown = true, cancelShown = true;
+  int waits = -1;
+  watching.Seen = [&] {
+    progressShown = dialog->ProgressBar_Export->isVisibleTo(dialog);
+    labelShown = dialog->Label_Export->isVisibleTo(dialog);
+    cancelShown = dialog->AA_Button_Cancel && dialog->AA_Button_Cancel->isVisibleTo(dialog);
+    waits = watching.WaitDepth;
+  };
+  dialog->AA_Button_Save_To_FileClick();
+  ASSERT_EQ(watching.Informations, QStringList{"There is nothing to export."});
+  EXPECT_FALSE(progressShown);
+  EXPECT_FALSE(labelShown);
+  EXPECT_FALSE(cancelShown);
+  EXPECT_EQ(waits, 0) << "the hourglass is off";
+  EXPECT_EQ(watching.WaitDepth, 0);
+  EXPECT_TRUE(dialog->AA_Button_Save_To_File->isVisibleTo(dialog));
+  EXPECT_TRUE(dialog->AA_Button_Reset_Selection->isVisibleTo(dialog));
+}
+
+// An export folder that cannot be made ends the export: the buttons are back, the progress gone and
+// the hourglass off when the reason is shown, and nothing is opened.
+TEST_F(CadDialog, AFolderThatCannotBeMadeIsSaidOnceTheExportHasEnded) {
+  struct Watching : qvtest::CoreServicesStub {
+    std::function<void()> Seen;
+    void ShowError(const QString& text) override {
+      if (Seen) Seen();
+      CoreServicesStub::ShowError(text);
+    }
+  } watching;
+  {
+    qvtest::ProgramFolders program(manager);
+    dialog->PrepareDialog();
+  }
+  dialog->OptionsFor = [](const QString& cadDir) {
+    TCadExportOptions o;
+    o.CadDir = cadDir;
+    o.MakeFolder = []() -> QString { throw EFolderError("Can not create : /nowhere/CAD_Export"); };
+    o.ListFileName = "A_CAD_Export.txt";
+    return o;
+  };
+  bool progressShown = true, saveShown = false, closeShown = false;
+  int waits = -1;
+  watching.Seen = [&] {
+    progressShown = dialog->ProgressBar_Export->isVisibleTo(dialog);
+    saveShown = dialog->AA_Button_Save_To_File->isVisibleTo(dialog);
+    closeShown = dialog->AA_Button_OK->isVisibleTo(dialog);
+    waits = watching.WaitDepth;
+  };
+  opened.clear();
+  dialog->AA_Button_Save_To_FileClick();
+  EXPECT_EQ(dialog->LastResult.Status, TCadExportResult::TStatus::FolderFailed);
+  ASSERT_EQ(watching.Errors, QStringList{"Can not create : /nowhere/CAD_Export"});
+  EXPECT_FALSE(progressShown);
+  EXPECT_TRUE(saveShown);
+  EXPECT_TRUE(closeShown);
+  EXPECT_EQ(waits, 0) << "the hourglass is off";
+  EXPECT_TRUE(opened.isEmpty());
 }
