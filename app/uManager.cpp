@@ -51,6 +51,7 @@ TManager::TManager(const TManagerEnvironment& environment) { Init(environment); 
 TManager::~TManager() = default;
 
 void TManager::Init(const TManagerEnvironment& env) {
+  desktopLocale_ = env.DesktopLocale;
   // Folders.
   FindProgramFolders(env.ExeDir);
   CurrentDir = withSlash(env.CurrentDir.isEmpty() ? QDir::currentPath() : env.CurrentDir);
@@ -167,6 +168,14 @@ void TManager::LoadLanguages() {
   }
   auto& lang = i18n::LangManager();
   lang.ScanForLangFiles(ExeDir);
+  // An installation fills "Locales" with the language its user chose; without one, the desktop's.
+  if (LanguageCode.isEmpty()) {
+    const int desktop = lang.IndexOfLocale(desktopLocale_);
+    if (desktop >= 0) {
+      LanguageID = qint32(lang.Languages()[desktop].ID);
+      LanguageCode = QLocale::languageToCode(desktopLocale_.language()).toUpper();
+    }
+  }
   if (lang.IndexOfLanguageID(quint32(LanguageID)) >= 0) LanguageAvailable = true;
   ApplyLanguage();
 }

@@ -3,6 +3,7 @@
 // limits, version texts, and the sections and steps of the work on a revision. One
 // instance, the global Manager, exists before any form or data module.
 
+#include <QLocale>
 #include <QString>
 
 #include <memory>
@@ -18,6 +19,7 @@ struct TManagerEnvironment {
   QString TempDir;       // temporary folder
   QString DocumentsDir;  // user's documents folder
   QString DataHomeDir;   // the program's folder in the user's data home
+  QLocale DesktopLocale = QLocale::system();  // the desktop's (LANG, LC_MESSAGES)
 };
 
 class TManager {
@@ -60,6 +62,9 @@ class TManager {
   // Text of a named constant in the current language; empty for an unknown key.
   QString GetText(const QString& key) const;
   void ApplyLanguage();
+  // The language chosen in the settings' "Locales" key; while none is chosen, the one of a
+  // language file that speaks the desktop's language (its code from the desktop's locale), else
+  // the built-in English.
   void LoadLanguages();
   // Design defaults, user settings and reference maxima; reads both databases through
   // DataModule_Main (and the parameter sources below when they are set).
@@ -83,6 +88,7 @@ class TManager {
 
  private:
   void Init(const TManagerEnvironment& environment);
+  QLocale desktopLocale_;
 };
 
 

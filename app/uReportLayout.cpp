@@ -301,8 +301,15 @@ QString ReportLanguageFor(const QString& languageCode) {
   return languages.value(languageCode.toUpper());
 }
 
+void SetReportPageNumberTexts(TppPageNumberTexts& texts) {
+  texts.PageNo = TextOr("_Report_Page_No", "Page %1");
+  texts.PageSet = TextOr("_Report_Page_Set", "%1 of %2");
+  texts.PageSetDesc = TextOr("_Report_Page_Set_Desc", "Page %1 of %2");
+}
+
 void SetReportLanguage(TppProducer* producer) {
   if (!producer || !Manager) return;
+  if (auto* report = dynamic_cast<TppCustomReport*>(producer)) SetReportPageNumberTexts(report->PageNumberTexts);
   static const QHash<QString, TppLanguage> languages = {
       {"Dutch", TppLanguage::lgDutch},           {"French", TppLanguage::lgFrench},
       {"German", TppLanguage::lgGerman},         {"Italian", TppLanguage::lgItalian},

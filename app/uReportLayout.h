@@ -20,6 +20,7 @@ class TppProducer;
 class TppShape;
 class TppSystemVariable;
 class TppVariable;
+struct TppPageNumberTexts;
 
 // A label of the report's units in a band: its height is half its font size plus the spare
 // millimetres.
@@ -89,8 +90,11 @@ bool LoadReportImageFromField(TppImage* image, TField* field);
 // The report engine's language for a program language code ("FR" -> "French"); empty for an
 // unknown code.
 QString ReportLanguageFor(const QString& languageCode);
-// The producer's language from the manager's language code (unknown codes leave it).
+// The producer's language from the manager's language code (unknown codes leave it); a report
+// also takes the words of its page numbers ("Page n", "n of m") in the language in use.
 void SetReportLanguage(TppProducer* producer);
+// Sets the words of the page-number texts in the language in use, English without a translation.
+void SetReportPageNumberTexts(TppPageNumberTexts& texts);
 // Prints the report to its device, then lets pending events run.
 bool PrintReport(TppProducer* report);
 // Points a report at a device; with a file (a PDF, or the archive of the "ArchiveFile" device)

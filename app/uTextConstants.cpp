@@ -323,6 +323,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_Export_Process_Failed", "Export process failed during export of"},
     {"_MsgErr_File_Not_Database", "This file is not a Quarvelon file."},
     {"_MsgErr_File_Not_Found", "File %s not found."},
+    {"_MsgErr_Text_Too_Long", "The text entered is too long: it holds %1 characters, at most %2 fit. Nothing was stored; shorten it."},
     {"_MsgErr_File_Damaged", "A value in this file cannot be read: the file is damaged. Nothing was imported."},
     {"_MsgErr_Exchange_Temp_Folder", "The program cannot write its temporary files in %s. Check that this folder can be created and written."},
     {"_MsgErr_Temp_Folder_Full", "The program cannot write its temporary files in %1: there is not enough free space on its disk."},

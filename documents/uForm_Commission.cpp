@@ -91,10 +91,14 @@ TForm_Commission::~TForm_Commission() {
 }
 
 void TForm_Commission::FormCreate() {
-  SetCaption(TextOr("Title_Commission", "Commission").toUpper());
+  TFormTexts& t = texts_;
+  // Its step's title in capitals, in the language in use.
+  t.AddConstant(QStringLiteral("Title_Commission"), QStringLiteral("Commission"), [this](const QString& text) {
+    SetCaption(text.toUpper());
+    OriginalCaption = Caption();
+  });
   TForm_Main::FormCreate();
   SkinVariant = 4;
-  TFormTexts& t = texts_;
   DataSource_Grouping = new TDataSource(this);
   DataSource_Grouping->setObjectName(QStringLiteral("DataSource_Grouping"));
   DataSource_Drawing = new TDataSource(this);

@@ -105,7 +105,8 @@ bool TForm_Technical_Data_Product_Description::BuildRows() {
   const int revision = RevisionId ? RevisionId : (DataModule_Project ? DataModule_Project->CurrentRevisionId() : 0);
   const QStringList codes = RevisionOutdoorUnitCodes(revision);
   const QString folder = Manager ? Manager->ProductDescDir : QString();
-  const QString language = Manager ? Manager->LanguageCode : QString();
+  // No language chosen yet is English, as the documents' own look-up takes it.
+  const QString language = DocumentLanguageCode();
   QStringList undescribed;
   Documents = FindProductDocuments(folder, codes, language, &undescribed);
   LeftOut.clear();

@@ -18,6 +18,7 @@
 #include "app/uProjectFolders.h"
 #include "platform/sys/System.h"
 #include "app/uQ.h"
+#include "app/uReportLayout.h"
 #include "app/uStartupRegistry.h"
 #include "app/uTextOr.h"
 #include "app/ui/uReportHeader.h"
@@ -687,6 +688,7 @@ QString TRevisionBook::Run() {
     merge.SourceFiles = archives_;
     merge.PageStart = Options.PageStart - CoverPages - ContentsPages;
     merge.RenumberPages = true;
+    SetReportPageNumberTexts(merge.PageNumberTexts);
     merge.DeleteSourceFiles = true;
     merge.DestinationFile = NewTempFile();
     try {

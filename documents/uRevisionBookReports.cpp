@@ -13,6 +13,7 @@
 #include <memory>
 #include <tuple>
 
+#include "Comp/AA_Tolerance.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uDataModule_Project.h"
@@ -117,7 +118,7 @@ TOutdoorUnitData ReadOutdoorUnit(const QString& code) {
   return unit;
 }
 
-bool nonZero(const QVariant& v) { return std::abs(v.toDouble()) > 1e-4; }
+bool nonZero(const QVariant& v) { return !tol::Equal(v.toDouble(), 0); }
 
 // A picture of the reference data by its code; empty when the row is missing.
 QByteArray referencePicture(const char* table, const char* codeField, const char* pictureField, const QString& code) {
@@ -143,7 +144,7 @@ TppImage* addImage(TppBand* band, const char* name, double left, double top, dou
 // A grouping without bounds (not calculated, or its unit not found again) has 0 and 0: any rate
 // it holds is outside them.
 bool RateOutsideBounds(double rate, const TSelectionFigures& figures) {
-  return rate > figures.MaxRate + 1e-4 || rate < figures.MinRate - 1e-4;
+  return tol::Exceeds(rate, figures.MaxRate) || tol::Below(rate, figures.MinRate);
 }
 
 }  // namespace

@@ -334,7 +334,8 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
       } else if (i == 9) {
         label->SetValue(text.LabelText);
       } else {
-        label->SetValue(column ? column->AsString() : QString());
+        // Lengths and heights as the user reads and types them; StoreCell reads either separator.
+        label->SetValue(column ? column->Text() : QString());
         if (i == 10 || i == 11) label->ShowRect = true;
       }
     }
@@ -1145,7 +1146,7 @@ TCellMenuItem TDrawingObject::plannedUnitMenu(const TMoveSheet& sheet, qint64 he
     const QString hundredths = QString::number(RoundHalfEven(hp * 100));
     TCellMenuItem power;
     power.Name = QStringLiteral("MNU_VIU_") + hundredths;
-    power.Caption = QString::number(hp, 'f', 1) + QLatin1Char(' ') + DrawingText("_HorsePowerUnit", "HP");
+    power.Caption = FormatFloat(QStringLiteral("#0.0"), hp) + QLatin1Char(' ') + DrawingText("_HorsePowerUnit", "HP");
     power.Data.Value = hundredths;
     for (const TPlannedUnitModel& model : DrawingGroupingSource::PlannedUnitModels(doc.TechnologyCategory, hp)) {
       TCellMenuItem type;

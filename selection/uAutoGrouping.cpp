@@ -3,6 +3,7 @@
 #include <QtMath>
 
 #include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Tolerance.h"
 #include "app/uManager.h"
 #include "app/uTechnology.h"
 #include "platform/data/DataSetGuards.h"
@@ -10,12 +11,11 @@
 
 namespace {
 
-constexpr double kTol = 1e-4;
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kIndent = QStringLiteral("   ");
 
 // The outdoor units of this category take a unit of 8 or 10 horse power only alone.
-bool isEightOrTen(double hp) { return qAbs(hp - 8) < kTol || qAbs(hp - 10) < kTol; }
+bool isEightOrTen(double hp) { return tol::Equal(hp, 8) || tol::Equal(hp, 10); }
 
 QString keyOf(const TAutoGroupLine& line, TAutoGroupMode mode) {
   switch (mode) {
@@ -67,7 +67,7 @@ TAutoGroupResult AutoGroupLines(const std::vector<TAutoGroupLine>& lines, TAutoG
     if (boundary) chBoxGroup = next.ChBoxGroup;
     const bool unitLimit = count >= limits.Units;
     if (!atEnd) sum += next.HorsePower;
-    const bool hpLimit = limits.HorsePower > 0 && sum >= limits.HorsePower - kTol;
+    const bool hpLimit = limits.HorsePower > 0 && tol::Reaches(sum, limits.HorsePower);
     const bool keldaRule =
         category == QLatin1String("KELDA_VRF") && (firstEightOrTen || isEightOrTen(next.HorsePower));
     const bool keyChanged = byKey && keyOf(next, mode) != key;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Tolerance.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uOutdoorUnitLimit.h"
 #include "app/uTechnology.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr double kEps = 1e-4;
 using TRow = TFactorRow;
 
 QString text(const char* key) { return SelectionText(QLatin1String(key)); }
@@ -208,14 +208,14 @@ double TSelection_Calculation_Sub::GetTemperatureCF(const QString& outdoorUnit, 
     if (r.empty()) throw EFatalError(indoorTemperatureFactorMessage(outdoorUnit, indoorTemp));
     const TRow& a = r[0];
     const TRow& b = r.size() > 1 ? r[1] : r[0];
-    return std::fabs(a.in - b.in) <= kEps ? a.cf : Interpolate(indoorTemp, a.in, a.cf, b.in, b.cf);
+    return tol::Equal(a.in, b.in) ? a.cf : Interpolate(indoorTemp, a.in, a.cf, b.in, b.cf);
   }
   if (!outdoorIsTableValue) {
     const std::vector<TRow> r = rows(M::Equal, M::Bracket);
     if (r.empty()) throw EFatalError(TemperatureFactorMessage(outdoorUnit, outdoorTemp, indoorTemp));
     const TRow& a = r[0];
     const TRow& b = r.size() > 1 ? r[1] : r[0];
-    return std::fabs(a.out - b.out) <= kEps ? a.cf : Interpolate(outdoorTemp, a.out, a.cf, b.out, b.cf);
+    return tol::Equal(a.out, b.out) ? a.cf : Interpolate(outdoorTemp, a.out, a.cf, b.out, b.cf);
   }
   // Both are table values; a grid without that crossing gives 0, which counts as 1.
   const std::vector<TRow> r = rows(M::Equal, M::Equal);
@@ -262,7 +262,7 @@ double TSelection_Calculation_Sub::GetDefrostingCF(const QString& outdoorUnit, d
                       text("_MsgErr_asked_Out_Temp") + u' ' + FloatToStrDot(outdoorTemp) + crlf() + text("_Text_UncheckCF"));
   const auto& a = rows[0];
   const auto& b = rows.size() > 1 ? rows[1] : rows[0];
-  return std::fabs(a.first - b.first) <= kEps ? a.second : Interpolate(outdoorTemp, a.first, a.second, b.first, b.second);
+  return tol::Equal(a.first, b.first) ? a.second : Interpolate(outdoorTemp, a.first, a.second, b.first, b.second);
 }
 
 int TSelection_Calculation_Sub::groupingLineCount() const {
@@ -290,7 +290,7 @@ void TSelection_Calculation_Sub::ComputePipingCF(TDataSet* candidate) {
   const double equivalentLength = length * coefficient;
   const double height = Parameters->FieldByName(QStringLiteral("PIPING_MAX_HEIGHT"))->AsFloat();
   // The rating piping (5 m, no height) needs no correction.
-  if (std::fabs(length - 5) < kEps && std::fabs(height) < kEps) return;
+  if (tol::Equal(length, 5) && tol::Equal(height, 0)) return;
 
   const QString code = candidate->FieldByName(QStringLiteral("GR_OU_CODE"))->AsString();
   TMemTable* units = referenceTable(&TDataModule_Reference::kbmMemTable_Outdoor_Unit);
@@ -304,8 +304,8 @@ void TSelection_Calculation_Sub::ComputePipingCF(TDataSet* candidate) {
     return numberOf(limit);
   };
   const bool refused =
-      length > limitOf(totalLength ? 2 : 1) + kEps || height > limitOf(4) + kEps ||
-      height + kEps < -numberOf(units->FieldByName(QStringLiteral("OU_MAX_HEIGHT_BTW_OU_UNDER_IU"))->AsString());
+      tol::Exceeds(length, limitOf(totalLength ? 2 : 1)) || tol::Exceeds(height, limitOf(4)) ||
+      tol::Below(height, -numberOf(units->FieldByName(QStringLiteral("OU_MAX_HEIGHT_BTW_OU_UNDER_IU"))->AsString()));
   // Looked up before the row is edited: a missing factor row leaves the candidate untouched.
   double heating = 0, cooling = 0;
   if (!refused) {

@@ -4,6 +4,7 @@
 // outdoor unit.
 #include <QScopeGuard>
 
+#include "Comp/AA_Tolerance.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
@@ -22,8 +23,6 @@ namespace {
 
 QString str(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
 TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field)); }
-
-constexpr double kTolerance = 1e-4;
 
 TDataModule_Reference* reference() {
   if (!DataModule_Reference) throw EDatabaseError(QStringLiteral("The reference data are not loaded"));
@@ -181,7 +180,7 @@ bool TDataModule_Selection::ChBoxFitsGroup() {
   const QVariantList values = box.toList();
   const int maxUnits = values.value(0).toInt();
   if (maxUnits < lines || !power) return maxUnits >= lines;
-  return values.value(1).toDouble() + kTolerance >= capacity;
+  return tol::Reaches(values.value(1).toDouble(), capacity);
 }
 
 // ---- the other lines of a group ----

@@ -1,13 +1,13 @@
 // Editing of the line table: appending rooms and lines, default room names, and the
 // change handlers and lookup filters that keep the combined lookup keys in step.
-#include <QLocale>
-
 #include <unordered_map>
 
+#include "Comp/AA_Tolerance.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uIndexManager.h"
 #include "app/uTechnology.h"
 #include "platform/data/DataSetGuards.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
@@ -358,8 +358,9 @@ void TDataModule_Selection::IBQ_lkup_CHBoxFilterRecord(TDataSet* ds, bool& accep
            fld(ds, "CH_REF_STATE")->AsInteger() == 0;
   if (accept && ChBoxFilterMinUnits > 0)
     accept = fld(ds, "CH_MAXIMUM_NUMBER_OF_IU")->AsInteger() >= ChBoxFilterMinUnits;
+  // The capacity asked for is a sum of horse powers: a box of exactly that capacity takes it.
   if (accept && ChBoxFilterMinCapacity > 0)
-    accept = fld(ds, "CH_MAXIMUM_CAPACITY_OF_IU")->AsFloat() >= ChBoxFilterMinCapacity;
+    accept = tol::Reaches(fld(ds, "CH_MAXIMUM_CAPACITY_OF_IU")->AsFloat(), ChBoxFilterMinCapacity);
 }
 
 void TDataModule_Selection::IBQ_lkup_Range_ReferenceFilterRecord(TDataSet* ds, bool& accept) {
@@ -398,7 +399,7 @@ void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
     const TBookmarkKeeper position(units);
     for (units->First(); !units->Eof(); units->Next()) {
       if (fld(units, "IU_REF_STATE")->AsInteger() != 0 || str(units, "IT_CODE") != type) continue;
-      if (qAbs(fld(units, hpField)->AsFloat() - hp) > 1e-9) continue;
+      if (!tol::Equal(fld(units, hpField)->AsFloat(), hp)) continue;
       cool = DataModule_Reference->GetValueForTechnology(str(units, coolField), category);
       heat = DataModule_Reference->GetValueForTechnology(str(units, heatField), category);
       break;
@@ -409,16 +410,16 @@ void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
   const double maxNominal = fld(ds, "MAX_NOMIN_POWER")->AsFloat();
   double maxPower = fld(ds, "MAX_POWER")->AsFloat();
   // The 2.8 maximum is offered as 2.5; the stored row is left as it is.
-  if (qAbs(maxPower - 2.8) < 1e-9) maxPower = 2.5;
+  if (tol::Equal(maxPower, 2.8)) maxPower = 2.5;
 
   double lowCool = 0, lowHeat = 0, highCool = 0, highHeat = 0;
-  if (minPower != 0 && minNominal >= minPower)
+  if (minPower != 0 && tol::Reaches(minNominal, minPower))
     capacities("IU_MINIMUM_HORSE_POWER", minPower, "IU_MINIMUM_COOLING_CAPACITY", "IU_MINIMUM_HEATING_CAPACITY",
                lowCool, lowHeat);
   else
     capacities("IU_NOMINAL_HORSE_POWER", minNominal, "IU_NOMINAL_COOLING_CAPACITY", "IU_NOMINAL_HEATING_CAPACITY",
                lowCool, lowHeat);
-  if (maxPower != 0 && maxNominal <= maxPower)
+  if (maxPower != 0 && tol::AtMost(maxNominal, maxPower))
     capacities("IU_MAXIMUM_HORSE_POWER", maxPower, "IU_MAXIMUM_COOLING_CAPACITY", "IU_MAXIMUM_HEATING_CAPACITY",
                highCool, highHeat);
   else
@@ -428,9 +429,7 @@ void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
   QString cool, heat;
   if (MemT_Selection->Active() && !MemT_Selection->IsEmpty()) {
     // Shown to the user: the user's number format, as everywhere a figure is read.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const auto num = [&locale](double v) { return locale.toString(v, 'g', 15); };
+    const auto num = [](double v) { return FloatToStr(v); };
     const QString unit = Text("_LoadUnit", "kW");
     if (fld(MemT_Selection, "IS_SENSIBLE_COOLING_LOAD")->AsFloat() != 0 ||
         fld(MemT_Selection, "IS_TOTAL_COOLING_LOAD")->AsFloat() != 0)

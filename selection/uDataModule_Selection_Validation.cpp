@@ -3,6 +3,7 @@
 // calculation copy, and clearing one cooling load on every line.
 #include <QScopeGuard>
 
+#include "Comp/AA_Tolerance.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
@@ -23,10 +24,6 @@ namespace {
 
 QString str(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field))->AsString(); }
 TField* fld(TDataSet* ds, const char* field) { return ds->FieldByName(QString::fromLatin1(field)); }
-
-// Horse power and capacities compare with this tolerance.
-constexpr double kTolerance = 1e-4;
-bool exceeds(double value, double limit) { return value > limit + kTolerance; }
 
 // The product line each check code of the selection steps tests; code 2 tests the current
 // grouping and any code not listed tests the lines as they are filtered, both by unit code.
@@ -246,7 +243,7 @@ bool TDataModule_Selection::ValidateSelection(int checkCode) {
     const bool known = nominal.isValid();
     const double p = nominal.toDouble();
     if (lastCategory == QLatin1String("VRF3PKVRT") || lastCategory == QLatin1String("VRF3PKVRTH")) {
-      if (known && exceeds(noBoxHp, p / 2)) {
+      if (known && tol::Exceeds(noBoxHp, p / 2)) {
         showMessage(Text("_MsgErr_Too_Many_HP_With_No_CHBOX",
                          "Take care; the number of IU dedicated for only cooling is limited to 50% of the OU "
                          "capacity."),
@@ -273,18 +270,18 @@ bool TDataModule_Selection::ValidateSelection(int checkCode) {
                                 "Take care; the total capacity of installed DX Kits can never exceed the %d%% of the "
                                 "total system capacity.");
     if (ordinaryUnits > 0) {
-      if (known && exceeds(activeExchangerHp, p * 30 / 100)) {
+      if (known && tol::Exceeds(activeExchangerHp, p * 30 / 100)) {
         showMessage(Text("_MsgErr_Too_Many_HP_With_VOR_Active",
                          "Take care; the total capacity of installed Active VORs can never exceed the 30% of the total "
                          "system capacity."),
                     TCoreServices::mkOutOfRange);
         failed = true;
       }
-      if (known && exceeds(dxHp, p * 30 / 100)) {
+      if (known && tol::Exceeds(dxHp, p * 30 / 100)) {
         showMessage(FormatIndexed(dxText, {30}), TCoreServices::mkOutOfRange);
         failed = true;
       }
-    } else if (known && exceeds(dxHp, p)) {
+    } else if (known && tol::Exceeds(dxHp, p)) {
       showMessage(FormatIndexed(dxText, {100}), TCoreServices::mkOutOfRange);
       failed = true;
     } else if (dxLines == 1 && (ref->IsTessalyCode(lastCategory) || ref->IsWmbVrfCode(lastCategory))) {

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Tolerance.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uTechnology.h"
@@ -281,6 +282,6 @@ bool ConnectionRateWithinBounds(TSelection_Calculation* calc) {
   if (!chosen->Active() || chosen->IsEmpty()) return false;
   chosen->First();
   const double rate = chosen->FieldByName(S("CONNECTION_RATE_HP"))->AsFloat();
-  return rate + 1e-4 >= chosen->FieldByName(S("MIN_CONNECTION_RATE_HP"))->AsFloat() &&
-         rate - 1e-4 <= chosen->FieldByName(S("MAX_CONNECTION_RATE_HP"))->AsFloat();
+  return tol::Reaches(rate, chosen->FieldByName(S("MIN_CONNECTION_RATE_HP"))->AsFloat()) &&
+         tol::AtMost(rate, chosen->FieldByName(S("MAX_CONNECTION_RATE_HP"))->AsFloat());
 }

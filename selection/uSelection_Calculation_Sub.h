@@ -97,7 +97,7 @@ class TSelection_Calculation_Sub {
   void ComputeLineCapacities(TDataSet* candidate, TSide side, TDataSet* lines, double coolCapSum, double heatCapSum,
                              double corrCool, double corrHeat, const QString& outdoorUnit, double& indoorCorrHeatSum,
                              double& indoorCorrCoolSum);
-  bool CoversLoad(double load, double capacity) const { return capacity + 1e-4 >= load - Margin; }
+  bool CoversLoad(double load, double capacity) const;
   void KeepLinesOfOutdoorUnit(const QString& outdoorUnit, TDataSet* lines);
   // Back to the original lines; raises that the indoor units ask more than the side's
   // largest outdoor unit gives.

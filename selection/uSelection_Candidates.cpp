@@ -4,6 +4,7 @@
 
 #include <QVariant>
 
+#include "Comp/AA_Tolerance.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-constexpr double kTol = 1e-4;
-
 QString S(const char* name) { return QLatin1String(name); }
-
-bool near(double a, double b) { return qAbs(a - b) <= kTol; }
 
 int bitOf(const QString& category) { return DataModule_Reference ? DataModule_Reference->GetTechnologyBit(category) : 0; }
 
@@ -211,7 +208,7 @@ TSelection_Calculation_Sub::TPowerSums TSelection_Calculation_Sub::SumIndoorUnit
         // These outdoor units count an indoor unit of 0.6 HP or less as 0.5 HP. A line at another
         // power mode holds no nominal horse power of its own: the unit's is the one that counts.
         const double nominalHP = lineNomHP->IsNull() ? ratings.hp[1] : lineNomHP->AsFloat();
-        if (smallHPRule && nominalHP - kTol <= 0.6) hp = 0.5;
+        if (smallHPRule && tol::AtMost(nominalHP, 0.6)) hp = 0.5;
       } else {
         hp = lineNomHP->AsFloat();
         heatCap = lineNomHeat->AsFloat();
@@ -219,15 +216,15 @@ TSelection_Calculation_Sub::TPowerSums TSelection_Calculation_Sub::SumIndoorUnit
       }
     }
     double counted = 0;
-    if (hp > kTol) {
+    if (tol::Exceeds(hp, 0)) {
       counted = hp;
-      if (hp + kTol < s.MinIUHP) s.MinIUHP = hp;
-      if (hp - kTol > s.MaxIUHP) s.MaxIUHP = hp;
+      if (tol::Below(hp, s.MinIUHP)) s.MinIUHP = hp;
+      if (tol::Exceeds(hp, s.MaxIUHP)) s.MaxIUHP = hp;
       const QString type = lineType->AsString();
       if (type == QLatin1String("QJX") || type == QLatin1String("QJX1")) s.MinQjxHP = qMin(hp, s.MinQjxHP);
       if (type == QLatin1String("QJXM") || type == QLatin1String("KLD") || type == QLatin1String("KLDI"))
         s.MaxQjxmKldHP = qMax(hp, s.MaxQjxmKldHP);
-      if (smallCapacity > -1 && smallCapacity + kTol >= hp) {
+      if (smallCapacity > -1 && tol::Reaches(smallCapacity, hp)) {
         counted = smallCapacity;
         ++s.SmallCount;
       }
@@ -306,8 +303,8 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
 
     // The capacity the indoor units' horse power gives on the outdoor unit's power curve.
     auto basisOn = [&](TSide sd) {
-      if (s.HPSum <= nomHP + kTol) return CapacityOnFirstSegment(sd, s.HPSum, coolPerHP, heatPerHP);
-      if (s.HPSum <= coolCurve.Break + kTol)
+      if (tol::AtMost(s.HPSum, nomHP)) return CapacityOnFirstSegment(sd, s.HPSum, coolPerHP, heatPerHP);
+      if (tol::AtMost(s.HPSum, coolCurve.Break))
         return CapacityOnLine(sd, s.HPSum, coolCurve.B1, coolCurve.Rate2, heatCurve.B1, heatCurve.Rate2);
       return CapacityOnLine(sd, s.HPSum, coolCurve.B3, coolCurve.Slope3, heatCurve.B3, heatCurve.Slope3);
     };
@@ -330,27 +327,30 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
     else
       tooMany = IndoorUnitCount > maxIU;
     setFlag("ERR_OU_TOO_MANY_IU", tooMany);
-    setFlag("ERR_OU_MIN_IU_CAPACITY", s.MinIUHP + kTol < f("OU_MIN_IU_CAPACITY")->AsFloat());
+    setFlag("ERR_OU_MIN_IU_CAPACITY", tol::Below(s.MinIUHP, f("OU_MIN_IU_CAPACITY")->AsFloat()));
 
     bool balance = false;
-    if (bit == BitOf(TTechnology::WmbVrf) && s.MaxIUHP + kTol >= 8) {
+    if (bit == BitOf(TTechnology::WmbVrf) && tol::Reaches(s.MaxIUHP, 8)) {
       const int n = IndoorUnitCount;
-      const bool big = s.MaxIUHP + kTol >= 10, small = s.MaxIUHP - kTol <= 8;
+      const bool big = tol::Reaches(s.MaxIUHP, 10), small = tol::AtMost(s.MaxIUHP, 8);
       const bool ok =
           n == 1 ||
-          (nomHP == 10 && big && n == 2 && (near(s.HPSum, 12) || near(s.HPSum, 13))) ||
+          (nomHP == 10 && big && n == 2 && (tol::Equal(s.HPSum, 12) || tol::Equal(s.HPSum, 13))) ||
           (nomHP == 10 && big && n == 3 &&
-           ((near(s.HPSum, 12) && s.MinIUHP + kTol >= 1) || (near(s.HPSum, 13) && s.MinIUHP + kTol >= 1.5))) ||
-          (nomHP == 10 && small && n == 2 && (near(s.HPSum, 10) || near(s.HPSum, 11))) ||
+           ((tol::Equal(s.HPSum, 12) && tol::Reaches(s.MinIUHP, 1)) ||
+            (tol::Equal(s.HPSum, 13) && tol::Reaches(s.MinIUHP, 1.5)))) ||
+          (nomHP == 10 && small && n == 2 && (tol::Equal(s.HPSum, 10) || tol::Equal(s.HPSum, 11))) ||
           (nomHP == 10 && small && n == 3 &&
-           ((near(s.HPSum, 10) && s.MinIUHP + kTol >= 1) || (near(s.HPSum, 11) && s.MinIUHP + kTol >= 1.5) ||
-            (near(s.HPSum, 12) && s.MinIUHP + kTol >= 2)));
+           ((tol::Equal(s.HPSum, 10) && tol::Reaches(s.MinIUHP, 1)) ||
+            (tol::Equal(s.HPSum, 11) && tol::Reaches(s.MinIUHP, 1.5)) ||
+            (tol::Equal(s.HPSum, 12) && tol::Reaches(s.MinIUHP, 2))));
       balance = !ok;
     }
     setFlag("ERR_IU_POWER_BALANCE", balance);
-    setFlag("ERR_OU_MIN_IU_CAPACITY_QJX",
-            bit == BitOf(TTechnology::KeldaVrf) && nomHP == 2.5 && QjxCount + Qjx1Count > 0 && s.MinQjxHP + kTol < 1.5);
-    setFlag("ERR_OU_MAX_IU_CAPACITY_QJXM_KLD_KLDI", bit == BitOf(TTechnology::KeldaVrf) && IndoorUnitCount == 1 && s.MaxQjxmKldHP - kTol > 1.5);
+    setFlag("ERR_OU_MIN_IU_CAPACITY_QJX", bit == BitOf(TTechnology::KeldaVrf) && nomHP == 2.5 &&
+                                              QjxCount + Qjx1Count > 0 && tol::Below(s.MinQjxHP, 1.5));
+    setFlag("ERR_OU_MAX_IU_CAPACITY_QJXM_KLD_KLDI",
+            bit == BitOf(TTechnology::KeldaVrf) && IndoorUnitCount == 1 && tol::Exceeds(s.MaxQjxmKldHP, 1.5));
 
     if (ChBoxGroupCount > 0) {
       TField* boxes = f("OU_MAXIMUM_NUMBER_OF_CHBOX");
@@ -365,7 +365,7 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
     // units to OU_HP_WITH_ALL_SMALL_IU at MaxIU small units.
     double maxHPCorr = maxHP;
     if (!loadPhase) {
-      if (allSmallHP > kTol && s.SmallCount > threshold) {
+      if (tol::Exceeds(allSmallHP, 0) && s.SmallCount > threshold) {
         const double d = double(threshold - maxIU);
         if (d != 0) {
           const double slope = (maxHP - allSmallHP) / d;
@@ -386,7 +386,7 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
     ComputeLineCapacities(table, side, lines, s.CoolCapSum, s.HeatCapSum, corrCool, corrHeat, code, indoorCorrHeatSum,
                           indoorCorrCoolSum);
 
-    f("AVAILABLE_HP")->SetAsFloat(maxHPCorr > kTol ? maxHPCorr - s.HPSumSmall : 0);
+    f("AVAILABLE_HP")->SetAsFloat(tol::Exceeds(maxHPCorr, 0) ? maxHPCorr - s.HPSumSmall : 0);
     auto rate = [](double a, double b) { return b == 0 ? 0.0 : a / b * 100; };
     f("CONNECTION_RATE_HP")->SetAsFloat(rate(s.HPSumSmall, nomHP));
     f("MIN_CONNECTION_RATE_HP")->SetAsFloat(rate(minHP, nomHP));
@@ -394,22 +394,22 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
     f("CONNECTION_RATE_HEATING_CAPACITY")->SetAsFloat(rate(indoorCorrHeatSum, corrHeat));
     f("CONNECTION_RATE_COOLING_CAPACITY")->SetAsFloat(rate(indoorCorrCoolSum, corrCool));
 
-    bool overMax = loadPhase ? f("ERR_OU_CORRECTED_MAX_HP")->AsBoolean() : maxHPCorr + kTol < s.HPSumSmall;
+    bool overMax = loadPhase ? f("ERR_OU_CORRECTED_MAX_HP")->AsBoolean() : tol::Below(maxHPCorr, s.HPSumSmall);
     const int searchMode = side == sdHeating ? heatingSearchMode : coolingSearchMode;
     if (!overMax && searchMode != 0) {
       const QString previous = side == sdHeating ? HeatingChoice : CoolingChoice;
       TMemTable* outdoor = DataModule_Reference ? DataModule_Reference->kbmMemTable_Outdoor_Unit : nullptr;
       if (!previous.isEmpty() && outdoor && outdoor->Locate(S("OU_CODE"), previous)) {
         const double prevMaxHP = outdoor->FieldByName(S("OU_MAXIMUM_HORSE_POWER"))->AsFloat();
-        overMax = searchMode == 1 ? maxHP + kTol < prevMaxHP : prevMaxHP + kTol >= maxHP;
+        overMax = searchMode == 1 ? tol::Below(maxHP, prevMaxHP) : tol::Reaches(prevMaxHP, maxHP);
       }
     }
     setFlag("ERR_OU_CORRECTED_MAX_HP", overMax);
 
     if (loadPhase) {
-      if (HeatLoadSum > kTol) CheckHeating = true;
-      if (TotalCoolingLoadSum > kTol) CheckTotalCooling = true;
-      if (SensibleCoolingLoadSum > kTol) CheckSensibleCooling = UseSensibleCF;
+      if (tol::Exceeds(HeatLoadSum, 0)) CheckHeating = true;
+      if (tol::Exceeds(TotalCoolingLoadSum, 0)) CheckTotalCooling = true;
+      if (tol::Exceeds(SensibleCoolingLoadSum, 0)) CheckSensibleCooling = UseSensibleCF;
       setFlag("ERR_OU_MAX_HEATING_CAPACITY", false);
       setFlag("ERR_OU_MAX_COOLING_CAPACITY", false);
     } else {
@@ -441,7 +441,7 @@ bool TSelection_Calculation_Sub::EvaluateCandidates(bool withSums, bool choicePh
     const double size = f("OU_NOMINAL_HORSE_POWER")->AsFloat();
     table->Next();
     while (!table->Eof()) {
-      if (qAbs(f("OU_NOMINAL_HORSE_POWER")->AsFloat() - size) > kTol)
+      if (!tol::Equal(f("OU_NOMINAL_HORSE_POWER")->AsFloat(), size))
         table->Delete();
       else
         table->Next();

@@ -2,7 +2,6 @@
 // groupings matched against their combinations, the two line tables restricted to one
 // technology or one grouping, and the questions the pages ask about groupings.
 #include <QDebug>
-#include <QLocale>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -176,9 +175,10 @@ void TDataModule_Selection::BuildCombinationTable(int bit) {
       set(QStringLiteral("FI_NB_IU"), fieldInt(&q, "CB_NB_IU"));
       set(QStringLiteral("FI_OUTDOOR_UNIT"), unit);
       set(QStringLiteral("FI_TECHNO_CAT"), fieldText(&q, "TC_CODE"));
-      set(QStringLiteral("FI_OU_MAX_COOLING_CAPACITY"), fieldText(&q, "CB_OU_COOL_CAP"));
-      set(QStringLiteral("FI_OU_MAX_HEATING_CAPACITY"), fieldText(&q, "CB_OU_HEAT_CAP"));
-      set(QStringLiteral("FI_OU_HORSE_POWER"), fieldText(&q, "CB_OU_HORSE_POWER"));
+      // Shown in the combination grid as the user writes numbers; read back with either separator.
+      set(QStringLiteral("FI_OU_MAX_COOLING_CAPACITY"), q.FieldByName(QStringLiteral("CB_OU_COOL_CAP"))->Text());
+      set(QStringLiteral("FI_OU_MAX_HEATING_CAPACITY"), q.FieldByName(QStringLiteral("CB_OU_HEAT_CAP"))->Text());
+      set(QStringLiteral("FI_OU_HORSE_POWER"), q.FieldByName(QStringLiteral("CB_OU_HORSE_POWER"))->Text());
     }
     const int mode = fieldInt(&q, "CB_IU_POWER_MODE");
     const int group = fieldInt(&q, "CB_COMB_GROUP");
@@ -672,6 +672,6 @@ TDataModule_Selection::TUnitTotals TDataModule_Selection::UnitTotals() {
   double horsePower = 0;
   CountUnitsAndPower(count, horsePower, kbmMemTable_Calc_Selection, true);
   static const QList<int> kilowattLines = {8, 32, 64, 256, 512};
-  return {QString::number(count), QLocale::c().toString(horsePower + 0.0, 'f', 2),
+  return {QString::number(count), FormatFloat(QStringLiteral("#0.00"), horsePower + 0.0),
           kilowattLines.contains(CurrentTechnology) ? Text("_LoadUnit", "kW") : Text("_HorsePowerUnit", "HP")};
 }

@@ -6,14 +6,14 @@
 #include <array>
 #include <vector>
 
+#include "Comp/AA_Tolerance.h"
 #include "app/uDataModule_Reference.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uSelection_Exceptions.h"
 
 namespace {
-
-constexpr double kTol = 1e-4;
 
 QString S(const char* name) { return QLatin1String(name); }
 
@@ -26,7 +26,8 @@ const char* modeName(int powerMode) {
   }
 }
 
-QString number(double value) { return QString::number(value, 'f', 2); }
+// The loads and capacities of the message as the user reads numbers.
+QString number(double value) { return FormatFloat(QStringLiteral("#0.00"), value); }
 
 }  // namespace
 
@@ -181,11 +182,11 @@ void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* line, const TChoiceF
   // decided first).
   const double corrCool = F.corrCool->AsFloat();
   const double corrHeat = F.corrHeat->AsFloat();
-  const bool firstChoice = corrCool < kTol && corrHeat < kTol;
+  const bool firstChoice = tol::AtMost(corrCool, 0) && tol::AtMost(corrHeat, 0);
   if (!firstChoice) {
     bool shortOfLoad = false;
     auto shortOf = [&](double load, double capacity) {
-      if (capacity + kTol < load - Margin) shortOfLoad = true;
+      if (tol::Below(capacity, load - Margin)) shortOfLoad = true;
     };
     if (CheckSensibleCooling) shortOf(F.sensible->AsFloat(), corrCool);
     if (CheckTotalCooling) shortOf(F.total->AsFloat(), corrCool);
@@ -221,7 +222,7 @@ void TSelection_Calculation_Sub::chooseIndoorUnit(TDataSet* line, const TChoiceF
       acceptable = !((mode == 1 && F.refMinHP->AsFloat() < minIUCapacity) ||
                      (mode == 2 && F.refNomHP->AsFloat() < minIUCapacity));
     } else {
-      acceptable = F.refSelected->AsFloat() > currentHP + kTol;  // the next larger unit
+      acceptable = tol::Exceeds(F.refSelected->AsFloat(), currentHP);  // the next larger unit
     }
     if (acceptable) {
       take = true;
@@ -276,7 +277,7 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
   TField* sensibleLoadField = FieldOf(lines, "IS_SENSIBLE_COOLING_LOAD");
   const TModeCapacityFields capacities = ModeCapacityFields(lines);
   const bool share = coolCapSum != 0 || heatCapSum != 0;
-  const bool finalCheck = !IndoorUnitsGiven && !RepeatChoice && Margin <= kTol;
+  const bool finalCheck = !IndoorUnitsGiven && !RepeatChoice && tol::AtMost(Margin, 0);
   for (lines->First(); !lines->Eof(); lines->Next()) {
     // Nothing to share and nothing to check: only the lines' corrected capacities count.
     if (!share && corrHeatField->IsNull() && corrCoolField->IsNull() && !(finalCheck && maxIUField->AsBoolean()))
@@ -301,7 +302,7 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
       // tolerance): each line gets its share; otherwise its own capacity.
       if (heatCapSum != 0 && lineHeat != 0) {
         double v = lineHeat;
-        if (heatCapSum + kTol >= corrHeat) {
+        if (tol::Reaches(heatCapSum, corrHeat)) {
           v = lineHeat * corrHeat / heatCapSum;
           if (exchangerType()) v = lineHeat + v - nomHeat * lineHeat / heatCapSum;
         }
@@ -310,7 +311,7 @@ void TSelection_Calculation_Sub::ComputeLineCapacities(TDataSet* candidate, TSid
       // Only the sensible part of a line's cooling counts, whichever way it is found.
       if (coolCapSum != 0 && lineCool != 0) {
         double v = lineCool * sensF;
-        if (coolCapSum + kTol >= corrCool) {
+        if (tol::Reaches(coolCapSum, corrCool)) {
           v = lineCool * sensF * corrCool / coolCapSum;
           if (exchangerType()) v = lineCool + v - nomCool * lineCool * sensF / coolCapSum;
         }
@@ -381,6 +382,10 @@ TSelection_Calculation_Sub::TModeCapacityFields TSelection_Calculation_Sub::Mode
     fields.cool[m] = FieldOf(lines, coolNames[m]);
   }
   return fields;
+}
+
+bool TSelection_Calculation_Sub::CoversLoad(double load, double capacity) const {
+  return tol::Reaches(capacity, load - Margin);
 }
 
 void TSelection_Calculation_Sub::RaiseSumExceedsMaxOU(TSide side, TDataSet* lines) {

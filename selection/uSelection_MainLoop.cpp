@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QVariant>
 
+#include "Comp/AA_Tolerance.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uCoreServices.h"
 #include "app/uTechnology.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double kTol = 1e-4;
 // Each margin step ends when no line changes; a choice only ever moves a line up its
 // finite list of units, so this bound is never reached by a sound catalogue.
 constexpr int kMaxChoicePassesPerMargin = 1000;
@@ -96,9 +96,9 @@ bool TSelection_Calculation::Calculate(bool indoorUnitsGiven) {
           if (!loadBased) break;
           if (!w.RepeatChoice) {
             passes = 0;
-            if (qAbs(w.Margin - 0.3) < kTol)
+            if (tol::Equal(w.Margin, 0.3))
               w.Margin = 0.05;
-            else if (qAbs(w.Margin - 0.05) < kTol)
+            else if (tol::Equal(w.Margin, 0.05))
               w.Margin = 0;
             else
               break;

@@ -27,6 +27,7 @@
 #include "app/ui/uWaitCursor.h"
 #include "app/ui/uControlFactory.h"
 #include "platform/data/DataSetGuards.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
@@ -205,15 +206,17 @@ QString ClosestUnitCode(const QString& code, const std::function<QString(const Q
 
 double RoomLoadShare(double roomKw, int units, double factor) {
   if (units <= 0) return 0;
-  QString text = FormatFloat(QStringLiteral("#0.000"), factor * roomKw / units);
-  text.replace(u',', u'.');
-  return text.toDouble();
+  // Rounded to three decimals through their text, as the load is entered.
+  return FormatFloatDot(QStringLiteral("#0.000"), factor * roomKw / units).toDouble();
 }
 
 // ---------------------------------------------------------------------------------------------
 
 TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
-  SetCaption(SelText("_Caption_Selection", "SELECTION"));
+  FormTexts().AddConstant(QStringLiteral("_Caption_Selection"), QStringLiteral("SELECTION"), [this](const QString& text) {
+    SetCaption(text);
+    OriginalCaption = text;
+  });
   Image_Logo = new QLabel(this);
   Image_Logo->setObjectName("Image_Logo");
   Image_Logo->setGeometry(340, 96, 110, 44);

@@ -104,7 +104,8 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   texts_.Constant(NewLabel(Panel_Parameters, "Label_Parameters_List", QStringLiteral("PARAMETERS LIST"), QRect(0, 20, 160, 18),
                            TTextLook().Bolded()),
                   QStringLiteral("_Lib_Parameters_List"));
-  DBText_Group = NewLabel(Panel_Parameters, "DBText_Group", QString(), QRect(170, 20, 300, 18), TTextLook().Bolded());
+  // To the panel's right edge.
+  DBText_Group = NewLabel(Panel_Parameters, "DBText_Group", QString(), QRect(170, 20, 274, 18), TTextLook().Bolded());
 
   AA_CheckBox_Sensible = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Sensible");
   AA_CheckBox_Sensible->setText(QStringLiteral("Use Sensible only"));
@@ -129,21 +130,8 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
   AA_CheckBox_Temperature->setGeometry(135, 48, 155, 20);
   Panel_Temperature = Named(new TAA_PanelStd(Panel_Parameters), "Panel_Temperature");
   Panel_Temperature->setGeometry(135, 70, 155, 160);
-  // One long word in some languages: set smaller until it fits the column, never cut.
   QLabel* groupingTemperatures = NewLabel(Panel_Temperature, "Label_Grouping_Temperatures", QStringLiteral("GROUPING TEMPERATURES"),
                                           QRect(0, 0, 155, 18), TTextLook().Bolded());
-  texts_.AddConstant(QStringLiteral("_Lib_Grouping_Temperatures"), QStringLiteral("GROUPING TEMPERATURES"),
-                     [groupingTemperatures, designed = groupingTemperatures->font()](const QString& text) {
-                       QFont font = designed;
-                       const bool pixels = font.pointSizeF() <= 0;
-                       while ((pixels ? font.pixelSize() > 8 : font.pointSizeF() > 6) &&
-                              QFontMetrics(font).horizontalAdvance(text) > groupingTemperatures->width()) {
-                         if (pixels) font.setPixelSize(font.pixelSize() - 1);
-                         else font.setPointSizeF(font.pointSizeF() - 0.5);
-                       }
-                       groupingTemperatures->setFont(font);
-                       groupingTemperatures->setText(text);
-                     });
   texts_.Constant(NewLabel(Panel_Temperature, QString(), QStringLiteral("COOLING MODE"), QRect(0, 20, 155, 18),
                            TTextLook().Bolded()),
                   QStringLiteral("_Lib_Cooling_Mode"));
@@ -166,6 +154,19 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
                   QStringLiteral("_Lib_Outdoor_WB"));
   JvSpinEdit_Heating_Outdoor = MakeSpin(Panel_Temperature, "JvSpinEdit_Heating_Outdoor", QRect(92, 134, 55, 22), kLowestTemperature,
                                        kHighestTemperature);
+  // One long word in some languages: set smaller to fit the column, down to a readable size;
+  // past it the title wraps and the temperatures under it move down.
+  temperaturesTitle_ = groupingTemperatures;
+  temperaturesTitleFont_ = groupingTemperatures->font();
+  temperaturesTitleSize_ = groupingTemperatures->size();
+  temperaturesPanelSize_ = Panel_Temperature->size();
+  for (QWidget* w : Panel_Temperature->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w != groupingTemperatures) underTemperaturesTitle_ << qMakePair(w, w->y());
+  texts_.AddConstant(QStringLiteral("_Lib_Grouping_Temperatures"), QStringLiteral("GROUPING TEMPERATURES"),
+                     [this](const QString& text) {
+                       temperaturesTitleText_ = text;
+                       placeTemperaturesTitle();
+                     });
 
   AA_CheckBox_Length_And_Height = Named(new TAA_CheckBox(Panel_Parameters), "AA_CheckBox_Length_And_Height");
   AA_CheckBox_Length_And_Height->setText(QStringLiteral("Use length and height"));
@@ -231,7 +232,15 @@ void TForm_Selection_Correction_Factors::FormCreate() {
   AA_DBGrid_Grouping->OnDblClick = [this](QObject*) { AA_DBGrid_GroupingDblClick(); };
 }
 
+void TForm_Selection_Correction_Factors::placeTemperaturesTitle() {
+  const int grown = FitLabelText(temperaturesTitle_, temperaturesTitleText_, temperaturesTitleFont_, temperaturesTitleSize_);
+  for (const auto& [control, y] : underTemperaturesTitle_) control->move(control->x(), y + grown);
+  Panel_Temperature->resize(temperaturesPanelSize_.width(), temperaturesPanelSize_.height() + grown);
+}
+
 void TForm_Selection_Correction_Factors::FormResize() {
+  // Hosted in the main window now, in the font the page shows.
+  placeTemperaturesTitle();
   if (!Form_Draw) return;
   TAA_DBGrid* g = AA_DBGrid_CF_Group;
   g->resize(std::max(200, Form_Draw->width() - g->x() - 42), std::max(60, Form_Draw->AA_Button_Next->y() - g->y() - 63));

@@ -90,6 +90,14 @@ class TForm_Selection_Correction_Factors : public TForm_Main {
   QString currentCategory() const;
   int fanSpeedOfButtons() const;
   void selectFanButton(int speed);
+  // The grouping temperatures' title in the language's text, fitted to its column in the font the
+  // page has where it shows (FitLabelText), the temperatures under it moved down as it grew.
+  void placeTemperaturesTitle();
+  QLabel* temperaturesTitle_ = nullptr;
+  QString temperaturesTitleText_;
+  QFont temperaturesTitleFont_;
+  QSize temperaturesTitleSize_, temperaturesPanelSize_;
+  QList<QPair<QWidget*, int>> underTemperaturesTitle_;  // each with its designed top
   TFormTexts texts_{QStringLiteral("TForm_Selection_Correction_Factors")};
 };
 

@@ -11,6 +11,7 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/AA_DBControls/DbHdrCtrlGrid.h"
 #include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Tolerance.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
 #include "app/uTextOr.h"
@@ -234,11 +235,7 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
   LabelWarningMessage2 = NewLabel(this, "LabelWarningMessage2", QString(), QRect(825, 262, 159, 78));
   LabelWarningMessage2->setWordWrap(true);
   LabelWarningMessage2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  {
-    QFont small = LabelWarningMessage2->font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
-    LabelWarningMessage2->setFont(small);
-  }
+  LabelWarningMessage2->setFont(ScaledFont(LabelWarningMessage2->font(), 0.8, LabelWarningMessage2));
   SetTag(LabelWarningMessage2, 2);
   Chk_ConstantDiameter = new QCheckBox(this);
   tr(Chk_ConstantDiameter, "_Lib_Constant_Diameter", "Constant diameter ?");
@@ -523,6 +520,9 @@ void TForm_Selection_Outdoor_Unit::showCard(bool busOnly) {
       SetControlTag(w, 0, true);
   }
 }
+
+bool TForm_Selection_Outdoor_Unit::RateTooHighFor(double rate, double maximum) { return tol::Exceeds(rate, maximum); }
+bool TForm_Selection_Outdoor_Unit::RateTooLowFor(double rate, double minimum) { return tol::Below(rate, minimum); }
 
 void TForm_Selection_Outdoor_Unit::CheckConnectionRate() {
   Warning = RateTooHigh = RateTooLow = false;

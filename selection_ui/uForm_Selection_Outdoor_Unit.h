@@ -111,8 +111,8 @@ class TForm_Selection_Outdoor_Unit : public TForm_Main {
   bool HasGrouping() const;
 
   // The connection-rate rule, with its tolerance.
-  static bool RateTooHighFor(double rate, double maximum) { return rate > maximum + 0.0001; }
-  static bool RateTooLowFor(double rate, double minimum) { return rate < minimum - 0.0001; }
+  static bool RateTooHighFor(double rate, double maximum);
+  static bool RateTooLowFor(double rate, double minimum);
 
  private:
   void hookLineFields(bool own);

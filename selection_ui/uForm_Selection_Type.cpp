@@ -20,6 +20,7 @@
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uControlFactory.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TDataSource.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
@@ -120,7 +121,7 @@ QPixmap ProductLineLogo(int bit, bool coloured, QSize size) {
 }
 
 TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent) {
-  SetCaption(SelText("Title_Type_Of_Selection", "Type of selection"));
+  // Its caption is its step's title (Title_Type_Of_Selection), which follows the language.
   DataSource_Selection = new TDataSource(this);
 
   // The titles stand on the skin's two title bands, clear of its rounded ends.
@@ -370,7 +371,7 @@ void TForm_Selection_Type::RefreshPage() {
   UpdateLogos();
   const auto temperature = [q](const char* field) {
     TField* f = q->FindField(QString::fromLatin1(field));
-    return f && !f->IsNull() ? QString::number(f->AsFloat(), 'g', 6) + QStringLiteral(" °C") : QString();
+    return f && !f->IsNull() ? FloatToStr(f->AsFloat()) + QStringLiteral(" °C") : QString();
   };
   Label_Temperatures->setText(SelText("_Lib_Cooling_Mode", "COOLING MODE") + QStringLiteral("\n   ") +
                               temperature("SE_INDOOR_COOLING_TEMP") + QStringLiteral(" / ") +
@@ -379,8 +380,8 @@ void TForm_Selection_Type::RefreshPage() {
                               temperature("SE_INDOOR_HEATING_TEMP") + QStringLiteral(" / ") +
                               temperature("SE_OUTDOOR_HEATING_TEMP"));
   DBText_Revision->setText(DataModule_Project ? DataModule_Project->RevisionShortLabel() : QString());
-  Label_Max_Len->setText(Manager ? QString::number(Manager->PipingMaxLength, 'g', 15) : QString());
-  Label_Max_Height->setText(Manager ? QString::number(Manager->PipingMaxHeight, 'g', 15) : QString());
+  Label_Max_Len->setText(Manager ? FloatToStr(Manager->PipingMaxLength) : QString());
+  Label_Max_Height->setText(Manager ? FloatToStr(Manager->PipingMaxHeight) : QString());
   LengthAndHeightClick();
 }
 

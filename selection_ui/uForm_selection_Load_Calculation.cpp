@@ -65,6 +65,7 @@ TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* pare
   for (int x : {16, 154}) {
     QFont small = font();
     small.setPixelSize(10);
+    small = ScaledFont(small, 1, this);
     for (QLabel* l : {NewFittedLabel(this, "Label_Indoor", TextOr("_Lib_Indoor_DB", "Indoor (DB)"), QPoint(x, 83)),
                       NewFittedLabel(this, "Label_Outdoor", TextOr("_Lib_Outdoor_WB", "Outdoor (WB)"), QPoint(x, 115)),
                       NewFittedLabel(this, "Label_Degree", QStringLiteral("°C"), QPoint(x + 115, 83)),
@@ -265,9 +266,8 @@ void TForm_selection_Load_Calculation::RefreshRoomView() {
                            HeatingFactor(), heat, cool);
   Totals.HeatingKw = heat / 1000;
   Totals.CoolingKw = cool / 1000;
-  const QLocale c = QLocale::c();
-  Label_Tot_Cool->setText(c.toString(cool, 'f', 2));
-  Label_Tot_Heat->setText(c.toString(heat, 'f', 2));
+  Label_Tot_Cool->setText(FormatFloat(QStringLiteral("#0.00"), cool));
+  Label_Tot_Heat->setText(FormatFloat(QStringLiteral("#0.00"), heat));
   SetResult(0, QVariant::fromValue(Totals));
 }
 

@@ -33,7 +33,7 @@ QString FormatG(const QString& text, std::initializer_list<double> values) {
   auto value = values.begin();
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (text[i] == u'%' && i + 1 < text.size() && text[i + 1] == u'g' && value != values.end()) {
-      result += QString::number(*value++, 'g', 6);
+      result += FloatToStr(*value++);
       ++i;
     } else {
       result += text[i];

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -18,6 +19,7 @@
 #include "platform/data/TField.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/sys/ErrorBoundary.h"
 
 namespace {
 
@@ -199,11 +201,6 @@ bool TAA_EditLook<Base>::EnterMovesOn(QKeyEvent* event) {
   return true;
 }
 
-template <class Base>
-QChar TAA_EditLook<Base>::CaseOf(QChar ch, int caret, const QString& text) const {
-  return ApplyCaseMode(caseMode_, ch, caret == 0, caret > 0 && caret <= text.size() ? text.at(caret - 1) : QChar());
-}
-
 template class TAA_EditLook<TCustomDBEdit>;
 template class TAA_EditLook<TCustomDBMemo>;
 
@@ -233,10 +230,6 @@ void TAA_DBEdit::DoExit() {
 void TAA_DBEdit::keyPressEvent(QKeyEvent* event) {
   if (EnterMovesOn(event)) return;
   TCustomDBEdit::keyPressEvent(event);
-}
-
-QChar TAA_DBEdit::AdjustTypedChar(QChar ch) {
-  return CaseOf(ch, hasSelectedText() ? selectionStart() : cursorPosition(), text());
 }
 
 void TAA_DBEdit::StartIndicator() {
@@ -309,18 +302,8 @@ void TAA_DBMemo::DoExit() {
 
 void TAA_DBMemo::keyPressEvent(QKeyEvent* event) {
   if (EnterMovesOn(event)) return;
-  const QString text = event->text();
-  const bool typed = !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0) != QChar(127) &&
-                     !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-  if ((typed || IsEnterKey(event)) && MaxLength() > 0 && toPlainText().size() >= MaxLength()) {
-    QApplication::beep();
-    event->accept();
-    return;
-  }
   TCustomDBMemo::keyPressEvent(event);
 }
-
-QChar TAA_DBMemo::AdjustTypedChar(QChar ch) { return CaseOf(ch, textCursor().selectionStart(), toPlainText()); }
 
 void TAA_DBMemo::mouseDoubleClickEvent(QMouseEvent* event) {
   TCustomDBMemo::mouseDoubleClickEvent(event);
@@ -364,6 +347,23 @@ void TAA_DBMemo::ZoomWindowClosed() {
 
 // ---- TAA_ZipForm ----
 
+namespace {
+
+// The zoom window's editor: what enters it meets the rules of the memo it edits.
+class TZoomMemo : public TEntryTextEdit {
+ public:
+  TZoomMemo(TAA_ZipForm* form, QWidget* parent) : TEntryTextEdit(parent), form_(form) {}
+
+  TEntryRules EntryRules() const override {
+    return form_->EditedMemo ? form_->EditedMemo->EntryRules() : TEntryRules();
+  }
+
+ private:
+  TAA_ZipForm* form_;
+};
+
+}  // namespace
+
 TAA_ZipForm::TAA_ZipForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AA_ZipForm"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -378,7 +378,7 @@ TAA_ZipForm::TAA_ZipForm(QWidget* parent) : QDialog(parent) {
   MemoPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   auto* memoLayout = new QVBoxLayout(MemoPanel);
   memoLayout->setContentsMargins(2, 2, 2, 2);
-  Memo = new QPlainTextEdit(MemoPanel);
+  Memo = new TZoomMemo(this, MemoPanel);
   Memo->setObjectName(QStringLiteral("Memo"));
   Memo->setFrameShape(QFrame::NoFrame);
   memoLayout->addWidget(Memo);
@@ -405,9 +405,8 @@ TAA_ZipForm::TAA_ZipForm(QWidget* parent) : QDialog(parent) {
   CancelButton->setGeometry(38, 5, 25, 25);
   CancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   layout->addWidget(StatusPanel);
-  connect(OKButton, &QToolButton::clicked, this, [this] { OKButtonClick(); });
+  connect(OKButton, &QToolButton::clicked, this, [this] { sys::RunInBoundary([this] { OKButtonClick(); }); });
   connect(CancelButton, &QToolButton::clicked, this, [this] { CancelButtonClick(); });
-  Memo->installEventFilter(this);
 }
 
 void TAA_ZipForm::OKButtonClick() {
@@ -417,8 +416,9 @@ void TAA_ZipForm::OKButtonClick() {
     if (mayWrite && !memo->AA_ShowOnly()) source->Edit();
     // A data set that could not be put into edit (read-only) keeps its value.
     if (mayWrite && memo->DataSourceEditing()) {
+      // The field first: a text it refuses keeps the window open with the text in it.
+      source->DataSet()->FieldByName(memo->DataField())->SetText(Memo->toPlainText());
       memo->SetText(Memo->toPlainText());
-      source->DataSet()->FieldByName(memo->DataField())->SetAsString(Memo->toPlainText());
       memo->DataLink().SetModified();
     }
   }
@@ -444,21 +444,6 @@ bool TAA_ZipForm::FormCloseQuery() {
 void TAA_ZipForm::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery()) event->accept();
   else event->ignore();
-}
-
-bool TAA_ZipForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Memo && event->type() == QEvent::KeyPress && EditedMemo) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    const QString text = key->text();
-    const bool typed = !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0) != QChar(127) &&
-                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    const int max = EditedMemo->MaxLength();
-    if ((typed || IsEnterKey(key)) && max > 0 && Memo->toPlainText().size() >= max) {
-      QApplication::beep();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void TAA_ZipForm::keyPressEvent(QKeyEvent* event) {
@@ -662,9 +647,21 @@ void TAA_DBLookupComboBox::Loaded() {
 
 // ---- TAA_DBDateTimePicker ----
 
+// The desktop's short date format (the default locale, which the printed footers' dates follow
+// too) with the year in full; without a regional format (the C locale) the day, month and year.
+namespace {
+QString RegionalDateFormat() {
+  const QLocale locale;
+  if (locale.language() == QLocale::C) return QStringLiteral("dd/MM/yyyy");
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  return format;
+}
+}  // namespace
+
 TAA_DBDateTimePicker::TAA_DBDateTimePicker(QWidget* parent) : QDateTimeEdit(parent) {
   setCalendarPopup(true);
-  setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+  setDisplayFormat(RegionalDateFormat());
   setMinimumDate(QDate(1753, 1, 1).addYears(-1));
   dataLink_.OnDataChange = [this](TFieldDataLink*) { LoadFromField(); };
   dataLink_.OnUpdateData = [this](TFieldDataLink*) { WriteToField(); };

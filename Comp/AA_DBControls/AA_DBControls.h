@@ -20,8 +20,8 @@ class TAA_ZipForm;
 
 enum TCaseMode { cmNormal, cmProperCase, cmLowerCase, cmUpperCase };
 
-// The case rule of typed characters: `atStart` when the caret is at the start of the text,
-// `before` the character before the caret.
+// The case rule of entered characters: `atStart` when the character lands at the start of the
+// text, `before` the character before it.
 QChar ApplyCaseMode(TCaseMode mode, QChar ch, bool atStart, QChar before);
 
 // The clear button's two glyphs side by side (normal, disabled), 24 x 11 pixels.
@@ -30,7 +30,8 @@ QPixmap ClearButtonGlyphs();
 // ---- Edit and memo ----
 
 // What the data edit and memo share: colours that follow the focus, Enter as Tab, the
-// show-only mode driven by StateLink, the label look and the case of typed characters.
+// show-only mode driven by StateLink, the label look, and the case and the characters of
+// entered text (typed, pasted, dropped or an input method's).
 template <class Base>
 class TAA_EditLook : public Base {
  public:
@@ -39,6 +40,8 @@ class TAA_EditLook : public Base {
 
   TCaseMode AA_CaseMode() const { return caseMode_; }
   void SetAA_CaseMode(TCaseMode mode) { caseMode_ = mode; }
+  // The characters the control takes besides its field's rule (none: every one).
+  void SetAA_AcceptedChars(std::function<bool(QChar)> accepts) { acceptedChars_ = std::move(accepts); }
   bool AA_CursorEndField() const { return cursorEndField_; }
   void SetAA_CursorEndField(bool on) { cursorEndField_ = on; }
   QColor AA_ColorOnFocus() const { return colorOnFocus_; }
@@ -68,7 +71,10 @@ class TAA_EditLook : public Base {
   void ExitLook();
   // Enter as Tab; true when the key was taken.
   bool EnterMovesOn(QKeyEvent* event);
-  QChar CaseOf(QChar ch, int caret, const QString& text) const;
+  bool AcceptsEnteredChar(QChar ch) const override { return !acceptedChars_ || acceptedChars_(ch); }
+  QChar AdjustEnteredChar(QChar ch, bool atStart, QChar before) const override {
+    return ApplyCaseMode(caseMode_, ch, atStart, before);
+  }
   virtual void SetBorder(bool single) = 0;
 
   TFieldDataLink stateLink_;
@@ -77,6 +83,7 @@ class TAA_EditLook : public Base {
   void SetLook(const QColor& color, bool readOnly, bool tabStop);
 
   TCaseMode caseMode_ = cmNormal;
+  std::function<bool(QChar)> acceptedChars_;
   bool cursorEndField_ = true;
   QColor colorOnFocus_;
   QColor colorNotOnFocus_;
@@ -109,7 +116,6 @@ class TAA_DBEdit : public TAA_EditLook<TCustomDBEdit> {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  QChar AdjustTypedChar(QChar ch) override;
   void SetBorder(bool single) override { setFrame(single); }
 
  private:
@@ -147,7 +153,6 @@ class TAA_DBMemo : public TAA_EditLook<TCustomDBMemo> {
   friend class TAA_ZipForm;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  QChar AdjustTypedChar(QChar ch) override;
   void SetBorder(bool single) override { setFrameShape(single ? QFrame::StyledPanel : QFrame::NoFrame); }
 
  private:
@@ -158,7 +163,8 @@ class TAA_DBMemo : public TAA_EditLook<TCustomDBMemo> {
   QPointer<TAA_ZipForm> zoomForm_;
 };
 
-// The zoom window of a memo: a larger editor of the same text, written back with OK.
+// The zoom window of a memo: a larger editor of the same text under the memo's entry rules,
+// written back with OK.
 class TAA_ZipForm : public QDialog {
   Q_OBJECT
  public:
@@ -180,7 +186,6 @@ class TAA_ZipForm : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 };
 

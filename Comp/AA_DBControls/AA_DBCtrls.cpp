@@ -40,18 +40,21 @@ struct TEditActions {
 
 void ShowEditMenu(QWidget* owner, const QPoint& globalPos, const TEditActions& a) {
   QMenu menu(owner);
-  auto add = [&](const QString& text, bool enabled, bool changes, const std::function<void()>& run) {
+  // `editFirst`: the entry asks for the record in edit before it runs (pasted text asks once
+  // it passed the control's rules, which may refuse it).
+  auto add = [&](const QString& text, bool enabled, bool changes, const std::function<void()>& run,
+                 bool editFirst = true) {
     QAction* action = menu.addAction(text);
     action->setEnabled(enabled && !(changes && a.readOnly));
-    QObject::connect(action, &QAction::triggered, owner, [a, changes, run] {
-      if (!changes || a.edit()) run();
+    QObject::connect(action, &QAction::triggered, owner, [a, changes, editFirst, run] {
+      if (!changes || !editFirst || a.edit()) run();
     });
   };
   add(QApplication::translate("QLineEdit", "&Undo"), a.canUndo, true, a.undo);
   menu.addSeparator();
   add(QApplication::translate("QLineEdit", "Cu&t"), a.hasSelection, true, a.cut);
   add(QApplication::translate("QLineEdit", "&Copy"), a.hasSelection, false, a.copy);
-  add(QApplication::translate("QLineEdit", "&Paste"), true, true, a.paste);
+  add(QApplication::translate("QLineEdit", "&Paste"), true, true, a.paste, false);
   add(QApplication::translate("QLineEdit", "Delete"), a.hasSelection, true, a.del);
   menu.addSeparator();
   add(QApplication::translate("QLineEdit", "Select All"), true, false, a.selectAll);
@@ -85,25 +88,17 @@ void PaintCopyText(QWidget* control, const QString& text, Qt::Alignment alignmen
 
 bool EditingKey(QKeyEvent* event);
 
-// The editing protocol of a key that changes the text: a character the field refuses is
-// dropped with a beep, and so is any change while the record cannot be put in edit. False
-// when the key is dropped; `replaced` is set when the typed character changes case.
-bool AdmitEditingKey(QKeyEvent* event, bool enter, TFieldDataLink& link, const std::function<QChar(QChar)>& adjust,
-                     QChar& replaced) {
-  const QString text = event->text();
-  const bool typed = !enter && !text.isEmpty() && text.at(0).unicode() >= 32 && event->key() != Qt::Key_Delete &&
-                     event->key() != Qt::Key_Backspace && !(event->modifiers() & Qt::ControlModifier);
-  if (typed && link.Field() && !link.Field()->IsValidChar(text.at(0))) {
-    QApplication::beep();
-    return false;
-  }
-  if (!link.Edit()) return false;
-  if (typed) {
-    const QChar adjusted = adjust(text.at(0));
-    if (adjusted.isNull()) return false;
-    if (adjusted != text.at(0)) replaced = adjusted;
-  }
-  return true;
+// The rules of a data control's entered text: the characters its field takes and the control
+// accepts, a length and the control's case rule.
+TEntryRules FieldEntryRules(const TField* field, int maxLength, std::function<bool(QChar)> accepts,
+                            std::function<QChar(QChar, bool, QChar)> adjust) {
+  TEntryRules rules;
+  rules.MaxLength = maxLength;
+  rules.Accepts = [field, accepts = std::move(accepts)](QChar ch) {
+    return (!field || field->IsValidChar(ch)) && accepts(ch);
+  };
+  rules.Adjust = std::move(adjust);
+  return rules;
 }
 
 // ---- shared helpers ----
@@ -163,7 +158,7 @@ void TFieldControlBase::SetDataSource(TDataSource* source) {
 
 // ---- TCustomDBEdit ----
 
-TCustomDBEdit::TCustomDBEdit(QWidget* parent) : QLineEdit(parent) {
+TCustomDBEdit::TCustomDBEdit(QWidget* parent) : TEntryLineEdit(parent) {
   dataLink_.OnDataChange = [this](TFieldDataLink*) { DataChange(); };
   dataLink_.OnUpdateData = [this](TFieldDataLink*) { UpdateData(); };
   dataLink_.OnEditingChange = [this](TFieldDataLink*) { EditingChange(); };
@@ -257,20 +252,20 @@ void TCustomDBEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (IsEditingKey(event)) {
-    QChar replaced;
-    if (!AdmitEditingKey(event, false, dataLink_, [this](QChar ch) { return AdjustTypedChar(ch); }, replaced)) {
-      event->accept();
-      return;
-    }
-    if (!replaced.isNull()) {
-      QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(replaced));
-      QLineEdit::keyPressEvent(&changed);
-      event->accept();
-      return;
-    }
+  // Typed and pasted text ask for the record in edit through the entry rules (the base); the
+  // other keys that change the text ask here.
+  if (IsEditingKey(event) && TypedText(event).isEmpty() && !event->matches(QKeySequence::Paste) &&
+      !dataLink_.Edit()) {
+    event->accept();
+    return;
   }
-  QLineEdit::keyPressEvent(event);
+  TEntryLineEdit::keyPressEvent(event);
+}
+
+TEntryRules TCustomDBEdit::EntryRules() const {
+  return FieldEntryRules(
+      Field(), TEntryLineEdit::EntryRules().MaxLength, [this](QChar ch) { return AcceptsEnteredChar(ch); },
+      [this](QChar ch, bool atStart, QChar before) { return AdjustEnteredChar(ch, atStart, before); });
 }
 
 void TCustomDBEdit::focusInEvent(QFocusEvent* event) {
@@ -312,30 +307,12 @@ void TCustomDBEdit::paintEvent(QPaintEvent* event) {
   QLineEdit::paintEvent(event);
 }
 
-void TCustomDBEdit::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::MiddleButton && !isReadOnly() && QGuiApplication::clipboard()->supportsSelection() &&
-      !dataLink_.Edit()) {
-    event->accept();
-    return;
-  }
-  QLineEdit::mouseReleaseEvent(event);
-}
-
-void TCustomDBEdit::dropEvent(QDropEvent* event) {
-  if (!isReadOnly() && event->mimeData() && event->mimeData()->hasText() && !dataLink_.Edit()) {
-    event->ignore();
-    return;
-  }
-  QLineEdit::dropEvent(event);
-}
-
 void TCustomDBEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (!isReadOnly() && (!event->commitString().isEmpty() || !event->preeditString().isEmpty()) &&
-      !dataLink_.Edit()) {
+  if (!isReadOnly() && event->commitString().isEmpty() && !event->preeditString().isEmpty() && !dataLink_.Edit()) {
     event->accept();
     return;
   }
-  QLineEdit::inputMethodEvent(event);
+  TEntryLineEdit::inputMethodEvent(event);
 }
 
 void TCustomDBEdit::contextMenuEvent(QContextMenuEvent* event) {
@@ -344,7 +321,7 @@ void TCustomDBEdit::contextMenuEvent(QContextMenuEvent* event) {
   a.undo = [this] { undo(); };
   a.cut = [this] { cut(); };
   a.copy = [this] { copy(); };
-  a.paste = [this] { paste(); };
+  a.paste = [this] { PasteText(); };
   a.del = [this] { del(); };
   a.selectAll = [this] { selectAll(); };
   a.hasSelection = hasSelectedText();
@@ -491,7 +468,7 @@ void TCustomDBCheckBox::paintEvent(QPaintEvent* event) {
 
 // ---- TCustomDBMemo ----
 
-TCustomDBMemo::TCustomDBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+TCustomDBMemo::TCustomDBMemo(QWidget* parent) : TEntryTextEdit(parent) {
   setTabChangesFocus(true);
   dataLink_.OnDataChange = [this](TFieldDataLink*) { DataChange(); };
   dataLink_.OnUpdateData = [this](TFieldDataLink*) { UpdateData(); };
@@ -500,7 +477,9 @@ TCustomDBMemo::TCustomDBMemo(QWidget* parent) : QPlainTextEdit(parent) {
     EditingChange();
   };
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
-    dataLink_.SetModified();
+    // The document also says it changed when only an input method's composition did (an empty
+    // one included): a record not in edit holds no text of the user's to write back.
+    if (dataLink_.Editing()) dataLink_.SetModified();
     if (OnChange) OnChange(this);
   });
   UpdateReadOnly();
@@ -571,7 +550,8 @@ void TCustomDBMemo::LoadBlobText() {
 }
 
 void TCustomDBMemo::UpdateData() {
-  if (TField* field = Field()) field->SetAsString(toPlainText());
+  // The text as entered: one too long for the field is refused, not cut.
+  if (TField* field = Field()) field->SetText(toPlainText());
 }
 
 void TCustomDBMemo::keyPressEvent(QKeyEvent* event) {
@@ -590,23 +570,36 @@ void TCustomDBMemo::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
-  if (enter || EditingKey(event)) {
-    QChar replaced;
-    const bool admitted =
-        AdmitEditingKey(event, enter, dataLink_, [this](QChar ch) { return AdjustTypedChar(ch); }, replaced);
+  // Typed text and Enter ask for the record in edit through the entry rules; the other keys
+  // that change the text (pasting included, whose text the rules see later) ask here.
+  if (!enter && TypedText(event).isEmpty() && !event->matches(QKeySequence::Paste) && EditingKey(event)) {
+    const bool editing = dataLink_.Edit();
     UpdateReadOnly();
-    if (!admitted) {
-      event->accept();
-      return;
-    }
-    if (!replaced.isNull()) {
-      QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(replaced));
-      QPlainTextEdit::keyPressEvent(&changed);
+    if (!editing) {
       event->accept();
       return;
     }
   }
-  QPlainTextEdit::keyPressEvent(event);
+  TEntryTextEdit::keyPressEvent(event);
+}
+
+TEntryRules TCustomDBMemo::EntryRules() const {
+  return FieldEntryRules(
+      Field(), EntryLimit(), [this](QChar ch) { return AcceptsEnteredChar(ch); },
+      [this](QChar ch, bool atStart, QChar before) { return AdjustEnteredChar(ch, atStart, before); });
+}
+
+int TCustomDBMemo::EntryLimit() const {
+  if (maxLength_ > 0) return maxLength_;
+  const TField* field = Field();
+  return field && field->DataType() == ftString ? std::max(0, field->Size()) : 0;
+}
+
+bool TCustomDBMemo::MayEnter() {
+  if (!memoLoaded_) return false;
+  const bool editing = dataLink_.Edit();
+  UpdateReadOnly();
+  return editing;
 }
 
 void TCustomDBMemo::focusInEvent(QFocusEvent* event) {
@@ -663,17 +656,12 @@ void TCustomDBMemo::paintEvent(QPaintEvent* event) {
   p.drawText(viewport()->rect().adjusted(2, 1, -2, -1), text, option);
 }
 
-void TCustomDBMemo::insertFromMimeData(const QMimeData* source) {
-  if (!memoLoaded_ || !dataLink_.Edit()) return;
-  QPlainTextEdit::insertFromMimeData(source);
-}
-
 void TCustomDBMemo::inputMethodEvent(QInputMethodEvent* event) {
-  if ((!event->commitString().isEmpty() || !event->preeditString().isEmpty()) && (!memoLoaded_ || !dataLink_.Edit())) {
+  if (event->commitString().isEmpty() && !event->preeditString().isEmpty() && !MayEnter()) {
     event->accept();
     return;
   }
-  QPlainTextEdit::inputMethodEvent(event);
+  TEntryTextEdit::inputMethodEvent(event);
 }
 
 void TCustomDBMemo::contextMenuEvent(QContextMenuEvent* event) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "Comp/grids/AA_TextEntry.h"
 #include "platform/data/TDataSource.h"
 
 class TDataSet;
@@ -80,7 +81,7 @@ class TFieldControlBase : public TDBControlBase {
 
 // ---- Edit ----
 
-class TCustomDBEdit : public QLineEdit, public TFieldControlBase {
+class TCustomDBEdit : public TEntryLineEdit, public TFieldControlBase {
   Q_OBJECT
  public:
   explicit TCustomDBEdit(QWidget* parent = nullptr);
@@ -102,21 +103,26 @@ class TCustomDBEdit : public QLineEdit, public TFieldControlBase {
   virtual void DoEnter();
   virtual void DoExit();
 
+  // What enters the edit, however it comes (typed, an input method's text, pasted, dropped):
+  // the characters the field takes and the subclass accepts, the maximum length and the
+  // subclass's case rule.
+  TEntryRules EntryRules() const override;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  // Text that enters without a key (a middle-click paste of the selection, a drop, an input
-  // method's text) asks for the record in edit first, as typing does, and is refused with it.
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
+  // An input method's composition asks for the record in edit first, as typing does.
   void inputMethodEvent(QInputMethodEvent* event) override;
+  // Text that passed the rules asks for the record in edit, and is refused with it.
+  bool MayEnter() override { return dataLink_.Edit(); }
   // Whether the key needs the record in edit first (typing, deleting, cutting, pasting).
   static bool IsEditingKey(QKeyEvent* event);
-  // The typed character after the subclass's case rule; a null char drops it.
-  virtual QChar AdjustTypedChar(QChar ch) { return ch; }
+  // A subclass's rules on entered characters: which it takes, and their case.
+  virtual bool AcceptsEnteredChar(QChar ch) const { return true; }
+  virtual QChar AdjustEnteredChar(QChar ch, bool atStart, QChar before) const { return ch; }
   virtual void EditingChange() {}
 
  private:
@@ -175,7 +181,7 @@ class TCustomDBCheckBox : public QCheckBox, public TFieldControlBase {
 
 // ---- Memo ----
 
-class TCustomDBMemo : public QPlainTextEdit, public TFieldControlBase {
+class TCustomDBMemo : public TEntryTextEdit, public TFieldControlBase {
   Q_OBJECT
  public:
   explicit TCustomDBMemo(QWidget* parent = nullptr);
@@ -187,6 +193,8 @@ class TCustomDBMemo : public QPlainTextEdit, public TFieldControlBase {
   void SetAutoDisplay(bool on);
   int MaxLength() const { return maxLength_; }
   void SetMaxLength(int length) { maxLength_ = std::max(0, length); }
+  // The length text may reach: MaxLength, else the size of a text field (0: none).
+  int EntryLimit() const;
   bool WantReturns() const { return wantReturns_; }
   void SetWantReturns(bool on) { wantReturns_ = on; }
   bool Loaded() const { return memoLoaded_; }
@@ -200,6 +208,11 @@ class TCustomDBMemo : public QPlainTextEdit, public TFieldControlBase {
   virtual void DoEnter();
   virtual void DoExit();
 
+  // What enters the memo, however it comes (typed, an input method's text, pasted, dropped,
+  // its zoom window's text): the characters the field takes and the subclass accepts,
+  // EntryLimit and the subclass's case rule.
+  TEntryRules EntryRules() const override;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
@@ -207,12 +220,12 @@ class TCustomDBMemo : public QPlainTextEdit, public TFieldControlBase {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  // Pasted or dropped text (a middle click included) and an input method's text ask for the
-  // record in edit first, as typing does, and are refused with it.
-  void insertFromMimeData(const QMimeData* source) override;
+  // An input method's composition asks for the record in edit first, as typing does.
   void inputMethodEvent(QInputMethodEvent* event) override;
-  // The typed character after the subclass's case rule; a null char drops it.
-  virtual QChar AdjustTypedChar(QChar ch) { return ch; }
+  // Text that passed the rules needs the text loaded and the record in edit.
+  bool MayEnter() override;
+  virtual bool AcceptsEnteredChar(QChar ch) const { return true; }
+  virtual QChar AdjustEnteredChar(QChar ch, bool atStart, QChar before) const { return ch; }
   virtual void EditingChange() {}
   void UpdateReadOnly();
 

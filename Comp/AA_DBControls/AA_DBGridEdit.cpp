@@ -50,6 +50,9 @@ void TDBGridInplaceEdit::LoadCellValue() {
     setReadOnly(c->ReadOnly());
     setFont(c->Font());
   }
+  // A value chosen from a list, or one that cannot be typed over, shows from its start as the
+  // cell does: the cursor at its end would scroll a text longer than the cell to its end.
+  if (useDataList_ || isReadOnly()) setCursorPosition(0);
 }
 
 void TDBGridInplaceEdit::DropDown() {

@@ -29,7 +29,7 @@ bool Printable(QChar c) { return c.unicode() >= 32 && c.unicode() != 127; }
 // ---------------------------------------------------------------------------------------------
 // TInplaceEdit
 
-TInplaceEdit::TInplaceEdit(TAA_CustomGrid* grid) : QLineEdit(grid->viewport()), grid_(grid) {
+TInplaceEdit::TInplaceEdit(TAA_CustomGrid* grid) : TEntryLineEdit(grid->viewport()), grid_(grid) {
   setFrame(false);
   setFocusPolicy(Qt::ClickFocus);
   setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -217,6 +217,24 @@ void TInplaceEdit::EditKeyPress(QChar& key, bool& drop) {
   if (key == QChar('.') && grid_->EditorPointToComma()) key = QChar(',');
 }
 
+bool TInplaceEdit::FilterEntry(QString& text, TEntrySpot spot) {
+  for (QChar& ch : text) {
+    if (!Printable(ch)) continue;
+    if (grid_->OnKeyPress) {
+      QChar key = ch;
+      grid_->OnKeyPress(grid_, key);
+      if (key.isNull()) return false;
+      ch = key;
+    }
+    if (!grid_->AcceptsEditKey(ch)) {
+      QApplication::beep();
+      return false;
+    }
+    if (ch == QChar('.') && grid_->EditorPointToComma()) ch = QChar(',');
+  }
+  return TEntryLineEdit::FilterEntry(text, spot);
+}
+
 bool TInplaceEdit::event(QEvent* e) {
   // Tab and Shift+Tab move between cells when the grid wants them, else they leave the grid.
   if (e->type() == QEvent::KeyPress && grid_->WantsTabKey()) {
@@ -251,13 +269,22 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     }
+    // A character beyond the cell's length is refused with a beep, as any entry is.
+    QString entered(ch);
+    if (Printable(ch) && !AdmitEntry(EntryRules(), entered, this->text(), CaretSpot())) {
+      event->accept();
+      return;
+    }
     if (ch != typed) {
       insert(QString(ch));
       emit textEdited(this->text());
       return;
     }
+    // Already through the rules of typed keys above.
+    QLineEdit::keyPressEvent(event);
+    return;
   }
-  QLineEdit::keyPressEvent(event);
+  TEntryLineEdit::keyPressEvent(event);
 }
 
 void TInplaceEdit::keyReleaseEvent(QKeyEvent* event) {
@@ -328,11 +355,19 @@ void TInplaceEdit::focusOutEvent(QFocusEvent* event) {
 
 void TInplaceEdit::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = createStandardContextMenu();
-  if (!MayModify())
-    for (QAction* a : menu->actions())
-      if (a->objectName() == QLatin1String("edit-paste") || a->objectName() == QLatin1String("edit-cut") ||
-          a->objectName() == QLatin1String("edit-delete"))
-        a->setEnabled(false);
+  // The line edit's own entries, known by their texts (before the shortcut) as the line edit
+  // names them in the language in use.
+  const auto entry = [](const QAction* a) { return a->text().section(QLatin1Char('\t'), 0, 0); };
+  const QStringList changing = {QLineEdit::tr("&Undo"), QLineEdit::tr("&Redo"), QLineEdit::tr("Cu&t"),
+                                QLineEdit::tr("&Paste"), QLineEdit::tr("Delete")};
+  for (QAction* a : menu->actions()) {
+    // Paste enters the clipboard's text through the entry rules.
+    if (entry(a) == QLineEdit::tr("&Paste")) {
+      QObject::disconnect(a, &QAction::triggered, this, nullptr);
+      connect(a, &QAction::triggered, this, [this] { PasteText(); });
+    }
+    if (!MayModify() && changing.contains(entry(a))) a->setEnabled(false);
+  }
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "Comp/grids/AA_Grids.h"
+#include "Comp/grids/AA_TextEntry.h"
 
 class TPopupListbox;
 class QAbstractScrollArea;
@@ -19,7 +20,7 @@ class QAbstractScrollArea;
 // system never activates, so a click in the list leaves the focus in the editor; framed by a line.
 void MakeFocuslessPopup(QAbstractScrollArea* list);
 
-class TInplaceEdit : public QLineEdit {
+class TInplaceEdit : public TEntryLineEdit {
   Q_OBJECT
  public:
   explicit TInplaceEdit(TAA_CustomGrid* grid);
@@ -50,6 +51,10 @@ class TInplaceEdit : public QLineEdit {
   void UpdateFormattingRect();
   bool MayModify() const;
   void KeyToGrid(int key, Qt::KeyboardModifiers shift);
+  // Pasted, dropped and input-method text meets the rules of typed keys: the grid's key-press
+  // event, the characters the cell takes, its decimal point and its length.
+  bool FilterEntry(QString& text, TEntrySpot spot) override;
+  bool MayEnter() override { return MayModify(); }
 
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -21,6 +21,7 @@
 #include "app/uManager.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uUiServices.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TDataSource.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
@@ -325,10 +326,10 @@ void TForm_Parameters::FormCreate() {
                                            : defaults.value(code))));
     }
   }
-  Label_In_Cool->setText(QString::number(manager->DefaultCoolIndoorTemp));
-  Label_Out_Cool->setText(QString::number(manager->DefaultCoolOutdoorTemp));
-  Label_In_Heat->setText(QString::number(manager->DefaultHeatIndoorTemp));
-  Label_Out_Heat->setText(QString::number(manager->DefaultHeatOutdoorTemp));
+  Label_In_Cool->setText(FloatToStr(manager->DefaultCoolIndoorTemp));
+  Label_Out_Cool->setText(FloatToStr(manager->DefaultCoolOutdoorTemp));
+  Label_In_Heat->setText(FloatToStr(manager->DefaultHeatIndoorTemp));
+  Label_Out_Heat->setText(FloatToStr(manager->DefaultHeatOutdoorTemp));
 }
 
 void TForm_Parameters::done(int result) {

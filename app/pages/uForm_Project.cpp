@@ -1,6 +1,5 @@
 #include "app/pages/uForm_Project.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -157,8 +156,10 @@ TForm_Project::TForm_Project(QWidget* parent) : TForm_Main(parent) {
                 {"Label_Status", {454, 550, 74, 20}, false, "Status"},
                 {"Label_Mandatory", {760, 480, 240, 20}, false, "(*) Bold fields are mandatory"}};
   for (const auto& l : labels) texts_.Caption(NewLabel(this, l.name, l.geometry, l.bold), QString::fromUtf8(l.text));
-  AA_DBEdit_Project_Name->installEventFilter(this);
-  AA_DBEdit_Label->installEventFilter(this);
+  // Project names and revision labels become folder names: they take no character a file name
+  // may not hold, however it comes.
+  AA_DBEdit_Project_Name->SetAA_AcceptedChars(IsValidFileNameChar);
+  AA_DBEdit_Label->SetAA_AcceptedChars(IsValidFileNameChar);
 }
 
 TForm_Project::~TForm_Project() {
@@ -214,16 +215,6 @@ void TForm_Project::FormCreate() {
   };
   QObject::connect(AA_RadioButton_Status_Project, &QRadioButton::clicked, this, [this] { SetStatus(0); });
   QObject::connect(AA_RadioButton_Status_Execution, &QRadioButton::clicked, this, [this] { SetStatus(1); });
-}
-
-bool TForm_Project::eventFilter(QObject* watched, QEvent* event) {
-  // Project names and revision labels become folder names: characters a file name may not
-  // hold are not typed.
-  if ((watched == AA_DBEdit_Project_Name || watched == AA_DBEdit_Label) && event->type() == QEvent::KeyPress) {
-    const QString text = static_cast<QKeyEvent*>(event)->text();
-    if (!text.isEmpty() && !IsValidFileNameChar(text.at(0)) && text.at(0).isPrint()) return true;
-  }
-  return TForm_Main::eventFilter(watched, event);
 }
 
 void TForm_Project::bindSources(bool bound) {

@@ -74,9 +74,6 @@ class TForm_Project : public TForm_Main {
   void Exchange(int level, int operation);
   void SetStatus(int status);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void bindSources(bool bound);
   // Makes a new project with its first revision, both or neither (see LoadProject).

@@ -12,6 +12,7 @@
 #include "app/ui/uDebug.h"
 #include "app/ui/uForm_Draw.h"
 #include "platform/ibx/FbRoot.h"
+#include "platform/sys/BusErrorEnd.h"
 #include "platform/sys/ShutdownWatcher.h"
 #include "platform/sys/System.h"
 
@@ -40,11 +41,18 @@ int main(int argc, char** argv) {
   InstallUserServices();
   TManager* manager = EnsureManager();
   manager->DataDir = home + QStringLiteral("/Data/");
-  CreateDebugWindows(QApplication::arguments());
   // SIGTERM, SIGHUP and the session's end close the main window as CLOSE does.
   sys::TShutdownWatcher watcher;
   WatchSystemShutdown(watcher);
+  // Started in place of a copy that the database engine's SIGBUS ended (see below).
+  if (argc > 1 && qstrcmp(argv[1], kDiskFullEndArgument) == 0) endProcess(RunDiskFullEnd());
+  // The engine's lock files are reserved on the disk when it makes them; should the disk fill
+  // under one it grows later, its SIGBUS starts the program again in this process's place, to say
+  // that the disk is full instead of vanishing without a word.
+  sys::EndOnBusError(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kDiskFullEndArgument)});
+  CreateDebugWindows(QApplication::arguments());
   EndWhenConnectionLost();
+  EndWhenDiskFull();
   int status = RunApplication(QApplication::arguments().mid(1));
   try {
     ShutDownApplication();

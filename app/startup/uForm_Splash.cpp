@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "app/ui/uSkinManager.h"
 
 TForm_Splash* Form_Splash = nullptr;
@@ -41,7 +42,6 @@ TForm_Splash::TForm_Splash(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
   ProgressBar_Load->setGeometry(112, ClientHeight - 110, ClientWidth - 224, 24);
   ProgressBar_Load->setTextVisible(true);
   ProgressBar_Load->setAlignment(Qt::AlignCenter);
-  ProgressBar_Load->setFormat(QStringLiteral("Load in progress, please wait..."));
   // A black bar on the splash's black band: its edge and the progress must stand out from it.
   ProgressBar_Load->setStyleSheet(QStringLiteral(
       "QProgressBar { border: 1px solid #9a9a9a; background: black; color: white; font-weight: bold; }"
@@ -58,6 +58,8 @@ TForm_Splash::TForm_Splash(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
   }
   SetRoundRegion(this, 76);
   if (Manager) Manager->ApplyLanguage();
+  // Shown before any page: in the language start-up took from the settings or the desktop.
+  ProgressBar_Load->setFormat(TextOr("_Lib_Load_In_Progress", "Load in progress, please wait..."));
   Form_Splash = this;
 }
 

@@ -1,7 +1,6 @@
 #include "app/startup/uStartup.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
@@ -62,6 +61,7 @@
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/ui/uForm_Technical_Data.h"
 #include "drawings/ui/uPipingDrawingPages.h"
+#include "platform/data/DB.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBDatabase.h"
@@ -259,22 +259,29 @@ void showConnectionFailure(const QString& errorText) {
   ShowMessageDialog(text, mtError, mbOK);
 }
 
-// The database engine maps its lock files in the data home and dies on its first write there
-// when the disk has no room left: a full disk is said before the engine is loaded.
-bool dataDiskHasRoom(const QString& dataDir) {
+// The folder of the data home whose disk has no room left: the databases' or the engine's lock
+// folder; empty while both have room.
+QString fullDataFolder(const QString& dataDir) {
   constexpr qint64 kLeastFreeBytes = qint64(1) << 20;
   for (const QString& folder : {dataDir, qEnvironmentVariable("FIREBIRD_LOCK")}) {
     if (folder.isEmpty()) continue;
     const qint64 free = FreeDiskBytes(folder);
-    if (free < 0 || free >= kLeastFreeBytes) continue;
-    ShowLoggedMessage(TextOr("_MsgErr_Data_Disk_Full",
-                             "The disk of %1 is full: the databases cannot be opened. Free some space on it and "
-                             "start the program again.")
-                          .replace(QStringLiteral("%1"), QDir::toNativeSeparators(QDir::cleanPath(folder))),
-                      mtError);
-    return false;
+    if (free >= 0 && free < kLeastFreeBytes) return folder;
   }
-  return true;
+  return QString();
+}
+
+// The database engine maps its lock files in the data home and dies on its first write there
+// when the disk has no room left: a full disk is said before the engine is loaded.
+bool dataDiskHasRoom(const QString& dataDir) {
+  const QString folder = fullDataFolder(dataDir);
+  if (folder.isEmpty()) return true;
+  ShowLoggedMessage(TextOr("_MsgErr_Data_Disk_Full",
+                           "The disk of %1 is full: the databases cannot be opened. Free some space on it and "
+                           "start the program again.")
+                        .replace(QStringLiteral("%1"), QDir::toNativeSeparators(QDir::cleanPath(folder))),
+                    mtError);
+  return false;
 }
 
 // "QUARVELON_REFERENCE = <file>" and the same for the user database, one a line.
@@ -309,6 +316,8 @@ void RegisterStartupObjects() {
 
 void WireSeams() {
   InstallUserServices();
+  // The data layer's messages to the user in the program's language.
+  SetDataTexts(&TextOr);
   // A report's preview covers the main window.
   ppInstallReportUi([] { return Form_Draw ? Form_Draw->geometry() : QRect(); });
   wireSelectionServices();
@@ -541,13 +550,13 @@ int RunApplication(const QStringList& arguments) {
 
 void WatchSystemShutdown(sys::TShutdownWatcher& watcher) {
   using Reason = sys::TShutdownWatcher::Reason;
-  QObject::connect(&watcher, &sys::TShutdownWatcher::closeRequested, qApp, [](Reason reason) {
+  QObject::connect(&watcher, &sys::TShutdownWatcher::closeRequested, qApp, [&watcher](Reason reason) {
     WriteLogLine(QStringLiteral("Closing at the system's request (%1)").arg(sys::TShutdownWatcher::ReasonText(reason)));
     // While start-up runs the main window is not shown yet: start-up stops before the message loop.
-    // A message it shows meanwhile (the fall-back to this computer's databases, a full disk) is
-    // closed, so that nobody needs to answer it for the program to end.
+    // A message it shows meanwhile, or later (the fall-back to this computer's databases, a full
+    // disk), gives way, so that nobody needs to answer it for the program to end.
     if (!Form_Draw || !Form_Draw->isVisible()) {
-      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+      if (!watcher.findChild<TDialogsGiveWay*>()) new TDialogsGiveWay(&watcher);
       return;
     }
     if (Form_Draw->CloseAtSystemRequest()) QCoreApplication::exit(0);
@@ -567,6 +576,28 @@ void EndWhenConnectionLost() {
     WriteLogLine(QStringLiteral("Closing: the connection to the database server was lost"));
     if (!Form_Draw || !Form_Draw->isVisible() || Form_Draw->CloseAtSystemRequest()) QCoreApplication::exit(1);
   });
+}
+
+void EndWhenDiskFull() {
+  SetDiskFullEnd(
+      [] {
+        WriteLogLine(QStringLiteral("Closing: the disk of the databases is full"));
+        if (!Form_Draw || !Form_Draw->isVisible() || Form_Draw->CloseAtSystemRequest()) QCoreApplication::exit(1);
+      },
+      [] {
+        const QString dataDir = EnsureManager()->DataDir;
+        const QString full = fullDataFolder(dataDir);
+        return full.isEmpty() ? dataDir : full;
+      });
+}
+
+int RunDiskFullEnd() {
+  const QString dataDir = EnsureManager()->DataDir;
+  const QString full = fullDataFolder(dataDir);
+  // Said, logged and ended as a full disk met by a database call (no end is set: nothing runs).
+  SetDiskFullEnd(nullptr, nullptr);
+  ShowException(std::make_exception_ptr(EIBDiskFull(full.isEmpty() ? dataDir : full)));
+  return 1;
 }
 
 void ShutDownApplication() {

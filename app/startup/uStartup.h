@@ -51,6 +51,14 @@ void WatchSystemShutdown(sys::TShutdownWatcher& watcher);
 // Once a lost connection to the database server was said, the main window closes as at the
 // system's request (without asking) and the program ends with status 1.
 void EndWhenConnectionLost();
+// Once a full disk of the databases was said, the same (status 1).
+void EndWhenDiskFull();
+
+// The argument that starts the program in place of one that the database engine's SIGBUS ended
+// (the disk filled under the engine's lock files): RunDiskFullEnd then says that the disk is
+// full, as a full disk met while running is said, and the program ends with status 1.
+inline constexpr char kDiskFullEndArgument[] = "--disk-full-end";
+int RunDiskFullEnd();
 
 // What start-up made, in the order it made it (class names); cleared by each start.
 const QStringList& StartupCreationOrder();

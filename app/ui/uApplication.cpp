@@ -1,6 +1,7 @@
 #include "app/ui/uApplication.h"
 
 #include "app/ui/uAbort.h"
+#include "app/ui/uLog.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uUiServices.h"
 #include "platform/data/TDataSet.h"
@@ -8,14 +9,33 @@
 #include "platform/sys/ErrorBoundary.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QTimer>
 
 namespace {
 bool g_connectionLost = false;
+bool g_diskFull = false;
 
 std::function<void()>& connectionLostEnd() {
   static std::function<void()> end;
   return end;
+}
+
+std::function<void()>& diskFullEnd() {
+  static std::function<void()> end;
+  return end;
+}
+
+std::function<QString()>& fullFolder() {
+  static std::function<QString()> folder;
+  return folder;
+}
+
+// After the handler that met the failure has unwound.
+void endLater(const std::function<void()>& end) {
+  if (!end) return;
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QTimer::singleShot(0, app, [end] { RunGuarded(end); });
 }
 
 // The server went away (stopped, restarted, the network cut): every statement on the
@@ -33,11 +53,28 @@ void sayConnectionLost() {
   } catch (...) {
     qWarning().noquote() << text;
   }
-  if (const std::function<void()> end = connectionLostEnd()) {
-    // After the handler that met the loss has unwound.
-    if (QCoreApplication* app = QCoreApplication::instance())
-      QTimer::singleShot(0, app, [end] { RunGuarded(end); });
+  endLater(connectionLostEnd());
+}
+
+// The disk of the databases has no room left: what needs room fails from now on (a save, the
+// next page's changes), so the program says it once, naming the disk, and ends as after a lost
+// connection; what was committed stays in the database.
+void sayDiskFull(const QString& folder) {
+  TDataSet::CancelEveryEdit();
+  if (g_diskFull) return;
+  g_diskFull = true;
+  QString text = UiGetText(QStringLiteral("_MsgErr_Data_Disk_Full_End"));
+  if (text.isEmpty())
+    text = QStringLiteral("The disk of %1 is full: the last change was not saved and the program closes. Free some "
+                          "space on it and start the program again.");
+  text.replace(QStringLiteral("%1"), QDir::toNativeSeparators(QDir::cleanPath(folder)));
+  WriteLogLine(text);
+  try {
+    ShowMessageDialog(text, mtError, mbOK);
+  } catch (...) {
+    qWarning().noquote() << text;
   }
+  endLater(diskFullEnd());
 }
 }  // namespace
 
@@ -48,6 +85,14 @@ void SetConnectionLostEnd(std::function<void()> end) {
 
 bool ConnectionLostSaid() { return g_connectionLost; }
 
+void SetDiskFullEnd(std::function<void()> end, std::function<QString()> folder) {
+  diskFullEnd() = std::move(end);
+  fullFolder() = std::move(folder);
+  g_diskFull = false;
+}
+
+bool DiskFullSaid() { return g_diskFull; }
+
 void ShowException(std::exception_ptr error) {
   QString message;
   try {
@@ -57,6 +102,11 @@ void ShowException(std::exception_ptr error) {
   } catch (const EIBError& e) {
     if (e.IsConnectionLost() || g_connectionLost) {
       sayConnectionLost();
+      return;
+    }
+    if (e.IsDiskFull() || g_diskFull) {
+      const auto* refused = dynamic_cast<const EIBDiskFull*>(&e);
+      sayDiskFull(refused ? refused->Folder() : fullFolder() ? fullFolder()() : QString());
       return;
     }
     message = QString::fromUtf8(e.what());

@@ -1,6 +1,12 @@
 #include "app/ui/uControlFactory.h"
 
 #include <QLabel>
+#include <QRegularExpression>
+
+#include <functional>
+
+#include <algorithm>
+#include <cmath>
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/ui/uForm_Resource.h"
@@ -33,6 +39,76 @@ QLabel* NewLabel(QWidget* parent, const QString& name, const QString& text, cons
     label->setPalette(palette);
   }
   return label;
+}
+
+namespace {
+
+// The readable size in pixels on the widget's screen.
+int ReadablePixels(const QWidget* on) { return int(std::ceil(kReadablePointSize * on->logicalDpiY() / 72.0 - 1e-4)); }
+
+// The font one step smaller (half a point, or a pixel), never below the readable size; the same
+// font when it is there already.
+QFont SmallerFont(QFont font, const QWidget* on) {
+  if (font.pointSizeF() > 0) {
+    if (font.pointSizeF() > kReadablePointSize) font.setPointSizeF(std::max(kReadablePointSize, font.pointSizeF() - 0.5));
+  } else {
+    if (font.pixelSize() > ReadablePixels(on)) font.setPixelSize(font.pixelSize() - 1);
+  }
+  return font;
+}
+
+int WidestWord(const QFontMetrics& metrics, const QString& text) {
+  int widest = 0;
+  for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    widest = std::max(widest, metrics.horizontalAdvance(word));
+  return widest;
+}
+
+}  // namespace
+
+QFont ScaledFont(QFont font, double factor, const QWidget* on) {
+  if (font.pointSizeF() > 0) {
+    font.setPointSizeF(std::max(kReadablePointSize, font.pointSizeF() * factor));
+  } else {
+    font.setPixelSize(std::max(ReadablePixels(on), int(std::lround(font.pixelSize() * factor))));
+  }
+  return font;
+}
+
+int FitLabelText(QLabel* label, const QString& text, const QFont& designedFont, const QSize& designed) {
+  const int width = designed.width();
+  // The designed font as the label's parents give it now (what it does not set, it inherits).
+  label->setFont(designedFont);
+  const QFont start = label->font();
+  // The largest font from the designed one down to the readable size that passes the test; the
+  // readable size when none does.
+  const auto largest = [label, &start](const std::function<bool(const QFontMetrics&)>& fits) {
+    QFont font = start;
+    for (QFont smaller = SmallerFont(font, label); !fits(QFontMetrics(font)) && smaller != font;
+         smaller = SmallerFont(font, label))
+      font = smaller;
+    return font;
+  };
+  // On one line, as large as fits.
+  QFont font = largest([&](const QFontMetrics& m) { return m.horizontalAdvance(text) <= width; });
+  if (QFontMetrics(font).horizontalAdvance(text) <= width) {
+    label->setWordWrap(false);
+    if (font != start) label->setFont(font);
+    label->resize(designed);
+    label->setText(text);
+    return 0;
+  }
+  // Wrapped: every word whole on its line.
+  font = largest([&](const QFontMetrics& m) { return WidestWord(m, text) <= width; });
+  label->setWordWrap(true);
+  if (font != start) label->setFont(font);
+  const QFontMetrics metrics = label->fontMetrics();
+  const int wide = std::max(width, WidestWord(metrics, text));
+  const int high =
+      std::max(designed.height(), metrics.boundingRect(QRect(0, 0, wide, 100000), Qt::TextWordWrap, text).height());
+  label->resize(wide, high);
+  label->setText(text);
+  return high - designed.height();
 }
 
 QLabel* NewLabel(QWidget* parent, const QString& name, const QRect& geometry, bool bold) {

@@ -5,8 +5,10 @@
 #include <QColor>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
+class QFont;
 class QLabel;
 class QWidget;
 class TAA_ButtonEx;
@@ -35,6 +37,16 @@ QLabel* NewLabel(QWidget* parent, const QString& name, const QRect& geometry, bo
 QLabel* NewFittedLabel(QWidget* parent, const QString& name, const QString& text, const QPoint& at);
 // A word-wrapped label `width` wide and as tall as its text (16 pixels without text).
 QLabel* NewWrappedLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int width);
+// Below it a text is hard to read: Qt's and the desktops' smallest usual font size.
+constexpr double kReadablePointSize = 8;
+// The font at `factor` times its size, but never below the readable size on `on`'s screen.
+QFont ScaledFont(QFont font, double factor, const QWidget* on);
+// Sets a label's text on one line in its designed font, made smaller to fit the label's width
+// but never below the readable size; a text that does not fit even so wraps, in the largest
+// readable size whose words each fit the width (the label widens to its longest word if none
+// does), and the label grows to hold its lines. Returns how many pixels taller than designed the
+// label became.
+int FitLabelText(QLabel* label, const QString& text, const QFont& designedFont, const QSize& designed);
 // A title on one of the skin's dark title bars: bold and white.
 QLabel* NewTitleLabel(QWidget* parent, const QString& name, const QRect& geometry);
 

@@ -272,7 +272,9 @@ TForm_Main::TForm_Main(QWidget* parent) : TForm_Ancestor(parent) {}
 void TForm_Main::FormCreate() {
   TForm_Ancestor::FormCreate();
   // A page that names itself nowhere shows its step's title.
-  if (Caption().isEmpty()) SetCaption(ReadTitle());
+  // A page that names itself nowhere, or by its step's title, shows the title.
+  captionIsStepTitle_ = Caption().isEmpty() || Caption() == ReadTitle();
+  if (captionIsStepTitle_) SetCaption(ReadTitle());
   OriginalCaption = Caption();
   SectionButtonsEnabled = PreviousEnabled = NextEnabled = true;
   BindStep();

@@ -171,6 +171,9 @@ class TForm_Main : public TForm_Ancestor {
   int StepOrder() const { return PageClass() ? PageClass()->StepOrder : 0; }
   bool IsDirectlyReachable() const { return PageClass() ? PageClass()->DirectlyReachable : true; }
   QString ReadTitle() const { return PageClass() ? PageClass()->GetTitle() : QString(); }
+  // The page names itself nowhere or by its step's title: its caption is the title, renewed with
+  // the language. A page with a caption of its own translates it itself (its form texts).
+  bool CaptionIsStepTitle() const { return captionIsStepTitle_; }
 
   void SetRequiredFieldsMissing(QObject* sender, bool missing) override;
   // Entering selects the page's step (its section button, the step's title, PREVIOUS and NEXT
@@ -198,6 +201,7 @@ class TForm_Main : public TForm_Ancestor {
 
  private:
   bool wheelGuard_ = false;
+  bool captionIsStepTitle_ = false;
 };
 
 class TForm_Ancestor_Modal : public TForm_Ancestor {

@@ -2,11 +2,11 @@
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
-#include "app/ui/uForm_Draw.h"
 #include "app/ui/uResize.h"
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -44,17 +44,46 @@ void TForm_Ancestor_Popup::SetCaption(const QString& caption) {
   Label_Title->setText(caption);
 }
 
+namespace {
+
+// A control the user clicks: a button of Qt's or of the program's own (skinned, caption).
+bool isButton(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const TAA_ButtonEx*>(w) ||
+         qobject_cast<const TCaptionButton*>(w);
+}
+
+// The buttons of the main window, where they show on the screen: the page's and those of the
+// window's bars (a popup's own buttons lie in its own window).
+QList<QRect> shownButtons(const QWidget* main) {
+  QList<QRect> areas;
+  for (const QWidget* w : main->findChildren<QWidget*>()) {
+    if (w->window() != main || !w->isVisible() || !isButton(w)) continue;
+    const QRect seen = w->visibleRegion().boundingRect();
+    if (!seen.isEmpty()) areas << QRect(w->mapToGlobal(seen.topLeft()), seen.size());
+  }
+  return areas;
+}
+
+}  // namespace
+
 void TForm_Ancestor_Popup::PlacePopup() {
   const QWidget* main = UiMainWindow();
   if (!main) return;
   const QRect client = main->geometry();
-  int bottom = client.height() + client.top();
-  // Above the bottom bar: PREVIOUS, NEXT and CLOSE stay in reach while the popup is open.
-  if (Form_Draw && main == Form_Draw)
-    for (const QWidget* button : {static_cast<QWidget*>(Form_Draw->AA_Button_Close), static_cast<QWidget*>(Form_Draw->AA_Button_Previous),
-                                  static_cast<QWidget*>(Form_Draw->AA_Button_Next)})
-      if (button && button->isVisible()) bottom = std::min(bottom, button->mapToGlobal(QPoint(0, 0)).y() - 4);
-  move(client.width() + client.left() - width(), std::max(client.top(), bottom - height()));
+  // In the bottom right corner, raised above each button it would hide: the page's toolbars,
+  // PREVIOUS, NEXT and CLOSE stay in reach while the popup is open.
+  const QList<QRect> buttons = shownButtons(main);
+  const int left = client.right() + 1 - width();
+  int bottom = client.bottom() + 1;
+  for (;;) {
+    const QRect place(left, bottom - height(), width(), height());
+    int raised = bottom;
+    for (const QRect& button : buttons)
+      if (place.intersects(button)) raised = std::min(raised, button.top() - 4);
+    if (raised == bottom || raised - height() < client.top()) break;
+    bottom = raised;
+  }
+  move(left, std::max(client.top(), bottom - height()));
 }
 
 void TForm_Ancestor_Popup::resizeEvent(QResizeEvent*) {

@@ -86,12 +86,14 @@ class TUserServices : public TCoreServices {
   bool Confirm(const QString& text, TMessageKind kind, int showings) override {
     return ShowMessageDialog(text, TMsgDlgType(kind), mbYesNo, 0, showings, mrYes) == mrYes;
   }
-  // A step page's caption is its step's title, which follows the language; the shown page's
-  // header follows at once.
+  // A step page that names itself nowhere has its step's title for caption, which follows the
+  // language; a page's own caption its form texts have translated already. The caption is then
+  // the one the page remembers, and the shown page's header follows at once.
   void RefreshPageCaption(QObject* page) override {
     auto* form = qobject_cast<TForm_Ancestor*>(page);
     if (!form) return;
-    if (auto* step = qobject_cast<TForm_Main*>(form); step && !step->ReadTitle().isEmpty()) step->SetCaption(step->ReadTitle());
+    if (auto* step = qobject_cast<TForm_Main*>(form); step && step->CaptionIsStepTitle() && !step->ReadTitle().isEmpty())
+      step->SetCaption(step->ReadTitle());
     form->OriginalCaption = form->Caption();
     if (Form_Draw && Form_Draw->CurrentPage == form) {
       form->DisplayCaption = form->OriginalCaption;
@@ -318,12 +320,13 @@ bool TForm_Draw::SwitchToPage(TForm_Main* page, bool forward) {
   }
   bool switched = false;
   if (agreed) {
+    TForm_Main* const left = CurrentPage;
     Busy = true;
     MessageManager()->Clear(true);
     AA_Button_Previous->SetEnabled(true);
     AA_Button_Next->SetEnabled(true);
     try {
-      TForm_Main* old = CurrentPage;
+      TForm_Main* old = left;
       if (forward) page->PreviousPage = old;
       page->DisplayCaption = page->OriginalCaption;
       EnteringPage = page;
@@ -344,10 +347,21 @@ bool TForm_Draw::SwitchToPage(TForm_Main* page, bool forward) {
     } catch (...) {
       ShowException(std::current_exception());
     }
-    if (switched) {
-      switchedSincePress_ = true;
-      setWindowTitle(page->DisplayCaption);
-      Label_Header_Title->setText(page->DisplayCaption);
+    // The page that left stays: leaving unlinked its controls from their data. Entered again, as
+    // when it is come back to, its controls take clicks and its step is the current one again.
+    if (!switched && CurrentPage && CurrentPage == left) {
+      try {
+        left->DisplayCaption = left->OriginalCaption;
+        if (forward) left->EnterBackward();
+        else left->EnterForward();
+      } catch (...) {
+        ShowException(std::current_exception());
+      }
+    }
+    if (TForm_Main* shown = CurrentPage; shown && (switched || shown == left)) {
+      if (switched) switchedSincePress_ = true;
+      setWindowTitle(shown->DisplayCaption);
+      Label_Header_Title->setText(shown->DisplayCaption);
       Label_Header_Title->adjustSize();
       UpdateStepLabel();
     }
@@ -710,7 +724,8 @@ void TForm_Draw::closeEvent(QCloseEvent* event) {
     CurrentPage->Leaving = false;
     QElapsedTimer wait;
     wait.start();
-    const int limit = agreed ? CloseWaitAgreedMs : CloseWaitRefusedMs;
+    // At the system's end the window closes whatever the page said: nobody reads what it shows.
+    const int limit = agreed || closingForSystem_ ? CloseWaitAgreedMs : CloseWaitRefusedMs;
     while (wait.elapsed() < limit) {
       QApplication::processEvents();
       QThread::msleep(1);
@@ -721,16 +736,9 @@ void TForm_Draw::closeEvent(QCloseEvent* event) {
 
 bool TForm_Draw::CloseAtSystemRequest() {
   closingForSystem_ = true;
-  // A question left open would hold the close: each open dialog is cancelled, innermost first.
-  for (int i = 0; i < 20; ++i) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == this) break;
-    if (auto* dialog = qobject_cast<QDialog*>(modal))
-      dialog->reject();
-    else
-      modal->close();
-    if (QApplication::activeModalWidget() == modal) modal->hide();
-  }
+  // A question left open would hold the close, and so would one that the page shows on leaving
+  // for it: every dialog gives way from now on, the open ones first.
+  if (!dialogsGiveWay_) dialogsGiveWay_ = new TDialogsGiveWay(this);
   if (Busy) {
     QTimer::singleShot(100, this, [this] { CloseAtSystemRequest(); });
     return false;

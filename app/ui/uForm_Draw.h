@@ -110,9 +110,10 @@ class TForm_Draw : public QWidget, public IFormControls {
   QList<QWidget*> FormControls() const override;
 
   // The system ends the session or the program (SIGTERM, SIGHUP, the session manager): closes
-  // as CLOSE does, without asking, after the open modal dialogs are closed (their callers see
-  // them cancelled). True when the window closed; while a page switch runs it tries again
-  // shortly. ClosingForSystem tells the pages why they are left.
+  // as CLOSE does, without asking; every modal dialog gives way from now on, the open ones
+  // first, those the page shows on leaving too (their callers see them cancelled). True when
+  // the window closed; while a page switch runs it tries again shortly. ClosingForSystem tells
+  // the pages why they are left.
   bool CloseAtSystemRequest();
   bool ClosingForSystem() const { return closingForSystem_; }
 
@@ -143,6 +144,7 @@ class TForm_Draw : public QWidget, public IFormControls {
   bool movePending_ = false;  // pressed on a dragging surface, not moved far enough yet
   QPoint pressedAt_;
   bool closingForSystem_ = false;
+  QObject* dialogsGiveWay_ = nullptr;  // a TDialogsGiveWay of the window's, once closing for the system
   std::unique_ptr<TFormTexts> texts_;
 };
 

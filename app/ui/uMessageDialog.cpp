@@ -299,6 +299,42 @@ void TMessageForm::mouseMoveEvent(QMouseEvent* event) { drag_.Move(this, event->
 
 void TMessageForm::mouseReleaseEvent(QMouseEvent*) { drag_.Release(); }
 
+namespace {
+void giveWay(QWidget* modal) {
+  if (auto* message = qobject_cast<TMessageForm*>(modal))
+    message->GiveWay();
+  else if (auto* dialog = qobject_cast<QDialog*>(modal))
+    dialog->reject();
+  else
+    modal->close();
+  // One that refuses (a box without an escape button) is hidden, which ends its loop all the same.
+  if (modal->isVisible()) modal->hide();
+}
+}  // namespace
+
+TDialogsGiveWay::TDialogsGiveWay(QObject* parent) : QObject(parent) {
+  qApp->installEventFilter(this);
+  CloseOpenDialogs();
+}
+
+void TDialogsGiveWay::CloseOpenDialogs() {
+  for (int i = 0; i < 20; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) break;
+    giveWay(modal);
+    if (QApplication::activeModalWidget() == modal) break;
+  }
+}
+
+bool TDialogsGiveWay::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    // Closed from its own event loop: closed while it is being shown, exec() would wait for ever.
+    if (widget->isWindow() && widget->isModal()) QTimer::singleShot(0, widget, [widget] { giveWay(widget); });
+  }
+  return QObject::eventFilter(watched, event);
+}
+
 int ShowMessageDialog(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int countdownSeconds,
                       int maxShowings, int repeatWhile, int autoCloseMs) {
   if (type < mtWarning || type > mtOutOfRange) type = mtCustom;

@@ -47,6 +47,21 @@ int ShowMessageDialog(const QString& text, TMsgDlgType type, TMsgDlgButtons butt
 // looking for it, and written to the program log.
 void ShowLoggedMessage(const QString& text, TMsgDlgType type);
 
+// While it lives, every modal dialog gives way: the open ones close at once as Escape closes them
+// (innermost first) and any shown later as soon as its event loop runs, so that nobody has to
+// answer anything for the program to end (the system's end, a fatal error). The caller then goes
+// on as after Escape ("No", "Cancel"), with nothing done half-way.
+class TDialogsGiveWay : public QObject {
+  Q_OBJECT
+ public:
+  explicit TDialogsGiveWay(QObject* parent = nullptr);
+  // The open ones, innermost first.
+  static void CloseOpenDialogs();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // The title and button caption tables, translated now (fallback when a key has no text).
 QString MessageDialogTitle(TMsgDlgType type);
 QString MessageDialogCaption(int buttonBit);
@@ -72,6 +87,8 @@ class TMessageForm : public QDialog {
   QTimer AutoCloseTimer;
 
   void reject() override;
+  // Closes as Escape does, even while a countdown holds the button back: the program is ending.
+  void GiveWay() { done(escapeResult_); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -252,8 +252,13 @@ void TGO_Entity::Paint(QPainter& canvas, TGO_View& view) {
     GO_FrameRect(canvas, PixelCorner1X, PixelCorner1Y, PixelCorner2X, PixelCorner2Y);
     view.FontColor = view.Highlight;
   }
-  if (const TGO_Image* image = GetImage(); image && !image->Display.isNull())
-    canvas.drawImage(QRect(PixelImageX, PixelImageY, PixelImageW, PixelImageH), view.Picture(image->Display));
+  if (const TGO_Image* image = GetImage(); image && !image->Display.isNull()) {
+    const QRect area = PictureArea(canvas, view);
+    canvas.save();
+    if (area.size() != QSize(PixelImageW, PixelImageH)) canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+    canvas.drawImage(area, view.Picture(image->Display));
+    canvas.restore();
+  }
   TGO::Paint(canvas, view);
   if (framed && !Selected) {
     // Clears a former highlight frame.
@@ -277,20 +282,104 @@ void TGO_Entity::Paint(QPainter& canvas, TGO_View& view) {
   PaintTexts(canvas, view);
 }
 
+namespace {
+
+// The space between an outdoor unit's name and its address.
+int nameAddressGap(const TGO_Entity& entity, const TGO_View& view) {
+  return GO_Round(entityFontPoints(entity, view) * (view.ExportMode ? view.ExportScale : 1));
+}
+
+}  // namespace
+
+TGO_Entity::TCaptionLayout TGO_Entity::CaptionLayout(QPainter& canvas, const TGO_View& view) const {
+  canvas.save();
+  SetEntityFont(canvas, view);
+  const int line = canvas.fontMetrics().height();
+  const int x = PixelX, y = PixelY, w = PixelWidth, h = PixelHeight;
+  TCaptionLayout layout;
+  int left = x, top = y, right = x + w, bottom = y + h;
+  if (Kind >= 1 && Kind <= 7) {
+    // The name (and the address) on the top line(s), the connector at the bottom.
+    setBold(canvas, true);
+    const bool address = Kind <= 3 && !(Text3 + Text4).isEmpty();
+    const int needed = textSize(canvas, Text1).width() + nameAddressGap(*this, view) + textSize(canvas, Text3).width() +
+                       textSize(canvas, Text4).width() + 2;
+    layout.AddressBelowName = address && !Text1.isEmpty() && needed > w;
+    const int lines = (Text1.isEmpty() && !address) ? 0 : layout.AddressBelowName ? 2 : 1;
+    top = y + lines * line;
+  } else if (Kind >= 8 && Kind <= 13) {
+    // The sizes over the picture (split-system units) or the connector; the room and the
+    // reference under it.
+    if (Kind == 10 || Kind == 11) top = y + 2 * line + 2;
+    const int lines = !Text2.isEmpty() ? 2 : Text1.isEmpty() ? 0 : 1;
+    bottom = y + h - 2 - lines * line;
+  } else if (Kind == 14 && !Text2.isEmpty()) {
+    top = y + line;
+  }
+  if (Connector1 && Connector1->PixelHeight > 0) {
+    if (Connector1->PixelY - y < h / 2) top = std::max(top, Connector1->PixelY + Connector1->PixelHeight);
+    else bottom = std::min(bottom, Connector1->PixelY);
+  }
+  // The sensor's and the kit's connectors at the left edge, each with its caption under it.
+  const std::pair<const TGO_Connector*, const TGO_Entity*> sides[] = {{Connector2, SensorSymbol}, {Connector3, KitSymbol}};
+  for (const auto& [side, symbol] : sides) {
+    if (!side) continue;
+    QSize caption;
+    if (Kind == 8 || Kind == 9) {
+      canvas.save();
+      if (symbol) symbol->SetEntityFont(canvas, view);
+      if (side == Connector2 && side->Kind == 12) caption = textSize(canvas, QStringLiteral("THM4"));
+      if (side == Connector3 && side->Kind == 14) caption = textSize(canvas, QStringLiteral("CN17"));
+      canvas.restore();
+    }
+    const int sideBottom = side->PixelY + side->PixelHeight + caption.height();
+    if (sideBottom > top && side->PixelY < bottom)
+      left = std::max(left, std::max(side->PixelX + side->PixelWidth, side->PixelX + caption.width()));
+  }
+  // A pixel of white around the picture.
+  layout.PictureRoom = QRect(QPoint(left + 1, top + 1), QPoint(right - 2, bottom - 2));
+  canvas.restore();
+  return layout;
+}
+
+QRect TGO_Entity::PictureArea(QPainter& canvas, const TGO_View& view) const {
+  QRect area(PixelImageX, PixelImageY, PixelImageW, PixelImageH);
+  // The outdoor unit's system picture (kinds 4 and 5) lies under the whole drawing.
+  if (area.isEmpty() || !((Kind >= 1 && Kind <= 3) || (Kind >= 6 && Kind <= 14))) return area;
+  const QRect room = CaptionLayout(canvas, view).PictureRoom;
+  if (room.isEmpty()) return {};
+  if (room.contains(area)) return area;
+  // Smaller, its proportions kept, when it does not fit; then moved into the room, as near its
+  // own place as it can be.
+  const TExtended scale = std::min<TExtended>({1, TExtended(room.width()) / area.width(), TExtended(room.height()) / area.height()});
+  if (scale < 1) {
+    const QPoint centre = area.center();
+    area.setSize(QSize(std::max(1, GO_Round(area.width() * scale)), std::max(1, GO_Round(area.height() * scale))));
+    area.moveCenter(centre);
+  }
+  area.moveLeft(std::clamp(area.left(), room.left(), std::max(room.left(), room.right() + 1 - area.width())));
+  area.moveTop(std::clamp(area.top(), room.top(), std::max(room.top(), room.bottom() + 1 - area.height())));
+  return area;
+}
+
 void TGO_Entity::PaintTexts(QPainter& canvas, TGO_View& view) {
   const int x = PixelX, y = PixelY, w = PixelWidth, h = PixelHeight;
   const QColor first = Selected ? view.FontColor : Red;
   auto centred = [&](const QString& text) { return x + (w - textSize(canvas, text).width()) / 2; };
   if (Kind >= 1 && Kind <= 7) {
+    const bool below = CaptionLayout(canvas, view).AddressBelowName;
     setBold(canvas, true);
     const QSize t1 = textSize(canvas, Text1), t3 = textSize(canvas, Text3), t4 = textSize(canvas, Text4);
-    const int r = GO_Round(entityFontPoints(*this, view) * (view.ExportMode ? view.ExportScale : 1));
-    const int x1 = std::max(x, std::min(x + w - t3.width() - t4.width() - t1.width() - 2 - r, x + (w - t1.width()) / 2));
+    const int r = nameAddressGap(*this, view);
+    // Beside its address, the name keeps a gap before it; over it, the name stands centred.
+    const int beside = below ? 0 : t3.width() + t4.width() + 2 + r;
+    const int x1 = std::max(x, std::min(x + w - beside - t1.width(), x + (w - t1.width()) / 2));
     GO_TextOut(canvas, x1, y, Text1, first);
     view.FontColor = Qt::black;
     if (Kind <= 3) {
-      GO_TextOut(canvas, x + w - t3.width() - t4.width() - 2, y, Text3, view.FontColor);
-      GO_TextOut(canvas, x + w - t4.width(), y, Text4, view.FontColor);
+      const int ya = below ? y + t1.height() : y;
+      GO_TextOut(canvas, x + w - t3.width() - t4.width() - 2, ya, Text3, view.FontColor);
+      GO_TextOut(canvas, x + w - t4.width(), ya, Text4, view.FontColor);
     }
     setBold(canvas, false);
   } else if (Kind >= 8 && Kind <= 13) {
@@ -312,11 +401,13 @@ void TGO_Entity::PaintTexts(QPainter& canvas, TGO_View& view) {
       }
       setBold(canvas, false);
       if (ControllerSymbol && ControllerSymbol->Text1.isEmpty()) {
+        // A slave's group, under the address and right of the picture.
+        const int right = GetImage() ? PictureArea(canvas, view).right() + 3 : x;
         canvas.save();
         ControllerSymbol->SetEntityFont(canvas, view);
         setBold(canvas, true);
-        GO_TextOut(canvas, x + w - t3.width() - t4.width() - 2, y + t3.height() + t4.height(), ControllerSymbol->Text2,
-                view.FontColor);
+        GO_TextOut(canvas, std::max(right, x + w - t3.width() - t4.width() - 2), y + t3.height() + t4.height(),
+                   ControllerSymbol->Text2, view.FontColor);
         canvas.restore();
       }
       if (Connector2 && Connector2->Kind == 12) {

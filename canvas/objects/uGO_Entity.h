@@ -58,9 +58,23 @@ class TGO_Entity : public TGO {
   // Height of a comment box holding text (CR LF separated lines).
   static TExtended CommentHeight(const QString& text);
 
+  // Where the picture is painted: its laid-out place, moved or made smaller (its proportions
+  // kept) so that it keeps clear of the connector and of the captions in the canvas's font.
+  QRect PictureArea(QPainter& canvas, const TGO_View& view) const;
+
  protected:
   void PaintTexts(QPainter& canvas, TGO_View& view);
   QSizeF PictureHalfSize(int imageIndex) const;
+
+ private:
+  // The room the picture keeps to inside the unit's box, clear of the captions and of the
+  // connectors with their captions, and whether the outdoor unit's address, too long to stand
+  // beside its name, takes a line of its own under it. Measured in the entity's font.
+  struct TCaptionLayout {
+    QRect PictureRoom;
+    bool AddressBelowName = false;
+  };
+  TCaptionLayout CaptionLayout(QPainter& canvas, const TGO_View& view) const;
 };
 
 // The symbol of a line end: a fixed outline turned a quarter about its pivot.

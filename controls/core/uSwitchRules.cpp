@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Tolerance.h"
 
 namespace {
 
@@ -23,8 +24,9 @@ int firstOrNone(const TSwitchSettings& settings) { return settings.isEmpty() ? -
 }  // namespace
 
 QPoint SwitchPolygonPoint(double length, double lowest, double highest) {
-  const double height = std::fabs(lowest) > std::fabs(highest) ? lowest : highest;
-  return QPoint(int(std::trunc(length * 100)), int(std::trunc(100 * height)));
+  // The heights are sums along the paths: equal on paper, they are a tie, which takes the highest.
+  const double height = tol::Exceeds(std::fabs(lowest), std::fabs(highest)) ? lowest : highest;
+  return QPoint(tol::TruncatedHundredths(length), tol::TruncatedHundredths(height));
 }
 
 TPolygonMatch MatchPolygonSetting(const TSwitchSettings& settings, double length, double lowest, double highest) {

@@ -190,9 +190,10 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   Label_No_GavitSMS =
       NewLabel(this, "Label_No_GavitSMS", S("There is no optional CCS. Click on this button to add one."),
                QRect(585, 100, 105, 52), kText);
-  // The optional one's reference under its picture: the counts take the frame's right half.
+  // The optional one's reference beside its picture, under its buttons: the counts take the
+  // frame's width under them, one a line.
   Image_GavitSMS = NewPicture(this, "Image_GavitSMS", QRect(585, 100, 53, 40));
-  Label_GAVITSMS_Ref = NewLabel(this, "Label_GAVITSMS_Ref", QString(), QRect(585, 140, 105, 18), kBoldText);
+  Label_GAVITSMS_Ref = NewLabel(this, "Label_GAVITSMS_Ref", QString(), QRect(641, 136, 125, 14), kBoldText);
   AA_ButtonEx_Change_GavitSMS =
       NewButton(this, "AA_ButtonEx_Change_GavitSMS", QRect(694, 100, 34, 34), S("Change optional CCS"));
   AA_ButtonEx_Delete_GavitSMS =
@@ -204,35 +205,37 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
     const char* captionName;
     const char* valueName;
     const char* text;
-    QPoint at;
-  } counts[] = {{&Label_Nb_IU, &Label_Nb_IU_R, "Label_Nb_IU", "Label_Nb_IU_R", "NB IU", {585, 160}},
-                {&Label_Nb_OU, &Label_Nb_OU_R, "Label_Nb_OU", "Label_Nb_OU_R", "NB OU", {585, 177}},
-                {&Label_Nb_RCS_Gr, &Label_Nb_RCS_Gr_R, "Label_Nb_RCS_Gr", "Label_Nb_RCS_Gr_R", "NB RCS GR.", {585, 194}},
-                {&Label_Nb_CSS, &Label_Nb_CSS_R, "Label_Nb_CSS", "Label_Nb_CSS_R", "NB CCS", {680, 160}},
-                {&Label_NB_PCB, &Label_NB_PCB_R, "Label_NB_PCB", "Label_NB_PCB_R", "NB PCB", {680, 177}}};
-  for (const auto& c : counts) {
-    *c.caption = NewLabel(this, c.captionName, S(c.text), QRect(c.at, QSize(58, 16)), kText);
-    *c.value = NewLabel(this, c.valueName, QString(), QRect(c.at + QPoint(58, 0), QSize(36, 16)), kBoldText);
+  } counts[] = {{&Label_Nb_CSS, &Label_Nb_CSS_R, "Label_Nb_CSS", "Label_Nb_CSS_R", "NB OF CCS"},
+                {&Label_Nb_IU, &Label_Nb_IU_R, "Label_Nb_IU", "Label_Nb_IU_R", "NB IU CONTROLLED"},
+                {&Label_Nb_OU, &Label_Nb_OU_R, "Label_Nb_OU", "Label_Nb_OU_R", "NB OU CONTROLLED"},
+                {&Label_Nb_RCS_Gr, &Label_Nb_RCS_Gr_R, "Label_Nb_RCS_Gr", "Label_Nb_RCS_Gr_R", "NB RCS GROUP"},
+                {&Label_NB_PCB, &Label_NB_PCB_R, "Label_NB_PCB", "Label_NB_PCB_R", "NB PCB"}};
+  for (int row = 0; row < int(std::size(counts)); ++row) {
+    const auto& c = counts[row];
+    const int y = 152 + 13 * row;
+    *c.caption = NewLabel(this, c.captionName, S(c.text), QRect(585, y, 140, 13), kText);
+    *c.value = NewLabel(this, c.valueName, QString(), QRect(727, y, 38, 13), kBoldText);
   }
 
   Label_CCS_Timer = NewLabel(this, "Label_CCS_Timer", S("CCS TIMER AND SCREEN"), QRect(792, 82, 185, 16), kBoldText);
   Label_No_Timer =
       NewLabel(this, "Label_No_Timer", S("There is no timer on this CCS. Click on this button to add one."),
-               QRect(785, 100, 120, 40), kText);
+               QRect(785, 100, 120, 52), kText);
   Image_CCS_Timer = NewPicture(this, "Image_CCS_Timer", QRect(785, 100, 53, 40));
   Label_CCS_TI_REF = NewLabel(this, "Label_CCS_TI_REF", QString(), QRect(841, 100, 66, 40), kBoldText);
   AA_ButtonEx_Change_Timer_CCS = NewButton(this, "AA_ButtonEx_Change_Timer_CCS", QRect(910, 100, 34, 34),
                                            S("Change timer on central control system"));
   AA_ButtonEx_Delete_Timer_On_CCS = NewButton(this, "AA_ButtonEx_Delete_Timer_On_CCS", QRect(948, 100, 34, 34),
                                               S("Delete timer on central control system"));
+  // Four lines for the notes in some languages: the screen's row under the timer's note.
   Label_No_Screen =
       NewLabel(this, "Label_No_Screen", S("There is no screen on this CCS. Click on this button to add one."),
-               QRect(785, 146, 120, 40), kText);
-  Image_CCS_Screen = NewPicture(this, "Image_CCS_Screen", QRect(785, 146, 53, 40));
-  Label_CCS_SC_REF = NewLabel(this, "Label_CCS_SC_REF", QString(), QRect(841, 146, 66, 40), kBoldText);
-  AA_ButtonEx_Change_Screen_CCS = NewButton(this, "AA_ButtonEx_Change_Screen_CCS", QRect(910, 146, 34, 34),
+               QRect(785, 156, 120, 52), kText);
+  Image_CCS_Screen = NewPicture(this, "Image_CCS_Screen", QRect(785, 156, 53, 40));
+  Label_CCS_SC_REF = NewLabel(this, "Label_CCS_SC_REF", QString(), QRect(841, 156, 66, 40), kBoldText);
+  AA_ButtonEx_Change_Screen_CCS = NewButton(this, "AA_ButtonEx_Change_Screen_CCS", QRect(910, 156, 34, 34),
                                             S("Change screen on central control system"));
-  AA_ButtonEx_Delete_Screen_CCS = NewButton(this, "AA_ButtonEx_Delete_Screen_CCS", QRect(948, 146, 34, 34),
+  AA_ButtonEx_Delete_Screen_CCS = NewButton(this, "AA_ButtonEx_Delete_Screen_CCS", QRect(948, 156, 34, 34),
                                             S("Delete screen on central control system"));
   // The frames' titles are written on the skin's dark bands.
   for (QLabel* title : {Label_CCS, Label_SMSGATEWAY, Label_CCS_Timer}) {
@@ -242,9 +245,7 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   }
   for (QLabel* l : findChildren<QLabel*>()) {
     if (l == Label_CCS || l == Label_SMSGATEWAY || l == Label_CCS_Timer || l == Label_TCS || l == Image_Logo) continue;
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * 0.85);
-    l->setFont(f);
+    l->setFont(ScaledFont(l->font(), 0.85, l));
   }
   // Beside NEXT (placed with it in FormResize).
   AA_ButtonEx_Detail = NewButton(this, "AA_ButtonEx_Detail", QRect(0, 0, 34, 34), S("Click here to show detail."));

@@ -146,6 +146,38 @@ CATEGORIES = [
     ("BRAVENTOLS", 512, "BRAVENTOL S", 0, 1.25, (1, 2, 1, 2)),
     ("WMB_VRF", 1024, "Centrifugal VRF", 0, 1.25, (2, 2, 2, 2)),
 ]
+# The lines' names in French and German: descriptive words translated, model codes and trade
+# names kept. A name missing here reads the same in every language.
+CATEGORY_NAMES = {
+    "Tessaly KVL 2-pipe": ("Tessaly KVL 2 tubes", "Tessaly KVL 2-Leiter"),
+    "Tessaly KDM heat recovery": ("Tessaly KDM récupération de chaleur", "Tessaly KDM Wärmerückgewinnung"),
+    "Tessaly KVRT 2-pipe": ("Tessaly KVRT 2 tubes", "Tessaly KVRT 2-Leiter"),
+    "Tessaly KVRT heat recovery": ("Tessaly KVRT récupération de chaleur", "Tessaly KVRT Wärmerückgewinnung"),
+    "Tessaly KVRT-H 2-pipe": ("Tessaly KVRT-H 2 tubes", "Tessaly KVRT-H 2-Leiter"),
+    "Tessaly KVRT-H heat recovery": ("Tessaly KVRT-H récupération de chaleur", "Tessaly KVRT-H Wärmerückgewinnung"),
+    "Trellis control bus": ("Bus de commande Trellis", "Trellis-Steuerbus"),
+    "Solvane centrifugal": ("Solvane centrifuge", "Solvane mit Radialventilator"),
+    "Solvane XOJ ducted": ("Solvane XOJ gainable", "Solvane XOJ Kanalgerät"),
+    "Solvane OXK ducted": ("Solvane OXK gainable", "Solvane OXK Kanalgerät"),
+    "Room air multi-split": ("Multi-split résidentiel", "Raumklima Multi-Split"),
+    "Room air mono-split": ("Mono-split résidentiel", "Raumklima Mono-Split"),
+    "QJ cassette twin": ("QJ cassettes jumelées", "QJ Doppelkassette"),
+    "DAVREL ducted": ("DAVREL gainable", "DAVREL Kanalgerät"),
+    "Centrifugal VRF": ("DRV centrifuge", "VRF mit Radialventilator"),
+}
+
+
+def category_name(name, lang):
+    """A line's name in a language of LANGS."""
+    i = LANGS.index(lang)
+    return name if i == 0 else CATEGORY_NAMES.get(name, (name, name))[i - 1]
+
+
+# What tells two outdoor units of one line and power apart, per language.
+UNIT_NOTES = {"silent version": ("version silencieuse", "leise Ausführung"),
+              "second market": ("second marché", "Zweitmarkt"),
+              "previous series": ("série précédente", "Vorgängerserie")}
+
 VRF_BITS = (1, 128, 1024)
 BIT = {c[0]: c[1] for c in CATEGORIES}
 
@@ -307,6 +339,11 @@ def breaker(current):
     sys.exit("no breaker for %.1f A" % current)
 
 
+def current(amps):
+    """A maximum current as the power-supply list prints it: with its unit, as the breakers have theirs."""
+    return "%sA" % num(r1(amps))
+
+
 def supply_cable(current, phases):
     """Cores (3 single-phase: L N PE; 5 three-phase: L1 L2 L3 N PE) "G" cross-section, sized on the breaker."""
     return "%dG%s" % (3 if phases == 1 else 5, num(float(CABLE_FOR_BREAKER[breaker(current)])))
@@ -411,7 +448,7 @@ def indoor_units():
                      "50" if typ.startswith("ZQD") else None,
                      iu_charge(hp, typ, hx, u.get("room")), rule, rule_mm, liq, gas, "32", "1.2 - 2.4" if typ == "EXV" else None,
                      "230/1/50" if not big else "400/3/50", "198" if not big else "342", "264" if not big else "456",
-                     num(r1(iu_amps)), supply_cable(iu_amps, 3 if big else 1), "%dA" % max(10, breaker(iu_amps)),
+                     current(iu_amps), supply_cable(iu_amps, 3 if big else 1), "%dA" % max(10, breaker(iu_amps)),
                      1 if hx else 0, 1 if typ == "EXV" else 0))
         for c in u["cats"]:
             iu_tc.append((c, u["code"]))
@@ -579,12 +616,14 @@ def outdoor_units(iu_by_code):
         after_first = total if room else txt(int(int(total) * 0.8))
         pk_twin = packaged and tc not in ("MULTI", "MONO")
         line_name = dict((c[0], c[2]) for c in CATEGORIES)[tc]
-        desc = "Outdoor unit %s %s HP" % (line_name, num(hp))
+        forms = ("Outdoor unit %s %s HP", "Unité extérieure %s %s CV", "Außengerät %s %s PS")
+        texts = [forms[i] % (category_name(line_name, lang), num(hp)) for i, lang in enumerate(LANGS)]
         if e.get("desc"):
-            desc += ", " + e["desc"]
+            notes = (e["desc"],) + UNIT_NOTES[e["desc"]]
+            texts = [t + ", " + n for t, n in zip(texts, notes)]
+        desc = texts[0]
         # The description is what the product description calls the model: it has its translations.
-        TEXTS.setdefault(desc, (desc, "Unité extérieure %s %s CV" % (line_name, num(hp)),
-                                "Außengerät %s %s PS" % (line_name, num(hp))))
+        TEXTS.setdefault(desc, tuple(texts))
         kit = None if room else kit_for(hp, three)
         OU_INFO[code] = dict(tc=tc, hp=hp, maxhp=maxhp, maxiu=maxiu, boxes=boxes, kit=kit, liq=liq, gas=gas,
                              hpgas=hpgas if three else None, three=three, room=room, refr=refr,
@@ -602,7 +641,7 @@ def outdoor_units(iu_by_code):
                      float(int(hp * 2)) if not room else 0.0,
                      liq, gas, hpgas if three else None, "32", "10" if not room else None, e.get("oil"),
                      "230/1/50" if single else "400/3/50", "198" if single else "342", "264" if single else "456",
-                     num(amps), supply_cable(amps, 1 if single else 3), "2x0.75", "%dA" % breaker(amps),
+                     current(amps), supply_cable(amps, 1 if single else 3), "2x0.75", "%dA" % breaker(amps),
                      two, 0 if room else (1 if mini else 2), "Scroll DC inverter", txt(1 if hp < 20 else 2),
                      txt(1 if hp < 20 else 2), "PAM inverter", "%s-%s HP" % (num(minhp), num(maxhp)), 0.0 if mini else 60.0,
                      "EV" if not room else None, "1" if hp >= 8 else "0",
@@ -867,7 +906,7 @@ def piping():
                      "CH_CIRCUIT_BREAKER", "CH_POWER_SUPPLY_LINE_SIZE", "CH_LIQUID_SIZE_FROM_OU_MM", "CH_GAZ_SIZE_LP_FROM_OU_MM",
                      "CH_GAZ_SIZE_HP_FROM_OU_MM", "CH_LIQUID_PIPE_SIZE_TO_IU_MM", "CH_GAZ_PIPE_SIZE_LP_TO_IU_MM"],
            [(c, 0, "VX%04d" % i, c.replace("-", " "), "Change-over box %s HP, %d indoor units" % (num(hp), n), hp, n,
-             "PS-1PH", kitcode, "230/1/50", "0.5", "6A", "3G1.5", liq, gas, hpgas, liq_iu, gas_iu)
+             "PS-1PH", kitcode, "230/1/50", current(0.5), "6A", "3G1.5", liq, gas, hpgas, liq_iu, gas_iu)
             for i, (c, hp, n, kitcode, liq, gas, hpgas, liq_iu, gas_iu) in enumerate(BOXES, 1)])
     f.rows("CH_TC", ["TC_CODE", "CH_CODE"],
            [(c[0], b[0]) for c in CATEGORIES if c[3] for b in BOXES])
@@ -1141,7 +1180,13 @@ TEXTS.update({
     "Building management gateway": ("Building management gateway", "Passerelle GTB", "Gebäudeleittechnik-Gateway"),
     "Modbus gateway": ("Modbus gateway", "Passerelle Modbus", "Modbus-Gateway"),
 })
-TRANSLATED = [("COUNTRY", "CU_COUNTRY"), ("TYPE_OF_USER", "TU_TYPE_OF_USER"), ("INDOOR_UNIT_TYPE", "IT_SHORT_NAME"),
+# The lines' names, short and long ("... range").
+for _c in CATEGORIES:
+    _name = _c[2]
+    TEXTS[_name] = tuple(category_name(_name, lang) for lang in LANGS)
+    TEXTS[_name + " range"] = (_name + " range", "Gamme " + category_name(_name, "FR"), "Baureihe " + category_name(_name, "DE"))
+
+TRANSLATED = [("TECHNOLOGY_CATEGORY", "TC_SHORT_NAME"), ("TECHNOLOGY_CATEGORY", "TC_LONG_NAME"), ("COUNTRY", "CU_COUNTRY"), ("TYPE_OF_USER", "TU_TYPE_OF_USER"), ("INDOOR_UNIT_TYPE", "IT_SHORT_NAME"),
               ("LOAD_CALCULATION_1", "C1_SHORT_NAME"), ("LOAD_CALCULATION_2", "C2_SHORT_NAME"),
               ("LOAD_CALCULATION_3", "C3_SHORT_NAME"), ("DIP_SWITCH", "DW_DESCRIPTION"), ("DIP_SWITCH_SET", "DS_DESCRIPTION"),
               ("CHBOX", "CH_DESCRIPTION"), ("REMOTE_CONTROL_SWITCH", "RC_DESCRIPTION"),

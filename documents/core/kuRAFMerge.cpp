@@ -66,7 +66,8 @@ qsizetype TkuRAFMerge::FindTextBackward(const QByteArray& pattern, const QByteAr
 // Each kind identifier ("vtPage...", ended by a zero byte) follows its own "Text" property,
 // a short string: that string is replaced and the page's length changes with it. The
 // archive layer escapes the word in every other text, so only identifiers match.
-QByteArray TkuRAFMerge::RenumberPageData(const QByteArray& data, int pageNo, int pageCount) {
+QByteArray TkuRAFMerge::RenumberPageData(const QByteArray& data, int pageNo, int pageCount,
+                                         const TppPageNumberTexts& texts) {
   static const QByteArray kKind("VTPAGE"), kText("TEXT\x06", 5);
   QByteArray out;
   out.reserve(data.size() + 16);
@@ -75,9 +76,12 @@ QByteArray TkuRAFMerge::RenumberPageData(const QByteArray& data, int pageNo, int
     const qsizetype zero = data.indexOf('\0', p - 1);
     const QByteArray identifier = data.mid(p - 1, (zero < 0 ? data.size() : zero) - (p - 1));
     const TppPageNumberKind kind = ppPageKindFromName(QString::fromLatin1(identifier));
-    // Numbers never come near the 255 bytes a short string holds.
-    const QByteArray text = kind == TppPageNumberKind::pkNone ? QByteArray(" ")
-                                                              : ppPageNumberText(kind, pageNo, pageCount).toLatin1();
+    // Stored as the archive stores any text (UTF-8, escaped), within the 255 bytes of a short
+    // string: a longer translation is cut before a whole character.
+    QByteArray text = kind == TppPageNumberKind::pkNone
+                          ? QByteArray(" ")
+                          : ppEscapeShortString(ppPageNumberText(kind, pageNo, pageCount, texts).toUtf8());
+    if (text.size() > 255) text = ppSplitEscaped(text).first();
     const qsizetype t = FindTextBackward(kText, data, p - 5);
     // A property already rewritten, or one whose text would run past the identifier, is not
     // this identifier's text: nothing changes.
@@ -223,7 +227,7 @@ void TkuRAFMerge::CopyPagesRenumbered(QFileDevice& out) {
   qint64 offset = 0;
   for (TRBPage& page : m_pages) {
     if (offset > kLargest) throw ERAFMergeError(QStringLiteral("The merged reports are too large for one archive file."));
-    const QByteArray data = RenumberPageData(ReadPage(page), page.PageNo, m_pageCount);
+    const QByteArray data = RenumberPageData(ReadPage(page), page.PageNo, m_pageCount, PageNumberTexts);
     Write(out, data);
     page.Size = data.size();
     page.OutputOffset = offset;

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/report/ppTypes.h"
+
 class QFile;
 class QFileDevice;
 struct TppArchiveEntry;
@@ -53,6 +55,7 @@ class TkuRAFMerge : public QObject {
   QString DestinationFile;  // replaced when it exists
   int PageStart = 1;
   bool RenumberPages = false;
+  TppPageNumberTexts PageNumberTexts;  // the words of the rewritten texts, in the book's language
   bool DeleteSourceFiles = false;  // only after a successful merge
   std::function<void(TkuRAFMerge* sender)> OnProgress;
 
@@ -71,8 +74,9 @@ class TkuRAFMerge : public QObject {
   static qsizetype FindTextNoCase(const QByteArray& pattern, const QByteArray& data, qsizetype start);
   static qsizetype FindTextBackward(const QByteArray& pattern, const QByteArray& data, qsizetype start);
 
-  // A page's data with its page-number texts set for page pageNo of pageCount.
-  static QByteArray RenumberPageData(const QByteArray& data, int pageNo, int pageCount);
+  // A page's data with its page-number texts set for page pageNo of pageCount, in the texts' words.
+  static QByteArray RenumberPageData(const QByteArray& data, int pageNo, int pageCount,
+                                     const TppPageNumberTexts& texts = {});
 
  private:
   void ReadHeaders();

@@ -193,7 +193,7 @@ QByteArray readWordDocument(const QString& fileName, QString* error, const char*
   if (info.size() > MaxStoredDocumentBytes)
     return fail(withFile("_MsgErr_Document_Too_Large",
                          "%1 is too large (%2 MB): a stored document may weigh at most %3 MB.", fileName)
-                    .replace(QStringLiteral("%2"), QString::number(double(info.size()) / (1 << 20), 'f', 1))
+                    .replace(QStringLiteral("%2"), FormatFloat(QStringLiteral("#0.0"), double(info.size()) / (1 << 20)))
                     .replace(QStringLiteral("%3"), QString::number(MaxStoredDocumentBytes >> 20)));
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
@@ -204,7 +204,7 @@ QByteArray readWordDocument(const QString& fileName, QString* error, const char*
   if (bytes.size() > MaxStoredDocumentBytes)
     return fail(withFile("_MsgErr_Document_Too_Large",
                          "%1 is too large (%2 MB): a stored document may weigh at most %3 MB.", fileName)
-                    .replace(QStringLiteral("%2"), QString::number(double(bytes.size()) / (1 << 20), 'f', 1))
+                    .replace(QStringLiteral("%2"), FormatFloat(QStringLiteral("#0.0"), double(bytes.size()) / (1 << 20)))
                     .replace(QStringLiteral("%3"), QString::number(MaxStoredDocumentBytes >> 20)));
   if (bytes.isEmpty() || WordDocumentExtension(bytes).isEmpty())
     return fail(withFile("_MsgErr_Not_A_Document",

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -130,6 +131,98 @@ bool hasValueMark(QTextDocument& doc, int position) {
   QTextCursor c(&doc);
   c.setPosition(position + 1);
   return c.charFormat().property(kValueProperty).toBool();
+}
+
+// The units a block writes after a value's placeholder ("<#OU_WEIGHT> kg"): a unit belongs to a
+// number, so it goes with a value that is a word or nothing.
+const QRegularExpression& unitAfterValue() {
+  static const QRegularExpression re(QStringLiteral(
+      "^\\s+(?:dB\\(A\\)|m³/h|m²|m³|mm|cm|m|kg|kWh|kW|W|V|A|Hz|dB|kPa|Pa|bar|°C|K|HP|CV|PS|l|%)(?=$|[\\s.,;:!?)\\]])"));
+  return re;
+}
+
+bool isSpace(QChar c) { return c.isSpace() && c != QChar::ParagraphSeparator; }
+
+// Joins a value just put in [start, end) of its paragraph to the words around it as a writer
+// would: a value that is no number (a word, or nothing) keeps no unit after it; an empty value
+// leaves one space between the words around it and none before punctuation; no space stands
+// between a value and a full stop or comma after it. Positions in the document; the value's new
+// end.
+int joinValue(QTextDocument& doc, int start, int end) {
+  const QTextBlock block = doc.findBlock(start);
+  if (!block.isValid() || doc.findBlock(end) != block) return end;
+  const int base = block.position();
+  QString text = block.text();
+  int s = start - base, e = end - base;
+  const QString value = text.mid(s, e - s);
+  QTextCursor c(&doc);
+  const auto remove = [&](int from, int to) {
+    c.setPosition(base + from);
+    c.setPosition(base + to, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    text.remove(from, to - from);
+  };
+  if (value.isEmpty() || !value.back().isDigit()) {
+    const QRegularExpressionMatch unit = unitAfterValue().match(QStringView(text).mid(e));
+    if (unit.hasMatch()) remove(e, e + int(unit.capturedLength()));
+  }
+  if (value.isEmpty()) {
+    int before = s;
+    while (before > 0 && isSpace(text[before - 1])) --before;
+    const QChar next = e < text.size() ? text[e] : QChar();
+    if (before < s && (next.isNull() || isSpace(next) || QStringLiteral(".,;:!?)").contains(next))) {
+      remove(before, s);
+      e = s = before;
+    } else if (before == 0 && s == 0) {
+      int after = e;
+      while (after < text.size() && isSpace(text[after])) ++after;
+      remove(e, after);
+    }
+  } else {
+    int after = e;
+    while (after < text.size() && isSpace(text[after])) ++after;
+    if (after > e && after < text.size() && (text[after] == u'.' || text[after] == u',')) remove(e, after);
+  }
+  return base + e;
+}
+
+// A paragraph holding only punctuation (a full stop left after what a block embedded) closes the
+// paragraph before it; after a table, where it cannot, it goes.
+void joinLonePunctuation(QTextDocument& doc) {
+  static const QRegularExpression lone(QStringLiteral("^\\s*[.,;:!?]+\\s*$"));
+  for (QTextBlock block = doc.begin(); block.isValid();) {
+    const QTextBlock next = block.next();
+    if (!lone.match(block.text()).hasMatch()) {
+      block = next;
+      continue;
+    }
+    const QTextBlock previous = block.previous();
+    QTextCursor c(&doc);
+    const bool inTable = QTextCursor(block).currentTable() != nullptr;
+    if (!inTable && previous.isValid() && !QTextCursor(previous).currentTable() &&
+        QTextCursor(previous).currentFrame() == QTextCursor(block).currentFrame()) {
+      const QString punctuation = block.text().trimmed();
+      // The paragraph's text and the break before it, then the punctuation after the words.
+      c.setPosition(previous.position() + previous.length() - 1);
+      c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+      QString words = previous.text();
+      int keep = int(words.size());
+      while (keep > 0 && isSpace(words[keep - 1])) --keep;
+      c.setPosition(previous.position() + keep);
+      c.setPosition(previous.position() + int(words.size()), QTextCursor::KeepAnchor);
+      c.insertText(punctuation);
+    } else if (!inTable && next.isValid()) {
+      c.setPosition(block.position());
+      c.setPosition(next.position(), QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+    } else if (!inTable) {
+      c.setPosition(block.position());
+      c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+    }
+    block = next;
+  }
 }
 
 bool isBlockCode(const QString& code) {
@@ -479,24 +572,23 @@ QString TDocuments::valueText(const TBlockRows& rows, int row, int column, bool&
   if (!text.isEmpty()) {
     if (name.contains(QLatin1String("_MM"))) {
       const int unit = Manager ? Manager->DisplayUnit : 1;
-      if ((unit == 0 || unit == 1) && DataModule_Reference)
-        return DataModule_Reference->FormatPipeDiameter(text, unit, unit == 0) + u' ';
+      if ((unit == 0 || unit == 1) && DataModule_Reference) return DataModule_Reference->FormatPipeDiameter(text, unit, unit == 0);
       return text;
     }
     if (name.contains(QLatin1String("IU_NOMINAL_"), Qt::CaseInsensitive) && DataModule_Reference) {
       const bool kelda = plainText(rows.Value(row, L("TECHNO_CAT"))).startsWith(u'I');
       return QString::number(DataModule_Reference->GetValueForTechnology(text, kelda ? L("KELDA_VRF") : QString()), 'g', 15);
     }
-    return text;
+    return text.trimmed();
   }
   if (name.contains(QLatin1String("OU_MAX_LEN"), Qt::CaseInsensitive) ||
       name.contains(QLatin1String("OU_MAX_HEIGHT"), Qt::CaseInsensitive)) {
     bold = true;
-    return u' ' + TextOr("_Field_Value_Not_Exist", "does not exist") + u' ';
+    return TextOr("_Field_Value_Not_Exist", "does not exist");
   }
   if (name.contains(QLatin1String("OU_OIL"), Qt::CaseInsensitive)) {
     bold = true;
-    return u' ' + TextOr("_Field_Value_Not_Needed", "(NOT NEEDED)") + u' ';
+    return TextOr("_Field_Value_Not_Needed", "(NOT NEEDED)");
   }
   return QString();
 }
@@ -521,8 +613,9 @@ void TDocuments::renderRow(const QString& content, const TBlockRows* rows, int r
         QTextCharFormat format = at.charFormat();
         if (bold) format.setFontWeight(QFont::Bold);
         format.setProperty(kValueProperty, true);
+        const int start = at.selectionStart();
         at.insertText(value, format);
-        at = text.find(tag, at.position());
+        at = text.find(tag, joinValue(text, start, at.position()));
       }
     }
   }
@@ -553,7 +646,10 @@ void TDocuments::renderRow(const QString& content, const TBlockRows* rows, int r
     tag.removeSelectedText();
     if (inner && !inner->isEmpty()) tag.insertFragment(QTextDocumentFragment(inner.get()));
     if (cancel) return;
-    from = start;
+    // What the block put in joins the words after it as a value does (its last paragraph).
+    const int end = tag.position();
+    // Spaces taken away before an empty block move what follows back.
+    from = std::min(start, joinValue(text, std::max(start, text.findBlock(end).position()), end));
   }
   // The row's text after what the block made so far.
   QTextCursor end(&out);
@@ -641,6 +737,7 @@ std::unique_ptr<QTextDocument> TDocuments::generate(const QString& code, const b
       renderRow(content, &rows, r, *out, joinNext, hasContent, cancel, chain);
     }
   }
+  joinLonePunctuation(*out);
   return out;
 }
 

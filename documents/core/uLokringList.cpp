@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Tolerance.h"
 #include "app/uCommonRoutines.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Project.h"
@@ -283,9 +284,11 @@ void TLokringList::MatchConnector(double diameter) {
 }
 
 QList<int> TLokringList::LokprepBottles(double volume) {
+  // The volume is a sum of many small joint volumes: what is left within the tolerance of 0 needs
+  // no bottle, and a volume within it of 50 ml fills the large one.
   QList<int> bottles;
-  for (double left = volume; left > 0;) {
-    bottles << (left >= 50 ? 50 : 15);
+  for (double left = volume; tol::Exceeds(left, 0);) {
+    bottles << (tol::Reaches(left, 50) ? 50 : 15);
     left -= bottles.last();
   }
   return bottles;

@@ -162,7 +162,7 @@ void TDrawingDocument::ApplyItemResult(const TSectionRow* row, bool outdoorUnitP
       case ikVirtualIU:
         if (id != 0 && id == Calculation.FarthestIndoorUnit) {
           QString text = DrawingText("_Farthest_IU", "Farthest IU : %gm");
-          setInfo(text.replace(QLatin1String("%g"), FloatToStrDot(Calculation.Measures.LenOuIu)));
+          setInfo(text.replace(QLatin1String("%g"), FloatToStr(Calculation.Measures.LenOuIu)));
         } else if (id != 0 && id == Calculation.IndoorUnitOverBalancingLength) {
           setInfo(DrawingText("_IU_Over_40m", "IU beyond 40 m"));
         } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "Comp/AA_Tolerance.h"
 #include "app/uQ.h"
 #include "drawings/core/uDataModule_Drawing.h"
 #include "platform/data/DataSetGuards.h"
@@ -91,7 +92,7 @@ QList<TPlannedUnitModel> PlannedUnitModels(const QString& technology, double hor
   TField* iu = t->FieldByName(QStringLiteral("IU_CODE"));
   // The table runs by technology, type order and horse power: the types come in their order.
   for (t->First(); !t->Eof(); t->Next()) {
-    if (qAbs(hp->AsFloat() - horsePower) > 1e-4 || tc->AsString() != technology) continue;
+    if (!tol::Equal(hp->AsFloat(), horsePower) || tc->AsString() != technology) continue;
     const QString type = it->AsString();
     if (std::any_of(models.cbegin(), models.cend(), [&](const TPlannedUnitModel& m) { return m.TypeCode == type; }))
       continue;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Tolerance.h"
 #include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
@@ -627,11 +628,13 @@ void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool withRefrig
         ++IndoorUnitCount;
         double l = 0, h = 0, f = 0;
         path(it, l, h, IndoorUnitOverBalancingLength == 0 ? &f : nullptr, nullptr);
-        if (l > m.LenOuIu) {
+        // Path lengths are sums: of units equally far on paper, the first stays the farthest.
+        if (tol::Exceeds(l, m.LenOuIu)) {
           m.LenOuIu = l;
           if (kvrt) FarthestIndoorUnit = it.Id;
         }
-        if (kvrt && IndoorUnitOverBalancingLength == 0 && balanceFirst < l - f) IndoorUnitOverBalancingLength = it.Id;
+        if (kvrt && IndoorUnitOverBalancingLength == 0 && tol::Exceeds(l - f, balanceFirst))
+          IndoorUnitOverBalancingLength = it.Id;
         m.HeightOuIu = std::max(m.HeightOuIu, std::fabs(h));
         if (firstUnit) {
           m.LowestIu = m.HighestIu = h;
@@ -658,7 +661,7 @@ void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool withRefrig
   // 4.
   m.LenTotal = std::max({sumA, sumB, m.LenTotal});
   m.LenTotal2 = std::max({sumC, sumD, m.LenTotal2});
-  NoIndoorUnitBelow = !(m.LowestIu > 0);
+  NoIndoorUnitBelow = !tol::Exceeds(m.LowestIu, 0);
 
   // 5. The first branch: down the first children from the outdoor unit.
   int ouIndex = -1;
@@ -696,7 +699,7 @@ void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool withRefrig
     QSet<int> visited;
     const int mainBranches = MarkMainBranches(FirstBranch, visited);
     if (!(OutdoorUnitCode.contains(QLatin1String("KVRT1E")) && TechnologyCategory != QLatin1String("VRF3PKVRT"))) {
-      if (balanceFirst > m.LenFirstMkitIu)
+      if (tol::Below(m.LenFirstMkitIu, balanceFirst))
         BranchRestriction1 = mainBranches > 2;
       else
         BranchRestriction2 = mainBranches >= 2;
@@ -707,7 +710,7 @@ void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool withRefrig
   const QList<TBranchRow> branches = BuildBranchTable(items_, true, false);
 
   // 8. Balancing rule.
-  const bool balancing = !ou->BalanceRatio.trimmed().isEmpty() && balanceFirst <= m.LenFirstMkitIu;
+  const bool balancing = !ou->BalanceRatio.trimmed().isEmpty() && tol::Reaches(m.LenFirstMkitIu, balanceFirst);
   if (balancing)
     for (const TBranchRow& r : branches)
       if (r.Target == 2 && r.BranchStart > 0) {
@@ -760,7 +763,7 @@ void TDrawing_Calculation::RunCalculation(bool constantDiameter, bool withRefrig
   // 14. Balancing ratio; 15. oil.
   CalcBalancingRatio();
   m.OilToProvide = (OutdoorUnitCode.contains(QLatin1String("KPWA")) || OutdoorUnitCode.contains(QLatin1String("KVLY"))) &&
-                           m.LenTotal > 80
+                           tol::Exceeds(m.LenTotal, 80)
                        ? 0.4
                        : 0;
   // 16. The charge, stored on the interface thread.
@@ -802,7 +805,7 @@ int TDrawing_Calculation::MarkMainBranches(int itemId, QSet<int>& visited) {
           todo << ci.Id;
         }
       }
-      if (!(length > 30)) main = false;
+      if (!tol::Exceeds(length, 30)) main = false;
       total += length;
     }
   }
@@ -810,7 +813,7 @@ int TDrawing_Calculation::MarkMainBranches(int itemId, QSet<int>& visited) {
   if (it.Target == 2 && main) {
     it.InfoVisible = 1;
     QString t = mainBranchText_;
-    t.replace(QLatin1String("%g"), FloatToStrDot(total));
+    t.replace(QLatin1String("%g"), FloatToStr(total));
     it.Info = t;
     ++result;
   } else if (it.InfoVisible == 1) {
@@ -843,7 +846,7 @@ void TDrawing_Calculation::CalcBalancingRatio() {
       if (!next) break;  // a box with nothing sized below: its own share
       cur = next;
     }
-    percents << RoundHalfEven(cur->CumulPower / p * 100);
+    percents << tol::RoundHalfEven(cur->CumulPower / p * 100);  // a ratio of sums: a half may land a hair off
   }
   const qint64 p1 = percents.value(0, 0), p2 = percents.value(1, 0);
   Measures.BalanceRatio = QString::number(std::max(p1, p2)) + QLatin1Char('/') + QString::number(std::min(p1, p2));
@@ -904,7 +907,7 @@ double TDrawing_Calculation::CalcBranch(int itemIndex, QString chBoxCode, bool c
           row.Liquid = childLiquid;
         const TSectionDiameterRow* gas = nullptr;
         for (const TSectionDiameterRow& s : reference_->Sections)
-          if (s.ChBox == child.Code && s.FirstMultikit == 0 && !s.Header && s.Pipes == 3 && s.Break >= hp) {
+          if (s.ChBox == child.Code && s.FirstMultikit == 0 && !s.Header && s.Pipes == 3 && tol::AtMost(hp, s.Break)) {
             gas = &s;
             break;
           }
@@ -922,7 +925,7 @@ double TDrawing_Calculation::CalcBranch(int itemIndex, QString chBoxCode, bool c
           if ((nodeType == ikMultikit || nodeType == ikHeader) && own.size() == 1 && !own[0].FoundMultikit) {
             const double length = own[0].Length + child.PipingLength;
             m.LenBtwMkitAndIu = std::max(m.LenBtwMkitAndIu, length);
-            if (!(hp > 2)) m.LenBtwMkitAndIu2Hp = std::max(m.LenBtwMkitAndIu2Hp, length);
+            if (tol::AtMost(hp, 2)) m.LenBtwMkitAndIu2Hp = std::max(m.LenBtwMkitAndIu2Hp, length);
           }
           callerChain->append({child.Code, child.PipingLength, child.PipingHeight, true, false});
         }
@@ -967,7 +970,7 @@ double TDrawing_Calculation::CalcBranch(int itemIndex, QString chBoxCode, bool c
       if (isKind(nodeType, {ikMultikit, ikHeader, ikChBox})) {
         if (nodeType != ikChBox) {
           m.LenBtwMkitAndIu = std::max(m.LenBtwMkitAndIu, child.PipingLength);
-          if (!(hp > 2)) m.LenBtwMkitAndIu2Hp = std::max(m.LenBtwMkitAndIu2Hp, child.PipingLength);
+          if (tol::AtMost(hp, 2)) m.LenBtwMkitAndIu2Hp = std::max(m.LenBtwMkitAndIu2Hp, child.PipingLength);
         }
         if (known) {
           if (u->LiquidRuleLength > 0 && u->LiquidRuleMm > 0 && child.PipingLength > u->LiquidRuleLength) {
@@ -1033,7 +1036,8 @@ TDrawing_Calculation::TSizes TDrawing_Calculation::SelectMultikitAndDiameters(in
     } else if (s.OutdoorUnit != OutdoorUnitCode || s.Pipes != pipes) {
       continue;
     }
-    if (!first && (countBreak ? !(s.Break >= indoorUnitCount) : !(s.Break > horsePower))) continue;
+    // The horse power is a sum of the units' below the branch: a break equal to it on paper is not above it.
+    if (!first && (countBreak ? !(s.Break >= indoorUnitCount) : !tol::Below(horsePower, s.Break))) continue;
     candidates << &s;
   }
 
@@ -1041,13 +1045,14 @@ TDrawing_Calculation::TSizes TDrawing_Calculation::SelectMultikitAndDiameters(in
   if (!candidates.isEmpty()) {
     int from = 0;
     if (!UsesChBox && !ou->BalanceFirstLength.trimmed().isEmpty() && ou->BalanceRatio.trimmed().isEmpty() &&
-        number(ou->BalanceFirstLength) < Measures.LenFirstMkitIu) {
+        tol::Exceeds(Measures.LenFirstMkitIu, number(ou->BalanceFirstLength))) {
       if (candidates[0]->Gas > 25 && candidates[0]->Gas < 26) ++from;
       ++from;
       if (nodeType == ikOutdoorUnit && from < candidates.size()) UseReducer = true;
     }
-    const double y = std::fabs(Measures.LowestIu) > std::fabs(Measures.HighestIu) ? Measures.LowestIu : Measures.HighestIu;
-    const QPoint point(static_cast<int>(std::trunc(Measures.LenOuIu * 100)), static_cast<int>(std::trunc(y * 100)));
+    const double y = tol::Exceeds(std::fabs(Measures.LowestIu), std::fabs(Measures.HighestIu)) ? Measures.LowestIu
+                                                                                                : Measures.HighestIu;
+    const QPoint point(tol::TruncatedHundredths(Measures.LenOuIu), tol::TruncatedHundredths(y));
     for (int i = from; i < candidates.size() && !chosen; ++i) {
       const TSectionDiameterRow& c = *candidates[i];
       // The "hp=count" pairs of header rows are no polygon.
@@ -1253,7 +1258,7 @@ double numberOf(const QVariant& v) {
 }
 
 // Binary sums of metres must not fail a rule they meet exactly.
-bool withinLimit(double current, double maximum) { return std::fabs(current) <= std::fabs(maximum) + 1e-9; }
+bool withinLimit(double current, double maximum) { return tol::AtMost(std::fabs(current), std::fabs(maximum)); }
 }  // namespace
 
 void TDrawing_Calculation::BuildPipingControls(bool storedRowMode, TDataSet* drawingControls) {
@@ -1316,9 +1321,9 @@ void TDrawing_Calculation::BuildPipingControls(bool storedRowMode, TDataSet* dra
   {
     // Heights are signed: a positive height lies below the outdoor unit.
     const double lowest = std::max(0.0, current(7)), maxBelow = limit(4);
-    addNumbers(7, lowest, maxBelow, lowest <= maxBelow + 1e-9);
+    addNumbers(7, lowest, maxBelow, tol::AtMost(lowest, maxBelow));
     const double highest = std::min(0.0, current(8)), maxAbove = -column("OU_MAX_HEIGHT_BTW_OU_UNDER_IU");
-    addNumbers(8, highest, maxAbove, highest >= maxAbove - 1e-9);
+    addNumbers(8, highest, maxAbove, tol::Reaches(highest, maxAbove));
   }
   addDefault(9, overrideOf("DR_LEN_BTW_MKIT_AND_IU_LIMIT", value)
                     ? value
@@ -1649,6 +1654,14 @@ void TDrawing_Calculation::StoreRunWrites(TDataSet* recap) {
   }
 }
 
+namespace {
+// The indoor-unit and piping charge is a sum of rounded charges (1.1 + 2.2 gives
+// 3.3000000000000003): equal to the maximum on paper, it is not above it. No maximum, no limit.
+bool chargeAboveMaximum(double indoorAndPiping, double maximum) {
+  return maximum > 0 && tol::Exceeds(indoorAndPiping, maximum);
+}
+}  // namespace
+
 bool TDrawing_Calculation::ComputeRefrigerantCharge() {
   const int drawingId = drawingOf(items_);
   if (items_.isEmpty() || drawingId == 0) return false;
@@ -1662,8 +1675,7 @@ bool TDrawing_Calculation::ComputeRefrigerantCharge() {
   RefrigerantTotal = calculation.TotalCharge;
   RefrigerantOutdoor = calculation.OutdoorUnitCharge;
   RefrigerantIndoorAndPiping = calculation.IndoorUnitCharge + calculation.PipingCharge;
-  ChargeAboveMaximum =
-      calculation.MaxAdditionalCharge > 0 && RefrigerantIndoorAndPiping > calculation.MaxAdditionalCharge;
+  ChargeAboveMaximum = chargeAboveMaximum(RefrigerantIndoorAndPiping, calculation.MaxAdditionalCharge);
   return true;
 }
 
@@ -1687,8 +1699,7 @@ void TDrawing_Calculation::CalcRefrigerantCharge() {
   RefrigerantTotal = calculation.TotalCharge;
   RefrigerantOutdoor = calculation.OutdoorUnitCharge;
   RefrigerantIndoorAndPiping = calculation.IndoorUnitCharge + calculation.PipingCharge;
-  ChargeAboveMaximum =
-      calculation.MaxAdditionalCharge > 0 && RefrigerantIndoorAndPiping > calculation.MaxAdditionalCharge;
+  ChargeAboveMaximum = chargeAboveMaximum(RefrigerantIndoorAndPiping, calculation.MaxAdditionalCharge);
   q.Close();
   q.SetUpdateObject(nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include "drawings/core/uDrawingTables.h"
 #include "drawings/core/uDrawing_Calculation.h"
+#include "platform/data/NumberText.h"
 
 const TGraphicLayoutConfig& GraphicLayoutConfig() {
   static const TGraphicLayoutConfig config = [] {
@@ -37,7 +38,6 @@ bool oilSeries(const QString& code) {
          code.contains(QLatin1String("KVLY"));
 }
 
-QString shortNumber(double value) { return QString::number(value, 'g', 15); }
 }  // namespace
 
 int ControlEntityKind(int itemKind, const QString& code, bool packaged) {
@@ -81,7 +81,7 @@ QString LabelCaption(int labelIndex, const QString& text) {
 }
 
 QString LengthHeightCaption(double length, double height) {
-  return LabelKinds()[2].Prefix + shortNumber(length) + LabelKinds()[3].Prefix + shortNumber(height);
+  return LabelKinds()[2].Prefix + FloatToStr(length) + LabelKinds()[3].Prefix + FloatToStr(height);
 }
 
 TAddressCaptions ControlAddressCaptions(int itemKind, bool heatExchanger, const QString& typeName,

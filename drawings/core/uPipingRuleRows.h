@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class TDataSet;
+
 // One row of the piping-rule table as the properties popup and the legend read it.
 struct TRuleRowInput {
   int Row = 0;              // 1..22
@@ -20,3 +22,7 @@ bool RuleRowVisible(const TRuleRowInput& in, bool previous);
 // difference between units hides rows 16 to 18 unless there are 2, 3 or 4 units.
 bool RuleRowHiddenForLine(const TRuleRowInput& in);
 bool RuleRowShownByValues(const TRuleRowInput& in);
+// A rule value of the rule row (the column, or its "_MAX" text: a number or two joined by "/")
+// as the user reads it, with the user's decimal separator; empty when the row or the column is
+// missing or the value null.
+QString RuleValueText(TDataSet* rules, const QString& column);

@@ -104,7 +104,8 @@ void TPowerSupplyReport::build() {
                 {"Max current :", "FI_MAXIMUM_INTENSITY"},
                 {"Elect. Prot. Size :", "FI_ELECTRICAL_PROT"},
                 {"Power Supply Line Size :", "FI_POWER_SUPPLY_LINE"}};
-  double top = 8;
+  constexpr double kFirstLine = 8, kLineStep = 5.2;
+  double top = kFirstLine;
   for (const auto& v : values) {
     TppLabel* caption = label(detail, QString::fromLatin1(v.caption), 60, top, 45);
     captions_ << caption;
@@ -112,12 +113,25 @@ void TPowerSupplyReport::build() {
     if (QLatin1String(v.field) == QLatin1String("FI_MAXIMUM_INTENSITY")) {
       ppLabel_Max_Current = caption;
       caption->SetName(QStringLiteral("ppLabel_Max_Current"));
-      caption->OnPrint = [this](TppComponent* c) {
-        c->SetVisible(!DBPipeline_Power_Supply->GetFieldValue(QStringLiteral("FI_MAXIMUM_INTENSITY")).toString().isEmpty());
-      };
     }
-    top += 5.2;
+    top += kLineStep;
   }
+  // A unit without a current (a central station) has no current line: the lines below it move
+  // up, leaving no gap.
+  detail->BeforePrint = [this](TppBand*) {
+    const bool current =
+        !DBPipeline_Power_Supply->GetFieldValue(QStringLiteral("FI_MAXIMUM_INTENSITY")).toString().isEmpty();
+    double line = kFirstLine;
+    for (qsizetype i = 0; i < captions_.size(); ++i) {
+      const bool shown = current || captions_[i] != ppLabel_Max_Current;
+      captions_[i]->SetVisible(shown);
+      values_[i]->SetVisible(shown);
+      if (!shown) continue;
+      captions_[i]->SetTop(line);
+      values_[i]->SetTop(line);
+      line += kLineStep;
+    }
+  };
   r->BeforePrint = [this](TppProducer*) {
     ppImage_Earth->LoadPicture(png(EarthPicture(Printing)));
     placeValues();

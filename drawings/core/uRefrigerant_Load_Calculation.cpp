@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Comp/AA_Fonctions.h"
+#include "Comp/AA_Tolerance.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uQ.h"
@@ -38,7 +39,7 @@ double cassetteSupplement(const TRefrigerantUnit& first, int count) {
   const int column = std::clamp(count, 1, 4) - 1;
   if (first.Code.contains(QLatin1String("2.0"))) return twoHp[column];
   if (first.Code.contains(QLatin1String("2.5"))) return twoAndHalf[column];
-  if (first.HorsePower >= 3) return large[column];
+  if (tol::Reaches(first.HorsePower, 3)) return large[column];
   return 0;
 }
 
@@ -71,7 +72,7 @@ TRefrigerantResult ComputeRefrigerantCharge(const TRefrigerantInput& in) {
     for (int i = 0; i < units.size() && removed < ou.PreloadedUnits;) {
       const TRefrigerantUnit& u = units[i];
       const bool keep = ou.HorsePowerBreak > 0 &&
-                        (u.HorsePower + 0.0001 >= ou.HorsePowerBreak ||
+                        (tol::Reaches(u.HorsePower, ou.HorsePowerBreak) ||
                          (isSmallCassette(u) && ou.Technology == QLatin1String("VRF2PKVRTH")));
       if (keep) {
         ++i;
@@ -97,8 +98,10 @@ TRefrigerantResult ComputeRefrigerantCharge(const TRefrigerantInput& in) {
         if (i.Kind != ikIndoorUnit || !connectionNumber(i.Datas3, connection)) continue;
         (inCircuitB(connection) ? r.CircuitB : r.CircuitA) += i.HasLength ? i.Length : 0;
       }
-    r.LongerThanPreloaded = twoCircuit ? r.CircuitA > ou.PreloadedLength || r.CircuitB > ou.PreloadedLength
-                                       : r.TotalLength > ou.PreloadedLength;
+    // Lengths are sums of the items' lengths: one equal to the preloaded length on paper is not longer.
+    r.LongerThanPreloaded = twoCircuit ? tol::Exceeds(r.CircuitA, ou.PreloadedLength) ||
+                                             tol::Exceeds(r.CircuitB, ou.PreloadedLength)
+                                       : tol::Exceeds(r.TotalLength, ou.PreloadedLength);
   }
 
   // 5. Indoor units.
@@ -107,14 +110,15 @@ TRefrigerantResult ComputeRefrigerantCharge(const TRefrigerantInput& in) {
     for (int i = 0; i < units.size(); ++i) {
       const TRefrigerantUnit first = units[i];
       if (!first.Known) continue;
-      if (first.HorsePower >= ou.HorsePowerBreak) {
+      if (tol::Reaches(first.HorsePower, ou.HorsePowerBreak)) {
         indoor += first.Load;
       } else if (isSmallCassette(first)) {
         int count = 1;
         for (int j = i + 1; j < units.size();) {
           const TRefrigerantUnit& u = units[j];
           if (u.Code == first.Code ||
-              (first.HorsePower >= 3 && u.HorsePower >= 3 && u.Type == QLatin1String("QJX1"))) {
+              (tol::Reaches(first.HorsePower, 3) && tol::Reaches(u.HorsePower, 3) &&
+               u.Type == QLatin1String("QJX1"))) {
             units.removeAt(j);
             ++count;
           } else {
@@ -134,8 +138,9 @@ TRefrigerantResult ComputeRefrigerantCharge(const TRefrigerantInput& in) {
   std::stable_sort(rows.begin(), rows.end(),
                    [](const TRefrigerantQuantityRow& a, const TRefrigerantQuantityRow& b) { return a.Length < b.Length; });
   if (!rows.isEmpty()) {
+    // The length is a sum: a row of that length on paper is not below it.
     for (const TRefrigerantQuantityRow& q : rows) {
-      if (!(q.Length < itemsLength)) break;
+      if (!tol::Below(q.Length, itemsLength)) break;
       piping = q.Charge;
     }
   } else if (r.LongerThanPreloaded) {
@@ -157,7 +162,7 @@ TRefrigerantResult ComputeRefrigerantCharge(const TRefrigerantInput& in) {
     });
     const QString outdoorCode = in.HasOutdoorItem ? in.OutdoorUnitCode : QString();
     for (const TRefrigerantItem& i : items) {
-      if (!(excessA > 0.0001 || excessB > 0.0001)) break;
+      if (!(tol::Exceeds(excessA, 0) || tol::Exceeds(excessB, 0))) break;
       if (i.Kind == ikOutdoorUnit) continue;
       if (ou.Technology == QLatin1String("MULTI") && i.Kind != ikIndoorUnit) continue;
       if (!i.HasLength || !i.HasSize || i.Length <= 0 || i.Size <= 0) continue;
@@ -181,19 +186,20 @@ TRefrigerantResult ComputeRefrigerantCharge(const TRefrigerantInput& in) {
                       "No Refrigerant Correction Factor has been found\r\nfor these Diameter, Refrigerant and Outdoor "
                       "Unit.") +
           QStringLiteral("\r\n") + DrawingText("_MsgRefrigerant", "Refrigerant :") + ou.RefrigerantReference +
-          QStringLiteral("\r\n") + DrawingText("_MsgDiameter", "Diameter :") + FloatToStrDot(i.Size) +
+          QStringLiteral("\r\n") + DrawingText("_MsgDiameter", "Diameter :") + FloatToStr(i.Size) +
           QStringLiteral("\r\n") + DrawingText("_MsgOUCode", "Outdoor Unit :") + outdoorCode);
     }
   }
   if (ou.Compensation > 0) piping = std::max(0.0, piping - ou.Compensation);
 
-  // 7. Connection-rate supplement of the KVRT lines.
+  // 7. Connection-rate supplement of the KVRT lines. The rate is a ratio of horse-power sums: one of
+  // 100 % on paper is not above 100.
   if (IsKvrtCategory(ou.Technology)) {
-    if (in.ConnectionRate > 115 &&
+    if (tol::Exceeds(in.ConnectionRate, 115) &&
         (ou.Technology == QLatin1String("VRF2PKVRT") || ou.Technology == QLatin1String("VRF3PKVRT")) &&
         !in.OutdoorUnitCode.contains(QLatin1String("KVRT1E")))
       piping += 1.0;
-    else if (in.ConnectionRate > 100)
+    else if (tol::Exceeds(in.ConnectionRate, 100))
       piping += 0.5;
   }
 
@@ -350,7 +356,7 @@ void TRefrigerant_Load_Calculation::StoreInDrawing(TDataSet* q) {
                                                    {"DR_REFRIGERANT_LOAD_TOTAL", TotalCharge}};
   bool changed = false;
   for (const auto& [column, value] : values)
-    if (std::fabs(RoundTwoDecimals(q->FieldByName(QString::fromLatin1(column))->AsFloat()) - value) > 0.0001)
+    if (!tol::Equal(RoundTwoDecimals(q->FieldByName(QString::fromLatin1(column))->AsFloat()), value))
       changed = true;
   if (!changed) return;
   if (q->State() != dsEdit && q->State() != dsInsert) q->Edit();

@@ -222,6 +222,19 @@ QImage RenderCellSheet(TAA_DrawingContainer& sheet, double zoom, const QRect& pa
   return picture;
 }
 
+double CellSheetReadableScale(const TAA_DrawingContainer& sheet) {
+  double smallest = 0;  // millimetres, a text's height at zoom 1 printed at scale 1
+  for (const TAA_Label* label : sheet.Labels()) {
+    if (!label->Visible || label->Caption().trimmed().isEmpty()) continue;
+    QFont font(label->FontFamily());
+    font.setPixelSize(std::max(1, int(std::lround(label->FontSize() * 96.0 / 72.0))));
+    font.setBold(label->FontBold());
+    const double mm = QFontMetricsF(font).height() * 25.4 / ppScreenDpi;
+    if (smallest == 0 || mm < smallest) smallest = mm;
+  }
+  return smallest > 0 ? kReadableTextMm / smallest : 0;
+}
+
 QSizeF FitToFrame(const QSizeF& natural, const QSizeF& frame) {
   if (natural.isEmpty()) return {0, 0};
   if (natural.width() <= frame.width() && natural.height() <= frame.height()) return natural;
@@ -571,21 +584,68 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
   };
   const QSizeF frame = Frame();
   const bool turn = TurnsPicture(whole, quality, frame.width());
+  // A part too small to be read on its page prints in strips laid one under the other (as a long
+  // graphic drawing's pieces are), cut where the least is drawn: in sheet pixels at zoom 1.
+  const QSize natural = CellSheetPictureSize(extent, zoom, 1);
+  QImage atZoom1;  // where the ink is: painted when a part needs cutting
+  const double readable = CellSheetReadableScale(container);
+  const auto stripsOf = [&](const QRect& part, int maxPages) {
+    if (atZoom1.isNull()) atZoom1 = RenderCellSheet(container, zoom, extent, 1);
+    QList<QList<QRect>> pages =
+        GraphicDrawingPages(part.size(), frame.toSize(), GraphicDrawingInk(atZoom1.copy(part)), maxPages, readable);
+    for (QList<QRect>& page : pages)
+      for (QRect& piece : page) piece.translate(part.topLeft());
+    return pages;
+  };
+  // The strips of a page: each piece painted where the layout puts it, nothing past its cuts; at
+  // the best quality's resolution, for the raster the archive keeps.
+  const auto placeStrips = [&](TppImage* image, const QList<QRect>& pieces) {
+    constexpr double kResolution = 3;
+    const TGraphicPiecesLayout layout = GraphicPiecesLayout(pieces);
+    const QSize size(int(std::lround(layout.Size.width() * kResolution)), int(std::lround(layout.Size.height() * kResolution)));
+    auto picture = std::make_shared<TppPaintedPicture>(size, [sheet, zoom, extent, pieces, layout](QPainter& p) {
+      if (!sheet) return;
+      // Scaled here, the sheet painted at zoom 1: its labels keep their size against its cells.
+      p.save();
+      p.scale(kResolution, kResolution);
+      for (int i = 0; i < pieces.size(); ++i) {
+        const QRect placed(layout.Places[i], pieces[i].size());
+        p.save();
+        p.setClipRect(placed, Qt::IntersectClip);
+        p.translate(placed.topLeft() - pieces[i].topLeft());
+        PaintCellSheet(p, *sheet, zoom, extent, 1);
+        p.restore();
+      }
+      p.restore();
+    });
+    PlaceImage(image, std::move(picture), FitToFrame(QSizeF(layout.Size), frame), frame);
+  };
+  TppImage* images[2] = {ppImage_Drawing_1, ppImage_Drawing_2};
   if (cut) {
     const TDrawingCut c = CutOfDrawing(whole.width(), quality, cutLinePosition);
     const int starts[2] = {0, c.RightStart}, widths[2] = {c.LeftWidth, c.RightWidth};
-    TppImage* images[2] = {ppImage_Drawing_1, ppImage_Drawing_2};
     for (int i = 0; i < 2; ++i) {
       if (widths[i] <= 0) continue;
       const QSize size(widths[i], whole.height());
-      auto part = std::make_shared<TppPaintedPicture>(size, [paintWhole, size, start = starts[i]](QPainter& p) {
+      // Each part has its own page: when it prints too small there, its strips fill that page.
+      const QRect part = QRect(int(std::lround(starts[i] / quality)), 0, int(std::lround(widths[i] / quality)), natural.height())
+                             .intersected(QRect(QPoint(0, 0), natural));
+      const double shown = FitToFrame(QSizeF(size), frame).width() / std::max(1, part.width());
+      if (shown < readable && !part.isEmpty()) {
+        const QList<QList<QRect>> strips = stripsOf(part, 1);
+        if (!strips.isEmpty()) {
+          placeStrips(images[i], strips[0]);
+          continue;
+        }
+      }
+      auto picture = std::make_shared<TppPaintedPicture>(size, [paintWhole, size, start = starts[i]](QPainter& p) {
         p.save();
         p.setClipRect(QRect(QPoint(0, 0), size), Qt::IntersectClip);
         p.translate(-start, 0);
         paintWhole(p);
         p.restore();
       });
-      PlaceImage(images[i], std::move(part), FitToFrame(QSizeF(size), frame), frame);
+      PlaceImage(images[i], std::move(picture), FitToFrame(QSizeF(size), frame), frame);
     }
     ppJITPipeline_Parts->SetRecordCount(2);
   }
@@ -599,7 +659,16 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
                                                            p.restore();
                                                          })
                    : std::make_shared<TppPaintedPicture>(whole, paintWhole);
-  PlaceImage(ppImage_Drawing_Full, full, FitToFrame(QSizeF(full->Size()), frame), frame);
+  const QSizeF shownWhole = FitToFrame(QSizeF(full->Size()), frame);
+  PlaceImage(ppImage_Drawing_Full, full, shownWhole, frame);
+  // Uncut, a whole too small to be read is followed by its strips on a page or two of their own.
+  const double wholeScale = shownWhole.width() / std::max(1, turn ? natural.height() : natural.width());
+  if (!cut && wholeScale < readable) {
+    const QList<QList<QRect>> strips = stripsOf(QRect(QPoint(0, 0), natural), 2);
+    const int pages = int(std::min<qsizetype>(strips.size(), 2));
+    for (int i = 0; i < pages; ++i) placeStrips(images[i], strips[i]);
+    ppJITPipeline_Parts->SetRecordCount(pages);
+  }
 }
 
 void TDrawingReport::FillLegend(TDrawingObject& document, TDataSet* rules) {
@@ -636,8 +705,8 @@ void TDrawingReport::FillLegend(TDrawingObject& document, TDataSet* rules) {
       continue;
     }
     const QString column = QString::fromLatin1(DrawingRuleColumns[row.Control - 1]);
-    row.Current->Caption = fieldText(rules, column);
-    row.Max->Caption = fieldText(rules, column + QStringLiteral("_MAX"));
+    row.Current->Caption = RuleValueText(rules, column);
+    row.Max->Caption = RuleValueText(rules, column + QStringLiteral("_MAX"));
     TRuleRowInput in;
     in.Row = row.Control;
     in.Current = row.Current->Caption;
@@ -720,7 +789,7 @@ void TDrawingReport::FillLegend(TDrawingObject& document, TDataSet* rules) {
   const double loads[3] = {d.RefrigerantOutdoor, d.RefrigerantIndoorAndPiping, d.RefrigerantTotal};
   TppLabel* values[3] = {ppLabel_Load_OU, ppLabel_Load_Provided, ppLabel_Load_Total};
   for (int i = 0; i < 3; ++i) {
-    values[i]->Caption = QString::number(loads[i], 'f', 2) + QStringLiteral(" kg");
+    values[i]->Caption = FormatFloat(QStringLiteral("#0.00"), loads[i]) + QStringLiteral(" kg");
     ppLabel_Load_Caption[i]->SetVisible(piping);
     values[i]->SetVisible(piping);
   }

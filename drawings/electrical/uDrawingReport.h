@@ -1,8 +1,10 @@
 #pragma once
 // The drawing report of a drawing document: the firm's header, the drawing (a cell sheet as a
 // picture, turned when it is wide, and cut over two more pages when asked; or the graphic
-// objects, with their two halves on two more pages when the whole prints too small to be read), then the legend page: the piping-rule table, the refrigerant load, the warnings and
-// recommendations, or the control-system legend. One report per document, made when first asked.
+// objects), each drawing followed by its strips on a page or two of their own when it prints too
+// small to be read, then the legend page: the piping-rule table, the refrigerant load, the
+// warnings and recommendations, or the control-system legend. One report per document, made
+// when first asked.
 
 #include <QImage>
 #include <QObject>
@@ -31,6 +33,9 @@ QImage RenderCellSheet(TAA_DrawingContainer& sheet, double zoom, const QRect& pa
 // it as vectors).
 QSize CellSheetPictureSize(const QRect& part, double zoom, double quality);
 void PaintCellSheet(QPainter& painter, TAA_DrawingContainer& sheet, double zoom, const QRect& part, double quality);
+// The smallest scale the sheet prints at with its smallest shown text still kReadableTextMm high,
+// read from its labels' fonts at zoom 1; 0 for a sheet without texts, readable at any scale.
+double CellSheetReadableScale(const TAA_DrawingContainer& sheet);
 // Where a picture of natural size goes in a frame: the natural size when it fits, else fitted
 // with its aspect ratio kept. A drawing's picture counts by its pixels at the print quality, so a
 // drawing that fits at normal quality may fill the frame at good or best quality.
@@ -125,7 +130,9 @@ class TDrawingReport : public QObject {
   // legend from the rule query and the last calculation.
   void Fill(TDrawingObject& document, double quality = 1);
   // A cell sheet at its zoom on screen: the whole (turned when wide), and its two parts when cut
-  // (at the cut line's position when there is one, else in the middle).
+  // (at the cut line's position when there is one, else in the middle). A whole too small to be
+  // read (CellSheetReadableScale) is followed by its strips on a page or two (GraphicDrawingPages);
+  // a part too small on its page is printed there in strips.
   void FillCellSheet(TAA_DrawingContainer& sheet, double zoom, bool cut, std::optional<double> cutLinePosition,
                      double quality);
   // The graphic objects of the whole drawing component, and its pieces on a page or two of their

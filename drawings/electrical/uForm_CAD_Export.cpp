@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QStyle>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
@@ -31,7 +32,7 @@ namespace {
 TAA_DBGrid* makeGrid(QWidget* parent, const char* name, TMemTable* table, TDataSource* source, int x, int y, int h) {
   auto* grid = new TAA_DBGrid(parent);
   grid->setObjectName(QString::fromLatin1(name));
-  // The indicator, both columns and the scroll bar: the quantities stay in view.
+  // Widened to what both columns need once their widths are known (fitReferenceColumns).
   grid->setGeometry(x, y, 180, h);
   source->SetDataSet(table);
   grid->SetDataSource(source);
@@ -64,6 +65,17 @@ void addQuantities(TMemTable* t, const std::map<QString, int>& quantities) {
     q->SetAsInteger(q->AsInteger() + n);
     t->Post();
   }
+}
+
+// The width a list needs to show its indicator and both columns whole beside its vertical scroll
+// bar (reserved in every list, so that the lists line up): a narrower list scrolls sideways and
+// opens on its quantities, which the focus puts in view, hiding the references.
+int WholeListWidth(const TAA_DBGrid* grid) {
+  const TGridDrawInfo layout = grid->ComputeLayout();
+  int width = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+  for (int column = 0; column < grid->ColumnCount(); ++column)
+    width += grid->GetColumnWidth(column) + layout.Horz.EffectiveLineWidth;
+  return width;
 }
 
 }  // namespace
@@ -163,13 +175,15 @@ void TForm_CAD_Export::loadTable(TMemTable* table, TMemTable* source, const char
 }
 
 // The reference is all that tells one row from the next (several differ only at their end): the
-// reference columns are as wide as the widest reference, never narrower than designed, and the
-// lists, the buttons and the dialog move over by what they gained.
+// reference columns are as wide as the widest reference, never narrower than designed, the
+// quantity columns as wide as their title in the language shown, and the lists as wide as both
+// columns need; the lists, the buttons and the dialog move over by what the lists gained.
 void TForm_CAD_Export::fitReferenceColumns() {
-  constexpr int kDesigned = 92, kCellMargins = 8;
+  constexpr int kDesigned = 92, kDesignedQuantity = 60, kDesignedList = 180, kCellMargins = 8;
   int width = kDesigned;
   const std::pair<TAA_DBGrid*, TMemTable*> lists[] = {
       {AA_DBGrid_OU, kbmMemTable_OU}, {AA_DBGrid_IU, kbmMemTable_IU}, {AA_DBGrid_CH, kbmMemTable_CH}, {AA_DBGrid_DK, kbmMemTable_DK}};
+  int quantityWidth = kDesignedQuantity;
   for (const auto& [grid, table] : lists) {
     const QFontMetrics metrics(grid->font());
     table->DisableControls();
@@ -179,16 +193,22 @@ void TForm_CAD_Export::fitReferenceColumns() {
         width = std::max(width, metrics.horizontalAdvance(table->FieldByName(QStringLiteral("FI_REFERENCE"))->AsString()) + kCellMargins);
     }
     table->EnableControls();
+    const TColumn* quantity = grid->Columns()[1];
+    const QFontMetrics title(quantity->Title().Font().resolve(grid->viewport()->font()), grid->viewport());
+    quantityWidth = std::max(quantityWidth, title.horizontalAdvance(quantity->Title().Caption()) + kCellMargins);
   }
-  const int gained = width - kDesigned;
-  const int gridWidth = 180 + gained;
+  for (const auto& [grid, table] : lists) {
+    grid->Columns()[0]->SetWidth(width);
+    grid->Columns()[1]->SetWidth(quantityWidth);
+  }
+  const int gridWidth = std::max(kDesignedList, WholeListWidth(AA_DBGrid_OU));
+  const int gained = gridWidth - kDesignedList;
   int x = 16;
   for (TAA_DBGrid* grid : {AA_DBGrid_OU, AA_DBGrid_IU, AA_DBGrid_CH}) {
     grid->setGeometry(x, grid->y(), gridWidth, grid->height());
     x += gridWidth + 6;
   }
   AA_DBGrid_DK->setGeometry(AA_DBGrid_CH->x(), AA_DBGrid_DK->y(), gridWidth, AA_DBGrid_DK->height());
-  for (const auto& [grid, table] : lists) grid->Columns()[0]->SetWidth(width);
   for (QWidget* w : {static_cast<QWidget*>(AA_Button_Reset_Selection), static_cast<QWidget*>(AA_Button_Save_To_File)})
     w->move(570 + 3 * gained, w->y());
   for (QWidget* w : {static_cast<QWidget*>(Label_Export), static_cast<QWidget*>(ProgressBar_Export)})

@@ -38,44 +38,23 @@ void TppGO::ReportStart() {
 
 std::unique_ptr<TppDrawCommand> TppGO::CreateDrawCommand() { return std::make_unique<TppDrawGO>(); }
 
-void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context) {
-  auto* draw = dynamic_cast<TppDrawGO*>(&command);
-  if (!draw) return;
-  if (Name().isEmpty()) SetName(QStringLiteral("ppGO1"));
-  draw->Name = Name() + QString::number(DrawCount++);
+namespace {
 
-  const double scale = PrinterDpi > 0 ? PrinterDpi / ppScreenDpi : 1.0;
-  // Each unit model's picture is written once, however many units show it.
-  TGO_SharedPictures pictures;
-  std::unique_ptr<QPicture> metafile = m_renderer->ExportMetafile(false, scale, &pictures);
-  const QRect whole(QPoint(0, 0), metafile->boundingRect().size());
-  QList<QRect> pieces;
-  for (const QRect& piece : Pieces) {
-    const QRect r = QRect(QPoint(int(std::lround(piece.left() * scale)), int(std::lround(piece.top() * scale))),
-                          QSize(int(std::lround(piece.width() * scale)), int(std::lround(piece.height() * scale))))
-                        .intersected(whole);
-    if (!r.isEmpty()) pieces << r;
-  }
-  const int gap = int(std::lround(kGraphicPieceGap * scale));
-  const TGraphicPiecesLayout layout = GraphicPiecesLayout(pieces, gap);
-  const QSize drawing = pieces.isEmpty() ? whole.size() : layout.Size;
-
-  TppCustomReport* report = context.Report ? context.Report : Report();
-  // A sub-report prints on its parent's paper.
+// The paper the report prints on: a sub-report prints on its parent's.
+QSize FrameOf(TppCustomReport* report) {
   while (auto* child = dynamic_cast<TppChildReport*>(report)) {
     TppCustomReport* parent = child->Parent() ? child->Parent()->Report() : nullptr;
     if (!parent) break;
     report = parent;
   }
-  const QSize frame = Frame(report ? report->PrinterSetup.PaperName : QString());
-  // A wide drawing takes the page's long side: turned to the left, its right edge at the top.
-  // Pieces are cut to fit the page upright.
-  const bool turn = pieces.isEmpty() && frame.width() > 0 && drawing.width() >= drawing.height() &&
-                    drawing.width() / scale > frame.width();
-  const QSize size = turn ? drawing.transposed() : drawing;
+  return TppGO::Frame(report ? report->PrinterSetup.PaperName : QString());
+}
 
-  // The picture travels as SVG: replayed at any resolution, archived as text.
-  QBuffer buffer(&draw->Data);
+// A picture of the metafile's drawing as SVG, size pixels from origin of the drawing (turned a
+// quarter to the left with turn).
+QByteArray Svg(const QPicture& metafile, const QPoint& origin, const QSize& size, bool turn, int drawingWidth) {
+  QByteArray data;
+  QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
   {
     QSvgGenerator generator;
@@ -86,44 +65,47 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
     // into pixels at 90 per inch: at that resolution the picture reads back at its pixel size.
     generator.setResolution(90);
     QPainter painter(&generator);
+    if (turn) {
+      painter.translate(0, drawingWidth);
+      painter.rotate(-90);
+    }
+    painter.translate(-origin);
     // A picture plays scaled from its own resolution to the device's, which is not the screen's
     // here: undone, so that its pixels land on the SVG's.
-    const double unscale = double(metafile->logicalDpiX()) / generator.logicalDpiX();
-    if (pieces.isEmpty()) {
-      if (turn) {
-        painter.translate(0, drawing.width());
-        painter.rotate(-90);
-      }
-      painter.scale(unscale, unscale);
-      painter.drawPicture(0, 0, *metafile);
-    }
-    // The picture replaces any clip with its own, and the SVG keeps none: what a piece's drawing
-    // shows past its cut is painted over in white before the next piece goes on.
-    for (int i = 0; i < pieces.size(); ++i) {
-      painter.save();
-      painter.translate(layout.Places[i] - pieces[i].topLeft());
-      painter.setClipRect(pieces[i]);
-      painter.scale(unscale, unscale);
-      painter.drawPicture(0, 0, *metafile);
-      painter.restore();
-      const QRect placed(layout.Places[i], pieces[i].size());
-      if (layout.UnderEachOther) {
-        painter.fillRect(QRect(placed.right() + 1, placed.top(), size.width() - placed.right() - 1, placed.height()), Qt::white);
-        painter.fillRect(QRect(0, placed.bottom() + 1, size.width(), size.height() - placed.bottom() - 1), Qt::white);
-      } else {
-        painter.fillRect(QRect(placed.left(), placed.bottom() + 1, placed.width(), size.height() - placed.bottom() - 1), Qt::white);
-        painter.fillRect(QRect(placed.right() + 1, 0, size.width() - placed.right() - 1, size.height()), Qt::white);
-      }
-    }
+    const double unscale = double(metafile.logicalDpiX()) / generator.logicalDpiX();
+    painter.scale(unscale, unscale);
+    painter.drawPicture(0, 0, metafile);
   }
   buffer.close();
-  draw->Data = pictures.Resolve(draw->Data);
+  return data;
+}
+
+}  // namespace
+
+void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context) {
+  auto* draw = dynamic_cast<TppDrawGO*>(&command);
+  if (!draw) return;
+  if (Name().isEmpty()) SetName(QStringLiteral("ppGO1"));
+  draw->Name = Name() + QString::number(DrawCount++);
+
+  const double scale = PrinterDpi > 0 ? PrinterDpi / ppScreenDpi : 1.0;
+  // Each unit model's picture is written once, however many units show it.
+  TGO_SharedPictures pictures;
+  std::unique_ptr<QPicture> metafile = m_renderer->ExportMetafile(false, scale, &pictures);
+  const QSize drawing = metafile->boundingRect().size();
+  const QSize frame = FrameOf(context.Report ? context.Report : Report());
+  // A wide drawing takes the page's long side: turned to the left, its right edge at the top.
+  const bool turn = frame.width() > 0 && drawing.width() >= drawing.height() && drawing.width() / scale > frame.width();
+  const QSize size = turn ? drawing.transposed() : drawing;
+
+  // The picture travels as SVG: replayed at any resolution, archived as text.
+  draw->Data = pictures.Resolve(Svg(*metafile, QPoint(0, 0), size, turn, drawing.width()));
   draw->Format = QStringLiteral("SVG");
   draw->ExportScale = double(scale);
   draw->ExportSize = size;
   draw->Turned = turn;
-  draw->Pieces = pieces;
-  draw->PieceGap = gap;
+  draw->Pieces.clear();
+  draw->PieceGap = 0;
   draw->DrawingRevision = m_manager->Revision;
   draw->Stretch = true;
   draw->MaintainAspectRatio = true;
@@ -140,6 +122,60 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   bounds.setSize(QSize(ScreenPixelsToMicrons(width), ScreenPixelsToMicrons(height)));
   SetBounds(bounds);
   draw->Rect.setSize(bounds.size());
+}
+
+int TppGO::Generate(TppGenerateContext& context, int top, TppDrawCommandList& out) {
+  if (Pieces.isEmpty()) return TppCustomComponent::Generate(context, top, out);
+  if (Name().isEmpty()) SetName(QStringLiteral("ppGO1"));
+  const double scale = PrinterDpi > 0 ? PrinterDpi / ppScreenDpi : 1.0;
+  TGO_SharedPictures pictures;
+  std::unique_ptr<QPicture> metafile = m_renderer->ExportMetafile(false, scale, &pictures);
+  const QRect whole(QPoint(0, 0), metafile->boundingRect().size());
+  QList<QRect> pieces;
+  for (const QRect& piece : Pieces) {
+    const QRect r = QRect(QPoint(int(std::lround(piece.left() * scale)), int(std::lround(piece.top() * scale))),
+                          QSize(int(std::lround(piece.width() * scale)), int(std::lround(piece.height() * scale))))
+                        .intersected(whole);
+    if (!r.isEmpty()) pieces << r;
+  }
+  if (pieces.isEmpty()) return 0;
+  const int gap = int(std::lround(kGraphicPieceGap * scale));
+  const TGraphicPiecesLayout layout = GraphicPiecesLayout(pieces, gap);
+
+  // The pieces as one picture, fitted into the frame as a whole drawing is and centred in it.
+  const QSize frame = FrameOf(context.Report ? context.Report : Report());
+  const QSizeF natural(layout.Size.width() / scale, layout.Size.height() / scale);
+  const bool fits = frame.width() >= natural.width() && frame.height() >= natural.height();
+  const QSizeF box = fits ? QSizeF(std::round(natural.width()), std::round(natural.height())) : QSizeF(frame);
+  const double k = std::min(box.width() / natural.width(), box.height() / natural.height());
+  const QPointF origin((box.width() - natural.width() * k) / 2, (box.height() - natural.height() * k) / 2);
+  const auto microns = [](double px) { return int(std::lround(px * ppMicronsPerInch / ppScreenDpi)); };
+
+  // One picture a piece, ending at its cuts.
+  for (int i = 0; i < pieces.size(); ++i) {
+    auto draw = std::make_unique<TppDrawGO>();
+    draw->Name = Name() + QString::number(DrawCount++);
+    draw->Data = pictures.Resolve(Svg(*metafile, pieces[i].topLeft(), pieces[i].size(), false, 0));
+    draw->Format = QStringLiteral("SVG");
+    draw->ExportScale = scale;
+    draw->ExportSize = pieces[i].size();
+    draw->Pieces = {pieces[i]};
+    draw->PieceGap = gap;
+    draw->DrawingRevision = m_manager->Revision;
+    draw->Stretch = true;
+    draw->MaintainAspectRatio = true;
+    draw->Center = true;
+    const QPointF at = origin + QPointF(layout.Places[i]) * (k / scale);
+    const QSizeF shown = QSizeF(pieces[i].size()) * (k / scale);
+    const int left = m_bounds.left() + microns(at.x()), topAt = top + microns(at.y());
+    draw->Rect = QRect(QPoint(left, topAt), QPoint(m_bounds.left() + microns(at.x() + shown.width()) - 1,
+                                                   top + microns(at.y() + shown.height()) - 1));
+    Emit(out, std::move(draw));
+  }
+  QRect bounds = Bounds();
+  bounds.setSize(QSize(microns(box.width()), microns(box.height())));
+  SetBounds(bounds);
+  return bounds.height();
 }
 
 void TppDrawGO::Draw(QPainter& p, const TppDrawContext& c) const {
@@ -163,11 +199,10 @@ void TppDrawGO::Draw(QPainter& p, const TppDrawContext& c) const {
     }
     go->Renderer()->ExportTo(p, false, ExportScale);
   }
-  const TGraphicPiecesLayout layout = GraphicPiecesLayout(Pieces, PieceGap);
-  for (int i = 0; i < Pieces.size(); ++i) {
+  for (const QRect& piece : Pieces) {
     p.save();
-    p.translate(layout.Places[i] - Pieces[i].topLeft());
-    p.setClipRect(Pieces[i], Qt::IntersectClip);
+    p.setClipRect(QRect(QPoint(0, 0), piece.size()), Qt::IntersectClip);
+    p.translate(-piece.topLeft());
     go->Renderer()->ExportTo(p, false, ExportScale);
     p.restore();
   }
@@ -204,10 +239,11 @@ TGraphicPiecesLayout GraphicPiecesLayout(const QList<QRect>& pieces, int gap) {
   return layout;
 }
 
-QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame, const QList<int>& ink) {
+QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame, const QList<int>& ink, int maxPages,
+                                        double readableScale) {
   if (drawing.isEmpty() || frame.isEmpty()) return {};
   const double wholeScale = GraphicDrawingScale(drawing, frame);
-  if (wholeScale >= kReadableGraphicScale) return {};
+  if (wholeScale >= readableScale) return {};
   const bool wide = drawing.width() >= drawing.height();
   const int length = wide ? drawing.width() : drawing.height();
   const int breadth = wide ? drawing.height() : drawing.width();
@@ -254,10 +290,10 @@ QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame
   QList<int> bestBounds;
   int bestPages = 0;
   double bestScale = 0;
-  for (int pages = 1; pages <= 2; ++pages) {
+  for (int pages = 1; pages <= std::clamp(maxPages, 1, 2); ++pages) {
     // A second page only for a drawing that one page cannot show readably, and only when it
     // shows it clearly larger.
-    if (pages == 2 && bestScale >= kReadableGraphicScale) break;
+    if (pages == 2 && bestScale >= readableScale) break;
     QList<int> pageBounds;
     double pageBest = 0;
     for (int perPage = 1; perPage <= 8; ++perPage) {
@@ -291,14 +327,19 @@ QList<QList<QRect>> GraphicDrawingPages(TGO_Renderer& renderer, const QSize& fra
     QPainter painter(&picture);
     renderer.ExportTo(painter, false, 1.0);
   }
-  const bool wide = drawing.width() >= drawing.height();
-  QList<int> ink(wide ? drawing.width() : drawing.height(), 0);
+  return GraphicDrawingPages(drawing, frame, GraphicDrawingInk(picture));
+}
+
+QList<int> GraphicDrawingInk(const QImage& image) {
+  const QImage picture = image.convertToFormat(QImage::Format_RGB32);
+  const bool wide = picture.width() >= picture.height();
+  QList<int> ink(wide ? picture.width() : picture.height(), 0);
   for (int y = 0; y < picture.height(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
     for (int x = 0; x < picture.width(); ++x)
       if ((line[x] & 0xffffff) != 0xffffff) ++ink[wide ? x : y];
   }
-  return GraphicDrawingPages(drawing, frame, ink);
+  return ink;
 }
 
 void RegisterGOReportCommands() {

@@ -19,7 +19,8 @@
 // The draw command: an SVG picture under its own class name (archived and replayed like any
 // picture). While the component that made it still holds the same drawing, the command paints
 // that drawing itself instead: its texts stay texts (an SVG's come out as outlines) and each
-// unit picture is stored once in a PDF.
+// unit picture is stored once in a PDF. A piece of a drawing is a command of its own, its
+// picture ending at the piece's cuts: replayed from an archive, nothing past a cut shows.
 class TppDrawGO : public TppDrawImage {
  public:
   TppDrawGO() { Format = QStringLiteral("SVG"); }
@@ -33,8 +34,8 @@ class TppDrawGO : public TppDrawImage {
   QSize ExportSize;        // the SVG's size, in its pixels (turned when Turned)
   quint64 DrawingRevision = 0;
   bool Turned = false;   // the drawing is turned a quarter to the left in the SVG
-  QList<QRect> Pieces;   // the pieces printed, in the export's pixels (none: the whole drawing)
-  int PieceGap = 0;      // between two pieces, in the export's pixels
+  QList<QRect> Pieces;   // the piece printed, in the export's pixels (none: the whole drawing)
+  int PieceGap = 0;      // between two pieces on their page, in the export's pixels
 };
 
 class TppGO : public TppCustomComponent {
@@ -48,13 +49,15 @@ class TppGO : public TppCustomComponent {
   // Resolution of the printer the report lays out for; 0 when there is none (scale 1).
   double PrinterDpi = ppPrinterDpi;
   // The pieces of the drawing printed, in pixels at zoom 1 (none: the whole drawing): laid out
-  // as GraphicPiecesLayout places them, never turned, and fitted into the frame as a whole is.
+  // as GraphicPiecesLayout places them, never turned, and fitted into the frame as a whole is;
+  // one draw command each.
   QList<QRect> Pieces;
 
   // The printable frame for a paper, in screen pixels: 700 x 760 (A4), 1030 x 760 (A3), else 0 x 0.
   static QSize Frame(const QString& paperName);
 
   void ReportStart() override;
+  int Generate(TppGenerateContext& context, int top, TppDrawCommandList& out) override;
   std::unique_ptr<TppDrawCommand> CreateDrawCommand() override;
   void FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context) override;
 
@@ -76,6 +79,7 @@ double GraphicDrawingScale(const QSize& drawing, const QSize& frame);
 // report holds four pages with the whole and the legend). Cuts go where the drawing has the least
 // ink near their place, between units, so that no unit is cut.
 inline constexpr double kReadableGraphicScale = 0.7;
+inline constexpr double kReadableTextMm = 1.8;  // the smallest text a reader reads on paper
 inline constexpr int kGraphicPieceGap = 24;  // pixels at zoom 1 between two pieces on a page
 // Where each piece goes on its page and the size of the page's picture, in pixels at zoom 1.
 struct TGraphicPiecesLayout {
@@ -85,9 +89,14 @@ struct TGraphicPiecesLayout {
 };
 TGraphicPiecesLayout GraphicPiecesLayout(const QList<QRect>& pieces, int gap = kGraphicPieceGap);
 // The pieces of each page after the whole (none when the whole is readable or cutting gains
-// nothing). ink[i] is how much is drawn across the long side at i (a column of a wide drawing, a
-// row of a tall one), one entry per pixel of the long side.
-QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame, const QList<int>& ink);
+// nothing), on at most maxPages pages; readable when printed at readableScale or larger. ink[i]
+// is how much is drawn across the long side at i (a column of a wide drawing, a row of a tall
+// one), one entry per pixel of the long side.
+QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame, const QList<int>& ink, int maxPages = 2,
+                                        double readableScale = kReadableGraphicScale);
+// The ink of a picture of a drawing on white: how many pixels are drawn in each column of a
+// wide picture (as wide as high or wider), in each row of a tall one.
+QList<int> GraphicDrawingInk(const QImage& picture);
 // The same for the drawing of a renderer, its ink measured on a picture of it at zoom 1.
 QList<QList<QRect>> GraphicDrawingPages(TGO_Renderer& drawing, const QSize& frame);
 

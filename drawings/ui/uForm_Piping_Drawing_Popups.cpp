@@ -201,8 +201,8 @@ int TForm_Piping_Drawing_Properties::InitPopup(QObject* owner) {
     QLabel *cur = Current(n), *max = Max(n), *caption = Caption(n);
     if (!cur || !max) continue;
     const QString column = kRules[n - 1].Column;
-    cur->setText(fieldText(controls, column));
-    max->setText(fieldText(controls, column + "_MAX"));
+    cur->setText(RuleValueText(controls, column));
+    max->setText(RuleValueText(controls, column + "_MAX"));
     TRuleRowInput in;
     in.Row = n;
     in.Current = cur->text();

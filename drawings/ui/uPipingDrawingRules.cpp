@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Comp/AA_Tolerance.h"
+
 bool IsKvrtCode(const QString& code) {
   static const QStringList codes = {"VRF2PKVRT", "VRF3PKVRT", "VRF2PKVRTH", "VRF3PKVRTH"};
   return codes.contains(code);
@@ -84,7 +86,8 @@ TPipingLimits ComputePipingLimits(const TOutdoorLimits& ou, int units) {
       r.Total = 300;
     } else {
       const double slope = (ou.MaxLenOuToAll - 300) / double(ou.Recommended - ou.Maximum);
-      r.Total = std::max(300.0, std::trunc(slope * units + (300 - slope * ou.Maximum)));
+      // The interpolated length lands a hair under a whole metre it reaches on paper.
+      r.Total = std::max(300.0, tol::Truncated(slope * units + (300 - slope * ou.Maximum)));
     }
     r.MkitToIu = 30;
   } else {

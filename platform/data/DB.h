@@ -28,6 +28,12 @@ class EAbort : public std::exception {
 [[noreturn]] void Abort();
 [[noreturn]] void DatabaseError(const QString& message);
 
+// The layer's messages that a user reads come in the program's language: start-up installs the
+// program's look-up of a named text; without one they stay in English.
+using TDataTexts = QString (*)(const char* key, const char* english);
+void SetDataTexts(TDataTexts texts);
+QString DataText(const char* key, const char* english);
+
 enum TFieldType {
   ftUnknown,
   ftString,

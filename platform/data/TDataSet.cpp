@@ -604,7 +604,7 @@ QVariant TDataSet::LookupValue(const TField* field, const std::vector<QVariant>&
       plan->lookup = lookup;
       plan->lookupFields = lookup->m_fields.m_generation;
     }
-    TRecord* r = lookup->FindRecord(plan->lookupKeys, keys, {}, true);
+    TRecord* r = lookup->FindRecord(plan->lookupKeys, keys, {}, TSearchScope::Unfiltered);
     if (!r) return QVariant();
     QVariantList out;
     for (std::size_t i = 0; i < plan->results.size(); ++i)
@@ -1157,15 +1157,16 @@ bool TDataSet::RecordMatches(TRecord* record, const std::vector<TField*>& fields
 }
 
 TDataSet::TRecord* TDataSet::FindRecord(const QStringList& names, const QVariantList& values,
-                                        TLocateOptions options, bool visibleOnly) {
+                                        TLocateOptions options, TSearchScope scope) {
   std::vector<TField*> fields;
   fields.reserve(std::size_t(names.size()));
   for (const QString& n : names) fields.push_back(FieldByName(n));
-  return FindRecord(fields, values, options, visibleOnly);
+  return FindRecord(fields, values, options, scope);
 }
 
 TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, const QVariantList& values,
-                                        TLocateOptions options, bool visibleOnly) {
+                                        TLocateOptions options, TSearchScope scope) {
+  const bool visibleOnly = scope == TSearchScope::Visible;
   bool calcKey = false;
   // Values already of their fields' types (the usual case) are searched for as given.
   bool asGiven = !options.testFlag(loPartialKey);
@@ -1196,8 +1197,14 @@ TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, cons
   }
   const QVariantList& keys = asGiven ? values : converted;
   SettleView();
-  if (calcKey)
-    for (TRecord* r : m_view) FetchCalcFields(r);
+  if (calcKey) {
+    if (visibleOnly) {
+      for (TRecord* r : m_view) FetchCalcFields(r);
+    } else {
+      for (const auto& r : m_records)
+        if (r.get() != m_inserted) FetchCalcFields(r.get());
+    }
+  }
 
   // An index whose leading fields are the key fields finds the candidates by binary search.
   if (!calcKey) {
@@ -1215,7 +1222,7 @@ TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, cons
       for (std::size_t i = idx->LowerBound(keys, how); i < rows.size(); ++i) {
         TRecord* r = rows[i];
         if (idx->CompareKey(r, keys, how) != 0) break;
-        if (visibleOnly && r->viewPos < 0) continue;
+        if (visibleOnly ? r->viewPos < 0 : r == m_inserted || !AcceptsUnfiltered(r)) continue;
         if (!keyMatches && !RecordMatches(r, fields, keys, options)) continue;
         if (!best) {
           best = r;
@@ -1239,7 +1246,8 @@ TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, cons
       if (r != m_inserted && RecordMatches(r, fields, keys, options)) return r;
   } else {
     for (const auto& r : m_records)
-      if (r.get() != m_inserted && RecordMatches(r.get(), fields, keys, options)) return r.get();
+      if (r.get() != m_inserted && AcceptsUnfiltered(r.get()) && RecordMatches(r.get(), fields, keys, options))
+        return r.get();
   }
   return nullptr;
 }
@@ -1294,7 +1302,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
   const QStringList names = SplitFieldNames(keyFields);
   const QVariantList values = KeyList(names, keyValues);
   DoBeforeScroll();
-  TRecord* r = FindRecord(names, values, options, true);
+  TRecord* r = FindRecord(names, values, options, TSearchScope::Visible);
   if (!r) return false;
   m_cursor = ViewPos(r);
   m_bof = m_eof = false;
@@ -1341,7 +1349,7 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
       DatabaseError(QStringLiteral("Wrong number of key values: %1 fields, %2 values")
                         .arg(plan->keys.size())
                         .arg(values.size()));
-    TRecord* r = FindRecord(plan->keys, values, {}, true);
+    TRecord* r = FindRecord(plan->keys, values, {}, TSearchScope::Visible);
     if (!r) return QVariant();
     if (plan->calcResult) FetchCalcFields(r);
     if (plan->results.size() == 1) return r->Values()[plan->results[0]->m_bufferIndex];
@@ -1350,7 +1358,7 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     return out;
   }
   const QStringList names = SplitFieldNames(keyFields);
-  TRecord* r = FindRecord(names, KeyList(names, keyValues), {}, true);
+  TRecord* r = FindRecord(names, KeyList(names, keyValues), {}, TSearchScope::Visible);
   if (!r) return QVariant();
   const QStringList results = SplitFieldNames(resultFields);
   QVariantList out;
@@ -1555,11 +1563,8 @@ void TDataSet::ApplyViewChange() {
   DataEvent(deDataSetChange);
 }
 
-bool TDataSet::Accepts(TRecord* record) {
-  const bool master = MasterRestricts();
-  if (!m_filtered && !m_rangeActive && !master) return true;
-  if (m_filtered && HasCalcFields()) FetchCalcFields(record);
-  if (master) {
+bool TDataSet::AcceptsUnfiltered(TRecord* record) {
+  if (MasterRestricts()) {
     for (std::size_t i = 0; i < m_detailSlots.size(); ++i)
       if (CompareValues(record->Values()[m_detailSlots[i]], m_masterValues[int(i)]) != 0) return false;
   }
@@ -1571,6 +1576,14 @@ bool TDataSet::Accepts(TRecord* record) {
     if (desc) lo = -lo, hi = -hi;
     if (lo < 0 || hi > 0) return false;
   }
+  return true;
+}
+
+bool TDataSet::Accepts(TRecord* record) {
+  const bool master = MasterRestricts();
+  if (!m_filtered && !m_rangeActive && !master) return true;
+  if (m_filtered && HasCalcFields()) FetchCalcFields(record);
+  if (!AcceptsUnfiltered(record)) return false;
   if (!m_filtered) return true;
   const auto keepBuffer = keepValue(m_tempBuffer);
   const auto keepState = keepValue(m_tempState);

@@ -397,6 +397,8 @@ class TDataSet : public QObject {
   void ApplyViewChange();
   void ApplyViewChangeOrRestore(const std::function<void()>& restore);
   bool Accepts(TRecord* record);
+  // The master's and the range's part of Accepts: what a record shows whatever the filter.
+  bool AcceptsUnfiltered(TRecord* record);
   void Reposition(TRecord* preferred, int fallbackPos);
   void AfterCursorMove();
   bool MasterRestricts() const;
@@ -414,10 +416,14 @@ class TDataSet : public QObject {
   void IndexDefsChanged();
   dataimpl::Index* MatchingIndex(const std::vector<TField*>& fields, TLocateOptions options) const;
   dataimpl::Index* SearchIndex(const std::vector<TField*>& fields, TLocateOptions options);
+  // The records a search looks at: those the cursor moves over, or those the master and the
+  // range let through whatever the filter hides (a lookup field's value: a filter narrows what a
+  // list offers, not what a stored key shows).
+  enum class TSearchScope { Visible, Unfiltered };
   TRecord* FindRecord(const QStringList& names, const QVariantList& values, TLocateOptions options,
-                      bool visibleOnly);
+                      TSearchScope scope);
   TRecord* FindRecord(const std::vector<TField*>& fields, const QVariantList& values, TLocateOptions options,
-                      bool visibleOnly);
+                      TSearchScope scope);
   bool RecordMatches(TRecord* record, const std::vector<TField*>& fields, const QVariantList& values,
                      TLocateOptions options);
 

@@ -63,10 +63,8 @@ qint64 RoundToLargeInt(double value) {
   return qint64(d);
 }
 
-QString FloatText(double v) {
-  QString s = QString::number(v, 'g', 15);
-  return s;
-}
+// The shortest general text of a number (15 significant digits) with ".": the stored form.
+QString FloatText(double v) { return QString::number(v, 'g', 15); }
 
 }  // namespace
 
@@ -97,86 +95,6 @@ const QStringList SplitFieldNames(const QString& names) {
   }
   if (!names.isNull()) slot = Split{names, out};
   return out;
-}
-
-QString FormatFloat(const QString& format, double value) {
-  // Sections "positive;negative;zero" as the platform has them.
-  const QStringList sections = format.split(QLatin1Char(';'));
-  QString section = sections.value(0);
-  bool negativeSection = false;
-  if (value < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
-    section = sections[1];
-    negativeSection = true;
-  } else if (value == 0 && sections.size() > 2 && !sections[2].isEmpty()) {
-    section = sections[2];
-  }
-  // Split into literal prefix, digit pattern and literal suffix.
-  int first = -1, last = -1;
-  bool inQuote = false;
-  QChar quote;
-  for (int i = 0; i < section.size(); ++i) {
-    const QChar c = section[i];
-    if (inQuote) {
-      if (c == quote) inQuote = false;
-      continue;
-    }
-    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-      inQuote = true;
-      quote = c;
-      continue;
-    }
-    if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',')) {
-      if (first < 0) first = i;
-      last = i;
-    }
-  }
-  auto literal = [](const QString& s) {
-    QString out;
-    bool q = false;
-    QChar qc;
-    for (QChar c : s) {
-      if (q) {
-        if (c == qc) q = false; else out += c;
-      } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-        q = true;
-        qc = c;
-      } else {
-        out += c;
-      }
-    }
-    return out;
-  };
-  if (first < 0) return literal(section);
-  const QString prefix = literal(section.left(first));
-  const QString suffix = literal(section.mid(last + 1));
-  const QString pattern = section.mid(first, last - first + 1);
-  const int dot = pattern.indexOf(QLatin1Char('.'));
-  const QString intPart = dot < 0 ? pattern : pattern.left(dot);
-  const QString fracPart = dot < 0 ? QString() : pattern.mid(dot + 1);
-  const bool thousands = intPart.contains(QLatin1Char(','));
-  const int minInt = int(intPart.count(QLatin1Char('0')));
-  const int minFrac = int(fracPart.count(QLatin1Char('0')));
-  const int maxFrac = minFrac + int(fracPart.count(QLatin1Char('#')));
-
-  double v = negativeSection ? std::fabs(value) : value;
-  QString digits = QString::number(std::fabs(v), 'f', maxFrac);
-  const bool negative = !negativeSection && v < 0 && digits.toDouble() != 0.0;
-  QString ip = digits, fp;
-  const int d = digits.indexOf(QLatin1Char('.'));
-  if (d >= 0) {
-    ip = digits.left(d);
-    fp = digits.mid(d + 1);
-  }
-  while (fp.size() > minFrac && fp.endsWith(QLatin1Char('0'))) fp.chop(1);
-  if (ip == QLatin1String("0") && minInt == 0) ip.clear();
-  while (ip.size() < minInt) ip.prepend(QLatin1Char('0'));
-  if (thousands) {
-    for (int i = int(ip.size()) - 3; i > 0; i -= 3) ip.insert(i, QLatin1Char(','));
-  }
-  QString out = ip;
-  if (!fp.isEmpty()) out += QLatin1Char('.') + fp;
-  if (out.isEmpty()) out = QStringLiteral("0");
-  return prefix + (negative ? QStringLiteral("-") : QString()) + out + suffix;
 }
 
 QString FormatDateTime(const QString& format, const QDateTime& value) {
@@ -278,7 +196,7 @@ bool TField::IsNull() const { return !Value().isValid(); }
 
 QVariant TField::OldValue() const { return m_dataSet ? m_dataSet->GetOldValue(this) : QVariant(); }
 
-QString TField::AsString() const { return FormatValue(Value(), false); }
+QString TField::AsString() const { return FormatValue(Value(), TextUse::Stored); }
 
 void TField::SetAsString(const QString& value) { SetValue(ConvertText(value)); }
 
@@ -417,20 +335,29 @@ void TField::SaveToStream(QIODevice& stream) const {
 }
 
 QString TField::Text() const {
-  QString text = FormatValue(Value(), false);
+  QString text = FormatValue(Value(), TextUse::Edit);
   if (OnGetText) OnGetText(const_cast<TField*>(this), text, false);
   return text;
 }
 
 void TField::SetText(const QString& text) {
-  if (OnSetText)
+  if (OnSetText) {
     OnSetText(this, text);
-  else
-    SetAsString(text);
+    return;
+  }
+  // An entered text is never cut to the field's size unseen: it is refused, and the control
+  // that holds it keeps it for the user to shorten.
+  if (m_dataType == ftString && m_size > 0 && dataimpl::TextLength(text) > m_size)
+    DatabaseError(DataText("_MsgErr_Text_Too_Long",
+                           "The text entered is too long: it holds %1 characters, at most %2 fit. Nothing was "
+                           "stored; shorten it.")
+                      .arg(dataimpl::TextLength(text))
+                      .arg(m_size));
+  SetAsString(text);
 }
 
 QString TField::DisplayText() const {
-  QString text = FormatValue(Value(), true);
+  QString text = FormatValue(Value(), TextUse::Display);
   if (OnGetText) OnGetText(const_cast<TField*>(this), text, true);
   return text;
 }
@@ -669,15 +596,18 @@ QVariant TField::Convert(const QVariant& value) const {
   return value;
 }
 
-QString TField::FormatValue(const QVariant& v, bool display) const {
+QString TField::FormatValue(const QVariant& v, TextUse use) const {
   if (!v.isValid()) return QString();
   const QString& format = m_displayFormat;
+  const bool display = use == TextUse::Display;
   switch (v.typeId()) {
     case QMetaType::Bool:
       return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
+      // Shown and edited with the user's separators; the edit text is read back by ParseNumber,
+      // which takes either separator.
       if (display && !format.isEmpty()) return FormatFloat(format, v.toDouble());
-      return FloatText(v.toDouble());
+      return use == TextUse::Stored ? FloatText(v.toDouble()) : FloatToStr(v.toDouble());
     case QMetaType::Int:
     case QMetaType::LongLong:
       if (display && !format.isEmpty()) return FormatFloat(format, v.toDouble());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/data/DB.h"
+#include "platform/data/NumberText.h"
 
 class QIODevice;
 class TDataSet;
@@ -52,7 +53,7 @@ class TField {
   // The value of the record as stored, before the pending edit.
   QVariant OldValue() const;
 
-  QString AsString() const;
+  QString AsString() const;  // numbers with "." whatever the locale
   void SetAsString(const QString& value);
   int AsInteger() const;
   void SetAsInteger(int value) { SetValue(value); }
@@ -74,7 +75,10 @@ class TField {
   void LoadFromStream(QIODevice& stream);
   void SaveToStream(QIODevice& stream) const;
 
-  // Text for editing (no display format) and for showing (with DisplayFormat).
+  // Text for editing (no display format) and for showing (with DisplayFormat), numbers with the
+  // user's separators. SetText takes what a user entered, "." or "," as decimal separator: a text
+  // longer than a sized text field raises (a translated message) instead of being cut as
+  // SetAsString cuts it.
   QString Text() const;
   void SetText(const QString& text);
   QString DisplayText() const;
@@ -145,7 +149,10 @@ class TField {
   bool Holds(const QVariant& value) const;
   // Tells the controls of an open dataset: their layout (columns) or only the shown texts.
   void PropertyChanged(bool layout);
-  QString FormatValue(const QVariant& v, bool display) const;
+  // The stored form (AsString: "." whatever the locale), the edit text and the shown text (both
+  // with the user's separators; the shown one with DisplayFormat).
+  enum class TextUse { Stored, Edit, Display };
+  QString FormatValue(const QVariant& v, TextUse use) const;
 
   TDataSet* m_dataSet;
   QString m_fieldName;
@@ -248,8 +255,8 @@ class TFieldDefs {
 // recent splits; const, so that walking it never copies it.
 const QStringList SplitFieldNames(const QString& names);
 
-// Number and date pictures: "#0.00", "#,##0.0", "0;(0)", "dd/mm/yyyy hh:nn" ("nn" is minutes).
-QString FormatFloat(const QString& format, double value);
+// Number pictures and texts: platform/data/NumberText.h.
+// Date pictures: "dd/mm/yyyy hh:nn" ("nn" is minutes).
 QString FormatDateTime(const QString& format, const QDateTime& value);
 // Parses a number written with "." or "," as decimal separator; false when not a number.
 bool ParseNumber(const QString& text, double* value);

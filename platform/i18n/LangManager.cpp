@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace i18n {
 
 namespace {
@@ -158,6 +160,29 @@ int TLanguageManager::ScanForLangFiles(const QString& dir, const QString& mask) 
     ++added;
   }
   return added;
+}
+
+int TLanguageManager::IndexOfLocale(const QLocale& locale) const {
+  // The primary language identifiers of the languages a language file may be written in.
+  static constexpr std::pair<QLocale::Language, quint32> primaries[] = {
+      {QLocale::Chinese, 0x04},    {QLocale::Czech, 0x05},     {QLocale::Danish, 0x06},          {QLocale::German, 0x07},
+      {QLocale::Greek, 0x08},      {QLocale::English, 0x09},   {QLocale::Spanish, 0x0A},         {QLocale::Finnish, 0x0B},
+      {QLocale::French, 0x0C},     {QLocale::Hungarian, 0x0E}, {QLocale::Italian, 0x10},         {QLocale::Japanese, 0x11},
+      {QLocale::Korean, 0x12},     {QLocale::Dutch, 0x13},     {QLocale::NorwegianBokmal, 0x14}, {QLocale::Polish, 0x15},
+      {QLocale::Portuguese, 0x16}, {QLocale::Romanian, 0x18},  {QLocale::Russian, 0x19},         {QLocale::Croatian, 0x1A},
+      {QLocale::Slovak, 0x1B},     {QLocale::Swedish, 0x1D},   {QLocale::Turkish, 0x1F},         {QLocale::Slovenian, 0x24},
+  };
+  quint32 primary = 0;
+  for (const auto& [language, id] : primaries)
+    if (language == locale.language()) primary = id;
+  if (primary == 0) return -1;
+  int other = -1;
+  for (int i = 0; i < m_languages.size(); ++i) {
+    if ((m_languages[i].ID & 0x3FF) != primary) continue;
+    if (m_languages[i].ID >> 10 == 1) return i;
+    if (other < 0) other = i;
+  }
+  return other;
 }
 
 int TLanguageManager::IndexOfLanguageID(quint32 id) const {

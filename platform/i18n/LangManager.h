@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -45,6 +46,10 @@ class TLanguageManager {
   int ScanForLangFiles(const QString& dir, const QString& mask = QStringLiteral("*.lng"));
   const QList<TLanguageInfo>& Languages() const { return m_languages; }
   int IndexOfLanguageID(quint32 id) const;  // -1 when absent
+  // The scanned language that speaks the locale's language (identifiers are Windows language
+  // identifiers, whose low ten bits name the language): the one of the language's first country
+  // (1036 for French) before another (3084, French of Canada); -1 when none does.
+  int IndexOfLocale(const QLocale& locale) const;
 
   quint32 LanguageID() const { return m_currentId; }
   // Switches to a scanned language (or back to the built-in one with DefaultLanguageID)

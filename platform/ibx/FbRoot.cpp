@@ -5,6 +5,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ibx {
 
 namespace {
@@ -97,6 +103,32 @@ QString AliasFile(const QString& alias) {
   for (const auto& [name, file] : AliasLines(content.split('\n')))
     if (!name.isEmpty() && name.compare(alias.trimmed(), Qt::CaseInsensitive) == 0) return file;
   return QString();
+}
+
+bool ReserveEngineFiles(QString* fullFolder) {
+  const QString folder = qEnvironmentVariable("FIREBIRD_LOCK");
+  if (folder.isEmpty()) return true;
+  const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+  for (const QFileInfo& file : files) {
+    const int fd = ::open(QFile::encodeName(file.absoluteFilePath()).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;  // not the engine's to map here
+    struct stat status {};
+    int error = 0;
+    // Only the holes get blocks: the bytes already there, which other processes may be using,
+    // are left alone (fallocate never writes data, unlike its portable emulation).
+    if (::fstat(fd, &status) == 0 && status.st_size > 0 && ::fallocate(fd, 0, 0, status.st_size) != 0) error = errno;
+    ::close(fd);
+    if (error == ENOSPC || error == EDQUOT) {
+      if (fullFolder) *fullFolder = QDir(folder).absolutePath();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsEmbeddedName(const QString& databaseName) {
+  const QString name = databaseName.trimmed();
+  return name.startsWith(QLatin1Char('/')) || !name.contains(QLatin1Char(':'));
 }
 
 QString LockDir(const QString& rootDir) { return QDir(rootDir).absolutePath() + QStringLiteral("/lock"); }

@@ -32,6 +32,17 @@ AliasList AliasLines(const QList<QByteArray>& lines);
 // ($FIREBIRD); empty when the alias is not there.
 QString AliasFile(const QString& alias);
 
+// The embedded engine maps its lock tables and monitoring data from files in the lock folder
+// ($FIREBIRD_LOCK), made sparse: the first touch of a page that the disk has no room for kills
+// the process (SIGBUS) instead of failing a call. Gives every such file its whole size on the
+// disk; false, with the folder in *fullFolder, when the disk has no room for them. A file system
+// that cannot reserve space is left as it is.
+bool ReserveEngineFiles(QString* fullFolder = nullptr);
+
+// Whether a database name opens a local file through the embedded engine: a path or an alias,
+// not "host:database" nor another provider's address.
+bool IsEmbeddedName(const QString& databaseName);
+
 QString LockDir(const QString& rootDir);        // <root>/lock
 QString EngineTempDir(const QString& rootDir);  // <root>/tmp
 

@@ -1,12 +1,22 @@
 #include "platform/ibx/IBDatabase.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <exception>
 
+#include <sys/statvfs.h>
+
+#include "platform/ibx/FbRoot.h"
 #include "platform/ibx/internal/FbStatus.h"
 
 using namespace Firebird;
 
 namespace {
+
+// What an embedded attachment needs free in the lock folder before the engine maps its files:
+// a lock table (1 MB by default) is made there for each database first opened.
+constexpr qint64 kLeastLockFolderRoom = qint64(1) << 20;
 
 ibx::FbHandle<IXpbBuilder> newBuilder(ibx::Status& st, unsigned kind) {
   return ibx::FbHandle<IXpbBuilder>(
@@ -113,6 +123,16 @@ void TIBDatabase::CreateDatabase() {
 
 void TIBDatabase::attach(bool create) {
   if (m_databaseName.trimmed().isEmpty()) throw EIBClientError(QStringLiteral("Database name is missing"));
+  // The embedded engine maps its lock files from the lock folder: with no room there it would
+  // die on its first touch of them (SIGBUS) instead of failing this call.
+  const bool embedded = ibx::IsEmbeddedName(m_databaseName);
+  if (embedded) {
+    const QString lockFolder = qEnvironmentVariable("FIREBIRD_LOCK");
+    struct statvfs disk {};
+    if (!lockFolder.isEmpty() && ::statvfs(QFile::encodeName(lockFolder).constData(), &disk) == 0 &&
+        qint64(disk.f_bavail) * qint64(disk.f_frsize) < kLeastLockFolderRoom)
+      throw EIBDiskFull(QDir(lockFolder).absolutePath());
+  }
   ibx::Status st;
   const ibx::FbHandle<IXpbBuilder> dpb = newBuilder(st, IXpbBuilder::DPB);
   buildDpb(st, dpb.Get(), m_params, create);
@@ -124,6 +144,17 @@ void TIBDatabase::attach(bool create) {
     return create ? provider->createDatabase(s, name.constData(), len, buf)
                   : provider->attachDatabase(s, name.constData(), len, buf);
   }));
+  // Its lock files are whole on the disk from now on: a disk that fills later fails a write
+  // with an error the program can say, never the engine's next touch of its lock tables.
+  QString fullFolder;
+  if (embedded && !ibx::ReserveEngineFiles(&fullFolder)) {
+    try {
+      Close();
+    } catch (...) {
+      // the attachment goes all the same; the full disk is what is said
+    }
+    throw EIBDiskFull(fullFolder);
+  }
 }
 
 void TIBDatabase::Close() {

@@ -1,13 +1,15 @@
 #include "platform/ibx/IBError.h"
 
+#include <cerrno>
+
 #include <dlfcn.h>
 
 #include <firebird/Interface.h>
 
 #include "platform/ibx/FbClient.h"
 
-EIBError::EIBError(const QString& message, QList<qint64> codes, int sqlCode)
-    : EDatabaseError(message), m_codes(std::move(codes)), m_sqlCode(sqlCode) {}
+EIBError::EIBError(const QString& message, QList<qint64> codes, int sqlCode, QList<int> systemErrors)
+    : EDatabaseError(message), m_codes(std::move(codes)), m_sqlCode(sqlCode), m_systemErrors(std::move(systemErrors)) {}
 
 bool EIBError::IsLockConflict() const {
   for (qint64 code : m_codes) {
@@ -27,6 +29,14 @@ bool EIBError::IsConnectionLost() const {
   return false;
 }
 
+bool EIBError::IsDiskFull() const { return m_systemErrors.contains(ENOSPC) || m_systemErrors.contains(EDQUOT); }
+
+// Carries the system's ENOSPC, as the engine's own full-disk errors do.
+EIBDiskFull::EIBDiskFull(const QString& folder)
+    : EIBError(QStringLiteral("The disk of %1 has no room left for the database engine's lock files").arg(folder), {},
+               0, {ENOSPC}),
+      m_folder(folder) {}
+
 bool IsLockConflict(const EIBError& error) { return error.IsLockConflict(); }
 
 namespace ibx {
@@ -42,15 +52,22 @@ int sqlCodeOf(const ISC_STATUS* vector) {
   return fn ? int(fn(vector)) : 0;
 }
 
-// Walks the clumplets of a status vector: (type, value) pairs, cstring has two values.
-QList<qint64> codesOf(const ISC_STATUS* v) {
-  QList<qint64> codes;
+// Walks the clumplets of a status vector: (type, value) pairs, cstring has two values. The
+// values of one type: the error codes (isc_arg_gds) or the system's error numbers (isc_arg_unix).
+QList<qint64> valuesOf(const ISC_STATUS* v, ISC_STATUS wanted) {
+  QList<qint64> values;
   while (v && *v != isc_arg_end) {
     const ISC_STATUS type = v[0];
-    if (type == isc_arg_gds) codes.append(qint64(v[1]));
+    if (type == wanted) values.append(qint64(v[1]));
     v += (type == isc_arg_cstring) ? 3 : 2;
   }
-  return codes;
+  return values;
+}
+
+QList<int> systemErrorsOf(const ISC_STATUS* v) {
+  QList<int> errors;
+  for (qint64 value : valuesOf(v, isc_arg_unix)) errors.append(int(value));
+  return errors;
 }
 }  // namespace
 
@@ -64,7 +81,7 @@ EIBError ErrorFromStatus(const Firebird::IStatus* status) {
     message = QString::fromUtf8(text).trimmed();
   }
   if (message.isEmpty()) message = QStringLiteral("Firebird error");
-  return EIBError(message, codesOf(vector), sqlCodeOf(vector));
+  return EIBError(message, valuesOf(vector, isc_arg_gds), sqlCodeOf(vector), systemErrorsOf(vector));
 }
 
 }  // namespace ibx

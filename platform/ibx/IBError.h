@@ -13,7 +13,7 @@ namespace Firebird { class IStatus; }
 
 class EIBError : public EDatabaseError {
  public:
-  EIBError(const QString& message, QList<qint64> codes = {}, int sqlCode = 0);
+  EIBError(const QString& message, QList<qint64> codes = {}, int sqlCode = 0, QList<int> systemErrors = {});
 
   // Every error code of the status vector, first code first; empty for client errors.
   const QList<qint64>& ErrorCodes() const { return m_codes; }
@@ -27,16 +27,33 @@ class EIBError : public EDatabaseError {
   bool IsLockConflict() const;
   // The connection to the database is gone: the network, the server or an administrator ended it.
   bool IsConnectionLost() const;
+  // The disk had no room left for what the engine wrote (a database file, a sort file) or for
+  // the lock files of a new attachment.
+  bool IsDiskFull() const;
+  // The system's error numbers that the status carries (errno of a failed read or write).
+  const QList<int>& SystemErrors() const { return m_systemErrors; }
 
  private:
   QList<qint64> m_codes;
   int m_sqlCode;
+  QList<int> m_systemErrors;
 };
 
 // Misuse of the layer (no database, unknown parameter, value that cannot be converted).
 class EIBClientError : public EIBError {
  public:
   explicit EIBClientError(const QString& message) : EIBError(message) {}
+};
+
+// An embedded attachment refused because the disk of the engine's lock folder has no room for the
+// files the engine maps there.
+class EIBDiskFull : public EIBError {
+ public:
+  explicit EIBDiskFull(const QString& folder);
+  QString Folder() const { return m_folder; }
+
+ private:
+  QString m_folder;
 };
 
 bool IsLockConflict(const EIBError& error);

@@ -1,8 +1,9 @@
 #include "platform/report/ppArchive.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
+
+#include "platform/sys/System.h"
 
 namespace {
 constexpr char kEscape = 0x01;
@@ -250,9 +251,9 @@ bool ppWriteArchive(const QString& fileName, const TppPageList& pages, QString* 
     body += ppWritePageData(*page);
     ++number;
   }
-  QSaveFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly) || f.write(header) != header.size() || f.write(body) != body.size() || !f.commit()) {
-    if (error) *error = QStringLiteral("Cannot write the archive file %1: %2").arg(fileName, f.errorString());
+  QString why;
+  if (!sys::WriteWholeFile(fileName, {header, body}, &why)) {
+    if (error) *error = QStringLiteral("Cannot write the archive file %1: %2").arg(fileName, why);
     return false;
   }
   return true;

@@ -4,7 +4,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include "platform/report/ppArchive.h"
 #include "platform/sys/System.h"
@@ -88,9 +87,9 @@ bool TppPDFDevice::Print(const TppPageList& pages) {
   }
   QByteArray data = made.data();
   ExactMediaBoxes(data, pages);
-  QSaveFile out(FileName);
-  if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-    LastError = QStringLiteral("Cannot write the PDF file %1: %2").arg(FileName, out.errorString());
+  QString why;
+  if (!sys::WriteWholeFile(FileName, {data}, &why)) {
+    LastError = QStringLiteral("Cannot write the PDF file %1: %2").arg(FileName, why);
     return false;
   }
   return true;

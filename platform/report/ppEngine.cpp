@@ -68,7 +68,7 @@ TppPageList TppEngine::Run() {
       page.PageCount = j - i;
       for (auto& cmd : page.Commands)
         if (auto t = dynamic_cast<TppDrawText*>(cmd.get()); t && t->Kind != TppPageNumberKind::pkNone)
-          t->Lines = QStringList{ppPageNumberText(t->Kind, page.PageNo, page.PageCount)};
+          t->Lines = QStringList{ppPageNumberText(t->Kind, page.PageNo, page.PageCount, m_report.PageNumberTexts)};
     }
     i = j;
   }

@@ -241,6 +241,9 @@ void TppDrawImage::Draw(QPainter& p, const TppDrawContext& c) const {
   p.save();
   p.setClipRect(c.Map(Rect), Qt::IntersectClip);
   if (Format.compare(QLatin1String("SVG"), Qt::CaseInsensitive) == 0) {
+    // Qt's SVG renderer paints what lies past the picture's view box too: the picture ends at
+    // its box, as a raster one does.
+    p.setClipRect(target, Qt::IntersectClip);
     QSvgRenderer svg(Data);
     svg.render(&p, target);
   } else if (Painted && c.Kind == TppDeviceKind::dkPDF && !Painted->Size().isEmpty()) {

@@ -10,6 +10,7 @@
 #include <QTextTable>
 #include <QPixmap>
 
+#include "platform/data/NumberText.h"
 #include "platform/report/ppArchive.h"
 #include "platform/report/ppEngine.h"
 #include "platform/report/ppText.h"
@@ -140,22 +141,11 @@ QString ppFormatValue(const QVariant& value, const QString& format) {
   if (!value.isValid() || value.isNull()) return {};
   const QLocale locale;
   if (IsNumber(value)) {
+    // The fields' display path: the user's separators.
     const double d = value.toDouble();
-    if (format.isEmpty()) {
-      if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-        QString s = QString::number(d, 'g', 15);
-        return s.replace(QLatin1Char('.'), locale.decimalPoint());
-      }
-      return value.toString();
-    }
-    const int dot = format.indexOf(QLatin1Char('.'));
-    int decimals = 0;
-    if (dot >= 0)
-      for (int i = dot + 1; i < format.size() && (format[i] == QLatin1Char('0') || format[i] == QLatin1Char('#')); ++i)
-        ++decimals;
-    QLocale l = locale;
-    if (!format.contains(QLatin1Char(','))) l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(d, 'f', decimals);
+    if (format.isEmpty())
+      return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float ? FloatToStr(d) : value.toString();
+    return FormatFloat(format, d);
   }
   if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime) {
     const QDateTime dt = value.toDateTime();
@@ -239,7 +229,7 @@ QString TppSystemVariable::ComputeText(TppGenerateContext& c) {
     case TppSystemVarType::vtDocumentName: return c.Report ? c.Report->PrinterSetup.DocumentName : QString();
     default: {
       const int n = c.Report ? c.Report->PageNo() : 0;
-      return ppPageNumberText(PageKind(), n, n);  // replaced once the pages are counted
+      return ppPageNumberText(PageKind(), n, n, c.Report ? c.Report->PageNumberTexts : TppPageNumberTexts{});  // replaced once the pages are counted
     }
   }
 }

@@ -468,6 +468,7 @@ class TppCustomReport : public TppProducer {
   int NoDataBehaviors = ndBlankPage;
   QString NoDataMessage;       // empty: the layer's own text
   QDateTime PrintDateTime;     // null: the time of printing
+  TppPageNumberTexts PageNumberTexts;  // the words of the page-number texts ("Page n")
 
   std::function<void(TppCustomReport*)> OnStartPage;
   std::function<void(TppCustomReport*)> OnEndPage;

@@ -39,13 +39,25 @@ TppPageNumberKind ppPageKindFromName(const QString& name) {
   return TppPageNumberKind::pkNone;
 }
 
-QString ppPageNumberText(TppPageNumberKind kind, int pageNo, int pageCount) {
+QString ppPageNumberText(TppPageNumberKind kind, int pageNo, int pageCount, const TppPageNumberTexts& texts) {
   const QString n = QString::number(pageNo), m = QString::number(pageCount);
+  // Each number put in once, so that a translation holding "%2" in a number cannot move it.
+  const auto fill = [&](const QString& pattern) {
+    QString out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] == u'%' && i + 1 < pattern.size() && (pattern[i + 1] == u'1' || pattern[i + 1] == u'2')) {
+        out += pattern[++i] == u'1' ? n : m;
+        continue;
+      }
+      out += pattern[i];
+    }
+    return out;
+  };
   switch (kind) {
     case TppPageNumberKind::vtPageNo: return n;
-    case TppPageNumberKind::vtPageNoDesc: return QStringLiteral("Page ") + n;
-    case TppPageNumberKind::vtPageSet: return n + QStringLiteral(" of ") + m;
-    case TppPageNumberKind::vtPageSetDesc: return QStringLiteral("Page ") + n + QStringLiteral(" of ") + m;
+    case TppPageNumberKind::vtPageNoDesc: return fill(texts.PageNo);
+    case TppPageNumberKind::vtPageSet: return fill(texts.PageSet);
+    case TppPageNumberKind::vtPageSetDesc: return fill(texts.PageSetDesc);
     case TppPageNumberKind::vtPageCount: return m;
     case TppPageNumberKind::pkNone: break;
   }

@@ -30,8 +30,17 @@ enum class TppTextAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TppPageNumberKind { pkNone, vtPageNo, vtPageNoDesc, vtPageSet, vtPageSetDesc, vtPageCount };
 QString ppPageKindName(TppPageNumberKind kind);
 TppPageNumberKind ppPageKindFromName(const QString& name);  // pkNone when unknown
-// "n", "Page n", "n of m", "Page n of m", "m": the patterns the archive merge also writes.
-QString ppPageNumberText(TppPageNumberKind kind, int pageNo, int pageCount);
+// The words around the numbers, in the language of the print: %1 stands for the page's number,
+// %2 for the count. The layer's own are English; the program gives its translations.
+struct TppPageNumberTexts {
+  QString PageNo = QStringLiteral("Page %1");
+  QString PageSet = QStringLiteral("%1 of %2");
+  QString PageSetDesc = QStringLiteral("Page %1 of %2");
+  bool operator==(const TppPageNumberTexts& o) const = default;
+};
+// "n", "Page n", "n of m", "Page n of m", "m" in the texts' words: the patterns the archive merge
+// also writes.
+QString ppPageNumberText(TppPageNumberKind kind, int pageNo, int pageCount, const TppPageNumberTexts& texts = {});
 
 // A report font; family names of the Windows fonts are replaced by their metric twins.
 struct TppFont {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QRandomGenerator>
@@ -65,6 +66,24 @@ bool MakeFolder(const QString& path, QString* why) {
     if (!QFileInfo(level).isDir()) return fail(level, ENOTDIR);
   }
   return true;
+}
+
+bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why) {
+  // Unbuffered: a part the disk takes only in part sets no error, and the rest is written on
+  // until the system refuses it with its cause; buffered, the refused end would wait for the
+  // commit, which swaps the cut file in all the same.
+  QSaveFile file(path);
+  bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  for (const QByteArray& part : parts) {
+    for (qint64 done = 0; ok && done < part.size();) {
+      const qint64 written = file.write(part.constData() + done, part.size() - done);
+      ok = written > 0;
+      done += written;
+    }
+  }
+  if (ok && file.commit()) return true;
+  if (why) *why = file.errorString();
+  return false;  // the file beside it goes with `file`
 }
 
 QString HostName() { return QSysInfo::machineHostName(); }

@@ -1,7 +1,10 @@
 #pragma once
-// Operating-system services: folders, unique temporary names, the single-instance lock,
-// the host name, and opening a document or folder with the desktop's default program.
+// Operating-system services: folders, unique temporary names, files written whole, the
+// single-instance lock, the host name, and opening a document or folder with the desktop's
+// default program.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -17,6 +20,12 @@ QString HostName();      // this machine's host name
 // why in the system's words, naming the level that failed when it is not the folder itself
 // ("/home/ann/Documents: Permission denied").
 bool MakeFolder(const QString& path, QString* why = nullptr);
+
+// Writes the parts one after another into the file, whole or not at all: they go beside its name
+// and replace it once every byte is on the disk, so a full disk or a killed process never leaves
+// a cut file where an earlier one stood. False with why in the system's words ("No space left on
+// device"); the earlier file is then as it was.
+bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why = nullptr);
 
 // A new empty file in the temporary folder whose name starts with prefix; empty on failure.
 QString UniqueTempFileName(const QString& prefix);

@@ -2,6 +2,7 @@
 // and the clear button) and the date picker.
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -251,6 +252,41 @@ TEST_F(PickerTest, ShowsTheFieldAndLooksEmptyForNoDate) {
   picker->SetNullValue(2.0);
   EXPECT_EQ(people->State(), dsBrowse);
   EXPECT_TRUE(F("DAY")->IsNull());
+}
+
+// The date shows in the desktop's regional format, as the printed footers' dates, the year in
+// full; a desktop without one (the C locale) shows the day, the month and the year.
+TEST_F(PickerTest, ShowsTheDateInTheDesktopsRegionalFormat) {
+  const QLocale kept;
+  const auto restore = qScopeGuard([&] { QLocale::setDefault(kept); });
+  const struct {
+    QLocale locale;
+    const char* shown;
+  } cases[] = {{QLocale(QLocale::German, QLocale::Germany), "04.03.2026"},
+               {QLocale(QLocale::French, QLocale::France), "04/03/2026"},
+               {QLocale(QLocale::English, QLocale::UnitedStates), "3/4/2026"},
+               {QLocale(QLocale::English, QLocale::UnitedKingdom), "04/03/2026"},
+               {QLocale::c(), "04/03/2026"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    QLocale::setDefault(c.locale);
+    auto* regional = new TAA_DBDateTimePicker(form.get());
+    regional->setGeometry(20, 140, 160, regional->height());
+    regional->SetDataSource(source.get());
+    regional->SetDataField("DAY");
+    regional->show();
+    ShowForm();
+    EXPECT_EQ(regional->date(), QDate(2026, 3, 4));
+    EXPECT_EQ(regional->text().toStdString(), c.shown);
+    // The day typed over in that format is the day stored.
+    regional->setFocus();
+    regional->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(regional, "05");
+    after->setFocus();
+    EXPECT_EQ(F("DAY")->AsDateTime().date(), QDate(2026, 3, 5));
+    people->Cancel();
+    delete regional;
+  }
 }
 
 TEST_F(PickerTest, WritesTheDateTheUserPicks) {

@@ -27,6 +27,9 @@ class ArrayGrid : public TAA_CustomGrid {
   std::map<int, TEditStyle> styles;  // edit style per column
   QStringList pickItems{"Apple", "Banana", "Cherry"};
   int readOnlyColumn = -1;  // its cells may not be modified
+  int maxLength = 0;         // of the cells' texts (0: none)
+  std::function<bool(QChar)> acceptsKey;  // the characters the cells take (none: every one)
+  bool pointToComma = false;  // the editor types a decimal point as a comma
   int editorMeasure = 0;  // a fixed font measure for the editor (0: the font's)
   int editButtonClicks = 0;
   std::vector<std::pair<int, int>> moves, rowMoves;  // moves seen by the hooks
@@ -57,7 +60,9 @@ class ArrayGrid : public TAA_CustomGrid {
     if (onStore) onStore();
     if (r < int(data.size()) && c < int(data[r].size())) data[r][c] = text;
   }
-  int GetEditMaxLength() override { return CurrentColumn() == readOnlyColumn ? -1 : 0; }
+  int GetEditMaxLength() override { return CurrentColumn() == readOnlyColumn ? -1 : maxLength; }
+  bool AcceptsEditKey(QChar key) override { return !acceptsKey || acceptsKey(key); }
+  bool EditorPointToComma() const override { return pointToComma; }
   TEditStyle GetCellEditStyle(int c, int r) override {
     const auto it = styles.find(c);
     return it == styles.end() ? TEditStyle::Simple : it->second;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/Comp_grids/ArrayGrid.h"
+#include "tests/support/EntryWays.h"
 #include "tests/support/Waits.h"
 
 namespace {
@@ -546,6 +547,53 @@ TEST_F(Grid, EditorOpensAcceptsAndCancels) {
   EXPECT_EQ(grid->EditorCell().Y, 4);
 }
 
+// The cell editor's rules (the grid's key-press event, the characters a cell takes, its decimal
+// point, its length) hold for text however it comes, not only for typed keys: what does not
+// pass is refused whole.
+TEST_F(Grid, TheEditorsRulesHoldForEveryWayTextComes) {
+  SetOptions(Editing);
+  bool busy = false;
+  grid->OnKeyPress = [&busy](QObject*, QChar& key) {
+    if (busy) key = QChar();
+  };
+  const struct {
+    const char* what;
+    std::function<void()> rule;
+    QString entered;
+    QString typedResult;  // key by key
+    QString whole;        // in one go
+  } cases[] = {
+      {"digits only, a letter among them", [&] { grid->acceptsKey = [](QChar ch) { return ch.isDigit(); }; }, "1a2",
+       "R3C212", "R3C2"},
+      {"a decimal point as a comma", [&] { grid->pointToComma = true; }, "1.5", "R3C21,5", "R3C21,5"},
+      {"beyond the cell's length", [&] { grid->maxLength = 6; }, "abc", "R3C2ab", "R3C2"},
+      {"the grid's key event drops keys", [&] { busy = true; }, "xy", "R3C2", "R3C2"},
+      {"fits", [] {}, "ok", "R3C2ok", "R3C2ok"},
+  };
+  for (const auto& c : cases)
+    for (const qvtest::EntryWay way : qvtest::kEveryEntryWay) {
+      SCOPED_TRACE(std::string(c.what) + ", " + qvtest::EntryWayName(way));
+      grid->data[3][2] = "R3C2";
+      grid->acceptsKey = nullptr;
+      grid->pointToComma = false;
+      grid->maxLength = 0;
+      busy = false;
+      c.rule();
+      grid->MoveCurrentCell(2, 3, true, true);
+      grid->setFocus();
+      Key(Qt::Key_F2);
+      TInplaceEdit* editor = grid->Editor();
+      ASSERT_TRUE(editor && editor->isVisible());
+      editor->setFocus();
+      editor->end(false);
+      qvtest::EnterText(editor, way, c.entered);
+      const QString expected = way == qvtest::EntryWay::Typed ? c.typedResult : c.whole;
+      EXPECT_EQ(editor->text(), expected);
+      EXPECT_EQ(grid->data[3][2], expected) << "the grid has what the editor shows";
+      grid->HideEditor();
+    }
+}
+
 TEST_F(Grid, AlwaysShownEditorFollowsTheCurrentCell) {
   SetOptions(Editing | AlwaysShowEditor | TabsMove);
   ASSERT_NE(grid->Editor(), nullptr);
@@ -620,6 +668,36 @@ TEST_F(Grid, KeysThatStayInTheEditorAreShownToTheGridsKeyDownFirst) {
   grid->Editor()->setFocus();
   QTest::keyClick(grid->Editor(), Qt::Key_Up);
   EXPECT_EQ(Current(), (TGridCoord{2, 2}));
+}
+
+// The editor's menu offers no entry that changes a cell that may not be modified, as its keys
+// change nothing; reading entries stay.
+TEST_F(Grid, EditorMenuOfACellThatMayNotBeModified) {
+  SetOptions(Editing);
+  QGuiApplication::clipboard()->setText("zz");
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "modifiable");
+    grid->readOnlyColumn = readOnly ? 2 : -1;
+    grid->MoveCurrentCell(2, 2, true, true);
+    Key(Qt::Key_F2);
+    TInplaceEdit* editor = grid->Editor();
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->selectAll();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2), editor->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(editor, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList enabled;
+    for (QAction* a : menu->actions())
+      if (a->isEnabled() && !a->isSeparator()) enabled << a->text().section('\t', 0, 0);
+    menu->close();
+    // (Select All is off: all is selected.)
+    EXPECT_EQ(enabled, readOnly ? QStringList({"&Copy"}) : QStringList({"Cu&t", "&Copy", "&Paste", "Delete"}));
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    grid->HideEditor();
+  }
 }
 
 TEST_F(Grid, EditorKeysOfACellThatMayNotBeModified) {

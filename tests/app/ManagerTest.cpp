@@ -314,6 +314,49 @@ TEST_F(ManagerTest, TextOrFallsBackOnMissingKeysAndWithoutManager) {
   EXPECT_EQ(TextOr("_MsgConf_Quit", "Leave ?"), "Leave ?");
 }
 
+// While the settings name no language (nothing chose one yet), the desktop's is taken: the
+// language file that speaks it (the language's first country before another), its code from the
+// desktop's locale; a desktop no file speaks keeps English, and a chosen language wins.
+TEST_F(ManagerTest, WithoutAChosenLanguageTheDesktopsIsTaken) {
+  touch(path("inst/Canadien.lng"), "[Language]\nID=3084\nName=Français (Canada)\n[Constants]\n_STEP=ÉTAPE CA\n");
+  touch(path("inst/French.lng"), "[Language]\nID=1036\nName=Français\n[Constants]\n_STEP=ÉTAPE\n");
+  const struct {
+    const char* what;
+    QLocale desktop;
+    const char* chosenCode;  // in the settings; null: none
+    const char* code;
+    qint32 id;
+    const char* step;
+  } cases[] = {
+      {"French desktop", QLocale(QLocale::French, QLocale::France), nullptr, "FR", 1036, "ÉTAPE"},
+      {"French of Belgium", QLocale(QLocale::French, QLocale::Belgium), nullptr, "FR", 1036, "ÉTAPE"},
+      {"German desktop, no German file", QLocale(QLocale::German, QLocale::Germany), nullptr, "", 0, "STEP"},
+      {"C locale", QLocale::c(), nullptr, "", 0, "STEP"},
+      {"English chosen on a French desktop", QLocale(QLocale::French, QLocale::France), "EN", "EN", 1033, "STEP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QSettings(QStringLiteral("Veltora"), QStringLiteral("Quarvelon")).clear();
+    if (c.chosenCode) {
+      TAA_Registry r;
+      ASSERT_TRUE(r.OpenKey(LocalesKey, true));
+      r.WriteString("LanguageCode", c.chosenCode);
+      r.WriteInteger("LanguageID", 1033);
+    }
+    TManagerEnvironment e = env("inst", "cur");
+    e.DesktopLocale = c.desktop;
+    TManager m(e);
+    EXPECT_EQ(m.LanguageCode.toStdString(), c.code);
+    EXPECT_EQ(m.LanguageID, c.id);
+    EXPECT_EQ(m.GetText("_STEP").toStdString(), c.step);
+    // Nothing is written: the choice stays the user's to make.
+    if (!c.chosenCode) {
+      EXPECT_FALSE(QSettings(QStringLiteral("Veltora"), QStringLiteral("Quarvelon")).contains("Locales/LanguageCode"));
+    }
+    i18n::LangManager().SetLanguageID(i18n::DefaultLanguageID);
+  }
+}
+
 TEST_F(ManagerTest, UnknownLanguageIdentifierKeepsEnglish) {
   {
     TAA_Registry r;

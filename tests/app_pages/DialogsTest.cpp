@@ -1,5 +1,6 @@
 // The company and design-criteria dialogs of the welcome page.
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QImage>
 #include <QLineEdit>
 #include <QToolButton>
@@ -9,6 +10,7 @@
 #include "app/ui/uUiServices.h"
 #include "app/uDataModule_Parameters.h"
 #include "tests/app_pages/PagesFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
@@ -162,6 +164,35 @@ TEST_F(DialogsTest, DesignCriteriaStayWithinTheCorrectionFactorRanges) {
   Click(Form_Welcome->AA_Button_Parameters);
   EXPECT_EQ(Read("SELECT COUNT(*) FROM PARAMETERS WHERE PA_CODE LIKE '%temp'").toInt(), 4);
   EXPECT_EQ(Read("SELECT PA_NUMERIC_1 FROM PARAMETERS WHERE PA_CODE = 'coolindoortemp'").toInt(), coolIndoorMax - 1);
+}
+
+// The reference's default temperatures read as the desktop writes numbers.
+TEST_F(DialogsTest, DefaultTemperaturesShowWithTheDesktopsSeparator) {
+  const double kept[] = {manager->DefaultCoolIndoorTemp, manager->DefaultCoolOutdoorTemp,
+                         manager->DefaultHeatIndoorTemp, manager->DefaultHeatOutdoorTemp};
+  const auto restore = qScopeGuard([&] {
+    manager->DefaultCoolIndoorTemp = kept[0];
+    manager->DefaultCoolOutdoorTemp = kept[1];
+    manager->DefaultHeatIndoorTemp = kept[2];
+    manager->DefaultHeatOutdoorTemp = kept[3];
+  });
+  manager->DefaultCoolIndoorTemp = 26.5;
+  manager->DefaultCoolOutdoorTemp = 35;
+  manager->DefaultHeatIndoorTemp = 20;
+  manager->DefaultHeatOutdoorTemp = -7.5;
+  for (const char* name : qvtest::kNumberLocales) {
+    SCOPED_TRACE(name);
+    const qvtest::ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    WhenDialog<TForm_Parameters>([&](TForm_Parameters* dialog) {
+      EXPECT_EQ(dialog->Label_In_Cool->text().toStdString(), comma ? "26,5" : "26.5");
+      EXPECT_EQ(dialog->Label_Out_Cool->text().toStdString(), "35");
+      EXPECT_EQ(dialog->Label_In_Heat->text().toStdString(), "20");
+      EXPECT_EQ(dialog->Label_Out_Heat->text().toStdString(), comma ? "-7,5" : "-7.5");
+      Click(dialog->AA_Button_Cancel);
+    });
+    Click(Form_Welcome->AA_Button_Parameters);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The project page: a new project, its edits and revisions, deleting, and the end page.
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QToolButton>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "app/ui/uApplication.h"
 #include "app/ui/uUiServices.h"
 #include "platform/sys/ErrorBoundary.h"
+#include "platform/data/TMemTable.h"
 #include "tests/app_pages/PagesFixture.h"
+#include "tests/support/EntryWays.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/Skips.h"
 #include "tests/support/TestNamespace.h"
@@ -140,6 +143,141 @@ TEST_F(ProjectPageTest, EditsAreSavedOnNextAndFileNameCharactersAreNotTyped) {
   ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
   Type(page->AA_DBEdit_Project_Name, "");
   EXPECT_FALSE(NextEnabled());
+}
+
+// A text of `length` characters in words, as a long comment is.
+QString Comment(int length) {
+  QString text;
+  while (text.size() < length) text += QStringLiteral("cooling %1 ").arg(text.size());
+  return text.left(length);
+}
+
+// The revision's description holds 500 characters however its text comes: 600 pasted, dropped or
+// given by an input method are refused whole where they are entered, so nothing is stored and
+// nothing cut; 500 go in and are stored whole.
+TEST_F(ProjectPageTest, TheDescriptionRefusesTextBeyondItsLimitEveryWay) {
+  NewProject();
+  TAA_DBMemo* memo = page->AA_DBMemo_Description;
+  for (const qvtest::EntryWay way : qvtest::kWholeEntryWays) {
+    SCOPED_TRACE(qvtest::EntryWayName(way));
+    Click(memo);
+    qvtest::EnterText(memo, way, Comment(600));
+    EXPECT_EQ(memo->toPlainText(), "");
+  }
+  Click(Form_Draw->AA_Button_Next);
+  ASSERT_NE(Form_Draw->CurrentPage.data(), page);
+  EXPECT_TRUE(Read("SELECT RE_DESCRIPTION FROM REVISION WHERE PR_ID = 41").isNull()) << "nothing stored, nothing cut";
+
+  Click(Form_Draw->AA_Button_Previous);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
+  Click(memo);
+  qvtest::EnterText(memo, qvtest::EntryWay::PasteKeys, Comment(500));
+  EXPECT_EQ(memo->toPlainText(), Comment(500));
+  Click(Form_Draw->AA_Button_Next);
+  EXPECT_EQ(Read("SELECT RE_DESCRIPTION FROM REVISION WHERE PR_ID = 41").toString(), Comment(500));
+  EXPECT_TRUE(answerer.Texts.isEmpty()) << answerer.Texts.join('|').toStdString();
+}
+
+// The description's zoom window holds the same limit: a paste of 600 characters there is refused,
+// and OK writes nothing beyond 500; a text that fits goes back whole.
+TEST_F(ProjectPageTest, TheDescriptionsZoomWindowHoldsItsLimit) {
+  NewProject();
+  TAA_DBMemo* memo = page->AA_DBMemo_Description;
+  for (const QString& pasted : {Comment(600), Comment(500)}) {
+    SCOPED_TRACE(pasted.size());
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
+    TAA_ZipForm* zoom = memo->ZoomForm();
+    ASSERT_NE(zoom, nullptr);
+    zoom->Memo->selectAll();
+    qvtest::EnterText(zoom->Memo, qvtest::EntryWay::PasteKeys, pasted);
+    QTest::mouseClick(zoom->OKButton, Qt::LeftButton);
+    Click(Form_Draw->AA_Button_Next);
+    ASSERT_NE(Form_Draw->CurrentPage.data(), page);
+    const QVariant stored = Read("SELECT RE_DESCRIPTION FROM REVISION WHERE PR_ID = 41");
+    if (pasted.size() > 500) {
+      EXPECT_TRUE(stored.isNull()) << stored.toString().size() << " characters stored";
+    } else {
+      EXPECT_EQ(stored.toString(), pasted);
+    }
+    Click(Form_Draw->AA_Button_Previous);
+    ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
+  }
+}
+
+// A letter made with a dead key comes as an input method's text: at the start of a proper-case
+// name it is capitalised as a typed letter is, and so is a pasted name's.
+TEST_F(ProjectPageTest, AProperCaseNameCapitalisesDeadKeyAndPastedLetters) {
+  NewProject();
+  const struct {
+    qvtest::EntryWay way;
+    QString entered, shown;
+  } cases[] = {
+      {qvtest::EntryWay::InputMethod, QString::fromUtf8("ê"), QString::fromUtf8("Êlise")},
+      {qvtest::EntryWay::PasteKeys, QString::fromUtf8("élise"), QString::fromUtf8("Élise")},
+      {qvtest::EntryWay::Typed, QString::fromUtf8("ê"), QString::fromUtf8("Êlise")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qvtest::EntryWayName(c.way));
+    Type(page->AA_DBEdit_Customer, "");
+    qvtest::EnterText(page->AA_DBEdit_Customer, c.way, c.entered);
+    if (c.entered.size() == 1) QTest::keyClicks(page->AA_DBEdit_Customer, "lise");
+    EXPECT_EQ(page->AA_DBEdit_Customer->text(), c.shown);
+  }
+  Click(Form_Draw->AA_Button_Next);
+  EXPECT_EQ(Read("SELECT RE_CUSTOMER FROM REVISION WHERE PR_ID = 41").toString(), QString::fromUtf8("Êlise"));
+}
+
+// Project names and revision labels refuse the characters a file name may not hold however they
+// come, not only typed.
+TEST_F(ProjectPageTest, FileNameCharactersAreRefusedHoweverTheyCome) {
+  NewProject();
+  for (TAA_DBEdit* edit : {page->AA_DBEdit_Project_Name, page->AA_DBEdit_Label})
+    for (const qvtest::EntryWay way : qvtest::kWholeEntryWays) {
+      SCOPED_TRACE(edit->objectName().toStdString() + ", " + qvtest::EntryWayName(way));
+      Type(edit, "tower");
+      qvtest::EnterText(edit, way, "a/b:c");
+      EXPECT_EQ(edit->text(), "tower");
+      qvtest::EnterText(edit, way, " 2");
+      EXPECT_EQ(edit->text(), "tower 2");
+    }
+  Click(Form_Draw->AA_Button_Next);
+  EXPECT_EQ(Read("SELECT PR_LONG_LABEL FROM PROJECT WHERE PR_ID = 41").toString(), "tower 2");
+}
+
+// A text too long for its field that reaches the data layer is refused with a message in the
+// user's language (start-up gives the layer the program's texts), not cut.
+TEST_F(ProjectPageTest, ATextTooLongForItsFieldIsSaidInTheUsersLanguage) {
+  Start();
+  ASSERT_GT(i18n::LangManager().ScanForLangFiles(QV_LANGUAGE_DIR), 0);
+  const struct {
+    quint32 language;
+    const char* message;
+  } cases[] = {
+      {i18n::DefaultLanguageID,
+       "The text entered is too long: it holds 7 characters, at most 5 fit. Nothing was stored; shorten it."},
+      {1036,
+       "Le texte saisi est trop long : il compte 7 caractères, 5 au plus sont possibles. Rien n'a été enregistré ; "
+       "raccourcissez-le."},
+      {1031,
+       "Der eingegebene Text ist zu lang: Er hat 7 Zeichen, höchstens 5 sind möglich. Nichts wurde gespeichert; "
+       "kürzen Sie ihn."},
+  };
+  TMemTable table;
+  table.FieldDefs().Add("CODE", ftString, 5);
+  table.CreateTable();
+  table.Append();
+  table.FieldByName("CODE")->SetAsString("abc");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE(i18n::LangManager().SetLanguageID(c.language));
+    try {
+      table.FieldByName("CODE")->SetText("abcdefg");
+      ADD_FAILURE() << "not refused";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(table.FieldByName("CODE")->AsString(), "abc");
+  }
 }
 
 TEST_F(ProjectPageTest, RevisionsAreAddedAndDeletedWithTheirConfirmations) {

@@ -137,6 +137,42 @@ TEST_F(TranslationTest, IntoFrenchThenFromFrenchIntoGerman) {
   EXPECT_EQ(ref->kbmMemTable_Country->Lookup("CU_CODE", "Germany", "CU_COUNTRY").toString(), "Deutschland");
 }
 
+// The catalogue translated into French, then German: the product lines' names and the outdoor
+// units' descriptions that name them keep their model codes and trade names and lose every
+// English descriptive word.
+TEST_F(TranslationTest, RangeNamesAndUnitDescriptionsHoldNoEnglishWord) {
+  static const QRegularExpression english(
+      "\\b(pipe|heat|recovery|control|ducted|centrifugal|room|air|twin|range|outdoor|unit|HP|silent|series|market)\\b",
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+  const struct {
+    const char* language;
+    QStringList expected;  // VRF2PKVL and VRF3PKDM short names, VRF2PKVL long name, VRO-8KVL2's description
+  } cases[] = {
+      {"FR", {"Tessaly KVL 2 tubes", "Tessaly KDM récupération de chaleur", "Gamme Tessaly KVL 2 tubes",
+              "Unité extérieure Tessaly KVL 2 tubes 8 CV"}},
+      {"DE", {"Tessaly KVL 2-Leiter", "Tessaly KDM Wärmerückgewinnung", "Baureihe Tessaly KVL 2-Leiter",
+              "Außengerät Tessaly KVL 2-Leiter 8 PS"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    EXPECT_EQ(TranslateReferenceDatabase(c.language), 1);
+    QStringList found;
+    for (const auto& r : Rows("SELECT TC_CODE, TC_SHORT_NAME, TC_LONG_NAME FROM TECHNOLOGY_CATEGORY "
+                              "UNION ALL SELECT OU_CODE, OU_DESCRIPTION, '' FROM OUTDOOR_UNIT WHERE OU_MODULE IS NULL"))
+      for (int i = 1; i <= 2; ++i)
+        if (english.match(r[i].toString()).hasMatch()) found << r[0].toString() + ": " + r[i].toString();
+    EXPECT_EQ(found.join("\n").toStdString(), "");
+    const QString name = "SELECT TC_SHORT_NAME FROM TECHNOLOGY_CATEGORY WHERE TC_CODE = ";
+    EXPECT_EQ(QStringList({Rows(name + "'VRF2PKVL'")[0][0].toString(), Rows(name + "'VRF3PKDM'")[0][0].toString(),
+                           Rows("SELECT TC_LONG_NAME FROM TECHNOLOGY_CATEGORY WHERE TC_CODE = 'VRF2PKVL'")[0][0].toString(),
+                           Rows("SELECT OU_DESCRIPTION FROM OUTDOOR_UNIT WHERE OU_CODE = 'VRO-8KVL2'")[0][0].toString()}),
+              c.expected);
+  }
+  // Two units of one line and power keep what tells them apart.
+  EXPECT_NE(Rows("SELECT OU_DESCRIPTION FROM OUTDOOR_UNIT WHERE OU_CODE = 'VRO-10KVLS2'")[0][0],
+            Rows("SELECT OU_DESCRIPTION FROM OUTDOOR_UNIT WHERE OU_CODE = 'VRO-10KVL2'")[0][0]);
+}
+
 TEST_F(TranslationTest, SameLanguageChangesNothing) {
   const auto before = Snapshot(ListedTables());
   for (const char* code : {"EN", "ENG"}) {  // a longer code is cut to the recorded one's length

@@ -50,6 +50,7 @@ class TTestPage : public TForm_Main {
   void EnterBackward() override {
     ++BackwardEntries;
     TForm_Main::EnterBackward();
+    if (ThrowOnEnter) throw std::runtime_error("Entering failed");
   }
   void AfterShow() override { ++AfterShows; }
 
@@ -179,14 +180,38 @@ TEST_F(Frame, RefusedLeaveKeepsThePage) {
   EXPECT_TRUE(dialogs.isEmpty());
 }
 
+// The page that left stays shown, entered again as when it is come back to (its controls are
+// linked to their data again), its step the current one, whichever way the switch went.
 TEST_F(Frame, ErrorWhileEnteringShowsItAndKeepsTheOldPage) {
-  ASSERT_TRUE(draw->SwitchToPage(Page(1), true));
-  Page(2)->ThrowOnEnter = true;
-  EXPECT_FALSE(draw->SwitchToPage(Page(2), true));
-  EXPECT_EQ(dialogs, QStringList({"Entering failed"}));
-  EXPECT_EQ(draw->CurrentPage, Page(1));
-  EXPECT_EQ(draw->windowTitle(), "TPage1");
-  EXPECT_FALSE(draw->Busy);
+  struct Case {
+    int from, to;
+    bool forward;
+    const char *title, *label;
+  } cases[] = {{4, 5, true, "TPage4", "STEP 1/6 :"}, {5, 4, false, "TPage5", "STEP 2/6 :"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.forward);
+    for (int step : {c.from, c.to}) {
+      Page(step)->SkinStyle = 5;  // shows the step label
+      Page(step)->ThrowOnEnter = false;
+    }
+    ASSERT_TRUE(draw->SwitchToPage(Page(c.from), true));
+    const int forward = Page(c.from)->ForwardEntries, backward = Page(c.from)->BackwardEntries;
+    dialogs.clear();
+    Page(c.to)->ThrowOnEnter = true;
+    EXPECT_FALSE(draw->SwitchToPage(Page(c.to), c.forward));
+    EXPECT_EQ(dialogs, QStringList({"Entering failed"}));
+    EXPECT_EQ(draw->CurrentPage, Page(c.from));
+    EXPECT_EQ(Page(c.from)->BackwardEntries - backward, c.forward ? 1 : 0);
+    EXPECT_EQ(Page(c.from)->ForwardEntries - forward, c.forward ? 0 : 1);
+    EXPECT_TRUE(Page(c.from)->Content->isVisibleTo(draw));
+    EXPECT_FALSE(Page(c.to)->Content->isVisibleTo(draw));
+    EXPECT_EQ(draw->windowTitle(), c.title);
+    EXPECT_EQ(draw->Label_TitleStep->text(), c.label);
+    ASSERT_TRUE(draw->CurrentSection && draw->CurrentSection->Steps.GetCurrentStep());
+    EXPECT_EQ(draw->CurrentSection->Steps.GetCurrentStep()->Page(), Page(c.from));
+    EXPECT_FALSE(draw->Busy);
+    Page(c.to)->ThrowOnEnter = false;
+  }
 }
 
 TEST_F(Frame, StepLabelCountsTheSectionsSteps) {

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -7,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
+#include "app/ui/uFileDialogs.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uUiServices.h"
 #include "tests/support/MessageDialogAnswerer.h"
@@ -197,4 +203,54 @@ TEST(MessageDialog, StaysWithinTheScreenWhateverTheText) {
     EXPECT_LT(visible.bottom(), ok->y()) << row.name;
     EXPECT_LE(visible.right(), form.width()) << row.name;
   }
+}
+
+// While a TDialogsGiveWay lives, every modal dialog closes as Escape closes it, whether it was open
+// when it came or opened later: a message whose countdown holds its only button back, a question,
+// the program's file dialog. Once it is gone, dialogs wait for their answer again.
+TEST(DialogsGiveWay, EveryModalDialogClosesAsEscapeDoes) {
+  const struct {
+    const char* name;
+    std::function<int()> show;
+    int escaped;
+  } cases[] = {
+      {"a message counting down", [] { return ShowMessageDialog("Wait", mtWarning, mbOK, 5); }, mrOk},
+      {"a question", [] { return ShowMessageDialog("Sure?", mtConfirmation, mbYesNo); }, mrNo},
+      {"a question asked twice", [] { return ShowMessageDialog("Sure?", mtConfirmation, mbYesNo, 0, 2, mrYes); }, mrNo},
+      {"the file dialog",
+       [] {
+         TFileChoice choice;
+         choice.Directory = QDir::tempPath();
+         return int(ShowFileDialog(choice, nullptr));
+       },
+       0},
+  };
+  // A dialog that does not give way is hidden after 5 s, so that the test goes on to fail.
+  bool stuck = false;
+  QTimer unstick;
+  unstick.setInterval(5000);
+  QObject::connect(&unstick, &QTimer::timeout, [&stuck] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      stuck = true;
+      modal->hide();
+    }
+  });
+  unstick.start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::unique_ptr<TDialogsGiveWay> giveWay;
+      QTimer::singleShot(50, [&giveWay] { giveWay = std::make_unique<TDialogsGiveWay>(); });
+      EXPECT_EQ(c.show(), c.escaped) << "open when the end came";
+    }
+    {
+      TDialogsGiveWay giveWay;
+      EXPECT_EQ(c.show(), c.escaped) << "opened afterwards";
+    }
+    EXPECT_FALSE(stuck);
+    stuck = false;
+  }
+  Answerer answerer;
+  answerer.actions.push_back(Click(mrYes));
+  EXPECT_EQ(ShowMessageDialog("Sure?", mtConfirmation, mbYesNo), mrYes);
 }

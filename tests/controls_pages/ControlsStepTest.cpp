@@ -30,6 +30,7 @@
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
+#include "platform/i18n/LangManager.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "tests/drawings_electrical/GraphicObjectChecks.h"
 #include "tests/selection_pages3/PagesFixture.h"
@@ -505,6 +506,95 @@ TEST_F(ControlsStepTest, TheCentralControlIsChosenWithThePickerAndDeletedAgain) 
   EXPECT_TRUE(ColumnByFieldName(Grid(), "IS_SS_CODE")->ReadOnly());
 }
 
+// The counts beside the optional central control read as they are named (the central controls,
+// the units and the outdoor-unit addresses controlled, the remote-control groups, the boards), in
+// each language: each caption whole beside its value, none over another control, all of them
+// inside the optional central control's frame, and nothing of the panel cut.
+TEST_F(ControlsStepTest, TheCountsReadAsNamedAndWholeInEachLanguage) {
+  revisionChanges = {"UPDATE REVISION SET RE_CS_CODE = 'MVQ-5S', RE_CCS_GATEWAY = 'GAVIT-M2', RE_GAVIT_SMS = 'NORVA-W9' "
+                     "WHERE RE_ID = 1",
+                     "UPDATE INDOOR_UNIT_SELECTION SET IS_SS_CODE = 1"};
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  ASSERT_GE(lang.ScanForLangFiles(SourcePath("resources/lang")), 2);
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  Enter({2});
+  TForm_Selection_Regulation_2* page = Page();
+  // The frame as the skin paints it: the panel under the optional central control's title.
+  QRect frame;
+  const QPoint title = page->Label_SMSGATEWAY->geometry().center();
+  for (const TSkinPart& part : SkinManager()->PaintBackground(draw->Image_Background, page->SkinStyle, page->SkinVariant, 0,
+                                                              draw->SkinContext()))
+    if (part.Name == "Panel" && part.Area.contains(title)) frame = part.Area;
+  ASSERT_FALSE(frame.isEmpty());
+  const struct {
+    quint32 id;
+    const char *centrals, *units, *addresses, *groups, *boards;
+  } cases[] = {{i18n::DefaultLanguageID, "NB OF CCS", "NB IU CONTROLLED", "NB OU CONTROLLED", "NB RCS GROUP", "NB PCB"},
+               {1036, "NB DE CCS", "NB UI CONTRÔLÉES", "NB UE CONTRÔLÉES", "NB GROUPES RCS", "NB CARTES"},
+               {1031, "ANZ. CCS", "ANZ. GESTEUERTE IG", "ANZ. GESTEUERTE AG", "ANZ. RCS-GRUPPEN", "ANZ. PCB"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.units);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    const struct {
+      QLabel *caption, *value;
+      const char* text;
+    } counts[] = {{page->Label_Nb_CSS, page->Label_Nb_CSS_R, c.centrals},
+                  {page->Label_Nb_IU, page->Label_Nb_IU_R, c.units},
+                  {page->Label_Nb_OU, page->Label_Nb_OU_R, c.addresses},
+                  {page->Label_Nb_RCS_Gr, page->Label_Nb_RCS_Gr_R, c.groups},
+                  {page->Label_NB_PCB, page->Label_NB_PCB_R, c.boards}};
+    // Everything else the frame shows: the optional central control, its buttons, its title.
+    QList<QWidget*> others;
+    for (QWidget* w : page->FormControls())
+      if (w->isVisible() && frame.intersects(w->geometry())) others << w;
+    for (const auto& count : counts) {
+      SCOPED_TRACE(count.text);
+      others.removeAll(count.caption);
+      others.removeAll(count.value);
+    }
+    ASSERT_TRUE(others.contains(page->Label_GAVITSMS_Ref));
+    QList<QRect> placed;
+    for (const auto& count : counts) {
+      SCOPED_TRACE(count.text);
+      ASSERT_TRUE(count.caption->isVisible());
+      ASSERT_TRUE(count.value->isVisible());
+      EXPECT_EQ(count.caption->text(), QString::fromUtf8(count.text));
+      EXPECT_FALSE(count.value->text().isEmpty());
+      for (QLabel* label : {count.caption, count.value}) {
+        const QFontMetrics metrics(label->font());
+        EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width()) << "cut: " << label->text().toStdString();
+        EXPECT_LE(metrics.height(), label->contentsRect().height() + 1) << "cut: " << label->text().toStdString();
+        EXPECT_TRUE(frame.contains(label->geometry())) << "outside the frame: " << label->objectName().toStdString();
+        for (const QRect& other : std::as_const(placed))
+          EXPECT_FALSE(other.intersects(label->geometry())) << "over another count: " << label->objectName().toStdString();
+        for (QWidget* other : std::as_const(others))
+          EXPECT_FALSE(other->geometry().intersects(label->geometry()))
+              << label->objectName().toStdString() << " over " << other->objectName().toStdString();
+        placed << label->geometry();
+      }
+    }
+    // Nothing of the panel above the grid is cut, the notes of the absent timer and screen
+    // included.
+    ASSERT_TRUE(page->Label_No_Timer->isVisible());
+    for (QWidget* w : page->FormControls()) {
+      auto* label = qobject_cast<QLabel*>(w);
+      if (!label || !label->isVisible() || label->text().isEmpty() || label->y() >= Grid()->y()) continue;
+      SCOPED_TRACE(label->objectName().toStdString());
+      const QFontMetrics metrics(label->font());
+      const QRect box = label->contentsRect();
+      if (label->wordWrap()) {
+        for (const QString& word : label->text().split(u' ', Qt::SkipEmptyParts))
+          EXPECT_LE(metrics.horizontalAdvance(word), box.width()) << word.toStdString();
+        EXPECT_LE(metrics.boundingRect(QRect(0, 0, box.width(), 10000), Qt::TextWordWrap, label->text()).height(), box.height())
+            << "cut: " << label->text().toStdString();
+      } else {
+        EXPECT_LE(metrics.horizontalAdvance(label->text()), box.width()) << "cut: " << label->text().toStdString();
+      }
+    }
+    Picture(QStringLiteral("controls_step_counts_%1.png").arg(c.id));
+  }
+}
+
 TEST_F(ControlsStepTest, EachCentralDeviceShowsItsPictureAndTheBalloonPointsAtTheCentralControls) {
   revisionChanges = {"UPDATE REVISION SET RE_CS_CODE = 'MVQ-5S', RE_CCS_GATEWAY = 'GAVIT-M2', RE_GAVIT_SMS = 'NORVA-W9', "
                      "RE_CCS_TI_CODE = 'MVQ-5T', RE_CCS_SC_CODE = 'SCR-7' WHERE RE_ID = 1"};
@@ -552,6 +642,41 @@ TEST_F(ControlsStepTest, EachCentralDeviceShowsItsPictureAndTheBalloonPointsAtTh
   EXPECT_TRUE(page->Image_CCS_Timer->Picture.isNull());
   EXPECT_TRUE(page->Label_No_Timer->isVisible());
   EXPECT_TRUE(page->Image_CCS_Screen->isVisible());
+}
+
+// In French and German every column title of the grid is the language's own word (codes apart)
+// and shows whole in its column.
+TEST_F(ControlsStepTest, TheGridsTitlesSpeakTheLanguageAndShowWhole) {
+  auto& lang = i18n::LangManager();
+  lang.ScanForLangFiles(SourcePath(QStringLiteral("resources/lang")));  // later calls add none
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  Enter({2});
+  // The titles as the page designs them, in English.
+  QMap<QString, QString> designed;
+  for (const auto& column : Grid()->Columns()) designed[column->FieldName()] = column->Title().Caption();
+  const QStringList codes = {"RCS", "IR", "QTB4R", "EEV"};
+  for (const quint32 language : {1036u, 1031u}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(lang.SetLanguageID(language));
+    Grid()->viewport()->repaint();
+    const bool lines = (Grid()->Options() & dgColLines) && (Grid()->Options() & dgRowLines);
+    for (const auto& owned : Grid()->Columns()) {
+      TColumn* column = owned.get();
+      if (!column->GetVisible() || column->Width() <= 0) continue;
+      const QString caption = column->Title().Caption();
+      const std::string name = column->FieldName().toStdString();
+      if (!codes.contains(caption)) {
+        EXPECT_NE(caption, designed[column->FieldName()]) << name << ": \"" << caption.toStdString() << "\" left in English";
+      }
+      QRect cell = Grid()->GetCellBounds(column->Index() + Grid()->IndicatorOffset(), 0);
+      if (cell.isEmpty()) cell = QRect(0, 0, column->Width(), Grid()->GetRowHeight(0));
+      if (lines) cell.adjust(1, 1, -1, -1);
+      const QFont font = column->Title().Font().resolve(Grid()->viewport()->font());
+      EXPECT_EQ(CellTextShown(QFontMetrics(font, Grid()->viewport()), cell, caption, lines ? 1 : 2, 0, true, 0, 0).toStdString(),
+                caption.toStdString())
+          << name << " in " << column->Width() << " px";
+    }
+  }
 }
 
 TEST_F(ControlsStepTest, LegendOpensBesideTheMainWindowAndClosesOnTheSecondClick) {

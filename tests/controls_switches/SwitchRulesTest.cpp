@@ -28,7 +28,10 @@ TEST(SwitchPolygonPoint, HeightIsTheFurtherUnitAndATieTakesTheHighest) {
                {0, -3, 4, QPoint(0, 400)},
                {0, -4, 4, QPoint(0, 400)},
                {75.239, 0, 0, QPoint(7523, 0)},
-               {10, -0.019, 0, QPoint(1000, -1)}};  // truncated toward zero
+               {10, -0.019, 0, QPoint(1000, -1)},  // truncated toward zero
+               {0, -(4.4 + 0.4 + 0.2), 5, QPoint(0, 500)},  // a tie on paper: 5.000000000000001 in binary
+               // Sums a hair under whole centimetres (5.999999999999999): still those centimetres.
+               {1.2 + 1.6 + 2.4 + 0.8, -(1.2 + 1.6 + 2.4 + 0.8), 0, QPoint(600, -600)}};
   for (const Case& c : cases)
     EXPECT_EQ(SwitchPolygonPoint(c.length, c.lowest, c.highest), c.point) << c.length << " " << c.lowest << " " << c.highest;
 }

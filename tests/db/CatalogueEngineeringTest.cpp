@@ -37,7 +37,7 @@ QStringList electricalFaults(dbtest::Connection& db) {
     QMap<int, QMap<double, std::pair<double, double>>> cables;
     for (const auto& r : rows) {
       const QString code = r[0].toString();
-      const double current = r[1].toString().toDouble();
+      const double current = amps(r[1].toString());
       if (amps(r[2].toString()) + 1e-9 < current)
         faults << QStringLiteral("%1 %2: breaker %3 below %4 A").arg(t.table, code, r[2].toString(), r[1].toString());
       const QString cable = r[3].toString();
@@ -71,6 +71,43 @@ TEST_F(CatalogueTest, BreakersCoverTheCurrentAndCablesGrowWithIt) {
   ASSERT_EQ(found.size(), 2) << found.join("\n").toStdString();
   EXPECT_TRUE(found[0].startsWith("OUTDOOR_UNIT VRO-54KVL2: breaker 63A below")) << found[0].toStdString();
   EXPECT_TRUE(found[1].startsWith("INDOOR_UNIT: ")) << found[1].toStdString();
+}
+
+// Each current of the power-supply list reads as its breaker does, a number and its unit
+// ("22A" beside "25A"), and every unit the list can show has one: outdoor unit models (the rows a
+// combined unit's modules name), indoor units and change-over boxes.
+QStringList currentsWithoutUnit(dbtest::Connection& db) {
+  static const QRegularExpression withUnit("^\\d+(\\.\\d+)?A$");
+  QStringList faults;
+  const struct {
+    const char* table;
+    const char* prefix;
+    const char* where;
+  } tables[] = {{"OUTDOOR_UNIT", "OU", "OU_MODULE IS NULL"}, {"INDOOR_UNIT", "IU", "1 = 1"}, {"CHBOX", "CH", "1 = 1"}};
+  for (const auto& t : tables) {
+    const auto rows = db.Query(QStringLiteral("SELECT %1_CODE, %1_MAXIMUM_INTENSITY, %1_CIRCUIT_BREAKER FROM %2 WHERE %3")
+                                   .arg(t.prefix, t.table, t.where));
+    if (rows.empty()) faults << QStringLiteral("%1: no rows %2").arg(t.table, db.Error());
+    for (const auto& r : rows)
+      for (int c = 1; c <= 2; ++c)
+        if (r[c].isNull() || !withUnit.match(r[c].toString()).hasMatch())
+          faults << QStringLiteral("%1 %2: %3 '%4'").arg(t.table, r[0].toString(), c == 1 ? "current" : "breaker",
+                                                       r[c].isNull() ? "<null>" : r[c].toString());
+  }
+  return faults;
+}
+
+TEST_F(CatalogueTest, EveryCurrentHasItsValueAndItsUnit) {
+  EXPECT_EQ(currentsWithoutUnit(*db_).join("\n").toStdString(), "");
+  dbtest::Connection broken(CreateReferenceDatabase("BROKEN.GDB"));
+  for (const char* sql : {"UPDATE OUTDOOR_UNIT SET OU_MAXIMUM_INTENSITY = '22' WHERE OU_CODE = 'VRO-8KVL2'",
+                          "UPDATE INDOOR_UNIT SET IU_MAXIMUM_INTENSITY = NULL WHERE IU_CODE = 'QJX-1.0KVL3'",
+                          "UPDATE CHBOX SET CH_CIRCUIT_BREAKER = '6 A' WHERE CH_CODE = 'XB-6.0R1'"})
+    ASSERT_TRUE(broken.Execute(sql)) << broken.Error().toStdString();
+  QStringList found = currentsWithoutUnit(broken);
+  found.sort();
+  EXPECT_EQ(found, (QStringList{"CHBOX XB-6.0R1: breaker '6 A'", "INDOOR_UNIT QJX-1.0KVL3: current '<null>'",
+                                "OUTDOOR_UNIT VRO-8KVL2: current '22'"}));
 }
 
 TEST_F(CatalogueTest, FactorsMoveTheWayThePhysicsDoes) {
@@ -500,13 +537,15 @@ TEST_F(CatalogueTest, LimitsAndRatingsGrowWithCapacityWithinALine) {
                                " FROM OUTDOOR_UNIT WHERE OU_MODULE IS NULL AND OU_REF_STATE = 0 ORDER BY TC_CODE, OU_NOMINAL_HORSE_POWER");
   ASSERT_GT(rows.size(), 40u) << db_->Error().toStdString();
   QStringList shrinking;
+  const qsizetype current = columns.indexOf("OU_MAXIMUM_INTENSITY");
   for (size_t i = 1; i < rows.size(); ++i) {
     const auto &a = rows[i - 1], &b = rows[i];
     // Same line, more power; single- and three-phase units draw different currents.
     if (a[0] != b[0] || b[2].toDouble() <= a[2].toDouble()) continue;
     for (int c = 0; c < columns.size(); ++c) {
       if (columns[c] == "OU_MAXIMUM_INTENSITY" && a[3] != b[3]) continue;
-      const double before = limitForMostUnits(a[4 + c].toString()), after = limitForMostUnits(b[4 + c].toString());
+      const auto figure = [&](const QString& text) { return c == current ? amps(text) : limitForMostUnits(text); };
+      const double before = figure(a[4 + c].toString()), after = figure(b[4 + c].toString());
       if (after + 1e-9 < before)
         shrinking << QStringLiteral("%1 %2 -> %3: %4 %5 -> %6").arg(a[0].toString(), a[1].toString(), b[1].toString(), columns[c])
                          .arg(before).arg(after);

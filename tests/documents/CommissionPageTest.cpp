@@ -40,6 +40,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestNamespace.h"
 #include "tests/documents/DocumentPageFixture.h"
 
@@ -363,6 +364,16 @@ TEST_F(CommissionPage, ImportRefusesWhatCannotBeStoredAndSaysWhy) {
     EXPECT_TRUE(messages.Texts.isEmpty()) << "refused before the question";
     EXPECT_EQ(Stored("GR_CHECKLIST", 1), whole);
     EXPECT_EQ(UserDatabaseFingerprint(userPath), before);
+  }
+  {
+    // On a French desktop the size reads with a comma.
+    const ScopedLocale french("fr_FR");
+    services.Errors.clear();
+    AnswerFile("large.odt");
+    Click(page->AA_ButtonEx_CheckList_Import);
+    EXPECT_EQ(services.Errors,
+              QStringList{native("large.odt") + " is too large (50,0 MB): a stored document may weigh at most 50 MB."});
+    EXPECT_EQ(Stored("GR_CHECKLIST", 1), whole);
   }
 }
 

@@ -687,6 +687,21 @@ TEST_F(RevisionBook, UnitsMissingOneDocumentShareItsLine) {
   EXPECT_EQ(popup.LeftOut[0].Reason, QDir::toNativeSeparators(folder + "VRO_4-5-6_KZB1_EN.odt") + " does not exist.");
 }
 
+// No language chosen yet: the texts are English, and so are the product documents.
+TEST_F(RevisionBook, WithoutALanguageTheEnglishProductDocumentsAreTaken) {
+  int rows = 0;
+  ASSERT_TRUE(ExecuteSQL("UPDATE GROUPS SET GR_CALCULATED = 1 WHERE GR_ID = 4", rows));
+  const QString folder = manager->ProductDescDir;
+  ASSERT_TRUE(QFile::copy(ShippedProductDocuments() + "VRO_14_KVLY_EN.odt", folder + "VRO_14_KVLY_EN.odt"));
+  manager->LanguageCode.clear();
+  TForm_Technical_Data_Product_Description popup;
+  popup.RevisionId = 1;
+  ASSERT_EQ(popup.InitPopup(nullptr), 1);
+  ASSERT_EQ(popup.Documents.size(), 1);
+  EXPECT_EQ(popup.Documents[0].Codes, "VRO-14KVLY");
+  EXPECT_EQ(QFileInfo(popup.Documents[0].Path).fileName(), "VRO_14_KVLY_EN.odt");
+}
+
 // A word processor that never answers holds the appendix: the progress window's Cancel ends the
 // run at once, with every process the word processor started, makes no book and shows nothing.
 TEST_F(RevisionBook, CancelEndsAHangingWordProcessorAndMakesNoBook) {
@@ -1178,6 +1193,59 @@ TEST_F(RevisionBook, TheSelectionSheetSpeaksTheUsersLanguage) {
     for (const QString& e : english)
       EXPECT_FALSE(QRegularExpression("\\b" + QRegularExpression::escape(e) + "\\b").match(text).hasMatch())
           << e.toStdString() << " stays English\n" << text.toStdString();
+  }
+}
+
+// The footers number the pages in the book's language: "Seite n" in German, "Page n" in French,
+// in the book (whose merge numbers them again) as in a report printed alone.
+TEST_F(RevisionBook, TheFootersNumberThePagesInTheBooksLanguage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  const QString folder = SourcePath("resources/lang");
+  lang.ScanForLangFiles(folder);
+  auto back = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char* code;
+    const char* page;  // %1: the number
+    const char* not_;  // another language's word, never seen
+  } languages[] = {{1031, "DE", "Seite %1", "Page "}, {1036, "FR", "Page %1", "Seite "}};
+  QTemporaryDir dir;
+  const QList<TBookGrouping> groupings = TDataModule_Print_Revision::LoadGroupings(1);
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.code);
+    ASSERT_TRUE(lang.SetLanguageID(l.id)) << folder.toStdString();
+    manager->LanguageCode = QLatin1String(l.code);
+    TRevisionBook book;
+    book.RevisionId = 1;
+    book.Options = TBookOptions{};
+    book.Options.Cover = book.Options.PipingDrawing = book.Options.ControlDrawing = book.Options.PowerSupply = false;
+    book.Options.EquipmentList = book.Options.ProductDescription = book.Options.Appendix = false;
+    book.Options.Contents = false;
+    book.Options.PrinterManager = false;
+    book.Options.PageStart = 4;
+    const QString file = book.Run();
+    ASSERT_FALSE(file.isEmpty()) << book.Failures.join('\n').toStdString();
+    const int pages = PageCount(file);
+    ASSERT_EQ(pages, 3);
+    for (int page = 1; page <= pages; ++page) {
+      const QString text = PageText(file, page);
+      EXPECT_TRUE(QRegularExpression("\\b" + QString::fromLatin1(l.page).arg(page + 3) + "\\s*$", QRegularExpression::MultilineOption)
+                      .match(text)
+                      .hasMatch())
+          << "page " << page << ":\n" << text.toStdString();
+      EXPECT_FALSE(text.contains(QLatin1String(l.not_))) << text.toStdString();
+    }
+    // A sheet printed alone.
+    QObject owner;
+    TppReport* report = NewSelectionReport(&owner, "SELECTION", groupings.at(0), 1);
+    report->DeviceType = ppDevice::PDF;
+    report->ShowPrintDialog = false;
+    report->ShowCancelDialog = false;
+    report->PDFSettings.OutputFile = dir.filePath(QStringLiteral("alone_%1.pdf").arg(l.code));
+    ASSERT_TRUE(report->Print()) << report->LastError().toStdString();
+    const QString alone = PageText(report->PDFSettings.OutputFile, 1);
+    EXPECT_TRUE(alone.contains(QString::fromLatin1(l.page).arg(1))) << alone.toStdString();
+    EXPECT_FALSE(alone.contains(QLatin1String(l.not_))) << alone.toStdString();
   }
 }
 

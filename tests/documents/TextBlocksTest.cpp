@@ -92,6 +92,23 @@ QList<TTestBlock> TestBlocks() {
       {"T_GEN", "SELECT GEN_ID(PROJECT_ID, 1000) AS V FROM RDB$DATABASE", "<p>&lt;#V&gt;</p>"},
       {"T_GEN_SPACED", "select gen_id /* next */ (PROJECT_ID, 1) AS V from RDB$DATABASE", "<p>&lt;#V&gt;</p>"},
       {"T_NEXT_VALUE", "SELECT NEXT\n VALUE FOR PROJECT_ID AS V FROM RDB$DATABASE", "<p>&lt;#V&gt;</p>"},
+      // Values among the words around them.
+      {"T_UNITS", Units({"VRO-8KVL2", "VRO-6KDM3"}),
+       "<p>Height &lt;#OU_MAX_HEIGHT_BTW_CHBOX&gt; m, oil &lt;#OU_OIL&gt;.</p>"},
+      {"T_EMPTY_UNIT", OneRow("CAST(NULL AS VARCHAR(10)) AS P, CAST('4.5' AS VARCHAR(10)) AS Q, CAST('n/a' AS VARCHAR(10)) AS W"),
+       "<p>Power &lt;#P&gt; kW, &lt;#Q&gt; kW; SEER &lt;#P&gt;. Weight &lt;#W&gt; kg, sound &lt;#P&gt; dB(A) at 1 m, "
+       "&lt;#W&gt; mm wide</p>"},
+      {"T_PIPES", OneRow("CAST('6.35' AS VARCHAR(10)) AS L_MM, CAST('12.7' AS VARCHAR(10)) AS G_MM"),
+       "<p>liquid &lt;#L_MM&gt;, gas &lt;#G_MM&gt;.</p><p>tube liquide &lt;#L_MM&gt;, tube gaz &lt;#G_MM&gt; ; fin</p>"},
+      {"T_UP", "", "<p>up</p>"},
+      {"T_DISCHARGE", "", "<p>Discharge: &lt;#CODBLOCK_T_NOROWS&gt; &lt;#CODBLOCK_T_UP&gt;.</p>"},
+      {"T_DISCHARGE_LAST", "", "<p>Discharge: &lt;#CODBLOCK_T_UP&gt; &lt;#CODBLOCK_T_NOROWS&gt;.</p>"},
+      {"T_EMPTY_THEN_TAG", "", "<p>a&nbsp; &lt;#CODBLOCK_T_NOROWS&gt; &lt;#CODBLOCK_T_UP&gt;</p>"},
+      {"T_TABLE", "", "<table><tr><td>cell</td></tr></table>"},
+      {"T_AFTER_TABLE", "", "<p>&lt;#CODBLOCK_T_TABLE&gt;.</p><p>next</p>"},
+      {"T_ROWS_STOP", "", "<p>&lt;#CODBLOCK_T_THREE&gt;.</p>"},
+      {"T_THREE", threeRows, "<p>&lt;#V&gt;</p>"},
+      {"T_LONE", "", "<p>one</p><p> . </p><p>two</p>"},
   };
 }
 
@@ -154,7 +171,7 @@ TEST_F(TextBlocks, GeneratesEachKindOfBlock) {
       {"no statement: once, placeholders as written", "T_PLAIN", "Fixed <#OU_REFERENCE> text."},
       {"a statement without rows: nothing", "T_NOROWS", ""},
       {"placeholders in any case, every occurrence; missing oil and height in words", "T_FILL",
-       "Unit VRO 8KVL2 oil  (NOT NEEDED) , boxes  does not exist , again VRO 8KVL2."},
+       "Unit VRO 8KVL2 oil (NOT NEEDED), boxes does not exist, again VRO 8KVL2."},
       {"the largest height between change-over boxes", "T_HEIGHT", "30"},
       {"an inserted value is never expanded again", "T_NOREEXPAND", "<#B> <#CODBLOCK_T_PLAIN> / x"},
       {"an empty diameter is empty, not a unit", "T_EMPTY_MM", "[][]"},
@@ -163,7 +180,7 @@ TEST_F(TextBlocks, GeneratesEachKindOfBlock) {
       {"embedded blocks see the embedding row's outdoor unit", "T_OUTER",
        "Outer VRO 8KVL2: (VRO-8KVL2) end\nOuter VRO 6KDM3: (VRO-6KDM3) end"},
       {"a block that embeds itself is refused", "T_SELF", "ab"},
-      {"blocks that embed each other stop", "T_PING", "ping pong "},
+      {"blocks that embed each other stop", "T_PING", "ping pong"},
       {"an embedded block with no text in the language is nothing", "T_MISSING", "xy"},
       {"a tag without its end stays as written", "T_UNCLOSED", "a <#CODBLOCK_T_PLAIN b"},
       {"a statement that is no SELECT is refused", "T_DELETE", ""},
@@ -184,6 +201,36 @@ TEST_F(TextBlocks, GeneratesEachKindOfBlock) {
   }
   // The database is as it was: refused statements never ran.
   EXPECT_EQ(Committed(userPath, QStringLiteral("SELECT COUNT(*) FROM GROUPS")).toInt(), 1);
+}
+
+// A value joins the words around it as written: a unit follows a number, never a word or
+// nothing; no space stands before a full stop or a comma, none doubles where a value is empty;
+// no punctuation stands on a line of its own.
+TEST_F(TextBlocks, ValuesJoinTheirWordsWithoutStraySpacesUnitsOrPunctuation) {
+  const struct {
+    const char* label;
+    const char* code;
+    int unit;  // display unit: 0 millimetres, 1 inches, 2 as stored
+    const char* expected;
+  } cases[] = {
+      {"a missing height in words loses its unit; a height keeps it", "T_UNITS", 2,
+       "Height does not exist, oil (NOT NEEDED).\nHeight 30 m, oil (NOT NEEDED)."},
+      {"an empty value goes with its unit and its space; a word keeps no unit", "T_EMPTY_UNIT", 2,
+       "Power, 4.5 kW; SEER. Weight n/a, sound at 1 m, n/a wide"},
+      {"diameters in inches end where the sentence goes on", "T_PIPES", 1,
+       "liquid 1/4\", gas 1/2\".\ntube liquide 1/4\", tube gaz 1/2\" ; fin"},
+      {"diameters in millimetres", "T_PIPES", 0, "liquid 6.35 mm, gas 12.7 mm.\ntube liquide 6.35 mm, tube gaz 12.7 mm ; fin"},
+      {"an empty block before a word leaves one space", "T_DISCHARGE", 2, "Discharge: up."},
+      {"an empty block before a full stop leaves none", "T_DISCHARGE_LAST", 2, "Discharge: up."},
+      {"the block after an empty one and its spaces is expanded", "T_EMPTY_THEN_TAG", 2, "a up"},
+      {"a full stop after a table does not stand alone", "T_AFTER_TABLE", 2, "\ncell\nnext"},
+      {"a full stop after rows ends the last one", "T_ROWS_STOP", 2, "alpha\nbeta\ngamma."},
+      {"a line of punctuation joins the line before", "T_LONE", 2, "one.\ntwo"},
+  };
+  for (const auto& c : cases) {
+    manager->DisplayUnit = c.unit;
+    EXPECT_EQ(Plain(c.code).toStdString(), c.expected) << c.label;
+  }
 }
 
 TEST_F(TextBlocks, RefusalsAndFailuresAreSaid) {

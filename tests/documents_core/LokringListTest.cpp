@@ -186,6 +186,28 @@ TEST(LokringBottles, FiftiesThenFifteens) {
   for (const auto& c : cases) EXPECT_EQ(TLokringList::LokprepBottles(c.volume), c.bottles) << c.volume;
 }
 
+// The volume is summed joint by joint: 100 joints of 0.15 ml give 15.000000000000025 ml, which one
+// 15 ml bottle holds; 1000 joints of 0.05 ml give 49.9999999999993 ml, which one 50 ml bottle holds.
+TEST(LokringBottles, VolumesSummedToABottleOnPaperFillIt) {
+  auto summed = [](int joints, double each) {
+    double volume = 0;
+    for (int i = 0; i < joints; ++i) volume += each;
+    return volume;
+  };
+  const struct {
+    int joints;
+    double each;
+    QList<int> bottles;
+  } cases[] = {{100, 0.15, {15}},     {500, 0.1, {50}},          {650, 0.1, {50, 15}}, {1000, 0.05, {50}},
+               {101, 0.15, {15, 15}}, {501, 0.1, {50, 15}}, {999, 0.05, {15, 15, 15, 15}}};
+  for (const auto& c : cases) {
+    const double volume = summed(c.joints, c.each);
+    EXPECT_EQ(TLokringList::LokprepBottles(volume), c.bottles)
+        << c.joints << " x " << QString::number(c.each).toStdString() << " = "
+        << QString::number(volume, 'g', 17).toStdString();
+  }
+}
+
 TEST_F(LokringListTest, RevisionCountedSectionBySection) {
   ASSERT_TRUE(list->BuildLokringList(1, true));
   EXPECT_EQ(Rows(S::LoktubeYT), QStringList({"LOKTUBEYT-1270=1"}));  // never under "LOKTUBE"

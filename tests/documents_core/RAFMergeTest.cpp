@@ -208,6 +208,51 @@ TEST_F(RAFMerge, TextsThatShrinkMoveTheFollowingPages) {
   }
 }
 
+// The page numbers speak the book's language: the merge writes its texts' words, any letters,
+// and a translation too long for one archive text is cut before a whole letter; a report printed
+// alone numbers its pages in its own words.
+TEST_F(RAFMerge, PageNumbersAreInTheWordsGiven) {
+  const QString a = Print("A", 2), b = Print("B", 1);
+  const QString longWord = QString(200, QChar(0x00E9));  // 2 bytes each in UTF-8
+  const struct {
+    const char* label;
+    TppPageNumberTexts texts;
+    QStringList expected;  // page 2 of 3: "n", "Page n", "n of m", "Page n of m"
+  } cases[] = {
+      {"German", {"Seite %1", "%1 von %2", "Seite %1 von %2"}, {"2", "Seite 2", "2 von 3", "Seite 2 von 3"}},
+      {"French", {"Page %1", "%1 sur %2", "Page %1 sur %2"}, {"2", "Page 2", "2 sur 3", "Page 2 sur 3"}},
+      {"letters outside Latin-1, numbers in their order", {"\u0421\u0442\u0440. %1", "%2 / %1", "%1%2"},
+       {"2", "\u0421\u0442\u0440. 2", "3 / 2", "23"}},
+      {"too long", {longWord + "%1", "%1 of %2", "Page %1 of %2"}, {"2", QString(127, QChar(0x00E9)), "2 of 3", "Page 2 of 3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TkuRAFMerge merge;
+    merge.SourceFiles = {a, b};
+    merge.DestinationFile = Path(QStringLiteral("merged.raf"));
+    merge.RenumberPages = true;
+    merge.PageNumberTexts = c.texts;
+    ASSERT_EQ(merge.Merge(), 3);
+    TppArchiveReader reader;
+    const TppPageList& pages = ReadBack(reader, merge.DestinationFile);
+    ASSERT_EQ(pages.size(), 3u);
+    const TppPageNumberKind kinds[] = {TppPageNumberKind::vtPageNo, TppPageNumberKind::vtPageNoDesc,
+                                       TppPageNumberKind::vtPageSet, TppPageNumberKind::vtPageSetDesc};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(KindText(*pages[1], kinds[k]).toStdString(), c.expected[k].toStdString());
+    EXPECT_TRUE(FindText(*pages[1], QStringLiteral("A page 2")));
+  }
+  // A report alone: the engine's own texts in its words.
+  SourceReport alone(QStringLiteral("C"), 2);
+  alone.Report.PageNumberTexts = {"Seite %1", "%1 von %2", "Seite %1 von %2"};
+  alone.Report.ArchiveFileName = Path(QStringLiteral("alone.raf"));
+  ASSERT_TRUE(alone.Report.PrintToDevice(ppDevice::ArchiveFile)) << alone.Report.LastError().toStdString();
+  TppArchiveReader reader;
+  const TppPageList& pages = ReadBack(reader, alone.Report.ArchiveFileName);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(KindText(*pages[1], TppPageNumberKind::vtPageNoDesc), QStringLiteral("Seite 2"));
+  EXPECT_EQ(KindText(*pages[1], TppPageNumberKind::vtPageSetDesc), QStringLiteral("Seite 2 von 2"));
+}
+
 TEST_F(RAFMerge, AnUnknownKindGetsABlank) {
   TppRegistry::RegisterCommand(QStringLiteral("TppDrawOddKind"), [] { return std::make_unique<TppDrawOddKind>(); });
   TppPageList pages;

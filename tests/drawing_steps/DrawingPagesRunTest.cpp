@@ -41,6 +41,7 @@
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/i18n/LangManager.h"
 #include "tests/drawing_steps/DrawingStepsFixture.h"
 
 namespace qvtest {
@@ -339,6 +340,42 @@ TEST_F(DrawingPagesRunTest, TheDeferButtonShowsOnlyOnceARunHasEnded) {
   ASSERT_TRUE(page);
   EXPECT_EQ(ControlTag(page->AA_ButtonEx_Defer_Drawing_Calculation), 0) << "shown after the first run";
   EXPECT_TRUE(page->AA_ButtonEx_Defer_Drawing_Calculation->isVisible());
+}
+
+// The page's row of buttons closes up where the technical-data button is hidden (no document in
+// the language): each shown button stands 11 px after the one before, on every visit, the
+// language changed between visits included.
+TEST_F(DrawingPagesRunTest, TheButtonRowLeavesNoGapWhereTheTechnicalDataButtonIsHidden) {
+  addDrawing(0, 0);
+  const QString language = Manager->LanguageCode;
+  auto& lang = i18n::LangManager();
+  lang.ScanForLangFiles(SourcePath(QStringLiteral("resources/lang")));  // later calls add none
+  const auto restore = qScopeGuard([&] {
+    Manager->LanguageCode = language;
+    lang.SetLanguageID(i18n::DefaultLanguageID);
+  });
+  const struct {
+    const char* language;
+    quint32 id;
+    bool technicalData;  // the French link gives the popup a row
+  } visits[] = {{"DE", 1031, false}, {"FR", 1036, true}, {"DE", 1031, false}};
+  for (const auto& visit : visits) {
+    SCOPED_TRACE(visit.language);
+    Manager->LanguageCode = QString::fromLatin1(visit.language);
+    ASSERT_TRUE(lang.SetLanguageID(visit.id));
+    TForm_Piping_Drawing* page = enterPipingPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->AA_ButtonEx_TechData->isVisible(), visit.technicalData);
+    const QWidget* before = nullptr;
+    for (const QWidget* b : {page->AA_ButtonEx_Grid, page->AA_ButtonEx_Prop, page->AA_ButtonEx_TechData,
+                             page->AA_ButtonEx_Legend, page->AA_ButtonEx_Print_Drawing}) {
+      if (!b->isVisible()) continue;
+      if (before) {
+        EXPECT_EQ(b->x(), before->geometry().right() + 11) << b->objectName().toStdString();
+      }
+      before = b;
+    }
+  }
 }
 
 // An open properties popup that a run refills with the oil note grows upwards: it is placed

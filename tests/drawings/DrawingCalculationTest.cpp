@@ -8,6 +8,7 @@
 #include "drawings/core/uDrawing_Calculation.h"
 #include "drawings/core/uRefrigerant_Load_Calculation.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -226,6 +227,164 @@ TEST(DrawingCalculation, EdgesOfARun) {
   }
 }
 
+// Lengths and horse powers summed along the tree that equal a rule's bound on paper land a hair
+// above or below it in binary (10 + 30 + 24.4 - 24.4 gives 40.000000000000007, 89.9 + 0.1 + 38.2
+// - 38.2 gives 89.99999999999999, 6.4 + 10.3 + 13.3 gives 30.000000000000004): they meet the
+// bound, they do not pass it or fall short of it.
+TEST(DrawingCalculation, SumsEqualToABoundOnPaperMeetIt) {
+  // OU - K2 (first) - (IU3 1 HP 5 m, K4 30 m - (IU5 1 HP, IU6 1 HP, far)).
+  auto balanced = [](double first, double far) {
+    return QList<TCalculationItem>{CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, first),
+                                   CalcItem(3, 2, ikIndoorUnit, "IU-1", 5),    CalcItem(4, 2, ikMultikit, {}, 30),
+                                   CalcItem(5, 4, ikIndoorUnit, "IU-1", far),  CalcItem(6, 4, ikIndoorUnit, "IU-1", far)};
+  };
+  // OU - K2 38.2 m - (K3 0.1 m - (IU4, IU5 89.9 m), K6 0.1 m - (IU7, IU8 89.9 m)).
+  auto ninety = [] {
+    QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 38.2)};
+    for (int kit : {3, 6}) {
+      items << CalcItem(kit, 2, ikMultikit, {}, 0.1);
+      for (int unit = 1; unit <= 2; ++unit) items << CalcItem(kit + unit, kit, ikIndoorUnit, "IU-1", 89.9);
+    }
+    return items;
+  };
+  struct Case {
+    const char* name;
+    QString technology, balanceFirst, ratio;
+    std::function<QList<TCalculationItem>()> items;
+    std::function<void(const TDrawing_Calculation&)> check;
+  };
+  auto kitOf = [](const TDrawing_Calculation& c, int id, const char* kit, double liquid, double gas) {
+    const TSectionRow* r = c.SectionOf(id);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->KitCode, QString::fromLatin1(kit));
+    EXPECT_DOUBLE_EQ(r->Liquid, liquid);
+    EXPECT_DOUBLE_EQ(r->GasLp, gas);
+  };
+  const Case cases[] = {
+      {"40 m rule: a unit 40 m past a 10 m first branch keeps its kit", "VRF2PKVL", "40", "",
+       [&] { return balanced(10, 10); },
+       [&](const TDrawing_Calculation& c) {
+         EXPECT_DOUBLE_EQ(c.Measures.LenFirstMkitIu, 40);
+         kitOf(c, 4, "RZ-56Y1", 6.35, 12.7);
+       }},
+      {"40 m rule: a unit 40 m past a 24.4 m first branch keeps its kit", "VRF2PKVL", "40", "",
+       [&] { return balanced(24.4, 10); },
+       [&](const TDrawing_Calculation& c) {
+         EXPECT_NEAR(c.Measures.LenFirstMkitIu, 40, 1e-9);
+         kitOf(c, 4, "RZ-56Y1", 6.35, 12.7);
+         EXPECT_FALSE(c.UseReducer);
+       }},
+      {"40 m rule: a unit 40.1 m past the first branch takes a size up", "VRF2PKVL", "40", "",
+       [&] { return balanced(24.4, 10.1); }, [&](const TDrawing_Calculation& c) { kitOf(c, 4, "RZ-112Y1", 9.52, 15.88); }},
+      {"KVRT 40 m rule: a unit 40 m past the first branch is not over it", "VRF2PKVRT", "40", "",
+       [&] { return balanced(24.4, 10); },
+       [](const TDrawing_Calculation& c) { EXPECT_EQ(c.IndoorUnitOverBalancingLength, 0); }},
+      {"KVRT 40 m rule: a unit 40.1 m past the first branch is over it", "VRF2PKVRT", "40", "",
+       [&] { return balanced(24.4, 10.1); },
+       [](const TDrawing_Calculation& c) { EXPECT_EQ(c.IndoorUnitOverBalancingLength, 5); }},
+      {"90 m rules: units 90 m past the first branch meet them", "VRF2PKVRT", "90", "60/40", ninety,
+       [](const TDrawing_Calculation& c) {
+         EXPECT_NEAR(c.Measures.LenFirstMkitIu, 90, 1e-9);
+         EXPECT_FALSE(c.BranchRestriction1);
+         EXPECT_TRUE(c.BranchRestriction2);
+         EXPECT_TRUE(c.BalancingRuleApplies);
+       }},
+      {"a branch of 30 m is no main branch", "VRF2PKVRT", "10", "",
+       [] {
+         // OU - K2 5 m - (K3 6.4 m - (IU4 10.3 m, IU5 13.3 m), K6 35 m - (IU7, IU8 31 m)).
+         return QList<TCalculationItem>{CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 5),
+                                        CalcItem(3, 2, ikMultikit, {}, 6.4),     CalcItem(4, 3, ikIndoorUnit, "IU-1", 10.3),
+                                        CalcItem(5, 3, ikIndoorUnit, "IU-1", 13.3), CalcItem(6, 2, ikMultikit, {}, 35),
+                                        CalcItem(7, 6, ikIndoorUnit, "IU-1", 31), CalcItem(8, 6, ikIndoorUnit, "IU-1", 31)};
+       },
+       [](const TDrawing_Calculation& c) {
+         EXPECT_EQ(c.ItemsCopy()[1].InfoVisible, 0);  // K2: the branch of K3 is 30 m
+         EXPECT_EQ(c.ItemsCopy()[5].InfoVisible, 1);  // K6
+         EXPECT_FALSE(c.BranchRestriction2);          // one main branch
+       }},
+      {"units equally far on paper: the first stays the farthest", "VRF2PKVRT", "", "",
+       [] {
+         // OU - K2 10 m - (IU3 4.6 m, K4 0.2 m - (IU5 4.4 m, IU6 1 m)): 14.6 m and 14.600000000000001 m.
+         return QList<TCalculationItem>{CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 10),
+                                        CalcItem(3, 2, ikIndoorUnit, "IU-1", 4.6), CalcItem(4, 2, ikMultikit, {}, 0.2),
+                                        CalcItem(5, 4, ikIndoorUnit, "IU-1", 4.4), CalcItem(6, 4, ikIndoorUnit, "IU-1", 1)};
+       },
+       [](const TDrawing_Calculation& c) {
+         EXPECT_NEAR(c.Measures.LenOuIu, 14.6, 1e-9);
+         EXPECT_EQ(c.FarthestIndoorUnit, 3);
+       }},
+      {"heights adding up to 0 put no unit below the outdoor unit", "VRF2PKVL", "", "",
+       [] {
+         // OU - K2 h -0.3 - K4 h 0.1 - (IU5 h 0.2, IU6 h -1): IU5 lies 5.6e-17 m below on its sum.
+         return QList<TCalculationItem>{CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 10, -0.3),
+                                        CalcItem(4, 2, ikMultikit, {}, 2, 0.1),  CalcItem(5, 4, ikIndoorUnit, "IU-1", 3, 0.2),
+                                        CalcItem(6, 4, ikIndoorUnit, "IU-1", 3, -1)};
+       },
+       [](const TDrawing_Calculation& c) { EXPECT_TRUE(c.NoIndoorUnitBelow); }},
+      {"80 m of an oil series in decimals give no oil", "VRF2PKVL", "", "",
+       [] {
+         return QList<TCalculationItem>{CalcItem(1, 0, ikOutdoorUnit, "OU-KPWA"), CalcItem(2, 1, ikMultikit, {}, 10.6),
+                                        CalcItem(3, 2, ikIndoorUnit, "IU-2", 13.3),  CalcItem(4, 2, ikMultikit, {}, 37.2),
+                                        CalcItem(5, 4, ikIndoorUnit, "IU-2", 3),     CalcItem(6, 4, ikIndoorUnit, "IU-1", 15.9)};
+       },
+       [](const TDrawing_Calculation& c) {
+         EXPECT_NEAR(c.Measures.LenTotal, 80, 1e-9);
+         EXPECT_DOUBLE_EQ(c.Measures.OilToProvide, 0);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto r = catalogue();
+    r->OutdoorUnits["OU-8"].BalanceFirstLength = k.balanceFirst;
+    r->OutdoorUnits["OU-8"].BalanceRatio = k.ratio;
+    r->OutdoorUnits.insert("OU-KPWA", r->OutdoorUnits.value("OU-8"));
+    const QList<TCalculationItem> items = k.items();
+    TDrawing_Calculation c = engine(items[0].Code, k.technology);
+    c.SetReference(r);
+    c.CopyDrawingItems(items);
+    c.RunCalculation(false, false);
+    k.check(c);
+  }
+}
+
+// Horse powers summed under a branch that equal a section row's break on paper (1.2 + 1.6 + 2.4
+// + 0.8 gives 5.999999999999999, 1.6 + 3.2 + 2.4 + 0.8 gives 8.000000000000002) are sized as
+// that break.
+TEST(DrawingCalculation, HorsePowersEqualToABreakOnPaperMeetIt) {
+  auto sum = [](std::initializer_list<double> horsePowers) {
+    double s = 0;
+    for (double hp : horsePowers) s += hp;
+    return s;
+  };
+  {
+    // A kit's row: its break must be above the horse power; 6 HP is not below a break of 6.
+    auto r = catalogue();
+    r->Sections[2].Break = 6;
+    TDrawing_Calculation c = engine();
+    c.SetReference(r);
+    const TDrawing_Calculation::TSizes s = c.SelectMultikitAndDiameters(2, 4, {}, false, true, sum({1.2, 1.6, 2.4, 0.8}), 99);
+    EXPECT_EQ(s.KitCode, "RZ-224Y1");
+    EXPECT_DOUBLE_EQ(s.GasLp, 22.22);
+  }
+  {
+    // A box's row: its break must be at least the box's horse power; 8 HP is not above a break of 8.
+    auto r = catalogue();
+    for (double hp : {1.6, 3.2, 2.4, 0.8}) r->IndoorUnits.insert(QString::number(hp), unit(hp, 6.35, 12.7));
+    TDrawing_Calculation c = engine("OU-3P", "VRF3PKDM");
+    c.SetReference(r);
+    c.UsesChBox = true;
+    c.CopyDrawingItems({CalcItem(1, 0, ikOutdoorUnit, "OU-3P"), CalcItem(2, 1, ikMultikit, {}, 10),
+                        CalcItem(3, 2, ikChBox, "XB-10.0R1", 6), CalcItem(4, 3, ikIndoorUnit, "1.6", 4),
+                        CalcItem(5, 3, ikIndoorUnit, "3.2", 4), CalcItem(6, 3, ikIndoorUnit, "2.4", 4),
+                        CalcItem(7, 3, ikIndoorUnit, "0.8", 4), CalcItem(8, 2, ikIndoorUnit, "IU-1", 3)});
+    c.RunCalculation(false, false);
+    const TSectionRow* box = c.SectionOf(3);
+    ASSERT_TRUE(box);
+    EXPECT_DOUBLE_EQ(box->GasLp, 22.22);  // the box's own row, not its sizes from the outdoor unit
+    EXPECT_DOUBLE_EQ(box->GasHp, 19.05);
+  }
+}
+
 TEST(DrawingCalculation, AnUnknownOutdoorUnitKeepsThePreviousResults) {
   TDrawing_Calculation c = engine();
   c.CopyDrawingItems(twoKits());
@@ -365,6 +524,22 @@ TEST(DrawingCalculation, ChoiceOfTheSectionRow) {
          c.Measures.LenFirstMkitIu = 45;
        },
        2, 2, {}, false, 1, "RZ-112Y1", 9.52, 15.88},
+      {"a lowest and a highest unit equally far on paper: the tie takes the highest",
+       [](TDrawing_Calculation& c, TCalculationReference& r) {
+         c.Measures.LowestIu = 4.4;
+         c.Measures.LowestIu += 0.4;
+         c.Measures.LowestIu += 0.2;  // 5.000000000000001
+         c.Measures.HighestIu = -5;
+         r.Sections[1].Polygon = "(-1,-6|1,-6|1,-4|-1,-4)";
+       },
+       2, 2, {}, false, 3, "RZ-112Y1", 9.52, 15.88},
+      {"a farthest unit 6 m away on paper is 600 cm for the polygon",
+       [](TDrawing_Calculation& c, TCalculationReference& r) {
+         c.Measures.LenOuIu = 1.2;
+         for (double length : {1.6, 2.4, 0.8}) c.Measures.LenOuIu += length;  // 5.999999999999999
+         r.Sections[1].Polygon = "(6,-1|7,-1|7,1|6,1)";
+       },
+       2, 2, {}, false, 3, "RZ-112Y1", 9.52, 15.88},
       {"under a change-over box without a row: the box's kit and sizes", nullptr, 2, 2, "XB-6.0R1", false, 3,
        "RZ-224Y1", 9.52, 19.05},
   };
@@ -597,6 +772,32 @@ TEST(DrawingCalculation, MainBranchesOfTheKvrtLines) {
   }
 }
 
+// The main branch's caption gives its total length as the desktop writes numbers.
+TEST(DrawingCalculation, TheMainBranchCaptionWritesItsLengthWithTheDesktopsSeparator) {
+  // OU - K2 (5 m) - (K3 35.5 m, K6 32 m, K9 31 m), each with two units 31 m away.
+  QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 5)};
+  int id = 3;
+  for (double length : {35.5, 32.0, 31.0}) {
+    const int kit = id++;
+    items << CalcItem(kit, 2, ikMultikit, {}, length);
+    for (int unit = 0; unit < 2; ++unit) items << CalcItem(id++, kit, ikIndoorUnit, "IU-1", 31);
+  }
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    auto r = catalogue();
+    r->OutdoorUnits["OU-8"].BalanceFirstLength = "90";
+    TDrawing_Calculation c = engine("OU-8", "VRF2PKVRT");
+    c.SetReference(r);
+    c.CopyDrawingItems(items);
+    c.RunCalculation(false, false);
+    const TCalculationItem& k2 = c.ItemsCopy()[1];
+    ASSERT_EQ(k2.InfoVisible, 1);
+    EXPECT_EQ(k2.Info.toStdString(), QString::fromLatin1(name) == "en_US" ? "Total piping length : 284.5m"
+                                                                             : "Total piping length : 284,5m");
+  }
+}
+
 TEST(DrawingCalculation, BalancingRatioOfTheFirstBranchStart) {
   // K2 is a junction of K3 (3 HP) and K6 (5 HP): 62.5 % and 37.5 % of its 8 HP, halves to even.
   auto r = catalogue();
@@ -615,6 +816,25 @@ TEST(DrawingCalculation, BalancingRatioOfTheFirstBranchStart) {
   EXPECT_EQ(c.BranchStartCount, 1);
   EXPECT_EQ(c.FirstBranchStart, 2);
   EXPECT_EQ(c.Measures.BalanceRatio, "62/38");
+}
+
+// A share that is a half on paper is rounded as a half (to even), also when its ratio of horse
+// powers lands a hair under it: 1.2 of 3.2 HP gives 37.49999999999999 %.
+TEST(DrawingCalculation, ABalancingShareOfAHalfOnPaperRoundsToEven) {
+  auto r = catalogue();
+  TCalcOutdoorUnit& ou = r->OutdoorUnits["OU-8"];
+  ou.BalanceRatio = "60/40";
+  ou.BalanceFirstLength = "0";
+  ou.BalanceMaxBranches = "2";
+  r->IndoorUnits.insert("IU-1.2", unit(1.2, 6.35, 12.7));
+  TDrawing_Calculation c = engine();
+  c.SetReference(r);
+  c.CopyDrawingItems({CalcItem(1, 0, ikOutdoorUnit, "OU-8"), CalcItem(2, 1, ikMultikit, {}, 10),
+                      CalcItem(3, 2, ikMultikit, {}, 5), CalcItem(4, 3, ikIndoorUnit, "IU-1.2", 2),
+                      CalcItem(5, 2, ikMultikit, {}, 5), CalcItem(6, 5, ikIndoorUnit, "IU-2", 2)});
+  c.RunCalculation(false, false);
+  ASSERT_TRUE(c.BalancingRuleApplies);
+  EXPECT_EQ(c.Measures.BalanceRatio, QString("62/38"));  // 62.5 and 37.5 %, halves to even
 }
 
 TEST(DrawingCalculation, BranchSuccessorsPassPipesAndBoxes) {
@@ -715,6 +935,46 @@ TEST_F(DrawingDocumentTest, TheReferenceTablesAreReadOncePerConnectionOfTheCatal
   ASSERT_TRUE(again);
   EXPECT_NE(again, first);
   EXPECT_EQ(again->IndoorUnits.size(), first->IndoorUnits.size());
+}
+
+// The indoor-unit and piping charge against the outdoor unit's maximum: 1.1 + 2.2 kg give
+// 3.3000000000000003 in binary, which is no charge above 3.3 kg.
+TEST_F(DrawingDocumentTest, AChargeAddingUpToTheMaximumIsNotAboveIt) {
+  // Drawing 1: its outdoor unit, its three lines' units (QJX-2.0KVL3 the only one with a load)
+  // and one 6.35 mm pipe of 0.022 kg a metre.
+  Exec(userPath, {"INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_CODE) VALUES (9001, 1, 5, 'VRO-8KVL2')",
+                  "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_CODE, IS_ID) VALUES (9002, 1, 6, 'QJX-1.0KVL3', 1)",
+                  "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_CODE, IS_ID) VALUES (9003, 1, 6, 'QJX-1.5KVL3', 2)",
+                  "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_CODE, IS_ID) VALUES (9004, 1, 6, 'QJX-2.0KVL3', 3)",
+                  "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_LIQUID_PIPE_SIZE) VALUES (9005, 1, 1, '6.35')"});
+  struct Case {
+    const char* name;
+    double maximum, load, length, charge;
+    bool above;
+  } cases[] = {
+      {"1.1 + 2.2 kg against 3.3 kg", 3.3, 1.1, 100, 3.3, false},
+      {"1.1 + 2.31 kg against 3.3 kg", 3.3, 1.1, 105, 3.41, true},
+      {"0.2 + 2.1 kg against 2.3 kg", 2.3, 0.2, 95.45, 2.3, false},
+      {"no maximum", 0, 1.1, 105, 3.41, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    reference.reset();
+    DataModule_Reference = nullptr;
+    dm->IBDatabase_Reference->Close();
+    Exec(refPath, {QStringLiteral("UPDATE OUTDOOR_UNIT SET OU_MAX_ADDITIONAL_REFRIGERANT = %1 WHERE OU_CODE = 'VRO-8KVL2'")
+                       .arg(k.maximum),
+                   QStringLiteral("UPDATE INDOOR_UNIT SET IU_REFRIGERANT_LOAD = %1 WHERE IU_CODE = 'QJX-2.0KVL3'").arg(k.load)});
+    Exec(userPath, {QStringLiteral("UPDATE DRAWING_ITEMS SET DI_PIPING_LENGTH = %1 WHERE DI_ID = 9005").arg(k.length)});
+    Connect(dm->IBDatabase_Reference, refPath);
+    reference = std::make_unique<TDataModule_Reference>(nullptr, true);
+    DataModule_Reference = reference.get();
+    TDrawing_Calculation c;
+    c.CopyDrawingItems({CalcItem(1, 0, ikOutdoorUnit, "VRO-8KVL2")});
+    ASSERT_TRUE(c.ComputeRefrigerantCharge());
+    EXPECT_NEAR(c.RefrigerantIndoorAndPiping, k.charge, 1e-9);
+    EXPECT_EQ(c.ChargeAboveMaximum, k.above);
+  }
 }
 
 TEST_F(DrawingDocumentTest, ACalculationRunSizesTheDrawingFromTheReferenceDatabase) {

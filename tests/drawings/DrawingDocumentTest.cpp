@@ -30,6 +30,7 @@
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -442,6 +443,32 @@ TEST_F(DrawingDocumentTest, StopCalculationAtTheBranchLimitRefusesButSaves) {
   EXPECT_EQ(doc.saves, 2);
   ASSERT_EQ(services.Errors.size(), 1);
   EXPECT_TRUE(services.Errors[0].endsWith(" (0)")) << services.Errors[0].toStdString();
+}
+
+// The farthest unit's caption on the drawing gives its length as the desktop writes numbers.
+TEST_F(DrawingDocumentTest, TheFarthestUnitsCaptionWritesItsLengthWithTheDesktopsSeparator) {
+  TDrawingDocument doc;
+  doc.LoadDrawing(1, 0, false, 1);
+  doc.WaitForCalculationStart();
+  doc.WaitForCalculation();
+  TMemTable* t = doc.Items();
+  ASSERT_TRUE(t->Locate("DI_TYPE", ikIndoorUnit));
+  const int id = t->FieldByName("DI_ID")->AsInteger();
+  doc.CalculationEnabled = true;
+  doc.Calculation.FarthestIndoorUnit = id;
+  doc.Calculation.Measures.LenOuIu = 80.5;
+  TSectionRow row;
+  row.Id = id;
+  row.Kind = ikIndoorUnit;
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    doc.ApplyItemResult(&row, false);
+    ASSERT_TRUE(t->Locate("DI_ID", id));
+    EXPECT_EQ(t->FieldByName("DI_INFO")->AsString().toStdString(),
+              QString::fromLatin1(name) == "en_US" ? "Farthest IU : 80.5m" : "Farthest IU : 80,5m");
+    EXPECT_EQ(t->FieldByName("DI_INFO_VISIBLE")->AsInteger(), 1);
+  }
 }
 
 TEST_F(DrawingDocumentTest, CalculationWaitAbandonsALateRunAndClosingNeverBlocks) {

@@ -8,6 +8,7 @@
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/core/uTypeTc.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -207,6 +208,47 @@ TEST_F(DrawingSaveTest, ACycleInTheStoredTreeEndsEveryWalkCleanly) {
   for (int id : {a, b})
     EXPECT_EQ(value(QStringLiteral("SELECT DI_COMMENT FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(id)).toString(),
               QStringLiteral("kit %1").arg(id));
+}
+
+// A unit's length and height labels read as the desktop writes numbers, and are edited so: on a
+// French or German desktop "12,5"; written back, the row keeps the same number.
+TEST_F(DrawingSaveTest, LengthAndHeightLabelsReadWithTheDesktopsSeparator) {
+  int id = 0;
+  {
+    Page page;
+    TDrawingObject docView;
+    docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+    docView.Document().Deactivate();
+    ASSERT_TRUE(locateLine(docView.Document(), 1));
+    TMemTable* t = docView.Document().Items();
+    id = t->FieldByName("DI_ID")->AsInteger();
+    t->Edit();
+    t->FieldByName("DI_PIPING_LENGTH")->SetValue(12.5);
+    t->FieldByName("DI_PIPING_HEIGHT")->SetValue(-2.25);
+    t->FieldByName("FI_DIRTY")->SetValue(1);
+    t->Post();
+    docView.Document().SaveItems();
+  }
+  const QString where = QStringLiteral(" FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(id);
+  ASSERT_DOUBLE_EQ(value("SELECT DI_PIPING_LENGTH" + where).toDouble(), 12.5);
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    Page page;
+    TDrawingObject docView;
+    TDrawingDocument& doc = docView.Document();
+    docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+    doc.Deactivate();
+    ASSERT_TRUE(locateLine(doc, 1));
+    TAA_CellObject* cell = docView.CellOfRow(doc.Items()->FieldByName("FI_BOOKMARK")->AsInteger());
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->GetLabel(2)->Value().toStdString(), comma ? "12,5" : "12.5");
+    EXPECT_EQ(cell->GetLabel(3)->Value().toStdString(), comma ? "-2,25" : "-2.25");
+    ASSERT_TRUE(docView.StoreCell(cell, true));
+    EXPECT_DOUBLE_EQ(value("SELECT DI_PIPING_LENGTH" + where).toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(value("SELECT DI_PIPING_HEIGHT" + where).toDouble(), -2.25);
+  }
 }
 
 TEST_F(DrawingSaveTest, ACellIsWrittenBack) {

@@ -8,6 +8,7 @@
 #include "drawings/core/uDrawingTables.h"
 #include "drawings/core/uDrawing_Calculation.h"
 #include "drawings/core/uGraphicLayouts.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
@@ -92,6 +93,19 @@ TEST(GraphicLayouts, AddressCaptionsOfTheControlDrawing) {
   }
   EXPECT_EQ(ControlAddressCaptions(ikIndoorUnit, false, "", "3", "4", 1, 2).Joined(), "A3:1 /A4:2");
   RefillDrawingTables(ManagerTextSource());
+}
+
+// A split system's unit shows its length and height as the desktop writes numbers.
+TEST(GraphicLayouts, LengthAndHeightCaptionWithTheDesktopsSeparator) {
+  const QString length = LabelKinds()[2].Prefix, height = LabelKinds()[3].Prefix;
+  for (const char* name : qvtest::kNumberLocales) {
+    SCOPED_TRACE(name);
+    const qvtest::ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    EXPECT_EQ(LengthHeightCaption(7.5, -1.25).toStdString(),
+              (length + (comma ? "7,5" : "7.5") + height + (comma ? "-1,25" : "-1.25")).toStdString());
+    EXPECT_EQ(LengthHeightCaption(12, 0).toStdString(), (length + "12" + height + "0").toStdString());
+  }
 }
 
 TEST(GraphicLayouts, GridWalk) {

@@ -8,6 +8,7 @@
 #include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/core/uRefrigerant_Load_Calculation.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -210,6 +211,72 @@ TEST(RefrigerantCharge, RulesAsATable) {
   }
 }
 
+// Lengths and horse powers that add up to a bound on paper land a hair above it in binary
+// (6.4 + 10.3 + 13.3 gives 30.000000000000004; eight units of 10 HP on a 10 HP unit a rate of
+// 100.00000000000003): they meet the bound, they do not pass it.
+TEST(RefrigerantCharge, SumsEqualToABoundOnPaperMeetIt) {
+  auto rate = [](std::initializer_list<double> horsePowers, double nominal) {
+    double sum = 0;
+    for (double hp : horsePowers) sum += hp;
+    return sum / nominal * 100;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TRefrigerantInput&)> setUp;
+    double piping;
+    bool longer;
+  };
+  const Case cases[] = {
+      {"charge table: a length adding up to a row's length takes the row below",
+       [](TRefrigerantInput& in) {
+         in.Units = {unit("QJX", "A", 2, 0), unit("QJX", "B", 2, 0)};
+         in.ChargeTable = {{2, 0, 1.0}, {2, 30, 1.2}};
+         in.Items = {pipe(6.4, 0), pipe(10.3, 0), pipe(13.3, 0)};
+       },
+       1.0, true},
+      {"charge table: a length past the row takes it",
+       [](TRefrigerantInput& in) {
+         in.Units = {unit("QJX", "A", 2, 0), unit("QJX", "B", 2, 0)};
+         in.ChargeTable = {{2, 0, 1.0}, {2, 30, 1.2}};
+         in.Items = {pipe(6.4, 0), pipe(10.3, 0), pipe(13.4, 0)};
+       },
+       1.2, true},
+      {"a total adding up to the preloaded length is not longer",
+       [](TRefrigerantInput& in) {
+         in.OutdoorUnit.PreloadedLength = 30;
+         in.Items = {pipe(6.4, 9.52), pipe(10.3, 9.52), pipe(13.3, 9.52)};
+       },
+       0, false},
+      {"KVRT: eight units adding up to the nominal horse power are no rate over 100 %",
+       [rate](TRefrigerantInput& in) {
+         in.OutdoorUnit.Technology = "VRF2PKVRT";
+         in.ConnectionRate = rate({0.8, 0.8, 0.8, 1.0, 1.5, 1.5, 1.8, 1.8}, 10);
+       },
+       0, true},
+      {"KVRT: units adding up to 115 % get the supplement over 100 % only",
+       [rate](TRefrigerantInput& in) {
+         in.OutdoorUnit.Technology = "VRF2PKVRT";
+         in.ConnectionRate = rate({1.2, 1.5, 1.6, 2.4, 2.4, 2.4}, 10);
+       },
+       0.5, true},
+      {"KVRT: a rate just over 100 % gets the supplement",
+       [](TRefrigerantInput& in) {
+         in.OutdoorUnit.Technology = "VRF2PKVRT";
+         in.ConnectionRate = 100.01;
+       },
+       0.5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRefrigerantInput in = base();
+    c.setUp(in);
+    const TRefrigerantResult r = ComputeRefrigerantCharge(in);
+    EXPECT_NEAR(r.PipingCharge, c.piping, 1e-9);
+    EXPECT_NEAR(r.TotalCharge, RoundTwoDecimals(6.8 + c.piping), 1e-9);
+    EXPECT_EQ(r.LongerThanPreloaded, c.longer);
+  }
+}
+
 TEST(RefrigerantCharge, AMissingDiameterFactorNamesWhatIsMissing) {
   TRefrigerantInput in = base();
   in.Items = {pipe(10, 7.7)};
@@ -220,6 +287,16 @@ TEST(RefrigerantCharge, AMissingDiameterFactorNamesWhatIsMissing) {
     EXPECT_EQ(e.Message(),
               "No Refrigerant Correction Factor has been found\r\nfor these Diameter, Refrigerant and Outdoor Unit."
               "\r\nRefrigerant :R410A\r\nDiameter :7.7\r\nOutdoor Unit :VRO-8KVL2");
+  }
+  // On a French desktop the size reads with a comma.
+  {
+    const ScopedLocale french("fr_FR");
+    try {
+      ComputeRefrigerantCharge(in);
+      FAIL() << "no error";
+    } catch (const ENo_CF_Refrigerant_Diameter& e) {
+      EXPECT_TRUE(e.Message().contains("\r\nDiameter :7,7\r\n")) << e.Message().toStdString();
+    }
   }
   // Without an outdoor-unit item: the drawing's own length, every piped item charged.
   TRefrigerantInput none;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QWindow>
 #include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/ProgramFolders.h"
 #include "tests/support/TestManager.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
@@ -130,7 +133,9 @@ TEST_F(CadDialog, QuantitiesOfTheGroupingResetAndExport) {
 }
 
 // Several references differ only at their end: each one shows whole in its column, and the
-// wider lists still stand side by side inside the dialog, the buttons beside them.
+// wider lists still stand side by side inside the dialog, the buttons beside them. Shown, in
+// each language, every list opens at its first column (no scroll to the right, where only the
+// quantities would show) with the reference and the quantity columns whole in view.
 TEST_F(CadDialog, EveryReferenceShowsWhole) {
   // A long reference among the outdoor units.
   TMemTable* units = DataModule_Reference->kbmMemTable_Outdoor_Unit;
@@ -146,26 +151,84 @@ TEST_F(CadDialog, EveryReferenceShowsWhole) {
     units->FieldByName("OU_REFERENCE")->SetAsString(saved);
     units->Post();
   });
-  for (int round = 0; round < 2; ++round) {  // opened again, it lays out the same
-    SCOPED_TRACE(round);
-    dialog->PrepareDialog();
-    const std::pair<TAA_DBGrid*, TMemTable*> lists[] = {{dialog->AA_DBGrid_OU, dialog->kbmMemTable_OU},
-                                                        {dialog->AA_DBGrid_IU, dialog->kbmMemTable_IU},
-                                                        {dialog->AA_DBGrid_CH, dialog->kbmMemTable_CH},
-                                                        {dialog->AA_DBGrid_DK, dialog->kbmMemTable_DK}};
-    for (const auto& [grid, table] : lists) {
-      const int width = grid->Columns()[0]->Width();
-      const QFontMetrics metrics(grid->font());
-      for (table->First(); !table->Eof(); table->Next()) {
-        const QString reference = table->FieldByName("FI_REFERENCE")->AsString();
-        EXPECT_LE(metrics.horizontalAdvance(reference) + 4, width) << reference.toStdString() << " in " << grid->objectName().toStdString();
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
+  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  for (const quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(lang.SetLanguageID(language));
+    delete dialog.data();
+    dialog = TForm_Ancestor::CreateWithParams<TForm_CAD_Export>(qApp, nullptr);
+    dialog->DrawingId = 1;
+    for (int round = 0; round < 2; ++round) {  // opened again, it lays out the same
+      SCOPED_TRACE(round);
+      dialog->PrepareDialog();
+      dialog->show();
+      // Shown as the main window shows a dialog's controls.
+      for (TAA_DBGrid* grid : {dialog->AA_DBGrid_OU, dialog->AA_DBGrid_IU, dialog->AA_DBGrid_CH, dialog->AA_DBGrid_DK}) grid->show();
+      ASSERT_TRUE(qvtest::WaitFor([&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
+      // The focus timer puts each list on its quantity column, as the user finds it.
+      ASSERT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
+      const std::pair<TAA_DBGrid*, TMemTable*> lists[] = {{dialog->AA_DBGrid_OU, dialog->kbmMemTable_OU},
+                                                          {dialog->AA_DBGrid_IU, dialog->kbmMemTable_IU},
+                                                          {dialog->AA_DBGrid_CH, dialog->kbmMemTable_CH},
+                                                          {dialog->AA_DBGrid_DK, dialog->kbmMemTable_DK}};
+      for (const auto& [grid, table] : lists) {
+        const std::string name = grid->objectName().toStdString();
+        const int width = grid->Columns()[0]->Width();
+        const QFontMetrics metrics(grid->font());
+        for (table->First(); !table->Eof(); table->Next()) {
+          const QString reference = table->FieldByName("FI_REFERENCE")->AsString();
+          EXPECT_LE(metrics.horizontalAdvance(reference) + 4, width) << reference.toStdString() << " in " << name;
+        }
+        EXPECT_TRUE(dialog->rect().contains(grid->geometry())) << name;
+        ASSERT_TRUE(grid->isVisible()) << name;
+        // At its first column, without a scroll to the right.
+        EXPECT_EQ(grid->LeftColumn(), grid->IndicatorOffset()) << name;
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), 0) << name;
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << name << ": both columns fit, nothing to scroll";
+        // Both columns whole in view, on the title row and on every record's row shown.
+        const QRect view = grid->viewport()->rect();
+        for (int column = 0; column < 2; ++column) {
+          TColumn* c = grid->Columns()[column];
+          const QRect title = grid->GetCellBounds(grid->IndicatorOffset() + column, 0);
+          EXPECT_TRUE(view.contains(title)) << name << " column " << column << " at " << title.x() << "+" << title.width()
+                                            << " of " << view.width();
+          const QFont font = c->Title().Font().resolve(grid->viewport()->font());
+          EXPECT_EQ(CellTextShown(QFontMetrics(font, grid->viewport()), title.adjusted(1, 1, -1, -1), c->Title().Caption(), 1, 0,
+                                  true, 0, 0)
+                        .toStdString(),
+                    c->Title().Caption().toStdString())
+              << name;
+          for (int row = grid->TitleOffset(); row < grid->TitleOffset() + grid->DataLink()->RecordCount(); ++row) {
+            const QRect cell = grid->GetCellBounds(grid->IndicatorOffset() + column, row);
+            EXPECT_TRUE(view.contains(cell)) << name << " column " << column << " row " << row;
+          }
+        }
+        // The rows' texts as the cells show them.
+        const int rows = grid->DataLink()->RecordCount();
+        const int active = grid->DataLink()->ActiveRecord();
+        for (int row = 0; row < rows; ++row) {
+          grid->DataLink()->SetActiveRecord(row);
+          for (int column = 0; column < 2; ++column) {
+            const QString text = grid->Columns()[column]->GetField()->DisplayText();
+            const QRect cell = grid->GetCellBounds(grid->IndicatorOffset() + column, grid->TitleOffset() + row);
+            EXPECT_EQ(
+                CellTextShown(QFontMetrics(grid->Columns()[column]->Font(), grid->viewport()), cell, text, 2, 0, true, 0, 0).toStdString(),
+                text.toStdString())
+                << name << " row " << row;
+          }
+        }
+        grid->DataLink()->SetActiveRecord(active);
       }
-      EXPECT_TRUE(dialog->rect().contains(grid->geometry())) << grid->objectName().toStdString();
+      EXPECT_LE(dialog->AA_DBGrid_OU->geometry().right(), dialog->AA_DBGrid_IU->x());
+      EXPECT_LE(dialog->AA_DBGrid_IU->geometry().right(), dialog->AA_DBGrid_CH->x());
+      EXPECT_LE(dialog->AA_DBGrid_CH->geometry().right(), dialog->AA_Button_Reset_Selection->x());
+      EXPECT_TRUE(dialog->rect().contains(dialog->AA_Button_Reset_Selection->geometry()));
+      if (const QString pictures = qEnvironmentVariable("QV_TEST_PICTURES"); !pictures.isEmpty())
+        dialog->grab().save(QStringLiteral("%1/cad-export-%2.png").arg(pictures).arg(language));
+      dialog->hide();
     }
-    EXPECT_LE(dialog->AA_DBGrid_OU->geometry().right(), dialog->AA_DBGrid_IU->x());
-    EXPECT_LE(dialog->AA_DBGrid_IU->geometry().right(), dialog->AA_DBGrid_CH->x());
-    EXPECT_LE(dialog->AA_DBGrid_CH->geometry().right(), dialog->AA_Button_Reset_Selection->x());
-    EXPECT_TRUE(dialog->rect().contains(dialog->AA_Button_Reset_Selection->geometry()));
   }
 }
 

@@ -26,6 +26,7 @@
 #include "tests/support/QueryRows.h"
 #include "tests/support/GO_Layouts.h"
 #include "tests/support/PdfTools.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -150,6 +151,35 @@ TEST_F(PrintedDrawing, WarningsAndABrokenRuleShowInTheLegend) {
   // Below the rules, in the order of the page.
   EXPECT_GT(report->ppMemo_Warning_Exceed_Length->Top(), report->ppLabel_Title_Recommendation->Top());
   EXPECT_GT(report->ppLabel_Title_Recommendation->Top(), report->ppLabel_Load_Caption[2]->Top());
+}
+
+// The legend's loads and rule values are read on a French or German desktop with a comma; the
+// English one keeps the point.
+TEST_F(PrintedDrawing, TheLegendWritesItsNumbersWithTheDesktopsSeparators) {
+  doc().CheckPipingRules();
+  TDrawingReport* report = DrawingReportOf(view.get());
+  TIBQuery* rules = doc().IBQ_Drawing_Controls;
+  doc().RefrigerantOutdoor = 8;
+  doc().RefrigerantIndoorAndPiping = 2.59;
+  doc().RefrigerantTotal = 10.59;
+  doc().WriteRuleRow({1, "20.5", "40.5", true, ""});
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    report->FillLegend(*view, rules);
+    EXPECT_EQ(report->ppLabel_Load_OU->Caption, comma ? "8,00 kg" : "8.00 kg");
+    EXPECT_EQ(report->ppLabel_Load_Provided->Caption, comma ? "2,59 kg" : "2.59 kg");
+    EXPECT_EQ(report->ppLabel_Load_Total->Caption, comma ? "10,59 kg" : "10.59 kg");
+    for (const TDrawingRuleRow& row : report->RuleRows)
+      if (row.Control == 1) {
+        EXPECT_TRUE(row.Current->Visible());
+        EXPECT_EQ(row.Current->Caption, comma ? "20,5" : "20.5");
+        EXPECT_EQ(row.Max->Caption, comma ? "40,5" : "40.5");
+      }
+  }
+  // What the rule row stores keeps its point.
+  EXPECT_EQ(rules->FieldByName("DR_LEN_OU_IU_MAX")->AsString(), "40.5");
 }
 
 // A rule row follows the rule's row in the rule query, print after print: a rule written
@@ -310,6 +340,171 @@ TEST_F(PrintedDrawing, TheRecapListsTheDrawingsFittings) {
   keep(pdftools::FirstPagePng(file, 60));
 }
 
+// A long piping drawing: fifteen units on grouping 1, laid out in a row that turns back, some
+// 1800 x 560 sheet pixels. Fitted whole into a page its texts are some 1.4 mm high.
+class PrintedLongPipingDrawing : public DrawingDocumentTest {
+ protected:
+  void SetUp() override {
+    DrawingDocumentTest::SetUp();
+    if (HasFatalFailure()) return;
+    QStringList sql;
+    const QString line = QStringLiteral(
+        "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_TECHNOLOGY_CATEGORY, "
+        "IS_POWER_MODE, IS_SS_CODE) VALUES (%1, 1, 1, 'QJX', 'QJX-1.0KVL3', 'VRF2PKVL', 0, 1)");
+    for (int i = 0; i < 12; ++i) sql << line.arg(100 + i);
+    Exec(userPath, sql);
+    view = std::make_unique<TDrawingObject>();
+    view->LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+    ASSERT_TRUE(qvtest::WaitFor([this] { return !doc().CalculationRunning() && !doc().TimerThreadCalc->isActive(); }, 30000))
+        << "the first calculation did not end";
+  }
+  void TearDown() override {
+    view.reset();
+    DrawingDocumentTest::TearDown();
+  }
+  TDrawingDocument& doc() { return view->Document(); }
+  // The smallest height of a word of three letters or more on a page, and whether all of them
+  // read from left to right.
+  static std::pair<double, bool> smallestWord(const QString& pdf, int page) {
+    double least = 1e9;
+    bool upright = true;
+    for (const pdftools::PrintedWord& w : pdftools::Words(pdf, page))
+      if (w.Text.size() >= 3) least = std::min(least, w.HeightMm), upright = upright && w.Upright;
+    return {least, upright};
+  }
+
+  Page page;
+  std::unique_ptr<TDrawingObject> view;
+  QTemporaryDir dir;
+};
+
+// Too small to be read whole, the drawing prints whole on its first page (the overview), then cut
+// where the least is drawn into strips laid one under the other, upright, their texts at least
+// 1.8 mm high, on a page or two of their own: the report's four pages with the legend. Cut into
+// its two parts, each part fills its own page as readably.
+TEST_F(PrintedLongPipingDrawing, ItPrintsReadablyInStripsWithinTheReportsPages) {
+  constexpr double kReadableMm = 1.8;
+  const QRect extent = CellSheetExtent(*view->Sheet());
+  ASSERT_GT(extent.width(), 3 * extent.height()) << "a long drawing";
+  const struct {
+    const char* paper;
+    bool cut;
+    int pages;  // with the whole and the legend
+    bool wholeReadable;
+  } cases[] = {{"A4", false, 3, false}, {"A3", false, 2, true}, {"A4", true, 4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.paper) + (c.cut ? " cut" : " whole"));
+    doc().PaperSize = c.paper;
+    doc().PrintCut = c.cut;
+    const QString file = dir.filePath(QStringLiteral("long_%1_%2.pdf").arg(c.paper).arg(c.cut));
+    ASSERT_TRUE(PrintDrawingReport(view.get(), 1, ppDevice::PDF, file))
+        << DrawingReportOf(view.get())->ppReport_Drawing->LastError().toStdString();
+    if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+      QFile::copy(file, qEnvironmentVariable("QV_KEEP_PDF") + "/" + QFileInfo(file).fileName());
+    ASSERT_EQ(pdftools::Info(file, "Pages").toInt(), c.pages);
+    if (c.wholeReadable) EXPECT_GE(smallestWord(file, 1).first, kReadableMm) << "A3 holds it whole readably";
+    else
+      EXPECT_LT(smallestWord(file, 1).first, kReadableMm) << "the whole is fitted into one page";
+    QString shown;
+    for (int p = c.wholeReadable ? 1 : 2; p < c.pages; ++p) {
+      const auto [least, upright] = smallestWord(file, p);
+      EXPECT_GE(least, kReadableMm) << "page " << p;
+      EXPECT_TRUE(upright || p == 1) << "page " << p;  // a whole wide drawing is turned to take the long side
+      shown += pdftools::Text(file, p, p);
+    }
+    for (const char* room : {"Lab", "Hall", "Office"}) EXPECT_TRUE(shown.contains(room)) << room;
+    EXPECT_TRUE(pdftools::Text(file, c.pages, c.pages).contains("LEGEND"));
+  }
+}
+
+// The book prints the drawing into an archive, where a page of strips is a picture of the
+// best quality's resolution: drawn as the book's PDF draws it, it shows nothing past its cuts.
+TEST_F(PrintedLongPipingDrawing, ItsStripsInTheBookShowNothingPastTheirCuts) {
+  doc().PaperSize = "A4";
+  doc().PrintCut = false;
+  const QString archive = dir.filePath("long.raf");
+  ASSERT_TRUE(PrintDrawingReport(view.get(), 1, ppDevice::ArchiveFile, archive));
+  TDrawingReport* report = DrawingReportOf(view.get());
+  TppPageList pages;
+  ASSERT_TRUE(ppReadArchive(archive, pages));
+  ASSERT_EQ(pages.size(), 3u);
+  // The pieces, as the report cut them.
+  const QRect extent = CellSheetExtent(*view->Sheet());
+  const QImage atZoom1 = RenderCellSheet(*view->Sheet(), page.manager.Zoom(), extent, 1);
+  const QList<QList<QRect>> strips = GraphicDrawingPages(atZoom1.size(), report->Frame().toSize(), GraphicDrawingInk(atZoom1), 2,
+                                                         CellSheetReadableScale(*view->Sheet()));
+  ASSERT_EQ(strips.size(), 1);
+  ASSERT_GE(strips[0].size(), 2);
+  constexpr double kDpi = 100;
+  const auto px = [](const QRectF& um) { return QRectF(um.topLeft() * kDpi / 25400, um.size() * kDpi / 25400); };
+  for (int p = 0; p < int(strips.size()); ++p) {
+    SCOPED_TRACE(p);
+    const TppPage& strip = *pages[1 + p];
+    const QImage shown = ppRenderPage(strip, kDpi);
+    if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+      shown.save(qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/long_strips_%1.png").arg(p));
+    const TppDrawImage* picture = nullptr;
+    QList<QRectF> others;
+    for (const auto& command : strip.Commands) {
+      auto* image = dynamic_cast<const TppDrawImage*>(command.get());
+      if (image && image->Name.startsWith("ppImage_Drawing_")) picture = image;
+      else others << px(QRectF(command->Rect)).adjusted(-2, -2, 2, 2);
+    }
+    ASSERT_TRUE(picture);
+    const TGraphicPiecesLayout layout = GraphicPiecesLayout(strips[p]);
+    // Sharp enough for paper: three pixels a sheet pixel.
+    const QImage raster = QImage::fromData(picture->Data);
+    EXPECT_GE(raster.width(), 3 * layout.Size.width() - 1);
+    const QRectF target = px(picture->TargetRect(picture->NaturalSizeMicrons()));
+    const double k = target.width() / layout.Size.width();
+    QList<QRectF> placed;
+    for (int i = 0; i < strips[p].size(); ++i)
+      placed << QRectF(target.topLeft() + QPointF(layout.Places[i]) * k, QSizeF(strips[p][i].size()) * k).adjusted(-2, -2, 2, 2);
+    const QRect area = px(QRectF(picture->Rect)).adjusted(-40, -40, 40, 40).toAlignedRect().intersected(shown.rect());
+    int stray = 0, inked = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        if (qGray(shown.pixel(x, y)) > 200) continue;
+        const QPointF at(x + 0.5, y + 0.5);
+        const auto inside = [&](const QRectF& r) { return r.contains(at); };
+        if (std::any_of(placed.cbegin(), placed.cend(), inside)) ++inked;
+        else if (std::none_of(others.cbegin(), others.cend(), inside)) ++stray;
+      }
+    EXPECT_GT(inked, 1000);
+    EXPECT_EQ(stray, 0);
+  }
+}
+
+// Cut near its start by the piping page's cut line, the drawing's long second part is too small
+// on its page and prints there in strips, readably; its short first part prints as it is. The
+// report keeps its four pages.
+TEST_F(PrintedLongPipingDrawing, APartOfACutTooSmallOnItsPageFillsItInStrips) {
+  doc().PaperSize = "A4";
+  TDrawingReport* report = DrawingReportOf(view.get());
+  report->Fill(*view, 1);
+  const QRect extent = CellSheetExtent(*view->Sheet());
+  report->FillCellSheet(*view->Sheet(), page.manager.Zoom(), true, 300.0, 1);
+  // The first part keeps its proportions; the second, cut into strips under each other, is
+  // much taller for its width than the part itself.
+  ASSERT_TRUE(report->ppImage_Drawing_1->HasPicture() && report->ppImage_Drawing_2->HasPicture());
+  EXPECT_NEAR(report->ppImage_Drawing_1->Height() / report->ppImage_Drawing_1->Width(), extent.height() / 300.0, 0.05);
+  EXPECT_GT(report->ppImage_Drawing_2->Height() / report->ppImage_Drawing_2->Width(),
+            2 * extent.height() / double(extent.width() - 300));
+  const QString file = dir.filePath("cut_early.pdf");
+  TppReport* r = report->ppReport_Drawing;
+  r->PDFSettings.OutputFile = file;
+  r->ShowPrintDialog = false;
+  r->ShowCancelDialog = false;
+  ASSERT_TRUE(r->PrintToDevice(ppDevice::PDF)) << r->LastError().toStdString();
+  if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) QFile::copy(file, qEnvironmentVariable("QV_KEEP_PDF") + "/cut_early.pdf");
+  ASSERT_EQ(pdftools::Info(file, "Pages").toInt(), 4);
+  for (int p = 2; p <= 3; ++p) {
+    const auto [least, upright] = smallestWord(file, p);
+    EXPECT_GE(least, 1.8) << "page " << p;
+    EXPECT_TRUE(upright) << "page " << p;
+  }
+}
+
 // The control-system drawings of the fixture: grouping 1's (a legend of its cables) and the
 // multi-split grouping 2's (its caution notice instead).
 class PrintedControlDrawing : public DrawingDocumentTest {
@@ -402,8 +597,8 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfter
     }
     TppReport* r = report->ppReport_Drawing;
     if (c.piecePages > 0) {
-      // The book prints the report into an archive, where the pieces travel as one SVG picture
-      // a page: past its cut each piece shows nothing.
+      // The book prints the report into an archive, where each piece travels as an SVG picture
+      // of its own: past its cut it shows nothing.
       const QString archive = dir.filePath(QStringLiteral("control_%1.raf").arg(c.units));
       r->ArchiveFileName = archive;
       r->ShowPrintDialog = false;
@@ -419,13 +614,16 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfter
       int svgs = 0;
       for (const auto& command : archived[1]->Commands)
         if (auto* image = dynamic_cast<const TppDrawImage*>(command.get()); image && command->ClassName() == "TppDrawGO") {
+          ASSERT_LT(svgs, pages[0].size());
           QSvgRenderer svg(image->Data);
           ASSERT_TRUE(svg.isValid());
           QPainter painter(&shown);
-          svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(layout.Size)));
+          const QRectF place(QPointF(layout.Places[svgs]), QSizeF(pages[0][svgs].size()));
+          painter.setClipRect(place);
+          svg.render(&painter, place);
           ++svgs;
         }
-      ASSERT_EQ(svgs, 1);
+      ASSERT_EQ(svgs, pages[0].size());
       // Each piece shows its part of the drawing at its size, where it was cut.
       QImage drawing(QSize(whole->MaxX, whole->MaxY), QImage::Format_RGB32);
       drawing.fill(Qt::white);
@@ -485,6 +683,78 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfter
       }
     }
     for (int unit = 1; unit <= c.units; ++unit) EXPECT_TRUE(labels.contains(QStringLiteral("IU-%1").arg(unit))) << unit;
+  }
+}
+
+// The book prints a long drawing's pieces from its archive: each strip page, drawn as the book's
+// PDF draws it, shows no ink past the pieces' cuts, on either side of a piece or around them.
+TEST_F(PrintedControlDrawing, AStripPageShowsNothingPastItsCuts) {
+  QTemporaryDir dir;
+  RegisterGOReportCommands();
+  for (const int units : {8, 12}) {
+    SCOPED_TRACE(units);
+    TDrawingReport* report = fill(1);
+    TGO_Manager objects;
+    BuildControlLayout(objects, units, units);
+    report->FillGraphicDrawing(&objects);
+    const QList<QRect> pages[2] = {report->ppGO_Drawing_1->Pieces, report->ppGO_Drawing_2->Pieces};
+    ASSERT_FALSE(pages[0].isEmpty());
+    TppReport* r = report->ppReport_Drawing;
+    const QString archive = dir.filePath(QStringLiteral("strips_%1.raf").arg(units));
+    r->ArchiveFileName = archive;
+    r->ShowPrintDialog = false;
+    r->ShowCancelDialog = false;
+    ASSERT_TRUE(r->PrintToDevice(ppDevice::ArchiveFile)) << r->LastError().toStdString();
+    TppPageList archived;
+    ASSERT_TRUE(ppReadArchive(archive, archived));
+    for (int p = 0; p < 2 && !pages[p].isEmpty(); ++p) {
+      SCOPED_TRACE(p);
+      const TppPage& page = *archived[1 + p];
+      constexpr double kDpi = 100;
+      const QImage shown = ppRenderPage(page, kDpi);
+      if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+        shown.save(qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/strips_%1_%2.png").arg(units).arg(p));
+      const auto px = [&](const QRectF& microns) {
+        return QRectF(microns.x() * kDpi / 25400, microns.y() * kDpi / 25400, microns.width() * kDpi / 25400,
+                      microns.height() * kDpi / 25400);
+      };
+      // Where the pieces' pictures land, each a piece's size, in the pieces' order and places;
+      // the area around them (their frame and a margin) holds nothing else of the drawing.
+      QList<QRectF> placed, others;
+      QRectF around;
+      for (const auto& command : page.Commands) {
+        if (command->ClassName() != "TppDrawGO") {
+          others << px(QRectF(command->Rect)).adjusted(-2, -2, 2, 2);
+          continue;
+        }
+        const auto* piece = dynamic_cast<const TppDrawImage*>(command.get());
+        ASSERT_TRUE(piece);
+        const QRectF target = px(piece->TargetRect(piece->NaturalSizeMicrons()));
+        placed << target.adjusted(-2, -2, 2, 2);
+        around |= px(QRectF(command->Rect)) | target;
+      }
+      ASSERT_EQ(placed.size(), pages[p].size());
+      const TGraphicPiecesLayout layout = GraphicPiecesLayout(pages[p]);
+      const double k = (placed[0].width() - 4) / pages[p][0].width();
+      for (int i = 0; i < placed.size(); ++i) {
+        const QPointF expected = placed[0].topLeft() + QPointF(layout.Places[i]) * k;
+        EXPECT_NEAR(placed[i].left(), expected.x(), 2) << "piece " << i;
+        EXPECT_NEAR(placed[i].top(), expected.y(), 2) << "piece " << i;
+        EXPECT_NEAR(placed[i].width() - 4, pages[p][i].width() * k, 2) << "piece " << i;
+      }
+      const QRect area = around.adjusted(-40, -40, 40, 40).toAlignedRect().intersected(shown.rect());
+      int stray = 0;
+      QPoint first;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+          const QPointF at(x + 0.5, y + 0.5);
+          if (qGray(shown.pixel(x, y)) > 200) continue;
+          const auto inside = [&](const QRectF& r) { return r.contains(at); };
+          if (std::any_of(placed.cbegin(), placed.cend(), inside) || std::any_of(others.cbegin(), others.cend(), inside)) continue;
+          if (stray++ == 0) first = QPoint(x, y);
+        }
+      EXPECT_EQ(stray, 0) << "ink past the cuts, first at " << first.x() << "," << first.y();
+    }
   }
 }
 

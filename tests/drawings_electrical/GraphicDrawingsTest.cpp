@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uManager.h"
+#include "platform/i18n/LangManager.h"
 #include "canvas/objects/uGO_Entity.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
@@ -207,6 +208,79 @@ TEST_F(GraphicDrawings, ControlDrawingOfAGroupingWithControls) {
   expectCablesOnConnectors(m);
   expectNoOverlap(m);
   pictures(m, QStringLiteral("control"));
+}
+
+// What a unit shows on screen at the zooms a user meets, in German: its captions (the room and
+// the reference under a cassette, the outdoor unit's name above it) stand clear of its picture and
+// of its connector, and the outdoor unit's name stands apart from its address.
+TEST_F(GraphicDrawings, CaptionsStandClearOfThePicturesAndOfEachOther) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
+  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  ASSERT_TRUE(lang.SetLanguageID(1031));
+  // A long model name, and a room under every unit.
+  Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_REFERENCE = 'VRO 10KVL2' WHERE DR_ID = 1 AND DI_TYPE = 5",
+                  "UPDATE DRAWING_ITEMS SET DI_DESCRIPTION = 'Besprechung' WHERE DR_ID = 1 AND DI_TYPE = 6"});
+  TDrawingObject doc;
+  doc.LoadDrawing(1, nullptr, nullptr, 0, false, 3);
+  TGO_Manager* m = doc.GOManager();
+  ASSERT_NE(m, nullptr);
+  const TGO_Entity* outdoor = nullptr;
+  for (TGO_Entity* e : units(m))
+    if (e->Kind == 1) outdoor = e;
+  ASSERT_NE(outdoor, nullptr);
+  EXPECT_EQ(outdoor->Text1, "VRO 10KVL2");
+  EXPECT_TRUE(outdoor->Text3.startsWith("AG:")) << outdoor->Text3.toStdString();  // the German type name
+  EXPECT_FALSE(outdoor->Text4.isEmpty());
+  // Every unit's picture a plain green, the symbols' yellow: whatever is painted over a unit's
+  // picture shows on it.
+  for (TGO_Image* image : m->Images) image->Source.fill(QColor(255, 255, 0));
+  for (TGO_Entity* e : units(m))
+    if (TGO_Image* image = e->GetImage()) image->Source.fill(QColor(0, 255, 0));
+  const auto green = [](QRgb p) { return qGreen(p) > 200 && qRed(p) < 80 && qBlue(p) < 80; };
+  const auto red = [](QRgb p) { return qRed(p) - qGreen(p) > 60 && qRed(p) - qBlue(p) > 60; };
+  const auto dark = [](QRgb p) {
+    const int high = std::max({qRed(p), qGreen(p), qBlue(p)}), low = std::min({qRed(p), qGreen(p), qBlue(p)});
+    return high < 140 && high - low < 40;
+  };
+  // The bounding box of the pixels of a kind inside an area.
+  const auto box = [](const QImage& image, const QRect& area, const auto& kind) {
+    QRect found;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+      for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+        if (kind(image.pixel(x, y))) found |= QRect(x, y, 1, 1);
+    return found;
+  };
+  TGO_Painter painter;
+  painter.ObjectManager = m;
+  for (double zoom : {1.0, 0.8, 0.59, 0.5, 0.4}) {
+    SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+    painter.SetZoom(zoom);
+    painter.LayoutObjects();
+    QImage image(painter.MaxX + 40, painter.MaxY + 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter canvas(&image);
+      painter.DrawObjects(&canvas);
+    }
+    for (const TGO_Entity* e : units(m)) {
+      SCOPED_TRACE(testing::Message() << "unit " << e->Identifier << " (" << e->Text1.toStdString() << ")");
+      const QRect unit(e->PixelX, e->PixelY, e->PixelWidth, e->PixelHeight);
+      const QRect picture = box(image, unit, green);
+      ASSERT_FALSE(picture.isEmpty());
+      // Nothing written or drawn over the picture: neither a caption nor the connector.
+      EXPECT_TRUE(box(image, picture, red).isEmpty()) << "a caption over the picture " << picture.x() << "," << picture.y();
+      EXPECT_TRUE(box(image, picture, dark).isEmpty()) << "a dark line over the picture " << picture.x() << "," << picture.y();
+      if (e != outdoor) continue;
+      // Above its picture: the name in red, the address in black, a space between them.
+      const QRect above(unit.left(), unit.top(), unit.width(), picture.top() - unit.top());
+      const QRect name = box(image, above, red), address = box(image, above, dark);
+      ASSERT_FALSE(name.isEmpty());
+      ASSERT_FALSE(address.isEmpty());
+      EXPECT_FALSE(name.adjusted(-3, 0, 3, 0).intersects(address))
+          << "name " << name.x() << "-" << name.right() << " address " << address.x() << "-" << address.right();
+    }
+  }
 }
 
 TEST_F(GraphicDrawings, ControlDrawingSavedAndReopenedIdentical) {

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "app/uDataModule_Reference.h"
@@ -155,4 +157,49 @@ TEST_F(PowerSupply, ReportOnScreenAndToPdf) {
   EXPECT_LT(text.indexOf("VRO 30KVL2 2"), text.indexOf("QJX-1.0"));
   const QString png = pdftools::FirstPagePng(page.ppReport_Main->PDFSettings.OutputFile, 60);
   if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) QFile::copy(png, qEnvironmentVariable("QV_KEEP_PDF") + "/power.png");
+}
+
+// Each current is printed with its unit, as the protection beside it; a unit without a current
+// (the central station) prints its other lines one after the other, without a gap where the
+// current would be.
+TEST_F(PowerSupply, EveryCurrentHasItsUnitAndNoLineLeavesAGap) {
+  TForm_Electrical_Drawing_1 page;
+  page.LoadPowerSupply(1, "West wing");
+  QTemporaryDir dir;
+  page.Printing = true;
+  page.ppReport_Main->Reset();
+  page.ppReport_Main->DeviceType = ppDevice::PDF;
+  page.ppReport_Main->ShowPrintDialog = false;
+  page.ppReport_Main->ShowCancelDialog = false;
+  const QString file = dir.filePath("power.pdf");
+  page.ppReport_Main->PDFSettings.OutputFile = file;
+  ASSERT_TRUE(page.ppReport_Main->Print()) << page.ppReport_Main->LastError().toStdString();
+  const QString text = pdftools::Text(file);
+  EXPECT_EQ(text.count(QRegularExpression("Max current :\\s+\\d+(\\.\\d+)?A\\s")), 5) << text.toStdString();
+  // The captions' lines of each unit, top to bottom: the first word of each caption, at the
+  // captions' left edge.
+  QList<QList<pdftools::PrintedWord>> units;
+  const int pages = pdftools::Info(file, "Pages").toInt();
+  for (int page = 1; page <= pages; ++page) {
+    const QList<pdftools::PrintedWord> words = pdftools::Words(file, page);
+    double left = -1;
+    for (const pdftools::PrintedWord& w : words)
+      if (w.Text == "Connection") left = w.LeftMm;
+    for (const pdftools::PrintedWord& w : words) {
+      if (left < 0 || std::abs(w.LeftMm - left) > 0.5) continue;
+      if (w.Text == "Connection") units.append(QList<pdftools::PrintedWord>());
+      if (!units.isEmpty()) units.last().append(w);
+    }
+  }
+  ASSERT_EQ(units.size(), 6);
+  QStringList firstWords;
+  for (const pdftools::PrintedWord& w : units[0]) firstWords << w.Text;
+  EXPECT_EQ(firstWords, (QStringList{"Connection", "Voltage", "Elect.", "Power"})) << "the central station";
+  for (const auto& unit : units) {
+    ASSERT_GE(unit.size(), 4);
+    const double step = unit[1].TopMm - unit[0].TopMm;
+    for (int i = 2; i < unit.size(); ++i)
+      EXPECT_NEAR(unit[i].TopMm - unit[i - 1].TopMm, step, 0.3) << unit[0].TopMm << " line " << i;
+  }
+  EXPECT_EQ(units[1].size(), 5);
 }

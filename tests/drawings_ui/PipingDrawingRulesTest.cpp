@@ -101,6 +101,9 @@ TEST(PipingRules, PipingLimits) {
       {"VRO-12KVRTH", "VRF2PKVRTH", 10, 16, 20, 300, 40, 30},  // beyond M never under 300
       {"VRO-12KVRTH", "VRF2PKVRTH", 16, 16, 18, 300, 40, 30},  // R equal to M: the end value
       {"VRO-12KVRTH", "VRF2PKVRTH", 10, 16, 10, 500, 90, 45},  // within R: the unit's own limits
+      // 400 m on paper, 399.99999999999994 in binary: still 400 once truncated.
+      {"VRO-12KVRTH", "VRF2PKVRTH", 12, 18, 15, 400, 40, 30},
+      {"VRO-12KVRTH", "VRF2PKVRTH", 4, 40, 13, 450, 40, 30},
   };
   for (const Case& c : cases) {
     TOutdoorLimits ou{c.code, c.tech, c.r, c.m, 500, 40, 90, 45};

@@ -14,6 +14,7 @@
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -420,6 +421,18 @@ TEST_F(PipingMenuTest, PlannedUnitsByHorsePowerAndType) {
   reload();
   ASSERT_GT(doc().MaxIndoorUnits, 0);
   TAA_CellObject* unit = cellOfId(5);
+  {
+    // On a German desktop the horse powers read with a comma.
+    const ScopedLocale german("de_DE");
+    view().BuildContextMenu(unit);
+    const TCellMenuItem* shown = findEntry(view().PopupMenu, "MNU_VIU");
+    ASSERT_TRUE(shown);
+    ASSERT_FALSE(shown->Items.isEmpty());
+    for (const TCellMenuItem& power : shown->Items) {
+      const QString hp = QString::number(power.Data.Value.toInt() / 100.0, 'f', 1).replace('.', ',');
+      EXPECT_EQ(power.Caption.toStdString(), (hp + " HP").toStdString());
+    }
+  }
   view().BuildContextMenu(unit);
   const TCellMenuItem* planned = findEntry(view().PopupMenu, "MNU_VIU");
   ASSERT_TRUE(planned);

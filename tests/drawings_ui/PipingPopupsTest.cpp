@@ -6,6 +6,7 @@
 
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -66,6 +67,24 @@ TEST_F(PipingPopupsTest, PropertiesShowOilNoteAndRuleValues) {
   EXPECT_FALSE(p->Current(2)->isHidden());
   EXPECT_EQ(p->Current(2)->text(), "120");
   delete p;
+}
+
+// On a French or German desktop the rule values read with a comma; the oil note still reads
+// its amount.
+TEST_F(PipingPopupsTest, PropertiesShowRuleValuesWithTheDesktopsSeparator) {
+  Exec(userPath, {"UPDATE DRAWING SET DR_OIL_TO_PROVIDE = 0.4, DR_LEN_TOTAL = 120.5 WHERE DR_ID = 1"});
+  TDrawingObject view;
+  view.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Properties, false);
+    auto* p = Form_Piping_Drawing_Properties.data();
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->Label_Oil_Provided->isHidden());
+    EXPECT_EQ(p->Current(2)->text().toStdString(), QString::fromLatin1(name) == "en_US" ? "120.5" : "120,5");
+    delete p;
+  }
 }
 
 TEST_F(PipingPopupsTest, PropertiesShowTheLimitsAndBrokenRulesOfTheLastRun) {

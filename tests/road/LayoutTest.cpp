@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QFileDialog>
 #include <QScreen>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTest>
 
 #include <functional>
@@ -27,6 +29,7 @@
 #include "documents/uForm_Technical_Data_Product_Description.h"
 #include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_CAD_Export.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/electrical/uForm_PrintSetup.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
@@ -174,8 +177,8 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
 
 // The check finds each kind of fault on a page made to have it: a text cut in a dialog, a caption
 // running into its value, a colon dropped alone under its caption, a word of a printed column
-// title broken over two lines, a printed caption longer than its place, a control over the skin's
-// logo, and a window of the program over NEXT or over a grid's rows.
+// title broken over two lines, a printed caption longer than its place, a caption below the
+// readable size, a control over the skin's logo, and a window of the program over NEXT, over a button of the page or over a grid's rows.
 TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
   Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
@@ -213,6 +216,12 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   value->setObjectName(QStringLiteral("Label_Value"));
   auto* panel = new QFrame(page);
   panel->setObjectName(QStringLiteral("Panel_Over_Logo"));
+  // A caption made smaller than the readable size to fit its place.
+  auto* tiny = new QLabel(QStringLiteral("TEMPÉRATURES DU GROUPEMENT"), page);
+  tiny->setObjectName(QStringLiteral("Label_Tiny"));
+  QFont small = bold;
+  small.setPointSizeF(6);
+  tiny->setFont(small);
   Form_Draw->grab();  // the background as painted now
   QRect logo;
   for (const TSkinPart& part : Form_Draw->PaintedSkinParts)
@@ -222,15 +231,24 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   runs->setGeometry(300, 600, 120, 20);
   value->setGeometry(420, 600, 80, 20);
   panel->setGeometry(logo.center().x() - 20, logo.center().y() - 20, 40, 40);
+  tiny->setGeometry(300, 630, 150, 12);
   const QStringList onPage = qvtest::PageLayoutFaults(page);
   EXPECT_TRUE(found(onPage, "Label_Runs: its text \"" + caption + "\"")) << onPage.join('\n').toStdString();
   EXPECT_TRUE(found(onPage, "Panel_Over_Logo")) << onPage.join('\n').toStdString();
+  EXPECT_TRUE(found(onPage, QStringLiteral("Label_Tiny: its text \"TEMPÉRATURES DU GROUPEMENT\" is drawn at 6.0 pt")))
+      << onPage.join('\n').toStdString();
   for (QWidget* w : {static_cast<QWidget*>(runs), static_cast<QWidget*>(value),
-                     static_cast<QWidget*>(panel)})
+                     static_cast<QWidget*>(panel), static_cast<QWidget*>(tiny)})
     delete w;
 
-  // Windows of the program over NEXT and over the grid's row.
+  // Windows of the program over NEXT, over a button of the page's toolbar and over the grid's row.
+  TAA_ButtonEx* tool = nullptr;
+  for (QWidget* control : page->FormControls())
+    if (auto* button = qobject_cast<TAA_ButtonEx*>(control); button && button->isVisible() && !tool) tool = button;
+  ASSERT_TRUE(tool) << "no button on the project's page";
+  const QByteArray toolName = "TForm_Project/" + tool->objectName().toLatin1();
   const std::pair<QWidget*, const char*> covered[] = {{static_cast<QWidget*>(Form_Draw->AA_Button_Next), "AA_Button_Next"},
+                                                      {tool, toolName.constData()},
                                                       {grid->viewport(), "the rows of"}};
   for (const auto& [over, what] : covered) {
     QWidget hint(Form_Draw, Qt::Tool | Qt::FramelessWindowHint);
@@ -271,6 +289,55 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   EXPECT_TRUE(found(printed, "Report/ppLabel_Dropped: \"" + caption + "\" leaves \":\" alone")) << printed.join('\n').toStdString();
   EXPECT_TRUE(found(printed, "Report/ppLabel_Timer: the word \"Programmateur\"")) << printed.join('\n').toStdString();
   EXPECT_TRUE(found(printed, "Report/ppLabel_Line_Size: \"" + caption + "\" needs")) << printed.join('\n').toStdString();
+}
+
+// The control drawing's popups open where they hide none of the page's buttons: the technical
+// data (in French it links the firm's documentation) stays clear of the toolbar under the
+// drawing and of its print button, however long its link, and so does each popup the toolbar
+// opens.
+TEST_F(LayoutTest, TheControlDrawingsPopupsKeepOffItsButtons) {
+  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->show();
+  Form_Draw->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  Form_Welcome->NewProjectClick();
+  ASSERT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "a new project opens";
+  TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2;
+  if (!page) {
+    Form_Draw->OpenPage(Form_Electrical_Drawing_2, Form_Draw->CurrentPage, false);
+    page = Form_Electrical_Drawing_2;
+  }
+  ASSERT_TRUE(page);
+  if (Form_Draw->CurrentPage != page) Form_Draw->SwitchToPage(page, false);
+  EXPECT_TRUE(qvtest::PageTimersFired());
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), static_cast<TForm_Main*>(page));
+  manager->LanguageCode = QStringLiteral("FR");
+  const auto defaultLink = qScopeGuard([] { QSettings().remove(QStringLiteral("TechnicalData/FrenchLink")); });
+  // The link as shipped, and one long enough for the popup to reach the print button.
+  for (const QString& link : {TechnicalDataLinkAddress(), TechnicalDataLinkAddress() + QStringLiteral("/systemes-de-regulation")}) {
+    SCOPED_TRACE(link.toStdString());
+    QSettings().setValue(QStringLiteral("TechnicalData/FrenchLink"), link);
+    ASSERT_TRUE(page->AA_ButtonEx_Print_Drawing->isVisible());
+    const QRect print(page->AA_ButtonEx_Print_Drawing->mapToGlobal(QPoint()), page->AA_ButtonEx_Print_Drawing->size());
+    ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(page->Document(), Form_Technical_Data, false), 1);
+    ASSERT_TRUE(Form_Technical_Data && Form_Technical_Data->isVisible());
+    EXPECT_FALSE(Form_Technical_Data->frameGeometry().intersects(print))
+        << "the popup " << Form_Technical_Data->frameGeometry().x() << "," << Form_Technical_Data->frameGeometry().y()
+        << " hides the print button " << print.x() << "," << print.y();
+    for (const QString& fault : qvtest::PageLayoutFaults(page)) ADD_FAILURE() << fault.toStdString();
+    delete Form_Technical_Data.data();
+    // The toolbar's own popups.
+    for (TAA_ButtonEx* button : {page->AA_ButtonEx_Prop, page->AA_ButtonEx_Legend, page->AA_ButtonEx_Help}) {
+      SCOPED_TRACE(button->objectName().toStdString());
+      QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+      EXPECT_TRUE(qvtest::PageTimersFired());
+      for (const QString& fault : qvtest::PageLayoutFaults(page)) ADD_FAILURE() << fault.toStdString();
+      QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+      EXPECT_TRUE(qvtest::PageTimersFired());
+    }
+  }
 }
 
 }  // namespace

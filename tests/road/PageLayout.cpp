@@ -27,6 +27,7 @@
 #include "platform/report/ppReport.h"
 #include "platform/report/ppText.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/CaptionButton.h"
 #include "tests/support/PlaceholderPage.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
@@ -243,6 +244,7 @@ QStringList GridBandFaults(TAA_CustomDBGrid* grid, const QString& where) {
 }
 
 QStringList RunIntoFaults(const QList<QWidget*>& siblings, const std::function<QString(QWidget*)>& nameOf);
+QString SmallTextFault(QWidget* w);
 
 void CheckInside(QWidget* control, const QString& where, QStringList& faults) {
   const QList<QWidget*> children = control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -259,6 +261,7 @@ void CheckInside(QWidget* control, const QString& where, QStringList& faults) {
     if (scrolled) continue;
     const QString text = TextFault(child);
     if (!text.isEmpty() && !IntendedElision(name)) faults << name + QStringLiteral(": ") + text;
+    if (const QString small = SmallTextFault(child); !small.isEmpty()) faults << name + QStringLiteral(": ") + small;
     if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(child)) faults << GridTitleFaults(grid, name) << GridBandFaults(grid, name);
     CheckInside(child, name, faults);
   }
@@ -295,6 +298,19 @@ bool ShowsText(QWidget* w) {
   if (auto* label = qobject_cast<QLabel*>(w)) return !PlainText(label).trimmed().isEmpty();
   return qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
          (qobject_cast<QAbstractButton*>(w) && !ShownText(w).isEmpty());
+}
+
+// Below it a text is hard to read; Qt's and the desktops' smallest usual font size.
+constexpr double kReadablePoints = 8;
+
+// A control that shows a text in a font smaller than the readable size.
+QString SmallTextFault(QWidget* w) {
+  if (!ShowsText(w)) return {};
+  const QFont font = w->font();
+  const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / w->logicalDpiY();
+  if (points >= kReadablePoints - 1e-4) return {};
+  const QString text = ShownText(w).isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : QStringLiteral("\"%1\"").arg(ShownText(w));
+  return QStringLiteral("its text %1 is drawn at %2 pt, below the readable %3 pt").arg(text).arg(points, 0, 'f', 1).arg(kReadablePoints);
 }
 
 // A one-line label whose text, as its alignment places it, runs into a control beside it that
@@ -440,13 +456,32 @@ QRect GridRowsOnScreen(TAA_CustomDBGrid* grid) {
   return rows.isEmpty() ? rows : QRect(grid->viewport()->mapToGlobal(rows.topLeft()), rows.size());
 }
 
-// Windows of the program shown over the main window (popups, hints) keep off the bottom bar's
-// buttons and off the rows of the page's grids.
+// A control the user clicks: a button of Qt's (push, tool, check and radio buttons) or of the
+// program's own (the skinned buttons, the window's caption buttons).
+bool IsButton(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const TAA_ButtonEx*>(w) ||
+         qobject_cast<const TCaptionButton*>(w);
+}
+
+// Windows of the program shown over the main window (popups, hints) keep off every button the
+// user may reach for (the page's, the section buttons, the bottom bar's, the window's caption
+// buttons) and off the rows of the page's grids.
 QStringList CoveringWindowFaults(TForm_Main* page, const QString& pageName) {
   QStringList faults;
   QList<QPair<QRect, QString>> kept;
-  for (QWidget* b : {Form_Draw->AA_Button_Close, Form_Draw->AA_Button_Previous, Form_Draw->AA_Button_Next})
-    if (Shown(b) && b->isVisible()) kept << qMakePair(QRect(b->mapToGlobal(QPoint()), b->size()), QStringLiteral("TForm_Draw/") + NameOf(b));
+  const QList<QWidget*> pageControls = page->FormControls();
+  for (QWidget* b : Form_Draw->findChildren<QWidget*>()) {
+    // The popups' own buttons lie in windows of their own.
+    if (!IsButton(b) || b->window() != Form_Draw || !Shown(b) || !b->isVisible()) continue;
+    // Where it shows: a button scrolled partly out of its area counts by what is left in view.
+    const QRect seen = b->visibleRegion().boundingRect();
+    if (seen.isEmpty()) continue;
+    bool ofPage = false;
+    for (QWidget* control : pageControls)
+      if (control == b || control->isAncestorOf(b)) ofPage = true;
+    kept << qMakePair(QRect(b->mapToGlobal(seen.topLeft()), seen.size()),
+                      (ofPage ? pageName : QStringLiteral("TForm_Draw")) + u'/' + NameOf(b));
+  }
   for (QWidget* control : page->FormControls()) {
     if (!Shown(control) || control->parentWidget() != Form_Draw) continue;
     QList<TAA_CustomDBGrid*> grids = control->findChildren<TAA_CustomDBGrid*>();
@@ -540,6 +575,7 @@ QStringList PageLayoutFaults(TForm_Main* page) {
         faults << QStringLiteral("%1 %2 lies over %3 %4").arg(name, Rect(g), what, NameOf(button));
     const QString text = TextFault(control);
     if (!text.isEmpty() && !IntendedElision(name)) faults << name + QStringLiteral(": ") + text;
+    if (const QString small = SmallTextFault(control); !small.isEmpty()) faults << name + QStringLiteral(": ") + small;
     if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(control)) faults << GridTitleFaults(grid, name) << GridBandFaults(grid, name);
     CheckInside(control, name, faults);
     faults << UnderAnotherFaults(control, name);

@@ -5,8 +5,8 @@
 // a column line; no control under another or written in the colour of what lies under it, the
 // project caption clear of the step's title, and a title on every title band the skin draws;
 // no text running into the control beside it, no line of a wrapped text holding only a sign, no
-// control over the skin's logo, and no window of the program (a popup, a hint) over the bottom
-// bar's buttons or over a grid's rows. Each fault names the control.
+// control over the skin's logo, and no window of the program (a popup, a hint) over a button of
+// the page or of the main window's bars or over a grid's rows. Each fault names the control.
 #include <QString>
 #include <QStringList>
 

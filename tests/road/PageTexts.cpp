@@ -62,7 +62,6 @@ const struct {
     {"Status", "the same word in German"},
     {"Name", "the same word in German"},
     {"Revision", "the same word in German"},
-    {"TIMER", "the word German uses too"},
     {"Type", "the same word in French"},
     {"TYPE", "the same word in French"},
     {"Version", "the same word in French and German"},

@@ -4,6 +4,10 @@
 // equipment list and its PDF, the commissioning, the switches, and the revision book printed from
 // the project page into one PDF. At each step it checks what the user sees: the page's title, its grid holding the
 // project's rows and NEXT leading on. One step is one function; kRoad lists them in order.
+// The road walks in the desktop's language (LANG, LC_ALL): on a French or German desktop the
+// first page speaks it before any language is chosen, the language is chosen on the welcome page
+// and every text the road expects is the language file's; elsewhere it walks in English, no
+// language chosen. ctest walks it three times: in English, French and German.
 // QV_ROAD_SHOTS names a folder for a screenshot of every step.
 #include <QApplication>
 #include <QCheckBox>
@@ -26,11 +30,19 @@
 #include <QSet>
 #include <QScopeGuard>
 #include <QDir>
+#include <QLocale>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QBuffer>
+#include <QTextDocument>
+#include <QXmlStreamReader>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
@@ -93,8 +105,31 @@
 #include "tests/support/PdfTools.h"
 #include "tests/support/ProgramFolders.h"
 #include "app/pages/uForm_Open_Project.h"
+#include "app/pages/uForm_Dialogs.h"
+#include "app/pages/uForm_Welcome.h"
+#include "Comp/AA_DBControls/AA_DBGrids.h"
+#include "tests/support/Waits.h"
+#include "app/uDataModule_Reference.h"
+#include "documents/core/uCommissionDocuments.h"
+#include "documents/core/uDocuments.h"
 
 namespace {
+
+// A language the road walks in, when the desktop speaks it: its code and identifier as the
+// welcome page's list gives them.
+struct TRoadLanguage {
+  const char* Code;
+  quint32 Id;
+  QLocale::Language Locale;
+};
+const TRoadLanguage kRoadLanguages[] = {{"FR", 1036, QLocale::French}, {"DE", 1031, QLocale::German}};
+
+// The desktop's language among those the road walks in; none: English.
+const TRoadLanguage* DesktopLanguage() {
+  for (const TRoadLanguage& l : kRoadLanguages)
+    if (QLocale::system().language() == l.Locale) return &l;
+  return nullptr;
+}
 
 class Road : public qvtest::RoadFixture {
  protected:
@@ -199,7 +234,7 @@ class Road : public qvtest::RoadFixture {
   }
   // A click on the line's cell, its list opened (the click opens it) and the first entry taken
   // by keys.
-  static void chooseInCell(TAA_DBGrid* grid, int recNo, const char* field) {
+  static void chooseInCell(TAA_DBGrid* grid, int recNo, const char* field, Qt::Key key = Qt::Key_Down) {
     waitForGrid(grid);
     qvtest::ClickGridCell(grid, QString::fromLatin1(field), recNo);
     EXPECT_TRUE(qvtest::PageTimersFired());
@@ -215,9 +250,123 @@ class Road : public qvtest::RoadFixture {
       for (const QString& fault : qvtest::LookupListFaults(editor->LookupList(), QString::fromLatin1(field)))
         ADD_FAILURE() << fault.toStdString();
     }
-    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, key);
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_TRUE(qvtest::PageTimersFired());
+  }
+  // What the grid shows in the field's column on each line it shows, by the line's IS_ID.
+  static QMap<int, QString> shownColumn(TAA_DBGrid* grid, const char* field) {
+    QMap<int, QString> shown;
+    TGridDataLink* link = grid->DataLink();
+    TDataSet* data = grid->GetDataSource()->DataSet();
+    const int active = link->ActiveRecord();
+    for (int row = 0; row < link->RecordCount(); ++row) {
+      link->SetActiveRecord(row);
+      shown[data->FieldByName("IS_ID")->AsInteger()] = data->FieldByName(QString::fromLatin1(field))->DisplayText();
+    }
+    link->SetActiveRecord(active);
+    return shown;
+  }
+  // The faults of a list of the CAD export dialog as it shows: scrolled away from its first
+  // column, or a reference or quantity (or their titles) not whole in view; one line a column.
+  static QStringList cadListFaults(TAA_DBGrid* grid) {
+    QStringList faults;
+    const QString name = grid->objectName();
+    if (grid->LeftColumn() != grid->IndicatorOffset() || grid->horizontalScrollBar()->value() != 0)
+      faults << name + QStringLiteral(": opens scrolled to the right of its first column");
+    const QRect view = grid->viewport()->rect();
+    TGridDataLink* link = grid->DataLink();
+    const int active = link->ActiveRecord();
+    for (int column = 0; column < 2 && column < grid->Columns().Count(); ++column) {
+      TColumn* c = grid->Columns()[column];
+      const QString where = QStringLiteral("%1 column %2").arg(name).arg(column + 1);
+      if (!c->GetVisible() || c->Width() <= 0) {
+        faults << where + QStringLiteral(": not shown");
+        continue;
+      }
+      QStringList cut;
+      const QRect title = grid->GetCellBounds(grid->IndicatorOffset() + column, 0);
+      const QFontMetrics titleFont(c->Title().Font().resolve(grid->viewport()->font()), grid->viewport());
+      if (!view.contains(title) || CellTextShown(titleFont, title.adjusted(1, 1, -1, -1), c->Title().Caption(), 1, 0, true, 0, 0) !=
+                                       c->Title().Caption())
+        cut << QStringLiteral("its title \"%1\"").arg(c->Title().Caption());
+      const QFontMetrics font(c->Font(), grid->viewport());
+      const int rows = link->RecordCount();
+      for (int row = 0; row < rows; ++row) {
+        link->SetActiveRecord(row);
+        const QString text = c->GetField() ? c->GetField()->DisplayText() : QString();
+        const QRect cell = grid->GetCellBounds(grid->IndicatorOffset() + column, grid->TitleOffset() + row);
+        if (!view.contains(cell) || CellTextShown(font, cell, text, 2, 0, true, 0, 0) != text) cut << QStringLiteral("\"%1\"").arg(text);
+      }
+      if (!cut.isEmpty())
+        faults << QStringLiteral("%1: %2 of its %3 rows and title not whole in view: %4%5")
+                      .arg(where)
+                      .arg(cut.size())
+                      .arg(rows)
+                      .arg(cut.mid(0, 4).join(QStringLiteral(", ")), cut.size() > 4 ? QStringLiteral(", ...") : QString());
+    }
+    link->SetActiveRecord(active);
+    return faults;
+  }
+  // The title of the grouping's check list model, as the catalogue gives it in the language.
+  static QString templateTitle() {
+    const QString code = DataModule_Selection->IBQ_Groups->FieldByName("GR_OU_CODE")->AsString();
+    TMemTable* units = DataModule_Reference->kbmMemTable_Outdoor_Unit;
+    if (!units->Locate("OU_CODE", code)) return {};
+    QByteArray model = CommissionTemplate(units->FieldByName("TC_CODE")->AsString(), DocumentLanguageCode(), CommissionDocuments().first());
+    QBuffer file(&model);
+    QuaZip zip(&file);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(QStringLiteral("content.xml"))) return {};
+    QuaZipFile content(&zip);
+    if (!content.open(QIODevice::ReadOnly)) return {};
+    // Its first paragraph.
+    QXmlStreamReader xml(content.readAll());
+    QString title;
+    int depth = 0;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      if (xml.isStartElement() && (xml.name() == u"p" || xml.name() == u"h")) ++depth;
+      else if (xml.isEndElement() && (xml.name() == u"p" || xml.name() == u"h") && --depth == 0 && !title.trimmed().isEmpty()) break;
+      else if (xml.isCharacters() && depth > 0) title += xml.text();
+    }
+    return title.trimmed();
+  }
+  // The heading of the road's product description as the catalogue gives it in the language.
+  static QString descriptionHeading() {
+    TQ_Reference q;
+    q.SQL().SetText(QStringLiteral("SELECT BC_CONTENT FROM BLOCK_CONTENT WHERE BL_CODE = 'DESC_VRF' AND TL_LANGUAGE_CODE = :L"));
+    q.ParamByName(QStringLiteral("L")).SetAsString(DocumentLanguageCode());
+    q.Open();
+    QTextDocument content;
+    content.setHtml(q.IsEmpty() ? QString() : q.Fields()[0]->AsString());
+    return content.toPlainText().trimmed().section(u'\n', 0, 0).trimmed();
+  }
+  // What a writer would not leave in a description: a unit after a value that is no number
+  // ("does not exist m"), a space before a full stop or comma, a line of nothing but punctuation.
+  // The text as the page shows it, or as the book prints it (print: its lines may break anywhere,
+  // so only what no break makes).
+  static QStringList descriptionFaults(const QString& text, bool printed = false) {
+    static const QString units = QStringLiteral("(?:dB\\(A\\)|m³/h|m²|m³|mm|cm|m|kg|kWh|kW|W|V|A|Hz|dB|kPa|Pa|bar|°C|K|HP|l|%)");
+    QStringList faults;
+    for (const char* key : {"_Field_Value_Not_Exist", "_Field_Value_Not_Needed"}) {
+      const QString word = TextOr(key, "");
+      if (word.isEmpty()) continue;
+      const QRegularExpression unitAfterWord(QRegularExpression::escape(word) + QStringLiteral("\\s+") + units +
+                                             QStringLiteral("(?=$|[\\s.,;:!?)\\]])"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+      for (auto m = unitAfterWord.globalMatch(text); m.hasNext();)
+        faults << QStringLiteral("a unit after a word: \"%1\"").arg(m.next().captured());
+    }
+    static const QRegularExpression lone(QStringLiteral("^\\s*[.,;:]+\\s*$"), QRegularExpression::MultilineOption);
+    for (auto m = lone.globalMatch(text); m.hasNext();) faults << QStringLiteral("a line of only \"%1\"").arg(m.next().captured().trimmed());
+    if (!printed) {
+      static const QRegularExpression spaceBefore(QStringLiteral("\\S[ \\t]+[.,](?=\\s|$)"));
+      for (auto m = spaceBefore.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch found = m.next();
+        faults << QStringLiteral("a space before a full stop or comma: \"%1\"").arg(text.mid(std::max<qsizetype>(0, found.capturedStart() - 30), 32));
+      }
+    }
+    return faults;
   }
   static bool nextLeadsOn() { return Form_Draw->AA_Button_Next->isVisible() && Form_Draw->AA_Button_Next->isEnabled(); }
   template <class T = QWidget>
@@ -244,7 +393,7 @@ class Road : public qvtest::RoadFixture {
   static void clickRowOf(TAA_DBGrid* grid, const char* field, const QString& code) {
     TDataSet* data = grid->GetDataSource()->DataSet();
     QStringList codes;
-    for (data->First(); !data->Eof(); data->Next()) codes << data->FieldByName(QString::fromLatin1(field))->AsString();
+    for (data->First(); !data->Eof(); data->Next()) codes << data->FieldByName(QString::fromLatin1(field))->AsString().trimmed();
     const int row = codes.indexOf(code);
     ASSERT_GE(row, 0) << code.toStdString() << " is not offered: " << codes.join(',').toStdString();
     data->First();
@@ -299,12 +448,33 @@ class Road : public qvtest::RoadFixture {
     answer.stop();
     return title;
   }
-  // A text of the program as the user reads it in the road's language (QV_ROAD_LANGUAGE): in
-  // English the text itself, as the road has always checked it; in another language the
-  // program's own translation of it.
+  // A text of the program as the user reads it in the language in use: in English the text
+  // itself, as the road has always checked it; in another language the program's own
+  // translation of it.
   static QString said(const char* key, const char* english) {
     return i18n::LangManager().LanguageID() == i18n::DefaultLanguageID ? QString::fromUtf8(english) : TextOr(key, english);
   }
+  // The road language's own file, read once: its texts whatever language is in use.
+  struct TLanguageFile {
+    QHash<QString, QString> Constants;
+    QHash<QString, QHash<QString, QString>> Properties;
+  };
+  const TLanguageFile& languageFile() {
+    if (!languageFileRead_ && language) {
+      languageFileRead_ = true;
+      for (const i18n::TLanguageInfo& info : i18n::LangManager().Languages()) {
+        i18n::TLanguageInfo read;
+        if (info.ID == language->Id) i18n::ReadLangFile(info.FileName, &read, &languageFile_.Constants, &languageFile_.Properties);
+      }
+    }
+    return languageFile_;
+  }
+  // A page's designed text ("Control.Property" of its section) as the road language's file gives it.
+  QString fileText(const char* section, const char* entry) {
+    return languageFile().Properties.value(QString::fromLatin1(section).toLower()).value(QString::fromLatin1(entry).toLower());
+  }
+  // A named text as the road language's file gives it.
+  QString fileConstant(const char* key) { return languageFile().Constants.value(QString::fromLatin1(key).toLower()); }
   // Where the program stands between the steps.
   TAA_DBGrid* indoorGrid() const { return Form_Selection->AA_DBGrid_IU_Selection; }
   static TMemTable* indoorLines() { return DataModule_Selection->MemT_Selection; }
@@ -312,6 +482,11 @@ class Road : public qvtest::RoadFixture {
  public:
   // The road, one step a function, in the order a user walks it.
   void FirstRun() {
+    // The manager reads its languages from beside the program, as when the program starts.
+    {
+      qvtest::ProgramFolders program(manager);
+      manager->LoadLanguages();
+    }
     ASSERT_TRUE(StartApplication({}));
     // What the program opens for the user is noted, never shown in a real viewer.
     sys::SetShellOpener([this](const QString& path) {
@@ -323,6 +498,17 @@ class Road : public qvtest::RoadFixture {
     EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
     // The firm and its user.
     arrivedAt(Form_First_Run, "first-run");
+    // No language is chosen yet: the first page speaks the desktop's.
+    if (language) {
+      EXPECT_EQ(i18n::LangManager().LanguageID(), language->Id) << "the first page is not in the desktop's language";
+      const std::pair<QLabel*, const char*> texts[] = {{Form_First_Run->Label_Heading, "Label_Heading.Caption"},
+                                                       {Form_First_Run->Label_Company, "Label_Company.Caption"}};
+      for (const auto& [label, entry] : texts) {
+        const QString expected = fileText("TForm_First_Run", entry);
+        EXPECT_FALSE(expected.isEmpty()) << entry << " is not in the language file";
+        EXPECT_EQ(label->text().toStdString(), expected.toStdString()) << entry;
+      }
+    }
     type(control("AA_DBEdit_Company"), "Cool Air");
     type(control("AA_DBEdit_Address"), "1 Main Street");
     type(control("AA_DBEdit_Postal_Code"), "75001");
@@ -335,22 +521,82 @@ class Road : public qvtest::RoadFixture {
   }
   void NewProject() {
     arrivedAt(Form_Welcome, "welcome");
+    if (language) chooseLanguage();
     click(Form_Welcome->AA_Button_New_Project);
     arrivedAt(Form_Project, "project");
     type(Form_Project->AA_DBEdit_Project_Name, "Tower A");
     EXPECT_EQ(Form_Project->AA_DBEdit_Project_Name->text(), "Tower A");
     next();
   }
-  // By load, one product line.
+  // The road's language, chosen as the user chooses it on the welcome page: its row in the
+  // language dialog, OK, and Yes to the question; the reference data are translated with it.
+  void chooseLanguage() {
+    qvtest::ProgramFolders program(manager);
+    const QString code = QString::fromLatin1(language->Code);
+    bool dialogSeen = false;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = dynamic_cast<TForm_Language*>(QApplication::activeModalWidget());
+      if (!dialog || dialogSeen) return;
+      dialogSeen = true;
+      answer.stop();
+      shot(dialog, "language");
+      for (const QString& fault : qvtest::WindowLayoutFaults(dialog, QStringLiteral("TForm_Language")))
+        ADD_FAILURE() << fault.toStdString();
+      clickRowOf(dialog->AA_DBGrid_IU_Selection, "TL_LANGUAGE_CODE", code);
+      EXPECT_TRUE(dialog->AA_CheckBox_Translate_Data->isChecked()) << "the reference data are translated too";
+      // Only the click: waiting here for the pages' timers would free the closed dialog under its
+      // own event loop, which then reports it cancelled.
+      QTest::mouseClick(dialog->AA_Button_OK, Qt::LeftButton);
+    });
+    answer.start();
+    answerer.Texts.clear();
+    answerer.Default = [](TMessageForm& d) { d.done(d.Button(mrYes) ? mrYes : mrOk); };
+    const auto answers = qScopeGuard([this] { answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk); });
+    click(Form_Welcome->AA_Button_Choose_Language);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogSeen && !QApplication::activeModalWidget(); }, 60000));
+    answer.stop();
+    ASSERT_TRUE(dialogSeen) << "the language dialog was not shown";
+    EXPECT_EQ(answerer.Texts.size(), 1) << answerer.Texts.join(" | ").toStdString();
+    EXPECT_EQ(manager->LanguageCode, code);
+    EXPECT_EQ(i18n::LangManager().LanguageID(), language->Id);
+    answerer.Texts.clear();
+    arrivedAt(Form_Welcome, "welcome-in-language");
+    EXPECT_EQ(Form_Welcome->AA_Button_New_Project->Caption().toStdString(),
+              fileText("TForm_Welcome", "AA_Button_New_Project.Caption").toStdString());
+  }
+  // By load, one product line, and the three correction factors: clicked on this first visit,
+  // they are kept.
   void SelectionType() {
     arrivedAt(Form_Selection_Type, "selection-type");
-    EXPECT_EQ(Form_Draw->Label_Top_Left->text(), "TOWER A - REVISION 1") << "the project caption";
-    click(Form_Selection_Type->AA_CheckBox_TessalySelection);
-    click(Form_Selection_Type->AA_RadioButton_By_Load);
-    EXPECT_TRUE(Form_Selection_Type->AA_RadioButton_By_Load->isChecked());
-    EXPECT_TRUE(Form_Selection_Type->AA_CheckBox_TessalySelection->isChecked());
+    EXPECT_EQ(Form_Draw->Label_Top_Left->text(), projectCaption()) << "the project caption";
+    TForm_Selection_Type* page = Form_Selection_Type;
+    click(page->AA_CheckBox_TessalySelection);
+    click(page->AA_RadioButton_By_Load);
+    EXPECT_TRUE(page->AA_RadioButton_By_Load->isChecked());
+    EXPECT_TRUE(page->AA_CheckBox_TessalySelection->isChecked());
+    for (TAA_DBCheckBox* box : factorSwitches()) {
+      ASSERT_FALSE(box->isChecked()) << box->objectName().toStdString() << " is on before the click";
+      click(box);
+      EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString() << " did not take the click";
+    }
+    arrivedAt(Form_Selection_Type, "selection-type-chosen");
     next();
+    TQ_User stored;
+    stored.SQL().SetText(QStringLiteral("SELECT SE_USE_TEMPERATURE_CF, SE_USE_LENGTH_CF, SE_USE_DEFROSTING_CF FROM SELECTION"));
+    stored.Open();
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(stored.Fields()[i]->AsString().toStdString(), "1") << stored.Fields()[i]->FieldName().toStdString() << " is not kept";
   }
+  static std::vector<TAA_DBCheckBox*> factorSwitches() {
+    TForm_Selection_Type* page = Form_Selection_Type;
+    return {page->AA_CheckBox_Temperature, page->AA_CheckBox_LengthAndHeight, page->AA_CheckBox_Defrosting};
+  }
+  // The grouping's first drawing, as the program names it.
+  static QString drawingName() { return said("_cDrawing", "DRAWING") + QStringLiteral(" 1"); }
+  // "TOWER A - REVISION 1" in the language in use.
+  static QString projectCaption() { return (QStringLiteral("Tower A - ") + said("_Text_Revision", "Revision") + QStringLiteral(" 1")).toUpper(); }
   // Three rooms of two units, their loads typed in watts, type and range chosen by keys.
   void IndoorUnits() {
     arrivedAt(Form_Selection, "indoor-units");
@@ -378,11 +624,12 @@ class Road : public qvtest::RoadFixture {
       if (lines->FieldByName("IS_TOTAL_COOLING_LOAD")->AsFloat() == 3.0 && lines->FieldByName("IS_HEAT_LOAD")->AsFloat() == 3.5)
         ++loaded;
     }
-    EXPECT_EQ(rooms, (QStringList{"Room 01", "Room 02", "Room 03"}));
+    const QString room = said("_Text_Room", "Room");
+    EXPECT_EQ(rooms, (QStringList{room + " 01", room + " 02", room + " 03"}));
     EXPECT_EQ(loaded, 6);
     arrivedAt(Form_Selection, "indoor-units-loads");
     // The project's name and revision in the caption.
-    EXPECT_EQ(Form_Draw->Label_Top_Left->text(), "TOWER A - REVISION 1");
+    EXPECT_EQ(Form_Draw->Label_Top_Left->text(), projectCaption());
     for (int recNo = 1; recNo <= 6; ++recNo) {
       SCOPED_TRACE(recNo);
       chooseInCell(grid, recNo, "lkup_Picture");
@@ -391,6 +638,62 @@ class Road : public qvtest::RoadFixture {
       EXPECT_FALSE(lines->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString().isEmpty());
     }
     arrivedAt(Form_Selection, "indoor-units-chosen");
+    // Another type on the last line, and its range: every other line shows its own range still.
+    lines->Last();
+    const int lastLine = lines->FieldByName("IS_ID")->AsInteger();
+    const QString firstType = lines->FieldByName("IS_IU_TYPE")->AsString(), firstRange = lines->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString();
+    lines->First();
+    const QMap<int, QString> ranges = shownColumn(grid, "lkup_Range_Load");
+    EXPECT_EQ(ranges.size(), 6);
+    for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) EXPECT_FALSE(it.value().isEmpty()) << "line " << it.key() << " shows no range";
+    chooseInCell(grid, 6, "lkup_Picture");
+    EXPECT_NE(lines->FieldByName("IS_IU_TYPE")->AsString(), firstType) << "the list offers one type";
+    chooseInCell(grid, 6, "lkup_Range_Load");
+    const auto rangesShown = [&](const char* when) {
+      grid->viewport()->repaint();
+      const QMap<int, QString> shown = shownColumn(grid, "lkup_Range_Load");
+      for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) {
+        if (it.key() == lastLine) {
+          EXPECT_FALSE(shown.value(it.key()).isEmpty()) << "the edited line shows no range " << when;
+        } else {
+          EXPECT_EQ(shown.value(it.key()).toStdString(), it.value().toStdString()) << "line " << it.key() << " " << when;
+        }
+      }
+    };
+    rangesShown("after another type's edit");
+    // The edited line's range list open again, offering its type's ranges only.
+    waitForGrid(grid);
+    qvtest::ClickGridCell(grid, "lkup_Range_Load", 6);
+    EXPECT_TRUE(qvtest::PageTimersFired());
+    if (auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor()); editor && editor->isVisible()) {
+      if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+      EXPECT_TRUE(editor->ListVisible());
+      rangesShown("while another type's range list is open");
+      if (editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Escape);
+    } else {
+      ADD_FAILURE() << "the range's editor is not shown";
+    }
+    grid->HideEditor();
+    arrivedAt(Form_Selection, "indoor-units-other-type");
+    // The first line's range in its editor, from its start (its line has the lowest IS_ID).
+    waitForGrid(grid);
+    qvtest::ClickGridCell(grid, "lkup_Range_Load", 1);
+    EXPECT_TRUE(qvtest::PageTimersFired());
+    if (auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor()); editor && editor->isVisible()) {
+      EXPECT_EQ(editor->text().toStdString(), ranges.first().toStdString());
+      editor->repaint();
+      EXPECT_EQ(editor->cursorPositionAt(QPoint(3, editor->height() / 2)), 0)
+          << "the range's text starts left of its editor's edge: \"" << editor->text().toStdString() << "\"";
+      if (editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Escape);
+    } else {
+      ADD_FAILURE() << "the range's editor is not shown";
+    }
+    grid->HideEditor();
+    // The last line back to the type and range of the others.
+    chooseInCell(grid, 6, "lkup_Picture", Qt::Key_Up);
+    if (lines->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString() != firstRange) chooseInCell(grid, 6, "lkup_Range_Load", Qt::Key_Up);
+    EXPECT_EQ(lines->FieldByName("IS_IU_TYPE")->AsString().toStdString(), firstType.toStdString());
+    EXPECT_EQ(lines->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString().toStdString(), firstRange.toStdString());
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
@@ -400,20 +703,36 @@ class Road : public qvtest::RoadFixture {
     TAA_DBGrid* grid = Form_Selection_Groups->AA_DBGrid_IU_Groups;
     EXPECT_EQ(gridRows(grid), 6);
     click(Form_Selection_Groups->JvSpeedButton_Group);
-    clickMenuEntry(Form_Selection_Groups->PopupMenu_Group_Selector, "GROUP ALL");
+    clickMenuEntry(Form_Selection_Groups->PopupMenu_Group_Selector, said("_Mnu_Group_All", "GROUP ALL"));
     TDataSet* data = grid->GetDataSource()->DataSet();
     QSet<int> groups;
     for (data->First(); !data->Eof(); data->Next()) groups << data->FieldByName("GR_ID")->AsInteger();
     EXPECT_EQ(groups.size(), 1) << answerer.Texts.join(" | ").toStdString();
     EXPECT_FALSE(groups.contains(0));
+    // Its name, as the program gave it: the book and the check list print it.
+    grouping = DataModule_Selection->IBQ_Groups->FieldByName("GR_SHORT_NAME")->AsString();
+    EXPECT_FALSE(grouping.isEmpty());
     arrivedAt(Form_Selection_Groups, "groupings-grouped");
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
-  // The group's correction factors as the program proposes them.
+  // The group's correction factors: the three chosen on the type page are on, and the piping's
+  // longest run and height are typed, 40 m and 8 m.
   void CorrectionFactors() {
     arrivedAt(Form_Selection_Correction_Factors, "correction-factors");
-    EXPECT_EQ(gridRows(Form_Selection_Correction_Factors->AA_DBGrid_Grouping), 1);
+    TForm_Selection_Correction_Factors* page = Form_Selection_Correction_Factors;
+    EXPECT_EQ(gridRows(page->AA_DBGrid_Grouping), 1);
+    for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{page->AA_CheckBox_Temperature, page->AA_CheckBox_Length_And_Height,
+                                                                        page->AA_CheckBox_Defrosting})
+      EXPECT_TRUE(box->isVisible() && box->isChecked()) << box->objectName().toStdString();
+    type(page->JvSpinEdit_Piping_Max_Length, "40");
+    type(page->JvSpinEdit_Piping_Max_Height, "8");
+    QTest::keyClick(page->JvSpinEdit_Piping_Max_Height, Qt::Key_Tab);
+    EXPECT_TRUE(qvtest::PageTimersFired());
+    TDataSet* group = DataModule_Selection->IBQ_Groups;
+    EXPECT_EQ(group->FieldByName("GR_PIPING_MAX_LENGTH")->AsFloat(), 40.0);
+    EXPECT_EQ(group->FieldByName("GR_PIPING_MAX_HEIGHT")->AsFloat(), 8.0);
+    arrivedAt(Form_Selection_Correction_Factors, "correction-factors-typed");
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
@@ -455,14 +774,10 @@ class Road : public qvtest::RoadFixture {
   }
   // The drawing section's first page: the grouping with its first drawing, made on the first visit.
   void PipingMenu() {
-    // QV_ROAD_LANGUAGE (a language's id: 1036, 1031) walks the rest of the road, from the drawings
-    // to the revision book, in that language, for its screenshots; the texts checked from here on
-    // are the program's own in that language.
-    if (const int language = qEnvironmentVariableIntValue("QV_ROAD_LANGUAGE")) SetLanguage(quint32(language));
     arrivedAt(Form_Piping_Drawing_Menu, "piping-menu");
     EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Grouping), 1);
     EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Drawing_Revision_Number), 1);
-    EXPECT_EQ(Form_Piping_Drawing_Menu->DBEdit_Drawing_Name->text(), "DRAWING 1");
+    EXPECT_EQ(Form_Piping_Drawing_Menu->DBEdit_Drawing_Name->text(), drawingName());
   }
   // "Export to CAD File" opens the CAD export dialog on the grouping's products; SAVE TO FILE
   // copies their shipped blocks, from the CAD folder the program finds beside its own, into the
@@ -474,7 +789,7 @@ class Road : public qvtest::RoadFixture {
     ASSERT_FALSE(outdoor.isEmpty());
     opened.clear();
     answerer.Texts.clear();
-    bool dialogSeen = false;
+    bool dialogSeen = false, outdoorListed = false;
     TCadExportResult result;
     QTimer answer;
     answer.setInterval(50);
@@ -491,6 +806,12 @@ class Road : public qvtest::RoadFixture {
       for (QWidget* w : {static_cast<QWidget*>(dialog->ProgressBar_Export), static_cast<QWidget*>(dialog->Label_Export),
                          static_cast<QWidget*>(dialog->AA_Button_Cancel)})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+      // Each list at its first column, its references and quantities whole, once the dialog
+      // has put the focus in its lists.
+      EXPECT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
+      for (TAA_DBGrid* list : {dialog->AA_DBGrid_OU, dialog->AA_DBGrid_IU, dialog->AA_DBGrid_CH, dialog->AA_DBGrid_DK})
+        for (const QString& fault : cadListFaults(list)) ADD_FAILURE() << fault.toStdString();
+      outdoorListed = dialog->kbmMemTable_OU->Locate("FI_CODE", outdoor);
       TMemTable* units = dialog->kbmMemTable_IU;
       int indoor = 0;
       for (units->First(); !units->Eof(); units->Next()) indoor += units->FieldByName("FI_QUANTITY")->AsInteger();
@@ -514,9 +835,13 @@ class Road : public qvtest::RoadFixture {
     QFile list(result.ListFile);
     ASSERT_TRUE(list.open(QIODevice::ReadOnly)) << result.ListFile.toStdString();
     const QStringList lines = QString::fromUtf8(list.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.value(0), outdoor + QStringLiteral(";1;")) << lines.join('|').toStdString();
+    // The outdoor unit first, when the dialog offers it (in French the KVL2 outdoor units are
+    // not offered).
+    if (outdoorListed) {
+      EXPECT_EQ(lines.value(0).toStdString(), (outdoor + QStringLiteral(";1;")).toStdString()) << lines.join('|').toStdString();
+    }
     int indoor = 0;
-    for (const QString& line : lines.mid(1)) indoor += line.section(u';', 1, 1).toInt();
+    for (const QString& line : lines.mid(outdoorListed ? 1 : 0)) indoor += line.section(u';', 1, 1).toInt();
     EXPECT_EQ(indoor, 6) << lines.join('|').toStdString();
     // Each listed product's block lies beside the list, a DXF file.
     for (const QString& line : lines) {
@@ -613,6 +938,11 @@ class Road : public qvtest::RoadFixture {
     EXPECT_TRUE(page->ShownDocument && page->ShownDocument->isVisible());
     EXPECT_FALSE(page->Label_No_Document->isVisible());
     EXPECT_EQ(gridRows(page->AA_DBGrid_Product_Description), page->DocumentControls.size());
+    // The description the catalogue gives in the language, its values joined to its words.
+    EXPECT_TRUE(shownText().startsWith(descriptionHeading())) << shownText().left(200).toStdString();
+    for (const auto& document : page->DocumentControls)
+      if (document.Control)
+        for (const QString& fault : descriptionFaults(document.Control->toPlainText())) ADD_FAILURE() << fault.toStdString();
     arrivedAt(Form_Product_Description, "product-description-shown");
     EXPECT_TRUE(nextLeadsOn());
     next();
@@ -656,7 +986,7 @@ class Road : public qvtest::RoadFixture {
     EXPECT_TRUE(Form_Draw->AA_Button_Commission->Down()) << "its section is the one shown as current";
     EXPECT_EQ(gridRows(page->AA_DBGrid_Grouping), 1);
     EXPECT_EQ(gridRows(page->AA_DBGrid_Drawing_Revision_Number), 1);
-    EXPECT_EQ(page->DBEdit_Drawing_Name->text(), "DRAWING 1");
+    EXPECT_EQ(page->DBEdit_Drawing_Name->text(), drawingName());
     EXPECT_TRUE(page->Panel_Refrigerant->isVisible());
     EXPECT_FALSE(page->DBEdit_Total->text().isEmpty());
     for (QWidget* w : {page->AA_ButtonEx_CheckList_Export, page->AA_ButtonEx_CommissionReport_Export})
@@ -677,8 +1007,11 @@ class Road : public qvtest::RoadFixture {
     QString error;
     ASSERT_TRUE(ConvertDocumentsToPdf({checkList}, exports, &error)) << error.toStdString();
     const QString text = pdftools::Text(exports + QStringLiteral("/tower-check-list.pdf")).simplified();
-    for (const char* expected : {"Installation check list", "Cool Air", "TOWER A", "Grouping 1"})
-      EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " not in the check list:\n" << text.toStdString();
+    checkListModelTitle = templateTitle();
+    EXPECT_FALSE(checkListModelTitle.isEmpty()) << "no check list model in the catalogue";
+    for (const QString& expected : {checkListModelTitle, QStringLiteral("Cool Air"), QStringLiteral("TOWER A"), grouping,
+                                    said("_Text_Revision", "Revision") + QStringLiteral(" 1")})
+      EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in the check list:\n" << text.toStdString();
 
     // Filled in, it comes back: the import's open dialog stores it in the grouping.
     answerer.Texts.clear();
@@ -764,7 +1097,7 @@ class Road : public qvtest::RoadFixture {
     const QString equipment = said("_Equipment_List_Title", "Equipment List");
     const QString description = said("_Product_Description_Title", "Product Description");
     QMap<QString, int> starts;
-    for (const QString& title : {QStringLiteral("Grouping 1"), said("_Text_Selection", "SELECTION"), piping,
+    for (const QString& title : {grouping, said("_Text_Selection", "SELECTION"), piping,
                                  said("_Regulation_Drawing_Type_Title", "CONTROL SYSTEM"),
                                  said("_Power_Supply_Drawing_Type_Title", "POWER SUPPLY"), equipment, description}) {
       const QRegularExpression row("^\\s*" + QRegularExpression::escape(title) + "\\s+(\\d+)\\s*$",
@@ -774,17 +1107,22 @@ class Road : public qvtest::RoadFixture {
       if (m.hasMatch()) starts[title] = m.captured(1).toInt() + 2;  // after the cover and the contents
     }
     const QString drawing = pdftools::Text(book, starts.value(piping, 1), starts.value(piping, 1));
-    // The drawing's header: the document, its grouping and drawing, the page as the contents say.
-    for (const QString& part : {piping, QStringLiteral("Grouping 1"), QStringLiteral("DRAWING 1"),
-                                QStringLiteral("Page %1").arg(starts.value(piping) - 2)})
+    // The drawing's header: the document, its grouping and drawing, the page as the contents say
+    // in the book's language.
+    for (const QString& part : {piping, grouping, drawingName(), pageNumber(starts.value(piping) - 2)})
       EXPECT_TRUE(drawing.contains(part)) << part.toStdString() << " not on the drawing's page:\n" << drawing.toStdString();
     const QString list = pdftools::Text(book, starts.value(equipment, 1), pages);
     EXPECT_TRUE(list.contains(said("_Report_Equipment_List", "EQUIPMENT LIST"))) << list.toStdString();
     EXPECT_TRUE(list.contains("VRO 8KVL2")) << list.toStdString();
-    const QString documents = pdftools::Text(book, starts.value(description, 1), pages);
-    EXPECT_TRUE(documents.contains("Variable refrigerant flow systems")) << documents.toStdString();
+    // The catalogue's description in the language, its values joined to its words.
+    int descriptionEnd = pages;
+    for (auto it = starts.cbegin(); it != starts.cend(); ++it)
+      if (it.value() > starts.value(description) && it.value() - 1 < descriptionEnd) descriptionEnd = it.value() - 1;
+    const QString described = pdftools::Text(book, starts.value(description, 1), descriptionEnd);
+    EXPECT_TRUE(described.simplified().contains(descriptionHeading())) << described.toStdString();
+    for (const QString& fault : descriptionFaults(described, true)) ADD_FAILURE() << "printed: " << fault.toStdString();
     // The stored check list at the end of the appendix, after its title page.
-    const QString checkListTitle = said("_Text_Check_List", "CHECK LIST") + QStringLiteral(" Grouping 1");
+    const QString checkListTitle = said("_Text_Check_List", "CHECK LIST") + u' ' + grouping;
     const QRegularExpression listRow("^\\s*" + QRegularExpression::escape(checkListTitle) + "\\s+(\\d+)\\s*$",
                                      QRegularExpression::MultilineOption);
     const QRegularExpressionMatch listStart = listRow.match(contents);
@@ -793,17 +1131,30 @@ class Road : public qvtest::RoadFixture {
       const int first = listStart.captured(1).toInt() + 2;
       EXPECT_TRUE(pdftools::Text(book, first, first).contains(checkListTitle));
       const QString stored = pdftools::Text(book, first + 1, pages).simplified();
-      EXPECT_TRUE(stored.contains("Installation check list") && stored.contains("TOWER A")) << stored.toStdString();
+      EXPECT_TRUE(stored.contains(checkListModelTitle) && stored.contains("TOWER A")) << stored.toStdString();
       starts["CHECK LIST"] = first;
     }
     int last = 0;
     for (auto it = starts.cbegin(); it != starts.cend(); ++it) last = std::max(last, it.value());
     EXPECT_LE(last, pages);
+    // In the road's language: every page laid out whole, and the book speaking it.
+    if (language) {
+      checkEveryStepPage(language->Code);
+      checkBookInLanguage(book);
+    }
   }
-  // The same book in French and in German, the language chosen as on the welcome page (the
-  // catalogue's texts with it) and the project taken again: no English text that the language
-  // translates is left in it.
+  // "Page n" as the book prints it in the language in use: a text of the language file.
+  QString pageNumber(int page) {
+    QString text = language ? fileConstant("_Report_Page_No") : QStringLiteral("Page %1");
+    EXPECT_TRUE(text.contains(QStringLiteral("%1"))) << "the page number is no text of the language file";
+    return text.replace(QStringLiteral("%1"), QString::number(page));
+  }
+  // On the English road, the same book in French and in German, the language chosen as on the
+  // welcome page once the project is made (the catalogue's texts with it) and the project taken
+  // again: no English text that the language translates is left in it. (The French and German
+  // roads walk in their language from the start: their books are checked so as they print.)
   void BookInEachLanguage() {
+    if (language) return;
     qvtest::ProgramFolders program(manager);
     const struct {
       const char* code;
@@ -828,16 +1179,7 @@ class Road : public qvtest::RoadFixture {
       EXPECT_TRUE(qvtest::PageTimersFired());
       next();
       arrivedAt(Form_Project, "project-again");
-      // Every step's page with the road's project in the language: laid out whole.
-      for (TStep* step : Manager->Sections->AllSteps()) {
-        auto* page = qobject_cast<TForm_Main*>(step->Page());
-        if (!page || page == Form_Draw->CurrentPage) continue;
-        const QString name = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
-        if (!Form_Draw->SwitchToPage(page, false) || Form_Draw->CurrentPage != page) continue;
-        EXPECT_TRUE(qvtest::PageTimersFired());
-        shot(Form_Draw, (QByteArray(l.code) + '-' + name.toLatin1()).constData());
-        checkLayout(page, (QByteArray(l.code) + ' ' + name.toLatin1()).constData());
-      }
+      checkEveryStepPage(l.code);
       if (Form_Draw->CurrentPage != Form_Project.data()) {
         ASSERT_TRUE(Form_Draw->SwitchToPage(Form_Project, false));
       }
@@ -867,51 +1209,70 @@ class Road : public qvtest::RoadFixture {
       ASSERT_FALSE(book.isEmpty()) << "no book; messages: " << answerer.Texts.join(" | ").toStdString();
       if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty())
         QFile::copy(book, shots + QStringLiteral("/road-revision-book-%1.pdf").arg(QString::fromLatin1(l.code)));
-      // The book's own pages: the appendix holds the user's stored documents as they were written.
-      const QString contents = pdftools::Text(book, 2, 2);
-      const QRegularExpression appendixRow("^\\s*" + QRegularExpression::escape(TextOr("_Text_Appendix", "APPENDIX")) + "\\s+(\\d+)\\s*$",
-                                           QRegularExpression::MultilineOption);
-      const QRegularExpressionMatch appendix = appendixRow.match(contents);
-      EXPECT_TRUE(appendix.hasMatch()) << contents.toStdString();
-      const int ownPages = appendix.hasMatch() ? appendix.captured(1).toInt() + 1 : pdftools::Info(book, "Pages").toInt();
-      const QString text = pdftools::Run(QStringLiteral("pdftotext"),
-                                         {QStringLiteral("-l"), QString::number(ownPages), book, QStringLiteral("-")});
-      ASSERT_FALSE(text.isEmpty());
-      // The selection sheet and the power-supply page of each grouping, printed alone: their
-      // texts whole in the language.
-      const int revision = DataModule_Project->CurrentRevisionId();
-      QTemporaryDir printed;
-      for (const TBookGrouping& g : TDataModule_Print_Revision::LoadGroupings(revision)) {
-        QObject owner;
-        TppReport* sheet = NewSelectionReport(&owner, QStringLiteral("SELECTION"), g, revision);
-        TPowerSupplyReport supply;
-        supply.Printing = true;
-        supply.Load(g.DrawingId, g.Name);
-        TranslateReportLabelsNow(supply.ppReport_Main, TPowerSupplyReport::LabelKeys());
-        const std::pair<const char*, TppReport*> reports[] = {{"selection", sheet}, {"power-supply", supply.ppReport_Main}};
-        for (const auto& [name, report] : reports) {
-          SetReportOutput(report, ppDevice::PDF, printed.filePath(QString::fromLatin1(name) + QStringLiteral(".pdf")));
-          EXPECT_TRUE(report->Print()) << name << ": " << report->LastError().toStdString();
-          for (const QString& fault : qvtest::PrintedTextFaults(report, g.Name + u'/' + QString::fromLatin1(name)))
-            ADD_FAILURE() << fault.toStdString();
-        }
-      }
-      // What the user named (rooms, groupings, drawings, the project) is printed as typed.
-      QString ownTexts = text;
-      for (const char* sql : {"SELECT RO_SHORT_NAME FROM ROOM", "SELECT GR_SHORT_NAME FROM GROUPS",
-                              "SELECT DR_SHORT_NAME FROM DRAWING", "SELECT RE_SHORT_LABEL FROM REVISION",
-                              "SELECT CO_LONG_NAME FROM COMPANY"}) {
-        TQ_User names;
-        names.SQL().SetText(QString::fromLatin1(sql));
-        names.Open();
-        for (names.First(); !names.Eof(); names.Next())
-          if (const QString n = names.Fields()[0]->AsString().trimmed(); !n.isEmpty())
-            ownTexts.replace(n, QStringLiteral(" | "), Qt::CaseInsensitive);
-      }
-      const QMap<QString, QStringList> translated = qvtest::TranslatedEnglishTexts();
-      EXPECT_GT(translated.size(), 300) << "the texts the language translates are not found";
-      for (const QString& fault : qvtest::UntranslatedPrintedTexts(ownTexts, translated)) ADD_FAILURE() << fault.toStdString();
+      checkBookInLanguage(book);
     }
+  }
+  // Every step's page with the road's project in the language in use, laid out whole; the
+  // screenshots named with the language's code.
+  void checkEveryStepPage(const QByteArray& code) {
+    for (TStep* step : Manager->Sections->AllSteps()) {
+      auto* page = qobject_cast<TForm_Main*>(step->Page());
+      if (!page || page == Form_Draw->CurrentPage) continue;
+      const QString name = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
+      if (!Form_Draw->SwitchToPage(page, false) || Form_Draw->CurrentPage != page) continue;
+      EXPECT_TRUE(qvtest::PageTimersFired());
+      shot(Form_Draw, (code + '-' + name.toLatin1()).constData());
+      checkLayout(page, (code + ' ' + name.toLatin1()).constData());
+    }
+  }
+  // The book's own pages in the language in use: no English text that the language translates
+  // is left in them; and each grouping's selection sheet and power supply printed alone, their
+  // texts whole.
+  void checkBookInLanguage(const QString& book) {
+    // The appendix holds the user's stored documents as they were written.
+    const QString contents = pdftools::Text(book, 2, 2);
+    const QRegularExpression appendixRow("^\\s*" + QRegularExpression::escape(TextOr("_Text_Appendix", "APPENDIX")) + "\\s+(\\d+)\\s*$",
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch appendix = appendixRow.match(contents);
+    EXPECT_TRUE(appendix.hasMatch()) << contents.toStdString();
+    const int ownPages = appendix.hasMatch() ? appendix.captured(1).toInt() + 1 : pdftools::Info(book, "Pages").toInt();
+    const QString text = pdftools::Run(QStringLiteral("pdftotext"),
+                                       {QStringLiteral("-l"), QString::number(ownPages), book, QStringLiteral("-")});
+    ASSERT_FALSE(text.isEmpty());
+    // The selection sheet and the power-supply page of each grouping, printed alone: their
+    // texts whole in the language.
+    const int revision = DataModule_Project->CurrentRevisionId();
+    QTemporaryDir printed;
+    for (const TBookGrouping& g : TDataModule_Print_Revision::LoadGroupings(revision)) {
+      QObject owner;
+      TppReport* sheet = NewSelectionReport(&owner, QStringLiteral("SELECTION"), g, revision);
+      TPowerSupplyReport supply;
+      supply.Printing = true;
+      supply.Load(g.DrawingId, g.Name);
+      TranslateReportLabelsNow(supply.ppReport_Main, TPowerSupplyReport::LabelKeys());
+      const std::pair<const char*, TppReport*> reports[] = {{"selection", sheet}, {"power-supply", supply.ppReport_Main}};
+      for (const auto& [name, report] : reports) {
+        SetReportOutput(report, ppDevice::PDF, printed.filePath(QString::fromLatin1(name) + QStringLiteral(".pdf")));
+        EXPECT_TRUE(report->Print()) << name << ": " << report->LastError().toStdString();
+        for (const QString& fault : qvtest::PrintedTextFaults(report, g.Name + u'/' + QString::fromLatin1(name)))
+          ADD_FAILURE() << fault.toStdString();
+      }
+    }
+    // What the user named (rooms, groupings, drawings, the project) is printed as typed.
+    QString ownTexts = text;
+    for (const char* sql : {"SELECT RO_SHORT_NAME FROM ROOM", "SELECT GR_SHORT_NAME FROM GROUPS",
+                            "SELECT DR_SHORT_NAME FROM DRAWING", "SELECT RE_SHORT_LABEL FROM REVISION",
+                            "SELECT CO_LONG_NAME FROM COMPANY"}) {
+      TQ_User names;
+      names.SQL().SetText(QString::fromLatin1(sql));
+      names.Open();
+      for (names.First(); !names.Eof(); names.Next())
+        if (const QString n = names.Fields()[0]->AsString().trimmed(); !n.isEmpty())
+          ownTexts.replace(n, QStringLiteral(" | "), Qt::CaseInsensitive);
+    }
+    const QMap<QString, QStringList> translated = qvtest::TranslatedEnglishTexts();
+    EXPECT_GT(translated.size(), 300) << "the texts the language translates are not found";
+    for (const QString& fault : qvtest::UntranslatedPrintedTexts(ownTexts, translated)) ADD_FAILURE() << fault.toStdString();
   }
   void TearDown() override {
     sys::SetShellOpener({});
@@ -919,6 +1280,14 @@ class Road : public qvtest::RoadFixture {
   }
   int stepNumber = 0;
   QStringList opened;
+  // The language the road walks in; none: English, none chosen.
+  const TRoadLanguage* language = DesktopLanguage();
+  TLanguageFile languageFile_;
+  bool languageFileRead_ = false;
+  // The grouping's name, as the program gave it.
+  QString grouping;
+  // The title of the check list the catalogue gives in the language.
+  QString checkListModelTitle;
   // Every dialog of the road answered in time, or the road fails naming it.
   qvtest::DialogGuard dialogs;
 };

@@ -129,6 +129,50 @@ TEST_F(ChBoxTest, FiguresOfAGroup) {
   EXPECT_FALSE(sel->IBQ_lkup_CHBox->Filtered());
 }
 
+// Horse powers that add up to a box's capacity on paper land a hair above or below it in binary
+// (1.6 + 3.2 + 1.2 gives 6.000000000000001): the box of exactly that capacity still takes the
+// group, as the smallest box and in the list of boxes the page offers.
+TEST_F(ChBoxTest, AGroupAddingUpToABoxCapacityTakesThatBox) {
+  struct Case {
+    std::vector<double> horsePowers;
+    const char* smallest;
+    QStringList listed;
+  } cases[] = {
+      {{1.6, 3.2, 1.2}, "XB-6.0R1", {"XB-10.0R1", "XB-10.0R2", "XB-6.0R1", "XB-6.0R2"}},
+      {{0.8, 0.8, 0.8, 1.0, 1.5, 1.5, 1.8, 1.8}, "XB-10.0R2", {"XB-10.0R2"}},
+      {{0.8, 0.8, 0.8, 1.2, 1.2, 1.2, 1.6, 2.4}, "XB-10.0R2", {"XB-10.0R2"}},
+      {{2.0, 2.0, 2.1}, "XB-10.0R1", {"XB-10.0R1", "XB-10.0R2"}},  // 6.1 HP: over the 6 HP boxes
+  };
+  sel->CurrentStep = 7;
+  TMemTable* calc = sel->kbmMemTable_Calc_Selection;
+  for (const Case& c : cases) {
+    double sum = 0;
+    for (double hp : c.horsePowers) sum += hp;
+    SCOPED_TRACE(QString::number(sum, 'g', 17).toStdString());
+    calc->SetFiltered(false);
+    while (!calc->IsEmpty()) {
+      calc->First();
+      calc->Delete();
+    }
+    int id = 1;
+    for (double hp : c.horsePowers) {
+      calc->Append();
+      calc->FieldByName("IS_ID")->SetAsInteger(id++);
+      calc->FieldByName("IS_CHBOX_GROUP")->SetAsInteger(4);
+      calc->FieldByName("iu_selected_horse_power")->SetAsFloat(hp);
+      calc->Post();
+    }
+    EXPECT_EQ(sel->SmallestChBox(4, "VRF3PKDM"), QString::fromLatin1(c.smallest));
+    sel->FilterChBoxes("VRF3PKDM", static_cast<int>(c.horsePowers.size()), sum);
+    QStringList listed;
+    TIBQuery* boxes = sel->IBQ_lkup_CHBox;
+    for (boxes->First(); !boxes->Eof(); boxes->Next()) listed << boxes->FieldByName("CH_CODE")->AsString();
+    sel->UnfilterChBoxes();
+    listed.sort();
+    EXPECT_EQ(listed, c.listed);
+  }
+}
+
 // The edge cases of the group column outside the outdoor-unit step, with the questions that ask
 // whether groupings may go.
 TEST_F(ChBoxTest, TypingAGroupRefitsTheBoxesOfTheGroup) {

@@ -9,6 +9,7 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/selection_data/SelectionFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -100,6 +101,23 @@ TEST_F(CombinationTableTest, RowsBecomePositionsColourBandsAndAlternation) {
   };
   ASSERT_EQ(sel->CombinationTable(kKelda)->RecordCount(), 8);
   for (const Case& c : cases) EXPECT_EQ(rowOf(c.ou, c.comb, c.sub), c.expected) << c.ou << " " << c.comb;
+}
+
+// The outdoor unit's capacities in the combination grid read as the desktop writes numbers; the
+// positions keep the point they are matched by.
+TEST_F(CombinationTableTest, CapacitiesShowWithTheDesktopsSeparator) {
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    sel->BuildCombinationTable(kKelda);
+    TMemTable* t = sel->CombinationTable(kKelda);
+    ASSERT_TRUE(t->Locate("FI_OUTDOOR_UNIT;FI_COMBINATION;FI_COMBINATION_SUB", QVariantList{"KEO-T1", 3, 1}));
+    EXPECT_EQ(cell(t, "FI_OU_MAX_COOLING_CAPACITY").toStdString(), comma ? "11,2" : "11.2");
+    EXPECT_EQ(cell(t, "FI_OU_MAX_HEATING_CAPACITY").toStdString(), comma ? "12,6" : "12.6");
+    EXPECT_EQ(cell(t, "FI_OU_HORSE_POWER").toStdString(), "1");
+    EXPECT_EQ(cell(t, "FI_3").toStdString(), "2.5");
+  }
 }
 
 TEST_F(CombinationTableTest, TheTablesRefuseRowsFromAGrid) {

@@ -13,6 +13,7 @@
 #include "platform/ibx/IBSQL.h"
 #include "selection/uSelection_Sql.h"
 #include "tests/selection_data/SelectionFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -407,6 +408,14 @@ TEST_F(GroupingTest, FiltersRestrictBothLineTables) {
   const auto totals = sel->UnitTotals();
   EXPECT_EQ(totals.Count, "3");
   EXPECT_EQ(totals.Unit, "HP");
+  {
+    // The horse powers' sum as the desktop writes numbers: "#0.00", with a comma in German.
+    const ScopedLocale english("en_US");
+    const QString point = sel->UnitTotals().HorsePower;
+    ASSERT_TRUE(point.contains('.')) << point.toStdString();
+    const ScopedLocale german("de_DE");
+    EXPECT_EQ(sel->UnitTotals().HorsePower.toStdString(), QString(point).replace('.', ',').toStdString());
+  }
   sel->ClearLineFilter();
   EXPECT_FALSE(sel->MemT_Selection->Filtered());
   EXPECT_TRUE(sel->kbmMemTable_Calc_Selection->Filter().isEmpty());

@@ -16,6 +16,7 @@
 #include "selection_ui/uForm_selection_Load_Calculation.h"
 #include "selection_ui/uForm_selection_Load_Calculation_model.h"
 #include "tests/selection_dialogs/DialogFixture.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/Waits.h"
 
 namespace qvtest {
@@ -99,6 +100,22 @@ TEST_F(RoomLoadTest, MeasuresGiveTheRoomTotalsInKilowatts) {
   EXPECT_DOUBLE_EQ(totals.HeatingKw, 1);
   EXPECT_DOUBLE_EQ(totals.CoolingKw, 2);
   EXPECT_EQ(committed("SELECT R3_COOLING_CAPACITY FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(), 2000);
+}
+
+// On a German desktop a measure is typed with a comma and the totals read with one.
+TEST_F(RoomLoadTest, AGermanDesktopTypesAndReadsCommas) {
+  const ScopedLocale german("de_DE");
+  const int result = open([](TForm_selection_Load_Calculation* d) {
+    d->JvSpinEdit_Cooling_Indoor->setMaximum(30);
+    typeInto(d->JvSpinEdit_Cooling_Indoor, 28);
+    typeMeasure(d, "20,5");
+    EXPECT_EQ(d->Label_Tot_Cool->text().toStdString(), "2050,00");
+    EXPECT_EQ(d->Label_Tot_Heat->text().toStdString(), "1025,00");
+    Click(d->AA_Button_OK);
+  });
+  ASSERT_EQ(result, 1);
+  EXPECT_DOUBLE_EQ(infos.Result<TRoomLoadTotals>(0).CoolingKw, 2.05);
+  EXPECT_EQ(committed("SELECT R3_COOLING_CAPACITY FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(), 2050);
 }
 
 TEST_F(RoomLoadTest, TheCoolingPairStaysSevenDegreesApartWithinItsLimits) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
@@ -17,6 +18,7 @@
 #include "controls/uControlsPages.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
 #include "platform/data/TDataSet.h"
+#include "platform/i18n/LangManager.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "tests/selection_pages3/PagesFixture.h"
@@ -263,6 +265,58 @@ TEST_F(PagesTest, TheRatingLengthLeftUnchangedIsWarnedBeforeLeaving) {
   EXPECT_TRUE(Factors()->CheckMaxLengthChanged());
   ASSERT_EQ(dialogs.Texts.size(), 2);
   EXPECT_TRUE(dialogs.Texts[0].startsWith("The maximum piping length of this scheme has not been filled in."));
+}
+
+// The grouping temperatures' title, made smaller to fit its column, stops at a readable size
+// (8 pt); a text that does not fit then wraps and the temperatures under it move down. In every
+// language, and back in English, the title shows whole and readable over the temperatures, all of
+// them inside their panel.
+TEST_F(PagesTest, TheTemperaturesTitleStaysReadableAndWholeInEveryLanguage) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")}, {"GR_USE_TEMPERATURE_CF = 1"}, kAllSwitches);
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  ASSERT_GE(lang.ScanForLangFiles(SourcePath("resources/lang")), 2);
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  ASSERT_TRUE(p->Panel_Temperature->isVisible());
+  auto* title = p->Panel_Temperature->findChild<QLabel*>("Label_Grouping_Temperatures");
+  ASSERT_TRUE(title);
+  const int designedTop = p->JvSpinEdit_Cooling_Indoor->y(), designedHeight = p->Panel_Temperature->height();
+  const struct {
+    quint32 id;
+    const char* text;
+  } cases[] = {{1036, "TEMPÉRATURES DU GROUPEMENT"},
+               {1031, "GRUPPIERUNGSTEMPERATUREN"},
+               {i18n::DefaultLanguageID, "GROUPING TEMPERATURES"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    const QString text = QString::fromUtf8(c.text);
+    EXPECT_EQ(title->text(), text);
+    const QFont font = title->font();
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / title->logicalDpiY();
+    EXPECT_GE(points, 8 - 1e-4) << "drawn at " << points << " pt";
+    const QFontMetrics metrics(font);
+    const QRect box = title->contentsRect();
+    if (title->wordWrap()) {
+      for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+        EXPECT_LE(metrics.horizontalAdvance(word), box.width()) << word.toStdString();
+      EXPECT_LE(metrics.boundingRect(QRect(0, 0, box.width(), 10000), Qt::TextWordWrap, text).height(), box.height());
+    } else {
+      EXPECT_LE(metrics.horizontalAdvance(text), box.width());
+      EXPECT_LE(metrics.height(), box.height());
+    }
+    for (QWidget* w : p->Panel_Temperature->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w == title || !w->isVisible()) continue;
+      SCOPED_TRACE(w->objectName().toStdString());
+      EXPECT_GT(w->y(), title->geometry().bottom()) << "under the title";
+      EXPECT_TRUE(p->Panel_Temperature->rect().contains(w->geometry())) << "inside the panel";
+    }
+    EXPECT_TRUE(p->Panel_Parameters->rect().contains(p->Panel_Temperature->geometry()));
+  }
+  // Back in English the temperatures stand where they stood before.
+  EXPECT_EQ(p->JvSpinEdit_Cooling_Indoor->y(), designedTop);
+  EXPECT_EQ(p->Panel_Temperature->height(), designedHeight);
 }
 
 // The page sits in the skin's three panels beside the section buttons: the groupings at the top

@@ -11,6 +11,7 @@
 #include "selection/uSelection_Calculation_Sub.h"
 #include "selection/uSelection_Exceptions.h"
 #include "tests/selection_recalculation/RecalculationFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -206,6 +207,22 @@ TEST_F(RecalculationTest, ALineNoUnitCanServeEndsWithTheNoIndoorUnitMessage) {
                            T("_MsgHeatLoad") + " 10.00" + kCrLf + T("_Text_Max_Corrected_Cool_Load") + " : 4.20" +
                            kCrLf + T("_Text_Max_Corrected_Heat_Load") + " : 4.70";
   EXPECT_EQ(failures[0], expected);
+}
+
+// The same message on a French or German desktop: its loads and capacities with a comma.
+TEST_F(RecalculationTest, TheNoIndoorUnitMessageWritesItsNumbersWithTheDesktopsSeparator) {
+  for (const char* name : {"fr_FR", "de_DE"}) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    TearDown();
+    SetUp();
+    Load({heatLoad("VRF2PKZB", "KNS1", 10.0)});
+    EXPECT_FALSE(Recalculate(rmByLoad));
+    ASSERT_EQ(failures.size(), 1);
+    const QString tail = T("_MsgHeatLoad") + " 10,00" + kCrLf + T("_Text_Max_Corrected_Cool_Load") + " : 4,20" +
+                         kCrLf + T("_Text_Max_Corrected_Heat_Load") + " : 4,70";
+    EXPECT_TRUE(failures[0].endsWith(tail)) << failures[0].toStdString();
+  }
 }
 
 // A unit whose capacities are unknown for the range never gets a corrected capacity, so

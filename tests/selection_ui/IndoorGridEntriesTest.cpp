@@ -146,4 +146,87 @@ TEST_F(IndoorGridEntriesTest, ADeletedRoomsNameIsFreeAgain) {
   EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
 }
 
+// The range column of every line shows the line's own range at all times: while the list of
+// another type's line is open (it offers that type's ranges only) and after a range is chosen
+// there. The stored rows are left as they were.
+TEST_F(IndoorGridEntriesTest, EveryLineShowsItsOwnRangeWhateverTheOpenListOffers) {
+  enter(1, 1,
+        {"INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', 2)",
+         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY) VALUES (1, 1, 'QJX', 'VRF2PKVL')",
+         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE) VALUES (2, 1, 'KNS1')",
+         "SET GENERATOR ROOM_ID TO 10", "SET GENERATOR INDOOR_UNIT_SELECTION_ID TO 10"});
+  ASSERT_EQ(visibleLines(), 2);
+  // What the grid paints in the range column of each line shown.
+  const auto shownRanges = [this] {
+    QMap<int, QString> shown;
+    TGridDataLink* link = grid()->DataLink();
+    const int active = link->ActiveRecord();
+    for (int row = 0; row < link->RecordCount(); ++row) {
+      link->SetActiveRecord(row);
+      shown[lines()->FieldByName("IS_ID")->AsInteger()] = lines()->FieldByName("lkup_Range_Load")->DisplayText();
+    }
+    link->SetActiveRecord(active);
+    return shown;
+  };
+  const QMap<int, QString> before = shownRanges();
+  ASSERT_EQ(before.size(), 2);
+  ASSERT_FALSE(before[1].isEmpty());
+  ASSERT_TRUE(before[2].isEmpty()) << "no range chosen yet";
+
+  // The second line's list: open, it offers the KNS1 ranges only.
+  ASSERT_TRUE(lines()->Locate("IS_ID", 2));
+  select("lkup_Range_Load");
+  grid()->ShowEditor();
+  QApplication::processEvents();
+  auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
+  ASSERT_TRUE(editor && editor->isVisible());
+  if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(editor->ListVisible());
+  grid()->viewport()->repaint();
+  EXPECT_EQ(shownRanges(), before) << "while the list is open";
+  // Its first range chosen by keys: the line is edited.
+  QTest::keyClick(editor, Qt::Key_Down);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_FALSE(lines()->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString().isEmpty());
+  // On to the first line's load and back: the grid paints again.
+  ASSERT_TRUE(goToRoomLine(0));
+  select("IS_HEAT_LOAD");
+  QApplication::processEvents();
+  grid()->viewport()->repaint();
+  const QMap<int, QString> after = shownRanges();
+  EXPECT_EQ(after[1], before[1]) << "the QJX line after the KNS1 line's edit";
+  EXPECT_FALSE(after[2].isEmpty());
+  EXPECT_EQ(committed("SELECT IS_TECHNOLOGY_CATEGORY FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 1").toString(), "VRF2PKVL");
+  EXPECT_EQ(committed("SELECT IS_IU_TYPE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 1").toString(), "QJX");
+}
+
+// A range longer than its cell shows from its start in the cell's editor, as in the cell: the
+// character at the editor's left edge is the text's first.
+TEST_F(IndoorGridEntriesTest, TheRangeEditorShowsItsTextFromTheStart) {
+  enter(1, 1,
+        {"INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', 1)",
+         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY) VALUES (1, 1, 'QJX', 'VRF2PKVL')"});
+  ASSERT_TRUE(goToRoomLine(0));
+  const QString range = lines()->FieldByName("lkup_Range_Load")->DisplayText();
+  ASSERT_FALSE(range.isEmpty());
+  // A cell narrower than the text, as a longer translation makes it.
+  TColumn* column = ColumnByFieldName(grid(), "lkup_Range_Load");
+  ASSERT_TRUE(column);
+  column->SetWidth(QFontMetrics(column->Font()).horizontalAdvance(range) / 2);
+  for (int round = 0; round < 2; ++round) {  // shown, and shown again on the same cell
+    SCOPED_TRACE(round);
+    select("lkup_Range_Load");
+    grid()->ShowEditor();
+    QApplication::processEvents();
+    auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    ASSERT_EQ(editor->text(), range);
+    editor->repaint();
+    EXPECT_EQ(editor->cursorPositionAt(QPoint(3, editor->height() / 2)), 0)
+        << "the text starts left of the editor's edge: \"" << range.toStdString() << "\"";
+    grid()->HideEditor();
+  }
+}
+
 }  // namespace

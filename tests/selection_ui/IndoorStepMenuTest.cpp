@@ -13,8 +13,10 @@
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uForm_selection_Load_Calculation.h"
 #include "selection_ui/uForm_selection_Load_Calculation_model.h"
+#include "selection_ui/uSelectionUiCommon.h"
 #include "tests/selection_ui/IndoorStepFixture.h"
 #include "tests/support/GridClicks.h"
+#include "tests/support/ScopedLocale.h"
 #include "selection/uDataModule_Load_Calculation.h"
 
 namespace {
@@ -35,8 +37,25 @@ TEST(RoomLoadShare, ARoomLoadSpreadOverItsUnits) {
       {4.5, 1, 1, 4.5},
       {3.0, 0, 1, 0},       // a room without units takes nothing
   };
-  for (const Case& c : cases)
-    EXPECT_DOUBLE_EQ(RoomLoadShare(c.room, c.units, c.factor), c.share) << c.room << "/" << c.units << "*" << c.factor;
+  for (const char* name : qvtest::kNumberLocales) {
+    const qvtest::ScopedLocale locale(name);  // the share is the same number on any desktop
+    for (const Case& c : cases)
+      EXPECT_DOUBLE_EQ(RoomLoadShare(c.room, c.units, c.factor), c.share)
+          << name << " " << c.room << "/" << c.units << "*" << c.factor;
+  }
+}
+
+// The outdoor-unit page's length and height warning fills its "%g" with the limits as the
+// desktop writes numbers.
+TEST(LengthAndHeightWarning, LimitsWithTheDesktopsSeparator) {
+  const QString text = "Max length=%g m\nabove=%g m\nbelow=%g m (100%)";
+  {
+    const qvtest::ScopedLocale english("en_US");
+    EXPECT_EQ(selui::FormatG(text, {62.5, 30, 7.25}).toStdString(), "Max length=62.5 m\nabove=30 m\nbelow=7.25 m (100%)");
+  }
+  const qvtest::ScopedLocale french("fr_FR");
+  EXPECT_EQ(selui::FormatG(text, {62.5, 30, 7.25}).toStdString(), "Max length=62,5 m\nabove=30 m\nbelow=7,25 m (100%)");
+  EXPECT_EQ(selui::FormatG("%g %g", {1}).toStdString(), "1 %g");  // a placeholder without a value stays
 }
 
 // ---- the combinations dialog ----

@@ -1,6 +1,10 @@
 // The indoor-unit step: its grid, rooms, unit counts, loads, the product-line loop and the tip
 // window, driven by keys and clicks on the started program.
 #include <QMenu>
+#include <QScopeGuard>
+
+#include "app/uManager.h"
+#include "platform/i18n/LangManager.h"
 
 #include "tests/selection_ui/IndoorStepFixture.h"
 
@@ -47,6 +51,44 @@ TEST(SelectionGridTexts, TheClosestUnitOfANewRange) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(ClosestUnitCode(QString::fromLatin1(c.code), offered), QString::fromLatin1(c.closest)) << c.code;
+}
+
+// The page's title after the language is chosen on the welcome page (the pages made before in
+// English) reads as after a start in that language: the page's own caption, then its mode; the
+// type page, which names itself nowhere, has its step's title.
+TEST_F(IndoorStepTest, TheTitleAfterALanguageChangeIsTheOneAStartInItGives) {
+  auto& lang = i18n::LangManager();
+  lang.ScanForLangFiles(QStringLiteral(QV_LANGUAGE_DIR));  // once per program: later calls add none
+  const auto english = qScopeGuard([&lang] {
+    lang.SetLanguageID(i18n::DefaultLanguageID);
+    Manager->RefreshStepTitles();
+  });
+  ASSERT_TRUE(Form_Selection) << "made at start-up, in English";
+  const struct {
+    quint32 id;
+    const char *selection, *type;
+  } cases[] = {{1036, "SÉLECTION : PAR CHARGE", "Type de sélection"},
+               {1031, "AUSWAHL : NACH LAST", "Art der Auswahl"},
+               {i18n::DefaultLanguageID, "SELECTION : BY LOAD", "Type of selection"}};
+  bool entered = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    // As the welcome page does: the language, then the steps' titles.
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    Manager->RefreshStepTitles();
+    if (!entered) {
+      enter(1, 1);
+      entered = true;
+    } else {
+      previous();
+      ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Selection_Type.data()) << dialogs.join('|').toStdString();
+      EXPECT_EQ(Form_Draw->Label_Header_Title->text().toStdString(), c.type);
+      next();
+    }
+    ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data());
+    EXPECT_EQ(Form_Selection->Caption().toStdString(), c.selection);
+    EXPECT_EQ(Form_Draw->Label_Header_Title->text().toStdString(), c.selection);
+  }
 }
 
 TEST_F(IndoorStepTest, AFreshTessalySelectionStartsWithOneRoomAndCountsFollowTheUnitCount) {

@@ -2,6 +2,7 @@
 // program.
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -10,8 +11,13 @@
 #include "Comp/ui/AA_StdControls.h"
 #include "app/uStartupRegistry.h"
 #include "platform/i18n/LangManager.h"
+#include "platform/sys/ShutdownWatcher.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "tests/selection_ui/SelectionUiFixture.h"
+#include "tests/support/ScopedLocale.h"
+
+#include <csignal>
+#include <iostream>
 
 namespace {
 
@@ -111,6 +117,72 @@ TEST_F(SelectionUiTest, ANewRevisionGetsASelectionByReferenceWithHighFanSpeed) {
   EXPECT_EQ(committed("SELECT PA_INTEGER_1 FROM PARAMETERS WHERE PA_CODE = 'sensiblecalc'").toInt(), 1);
   EXPECT_EQ(committed("SELECT PA_INTEGER_1 FROM PARAMETERS WHERE PA_CODE = 'tempcalc'").toInt(), 0);
   EXPECT_TRUE(manager->SensibleCalc);
+}
+
+// SIGTERM while "Choose a technology !" waits for an answer: the message gives way, and so does the
+// one that leaving the page for the close shows again; the program ends as at any system end,
+// nobody answering anything, and the refused step stores nothing.
+TEST_F(SelectionUiTest, SigtermWhileThePagesMessageIsOpenEndsTheProgram) {
+  openTypePage();
+  sys::TShutdownWatcher watcher;
+  WatchSystemShutdown(watcher);
+  QElapsedTimer sinceSignal;
+  // Nobody answers: the first message sends the signal, once.
+  answerer.Default = [&sinceSignal](TMessageForm&) {
+    if (sinceSignal.isValid()) return;
+    sinceSignal.start();
+    ::raise(SIGTERM);
+  };
+  QTimer::singleShot(0, [this] { next(); });
+  // The end is not waited for beyond 10 s: the event loops are ended then, the test failed.
+  bool stillRunning = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&stillRunning] {
+    stillRunning = true;
+    QCoreApplication::exit(99);
+  });
+  guard.start(10000);
+  const int status = QApplication::exec();
+  const qint64 ms = sinceSignal.elapsed();
+  std::cout << "[ TIMING ] SIGTERM with the page's message open: the program ended " << ms << " ms later"
+            << std::endl;
+  EXPECT_FALSE(stillRunning) << "still running 10 s after the signal";
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(watcher.Ending());
+  EXPECT_FALSE(Form_Draw->isVisible());
+  ASSERT_FALSE(dialogs.isEmpty());
+  for (const QString& text : std::as_const(dialogs)) EXPECT_EQ(text, QStringLiteral("Choose a technology !"));
+  EXPECT_EQ(committed("SELECT SE_SELECTION_TCS FROM SELECTION WHERE RE_ID = 1").toInt(), 0);
+}
+
+class StoredTemperaturesTest : public SelectionUiTest {
+ protected:
+  void SetUp() override {
+    extraSql = {"INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE, SE_FAN_SPEED, SE_SELECTION_TCS, SE_INDOOR_COOLING_TEMP, "
+                "SE_OUTDOOR_COOLING_TEMP, SE_INDOOR_HEATING_TEMP, SE_OUTDOOR_HEATING_TEMP) "
+                "VALUES (1, 1, 2, 2, 130, 26.5, 35, 20, -7.5)"};
+    SelectionUiTest::SetUp();
+  }
+};
+
+// On a German desktop the page's temperatures and piping limits read with a comma.
+TEST_F(StoredTemperaturesTest, TemperaturesAndLimitsShowWithTheDesktopsSeparator) {
+  const qvtest::ScopedLocale german("de_DE");
+  const double keptLength = Manager->PipingMaxLength, keptHeight = Manager->PipingMaxHeight;
+  const auto restore = qScopeGuard([&] {
+    Manager->PipingMaxLength = keptLength;
+    Manager->PipingMaxHeight = keptHeight;
+  });
+  Manager->PipingMaxLength = 62.5;
+  Manager->PipingMaxHeight = 30.5;
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  const QString temperatures = page->Label_Temperatures->text();
+  EXPECT_TRUE(temperatures.contains(QString::fromUtf8("26,5 °C / 35 °C"))) << temperatures.toStdString();
+  EXPECT_TRUE(temperatures.contains(QString::fromUtf8("20 °C / -7,5 °C"))) << temperatures.toStdString();
+  EXPECT_EQ(page->Label_Max_Len->text().toStdString(), "62,5");
+  EXPECT_EQ(page->Label_Max_Height->text().toStdString(), "30,5");
 }
 
 class StoredSelectionTest : public SelectionUiTest {
@@ -223,3 +295,46 @@ TEST_F(LinesInUseTest, ALineHiddenInTheLanguageKeepsItsStoredBit) {
 }
 
 }  // namespace
+
+// The indoor-unit step fails to open the first time (the database refuses the selection's first
+// room): the type page stays, and its factor switches still take a click; the next NEXT stores them.
+class FirstRoomRefusedTest : public SelectionUiTest {
+ protected:
+  void SetUp() override {
+    extraSql = {"CREATE EXCEPTION ROOM_REFUSED 'The room is refused'", "CREATE GENERATOR ROOM_REFUSALS",
+                "CREATE TRIGGER ROOM_REFUSED_ONCE FOR ROOM BEFORE INSERT AS BEGIN "
+                "IF (GEN_ID(ROOM_REFUSALS, 1) = 1) THEN EXCEPTION ROOM_REFUSED; END"};
+    SelectionUiTest::SetUp();
+    // The switches start off, whatever an earlier test made the user's defaults.
+    manager->SensibleCalc = manager->TempCalc = manager->PipingCalc = manager->DefrostingCalc = false;
+  }
+};
+
+TEST_F(FirstRoomRefusedTest, TheFactorSwitchesTakeAClickAfterTheNextStepFailedToOpen) {
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  click(page->AA_CheckBox_TessalySelection);
+  click(page->AA_RadioButton_By_Load);
+  const QString step = Form_Draw->Label_TitleStep->text();
+  next();
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), page) << "the indoor-unit step opened";
+  ASSERT_EQ(dialogs.size(), 1);
+  EXPECT_TRUE(dialogs[0].contains("The room is refused")) << dialogs[0].toStdString();
+  // The page shows its step and what was stored on leaving.
+  EXPECT_EQ(Form_Draw->Label_TitleStep->text(), step);
+  EXPECT_EQ(Form_Draw->windowTitle(), page->DisplayCaption);
+  EXPECT_TRUE(page->AA_CheckBox_TessalySelection->isChecked());
+  EXPECT_TRUE(page->AA_RadioButton_By_Load->isChecked());
+  const TAA_DBCheckBox* const switches[] = {page->AA_CheckBox_Temperature, page->AA_CheckBox_LengthAndHeight,
+                                            page->AA_CheckBox_Defrosting};
+  for (const TAA_DBCheckBox* box : switches) {
+    click(const_cast<TAA_DBCheckBox*>(box));
+    EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString() << " did not take the click";
+  }
+  next();
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data()) << dialogs.join('|').toStdString();
+  for (const char* field : {"SE_USE_TEMPERATURE_CF", "SE_USE_LENGTH_CF", "SE_USE_DEFROSTING_CF"})
+    EXPECT_EQ(committed(QStringLiteral("SELECT %1 FROM SELECTION WHERE RE_ID = 1").arg(QLatin1String(field))).toString(), "1")
+        << field;
+  EXPECT_EQ(committed("SELECT SE_MODE FROM SELECTION WHERE RE_ID = 1").toInt(), 1);
+}

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -379,6 +380,29 @@ TEST_F(ProgramRun, DISABLED_FullDataHomeInNamespace) {
   EXPECT_EQ(terminate(program, &ms), 1) << program.readAll().toStdString() << "\nlog:\n" << home.Log().toStdString();
   EXPECT_FALSE(home.Log().contains(kStarted));
   QFile::remove(data + "/filler");
+}
+
+// A copy that the database engine's SIGBUS ended (its disk filled under the engine's lock files)
+// is replaced by the program started with "--disk-full-end": it says that the disk of the data
+// home is full, as a full disk met while running is said, writes it to the log and ends with
+// status 1, here at the system's end while the message waits; it opens no database.
+TEST_F(ProgramRun, StartedInPlaceOfACopyThatTheEngineEndedItSaysTheDiskIsFull) {
+  ProgramHome home(Base(), QStringLiteral("me"), nullptr);
+  QProcess program;
+  Stopper stop{program};
+  home.Prepare(program, QStringLiteral(QV_QUARVELON_EXE), {QStringLiteral("--disk-full-end")});
+  program.start();
+  ASSERT_TRUE(program.waitForStarted(10000));
+  const QString said = "The disk of " + home.DataHome() +
+                       "/Data is full: the last change was not saved and the program closes. Free some space on it "
+                       "and start the program again.";
+  ASSERT_TRUE(home.WaitForLog(said, 1, program))
+      << "exit " << program.exitStatus() << "/" << program.exitCode() << "\n"
+      << program.readAll().toStdString() << "\nlog:\n" << home.Log().toStdString();
+  qint64 ms = 0;
+  EXPECT_EQ(terminate(program, &ms), 1) << program.readAll().toStdString() << "\nlog:\n" << home.Log().toStdString();
+  EXPECT_FALSE(home.Log().contains(kStarted)) << home.Log().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(home.DataHome() + QStringLiteral("/Data"))) << "a database was made";
 }
 
 TEST_F(ProgramRun, AnOrdinaryUserMakesTheDatabasesAndRunsTheProgramBesideAnotherUser) {

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -17,13 +19,17 @@
 #include <csignal>
 
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/pages/uForm_Open_Project.h"
 #include "app/pages/uForm_Project.h"
+#include "app/pages/uForm_Welcome.h"
+#include "app/uCommonRoutines.h"
 #include "app/pages/uProjectPageServices.h"
 #include "app/pages/uProjectPages.h"
 #include "app/startup/uForm_Splash.h"
 #include "app/ui/uSkinManager.h"
 #include "app/startup/uStartup.h"
 #include "app/uDataModule_Main.h"
+#include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uCoreServices.h"
 #include "app/uManager.h"
@@ -44,7 +50,9 @@
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "platform/data/DB.h"
+#include "platform/ibx/FbRoot.h"
 #include "platform/ibx/IBError.h"
+#include "platform/ibx/IBQuery.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"
 #include "platform/ibx/IBDatabase.h"
@@ -57,6 +65,8 @@
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/support/AppDbFixture.h"
+#include "tests/support/PageTimers.h"
+#include "tests/support/TestNamespace.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/FirebirdTest.h"
 #include "tests/support/MessageDialogAnswerer.h"
@@ -140,6 +150,50 @@ TEST_F(StartupTest, NoCompanyOpensTheFirstRunPage) {
   Form_First_Run->NextClick(nullptr);
   ASSERT_TRUE(Form_Welcome);
   EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+}
+
+// A first start on a French desktop, nothing chosen in the settings yet: the splash and the
+// first-run page speak French, and the settings stay unwritten. Checked in a fresh run of this
+// program under LANG=fr_FR.UTF-8 (a process reads the desktop's locale once), whose home and
+// settings are its own.
+TEST_F(StartupTest, AFirstStartOnAFrenchDesktopSpeaksFrench) {
+  if (qEnvironmentVariableIsSet("QV_FRENCH_DESKTOP_RUN")) {
+    ASSERT_EQ(QLocale::system().language(), QLocale::French);
+    EXPECT_FALSE(QSettings(QStringLiteral("Veltora"), QStringLiteral("Quarvelon")).contains("Locales/LanguageCode"));
+    // The language files beside the program, as an installation puts them; the manager reads
+    // its languages as the program's start does.
+    const QString folder = qvtest::SourcePath(QStringLiteral("resources/lang"));
+    for (const QString& file : QDir(folder).entryList({"*.lng"})) {
+      QFile::remove(manager->ExeDir + file);
+      ASSERT_TRUE(QFile::copy(folder + u'/' + file, manager->ExeDir + file));
+    }
+    manager->LoadLanguages();
+    MakeDatabases();
+    ASSERT_TRUE(StartApplication({}));
+    EXPECT_EQ(manager->LanguageCode, "FR");
+    ASSERT_TRUE(Form_First_Run);
+    EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_First_Run.data());
+    EXPECT_EQ(Form_First_Run->Label_Heading->text().toStdString(), "Veuillez enregistrer votre société et son premier utilisateur");
+    EXPECT_EQ(Form_Draw->AA_Button_Next->Caption().toStdString(), "SUIVANT");
+    EXPECT_EQ(Form_Draw->AA_Button_Close->Caption().toStdString(), "FERMER");
+    auto* splash = new TForm_Splash;
+    EXPECT_EQ(splash->ProgressBar_Load->format().toStdString(), "Chargement en cours, veuillez patienter...");
+    delete splash;
+    EXPECT_FALSE(QSettings(QStringLiteral("Veltora"), QStringLiteral("Quarvelon")).contains("Locales/LanguageCode"));
+    return;
+  }
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) env.remove(QString::fromLatin1(name));
+  env.insert("LANG", "fr_FR.UTF-8");
+  env.insert("QV_FRENCH_DESKTOP_RUN", "1");
+  run.setProcessEnvironment(env);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=StartupTest.AFirstStartOnAFrenchDesktopSpeaksFrench"});
+  ASSERT_TRUE(run.waitForFinished(600000));
+  const QString output = QString::fromLocal8Bit(run.readAll());
+  EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 TEST_F(StartupTest, ACompanyOpensTheWelcomePage) {
@@ -492,7 +546,7 @@ TEST_F(StartupTest, QuittingRollsBackAndDeletesTemporaryFiles) {
   EXPECT_TRUE(QFile::exists(temp + "other.tmp"));
   QFile::remove(temp + "other.tmp");
   FreeApplicationObjects();
-  EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY").toInt(), 1);
+  EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY WHERE CO_LONG_NAME = 'Firm' AND CO_LOGO IS NULL").toInt(), 1);
 }
 
 namespace {
@@ -541,7 +595,7 @@ TEST_F(StartupTest, SigtermClosesTheMainWindowAsCloseDoesWithoutAsking) {
   q.Close();
   ShutDownApplication();
   FreeApplicationObjects();
-  EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY").toInt(), 1);
+  EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY WHERE CO_LONG_NAME = 'Firm' AND CO_LOGO IS NULL").toInt(), 1);
 }
 
 // The server went away under the running program: one message in the program's words, then the
@@ -573,7 +627,118 @@ TEST_F(StartupTest, ALostConnectionIsSaidOnceAndClosesTheProgramWithoutAsking) {
   EXPECT_FALSE(Form_Draw->isVisible());
   ShutDownApplication();
   FreeApplicationObjects();
-  EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY").toInt(), 1);
+  EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY WHERE CO_LONG_NAME = 'Firm' AND CO_LOGO IS NULL").toInt(), 1);
+}
+
+// The data home's disk fills once the program runs (the databases and the engine's lock files on
+// one small disk, filled after start-up): opening a project, which the engine's sparse lock files
+// ended with SIGBUS, still works; a change the disk has no room for is said once, naming the disk,
+// and the program ends as after a lost connection; the database keeps what was committed and
+// passes the engine's validation. In a mount namespace of the test's own.
+TEST(StartupFullDisk, ADataHomeThatFillsWhileRunningIsSaidAndTheProgramEnds) {
+  const QString unavailable = qvtest::NamespaceUnavailable(qvtest::TTestNamespace::Mounts);
+  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QString output;
+  const int status = qvtest::RunTestInNamespace(qvtest::TTestNamespace::Mounts,
+                                                "StartupTest.DISABLED_DataHomeFillsWhileRunningInNamespace", 600000,
+                                                &output);
+  EXPECT_EQ(status, 0) << "exit status " << status << " (-1: killed by a signal)\n" << output.toStdString();
+  EXPECT_TRUE(output.contains("[       OK ] StartupTest.DISABLED_DataHomeFillsWhileRunningInNamespace"))
+      << output.toStdString();
+}
+
+TEST_F(StartupTest, DISABLED_DataHomeFillsWhileRunningInNamespace) {
+  if (!qvtest::InTestNamespace()) GTEST_SKIP() << "runs only in a mount namespace of the tests";
+  // One small disk for the process's whole Firebird root, made before the engine first loads
+  // here: its configuration, the databases behind its aliases, the engine's lock and sort folders.
+  const QString root = qvtest::RootDir();
+  QString error;
+  ASSERT_TRUE(qvtest::MountTinyDisk(root, 64 * 1024, &error)) << error.toStdString();
+  ASSERT_TRUE(ibx::MakeFirebirdRoot(root, ibx::ProgramAliases(aliasDir), &error)) << error.toStdString();
+  for (const QString& folder : {aliasDir, ibx::LockDir(root), ibx::EngineTempDir(root)})
+    ASSERT_TRUE(QDir().mkpath(folder));
+  // This process's own, not those of the process that started it.
+  qputenv("FIREBIRD_LOCK", QFile::encodeName(ibx::LockDir(root)));
+  qputenv("FIREBIRD_TMP", QFile::encodeName(ibx::EngineTempDir(root)));
+  MakeDatabases();
+  qvtest::AppDbTest::Exec(user(), {"INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')",
+                                   "INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Tester', 1)",
+                                   "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, "
+                                   "'P1', 'Tower')"});
+  const QString savedDataDir = manager->DataDir;
+  manager->DataDir = aliasDir;
+  EndWhenDiskFull();
+  const auto reset = qScopeGuard([&] {
+    SetDiskFullEnd(nullptr, nullptr);
+    manager->DataDir = savedDataDir;
+  });
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->CloseWaitAgreedMs = Form_Draw->CloseWaitRefusedMs = 0;
+  Form_Draw->show();
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+
+  // The disk fills, to its last byte.
+  {
+    QFile filler(root + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(1 << 16, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    const QByteArray byte(1, 'f');
+    while (filler.write(byte) == 1 && filler.flush()) {
+    }
+  }
+  ASSERT_EQ(FreeDiskBytes(root), 0);
+
+  // OPEN A PROJECT: the list of the projects, read from the database once the page is up; NEXT
+  // takes the one found, which the project page opens.
+  const auto click = [](QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); };
+  click(Form_Welcome->AA_Button_Open_Project);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Open_Project.data());
+  ASSERT_TRUE(qvtest::PageTimersFired());
+  ASSERT_EQ(Form_Open_Project->DataModule->IBQuery_Project_Search->RecordCount(), 1);
+  click(Form_Draw->AA_Button_Next);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Project.data());
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
+
+  // A change the disk has no room for (the firm's logo, of 8 MB), met as a page's save meets it.
+  QTimer::singleShot(0, [] {
+    RunGuarded([] {
+      TIBTransaction* transaction = DataModule_Main->IBTransaction_User;
+      if (!transaction->InTransaction()) transaction->StartTransaction();
+      TIBSQL q(DataModule_Main->IBDatabase_User);
+      q.SetTransaction(transaction);
+      q.SetSQL("UPDATE COMPANY SET CO_LOGO = :LOGO WHERE CO_ID = 1");
+      q.ParamByName("LOGO").SetAsBytes(QByteArray(8 << 20, 'L'));
+      q.ExecQuery();
+      q.Close();
+      transaction->Commit();
+    });
+  });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(60000);
+  EXPECT_EQ(QApplication::exec(), 1);
+  EXPECT_TRUE(DiskFullSaid());
+  EXPECT_EQ(dialogs, QStringList{"The disk of " + root + "/data is full: the last change was not saved and the "
+                                 "program closes. Free some space on it and start the program again."});
+  EXPECT_FALSE(Form_Draw->isVisible());
+  ShutDownApplication();
+  FreeApplicationObjects();
+
+  // Room again: what was committed is there, the change that did not fit is not, and the engine
+  // finds the database sound.
+  ASSERT_TRUE(QFile::remove(root + QStringLiteral("/filler")));
+  EXPECT_EQ(Read(user(), "SELECT COUNT(*) FROM COMPANY WHERE CO_LONG_NAME = 'Firm' AND CO_LOGO IS NULL").toInt(), 1);
+  EXPECT_EQ(Read(user(), "SELECT PR_LONG_LABEL FROM PROJECT WHERE PR_ID = 1").toString(), "Tower");
+  QProcess validation;
+  validation.setProcessChannelMode(QProcess::MergedChannels);
+  validation.start(QStringLiteral("gfix"), {"-v", "-full", "-n", "-user", "SYSDBA", user()});
+  ASSERT_TRUE(validation.waitForFinished(120000));
+  EXPECT_EQ(validation.exitCode(), 0) << validation.readAll().toStdString();
+  EXPECT_EQ(validation.readAll().trimmed(), QByteArray()) << "the engine's validation found faults";
+  EXPECT_TRUE(qvtest::DetachMount(root, &error)) << error.toStdString();
 }
 
 TEST_F(StartupTest, TheProjectCaptionFollowsProjectAndStaysAcrossPageSwitches) {

@@ -108,4 +108,8 @@ bool Unmount(const QString& folder, QString* error) {
   return runTool("umount", {QStringLiteral("-R"), folder}, error);
 }
 
+bool DetachMount(const QString& folder, QString* error) {
+  return runTool("umount", {QStringLiteral("--lazy"), folder}, error);
+}
+
 }  // namespace qvtest

@@ -39,6 +39,9 @@ bool MountReadOnly(const QString& folder, QString* error = nullptr);
 
 // Takes back what the two above mounted on the folder, so the test's folders can be removed.
 bool Unmount(const QString& folder, QString* error = nullptr);
+// The same while files on it are still open (the database engine keeps some in its lock folder
+// until the process ends): the folder is free at once, the file system goes when they close.
+bool DetachMount(const QString& folder, QString* error = nullptr);
 
 // Runs "ip <arguments>"; false with its output in *error.
 bool Ip(const QStringList& arguments, QString* error = nullptr);

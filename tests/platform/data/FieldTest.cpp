@@ -1,5 +1,6 @@
 // Field values, conversions and display.
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <limits>
 
 #include "tests/platform/data/DataTestUtil.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
@@ -66,6 +68,44 @@ TEST_F(FieldTest, AssigningTextStoresTheFieldsType) {
     F(c.field)->SetAsString(c.input);
     EXPECT_EQ(F(c.field)->AsString(), c.asString);
     EXPECT_EQ(F(c.field)->IsNull(), c.isNull);
+  }
+}
+
+// What a user entered (SetText) is never cut to the field's size unseen: a text too long is
+// refused with a message in the program's language, and the field keeps its value. Assigned
+// from code (SetAsString) it is cut, as the table above shows.
+TEST_F(FieldTest, EnteredTextTooLongIsRefusedNotCut) {
+  const QString wide = QString::fromUtf8("\U0001F600");  // one character, two QChars
+  const struct {
+    QString entered;
+    bool fits;
+  } cases[] = {
+      {"abcde", true},
+      {"abcdef", false},
+      {wide + wide + wide + wide + wide, true},  // five characters
+      {wide + wide + wide + "abc", false},
+  };
+  const auto restore = qScopeGuard([] { SetDataTexts(nullptr); });
+  SetDataTexts([](const char* key, const char* english) {
+    return QString::fromLatin1(key) + QLatin1Char(':') + QString::fromUtf8(english);
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entered.toStdString());
+    F("S")->SetAsString("old");
+    if (c.fits) {
+      F("S")->SetText(c.entered);
+      EXPECT_EQ(F("S")->AsString(), c.entered);
+      continue;
+    }
+    try {
+      F("S")->SetText(c.entered);
+      ADD_FAILURE() << "not refused";
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(e.Message().startsWith("_MsgErr_Text_Too_Long:")) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains("6 characters") && e.Message().contains("at most 5"))
+          << e.Message().toStdString();
+    }
+    EXPECT_EQ(F("S")->AsString(), "old");
   }
 }
 
@@ -144,6 +184,7 @@ TEST_F(FieldTest, IntegerAccessorsRefuseFloatsOutOfRange) {
 }
 
 TEST_F(FieldTest, DisplayFormats) {
+  const qvtest::ScopedLocale english("en_US");
   struct Case {
     const char* field;
     QVariant value;
@@ -171,6 +212,86 @@ TEST_F(FieldTest, DisplayFormats) {
   }
   F("F")->SetAsFloat(3.14159);
   EXPECT_EQ(F("F")->Text(), "3.14159");  // editing text ignores the display format
+}
+
+// A float field shows and edits with the desktop's separators; AsString keeps "." for SQL and
+// stored texts.
+TEST_F(FieldTest, NumbersShowWithTheUsersSeparators) {
+  struct Case {
+    const char* locale;
+    const char* field;
+    QVariant value;
+    QString format;
+    QString display;
+  };
+  const QString frGroup = QLocale(QStringLiteral("fr_FR")).groupSeparator();
+  const Case cases[] = {
+      {"en_US", "F", 28.43, "#0.00", "28.43"},
+      {"fr_FR", "F", 28.43, "#0.00", "28,43"},
+      {"de_DE", "F", 28.43, "#0.00", "28,43"},
+      {"de_DE", "F", 7.1, "#0.00", "7,10"},
+      {"fr_FR", "F", 1.99, "0.00", "1,99"},
+      {"en_US", "F", 1234567.891, "#,##0.00", "1,234,567.89"},
+      {"fr_FR", "F", 1234567.891, "#,##0.00", "1" + frGroup + "234" + frGroup + "567,89"},
+      {"de_DE", "F", 1234567.891, "#,##0.00", "1.234.567,89"},
+      {"de_DE", "F", 1234.5, "#0.00", "1234,50"},  // no thousands without "," in the picture
+      {"de_DE", "F", -2.5, "0.0;(0.0)", "(2,5)"},
+      {"fr_FR", "F", 12.0, "0.00 'kW'", "12,00 kW"},
+      {"fr_FR", "F", 0.25, "#.##", ",25"},
+      {"en_US", "F", 2.5, "", "2.5"},
+      {"fr_FR", "F", 2.5, "", "2,5"},
+      {"de_DE", "F", 1e-7, "", "1e-07"},
+      {"de_DE", "I", 1234567, "#,##0", "1.234.567"},
+      {"de_DE", "I", 1234567, "", "1234567"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.format.toStdString() + " " + c.value.toString().toStdString());
+    const qvtest::ScopedLocale locale(c.locale);
+    F(c.field)->SetDisplayFormat(c.format);
+    F(c.field)->SetValue(c.value);
+    EXPECT_EQ(F(c.field)->DisplayText(), c.display);
+    EXPECT_EQ(F(c.field)->AsString(), c.value.toString());  // the stored form
+  }
+}
+
+// The edit text of a float field is what the user reads and types: under a comma locale it
+// holds a comma, and typed back, with either separator, it gives the same number.
+TEST_F(FieldTest, TheEditTextOfAFloatRoundTrips) {
+  for (const char* name : qvtest::kNumberLocales) {
+    SCOPED_TRACE(name);
+    const qvtest::ScopedLocale locale(name);
+    const QString point = QLocale().decimalPoint();
+    F("F")->SetDisplayFormat("#,##0.00");
+    for (double v : {28.43, 1234567.125, -0.5, 1e-7}) {
+      F("F")->SetAsFloat(v);
+      const QString text = F("F")->Text();
+      EXPECT_EQ(text, QString::number(v, 'g', 15).replace('.', point));
+      F("F")->Clear();
+      F("F")->SetText(text);
+      EXPECT_EQ(F("F")->AsFloat(), v) << text.toStdString();
+    }
+    F("F")->SetText("7,25");
+    EXPECT_EQ(F("F")->AsFloat(), 7.25);
+    F("F")->SetText("7.25");
+    EXPECT_EQ(F("F")->AsFloat(), 7.25);
+  }
+}
+
+TEST(FormatHelpers, DisplayFormsFollowTheLocaleAndTheDotFormsDoNot) {
+  for (const char* name : qvtest::kNumberLocales) {
+    SCOPED_TRACE(name);
+    const qvtest::ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    EXPECT_EQ(FormatFloat("#0.00", 8), comma ? "8,00" : "8.00");
+    EXPECT_EQ(FormatFloat("#0.0", 2.5), comma ? "2,5" : "2.5");
+    EXPECT_EQ(FormatFloatDot("#,##0.00", 1234.5), "1,234.50");
+    EXPECT_EQ(FloatToStr(10.59), comma ? "10,59" : "10.59");
+    EXPECT_EQ(FloatToStr(40), "40");
+    EXPECT_EQ(LocalizeNumberText("40.5/30"), comma ? "40,5/30" : "40.5/30");
+    EXPECT_EQ(LocalizeNumberText("-0.25"), comma ? "-0,25" : "-0.25");
+    EXPECT_EQ(LocalizeNumberText("45.5m, .5"), comma ? "45,5m, ,5" : "45.5m, .5");
+    EXPECT_EQ(LocalizeNumberText("v1.2 1.2.3 ... end."), "v1.2 1.2.3 ... end.");  // no decimals
+  }
 }
 
 TEST_F(FieldTest, PropertiesHaveTheirDefaults) {

@@ -455,6 +455,66 @@ TEST_F(CalcLookup, WritingALookupFieldChoosesTheKey) {
   EXPECT_TRUE(groupName->CanModify());
 }
 
+// A filter on the lookup table narrows what it offers (a list, a lookup field written), not
+// what a stored key shows: every line keeps its group's name, searched by a scan or through an
+// index, while the filter hides the group; a master's restriction still holds.
+TEST_F(CalcLookup, AFilteredLookupTableStillNamesEveryStoredKey) {
+  struct Case {
+    const char* name;
+    std::function<void(TMemTable&)> narrow;
+  };
+  const Case cases[] = {
+      {"expression", [](TMemTable& t) { t.SetFilter("ID = 2"); }},
+      {"event", [](TMemTable& t) { t.OnFilterRecord = [](TDataSet* d, bool& accept) { accept = d->FieldByName("ID")->AsInteger() == 2; }; }},
+      {"expression, indexed",
+       [](TMemTable& t) {
+         t.SetIndexFieldNames("ID");
+         t.SetFilter("ID = 2");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    groups = MakeTable({{1, "fruit", 0, 0}, {2, "nut", 0, 0}, {3, "berry", 0, 0}});
+    groupName->SetLookupDataSet(groups.get());
+    c.narrow(*groups);
+    groups->SetFiltered(true);
+    ASSERT_EQ(Ids(*groups), QList<int>({2}));
+    QStringList shown;
+    for (lines.First(); !lines.Eof(); lines.Next()) shown << groupName->AsString();
+    EXPECT_EQ(shown, QStringList({"fruit", "nut", ""}));
+    // What the table offers stays narrowed: a hidden group is neither found nor chosen.
+    EXPECT_FALSE(groups->Locate("ID", 1));
+    EXPECT_EQ(groups->Lookup("ID", 1, "NAME"), QVariant());
+    ASSERT_TRUE(lines.Locate("ID", 2));
+    lines.Edit();
+    EXPECT_THROW(groupName->SetAsString("fruit"), EDatabaseError);
+    EXPECT_EQ(lines.FieldByName("GRP")->AsInteger(), 2);
+    lines.Cancel();
+  }
+  groupName->SetLookupDataSet(nullptr);
+}
+
+// A lookup table that is the detail of a master shows only the master's rows, to a lookup too.
+TEST_F(CalcLookup, ADetailLookupTableNamesOnlyItsMastersRows) {
+  auto kinds = MakeTable({{1, "solid", 0, 0}, {2, "liquid", 0, 0}});
+  groups = MakeTable({{1, "fruit", 0, 1}, {2, "nut", 0, 2}});
+  TDataSource master;
+  master.SetDataSet(kinds.get());
+  groups->SetMasterSource(&master);
+  groups->SetMasterFields("ID");
+  groups->SetDetailFields("GRP");
+  groupName->SetLookupDataSet(groups.get());
+  ASSERT_TRUE(kinds->Locate("ID", 2));
+  ASSERT_EQ(Ids(*groups), QList<int>({2}));
+  groups->SetFilter("ID = 99");
+  groups->SetFiltered(true);
+  QStringList shown;
+  for (lines.First(); !lines.Eof(); lines.Next()) shown << groupName->AsString();
+  EXPECT_EQ(shown, QStringList({"", "nut", ""})) << "the filter set aside, the master's restriction holds";
+  groupName->SetLookupDataSet(nullptr);
+  groups->SetMasterSource(nullptr);
+}
+
 TEST_F(CalcLookup, FiltersIndexesAndCopiesSeeCalculatedValues) {
   lines.SetFilter("GROUP_NAME IS NOT NULL AND TOTAL > 3.5");
   lines.SetFiltered(true);

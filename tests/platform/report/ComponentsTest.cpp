@@ -379,3 +379,33 @@ TEST(ReportComponents, TextLinesDrawWhereTheirRectangleLayoutPutsThem) {
     }
   }
 }
+
+// An SVG picture ends at its box, as a raster one does: what its drawing holds past its view box
+// (the rest of a drawing cut into pieces) never shows around it, whatever room its rectangle has.
+TEST(ReportComponents, AnSvgPictureShowsNothingPastItsViewBox) {
+  const QByteArray svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\" viewBox=\"0 0 100 50\">"
+      "<rect x=\"-80\" y=\"-40\" width=\"260\" height=\"130\" fill=\"black\"/></svg>";
+  TppPage page;
+  page.PaperWidth = 100000;
+  page.PaperHeight = 100000;
+  auto image = std::make_unique<TppDrawImage>();
+  image->Format = QStringLiteral("SVG");
+  image->Data = svg;
+  image->Stretch = image->MaintainAspectRatio = image->Center = true;
+  image->Rect = QRect(10000, 10000, 80000, 80000);  // wider and higher than the picture's 2:1
+  const QRectF target = image->TargetRect(image->NaturalSizeMicrons());
+  page.Add(std::move(image));
+  const QImage shown = ppRenderPage(page, 100);
+  const auto px = [](double microns) { return microns * 100 / 25400; };
+  int inside = 0, outside = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const bool inked = qGray(shown.pixel(x, y)) < 128;
+      const bool within = QRectF(px(target.x()) - 1, px(target.y()) - 1, px(target.width()) + 2, px(target.height()) + 2)
+                              .contains(QPointF(x + 0.5, y + 0.5));
+      (within ? inside : outside) += inked;
+    }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(outside, 0);
+}

@@ -339,6 +339,13 @@ TEST(ReportLayout, FormatsAndCalculations) {
       {QDate(2026, 3, 14), "dddddd", "Saturday, March 14, 2026"},
   };
   for (const Case& c : cases) EXPECT_EQ(ppFormatValue(c.value, QString::fromLatin1(c.format)), QString::fromUtf8(c.text));
+  // A German desktop: the fields' display path, the same separators as a grid shows.
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const Case german[] = {
+      {3.5, "#0.00", "3,50"}, {3.5, "", "3,5"}, {1234.5, "#,##0.00", "1.234,50"}, {1234.5, "#0.00", "1234,50"},
+      {7, "#0.0", "7,0"},
+  };
+  for (const Case& c : german) EXPECT_EQ(ppFormatValue(c.value, QString::fromLatin1(c.format)), QString::fromUtf8(c.text));
   QLocale::setDefault(QLocale::system());
 }
 

@@ -1,19 +1,25 @@
 // Reports to PDF, read back with poppler's pdfinfo and pdftotext: page count, title, texts on
 // their pages and paper sizes; the printer device through QPrinter's PDF output.
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/report/ppArchive.h"
 #include "platform/report/ui/ppPrint.h"
+#include "tests/support/PdfFiles.h"
 #include "tests/support/ReportFixture.h"
+#include "tests/support/TestNamespace.h"
 
 using namespace reporttest;
 
@@ -227,4 +233,76 @@ TEST_F(ReportPdf, UnwritableOutputIsReported) {
   r.ArchiveFileName = File(QStringLiteral("missing/folder/out.raf"));
   EXPECT_FALSE(r.PrintToDevice(ppDevice::ArchiveFile));
   EXPECT_FALSE(r.PrintToDevice(QStringLiteral("Plotter")));
+}
+
+// A disk that fills while a device writes its file: the error names the cause in the system's
+// words, as the user's message names it ("not enough space"), whether the disk has no room at all
+// or takes all but the file's last kilobytes; the file that stood there stays whole and nothing is
+// left beside it. In a mount namespace of the test's own.
+TEST_F(ReportPdf, AFullDiskIsNamedAndTheEarlierFileStaysWhole) {
+  const QString unavailable = qvtest::NamespaceUnavailable(qvtest::TTestNamespace::Mounts);
+  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QString output;
+  const int status = qvtest::RunTestInNamespace(qvtest::TTestNamespace::Mounts,
+                                                "ReportPdf.DISABLED_FullDiskInNamespace", 300000, &output);
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[       OK ] ReportPdf.DISABLED_FullDiskInNamespace")) << output.toStdString();
+}
+
+TEST_F(ReportPdf, DISABLED_FullDiskInNamespace) {
+  if (!qvtest::InTestNamespace()) GTEST_SKIP() << "runs only in a mount namespace of the tests";
+  const struct {
+    QString type;
+    const char* name;  // as the device names its file
+    const char* suffix;
+  } devices[] = {{ppDevice::PDF, "PDF", "pdf"}, {ppDevice::ArchiveFile, "archive", "raf"}};
+  const auto print = [](const QString& type, const QString& file, QString* error) {
+    Book book(200, 20);
+    book.Report.ShowPrintDialog = false;
+    book.Report.ShowCancelDialog = false;
+    book.Report.PDFSettings.OutputFile = file;
+    book.Report.ArchiveFileName = file;
+    const bool printed = book.Report.PrintToDevice(type);
+    *error = book.Report.LastError();
+    return printed;
+  };
+  for (const auto& device : devices) {
+    SCOPED_TRACE(device.name);
+    // The new file's size, written where there is room.
+    QString error;
+    const QString sized = File(QStringLiteral("sized.") + device.suffix);
+    ASSERT_TRUE(print(device.type, sized, &error)) << error.toStdString();
+    const qint64 size = QFileInfo(sized).size();
+    ASSERT_GT(size, 32 * 1024);  // more than a write buffer and the kilobytes kept back
+    const struct {
+      const char* what;
+      qint64 room;
+    } disks[] = {{"no room at all", 0}, {"room for all but the last kilobytes", size - 6000}};
+    for (const auto& disk : disks) {
+      SCOPED_TRACE(disk.what);
+      const QString folder = File(QStringLiteral("disk"));
+      ASSERT_TRUE(QDir().mkpath(folder));
+      ASSERT_TRUE(qvtest::MountTinyDisk(folder, int(size / 1024) + 256, &error)) << error.toStdString();
+      const auto unmount = qScopeGuard([&] { EXPECT_TRUE(qvtest::Unmount(folder)); });
+      const QString target = folder + QStringLiteral("/book.") + device.suffix;
+      ASSERT_TRUE(qvtest::WriteFile(target, "the earlier file"));
+      // The disk taken, then the room given back from the filler's end.
+      QFile filler(folder + QStringLiteral("/filler"));
+      ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+      const QByteArray block(4096, 'f');
+      while (filler.write(block) == block.size() && filler.flush()) {
+      }
+      filler.close();
+      ASSERT_TRUE(filler.resize(filler.size() - disk.room));
+
+      EXPECT_FALSE(print(device.type, target, &error));
+      EXPECT_EQ(error, QStringLiteral("Cannot write the %1 file %2: %3")
+                           .arg(QLatin1String(device.name), target, qt_error_string(ENOSPC)));
+      QFile earlier(target);
+      ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+      EXPECT_EQ(earlier.readAll(), QByteArray("the earlier file"));
+      EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+                (QStringList{QStringLiteral("book.") + device.suffix, QStringLiteral("filler")}));
+    }
+  }
 }

@@ -1,0 +1,129 @@
+#include "platform/data/NumberText.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+// A number picture with the given separators.
+QString FormatPicture(const QString& format, double value, const QString& decimalPoint, const QString& groupSeparator) {
+  // Sections "positive;negative;zero" as the platform has them.
+  const QStringList sections = format.split(QLatin1Char(';'));
+  QString section = sections.value(0);
+  bool negativeSection = false;
+  if (value < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
+    section = sections[1];
+    negativeSection = true;
+  } else if (value == 0 && sections.size() > 2 && !sections[2].isEmpty()) {
+    section = sections[2];
+  }
+  // Split into literal prefix, digit pattern and literal suffix.
+  int first = -1, last = -1;
+  bool inQuote = false;
+  QChar quote;
+  for (int i = 0; i < section.size(); ++i) {
+    const QChar c = section[i];
+    if (inQuote) {
+      if (c == quote) inQuote = false;
+      continue;
+    }
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      inQuote = true;
+      quote = c;
+      continue;
+    }
+    if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',')) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  }
+  auto literal = [](const QString& s) {
+    QString out;
+    bool q = false;
+    QChar qc;
+    for (QChar c : s) {
+      if (q) {
+        if (c == qc) q = false; else out += c;
+      } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        q = true;
+        qc = c;
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  };
+  if (first < 0) return literal(section);
+  const QString prefix = literal(section.left(first));
+  const QString suffix = literal(section.mid(last + 1));
+  const QString pattern = section.mid(first, last - first + 1);
+  const int dot = pattern.indexOf(QLatin1Char('.'));
+  const QString intPart = dot < 0 ? pattern : pattern.left(dot);
+  const QString fracPart = dot < 0 ? QString() : pattern.mid(dot + 1);
+  const bool thousands = intPart.contains(QLatin1Char(','));
+  const int minInt = int(intPart.count(QLatin1Char('0')));
+  const int minFrac = int(fracPart.count(QLatin1Char('0')));
+  const int maxFrac = minFrac + int(fracPart.count(QLatin1Char('#')));
+
+  double v = negativeSection ? std::fabs(value) : value;
+  QString digits = QString::number(std::fabs(v), 'f', maxFrac);
+  const bool negative = !negativeSection && v < 0 && digits.toDouble() != 0.0;
+  QString ip = digits, fp;
+  const int d = digits.indexOf(QLatin1Char('.'));
+  if (d >= 0) {
+    ip = digits.left(d);
+    fp = digits.mid(d + 1);
+  }
+  while (fp.size() > minFrac && fp.endsWith(QLatin1Char('0'))) fp.chop(1);
+  if (ip == QLatin1String("0") && minInt == 0) ip.clear();
+  while (ip.size() < minInt) ip.prepend(QLatin1Char('0'));
+  if (thousands) {
+    for (int i = int(ip.size()) - 3; i > 0; i -= 3) ip.insert(i, groupSeparator);
+  }
+  QString out = ip;
+  if (!fp.isEmpty()) out += decimalPoint + fp;
+  if (out.isEmpty()) out = QStringLiteral("0");
+  return prefix + (negative ? QStringLiteral("-") : QString()) + out + suffix;
+}
+
+}  // namespace
+
+QString FormatFloat(const QString& format, double value) {
+  const QLocale locale;
+  return FormatPicture(format, value, locale.decimalPoint(), locale.groupSeparator());
+}
+
+QString FormatFloatDot(const QString& format, double value) {
+  return FormatPicture(format, value, QStringLiteral("."), QStringLiteral(","));
+}
+
+QString FloatToStr(double value) {
+  QString text = QString::number(value, 'g', 15);
+  const qsizetype point = text.indexOf(QLatin1Char('.'));
+  if (point >= 0) text.replace(point, 1, QLocale().decimalPoint());
+  return text;
+}
+
+QString LocalizeNumberText(const QString& text) {
+  const QString point = QLocale().decimalPoint();
+  if (point == QLatin1String(".")) return text;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    // A point separates decimals when a digit follows it and the digits before it (if any) do
+    // not follow a letter or a point: "v1.2", "1.2.3" and "..." stay as they are.
+    bool decimal = text[i] == QLatin1Char('.') && i + 1 < text.size() && text[i + 1].isDigit();
+    if (decimal) {
+      qsizetype start = i;
+      while (start > 0 && text[start - 1].isDigit()) --start;
+      decimal = start == 0 || !(text[start - 1].isLetter() || text[start - 1] == QLatin1Char('.'));
+      qsizetype end = i + 1;
+      while (end < text.size() && text[end].isDigit()) ++end;
+      if (end + 1 < text.size() && text[end] == QLatin1Char('.') && text[end + 1].isDigit()) decimal = false;
+    }
+    if (decimal) out += point;
+    else out += text[i];
+  }
+  return out;
+}

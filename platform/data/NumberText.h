@@ -1,0 +1,18 @@
+#pragma once
+// Numbers as texts. Numbers shown to the user carry the user's decimal and thousands separators:
+// those of the default locale (QLocale(), the desktop's unless the program sets another), as
+// the report engine prints them. Texts stored, exchanged or put into SQL keep "." whatever the
+// locale (TField::AsString, FormatFloatDot, FloatToStrDot of the library routines).
+
+#include <QString>
+
+// Number pictures: "#0.00", "#,##0.0", "0;(0)", "0.00 'kW'" ("," in the integer part groups
+// thousands; sections are positive;negative;zero). FormatFloat writes the user's separators,
+// FormatFloatDot "." and ",".
+QString FormatFloat(const QString& format, double value);
+QString FormatFloatDot(const QString& format, double value);
+// The shortest general text of a number (up to 15 significant digits) with the user's decimal
+// separator; no thousands separator, so that it reads back (ParseNumber, StrToFloatDotComma).
+QString FloatToStr(double value);
+// A text holding numbers written with "." ("40.5", "12.5/30"), as shown to the user.
+QString LocalizeNumberText(const QString& text);
