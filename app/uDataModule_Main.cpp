@@ -239,7 +239,6 @@ std::unique_ptr<TIBDatabase> attachedLocally(const QString& alias, const QString
   } catch (const std::exception&) {
     return nullptr;
   }
-  readSchemaPages(*database);
   return database;
 }
 }  // namespace
@@ -267,9 +266,18 @@ TAttachAhead::TAttachAhead(std::function<bool()> loadClient, const QString& comm
       if (attempted) attempted();
       return database;
     };
-    reference_ = attachOne(QStringLiteral("QUARVELON_REFERENCE"));
-    // As ConnectDatabase: the user database only after the reference one.
-    if (reference_) user_ = attachOne(QStringLiteral("QUARVELON_USER"));
+    // As ConnectDatabase: the user database only after the reference one. The first attachment
+    // loads and sets up the engine for the process; the user database's attachment then runs
+    // beside the reading of the reference's schema pages.
+    std::unique_ptr<TIBDatabase> reference = attachOne(QStringLiteral("QUARVELON_REFERENCE"));
+    if (!reference) return;
+    std::thread user([this, &attachOne] {
+      user_ = attachOne(QStringLiteral("QUARVELON_USER"));
+      if (user_) readSchemaPages(*user_);
+    });
+    readSchemaPages(*reference);
+    user.join();
+    reference_ = std::move(reference);
   });
 }
 

@@ -63,16 +63,16 @@ class TDataModule_Main : public TDataModule_Ancestor {
   QString hostSilence_;
 };
 
-// The client library loaded and this computer's databases attached on a thread of their own,
-// while start-up makes its windows: each attachment keeps the engine busy about as long as the
-// main window takes to make. The thread also reads the pages of the tables' descriptions into
+// The client library loaded and this computer's databases attached on threads of their own,
+// while start-up makes its windows: the engine's first attachment alone takes about as long as
+// the main window takes to make. The threads also read the pages of the tables' descriptions into
 // the engine's cache, which the first statement against each table needs. Only when no host is
 // named (command line, settings file): a host is probed first and may fall back to this
 // computer, which stays with ConnectDatabase.
 class TAttachAhead {
  public:
-  // `attempted` runs on the thread after each attachment tried (a client library may put signal
-  // handlers of its own in place when it first connects, which start-up takes back at once).
+  // `attempted` runs on the attaching thread after each attachment tried (a client library may
+  // put signal handlers of its own in place when it first connects, which start-up takes back).
   TAttachAhead(std::function<bool()> loadClient, const QString& commandLineHost,
                std::function<void()> attempted = {});
   // Waits for the thread; the attachments not taken are closed.

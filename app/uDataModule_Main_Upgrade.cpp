@@ -364,14 +364,18 @@ void TDataModule_Main::UpgradeUserDatabase(TIBDatabase* database, const QString&
     }
   }
 
-  int rows = -1;
-  const QString version = sqlrewrite::Literal(QVariant(manager->ExeVersion));
-  if (!ExecuteSQL(QStringLiteral("UPDATE PARAMETERS SET PA_SHORT_NAME = ") + version +
-                      QStringLiteral(" WHERE PA_CODE = 'version'"),
-                  rows, database) ||
-      rows < 1)
-    run.Exec(QStringLiteral("INSERT INTO PARAMETERS (PA_CODE,PA_SHORT_NAME) VALUES ('version', ") + version +
-             QStringLiteral(")"));
+  // A row that holds the program's version already is left as it is: writing the same value
+  // again is a synchronous write at every start.
+  if (storedVersion != manager->ExeVersion) {
+    int rows = -1;
+    const QString version = sqlrewrite::Literal(QVariant(manager->ExeVersion));
+    if (!ExecuteSQL(QStringLiteral("UPDATE PARAMETERS SET PA_SHORT_NAME = ") + version +
+                        QStringLiteral(" WHERE PA_CODE = 'version'"),
+                    rows, database) ||
+        rows < 1)
+      run.Exec(QStringLiteral("INSERT INTO PARAMETERS (PA_CODE,PA_SHORT_NAME) VALUES ('version', ") + version +
+               QStringLiteral(")"));
+  }
   // The version row is the upgrade's last word: it must outlive the session.
   TIBTransaction* transaction = database->DefaultTransaction();
   if (transaction && transaction->InTransaction()) transaction->Commit();

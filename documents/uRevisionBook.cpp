@@ -267,8 +267,12 @@ int BookProgressMaximum(const TBookOptions& o, int g, int l) {
 TRevisionBook::TRevisionBook() = default;
 
 TDrawingObject* TRevisionBook::LoadDrawing(int drawingId, int type) {
-  // One view for the run: its document reads the piping reference tables once.
-  if (!drawing_) drawing_ = std::make_unique<TDrawingObject>();
+  // One view for the run: its document reads the piping reference tables once and plans the
+  // revision's central-station addresses once.
+  if (!drawing_) {
+    drawing_ = std::make_unique<TDrawingObject>();
+    drawing_->Document().KeepAddressPlan = true;
+  }
   drawing_->LoadDrawing(drawingId, nullptr, nullptr, -1, true, type);
   return drawing_.get();
 }

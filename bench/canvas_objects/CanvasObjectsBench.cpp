@@ -127,17 +127,23 @@ int main(int argc, char** argv) {
   reporter.ReportFailures(limits);
   const double floor = reporter.Time("BM_PlainPaint");
   const std::string floorWhat = "the plain paint of as many shapes";
-  // Limits: the largest ratio of two runs on a machine under load, with half as much again.
+  // The goals in milliseconds, carried over to the plain paint's time where they were set.
+  constexpr double kPlainPaintMs = 10;
   const struct {
     const char* name;
     const char* what;
-    double limit;
-  } figures[] = {{"BM_PaintScreen/100", "screen paint of 64 units and their cables, zoom 100 %", 2.3},
-                 {"BM_PaintScreen/50", "the same at zoom 50 %", 2.9},
-                 {"BM_Layout", "layout of every object", 0.084},
-                 {"BM_HitTestClick", "a click's picking passes", 0.04},
-                 {"BM_DragStep", "one drag step", 0.045},
-                 {"BM_ExportPicture", "the picture a print replays, scale 2", 17}};
-  for (const auto& f : figures) limits.CheckRatio(f.what, reporter.Time(f.name), floorWhat, floor, f.limit);
+    double goalMs;
+    const char* goal;
+  } figures[] = {
+      {"BM_PaintScreen/100", "screen paint of 64 units and their cables, zoom 100 %", 16,
+       "a screen of the drawing painted within a frame, 16 ms, as it scrolls"},
+      {"BM_PaintScreen/50", "the same at zoom 50 %", 16, "the same at half size within a frame"},
+      {"BM_Layout", "layout of every object", 2, "every object laid out again within 2 ms of a zoom or an edit"},
+      {"BM_HitTestClick", "a click's picking passes", 1, "a click answered within 1 ms"},
+      {"BM_DragStep", "one drag step", 1, "a drag step within 1 ms, so that with its paint it keeps up with the mouse"},
+      {"BM_ExportPicture", "the picture a print replays, scale 2", 150,
+       "the picture of a print within 150 ms, half the drawing's PDF goal"}};
+  for (const auto& f : figures)
+    limits.CheckRatio(f.what, reporter.Time(f.name), floorWhat, floor, f.goalMs / kPlainPaintMs, f.goal);
   return limits.ExitCode();
 }

@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   limits.CheckRatio("piping cell sheet of 128 cells to PDF, quality 2", reporter.Time("BM_CellSheetToPdf"),
-                    "a report page of one record to PDF", reporter.Time("BM_EmptyReportPage"), 27);
+                    "a report page of one record to PDF", reporter.Time("BM_EmptyReportPage"), 27,
+                    "a piping sheet of 128 cells printed to PDF within 250 ms, a quarter of a second");
   if (!pdfFile.isEmpty() && QFileInfo::exists(pdfFile)) {
     std::printf("its PDF file: %.1f KB\n", QFileInfo(pdfFile).size() / 1024.0);
     if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))

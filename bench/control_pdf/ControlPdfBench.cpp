@@ -58,13 +58,15 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   limits.CheckRatio("control-system drawing of 64 indoor units to PDF, one A3 page", reporter.Time("BM_ControlDrawingPdf"),
-                    "a report page of one record to PDF", reporter.Time("BM_EmptyReportPage"), 40);
+                    "a report page of one record to PDF", reporter.Time("BM_EmptyReportPage"), 40,
+                    "the control-system drawing printed to PDF within 300 ms");
   QFile pdf(pdfFile);
   if (!pdfFile.isEmpty() && pdf.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = pdf.readAll();
-    limits.Check("its PDF file", bytes.size() / 1024.0, 300, "KB");
+    limits.Check("its PDF file", bytes.size() / 1024.0, 300, "KB", "a drawing's PDF small enough to mail: 300 KB");
     // The layout's pictures: the indoor unit's, the outdoor unit's and the controller's.
-    limits.Check("pictures stored in it", bytes.count("/Subtype /Image"), 3, "pictures");
+    limits.Check("pictures stored in it", bytes.count("/Subtype /Image"), 3, "pictures",
+                 "each distinct picture stored once, however often the drawing shows it");
   }
   return limits.ExitCode();
 }

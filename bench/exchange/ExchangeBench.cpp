@@ -143,10 +143,11 @@ int main(int argc, char** argv) {
   reporter.ReportFailures(limits);
   const double floor = reporter.Median("BM_PlainFetch");
   const std::string floorWhat = "the plain fetch of the project's rows";
-  // The goal is under 1 s each: 0.4-1.0 s at 8-13 times the fetch on a machine under load, with
-  // half as much again.
+  // The goals in milliseconds, carried over to the fetch's time where they were set.
+  constexpr double kFetchMs = 50;
   limits.CheckRatio("Export of 1,000 lines with their drawings, median", reporter.Median("BM_ExportProject"), floorWhat,
-                    floor, 19);
-  limits.CheckRatio("Import of the same, median", reporter.Median("BM_ImportProject"), floorWhat, floor, 18);
+                    floor, 1000 / kFetchMs, "a project of 1,000 lines exported within 1 s");
+  limits.CheckRatio("Import of the same, median", reporter.Median("BM_ImportProject"), floorWhat, floor, 1000 / kFetchMs,
+                    "the same imported within 1 s");
   return limits.ExitCode();
 }

@@ -1,12 +1,17 @@
 // Joining the PDF files of a revision book: 20 files of 10 pages each into one, against the floor
-// of the same run: the same files' bytes read and written one after the other into one file.
-// A join that fails or a median over its limit makes the exit status non-zero.
+// of the same run: the PDF library's own copy of each file's pages into a new PDF of its own,
+// written to a file, for the 20 files (the same pages read, copied and written, without the
+// join). A join that fails or a median over its limit makes the exit status non-zero.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <string>
@@ -67,18 +72,24 @@ void BM_MergeTwentyFilesOfTenPages(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeTwentyFilesOfTenPages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-// The floor: the same bytes read and written into one file.
-void BM_CopyTheSameBytes(benchmark::State& state) {
+// The floor: each file's pages copied by the PDF library into a new PDF, which is written to a
+// file, one file after the other.
+void BM_CopyEachFilesPages(benchmark::State& state) {
   for (auto _ : state) {
-    QFile out(copyFile);
-    if (!out.open(QIODevice::WriteOnly)) state.SkipWithError("the copy cannot be written");
     for (const QString& name : inputs) {
-      QFile in(name);
-      if (!in.open(QIODevice::ReadOnly) || out.write(in.readAll()) < 0) state.SkipWithError("a file cannot be copied");
+      QPDF in;
+      in.setSuppressWarnings(true);
+      in.processFile(QFile::encodeName(name).constData());
+      QPDF out;
+      out.emptyPDF();
+      QPDFPageDocumentHelper outPages(out);
+      for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(in).getAllPages()) outPages.addPage(page, false);
+      QPDFWriter writer(out, QFile::encodeName(copyFile).constData());
+      writer.write();
     }
   }
 }
-BENCHMARK(BM_CopyTheSameBytes)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(5);
+BENCHMARK(BM_CopyEachFilesPages)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(5);
 
 }  // namespace
 
@@ -93,7 +104,7 @@ int main(int argc, char** argv) {
     if (!f.open(QIODevice::WriteOnly) || f.write(reportPdf(i)) < 0) return 1;
     inputs << name;
   }
-  copyFile = home.filePath(QStringLiteral("copy.bin"));
+  copyFile = home.filePath(QStringLiteral("copy.pdf"));
   std::vector<char*> args(argv, argv + argc);
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave);  // a later argument still overrides it
@@ -108,8 +119,10 @@ int main(int argc, char** argv) {
   if (reporter.Time(merge) >= 0)
     std::printf("Joining 20 PDF files of 10 pages: min %.0f ms, median %.0f ms, max %.0f ms\n", reporter.Time(merge),
                 reporter.Median(merge), reporter.Slowest(merge));
-  // The goal, 1,000 ms, where the join took 71 ms at 16 times the copy.
-  limits.CheckRatio("Joining 20 PDF files of 10 pages, median", reporter.Median(merge), "the same bytes copied into one file",
-                    reporter.Median("BM_CopyTheSameBytes"), 220);
+  // The join is the PDF library's work on the pages; the program adds a file's opening and the
+  // writing of one result.
+  limits.CheckRatio("Joining 20 PDF files of 10 pages, median", reporter.Median(merge),
+                    "each file's pages copied into a new PDF", reporter.Median("BM_CopyEachFilesPages"), 1.5,
+                    "the join costs at most half again the library's own copy of the same pages, file by file");
   return limits.ExitCode();
 }

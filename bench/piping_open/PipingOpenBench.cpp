@@ -140,14 +140,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   BenchLimits limits;
   reporter.ReportFailures(limits);
-  // The goals, 100 ms and 150 ms, were about the figures (77-87 ms and 95-146 ms at 18-31 times the
-  // fetch on a machine under load): half as much again.
+  // The goals in milliseconds, carried over to the fetch's time where they were set.
+  constexpr double kFetchMs = 3.5;
   const double floor = reporter.Time("BM_PlainFetch");
   const std::string floorWhat = "the plain fetch of its rows";
   limits.CheckRatio("Piping drawing of 64 indoor units opened to the drawn sheet", reporter.Time("BM_OpenToSheet"),
-                    floorWhat, floor, 36);
+                    floorWhat, floor, 100 / kFetchMs, "the drawing of the largest grouping shown within 100 ms of opening");
   limits.CheckRatio("Piping drawing of 64 indoor units opened to its results", reporter.Time("BM_OpenToResults"),
-                    floorWhat, floor, 47);
+                    floorWhat, floor, 150 / kFetchMs, "its pipe sizes and warnings shown within 150 ms of opening");
 
   DataModule_Reference = nullptr;
   reference.reset();

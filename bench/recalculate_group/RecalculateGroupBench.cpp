@@ -144,14 +144,15 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   BenchLimits limits;
   reporter.ReportFailures(limits);
-  // Set from the figures of a machine under load (3.5-4.2 ms at 11 times the walk), with half as
-  // much again: the goals were 3 ms and 5 ms.
+  // The goals in milliseconds, carried over to the walk's time where they were set: each edit of a
+  // grouping's lines recalculates it, so that the outdoor unit follows the typing.
+  constexpr double kWalkMs = 0.35;
   const double floor = reporter.Time("BM_WalkTheSameData");
   const std::string floorWhat = "the walk of the same units and lines";
   limits.CheckRatio("RecalculateGroup, 64 indoor units by load, per calculation", reporter.Time("BM_RecalculateGroup"),
-                    floorWhat, floor, 17);
+                    floorWhat, floor, 3 / kWalkMs, "the largest grouping recalculated within 3 ms of an edit");
   limits.CheckRatio("the same with every correction factor on", reporter.Time("BM_RecalculateGroupWithFactors"),
-                    floorWhat, floor, 18);
+                    floorWhat, floor, 5 / kWalkMs, "the same with every correction factor within 5 ms");
 
   SetCoreServices(before);
   delete lines;

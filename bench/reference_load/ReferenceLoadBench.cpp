@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   limits.CheckRatio("LoadData of the whole catalogue", reporter.Time("BM_LoadData"), "the plain fetch of its rows",
-                    reporter.Time("BM_PlainFetch"), 1.5);
+                    reporter.Time("BM_PlainFetch"), 1.5,
+                    "holding the catalogue in memory costs at most half again fetching its rows");
 
   DataModule_Reference = nullptr;
   reference.reset();

@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
   if (ms >= 0 && layoutAndPdfPages <= 0) limits.Fail("BM_LayoutAndPdf", "the report has no pages");
   if (ms >= 0 && layoutAndPdfPages > 0)
     limits.CheckRatio("report layout and PDF, per page", ms / layoutAndPdfPages, "a report page of one record to PDF",
-                      reporter.Time("BM_EmptyReportPage"), 0.5);
+                      reporter.Time("BM_EmptyReportPage"), 0.5,
+                      "a page of a long report laid out and written within 3 ms, so that a book of a few hundred "
+                      "pages prints in about a second");
   return limits.ExitCode();
 }

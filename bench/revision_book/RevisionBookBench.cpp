@@ -355,15 +355,17 @@ int main(int argc, char** argv) {
   // take about 37 ms in an optimised build (RelWithDebInfo), so 55 and 270 times. Measured there
   // in four runs, on two cores while the others were busy to very busy: the book 36-51 times, with
   // the appendix 123-154 times.
-  limits.CheckRatio("Revision book of 20 groupings, fastest", reporter.Time("BM_RevisionBook/20"), floorWhat, floor, 55);
+  limits.CheckRatio("Revision book of 20 groupings, fastest", reporter.Time("BM_RevisionBook/20"), floorWhat, floor, 55,
+                    "the book of 20 groupings within 2 s");
   const double twenty = reporter.Median("BM_RevisionBook/20"), forty = reporter.Median("BM_RevisionBook/40");
   if (twenty > 0 && forty > 0)
-    limits.Check("Growth: 40 groupings / 20 groupings, medians", forty / twenty, 2.2, "times");
+    limits.Check("Growth: 40 groupings / 20 groupings, medians", forty / twenty, 2.2, "times",
+                 "the book grows with its groupings, no faster: twice the groupings within 2.2 times the time");
   const std::string appendix = "BM_RevisionBookWithTheWordProcessor";
   if (reporter.Time(appendix) >= 0)
     std::printf("Revision book of 20 groupings with the appendix (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n",
                 appendixPages, reporter.Time(appendix), reporter.Median(appendix), reporter.Slowest(appendix));
   limits.CheckRatio("Revision book of 20 groupings with the word processor's documents, fastest",
-                    reporter.Time(appendix), floorWhat, floor, 270);
+                    reporter.Time(appendix), floorWhat, floor, 270, "the book of 20 groupings with its appendix within 10 s");
   return limits.ExitCode();
 }

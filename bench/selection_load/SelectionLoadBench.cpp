@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   limits.CheckRatio("LoadSelection of 500 lines", reporter.Time("BM_LoadSelection"), "the plain fetch of its rows",
-                    reporter.Time("BM_PlainFetch"), 3.0);
+                    reporter.Time("BM_PlainFetch"), 3.0,
+                    "the line table of a selection costs at most twice its rows' fetch on top of the fetch");
   return limits.ExitCode();
 }

@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
     if (optimized > 0 && own > 0) {
       std::printf("%-30s %-10s optimizer %9.1f ms, as written %9.1f ms\n", shape.name, chosen[shape.name].c_str(),
                   optimized, own);
-      limits.Check((std::string(shape.name) + " optimizer / as written").c_str(), optimized / own, 1.5, "times");
+      limits.Check((std::string(shape.name) + " optimizer / as written").c_str(), optimized / own, 1.5, "times",
+                   "the rewrite never makes a statement more than half again slower than as written");
     }
   }
 
@@ -235,6 +236,6 @@ int main(int argc, char** argv) {
   const double floor = translationFloorMs();
   limits.CheckRatio("Translation EN->FR of the catalogue with 6,000 more values",
                     translationMs("the catalogue with 6,000 more values", limits), "the plain fetch of its rows", floor,
-                    15);
+                    15, "a language change of the whole catalogue within 1 s");
   return limits.ExitCode();
 }

@@ -1,16 +1,20 @@
-// The program's start-up on the catalogue, as a user meets it: each run is a new process in a
-// fresh data home (databases copied from ones made once from db/; settings, caches and
-// documents in the run's own folders, never the user's), timed from main() to the main window
-// shown, less the splash's minimum showing time (a clock that says the minimum has passed) and
-// less the database engine's first load in the process (printed apart).
-// Prints min/median/max of the runs and how many pages start-up made. The floor, in the same run:
-// a process that shows an empty window, timed the same way from main(); the median start-up is
-// checked as a ratio to the median empty window. A start that fails or a figure over its limit
-// makes the exit status non-zero.
+// The program's whole start as a user waits it: each run is a new process in a fresh data home
+// (databases copied from ones made once from db/; settings, caches and documents in the run's own
+// folders, never the user's) that starts as main() does, the database engine's first load
+// included, timed by the parent from the moment it spawns the process to the moment the process
+// has painted its first page (the child reads the same monotonic clock and prints it). The
+// splash's minimum showing time is left out (a clock that says the minimum has passed): it is a
+// wait by design, not work. The floor, in the same run and timed the same way: a process of the
+// same program file that shows an empty window and paints it. Prints min/median/max of both,
+// where the start's time goes (process to main(), main() to the main window made, to the page
+// painted) and how many pages start-up made. A start that fails or a figure over its limit makes
+// the exit status non-zero.
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -31,6 +35,7 @@
 #include "app/uManager.h"
 #include "app/uStartupRegistry.h"
 #include "app/ui/uApplication.h"
+#include "app/ui/uForm_Ancestor.h"
 #include "app/ui/uForm_Draw.h"
 #include "bench/support/BenchLimits.h"
 #include "bench/support/FastestReporter.h"
@@ -41,17 +46,33 @@
 
 namespace {
 
-constexpr char kRunOption[] = "--start-in";
+constexpr char kRunOption[] = "--start";
 constexpr char kEmptyOption[] = "--empty-window";
 
+// The clock both processes read: the parent's spawn and the child's first paint on one time line.
+double monotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // A run's folders: everything the program would keep in the user's home goes under `home`.
-void useHome(const QString& home) {
-  const QByteArray path = QFile::encodeName(home);
-  qputenv("HOME", path);
-  qputenv("QUARVELON_HOME", path + "/share/Quarvelon");
+QProcessEnvironment runEnvironment(const QString& home) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), home);
+  environment.insert(QStringLiteral("QUARVELON_HOME"), home + QStringLiteral("/share/Quarvelon"));
   for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-    qputenv(variable, path + '/' + QByteArray(variable).mid(4).toLower());
+    environment.insert(QLatin1String(variable), home + u'/' + QString::fromLatin1(variable).mid(4).toLower());
+  // The engine's lock folder is the run's own root's, as for a user who starts the program.
+  for (const char* variable : {"FIREBIRD", "FIREBIRD_LOCK", "FIREBIRD_TMP"}) environment.remove(QLatin1String(variable));
   for (const char* dir : {"documents", "current", "temp"}) QDir().mkpath(home + u'/' + QLatin1String(dir));
+  return environment;
 }
 
 QString dataFolder(const QString& home) { return home + QStringLiteral("/share/Quarvelon/Data/"); }
@@ -79,34 +100,37 @@ int stepPages() {
   return pages;
 }
 
-// The database engine's first load in a process (its libraries, plugins and character sets),
-// which no code of the program changes: an attachment opened and closed. Returns its ms.
-double loadEngine(const QString& home) {
-  QElapsedTimer clock;
-  clock.start();
-  TIBDatabase db;
-  db.SetDatabaseName(dataFolder(home) + qvdb::FileName(qvdb::DatabaseKind::Reference));
-  db.Params() = QStringList{QStringLiteral("user_name=sysdba")};
-  db.Open();
-  db.Close();
-  return double(clock.nsecsElapsed()) / 1e6;
+// Sees the first paint event a widget gets.
+class TFirstPaint : public QObject {
+ public:
+  bool painted = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
+// Shows `window` and processes events until `widget` has been painted once: the filter sees the
+// paint event before the widget paints, and the window's whole tree is painted within the same
+// event processing, so it is done when this returns. False after 20 s or when the widget went away.
+bool showUntilPainted(QWidget* window, QWidget* widget) {
+  if (!widget) return false;
+  TFirstPaint first;
+  widget->installEventFilter(&first);
+  QPointer<QWidget> watched = widget;
+  window->show();
+  const double until = monotonicMs() + 20000;
+  while (!first.painted && watched && monotonicMs() < until) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  if (watched) widget->removeEventFilter(&first);
+  return first.painted;
 }
 
-double processCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// As main() does, on the run's folders, once the engine is loaded; prints "<ms> <pages made>
-// <step pages> <engine load ms> <cpu ms>".
-[[noreturn]] void startOnce(int argc, char** argv, const QString& home) {
-  useHome(home);
-  ibx::UseFirebirdRoot(home + QStringLiteral("/share/Quarvelon/firebird"));
-  const double engineMs = loadEngine(home);
-  const double cpuAtStart = processCpuMs();
-  QElapsedTimer clock;
-  clock.start();
+// As main() does, on the run's folders set by the parent; prints, on the monotonic clock, "<main()
+// reached> <main window made> <first page painted> <pages made> <step pages> <cpu ms>".
+[[noreturn]] void startOnce(int argc, char** argv) {
+  const double mainAt = monotonicMs();
+  const QString home = qEnvironmentVariable("HOME");
+  ibx::UseFirebirdRoot(DataHome() + QStringLiteral("/firebird"));
   TQvApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quarvelon"));
   for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
@@ -115,54 +139,55 @@ double processCpuMs() {
   }
   InstallUserServices();
   Manager = new TManager({QCoreApplication::applicationDirPath(), home + QStringLiteral("/current"),
-                          home + QStringLiteral("/temp"), home + QStringLiteral("/documents"),
-                          home + QStringLiteral("/data")});
-  Manager->DataDir = dataFolder(home);
+                          home + QStringLiteral("/temp"), home + QStringLiteral("/documents"), DataHome()});
+  Manager->DataDir = DataHome() + QStringLiteral("/Data/");
   skipSplashMinimum();
   int status = 1;
   if (StartApplication({})) {
-    Form_Draw->show();
-    QApplication::processEvents();
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    std::printf("%.3f %d %d %.3f %.3f\n", ms, pagesMade(), stepPages(), engineMs, processCpuMs() - cpuAtStart);
-    status = 0;
+    const double madeAt = monotonicMs();
+    // A page's controls lie on the main window (the page adopts them onto it): they are painted
+    // in the window's first paint.
+    if (Form_Draw->CurrentPage && showUntilPainted(Form_Draw, Form_Draw)) {
+      const double paintedAt = monotonicMs();
+      std::printf("%.3f %.3f %.3f %d %d %.3f\n", mainAt, madeAt, paintedAt, pagesMade(), stepPages(), processCpuMs());
+      status = 0;
+    } else {
+      std::fprintf(stderr, "The first page was not painted\n");
+    }
   }
+  std::fflush(nullptr);
   ShutDownApplication();
   std::fflush(nullptr);
   _exit(status);
 }
 
-// The floor: an empty window shown, timed as a start is; prints "<ms>".
+// The floor: an empty window of the main window's size shown and painted; prints "<main()
+// reached> <painted>" on the monotonic clock.
 [[noreturn]] void showEmptyWindow(int argc, char** argv) {
-  QElapsedTimer clock;
-  clock.start();
+  const double mainAt = monotonicMs();
   QApplication app(argc, argv);
   QWidget window;
   window.resize(1024, 743);
-  window.show();
-  QApplication::processEvents();
-  std::printf("%.3f\n", double(clock.nsecsElapsed()) / 1e6);
+  const bool painted = showUntilPainted(&window, &window);
+  if (painted) std::printf("%.3f %.3f\n", mainAt, monotonicMs());
   std::fflush(nullptr);
-  _exit(0);
+  _exit(painted ? 0 : 1);
 }
 
 // ---- The benchmark: one process per run ------------------------------------------------------
 
-QString templateData;  // the databases every run copies
-std::vector<double> timesMs, engineMs, cpuMs;
+QString templateHome;  // the home every run copies: databases made from db/, one start done in it
+
+struct Runs {
+  std::vector<double> whole, toMain, toWindow, toPaint, cpu;
+};
+Runs starts, empties;
 int pages = -1, registered = -1;
 
-bool makeTemplate(const QString& home) {
-  QString error;
-  if (!qvdb::MakeDataHome(home, nullptr, &error)) {
-    std::fprintf(stderr, "Data home: %s\n", qPrintable(error));
-    return false;
-  }
-  templateData = home + QStringLiteral("/Data/");
-  // A firm: start-up opens the welcome page, as it does for a user.
-  ibx::UseFirebirdRoot(home + QStringLiteral("/firebird"));
+// A firm: start-up opens the welcome page, as it does for a user.
+bool addFirm(const QString& userDatabase) {
   TIBDatabase db;
-  db.SetDatabaseName(templateData + qvdb::FileName(qvdb::DatabaseKind::User));
+  db.SetDatabaseName(userDatabase);
   db.Params() = QStringList{QStringLiteral("user_name=sysdba")};
   db.Open();
   TIBTransaction transaction;
@@ -179,100 +204,162 @@ bool makeTemplate(const QString& home) {
   return true;
 }
 
-// A fresh home with the template's databases behind the program's aliases.
-bool makeRunHome(const QString& home) {
-  const QString data = dataFolder(home);
-  QDir().mkpath(data);
+// The program's Firebird root of a run home, its aliases on the home's own databases.
+bool makeFirebirdRoot(const QString& home) {
   QString error;
-  if (!ibx::MakeFirebirdRoot(home + QStringLiteral("/share/Quarvelon/firebird"), ibx::ProgramAliases(data), &error)) {
+  if (!ibx::MakeFirebirdRoot(home + QStringLiteral("/share/Quarvelon/firebird"), ibx::ProgramAliases(dataFolder(home)),
+                             &error)) {
     std::fprintf(stderr, "Firebird root: %s\n", qPrintable(error));
     return false;
   }
-  for (qvdb::DatabaseKind kind : {qvdb::DatabaseKind::Reference, qvdb::DatabaseKind::User})
-    if (!QFile::copy(templateData + qvdb::FileName(kind), data + qvdb::FileName(kind))) return false;
   return true;
 }
 
-void BM_StartToMainWindow(benchmark::State& state) {
+QList<double> spawn(const char* option, const QString& home, int figures);
+
+// The databases made from db/ with a firm, and one start of the program in the home: each run
+// starts as a user's every start but the first does, with the settings and folders the first
+// start left behind.
+bool makeTemplate(const QString& home) {
+  QString error;
+  const QString share = home + QStringLiteral("/share/Quarvelon");
+  if (!qvdb::MakeDataHome(share, nullptr, &error)) {
+    std::fprintf(stderr, "Data home: %s\n", qPrintable(error));
+    return false;
+  }
+  ibx::UseFirebirdRoot(share + QStringLiteral("/firebird"));
+  if (!addFirm(dataFolder(home) + qvdb::FileName(qvdb::DatabaseKind::User))) return false;
+  if (spawn(kRunOption, home, 6).isEmpty()) {
+    std::fprintf(stderr, "The first start in the template home failed\n");
+    return false;
+  }
+  templateHome = home;
+  return true;
+}
+
+// A fresh home: a copy of the template's files but its Firebird root (links and the engine's lock
+// folder), which is made anew with the aliases on the copy's databases.
+bool makeRunHome(const QString& home) {
+  const QString root = QDir(templateHome).filePath(QStringLiteral("share/Quarvelon/firebird"));
+  QDirIterator files(templateHome, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString file = files.next();
+    if (file.startsWith(root + u'/')) continue;
+    const QString copy = home + file.mid(templateHome.size());
+    if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(file, copy)) return false;
+  }
+  return makeFirebirdRoot(home);
+}
+
+// Spawns this program with `option` in `home`'s folders and reads its figures: the spawn time
+// and the times it printed, or nothing when it failed.
+QList<double> spawn(const char* option, const QString& home, int figures) {
+  QProcess run;
+  run.setProcessEnvironment(runEnvironment(home));
+  run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  const double spawnedAt = monotonicMs();
+  run.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(option)});
+  const bool ended = run.waitForFinished(60000);
+  const QStringList printed = QString::fromLatin1(run.readAllStandardOutput()).trimmed().split(u' ');
+  if (!ended || run.exitCode() != 0 || printed.size() != figures) return {};
+  QList<double> values{spawnedAt};
+  for (const QString& figure : printed) values << figure.toDouble();
+  return values;
+}
+
+void BM_WholeStart(benchmark::State& state) {
   for (auto _ : state) {
-    state.PauseTiming();
     QTemporaryDir home;
     if (!home.isValid() || !makeRunHome(home.path())) {
       state.SkipWithError("no run home");
       break;
     }
-    QProcess run;
-    run.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kRunOption), home.path()});
-    const bool ended = run.waitForFinished(60000);
-    const QStringList figures = QString::fromLatin1(run.readAllStandardOutput()).trimmed().split(u' ');
-    if (!ended || run.exitCode() != 0 || figures.size() != 5) {
-      std::fprintf(stderr, "%s\n", run.readAllStandardError().constData());
+    const QList<double> f = spawn(kRunOption, home.path(), 6);
+    if (f.isEmpty()) {
       state.SkipWithError("start-up failed");
       break;
     }
-    const double ms = figures[0].toDouble();
-    pages = figures[1].toInt();
-    registered = figures[2].toInt();
-    timesMs.push_back(ms);
-    engineMs.push_back(figures[3].toDouble());
-    cpuMs.push_back(figures[4].toDouble());
-    state.SetIterationTime(ms / 1000);
-    state.ResumeTiming();
+    const double spawnedAt = f[0];
+    starts.toMain.push_back(f[1] - spawnedAt);
+    starts.toWindow.push_back(f[2] - f[1]);
+    starts.toPaint.push_back(f[3] - f[2]);
+    starts.whole.push_back(f[3] - spawnedAt);
+    pages = int(f[4]);
+    registered = int(f[5]);
+    starts.cpu.push_back(f[6]);
+    state.SetIterationTime((f[3] - spawnedAt) / 1000);
   }
 }
-BENCHMARK(BM_StartToMainWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_WholeStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7);
 
 void BM_EmptyWindow(benchmark::State& state) {
   for (auto _ : state) {
-    QProcess run;
-    run.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kEmptyOption)});
-    const bool ended = run.waitForFinished(60000);
-    bool ok = false;
-    const double ms = QString::fromLatin1(run.readAllStandardOutput()).trimmed().toDouble(&ok);
-    if (!ended || run.exitCode() != 0 || !ok) {
-      state.SkipWithError("the empty window was not shown");
+    QTemporaryDir home;
+    const QList<double> f = home.isValid() ? spawn(kEmptyOption, home.path(), 2) : QList<double>();
+    if (f.isEmpty()) {
+      state.SkipWithError("the empty window was not painted");
       break;
     }
-    state.SetIterationTime(ms / 1000);
+    empties.toMain.push_back(f[1] - f[0]);
+    empties.whole.push_back(f[2] - f[0]);
+    state.SetIterationTime((f[2] - f[0]) / 1000);
   }
 }
-BENCHMARK(BM_EmptyWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_EmptyWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7);
+
+double median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void printRange(const char* what, std::vector<double> v) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  std::printf("%s, %zu runs: min %.1f ms, median %.1f ms, max %.1f ms\n", what, v.size(), v.front(), v[v.size() / 2],
+              v.back());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (argc == 3 && qstrcmp(argv[1], kRunOption) == 0) startOnce(1, argv, QFile::decodeName(argv[2]));
+  if (argc == 2 && qstrcmp(argv[1], kRunOption) == 0) startOnce(1, argv);
   if (argc == 2 && qstrcmp(argv[1], kEmptyOption) == 0) showEmptyWindow(1, argv);
 
   QTemporaryDir home;
   if (!home.isValid()) return 1;
-  useHome(home.path());
+  // The template's databases are made under the benchmark's own folders, never the user's.
+  const QProcessEnvironment own = runEnvironment(home.path());
+  for (const QString& variable : own.keys())
+    if (variable == u"HOME" || variable.startsWith(QLatin1String("XDG_")) || variable == u"QUARVELON_HOME")
+      qputenv(qPrintable(variable), QFile::encodeName(own.value(variable)));
   QCoreApplication app(argc, argv);
   if (!makeTemplate(home.path() + QStringLiteral("/template"))) return 1;
+  std::printf("Each run starts in a copy of a home where the program has started once.\n");
 
-  benchmark::Initialize(&argc, argv);
+  // The two kinds of run alternate, so that both meet the machine in the same state.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);  // a later argument still overrides it
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
   FastestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   BenchLimits limits;
   reporter.ReportFailures(limits);
-  if (timesMs.empty()) return limits.Failed() ? limits.ExitCode() : 1;
-  std::sort(timesMs.begin(), timesMs.end());
-  const double median = timesMs[timesMs.size() / 2];
-  std::printf("Start-up to the main window, less the splash minimum, %zu runs: min %.1f ms, median %.1f ms, "
-              "max %.1f ms\n",
-              timesMs.size(), timesMs.front(), median, timesMs.back());
-  std::sort(engineMs.begin(), engineMs.end());
-  std::sort(cpuMs.begin(), cpuMs.end());
-  std::printf("Processor time of the same (every thread of the process): min %.1f ms, median %.1f ms, max %.1f ms\n",
-              cpuMs.front(), cpuMs[cpuMs.size() / 2], cpuMs.back());
-  std::printf("Not counted: the database engine's first load in each process, median %.1f ms\n",
-              engineMs[engineMs.size() / 2]);
-  std::printf("Pages made by start-up: %d of %d step pages\n", pages, registered);
-  // The goal was 150 ms; on a machine under load start-up took 54-209 ms at 14-71 times the empty
-  // window (the window's few milliseconds move less than start-up when the load rises).
-  limits.CheckRatio("Start-up to the main window, median", median, "an empty window shown, median",
-                    reporter.Median("BM_EmptyWindow"), 75);
+  printRange("Whole start, process spawned to the first page painted (less the splash minimum)", starts.whole);
+  printRange("  of which: spawned to main()", starts.toMain);
+  printRange("  of which: main() to the main window made (the engine loaded, both databases open)", starts.toWindow);
+  printRange("  of which: the main window shown to its first page painted", starts.toPaint);
+  printRange("  processor time of the start (every thread of the process)", starts.cpu);
+  printRange("Empty window, process spawned to the window painted", empties.whole);
+  printRange("  of which: spawned to main()", empties.toMain);
+  if (pages >= 0) std::printf("Pages made by start-up: %d of %d step pages\n", pages, registered);
+  if (starts.whole.empty() && empties.whole.empty()) return limits.Failed() ? limits.ExitCode() : 1;
+  limits.CheckRatio("Whole start to the first page painted, median", median(starts.whole),
+                    "an empty window process painted, median", median(empties.whole), 3,
+                    "the first page ready within 3 times an empty window's own start");
   return limits.ExitCode();
 }

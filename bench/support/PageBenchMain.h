@@ -79,9 +79,11 @@ inline int RunPageBenchmarks(int argc, char** argv, const char* items) {
     const double small = reporter.Time(std::string(name) + "/1000");
     const double large = reporter.Time(std::string(name) + "/100000");
     if (small > 0 && large > 0) std::printf("%s: ratio 100,000 / 1,000 %s %.2f\n", name, items, large / small);
-    // One frame, 16 ms, was over three times the slowest page (4.8 ms at 22 times the empty screen).
-    limits.CheckRatio(std::string(name) + " per page at 1,000 " + items, small, "an empty screen painted", floor, 70);
-    limits.CheckRatio(std::string(name) + " per page at 100,000 " + items, large, "an empty screen painted", floor, 70);
+    // One frame, 16 ms, where the empty screen takes 0.22 ms (the slowest page, 4.8 ms, was 22 times it).
+    const std::string goal = "a page shown within one frame, 16 ms, whatever the number of " + std::string(items);
+    limits.CheckRatio(std::string(name) + " per page at 1,000 " + items, small, "an empty screen painted", floor, 70, goal);
+    limits.CheckRatio(std::string(name) + " per page at 100,000 " + items, large, "an empty screen painted", floor, 70,
+                      goal);
   }
   benchmark::Shutdown();
   return limits.ExitCode();

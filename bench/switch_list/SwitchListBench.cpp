@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   limits.CheckRatio("BuildSwitchList, 64 indoor units of 2 models", reporter.Time("BM_BuildSwitchList"),
-                    "the plain fetch of its rows", reporter.Time("BM_PlainFetch"), 26);
+                    "the plain fetch of its rows", reporter.Time("BM_PlainFetch"), 26,
+                    "the switches page of the largest grouping filled within 30 ms, no visible wait");
 
   DataModule_Switch = nullptr;
   switches.reset();

@@ -585,6 +585,8 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
         default: break;
       }
       writeLayout(drawingId, items);
+      // New items: a revision's plan kept from an earlier load does not know them.
+      plannedRevision_ = 0;
       result = true;
     }
   } else {
@@ -595,6 +597,7 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
         q->FieldByName("DI_CODE")->SetValue(OutdoorUnitCode);
         fillOutdoorUnitColumns(q);
         q->Post();
+        plannedRevision_ = 0;  // the plan reads the outdoor unit's code
       }
     }
     // The refresh clears the central-station addresses that the assignment then gives back: both
@@ -622,7 +625,7 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
     }
     q->First();
     // The other drawings' addresses that differ.
-    writeAddresses(planned);
+    writeAddresses(RevisionId, planned);
     addressesWritten = true;
   }
   if (!addressesWritten) AssignCentralStationAddresses(RevisionId);
@@ -799,6 +802,7 @@ void TDrawingDocument::ResetLabelPositions(TDataSet* row) {
 }
 
 QList<TDrawingDocument::TPlannedAddress> TDrawingDocument::planAddresses(int revisionId) {
+  if (KeepAddressPlan && revisionId > 0 && revisionId == plannedRevision_) return keptPlan_;
   int maxOutdoor = 0;
   if (!CentralStationCode.isEmpty() && ref() &&
       locateInDrawingDocument(ref()->kbmMemTable_Central_Station_System, "SS_CODE", CentralStationCode))
@@ -851,9 +855,11 @@ QList<TDrawingDocument::TPlannedAddress> TDrawingDocument::planAddresses(int rev
   return planned;
 }
 
-void TDrawingDocument::AssignCentralStationAddresses(int revisionId) { writeAddresses(planAddresses(revisionId)); }
+void TDrawingDocument::AssignCentralStationAddresses(int revisionId) {
+  writeAddresses(revisionId, planAddresses(revisionId));
+}
 
-void TDrawingDocument::writeAddresses(const QList<TPlannedAddress>& planned) {
+void TDrawingDocument::writeAddresses(int revisionId, const QList<TPlannedAddress>& planned) {
   std::unique_ptr<TQ_User> updates[2];  // [0] the first address, [1] both
   for (const TPlannedAddress& p : planned) {
     const TAddressAnswer& a = p.Answer;
@@ -886,6 +892,16 @@ void TDrawingDocument::writeAddresses(const QList<TPlannedAddress>& planned) {
     if (!update->ExecInTransaction(affected)) throw EDatabaseError(update->LastError);
   }
   if (IBQ_Items->Active()) IBQ_Items->First();
+  if (KeepAddressPlan && revisionId > 0) {
+    // Written: the next load of the revision finds every answer stored.
+    plannedRevision_ = revisionId;
+    keptPlan_ = planned;
+    for (TPlannedAddress& p : keptPlan_) {
+      if (!p.Answer.Written) continue;
+      p.First = QString::number(p.Answer.First);
+      if (p.Answer.Second > 0) p.Second = QString::number(p.Answer.Second);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- calculation and saving

@@ -147,6 +147,12 @@ class TDrawingDocument {
               const QVariant& x, int target, int kind, const QVariant& code, const QVariant& lineId);
   // Writes the revision's central-station addresses that differ from the stored ones.
   void AssignCentralStationAddresses(int revisionId);
+  // Set for a view that loads the drawings of one revision one after another for a print (the
+  // revision book): the revision's central-station addresses are planned at its first load,
+  // which writes those that differ, and the later loads of the same revision apply that plan
+  // instead of reading the whole revision again; a load that builds items or sets an outdoor
+  // unit's code plans again.
+  bool KeepAddressPlan = false;
   // The item-row column defaults of the label kinds, on a dataset positioned on an item row.
   void ResetLabelPositions(TDataSet* row);
 
@@ -319,8 +325,13 @@ class TDrawingDocument {
     TAddressAnswer Answer;
   };
   QList<TPlannedAddress> planAddresses(int revisionId);
-  // Writes the planned addresses that differ from the stored ones, in the running transaction.
-  void writeAddresses(const QList<TPlannedAddress>& planned);
+  // With KeepAddressPlan: the revision planned and written, and its plan with each written answer
+  // as stored.
+  int plannedRevision_ = 0;
+  QList<TPlannedAddress> keptPlan_;
+  // Writes the planned addresses that differ from the stored ones, in the running transaction;
+  // with KeepAddressPlan the revision's plan is kept for its next load.
+  void writeAddresses(int revisionId, const QList<TPlannedAddress>& planned);
 
   // Tells every view (a view may remove itself meanwhile).
   void notifyViews(const std::function<void(TDrawingDocumentView*)>& call);

@@ -214,7 +214,10 @@ void TDataSet::AddField(TField* field) {
     DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(field->FieldName()));
   m_ownedFields.emplace_back(field);
   m_fields.m_list.push_back(field);
-  m_fields.Changed();
+  // Its name matches none of the others in any case: the positions the name look-ups hold stay
+  // right and the names stay as distinct as they were, so neither is made again (for a table of
+  // dozens of fields, each added after a look-up of its name, that was quadratic).
+  m_fields.m_generation = TFields::NewGeneration();
 }
 
 void TDataSet::CreateFields() {

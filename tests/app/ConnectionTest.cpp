@@ -114,20 +114,24 @@ TEST_F(ConnectionTest, DatabasesAttachedAheadOnlyWithoutAHost) {
   struct Case {
     const char* what;
     QString commandLineHost, iniHost;
-    bool clientLoads, userFileMissing;
+    bool clientLoads, referenceFileMissing, userFileMissing;
     bool referenceAhead, userAhead;
     int attempts;  // attachments tried, each followed by the caller's hook
   };
   const Case cases[] = {
-      {"no host", "", "", true, false, true, true, 2},
-      {"host on the command line", "127.0.0.1/1", "", true, false, false, false, 0},
-      {"host in the settings file", "", "127.0.0.1/1", true, false, false, false, 0},
-      {"client library missing", "", "", false, false, false, false, 0},
-      {"user database missing", "", "", true, true, true, false, 2},
+      {"no host", "", "", true, false, false, true, true, 2},
+      {"host on the command line", "127.0.0.1/1", "", true, false, false, false, false, 0},
+      {"host in the settings file", "", "127.0.0.1/1", true, false, false, false, false, 0},
+      {"client library missing", "", "", false, false, false, false, false, 0},
+      {"user database missing", "", "", true, false, true, true, false, 2},
+      // The user database is not tried without the reference one: the data module reports the
+      // reference's failure alone.
+      {"reference database missing", "", "", true, true, false, false, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeIni("DATABASE_HOST", c.iniHost);
+    if (c.referenceFileMissing) QFile::remove(localData + "REFERENCE.GDB");
     if (c.userFileMissing) QFile::remove(localData + "USER.GDB");
     int attempts = 0;
     TAttachAhead ahead([&c] { return c.clientLoads; }, c.commandLineHost, [&attempts] { ++attempts; });
@@ -143,6 +147,7 @@ TEST_F(ConnectionTest, DatabasesAttachedAheadOnlyWithoutAHost) {
       EXPECT_EQ(user->DatabaseName(), "QUARVELON_USER");
       EXPECT_EQ(user->Params(), (QStringList{"user_name=sysdba", "password="}));
     }
+    if (c.referenceFileMissing) makeMarked(localData + "REFERENCE.GDB", "local reference");
     if (c.userFileMissing) makeMarked(localData + "USER.GDB", "local user");
   }
 }

@@ -261,12 +261,15 @@ TEST_F(UpgradeTest, StoredVersionDecidesWhichStepsRun) {
     QString stored;
     const char* wattUnit;  // step 12 renames W to watt
     QString versionAfter;
+    // The version row written again: a synchronous write that a start at the program's own
+    // version does not need.
+    bool rowWritten;
   } cases[] = {
-      {"just before the unit renaming", "001000.000200.000000.000008", "watt", manager->ExeVersion},
-      {"at the unit renaming", "001000.000200.000000.000009", "W", manager->ExeVersion},
-      {"the program's own", manager->ExeVersion, "W", manager->ExeVersion},
+      {"just before the unit renaming", "001000.000200.000000.000008", "watt", manager->ExeVersion, true},
+      {"at the unit renaming", "001000.000200.000000.000009", "W", manager->ExeVersion, true},
+      {"the program's own", manager->ExeVersion, "W", manager->ExeVersion, false},
       // Never set back: the next upgrade would run steps again on data in their new form.
-      {"a newer program's", "999000.000000.000000.000000", "W", "999000.000000.000000.000000"},
+      {"a newer program's", "999000.000000.000000.000000", "W", "999000.000000.000000.000000", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,9 +278,12 @@ TEST_F(UpgradeTest, StoredVersionDecidesWhichStepsRun) {
     QString error;
     ASSERT_TRUE(ibx::RunScript(path, "UPDATE PARAMETERS SET PA_SHORT_NAME = '" + c.stored.toUtf8() +
                                          "' WHERE PA_CODE = 'version'; COMMIT;", &error));
+    const QString rowVersion = "SELECT RDB$RECORD_VERSION FROM PARAMETERS WHERE PA_CODE = 'version'";
+    const QVariant writtenBy = value(path, rowVersion);
     Connect(dm->IBDatabase_User, path);
     dm->UpgradeUserDatabase(dm->IBDatabase_User, c.stored);
     dm->IBDatabase_User->Close();
+    EXPECT_EQ(value(path, rowVersion) != writtenBy, c.rowWritten);
     EXPECT_EQ(value(path, "SELECT C3_UNIT FROM LOAD_CALCULATION_3 WHERE C3_CODE = 'WATT'").toString(), c.wattUnit);
     EXPECT_EQ(value(path, "SELECT PA_SHORT_NAME FROM PARAMETERS WHERE PA_CODE = 'version'").toString(), c.versionAfter);
     EXPECT_EQ(value(path, "SELECT COUNT(*) FROM PARAMETERS WHERE PA_CODE = 'version'").toInt(), 1);

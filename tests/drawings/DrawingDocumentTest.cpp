@@ -326,6 +326,80 @@ TEST_F(DrawingDocumentTest, LoadsWriteOnlyTheCentralStationAddressesThatChange) 
   }
 }
 
+// Rows this connection has read so far, sequentially and through indexes, as the engine counts them.
+qint64 rowsRead(TIBDatabase* db) {
+  TIBTransaction read(db);
+  TIBSQL q(db);
+  q.SetTransaction(&read);
+  q.SetSQL(QStringLiteral(
+      "SELECT R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS FROM MON$ATTACHMENTS A "
+      "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+  read.StartTransaction();
+  q.ExecQuery();
+  const qint64 rows = q.Fields(0).AsInt64();
+  q.Close();
+  read.Commit();
+  return rows;
+}
+
+// A view that loads the drawings of one revision one after another for a print (the revision
+// book) plans the revision's central-station addresses at its first load only: planned at every
+// load, the book would read the whole revision once per drawing, a cost that grows with the
+// square of its groupings. The run's first load still puts a wrong address right.
+TEST_F(DrawingDocumentTest, APrintRunPlansTheRevisionsAddressesOnce) {
+  Page page;
+  for (int drawing : {1, 2}) {
+    TDrawingObject view;
+    view.LoadDrawing(drawing, drawing == 1 ? &page.manager : nullptr, nullptr, 0, false, 1);
+    view.Document().Deactivate();
+  }
+  dm->IBTransaction_User->Commit();
+  const auto address = [](int drawing) {
+    return value(QStringLiteral("SELECT DI_E_ADDRESS_1 FROM DRAWING_ITEMS WHERE DR_ID = %1 AND DI_TYPE = 5").arg(drawing))
+        .toString();
+  };
+  const QString second = address(2);
+  ASSERT_FALSE(second.isEmpty());
+  TIBDatabase* db = dm->IBDatabase_User;
+  // The rows read by the second load of a print run whose first load found drawing 2's address wrong.
+  const auto secondLoadReads = [&](bool keepPlan) {
+    int rows = -1;
+    EXPECT_TRUE(ExecuteSQL("UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = '7' WHERE DR_ID = 2 AND DI_TYPE = 5", rows));
+    dm->IBTransaction_User->Commit();
+    TDrawingObject view;
+    view.Document().KeepAddressPlan = keepPlan;
+    view.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
+    const qint64 before = rowsRead(db);
+    view.LoadDrawing(2, nullptr, nullptr, -1, true, 1);
+    const qint64 reads = rowsRead(db) - before;
+    view.Document().Deactivate();
+    dm->IBTransaction_User->Commit();
+    EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+    EXPECT_EQ(address(2), second);
+    return reads;
+  };
+  const qint64 planned = secondLoadReads(false);
+  const qint64 kept = secondLoadReads(true);
+  EXPECT_LT(kept, planned);
+
+  // A load of the run that builds its drawing's items plans again: the kept plan knows none of
+  // them, and the new outdoor unit still takes its address.
+  int rows = -1;
+  ASSERT_TRUE(ExecuteSQL(QStringLiteral("DELETE FROM DRAWING_ITEMS WHERE DR_ID = 2"), rows));
+  dm->IBTransaction_User->Commit();
+  {
+    TDrawingObject view;
+    view.Document().KeepAddressPlan = true;
+    view.LoadDrawing(1, nullptr, nullptr, -1, true, 1);
+    view.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
+    EXPECT_TRUE(view.Document().BuiltNow);
+    view.Document().Deactivate();
+  }
+  dm->IBTransaction_User->Commit();
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+  EXPECT_EQ(address(2), second);
+}
+
 TEST_F(DrawingDocumentTest, UnknownOutdoorUnitRefusesTheBuild) {
   TDrawingDocument doc;
   doc.LoadDrawing(3, 0, false, 1);

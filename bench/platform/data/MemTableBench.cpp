@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   limits.CheckRatio("indexed append of 50,000 rows", time("BM_BuildIndexed", 50000), "append then index",
-                    time("BM_BuildThenIndex", 50000), 1.5);
+                    time("BM_BuildThenIndex", 50000), 1.5,
+                    "keeping an index while appending costs at most half again indexing the rows afterwards");
   // Time per (n log n) of each size against the smallest: flat for n log n growth. Twice the
   // smallest's leaves room for caches that hold 5,000 rows but not 500,000.
   const double base = time("BM_BuildIndexed", 5000);
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     if (base <= 0 || tn <= 0) continue;
     const double growth = (tn / (rows * std::log2(rows))) / (base / (5000 * std::log2(5000)));
     limits.Check("indexed append, time per n log n at " + std::to_string(rows) + " rows against 5,000", growth, 2.0,
-                 "times");
+                 "times", "an indexed table grows as n log n: a catalogue ten times larger loads in about ten times the time");
   }
   return limits.ExitCode();
 }

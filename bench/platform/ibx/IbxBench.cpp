@@ -225,7 +225,10 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   const double plain = reporter.Time("BM_PlainClientLoop");
-  limits.CheckRatio("TIBQuery over 100,000 rows", reporter.Time("BM_TIBQuery"), "the plain client loop", plain, 1.2);
+  // Every grid and report reads its rows through the query layer: it may add a fifth to the
+  // client's own fetch, no more.
+  limits.CheckRatio("TIBQuery over 100,000 rows", reporter.Time("BM_TIBQuery"), "the plain client loop", plain, 1.2,
+                    "the query layer adds at most a fifth to the client library's own fetch of the rows");
   if (plain > 0 && reporter.CpuTime("BM_TIBQuery") > 0)
     std::printf("by processor time: %.2f x\n", reporter.CpuTime("BM_TIBQuery") / reporter.CpuTime("BM_PlainClientLoop"));
   const double readAll = reporter.Time("BM_TIBQueryReadAll");

@@ -351,6 +351,26 @@ TEST(FieldOutsideEditing, WritingInBrowseStateRaises) {
   EXPECT_EQ(t.FindField("i"), t.FieldByName("I"));  // names ignore case
 }
 
+// Persistent fields added one by one, each name looked up in between (as a table's definition
+// does): every look-up still finds its own field, exactly or in another case, and a name that
+// differs from one already there only in case is refused.
+TEST(PersistentFields, LookUpsBetweenAddsFindEachField) {
+  TMemTable t;
+  QList<TField*> added;
+  const QStringList names{"CODE", "Name", "mixed_Case", "LAST"};
+  for (const QString& name : names) {
+    EXPECT_EQ(t.FindField(name), nullptr);
+    added << new TField(&t, name, ftString, 10);
+    for (int i = 0; i < added.size(); ++i) {
+      EXPECT_EQ(t.FindField(names[i]), added[i]) << names[i].toStdString();
+      EXPECT_EQ(t.FindField(names[i].toLower()), added[i]) << names[i].toStdString();
+    }
+  }
+  EXPECT_THROW(new TField(&t, "name", ftString, 10), EDatabaseError);
+  EXPECT_EQ(t.Fields().Count(), 4);
+  EXPECT_EQ(t.FindField("NAME"), added[1]);
+}
+
 TEST(FormatHelpers, ParseNumberAcceptsBothSeparators) {
   double v = 0;
   EXPECT_TRUE(ParseNumber("1,5", &v));
