@@ -693,15 +693,15 @@ TEST_F(PipingPagesTest, ABrokenPipingRuleIsAWarningBalloonBesideTheProp) {
     SetUiMainWindow(savedMain);
   });
   page->Timer_CheckMessage->stop();
-  page->Drawing->Document().PipingWarningLevel = 0;
-  page->Drawing->Document().PropertiesWarningLevel = 2;
+  page->Drawing->Document().RecommendationLevel = 0;
+  page->Drawing->Document().RuleWarningLevel = 2;
   page->CheckMessageTick();
   const QList<TAA_ToolTip*> tips = MessageManager()->ToolTips();
   ASSERT_EQ(tips.size(), 1);
   EXPECT_EQ(tips.first()->BalloonIcon, 2) << "a warning icon";
   EXPECT_EQ(tips.first()->BackGroundColor, QColor(227, 188, 174));
   EXPECT_TRUE(tips.first()->Prompt.join(QString()).startsWith("A piping length rule or a piping height rule"));
-  page->Drawing->Document().PropertiesWarningLevel = 0;
+  page->Drawing->Document().RuleWarningLevel = 0;
   page->CheckMessageTick();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(MessageManager()->ToolTips().isEmpty());
