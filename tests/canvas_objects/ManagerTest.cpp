@@ -6,6 +6,7 @@
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/FirebirdTest.h"
 #include "tests/support/TestManager.h"
+#include "tests/support/ShippedLanguages.h"
 #include "platform/i18n/LangManager.h"
 
 #include <gtest/gtest.h>
@@ -189,9 +190,8 @@ TEST_F(GO_ImageTest, PictureComesFromTheFirstSourceThatLoads) {
 // The message about a picture that is not one, in the user's language.
 TEST_F(GO_ImageTest, TheWrongFormatMessageSpeaksTheUsersLanguage) {
   qvtest::TestManager();
-  i18n::TLanguageManager& lang = i18n::LangManager();
-  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
-  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const qvtest::ShippedLanguages languages;
+  i18n::TLanguageManager& lang = *languages;
   const struct {
     quint32 id;
     const char* message;

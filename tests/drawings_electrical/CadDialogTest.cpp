@@ -27,6 +27,7 @@
 #include "tests/support/ProgramFolders.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/Waits.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace {
 
@@ -153,9 +154,8 @@ TEST_F(CadDialog, EveryReferenceShowsWhole) {
     units->FieldByName("OU_REFERENCE")->SetAsString(saved);
     units->Post();
   });
-  i18n::TLanguageManager& lang = i18n::LangManager();
-  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
-  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const qvtest::ShippedLanguages languages;
+  i18n::TLanguageManager& lang = *languages;
   for (const quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
     SCOPED_TRACE(language);
     ASSERT_TRUE(lang.SetLanguageID(language));
@@ -236,9 +236,8 @@ TEST_F(CadDialog, EveryReferenceShowsWhole) {
 
 // The dialog's own buttons and the message after an export in the user's language.
 TEST_F(CadDialog, ButtonsAndMessagesSpeakTheUsersLanguage) {
-  i18n::TLanguageManager& lang = i18n::LangManager();
-  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
-  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const qvtest::ShippedLanguages languages;
+  i18n::TLanguageManager& lang = *languages;
   const struct {
     quint32 id;
     const char *close, *save, *written;

@@ -28,6 +28,7 @@
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/support/ProgramFolders.h"
 #include "tests/support/TestManager.h"
+#include "tests/support/ShippedLanguages.h"
 
 TEST(ControlZoom, TypedAndFitted) {
   struct Case {
@@ -386,9 +387,8 @@ TEST(ControlPopupIcons, EachPopupHasItsIcon) {
 // In French and German the page's button hints and the legend's address lines are translated.
 TEST_F(ControlPage, HintsAndLegendSpeakTheUsersLanguage) {
   qvtest::TestManager();
-  i18n::TLanguageManager& lang = i18n::LangManager();
-  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
-  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const qvtest::ShippedLanguages languages;
+  i18n::TLanguageManager& lang = *languages;
   const struct {
     quint32 id;
     const char *reset, *properties, *print, *help, *addresses, *address;

@@ -26,6 +26,7 @@
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/drawings_electrical/GraphicObjectChecks.h"
 #include "tests/support/PdfTools.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace {
 
@@ -214,9 +215,8 @@ TEST_F(GraphicDrawings, ControlDrawingOfAGroupingWithControls) {
 // the reference under a cassette, the outdoor unit's name above it) stand clear of its picture and
 // of its connector, and the outdoor unit's name stands apart from its address.
 TEST_F(GraphicDrawings, CaptionsStandClearOfThePicturesAndOfEachOther) {
-  i18n::TLanguageManager& lang = i18n::LangManager();
-  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
-  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const qvtest::ShippedLanguages languages;
+  i18n::TLanguageManager& lang = *languages;
   ASSERT_TRUE(lang.SetLanguageID(1031));
   // A long model name, and a room under every unit.
   Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_REFERENCE = 'VRO 10KVL2' WHERE DR_ID = 1 AND DI_TYPE = 5",

@@ -18,6 +18,7 @@
 #include "tests/support/FirebirdTest.h"
 #include "tests/support/GO_Layouts.h"
 #include "tests/support/TestManager.h"
+#include "tests/support/ShippedLanguages.h"
 
 #include <QSlider>
 
@@ -202,9 +203,8 @@ TEST_F(PrintSetup, PagePanelHiddenWhilePrintingAndShownAfterwards) {
 // The print-quality hint is the user's language's.
 TEST(PrintSetupTexts, TheQualityHintIsTranslated) {
   qvtest::TestManager();
-  i18n::TLanguageManager& lang = i18n::LangManager();
-  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
-  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const qvtest::ShippedLanguages languages;
+  i18n::TLanguageManager& lang = *languages;
   const struct {
     quint32 id;
     const char* start;
