@@ -1,5 +1,7 @@
 #include "drawings/electrical/uLokringRecapReport.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 #include "app/uDataModule_Reference.h"
@@ -17,6 +19,26 @@
 namespace {
 
 const QColor kBarColour(189, 39, 46);
+
+// The key of a fixed caption's text: the connectors share one word before their letter.
+QString recapCaptionKey(const QString& english) {
+  static const QHash<QString, QString> keys = {
+      {QStringLiteral("VULKAN LOKRING RECAPITULATIVE"), QStringLiteral("_Report_Lokring_Recap_Title")},
+      {QStringLiteral("Headers"), QStringLiteral("_Report_Lokring_Recap_Headers")},
+      {QStringLiteral("Change-over boxes"), QStringLiteral("_Report_Lokring_Recap_ChBoxes")},
+      {QStringLiteral("Number"), QStringLiteral("_Report_Lokring_Recap_Number")},
+      {QStringLiteral("Reference"), QStringLiteral("_Report_Lokring_Recap_Reference")},
+      {QStringLiteral("Designation"), QStringLiteral("_Report_Lokring_Recap_Designation")},
+      {QStringLiteral("Lokring reference"), QStringLiteral("_Report_Lokring_Recap_Lokring_Reference")}};
+  return keys.value(english);
+}
+
+QString recapCaption(const QString& key, const QString& english) {
+  if (english.startsWith(QLatin1String("Connector ")))
+    return TextOr("_Report_Lokring_Recap_Connector", "Connector") + english.mid(9);
+  if (key.isEmpty()) return english;
+  return TextOr(key.toUtf8().constData(), english.toUtf8().constData());
+}
 
 // A reference table's text for a code; empty when the table or the code is missing.
 QString lookup(TMemTable* table, const char* keyField, const QString& code, const char* resultField) {
@@ -79,6 +101,7 @@ TLokringRecapReport::TLokringRecapReport(QObject* owner) : QObject(owner) {
   r->NoDataBehaviors = ndBlankReport;
   Header = AddReportHeader(r, QStringLiteral("VULKAN LOKRING RECAPITULATIVE"), [this] { return groupName_; });
   Header.ppLabel_Title->SetName(QStringLiteral("ppLabel_Title1"));
+  captions_ << TCaption{Header.ppLabel_Title, recapCaptionKey(Header.ppLabel_Title->Caption), Header.ppLabel_Title->Caption};
   // The firm's header, then the press-fitting system's logo on the right.
   const TReportHeader header = Header;
   r->HeaderBand()->BeforePrint = [this, header](TppBand*) {
@@ -133,7 +156,9 @@ TppSubReport* TLokringRecapReport::addSection(int index, const char* name, const
   bar->PenWidth = 0;
   bar->BrushColor = kBarColour;
   bar->SetBoundsInUnits(0, 2, width, 6.5);
-  AddReportLabel(titleBand, title, 2, 2.8, 150, 11, true)->Font.Color = Qt::white;
+  TppLabel* heading = AddReportLabel(titleBand, title, 2, 2.8, 150, 11, true);
+  heading->Font.Color = Qt::white;
+  captions_ << TCaption{heading, recapCaptionKey(title), title};
 
   // Each line (LP gas, liquid, HP gas) under its caption and the column captions.
   const double column = width / captions.size();
@@ -148,6 +173,7 @@ TppSubReport* TLokringRecapReport::addSection(int index, const char* name, const
   for (int i = 0; i < captions.size(); ++i) {
     TppLabel* c = AddReportLabel(lineHeader, captions[i], i * column, 7, column - 1, 8, true);
     c->WordWrap = true;
+    captions_ << TCaption{c, recapCaptionKey(captions[i]), captions[i]};
   }
   auto* rule = new TppLine(lineHeader);
   rule->SetBand(lineHeader);
@@ -172,6 +198,7 @@ TppSubReport* TLokringRecapReport::addSection(int index, const char* name, const
 void TLokringRecapReport::Fill(TDrawingObject& document) {
   TDrawingDocument& d = document.Document();
   groupName_ = d.GroupingName;
+  for (const TCaption& c : captions_) c.Label->Caption = recapCaption(c.Key, c.English);
   ppReport_Lokring_Recap->PDFSettings.Title = QStringLiteral("VULKAN LOKRING RECAP");
   for (int i = 0; i < 3; ++i) Lines[i] = ReadLokringRecap(d.IBQ_Lokring_Recap, i + 2);
   ppReport_Lokring_Recap->Reset();

@@ -15,6 +15,7 @@
 class TDataSet;
 class TDrawingObject;
 class TppJITPipeline;
+class TppLabel;
 class TppReport;
 class TppSubReport;
 
@@ -40,13 +41,20 @@ class TLokringRecapReport : public QObject {
   // The rows each section prints (filled from the document's recap query).
   QList<TLokringRecapLine> Lines[3];
 
-  // The drawing's recap rows and grouping; a section without rows prints nothing.
+  // The drawing's recap rows and grouping, the captions in the language in use; a section
+  // without rows prints nothing.
   void Fill(TDrawingObject& document);
 
  private:
   TppSubReport* addSection(int index, const char* name, const QString& title, const QStringList& captions,
                            const QStringList& fields);
   QString groupName_;
+  // Each fixed caption with its text's key and English text, read again at every fill.
+  struct TCaption {
+    TppLabel* Label;
+    QString Key, English;
+  };
+  QList<TCaption> captions_;
 };
 
 TLokringRecapReport* LokringRecapReportOf(TDrawingObject* document);

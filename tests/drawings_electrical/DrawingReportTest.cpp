@@ -27,6 +27,7 @@
 #include "tests/support/GO_Layouts.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace qvtest {
 namespace {
@@ -338,6 +339,31 @@ TEST_F(PrintedDrawing, TheRecapListsTheDrawingsFittings) {
         << i;
   }
   keep(pdftools::FirstPagePng(file, 60));
+}
+
+// The recap's title and column captions follow the language in use, and come back to English.
+TEST_F(PrintedDrawing, TheRecapSpeaksTheLanguageInUse) {
+  TLokringRecapReport* report = LokringRecapReportOf(view.get());
+  const auto captions = [report] {
+    QStringList all;
+    for (TppComponent* c : report->ppReport_Lokring_Recap->AllComponents())
+      if (auto* l = dynamic_cast<TppLabel*>(c)) all << l->Caption;
+    return all;
+  };
+  const qvtest::ShippedLanguages languages;
+  ASSERT_TRUE((*languages).SetLanguageID(1036));
+  report->Fill(*view);
+  const QStringList french = captions();
+  for (const char* expected : {"RÉCAPITULATIF VULKAN LOKRING", "Numéro", "Référence", "Désignation", "Raccord A",
+                               "Raccord C2", "Collecteurs", "Référence Lokring"})
+    EXPECT_TRUE(french.contains(QString::fromUtf8(expected))) << expected;
+  for (const char* english : {"VULKAN LOKRING RECAPITULATIVE", "Number", "Connector A", "Headers", "Designation"})
+    EXPECT_FALSE(french.contains(english)) << english;
+  ASSERT_TRUE((*languages).SetLanguageID(i18n::DefaultLanguageID));
+  report->Fill(*view);
+  const QStringList english = captions();
+  for (const char* expected : {"VULKAN LOKRING RECAPITULATIVE", "Number", "Connector A", "Change-over boxes"})
+    EXPECT_TRUE(english.contains(expected)) << expected;
 }
 
 // A long piping drawing: fifteen units on grouping 1, laid out in a row that turns back, some
