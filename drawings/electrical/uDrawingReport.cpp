@@ -350,7 +350,7 @@ TDrawingReport::TDrawingReport(QObject* owner) : QObject(owner) {
     auto* m = new TppMemo(legend);
     m->SetBand(legend);
     m->SetName(QString::fromLatin1(name));
-    m->Font.Size = 9;
+    m->Font.Size = bold ? 10 : 9;  // the bold notices stand out
     m->Font.Bold = bold;
     m->Font.Color = colour;
     m->Stretch = true;

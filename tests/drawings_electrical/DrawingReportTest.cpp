@@ -833,6 +833,18 @@ TEST(LokringRecap, LineCaptions) {
   EXPECT_EQ(LokringLineCaption(7, "x"), "x");
 }
 
+// The additional-refrigerant warning and the available-piping notice stand out from the other
+// warnings: 10 pt bold, the first in red.
+TEST(DrawingLegend, TheRefrigerantAndPipingNoticesPrintTenPointBold) {
+  TDrawingReport report;
+  EXPECT_EQ(report.ppMemo_Warning_Additional_Refrigerant->Font.Size, 10);
+  EXPECT_TRUE(report.ppMemo_Warning_Additional_Refrigerant->Font.Bold);
+  EXPECT_EQ(report.ppMemo_Warning_Additional_Refrigerant->Font.Color, QColor(255, 0, 0));
+  EXPECT_EQ(report.ppMemo_AvailablePiping->Font.Size, 10);
+  EXPECT_TRUE(report.ppMemo_AvailablePiping->Font.Bold);
+  EXPECT_EQ(report.ppMemo_AvailablePiping->Font.Color, QColor(Qt::black));
+}
+
 TEST(DrawingLegend, AvailablePipingTexts) {
   const bool none[4] = {false, false, false, false};
   const bool inchAndThreeQuarters[4] = {true, false, false, true};
