@@ -42,7 +42,7 @@ bool PrintsCellSheet(TDrawingObject& document) {
 void PlaceImage(TppImage* image, std::shared_ptr<const TppPaintedPicture> picture, const QSizeF& size, const QSizeF& frame) {
   image->SetPicture(std::move(picture));
   image->SetLeft(std::max(0.0, (frame.width() - size.width()) / 2));
-  image->SetTop(0);
+  image->SetTop(std::max(0.0, (frame.height() - size.height()) / 2));
   image->SetWidth(size.width());
   image->SetHeight(size.height());
   image->SetVisible(true);

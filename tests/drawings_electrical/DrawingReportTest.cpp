@@ -111,6 +111,23 @@ TEST_F(PrintedDrawing, APipingDrawingWholeAndCutWithItsLegend) {
   keep(dir.filePath("drawing_A4_0.png"));
 }
 
+// The drawing stands in the middle of its frame, across and down, whether or not it fills it.
+TEST_F(PrintedDrawing, TheDrawingStandsInTheMiddleOfItsFrame) {
+  TDrawingReport* report = DrawingReportOf(view.get());
+  for (const char* paper : {"A4", "A3"}) {
+    SCOPED_TRACE(paper);
+    doc().PaperSize = paper;
+    doc().PrintCut = false;
+    report->Fill(*view);
+    const QRect frame = report->ppGO_Drawing_Full->Bounds();
+    const QRect drawing = report->ppImage_Drawing_Full->Bounds();
+    ASSERT_TRUE(report->ppImage_Drawing_Full->Visible());
+    EXPECT_NEAR(2 * drawing.left() + drawing.width(), frame.width(), 2);
+    EXPECT_NEAR(2 * drawing.top() + drawing.height(), frame.height(), 2);
+    EXPECT_LT(drawing.height(), frame.height());  // the case that shows it
+  }
+}
+
 TEST_F(PrintedDrawing, AnotherPaperPrintsOnA4AndIsKept) {
   doc().PaperSize = "Letter";
   const QString file = print("letter.pdf");
