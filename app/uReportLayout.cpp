@@ -87,7 +87,9 @@ void placeAcross(const TReportHeader& h, int width) {
 }
 
 // The grouping stands between the title and "PUBLISHED BY": a long one is set smaller rather
-// than written over either.
+// than written over either, down to a readable size.
+constexpr double kGroupMinimumSize = 8;
+constexpr int kGroupHeight = 6500, kGroupTwoLinesHeight = 9000;
 void fitGroupBesideTitle(const TReportHeader& h) {
   QRect title = h.ppLabel_Title->Bounds();
   const int titleWidth = ppTextWidth(h.ppLabel_Title->Font, h.ppLabel_Title->Caption);
@@ -99,8 +101,15 @@ void fitGroupBesideTitle(const TReportHeader& h) {
   group.setRight(column - 2000);
   h.ppLabel_Group->SetBounds(group);
   h.ppLabel_Group->Font.Size = 12;
-  while (h.ppLabel_Group->Font.Size > 6 && ppTextWidth(h.ppLabel_Group->Font, h.ppLabel_Group->Caption) > group.width())
+  while (h.ppLabel_Group->Font.Size > kGroupMinimumSize &&
+         ppTextWidth(h.ppLabel_Group->Font, h.ppLabel_Group->Caption) > group.width())
     h.ppLabel_Group->Font.Size -= 0.5;
+  // Smaller than that cannot be read: a grouping still too long goes on two lines, which the
+  // band's room below the title holds.
+  const bool wraps = ppTextWidth(h.ppLabel_Group->Font, h.ppLabel_Group->Caption) > group.width();
+  h.ppLabel_Group->WordWrap = wraps;
+  group.setHeight(wraps ? kGroupTwoLinesHeight : kGroupHeight);
+  h.ppLabel_Group->SetBounds(group);
 }
 
 }  // namespace
@@ -249,7 +258,7 @@ TReportHeader AddReportHeader(TppCustomReport* report, const QString& title, std
   h.ppLabel_Title->Caption = title;
   h.ppLabel_Title->Font.Size = 12;
   h.ppLabel_Title->Font.Bold = true;
-  h.ppLabel_Group = add<TppLabel>(band, "ppLabel_Group", 0, kPictureHeight + 2000, 78000, 6500);
+  h.ppLabel_Group = add<TppLabel>(band, "ppLabel_Group", 0, kPictureHeight + 2000, 78000, kGroupHeight);
   h.ppLabel_Group->Font.Size = 12;
   h.ppLabel_Group->Font.Bold = true;
   h.ppLabel_Group->Font.Color = kGrey;

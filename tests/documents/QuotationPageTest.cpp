@@ -569,9 +569,21 @@ TEST_F(ReportHeader, ALongGroupingIsSetSmallerBesideTheTitle) {
   group = "Tessaly KVL 2-pipe / Tessaly KDM heat recovery / Solvane centrifugal";
   header.Band->BeforePrint(header.Band);
   EXPECT_LT(header.ppLabel_Group->Font.Size, 12);
-  EXPECT_GE(header.ppLabel_Group->Font.Size, 6);
+  EXPECT_GE(header.ppLabel_Group->Font.Size, 8);
   EXPECT_GT(header.ppLabel_Group->Bounds().left(), header.ppLabel_Title->Bounds().left() + 60000);
   EXPECT_LT(header.ppLabel_Group->Bounds().right(), header.ppLabel_PublishedBy->Bounds().left());
+  // Never below a readable 8 pt: a grouping still too long goes on two lines, within the band.
+  group = "Tessaly KVL 2-pipe / Tessaly KDM heat recovery / Solvane centrifugal / Tessaly KVRT-H 2-pipe";
+  header.Band->BeforePrint(header.Band);
+  EXPECT_EQ(header.ppLabel_Group->Font.Size, 8);
+  EXPECT_TRUE(header.ppLabel_Group->WordWrap);
+  EXPECT_GE(header.ppLabel_Group->Bounds().height(), 6800);
+  EXPECT_LE(header.ppLabel_Group->Bounds().bottom(), header.Band->HeightMicrons);
+  // A short one again takes one line at 12 pt.
+  group = "West";
+  header.Band->BeforePrint(header.Band);
+  EXPECT_EQ(header.ppLabel_Group->Font.Size, 12);
+  EXPECT_FALSE(header.ppLabel_Group->WordWrap);
 }
 
 TEST_F(ReportHeader, TheEquipmentListPrintsTheFirmsHeader) {
