@@ -629,7 +629,7 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
     addressesWritten = true;
   }
   if (!addressesWritten) AssignCentralStationAddresses(RevisionId);
-  if (Bit8 || Bit32 || Bit64 || Bit256 || Bit512) NumberConnections(drawingId);
+  if (Bit8 || Bit32 || Bit64 || Bit256 || Bit512) SyncCombinationItems(drawingId);
   return result;
 }
 

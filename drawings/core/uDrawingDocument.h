@@ -313,8 +313,8 @@ class TDrawingDocument {
   // multi-split lines its DI_X); a multi-split drawing without stoppers gets one under the
   // outdoor unit for each port left free before a combination's ports.
   void NumberMultiConnections(int drawingId);
-  // The name the synchronisation knows it by.
-  void NumberConnections(int drawingId) { NumberMultiConnections(drawingId); }
+  // The synchronisation's step for the packaged lines: the ports numbered, free outlets stopped.
+  void SyncCombinationItems(int drawingId) { NumberMultiConnections(drawingId); }
   void ItemsAfterPost(TDataSet* dataSet);
 
  protected:

@@ -485,7 +485,7 @@ TEST_F(DrawingDocumentTest, MultiSplitPortsAreNumberedUnderBothNames) {
   const QString tags = q->FieldByName("DI_DATAS3")->AsString();
   ASSERT_TRUE(tags.contains("#CON_NB")) << tags.toStdString();
   for (const auto& number : std::initializer_list<std::function<void()>>{[&] { doc.NumberMultiConnections(2); },
-                                                                        [&] { doc.NumberConnections(2); }}) {
+                                                                        [&] { doc.SyncCombinationItems(2); }}) {
     ASSERT_TRUE(q->Locate("IS_ID", 5));
     q->Edit();
     q->FieldByName("DI_DATAS3")->SetValue(QString());
