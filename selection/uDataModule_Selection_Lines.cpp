@@ -301,11 +301,11 @@ void TDataModule_Selection::MemT_SelectionIS_POWER_MODEChange(TField* field) {
   TMemTable* m = MemT_Selection;
   if (!Loading && !UnitKeyGuard && !UnitCodeGuard && !PowerModeGuard) {
     FlagScope key(PowerModeGuard);
-    const QString code = str(m, "IS_IU_CODE");
-    if (field->IsNull() || code.isEmpty())
+    // Without a unit code the key is "~" and the mode, which no unit answers.
+    if (field->IsNull())
       fld(m, "IS_IU_POWER_MODE")->Clear();
     else
-      fld(m, "IS_IU_POWER_MODE")->SetAsString(code + '~' + QString::number(field->AsInteger()));
+      fld(m, "IS_IU_POWER_MODE")->SetAsString(str(m, "IS_IU_CODE") + '~' + QString::number(field->AsInteger()));
   }
   if (!Loading) RefreshLineUnitValues(1);
 }

@@ -65,6 +65,15 @@ TSqlStatement withParams(const QString& text, const TSqlStatement& params) {
   return st;
 }
 
+// The grouping's lines lose their results and control choices, the grouping its outdoor-unit result.
+void clearResultsOfGrouping(int groupId) {
+  ExecUserStatement(TSqlStatement(QStringLiteral("UPDATE INDOOR_UNIT_SELECTION SET %1, %2 WHERE GR_ID = :GR_ID")
+                                      .arg(kLineResults, kControlChoices))
+                        .Bind(QStringLiteral("GR_ID"), groupId));
+  ExecUserStatement(TSqlStatement(QStringLiteral("UPDATE GROUPS SET %1 WHERE GR_ID = :GR_ID").arg(kGroupResult))
+                        .Bind(QStringLiteral("GR_ID"), groupId));
+}
+
 }  // namespace
 
 void TDataModule_Selection::closeGroupQueries() {
@@ -247,11 +256,7 @@ void TDataModule_Selection::ResetGroupOfLine(int resetKind, int groupId) {
                           .Bind(QStringLiteral("GR_ID"), groupId));
     DeleteOrphanGroups();
   } else if (resetKind == 2) {
-    ExecUserStatement(TSqlStatement(QStringLiteral("UPDATE INDOOR_UNIT_SELECTION SET %1, %2 WHERE GR_ID = :GR_ID")
-                                        .arg(kLineResults, kControlChoices))
-                          .Bind(QStringLiteral("GR_ID"), groupId));
-    ExecUserStatement(TSqlStatement(QStringLiteral("UPDATE GROUPS SET %1 WHERE GR_ID = :GR_ID").arg(kGroupResult))
-                          .Bind(QStringLiteral("GR_ID"), groupId));
+    clearResultsOfGrouping(groupId);
   }
   transaction.Commit();
 }
@@ -275,7 +280,13 @@ void TDataModule_Selection::ResetGroupsOfLines(const TSelectedRows* selected, in
   transaction.Commit();
 }
 
-void TDataModule_Selection::ResetGroupById(int groupId) { ResetGroupOfLine(2, groupId); }
+// The groupings' queries stay open: the caller reads the groupings again at once.
+void TDataModule_Selection::ResetGroupById(int groupId) {
+  TIBTransactionScope transaction(DataModule_Main->IBTransaction_User);
+  DeleteGroupDrawings(1, 0, groupId, QString());
+  clearResultsOfGrouping(groupId);
+  transaction.Commit();
+}
 
 void TDataModule_Selection::DeleteGroup(int groupId) {
   TIBTransactionScope transaction(DataModule_Main->IBTransaction_User);

@@ -1437,7 +1437,7 @@ QList<TLokringRecapStep> TDrawing_Calculation::BuildLokringRecap(const std::func
         } else {
           // One inch is pressed with the 28.6 mm piece.
           for (const TLoktubeRow* t : tubes)
-            if (within(t->Inlet, 28.6, 0.05)) {
+            if (tol::Equal(t->Inlet, 28.6)) {
               tube = t;
               break;
             }

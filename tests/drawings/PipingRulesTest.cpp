@@ -516,9 +516,11 @@ TEST(LokringRecap, YPiecesByTheirLargestSize) {
     QString inlet, outletA, outletB;
     int family;
     const char *code, *a, *b, *c;
+    double oneInchPiece = 28.6;  // the inlet of the catalogue's 28.6 piece
   } cases[] = {
       {"22.22 with 15.88 and 19.05", "22.22", "19.05", "15.88", 0, "YT-22", "C22-22", "C22-15", "C22-19"},
       {"one inch takes the 28.6 piece", "25.4", "22.22", "15.88", 0, "YT-28", "C28-25", "C28-15", "C28-22"},
+      {"a piece of 28.62 is not the one-inch piece", "25.4", "22.22", "15.88", 0, "", "", "", "", 28.62},
       {"the YP family", "15.88", "9.52", "9.52", 1, "YP-15", "C15-15", "C15-9", "C15-9"},
       {"no piece of the size: the last", "41.3", "9.52", "9.52", 0, "YT-35", "", "", ""},
       {"small sizes: the first", "6.35", "6.35", "6.35", 0, "YT-9", "", "", ""},
@@ -532,7 +534,12 @@ TEST(LokringRecap, YPiecesByTheirLargestSize) {
     const QList<TCalculationItem> items = {CalcItem(1, 0, ikOutdoorUnit), kit,
                                            sized(CalcItem(3, 2, ikIndoorUnit), "6.35", k.outletB),
                                            sized(CalcItem(4, 2, ikIndoorUnit), "6.35", k.outletA)};
-    const QList<TLokringRecapStep> steps = recapEngine(items, 2, 1).BuildLokringRecap(plain);
+    auto catalogue = piecesCatalogue();
+    for (TLoktubeRow& t : catalogue->Loktubes)
+      if (t.Code == QLatin1String("YT-28")) t.Inlet = k.oneInchPiece;
+    TDrawing_Calculation engine = recapEngine(items, 2, 1);
+    engine.SetReference(catalogue);
+    const QList<TLokringRecapStep> steps = engine.BuildLokringRecap(plain);
     ASSERT_EQ(steps.size(), 1);
     EXPECT_FALSE(steps[0].Delete);
     ASSERT_EQ(steps[0].Rows.size(), 2);  // no high-pressure line

@@ -161,6 +161,28 @@ INSTANTIATE_TEST_SUITE_P(
                   true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The reset by id is followed by a new read of the groupings; the line's reset closes them first.
+TEST_F(GroupingTest, ResetByIdLeavesTheGroupingQueriesOpen) {
+  struct Case {
+    const char* name;
+    std::function<void(TDataModule_Selection*)> run;
+    bool staysOpen;
+  } cases[] = {
+      {"ById", [](TDataModule_Selection* s) { s->ResetGroupById(1); }, true},
+      {"LineKind2", [](TDataModule_Selection* s) { s->ResetGroupOfLine(2, 1); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadSelection();
+    if (!sel->IBQ_lkup_Groups->Active()) sel->IBQ_lkup_Groups->Open();
+    ASSERT_TRUE(sel->IBQ_Groups->Active());
+    c.run(sel.get());
+    EXPECT_EQ(sel->IBQ_Groups->Active(), c.staysOpen);
+    EXPECT_EQ(sel->IBQ_lkup_Groups->Active(), c.staysOpen);
+    EXPECT_TRUE(isNull("SELECT GR_OU_AVAILABLE_HP FROM GROUPS WHERE GR_ID = 1"));
+  }
+}
+
 // ---- one failing statement undoes the whole cascade ----
 
 struct FaultCase {

@@ -111,6 +111,7 @@ TEST_F(SelectionTest, CombinedKeysFollowTheirParts) {
     const char* code;
     int mode;
     const char* unitKey;
+    const char* clearedFirst = nullptr;  // a field of the line emptied before the change
   } cases[] = {
       // The range lookup sets the category only.
       {"IS_IT_CODE_TC_CODE", "KLD~VRF3PKDM", "QJX", "VRF3PKDM", "KLD~VRF3PKDM", "QJX-1.0KVL3", 2, "QJX-1.0KVL3~2"},
@@ -125,11 +126,14 @@ TEST_F(SelectionTest, CombinedKeysFollowTheirParts) {
       {"IS_IU_CODE", "QJX-1.25KVL3", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.25KVL3", 2, "QJX-1.25KVL3~2"},
       {"IS_IU_CODE", "", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "", 2, ""},
       {"IS_POWER_MODE", "1", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "QJX-1.0KVL3", 1, "QJX-1.0KVL3~1"},
+      // Without a unit the key keeps the mode: no unit answers "~1" either.
+      {"IS_POWER_MODE", "1", "QJX", "VRF2PKVL", "QJX~VRF2PKVL", "", 1, "~1", "IS_IU_CODE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + "=" + c.value);
     goToLine(11);
     m->Edit();
+    if (c.clearedFirst) m->FieldByName(c.clearedFirst)->Clear();
     m->FieldByName(c.field)->SetAsString(c.value);
     EXPECT_EQ(m->FieldByName("IS_IU_TYPE")->AsString(), c.type);
     EXPECT_EQ(m->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString(), c.category);
