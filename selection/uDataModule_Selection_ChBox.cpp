@@ -2,6 +2,7 @@
 // box, the smallest of their line that takes the group; the rules that keep the number and the
 // box consistent as the user edits either, and the checks of a grouping's boxes against its
 // outdoor unit.
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 #include "Comp/AA_Tolerance.h"
@@ -235,19 +236,24 @@ void TDataModule_Selection::SetChBoxGroupCode(const QString& chCode, int group) 
   }
   if (IsEditMode(memT->State())) memT->Post();
   const TWaitScope wait;
-  const bool autoCalc = memT->AutoCalcFields();
-  const TControlsDisabler controlsOff(memT);
-  const TBookmarkKeeper position(memT);
-  const auto calcBack = qScopeGuard([memT, autoCalc] { memT->SetAutoCalcFields(autoCalc); });
-  memT->SetAutoCalcFields(false);
-  for (memT->First(); !memT->Eof(); memT->Next()) {
-    if (fld(memT, "IS_CHBOX_GROUP")->AsInteger() != group) continue;
-    const QVariant code = fld(memT, "FI_IS_HEAT_EXCHANGER")->AsBoolean() ? QVariant() : QVariant(chCode);
-    if (fld(memT, "IS_CH_CODE")->Value() == code) continue;
-    memT->Edit();
-    SetFieldGuarded(memT, QStringLiteral("IS_CH_CODE"), ChBoxCodeGuard, code, 32);
-    memT->Post();
+  {
+    const bool autoCalc = memT->AutoCalcFields();
+    const TControlsDisabler controlsOff(memT);
+    const TBookmarkKeeper position(memT);
+    const auto calcBack = qScopeGuard([memT, autoCalc] { memT->SetAutoCalcFields(autoCalc); });
+    memT->SetAutoCalcFields(false);
+    for (memT->First(); !memT->Eof(); memT->Next()) {
+      if (fld(memT, "IS_CHBOX_GROUP")->AsInteger() != group) continue;
+      const QVariant code = fld(memT, "FI_IS_HEAT_EXCHANGER")->AsBoolean() ? QVariant() : QVariant(chCode);
+      if (fld(memT, "IS_CH_CODE")->Value() == code) continue;
+      memT->Edit();
+      SetFieldGuarded(memT, QStringLiteral("IS_CH_CODE"), ChBoxCodeGuard, code, 32);
+      memT->Post();
+    }
   }
+  // The table is back on its line with its controls on: let queued work run, but not the user's
+  // input, which would edit the selection in the middle of a change.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // ---- what a change costs ----

@@ -73,11 +73,11 @@ TForm_Electrical_Drawing_2_Properties::TForm_Electrical_Drawing_2_Properties(QWi
   DataSource_Data = new TDataSource(this);
   AA_DBGrid_Data->SetDataSource(DataSource_Data);
   column(AA_DBGrid_Data, "DI_PICTURE", TextOr("_Col_Electrical_Unit", "UNIT"), 48);
-  column(AA_DBGrid_Data, "FI_LENGTH", QStringLiteral("L (m)"), 30, false);
-  column(AA_DBGrid_Data, "FI_HEIGHT", QStringLiteral("H (m)"), 30);
+  column(AA_DBGrid_Data, "FI_LENGTH", TextOr("_Col_Electrical_Length", "L (m)"), 30, false);
+  column(AA_DBGrid_Data, "FI_HEIGHT", TextOr("_Col_Electrical_Height", "H (m)"), 30);
   column(AA_DBGrid_Data, "FI_DESC_2", TextOr("_Col_Room", "ROOM"), 55);
   column(AA_DBGrid_Data, "FI_DESC_1", TextOr("_Col_Electrical_Unit", "UNIT"), 140);
-  column(AA_DBGrid_Data, "FI_ADDRESS", QStringLiteral("A"), 44);
+  column(AA_DBGrid_Data, "FI_ADDRESS", TextOr("_Col_Electrical_Address", "A"), 44);
   column(AA_DBGrid_Data, "DI_SELECTED", QStringLiteral("DI_SELECTED"), 10, false);
   column(AA_DBGrid_Data, "DI_READ_ONLY", QStringLiteral("DI_READ_ONLY"), 10, false);
   QFont title = AA_DBGrid_Data->font();
@@ -310,17 +310,21 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
   NewLabel(this, "Label_Addresses", TextOr("_Lib_Electronic_Addresses", "Electronic addresses"), QRect(40, 366, 340, 18),
            kTitle);
   const struct {
-    const char* code;
+    QString code;
     QString meaning;
   } addresses[] = {
-      {"A1:0 =>", TextOr("_Lib_Address_IU1_OU0", "Indoor unit address 1 : Outdoor unit address 0")},
-      {"A2:0 =>", TextOr("_Lib_Address_IU2_OU0", "Indoor unit address 2 : Outdoor unit address 0")},
-      {"A1:1 =>", TextOr("_Lib_Address_IU1_OU1", "Indoor unit address 1 : Outdoor unit address 1")},
-      {"A2:1 =>", TextOr("_Lib_Address_IU2_OU1", "Indoor unit address 2 : Outdoor unit address 1")},
-      {"...", QString()}};
+      {TextOr("_Lib_Address_Code_IU1_OU0", "A1:0 =>"),
+       TextOr("_Lib_Address_IU1_OU0", "Indoor unit address 1 : Outdoor unit address 0")},
+      {TextOr("_Lib_Address_Code_IU2_OU0", "A2:0 =>"),
+       TextOr("_Lib_Address_IU2_OU0", "Indoor unit address 2 : Outdoor unit address 0")},
+      {TextOr("_Lib_Address_Code_IU1_OU1", "A1:1 =>"),
+       TextOr("_Lib_Address_IU1_OU1", "Indoor unit address 1 : Outdoor unit address 1")},
+      {TextOr("_Lib_Address_Code_IU2_OU1", "A2:1 =>"),
+       TextOr("_Lib_Address_IU2_OU1", "Indoor unit address 2 : Outdoor unit address 1")},
+      {QStringLiteral("..."), QString()}};
   int top = 386;
   for (const auto& a : addresses) {
-    NewLabel(this, "", QString::fromLatin1(a.code), QRect(30, top, 60, 14), kText);
+    NewLabel(this, "", a.code, QRect(30, top, 60, 14), kText);
     NewLabel(this, "", a.meaning, QRect(90, top, 330, 14), kText);
     top += 14;
   }

@@ -414,6 +414,41 @@ TEST_F(ControlPage, HintsAndLegendSpeakTheUsersLanguage) {
   }
 }
 
+// The properties grid's titles and the legend's address codes are looked up in each language,
+// even where the words stay the same.
+TEST_F(ControlPage, GridTitlesAndAddressCodesComeFromTheLanguageFiles) {
+  qvtest::TestManager();
+  const qvtest::ShippedLanguages languages;
+  i18n::TLanguageManager& lang = *languages;
+  const struct {
+    const char* key;
+    int column;  // of the properties grid, -1 for a legend text
+  } cases[] = {{"_Col_Electrical_Length", 1},       {"_Col_Electrical_Height", 2},
+               {"_Col_Electrical_Address", 5},      {"_Lib_Address_Code_IU1_OU0", -1},
+               {"_Lib_Address_Code_IU2_OU0", -1},   {"_Lib_Address_Code_IU1_OU1", -1},
+               {"_Lib_Address_Code_IU2_OU1", -1}};
+  for (const quint32 id : {1036u, 1031u}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(lang.SetLanguageID(id));
+    QPointer<TForm_Electrical_Drawing_2_Properties> properties = new TForm_Electrical_Drawing_2_Properties;
+    QPointer<TForm_Electrical_Drawing_2_Legend> legend = new TForm_Electrical_Drawing_2_Legend;
+    legend->InitPopup(nullptr);
+    QStringList texts;
+    for (QLabel* l : legend->findChildren<QLabel*>()) texts << l->text();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.key);
+      const QString text = lang.GetConstant(QString::fromLatin1(c.key));
+      ASSERT_FALSE(text.isEmpty()) << "not in the language file";
+      if (c.column >= 0)
+        EXPECT_EQ(properties->AA_DBGrid_Data->Columns()[c.column]->Title().Caption(), text);
+      else
+        EXPECT_TRUE(texts.contains(text)) << texts.join(" | ").toStdString();
+    }
+    delete legend.data();
+    delete properties.data();
+  }
+}
+
 // The units' properties of a split-system piping drawing, or opened while the piping properties
 // popup is open, stand at the main window's left, above its CLOSE row; otherwise, and for the
 // control-system drawing, in the base corner.

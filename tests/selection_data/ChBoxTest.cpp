@@ -4,6 +4,8 @@
 
 #include <deque>
 
+#include <QCoreApplication>
+
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/selection_data/SelectionFixture.h"
@@ -323,6 +325,47 @@ TEST_F(ChBoxTest, RecheckFitsEveryGroupWhoseBoxNoLongerTakesIt) {
   EXPECT_EQ(stored(64), "2/");  // the heat exchanger
   EXPECT_EQ(stored(51), "1/XB-10.0R2");  // a box larger than needed still takes its group
   EXPECT_TRUE(services.Questions.isEmpty());
+}
+
+// Giving a group its box lets pending work run once the table is back on the line and its
+// controls are on again; clearing a line's box does not.
+TEST_F(ChBoxTest, GivingAGroupItsBoxLetsPendingWorkRun) {
+  sel->CurrentStep = 7;
+  TMemTable* memT = sel->MemT_Selection;
+  const struct {
+    const char* name;
+    int group;
+    const char* code;
+    bool runs;
+  } cases[] = {{"a group of two lines", 2, "XB-10.0R2", true},
+               {"the box the group has already", 2, "XB-10.0R2", true},
+               {"no group: the line's box is cleared", 0, "XB-10.0R2", false},
+               {"no box: the line's box is cleared", 2, "", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(memT->Locate("IS_ID", 63));
+    bool ran = false;
+    int lineSeen = 0;
+    bool controlsOffSeen = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          ran = true;
+          lineSeen = memT->FieldByName("IS_ID")->AsInteger();
+          controlsOffSeen = memT->ControlsDisabled();
+        },
+        Qt::QueuedConnection);
+    sel->SetChBoxGroupCode(QString::fromLatin1(c.code), c.group);
+    EXPECT_EQ(ran, c.runs);
+    if (c.runs) {
+      EXPECT_EQ(lineSeen, 63);
+      EXPECT_FALSE(controlsOffSeen);
+      EXPECT_EQ(box(61), "2/XB-10.0R2");
+      EXPECT_EQ(box(62), "2/XB-10.0R2");
+    }
+    QCoreApplication::processEvents();
+    if (IsEditMode(memT->State())) memT->Cancel();
+  }
 }
 
 TEST_F(ChBoxTest, DistributionAgainstTheMainBranches) {
