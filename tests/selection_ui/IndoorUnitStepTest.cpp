@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 
+#include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "app/uManager.h"
 #include "platform/i18n/LangManager.h"
 
@@ -122,6 +123,48 @@ TEST_F(IndoorStepTest, AFreshTessalySelectionStartsWithOneRoomAndCountsFollowThe
   EXPECT_EQ(storedLines(room), 1);
   EXPECT_EQ(committed(QStringLiteral("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = %1").arg(room)).toInt(), 1);
   Form_Draw->grab().save(grabDir() + "/indoor-rooms.png");
+}
+
+// The database refuses a line whose heating load is above 9 kW.
+class LineSaveRefusedTest : public IndoorStepTest {
+ protected:
+  void SetUp() override {
+    extraSql = {"CREATE EXCEPTION LINE_REFUSED 'The line is refused'",
+                "CREATE TRIGGER LINE_REFUSED FOR INDOOR_UNIT_SELECTION BEFORE UPDATE AS BEGIN "
+                "IF (NEW.IS_HEAT_LOAD > 9) THEN EXCEPTION LINE_REFUSED; END"};
+    IndoorStepTest::SetUp();
+  }
+};
+
+// The room's new count is stored as soon as it is posted, before the room's last lines go: the
+// deletes are stored at once too. A later refused save stores nothing and undoes only itself, and
+// quitting then rolls back whatever is still open: deletes left open would come back with it,
+// lines the grid no longer showed beside a count that no longer counts them.
+TEST_F(LineSaveRefusedTest, ALoweredUnitCountOutlivesARefusedSaveAndQuitting) {
+  enter(1, 1);
+  ASSERT_TRUE(goToRoomLine(0));
+  const int room = lines()->FieldByName("RO_ID")->AsInteger();
+  typeInto("RO_NUMBER_OF_IU", "4");
+  ASSERT_EQ(storedLines(room), 4) << dialogs.join('|').toStdString();
+  ASSERT_TRUE(lines()->Locate("RO_ID;Not_First_Room", QVariantList{room, false}));
+  typeInto("RO_NUMBER_OF_IU", "2");
+  // Enter went on to the next cell, whose list opened by itself: Escape closes it.
+  if (auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor()); editor && editor->ListVisible())
+    QTest::keyClick(editor, Qt::Key_Escape);
+  QApplication::processEvents();
+  ASSERT_FALSE(Form_Selection->IsBusy());
+  ASSERT_EQ(lines()->State(), dsEdit) << "the count's change leaves the room's line in edit state";
+
+  // A load the database refuses, on the same line: quitting posts it, the save is refused.
+  typeInto("IS_HEAT_LOAD", "9500");
+  const int before = int(dialogs.size());
+  Form_Draw->CloseWaitAgreedMs = Form_Draw->CloseWaitRefusedMs = 0;
+  ASSERT_TRUE(Form_Draw->close());
+  ASSERT_FALSE(dialogsSince(before).filter("The line is refused").isEmpty()) << dialogs.join('|').toStdString();
+  ASSERT_EQ(visibleLines(), 2);
+  ShutDownApplication();
+  EXPECT_EQ(storedLines(room), 2);
+  EXPECT_EQ(committed(QStringLiteral("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = %1").arg(room)).toInt(), 2);
 }
 
 TEST_F(IndoorStepTest, DeletingLinesAndRooms) {
