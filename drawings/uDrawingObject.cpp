@@ -1289,13 +1289,14 @@ void TDrawingObject::SetDiameterDisplay(int unit) {
   if (Manager) Manager->DisplayUnit = unit;
   TMemTable* t = document_->Items();
   if (!t || !t->Active()) return;
-  {
-    TBookmarkKeeper keep(t);
-    for (t->First(); !t->Eof(); t->Next()) {
-      if (goManager_) UpdateEntityTexts(t->FieldByName("DI_ID")->AsInteger());
-      if (TAA_CellObject* cell = CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger()))
-        RefreshCellLabels(cell, t->FieldByName("DI_TYPE")->AsInteger(), false, cell->ContainerKind());
-    }
+  // Also when a row fails: the rows refreshed before it show their new texts.
+  const auto repaint = qScopeGuard([this] {
+    if (goPainter_ && goManager_ && document_->Bit8) goPainter_->update();
+  });
+  TBookmarkKeeper keep(t);
+  for (t->First(); !t->Eof(); t->Next()) {
+    if (goManager_) UpdateEntityTexts(t->FieldByName("DI_ID")->AsInteger());
+    if (TAA_CellObject* cell = CellOfRow(t->FieldByName("FI_BOOKMARK")->AsInteger()))
+      RefreshCellLabels(cell, t->FieldByName("DI_TYPE")->AsInteger(), false, cell->ContainerKind());
   }
-  if (goPainter_ && goManager_ && document_->Bit8) goPainter_->update();
 }

@@ -4,9 +4,12 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QRadioButton>
 #include <QUrl>
+
+#include <iterator>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "app/uCommonRoutines.h"
@@ -17,6 +20,7 @@
 #include "app/uQ.h"
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uForm_Resource.h"
 #include "app/ui/uFormTexts.h"
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uUiServices.h"
@@ -59,6 +63,16 @@ TAA_DBCheckBox* check(QWidget* parent, const char* name, const QString& text, co
   return c;
 }
 const char* kSite = "https://www.vulkan-lokring.example/";
+// The connectors' pictures, by the box's item index.
+const char* const kConnectorPictures[] = {"ImageLokring_Connector_YT", "ImageLokring_Connector_YP"};
+constexpr QSize kConnectorPictureSize(44, 22);
+// The note's and the site's clickable pictures.
+constexpr QSize kLinkPictureSize(44, 44);
+// Gives the label its picture, once: the picture holder draws it when first asked.
+void ShowPicture(QLabel* label, const char* name) {
+  if (!label->pixmap().isNull()) return;
+  if (const QPixmap* picture = FormResource()->Picture(QString::fromLatin1(name))) label->setPixmap(*picture);
+}
 }  // namespace
 
 TForm_Lokring_Menu::TForm_Lokring_Menu(QWidget* parent) : TForm_Main(parent) {}
@@ -86,7 +100,8 @@ void TForm_Lokring_Menu::FormCreate() {
   QLabel* connectorLabel = NewLabel(this, "Label_Connector", "Select default connector :", {left, 116, 200, 22}, kWrapped);
   ComboBox_Connector = new QComboBox(this);
   ComboBox_Connector->setObjectName("ComboBox_Connector");
-  ComboBox_Connector->setGeometry(left + 204, 115, 180, 24);
+  ComboBox_Connector->setGeometry(left + 204, 113, 180, 28);
+  ComboBox_Connector->setIconSize(kConnectorPictureSize);
   ComboBox_Connector->addItems({"Loktube YT", "Loktube YP"});
   AA_DBCB_OUFlare = check(this, "AA_DBCB_OUFlare", "Outdoor Unit connection with Flare", "DR_OU_FLARE", DataSource_Drawing,
                           {left, 152, width, 22});
@@ -119,12 +134,14 @@ void TForm_Lokring_Menu::FormCreate() {
   Label_Instruction = NewLabel(this, "Label_Instruction", "Instruction", {left, 314, width, 22}, kWrapped);
   Label_Instruction->setCursor(Qt::PointingHandCursor);
   Label_Instruction->installEventFilter(new TClick(Label_Instruction, [this] { OpenShippedDocument("LOKRING_ASSEMBLY_INSTRUCTIONS_"); }));
-  ImageLokringNote = NewLabel(this, "ImageLokringNote", "VULKAN LOKRING", {left, 344, 140, 40}, kWrapped);
+  // The pictures of the note and the site, like the connectors', are drawn when the page is first
+  // entered, not at start-up.
+  ImageLokringNote = NewLabel(this, "ImageLokringNote", QString(), {{left, 344}, kLinkPictureSize});
   ImageLokringNote->setCursor(Qt::PointingHandCursor);
   ImageLokringNote->installEventFilter(new TClick(ImageLokringNote, [this] { OpenShippedDocument("VULKAN_LOKRING_"); }));
   PJHotLabel_LokringSite = NewLabel(this, "PJHotLabel_LokringSite", kSite, {0, 0, 0, 0}, kWrapped);
   PJHotLabel_LokringSite->hide();
-  ImageLokringSite = NewLabel(this, "ImageLokringSite", "www", {left + 160, 344, 140, 40}, kWrapped);
+  ImageLokringSite = NewLabel(this, "ImageLokringSite", QString(), {{left + 60, 344}, kLinkPictureSize});
   ImageLokringSite->setCursor(Qt::PointingHandCursor);
   ImageLokringSite->installEventFilter(
       new TClick(ImageLokringSite, [this] { QDesktopServices::openUrl(QUrl(PJHotLabel_LokringSite->text())); }));
@@ -176,6 +193,12 @@ void TForm_Lokring_Menu::EnterPage() {
     while (ComboBox_Connector->count() > kept.size()) ComboBox_Connector->removeItem(ComboBox_Connector->count() - 1);
     ComboBox_Connector->setCurrentIndex(0);
   }
+  for (int i = 0; i < ComboBox_Connector->count() && i < int(std::size(kConnectorPictures)); ++i)
+    if (ComboBox_Connector->itemIcon(i).isNull())
+      if (const QPixmap* picture = FormResource()->Picture(QString::fromLatin1(kConnectorPictures[i])))
+        ComboBox_Connector->setItemIcon(i, QIcon(*picture));
+  ShowPicture(ImageLokringNote, "ImageLokring_Note");
+  ShowPicture(ImageLokringSite, "ImageLokring_Site");
   if (row) {
     const bool inch = q->FieldByName("DR_DISPLAY_UNIT")->AsInteger() == 1;
     RadioButton_Imperial->setChecked(inch);

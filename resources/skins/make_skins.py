@@ -171,6 +171,33 @@ svg("ImageLokringInside", 300, 140,
     f'<path d="M20 70h95 M185 70h95" stroke="#b07a3a" stroke-width="10"/>'
     f'<rect x="110" y="45" width="80" height="50" rx="8" fill="#c9d1d8" stroke="#6c7a87" stroke-width="2"/>')
 
+# The press-fitted connection options: the two connectors of the box (44 x 22, a pipe end at
+# each side) and the clickable pictures of the fitting system's note and of its maker's site.
+COPPER, RING, RING_EDGE, BODY, BODY_EDGE = "#b07a3a", "#d9b25a", "#8a6a20", "#c9d1d8", "#6c7a87"
+svg("ImageLokring_Connector_YT", 44, 22,
+    f'<path d="M0 11h13 M31 11h13" stroke="{COPPER}" stroke-width="6"/>'
+    f'<rect x="12" y="6" width="20" height="10" rx="2" fill="{BODY}" stroke="{BODY_EDGE}"/>'
+    f'<rect x="8.5" y="3.5" width="5" height="15" rx="1.5" fill="{RING}" stroke="{RING_EDGE}"/>'
+    f'<rect x="30.5" y="3.5" width="5" height="15" rx="1.5" fill="{RING}" stroke="{RING_EDGE}"/>')
+svg("ImageLokring_Connector_YP", 44, 22,
+    f'<path d="M0 11h12" stroke="{COPPER}" stroke-width="8"/><path d="M32 11h12" stroke="{COPPER}" stroke-width="4"/>'
+    f'<path d="M12.5 4.5h8l11 4v5l-11 4h-8z" fill="{BODY}" stroke="{BODY_EDGE}" stroke-linejoin="round"/>'
+    f'<rect x="8.5" y="2.5" width="5" height="17" rx="1.5" fill="{RING}" stroke="{RING_EDGE}"/>'
+    f'<rect x="30.5" y="5.5" width="4" height="11" rx="1.5" fill="{RING}" stroke="{RING_EDGE}"/>')
+svg("ImageLokring_Note", 44, 44,
+    f'<path d="M8.5 3.5h20l8 8v29h-28z" fill="#ffffff" stroke="{LINE}" stroke-width="1.5" stroke-linejoin="round"/>'
+    f'<path d="M28.5 3.5v8h8" fill="none" stroke="{LINE}" stroke-width="1.5" stroke-linejoin="round"/>'
+    f'<path d="M13 11h11 M13 16h19 M13 21h19 M13 26h9" stroke="{LINE}" stroke-width="2" stroke-linecap="round"/>'
+    f'<path d="M27 34l-3 8 4-2 2 3 2-8 M33 34l3 8-4-2-2 3-2-8" fill="{ACCENT}"/>'
+    f'<circle cx="30" cy="31" r="6" fill="{ACCENT}" stroke="#ffffff" stroke-width="1.5"/>'
+    f'<circle cx="30" cy="31" r="2.5" fill="none" stroke="#ffffff" stroke-width="1.2"/>')
+svg("ImageLokring_Site", 44, 44,
+    f'<circle cx="20" cy="20" r="15" fill="#ffffff" stroke="{ACCENT}" stroke-width="2"/>'
+    f'<ellipse cx="20" cy="20" rx="6.5" ry="15" fill="none" stroke="{ACCENT}" stroke-width="1.5"/>'
+    f'<path d="M20 5v30 M5 20h30 M8 12.5h24 M8 27.5h24" fill="none" stroke="{ACCENT}" stroke-width="1.5"/>'
+    f'<path d="M27 26l13 5-5.5 2 4 5.5-2.5 2-4-5.5-3.5 4.5z" fill="{DARK}" stroke="#ffffff" stroke-width="1.2" '
+    f'stroke-linejoin="round"/>')
+
 
 def logo(name, w, h, text, size, colour, mark=True):
     body = ""

@@ -8,9 +8,15 @@
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/AA_Label.h"
+#include "canvas/objects/uGO_Entity.h"
+#include "canvas/objects/uGO_Manager.h"
+#include "canvas/objects/uGO_Painter.h"
+#include "drawings/core/uDrawingTables.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/core/uDrawingZoom.h"
+#include "platform/data/DB.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 namespace {
@@ -97,6 +103,54 @@ TEST_F(SheetZoomTest, AnEmptySheetRendersEmptyAndTheUnitSwitchRefreshesOnce) {
   EXPECT_EQ(view.DiameterDisplay(), 1);
   view.SetDiameterDisplay(0);
   EXPECT_EQ(view.DiameterDisplay(), 0);
+}
+
+// A unit switch that fails on a later row of a split drawing still repaints the painter, so the
+// rows refreshed before the fault show their new sizes, and leaves the items on their row.
+TEST_F(SheetZoomTest, AUnitSwitchFailingMidwayStillRepaintsTheSplitDrawing) {
+  const int unit = Manager->DisplayUnit;
+  const auto restore = qScopeGuard([unit] { Manager->DisplayUnit = unit; });
+  Manager->DisplayUnit = 0;
+  TGO_Manager objects;
+  TGO_Painter painter;
+  objects.Painter = &painter;
+  painter.ObjectManager = &objects;
+  TDrawingObject view;
+  view.LoadDrawing(2, nullptr, &objects, 0, false, 1);
+  view.Document().Deactivate();
+  ASSERT_TRUE(view.Document().Bit8);
+  TMemTable* t = view.Document().Items();
+  QList<int> units;
+  for (t->First(); !t->Eof(); t->Next()) {
+    if (t->FieldByName("DI_TYPE")->AsInteger() != ikIndoorUnit) continue;
+    units << t->FieldByName("DI_ID")->AsInteger();
+    t->Edit();
+    t->FieldByName("DI_LIQUID_PIPE_SIZE")->SetValue(QStringLiteral("6.35"));
+    t->Post();
+  }
+  ASSERT_EQ(units.size(), 2);
+  ASSERT_TRUE(t->Locate(QStringLiteral("DI_ID"), units[0]));
+  // The second unit's refresh fails.
+  objects.OnChange = [&](int identifier, bool) {
+    if (identifier == units[1]) throw EDatabaseError(QStringLiteral("the unit's row cannot be read"));
+  };
+  painter.resize(400, 300);
+  painter.show();
+  Flush();
+  struct PaintSpy : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } spy;
+  painter.installEventFilter(&spy);
+
+  EXPECT_THROW(view.SetDiameterDisplay(1), EDatabaseError);
+  Flush();
+  EXPECT_GT(spy.paints, 0) << "repainted after the fault";
+  EXPECT_EQ(objects.FindEntity(units[0])->Text5, QStringLiteral("1/4\""));
+  EXPECT_EQ(t->FieldByName("DI_ID")->AsInteger(), units[0]) << "position restored";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QUrl>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
@@ -41,6 +43,7 @@
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "platform/i18n/LangManager.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/sys/System.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/support/MessageDialogAnswerer.h"
@@ -1028,6 +1031,82 @@ TEST_F(PipingPagesTest, PressFittedOptionsForAGermanCompanySwitchTheBranchItemsT
   Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_MULTIKIT = 1 WHERE DI_ID = 901"});
   ASSERT_TRUE(page->Save(true));
   EXPECT_EQ(count("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = 901"), 1);
+  EXPECT_FALSE(page->ComboBox_Connector->itemIcon(0).isNull()) << "the connector kept keeps its picture";
+  page->Leave(true);
+}
+
+// Takes the addresses the desktop is asked to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
+// Each connector of the box shows its own picture; the note and the site are pictures, each
+// whole in its place, that open the fitting system's note (the English one standing in) and
+// the maker's site when clicked.
+TEST_F(PipingPagesTest, PressFittedOptionsShowPicturesAndTheirPicturesOpenTheNoteAndTheSite) {
+  QTemporaryDir pdfs;
+  const QString savedFolder = Manager->PDFDir, language = Manager->LanguageCode;
+  QStringList opened;
+  UrlCatcher catcher;
+  auto restore = qScopeGuard([&] {
+    Manager->PDFDir = savedFolder;
+    Manager->LanguageCode = language;
+    sys::SetShellOpener({});
+    QDesktopServices::unsetUrlHandler("https");
+  });
+  Manager->PDFDir = pdfs.path() + u'/';
+  Manager->LanguageCode = "FR";
+  sys::SetShellOpener([&](const QString& path) {
+    opened << path;
+    return true;
+  });
+  QDesktopServices::setUrlHandler("https", &catcher, "open");
+  selection->OpenRevisionSelection();
+  selection->IBQ_Groups->Open();
+  ASSERT_TRUE(gotoGroup(1));
+  TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
+  Form_Lokring_Menu = TForm_Ancestor::CreateWithParams<TForm_Lokring_Menu>(nullptr, &infos);
+  TForm_Lokring_Menu* page = Form_Lokring_Menu;
+  page->CompanyCountryCode = [] { return QStringLiteral("France"); };
+  page->EnterForward();
+
+  QComboBox* box = page->ComboBox_Connector;
+  ASSERT_EQ(box->count(), 2);
+  QList<QImage> connectors;
+  for (int i = 0; i < box->count(); ++i) {
+    SCOPED_TRACE(box->itemText(i).toStdString());
+    const QIcon icon = box->itemIcon(i);
+    ASSERT_FALSE(icon.isNull());
+    connectors << icon.pixmap(box->iconSize()).toImage();
+    EXPECT_FALSE(connectors.last().isNull());
+  }
+  EXPECT_NE(connectors[0], connectors[1]) << "the two connectors look alike";
+  for (QLabel* image : {page->ImageLokringNote, page->ImageLokringSite}) {
+    SCOPED_TRACE(image->objectName().toStdString());
+    const QPixmap picture = image->pixmap();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(image->text().isEmpty()) << "the picture shows a text of its own";
+    EXPECT_TRUE(image->contentsRect().size().expandedTo(picture.size()) == image->contentsRect().size())
+        << "the picture is cut";
+  }
+  EXPECT_NE(page->ImageLokringNote->pixmap().toImage(), page->ImageLokringSite->pixmap().toImage());
+
+  // No note at all: a click opens nothing; the English note stands in for the French one.
+  QTest::mouseClick(page->ImageLokringNote, Qt::LeftButton);
+  EXPECT_TRUE(opened.isEmpty());
+  QFile note(pdfs.path() + "/VULKAN_LOKRING_EN.pdf");
+  ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+  note.close();
+  QTest::mouseClick(page->ImageLokringNote, Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{note.fileName()});
+  QTest::mouseClick(page->ImageLokringSite, Qt::LeftButton);
+  ASSERT_EQ(catcher.urls.size(), 1);
+  EXPECT_EQ(catcher.urls[0], QUrl(page->PJHotLabel_LokringSite->text()));
+  EXPECT_EQ(catcher.urls[0].scheme(), "https");
   page->Leave(true);
 }
 
@@ -1110,3 +1189,5 @@ TEST_F(PipingPagesTest, EachCalculationRequestFitsTheDrawingWhileTheAutomaticFit
 }
 }  // namespace
 }  // namespace qvtest
+
+#include "PipingPagesTest.moc"

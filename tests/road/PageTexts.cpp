@@ -56,7 +56,6 @@ const struct {
     {"LOKTUBE YP", "a product name"},
     {"LOKPREP LT/HT", "a product name"},
     {"VULKAN LOKRING", "a product name"},
-    {"www", "the link to the maker's site"},
     {"mm", "unit"},
     {"Date*", "the same word in French"},
     {"Status", "the same word in German"},
