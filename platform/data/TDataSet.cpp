@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -287,7 +288,13 @@ QVariant TDataSet::FieldValues(const QString& names) const {
 
 // ---- records ----
 
+quint64 TDataSet::NewDataStamp() {
+  static std::atomic<quint64> next{1};
+  return next++;
+}
+
 TDataSet::TRecord* TDataSet::NewRecord(std::vector<QVariant> values) {
+  DataChanged();
   TRecordPtr r(new TRecord);
   r->id = m_nextId++;
   r->values = std::move(values);
@@ -427,6 +434,7 @@ bool TDataSet::BeginRawRecords(std::shared_ptr<const TRowDecoder> decoder) {
 }
 
 unsigned char* TDataSet::AddRawRecord(std::size_t size) {
+  DataChanged();
   TRecordPtr r(m_rawRows->Allocate(size));
   r->id = m_nextId++;
   m_byIdComplete = false;
@@ -462,6 +470,7 @@ void TDataSet::AddRecordFrom(std::vector<QVariant>&& values) {
 }
 
 void TDataSet::ClearRecords() {
+  DataChanged();
   for (auto& idx : m_indexes) idx->Clear();
   m_view.clear();
   m_viewPending.clear();
@@ -959,6 +968,7 @@ void TDataSet::DoInsert(bool append) {
 void TDataSet::DropInserted() {
   TRecord* r = m_inserted;
   if (!r) return;
+  DataChanged();
   SettleView();
   m_inserted = nullptr;
   const int pos = ViewPos(r);
@@ -1030,6 +1040,7 @@ void TDataSet::Post() {
   // A pending append stands after the queued records.
   const int pos = m_cursor + (inserting ? int(m_viewPending.size()) : 0);
   if (!inserting) IndexRemove(r);
+  DataChanged();
   r->SetValues(std::move(m_editBuffer));
   try {
     if (HasCalcFields()) CalculateFields(r->Values());
@@ -1102,6 +1113,7 @@ void TDataSet::Delete() {
     }
   }
   SettleView();
+  DataChanged();
   TRecord* r = CurrentRecord();
   const int pos = m_cursor;
   IndexRemove(r);
@@ -1599,6 +1611,7 @@ bool TDataSet::Accepts(TRecord* record) {
 }
 
 void TDataSet::RebuildView() {
+  DataChanged();
   SettleView();
   PrepareMasterValues();
   std::vector<TRecord*> view;
@@ -1654,6 +1667,7 @@ int TDataSet::ViewPos(TRecord* record) const {
 // Moves one changed record to its place among the visible records, or out of them, without
 // re-filtering the others.
 int TDataSet::PlaceRecord(TRecord* record) {
+  DataChanged();
   PrepareMasterValues();
   const int oldPos = ViewPos(record);
   if (oldPos >= 0) m_view.erase(m_view.begin() + oldPos);
