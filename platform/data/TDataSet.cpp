@@ -621,7 +621,10 @@ QVariant TDataSet::LookupValue(const TField* field, const std::vector<QVariant>&
     QVariantList out;
     for (std::size_t i = 0; i < plan->results.size(); ++i)
       if (!plan->results[i]) lookup->FieldByName(SplitFieldNames(field->LookupResultField())[int(i)]);  // raises
-    if (plan->calcResult) lookup->FetchCalcFields(r);
+    // A calculated key had the search calculate the record it found, results with it.
+    const bool calculated = std::any_of(plan->lookupKeys.begin(), plan->lookupKeys.end(),
+                                        [](const TField* k) { return k->FieldKind() != fkData; });
+    if (plan->calcResult && !calculated) lookup->FetchCalcFields(r);
     if (plan->results.size() == 1) return r->Values()[plan->results[0]->m_bufferIndex];
     for (const TField* f : plan->results) out << r->Values()[f->m_bufferIndex];
     return out;
@@ -1213,12 +1216,22 @@ TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, cons
   const QVariantList& keys = asGiven ? values : converted;
   SettleView();
   if (calcKey) {
+    // Each record is calculated as the search reaches it: those after the first match are not
+    // calculated for nothing (a lookup on a calculated key runs for every record shown).
     if (visibleOnly) {
-      for (TRecord* r : m_view) FetchCalcFields(r);
+      for (TRecord* r : m_view) {
+        if (r == m_inserted) continue;
+        FetchCalcFields(r);
+        if (RecordMatches(r, fields, keys, options)) return r;
+      }
     } else {
-      for (const auto& r : m_records)
-        if (r.get() != m_inserted) FetchCalcFields(r.get());
+      for (const auto& r : m_records) {
+        if (r.get() == m_inserted) continue;
+        FetchCalcFields(r.get());
+        if (AcceptsUnfiltered(r.get()) && RecordMatches(r.get(), fields, keys, options)) return r.get();
+      }
     }
+    return nullptr;
   }
 
   // An index whose leading fields are the key fields finds the candidates by binary search.
