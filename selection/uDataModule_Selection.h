@@ -523,6 +523,30 @@ class TDataModule_Selection : public TDataModule_Ancestor {
     }
   };
   TLoadReferenceMemo loadMemo_;
+  // The capacities the range texts show (IBQ_lkup_Range_LoadCalcFields), asked for again by
+  // every range row each time a line is calculated: while the reference units table holds the
+  // same rows (its DataStamp) and the language stays, each is looked up once.
+  enum class THorsePowerColumn { Minimum, Nominal, Maximum };
+  struct TRangeCapacityKey {
+    QString type;
+    int bit;
+    THorsePowerColumn column;
+    quint64 horsePower;  // the value's bits: the search, not the key, applies the tolerance
+    bool operator==(const TRangeCapacityKey&) const = default;
+    friend size_t qHash(const TRangeCapacityKey& k, size_t seed = 0) {
+      return qHashMulti(seed, k.type, k.bit, int(k.column), k.horsePower);
+    }
+  };
+  struct TRangeCapacityMemo {
+    quint64 unitsStamp = 0;
+    QString language;
+    QHash<TRangeCapacityKey, std::pair<double, double>> capacities;  // cooling, heating
+  };
+  TRangeCapacityMemo rangeMemo_;
+  // The cooling and heating capacities of the first unit of state 0 and the type whose
+  // horse-power column equals the value (0 and 0 without one), for the category's technology.
+  std::pair<double, double> rangeCapacities(TMemTable* units, const QString& type, const QString& category,
+                                            THorsePowerColumn column, double horsePower);
   bool isHeatExchangerType(const QString& type);
   bool isDxInterfaceType(const QString& type);
   bool isHeatExchangerUnit(const QString& code);

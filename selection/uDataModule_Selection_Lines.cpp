@@ -1,5 +1,6 @@
 // Editing of the line table: appending rooms and lines, default room names, and the
 // change handlers and lookup filters that keep the combined lookup keys in step.
+#include <bit>
 #include <unordered_map>
 
 #include "Comp/AA_Tolerance.h"
@@ -374,6 +375,46 @@ void TDataModule_Selection::IBQ_lkup_Range_ReferenceFilterRecord(TDataSet* ds, b
   }
 }
 
+std::pair<double, double> TDataModule_Selection::rangeCapacities(TMemTable* units, const QString& type,
+                                                                  const QString& category, THorsePowerColumn column,
+                                                                  double horsePower) {
+  const quint64 stamp = units->DataStamp();
+  const QString language = languageCode();
+  if (rangeMemo_.unitsStamp != stamp || rangeMemo_.language != language) {
+    rangeMemo_.capacities.clear();
+    rangeMemo_.unitsStamp = stamp;
+    rangeMemo_.language = language;
+  }
+  const int bit = DataModule_Reference->GetTechnologyBit(category);
+  const TRangeCapacityKey key{type, bit, column, std::bit_cast<quint64>(horsePower)};
+  if (const auto kept = rangeMemo_.capacities.constFind(key); kept != rangeMemo_.capacities.cend()) return *kept;
+
+  static const char* const columns[3][3] = {
+      {"IU_MINIMUM_HORSE_POWER", "IU_MINIMUM_COOLING_CAPACITY", "IU_MINIMUM_HEATING_CAPACITY"},
+      {"IU_NOMINAL_HORSE_POWER", "IU_NOMINAL_COOLING_CAPACITY", "IU_NOMINAL_HEATING_CAPACITY"},
+      {"IU_MAXIMUM_HORSE_POWER", "IU_MAXIMUM_COOLING_CAPACITY", "IU_MAXIMUM_HEATING_CAPACITY"}};
+  const char* const* names = columns[int(column)];
+  std::pair<double, double> found{0, 0};
+  if (!units->IsEmpty()) {
+    TField* state = fld(units, "IU_REF_STATE");
+    TField* unitType = fld(units, "IT_CODE");
+    TField* power = fld(units, names[0]);
+    TField* cooling = fld(units, names[1]);
+    TField* heating = fld(units, names[2]);
+    const TControlsDisabler controlsOff(units);
+    const TBookmarkKeeper position(units);
+    for (units->First(); !units->Eof(); units->Next()) {
+      if (state->AsInteger() != 0 || unitType->AsString() != type || !tol::Equal(power->AsFloat(), horsePower)) continue;
+      found = {TDataModule_Reference::ValueForBit(cooling->AsString(), bit),
+               TDataModule_Reference::ValueForBit(heating->AsString(), bit)};
+      break;
+    }
+  }
+  // The walk reads the table without changing it: its stamp stays.
+  rangeMemo_.capacities.insert(key, found);
+  return found;
+}
+
 void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
   if (Loading) return;
   const QString type = str(ds, "IT_CODE");
@@ -383,19 +424,7 @@ void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
   TMemTable* units = DataModule_Reference->kbmMemTable_Indoor_Unit;
   if (!units->Active()) return;
 
-  // The first unit of state 0 and the row's type whose horse-power column equals the value.
-  const auto capacities = [&](const char* hpField, double hp, const char* coolField, const char* heatField,
-                              double& cool, double& heat) {
-    const TControlsDisabler controlsOff(units);
-    const TBookmarkKeeper position(units);
-    for (units->First(); !units->Eof(); units->Next()) {
-      if (fld(units, "IU_REF_STATE")->AsInteger() != 0 || str(units, "IT_CODE") != type) continue;
-      if (!tol::Equal(fld(units, hpField)->AsFloat(), hp)) continue;
-      cool = DataModule_Reference->GetValueForTechnology(str(units, coolField), category);
-      heat = DataModule_Reference->GetValueForTechnology(str(units, heatField), category);
-      break;
-    }
-  };
+  using enum THorsePowerColumn;
   const double minPower = fld(ds, "MIN_POWER")->AsFloat();
   const double minNominal = fld(ds, "MIN_NOMIN_POWER")->AsFloat();
   const double maxNominal = fld(ds, "MAX_NOMIN_POWER")->AsFloat();
@@ -403,19 +432,12 @@ void TDataModule_Selection::IBQ_lkup_Range_LoadCalcFields(TDataSet* ds) {
   // The 2.8 maximum is offered as 2.5; the stored row is left as it is.
   if (tol::Equal(maxPower, 2.8)) maxPower = 2.5;
 
-  double lowCool = 0, lowHeat = 0, highCool = 0, highHeat = 0;
-  if (minPower != 0 && tol::Reaches(minNominal, minPower))
-    capacities("IU_MINIMUM_HORSE_POWER", minPower, "IU_MINIMUM_COOLING_CAPACITY", "IU_MINIMUM_HEATING_CAPACITY",
-               lowCool, lowHeat);
-  else
-    capacities("IU_NOMINAL_HORSE_POWER", minNominal, "IU_NOMINAL_COOLING_CAPACITY", "IU_NOMINAL_HEATING_CAPACITY",
-               lowCool, lowHeat);
-  if (maxPower != 0 && tol::AtMost(maxNominal, maxPower))
-    capacities("IU_MAXIMUM_HORSE_POWER", maxPower, "IU_MAXIMUM_COOLING_CAPACITY", "IU_MAXIMUM_HEATING_CAPACITY",
-               highCool, highHeat);
-  else
-    capacities("IU_NOMINAL_HORSE_POWER", maxNominal, "IU_NOMINAL_COOLING_CAPACITY", "IU_NOMINAL_HEATING_CAPACITY",
-               highCool, highHeat);
+  const auto [lowCool, lowHeat] = minPower != 0 && tol::Reaches(minNominal, minPower)
+                                      ? rangeCapacities(units, type, category, Minimum, minPower)
+                                      : rangeCapacities(units, type, category, Nominal, minNominal);
+  const auto [highCool, highHeat] = maxPower != 0 && tol::AtMost(maxNominal, maxPower)
+                                        ? rangeCapacities(units, type, category, Maximum, maxPower)
+                                        : rangeCapacities(units, type, category, Nominal, maxNominal);
 
   QString cool, heat;
   if (MemT_Selection->Active() && !MemT_Selection->IsEmpty()) {

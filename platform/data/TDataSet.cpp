@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -287,7 +288,13 @@ QVariant TDataSet::FieldValues(const QString& names) const {
 
 // ---- records ----
 
+quint64 TDataSet::NewDataStamp() {
+  static std::atomic<quint64> next{1};
+  return next++;
+}
+
 TDataSet::TRecord* TDataSet::NewRecord(std::vector<QVariant> values) {
+  DataChanged();
   TRecordPtr r(new TRecord);
   r->id = m_nextId++;
   r->values = std::move(values);
@@ -427,6 +434,7 @@ bool TDataSet::BeginRawRecords(std::shared_ptr<const TRowDecoder> decoder) {
 }
 
 unsigned char* TDataSet::AddRawRecord(std::size_t size) {
+  DataChanged();
   TRecordPtr r(m_rawRows->Allocate(size));
   r->id = m_nextId++;
   m_byIdComplete = false;
@@ -462,6 +470,7 @@ void TDataSet::AddRecordFrom(std::vector<QVariant>&& values) {
 }
 
 void TDataSet::ClearRecords() {
+  DataChanged();
   for (auto& idx : m_indexes) idx->Clear();
   m_view.clear();
   m_viewPending.clear();
@@ -612,7 +621,10 @@ QVariant TDataSet::LookupValue(const TField* field, const std::vector<QVariant>&
     QVariantList out;
     for (std::size_t i = 0; i < plan->results.size(); ++i)
       if (!plan->results[i]) lookup->FieldByName(SplitFieldNames(field->LookupResultField())[int(i)]);  // raises
-    if (plan->calcResult) lookup->FetchCalcFields(r);
+    // A calculated key had the search calculate the record it found, results with it.
+    const bool calculated = std::any_of(plan->lookupKeys.begin(), plan->lookupKeys.end(),
+                                        [](const TField* k) { return k->FieldKind() != fkData; });
+    if (plan->calcResult && !calculated) lookup->FetchCalcFields(r);
     if (plan->results.size() == 1) return r->Values()[plan->results[0]->m_bufferIndex];
     for (const TField* f : plan->results) out << r->Values()[f->m_bufferIndex];
     return out;
@@ -959,6 +971,7 @@ void TDataSet::DoInsert(bool append) {
 void TDataSet::DropInserted() {
   TRecord* r = m_inserted;
   if (!r) return;
+  DataChanged();
   SettleView();
   m_inserted = nullptr;
   const int pos = ViewPos(r);
@@ -1030,6 +1043,7 @@ void TDataSet::Post() {
   // A pending append stands after the queued records.
   const int pos = m_cursor + (inserting ? int(m_viewPending.size()) : 0);
   if (!inserting) IndexRemove(r);
+  DataChanged();
   r->SetValues(std::move(m_editBuffer));
   try {
     if (HasCalcFields()) CalculateFields(r->Values());
@@ -1102,6 +1116,7 @@ void TDataSet::Delete() {
     }
   }
   SettleView();
+  DataChanged();
   TRecord* r = CurrentRecord();
   const int pos = m_cursor;
   IndexRemove(r);
@@ -1201,12 +1216,22 @@ TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, cons
   const QVariantList& keys = asGiven ? values : converted;
   SettleView();
   if (calcKey) {
+    // Each record is calculated as the search reaches it: those after the first match are not
+    // calculated for nothing (a lookup on a calculated key runs for every record shown).
     if (visibleOnly) {
-      for (TRecord* r : m_view) FetchCalcFields(r);
+      for (TRecord* r : m_view) {
+        if (r == m_inserted) continue;
+        FetchCalcFields(r);
+        if (RecordMatches(r, fields, keys, options)) return r;
+      }
     } else {
-      for (const auto& r : m_records)
-        if (r.get() != m_inserted) FetchCalcFields(r.get());
+      for (const auto& r : m_records) {
+        if (r.get() == m_inserted) continue;
+        FetchCalcFields(r.get());
+        if (AcceptsUnfiltered(r.get()) && RecordMatches(r.get(), fields, keys, options)) return r.get();
+      }
     }
+    return nullptr;
   }
 
   // An index whose leading fields are the key fields finds the candidates by binary search.
@@ -1599,6 +1624,7 @@ bool TDataSet::Accepts(TRecord* record) {
 }
 
 void TDataSet::RebuildView() {
+  DataChanged();
   SettleView();
   PrepareMasterValues();
   std::vector<TRecord*> view;
@@ -1654,6 +1680,7 @@ int TDataSet::ViewPos(TRecord* record) const {
 // Moves one changed record to its place among the visible records, or out of them, without
 // re-filtering the others.
 int TDataSet::PlaceRecord(TRecord* record) {
+  DataChanged();
   PrepareMasterValues();
   const int oldPos = ViewPos(record);
   if (oldPos >= 0) m_view.erase(m_view.begin() + oldPos);

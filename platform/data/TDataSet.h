@@ -166,6 +166,15 @@ class TDataSet : public QObject {
   bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {});
   QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
 
+  // What a walk over the visible records reads: the same stamp twice means the same records in
+  // the same order with the same data values, so what was read from them may be kept. A new
+  // stamp comes with every record added, posted, deleted or dropped (open, close, refresh) and
+  // every change of the visible order; no two datasets ever share one.
+  quint64 DataStamp() const {
+    Loaded();
+    return m_dataStamp;
+  }
+
   // Bookmarks.
   TBookmark Bookmark() const;
   void SetBookmark(const TBookmark& bookmark) { GotoBookmark(bookmark); }
@@ -435,6 +444,9 @@ class TDataSet : public QObject {
   void Loaded() const {
     if (m_pendingLoad) [[unlikely]] RunPendingLoad();
   }
+  // After a change of the records or of the visible order.
+  void DataChanged() { m_dataStamp = NewDataStamp(); }
+  static quint64 NewDataStamp();
   void RunPendingLoad() const;
 
   void Fire(const TDataSetNotifyEvent& event) { if (event) event(this); }
@@ -443,6 +455,7 @@ class TDataSet : public QObject {
 
   mutable std::unique_ptr<std::function<void()>> m_pendingLoad;
   TDataSetState m_state = dsInactive;
+  quint64 m_dataStamp = NewDataStamp();
   TFields m_fields;
   std::vector<std::unique_ptr<TField>> m_ownedFields;
   TFieldDefs m_fieldDefs;

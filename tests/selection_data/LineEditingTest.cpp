@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QScopeGuard>
 
+#include <functional>
+
 #include "platform/data/TMemTable.h"
 #include "app/uManager.h"
 #include "platform/ibx/IBQuery.h"
@@ -319,6 +321,55 @@ TEST_F(SelectionTest, RangeTextUsesTheUsersNumberFormat) {
   const QString german = heatRange(QLocale(QLocale::German, QLocale::Germany));
   ASSERT_TRUE(english.contains('.')) << english.toStdString();
   EXPECT_EQ(german, QString(english).replace('.', ',')) << german.toStdString();
+}
+
+// The range text shows the capacities the reference units hold now: once they are read again from
+// the catalogue, or changed in memory, the next text takes the new ones.
+TEST_F(SelectionTest, RangeTextFollowsTheReferenceUnits) {
+  LoadSelection();
+  TIBQuery* load = sel->IBQ_lkup_Range_Load;
+  const auto heatRange = [&] {
+    goToLine(11);  // a heat load only
+    load->SetFiltered(true);
+    EXPECT_TRUE(load->Locate("it_code_tc_code", "QJX~VRF2PKVL"));
+    const QString result = load->FieldByName("lkup_Result_Range_Load")->AsString();
+    return result.mid(result.indexOf("Heat:") + 5);
+  };
+  static const char* const heating[] = {"IU_MINIMUM_HEATING_CAPACITY", "IU_NOMINAL_HEATING_CAPACITY",
+                                        "IU_MAXIMUM_HEATING_CAPACITY"};
+  struct Case {
+    const char* what;
+    const char* capacity;
+    std::function<void(const QString&)> change;
+  };
+  const Case cases[] = {
+      {"read again from the catalogue", "41",
+       [&](const QString& capacity) {
+         QStringList sets;
+         for (const char* f : heating) sets << QStringLiteral("%1 = '%2'").arg(f, capacity);
+         Exec(refPath, {"UPDATE INDOOR_UNIT SET " + sets.join(", ") + " WHERE IT_CODE = 'QJX'"});
+         if (dm->IBTransaction_Reference->InTransaction()) dm->IBTransaction_Reference->Commit();  // to see it
+         reference->LoadData();
+         LoadSelection();
+       }},
+      {"changed in memory", "43",
+       [&](const QString& capacity) {
+         TMemTable* units = reference->kbmMemTable_Indoor_Unit;
+         for (units->First(); !units->Eof(); units->Next()) {
+           if (units->FieldByName("IT_CODE")->AsString() != "QJX") continue;
+           units->Edit();
+           for (const char* f : heating) units->FieldByName(f)->SetAsString(capacity);
+           units->Post();
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString expected = QStringLiteral("%1-%1kW").arg(c.capacity);
+    ASSERT_NE(heatRange(), expected);
+    c.change(QString::fromLatin1(c.capacity));
+    EXPECT_EQ(heatRange(), expected);
+  }
 }
 
 // The type and range lookups offer the categories that have their documents in the user's

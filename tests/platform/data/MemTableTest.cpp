@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSource.h"
 #include "tests/platform/data/DataTestUtil.h"
 
@@ -663,3 +665,81 @@ TEST(MemTableLoadOnUse, ALoaderIsReplacedOrDroppedUnrun) {
 }
 
 }  // namespace
+
+// The data stamp tells whether a walk over the table still reads what it read: every change of the
+// rows or of the visible order gives a new one, reading gives none.
+TEST(MemTableDataStamp, ChangesWithTheRowsOrTheirOrderAndNotWithReading) {
+  struct Case {
+    const char* what;
+    std::function<void(TMemTable&)> act;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"a walk, a search and a look-up",
+       [](TMemTable& t) {
+         (void)Ids(t);
+         EXPECT_TRUE(t.Locate("NAME", "fig"));
+         EXPECT_EQ(t.Lookup("ID", 2, "NAME").toString(), "Apple");
+       },
+       false},
+      {"a bookmark kept and gone back to",
+       [](TMemTable& t) {
+         const TBookmarkKeeper keep(&t);
+         t.Last();
+       },
+       false},
+      {"an edit cancelled",
+       [](TMemTable& t) {
+         t.Edit();
+         t.FieldByName("PRICE")->SetAsFloat(9);
+         t.Cancel();
+       },
+       false},
+      {"an edit posted",
+       [](TMemTable& t) {
+         t.Edit();
+         t.FieldByName("PRICE")->SetAsFloat(9);
+         t.Post();
+       },
+       true},
+      {"a row appended",
+       [](TMemTable& t) {
+         t.Append();
+         t.FieldByName("ID")->SetAsInteger(6);
+         t.Post();
+       },
+       true},
+      {"a row deleted", [](TMemTable& t) { t.Delete(); }, true},
+      {"emptied", [](TMemTable& t) { t.EmptyTable(); }, true},
+      {"closed and opened again",
+       [](TMemTable& t) {
+         t.Close();
+         t.Open();
+       },
+       true},
+      {"filtered",
+       [](TMemTable& t) {
+         t.SetFilter("GRP = 1");
+         t.SetFiltered(true);
+       },
+       true},
+      {"another order", [](TMemTable& t) { t.SetIndexFieldNames("NAME"); }, true},
+      {"a range",
+       [](TMemTable& t) {
+         t.SetIndexFieldNames("GRP");
+         const quint64 ordered = t.DataStamp();
+         t.SetRange({1}, {1});
+         EXPECT_NE(t.DataStamp(), ordered);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto t = Stock();
+    const quint64 before = t->DataStamp();
+    c.act(*t);
+    EXPECT_EQ(t->DataStamp() != before, c.changes);
+  }
+  // Two tables holding the same rows still differ: a stamp names one table's state.
+  EXPECT_NE(Stock()->DataStamp(), Stock()->DataStamp());
+}
