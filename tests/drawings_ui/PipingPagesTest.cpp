@@ -106,6 +106,18 @@ class PipingPagesTest : public DrawingDocumentTest {
     page->show();
     return QTest::qWaitForWindowExposed(page) ? page : nullptr;
   }
+  // The press-fitting options page of grouping 1, made and entered for a company of the country.
+  TForm_Lokring_Menu* enteredPressFittingPage(const QString& country) {
+    selection->OpenRevisionSelection();
+    selection->IBQ_Groups->Open();
+    if (!gotoGroup(1)) return nullptr;
+    TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
+    Form_Lokring_Menu = TForm_Ancestor::CreateWithParams<TForm_Lokring_Menu>(nullptr, &infos);
+    TForm_Lokring_Menu* page = Form_Lokring_Menu;
+    page->CompanyCountryCode = [country] { return country; };
+    page->EnterForward();
+    return page;
+  }
   // The piping page entered on drawing 1 past its entry message, with the legend closed.
   TForm_Piping_Drawing* enteredPipingPage() {
     TForm_Piping_Drawing* page = shownPipingPage(1, 1, "VRF2PKVL");
@@ -1009,14 +1021,8 @@ TEST_F(PipingPagesTest, PressFittedOptionsForAGermanCompanySwitchTheBranchItemsT
   const QString language = Manager->LanguageCode;
   Manager->LanguageCode = "DE";
   auto restore = qScopeGuard([&] { Manager->LanguageCode = language; });
-  selection->OpenRevisionSelection();
-  selection->IBQ_Groups->Open();
-  ASSERT_TRUE(gotoGroup(1));
-  TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
-  Form_Lokring_Menu = TForm_Ancestor::CreateWithParams<TForm_Lokring_Menu>(nullptr, &infos);
-  TForm_Lokring_Menu* page = Form_Lokring_Menu;
-  page->CompanyCountryCode = [] { return QStringLiteral("Germany"); };
-  page->EnterForward();
+  TForm_Lokring_Menu* page = enteredPressFittingPage("Germany");
+  ASSERT_TRUE(page);
   ASSERT_TRUE(drawings()->Locate("DR_ID", 1));
   page->EnterForward();
   EXPECT_TRUE(page->NextEnabled);
@@ -1065,14 +1071,8 @@ TEST_F(PipingPagesTest, PressFittedOptionsShowPicturesAndTheirPicturesOpenTheNot
     return true;
   });
   QDesktopServices::setUrlHandler("https", &catcher, "open");
-  selection->OpenRevisionSelection();
-  selection->IBQ_Groups->Open();
-  ASSERT_TRUE(gotoGroup(1));
-  TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
-  Form_Lokring_Menu = TForm_Ancestor::CreateWithParams<TForm_Lokring_Menu>(nullptr, &infos);
-  TForm_Lokring_Menu* page = Form_Lokring_Menu;
-  page->CompanyCountryCode = [] { return QStringLiteral("France"); };
-  page->EnterForward();
+  TForm_Lokring_Menu* page = enteredPressFittingPage("France");
+  ASSERT_TRUE(page);
 
   QComboBox* box = page->ComboBox_Connector;
   ASSERT_EQ(box->count(), 2);
