@@ -4,7 +4,8 @@
 // fresh-air kit, each as a Yes/No switch over a list of the catalogue filtered to what fits the
 // grouping and the revision. Nothing is stored here: NEXT hands the choices to the controls step
 // as its parameters [1, controller, central control, gateway, timer, sensor, kit]. The page has
-// no step of its own; the outdoor-unit step opens it through SelectionPageServices().RegulationPage.
+// no step of its own; the outdoor-unit step opens it through SelectionPageServices().RegulationPage,
+// which makes it when first asked for.
 
 #include <QMap>
 #include <QPointer>

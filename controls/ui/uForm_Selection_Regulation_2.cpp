@@ -888,8 +888,8 @@ void RegisterControlsStepPage() {
   static bool done = false;
   if (done) return;
   done = true;
-  // No step of its own, so no step makes it when first asked for: start-up makes it.
-  RegisterStepPage(Form_Selection_Regulation, TStartupStage::AfterFirstPage, 60);
+  // No step of its own: the outdoor-unit step makes it when it first asks for it.
+  RegisterStepPage(Form_Selection_Regulation, TStartupStage::FirstOpen, 60);
   RegisterStepPage(Form_Selection_Regulation_2, TStartupStage::FirstOpen, 70);
-  SelectionPageServices().RegulationPage = []() -> TForm_Main* { return Form_Selection_Regulation.data(); };
+  SelectionPageServices().RegulationPage = []() -> TForm_Main* { return EnsureStepPage(Form_Selection_Regulation); };
 }

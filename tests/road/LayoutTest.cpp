@@ -23,6 +23,7 @@
 #include "app/ui/uFileDialogs.h"
 #include "app/startup/uForm_Splash.h"
 #include "app/uSections.h"
+#include "app/uStartupRegistry.h"
 #include "controls/ui/uForm_Choose_Switch.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
 #include "controls/ui/uForm_Selection_Regulation_2.h"
@@ -70,7 +71,8 @@ QList<TForm_Main*> AllPages() {
   QList<TForm_Main*> pages;
   for (TStep* step : Manager->Sections->AllSteps())
     if (auto* page = qobject_cast<TForm_Main*>(step->Page())) pages << page;
-  for (TForm_Main* page : {static_cast<TForm_Main*>(Form_First_Run.data()), static_cast<TForm_Main*>(Form_Selection_Regulation.data())})
+  for (TForm_Main* page : {static_cast<TForm_Main*>(Form_First_Run.data()),
+                           static_cast<TForm_Main*>(EnsureStepPage(Form_Selection_Regulation))})
     if (page) pages << page;
   return pages;
 }

@@ -63,6 +63,7 @@
 #include "tests/support/ModalWatch.h"
 #include "tests/support/PageTimers.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
+#include "selection_ui/uSelectionPageServices.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/PageTimers.h"
@@ -326,7 +327,7 @@ TEST_F(StartupTest, PagesAreCreatedAndRegisteredInOrder) {
       "TForm_Draw", "TForm_Splash", "TDataModule_Main", "TDataModule_Reference", "TDataModule_Parameters",
       "TDataModule_Identification", "TDataModule_Project", "TDataModule_Selection", "TDatamodule_Drawing", "TDataModule_Switch",
       "TCCTP_Autonome",
-      "TForm_Selection_Type", "TForm_Selection", "TForm_First_Run", "TForm_Selection_Groups", "TForm_Selection_Regulation"};
+      "TForm_Selection_Type", "TForm_Selection", "TForm_First_Run", "TForm_Selection_Groups"};
   EXPECT_EQ(StartupCreationOrder(), expected) << "the other step pages are made when first opened";
 
   struct Step {
@@ -388,6 +389,15 @@ TEST_F(StartupTest, PagesAreCreatedAndRegisteredInOrder) {
   // Each page keeps its own skin once created.
   EXPECT_EQ(std::make_pair(Form_Switch->SkinStyle, Form_Switch->SkinVariant), std::make_pair(quint8(7), quint8(11)));
   EXPECT_EQ(std::make_pair(Form_Selection->SkinStyle, Form_Selection->SkinVariant), std::make_pair(quint8(6), quint8(5)));
+  // The default-controls page has no step that would make it: the outdoor-unit step's seam makes
+  // it when first asked for, and gives the same page again.
+  EXPECT_TRUE(Form_Selection_Regulation.isNull()) << "made at start-up";
+  ASSERT_TRUE(SelectionPageServices().RegulationPage);
+  TForm_Main* regulation = SelectionPageServices().RegulationPage();
+  ASSERT_TRUE(regulation);
+  EXPECT_EQ(regulation, static_cast<TForm_Main*>(Form_Selection_Regulation.data()));
+  EXPECT_EQ(SelectionPageServices().RegulationPage(), regulation);
+  EXPECT_EQ(StartupCreationOrder(), expected) << "a page made when asked for is no start-up object";
   // Pages that are no step of a section.
   EXPECT_EQ(Form_Selection_Regulation->SectionId(), 0);
   EXPECT_EQ(Form_First_Run->StepId(), 1);
