@@ -11,13 +11,22 @@
 #include "app/ui/uApplication.h"
 #include "app/ui/uDebug.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uLog.h"
+#include "platform/ibx/FbClient.h"
 #include "platform/ibx/FbRoot.h"
 #include "platform/sys/BusErrorEnd.h"
 #include "platform/sys/ShutdownWatcher.h"
 #include "platform/sys/System.h"
 
 namespace {
+// Long enough for the engine to close its attachments and files, short enough for a session's end.
+constexpr int kEngineShutdownMs = 5000;
+
 [[noreturn]] void endProcess(int status) {
+  // The engine removes its per-process files from the lock folder only when shut down; _exit
+  // alone would leave one there for every run.
+  if (!ibx::ShutDownClientLibrary(kEngineShutdownMs))
+    WriteLogLine(QStringLiteral("The database engine did not shut down cleanly"));
   std::fflush(nullptr);
   _exit(status);
 }

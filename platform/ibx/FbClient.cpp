@@ -2,9 +2,15 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 namespace ibx {
 
@@ -51,5 +57,29 @@ bool LoadClientLibrary(QString* error) {
 bool ClientLibraryLoaded() { return loader().master != nullptr; }
 
 Firebird::IMaster* Master() { return loader().master; }
+
+bool ShutDownClientLibrary(int timeoutMs) {
+  Firebird::IMaster* master = Master();
+  if (!master) return true;
+  // On a thread of its own, which the process's end takes along should the shutdown not return.
+  auto finished = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = finished->get_future();
+  try {
+    std::thread([master, finished, timeoutMs] {
+      Firebird::IStatus* status = master->getStatus();
+      Firebird::CheckStatusWrapper wrapper(status);
+      Firebird::IProvider* dispatcher = master->getDispatcher();
+      // The engine gets part of the wait for its attachments; the client's own steps follow it.
+      dispatcher->shutdown(&wrapper, unsigned(timeoutMs / 2), fb_shutrsn_app_stopped);
+      const bool ok = !(wrapper.getState() & Firebird::IStatus::STATE_ERRORS);
+      dispatcher->release();
+      status->dispose();
+      finished->set_value(ok);
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return result.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready && result.get();
+}
 
 }  // namespace ibx

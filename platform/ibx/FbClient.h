@@ -20,4 +20,11 @@ bool ClientLibraryLoaded();
 // The client's master interface; null until LoadClientLibrary succeeded.
 Firebird::IMaster* Master();
 
+// Shuts the client library and its embedded engine down, for a process about to end: the engine
+// then closes what is still attached and removes the files it keeps in its lock folder for as
+// long as a process uses them, which a process that just ends leaves there. Waits at most
+// timeoutMs (a shutdown caught in the engine cannot hold the end); false when it failed or did
+// not finish in time. Nothing of the library may be used afterwards. True when it was not loaded.
+bool ShutDownClientLibrary(int timeoutMs);
+
 }  // namespace ibx

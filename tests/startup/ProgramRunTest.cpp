@@ -123,6 +123,12 @@ class ProgramHome {
     p.setProcessChannelMode(QProcess::MergedChannels);
   }
 
+  // The files the database engine keeps its trace settings in, in the engine's lock folder.
+  QStringList EngineTraceFiles() const {
+    return QDir(DataHome() + QStringLiteral("/firebird/lock"))
+        .entryList({QStringLiteral("fb_trace_*")}, QDir::Files | QDir::Hidden, QDir::Name);
+  }
+
   bool MakeDatabases(QString* output) const {
     QProcess p;
     Prepare(p, QStringLiteral(QV_MAKEDB_EXE), {DataHome()});
@@ -221,6 +227,22 @@ TEST_F(ProgramRun, SigtermClosesAsCloseDoesAndANewStartFindsEverythingWhole) {
   Stopper stopAgain{again};
   StartAndReachTheMainWindow(home, again, 2);
   TerminateAsClose(home, again);
+}
+
+// The engine's per-run trace file goes with the program's clean end: starts do not pile files up in
+// the data home, which each attachment goes through.
+TEST_F(ProgramRun, CleanEndsLeaveNoTraceFileOfTheEngineBehind) {
+  ProgramHome home(Base(), QStringLiteral("me"), nullptr);
+  MakeDatabases(home);
+  const QStringList before = home.EngineTraceFiles();
+  for (int run = 1; run <= 2; ++run) {
+    QProcess program;
+    Stopper stop{program};
+    StartAndReachTheMainWindow(home, program, run);
+    TerminateAsClose(home, program);
+    EXPECT_EQ(home.EngineTraceFiles(), before) << "after run " << run;
+  }
+  EXPECT_FALSE(home.Log().contains("The database engine did not shut down cleanly")) << home.Log().toStdString();
 }
 
 TEST_F(ProgramRun, ACrashedCopyLeavesNoLockAndASecondCopyEndsAtOnce) {
