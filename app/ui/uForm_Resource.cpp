@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -41,6 +42,11 @@ const QPixmap* TForm_Resource::Picture(const QString& name) const {
 TForm_Resource* FormResource() {
   static TForm_Resource* resource = new TForm_Resource;  // outlives every button that points into it
   return resource;
+}
+
+void ShowResourcePicture(QLabel* label, const QString& name) {
+  if (!label || !label->pixmap().isNull()) return;
+  if (const QPixmap* picture = FormResource()->Picture(name)) label->setPixmap(*picture);
 }
 
 QString SkinSetName(int skin) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 
+class QLabel;
 class TAA_ButtonEx;
 
 class TForm_Resource {
@@ -26,6 +27,9 @@ class TForm_Resource {
 
 // Created on first use; lives until the process ends.
 TForm_Resource* FormResource();
+
+// Gives the label that picture once, drawn when a page first shows it rather than at start-up.
+void ShowResourcePicture(QLabel* label, const QString& name);
 
 // Gives a picture button one of the 36 picture sets; any other number leaves it unchanged.
 void SkinButton(TAA_ButtonEx* button, int skin);

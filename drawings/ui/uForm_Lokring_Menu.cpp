@@ -68,11 +68,6 @@ const char* const kConnectorPictures[] = {"ImageLokring_Connector_YT", "ImageLok
 constexpr QSize kConnectorPictureSize(44, 22);
 // The note's and the site's clickable pictures.
 constexpr QSize kLinkPictureSize(44, 44);
-// Gives the label its picture, once: the picture holder draws it when first asked.
-void ShowPicture(QLabel* label, const char* name) {
-  if (!label->pixmap().isNull()) return;
-  if (const QPixmap* picture = FormResource()->Picture(QString::fromLatin1(name))) label->setPixmap(*picture);
-}
 }  // namespace
 
 TForm_Lokring_Menu::TForm_Lokring_Menu(QWidget* parent) : TForm_Main(parent) {}
@@ -197,8 +192,8 @@ void TForm_Lokring_Menu::EnterPage() {
     if (ComboBox_Connector->itemIcon(i).isNull())
       if (const QPixmap* picture = FormResource()->Picture(QString::fromLatin1(kConnectorPictures[i])))
         ComboBox_Connector->setItemIcon(i, QIcon(*picture));
-  ShowPicture(ImageLokringNote, "ImageLokring_Note");
-  ShowPicture(ImageLokringSite, "ImageLokring_Site");
+  ShowResourcePicture(ImageLokringNote, QStringLiteral("ImageLokring_Note"));
+  ShowResourcePicture(ImageLokringSite, QStringLiteral("ImageLokring_Site"));
   if (row) {
     const bool inch = q->FieldByName("DR_DISPLAY_UNIT")->AsInteger() == 1;
     RadioButton_Imperial->setChecked(inch);

@@ -26,6 +26,7 @@
 #include "app/ui/uClick.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uFormTexts.h"
+#include "app/ui/uForm_Resource.h"
 #include "app/ui/uGridRoutines.h"
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uMessageDialog.h"
@@ -288,6 +289,9 @@ void TForm_Piping_Drawing_Menu::recordStep(bool force) {
 
 void TForm_Piping_Drawing_Menu::EnterPage() {
   Label_Warn_NoLengthAndHeight->setText(UiGetText("_MsgWarn_NoLengthAndHeight"));
+  ShowResourcePicture(Image_Multikit, QStringLiteral("ImageMultikit"));
+  ShowResourcePicture(Image_Lokring, QStringLiteral("ImageLokring_Fitting"));
+  ShowResourcePicture(Image_Vulkan, QStringLiteral("ImageLokring_Mark"));
   Entering = true;
   auto done = qScopeGuard([this] { Entering = false; });
   ModelDrawingId = 0;

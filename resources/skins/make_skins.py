@@ -198,6 +198,28 @@ svg("ImageLokring_Site", 44, 44,
     f'<path d="M27 26l13 5-5.5 2 4 5.5-2.5 2-4-5.5-3.5 4.5z" fill="{DARK}" stroke="#ffffff" stroke-width="1.2" '
     f'stroke-linejoin="round"/>')
 
+# The piping menu's connection choices, 60 x 60, each picture selecting its choice: a brazed
+# multikit (a branch joint, its three pipe ends brazed), the press-fitted connector and the mark
+# of the fitting system.
+BRAZE = "#7a5a2a"
+svg("ImageMultikit", 60, 60,
+    f'<path d="M4 30h22 M26 30c8 0 10-14 18-14h12 M26 30c8 0 10 14 18 14h12" fill="none" stroke="{COPPER}" '
+    f'stroke-width="6" stroke-linecap="round"/>'
+    f'<path d="M22 30c8 0 10-10 16-12 M22 30c8 0 10 10 16 12" fill="none" stroke="#8e5f2a" stroke-width="9" '
+    f'stroke-linecap="round" opacity="0.35"/>'
+    f'<rect x="15" y="24" width="5" height="12" rx="1.5" fill="{BRAZE}"/>'
+    f'<rect x="42" y="10" width="5" height="12" rx="1.5" fill="{BRAZE}"/>'
+    f'<rect x="42" y="38" width="5" height="12" rx="1.5" fill="{BRAZE}"/>')
+svg("ImageLokring_Fitting", 60, 60,
+    f'<path d="M2 30h18 M40 30h18" stroke="{COPPER}" stroke-width="8"/>'
+    f'<rect x="18" y="22" width="24" height="16" rx="3" fill="{BODY}" stroke="{BODY_EDGE}" stroke-width="1.5"/>'
+    f'<rect x="13.5" y="17.5" width="7" height="25" rx="2" fill="{RING}" stroke="{RING_EDGE}" stroke-width="1.5"/>'
+    f'<rect x="39.5" y="17.5" width="7" height="25" rx="2" fill="{RING}" stroke="{RING_EDGE}" stroke-width="1.5"/>')
+svg("ImageLokring_Mark", 60, 60,
+    f'<circle cx="30" cy="30" r="26" fill="{ACCENT}"/>'
+    f'<circle cx="30" cy="30" r="15" fill="none" stroke="#ffffff" stroke-width="6"/>'
+    f'<path d="M4 30h13 M43 30h13" stroke="#ffffff" stroke-width="4"/>')
+
 
 def logo(name, w, h, text, size, colour, mark=True):
     body = ""

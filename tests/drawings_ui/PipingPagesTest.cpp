@@ -204,6 +204,31 @@ TEST_F(PipingPagesTest, MenuCreatesAFirstDrawingOnlyForACalculatedGrouping) {
   page->Leave(true);
 }
 
+// Each connection choice has its picture, and a click on a picture (the chosen one's too) selects
+// that choice for the drawing.
+TEST_F(PipingPagesTest, TheConnectionPicturesAreShownAndEachSelectsItsChoice) {
+  TForm_Piping_Drawing_Menu* page = menu();
+  page->EnterForward();
+  ASSERT_TRUE(gotoGroup(1));
+  ASSERT_TRUE(drawings()->Locate("DR_ID", 1));
+  const struct {
+    QLabel* picture;
+    QRadioButton* choice;
+    int lokring;
+  } cases[] = {{page->Image_Lokring, page->RadioButton_Lokring, 1},
+               {page->Image_Multikit, page->RadioButton_Multikit, 0},
+               {page->Image_Multikit, page->RadioButton_Multikit, 0},
+               {page->Image_Vulkan, page->RadioButton_Lokring, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture->objectName().toStdString());
+    EXPECT_FALSE(c.picture->pixmap().isNull());
+    QTest::mouseClick(c.picture, Qt::LeftButton, {}, c.picture->rect().center());
+    EXPECT_TRUE(c.choice->isChecked());
+    EXPECT_EQ(drawings()->FieldByName("DR_USE_LOKRING")->AsInteger(), c.lokring);
+  }
+  page->Leave(true);
+}
+
 TEST_F(PipingPagesTest, DeletingTheEquipmentListDrawingMovesItsMark) {
   Exec(userPath, {"UPDATE DRAWING SET DR_QUANTITATIVE = 1 WHERE DR_ID = 1",
                   "UPDATE DRAWING SET DR_QUANTITATIVE = 0 WHERE DR_ID IN (4, 5)"});

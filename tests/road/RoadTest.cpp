@@ -68,6 +68,7 @@
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/core/uCAD_Export.h"
+#include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/electrical/uForm_CAD_Export.h"
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Quotation.h"
@@ -91,6 +92,7 @@
 #include "controls/ui/uForm_Switch.h"
 #include "platform/report/ui/ppViewer.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
+#include "drawings/ui/uForm_Lokring_Menu.h"
 #include "drawings/core/uDrawingDocument.h"
 #include "drawings/uDrawingObject.h"
 #include "controls/ui/uForm_Selection_Regulation_2.h"
@@ -779,6 +781,38 @@ class Road : public qvtest::RoadFixture {
     EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Drawing_Revision_Number), 1);
     EXPECT_EQ(Form_Piping_Drawing_Menu->DBEdit_Drawing_Name->text(), drawingName());
   }
+  // Solder-free connections chosen for the drawing lead to their options page: the connector
+  // with its picture, the flare and unit choices, the note and the site as pictures. The user
+  // looks, goes back with PREVIOUS and keeps the brazed multikits, and the drawing stays brazed.
+  void PressFitting() {
+    TForm_Piping_Drawing_Menu* menu = Form_Piping_Drawing_Menu;
+    ASSERT_TRUE(menu->RadioButton_Multikit->isChecked());
+    click(menu->RadioButton_Lokring);
+    EXPECT_TRUE(menu->RadioButton_Lokring->isChecked());
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+    arrivedAt(Form_Lokring_Menu, "press-fitting");
+    TForm_Lokring_Menu* page = Form_Lokring_Menu;
+    EXPECT_GE(page->ComboBox_Connector->count(), 1);
+    EXPECT_FALSE(page->ComboBox_Connector->itemIcon(0).isNull()) << "the connector's picture";
+    for (const QLabel* picture : {page->ImageLokringNote, page->ImageLokringSite}) {
+      EXPECT_TRUE(picture->isVisible()) << picture->objectName().toStdString();
+      EXPECT_FALSE(picture->pixmap().isNull()) << picture->objectName().toStdString();
+    }
+    EXPECT_FALSE(page->Label_Lokring_Advantage->text().trimmed().isEmpty());
+    EXPECT_TRUE(page->RadioButton_Metric->isChecked() != page->RadioButton_Imperial->isChecked());
+    EXPECT_TRUE(nextLeadsOn());
+    click(Form_Draw->AA_Button_Previous);
+    EXPECT_TRUE(qvtest::PageTimersFired());
+    arrivedAt(Form_Piping_Drawing_Menu, "piping-menu-back");
+    EXPECT_TRUE(menu->RadioButton_Lokring->isChecked()) << "the choice is kept while the user looks";
+    // The picture under a choice selects it too.
+    for (const QLabel* picture : {menu->Image_Multikit, menu->Image_Lokring, menu->Image_Vulkan})
+      EXPECT_FALSE(picture->pixmap().isNull()) << picture->objectName().toStdString();
+    click(menu->Image_Multikit);
+    EXPECT_TRUE(menu->RadioButton_Multikit->isChecked());
+    EXPECT_EQ(Datamodule_Drawing->IBQ_Drawing->FieldByName("DR_USE_LOKRING")->AsInteger(), 0);
+  }
   // "Export to CAD File" opens the CAD export dialog on the grouping's products; SAVE TO FILE
   // copies their shipped blocks, from the CAD folder the program finds beside its own, into the
   // grouping's export folder with the list of codes and quantities, which is opened for the user
@@ -1296,7 +1330,7 @@ class Road : public qvtest::RoadFixture {
 using RoadStep = void (Road::*)();
 const RoadStep kRoad[] = {&Road::FirstRun, &Road::NewProject, &Road::SelectionType, &Road::IndoorUnits,
                           &Road::Grouping, &Road::CorrectionFactors, &Road::OutdoorUnit, &Road::DefaultControls,
-                          &Road::Controls, &Road::PipingMenu, &Road::CadExport, &Road::PipingDrawing,
+                          &Road::Controls, &Road::PipingMenu, &Road::PressFitting, &Road::CadExport, &Road::PipingDrawing,
                           &Road::ControlSystem, &Road::PowerSupply, &Road::ProductDescription,
                           &Road::EquipmentList, &Road::Commission, &Road::Switches,
                           &Road::RevisionBook, &Road::BookInEachLanguage};
