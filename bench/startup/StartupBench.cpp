@@ -5,7 +5,9 @@
 // has painted its first page (the child reads the same monotonic clock and prints it). The
 // splash's minimum showing time is left out (a clock that says the minimum has passed): it is a
 // wait by design, not work. The floor, in the same run and timed the same way: a process of the
-// same program file that shows an empty window and paints it. Prints min/median/max of both,
+// same program file that shows an empty window and paints it; and the engine's share, the empty
+// window painted while the engine loads and both databases are attached as start-up does them
+// (what no cut in the program's own work can go below). Prints min/median/max of each,
 // where the start's time goes (process to main(), main() to the main window made, to the page
 // painted) and how many pages start-up made. A start that fails or a figure over its limit makes
 // the exit status non-zero.
@@ -32,6 +34,7 @@
 
 #include "app/startup/uForm_Splash.h"
 #include "app/startup/uStartup.h"
+#include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "app/uStartupRegistry.h"
 #include "app/ui/uApplication.h"
@@ -40,6 +43,7 @@
 #include "bench/support/BenchLimits.h"
 #include "bench/support/FastestReporter.h"
 #include "db/DbMake.h"
+#include "platform/ibx/FbClient.h"
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
@@ -48,6 +52,7 @@ namespace {
 
 constexpr char kRunOption[] = "--start";
 constexpr char kEmptyOption[] = "--empty-window";
+constexpr char kEngineOption[] = "--engine-window";
 
 // The clock both processes read: the parent's spawn and the child's first paint on one time line.
 double monotonicMs() {
@@ -174,6 +179,42 @@ bool showUntilPainted(QWidget* window, QWidget* widget) {
   _exit(painted ? 0 : 1);
 }
 
+// The engine's share of the start: the empty window, while the database engine is loaded and
+// both databases are attached (their schema pages read) on threads as start-up does; done when
+// the window is painted and both are attached. Prints "<main() reached> <done>".
+[[noreturn]] void showEngineWindow(int argc, char** argv) {
+  const double mainAt = monotonicMs();
+  const QString home = qEnvironmentVariable("HOME");
+  ibx::UseFirebirdRoot(DataHome() + QStringLiteral("/firebird"));
+  TQvApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quarvelon"));
+  for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, home + QStringLiteral("/config"));
+    QSettings::setPath(format, QSettings::SystemScope, home + QStringLiteral("/system"));
+  }
+  Manager = new TManager({QCoreApplication::applicationDirPath(), home + QStringLiteral("/current"),
+                          home + QStringLiteral("/temp"), home + QStringLiteral("/documents"), DataHome()});
+  bool done = false;
+  double doneAt = 0;
+  {
+    TAttachAhead ahead([] { return ibx::LoadClientLibrary(); }, QString());
+    QWidget window;
+    window.resize(1024, 743);
+    const bool painted = showUntilPainted(&window, &window);
+    std::unique_ptr<TIBDatabase> reference = ahead.Take(TDatabaseKind::Reference);
+    std::unique_ptr<TIBDatabase> user = ahead.Take(TDatabaseKind::User);
+    doneAt = monotonicMs();
+    done = painted && reference && user;
+    if (!done) std::fprintf(stderr, "The engine floor: %s\n", painted ? "a database was not attached" : "not painted");
+    for (TIBDatabase* database : {reference.get(), user.get()})
+      if (database) database->Close();
+  }
+  if (done) std::printf("%.3f %.3f\n", mainAt, doneAt);
+  std::fflush(nullptr);
+  ibx::ShutDownClientLibrary(5000);
+  _exit(done ? 0 : 1);
+}
+
 // ---- The benchmark: one process per run ------------------------------------------------------
 
 QString templateHome;  // the home every run copies: databases made from db/, one start done in it
@@ -181,7 +222,7 @@ QString templateHome;  // the home every run copies: databases made from db/, on
 struct Runs {
   std::vector<double> whole, toMain, toWindow, toPaint, cpu;
 };
-Runs starts, empties;
+Runs starts, empties, engines;
 int pages = -1, registered = -1;
 
 // A firm: start-up opens the welcome page, as it does for a user.
@@ -307,6 +348,25 @@ void BM_EmptyWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7);
 
+void BM_EngineWindow(benchmark::State& state) {
+  for (auto _ : state) {
+    QTemporaryDir home;
+    if (!home.isValid() || !makeRunHome(home.path())) {
+      state.SkipWithError("no run home");
+      break;
+    }
+    const QList<double> f = spawn(kEngineOption, home.path(), 2);
+    if (f.isEmpty()) {
+      state.SkipWithError("the engine floor failed");
+      break;
+    }
+    engines.toMain.push_back(f[1] - f[0]);
+    engines.whole.push_back(f[2] - f[0]);
+    state.SetIterationTime((f[2] - f[0]) / 1000);
+  }
+}
+BENCHMARK(BM_EngineWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7);
+
 double median(std::vector<double> v) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
@@ -326,6 +386,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (argc == 2 && qstrcmp(argv[1], kRunOption) == 0) startOnce(1, argv);
   if (argc == 2 && qstrcmp(argv[1], kEmptyOption) == 0) showEmptyWindow(1, argv);
+  if (argc == 2 && qstrcmp(argv[1], kEngineOption) == 0) showEngineWindow(1, argv);
 
   QTemporaryDir home;
   if (!home.isValid()) return 1;
@@ -356,6 +417,11 @@ int main(int argc, char** argv) {
   printRange("  processor time of the start (every thread of the process)", starts.cpu);
   printRange("Empty window, process spawned to the window painted", empties.whole);
   printRange("  of which: spawned to main()", empties.toMain);
+  printRange("The engine's share: the empty window painted while the engine loads and attaches both databases",
+             engines.whole);
+  if (!engines.whole.empty() && !empties.whole.empty() && !starts.whole.empty())
+    std::printf("Medians: the engine's share %.2f x the empty window; the whole start %.1f ms past the engine's share\n",
+                median(engines.whole) / median(empties.whole), median(starts.whole) - median(engines.whole));
   if (pages >= 0) std::printf("Pages made by start-up: %d of %d step pages\n", pages, registered);
   if (starts.whole.empty() && empties.whole.empty()) return limits.Failed() ? limits.ExitCode() : 1;
   limits.CheckRatio("Whole start to the first page painted, median", median(starts.whole),
