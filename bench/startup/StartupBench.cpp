@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <ctime>
@@ -130,22 +131,28 @@ bool showUntilPainted(QWidget* window, QWidget* widget) {
   return first.painted;
 }
 
-// As main() does, on the run's folders set by the parent; prints, on the monotonic clock, "<main()
-// reached> <main window made> <first page painted> <pages made> <step pages> <cpu ms>".
-[[noreturn]] void startOnce(int argc, char** argv) {
-  const double mainAt = monotonicMs();
+// The process set up as main() sets it up, on the run's folders set by the parent.
+std::unique_ptr<TQvApplication> programProcess(int& argc, char** argv) {
   const QString home = qEnvironmentVariable("HOME");
   ibx::UseFirebirdRoot(DataHome() + QStringLiteral("/firebird"));
-  TQvApplication app(argc, argv);
+  auto app = std::make_unique<TQvApplication>(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quarvelon"));
   for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
     QSettings::setPath(format, QSettings::UserScope, home + QStringLiteral("/config"));
     QSettings::setPath(format, QSettings::SystemScope, home + QStringLiteral("/system"));
   }
-  InstallUserServices();
   Manager = new TManager({QCoreApplication::applicationDirPath(), home + QStringLiteral("/current"),
                           home + QStringLiteral("/temp"), home + QStringLiteral("/documents"), DataHome()});
   Manager->DataDir = DataHome() + QStringLiteral("/Data/");
+  return app;
+}
+
+// As main() does, on the run's folders set by the parent; prints, on the monotonic clock, "<main()
+// reached> <main window made> <first page painted> <pages made> <step pages> <cpu ms>".
+[[noreturn]] void startOnce(int argc, char** argv) {
+  const double mainAt = monotonicMs();
+  const std::unique_ptr<TQvApplication> app = programProcess(argc, argv);
+  InstallUserServices();
   skipSplashMinimum();
   int status = 1;
   if (StartApplication({})) {
@@ -184,16 +191,7 @@ bool showUntilPainted(QWidget* window, QWidget* widget) {
 // the window is painted and both are attached. Prints "<main() reached> <done>".
 [[noreturn]] void showEngineWindow(int argc, char** argv) {
   const double mainAt = monotonicMs();
-  const QString home = qEnvironmentVariable("HOME");
-  ibx::UseFirebirdRoot(DataHome() + QStringLiteral("/firebird"));
-  TQvApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Quarvelon"));
-  for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-    QSettings::setPath(format, QSettings::UserScope, home + QStringLiteral("/config"));
-    QSettings::setPath(format, QSettings::SystemScope, home + QStringLiteral("/system"));
-  }
-  Manager = new TManager({QCoreApplication::applicationDirPath(), home + QStringLiteral("/current"),
-                          home + QStringLiteral("/temp"), home + QStringLiteral("/documents"), DataHome()});
+  const std::unique_ptr<TQvApplication> app = programProcess(argc, argv);
   bool done = false;
   double doneAt = 0;
   {
@@ -308,18 +306,22 @@ QList<double> spawn(const char* option, const QString& home, int figures) {
   return values;
 }
 
+// One run of `option` in a fresh run home: its figures, or nothing, the benchmark told why.
+QList<double> runInFreshHome(benchmark::State& state, const char* option, int figures, const char* failure) {
+  QTemporaryDir home;
+  if (!home.isValid() || !makeRunHome(home.path())) {
+    state.SkipWithError("no run home");
+    return {};
+  }
+  const QList<double> f = spawn(option, home.path(), figures);
+  if (f.isEmpty()) state.SkipWithError(failure);
+  return f;
+}
+
 void BM_WholeStart(benchmark::State& state) {
   for (auto _ : state) {
-    QTemporaryDir home;
-    if (!home.isValid() || !makeRunHome(home.path())) {
-      state.SkipWithError("no run home");
-      break;
-    }
-    const QList<double> f = spawn(kRunOption, home.path(), 6);
-    if (f.isEmpty()) {
-      state.SkipWithError("start-up failed");
-      break;
-    }
+    const QList<double> f = runInFreshHome(state, kRunOption, 6, "start-up failed");
+    if (f.isEmpty()) break;
     const double spawnedAt = f[0];
     starts.toMain.push_back(f[1] - spawnedAt);
     starts.toWindow.push_back(f[2] - f[1]);
@@ -350,16 +352,8 @@ BENCHMARK(BM_EmptyWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 
 void BM_EngineWindow(benchmark::State& state) {
   for (auto _ : state) {
-    QTemporaryDir home;
-    if (!home.isValid() || !makeRunHome(home.path())) {
-      state.SkipWithError("no run home");
-      break;
-    }
-    const QList<double> f = spawn(kEngineOption, home.path(), 2);
-    if (f.isEmpty()) {
-      state.SkipWithError("the engine floor failed");
-      break;
-    }
+    const QList<double> f = runInFreshHome(state, kEngineOption, 2, "the engine's share failed");
+    if (f.isEmpty()) break;
     engines.toMain.push_back(f[1] - f[0]);
     engines.whole.push_back(f[2] - f[0]);
     state.SetIterationTime((f[2] - f[0]) / 1000);
