@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "Comp/AA_Log.h"
+#include "platform/data/DB.h"
 
 class QObject;
 class TDataSet;
@@ -63,6 +64,20 @@ class TCoreServices {
   // The nested hourglass around long work; without a user nothing shows.
   virtual void BeginWait() {}
   virtual void EndWait() {}
+  // Work that can last seconds on a large project says what it does and how far it is: the user
+  // interface shows it in the main window and keeps the window painted while the work runs
+  // (without taking the user's clicks and keys). Progress answers false once the system asks the
+  // program to end (SIGTERM, SIGHUP, the session's end): the work then stops at once, leaving
+  // nothing half-stored. Nested work keeps the outer text. Without a user nothing shows.
+  virtual void BeginProgress(const QString& text, int maximum) {
+    Q_UNUSED(text);
+    Q_UNUSED(maximum);
+  }
+  virtual bool Progress(int position) {
+    Q_UNUSED(position);
+    return true;
+  }
+  virtual void EndProgress() {}
   // Clears the message window (the program was minimized).
   virtual void ClearMessages() {}
   // A step page takes its current caption as its own after a language change.
@@ -126,6 +141,19 @@ class TWaitScope {
   ~TWaitScope() { CoreServices().EndWait(); }
   TWaitScope(const TWaitScope&) = delete;
   TWaitScope& operator=(const TWaitScope&) = delete;
+};
+
+// A progress shown for a scope, however it is left. Step raises the silent abort when the system
+// asks the program to end, so that the work's own scopes roll back what it had begun.
+class TProgressScope {
+ public:
+  TProgressScope(const QString& text, int maximum) { CoreServices().BeginProgress(text, maximum); }
+  ~TProgressScope() { CoreServices().EndProgress(); }
+  TProgressScope(const TProgressScope&) = delete;
+  TProgressScope& operator=(const TProgressScope&) = delete;
+  void Step(int position) {
+    if (!CoreServices().Progress(position)) throw EAbort();
+  }
 };
 
 // Installs services (not owned; they must outlive their use); null goes back to the defaults.

@@ -574,6 +574,7 @@ const i18n::TConstantEntry entries[] = {
     {"_Text_Group_Clear_Group", "Clear Grouping"},
     {"_Text_Group_New_Group", "New Grouping"},
     {"_Text_Group_Rename_Group", "Rename"},
+    {"_Text_Group_Progress_Checking", "Checking the groupings…"},
     {"_Text_Heat", "Heat"},
     {"_Text_Hint_Printer_Manager", "Untick to print with the internal PDF printer; without a PDF printer of your own, install a free one."},
     {"_Text_HP_Gaz_Line", "HP gaz line"},

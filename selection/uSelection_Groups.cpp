@@ -627,35 +627,68 @@ bool TDataModule_Selection::IsGroupPending(bool checkControls) {
 
 bool TDataModule_Selection::FindUnfinishedGroup() {
   if (!IBQ_Groups->Active()) return false;
-  // Whether a grouping has its controls is read from the current line: the lines follow the
-  // groupings while they are walked, then get back the restriction of the page showing them.
+  // A grouping has its controls when the first stored line of that grouping, in the room of the
+  // line that restricting the lines to the grouping makes current, has them (GroupHasControls).
+  // Both are read once for every grouping: restricting the lines grouping by grouping
+  // recalculated every line's look-ups each time, which grew with the square of the project.
   TMemTable* memT = MemT_Selection;
-  TMemTable* calc = kbmMemTable_Calc_Selection;
-  const QString keptLines = memT->Filter(), keptCalc = calc->Filter();
-  const bool linesFiltered = memT->Filtered(), calcFiltered = calc->Filtered();
-  const auto restoreLines = [&] {
-    int call = memT->Active() ? 0 : 1;
-    RefilterLines([&call, &keptLines, &keptCalc](const QString&) { return call++ == 0 ? keptLines : keptCalc; });
-    if (memT->Active() && !linesFiltered) memT->SetFiltered(false);
-    if (calc->Active() && !calcFiltered) calc->SetFiltered(false);
-  };
-  bool found = false;
-  try {
-    TBookmarkKeeper position(IBQ_Groups);
-    for (IBQ_Groups->First(); !IBQ_Groups->Eof(); IBQ_Groups->Next()) {
-      FilterByCurrentGroup();
-      if (IsGroupPending(true)) {
-        position.Dismiss();
-        found = true;
-        break;
-      }
+  QHash<int, int> roomOfGroup;  // grouping -> room of its line that would be current
+  if (memT->Active() && !memT->IsEmpty()) {
+    postPending(memT);
+    const TControlsDisabler linesOff(memT);
+    const TBookmarkKeeper position(memT);
+    const TFilterKeeper filter(memT);
+    const TAutoCalcScope calcOff(memT);
+    const bool recalc = memT->RecalcOnFetch();
+    memT->SetRecalcOnFetch(false);
+    const auto restoreRecalc = qScopeGuard([memT, recalc] { memT->SetRecalcOnFetch(recalc); });
+    // The current line stays current when its grouping is the first one walked.
+    const int currentGroup = fieldInt(memT, "GR_ID"), currentRoom = fieldInt(memT, "RO_ID");
+    IBQ_Groups->First();
+    if (!IBQ_Groups->Eof() && currentGroup != 0 && fieldInt(IBQ_Groups, "GR_ID") == currentGroup)
+      roomOfGroup.insert(currentGroup, currentRoom);
+    memT->SetFiltered(false);
+    for (memT->First(); !memT->Eof(); memT->Next()) {
+      const int group = fieldInt(memT, "GR_ID");
+      if (group != 0 && !roomOfGroup.contains(group)) roomOfGroup.insert(group, fieldInt(memT, "RO_ID"));
     }
-  } catch (...) {
-    restoreLines();
-    throw;
   }
-  restoreLines();
-  return found;
+  // (room, grouping) -> whether the room's first stored line of the grouping has controls.
+  QHash<QPair<int, int>, bool> controls;
+  if (IBQ_Room->Active() && IBQ_IU_Selection->Active() && !roomOfGroup.isEmpty()) {
+    TQ_User q;
+    q.SetTransaction(DataModule_Main->IBTransaction_User);
+    q.SQL().SetText(QStringLiteral("SELECT IUS.RO_ID, IUS.GR_ID, IUS.IS_RCS_GROUP, IUS.IS_SS_CODE FROM "
+                                   "INDOOR_UNIT_SELECTION IUS JOIN ROOM R ON R.RO_ID = IUS.RO_ID WHERE R.SE_ID = "
+                                   ":SE_ID AND IUS.GR_ID IS NOT NULL ORDER BY IUS.RO_ID, IUS.IS_ID"));
+    q.ParamByName(QStringLiteral("SE_ID")).SetAsInteger(fieldInt(IBQ_Selection, "SE_ID"));
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+      const QPair<int, int> key(fieldInt(&q, "RO_ID"), fieldInt(&q, "GR_ID"));
+      if (controls.contains(key)) continue;
+      controls.insert(key, !q.FieldByName(QStringLiteral("IS_RCS_GROUP"))->IsNull() || fieldInt(&q, "IS_SS_CODE") != 0);
+    }
+    q.Close();
+  }
+
+  const TControlsDisabler groupsOff(IBQ_Groups);
+  TBookmarkKeeper position(IBQ_Groups);
+  TProgressScope progress(Text("_Text_Group_Progress_Checking", "Checking the groupings…"), IBQ_Groups->RecordCount());
+  int done = 0;
+  for (IBQ_Groups->First(); !IBQ_Groups->Eof(); IBQ_Groups->Next()) {
+    progress.Step(done++);
+    if (fieldInt(IBQ_Groups, "GR_CALCULATED") == 0) {
+      position.Dismiss();
+      return true;
+    }
+    const int group = fieldInt(IBQ_Groups, "GR_ID");
+    const auto room = roomOfGroup.constFind(group);
+    if (room == roomOfGroup.constEnd() || !controls.value(qMakePair(*room, group), false)) {
+      position.Dismiss();
+      return true;
+    }
+  }
+  return false;
 }
 
 void TDataModule_Selection::DeleteCurrentLine(QStringList* chGroups) {

@@ -309,6 +309,9 @@ void TForm_Selection_Correction_Factors::RebuildPage() {
     sel->IBQ_Groups->ParamByName(S("SE_ID")).SetValue(sel->IBQ_Selection->FieldByName(S("SE_ID"))->Value());
     sel->IBQ_Groups->Open();
   }
+  // The walk over the groupings comes before anything is stored: stopped at the system's
+  // request, it leaves the revision's last step as it was.
+  const bool unfinished = sel->FindUnfinishedGroup();
   DataSource_Group->SetDataSet(sel->IBQ_Groups);
   AA_DBGrid_Grouping->SetDataSource(DataSource_Group);
   DataSource_Lines->SetDataSet(sel->MemT_Selection);
@@ -316,7 +319,7 @@ void TForm_Selection_Correction_Factors::RebuildPage() {
   Ready = true;
   ForceStep(9, false);
   sel->UpdateProjectCaption(TCaptionPage::Other);
-  if (!sel->FindUnfinishedGroup()) sel->IBQ_Groups->First();
+  if (!unfinished) sel->IBQ_Groups->First();
   hookGroups(true);
   ShowCurrentGroup();
   FormResize();

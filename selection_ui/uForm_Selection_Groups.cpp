@@ -846,8 +846,12 @@ void TForm_Selection_Groups::AutoGroup(TAutoGroupMode mode) {
 
 void TForm_Selection_Groups::NextClick(QObject* sender) {
   TForm_Main::NextClick(sender);
+  // On a large project the step lasts: the window says so and stays painted, and the system's
+  // request to end stops it between groupings.
+  TProgressScope progress(Text("_Text_Group_Progress_Checking", "Checking the groupings…"), 0);
   RefreshGroupsPage();
   if (!NextEnabled) throw EAbort();
+  progress.Step(0);
   const TWaitScope wait;
   int next = 0;
   if (Line128 && CurrentBit == 1) next = 128;

@@ -14,6 +14,7 @@
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
+#include "app/ui/uProgressPanel.h"
 #include "app/ui/uResize.h"
 #include "app/ui/uUiServices.h"
 #include "app/ui/uWaitCursor.h"
@@ -76,6 +77,11 @@ class TUserServices : public TCoreServices {
   void ShowPassingWarning(const QString& text, int closeAfterMs, int showings) override {
     ShowMessageDialog(text, mtWarning, mbOK, 0, showings, mrOk, closeAfterMs);
   }
+  void BeginProgress(const QString& text, int maximum) override {
+    WindowProgress().Begin(Form_Draw && Form_Draw->isVisible() ? Form_Draw : nullptr, text, maximum);
+  }
+  bool Progress(int position) override { return WindowProgress().Progress(position); }
+  void EndProgress() override { WindowProgress().End(); }
   void ClearMessages() override { MessageManager()->ShowMessage(QString()); }
   void ResetReachableSteps() override {
     if (Form_Draw) Form_Draw->UpdateReachableSteps(true, 0);
@@ -348,8 +354,9 @@ bool TForm_Draw::SwitchToPage(TForm_Main* page, bool forward) {
       ShowException(std::current_exception());
     }
     // The page that left stays: leaving unlinked its controls from their data. Entered again, as
-    // when it is come back to, its controls take clicks and its step is the current one again.
-    if (!switched && CurrentPage && CurrentPage == left) {
+    // when it is come back to, its controls take clicks and its step is the current one again;
+    // not when the switch stopped because the system ends the program: the window closes next.
+    if (!switched && CurrentPage && CurrentPage == left && !SystemEnding()) {
       try {
         left->DisplayCaption = left->OriginalCaption;
         if (forward) left->EnterBackward();

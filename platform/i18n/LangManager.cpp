@@ -97,7 +97,16 @@ bool ReadLangFile(const QString& fileName, TLanguageInfo* info, QHash<QString, Q
                   QHash<QString, QHash<QString, QString>>* properties) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly)) return false;
-  const QString text = decodeLangFile(fileName, f.readAll());
+  // Read one byte past the bound, whatever size the file claims: one that grows while read, or
+  // a device, is held to it too.
+  const QByteArray bytes = f.read(MaxLangFileBytes + 1);
+  if (bytes.size() > MaxLangFileBytes) {
+    writeLog(QStringLiteral("Language file %1 is too large (over %2 bytes): it is not read")
+                 .arg(fileName)
+                 .arg(MaxLangFileBytes));
+    return false;
+  }
+  const QString text = decodeLangFile(fileName, bytes);
   QString section;
   TLanguageInfo found;
   found.FileName = fileName;

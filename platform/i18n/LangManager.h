@@ -85,7 +85,12 @@ TLanguageManager& LangManager();
 // Where the layer's log lines go (the program's log); without one, to qWarning.
 void SetLogSink(std::function<void(const QString&)> sink);
 
-// Reads one language file; false when it cannot be read or has no ID.
+// The largest language file read: a real one is well under a megabyte, and reading a huge one
+// would hold start-up for minutes. A larger file is refused as a damaged one is, with a log line.
+constexpr qint64 MaxLangFileBytes = 4 * 1024 * 1024;
+
+// Reads one language file; false when it cannot be read, is larger than MaxLangFileBytes or has
+// no ID.
 bool ReadLangFile(const QString& fileName, TLanguageInfo* info, QHash<QString, QString>* constants,
                   QHash<QString, QHash<QString, QString>>* properties);
 

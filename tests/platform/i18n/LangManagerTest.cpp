@@ -141,3 +141,39 @@ TEST_F(LangManagerTest, ABadByteInAUtf8FileSpoilsOnlyItself) {
 }
 
 }  // namespace
+
+// A language file far larger than any real one (a few hundred kilobytes) is not read: it would
+// hold start-up for seconds or minutes. It is passed over as a damaged file is, so the program
+// speaks English, and the log says why; one that grows past the bound after the scan is refused
+// when chosen, keeping the language in use.
+TEST_F(LangManagerTest, AnOversizedLanguageFileIsPassedOverWithALogLine) {
+  QStringList logged;
+  i18n::SetLogSink([&](const QString& line) { logged << line; });
+  const QByteArray head = "[Language]\nID=1031\nName=Deutsch\n[Constants]\n_STEP=SCHRITT\n";
+  const QByteArray padding(int(i18n::MaxLangFileBytes) + 1 - head.size(), ';');
+  writeFile(dir.filePath("German.lng"), head + padding);
+  EXPECT_EQ(lang.ScanForLangFiles(dir.path()), 1);  // French only
+  EXPECT_EQ(lang.IndexOfLanguageID(1031), -1);
+  EXPECT_FALSE(lang.SetLanguageID(1031));
+  EXPECT_EQ(lang.GetConstant("_STEP"), "STEP");
+  ASSERT_EQ(logged.filter("German.lng").size(), 1) << logged.join('\n').toStdString();
+  EXPECT_TRUE(logged.filter("German.lng")[0].contains("too large")) << logged.join('\n').toStdString();
+
+  // Exactly at the bound it is still read.
+  writeFile(dir.filePath("German.lng"), head + padding.left(padding.size() - 1));
+  EXPECT_EQ(lang.ScanForLangFiles(dir.path()), 1);
+  ASSERT_TRUE(lang.SetLanguageID(1031));
+  EXPECT_EQ(lang.GetConstant("_STEP"), "SCHRITT");
+
+  // French grows past the bound after the scan: choosing it fails and German stays.
+  QFile french(dir.filePath("French.lng"));
+  ASSERT_TRUE(french.open(QIODevice::Append));
+  french.write(padding + ";;");
+  french.close();
+  logged.clear();
+  EXPECT_FALSE(lang.SetLanguageID(1036));
+  EXPECT_EQ(lang.LanguageID(), 1031u);
+  EXPECT_EQ(lang.GetConstant("_STEP"), "SCHRITT");
+  EXPECT_EQ(logged.filter("French.lng").size(), 1) << logged.join('\n').toStdString();
+  i18n::SetLogSink(nullptr);
+}

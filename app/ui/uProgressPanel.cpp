@@ -1,0 +1,93 @@
+#include "app/ui/uProgressPanel.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "app/ui/uForm_Draw.h"
+#include "platform/sys/ShutdownWatcher.h"
+
+TProgressPanel::TProgressPanel(QWidget* window) : QFrame(window) {
+  setObjectName(QStringLiteral("Panel_Progress"));
+  setFrameShape(QFrame::StyledPanel);
+  setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(this);
+  Label_Progress = new QLabel(this);
+  Label_Progress->setObjectName(QStringLiteral("Label_Progress"));
+  Label_Progress->setWordWrap(true);
+  ProgressBar_Work = new QProgressBar(this);
+  ProgressBar_Work->setObjectName(QStringLiteral("ProgressBar_Work"));
+  layout->addWidget(Label_Progress);
+  layout->addWidget(ProgressBar_Work);
+  hide();
+}
+
+void TProgressPanel::Start(const QString& text, int maximum) {
+  Label_Progress->setText(text);
+  ProgressBar_Work->setRange(0, std::max(0, maximum));
+  ProgressBar_Work->setValue(0);
+  Place();
+  show();
+  raise();
+}
+
+void TProgressPanel::SetPosition(int position) {
+  if (ProgressBar_Work->maximum() > 0) ProgressBar_Work->setValue(std::clamp(position, 0, ProgressBar_Work->maximum()));
+}
+
+void TProgressPanel::Place() {
+  QWidget* window = parentWidget();
+  if (!window) return;
+  const int w = std::min(480, std::max(200, window->width() - 80));
+  resize(w, sizeHint().height());
+  move((window->width() - w) / 2, std::max(0, window->height() - height() - 150));
+}
+
+void TWindowProgress::Begin(QWidget* window, const QString& text, int maximum) {
+  if (depth_++ > 0) {
+    // Nested work counts its own steps under the outer text.
+    if (panel_ && panel_->isVisible()) panel_->ProgressBar_Work->setRange(0, std::max(0, maximum));
+    return;
+  }
+  if (!window) return;
+  if (!panel_ || panel_->parentWidget() != window) {
+    delete panel_.data();
+    panel_ = new TProgressPanel(window);
+  }
+  panel_->Start(text, maximum);
+  sincePaint_.invalidate();
+  paint();
+}
+
+bool TWindowProgress::Progress(int position) {
+  if (panel_ && depth_ > 0) {
+    panel_->SetPosition(position);
+    if (!sincePaint_.isValid() || sincePaint_.elapsed() >= PaintEveryMs) paint();
+  }
+  return !SystemEnding();
+}
+
+void TWindowProgress::End() {
+  if (depth_ == 0 || --depth_ > 0) return;
+  if (panel_) panel_->hide();
+}
+
+void TWindowProgress::paint() {
+  sincePaint_.start();
+  // Paints, timers and the shut-down watcher's pipe are served; clicks and keys wait for the
+  // work to end.
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+TWindowProgress& WindowProgress() {
+  static TWindowProgress progress;
+  return progress;
+}
+
+bool SystemEnding() {
+  const sys::TShutdownWatcher* watcher = sys::TShutdownWatcher::Instance();
+  return sys::TShutdownWatcher::SignalReceived() || (watcher && watcher->Ending()) ||
+         (Form_Draw && Form_Draw->ClosingForSystem());
+}

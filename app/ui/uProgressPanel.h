@@ -1,0 +1,51 @@
+#pragma once
+// The progress of long work in the main window: what is being done and how far it is, in a panel
+// over the page, while the window keeps being painted. The core asks for it through
+// TCoreServices::BeginProgress, Progress and EndProgress (app/uCoreServices.h).
+
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+class TProgressPanel : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TProgressPanel(QWidget* window);
+  QLabel* Label_Progress = nullptr;
+  QProgressBar* ProgressBar_Work = nullptr;
+
+  void Start(const QString& text, int maximum);
+  void SetPosition(int position);
+  // Centred low over the window's content.
+  void Place();
+};
+
+// The main window's progress, nested: the outermost work's text stays, the bar counts the
+// innermost work's steps. Between positions the
+// window is painted again at most every PaintEveryMs (user input waits). Progress answers false
+// once the system asked the program to end.
+class TWindowProgress {
+ public:
+  static constexpr int PaintEveryMs = 40;
+  void Begin(QWidget* window, const QString& text, int maximum);
+  bool Progress(int position);
+  void End();
+  bool Running() const { return depth_ > 0; }
+  TProgressPanel* Panel() const { return panel_; }
+
+ private:
+  void paint();
+  int depth_ = 0;
+  QPointer<TProgressPanel> panel_;
+  QElapsedTimer sincePaint_;
+};
+
+// The one progress of the main window (used by the user interface's core services).
+TWindowProgress& WindowProgress();
+// Whether the system asked the program to end (the shut-down watcher heard a signal, or the main
+// window is closing for the system).
+bool SystemEnding();
