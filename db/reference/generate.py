@@ -122,13 +122,16 @@ USER_TYPES = [("INSTALLER", "Installer"), ("DESIGNER", "Design office"), ("DISTR
 # Product lines
 
 # code, bit, short name, use change-over boxes, equivalent-length coefficient, branches
-# (max, multikits before a branch, warning, warning kits)
+# (max, multikits before a branch, warning, warning kits). The max is the line's number of main
+# branches, a piping drawing holding at most one junction fewer: 1 for the combination lines,
+# whose kits follow one another on one branch; 0 for the split systems and the control bus,
+# which have no junction at all. Negative values are read as 0, so none is given.
 CATEGORIES = [
     ("VRF2PKVL", 1, "Tessaly KVL 2-pipe", 0, 1.2, (3, 3, 3, 2)),
     ("VRF3PKDM", 1, "Tessaly KDM heat recovery", 1, 1.25, (2, 3, 2, 2)),
     ("VRF2PKVRT", 1, "Tessaly KVRT 2-pipe", 0, 1.25, (3, 3, 3, 2)),
     ("VRF3PKVRT", 1, "Tessaly KVRT heat recovery", 1, 1.25, (2, 3, 2, 2)),
-    ("VRF2PKVRTH", 1, "Tessaly KVRT-H 2-pipe", 0, 1.25, (-1, 3, 0, 2)),
+    ("VRF2PKVRTH", 1, "Tessaly KVRT-H 2-pipe", 0, 1.25, (3, 3, 3, 2)),
     ("VRF3PKVRTH", 1, "Tessaly KVRT-H heat recovery", 1, 1.25, (2, 3, 2, 2)),
     ("VRF2PKZB", 1, "Tessaly mini ZB", 0, 1.3, (3, 2, 3, 2)),
     ("TRELLIS", 1, "Trellis control bus", 0, 1.25, (0, 0, 0, 0)),

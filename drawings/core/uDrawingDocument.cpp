@@ -1108,8 +1108,11 @@ bool TDrawingDocument::StopCalculation() {
   bool result = true;
   if (DrawingType == 1) {
     if (Bit8) StoreViewPositions();
-    const int limit = MaxBranches - 1 + ((Series.KeldaVrf || Series.WmbVrf) && UseHeaders ? 2 : 1);
-    result = Calculation.CheckJunctionLimit(items_.get(), limit);
+    // The editor adds a junction while fewer than MaxBranches stand, so a drawing holding
+    // MaxBranches of them is within its line and is left; headers of the two VRF lines allow one
+    // more. A drawing without a junction is never refused, whatever the line's value.
+    const int allowed = MaxBranches - 1 + ((Series.KeldaVrf || Series.WmbVrf) && UseHeaders ? 2 : 1);
+    result = Calculation.CheckJunctionCount(items_.get(), allowed);
     if (result) ShowRuleWarnings(false, 2);
   } else if (DrawingType == 3) {
     StoreViewPositions();

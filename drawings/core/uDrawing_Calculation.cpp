@@ -372,6 +372,13 @@ bool TDrawing_Calculation::CheckJunctionLimit(TDataSet* items, int limit) const 
   return false;
 }
 
+bool TDrawing_Calculation::CheckJunctionCount(TDataSet* items, int maximum) const {
+  if (!items || !items->Active() || CountJunctions(items) <= maximum) return true;
+  CoreServices().ShowError(DrawingText("_MsgErr1009", "Junction refused. The maximum number of junction is reached.") +
+                           QStringLiteral(" (") + QString::number(maximum) + QLatin1Char(')'));
+  return false;
+}
+
 QHash<int, TBranchLine> ReadBranchLines(TDataSet* t) {
   QHash<int, TBranchLine> lines;
   if (!t || !t->Active()) return lines;

@@ -285,9 +285,12 @@ class TDrawing_Calculation {
   // The multikits of the table that are junctions.
   int CountJunctions(const QList<TCalculationItem>& items) const;
   int CountJunctions(TDataSet* items) const;
-  // True when the junctions are below the limit (or there is no open items table); otherwise
-  // shows "_MsgErr1009" with the limit and answers false.
+  // Before a junction is added: true when the junctions are below the limit (or there is no
+  // open items table); otherwise shows "_MsgErr1009" with the limit and answers false.
   bool CheckJunctionLimit(TDataSet* items, int limit) const;
+  // A drawing as it stands: true when its junctions are at most the largest number allowed (or
+  // there is no open items table); otherwise shows "_MsgErr1009" with that number and answers false.
+  bool CheckJunctionCount(TDataSet* items, int maximum) const;
   // A new, empty branch table with room for the rows of that many items.
   static QList<TBranchRow> CreateBranchTable(qsizetype items);
   // The branch table from the outdoor unit (from the first indoor unit without an outdoor-unit

@@ -143,6 +143,72 @@ TEST_F(DrawingBranchRulesTest, AJunctionCheckLetsPendingWorkRun) {
   }
 }
 
+// Leaving a piping drawing judges its junctions as the editor did when they were added: the
+// editor adds one while fewer than the stored limit stand, so a drawing the editor could make is
+// left, one beyond it is refused, and a drawing without a junction is never refused (a line
+// whose catalogue value is 0, 1 or negative stores 0).
+TEST_F(DrawingBranchRulesTest, LeavingADrawingRefusesOnlyJunctionsTheEditorRefuses) {
+  struct Counting : TDrawingDocument {
+    int saves = 0;
+    void SaveItems() override { ++saves; }
+  };
+  // OU - K1 - (K2 - (K3, K4), ...): each tree holds `junctions` junctions and one kit K with a
+  // single kit below it, where the editor is asked for one more.
+  auto tree = [](int junctions) {
+    QList<QPair<int, int>> rows = {{-1, ikOutdoorUnit}, {0, ikMultikit}, {1, ikMultikit}};  // K, its one kit
+    int parent = 0;
+    for (int j = 0; j < junctions; ++j) {
+      const int kit = rows.size();
+      rows << QPair<int, int>{parent, ikMultikit} << QPair<int, int>{kit, ikMultikit} << QPair<int, int>{kit, ikMultikit};
+      parent = kit + 1;
+    }
+    return rows;
+  };
+  struct Case {
+    const char* line;
+    int stored;  // max(0, catalogue value - 1)
+    bool headersOfAVrfLine;
+    int junctions;
+    bool left;
+  };
+  const Case cases[] = {
+      {"multi-split (0), no junction", 0, false, 0, true},
+      {"combination line (1), no junction", 0, false, 0, true},
+      {"combination line (1), one junction", 0, false, 1, false},
+      {"centrifugal (2), one junction", 1, false, 1, true},
+      {"centrifugal (2), two junctions", 1, false, 2, false},
+      {"Tessaly (3), the three-branch template's two junctions", 2, false, 2, true},
+      {"Tessaly (3), three junctions", 2, false, 3, false},
+      {"KELDA VRF (2) with headers, two junctions", 1, true, 2, true},
+      {"KELDA VRF (2) with headers, three junctions", 1, true, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    services.Errors.clear();
+    Counting doc;
+    loadEmpty(doc);
+    const QList<int> b = buildTree(doc, tree(c.junctions));
+    doc.MaxBranches = c.stored;
+    doc.UseHeaders = c.headersOfAVrfLine;
+    doc.Series.KeldaVrf = c.headersOfAVrfLine;
+    ASSERT_EQ(doc.Calculation.CountJunctions(doc.Items()), c.junctions);
+    EXPECT_EQ(doc.StopCalculation(), c.left);
+    EXPECT_EQ(doc.saves, 1) << "saved, refused or not";
+    EXPECT_EQ(services.Errors.size(), c.left ? 0 : 1);
+    // One junction fewer was one the editor allowed: that drawing always leaves.
+    if (c.junctions > 0 && !c.headersOfAVrfLine) {
+      Counting fewer;
+      loadEmpty(fewer);
+      const QList<int> f = buildTree(fewer, tree(c.junctions - 1));
+      fewer.MaxBranches = c.stored;
+      const bool added = fewer.CanJoinBranch(f[2], 10, c.stored);
+      EXPECT_EQ(added, c.left) << "the editor and the leave agree";
+      services.Errors.clear();
+    }
+    Q_UNUSED(b);
+  }
+}
+
 TEST_F(DrawingBranchRulesTest, PipeFormsOfferedByPlaceAndPipes) {
   Page page;
   TDrawingObject docView;

@@ -536,8 +536,17 @@ TEST_F(DrawingDocumentTest, StopCalculationAtTheBranchLimitRefusesButSaves) {
   EXPECT_FALSE(doc.CalculationEnabled);
   EXPECT_FALSE(doc.TimerUpdateDatabase->isActive());
   doc.MaxBranches = 0;  // no branch point allowed at all
+  // K4 has one kit below: no junction, nothing to refuse.
+  EXPECT_TRUE(doc.StopCalculation());
+  EXPECT_TRUE(services.Errors.isEmpty());
+  // A second kit under K4 makes it a junction.
+  TMemTable* t = doc.Items();
+  doc.AppendItem(ikMultikit, 2);
+  t->Edit();
+  t->FieldByName("DI_PARENT")->SetValue(4);
+  t->Post();
   EXPECT_FALSE(doc.StopCalculation());
-  EXPECT_EQ(doc.saves, 2);
+  EXPECT_EQ(doc.saves, 3);
   ASSERT_EQ(services.Errors.size(), 1);
   EXPECT_TRUE(services.Errors[0].endsWith(" (0)")) << services.Errors[0].toStdString();
 }

@@ -622,6 +622,9 @@ TEST_F(PipingPagesTest, TheUnitsOfASplitSystemDrawingStayWhereTheirPortsPutThem)
   {
     MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
     page->EnterForward();
+    // Past the entry message: a page still about to show it is not left.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->MessageShown; }, 2000));
+    ASSERT_TRUE(TimersFired({page->Timer_Message}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, 5000));
     delete Form_Piping_Drawing_Legend.data();
   }
@@ -639,7 +642,9 @@ TEST_F(PipingPagesTest, TheUnitsOfASplitSystemDrawingStayWhereTheirPortsPutThem)
   EXPECT_FALSE(unit->Selected);
   EXPECT_TRUE(painter->Selection.isEmpty());
   EXPECT_DOUBLE_EQ(double(unit->X), double(x));
-  page->Leave(true);
+  // The drawing has no junction: the page is left, whatever the line's branch value.
+  EXPECT_TRUE(page->Leave(true));
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
 }
 
 // PRINT fits the sheet before the print setup opens; the click that closes it leaves the zoom.

@@ -40,6 +40,8 @@ TEST_F(EngineTest, DistributionAgainstTheOutdoorUnitsAddresses) {
 }
 
 TEST_F(EngineTest, DistributionAgainstTheMainBranches) {
+  // A negative value counts as 0: VRF2PKVRTH is given one here.
+  Damage({"UPDATE TECHNOLOGY_CATEGORY SET TC_MAX_NB_BRANCH = -1 WHERE TC_CODE = 'VRF2PKVRTH'"});
   Load();
   // VRF3PKDM: 2 main branches; VRF2PKVRTH: -1 (counts as 0).
   struct Case {
