@@ -89,20 +89,20 @@ TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Mod
   texts_.Caption(Button_Select_None, QStringLiteral("Select none"));
   y += 34;
 
-  Label_PageStart = label("Label_PageStart", TextOr("_Lib_Start_Page_Number", "Start page number :"), {kBoxLeft, y, 170, 22}, false);
+  Label_PageStart = label("Label_PageStart", TextOr("_Lib_Start_Page_Number", "Start page number :"), {kBoxLeft, y, 200, 22}, false);
   JvSpinEdit_PageStart = new QSpinBox(this);
   JvSpinEdit_PageStart->setObjectName(QStringLiteral("JvSpinEdit_PageStart"));
   JvSpinEdit_PageStart->setRange(1, 1000);
   JvSpinEdit_PageStart->setValue(1);
-  JvSpinEdit_PageStart->setGeometry(kBoxLeft + 175, y, 80, 22);
+  JvSpinEdit_PageStart->setGeometry(kBoxLeft + 205, y, 80, 22);
   y += 30;
   Label_ExportDir = label("Label_ExportDir", QString(), {20, y, 480, 34}, false);
   Label_ExportDir->setWordWrap(true);
   y += 38;
-  Label_Technical_Data = label("Label_Technical_Data", TextOr("_Lib_Technical_Data_Colon", "TECHNICAL DATA :"), {20, y, 140, 20}, true);
+  Label_Technical_Data = label("Label_Technical_Data", TextOr("_Lib_Technical_Data_Colon", "TECHNICAL DATA :"), {20, y, 175, 20}, true);
   PJHotLabel_TOVRANE = new QLabel(this);
   PJHotLabel_TOVRANE->setObjectName(QStringLiteral("PJHotLabel_TOVRANE"));
-  PJHotLabel_TOVRANE->setGeometry(165, y, 335, 20);
+  PJHotLabel_TOVRANE->setGeometry(200, y, 300, 20);
   PJHotLabel_TOVRANE->setOpenExternalLinks(true);
   PJHotLabel_TOVRANE->setTextFormat(Qt::RichText);
 

@@ -156,6 +156,7 @@ bool TForm_Technical_Data_Product_Description::BuildRows() {
     TAA_ButtonEx* button =
         NewPictureButton(this, QStringLiteral("AA_Button_Document_%1").arg(i), 6, QRect(30, 40 * i + 50, 28, 28));
     button->setCursor(Qt::PointingHandCursor);
+    button->SetOneShot(true);
     button->OnClick = [click](QObject*) { click(); };
     const int left = button->geometry().right() + 1 + 15;
     QLabel* label = NewLabel(this, QStringLiteral("Label_Document_%1").arg(i), Documents[i].Codes,

@@ -887,15 +887,15 @@ void TForm_Selection_Groups::GoToPreviousStep() {
 TForm_Rename_Group::TForm_Rename_Group(QWidget* parent) : TForm_Ancestor_Modal(parent) {
   SetCaption(Text("_Text_Group_Rename_Group", "Rename"));
   resize(320, 150);
-  NewLabel(this, QString(), Text("_Lib_Old_Name", "Old Name:"), QRect(16, 40, 80, 20));
+  NewLabel(this, QString(), Text("_Lib_Old_Name", "Old Name:"), QRect(16, 40, 100, 20));
   Edit_Old_Group_Name = new QLineEdit(this);
   Edit_Old_Group_Name->setObjectName(S("Edit_Old_Group_Name"));
   Edit_Old_Group_Name->setReadOnly(true);
-  Edit_Old_Group_Name->setGeometry(100, 38, 200, 22);
-  NewLabel(this, QString(), Text("_Lib_New_Name", "New Name:"), QRect(16, 70, 80, 20));
+  Edit_Old_Group_Name->setGeometry(120, 38, 184, 22);
+  NewLabel(this, QString(), Text("_Lib_New_Name", "New Name:"), QRect(16, 70, 100, 20));
   Edit_New_Group_Name = new QLineEdit(this);
   Edit_New_Group_Name->setObjectName(S("Edit_New_Group_Name"));
-  Edit_New_Group_Name->setGeometry(100, 68, 200, 22);
+  Edit_New_Group_Name->setGeometry(120, 68, 184, 22);
 }
 
 void TForm_Rename_Group::FormCreate() {

@@ -247,6 +247,12 @@ bool TCustomDBEdit::IsEditingKey(QKeyEvent* event) { return EditingKey(event); }
 
 void TCustomDBEdit::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
+    // An unsaved change takes the Escape to restore the field; an untouched field leaves it to
+    // its window (a dialog's Cancel).
+    if (!dataLink_.Modified()) {
+      event->ignore();
+      return;
+    }
     dataLink_.Reset();
     selectAll();
     event->accept();
@@ -415,6 +421,10 @@ void TCustomDBCheckBox::nextCheckState() {
 
 void TCustomDBCheckBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
+    if (!dataLink_.Modified()) {
+      event->ignore();
+      return;
+    }
     dataLink_.Reset();
     event->accept();
     return;
@@ -562,6 +572,10 @@ void TCustomDBMemo::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) {
+    if (!dataLink_.Modified()) {
+      event->ignore();
+      return;
+    }
     dataLink_.Reset();
     event->accept();
     return;

@@ -178,6 +178,8 @@ void TAA_CustomDBGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
       }
       return;
     case Qt::Key_Escape:
+      // Nothing to cancel nor an editor to close: the Escape is the window's (a dialog's Cancel).
+      if (ds->State() == dsBrowse && !(Editor() && Editor()->isVisible() && !(options_ & dgAlwaysShowEditor))) return;
       // An Escape in an untouched editor ends there: a record being changed keeps its other
       // entries (the editor of an always-editing grid is never closed, so undoing the record
       // there would throw them away unasked). A new record is cancelled.

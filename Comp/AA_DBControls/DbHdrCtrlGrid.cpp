@@ -691,6 +691,8 @@ bool TDbHdrCtrlGrid::DoKey(QKeyEvent* event, bool fromControl, QWidget* control)
         ToggleEditing();
         return true;
       case Qt::Key_Escape:
+        // Nothing to cancel: the Escape is the window's (a dialog's Cancel).
+        if (!ds || ds->State() == dsBrowse) return false;
         CancelRecord();
         return true;
       case Qt::Key_F2:
@@ -707,6 +709,7 @@ bool TDbHdrCtrlGrid::DoKey(QKeyEvent* event, bool fromControl, QWidget* control)
       ToggleEditing();
       return true;
     case Qt::Key_Escape:
+      if (!ds || ds->State() == dsBrowse) return false;
       CancelRecord();
       return true;
     case Qt::Key_Up:

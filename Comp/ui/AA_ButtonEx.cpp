@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <utility>
+
 TAA_ButtonEx::TAA_ButtonEx(QWidget* parent) : QWidget(parent) {
   resize(70, 25);
   color_ = palette().color(QPalette::Base);
@@ -165,6 +167,7 @@ void TAA_ButtonEx::paintEvent(QPaintEvent*) {
 }
 
 void TAA_ButtonEx::mousePressEvent(QMouseEvent* event) {
+  secondClick_ = false;
   if (Inactive() || event->button() != Qt::LeftButton) return;
   pressed_ = true;
   draggedOut_ = false;
@@ -194,18 +197,20 @@ void TAA_ButtonEx::mouseMoveEvent(QMouseEvent* event) {
 void TAA_ButtonEx::mouseReleaseEvent(QMouseEvent* event) {
   if (Inactive() || event->button() != Qt::LeftButton) return;
   const bool clickAllowed = toggle_ && pressed_;
+  const bool second = std::exchange(secondClick_, false);
   pressed_ = false;
   draggedOut_ = false;
   if (!twoState_) SetDown(false);
   const QPointF p = event->position();
   const bool inside = p.x() >= 0 && p.y() >= 0 && p.x() <= width() && p.y() <= height();
   update();
-  if (inside && (clickAllowed || !toggle_)) RaiseClick();
+  if (inside && (clickAllowed || !toggle_) && !(oneShot_ && second)) RaiseClick();
 }
 
 void TAA_ButtonEx::mouseDoubleClickEvent(QMouseEvent* event) {
   // A double-click is a second press for the state machine.
   mousePressEvent(event);
+  secondClick_ = pressed_;
 }
 
 void TAA_ButtonEx::RaiseClick() {

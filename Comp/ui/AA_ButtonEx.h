@@ -43,6 +43,10 @@ class TAA_ButtonEx : public QWidget {
   void SetTwoState(bool value);
   bool Toggle() const { return toggle_; }
   void SetToggle(bool value);
+  // A one-shot button (open a document, print) acts once for a double click: its second click
+  // raises no click.
+  bool OneShot() const { return oneShot_; }
+  void SetOneShot(bool value) { oneShot_ = value; }
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool value) { transparent_ = value; }
   Qt::Alignment Alignment() const { return alignment_; }
@@ -101,6 +105,8 @@ class TAA_ButtonEx : public QWidget {
   bool twoState_ = false;
   bool toggle_ = false;
   bool transparent_ = false;
+  bool oneShot_ = false;
+  bool secondClick_ = false;
   Qt::Alignment alignment_ = Qt::AlignHCenter;
   int alignmentOffset_ = 0;
   TPaintMode paintMode_ = TPaintMode::pmNormal;

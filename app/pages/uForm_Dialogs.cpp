@@ -14,6 +14,7 @@
 #include "Comp/AA_Registry.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uPageControls.h"
+#include "app/ui/uClick.h"
 #include "app/ui/uControlFactory.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
@@ -90,12 +91,12 @@ TForm_Edit_Company::TForm_Edit_Company(QWidget* parent) : TForm_Ancestor_Modal(p
   Image_Print_Background = NewLabel(this, "Image_Print_Background", {390, 80, 260, 200});
   Image_Print_Background->setAlignment(Qt::AlignCenter);
   Image_Print_Background->setFrameShape(QFrame::Box);
-  Image_Print_Background->setCursor(Qt::PointingHandCursor);
-  Image_Print_Background->installEventFilter(this);
-  Label_Click_Logo = NewLabel(this, "Label_Click_Logo", {400, 170, 240, 20});
+  OnLeftClick(Image_Print_Background, [this] { ChooseLogoClick(); });
+  // The whole width of the frame: the longest translation fits on two lines.
+  Label_Click_Logo = NewLabel(this, "Label_Click_Logo", {392, 160, 256, 40});
   Label_Click_Logo->setAlignment(Qt::AlignCenter);
-  Label_Click_Logo->setCursor(Qt::PointingHandCursor);
-  Label_Click_Logo->installEventFilter(this);
+  Label_Click_Logo->setWordWrap(true);
+  OnLeftClick(Label_Click_Logo, [this] { ChooseLogoClick(); });
   AA_ButtonEx_Clear_Logo = NewPictureButton(this, "AA_ButtonEx_Clear_Logo", 1, {618, 285, 32, 32});
   AA_CheckBox_Display_Veltora_Header_On_Print = new QCheckBox(this);
   AA_CheckBox_Display_Veltora_Header_On_Print->setObjectName(QStringLiteral("AA_CheckBox_Display_Veltora_Header_On_Print"));
@@ -146,14 +147,6 @@ void TForm_Edit_Company::ShowLogo() {
     Image_Print_Background->clear();
     SetControlTag(Label_Click_Logo, 0);
   }
-}
-
-bool TForm_Edit_Company::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == Image_Print_Background || watched == Label_Click_Logo) && event->type() == QEvent::MouseButtonRelease) {
-    ChooseLogoClick();
-    return true;
-  }
-  return TForm_Ancestor_Modal::eventFilter(watched, event);
 }
 
 void TForm_Edit_Company::ChooseLogoClick() {
@@ -262,8 +255,9 @@ TForm_Parameters::TForm_Parameters(QWidget* parent) : TForm_Ancestor_Modal(paren
     bool bold;
     const char* text;
   } labels[] = {{"Label_Heading", {30, 50, 400, 20}, true, "TEMPERATURE CORRECTION FACTOR"},
-                {"Label_Default_Values", {defaultX, 85, 130, 20}, true, "DEFAULT VALUES"},
-                {"Label_User_Values", {userX, 85, 130, 20}, true, "USER VALUES"},
+                // Two lines where a translation needs them.
+                {"Label_Default_Values", {defaultX, 72, 130, 34}, true, "DEFAULT VALUES"},
+                {"Label_User_Values", {userX, 72, 130, 34}, true, "USER VALUES"},
                 {"Label_Cooling_Mode", {30, rows[0] - 22, 200, 20}, true, "COOLING MODE"},
                 {"Label_Cooling_Indoor", {30, rows[0] + 3, 200, 20}, false, "Indoor (WB)"},
                 {"Label_Cooling_Outdoor", {30, rows[1] + 3, 200, 20}, false, "Outdoor (DB)"},
@@ -271,6 +265,11 @@ TForm_Parameters::TForm_Parameters(QWidget* parent) : TForm_Ancestor_Modal(paren
                 {"Label_Heating_Indoor", {30, rows[2] + 3, 200, 20}, false, "Indoor (DB)"},
                 {"Label_Heating_Outdoor", {30, rows[3] + 3, 200, 20}, false, "Outdoor (WB)"}};
   for (const auto& l : labels) texts_.Caption(NewLabel(this, l.name, l.geometry, l.bold), QString::fromUtf8(l.text));
+  for (const char* heading : {"Label_Default_Values", "Label_User_Values"}) {
+    auto* label = findChild<QLabel*>(QLatin1String(heading));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  }
   for (int i = 0; i < 4; ++i) {
     NewLabel(this, qPrintable(QStringLiteral("Label_Unit_Default_%1").arg(i)), {defaultX + 62, rows[i] + 3, 30, 20})
         ->setText(QStringLiteral("°C"));

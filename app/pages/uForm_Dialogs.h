@@ -47,9 +47,6 @@ class TForm_Edit_Company : public TForm_Ancestor_Modal {
   // Shows the picture of CO_LOGO (the click label when there is none).
   void ShowLogo();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   int closing_ = 0;
   TFormTexts texts_{QStringLiteral("TForm_Edit_Company")};

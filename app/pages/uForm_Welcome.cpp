@@ -16,6 +16,7 @@
 #include "app/pages/uForm_Open_Project.h"
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uPageControls.h"
+#include "app/ui/uClick.h"
 #include "app/ui/uControlFactory.h"
 #include "app/pages/uProjectPageServices.h"
 #include "app/uCommonRoutines.h"
@@ -72,11 +73,10 @@ TForm_Welcome::TForm_Welcome(QWidget* parent) : TForm_Main(parent) {
   Label_YBX_Version = NewLabel(this, "Label_YBX_Version", QString(), {40, 690, 200, 20},
                                TTextLook().Coloured(QColor(150, 150, 150)));
   PJHotLabel_License = NewLabel(this, "PJHotLabel_License", {754, 680, 200, 20});
-  PJHotLabel_License->setCursor(Qt::PointingHandCursor);
   QFont link = PJHotLabel_License->font();
   link.setUnderline(true);
   PJHotLabel_License->setFont(link);
-  PJHotLabel_License->installEventFilter(this);
+  OnLeftClick(PJHotLabel_License, [this] { LicenseClick(); });
   // The progress window is a window of its own, not a control of the page.
   JvProgressDialog_Translation = new QProgressDialog;
   JvProgressDialog_Translation->setObjectName(QStringLiteral("JvProgressDialog_Translation"));
@@ -226,14 +226,6 @@ QString TForm_Welcome::LicenseFile(const QString& folder, const QString& languag
   }
   const QString english = ForcePdfExtension(folder + QStringLiteral("LICENSE_EN"));
   return QFileInfo::exists(english) ? english : QString();
-}
-
-bool TForm_Welcome::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == PJHotLabel_License && event->type() == QEvent::MouseButtonRelease) {
-    LicenseClick();
-    return true;
-  }
-  return TForm_Main::eventFilter(watched, event);
 }
 
 void TForm_Welcome::LicenseClick() {

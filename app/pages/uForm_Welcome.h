@@ -63,9 +63,6 @@ class TForm_Welcome : public TForm_Main {
   // capital letters when it exists, else "LICENSE_EN.pdf"; empty when that is missing too.
   static QString LicenseFile(const QString& folder, const QString& languageCode);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   TFormTexts texts_{QStringLiteral("TForm_Welcome")};
 };

@@ -11,21 +11,51 @@
 
 #include "platform/sys/ErrorBoundary.h"
 
+// Marks a widget whose presses are its own: a window's dragging leaves them to it.
+inline constexpr const char* kClickableProperty = "qvClickable";
+inline bool IsClickable(const QObject* object) { return object && object->property(kClickableProperty).toBool(); }
+
+// Runs the action once per click: on the release of a left press inside the enabled widget. The
+// second click of a double click runs nothing more, the action being one-shot (open, copy). What
+// the action raises goes to the error boundary.
 class TLeftClick : public QObject {
  public:
-  TLeftClick(QWidget* widget, std::function<void()> click) : QObject(widget), click_(std::move(click)) {
+  TLeftClick(QWidget* widget, std::function<void()> click) : QObject(widget), widget_(widget), click_(std::move(click)) {
     widget->setCursor(Qt::PointingHandCursor);
+    widget->setProperty(kClickableProperty, true);
     widget->installEventFilter(this);
   }
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonRelease || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
       return false;
-    click_();
-    return true;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    // A disabled widget still shows its events to filters: it does nothing with them.
+    if (!widget_->isEnabled()) {
+      armed_ = false;
+      return true;
+    }
+    switch (type) {
+      case QEvent::MouseButtonPress:
+        armed_ = true;
+        return true;
+      case QEvent::MouseButtonDblClick:
+        armed_ = false;
+        return true;
+      default: {
+        const bool run = armed_ && widget_->rect().contains(mouse->position().toPoint());
+        armed_ = false;
+        if (run) sys::RunInBoundary([this] { click_(); });
+        return true;
+      }
+    }
   }
 
  private:
+  QWidget* widget_;
   std::function<void()> click_;
+  bool armed_ = false;
 };
 
 // The widget (owned by it) runs the action on a left click, with the hand cursor.

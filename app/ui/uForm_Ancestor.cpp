@@ -520,7 +520,9 @@ void TForm_Ancestor_Modal::FormResize() {
 void TForm_Ancestor_Modal::resizeEvent(QResizeEvent*) { FormResize(); }
 
 bool TForm_Ancestor_Modal::eventFilter(QObject* watched, QEvent* event) {
-  if (drag_.Filter(this, event)) return true;
+  // The background and the title drag the dialog; what a subclass watches keeps its presses.
+  const bool surface = watched == Image_Background || watched == Label_Title;
+  if (surface && drag_.Filter(this, event)) return true;
   return TForm_Ancestor::eventFilter(watched, event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
+#include "app/ui/uClick.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uResize.h"
 #include "app/ui/uSkinManager.h"
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+
+#include <algorithm>
 
 QWidget* TForm_Ancestor_Popup::OwnerWindow() { return UiMainWindow(); }
 
@@ -106,6 +109,8 @@ void TForm_Ancestor_Popup::resizeEvent(QResizeEvent*) {
   SkinManager()->PaintBackground(Image_Background, 9, 0, 2);
   SetRoundRegionInset(this, 19);
   CaptionButton_Close->move(width() - CaptionButton_Close->width() - CaptionButton_Close->y(), CaptionButton_Close->y());
+  // The title ends before the close button, inside the popup.
+  Label_Title->resize(std::max(0, CaptionButton_Close->x() - 4 - Label_Title->x()), Label_Title->height());
 }
 
 void TForm_Ancestor_Popup::showEvent(QShowEvent* event) {
@@ -113,23 +118,33 @@ void TForm_Ancestor_Popup::showEvent(QShowEvent* event) {
   if (!hooked_) {
     hooked_ = true;
     installEventFilter(this);
+    dragSurfaces_.append(this);
     HookDragging(this);
   }
   QWidget::showEvent(event);
 }
 
 void TForm_Ancestor_Popup::HookDragging(QWidget* parent) {
+  const auto hook = [this](QObject* surface) {
+    // A label the user clicks keeps its presses.
+    if (IsClickable(surface)) return;
+    surface->installEventFilter(this);
+    dragSurfaces_.append(surface);
+  };
   for (QObject* child : parent->children()) {
-    if (auto* label = qobject_cast<QLabel*>(child)) label->installEventFilter(this);
-    else if (auto* image = qobject_cast<TImage*>(child)) image->installEventFilter(this);
+    if (qobject_cast<QLabel*>(child) || qobject_cast<TImage*>(child)) hook(child);
     else if (auto* scroll = qobject_cast<QScrollArea*>(child)) {
-      scroll->viewport()->installEventFilter(this);
+      hook(scroll->viewport());
       if (scroll->widget()) HookDragging(scroll->widget());
     }
   }
 }
 
 bool TForm_Ancestor_Popup::eventFilter(QObject* watched, QEvent* event) {
-  if (drag_.Filter(this, event)) return true;
+  // Only the popup's background and texts drag it: a subclass's filter on its controls passes
+  // their presses on to them.
+  const bool surface = std::any_of(dragSurfaces_.cbegin(), dragSurfaces_.cend(),
+                                   [watched](const QPointer<QObject>& s) { return s == watched; });
+  if (surface && drag_.Filter(this, event)) return true;
   return QWidget::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 // bottom right corner.
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -61,5 +62,6 @@ class TForm_Ancestor_Popup : public QWidget {
  private:
   void HookDragging(QWidget* parent);
   bool hooked_ = false;
+  QList<QPointer<QObject>> dragSurfaces_;  // gone ones turn null
   TWindowDrag drag_;
 };

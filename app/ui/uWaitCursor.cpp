@@ -1,6 +1,8 @@
 #include "app/ui/uWaitCursor.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QList>
 #include <QTimer>
 
 namespace {
@@ -16,6 +18,17 @@ QTimer& CursorTimer() {
     return t;
   }();
   return *timer;
+}
+// Takes the hourglass off the override cursors. A cursor set since (a cell drag's) stays on top:
+// the ones above are lifted off and put back.
+void restoreHourglass() {
+  QList<QCursor> above;
+  while (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() != Qt::WaitCursor) {
+    above.prepend(*QApplication::overrideCursor());
+    QApplication::restoreOverrideCursor();
+  }
+  if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  for (const QCursor& cursor : std::as_const(above)) QApplication::setOverrideCursor(cursor);
 }
 }  // namespace
 
@@ -39,7 +52,7 @@ void EndWaitCursor() {
 void WaitCursorTimerFired() {
   CursorTimer().stop();
   if (nesting > 0) return;  // a new operation began meanwhile
-  if (shown) QApplication::restoreOverrideCursor();
+  if (shown) restoreHourglass();
   shown = false;
 }
 

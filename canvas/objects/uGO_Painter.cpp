@@ -2,6 +2,7 @@
 
 #include "canvas/objects/uGO_Renderer.h"
 #include "canvas/objects/uGO_Services.h"
+#include "Comp/AA_Tolerance.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -221,8 +222,12 @@ bool TGO_Painter::DragSelection(int x, int y) {
   QList<TGO_Entity*> units;
   for (TGO* object : Selection)
     if (auto* entity = dynamic_cast<TGO_Entity*>(object)) units.append(entity);
+  // At a zoom such as 30 % a unit brought back onto an edge lands a hair past it (-5e-15): the
+  // limits hold within the tolerance, and the clamp below puts it on the edge.
   for (const TGO_Entity* unit : units)
-    if (unit->X + dx < 0 || unit->Y + dy < 0 || unit->X + dx > xMax || unit->Y + dy > yMax) return false;
+    if (tol::Below(unit->X + dx, 0) || tol::Below(unit->Y + dy, 0) || tol::Exceeds(unit->X + dx, xMax) ||
+        tol::Exceeds(unit->Y + dy, yMax))
+      return false;
   bool moved = false;
   for (TGO_Entity* unit : units) {
     unit->X = std::clamp<TExtended>(unit->X + dx, 0, std::max<TExtended>(0, xMax));

@@ -18,6 +18,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
+#include "app/ui/uClick.h"
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
@@ -39,17 +40,6 @@ const TPageClass TForm_Lokring_Menu::Class =
 QPointer<TForm_Lokring_Menu> Form_Lokring_Menu;
 
 namespace {
-class TClick : public QObject {
- public:
-  TClick(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonRelease) sys::RunInBoundary([this] { action_(); });
-    return false;
-  }
-
- private:
-  std::function<void()> action_;
-};
 // The menu's labels wrap their text.
 const TTextLook kWrapped = TTextLook().Wrapped();
 TAA_DBCheckBox* check(QWidget* parent, const char* name, const QString& text, const char* field, TDataSource* source,
@@ -127,19 +117,15 @@ void TForm_Lokring_Menu::FormCreate() {
     if (on) sys::RunInBoundary([&] { setUnit(1); });
   });
   Label_Instruction = NewLabel(this, "Label_Instruction", "Instruction", {left, 314, width, 22}, kWrapped);
-  Label_Instruction->setCursor(Qt::PointingHandCursor);
-  Label_Instruction->installEventFilter(new TClick(Label_Instruction, [this] { OpenShippedDocument("LOKRING_ASSEMBLY_INSTRUCTIONS_"); }));
+  OnLeftClick(Label_Instruction, [this] { OpenShippedDocument("LOKRING_ASSEMBLY_INSTRUCTIONS_"); });
   // The pictures of the note and the site, like the connectors', are drawn when the page is first
   // entered, not at start-up.
   ImageLokringNote = NewLabel(this, "ImageLokringNote", QString(), {{left, 344}, kLinkPictureSize});
-  ImageLokringNote->setCursor(Qt::PointingHandCursor);
-  ImageLokringNote->installEventFilter(new TClick(ImageLokringNote, [this] { OpenShippedDocument("VULKAN_LOKRING_"); }));
+  OnLeftClick(ImageLokringNote, [this] { OpenShippedDocument("VULKAN_LOKRING_"); });
   PJHotLabel_LokringSite = NewLabel(this, "PJHotLabel_LokringSite", kSite, {0, 0, 0, 0}, kWrapped);
   PJHotLabel_LokringSite->hide();
   ImageLokringSite = NewLabel(this, "ImageLokringSite", QString(), {{left + 60, 344}, kLinkPictureSize});
-  ImageLokringSite->setCursor(Qt::PointingHandCursor);
-  ImageLokringSite->installEventFilter(
-      new TClick(ImageLokringSite, [this] { QDesktopServices::openUrl(QUrl(PJHotLabel_LokringSite->text())); }));
+  OnLeftClick(ImageLokringSite, [this] { QDesktopServices::openUrl(QUrl(PJHotLabel_LokringSite->text())); });
   AA_GroupBox_Advantage = new QGroupBox(this);
   AA_GroupBox_Advantage->setObjectName("AA_GroupBox_Advantage");
   // Beside the tab, under the logo, as the other steps show what goes with their choices.

@@ -69,20 +69,8 @@ int integer(TDataSet* d, const char* name) {
   TField* f = d ? d->FindField(QString::fromLatin1(name)) : nullptr;
   return f ? f->AsInteger() : 0;
 }
-// Clicks on a label act on its radio button.
-class TClickForwarder : public QObject {
- public:
-  TClickForwarder(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonRelease) sys::RunInBoundary([this] { action_(); });
-    if (e->type() == QEvent::MouseButtonDblClick) sys::RunInBoundary([this] { action_(); });
-    return false;
-  }
-
- private:
-  std::function<void()> action_;
-};
-void onClick(QWidget* w, std::function<void()> action) { w->installEventFilter(new TClickForwarder(w, std::move(action))); }
+// A click on a picture chooses its radio button, once for a double click.
+void onClick(QWidget* w, std::function<void()> action) { OnLeftClick(w, std::move(action)); }
 }  // namespace
 
 void TForm_Piping_Drawing_Menu::Wait(int ms) {

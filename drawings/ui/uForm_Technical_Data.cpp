@@ -42,6 +42,7 @@ TForm_Technical_Data::TForm_Technical_Data(QWidget* owner) : TForm_Ancestor_Popu
   AA_ButtonEx_Print_TechData->setGeometry(8, 8, 28, 28);
   AA_ButtonEx_Print_TechData->setToolTip(TextOr("_Hint_Print", "Print"));
   SkinButton(AA_ButtonEx_Print_TechData, 10);
+  AA_ButtonEx_Print_TechData->SetOneShot(true);
   AA_ButtonEx_Print_TechData->OnClick = [this](QObject*) { PrintAll(); };
   Label_Title->move(44, Label_Title->y());
   OpenFile = [](const QString& file) { OpenDocument(file, false); };
@@ -123,6 +124,7 @@ void TForm_Technical_Data::AddRow(bool enabled, const QString& key, const QStrin
   TAA_ButtonEx* button = NewPictureButton(this, QStringLiteral("AA_Button_Row_%1").arg(RowCount), 6,
                                           QRect(30, 40 * RowCount + 10, 28, 28));
   button->setCursor(Qt::PointingHandCursor);
+  button->SetOneShot(true);
   button->OnClick = [click](QObject*) { click(); };
   button->setProperty("row", RowCount);
   label = NewFittedLabel(this, QStringLiteral("Label_Row_%1").arg(RowCount), caption,

@@ -3,14 +3,18 @@
 #include <QScopeGuard>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "app/pages/uForm_Dialogs.h"
+#include "app/pages/uForm_Welcome.h"
+#include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "app/ui/uUiServices.h"
 #include "app/uDataModule_Parameters.h"
 #include "tests/app_pages/PagesFixture.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/UserGestures.h"
 
 namespace {
 
@@ -125,6 +129,90 @@ TEST_F(DialogsTest, TheCompanysCountryOffersNoClearButton) {
   });
   Click(Form_Welcome->AA_Button_EditCompany);
   EXPECT_TRUE(shown);
+}
+
+// The print background's label and frame, in the dialog's window with its dragging in place: a
+// click asks for a picture once, so does a double click; disabled, they ask nothing.
+TEST_F(DialogsTest, TheBackgroundsLabelAndFrameAskForAPictureOncePerClick) {
+  int asked = 0;
+  UiServices().ChoosePictureFile = [&asked](QWidget*) {
+    ++asked;
+    return QString();
+  };
+  WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
+    enum Gesture { Click, DoubleClick, ClickWhileDisabled };
+    for (QWidget* control : {static_cast<QWidget*>(dialog->Label_Click_Logo), static_cast<QWidget*>(dialog->Image_Print_Background)}) {
+      for (const auto& [gesture, times] : {std::pair{Click, 1}, {DoubleClick, 1}, {ClickWhileDisabled, 0}}) {
+        SCOPED_TRACE(control->objectName().toStdString() + " gesture " + std::to_string(gesture));
+        asked = 0;
+        control->setEnabled(gesture != ClickWhileDisabled);
+        // The frame is clicked beside the label that lies over its middle.
+        const QPoint at = control == dialog->Image_Print_Background ? QPoint(20, 20) : QPoint();
+        if (gesture == DoubleClick) qvtest::UserDoubleClick(control, at);
+        else qvtest::UserClick(control, at);
+        EXPECT_EQ(asked, times);
+      }
+      control->setEnabled(true);
+    }
+    dialog->reject();
+  });
+  Click(Form_Welcome->AA_Button_EditCompany);
+}
+
+// Escape in any field or list of the welcome page's dialogs ends the dialog as Cancel does; a
+// field with an unsaved change takes the first Escape to restore its text, the next one closes.
+TEST_F(DialogsTest, EscapeInAnyFieldEndsTheDialogAsCancelDoes) {
+  // Presses Escape in the control; false (and the dialog cancelled) when it stays open.
+  const auto escapeCloses = [](QDialog* dialog, QWidget* control) {
+    QPointer<QDialog> open(dialog);
+    qvtest::UserKey(control, Qt::Key_Escape);
+    QApplication::processEvents();
+    if (open && QApplication::activeModalWidget() == open) {
+      open->reject();
+      return false;
+    }
+    return true;
+  };
+  const struct {
+    const char* control;
+    std::function<QWidget*(QDialog*)> find;
+    TAA_ButtonEx* TForm_Welcome::*button;
+  } cases[] = {
+      {"company name", [](QDialog* d) { return static_cast<TForm_Edit_Company*>(d)->AA_DBEdit_Company; }, &TForm_Welcome::AA_Button_EditCompany},
+      {"city", [](QDialog* d) { return static_cast<TForm_Edit_Company*>(d)->AA_DBEdit_City; }, &TForm_Welcome::AA_Button_EditCompany},
+      {"country", [](QDialog* d) { return static_cast<TForm_Edit_Company*>(d)->AA_DBLookupComboBox_Country; }, &TForm_Welcome::AA_Button_EditCompany},
+      {"header box", [](QDialog* d) { return static_cast<TForm_Edit_Company*>(d)->AA_CheckBox_Display_Veltora_Header_On_Print; }, &TForm_Welcome::AA_Button_EditCompany},
+      {"language list", [](QDialog* d) { return static_cast<TForm_Language*>(d)->AA_DBGrid_IU_Selection; }, &TForm_Welcome::AA_Button_Choose_Language},
+      {"translate box", [](QDialog* d) { return static_cast<TForm_Language*>(d)->AA_CheckBox_Translate_Data; }, &TForm_Welcome::AA_Button_Choose_Language},
+      {"design temperature", [](QDialog* d) { return static_cast<TForm_Parameters*>(d)->JvSpinEdit_Cooling_Indoor; }, &TForm_Welcome::AA_Button_Parameters},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    bool shown = false, closed = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      shown = true;
+      closed = escapeCloses(dialog, c.find(dialog));
+    });
+    Click(Form_Welcome.data()->*c.button);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(closed) << "Escape left the dialog open";
+  }
+
+  // A typed change: the first Escape restores the name, the next one cancels; nothing is stored.
+  const QString name = Read("SELECT CO_LONG_NAME FROM COMPANY").toString();
+  bool restored = false, closed = false;
+  WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
+    Type(dialog->AA_DBEdit_Company, "Other firm");
+    qvtest::UserKey(dialog->AA_DBEdit_Company, Qt::Key_Escape);
+    restored = dialog->isVisible() && dialog->AA_DBEdit_Company->text() == name;
+    closed = escapeCloses(dialog, dialog->AA_DBEdit_Company);
+  });
+  Click(Form_Welcome->AA_Button_EditCompany);
+  EXPECT_TRUE(restored);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Read("SELECT CO_LONG_NAME FROM COMPANY").toString(), name);
 }
 
 TEST_F(DialogsTest, DesignCriteriaStayWithinTheCorrectionFactorRanges) {

@@ -9,6 +9,8 @@
 #include "app/ui/uSkinManager.h"
 #include "app/ui/uWaitCursor.h"
 
+#include <QCursor>
+
 TEST(FormResource, EverySkinSetHasItsFivePictures) {
   const TForm_Resource* r = FormResource();
   for (int skin = 0; skin < 36; ++skin)
@@ -207,6 +209,21 @@ TEST(WaitCursor, NestsAndRestoresAfterTheOutermostEnd) {
   EndWaitCursor();
   WaitCursorTimerFired();
   EXPECT_FALSE(WaitCursorShown());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A cell drag begun within the hourglass's last 200 ms keeps its own cursor when the hourglass
+// goes; the drag's end then leaves no cursor behind.
+TEST(WaitCursor, TheDelayedRestoreLeavesACursorSetSince) {
+  BeginWaitCursor();
+  EndWaitCursor();
+  ASSERT_TRUE(WaitCursorRestorePending());
+  QApplication::setOverrideCursor(QCursor(Qt::DragMoveCursor));  // as a cell drag begins
+  WaitCursorTimerFired();
+  EXPECT_FALSE(WaitCursorShown());
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::DragMoveCursor);
+  QApplication::restoreOverrideCursor();  // the drop
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

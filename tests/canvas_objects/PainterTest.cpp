@@ -192,6 +192,48 @@ TEST_F(GO_PainterTest, DragPastTheLimitMovesNothing) {
   EXPECT_DOUBLE_EQ(double(layout.Indoor[0]->X), 0);
 }
 
+// At a zoom of 30 % a unit brought exactly onto an edge (its place read back as a double, the
+// step divided by the zoom) lands a hair past it: the drag is taken and the unit stands on the edge.
+TEST_F(GO_PainterTest, ADragOntoAnEdgeAtThirtyPercentIsTaken) {
+  click(unitPoint(0));
+  ASSERT_EQ(selectedIds(), QList<int>({101}));
+  painter->SetZoom(0.3);
+  TGO_Entity* unit = layout.Indoor[0];
+  const TExtended xMax = painter->width() / painter->Zoom - 130;
+  const TExtended yMax = painter->height() / painter->Zoom - 120;
+  for (int pixels = 1; pixels <= 20; ++pixels) {
+    SCOPED_TRACE(pixels);
+    const double step = double(pixels / painter->Zoom);
+    const struct {
+      const char* edge;
+      double x, y;
+      int dx, dy;
+      TExtended wantX, wantY;
+    } cases[] = {{"left", step, 100, -pixels, 0, 0, 100},
+                 {"top", 100, step, 0, -pixels, 100, 0},
+                 {"right", double(xMax) - step, 100, pixels, 0, xMax, 100},
+                 {"bottom", 100, double(yMax) - step, 0, pixels, 100, yMax}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.edge);
+      unit->X = c.x;
+      unit->Y = c.y;
+      painter->LastMouse = {500, 200};
+      EXPECT_TRUE(painter->DragSelection(500 + c.dx, 200 + c.dy));
+      EXPECT_NEAR(double(unit->X), double(c.wantX), 1e-9);
+      EXPECT_NEAR(double(unit->Y), double(c.wantY), 1e-9);
+      EXPECT_GE(unit->X, 0);
+      EXPECT_GE(unit->Y, 0);
+      EXPECT_LE(unit->X, xMax);
+      EXPECT_LE(unit->Y, yMax);
+    }
+  }
+  // A real step past an edge is still refused.
+  unit->X = 1;
+  painter->LastMouse = {500, 200};
+  EXPECT_FALSE(painter->DragSelection(499, 200));
+  EXPECT_DOUBLE_EQ(double(unit->X), 1);
+}
+
 TEST_F(GO_PainterTest, RightClickOffersTheCommentOfASelectedUnit) {
   click(unitPoint(0), Qt::NoModifier, Qt::RightButton);
   EXPECT_EQ(painter->EntityMenu, nullptr) << "unit 1 has no comment box";

@@ -44,6 +44,7 @@
 #include "tests/support/PdfTools.h"
 #include "tests/documents/DocumentPageFixture.h"
 #include "tests/support/ReferenceDbFixture.h"
+#include "tests/support/UserGestures.h"
 #include "tests/support/Skips.h"
 
 namespace qvtest {
@@ -380,6 +381,27 @@ TEST_F(ProductDescriptionPage, ShippedDocumentsDescribeEveryOutdoorUnitAndTheBut
   offered.sort();
   EXPECT_EQ(offered, QStringList({"VRO_6-8-10-12-16-20_KDM3_EN.odt VRO-6KDM3",
                                   "VRO_8-10-12-14-16-20-30-40-54_KVL2_EN.odt VRO-8KVL2", "WCO_5-8-10_WMB1_EN.odt WCO-5WMB1"}));
+  // A row's label or button copies its document once and shows its folder and the copy, for a
+  // click as for a double click; disabled, it does nothing.
+  {
+    QStringList shown;
+    SetDocumentViewer([&shown](const QString& file) { shown << file; });
+    const auto viewer = qScopeGuard([] { SetDocumentViewer({}); });
+    enum Gesture { Click, DoubleClick, ClickWhileDisabled };
+    for (const char* control : {"Label_Document_0", "AA_Button_Document_0"}) {
+      auto* widget = popup->findChild<QWidget*>(control);
+      ASSERT_NE(widget, nullptr) << control;
+      for (const auto& [gesture, times] : {std::pair{Click, 2}, {DoubleClick, 2}, {ClickWhileDisabled, 0}}) {
+        SCOPED_TRACE(std::string(control) + " gesture " + std::to_string(gesture));
+        shown.clear();
+        widget->setEnabled(gesture != ClickWhileDisabled);
+        if (gesture == DoubleClick) qvtest::UserDoubleClick(widget);
+        else qvtest::UserClick(widget);
+        EXPECT_EQ(shown.size(), times) << shown.join(", ").toStdString();
+      }
+      widget->setEnabled(true);
+    }
+  }
   // Shown again (as the revision book does on a page on show), the page leaves the open popup
   // and its button as they are.
   page->ShowDescription();

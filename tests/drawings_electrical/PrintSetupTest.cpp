@@ -1,5 +1,6 @@
 // The drawing print setup popup against a drawing row: the paper read (A4 by default) and
 // stored at once, the cut line of a piping drawing, and the drawing report on A4 and A3.
+#include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "tests/support/GO_Layouts.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/ShippedLanguages.h"
+#include "tests/support/UserGestures.h"
 
 #include <QSlider>
 
@@ -109,6 +111,41 @@ TEST_F(PrintSetup, EmptyPaperOpensOnA4AndAClickStoresAtOnce) {
   drawing.FieldByName("DR_PAPER_SIZE_2")->SetAsString("Letter");
   drawing.Post();
   EXPECT_TRUE(Open()->AA_RadioButton_A4->isChecked());
+}
+
+// The mouse on the popup shown as the user sees it, the popup's own dragging and double-click
+// filters in place: a click on a paper's circle or text chooses and stores it; a double click
+// chooses it and prints on it.
+TEST_F(PrintSetup, TheMouseChoosesThePaperAndADoubleClickPrintsOnIt) {
+  document->Document().DrawingType = 3;
+  TForm_PrintSetup* popup = Open();
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(popup->isVisible());
+  QStringList printedOn;
+  DrawingPrintServices().PrintHandler = [&](TDrawingObject* d, int) { printedOn << d->Document().PaperSize; };
+  const QPoint circle(6, popup->AA_RadioButton_A3->height() / 2);
+  const QPoint text(popup->AA_RadioButton_A3->width() / 2, popup->AA_RadioButton_A3->height() / 2);
+  for (const QPoint& at : {circle, text}) {
+    qvtest::UserClick(popup->AA_RadioButton_A3, at);
+    EXPECT_TRUE(popup->AA_RadioButton_A3->isChecked());
+    EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A3");
+    EXPECT_EQ(document->Document().PaperSize, "A3");
+    qvtest::UserClick(popup->AA_RadioButton_A4, at);
+    EXPECT_TRUE(popup->AA_RadioButton_A4->isChecked());
+    EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A4");
+  }
+  EXPECT_TRUE(printedOn.isEmpty()) << "a click prints nothing";
+  qvtest::UserDoubleClick(popup->AA_RadioButton_A3, text);
+  EXPECT_EQ(printedOn, QStringList({"A3"}));
+  EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A3");
+  // The popup's title still drags it.
+  const QPoint before = popup->pos();
+  QWindow* window = popup->windowHandle();
+  const QPoint title = popup->Label_Title->geometry().center();
+  QTest::mousePress(window, Qt::LeftButton, {}, title);
+  QTest::mouseMove(window, title + QPoint(30, 20));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, title + QPoint(30, 20));
+  EXPECT_NE(popup->pos(), before);
 }
 
 TEST_F(PrintSetup, PipingCutLineAtHalfTheExtentShownByTheStoredChoice) {

@@ -1,7 +1,11 @@
 // The technical data popup over a drawing: its rows by language and drawing, the appendix the
 // revision book collects, print-all and the recap row.
+#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +21,7 @@
 #include "tests/support/PdfFiles.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/TestManager.h"
+#include "tests/support/UserGestures.h"
 
 namespace qvtest {
 namespace {
@@ -130,5 +135,71 @@ TEST_F(TechnicalDataTest, TheRevisionBookCollectsEachDocumentOnceAndTheRecapRowP
   EXPECT_EQ(printed, &view);
 }
 
+// Each row, its label and its button, shown in the popup with its dragging in place: a click
+// opens the row's document once, so does a double click; a disabled control opens nothing.
+TEST_F(TechnicalDataTest, ARowsClickAndDoubleClickOpenItsDocumentOnce) {
+  Manager->LanguageCode = "EN";
+  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Technical_Data, false), 1);
+  QStringList opened;
+  Form_Technical_Data->OpenFile = [&](const QString& file) { opened << file; };
+  const QString instructions = Manager->PDFDir + "LOKRING_ASSEMBLY_INSTRUCTIONS_EN.pdf";
+  enum Gesture { Click, DoubleClick, ClickWhileDisabled };
+  for (const char* control : {"Label_Row_2", "AA_Button_Row_2"}) {
+    auto* widget = Form_Technical_Data->findChild<QWidget*>(control);
+    ASSERT_NE(widget, nullptr) << control;
+    for (const auto& [gesture, times] : {std::pair{Click, 1}, {DoubleClick, 1}, {ClickWhileDisabled, 0}}) {
+      SCOPED_TRACE(std::string(control) + " gesture " + std::to_string(gesture));
+      opened.clear();
+      widget->setEnabled(gesture != ClickWhileDisabled);
+      if (gesture == DoubleClick) UserDoubleClick(widget);
+      else UserClick(widget);
+      EXPECT_EQ(opened, QStringList(times, instructions));
+    }
+    widget->setEnabled(true);
+  }
+  // Print-all merges and opens once for a double click too.
+  opened.clear();
+  UserDoubleClick(Form_Technical_Data->AA_ButtonEx_Print_TechData);
+  EXPECT_EQ(opened.size(), 1);
+}
+
+class LinkCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
+// The French link opens the browser once for a click and once for a double click; while it
+// rests disabled after a click, a second click opens nothing.
+TEST_F(TechnicalDataTest, TheFrenchLinkOpensOnceAndNotWhileDisabled) {
+  Manager->LanguageCode = "FR";
+  QSettings().setValue("TechnicalData/FrenchLink", "qvlink://documentation");
+  LinkCatcher catcher;
+  QDesktopServices::setUrlHandler("qvlink", &catcher, "open");
+  auto restore = qScopeGuard([] {
+    QDesktopServices::unsetUrlHandler("qvlink");
+    QSettings().remove("TechnicalData/FrenchLink");
+  });
+  ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Technical_Data, false), 1);
+  auto* link = Form_Technical_Data->findChild<QLabel*>("Label_Link_1");
+  ASSERT_NE(link, nullptr);
+  bool disabledMeanwhile = false;
+  QTimer::singleShot(300, [&] {
+    disabledMeanwhile = !link->isEnabled();
+    UserClick(link);
+  });
+  UserClick(link);
+  EXPECT_TRUE(disabledMeanwhile);
+  EXPECT_EQ(catcher.urls, QList<QUrl>({QUrl("qvlink://documentation")}));
+  EXPECT_TRUE(link->isEnabled()) << "enabled again after its rest";
+  catcher.urls.clear();
+  UserDoubleClick(link);
+  EXPECT_EQ(catcher.urls.size(), 1);
+}
+
 }  // namespace
 }  // namespace qvtest
+
+#include "TechnicalDataTest.moc"

@@ -9,7 +9,9 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -19,6 +21,8 @@
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "app/pages/uForm_Dialogs.h"
 #include "app/pages/uForm_Project.h"
+#include "app/pages/uForm_Welcome.h"
+#include "app/ui/uMessageDialog.h"
 #include "app/pages/uProjectPages.h"
 #include "app/ui/uFileDialogs.h"
 #include "app/startup/uForm_Splash.h"
@@ -185,6 +189,106 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
   }
   std::cout << "[ TEXTS    ] the same in every language: "
             << qvtest::TextsSameInEveryLanguage().join(QStringLiteral("; ")).toStdString() << std::endl;
+}
+
+// Every dialog and popup the main window opens, shown in English, French and German: its
+// controls inside it and each text whole. The welcome page's dialogs and the message dialogs
+// open as the program opens them; the popups and the other dialogs are made as their pages make
+// them. Says how many it opened in each language.
+TEST_F(LayoutTest, EveryDialogAndPopupShowsItsTextsWholeInEachLanguage) {
+  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->show();
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Welcome.data()));
+  const struct {
+    const char* language;
+    quint32 id;
+  } languages[] = {{"English", i18n::DefaultLanguageID}, {"French", 1036}, {"German", 1031}};
+  // A modal dialog opened by the program's own action, checked while it shows and cancelled.
+  const auto whileModal = [](const QString& name, const std::function<void()>& open, QStringList& faults) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      seen = true;
+      faults << qvtest::WindowLayoutFaults(dialog, name);
+      dialog->reject();
+    });
+    open();
+    return seen;
+  };
+  const auto longPath = QStringLiteral("/home/user/Documents/Quarvelon/Residence Les Jardins du Parc/Product_Description.odt");
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.language);
+    SetLanguage(l.id);
+    QStringList faults;
+    int opened = 0;
+    const std::pair<const char*, std::function<void()>> modals[] = {
+        {"TForm_Edit_Company", [] { Form_Welcome->EditCompanyClick(); }},
+        {"TForm_Parameters", [] { Form_Welcome->ParametersClick(); }},
+        {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
+        {"TMessageForm confirmation",
+         [] { ShowMessageDialog(Manager->GetText(QStringLiteral("_MsgConf_Delete_User")), mtConfirmation, mbYesNo); }},
+        {"TMessageForm error",
+         [&] {
+           ShowMessageDialog(Manager->GetText(QStringLiteral("_MsgErr_Document_Missing")).replace(QStringLiteral("%1"), longPath),
+                             mtError, mbOK);
+         }},
+    };
+    // The message dialogs stay open for the check: the fixture's answerer leaves them.
+    answerer.Default = nullptr;
+    for (const auto& [name, open] : modals) {
+      if (whileModal(QString::fromLatin1(name), open, faults)) ++opened;
+      else ADD_FAILURE() << l.language << ": " << name << " did not open";
+    }
+    answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk);
+    const std::pair<const char*, std::function<QWidget*()>> windows[] = {
+        {"TForm_Piping_Drawing_Legend", [] { return new TForm_Piping_Drawing_Legend; }},
+        {"TForm_Piping_Drawing_Properties", [] { return new TForm_Piping_Drawing_Properties; }},
+        {"TForm_Piping_Recommendation", [] { return new TForm_Piping_Recommendation; }},
+        {"TForm_Selection_Regulation_2_Legend", [] { return new TForm_Selection_Regulation_2_Legend; }},
+        {"TForm_Electrical_Drawing_2_Properties", [] { return new TForm_Electrical_Drawing_2_Properties; }},
+        {"TForm_Electrical_Drawing_2_Legend", [] { return new TForm_Electrical_Drawing_2_Legend; }},
+        {"TForm_Electrical_Drawing_2_Help", [] { return new TForm_Electrical_Drawing_2_Help; }},
+        {"TForm_PrintSetup", [] { return new TForm_PrintSetup; }},
+        {"TForm_Selection_OU_Recommendation", [] { return new TForm_Selection_OU_Recommendation; }},
+        {"TForm_Technical_Data", [] { return new TForm_Technical_Data; }},
+        {"TForm_Technical_Data_Product_Description", [] { return new TForm_Technical_Data_Product_Description; }},
+        {"TForm_Selection_KELDA_Legend", [] { return new TForm_Selection_KELDA_Legend; }},
+        {"TForm_Choose_Switch", [] { return modal(new TForm_Choose_Switch); }},
+        {"TForm_Print_Revision", [] { return modal(new TForm_Print_Revision); }},
+        {"TForm_Import_Drawing", [] { return modal(new TForm_Import_Drawing); }},
+        {"TForm_Rename_Group", [] { return modal(new TForm_Rename_Group); }},
+        {"TForm_CAD_Export", [] { return modal(new TForm_CAD_Export); }},
+        {"TForm_Selection_Choose_OU", [] { return modal(new TForm_Selection_Choose_OU); }}};
+    for (const auto& [window, make] : windows) {
+      const std::unique_ptr<QWidget> made(make());
+      made->show();
+      QApplication::processEvents();
+      faults << qvtest::WindowLayoutFaults(made.get(), QString::fromLatin1(window));
+      ++opened;
+    }
+    // Seen and not mended yet, by the start of their text: each stays listed until its window is
+    // laid out anew.
+    static const char* const kOpenWindowFaults[] = {
+        "TForm_Piping_Drawing_Properties/lbl_Control",                            // FR, DE: the rules' captions
+        "TForm_Electrical_Drawing_2_Help/Label_Help_Drawing",                     // FR, DE: the help's text
+        "TForm_Electrical_Drawing_2_Properties/TAA_PanelStd/AA_DBGrid_Data/FI_",  // "H (m)" in 30 px
+        "TForm_Selection_OU_Recommendation/Label_Title",                          // FR: the title
+        "TForm_Selection_Regulation_2_Legend/Label_Lines",                        // FR, DE: the legend's lines
+    };
+    int open = 0;
+    for (const QString& fault : faults) {
+      const bool known = std::any_of(std::begin(kOpenWindowFaults), std::end(kOpenWindowFaults),
+                                     [&fault](const char* start) { return fault.startsWith(QLatin1String(start)); });
+      if (known) ++open;
+      else ADD_FAILURE() << l.language << ": " << fault.toStdString();
+    }
+    EXPECT_EQ(opened, int(std::size(modals) + std::size(windows)));
+    std::cout << "[ WINDOWS  ] " << l.language << ": " << opened << " dialogs and popups opened, "
+              << faults.size() - open << " texts cut, " << open << " known cuts still open" << std::endl;
+  }
 }
 
 // No data grid of the program's pages and dialogs shows the indicator column: the columns have

@@ -207,6 +207,11 @@ TEST_F(ChooseOutdoorUnitTest, CancelEscapeAndCloseChooseNothing) {
   } ways[] = {
       {"CANCEL", [](TForm_Selection_Choose_OU* d) { QTest::mouseClick(d->AA_Button_Cancel, Qt::LeftButton); }},
       {"Escape", [](TForm_Selection_Choose_OU* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+      {"Escape in the list",
+       [](TForm_Selection_Choose_OU* d) {
+         d->DbHdrCtrlGrid_OU->setFocus();
+         QTest::keyClick(d->DbHdrCtrlGrid_OU, Qt::Key_Escape);
+       }},
       {"the close button", [](TForm_Selection_Choose_OU* d) { QTest::mouseClick(d->CaptionButton_Close, Qt::LeftButton); }},
       {"a close request", [](TForm_Selection_Choose_OU* d) { d->close(); }},
   };
@@ -220,6 +225,7 @@ TEST_F(ChooseOutdoorUnitTest, CancelEscapeAndCloseChooseNothing) {
       QTest::mouseClick(d->DbHdrCtrlGrid_OU, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_OU, 1, 100));
       w.leave(d);
       closed = !d->isVisible();
+      if (!closed) d->reject();
     });
     ShowChooseOutdoorUnitForm(heating, cooling);
     EXPECT_TRUE(closed);
