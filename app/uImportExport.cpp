@@ -17,6 +17,7 @@
 #include "Comp/AA_Log.h"
 #include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
+#include "app/uTextOr.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Project.h"
@@ -299,7 +300,7 @@ const QSet<QByteArray>& schemaCodeObjects() {
   const QString copy = MakeTempFileName(QStringLiteral("YBX"));
   const auto removeCopy = qScopeGuard([&] { QFile::remove(copy); });
   if (copy.isEmpty() || !ForceCopyFile(path, copy, false))
-    throw EIBClientError(QStringLiteral("The exchange template cannot be read: ") + path);
+    throw EIBClientError(TextOr("_MsgErr_Exchange_Template", "The exchange template cannot be read: %1").arg(path));
   QSet<QByteArray> objects;
   {
     TExchangeFile file(copy);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "app/uTextOr.h"
 #include "platform/report/ppArchive.h"
 #include "platform/report/ppTypes.h"
 
@@ -23,9 +24,13 @@ bool MatchesAt(const QByteArray& pattern, const QByteArray& data, qsizetype at) 
   return true;
 }
 
+ERAFMergeError CannotWrite(const QString& file, const QString& why) {
+  return ERAFMergeError(TextOr("_MsgErr_RAF_Cant_Write", "Cannot write the merged file %1: %2").arg(file, why));
+}
+
 void Write(QFileDevice& out, const QByteArray& bytes) {
   if (out.write(bytes) != bytes.size())
-    throw ERAFMergeError(QStringLiteral("Cannot write the merged file %1: %2").arg(out.fileName(), out.errorString()));
+    throw CannotWrite(out.fileName(), out.errorString());
 }
 
 void WriteInt32(QFileDevice& out, qint64 value) {
@@ -34,7 +39,9 @@ void WriteInt32(QFileDevice& out, qint64 value) {
   Write(out, QByteArray(b, 4));
 }
 
-ERAFMergeError NotAnArchive(const QString& name) { return ERAFMergeError(name + QStringLiteral(" is not a valid RAF file.")); }
+ERAFMergeError NotAnArchive(const QString& name) {
+  return ERAFMergeError(TextOr("_MsgErr_RAF_Not_Archive", "%1 is not a valid RAF file.").arg(name));
+}
 
 bool SameFile(const QString& a, const QString& b) {
   std::error_code ec;
@@ -131,10 +138,13 @@ int TkuRAFMerge::Merge() {
 }
 
 void TkuRAFMerge::CheckDestination() const {
-  if (DestinationFile.trimmed().isEmpty()) throw ERAFMergeError(QStringLiteral("No file is named to hold the merged reports."));
+  if (DestinationFile.trimmed().isEmpty()) throw ERAFMergeError(
+      TextOr("_MsgErr_RAF_No_Destination", "No file is named to hold the merged reports."));
   for (const QString& name : SourceFiles)
     if (!name.trimmed().isEmpty() && SameFile(name, DestinationFile))
-      throw ERAFMergeError(QStringLiteral("The merged file %1 cannot be one of the files merged into it.").arg(DestinationFile));
+      throw ERAFMergeError(
+          TextOr("_MsgErr_RAF_Destination_Is_Source", "The merged file %1 cannot be one of the files merged into it.")
+              .arg(DestinationFile));
 }
 
 // Opens every source and checks all of it: the header, the place of every page and every
@@ -149,7 +159,8 @@ void TkuRAFMerge::ReadHeaders() {
     m_streams.push_back(std::make_unique<QFile>(name));
     QFile& f = *m_streams.back();
     if (!f.open(QIODevice::ReadOnly))
-      throw ERAFMergeError(QStringLiteral("Cannot open the archive file %1: %2").arg(name, f.errorString()));
+      throw ERAFMergeError(
+          TextOr("_MsgErr_RAF_Cant_Open", "Cannot open the archive file %1: %2").arg(name, f.errorString()));
     m_totalSize += f.size();
     std::vector<TppArchiveEntry> entries;
     if (!ppReadArchiveIndex(f, entries)) throw NotAnArchive(name);
@@ -159,7 +170,8 @@ void TkuRAFMerge::ReadHeaders() {
       if (data.size() != e.Size || !ppReadPageData(data)) throw NotAnArchive(name);
     }
     if (m_pageCount + qint64(entries.size()) > kLargest / 8)
-      throw ERAFMergeError(QStringLiteral("The merged reports have too many pages for one archive file."));
+      throw ERAFMergeError(
+          TextOr("_MsgErr_RAF_Too_Many_Pages", "The merged reports have too many pages for one archive file."));
     m_pageCount += int(entries.size());
     m_indexes.push_back(std::move(entries));
     Step();
@@ -175,7 +187,8 @@ void TkuRAFMerge::BuildPageList() {
     const std::vector<TppArchiveEntry>& entries = m_indexes[s];
     for (size_t i = 0; i < entries.size(); ++i) {
       if (pageNo > kLargest || offset > kLargest)
-        throw ERAFMergeError(QStringLiteral("The merged reports are too large for one archive file."));
+        throw ERAFMergeError(
+            TextOr("_MsgErr_RAF_Too_Large", "The merged reports are too large for one archive file."));
       m_pages.push_back({int(s), int(i) + 1, entries[i].Offset, entries[i].Size, int(pageNo++), offset});
       offset += entries[i].Size;
     }
@@ -189,7 +202,7 @@ void TkuRAFMerge::WriteOutput() {
   // Written beside its final name: an existing destination stays until the new one is whole.
   QSaveFile out(DestinationFile);
   if (!out.open(QIODevice::WriteOnly))
-    throw ERAFMergeError(QStringLiteral("Cannot write the merged file %1: %2").arg(DestinationFile, out.errorString()));
+    throw CannotWrite(DestinationFile, out.errorString());
   WriteInt32(out, 8 * qint64(m_pages.size()) + 4);
   SetStatus(QStringLiteral("Writing header."));
   DoProgress();
@@ -203,7 +216,7 @@ void TkuRAFMerge::WriteOutput() {
   else
     CopyPages(out);
   if (!out.commit())
-    throw ERAFMergeError(QStringLiteral("Cannot write the merged file %1: %2").arg(DestinationFile, out.errorString()));
+    throw CannotWrite(DestinationFile, out.errorString());
 }
 
 QByteArray TkuRAFMerge::ReadPage(const TRBPage& page) const {
@@ -211,7 +224,8 @@ QByteArray TkuRAFMerge::ReadPage(const TRBPage& page) const {
   QByteArray data;
   if (f.seek(page.SourceOffset)) data = f.read(page.Size);
   if (data.size() != page.Size)
-    throw ERAFMergeError(QStringLiteral("Cannot read the archive file %1: %2").arg(f.fileName(), f.errorString()));
+    throw ERAFMergeError(
+        TextOr("_MsgErr_RAF_Cant_Read", "Cannot read the archive file %1: %2").arg(f.fileName(), f.errorString()));
   return data;
 }
 
@@ -226,7 +240,8 @@ void TkuRAFMerge::CopyPages(QFileDevice& out) {
 void TkuRAFMerge::CopyPagesRenumbered(QFileDevice& out) {
   qint64 offset = 0;
   for (TRBPage& page : m_pages) {
-    if (offset > kLargest) throw ERAFMergeError(QStringLiteral("The merged reports are too large for one archive file."));
+    if (offset > kLargest) throw ERAFMergeError(
+        TextOr("_MsgErr_RAF_Too_Large", "The merged reports are too large for one archive file."));
     const QByteArray data = RenumberPageData(ReadPage(page), page.PageNo, m_pageCount, PageNumberTexts);
     Write(out, data);
     page.Size = data.size();
@@ -236,7 +251,7 @@ void TkuRAFMerge::CopyPagesRenumbered(QFileDevice& out) {
   }
   for (size_t k = 0; k < m_pages.size(); ++k) {
     if (!out.seek(8 * qint64(k) + 4))
-      throw ERAFMergeError(QStringLiteral("Cannot write the merged file %1: %2").arg(out.fileName(), out.errorString()));
+      throw CannotWrite(out.fileName(), out.errorString());
     WriteInt32(out, m_pages[k].OutputOffset);
   }
 }

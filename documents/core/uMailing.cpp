@@ -75,17 +75,31 @@ void fillFields(QDomNode node, const QStringList& columns, const QStringList& ro
   }
 }
 
+QString notReadable() { return TextOr("_MsgErr_Merge_Not_Readable", "the template's content is not readable"); }
+
+// A part of the document other than its body (the styles, with the page headers and footers):
+// its fields filled once, from the first row, as every page shows the same header.
+QString fillPart(const QByteArray& part, const TMergeData& data, QString* error) {
+  QDomDocument doc;
+  if (!sys::IsWellFormedXml(part) || !doc.setContent(part, true)) {
+    if (error) *error = notReadable();
+    return QString();
+  }
+  fillFields(doc.documentElement(), data.Columns, data.Rows.value(0));
+  return doc.toString(-1);
+}
+
 QString fillContent(const QByteArray& content, const TMergeData& data, QString* error) {
   // Read within the bounds of a real document's shape before the whole tree is built from it.
   QDomDocument doc;
   if (!sys::IsWellFormedXml(content) || !doc.setContent(content, true)) {
-    if (error) *error = QStringLiteral("the template's content is not readable");
+    if (error) *error = notReadable();
     return QString();
   }
   QDomElement body = doc.documentElement().firstChildElement(QStringLiteral("body"), kOffice);
   QDomElement text = body.firstChildElement(QStringLiteral("text"), kOffice);
   if (text.isNull()) {
-    if (error) *error = QStringLiteral("the template is not a text document");
+    if (error) *error = TextOr("_MsgErr_Merge_Not_Text", "the template is not a text document");
     return QString();
   }
   // The body's paragraphs and tables, repeated for each row; declarations stay once, first.
@@ -125,33 +139,39 @@ bool MergeOpenDocument(const QString& templateFile, const QString& outputFile, c
     return false;
   };
   QuaZip in(templateFile);
-  if (!in.open(QuaZip::mdUnzip)) return fail(QStringLiteral("cannot open the template %1").arg(templateFile));
+  if (!in.open(QuaZip::mdUnzip))
+    return fail(TextOr("_MsgErr_Merge_Cant_Open_Template", "cannot open the template %1").arg(templateFile));
   QList<QPair<QString, QByteArray>> entries;
   bool hasContent = false;
   for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
     QuaZipFile file(&in);
-    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot read the template %1").arg(templateFile));
+    if (!file.open(QIODevice::ReadOnly))
+      return fail(TextOr("_MsgErr_Merge_Cant_Read_Template", "cannot read the template %1").arg(templateFile));
     const QString name = in.getCurrentFileName();
     QByteArray bytes = file.readAll();
     file.close();
-    if (name == QLatin1String("content.xml")) {
-      const QString filled = fillContent(bytes, data, error);
+    // The body repeats for each row; the styles hold the page headers and footers, whose
+    // fields are filled too.
+    const bool content = name == QLatin1String("content.xml");
+    if (content || (name == QLatin1String("styles.xml") && bytes.contains("database-display"))) {
+      const QString filled = content ? fillContent(bytes, data, error) : fillPart(bytes, data, error);
       if (filled.isEmpty()) return false;
       bytes = filled.toUtf8();
       if (!wellFormed(bytes))
         return fail(TextOr("_MsgErr_Merge_Not_Well_Formed", "the merged text is not a valid document"));
-      hasContent = true;
+      hasContent = hasContent || content;
     }
     entries.append({name, bytes});
   }
   in.close();
-  if (!hasContent) return fail(QStringLiteral("%1 is not an OpenDocument text").arg(templateFile));
+  if (!hasContent)
+    return fail(TextOr("_MsgErr_Merge_Not_OpenDocument", "%1 is not an OpenDocument text").arg(templateFile));
   // The document is written beside its name and moved there whole.
   const QString partial = outputFile + QStringLiteral(".part");
   QFile::remove(partial);
   {
     QuaZip out(partial);
-    if (!out.open(QuaZip::mdCreate)) return fail(QStringLiteral("cannot write %1").arg(outputFile));
+    if (!out.open(QuaZip::mdCreate)) return fail(TextOr("_MsgErr_Merge_Cant_Write", "cannot write %1").arg(outputFile));
     // The type first and uncompressed: that is how readers recognise the document.
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
       return (a.first == QLatin1String("mimetype")) > (b.first == QLatin1String("mimetype"));
@@ -163,20 +183,20 @@ bool MergeOpenDocument(const QString& templateFile, const QString& outputFile, c
           file.write(bytes) != bytes.size()) {
         out.close();
         QFile::remove(partial);
-        return fail(QStringLiteral("cannot write %1").arg(outputFile));
+        return fail(TextOr("_MsgErr_Merge_Cant_Write", "cannot write %1").arg(outputFile));
       }
       file.close();
     }
     out.close();
     if (out.getZipError() != 0) {
       QFile::remove(partial);
-      return fail(QStringLiteral("cannot write %1").arg(outputFile));
+      return fail(TextOr("_MsgErr_Merge_Cant_Write", "cannot write %1").arg(outputFile));
     }
   }
   QFile::remove(outputFile);
   if (!QFile::rename(partial, outputFile)) {
     QFile::remove(partial);
-    return fail(QStringLiteral("cannot write %1").arg(outputFile));
+    return fail(TextOr("_MsgErr_Merge_Cant_Write", "cannot write %1").arg(outputFile));
   }
   return true;
 }

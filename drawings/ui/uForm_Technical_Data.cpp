@@ -137,6 +137,11 @@ void TForm_Technical_Data::AddRow(bool enabled, const QString& key, const QStrin
 void TForm_Technical_Data::PrintAll() {
   QStringList files;
   for (const auto& entry : Files) files << entry.first;
+  // Only a link (or nothing) to show: joining no document would open an empty file.
+  if (files.isEmpty()) {
+    CoreServices().ShowInformation(TextOr("_MsgInfo_Nothing_To_Print", "There is no document to print."));
+    return;
+  }
   ProcessMessages();
   const QString merged = PDFManager().MergePdfFiles(files, QStringLiteral("YBX"));
   ProcessMessages();

@@ -21,6 +21,32 @@ QString TextLeft(const QString& text, qsizetype characters) {
   return text.left(i);
 }
 
+QString Message(const char* key, const char* english, const QStringList& args) {
+  // One pass over the translated text: a value that itself holds "%1" stays as it is.
+  const QString pattern = DataText(key, english);
+  QString out;
+  out.reserve(pattern.size());
+  for (qsizetype i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == QLatin1Char('%') && i + 1 < pattern.size() && pattern[i + 1].isDigit() &&
+        pattern[i + 1] != QLatin1Char('0')) {
+      const int n = pattern[i + 1].digitValue();
+      if (n <= args.size()) {
+        out += args[n - 1];
+        ++i;
+        continue;
+      }
+    }
+    out += pattern[i];
+  }
+  return out;
+}
+
+QString FieldMessage(const TField* field, const char* key, const char* english, const char* namedKey,
+                     const char* namedEnglish, const QStringList& args) {
+  if (field && field->HasDisplayLabel()) return Message(namedKey, namedEnglish, QStringList{field->DisplayLabel()} + args);
+  return Message(key, english, args);
+}
+
 bool IsNumeric(const QVariant& v, bool withBool) {
   switch (v.typeId()) {
     case QMetaType::Bool:

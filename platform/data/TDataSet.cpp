@@ -111,8 +111,14 @@ bool KeyFitsField(const TField* f, const QVariant& key) {
   }
 }
 
-const QString kNotEditing = QStringLiteral("Dataset not in edit or insert mode");
-const QString kEmptyDataSet = QStringLiteral("Cannot perform this operation on an empty dataset");
+QString NotEditing() {
+  return dataimpl::Message("_MsgErr_Data_Not_Editing", "The record is not being edited: the change was not kept.");
+}
+QString EmptyDataSet() { return dataimpl::Message("_MsgErr_Data_Empty", "There is no record to work on."); }
+QString ReadOnlyDataSet() {
+  return dataimpl::Message("_MsgErr_Data_Read_Only", "These data are read-only: they cannot be modified.");
+}
+QString ClosedDataSet() { return dataimpl::Message("_MsgErr_Data_Closed", "These data are not open."); }
 
 }  // namespace
 
@@ -523,16 +529,17 @@ QVariant TDataSet::GetOldValue(const TField* field) const {
 }
 
 void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
-  if (field->m_bufferIndex < 0) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+  if (field->m_bufferIndex < 0) DatabaseError(ClosedDataSet());
   const TDataSetState state = State();
   if (state == dsCalcFields) {
-    if (field->FieldKind() == fkData) DatabaseError(kNotEditing);
+    if (field->FieldKind() == fkData) DatabaseError(NotEditing());
     (*m_tempBuffer)[field->m_bufferIndex] = field->Convert(value);
     return;
   }
-  if (!IsEditMode(state) || m_tempBuffer) DatabaseError(kNotEditing);
+  if (!IsEditMode(state) || m_tempBuffer) DatabaseError(NotEditing());
   if (field->FieldKind() == fkData && field->ReadOnly())
-    DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
+    DatabaseError(dataimpl::FieldMessage(field, "_MsgErr_Data_Value_Read_Only", "This value cannot be modified.",
+                                         "_MsgErr_Data_Field_Read_Only", "Field '%1' cannot be modified."));
   if (field->FieldKind() == fkLookup) {
     // Writing a lookup field chooses the lookup row: its keys go into KeyFields.
     const QStringList keys = SplitFieldNames(field->KeyFields());
@@ -542,7 +549,9 @@ void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
       if (!lookup) DatabaseError(QStringLiteral("Field '%1' has no lookup dataset").arg(field->DisplayName()));
       const QVariant found = lookup->Lookup(field->LookupResultField(), value, field->LookupKeyFields());
       if (!found.isValid())
-        DatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(value.toString(), field->DisplayName()));
+        DatabaseError(dataimpl::FieldMessage(field, "_MsgErr_Data_Invalid_Value", "'%1' is not a valid value.",
+                                             "_MsgErr_Data_Field_Invalid_Value",
+                                             "'%2' is not a valid value for field '%1'.", {value.toString()}));
       keyValues = keys.size() == 1 ? QVariantList{found} : found.toList();
     }
     for (int i = 0; i < keys.size(); ++i) FieldByName(keys[i])->SetValue(keyValues.value(i));
@@ -805,7 +814,7 @@ void TDataSet::Refresh() {
 
 void TDataSet::CheckActive() const {
   Loaded();
-  if (!Active()) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+  if (!Active()) DatabaseError(ClosedDataSet());
 }
 
 void TDataSet::SetState(TDataSetState state) {
@@ -924,7 +933,7 @@ void TDataSet::Insert() {
 
 void TDataSet::DoInsert(bool append) {
   CheckActive();
-  if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+  if (!CanModify()) DatabaseError(ReadOnlyDataSet());
   CheckBrowseMode();
   Fire(BeforeInsert);
   DoBeforeScroll();
@@ -993,11 +1002,11 @@ void TDataSet::Edit() {
     Insert();
     return;
   }
-  if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+  if (!CanModify()) DatabaseError(ReadOnlyDataSet());
   CheckBrowseMode();
   Fire(BeforeEdit);
   TRecord* r = CurrentRecord();
-  if (!r) DatabaseError(kEmptyDataSet);  // the handler removed every record
+  if (!r) DatabaseError(EmptyDataSet());  // the handler removed every record
   FetchCalcFields(r);
   m_editBuffer = r->Values();
   m_linkRecord = nullptr;
@@ -1009,7 +1018,8 @@ void TDataSet::Edit() {
 void TDataSet::CheckRequiredFields() {
   for (TField* f : m_fields)
     if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() && !m_editBuffer[f->m_bufferIndex].isValid())
-      DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
+      DatabaseError(dataimpl::FieldMessage(f, "_MsgErr_Data_Required", "A value is required.",
+                                           "_MsgErr_Data_Field_Required", "Field '%1' must have a value."));
 }
 
 void TDataSet::Post() {
@@ -1098,12 +1108,12 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (RecordCount() == 0) DatabaseError(kEmptyDataSet);
-  if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+  if (RecordCount() == 0) DatabaseError(EmptyDataSet());
+  if (!CanModify()) DatabaseError(ReadOnlyDataSet());
   DataEvent(deCheckBrowseMode);
   Fire(BeforeDelete);
   DoBeforeScroll();
-  if (RecordCount() == 0) DatabaseError(kEmptyDataSet);  // the handlers removed every record
+  if (RecordCount() == 0) DatabaseError(EmptyDataSet());  // the handlers removed every record
   for (;;) {
     try {
       InternalDelete();
@@ -1137,7 +1147,7 @@ void TDataSet::Delete() {
 
 void TDataSet::UpdateRecord() {
   Loaded();
-  if (!IsEditMode(m_state)) DatabaseError(kNotEditing);
+  if (!IsEditMode(m_state)) DatabaseError(NotEditing());
   DataEvent(deUpdateRecord);
 }
 
@@ -1423,7 +1433,7 @@ bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   Loaded();
   CheckBrowseMode();
-  if (!BookmarkValid(bookmark)) DatabaseError(QStringLiteral("Record not found"));
+  if (!BookmarkValid(bookmark)) DatabaseError(dataimpl::Message("_MsgErr_Data_Record_Not_Found", "The record was not found."));
   DoBeforeScroll();
   SettleView();
   m_cursor = ViewPos(RecordById(BookmarkId(bookmark)));

@@ -59,7 +59,7 @@ bool ParseTimeText(const QString& text, QTime* out) {
 qint64 RoundToLargeInt(double value) {
   const double d = std::nearbyint(value);
   if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
-    DatabaseError(QStringLiteral("%1 is not a valid integer value").arg(value));
+    DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Integer", "'%1' is not a valid integer value.", {QString::number(value)}));
   return qint64(d);
 }
 
@@ -188,7 +188,7 @@ void TField::PropertyChanged(bool layout) {
 QVariant TField::Value() const { return m_dataSet ? m_dataSet->GetFieldValue(this) : QVariant(); }
 
 void TField::SetValue(const QVariant& value) {
-  if (!m_dataSet) DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(DisplayName()));
+  if (!m_dataSet) DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(FieldName()));
   m_dataSet->SetFieldValue(this, value);
 }
 
@@ -207,16 +207,17 @@ int TField::AsInteger() const {
   if (c.typeId() == QMetaType::Double) {
     const qint64 i = RoundToLargeInt(c.toDouble());
     if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-      DatabaseError(QStringLiteral("%1 is not a valid integer value").arg(c.toDouble()));
+      DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Integer", "'%1' is not a valid integer value.", {QString::number(c.toDouble())}));
     return int(i);
   }
   if (c.typeId() == QMetaType::QDate || c.typeId() == QMetaType::QDateTime)
     return int(AsFloat());
   bool ok = false;
   const qint64 i = c.toLongLong(&ok);
-  if (!ok) DatabaseError(QStringLiteral("Cannot access field '%1' as type Integer").arg(DisplayName()));
+  if (!ok) DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Wrong_Type", "A stored value does not have the expected type.",
+                                 "_MsgErr_Data_Field_Wrong_Type", "The value of field '%1' does not have the expected type."));
   if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-    DatabaseError(QStringLiteral("%1 is not a valid integer value").arg(i));
+    DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Integer", "'%1' is not a valid integer value.", {QString::number(i)}));
   return int(i);
 }
 
@@ -227,12 +228,13 @@ qint64 TField::AsLargeInt() const {
   if (v.typeId() == QMetaType::QString) {
     double d = 0;
     if (!ParseNumber(v.toString(), &d))
-      DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+      DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Integer", "'%1' is not a valid integer value.", {v.toString()}));
     return RoundToLargeInt(d);
   }
   bool ok = false;
   const qint64 i = v.toLongLong(&ok);
-  if (!ok) DatabaseError(QStringLiteral("Cannot access field '%1' as type Integer").arg(DisplayName()));
+  if (!ok) DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Wrong_Type", "A stored value does not have the expected type.",
+                                 "_MsgErr_Data_Field_Wrong_Type", "The value of field '%1' does not have the expected type."));
   return i;
 }
 
@@ -251,7 +253,7 @@ double TField::AsFloat() const {
     case QMetaType::QString: {
       double d = 0;
       if (!ParseNumber(v.toString(), &d))
-        DatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+        DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Number", "'%1' is not a valid number.", {v.toString()}));
       return d;
     }
     case QMetaType::Bool:
@@ -261,7 +263,8 @@ double TField::AsFloat() const {
   }
   bool ok = false;
   const double d = v.toDouble(&ok);
-  if (!ok) DatabaseError(QStringLiteral("Cannot access field '%1' as type Float").arg(DisplayName()));
+  if (!ok) DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Wrong_Type", "A stored value does not have the expected type.",
+                                 "_MsgErr_Data_Field_Wrong_Type", "The value of field '%1' does not have the expected type."));
   return d;
 }
 
@@ -274,7 +277,8 @@ bool TField::AsBoolean() const {
     const QVariant b = TField(nullptr, QString(), ftBoolean).ConvertText(v.toString());
     return b.toBool();
   }
-  DatabaseError(QStringLiteral("Cannot access field '%1' as type Boolean").arg(DisplayName()));
+  DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Wrong_Type", "A stored value does not have the expected type.",
+                                 "_MsgErr_Data_Field_Wrong_Type", "The value of field '%1' does not have the expected type."));
 }
 
 QDateTime TField::AsDateTime() const {
@@ -290,13 +294,14 @@ QDateTime TField::AsDateTime() const {
     case QMetaType::QString: {
       QDateTime dt;
       if (!ParseDateTimeText(v.toString(), &dt))
-        DatabaseError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+        DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Date_Time", "'%1' is not a valid date and time.", {v.toString()}));
       return dt;
     }
     default:
       if (IsNumberVariant(v)) return FromDays(v.toDouble());
   }
-  DatabaseError(QStringLiteral("Cannot access field '%1' as type DateTime").arg(DisplayName()));
+  DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Wrong_Type", "A stored value does not have the expected type.",
+                                 "_MsgErr_Data_Field_Wrong_Type", "The value of field '%1' does not have the expected type."));
 }
 
 QByteArray TField::AsBytes() const {
@@ -309,17 +314,20 @@ QByteArray TField::AsBytes() const {
 void TField::LoadFromFile(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
-    DatabaseError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
+    DatabaseError(dataimpl::Message("_MsgErr_Data_Cant_Open_File", "The file %1 cannot be opened: %2",
+                                    {fileName, file.errorString()}));
   LoadFromStream(file);
 }
 
 void TField::SaveToFile(const QString& fileName) const {
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    DatabaseError(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, file.errorString()));
+    DatabaseError(dataimpl::Message("_MsgErr_Data_Cant_Create_File", "The file %1 cannot be created: %2",
+                                    {fileName, file.errorString()}));
   SaveToStream(file);
   if (!file.flush())
-    DatabaseError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()));
+    DatabaseError(dataimpl::Message("_MsgErr_Data_Cant_Write_File", "The file %1 cannot be written: %2",
+                                    {fileName, file.errorString()}));
 }
 
 void TField::LoadFromStream(QIODevice& stream) {
@@ -331,7 +339,9 @@ void TField::LoadFromStream(QIODevice& stream) {
 void TField::SaveToStream(QIODevice& stream) const {
   const QByteArray bytes = AsBytes();
   if (stream.write(bytes) != bytes.size())
-    DatabaseError(QStringLiteral("Cannot write field '%1': %2").arg(DisplayName(), stream.errorString()));
+    DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Cant_Write_Value", "The value cannot be written: %1",
+                                         "_MsgErr_Data_Field_Cant_Write_Value", "Field '%1' cannot be written: %2",
+                                         {stream.errorString()}));
 }
 
 QString TField::Text() const {
@@ -348,11 +358,10 @@ void TField::SetText(const QString& text) {
   // An entered text is never cut to the field's size unseen: it is refused, and the control
   // that holds it keeps it for the user to shorten.
   if (m_dataType == ftString && m_size > 0 && dataimpl::TextLength(text) > m_size)
-    DatabaseError(DataText("_MsgErr_Text_Too_Long",
-                           "The text entered is too long: it holds %1 characters, at most %2 fit. Nothing was "
-                           "stored; shorten it.")
-                      .arg(dataimpl::TextLength(text))
-                      .arg(m_size));
+    DatabaseError(dataimpl::Message("_MsgErr_Text_Too_Long",
+                                    "The text entered is too long: it holds %1 characters, at most %2 fit. Nothing "
+                                    "was stored; shorten it.",
+                                    {QString::number(dataimpl::TextLength(text)), QString::number(m_size)}));
   SetAsString(text);
 }
 
@@ -444,13 +453,13 @@ QVariant TField::ConvertText(const QString& text) const {
     case ftLargeint: {
       bool ok = false;
       const qlonglong i = t.startsWith(QLatin1Char('+')) ? t.mid(1).toLongLong(&ok) : t.toLongLong(&ok);
-      if (!ok) DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+      if (!ok) DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Integer", "'%1' is not a valid integer value.", {text}));
       return Convert(QVariant::fromValue(i));
     }
     case ftFloat:
     case ftBCD: {
       double d = 0;
-      if (!ParseNumber(t, &d)) DatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+      if (!ParseNumber(t, &d)) DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Number", "'%1' is not a valid number.", {text}));
       return d;
     }
     case ftBoolean: {
@@ -461,21 +470,22 @@ QVariant TField::ConvertText(const QString& text) const {
       if (u == QLatin1String("FALSE") || u == QLatin1String("F") || u == QLatin1String("N") ||
           u == QLatin1String("NO") || u == QLatin1String("0"))
         return false;
-      DatabaseError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+      DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Boolean", "'%1' is not a valid yes/no value.", {text}));
     }
     case ftDate: {
       QDateTime dt;
-      if (!ParseDateTimeText(t, &dt)) DatabaseError(QStringLiteral("'%1' is not a valid date").arg(text));
+      if (!ParseDateTimeText(t, &dt)) DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Date", "'%1' is not a valid date.", {text}));
       return dt.date();
     }
     case ftTime: {
       QTime tm;
-      if (!ParseTimeText(t, &tm)) DatabaseError(QStringLiteral("'%1' is not a valid time").arg(text));
+      if (!ParseTimeText(t, &tm)) DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Time", "'%1' is not a valid time.", {text}));
       return tm;
     }
     case ftDateTime: {
       QDateTime dt;
-      if (!ParseDateTimeText(t, &dt)) DatabaseError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+      if (!ParseDateTimeText(t, &dt))
+        DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Date_Time", "'%1' is not a valid date and time.", {text}));
       return dt;
     }
     default:
@@ -544,52 +554,63 @@ QVariant TField::Convert(const QVariant& value) const {
       else if (tid == QMetaType::Double || tid == QMetaType::Float) {
         const double d = value.toDouble();
         if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
-          DatabaseError(QStringLiteral("%1 is not a valid value for field '%2'").arg(d).arg(DisplayName()));
+          DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Invalid_Value", "'%1' is not a valid value.",
+                                               "_MsgErr_Data_Field_Invalid_Value",
+                                               "'%2' is not a valid value for field '%1'.", {QString::number(d)}));
         i = qint64(std::nearbyint(d));  // halves to even
       } else if (IsNumberVariant(value)) i = value.toLongLong();
-      else DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+      else DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Wrong_Value", "This value cannot be stored here.",
+                                           "_MsgErr_Data_Field_Wrong_Value", "This value cannot be stored in field '%1'."));
       qint64 lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
       if (m_dataType == ftSmallint) lo = -32768, hi = 32767;
       if (m_dataType == ftLargeint) return QVariant::fromValue<qlonglong>(i);
       if (i < lo || i > hi)
-        DatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                          .arg(i).arg(DisplayName()).arg(lo).arg(hi));
+        DatabaseError(dataimpl::FieldMessage(
+            this, "_MsgErr_Data_Out_Of_Range", "%1 is not a valid value. The allowed range is %2 to %3.",
+            "_MsgErr_Data_Field_Out_Of_Range", "%2 is not a valid value for field '%1'. The allowed range is %3 to %4.",
+            {QString::number(i), QString::number(lo), QString::number(hi)}));
       return int(i);
     }
     case ftBoolean:
       if (isText) return ConvertText(value.toString());
       if (tid == QMetaType::Bool) return value.toBool();
       if (IsNumberVariant(value)) return value.toDouble() != 0.0;
-      DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+      DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Wrong_Value", "This value cannot be stored here.",
+                                           "_MsgErr_Data_Field_Wrong_Value", "This value cannot be stored in field '%1'."));
     case ftFloat:
     case ftBCD:
       if (isText) return ConvertText(value.toString());
       if (tid == QMetaType::Bool) return value.toBool() ? 1.0 : 0.0;
       if (IsNumberVariant(value)) return value.toDouble();
-      DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+      DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Wrong_Value", "This value cannot be stored here.",
+                                           "_MsgErr_Data_Field_Wrong_Value", "This value cannot be stored in field '%1'."));
     case ftDate:
       if (isText) return ConvertText(value.toString());
       if (tid == QMetaType::QDate) return value.toDate().isValid() ? value : QVariant();
       if (tid == QMetaType::QDateTime) return value.toDateTime().isValid() ? QVariant(value.toDateTime().date()) : QVariant();
       if (IsNumberVariant(value)) return FromDays(value.toDouble()).date();
-      DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+      DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Wrong_Value", "This value cannot be stored here.",
+                                           "_MsgErr_Data_Field_Wrong_Value", "This value cannot be stored in field '%1'."));
     case ftTime:
       if (isText) return ConvertText(value.toString());
       if (tid == QMetaType::QTime) return value.toTime().isValid() ? value : QVariant();
       if (tid == QMetaType::QDateTime) return value.toDateTime().time();
       if (IsNumberVariant(value)) return FromDays(value.toDouble()).time();
-      DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+      DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Wrong_Value", "This value cannot be stored here.",
+                                           "_MsgErr_Data_Field_Wrong_Value", "This value cannot be stored in field '%1'."));
     case ftDateTime:
       if (isText) return ConvertText(value.toString());
       if (tid == QMetaType::QDateTime) return value.toDateTime().isValid() ? value : QVariant();
       if (tid == QMetaType::QDate) return value.toDate().isValid() ? QVariant(QDateTime(value.toDate(), QTime(0, 0))) : QVariant();
       if (IsNumberVariant(value)) return FromDays(value.toDouble());
-      DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+      DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Wrong_Value", "This value cannot be stored here.",
+                                           "_MsgErr_Data_Field_Wrong_Value", "This value cannot be stored in field '%1'."));
     case ftBlob:
     case ftGraphic:
       if (tid == QMetaType::QByteArray) return value.toByteArray().isEmpty() ? QVariant() : value;
       if (isText) return ConvertText(value.toString());
-      DatabaseError(QStringLiteral("Invalid value for field '%1'").arg(DisplayName()));
+      DatabaseError(dataimpl::FieldMessage(this, "_MsgErr_Data_Wrong_Value", "This value cannot be stored here.",
+                                           "_MsgErr_Data_Field_Wrong_Value", "This value cannot be stored in field '%1'."));
     case ftUnknown:
       return value;
   }

@@ -95,6 +95,7 @@ class TField {
   QString DisplayLabel() const { return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel; }
   void SetDisplayLabel(const QString& label) { m_displayLabel = label; PropertyChanged(true); }
   QString DisplayName() const { return DisplayLabel(); }
+  bool HasDisplayLabel() const { return !m_displayLabel.isEmpty(); }
   int DisplayWidth() const;
   void SetDisplayWidth(int width) { m_displayWidth = width; PropertyChanged(true); }
   TAlignment Alignment() const;

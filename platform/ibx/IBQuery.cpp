@@ -368,7 +368,7 @@ void TIBQuery::runUpdate(int kind, bool checkRows) {
   // An update that finds no row would pass for a saved change.
   if (checkRows && (stmt.Type() == isc_info_sql_stmt_update || stmt.Type() == isc_info_sql_stmt_delete) &&
       stmt.RowsAffected() == 0)
-    throw EIBClientError(QStringLiteral("Record not found or changed by another user"));
+    throw EIBClientError(DataText("_MsgErr_Record_Changed", "The record was not found or was changed by another user."));
 }
 
 void TIBQuery::InternalPost(bool inserting) {

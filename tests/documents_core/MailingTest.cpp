@@ -1,6 +1,9 @@
 // The mail merge: its data file, and a template's fields filled from the rows.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -17,6 +20,7 @@
 #include "documents/core/uMailing.h"
 #include "platform/data/TMemTable.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/support/Skips.h"
 
 namespace {
 
@@ -239,6 +243,85 @@ TEST(MailMerge, ATemplatePastARealDocumentsShapeIsRefused) {
     EXPECT_EQ(error, "the template's content is not readable");
     EXPECT_FALSE(QFile::exists(output));
   }
+}
+
+// A template whose page header and footer hold fields of A (kept in styles.xml), and whose body
+// holds one too.
+QString MakeHeaderFooterTemplate(const QString& name) {
+  const QByteArray field = "<text:database-display text:table-name=\"mailing\" text:table-type=\"table\" "
+                           "text:column-name=\"A\">&lt;A&gt;</text:database-display>";
+  const QByteArray ns = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                        "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.2\"";
+  const QList<QPair<QString, QByteArray>> entries{
+      {"mimetype", "application/vnd.oasis.opendocument.text"},
+      {"META-INF/manifest.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+       "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+       "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+       "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+       "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
+       "</manifest:manifest>"},
+      {"styles.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-styles " + ns +
+           "><office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+           "fo:page-width=\"21cm\" fo:page-height=\"29.7cm\" fo:margin-top=\"1cm\" fo:margin-bottom=\"1cm\" "
+           "fo:margin-left=\"2cm\" fo:margin-right=\"2cm\"/><style:header-style/><style:footer-style/>"
+           "</style:page-layout></office:automatic-styles><office:master-styles><style:master-page "
+           "style:name=\"Standard\" style:page-layout-name=\"pm1\"><style:header><text:p>Top line " + field +
+           "</text:p></style:header><style:footer><text:p>Bottom line " + field +
+           "</text:p></style:footer></style:master-page></office:master-styles></office:document-styles>"},
+      {"content.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " + ns +
+           "><office:body><office:text><text:p>Body line " + field +
+           "</text:p></office:text></office:body></office:document-content>"}};
+  QuaZip zip(name);
+  if (!zip.open(QuaZip::mdCreate)) return QString();
+  for (const auto& [entry, bytes] : entries) {
+    QuaZipFile f(&zip);
+    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(entry))) return QString();
+    f.write(bytes);
+    f.close();
+  }
+  zip.close();
+  return name;
+}
+
+// The fields of a page header and footer are filled as the body's are (from the first row: every
+// page shares them), and the word processor prints the values there.
+TEST(MailMerge, FillsTheFieldsOfThePageHeaderAndFooter) {
+  QTemporaryDir dir;
+  qvtest::CoreServicesStub services;
+  SetDocumentViewer([](const QString&) {});
+  const auto viewer = qScopeGuard([] { SetDocumentViewer({}); });
+  const QString templ = MakeHeaderFooterTemplate(dir.filePath("HEADER_EN.odt"));
+  ASSERT_FALSE(templ.isEmpty());
+  auto table = Table({{"Residence Les Pins", 1, ""}, {"Second", 2, ""}});
+  const QString output = dir.filePath("Merged.odt");
+  TMailing mailing;
+  mailing.Merge(templ, output, table.get());
+  ASSERT_TRUE(mailing.Produced) << services.Errors.join('\n').toStdString();
+  const QString styles = QString::fromUtf8(EntryMailing(output, "styles.xml"));
+  EXPECT_FALSE(styles.contains("database-display")) << styles.toStdString();
+  EXPECT_TRUE(styles.contains("Top line Residence Les Pins")) << styles.toStdString();
+  EXPECT_TRUE(styles.contains("Bottom line Residence Les Pins")) << styles.toStdString();
+  EXPECT_TRUE(styles.contains("master-page")) << "the rest of the styles stays";
+
+  if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+    QV_SKIP_UNLESS_CI("the word processor (soffice) or pdftotext is not installed");
+  }
+  QString error;
+  ASSERT_TRUE(ConvertDocumentsToPdf({output}, dir.path(), &error)) << error.toStdString();
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {dir.filePath("Merged.pdf"), QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(30000));
+  const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+  for (const char* line : {"Top line Residence Les Pins", "Body line Residence Les Pins", "Body line Second",
+                           "Bottom line Residence Les Pins"})
+    EXPECT_TRUE(printed.contains(QString::fromLatin1(line))) << line << " in " << printed.toStdString();
+  EXPECT_FALSE(printed.contains("<A>")) << printed.toStdString();
 }
 
 TEST(MailMerge, ATemplateThatIsNoDocumentIsReportedAndLeavesNoOutput) {

@@ -12,6 +12,8 @@
 #include "documents/core/kuRAFMerge.h"
 #include "platform/report/ppArchive.h"
 #include "tests/support/ReportFixture.h"
+#include "tests/support/ShippedLanguages.h"
+#include "tests/support/TestManager.h"
 
 using namespace reporttest;
 
@@ -377,6 +379,38 @@ TEST_F(RAFMerge, BadInputIsRefusedAndNothingIsLost) {
       EXPECT_EQ(ReadAllRAFMerge(merged), "an older merge");
       ASSERT_FALSE(progress.empty());
       EXPECT_EQ(progress.back().Position, progress.back().Max) << "the last notification ends the progress";
+    }
+  }
+}
+
+// The merge's refusals reach the user of the revision book: they read in the user's language.
+TEST_F(RAFMerge, RefusalsReadInTheUsersLanguage) {
+  qvtest::TestManager();
+  const qvtest::ShippedLanguages languages;
+  const QString good = Print("A", 1), bad = Path(QStringLiteral("bad.raf"));
+  WriteAll(bad, "a text file, not an archive");
+  const struct {
+    quint32 language;
+    QString destination;
+    QString message;
+  } cases[] = {
+      {1036, Path("merged.raf"), bad + QStringLiteral(" n'est pas un fichier RAF valable.")},
+      {1031, Path("merged.raf"), bad + QStringLiteral(" ist keine gültige RAF-Datei.")},
+      {1036, " ", QStringLiteral("Aucun fichier n'est désigné pour recevoir les rapports réunis.")},
+      {1031, good, QStringLiteral("Die zusammengeführte Datei %1 kann nicht eine der Dateien sein, die in ihr "
+                                  "zusammengeführt werden.").arg(good)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    ASSERT_TRUE((*languages).SetLanguageID(c.language));
+    TkuRAFMerge merge;
+    merge.SourceFiles = {good, bad};
+    merge.DestinationFile = c.destination;
+    try {
+      merge.Merge();
+      ADD_FAILURE() << "the merge succeeded";
+    } catch (const ERAFMergeError& e) {
+      EXPECT_EQ(e.Message(), c.message);
     }
   }
 }

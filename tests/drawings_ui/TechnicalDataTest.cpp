@@ -20,6 +20,7 @@
 #include "drawings/ui/uForm_Technical_Data.h"
 #include "tests/support/PdfFiles.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/support/ShippedLanguages.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/UserGestures.h"
 
@@ -106,6 +107,28 @@ TEST_F(TechnicalDataTest, PrintAllJoinsTheDocumentsAndRowsOpenTheirOwn) {
   QTest::mouseClick(Form_Technical_Data->AA_ButtonEx_Print_TechData, Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(PDFManager().CountPdfPages(opened[0]), 5);
+}
+
+// With no document row (French: only the link) Print says that there is nothing to print, in
+// the user's language, instead of opening an empty PDF.
+TEST_F(TechnicalDataTest, PrintWithoutADocumentRowSaysThereIsNothingToPrint) {
+  const ShippedLanguages languages;
+  ASSERT_TRUE((*languages).SetLanguageID(1036));
+  Manager->LanguageCode = "FR";
+  for (const int type : {1, 3}) {
+    SCOPED_TRACE(type);
+    drawing.DrawingType = type;
+    ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Technical_Data, false), 1);
+    ASSERT_TRUE(Form_Technical_Data->Files.isEmpty());
+    QStringList opened;
+    Form_Technical_Data->OpenFile = [&](const QString& file) { opened << file; };
+    CoreServicesStub services;
+    QTest::mouseClick(Form_Technical_Data->AA_ButtonEx_Print_TechData, Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString();
+    EXPECT_EQ(services.Informations, QStringList{"Il n'y a aucun document à imprimer."});
+    EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+    delete Form_Technical_Data.data();
+  }
 }
 
 TEST_F(TechnicalDataTest, TheRevisionBookCollectsEachDocumentOnceAndTheRecapRowPrints) {

@@ -23,6 +23,14 @@ qsizetype TextLength(const QString& text);
 // The text cut to its first `characters` characters, never inside a surrogate pair.
 QString TextLeft(const QString& text, qsizetype characters);
 
+// A message in the user's language, its %1..%9 filled from args.
+QString Message(const char* key, const char* english, const QStringList& args = {});
+// A message about a field in the user's language. A field with a display label is named by it
+// (namedKey, the label as %1, args after it); one without has no name a user would know, so the
+// plain form (key, args from %1) is used.
+QString FieldMessage(const TField* field, const char* key, const char* english, const char* namedKey,
+                     const char* namedEnglish, const QStringList& args = {});
+
 // Orders two stored values: null first, numbers by value, texts by text, dates by time.
 int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive = false);
 

@@ -339,7 +339,7 @@ TEST(DataSetEditing, RequiredFieldsAndPostErrors) {
     t->Post();
     FAIL() << "posted without a required value";
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Field 'ID' must have a value");
+    EXPECT_EQ(e.Message(), "A value is required.");  // a field without a label is not named by its column
   }
   EXPECT_EQ(t->State(), dsInsert);  // nothing lost: still editing
   EXPECT_EQ(t->FieldByName("NAME")->AsString(), "no id");

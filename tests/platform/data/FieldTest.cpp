@@ -10,6 +10,7 @@
 
 #include "tests/platform/data/DataTestUtil.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace {
 
@@ -106,6 +107,86 @@ TEST_F(FieldTest, EnteredTextTooLongIsRefusedNotCut) {
           << e.Message().toStdString();
     }
     EXPECT_EQ(F("S")->AsString(), "old");
+  }
+}
+
+// What a user meets when a value is refused reads in the program's language, from the shipped
+// language files, and names a field by the label the user sees; a field without one is not
+// named by its column name.
+TEST_F(FieldTest, RefusedValuesSpeakTheUsersLanguage) {
+  const qvtest::ShippedLanguages languages;
+  const auto restore = qScopeGuard([] { SetDataTexts(nullptr); });
+  SetDataTexts([](const char* key, const char* english) {
+    const QString text = i18n::LangManager().GetConstant(QString::fromLatin1(key));
+    return text.isEmpty() || text == QLatin1String(key) ? QString::fromUtf8(english) : text;
+  });
+  const struct {
+    const char* field;
+    const char* label;
+    QString entered;
+    QString french;
+    QString german;
+  } cases[] = {
+      {"I", nullptr, "1-2", "« 1-2 » n'est pas un nombre entier valable.", "„1-2“ ist keine gültige ganze Zahl."},
+      {"F", nullptr, "5e", "« 5e » n'est pas un nombre valable.", "„5e“ ist keine gültige Zahl."},
+      {"SI", nullptr, "40000", "40000 n'est pas une valeur valable. Les valeurs permises vont de -32768 à 32767.",
+       "40000 ist kein gültiger Wert. Erlaubt sind Werte von -32768 bis 32767."},
+      {"SI", "Étage", "40000",
+       "40000 n'est pas une valeur valable pour le champ « Étage ». Les valeurs permises vont de -32768 à 32767.",
+       "40000 ist kein gültiger Wert für das Feld „Étage“. Erlaubt sind Werte von -32768 bis 32767."},
+      {"D", nullptr, "31/02/2026", "« 31/02/2026 » n'est pas une date valable.", "„31/02/2026“ ist kein gültiges Datum."},
+      {"DT", nullptr, "yesterday", "« yesterday » n'est pas une date et heure valable.",
+       "„yesterday“ ist keine gültige Angabe von Datum und Uhrzeit."},
+      {"B", nullptr, "maybe", "« maybe » n'est pas une valeur oui/non valable.", "„maybe“ ist kein gültiger Ja/Nein-Wert."},
+      {"S", nullptr, "abcdef",
+       "Le texte saisi est trop long : il compte 6 caractères, 5 au plus sont possibles. Rien n'a été enregistré ; "
+       "raccourcissez-le.",
+       "Der eingegebene Text ist zu lang: Er hat 6 Zeichen, höchstens 5 sind möglich. Nichts wurde gespeichert; "
+       "kürzen Sie ihn."},
+      // A value holding a placeholder is shown as typed.
+      {"I", nullptr, "%2", "« %2 » n'est pas un nombre entier valable.", "„%2“ ist keine gültige ganze Zahl."},
+  };
+  for (const auto& [language, locale] : {std::pair{quint32(1036), "fr_FR"}, std::pair{quint32(1031), "de_DE"}}) {
+    ASSERT_TRUE((*languages).SetLanguageID(language));
+    const qvtest::ScopedLocale desktop(locale);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(locale) + " " + c.field + " <- " + c.entered.toStdString());
+      F(c.field)->SetDisplayLabel(c.label ? QString::fromUtf8(c.label) : QString());
+      try {
+        F(c.field)->SetText(c.entered);
+        ADD_FAILURE() << "not refused";
+      } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), language == 1036 ? c.french : c.german);
+      }
+      F(c.field)->SetDisplayLabel(QString());
+    }
+  }
+  // A required value, a read-only field and a read-only table, named the same way.
+  ASSERT_TRUE((*languages).SetLanguageID(1036));
+  F("I")->SetRequired(true);
+  F("I")->Clear();
+  F("S")->SetAsString("x");
+  try {
+    t.Post();
+    ADD_FAILURE() << "posted without a required value";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Une valeur est obligatoire.");
+  }
+  F("I")->SetDisplayLabel("Quantité");
+  try {
+    t.Post();
+    ADD_FAILURE() << "posted without a required value";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Le champ « Quantité » doit avoir une valeur.");
+  }
+  F("I")->SetRequired(false);
+  F("I")->SetReadOnly(true);
+  ASSERT_TRUE((*languages).SetLanguageID(1031));
+  try {
+    F("I")->SetAsInteger(3);
+    ADD_FAILURE() << "a read-only field took a value";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Das Feld „Quantité“ kann nicht geändert werden.");
   }
 }
 
