@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/grids/AA_TextEntry.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
@@ -46,6 +47,15 @@ using selui::S;
 using selui::Text;
 
 namespace {
+
+// The stored length of a grouping's name: its column's.
+int GroupNameLength() {
+  if (TDataModule_Selection* sel = DataModule_Selection) {
+    if (TField* f = sel->IBQ_Groups->FindField(S("GR_SHORT_NAME")); f && f->Size() > 0) return f->Size();
+    if (TField* f = sel->MemT_Selection->FindField(S("lkup_GroupName")); f && f->Size() > 0) return f->Size();
+  }
+  return QLineEdit().maxLength();
+}
 
 const char* const kIndexRoom = "IndexIUGroups_Room";
 const char* const kIndexFloor = "IndexIUGroups_Floor";
@@ -562,10 +572,14 @@ void TForm_Selection_Groups::RenameGroup(const QString& wanted) {
   TIBQuery* g = sel->IBQ_Groups;
   const QVariant groupId = Lines()->FieldByName(S("GR_ID"))->Value();
   if (!g->Active() || groupId.isNull() || !g->Locate(S("GR_ID"), groupId)) return;
-  if (g->FieldByName(S("GR_SHORT_NAME"))->AsString() == name) return;
-  const QString unique = MakeUniqueGroupName(name);
+  TField* nameField = g->FieldByName(S("GR_SHORT_NAME"));
+  // Compared as it will be stored (cut to the column): two wishes that differ only past the
+  // cut would otherwise both be stored as one name.
+  const QString stored = nameField->Convert(name).toString().trimmed();
+  if (stored.isEmpty() || nameField->AsString() == stored) return;
+  const QString unique = MakeUniqueGroupName(stored);
   g->Edit();
-  g->FieldByName(S("GR_SHORT_NAME"))->SetAsString(unique);
+  nameField->SetAsString(unique);
   g->Post();
   Save(true);
   sel->RefreshGroupLookup();
@@ -893,7 +907,7 @@ TForm_Rename_Group::TForm_Rename_Group(QWidget* parent) : TForm_Ancestor_Modal(p
   Edit_Old_Group_Name->setReadOnly(true);
   Edit_Old_Group_Name->setGeometry(120, 38, 184, 22);
   NewLabel(this, QString(), Text("_Lib_New_Name", "New Name:"), QRect(16, 70, 100, 20));
-  Edit_New_Group_Name = new QLineEdit(this);
+  Edit_New_Group_Name = new TEntryLineEdit(this);
   Edit_New_Group_Name->setObjectName(S("Edit_New_Group_Name"));
   Edit_New_Group_Name->setGeometry(120, 68, 184, 22);
 }
@@ -904,6 +918,8 @@ void TForm_Rename_Group::FormCreate() {
   if (DataModule_Selection && DataModule_Selection->MemT_Selection->Active())
     name = DataModule_Selection->MemT_Selection->FieldByName(S("lkup_GroupName"))->AsString();
   Edit_Old_Group_Name->setText(name);
+  // The name column's length, however the text arrives (typed, pasted, dropped).
+  Edit_New_Group_Name->setMaxLength(GroupNameLength());
   Edit_New_Group_Name->setText(name);
   SetCaption(Text("_Text_Group_Rename_Group", "Rename") + u' ' + name);
   Label_Title->setText(windowTitle());

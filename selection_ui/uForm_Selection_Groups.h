@@ -13,6 +13,7 @@
 
 class QLabel;
 class QLineEdit;
+class TEntryLineEdit;
 class QMenu;
 class TAA_ButtonEx;
 class TAA_DBGrid;
@@ -97,7 +98,7 @@ class TForm_Rename_Group : public TForm_Ancestor_Modal {
  public:
   explicit TForm_Rename_Group(QWidget* parent = nullptr);
   QLineEdit* Edit_Old_Group_Name;
-  QLineEdit* Edit_New_Group_Name;
+  TEntryLineEdit* Edit_New_Group_Name;
   void FormCreate() override;
   void AA_Button_OKClick(QObject* sender) override;
 };

@@ -62,6 +62,9 @@ class TEntryLineEdit : public QLineEdit {
   void inputMethodEvent(QInputMethodEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // The standard menu, its Paste through FilterEntry (the line edit's own would cut the text to
+  // the maximum length unseen).
+  void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 class TEntryTextEdit : public QPlainTextEdit {

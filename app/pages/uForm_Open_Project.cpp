@@ -8,6 +8,7 @@
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/grids/AA_TextEntry.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uForm_Welcome.h"
@@ -28,6 +29,9 @@ QPointer<TForm_Open_Project> Form_Open_Project;
 
 namespace {
 const QString kGridTitleEntry = QStringLiteral("AA_DBGrid_Search.Columns[0].Title.Caption");
+// The length of what a search text is compared with (the project's label, a revision's
+// customer): the search boxes take no more, and the statement casts to it.
+constexpr int kSearchTextLength = 200;
 }
 
 TProjectSearch BuildProjectSearch(const QString& name, const QString& customer, const QDate& from, const QDate& to,
@@ -36,14 +40,16 @@ TProjectSearch BuildProjectSearch(const QString& name, const QString& customer, 
   QStringList where;
   // The typed text is matched as typed (blanks and LIKE wildcards included), in upper case.
   if (!name.trimmed().isEmpty()) {
-    where << QStringLiteral("UPPER(P.PR_LONG_LABEL) LIKE '%' || UPPER(CAST(:NAME AS VARCHAR(200))) || '%'");
+    where << QStringLiteral("UPPER(P.PR_LONG_LABEL) LIKE '%' || UPPER(CAST(:NAME AS VARCHAR(%1))) || '%'")
+                 .arg(kSearchTextLength);
     s.Params.insert(QStringLiteral("NAME"), name);
   }
   QStringList revision = {QStringLiteral("R.PR_ID = P.PR_ID"), QStringLiteral("R.RE_DATE BETWEEN :DATE1 AND :DATE2")};
   s.Params.insert(QStringLiteral("DATE1"), from);
   s.Params.insert(QStringLiteral("DATE2"), to);
   if (!customer.trimmed().isEmpty()) {
-    revision << QStringLiteral("UPPER(R.RE_CUSTOMER) LIKE '%' || UPPER(CAST(:CUSTOMER AS VARCHAR(200))) || '%'");
+    revision << QStringLiteral("UPPER(R.RE_CUSTOMER) LIKE '%' || UPPER(CAST(:CUSTOMER AS VARCHAR(%1))) || '%'")
+                    .arg(kSearchTextLength);
     s.Params.insert(QStringLiteral("CUSTOMER"), customer);
   }
   if (status == 0 || status == 1) {
@@ -65,11 +71,13 @@ TForm_Open_Project::TForm_Open_Project(QWidget* parent) : TForm_Main(parent) {
   // The skin draws one panel under a dark title bar: the criteria at its left, the result at its right.
   texts_.Caption(NewTitleLabel(this, "Label_Search_Criteria", {229, 81, 300, 22}), QStringLiteral("SEARCH CRITERIA"));
   const int lx = 229, ex = 330, w = 170, h = 24;
-  Edit_Search_Name = new QLineEdit(this);
+  Edit_Search_Name = new TEntryLineEdit(this);
   Edit_Search_Name->setObjectName(QStringLiteral("Edit_Search_Name"));
+  Edit_Search_Name->setMaxLength(kSearchTextLength);
   Edit_Search_Name->setGeometry(ex, 115, w, h);
-  Edit_Search_Customer = new QLineEdit(this);
+  Edit_Search_Customer = new TEntryLineEdit(this);
   Edit_Search_Customer->setObjectName(QStringLiteral("Edit_Search_Customer"));
+  Edit_Search_Customer->setMaxLength(kSearchTextLength);
   Edit_Search_Customer->setGeometry(ex, 145, w, h);
   auto picker = [this](const char* name, int y) {
     auto* p = new TAA_DBDateTimePicker(this);

@@ -18,6 +18,7 @@ class TAA_DBDateTimePicker;
 class TAA_DBGrid;
 class TDataModule_Project;
 class TDataSource;
+class TEntryLineEdit;
 class TIBQuery;
 
 // The search of the open-project page: the statement and its parameters (texts and dates are
@@ -40,8 +41,8 @@ class TForm_Open_Project : public TForm_Main {
 
   TDataModule_Project* DataModule;  // private: its search query and lock test
   TDataSource* DataSource_Search;
-  QLineEdit* Edit_Search_Name;
-  QLineEdit* Edit_Search_Customer;
+  TEntryLineEdit* Edit_Search_Name;
+  TEntryLineEdit* Edit_Search_Customer;
   TAA_DBDateTimePicker* AA_DBDateTimePicker_Date1;
   TAA_DBDateTimePicker* AA_DBDateTimePicker_Date2;
   QRadioButton* AA_RadioButton_Status_Unknown;

@@ -14,6 +14,7 @@
 #include "platform/sys/ErrorBoundary.h"
 #include "tests/Comp_dbcontrols/DbControlsFixture.h"
 #include "tests/support/EntryWays.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace {
 
@@ -221,6 +222,44 @@ TEST_F(EntryTest, AFieldRefusesATextTooLongForItInsteadOfCuttingIt) {
   EXPECT_EQ(zoom->Memo->toPlainText(), tooLong);
   QTest::mouseClick(zoom->CancelButton, Qt::LeftButton);
   people->Cancel();
+}
+
+// A number edit takes "1-2" key by key (each key may belong to a number); leaving it says why the
+// text is refused in the user's language, and the edit keeps the text.
+TEST_F(EntryTest, ATypedTextThatIsNoNumberIsRefusedInTheUsersLanguage) {
+  const qvtest::ShippedLanguages languages;
+  const auto restore = qScopeGuard([] { SetDataTexts(nullptr); });
+  SetDataTexts([](const char* key, const char* english) {
+    const QString text = i18n::LangManager().GetConstant(QString::fromLatin1(key));
+    return text.isEmpty() || text == QLatin1String(key) ? QString::fromUtf8(english) : text;
+  });
+  const struct {
+    quint32 language;
+    const char* typed;
+    QString message;
+  } cases[] = {
+      {1036, "1-2", "« 1-2 » n'est pas un nombre entier valable."},
+      {1031, "1-2", "„1-2“ ist keine gültige ganze Zahl."},
+      {1036, "99999999999",
+       "99999999999 n'est pas une valeur valable. Les valeurs permises vont de -2147483648 à 2147483647."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE((*languages).SetLanguageID(c.language));
+    flag->setFocus();
+    flag->selectAll();
+    QTest::keyClicks(flag, c.typed);
+    ASSERT_EQ(flag->text(), c.typed) << "each key is one a number may hold";
+    try {
+      flag->DoExit();
+      ADD_FAILURE() << "left with a text that is no number";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(flag->text(), c.typed) << "the edit keeps the text";
+    people->Cancel();
+    after->setFocus();
+  }
 }
 
 }  // namespace

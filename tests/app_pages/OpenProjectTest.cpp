@@ -7,6 +7,7 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "app/pages/uForm_Dialogs.h"
 #include "tests/app_pages/PagesFixture.h"
+#include "tests/support/EntryWays.h"
 #include "tests/support/Waits.h"
 
 namespace {
@@ -109,6 +110,38 @@ TEST_F(OpenProjectTest, TypedTextsAreBoundSoQuotesAndWildcardsAreJustSearched) {
     EXPECT_EQ(Found(), c.found) << c.name;
     EXPECT_EQ(Title(), QString("PROJECTS FOUND (%1)").arg(c.found.size())) << c.name;
     EXPECT_EQ(NextEnabled(), !c.found.isEmpty()) << c.name;
+  }
+}
+
+// The search boxes hold the length of what they are compared with (200 characters): 230 pasted,
+// dropped or given by an input method are refused where they enter, so Enter searches instead of
+// meeting the server's truncation error; 200 typed or pasted fit, and a key more is refused.
+TEST_F(OpenProjectTest, TheSearchBoxesTakeNoMoreThanWhatTheSearchCompares) {
+  const QString tooLong = QString("Tower ").repeated(40).left(230);
+  const QString fits = QString("Tower ").repeated(40).left(200);
+  // Nothing has such a name or customer; a project without revisions stays found by customer.
+  for (const auto& [box, found] : {std::pair{static_cast<QLineEdit*>(page->Edit_Search_Name), 0},
+                                   std::pair{static_cast<QLineEdit*>(page->Edit_Search_Customer), 1}}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    for (const qvtest::EntryWay way : qvtest::kWholeEntryWays) {
+      SCOPED_TRACE(qvtest::EntryWayName(way));
+      Type(box, "");
+      qvtest::EnterText(box, way, tooLong);
+      EXPECT_EQ(box->text(), "");
+      Key(box, Qt::Key_Return);
+      EXPECT_TRUE(answerer.Texts.isEmpty()) << answerer.Texts.join('|').toStdString();
+      answerer.Texts.clear();
+    }
+    Type(box, "");
+    qvtest::EnterText(box, qvtest::EntryWay::PasteKeys, fits);
+    EXPECT_EQ(box->text(), fits);
+    QTest::keyClick(box, Qt::Key_X);
+    EXPECT_EQ(box->text(), fits) << "a key beyond the limit is refused";
+    Key(box, Qt::Key_Return);
+    EXPECT_TRUE(answerer.Texts.isEmpty()) << answerer.Texts.join('|').toStdString();
+    answerer.Texts.clear();
+    EXPECT_EQ(Title(), QString("PROJECTS FOUND (%1)").arg(found));
+    Type(box, "");
   }
 }
 

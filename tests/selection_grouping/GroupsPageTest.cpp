@@ -21,6 +21,7 @@
 #include "selection/uSelection_Sql.h"
 #include "selection_ui/uForm_Selection_Groups.h"
 #include "tests/selection_grouping/SelectionUiFixture.h"
+#include "tests/support/EntryWays.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/Waits.h"
 
@@ -229,6 +230,55 @@ TEST_F(GroupsPageTest, RenamingOntoATakenNameStoresTheFirstFreeDefaultName) {
   rename(QStringLiteral("Office units"), true);
   EXPECT_EQ(StoredName(groups[1]).toString(), QStringLiteral("Grouping 2"));
   EXPECT_EQ(StoredName(groups[0]).toString(), QStringLiteral("Office units"));
+}
+
+// A grouping's name holds 50 characters (its column's length): the rename dialog refuses a longer
+// one however it arrives, and two wishes that differ only past the 50th character are told apart
+// on the name as stored, so two groupings never share one name (nor one folder).
+TEST_F(GroupsPageTest, TheRenameDialogHoldsTheNamesLengthAndNamesStayUnique) {
+  LoadLines(2);
+  Click(0);
+  Command(0, QStringLiteral("New Grouping"));
+  grid()->ClearSelectedRows();
+  Click(1);
+  Command(1, QStringLiteral("New Grouping"));
+  const QList<int> groups = StoredGroups(2);
+  ASSERT_NE(groups[0], groups[1]);
+  const QString fifty = QString("Bureaux du deuxième étage, aile ").repeated(2).left(50);
+  ASSERT_EQ(fifty.size(), 50);
+
+  // The first: 57 characters refused every way, the edit keeps what it held; 50 pasted go in,
+  // and a key more is refused.
+  sel->MemT_Selection->Locate("IS_ID", 11);
+  const QString before = StoredName(groups[0]).toString();
+  WhenShown<TForm_Rename_Group>(Form_Rename_Group, [&](TForm_Rename_Group* d) {
+    QLineEdit* edit = d->Edit_New_Group_Name;
+    edit->setFocus();
+    for (const EntryWay way : kWholeEntryWays) {
+      SCOPED_TRACE(EntryWayName(way));
+      edit->selectAll();
+      EnterText(edit, way, fifty + "ord-Est");
+      EXPECT_EQ(edit->text(), before);
+    }
+    edit->selectAll();
+    EnterText(edit, EntryWay::PasteKeys, fifty);
+    EXPECT_EQ(edit->text(), fifty);
+    EnterText(edit, EntryWay::Typed, "o");
+    EXPECT_EQ(edit->text(), fifty);
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton);
+  });
+  page()->RenameCurrentGroup();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(StoredName(groups[0]).toString(), fifty);
+
+  // The second asks (from another page, without the dialog) for the same 50 and more: stored cut
+  // to 50 it would be the first's name, so it gets the first free default name instead.
+  sel->MemT_Selection->Locate("IS_ID", 12);
+  page()->RenameGroup(fifty + "ord-Est");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(StoredName(groups[0]).toString(), fifty);
+  EXPECT_NE(StoredName(groups[1]).toString(), fifty);
+  EXPECT_EQ(StoredName(groups[1]).toString(), QStringLiteral("Grouping 2"));
 }
 
 TEST_F(GroupsPageTest, SelectingMoreLinesThanAGroupingTakesWarnsAndLeavesTheLastOneOut) {
