@@ -308,16 +308,17 @@ void TAA_Label::UpdatePosition(bool apply) {
 void TAA_Label::Paint(QPainter& painter, double scale) const { paint(painter, scale, false, {}); }
 
 void TAA_Label::paint(QPainter& painter, double scale, bool sameStyle, QPoint origin) const {
+  // Set outside the scale's save: the next label of the same style finds them still set.
+  if (!sameStyle) {
+    painter.setFont(font_);
+    painter.setPen(FontColor);
+  }
   if (scale != 1.0) {
     painter.save();
     painter.scale(scale, scale);
   }
   const QRect r(origin, bounds_.size());
   if (!Transparent) painter.fillRect(r, Color);
-  if (!sameStyle) {
-    painter.setFont(font_);
-    painter.setPen(FontColor);
-  }
   QRect area = r;
   if (OffsetOrigin == ooComment) area.adjust(6, 4, -6, -4);
   // The shaped glyphs paint exactly as the static text on a raster device without scaling;
@@ -344,6 +345,7 @@ void TAA_Label::paint(QPainter& painter, double scale, bool sameStyle, QPoint or
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(r.adjusted(0, 0, -1, -1), 5, 5);
+    painter.setPen(FontColor);  // the next label of this style writes in it
   }
   if (scale != 1.0) painter.restore();
 }

@@ -222,14 +222,14 @@ QImage RenderCellSheet(TAA_DrawingContainer& sheet, double zoom, const QRect& pa
   return picture;
 }
 
-double CellSheetReadableScale(const TAA_DrawingContainer& sheet) {
-  double smallest = 0;  // millimetres, a text's height at zoom 1 printed at scale 1
+double CellSheetReadableScale(const TAA_DrawingContainer& sheet, double zoom) {
+  if (zoom <= 0) zoom = 1;
+  double smallest = 0;  // millimetres, a text's capitals at zoom 1 printed at scale 1
   for (const TAA_Label* label : sheet.Labels()) {
     if (!label->Visible || label->Caption().trimmed().isEmpty()) continue;
-    QFont font(label->FontFamily());
-    font.setPixelSize(std::max(1, int(std::lround(label->FontSize() * 96.0 / 72.0))));
-    font.setBold(label->FontBold());
-    const double mm = QFontMetricsF(font).height() * 25.4 / ppScreenDpi;
+    // The font it is drawn in at the sheet's zoom (its size rounded there), by its capitals, as
+    // lettering is measured on paper.
+    const double mm = QFontMetricsF(label->Font()).capHeight() / zoom * 25.4 / ppScreenDpi;
     if (smallest == 0 || mm < smallest) smallest = mm;
   }
   return smallest > 0 ? kReadableTextMm / smallest : 0;
@@ -324,13 +324,22 @@ TDrawingReport::TDrawingReport(QObject* owner) : QObject(owner) {
   ppGO_Drawing_2->OnPrint = [this](TppComponent* c) {
     c->SetVisible(!ppGO_Drawing_2->Pieces.isEmpty() && ppJITPipeline_Parts->RecordIndex() == 1);
   };
-  ppImage_Drawing_1->OnPrint = [this, partShown](TppComponent* c) { c->SetVisible(partShown(ppImage_Drawing_1, 0)); };
-  ppImage_Drawing_2->OnPrint = [this, partShown](TppComponent* c) { c->SetVisible(partShown(ppImage_Drawing_2, 1)); };
+  // A page a record: a part of a cut, or a page of strips.
+  ppImage_Drawing_1->OnPrint = [this, partShown](TppComponent* c) {
+    const int record = ppJITPipeline_Parts->RecordIndex();
+    if (strips_.isEmpty()) c->SetVisible(partShown(ppImage_Drawing_1, 0));
+    else if (record >= 0 && record < strips_.size())
+      PlaceImage(ppImage_Drawing_1, strips_[record].Picture, strips_[record].Shown, Frame());
+    else c->SetVisible(false);
+  };
+  ppImage_Drawing_2->OnPrint = [this, partShown](TppComponent* c) {
+    c->SetVisible(strips_.isEmpty() && partShown(ppImage_Drawing_2, 1));
+  };
   ppLabel_Drawing_Name1->OnPrint = [this](TppComponent* c) {
-    c->SetVisible(!ppLabel_Drawing_Name->Caption.isEmpty() && ppJITPipeline_Parts->RecordIndex() == 0);
+    c->SetVisible(!ppLabel_Drawing_Name->Caption.isEmpty() && (!strips_.isEmpty() || ppJITPipeline_Parts->RecordIndex() == 0));
   };
   ppLabel_Drawing_Name2->OnPrint = [this](TppComponent* c) {
-    c->SetVisible(!ppLabel_Drawing_Name->Caption.isEmpty() && ppJITPipeline_Parts->RecordIndex() == 1);
+    c->SetVisible(!ppLabel_Drawing_Name->Caption.isEmpty() && strips_.isEmpty() && ppJITPipeline_Parts->RecordIndex() == 1);
   };
 
   // ---- legend ----
@@ -510,6 +519,9 @@ void TDrawingReport::Fill(TDrawingObject& document, double quality) {
   d.PaperSize = ReportPaper(d.PaperSize);
   SetPaper(d.PaperSize);
   ppLabel_Title->Caption = DrawingTitle(d.DrawingType, ppLabel_Title->Caption);
+  // What the preview window and the print queue call it, in the language of the print.
+  ppReport_Drawing->PrinterSetup.DocumentName =
+      d.DrawingName.isEmpty() ? ppLabel_Title->Caption : ppLabel_Title->Caption + QStringLiteral(" - ") + d.DrawingName;
   groupName_ = d.GroupingName;
   ppReport_Drawing->PDFSettings.Title =
       groupName_.isEmpty() ? d.DrawingName : groupName_ + QStringLiteral(" - ") + d.DrawingName;
@@ -540,6 +552,9 @@ void TDrawingReport::Fill(TDrawingObject& document, double quality) {
 }
 
 void TDrawingReport::FillGraphicDrawing(const TGO_Manager* objects) {
+  ppReport_Drawing->TitleBand()->Visible = true;
+  ppReport_Drawing->PageLimit = 4;
+  strips_.clear();
   ppGO_Drawing_Full->ObjectManager()->Clear();
   for (TppGO* part : {ppGO_Drawing_1, ppGO_Drawing_2}) {
     part->ObjectManager()->Clear();
@@ -558,10 +573,14 @@ void TDrawingReport::FillGraphicDrawing(const TGO_Manager* objects) {
     components[i]->Pieces = pages[i];
   }
   ppJITPipeline_Parts->SetRecordCount(count);
+  if (count > 0) dropWhole();
 }
 
 void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom, bool cut,
                                    std::optional<double> cutLinePosition, double quality) {
+  ppReport_Drawing->TitleBand()->Visible = true;
+  ppReport_Drawing->PageLimit = 4;
+  strips_.clear();
   ppGO_Drawing_Full->SetVisible(false);
   for (TppGO* part : {ppGO_Drawing_1, ppGO_Drawing_2}) {
     part->ObjectManager()->Clear();
@@ -588,7 +607,14 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
   // graphic drawing's pieces are), cut where the least is drawn: in sheet pixels at zoom 1.
   const QSize natural = CellSheetPictureSize(extent, zoom, 1);
   QImage atZoom1;  // where the ink is: painted when a part needs cutting
-  const double readable = CellSheetReadableScale(container);
+  const double readable = CellSheetReadableScale(container, zoom);
+  // Grown towards the readable scale as far as the frame holds it (scale: the size shown over the
+  // drawing's own at zoom 1).
+  const auto readably = [&](const QSizeF& shown, double scale) {
+    if (scale <= 0 || scale >= readable || shown.isEmpty()) return shown;
+    const double k = std::min({readable / scale, frame.width() / shown.width(), frame.height() / shown.height()});
+    return k > 1 ? shown * k : shown;
+  };
   const auto stripsOf = [&](const QRect& part, int maxPages) {
     if (atZoom1.isNull()) atZoom1 = RenderCellSheet(container, zoom, extent, 1);
     QList<QList<QRect>> pages =
@@ -599,7 +625,7 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
   };
   // The strips of a page: each piece painted where the layout puts it, nothing past its cuts; at
   // the best quality's resolution, for the raster the archive keeps.
-  const auto placeStrips = [&](TppImage* image, const QList<QRect>& pieces) {
+  const auto stripsPicture = [&](const QList<QRect>& pieces) {
     constexpr double kResolution = 3;
     const TGraphicPiecesLayout layout = GraphicPiecesLayout(pieces);
     const QSize size(int(std::lround(layout.Size.width() * kResolution)), int(std::lround(layout.Size.height() * kResolution)));
@@ -618,7 +644,8 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
       }
       p.restore();
     });
-    PlaceImage(image, std::move(picture), FitToFrame(QSizeF(layout.Size), frame), frame);
+    const QSizeF fitted = FitToFrame(QSizeF(layout.Size), frame);
+    return TStripsPage{std::move(picture), readably(fitted, fitted.width() / std::max(1, layout.Size.width()))};
   };
   TppImage* images[2] = {ppImage_Drawing_1, ppImage_Drawing_2};
   if (cut) {
@@ -632,11 +659,12 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
                              .intersected(QRect(QPoint(0, 0), natural));
       const double shown = FitToFrame(QSizeF(size), frame).width() / std::max(1, part.width());
       if (shown < readable && !part.isEmpty()) {
-        const QList<QList<QRect>> strips = stripsOf(part, 1);
-        if (!strips.isEmpty()) {
-          placeStrips(images[i], strips[0]);
-          continue;
+        const QList<QList<QRect>> strips = stripsOf(part, kMaxGraphicPages / 2);
+        for (const QList<QRect>& pieces : strips) {
+          strips_ << stripsPicture(pieces);
+          if (&pieces == &strips.first()) PlaceImage(images[i], strips_.last().Picture, strips_.last().Shown, frame);
         }
+        if (!strips.isEmpty()) continue;
       }
       auto picture = std::make_shared<TppPaintedPicture>(size, [paintWhole, size, start = starts[i]](QPainter& p) {
         p.save();
@@ -645,9 +673,14 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
         paintWhole(p);
         p.restore();
       });
-      PlaceImage(images[i], std::move(picture), FitToFrame(QSizeF(size), frame), frame);
+      const QSizeF fitted = FitToFrame(QSizeF(size), frame);
+      const TStripsPage page{std::move(picture), readably(fitted, fitted.width() / std::max(1, part.width()))};
+      PlaceImage(images[i], page.Picture, page.Shown, frame);
+      strips_ << page;
     }
-    ppJITPipeline_Parts->SetRecordCount(2);
+    // The whole, each part (or its strips) on pages of its own, the legend.
+    ppJITPipeline_Parts->SetRecordCount(int(strips_.size()));
+    ppReport_Drawing->PageLimit = std::max(ppReport_Drawing->PageLimit, int(strips_.size()) + 2);
   }
   // Turned a quarter to the left, as QImage turns it: the drawing's right edge at the top.
   auto full = turn ? std::make_shared<TppPaintedPicture>(whole.transposed(),
@@ -659,16 +692,26 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
                                                            p.restore();
                                                          })
                    : std::make_shared<TppPaintedPicture>(whole, paintWhole);
-  const QSizeF shownWhole = FitToFrame(QSizeF(full->Size()), frame);
+  const int naturalWidth = std::max(1, turn ? natural.height() : natural.width());
+  const QSizeF fittedWhole = FitToFrame(QSizeF(full->Size()), frame);
+  const QSizeF shownWhole = readably(fittedWhole, fittedWhole.width() / naturalWidth);
   PlaceImage(ppImage_Drawing_Full, full, shownWhole, frame);
-  // Uncut, a whole too small to be read is followed by its strips on a page or two of their own.
-  const double wholeScale = shownWhole.width() / std::max(1, turn ? natural.height() : natural.width());
-  if (!cut && wholeScale < readable) {
-    const QList<QList<QRect>> strips = stripsOf(QRect(QPoint(0, 0), natural), 2);
-    const int pages = int(std::min<qsizetype>(strips.size(), 2));
-    for (int i = 0; i < pages; ++i) placeStrips(images[i], strips[i]);
-    ppJITPipeline_Parts->SetRecordCount(pages);
+  // A whole too small to be read gives way to its strips on pages of their own, or to the parts
+  // of its cut.
+  if (shownWhole.width() / naturalWidth >= readable - 1e-4) return;
+  if (!cut) {
+    for (const QList<QRect>& page : stripsOf(QRect(QPoint(0, 0), natural), kMaxGraphicPages)) strips_ << stripsPicture(page);
+    if (strips_.isEmpty()) return;
+    ppJITPipeline_Parts->SetRecordCount(int(strips_.size()));
+    ppReport_Drawing->PageLimit = std::max(ppReport_Drawing->PageLimit, int(strips_.size()) + 1);
   }
+  dropWhole();
+}
+
+void TDrawingReport::dropWhole() {
+  ppImage_Drawing_Full->SetVisible(false);
+  ppGO_Drawing_Full->SetVisible(false);
+  ppReport_Drawing->TitleBand()->Visible = false;
 }
 
 void TDrawingReport::FillLegend(TDrawingObject& document, TDataSet* rules) {

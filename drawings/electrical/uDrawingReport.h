@@ -1,10 +1,9 @@
 #pragma once
 // The drawing report of a drawing document: the firm's header, the drawing (a cell sheet as a
 // picture, turned when it is wide, and cut over two more pages when asked; or the graphic
-// objects), each drawing followed by its strips on a page or two of their own when it prints too
-// small to be read, then the legend page: the piping-rule table, the refrigerant load, the
-// warnings and recommendations, or the control-system legend. One report per document, made
-// when first asked.
+// objects), a drawing or part too small to be read printed instead in strips on pages of their
+// own, then the legend page: the piping-rule table, the refrigerant load, the warnings and
+// recommendations, or the control-system legend. One report per document, made when first asked.
 
 #include <QImage>
 #include <QObject>
@@ -13,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/ui/uReportHeader.h"
@@ -33,9 +33,10 @@ QImage RenderCellSheet(TAA_DrawingContainer& sheet, double zoom, const QRect& pa
 // it as vectors).
 QSize CellSheetPictureSize(const QRect& part, double zoom, double quality);
 void PaintCellSheet(QPainter& painter, TAA_DrawingContainer& sheet, double zoom, const QRect& part, double quality);
-// The smallest scale the sheet prints at with its smallest shown text still kReadableTextMm high,
-// read from its labels' fonts at zoom 1; 0 for a sheet without texts, readable at any scale.
-double CellSheetReadableScale(const TAA_DrawingContainer& sheet);
+// The smallest scale the sheet prints at with the capitals of its smallest shown text still
+// kReadableTextMm high, read from its labels' fonts as drawn at the sheet's zoom; 0 for a sheet
+// without texts, readable at any scale.
+double CellSheetReadableScale(const TAA_DrawingContainer& sheet, double zoom = 1);
 // Where a picture of natural size goes in a frame: the natural size when it fits, else fitted
 // with its aspect ratio kept. A drawing's picture counts by its pixels at the print quality, so a
 // drawing that fits at normal quality may fill the frame at good or best quality.
@@ -130,13 +131,14 @@ class TDrawingReport : public QObject {
   // legend from the rule query and the last calculation.
   void Fill(TDrawingObject& document, double quality = 1);
   // A cell sheet at its zoom on screen: the whole (turned when wide), and its two parts when cut
-  // (at the cut line's position when there is one, else in the middle). A whole too small to be
-  // read (CellSheetReadableScale) is followed by its strips on a page or two (GraphicDrawingPages);
-  // a part too small on its page is printed there in strips.
+  // (at the cut line's position when there is one, else in the middle), each printed as large as
+  // its smallest capitals need (CellSheetReadableScale) while its frame holds it. A whole too
+  // small to be read gives way to its strips on pages of their own (GraphicDrawingPages), or to
+  // the parts of its cut; a part too small on its page is printed in strips on pages of its own.
   void FillCellSheet(TAA_DrawingContainer& sheet, double zoom, bool cut, std::optional<double> cutLinePosition,
                      double quality);
-  // The graphic objects of the whole drawing component, and its pieces on a page or two of their
-  // own when the whole would print too small to be read (GraphicDrawingPages).
+  // The graphic objects of the whole drawing component, or its pieces on a page or two of their
+  // own instead when the whole would print too small to be read (GraphicDrawingPages).
   void FillGraphicDrawing(const TGO_Manager* objects);
   // The legend page of the document's type; the piping rules from the rule row (DRAWING columns
   // with their "_MAX", "_CT" and "_MSG" companions).
@@ -145,6 +147,15 @@ class TDrawingReport : public QObject {
   void LayoutLegend();
 
  private:
+  // A whole too small to be read is not printed: its strips or the parts of its cut are.
+  void dropWhole();
+  // The pages of strips of a drawing too small to be read whole, one a record: the picture and
+  // its size on the page.
+  struct TStripsPage {
+    std::shared_ptr<const TppPaintedPicture> Picture;
+    QSizeF Shown;
+  };
+  QList<TStripsPage> strips_;
   QString paper_ = QStringLiteral("A4");
   QString groupName_;
   QList<TppComponent*> legendOrder_;

@@ -242,7 +242,11 @@ TGraphicPiecesLayout GraphicPiecesLayout(const QList<QRect>& pieces, int gap) {
 QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame, const QList<int>& ink, int maxPages,
                                         double readableScale) {
   if (drawing.isEmpty() || frame.isEmpty()) return {};
-  const double wholeScale = GraphicDrawingScale(drawing, frame);
+  // Drawings whose smallest texts need more than their own size to be read are printed larger,
+  // as far as that.
+  const double largest = std::max(1.0, readableScale);
+  const QSizeF turned = TurnsGraphicDrawing(drawing, frame) ? QSizeF(drawing.transposed()) : QSizeF(drawing);
+  const double wholeScale = std::min({largest, frame.width() / turned.width(), frame.height() / turned.height()});
   if (wholeScale >= readableScale) return {};
   const bool wide = drawing.width() >= drawing.height();
   const int length = wide ? drawing.width() : drawing.height();
@@ -284,16 +288,16 @@ QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame
     int longest = 0;
     for (int i = first; i < first + count; ++i) longest = std::max(longest, bounds[i + 1] - bounds[i]);
     const double height = double(count) * breadth + double(count - 1) * kGraphicPieceGap;
-    return std::min({1.0, along / double(longest), across / height});
+    return std::min({largest, along / double(longest), across / height});
   };
 
   QList<int> bestBounds;
   int bestPages = 0;
   double bestScale = 0;
-  for (int pages = 1; pages <= std::clamp(maxPages, 1, 2); ++pages) {
-    // A second page only for a drawing that one page cannot show readably, and only when it
-    // shows it clearly larger.
-    if (pages == 2 && bestScale >= readableScale) break;
+  for (int pages = 1; pages <= std::clamp(maxPages, 1, kMaxGraphicPages); ++pages) {
+    // Another page only for a drawing that fewer cannot show readably, and only when it shows it
+    // clearly larger.
+    if (pages > 1 && bestScale >= readableScale) break;
     QList<int> pageBounds;
     double pageBest = 0;
     for (int perPage = 1; perPage <= 8; ++perPage) {
@@ -306,8 +310,8 @@ QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame
     }
     if (pages == 1 || pageBest > bestScale * 1.1) bestScale = pageBest, bestBounds = pageBounds, bestPages = pages;
   }
-  // Cut only for a clear gain over the whole.
-  if (bestPages == 0 || bestScale < wholeScale * 1.25) return {};
+  // Cut only for a clear gain over the whole, or to be read at all.
+  if (bestPages == 0 || (bestScale < wholeScale * 1.25 && bestScale < readableScale)) return {};
   const int pieces = int(bestBounds.size()) - 1, perPage = pieces / bestPages;
   QList<QList<QRect>> result(bestPages);
   for (int i = 0; i < pieces; ++i) {

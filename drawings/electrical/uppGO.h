@@ -73,13 +73,14 @@ bool TurnsGraphicDrawing(const QSize& drawing, const QSize& frame);
 // it turns) with its aspect ratio kept.
 double GraphicDrawingScale(const QSize& drawing, const QSize& frame);
 // A long drawing whose whole prints below kReadableGraphicScale (its smallest texts, some 2.7 mm
-// on screen at zoom 1, then keep 1.8 mm on paper) is printed once more after its whole, cut
-// across its long side into pieces laid one under the other (a wide drawing) or side by side (a
-// tall one), upright, on one page or, when one page cannot hold them readably, on two (the
-// report holds four pages with the whole and the legend). Cuts go where the drawing has the least
-// ink near their place, between units, so that no unit is cut.
+// on screen at zoom 1, then keep 1.8 mm on paper) is printed instead cut across its long side
+// into pieces laid one under the other (a wide drawing) or side by side (a tall one), upright, on
+// one page or, when one page cannot hold them readably, on more (at most maxPages). A readable
+// scale above 1 lets the pieces print larger than their own size, up to it. Cuts go where the
+// drawing has the least ink near their place, between units, so that no unit is cut.
 inline constexpr double kReadableGraphicScale = 0.7;
 inline constexpr double kReadableTextMm = 1.8;  // the smallest text a reader reads on paper
+inline constexpr int kMaxGraphicPages = 6;  // of pieces, whatever is asked
 inline constexpr int kGraphicPieceGap = 24;  // pixels at zoom 1 between two pieces on a page
 // Where each piece goes on its page and the size of the page's picture, in pixels at zoom 1.
 struct TGraphicPiecesLayout {

@@ -184,6 +184,25 @@ const QByteArray& TppPaintedPicture::Png() const {
   return m_png;
 }
 
+QByteArray TppPaintedPicture::Png(double scale) const {
+  if (scale <= 1 || m_size.isEmpty()) return Png();
+  const QSize size(qCeil(m_size.width() * scale), qCeil(m_size.height() * scale));
+  QImage raster(size, QImage::Format_RGB32);
+  raster.setDotsPerMeterX(qRound(3780 * double(size.width()) / m_size.width()));
+  raster.setDotsPerMeterY(qRound(3780 * double(size.height()) / m_size.height()));
+  raster.fill(Qt::white);
+  {
+    QPainter painter(&raster);
+    painter.scale(double(size.width()) / m_size.width(), double(size.height()) / m_size.height());
+    Paint(painter);
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  raster.save(&buffer, "PNG");
+  return png;
+}
+
 void TppDrawImage::WriteProperties(TppPropWriter& w) const {
   TppDrawCommand::WriteProperties(w);
   w.String("Name", Name);
@@ -191,7 +210,14 @@ void TppDrawImage::WriteProperties(TppPropWriter& w) const {
   w.Bool("Stretch", Stretch);
   w.Bool("MaintainAspectRatio", MaintainAspectRatio);
   w.Bool("Center", Center);
-  w.Binary("Picture", Picture());
+  if (Painted && !Painted->Size().isEmpty()) {
+    // Kept as pixels, a painted picture gets enough of them for paper where it is printed.
+    const QSizeF printed = TargetRect(NaturalSizeMicrons()).size();
+    const double needed = printed.width() / ppMicronsPerInch * ppPrintedPictureDpi;
+    w.Binary("Picture", Painted->Png(needed / Painted->Size().width()));
+  } else {
+    w.Binary("Picture", Picture());
+  }
 }
 
 bool TppDrawImage::ReadProperty(const QString& n, const TppPropValue& v) {
@@ -246,7 +272,8 @@ void TppDrawImage::Draw(QPainter& p, const TppDrawContext& c) const {
     p.setClipRect(target, Qt::IntersectClip);
     QSvgRenderer svg(Data);
     svg.render(&p, target);
-  } else if (Painted && c.Kind == TppDeviceKind::dkPDF && !Painted->Size().isEmpty()) {
+  } else if (Painted && c.Kind != TppDeviceKind::dkScreen && !Painted->Size().isEmpty()) {
+    // Paper gets it painted at its own resolution; the screen its raster.
     p.translate(target.topLeft());
     p.scale(target.width() / Painted->Size().width(), target.height() / Painted->Size().height());
     Painted->Paint(p);

@@ -102,6 +102,9 @@ class TppPaintedPicture {
   void Paint(QPainter& painter) const;
   const QImage& Raster() const;
   const QByteArray& Png() const;
+  // A PNG of scale times its pixels (at least its own), marked with that resolution so that it
+  // reads back at its size.
+  QByteArray Png(double scale) const;
   bool HasRaster() const { return !m_raster.isNull(); }
 
  private:
@@ -110,6 +113,10 @@ class TppPaintedPicture {
   mutable QImage m_raster;
   mutable QByteArray m_png;
 };
+
+// The least resolution of a painted picture where it is kept as pixels (the archive): crisp on
+// paper.
+inline constexpr double ppPrintedPictureDpi = 300;
 
 class TppDrawImage : public TppDrawCommandOf<TppDrawImage> {
  public:

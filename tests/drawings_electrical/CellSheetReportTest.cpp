@@ -1,6 +1,7 @@
 // A cell-sheet drawing in the drawing report: the parts of a cut, the picture's resolution by
 // quality and zoom, and the report printed to PDF whole and cut (pages, paper, a look at page 1).
 #include <QImage>
+#include <QPainter>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -299,6 +300,74 @@ TEST(CellSheetReport, PdfPageLooksAsThePicture) {
         }
       EXPECT_GT(DarkPixels(printed.copy(frame)), 50);
       EXPECT_LT(differing, frame.width() * frame.height() / 100) << "of " << frame.width() * frame.height();
+    }
+  }
+}
+
+// Each label of the printed picture is the screen's label scaled by the quality: a label that
+// follows one of the same font and colour keeps that font too (the length "L:12" and the height
+// "/ H:0" of a pipe, the room names of neighbouring units), whatever the screen's zoom.
+TEST(CellSheetReport, EveryLabelKeepsItsSizeAtEachQuality) {
+  for (const double zoom : {1.0, 0.75}) {
+    SCOPED_TRACE(zoom);
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    auto* manager = new TAA_DrawingManager(window.get());
+    auto* sheet = new TAA_Drawing(window.get());
+    sheet->SetDrawingManager(manager);
+    QImage blank(100, 80, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const char* texts[][2] = {{"L:12", "/ H:0"}, {"Office", "Hall"}, {"L:7", "/ H:3"}};
+    QList<TAA_Label*> labels;
+    for (int x = 0; x < 3; ++x) {
+      TAA_CellObject* cell = manager->NewCell(x);
+      cell->SetContainerKind(2);
+      cell->SetGridX(2 * x);
+      cell->SetGridY(0);
+      cell->SetPicture(blank);
+      manager->LayoutCell(sheet, cell, false);
+      for (int i = 0; i < 2; ++i) {
+        TAA_Label* label = cell->GetLabel(i);
+        label->ShowOnBar = true;
+        label->Transparent = true;
+        label->OffsetOrigin = i == 0 ? ooTop : ooBottom;
+        label->SetValue(QString::fromLatin1(texts[x][i]));
+        label->SetFontSize(8);
+        labels << label;
+      }
+    }
+    manager->SetZoom(zoom);
+    sheet->resize(int(3600 * zoom), int(2688 * zoom));
+    manager->Relayout(true);
+    // The sheet as the screen shows it, in its own pixels.
+    QImage screen(sheet->size(), QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+      QPainter painter(&screen);
+      sheet->Render(painter, 1.0, {false, false}, QRect());
+    }
+    const QRect extent = CellSheetExtent(*sheet);
+    // The ink of a label: the box of its dark pixels near its place, in the sheet's pixels.
+    const auto inkOf = [&](const QImage& picture, const TAA_Label* label, double k, QPoint origin) {
+      const QRectF at = QRectF(label->Bounds().translated(-origin)).adjusted(-30, -20, 30, 20);
+      const QRect area = QRectF(at.topLeft() * k, at.size() * k).toAlignedRect() & picture.rect();
+      QRect ink;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+          if (qGray(picture.pixel(x, y)) < 160) ink |= QRect(x, y, 1, 1);
+      return QRectF(QPointF(ink.topLeft()) / k + QPointF(origin), QSizeF(ink.size()) / k);
+    };
+    for (const double quality : {1.0, 2.0, 3.0}) {
+      SCOPED_TRACE(quality);
+      const QImage printed = RenderCellSheet(*sheet, zoom, extent, quality);
+      for (const TAA_Label* label : labels) {
+        SCOPED_TRACE(label->Caption().toStdString());
+        const QRectF shown = inkOf(screen, label, 1, QPoint()), print = inkOf(printed, label, quality / zoom, extent.topLeft());
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_NEAR(print.height(), shown.height(), 1.5);
+        EXPECT_NEAR(print.width(), shown.width(), 2.5);
+        EXPECT_NEAR(print.center().x(), shown.center().x(), 1.5);
+        EXPECT_NEAR(print.center().y(), shown.center().y(), 1.5);
+      }
     }
   }
 }

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <functional>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QSet>
 #include <QSvgRenderer>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/uManager.h"
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Entity.h"
 #include "drawings/electrical/uDrawingReport.h"
@@ -383,6 +386,32 @@ TEST_F(PrintedDrawing, TheRecapSpeaksTheLanguageInUse) {
     EXPECT_TRUE(english.contains(expected)) << expected;
 }
 
+// The preview of the print setup's print is called by the drawing's title and name in the
+// language in use: no English word of the program's own in a French or German title.
+TEST_F(PrintedDrawing, ThePreviewIsCalledInTheLanguageInUse) {
+  const qvtest::ShippedLanguages languages;
+  TppReport* r = DrawingReportOf(view.get())->ppReport_Drawing;
+  const QString code = Manager->LanguageCode;
+  auto restore = qScopeGuard([code] { Manager->LanguageCode = code; });
+  const struct {
+    int language;
+    const char* code;
+    const char* title;
+  } cases[] = {{1036, "FR", "Aperçu avant impression - SCHÉMA DE TUYAUTERIE - "},
+               {1031, "DE", "Druckvorschau - ROHRLEITUNGSZEICHNUNG - "},
+               {i18n::DefaultLanguageID, "EN", "Print Preview - PIPING DRAWING - "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE((*languages).SetLanguageID(c.language));
+    Manager->LanguageCode = QString::fromLatin1(c.code);
+    ASSERT_TRUE(PrintDrawingReport(view.get(), 2)) << r->LastError().toStdString();
+    QWidget* preview = r->PreviewForm();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->windowTitle(), QString::fromUtf8(c.title) + doc().DrawingName);
+    r->ClosePreview();
+  }
+}
+
 // A long piping drawing: fifteen units on grouping 1, laid out in a row that turns back, some
 // 1800 x 560 sheet pixels. Fitted whole into a page its texts are some 1.4 mm high.
 class PrintedLongPipingDrawing : public DrawingDocumentTest {
@@ -421,10 +450,10 @@ class PrintedLongPipingDrawing : public DrawingDocumentTest {
   QTemporaryDir dir;
 };
 
-// Too small to be read whole, the drawing prints whole on its first page (the overview), then cut
-// where the least is drawn into strips laid one under the other, upright, their texts at least
-// 1.8 mm high, on a page or two of their own: the report's four pages with the legend. Cut into
-// its two parts, each part fills its own page as readably.
+// Too small to be read whole, the drawing prints instead cut where the least is drawn into strips
+// laid one under the other, upright, their texts at least 1.8 mm high, on pages of their own
+// before the legend's. Cut into its two parts, each part fills its own pages as readably, and the
+// whole, too small, is left out.
 TEST_F(PrintedLongPipingDrawing, ItPrintsReadablyInStripsWithinTheReportsPages) {
   constexpr double kReadableMm = 1.8;
   const QRect extent = CellSheetExtent(*view->Sheet());
@@ -432,9 +461,9 @@ TEST_F(PrintedLongPipingDrawing, ItPrintsReadablyInStripsWithinTheReportsPages) 
   const struct {
     const char* paper;
     bool cut;
-    int pages;  // with the whole and the legend
+    int pages;  // with the legend
     bool wholeReadable;
-  } cases[] = {{"A4", false, 3, false}, {"A3", false, 2, true}, {"A4", true, 4, false}};
+  } cases[] = {{"A4", false, 4, false}, {"A3", false, 2, true}, {"A4", true, 5, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.paper) + (c.cut ? " cut" : " whole"));
     doc().PaperSize = c.paper;
@@ -445,18 +474,123 @@ TEST_F(PrintedLongPipingDrawing, ItPrintsReadablyInStripsWithinTheReportsPages) 
     if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
       QFile::copy(file, qEnvironmentVariable("QV_KEEP_PDF") + "/" + QFileInfo(file).fileName());
     ASSERT_EQ(pdftools::Info(file, "Pages").toInt(), c.pages);
-    if (c.wholeReadable) EXPECT_GE(smallestWord(file, 1).first, kReadableMm) << "A3 holds it whole readably";
-    else
-      EXPECT_LT(smallestWord(file, 1).first, kReadableMm) << "the whole is fitted into one page";
     QString shown;
-    for (int p = c.wholeReadable ? 1 : 2; p < c.pages; ++p) {
+    for (int p = 1; p < c.pages; ++p) {
       const auto [least, upright] = smallestWord(file, p);
       EXPECT_GE(least, kReadableMm) << "page " << p;
-      EXPECT_TRUE(upright || p == 1) << "page " << p;  // a whole wide drawing is turned to take the long side
+      // A whole wide drawing is turned to take the long side.
+      EXPECT_TRUE(upright || (p == 1 && c.wholeReadable)) << "page " << p;
       shown += pdftools::Text(file, p, p);
     }
     for (const char* room : {"Lab", "Hall", "Office"}) EXPECT_TRUE(shown.contains(room)) << room;
     EXPECT_TRUE(pdftools::Text(file, c.pages, c.pages).contains("LEGEND"));
+  }
+}
+
+// The book's drawing pages, as the book makes them (the report into an archive, the archive into
+// a PDF), are read on paper: every capital of the drawing at least 1.8 mm high (measured on the
+// page drawn at 600 dpi, from the top of a capital to its foot), and the drawing's pictures of
+// at least 300 dpi. A whole that would print smaller gives way to its strips or to the parts of
+// its cut; it is not printed as well.
+TEST_F(PrintedLongPipingDrawing, InTheBookItsCapitalsAreReadableAndItsLinesCrisp) {
+  const struct {
+    const char* paper;
+    bool cut;
+  } cases[] = {{"A4", false}, {"A3", false}, {"A4", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.paper) + (c.cut ? " cut" : " whole"));
+    doc().PaperSize = c.paper;
+    doc().PrintCut = c.cut;
+    const QString name = QStringLiteral("book_%1_%2").arg(c.paper).arg(c.cut);
+    // The same pages to PDF straight: where each word of the drawing stands.
+    const QString direct = dir.filePath(name + QStringLiteral("_direct.pdf"));
+    ASSERT_TRUE(PrintDrawingReport(view.get(), 1, ppDevice::PDF, direct));
+    TppReport* r = DrawingReportOf(view.get())->ppReport_Drawing;
+    QList<QRectF> drawingAreas;  // millimetres, one a page (empty on the legend's)
+    for (const auto& page : r->Pages()) {
+      QRectF area;
+      for (const auto& command : page->Commands)
+        if (auto* image = dynamic_cast<const TppDrawImage*>(command.get()); image && image->Name.startsWith("ppImage_Drawing"))
+          area |= QRectF(command->Rect.topLeft() / 1000.0, command->Rect.size() / 1000.0);
+      drawingAreas << area;
+    }
+    // As the book prints it.
+    const QString archive = dir.filePath(name + QStringLiteral(".raf"));
+    ASSERT_TRUE(PrintDrawingReport(view.get(), 1, ppDevice::ArchiveFile, archive));
+    TppArchiveReader reader;
+    reader.ArchiveFileName = archive;
+    reader.DeviceType = ppDevice::PDF;
+    reader.PDFSettings.ScaleImages = false;
+    reader.ShowPrintDialog = false;
+    reader.ShowCancelDialog = false;
+    const QString book = dir.filePath(name + QStringLiteral(".pdf"));
+    reader.PDFSettings.OutputFile = book;
+    ASSERT_TRUE(reader.Print()) << reader.LastError().toStdString();
+    if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) {
+      QFile::copy(book, qEnvironmentVariable("QV_KEEP_PDF") + "/" + QFileInfo(book).fileName());
+      QFile::copy(direct, qEnvironmentVariable("QV_KEEP_PDF") + "/" + QFileInfo(direct).fileName());
+    }
+    const int pages = pdftools::Info(book, "Pages").toInt();
+    ASSERT_EQ(pages, int(drawingAreas.size()));
+    ASSERT_GE(pages, 2);
+    EXPECT_TRUE(pdftools::Text(book, pages, pages).contains("LEGEND"));
+    constexpr double kDpi = 600;
+    QImageReader::setAllocationLimit(1024);  // a page at 600 dpi
+    // Words of capitals and figures only (none reaching below the line): their ink's height.
+    static const QRegularExpression capitals(QStringLiteral("^[A-HK-PR-Z0-9:.]{2,}$"));
+    int measured = 0;
+    double least = 1e9;
+    for (int p = 1; p < pages; ++p) {
+      SCOPED_TRACE(p);
+      ASSERT_FALSE(drawingAreas[p - 1].isEmpty()) << "a page of the drawing";
+      const QString base = dir.filePath(name + QStringLiteral("_%1").arg(p));
+      pdftools::Run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-gray"), QStringLiteral("-r"),
+                                                 QString::number(kDpi), QStringLiteral("-f"), QString::number(p),
+                                                 QStringLiteral("-l"), QString::number(p), QStringLiteral("-singlefile"),
+                                                 book, base});
+      const QImage page = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+      ASSERT_FALSE(page.isNull());
+      int onPage = 0;
+      for (const pdftools::PrintedWord& w : pdftools::Words(direct, p)) {
+        if (!capitals.match(w.Text).hasMatch()) continue;
+        const QRectF box(w.LeftMm, w.TopMm, w.WidthMm, w.DepthMm);
+        if (!drawingAreas[p - 1].contains(box.center())) continue;
+        // Across the word's box (down an upright word, along a turned one): the rows, or columns,
+        // with ink.
+        const QRect at = QRectF(box.topLeft() * kDpi / 25.4, box.size() * kDpi / 25.4).toAlignedRect() & page.rect();
+        int first = -1, last = -1;
+        const int across = w.Upright ? at.height() : at.width(), along = w.Upright ? at.width() : at.height();
+        for (int i = 0; i < across; ++i) {
+          bool dark = false;
+          for (int j = 0; j < along && !dark; ++j)
+            dark = w.Upright ? qGray(page.pixel(at.left() + j, at.top() + i)) < 128
+                             : qGray(page.pixel(at.left() + i, at.top() + j)) < 128;
+          if (dark) {
+            if (first < 0) first = i;
+            last = i;
+          }
+        }
+        if (first < 0) continue;
+        const double mm = (last - first + 1) * 25.4 / kDpi;
+        least = std::min(least, mm);
+        ++measured, ++onPage;
+      }
+      EXPECT_GT(onPage, 0) << "capitals on the drawing's page";
+    }
+    EXPECT_GT(measured, 5);
+    EXPECT_GE(least, 1.8) << "the smallest capital, in millimetres";
+    // pdfimages -list: two heading lines, then a line a picture: width (4th), x-ppi (13th).
+    const QStringList images = pdftools::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), book})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .mid(2);
+    int drawings = 0;
+    for (const QString& line : images) {
+      const QStringList f = line.simplified().split(QLatin1Char(' '));
+      if (f.size() < 13 || f[3].toInt() < 400) continue;  // a header's logo, a bullet
+      ++drawings;
+      EXPECT_GE(f[12].toInt(), 300) << line.toStdString();
+    }
+    EXPECT_GE(drawings, 1);
   }
 }
 
@@ -470,19 +604,19 @@ TEST_F(PrintedLongPipingDrawing, ItsStripsInTheBookShowNothingPastTheirCuts) {
   TDrawingReport* report = DrawingReportOf(view.get());
   TppPageList pages;
   ASSERT_TRUE(ppReadArchive(archive, pages));
-  ASSERT_EQ(pages.size(), 3u);
-  // The pieces, as the report cut them.
+  // The pieces, as the report cut them: a page or more of them, then the legend's.
   const QRect extent = CellSheetExtent(*view->Sheet());
   const QImage atZoom1 = RenderCellSheet(*view->Sheet(), page.manager.Zoom(), extent, 1);
-  const QList<QList<QRect>> strips = GraphicDrawingPages(atZoom1.size(), report->Frame().toSize(), GraphicDrawingInk(atZoom1), 2,
-                                                         CellSheetReadableScale(*view->Sheet()));
-  ASSERT_EQ(strips.size(), 1);
-  ASSERT_GE(strips[0].size(), 2);
+  const QList<QList<QRect>> strips =
+      GraphicDrawingPages(atZoom1.size(), report->Frame().toSize(), GraphicDrawingInk(atZoom1), kMaxGraphicPages,
+                          CellSheetReadableScale(*view->Sheet(), page.manager.Zoom()));
+  ASSERT_GE(strips.size(), 1);
+  ASSERT_EQ(pages.size(), size_t(strips.size() + 1));
   constexpr double kDpi = 100;
   const auto px = [](const QRectF& um) { return QRectF(um.topLeft() * kDpi / 25400, um.size() * kDpi / 25400); };
   for (int p = 0; p < int(strips.size()); ++p) {
     SCOPED_TRACE(p);
-    const TppPage& strip = *pages[1 + p];
+    const TppPage& strip = *pages[size_t(p)];
     const QImage shown = ppRenderPage(strip, kDpi);
     if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
       shown.save(qEnvironmentVariable("QV_KEEP_PDF") + QStringLiteral("/long_strips_%1.png").arg(p));
@@ -519,8 +653,8 @@ TEST_F(PrintedLongPipingDrawing, ItsStripsInTheBookShowNothingPastTheirCuts) {
 }
 
 // Cut near its start by the piping page's cut line, the drawing's long second part is too small
-// on its page and prints there in strips, readably; its short first part prints as it is. The
-// report keeps its four pages.
+// on a page and prints in strips on pages of its own, readably; its short first part prints as it
+// is. The whole, too small, is left out.
 TEST_F(PrintedLongPipingDrawing, APartOfACutTooSmallOnItsPageFillsItInStrips) {
   doc().PaperSize = "A4";
   TDrawingReport* report = DrawingReportOf(view.get());
@@ -540,8 +674,11 @@ TEST_F(PrintedLongPipingDrawing, APartOfACutTooSmallOnItsPageFillsItInStrips) {
   r->ShowCancelDialog = false;
   ASSERT_TRUE(r->PrintToDevice(ppDevice::PDF)) << r->LastError().toStdString();
   if (qEnvironmentVariableIsSet("QV_KEEP_PDF")) QFile::copy(file, qEnvironmentVariable("QV_KEEP_PDF") + "/cut_early.pdf");
-  ASSERT_EQ(pdftools::Info(file, "Pages").toInt(), 4);
-  for (int p = 2; p <= 3; ++p) {
+  const int pages = pdftools::Info(file, "Pages").toInt();
+  ASSERT_GE(pages, 3);
+  EXPECT_EQ(pages, int(r->Pages().size()));
+  EXPECT_TRUE(pdftools::Text(file, pages, pages).contains("LEGEND"));
+  for (int p = 1; p < pages; ++p) {
     const auto [least, upright] = smallestWord(file, p);
     EXPECT_GE(least, 1.8) << "page " << p;
     EXPECT_TRUE(upright) << "page " << p;
@@ -601,10 +738,10 @@ TEST_F(PrintedControlDrawing, TheLegendOfItsCablesOrTheMultiSplitNotice) {
 }
 
 // A control system of many rooms is a long strip: fitted whole into the page its texts are too
-// small to be read. It prints whole on the first page, then cut between its units into strips
-// laid one under the other, upright and readable, on a page (or, very long, two) of their own;
-// a short one prints whole only.
-TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfterItsWhole) {
+// small to be read. It prints instead cut between its units into strips laid one under the
+// other, upright and readable, on a page (or, very long, two) of their own; a short one prints
+// whole.
+TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyInsteadOfItsWhole) {
   // The smallest text a reader reads on a drawing printed on A4 (millimetres).
   constexpr double kReadableMm = 1.8;
   const struct {
@@ -655,7 +792,7 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfter
       QImage shown(layout.Size, QImage::Format_RGB32);
       shown.fill(Qt::white);
       int svgs = 0;
-      for (const auto& command : archived[1]->Commands)
+      for (const auto& command : archived[0]->Commands)
         if (auto* image = dynamic_cast<const TppDrawImage*>(command.get()); image && command->ClassName() == "TppDrawGO") {
           ASSERT_LT(svgs, pages[0].size());
           QSvgRenderer svg(image->Data);
@@ -702,8 +839,8 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfter
     ASSERT_TRUE(r->PrintToDevice(ppDevice::PDF)) << r->LastError().toStdString();
     if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
       QFile::copy(file, qEnvironmentVariable("QV_KEEP_PDF") + "/" + QFileInfo(file).fileName());
-    // The whole, its pieces, the legend: within the report's four pages.
-    EXPECT_EQ(pdftools::Info(file, "Pages"), QString::number(2 + c.piecePages));
+    // The whole or its pieces, the legend: within the report's four pages.
+    EXPECT_EQ(pdftools::Info(file, "Pages"), QString::number(c.piecePages > 0 ? 1 + c.piecePages : 2));
     auto smallest = [&](int page) {
       double least = 1e9;
       for (const pdftools::PrintedWord& w : pdftools::Words(file, page))
@@ -714,9 +851,8 @@ TEST_F(PrintedControlDrawing, ALongDrawingPrintsItsPiecesUprightAndReadablyAfter
       EXPECT_GE(smallest(1), kReadableMm);
       continue;
     }
-    EXPECT_LT(smallest(1), kReadableMm) << "the whole is fitted into one page";
     QSet<QString> labels;
-    for (int page = 2; page < 2 + c.piecePages; ++page) {
+    for (int page = 1; page < 1 + c.piecePages; ++page) {
       EXPECT_GE(smallest(page), kReadableMm) << "page " << page;
       for (const pdftools::PrintedWord& w : pdftools::Words(file, page)) {
         if (w.Text.size() >= 3) {
@@ -752,7 +888,7 @@ TEST_F(PrintedControlDrawing, AStripPageShowsNothingPastItsCuts) {
     ASSERT_TRUE(ppReadArchive(archive, archived));
     for (int p = 0; p < 2 && !pages[p].isEmpty(); ++p) {
       SCOPED_TRACE(p);
-      const TppPage& page = *archived[1 + p];
+      const TppPage& page = *archived[size_t(p)];
       constexpr double kDpi = 100;
       const QImage shown = ppRenderPage(page, kDpi);
       if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))

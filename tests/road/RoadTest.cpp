@@ -90,6 +90,8 @@
 #include "Comp/ui/ExRichEdit.h"
 #include "Comp/ui/AA_StdControls.h"
 #include "controls/ui/uForm_Switch.h"
+#include "drawings/electrical/uDrawingReport.h"
+#include "drawings/electrical/uForm_PrintSetup.h"
 #include "platform/report/ui/ppViewer.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "drawings/ui/uForm_Lokring_Menu.h"
@@ -940,6 +942,19 @@ class Road : public qvtest::RoadFixture {
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->GridX(), freeX);
     arrivedAt(Form_Piping_Drawing, "piping-drawing-moved");
+    // The print setup's print shows the preview, called in the desktop's language.
+    click(page->AA_ButtonEx_Print_Drawing);
+    ASSERT_TRUE(Form_PrintSetup);
+    click(Form_PrintSetup->AA_ButtonEx_Print);
+    TppReport* drawingReport = DrawingReportOf(page->Drawing)->ppReport_Drawing;
+    QWidget* preview = drawingReport->PreviewForm();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->windowTitle().endsWith(" - " + said("_Piping_Type_Drawing_Title", "PIPING DRAWING") + " - " +
+                                                drawingName()))
+        << preview->windowTitle().toStdString();
+    shot(preview, "piping-print-preview");
+    drawingReport->ClosePreview();
+    click(page->AA_ButtonEx_Print_Drawing);  // closes the setup
     EXPECT_TRUE(nextLeadsOn());
     next();
   }

@@ -45,6 +45,7 @@ struct PrintedWord {
   double HeightMm = 0;  // of its letters, upright or turned
   bool Upright = true;  // read from left to right (a longer word is wider than high)
   double LeftMm = 0, TopMm = 0;  // where its box begins on the page
+  double WidthMm = 0, DepthMm = 0;  // its box across and down the page
 };
 inline QList<PrintedWord> Words(const QString& pdf, int page) {
   const QString html = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
@@ -57,7 +58,7 @@ inline QList<PrintedWord> Words(const QString& pdf, int page) {
     const double w = m.captured(3).toDouble() - m.captured(1).toDouble();
     const double h = m.captured(4).toDouble() - m.captured(2).toDouble();
     words.append({m.captured(5), std::min(w, h) * 25.4 / 72, w >= h, m.captured(1).toDouble() * 25.4 / 72,
-                  m.captured(2).toDouble() * 25.4 / 72});
+                  m.captured(2).toDouble() * 25.4 / 72, w * 25.4 / 72, h * 25.4 / 72});
   }
   return words;
 }

@@ -300,13 +300,25 @@ TEST(ReportComponents, PaintedPictureOnScreenPdfAndArchive) {
 
   const QImage png = QImage::fromData(image->PictureData());
   EXPECT_EQ(png.size(), QSize(40, 20));
+  // Archived, it is painted once more with enough pixels for paper where it prints (300 dpi), and
+  // reads back at its size, looking the same.
   std::unique_ptr<TppPage> back = ppReadPageData(ppWritePageData(page));
   ASSERT_TRUE(back);
-  EXPECT_TRUE(back->Equals(page));
+  EXPECT_EQ(painted, 3);
   const auto* read = dynamic_cast<const TppDrawImage*>(back->Commands[0].get());
   ASSERT_NE(read, nullptr);
-  EXPECT_EQ(read->Data, image->PictureData());
-  EXPECT_EQ(painted, 2);
+  EXPECT_EQ(read->Rect, page.Commands[0]->Rect);
+  const QImage archived = QImage::fromData(read->Data);
+  const double printedInches = read->TargetRect(read->NaturalSizeMicrons()).width() / ppMicronsPerInch;
+  EXPECT_GE(archived.width() / printedInches, ppPrintedPictureDpi - 1e-4);
+  const auto* original = dynamic_cast<const TppDrawImage*>(page.Commands[0].get());
+  EXPECT_NEAR(read->NaturalSizeMicrons().width(), original->NaturalSizeMicrons().width(), 10);
+  EXPECT_NEAR(read->NaturalSizeMicrons().height(), original->NaturalSizeMicrons().height(), 10);
+  EXPECT_EQ(archived.pixelColor(archived.width() / 4, archived.height() / 2), QColor(Qt::black));
+  EXPECT_EQ(archived.pixelColor(archived.width() * 3 / 4, archived.height() / 2), QColor(Qt::white));
+  const QImage replayed = ppRenderPage(*back, 96);
+  EXPECT_EQ(replayed.pixelColor((origin + QPointF(40, 20)).toPoint()), QColor(Qt::black));
+  EXPECT_EQ(replayed.pixelColor((origin + QPointF(110, 20)).toPoint()), QColor(Qt::white));
 }
 
 // A left-aligned line drawn at its baseline must land exactly where the rectangle form of
