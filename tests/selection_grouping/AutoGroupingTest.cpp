@@ -2,7 +2,9 @@
 // detail text says about each close.
 #include <gtest/gtest.h>
 
-// Cases leave the detail checks they do not need out.
+// Cases leave the detail checks they do not need out. The file shares a unity batch with others:
+// the warning is off from here to the pop at its end only.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include "app/uManager.h"
@@ -154,3 +156,5 @@ TEST(AutoGroupingInvalidated, OnlyWhenAGroupingIsErased) {
 }
 
 }  // namespace
+
+#pragma GCC diagnostic pop
