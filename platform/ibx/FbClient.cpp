@@ -1,16 +1,48 @@
 #include "platform/ibx/FbClient.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include <firebird/Interface.h>
 #include <ibase.h>
+
+#include "platform/ibx/IcuSearch.h"
+
+// The ICU this process has loaded: see IcuSearch.h.
+std::string ibx::LoadedIcuVersion() {
+  std::string version;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        const char* name = info->dlpi_name ? std::strstr(info->dlpi_name, "/libicuuc.so.") : nullptr;
+        if (!name) return 0;
+        const std::string suffix(name + std::strlen("/libicuuc.so."));
+        *static_cast<std::string*>(data) = suffix.substr(0, suffix.find('.'));
+        return 1;
+      },
+      &version);
+  return version;
+}
+
+// The engine's search for ICU is cut short here (platform/ibx/IcuSearch.h): Qt has loaded the
+// installed ICU already, which the engine ends up taking. Every other request is the loader's own.
+// Executables that link this library export the symbol (its CMakeLists.txt), so that the engine's
+// plugins, loaded later, find it before the C library's.
+extern "C" void* dlopen(const char* file, int mode) {
+  using Open = void* (*)(const char*, int);
+  static const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dlopen"));
+  static const std::string installed = ibx::LoadedIcuVersion();
+  if (ibx::IsOtherIcuLibrary(file, installed)) return next(ibx::UnfindableLibrary(file).c_str(), mode);
+  return next(file, mode);
+}
 
 namespace ibx {
 

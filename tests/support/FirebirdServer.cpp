@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/ibx/FbRoot.h"
+#include "platform/ibx/IcuSearch.h"
 
 namespace qvtest {
 
@@ -75,6 +76,14 @@ QProcessEnvironment serverEnvironment(const QString& root) {
   env.insert(QStringLiteral("FIREBIRD"), root);
   env.insert(QStringLiteral("FIREBIRD_LOCK"), ibx::LockDir(root));
   env.insert(QStringLiteral("FIREBIRD_TMP"), ibx::EngineTempDir(root));
+  // The engine takes the installed ICU at once instead of searching for some 470 other versions.
+  const QString icu = QString::fromStdString(ibx::LoadedIcuVersion());
+  if (!icu.isEmpty()) {
+    env.insert(QStringLiteral("QV_ICU_VERSION"), icu);
+    const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
+    env.insert(QStringLiteral("LD_PRELOAD"),
+               preload.isEmpty() ? QStringLiteral(QV_ICU_PRELOAD) : QStringLiteral(QV_ICU_PRELOAD ":") + preload);
+  }
   return env;
 }
 }  // namespace

@@ -131,6 +131,29 @@ TEST_F(EmbeddedLockTest, RowHeldByAnotherProcessIsALockConflictUntilItCommits) {
   runLockScenario({path, QStringLiteral("SYSDBA"), QString()});
 }
 
+// The embedded engine finds the installed ICU without searching the library path for every
+// version it knows (some 470 names, half of its attach): another process attaches as the
+// program does, the loader reporting each library it searches for.
+TEST_F(EmbeddedLockTest, EngineFindsIcuWithoutSearchingOtherVersions) {
+  const QString path = CreateDatabaseFromSql("ICU.FDB", "");
+  ASSERT_FALSE(HasFailure());
+  const Login login{path, QStringLiteral("SYSDBA"), QString()};
+  fillProjects(login);
+  QProcess helper;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+  helper.setProcessEnvironment(environment);
+  helper.start(QStringLiteral(QV_LOCK_HELPER), {});
+  ASSERT_TRUE(helper.waitForStarted(10000));
+  helper.write((login.database + "\n" + login.user + "\n\n1\nCOMMIT\n").toUtf8());
+  helper.closeWriteChannel();
+  ASSERT_TRUE(helper.waitForFinished(60000));
+  EXPECT_EQ(QString::fromUtf8(helper.readAllStandardOutput()).split('\n').value(0), QStringLiteral("LOCKED 1"));
+  const QString searches = QString::fromUtf8(helper.readAllStandardError());
+  EXPECT_LE(searches.count(QStringLiteral("find library=libicuuc.so.")), 1);
+  EXPECT_LE(searches.count(QStringLiteral("find library=libicui18n.so.")), 1);
+}
+
 class ServedTest : public ::testing::Test {
  protected:
   void SetUp() override {
