@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <ctime>
@@ -418,8 +419,17 @@ int main(int argc, char** argv) {
                 median(engines.whole) / median(empties.whole), median(starts.whole) - median(engines.whole));
   if (pages >= 0) std::printf("Pages made by start-up: %d of %d step pages\n", pages, registered);
   if (starts.whole.empty() && empties.whole.empty()) return limits.Failed() ? limits.ExitCode() : 1;
+  // The engine's share beside the limit: what of the start no cut in the program's own work
+  // reaches.
+  std::string engineShare;
+  if (!engines.whole.empty() && median(empties.whole) > 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, "; the engine's share alone %.2f x, %.1f ms",
+                  median(engines.whole) / median(empties.whole), median(engines.whole));
+    engineShare = text;
+  }
   limits.CheckRatio("Whole start to the first page painted, median", median(starts.whole),
                     "an empty window process painted, median", median(empties.whole), 3,
-                    "the first page ready within 3 times an empty window's own start");
+                    "the first page ready within 3 times an empty window's own start" + engineShare);
   return limits.ExitCode();
 }
