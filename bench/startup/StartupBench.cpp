@@ -25,8 +25,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <ctime>
@@ -218,7 +220,7 @@ std::unique_ptr<TQvApplication> programProcess(int& argc, char** argv) {
 QString templateHome;  // the home every run copies: databases made from db/, one start done in it
 
 struct Runs {
-  std::vector<double> whole, toMain, toWindow, toPaint, cpu;
+  std::vector<double> whole, toMain, toWindow, toPaint, cpu, spawned;
 };
 Runs starts, empties, engines;
 int pages = -1, registered = -1;
@@ -327,6 +329,7 @@ void BM_WholeStart(benchmark::State& state) {
     starts.toWindow.push_back(f[2] - f[1]);
     starts.toPaint.push_back(f[3] - f[2]);
     starts.whole.push_back(f[3] - spawnedAt);
+    starts.spawned.push_back(spawnedAt);
     pages = int(f[4]);
     registered = int(f[5]);
     starts.cpu.push_back(f[6]);
@@ -345,6 +348,7 @@ void BM_EmptyWindow(benchmark::State& state) {
     }
     empties.toMain.push_back(f[1] - f[0]);
     empties.whole.push_back(f[2] - f[0]);
+    empties.spawned.push_back(f[0]);
     state.SetIterationTime((f[2] - f[0]) / 1000);
   }
 }
@@ -356,6 +360,7 @@ void BM_EngineWindow(benchmark::State& state) {
     if (f.isEmpty()) break;
     engines.toMain.push_back(f[1] - f[0]);
     engines.whole.push_back(f[2] - f[0]);
+    engines.spawned.push_back(f[0]);
     state.SetIterationTime((f[2] - f[0]) / 1000);
   }
 }
@@ -367,11 +372,27 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void printRange(const char* what, std::vector<double> v) {
+// Each run of `figure` to the run of `floor` spawned nearest it in time (the kinds of run alternate):
+// a machine busy for a while slows a run and its floor alike, which a ratio of two medians taken
+// over different moments does not cancel.
+std::vector<double> pairedRatios(const Runs& figure, const Runs& floor) {
+  std::vector<double> ratios;
+  if (floor.whole.empty()) return ratios;
+  for (size_t i = 0; i < figure.whole.size(); ++i) {
+    size_t nearest = 0;
+    for (size_t j = 1; j < floor.whole.size(); ++j)
+      if (std::abs(floor.spawned[j] - figure.spawned[i]) < std::abs(floor.spawned[nearest] - figure.spawned[i]))
+        nearest = j;
+    if (floor.whole[nearest] > 0) ratios.push_back(figure.whole[i] / floor.whole[nearest]);
+  }
+  return ratios;
+}
+
+void printRange(const char* what, std::vector<double> v, const char* unit = "ms") {
   if (v.empty()) return;
   std::sort(v.begin(), v.end());
-  std::printf("%s, %zu runs: min %.1f ms, median %.1f ms, max %.1f ms\n", what, v.size(), v.front(), v[v.size() / 2],
-              v.back());
+  std::printf("%s, %zu runs: min %.2f %s, median %.2f %s, max %.2f %s\n", what, v.size(), v.front(), unit,
+              v[v.size() / 2], unit, v.back(), unit);
 }
 
 }  // namespace
@@ -418,8 +439,27 @@ int main(int argc, char** argv) {
                 median(engines.whole) / median(empties.whole), median(starts.whole) - median(engines.whole));
   if (pages >= 0) std::printf("Pages made by start-up: %d of %d step pages\n", pages, registered);
   if (starts.whole.empty() && empties.whole.empty()) return limits.Failed() ? limits.ExitCode() : 1;
-  limits.CheckRatio("Whole start to the first page painted, median", median(starts.whole),
-                    "an empty window process painted, median", median(empties.whole), 3,
-                    "the first page ready within 3 times an empty window's own start");
+  // Each start to the empty window next to it; the engine's share beside the limit: what of the
+  // start no cut in the program's own work reaches.
+  const std::vector<double> ratios = pairedRatios(starts, empties);
+  const std::vector<double> engineRatios = pairedRatios(engines, empties);
+  printRange("Whole start to the empty window spawned next to it", ratios, "x");
+  printRange("The engine's share to the empty window spawned next to it", engineRatios, "x");
+  std::string engineShare;
+  if (!engineRatios.empty()) {
+    char text[160];
+    std::snprintf(text, sizeof text, "; the engine's share alone %.2f x, %.1f ms", median(engineRatios),
+                  median(engines.whole));
+    engineShare = text;
+  }
+  if (ratios.empty()) {
+    limits.CheckRatio("Whole start to the first page painted, median", median(starts.whole),
+                      "an empty window process painted, median", median(empties.whole), 3,
+                      "the first page ready within 3 times an empty window's own start" + engineShare);
+  } else {
+    limits.Check("Whole start to the first page painted, to the empty window spawned next to it, median",
+                 median(ratios), 3, "x",
+                 "the first page ready within 3 times an empty window's own start" + engineShare);
+  }
   return limits.ExitCode();
 }
