@@ -1,5 +1,7 @@
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include "Comp/AA_Tolerance.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
+#include "Comp/ui/CaptionButton.h"
 #include "app/uTextOr.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Reference.h"
@@ -846,6 +849,12 @@ TForm_Selection_OU_Recommendation::TForm_Selection_OU_Recommendation(QWidget* ow
   layout->addStretch();
   scroll->setWidget(inner);
   NewLabel(this, "Label_Warning", TextOr("_Title_Warning", "WARNING"), QRect(70, 40, 200, 20));
+  // A caption longer than the title band's room widens the popup and its scroll box: the title
+  // ends 4 px before the close button.
+  const int needed = Label_Title->x() + Label_Title->sizeHint().width() + 4 + CaptionButton_Close->width() + CaptionButton_Close->y();
+  const int gained = std::max(0, needed - width());
+  resize(width() + gained, height());
+  scroll->resize(scroll->width() + gained, scroll->height());
 }
 
 int TForm_Selection_OU_Recommendation::InitPopup(QObject* owner) {

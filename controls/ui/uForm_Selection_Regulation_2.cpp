@@ -1,5 +1,7 @@
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -876,6 +878,10 @@ TForm_Selection_Regulation_2_Legend::TForm_Selection_Regulation_2_Legend(QWidget
                                    T("_Legend_CCS", "CCS = Central control system"),
                                    T("_Legend_IR", "IR = Infrared receiver")}
                            .join(u'\n'));
+  // Each line whole on its own line: a language whose lines are longer widens the popup.
+  const int gained = std::max(0, Label_Lines->sizeHint().width() - Label_Lines->width());
+  Label_Lines->resize(Label_Lines->width() + gained, Label_Lines->height());
+  resize(width() + gained, height());
 }
 
 int TForm_Selection_Regulation_2_Legend::InitPopup(QObject*) {

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTextBrowser>
 
+#include <algorithm>
+
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_StdControls.h"
 #include "app/ui/uControlFactory.h"
@@ -39,6 +41,13 @@ TColumn* column(TAA_DBGrid* grid, const char* field, const QString& caption, int
   c->SetReadOnly(true);
   c->SetVisible(visible);
   return c;
+}
+
+// The designed width, or as wide as the column's title where it needs more: the title cell's
+// edges and margins take 8 px.
+int widthForTitle(TAA_DBGrid* grid, const TColumn* c, int designed) {
+  const QFontMetrics title(c->Title().Font().resolve(grid->viewport()->font()), grid->viewport());
+  return std::max(designed, title.horizontalAdvance(c->Title().Caption()) + 8);
 }
 
 QPixmap linkSample(const QColor& colour) {
@@ -83,6 +92,8 @@ TForm_Electrical_Drawing_2_Properties::TForm_Electrical_Drawing_2_Properties(QWi
   QFont title = AA_DBGrid_Data->font();
   title.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Tahoma")});
   AA_DBGrid_Data->SetTitleFont(title);
+  TColumn* height = AA_DBGrid_Data->Columns()[2];
+  height->SetWidth(widthForTitle(AA_DBGrid_Data, height, height->Width()));
   AA_DBGrid_Data->SetOptions((AA_DBGrid_Data->Options() | dgRowSelect) & ~TDBGridOptions(dgIndicator));
   Timer_Grid.setInterval(250);
   Timer_Grid.setSingleShot(true);
@@ -109,7 +120,7 @@ int TForm_Electrical_Drawing_2_Properties::InitPopup(QObject* owner) {
   if (propertiesOf && document_) BindTable(propertiesOf(document_));
   if (IsSplitSystem()) {
     AA_DBGrid_Data->Columns()[1]->SetVisible(true);
-    AA_DBGrid_Data->Columns()[1]->SetWidth(30);
+    AA_DBGrid_Data->Columns()[1]->SetWidth(widthForTitle(AA_DBGrid_Data, AA_DBGrid_Data->Columns()[1], 30));
     HookLengthHeight(true);
     AA_DBGrid_Data->SetOptions((AA_DBGrid_Data->Options() & ~TDBGridOptions(dgRowSelect)) | dgEditing);
     for (const auto& c : AA_DBGrid_Data->Columns())
@@ -339,20 +350,27 @@ TForm_Electrical_Drawing_2_Help::TForm_Electrical_Drawing_2_Help(QWidget* owner)
   SetIcon(QStringLiteral("ImageIdle_Help"));
   resize(420, 330);
   NewLabel(this, "Label_Title_Drawing", TextOr("_Lib_Help_Electrical_Drawing", "Electrical drawing"), QRect(16, 40, 380, 18), kTitle);
-  NewLabel(this, "Label_Help_Drawing",
+  QLabel* drawing = NewLabel(this, "Label_Help_Drawing",
            TextOr("_Lib_Help_Electrical_Moves",
                "All these elements can be moved by a drag and drop action. Click an element to select it and drag it "
                "to move it; draw a rectangle around several elements to select them together; hold Ctrl while "
                "clicking to add an element to the selection or remove it; click an empty area to drop the "
                "selection. The order of the elements follows the RCS group number of the selection."),
-           QRect(16, 62, 390, 14), kText)
-      ->resize(390, 110);
-  NewLabel(this, "Label_Title_Properties", TextOr("_Lib_Help_Properties_Screen", "Properties screen"), QRect(16, 180, 380, 18), kTitle);
-  NewLabel(this, "Label_Help_Properties",
+           QRect(16, 62, 390, 110), kText);
+  QLabel* propertiesTitle =
+      NewLabel(this, "Label_Title_Properties", TextOr("_Lib_Help_Properties_Screen", "Properties screen"), QRect(16, 180, 380, 18), kTitle);
+  QLabel* properties = NewLabel(this, "Label_Help_Properties",
            TextOr("_Lib_Help_Properties_Grid",
                "In the grid, selected elements are diplayed in white. A click on a row selects the element, in the "
                "grid and in the drawing, and selecting an element in the drawing marks its row; a double click "
                "selects all elements of the same height."),
-           QRect(16, 202, 390, 14), kText)
-      ->resize(390, 90);
+           QRect(16, 202, 390, 90), kText);
+  // A text that needs more lines than designed pushes what follows down and the popup grows.
+  const int drawingBottom = std::max(drawing->y() + drawing->heightForWidth(drawing->width()), 172);
+  drawing->resize(drawing->width(), drawingBottom - drawing->y());
+  const int pushed = drawingBottom - 172;
+  propertiesTitle->move(propertiesTitle->x(), propertiesTitle->y() + pushed);
+  properties->setGeometry(properties->x(), properties->y() + pushed, properties->width(),
+                          std::max(properties->height(), properties->heightForWidth(properties->width())));
+  resize(width(), std::max(height(), properties->geometry().bottom() + 1 + 38));
 }

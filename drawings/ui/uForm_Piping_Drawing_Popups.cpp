@@ -21,6 +21,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 QPointer<TForm_Piping_Drawing_Legend> Form_Piping_Drawing_Legend;
 QPointer<TForm_Piping_Drawing_Properties> Form_Piping_Drawing_Properties;
 QPointer<TForm_Piping_Recommendation> Form_Piping_Recommendation;
@@ -146,31 +148,43 @@ TForm_Piping_Drawing_Properties::TForm_Piping_Drawing_Properties(QWidget* owner)
   setObjectName("Form_Piping_Drawing_Properties");
   SetCaption(TextOr("_Caption_Piping_Properties", "Properties"));
   SetIcon(QStringLiteral("ImageIdle_Tech"));
-  resize(470, 457);
-  const auto bold = [](const QString& text) { return QStringLiteral("<b>%1</b>").arg(text.toHtmlEscaped()); };
-  NewWrappedLabel(this, "Label_Length_Rules", bold(TextOr("_Lib_Length_Piping_Rules", "Length piping rules")), 12, 34, 300);
-  NewWrappedLabel(this, "Label_Height_Rules", bold(TextOr("_Lib_Height_Piping_Rules", "Height piping rules")), 12, 254, 300);
-  for (int head : {34, 254}) {
-    NewWrappedLabel(this, QString("Label_Current_%1").arg(head), TextOr("_Lib_Rule_Current", "Current"), 340, head, 60);
-    NewWrappedLabel(this, QString("Label_Max_%1").arg(head), TextOr("_Lib_Rule_Max", "Max"), 405, head, 55);
-  }
+  // The rules' captions take one line each: a language whose captions are longer than the
+  // designed column widens it, and the values, the notes and the popup move or grow with it.
+  constexpr int kCaptionWidth = 320, kCurrentLeft = 340, kMaxLeft = 405;
+  QList<QPair<int, QLabel*>> captions;  // by rule
   int yLength = 52, yHeight = 272;
   for (int n = 1; n <= 22; ++n) {
     if (n == 15) continue;
     int& y = isHeightRow(n) ? yHeight : yLength;
     const QByteArray key = QByteArray("_Rule_") + kRules[n - 1].Column;
     auto* caption = NewWrappedLabel(this, QString("lbl_Control%1Max").arg(n),
-                                    kRules[n - 1].Caption ? TextOr(key.constData(), kRules[n - 1].Caption) : QString(), 12, y, 320);
+                                    kRules[n - 1].Caption ? TextOr(key.constData(), kRules[n - 1].Caption) : QString(), 12, y,
+                                    kCaptionWidth);
     caption->setWordWrap(false);
-    auto* cur = NewWrappedLabel(this, QString("lblControl%1Cur").arg(n), "", 340, y, 60);
-    auto* max = NewWrappedLabel(this, QString("lblControl%1Max").arg(n), "", 405, y, 55);
+    captions.append({n, caption});
+    if (n != 4) y += 14;  // row 4 has no row of its own
+  }
+  int captionWidth = kCaptionWidth;
+  for (const auto& [n, caption] : captions) captionWidth = std::max(captionWidth, caption->sizeHint().width());
+  const int gained = captionWidth - kCaptionWidth;
+  for (const auto& [n, caption] : captions) caption->setGeometry(12, caption->y(), captionWidth, caption->sizeHint().height());
+  resize(470 + gained, 457);
+  const auto bold = [](const QString& text) { return QStringLiteral("<b>%1</b>").arg(text.toHtmlEscaped()); };
+  NewWrappedLabel(this, "Label_Length_Rules", bold(TextOr("_Lib_Length_Piping_Rules", "Length piping rules")), 12, 34, 300);
+  NewWrappedLabel(this, "Label_Height_Rules", bold(TextOr("_Lib_Height_Piping_Rules", "Height piping rules")), 12, 254, 300);
+  for (int head : {34, 254}) {
+    NewWrappedLabel(this, QString("Label_Current_%1").arg(head), TextOr("_Lib_Rule_Current", "Current"), kCurrentLeft + gained,
+                    head, 60);
+    NewWrappedLabel(this, QString("Label_Max_%1").arg(head), TextOr("_Lib_Rule_Max", "Max"), kMaxLeft + gained, head, 55);
+  }
+  for (const auto& [n, caption] : captions) {
+    auto* cur = NewWrappedLabel(this, QString("lblControl%1Cur").arg(n), "", kCurrentLeft + gained, caption->y(), 60);
+    auto* max = NewWrappedLabel(this, QString("lblControl%1Max").arg(n), "", kMaxLeft + gained, caption->y(), 55);
     if (n == 4) {
       cur->hide();
       max->hide();
       caption->hide();
-      continue;  // no row of its own
     }
-    y += 14;
   }
   NewWrappedLabel(this, "Label_Values_Used", bold(TextOr("_Lib_Values_Used_In_Selection", "Values used in selection")), 12,
                   380, 300);
@@ -180,11 +194,13 @@ TForm_Piping_Drawing_Properties::TForm_Piping_Drawing_Properties(QWidget* owner)
   NewWrappedLabel(this, "Label_MaxH", TextOr("_Lib_Height_Colon", "Height :"), 200, 396, 80);
   lblMaxH = NewWrappedLabel(this, "lblMaxH", "", 283, 396, 60);
   lblMaxH->setToolTip(TextOr("_Hint_Max_Piping_Height_Used", "Maximum piping height used in the selection"));
-  lbl_OilTrap = NewWrappedLabel(this, "lbl_OilTrap", TextOr("_Lib_Oil_Trap_Height", "Oil trap height (OU Higher)"), 12, 414, 320);
-  lblOilTrap = NewWrappedLabel(this, "lblOilTrap", "", 340, 414, 60);
+  lbl_OilTrap = NewWrappedLabel(this, "lbl_OilTrap", TextOr("_Lib_Oil_Trap_Height", "Oil trap height (OU Higher)"), 12, 414,
+                                captionWidth);
+  lblOilTrap = NewWrappedLabel(this, "lblOilTrap", "", kCurrentLeft + gained, 414, 60);
   Label_Oil_Provided = NewWrappedLabel(
       this, "Label_Oil_Provided",
-      TextOr("_Lib_Oil_To_Add", "If the total length is > 80 m, it is necessary to add oil. 0.4l of FVC68D type."), 12, 436, 446);
+      TextOr("_Lib_Oil_To_Add", "If the total length is > 80 m, it is necessary to add oil. 0.4l of FVC68D type."), 12, 436,
+      446 + gained);
   Label_Oil_Provided->hide();
 }
 

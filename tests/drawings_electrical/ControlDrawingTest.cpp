@@ -235,7 +235,10 @@ TEST_F(ControlPage, SplitSystemLengthAndHeightEditedIntoTheDocument) {
   ASSERT_NE(popup, nullptr);
   auto& columns = popup->AA_DBGrid_Data->Columns();
   EXPECT_TRUE(columns[1]->GetVisible());
-  EXPECT_EQ(columns[1]->Width(), 30);
+  // 30 px as designed, wider where its title needs it, as the height's column is.
+  const QFontMetrics title(columns[1]->Title().Font().resolve(popup->AA_DBGrid_Data->viewport()->font()));
+  for (const int c : {1, 2})
+    EXPECT_EQ(columns[c]->Width(), std::max(30, title.horizontalAdvance(columns[c]->Title().Caption()) + 8)) << c;
   EXPECT_TRUE(popup->AA_DBGrid_Data->Options() & dgEditing);
   EXPECT_FALSE(popup->AA_DBGrid_Data->Options() & dgRowSelect);
   for (const auto& c : columns)

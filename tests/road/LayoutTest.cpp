@@ -269,25 +269,11 @@ TEST_F(LayoutTest, EveryDialogAndPopupShowsItsTextsWholeInEachLanguage) {
       faults << qvtest::WindowLayoutFaults(made.get(), QString::fromLatin1(window));
       ++opened;
     }
-    // Seen and not mended yet, by the start of their text: each stays listed until its window is
-    // laid out anew.
-    static const char* const kOpenWindowFaults[] = {
-        "TForm_Piping_Drawing_Properties/lbl_Control",                            // FR, DE: the rules' captions
-        "TForm_Electrical_Drawing_2_Help/Label_Help_Drawing",                     // FR, DE: the help's text
-        "TForm_Electrical_Drawing_2_Properties/TAA_PanelStd/AA_DBGrid_Data/FI_",  // "H (m)" in 30 px
-        "TForm_Selection_OU_Recommendation/Label_Title",                          // FR: the title
-        "TForm_Selection_Regulation_2_Legend/Label_Lines",                        // FR, DE: the legend's lines
-    };
-    int open = 0;
-    for (const QString& fault : faults) {
-      const bool known = std::any_of(std::begin(kOpenWindowFaults), std::end(kOpenWindowFaults),
-                                     [&fault](const char* start) { return fault.startsWith(QLatin1String(start)); });
-      if (known) ++open;
-      else ADD_FAILURE() << l.language << ": " << fault.toStdString();
-    }
+    for (const QString& fault : faults)
+      ADD_FAILURE() << l.language << ": " << fault.toStdString();
     EXPECT_EQ(opened, int(std::size(modals) + std::size(windows)));
     std::cout << "[ WINDOWS  ] " << l.language << ": " << opened << " dialogs and popups opened, "
-              << faults.size() - open << " texts cut, " << open << " known cuts still open" << std::endl;
+              << faults.size() << " texts cut" << std::endl;
   }
 }
 
