@@ -9,6 +9,7 @@
 
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Process.h"
+#include "app/uCoreServices.h"
 #include "app/uTextOr.h"
 #include "platform/data/TDataSet.h"
 
@@ -83,16 +84,23 @@ void ExportMemTableToCsv(TDataSet* table, const QString& fileName) {
   WriteMemTableCsv(table, stream.get());
 }
 
-void OpenDocument(const QString& path, bool openFolderFirst) {
+bool OpenDocument(const QString& path, bool openFolderFirst) {
   // Quoted, so that blanks in the path keep it one argument.
   auto open = [](const QString& target) {
     ProcessMessages();
     TFichier fichier;
     ParseCommandLine(u'"' + target + u'"', fichier);
-    RunProgram(fichier, runAlways);
+    return RunProgram(fichier, runAlways) != 0;
   };
   if (openFolderFirst) open(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
-  open(path);
+  return open(path);
+}
+
+void OpenSavedDocument(const QString& path, bool openFolderFirst) {
+  if (OpenDocument(path, openFolderFirst)) return;
+  CoreServices().ShowInformation(
+      TextOr("_Msg_File_Not_Opened", "The desktop has no program to open this file. It is saved as:") + u'\n' +
+      QDir::toNativeSeparators(path));
 }
 
 bool IsValidFileNameChar(QChar c) { return !kInvalidChars.contains(c); }

@@ -37,8 +37,12 @@ void WriteMemTableCsv(TDataSet* table, QIODevice* stream, const QStringList& col
 QString CsvValue(QString text);
 void ExportMemTableToCsv(TDataSet* table, const QString& fileName);
 
-// Opens the document with its default program, optionally its folder first.
-void OpenDocument(const QString& path, bool openFolderFirst);
+// Opens the document with its default program, optionally its folder first. False when the
+// desktop could not hand the document itself to a program (none for its type).
+bool OpenDocument(const QString& path, bool openFolderFirst);
+// The same for a file the program just saved: when the desktop cannot open it, the user is told
+// where it was saved.
+void OpenSavedDocument(const QString& path, bool openFolderFirst);
 
 // The name unchanged when it already contains ".pdf" (letter case counts: "a.PDF" gives "a.PDF.pdf"),
 // else with ".pdf" added.

@@ -9,6 +9,7 @@
 #include "app/uQ.h"
 #include "app/uStartupRegistry.h"
 #include "platform/data/DataSetGuards.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
@@ -611,8 +612,10 @@ void TDataModule_Reference::iuReferenceCalcFields(TDataSet* ds) {
   if (reference.trimmed().isEmpty()) return;
   TField* minimum = ds->FieldByName(QStringLiteral("IU_MINIMUM_HORSE_POWER"));
   TField* nominal = ds->FieldByName(QStringLiteral("IU_NOMINAL_HORSE_POWER"));
+  // The horse powers in the text read as numbers are shown; the tests on them stay on the stored form.
   const QString minText = minimum->AsString().trimmed();
   const QString nomText = nominal->AsString().trimmed();
+  const QString minShown = LocalizeNumberText(minText), nomShown = LocalizeNumberText(nomText);
   switch (ds->FieldByName(QStringLiteral("IU_POWER_MODE"))->AsInteger()) {
     case 0:
       iuSelectedHpField_->Clear();
@@ -624,13 +627,13 @@ void TDataModule_Reference::iuReferenceCalcFields(TDataSet* ds) {
           minimum->AsFloat() <= 1)
         break;
       iuSelectedHpField_->SetAsFloat(minimum->AsFloat());
-      iuResultField_->SetAsString(reference + QStringLiteral(" (") + minText + QStringLiteral("<-") + nomText +
+      iuResultField_->SetAsString(reference + QStringLiteral(" (") + minShown + QStringLiteral("<-") + nomShown +
                                   QStringLiteral(")"));
       break;
     case 2:
       if (nomText.isEmpty() || nomText == QLatin1String("0") || nominal->IsNull()) break;
       iuSelectedHpField_->SetAsFloat(nominal->AsFloat());
-      iuResultField_->SetAsString(reference + QStringLiteral(" (") + nomText + QStringLiteral(")"));
+      iuResultField_->SetAsString(reference + QStringLiteral(" (") + nomShown + QStringLiteral(")"));
       break;
     default:
       break;

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -37,8 +38,17 @@ std::function<void(const QString&)>& logSink() {
   return sink;
 }
 
+// Cleared while a document is shown whose place its caller says itself.
+bool& sayWhereNotShown() {
+  static bool say = true;
+  return say;
+}
+
 std::function<void(const QString&)>& viewer() {
-  static std::function<void(const QString&)> show = [](const QString& file) { OpenDocument(file, false); };
+  static std::function<void(const QString&)> show = [](const QString& file) {
+    if (QFileInfo(file).isDir() || !sayWhereNotShown()) OpenDocument(file, false);
+    else OpenSavedDocument(file, false);
+  };
   return show;
 }
 
@@ -334,7 +344,10 @@ bool ConvertDocumentsToPdf(const QStringList& documents, const QString& outputFo
 
 void SetDocumentViewer(std::function<void(const QString&)> show) { viewer() = std::move(show); }
 
-void ShowDocumentToUser(const QString& fileName) {
+void ShowDocumentToUser(const QString& fileName, bool sayWhereIfNotShown) {
+  const bool said = sayWhereNotShown();
+  sayWhereNotShown() = sayWhereIfNotShown;
+  auto back = qScopeGuard([said] { sayWhereNotShown() = said; });
   try {
     if (viewer()) viewer()(fileName);
   } catch (const std::exception& e) {

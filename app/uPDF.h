@@ -63,7 +63,8 @@ bool WordProcessorCancelled();
 
 // What shows a document to the user (the desktop's default application); tests replace it.
 void SetDocumentViewer(std::function<void(const QString&)> viewer);
-void ShowDocumentToUser(const QString& fileName);
+// A file the desktop cannot show is said with the place it was saved, unless the caller says it.
+void ShowDocumentToUser(const QString& fileName, bool sayWhereIfNotShown = true);
 
 // With pdfMode: the document is printed to ForcePdfExtension(pdfName) (ExpectedWordPdf), which is
 // added to the list with the title when a list is given. Without, or when the word processor

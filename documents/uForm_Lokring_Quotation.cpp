@@ -43,7 +43,7 @@ TForm_Lokring_Quotation::TForm_Lokring_Quotation(QWidget* parent) : TForm_Main(p
   FormTexts().AddConstant(QStringLiteral("_Hint_Export_Lokring_Equipment_List"),
                           AA_ButtonEx_Export_Equipment_List->toolTip(),
                           [this](const QString& text) { AA_ButtonEx_Export_Equipment_List->setToolTip(text); });
-  OpenExportedFile = [](const QString& file) { OpenDocument(file, true); };
+  OpenExportedFile = [](const QString& file) { OpenSavedDocument(file, true); };
   Report = new TLokringReport(this);
   ppReport_Main = Report->ppReport_Main;
   ppMemoInsert = Report->ppMemoInsert;

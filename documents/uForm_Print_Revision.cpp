@@ -164,7 +164,7 @@ void TForm_Print_Revision::FormCreate() {
                "Untick to make the whole book as one PDF file with the program's own PDF output."));
   });
   texts_.Add(QStringLiteral("Label_ExportDir.Caption"), QString(), [this](const QString&) {
-    Label_ExportDir->setText(TextOr("_Text_Export_Dir", "The file (.qpr) is exported in the Quarvelon \\ WorkingDir"));
+    Label_ExportDir->setText(ProjectExportText());
   });
   AA_CheckBox_Export->setChecked(true);
 

@@ -105,7 +105,7 @@ TForm_Product_Description::TForm_Product_Description(QWidget* parent) : TForm_Ma
   ppLabel_Group = Report->ppLabel_Group;
   TranslateReportLabels(FormTexts(), ppReport_Main, TProductDescriptionReport::LabelKeys());
 
-  OpenSavedFile = [](const QString& file) { OpenDocument(file, true); };
+  OpenSavedFile = [](const QString& file) { OpenSavedDocument(file, true); };
 
   texts_ = std::make_unique<TFormTexts>(S("TForm_Product_Description"));
   for (TAA_ButtonEx* b : {AA_ButtonEx_Print_Document, AA_ButtonEx_Save_Document, AA_ButtonEx_TechData})

@@ -63,7 +63,7 @@ TForm_Quotation::TForm_Quotation(QWidget* parent) : TForm_Main(parent) {
   Label_SortBy_Group = NewLabel(this, QStringLiteral("Label_SortBy_Group"), QStringLiteral("Sort by Group"), QRect(0, 0, 120, 22),
                                 TTextLook().Coloured(Qt::white));
   Label_SortBy_Group->installEventFilter(this);
-  OpenExportedFile = [](const QString& file) { OpenDocument(file, true); };
+  OpenExportedFile = [](const QString& file) { OpenSavedDocument(file, true); };
   Report = new TEquipmentListReport(this);
   ppReport_Main = Report->ppReport_Main;
   ppLabel_Group = Report->ppLabel_Group;

@@ -17,6 +17,7 @@
 #include "app/uImportExport.h"
 #include "app/uProjectFolders.h"
 #include "platform/sys/System.h"
+#include "app/uManager.h"
 #include "app/uQ.h"
 #include "app/uReportLayout.h"
 #include "app/uStartupRegistry.h"
@@ -245,6 +246,11 @@ TBookProducers DefaultBookProducers() {
   return p;
 }
 
+QString ProjectExportText() {
+  const QString folder = Manager ? QDir::toNativeSeparators(QDir::cleanPath(Manager->WorkingDir)) : QString();
+  return TextOr("_Text_Export_Dir", "The file (.qpr) is exported in %1").replace(QStringLiteral("%1"), folder);
+}
+
 int BookProgressMaximum(const TBookOptions& o, int g, int l) {
   const int s = g + qMin(l, 3);
   int max = 40 * g;
@@ -257,9 +263,10 @@ int BookProgressMaximum(const TBookOptions& o, int g, int l) {
   if (o.Switches) max += 40 * (g + l / 2);
   if (o.EquipmentList) max += 160;
   if (o.ProductDescription) max += 40 * (g + 8 + l / 4);
-  if (o.Appendix && o.TechnicalData) max += 800 * g;
-  if (o.Appendix && o.CheckList) max += 800 * g;
-  if (o.Appendix && o.CommissioningReport) max += 800 * g;
+  const bool appendix = o.Appendix && !o.PrinterManager;  // the print dialog takes no appendix
+  if (appendix && o.TechnicalData) max += 800 * g;
+  if (appendix && o.CheckList) max += 800 * g;
+  if (appendix && o.CommissioningReport) max += 800 * g;
   if (!o.PrinterManager) max += 40 * g + 40;
   return max;
 }
@@ -592,7 +599,7 @@ QString TRevisionBook::assemble(const QStringList& sources) {
   WritePdfLog(QStringLiteral("file copy successfull"));
   // Its folder first, where the user will look for it again, then the book itself.
   ShowDocumentToUser(QFileInfo(target).absolutePath());
-  ShowDocumentToUser(target);
+  ShowDocumentToUser(target, false);  // the dialog's message says where the book is
   return target;
 }
 
@@ -623,7 +630,7 @@ QString TRevisionBook::Run() {
 
   // The project's exchange file goes beside the book; a failing export says why itself.
   WritePdfLog(QStringLiteral("export project"));
-  Progress(TextOr("_Text_Export_Dir", "The file (.qpr) is exported in the Quarvelon \\ WorkingDir"));
+  Progress(ProjectExportText());
   if (DataModule_Project) {
     try {
       TImportExport exchange;
@@ -665,7 +672,15 @@ QString TRevisionBook::Run() {
   }
   if (Options.ProductDescription)
     produce(TBookDocument::ProductDescription, nullptr, Title(TBookDocument::ProductDescription));
-  buildAppendix();
+  // The print dialog takes the reports alone: an appendix would be listed in the contents and not
+  // be in the book.
+  if (Options.Appendix && Options.PrinterManager)
+    fail(TextOr("_Text_Appendix", "APPENDIX"),
+         TextOr("_Text_Appendix_Needs_Own_Pdf",
+                "the appendix is joined only to a book made with the program's own PDF output (printer manager "
+                "unticked)"));
+  else
+    buildAppendix();
 
   dropEmptySections();
   if (Options.Contents) {

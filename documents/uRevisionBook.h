@@ -80,6 +80,9 @@ using TBookProducers = QMap<TBookDocument, TBookProducer>;
 // The producers of what the program has; a kind without one is not available.
 TBookProducers DefaultBookProducers();
 
+// Where the run exports the project's exchange file, as the dialog and the progress say it.
+QString ProjectExportText();
+
 // The progress window's maximum for the options (the documents' weights).
 int BookProgressMaximum(const TBookOptions& options, int groupCount, int lineCount);
 

@@ -17,6 +17,7 @@
 #include "app/uTechnology.h"
 #include "platform/data/DB.h"
 #include "platform/data/DataSetGuards.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -488,9 +489,10 @@ QStringList TDataModule_Selection::ApplyCombination(const QString& outdoorUnit) 
 
 void TDataModule_Selection::IBQ_lkup_Comb_IUREFCalcFields(TDataSet* ds) {
   const QString reference = str(ds, "IU_REFERENCE");
-  const QString minimum = str(ds, "IU_MINIMUM_HORSE_POWER").trimmed();
-  const QString nominal = str(ds, "IU_NOMINAL_HORSE_POWER").trimmed();
-  const QString maximum = str(ds, "IU_MAXIMUM_HORSE_POWER").trimmed();
+  // Shown as numbers are; "0" still means none.
+  const QString minimum = LocalizeNumberText(str(ds, "IU_MINIMUM_HORSE_POWER").trimmed());
+  const QString nominal = LocalizeNumberText(str(ds, "IU_NOMINAL_HORSE_POWER").trimmed());
+  const QString maximum = LocalizeNumberText(str(ds, "IU_MAXIMUM_HORSE_POWER").trimmed());
   const auto given = [](const QString& t) { return !t.isEmpty() && t != QLatin1String("0"); };
   QString text;
   if (!reference.trimmed().isEmpty()) {

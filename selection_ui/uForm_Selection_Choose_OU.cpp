@@ -1,6 +1,8 @@
 #include "selection_ui/uForm_Selection_Choose_OU.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -69,6 +71,13 @@ TForm_Selection_Choose_OU::TForm_Selection_Choose_OU(QWidget* parent) : TForm_An
   AA_DBEdit_Max_Cooling_Capacity = heating.MaxValue;
   Label_Max_Cooling_Capacity_kw = heating.MaxUnit;
 
+  // Both columns' cards as long as the longer, two of them one above the other, OK and CANCEL below.
+  const int panel = std::max(DbHdrCtrlGrid_OU->PanelHeight(), DbHdrCtrlGrid_OU_Heat->PanelHeight());
+  for (TDbHdrCtrlGrid* g : {DbHdrCtrlGrid_OU, DbHdrCtrlGrid_OU_Heat}) {
+    g->SetPanelHeight(panel);
+    g->resize(g->width(), 2 * panel);
+  }
+  resize(width(), DbHdrCtrlGrid_OU->y() + DbHdrCtrlGrid_OU->height() + kButtonRow);
   DbHdrCtrlGrid_OU->OnClick = [this](QObject* sender) { DbHdrCtrlGrid_OUClick(sender); };
   DbHdrCtrlGrid_OU_Heat->OnClick = [this](QObject* sender) { DbHdrCtrlGrid_OU_HeatClick(sender); };
   DbHdrCtrlGrid_OU->OnDblClick = [this](QObject* sender) {
@@ -194,6 +203,8 @@ TForm_Selection_Choose_OU::TCardColumn TForm_Selection_Choose_OU::makeColumn(boo
     }
     top += rowHeight;
   }
+  // Captions of two lines (French) lengthen the card: its last row stays inside it.
+  c.Grid->SetPanelHeight(std::max(kPanelHeight, top + 8));
   for (QWidget* w : reacting_ + silent_)
     if (c.Grid->isAncestorOf(w)) w->installEventFilter(this);
   // A card is chosen by a click: the pointer and a tip say so.

@@ -20,6 +20,7 @@
 #include "app/ui/uWaitCursor.h"
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -130,7 +131,14 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   setObjectName("Form_Draw");
   Form_Draw = this;
   SetUiMainWindow(this);
-  UiServices().MessageDialogOwner = [] { return static_cast<QWidget*>(Form_Draw); };
+  // A message stands over the dialog that says it (a dialog's "saved in"): owned by the main
+  // window, it would lift the main window over that dialog. A progress window, which goes by
+  // itself, owns none.
+  UiServices().MessageDialogOwner = [] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && !qobject_cast<QProgressDialog*>(modal)) return modal;
+    return static_cast<QWidget*>(Form_Draw);
+  };
   QFont windowFont("Liberation Sans Narrow");
   windowFont.setPixelSize(13);
   setFont(windowFont);

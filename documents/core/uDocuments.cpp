@@ -573,17 +573,21 @@ QString TDocuments::valueText(const TBlockRows& rows, int row, int column, bool&
   if (!text.isEmpty()) {
     if (name.contains(QLatin1String("_MM"))) {
       const int unit = Manager ? Manager->DisplayUnit : 1;
-      if ((unit == 0 || unit == 1) && DataModule_Reference) return DataModule_Reference->FormatPipeDiameter(text, unit, unit == 0);
+      if ((unit == 0 || unit == 1) && DataModule_Reference)
+        return LocalizeNumberText(DataModule_Reference->FormatPipeDiameter(text, unit, unit == 0));
       return text;
     }
+    // Every number of the description reads as numbers are shown, whether the catalogue keeps it
+    // as a number or in a text; a code or a name keeps what it holds ("QJX-1.5 KVL3").
     if (name.contains(QLatin1String("IU_NOMINAL_"), Qt::CaseInsensitive) && DataModule_Reference) {
       const bool kelda = plainText(rows.Value(row, L("TECHNO_CAT"))).startsWith(u'I');
-      return QString::number(DataModule_Reference->GetValueForTechnology(text, kelda ? L("KELDA_VRF") : QString()), 'g', 15);
+      return FloatToStr(DataModule_Reference->GetValueForTechnology(text, kelda ? L("KELDA_VRF") : QString()));
     }
-    // A floating-point column reads as numbers are shown; a text keeps what it holds.
     const QVariant& value = rows.Rows[row].value(column);
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) return FloatToStr(value.toDouble());
-    return text.trimmed();
+    static const QRegularExpression naming(QStringLiteral("REFERENCE|CODE|NAME|LABEL|ULDO|TECHNO"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return name.contains(naming) ? text.trimmed() : LocalizeNumberText(text.trimmed());
   }
   if (name.contains(QLatin1String("OU_MAX_LEN"), Qt::CaseInsensitive) ||
       name.contains(QLatin1String("OU_MAX_HEIGHT"), Qt::CaseInsensitive)) {

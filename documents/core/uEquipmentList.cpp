@@ -14,6 +14,7 @@
 #include "documents/core/internal/uEquipmentListSql.h"
 #include "drawings/core/uRefrigerant_Load_Calculation.h"
 #include "platform/data/TDataSource.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"
@@ -739,8 +740,9 @@ void TEquipmentList::AddPipeLengths() {
         t->Post();
         continue;
       }
-      const QString display =
-          DataModule_Reference ? DataModule_Reference->FormatPipeDiameter(size, unit, unit == 0) : size;
+      // Read beside the lengths, with the desktop's decimal separator as they are.
+      const QString display = LocalizeNumberText(
+          DataModule_Reference ? DataModule_Reference->FormatPipeDiameter(size, unit, unit == 0) : size);
       appendRow(t, {{"PIPE_SIZE", size},
                     {"PIPE_SIZE_DISPLAY", display},
                     {"FI_QUANTITY", length},

@@ -6,6 +6,7 @@
 #include "app/uQ.h"
 #include "documents/core/internal/uEquipmentListSql.h"
 #include "documents/core/uEquipmentList.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 
@@ -30,7 +31,7 @@ void TEquipmentList::addCableRows(const QString& table, const QString& column, c
   for (; !q.Eof(); q.Next()) {
     kbmMemTable_Electric_Cable->Append();
     kbmMemTable_Electric_Cable->FieldByName(QStringLiteral("SIZE_CABLE"))
-        ->SetValue(q.FieldByName(QStringLiteral("SIZE_CABLE"))->AsString());
+        ->SetValue(LocalizeNumberText(q.FieldByName(QStringLiteral("SIZE_CABLE"))->AsString(), true));
     kbmMemTable_Electric_Cable->FieldByName(QStringLiteral("FI_PURPOSE"))->SetValue(purpose);
     kbmMemTable_Electric_Cable->Post();
   }

@@ -3,8 +3,11 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -75,16 +78,66 @@ void fillFields(QDomNode node, const QStringList& columns, const QStringList& ro
   }
 }
 
+// Qt's tree leaves out a text of white space alone; inside a paragraph such a text is the blank
+// between two fields ("<field/> <field/>"). Each such run goes in as a mark the tree keeps, and
+// comes back, once the tree is built, as the format's own space element (the one blank a run of
+// white space stands for there) or, elsewhere, as the blank it was.
+const QChar kBlankMark(0xFDD0);
+
+QString markBlanks(const QByteArray& content) {
+  static const QRegularExpression run(QStringLiteral(">(\\s+)<"));
+  QString xml = QString::fromUtf8(content);
+  xml.remove(kBlankMark);
+  // From the root element on: before it, outside the document's tree, a mark has no place.
+  static const QRegularExpression root(QStringLiteral("<[^?!]"));
+  const qsizetype start = std::max<qsizetype>(0, xml.indexOf(root));
+  QString out;
+  out.reserve(xml.size());
+  qsizetype from = 0;
+  for (QRegularExpressionMatchIterator it = run.globalMatch(xml, start); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(xml).mid(from, m.capturedStart(1) - from);
+    out += kBlankMark;
+    from = m.capturedEnd(1);
+  }
+  out += QStringView(xml).mid(from);
+  return out;
+}
+
+void restoreBlanks(QDomNode node, bool inParagraph) {
+  for (QDomNode child = node.firstChild(); !child.isNull();) {
+    const QDomNode next = child.nextSibling();
+    if (child.isText()) {
+      QString text = child.nodeValue();
+      if (text.contains(kBlankMark)) {
+        if (text.count(kBlankMark) == text.size()) {
+          // Between the document's parts, and at a paragraph's start, white space counts for nothing.
+          if (!inParagraph || child.previousSibling().isNull()) node.removeChild(child);
+          else node.replaceChild(child.ownerDocument().createElementNS(kText, QStringLiteral("text:s")), child);
+        } else {
+          child.setNodeValue(text.replace(kBlankMark, u' '));
+        }
+      }
+    } else if (child.isElement()) {
+      const bool paragraph = child.namespaceURI() == kText &&
+                             (child.localName() == QLatin1String("p") || child.localName() == QLatin1String("h"));
+      restoreBlanks(child, inParagraph || paragraph);
+    }
+    child = next;
+  }
+}
+
 QString notReadable() { return TextOr("_MsgErr_Merge_Not_Readable", "the template's content is not readable"); }
 
 // A part of the document other than its body (the styles, with the page headers and footers):
 // its fields filled once, from the first row, as every page shows the same header.
 QString fillPart(const QByteArray& part, const TMergeData& data, QString* error) {
   QDomDocument doc;
-  if (!sys::IsWellFormedXml(part) || !doc.setContent(part, true)) {
+  if (!sys::IsWellFormedXml(part) || !doc.setContent(markBlanks(part), true)) {
     if (error) *error = notReadable();
     return QString();
   }
+  restoreBlanks(doc, false);
   fillFields(doc.documentElement(), data.Columns, data.Rows.value(0));
   return doc.toString(-1);
 }
@@ -92,10 +145,11 @@ QString fillPart(const QByteArray& part, const TMergeData& data, QString* error)
 QString fillContent(const QByteArray& content, const TMergeData& data, QString* error) {
   // Read within the bounds of a real document's shape before the whole tree is built from it.
   QDomDocument doc;
-  if (!sys::IsWellFormedXml(content) || !doc.setContent(content, true)) {
+  if (!sys::IsWellFormedXml(content) || !doc.setContent(markBlanks(content), true)) {
     if (error) *error = notReadable();
     return QString();
   }
+  restoreBlanks(doc, false);
   QDomElement body = doc.documentElement().firstChildElement(QStringLiteral("body"), kOffice);
   QDomElement text = body.firstChildElement(QStringLiteral("text"), kOffice);
   if (text.isNull()) {

@@ -6,6 +6,7 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uQ.h"
 #include "drawings/core/uDataModule_Drawing.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uDataModule_Selection.h"
@@ -58,11 +59,12 @@ void AddPowerSupplyRow(TMemTable* table, const TPowerSupplyLabels& labels, const
   set("FI_GROUP", labels.Group);
   set("FI_DRAWING", labels.Drawing);
   if (!v.Picture.isEmpty()) table->FieldByName(QStringLiteral("FI_PICTURE"))->SetAsBytes(v.Picture);
-  set("FI_VOLTAGE", v.Voltage);
-  set("FI_MAXIMUM_INTENSITY", v.MaximumIntensity);
+  // The catalogue's electrical texts are read on screen and paper: their numbers as numbers are shown.
+  set("FI_VOLTAGE", LocalizeNumberText(v.Voltage));
+  set("FI_MAXIMUM_INTENSITY", LocalizeNumberText(v.MaximumIntensity));
   set("FI_CODE_POWER_SUPPLY", v.Connection);
-  set("FI_ELECTRICAL_PROT", v.CircuitBreaker);
-  set("FI_POWER_SUPPLY_LINE", v.PowerSupplyLine);
+  set("FI_ELECTRICAL_PROT", LocalizeNumberText(v.CircuitBreaker));
+  set("FI_POWER_SUPPLY_LINE", LocalizeNumberText(v.PowerSupplyLine, true));
   table->FieldByName(QStringLiteral("FI_SORT_ORDER"))->SetAsInteger(v.SortOrder);
   table->FieldByName(QStringLiteral("FI_NUMBER"))->SetAsInteger(1);
   table->Post();

@@ -42,11 +42,11 @@ TForm_PrintSetup::TForm_PrintSetup(QWidget* owner) : TForm_Ancestor_Popup(owner)
   AA_RadioButton_A3->setText(QStringLiteral("A3"));
   AA_ButtonEx_Print = NewIconButton(this, "AA_ButtonEx_Print", TextOr("_Hint_Print", "Print"), 10);
   AA_ButtonEx_Print->move(160, 52);
-  Label_Drawing = make<QLabel>(this, "Label_Drawing", 16, 90, 190, 18);
+  Label_Drawing = make<QLabel>(this, "Label_Drawing", 16, 90, 196, 18);
   Label_Drawing->setText(TextOr("_Lib_Print_Drawing", "Drawing"));
-  AA_CheckBox_Display_Cut_Drawing = make<TAA_CheckBox>(this, "AA_CheckBox_Display_Cut_Drawing", 24, 110, 140, 20);
+  AA_CheckBox_Display_Cut_Drawing = make<TAA_CheckBox>(this, "AA_CheckBox_Display_Cut_Drawing", 24, 110, 188, 20);
   AA_CheckBox_Display_Cut_Drawing->setText(TextOr("_Lib_Cut_Drawing", "Cut drawing"));
-  Label_PrintQuality = make<QLabel>(this, "Label_PrintQuality", 16, 136, 190, 18);
+  Label_PrintQuality = make<QLabel>(this, "Label_PrintQuality", 16, 136, 196, 18);
   Label_PrintQuality->setText(TextOr("_Lib_Print_Quality", "Print quality"));
   XiTrackBar_PrintQuality = make<QSlider>(this, "XiTrackBar_PrintQuality", 24, 156, 150, 24);
   XiTrackBar_PrintQuality->setOrientation(Qt::Horizontal);

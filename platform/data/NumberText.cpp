@@ -105,7 +105,7 @@ QString FloatToStr(double value) {
   return text;
 }
 
-QString LocalizeNumberText(const QString& text) {
+QString LocalizeNumberText(const QString& text, bool sizes) {
   const QString point = QLocale().decimalPoint();
   if (point == QLatin1String(".")) return text;
   QString out;
@@ -117,7 +117,12 @@ QString LocalizeNumberText(const QString& text) {
     if (decimal) {
       qsizetype start = i;
       while (start > 0 && text[start - 1].isDigit()) --start;
-      decimal = start == 0 || !(text[start - 1].isLetter() || text[start - 1] == QLatin1Char('.'));
+      const auto sizeMark = [&text](qsizetype at) {
+        return at >= 1 && (text[at] == QLatin1Char('x') || text[at] == QLatin1Char('X') || text[at] == QLatin1Char('G')) &&
+               text[at - 1].isDigit();
+      };
+      decimal = start == 0 || !(text[start - 1].isLetter() || text[start - 1] == QLatin1Char('.')) ||
+                (sizes && sizeMark(start - 1));
       qsizetype end = i + 1;
       while (end < text.size() && text[end].isDigit()) ++end;
       if (end + 1 < text.size() && text[end] == QLatin1Char('.') && text[end + 1].isDigit()) decimal = false;

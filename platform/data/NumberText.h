@@ -14,5 +14,7 @@ QString FormatFloatDot(const QString& format, double value);
 // The shortest general text of a number (up to 15 significant digits) with the user's decimal
 // separator; no thousands separator, so that it reads back (ParseNumber, StrToFloatDotComma).
 QString FloatToStr(double value);
-// A text holding numbers written with "." ("40.5", "12.5/30"), as shown to the user.
-QString LocalizeNumberText(const QString& text);
+// A text holding numbers written with "." ("40.5", "12.5/30"), as shown to the user. A number
+// right after a letter stays ("v1.2", a model "QJX1-0.8" does not: keep codes out of it), except,
+// with sizes set, one after the "x" or "G" of a cable size ("3G1.5", "2x0.75").
+QString LocalizeNumberText(const QString& text, bool sizes = false);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -138,6 +139,24 @@ bool SingleInstance::Acquire(const QString& name) {
   return true;
 }
 
+namespace {
+// Whether the desktop names a program for the file's type; without xdg-mime, or when it does not
+// answer, xdg-open is left to try.
+bool desktopHasProgramFor(const QString& path) {
+  const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (xdgMime.isEmpty()) return true;
+  const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+  QProcess query;
+  query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), type});
+  if (!query.waitForFinished(5000)) {
+    query.kill();
+    query.waitForFinished(1000);
+    return true;
+  }
+  return query.exitStatus() != QProcess::NormalExit || !query.readAllStandardOutput().trimmed().isEmpty();
+}
+}  // namespace
+
 bool ShellOpen(const QString& path) {
   ShellOpener o;
   {
@@ -145,7 +164,7 @@ bool ShellOpen(const QString& path) {
     o = opener();
   }
   if (o) return o(path);
-  if (path.isEmpty()) return false;
+  if (path.isEmpty() || !desktopHasProgramFor(path)) return false;
   return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }
 

@@ -13,7 +13,7 @@ import re
 HERE = pathlib.Path(__file__).resolve().parent
 DATA = HERE.parent.parent / "db" / "reference" / "data"
 
-# table, column prefix, what the block's title calls it, outline when the catalogue gives none
+# table, column prefix, what kind of product it is, outline when the catalogue gives none
 KINDS = [
     ("OUTDOOR_UNIT", "OU_", "outdoor unit", (990, 1650)),
     ("INDOOR_UNIT", "IU_", "indoor unit", (950, 290)),
@@ -92,7 +92,8 @@ def current_products():
 
 
 def blocks(products):
-    """File name (without .dxf), title, width and height of each block to ship."""
+    """File name (without .dxf), title, width and height of each block to ship. The title is the
+    product's name alone: one block serves every language."""
     series = {}
     for code, kind, w, h in products:
         s, size, rest = split_code(code)
@@ -104,10 +105,10 @@ def blocks(products):
         h = max(m[3] for m in members)
         if rest is None or len(members) == 1:
             for code, _, mw, mh in members:
-                out.append((code, "%s %s" % (code, kind), mw, mh))
+                out.append((code, code, mw, mh))
             continue
         sizes = sorted({m[1] for m in members}, key=float)
-        out.append(("%s_%s_%s" % (s, "-".join(sizes), rest), "%s %s %s" % (s, rest, kind), w, h))
+        out.append(("%s_%s_%s" % (s, "-".join(sizes), rest), "%s %s" % (s, rest), w, h))
     return out
 
 

@@ -6,10 +6,13 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/app_reference/ReferenceFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
+using qvtest::kNumberLocales;
 using qvtest::ReferenceTest;
+using qvtest::ScopedLocale;
 
 const int kBits[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
 
@@ -373,6 +376,18 @@ TEST_F(ReferenceTest, UnitReferenceQueryRowsPerPowerModeAndTheirTexts) {
   q->Open();
   EXPECT_EQ(text("KLD-0.8KVL3", 1).toString(), "KLD-0.8 KVL3 (0.64<-0.8)");
   manager->LanguageCode = "EN";
+  q->Close();
+
+  // The horse powers read with the desktop's decimal separator; the reference keeps its own text.
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    q->Close();
+    q->Open();
+    EXPECT_EQ(text("QJX-1.5KVL3", 1).toString(), comma ? "QJX-1.5 KVL3 (1,2<-1,5)" : "QJX-1.5 KVL3 (1.2<-1.5)");
+    EXPECT_EQ(text("QJX-1.5KVL3", 2).toString(), comma ? "QJX-1.5 KVL3 (1,5)" : "QJX-1.5 KVL3 (1.5)");
+  }
   q->Close();
 
   // Every unit with a minimum of at most 0.6 has no mode-1 row outside the three technologies.

@@ -35,6 +35,7 @@
 #include "documents/uDocumentPages.h"
 #include "documents/uForm_Lokring_Quotation.h"
 #include "documents/uForm_Quotation.h"
+#include "platform/sys/System.h"
 #include "documents/uForm_Technical_Data_Product_Description.h"
 #include "platform/data/TMemTable.h"
 #include "platform/i18n/LangManager.h"
@@ -238,6 +239,38 @@ TEST_F(QuotationPage, PrintAndExport) {
   for (const QString& l : lines)
     if (l.startsWith("VRO ")) ++outdoor;
   EXPECT_EQ(outdoor, 2);
+}
+
+// The exported list is handed to the desktop to open; a desktop without a program for that kind
+// of file opens nothing, and the user is told where the list was saved. One that opens it says
+// nothing more.
+TEST_F(QuotationPage, AnExportTheDesktopCannotOpenSaysWhereItWasSaved) {
+  TForm_Quotation* page = OpenPage();
+  ASSERT_TRUE(page);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("list.txt");
+  services.OnChooseFile = [file](TFileChoice& c) {
+    c.FileName = file;
+    return true;
+  };
+  QStringList handed;
+  bool opens = false;
+  sys::SetShellOpener([&](const QString& path) {
+    handed << path;
+    return opens;
+  });
+  auto back = qScopeGuard([] { sys::SetShellOpener({}); });
+  QTest::mouseClick(page->AA_ButtonEx_Export_Equipment_List, Qt::LeftButton);
+  EXPECT_TRUE(handed.contains(file)) << handed.join(" | ").toStdString();
+  ASSERT_EQ(services.Informations.size(), 1) << services.Informations.join(" | ").toStdString();
+  EXPECT_TRUE(services.Informations.first().contains(QDir::toNativeSeparators(file)))
+      << services.Informations.first().toStdString();
+  services.Informations.clear();
+  opens = true;
+  handed.clear();
+  QTest::mouseClick(page->AA_ButtonEx_Export_Equipment_List, Qt::LeftButton);
+  EXPECT_TRUE(handed.contains(file));
+  EXPECT_TRUE(services.Informations.isEmpty()) << services.Informations.join(" | ").toStdString();
 }
 
 TEST_F(QuotationPage, NextLeadsToTheConnectionPiecesWhenThereAreAny) {

@@ -218,6 +218,10 @@ TEST_F(RevisionBook, TheDialogsModelsBoxesAndLink) {
     EXPECT_EQ(d->JvSpinEdit_PageStart->minimum(), 1);
     EXPECT_EQ(d->JvSpinEdit_PageStart->maximum(), 1000);
     EXPECT_TRUE(d->AA_CheckBox_Export->isChecked());
+    // The project file's real folder, as the desktop writes it.
+    EXPECT_TRUE(d->Label_ExportDir->text().contains(QDir::toNativeSeparators(QDir::cleanPath(Manager->WorkingDir))))
+        << d->Label_ExportDir->text().toStdString();
+    EXPECT_FALSE(d->Label_ExportDir->text().contains("Quarvelon \\ WorkingDir"));
 
     // The PROJECT model when the dialog opens; COMMISSION adds the appendix of technical documents.
     EXPECT_TRUE(d->AA_RadioButton_Project->isChecked());
@@ -821,13 +825,16 @@ TEST_F(RevisionBook, ThePrintDialogSpeaksTheUsersLanguage) {
     quint32 id;
     const char* code;
     const char* title;
-  } languages[] = {{1036, "FR", "Imprimer"}, {1031, "DE", "Drucken"}};
+    const char* caption;
+  } languages[] = {{1036, "FR", "Imprimer", "IMPRIMER L'INDICE"}, {1031, "DE", "Drucken", "REVISION DRUCKEN"}};
   for (const auto& l : languages) {
     SCOPED_TRACE(l.code);
     ASSERT_TRUE(lang.SetLanguageID(l.id));
     manager->LanguageCode = l.code;
     TForm_Print_Revision* d = OpenDialog();
     ASSERT_TRUE(d);
+    // Named as the language's screens name a revision.
+    EXPECT_EQ(d->Caption(), QString::fromUtf8(l.caption));
     QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
     d->AA_CheckBox_Cover->setChecked(true);
     ASSERT_TRUE(d->AA_CheckBox_Export->isChecked());
@@ -1270,6 +1277,42 @@ TEST_F(RevisionBook, TheContentsNeverListAnEmptySection) {
   EXPECT_TRUE(contents.contains("CONTENTS"));
   EXPECT_FALSE(contents.contains("APPENDIX")) << contents.toStdString();
   EXPECT_EQ(PageCount(file), 4);
+}
+
+// With the printer manager ticked (the default, and "Select all" ticks the hidden appendix box)
+// the print dialog takes the reports alone: the contents list no appendix the book does not hold,
+// every row points at a page of the book, and the appendix is listed as left out with its cause.
+TEST_F(RevisionBook, ThePrinterManagersBookListsNoAppendixItDoesNotHold) {
+  TRevisionBook book;
+  book.RevisionId = 1;
+  book.Options = TBookOptions{};
+  book.Options.Cover = book.Options.PipingDrawing = book.Options.ControlDrawing = book.Options.PowerSupply = false;
+  book.Options.EquipmentList = false;
+  book.Options.Appendix = book.Options.ProductDescription = true;
+  ASSERT_TRUE(book.Options.PrinterManager);
+  const QString document = work.path() + "/described.pdf";
+  ASSERT_TRUE(WriteFile(document, ClassicPdf(PagesWithText(1, "Described"), "/Root 1 0 R")));
+  book.Producers[TBookDocument::ProductDescription] = [](TRevisionBook&, const TBookGrouping*) {};
+  book.Producers[TBookDocument::ProductDocuments] = [document](TRevisionBook& b, const TBookGrouping*) {
+    b.AddAppendixDocument(document, "VRO-10KVL2", b.Title(TBookDocument::ProductDescription));
+  };
+  ModalWatch modals;
+  modals.Expect("QPrintDialog", [](QWidget* w) { static_cast<QPrintDialog*>(w)->accept(); });
+  EXPECT_TRUE(book.Run().isEmpty());
+  EXPECT_TRUE(modals.Stray.isEmpty()) << modals.Stray.join(' ').toStdString();
+  const QString file = GetRevisionFolder() + GetRevisionFolderName() + ".pdf";
+  const int pages = PageCount(file);
+  ASSERT_GT(pages, 0);
+  for (const TContentsEntry& e : book.Contents) {
+    EXPECT_NE(e.Title, "APPENDIX");
+    EXPECT_LE(e.Page, pages - book.ContentsPages) << e.Title.toStdString();
+  }
+  const QString contents = PageText(file, 1);
+  EXPECT_TRUE(contents.contains("CONTENTS"));
+  EXPECT_FALSE(contents.contains("APPENDIX")) << contents.toStdString();
+  EXPECT_FALSE(contents.contains("VRO-10KVL2")) << contents.toStdString();
+  EXPECT_EQ(book.Failures.filter(QRegularExpression("^APPENDIX: .*printer manager")).size(), 1)
+      << book.Failures.join('\n').toStdString();
 }
 
 // The cover's picture: the print header's with the header pictures on, else the firm's logo (none

@@ -83,6 +83,12 @@ QList<TTestBlock> TestBlocks() {
       {"T_BLANK_SQL", "  \n ", "<p>never</p>"},
       {"T_DECIMAL", OneRow("CAST(7.5 AS DOUBLE PRECISION) AS H, CAST('7.5' AS VARCHAR(5)) AS T"),
        "<p>&lt;#H&gt; m, &lt;#T&gt; m</p>"},
+      {"T_DECIMAL_TEXTS",
+       OneRow("CAST('QJX-1.5 KVL3' AS VARCHAR(20)) AS IU_REFERENCE, CAST('2.8/128:2.7' AS VARCHAR(20)) AS "
+              "IU_NOMINAL_COOLING_CAPACITY, CAST('6.35' AS VARCHAR(10)) AS IU_LIQUID_PIPE_SIZE_MM, "
+              "CAST('SEER / SCOP 6.3 / 3.9' AS VARCHAR(30)) AS OU_EFFICIENCY, CAST('' AS VARCHAR(5)) AS TECHNO_CAT"),
+       "<p>&lt;#IU_REFERENCE&gt;: &lt;#IU_NOMINAL_COOLING_CAPACITY&gt; kW; &lt;#IU_LIQUID_PIPE_SIZE_MM&gt;; "
+       "&lt;#OU_EFFICIENCY&gt;</p>"},
       {"NCALCVAL3", Units({"VRO-8KVL2", "VRO-10KVL2", "VRO-6KDM3"}), "<p>&lt;#OU_REFERENCE&gt;</p>"},
       {"NCALCVAL22Bis", Units({"VRO-6KDM3", "VRO-8KVL2", "VRO-10KVL2"}), "<p>&lt;#OU_REFERENCE&gt;|0</p>"},
       {"NCALCVAL22Ter", Units({"VRO-6KDM3", "VRO-8KVL2"}), "<p>&lt;#OU_REFERENCE&gt;</p>"},
@@ -497,15 +503,23 @@ TEST(RtfWriter, WritesTextFormatsTablesAndPictures) {
   EXPECT_TRUE(rtf.contains("89504e47")) << "the PNG signature";
 }
 
-// A floating-point value reads with the user's decimal separator, as every number shown does; a
-// number the block's statement gives as text stays as written.
+// Every number of a description reads with the user's decimal separator, whether the block's
+// statement gives it as a number or in a text (a capacity, a pipe size, a sentence of the
+// catalogue); a reference keeps what it holds.
 TEST_F(TextBlocks, AFloatingPointValueReadsWithTheUsersDecimalSeparator) {
   const QLocale kept;
   const auto restore = qScopeGuard([kept] { QLocale::setDefault(kept); });
-  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-  EXPECT_EQ(Plain("T_DECIMAL").toStdString(), "7,5 m, 7.5 m");
+  manager->DisplayUnit = 0;  // put back by the fixture
+  const QString mm = manager->GetText("_Text_Millimeter");
+  for (const QLocale& l : {QLocale(QLocale::French, QLocale::France), QLocale(QLocale::German, QLocale::Germany)}) {
+    SCOPED_TRACE(l.name().toStdString());
+    QLocale::setDefault(l);
+    EXPECT_EQ(Plain("T_DECIMAL").toStdString(), "7,5 m, 7,5 m");
+    EXPECT_EQ(Plain("T_DECIMAL_TEXTS"), "QJX-1.5 KVL3: 2,8 kW; 6,35 " + mm + "; SEER / SCOP 6,3 / 3,9");
+  }
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
   EXPECT_EQ(Plain("T_DECIMAL").toStdString(), "7.5 m, 7.5 m");
+  EXPECT_EQ(Plain("T_DECIMAL_TEXTS"), "QJX-1.5 KVL3: 2.8 kW; 6.35 " + mm + "; SEER / SCOP 6.3 / 3.9");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/data/TMemTable.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -464,6 +465,26 @@ TEST_F(EquipmentListTest, CablesAndBreakers) {
   for (cables->First(); !cables->Eof(); cables->Next()) purposes << cables->FieldByName("FI_PURPOSE")->AsString();
   EXPECT_EQ(purposes, QStringList({"Indoor Unit power line", "Control line"}));
   EXPECT_EQ(Rows(breakers, "SIZE_CABLE", "FI_QUANTITY"), QStringList({"10A=1"}));
+}
+
+// The pipe sizes and cable sizes read with the desktop's decimal separator, as the lengths beside
+// them; the sizes the list is kept by stay as stored.
+TEST_F(EquipmentListTest, SizesFollowTheDesktopsSeparator) {
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    ASSERT_TRUE(list->BuildEquipmentList(1, false));
+    TMemTable* piping = list->kbmMemTable_Piping;
+    ASSERT_TRUE(piping->Locate("PIPE_SIZE", "9.52"));
+    EXPECT_EQ(piping->FieldByName("PIPE_SIZE_DISPLAY")->AsString(),
+              (comma ? "9,52 " : "9.52 ") + manager->GetText("_Text_Millimeter"));
+    QStringList sizes;
+    TMemTable* cables = list->kbmMemTable_Electric_Cable;
+    for (cables->First(); !cables->Eof(); cables->Next()) sizes << cables->FieldByName("SIZE_CABLE")->AsString();
+    EXPECT_TRUE(sizes.contains(comma ? "3G1,5" : "3G1.5")) << sizes.join(',').toStdString();
+    EXPECT_TRUE(sizes.contains(comma ? "2x0,75" : "2x0.75")) << sizes.join(',').toStdString();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The mail merge: its data file, and a template's fields filled from the rows.
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -13,6 +14,7 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <functional>
 #include <memory>
 
 #include "app/uPDF.h"
@@ -169,6 +171,54 @@ TEST(MailMerge, FillsTheTemplatesFieldsForEachRowAndShowsTheDocument) {
   ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
   ASSERT_TRUE(zip.goToFirstFile());
   EXPECT_EQ(zip.getCurrentFileName(), "mimetype");
+  SetDocumentViewer({});
+}
+
+// The blanks the template puts between its fields stay: "Froid Génie SARL 12 rue des Érables",
+// not the fields run together (a hidden column's field empties); the layout's white space
+// between paragraphs adds nothing.
+TEST(MailMerge, TheBlanksBetweenFieldsStay) {
+  QTemporaryDir dir;
+  qvtest::CoreServicesStub services;
+  SetDocumentViewer([](const QString&) {});
+  const auto field = [](const char* column) {
+    return QByteArray("<text:database-display text:table-name=\"mailing\" text:table-type=\"table\" "
+                      "text:column-name=\"") + column + "\">&lt;" + column + "&gt;</text:database-display>";
+  };
+  const QByteArray content =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">\n"
+      "<office:body>\n <office:text>\n  <text:p>Installer : " + field("A") + " " + field("B") + "  " + field("C") +
+      "<text:span> </text:span>" + field("A") + "</text:p>\n  <text:p>" + field("B") +
+      "</text:p>\n </office:text>\n</office:body></office:document-content>";
+  const QString templ = MakeTemplate(dir.filePath("CHECK_LIST_FR.odt"), content);
+  ASSERT_FALSE(templ.isEmpty());
+  auto table = Table({{"Froid SARL", 12, "Lyon"}});
+  const QString output = dir.filePath("Group_1.odt");
+  TMailing mailing;
+  mailing.Merge(templ, output, table.get());
+  ASSERT_TRUE(mailing.Produced);
+  const QString merged = QString::fromUtf8(EntryMailing(output, "content.xml"));
+  QDomDocument doc;
+  ASSERT_TRUE(doc.setContent(merged, true));
+  // The paragraph's text as a reader shows it: a space element is one blank.
+  QStringList paragraphs;
+  const QDomNodeList ps = doc.elementsByTagNameNS("urn:oasis:names:tc:opendocument:xmlns:text:1.0", "p");
+  for (int i = 0; i < ps.size(); ++i) {
+    QString text;
+    std::function<void(const QDomNode&)> walk = [&](const QDomNode& n) {
+      for (QDomNode c = n.firstChild(); !c.isNull(); c = c.nextSibling()) {
+        if (c.isText()) text += c.nodeValue();
+        else if (c.localName() == "s") text += QString(qMax(1, c.toElement().attributeNS(
+            "urn:oasis:names:tc:opendocument:xmlns:text:1.0", "c", "1").toInt()), ' ');
+        else walk(c);
+      }
+    };
+    walk(ps.at(i));
+    paragraphs << text.simplified();
+  }
+  EXPECT_EQ(paragraphs, QStringList({"Installer : Froid SARL 12.00 Froid SARL", "12.00"})) << merged.toStdString();
   SetDocumentViewer({});
 }
 

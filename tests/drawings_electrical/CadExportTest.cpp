@@ -218,6 +218,26 @@ TEST(CadBlocksShipped, CatalogueUnitsFindTheirBlocks) {
   }
 }
 
+// One block serves every language: its text names the product alone, in no language's words.
+TEST(CadBlocksShipped, TheirTextsHoldNoWordOfALanguage) {
+  qvtest::ProgramFolders program(qvtest::TestManager());
+  const QString cad = Manager->CADDir;
+  const QStringList files = QDir(cad).entryList({"*.dxf"}, QDir::Files);
+  ASSERT_FALSE(files.isEmpty()) << cad.toStdString();
+  for (const QString& name : files) {
+    const QStringList lines = QString::fromLatin1(Read(cad + name)).split(QStringLiteral("\r\n"));
+    QStringList texts;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+      if (lines[i] == "TEXT")
+        for (qsizetype j = i + 1; j + 1 < lines.size() && lines[j] != "0"; j += 2)
+          if (lines[j] == "1") texts << lines[j + 1];
+    EXPECT_EQ(texts.size(), 1) << name.toStdString();
+    for (const QString& text : texts)
+      for (const char* word : {"unit", "box", "kit"})
+        EXPECT_FALSE(text.contains(QLatin1String(word), Qt::CaseInsensitive)) << name.toStdString() << ": " << text.toStdString();
+  }
+}
+
 // Every current product of the catalogue has a block in the program's CAD folder, and every block
 // shipped serves a current product.
 class CadBlocksOfTheCatalogue : public qvtest::AppDbTest {};

@@ -18,6 +18,7 @@
 #include "platform/report/ui/ppViewer.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/AppDbFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
@@ -115,6 +116,21 @@ TEST_F(PowerSupply, RowsByCodeInSortOrder) {
   codes.clear();
   for (const Row& r : Rows(table)) codes << r.code;
   EXPECT_EQ(codes, (QStringList{"VRO-8KVL2", "QJX1-2.5KVL3Ek"}));
+}
+
+// The catalogue's currents and cable sizes read with the desktop's decimal separator.
+TEST_F(PowerSupply, NumbersFollowTheDesktopsSeparator) {
+  for (const char* name : qvtest::kNumberLocales) {
+    SCOPED_TRACE(name);
+    const qvtest::ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    TMemTable table;
+    FillPowerSupplyTable(1, &table, {"Tower block", "A", "West wing", "DRAWING 1"});
+    ASSERT_TRUE(table.Locate("FI_CODE", "QJX-1.0KVL3"));
+    EXPECT_EQ(table.FieldByName("FI_MAXIMUM_INTENSITY")->AsString(), comma ? "0,7A" : "0.7A");
+    EXPECT_EQ(table.FieldByName("FI_POWER_SUPPLY_LINE")->AsString(), comma ? "3G1,5" : "3G1.5");
+    EXPECT_EQ(table.FieldByName("FI_VOLTAGE")->AsString(), "230/1/50");
+  }
 }
 
 TEST_F(PowerSupply, ReportOnScreenAndToPdf) {

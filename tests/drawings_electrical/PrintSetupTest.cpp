@@ -22,6 +22,8 @@
 #include "tests/support/ShippedLanguages.h"
 #include "tests/support/UserGestures.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QSlider>
 
 namespace {
@@ -255,5 +257,25 @@ TEST(PrintSetupTexts, TheQualityHintIsTranslated) {
     const QString hint = popup.XiTrackBar_PrintQuality->toolTip();
     EXPECT_TRUE(hint.startsWith(QString::fromUtf8(c.start))) << hint.toStdString();
     EXPECT_TRUE(hint.contains(QStringLiteral("1200 dpi"))) << hint.toStdString();
+  }
+}
+
+// Each caption of the popup shows whole in its language ("Qualité d'impression" was cut), and
+// none runs into the print button.
+TEST(PrintSetupTexts, EveryCaptionShowsWhole) {
+  qvtest::TestManager();
+  const qvtest::ShippedLanguages languages;
+  for (const quint32 id : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE((*languages).SetLanguageID(id));
+    TForm_PrintSetup popup;
+    for (QLabel* label : {popup.Label_PaperSize, popup.Label_Drawing, popup.Label_PrintQuality}) {
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+          << label->text().toStdString();
+      EXPECT_LE(label->geometry().right(), popup.width()) << label->text().toStdString();
+      EXPECT_FALSE(label->geometry().intersects(popup.AA_ButtonEx_Print->geometry())) << label->text().toStdString();
+    }
+    QCheckBox* box = popup.AA_CheckBox_Display_Cut_Drawing;
+    EXPECT_LE(box->sizeHint().width(), box->width()) << box->text().toStdString();
   }
 }

@@ -852,7 +852,15 @@ class Road : public qvtest::RoadFixture {
       int indoor = 0;
       for (units->First(); !units->Eof(); units->Next()) indoor += units->FieldByName("FI_QUANTITY")->AsInteger();
       EXPECT_EQ(indoor, 6) << "the grouping's six units";
+      // The message that says where the files are stands over the dialog, which stays over the
+      // main window meanwhile.
+      const auto answer = UiServices().OnMessageDialogShown;
+      UiServices().OnMessageDialogShown = [&](TMessageForm& message) {
+        EXPECT_EQ(message.parentWidget(), dialog);
+        answer(message);
+      };
       click(dialog->AA_Button_Save_To_File);
+      UiServices().OnMessageDialogShown = answer;
       result = dialog->LastResult;
       click(dialog->AA_Button_OK);
     });

@@ -17,6 +17,7 @@
 #include "selection_ui/uForm_Selection_Choose_OU.h"
 #include "tests/selection_grouping/SelectionUiFixture.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace qvtest {
 namespace {
@@ -129,28 +130,38 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"OneOfEach", 1, 1, QSize(670, 360), true, true, 343, "COOLING OUTDOOR UNIT", true}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
-// Every caption of a card shows whole (a long one on two lines), every row inside its card.
+// Every caption of a card shows whole (a long one on two lines), every row inside its card, in
+// each language: the French captions of two lines keep the weight inside the first card.
 TEST_F(ChooseOutdoorUnitTest, CardCaptionsShowWhole) {
-  Fill(cooling, {"VRO-8KVL2"});
+  Fill(cooling, {"VRO-8KVL2", "VRO-10KVL2"});
   Fill(heating, {"VRO-10KVLS2"});
-  WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
-    for (TDbHdrCtrlGrid* grid : {d->DbHdrCtrlGrid_OU, d->DbHdrCtrlGrid_OU_Heat})
-      for (QWidget* w : grid->findChildren<QWidget*>()) {
-        auto* label = qobject_cast<QLabel*>(w);
-        if (!label && !qobject_cast<TAA_DBEdit*>(w)) continue;
-        SCOPED_TRACE(w->objectName().toStdString());
-        EXPECT_LE(w->geometry().bottom(), grid->PanelHeight() - 1);
-        if (!label || label->text().isEmpty()) continue;
-        const QFontMetrics fm(label->font());
-        const QRect needed = fm.boundingRect(QRect(0, 0, label->width(), 1000),
-                                             label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine, label->text());
-        EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
-        EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
+  ShippedLanguages languages;
+  for (const quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE((*languages).SetLanguageID(language));
+    WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
+      // Two cards of a column show whole, one above the other.
+      EXPECT_GE(d->DbHdrCtrlGrid_OU->height(), 2 * d->DbHdrCtrlGrid_OU->PanelHeight());
+      for (TDbHdrCtrlGrid* grid : {d->DbHdrCtrlGrid_OU, d->DbHdrCtrlGrid_OU_Heat})
+        for (QWidget* w : grid->findChildren<QWidget*>()) {
+          auto* label = qobject_cast<QLabel*>(w);
+          if (!label && !qobject_cast<TAA_DBEdit*>(w)) continue;
+          SCOPED_TRACE(w->objectName().toStdString());
+          EXPECT_LE(w->geometry().bottom(), grid->PanelHeight() - 1);
+          if (!label || label->text().isEmpty()) continue;
+          const QFontMetrics fm(label->font());
+          const QRect needed = fm.boundingRect(QRect(0, 0, label->width(), 1000),
+                                               label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine, label->text());
+          EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
+          EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
+        }
+      if (language == i18n::DefaultLanguageID) {
+        EXPECT_TRUE(d->Label_Max_Heating_Capacity->wordWrap()) << "the longest caption takes two lines";
       }
-    EXPECT_TRUE(d->Label_Max_Heating_Capacity->wordWrap()) << "the longest caption takes two lines";
-    QTest::keyClick(d, Qt::Key_Escape);
-  });
-  ShowChooseOutdoorUnitForm(heating, cooling);
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    ShowChooseOutdoorUnitForm(heating, cooling);
+  }
 }
 
 // Enter without a marked card and a click on the weight row leave the dialog open; a click on a

@@ -372,6 +372,11 @@ TEST(FormatHelpers, DisplayFormsFollowTheLocaleAndTheDotFormsDoNot) {
     EXPECT_EQ(LocalizeNumberText("-0.25"), comma ? "-0,25" : "-0.25");
     EXPECT_EQ(LocalizeNumberText("45.5m, .5"), comma ? "45,5m, ,5" : "45.5m, .5");
     EXPECT_EQ(LocalizeNumberText("v1.2 1.2.3 ... end."), "v1.2 1.2.3 ... end.");  // no decimals
+    // Cable sizes only when asked: a size's number follows its "G" or "x", a model code's does not.
+    EXPECT_EQ(LocalizeNumberText("3G1.5", true), comma ? "3G1,5" : "3G1.5");
+    EXPECT_EQ(LocalizeNumberText("2x0.75 / 4X2.5", true), comma ? "2x0,75 / 4X2,5" : "2x0.75 / 4X2.5");
+    EXPECT_EQ(LocalizeNumberText("3G1.5"), "3G1.5");
+    EXPECT_EQ(LocalizeNumberText("v1.2 KVL1.5", true), "v1.2 KVL1.5");
   }
 }
 
