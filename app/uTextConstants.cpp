@@ -332,6 +332,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_Exchange_Not_Allowed", "You are not allowed to write %s."},
     {"_MsgErr_Exchange_Read_Only", "%s cannot be written: its disk is read-only."},
     {"_MsgErr_Exchange_Cant_Write", "%s cannot be written."},
+    {"_MsgErr_File_Not_Written", "%s was not written; a file of that name already there was left as it was."},
     {"_MsgErr_Connection_Lost", "The connection to the database server was lost: nothing of this operation was kept."},
     {"_MsgErr_Connection_Lost_End", "The connection to the database server was lost: the last change was not saved. Quarvelon closes now; start it again once the server answers."},
     {"_MsgErr_File_Column_Changed", "This file was changed outside the program: these columns do not have the type this program gives them: %s. Nothing was imported."},
