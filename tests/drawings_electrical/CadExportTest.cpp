@@ -15,6 +15,7 @@
 #include "app/uManager.h"
 #include "drawings/core/uCAD_Export.h"
 #include "platform/data/TMemTable.h"
+#include "platform/i18n/LangManager.h"
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProgramFolders.h"
@@ -221,6 +222,31 @@ TEST_F(CadExport, ADiskThatTakesOnlyPartKeepsTheEarlierListAndCopies) {
   }
   EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name),
             (QStringList{"DVK-1.dxf", "P_R_CAD_Export.txt", "VRO-10KVL2.dxf"}));
+}
+
+// The list that could not be written is said in the user's language.
+TEST_F(CadExport, AListNotWrittenIsSaidInTheUsersLanguage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  ASSERT_GE(lang.ScanForLangFiles(qvtest::SourcePath("resources/lang")), 2);
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char* notWritten;
+  } cases[] = {{1036, " n'a pas été écrit ; un fichier de ce nom déjà présent a été laissé tel quel.\n"},
+               {1031, " wurde nicht geschrieben; eine bereits vorhandene Datei dieses Namens blieb unverändert.\n"}};
+  const QList<QList<TCadProduct>> tables = {{{"VRO-10KVL2", 1}}, {}, {}, {{"DVK-1", 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    TCadExportResult r;
+    {
+      const qvtest::TFileSizeLimit disk(20);
+      ASSERT_TRUE(disk.IsSet());
+      r = ExportCadBlocks(tables, options);
+    }
+    EXPECT_EQ(r.Status, TCadExportResult::TStatus::ListFailed);
+    EXPECT_EQ(r.Message, out + "P_R_CAD_Export.txt" + QString::fromUtf8(c.notWritten) + qt_error_string(EFBIG));
+  }
 }
 
 TEST_F(CadExport, FolderStaysInsideTheWorkingFolder) {
