@@ -1,8 +1,12 @@
 #include "platform/sys/Registry.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
+#include <QTemporaryDir>
+
+#include "platform/sys/System.h"
 
 namespace sys {
 
@@ -109,6 +113,43 @@ QString groupFor(HKEY root, const QString& key) {
     return path;
   }
   return path.isEmpty() ? RootKeyName(root) : RootKeyName(root) + QLatin1Char('/') + path;
+}
+
+// The settings file as it is before a change: its bytes, or that there was none.
+struct Earlier {
+  bool existed = false;
+  bool readable = false;
+  QByteArray bytes;
+};
+
+Earlier earlierFile(const QString& path) {
+  Earlier e;
+  QFile file(path);
+  e.existed = file.exists();
+  if (e.existed && file.open(QIODevice::ReadOnly)) {
+    e.bytes = file.readAll();
+    e.readable = file.error() == QFileDevice::NoError;
+  }
+  return e;
+}
+
+// Whether the file on disk holds every key and value of meant (read without a group) and no
+// other. QSettings keeps what it read per path and, once it wrote, trusts its own copy, so the
+// file is read under another name (a link in a temporary folder) by a QSettings of its own.
+bool readsBackAs(const QString& path, QSettings& meant) {
+  QTemporaryDir dir;
+  const QString link = dir.path() + QStringLiteral("/settings.conf");
+  if (!dir.isValid() || !QFile::link(path, link)) return false;
+  QSettings back(link, QSettings::IniFormat);
+  if (back.status() != QSettings::NoError) return false;
+  QStringList keys = meant.allKeys();
+  QStringList backKeys = back.allKeys();
+  keys.sort();
+  backKeys.sort();
+  if (keys != backKeys) return false;
+  for (const QString& key : keys)
+    if (meant.value(key) != back.value(key)) return false;
+  return true;
 }
 
 }  // namespace
@@ -221,9 +262,43 @@ QStringList TRegistry::ReadMultiString(const QString& name) const {
 
 bool TRegistry::PutData(const QString& name, const QVariant& data, int type) {
   if (!m_settings || m_readOnly) return false;
-  m_settings->setValue(settingsName(name), encode(data, type));
+  const QString key = settingsName(name);
+  const QString encoded = encode(data, type);
+  return change([&] { m_settings->setValue(key, encoded); });
+}
+
+// A disk that takes only part of the file is not always reported (QSaveFile's commit can
+// succeed after a buffered write was refused), so the file is read back after each change; when
+// it is not what was meant the earlier file is put back and the change is lost, reported.
+bool TRegistry::change(const std::function<void()>& apply) {
+  m_lastError.clear();
+  const QString path = m_settings->fileName();
+  const Earlier earlier = earlierFile(path);
+  apply();
   m_settings->sync();
-  return m_settings->status() == QSettings::NoError;
+  const QString group = m_settings->group();
+  if (!group.isEmpty()) m_settings->endGroup();
+  const bool whole = m_settings->status() == QSettings::NoError && readsBackAs(path, *m_settings);
+  if (!group.isEmpty()) m_settings->beginGroup(group);
+  if (whole) return true;
+
+  m_lastError = QStringLiteral("The settings file '%1' was not written whole").arg(path);
+  QString why;
+  bool restored = false;
+  const Earlier now = earlierFile(path);
+  if (now.existed == earlier.existed && now.readable == earlier.readable && now.bytes == earlier.bytes)
+    restored = true;  // not written at all (a file the user may not write): nothing to put back
+  else if (!earlier.existed)
+    restored = !QFile::exists(path) || QFile::remove(path);
+  else if (earlier.readable)
+    restored = WriteWholeFile(path, {earlier.bytes}, &why);
+  if (restored)
+    m_lastError += QStringLiteral("; the earlier file is kept");
+  else
+    m_lastError += QStringLiteral("; the earlier file could not be put back") +
+                   (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+  m_settings->sync();  // no change is pending now: reads the file as it is on disk again
+  return false;
 }
 
 void TRegistry::PutDataOrRaise(const QString& name, const QVariant& data, int type) {
@@ -241,9 +316,8 @@ void TRegistry::WriteBinaryData(const QString& name, const QByteArray& value) {
 
 bool TRegistry::DeleteValue(const QString& name) {
   if (!m_settings || m_readOnly || !ValueExists(name)) return false;
-  m_settings->remove(settingsName(name));
-  m_settings->sync();
-  return m_settings->status() == QSettings::NoError;
+  const QString key = settingsName(name);
+  return change([&] { m_settings->remove(key); });
 }
 
 }  // namespace sys
