@@ -266,6 +266,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr0002", "can't connect to database."},
     {"_MsgErr0003", "No Calculation because one line is empty at least."},
     {"_MsgErr0004", "This user is on an existing project. The user cannot be deleted."},
+    {"_MsgErr_Language_Not_Saved", "The new language could not be saved: the settings file could not be written whole. The earlier settings are kept."},
     {"_MsgErr1001", "You must enter the name of the room to continue."},
     {"_MsgErr1001_", "This room name is already used."},
     {"_MsgErr1002", "An error occurred when updating the drawing. Operation aborted."},

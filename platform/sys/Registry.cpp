@@ -1,8 +1,11 @@
 #include "platform/sys/Registry.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -120,12 +123,14 @@ struct Earlier {
   bool existed = false;
   bool readable = false;
   QByteArray bytes;
+  QDateTime modified;
 };
 
 Earlier earlierFile(const QString& path) {
   Earlier e;
   QFile file(path);
   e.existed = file.exists();
+  if (e.existed) e.modified = QFileInfo(path).lastModified();
   if (e.existed && file.open(QIODevice::ReadOnly)) {
     e.bytes = file.readAll();
     e.readable = file.error() == QFileDevice::NoError;
@@ -264,40 +269,53 @@ bool TRegistry::PutData(const QString& name, const QVariant& data, int type) {
   if (!m_settings || m_readOnly) return false;
   const QString key = settingsName(name);
   const QString encoded = encode(data, type);
-  return change([&] { m_settings->setValue(key, encoded); });
+  return change([&](QSettings& s) { s.setValue(key, encoded); });
 }
 
-// A disk that takes only part of the file is not always reported (QSaveFile's commit can
-// succeed after a buffered write was refused), so the file is read back after each change; when
-// it is not what was meant the earlier file is put back and the change is lost, reported.
-bool TRegistry::change(const std::function<void()>& apply) {
+// QSettings does not always see a disk that took only part of its file (QSaveFile's commit can
+// succeed after a buffered write was refused), and a change it failed to write stays pending in
+// its shared copy, to be written by whichever QSettings syncs next. So a change is made on a
+// copy of the file in a temporary folder, read back, and only then put over the settings file
+// through WriteWholeFile; the settings file is never written by QSettings, and when anything
+// fails it stays as it was.
+bool TRegistry::change(const std::function<void(QSettings&)>& apply) {
   m_lastError.clear();
   const QString path = m_settings->fileName();
-  const Earlier earlier = earlierFile(path);
-  apply();
-  m_settings->sync();
   const QString group = m_settings->group();
-  if (!group.isEmpty()) m_settings->endGroup();
-  const bool whole = m_settings->status() == QSettings::NoError && readsBackAs(path, *m_settings);
-  if (!group.isEmpty()) m_settings->beginGroup(group);
-  if (whole) return true;
-
-  m_lastError = QStringLiteral("The settings file '%1' was not written whole").arg(path);
+  MakeFolder(QFileInfo(path).absolutePath());
+  QLockFile lock(path + QStringLiteral(".lock"));  // the one QSettings takes while it writes
+  lock.lock();
+  const Earlier earlier = earlierFile(path);
   QString why;
-  bool restored = false;
-  const Earlier now = earlierFile(path);
-  if (now.existed == earlier.existed && now.readable == earlier.readable && now.bytes == earlier.bytes)
-    restored = true;  // not written at all (a file the user may not write): nothing to put back
-  else if (!earlier.existed)
-    restored = !QFile::exists(path) || QFile::remove(path);
-  else if (earlier.readable)
-    restored = WriteWholeFile(path, {earlier.bytes}, &why);
-  if (restored)
-    m_lastError += QStringLiteral("; the earlier file is kept");
-  else
-    m_lastError += QStringLiteral("; the earlier file could not be put back") +
-                   (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
-  m_settings->sync();  // no change is pending now: reads the file as it is on disk again
+  QTemporaryDir dir;
+  const QString work = dir.path() + QStringLiteral("/work.conf");
+  QByteArray bytes;
+  bool made = dir.isValid() && (!earlier.existed || earlier.readable);
+  if (made && earlier.existed) made = WriteWholeFile(work, {earlier.bytes}, &why);
+  if (made) {
+    QSettings copy(work, QSettings::IniFormat);
+    if (!group.isEmpty()) copy.beginGroup(group);
+    apply(copy);
+    copy.sync();
+    if (!group.isEmpty()) copy.endGroup();
+    made = copy.status() == QSettings::NoError && readsBackAs(work, copy);
+    QFile written(work);
+    made = made && written.open(QIODevice::ReadOnly);
+    if (made) bytes = written.readAll();
+  }
+  if (made) made = WriteWholeFile(path, {bytes}, &why);
+  if (made && earlier.existed && bytes.size() == earlier.bytes.size()) {
+    // QSettings reads a file again only when its size or time changed: within the same
+    // millisecond the time is moved on, or this process would go on reading the earlier values.
+    QFile written(path);
+    if (QFileInfo(path).lastModified() == earlier.modified && written.open(QIODevice::ReadOnly))
+      written.setFileTime(earlier.modified.addMSecs(1), QFileDevice::FileModificationTime);
+  }
+  lock.unlock();
+  m_settings->sync();  // reads the settings file as it now is
+  if (made) return true;
+  m_lastError = QStringLiteral("The settings file '%1' was not written whole; the earlier file is kept").arg(path) +
+                (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
   return false;
 }
 
@@ -317,7 +335,7 @@ void TRegistry::WriteBinaryData(const QString& name, const QByteArray& value) {
 bool TRegistry::DeleteValue(const QString& name) {
   if (!m_settings || m_readOnly || !ValueExists(name)) return false;
   const QString key = settingsName(name);
-  return change([&] { m_settings->remove(key); });
+  return change([&](QSettings& s) { s.remove(key); });
 }
 
 }  // namespace sys

@@ -95,7 +95,7 @@ class TRegistry {
 
  private:
   bool open(const QString& key, bool canCreate, bool readOnly);
-  bool change(const std::function<void()>& apply);
+  bool change(const std::function<void(QSettings&)>& apply);
 
   Access m_access;
   bool m_readOnly = true;

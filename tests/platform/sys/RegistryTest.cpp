@@ -121,6 +121,18 @@ TEST(Registry, ReadOnlyAccessRefusesWrites) {
   }
 }
 
+// Values of the same length written one right after the other each read back at once: the
+// settings are read again after each write even when the file's size and time look the same.
+TEST(Registry, EachOfQuickSameLengthWritesReadsBack) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kProduct + QStringLiteral("\\Quick"), true));
+  for (int i = 0; i < 40; ++i) {
+    const QString value = i % 2 ? QStringLiteral("done") : QStringLiteral("busy");
+    ASSERT_TRUE(reg.PutData(QStringLiteral("State"), value, REG_SZ));
+    ASSERT_EQ(reg.ReadString(QStringLiteral("State")), value) << i;
+  }
+}
+
 // The machine-wide roots live in the system-scope file, apart from the user's values.
 TEST(Registry, OtherRootsAreApartFromTheCurrentUser) {
   {
@@ -165,12 +177,15 @@ TEST(Registry, AWriteTheDiskCutsKeepsTheEarlierSettings) {
       {"WriteString", [&](TRegistry& reg) {
          EXPECT_THROW(reg.WriteString(QStringLiteral("Big"), QString::fromLatin1(big)), ERegistryException);
        }}};
+  // Room for part of the new file, and less room than the earlier file takes.
+  for (const rlim_t room : {rlim_t(before.size() + 4096), rlim_t(before.size() - 10)})
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
+    SCOPED_TRACE(room);
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(key, true));
     {
-      qvtest::TFileSizeLimit limit(before.size() + 4096);
+      qvtest::TFileSizeLimit limit(room);
       ASSERT_TRUE(limit.IsSet());
       step.write(reg);
     }
@@ -187,6 +202,15 @@ TEST(Registry, AWriteTheDiskCutsKeepsTheEarlierSettings) {
     QSettings fresh(copyDir.path() + "/copy.conf", QSettings::IniFormat);
     EXPECT_EQ(fresh.value(QStringLiteral("Cut/Name")).toString(), QStringLiteral("Dupont"));
     EXPECT_FALSE(fresh.contains(QStringLiteral("Cut/Big")));
+    // Nor is the lost value written later by the next one to open the settings.
+    {
+      TRegistry next;
+      ASSERT_TRUE(next.OpenKey(key, true));
+      EXPECT_FALSE(next.ValueExists(QStringLiteral("Big")));
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
   }
   // With room again the same value is written and the earlier ones stay.
   TRegistry reg;
