@@ -12,9 +12,12 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
+
+#include "platform/sys/System.h"
 
 #ifndef QV_FILE_VERSION
 #define QV_FILE_VERSION "0.0.0.0"
@@ -169,27 +172,21 @@ bool deleteTree(const QString& dir) {
 }
 }  // namespace
 
-bool ForceCopyFile(const QString& source, const QString& target, bool failIfExists) {
-  if (!QFileInfo(source).isFile()) return false;
-  if (QFileInfo::exists(target)) {
-    if (failIfExists) return false;
-    clearAttributes(target);
-  }
-  // Copy beside the target and rename over it, so a failed copy leaves the old target whole.
-  // The scratch name must be free: a file already there is someone's data, and QFile::copy
-  // never overwrites one.
-  QString partial = target + QStringLiteral(".partial");
-  for (int n = 1; QFileInfo::exists(partial) || QFileInfo(partial).isSymLink(); ++n) {
-    if (n > 1000) return false;
-    partial = target + QStringLiteral(".partial") + QString::number(n);
-  }
-  if (!QFile::copy(source, partial)) return false;
-  clearAttributes(partial);
-  if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
-    QFile::remove(partial);
+bool ForceCopyFile(const QString& source, const QString& target, bool failIfExists, QString* why) {
+  if (!QFileInfo(source).isFile()) {
+    if (why) *why = source + QStringLiteral(": ") + qt_error_string(ENOENT);
     return false;
   }
-  return true;
+  if (QFileInfo::exists(target)) {
+    if (failIfExists) {
+      if (why) *why = qt_error_string(EEXIST);
+      return false;
+    }
+    clearAttributes(target);
+  }
+  // Whole or not at all: the copy goes beside the target and replaces it once all of it is on
+  // the disk, so a failed copy leaves the old target whole.
+  return sys::CopyWholeFile(source, target, why);
 }
 
 bool CopyDirectory(const QString& sourceDir, const QString& targetDir, bool recursive) {

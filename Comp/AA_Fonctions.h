@@ -44,7 +44,10 @@ void StrReplaceAll(const QString& searched, const QString& replacement, QString&
 QString ReplaceAll(const QString& searched, const QString& replacement, const QString& text);
 
 // Files. Folders may be given with or without the trailing "/".
-bool ForceCopyFile(const QString& source, const QString& target, bool failIfExists);
+// Copies through sys::CopyWholeFile (an earlier target stays whole when the copy fails); false,
+// with why in the system's words when asked, when the source is no file, when the target exists
+// and failIfExists, or when the copy fails.
+bool ForceCopyFile(const QString& source, const QString& target, bool failIfExists, QString* why = nullptr);
 bool CopyDirectory(const QString& sourceDir, const QString& targetDir, bool recursive);
 // With a mask: deletes the folder's matching files only. Without: deletes the folder's whole
 // content and the folder itself. Refuses an empty folder text and a file-system root; never

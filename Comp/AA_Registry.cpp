@@ -81,6 +81,7 @@ bool WriteRegistryValue(const QString& keyText, const QString& name, const QVari
         }
       } catch (const std::exception& e) {
         error = QString::fromStdString(e.what());
+        if (!reg.LastError().isEmpty()) error += QStringLiteral(": ") + reg.LastError();
       }
       reg.CloseKey();
     }
@@ -91,8 +92,14 @@ bool WriteRegistryValue(const QString& keyText, const QString& name, const QVari
                                                   ? QString()
                                                   : QString::number(quint8(value.toByteArray().at(0))))
                                            : value.toString();
-  reg.WriteLog(QStringLiteral("[Write][Key] ") + keyText + QStringLiteral(" [Name] ") + name +
-               QStringLiteral(" [Value] ") + shown + (error.isEmpty() ? QString() : QStringLiteral(" [Error] ") + error));
+  const QString line = QStringLiteral("[Write][Key] ") + keyText + QStringLiteral(" [Name] ") + name +
+                       QStringLiteral(" [Value] ") + shown +
+                       (error.isEmpty() ? QString() : QStringLiteral(" [Error] ") + error);
+  // A value that was not stored is logged with or without a tag: most callers cannot say it.
+  if (error.isEmpty())
+    reg.WriteLog(line);
+  else
+    AA_Log().WriteMessage(line, 2, 1);
   return written;
 }
 

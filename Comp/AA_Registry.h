@@ -26,7 +26,8 @@ int RegDataTypeToValueType(int kind);  // sys::REG_SZ ... ; REG_NONE for other k
 // no value) leaves value null. A missing key is opened as created.
 void ReadRegistryValue(const QString& keyText, const QString& name, const QString& logTag, QVariant& value);
 // Kinds 1 string, 3 integer, 4 binary (value holds a QByteArray), 5 multi-string; others
-// write nothing. Failures are logged, never raised: the result tells whether it was written.
+// write nothing. Failures are logged (with or without a log tag), never raised: the result tells
+// whether it was written.
 bool WriteRegistryValue(const QString& keyText, const QString& name, const QVariant& value, const QString& logTag,
                         int kind);
 // Polls (letting messages run, 1 ms apart) until the value's text equals expected or

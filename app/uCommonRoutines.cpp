@@ -12,6 +12,7 @@
 #include "app/uCoreServices.h"
 #include "app/uTextOr.h"
 #include "platform/data/TDataSet.h"
+#include "platform/sys/System.h"
 
 namespace {
 const QString kInvalidChars = QStringLiteral("\\/:*?\"<>|");
@@ -33,17 +34,6 @@ void SplitModelCode(const QString& code, QString& prefix, QString& capacity, QSt
     else if (capacity == QLatin1String("802")) capacity = QStringLiteral("2.0");
     else if (capacity == QLatin1String("1002")) capacity = QStringLiteral("2.5");
   }
-}
-
-std::unique_ptr<QFile> RecreateFileStream(const QString& fileName, QString* why) {
-  if (fileName.isEmpty()) return nullptr;
-  QFile::remove(fileName);
-  auto file = std::make_unique<QFile>(fileName);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    if (why) *why = file->errorString();
-    return nullptr;
-  }
-  return file;
 }
 
 qint64 WriteTextToStream(QIODevice* stream, const QString& text) {
@@ -78,10 +68,11 @@ void WriteMemTableCsv(TDataSet* table, QIODevice* stream, const QStringList& col
   }
 }
 
-void ExportMemTableToCsv(TDataSet* table, const QString& fileName) {
-  if (!table || fileName.isEmpty()) return;
-  std::unique_ptr<QFile> stream = RecreateFileStream(fileName);
-  WriteMemTableCsv(table, stream.get());
+bool ExportMemTableToCsv(TDataSet* table, const QString& fileName, QString* why) {
+  if (!table || fileName.isEmpty()) return false;
+  sys::TWholeFile file(fileName);
+  if (file.Open()) WriteMemTableCsv(table, &file);
+  return file.Commit(why);
 }
 
 bool OpenDocument(const QString& path, bool openFolderFirst) {
@@ -151,4 +142,16 @@ qint64 FreeDiskBytes(const QString& folder) {
   struct statvfs disk {};
   if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return -1;
   return qint64(disk.f_bavail) * qint64(disk.f_frsize);
+}
+
+QString NotWrittenText(const QString& path, qint64 bytes, const QString& why) {
+  const QString shown = QDir::toNativeSeparators(path);
+  QString text = TextOr("_MsgErr_File_Not_Written", "%s was not written; a file of that name already there was left as it was.")
+                     .replace(QStringLiteral("%s"), shown);
+  const QString reason = WriteFailureReason(path, bytes);
+  // The reason that names no cause adds nothing the system's words do not say better.
+  const QString unknown = TextOr("_MsgErr_Exchange_Cant_Write", "%s cannot be written.").replace(QStringLiteral("%s"), shown);
+  if (reason != unknown) text += u'\n' + reason;
+  else if (!why.isEmpty()) text += u'\n' + why;
+  return text;
 }

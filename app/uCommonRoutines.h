@@ -5,9 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-class QFile;
 class QIODevice;
 class TDataSet;
 class TMemTable;
@@ -18,14 +15,15 @@ class TMemTable;
 QString WriteFailureReason(const QString& path, qint64 bytes);
 // The bytes free for the user on the folder's disk; -1 when it cannot be measured.
 qint64 FreeDiskBytes(const QString& folder);
+// For a message box: that the file (of about `bytes` bytes) was not written and an earlier file of
+// its name was kept, then why: WriteFailureReason's cause when it finds one, else `why` (the
+// system's words from the writer).
+QString NotWrittenText(const QString& path, qint64 bytes, const QString& why);
 
 // Splits "PRE-12.5REST" into "PRE", "12.5" and "REST"; without "-" all three are empty.
 // The "VOR" sizes 502, 802 and 1002 read as 1.5, 2.0 and 2.5.
 void SplitModelCode(const QString& code, QString& prefix, QString& capacity, QString& rest);
 
-// Deletes the file (a failure is ignored) and returns a stream that creates it anew;
-// null for an empty name or a file that cannot be created, with why when asked.
-std::unique_ptr<QFile> RecreateFileStream(const QString& fileName, QString* why = nullptr);
 // Writes the text's bytes (UTF-8) without a terminator; the bytes written, 0 without a stream.
 qint64 WriteTextToStream(QIODevice* stream, const QString& text);
 // One line per record, from the first to the last: the text of every field tagged 1,
@@ -35,7 +33,9 @@ void WriteMemTableCsv(TDataSet* table, QIODevice* stream);
 void WriteMemTableCsv(TDataSet* table, QIODevice* stream, const QStringList& columns);
 // One value of such a line: line breaks and ";" turned into blanks, followed by ";".
 QString CsvValue(QString text);
-void ExportMemTableToCsv(TDataSet* table, const QString& fileName);
+// Writes those lines into the file, whole or not at all (sys::TWholeFile); false with why in the
+// system's words, the earlier file then as it was.
+bool ExportMemTableToCsv(TDataSet* table, const QString& fileName, QString* why = nullptr);
 
 // Opens the document with its default program, optionally its folder first. False when the
 // desktop could not hand the document itself to a program (none for its type).

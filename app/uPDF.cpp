@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,6 +20,7 @@
 #include <memory>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -31,6 +31,7 @@
 #include "app/uCoreServices.h"
 #include "app/uProjectFolders.h"
 #include "app/uTextOr.h"
+#include "platform/sys/System.h"
 
 namespace {
 std::function<void(const QString&)>& logSink() {
@@ -157,9 +158,9 @@ void recordWordProcessorVersion(const QString& profile, const QString& program) 
                           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n") +
            item + QStringLiteral("\n</oor:items>\n");
   QDir().mkpath(profile + QStringLiteral("/user"));
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
-    WritePdfLog(QStringLiteral("word processor : cannot write ") + file);
+  QString why;
+  if (!sys::WriteWholeFile(file, {text.toUtf8()}, &why))
+    WritePdfLog(QStringLiteral("word processor : cannot write ") + file + QStringLiteral(" : ") + why);
 }
 
 // The user's own profile folder for the headless word processor (never the user's everyday one).
@@ -206,15 +207,15 @@ QString TPDFManager::MergePdfFiles(const QStringList& files, const QString& pref
       for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*inputs.back()).getAllPages())
         outPages.addPage(page, false);
     }
-    QSaveFile target(result);
-    if (!target.open(QIODevice::WriteOnly)) throw std::runtime_error(target.errorString().toStdString());
     QPDFWriter writer(out);
     writer.setOutputMemory();
     writer.write();
     std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
     const auto size = static_cast<qint64>(buffer->getSize());
-    if (target.write(reinterpret_cast<const char*>(buffer->getBuffer()), size) != size || !target.commit())
-      throw std::runtime_error(target.errorString().toStdString());
+    QString why;
+    if (!sys::WriteWholeFile(result, {QByteArray::fromRawData(reinterpret_cast<const char*>(buffer->getBuffer()), size)},
+                             &why))
+      throw std::runtime_error(why.toStdString());
   } catch (const std::exception& e) {
     QFile::remove(result);
     WritePdfLog(QStringLiteral("merge pdf failed : ") + QString::fromUtf8(e.what()));
@@ -373,7 +374,7 @@ void printWordDocuments(QList<TWordPdfBatch::TDocument>& documents) {
   QStringList copies;
   for (qsizetype i = 0; i < documents.size(); ++i) {
     const QString copy = work.path() + u'/' + QString::number(i) + u'.' + QFileInfo(documents[i].Document).suffix();
-    if (work.isValid() && QFile::copy(documents[i].Document, copy)) copies << copy;
+    if (work.isValid() && sys::CopyWholeFile(documents[i].Document, copy)) copies << copy;
   }
   QString error;
   if (!copies.isEmpty()) ConvertDocumentsToPdf(copies, work.path(), &error);
@@ -381,8 +382,9 @@ void printWordDocuments(QList<TWordPdfBatch::TDocument>& documents) {
     TWordPdfBatch::TDocument& d = documents[i];
     const QString produced = work.path() + u'/' + QString::number(i) + QStringLiteral(".pdf");
     if (work.isValid() && QFileInfo(produced).size() > 0) {
-      QFile::remove(d.Pdf);
-      d.Made = QFile::rename(produced, d.Pdf) && canOpenForReading(d.Pdf);
+      // Renamed over an earlier PDF of that name, which stays when the rename fails.
+      d.Made = std::rename(QFile::encodeName(produced).constData(), QFile::encodeName(d.Pdf).constData()) == 0 &&
+               canOpenForReading(d.Pdf);
       if (!d.Made) WritePdfLog(QStringLiteral("cannot move the PDF to ") + d.Pdf);
     }
     if (d.Made) continue;

@@ -429,7 +429,7 @@ bool TranslateReferenceIfNeeded(const QString& languageCode) {
 
 bool SaveLanguageSettings(const QString& languageCode, int languageId) {
   const QString key = QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromLatin1(LocalesKey);
-  WriteRegistryValue(key, QStringLiteral("LanguageCode"), languageCode, QString(), kindString);
-  WriteRegistryValue(key, QStringLiteral("LanguageID"), languageId, QString(), kindInteger);
-  return true;
+  // The identifier is not tried once the code failed: the earlier pair stays as it was.
+  return WriteRegistryValue(key, QStringLiteral("LanguageCode"), languageCode, QString(), kindString) &&
+         WriteRegistryValue(key, QStringLiteral("LanguageID"), languageId, QString(), kindInteger);
 }

@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/FbScript.h"
+#include "platform/sys/System.h"
 
 namespace qvdb {
 
@@ -46,12 +46,10 @@ QString versionRow(DatabaseKind kind) {
 }
 
 bool writeFile(const QString& path, const QByteArray& content, QString* error) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit()) {
-    fail(error, QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
-    return false;
-  }
-  return true;
+  QString why;
+  if (sys::WriteWholeFile(path, {content}, &why)) return true;
+  fail(error, QStringLiteral("Cannot write %1: %2").arg(path, why));
+  return false;
 }
 
 QByteArray readStamp(const QString& path) {

@@ -43,6 +43,7 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/sys/System.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection_ui/uSelectionUiCommon.h"
 
@@ -389,15 +390,12 @@ void TForm_Commission::writeGroupDocument(TDataSet* grouping, const TCommissionD
   auto removeTemplate = qScopeGuard([&templateFile] {
     if (!templateFile.isEmpty()) QFile::remove(templateFile);
   });
-  QFile file(templateFile);
-  // Flushed before it counts as written: a full disk shows only then.
-  if (templateFile.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(model) != model.size() || !file.flush()) {
-    CoreServices().ShowError(templateFile.isEmpty() ? CantCreateText(PrivateTempDirName(), file.errorString())
+  QString why;
+  if (templateFile.isEmpty() || !sys::WriteWholeFile(templateFile, {model}, &why)) {
+    CoreServices().ShowError(templateFile.isEmpty() ? CantCreateText(PrivateTempDirName(), why)
                                                     : WriteFailureReason(templateFile, model.size()));
     return;
   }
-  file.close();
   ShowDocumentToUser(QFileInfo(target).absolutePath());
   MergeFields->First();
   TMailing mailing;

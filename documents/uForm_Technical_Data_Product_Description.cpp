@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -24,6 +23,7 @@
 #include "app/ui/uUiServices.h"
 #include "documents/core/uCommissionDocuments.h"
 #include "documents/core/uDocuments.h"
+#include "platform/sys/System.h"
 
 QPointer<TForm_Technical_Data_Product_Description> Form_Technical_Data_Product_Description;
 
@@ -201,9 +201,8 @@ void TForm_Technical_Data_Product_Description::ExportDocuments(int row, bool pdf
       reason = TextOr("_MsgErr_Document_Missing", "%1 does not exist.")
                    .replace(QStringLiteral("%1"), QDir::toNativeSeparators(d.Path));
     if (!bytes.isEmpty()) {
-      QSaveFile out(copy);
-      if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        reason = WriteFailureReason(copy, bytes.size());
+      QString why;
+      if (!sys::WriteWholeFile(copy, {bytes}, &why)) reason = NotWrittenText(copy, bytes.size(), why);
     }
     if (!reason.isEmpty()) {
       LeftOut.append({d.Codes, reason});

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QScopeGuard>
 
@@ -582,18 +581,11 @@ QString TRevisionBook::assemble(const QStringList& sources) {
   // Written beside its final name and moved there only when whole; an earlier book is replaced.
   const QString target = GetRevisionFolder() + GetRevisionFolderName() + QStringLiteral(".pdf");
   WritePdfLog(QStringLiteral("start copy file ") + merged + QStringLiteral(" to ") + target);
-  QFile in(merged);
-  QSaveFile out(target);
-  bool copied = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
-  while (copied && !in.atEnd()) {
-    const QByteArray chunk = in.read(1 << 20);
-    copied = out.write(chunk) == chunk.size();
-  }
-  copied = copied && out.commit();
-  if (!copied) {
-    // Nothing new is shown: the earlier book, which QSaveFile left whole, would pass for it.
+  QString why;
+  if (!sys::CopyWholeFile(merged, target, &why)) {
+    // Nothing new is shown: the earlier book, left whole, would pass for it.
     const QString reason = WriteFailureReason(target, QFileInfo(merged).size());
-    WritePdfLog(QStringLiteral("file copy error: ") + reason + QStringLiteral(" (") + out.errorString() + u')');
+    WritePdfLog(QStringLiteral("file copy error: ") + reason + QStringLiteral(" (") + why + u')');
     throw std::runtime_error(bookNotWritten(reason).toStdString());
   }
   WritePdfLog(QStringLiteral("file copy successfull"));

@@ -198,7 +198,13 @@ void TForm_Welcome::ChangeLanguage(const QString& code, int languageId, bool tra
   JvProgressDialog_Translation->show();
   Timer_Translation.start();
   QApplication::processEvents();
-  SaveLanguageSettings(code, languageId);
+  if (!SaveLanguageSettings(code, languageId)) {
+    // The earlier settings were kept, so the program stays in the earlier language.
+    Timer_Translation.stop();
+    JvProgressDialog_Translation->hide();
+    ShowMessageDialog(manager->GetText(QStringLiteral("_MsgErr_Language_Not_Saved")), mtError, mbOK);
+    return;
+  }
   manager->LoadLanguages();
   manager->RefreshStepTitles();
   QApplication::processEvents();

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,23 +49,66 @@ int aliasIndex(const ibx::AliasList& aliases, const QString& name) {
 }
 
 QByteArray aliasLine(const QPair<QString, QString>& alias, const QByteArray& end) {
-  return alias.first.toUtf8() + " = " + alias.second.toUtf8() + end;
+  return ibx::AliasLine(alias.first, alias.second, end);
+}
+
+// A file of the configuration: its new content and what it held before.
+struct TConfigFile {
+  QString Path;
+  QByteArray Content;
+  bool Existed = false;
+  QByteArray Before;
+  struct stat Owner {};
+};
+
+// The new file is the writer's; the server's own files stay the owner's they were.
+void giveBack(const TConfigFile& file) {
+  if (file.Existed && ::geteuid() == 0 &&
+      ::chown(QFile::encodeName(file.Path).constData(), file.Owner.st_uid, file.Owner.st_gid) != 0)
+    Log(QStringLiteral("Cannot give %1 back to its owner").arg(file.Path), LogType::Warning);
+}
+
+// Writes the files as one step: each new file is written whole beside its name first, and only
+// when all are on the disk do they take their names; should one of them still fail to, those
+// already renamed get their earlier content back (or go, when they were new).
+bool writeAllOrNone(std::vector<TConfigFile>& files, QString* error) {
+  std::vector<std::unique_ptr<sys::TWholeFile>> written;
+  for (TConfigFile& file : files) {
+    struct stat status {};
+    file.Existed = ::stat(QFile::encodeName(file.Path).constData(), &status) == 0;
+    file.Owner = status;
+    auto out = std::make_unique<sys::TWholeFile>(file.Path);
+    if (!out->Open() || out->write(file.Content) != file.Content.size()) {
+      QString why;
+      out->Commit(&why);  // never renamed: it only says why
+      *error = QStringLiteral("Cannot write %1: %2: nothing written").arg(file.Path, why);
+      return false;  // the new files written so far go with `written`
+    }
+    written.push_back(std::move(out));
+  }
+  for (size_t i = 0; i < written.size(); ++i) {
+    QString why;
+    if (written[i]->Commit(&why)) continue;
+    *error = QStringLiteral("Cannot write %1: %2").arg(files[i].Path, why);
+    for (size_t j = 0; j < i; ++j) {
+      const TConfigFile& done = files[j];
+      QString undoWhy;
+      const bool undone = done.Existed ? sys::WriteWholeFile(done.Path, {done.Before}, &undoWhy) : QFile::remove(done.Path);
+      if (undone) giveBack(done);
+      *error += undone ? QStringLiteral("; %1 is as it was").arg(done.Path)
+                       : QStringLiteral("; %1 could not be put back: %2").arg(done.Path, undoWhy);
+    }
+    return false;
+  }
+  for (const TConfigFile& file : files) giveBack(file);
+  return true;
 }
 
 bool writeWhole(const QString& file, const QByteArray& content, QString* error) {
-  struct stat before {};
-  const bool existed = ::stat(QFile::encodeName(file).constData(), &before) == 0;
-  QSaveFile out(file);
-  out.setDirectWriteFallback(true);  // a folder we may not write, holding a file we may
-  if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
-    *error = QStringLiteral("Cannot write %1: %2").arg(file, out.errorString());
-    return false;
-  }
-  // The new file is the writer's; the server's own files stay the owner's they were.
-  if (existed && ::geteuid() == 0 &&
-      ::chown(QFile::encodeName(file).constData(), before.st_uid, before.st_gid) != 0)
-    Log(QStringLiteral("Cannot give %1 back to its owner").arg(file), LogType::Warning);
-  return true;
+  std::vector<TConfigFile> files(1);
+  files.front().Path = file;
+  files.front().Content = content;
+  return writeAllOrNone(files, error);
 }
 
 QString absoluteDir(const QString& dir) { return QDir::cleanPath(QDir(dir).absolutePath()) + QLatin1Char('/'); }
@@ -241,6 +286,12 @@ int Configure(const QStringList& arguments) {
   }
   const QString install = absoluteDir(given);
   const ibx::AliasList aliases = ibx::ProgramAliases(install + QStringLiteral("Data/"));
+  for (const auto& alias : aliases) {
+    if (const QString problem = ibx::AliasPathProblem(alias.second); !problem.isEmpty()) {
+      Log(problem + QStringLiteral(" as the installation folder: nothing written"), LogType::Error);
+      return companion::ExitUsage;
+    }
+  }
   for (const auto& alias : aliases)
     if (!QFileInfo(alias.second).isFile())
       Log(QStringLiteral("The database %1 does not exist yet").arg(alias.second), LogType::Warning);
@@ -257,7 +308,7 @@ int Configure(const QStringList& arguments) {
     error = QStringLiteral("Cannot write %1: the folder %2Inst does not exist: nothing written").arg(hostFile, install);
     return fail();
   }
-  QList<QPair<QString, QByteArray>> aliasFiles;  // folder, new content
+  std::vector<TConfigFile> files;  // the alias files, then the host file
   QStringList folders{install + QStringLiteral("firebird/")};
   if (!serverDir.isEmpty()) {
     serverDir = absoluteDir(serverDir);
@@ -269,12 +320,12 @@ int Configure(const QStringList& arguments) {
       error += QStringLiteral(": nothing written");
       return fail();
     }
-    aliasFiles.append({folder, content});
-  }
-
-  for (const auto& [folder, content] : aliasFiles) {
-    if (!writeWhole(folder + QStringLiteral("databases.conf"), content, &error)) return fail();
-    Log(QStringLiteral("Aliases %1 and %2 written to %3databases.conf").arg(aliases[0].first, aliases[1].first, folder));
+    TConfigFile file;
+    file.Path = folder + QStringLiteral("databases.conf");
+    file.Content = content;
+    QFile before(file.Path);
+    if (before.open(QIODevice::ReadOnly)) file.Before = before.readAll();
+    files.push_back(file);
   }
 
   TServerListen listen;
@@ -292,7 +343,6 @@ int Configure(const QStringList& arguments) {
                          "databases.")
               .arg(listen.BindAddress, conf),
           LogType::Warning);
-    WriteServerKeepAlive();
   }
 
   QString line;
@@ -301,8 +351,19 @@ int Configure(const QStringList& arguments) {
     if (host.isEmpty()) Log(QStringLiteral("The host name of this machine is unknown"), LogType::Warning);
     line = HostLine(host, listen);
   }
-  if (!writeWhole(hostFile, line.toUtf8() + '\n', &error)) return fail();
+  TConfigFile host;
+  host.Path = hostFile;
+  host.Content = line.toUtf8() + '\n';
+  QFile before(hostFile);
+  if (before.open(QIODevice::ReadOnly)) host.Before = before.readAll();
+  files.push_back(host);
+
+  // The alias files and the host file as one step: all of them are written, or none is.
+  if (!writeAllOrNone(files, &error)) return fail();
+  for (const QString& folder : folders)
+    Log(QStringLiteral("Aliases %1 and %2 written to %3databases.conf").arg(aliases[0].first, aliases[1].first, folder));
   Log(QStringLiteral("Host file %1 written: \"%2\"").arg(hostFile, line));
+  if (!serverDir.isEmpty()) WriteServerKeepAlive();
   return companion::ExitOk;
 }
 

@@ -21,10 +21,18 @@ const char* const kHostKey = "DATABASE_HOST";
 
 QString HostFileName() { return QCoreApplication::applicationDirPath() + QStringLiteral("/Corvath"); }
 
-QString IniFileName(const QStringList& arguments) {
+QString IniFileName(const QStringList& arguments, QString* error) {
   const QString given = arguments.value(0);
   if (given.isEmpty()) return sys::DataHome() + QLatin1Char('/') + QLatin1String(kIniFile);
-  if (QFileInfo(given).isDir()) return given + QLatin1Char('/') + QLatin1String(kIniFile);
+  const QFileInfo info(given);
+  if (info.isDir()) return given + QLatin1Char('/') + QLatin1String(kIniFile);
+  // A name that is nothing yet is an INI file only when it is named as one: a folder that does
+  // not exist would otherwise become a file of its name.
+  if (!info.exists() && (given.endsWith(QLatin1Char('/')) || !given.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))) {
+    if (error)
+      *error = QStringLiteral("The folder %1 does not exist (an INI file to make is named *.ini): nothing written").arg(given);
+    return QString();
+  }
   return given;
 }
 
@@ -68,11 +76,15 @@ bool WriteDatabaseHost(const QString& iniFile, const QString& host, QString* err
 int Configure(const QStringList& arguments) {
   const QString hostFile = HostFileName();
   QString host, error;
+  const QString iniFile = IniFileName(arguments, &error);
+  if (iniFile.isEmpty()) {
+    Log(error, LogType::Error);
+    return companion::ExitUsage;
+  }
   if (!ReadHostName(hostFile, &host, &error)) {
     Log(error, LogType::Error);
     return companion::ExitFailed;
   }
-  const QString iniFile = IniFileName(arguments);
   if (!WriteDatabaseHost(iniFile, host, &error)) {
     Log(error, LogType::Error);
     return companion::ExitFailed;

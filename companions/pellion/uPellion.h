@@ -10,8 +10,10 @@ namespace pellion {
 // The host file: "Corvath" in the folder of the running program file.
 QString HostFileName();
 
-// The INI file: the argument (a folder stands for its Quarvelon.ini), else the data home's.
-QString IniFileName(const QStringList& arguments);
+// The INI file: the argument (a folder stands for its Quarvelon.ini; a name that does not exist
+// must end in ".ini"), else the data home's. Empty, with why in *error, for a folder that does
+// not exist.
+QString IniFileName(const QStringList& arguments, QString* error = nullptr);
 
 // The first line of the host file, without its line end and surrounding blanks (possibly
 // empty: no server). False with the reason in *error when the file cannot be read, is empty

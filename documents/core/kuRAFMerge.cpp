@@ -1,7 +1,6 @@
 #include "documents/core/kuRAFMerge.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "app/uTextOr.h"
 #include "platform/report/ppArchive.h"
 #include "platform/report/ppTypes.h"
+#include "platform/sys/System.h"
 
 namespace {
 
@@ -28,12 +28,12 @@ ERAFMergeError CannotWrite(const QString& file, const QString& why) {
   return ERAFMergeError(TextOr("_MsgErr_RAF_Cant_Write", "Cannot write the merged file %1: %2").arg(file, why));
 }
 
-void Write(QFileDevice& out, const QByteArray& bytes) {
+void Write(sys::TWholeFile& out, const QByteArray& bytes) {
   if (out.write(bytes) != bytes.size())
-    throw CannotWrite(out.fileName(), out.errorString());
+    throw CannotWrite(out.Path(), out.errorString());
 }
 
-void WriteInt32(QFileDevice& out, qint64 value) {
+void WriteInt32(sys::TWholeFile& out, qint64 value) {
   char b[4];
   qToLittleEndian(qint32(value), b);
   Write(out, QByteArray(b, 4));
@@ -200,8 +200,8 @@ void TkuRAFMerge::WriteOutput() {
   SetStatus(QStringLiteral("Opening output file."));
   DoProgress();
   // Written beside its final name: an existing destination stays until the new one is whole.
-  QSaveFile out(DestinationFile);
-  if (!out.open(QIODevice::WriteOnly))
+  sys::TWholeFile out(DestinationFile);
+  if (!out.Open())
     throw CannotWrite(DestinationFile, out.errorString());
   WriteInt32(out, 8 * qint64(m_pages.size()) + 4);
   SetStatus(QStringLiteral("Writing header."));
@@ -215,8 +215,9 @@ void TkuRAFMerge::WriteOutput() {
   if (RenumberPages) CopyPagesRenumbered(out);
   else
     CopyPages(out);
-  if (!out.commit())
-    throw CannotWrite(DestinationFile, out.errorString());
+  QString why;
+  if (!out.Commit(&why))
+    throw CannotWrite(DestinationFile, why);
 }
 
 QByteArray TkuRAFMerge::ReadPage(const TRBPage& page) const {
@@ -229,7 +230,7 @@ QByteArray TkuRAFMerge::ReadPage(const TRBPage& page) const {
   return data;
 }
 
-void TkuRAFMerge::CopyPages(QFileDevice& out) {
+void TkuRAFMerge::CopyPages(sys::TWholeFile& out) {
   for (const TRBPage& page : m_pages) {
     Write(out, ReadPage(page));
     Step();
@@ -237,7 +238,7 @@ void TkuRAFMerge::CopyPages(QFileDevice& out) {
 }
 
 // The new texts change the pages' lengths: the header's offsets are written again at the end.
-void TkuRAFMerge::CopyPagesRenumbered(QFileDevice& out) {
+void TkuRAFMerge::CopyPagesRenumbered(sys::TWholeFile& out) {
   qint64 offset = 0;
   for (TRBPage& page : m_pages) {
     if (offset > kLargest) throw ERAFMergeError(
@@ -251,7 +252,7 @@ void TkuRAFMerge::CopyPagesRenumbered(QFileDevice& out) {
   }
   for (size_t k = 0; k < m_pages.size(); ++k) {
     if (!out.seek(8 * qint64(k) + 4))
-      throw CannotWrite(out.fileName(), out.errorString());
+      throw CannotWrite(out.Path(), out.errorString());
     WriteInt32(out, m_pages[k].OutputOffset);
   }
 }

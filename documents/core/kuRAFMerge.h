@@ -20,8 +20,11 @@
 
 #include "platform/report/ppTypes.h"
 
+namespace sys {
+class TWholeFile;
+}
+
 class QFile;
-class QFileDevice;
 struct TppArchiveEntry;
 
 // A source that is not a report archive (" is not a valid RAF file."), a file that cannot be
@@ -82,8 +85,8 @@ class TkuRAFMerge : public QObject {
   void ReadHeaders();
   void BuildPageList();
   void WriteOutput();
-  void CopyPages(QFileDevice& out);
-  void CopyPagesRenumbered(QFileDevice& out);
+  void CopyPages(sys::TWholeFile& out);
+  void CopyPagesRenumbered(sys::TWholeFile& out);
   void DeleteSources();
   void CheckDestination() const;
   QByteArray ReadPage(const TRBPage& page) const;

@@ -20,6 +20,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppPipeline.h"
 #include "platform/report/ppReport.h"
+#include "platform/sys/System.h"
 
 namespace {
 
@@ -159,14 +160,14 @@ bool ExportListToFile(const QString& dialogTitle, const std::function<void(QIODe
     question.replace(QStringLiteral("%s"), QDir::toNativeSeparators(choice.FileName));
     if (!CoreServices().Confirm(question, TCoreServices::mkConfirmation, 1)) return false;
   }
+  // Whole or not at all: an earlier export of that name stays until the new one is on the disk.
+  sys::TWholeFile file(choice.FileName);
+  if (file.Open()) write(&file);
   QString why;
-  std::unique_ptr<QFile> stream = RecreateFileStream(choice.FileName, &why);
-  if (!stream) {
-    CoreServices().ShowError(CantCreateText(choice.FileName, why));
+  if (!file.Commit(&why)) {
+    CoreServices().ShowError(NotWrittenText(choice.FileName, file.BytesOffered(), why));
     return false;
   }
-  write(stream.get());
-  stream->close();
   if (open) open(choice.FileName);
   return true;
 }

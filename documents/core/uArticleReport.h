@@ -50,8 +50,9 @@ class QIODevice;
 // The text export of a list (or another document: kind): the save dialog (its title given) opens in the revision's folder,
 // in a subfolder named after the equipment list's title (made when missing; EFolderError when it
 // cannot be), on the revision's folder name and that title; after OK (and, for a kind that asks
-// its own question, a Yes to replacing an existing file) the file is made anew,
-// written, and handed to open. False when cancelled or when the file cannot be made (reported).
+// its own question, a Yes to replacing an existing file) the file is written whole
+// (sys::TWholeFile) and handed to open. False when cancelled or when the file cannot be written
+// whole: the user is told what was not written and why, and an earlier file of that name stays.
 // The file's kind: the name after the revision's folder name (blanks become "_"; empty: the
 // equipment list's title), the dialog's filter name and the extension.
 struct TExportFile {

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <quazip/quazip.h>
@@ -22,6 +21,7 @@
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/sys/System.h"
 #include "platform/sys/XmlGuard.h"
 
 namespace {
@@ -336,10 +336,10 @@ QString WriteStoredGroupDocument(TDataSet* grouping, const QString& column, cons
     const QFileInfo info(fileName);
     target = info.path() + u'/' + info.completeBaseName() + u'.' + extension;
   }
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    WritePdfLog(QStringLiteral("cannot write ") + target + QStringLiteral(" : ") + file.errorString());
-    if (why) *why = file.errorString();
+  QString error;
+  if (!sys::WriteWholeFile(target, {bytes}, &error)) {
+    WritePdfLog(QStringLiteral("cannot write ") + target + QStringLiteral(" : ") + error);
+    if (why) *why = error;
     return QString();
   }
   return target;

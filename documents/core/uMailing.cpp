@@ -1,10 +1,10 @@
 #include "documents/core/uMailing.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "app/uPDF.h"
 #include "app/uProjectFolders.h"
 #include "platform/data/TDataSet.h"
+#include "platform/sys/System.h"
 #include "platform/sys/XmlGuard.h"
 
 namespace {
@@ -218,13 +219,12 @@ bool MergeOpenDocument(const QString& templateFile, const QString& outputFile, c
     entries.append({name, bytes});
   }
   in.close();
-  if (!hasContent)
-    return fail(TextOr("_MsgErr_Merge_Not_OpenDocument", "%1 is not an OpenDocument text").arg(templateFile));
-  // The document is written beside its name and moved there whole.
-  const QString partial = outputFile + QStringLiteral(".part");
-  QFile::remove(partial);
+  if (!hasContent) return fail(TextOr("_MsgErr_Merge_Not_OpenDocument", "%1 is not an OpenDocument text").arg(templateFile));
+  // Made in memory, then written whole: an earlier document of that name stays until the new
+  // one is on the disk.
+  QBuffer zipped;
   {
-    QuaZip out(partial);
+    QuaZip out(&zipped);
     if (!out.open(QuaZip::mdCreate)) return fail(TextOr("_MsgErr_Merge_Cant_Write", "cannot write %1").arg(outputFile));
     // The type first and uncompressed: that is how readers recognise the document.
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
@@ -236,22 +236,16 @@ bool MergeOpenDocument(const QString& templateFile, const QString& outputFile, c
       if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, stored ? 0 : 8, stored ? 0 : 6) ||
           file.write(bytes) != bytes.size()) {
         out.close();
-        QFile::remove(partial);
         return fail(TextOr("_MsgErr_Merge_Cant_Write", "cannot write %1").arg(outputFile));
       }
       file.close();
     }
     out.close();
-    if (out.getZipError() != 0) {
-      QFile::remove(partial);
-      return fail(TextOr("_MsgErr_Merge_Cant_Write", "cannot write %1").arg(outputFile));
-    }
+    if (out.getZipError() != 0) return fail(TextOr("_MsgErr_Merge_Cant_Write", "cannot write %1").arg(outputFile));
   }
-  QFile::remove(outputFile);
-  if (!QFile::rename(partial, outputFile)) {
-    QFile::remove(partial);
-    return fail(TextOr("_MsgErr_Merge_Cant_Write", "cannot write %1").arg(outputFile));
-  }
+  QString why;
+  if (!sys::WriteWholeFile(outputFile, {zipped.data()}, &why))
+    return fail(NotWrittenText(outputFile, zipped.size(), why));
   return true;
 }
 
@@ -261,12 +255,6 @@ void TMailing::Merge(const QString& templateFile, const QString& outputFile, TDa
   if (!data->Active()) data->Open();
   if (data->IsEmpty()) return;
   const QString dataFile = DataFileName(outputFile);
-  QFile::remove(dataFile);
-  QFile file(dataFile);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw ECannot_Open_File(TextOr("_MsgErr_Cant_Open_File", "Cannot open file") +
-                            u'\'' + dataFile + u'\'' +
-                            TextOr("_MsgErr_Is_Existing", "Verify it exists."));
   TMergeData merge;
   QList<TField*> columns;
   for (int i = 0; i < data->FieldCount(); ++i) {
@@ -288,12 +276,8 @@ void TMailing::Merge(const QString& templateFile, const QString& outputFile, TDa
     text += "\r\n";
     merge.Rows << row;
   }
-  if (file.write(text) != text.size() || !file.flush()) {
-    file.close();
-    QFile::remove(dataFile);
-    throw ECannot_Open_File(WriteFailureReason(dataFile, text.size()));
-  }
-  file.close();
+  QString why;
+  if (!sys::WriteWholeFile(dataFile, {text}, &why)) throw ECannot_Open_File(NotWrittenText(dataFile, text.size(), why));
   if (templateFile.isEmpty()) return;
   QString error;
   if (!MergeOpenDocument(templateFile, outputFile, merge, &error)) {

@@ -3,13 +3,14 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 
 #include <cmath>
+
+#include "platform/sys/System.h"
 
 namespace {
 
@@ -197,15 +198,5 @@ class TRtfWriter {
 QByteArray DocumentToRtf(const QTextDocument& document) { return TRtfWriter(document).Write(); }
 
 bool SaveDocumentAsRtf(const QTextDocument& document, const QString& fileName, QString* error) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  file.write(DocumentToRtf(document));
-  if (!file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
+  return sys::WriteWholeFile(fileName, {DocumentToRtf(document)}, error);
 }

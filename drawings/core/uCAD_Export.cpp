@@ -13,6 +13,7 @@
 #include "app/uProjectFolders.h"
 #include "app/uTextOr.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/sys/System.h"
 
 namespace {
 
@@ -179,21 +180,22 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
   QString list;
   for (const TFileRow& f : files) {
     const QString target = result.Folder + CadTargetBaseName(f.Code) + QLatin1Char('.') + QFileInfo(f.FileName).suffix();
-    if (!ForceCopyFile(f.FileName, target, false)) {
+    QString why;
+    if (!ForceCopyFile(f.FileName, target, false, &why)) {
       result.FailedCopies << target;
-      information(CantCreateText(target));
+      information(NotWrittenText(target, QFileInfo(f.FileName).size(), why));
       continue;
     }
     result.Copied << target;
     list += listValue(f.Code) + QLatin1Char(';') + QString::number(f.Number) + QStringLiteral(";\r\n");
   }
   result.ListFile = result.Folder + CadTargetBaseName(options.ListFileName);
+  // Whole or not at all: a list cut short would pass for the export's whole list.
   QString why;
-  std::unique_ptr<QFile> stream = RecreateFileStream(result.ListFile, &why);
-  if (stream && WriteTextToStream(stream.get(), list) != list.toUtf8().size()) why = stream->errorString();
-  if (!stream || !why.isEmpty()) {
+  const QByteArray bytes = list.toUtf8();
+  if (!sys::WriteWholeFile(result.ListFile, {bytes}, &why)) {
     result.Status = TStatus::ListFailed;
-    result.Message = CantCreateText(result.ListFile, why);
+    result.Message = NotWrittenText(result.ListFile, bytes.size(), why);
     failure(result.Message);
   }
   return result;

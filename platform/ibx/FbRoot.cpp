@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -11,16 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/sys/System.h"
+
 namespace ibx {
 
 namespace {
 bool writeFile(const QString& path, const QByteArray& content, QString* error) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit()) {
-    if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
-    return false;
-  }
-  return true;
+  QString why;
+  if (sys::WriteWholeFile(path, {content}, &why)) return true;
+  if (error) *error = QStringLiteral("Cannot write %1: %2").arg(path, why);
+  return false;
 }
 
 bool linkInto(const QString& target, const QString& link, QString* error) {
@@ -59,7 +58,13 @@ bool MakeFirebirdRoot(const QString& rootDir, const AliasList& aliases, QString*
   if (!writeFile(root.filePath("firebird.conf"), conf, error)) return false;
 
   QByteArray dbConf;
-  for (const auto& [alias, file] : aliases) dbConf += alias.toUtf8() + " = " + file.toUtf8() + "\n";
+  for (const auto& [alias, file] : aliases) {
+    if (const QString problem = AliasPathProblem(file); !problem.isEmpty()) {
+      if (error) *error = problem;
+      return false;
+    }
+    dbConf += AliasLine(alias, file);
+  }
   return writeFile(root.filePath("databases.conf"), dbConf, error);
 }
 
@@ -68,28 +73,53 @@ AliasList ProgramAliases(const QString& dataDir) {
           {QStringLiteral("QUARVELON_USER"), dataDir + QStringLiteral("USER.GDB")}};
 }
 
+QString AliasPathProblem(const QString& file) {
+  if (file.contains(QLatin1String("$(")))
+    return QStringLiteral("The database file %1 holds \"$(\", which the database server reads as one of its folder "
+                          "macros: choose a folder without it")
+        .arg(file);
+  if (file.contains(QLatin1Char('"')))
+    return QStringLiteral("The database file %1 holds a quotation mark, which the database server's configuration "
+                          "cannot hold in a file name: choose a folder without it")
+        .arg(file);
+  if (file.contains(QLatin1Char('\n')) || file.contains(QLatin1Char('\r')))
+    return QStringLiteral("The database file %1 holds a line break, which would add lines to the alias file: choose a "
+                          "folder without it")
+        .arg(file);
+  return QString();
+}
+
+QByteArray AliasLine(const QString& alias, const QString& file, const QByteArray& end) {
+  const QByteArray path = file.toUtf8();
+  return alias.toUtf8() + " = " + (path.contains('#') ? '"' + path + '"' : path) + end;
+}
+
 AliasList AliasLines(const QList<QByteArray>& lines) {
   AliasList result;
   int depth = 0;  // lines inside an alias's "{ ... }" block are its settings
   for (const QByteArray& raw : lines) {
-    QByteArray line = raw;
-    const qsizetype hash = line.indexOf('#');
-    if (hash >= 0) line.truncate(hash);
-    line = line.trimmed();
+    // The text before the comment, and the first brace, both outside quotation marks.
+    QByteArray line;
+    qsizetype brace = -1;
+    bool quoted = false;
     const int depthBefore = depth;
-    for (const char c : line) {
-      if (c == '{') ++depth;
-      if (c == '}') depth = qMax(0, depth - 1);
+    for (const char c : raw) {
+      if (c == '"') quoted = !quoted;
+      else if (!quoted && c == '#') break;
+      else if (!quoted && c == '{') {
+        ++depth;
+        if (brace < 0) brace = line.size();
+      } else if (!quoted && c == '}') depth = qMax(0, depth - 1);
+      line += c;
     }
     const qsizetype eq = line.indexOf('=');
-    const qsizetype brace = line.indexOf('{');
-    if (depthBefore > 0 || eq <= 0 || (brace >= 0 && brace < eq)) {
+    if (depthBefore > 0 || eq <= 0 || (brace >= 0 && brace < eq) || line.left(eq).contains('"')) {
       result.append(QPair<QString, QString>());
       continue;
     }
-    QByteArray file = line.mid(eq + 1);
-    if (brace > eq) file.truncate(brace - eq - 1);
-    result.append({QString::fromUtf8(line.left(eq).trimmed()), QString::fromUtf8(file.trimmed())});
+    QByteArray file = line.mid(eq + 1, brace > eq ? brace - eq - 1 : -1).trimmed();
+    if (file.size() >= 2 && file.startsWith('"') && file.endsWith('"')) file = file.mid(1, file.size() - 2);
+    result.append({QString::fromUtf8(line.left(eq).trimmed()), QString::fromUtf8(file)});
   }
   return result;
 }

@@ -4,6 +4,7 @@
 // The client library reads the root from the FIREBIRD environment variable when it
 // loads, so UseFirebirdRoot must run before LoadClientLibrary.
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,7 +13,9 @@ namespace ibx {
 
 using AliasList = QList<QPair<QString, QString>>;  // alias, database file
 
-// Makes or refreshes the root. Existing database files are never touched.
+// Makes or refreshes the root. Existing database files are never touched. False, with why,
+// when an alias's file cannot be named in databases.conf (AliasPathProblem) or a file cannot
+// be written.
 bool MakeFirebirdRoot(const QString& rootDir, const AliasList& aliases, QString* error = nullptr);
 
 // The aliases of the two databases in a data folder (ending with "/").
@@ -24,8 +27,18 @@ AliasList ProgramAliases(const QString& dataDir);
 // Every process that opens the same database files embedded must use the same lock folder.
 void UseFirebirdRoot(const QString& rootDir);
 
-// For each line of a databases.conf text: the alias it defines and the file it names, or two
-// empty texts for comments, blanks, braces and the settings inside an alias's "{ ... }" block.
+// Why the database file cannot be named in a databases.conf line, in words for a log; empty when
+// it can. The server expands "$(...)" in a value as one of its folder macros (also between
+// quotation marks), and a quotation mark would end or start a quoted value.
+QString AliasPathProblem(const QString& file);
+
+// The databases.conf line "ALIAS = file" with its line end; the file between quotation marks
+// when it holds "#", which the server reads as the start of a comment otherwise.
+QByteArray AliasLine(const QString& alias, const QString& file, const QByteArray& end = "\n");
+
+// For each line of a databases.conf text: the alias it defines and the file it names (without
+// the quotation marks around it), or two empty texts for comments, blanks, braces and the
+// settings inside an alias's "{ ... }" block. A "#" between quotation marks is part of the value.
 AliasList AliasLines(const QList<QByteArray>& lines);
 
 // The database file an alias names in the databases.conf of the root the client library uses

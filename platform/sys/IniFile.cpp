@@ -1,9 +1,10 @@
 #include "platform/sys/IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <utility>
+
+#include "platform/sys/System.h"
 
 namespace sys {
 
@@ -95,11 +96,12 @@ QStringList TIniFile::readLines() const {
 }
 
 void TIniFile::writeLines(const QStringList& lines) {
-  QSaveFile f(m_fileName);
   QByteArray data;
   for (const QString& line : lines) data += line.toUtf8() + "\r\n";
-  if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-    throw EIniFileException(QStringLiteral("Unable to write to %1").arg(m_fileName));
+  // Whole or not at all: a cut INI file would lose the keys after the cut.
+  QString why;
+  if (!WriteWholeFile(m_fileName, {data}, &why))
+    throw EIniFileException(QStringLiteral("Unable to write to %1: %2").arg(m_fileName, why));
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {

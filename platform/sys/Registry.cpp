@@ -1,8 +1,15 @@
 #include "platform/sys/Registry.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QSettings>
+#include <QTemporaryDir>
+
+#include "platform/sys/System.h"
 
 namespace sys {
 
@@ -109,6 +116,45 @@ QString groupFor(HKEY root, const QString& key) {
     return path;
   }
   return path.isEmpty() ? RootKeyName(root) : RootKeyName(root) + QLatin1Char('/') + path;
+}
+
+// The settings file as it is before a change: its bytes, or that there was none.
+struct Earlier {
+  bool existed = false;
+  bool readable = false;
+  QByteArray bytes;
+  QDateTime modified;
+};
+
+Earlier earlierFile(const QString& path) {
+  Earlier e;
+  QFile file(path);
+  e.existed = file.exists();
+  if (e.existed) e.modified = QFileInfo(path).lastModified();
+  if (e.existed && file.open(QIODevice::ReadOnly)) {
+    e.bytes = file.readAll();
+    e.readable = file.error() == QFileDevice::NoError;
+  }
+  return e;
+}
+
+// Whether the file on disk holds every key and value of meant (read without a group) and no
+// other. QSettings keeps what it read per path and, once it wrote, trusts its own copy, so the
+// file is read under another name (a link in a temporary folder) by a QSettings of its own.
+bool readsBackAs(const QString& path, QSettings& meant) {
+  QTemporaryDir dir;
+  const QString link = dir.path() + QStringLiteral("/settings.conf");
+  if (!dir.isValid() || !QFile::link(path, link)) return false;
+  QSettings back(link, QSettings::IniFormat);
+  if (back.status() != QSettings::NoError) return false;
+  QStringList keys = meant.allKeys();
+  QStringList backKeys = back.allKeys();
+  keys.sort();
+  backKeys.sort();
+  if (keys != backKeys) return false;
+  for (const QString& key : keys)
+    if (meant.value(key) != back.value(key)) return false;
+  return true;
 }
 
 }  // namespace
@@ -221,9 +267,56 @@ QStringList TRegistry::ReadMultiString(const QString& name) const {
 
 bool TRegistry::PutData(const QString& name, const QVariant& data, int type) {
   if (!m_settings || m_readOnly) return false;
-  m_settings->setValue(settingsName(name), encode(data, type));
-  m_settings->sync();
-  return m_settings->status() == QSettings::NoError;
+  const QString key = settingsName(name);
+  const QString encoded = encode(data, type);
+  return change([&](QSettings& s) { s.setValue(key, encoded); });
+}
+
+// QSettings does not always see a disk that took only part of its file (QSaveFile's commit can
+// succeed after a buffered write was refused), and a change it failed to write stays pending in
+// its shared copy, to be written by whichever QSettings syncs next. So a change is made on a
+// copy of the file in a temporary folder, read back, and only then put over the settings file
+// through WriteWholeFile; the settings file is never written by QSettings, and when anything
+// fails it stays as it was.
+bool TRegistry::change(const std::function<void(QSettings&)>& apply) {
+  m_lastError.clear();
+  const QString path = m_settings->fileName();
+  const QString group = m_settings->group();
+  MakeFolder(QFileInfo(path).absolutePath());
+  QLockFile lock(path + QStringLiteral(".lock"));  // the one QSettings takes while it writes
+  lock.lock();
+  const Earlier earlier = earlierFile(path);
+  QString why;
+  QTemporaryDir dir;
+  const QString work = dir.path() + QStringLiteral("/work.conf");
+  QByteArray bytes;
+  bool made = dir.isValid() && (!earlier.existed || earlier.readable);
+  if (made && earlier.existed) made = WriteWholeFile(work, {earlier.bytes}, &why);
+  if (made) {
+    QSettings copy(work, QSettings::IniFormat);
+    if (!group.isEmpty()) copy.beginGroup(group);
+    apply(copy);
+    copy.sync();
+    if (!group.isEmpty()) copy.endGroup();
+    made = copy.status() == QSettings::NoError && readsBackAs(work, copy);
+    QFile written(work);
+    made = made && written.open(QIODevice::ReadOnly);
+    if (made) bytes = written.readAll();
+  }
+  if (made) made = WriteWholeFile(path, {bytes}, &why);
+  if (made && earlier.existed && bytes.size() == earlier.bytes.size()) {
+    // QSettings reads a file again only when its size or time changed: within the same
+    // millisecond the time is moved on, or this process would go on reading the earlier values.
+    QFile written(path);
+    if (QFileInfo(path).lastModified() == earlier.modified && written.open(QIODevice::ReadOnly))
+      written.setFileTime(earlier.modified.addMSecs(1), QFileDevice::FileModificationTime);
+  }
+  lock.unlock();
+  m_settings->sync();  // reads the settings file as it now is
+  if (made) return true;
+  m_lastError = QStringLiteral("The settings file '%1' was not written whole; the earlier file is kept").arg(path) +
+                (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+  return false;
 }
 
 void TRegistry::PutDataOrRaise(const QString& name, const QVariant& data, int type) {
@@ -241,9 +334,8 @@ void TRegistry::WriteBinaryData(const QString& name, const QByteArray& value) {
 
 bool TRegistry::DeleteValue(const QString& name) {
   if (!m_settings || m_readOnly || !ValueExists(name)) return false;
-  m_settings->remove(settingsName(name));
-  m_settings->sync();
-  return m_settings->status() == QSettings::NoError;
+  const QString key = settingsName(name);
+  return change([&](QSettings& s) { s.remove(key); });
 }
 
 }  // namespace sys

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -74,7 +75,8 @@ class TRegistry {
   QByteArray ReadBinaryData(const QString& name) const;
   QStringList ReadMultiString(const QString& name) const;
 
-  // The raw write: false when the key is not open for writing or the file cannot be written.
+  // The raw write: false when the key is not open for writing or the file cannot be written
+  // whole; the earlier file is then kept and LastError() tells why.
   bool PutData(const QString& name, const QVariant& data, int type);
   // Typed writes raise ERegistryException "Failed to set data for '<name>'".
   void WriteString(const QString& name, const QString& value);
@@ -84,15 +86,21 @@ class TRegistry {
 
   bool DeleteValue(const QString& name);
 
+  // Why the last write or deletion failed (the file, in English, for the log); empty after one
+  // that succeeded.
+  const QString& LastError() const { return m_lastError; }
+
  protected:
   void PutDataOrRaise(const QString& name, const QVariant& data, int type);
 
  private:
   bool open(const QString& key, bool canCreate, bool readOnly);
+  bool change(const std::function<void(QSettings&)>& apply);
 
   Access m_access;
   bool m_readOnly = true;
   QString m_currentPath;
+  QString m_lastError;
   std::unique_ptr<QSettings> m_settings;
 };
 

@@ -69,22 +69,122 @@ bool MakeFolder(const QString& path, QString* why) {
   return true;
 }
 
+struct TWholeFile::TImpl {
+  explicit TImpl(const QString& path) : File(path) {}
+  QSaveFile File;
+  QString Error;
+};
+
+TWholeFile::TWholeFile(const QString& path) : m_impl(std::make_unique<TImpl>(path)), m_path(path) {}
+
+TWholeFile::~TWholeFile() {
+  if (m_impl->File.isOpen()) m_impl->File.cancelWriting();  // the new file goes, the earlier one stays
+}
+
+bool TWholeFile::fail(const QString& why) {
+  if (m_impl->Error.isEmpty()) m_impl->Error = why.isEmpty() ? qt_error_string(EIO) : why;
+  setErrorString(m_impl->Error);
+  if (m_impl->File.isOpen()) m_impl->File.cancelWriting();
+  return false;
+}
+
+bool TWholeFile::Open() {
+  // Unbuffered: each write reaches the system at once and a part it refuses is seen there;
+  // buffered, the refused end would show only at the commit, which swaps the cut file in.
+  if (!m_impl->File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(m_impl->File.errorString());
+  return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 TWholeFile::readData(char*, qint64) { return -1; }
+
+bool TWholeFile::seek(qint64 pos) {
+  if (!m_impl->Error.isEmpty() || !m_impl->File.isOpen()) return false;
+  if (!m_impl->File.seek(pos)) return fail(m_impl->File.errorString());
+  return QIODevice::seek(pos);
+}
+
+qint64 TWholeFile::writeData(const char* data, qint64 size) {
+  m_offered += size;
+  if (!m_impl->Error.isEmpty() || !m_impl->File.isOpen()) return -1;
+  // A write the disk takes in part returns its count without an error; the rest, written again,
+  // is refused with the cause.
+  for (qint64 done = 0; done < size;) {
+    errno = 0;
+    const qint64 written = m_impl->File.write(data + done, size - done);
+    if (written <= 0) {
+      const int cause = errno;
+      QString why = m_impl->File.errorString();
+      if (why.isEmpty() || why == QLatin1String("Unknown error")) why = qt_error_string(cause ? cause : EIO);
+      fail(why);
+      return -1;
+    }
+    done += written;
+  }
+  return size;
+}
+
+bool TWholeFile::Commit(QString* why) {
+  const auto failed = [&] {
+    if (why) *why = m_impl->Error.isEmpty() ? qt_error_string(EIO) : m_impl->Error;
+    QIODevice::close();
+    return false;
+  };
+  if (!m_impl->Error.isEmpty()) return failed();
+  if (!m_impl->File.isOpen()) {
+    fail(m_impl->File.errorString());
+    return failed();
+  }
+  // On the disk before it takes the name: a disk that reports a refused block only when the data
+  // leave the cache (network and thin-provisioned disks) says so here, with the earlier file
+  // still in place.
+  if (::fsync(m_impl->File.handle()) != 0 && errno != EINVAL && errno != EROFS) {
+    fail(qt_error_string(errno));
+    return failed();
+  }
+  if (!m_impl->File.commit()) {
+    fail(m_impl->File.errorString());
+    return failed();
+  }
+  // The new name on the disk too, so that a crash soon after finds the new file, not none.
+  const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);  // the file is already whole under its name: a folder that cannot sync is no failure
+    ::close(fd);
+  }
+  QIODevice::close();
+  return true;
+}
+
 bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why) {
-  // Unbuffered: a part the disk takes only in part sets no error, and the rest is written on
-  // until the system refuses it with its cause; buffered, the refused end would wait for the
-  // commit, which swaps the cut file in all the same.
-  QSaveFile file(path);
-  bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-  for (const QByteArray& part : parts) {
-    for (qint64 done = 0; ok && done < part.size();) {
-      const qint64 written = file.write(part.constData() + done, part.size() - done);
-      ok = written > 0;
-      done += written;
+  TWholeFile file(path);
+  if (file.Open())
+    for (const QByteArray& part : parts)
+      if (file.write(part) != part.size()) break;
+  return file.Commit(why);
+}
+
+bool CopyWholeFile(const QString& source, const QString& target, QString* why) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) {
+    if (why) *why = source + QStringLiteral(": ") + in.errorString();
+    return false;
+  }
+  TWholeFile out(target);
+  if (out.Open()) {
+    for (;;) {
+      const QByteArray chunk = in.read(1 << 20);
+      if (chunk.isEmpty()) {
+        if (in.error() != QFileDevice::NoError) {
+          if (why) *why = source + QStringLiteral(": ") + in.errorString();
+          return false;  // `out` goes, the target stays as it was
+        }
+        break;
+      }
+      if (out.write(chunk) != chunk.size()) break;
     }
   }
-  if (ok && file.commit()) return true;
-  if (why) *why = file.errorString();
-  return false;  // the file beside it goes with `file`
+  return out.Commit(why);
 }
 
 QString HostName() { return QSysInfo::machineHostName(); }

@@ -4,6 +4,7 @@
 // default program.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -21,11 +22,48 @@ QString HostName();      // this machine's host name
 // ("/home/ann/Documents: Permission denied").
 bool MakeFolder(const QString& path, QString* why = nullptr);
 
-// Writes the parts one after another into the file, whole or not at all: they go beside its name
-// and replace it once every byte is on the disk, so a full disk or a killed process never leaves
-// a cut file where an earlier one stood. False with why in the system's words ("No space left on
-// device"); the earlier file is then as it was.
+// A file written whole or not at all, the one way the program writes a file: what is written
+// goes into a new file beside the name, each write checked to its last byte (a disk that takes
+// only part of one fails it); Commit puts the new file on the disk (fsync), renames it over the
+// name and syncs the folder. Whatever fails, and when Commit is never called, an earlier file of
+// that name stays as it was and the new one goes; once a write failed, the later ones fail too.
+class TWholeFile : public QIODevice {
+ public:
+  explicit TWholeFile(const QString& path);
+  ~TWholeFile() override;
+  TWholeFile(const TWholeFile&) = delete;
+  TWholeFile& operator=(const TWholeFile&) = delete;
+
+  // Makes the new file; false with ErrorString() when it cannot be made.
+  bool Open();
+  // True once the new file replaced the name; false with why in the system's words ("No space
+  // left on device", "File too large"), as after a failed Open or write.
+  bool Commit(QString* why = nullptr);
+  const QString& Path() const { return m_path; }
+  // The bytes handed to write, taken or not: what the file would have held.
+  qint64 BytesOffered() const { return m_offered; }
+  // Moves within the new file (to write a header again once the rest is known).
+  bool seek(qint64 pos) override;
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override;
+  qint64 writeData(const char* data, qint64 size) override;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> m_impl;
+  QString m_path;
+  qint64 m_offered = 0;
+  bool fail(const QString& why);
+};
+
+// Writes the parts one after another into the file through TWholeFile. False with why in the
+// system's words; the earlier file is then as it was.
 bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why = nullptr);
+
+// Copies the source into the target through TWholeFile. False with why in the system's words
+// (a source that cannot be read is named); the earlier target is then as it was.
+bool CopyWholeFile(const QString& source, const QString& target, QString* why = nullptr);
 
 // A new empty file in the temporary folder whose name starts with prefix; empty on failure.
 QString UniqueTempFileName(const QString& prefix);

@@ -1,6 +1,7 @@
 #include "Comp/AA_Registry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -9,6 +10,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_IniFile.h"
 #include "Comp/AA_Log.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempSettings.h"
 
 using namespace sys;
@@ -99,6 +101,36 @@ TEST(Registry, LogTagDecidesWhetherALineIsLogged) {
   EXPECT_TRUE(lines[2].endsWith("[Name] Blob [Value] 7\r"));  // a binary value shows its first byte
   EXPECT_TRUE(lines[3].endsWith("[Read][Key] UNKNOWN_ROOT\\x [Name] Name [Value] \r"));
   EXPECT_TRUE(lines[4].endsWith("[Write][Key] UNKNOWN_ROOT\\x [Name] Name [Value] v\r"));
+}
+
+// A value the disk takes only part of is not reported as written, the earlier one still reads,
+// and the failure is logged with its reason although the caller gave no log tag.
+TEST(Registry, AValueTheDiskCutsIsLoggedAndTheEarlierOneKept) {
+  ASSERT_TRUE(WriteRegistryValue(kKey + "\\Cut", "Name", QStringLiteral("Dupont"), QString(), kindString));
+  // A settings file larger than the log's line, so that the log still fits.
+  ASSERT_TRUE(WriteRegistryValue(kKey + "\\Cut", "Padding", QString(8000, 'p'), QString(), kindString));
+  QTemporaryDir dir;
+  AA_Log().SetFileName(dir.path() + "/log.txt");
+  const qint64 size = QFileInfo(qvtest::TempSettings()->UserFile()).size();
+  bool written = true;
+  {
+    const qvtest::TFileSizeLimit disk(rlim_t(size + 64));
+    ASSERT_TRUE(disk.IsSet());
+    written = WriteRegistryValue(kKey + "\\Cut", "Name", QString(500, 'x'), QString(), kindString);
+  }
+  AA_Log().SetFileName(QString());
+  EXPECT_FALSE(written);
+  QVariant value;
+  ReadRegistryValue(kKey + "\\Cut", "Name", QString(), value);
+  EXPECT_EQ(value.toString(), "Dupont");
+  QFile f(dir.path() + "/log.txt");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray log = f.readAll();
+  EXPECT_TRUE(log.contains("[Error  ]")) << log.constData();
+  EXPECT_TRUE(log.contains("[Error] Failed to set data for 'Name': The settings file '" +
+                           qvtest::TempSettings()->UserFile().toUtf8() +
+                           "' was not written whole; the earlier file is kept"))
+      << log.right(400).constData();
 }
 
 TEST(Registry, ReadDefaultStoresTheDefault) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QSettings>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
@@ -11,6 +12,7 @@
 #include "app/pages/uForm_Dialogs.h"
 #include "app/uDataModule_Reference.h"
 #include "tests/app_pages/PagesFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -129,6 +131,42 @@ TEST_F(LanguageTest, GermanWithoutTheReferenceDataLeavesThemInEnglish) {
   ChooseLanguage("EN", false);
   EXPECT_EQ(Form_Welcome->AA_Button_Choose_Language->Caption(), "CHOOSE A LANGUAGE");
   EXPECT_EQ(manager->GetText("_Text_Project"), "Project");
+}
+
+// A settings file the disk takes only part of: the user is told in the language still in use,
+// and the earlier settings, the pages' texts and the reference data stay as they were.
+TEST_F(LanguageTest, ALanguageTheDiskCannotStoreIsSaidAndChangesNothing) {
+  answerer.Sequence = {Answerer::Close(mrYes)};
+  ChooseLanguage("DE", false);
+  ASSERT_EQ(Setting("LanguageCode").toString(), "DE");
+  const QString settingsFile =
+      QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltora"), QStringLiteral("Quarvelon"))
+          .fileName();
+  const QByteArray before = [&] {
+    QFile file(settingsFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  answerer.Shown = 0;
+  answerer.Texts.clear();
+  answerer.Sequence = {Answerer::Close(mrYes), Answerer::Close(mrOk)};
+  {
+    // Less room than the settings file needs: its new copy is cut.
+    const qvtest::TFileSizeLimit disk(rlim_t(before.size() - 10));
+    ASSERT_TRUE(disk.IsSet());
+    ChooseLanguage("FR", false);
+  }
+  ASSERT_EQ(answerer.Texts.size(), 2);
+  EXPECT_EQ(answerer.Texts[1],
+            "Die neue Sprache konnte nicht gespeichert werden: Die Einstellungsdatei konnte nicht vollständig "
+            "geschrieben werden. Die bisherigen Einstellungen bleiben erhalten.");
+  EXPECT_FALSE(Form_Welcome->JvProgressDialog_Translation->isVisible());
+  QFile file(settingsFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  EXPECT_EQ(Setting("LanguageCode").toString(), "DE");
+  EXPECT_EQ(Setting("LanguageID").toInt(), 1031);
+  EXPECT_EQ(manager->LanguageCode, "DE");
+  EXPECT_EQ(Form_Welcome->AA_Button_Choose_Language->Caption(), "SPRACHE WÄHLEN");
 }
 
 TEST_F(LanguageTest, CancellingTheQuestionChangesNothing) {

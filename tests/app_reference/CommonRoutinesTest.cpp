@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "app/uCommonRoutines.h"
@@ -66,16 +68,17 @@ TEST(CommonRoutines, MemTableExportWritesTaggedFieldsWithoutLineBreaks) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old content that is longer than the new one...........................");
   }
-  ExportMemTableToCsv(&t, file);
+  EXPECT_TRUE(ExportMemTableToCsv(&t, file));
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(f.readAll()), "one two;1;\r\nx y z w;2;\r\n;3;\r\n");
 
-  ExportMemTableToCsv(nullptr, file);  // nothing, no crash
-  ExportMemTableToCsv(&t, "");
-  EXPECT_EQ(RecreateFileStream(""), nullptr);
+  EXPECT_FALSE(ExportMemTableToCsv(nullptr, file));  // nothing, no crash
+  EXPECT_FALSE(ExportMemTableToCsv(&t, ""));
   EXPECT_EQ(WriteTextToStream(nullptr, "x"), 0);
-  EXPECT_EQ(RecreateFileStream(dir.filePath("no/such/folder/x.txt")), nullptr);
+  QString why;
+  EXPECT_FALSE(ExportMemTableToCsv(&t, dir.filePath("no/such/folder/x.txt"), &why));
+  EXPECT_EQ(why, qt_error_string(ENOENT));
 }
 
 TEST(CommonRoutines, LocateInQueryIsExactAndCaseSensitive) {

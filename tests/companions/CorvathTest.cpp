@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
 
 #include "platform/sys/System.h"
 #include "tests/companions/CompanionRun.h"
+#include "tests/support/FileSizeLimit.h"
 
 using namespace qvtest;
 
@@ -100,9 +102,10 @@ TEST(Corvath, ServerListenAndHostLine) {
 // An installation folder and a server folder as an installer leaves them.
 struct Installation {
   std::unique_ptr<QTemporaryDir> dir = OpenTempDir();
-  QString install = dir->filePath("install/");
+  QString install;
   QString server = dir->filePath("server/");
-  Installation(const QByteArray& firebirdConf = "RemoteBindAddress =\n") {
+  explicit Installation(const QByteArray& firebirdConf = "RemoteBindAddress =\n", const QString& name = "install")
+      : install(dir->filePath(name + "/")) {
     for (const char* sub : {"Data", "firebird", "Inst"}) QDir().mkpath(install + sub);
     WriteText(server + "databases.conf", kStockAliases + "OTHER = /x.fdb\n");
     WriteText(server + "firebird.conf", firebirdConf);
@@ -205,6 +208,72 @@ TEST(Corvath, FailuresAreReportedAndStopTheRun) {
     EXPECT_EQ(r.ExitCode, 2);
     EXPECT_TRUE(r.Log.contains("Usage: corvath")) << r.Log.toStdString();
   }
+}
+
+// An installation folder whose name the server's configuration would read otherwise: a "#" is
+// written between quotation marks (read back whole, by the server and by the program); "$(" and
+// a quotation mark are refused with their reason before anything is written.
+TEST(Corvath, FolderNamesTheServerWouldReadOtherwise) {
+  struct Row {
+    const char* folder;
+    int exitCode;
+    const char* reason;  // logged when refused
+  };
+  const Row rows[] = {
+      {"in#stall", 0, nullptr},
+      {"in stall # 2", 0, nullptr},
+      {"in$(dir_conf)stall", 2, "holds \"$(\", which the database server reads as one of its folder macros"},
+      {"in\"stall", 2, "holds a quotation mark"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.folder);
+    Installation s("RemoteBindAddress =\n", row.folder);
+    const TCompanionResult r = RunCompanion(QV_CORVATH_EXE, {s.install, s.server});
+    ASSERT_EQ(r.ExitCode, row.exitCode) << r.Log.toStdString();
+    if (row.reason) {
+      EXPECT_TRUE(r.Log.contains(row.reason)) << r.Log.toStdString();
+      EXPECT_TRUE(r.Log.contains("nothing written")) << r.Log.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(s.install + "firebird/databases.conf"));
+      EXPECT_EQ(ReadText(s.server + "databases.conf"), kStockAliases + "OTHER = /x.fdb\n");
+      EXPECT_FALSE(QFileInfo::exists(s.install + "Inst/Corvath"));
+      continue;
+    }
+    const QByteArray quoted = ("QUARVELON_REFERENCE = \"" + s.install + "Data/REFERENCE.GDB\"\nQUARVELON_USER = \"" +
+                               s.install + "Data/USER.GDB\"\n")
+                                  .toUtf8();
+    EXPECT_EQ(ReadText(s.install + "firebird/databases.conf"), quoted);
+    EXPECT_EQ(ReadText(s.server + "databases.conf"), kStockAliases + "OTHER = /x.fdb\n" + quoted);
+    const ibx::AliasList read = ibx::AliasLines(ReadText(s.server + "databases.conf").split('\n'));
+    EXPECT_TRUE(read.contains({"QUARVELON_USER", s.install + "Data/USER.GDB"}));
+    EXPECT_TRUE(read.contains({"OTHER", "/x.fdb"}));
+    // A second run finds its own quoted lines and replaces them in place.
+    ASSERT_EQ(RunCompanion(QV_CORVATH_EXE, {s.install, s.server}).ExitCode, 0);
+    EXPECT_EQ(ReadText(s.server + "databases.conf"), kStockAliases + "OTHER = /x.fdb\n" + quoted);
+  }
+}
+
+// A disk that takes only the first 8 KiB of a file: the server's alias file cannot be written
+// whole, so neither alias file nor the host file is written; all stay as they were.
+TEST(Corvath, ADiskThatTakesOnlyPartWritesNothing) {
+  Installation s;
+  QByteArray server = kStockAliases;
+  for (int i = 0; server.size() < 12000; ++i) server += "OTHER" + QByteArray::number(i) + " = /data/other.fdb\n";
+  ASSERT_TRUE(WriteText(s.server + "databases.conf", server));
+  ASSERT_TRUE(WriteText(s.install + "firebird/databases.conf", "# the program's own\n"));
+  ASSERT_TRUE(WriteText(s.install + "Inst/Corvath", "earlier\n"));
+  TCompanionResult r;
+  {
+    const TFileSizeLimit disk(8192);  // the program inherits it
+    ASSERT_TRUE(disk.IsSet());
+    r = RunCompanion(QV_CORVATH_EXE, {s.install, s.server});
+  }
+  EXPECT_EQ(r.ExitCode, 1) << r.Log.toStdString();
+  EXPECT_TRUE(r.Log.contains("Cannot write " + s.server + "databases.conf: " + qt_error_string(EFBIG))) << r.Log.toStdString();
+  EXPECT_EQ(ReadText(s.server + "databases.conf"), server);
+  EXPECT_EQ(ReadText(s.install + "firebird/databases.conf"), "# the program's own\n");
+  EXPECT_EQ(ReadText(s.install + "Inst/Corvath"), "earlier\n");
+  EXPECT_EQ(QDir(s.server).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"databases.conf", "firebird.conf"}));
+  EXPECT_EQ(QDir(s.install + "firebird").entryList(QDir::Files | QDir::Hidden), QStringList{"databases.conf"});
 }
 
 TEST(Corvath, SigtermClosesItThroughTheWatcher) {

@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
 
 #include "platform/sys/IniFile.h"
 #include "tests/companions/CompanionRun.h"
+#include "tests/support/FileSizeLimit.h"
 
 using namespace qvtest;
 
@@ -117,6 +119,45 @@ TEST(Pellion, AHostFileCutShortIsRefusedAndTheIniFileStaysAsItWas) {
     EXPECT_TRUE(r.Log.contains("The host file " + c.inst + "Corvath " + row.reason)) << r.Log.toStdString();
     EXPECT_EQ(ReadText(ini), before) << row.name;
   }
+}
+
+// A folder that does not exist is refused with its reason and nothing is made, whether or not
+// its name ends with "/"; a name that is not there yet is made as an INI file only when named
+// as one.
+TEST(Pellion, AFolderThatDoesNotExistIsRefused) {
+  for (const char* folder : {"no-such-folder", "no-such-folder/", "Bin"}) {
+    SCOPED_TRACE(folder);
+    Client c;
+    ASSERT_TRUE(WriteText(c.inst + "Corvath", "server1\n"));
+    const QString given = c.dir->filePath(folder);
+    const TCompanionResult r = c.run({given});
+    EXPECT_EQ(r.ExitCode, 2) << r.Log.toStdString();
+    EXPECT_TRUE(r.Log.contains("The folder " + given + " does not exist")) << r.Log.toStdString();
+    EXPECT_TRUE(r.Log.contains("nothing written")) << r.Log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(c.dir->filePath("no-such-folder")));
+    EXPECT_FALSE(QFileInfo::exists(c.dir->filePath("Bin")));
+  }
+}
+
+// A disk that takes only the first 4 KiB of a file: the INI file cannot be written whole, which
+// is said, and it keeps every key it had.
+TEST(Pellion, ADiskThatTakesOnlyPartKeepsTheIniFile) {
+  Client c;
+  ASSERT_TRUE(WriteText(c.inst + "Corvath", "server1\n"));
+  const QString ini = c.home + "Quarvelon.ini";
+  QByteArray before = "[QUARVELON]\r\nDATABASE_PASSWORD=s3cret\r\nDATABASE_HOST=old\r\n[OTHER]\r\n";
+  for (int i = 0; before.size() < 15800; ++i) before += "Key" + QByteArray::number(i) + "=a value of the key\r\n";
+  ASSERT_TRUE(WriteText(ini, before));
+  TCompanionResult r;
+  {
+    const TFileSizeLimit disk(4096);  // the program inherits it
+    ASSERT_TRUE(disk.IsSet());
+    r = c.run({});
+  }
+  EXPECT_EQ(r.ExitCode, 1) << r.Log.toStdString();
+  EXPECT_TRUE(r.Log.contains("Unable to write to " + ini + ": " + qt_error_string(EFBIG))) << r.Log.toStdString();
+  EXPECT_EQ(ReadText(ini), before);
+  EXPECT_EQ(QDir(c.home).entryList(QDir::Files | QDir::Hidden), QStringList{"Quarvelon.ini"});
 }
 
 TEST(Pellion, SigtermClosesItThroughTheWatcher) {

@@ -1,6 +1,7 @@
 // The product description page as real widgets hosted in the main window over real databases:
 // one document per description block of the revision's product lines, shared blocks merged, the
 // build cancelled by a page switch, the RTF save opened by the word processor, the print to PDF.
+#include <cerrno>
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
@@ -40,6 +41,7 @@
 #include "platform/report/ppTypes.h"
 #include "selection/uCCTP_Autonome.h"
 #include "selection/uDataModule_Selection.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/PdfTools.h"
 #include "tests/documents/DocumentPageFixture.h"
@@ -312,6 +314,47 @@ TEST_F(ProductDescriptionPage, SavingOverAFileAsksFirst) {
   QTest::mouseClick(page->AA_ButtonEx_Save_Document, Qt::LeftButton);
   EXPECT_EQ(services.Questions.size(), 2);
   EXPECT_EQ(opened.size(), 2);
+}
+
+// On a disk that takes only part of the description, the earlier file is kept, nothing is opened
+// and the user is told what was not written; the description still counts as changed.
+TEST_F(ProductDescriptionPage, SavingOnADiskThatTakesOnlyPartKeepsTheEarlierFile) {
+  TForm_Product_Description* page = OpenPage();
+  ASSERT_TRUE(page->ShownDocument);
+  QStringList opened;
+  page->OpenSavedFile = [&opened](const QString& file) { opened << file; };
+  const QString target = work.filePath(QStringLiteral("description.rtf"));
+  services.OnChooseFile = [&target](TFileChoice& choice) {
+    choice.FileName = target;
+    return true;
+  };
+  QTest::mouseClick(page->AA_ButtonEx_Save_Document, Qt::LeftButton);
+  ASSERT_EQ(opened, QStringList{target});
+  const qint64 size = QFileInfo(target).size();
+  ASSERT_GT(size, 4096);
+  {
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    old.write("kept");
+  }
+  page->ShownDocument->document()->setModified(true);
+  services.Answers = {true};
+  {
+    const qvtest::TFileSizeLimit disk(rlim_t(size / 2));
+    ASSERT_TRUE(disk.IsSet());
+    QTest::mouseClick(page->AA_ButtonEx_Save_Document, Qt::LeftButton);
+  }
+  EXPECT_EQ(opened.size(), 1);
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_EQ(services.Errors.first(),
+            target + QStringLiteral(" was not written; a file of that name already there was left as it was.\n") +
+                qt_error_string(EFBIG));
+  QFile kept(target);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+  EXPECT_TRUE(page->ShownDocument->document()->isModified());
+  EXPECT_EQ(QDir(work.path()).entryList({QStringLiteral("description*")}, QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("description.rtf")});
 }
 
 TEST_F(ProductDescriptionPage, TheBookWritesEveryDocumentToOnePdf) {

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
@@ -46,7 +48,9 @@
 #include "selection/uDataModule_Selection.h"
 #include "tests/documents/DocumentPageFixture.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/PdfFiles.h"
 #include "tests/support/PdfTools.h"
 
 namespace qvtest {
@@ -321,6 +325,55 @@ TEST_F(QuotationPage, NextLeadsToTheConnectionPiecesWhenThereAreAny) {
   QFile text(opened);
   ASSERT_TRUE(text.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(text.readAll()).startsWith("LOKTUBE YT 12,7;LT YT 1270;1;\r\n"));
+}
+
+// Both lists' exports on a disk that takes only half of the new file: the user is told what was
+// not written, the earlier export of that name is kept and nothing is opened; with room, it is
+// written whole.
+TEST_F(QuotationPage, ExportOnADiskThatTakesOnlyPartKeepsTheEarlierFile) {
+  TForm_Quotation* page = OpenPage();
+  ASSERT_TRUE(page);
+  QTemporaryDir dir;
+  const auto exportOnPartOfADisk = [&](const QString& file, QWidget* button, std::function<void(const QString&)>& open) {
+    services.OnChooseFile = [file](TFileChoice& c) {
+      c.FileName = file;
+      return true;
+    };
+    QString opened;
+    open = [&opened](const QString& f) { opened = f; };
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(opened, file);
+    const qint64 size = QFileInfo(file).size();
+    ASSERT_GT(size, 40);
+    ASSERT_TRUE(qvtest::WriteFile(file, "the earlier export"));
+    opened.clear();
+    services.Errors.clear();
+    {
+      const TFileSizeLimit disk(rlim_t(size / 2));
+      ASSERT_TRUE(disk.IsSet());
+      QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(services.Errors.size(), 1);
+    EXPECT_EQ(services.Errors.first(), file + " was not written; a file of that name already there was left as it was.\n" +
+                                           qt_error_string(EFBIG));
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the earlier export"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QFileInfo(file).fileName()).size(), 1);
+  };
+  {
+    SCOPED_TRACE("equipment list");
+    exportOnPartOfADisk(dir.filePath("list.txt"), page->AA_ButtonEx_Export_Equipment_List, page->OpenExportedFile);
+  }
+  page->NextClick(page->AA_ButtonEx_Next_Page);
+  qvtest::Flush();
+  TForm_Lokring_Quotation* pieces = Form_Lokring_Quotation;
+  ASSERT_TRUE(pieces);
+  {
+    SCOPED_TRACE("connection pieces");
+    exportOnPartOfADisk(dir.filePath("pieces.txt"), pieces->AA_ButtonEx_Export_Equipment_List, pieces->OpenExportedFile);
+  }
 }
 
 TEST_F(QuotationPage, NextGoesToCommissioningWithoutConnectionPieces) {

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -32,6 +33,7 @@
 #include "documents/core/uMailing.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/Skips.h"
 
@@ -114,6 +116,40 @@ QByteArray CompoundFile() {
   put32(dir + 128 + 120, 4096);
   for (int i = 0; i < 4096; ++i) f[1536 + i] = char('a' + i % 26);
   return f;
+}
+
+// A grouping's stored document written on a disk that takes only half of it: no file is named,
+// the cause is said and an earlier copy of that name stays; with room, it is written whole.
+TEST(CommissionDocuments, AStoredDocumentOnADiskThatTakesOnlyPartKeepsTheEarlierCopy) {
+  TMemTable grouping;
+  grouping.FieldDefs().Add("GR_DOCUMENT", ftBlob, 0);
+  grouping.CreateTable();
+  const QByteArray document = CompoundFile();
+  grouping.Append();
+  grouping.FieldByName("GR_DOCUMENT")->SetAsBytes(document);
+  grouping.Post();
+  QTemporaryDir dir;
+  const QString target = dir.filePath("West_Check_list.doc");
+  {
+    QFile earlier(target);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("the earlier copy");
+  }
+  QString why;
+  {
+    const TFileSizeLimit disk(rlim_t(document.size() / 2));
+    ASSERT_TRUE(disk.IsSet());
+    EXPECT_EQ(WriteStoredGroupDocument(&grouping, "GR_DOCUMENT", target, &why), QString());
+  }
+  EXPECT_EQ(why, qt_error_string(EFBIG));
+  QFile kept(target);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("the earlier copy"));
+  kept.close();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"West_Check_list.doc"});
+  EXPECT_EQ(WriteStoredGroupDocument(&grouping, "GR_DOCUMENT", target, &why), target);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), document);
 }
 
 // Whole documents of each kind, and the same cut short or damaged: only the whole ones may be

@@ -101,7 +101,8 @@ TEST(MailingDataFile, AnEmptyDataSetWritesNothingAndAnUncreatableFileRaises) {
     ADD_FAILURE() << "no exception";
   } catch (const ECannot_Open_File& e) {
     EXPECT_EQ(QString::fromStdString(e.what()),
-              "Cannot open file'" + TMailing::DataFileName(blocked) + "'Verify it exists.");
+              TMailing::DataFileName(blocked) + " was not written; a file of that name already there was left as it was.\n" +
+                  TMailing::DataFileName(blocked) + " is a folder. Choose a file name.");
   }
   QDir(TMailing::DataFileName(blocked)).removeRecursively();
 }

@@ -2,15 +2,18 @@
 // back through its archive reader; damaged sources and unusable destinations lose nothing.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "documents/core/kuRAFMerge.h"
 #include "platform/report/ppArchive.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ReportFixture.h"
 #include "tests/support/ShippedLanguages.h"
 #include "tests/support/TestManager.h"
@@ -303,6 +306,40 @@ TEST_F(RAFMerge, SourcesAreDeletedOnlyAfterASuccessfulMerge) {
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(KindText(*pages[2], TppPageNumberKind::vtPageSetDesc), QStringLiteral("Page 3 of 3"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"merged.raf"});
+}
+
+// On a disk that takes only half of the merged file, with the page numbers set again or not: the
+// merge raises with the file and the cause, the earlier merge stays as it was and the sources
+// are kept.
+TEST_F(RAFMerge, ADiskThatTakesOnlyPartKeepsTheEarlierMergeAndTheSources) {
+  for (const bool renumber : {false, true}) {
+    SCOPED_TRACE(renumber ? "renumbered" : "copied");
+    const QString a = Print("A", 40), b = Print("B", 20);
+    const QString merged = Path(QStringLiteral("merged.raf"));
+    TkuRAFMerge merge;
+    merge.SourceFiles = {a, b};
+    merge.DestinationFile = merged;
+    merge.RenumberPages = renumber;
+    ASSERT_EQ(merge.Merge(), 60);
+    const qint64 size = QFileInfo(merged).size();
+    ASSERT_GT(size, 8192);
+    WriteAll(merged, "an older merge");
+    merge.DeleteSourceFiles = true;
+    try {
+      const qvtest::TFileSizeLimit disk(rlim_t(size / 2));
+      ASSERT_TRUE(disk.IsSet());
+      merge.Merge();
+      ADD_FAILURE() << "merged without a word";
+    } catch (const ERAFMergeError& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()),
+                QStringLiteral("Cannot write the merged file %1: %2").arg(merged, qt_error_string(EFBIG)));
+    }
+    EXPECT_EQ(ReadAllRAFMerge(merged), QByteArray("an older merge"));
+    EXPECT_TRUE(QFile::exists(a));
+    EXPECT_TRUE(QFile::exists(b));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"A.raf", "B.raf", "merged.raf"}));
+  }
 }
 
 TEST_F(RAFMerge, BadInputIsRefusedAndNothingIsLost) {

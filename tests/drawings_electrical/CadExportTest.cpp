@@ -8,12 +8,16 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "app/uManager.h"
 #include "drawings/core/uCAD_Export.h"
 #include "platform/data/TMemTable.h"
+#include "platform/i18n/LangManager.h"
 #include "tests/support/AppDbFixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProgramFolders.h"
 #include "tests/support/TestManager.h"
 
@@ -170,6 +174,79 @@ TEST_F(CadExport, CodeHoldingSemicolonIsRefusedCancelStops) {
   r = ExportCadBlocks({{{"DVK-1", 1}}}, options);
   EXPECT_EQ(r.Status, TCadExportResult::TStatus::Cancelled);
   EXPECT_FALSE(folderMade);
+}
+
+// On a disk that takes only the first bytes of a file, a list or a copy cut short is never left
+// for a whole one: the list's failure ends the export with its cause and the earlier list kept;
+// a copy that does not fit is said, kept as it was and left out of the list.
+TEST_F(CadExport, ADiskThatTakesOnlyPartKeepsTheEarlierListAndCopies) {
+  const QList<QList<TCadProduct>> tables = {{{"VRO-10KVL2", 1}}, {}, {}, {{"DVK-1", 1}}};
+  ASSERT_EQ(ExportCadBlocks(tables, options).Status, TCadExportResult::TStatus::Done);
+  const QString list = out + "P_R_CAD_Export.txt";
+  ASSERT_EQ(Read(list), "VRO-10KVL2;1;\r\nDVK-1;1;\r\n");
+  QStringList failures;
+  options.ShowFailure = [&failures](const QString& m) { failures << m; };
+  {
+    SCOPED_TRACE("the list");
+    Touch(list, "the earlier list");
+    TCadExportResult r;
+    {
+      const qvtest::TFileSizeLimit disk(20);
+      ASSERT_TRUE(disk.IsSet());
+      r = ExportCadBlocks(tables, options);
+    }
+    EXPECT_EQ(r.Status, TCadExportResult::TStatus::ListFailed);
+    EXPECT_EQ(r.Message, list + " was not written; a file of that name already there was left as it was.\n" +
+                             qt_error_string(EFBIG));
+    EXPECT_EQ(failures, QStringList{r.Message});
+    EXPECT_EQ(Read(list), "the earlier list");
+  }
+  {
+    SCOPED_TRACE("a copy");
+    infos.clear();
+    failures.clear();
+    Touch(cad + "DVK-1.dxf", QByteArray(3000, 'k'));
+    TCadExportResult r;
+    {
+      const qvtest::TFileSizeLimit disk(100);
+      ASSERT_TRUE(disk.IsSet());
+      r = ExportCadBlocks(tables, options);
+    }
+    EXPECT_EQ(r.Status, TCadExportResult::TStatus::Done);
+    EXPECT_EQ(r.FailedCopies, QStringList{out + "DVK-1.dxf"});
+    EXPECT_EQ(infos, QStringList{out + "DVK-1.dxf was not written; a file of that name already there was left as it was.\n" +
+                                 qt_error_string(EFBIG)});
+    EXPECT_EQ(Read(out + "DVK-1.dxf"), "kit block");
+    EXPECT_EQ(Read(list), "VRO-10KVL2;1;\r\n");
+    EXPECT_TRUE(failures.isEmpty());
+  }
+  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{"DVK-1.dxf", "P_R_CAD_Export.txt", "VRO-10KVL2.dxf"}));
+}
+
+// The list that could not be written is said in the user's language.
+TEST_F(CadExport, AListNotWrittenIsSaidInTheUsersLanguage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  ASSERT_GE(lang.ScanForLangFiles(qvtest::SourcePath("resources/lang")), 2);
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  const struct {
+    quint32 id;
+    const char* notWritten;
+  } cases[] = {{1036, " n'a pas été écrit ; un fichier de ce nom déjà présent a été laissé tel quel.\n"},
+               {1031, " wurde nicht geschrieben; eine bereits vorhandene Datei dieses Namens blieb unverändert.\n"}};
+  const QList<QList<TCadProduct>> tables = {{{"VRO-10KVL2", 1}}, {}, {}, {{"DVK-1", 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    TCadExportResult r;
+    {
+      const qvtest::TFileSizeLimit disk(20);
+      ASSERT_TRUE(disk.IsSet());
+      r = ExportCadBlocks(tables, options);
+    }
+    EXPECT_EQ(r.Status, TCadExportResult::TStatus::ListFailed);
+    EXPECT_EQ(r.Message, out + "P_R_CAD_Export.txt" + QString::fromUtf8(c.notWritten) + qt_error_string(EFBIG));
+  }
 }
 
 TEST_F(CadExport, FolderStaysInsideTheWorkingFolder) {

@@ -4,13 +4,56 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include "platform/ibx/FbRoot.h"
 #include "platform/ibx/FbScript.h"
 #include "platform/ibx/internal/FbStatement.h"
 #include "platform/ibx/IBError.h"
 #include "tests/platform/ibx/IbxFixture.h"
 
 namespace {
+
+// A data folder whose name holds "#" is named between quotation marks in databases.conf, where
+// the server would otherwise read the rest of the line as a comment, and read back whole; one
+// holding "$(" (the server's folder macros) or a quotation mark makes no root at all.
+TEST(FbRoot, AliasesOfFoldersTheServerWouldReadOtherwise) {
+  QTemporaryDir dir;
+  const struct {
+    const char* folder;
+    bool made;
+    const char* line;  // the first alias's line, "%1" for the data folder
+  } cases[] = {
+      {"data", true, "QUARVELON_REFERENCE = %1REFERENCE.GDB\n"},
+      {"da#ta", true, "QUARVELON_REFERENCE = \"%1REFERENCE.GDB\"\n"},
+      {"da ta # 2", true, "QUARVELON_REFERENCE = \"%1REFERENCE.GDB\"\n"},
+      {"da$(dir_conf)ta", false, nullptr},
+      {"da\"ta", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const QString root = dir.filePath(QString::number(&c - cases));
+    const QString data = dir.filePath(QString::fromUtf8(c.folder)) + "/";
+    QString error;
+    EXPECT_EQ(ibx::MakeFirebirdRoot(root, ibx::ProgramAliases(data), &error), c.made) << error.toStdString();
+    QFile conf(root + "/databases.conf");
+    if (!c.made) {
+      EXPECT_TRUE(error.contains(data)) << error.toStdString();
+      EXPECT_FALSE(conf.exists());
+      continue;
+    }
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    const QByteArray content = conf.readAll();
+    EXPECT_TRUE(content.startsWith(QString::fromUtf8(c.line).arg(data).toUtf8())) << content.toStdString();
+    const ibx::AliasList read = ibx::AliasLines(content.split('\n'));
+    EXPECT_TRUE(read.contains({"QUARVELON_REFERENCE", data + "REFERENCE.GDB"}));
+    EXPECT_TRUE(read.contains({"QUARVELON_USER", data + "USER.GDB"}));
+  }
+  // The reader's other rules hold between quotation marks too: comments, blocks, braces.
+  const ibx::AliasList read = ibx::AliasLines({"A = \"/x#y/a.fdb\" # a comment", "# B = /b.fdb", "C = \"/c{d}.fdb\" {",
+                                               "  RemoteAccess = false", "}"});
+  EXPECT_EQ(read, (ibx::AliasList{{"A", "/x#y/a.fdb"}, {}, {"C", "/c{d}.fdb"}, {}, {}}));
+}
 
 using ibxtest::IbxTest;
 

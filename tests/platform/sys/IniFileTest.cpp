@@ -3,7 +3,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
+
+#include "tests/support/FileSizeLimit.h"
 
 using sys::EIniFileException;
 using sys::TIniFile;
@@ -92,6 +96,26 @@ TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldChangeOtherEntries) {
 TEST_F(IniFileTest, AnUnwritableFileRaises) {
   TIniFile ini(dir_.path() + "/missing-folder/x.ini");
   EXPECT_THROW(ini.WriteString("A", "k", "1"), EIniFileException);
+}
+
+// A disk that takes only the first 4 KiB of the new file: the write raises with the file and the
+// cause, and the earlier file stays whole, every key of it.
+TEST_F(IniFileTest, ADiskThatTakesOnlyPartRaisesAndKeepsTheFile) {
+  QByteArray earlier = "[QUARVELON]\r\nDATABASE_HOST=old\r\n[Sizes]\r\n";
+  for (int i = 0; earlier.size() < 15800; ++i) earlier += "Key" + QByteArray::number(i) + "=some value of the key\r\n";
+  TIniFile ini(write(earlier));
+  try {
+    const qvtest::TFileSizeLimit disk(4096);
+    ASSERT_TRUE(disk.IsSet());
+    ini.WriteString("QUARVELON", "DATABASE_HOST", "server");
+    ADD_FAILURE() << "written without a word";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(QString::fromStdString(e.what()), "Unable to write to " + path() + ": " + qt_error_string(EFBIG));
+  }
+  EXPECT_EQ(content(), earlier);
+  ini.WriteString("QUARVELON", "DATABASE_HOST", "server");
+  EXPECT_EQ(ini.ReadString("QUARVELON", "DATABASE_HOST", ""), "server");
+  EXPECT_EQ(content().size(), earlier.size() + 3);
 }
 
 }  // namespace

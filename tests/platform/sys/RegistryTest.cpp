@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempSettings.h"
 
 using namespace sys;
@@ -117,6 +121,18 @@ TEST(Registry, ReadOnlyAccessRefusesWrites) {
   }
 }
 
+// Values of the same length written one right after the other each read back at once: the
+// settings are read again after each write even when the file's size and time look the same.
+TEST(Registry, EachOfQuickSameLengthWritesReadsBack) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kProduct + QStringLiteral("\\Quick"), true));
+  for (int i = 0; i < 40; ++i) {
+    const QString value = i % 2 ? QStringLiteral("done") : QStringLiteral("busy");
+    ASSERT_TRUE(reg.PutData(QStringLiteral("State"), value, REG_SZ));
+    ASSERT_EQ(reg.ReadString(QStringLiteral("State")), value) << i;
+  }
+}
+
 // The machine-wide roots live in the system-scope file, apart from the user's values.
 TEST(Registry, OtherRootsAreApartFromTheCurrentUser) {
   {
@@ -134,6 +150,76 @@ TEST(Registry, OtherRootsAreApartFromTheCurrentUser) {
   EXPECT_EQ(machine.ReadString(QStringLiteral("DefaultInstance")), QStringLiteral("/opt/server/"));
   machine.RootKey = 0x1234;
   EXPECT_FALSE(machine.OpenKey(QStringLiteral("x"), true));
+}
+
+// A settings file the disk takes only part of: the write reports failure, the earlier file is
+// back byte for byte and every earlier value still reads, in this process and a fresh read.
+TEST(Registry, AWriteTheDiskCutsKeepsTheEarlierSettings) {
+  const QString key = kProduct + QStringLiteral("\\Cut");
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(key, true));
+    reg.WriteString(QStringLiteral("LanguageCode"), QStringLiteral("FR"));
+    reg.WriteString(QStringLiteral("Name"), QStringLiteral("Dupont"));
+  }
+  QFile file(qvtest::TempSettings()->UserFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+
+  struct Step {
+    const char* what;
+    std::function<void(TRegistry&)> write;
+  };
+  const QByteArray big(40000, 'x');
+  const std::vector<Step> steps{
+      {"PutData", [&](TRegistry& reg) { EXPECT_FALSE(reg.PutData(QStringLiteral("Big"), big, REG_BINARY)); }},
+      {"WriteString", [&](TRegistry& reg) {
+         EXPECT_THROW(reg.WriteString(QStringLiteral("Big"), QString::fromLatin1(big)), ERegistryException);
+       }}};
+  // Room for part of the new file, and less room than the earlier file takes.
+  for (const rlim_t room : {rlim_t(before.size() + 4096), rlim_t(before.size() - 10)})
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    SCOPED_TRACE(room);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(key, true));
+    {
+      qvtest::TFileSizeLimit limit(room);
+      ASSERT_TRUE(limit.IsSet());
+      step.write(reg);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    EXPECT_FALSE(reg.ValueExists(QStringLiteral("Big")));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("LanguageCode")), QStringLiteral("FR"));
+    EXPECT_FALSE(reg.LastError().isEmpty());
+    reg.CloseKey();
+    // A copy under another path is read from disk, not from the process's cache.
+    QTemporaryDir copyDir;
+    ASSERT_TRUE(QFile::copy(file.fileName(), copyDir.path() + "/copy.conf"));
+    QSettings fresh(copyDir.path() + "/copy.conf", QSettings::IniFormat);
+    EXPECT_EQ(fresh.value(QStringLiteral("Cut/Name")).toString(), QStringLiteral("Dupont"));
+    EXPECT_FALSE(fresh.contains(QStringLiteral("Cut/Big")));
+    // Nor is the lost value written later by the next one to open the settings.
+    {
+      TRegistry next;
+      ASSERT_TRUE(next.OpenKey(key, true));
+      EXPECT_FALSE(next.ValueExists(QStringLiteral("Big")));
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+  }
+  // With room again the same value is written and the earlier ones stay.
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(key, true));
+  EXPECT_TRUE(reg.PutData(QStringLiteral("Big"), big, REG_BINARY));
+  EXPECT_TRUE(reg.LastError().isEmpty());
+  EXPECT_EQ(reg.ReadBinaryData(QStringLiteral("Big")), big);
+  EXPECT_EQ(reg.ReadString(QStringLiteral("Name")), QStringLiteral("Dupont"));
+  EXPECT_TRUE(reg.DeleteValue(QStringLiteral("Big")));
 }
 
 }  // namespace

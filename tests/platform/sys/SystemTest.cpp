@@ -8,11 +8,13 @@
 #include <QThread>
 
 #include <cerrno>
+#include <functional>
 #include <csignal>
 
 #include <gtest/gtest.h>
 
 #include "platform/sys/Processes.h"
+#include "tests/support/FileSizeLimit.h"
 
 using namespace sys;
 
@@ -148,6 +150,79 @@ TEST(Processes, ExistsWhileRunningAndSignalsEndIt) {
   EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
   EXPECT_FALSE(ProcessExists(0));
   EXPECT_FALSE(SendSignal(0, SIGTERM));
+}
+
+QByteArray readAll(const QString& name) {
+  QFile f(name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+}
+
+// Every way of writing a file, on a disk that takes only the first 64 KiB of one: each says why,
+// leaves the earlier file as it was and nothing beside it; with room, each writes the whole file.
+TEST(System, FilesAreWrittenWholeOrNotAtAll) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("list.txt"), source = dir.filePath("source.bin");
+  QByteArray content;
+  for (int i = 0; content.size() < 202000; ++i) content += QByteArray::number(i) + ';';
+  {
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(content), content.size());
+  }
+  const struct {
+    const char* way;
+    std::function<bool(QString*)> write;
+  } ways[] = {
+      {"parts", [&](QString* why) { return WriteWholeFile(target, {content.left(1000), content.mid(1000)}, why); }},
+      {"copy", [&](QString* why) { return CopyWholeFile(source, target, why); }},
+      {"stream whose writer looks at no count",
+       [&](QString* why) {
+         TWholeFile f(target);
+         if (f.Open())
+           for (qsizetype at = 0; at < content.size(); at += 4000) f.write(content.mid(at, 4000));
+         EXPECT_EQ(f.BytesOffered(), content.size());
+         return f.Commit(why);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    ASSERT_TRUE(WriteWholeFile(target, {"the earlier file"}));
+    QString why;
+    {
+      const qvtest::TFileSizeLimit disk(64 * 1024);
+      ASSERT_TRUE(disk.IsSet());
+      EXPECT_FALSE(way.write(&why));
+    }
+    EXPECT_EQ(why, qt_error_string(EFBIG));
+    EXPECT_EQ(readAll(target), QByteArray("the earlier file"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"list.txt", "source.bin"}));
+    why = "unchanged";
+    EXPECT_TRUE(way.write(&why));
+    EXPECT_EQ(why, "unchanged");
+    EXPECT_EQ(readAll(target), content);
+  }
+}
+
+// What cannot be begun says why too, and an unfinished file never replaces the earlier one.
+TEST(System, WholeFileThatCannotBeMadeOrIsLeftUnfinished) {
+  QTemporaryDir dir;
+  QString why;
+  EXPECT_FALSE(WriteWholeFile(dir.filePath("no/such/folder/x.txt"), {"x"}, &why));
+  EXPECT_EQ(why, qt_error_string(ENOENT));
+  EXPECT_FALSE(CopyWholeFile(dir.filePath("missing"), dir.filePath("x.txt"), &why));
+  EXPECT_TRUE(why.startsWith(dir.filePath("missing") + ": ")) << why.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("x.txt")));
+
+  const QString target = dir.filePath("kept.txt");
+  ASSERT_TRUE(WriteWholeFile(target, {"kept"}));
+  {
+    TWholeFile f(target);
+    ASSERT_TRUE(f.Open());
+    EXPECT_EQ(f.write("new"), 3);
+  }  // never committed
+  EXPECT_EQ(readAll(target), QByteArray("kept"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.txt"});
 }
 
 }  // namespace
