@@ -227,7 +227,10 @@ TEST_F(CadExport, ADiskThatTakesOnlyPartKeepsTheEarlierListAndCopies) {
 // The list that could not be written is said in the user's language.
 TEST_F(CadExport, AListNotWrittenIsSaidInTheUsersLanguage) {
   i18n::TLanguageManager& lang = i18n::LangManager();
-  ASSERT_GE(lang.ScanForLangFiles(qvtest::SourcePath("resources/lang")), 2);
+  // Another test of this program may have scanned them already: the scan adds only new ones.
+  lang.ScanForLangFiles(qvtest::SourcePath("resources/lang"));
+  ASSERT_GE(lang.IndexOfLanguageID(1036), 0);
+  ASSERT_GE(lang.IndexOfLanguageID(1031), 0);
   const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
   const struct {
     quint32 id;
