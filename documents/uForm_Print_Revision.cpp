@@ -164,7 +164,10 @@ void TForm_Print_Revision::FormCreate() {
                "Untick to make the whole book as one PDF file with the program's own PDF output."));
   });
   texts_.Add(QStringLiteral("Label_ExportDir.Caption"), QString(), [this](const QString&) {
-    Label_ExportDir->setText(ProjectExportText());
+    // A long folder breaks after any of its separators rather than running past the label.
+    QString text = ProjectExportText();
+    text.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+    Label_ExportDir->setText(text);
   });
   AA_CheckBox_Export->setChecked(true);
 

@@ -219,7 +219,7 @@ TEST_F(RevisionBook, TheDialogsModelsBoxesAndLink) {
     EXPECT_EQ(d->JvSpinEdit_PageStart->maximum(), 1000);
     EXPECT_TRUE(d->AA_CheckBox_Export->isChecked());
     // The project file's real folder, as the desktop writes it.
-    EXPECT_TRUE(d->Label_ExportDir->text().contains(QDir::toNativeSeparators(QDir::cleanPath(Manager->WorkingDir))))
+    EXPECT_TRUE(d->Label_ExportDir->text().remove(QChar(0x200B)).contains(QDir::toNativeSeparators(QDir::cleanPath(Manager->WorkingDir))))
         << d->Label_ExportDir->text().toStdString();
     EXPECT_FALSE(d->Label_ExportDir->text().contains("Quarvelon \\ WorkingDir"));
 
