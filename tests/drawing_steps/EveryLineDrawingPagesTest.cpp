@@ -353,13 +353,11 @@ TEST_F(EveryLineDrawingPagesTest, EveryLineLeavesEachDrawingPageAndKeepsWhatWasC
     ASSERT_TRUE(Form_Draw->OpenPage(Form_Electrical_Drawing_2, Form_Piping_Drawing_Menu, true));
     TGO_Entity* unit = unitSymbol(w.controlUnit);
     ASSERT_TRUE(unit);
-    // Not yet for a split system: its piping drawing, entered again after the control system,
-    // writes its own places into the same unit rows when it is left.
-    if (!w.split) {
-      EXPECT_NEAR(double(unit->X), w.x, 1e-4);
-      EXPECT_NEAR(double(unit->Y), w.y, 1e-4);
-      EXPECT_EQ(unit->CommentBox && unit->CommentBox->Visible, w.comment);
-    }
+    // A split system's piping drawing, entered again after the control system, shares the
+    // unit rows: leaving it must not take back what was moved here.
+    EXPECT_NEAR(double(unit->X), w.x, 1e-4);
+    EXPECT_NEAR(double(unit->Y), w.y, 1e-4);
+    EXPECT_EQ(unit->CommentBox && unit->CommentBox->Visible, w.comment);
     ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, false));
   }
   // The revision book, made once for every line: each grouping's piping drawing, control
