@@ -681,6 +681,21 @@ void TDrawingObject::StoreGOPositions() {
       if (o->Identifier == identifier && !isComment(o)) return o;
     return nullptr;
   };
+  // A split system's piping drawing shares its unit rows with the control-system drawing and
+  // places its units by their ports: it keeps only its lengths and heights, and DI_DATAS3 stays
+  // the control drawing's places and comment boxes.
+  if (document_->DrawingType == 1 && document_->Bit8) {
+    for (const TGO* o : objects) {
+      const auto* e = dynamic_cast<const TGO_Entity*>(o);
+      if (o->Identifier <= 0 || !e || isComment(o) || !t->Locate(QStringLiteral("DI_ID"), o->Identifier)) continue;
+      t->Edit();
+      t->FieldByName(QStringLiteral("FI_DIRTY"))->SetValue(1);
+      t->FieldByName(QStringLiteral("DI_PIPING_HEIGHT"))->SetValue(static_cast<double>(e->ValueB));
+      t->FieldByName(QStringLiteral("DI_PIPING_LENGTH"))->SetValue(static_cast<double>(e->ValueA));
+      t->Post();
+    }
+    return;
+  }
   // Units first, then comment boxes: a comment adds its block to what its unit wrote.
   for (int pass = 0; pass < 2; ++pass)
     for (const TGO* o : objects) {
@@ -698,11 +713,6 @@ void TDrawingObject::StoreGOPositions() {
         text += CommentEntries(box->X, box->Y, box->Visible, box->Text1);
       }
       t->FieldByName(QStringLiteral("DI_DATAS3"))->SetValue(text);
-      if (pass == 0 && document_->DrawingType == 1 && document_->Bit8)
-        if (const auto* e = dynamic_cast<const TGO_Entity*>(o)) {
-          t->FieldByName(QStringLiteral("DI_PIPING_HEIGHT"))->SetValue(static_cast<double>(e->ValueB));
-          t->FieldByName(QStringLiteral("DI_PIPING_LENGTH"))->SetValue(static_cast<double>(e->ValueA));
-        }
       t->Post();
     }
 }

@@ -87,12 +87,17 @@ QList<QRect> shownButtons(const QWidget* main) {
 void TForm_Ancestor_Popup::PlacePopup() {
   const QWidget* main = UiMainWindow();
   if (!main) return;
+  // In the bottom right corner.
   const QRect client = main->geometry();
-  // In the bottom right corner, raised above each button it would hide: the page's toolbars,
-  // PREVIOUS, NEXT and CLOSE stay in reach while the popup is open.
+  MoveClearOfButtons(client.right() + 1 - width(), client.bottom() + 1);
+}
+
+void TForm_Ancestor_Popup::MoveClearOfButtons(int left, int bottom) {
+  const QWidget* main = UiMainWindow();
+  if (!main) return;
+  const QRect client = main->geometry();
+  // The page's toolbars, PREVIOUS, NEXT and CLOSE stay in reach while the popup is open.
   const QList<QRect> buttons = shownButtons(main);
-  const int left = client.right() + 1 - width();
-  int bottom = client.bottom() + 1;
   for (;;) {
     const QRect place(left, bottom - height(), width(), height());
     int raised = bottom;

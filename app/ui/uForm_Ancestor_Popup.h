@@ -55,6 +55,9 @@ class TForm_Ancestor_Popup : public QWidget {
   }
 
  protected:
+  // Moves the popup to its left edge with its bottom at most there, raised above each button of
+  // the main window it would hide.
+  void MoveClearOfButtons(int left, int bottom);
   void resizeEvent(QResizeEvent*) override;
   void showEvent(QShowEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -144,7 +144,8 @@ void TForm_Electrical_Drawing_2_Properties::PlacePopup() {
   const QWidget* close = main->findChild<QWidget*>(QStringLiteral("AA_Button_Close"));
   const int closeTop = close ? close->y() : main->height();
   const QRect client = main->geometry();
-  move(client.left(), client.height() * 2 + client.top() - height() - closeTop - 180);
+  // Left, above the page's bottom controls: raised further when it would hide one of them.
+  MoveClearOfButtons(client.left(), client.height() * 2 + client.top() - closeTop - 180);
 }
 
 bool IsSplitSystemDrawing(const TDrawingObject* document) {

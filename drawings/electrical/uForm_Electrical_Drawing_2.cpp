@@ -338,7 +338,9 @@ bool TForm_Electrical_Drawing_2::Leave(bool forward) {
 
 bool TForm_Electrical_Drawing_2::Save(bool forward) {
   if (!TForm_Main::Save(forward)) return false;
-  document_->Document().WaitForCalculationStart();
+  // Waits for a pending run as a drawing page does before it saves, and stores what the user
+  // drew (units moved, comment boxes, items shown or hidden) into the rows it saves.
+  document_->Document().StopCalculation();
   return true;
 }
 

@@ -25,12 +25,16 @@
 #include "canvas/AA_CellObject.h"
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/AA_Label.h"
+#include "canvas/objects/uGO_Entity.h"
+#include "canvas/objects/uGO_Manager.h"
+#include "canvas/objects/uGO_Painter.h"
 #include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/core/uDrawing_Calculation.h"
 #include "drawings/core/uPipingMoves.h"
 #include "drawings/core/uTypeTc.h"
 #include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_CAD_Export.h"
+#include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
@@ -431,6 +435,57 @@ TEST_F(DrawingPagesRunTest, TheControlPagesTechnicalDataButtonAndTimerOpenThePop
   EXPECT_TRUE(Form_Technical_Data->isVisible());
   ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, false));
   EXPECT_FALSE(Form_Technical_Data);
+}
+
+// A unit moved on the control-system drawing is stored when the page is left with NEXT: back
+// with PREVIOUS and after the project is opened again it stands where the user put it.
+TEST_F(DrawingPagesRunTest, AUnitMovedOnTheControlDrawingStaysWhereTheUserPutIt) {
+  addDrawing(0, 0);
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  ASSERT_TRUE(Datamodule_Drawing->IBQ_Drawing->Locate("DR_ID", 1));
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Electrical_Drawing_2, Form_Piping_Drawing_Menu, true));
+  TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2;
+  TMemTable* items = page->Document()->Document().Items();
+  ASSERT_TRUE(items->Locate("DI_TYPE", ikIndoorUnit)) << "the control drawing holds the units";
+  const int unitId = items->FieldByName("DI_ID")->AsInteger();
+  auto unitOnPage = [&]() -> TGO_Entity* {
+    TGO_Entity* e = Form_Electrical_Drawing_2 ? Form_Electrical_Drawing_2->GOManager()->FindEntity(unitId) : nullptr;
+    return e && e->Kind != 19 ? e : nullptr;
+  };
+  TGO_Entity* unit = unitOnPage();
+  ASSERT_TRUE(unit);
+  TGO_Painter* painter = page->GOPainter();
+  painter->LayoutObjects();
+  const TExtended x = unit->X, y = unit->Y;
+  const QPoint at(unit->PixelX + unit->PixelWidth / 2, unit->PixelY + unit->PixelHeight / 2);
+  QTest::mouseClick(painter, Qt::LeftButton, {}, at);
+  QTest::mousePress(painter, Qt::LeftButton, {}, at);
+  QTest::mouseMove(painter, at + QPoint(30, 20));
+  QTest::mouseRelease(painter, Qt::LeftButton, {}, at + QPoint(30, 20));
+  const TExtended movedX = unit->X, movedY = unit->Y;
+  ASSERT_GT(double(movedX), double(x)) << "the drag moved the unit";
+  ASSERT_GT(double(movedY), double(y));
+  click(Form_Draw->AA_Button_Next);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Electrical_Drawing_1.data()) << "left without a refusal";
+  const QString tags =
+      committed(QStringLiteral("SELECT DI_DATAS3 FROM DRAWING_ITEMS WHERE DI_ID = %1").arg(unitId)).toString();
+  EXPECT_NEAR(GetTaggedValue(tags, "#X").toDouble(), double(movedX), 1e-4) << tags.toStdString();
+  EXPECT_NEAR(GetTaggedValue(tags, "#Y").toDouble(), double(movedY), 1e-4) << tags.toStdString();
+  // Back with PREVIOUS, then the project opened again.
+  click(Form_Draw->AA_Button_Previous);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Electrical_Drawing_2.data());
+  ASSERT_TRUE(unit = unitOnPage());
+  EXPECT_NEAR(double(unit->X), double(movedX), 1e-4);
+  EXPECT_NEAR(double(unit->Y), double(movedY), 1e-4);
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, false));
+  DataModule_Project->OpenProject(1);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Piping_Drawing_Menu.data());
+  ASSERT_TRUE(Datamodule_Drawing->IBQ_Drawing->Locate("DR_ID", 1));
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Electrical_Drawing_2, Form_Piping_Drawing_Menu, true));
+  ASSERT_TRUE(unit = unitOnPage());
+  EXPECT_NEAR(double(unit->X), double(movedX), 1e-4);
+  EXPECT_NEAR(double(unit->Y), double(movedY), 1e-4);
 }
 
 // The model drawing chosen in the import dialog is pictured at the size of the menu's picture,

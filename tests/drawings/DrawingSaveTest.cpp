@@ -317,7 +317,7 @@ TEST_F(DrawingSaveTest, CommentBoxesWriteUnderTheirOwnUnit) {
   painter.ObjectManager = &manager;
   TDrawingObject docView;
   TDrawingDocument& doc = docView.Document();
-  docView.LoadDrawing(2, nullptr, &manager, 0, false, 1);  // multi-split: graphic objects
+  docView.LoadDrawing(2, nullptr, &manager, 0, false, 3);  // the control-system drawing
   doc.Deactivate();
   TMemTable* t = doc.Items();
   ASSERT_TRUE(locateLine(doc, 4));
@@ -326,16 +326,17 @@ TEST_F(DrawingSaveTest, CommentBoxesWriteUnderTheirOwnUnit) {
   const int second = t->FieldByName("DI_ID")->AsInteger();
   TGO_Entity* unit = manager.FindEntity(first);
   TGO_Entity* other = manager.FindEntity(second);
-  ASSERT_TRUE(unit && other);
+  ASSERT_TRUE(unit && other && unit->CommentBox);
   unit->Index = 3;
   unit->X = 100;
   unit->Y = 50.5;
-  unit->ValueA = 7.5;
   other->Index = 9;
   other->X = 400;
-  // The comment comes after the other unit in the object list.
   const QString long400 = QString(396, QLatin1Char('a')) + QStringLiteral(";;;;");
-  unit->AddComment(false, QStringLiteral("Check; drain") + long400, 110, 180, true);
+  unit->CommentBox->Text1 = QStringLiteral("Check; drain") + long400;
+  unit->CommentBox->X = 110;
+  unit->CommentBox->Y = 180;
+  unit->CommentBox->Visible = true;
   ASSERT_TRUE(t->Locate("DI_ID", first));
   t->Edit();
   t->FieldByName("DI_DATAS3")->SetValue("#CON_NB2;");
@@ -350,9 +351,29 @@ TEST_F(DrawingSaveTest, CommentBoxesWriteUnderTheirOwnUnit) {
   EXPECT_EQ(comment.size(), 299);  // 300 characters less the one ";" among them
   EXPECT_TRUE(comment.startsWith("Check drain"));
   EXPECT_EQ(t->FieldByName("FI_DIRTY")->AsInteger(), 1);
-  EXPECT_DOUBLE_EQ(t->FieldByName("DI_PIPING_LENGTH")->AsFloat(), 7.5);
   ASSERT_TRUE(t->Locate("DI_ID", second));
-  EXPECT_TRUE(s(t, "DI_DATAS3").startsWith("#INDEX9;#X400;")) << s(t, "DI_DATAS3").toStdString();
+  const QString otherText = s(t, "DI_DATAS3");
+  EXPECT_TRUE(otherText.startsWith("#INDEX9;#X400;")) << otherText.toStdString();
+  doc.SaveItems();
+
+  // The split system's piping drawing shares these rows: it stores its lengths and heights and
+  // leaves the control drawing's places and comment boxes alone.
+  docView.LoadDrawing(2, nullptr, &manager, 0, false, 1);
+  doc.Deactivate();
+  t = doc.Items();
+  unit = manager.FindEntity(first);
+  ASSERT_TRUE(unit);
+  unit->ValueA = 7.5;
+  unit->ValueB = 2;
+  unit->X = 900;
+  docView.StoreGOPositions();
+  ASSERT_TRUE(t->Locate("DI_ID", first));
+  EXPECT_EQ(s(t, "DI_DATAS3"), text);
+  EXPECT_DOUBLE_EQ(t->FieldByName("DI_PIPING_LENGTH")->AsFloat(), 7.5);
+  EXPECT_DOUBLE_EQ(t->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), 2);
+  EXPECT_EQ(t->FieldByName("FI_DIRTY")->AsInteger(), 1);
+  ASSERT_TRUE(t->Locate("DI_ID", second));
+  EXPECT_EQ(s(t, "DI_DATAS3"), otherText);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QBuffer>
 #include <QTextDocument>
@@ -1085,6 +1086,52 @@ class Road : public qvtest::RoadFixture {
     arrivedAt(Form_Switch, "switches");
     EXPECT_GT(Form_Switch->ppViewer_Switch->PageCount(), 0);
   }
+  // A multi-split grouping joins the revision as the selection stores a calculated one (its
+  // outdoor unit and two indoor units of one combination); the project is taken again from the
+  // list, the grouping chosen on the drawing section's first page, and its split-system piping,
+  // control-system and power-supply pages each lead on with NEXT. The book prints them.
+  void MultiSplitDrawings() {
+    multiGrouping = QStringLiteral("Tower A multi");
+    Exec(QStringLiteral("INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER, GR_CALCULATED) "
+                        "VALUES (900, '%1', 'RVO-40VUQ2', 900, 1)").arg(multiGrouping));
+    Exec(QStringLiteral("INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) "
+                        "SELECT 900, MAX(SE_ID), 'Room M', 2 FROM SELECTION"));
+    for (int line : {901, 902})
+      Exec(QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, "
+                          "IS_TECHNOLOGY_CATEGORY, IS_POWER_MODE, IS_SS_CODE, IS_COMBINATION_GROUP) "
+                          "VALUES (%1, 900, 900, 'VUM1', 'RAI-20VUM1ZB1', 'MULTI', 2, 1, 1)").arg(line));
+    click(Form_Draw->AA_Button_Project);
+    arrivedAt(Form_Open_Project, "open-project-multi");
+    TAA_DBGrid* projects = Form_Open_Project->AA_DBGrid_Search;
+    ASSERT_EQ(gridRows(projects), 1);
+    qvtest::ClickGridCell(projects, projects->Columns()[0]->FieldName(), 1);
+    EXPECT_TRUE(qvtest::PageTimersFired());
+    next();
+    arrivedAt(Form_Project, "project-multi");
+    click(Form_Draw->AA_Button_Piping_Drawing);
+    arrivedAt(Form_Piping_Drawing_Menu, "piping-menu-multi");
+    clickRowOf(Form_Piping_Drawing_Menu->AA_DBGrid_Grouping, "GR_SHORT_NAME", multiGrouping);
+    EXPECT_EQ(DataModule_Selection->IBQ_Groups->FieldByName("GR_ID")->AsInteger(), 900);
+    EXPECT_EQ(gridRows(Form_Piping_Drawing_Menu->AA_DBGrid_Drawing_Revision_Number), 1) << "its first drawing, made now";
+    EXPECT_TRUE(nextLeadsOn());
+    next();
+    arrivedAt(Form_Piping_Drawing, "split-system-piping");
+    TForm_Piping_Drawing* piping = Form_Piping_Drawing;
+    EXPECT_TRUE(piping->Drawing->Document().Bit8) << "a split system's drawing";
+    EXPECT_TRUE(piping->ScrollBox_Drawing_Multi->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !piping->Drawing->Document().Busy(); }, 20000));
+    const QStringList before = answerer.Texts;
+    next();
+    const QString refused = said("_MsgErr1009", "Junction refused. The maximum number of junction is reached.");
+    for (const QString& text : answerer.Texts.mid(before.size())) EXPECT_FALSE(text.contains(refused)) << text.toStdString();
+    arrivedAt(Form_Electrical_Drawing_2, "split-system-control");
+    EXPECT_GE(Form_Electrical_Drawing_2->Document()->Document().Items()->RecordCount(), 3) << "the outdoor unit and two units";
+    next();
+    arrivedAt(Form_Electrical_Drawing_1, "split-system-power");
+    EXPECT_GT(Form_Electrical_Drawing_1->ppViewer_Main->PageCount(), 0);
+    next();
+    arrivedAt(Form_Product_Description, "split-system-description");
+  }
   // Back on the project page by its section button, PRINT opens the revision book dialog; the
   // book made there (not handed to the printer manager) lands in the revision's folder as one
   // PDF and is opened for the user.
@@ -1194,6 +1241,22 @@ class Road : public qvtest::RoadFixture {
     int last = 0;
     for (auto it = starts.cbegin(); it != starts.cend(); ++it) last = std::max(last, it.value());
     EXPECT_LE(last, pages);
+    // The multi-split grouping's drawings under its own title, its piping drawing printed.
+    if (!multiGrouping.isEmpty()) {
+      const QString own = contents.mid(std::max<qsizetype>(0, contents.indexOf(multiGrouping)));
+      EXPECT_TRUE(contents.contains(multiGrouping)) << contents.toStdString();
+      for (const QString& title : {said("_Regulation_Drawing_Type_Title", "CONTROL SYSTEM"),
+                                   said("_Power_Supply_Drawing_Type_Title", "POWER SUPPLY"), piping}) {
+        const QRegularExpression row("^\\s*" + QRegularExpression::escape(title) + "\\s+(\\d+)\\s*$",
+                                     QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = row.match(own);
+        EXPECT_TRUE(m.hasMatch()) << title.toStdString() << " not under " << multiGrouping.toStdString() << ":\n" << own.toStdString();
+        if (!m.hasMatch() || title != piping) continue;
+        const int page = m.captured(1).toInt() + 2;
+        const QString printed = pdftools::Text(book, page, std::min(page, pages));
+        EXPECT_TRUE(printed.contains(piping) && printed.contains(multiGrouping)) << printed.toStdString();
+      }
+    }
     // In the road's language: every page laid out whole, and the book speaking it.
     if (language) {
       checkEveryStepPage(language->Code);
@@ -1343,6 +1406,8 @@ class Road : public qvtest::RoadFixture {
   bool languageFileRead_ = false;
   // The grouping's name, as the program gave it.
   QString grouping;
+  // The multi-split grouping's name.
+  QString multiGrouping;
   // The title of the check list the catalogue gives in the language.
   QString checkListModelTitle;
   // Every dialog of the road answered in time, or the road fails naming it.
@@ -1355,7 +1420,7 @@ const RoadStep kRoad[] = {&Road::FirstRun, &Road::NewProject, &Road::SelectionTy
                           &Road::Grouping, &Road::CorrectionFactors, &Road::OutdoorUnit, &Road::DefaultControls,
                           &Road::Controls, &Road::PipingMenu, &Road::PressFitting, &Road::CadExport, &Road::PipingDrawing,
                           &Road::ControlSystem, &Road::PowerSupply, &Road::ProductDescription,
-                          &Road::EquipmentList, &Road::Commission, &Road::Switches,
+                          &Road::EquipmentList, &Road::Commission, &Road::Switches, &Road::MultiSplitDrawings,
                           &Road::RevisionBook, &Road::BookInEachLanguage};
 
 TEST_F(Road, ANewUserWalksTheRoad) {
