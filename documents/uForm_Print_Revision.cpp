@@ -220,7 +220,13 @@ void TForm_Print_Revision::layoutControls() {
   row(Button_Select_None, 34);
   Label_PageStart->move(Label_PageStart->x(), y);
   row(JvSpinEdit_PageStart, 30);
-  row(Label_ExportDir, 38);
+  // As high as its text wrapped takes: a long working folder may need a third line.
+  const int exportHeight = Label_ExportDir->fontMetrics()
+                               .boundingRect(QRect(0, 0, Label_ExportDir->width(), 100000), Qt::TextWordWrap,
+                                             Label_ExportDir->text())
+                               .height();
+  Label_ExportDir->resize(Label_ExportDir->width(), std::max(34, exportHeight));
+  row(Label_ExportDir, Label_ExportDir->height() + 4);
   // The caption as wide as its text in the language in use, the link after it.
   Label_Technical_Data->setGeometry(Label_Technical_Data->x(), y,
                                     Label_Technical_Data->fontMetrics().horizontalAdvance(Label_Technical_Data->text()) + 4,

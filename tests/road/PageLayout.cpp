@@ -95,7 +95,8 @@ bool Shown(const QWidget* w) { return w && w->isVisibleTo(w->window()) && w->wid
 
 // Whether a word-wrapped text fits a box: no word wider than the box, all lines in its height.
 bool WrappedTextFits(const QFontMetrics& fm, const QString& text, const QRect& box, int flags) {
-  for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+  // A zero-width space is a place to break too (a long folder's separators).
+  for (const QString& word : text.split(QRegularExpression(QStringLiteral("[\\s\\x{200B}]+")), Qt::SkipEmptyParts))
     if (fm.horizontalAdvance(word) > box.width()) return false;
   return fm.boundingRect(QRect(0, 0, box.width(), 100000), flags | Qt::TextWordWrap, text).height() <= box.height();
 }
