@@ -403,7 +403,12 @@ void TForm_Selection_Groups::ApplyTechnology(int bit) {
 void TForm_Selection_Groups::RefreshGroupsPage() {
   TDataModule_Selection* sel = DataModule_Selection;
   sel->PurgeGroups();
-  ApplyTechnology(CurrentBit);
+  // A product line applied enables NEXT by CheckGroupsComplete itself: a walk of every line,
+  // not done twice.
+  if (CurrentBit == 1 || CurrentBit == 128 || CurrentBit == 1024) {
+    ApplyTechnology(CurrentBit);
+    return;
+  }
   NextEnabled = CheckGroupsComplete();
   UpdateNavigation();
 }
