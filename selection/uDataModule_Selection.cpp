@@ -197,7 +197,9 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
   IBQ_lkup_Groups = makeUserQuery(
       "IBQ_lkup_Groups",
       QStringLiteral("SELECT %1 FROM %2 ORDER BY G.GR_SORT_ORDER, G.GR_ID").arg(groupColumns, selectionGroups));
-  IBQ_lkup_Groups->SetDataSource(DS_Groups);
+  // The selection's key, not the current grouping's: the same groupings, read again only when
+  // the selection changes rather than at every move among the groupings.
+  IBQ_lkup_Groups->SetDataSource(DS_Selection);
 
   // Reference lookups. The reference texts are translated in place; the three that take the
   // language offer only the categories with documents in it.
