@@ -514,7 +514,11 @@ bool TImportExport::Export(int level, int key, const QString& format, const QStr
   TIBDatabase* user = DataModule_Main->IBDatabase_User;
   TIBTransaction* userTransaction = DataModule_Main->IBTransaction_User;
   QHash<QString, QStringList> exported;  // own keys of the rows written, by table
+  // Stopped at the system's request, the file is never committed and no export is left.
+  TProgressScope progress(text("_Text_Progress_Export"), int(exchangeTables().size()));
+  int done = 0;
   for (const TExchangeTable& t : exchangeTables()) {
+    progress.Step(done++);
     const QString table = QLatin1String(t.Table);
     if (level == RevisionLevel && table == QLatin1String("PROJECT")) continue;
     // The older format has no table for some rows: they stay behind.
@@ -798,7 +802,13 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
       }
       rows.Close();
     };
-    for (const TExchangeTable& t : exchangeTables()) ImportTable(t);
+    // Stopped at the system's request, the import's savepoint takes back every row copied.
+    TProgressScope progress(text("_Text_Progress_Import"), int(exchangeTables().size()));
+    int done = 0;
+    for (const TExchangeTable& t : exchangeTables()) {
+      progress.Step(done++);
+      ImportTable(t);
+    }
   };
   try {
     runUserWrite(level == RevisionLevel ? parentKey : 0, write);

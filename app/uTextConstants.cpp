@@ -627,6 +627,8 @@ const i18n::TConstantEntry entries[] = {
     {"_Text_Pdf_Missing_File", "the PDF file is missing"},
     {"_Text_Pdf_Password", "the PDF file is protected by a password"},
     {"_Text_Pdf_Damaged", "the PDF file is damaged or is no PDF"},
+    {"_Text_Progress_Export", "Exporting the project…"},
+    {"_Text_Progress_Import", "Importing the project…"},
     {"_Text_Printing_PDF_file", "Printing the PDF file..."},
     {"_Text_Project", "Project"},
     {"_Text_Revision", "Revision"},

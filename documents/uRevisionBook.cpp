@@ -1,5 +1,7 @@
 #include "documents/uRevisionBook.h"
 
+#include "app/uCoreServices.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -327,6 +329,8 @@ void TRevisionBook::Progress(const QString& text, int weight) {
   position_ += weight;
   if (OnProgress) OnProgress(text, position_);
   QCoreApplication::processEvents();
+  // The system ends the program: the run stops as its Cancel stops it, leaving no book.
+  if (!CoreServices().Progress(position_)) Cancel();
   endIfCancelled();
 }
 

@@ -177,14 +177,15 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
   IBQ_IU_Selection->SetUpdateObject(IBUSQL_IU_Selection);
   IBQ_IU_Selection->SetDataSource(DS_Room);
 
-  // Groupings reached through the selection's lines; blobs rule out DISTINCT, hence EXISTS.
+  // Groupings reached through the selection's lines. Blobs rule out DISTINCT on the groupings,
+  // so the distinct keys come first, from the selection's rooms: a test of every grouping stored
+  // (EXISTS) costs in proportion to all projects, and is run again at each reopening.
   const QString groupColumns = QStringLiteral("G.") + kGroupColumns.join(QStringLiteral(", G."));
-  IBQ_Groups = makeUserQuery(
-      "IBQ_Groups",
-      QStringLiteral("SELECT %1, S.SE_ID FROM GROUPS G, SELECTION S WHERE S.SE_ID = :SE_ID AND EXISTS "
-                     "(SELECT 1 FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON R.RO_ID = I.RO_ID "
-                     "WHERE I.GR_ID = G.GR_ID AND R.SE_ID = S.SE_ID) ORDER BY G.GR_SORT_ORDER, G.GR_ID")
-          .arg(groupColumns));
+  const QString selectionGroups = QStringLiteral(
+      "(SELECT DISTINCT I.GR_ID, R.SE_ID FROM ROOM R JOIN INDOOR_UNIT_SELECTION I ON I.RO_ID = R.RO_ID "
+      "WHERE R.SE_ID = :SE_ID AND I.GR_ID IS NOT NULL) K JOIN GROUPS G ON G.GR_ID = K.GR_ID");
+  IBQ_Groups = makeUserQuery("IBQ_Groups", QStringLiteral("SELECT %1, K.SE_ID FROM %2 ORDER BY G.GR_SORT_ORDER, G.GR_ID")
+                                               .arg(groupColumns, selectionGroups));
   IBQ_Groups->SetUpdateObject(IBUSQL_Groups);
   auto* ouReference = new TField(IBQ_Groups, QStringLiteral("lkup_OU_REFERENCE"), ftString, 20, fkLookup);
   ouReference->SetKeyFields(QStringLiteral("GR_OU_CODE"));
@@ -195,10 +196,10 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
   DS_Groups->SetDataSet(IBQ_Groups);
   IBQ_lkup_Groups = makeUserQuery(
       "IBQ_lkup_Groups",
-      QStringLiteral("SELECT %1 FROM GROUPS G WHERE EXISTS (SELECT 1 FROM INDOOR_UNIT_SELECTION I JOIN ROOM R ON "
-                     "R.RO_ID = I.RO_ID WHERE I.GR_ID = G.GR_ID AND R.SE_ID = :SE_ID) ORDER BY G.GR_SORT_ORDER, G.GR_ID")
-          .arg(groupColumns));
-  IBQ_lkup_Groups->SetDataSource(DS_Groups);
+      QStringLiteral("SELECT %1 FROM %2 ORDER BY G.GR_SORT_ORDER, G.GR_ID").arg(groupColumns, selectionGroups));
+  // The selection's key, not the current grouping's: the same groupings, read again only when
+  // the selection changes rather than at every move among the groupings.
+  IBQ_lkup_Groups->SetDataSource(DS_Selection);
 
   // Reference lookups. The reference texts are translated in place; the three that take the
   // language offer only the categories with documents in it.

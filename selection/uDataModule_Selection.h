@@ -152,6 +152,9 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // ---- state ----
   int CurrentTechnology = 0;
   bool Loading = false;
+  // Set while NEXT of the groupings step, which has just purged and read the groupings again,
+  // opens the next step: that step does not read them a second time.
+  bool GroupsJustPurged = false;
   bool RoomAppending = false;
   bool MigratingLines = false;
   // Open save batches (TSelectionSaveBatch): line saves leave the commit to the outermost one.

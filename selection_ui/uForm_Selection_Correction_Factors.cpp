@@ -304,7 +304,7 @@ void TForm_Selection_Correction_Factors::RebuildPage() {
   Line128 = tcs & 128;
   Line1024 = tcs & 1024;
   selui::SetLineIndex(sel->MemT_Selection);
-  sel->PurgeGroups();
+  if (!std::exchange(sel->GroupsJustPurged, false)) sel->PurgeGroups();
   if (!sel->IBQ_Groups->Active()) {
     sel->IBQ_Groups->ParamByName(S("SE_ID")).SetValue(sel->IBQ_Selection->FieldByName(S("SE_ID"))->Value());
     sel->IBQ_Groups->Open();

@@ -413,7 +413,12 @@ void TForm_Selection_Groups::ApplyTechnology(int bit) {
 void TForm_Selection_Groups::RefreshGroupsPage() {
   TDataModule_Selection* sel = DataModule_Selection;
   sel->PurgeGroups();
-  ApplyTechnology(CurrentBit);
+  // A product line applied enables NEXT by CheckGroupsComplete itself: a walk of every line,
+  // not done twice.
+  if (CurrentBit == 1 || CurrentBit == 128 || CurrentBit == 1024) {
+    ApplyTechnology(CurrentBit);
+    return;
+  }
   NextEnabled = CheckGroupsComplete();
   UpdateNavigation();
 }
@@ -422,6 +427,15 @@ bool TForm_Selection_Groups::CheckGroupsComplete() {
   TDataSet* lines = Lines();
   if (!lines->Active()) return true;  // no lines loaded: nothing to group
   const TBookmarkKeeper keep(lines);
+  // The walk reads stored fields only: the lines' look-ups (the range look-up calculates every
+  // range row for each line) are not calculated for it.
+  const bool autoCalc = lines->AutoCalcFields(), recalc = lines->RecalcOnFetch();
+  lines->SetAutoCalcFields(false);
+  lines->SetRecalcOnFetch(false);
+  const auto calcBack = qScopeGuard([lines, autoCalc, recalc] {
+    lines->SetAutoCalcFields(autoCalc);
+    lines->SetRecalcOnFetch(recalc);
+  });
   QHash<int, bool> groupHasUnit;  // grouping -> holds a line that is not a heat exchanger
   QList<QPair<int, QString>> exchangers;
   for (lines->First(); !lines->Eof(); lines->Next()) {
@@ -880,6 +894,10 @@ void TForm_Selection_Groups::NextClick(QObject* sender) {
     }
     return;
   }
+  DataModule_Selection->GroupsJustPurged = true;
+  const auto purged = qScopeGuard([] {
+    if (DataModule_Selection) DataModule_Selection->GroupsJustPurged = false;
+  });
   Form_Draw->OpenPage(Form_Selection_Correction_Factors, this, true);
 }
 

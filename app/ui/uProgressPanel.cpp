@@ -34,7 +34,12 @@ void TProgressPanel::Start(const QString& text, int maximum) {
 }
 
 void TProgressPanel::SetPosition(int position) {
-  if (ProgressBar_Work->maximum() > 0) ProgressBar_Work->setValue(std::clamp(position, 0, ProgressBar_Work->maximum()));
+  if (ProgressBar_Work->maximum() <= 0) return;
+  // The bar repaints itself at once on every visible change; it is painted with the window
+  // instead, at most every TWindowProgress::PaintEveryMs.
+  ProgressBar_Work->setUpdatesEnabled(false);
+  ProgressBar_Work->setValue(std::clamp(position, 0, ProgressBar_Work->maximum()));
+  ProgressBar_Work->setUpdatesEnabled(true);
 }
 
 void TProgressPanel::Place() {

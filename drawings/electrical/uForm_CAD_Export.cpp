@@ -314,9 +314,10 @@ void TForm_CAD_Export::AA_Button_Save_To_FileClick() {
   auto restore = qScopeGuard(finish);
   QApplication::processEvents();
   TCadExportOptions options = OptionsFor ? OptionsFor(CADDir) : CadExportOptionsFor(CADDir);
+  // The system ending the program cancels the export as Cancel does.
   options.Cancelled = [this] {
     QApplication::processEvents();
-    return Cancelled;
+    return Cancelled || !CoreServices().Progress(0);
   };
   options.Progress = [this](int position, int maximum) {
     ProgressBar_Export->setMaximum(std::max(1, maximum));

@@ -510,6 +510,12 @@ void BindNode(FilterExpr::Node* n, TDataSet* ds) {
   BindNode(n->right.get(), ds);
 }
 
+bool ReadsCalculatedField(const FilterExpr::Node* n) {
+  if (!n) return false;
+  if (n->kind == FilterExpr::Node::Field && (!n->field || n->field->FieldKind() != fkData)) return true;
+  return ReadsCalculatedField(n->left.get()) || ReadsCalculatedField(n->right.get());
+}
+
 QVariant Value(const FilterExpr::Node* n, TFilterOptions options);
 
 bool Truth(const QVariant& v) {
@@ -598,7 +604,11 @@ std::unique_ptr<FilterExpr> FilterExpr::Parse(const QString& text) {
 
 FilterExpr::~FilterExpr() = default;
 
-void FilterExpr::Bind(TDataSet* dataSet) { BindNode(m_root.get(), dataSet); }
+void FilterExpr::Bind(TDataSet* dataSet) {
+  m_readsCalculated = true;
+  BindNode(m_root.get(), dataSet);
+  m_readsCalculated = ReadsCalculatedField(m_root.get());
+}
 
 bool FilterExpr::Evaluate(TDataSet* dataSet, TFilterOptions options) const {
   return Test(m_root.get(), options);

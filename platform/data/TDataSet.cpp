@@ -1620,7 +1620,13 @@ bool TDataSet::AcceptsUnfiltered(TRecord* record) {
 bool TDataSet::Accepts(TRecord* record) {
   const bool master = MasterRestricts();
   if (!m_filtered && !m_rangeActive && !master) return true;
-  if (m_filtered && HasCalcFields()) FetchCalcFields(record);
+  // A filter that reads only stored fields tests a record without its calculated fields: on a
+  // large table with look-ups, computing them for every record made each change of filter cost
+  // as much as a full recalculation.
+  const bool rangeOnCalculated = m_rangeActive && m_currentIndex && m_currentIndex->usesCalcFields;
+  if (m_filtered && HasCalcFields() &&
+      (rangeOnCalculated || OnFilterRecord || !m_filterExpr || m_filterExpr->ReadsCalculated()))
+    FetchCalcFields(record);
   if (!AcceptsUnfiltered(record)) return false;
   if (!m_filtered) return true;
   const auto keepBuffer = keepValue(m_tempBuffer);

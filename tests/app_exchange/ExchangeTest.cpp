@@ -6,9 +6,13 @@
 #include <QDate>
 #include <QFile>
 
+#include <algorithm>
+
 #include "Comp/AA_Fonctions.h"
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uProjectFolders.h"
+#include "platform/data/DB.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/app_exchange/ExchangeFixture.h"
 
@@ -199,6 +203,42 @@ TEST_F(ExchangeTest, AnImportThatFailsHalfWayLeavesNothing) {
   auto expected = before;
   expected.remove("PROJECT");
   EXPECT_EQ(after, expected);
+  EXPECT_EQ(Committed(userPath, "SELECT COUNT(*) FROM PROJECT").toInt(), 2);
+}
+
+// The system asks the program to end in the middle of an export or an import (its progress is
+// answered "stop" at the fourth table): the export leaves no file, the import takes back every
+// row it had copied, and what the user had pending stays as it was.
+TEST_F(ExchangeTest, TheSystemEndingThemStopsAnExportAndAnImportWithNothingStored) {
+  struct StopAt : TCoreServices {
+    int at = 3;
+    QStringList texts;
+    int highest = -1;
+    TCoreServices* before = SetCoreServices(this);
+    ~StopAt() override { SetCoreServices(before); }
+    void BeginProgress(const QString& text, int) override { texts << text; }
+    bool Progress(int position) override {
+      highest = std::max(highest, position);
+      return position < at;
+    }
+  };
+  TImportExport exchange;
+  const QString file = DataDir() + "project.qpr";
+  {
+    StopAt stop;
+    EXPECT_THROW(exchange.ExportToFile(0, 1000, ExchangeFormatCurrent, DataDir() + "stopped.qpr"), EAbort);
+    EXPECT_FALSE(QFile::exists(DataDir() + "stopped.qpr"));
+    EXPECT_EQ(stop.texts, QStringList{"Exporting the project\u2026"});
+    EXPECT_EQ(stop.highest, 3);
+  }
+  ASSERT_TRUE(exchange.ExportToFile(0, 1000, ExchangeFormatCurrent, file));
+  const auto before = Fingerprint();
+  StopAt stop;
+  EXPECT_THROW(exchange.Import(0, 1, false, file), EAbort);
+  EXPECT_EQ(stop.texts, QStringList{"Importing the project\u2026"});
+  EXPECT_EQ(stop.highest, 3);
+  dm->IBTransaction_User->CommitRetaining();
+  EXPECT_EQ(Fingerprint(), before);
   EXPECT_EQ(Committed(userPath, "SELECT COUNT(*) FROM PROJECT").toInt(), 2);
 }
 

@@ -106,11 +106,15 @@ class FilterExpr {
   ~FilterExpr();
   void Bind(TDataSet* dataSet);  // raises when a field is unknown
   bool Evaluate(TDataSet* dataSet, TFilterOptions options) const;
+  // Whether a field the expression reads is calculated or looked up (known once bound): only
+  // then must a record's calculated fields be computed before it is tested.
+  bool ReadsCalculated() const { return m_readsCalculated; }
 
   struct Node;
 
  private:
   std::unique_ptr<Node> m_root;
+  bool m_readsCalculated = true;
 };
 
 }  // namespace dataimpl
