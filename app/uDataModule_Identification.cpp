@@ -22,12 +22,12 @@ namespace {
 const TTableSpec& companyTable() {
   static const TTableSpec spec{QStringLiteral("COMPANY"),
                                {{"CO_ID", ftInteger, 0, false, nullptr},
-                                {"CO_LONG_NAME", ftString, 200, true, "Company"},
-                                {"CO_POSTAL_CODE", ftString, 10, true, "Postal Code"},
-                                {"CO_CITY", ftString, 200, true, "City"},
-                                {"DI_CODE", ftString, 20, false, "Distributor"},
-                                {"CO_ADDRESS_LINE_1", ftString, 200, true, "Address"},
-                                {"CO_ADDRESS_LINE_2", ftString, 200, false, "Address"},
+                                {"CO_LONG_NAME", ftString, 200, true, "_Field_Company", "Company"},
+                                {"CO_POSTAL_CODE", ftString, 10, true, "_Field_Postal_Code", "Postal Code"},
+                                {"CO_CITY", ftString, 200, true, "_Field_City", "City"},
+                                {"DI_CODE", ftString, 20, false, "_Field_Distributor", "Distributor"},
+                                {"CO_ADDRESS_LINE_1", ftString, 200, true, "_Field_Address", "Address"},
+                                {"CO_ADDRESS_LINE_2", ftString, 200, false, "_Field_Address", "Address"},
                                 {"CO_LOGO", ftGraphic, 0, false, nullptr},
                                 {"CU_CODE", ftString, 50, true, nullptr}},
                                {QStringLiteral("CO_ID")}};
@@ -37,11 +37,11 @@ const TTableSpec& companyTable() {
 const TTableSpec& usersTable() {
   static const TTableSpec spec{QStringLiteral("USERS"),
                                {{"US_ID", ftInteger, 0, false, nullptr},
-                                {"US_NAME", ftString, 200, true, "Surname"},
-                                {"US_FIRST_NAME", ftString, 200, false, "First name"},
-                                {"US_EMAIL", ftString, 200, false, "Email"},
-                                {"US_FAX", ftString, 20, false, "Fax"},
-                                {"US_DEFAULT_USER", ftSmallint, 0, false, "Default user"},
+                                {"US_NAME", ftString, 200, true, "_Field_Surname", "Surname"},
+                                {"US_FIRST_NAME", ftString, 200, false, "_Field_First_Name", "First name"},
+                                {"US_EMAIL", ftString, 200, false, "_Field_Email", "Email"},
+                                {"US_FAX", ftString, 20, false, "_Text_Fax", "Fax"},
+                                {"US_DEFAULT_USER", ftSmallint, 0, false, "_Field_Default_User", "Default user"},
                                 {"US_PHONE", ftString, 20, false, nullptr},
                                 {"US_TYPE_OF_USER", ftString, 50, true, nullptr},
                                 {"US_JOB_TITLE", ftString, 50, false, nullptr}},
@@ -50,13 +50,13 @@ const TTableSpec& usersTable() {
 }
 
 TField* addLookup(TIBQuery* query, const char* name, int size, const char* key, TDataSet* source,
-                  const char* sourceKey, const char* result, const char* label) {
+                  const char* sourceKey, const char* result, const char* labelKey, const char* label) {
   auto* f = new TField(query, QString::fromLatin1(name), ftString, size, fkLookup);
   f->SetKeyFields(QString::fromLatin1(key));
   f->SetLookupDataSet(source);
   f->SetLookupKeyFields(QString::fromLatin1(sourceKey));
   f->SetLookupResultField(QString::fromLatin1(result));
-  if (label) f->SetDisplayLabel(QString::fromLatin1(label));
+  if (labelKey) f->SetDisplayLabel(labelKey, label);
   return f;
 }
 
@@ -82,9 +82,9 @@ TDataModule_Identification::TDataModule_Identification(QObject* owner, bool open
   companyTable().AddFields(IBQuery_Company);
   TDataModule_Reference* reference = DataModule_Reference;
   addLookup(IBQuery_Company, "distributor", 50, "DI_CODE", reference ? reference->kbmMemTable_Distributor : nullptr,
-            "DI_CODE", "DI_SHORT_NAME", nullptr);
+            "DI_CODE", "DI_SHORT_NAME", nullptr, nullptr);
   addLookup(IBQuery_Company, "country", 200, "CU_CODE", reference ? reference->kbmMemTable_Country : nullptr,
-            "CU_CODE", "CU_COUNTRY", nullptr)
+            "CU_CODE", "CU_COUNTRY", nullptr, nullptr)
       ->SetRequired(true);
   companyTable().SetStatements(companyUpdate_.get());
   IBQuery_Company->SetUpdateObject(companyUpdate_.get());
@@ -97,7 +97,7 @@ TDataModule_Identification::TDataModule_Identification(QObject* owner, bool open
   IBQuery_User->GeneratorField() = {QStringLiteral("US_ID"), QStringLiteral("USERS_ID")};
   usersTable().AddFields(IBQuery_User);
   addLookup(IBQuery_User, "typeofuser", 200, "US_TYPE_OF_USER", reference ? reference->kbmMemTable_TypeOfUser : nullptr,
-            "TU_CODE", "TU_TYPE_OF_USER", "Type of user")
+            "TU_CODE", "TU_TYPE_OF_USER", "_Field_Type_Of_User", "Type of user")
       ->SetRequired(true);
   usersTable().SetStatements(userUpdate_.get());
   IBQuery_User->SetUpdateObject(userUpdate_.get());

@@ -236,7 +236,7 @@ TDataModule_Project::TDataModule_Project(QObject* owner, bool create)
   IBQuery_Project_Search->SetDatabase(user);
   IBQuery_Project_Search->SetTransaction(IBTransaction_Project_Search);
   new TField(IBQuery_Project_Search, QStringLiteral("PR_ID"), ftInteger);
-  (new TField(IBQuery_Project_Search, QStringLiteral("PR_LONG_LABEL"), ftString, 200))->SetDisplayLabel(QStringLiteral("Project"));
+  (new TField(IBQuery_Project_Search, QStringLiteral("PR_LONG_LABEL"), ftString, 200))->SetDisplayLabel("_Text_Project", "Project");
   new TField(IBQuery_Project_Search, QStringLiteral("US_ID"), ftInteger);
 
   IBQuery_Project_Lock = new TIBQuery(this);

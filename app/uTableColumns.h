@@ -16,7 +16,10 @@ struct TColumnSpec {
   TFieldType Type;
   int Size = 0;
   bool Required = false;
-  const char* Label = nullptr;  // display label; null keeps the column name
+  // The display label's key in the language files and its English text; no key keeps the
+  // column name.
+  const char* LabelKey = nullptr;
+  const char* Label = nullptr;
 };
 
 struct TTableSpec {
@@ -34,7 +37,7 @@ struct TTableSpec {
     for (const TColumnSpec& c : Columns) {
       auto* f = new TField(dataSet, QString::fromLatin1(c.Name), c.Type, c.Size);
       f->SetRequired(c.Required);
-      if (c.Label) f->SetDisplayLabel(QString::fromLatin1(c.Label));
+      if (c.LabelKey) f->SetDisplayLabel(c.LabelKey, c.Label);
     }
   }
   // The insert, modify, delete and refresh statements of every column, rows found by the keys.

@@ -90,9 +90,9 @@ TDataModule_Load_Calculation::TDataModule_Load_Calculation(QObject* owner) : TDa
   kbmMemTable_visu = new TMemTable(this);
   kbmMemTable_visu->setObjectName(QStringLiteral("kbmMemTable_visu"));
   defineGrid(kbmMemTable_visu, "C3");
-  kbmMemTable_visu->FieldByName(QStringLiteral("C1_SHORT_NAME"))->SetDisplayLabel(QStringLiteral("Level 1 title"));
-  kbmMemTable_visu->FieldByName(QStringLiteral("C2_SHORT_NAME"))->SetDisplayLabel(QStringLiteral("Level 2 title"));
-  kbmMemTable_visu->FieldByName(QStringLiteral("C3_SHORT_NAME"))->SetDisplayLabel(QStringLiteral("Level 3 title"));
+  kbmMemTable_visu->FieldByName(QStringLiteral("C1_SHORT_NAME"))->SetDisplayLabel("_Field_Level_1_Title", "Level 1 title");
+  kbmMemTable_visu->FieldByName(QStringLiteral("C2_SHORT_NAME"))->SetDisplayLabel("_Field_Level_2_Title", "Level 2 title");
+  kbmMemTable_visu->FieldByName(QStringLiteral("C3_SHORT_NAME"))->SetDisplayLabel("_Field_Level_3_Title", "Level 3 title");
   kbmMemTable_visu->AfterInsert = [this](TDataSet* ds) { kbmMemTable_visuAfterInsert(ds); };
   kbmMemTable_visu->AfterPost = [this](TDataSet* ds) { kbmMemTable_visuAfterPost(ds); };
   kbmMemTable_visu->AfterCancel = [this](TDataSet* ds) { kbmMemTable_visuAfterCancel(ds); };

@@ -443,8 +443,8 @@ void TDataModule_Selection::defineLineTable() {
       {"Not_First_Room", ftBoolean, 0},  {"iu_nominal_cooling_capacity", ftFloat, 0},
       {"iu_nominal_heating_capacity", ftFloat, 0}, {"iu_selected_horse_power", ftFloat, 0}};
   for (const Def& d : defs) new TField(MemT_Selection, QString::fromLatin1(d.name), d.type, d.size);
-  MemT_Selection->FieldByName(QStringLiteral("RO_SHORT_NAME"))->SetDisplayLabel(QStringLiteral("Room"));
-  MemT_Selection->FieldByName(QStringLiteral("RO_NUMBER_OF_IU"))->SetDisplayLabel(QStringLiteral("No. IU"));
+  MemT_Selection->FieldByName(QStringLiteral("RO_SHORT_NAME"))->SetDisplayLabel("_Text_Room", "Room");
+  MemT_Selection->FieldByName(QStringLiteral("RO_NUMBER_OF_IU"))->SetDisplayLabel("_Title_RO_NUMBER_OF_IU", "No. IU");
 
   addLookupField("lkup_Picture", ftBlob, 0, "IS_IU_TYPE", IBQ_lkup_IU_Type, "IT_CODE", "IT_PICTURE");
   addLookupField("lkup_Range_Load", ftString, 200, "IS_IT_CODE_TC_CODE", IBQ_lkup_Range_Load, "it_code_tc_code",

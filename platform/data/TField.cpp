@@ -365,6 +365,31 @@ void TField::SetText(const QString& text) {
   SetAsString(text);
 }
 
+QString TField::DisplayLabel() const {
+  if (m_labelKey) return DataText(m_labelKey, m_labelEnglish);
+  return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel;
+}
+
+void TField::SetDisplayLabel(const QString& label) {
+  m_displayLabel = label;
+  m_labelKey = m_labelEnglish = nullptr;
+  PropertyChanged(true);
+}
+
+void TField::SetDisplayLabel(const char* key, const char* english) {
+  m_displayLabel.clear();
+  m_labelKey = key;
+  m_labelEnglish = english;
+  PropertyChanged(true);
+}
+
+void TField::AssignDisplayLabel(const TField& source) {
+  m_displayLabel = source.m_displayLabel;
+  m_labelKey = source.m_labelKey;
+  m_labelEnglish = source.m_labelEnglish;
+  PropertyChanged(true);
+}
+
 QString TField::DisplayText() const {
   QString text = FormatValue(Value(), TextUse::Display);
   if (OnGetText) OnGetText(const_cast<TField*>(this), text, true);

@@ -92,10 +92,15 @@ class TField {
   void SetEditMask(const QString& mask) { m_editMask = mask; }
   bool IsValidChar(QChar ch) const;
 
-  QString DisplayLabel() const { return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel; }
-  void SetDisplayLabel(const QString& label) { m_displayLabel = label; PropertyChanged(true); }
+  QString DisplayLabel() const;
+  void SetDisplayLabel(const QString& label);
+  // A label in the language in use: looked up by its key (DataText) each time it is read, so
+  // it follows a change of language made after the field was created. Both texts are literals.
+  void SetDisplayLabel(const char* key, const char* english);
+  // The other field's label as it was set: a translated one stays translated.
+  void AssignDisplayLabel(const TField& source);
   QString DisplayName() const { return DisplayLabel(); }
-  bool HasDisplayLabel() const { return !m_displayLabel.isEmpty(); }
+  bool HasDisplayLabel() const { return !m_displayLabel.isEmpty() || m_labelKey; }
   int DisplayWidth() const;
   void SetDisplayWidth(int width) { m_displayWidth = width; PropertyChanged(true); }
   TAlignment Alignment() const;
@@ -165,6 +170,8 @@ class TField {
   QString m_displayFormat;
   QString m_editMask;
   QString m_displayLabel;
+  const char* m_labelKey = nullptr;  // with m_labelEnglish, a translated label
+  const char* m_labelEnglish = nullptr;
   int m_displayWidth = -1;
   TAlignment m_alignment = taLeftJustify;
   bool m_alignmentSet = false;

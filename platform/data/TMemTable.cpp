@@ -59,7 +59,7 @@ void TMemTable::LoadFromDataSet(TDataSet* source, TMemTableCopyOptions options) 
     from.push_back(copied ? src : nullptr);
     own.push_back(copied ? mine : nullptr);
     if (mine && src && options.testFlag(mtcpoProperties)) {
-      mine->SetDisplayLabel(src->DisplayLabel());
+      mine->AssignDisplayLabel(*src);
       mine->SetDisplayFormat(src->DisplayFormat());
       mine->SetDisplayWidth(src->DisplayWidth());
       mine->SetVisible(src->Visible());

@@ -2,12 +2,17 @@
 // upgrade's fills reading the reference rows held in memory.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Parameters.h"
+#include "app/uTextOr.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/app_reference/ReferenceFixture.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/support/ScopedLocale.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace {
 
@@ -65,6 +70,50 @@ TEST_F(IdentificationTest, CompanyWithLookupsAndGeneratedKey) {
   EXPECT_EQ(ref->FormatPipeDiameter("15.88", 0, false), "16");
   manager->LanguageCode = "FR";
   EXPECT_EQ(ref->FormatPipeDiameter("15.88", 0, false), "15.88");
+}
+
+// A value refused on saving names its field by the label the user sees, in the language in use:
+// the module is made at start-up and the language may be chosen after it (first run, welcome
+// page), so the label follows the change.
+TEST_F(IdentificationTest, RefusedValuesNameTheFieldInTheUsersLanguage) {
+  const qvtest::ShippedLanguages languages;
+  const auto restore = qScopeGuard([] { SetDataTexts(nullptr); });
+  SetDataTexts(&TextOr);
+  MakeIdentification();
+  TIBQuery* company = identification->IBQuery_Company;
+  TIBQuery* users = identification->IBQuery_User;
+  users->Open();
+  const struct {
+    quint32 language;
+    const char* locale;
+    QString company;
+    QString user;
+  } cases[] = {
+      {1036, "fr_FR", "Le champ « Société » doit avoir une valeur.", "Le champ « Nom » doit avoir une valeur."},
+      {1031, "de_DE", "Das Feld „Firma“ muss einen Wert haben.", "Das Feld „Nachname“ muss einen Wert haben."},
+      // Back to English: the label is English again.
+      {i18n::DefaultLanguageID, "en_GB", "Field 'Company' must have a value.", "Field 'Surname' must have a value."},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE((*languages).SetLanguageID(c.language));
+    const qvtest::ScopedLocale desktop(c.locale);
+    SCOPED_TRACE(c.locale);
+    const auto refusal = [](TDataSet* data) {
+      data->Append();
+      try {
+        data->Post();
+        ADD_FAILURE() << "not refused";
+      } catch (const EDatabaseError& e) {
+        data->Cancel();
+        return e.Message();
+      }
+      data->Cancel();
+      return QString();
+    };
+    EXPECT_EQ(refusal(company), c.company);
+    EXPECT_EQ(refusal(users), c.user);
+  }
+  EXPECT_TRUE(company->IsEmpty());
 }
 
 TEST_F(IdentificationTest, NewUserIsNotTheDefaultAndAUserOfAProjectIsKept) {

@@ -1,11 +1,15 @@
 // The load-calculation model: edits of the model grid written through to the user's copy.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include "app/uTextOr.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
 #include "selection/uDataModule_Load_Calculation.h"
 #include "tests/selection_data/SelectionFixture.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace {
 
@@ -53,6 +57,29 @@ TEST_F(LoadCalculationTest, GridShowsTheUsersModelFlattened) {
   EXPECT_EQ(visu->FieldByName("C3_SHORT_NAME")->AsString(), "Single glazing");
   EXPECT_EQ(visu->FieldByName("lkup_unit")->AsString(), "m²");
   EXPECT_EQ(visu->FieldByName("C2_SHORT_NAME")->DisplayLabel(), "Level 2 title");
+}
+
+// The model's level titles are named in the language chosen after the module was made.
+TEST_F(LoadCalculationTest, LevelTitlesAreNamedInTheUsersLanguage) {
+  const qvtest::ShippedLanguages languages;
+  const auto restore = qScopeGuard([] { SetDataTexts(nullptr); });
+  SetDataTexts(&TextOr);
+  TMemTable* visu = lc->kbmMemTable_visu;
+  const struct {
+    quint32 language;
+    QStringList titles;
+  } cases[] = {
+      {1036, {"Titre du niveau 1", "Titre du niveau 2", "Titre du niveau 3"}},
+      {1031, {"Bezeichnung der Ebene 1", "Bezeichnung der Ebene 2", "Bezeichnung der Ebene 3"}},
+      {i18n::DefaultLanguageID, {"Level 1 title", "Level 2 title", "Level 3 title"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE((*languages).SetLanguageID(c.language));
+    SCOPED_TRACE(c.language);
+    EXPECT_EQ(QStringList({visu->FieldByName("C1_SHORT_NAME")->DisplayLabel(), visu->FieldByName("C2_SHORT_NAME")->DisplayLabel(),
+                           visu->FieldByName("C3_SHORT_NAME")->DisplayLabel()}),
+              c.titles);
+  }
 }
 
 TEST_F(LoadCalculationTest, EditsReachOnlyTheRowOfTheWholeKey) {

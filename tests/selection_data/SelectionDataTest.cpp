@@ -5,12 +5,15 @@
 #include <QScopeGuard>
 
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "app/uTranslation.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/i18n/LangManager.h"
 #include "tests/support/FirebirdTest.h"
+#include "tests/support/ScopedLocale.h"
+#include "tests/support/ShippedLanguages.h"
 #include "tests/selection_data/SelectionFixture.h"
 
 using qvtest::SelectionTest;
@@ -219,6 +222,46 @@ TEST_F(SelectionTest, ARevisionWithoutASelectionIsRefusedInTheUsersLanguage) {
     }
     EXPECT_EQ(said, QString::fromUtf8(c.text));
     EXPECT_FALSE(sel->Loading);
+  }
+}
+
+// The line table is made at start-up, before the language may be chosen: a count refused in a
+// room names its column as the grid does, in the language chosen after, and the line keeps
+// its count.
+TEST_F(SelectionTest, RefusedRoomValueNamesTheFieldInTheUsersLanguage) {
+  const qvtest::ShippedLanguages languages;
+  const auto restore = qScopeGuard([] { SetDataTexts(nullptr); });
+  SetDataTexts(&TextOr);
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  goToLine(11);
+  const int count = m->FieldByName("RO_NUMBER_OF_IU")->AsInteger();
+  const struct {
+    quint32 language;
+    const char* locale;
+    QString room;
+    QString refused;
+  } cases[] = {
+      {1036, "fr_FR", "Pièce",
+       "5000000000 n'est pas une valeur valable pour le champ « Nb d'UI ». Les valeurs permises vont de -2147483648 à "
+       "2147483647."},
+      {1031, "de_DE", "Raum",
+       "5000000000 ist kein gültiger Wert für das Feld „Anz. IG“. Erlaubt sind Werte von -2147483648 bis 2147483647."},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE((*languages).SetLanguageID(c.language));
+    const qvtest::ScopedLocale desktop(c.locale);
+    SCOPED_TRACE(c.locale);
+    EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->DisplayLabel(), c.room);
+    m->Edit();
+    try {
+      m->FieldByName("RO_NUMBER_OF_IU")->SetText("5000000000");
+      ADD_FAILURE() << "not refused";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), c.refused);
+    }
+    m->Cancel();
+    EXPECT_EQ(m->FieldByName("RO_NUMBER_OF_IU")->AsInteger(), count);
   }
 }
 
