@@ -1,6 +1,7 @@
 #include "selection_ui/uForm_Selection.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -1734,7 +1735,14 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
     setColumn(grid, "IS_SENSIBLE_COOLING_LOAD", sensible, 55, 0);
     // Wide enough for a range with its capacities on one line (the groupings grid has its
     // grouping column besides: there the columns fill its view at the window's default width).
-    setColumn(grid, "lkup_Range_Load", true, groupingsGrid ? 228 : 290, 0);  // room for the orientation and change-over box titles
+    // Longer words for cooling and heating than the English ones widen it by what they take more.
+    int longer = 0;
+    if (TColumn* c = columnOf(grid, QStringLiteral("lkup_Range_Load"))) {
+      const QFontMetrics fm(c->Font());
+      longer = std::max(0, fm.horizontalAdvance(SelText("_Text_Cool", "Cool") + SelText("_Text_Heat", "Heat")) -
+                               fm.horizontalAdvance(QStringLiteral("CoolHeat")));
+    }
+    setColumn(grid, "lkup_Range_Load", true, (groupingsGrid ? 228 : 290) + longer, 0);  // room for the orientation and change-over box titles
     for (const char* f : {"lkup_Range_Reference", "lkup_IU_Reference", "iu_nominal_cooling_capacity",
                           "iu_nominal_heating_capacity", "lkup_ou_code"})
       setColumn(grid, f, false, 0, 1);

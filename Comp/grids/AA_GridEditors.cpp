@@ -48,9 +48,11 @@ void TInplaceEdit::LoadCellValue() {
   clear();
   const int col = grid_->CurrentColumn(), row = grid_->CurrentRow();
   setInputMask(grid_->GetCellEditMask(col, row));
-  setText(grid_->GetCellEditText(col, row));
+  // The cell's limit before its text: a line edit cuts a text to the limit it has, which may be
+  // the shorter one of the cell edited before.
   const int max = grid_->GetEditMaxLength();
   setMaxLength(max > 0 ? max : 32767);
+  setText(grid_->GetCellEditText(col, row));
   setModified(false);
   deselect();
 }

@@ -7,6 +7,7 @@
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "app/uDataModule_Reference.h"
 #include "tests/selection_ui/IndoorStepFixture.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace {
 
@@ -225,6 +226,50 @@ TEST_F(IndoorGridEntriesTest, TheRangeEditorShowsItsTextFromTheStart) {
     editor->repaint();
     EXPECT_EQ(editor->cursorPositionAt(QPoint(3, editor->height() / 2)), 0)
         << "the text starts left of the editor's edge: \"" << range.toStdString() << "\"";
+    grid()->HideEditor();
+  }
+}
+
+// A line with cooling and heating loads shows its range with both capacities whole, in each
+// language: in the current line's editor and in each row of the open range list.
+TEST_F(IndoorGridEntriesTest, TheRangeShowsBothCapacitiesWholeInEachLanguage) {
+  const qvtest::ShippedLanguages languages;
+  for (const quint32 id : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    SCOPED_TRACE(id);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE((*languages).SetLanguageID(id));
+    enter(1, 1,
+          {"INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', 1)",
+           "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_TOTAL_COOLING_LOAD, "
+           "IS_HEAT_LOAD) VALUES (1, 1, 'QJX', 'VRF2PKVL', 3, 3.5)"});
+    ASSERT_TRUE(goToRoomLine(0));
+    const QString range = lines()->FieldByName("lkup_Range_Load")->DisplayText();
+    ASSERT_TRUE(range.contains(Manager->GetText("_Text_Heat"))) << range.toStdString();
+    select("lkup_Range_Load");
+    grid()->ShowEditor();
+    QApplication::processEvents();
+    auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    ASSERT_EQ(editor->text(), range);
+    // The editor's text area: its width less the frame and the list button.
+    const int needed = QFontMetrics(editor->font()).horizontalAdvance(range);
+    const QRect text = editor->contentsRect().marginsRemoved(editor->textMargins());
+    EXPECT_LE(needed + 4, text.width()) << "the editor cuts \"" << range.toStdString() << "\"";
+    if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible());
+    TAA_jvPopupDataList* list = editor->LookupList();
+    TDataLink* link = list->ListLink();
+    ASSERT_GT(link->RecordCount(), 0);
+    const int active = link->ActiveRecord();
+    for (int row = 0; row < link->RecordCount(); ++row) {
+      link->SetActiveRecord(row);
+      const QString shown = list->DisplayField()->DisplayText();
+      EXPECT_LE(2 + QFontMetrics(list->font()).horizontalAdvance(shown), list->viewport()->width())
+          << "the list cuts \"" << shown.toStdString() << "\"";
+    }
+    link->SetActiveRecord(active);
+    QTest::keyClick(editor, Qt::Key_Escape);
     grid()->HideEditor();
   }
 }
