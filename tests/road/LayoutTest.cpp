@@ -15,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,29 @@ class LayoutTest : public qvtest::RoadFixture {};
 QWidget* modal(TForm_Ancestor_Modal* dialog) {
   dialog->Label_Title->setText(dialog->Caption());
   return dialog;
+}
+
+// The popups and dialogs the pages open, each made as its page makes it.
+std::vector<std::pair<const char*, std::function<QWidget*()>>> ReachableWindows() {
+  return {
+      {"TForm_Piping_Drawing_Legend", [] { return new TForm_Piping_Drawing_Legend; }},
+      {"TForm_Piping_Drawing_Properties", [] { return new TForm_Piping_Drawing_Properties; }},
+      {"TForm_Piping_Recommendation", [] { return new TForm_Piping_Recommendation; }},
+      {"TForm_Selection_Regulation_2_Legend", [] { return new TForm_Selection_Regulation_2_Legend; }},
+      {"TForm_Electrical_Drawing_2_Properties", [] { return new TForm_Electrical_Drawing_2_Properties; }},
+      {"TForm_Electrical_Drawing_2_Legend", [] { return new TForm_Electrical_Drawing_2_Legend; }},
+      {"TForm_Electrical_Drawing_2_Help", [] { return new TForm_Electrical_Drawing_2_Help; }},
+      {"TForm_PrintSetup", [] { return new TForm_PrintSetup; }},
+      {"TForm_Selection_OU_Recommendation", [] { return new TForm_Selection_OU_Recommendation; }},
+      {"TForm_Technical_Data", [] { return new TForm_Technical_Data; }},
+      {"TForm_Technical_Data_Product_Description", [] { return new TForm_Technical_Data_Product_Description; }},
+      {"TForm_Selection_KELDA_Legend", [] { return new TForm_Selection_KELDA_Legend; }},
+      {"TForm_Choose_Switch", [] { return modal(new TForm_Choose_Switch); }},
+      {"TForm_Print_Revision", [] { return modal(new TForm_Print_Revision); }},
+      {"TForm_Import_Drawing", [] { return modal(new TForm_Import_Drawing); }},
+      {"TForm_Rename_Group", [] { return modal(new TForm_Rename_Group); }},
+      {"TForm_CAD_Export", [] { return modal(new TForm_CAD_Export); }},
+      {"TForm_Selection_Choose_OU", [] { return modal(new TForm_Selection_Choose_OU); }}};
 }
 
 // The pages in step order, then those that are no step; each made as the program makes it.
@@ -149,26 +173,9 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
     choice.Title = QStringLiteral("Export");
     choice.Directory = home.path();
     choice.Filter = QStringLiteral("Text (*.txt)|*.txt");
-    const std::pair<const char*, std::function<QWidget*()>> windows[] = {
-        {"QFileDialog", [&] { return MakeFileDialog(choice, Form_Draw); }},
-        {"TForm_Piping_Drawing_Legend", [] { return new TForm_Piping_Drawing_Legend; }},
-        {"TForm_Piping_Drawing_Properties", [] { return new TForm_Piping_Drawing_Properties; }},
-        {"TForm_Piping_Recommendation", [] { return new TForm_Piping_Recommendation; }},
-        {"TForm_Selection_Regulation_2_Legend", [] { return new TForm_Selection_Regulation_2_Legend; }},
-        {"TForm_Electrical_Drawing_2_Properties", [] { return new TForm_Electrical_Drawing_2_Properties; }},
-        {"TForm_Electrical_Drawing_2_Legend", [] { return new TForm_Electrical_Drawing_2_Legend; }},
-        {"TForm_Electrical_Drawing_2_Help", [] { return new TForm_Electrical_Drawing_2_Help; }},
-        {"TForm_PrintSetup", [] { return new TForm_PrintSetup; }},
-        {"TForm_Selection_OU_Recommendation", [] { return new TForm_Selection_OU_Recommendation; }},
-        {"TForm_Technical_Data", [] { return new TForm_Technical_Data; }},
-        {"TForm_Technical_Data_Product_Description", [] { return new TForm_Technical_Data_Product_Description; }},
-        {"TForm_Selection_KELDA_Legend", [] { return new TForm_Selection_KELDA_Legend; }},
-        {"TForm_Choose_Switch", [] { return modal(new TForm_Choose_Switch); }},
-        {"TForm_Print_Revision", [] { return modal(new TForm_Print_Revision); }},
-        {"TForm_Import_Drawing", [] { return modal(new TForm_Import_Drawing); }},
-        {"TForm_Rename_Group", [] { return modal(new TForm_Rename_Group); }},
-        {"TForm_CAD_Export", [] { return modal(new TForm_CAD_Export); }},
-        {"TForm_Selection_Choose_OU", [] { return modal(new TForm_Selection_Choose_OU); }}};
+    std::vector<std::pair<const char*, std::function<QWidget*()>>> windows = {
+        {"QFileDialog", [&] { return MakeFileDialog(choice, Form_Draw); }}};
+    for (auto& made : ReachableWindows()) windows.push_back(std::move(made));
     for (const auto& [window, make] : windows) {
       const std::unique_ptr<QWidget> made(make());
       const QMap<QString, QString> texts = qvtest::WindowTexts(made.get(), QString::fromLatin1(window));
@@ -243,25 +250,7 @@ TEST_F(LayoutTest, EveryDialogAndPopupShowsItsTextsWholeInEachLanguage) {
       else ADD_FAILURE() << l.language << ": " << name << " did not open";
     }
     answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk);
-    const std::pair<const char*, std::function<QWidget*()>> windows[] = {
-        {"TForm_Piping_Drawing_Legend", [] { return new TForm_Piping_Drawing_Legend; }},
-        {"TForm_Piping_Drawing_Properties", [] { return new TForm_Piping_Drawing_Properties; }},
-        {"TForm_Piping_Recommendation", [] { return new TForm_Piping_Recommendation; }},
-        {"TForm_Selection_Regulation_2_Legend", [] { return new TForm_Selection_Regulation_2_Legend; }},
-        {"TForm_Electrical_Drawing_2_Properties", [] { return new TForm_Electrical_Drawing_2_Properties; }},
-        {"TForm_Electrical_Drawing_2_Legend", [] { return new TForm_Electrical_Drawing_2_Legend; }},
-        {"TForm_Electrical_Drawing_2_Help", [] { return new TForm_Electrical_Drawing_2_Help; }},
-        {"TForm_PrintSetup", [] { return new TForm_PrintSetup; }},
-        {"TForm_Selection_OU_Recommendation", [] { return new TForm_Selection_OU_Recommendation; }},
-        {"TForm_Technical_Data", [] { return new TForm_Technical_Data; }},
-        {"TForm_Technical_Data_Product_Description", [] { return new TForm_Technical_Data_Product_Description; }},
-        {"TForm_Selection_KELDA_Legend", [] { return new TForm_Selection_KELDA_Legend; }},
-        {"TForm_Choose_Switch", [] { return modal(new TForm_Choose_Switch); }},
-        {"TForm_Print_Revision", [] { return modal(new TForm_Print_Revision); }},
-        {"TForm_Import_Drawing", [] { return modal(new TForm_Import_Drawing); }},
-        {"TForm_Rename_Group", [] { return modal(new TForm_Rename_Group); }},
-        {"TForm_CAD_Export", [] { return modal(new TForm_CAD_Export); }},
-        {"TForm_Selection_Choose_OU", [] { return modal(new TForm_Selection_Choose_OU); }}};
+    const auto windows = ReachableWindows();
     for (const auto& [window, make] : windows) {
       const std::unique_ptr<QWidget> made(make());
       made->show();
