@@ -24,6 +24,7 @@
 #include "bench/support/BenchHome.h"
 #include "bench/support/BenchInserter.h"
 #include "bench/support/BenchLimits.h"
+#include "bench/support/BenchSelectionTables.h"
 #include "bench/support/FastestReporter.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
@@ -119,33 +120,13 @@ void BM_GroupingsNext(benchmark::State& state) {
 TMemTable* lines = nullptr;
 TMemTable* grouping = nullptr;
 
-void addField(TMemTable* t, const char* name, TFieldType type) {
-  new TField(t, QLatin1String(name), type, type == ftString ? 20 : 0);
-}
-
 void makeGrouping() {
-  grouping = new TMemTable();
-  for (const char* f : {"GR_CALCULATED", "GR_USE_SENSIBLE_CF", "GR_USE_TEMPERATURE_CF", "GR_USE_LENGTH_CF",
-                        "GR_USE_DEFROSTING_CF", "GR_FAN_SPEED", "GR_OU_CANT_USE_L_H_CF"})
-    addField(grouping, f, ftInteger);
-  for (const char* f : {"GR_INDOOR_HEATING_TEMP", "GR_OUTDOOR_HEATING_TEMP", "GR_INDOOR_COOLING_TEMP",
-                        "GR_OUTDOOR_COOLING_TEMP", "GR_PIPING_MAX_LENGTH", "GR_PIPING_MAX_HEIGHT",
-                        "GR_OU_CORR_HEATING_CAPACITY", "GR_OU_CORR_COOLING_CAPACITY", "GR_OU_AVAILABLE_HP",
-                        "GR_OU_CONNEXION_RATE"})
-    addField(grouping, f, ftFloat);
-  addField(grouping, "GR_OU_CODE", ftString);
-  grouping->CreateTable();
+  grouping = qvbench::MakeGroupingTable();
   grouping->Append();
   grouping->FieldByName("GR_CALCULATED")->SetAsInteger(0);
   grouping->FieldByName("GR_FAN_SPEED")->SetAsInteger(1);
   grouping->Post();
-  lines = new TMemTable();
-  for (const char* f : {"IS_TECHNOLOGY_CATEGORY", "IS_IU_TYPE", "IS_IU_CODE"}) addField(lines, f, ftString);
-  for (const char* f : {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD",
-                        "IS_IU_CORR_HEATING_CAPACITY", "IS_IU_CORR_COOLING_CAPACITY", "iu_selected_horse_power"})
-    addField(lines, f, ftFloat);
-  for (const char* f : {"IS_CHBOX_GROUP", "IS_POWER_MODE", "GR_ID"}) addField(lines, f, ftInteger);
-  lines->CreateTable();
+  lines = qvbench::MakeGroupingLinesTable();
   for (int i = 0; i < kUnitsPerGrouping; ++i) {
     lines->Append();
     lines->FieldByName("IS_TECHNOLOGY_CATEGORY")->SetAsString("VRF2PKVL");

@@ -21,6 +21,7 @@
 #include "platform/data/TMemTable.h"
 #include "bench/support/BenchHome.h"
 #include "bench/support/BenchLimits.h"
+#include "bench/support/BenchSelectionTables.h"
 #include "bench/support/FastestReporter.h"
 #include "platform/ibx/IBDatabase.h"
 #include "selection/uDataModule_Selection.h"
@@ -33,22 +34,8 @@ TMemTable* group = nullptr;
 TMemTable* groupWithFactors = nullptr;
 TMemTable* lines = nullptr;
 
-void addField(TMemTable* t, const char* name, TFieldType type) {
-  new TField(t, QLatin1String(name), type, type == ftString ? 20 : 0);
-}
-
 TMemTable* makeGroup(bool factors) {
-  TMemTable* group = new TMemTable();
-  for (const char* f : {"GR_CALCULATED", "GR_USE_SENSIBLE_CF", "GR_USE_TEMPERATURE_CF", "GR_USE_LENGTH_CF",
-                        "GR_USE_DEFROSTING_CF", "GR_FAN_SPEED", "GR_OU_CANT_USE_L_H_CF"})
-    addField(group, f, ftInteger);
-  for (const char* f : {"GR_INDOOR_HEATING_TEMP", "GR_OUTDOOR_HEATING_TEMP", "GR_INDOOR_COOLING_TEMP",
-                        "GR_OUTDOOR_COOLING_TEMP", "GR_PIPING_MAX_LENGTH", "GR_PIPING_MAX_HEIGHT",
-                        "GR_OU_CORR_HEATING_CAPACITY", "GR_OU_CORR_COOLING_CAPACITY", "GR_OU_AVAILABLE_HP",
-                        "GR_OU_CONNEXION_RATE"})
-    addField(group, f, ftFloat);
-  addField(group, "GR_OU_CODE", ftString);
-  group->CreateTable();
+  TMemTable* group = qvbench::MakeGroupingTable();
   group->Append();
   const int on = factors ? 1 : 0;
   const std::pair<const char*, QVariant> values[] = {
@@ -64,13 +51,7 @@ TMemTable* makeGroup(bool factors) {
 void makeGrouping() {
   group = makeGroup(false);
   groupWithFactors = makeGroup(true);
-  lines = new TMemTable();
-  for (const char* f : {"IS_TECHNOLOGY_CATEGORY", "IS_IU_TYPE", "IS_IU_CODE"}) addField(lines, f, ftString);
-  for (const char* f : {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD",
-                        "IS_IU_CORR_HEATING_CAPACITY", "IS_IU_CORR_COOLING_CAPACITY", "iu_selected_horse_power"})
-    addField(lines, f, ftFloat);
-  for (const char* f : {"IS_CHBOX_GROUP", "IS_POWER_MODE", "GR_ID"}) addField(lines, f, ftInteger);
-  lines->CreateTable();
+  lines = qvbench::MakeGroupingLinesTable();
   // Offices of different sizes on the 2-pipe range, with cassettes and wall units.
   for (int i = 0; i < 64; ++i) {
     lines->Append();
