@@ -609,25 +609,33 @@ void TForm_Piping_Drawing::FormResize() {
   ScrollBox_Drawing->setGeometry(0, barHeight, AA_PanelStd_Control->width(), panelHeight - barHeight);
   ScrollBox_Drawing_Multi->setGeometry(0, 0, AA_PanelStd_Control->width(), panelHeight);
   const int y = AA_PanelStd_Control->geometry().bottom();
-  // The section buttons are hidden here: the row starts under the drawing's left edge, leaving
-  // the right end to the calculation's indicator.
+  // The section buttons are hidden here: the row starts under the drawing's left edge.
   Edit_Zoom->move(AA_PanelStd_Control->x() + 11, y + 19);
   JvSpeedButton_Zoom->setGeometry(Edit_Zoom->geometry().right() + 1, y + 19, 20, 22);
   XiTrackBar_Zoom->move(JvSpeedButton_Zoom->geometry().right() + 4, y + 8);
   DBRadioGroup_Diameter_Display->move(XiTrackBar_Zoom->geometry().right() + 11, y + 10);
   int x = DBRadioGroup_Diameter_Display->geometry().right() + 11;
   for (TAA_ButtonEx* b : {AA_ButtonEx_Grid, AA_ButtonEx_Prop, AA_ButtonEx_TechData, AA_ButtonEx_Legend,
-                          AA_ButtonEx_Print_Drawing}) {
-    if (b == AA_ButtonEx_TechData && ControlTag(b) == 2) continue;  // leaves no gap
+                          AA_ButtonEx_Print_Drawing, AA_ButtonEx_Lokring}) {
+    if (ControlTag(b) == 2) continue;  // a hidden button leaves no gap
     b->move(x, y + 15);
     x = b->geometry().right() + 11;
   }
-  const int left = main->width() - 29 - Image_Working->width() - Label_Calculation_In_Progress->width() - 3;
-  Image_Working->move(left, y + 18);
-  Label_Calculation_In_Progress->move(Image_Working->geometry().right() + 4,
-                                      y + 18 + (Image_Working->height() - Label_Calculation_In_Progress->height()) / 2);
-  AA_ButtonEx_Defer_Drawing_Calculation->move(left, y + 15);
-  AA_ButtonEx_Lokring->move(left - 10 - AA_ButtonEx_Lokring->width(), y + 15);
+  // The deferral button and the calculation indicator take turns in one place, after the last
+  // shown button, whatever the indicator's translated width.
+  AA_ButtonEx_Defer_Drawing_Calculation->move(x, y + 15);
+  Image_Working->move(x, y + 18);
+  // A translation longer than the room left in the window takes two lines beside the picture.
+  QLabel* label = Label_Calculation_In_Progress;
+  const int left = Image_Working->geometry().right() + 4;
+  const int room = std::max(80, main->width() - 29 - left);
+  label->setWordWrap(false);
+  QSize size = label->sizeHint();
+  if (size.width() > room) {
+    label->setWordWrap(true);
+    size = QSize(room, label->heightForWidth(room));
+  }
+  label->setGeometry(left, y + 18 + (Image_Working->height() - size.height()) / 2, size.width(), size.height());
 }
 
 // ---- actions ----

@@ -31,6 +31,7 @@
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uQ.h"
+#include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessage_Manager.h"
 #include "app/ui/uUiServices.h"
 #include "drawings/core/uDrawingTables.h"
@@ -673,6 +674,56 @@ TEST_F(PipingPagesTest, PrintFitsTheSheetOnlyWhenItOpensThePrintSetup) {
   EXPECT_FALSE(open);
   EXPECT_EQ(toggles, 2);
   EXPECT_DOUBLE_EQ(page->CellZoom(), 1.0);
+  page->Leave(true);
+}
+
+// The row under the drawing closes up over a hidden button in every language, and the deferral
+// button or the calculation indicator follows the last shown button within the window.
+TEST_F(PipingPagesTest, TheToolbarClosesUpOverHiddenButtonsInEachLanguage) {
+  TForm_Piping_Drawing* page = enteredPipingPage();
+  ASSERT_TRUE(page);
+  page->resize(1024, 743);  // the main window's smallest size
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(SourcePath("resources/lang"));
+  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  for (const quint32 language : {i18n::DefaultLanguageID, 1036u, 1031u}) {
+    ASSERT_TRUE(lang.SetLanguageID(language));
+    for (const int techData : {0, 2}) {
+      for (const bool busy : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "language " << language << ", technical data tag " << techData
+                                        << (busy ? ", calculating" : ", idle"));
+        SetControlTag(page->AA_ButtonEx_TechData, techData);
+        page->ShowCalculationInProgress(busy);
+        page->FormResize();
+        QWidget* last = busy ? static_cast<QWidget*>(page->Image_Working) : page->AA_ButtonEx_Defer_Drawing_Calculation;
+        std::vector<QWidget*> row;
+        for (QWidget* w : std::initializer_list<QWidget*>{page->AA_ButtonEx_Grid, page->AA_ButtonEx_Prop,
+                                                          page->AA_ButtonEx_TechData, page->AA_ButtonEx_Legend,
+                                                          page->AA_ButtonEx_Print_Drawing, page->AA_ButtonEx_Lokring, last})
+          if (w->isVisible()) row.push_back(w);
+        ASSERT_EQ(row.size(), techData == 0 ? 6u : 5u);
+        for (std::size_t i = 1; i < row.size(); ++i) {
+          const int gap = row[i]->x() - (row[i - 1]->x() + row[i - 1]->width());
+          EXPECT_TRUE(gap >= 0 && gap <= 11) << row[i - 1]->objectName().toStdString() << " to "
+                                             << row[i]->objectName().toStdString() << ": " << gap << " px";
+        }
+        if (busy) {
+          QLabel* label = page->Label_Calculation_In_Progress;
+          EXPECT_TRUE(label->isVisible());
+          if (language != i18n::DefaultLanguageID) {
+            EXPECT_EQ(label->text(), UiGetText("_Lib_Calculation_In_Progress"));
+          }
+          EXPECT_GT(label->x(), page->Image_Working->geometry().right());
+          EXPECT_LE(label->geometry().right(), page->width() - 29) << label->text().toStdString();
+          const QFontMetrics fm = label->fontMetrics();
+          const QRect ink = fm.boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, label->text());
+          EXPECT_TRUE(ink.width() <= label->width() && ink.height() <= label->height()) << label->text().toStdString();
+          EXPECT_LE(label->height(), page->Image_Working->height()) << "beside its picture";
+        }
+      }
+    }
+  }
+  page->ShowCalculationInProgress(false);
   page->Leave(true);
 }
 
