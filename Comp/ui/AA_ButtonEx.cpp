@@ -154,16 +154,24 @@ void TAA_ButtonEx::paintEvent(QPaintEvent*) {
     painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
   }
   if (caption_.isEmpty()) return;
+  painter.setFont(font());
+  painter.setPen(drawnDisabled ? QColor(192, 192, 192) : fontColor_);
+  painter.drawText(CaptionRect(), CaptionFlags(), caption_);
+}
+
+int TAA_ButtonEx::CaptionFlags() const {
+  // No mnemonic processing: an ampersand is shown as such.
+  return Qt::TextWordWrap | Qt::TextExpandTabs | int(alignment_ & Qt::AlignHorizontal_Mask);
+}
+
+QRect TAA_ButtonEx::CaptionRect() const {
   QRect area(0, -1, width(), height());
   if (alignment_ & Qt::AlignLeft) area.setLeft(area.left() + alignmentOffset_);
   if (alignment_ & Qt::AlignRight) area.setRight(area.right() - alignmentOffset_);
-  // No mnemonic processing: an ampersand is shown as such.
-  const int flags = Qt::TextWordWrap | Qt::TextExpandTabs | int(alignment_ & Qt::AlignHorizontal_Mask);
-  painter.setFont(font());
-  painter.setPen(drawnDisabled ? QColor(192, 192, 192) : fontColor_);
-  const QRect measured = painter.boundingRect(QRect(area.left(), 0, area.width(), 100000), flags, caption_);
+  const int flags = CaptionFlags();
+  const QRect measured = QFontMetrics(font()).boundingRect(QRect(area.left(), 0, area.width(), 100000), flags, caption_);
   const int top = area.top() + area.height() / 2 - measured.height() / 2;
-  painter.drawText(QRect(area.left(), top, area.width(), measured.height()), flags, caption_);
+  return QRect(area.left(), top, area.width(), measured.height());
 }
 
 void TAA_ButtonEx::mousePressEvent(QMouseEvent* event) {

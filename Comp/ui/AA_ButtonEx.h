@@ -57,6 +57,10 @@ class TAA_ButtonEx : public QWidget {
   void SetPaintMode(TPaintMode value);
   QString Caption() const { return caption_; }
   void SetCaption(const QString& value);
+  // Where the caption is drawn, and how: word-wrapped beside the alignment's offset, its lines
+  // centred a pixel above the middle.
+  QRect CaptionRect() const;
+  int CaptionFlags() const;
   QColor Color() const { return color_; }
   void SetColor(const QColor& value);
   QColor FontColor() const { return fontColor_; }

@@ -50,6 +50,7 @@
 #include "selection_ui/uSelectionPages.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uSkinManager.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TDataSource.h"
@@ -65,9 +66,15 @@ namespace {
 
 class LayoutTest : public qvtest::RoadFixture {};
 
-// A dialog as the main window shows it: its title band shows its caption.
-QWidget* modal(TForm_Ancestor_Modal* dialog) {
+// A dialog made as the main window makes it (its creation step gives its buttons their
+// pictures), laid out, its title band showing its caption.
+template <class Dialog>
+QWidget* modal() {
+  Dialog* dialog = TForm_Ancestor::CreateWithParams<Dialog>(nullptr, nullptr);
+  if (Form_Draw) Form_Draw->ShowFormControls(dialog, true);
+  dialog->FormResize();
   dialog->Label_Title->setText(dialog->Caption());
+  dialog->Label_Title->adjustSize();
   return dialog;
 }
 
@@ -86,12 +93,12 @@ std::vector<std::pair<const char*, std::function<QWidget*()>>> ReachableWindows(
       {"TForm_Technical_Data", [] { return new TForm_Technical_Data; }},
       {"TForm_Technical_Data_Product_Description", [] { return new TForm_Technical_Data_Product_Description; }},
       {"TForm_Selection_KELDA_Legend", [] { return new TForm_Selection_KELDA_Legend; }},
-      {"TForm_Choose_Switch", [] { return modal(new TForm_Choose_Switch); }},
-      {"TForm_Print_Revision", [] { return modal(new TForm_Print_Revision); }},
-      {"TForm_Import_Drawing", [] { return modal(new TForm_Import_Drawing); }},
-      {"TForm_Rename_Group", [] { return modal(new TForm_Rename_Group); }},
-      {"TForm_CAD_Export", [] { return modal(new TForm_CAD_Export); }},
-      {"TForm_Selection_Choose_OU", [] { return modal(new TForm_Selection_Choose_OU); }}};
+      {"TForm_Choose_Switch", modal<TForm_Choose_Switch>},
+      {"TForm_Print_Revision", modal<TForm_Print_Revision>},
+      {"TForm_Import_Drawing", modal<TForm_Import_Drawing>},
+      {"TForm_Rename_Group", modal<TForm_Rename_Group>},
+      {"TForm_CAD_Export", modal<TForm_CAD_Export>},
+      {"TForm_Selection_Choose_OU", modal<TForm_Selection_Choose_OU>}};
 }
 
 // The pages in step order, then those that are no step; each made as the program makes it.
@@ -392,8 +399,20 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   cut->setObjectName(QStringLiteral("Label_Technical_Data"));
   cut->setFont(bold);
   cut->setGeometry(20, 20, 100, 20);
+  // A picture button whose two lines fill its 30 px: the accent of their first capital is off
+  // its top though the lines' boxes fit.
+  QPixmap bar(150, 30);
+  bar.fill(QColor(38, 49, 60));
+  auto* reset = new TAA_ButtonEx(&dialog);
+  reset->setObjectName(QStringLiteral("AA_Button_Reset"));
+  reset->setFont(Form_Draw->font());
+  reset->SetPictureIdle(&bar);
+  reset->SetCaption(QStringLiteral("RÉINITIALISER LA SÉLECTION"));
+  CaptionBesideIcon(reset);
+  reset->setGeometry(140, 20, 150, 30);
   const QStringList inDialog = qvtest::WindowLayoutFaults(&dialog, QStringLiteral("Dialog"));
   EXPECT_TRUE(found(inDialog, "Dialog/Label_Technical_Data: text \"DONNÉES TECHNIQUES :\"")) << inDialog.join('\n').toStdString();
+  EXPECT_TRUE(found(inDialog, "Dialog/AA_Button_Reset: caption \"RÉINITIALISER LA SÉLECTION\" has")) << inDialog.join('\n').toStdString();
 
   // A printed column title with a word wider than its column, and a caption longer than its place.
   TppReport report;

@@ -9,11 +9,13 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <functional>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTextDocument>
@@ -101,6 +103,27 @@ bool WrappedTextFits(const QFontMetrics& fm, const QString& text, const QRect& b
   return fm.boundingRect(QRect(0, 0, box.width(), 100000), flags | Qt::TextWordWrap, text).height() <= box.height();
 }
 
+// How many rows of a picture button's caption ink fall off the button: the caption drawn where
+// the button draws it, on a sheet with room all round.
+int CaptionInkCut(const TAA_ButtonEx* button) {
+  const QRect box = button->CaptionRect();
+  const int margin = 2 * button->height() + std::max(0, -box.top());
+  QImage sheet(button->width(), box.bottom() + 2 * margin, QImage::Format_Alpha8);
+  sheet.fill(0);
+  {
+    QPainter painter(&sheet);
+    painter.setFont(button->font());
+    painter.drawText(box.translated(0, margin), button->CaptionFlags(), button->Caption());
+  }
+  int cut = 0;
+  for (int y = 0; y < sheet.height(); ++y) {
+    const uchar* line = sheet.constScanLine(y);
+    const bool ink = std::any_of(line, line + sheet.width(), [](uchar alpha) { return alpha > 0; });
+    if (ink && (y - margin < 0 || y - margin >= button->height())) ++cut;
+  }
+  return cut;
+}
+
 // The first line of a text wrapped at `width` that holds no letter and no digit (a colon dropped
 // under its caption); empty when there is none.
 QString LoneSignLine(const QFont& font, const QString& text, int width) {
@@ -159,6 +182,11 @@ QString TextFault(QWidget* w) {
     if (button->Alignment() & Qt::AlignRight) area.setRight(area.right() - button->AlignmentOffset());
     if (!WrappedTextFits(QFontMetrics(button->font()), text, area, Qt::TextExpandTabs))
       return QStringLiteral("caption \"%1\" does not fit %2").arg(text, Rect(area));
+    if (const int cut = CaptionInkCut(button); cut > 0)
+      return QStringLiteral("caption \"%1\" has %2 rows of its ink (accents, descenders) off its %3-px button")
+          .arg(text)
+          .arg(cut)
+          .arg(button->height());
     return {};
   }
   if (auto* box = qobject_cast<QGroupBox*>(w)) {
