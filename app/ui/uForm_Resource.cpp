@@ -71,6 +71,10 @@ void SkinFromSet(TAA_ButtonEx* button, const QString& set, bool focusIsIdle) {
     }
     return FormResource()->Picture(QLatin1String(prefix) + set);
   });
+  // A button takes its picture's size when it paints, but the forms lay their buttons out before
+  // that: it takes it now, as a designed form holds its buttons at their pictures' size.
+  if (const QPixmap* idle = FormResource()->Picture(QStringLiteral("ImageIdle_") + set); idle && button->AutoSize())
+    button->resize(idle->width() > 0 ? idle->width() : button->width(), idle->height() > 0 ? idle->height() : button->height());
 }
 }  // namespace
 

@@ -165,6 +165,7 @@ TEST_F(CadDialog, EveryReferenceShowsWhole) {
     for (int round = 0; round < 2; ++round) {  // opened again, it lays out the same
       SCOPED_TRACE(round);
       dialog->PrepareDialog();
+      dialog->FormResize();
       dialog->show();
       // Shown as the main window shows a dialog's controls.
       for (TAA_DBGrid* grid : {dialog->AA_DBGrid_OU, dialog->AA_DBGrid_IU, dialog->AA_DBGrid_CH, dialog->AA_DBGrid_DK}) grid->show();
@@ -227,6 +228,13 @@ TEST_F(CadDialog, EveryReferenceShowsWhole) {
       EXPECT_LE(dialog->AA_DBGrid_IU->geometry().right(), dialog->AA_DBGrid_CH->x());
       EXPECT_LE(dialog->AA_DBGrid_CH->geometry().right(), dialog->AA_Button_Reset_Selection->x());
       EXPECT_TRUE(dialog->rect().contains(dialog->AA_Button_Reset_Selection->geometry()));
+      // Once painted, at their pictures' size, SAVE TO FILE still stands 12 px left of CLOSE.
+      ASSERT_TRUE(dialog->AA_Button_OK);
+      for (QWidget* button : {static_cast<QWidget*>(dialog->AA_Button_Save_To_File), static_cast<QWidget*>(dialog->AA_Button_OK)})
+        button->show();
+      dialog->grab();
+      EXPECT_EQ(dialog->AA_Button_OK->x() - dialog->AA_Button_Save_To_File->geometry().right() - 1, 12);
+      EXPECT_EQ(dialog->AA_Button_Save_To_File->y(), dialog->AA_Button_OK->y());
       if (const QString pictures = qEnvironmentVariable("QV_TEST_PICTURES"); !pictures.isEmpty())
         dialog->grab().save(QStringLiteral("%1/cad-export-%2.png").arg(pictures).arg(language));
       dialog->hide();
