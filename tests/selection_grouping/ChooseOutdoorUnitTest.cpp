@@ -160,6 +160,8 @@ TEST_F(ChooseOutdoorUnitTest, CardCaptionsShowWhole) {
       if (language == i18n::DefaultLanguageID) {
         EXPECT_TRUE(d->Label_Max_Heating_Capacity->wordWrap()) << "the longest caption takes two lines";
       }
+      if (const QString pictures = qEnvironmentVariable("QV_TEST_PICTURES"); !pictures.isEmpty())
+        d->grab().save(QStringLiteral("%1/choose-outdoor-unit-%2.png").arg(pictures).arg(language));
       QTest::keyClick(d, Qt::Key_Escape);
     });
     ShowChooseOutdoorUnitForm(heating, cooling);
