@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 namespace {
 const QString kSkinFolder = QStringLiteral(":/skins/");
@@ -37,6 +38,30 @@ const QPixmap* TForm_Resource::Picture(const QString& name) const {
     it = pictures_.emplace(name, std::move(picture)).first;
   }
   return it->second ? &*it->second : nullptr;
+}
+
+QSize TForm_Resource::PictureSize(const QString& name) const {
+  if (auto drawn = pictures_.find(name); drawn != pictures_.end()) return drawn->second ? drawn->second->size() : QSize();
+  auto it = sizes_.find(name);
+  if (it == sizes_.end()) {
+    QSize size;
+    QFile file(kSkinFolder + name + QStringLiteral(".svg"));
+    if (!name.contains(u'/') && file.open(QIODevice::ReadOnly)) {
+      // The root element's width and height, in pixels, as the renderer takes them.
+      QXmlStreamReader svg(&file);
+      if (svg.readNextStartElement() && svg.name() == u"svg") {
+        bool wide = false, high = false;
+        const int width = svg.attributes().value(QLatin1String("width")).toInt(&wide);
+        const int height = svg.attributes().value(QLatin1String("height")).toInt(&high);
+        if (wide && high) size = QSize(width, height);
+      }
+    }
+    // Any other way of giving the size: the drawing says it.
+    if (!size.isValid())
+      if (const QPixmap* picture = Picture(name)) size = picture->size();
+    it = sizes_.emplace(name, size).first;
+  }
+  return it->second;
 }
 
 TForm_Resource* FormResource() {
@@ -72,9 +97,11 @@ void SkinFromSet(TAA_ButtonEx* button, const QString& set, bool focusIsIdle) {
     return FormResource()->Picture(QLatin1String(prefix) + set);
   });
   // A button takes its picture's size when it paints, but the forms lay their buttons out before
-  // that: it takes it now, as a designed form holds its buttons at their pictures' size.
-  if (const QPixmap* idle = FormResource()->Picture(QStringLiteral("ImageIdle_") + set); idle && button->AutoSize())
-    button->resize(idle->width() > 0 ? idle->width() : button->width(), idle->height() > 0 ? idle->height() : button->height());
+  // that: it takes it now, as a designed form holds its buttons at their pictures' size. The size
+  // is read, not drawn: start-up draws only what its first page shows.
+  if (!button->AutoSize()) return;
+  const QSize idle = FormResource()->PictureSize(QStringLiteral("ImageIdle_") + set);
+  if (!idle.isEmpty()) button->resize(idle);
 }
 }  // namespace
 

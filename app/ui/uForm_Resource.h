@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -18,11 +19,15 @@ class TForm_Resource {
   TForm_Resource();
   // The picture of that name, or nullptr when there is none.
   const QPixmap* Picture(const QString& name) const;
+  // Its size, read from the drawing's declared size without drawing it (an empty size when
+  // there is no such picture).
+  QSize PictureSize(const QString& name) const;
   QStringList Names() const;
 
  private:
   // A node map: the pictures handed out never move. Empty for a name whose drawing is invalid.
   mutable std::map<QString, std::optional<QPixmap>> pictures_;
+  mutable std::map<QString, QSize> sizes_;
 };
 
 // Created on first use; lives until the process ends.

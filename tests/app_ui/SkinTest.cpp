@@ -46,6 +46,29 @@ TEST(FormResource, SkinButtonAssignsTheSet) {
   EXPECT_EQ(kept.CurrentPicture(), r->Picture("ImageIdle_Tech"));
 }
 
+// The pages lay their buttons out before the buttons first paint: a skinned button has its
+// picture's size from the moment it is given its skin, unless it keeps its own.
+TEST(FormResource, ASkinnedButtonHasItsPicturesSizeBeforeItPaints) {
+  const TForm_Resource* r = FormResource();
+  const TForm_Resource undrawn;  // reads the sizes before any picture is drawn
+  for (int skin = 0; skin < 36; ++skin) {
+    if (skin == 15 || skin == 35) continue;  // one picture for every state, sized when painted
+    SCOPED_TRACE(SkinSetName(skin).toStdString());
+    const QString idle = QStringLiteral("ImageIdle_") + SkinSetName(skin);
+    EXPECT_EQ(undrawn.PictureSize(idle), r->Picture(idle)->size());
+    TAA_ButtonEx button;
+    button.resize(150, 30);
+    SkinButton(&button, skin);
+    EXPECT_EQ(button.size(), r->Picture(idle)->size());
+    TAA_ButtonEx fixed;
+    fixed.SetAutoSize(false);
+    fixed.resize(28, 28);
+    SkinButton(&fixed, skin);
+    EXPECT_EQ(fixed.size(), QSize(28, 28));
+  }
+  EXPECT_TRUE(undrawn.PictureSize(QStringLiteral("NoSuchPicture")).isEmpty());
+}
+
 TEST(SkinManager, EveryElementFindsItsPieces) {
   const TSkinManager* s = SkinManager();
   EXPECT_TRUE(s->OuterFrame.TopLeft && s->OuterFrame.BottomMiddle && !s->OuterFrame.MiddleMiddle);
