@@ -227,6 +227,13 @@ struct TChildRun {
   QString said;
 };
 
+// A sanitized build runs several times slower: a bound on processor time grows with it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr rlim_t kProcessorTimeScale = 10;
+#else
+constexpr rlim_t kProcessorTimeScale = 1;
+#endif
+
 TChildRun StoreInAChild(const QString& document, rlim_t addressSpace, rlim_t cpuSeconds = 0) {
   TChildRun run;
   int channel[2];
@@ -242,7 +249,7 @@ TChildRun StoreInAChild(const QString& document, rlim_t addressSpace, rlim_t cpu
     }
     const rlimit limit{rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + addressSpace, RLIM_INFINITY};
     if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
-    const rlimit cpu{cpuSeconds, cpuSeconds + 1};
+    const rlimit cpu{cpuSeconds * kProcessorTimeScale, cpuSeconds * kProcessorTimeScale + 1};
     if (cpuSeconds > 0 && ::setrlimit(RLIMIT_CPU, &cpu) != 0) ::_exit(2);
     QString error;
     bool stored = false;
