@@ -119,12 +119,9 @@ BENCHMARK(BM_PlainPaint)->Unit(benchmark::kMillisecond)->Repetitions(3);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&argc, argv, limits);
   const double floor = reporter.Time("BM_PlainPaint");
   const std::string floorWhat = "the plain paint of as many shapes";
   // The goals in milliseconds, carried over to the plain paint's time where they were set.

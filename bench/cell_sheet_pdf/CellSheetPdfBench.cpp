@@ -90,12 +90,9 @@ int main(int argc, char** argv) {
   for (const char* dir : {"exe", "cur", "temp", "docs"}) QDir().mkpath(folders.filePath(dir));
   Manager = new TManager({folders.filePath("exe"), folders.filePath("cur"), folders.filePath("temp"), folders.filePath("docs"),
                           folders.filePath("data")});
-  benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&argc, argv, limits);
   limits.CheckRatio("piping cell sheet of 128 cells to PDF, quality 2", reporter.Time("BM_CellSheetToPdf"),
                     "a report page of one record to PDF", reporter.Time("BM_EmptyReportPage"), 27,
                     "a piping sheet of 128 cells printed to PDF within 250 ms, a quarter of a second");

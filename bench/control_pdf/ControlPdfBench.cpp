@@ -51,12 +51,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quarvelon"));
-  benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&argc, argv, limits);
   limits.CheckRatio("control-system drawing of 64 indoor units to PDF, one A3 page", reporter.Time("BM_ControlDrawingPdf"),
                     "a report page of one record to PDF", reporter.Time("BM_EmptyReportPage"), 40,
                     "the control-system drawing printed to PDF within 300 ms");

@@ -135,12 +135,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&argc, argv, limits);
   const double floor = reporter.Median("BM_PlainFetch");
   const std::string floorWhat = "the plain fetch of the project's rows";
   // The goals in milliseconds, carried over to the fetch's time where they were set.

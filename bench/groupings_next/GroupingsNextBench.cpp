@@ -186,12 +186,9 @@ int main(int argc, char** argv) {
         ->MinTime(0.3)
         ->Repetitions(3);
   }
-  benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&argc, argv, limits);
   const double step50 = reporter.Time("BM_GroupingsNext/50"), step100 = reporter.Time("BM_GroupingsNext/100"),
                step200 = reporter.Time("BM_GroupingsNext/200");
   for (const int size : kSizes)

@@ -109,12 +109,9 @@ int main(int argc, char** argv) {
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave);  // a later argument still overrides it
   int count = int(args.size());
-  benchmark::Initialize(&count, args.data());
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&count, args.data(), limits);
   const std::string merge = "BM_MergeTwentyFilesOfTenPages";
   if (reporter.Time(merge) >= 0)
     std::printf("Joining 20 PDF files of 10 pages: min %.0f ms, median %.0f ms, max %.0f ms\n", reporter.Time(merge),

@@ -134,12 +134,9 @@ int main(int argc, char** argv) {
     view.Document().StopCalculation();
   }
 
-  benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&argc, argv, limits);
   // The goals in milliseconds, carried over to the fetch's time where they were set.
   constexpr double kFetchMs = 3.5;
   const double floor = reporter.Time("BM_PlainFetch");

@@ -119,12 +119,9 @@ int main(int argc, char** argv) {
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave);  // a later argument still overrides it
   int count = int(args.size());
-  benchmark::Initialize(&count, args.data());
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&count, args.data(), limits);
   // The goals in milliseconds, carried over to the walk's time where they were set: each edit of a
   // grouping's lines recalculates it, so that the outdoor unit follows the typing.
   constexpr double kWalkMs = 0.35;

@@ -47,12 +47,9 @@ int main(int argc, char** argv) {
   reference = std::make_unique<TDataModule_Reference>(nullptr, false);
   DataModule_Reference = reference.get();
 
-  benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&argc, argv, limits);
   limits.CheckRatio("LoadData of the whole catalogue", reporter.Time("BM_LoadData"), "the plain fetch of its rows",
                     reporter.Time("BM_PlainFetch"), 1.5,
                     "holding the catalogue in memory costs at most half again fetching its rows");

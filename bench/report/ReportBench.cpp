@@ -71,12 +71,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quarvelon"));
-  benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&argc, argv, limits);
   const double ms = reporter.Time("BM_LayoutAndPdf");
   if (ms >= 0 && layoutAndPdfPages <= 0) limits.Fail("BM_LayoutAndPdf", "the report has no pages");
   if (ms >= 0 && layoutAndPdfPages > 0)

@@ -151,12 +151,9 @@ BENCHMARK(BM_PlainIndexLookup)->Repetitions(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&argc, argv, limits);
   auto time = [&reporter](const char* name) { return reporter.Time(name); };
   // Every calculation (each edit of a grouping's lines starts one) makes a worker and a
   // calculation object before its first candidate, and the room-unit series' table when it meets

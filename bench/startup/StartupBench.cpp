@@ -419,12 +419,9 @@ int main(int argc, char** argv) {
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave);  // a later argument still overrides it
   int count = int(args.size());
-  benchmark::Initialize(&count, args.data());
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&count, args.data(), limits);
   printRange("Whole start, process spawned to the first page painted (less the splash minimum)", starts.whole);
   printRange("  of which: spawned to main()", starts.toMain);
   printRange("  of which: main() to the main window made (the engine loaded, both databases open)", starts.toWindow);

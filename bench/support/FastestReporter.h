@@ -47,6 +47,15 @@ class FastestReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, reason] : failures) limits.Fail(name, reason.empty() ? "the run failed" : reason);
   }
 
+  // Runs the registered benchmarks the command line names through this reporter; each failed run
+  // goes to the limits.
+  void RunAll(int* argc, char** argv, BenchLimits& limits) {
+    benchmark::Initialize(argc, argv);
+    benchmark::RunSpecifiedBenchmarks(this);
+    benchmark::Shutdown();
+    ReportFailures(limits);
+  }
+
   std::vector<std::pair<std::string, std::string>> failures;
 
  private:

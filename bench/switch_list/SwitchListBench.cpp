@@ -86,12 +86,9 @@ int main(int argc, char** argv) {
   switches = std::make_unique<TDataModule_Switch>();
   DataModule_Switch = switches.get();
 
-  benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&argc, argv, limits);
   limits.CheckRatio("BuildSwitchList, 64 indoor units of 2 models", reporter.Time("BM_BuildSwitchList"),
                     "the plain fetch of its rows", reporter.Time("BM_PlainFetch"), 26,
                     "the switches page of the largest grouping filled within 30 ms, no visible wait");

@@ -218,12 +218,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  benchmark::Initialize(&argc, argv);
   FastestReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
   BenchLimits limits;
-  reporter.ReportFailures(limits);
+  reporter.RunAll(&argc, argv, limits);
   const double plain = reporter.Time("BM_PlainClientLoop");
   // Every grid and report reads its rows through the query layer: it may add a fifth to the
   // client's own fetch, no more.
