@@ -177,9 +177,8 @@ QString TextFault(QWidget* w) {
     if (text.trimmed().isEmpty() && button->CurrentPicture() && button->width() > kSkinIconSize)
       return QStringLiteral("shows %1 px of picture without a caption").arg(button->width());
     if (text.trimmed().isEmpty() || !button->CurrentPicture()) return {};
-    QRect area(0, 0, button->width(), button->height());
-    if (button->Alignment() & Qt::AlignLeft) area.setLeft(area.left() + button->AlignmentOffset());
-    if (button->Alignment() & Qt::AlignRight) area.setRight(area.right() - button->AlignmentOffset());
+    const QRect caption = button->CaptionRect();
+    const QRect area(caption.left(), 0, caption.width(), button->height());
     if (!WrappedTextFits(QFontMetrics(button->font()), text, area, Qt::TextExpandTabs))
       return QStringLiteral("caption \"%1\" does not fit %2").arg(text, Rect(area));
     if (const int cut = CaptionInkCut(button); cut > 0)
