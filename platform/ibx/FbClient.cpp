@@ -15,6 +15,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include "platform/ibx/DlopenTrampoline.h"
 #include "platform/ibx/IcuSearch.h"
 
 // The ICU this process has loaded: see IcuSearch.h.
@@ -36,13 +37,15 @@ std::string ibx::LoadedIcuVersion() {
 // installed ICU already, which the engine ends up taking. Every other request is the loader's own.
 // Executables that link this library export the symbol (its CMakeLists.txt), so that the engine's
 // plugins, loaded later, find it before the C library's.
-extern "C" void* dlopen(const char* file, int mode) {
-  using Open = void* (*)(const char*, int);
-  static const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dlopen"));
+#ifdef QV_DLOPEN_TRAMPOLINE
+extern "C" const char* qv_dlopen_file(const char* file) {
+  static ibx::IcuShortcut shortcut;
+  thread_local std::string storage;
+  const ibx::DlopenFunction next = ibx::NextDlopen();
   static const std::string installed = ibx::LoadedIcuVersion();
-  if (ibx::IsOtherIcuLibrary(file, installed)) return next(ibx::UnfindableLibrary(file).c_str(), mode);
-  return next(file, mode);
+  return shortcut.NameToOpen(file, installed, next, storage);
 }
+#endif
 
 namespace ibx {
 

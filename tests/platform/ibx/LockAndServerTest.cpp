@@ -154,6 +154,29 @@ TEST_F(EmbeddedLockTest, EngineFindsIcuWithoutSearchingOtherVersions) {
   EXPECT_LE(searches.count(QStringLiteral("find library=libicui18n.so.")), 1);
 }
 
+// Another ICU loaded before the installed one (a library of that name preloaded): the engine is
+// not held to it, but searches and finds the installed one, and the attach succeeds.
+TEST_F(EmbeddedLockTest, EngineAttachesWithAnotherIcuLoadedFirst) {
+  const QString path = CreateDatabaseFromSql("OTHERICU.FDB", "");
+  ASSERT_FALSE(HasFailure());
+  const Login login{path, QStringLiteral("SYSDBA"), QString()};
+  fillProjects(login);
+  QProcess helper;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QV_OTHER_ICU));
+  // A sanitized helper would refuse a library loaded before its runtime.
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+  helper.setProcessEnvironment(environment);
+  helper.start(QStringLiteral(QV_LOCK_HELPER), {});
+  ASSERT_TRUE(helper.waitForStarted(10000));
+  helper.write((login.database + "\n" + login.user + "\n\n1\nCOMMIT\n").toUtf8());
+  helper.closeWriteChannel();
+  ASSERT_TRUE(helper.waitForFinished(60000));
+  EXPECT_EQ(QString::fromUtf8(helper.readAllStandardOutput()).split('\n').value(0).toStdString(), "LOCKED 1")
+      << helper.readAllStandardError().toStdString();
+}
+
 class ServedTest : public ::testing::Test {
  protected:
   void SetUp() override {
