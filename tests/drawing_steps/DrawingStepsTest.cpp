@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QTest>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
@@ -18,6 +19,9 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/drawing_steps/DrawingStepsFixture.h"
+#include "tests/support/DoubleClickSites.h"
+#include "tests/support/GridClicks.h"
+#include "tests/support/UserGestures.h"
 
 namespace qvtest {
 namespace {
@@ -59,6 +63,49 @@ TEST_F(FailingDrawingTest, AFirstDrawingThatCannotBeCreatedIsReportedOnce) {
   EXPECT_EQ(dialogs.size(), 3);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM DRAWING").toInt(), 1);
   EXPECT_TRUE(page->NextEnabled);
+}
+
+// The drawing menu's double-click actions, through the window (press, release, double click,
+// release): a double click on a drawing acts as NEXT once, one on a connection picture chooses
+// its connection once.
+TEST_F(DrawingStepsTest, TheDrawingMenusDoubleClicksActOnce) {
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  QApplication::processEvents();
+  TForm_Piping_Drawing_Menu* page = Form_Piping_Drawing_Menu;
+  ASSERT_TRUE(page->NextEnabled);
+  int chosen = 0;
+  for (QRadioButton* radio : {page->RadioButton_Multikit, page->RadioButton_Lokring})
+    QObject::connect(radio, &QRadioButton::clicked, page, [&chosen] { ++chosen; });
+  const struct {
+    TDoubleClickSite site;
+    QLabel* picture;
+    QRadioButton* radio;
+  } pictures[] = {{{"drawings/ui/uForm_Piping_Drawing_Menu.cpp", "Image_Lokring"}, page->Image_Lokring, page->RadioButton_Lokring},
+                  {{"drawings/ui/uForm_Piping_Drawing_Menu.cpp", "Image_Multikit"}, page->Image_Multikit, page->RadioButton_Multikit},
+                  {{"drawings/ui/uForm_Piping_Drawing_Menu.cpp", "Image_Vulkan"}, page->Image_Vulkan, page->RadioButton_Lokring}};
+  for (const auto& row : pictures) {
+    SCOPED_TRACE(row.site.Wiring);
+    ASSERT_TRUE(row.picture->isVisible());
+    chosen = 0;
+    UserDoubleClick(row.picture);
+    QApplication::processEvents();
+    EXPECT_EQ(chosen, 1);
+    EXPECT_TRUE(row.radio->isChecked());
+  }
+  // Where NEXT leads from here, and back.
+  click(Form_Draw->AA_Button_Next);
+  TForm_Main* afterNext = Form_Draw->CurrentPage.data();
+  ASSERT_NE(afterNext, page);
+  click(Form_Draw->AA_Button_Previous);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
+  const TDoubleClickSite site{"drawings/ui/uForm_Piping_Drawing_Menu.cpp", "AA_DBGrid_Drawing_Revision_Number"};
+  SCOPED_TRACE(site.Wiring);
+  TAA_DBGrid* grid = page->AA_DBGrid_Drawing_Revision_Number;
+  UserDoubleClick(grid->viewport(), GridCellPoint(grid, "DR_SHORT_NAME", 1));
+  QApplication::processEvents();
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), afterNext);
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(" | ").toStdString();
 }
 
 // Leaving the press-fitted options without touching the connector changes no branch piece,
