@@ -1,9 +1,13 @@
-// Every double-click action of the program, found in its code however it is wired, is a row of a
-// table of real double clicks: a grid's OnDblClick, a clickable label (one action for a double
-// click), a one-shot picture button, a memo's zoom window, an event filter or an override that
-// takes the double click, and a click handler that takes a second click within its timer as a
-// double click. The tables name their rows by the site (tests/support/DoubleClickSites.h); a site
-// no table names fails here, and so does a row whose site the code no longer has.
+// The sites of the program's code that real gestures must be tried on, found in the code however
+// they are wired, each a row of a table of real gestures:
+// - every double-click action (a grid's OnDblClick, a clickable label that acts once for a double
+//   click, a one-shot picture button, a memo's zoom window, an event filter or an override that
+//   takes the double click, a click handler that takes a second click within its timer), driven
+//   by real double clicks;
+// - every grid whose drop-down lists show a hint for a row, driven by the pointer resting on the
+//   open list's rows.
+// The tables name their rows by the site (tests/support/DoubleClickSites.h); a site no table names
+// fails here, and so does a row whose site the code no longer has.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -138,37 +142,68 @@ TSites SitesInCode() {
   return sites;
 }
 
-// Every site the tables of real double clicks name (a pair of a program file and its wiring in a
-// test that includes DoubleClickSites.h), with the test file that names it.
-TSites SitesInTables(const QStringList& programFolders) {
-  const QRegularExpression row(QString::fromLatin1(R"re(\{\s*"((?:%1)/[\w/]+\.(?:cpp|h))",\s*"([^"]+)"\s*\})re")
-                                   .arg(programFolders.join(u'|')));
+// The sites the tables name (a program file and its wiring, in a test that includes
+// DoubleClickSites.h), with the test file that names each: the list-hint sites when asked, else
+// the double-click sites.
+TSites SitesInTables(const QStringList& programFolders, bool listHints) {
+  const QString pair = QStringLiteral(R"re(\{\s*"((?:%1)/[\w/]+\.(?:cpp|h))",\s*"([^"]+)"\s*\})re").arg(programFolders.join(u'|'));
+  const QRegularExpression row(pair);
+  const QRegularExpression hint(QStringLiteral(R"(TListHintSite\s*\w*\s*)") + pair);
   TSites named;
   for (const QString& file : Files(QStringLiteral("tests"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")})) {
     const QString text = Lines(file).join(u'\n');
     if (!text.contains(QLatin1String("tests/support/DoubleClickSites.h"))) continue;
+    QSet<qsizetype> hintPairs;
+    for (auto it = hint.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      hintPairs << m.capturedStart(1);
+      if (listHints) named.insert(m.captured(1) + QStringLiteral(" | ") + m.captured(2), file);
+    }
+    if (listHints) continue;
     for (auto it = row.globalMatch(text); it.hasNext();) {
       const QRegularExpressionMatch m = it.next();
-      named.insert(m.captured(1) + QStringLiteral(" | ") + m.captured(2), file);
+      if (!hintPairs.contains(m.capturedStart(1))) named.insert(m.captured(1) + QStringLiteral(" | ") + m.captured(2), file);
     }
   }
   return named;
 }
 
-TEST(DoubleClickSites, EveryDoubleClickActionOfTheCodeIsARowOfATableOfRealDoubleClicks) {
-  const TSites code = SitesInCode();
-  const TSites tables = SitesInTables(ProgramFolders());
+// Every grid of the code whose drop-down lists show a hint for a row.
+TSites ListHintsInCode() {
+  static const QRegularExpression wiring(QStringLiteral(R"((\w+(?:(?:->|\.)\w+)*)->OnShowListHintAA\s*=\s*\[)"));
+  TSites sites;
+  const QMap<QString, QStringList> files = ProgramFiles();
+  for (auto f = files.begin(); f != files.end(); ++f)
+    for (int i = 0; i < f.value().size(); ++i) {
+      const QRegularExpressionMatch m = wiring.match(f.value()[i]);
+      if (m.hasMatch())
+        sites.insert(f.key() + QStringLiteral(" | ") + m.captured(1),
+                     f.key() + u':' + QString::number(i + 1) + QStringLiteral(": ") + f.value()[i].trimmed());
+    }
+  return sites;
+}
+
+// Every site found in the code is named by a table, and every table's site is in the code.
+void ExpectEverySiteInATable(const TSites& code, const TSites& tables, const char* kind) {
   ASSERT_FALSE(code.isEmpty()) << "no site found under " << kSource.toStdString();
   for (auto it = code.begin(); it != code.end(); ++it)
-    EXPECT_TRUE(tables.contains(it.key())) << "no table of real double clicks has " << it.key().toStdString() << "\n  "
+    EXPECT_TRUE(tables.contains(it.key())) << "no table of " << kind << " has " << it.key().toStdString() << "\n  "
                                            << it.value().toStdString();
   for (auto it = tables.begin(); it != tables.end(); ++it)
     EXPECT_TRUE(code.contains(it.key())) << it.value().toStdString() << " names " << it.key().toStdString()
                                          << ", which the code does not wire";
-  std::cout << "[ SITES    ] " << code.size() << " double-click actions in the code:" << std::endl;
+  std::cout << "[ SITES    ] " << code.size() << " " << kind << " in the code:" << std::endl;
   for (auto it = code.begin(); it != code.end(); ++it)
     std::cout << "             " << it.key().toStdString() << "  (" << tables.value(it.key()).toStdString() << ")"
               << std::endl;
+}
+
+TEST(DoubleClickSites, EveryDoubleClickActionOfTheCodeIsARowOfATableOfRealDoubleClicks) {
+  ExpectEverySiteInATable(SitesInCode(), SitesInTables(ProgramFolders(), false), "double-click actions");
+}
+
+TEST(DoubleClickSites, EveryGridWhoseListsShowHintsIsARowOfATableOfRestingPointers) {
+  ExpectEverySiteInATable(ListHintsInCode(), SitesInTables(ProgramFolders(), true), "grids with list hints");
 }
 
 }  // namespace

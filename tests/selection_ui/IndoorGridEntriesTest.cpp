@@ -8,6 +8,7 @@
 #include "app/uDataModule_Reference.h"
 #include "platform/data/TDataSource.h"
 #include "selection/uDataModule_Selection.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/selection_ui/IndoorStepFixture.h"
 #include "tests/support/ShippedLanguages.h"
 
@@ -119,6 +120,8 @@ TEST_F(IndoorGridEntriesTest, TheTypePicturesAreNamed) {
 // button held) shows the row's hint: the unit-type list names each type, and the range lists of a
 // 'VOR' line explain its VRF2PKVL, VRF3PKDM and TRELLIS rows, by load and by reference.
 TEST_F(IndoorGridEntriesTest, ThePointerRestingOnAListRowShowsItsHint) {
+  const qvtest::TListHintSite site{"selection_ui/uForm_Selection.cpp", "g"};
+  SCOPED_TRACE(site.Wiring);
   static const QMap<QString, QString> vorRanges = {
       {"VRF2PKVL", "_Hint_VOR_TC_KVL"}, {"VRF3PKDM", "_Hint_VOR_TC_KDM"}, {"TRELLIS", "_Hint_VOR_TC_Trellis"}};
   struct Case {

@@ -1,11 +1,19 @@
 #pragma once
-// A double-click action of the program as its code wires it: the source file (from the source
-// folder) and what it is wired on, the widget's expression or, for an event filter or an
-// override, the handler's name. The tables of real double clicks name their rows by it, and
-// tests/app_ui/DoubleClickSitesTest.cpp fails for a site of the code that no table names.
+// A site of the program's code that a table of real gestures drives, named by its source file
+// (from the source folder) and what it is wired on: the widget's expression or, for an event
+// filter or an override, the handler's name. tests/app_ui/DoubleClickSitesTest.cpp finds the
+// sites in the code and fails for one that no table names.
 namespace qvtest {
 
+// A double-click action, driven by real double clicks (press, release, double click, release).
 struct TDoubleClickSite {
+  const char* File;
+  const char* Wiring;
+};
+
+// A grid whose drop-down lists show a hint for the row under the resting pointer, driven by real
+// mouse moves over the open list.
+struct TListHintSite {
   const char* File;
   const char* Wiring;
 };
