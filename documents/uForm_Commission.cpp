@@ -22,7 +22,6 @@
 #include "app/uQ.h"
 #include "app/uTechnology.h"
 #include "app/uTextOr.h"
-#include "app/ui/uClick.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uFormTexts.h"
@@ -133,9 +132,9 @@ void TForm_Commission::FormCreate() {
         [this](const QString& s) { AA_DBGrid_Drawing_Revision_Number->Columns()[0]->Title().SetCaption(s); });
   AA_DBGrid_Drawing_Revision_Number->SetDataSource(DataSource_Drawing);
   // A double click on the drawings acts as NEXT while NEXT is enabled.
-  OnDoubleClick(AA_DBGrid_Drawing_Revision_Number, [this] {
+  AA_DBGrid_Drawing_Revision_Number->OnDblClick = [this](QObject*) {
     if (NextEnabled) NextClick(this);
-  });
+  };
   for (TAA_DBGrid* g : {AA_DBGrid_Grouping, AA_DBGrid_Drawing_Revision_Number}) NarrowTitleFont(g);
 
   Label_Drawing_Revision_Name = NewLabel(this, "Label_Drawing_Revision_Name", {480, 224, 70, 22}, true);

@@ -7,6 +7,7 @@
 #include "app/uManager.h"
 #include "app/uTechnology.h"
 #include "platform/data/DataSetGuards.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TDataSet.h"
 
 namespace {
@@ -96,7 +97,7 @@ TAutoGroupResult AutoGroupLines(const std::vector<TAutoGroupLine>& lines, TAutoG
         detail += kIndent + text("_Text_Grouping_Detail_Number_IU_Reach") + QLatin1Char(' ') +
                   QString::number(limits.Units) + kNewLine;
       if (hpLimit)
-        detail += kIndent + text("_Text_Grouping_Detail_HP_Reach") + QLatin1Char(' ') + FloatToStrDot(limits.HorsePower) +
+        detail += kIndent + text("_Text_Grouping_Detail_HP_Reach") + QLatin1Char(' ') + FloatToStr(limits.HorsePower) +
                   kNewLine;
       if (keyChanged && boundary) {
         if (mode == TAutoGroupMode::Room)

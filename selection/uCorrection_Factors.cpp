@@ -16,6 +16,7 @@
 #include "app/uOutdoorUnitLimit.h"
 #include "app/uTechnology.h"
 #include "platform/data/DataSetGuards.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TMemTable.h"
 #include "selection/uCorrection_Factors.h"
 #include "selection/uSelection_Calculation_Sub.h"
@@ -40,7 +41,7 @@ double numberOf(const QString& text) { return StrToFloatDotComma(text, true); }
 // "Temperature factor not found" with the asked indoor temperature only.
 QString indoorTemperatureFactorMessage(const QString& outdoorUnit, double indoorTemp) {
   return text("_MsgErr_Temperature_Factor_not_found") + u' ' + outdoorUnit + crlf() + text("_MsgErr_Asked_In_Temp") +
-         u' ' + FloatToStrDot(indoorTemp) + crlf() + text("_Text_UncheckCF");
+         u' ' + FloatToStr(indoorTemp) + crlf() + text("_Text_UncheckCF");
 }
 
 }  // namespace
@@ -108,7 +109,7 @@ double Interpolate(double x, double x1, double y1, double x2, double y2) { retur
 
 QString TemperatureFactorMessage(const QString& outdoorUnit, double outdoorTemp, double indoorTemp) {
   return text("_MsgErr_Temperature_Factor_not_found") + u' ' + outdoorUnit + crlf() + text("_MsgErr_Asked_Out_Temp") +
-         u' ' + FloatToStrDot(outdoorTemp) + u' ' + text("_MsgErr_Asked_In_Temp") + u' ' + FloatToStrDot(indoorTemp) +
+         u' ' + FloatToStr(outdoorTemp) + u' ' + text("_MsgErr_Asked_In_Temp") + u' ' + FloatToStr(indoorTemp) +
          crlf() + text("_Text_UncheckCF");
 }
 
@@ -259,7 +260,7 @@ double TSelection_Calculation_Sub::GetDefrostingCF(const QString& outdoorUnit, d
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   if (rows.empty())
     throw EFatalError(text("_MsgErr_Defrosting_Factor_not_found") + u' ' + outdoorUnit + crlf() +
-                      text("_MsgErr_asked_Out_Temp") + u' ' + FloatToStrDot(outdoorTemp) + crlf() + text("_Text_UncheckCF"));
+                      text("_MsgErr_asked_Out_Temp") + u' ' + FloatToStr(outdoorTemp) + crlf() + text("_Text_UncheckCF"));
   const auto& a = rows[0];
   const auto& b = rows.size() > 1 ? rows[1] : rows[0];
   return tol::Equal(a.first, b.first) ? a.second : Interpolate(outdoorTemp, a.first, a.second, b.first, b.second);

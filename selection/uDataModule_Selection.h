@@ -239,8 +239,10 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // The WMB outdoor unit whose combinations put every position into one new room
   // (configuration).
   QString SingleRoomOutdoorUnit = QStringLiteral("WCO-5WMB1");
-  // "#0.0" with "." whatever the locale.
+  // "#0.0" with "." whatever the locale: the key a position and a line are matched by.
   static QString FormatHorsePower(double value);
+  // The field holding such keys shows and edits them with the user's decimal separator.
+  static void ShowHorsePowerThroughLocale(TField* field);
 
   // ---- a combination's detail and its application (uSelection_Combinations.cpp) ----
   // The positions of the combination shown by the combinations dialog, the heat exchangers

@@ -53,6 +53,10 @@ void fillGuarded(TMemTable* table, F fill) {
 
 QString TDataModule_Selection::FormatHorsePower(double value) { return QLocale::c().toString(value, 'f', 1); }
 
+void TDataModule_Selection::ShowHorsePowerThroughLocale(TField* field) {
+  field->OnGetText = [](TField*, QString& text, bool) { text = LocalizeNumberText(text); };
+}
+
 void TDataModule_Selection::RefuseGridInsert(TDataSet*) { Abort(); }
 
 int TDataModule_Selection::CombinationBitOfCategory(const QString& category) {
@@ -239,6 +243,7 @@ void TDataModule_Selection::BuildCombinationDetail(const QString& horsePowers, c
   fillGuarded(detail, [&] {
     detail->Close();
     detail->CreateTable();
+    ShowHorsePowerThroughLocale(fld(detail, "FI_IU_HP"));
     if (rooms) {
       // The first new room: the one after the last room offered.
       if (anyOffered && rooms->Locate(QStringLiteral("FI_RO_ID"), QString::number(lastOfferedRoom)))

@@ -141,6 +141,7 @@ void TDataModule_Selection::BuildCombinationTable(int bit) {
   for (int k = 1; k <= positions; ++k) def(QStringLiteral("FI_%1_HEAT_CAP").arg(k), ftFloat);
   for (int k = 1; k <= positions; ++k) def(QStringLiteral("FI_%1_COMBINATION_GROUP").arg(k), ftInteger);
   table->CreateTable();
+  for (int k = 1; k <= positions; ++k) ShowHorsePowerThroughLocale(table->FieldByName(QStringLiteral("FI_%1").arg(k)));
 
   QString previousUnit;
   int previousComb = -1, previousSub = -1, previousGroup = -1, previousMode = -1;

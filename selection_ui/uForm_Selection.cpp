@@ -351,7 +351,14 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
                fld(dm()->MemT_Selection, "IS_IU_TYPE")->AsString() == QLatin1String("VOR")) {
       static const QMap<QString, const char*> ranges = {
           {"VRF2PKVL", "_Hint_VOR_TC_KVL"}, {"VRF3PKDM", "_Hint_VOR_TC_KDM"}, {"TRELLIS", "_Hint_VOR_TC_Trellis"}};
-      if (ranges.contains(value)) hint = SelText(ranges[value], ranges[value]);
+      // The list names its rows by their shown text: the row's range code is looked up by it.
+      TField* field = column->GetField();
+      TDataSet* list = field ? field->LookupDataSet() : nullptr;
+      const QString code =
+          list && list->Active() && !value.isEmpty()
+              ? list->Lookup(field->LookupResultField(), value, QStringLiteral("TC_CODE")).toString()
+              : QString();
+      if (ranges.contains(code)) hint = SelText(ranges[code], ranges[code]);
     }
   };
   g->setContextMenuPolicy(Qt::CustomContextMenu);

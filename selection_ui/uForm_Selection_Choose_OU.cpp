@@ -348,11 +348,19 @@ bool TForm_Selection_Choose_OU::eventFilter(QObject* watched, QEvent* event) {
   if (mouse) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget && reacting_.contains(widget)) {
-      if (press && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      const auto* mouseEvent = static_cast<QMouseEvent*>(event);
+      // The press of a double click confirms; its double-click event then does nothing more.
+      if (event->type() == QEvent::MouseButtonPress && mouseEvent->button() == Qt::LeftButton) {
+        const QPoint at = mouseEvent->globalPosition().toPoint();
+        const bool second = lastPress_.isValid() && lastPress_.elapsed() < QApplication::doubleClickInterval() &&
+                            (at - lastPressAt_).manhattanLength() <= QApplication::startDragDistance();
+        if (second) lastPress_.invalidate();
+        else lastPress_.start();
+        lastPressAt_ = at;
         // The grid made the card under the pointer current before the press came here.
         if (DbHdrCtrlGrid_OU->isAncestorOf(widget)) DbHdrCtrlGrid_OUClick(widget);
         else DbHdrCtrlGrid_OU_HeatClick(widget);
-        if (event->type() == QEvent::MouseButtonDblClick) AA_Button_OKClick(widget);
+        if (second) AA_Button_OKClick(widget);
       }
       return true;
     }

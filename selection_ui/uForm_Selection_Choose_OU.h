@@ -4,6 +4,7 @@
 // without a result.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include "app/ui/uForm_Ancestor.h"
@@ -77,6 +78,11 @@ class TForm_Selection_Choose_OU : public TForm_Ancestor_Modal {
   QString chosenCode_;
   void paintCard(TDbHdrCtrlGrid* grid, QLabel* picture);
   QList<QWidget*> reacting_, silent_;
+  // The last press on a card's text or picture: a press at its place within the double-click
+  // time is the double click's second. A card that was not current takes the first press through
+  // its grid and the second on its own control, which the window system then pairs with nothing.
+  QElapsedTimer lastPress_;
+  QPoint lastPressAt_;
 };
 
 extern QPointer<TForm_Selection_Choose_OU> Form_Selection_Choose_OU;

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 
@@ -16,6 +15,7 @@
 #include "app/uQ.h"
 #include "app/uTechnology.h"
 #include "app/ui/uAbort.h"
+#include "app/ui/uClick.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uSkinManager.h"
@@ -36,20 +36,6 @@ QPointer<TForm_Selection_Type_Centrifuge> Form_Selection_Type_Centrifuge;
 QString SelText(const char* key, const char* fallback) { return TDataModule_Selection::Text(key, fallback); }
 
 namespace {
-
-// A label that reports its clicks (the logos and the sub-dialogs' labels toggle a box).
-class TClickLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-  std::function<void()> OnClick;
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && isEnabled() && OnClick)
-      OnClick();
-    QLabel::mouseReleaseEvent(event);
-  }
-};
 
 struct LogoStyle {
   int bit;
@@ -173,13 +159,13 @@ TForm_Selection_Type::TForm_Selection_Type(QWidget* parent) : TForm_Main(parent)
     line.CheckBox = *d.box = new QCheckBox(this);
     line.CheckBox->setObjectName(QString::fromLatin1(d.boxName));
     line.CheckBox->setGeometry(x, y + 12, 20, 20);
-    auto* logo = new TClickLabel(this);
+    auto* logo = new QLabel(this);
     logo->setObjectName(QString::fromLatin1(d.logoName));
     logo->setToolTip(QString::fromLatin1(d.hint));
     logo->setGeometry(x + 26, y, 110, 44);
-    logo->setCursor(Qt::PointingHandCursor);
+    // A click on the logo is a click on its box, once for a double click.
     QCheckBox* box = line.CheckBox;
-    logo->OnClick = [box] { box->click(); };
+    OnLeftClick(logo, [box] { box->click(); });
     line.Logo = logo;
     lines_.push_back(line);
   }
@@ -564,23 +550,25 @@ TForm_Selection_Type_Variant::TForm_Selection_Type_Variant(QWidget* parent, int 
   const int logoBit = combinationBit;
   CombinationBox = new QCheckBox(this);
   CombinationBox->setGeometry(30, 62, 20, 20);
-  CombinationLogo = new TClickLabel(this);
+  CombinationLogo = new QLabel(this);
   CombinationLogo->setGeometry(56, 50, 110, 44);
   CombinationLogo->setPixmap(ProductLineLogo(logoBit, true));
-  Label_HP = new TClickLabel(SelText("_Lib_Combination", "Combination"), this);
+  Label_HP = new QLabel(SelText("_Lib_Combination", "Combination"), this);
   Label_HP->setObjectName("Label_HP");
   Label_HP->setGeometry(176, 62, 200, 20);
   VrfBox = new QCheckBox(this);
   VrfBox->setGeometry(30, 122, 20, 20);
-  VrfLogo = new TClickLabel(this);
+  VrfLogo = new QLabel(this);
   VrfLogo->setGeometry(56, 110, 110, 44);
   VrfLogo->setPixmap(ProductLineLogo(logoBit, true));
-  Label_HP_VRF = new TClickLabel(vrfLabel, this);
+  Label_HP_VRF = new QLabel(vrfLabel, this);
   Label_HP_VRF->setObjectName("Label_HP_VRF");
   Label_HP_VRF->setGeometry(176, 122, 200, 20);
-  for (QLabel* l : {CombinationLogo, Label_HP})
-    static_cast<TClickLabel*>(l)->OnClick = [this] { CombinationBox->click(); };
-  for (QLabel* l : {VrfLogo, Label_HP_VRF}) static_cast<TClickLabel*>(l)->OnClick = [this] { VrfBox->click(); };
+  // A click on a logo or its label is a click on its box, once for a double click.
+  OnLeftClick(CombinationLogo, [this] { CombinationBox->click(); });
+  OnLeftClick(Label_HP, [this] { CombinationBox->click(); });
+  OnLeftClick(VrfLogo, [this] { VrfBox->click(); });
+  OnLeftClick(Label_HP_VRF, [this] { VrfBox->click(); });
   // The combination option only shows the stored state.
   for (QWidget* w : std::initializer_list<QWidget*>{CombinationBox, CombinationLogo, Label_HP}) w->setEnabled(false);
   // Unchecking the VRF option while the selection holds its lines is refused.

@@ -16,6 +16,8 @@
 TAA_jvPopupDataList::TAA_jvPopupDataList(QWidget* parent) : TAA_JvDBLookupList(parent) {
   MakeFocuslessPopup(this);
   SetIsPopup(true);
+  // The pointer resting on a row, no button held, asks for the row's hint.
+  viewport()->setMouseTracking(true);
   hide();
 }
 

@@ -119,6 +119,8 @@ void TForm_Welcome::FormCreate() {
   AA_Button_EditCompany->OnClick = [this](QObject*) { EditCompanyClick(); };
   AA_Button_Parameters->OnClick = [this](QObject*) { ParametersClick(); };
   AA_Button_Choose_Language->OnClick = [this](QObject*) { ChooseLanguageClick(); };
+  // Opening the manual is one-shot: a double click opens it once.
+  AA_Button_User_Manual->SetOneShot(true);
   AA_Button_User_Manual->OnClick = [this](QObject*) { UserManualClick(); };
 }
 

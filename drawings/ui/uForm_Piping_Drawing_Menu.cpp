@@ -69,8 +69,6 @@ int integer(TDataSet* d, const char* name) {
   TField* f = d ? d->FindField(QString::fromLatin1(name)) : nullptr;
   return f ? f->AsInteger() : 0;
 }
-// A click on a picture chooses its radio button, once for a double click.
-void onClick(QWidget* w, std::function<void()> action) { OnLeftClick(w, std::move(action)); }
 }  // namespace
 
 void TForm_Piping_Drawing_Menu::Wait(int ms) {
@@ -127,7 +125,7 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   AA_DBGrid_Drawing_Revision_Number =
       MakeMenuGrid(this, "AA_DBGrid_Drawing_Revision_Number", DataSource_Drawing, {{"DR_SHORT_NAME", "DRAWING"}}, {213, 350, 230, 184});
   // A double click on the drawings acts as NEXT while NEXT is enabled.
-  OnDoubleClick(GridWidget(AA_DBGrid_Drawing_Revision_Number), [this] {
+  OnGridDoubleClick(AA_DBGrid_Drawing_Revision_Number, [this] {
     if (NextEnabled) NextClick(this);
   });
   AA_ButtonEx_New_Drawing = NewIconButton(this, "AA_ButtonEx_New_Drawing", "New drawing revision number", 0);
@@ -159,9 +157,10 @@ void TForm_Piping_Drawing_Menu::FormCreate() {
   Image_Multikit = NewLabel(PnlProperties, "Image_Multikit", QString(), {10, 96, 60, 60}, kWrappedInFormPipingDrawingMenu);
   Image_Lokring = NewLabel(PnlProperties, "Image_Lokring", QString(), {230, 96, 60, 60}, kWrappedInFormPipingDrawingMenu);
   Image_Vulkan = NewLabel(PnlProperties, "Image_Vulkan", QString(), {300, 96, 60, 60}, kWrappedInFormPipingDrawingMenu);
-  onClick(Image_Multikit, [this] { RadioButton_Multikit->click(); });
-  onClick(Image_Lokring, [this] { RadioButton_Lokring->click(); });
-  onClick(Image_Vulkan, [this] { RadioButton_Lokring->click(); });
+  // A click on a picture chooses its radio button, once for a double click.
+  OnLeftClick(Image_Multikit, [this] { RadioButton_Multikit->click(); });
+  OnLeftClick(Image_Lokring, [this] { RadioButton_Lokring->click(); });
+  OnLeftClick(Image_Vulkan, [this] { RadioButton_Lokring->click(); });
   connect(RadioButton_Multikit, &QRadioButton::toggled, this, [this](bool on) {
     if (on) sys::RunInBoundary([this] { ConnectionKindChanged(false); });
   });

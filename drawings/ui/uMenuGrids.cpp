@@ -20,3 +20,7 @@ TAA_DBGrid* MakeMenuGrid(QWidget* parent, const char* name, TDataSource* source,
 }
 
 QWidget* GridWidget(TAA_DBGrid* grid) { return grid; }
+
+void OnGridDoubleClick(TAA_DBGrid* grid, std::function<void()> action) {
+  grid->OnDblClick = [action = std::move(action)](QObject*) { action(); };
+}

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class TAA_DBGrid;
 class TDataSource;
@@ -15,3 +17,5 @@ class TDataSource;
 TAA_DBGrid* MakeMenuGrid(QWidget* parent, const char* name, TDataSource* source,
                          const QList<QPair<QString, QString>>& columns, const QRect& geometry);
 QWidget* GridWidget(TAA_DBGrid* grid);
+// The grid's own double click (its presses reach its viewport, not the grid object) runs the action.
+void OnGridDoubleClick(TAA_DBGrid* grid, std::function<void()> action);

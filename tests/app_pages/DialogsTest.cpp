@@ -13,6 +13,7 @@
 #include "app/ui/uUiServices.h"
 #include "app/uDataModule_Parameters.h"
 #include "tests/app_pages/PagesFixture.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/UserGestures.h"
 
@@ -141,9 +142,14 @@ TEST_F(DialogsTest, TheBackgroundsLabelAndFrameAskForAPictureOncePerClick) {
   };
   WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
     enum Gesture { Click, DoubleClick, ClickWhileDisabled };
-    for (QWidget* control : {static_cast<QWidget*>(dialog->Label_Click_Logo), static_cast<QWidget*>(dialog->Image_Print_Background)}) {
+    const struct {
+      qvtest::TDoubleClickSite site;
+      QWidget* control;
+    } rows[] = {{{"app/pages/uForm_Dialogs.cpp", "Label_Click_Logo"}, dialog->Label_Click_Logo},
+                {{"app/pages/uForm_Dialogs.cpp", "Image_Print_Background"}, dialog->Image_Print_Background}};
+    for (const auto& [site, control] : rows) {
       for (const auto& [gesture, times] : {std::pair{Click, 1}, {DoubleClick, 1}, {ClickWhileDisabled, 0}}) {
-        SCOPED_TRACE(control->objectName().toStdString() + " gesture " + std::to_string(gesture));
+        SCOPED_TRACE(std::string(site.Wiring) + " gesture " + std::to_string(gesture));
         asked = 0;
         control->setEnabled(gesture != ClickWhileDisabled);
         // The frame is clicked beside the label that lies over its middle.

@@ -7,7 +7,10 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "app/pages/uForm_Dialogs.h"
 #include "tests/app_pages/PagesFixture.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/support/EntryWays.h"
+#include "tests/support/GridClicks.h"
+#include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
 
 namespace {
@@ -171,15 +174,60 @@ TEST_F(OpenProjectTest, AProjectOpenElsewhereIsRefusedAndAFreeOneOpensUnderTheLo
   EXPECT_FALSE(other.IsProjectLocked(2, true));
 }
 
-// A double-click on PREVIOUS: its first click leads to the welcome page, its second click does
-// not reach the button the welcome page has under the pointer; a later click does.
+// The double-click actions of the open-project and project pages, through the window (press,
+// release, double click, release): a double click on a project opens it as NEXT does, once; one on
+// a revision goes on as NEXT does, once; one on the description opens its zoom window, once.
+TEST_F(OpenProjectTest, TheProjectPagesDoubleClicksActOnce) {
+  TIBQuery* found = page->DataModule->IBQuery_Project_Search;
+  ASSERT_TRUE(found->Locate("PR_ID", 2));
+  {
+    const qvtest::TDoubleClickSite site{"app/pages/uForm_Open_Project.cpp", "AA_DBGrid_Search"};
+    SCOPED_TRACE(site.Wiring);
+    qvtest::UserDoubleClick(page->AA_DBGrid_Search->viewport(),
+                            qvtest::GridCellPoint(page->AA_DBGrid_Search, "PR_LONG_LABEL", found->RecNo()));
+    QApplication::processEvents();
+    ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Project.data());
+    EXPECT_EQ(DataModule_Project->CurrentProjectId(), 2);
+  }
+  TForm_Project* project = Form_Project;
+  Click(Form_Draw->AA_Button_Next);
+  TForm_Main* afterNext = Form_Draw->CurrentPage.data();
+  ASSERT_NE(afterNext, project);
+  Click(Form_Draw->AA_Button_Previous);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), project);
+  {
+    const qvtest::TDoubleClickSite site{"app/pages/uForm_Project.cpp", "AA_DBGrid_Revision"};
+    SCOPED_TRACE(site.Wiring);
+    qvtest::UserDoubleClick(project->AA_DBGrid_Revision->viewport(),
+                            qvtest::GridCellPoint(project->AA_DBGrid_Revision, "RE_SHORT_LABEL", 1));
+    QApplication::processEvents();
+    EXPECT_EQ(Form_Draw->CurrentPage.data(), afterNext);
+  }
+  Click(Form_Draw->AA_Button_Previous);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), project);
+  {
+    const qvtest::TDoubleClickSite site{"app/pages/uForm_Project.cpp", "AA_DBMemo_Description"};
+    SCOPED_TRACE(site.Wiring);
+    TAA_DBMemo* memo = project->AA_DBMemo_Description;
+    qvtest::UserDoubleClick(memo->viewport());
+    QApplication::processEvents();
+    ASSERT_NE(memo->ZoomForm(), nullptr);
+    int zooms = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) zooms += qobject_cast<TAA_ZipForm*>(w) && w->isVisible();
+    EXPECT_EQ(zooms, 1);
+    QTest::mouseClick(memo->ZoomForm()->OKButton, Qt::LeftButton);
+  }
+  EXPECT_TRUE(answerer.Texts.isEmpty()) << answerer.Texts.join(" | ").toStdString();
+}
+
+// A double-click on PREVIOUS, through the window (press, release, double click, release): its
+// first click leads to the welcome page, its second click does not reach the button the welcome
+// page has under the pointer; a later click does.
 TEST_F(OpenProjectTest, TheSecondClickOfADoubleClickOnPreviousStopsAtTheWelcomePage) {
+  const qvtest::TDoubleClickSite site{"app/ui/uForm_Draw.cpp", "TForm_Draw::swallowClickThrough"};
+  SCOPED_TRACE(site.Wiring);
   QWidget* previous = Form_Draw->AA_Button_Previous;
   const QPoint global = previous->mapToGlobal(previous->rect().center());
-  Click(previous);
-  ASSERT_EQ(Form_Draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Welcome.data()));
-  QWidget* under = Form_Draw->childAt(Form_Draw->mapFromGlobal(global));
-  ASSERT_TRUE(under && (under == Form_Welcome->AA_Button_Parameters || Form_Welcome->AA_Button_Parameters->isAncestorOf(under)));
   int opened = 0;
   QTimer::singleShot(0, [&opened] {
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -187,12 +235,10 @@ TEST_F(OpenProjectTest, TheSecondClickOfADoubleClickOnPreviousStopsAtTheWelcomeP
       dialog->done(QDialog::Rejected);
     }
   });
-  // As the window system delivers the second click: to what lies under the pointer now.
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-    QMouseEvent e(type, QPointF(under->mapFromGlobal(global)), QPointF(global), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(under, &e);
-  }
+  qvtest::UserDoubleClick(previous);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Welcome.data()));
+  QWidget* under = Form_Draw->childAt(Form_Draw->mapFromGlobal(global));
+  ASSERT_TRUE(under && (under == Form_Welcome->AA_Button_Parameters || Form_Welcome->AA_Button_Parameters->isAncestorOf(under)));
   QApplication::processEvents();
   EXPECT_EQ(opened, 0);
   // A real interval: the next click must come too late to pair with the two before it.

@@ -1,10 +1,15 @@
 // The first run, the welcome page and the change-user dialog.
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "app/uDataModule_Project.h"
+#include "platform/sys/System.h"
 #include "tests/app_pages/PagesFixture.h"
+#include "tests/support/DoubleClickSites.h"
+#include "tests/support/UserGestures.h"
 
 namespace {
 
@@ -90,6 +95,51 @@ TEST_F(PagesTest, TheLicenceDocumentFallsBackToEnglishAndTakesOnlyPlainLanguageC
                {"../x", "LICENSE_EN.pdf"}, {"", "LICENSE_EN.pdf"}, {"FRA", "LICENSE_EN.pdf"}};
   for (const auto& c : cases)
     EXPECT_EQ(TForm_Welcome::LicenseFile(folder, c.code), folder + c.file) << c.code;
+}
+
+// The welcome page's documents, clicked and double-clicked through the window (press, release,
+// double click, release): USER MANUAL and the licence link open their document once per gesture,
+// and nothing while disabled.
+TEST_F(PagesTest, TheWelcomePagesDocumentsOpenOncePerClickAndPerDoubleClick) {
+  RecordCompany();
+  Start();
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+  QTemporaryDir dir;
+  const QString folder = dir.path() + '/';
+  for (const char* name : {"USER_MANUAL.pdf", "LICENSE_EN.pdf"}) QFile(folder + name).open(QIODevice::WriteOnly);
+  const QString keptManual = Manager->UserManualDir, keptExe = Manager->ExeDir;
+  Manager->UserManualDir = Manager->ExeDir = folder;
+  QStringList opened;
+  sys::SetShellOpener([&opened](const QString& path) {
+    opened << QFileInfo(path).fileName();
+    return true;
+  });
+  const auto restore = qScopeGuard([&] {
+    sys::SetShellOpener({});
+    Manager->UserManualDir = keptManual;
+    Manager->ExeDir = keptExe;
+  });
+  const struct {
+    qvtest::TDoubleClickSite site;
+    QWidget* control;
+    const char* document;
+  } rows[] = {
+      {{"app/pages/uForm_Welcome.cpp", "AA_Button_User_Manual"}, Form_Welcome->AA_Button_User_Manual, "USER_MANUAL.pdf"},
+      {{"app/pages/uForm_Welcome.cpp", "PJHotLabel_License"}, Form_Welcome->PJHotLabel_License, "LICENSE_EN.pdf"},
+  };
+  enum Gesture { Click, DoubleClick, ClickWhileDisabled };
+  for (const auto& row : rows) {
+    for (const auto& [gesture, times] : {std::pair{Click, 1}, {DoubleClick, 1}, {ClickWhileDisabled, 0}}) {
+      SCOPED_TRACE(testing::Message() << row.site.Wiring << ", gesture " << gesture);
+      opened.clear();
+      row.control->setEnabled(gesture != ClickWhileDisabled);
+      if (gesture == DoubleClick) qvtest::UserDoubleClick(row.control);
+      else qvtest::UserClick(row.control);
+      QApplication::processEvents();
+      EXPECT_EQ(opened, QStringList(times, QString::fromLatin1(row.document)));
+    }
+    row.control->setEnabled(true);
+  }
 }
 
 class ChangeUserTest : public PagesTest {

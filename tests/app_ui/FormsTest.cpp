@@ -16,7 +16,9 @@
 #include "app/ui/uUiServices.h"
 #include "app/ui/uWaitCursor.h"
 #include "app/uCoreServices.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
 
 #include <stdexcept>
@@ -471,16 +473,18 @@ TEST_F(Frame, DoubleClickMaximisesAndOnlyAMovedPressStartsTheWindowSystemsMove) 
     return true;
   };
   const QPoint inside(600, 400);
+  const qvtest::TDoubleClickSite site{"app/ui/uForm_Draw.cpp", "TForm_Draw::eventFilter"};
+  SCOPED_TRACE(site.Wiring);
   for (QWidget* surface : {static_cast<QWidget*>(draw->Image_Background), static_cast<QWidget*>(draw->Label_TitleStep)}) {
     SCOPED_TRACE(surface->objectName().toStdString());
     const QPoint at = surface == draw->Image_Background ? inside : QPoint(5, 5);
     QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(moves, 0);
-    QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, at);
+    qvtest::UserDoubleClick(surface, at);
     EXPECT_TRUE(draw->isMaximized());
     EXPECT_EQ(moves, 0);
     ASSERT_TRUE(qvtest::TimersFired({&draw->Timer_DblClick}));  // the double-click guard ends
-    QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, at);
+    qvtest::UserDoubleClick(surface, at);
     EXPECT_FALSE(draw->isMaximized());
     ASSERT_TRUE(qvtest::TimersFired({&draw->Timer_DblClick}));
   }

@@ -1,7 +1,9 @@
 // The graphic-object painter on the offscreen platform: mouse selection, dragging, comment
 // boxes and exported pictures.
 #include "canvas/objects/uGO_Painter.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/support/GO_Layouts.h"
+#include "tests/support/UserGestures.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +57,8 @@ class GO_PainterTest : public ::testing::Test {
     press(pos, mods, button);
     release(pos, mods, button);
   }
-  void doubleClick(QPoint pos) {
-    click(pos);
-    send(QEvent::MouseButtonDblClick, pos, Qt::LeftButton, Qt::LeftButton);
-    release(pos);
-  }
+  // Through the page's window: press, release, double click, release.
+  void doubleClick(QPoint pos) { qvtest::UserDoubleClick(painter, pos); }
   // The middle of the picture of indoor unit i.
   static QPoint unitPoint(int i) { return {40 + 180 * i + 65, 280 + 60}; }
   QList<int> selectedIds() const {
@@ -253,6 +252,8 @@ TEST_F(GO_PainterTest, RightClickOffersTheCommentOfASelectedUnit) {
 }
 
 TEST_F(GO_PainterTest, DoubleClickEditsTheCommentAndEnterCommits) {
+  const qvtest::TDoubleClickSite site{"canvas/objects/uGO_Painter.cpp", "TGO_Painter::mouseDoubleClickEvent"};
+  SCOPED_TRACE(site.Wiring);
   layout.Comment->Text1 = "one\r\ntwo\r\nthree\r\nfour";
   layout.Comment->Height = TGO_Entity::CommentHeight(layout.Comment->Text1);
   layout.Comment->Changed();

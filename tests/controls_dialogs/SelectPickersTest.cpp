@@ -16,7 +16,9 @@
 #include "platform/i18n/LangManager.h"
 #include "platform/ibx/IBQuery.h"
 #include "tests/selection_dialogs/DialogFixture.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/support/GridClicks.h"
+#include "tests/support/UserGestures.h"
 #include "tests/support/ModalWatch.h"
 
 namespace qvtest {
@@ -184,26 +186,36 @@ TEST_F(SelectPickersTest, EnterAndADoubleClickChooseTheCurrentRowAndEscapeCancel
   });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(infos.Result<QString>(0), "QRN-G1");
-  // A double click on a row takes that row: its first press moves there, then the double click.
-  result = Show(gateway, [](TForm_Select_Reference_List* d) {
-    TDataSet* data = d->Grid->GetDataSource()->DataSet();
-    const int col = 1 + d->Grid->IndicatorOffset();
-    const int row = d->Grid->TitleOffset() + 1 - (data->RecNo() - d->Grid->DataLink()->ActiveRecord());
-    const QPoint at = d->Grid->GetCellBounds(col, row).center();
-    QTest::mouseClick(d->Grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(d->Grid->viewport(), Qt::LeftButton, {}, at);
-  });
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(infos.Result<QString>(0), "GAVIT-M2");
-  // A double click on the titles chooses nothing; Escape leaves.
-  result = Show(gateway, [](TForm_Select_Reference_List* d) {
-    const QRect title = d->Grid->GetCellBounds(1 + d->Grid->IndicatorOffset(), 0);
-    QTest::mouseDClick(d->Grid->viewport(), Qt::LeftButton, {}, title.center());
-    EXPECT_TRUE(d->isVisible());
-    d->Grid->setFocus();
-    QTest::keyClick(Focused(d), Qt::Key_Escape);
-  });
-  EXPECT_EQ(result, 2);
+  // Double clicks through the window (press, release, double click, release): on a row it takes
+  // that row once, the first press moving there; on the titles it chooses nothing, and Escape
+  // leaves. (The dialog may be gone when the gesture's last event has been delivered.)
+  const struct {
+    qvtest::TDoubleClickSite site;
+    bool onRow;
+    int accepted;
+    const char* chosen;
+  } doubleClicks[] = {{{"controls/ui/uForm_Selection_Select_CSS.cpp", "Grid"}, true, 1, "GAVIT-M2"},
+                      {{"controls/ui/uForm_Selection_Select_CSS.cpp", "TForm_Select_Reference_List::eventFilter"}, false, 0, ""}};
+  for (const auto& row : doubleClicks) {
+    SCOPED_TRACE(row.site.Wiring);
+    int accepted = 0;
+    Show(gateway, [&row, &accepted](TForm_Select_Reference_List* d) {
+      QObject::connect(d, &QDialog::accepted, [&accepted] { ++accepted; });
+      TDataSet* data = d->Grid->GetDataSource()->DataSet();
+      const int col = 1 + d->Grid->IndicatorOffset();
+      const int line = row.onRow ? d->Grid->TitleOffset() + 1 - (data->RecNo() - d->Grid->DataLink()->ActiveRecord()) : 0;
+      const QPointer<TForm_Select_Reference_List> dialog(d);
+      qvtest::UserDoubleClick(d->Grid->viewport(), d->Grid->GetCellBounds(col, line).center());
+      if (row.onRow || !dialog) return;
+      EXPECT_TRUE(dialog->isVisible());
+      dialog->Grid->setFocus();
+      QTest::keyClick(Focused(dialog), Qt::Key_Escape);
+    });
+    EXPECT_EQ(accepted, row.accepted);
+    if (row.onRow) {
+      EXPECT_EQ(infos.Result<QString>(0), row.chosen);
+    }
+  }
   expectRevisionUntouched();
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "Comp/grids/AA_GridEditors.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "tests/support/PlaceholderPage.h"
@@ -35,6 +36,7 @@
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "tests/drawings_electrical/GraphicObjectChecks.h"
 #include "tests/selection_pages3/PagesFixture.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/ModalWatch.h"
 
@@ -678,6 +680,36 @@ TEST_F(ControlsStepTest, TheGridsTitlesSpeakTheLanguageAndShowWhole) {
           << name << " in " << column->Width() << " px";
     }
   }
+}
+
+// The pointer resting on a row of the remote controllers' picture list (real mouse moves over
+// the open list, no button held) names the row's controller.
+TEST_F(ControlsStepTest, ThePointerRestingOnAPictureListRowNamesItsController) {
+  const qvtest::TListHintSite site{"controls/ui/uForm_Selection_Regulation_2.cpp", "g"};
+  SCOPED_TRACE(site.Wiring);
+  Enter({1, "KBR-8", "", "", "", "", ""});
+  ASSERT_TRUE(Lines()->Locate("IS_ID", 11));
+  TAA_DBGrid* g = Grid();
+  g->SetSelectedIndex(ColumnByFieldName(g, QStringLiteral("lkup_Picture_RCS"))->Index());
+  g->setFocus();
+  g->ShowEditor();
+  QApplication::processEvents();
+  auto* editor = qobject_cast<TDBGridInplaceEdit*>(g->Editor());
+  ASSERT_TRUE(editor && editor->isVisible());
+  if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(editor->ListVisible());
+  TAA_jvPopupDataList* list = editor->LookupList();
+  const int rows = list->ListLink()->RecordCount();
+  ASSERT_GT(rows, 0);
+  for (int row = 0; row < rows; ++row) {
+    const QString code = list->KeyTextOfDataRow(row);
+    const int y = (row + (list->EmptyItem() ? 1 : 0)) * list->ItemHeight() + list->ItemHeight() / 2;
+    QTest::mouseMove(list->window()->windowHandle(), list->viewport()->mapTo(list->window(), QPoint(8, y)));
+    QApplication::processEvents();
+    EXPECT_FALSE(code.isEmpty()) << "row " << row;
+    EXPECT_EQ(list->toolTip(), code) << "row " << row;
+  }
+  QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 TEST_F(ControlsStepTest, LegendOpensBesideTheMainWindowAndClosesOnTheSecondClick) {

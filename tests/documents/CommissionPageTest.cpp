@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
+#include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uForm_Project.h"
 #include "app/uDataModule_Project.h"
@@ -40,9 +41,12 @@
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection/uDataModule_Selection.h"
+#include "tests/support/DoubleClickSites.h"
+#include "tests/support/GridClicks.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/TestNamespace.h"
+#include "tests/support/UserGestures.h"
 #include "tests/documents/DocumentPageFixture.h"
 
 namespace qvtest {
@@ -193,6 +197,25 @@ TEST_F(CommissionPage, ShowsEachGroupingsChargeAndLetsNextOnOnlyWhereThereIsSome
   page->NextClick(page);
   EXPECT_TRUE(QTest::qWaitFor([&] { return draw->CurrentPage.data() == Form_Project_End.data(); }, qvtest::kWaitCeilingMs));
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Project_End.data()));
+}
+
+// A double click on the drawing's row, through the window (press, release, double click,
+// release), acts as NEXT once; a click only chooses the row.
+TEST_F(CommissionPage, ADoubleClickOnTheDrawingActsAsNextOnce) {
+  TForm_Commission* page = OpenPage();
+  ASSERT_TRUE(page);
+  const qvtest::TDoubleClickSite site{"documents/uForm_Commission.cpp", "AA_DBGrid_Drawing_Revision_Number"};
+  SCOPED_TRACE(site.Wiring);
+  Select(5);
+  ASSERT_TRUE(page->NextEnabled);
+  TAA_DBGrid* grid = page->AA_DBGrid_Drawing_Revision_Number;
+  const QPoint row = GridCellPoint(grid, "DR_SHORT_NAME", 1);
+  UserClick(grid->viewport(), row);
+  QApplication::processEvents();
+  EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(page));
+  UserDoubleClick(grid->viewport(), row);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return draw->CurrentPage.data() == Form_Project_End.data(); }, qvtest::kWaitCeilingMs));
+  EXPECT_TRUE(messages.Texts.isEmpty()) << messages.Texts.join(u'\n').toStdString();
 }
 
 // A piping drawing whose outdoor unit is not on it: nothing to commission there, but its technical

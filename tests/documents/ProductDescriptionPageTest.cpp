@@ -45,6 +45,7 @@
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/PdfTools.h"
 #include "tests/documents/DocumentPageFixture.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/support/ReferenceDbFixture.h"
 #include "tests/support/UserGestures.h"
 #include "tests/support/Skips.h"
@@ -431,11 +432,16 @@ TEST_F(ProductDescriptionPage, ShippedDocumentsDescribeEveryOutdoorUnitAndTheBut
     SetDocumentViewer([&shown](const QString& file) { shown << file; });
     const auto viewer = qScopeGuard([] { SetDocumentViewer({}); });
     enum Gesture { Click, DoubleClick, ClickWhileDisabled };
-    for (const char* control : {"Label_Document_0", "AA_Button_Document_0"}) {
+    const struct {
+      qvtest::TDoubleClickSite site;
+      const char* control;
+    } rows[] = {{{"documents/uForm_Technical_Data_Product_Description.cpp", "label"}, "Label_Document_0"},
+                {{"documents/uForm_Technical_Data_Product_Description.cpp", "button"}, "AA_Button_Document_0"}};
+    for (const auto& [site, control] : rows) {
       auto* widget = popup->findChild<QWidget*>(control);
       ASSERT_NE(widget, nullptr) << control;
       for (const auto& [gesture, times] : {std::pair{Click, 2}, {DoubleClick, 2}, {ClickWhileDisabled, 0}}) {
-        SCOPED_TRACE(std::string(control) + " gesture " + std::to_string(gesture));
+        SCOPED_TRACE(std::string(site.Wiring) + " gesture " + std::to_string(gesture));
         shown.clear();
         widget->setEnabled(gesture != ClickWhileDisabled);
         if (gesture == DoubleClick) qvtest::UserDoubleClick(widget);

@@ -1,9 +1,15 @@
 // The drawing steps on the started program, on the paths no other test walks: a drawing that
 // cannot be created, leaving the press-fitted options without a change, the power supply of a
 // unit of two identical modules.
+#include <QDesktopServices>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
@@ -17,12 +23,25 @@
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/sys/System.h"
 #include "tests/drawing_steps/DrawingStepsFixture.h"
+#include "tests/support/DoubleClickSites.h"
+#include "tests/support/GridClicks.h"
+#include "tests/support/UserGestures.h"
 
 namespace qvtest {
 namespace {
 
 const char* const kCreationError = "An error occurred when creating the drawing. Operation aborted.";
+
+// Takes the addresses the desktop would open.
+class TUrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> Urls;
+ public slots:
+  void open(const QUrl& url) { Urls << url; }
+};
 
 class FailingDrawingTest : public DrawingStepsTest {
  protected:
@@ -59,6 +78,91 @@ TEST_F(FailingDrawingTest, AFirstDrawingThatCannotBeCreatedIsReportedOnce) {
   EXPECT_EQ(dialogs.size(), 3);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM DRAWING").toInt(), 1);
   EXPECT_TRUE(page->NextEnabled);
+}
+
+// The drawing menu's double-click actions, through the window (press, release, double click,
+// release): a double click on a drawing acts as NEXT once, one on a connection picture chooses
+// its connection once.
+TEST_F(DrawingStepsTest, TheDrawingMenusDoubleClicksActOnce) {
+  openProject();
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  QApplication::processEvents();
+  TForm_Piping_Drawing_Menu* page = Form_Piping_Drawing_Menu;
+  ASSERT_TRUE(page->NextEnabled);
+  int chosen = 0;
+  for (QRadioButton* radio : {page->RadioButton_Multikit, page->RadioButton_Lokring})
+    QObject::connect(radio, &QRadioButton::clicked, page, [&chosen] { ++chosen; });
+  const struct {
+    TDoubleClickSite site;
+    QLabel* picture;
+    QRadioButton* radio;
+  } pictures[] = {{{"drawings/ui/uForm_Piping_Drawing_Menu.cpp", "Image_Lokring"}, page->Image_Lokring, page->RadioButton_Lokring},
+                  {{"drawings/ui/uForm_Piping_Drawing_Menu.cpp", "Image_Multikit"}, page->Image_Multikit, page->RadioButton_Multikit},
+                  {{"drawings/ui/uForm_Piping_Drawing_Menu.cpp", "Image_Vulkan"}, page->Image_Vulkan, page->RadioButton_Lokring}};
+  for (const auto& row : pictures) {
+    SCOPED_TRACE(row.site.Wiring);
+    ASSERT_TRUE(row.picture->isVisible());
+    chosen = 0;
+    UserDoubleClick(row.picture);
+    QApplication::processEvents();
+    EXPECT_EQ(chosen, 1);
+    EXPECT_TRUE(row.radio->isChecked());
+  }
+  // Where NEXT leads from here: the press-fitted options, whose documents and site open once for
+  // a double click; and back.
+  click(Form_Draw->AA_Button_Next);
+  TForm_Main* afterNext = Form_Draw->CurrentPage.data();
+  ASSERT_EQ(afterNext, Form_Lokring_Menu.data());
+  {
+    QTemporaryDir documents;
+    for (const char* name : {"LOKRING_ASSEMBLY_INSTRUCTIONS_EN.pdf", "VULKAN_LOKRING_EN.pdf"})
+      QFile(documents.filePath(name)).open(QIODevice::WriteOnly);
+    const QString keptFolder = Manager->PDFDir, keptLanguage = Manager->LanguageCode;
+    Manager->PDFDir = documents.path() + '/';
+    Manager->LanguageCode = QStringLiteral("EN");
+    QStringList opened;
+    sys::SetShellOpener([&opened](const QString& path) {
+      opened << QFileInfo(path).fileName();
+      return true;
+    });
+    TUrlCatcher site;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &site, "open");
+    const auto restore = qScopeGuard([&] {
+      QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+      sys::SetShellOpener({});
+      Manager->PDFDir = keptFolder;
+      Manager->LanguageCode = keptLanguage;
+    });
+    TForm_Lokring_Menu* options = Form_Lokring_Menu;
+    const struct {
+      TDoubleClickSite site;
+      QLabel* control;
+      const char* opens;
+    } rows[] = {{{"drawings/ui/uForm_Lokring_Menu.cpp", "Label_Instruction"}, options->Label_Instruction,
+                 "LOKRING_ASSEMBLY_INSTRUCTIONS_EN.pdf"},
+                {{"drawings/ui/uForm_Lokring_Menu.cpp", "ImageLokringNote"}, options->ImageLokringNote, "VULKAN_LOKRING_EN.pdf"},
+                {{"drawings/ui/uForm_Lokring_Menu.cpp", "ImageLokringSite"}, options->ImageLokringSite,
+                 "https://www.vulkan-lokring.example/"}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.site.Wiring);
+      ASSERT_TRUE(row.control->isVisible());
+      opened.clear();
+      site.Urls.clear();
+      UserDoubleClick(row.control);
+      QApplication::processEvents();
+      for (const QUrl& url : site.Urls) opened << url.toString();
+      EXPECT_EQ(opened, QStringList{QString::fromLatin1(row.opens)});
+    }
+  }
+  click(Form_Draw->AA_Button_Previous);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
+  const TDoubleClickSite site{"drawings/ui/uForm_Piping_Drawing_Menu.cpp", "AA_DBGrid_Drawing_Revision_Number"};
+  SCOPED_TRACE(site.Wiring);
+  TAA_DBGrid* grid = page->AA_DBGrid_Drawing_Revision_Number;
+  UserDoubleClick(grid->viewport(), GridCellPoint(grid, "DR_SHORT_NAME", 1));
+  QApplication::processEvents();
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), afterNext);
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(" | ").toStdString();
 }
 
 // Leaving the press-fitted options without touching the connector changes no branch piece,
@@ -215,3 +319,5 @@ TEST_F(DrawingStepsTest, TextEnteringAnEditWithoutAKeyPutsTheRecordInEdit) {
 
 }  // namespace
 }  // namespace qvtest
+
+#include "DrawingStepsTest.moc"

@@ -26,9 +26,12 @@
 #include "canvas/AA_DrawingManager.h"
 #include "platform/i18n/LangManager.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/DoubleClickSites.h"
+#include "tests/support/GridClicks.h"
 #include "tests/support/ProgramFolders.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/ShippedLanguages.h"
+#include "tests/support/UserGestures.h"
 
 TEST(ControlZoom, TypedAndFitted) {
   struct Case {
@@ -183,6 +186,28 @@ TEST_F(ControlPage, ResetPositionsOnlyAfterConfirmation) {
   services.Answers = {true};
   page->AA_ButtonEx_ResetPosClick();
   EXPECT_EQ(place(), automatic);
+}
+
+// A double click on a row of the properties grid, through the window (press, release, double
+// click, release), selects every unit of the row's height: the grid's second click within the
+// popup's window.
+TEST_F(ControlPage, ADoubleClickOnAPropertiesRowSelectsItsHeight) {
+  const qvtest::TDoubleClickSite site{"drawings/electrical/uElectricalPopups.cpp",
+                                      "TForm_Electrical_Drawing_2_Properties::AA_DBGrid_DataCellClick"};
+  SCOPED_TRACE(site.Wiring);
+  page->AA_ButtonEx_Prop->OnClick(page->AA_ButtonEx_Prop);
+  TForm_Electrical_Drawing_2_Properties* popup = Form_Electrical_Drawing_2_Properties;
+  ASSERT_NE(popup, nullptr);
+  TMemTable* t = page->Properties();
+  t->First();
+  const int first = t->FieldByName("DI_ID")->AsInteger();
+  t->Next();
+  const int second = t->FieldByName("DI_ID")->AsInteger();
+  t->First();
+  TAA_DBGrid* grid = popup->AA_DBGrid_Data;
+  qvtest::UserDoubleClick(grid->viewport(), qvtest::GridCellPoint(grid, grid->Columns()[2]->FieldName(), 1));
+  EXPECT_EQ(Selected(), (QList<int>{first, second}));
+  EXPECT_EQ(SelectedInDrawing(), (QList<int>{first, second}));
 }
 
 TEST_F(ControlPage, PropertiesGridSelectsByClickSecondClickAndDrawing) {

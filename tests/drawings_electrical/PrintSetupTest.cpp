@@ -20,6 +20,7 @@
 #include "tests/support/GO_Layouts.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/ShippedLanguages.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/support/UserGestures.h"
 
 #include <QCheckBox>
@@ -137,6 +138,8 @@ TEST_F(PrintSetup, TheMouseChoosesThePaperAndADoubleClickPrintsOnIt) {
     EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A4");
   }
   EXPECT_TRUE(printedOn.isEmpty()) << "a click prints nothing";
+  const qvtest::TDoubleClickSite site{"drawings/electrical/uForm_PrintSetup.cpp", "TForm_PrintSetup::eventFilter"};
+  SCOPED_TRACE(site.Wiring);
   qvtest::UserDoubleClick(popup->AA_RadioButton_A3, text);
   EXPECT_EQ(printedOn, QStringList({"A3"}));
   EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A3");

@@ -20,6 +20,7 @@
 #include "drawings/ui/uForm_Technical_Data.h"
 #include "tests/support/PdfFiles.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/support/ShippedLanguages.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/UserGestures.h"
@@ -167,7 +168,12 @@ TEST_F(TechnicalDataTest, ARowsClickAndDoubleClickOpenItsDocumentOnce) {
   Form_Technical_Data->OpenFile = [&](const QString& file) { opened << file; };
   const QString instructions = Manager->PDFDir + "LOKRING_ASSEMBLY_INSTRUCTIONS_EN.pdf";
   enum Gesture { Click, DoubleClick, ClickWhileDisabled };
-  for (const char* control : {"Label_Row_2", "AA_Button_Row_2"}) {
+  const struct {
+    TDoubleClickSite site;
+    const char* control;
+  } rows[] = {{{"drawings/ui/uForm_Technical_Data.cpp", "label"}, "Label_Row_2"},
+              {{"drawings/ui/uForm_Technical_Data.cpp", "button"}, "AA_Button_Row_2"}};
+  for (const auto& [site, control] : rows) {
     auto* widget = Form_Technical_Data->findChild<QWidget*>(control);
     ASSERT_NE(widget, nullptr) << control;
     for (const auto& [gesture, times] : {std::pair{Click, 1}, {DoubleClick, 1}, {ClickWhileDisabled, 0}}) {
@@ -181,6 +187,8 @@ TEST_F(TechnicalDataTest, ARowsClickAndDoubleClickOpenItsDocumentOnce) {
     widget->setEnabled(true);
   }
   // Print-all merges and opens once for a double click too.
+  const TDoubleClickSite printAll{"drawings/ui/uForm_Technical_Data.cpp", "AA_ButtonEx_Print_TechData"};
+  SCOPED_TRACE(printAll.Wiring);
   opened.clear();
   UserDoubleClick(Form_Technical_Data->AA_ButtonEx_Print_TechData);
   EXPECT_EQ(opened.size(), 1);
@@ -208,6 +216,8 @@ TEST_F(TechnicalDataTest, TheFrenchLinkOpensOnceAndNotWhileDisabled) {
   ASSERT_EQ(TForm_Ancestor_Popup::TogglePopup(&view, Form_Technical_Data, false), 1);
   auto* link = Form_Technical_Data->findChild<QLabel*>("Label_Link_1");
   ASSERT_NE(link, nullptr);
+  const TDoubleClickSite site{"drawings/ui/uForm_Technical_Data.cpp", "label"};
+  SCOPED_TRACE(site.Wiring);
   bool disabledMeanwhile = false;
   QTimer::singleShot(300, [&] {
     disabledMeanwhile = !link->isEnabled();

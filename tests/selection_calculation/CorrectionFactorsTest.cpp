@@ -3,9 +3,11 @@
 // fan speed and sensible factors, the power curve, and the failures of missing rows.
 
 #include <cmath>
+#include <functional>
 
 #include "selection/uSelection_Exceptions.h"
 #include "tests/selection_calculation/EngineFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 using qvtest::EngineTest;
 
@@ -74,6 +76,38 @@ TEST_F(EngineTest, TemperatureFactorFailsOnMissingAndSparseRows) {
   EXPECT_EQ(Worker().GetTemperatureCF("VRO-10KVL2", 20, 5, 1), 0.0);
   // Cooling rows of the damaged units are untouched.
   EXPECT_NEAR(Worker().GetTemperatureCF("VRO-8KVL2", 19, 35, 2), 1.0, 1e-9);
+}
+
+// The factor failures say the asked temperatures as the user writes numbers.
+TEST_F(EngineTest, TheFactorFailuresSayTheTemperaturesWithTheUsersSeparator) {
+  Damage({"DELETE FROM CF_TEMPERATURE WHERE OU_CODE = 'VRO-8KVL2' AND CT_CH_MODE = 1",
+          "DELETE FROM CF_TEMPERATURE WHERE OU_CODE = 'VRO-10KVL2' AND CT_CH_MODE = 1 AND NOT "
+          "((CT_INDOOR_TEMPERATURE = 20 AND CT_OUTDOOR_TEMPERATURE = 0) OR "
+          "(CT_INDOOR_TEMPERATURE = 24 AND CT_OUTDOOR_TEMPERATURE = 5))",
+          "DELETE FROM CF_DEFROSTING WHERE OU_CODE = 'VRO-10KVL2'"});
+  Load();
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+    QStringList numbers;
+  } cases[] = {{"temperatures", [this] { Worker().GetTemperatureCF("VRO-8KVL2", 20.5, 2.5, 1); }, {"2.5", "20.5"}},
+               {"indoor temperature", [this] { Worker().GetTemperatureCF("VRO-10KVL2", 18.5, 5, 1); }, {"18.5"}},
+               {"defrosting", [this] { Worker().GetDefrostingCF("VRO-10KVL2", -6.5); }, {"-6.5"}}};
+  for (const char* locale : qvtest::kNumberLocales) {
+    const qvtest::ScopedLocale scoped(locale);
+    const QString separator = QLocale().decimalPoint();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << locale << ", " << c.name);
+      try {
+        c.fail();
+        ADD_FAILURE() << "no failure";
+      } catch (const EFatalError& e) {
+        for (const QString& number : c.numbers)
+          EXPECT_TRUE(e.Message().contains(u' ' + QString(number).replace(u'.', separator)))
+              << e.Message().toStdString() << " lacks " << number.toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(EngineTest, FanSpeedFactorTable) {

@@ -1,14 +1,17 @@
 // The combinations dialog of a packaged line over the catalogue, driven through its widgets.
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include "Comp/ui/AA_ButtonEx.h"
+#include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection_ui/uForm_Selection_KELDA.h"
 #include "tests/selection_dialogs/DialogFixture.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/Waits.h"
 
 namespace qvtest {
@@ -196,6 +199,46 @@ TEST_F(CombinationsDialogTest, TheDetailFollowsTheCombinationsToNoRowAndOkNeedsO
   });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(infos.Result<QString>(0), last);
+}
+
+// The horse powers of the combinations and of the chosen combination's positions show with the
+// user's decimal separator, in KELDA and MULTI, beside the capacities; the keys that match them
+// to the lines keep "." (OK still finds the combination).
+TEST_F(CombinationsDialogTest, HorsePowersShowWithTheUsersDecimalSeparator) {
+  const QRegularExpression dotDecimal(QStringLiteral("\\d\\.\\d"));
+  for (const char* locale : kNumberLocales) {
+    const ScopedLocale scoped(locale);
+    const QChar separator = QLocale().decimalPoint().at(0);
+    for (const int bit : {4, 8}) {
+      SCOPED_TRACE(testing::Message() << locale << ", line bit " << bit);
+      open({QVariant(), bit}, [&](TForm_Selection_KELDA* d) {
+        int decimals = 0;
+        const auto check = [&](TField* field) {
+          const QString key = field->AsString();
+          for (const QString& shown : {field->DisplayText(), field->Text()}) {
+            EXPECT_EQ(shown, QString(key).replace(u'.', separator)) << field->FieldName().toStdString();
+            if (separator != u'.') {
+              EXPECT_FALSE(shown.contains(dotDecimal)) << shown.toStdString();
+            }
+          }
+          if (key.contains(u'.')) ++decimals;
+        };
+        TMemTable* t = sel->CombinationTable(bit);
+        for (t->First(); !t->Eof(); t->Next()) {
+          for (int k = 1; k <= 6; ++k) {
+            if (TField* f = t->FindField(QStringLiteral("FI_%1").arg(k))) check(f);
+          }
+        }
+        t->First();
+        ClickCell(d->AA_DBGrid_Combination, "FI_1", 1);
+        TMemTable* detail = sel->kbmMemTable_Combination_Detail;
+        ASSERT_GT(detail->RecordCount(), 0);
+        for (detail->First(); !detail->Eof(); detail->Next()) check(detail->FieldByName("FI_IU_HP"));
+        EXPECT_GT(decimals, 0) << "horse powers with decimals were shown";
+        Click(d->AA_Button_Cancel);
+      });
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/uManager.h"
 #include "selection/uAutoGrouping.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestManager.h"
 
 namespace {
@@ -116,6 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
              {{"1"}, {"3", "4"}}, {}},
         Case{"NothingToSay", {{1}, {1}}, kKelda, TAutoGroupMode::All, true, {{"1", "2"}}, {}, {"End of"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The detail says the horse power reached as the user writes numbers.
+TEST(AutoGroupingDetail, SaysTheHorsePowerReachedWithTheUsersSeparator) {
+  qvtest::TestManager();
+  for (const char* locale : qvtest::kNumberLocales) {
+    SCOPED_TRACE(locale);
+    const qvtest::ScopedLocale scoped(locale);
+    const TAutoGroupResult r = AutoGroupLines(
+        linesOf({{6, 0, 0, "WMB_VRF"}, {5, 0, 0, "WMB_VRF"}, {3, 0, 0, "WMB_VRF"}}), TAutoGroupMode::All, kWmb, true,
+        [](const QStringList&) { return QStringLiteral("Grouping"); }, text);
+    const QString reached = QStringLiteral("- Maximum capacity in grouping reached 13") + QLocale().decimalPoint() + u'1';
+    EXPECT_TRUE(r.Detail.contains(reached)) << r.Detail.toStdString();
+  }
+}
 
 TEST(AutoGroupingLimits, ByProductLine) {
   qvtest::TestManager();

@@ -16,8 +16,10 @@
 #include "selection/uSelection_Calculation.h"
 #include "selection_ui/uForm_Selection_Choose_OU.h"
 #include "tests/selection_grouping/SelectionUiFixture.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ShippedLanguages.h"
+#include "tests/support/UserGestures.h"
 
 namespace qvtest {
 namespace {
@@ -203,15 +205,38 @@ TEST_F(ChooseOutdoorUnitTest, AClickMarksACardAndOkConfirmsIt) {
   EXPECT_EQ(heating->State(), dsBrowse);
 }
 
+// A double click through the window (press, release, double click, release) on a card, on its
+// background or on its picture, marks that card and confirms it, once.
 TEST_F(ChooseOutdoorUnitTest, ADoubleClickConfirmsTheCard) {
-  Fill(cooling, {"VRO-8KVL2", "VRO-10KVL2"});
-  WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
-    // As a double click arrives: a click, then the double click.
-    QTest::mouseClick(d->DbHdrCtrlGrid_OU, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_OU, 1, 100));
-    QTest::mouseDClick(d->DbHdrCtrlGrid_OU, Qt::LeftButton, {}, CardPoint(d->DbHdrCtrlGrid_OU, 1, 100));
-  });
-  ShowChooseOutdoorUnitForm(heating, cooling);
-  EXPECT_EQ(Selected(cooling), QStringList{"VRO-10KVL2"});
+  const struct {
+    TDoubleClickSite site;
+    bool heatingGrid;
+    int slot;
+    bool onPicture;  // else the card's background, at its foot
+    const char* chosen;
+  } rows[] = {{{"selection_ui/uForm_Selection_Choose_OU.cpp", "DbHdrCtrlGrid_OU"}, false, 1, false, "VRO-10KVL2"},
+              {{"selection_ui/uForm_Selection_Choose_OU.cpp", "DbHdrCtrlGrid_OU_Heat"}, true, 0, false, "VRO-10KVLS2"},
+              {{"selection_ui/uForm_Selection_Choose_OU.cpp", "TForm_Selection_Choose_OU::eventFilter"}, false, 1, true,
+               "VRO-10KVL2"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.site.Wiring);
+    cooling->EmptyTable();
+    heating->EmptyTable();
+    Fill(cooling, {"VRO-8KVL2", "VRO-10KVL2"});
+    Fill(heating, {"VRO-10KVLS2"});
+    int confirmations = 0;
+    WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
+      QObject::connect(d, &QDialog::accepted, d, [&confirmations] { ++confirmations; });
+      TDbHdrCtrlGrid* grid = row.heatingGrid ? d->DbHdrCtrlGrid_OU_Heat : d->DbHdrCtrlGrid_OU;
+      const QRect card = grid->SlotRect(row.slot);
+      const QPoint at = row.onPicture ? QPoint(60, card.top() + 100) : QPoint(card.right() - 4, card.bottom() - 3);
+      UserDoubleClick(grid, at);
+    });
+    ShowChooseOutdoorUnitForm(heating, cooling);
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(Selected(row.heatingGrid ? heating : cooling), QStringList{row.chosen});
+    EXPECT_TRUE(Selected(row.heatingGrid ? cooling : heating).isEmpty());
+  }
 }
 
 // Every way out but OK leaves each candidate unmarked, even with a card marked before.

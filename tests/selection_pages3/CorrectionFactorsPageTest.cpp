@@ -22,6 +22,9 @@
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "tests/selection_pages3/PagesFixture.h"
+#include "tests/support/DoubleClickSites.h"
+#include "tests/support/GridClicks.h"
+#include "tests/support/UserGestures.h"
 
 namespace qvtest {
 namespace {
@@ -211,6 +214,32 @@ TEST_F(PagesTest, AChangeOnACalculatedGroupingAsksTwice) {
   EXPECT_EQ(Groups()->FieldByName("GR_CALCULATED")->AsInteger(), 0);
   EXPECT_EQ(Groups()->FieldByName("GR_USE_DEFROSTING_CF")->AsInteger(), 1);
   EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 0);
+}
+
+// A double click on a calculated grouping, through the window (press, release, double click,
+// release), asks once whether to calculate it again; No keeps the calculation. On a grouping not
+// calculated it asks nothing.
+TEST_F(PagesTest, ADoubleClickOnACalculatedGroupingAsksOnce) {
+  const qvtest::TDoubleClickSite site{"selection_ui/uForm_Selection_Correction_Factors.cpp", "AA_DBGrid_Grouping"};
+  SCOPED_TRACE(site.Wiring);
+  for (const bool calculated : {true, false}) {
+    SCOPED_TRACE(calculated ? "calculated" : "not calculated");
+    TearDown();
+    SetUp();
+    Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")},
+         {calculated ? "GR_CALCULATED = 1" : "GR_CALCULATED = 0", "GR_OU_CODE = 'VRO-8KVL2'"}, kAllSwitches);
+    Show(Factors());
+    TAA_DBGrid* grid = Factors()->AA_DBGrid_Grouping;
+    services.Answers = {false};
+    services.Questions.clear();
+    qvtest::UserDoubleClick(grid->viewport(), qvtest::GridCellPoint(grid, "GR_SHORT_NAME", 1));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(services.Questions.size(), calculated ? 1 : 0);
+    if (calculated) {
+      EXPECT_TRUE(services.Questions.value(0).startsWith("Do you want to do the selection calculation"));
+    }
+    EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), calculated ? 1 : 0);
+  }
 }
 
 // On a calculated grouping, what changes nothing asks nothing and keeps the calculation: a click

@@ -22,6 +22,9 @@
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Outdoor_Unit.h"
 #include "tests/selection_pages3/PagesFixture.h"
+#include "tests/support/DoubleClickSites.h"
+#include "tests/support/GridClicks.h"
+#include "tests/support/UserGestures.h"
 
 namespace qvtest {
 namespace {
@@ -177,8 +180,12 @@ TEST_F(PagesTest, YesToAnIndoorUnitChangeCalculatesTheGroupingAgain) {
   EXPECT_FALSE(sel->UnitCodeGuard);
 }
 
-// A double click in the manual list, confirmed twice, calculates the grouping with that unit.
+// A double click on a unit of the manual list, through the window (press, release, double click,
+// release), asks its two questions once; confirmed twice, it calculates the grouping with that
+// unit, once.
 TEST_F(PagesTest, TheManualListImposesItsOutdoorUnit) {
+  const qvtest::TDoubleClickSite site{"selection_ui/uForm_Selection_Outdoor_Unit.cpp", "AA_DBGrid_Manual_Selection"};
+  SCOPED_TRACE(site.Wiring);
   PageLine a;
   a.category = "VRF2PKVL";
   a.type = "QJX";
@@ -187,14 +194,21 @@ TEST_F(PagesTest, TheManualListImposesItsOutdoorUnit) {
   Show(Outdoor());
   ASSERT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-8KVL2");
   ASSERT_TRUE(Outdoor()->AA_DBGrid_Manual_Selection->isVisible());
-  ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", "VRO-10KVL2"));
+  TAA_DBGrid* list = Outdoor()->AA_DBGrid_Manual_Selection;
+  const auto doubleClickOn = [&](const char* unit) {
+    ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", unit));
+    const QPoint row = qvtest::GridCellPoint(list, "OU_REFERENCE", sel->IBQ_lkup_OU_By_TC->RecNo());
+    services.Questions.clear();
+    qvtest::UserDoubleClick(list->viewport(), row);
+  };
   services.Answers = {true, false};
-  Outdoor()->AA_DBGrid_Manual_Selection->OnDblClick(Outdoor()->AA_DBGrid_Manual_Selection);
+  doubleClickOn("VRO-10KVL2");
+  EXPECT_EQ(services.Questions.size(), 2);
   EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-8KVL2");
-  ASSERT_TRUE(sel->IBQ_lkup_OU_By_TC->Locate("OU_CODE", "VRO-10KVL2"));
   services.Answers = {true, true};
-  Outdoor()->AA_DBGrid_Manual_Selection->OnDblClick(Outdoor()->AA_DBGrid_Manual_Selection);
+  doubleClickOn("VRO-10KVL2");
   ASSERT_TRUE(Settle());
+  EXPECT_EQ(services.Questions.size(), 2);
   EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join("|").toStdString();
   EXPECT_EQ(StoredGroup("GR_OU_CODE").toString(), "VRO-10KVL2");
   EXPECT_EQ(StoredGroup("GR_CALCULATED").toInt(), 1);

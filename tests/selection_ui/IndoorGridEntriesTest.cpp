@@ -6,6 +6,9 @@
 
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "app/uDataModule_Reference.h"
+#include "platform/data/TDataSource.h"
+#include "selection/uDataModule_Selection.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/selection_ui/IndoorStepFixture.h"
 #include "tests/support/ShippedLanguages.h"
 
@@ -111,6 +114,70 @@ TEST_F(IndoorGridEntriesTest, TheTypePicturesAreNamed) {
     EXPECT_FALSE(list->toolTip().isEmpty());
   }
   QTest::keyClick(editor, Qt::Key_Escape);
+}
+
+// The pointer resting on a row of a drop-down list (real mouse moves over the open list, no
+// button held) shows the row's hint: the unit-type list names each type, and the range lists of a
+// 'VOR' line explain its VRF2PKVL, VRF3PKDM and TRELLIS rows, by load and by reference.
+TEST_F(IndoorGridEntriesTest, ThePointerRestingOnAListRowShowsItsHint) {
+  const qvtest::TListHintSite site{"selection_ui/uForm_Selection.cpp", "g"};
+  SCOPED_TRACE(site.Wiring);
+  static const QMap<QString, QString> vorRanges = {
+      {"VRF2PKVL", "_Hint_VOR_TC_KVL"}, {"VRF3PKDM", "_Hint_VOR_TC_KDM"}, {"TRELLIS", "_Hint_VOR_TC_Trellis"}};
+  struct Case {
+    const char* name;
+    int mode;
+    const char* column;
+    // The hint a row should show, from the list's own row.
+    std::function<QString(TAA_jvPopupDataList*, int row, TDataSet* list)> expected;
+  };
+  const auto typeHint = [](TAA_jvPopupDataList* list, int row, TDataSet*) {
+    const QString type = list->KeyTextOfDataRow(row);
+    const QString own = Manager->GetText("_Hint_IU_" + type);
+    return own.isEmpty() ? DataModule_Reference->kbmMemTable_IU_Type->Lookup("IT_CODE", type, "IT_SHORT_NAME").toString()
+                         : own;
+  };
+  const auto rangeHint = [](TAA_jvPopupDataList*, int, TDataSet* list) {
+    const QString code = list->FieldByName("TC_CODE")->AsString();
+    return vorRanges.contains(code) ? TDataModule_Selection::Text(vorRanges[code].toLatin1().constData(), "") : QString();
+  };
+  const Case cases[] = {{"unit types", 1, "lkup_Picture", typeHint},
+                        {"ranges by load", 1, "lkup_Range_Load", rangeHint},
+                        {"ranges by reference", 2, "lkup_Range_Reference", rangeHint}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    enter(c.mode, 1,
+          {"INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (1, 1, 'Plant', 1)",
+           "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE) VALUES (1, 1, 'VOR')",
+           "SET GENERATOR ROOM_ID TO 10", "SET GENERATOR INDOOR_UNIT_SELECTION_ID TO 10"});
+    ASSERT_TRUE(goToRoomLine(0));
+    select(c.column);
+    grid()->ShowEditor();
+    QApplication::processEvents();
+    auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible());
+    TAA_jvPopupDataList* list = editor->LookupList();
+    TDataLink* link = list->ListLink();
+    ASSERT_GT(link->RecordCount(), 0);
+    int hinted = 0;
+    for (int row = 0; row < link->RecordCount(); ++row) {
+      const int kept = link->ActiveRecord();
+      link->SetActiveRecord(row);
+      const QString expected = c.expected(list, row, link->DataSet());
+      link->SetActiveRecord(kept);
+      const int y = (row + (list->EmptyItem() ? 1 : 0)) * list->ItemHeight() + list->ItemHeight() / 2;
+      QTest::mouseMove(list->window()->windowHandle(), list->viewport()->mapTo(list->window(), QPoint(8, y)));
+      QApplication::processEvents();
+      EXPECT_EQ(list->toolTip(), expected) << "row " << row;
+      if (!expected.isEmpty()) ++hinted;
+    }
+    EXPECT_GT(hinted, 0) << "rows with a hint";
+    QTest::keyClick(editor, Qt::Key_Escape);
+  }
 }
 
 // Every room added takes the next free name.

@@ -14,7 +14,9 @@
 #include "platform/sys/ShutdownWatcher.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "tests/selection_ui/SelectionUiFixture.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/UserGestures.h"
 
 #include <csignal>
 #include <iostream>
@@ -280,6 +282,67 @@ TEST_F(LinesInUseTest, AProductLineWithLinesCannotBeUnchecked) {
   click(page->AA_CheckBox_QJSelection);
   EXPECT_FALSE(page->AA_CheckBox_QJSelection->isChecked());
   EXPECT_EQ(dialogs.size(), 1);
+}
+
+// A double click on a product line's logo, through the window (press, release, double click,
+// release), is one click on its box: a free line changes once, the line in use says its refusal
+// once. In the variant dialog that NEXT then opens for KELDA, a double click on the VRF option's
+// logo or label changes its box once; the combination option's stay as they are.
+TEST_F(LinesInUseTest, ADoubleClickOnALogoIsOneClickOnItsBox) {
+  openTypePage();
+  TForm_Selection_Type* page = Form_Selection_Type;
+  const qvtest::TDoubleClickSite site{"selection_ui/uForm_Selection_Type.cpp", "logo"};
+  int logos = 0;
+  for (const TProductLineControls& line : page->ProductLines()) {
+    if (!line.Logo->isVisible()) continue;
+    SCOPED_TRACE(testing::Message() << site.Wiring << " " << line.Logo->objectName().toStdString());
+    ++logos;
+    const bool before = line.CheckBox->isChecked();
+    const bool inUse = line.Bits & 1;  // the Tessaly line holds the selection's line
+    dialogs.clear();
+    qvtest::UserDoubleClick(line.Logo);
+    QApplication::processEvents();
+    if (inUse) {
+      EXPECT_TRUE(line.CheckBox->isChecked());
+      EXPECT_EQ(dialogs.size(), 1) << dialogs.join(" | ").toStdString();
+      EXPECT_TRUE(dialogs.value(0).startsWith("Some indoor units in the selection use this technology category."));
+    } else {
+      EXPECT_EQ(line.CheckBox->isChecked(), !before);
+      EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(" | ").toStdString();
+    }
+  }
+  EXPECT_GT(logos, 2);
+
+  // KELDA checked: NEXT asks for its variant; every variant dialog is answered the same way.
+  for (const TProductLineControls& line : page->ProductLines())
+    if (line.CheckBox == page->AA_CheckBox_KELDASelection && !line.CheckBox->isChecked()) qvtest::UserClick(line.Logo);
+  ASSERT_TRUE(page->AA_CheckBox_KELDASelection->isChecked());
+  int variantDialogs = 0;
+  std::function<void(QWidget*)> answer = [&](QWidget* w) {
+    auto* d = qobject_cast<TForm_Selection_Type_Variant*>(w);
+    if (!d) return;
+    ++variantDialogs;
+    const struct {
+      qvtest::TDoubleClickSite site;
+      QLabel* control;
+      QCheckBox* box;
+      bool changes;
+    } rows[] = {{{"selection_ui/uForm_Selection_Type.cpp", "VrfLogo"}, d->VrfLogo, d->VrfBox, true},
+                {{"selection_ui/uForm_Selection_Type.cpp", "Label_HP_VRF"}, d->Label_HP_VRF, d->VrfBox, true},
+                {{"selection_ui/uForm_Selection_Type.cpp", "CombinationLogo"}, d->CombinationLogo, d->CombinationBox, false},
+                {{"selection_ui/uForm_Selection_Type.cpp", "Label_HP"}, d->Label_HP, d->CombinationBox, false}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.site.Wiring);
+      const bool before = row.box->isChecked();
+      qvtest::UserDoubleClick(row.control);
+      EXPECT_EQ(row.box->isChecked(), row.changes ? !before : before);
+    }
+    onModal(answer);  // a further variant dialog
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton);
+  };
+  onModal(answer);
+  next();
+  EXPECT_GT(variantDialogs, 0) << "NEXT asked for KELDA's variant";
 }
 
 TEST_F(LinesInUseTest, ALineHiddenInTheLanguageKeepsItsStoredBit) {

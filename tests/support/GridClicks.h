@@ -8,13 +8,18 @@
 
 namespace qvtest {
 
-// A click in the middle of a grid cell: the column of the field, the record's row on screen
-// (recNo counted from 1 as the data set counts them).
-inline void ClickGridCell(TAA_DBGrid* grid, const QString& field, int recNo) {
+// The middle of a grid cell in the grid's viewport: the column of the field, the record's row on
+// screen (recNo counted from 1 as the data set counts them).
+inline QPoint GridCellPoint(TAA_DBGrid* grid, const QString& field, int recNo) {
   TDataSet* data = grid->GetDataSource()->DataSet();
   const int col = ColumnByFieldName(grid, field)->Index() + grid->IndicatorOffset();
   const int row = grid->TitleOffset() + recNo - (data->RecNo() - grid->DataLink()->ActiveRecord());
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->GetCellBounds(col, row).center());
+  return grid->GetCellBounds(col, row).center();
+}
+
+// A click in the middle of a grid cell.
+inline void ClickGridCell(TAA_DBGrid* grid, const QString& field, int recNo) {
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, GridCellPoint(grid, field, recNo));
 }
 
 }  // namespace qvtest
