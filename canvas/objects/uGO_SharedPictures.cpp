@@ -1,6 +1,7 @@
 #include "canvas/objects/uGO_SharedPictures.h"
 
 #include <QBuffer>
+#include <QMutex>
 #include <QRegularExpression>
 
 namespace {
@@ -8,12 +9,19 @@ namespace {
 // A stand-in is 2 x 1 pixels: this colour, then the picture's index as a colour.
 constexpr QRgb kMark = 0xFF5176A3;
 
+// Encoded once per picture for the whole run: every drawing of a book shows the same unit
+// pictures (the key changes whenever a picture's pixels do).
 QByteArray pngBase64(const QImage& image) {
+  static QMutex lock;
+  static QHash<qint64, QByteArray> encoded;
+  const QMutexLocker locked(&lock);
+  if (const auto it = encoded.constFind(image.cacheKey()); it != encoded.constEnd()) return *it;
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
-  return data.toBase64();
+  if (encoded.size() >= 1024) encoded.clear();  // pictures of a run are far fewer
+  return *encoded.insert(image.cacheKey(), data.toBase64());
 }
 
 // The index a stand-in's PNG data stands for; -1 for any other picture.

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QMutex>
 #include <QPainter>
+#include <QPicture>
 #include <QSvgRenderer>
 
 #include "platform/report/ppArchive.h"
@@ -184,40 +185,29 @@ const QByteArray& TppPaintedPicture::Png() const {
   return m_png;
 }
 
-QByteArray TppPaintedPicture::Png(double scale) const {
-  if (scale <= 1 || m_size.isEmpty()) return Png();
-  const QSize size(qCeil(m_size.width() * scale), qCeil(m_size.height() * scale));
-  QImage raster(size, QImage::Format_RGB32);
-  raster.setDotsPerMeterX(qRound(3780 * double(size.width()) / m_size.width()));
-  raster.setDotsPerMeterY(qRound(3780 * double(size.height()) / m_size.height()));
-  raster.fill(Qt::white);
-  {
-    QPainter painter(&raster);
-    painter.scale(double(size.width()) / m_size.width(), double(size.height()) / m_size.height());
-    Paint(painter);
+const QByteArray& TppPaintedPicture::Recording() const {
+  if (m_recording.isEmpty() && !m_size.isEmpty()) {
+    QPicture picture;
+    {
+      QPainter painter(&picture);
+      // On white, as its raster is: the recording's bounds are then its whole size.
+      painter.fillRect(QRect(QPoint(0, 0), m_size), Qt::white);
+      Paint(painter);
+    }
+    m_recording = QByteArray(picture.data(), qsizetype(picture.size()));
   }
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  raster.save(&buffer, "PNG");
-  return png;
+  return m_recording;
 }
 
 void TppDrawImage::WriteProperties(TppPropWriter& w) const {
   TppDrawCommand::WriteProperties(w);
   w.String("Name", Name);
-  w.Ident("Format", Format);
+  // A painted picture is kept as its recording: drawn again on paper at the paper's resolution.
+  w.Ident("Format", ArchivedFormat());
   w.Bool("Stretch", Stretch);
   w.Bool("MaintainAspectRatio", MaintainAspectRatio);
   w.Bool("Center", Center);
-  if (Painted && !Painted->Size().isEmpty()) {
-    // Kept as pixels, a painted picture gets enough of them for paper where it is printed.
-    const QSizeF printed = TargetRect(NaturalSizeMicrons()).size();
-    const double needed = printed.width() / ppMicronsPerInch * ppPrintedPictureDpi;
-    w.Binary("Picture", Painted->Png(needed / Painted->Size().width()));
-  } else {
-    w.Binary("Picture", Picture());
-  }
+  w.Binary("Picture", Picture());
 }
 
 bool TppDrawImage::ReadProperty(const QString& n, const TppPropValue& v) {
@@ -238,6 +228,7 @@ QSizeF TppDrawImage::NaturalSizeMicrons() const {
     return QSizeF(s.width() * ppMicronsPerInch / ppScreenDpi, s.height() * ppMicronsPerInch / ppScreenDpi);
   }
   if (Painted) return QSizeF(Painted->Size()) * (1e6 / 3780);  // screen pixels, as a PNG of it says
+  if (IsRecording()) return QSizeF(Replayed().boundingRect().size()) * (1e6 / 3780);
   const QImage& decoded = Decoded();
   if (decoded.isNull()) return {};
   const double dpmX = decoded.dotsPerMeterX() > 0 ? decoded.dotsPerMeterX() : 3780;
@@ -247,8 +238,17 @@ QSizeF TppDrawImage::NaturalSizeMicrons() const {
 
 const QImage& TppDrawImage::Decoded() const {
   if (Painted) return Painted->Raster();
-  if (m_decoded.isNull()) m_decoded = QImage::fromData(Data);
+  if (m_decoded.isNull() && !IsRecording()) m_decoded = QImage::fromData(Data);
   return m_decoded;
+}
+
+const QPicture& TppDrawImage::Replayed() const {
+  if (!m_replayed) {
+    auto picture = std::make_shared<QPicture>();
+    if (!Data.isEmpty()) picture->setData(Data.constData(), uint(Data.size()));
+    m_replayed = std::move(picture);
+  }
+  return *m_replayed;
 }
 
 QRectF TppDrawImage::TargetRect(QSizeF natural) const {
@@ -277,6 +277,20 @@ void TppDrawImage::Draw(QPainter& p, const TppDrawContext& c) const {
     p.translate(target.topLeft());
     p.scale(target.width() / Painted->Size().width(), target.height() / Painted->Size().height());
     Painted->Paint(p);
+  } else if (IsRecording()) {
+    const QPicture& picture = Replayed();
+    const QRect box = picture.boundingRect();
+    if (!box.isEmpty() && p.device()) {
+      p.setClipRect(target, Qt::IntersectClip);
+      p.translate(target.topLeft());
+      p.scale(target.width() / box.width(), target.height() / box.height());
+      p.translate(-box.topLeft());
+      // A picture replays scaled by the device's resolution over the screen's: undone here, it
+      // fills the target.
+      p.scale(double(picture.logicalDpiX()) / p.device()->logicalDpiX(),
+              double(picture.logicalDpiY()) / p.device()->logicalDpiY());
+      p.drawPicture(QPointF(0, 0), picture);
+    }
   } else {
     const QImage& decoded = Decoded();
     if (!decoded.isNull()) {
@@ -293,7 +307,7 @@ void TppDrawImage::Draw(QPainter& p, const TppDrawContext& c) const {
 
 bool TppDrawImage::SameProperties(const TppDrawImage& t) const {
   const bool samePicture = Painted == t.Painted ? Data == t.Data : Picture() == t.Picture();
-  return samePicture && Format == t.Format && Stretch == t.Stretch && MaintainAspectRatio == t.MaintainAspectRatio &&
+  return samePicture && ArchivedFormat() == t.ArchivedFormat() && Stretch == t.Stretch && MaintainAspectRatio == t.MaintainAspectRatio &&
          Center == t.Center && Name == t.Name;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/report/ppTypes.h"
 
 class QPainter;
+class QPicture;
 class TppComponent;
 class TppPropWriter;
 struct TppPropValue;
@@ -92,8 +93,9 @@ class TppDrawText : public TppDrawCommandOf<TppDrawText> {
 };
 
 // A picture painted when it is drawn, in its own pixels (Size): a vector device (PDF) gets its
-// lines, texts and pictures as they are painted, each shared picture stored once; the screen,
-// the printer and the archive get its raster (on white), made once when first needed.
+// lines, texts and pictures as they are painted, each shared picture stored once, and so does the
+// printer; the screen gets its raster (on white), made once when first needed; the archive its
+// painting recorded (Recording), which any device replays at its own resolution.
 class TppPaintedPicture {
  public:
   // paint draws onto [0, size) in the painter's coordinates.
@@ -102,9 +104,9 @@ class TppPaintedPicture {
   void Paint(QPainter& painter) const;
   const QImage& Raster() const;
   const QByteArray& Png() const;
-  // A PNG of scale times its pixels (at least its own), marked with that resolution so that it
-  // reads back at its size.
-  QByteArray Png(double scale) const;
+  // Its painting on white recorded as drawn (lines, texts, pictures), in Qt's picture format
+  // (QPicture), made once: the archive keeps it so, as crisp on paper as on a PDF page.
+  const QByteArray& Recording() const;
   bool HasRaster() const { return !m_raster.isNull(); }
 
  private:
@@ -112,11 +114,11 @@ class TppPaintedPicture {
   std::function<void(QPainter&)> m_paint;
   mutable QImage m_raster;
   mutable QByteArray m_png;
+  mutable QByteArray m_recording;
 };
 
-// The least resolution of a painted picture where it is kept as pixels (the archive): crisp on
-// paper.
-inline constexpr double ppPrintedPictureDpi = 300;
+// The archive's format of a painted picture's recording (TppDrawImage::Format).
+inline const QString ppRecordingFormat = QStringLiteral("PICTURE");
 
 class TppDrawImage : public TppDrawCommandOf<TppDrawImage> {
  public:
@@ -130,22 +132,29 @@ class TppDrawImage : public TppDrawCommandOf<TppDrawImage> {
   QSizeF NaturalSizeMicrons() const;
   // The picture Data encodes, already decoded by its maker: not decoded again.
   void SetDecoded(const QImage& image) { m_decoded = image; }
-  // The encoded picture: Data, or the painted picture's PNG.
-  QByteArray Picture() const { return Painted ? Painted->Png() : Data; }
+  // The encoded picture: Data, or the painted picture's recording.
+  QByteArray Picture() const { return Painted ? Painted->Recording() : Data; }
+  // The format it is archived in: a painted picture's is its recording's.
+  QString ArchivedFormat() const { return Painted ? ppRecordingFormat : Format; }
+  bool IsRecording() const { return !Painted && Format == ppRecordingFormat; }
 
   QByteArray Data;                  // encoded picture
-  QString Format = QStringLiteral("PNG");  // PNG, JPEG or SVG
+  // PNG, JPEG, SVG, or PICTURE (a painting recorded by QPicture, replayed at the device's
+  // resolution; natural size its bounds in screen pixels)
+  QString Format = QStringLiteral("PNG");
   bool Stretch = false;
   bool MaintainAspectRatio = false;
   bool Center = false;
   QString Name;
-  // Where set, the picture (Data is left empty): painted straight onto a PDF page, its raster
-  // elsewhere; archived as its PNG.
+  // Where set, the picture (Data is left empty): painted straight onto paper (PDF, printer), its
+  // raster on the screen; archived as its recording.
   std::shared_ptr<const TppPaintedPicture> Painted;
 
  private:
   const QImage& Decoded() const;
+  const QPicture& Replayed() const;
   mutable QImage m_decoded;  // decoded once per command
+  mutable std::shared_ptr<const QPicture> m_replayed;  // read once per command
 };
 
 enum class TppLinePosition { lpTop, lpBottom, lpLeft, lpRight };

@@ -489,9 +489,10 @@ TEST_F(PrintedLongPipingDrawing, ItPrintsReadablyInStripsWithinTheReportsPages) 
 
 // The book's drawing pages, as the book makes them (the report into an archive, the archive into
 // a PDF), are read on paper: every capital of the drawing at least 1.8 mm high (measured on the
-// page drawn at 600 dpi, from the top of a capital to its foot), and the drawing's pictures of
-// at least 300 dpi. A whole that would print smaller gives way to its strips or to the parts of
-// its cut; it is not printed as well.
+// page drawn at 600 dpi, from the top of a capital to its foot), and its lines crisp: the drawing
+// comes onto the book's page as drawn (every word measured is the page's text, as on the PDF
+// printed straight) and any picture on it has at least 300 dpi. A whole that would print smaller
+// gives way to its strips or to the parts of its cut; it is not printed as well.
 TEST_F(PrintedLongPipingDrawing, InTheBookItsCapitalsAreReadableAndItsLinesCrisp) {
   const struct {
     const char* paper;
@@ -551,10 +552,13 @@ TEST_F(PrintedLongPipingDrawing, InTheBookItsCapitalsAreReadableAndItsLinesCrisp
       const QImage page = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
       ASSERT_FALSE(page.isNull());
       int onPage = 0;
+      QStringList bookWords;
+      for (const pdftools::PrintedWord& w : pdftools::Words(book, p)) bookWords << w.Text;
       for (const pdftools::PrintedWord& w : pdftools::Words(direct, p)) {
         if (!capitals.match(w.Text).hasMatch()) continue;
         const QRectF box(w.LeftMm, w.TopMm, w.WidthMm, w.DepthMm);
         if (!drawingAreas[p - 1].contains(box.center())) continue;
+        EXPECT_TRUE(bookWords.removeOne(w.Text)) << w.Text.toStdString() << " is drawn on the book's page";
         // Across the word's box (down an upright word, along a turned one): the rows, or columns,
         // with ink.
         const QRect at = QRectF(box.topLeft() * kDpi / 25.4, box.size() * kDpi / 25.4).toAlignedRect() & page.rect();
@@ -583,14 +587,11 @@ TEST_F(PrintedLongPipingDrawing, InTheBookItsCapitalsAreReadableAndItsLinesCrisp
     const QStringList images = pdftools::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), book})
                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                    .mid(2);
-    int drawings = 0;
     for (const QString& line : images) {
       const QStringList f = line.simplified().split(QLatin1Char(' '));
       if (f.size() < 13 || f[3].toInt() < 400) continue;  // a header's logo, a bullet
-      ++drawings;
       EXPECT_GE(f[12].toInt(), 300) << line.toStdString();
     }
-    EXPECT_GE(drawings, 1);
   }
 }
 
@@ -629,9 +630,10 @@ TEST_F(PrintedLongPipingDrawing, ItsStripsInTheBookShowNothingPastTheirCuts) {
     }
     ASSERT_TRUE(picture);
     const TGraphicPiecesLayout layout = GraphicPiecesLayout(strips[p]);
-    // Sharp enough for paper: three pixels a sheet pixel.
-    const QImage raster = QImage::fromData(picture->Data);
-    EXPECT_GE(raster.width(), 3 * layout.Size.width() - 1);
+    // Kept as drawn (its painting recorded, drawn again at the paper's resolution), at the size of
+    // the best quality: three pixels a sheet pixel.
+    EXPECT_EQ(picture->Format, ppRecordingFormat);
+    EXPECT_GE(picture->NaturalSizeMicrons().width() * 3780 / 1e6, 3 * layout.Size.width() - 1);
     const QRectF target = px(picture->TargetRect(picture->NaturalSizeMicrons()));
     const double k = target.width() / layout.Size.width();
     QList<QRectF> placed;

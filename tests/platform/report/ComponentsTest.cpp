@@ -264,12 +264,15 @@ TEST(ReportComponents, DBPipelineFollowsFiltersAndMasterDetail) {
 }
 
 // A painted picture: painted on the screen's raster and straight onto a PDF page (as vectors,
-// no picture in the file), archived as its PNG, which reads back as an equal page.
+// no picture in the file), archived as its painting recorded, which reads back as an equal page
+// and draws as vectors again: on a PDF page no picture, on the screen the same pixels.
 TEST(ReportComponents, PaintedPictureOnScreenPdfAndArchive) {
   int painted = 0;
   auto picture = std::make_shared<TppPaintedPicture>(QSize(40, 20), [&painted](QPainter& p) {
     ++painted;
     p.fillRect(QRect(0, 0, 20, 20), Qt::black);  // the left half
+    p.setPen(QPen(Qt::black, 0.5));
+    p.drawLine(QPointF(30, 2), QPointF(30, 18));  // a hairline, sharp only when drawn as a line
   });
   TppReport r;
   r.DetailBand()->SetHeight(30);
@@ -290,35 +293,52 @@ TEST(ReportComponents, PaintedPictureOnScreenPdfAndArchive) {
   EXPECT_EQ(painted, 1);  // its raster is made once
 
   QTemporaryDir dir;
+  const auto noPicture = [](const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && !f.readAll().contains("/Subtype /Image");
+  };
   TppPDFDevice pdf;
   pdf.FileName = dir.filePath(QStringLiteral("painted.pdf"));
   ASSERT_TRUE(pdf.Print(r.Pages()));
   EXPECT_EQ(painted, 2);
-  QFile file(pdf.FileName);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_FALSE(file.readAll().contains("/Subtype /Image"));
+  EXPECT_TRUE(noPicture(pdf.FileName));
 
   const QImage png = QImage::fromData(image->PictureData());
   EXPECT_EQ(png.size(), QSize(40, 20));
-  // Archived, it is painted once more with enough pixels for paper where it prints (300 dpi), and
-  // reads back at its size, looking the same.
-  std::unique_ptr<TppPage> back = ppReadPageData(ppWritePageData(page));
-  ASSERT_TRUE(back);
+  // Archived, its painting is recorded once; read back, it keeps its natural size and draws the
+  // same, painting nothing of the source again.
+  const QByteArray archived = ppWritePageData(page);
   EXPECT_EQ(painted, 3);
+  EXPECT_EQ(ppWritePageData(page), archived);
+  EXPECT_EQ(painted, 3);
+  std::unique_ptr<TppPage> back = ppReadPageData(archived);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->Equals(page));
   const auto* read = dynamic_cast<const TppDrawImage*>(back->Commands[0].get());
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->Rect, page.Commands[0]->Rect);
-  const QImage archived = QImage::fromData(read->Data);
-  const double printedInches = read->TargetRect(read->NaturalSizeMicrons()).width() / ppMicronsPerInch;
-  EXPECT_GE(archived.width() / printedInches, ppPrintedPictureDpi - 1e-4);
+  EXPECT_EQ(read->Format, ppRecordingFormat);
   const auto* original = dynamic_cast<const TppDrawImage*>(page.Commands[0].get());
   EXPECT_NEAR(read->NaturalSizeMicrons().width(), original->NaturalSizeMicrons().width(), 10);
   EXPECT_NEAR(read->NaturalSizeMicrons().height(), original->NaturalSizeMicrons().height(), 10);
-  EXPECT_EQ(archived.pixelColor(archived.width() / 4, archived.height() / 2), QColor(Qt::black));
-  EXPECT_EQ(archived.pixelColor(archived.width() * 3 / 4, archived.height() / 2), QColor(Qt::white));
   const QImage replayed = ppRenderPage(*back, 96);
   EXPECT_EQ(replayed.pixelColor((origin + QPointF(40, 20)).toPoint()), QColor(Qt::black));
   EXPECT_EQ(replayed.pixelColor((origin + QPointF(110, 20)).toPoint()), QColor(Qt::white));
+  EXPECT_EQ(painted, 3);
+  // At a printer's resolution the thin line keeps its width, a quarter of a picture's pixel (a
+  // picture of its pixels would spread it over a whole one, grey).
+  const QImage fine = ppRenderPage(*back, 600);
+  const QRectF box = TppDrawContext{TppDeviceKind::dkScreen, 600, QPointF(), false}.Map(page.Commands[0]->Rect);
+  const double pixel = box.width() / 40;
+  const QPoint hair = QPointF(box.left() + 30 * pixel, box.center().y()).toPoint();
+  int dark = 0;
+  for (int x = hair.x() - int(pixel); x <= hair.x() + int(pixel); ++x) dark += qGray(fine.pixel(x, hair.y())) < 128;
+  EXPECT_NEAR(dark, pixel / 2, 2) << "the line's width in pixels of 600 dpi";
+  TppPDFDevice again;
+  again.FileName = dir.filePath(QStringLiteral("replayed.pdf"));
+  ASSERT_TRUE(again.Print({std::shared_ptr<TppPage>(std::move(back))}));
+  EXPECT_TRUE(noPicture(again.FileName));
+  EXPECT_EQ(painted, 3);
 }
 
 // A left-aligned line drawn at its baseline must land exactly where the rectangle form of
