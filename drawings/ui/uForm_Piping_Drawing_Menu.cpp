@@ -377,6 +377,19 @@ void TForm_Piping_Drawing_Menu::setOptionsPanel(bool enabled) {
   }
   Panel_New_Drawing_Revision_Number->setEnabled(enabled);
   for (QWidget* w : Panel_New_Drawing_Revision_Number->findChildren<QWidget*>()) w->setEnabled(enabled);
+  // Only the templates the line's main branches hold: the page would refuse the others.
+  const int branches = LineMainBranches();
+  for (int i = 0; i < 3; ++i) rdgrpBranch[i]->setEnabled(enabled && TemplateFitsLine(i, branches));
+  for (int i = 0; i < 3; ++i)
+    if (rdgrpBranch[i]->isChecked() && !rdgrpBranch[i]->isEnabled()) rdgrpBranch[0]->setChecked(true);
+}
+
+int TForm_Piping_Drawing_Menu::LineMainBranches() const {
+  TMemTable* categories = DataModule_Reference ? DataModule_Reference->kbmMemTable_Technology_Category : nullptr;
+  const QString code = LinesTechnologyCode();
+  if (!categories || !categories->Active() || code.isEmpty()) return 0;
+  const QVariant count = categories->Lookup(QStringLiteral("TC_CODE"), code, QStringLiteral("TC_MAX_NB_BRANCH"));
+  return count.isValid() && !count.isNull() ? count.toInt() : 0;
 }
 
 void TForm_Piping_Drawing_Menu::UpdateDrawingOptions() {

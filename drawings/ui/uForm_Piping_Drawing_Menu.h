@@ -76,6 +76,8 @@ class TForm_Piping_Drawing_Menu : public TForm_Main {
   // The technology bit of the grouping's lines (the current line of the selection).
   int LinesBit() const;
   QString LinesTechnologyCode() const;
+  // TC_MAX_NB_BRANCH of the lines' product line (0 when unknown).
+  int LineMainBranches() const;
 
   void GroupingScroll();
   void RefreshDrawings();
