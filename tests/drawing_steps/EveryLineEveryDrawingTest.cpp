@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cstdio>
@@ -252,11 +254,14 @@ class EveryLineEveryDrawingTest : public DrawingStepsTest {
     if (menu->RadioButton_Multi_Branch->isVisibleTo(menu) && menu->RadioButton_Multi_Branch->isEnabled())
       for (int i = 0; i < 3; ++i)
         if (menu->rdgrpBranch[i]->isEnabled()) options << i;
+    // A copy of one of the project's drawings, last: the drawings made before are its models.
+    if (menu->RadioButton_From_Drawing->isVisibleTo(menu) && menu->RadioButton_From_Drawing->isEnabled()) options << -3;
     return options;
   }
   static QString optionName(int option) {
     static const char* names[] = {"2 branches horizontal", "2 branches vertical", "3 branches"};
-    return option == -2 ? QStringLiteral("automatic, other headers choice")
+    return option == -3   ? QStringLiteral("from an existing drawing")
+           : option == -2 ? QStringLiteral("automatic, other headers choice")
            : option < 0 ? QStringLiteral("automatic")
                         : QString::fromLatin1(names[option]);
   }
@@ -329,7 +334,33 @@ void EveryLineEveryDrawingTest::drawOne(const TCatalogueLine& line, int groupId,
   }
   TForm_Piping_Drawing_Menu* menu = Form_Piping_Drawing_Menu;
   ASSERT_TRUE(menu);
-  if (option < 0) {
+  int copied = -1;  // the junctions of the chosen model's copy
+  if (option == -3) {
+    // The model the import dialog lists whose copy holds the most junctions.
+    bool answered = false;
+    modals->Expect("TForm_Import_Drawing", [&](QWidget* w) {
+      auto* dialog = qobject_cast<TForm_Import_Drawing*>(w);
+      if (!dialog) return;
+      QTreeWidgetItem* best = nullptr;
+      for (QTreeWidgetItemIterator it(dialog->TreeView_Drawing); *it; ++it) {
+        if (!(*it)->parent() || !(*it)->parent()->parent()) continue;
+        const int junctions = TForm_Import_Drawing::CopiedJunctions((*it)->data(0, Qt::UserRole).toInt());
+        if (!best || junctions > copied) best = *it, copied = junctions;
+      }
+      if (best) dialog->TreeView_Drawing->setCurrentItem(best);
+      answered = best && dialog->DrawingId > 0;
+      if (answered) {
+        dialog->AA_Button_OKClick(nullptr);
+      } else {
+        dialog->AA_Button_CancelClick(nullptr);
+      }
+    });
+    clickRadio(menu->RadioButton_From_Drawing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !Form_Import_Drawing; }, kEachDrawingLimitMs))
+        << "no model drawing chosen";
+    ASSERT_TRUE(menu->RadioButton_From_Drawing->isChecked());
+    ASSERT_LE(copied, std::max(0, line.mainBranches - 1)) << "the dialog lists a model the line cannot hold";
+  } else if (option < 0) {
     if (option == -2) {
       const bool before = menu->DBCheckBox_Use_Header->isChecked();
       clickRadio(menu->DBCheckBox_Use_Header);
@@ -349,8 +380,10 @@ void EveryLineEveryDrawingTest::drawOne(const TCatalogueLine& line, int groupId,
   } else {
     ASSERT_TRUE(settlePipingPage()) << "not on the piping page";
     TDrawingDocument& doc = Form_Piping_Drawing->Drawing->Document();
-    const QString layout = option < 0 ? (doc.UseHeaders ? QStringLiteral("automatic, headers") : QStringLiteral("automatic"))
-                                      : optionName(option);
+    const QString layout =
+        option == -3  ? QStringLiteral("copy of a drawing of %1 junctions").arg(copied)
+        : option < 0 ? (doc.UseHeaders ? QStringLiteral("automatic, headers") : QStringLiteral("automatic"))
+                     : optionName(option);
     const QString piping = doc.Bit8 ? QStringLiteral("split-system piping") : QStringLiteral("piping (%1)").arg(layout);
     said = dialogs.size();
     click(Form_Draw->AA_Button_Next);
