@@ -973,11 +973,13 @@ def controls(units):
                                       "IR_PANEL_WEIGHT"],
            [(c, 0, "VR%04d" % i, c, t, o, s, d, 35.0 if t in (1, 3) else None, 950.0 if t in (1, 3) else None,
              950.0 if t in (1, 3) else None, 5.5 if t in (1, 3) else None) for i, (c, t, d, o, s) in enumerate(irs, 1)])
-    # The wired controllers work with the standard cassette panels: without these rows a line of a
-    # group with its own wired controller would lose its panel.
-    f.rows("RC_IR", ["RC_CODE", "IR_CODE"], [("KBR-31", "RCV-IR1"), ("KBR-32", "RCV-IR1"), ("KBR-32", "PNL-QJXR"),
-                                             ("TLK-41", "RCV-IR1"), ("KBR-7", "PNL-QJX"), ("KBR-7", "PNL-QJXM"),
-                                             ("KBR-8", "PNL-QJX"), ("KBR-8", "PNL-QJXM")])
+    # The wired controllers work with the standard cassette panels, and the 600*600 cassette's
+    # wireless kits with its own panel (the kit's receiver beside it): without these rows a line
+    # of a group with its own controller would lose its panel.
+    f.rows("RC_IR", ["RC_CODE", "IR_CODE"], [("KBR-31", "RCV-IR1"), ("KBR-31", "PNL-QJXM"), ("KBR-32", "RCV-IR1"),
+                                             ("KBR-32", "PNL-QJXR"), ("KBR-32", "PNL-QJXM"), ("TLK-41", "RCV-IR1"),
+                                             ("KBR-7", "PNL-QJX"), ("KBR-7", "PNL-QJXM"), ("KBR-8", "PNL-QJX"),
+                                             ("KBR-8", "PNL-QJXM")])
     iu_ir = []
     for u in units:
         t = u["type"]

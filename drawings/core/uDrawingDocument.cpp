@@ -659,12 +659,26 @@ void TDrawingDocument::NumberMultiConnections(int drawingId) {
   }
   IBQ_IUSel->First();
   const TPortPlan plan = NumberPorts(lines, maxUnits);
-  // Port numbers, once written, stay; the places of multi-split items follow them each time.
+  // Port numbers, once written, stay, unless one of them is a port the outdoor unit lacks
+  // (written before the ports were bounded by it): then the drawing's ports are numbered anew,
+  // so that no two units share one. The places of multi-split items follow them each time.
+  bool renumber = false;
+  for (q->First(); !q->Eof() && maxUnits > 0; q->Next()) {
+    const QString tags = q->FieldByName("DI_DATAS3")->AsString();
+    if (q->FieldByName("DI_TYPE")->AsInteger() != ikIndoorUnit || !tags.contains(QLatin1String("#CON_NB"))) continue;
+    bool ok = false;
+    const int stored = GetTaggedValue(tags, QStringLiteral("#CON_NB")).trimmed().toInt(&ok);
+    if (!ok || stored < 1 || stored > maxUnits) renumber = true;
+  }
   for (q->First(); !q->Eof(); q->Next()) {
     const auto port = plan.Ports.constFind(q->FieldByName("IS_ID")->AsInteger());
     if (q->FieldByName("DI_TYPE")->AsInteger() != ikIndoorUnit || q->FieldByName("IS_ID")->IsNull() || port == plan.Ports.cend()) continue;
-    const QString tags = q->FieldByName("DI_DATAS3")->AsString();
-    const bool numbered = tags.contains(QLatin1String("#CON_NB"));
+    QString tags = q->FieldByName("DI_DATAS3")->AsString();
+    bool numbered = tags.contains(QLatin1String("#CON_NB"));
+    if (numbered && renumber) {
+      tags = RemoveTaggedEntry(tags, QStringLiteral("#CON_NB"));
+      numbered = false;
+    }
     if (numbered && !Bit8) continue;
     q->Edit();
     if (!numbered) q->FieldByName("DI_DATAS3")->SetValue(AppendConnectionNumber(tags, *port));

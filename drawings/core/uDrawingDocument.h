@@ -281,9 +281,12 @@ class TDrawingDocument {
   // refuse; nothing of the items changes.
   bool CanAcceptDrop(int dragged, const TDropTarget& target);
   // Moves the dragged item with its subtree (exchanging branches onto an item) when the rules
-  // allow it, and requests a calculation. The bookmarks of the rows written; empty when the
-  // drop was refused (then nothing changed).
+  // allow it, and requests a calculation. A drop that would make a new junction is first judged
+  // by the branch check (CanJoinBranch on the target), which says why it refuses. The bookmarks
+  // of the rows written; empty when the drop was refused (then nothing changed).
   QList<int> DropItem(int dragged, const TDropTarget& target);
+  // The junctions of a copy of the items, as the leave check counts them.
+  int CountJunctions(const TMoveSheet& sheet) const;
   // Shifts the item and everything below it by (dx, dy) when every place is usable; with
   // testOnly nothing is written. The rows written go into changed.
   bool ShiftBranch(int dx, int dy, int bookmark, const QList<int>& moving, int keptBookmark, bool testOnly,

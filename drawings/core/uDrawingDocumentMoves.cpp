@@ -123,11 +123,42 @@ bool TDrawingDocument::CanAcceptDrop(int dragged, const TDropTarget& target) {
   return ::CanAcceptDrop(MoveSheet(), dragged, target);
 }
 
+int TDrawingDocument::CountJunctions(const TMoveSheet& sheet) const {
+  QList<TCalculationItem> items;
+  items.reserve(sheet.Items.size());
+  for (const TMoveItem& i : sheet.Items) {
+    TCalculationItem c;
+    c.Id = i.Id;
+    c.Parent = i.Parent;
+    c.Kind = i.Kind;
+    c.Target = i.Target;
+    c.Code = i.Code;
+    items << c;
+  }
+  return Calculation.CountJunctions(items);
+}
+
 QList<int> TDrawingDocument::DropItem(int dragged, const TDropTarget& target) {
   QList<int> changed;
   if (IsBusy(false) || ReadOnly || DrawingType == 3 || DrawingType == 4) return changed;
   // Asked for however the drop ends: a failed one has put its rows back.
   const auto requestRun = qScopeGuard([this] { RequestCalculation(false); });
+  // A branch moved under another branch's kit can make a junction: judged as the menu's kit is,
+  // so that the drawing stays one the page lets the user leave.
+  bool newJunction = false;
+  {
+    TBusyScope busy(this);
+    TGlobalLockGuard lock;
+    const TMoveSheet before = MoveSheet();
+    TMoveSheet after = before;
+    if (!::CanAcceptDrop(before, dragged, target) ||
+        !MoveCellWithSubtree(after, dragged, target, DropExchanges(before, dragged, target)))
+      return changed;
+    newJunction = CountJunctions(after) > CountJunctions(before);
+  }
+  if (newJunction && !(target.Bookmark > 10 ? CanJoinBranch(target.Bookmark, MaxMultikitsBeforeBranch, MaxBranches)
+                                             : Calculation.CheckJunctionLimit(items_.get(), MaxBranches)))
+    return changed;
   TBusyScope busy(this);
   TGlobalLockGuard lock;
   const TMoveSheet before = MoveSheet();

@@ -1,6 +1,7 @@
 #include "drawings/core/uGraphicLayouts.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
@@ -311,12 +312,15 @@ TPortPlan NumberPorts(const QList<TPortLine>& lines, int maxIndoorUnits) {
   TPortPlan plan;
   const int lineCount = static_cast<int>(lines.size());
   QMap<int, QStringList> groups;
-  QMap<int, QList<int>> ids;
   for (const TPortLine& l : lines) {
     groups[l.Group];  // a group of unknown units still chooses its range
     if (!l.InReference) continue;
     groups[l.Group] << l.HorsePower + QLatin1Char('=') + QString::number(l.LineId);
   }
+  // A port the outdoor unit has (any port while its number of ports is unknown).
+  const auto exists = [maxIndoorUnits](int port) { return port >= 1 && (maxIndoorUnits <= 0 || port <= maxIndoorUnits); };
+  QSet<int> used;
+  QList<QStringList> unplaced;
   for (auto g = groups.begin(); g != groups.end(); ++g) {
     QStringList entries = g.value();
     entries.sort();
@@ -334,9 +338,36 @@ TPortPlan NumberPorts(const QList<TPortLine>& lines, int maxIndoorUnits) {
     }
     const int freeBefore = g.key() == 1 ? 1 : g.key() == 2 ? 4 : 1;
     for (int p = freeBefore; p < first; ++p) plan.Stoppers << p;
-    if (last - first + 1 != n) continue;
-    for (int i = 0; i < n; ++i) plan.Ports.insert(entries[i].section(QLatin1Char('='), -1).toInt(), first + i);
+    // The group's own range, when it holds the group on ports the outdoor unit has and no
+    // other group took; otherwise the group waits for the free ports, so that no unit of a
+    // small outdoor unit is left without a terminal or given one the unit lacks.
+    bool fits = last - first + 1 == n;
+    for (int p = first; fits && p <= last; ++p) fits = exists(p) && !used.contains(p);
+    if (!fits) {
+      if (n > 0) unplaced << entries;
+      continue;
+    }
+    for (int i = 0; i < n; ++i) {
+      plan.Ports.insert(entries[i].section(QLatin1Char('='), -1).toInt(), first + i);
+      used.insert(first + i);
+    }
   }
-  std::sort(plan.Stoppers.begin(), plan.Stoppers.end());
+  if (maxIndoorUnits > 0)
+    for (const QStringList& entries : unplaced) {
+      QList<int> free;
+      for (int p = 1; p <= maxIndoorUnits && free.size() < entries.size(); ++p)
+        if (!used.contains(p)) free << p;
+      if (free.size() < entries.size()) continue;  // more units than free ports: left unnumbered
+      for (int i = 0; i < entries.size(); ++i) {
+        plan.Ports.insert(entries[i].section(QLatin1Char('='), -1).toInt(), free[i]);
+        used.insert(free[i]);
+      }
+    }
+  // A stopper closes a port that exists and that no unit takes.
+  QList<int> stoppers;
+  for (int p : std::as_const(plan.Stoppers))
+    if (exists(p) && !used.contains(p) && !stoppers.contains(p)) stoppers << p;
+  std::sort(stoppers.begin(), stoppers.end());
+  plan.Stoppers = stoppers;
   return plan;
 }

@@ -161,5 +161,8 @@ struct TPortPlan {
 };
 // Per combination group: group 1 takes ports 2..3 (1..3 with more than five lines), group 2
 // ports 5..6 (4..6 with more than four lines), another group the last ports; the free ports
-// before them get stoppers. A group whose range does not fit its units is left unnumbered.
+// before them get stoppers. A group whose range does not hold exactly its units on ports the
+// outdoor unit has (maxIndoorUnits of them) takes the lowest free ports instead, or stays
+// unnumbered when too few are free; a stopper never closes a port a unit takes or one the
+// outdoor unit lacks.
 TPortPlan NumberPorts(const QList<TPortLine>& lines, int maxIndoorUnits);

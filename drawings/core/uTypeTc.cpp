@@ -169,6 +169,17 @@ QString CommentEntries(double x, double y, bool shown, const QString& comment) {
          TaggedEntry(QStringLiteral("#COMMENT"), kept);
 }
 
+QString RemoveTaggedEntry(const QString& text, const QString& key) {
+  const qsizetype at = text.indexOf(key);
+  if (at < 0) return text;
+  const qsizetype end = text.indexOf(u';', at + key.size());
+  QString rest = text;
+  rest.remove(at, end < 0 ? text.size() - at : end + 1 - at);
+  // The separator written before an appended last entry goes with it.
+  if (at > 0 && at == rest.size() && rest.endsWith(u';')) rest.chop(1);
+  return rest;
+}
+
 QString AppendConnectionNumber(const QString& text, int number) {
   const QString entry = TaggedEntry(QStringLiteral("#CON_NB"), number);
   return text.isEmpty() ? entry : text + u';' + entry;

@@ -88,3 +88,5 @@ QString PlaceEntries(int index, double x, double y);
 QString CommentEntries(double x, double y, bool shown, const QString& comment);
 // The connection number added to a text: alone into an empty text; after a ";" otherwise.
 QString AppendConnectionNumber(const QString& text, int number);
+// The text without the key's first entry (the key, its value and the ";" after it).
+QString RemoveTaggedEntry(const QString& text, const QString& key);

@@ -5,10 +5,12 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -35,6 +37,8 @@
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "drawings/core/uDataModule_Drawing.h"
+#include "drawings/core/uDrawingTables.h"
+#include "drawings/core/uDrawing_Calculation.h"
 #include "drawings/uDrawingObject.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "platform/data/TDataSource.h"
@@ -376,6 +380,19 @@ void TForm_Piping_Drawing_Menu::setOptionsPanel(bool enabled) {
   }
   Panel_New_Drawing_Revision_Number->setEnabled(enabled);
   for (QWidget* w : Panel_New_Drawing_Revision_Number->findChildren<QWidget*>()) w->setEnabled(enabled);
+  // Only the templates the line's main branches hold: the page would refuse the others.
+  const int branches = LineMainBranches();
+  for (int i = 0; i < 3; ++i) rdgrpBranch[i]->setEnabled(enabled && TemplateFitsLine(i, branches));
+  for (int i = 0; i < 3; ++i)
+    if (rdgrpBranch[i]->isChecked() && !rdgrpBranch[i]->isEnabled()) rdgrpBranch[0]->setChecked(true);
+}
+
+int TForm_Piping_Drawing_Menu::LineMainBranches() const {
+  TMemTable* categories = DataModule_Reference ? DataModule_Reference->kbmMemTable_Technology_Category : nullptr;
+  const QString code = LinesTechnologyCode();
+  if (!categories || !categories->Active() || code.isEmpty()) return 0;
+  const QVariant count = categories->Lookup(QStringLiteral("TC_CODE"), code, QStringLiteral("TC_MAX_NB_BRANCH"));
+  return count.isValid() && !count.isNull() ? count.toInt() : 0;
 }
 
 void TForm_Piping_Drawing_Menu::UpdateDrawingOptions() {
@@ -659,7 +676,43 @@ void TForm_Import_Drawing::PrepareDialog() {
     projectId = DataModule_Project->IBQuery_Project->FieldByName("PR_ID")->AsInteger();
   if (Datamodule_Drawing && Datamodule_Drawing->IBQ_Drawing->Active() && !Datamodule_Drawing->IBQ_Drawing->IsEmpty())
     current = Datamodule_Drawing->IBQ_Drawing->FieldByName("DR_ID")->AsInteger();
+  if (Form_Piping_Drawing_Menu) MaxJunctions = std::max(0, Form_Piping_Drawing_Menu->LineMainBranches() - 1);
   FillTree(projectId, current, GetParam0().toInt());
+}
+
+int TForm_Import_Drawing::CopiedJunctions(int drawingId) {
+  TQ_User q;
+  q.SQL().SetText("SELECT DI_ID, DI_PARENT, DI_TYPE, DI_TARGET FROM DRAWING_ITEMS WHERE DR_ID = :DR_ID ORDER BY DI_ID");
+  q.ParamByName("DR_ID").SetValue(drawingId);
+  q.Open();
+  QList<TCalculationItem> items;
+  QSet<int> cut;  // items whose branch the copy does not follow
+  for (; !q.Eof(); q.Next()) {
+    TCalculationItem i;
+    i.Id = integer(&q, "DI_ID");
+    i.Parent = integer(&q, "DI_PARENT");
+    i.Kind = integer(&q, "DI_TYPE");
+    i.Target = integer(&q, "DI_TARGET");
+    if (i.Kind == ikHeader || i.Kind == ikChBox || i.Kind == ikVirtualIU) {
+      cut.insert(i.Id);
+      i.Kind = ikQMark;
+    }
+    items << i;
+  }
+  // The rows below a cut item are left out: their parent chain meets it.
+  QHash<int, int> parentOf;
+  for (const TCalculationItem& i : items) parentOf.insert(i.Id, i.Parent);
+  QList<TCalculationItem> copied;
+  for (const TCalculationItem& i : items) {
+    bool below = false;
+    QSet<int> seen;
+    for (int p = i.Parent; p > 0 && !seen.contains(p) && !below; p = parentOf.value(p)) {
+      seen.insert(p);
+      below = cut.contains(p);
+    }
+    if (!below) copied << i;
+  }
+  return TDrawing_Calculation().CountJunctions(copied);
 }
 
 void TForm_Import_Drawing::FillTree(int projectId, int excludedDrawing, int selectId) {
@@ -675,8 +728,13 @@ void TForm_Import_Drawing::FillTree(int projectId, int excludedDrawing, int sele
   bold.setBold(true);
   underlined.setBold(true);
   underlined.setUnderline(true);
+  QHash<int, bool> fits;
   for (TIBQuery* q = IBQ_Project_Drawings; !q->Eof(); q->Next()) {
     const int re = integer(q, "RE_ID"), gr = integer(q, "GR_ID"), dr = integer(q, "DR_ID");
+    if (MaxJunctions >= 0) {
+      if (!fits.contains(dr)) fits.insert(dr, CopiedJunctions(dr) <= MaxJunctions);
+      if (!fits.value(dr)) continue;
+    }
     if (re != lastRe || !revision) {
       revision = new QTreeWidgetItem(TreeView_Drawing, {q->FieldByName("RE_SHORT_LABEL")->AsString()});
       revision->setData(0, Qt::UserRole, 1);

@@ -76,6 +76,8 @@ class TForm_Piping_Drawing_Menu : public TForm_Main {
   // The technology bit of the grouping's lines (the current line of the selection).
   int LinesBit() const;
   QString LinesTechnologyCode() const;
+  // TC_MAX_NB_BRANCH of the lines' product line (0 when unknown).
+  int LineMainBranches() const;
 
   void GroupingScroll();
   void RefreshDrawings();
@@ -125,9 +127,18 @@ class TForm_Import_Drawing : public TForm_Ancestor_Modal {
   QSize ResultSize{300, 220};
   bool Busy = false;
 
+  // The junctions the new drawing may hold (the line's main branches less one); a negative
+  // number lists every drawing.
+  int MaxJunctions = -1;
+
   void CursorChange(QTreeWidgetItem* item);
-  // Fills the tree from the project's drawings (other than excludedDrawing); the node of selectId is remembered.
+  // Fills the tree from the project's drawings (other than excludedDrawing, and other than those
+  // whose copy would hold more than MaxJunctions junctions: the piping page would refuse it);
+  // the node of selectId is remembered.
   void FillTree(int projectId, int excludedDrawing, int selectId);
+  // The junctions of a copy of the drawing: its headers, change-over boxes and planned units
+  // become placeholders and what hangs below them is not copied.
+  static int CopiedJunctions(int drawingId);
 
  private:
   QTreeWidgetItem* remembered_ = nullptr;

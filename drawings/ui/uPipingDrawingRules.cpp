@@ -76,6 +76,12 @@ std::optional<int> CreationOptionCode(const TCreationInput& in) {
   return std::nullopt;
 }
 
+int TemplateMainBranches(int branchItem) { return branchItem == 2 ? 3 : 2; }
+
+bool TemplateFitsLine(int branchItem, int lineMainBranches) {
+  return TemplateMainBranches(branchItem) <= std::max(0, lineMainBranches);
+}
+
 TPipingLimits ComputePipingLimits(const TOutdoorLimits& ou, int units) {
   TPipingLimits r;
   if (ou.Recommended < units) {

@@ -46,6 +46,12 @@ struct TCreationInput {
 };
 // The creation option code handed to the next pages; empty when no option is chosen.
 std::optional<int> CreationOptionCode(const TCreationInput& in);
+// The main branches of the empty drawing made from rdgrpBranch's item (2, 2, 3).
+int TemplateMainBranches(int branchItem);
+// Whether the item's drawing stays within a product line of that many main branches
+// (TC_MAX_NB_BRANCH; a negative count is none): a template with more junctions than the line
+// allows would be refused as the page is left.
+bool TemplateFitsLine(int branchItem, int lineMainBranches);
 
 // The piping limits of a KVRT drawing, written on save.
 struct TOutdoorLimits {

@@ -231,6 +231,34 @@ TEST_F(ControlsStepTest, PanelsStayWhenEachLineGetsItsOwnController) {
   EXPECT_EQ(Saved("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_IR_CODE_PANEL = 'PNL-QJX'").toInt(), 3);
 }
 
+// Every unit of the catalogue's first line that takes a standard panel (a cassette's face),
+// found from the catalogue: given a group of its own by a new number typed into its group cell,
+// the line gets the first controller its list offers and keeps its panel, wired or wireless.
+TEST_F(ControlsStepTest, EveryCassetteGivenAGroupOfItsOwnKeepsItsPanel) {
+  const QList<QVariantList> units = ReadRows(
+      refPath,
+      "SELECT U.IU_CODE, U.IT_CODE, P.IR_CODE FROM INDOOR_UNIT U "
+      "JOIN IU_TC T ON T.IU_CODE = U.IU_CODE AND T.TC_CODE = 'VRF2PKVL' "
+      "JOIN IU_IR A ON A.IU_CODE = U.IU_CODE "
+      "JOIN INFRARED_RECEIVER_TYPE P ON P.IR_CODE = A.IR_CODE AND P.IR_TYPE = 1 AND P.IR_OPTIONAL = 0 "
+      "AND P.IR_REF_STATE = 0 WHERE U.IU_REF_STATE = 0 ORDER BY U.IU_CODE");
+  ASSERT_GE(units.size(), 2);
+  std::vector<PageLine> lines;
+  for (const QVariantList& u : units) lines.push_back(PageLine{"VRF2PKVL", u[1].toString(), u[0].toString(), 2, {}, {}, {}});
+  Enter({2}, {"GR_CALCULATED = 1"}, lines);
+  for (int i = 0; i < units.size(); ++i) {
+    const int id = 11 + i;
+    SCOPED_TRACE(units[i][0].toString().toStdString());
+    ASSERT_TRUE(Lines()->Locate("IS_ID", id));
+    ASSERT_EQ(Lines()->FieldByName("IS_IU_CODE")->AsString(), units[i][0].toString());
+    TypeInto(id, "IS_RCS_GROUP", QString::number(100 + i));
+    EXPECT_FALSE(Stored(id, "IS_RC_CODE").toString().isEmpty());
+    EXPECT_EQ(Stored(id, "IS_IR_CODE_PANEL").toString(), units[i][2].toString())
+        << "controller " << Stored(id, "IS_RC_CODE").toString().toStdString() << ", receiver "
+        << Stored(id, "IS_IR_CODE").toString().toStdString();
+  }
+}
+
 TEST_F(ControlsStepTest, ALineWithoutControlsKeepsThePageAndSaysWhyInAMessageAndTheLog) {
   Enter({2});
   const QString error = "There is at least one indoor unit with no control system.";

@@ -516,6 +516,21 @@ TEST_F(CatalogueTest, CombinationPositionsAddUpToTheirSize) {
   }
 }
 
+// A unit that takes a standard panel (a cassette's face) keeps one under every controller it is
+// offered: the receiver rules keep only the panels a group's controllers work with.
+TEST_F(CatalogueTest, EveryControllerAUnitIsOfferedWorksWithAPanelTheUnitTakes) {
+  EXPECT_EQ(Offenders("SELECT DISTINCT U.IU_CODE, C.RC_CODE FROM INDOOR_UNIT U "
+                      "JOIN RC_IT C ON C.IT_CODE = U.IT_CODE "
+                      "JOIN REMOTE_CONTROL_SWITCH S ON S.RC_CODE = C.RC_CODE AND S.RC_REF_STATE = 0 "
+                      "WHERE U.IU_REF_STATE = 0 AND EXISTS (SELECT 1 FROM IU_IR A JOIN INFRARED_RECEIVER_TYPE P "
+                      "ON P.IR_CODE = A.IR_CODE WHERE A.IU_CODE = U.IU_CODE AND P.IR_TYPE = 1 AND P.IR_OPTIONAL = 0 "
+                      "AND P.IR_REF_STATE = 0) "
+                      "AND NOT EXISTS (SELECT 1 FROM IU_IR A JOIN INFRARED_RECEIVER_TYPE P ON P.IR_CODE = A.IR_CODE "
+                      "JOIN RC_IR R ON R.IR_CODE = P.IR_CODE AND R.RC_CODE = C.RC_CODE "
+                      "WHERE A.IU_CODE = U.IU_CODE AND P.IR_TYPE IN (1, 3) AND P.IR_REF_STATE = 0)"),
+            QStringList());
+}
+
 TEST_F(CatalogueTest, MultiSplitPortGroupsHoldThreePortsEach) {
   // Group 1 serves ports 1-3 and group 2 ports 4-6, filled in port order: a run of one indoor size
   // that crosses port 3 splits into both groups.

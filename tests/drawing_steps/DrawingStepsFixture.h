@@ -53,7 +53,7 @@ class DrawingStepsTest : public FirebirdTest {
                             "'QJX-2.0KVL3', 'VRF2PKVL', 0, 1)")
                  .arg(i);
     sql << "SET GENERATOR DRAWING_ID TO 100" << "SET GENERATOR DRAWING_ITEMS_ID TO 1000";
-    AppDbTest::Exec(user(), sql + extraSql);
+    AppDbTest::Exec(user(), sql + extraSql + rowsFromCatalogue(reference()));
     ASSERT_TRUE(StartApplication({}));
     Form_Draw->show();
     QApplication::processEvents();
@@ -68,6 +68,11 @@ class DrawingStepsTest : public FirebirdTest {
     ResetSplashClock();
     QFile::remove(reference());
     QFile::remove(user());
+  }
+  // Rows a test reads from the catalogue it starts on, run after extraSql.
+  virtual QStringList rowsFromCatalogue(const QString& referencePath) {
+    Q_UNUSED(referencePath);
+    return {};
   }
   // Opens project 1 on its revision, as the project page does.
   void openProject() {

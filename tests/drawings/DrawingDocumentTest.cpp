@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -494,6 +495,40 @@ TEST_F(DrawingDocumentTest, MultiSplitPortsAreNumberedUnderBothNames) {
     ASSERT_TRUE(q->Locate("IS_ID", 5));
     EXPECT_EQ(q->FieldByName("DI_DATAS3")->AsString(), TaggedEntry("#CON_NB", GetTaggedValue(tags, "#CON_NB").toInt()));
   }
+}
+
+// Ports written before they were bounded by the outdoor unit (a port 3 on a two-port unit) are
+// numbered anew, all of them, so that no two units share one; ports the unit has stay as stored.
+TEST_F(DrawingDocumentTest, StoredPortsTheOutdoorUnitLacksAreNumberedAgain) {
+  TDrawingDocument doc;
+  doc.LoadDrawing(2, 0, false, 1);
+  doc.Deactivate();
+  TIBQuery* q = doc.IBQ_Items;
+  const auto setTags = [&](int line, const QString& tags) {
+    ASSERT_TRUE(q->Locate("IS_ID", line));
+    q->Edit();
+    q->FieldByName("DI_DATAS3")->SetValue(tags);
+    q->Post();
+  };
+  const auto tagsOf = [&](int line) {
+    EXPECT_TRUE(q->Locate("IS_ID", line));
+    return q->FieldByName("DI_DATAS3")->AsString();
+  };
+  // Both ports exist: kept as stored, even against the plan's order.
+  setTags(4, "#INDEX1;#X10;#Y5;#CON_NB2;");
+  setTags(5, "#CON_NB1;");
+  doc.NumberMultiConnections(2);
+  EXPECT_EQ(tagsOf(4), "#INDEX1;#X10;#Y5;#CON_NB2;");
+  EXPECT_EQ(tagsOf(5), "#CON_NB1;");
+  // Port 3 on the two-port RVO-40VUQ2: both units numbered again, on ports 1 and 2.
+  setTags(4, "#INDEX1;#X10;#Y5;#CON_NB2;");
+  setTags(5, "#INDEX2;#X20;#Y5;#CON_NB3;;#X_COMMENT1;#Y_COMMENT2;#SHOWCOMMENT0;#COMMENT;");
+  doc.NumberMultiConnections(2);
+  const int port4 = GetTaggedValue(tagsOf(4), "#CON_NB").toInt(), port5 = GetTaggedValue(tagsOf(5), "#CON_NB").toInt();
+  EXPECT_EQ(QSet<int>({port4, port5}), QSet<int>({1, 2})) << tagsOf(4).toStdString() << " | " << tagsOf(5).toStdString();
+  EXPECT_TRUE(tagsOf(4).startsWith("#INDEX1;#X10;#Y5;")) << tagsOf(4).toStdString();
+  EXPECT_TRUE(tagsOf(5).startsWith("#INDEX2;#X20;#Y5;;#X_COMMENT1;")) << tagsOf(5).toStdString();
+  EXPECT_EQ(tagsOf(5).count("#CON_NB"), 1);
 }
 
 TEST_F(DrawingDocumentTest, HeadersChosenForTheNumberOfPipedLines) {

@@ -268,8 +268,18 @@ TEST(GraphicLayouts, OutdoorUnitPorts) {
       {"one unit on a two-port unit: port 2, a stopper at 1", {line(7, 0, "2.0")}, 2, {{7, 2}}, {1}},
       {"a unit missing from the reference data is not counted", {line(1, 0, "2.0"), line(2, 0, "", false)}, 3,
        {{1, 3}}, {1, 2}},
-      {"a group that does not fit its range stays unnumbered", {line(1, 1, "1"), line(2, 1, "1"), line(3, 1, "1")}, 6,
-       {}, {1}},
+      {"a group that does not fit its range takes the lowest free ports",
+       {line(1, 1, "1"), line(2, 1, "1"), line(3, 1, "1")}, 6, {{1, 1}, {2, 2}, {3, 3}}, {}},
+      {"more units than free ports stay unnumbered", {line(1, 1, "1"), line(2, 1, "1"), line(3, 1, "1")}, 2, {}, {1}},
+      // The outdoor unit's own ports bound every range: a small outdoor unit's units are each
+      // on a terminal it has.
+      {"group 1 of 2 on a two-port unit: ports 1 and 2", {line(1, 1, "0.8"), line(2, 1, "0.8")}, 2,
+       {{1, 1}, {2, 2}}, {}},
+      {"group 1 of 1 on a one-port unit: port 1", {line(1, 1, "1.0")}, 1, {{1, 1}}, {}},
+      {"group 2 of 2 on a four-port unit: ports 1 and 2, a stopper at 4", {line(1, 2, "1"), line(2, 2, "1.3")}, 4,
+       {{2, 1}, {1, 2}}, {4}},
+      {"group 1 and another group meeting on a three-port unit",
+       {line(1, 0, "1"), line(2, 1, "1"), line(3, 1, "1.3")}, 3, {{1, 3}, {3, 1}, {2, 2}}, {}},
   };
   for (const Case& c : cases) {
     const TPortPlan p = NumberPorts(c.lines, c.maxUnits);

@@ -609,6 +609,50 @@ TEST_F(PipingDropTest, ADropWritesTheMovedRowsARefusalNothing) {
   EXPECT_EQ(value("SELECT DI_Y FROM DRAWING_ITEMS WHERE DI_ID = 5").toInt(), side.y());
 }
 
+// A kit moved onto a unit under another kit gives that kit a second branch: a new junction,
+// judged as the menu's kit is (the line's number of junctions), with its message.
+TEST_F(PipingDropTest, ADropThatMakesAJunctionIsJudgedByTheBranchCheck) {
+  for (const int allowed : {0, 1}) {
+    SCOPED_TRACE(allowed);
+    TDrawingDocument doc;
+    doc.LoadDrawing(1, 0, false, 1);
+    doc.Deactivate();
+    // K6's unit 8 becomes a kit K of its own: OU - pipe - K4 - (IU 5, K6 - (IU 7, K)).
+    const int unit8 = doc.MoveSheet().ItemOfId(8)->Bookmark;
+    ASSERT_GT(doc.RunItemEdit([&](const TMoveSheet& s) { return InsertItem(s, ikMultikit, unit8); }), 10);
+    // Unit 7 moved to K6's north side, so that K's branch has room under K4.
+    const TMoveItem* unit7 = doc.MoveSheet().ItemOfId(7);
+    ASSERT_FALSE(doc.DropItem(unit7->Bookmark, TDropTarget{0, 2, 0}).isEmpty());
+    const TMoveSheet before = doc.MoveSheet();
+    const TMoveItem* kit = nullptr;
+    for (const TMoveItem& i : before.Items)
+      if (i.Kind == ikMultikit && i.Id != 4 && i.Id != 6) kit = &i;
+    ASSERT_TRUE(kit);
+    const TMoveItem* unit5 = before.ItemOfId(5);
+    ASSERT_EQ(doc.CountJunctions(before), 0);
+    const TDropTarget onUnit5{unit5->Bookmark, unit5->X, unit5->Y};
+    ASSERT_TRUE(doc.CanAcceptDrop(kit->Bookmark, onUnit5)) << "the exchange itself is allowed";
+    TMoveSheet trial = before;
+    ASSERT_TRUE(MoveCellWithSubtree(trial, kit->Bookmark, onUnit5, true));
+    ASSERT_EQ(doc.CountJunctions(trial), 1) << "K4 holds K6 and the moved kit";
+
+    doc.MaxBranches = allowed;
+    services.Errors.clear();
+    const QList<int> changed = doc.DropItem(kit->Bookmark, onUnit5);
+    if (allowed == 0) {
+      EXPECT_TRUE(changed.isEmpty());
+      EXPECT_TRUE(doc.MoveSheet().Items == before.Items) << "a refused drop leaves every row";
+      EXPECT_EQ(doc.MoveSheet().ItemOfId(kit->Id)->Parent, kit->Parent);
+      ASSERT_EQ(services.Errors.size(), 1);
+      EXPECT_TRUE(services.Errors[0].contains("(0)")) << services.Errors[0].toStdString();
+    } else {
+      EXPECT_FALSE(changed.isEmpty());
+      EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join(" | ").toStdString();
+      EXPECT_EQ(doc.CountJunctions(doc.MoveSheet()), 1);
+    }
+  }
+}
+
 TEST_F(PipingDropTest, AMoveThatFailsPartWayPutsItsRowsBack) {
   TDrawingDocument doc;
   doc.LoadDrawing(1, 0, false, 1);

@@ -20,6 +20,7 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/uDataModule_Project.h"
@@ -318,6 +319,37 @@ TEST_F(PipingPagesTest, AModelThatCannotBeDrawnLeavesTheImportDialogClosable) {
   dialog->AA_Button_CancelClick(nullptr);
   EXPECT_TRUE(!dialog || !dialog->isVisible()) << "Cancel closes the dialog";
   delete dialog.data();
+}
+
+// A model drawing is listed only when its copy holds no more junctions than the new drawing's
+// line allows: the three-branch drawing (two junctions) for a line of three main branches, not
+// for one of two; a two-branch drawing for both.
+TEST_F(PipingPagesTest, TheImportDialogListsOnlyModelsWhoseCopyTheLineHolds) {
+  for (const auto& [drawing, option] : {std::pair{1, 3}, std::pair{4, 2}}) {
+    TDrawingDocument doc;
+    doc.LoadDrawing(drawing, option, false, 1);
+    doc.SaveItems();
+    doc.Deactivate();
+  }
+  EXPECT_EQ(TForm_Import_Drawing::CopiedJunctions(1), 2);
+  EXPECT_EQ(TForm_Import_Drawing::CopiedJunctions(4), 1);
+  TForm_Infos infos(TForm_Params{0});
+  std::unique_ptr<TForm_Import_Drawing> dialog(TForm_Ancestor::CreateWithParams<TForm_Import_Drawing>(nullptr, &infos));
+  const auto listed = [&] {
+    QList<int> ids;
+    for (QTreeWidgetItemIterator it(dialog->TreeView_Drawing); *it; ++it)
+      if ((*it)->parent() && (*it)->parent()->parent()) ids << (*it)->data(0, Qt::UserRole).toInt();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  for (const auto& [junctions, expected] : {std::pair{2, QList<int>{1, 4}}, std::pair{1, QList<int>{4}},
+                                            std::pair{0, QList<int>{}}}) {
+    dialog->MaxJunctions = junctions;
+    dialog->FillTree(1, 0, 0);
+    EXPECT_EQ(listed(), expected) << junctions << " junctions allowed";
+    // No revision or grouping is listed without a drawing under it.
+    EXPECT_EQ(dialog->TreeView_Drawing->topLevelItemCount(), expected.isEmpty() ? 0 : 1);
+  }
 }
 
 // The preview is the drawing's cells at the largest scale that fits the frame, so that the frame
