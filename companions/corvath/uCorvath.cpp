@@ -119,7 +119,8 @@ bool writeAllOrNone(std::vector<TConfigFile>& files, QString* error, const QStri
     auto out = std::make_unique<sys::TWholeFile>(file.Path);
     if (!out->Open() || out->write(file.Content) != file.Content.size()) {
       QString why;
-      out->Commit(&why);  // never renamed: it only says why
+      // A file whose write failed is never renamed: Commit only says why.
+      if (!out->Commit(&why) && why.isEmpty()) why = out->errorString();
       *error = QStringLiteral("Cannot write %1: %2: nothing written").arg(file.Path, why);
       return false;  // the new files written so far go with `written`
     }
