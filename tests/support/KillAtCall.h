@@ -6,7 +6,8 @@
 // to the count of an unkilled run tries every moment between two of them.
 //
 // The child is forked from the test process: its work should keep to files (no database, no
-// windows). Threads the child starts are followed.
+// windows). Threads the child starts are followed; the tracer waits for any child of the test
+// process, so no other child of it may run meanwhile.
 
 #include <QByteArray>
 #include <QList>
@@ -91,7 +92,7 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt)
         if (killAt > 0 && result.Calls == killAt) {
           result.Killed = true;
           ::kill(child, SIGKILL);
-          while (::waitpid(-1, &status, __WALL) > 0) {
+          while (::waitpid(child, &status, __WALL) == child && !WIFEXITED(status) && !WIFSIGNALED(status)) {
           }
           return result;
         }
